@@ -11,6 +11,7 @@
 #include "grade.h"
 #include "heap.h"
 #include "root.h"
+#include "startup.h"
 #include "test_support.h"
 
 namespace grade_sort_test {
@@ -228,6 +229,64 @@ TEST(GradeSpread, SpreadFloatsAndIntegersAgreeWithAStableReference) {
                                                                  : static_cast<const int32_t*>(d)[i];
                         ASSERT_EQ(got - 1, want[i]) << type << " " << n << " " << i;
                     }
+                }
+            }
+        }
+    });
+}
+
+// A million floats as ?1E6⍴0 makes them, and the same with the values that
+// order badly by their bits or their place between the extremes mixed in:
+// zeros of both signs, denormals, ties, the largest magnitudes, infinities.
+// On one thread (the two-level spread or the passes it gives way to) and on
+// several, each grade is the stable reference in both directions.
+TEST(GradeSpread, MillionTrickyFloatsGradeAsAStableSort) {
+    both_ways([] {
+        if (test_support::relocating) return;  // a million items: the plain pass is enough
+        const uint64_t n = 1000000;
+        const double tiny = 4.9406564584124654e-324, inf = INFINITY;
+        const double tricky[] = {-0.0, 0.0, tiny, -tiny, 3 * tiny, 2.2250738585072009e-308, 0.5, 1 - 1.0 / (1ull << 53)};
+        struct data_case {
+            const char* name;
+            double sparse[3];  // every 4999th item from tricky, then these at a few places (0: none)
+            bool mix;
+        };
+        const data_case cases[] = {
+            {"uniform", {0, 0, 0}, false},
+            {"uniform with zeros, denormals and ties", {0, 0, 0}, true},
+            {"with the largest magnitudes", {1.7976931348623157e308, -1.7976931348623157e308, 0}, true},
+            {"with infinities", {inf, -inf, 1e300}, true},
+        };
+        std::mt19937_64 g(53);
+        for (const data_case& c : cases) {
+            std::vector<double> f(n);
+            for (uint64_t i = 0; i < n; i++) {
+                f[i] = double(g() >> 11) / 9007199254740992.0;
+                if (c.mix && i % 4999 == 3) f[i] = tricky[(i / 4999) % 8];
+                if (c.mix && i % 101 == 50) f[i] = f[i - 50];  // a tie with an earlier item
+            }
+            for (unsigned k = 0; k < 3; k++)
+                if (c.sparse[k] != 0) f[123457 * (k + 1)] = c.sparse[k], f[n - 1 - 5 * k] = c.sparse[k];
+            pocket* a = pocket_alloc(ET_FLOAT64, 1, n);
+            memcpy(pocket_data(a), f.data(), n * 8);
+            put(REG_RARG, a);
+            for (int direction : {1, -1}) {
+                std::vector<int32_t> want(n);
+                for (uint64_t i = 0; i < n; i++) want[i] = int32_t(i + 1);
+                std::stable_sort(want.begin(), want.end(), [&](int32_t x, int32_t y) {
+                    return direction == 1 ? f[x - 1] < f[y - 1] : f[y - 1] < f[x - 1];
+                });
+                for (int threads : {1, 6}) {
+                    SCOPED_TRACE(testing::Message() << c.name << " dir " << direction << " threads " << threads);
+                    int saved = apl_max_threads;
+                    apl_max_threads = threads;
+                    grade_direction = direction;
+                    op([] { grade_entry(); });
+                    apl_max_threads = saved;
+                    pocket* z = R();
+                    ASSERT_EQ(pocket_type(z), unsigned(ET_INT32));
+                    const int32_t* d = static_cast<const int32_t*>(pocket_data(z));
+                    for (uint64_t i = 0; i < n; i++) ASSERT_EQ(d[i], want[i]) << i;
                 }
             }
         }

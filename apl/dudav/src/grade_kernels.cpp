@@ -295,30 +295,59 @@ struct spread_step {
     double base, step;
     uint64_t klo;
     unsigned shift;
-    // F: the items are floats (the long passes take the test out of the loop)
-    template <bool F> uint64_t key_of(uint64_t j) const {
+    double top;  // places − 1
+    // F: the items are floats (the long passes take the test out of the loop).
+    // The _bits forms take an item's eight bytes as they are stored, so that
+    // the two-level spread can carry the items themselves.
+    uint64_t raw(uint64_t j) const {
         uint64_t u;
+        memcpy(&u, d + 8 * j, 8);
+        return u;
+    }
+    template <bool F> uint64_t key_bits(uint64_t u) const {
         if constexpr (F) {
             double v;
-            memcpy(&v, d + 8 * j, 8);
+            memcpy(&v, &u, 8);
             v += 0.0;  // −0 becomes 0, and equals it as a key
             memcpy(&u, &v, 8);
             return (u >> 63 ? ~u : u | (uint64_t(1) << 63)) ^ flip;
         }
-        memcpy(&u, d + 8 * j, 8);
         return u ^ (uint64_t(1) << 63) ^ flip;
     }
-    template <bool F> uint32_t place_of(uint64_t j) const {
+    template <bool F> uint32_t place_bits(uint64_t u) const {
         if constexpr (F) {
             double x;
-            memcpy(&x, d + 8 * j, 8);
+            memcpy(&x, &u, 8);
             // between 0 and places: converted as signed, which takes one
             // instruction where the unsigned conversion takes a test and jumps
             uint64_t b = uint64_t(int64_t((x - base) * step));
             return uint32_t(b < places ? b : places - 1);
         }
-        return uint32_t((key_of<false>(j) - klo) >> shift);
+        return uint32_t((key_bits<false>(u) - klo) >> shift);
     }
+    // The same place for the two-level spread, whose float places are kept
+    // within 0 .. places − 1 before they are converted, exactly as places2
+    // does for two items at a time (its counts and its scatter must agree).
+    template <bool F> uint32_t place2_bits(uint64_t u) const {
+        if constexpr (F) {
+            double x;
+            memcpy(&x, &u, 8);
+            double p = (x - base) * step;
+            p = p > 0 ? p : 0.0;
+            p = p < top ? p : top;
+            return uint32_t(int32_t(p));
+        }
+        return place_bits<false>(u);
+    }
+    // The places of the float items j and j + 1, in the two low lanes.
+    __m128i places2(uint64_t j) const {
+        __m128d p = _mm_loadu_pd(reinterpret_cast<const double*>(d + 8 * j));
+        p = _mm_mul_pd(_mm_sub_pd(p, _mm_set1_pd(base)), _mm_set1_pd(step));
+        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p, _mm_setzero_pd()), _mm_set1_pd(top)));
+    }
+    template <bool F> uint64_t key_of(uint64_t j) const { return key_bits<F>(raw(j)); }
+    template <bool F> uint32_t place_of(uint64_t j) const { return place_bits<F>(raw(j)); }
+    template <bool F> uint32_t place2_of(uint64_t j) const { return place2_bits<F>(raw(j)); }
     uint64_t key(uint64_t j) const { return floats ? key_of<true>(j) : key_of<false>(j); }
     uint32_t place(uint64_t j) const { return floats ? place_of<true>(j) : place_of<false>(j); }
 };
@@ -351,6 +380,7 @@ static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint6
         if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
         s->lo = lo, s->hi = hi, s->scale = double(places - 1) / width;
         s->base = flip ? hi : lo, s->step = flip ? -s->scale : s->scale;
+        s->top = double(places - 1);
         return true;
     }
     uint64_t lo = ~uint64_t(0), hi = 0;
@@ -414,22 +444,27 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
 }
 
 // Long vectors of 8-byte keys: the same spread by place in two steps, so
-// that no pass scatters into more buckets than the caches hold. 2^9 coarse
+// that no pass scatters into more buckets than the caches hold. 2^10 coarse
 // buckets first, then each coarse bucket, alone in the cache, into 2^11 fine
 // ones by the low bits of the same place, each sorted stably on its own.
 // Too full a bucket leaves the grade to the passes.
 static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
-static constexpr unsigned COARSE_BITS = 9, FINE_BITS = 12;  // tuned
+static constexpr unsigned COARSE_BITS = 10, FINE_BITS = 11;  // tuned
 static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
 static constexpr unsigned FINE_LEAST_BITS = 4;  // tuned: the fewest fine buckets a coarse one gets
+// Tuned: items ahead whose coarse bucket's next slot is fetched before it is
+// written; the scatter into a thousand streams otherwise waits on each line.
+static constexpr unsigned SCATTER_AHEAD = 16;
 
-// A key with its position and its fine bucket, in the room a keyed item of
-// 4-byte positions leaves.
-struct placed {
-    uint64_t key;
-    uint32_t at, fine;
+// An item's eight bytes as stored with its position: twelve bytes, where the
+// key, the position and the fine place would take sixteen. The coarse scatter
+// writes and the bucket sort reads the least this way; both places and keys
+// are worked out again from the item.
+struct __attribute__((packed)) carried {
+    uint64_t item;
+    uint32_t at;
 };
-static_assert(sizeof(placed) == sizeof(keyed<uint64_t, uint32_t>));
+static_assert(sizeof(carried) == 12);
 
 // Exclusive prefix sums of FINE >> drop counts in place, four lanes at a time
 // so that the running total is one addition per four buckets; answers the OR
@@ -450,29 +485,46 @@ static uint32_t fine_starts(uint32_t* c, uint64_t buckets) {
     return uint32_t(_mm_cvtsi128_si32(any));
 }
 
-// One coarse bucket of m keys (m > 1) spread into room by its fine buckets
+// One coarse bucket of m items (m > 1) sorted into room by its fine buckets
 // (the fine place's bits above `drop`); false when a fine bucket holds more
-// keys than an insertion sort should meet.
-template <bool SHIFTED>
-static bool fine_spread_by(const placed* b, uint64_t m, unsigned drop, uint32_t* fine, placed* room) {
+// keys than an insertion sort should meet. ids keeps each item's fine bucket
+// between the counting and the placing.
+template <bool F>
+static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, unsigned drop, uint32_t* fine,
+                      uint32_t* ids, keyed<uint64_t, uint32_t>* room) {
+    const spread_step s = steps;  // a local copy: the stores below cannot touch it, so it stays in registers
     uint64_t buckets = FINE >> drop;
     memset(fine, 0, buckets * sizeof *fine);
-    for (uint64_t i = 0; i < m; i++) fine[SHIFTED ? b[i].fine >> drop : b[i].fine]++;
+    for (uint64_t i = 0; i < m; i++) {
+        uint32_t f = (s.place2_bits<F>(b[i].item) & uint32_t(FINE - 1)) >> drop;
+        ids[i] = f;
+        fine[f]++;
+    }
     uint32_t any = fine_starts(fine, buckets);
     // the OR only says a count may be too large: the starts tell exactly
     if (m > SPREAD_MAX_BUCKET && any > SPREAD_MAX_BUCKET)
         for (uint64_t q = 0; q < buckets; q++)
             if ((q + 1 < buckets ? fine[q + 1] : m) - fine[q] > SPREAD_MAX_BUCKET) return false;
-    for (uint64_t i = 0; i < m; i++) room[fine[SHIFTED ? b[i].fine >> drop : b[i].fine]++] = b[i];
+    for (uint64_t i = 0; i < m; i++) room[fine[ids[i]]++] = keyed<uint64_t, uint32_t>{s.key_bits<F>(b[i].item), b[i].at};
+    // most fine buckets hold one key or none: an item out of order is rare,
+    // and its test is laid out for the usual case
+    for (uint64_t i = 1; i < m; i++) {
+        keyed<uint64_t, uint32_t> x = room[i];
+        if (__builtin_expect(room[i - 1].key > x.key, 0)) {
+            uint64_t q = i;
+            do {
+                room[q] = room[q - 1];
+                q--;
+            } while (q > 0 && room[q - 1].key > x.key);
+            room[q] = x;
+        }
+    }
     return true;
-}
-static bool fine_spread(const placed* b, uint64_t m, unsigned drop, uint32_t* fine, placed* room) {
-    return drop ? fine_spread_by<true>(b, m, drop, fine, room) : fine_spread_by<false>(b, m, drop, fine, room);
 }
 
 template <class T>
-static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, void* b0_area,
-                             void* b1_area, T* out, int io) {
+static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, void* ids_area,
+                             void* b0_area, void* b1_area, T* out, int io) {
     if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
     constexpr uint64_t places = COARSE << FINE_BITS;
     spread_step s;
@@ -482,16 +534,25 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
-    auto count_coarse = [&](auto floats) {
+    if (s.floats) {
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-            for (uint64_t j = from; j < to; j++) at[s.place_of<floats()>(j) >> FINE_BITS]++;
+            uint64_t j = from;
+            for (; j + 2 <= to; j += 2) {
+                __m128i c = _mm_srli_epi32(s.places2(j), FINE_BITS);
+                at[uint32_t(_mm_cvtsi128_si32(c))]++;
+                at[uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)))]++;
+            }
+            for (; j < to; j++) at[s.place2_of<true>(j) >> FINE_BITS]++;
         });
-    };
-    if (s.floats) count_coarse(std::true_type{});
-    else count_coarse(std::false_type{});
+    } else {
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            for (uint64_t j = from; j < to; j++) at[s.place2_of<false>(j) >> FINE_BITS]++;
+        });
+    }
     // a coarse bucket is sorted in the second area
-    placed* b0 = static_cast<placed*>(b0_area);
-    placed* room = static_cast<placed*>(b1_area);
+    carried* b0 = static_cast<carried*>(b0_area);
+    auto* room = static_cast<keyed<uint64_t, uint32_t>*>(b1_area);
+    uint32_t* ids = static_cast<uint32_t*>(ids_area);
     uint64_t sum = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
         uint64_t t = at[b];
@@ -500,11 +561,33 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         sum += t;
     }
     auto spread_coarse = [&](auto floats) {
-        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-            for (uint64_t j = from; j < to; j++) {
-                uint32_t id = s.place_of<floats()>(j);
-                b0[at[id >> FINE_BITS]++] = placed{s.key_of<floats()>(j), uint32_t(j), id & uint32_t(FINE - 1)};
+        // the places of the next SCATTER_AHEAD items, in a ring
+        uint32_t ahead[SCATTER_AHEAD];
+        for (uint64_t j = 0; j < SCATTER_AHEAD && j < n; j++) ahead[j] = s.place2_of<floats()>(j);
+        auto one = [&](uint64_t j) {
+            uint32_t id = ahead[j % SCATTER_AHEAD];
+            if (j + SCATTER_AHEAD < n) {
+                uint32_t next = s.place2_of<floats()>(j + SCATTER_AHEAD);
+                ahead[j % SCATTER_AHEAD] = next;
+                __builtin_prefetch(b0 + at[next >> FINE_BITS], 1, 3);
             }
+            b0[at[id >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
+        };
+        grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+            uint64_t j = from;
+            // floats two at a time while both items ahead exist
+            if constexpr (floats())
+                for (; j + 2 <= to && j + SCATTER_AHEAD + 2 <= n; j += 2) {
+                    uint32_t id0 = ahead[j % SCATTER_AHEAD], id1 = ahead[(j + 1) % SCATTER_AHEAD];
+                    __m128i p = s.places2(j + SCATTER_AHEAD);
+                    uint32_t next0 = uint32_t(_mm_cvtsi128_si32(p)), next1 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(p, 1)));
+                    ahead[j % SCATTER_AHEAD] = next0, ahead[(j + 1) % SCATTER_AHEAD] = next1;
+                    __builtin_prefetch(b0 + at[next0 >> FINE_BITS], 1, 3);
+                    __builtin_prefetch(b0 + at[next1 >> FINE_BITS], 1, 3);
+                    b0[at[id0 >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
+                    b0[at[id1 >> FINE_BITS]++] = carried{s.raw(j + 1), uint32_t(j + 1)};
+                }
+            for (; j < to; j++) one(j);
         });
     };
     if (s.floats) spread_coarse(std::true_type{});
@@ -523,8 +606,9 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         // for the prefix sums of buckets it cannot fill
         unsigned drop = 0;
         while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 2)) <= FINE) drop++;
-        if (!fine_spread(b0 + start, m, drop, fine, room)) return false;
-        insertion_sort_run(room, 0, m);
+        bool sorted = s.floats ? fine_sort<true>(s, b0 + start, m, drop, fine, ids, room)
+                               : fine_sort<false>(s, b0 + start, m, drop, fine, ids, room);
+        if (!sorted) return false;
         for (uint64_t i = 0; i < m; i++) out[start + i] = T(uint64_t(room[i].at) + uint64_t(io));
         start = end;
     }
@@ -561,7 +645,7 @@ template <class K, class I> static void grade_radix(int direction) {
         using T = std::remove_pointer_t<decltype(tag)>;
         if constexpr (sizeof(K) == 8) {
             if constexpr (sizeof(I) == 4)
-                if (n >= TWO_LEVEL_FROM && spread_two_level<T>(n, key, flip, w, b0, b1, static_cast<T*>(out), io))
+                if (n >= TWO_LEVEL_FROM && spread_two_level<T>(n, key, flip, w, k0, b0, b1, static_cast<T*>(out), io))
                     return;
             if (spread_buckets<I, T>(n, key, flip, w, k0, b0, reinterpret_cast<uint32_t*>(b1), static_cast<T*>(out), io))
                 return;
