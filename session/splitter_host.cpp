@@ -346,6 +346,17 @@ HWND splitter_make_bar(HWND host, splitter_node* n) {
     return b;
 }
 
+namespace {
+// The host record goes with its slot, whether the window is destroyed or its
+// data is dropped at the end.
+void host_record_free(uintptr_t value) {
+    auto* h = reinterpret_cast<splitter_host_record*>(value);
+    splitter_free_subtree(h->root);
+    free(h->root);
+    free(h);
+}
+}  // namespace
+
 bool attach_window_data(HWND host) {
     if (splitter_host_of(host)) return true;
     auto* h = static_cast<splitter_host_record*>(calloc(1, sizeof(splitter_host_record)));
@@ -359,7 +370,7 @@ bool attach_window_data(HWND host) {
     root->pane = host;
     h->root = root;
     GetWindowRect(host, &h->window);
-    hwnd_slot_set(host, SPLIT_SLOT_HOST, uintptr_t(h), nullptr);
+    hwnd_slot_set(host, SPLIT_SLOT_HOST, uintptr_t(h), host_record_free);
     window_subclass(host, SPLIT_SLOT_OLD_PROC, host_proc);
     return false;
 }
@@ -368,10 +379,7 @@ void splitter_host_detach(HWND host) {
     splitter_host_record* h = splitter_host_of(host);
     if (!h) return;
     if (drag.node && splitter_host_of_node(drag.node) == host) drag.node = nullptr;
-    splitter_free_subtree(h->root);
-    free(h->root);
-    hwnd_slot_remove(host, SPLIT_SLOT_HOST);
-    free(h);
+    hwnd_slot_remove(host, SPLIT_SLOT_HOST);  // frees the tree
     window_unsubclass(host, SPLIT_SLOT_OLD_PROC);
 }
 

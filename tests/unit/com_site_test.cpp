@@ -12,6 +12,7 @@
 #include "../../com/ocx_site.h"
 #include "../../com/ole_client.h"
 #include "../../platform/registry/registry.h"
+#include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "test_support.h"
 
@@ -32,9 +33,14 @@ struct ComSite : ::testing::Test {
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();
         gui_table_check();
+        ole_install();  // the class's hooks, so that an object can be destroyed
     }
     void TearDown() override {
-        if (n) gui_drop_record(n);
+        if (n) {
+            // the object's own record goes as its destruction takes it
+            if (const gui_class_hook* h = gui_class_hook_of(GC_OLECLIENT); h && h->destroyed) h->destroyed(n);
+            gui_drop_record(n);
+        }
         registry_set_folder(nullptr);
         std::string cmd = "rm -rf '" + dir + "'";
         (void)!system(cmd.c_str());
