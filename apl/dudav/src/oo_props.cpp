@@ -188,22 +188,12 @@ void oo_enter_object_of(pocket* node) {
     as_pocket(hn.pocket)->ref_count--;  // name nodes belong to their namespace
 }
 
-bool oo_property_bracket_target() {
-    word lw = Larg.pocket;
-    if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
-    pocket* node = as_pocket(lw);
-    if (!is_property_node(node)) {
-        // brackets on an instance assign its default property
-        pocket* p = default_property_node(node);
-        if (!p) return false;
-        add_ref(p);
-        release_register(Larg);
-        Larg.pocket = as_word(p);
-        node = p;
-    }
-    if (!is_pocket_word(oo_property_entry_item(node, 5))) return false;
+// The bracket's items wait in the owner's stash and its frames go; the name
+// in Larg becomes the target, whose store takes the items (a setter's or an
+// outside object's). Always true.
+static bool bracket_items_to_target(int origin) {
     temps_node hs;
-    temps_push(&hs, bracket_stash(false, index_origin()));
+    temps_push(&hs, bracket_stash(false, origin));
     // the items are taken: the bracket's frames go
     release_register(Rarg);
     while (si_top() && frame_class_of(si_top()) == FC_INDEX_ITEM) {
@@ -226,6 +216,23 @@ bool oo_property_bracket_target() {
     return true;
 }
 
+bool oo_property_bracket_target() {
+    word lw = Larg.pocket;
+    if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
+    pocket* node = as_pocket(lw);
+    if (!is_property_node(node)) {
+        // brackets on an instance assign its default property
+        pocket* p = default_property_node(node);
+        if (!p) return false;
+        add_ref(p);
+        release_register(Larg);
+        Larg.pocket = as_word(p);
+        node = p;
+    }
+    if (!is_pocket_word(oo_property_entry_item(node, 5))) return false;
+    return bracket_items_to_target(index_origin());
+}
+
 bool oo_gui_bracket_target(int origin) {
     word lw = Larg.pocket;
     if (!oo_gui.index_set || !is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
@@ -235,27 +242,7 @@ bool oo_gui_bracket_target(int origin) {
     pocket* owner = node_owner_space(node);
     if (!owner || !is_namespace_pocket(owner) || !is_pocket_word(pword(owner, NS_GUI))) return false;
     if (!oo_gui.index_set(owner, node, 0)) return false;
-    temps_node hs;
-    temps_push(&hs, bracket_stash(false, origin));
-    release_register(Rarg);
-    while (si_top() && frame_class_of(si_top()) == FC_INDEX_ITEM) {
-        pocket* f = si_unlink_top();
-        word v = pword(f, 4);
-        heap_free_block(pw(f));
-        release_word(v);
-    }
-    push_space_frame();
-    set_current_space(as_word(node_owner_space(as_pocket(Larg.pocket))));
-    temps_pop(&hs);
-    store_stash(as_pocket(hs.pocket));
-    pop_space_frame();
-    // the name is the target: its store takes the items from the stash
-    release_register(Rslt);
-    Rslt.pocket = Larg.pocket;
-    Larg.pocket = 0;
-    Larg.accessor = 0;
-    oo_bracket_assign_pending = 1;
-    return true;
+    return bracket_items_to_target(origin);
 }
 
 word oo_take_bracket_stash(pocket* space) {

@@ -49,25 +49,6 @@ constexpr uint64_t READ_PIECE = uint64_t(1) << 27;
 constexpr uint64_t NARROW_ROOT_AREA_BYTES = 129 * 4;
 constexpr uint64_t NARROW_WORDS_MAX = (uint64_t(1) << 31) - 1;
 
-uint64_t get_le(const uint8_t* at, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | at[i];
-    return v;
-}
-
-// Reads exactly n bytes at the offset: false on a short read or an error.
-bool read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
-    char* b = static_cast<char*>(buffer);
-    while (n) {
-        size_t piece = n < READ_PIECE ? size_t(n) : size_t(READ_PIECE);
-        ssize_t got = pread(fd, b, piece, off_t(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        b += got, offset += uint64_t(got), n -= uint64_t(got);
-    }
-    return true;
-}
-
 // The file's length against the image's, as the header gives it; a file
 // that goes on after the image (`more`) may be longer.
 bool image_length_fits(int fd, uint64_t offset, uint64_t length, uint64_t total, bool more = false) {
@@ -83,8 +64,8 @@ bool image_length_fits(int fd, uint64_t offset, uint64_t length, uint64_t total,
 // area 129 such words; read apart, then widened into the staged heap.
 int stage_narrow_image(int fd, uint64_t offset, uint64_t length, staged_image* out, bool swap) {
     const uint8_t* hd = out->header;
-    uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
-    uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
+    uint64_t base = image_get_le(hd + 8, 8), heap_bytes = image_get_le(hd + 16, 8), root_bytes = image_get_le(hd + 24, 8);
+    uint64_t segments = image_get_le(hd + 32, 4), extra = image_get_le(hd + 36, 4);
     if (root_bytes != NARROW_ROOT_AREA_BYTES || segments != 1 || extra != 0) return WS_NOT_A_WS;
     if (heap_bytes < 4 || (heap_bytes & 3) || base < SMALL_VALUE_LIMIT || (base & 3) ||
         base + heap_bytes > (uint64_t(1) << 32))
@@ -97,8 +78,8 @@ int stage_narrow_image(int fd, uint64_t offset, uint64_t length, staged_image* o
     uint8_t* heap = static_cast<uint8_t*>(malloc(heap_bytes));
     if (!heap) return WS_TOO_LARGE;
     int status = WS_NOT_A_WS;
-    if (read_at(fd, root, root_bytes, offset + WS_HEADER_BYTES) &&
-        read_at(fd, heap, heap_bytes, offset + WS_HEADER_BYTES + root_bytes)) {
+    if (image_read_at(fd, root, root_bytes, offset + WS_HEADER_BYTES) &&
+        image_read_at(fd, heap, heap_bytes, offset + WS_HEADER_BYTES + root_bytes)) {
         narrow_image in{root, heap, heap_bytes / 4 - 1, base, swap};
         status = image_widen(&in, out, g_maxws - WS_ROOM_KEPT);
     }
@@ -113,6 +94,24 @@ uint64_t frames_on_si() {
 }
 }  // namespace
 
+uint64_t image_get_le(const uint8_t* at, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | at[i];
+    return v;
+}
+
+bool image_read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
+    char* b = static_cast<char*>(buffer);
+    while (n) {
+        size_t piece = n < READ_PIECE ? size_t(n) : size_t(READ_PIECE);
+        ssize_t got = pread(fd, b, piece, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        b += got, offset += uint64_t(got), n -= uint64_t(got);
+    }
+    return true;
+}
+
 bool image_header_is_workspace(const uint8_t* header) {
     return header[0] == WS_IMAGE_MAGIC && header[1] == WS_KIND_WS;
 }
@@ -123,7 +122,7 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
     out->heap = nullptr;
     out->memory = memory_region{};
     uint8_t* hd = out->header;
-    if (!read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
+    if (!image_read_at(fd, hd, WS_HEADER_BYTES, offset)) return WS_NOT_A_WS;
     if (hd[0] != WS_IMAGE_MAGIC || hd[1] != kind) return WS_NOT_A_WS;
     uint16_t revision = image_header_revision(hd);
     if (revision < 0x0B00) return WS_TOO_OLD;
@@ -141,8 +140,8 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
     architecture_differences differs;
     decode_format_flags(&differs, hd[7]);
     if (hd[7] & 0x0A) return WS_NOT_A_WS;
-    uint64_t base = get_le(hd + 8, 8), heap_bytes = get_le(hd + 16, 8), root_bytes = get_le(hd + 24, 8);
-    uint64_t segments = get_le(hd + 32, 4), extra = get_le(hd + 36, 4);
+    uint64_t base = image_get_le(hd + 8, 8), heap_bytes = image_get_le(hd + 16, 8), root_bytes = image_get_le(hd + 24, 8);
+    uint64_t segments = image_get_le(hd + 32, 4), extra = image_get_le(hd + 36, 4);
     if (differs.word_size) return stage_narrow_image(fd, offset, length, out, differs.byte_order);
     // a workspace or session carries its externalised data as sections
     // after the heap; a crash dump's other heaps, regions and appendix follow
@@ -157,7 +156,7 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
     if (g_maxws < WS_ROOM_KEPT || heap_bytes > g_maxws - WS_ROOM_KEPT) return WS_TOO_LARGE;
     uint64_t image_bytes = WS_HEADER_BYTES + WS_ROOT_AREA_BYTES + heap_bytes;
     if (segments == 1 && !image_length_fits(fd, offset, length, image_bytes, dump)) return WS_NOT_A_WS;
-    if (!read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
+    if (!image_read_at(fd, out->root, WS_ROOT_AREA_BYTES, offset + WS_HEADER_BYTES)) return WS_NOT_A_WS;
     // pages of their own, so that they can become the heap's without a copy
     if (!staged_words_alloc(out, heap_bytes / 8 - 1)) return WS_TOO_LARGE;
     word* h = out->heap;
@@ -165,7 +164,7 @@ int stage_read(int fd, uint64_t offset, uint64_t length, staged_image* out, uint
     // faulted in at once: fewer faults while the file is read
     madvise(h, heap_bytes, MADV_POPULATE_WRITE);
 #endif
-    if (!read_at(fd, h, heap_bytes, offset + WS_HEADER_BYTES + WS_ROOT_AREA_BYTES)) {
+    if (!image_read_at(fd, h, heap_bytes, offset + WS_HEADER_BYTES + WS_ROOT_AREA_BYTES)) {
         workspace_image_discard(out);
         return WS_NOT_A_WS;
     }

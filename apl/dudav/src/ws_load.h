@@ -101,3 +101,8 @@ void session_restore(staged_image* kept);
 // image is handed to it, so that no diagnostic record outlives the session
 // that made it.
 extern pocket* (*loaded_dmx_space_hook)(pocket* ns);
+
+// A little-endian number of the given byte count in a file header.
+uint64_t image_get_le(const uint8_t* at, int bytes);
+// Reads exactly n bytes at the offset: false on a short read or an error.
+bool image_read_at(int fd, void* buffer, uint64_t n, uint64_t offset);

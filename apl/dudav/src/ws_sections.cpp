@@ -26,23 +26,6 @@ constexpr uint8_t REGION_KIND_BLOCK = 1, REGION_KIND_PAGES = 3;
 void put_le(uint8_t* at, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; i++) at[i] = uint8_t(v >> (8 * i));
 }
-uint64_t get_le(const uint8_t* at, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | at[i];
-    return v;
-}
-
-bool read_at(int fd, void* buffer, uint64_t n, uint64_t offset) {
-    char* b = static_cast<char*>(buffer);
-    while (n) {
-        ssize_t got = pread(fd, b, n < (uint64_t(1) << 27) ? size_t(n) : size_t(1) << 27, off_t(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        b += got, offset += uint64_t(got), n -= uint64_t(got);
-    }
-    return true;
-}
-
 bool write_one(const word* data, uint64_t words, void* user) {
     int fd = *static_cast<int*>(user);
     uint8_t h[SECTION_HEADER_BYTES] = {2, 1, 8, 1};
@@ -170,10 +153,10 @@ int sections_read(int fd, uint64_t offset, uint32_t count, staged_image* s, uint
     uint64_t total = 0;
     for (uint32_t k = 0; k < count; k++) {
         uint8_t h[SECTION_HEADER_BYTES];
-        if (!read_at(fd, h, sizeof h, offset)) return WS_NOT_A_WS;
-        uint64_t bytes = get_le(h + 16, 8), base = get_le(h + 24, 8);
-        if (h[0] != 2 || h[1] != 1 || h[2] != 8 || h[3] != 1 || get_le(h + 4, 2) != SECTION_EXTERNALISED ||
-            (h[6] != REGION_KIND_BLOCK && h[6] != REGION_KIND_PAGES) || h[7] != 0 || get_le(h + 8, 8) != 0)
+        if (!image_read_at(fd, h, sizeof h, offset)) return WS_NOT_A_WS;
+        uint64_t bytes = image_get_le(h + 16, 8), base = image_get_le(h + 24, 8);
+        if (h[0] != 2 || h[1] != 1 || h[2] != 8 || h[3] != 1 || image_get_le(h + 4, 2) != SECTION_EXTERNALISED ||
+            (h[6] != REGION_KIND_BLOCK && h[6] != REGION_KIND_PAGES) || h[7] != 0 || image_get_le(h + 8, 8) != 0)
             return WS_NOT_A_WS;
         if (bytes < 16 || bytes % 8 || base % 8 || base < SMALL_VALUE_LIMIT || base > ~uint64_t(0) - bytes)
             return WS_NOT_A_WS;
@@ -190,7 +173,7 @@ int sections_read(int fd, uint64_t offset, uint32_t count, staged_image* s, uint
         if (!section_map(t)) return WS_TOO_LARGE;
         s->section_count = k + 1;
         offset += sizeof h;
-        if (!read_at(fd, t->data, bytes, offset) || !section_sound(t)) return WS_NOT_A_WS;
+        if (!image_read_at(fd, t->data, bytes, offset) || !section_sound(t)) return WS_NOT_A_WS;
         offset += bytes;
     }
     *end = offset;
