@@ -176,15 +176,19 @@ TEST(Parallel, AWorkerOverflowLeavesItsChunkWhileTheHookIsCleared) {
 // Workers hold their chunk until the caller has failed, so on a busy machine
 // they cannot take every chunk before the caller gets one.
 std::atomic<int> slow_entered, slow_started, slow_done, caller_signals;
+// Tuned: the waits end on the other side's sign; this cap (60 s in 100 us
+// turns) only keeps a broken run from hanging, and must outlast any pause a
+// loaded machine gives a thread.
+constexpr int WAIT_CAP_TURNS = 600000;
 void caller_fails_workers_slow(parallel_job*) {
     if (pthread_equal(pthread_self(), caller_thread)) {
         if (caller_signals++ == 0) {
-            for (int i = 0; i < 20000 && slow_entered == 0; i++) usleep(100);
+            for (int i = 0; i < WAIT_CAP_TURNS && slow_entered == 0; i++) usleep(100);
             signal_error(ERR_DOMAIN, 0, 0, "parallel_test", 1);
         }
     } else {
         slow_entered++;
-        for (int i = 0; i < 20000 && caller_signals == 0; i++) usleep(100);
+        for (int i = 0; i < WAIT_CAP_TURNS && caller_signals == 0; i++) usleep(100);
     }
     slow_started++;
     usleep(20000);
