@@ -145,42 +145,44 @@ void remember_function(IDispatch* d, const char16_t* name, DISPID id) {
 // Objects go: their dispatches may be used again by others.
 void ole_member_forget() { memset(function_memo, 0, sizeof function_memo); }
 
-pocket* ole_member_index(pocket*, int n, pocket* node, word items) {
-    IDispatch* d = ole_dispatch_of_object(n);
-    char16_t name[NAME_UNITS];
-    DISPID id;
-    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return nullptr;
-    // items: (origin mask indices); the mask is copied, as the walk allocates
+namespace {
+// The member's dispatch and DISPID, its name read into name; false when the
+// object or member is not there.
+bool member_call_of(int n, pocket* node, char16_t* name, indexer_call* c) {
+    *c = indexer_call{n, ole_dispatch_of_object(n), name, 0};
+    return c->d && name_of_node(node, name) && ole_member_dispid(c->d, name, &c->id) == S_OK;
+}
+
+// Walks the index items (origin mask indices) with the indexer: reads when
+// value is 0, else stores it. The mask is copied, as the walk allocates.
+word member_indexed_walk(indexer_call* c, word items, word value, decltype(com_indexer)* each) {
     word* parts = gui_items(items);
     pocket* mask = as_pocket(parts[1]);
     uint64_t axes = pocket_element_count(mask);
     uint8_t given[8] = {};
     memcpy(given, pocket_data(mask), (axes + 7) / 8 > sizeof given ? sizeof given : (axes + 7) / 8);
-    indexer_call c{n, d, name, id};
     temps_node out;
     temps_push(&out, nullptr);
-    external_indexed_access(&out.pocket, parts[2], given, true, 0, com_indexer, &c);
+    external_indexed_access(&out.pocket, parts[2], given, true, value, each, c);
     temps_pop(&out);
-    return as_pocket(out.pocket);
+    return out.pocket;
+}
+}  // namespace
+
+pocket* ole_member_index(pocket*, int n, pocket* node, word items) {
+    char16_t name[NAME_UNITS];
+    indexer_call c;
+    if (!member_call_of(n, node, name, &c)) return nullptr;
+    return as_pocket(member_indexed_walk(&c, items, 0, com_indexer));
 }
 
 bool ole_member_index_set(pocket*, int n, pocket* node, word items) {
-    IDispatch* d = ole_dispatch_of_object(n);
     char16_t name[NAME_UNITS];
-    DISPID id;
-    if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return false;
+    indexer_call c;
+    if (!member_call_of(n, node, name, &c)) return false;
     if (!items) return true;
-    word* parts = gui_items(items);
-    pocket* mask = as_pocket(parts[1]);
-    uint64_t axes = pocket_element_count(mask);
-    uint8_t given[8] = {};
-    memcpy(given, pocket_data(mask), (axes + 7) / 8 > sizeof given ? sizeof given : (axes + 7) / 8);
-    indexer_call c{n, d, name, id};
-    temps_node out;
-    temps_push(&out, nullptr);
-    external_indexed_access(&out.pocket, parts[2], given, true, Rarg.pocket, com_indexer_put, &c);
-    temps_pop(&out);
-    release_slot(&out.pocket);
+    word out = member_indexed_walk(&c, items, Rarg.pocket, com_indexer_put);
+    release_slot(&out);
     return true;
 }
 
