@@ -327,6 +327,28 @@ TEST(MemRegion, MachineStackSegment) {
 }
 #endif
 
+// At exit every region of the table is given back; a range two descriptors
+// share is given back once. Run in a child: the table holds the real heaps.
+void release_all_in_child() {
+    static memory_region a = {REGION_RESERVED}, alias, b = {REGION_HEAP_BLOCK};
+    void* pa = region_reserve(&a, 4 * page());
+    region_commit(&a, 4 * page());
+    alias = a;
+    void* pb = region_alloc(&b, 100);
+    region_table_add(&a);
+    region_table_add(&alias);
+    region_table_add(&b);
+    region_table_add(&a);  // once only
+    region_release_all();
+    bool ok = pa && pb && !a.base && !alias.base && !b.base && a.kind == REGION_RESERVED &&
+              b.kind == REGION_HEAP_BLOCK && !taken(pa);
+    _exit(ok ? 0 : 1);
+}
+
+TEST(MemRegion, ReleaseAllAtExitGivesEachRangeBackOnce) {
+    EXPECT_EXIT(release_all_in_child(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 
 }  // namespace memregion_test

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "config.h"
+#include "memregion.h"
 #include "outstream.h"
 
 config_value_fn config_value_hook = nullptr;
@@ -18,5 +19,7 @@ void leave_interpreter(unsigned code) {
     fflush(nullptr);
     // the reset sequences of the streams output went to come last
     close_streams();
+    // nothing reads the heap from here on
+    region_release_all();
     _Exit(int(code));
 }

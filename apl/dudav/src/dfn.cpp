@@ -6,6 +6,7 @@
 // Nothing here owns a destructor (errors long-jump across these frames), and
 // every heap pointer is re-read after anything that may allocate.
 #include "dfn.h"
+#include "trap.h"
 #include "nspath.h"
 #include "profile.h"
 #include <cstring>
@@ -201,6 +202,14 @@ unsigned quick_start_nesting = 0;
     start_round();
 }
 
+// An error guard the frame has set stays in force over every call after it:
+// such a call is no tail call, or leaving the frame would drop the guard.
+bool guard_beneath(pocket* f) {
+    for (pocket* b = frame_link(f); b && frame_class_of(b) == FC_LOCALS; b = frame_link(b))
+        if (b->flags & LOCALS_TRAP_GUARD) return true;
+    return false;
+}
+
 }  // namespace
 
 void dfn_niladic_statement() {
@@ -328,7 +337,9 @@ void parse_call_defined() {
     pocket* top = si_top();
     bool first = first_in_segment();
     bool quiet_left = next_token_register == 0 || next_token_register == TK_RIGHT_TACK;
-    if (top && as_word(top) == PFUNCTION && first && quiet_left && !(pword(top, DW_FLAGS) & (DF_GUARD | DF_PLAIN)))
+    bool guarded = top && guard_beneath(top);
+    if (top && as_word(top) == PFUNCTION && first && quiet_left && !(pword(top, DW_FLAGS) & (DF_GUARD | DF_PLAIN)) &&
+        !guarded)
         tail_reuse();
 
     // The operand of an each, called for its first item, keeps its frame for
@@ -342,7 +353,7 @@ void parse_call_defined() {
     pocket* near = top ? nearest_dfn_frame_inline(top) : nullptr;
     pocket* callee = as_pocket(PFUNCTION);
     bool same = near && pword(near, DW_CODE) == pword(callee, DW_CODE);
-    bool take_over = near == top && same && first && quiet_left &&
+    bool take_over = near == top && same && first && quiet_left && !guarded &&
                      !(pword(near, DW_FLAGS) & (DF_GUARD | DF_PLAIN | DF_FROM_OPERATOR)) &&
                      pword(near, DW_DEPTH) >= pword(callee, DW_DEPTH);
     uint64_t inherit = near && same ? pword(near, DW_FLAGS) & (DF_STOPS | DF_SKIP_CHECKS) : 0;

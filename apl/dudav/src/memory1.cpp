@@ -50,6 +50,7 @@ static void records_init() {
         heap_records[i].root_save = i >= WORKSPACE_HEAP ? root_save_blocks[i - WORKSPACE_HEAP] : nullptr;
         heap_records[i].cache_lo = -128;
         heap_records[i].cache_hi = 127;
+        region_table_add(&heap_records[i].region);
     }
 }
 namespace { struct records_boot { records_boot() { records_init(); } } records_boot_now; }
@@ -455,6 +456,7 @@ static void workspace_memory_failure(uint64_t bytes) {
 // test or a loader has another block attached as heap 4.
 static memory_region ws_region;
 static bool provider_commit_to(heap_record& r, word* end_word);
+namespace { struct ws_region_boot { ws_region_boot() { region_table_add(&ws_region); } } ws_region_boot_now; }
 
 static void obtain_workspace_block() {
     heap_record& r = heap_records[WORKSPACE_HEAP];

@@ -79,6 +79,32 @@ uint64_t round_up(uint64_t value, uint64_t step) {
     return (value + step - 1) / step * step;
 }
 
+// Tuned: the heap records and the workspace range, with room to spare.
+constexpr int REGION_TABLE_SIZE = 32;
+static memory_region* region_table[REGION_TABLE_SIZE];
+static int region_table_count = 0;
+
+void region_table_add(memory_region* r) {
+    for (int i = 0; i < region_table_count; i++)
+        if (region_table[i] == r) return;
+    if (region_table_count < REGION_TABLE_SIZE) region_table[region_table_count++] = r;
+}
+
+void region_release_all() {
+    // Two descriptors may describe one range (the workspace heap's record and
+    // the workspace range itself): it is given back once, the other cleared.
+    uint8_t* freed[REGION_TABLE_SIZE];
+    int n = 0;
+    for (int i = 0; i < region_table_count; i++) {
+        memory_region* r = region_table[i];
+        bool seen = false;
+        for (int j = 0; j < n && !seen; j++) seen = r->base && freed[j] == r->base;
+        if (r->base && !seen) freed[n++] = r->base;
+        if (seen) r->base = nullptr;
+        region_reset(r);
+    }
+}
+
 int region_reset(memory_region* r) {
     if (r->kind == REGION_HEAP_BLOCK && r->base) free(r->base);
     if (r->kind == REGION_RESERVED && r->base) ws_release(r->base, r->reserved);

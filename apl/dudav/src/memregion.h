@@ -30,6 +30,10 @@ struct region_image {
 extern uint64_t g_region_largest_reservation;
 
 void* region_alloc(memory_region* r, uint64_t size);
+// The program's table of long-lived regions (the heaps' and the workspace
+// range), each released as by a reset when the program ends.
+void region_table_add(memory_region* r);
+void region_release_all();
 int region_reset(memory_region* r);
 // The first `bytes` of the region's range were moved elsewhere (their pages
 // now belong to another mapping): the rest is released and the region
