@@ -42,6 +42,7 @@
 #include "fncall.h"
 #include "sm_read.h"
 #include "../platform/services/service_run.h"
+#include "accel_table.h"
 
 
 int gui_running_object = 0;
@@ -1642,7 +1643,10 @@ int gui_object_of_value(word v) {
     return message_object(v, &space);
 }
 
-void gui_object_destroyed(int n) { gui_timer_set(n, 0); }
+void gui_object_destroyed(int n) {
+    gui_timer_set(n, 0);
+    accelerator_object_gone(n);
+}
 
 void gui_timer_started(int n) {
     int32_t* h = gui_head(n);

@@ -4,10 +4,13 @@
 #include "gui_model.h"
 #include "heap.h"
 #include "names.h"
+#include "accel_table.h"
+#include "error.h"
 
 namespace {
 
 enum { E_NUMBER, E_SERIAL, E_ID, E_WORDS };
+constexpr int ACCELERATOR_ID = 278;
 
 word other_list(word table) {
     if (!is_pocket_word(table) || pocket_kind_of(as_pocket(table)) != KIND_NESTED_ARRAY ||
@@ -87,6 +90,7 @@ void gui_other_store(int n, int id, pocket* counted) {
     release_slot(&entry.pocket);
     release_slot(&head.pocket);
     release_slot(&value.pocket);
+    if (id == ACCELERATOR_ID && !accelerator_property_changed(n)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
 }
 
 // A copied object takes the kept values of the object it was in its table.

@@ -23,6 +23,7 @@ struct hwnd_data_record {
 // Slot keys fixed by the window layer and the object model.
 enum : int32_t {
     HWD_OBJECT = 1,          // the GUI object number behind the window
+    HWD_ACCELERATORS = 2,    // owned: a form's accelerator table
     HWD_PROP_GEOMETRY = 3,   // owned: left, top, width, height in Prop units (floats)
     HWD_COMBO_EDIT = 4, HWD_COMBO_LIST = 5, HWD_COMBOEX_INNER = 6,
     HWD_DOCK = 14, HWD_SPLITTER = 16, HWD_ATTACH = 27,

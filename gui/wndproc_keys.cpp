@@ -10,6 +10,7 @@
 #include "casemap.h"
 #include "gui_model.h"
 #include "win_wrappers.h"
+#include "accel_table.h"
 
 namespace {
 
@@ -188,18 +189,10 @@ int container_cancel_button(int object) { return container_button(object, PX_CAN
 
 bool accelerator_select(HWND form, int vk, int shift) {
     if (!vk || is_modifier_vkey(vk)) return false;
-    int f = gui_wndproc_object(form);
-    if (!f || class_of(f) != GC_FORM) return false;
-    for (int k = 2; k < gui_object_limit(); k++) {
-        int cls = class_of(k);
-        if (cls < 0 || !gui_class_has_property(cls, PX_COUNT + ACCELERATOR_ID)) continue;
-        word v = gui_other_value(k, ACCELERATOR_ID);
-        if (!v || gui_count(v) != 2 || gui_num_at(v, 0) != vk || gui_num_at(v, 1) != shift) continue;
-        if (form_of_object(k) != f) continue;
-        raise_key_event(k, WE_SELECT, {});
-        return true;
-    }
-    return false;
+    int k = accelerator_lookup(form, vk, shift);
+    if (!k) return false;
+    raise_key_event(k, WE_SELECT, {});
+    return true;
 }
 
 int mnemonic_find(int object, char16_t ch) {

@@ -8,6 +8,7 @@
 
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
+#include "../../gui/accel_table.h"
 #include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
@@ -221,6 +222,62 @@ TEST_F(GuiKeys, DialogKeysMoveTheFocusPressButtonsAndNameMnemonics) {
         EXPECT_EQ(sel, s.selected) << "step " << i;
         i++;
     }
+}
+
+// The form's table: one entry per object, removal keeps the order, and the
+// lookup passes over hidden and inactive objects to the forms they sit in.
+TEST_F(GuiKeys, AcceleratorTableEntriesAndLookup) {
+    int a = make(GC_BUTTON, form), b = make(GC_BUTTON, form), c = make(GC_BUTTON, form);
+    HWND fw = window(form);
+    for (int n : {a, b, c}) window(n);
+    gui_other_store(a, 278, ints({'A', 2}));
+    gui_other_store(b, 278, ints({'B', 2}));
+    gui_other_store(c, 278, ints({'C', 2}));
+    gui_other_store(a, 278, ints({'Z', 4}));   // again: one entry, the latest key
+    const accelerator_table* t = accelerator_table_of(fw);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->capacity, 10);
+    auto entry = [&](int i) { return std::vector<int>{t->entries[i].object, t->entries[i].key, t->entries[i].shift}; };
+    EXPECT_EQ(entry(0), (std::vector<int>{a, 'Z', 4}));
+    EXPECT_EQ(accelerator_lookup(fw, 'A', 2), 0);
+    EXPECT_EQ(accelerator_lookup(fw, 'Z', 4), a);
+    accelerator_remove(fw, a);
+    EXPECT_EQ(entry(0), (std::vector<int>{b, 'B', 2}));
+    EXPECT_EQ(entry(1), (std::vector<int>{c, 'C', 2}));
+    EXPECT_EQ(entry(2), (std::vector<int>{0, 0, 0}));
+    // the table grows by ten when full
+    for (int i = 0; i < 9; i++) gui_other_store(make(GC_BUTTON, form), 278, ints({'0' + i, 0}));
+    EXPECT_EQ(t = accelerator_table_of(fw), accelerator_table_of(fw));
+    EXPECT_EQ(accelerator_table_of(fw)->capacity, 20);
+    // a deleted object leaves the table
+    gui_drop_record(c);
+    EXPECT_EQ(accelerator_lookup(fw, 'C', 2), 0);
+
+    // a hidden button is passed over; the key falls through to the forms
+    // its form sits in
+    give(b, PX_VISIBLE, ints({0}));
+    EXPECT_EQ(accelerator_lookup(fw, 'B', 2), 0);
+    int inner = make(GC_FORM, form, u"Inner");
+    int d = make(GC_BUTTON, inner);
+    HWND iw = window(inner);
+    window(d);
+    gui_other_store(d, 278, ints({'D', 1}));
+    give(b, PX_VISIBLE, ints({1}));
+    EXPECT_EQ(accelerator_lookup(iw, 'B', 2), b) << "found in the enclosing form";
+    EXPECT_EQ(accelerator_lookup(iw, 'D', 1), d);
+    EXPECT_EQ(accelerator_lookup(fw, 'D', 1), 0) << "the inner form's keys are its own";
+    // an object inside an inactive sub-form is skipped; the search goes on
+    int sub = make(GC_SUBFORM, form);
+    int e = make(GC_BUTTON, sub);
+    window(sub);
+    window(e);
+    gui_other_store(e, 278, ints({'E', 2}));
+    int g = make(GC_BUTTON, form);
+    window(g);
+    gui_other_store(g, 278, ints({'E', 2}));   // the same key, later in the table
+    EXPECT_EQ(accelerator_lookup(fw, 'E', 2), e);
+    give(sub, PX_ACTIVE, ints({0}));
+    EXPECT_EQ(accelerator_lookup(fw, 'E', 2), g);
 }
 
 }  // namespace
