@@ -9,6 +9,7 @@
 #include "nspath.h"
 #include "isolate.h"
 #include <cstring>
+#include "ap.h"
 #include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
@@ -966,6 +967,23 @@ bool is_space_bound_function(word f) {
 }
 
 [[noreturn]] void call_space_bound_function() {
+    if (word member = pword(as_pocket(PFUNCTION), 3); is_outside_member_function(member)) {
+        // an outside object's member carries its object and runs no APL code
+        // here: no namespace to make current, no frame to restore one. The
+        // walk's next token waits aside, as a frame would keep it, so that
+        // an error is placed as for any bound call.
+        add_ref(as_pocket(member));
+        release_slot(&PFUNCTION);
+        PFUNCTION = member;
+        temps_node next;
+        temps_push(&next, nullptr);
+        next.pocket = next_token_register;
+        next_token_register = 0;
+        apply_function(0);
+        temps_pop(&next);
+        next_token_register = next.pocket;
+        fast_longjmp(executor_resume, returned_value_code());
+    }
     push_space_frame();
     pocket* t = as_pocket(PFUNCTION);
     set_current_space(pword(t, 5));
