@@ -797,19 +797,15 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
         set_cursor(token_base() + (left_start - 1));
         return step;
     }
-    if (c1 == NC_FUNCTION && is_dfn_pocket(sn_value(s1)) && pword(as_pocket(sn_value(s1)), DW_KIND) == 2) {
-        // a dfn (not an operator) likewise
-        release_slot(&next_token_register);
-        next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
-        return bound_member_function(left_start);
-    }
     word v1 = sn_value(s1);
+    // likewise a dfn (not an operator), and a function kept under a name
+    // there (a dfn assigned, a derived function) with no operator waiting
+    // for its operands
     bool bare = is_token_pocket(v1) && tp_word(v1, TP_CODE) && !tp_word(v1, TP_LEFT) && !tp_word(v1, TP_RIGHT);
-    if (c1 == NC_FUNCTION && is_token_pocket(v1) && !bare && !bound_operator_of(v1)) {
-        // a function kept under a name there (a dfn assigned, a derived
-        // function): no operator waiting for its operands
+    if (c1 == NC_FUNCTION && ((is_dfn_pocket(v1) && pword(as_pocket(v1), DW_KIND) == 2) ||
+                              (is_token_pocket(v1) && !bare && !bound_operator_of(v1)))) {
         release_slot(&next_token_register);
-        next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
+        next_token_register = as_word(add_ref(as_pocket(v1)));
         return bound_member_function(left_start);
     }
     pocket* fn = c1 == NC_FUNCTION ? defined_function_of(sn_value(s1)) : nullptr;
