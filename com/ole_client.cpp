@@ -253,6 +253,17 @@ bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
 
 namespace {
+constexpr int PID_OLECONTROLS = 322, PID_OLESERVERS = 323;
+
+// The Root's lists of the servers and controls the registry holds.
+pocket* root_get(int, int id) {
+    if (id == PID_OLESERVERS) return ole_servers_list();
+    if (id == PID_OLECONTROLS) return ole_controls_list();
+    return nullptr;
+}
+const gui_class_hook root_row = {nullptr, nullptr, nullptr, root_get, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr,  nullptr, nullptr};
+
 const gui_class_hook row = {stage,          commit,           created,         get,
                             ole_object_method, destroyed,     nullptr,         ole_member_value,
                             ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name};
@@ -299,6 +310,7 @@ int ole_startup() {
 
 void ole_install() {
     gui_class_hook_set(GC_OLECLIENT, &row);
+    gui_class_hook_set(GC_ROOT, &root_row);
     // OLE objects end with the GUI: the application hook's position is theirs
     event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;

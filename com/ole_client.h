@@ -27,6 +27,9 @@ struct ole_client_record {
     void* freed_with_record;
     void* site;
     void* control;
+    // the interface the object is taken as, once Browse has named one
+    IID interface_id;
+    bool has_interface_id;
 };
 
 // The record of object n, or null.

@@ -66,15 +66,32 @@ pocket* query_interface(int n, word message) {
     return as_pocket(ns.pocket);
 }
 
-// Without type libraries nothing can be attached: the name is checked, and the
-// answer says no library was loaded.
-pocket* browse(word message) {
+// Browse: the interface or class named (a braced GUID or a registered
+// interface name, or nothing) and a type-library file. A name that does not
+// resolve ends it before anything changes. Type libraries are not read: a
+// file loads nothing, and without one the named interface becomes the
+// object's while its registered library stays unloaded. The answer is
+// whether a library was loaded.
+pocket* browse(int n, word message) {
     char16_t name[NAME_UNITS];
+    IID iid;
+    bool named = false;
     word w = message_item(message, 2);
     if (w && pocket_element_count(as_pocket(w))) {
-        IID iid;
         if (!name_of(w, name)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-        (void)iid_of(name, &iid);
+        if (!iid_of(name, &iid)) return add_ref(shared_zero());
+        named = true;
+    }
+    word file = message_item(message, 3);
+    if (file && pocket_element_count(as_pocket(file))) {
+        if (!gui_is_text(file)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+        // at most 255 characters; no file is loaded either way
+        return add_ref(shared_zero());
+    }
+    ole_client_record* r = ole_client_of(n);
+    if (named && r) {
+        r->interface_id = iid;
+        r->has_interface_id = true;
     }
     return add_ref(shared_zero());
 }
@@ -129,7 +146,7 @@ pocket* ole_object_method(int n, int event, word message, int* handled) {
     }
     if (event == EV_BROWSE) {
         *handled = 1;
-        return browse(message);
+        return browse(n, message);
     }
     return nullptr;
 }

@@ -106,6 +106,36 @@ TEST(RunFromC, AnUntrappedErrorGivesControlBackWithTheStateIndicatorAsItWas) {
     });
 }
 
+// What the caller was handling stays its own: its error hook is not taken by
+// the called code's error, and its error context comes back unchanged.
+int caller_hook_calls = 0;
+void caller_hook(uint32_t) { caller_hook_calls++; }
+
+TEST(RunFromC, TheCallersErrorHookAndContextWaitAsideDuringTheCall) {
+    run_both_ways([] { fresh_workspace(); }, clear_registers, [] {
+        startup_finished = 1;
+        // the heap may move: the value is told by its contents
+        root_slot(RS_ERROR_CONTEXT) = as_word(vec(ET_INT32, {7}));
+        caller_hook_calls = 0;
+        one_shot_error_hook = caller_hook;
+        for (bool fails : {true, false}) {
+            SCOPED_TRACE(fails);
+            put(REG_LARG, vec(ET_INT32, {1, 2}));
+            put(REG_RARG, vec(ET_INT32, {fails ? 0 : 1, 1}));
+            PFUNCTION = TK_DIVIDE;
+            op([&] { EXPECT_EQ(run_now_protected(CALLER_GUI_EVENT), fails ? int(ERR_DOMAIN) : 0); });
+            EXPECT_EQ(caller_hook_calls, 0);
+            EXPECT_EQ(one_shot_error_hook, &caller_hook);
+            ASSERT_TRUE(is_pocket_word(root_slot(RS_ERROR_CONTEXT)));
+            EXPECT_EQ(values(as_pocket(root_slot(RS_ERROR_CONTEXT))), V({7}));
+            clear_registers();
+        }
+        one_shot_error_hook = nullptr;
+        startup_finished = 0;
+        release_slot(&root_slot(RS_ERROR_CONTEXT));
+    });
+}
+
 }  // namespace
 
 }  // namespace wrapcall_test

@@ -364,6 +364,12 @@ bool is_external_function(word v) {
     return is_token_pocket(v) && pword(as_pocket(v), TP_CODE) == EXTFN_CODE;
 }
 
+bool is_outside_member_function(word v) {
+    if (!is_external_function(v)) return false;
+    pocket* numbers = function_numbers(as_pocket(v));
+    return numbers && uint32_t(ints_of(numbers)[EFN_KIND]) == ECK_COM;
+}
+
 pocket* external_function_display(pocket* f) {
     word info = pword(f, TP_RIGHT);
     return add_ref(as_pocket(items_of(as_pocket(info))[0]));

@@ -43,6 +43,9 @@ void ap_call();
 pocket* external_function_display(pocket* f);
 // Whether the value is an external function object.
 bool is_external_function(word v);
+// Whether it is a member of an outside object: it runs no APL code in the
+// namespace it was found in, so no call needs that namespace current.
+bool is_outside_member_function(word v);
 // Ends every processor (the workspace is cleared or the interpreter ends).
 void ap_release_all();
 // The number of processors running.

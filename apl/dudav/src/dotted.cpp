@@ -9,6 +9,7 @@
 #include "nspath.h"
 #include "isolate.h"
 #include <cstring>
+#include "ap.h"
 #include "arrutil.h"
 #include "error.h"
 #include "evaluator.h"
@@ -796,19 +797,15 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
         set_cursor(token_base() + (left_start - 1));
         return step;
     }
-    if (c1 == NC_FUNCTION && is_dfn_pocket(sn_value(s1)) && pword(as_pocket(sn_value(s1)), DW_KIND) == 2) {
-        // a dfn (not an operator) likewise
-        release_slot(&next_token_register);
-        next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
-        return bound_member_function(left_start);
-    }
     word v1 = sn_value(s1);
+    // likewise a dfn (not an operator), and a function kept under a name
+    // there (a dfn assigned, a derived function) with no operator waiting
+    // for its operands
     bool bare = is_token_pocket(v1) && tp_word(v1, TP_CODE) && !tp_word(v1, TP_LEFT) && !tp_word(v1, TP_RIGHT);
-    if (c1 == NC_FUNCTION && is_token_pocket(v1) && !bare && !bound_operator_of(v1)) {
-        // a function kept under a name there (a dfn assigned, a derived
-        // function): no operator waiting for its operands
+    if (c1 == NC_FUNCTION && ((is_dfn_pocket(v1) && pword(as_pocket(v1), DW_KIND) == 2) ||
+                              (is_token_pocket(v1) && !bare && !bound_operator_of(v1)))) {
         release_slot(&next_token_register);
-        next_token_register = as_word(add_ref(as_pocket(sn_value(s1))));
+        next_token_register = as_word(add_ref(as_pocket(v1)));
         return bound_member_function(left_start);
     }
     pocket* fn = c1 == NC_FUNCTION ? defined_function_of(sn_value(s1)) : nullptr;
@@ -966,6 +963,23 @@ bool is_space_bound_function(word f) {
 }
 
 [[noreturn]] void call_space_bound_function() {
+    if (word member = pword(as_pocket(PFUNCTION), 3); is_outside_member_function(member)) {
+        // an outside object's member carries its object and runs no APL code
+        // here: no namespace to make current, no frame to restore one. The
+        // walk's next token waits aside, as a frame would keep it, so that
+        // an error is placed as for any bound call.
+        add_ref(as_pocket(member));
+        release_slot(&PFUNCTION);
+        PFUNCTION = member;
+        temps_node next;
+        temps_push(&next, nullptr);
+        next.pocket = next_token_register;
+        next_token_register = 0;
+        apply_function(0);
+        temps_pop(&next);
+        next_token_register = next.pocket;
+        fast_longjmp(executor_resume, returned_value_code());
+    }
     push_space_frame();
     pocket* t = as_pocket(PFUNCTION);
     set_current_space(pword(t, 5));

@@ -375,6 +375,16 @@ void call_frame_pop(word* kept) {
             *kept = as_word(add_ref(as_pocket(PFUNCTION)));
         }
     }
+    // the caller's own error hook and error context wait aside: an error in
+    // the called code must neither jump into the caller's handler nor leave
+    // its context as the caller's. The node sits below the call's mark, so
+    // the call's errors do not release it.
+    error_hook_fn caller_hook = one_shot_error_hook;
+    one_shot_error_hook = nullptr;
+    temps_node caller_context;
+    temps_push(&caller_context, nullptr);
+    caller_context.pocket = root_slot(RS_ERROR_CONTEXT);
+    root_slot(RS_ERROR_CONTEXT) = 0;
     protected_call call;
     call.depth = si_frame_count;
     call.outer_hook = top_level_abort_hook;
@@ -399,6 +409,10 @@ void call_frame_pop(word* kept) {
     innermost = call.outer;
     top_level_abort_hook = call.outer_hook;
     g_temps_base_mark = call.outer_mark;
+    one_shot_error_hook = caller_hook;
+    release_slot(&root_slot(RS_ERROR_CONTEXT));
+    root_slot(RS_ERROR_CONTEXT) = caller_context.pocket;
+    g_temps_head = caller_context.link;
     if (!points_kept) {
         memcpy(executor_resume, saved_resume, sizeof saved_resume);
         memcpy(top_level_recovery_point, saved_top, sizeof saved_top);
