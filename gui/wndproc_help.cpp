@@ -6,17 +6,18 @@
 namespace {
 
 constexpr int WE_HELP = 400;
-constexpr int DEPTH_GUARD = 1 << 20;
 
-// The nearest Form at or above the object (1 for the root's own objects).
-int form_of_object(int n) {
-    for (int k = n, guard = 0; k > 1 && guard < DEPTH_GUARD; guard++) {
-        int32_t* h = gui_head(k);
-        if (!h) return 0;
-        if (h[H_CLASS] == GC_FORM) return k;
-        k = h[H_PARENT];
+// The window's object when it is a control of this form: the nearest
+// window above it that belongs to a form is this one.
+int control_of_form(HWND w, HWND form) {
+    int n = w && w != form ? gui_wndproc_object(w) : 0;
+    if (!n) return 0;
+    for (HWND up = GetParent(w); up; up = GetParent(up)) {
+        wndproc_tie* t = wndproc_tie_of(up);
+        if (up == form) return n;
+        if (t && (t->cls == GC_FORM || t->cls == GC_SUBFORM)) return 0;
     }
-    return 1;
+    return 0;
 }
 
 }  // namespace
@@ -27,16 +28,12 @@ LRESULT help_event(int form_object, HWND form, const HELPINFO* info) {
     int target = form_object;
     HWND at = form;
     auto item = HWND(info->hItemHandle);
-    int asked = item ? gui_object_of_handle(uintptr_t(item)) : 0;
-    if (asked && asked != form_object) {
-        int owner = form_of_object(asked);
-        if (owner == form_object || owner == 1) target = asked, at = item;
-    }
+    if (int asked = control_of_form(item, form)) target = asked, at = item;
     if (!key) {
         POINT c = info->MousePos;
         ScreenToClient(form, &c);
         HWND under = ChildWindowFromPoint(form, c);
-        if (int u = under && under != form ? gui_object_of_handle(uintptr_t(under)) : 0) target = u, at = under;
+        if (int u = control_of_form(under, form)) target = u, at = under;
     }
     POINT p = info->MousePos;
     ScreenToClient(at, &p);

@@ -1,0 +1,222 @@
+// The layer's help, printing, animation and pattern inversion, and the
+// window procedures built on them: F1 and WM_HELP raising Help, WM_PRINT
+// drawing a window and its children into a DC, tooltip-style showing, and
+// the inverted outline of a dragged splitter bar.
+#include <gtest/gtest.h>
+#include <vector>
+#include "../../gui/animate_show.h"
+#include "../../gui/gui_model.h"
+#include "../../gui/wndproc.h"
+#include "../../platform/gdi/gdi_invert.h"
+#include "../../platform/windows/animate_window.h"
+#include "../../platform/windows/controls.h"
+#include "../../platform/windows/help_info.h"
+#include "../../platform/windows/print_messages.h"
+#include "../../platform/windows/window_extras.h"
+#include "../../session/splitter_tree.h"
+#include "heap.h"
+#include "test_support.h"
+
+namespace window_help_print_test {
+
+namespace {
+
+std::vector<gui_raised_event> raised;
+int capture(const gui_raised_event& e) {
+    raised.push_back(e);
+    return 0;
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+std::vector<std::vector<int64_t>> helps() {
+    std::vector<std::vector<int64_t>> out;
+    for (auto& e : raised)
+        if (e.event == 400) {
+            std::vector<int64_t> row{e.object};
+            for (int i = 0; i < e.count; i++) row.push_back(e.args[i]);
+            out.push_back(row);
+        }
+    return out;
+}
+
+// A memory picture of the given size, white.
+struct picture {
+    HDC dc;
+    HBITMAP bits;
+    HGDIOBJ old;
+    picture(int w, int h) {
+        HDC screen = GetDC(0);
+        dc = CreateCompatibleDC(screen);
+        bits = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(0, screen);
+        old = SelectObject(dc, bits);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    }
+    ~picture() {
+        SelectObject(dc, old);
+        DeleteObject(bits);
+        DeleteDC(dc);
+    }
+};
+
+struct WindowHelpPrint : ::testing::Test {
+    HWND form = 0;
+    int (*saved)(const gui_raised_event&) = nullptr;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        platform_windows_reset();
+        platform_reset_facts();
+        saved = gui_raise_event;
+        gui_raise_event = capture;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = gui_form_wndproc;
+        wc.lpszClassName = u"HelpForm";
+        wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
+        RegisterClassW(&wc);
+        form = CreateWindowExW(0, u"HelpForm", u"F", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, 0, 0, 0, nullptr);
+        gui_wndproc_tie(form, 2, GC_FORM, nullptr);
+        pump();
+        raised.clear();
+    }
+    void TearDown() override {
+        platform_windows_reset();
+        gui_wndproc_forget_all();
+        gui_raise_event = saved;
+        platform_set_tooltip_animation(true, true);
+    }
+    HWND control(int object, int cls, const char16_t* base, int x, int y) {
+        HWND w = CreateWindowExW(0, base, u"", WS_CHILD | WS_VISIBLE, x, y, 40, 20, form, uintptr_t(object), 0, nullptr);
+        gui_wndproc_attach(w, object, cls);
+        return w;
+    }
+};
+
+TEST_F(WindowHelpPrint, F1OnAControlAndTheContextHelpOfAFormRaiseHelpWhereThePointIs) {
+    HWND e = control(3, GC_EDIT, u"EDIT", 10, 10);
+    HWND b = control(4, GC_BUTTON, u"BUTTON", 100, 50);
+    SetFocus(e);
+    SetCursorPos(100 + 15, 100 + 12);   // 5, 2 inside the edit
+    raised.clear();
+    platform_inject_key(VK_F1, true);
+    pump();
+    platform_inject_key(VK_F1, false);
+    pump();
+    EXPECT_EQ(helps(), (std::vector<std::vector<int64_t>>{{3, 2, 5, 1}})) << "the edit's, with F1 down";
+    // without a key the child under the point answers, whoever asked
+    raised.clear();
+    HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, 0, form, 0, {100 + 110, 100 + 57}};
+    EXPECT_EQ(SendMessageW(form, WM_HELP, 0, LPARAM(&hi)), 1);
+    EXPECT_EQ(helps(), (std::vector<std::vector<int64_t>>{{4, 7, 10, 0}}));
+    raised.clear();
+    hi.MousePos = {100 + 190, 100 + 5};   // on the form itself
+    SendMessageW(form, WM_HELP, 0, LPARAM(&hi));
+    EXPECT_EQ(helps(), (std::vector<std::vector<int64_t>>{{2, 5, 190, 0}}));
+    (void)b;
+}
+
+TEST_F(WindowHelpPrint, PrintDrawsTheBackgroundTheClientAndTheChildrenInPlace) {
+    HWND b = control(4, GC_BUTTON, u"BUTTON", 100, 50);
+    HWND hidden = control(5, GC_BUTTON, u"BUTTON", 10, 10);
+    ShowWindow(hidden, SW_HIDE);
+    picture p(200, 100);
+    RECT all{0, 0, 200, 100};
+    FillRect(p.dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(SendMessageW(form, WM_PRINT, WPARAM(p.dc), PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN), 1);
+    EXPECT_EQ(GetPixel(p.dc, 5, 5), RGB(255, 255, 255)) << "the form's background";
+    EXPECT_EQ(GetPixel(p.dc, 15, 15), RGB(255, 255, 255)) << "a hidden child is left out";
+    EXPECT_EQ(GetPixel(p.dc, 101, 51), GetSysColor(COLOR_BTNFACE)) << "the button where it sits";
+    // a child prints its client on its own
+    picture q(40, 20);
+    SendMessageW(b, WM_PRINTCLIENT, WPARAM(q.dc), PRF_CLIENT);
+    EXPECT_EQ(GetPixel(q.dc, 1, 1), GetSysColor(COLOR_BTNFACE));
+    // without the erase flag the background stays as it was
+    FillRect(p.dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    SendMessageW(form, WM_PRINT, WPARAM(p.dc), PRF_CLIENT);
+    EXPECT_EQ(GetPixel(p.dc, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(p.dc, 101, 51), RGB(0, 0, 0));
+    ShowWindow(form, SW_HIDE);
+    EXPECT_EQ(SendMessageW(form, WM_PRINT, WPARAM(p.dc), PRF_CHECKVISIBLE | PRF_CLIENT), 0);
+}
+
+TEST_F(WindowHelpPrint, TooltipStyleShowingFollowsTheSystemSettings) {
+    HWND tip = CreateWindowExW(0, u"HelpForm", u"", WS_POPUP, 0, 0, 30, 10, 0, 0, 0, nullptr);
+    animate_show(tip, SW_SHOWNA);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(platform_last_animation().window, tip);
+    EXPECT_EQ(platform_last_animation().time, 200u);
+    EXPECT_EQ(platform_last_animation().flags, AW_BLEND);
+    EXPECT_EQ(AnimateWindow(tip, 200, AW_BLEND), 0) << "already shown";
+    platform_set_tooltip_animation(true, false);
+    animate_show(tip, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    EXPECT_EQ(platform_last_animation().flags, AW_SLIDE | AW_VER_POSITIVE | AW_HIDE);
+    EXPECT_EQ(AnimateWindow(tip, 200, AW_BLEND | AW_VER_POSITIVE), 0) << "a blend has no direction";
+    platform_set_tooltip_animation(false, true);
+    animate_show(tip, SW_SHOWNA);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(platform_last_animation().flags, AW_SLIDE | AW_VER_POSITIVE | AW_HIDE) << "shown plainly";
+}
+
+TEST_F(WindowHelpPrint, PatternOperationsInvertAndCombineWithTheBrush) {
+    picture p(4, 1);
+    EXPECT_EQ(PatBlt(p.dc, 0, 0, 2, 1, DSTINVERT), 1);
+    EXPECT_EQ(GetPixel(p.dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(p.dc, 2, 0), RGB(255, 255, 255));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(p.dc, red);
+    EXPECT_EQ(PatBlt(p.dc, 1, 0, 2, 1, PATINVERT), 1);
+    EXPECT_EQ(GetPixel(p.dc, 1, 0), RGB(255, 0, 0)) << "black XOR red";
+    EXPECT_EQ(GetPixel(p.dc, 2, 0), RGB(0, 255, 255)) << "white XOR red";
+    EXPECT_EQ(PatBlt(p.dc, 3, 0, -1, 1, PATINVERT), 1) << "a negative width counts from the other side";
+    EXPECT_EQ(GetPixel(p.dc, 2, 0), RGB(255, 255, 255));
+    EXPECT_EQ(PatBlt(p.dc, 0, 0, 1, 1, SRCCOPY), 0) << "no source here";
+    SelectObject(p.dc, old);
+    DeleteObject(red);
+}
+
+// The outline of a dragged bar is the host's pixels inverted, one pixel
+// short at both ends, and gone when the drag ends.
+TEST_F(WindowHelpPrint, ADraggedBarShowsAnInvertedOutlineOnItsHost) {
+    splitter_install();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"OutlineHost";
+    wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&wc);
+    HWND host = CreateWindowExW(0, u"OutlineHost", u"", WS_POPUP | WS_VISIBLE, 300, 300, 100, 50, 0, 0, 0, nullptr);
+    HWND a = CreateWindowExW(0, u"OutlineHost", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, 0, 0, nullptr);
+    HWND b = CreateWindowExW(0, u"OutlineHost", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, 0, 0, nullptr);
+    attach_window_data(host);
+    splitter_insert_request q{SPF_VERTICAL, -1, a, b, 50, 10, 7, 0};
+    HWND bar = HWND(SendMessageW(host, SPM_INSERT, 0, LPARAM(&q)));
+    ASSERT_NE(bar, HWND(0));
+    pump();
+    UpdateWindow(host);
+    UpdateWindow(bar);
+    RECT r;
+    splitter_bar_rect(splitter_node_of_bar(bar), &r);
+    // a first drag that moves nothing leaves the bar painted where it stays
+    SendMessageW(bar, SPM_BEGIN_DRAG, 0, 0);
+    SendMessageW(bar, SPM_END_DRAG, 0, 0);
+    HDC dc = GetDC(host);
+    int x = r.left;
+    COLORREF middle = GetPixel(dc, x, 25), end = GetPixel(dc, x, r.top);
+    SendMessageW(bar, SPM_BEGIN_DRAG, 0, 0);
+    EXPECT_EQ(GetPixel(dc, x, 25), ~middle & 0xFFFFFF);
+    EXPECT_EQ(GetPixel(dc, x, r.top), end) << "the outline is one pixel short at its ends";
+    SendMessageW(bar, SPM_END_DRAG, 0, 0);
+    EXPECT_EQ(GetPixel(dc, x, 25), middle);
+    ReleaseDC(host, dc);
+}
+
+}  // namespace
+
+}  // namespace window_help_print_test
