@@ -6,7 +6,6 @@
 #include "../gui/hwnd_data.h"
 #include "../gui/window_classes.h"
 #include "../platform/gdi/gdi.h"
-#include "../platform/gdi/gdi_invert.h"
 #include "../platform/resources/resources.h"
 #include "../platform/windows/controls.h"
 
@@ -55,7 +54,7 @@ bool write_int(HWND bar, LPARAM lp, int32_t value) {
 
 // The outline is the bar's rectangle inverted, one pixel shorter at both
 // ends; drawing it again takes it away.
-void outline_invert(const RECT& r) { PatBlt(drag.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT); }
+void outline_invert(const RECT& r) { BitBlt(drag.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0, DSTINVERT); }
 
 void outline_show(const splitter_node* n) {
     if (!drag.dc || drag.shown) return;

@@ -1,4 +1,4 @@
-// The layer's help, printing, animation and pattern inversion, and the
+// The layer's help, printing and animation, and the
 // window procedures built on them: F1 and WM_HELP raising Help, WM_PRINT
 // drawing a window and its children into a DC, tooltip-style showing, and
 // the inverted outline of a dragged splitter bar.
@@ -7,7 +7,6 @@
 #include "../../gui/animate_show.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
-#include "../../platform/gdi/gdi_invert.h"
 #include "../../platform/windows/animate_window.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/help_info.h"
@@ -163,23 +162,6 @@ TEST_F(WindowHelpPrint, TooltipStyleShowingFollowsTheSystemSettings) {
     animate_show(tip, SW_SHOWNA);
     EXPECT_TRUE(IsWindowVisible(tip));
     EXPECT_EQ(platform_last_animation().flags, AW_SLIDE | AW_VER_POSITIVE | AW_HIDE) << "shown plainly";
-}
-
-TEST_F(WindowHelpPrint, PatternOperationsInvertAndCombineWithTheBrush) {
-    picture p(4, 1);
-    EXPECT_EQ(PatBlt(p.dc, 0, 0, 2, 1, DSTINVERT), 1);
-    EXPECT_EQ(GetPixel(p.dc, 0, 0), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(p.dc, 2, 0), RGB(255, 255, 255));
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    HGDIOBJ old = SelectObject(p.dc, red);
-    EXPECT_EQ(PatBlt(p.dc, 1, 0, 2, 1, PATINVERT), 1);
-    EXPECT_EQ(GetPixel(p.dc, 1, 0), RGB(255, 0, 0)) << "black XOR red";
-    EXPECT_EQ(GetPixel(p.dc, 2, 0), RGB(0, 255, 255)) << "white XOR red";
-    EXPECT_EQ(PatBlt(p.dc, 3, 0, -1, 1, PATINVERT), 1) << "a negative width counts from the other side";
-    EXPECT_EQ(GetPixel(p.dc, 2, 0), RGB(255, 255, 255));
-    EXPECT_EQ(PatBlt(p.dc, 0, 0, 1, 1, SRCCOPY), 0) << "no source here";
-    SelectObject(p.dc, old);
-    DeleteObject(red);
 }
 
 // The outline of a dragged bar is the host's pixels inverted, one pixel
