@@ -499,7 +499,11 @@ pocket* gui_window_value(int n, int prop) {
 
 // A property kept as given has changed in the record.
 void gui_window_other_sync(int n, int id) {
-    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
+    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange"),
+                     justify = gui_property_id(u"Justify");
+    // a Label draws its caption by its Justify
+    if (HWND w = HWND(gui_window_handle(n)); w && id == justify && gui_head(n)[H_CLASS] == GC_LABEL)
+        InvalidateRect(w, nullptr, 1);
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);

@@ -6,6 +6,8 @@
 #include <vector>
 #include "../../gui/animate_show.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/hwnd_data.h"
+#include "../../gui/offscreen_paint.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/windows/animate_window.h"
 #include "../../platform/windows/controls.h"
@@ -162,6 +164,41 @@ TEST_F(WindowHelpPrint, TooltipStyleShowingFollowsTheSystemSettings) {
     animate_show(tip, SW_SHOWNA);
     EXPECT_TRUE(IsWindowVisible(tip));
     EXPECT_EQ(platform_last_animation().flags, AW_SLIDE | AW_VER_POSITIVE | AW_HIDE) << "shown plainly";
+}
+
+int erases = 0, paints = 0;
+LRESULT counting_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_ERASEBKGND) erases++;
+    if (msg == WM_PAINT) paints++;
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(WindowHelpPrint, ADoubleBufferedWindowPaintsThroughAPictureOfItsOwn) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = counting_proc;
+    wc.lpszClassName = u"Buffered";
+    wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&wc);
+    HWND top = CreateWindowExW(0, u"Buffered", u"", WS_POPUP | WS_VISIBLE, 10, 10, 60, 40, 0, 0, 0, nullptr);
+    HWND b = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 20, 10, 20, 10, top, 1, 0, nullptr);
+    enable_double_buffering(top);
+    enable_double_buffering(top);   // once is enough
+    HDC dc = GetDC(top);
+    RECT all{0, 0, 60, 40};
+    FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    erases = paints = 0;
+    InvalidateRect(top, nullptr, 1);
+    UpdateWindow(top);
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 255, 255)) << "the background, erased in the picture";
+    EXPECT_EQ(GetPixel(dc, 21, 11), GetSysColor(COLOR_BTNFACE)) << "the child with it";
+    EXPECT_EQ(erases, 1) << "once, inside the picture";
+    EXPECT_EQ(paints, 0) << "the window's own procedure paints through WM_PRINT only";
+    RECT left;
+    EXPECT_FALSE(GetUpdateRect(top, &left, 0));
+    ReleaseDC(top, dc);
+    DestroyWindow(top);
+    EXPECT_EQ(hwnd_data_find(top, HWD_OFFSCREEN_PAINT), 0u);
+    (void)b;
 }
 
 // The outline of a dragged bar is the host's pixels inverted, one pixel
