@@ -1,7 +1,8 @@
 // The layer's help, printing and animation, and the
 // window procedures built on them: F1 and WM_HELP raising Help, WM_PRINT
-// drawing a window and its children into a DC, tooltip-style showing, and
-// the inverted outline of a dragged splitter bar.
+// drawing a window and its children into a DC, tooltip-style showing,
+// painting off the screen, and a splitter host's drag outline and sorted
+// bar lists.
 #include <gtest/gtest.h>
 #include <vector>
 #include "../../gui/animate_show.h"
@@ -14,6 +15,7 @@
 #include "../../platform/windows/help_info.h"
 #include "../../platform/windows/print_messages.h"
 #include "../../platform/windows/window_extras.h"
+#include "../../session/splitter_bars.h"
 #include "../../session/splitter_tree.h"
 #include "heap.h"
 #include "test_support.h"
@@ -199,6 +201,51 @@ TEST_F(WindowHelpPrint, ADoubleBufferedWindowPaintsThroughAPictureOfItsOwn) {
     DestroyWindow(top);
     EXPECT_EQ(hwnd_data_find(top, HWD_OFFSCREEN_PAINT), 0u);
     (void)b;
+}
+
+// While a layout pass runs the host keeps its bars sorted by position, one
+// list for each direction; afterwards it keeps none.
+splitter_bar_lists seen_lists{};
+bool lists_seen = false;
+LRESULT recording_pane(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SIZE)
+        if (const splitter_bar_lists* l = splitter_bar_lists_of(GetParent(w))) seen_lists = *l, lists_seen = true;
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(WindowHelpPrint, ALayoutPassKeepsTheBarsSortedByPosition) {
+    splitter_install();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"ListsHost";
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = recording_pane;
+    wc.lpszClassName = u"ListsPane";
+    RegisterClassW(&wc);
+    HWND host = CreateWindowExW(0, u"ListsHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr);
+    HWND p[5];
+    for (HWND& x : p) x = CreateWindowExW(0, u"ListsPane", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, 0, 0, nullptr);
+    attach_window_data(host);
+    auto split = [&](HWND a, HWND b, int x, int y, uint32_t flags, int id) {
+        splitter_insert_request q{flags, -1, a, b, x, y, id, 0};
+        return HWND(SendMessageW(host, SPM_INSERT, 0, LPARAM(&q)));
+    };
+    ASSERT_TRUE(split(p[0], p[1], 200, 10, SPF_VERTICAL, 1));
+    ASSERT_TRUE(split(p[1], p[2], 300, 10, SPF_VERTICAL, 2));
+    ASSERT_TRUE(split(p[0], p[3], 100, 10, SPF_VERTICAL, 3));
+    ASSERT_TRUE(split(p[3], p[4], 150, 150, 0, 4));
+    lists_seen = false;
+    MoveWindow(host, 0, 0, 420, 300, 1);
+    splitter_layout(host);
+    ASSERT_TRUE(lists_seen);
+    ASSERT_EQ(seen_lists.count[1], 3);
+    std::vector<int> ids, at;
+    for (int i = 0; i < 3; i++) ids.push_back(seen_lists.bars[1][i]->id), at.push_back(seen_lists.at[1][i]);
+    EXPECT_EQ(ids, (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(at, (std::vector<int>{100, 200, 300}));
+    ASSERT_EQ(seen_lists.count[0], 1);
+    EXPECT_EQ(seen_lists.bars[0][0]->id, 4);
+    EXPECT_EQ(splitter_bar_lists_of(host), nullptr) << "kept only for the pass";
 }
 
 // The outline of a dragged bar is the host's pixels inverted, one pixel
