@@ -32,6 +32,7 @@
 #include "oo.h"
 #include "op.h"
 #include "thread.h"
+#include "modal_run.h"
 #include "tokens.h"
 #include "util.h"
 #include "wrapcall.h"
@@ -1441,7 +1442,7 @@ void nq_after_callback() {
 // The loop of ⎕DQ over its frame; resumed: a callback has just returned.
 void dq_steps(bool resumed) {
     if (resumed) dq_after_callback();
-    modal_scope_apply();
+    modal_scope_begin();
     for (;;) {
         interrupt_check();
         run_deferred_gui_actions();   // objects whose names went are gone first

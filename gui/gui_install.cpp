@@ -2,6 +2,7 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
+#include "thread.h"
 #include "gui_defer.h"
 #include "deferred_show.h"
 #include "wndproc.h"
@@ -116,7 +117,10 @@ void workspace_events(uint32_t code) {
 
 }  // namespace
 
+void gui_thread_ended(uint32_t number);   // thread_focus.cpp
+
 void gui_install() {
+    thread_ended_gui_hook = gui_thread_ended;
     monadic_handler_table[CODE_WC] = wc_monadic;
     dyadic_handler_table[CODE_WC] = wc_dyadic;
     monadic_handler_table[CODE_WS] = ws_monadic;

@@ -2,6 +2,8 @@
 // host service, its geometry read from and set on the bar, and what the bar
 // tells the parent window turned into StartSplit, Splitting and EndSplit.
 #include "gui_splitter.h"
+#include "gui_colours.h"
+#include "justify.h"
 #include <cstdio>
 #include <cstdlib>
 #include "coords.h"
@@ -78,16 +80,15 @@ int raise_position(int n, int event, const RECT& r) {
     return gui_raise_event(e);
 }
 
-// The bar's colour: the object's BCol when it is a red, green, blue triple, else none.
+// The bar's colour: the object's BCol (a triple or a system colour), else none.
 void apply_colour(int n, HWND bar) {
-    word v = gui_given(n, PX_BCOL) ? gui_value(n, REC_PROPS + PX_BCOL) : 0;
-    if (!v || gui_count(v) != 3) {
+    COLORREF c;
+    if (!gui_object_colour(n, true, &c)) {
         SendMessageW(bar, SPM_SET_COLOUR, 0, 0);
         return;
     }
-    uint32_t c = 0;
-    for (int i = 0; i < 3; i++) c |= (uint32_t(gui_num_at(v, uint64_t(i))) & 0xFF) << (8 * i);
-    SendMessageW(bar, SPM_SET_COLOUR, 0, LPARAM(&c));
+    uint32_t rgb = c;
+    SendMessageW(bar, SPM_SET_COLOUR, 0, LPARAM(&rgb));
 }
 
 }  // namespace
@@ -101,6 +102,8 @@ HWND gui_splitter_make(int n) {
     split_of(n, host, &at, &q.thickness);
     q.flags = vertical(n) ? uint32_t(SPF_VERTICAL) : 0u;
     if (gui_given(n, PX_VISIBLE) && !int_prop(n, PX_VISIBLE, 1)) q.flags |= SPF_HIDDEN;
+    // a centred split keeps its distance from the far edge
+    if (gui_justify_code(n) >= 3) q.flags |= SPF_FROM_FAR;
     q.first = pane_window(n, u"SplitObj1");
     q.second = pane_window(n, u"SplitObj2");
     q.x = at.x;

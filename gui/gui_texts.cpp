@@ -1,6 +1,7 @@
 // Window texts from APL character values and back: whole, however long,
 // since a caption read back must be the caption that was set.
 #include "gui_texts.h"
+#include "accessibility.h"
 #include <cstdlib>
 #include "heap.h"
 #include "names.h"
@@ -199,6 +200,11 @@ bool text_write(int n, int prop) {
     if (!w) return true;
     int cls = gui_head(n)[H_CLASS];
     if (cls == GC_BUTTON && prop == PX_CAPTION) button_multiline_fit(n, w);
+    if (cls == GC_LABEL && prop == PX_CAPTION && !gui_high_accessibility()) {
+        // the Label paints the record's caption: only its look changes
+        InvalidateRect(w, nullptr, 1);
+        return true;
+    }
     uint64_t len = 0;
     char16_t* t = gui_given(n, prop) ? gui_text16_alloc(gui_value(n, REC_PROPS + prop), &len) : nullptr;
     gui_quiet_change++;   // the program's own change raises no event

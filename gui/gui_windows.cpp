@@ -21,6 +21,8 @@
 #include "deferred_show.h"
 #include "window_classes.h"
 #include "wndproc.h"
+#include "accessibility.h"
+#include "justify.h"
 #include "gui_splitter.h"
 #include "splitter_service.h"
 #include "../platform/windows/controls.h"
@@ -97,8 +99,20 @@ bool text_property_is(int n, int prop, const char* ascii) {
     return gui_given(n, prop) && gui_text_equals(gui_value(n, REC_PROPS + prop), ascii);
 }
 
+// The password character an Edit shows: the first of its Password, 0 for none.
+char16_t password_char(int n) {
+    if (!gui_given(n, PX_PASSWORD)) return 0;
+    uint64_t len = 0;
+    char16_t* t = gui_text16_alloc(gui_value(n, REC_PROPS + PX_PASSWORD), &len);
+    char16_t c = t && len ? t[0] : 0;
+    free(t);
+    return c;
+}
+
 uint32_t style_of(int n, int cls, int parent_window) {
     uint32_t s = 0;
+    int justify = gui_justify_code(n);
+    bool single_right = false;   // an Edit of style Single justified right
     switch (cls) {
         case GC_FORM:
             // the frame: a caption when it moves or has any of the buttons,
@@ -118,18 +132,30 @@ uint32_t style_of(int n, int cls, int parent_window) {
                               : text_property_is(n, PX_STYLE, "Toggle") ? BS_AUTOCHECKBOX | BS_PUSHLIKE
                               : int_property(n, PX_DEFAULT, 0)          ? BS_DEFPUSHBUTTON
                                                                         : BS_PUSHBUTTON);
+            if (justify == 1) s |= BS_LEFT;
+            else if (justify == 2) s |= BS_RIGHT;
+            else if (justify >= 3) s |= BS_CENTER;
             break;
         case GC_GROUP: s = BS_GROUPBOX; break;
-        case GC_LABEL: s = SS_LEFT; break;
-        case GC_EDIT:
-            s = WS_TABSTOP | ES_AUTOHSCROLL;
-            if (text_property_is(n, PX_STYLE, "Multi")) s |= ES_MULTILINE;
-            if (gui_given(n, PX_PASSWORD) && gui_count(gui_value(n, REC_PROPS + PX_PASSWORD))) s |= ES_PASSWORD;
+        case GC_LABEL: s = justify == 2 ? SS_RIGHT : SS_LEFT; break;
+        case GC_EDIT: {
+            // every Edit can hide its text: the password character (0 when
+            // none) is set once the window is made
+            s = WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD | ES_NOHIDESEL;
+            bool multi = text_property_is(n, PX_STYLE, "Multi");
+            single_right = !multi && justify == 2;
+            // right justification needs a multi-line control
+            if (multi || single_right) s |= ES_MULTILINE;
+            if (justify == 2) s |= ES_RIGHT;
+            else if (justify >= 3) s |= ES_CENTER;
             if (int_property(n, PX_READONLY, 0)) s |= ES_READONLY;
             break;
+        }
         default: break;
     }
-    if (gui_class_has_property(cls, PX_BORDER) && int_property(n, PX_BORDER, 0)) s |= WS_BORDER;
+    bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
+    if (!unbordered && gui_class_has_property(cls, PX_BORDER) && int_property(n, PX_BORDER, 0)) s |= WS_BORDER;
+    if (cls != CC_MDICLIENT && cls != GC_SUBFORM) s |= WS_GROUP;
     return parent_window ? s | WS_CHILD : s;
 }
 
@@ -146,6 +172,8 @@ uint32_t ex_style_now(HWND w) { return uint32_t(GetWindowLongPtrW(w, GWL_EXSTYLE
 // The text the window shows, whole; the caller frees it.
 char16_t* text_of(int n, int cls) {
     int prop = gui_class_has_property(cls, PX_CAPTION) ? PX_CAPTION : gui_class_has_property(cls, PX_TEXT) ? PX_TEXT : -1;
+    // a Label paints its caption itself; as window text it serves accessibility tools only
+    if (cls == GC_LABEL && !gui_high_accessibility()) prop = -1;
     uint64_t len = 0;
     char16_t* t = prop >= 0 && gui_given(n, prop) ? gui_text16_alloc(gui_value(n, REC_PROPS + prop), &len) : nullptr;
     if (t) return t;
@@ -279,6 +307,7 @@ void gui_window_make(int n) {
     free(text);
     if (!w) return;
     hwnd_slot_set_value(w, n);
+    if (cls == GC_EDIT) SendMessageW(w, EM_SETPASSWORDCHAR, password_char(n), 0);
     gui_window_made(n, w);
     if (mdi_child || cls == CC_MDICLIENT) {
         // the form procedure, ending in the MDI child's or the client's own
@@ -371,6 +400,12 @@ void gui_window_sync(int n, int prop) {
         }
         case PX_COORD: restate_in_own_units(n, w); break;
         case PX_DEFAULT: default_button_set(n, w); break;
+        case PX_PASSWORD:
+            if (cls == GC_EDIT) {
+                SendMessageW(w, EM_SETPASSWORDCHAR, password_char(n), 0);
+                InvalidateRect(w, nullptr, 1);
+            }
+            break;
         case PX_STATE: apply_state(n, w); break;
         case PX_VISIBLE:
             if (!int_property(n, PX_VISIBLE, 1)) {
@@ -464,7 +499,11 @@ pocket* gui_window_value(int n, int prop) {
 
 // A property kept as given has changed in the record.
 void gui_window_other_sync(int n, int id) {
-    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
+    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange"),
+                     justify = gui_property_id(u"Justify");
+    // a Label draws its caption by its Justify
+    if (HWND w = HWND(gui_window_handle(n)); w && id == justify && gui_head(n)[H_CLASS] == GC_LABEL)
+        InvalidateRect(w, nullptr, 1);
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "caption_text.h"
 #include "control_pos.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
@@ -333,9 +334,7 @@ bool wndproc_mnemonic_press(HWND from, char16_t key) {
         wndproc_tie* t = wndproc_tie_of(all[i]);
         if (!t || (t->cls != GC_BUTTON && t->cls != GC_LABEL && t->cls != GC_GROUP)) continue;
         if (!IsWindowVisible(all[i]) || !IsWindowEnabled(all[i])) continue;
-        int n = GetWindowTextLengthW(all[i]);
-        std::vector<char16_t> text(size_t(n) + 1);
-        GetWindowTextW(all[i], text.data(), n + 1);
+        std::vector<char16_t> text = gui_caption_units(t->object, all[i]);
         if (gui_mnemonic_of(text.data()) != key) continue;
         if (t->cls == GC_BUTTON) {
             SetFocus(all[i]);

@@ -3,6 +3,8 @@
 // controls ask for, notifications, docking, system colour changes and the
 // moving and sizing the system menu starts.
 #include "wndproc_internal.h"
+#include "wndproc_help.h"
+#include "gui_colours.h"
 #include "gui_model.h"
 #include "window_services.h"
 #include "../platform/windows/controls.h"
@@ -14,7 +16,6 @@ constexpr unsigned GM_TREE_LINES = 2175, GM_DOCKABLE = 2227, GM_DOCK_CANCEL = 31
 constexpr int WE_DOCKEND = 484, WE_DOCKCANCEL = 485;
 constexpr int MENU_ID_LIMIT = 0x4000;   // command ids the program gives its menu items stay below this
 
-LRESULT default_colour(int, HWND, unsigned, HDC, HWND) { return -1; }
 LRESULT default_notify(int, HWND, WPARAM, LPARAM) { return -1; }
 
 // A button pressed by a key: only when it and every window up to its form take input.
@@ -63,7 +64,7 @@ LRESULT move_size(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, int code) {
 
 }  // namespace
 
-LRESULT (*gui_colour_brush)(int object, HWND w, unsigned msg, HDC dc, HWND child) = default_colour;
+LRESULT (*gui_colour_brush)(int object, HWND w, unsigned msg, HDC dc, HWND child) = control_colour_brush;
 LRESULT (*gui_notify_handler)(int object, HWND w, WPARAM wp, LPARAM lp) = default_notify;
 
 LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
@@ -80,6 +81,9 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
             *done = true;
             return r;
         }
+        case WM_HELP:
+            *done = true;
+            return help_event(t->object, w, reinterpret_cast<const HELPINFO*>(lp));
         case WM_NOTIFY: {
             LRESULT r = gui_notify_handler(t->object, w, wp, lp);
             if (r == -1) return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "caption_text.h"
 #include "../platform/windows/controls.h"
 #include "casemap.h"
 #include "gui_model.h"
@@ -154,9 +155,7 @@ bool mnemonic_of_object(int k, char16_t key) {
     if (cls != GC_BUTTON && cls != GC_LABEL && cls != GC_GROUP) return false;
     HWND w = HWND(gui_window_handle(k));
     if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) return false;
-    int n = GetWindowTextLengthW(w);
-    std::vector<char16_t> text(size_t(n) + 1);
-    GetWindowTextW(w, text.data(), n + 1);
+    std::vector<char16_t> text = gui_caption_units(k, w);
     return gui_mnemonic_of(text.data()) == key;
 }
 

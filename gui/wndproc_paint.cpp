@@ -7,6 +7,9 @@
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
+#include "caption_text.h"
+#include "justify.h"
+#include "gui_colours.h"
 
 namespace {
 
@@ -18,25 +21,18 @@ void raise_expose(int object, const RECT& box) {
     wndproc_raise(object, WE_EXPOSE, {box.top, box.left, box.bottom - box.top, box.right - box.left});
 }
 
-std::vector<char16_t> caption_of(HWND w) {
-    int n = GetWindowTextLengthW(w);
-    std::vector<char16_t> text(size_t(n > 0 ? n : 0) + 1);
-    GetWindowTextW(w, text.data(), n + 1);
-    return text;
-}
-
 LRESULT label_paint(HWND w, wndproc_tie* t) {
-    std::vector<char16_t> text = caption_of(w);
-    unsigned format = gui_label_format(text.data(), false, 0);
+    std::vector<char16_t> text = gui_caption_units(t->object, w);
+    unsigned format = gui_label_format(text.data(), false, gui_justify_code(t->object));
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     if (dc) {
-        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        HBRUSH back = gui_background_brush(t->object, dc);
         FillRect(dc, &ps.rcPaint, back);
         DeleteObject(back);
         SetBkMode(dc, TRANSPARENT);
         bool active = IsWindowEnabled(w);
-        SetTextColor(dc, GetSysColor(active ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        SetTextColor(dc, active ? gui_foreground_colour(t->object) : GetSysColor(COLOR_GRAYTEXT));
         RECT all;
         GetClientRect(w, &all);
         int n = 0;
@@ -44,7 +40,6 @@ LRESULT label_paint(HWND w, wndproc_tie* t) {
         DrawTextW(dc, text.data(), n, &all, format);
     }
     EndPaint(w, &ps);
-    (void)t;
     return 0;
 }
 

@@ -20,6 +20,10 @@ struct drag_state {
     POINT start;         // host client coordinates
     RECT outline;        // the bar where the drag has it
     int position_before;
+    HWND host;
+    HDC dc;              // the host's, while the outline shows
+    RECT drawn;          // the outline as inverted on the host
+    bool shown;
 } drag;
 
 LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
@@ -48,6 +52,33 @@ bool write_int(HWND bar, LPARAM lp, int32_t value) {
     return splitter_node_of_bar(bar) != nullptr;
 }
 
+// The outline is the bar's rectangle inverted, one pixel shorter at both
+// ends; drawing it again takes it away.
+void outline_invert(const RECT& r) { BitBlt(drag.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0, DSTINVERT); }
+
+void outline_show(const splitter_node* n) {
+    if (!drag.dc || drag.shown) return;
+    drag.drawn = drag.outline;
+    if (vertical(n)) drag.drawn.top++, drag.drawn.bottom--;
+    else drag.drawn.left++, drag.drawn.right--;
+    outline_invert(drag.drawn);
+    drag.shown = true;
+}
+
+void outline_hide() {
+    if (drag.dc && drag.shown) outline_invert(drag.drawn);
+    drag.shown = false;
+}
+
+// The drag is over or its host goes: the outline and the DC with it.
+void drag_release() {
+    outline_hide();
+    if (drag.dc && IsWindow(drag.host)) ReleaseDC(drag.host, drag.dc);
+    drag.dc = 0;
+    drag.host = 0;
+    drag.node = nullptr;
+}
+
 void outline_moved(splitter_node* n) {
     SendMessageW(splitter_host_of_node(n), SPM_DRAGGING, WPARAM(n->id), LPARAM(&drag.outline));
 }
@@ -73,7 +104,11 @@ void begin_drag(HWND bar, splitter_node* n) {
     ScreenToClient(host, &p);
     drag.start = p;
     SetCapture(bar);
+    drag.host = host;
+    drag.dc = GetDC(host);
+    drag.shown = false;
     outline_moved(n);
+    outline_show(n);
 }
 
 void drag_to(POINT screen) {
@@ -89,18 +124,21 @@ void drag_to(POINT screen) {
     if (p.y < limit.top) p.y = limit.top;
     if (p.y >= limit.bottom) p.y = limit.bottom - 1;
     int moved = vertical(n) ? p.x - drag.start.x : p.y - drag.start.y;
+    // the old outline goes before anything under it is painted again
+    outline_hide();
     if (vertical(n)) drag.outline.left += moved, drag.outline.right += moved;
     else drag.outline.top += moved, drag.outline.bottom += moved;
     drag.start = p;
     outline_moved(n);
     // this window layer drags full windows: the bar follows live
     splitter_move(n, vertical(n) ? drag.outline.left : drag.outline.top, 1, SPF_PUSHED_NEAR | SPF_PUSHED_FAR);
+    if (drag.node == n) outline_show(n);
 }
 
 void end_drag(HWND bar) {
     splitter_node* n = drag.node;
     if (!n || n->bar != bar) return;
-    drag.node = nullptr;
+    drag_release();
     if (GetCapture() == bar) ReleaseCapture();
     splitter_move(n, vertical(n) ? drag.outline.left : drag.outline.top, 0, SPF_PUSHED_NEAR | SPF_PUSHED_FAR);
     if (n->flags & (SPF_AT_MINIMUM | SPF_AT_MAXIMUM)) n->position = drag.position_before;
@@ -148,7 +186,7 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             n->first = n->second = nullptr;
             n->bar = 0;
             hwnd_slot_remove(w, SPLIT_SLOT_NODE);
-            if (drag.node == n) drag.node = nullptr;
+            if (drag.node == n) drag_release();
             DestroyWindow(w);
             return 1;
         case SPM_SET_POSITION:
@@ -378,7 +416,7 @@ bool attach_window_data(HWND host) {
 void splitter_host_detach(HWND host) {
     splitter_host_record* h = splitter_host_of(host);
     if (!h) return;
-    if (drag.node && splitter_host_of_node(drag.node) == host) drag.node = nullptr;
+    if (drag.node && splitter_host_of_node(drag.node) == host) drag_release();
     hwnd_slot_remove(host, SPLIT_SLOT_HOST);  // frees the tree
     window_unsubclass(host, SPLIT_SLOT_OLD_PROC);
 }

@@ -2,13 +2,13 @@
 // and removing panes, moving bars within their limits, collapsing, and the
 // layout pass that places panes and bars.
 #include "splitter_tree.h"
+#include "splitter_bars.h"
 #include <cstdlib>
 #include "../gui/hwnd_data.h"
 
 namespace {
 
 constexpr uint32_t COLLAPSED = SPF_AT_MINIMUM | SPF_AT_MAXIMUM;
-constexpr int MAX_PUSH_LIST = 64;   // bars taken into account when one moves
 
 bool vertical(const splitter_node* n) { return n->flags & SPF_VERTICAL; }
 
@@ -25,7 +25,8 @@ splitter_node* root_of(const splitter_node* n) {
 // The host client extent along the node's axis, which far-edge positions count from.
 int host_extent(const splitter_node* n) {
     RECT c{};
-    GetClientRect(root_of(n)->pane, &c);
+    if (splitter_root_rect_override) c = *splitter_root_rect_override;
+    else GetClientRect(root_of(n)->pane, &c);
     return vertical(n) ? c.right - c.left : c.bottom - c.top;
 }
 
@@ -96,15 +97,6 @@ void drop_bar(splitter_node* n) {
 }
 
 
-void collect_parallel(splitter_node* at, const splitter_node* n, splitter_node** out, int* count) {
-    if (!at || !at->first) return;
-    // bars beyond the list's room neither push nor are pushed
-    if (at != n && *count < MAX_PUSH_LIST && vertical(at) == vertical(n) && !(at->flags & SPF_MOVING) && at->bar)
-        out[(*count)++] = at;
-    collect_parallel(at->first, n, out, count);
-    collect_parallel(at->second, n, out, count);
-}
-
 // Whether the two bars face each other across the split axis.
 bool overlapping(const splitter_node* a, const splitter_node* b) {
     RECT x, y;
@@ -121,9 +113,8 @@ int saved_position(const splitter_node* n) {
 // those it pushed before come back behind it as far as where they stood.
 void push_neighbours(splitter_node* n, int from, int to) {
     if (from == to) return;
-    splitter_node* bars[MAX_PUSH_LIST];
-    int count = 0;
-    collect_parallel(root_of(n), n, bars, &count);
+    splitter_node* bars[SPLIT_BAR_LIST_MAX];
+    int count = splitter_parallel_bars(n, bars);
     int half = splitter_thickness(n) / 2;
     bool toward_near = to < from;
     splitter_node* next = nullptr;
@@ -197,7 +188,8 @@ int splitter_maximum(const splitter_node* n) {
 
 void splitter_node_rect(const splitter_node* n, RECT* out) {
     if (!n->parent) {
-        GetClientRect(n->pane, out);
+        if (splitter_root_rect_override) *out = *splitter_root_rect_override;
+        else GetClientRect(n->pane, out);
         SendMessageW(n->pane, SPM_CLIENT_RECT, 0, LPARAM(out));
         return;
     }
@@ -271,7 +263,10 @@ void splitter_layout_subtree(splitter_node* n) {
 void splitter_layout(HWND host) {
     splitter_host_record* h = splitter_host_of(host);
     if (!h) return;
+    bool built = !splitter_bar_lists_of(host);
+    if (built) splitter_bar_lists_build(host, false);
     splitter_layout_subtree(h->root);
+    if (built) splitter_bar_lists_drop(host);
     if (!IsIconic(host)) GetWindowRect(host, &h->window);
 }
 
@@ -422,11 +417,15 @@ void splitter_set_collapse(HWND bar, int mode) {
 
 void splitter_set_position(splitter_node* n, int p) {
     if (!n || !n->first || (n->flags & SPF_MOVING)) return;
+    HWND host = splitter_host_of_node(n);
+    bool built = !splitter_bar_lists_of(host);
+    if (built) splitter_bar_lists_build(host, false);
     n->flags |= SPF_MOVING;
     push_neighbours(n, splitter_effective_position(n), p);
     n->flags &= ~(SPF_MOVING | SPF_PUSHED_NEAR | SPF_PUSHED_FAR);
     store_position(n, p);
     splitter_layout_subtree(n);
+    if (built) splitter_bar_lists_drop(host);
 }
 
 namespace {
@@ -454,6 +453,9 @@ void splitter_resize_pass(HWND host) {
     GetWindowRect(host, &now);
     int dx = (now.right - now.left) - (h->window.right - h->window.left);
     int dy = (now.bottom - now.top) - (h->window.bottom - h->window.top);
+    // the bars in the order they stood before the host changed size
+    splitter_bar_lists_build(host, true);
     if (h->window.right > h->window.left && (dx || dy)) resize_moves(h->root, dx, dy);
     splitter_layout(host);
+    splitter_bar_lists_drop(host);
 }

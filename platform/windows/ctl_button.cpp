@@ -4,6 +4,9 @@
 #include <map>
 
 #include "window_rec.h"
+#include "ctl_colour_paint.h"
+#include "print_messages.h"
+#include "../gdi/gdi.h"
 
 namespace {
 
@@ -58,6 +61,15 @@ bool inside_client(HWND w, LPARAM lp) {
     GetClientRect(w, &r);
     int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The button in its parent's colours, its caption placed by BS_LEFT and BS_RIGHT.
+void paint_into(HWND w, HDC dc) {
+    std::u16string text = window_of(w) ? window_of(w)->text : std::u16string();
+    auto st = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    unsigned align = (st & BS_CENTER) == BS_LEFT ? DT_LEFT : (st & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;
+    control_paint_coloured(w, dc, WM_CTLCOLORBTN, COLOR_BTNFACE, text.data(), int(text.size()),
+                           align | DT_VCENTER | DT_SINGLELINE);
 }
 
 LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
@@ -161,10 +173,11 @@ LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
-            if (HWND p = GetParent(w)) SendMessageW(p, WM_CTLCOLORBTN, WPARAM(dc), LPARAM(w));
+            paint_into(w, dc);
             EndPaint(w, &ps);
             return 0;
         }
+        case WM_PRINTCLIENT: paint_into(w, HDC(wp)); return 0;
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

@@ -6,6 +6,9 @@
 #include <map>
 
 #include "window_rec.h"
+#include "ctl_colour_paint.h"
+#include "print_messages.h"
+#include "../gdi/gdi.h"
 
 namespace {
 
@@ -174,6 +177,19 @@ unsigned char_at_point(HWND w, const edit_state& s, LPARAM lp) {
     return std::min(at, end);
 }
 
+// The edit's text (its password character for each unit when it has one)
+// in its parent's colours.
+void paint_into(HWND w, HDC dc) {
+    bool grey = (style_of(w) & ES_READONLY) || !IsWindowEnabled(w);
+    const edit_state& e = edits[w];
+    std::u16string shown = e.password ? std::u16string(e.text.size(), e.password) : e.text;
+    uint32_t st = style_of(w);
+    unsigned format = (st & ES_RIGHT) ? DT_RIGHT : (st & ES_CENTER) ? DT_CENTER : DT_LEFT;
+    if (!(st & ES_MULTILINE)) format |= DT_SINGLELINE | DT_VCENTER;
+    control_paint_coloured(w, dc, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, grey ? COLOR_BTNFACE : COLOR_WINDOW,
+                           shown.data(), int(shown.size()), format);
+}
+
 LRESULT edit_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_NCCREATE: {
@@ -288,11 +304,11 @@ LRESULT edit_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
-            bool grey = (style_of(w) & ES_READONLY) || !IsWindowEnabled(w);
-            if (HWND p = GetParent(w)) SendMessageW(p, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(w));
+            paint_into(w, dc);
             EndPaint(w, &ps);
             return 0;
         }
+        case WM_PRINTCLIENT: paint_into(w, HDC(wp)); return 0;
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "window_rec.h"
+#include "default_extra.h"
 
 namespace {
 
@@ -230,6 +231,6 @@ LRESULT DefWindowProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_ACTIVATE:
             if ((wp & 0xFFFF) && !(r->style & WS_MINIMIZE) && !IsChild(w, focus_window)) SetFocus(w);
             return 0;
-        default: return 0;
+        default: return window_default_extra(w, msg, wp, lp);
     }
 }

@@ -5,6 +5,9 @@
 
 #include "../resources/resources.h"
 #include "window_rec.h"
+#include "ctl_colour_paint.h"
+#include "print_messages.h"
+#include "../gdi/gdi.h"
 
 WNDPROC button_class_proc();
 WNDPROC edit_class_proc();
@@ -14,6 +17,14 @@ WNDPROC mdiclient_class_proc();
 namespace {
 
 std::map<HWND, HANDLE> static_icons;
+
+// The static's text in its parent's colours, placed by SS_RIGHT and SS_CENTER.
+void paint_into(HWND w, HDC dc) {
+    std::u16string text = window_of(w) ? window_of(w)->text : std::u16string();
+    auto st = uint32_t(GetWindowLongPtrW(w, GWL_STYLE)) & 0x1F;
+    unsigned align = st == SS_RIGHT ? DT_RIGHT : st == SS_CENTER ? DT_CENTER : DT_LEFT;
+    control_paint_coloured(w, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE, text.data(), int(text.size()), align);
+}
 
 LRESULT static_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
@@ -47,10 +58,11 @@ LRESULT static_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
-            if (HWND p = GetParent(w)) SendMessageW(p, WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(w));
+            paint_into(w, dc);
             EndPaint(w, &ps);
             return 0;
         }
+        case WM_PRINTCLIENT: paint_into(w, HDC(wp)); return 0;
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

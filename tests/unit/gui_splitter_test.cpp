@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "../../gui/coords.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "../../gui/splitter_service.h"
@@ -129,6 +130,34 @@ TEST_F(GuiSplitter, TheBarTakesBColAsItsColour) {
     gui_window_sync(bar, PX_BCOL);
     SendMessageW(w, SPM_GET_COLOUR, 0, LPARAM(&colour));
     EXPECT_EQ(colour, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A system colour (¯16, the button shadow's neighbour: index 15) is the
+// system's colour of the moment; a centred split counts from the far edge.
+TEST_F(GuiSplitter, ASystemColourAndACentredSplit) {
+    int form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
+    int bar = gui_new_record(65, form, nullptr);
+    pocket* shadow = pocket_alloc(ET_INT64, 0, 1);
+    *static_cast<int64_t*>(pocket_data(shadow)) = -16;
+    give(bar, PX_BCOL, shadow);
+    gui_other_store(bar, gui_property_id(u"Justify"), gui_text_value(u"Centre"));
+    gui_window_make(bar);
+    HWND w = HWND(gui_window_handle(bar));
+    ASSERT_TRUE(w);
+    int32_t colour = -1, flags = 0;
+    SendMessageW(w, SPM_GET_COLOUR, 0, LPARAM(&colour));
+    EXPECT_EQ(uint32_t(colour), GetSysColor(COLOR_BTNFACE));
+    SendMessageW(w, SPM_GET_FLAGS, 0, LPARAM(&flags));
+    EXPECT_EQ(flags & SPF_FROM_FAR, int32_t(SPF_FROM_FAR));
+    int other = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
+    int plain = gui_new_record(65, other, nullptr);
+    gui_window_make(plain);
+    SendMessageW(HWND(gui_window_handle(plain)), SPM_GET_FLAGS, 0, LPARAM(&flags));
+    EXPECT_EQ(flags & SPF_FROM_FAR, 0);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ void walk_place_restore(const word* four);
 
 using namespace thread_core;
 
+void (*thread_ended_gui_hook)(uint32_t number) = nullptr;
+
 // Machine stack of a thread (tuned: the machine's own stack stays flat; this
 // leaves room for deep primitives on nested data). Stacks of ended threads
 // are kept for reuse up to the pool's size.
@@ -376,9 +378,17 @@ void fiber_arrive(apl_thread* self) {
 #endif
 }
 
+// The number of a thread that ended, for the next thread to run.
+uint32_t ended_number = 0;
+bool ended_pending = false;
+
 void after_switch() {
     if (stack_to_free) stack_give(stack_to_free), stack_to_free = nullptr;
     if (thread_to_delete) delete thread_to_delete, thread_to_delete = nullptr;
+    if (ended_pending) {
+        ended_pending = false;
+        if (thread_ended_gui_hook) thread_ended_gui_hook(ended_number);
+    }
 }
 
 void slice_start();
@@ -745,6 +755,8 @@ void start_context(apl_thread* next) {
         if (grandparent) grandparent->children++;
     }
     select_other_than(t);
+    ended_number = t->number;
+    ended_pending = true;
     t->state = TS_ENDED;
     one_shot_error_hook = nullptr;
     remove_from_list(t);

@@ -25,6 +25,9 @@ bool thread_number_live(uint32_t n);
 // first; any other thread ends there.
 void thread_session_hook();
 int thread_count();
+// Run in the thread that runs next after a thread has ended, with the
+// ended thread's number (the GUI gives back what its modal state took).
+extern void (*thread_ended_gui_hook)(uint32_t number);
 
 // Gives way while waiting: ready(user) is asked whenever the scheduler looks
 // for work; deadline_ms (monotonic, 0 none) ends the wait too. Returns 1 when
