@@ -352,7 +352,8 @@ pocket* gui_default_value(int n, int cls, int prop) {
             return gui_text_value(buf);
         }
         case PX_COORD: return gui_text_value(cls == GC_ROOT ? u"Prop" : u"Inherit");
-        case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_BORDER: case PX_READONLY: case PX_MAXLENGTH:
+        case PX_BORDER: return int_scalar_from_i64(gui_default_border(n, cls));
+        case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_READONLY: case PX_MAXLENGTH:
             return int_scalar_from_i64(0);
         case PX_ACTIVE: case PX_VISIBLE: case PX_SIZEABLE: case PX_MOVEABLE: return int_scalar_from_i64(1);
         case PX_HANDLE: return int_scalar_from_i64(int64_t(gui_window_handle(n)));

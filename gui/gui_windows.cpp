@@ -129,7 +129,9 @@ uint32_t style_of(int n, int cls, int parent_window) {
             break;
         default: break;
     }
-    if (gui_class_has_property(cls, PX_BORDER) && int_property(n, PX_BORDER, 0)) s |= WS_BORDER;
+    // an edit is framed by default unless visual styles draw its edge
+    int64_t framed = cls == GC_EDIT ? gui_default_border(n, cls) : 0;
+    if (gui_class_has_property(cls, PX_BORDER) && int_property(n, PX_BORDER, framed)) s |= WS_BORDER;
     return parent_window ? s | WS_CHILD : s;
 }
 
