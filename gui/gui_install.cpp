@@ -2,6 +2,7 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
+#include "status_bar.h"
 #include "gui_defer.h"
 #include "deferred_show.h"
 #include "wndproc.h"
@@ -150,4 +151,5 @@ void gui_install() {
     gui_old_layouts_install();
     gui_fonts_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
+    status_fields_install();   // after the window manager's own hook, which it calls first
 }

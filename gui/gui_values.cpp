@@ -116,7 +116,11 @@ const char* const* style_names(int cls) {
     static const char* const stat[] = {"Rect", "Frame", "Line", "Default", nullptr};
     static const char* const splitter[] = {"Vert", "Horz", nullptr};
     static const char* const none[] = {nullptr};
+    static const char* const status_field[] = {"None", "CapsLock", "NumLock", "ScrollLock", "InsRep", "KeyMode",
+                                               "Pause", "CurObj", "DQLen", "TRAP", "SI", "IO", "ML",
+                                               "ThreadCount", "MMStats", nullptr};
     switch (cls) {
+        case 38: return status_field;
         case 65: return splitter;
         case GC_BUTTON: return button;
         case GC_EDIT: return edit;

@@ -23,6 +23,7 @@
 #include "wndproc.h"
 #include "gui_splitter.h"
 #include "splitter_service.h"
+#include "status_bar.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -50,6 +51,7 @@ const char16_t* window_class(int cls) {
         case GC_LABEL: case GC_STATIC: return u"Static";
         case GC_EDIT: return u"Edit";
         case CC_MDICLIENT: return u"MDICLIENT";
+        case CC_STATUSBAR: return u"TavrelForm";   // a bar that paints its fields itself
         default: return nullptr;
     }
 }
@@ -58,7 +60,7 @@ const char16_t* window_class(int cls) {
 // this interpreter's classes with its suffix (registered on first use).
 const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
-    if (cls != GC_FORM && cls != GC_SUBFORM) {
+    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR) {
         // controls are made from this interpreter's superclasses of the system's
         if (const char16_t* own = superclass_name_for(cls)) return own;
         // the layer has no system classes of its own: stand them in once
@@ -241,6 +243,11 @@ void gui_window_make(int n) {
         object_window* s = slot(n);
         s->serial = h[H_SERIAL];
         s->handle = bar;
+        return;
+    }
+    if (cls == CC_STATUSFIELD) {
+        // no window: its bar draws it
+        status_field_made(n);
         return;
     }
     const char16_t* wclass = window_class(cls);
