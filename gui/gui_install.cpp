@@ -3,6 +3,7 @@
 // goes away.
 #include "gui_model.h"
 #include "status_bar.h"
+#include "systray.h"
 #include "gui_defer.h"
 #include "deferred_show.h"
 #include "wndproc.h"
@@ -152,4 +153,5 @@ void gui_install() {
     gui_fonts_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
     status_fields_install();   // after the window manager's own hook, which it calls first
+    systray_install();
 }

@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
+#include "text_cut.h"
 #include "visual_styles.h"
 
 namespace {
@@ -37,15 +38,8 @@ bool colour_of(int n, int prop, COLORREF* c) {
 }
 
 int text_of(int n, int prop, char16_t* out) {
-    out[0] = 0;
     word v = gui_given(n, prop) ? gui_value(n, REC_PROPS + prop) : 0;
-    if (!v || !gui_is_text(v)) return 0;
-    char32_t t[TEXT_UNITS];
-    uint64_t k = gui_text(v, t, TEXT_UNITS);
-    int m = 0;
-    for (uint64_t i = 0; i < k && m < TEXT_UNITS; i++) out[m++] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
-    out[m] = 0;
-    return m;
+    return text16_cut(v, out, TEXT_UNITS);
 }
 
 bool visible(int n) {
