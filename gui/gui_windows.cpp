@@ -24,6 +24,7 @@
 #include "gui_splitter.h"
 #include "splitter_service.h"
 #include "status_bar.h"
+#include "tip_window.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -318,6 +319,7 @@ void gui_window_show_now(int n) {
 }
 
 void gui_window_drop(int n) {
+    tip_hide_for(n);   // a tip shown for the window goes with it
     if (n < 1 || size_t(n) >= windows.size()) return;
     object_window& w = windows[size_t(n)];
     int32_t bar_id = 0;
