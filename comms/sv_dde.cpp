@@ -53,6 +53,14 @@ word cursor_of(uint32_t number) {
     return f ? word(f - sv_format_table + 1) : 0;
 }
 
+uint16_t block_word(HGLOBAL h, int k);
+
+// A data or poke block is the receiver's to free only when its fRelease bit
+// gives it over; otherwise the sender keeps it.
+void release_received(HGLOBAL h) {
+    if (h && (block_word(h, 0) & OPT_RELEASE)) GlobalFree(h);
+}
+
 uint16_t block_word(HGLOBAL h, int k) {
     uint16_t v = 0;
     if (GlobalSize(h) >= size_t(2 * k + 2)) {
@@ -379,7 +387,7 @@ void receive_data(uint64_t serial, HGLOBAL h, HWND w, unsigned msg, HWND partner
         decode_request d{h};
         error = run_trapped(decode, serial, &d);
     }
-    GlobalFree(h);
+    release_received(h);
     s = sv_by_serial(serial);
     if (error) {
         if (options & OPT_ACK) post_ack(partner, w, false, item);
@@ -713,8 +721,9 @@ void handle(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         HGLOBAL h = HGLOBAL(lo);
         pocket* s = item ? match(item, partner, w) : nullptr;
         const sv_format* f = h ? sv_format_of(block_word(h, 1)) : nullptr;
+        // a block shorter than its header names no format and is refused
         if (!s || !h || !f || (GlobalSize(h) > 4 && !f->measure_in)) {
-            if (h) GlobalFree(h);
+            release_received(h);
             post_ack(partner, w, false, item);
             return;
         }
@@ -941,7 +950,7 @@ void sv_assign(pocket* node) {
                 // the value waiting unread is taken and dropped
                 pocket* c = sv_conversation(s);
                 if (c && pword(c, CV_SAVED_MSG)) {
-                    GlobalFree(HGLOBAL(pword(c, CV_SAVED_LO)));
+                    release_received(HGLOBAL(pword(c, CV_SAVED_LO)));
                     post_ack(HWND(pword(c, CV_SAVED_PARTNER)), HWND(pword(c, CV_SAVED_WINDOW)), true,
                              ATOM(pword(c, CV_SAVED_HI)));
                     pword(c, CV_SAVED_MSG) = 0;

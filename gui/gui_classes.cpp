@@ -78,6 +78,9 @@ const class_row class_rows[] = {
     {16, {PX_COUNT + 7, PX_COUNT + 19, -1}},   // Font: its face and size
     {35 /* MDIClient */, {PX_POSN, PX_SIZE, -1}},
     {65 /* Splitter */, {-1}},
+    // status bars and their fields
+    {37 /* StatusBar */, {PX_POSN, PX_SIZE, -1}},
+    {38 /* StatusField */, {PX_CAPTION, PX_TEXT, PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

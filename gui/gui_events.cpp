@@ -1730,3 +1730,17 @@ int gui_frame_callback_object() {
             return of_plain(f, DQP_CALLING) ? int(of_plain(f, DQP_OBJECT)) : 0;
     return 0;
 }
+
+// The queued messages whose objects still exist (a DQLen field counts these).
+int gui_queue_live_count() {
+    word t = root_slot(RS_GUI_OBJECTS);
+    int32_t* e = is_pocket_word(t) ? queue_ends() : nullptr;
+    if (!e || e[1] == 0) return 0;
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    int live = 0;
+    for (uint64_t i = 0; i < uint64_t(e[1]); i++) {
+        const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
+        if (object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) live++;
+    }
+    return live;
+}

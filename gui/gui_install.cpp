@@ -3,6 +3,9 @@
 // goes away.
 #include "gui_model.h"
 #include "thread.h"
+#include "status_bar.h"
+#include "systray.h"
+#include "tip_window.h"
 #include "gui_defer.h"
 #include "deferred_show.h"
 #include "wndproc.h"
@@ -154,4 +157,7 @@ void gui_install() {
     gui_old_layouts_install();
     gui_fonts_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
+    status_fields_install();   // after the window manager's own hook, which it calls first
+    systray_install();
+    tip_install();
 }

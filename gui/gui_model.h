@@ -143,6 +143,7 @@ int gui_check_value(int cls, int prop, word value, pocket** out);   // error cod
 const char16_t* gui_value_refusal();
 // The default ⎕WG answer of an ungiven property (counted).
 pocket* gui_default_value(int n, int cls, int prop);
+int gui_default_border(int n, int cls);   // the Border of object n (0: none yet) when not given
 // The Event property's handlers from a value (the working list of ⎕WC/⎕WS).
 // The list in `list` (counted, replaced) edited by an Event value; error code.
 int gui_parse_event_value(word value, temps_node* list);

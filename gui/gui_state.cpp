@@ -2,6 +2,7 @@
 // container, OnTop, the layered attributes of AlphaBlend and MaskCol, an
 // Edit's MaxLength and the font; and the checks and answers of these
 // properties where they are kept as given.
+#include "systray.h"
 #include "gui_state.h"
 #include "error.h"
 #include "gui_fonts.h"
@@ -162,6 +163,7 @@ int gui_other_check(int cls, int id, word v) {
 }
 
 void gui_property_applied(int n, int index) {
+    if (index == PX_TIP && gui_head(n)[H_CLASS] == 69 /* SysTrayItem */) systray_tip_changed(n);
     if (index == PX_CANCEL) cancel_button_set(n);
     int id = index >= PX_COUNT ? index - PX_COUNT : -1;
     if (id == ID_FONT || id == ID_FONTOBJ) {

@@ -116,7 +116,11 @@ const char* const* style_names(int cls) {
     static const char* const stat[] = {"Rect", "Frame", "Line", "Default", nullptr};
     static const char* const splitter[] = {"Vert", "Horz", nullptr};
     static const char* const none[] = {nullptr};
+    static const char* const status_field[] = {"None", "CapsLock", "NumLock", "ScrollLock", "InsRep", "KeyMode",
+                                               "Pause", "CurObj", "DQLen", "TRAP", "SI", "IO", "ML",
+                                               "ThreadCount", "MMStats", nullptr};
     switch (cls) {
+        case 38: return status_field;
         case 65: return splitter;
         case GC_BUTTON: return button;
         case GC_EDIT: return edit;
@@ -352,7 +356,8 @@ pocket* gui_default_value(int n, int cls, int prop) {
             return gui_text_value(buf);
         }
         case PX_COORD: return gui_text_value(cls == GC_ROOT ? u"Prop" : u"Inherit");
-        case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_BORDER: case PX_READONLY: case PX_MAXLENGTH:
+        case PX_BORDER: return int_scalar_from_i64(gui_default_border(n, cls));
+        case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_READONLY: case PX_MAXLENGTH:
             return int_scalar_from_i64(0);
         case PX_ACTIVE: case PX_VISIBLE: case PX_SIZEABLE: case PX_MOVEABLE: return int_scalar_from_i64(1);
         case PX_HANDLE: return int_scalar_from_i64(int64_t(gui_window_handle(n)));

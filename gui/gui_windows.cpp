@@ -25,6 +25,8 @@
 #include "justify.h"
 #include "gui_splitter.h"
 #include "splitter_service.h"
+#include "status_bar.h"
+#include "tip_window.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -52,6 +54,7 @@ const char16_t* window_class(int cls) {
         case GC_LABEL: case GC_STATIC: return u"Static";
         case GC_EDIT: return u"Edit";
         case CC_MDICLIENT: return u"MDICLIENT";
+        case CC_STATUSBAR: return u"TavrelForm";   // a bar that paints its fields itself
         default: return nullptr;
     }
 }
@@ -60,7 +63,7 @@ const char16_t* window_class(int cls) {
 // this interpreter's classes with its suffix (registered on first use).
 const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
-    if (cls != GC_FORM && cls != GC_SUBFORM) {
+    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR) {
         // controls are made from this interpreter's superclasses of the system's
         if (const char16_t* own = superclass_name_for(cls)) return own;
         // the layer has no system classes of its own: stand them in once
@@ -154,7 +157,9 @@ uint32_t style_of(int n, int cls, int parent_window) {
         default: break;
     }
     bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
-    if (!unbordered && gui_class_has_property(cls, PX_BORDER) && int_property(n, PX_BORDER, 0)) s |= WS_BORDER;
+    // an edit is framed by default unless visual styles draw its edge
+    int64_t framed = cls == GC_EDIT ? gui_default_border(n, cls) : 0;
+    if (!unbordered && gui_class_has_property(cls, PX_BORDER) && int_property(n, PX_BORDER, framed)) s |= WS_BORDER;
     if (cls != CC_MDICLIENT && cls != GC_SUBFORM) s |= WS_GROUP;
     return parent_window ? s | WS_CHILD : s;
 }
@@ -269,6 +274,11 @@ void gui_window_make(int n) {
         s->handle = bar;
         return;
     }
+    if (cls == CC_STATUSFIELD) {
+        // no window: its bar draws it
+        status_field_made(n);
+        return;
+    }
     const char16_t* wclass = window_class(cls);
     if (!wclass) return;
     // the owner's window first: a loaded workspace makes them in number order
@@ -338,6 +348,7 @@ void gui_window_show_now(int n) {
 }
 
 void gui_window_drop(int n) {
+    tip_hide_for(n);   // a tip shown for the window goes with it
     if (n < 1 || size_t(n) >= windows.size()) return;
     object_window& w = windows[size_t(n)];
     int32_t bar_id = 0;

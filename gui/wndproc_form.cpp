@@ -4,6 +4,7 @@
 // activation, painting's Expose and the private messages forms answer.
 #include "gui_splitter.h"
 #include "splitter_service.h"
+#include "status_bar.h"
 #include <vector>
 
 #include "wndproc_internal.h"
@@ -235,6 +236,7 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             return 0;
         case WM_PAINT:
             *done = true;
+            if (t->cls == 37 /* StatusBar */) return statusbar_paint(t->object), 0;
             return paint(w, t, msg, wp, lp);
         case GM_WINDOW_STATE:
             *done = true;

@@ -223,6 +223,25 @@ TEST_F(SvPartner, WhatIsNeverServedIsRefused) {
     }
     EXPECT_EQ(partner_log[before + 1].item, u"nobody");
     EXPECT_EQ(partner_log[before + 2].item, u"V");
+    // the refused block had no fRelease: it is still the sender's
+    EXPECT_EQ(GlobalSize(odd), 8u);
+    GlobalFree(odd);
+
+    // with fRelease the receiver frees it; a block shorter than its header is refused
+    HGLOBAL given = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8);
+    uint16_t released[2] = {0xA000, 0x7777};
+    memcpy(GlobalLock(given), released, 4);
+    GlobalUnlock(given);
+    HGLOBAL stub = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2);
+    dde_post(ours, WM_DDE_DATA, partner_window, given, DDE_BLOCK, GlobalAddAtomW(u"V"), DDE_ATOM);
+    dde_post(ours, WM_DDE_POKE, partner_window, stub, DDE_BLOCK, GlobalAddAtomW(u"V"), DDE_ATOM);
+    pump_until(before + 5);
+    ASSERT_EQ(partner_log.size(), before + 5);
+    EXPECT_EQ(partner_log[before + 3].status, 0u);
+    EXPECT_EQ(partner_log[before + 4].status, 0u);
+    EXPECT_EQ(GlobalSize(given), 0u);
+    EXPECT_EQ(GlobalSize(stub), 2u);
+    GlobalFree(stub);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "dmx.h"
+#include "sysprops.h"
 #include "trap.h"
 #include "arrutil.h"
 #include "accessor.h"
@@ -960,51 +961,53 @@ pocket* dmx_current_property(int row) {
     return dmx_property(row);
 }
 
-static const char16_t* const property_names[] = {u"Message", u"EN", u"EM", u"ENX", u"InternalLocation",
-                                                 u"HelpURL", u"OSError", u"DM", u"Category", u"Vendor"};
 static const int property_rows[] = {1, 2, 10, 3, 4, 5, 6, 7, 8, 9};
 
-// The values a ⎕SIGNAL specification gave for properties the record keeps
-// no text of (ENX, OSError, HelpURL, Category, Vendor) replace the computed
-// ones in the namespace being built (the current one).
-static void signalled_values_into_space() {
+// The value a ⎕SIGNAL specification gave for a property the record keeps no
+// text of (ENX, OSError, HelpURL, Category, Vendor), counted; nullptr when
+// the current error's specification gave none.
+static pocket* signalled_value(int row) {
     static const char* const given[] = {"ENX", "OSError", "HelpURL", "Category", "Vendor"};
+    static const int given_rows[] = {3, 6, 5, 8, 9};
+    const char* g = nullptr;
+    for (int i = 0; i < 5; i++)
+        if (given_rows[i] == row) g = given[i];
     pocket* r = dmx_record();
     word context = r ? pword(r, DMX_CONTEXT) : 0;
-    if (!is_pocket_word(context)) return;
+    if (!g || !is_pocket_word(context)) return nullptr;
     word spec = pword(as_pocket(context), CF_WORD4);
-    if (!is_pocket_word(spec) || !is_spec_matrix(as_pocket(spec))) return;
-    temps_node hold;
-    temps_push(&hold, add_ref(as_pocket(spec)));
+    if (!is_pocket_word(spec) || !is_spec_matrix(as_pocket(spec))) return nullptr;
     uint64_t rows = pocket_shape(as_pocket(spec))[0];
-    for (uint64_t i = 0; i < rows; i++) {
-        word* it = static_cast<word*>(pocket_data(as_pocket(hold.pocket)));
-        pocket* name = as_pocket(it[2 * i]);
-        for (const char* g : given) {
-            if (!name_is(name, g)) continue;
-            char16_t text[16];
-            size_t n = 0;
-            for (; g[n]; n++) text[n] = char16_t(g[n]);
-            pocket* node = symbol_lookup(text, n, ET_WCHAR16, new_symbol_node, 0);
-            it = static_cast<word*>(pocket_data(as_pocket(hold.pocket)));
-            release_slot(&sn_value(node));
-            sn_value(node) = as_word(add_ref(as_pocket(it[2 * i + 1])));
-            sn_set_class(node, NC_VARIABLE);
-        }
-    }
-    temps_pop(&hold);
-    release_slot(&hold.pocket);
+    word* it = static_cast<word*>(pocket_data(as_pocket(spec)));
+    for (uint64_t i = 0; i < rows; i++)
+        if (name_is(as_pocket(it[2 * i]), g)) return add_ref(as_pocket(it[2 * i + 1]));
+    return nullptr;
 }
 
-static word dmx_current() {
+// The running thread's record, made (EN 0) when no error has filled one yet.
+static pocket* current_record() {
     dmx_reserve();
     pocket* r = dmx_record();
     if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) {
-        // no error yet: a fresh record (EN 0); one that cannot be made
-        // reports why in the record that could
+        // one that cannot be made reports why in the record that could
         if (!replace_dmx_record()) signal_error(ERR_WS_FULL, 0, 0, "dmx.c", 1);
     }
-    r = dmx_record();
+    return dmx_record();
+}
+
+// A field of ⎕DMX read now: the running thread's current error, whatever
+// error the namespace was first reached after.
+pocket* dmx_live_property(word, int row) {
+    if (row < 1 || row > 10) signal_error(ERR_DOMAIN, 0, 0, "dmx.c", __LINE__);
+    current_record();
+    if (pocket* v = signalled_value(row)) return v;
+    return dmx_property(row);
+}
+
+// The namespace's names hold placeholders that read the thread's current
+// record when used, so a reference kept in a variable follows later errors.
+static word dmx_current() {
+    pocket* r = current_record();
     if (is_pocket_word(pword(r, DMX_NAMESPACE))) return pword(r, DMX_NAMESPACE);
 
     push_space_frame();
@@ -1014,17 +1017,7 @@ static word dmx_current() {
     // the session shows it as its table of messages, not as a namespace
     ns_flags(as_pocket(ns.pocket)) |= NSF_DMX;
     set_current_space(ns.pocket);
-    for (int i = 0; i < 10; i++) {
-        temps_node v;
-        temps_push(&v, dmx_property(property_rows[i]));
-        const char16_t* name = property_names[i];
-        pocket* node = symbol_lookup(name, length16(name), ET_WCHAR16, new_symbol_node, 0);
-        release_slot(&sn_value(node));
-        sn_value(node) = v.pocket;
-        sn_set_class(node, NC_VARIABLE);
-        temps_pop(&v);
-    }
-    signalled_values_into_space();
+    for (int i = 0; i < 10; i++) system_property_define(property_rows[i], 0);
     pop_space_frame();
     temps_pop(&ns);
     r = dmx_record();
@@ -1033,12 +1026,15 @@ static word dmx_current() {
     return ns.pocket;
 }
 
-// The value of property row in a ⎕DMX namespace (not counted), or 0.
-static word space_property(pocket* ns, int row) {
-    if (!is_pocket_word(ns_cell(ns, NS_TREE))) return 0;
+// The value of property row in a ⎕DMX namespace, read now (counted), or nullptr.
+static pocket* space_property(pocket* ns, int row) {
+    if (!is_pocket_word(ns_cell(ns, NS_TREE))) return nullptr;
     const char16_t* name = dmx_names[row - 1];
     pocket* node = symbol_lookup_in_tree(as_pocket(ns_cell(ns, NS_TREE)), name, length16(name), ET_WCHAR16, true);
-    return node ? sn_value(node) : 0;
+    if (!node || !is_pocket_word(sn_value(node))) return nullptr;
+    word v = sn_value(node);
+    if (system_property_index(v) >= 0) return system_property_value(as_pocket(v));
+    return add_ref(as_pocket(v));
 }
 
 static pocket* dmx_space_of(word value) {
@@ -1051,9 +1047,11 @@ pocket* dmx_property_text(word value, int row) {
     if (row > 10) signal_error(ERR_DOMAIN, 0, 0, "dmx.c", __LINE__);
     pocket* ns = dmx_space_of(value);
     if (row < 1 || !ns) return nullptr;
-    word v = space_property(ns, row);
-    if (!is_pocket_word(v) || !is_simple_char_array(as_pocket(v))) return nullptr;
-    return add_ref(as_pocket(v));
+    pocket* v = space_property(ns, row);
+    if (!v || is_simple_char_array(v)) return v;
+    word w = as_word(v);
+    release_word(w);
+    return nullptr;
 }
 
 // A simple numeric scalar's value; 0 for anything else.
@@ -1071,29 +1069,43 @@ static int64_t scalar_number(word v) {
     }
 }
 
+// Each field is read once, with the namespace held while others are made.
+static word held_property(temps_node* ns, temps_node* into, int row) {
+    release_slot(&into->pocket);
+    into->pocket = as_word(space_property(as_pocket(ns->pocket), row));
+    return into->pocket;
+}
+
 pocket* dmx_display_table(word value) {
-    pocket* ns = dmx_space_of(value);
-    if (!ns || !scalar_number(space_property(ns, 2))) return pocket_alloc_matrix(ET_CHAR8, 0, 2);
-    word os = space_property(ns, 6);
-    bool with_os = is_pocket_word(os) && pocket_kind_of(as_pocket(os)) == KIND_NESTED_ARRAY &&
-                   pocket_element_count(as_pocket(os)) == 3 &&
-                   scalar_number(static_cast<word*>(pocket_data(as_pocket(os)))[1]) != 0;
+    pocket* space = dmx_space_of(value);
+    if (!space) return pocket_alloc_matrix(ET_CHAR8, 0, 2);
+    temps_node hns, hv, ht;
+    temps_push(&hns, add_ref(space));
+    temps_push(&hv, nullptr);
+    bool with_os = false, empty = !scalar_number(held_property(&hns, &hv, 2));
+    if (!empty) {
+        word os = held_property(&hns, &hv, 6);
+        with_os = is_pocket_word(os) && pocket_kind_of(as_pocket(os)) == KIND_NESTED_ARRAY &&
+                  pocket_element_count(as_pocket(os)) == 3 &&
+                  scalar_number(static_cast<word*>(pocket_data(as_pocket(os)))[1]) != 0;
+    }
     static const char* const labels[3] = {"EM", "Message", "OSError"};
     static const int rows_of[3] = {10, 1, 6};
-    uint64_t rows = with_os ? 3 : 2;
-    temps_node hns, ht;
-    temps_push(&hns, add_ref(ns));
-    temps_push(&ht, pocket_alloc_matrix(ET_NESTED, rows, 2));
-    memset(pocket_data(as_pocket(ht.pocket)), 0, rows * 2 * sizeof(word));
+    uint64_t rows = empty ? 0 : with_os ? 3 : 2;
+    temps_push(&ht, pocket_alloc_matrix(rows ? ET_NESTED : ET_CHAR8, rows, 2));
+    if (rows) memset(pocket_data(as_pocket(ht.pocket)), 0, rows * 2 * sizeof(word));
     for (uint64_t i = 0; i < rows; i++) {
         pocket* label = text8_array(labels[i]);
         word* it = static_cast<word*>(pocket_data(as_pocket(ht.pocket)));
         it[2 * i] = as_word(label);
-        word v = space_property(as_pocket(hns.pocket), rows_of[i]);
+        word v = held_property(&hns, &hv, rows_of[i]);
+        it = static_cast<word*>(pocket_data(as_pocket(ht.pocket)));
         it[2 * i + 1] = as_word(add_ref(is_pocket_word(v) ? as_pocket(v) : shared_empty_char()));
     }
     temps_pop(&ht);
+    temps_pop(&hv);
     temps_pop(&hns);
+    release_slot(&hv.pocket);
     release_slot(&hns.pocket);
     return as_pocket(ht.pocket);
 }

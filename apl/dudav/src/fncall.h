@@ -189,6 +189,7 @@ int64_t frame_line_number(pocket* frame);
 void collect_si_entries(int64_t limit);   // ⎕LC into Rslt
 void si_names();                          // ⎕SI into Rslt
 void si_levels_vector();                  // ⎕XSI into Rslt
+int si_listed_count();                    // the levels )SI lists
 void si_namespaces(int form);             // ⎕NSI (0) or ⎕RSI (1) into Rslt
 void si_stack();                          // ⎕STACK into Rslt
 void quad_state();                        // ⎕STATE: Rarg -> Rslt

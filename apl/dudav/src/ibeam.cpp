@@ -21,7 +21,7 @@ void (*keyboard_state_refresh_hook)(int) = nullptr;
 void (*session_broadcast_hook)(void*, int, int, int) = nullptr;
 
 uint8_t defined_operator_monadic_call = 0;
-uint32_t visual_style_mode = 0;
+uint32_t visual_style_mode = 1;   // the header drawing mode of themed drawing
 uint32_t screen_scale[2] = {100, 100};
 uint32_t screen_scaled = 0;
 uint8_t remote_connected = 0;

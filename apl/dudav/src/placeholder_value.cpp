@@ -1,6 +1,6 @@
 // Values fetched on use (external variables, shared variables, properties,
-// futures, received data): an external variable's value is read from its file here; any
-// other placeholder yields a value only where its owner has installed the
+// futures, received data, system properties): an external variable's value
+// is read from its file here; any other placeholder yields a value only where its owner has installed the
 // fetch, else the accessor reports it.
 #include "accessor.h"
 #include "error.h"
@@ -12,6 +12,7 @@
 #include "isolate.h"
 #include "sv_services.h"
 #include "deferred_data.h"
+#include "sysprops.h"
 
 void (*resolve_placeholder_hook)(word* slot, int mode, int flag) = nullptr;
 sv_service_table sv_services = {};
@@ -42,6 +43,10 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
     if (placeholder_subtype(as_pocket(w)) == PH_SV_SHARE) {
         if (!sv_services.reference) signal_error(ERR_NONCE, 0, 0, "placeholder", __LINE__);
         sv_services.reference(slot);
+        return;
+    }
+    if (placeholder_subtype(as_pocket(w)) == PH_SYSTEM_PROPERTY) {
+        system_property_resolve(slot);
         return;
     }
     if (externalised_value(slot)) return;

@@ -316,6 +316,18 @@ bool is_listed_level(pocket* f) {
 
 }  // namespace
 
+// The number of levels the state indicator lists.
+int si_listed_count() {
+    int n = 0;
+    bool hidden = false;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (f->flags & FRAME_VISIBLE_AGAIN && !is_level_frame(f)) hidden = false;
+        if (!hidden && is_listed_level(f)) n++;
+        if (is_dfn_frame(f) && (dfn_flags(f) & DFN_TAIL)) hidden = true;
+    }
+    return n;
+}
+
 // Each level's item is the namespace it was called from: walking down, the
 // namespace in force when the next level (or the base) is met.
 void si_namespaces(int form) {

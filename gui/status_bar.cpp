@@ -1,0 +1,228 @@
+// Painting of StatusBars: the fields, their borders and texts, and the size
+// grip, drawn into a bitmap and copied to the bar's window in one go.
+#include "status_bar.h"
+#include "coords.h"
+#include "geometry.h"
+#include "gui_fonts.h"
+#include "gui_model.h"
+#include "text_cut.h"
+#include "visual_styles.h"
+
+namespace {
+
+constexpr int COLOR_WINDOWFRAME = 6, COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
+constexpr int FIELD_INSET = 2;         // text keeps this far from the field's edges
+constexpr int GRIP_MIN = 14;           // a bar this small or smaller has no grip
+constexpr int TEXT_UNITS = 255;        // of a caption or text drawn
+constexpr unsigned SRCCOPY_ROP = 0x00CC0020;
+
+int class_of(int n) {
+    int32_t* h = gui_head(n);
+    return h ? h[H_CLASS] : -1;
+}
+
+// An RGB triple, or a system colour given as a negative index.
+bool colour_of(int n, int prop, COLORREF* c) {
+    word v = gui_given(n, prop) ? gui_value(n, REC_PROPS + prop) : 0;
+    if (!v || gui_is_text(v)) return false;
+    uint64_t k = gui_count(v);
+    if (k == 3) {
+        *c = RGB(int(gui_num_at(v, 0)), int(gui_num_at(v, 1)), int(gui_num_at(v, 2)));
+        return true;
+    }
+    if (k == 1 && gui_num_at(v, 0) < 0) {
+        *c = GetSysColor(int(-gui_num_at(v, 0)));
+        return true;
+    }
+    return false;
+}
+
+int text_of(int n, int prop, char16_t* out) {
+    word v = gui_given(n, prop) ? gui_value(n, REC_PROPS + prop) : 0;
+    return text16_cut(v, out, TEXT_UNITS);
+}
+
+bool visible(int n) {
+    bool ok;
+    return !gui_given(n, PX_VISIBLE) || gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok) != 0;
+}
+
+int64_t border_of(int n) {
+    if (!gui_given(n, PX_BORDER)) return gui_default_border(n, class_of(n));
+    bool ok;
+    return gui_int_of(gui_value(n, REC_PROPS + PX_BORDER), &ok);
+}
+
+void line(HDC dc, int x0, int y0, int x1, int y1) {
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+}
+
+}  // namespace
+
+// Only Visible hides a field: a rectangle given with its edges the other way
+// round is the same rectangle and is drawn.
+bool statusfield_rect(int field, RECT* r) {
+    if (class_of(field) != CC_STATUSFIELD || !visible(field)) return false;
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(field, &b);
+    int x0 = b.x, x1 = b.x + b.width, y0 = b.y, y1 = b.y + b.height;
+    *r = RECT{x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
+    return r->right > r->left && r->bottom > r->top;
+}
+
+int statusfield_caption_width(int field) {
+    char16_t text[TEXT_UNITS + 1];
+    if (!text_of(field, PX_CAPTION, text)) return 0;
+    // measured on a context like the screen's
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, object_font(field));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return r.right - r.left;
+}
+
+int statusfield_paint(int field, HDC dc) {
+    RECT r;
+    if (!statusfield_rect(field, &r)) return 1;
+    int bar = gui_head(field)[H_PARENT];
+    HWND bar_window = HWND(gui_window_handle(bar));
+    COLORREF back;
+    if (colour_of(field, PX_BCOL, &back)) {
+        HBRUSH b = CreateSolidBrush(back);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    if (border_of(field) && !theme_draw_status_pane(bar_window, dc, r)) {
+        // no style draws the pane: a recessed edge, shadow above and left
+        HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+        HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+        HGDIOBJ old = SelectObject(dc, shadow);
+        line(dc, r.left, r.bottom - 1, r.left, r.top);
+        line(dc, r.left, r.top, r.right - 1, r.top);
+        SelectObject(dc, light);
+        line(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1);
+        line(dc, r.right - 1, r.bottom - 1, r.left, r.bottom - 1);
+        SelectObject(dc, old);
+        DeleteObject(shadow);
+        DeleteObject(light);
+    }
+    COLORREF fore = GetSysColor(COLOR_BTNTEXT);
+    if (!colour_of(field, PX_FCOL, &fore)) colour_of(bar, PX_FCOL, &fore);
+    COLORREF old_colour = SetTextColor(dc, fore);
+    RECT in{r.left + FIELD_INSET, r.top + FIELD_INSET, r.right - FIELD_INSET, r.bottom - FIELD_INSET};
+    HGDIOBJ old_font = SelectObject(dc, object_font(field));
+    char16_t text[TEXT_UNITS + 1];
+    if (text_of(field, PX_CAPTION, text)) {
+        DrawTextW(dc, text, -1, &in, DT_SINGLELINE | DT_VCENTER);
+        RECT m{0, 0, 0, 0};
+        DrawTextW(dc, text, -1, &m, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
+        in.left += m.right - m.left;
+    }
+    if (text_of(field, PX_TEXT, text)) DrawTextW(dc, text, -1, &in, DT_SINGLELINE | DT_VCENTER);
+    SelectObject(dc, old_font);
+    SetTextColor(dc, old_colour);
+    return 1;
+}
+
+// A grip only where it can size the form: a Sizeable form that is not
+// maximised, under a bar large enough to hold it.
+bool statusbar_has_grip(int bar) {
+    int32_t* h = gui_head(bar);
+    if (!h || class_of(bar) != CC_STATUSBAR) return false;
+    int form = h[H_PARENT];
+    if (class_of(form) != GC_FORM) return false;
+    bool ok;
+    if (gui_given(form, PX_SIZEABLE) && gui_int_of(gui_value(form, REC_PROPS + PX_SIZEABLE), &ok) == 0) return false;
+    HWND fw = HWND(gui_window_handle(form)), bw = HWND(gui_window_handle(bar));
+    if (!bw || (fw && IsZoomed(fw))) return false;
+    RECT c;
+    GetClientRect(bw, &c);
+    return c.right - c.left > GRIP_MIN && c.bottom - c.top > GRIP_MIN;
+}
+
+void statusbar_size_grip(HDC dc, int bar) {
+    if (!statusbar_has_grip(bar)) return;
+    RECT c;
+    GetClientRect(HWND(gui_window_handle(bar)), &c);
+    int x = c.right, y = c.bottom;
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    colour_of(bar, PX_BCOL, &face);
+    HPEN pens[3] = {CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)),
+                    CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)), CreatePen(PS_SOLID, 1, face)};
+    // by distance from the corner: 0 highlight, 1 shadow, 2 background
+    static const int8_t pen_of[13] = {2, 2, 1, 1, 0, 2, 1, 1, 0, 2, 1, 1, 0};
+    HGDIOBJ old = SelectObject(dc, pens[0]);
+    for (int n = 12; n >= 0; n--) {
+        SelectObject(dc, pens[pen_of[n]]);
+        line(dc, x - n, y, x, y - n);
+    }
+    SelectObject(dc, old);
+    for (HPEN p : pens) DeleteObject(p);
+}
+
+void statusbar_paint(int bar) {
+    HWND w = HWND(gui_window_handle(bar));
+    if (!w) return;
+    RECT c;
+    GetClientRect(w, &c);
+    ValidateRect(w, nullptr);
+    HDC dc = GetDC(w);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bits = CreateCompatibleBitmap(dc, c.right - c.left, c.bottom - c.top);
+    HGDIOBJ old_bits = SelectObject(mem, bits);
+    COLORREF back = GetSysColor(COLOR_BTNFACE);
+    colour_of(bar, PX_BCOL, &back);
+    HBRUSH brush = CreateSolidBrush(back);
+    FillRect(mem, &c, brush);
+    DeleteObject(brush);
+    int mode = SetBkMode(mem, TRANSPARENT);
+    for (int k = 1; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_PARENT] == bar && h[H_CLASS] == CC_STATUSFIELD) statusfield_paint(k, mem);
+    }
+    SetBkMode(mem, mode);
+    statusbar_size_grip(mem, bar);
+    BitBlt(dc, 0, 0, c.right - c.left, c.bottom - c.top, mem, 0, 0, SRCCOPY_ROP);
+    SelectObject(mem, old_bits);
+    DeleteObject(bits);
+    DeleteDC(mem);
+    ReleaseDC(w, dc);
+}
+
+void status_field_repaint(int field) {
+    int32_t* h = gui_head(field);
+    if (HWND bar = h ? HWND(gui_window_handle(h[H_PARENT])) : 0) InvalidateRect(bar, nullptr, 1);
+}
+
+// A field has no window to keep its place: where it goes is kept as given.
+void store_geometry(int field) {
+    bool posn = gui_given(field, PX_POSN), size = gui_given(field, PX_SIZE);
+    if (posn && size) return;
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(field, &b);
+    geometry_block g;
+    gui_geometry_of(field, &g);
+    gui_pixels_to_object(field, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, &g);
+    if (!posn) {
+        gui_store(field, REC_PROPS + PX_POSN, gui_float_pair(g.y, g.x));
+        gui_set_given(field, PX_POSN, true);
+    }
+    if (!size) {
+        gui_store(field, REC_PROPS + PX_SIZE, gui_float_pair(g.height, g.width));
+        gui_set_given(field, PX_SIZE, true);
+    }
+}
+
+void status_field_made(int field) {
+    store_geometry(field);
+    int code = status_field_code(field);
+    if (code >= SF_CAPSLOCK && code <= SF_SCROLLLOCK) {
+        gui_store(field, REC_PROPS + PX_TEXT, gui_text_value(status_key_text(code)));
+        gui_set_given(field, PX_TEXT, true);
+    }
+    refresh_status_field(true, code);
+    status_field_repaint(field);
+}

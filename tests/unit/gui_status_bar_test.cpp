@@ -1,0 +1,172 @@
+// StatusBars paint their fields and grip: a caption then the text after it,
+// nothing for a hidden field, the grip's diagonals only on a bar that can
+// size a Sizeable form; lock-key fields follow the keys' toggles.
+#include <gtest/gtest.h>
+#include <vector>
+#include "../../gui/gui_model.h"
+#include "../../gui/status_bar.h"
+#include "../../platform/windows/winapi.h"
+#include "heap.h"
+#include "test_support.h"
+
+namespace gui_status_bar_test {
+
+namespace {
+
+constexpr int COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
+
+void give(int n, int prop, pocket* counted) {
+    gui_store(n, REC_PROPS + prop, counted);
+    gui_set_given(n, prop, true);
+}
+
+pocket* pair(double a, double b) {
+    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
+    static_cast<double*>(pocket_data(p))[0] = a;
+    static_cast<double*>(pocket_data(p))[1] = b;
+    return p;
+}
+
+pocket* ints(std::initializer_list<int32_t> xs) {
+    pocket* p = pocket_alloc(ET_INT32, 1, xs.size());
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (int32_t x : xs) *d++ = x;
+    return p;
+}
+
+int object(int cls, int parent, double y, double x, double h, double w) {
+    int n = gui_new_record(cls, parent, nullptr);
+    give(n, PX_COORD, gui_text_value(u"Pixel"));
+    give(n, PX_POSN, pair(y, x));
+    give(n, PX_SIZE, pair(h, w));
+    gui_window_make(n);
+    return n;
+}
+
+std::u16string text_of(int n) {
+    word v = gui_value(n, REC_PROPS + PX_TEXT);
+    char32_t buf[64];
+    uint64_t k = v ? gui_text(v, buf, 64) : 0;
+    return std::u16string(buf, buf + k);
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+// A white memory surface the size of the bar, painted by fn.
+struct surface {
+    HDC dc;
+    HBITMAP bits;
+    HGDIOBJ old;
+    surface(int w, int h) {
+        dc = CreateCompatibleDC(0);
+        bits = CreateCompatibleBitmap(dc, w, h);
+        old = SelectObject(dc, bits);
+        RECT r{0, 0, w, h};
+        FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    }
+    ~surface() {
+        SelectObject(dc, old);
+        DeleteObject(bits);
+        DeleteDC(dc);
+    }
+    // the columns holding a pixel of the colour
+    std::vector<int> columns(COLORREF c, int w, int h) {
+        std::vector<int> cols;
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++)
+                if (GetPixel(dc, x, y) == c) {
+                    cols.push_back(x);
+                    break;
+                }
+        return cols;
+    }
+};
+
+struct GuiStatusBar : ::testing::Test {
+    int form = 0, bar = 0;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        gui_windows_reset();
+        gui_table_check();
+        form = object(GC_FORM, 1, 0, 0, 200, 300);
+        bar = object(37, form, 170, 0, 30, 300);
+    }
+    void TearDown() override { gui_windows_reset(); }
+};
+
+}  // namespace
+
+TEST_F(GuiStatusBar, TheTextFollowsTheCaptionAndAHiddenFieldDrawsNothing) {
+    int f = gui_new_record(38, bar, nullptr);
+    give(f, PX_COORD, gui_text_value(u"Pixel"));
+    give(f, PX_POSN, pair(3, 10));
+    give(f, PX_SIZE, pair(20, 150));
+    give(f, PX_CAPTION, gui_text_value(u"AB"));
+    give(f, PX_TEXT, gui_text_value(u"CD"));
+    give(f, PX_FCOL, ints({255, 0, 0}));
+    give(f, PX_BORDER, ints({0}));
+    gui_window_make(f);
+    int caption = statusfield_caption_width(f);
+    ASSERT_GT(caption, 0);
+    surface s(300, 30);
+    statusfield_paint(f, s.dc);
+    std::vector<int> red = s.columns(RGB(255, 0, 0), 300, 30);
+    ASSERT_FALSE(red.empty());
+    int start = 10 + 2;   // the field's left edge, less its inset
+    EXPECT_GE(red.front(), start);
+    EXPECT_LT(red.front(), start + caption);
+    EXPECT_GE(red.back(), start + caption) << "the text comes after the caption";
+    EXPECT_LT(red.back(), start + 2 * caption + 1);
+
+    give(f, PX_VISIBLE, ints({0}));
+    surface hidden(300, 30);
+    EXPECT_EQ(statusfield_paint(f, hidden.dc), 1);
+    EXPECT_TRUE(hidden.columns(RGB(255, 0, 0), 300, 30).empty());
+    EXPECT_EQ(heap_check_guarded(), 0);
+}
+
+TEST_F(GuiStatusBar, TheGripIsDrawnOnlyWhereItCanSizeTheForm) {
+    ASSERT_TRUE(statusbar_has_grip(bar));
+    surface s(300, 30);
+    statusbar_size_grip(s.dc, bar);
+    // the diagonals' bottom row: highlight at 12, shadow at 11 and 10, face at 9
+    EXPECT_EQ(GetPixel(s.dc, 300 - 11, 29), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(GetPixel(s.dc, 300 - 10, 29), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(s.dc, 300 - 9, 29), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(s.dc, 300 - 8, 29), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(s.dc, 300 - 14, 29), RGB(255, 255, 255));
+
+    // too low a bar, a form that cannot be sized: none
+    int low = object(37, form, 0, 0, 14, 300);
+    EXPECT_FALSE(statusbar_has_grip(low));
+    give(form, PX_SIZEABLE, ints({0}));
+    EXPECT_FALSE(statusbar_has_grip(bar));
+    surface none(300, 30);
+    statusbar_size_grip(none.dc, bar);
+    EXPECT_EQ(GetPixel(none.dc, 300 - 11, 29), RGB(255, 255, 255));
+}
+
+TEST_F(GuiStatusBar, LockKeyFieldsFollowTheToggles) {
+    int caps = gui_new_record(38, bar, nullptr);
+    give(caps, PX_STYLE, gui_text_value(u"CapsLock"));
+    refresh_key_fields(true);
+    bool on = GetKeyState(VK_CAPITAL) & 1;
+    gui_window_make(caps);
+    EXPECT_EQ(text_of(caps), on ? u"C" : u"");
+    platform_inject_key(VK_CAPITAL, true);
+    platform_inject_key(VK_CAPITAL, false);
+    pump();
+    refresh_key_fields(false);
+    EXPECT_EQ(text_of(caps), on ? u"" : u"C");
+    // unchanged keys are not written again
+    give(caps, PX_TEXT, gui_text_value(u"x"));
+    refresh_key_fields(false);
+    EXPECT_EQ(text_of(caps), u"x");
+    refresh_key_fields(true);
+    EXPECT_EQ(text_of(caps), on ? u"" : u"C");
+}
+
+}  // namespace gui_status_bar_test
