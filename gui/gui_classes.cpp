@@ -78,6 +78,10 @@ const class_row class_rows[] = {
     {16, {PX_COUNT + 7, PX_COUNT + 19, -1}},   // Font: its face and size
     {35 /* MDIClient */, {PX_POSN, PX_SIZE, -1}},
     {65 /* Splitter */, {-1}},
+    {6 /* MenuBar */, {-1}},
+    {7 /* Menu */, {PX_CAPTION, -1}},
+    {8 /* MenuItem */, {PX_CAPTION, -1}},
+    {9 /* Separator */, {-1}},
 };
 
 const class_row* row_of(int cls) {

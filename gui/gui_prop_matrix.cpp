@@ -145,6 +145,8 @@ const int16_t definitions[] = {
     CLS(89), GRP(BASE), M_RW, 15, 16, 19, 27, 28, 57, 60, 65, 66, 67, 68, 92, 95, 138, 140, 150, 152, 172, 173, 179,
     193, 212, 213, 214, 215, 217, 218, 219, 220, 221, 222, 223, 224, 235, 276, 278, 308, 387, 421, 438, 439,
     M_RW, 20, 356, M_RO, 197, M_HID, 151, 171, 192,
+    // menu entries keep their place in their menu by Posn; a MenuItem's Style makes it Radio
+    CLS(7), M_RW, 16, CLS(8), M_RW, 16, 52, CLS(9), M_RW, 16,
     END,
 };
 
