@@ -31,6 +31,7 @@ void gui_old_layouts_install();
 void gui_fonts_install();
 void gui_fonts_reset();
 void gui_menus_install();
+void gui_fields_install();
 void gui_menus_reset();
 
 gui_session_operations gui_session_ops = {};
@@ -153,5 +154,6 @@ void gui_install() {
     gui_old_layouts_install();
     gui_fonts_install();
     gui_menus_install();
+    gui_fields_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

@@ -3,6 +3,7 @@
 // Edit's MaxLength and the font; and the checks and answers of these
 // properties where they are kept as given.
 #include "style_table.h"
+#include "field_objects.h"
 #include "gui_state.h"
 #include "error.h"
 #include "gui_fonts.h"
@@ -133,6 +134,7 @@ int gui_other_check(int cls, int id, word v) {
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);
     if (int e = gui_style_check(cls, id, v)) return e;
+    if (int e = gui_field_check(cls, id, v)) return e;
     bool ok;
     switch (id) {
         case ID_ONTOP: {
@@ -207,6 +209,7 @@ void gui_window_made(int n, HWND w) {
     if (gui_given(n, PX_STATE) && gui_head(n)[H_CLASS] == GC_BUTTON) button_state_apply(n, w);
     if (gui_head(n)[H_CLASS] == GC_BUTTON && gui_given(n, PX_CAPTION)) button_multiline_fit(n, w);
     gui_style_apply_all(n, w);
+    gui_field_show(n, w);
 }
 
 int gui_cancel_button_of(int container) {

@@ -25,6 +25,7 @@
 #include "splitter_service.h"
 #include "menu_objects.h"
 #include "style_table.h"
+#include "field_objects.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -353,6 +354,7 @@ void gui_window_sync(int n, int prop) {
         gui_quiet_change--;
         return;
     }
+    if (prop == PX_VALUE) gui_field_show(n);
     switch (prop) {
         case PX_CAPTION: case PX_TEXT: {
             char16_t* text = text_of(n, cls);
@@ -413,6 +415,7 @@ void gui_windows_after_load() {
 pocket* gui_window_value(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return gui_menu_value(n, prop);   // menus answer for their entries
+    if (prop == PX_VALUE) return gui_field_value(n);   // a typed field reads its text
     switch (prop) {
         case PX_POSN: case PX_SIZE: {
             RECT now, stored = rectangle_of(n, style_now(w));
@@ -474,6 +477,7 @@ void gui_window_other_sync(int n, int id) {
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
     gui_menu_other_sync(n, id);
+    if (id == 217 || id == 219) gui_field_show(n);   // FieldType, Decimals
     if (HWND w = HWND(gui_window_handle(n)); w && gui_other_value(n, id))
         gui_style_apply_value(n, gui_head(n)[H_CLASS], id, gui_other_value(n, id));
 }

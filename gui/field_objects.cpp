@@ -1,0 +1,119 @@
+// FieldType, Decimals and ValidIfEmpty of Edit objects over the field rules.
+#include "field_objects.h"
+
+#include <cmath>
+#include <string>
+
+#include "error.h"
+#include "field_types.h"
+#include "gui_model.h"
+#include "sysvars.h"
+#include "wndproc.h"
+
+namespace {
+
+constexpr int ID_FIELDTYPE = 217, ID_DECIMALS = 219, ID_VALIDIFEMPTY = 221;
+
+int type_of_value(word v) {
+    static char32_t t[32];
+    static char16_t k[32];
+    if (!v || !gui_is_text(v) || gui_count(v) >= 32) return -1;
+    uint64_t n = gui_text(v, t, 32);
+    for (uint64_t i = 0; i < n; i++) k[i] = char16_t(t[i]);
+    return field_type_of_name(k, n);
+}
+
+int object_field_type(int n) {
+    int32_t* h = gui_head(n);
+    if (!h || h[H_CLASS] != GC_EDIT) return FT_NONE;
+    int t = type_of_value(gui_other_value(n, ID_FIELDTYPE));
+    return t < 0 ? FT_NONE : t;
+}
+
+bool typed(int t) { return t != FT_NONE && t != FT_PASSWORD && t != FT_CHAR && t < FT_COUNT - 1; }
+
+int64_t other_int(int n, int id, int64_t otherwise) {
+    word v = gui_other_value(n, id);
+    bool ok;
+    int64_t x = v ? gui_int_of(v, &ok) : 0;
+    return v && ok ? x : otherwise;
+}
+
+field_state state_of(int n, HWND w) {
+    field_state s;
+    s.type = object_field_type(n);
+    s.decimals = int(other_int(n, ID_DECIMALS, -1));
+    s.valid_if_empty = other_int(n, ID_VALIDIFEMPTY, 0) != 0;
+    s.fr = current_fr();
+    s.focused = w && GetFocus() == w;
+    return s;
+}
+
+pocket* number_value(double v) {
+    if (std::nearbyint(v) == v && std::fabs(v) < 9e15) return int_scalar_from_i64(int64_t(v));
+    return float_scalar(v);
+}
+
+void set_text(HWND w, const std::u16string& t) {
+    gui_quiet_change++;   // the program's own change raises no event
+    SetWindowTextW(w, t.c_str());
+    gui_quiet_change--;
+}
+
+bool key_refused(int object, int64_t ch, int vk) {
+    int t = object_field_type(object);
+    HWND w = HWND(gui_window_handle(object));
+    if (!typed(t) || !w) return false;
+    // keys that type nothing are never the field's business
+    constexpr int VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DIVIDE = 0x6F;
+    if (ch == 0 && vk != VK_ADD && vk != VK_SUBTRACT && vk != VK_DIVIDE) return false;
+    if (ch < 0x20 && ch != 8) return false;
+    return !field_key_check(w, vk, char16_t(ch), t, int(other_int(object, ID_DECIMALS, -1)), current_fr());
+}
+
+}  // namespace
+
+void gui_fields_install() {
+    if (!gui_key_refused) gui_key_refused = key_refused;
+}
+
+int gui_field_check(int cls, int id, word value) {
+    if (id != ID_FIELDTYPE || cls != GC_EDIT) return 0;
+    return type_of_value(value) < 0 ? int(ERR_DOMAIN) : 0;
+}
+
+pocket* gui_field_value(int n) {
+    int t = object_field_type(n);
+    HWND w = HWND(gui_window_handle(n));
+    if (!typed(t) || !w) return nullptr;
+    field_state s = state_of(n, w);
+    int r = field_validate_text(edit_get_text(w, false), &s);
+    return r == 1 || r == 2 ? number_value(s.value) : nullptr;
+}
+
+void gui_field_show(int n, HWND w) {
+    int t = object_field_type(n);
+    if (!w) w = HWND(gui_window_handle(n));
+    if (!typed(t) || !w || !gui_given(n, PX_VALUE)) return;
+    word v = gui_value(n, REC_PROPS + PX_VALUE);
+    if (!is_pocket_word(v) || gui_count(v) != 1) return;
+    bool ok;
+    gui_int_of(v, &ok);
+    double x = gui_num_at(v, 0);
+    if (!std::isfinite(x)) return;
+    field_state s = state_of(n, w);
+    s.value = x;
+    std::u16string text;
+    if (field_format_value(s, &text)) set_text(w, text);
+}
+
+void gui_field_focus(int n, bool focused) {
+    int t = object_field_type(n);
+    HWND w = HWND(gui_window_handle(n));
+    if (!typed(t) || !w) return;
+    field_state s = state_of(n, w);
+    s.focused = focused;
+    std::u16string now = edit_get_text(w, false), text;
+    if (field_validate_text(now, &s) != 1) return;
+    if (field_format_value(s, &text) && text != now) set_text(w, text);
+}

@@ -1,0 +1,18 @@
+// Edit objects with a FieldType: their Value read from the text, the text
+// written from Value, keys refused by the field's rules, and the format
+// that follows the focus.
+#pragma once
+#include "pocket.h"
+#include "../platform/windows/winapi.h"
+
+void gui_fields_install();
+// ⎕WG Value of an Edit with a field type whose text is valid (counted);
+// nullptr otherwise, when the stored value answers.
+pocket* gui_field_value(int n);
+// Shows the object's Value in its window by its field type.
+void gui_field_show(int n, HWND w = 0);   // w: a window not yet recorded as the object's
+// The window got (true) or lost the focus: a LongDate changes its format,
+// and a valid text leaving the field is shown formatted.
+void gui_field_focus(int n, bool focused);
+// FieldType given with ⎕WC or ⎕WS: 0 when valid, else the error code.
+int gui_field_check(int cls, int id, word value);
