@@ -2,6 +2,7 @@
 #include "field_objects.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "error.h"
@@ -54,10 +55,33 @@ pocket* number_value(double v) {
     return float_scalar(v);
 }
 
-void set_text(HWND w, const std::u16string& t) {
+// A copy the caller frees: the window's text is set from frames that hold
+// nothing with a destructor, as events raised there may end in an error.
+char16_t* copy_of(const std::u16string& t) {
+    auto* c = static_cast<char16_t*>(malloc((t.size() + 1) * sizeof(char16_t)));
+    if (c) t.copy(c, t.size()), c[t.size()] = 0;
+    return c;
+}
+
+void set_text(HWND w, char16_t* owned) {
+    if (!owned) return;
     gui_quiet_change++;   // the program's own change raises no event
-    SetWindowTextW(w, t.c_str());
+    SetWindowTextW(w, owned);
     gui_quiet_change--;
+    free(owned);
+}
+
+// The text of a value, or null when the type shows none.
+char16_t* formatted(const field_state& s) {
+    std::u16string text;
+    return field_format_value(s, &text) ? copy_of(text) : nullptr;
+}
+
+// The text a valid text is shown as, null when it stays as it is.
+char16_t* reformatted(HWND w, field_state s) {
+    std::u16string now = edit_get_text(w, false), text;
+    if (field_validate_text(now, &s) != 1 || !field_format_value(s, &text) || text == now) return nullptr;
+    return copy_of(text);
 }
 
 bool key_refused(int object, int64_t ch, int vk) {
@@ -75,6 +99,14 @@ bool key_refused(int object, int64_t ch, int vk) {
 
 void gui_fields_install() {
     if (!gui_key_refused) gui_key_refused = key_refused;
+}
+
+bool gui_field_paste_refused(int n) {
+    int t = object_field_type(n);
+    HWND w = HWND(gui_window_handle(n));
+    if (!typed(t) || !w) return false;
+    bool multi = gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), "Multi");
+    return !field_paste_check(w, multi, t, int(other_int(n, ID_DECIMALS, -1)), current_fr());
 }
 
 int gui_field_check(int cls, int id, word value) {
@@ -103,8 +135,7 @@ void gui_field_show(int n, HWND w) {
     if (!std::isfinite(x)) return;
     field_state s = state_of(n, w);
     s.value = x;
-    std::u16string text;
-    if (field_format_value(s, &text)) set_text(w, text);
+    set_text(w, formatted(s));
 }
 
 void gui_field_focus(int n, bool focused) {
@@ -113,7 +144,5 @@ void gui_field_focus(int n, bool focused) {
     if (!typed(t) || !w) return;
     field_state s = state_of(n, w);
     s.focused = focused;
-    std::u16string now = edit_get_text(w, false), text;
-    if (field_validate_text(now, &s) != 1) return;
-    if (field_format_value(s, &text) && text != now) set_text(w, text);
+    set_text(w, reformatted(w, s));
 }

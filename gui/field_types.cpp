@@ -1,12 +1,12 @@
-// The rules of typed edit fields (Numeric, LongNumeric, Date, LongDate,
-// Currency, Time): the locale snapshot, text to value, value to text, and
-// which keystrokes and pastes a field accepts.
+// The rules of typed edit fields: the locale snapshot, text to value, value
+// to text, and which keystrokes and pastes a field accepts.
 #include "field_types.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "../platform/clipboard/clipboard.h"
 #include "../platform/nls/nls.h"
 #include "../platform/windows/controls.h"
 #include "numread.h"
@@ -702,4 +702,20 @@ bool field_paste_text_check(HWND w, int type, int decimals, int fr, const std::u
         t.insert(caret++, 1, c);
     }
     return true;
+}
+
+bool field_paste_check(HWND w, bool any_text, int type, int decimals, int fr) {
+    if (!OpenClipboard(w)) return false;
+    HGLOBAL h = GetClipboardData(CF_UNICODETEXT);
+    const char16_t* p = h ? static_cast<const char16_t*>(GlobalLock(h)) : nullptr;
+    bool ok = false;
+    if (p) {
+        size_t cap = GlobalSize(h) / sizeof(char16_t), n = 0;
+        while (n < cap && p[n]) n++;
+        std::u16string text(p, n);
+        GlobalUnlock(h);
+        ok = any_text || field_paste_text_check(w, type, decimals, fr, text);
+    }
+    CloseClipboard();
+    return ok;
 }

@@ -47,5 +47,8 @@ bool field_key_check(HWND w, int vk, char16_t ch, int type, int decimals, int fr
 // Whether pasted text may go in: each character by the keystroke rule at the
 // moving caret; a carriage return, or a result of 1025 characters or more, refuses it.
 bool field_paste_text_check(HWND w, int type, int decimals, int fr, const std::u16string& pasted);
+// Whether WM_PASTE may go ahead: the clipboard's text checked as above,
+// any text accepted when any_text is set; no text on the clipboard refuses.
+bool field_paste_check(HWND w, bool any_text, int type, int decimals, int fr);
 // The window's text, with the selection removed when asked.
 std::u16string edit_get_text(HWND w, bool without_selection);

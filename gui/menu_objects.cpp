@@ -1,8 +1,5 @@
-// MenuBar, Menu, MenuItem and Separator objects in the window layer's menus:
-// a MenuBar owns a menu bar on its form, a Menu a popup inserted into its
-// parent menu, MenuItems and Separators are entries of their parent's menu
-// with their object number as command. Each entry's position follows Posn;
-// flags follow Active, Checked and the separators before it.
+// MenuBar, Menu, MenuItem and Separator objects as menus and entries of the
+// window layer: places by Posn, flags by Active, Checked and separators.
 #include "menu_objects.h"
 
 #include <cstdlib>
@@ -344,6 +341,53 @@ pocket* get(int n, int id) {
 
 const gui_class_hook menu_row = {nullptr, nullptr, created, get, nullptr, destroyed, nullptr, nullptr, nullptr};
 
+// ---- entries drawn by the program ----
+constexpr int CHECK_WIDTH = 16, ARROW_WIDTH = 16;   // tuned: the check mark's and submenu arrow's room
+
+// The object an owner-drawn entry stands for, 0 when none lives.
+int drawn_object(uintptr_t data) {
+    if (!data || data >= uintptr_t(gui_object_limit())) return 0;
+    int k = int(data);
+    return is_entry_class(cls_of(k)) && nat(k) ? k : 0;
+}
+
+void measure_item(MEASUREITEMSTRUCT* mi) {
+    int k = drawn_object(mi->itemData);
+    if (!k) {
+        mi->itemWidth = 20, mi->itemHeight = 16;
+        return;
+    }
+    if (cls_of(k) == GC_SEPARATOR) {
+        bool vert = vertical_separator(k);
+        mi->itemWidth = vert ? 0 : 10, mi->itemHeight = vert ? 0 : 9;
+        return;
+    }
+    char16_t* t = caption_of(k, MODIFY_TEXT);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE s{0, 0};
+    int len = 0;
+    while (t && t[len]) len++;
+    GetTextExtentPoint32W(dc, t ? t : u"", len, &s);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    free(t);
+    mi->itemWidth = unsigned(s.cx + CHECK_WIDTH + (cls_of(k) == GC_MENU ? ARROW_WIDTH : 0));
+    mi->itemHeight = unsigned(needs_drawing(k) ? int(s.cy * 1.4 + 0.5) : GetSystemMetrics(SM_CYMENU) + 2);
+}
+
+void draw_item(const DRAWITEMSTRUCT* di) {
+    int k = drawn_object(di->itemData);
+    if (!k || cls_of(k) == GC_SEPARATOR) return;
+    char16_t* t = caption_of(k, MODIFY_TEXT);
+    RECT r = di->rcItem;
+    r.left += CHECK_WIDTH;
+    SetBkMode(di->hDC, TRANSPARENT);
+    SetTextColor(di->hDC, GetSysColor((di->itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+    DrawTextW(di->hDC, t ? t : u"", -1, &r, DT_SINGLELINE | DT_VCENTER);
+    free(t);
+}
+
 int menu_object_of_handle(HMENU m) {
     for (int k = 2; k < gui_object_limit(); k++)
         if (cls_of(k) == GC_MENU && nat(k) && nat(k)->menu == m) return k;
@@ -456,6 +500,20 @@ LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp,
                 menu_idle_window = 0;
             }
             return 0;
+        case WM_MEASUREITEM: {
+            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+            if (!mi || mi->CtlType != ODT_MENU) return 0;
+            measure_item(mi);
+            *done = true;
+            return 1;
+        }
+        case WM_DRAWITEM: {
+            auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            if (!di || di->CtlType != ODT_MENU) return 0;
+            draw_item(di);
+            *done = true;
+            return 1;
+        }
         case WM_ENTERIDLE:
             menu_idle_window = wp == MSGF_MENU ? HWND(lp) : 0;
             return 0;

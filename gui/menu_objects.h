@@ -1,6 +1,5 @@
-// The native parts of MenuBar, Menu, MenuItem and Separator objects: menu
-// handles and entries kept at their objects' positions, their flags, radio
-// runs, popups, and the menu messages of the form window procedure.
+// The native parts of MenuBar, Menu, MenuItem and Separator objects and the
+// menu messages of the form window procedure.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,5 @@
-// The style table: for each class with style properties, how its three style
-// words are read and written, and which keyword or Boolean value of each
-// property sets which bits of which word.
+// The style table: each class's style words with their getters and setters,
+// and the bits each keyword or Boolean value of a style property sets.
 #include "style_table.h"
 
 #include <unordered_map>

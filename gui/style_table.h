@@ -1,6 +1,5 @@
-// Style properties: the properties of seventeen classes that are bits of the
-// window's style words, described by one table, and how each class reads
-// and writes those words.
+// Style properties: the properties of seventeen classes that are bits of
+// their windows' style words, set and read through one table.
 #pragma once
 #include <cstdint>
 

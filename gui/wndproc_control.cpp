@@ -214,6 +214,10 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             // A key a handler took, or one used to move about, types nothing.
             if (t->key_taken || t->key_moved) return 0;
             break;
+        case WM_PASTE:
+            // a typed field takes only what its keys would
+            if (gui_field_paste_refused(t->object)) return 0;
+            break;
         case WM_SETFOCUS: {
             LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
             if ((t = wndproc_tie_of(w))) gui_field_focus(t->object, true);

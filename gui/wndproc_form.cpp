@@ -11,6 +11,7 @@
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
+#include "../platform/windows/menu.h"
 
 void (*wndproc_close_object)(int object) = nullptr;
 
@@ -105,6 +106,9 @@ LRESULT system_command(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done)
         char16_t key = char16_t(lp & 0xFFFF);
         if (key == u' ') return 0;
         *done = true;
+        // a menu bar's mnemonics come first, then the children's
+        if (GetMenu(w))
+            if (unsigned code = unsigned(menu_bar_key(w, key)) >> 16; code == MNC_EXECUTE || code == MNC_SELECT) return 0;
         wndproc_mnemonic_press(w, key);
         return 0;
     }

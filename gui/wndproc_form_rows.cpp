@@ -116,7 +116,7 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
             wndproc_raise(t->object, WE_DOCKEND, {parent ? 1 : 0}, gui_wndproc_object(parent));
             return 0;
         }
-        case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE:
+        case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE: case WM_MEASUREITEM: case WM_DRAWITEM:
             return gui_menu_message(t->object, w, msg, wp, lp, done);
         case WM_SYSCOMMAND: {
             unsigned cmd = unsigned(wp & 0xFFF0);

@@ -446,7 +446,9 @@ bool platform_inject_menu_command(HWND w, unsigned id, bool system) {
     return true;
 }
 
-LRESULT platform_inject_menu_char(HWND w, char16_t ch) {
+LRESULT platform_inject_menu_char(HWND w, char16_t ch) { return menu_bar_key(w, ch); }
+
+LRESULT menu_bar_key(HWND w, char16_t ch) {
     HMENU bar = GetMenu(w);
     menu_rec* r = rec_of(bar);
     if (!r) return 0;

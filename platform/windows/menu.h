@@ -1,7 +1,5 @@
-// Menus of the window module: menu bars and popup menus by handle, their
-// items by position and by command, flags, owner-drawn items, the menu bar
-// of a window (which takes its height from the client area), the system
-// menu and popup tracking. Nothing is shown: tracking answers the script.
+// Menus of the window module: menu handles, items by position and command,
+// window menu bars, system menus and popups tracked by the script.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -94,6 +92,14 @@ struct TPMPARAMS {
 int TrackPopupMenuEx(HMENU m, unsigned flags, int x, int y, HWND owner, const TPMPARAMS* params);
 int TrackPopupMenu(HMENU m, unsigned flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
+// Alt and a character on a window with a menu bar (SC_KEYMENU): the entry
+// whose mnemonic it is opens (WM_INITMENU, WM_INITMENUPOPUP) or, for an
+// item, is chosen; with none the window is sent WM_MENUCHAR and its answer
+// is acted on (MNC_EXECUTE chooses, MNC_SELECT opens the entry). The
+// WM_MENUCHAR answer, or MNC_EXECUTE << 16 when the mnemonic matched; 0
+// without a menu bar.
+LRESULT menu_bar_key(HWND w, char16_t ch);
+
 // ---- tests (nothing of this reaches APL) ----
 // The next tracked popups choose these commands in turn (0: dismissed).
 void menu_track_script(const std::vector<unsigned>& commands);
@@ -110,11 +116,7 @@ const std::vector<menu_track_record>& menu_track_transcript();
 // (WM_SYSCOMMAND) is posted when the item is enabled. False when the menu
 // holds no such command.
 bool platform_inject_menu_command(HWND w, unsigned id, bool system = false);
-// Alt and a character on a window with a menu bar: the entry whose
-// mnemonic it is opens (WM_INITMENU, WM_INITMENUPOPUP) or, for an item,
-// is chosen; with none the window is sent WM_MENUCHAR and its answer is
-// acted on (MNC_EXECUTE chooses, MNC_SELECT opens the entry). The
-// WM_MENUCHAR answer, or MNC_EXECUTE << 16 when the mnemonic matched.
+// The user presses Alt and ch: menu_bar_key's answer.
 LRESULT platform_inject_menu_char(HWND w, char16_t ch);
 // The owner-drawn items of a popup are measured and drawn as it opens.
 void menus_reset();

@@ -1,11 +1,11 @@
-// Field types of edit fields in the layer's fixed English locale: text to
-// value, value to text, keystroke rules, and keys and pastes checked
-// against a real edit window.
+// Field types in the layer's fixed English locale: text to value, value to
+// text, keystroke rules, and keys and pastes checked against an edit window.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../../gui/field_types.h"
+#include "../../platform/clipboard/clipboard.h"
 #include "../../platform/nls/nls.h"
 #include "../../platform/windows/controls.h"
 
@@ -183,6 +183,34 @@ TEST(FieldTypes, KeysAndPastesAgainstAnEditWindow) {
     EXPECT_FALSE(field_paste_text_check(e, FT_NUMERIC, -1, 645, std::u16string(1021, u'1')));
     EXPECT_TRUE(field_paste_text_check(e, FT_CHAR, -1, 645, u"any\rthing"));
     DestroyWindow(e);
+}
+
+void put_clipboard(HWND owner, const std::u16string& text) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GHND, (text.size() + 1) * sizeof(char16_t));
+    auto* p = static_cast<char16_t*>(GlobalLock(h));
+    text.copy(p, text.size());
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+    CloseClipboard();
+}
+
+TEST(FieldTypes, PasteTakesTheClipboardTextByTheKeystrokeRules) {
+    platform_windows_reset();
+    clipboard_reset();
+    system_class_register(u"EDIT");
+    HWND e = CreateWindowExW(0, u"EDIT", u"", 0, 0, 0, 100, 20, 0, 0, 0, nullptr);
+    EXPECT_FALSE(field_paste_check(e, false, FT_DATE, -1, 645));   // nothing to paste
+    put_clipboard(e, u"29/2/2020");
+    EXPECT_TRUE(field_paste_check(e, false, FT_DATE, -1, 645));
+    put_clipboard(e, u"29/02/2020");   // a month typed with a leading 0 is refused key by key
+    EXPECT_FALSE(field_paste_check(e, false, FT_DATE, -1, 645));
+    put_clipboard(e, u"32/01/2020");
+    EXPECT_FALSE(field_paste_check(e, false, FT_DATE, -1, 645));
+    EXPECT_TRUE(field_paste_check(e, true, FT_DATE, -1, 645));    // a multi-line field takes any text
+    DestroyWindow(e);
+    clipboard_reset();
 }
 
 }  // namespace

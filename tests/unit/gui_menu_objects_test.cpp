@@ -1,6 +1,5 @@
-// Menu objects in the layer's menus: entries placed by Posn with the
-// column break after a vertical Separator, every entry of a menu drawn by
-// the program once one needs it, and a popup Menu tracked at the cursor.
+// Menu objects: places by Posn, the column break after a vertical Separator,
+// a menu drawn whole by the program, and a popup tracked at the cursor.
 #include <gtest/gtest.h>
 
 #include "../../gui/gui_class_hooks.h"
@@ -111,6 +110,26 @@ TEST_F(GuiMenuObjects, PopupWithoutPosnIsTrackedAtTheCursorAndChoosesNothingUnsc
     EXPECT_EQ(menu_track_transcript()[0].chosen, 0u);
     EXPECT_EQ(menu_track_transcript()[0].menu, HMENU(gui_menu_handle(pop)));
     EXPECT_FALSE(gui_menu_dq(menu));   // a menu of the bar is no popup
+}
+
+TEST_F(GuiMenuObjects, FormMeasuresEntriesDrawnByTheProgram) {
+    int item = made(GC_MENUITEM, menu, u"Open");
+    int sub = made(GC_MENU, menu, u"Open");
+    int s = gui_new_record(GC_SEPARATOR, menu, nullptr);
+    gui_other_store(s, 18, gui_text_value(u"Vert"));
+    gui_class_hook_of(GC_SEPARATOR)->created(s);
+    HWND w = HWND(gui_window_handle(form));
+    auto measure = [&](uintptr_t data) {
+        MEASUREITEMSTRUCT mi{ODT_MENU, 0, 0, 0, 0, data};
+        SendMessageW(w, WM_MEASUREITEM, 0, LPARAM(&mi));
+        return std::pair<unsigned, unsigned>(mi.itemWidth, mi.itemHeight);
+    };
+    EXPECT_EQ(measure(0), std::make_pair(20u, 16u));   // no object
+    EXPECT_EQ(measure(uintptr_t(s)), std::make_pair(0u, 0u));
+    auto a = measure(uintptr_t(item)), b = measure(uintptr_t(sub));
+    EXPECT_EQ(a.second, unsigned(GetSystemMetrics(SM_CYMENU) + 2));
+    EXPECT_GT(a.first, 16u);   // the text and the check mark's room
+    EXPECT_GT(b.first, a.first);   // a submenu's arrow besides
 }
 
 }  // namespace

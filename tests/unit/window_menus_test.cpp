@@ -1,7 +1,5 @@
-// Menus of the window layer: items by position and command, flags and
-// radio marks, the menu bar taking its height from the client area,
-// tracked popups answering the script, and the menu messages that
-// injected choices and Alt keys send.
+// Menus of the window layer: items, flags, radio marks, the menu bar's height,
+// scripted popups and the menu messages of injected choices and Alt keys.
 #include <gtest/gtest.h>
 
 #include <string>
