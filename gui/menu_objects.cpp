@@ -236,6 +236,13 @@ void radio_group_check(int n) {
     CheckMenuRadioItem(parent_menu(n), base, base + unsigned(last - first), screen_position(n), MF_BYPOSITION);
 }
 
+// An MDI child that is the active one of its client.
+bool active_mdi_child(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    return w && (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD) && GetParent(w) &&
+           HWND(SendMessageW(GetParent(w), WM_MDIGETACTIVE, 0, 0)) == w;
+}
+
 // ---- creation and destruction ----
 bool create_native(int n) {
     int c = cls_of(n);
@@ -245,6 +252,7 @@ bool create_native(int n) {
         if (!m) return false;
         nat(n)->menu = m;
         if (HWND w = HWND(gui_window_handle(parent_of(n)))) SetMenu(w, m);
+        if (active_mdi_child(parent_of(n))) gui_menu_mdi_activated(parent_of(n));
         return true;
     }
     if (c == GC_MENU) {
@@ -294,6 +302,8 @@ void destroy_native(int n) {
         if (HWND w = HWND(gui_window_handle(parent_of(n))); w && GetMenu(w) == me->menu) SetMenu(w, 0);
     if (me->menu) DestroyMenu(me->menu);
     *me = native{};
+    // the frame's own bar comes back when the active child's goes
+    if (c == GC_MENUBAR && active_mdi_child(parent_of(n))) gui_menu_mdi_activated(parent_of(n));
 }
 
 // Posn of an entry: taken out and put in again at its new place.
@@ -519,4 +529,19 @@ LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp,
             return 0;
         default: (void)w; return 0;
     }
+}
+
+void gui_menu_mdi_activated(int child) {
+    HWND w = HWND(gui_window_handle(child));
+    HWND client = w ? GetParent(w) : 0;
+    int frame = parent_of(parent_of(child));   // the child's MDIClient's form
+    if (!client || frame < 2) return;
+    auto bar_of = [](int owner) -> HMENU {
+        for (int k = 2; k < gui_object_limit(); k++)
+            if (cls_of(k) == GC_MENUBAR && parent_of(k) == owner && nat(k)) return nat(k)->menu;
+        return 0;
+    };
+    HMENU m = bar_of(child);
+    if (!m) m = bar_of(frame);
+    if (m) SendMessageW(client, WM_MDISETMENU, WPARAM(m), 0);
 }

@@ -18,6 +18,9 @@ void gui_menu_other_sync(int n, int id);
 bool gui_menu_dq(int n);
 // The form's menu messages; *done when taken.
 LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// An MDI child became active: its own MenuBar goes on the frame, else the
+// frame form's own.
+void gui_menu_mdi_activated(int child);
 // The menu handle of a MenuBar or Menu, 0 for none.
 uintptr_t gui_menu_handle(int n);
 void gui_menus_reset();

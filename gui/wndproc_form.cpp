@@ -12,6 +12,7 @@
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
 #include "../platform/windows/menu.h"
+#include "menu_objects.h"
 
 void (*wndproc_close_object)(int object) = nullptr;
 
@@ -231,6 +232,7 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD) {
                 HWND gaining = HWND(lp), losing = HWND(wp);
                 int object = t->object;
+                if (gaining == w) gui_menu_mdi_activated(object);   // its menu bar goes on the frame
                 if (gaining == w) wndproc_raise(object, WE_MDIACTIVATE, {}, gui_wndproc_object(losing));
                 else if (losing == w) wndproc_raise(object, WE_MDIDEACTIVATE, {}, gui_wndproc_object(gaining));
                 *done = true;

@@ -132,6 +132,23 @@ TEST_F(GuiMenuObjects, FormMeasuresEntriesDrawnByTheProgram) {
     EXPECT_GT(b.first, a.first);   // a submenu's arrow besides
 }
 
+TEST_F(GuiMenuObjects, ActiveMdiChildShowsItsOwnMenuBarElseTheFrames) {
+    int client = made(35, form);   // MDIClient
+    int one = made(GC_SUBFORM, client), two = made(GC_SUBFORM, client);   // MDI children
+    int own = made(GC_MENUBAR, one);
+    HWND frame = HWND(gui_window_handle(form)), c = HWND(gui_window_handle(client));
+    ASSERT_NE(c, 0u);
+    ASSERT_TRUE(GetWindowLongPtrW(HWND(gui_window_handle(one)), GWL_EXSTYLE) & WS_EX_MDICHILD);
+    ASSERT_EQ(GetParent(HWND(gui_window_handle(one))), c);
+    SendMessageW(c, WM_MDIACTIVATE, WPARAM(gui_window_handle(one)), 0);
+    EXPECT_EQ(GetMenu(frame), HMENU(gui_menu_handle(own)));
+    SendMessageW(c, WM_MDIACTIVATE, WPARAM(gui_window_handle(two)), 0);
+    EXPECT_EQ(GetMenu(frame), HMENU(gui_menu_handle(bar)));
+    SendMessageW(c, WM_MDIACTIVATE, WPARAM(gui_window_handle(one)), 0);
+    gui_drop_record(own);   // the active child's bar goes: the frame's comes back
+    EXPECT_EQ(GetMenu(frame), HMENU(gui_menu_handle(bar)));
+}
+
 }  // namespace
 
 }  // namespace gui_menu_objects_test
