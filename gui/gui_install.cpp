@@ -33,6 +33,7 @@ void gui_fonts_reset();
 void gui_menus_install();
 void gui_fields_install();
 void gui_menus_reset();
+void gui_menus_after_load();
 
 gui_session_operations gui_session_ops = {};
 
@@ -101,7 +102,10 @@ void workspace_events(uint32_t code) {
             gui_fonts_reset();
             gui_menus_reset();
             // a loaded workspace's objects get windows of this process
-            if (code == EVENT_NEW_WORKSPACE) gui_windows_after_load();
+            if (code == EVENT_NEW_WORKSPACE) {
+                gui_windows_after_load();
+                gui_menus_after_load();
+            }
             else gui_windows_reset();
             break;
         case EVENT_NEXT_LINE: case EVENT_WAIT_OUTSIDE:

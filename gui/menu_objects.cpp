@@ -114,6 +114,18 @@ void place(int n) {
     nat(n)->posn = pos;
 }
 
+// The records' Posn follow the places, so that a saved workspace puts its
+// entries back where they stood.
+void record_positions(int parent) {
+    for (int k = 2; k < gui_object_limit(); k++) {
+        if (parent_of(k) != parent || !is_entry_class(cls_of(k)) || !nat(k) || nat(k)->posn < 1) continue;
+        word v = gui_given(k, PX_POSN) ? gui_value(k, REC_PROPS + PX_POSN) : 0;
+        if (v && gui_count(v) >= 1 && gui_num_at(v, 0) == nat(k)->posn) continue;
+        gui_store(k, REC_PROPS + PX_POSN, gui_float_pair(nat(k)->posn, 0));
+        gui_set_given(k, PX_POSN, true);
+    }
+}
+
 int64_t record_int(int n, int prop, int64_t otherwise) {
     if (!gui_given(n, prop)) return otherwise;
     bool ok;
@@ -267,8 +279,7 @@ bool create_native(int n) {
     }
     place(n);
     // Posn stands given from now on: a later one keeps the other coordinate
-    gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(nat(n)->posn, 0));
-    gui_set_given(n, PX_POSN, true);
+    record_positions(parent_of(n));
     int ok;
     if (c == GC_SEPARATOR && vertical_separator(n))
         ok = InsertMenuW(parent_menu(n), screen_position(n), MF_SEPARATOR | MF_BYPOSITION | MF_OWNERDRAW, uintptr_t(n),
@@ -297,6 +308,7 @@ void destroy_native(int n) {
         });
         refresh_next(n, old - 1);
         DrawMenuBar(bar_window(parent_of(n)));
+        record_positions(parent_of(n));
     }
     if (c == GC_MENUBAR)
         if (HWND w = HWND(gui_window_handle(parent_of(n))); w && GetMenu(w) == me->menu) SetMenu(w, 0);
@@ -334,6 +346,7 @@ void set_position(int n, int a) {
     refresh_next(n, nat(n)->posn);
     if (c != GC_SEPARATOR) modify_entry(n, flags_for_parent(n));
     DrawMenuBar(bar_window(n));
+    record_positions(parent_of(n));
 }
 
 // ---- the class rows ----
@@ -398,6 +411,22 @@ void draw_item(const DRAWITEMSTRUCT* di) {
     free(t);
 }
 
+// The entries of a menu made again in the order of their places.
+void remake_children(int parent) {
+    for (int guard = 0; guard < 1 << 16; guard++) {
+        int next = 0;
+        double best = 0;
+        for (int k = 2; k < gui_object_limit(); k++) {
+            if (parent_of(k) != parent || !is_entry_class(cls_of(k)) || nat(k)) continue;
+            double y = gui_given(k, PX_POSN) ? gui_num_at(gui_value(k, REC_PROPS + PX_POSN), 0) : 1e9;
+            if (!next || y < best) next = k, best = y;
+        }
+        if (!next) return;
+        create_native(next);
+        if (cls_of(next) == GC_MENU) remake_children(next);
+    }
+}
+
 int menu_object_of_handle(HMENU m) {
     for (int k = 2; k < gui_object_limit(); k++)
         if (cls_of(k) == GC_MENU && nat(k) && nat(k)->menu == m) return k;
@@ -410,7 +439,23 @@ void gui_menus_install() {
     for (int c : {int(GC_MENUBAR), int(GC_MENU), int(GC_MENUITEM), int(GC_SEPARATOR)}) gui_class_hook_set(c, &menu_row);
 }
 
+void gui_menus_after_load() {
+    natives.clear();
+    word t = root_slot(RS_GUI_OBJECTS);
+    if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY) return;   // a workspace without objects
+    for (int k = 2; k < gui_object_limit(); k++) {
+        int c = cls_of(k);
+        if (nat(k) || !(c == GC_MENUBAR || (c == GC_MENU && !is_entry_class(cls_of(parent_of(k))) &&
+                                             cls_of(parent_of(k)) != GC_MENUBAR)))
+            continue;
+        create_native(k);
+        remake_children(k);
+    }
+}
+
 void gui_menus_reset() {
+    for (native& m : natives)
+        if (m.menu) DestroyMenu(m.menu);
     natives.clear();
     menu_focus_window = menu_idle_window = 0;
 }

@@ -24,3 +24,5 @@ void gui_menu_mdi_activated(int child);
 // The menu handle of a MenuBar or Menu, 0 for none.
 uintptr_t gui_menu_handle(int n);
 void gui_menus_reset();
+// A loaded workspace's menus made again, their entries at their places.
+void gui_menus_after_load();
