@@ -9,11 +9,13 @@
 #include "field_types.h"
 #include "gui_model.h"
 #include "sysvars.h"
+#include "hwnd_data.h"
 #include "wndproc.h"
 
 namespace {
 
 constexpr int ID_FIELDTYPE = 217, ID_DECIMALS = 219, ID_VALIDIFEMPTY = 221;
+constexpr int32_t HWD_SHOWS_COMPLEX = 103;   // the field shows a complex value: no keys, no checks
 
 int type_of_value(word v) {
     static char32_t t[32];
@@ -77,6 +79,13 @@ char16_t* formatted(const field_state& s) {
     return field_format_value(s, &text) ? copy_of(text) : nullptr;
 }
 
+char16_t* complex_text(const field_state& re, const field_state& im) {
+    std::u16string a, b;
+    field_format_value(re, &a);
+    field_format_value(im, &b);
+    return copy_of(a + u"J" + b);
+}
+
 // The text a valid text is shown as, null when it stays as it is.
 char16_t* reformatted(HWND w, field_state s) {
     std::u16string now = edit_get_text(w, false), text;
@@ -88,6 +97,7 @@ bool key_refused(int object, int64_t ch, int vk) {
     int t = object_field_type(object);
     HWND w = HWND(gui_window_handle(object));
     if (!typed(t) || !w) return false;
+    if (hwnd_data_find(w, HWD_SHOWS_COMPLEX)) return true;
     // keys that type nothing are never the field's business
     constexpr int VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DIVIDE = 0x6F;
     if (ch == 0 && vk != VK_ADD && vk != VK_SUBTRACT && vk != VK_DIVIDE) return false;
@@ -117,7 +127,7 @@ int gui_field_check(int cls, int id, word value) {
 pocket* gui_field_value(int n) {
     int t = object_field_type(n);
     HWND w = HWND(gui_window_handle(n));
-    if (!typed(t) || !w) return nullptr;
+    if (!typed(t) || !w || hwnd_data_find(w, HWD_SHOWS_COMPLEX)) return nullptr;
     field_state s = state_of(n, w);
     int r = field_validate_text(edit_get_text(w, false), &s);
     return r == 1 || r == 2 ? number_value(s.value) : nullptr;
@@ -129,11 +139,20 @@ void gui_field_show(int n, HWND w) {
     if (!typed(t) || !w || !gui_given(n, PX_VALUE)) return;
     word v = gui_value(n, REC_PROPS + PX_VALUE);
     if (!is_pocket_word(v) || gui_count(v) != 1) return;
-    bool ok;
-    gui_int_of(v, &ok);
+    field_state s = state_of(n, w);
+    if (pocket_type(as_pocket(v)) == ET_CMPX) {
+        // real part, J, imaginary part, each as a number of the field
+        const double* ri = static_cast<const double*>(pocket_data(as_pocket(v)));
+        field_state re = s, im = s;
+        re.type = im.type = FT_NUMERIC;
+        re.value = ri[0], im.value = ri[1];
+        set_text(w, complex_text(re, im));
+        hwnd_slot_set(w, HWD_SHOWS_COMPLEX, 1, nullptr);
+        return;
+    }
+    hwnd_slot_remove(w, HWD_SHOWS_COMPLEX);
     double x = gui_num_at(v, 0);
     if (!std::isfinite(x)) return;
-    field_state s = state_of(n, w);
     s.value = x;
     set_text(w, formatted(s));
 }
@@ -141,7 +160,7 @@ void gui_field_show(int n, HWND w) {
 void gui_field_focus(int n, bool focused) {
     int t = object_field_type(n);
     HWND w = HWND(gui_window_handle(n));
-    if (!typed(t) || !w) return;
+    if (!typed(t) || !w || hwnd_data_find(w, HWD_SHOWS_COMPLEX)) return;
     field_state s = state_of(n, w);
     s.focused = focused;
     set_text(w, reformatted(w, s));

@@ -1,5 +1,5 @@
-// Edit objects with a FieldType take typed keys through their field's rules:
-// a refused key leaves the text alone, an accepted one types.
+// Edit objects with a FieldType take typed keys through their field's rules;
+// one showing a complex value takes none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +64,21 @@ TEST_F(GuiFieldObjects, TypedKeysFollowTheFieldRules) {
     HWND d = HWND(gui_window_handle(edit(u"Date", -1)));
     for (char16_t c : std::u16string(u"40/1/2q0j2")) type(c);
     EXPECT_EQ(text_of(d), u"4/1/202");
+}
+
+TEST_F(GuiFieldObjects, FieldShowingAComplexValueTakesNoKeys) {
+    int n = gui_new_record(GC_EDIT, form, nullptr);
+    gui_other_store(n, 217, gui_text_value(u"Numeric"));
+    gui_store(n, REC_PROPS + PX_VALUE, cmpx_scalar(1.5, -2));
+    gui_set_given(n, PX_VALUE, true);
+    gui_window_make(n);
+    HWND w = HWND(gui_window_handle(n));
+    SetFocus(w);
+    pump();
+    EXPECT_EQ(text_of(w), u"1.5J-2");
+    type(u'7');
+    EXPECT_EQ(text_of(w), u"1.5J-2");
+    EXPECT_EQ(gui_field_value(n), nullptr);   // not checked: the stored value answers
 }
 
 }  // namespace
