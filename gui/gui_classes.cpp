@@ -81,6 +81,10 @@ const class_row class_rows[] = {
     // status bars and their fields
     {37 /* StatusBar */, {PX_POSN, PX_SIZE, -1}},
     {38 /* StatusField */, {PX_CAPTION, PX_TEXT, PX_POSN, PX_SIZE, -1}},
+    {6 /* MenuBar */, {-1}},
+    {7 /* Menu */, {PX_CAPTION, -1}},
+    {8 /* MenuItem */, {PX_CAPTION, -1}},
+    {9 /* Separator */, {-1}},
 };
 
 const class_row* row_of(int cls) {

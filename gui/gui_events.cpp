@@ -44,6 +44,7 @@
 #include "sm_read.h"
 #include "../platform/services/service_run.h"
 #include "accel_table.h"
+#include "menu_objects.h"
 
 
 int gui_running_object = 0;
@@ -1696,6 +1697,11 @@ void quad_dq() {
         dq_add(&s, Rarg.pocket);
     }
     release_register(Rarg);
+    // a popup Menu pops up: what it chooses waits for the next ⎕DQ
+    if (s.count == 1 && !s.root && gui_menu_dq(s.objects[0])) {
+        set_result(add_ref(shared_empty_numeric()));
+        return;
+    }
     dq_frame_push(&s);
     dq_steps(false);
 }

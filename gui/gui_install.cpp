@@ -34,6 +34,10 @@ void gui_net_upgrade_install();
 void gui_old_layouts_install();
 void gui_fonts_install();
 void gui_fonts_reset();
+void gui_menus_install();
+void gui_fields_install();
+void gui_menus_reset();
+void gui_menus_after_load();
 
 gui_session_operations gui_session_ops = {};
 
@@ -100,8 +104,12 @@ void workspace_events(uint32_t code) {
             deferred_actions_reset();
             gui_reset_events();
             gui_fonts_reset();
+            gui_menus_reset();
             // a loaded workspace's objects get windows of this process
-            if (code == EVENT_NEW_WORKSPACE) gui_windows_after_load();
+            if (code == EVENT_NEW_WORKSPACE) {
+                gui_windows_after_load();
+                gui_menus_after_load();
+            }
             else gui_windows_reset();
             break;
         case EVENT_NEXT_LINE: case EVENT_WAIT_OUTSIDE:
@@ -156,6 +164,8 @@ void gui_install() {
     gui_net_upgrade_install();
     gui_old_layouts_install();
     gui_fonts_install();
+    gui_menus_install();
+    gui_fields_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
     status_fields_install();   // after the window manager's own hook, which it calls first
     systray_install();

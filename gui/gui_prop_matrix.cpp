@@ -147,6 +147,8 @@ const int16_t definitions[] = {
     M_RW, 20, 356, M_RO, 197, M_HID, 151, 171, 192,
     // a StatusField's Style names the interpreter state it shows
     CLS(38), M_RW, 52,
+    // menu entries keep their place in their menu by Posn; a MenuItem's Style makes it Radio
+    CLS(7), M_RW, 16, CLS(8), M_RW, 16, 52, CLS(9), M_RW, 16,
     END,
 };
 

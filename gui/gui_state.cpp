@@ -3,6 +3,8 @@
 // Edit's MaxLength and the font; and the checks and answers of these
 // properties where they are kept as given.
 #include "systray.h"
+#include "style_table.h"
+#include "field_objects.h"
 #include "gui_state.h"
 #include "error.h"
 #include "gui_fonts.h"
@@ -132,6 +134,8 @@ void apply_on_top(HWND w, bool form, bool on) {
 int gui_other_check(int cls, int id, word v) {
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);
+    if (int e = gui_style_check(cls, id, v)) return e;
+    if (int e = gui_field_check(cls, id, v)) return e;
     bool ok;
     switch (id) {
         case ID_ONTOP: {
@@ -195,7 +199,7 @@ pocket* gui_other_answer(int n, int id) {
             return gui_other_value(n, id) ? nullptr : int_scalar_from_i64(0);
         }
         case ID_ALPHABLEND: return gui_other_value(n, id) ? nullptr : int_scalar_from_i64(NO_ALPHA);
-        default: return nullptr;
+        default: return gui_style_value(n, gui_head(n)[H_CLASS], id);   // style bits read from the window
     }
 }
 
@@ -206,6 +210,8 @@ void gui_window_made(int n, HWND w) {
     if (gui_given(n, PX_MAXLENGTH)) limit_apply(n, w);
     if (gui_given(n, PX_STATE) && gui_head(n)[H_CLASS] == GC_BUTTON) button_state_apply(n, w);
     if (gui_head(n)[H_CLASS] == GC_BUTTON && gui_given(n, PX_CAPTION)) button_multiline_fit(n, w);
+    gui_style_apply_all(n, w);
+    gui_field_show(n, w);
 }
 
 int gui_cancel_button_of(int container) {

@@ -1,5 +1,6 @@
 // Window texts from APL character values and back: whole, however long,
 // since a caption read back must be the caption that was set.
+#include "menu_objects.h"
 #include "gui_texts.h"
 #include "accessibility.h"
 #include <cstdlib>
@@ -197,7 +198,10 @@ bool holds_line_feed(word v) {
 // The record's text written to the control; false when the control refused it.
 bool text_write(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
-    if (!w) return true;
+    if (!w) {
+        gui_menu_sync(n, prop);   // a menu entry shows its caption
+        return true;
+    }
     int cls = gui_head(n)[H_CLASS];
     if (cls == GC_BUTTON && prop == PX_CAPTION) button_multiline_fit(n, w);
     if (cls == GC_LABEL && prop == PX_CAPTION && !gui_high_accessibility()) {

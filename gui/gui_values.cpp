@@ -115,6 +115,7 @@ const char* const* style_names(int cls) {
     static const char* const form[] = {"Standard", "Dialog", nullptr};
     static const char* const stat[] = {"Rect", "Frame", "Line", "Default", nullptr};
     static const char* const splitter[] = {"Vert", "Horz", nullptr};
+    static const char* const menu_item[] = {"Check", "Radio", nullptr};
     static const char* const none[] = {nullptr};
     static const char* const status_field[] = {"None", "CapsLock", "NumLock", "ScrollLock", "InsRep", "KeyMode",
                                                "Pause", "CurObj", "DQLen", "TRAP", "SI", "IO", "ML",
@@ -122,6 +123,7 @@ const char* const* style_names(int cls) {
     switch (cls) {
         case 38: return status_field;
         case 65: return splitter;
+        case 8: return menu_item;
         case GC_BUTTON: return button;
         case GC_EDIT: return edit;
         case GC_FORM: return form;

@@ -27,6 +27,9 @@
 #include "splitter_service.h"
 #include "status_bar.h"
 #include "tip_window.h"
+#include "menu_objects.h"
+#include "style_table.h"
+#include "field_objects.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -380,7 +383,10 @@ void gui_window_adopted(int n) {
 // A property the window shows has changed in the record.
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
-    if (!w) return;
+    if (!w) {
+        gui_menu_sync(n, prop);
+        return;
+    }
     gui_quiet_change++;  // the program's own change raises no Configure
     int cls = gui_head(n)[H_CLASS];
     if (cls == CC_SPLITTER) {
@@ -388,6 +394,7 @@ void gui_window_sync(int n, int prop) {
         gui_quiet_change--;
         return;
     }
+    if (prop == PX_VALUE) gui_field_show(n);
     switch (prop) {
         case PX_CAPTION: case PX_TEXT: {
             char16_t* text = text_of(n, cls);
@@ -453,7 +460,8 @@ void gui_windows_after_load() {
 
 pocket* gui_window_value(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
-    if (!w) return nullptr;
+    if (!w) return gui_menu_value(n, prop);   // menus answer for their entries
+    if (prop == PX_VALUE) return gui_field_value(n);   // a typed field reads its text
     switch (prop) {
         case PX_POSN: case PX_SIZE: {
             RECT now, stored = rectangle_of(n, style_now(w));
@@ -518,6 +526,10 @@ void gui_window_other_sync(int n, int id) {
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
+    gui_menu_other_sync(n, id);
+    if (id == 217 || id == 219) gui_field_show(n);   // FieldType, Decimals
+    if (HWND w = HWND(gui_window_handle(n)); w && gui_other_value(n, id))
+        gui_style_apply_value(n, gui_head(n)[H_CLASS], id, gui_other_value(n, id));
 }
 
 int gui_object_of_handle(uintptr_t handle) {

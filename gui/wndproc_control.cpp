@@ -4,6 +4,7 @@
 // press buttons; the rest goes to the control's base procedure. Input whose
 // event a handler took waits: the event's default processing sends it back
 // as its replay message.
+#include "field_objects.h"
 #include <map>
 #include <vector>
 
@@ -214,13 +215,19 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             // A key a handler took, or one used to move about, types nothing.
             if (t->key_taken || t->key_moved) return 0;
             break;
+        case WM_PASTE:
+            // a typed field takes only what its keys would
+            if (gui_field_paste_refused(t->object)) return 0;
+            break;
         case WM_SETFOCUS: {
             LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
+            if ((t = wndproc_tie_of(w))) gui_field_focus(t->object, true);
             if ((t = wndproc_tie_of(w)) && !gui_quiet_change)
                 wndproc_raise(t->object, WE_GOTFOCUS, {}, gui_wndproc_object(HWND(wp)));
             return res;
         }
         case WM_KILLFOCUS: {
+            gui_field_focus(t->object, false);
             int to = gui_wndproc_object(HWND(wp));
             if (t->change_pending && !gui_quiet_change) {
                 t->change_pending = false;

@@ -12,6 +12,8 @@
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
+#include "../platform/windows/menu.h"
+#include "menu_objects.h"
 
 void (*wndproc_close_object)(int object) = nullptr;
 
@@ -106,6 +108,9 @@ LRESULT system_command(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done)
         char16_t key = char16_t(lp & 0xFFFF);
         if (key == u' ') return 0;
         *done = true;
+        // a menu bar's mnemonics come first, then the children's
+        if (GetMenu(w))
+            if (unsigned code = unsigned(menu_bar_key(w, key)) >> 16; code == MNC_EXECUTE || code == MNC_SELECT) return 0;
         wndproc_mnemonic_press(w, key);
         return 0;
     }
@@ -228,6 +233,7 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD) {
                 HWND gaining = HWND(lp), losing = HWND(wp);
                 int object = t->object;
+                if (gaining == w) gui_menu_mdi_activated(object);   // its menu bar goes on the frame
                 if (gaining == w) wndproc_raise(object, WE_MDIACTIVATE, {}, gui_wndproc_object(losing));
                 else if (losing == w) wndproc_raise(object, WE_MDIDEACTIVATE, {}, gui_wndproc_object(gaining));
                 *done = true;

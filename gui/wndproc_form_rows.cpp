@@ -8,6 +8,8 @@
 #include "gui_model.h"
 #include "window_services.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/menu.h"
+#include "menu_objects.h"
 
 namespace {
 
@@ -118,6 +120,8 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
             wndproc_raise(t->object, WE_DOCKEND, {parent ? 1 : 0}, gui_wndproc_object(parent));
             return 0;
         }
+        case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE: case WM_MEASUREITEM: case WM_DRAWITEM:
+            return gui_menu_message(t->object, w, msg, wp, lp, done);
         case WM_SYSCOMMAND: {
             unsigned cmd = unsigned(wp & 0xFFF0);
             if (cmd != SC_SIZE && cmd != SC_MOVE) return 0;

@@ -11,6 +11,7 @@
 #include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "heap.h"
+#include "field_types.h"
 
 namespace {
 
@@ -110,7 +111,10 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_SETFOCUS: pass_focus_on(w, HWND(wp)); return 0;
         case WM_CLOSE: raise_root(WE_EXITAPP, {}); return 0;  // the root window stays
-        case WM_WININICHANGE_MESSAGE: raise_root(WE_WININICHANGE, {}); return 0;
+        case WM_WININICHANGE_MESSAGE:
+            field_locale_load();   // the fields' separators and names are read again
+            raise_root(WE_WININICHANGE, {});
+            return 0;
         case WM_SYSCOLORCHANGE: raise_root(WE_SYSCOLORCHANGE, {}); return 0;
         case WM_ACTIVATEAPP:
             raise_root(WE_ACTIVATEAPP, {wp ? 1 : 0});

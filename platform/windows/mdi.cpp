@@ -6,6 +6,7 @@
 #include <map>
 
 #include "window_rec.h"
+#include "menu.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ LRESULT mdiclient_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             uintptr_t old = s.frame_menu;
             if (wp) s.frame_menu = uintptr_t(wp);
             if (lp) s.window_menu = uintptr_t(lp);
+            // the frame shows the menu bar it is given
+            if (wp && GetParent(w)) SetMenu(GetParent(w), HMENU(wp));
             return LRESULT(old);
         }
         case WM_MDIREFRESHMENU: return LRESULT(clients[w].frame_menu);
