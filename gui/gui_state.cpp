@@ -3,6 +3,7 @@
 // Edit's MaxLength and the font; and the checks and answers of these
 // properties where they are kept as given.
 #include "gui_state.h"
+#include "ctl_lists.h"
 #include "error.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
@@ -183,6 +184,7 @@ void gui_property_applied(int n, int index) {
 }
 
 pocket* gui_other_answer(int n, int id) {
+    if (pocket* own = ctl_lists_answer(n, id)) return own;
     switch (id) {
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
         case ID_FONTLIST: return font_list_value(n);

@@ -23,6 +23,7 @@
 #include "wndproc.h"
 #include "gui_splitter.h"
 #include "splitter_service.h"
+#include "ctl_lists.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -50,7 +51,7 @@ const char16_t* window_class(int cls) {
         case GC_LABEL: case GC_STATIC: return u"Static";
         case GC_EDIT: return u"Edit";
         case CC_MDICLIENT: return u"MDICLIENT";
-        default: return nullptr;
+        default: return ctl_lists_window_class(cls);
     }
 }
 
@@ -127,7 +128,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (gui_given(n, PX_PASSWORD) && gui_count(gui_value(n, REC_PROPS + PX_PASSWORD))) s |= ES_PASSWORD;
             if (int_property(n, PX_READONLY, 0)) s |= ES_READONLY;
             break;
-        default: break;
+        default: s = ctl_lists_style(n, cls); break;
     }
     if (gui_class_has_property(cls, PX_BORDER) && int_property(n, PX_BORDER, 0)) s |= WS_BORDER;
     return parent_window ? s | WS_CHILD : s;
@@ -443,6 +444,17 @@ pocket* gui_window_value(int n, int prop) {
         case PX_CAPTION: case PX_TEXT: {
             int cls = gui_head(n)[H_CLASS];
             bool edit = cls == GC_EDIT && prop == PX_TEXT;
+            // a combo box's text is what its edit field or selection shows
+            if (prop == PX_TEXT && ctl_lists_window_class(cls) && gui_class_has_property(cls, PX_TEXT)) {
+                int len = GetWindowTextLengthW(w);
+                if (len <= 0) return add_ref(shared_empty_char());
+                auto* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
+                if (!t) return nullptr;
+                int got = GetWindowTextW(w, t, len + 1);
+                pocket* v = edit_text_value(t, uint64_t(got > 0 ? got : 0), false, false, false);
+                free(t);
+                return v;
+            }
             // a Label paints its caption itself: the record holds it
             if (!edit && (prop != PX_CAPTION || (cls != GC_FORM && cls != GC_BUTTON && cls != GC_GROUP))) return nullptr;
             int len = GetWindowTextLengthW(w);
@@ -468,6 +480,7 @@ void gui_window_other_sync(int n, int id) {
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
+    ctl_lists_other_set(n, id);
 }
 
 int gui_object_of_handle(uintptr_t handle) {
