@@ -2,6 +2,7 @@
 // SelRange kept in the record and shown by the control, the Scroll and
 // ThumbDrag events of a track bar and the Spin event of an up-down.
 #include <algorithm>
+#include <map>
 
 #include "ctl_lists.h"
 #include "gui_model.h"
@@ -39,11 +40,21 @@ uint64_t length_of(word v, uint64_t lo, uint64_t hi) {
     return n;
 }
 
+// Where each track bar's thumb was last put by the object: a handler that
+// takes Scroll holds the thumb there (handles are never given again).
+std::map<HWND, int64_t> placed;
+
 struct staged_bars {
     bool thumb = false, range = false, limits = false;
     int64_t thumb_value = 0, range_value = 0, limits_low = 0, limits_high = 0;
 } staged;
 int staged_class = 0;
+
+// The class of the object a control's window stands for, 0 when none.
+int tied_class(HWND w) {
+    wndproc_tie* t = wndproc_tie_of(w);
+    return t ? t->cls : 0;
+}
 
 int class_of(int n) { return n > 0 && gui_head(n) ? gui_head(n)[H_CLASS] : staged_class; }
 
@@ -100,6 +111,7 @@ void apply_all(int n, HWND w) {
             }
             if (other_int(n, ID_TICKSPACING, 0, &a) && a) SendMessageW(w, TBM_SETTICFREQ, WPARAM(a), 1);
             if (has_thumb) SendMessageW(w, TBM_SETPOS, 1, LPARAM(thumb));
+            placed[w] = SendMessageW(w, TBM_GETPOS, 0, 0);
             break;
         case C_PROGRESSBAR:
             SendMessageW(w, PBM_SETRANGE32, WPARAM(low), LPARAM(high));
@@ -125,12 +137,15 @@ int64_t control_pos(HWND w, int cls) {
 
 // The position the user or a default action set becomes the Thumb.
 void thumb_set(int n, HWND w, int64_t pos) {
-    int cls = class_of(n);
+    int cls = gui_record(n) ? class_of(n) : tied_class(w);
     gui_quiet_change++;
-    if (cls == C_TRACKBAR) SendMessageW(w, TBM_SETPOS, 1, LPARAM(pos));
+    if (cls == C_TRACKBAR) {
+        SendMessageW(w, TBM_SETPOS, 1, LPARAM(pos));
+        placed[w] = SendMessageW(w, TBM_GETPOS, 0, 0);
+    }
     else if (cls == C_UPDOWN) SendMessageW(w, UDM_SETPOS32, 0, LPARAM(pos));
     gui_quiet_change--;
-    gui_other_store(n, ID_THUMB, int_scalar_from_i64(control_pos(w, cls)));
+    if (gui_record(n)) gui_other_store(n, ID_THUMB, int_scalar_from_i64(control_pos(w, cls)));
 }
 
 int scroll_code(unsigned code) {
@@ -258,8 +273,8 @@ pocket* bars_answer(int n, int id) {
 // bar moved to, or ThumbDrag while the thumb is dragged. A handler that takes
 // Scroll holds the thumb where it was until the event's default processing.
 void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
-    int n = gui_object_of_handle(uintptr_t(control));
-    if (!n || class_of(n) != C_TRACKBAR || gui_quiet_change) return;
+    int n = gui_wndproc_object(control);
+    if (!n || tied_class(control) != C_TRACKBAR || gui_quiet_change) return;
     unsigned code = unsigned(wp & 0xFFFF);
     int64_t pos = SendMessageW(control, TBM_GETPOS, 0, 0);
     if (code == TB_THUMBTRACK) {
@@ -269,12 +284,14 @@ void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
     int c = scroll_code(code);
     if (c == 99) return;
     int64_t before = 0;
-    bool had = other_int(n, ID_THUMB, 0, &before);
+    auto at = placed.find(control);
+    if (at != placed.end()) before = at->second;
+    else other_int(n, ID_THUMB, 0, &before);
     int action = wndproc_raise(n, WE_SCROLL, {c, pos});
-    if (!IsWindow(control) || gui_object_of_handle(uintptr_t(control)) != n) return;
+    if (!IsWindow(control) || gui_wndproc_object(control) != n) return;
     if (wndproc_taken(action)) {
         gui_quiet_change++;
-        SendMessageW(control, TBM_SETPOS, 1, LPARAM(had ? before : 0));
+        SendMessageW(control, TBM_SETPOS, 1, LPARAM(before));
         gui_quiet_change--;
         return;
     }
@@ -284,8 +301,8 @@ void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
 // UDN_DELTAPOS of an UpDown object: Spin with the new value (wrapping or
 // held at the limits) and the change; the value moves unless Spin is taken.
 LRESULT bars_delta(HWND control, NMHDR* h) {
-    int n = gui_object_of_handle(uintptr_t(control));
-    if (!n || class_of(n) != C_UPDOWN) return -1;
+    int n = gui_wndproc_object(control);
+    if (!n || tied_class(control) != C_UPDOWN) return -1;
     if (gui_quiet_change) return -1;
     auto* nm = reinterpret_cast<NMUPDOWN*>(h);
     int64_t step = 1, low, high;
@@ -296,7 +313,7 @@ LRESULT bars_delta(HWND control, NMHDR* h) {
     if (next > high) next = flag(n, ID_WRAP, false) ? low : high;
     if (next < low) next = flag(n, ID_WRAP, false) ? high : low;
     int action = wndproc_raise(n, WE_SPIN, {next, change});
-    if (!IsWindow(control) || gui_object_of_handle(uintptr_t(control)) != n) return 1;
+    if (!IsWindow(control) || gui_wndproc_object(control) != n) return 1;
     if (!wndproc_taken(action)) thumb_set(n, control, next);
     return 1;   // the object moves the control itself
 }

@@ -510,6 +510,7 @@ void ctl_lists_other_set(int n, int id) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
     int cls = h[H_CLASS];
+    if (cls == GC_EDIT && id == ID_SELTEXT) edit_sel_text_write(n, w);
     if (is_comctl_bar_class(cls)) {
         bars_other_set(n, id);
         return;
@@ -529,6 +530,7 @@ pocket* ctl_lists_answer(int n, int id) {
     int32_t* h = gui_head(n);
     if (!w || !h) return nullptr;
     int cls = h[H_CLASS];
+    if (cls == GC_EDIT && id == ID_SELTEXT) return edit_sel_text_read(w);
     if (is_comctl_bar_class(cls)) return bars_answer(n, id);
     if (!is_list_class(cls)) return nullptr;
     if (id == ID_SELITEMS) return sel_items_read(n, w, cls);
@@ -542,6 +544,15 @@ void ctl_lists_command(int object, int cls, unsigned code) {
         wndproc_raise(object, WE_SELECT_EVENT, {});
     else if (is_combo(cls) && code == CBN_DROPDOWN) wndproc_raise(object, WE_DROPDOWN, {});
     else if (is_combo(cls) && code == CBN_CLOSEUP) wndproc_raise(object, WE_CLOSEUP, {});
+}
+
+int ctl_lists_other_check(int cls, int id, word v) {
+    return cls == GC_EDIT && id == ID_SELTEXT ? edit_sel_text_check(v) : 0;
+}
+
+void ctl_lists_window_made(int n, HWND w) {
+    int32_t* h = gui_head(n);
+    if (w && h && h[H_CLASS] == GC_EDIT && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
 }
 
 void ctl_lists_install() {

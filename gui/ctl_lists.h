@@ -18,6 +18,15 @@ void ctl_lists_command(int object, int cls, unsigned code);
 // A track bar's or up-down's scroll message reached its parent.
 void ctl_bars_scroll(HWND control, unsigned msg, WPARAM wp);
 void ctl_lists_install();
+// A property kept as given checked before anything changes (Edit's SelText): the error code, 0 when valid.
+int ctl_lists_other_check(int cls, int id, word v);
+// Object n's window was just made.
+void ctl_lists_window_made(int n, HWND w);
+
+// SelText of an Edit (ctl_seltext.cpp).
+int edit_sel_text_check(word v);
+void edit_sel_text_write(int n, HWND w);
+pocket* edit_sel_text_read(HWND w);
 
 // The bars' half (ctl_bars.cpp), called from the lists' hook rows.
 void bars_stage(int id, word value);

@@ -130,6 +130,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 }
 
 int gui_other_check(int cls, int id, word v) {
+    if (int e = ctl_lists_other_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);
     bool ok;
@@ -206,6 +207,7 @@ void gui_window_made(int n, HWND w) {
     if (gui_given(n, PX_MAXLENGTH)) limit_apply(n, w);
     if (gui_given(n, PX_STATE) && gui_head(n)[H_CLASS] == GC_BUTTON) button_state_apply(n, w);
     if (gui_head(n)[H_CLASS] == GC_BUTTON && gui_given(n, PX_CAPTION)) button_multiline_fit(n, w);
+    ctl_lists_window_made(n, w);
 }
 
 int gui_cancel_button_of(int container) {

@@ -134,6 +134,7 @@ LRESULT updown_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             arrow(w, up);
             return 0;
         }
+        case WM_GETDLGCODE: return (style_of(w) & UDS_ARROWKEYS) ? DLGC_WANTARROWS : 0;
         case WM_KEYDOWN:
             if ((style_of(w) & UDS_ARROWKEYS) && (wp == VK_UP || wp == VK_DOWN)) arrow(w, wp == VK_UP);
             return 0;
