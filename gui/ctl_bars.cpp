@@ -245,17 +245,25 @@ void bars_commit(int n) {
     }
 }
 
-void bars_created(int n) {
-    if (HWND w = HWND(gui_window_handle(n))) apply_all(n, w);
-}
+void bars_created(int n, HWND w) { apply_all(n, w); }
 
 void bars_other_set(int n, int id) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
     switch (id) {
-        case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE: case ID_TICKSPACING:
+        case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
             apply_all(n, w);
             break;
+        case ID_TICKALIGN: case ID_TICKSPACING: case ID_SHOWTHUMB: case ID_HASTICKS: {
+            // the tick and thumb styles follow the properties
+            constexpr uint32_t TICK_STYLES = TBS_AUTOTICKS | TBS_NOTICKS | TBS_TOP | TBS_BOTH | TBS_NOTHUMB;
+            if (class_of(n) != C_TRACKBAR) break;
+            auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+            SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style & ~TICK_STYLES) | (bars_style(n, C_TRACKBAR) & TICK_STYLES)));
+            InvalidateRect(w, nullptr, 1);
+            apply_all(n, w);
+            break;
+        }
         default: break;
     }
 }

@@ -11,6 +11,7 @@
 #include "gui_state.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
+#include "hwnd_data.h"
 #include "error.h"
 #include "elemread.h"
 #include "names.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr int C_LIST = 10, C_COMBO = 13, C_DRAGLIST = 48, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
               C_UPDOWN = 52;
 constexpr int ID_ITEMS = 13, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
-              ID_SELTEXT = 138, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87;
+              ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87;
 constexpr int WE_SELECT_EVENT = 30;
 constexpr int WE_DROPDOWN = 45, WE_CLOSEUP = 46;
 
@@ -229,6 +230,23 @@ void items_apply(int n, HWND w, int cls) {
     if (!ok) refuse(ERR_LIMIT, __LINE__);
 }
 
+// ---- Index: the first row shown ----
+
+HWND list_part(HWND w, int cls) {
+    if (is_list(cls)) return w;
+    if (cls == C_COMBOEX) w = HWND(SendMessageW(w, CBEM_GETCOMBOCONTROL, 0, 0));
+    for (HWND c = w ? GetWindow(w, GW_CHILD) : 0; c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetWindowLongPtrW(c, GWLP_ID) == LPARAM(COMBO_LIST_ID)) return c;
+    return 0;
+}
+
+void index_write(int n, HWND w, int cls) {
+    bool ok;
+    word v = gui_other_value(n, ID_INDEX);
+    int64_t top = v ? gui_int_of(v, &ok) : 0;
+    if (HWND l = list_part(w, cls); l && v && ok) SendMessageW(l, LB_SETTOPINDEX, WPARAM(top), 0);
+}
+
 // ---- SelItems ----
 
 int64_t control_count(HWND w, int cls) { return SendMessageW(w, is_list(cls) ? LB_GETCOUNT : CB_GETCOUNT, 0, 0); }
@@ -400,17 +418,17 @@ void commit(int n) {
     bars_commit(n);
 }
 
-void created(int n) {
-    int cls = gui_head(n)[H_CLASS];
+// A window made for the object (by ⎕WC, or for a loaded workspace) takes
+// what the record holds.
+void window_filled(int n, HWND w, int cls) {
     if (is_comctl_bar_class(cls)) {
-        bars_created(n);
+        bars_created(n, w);
         return;
     }
-    HWND w = HWND(gui_window_handle(n));
-    if (!w) return;
     if (items_of(n)) items_apply(n, w, cls);
     if (gui_other_value(n, ID_SELITEMS)) sel_items_write(n, w, cls);
     if (is_combo(cls) && gui_other_value(n, ID_SELTEXT)) combo_sel_text_write(n, w, cls);
+    if (gui_other_value(n, ID_INDEX)) index_write(n, w, cls);
 }
 
 pocket* method(int n, int event, word message, int* handled) {
@@ -423,7 +441,7 @@ pocket* method(int n, int event, word message, int* handled) {
     return nullptr;
 }
 
-const gui_class_hook lists_row = {stage, commit, created, nullptr, method, nullptr, nullptr,
+const gui_class_hook lists_row = {stage, commit, nullptr, nullptr, method, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, nullptr};
 
 LRESULT (*previous_notify)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
@@ -432,7 +450,9 @@ LRESULT (*previous_notify)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
 LRESULT lists_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
     auto* h = reinterpret_cast<NMHDR*>(lp);
     if (h && h->code == CBEN_GETDISPINFOW) {
-        int n = gui_object_of_handle(uintptr_t(h->hwndFrom));
+        // the object hangs on its window from the start: items go in while it is made
+        int n = int(hwnd_data_find(h->hwndFrom, HWD_OBJECT));
+        if (n && (!gui_head(n) || (gui_window_handle(n) && gui_window_handle(n) != uintptr_t(h->hwndFrom)))) n = 0;
         auto* nm = reinterpret_cast<NMCOMBOBOXEXW*>(lp);
         if (n && gui_head(n)[H_CLASS] == C_COMBOEX) {
             uint64_t i = uint64_t(nm->ceItem.iItem);
@@ -523,6 +543,7 @@ void ctl_lists_other_set(int n, int id) {
     }
     if (id == ID_SELITEMS) sel_items_write(n, w, cls);
     if (id == ID_SELTEXT && is_combo(cls)) combo_sel_text_write(n, w, cls);
+    if (id == ID_INDEX) index_write(n, w, cls);
 }
 
 pocket* ctl_lists_answer(int n, int id) {
@@ -535,6 +556,10 @@ pocket* ctl_lists_answer(int n, int id) {
     if (!is_list_class(cls)) return nullptr;
     if (id == ID_SELITEMS) return sel_items_read(n, w, cls);
     if (id == ID_SELTEXT && is_combo(cls)) return combo_sel_text_read(w);
+    if (id == ID_INDEX) {
+        HWND l = list_part(w, cls);
+        return int_scalar_from_i64(l ? SendMessageW(l, LB_GETTOPINDEX, 0, 0) : 0);
+    }
     return nullptr;
 }
 
@@ -552,7 +577,9 @@ int ctl_lists_other_check(int cls, int id, word v) {
 
 void ctl_lists_window_made(int n, HWND w) {
     int32_t* h = gui_head(n);
-    if (w && h && h[H_CLASS] == GC_EDIT && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
+    if (!w || !h) return;
+    if (h[H_CLASS] == GC_EDIT && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
+    if (is_list_class(h[H_CLASS]) || is_comctl_bar_class(h[H_CLASS])) window_filled(n, w, h[H_CLASS]);
 }
 
 void ctl_lists_install() {

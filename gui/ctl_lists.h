@@ -31,7 +31,7 @@ pocket* edit_sel_text_read(HWND w);
 // The bars' half (ctl_bars.cpp), called from the lists' hook rows.
 void bars_stage(int id, word value);
 void bars_commit(int n);
-void bars_created(int n);
+void bars_created(int n, HWND w);
 void bars_other_set(int n, int id);
 pocket* bars_answer(int n, int id);
 bool is_comctl_bar_class(int cls);
