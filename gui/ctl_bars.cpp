@@ -1,6 +1,5 @@
 // TrackBar, ProgressBar and UpDown objects: Range, Limits, Thumb, Step and
-// SelRange kept in the record and shown by the control, the Scroll and
-// ThumbDrag events of a track bar and the Spin event of an up-down.
+// SelRange in their controls, and the Scroll, ThumbDrag and Spin events.
 #include <algorithm>
 #include <map>
 

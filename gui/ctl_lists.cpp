@@ -1,6 +1,5 @@
-// List, DragList, Combo and ComboEx objects: their Items live in the
-// control (kept whole, in the order a sorted list shows them), and
-// SelItems and SelText are read from and written to it.
+// List, Combo and ComboEx objects: Items kept whole in the control (in the
+// order a sorted list shows them), SelItems and SelText read from it.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,14 +19,14 @@
 
 namespace {
 
-constexpr int C_LIST = 10, C_COMBO = 13, C_DRAGLIST = 48, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
+constexpr int C_LIST = 10, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
               C_UPDOWN = 52;
 constexpr int ID_ITEMS = 13, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
               ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87;
 constexpr int WE_SELECT_EVENT = 30;
 constexpr int WE_DROPDOWN = 45, WE_CLOSEUP = 46;
 
-bool is_list(int cls) { return cls == C_LIST || cls == C_DRAGLIST; }
+bool is_list(int cls) { return cls == C_LIST; }
 bool is_combo(int cls) { return cls == C_COMBO || cls == C_COMBOEX; }
 bool is_list_class(int cls) { return is_list(cls) || is_combo(cls); }
 
@@ -486,7 +485,7 @@ LRESULT lists_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
 
 const char16_t* ctl_lists_window_class(int cls) {
     switch (cls) {
-        case C_LIST: case C_DRAGLIST: return u"ListBox";
+        case C_LIST: return u"ListBox";
         case C_COMBO: return u"ComboBox";
         case C_COMBOEX: return u"ComboBoxEx32";
         case C_TRACKBAR: return u"msctls_trackbar32";

@@ -1,5 +1,5 @@
-// List, DragList, Combo, ComboEx, TrackBar, ProgressBar and UpDown objects:
-// what the object model and the window procedures call in them.
+// List, Combo, ComboEx, TrackBar, ProgressBar and UpDown objects: what the
+// object model and the window procedures call in them.
 #pragma once
 #include <cstdint>
 #include "pocket.h"

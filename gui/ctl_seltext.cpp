@@ -1,6 +1,5 @@
-// SelText of an Edit: 1-origin positions whatever ⎕IO, (line column) pairs
-// for a multi-line Edit, limited to the text; an edit control counts a line
-// break as two characters.
+// SelText of an Edit: 1-origin positions whatever ⎕IO, or (line column)
+// pairs of a multi-line Edit, limited to the text.
 #include <algorithm>
 #include <cstdlib>
 

@@ -1,6 +1,5 @@
-// The COMBOBOX class: a list box child holding the items and, for the
-// simple and drop-down styles, an edit child holding the text; the combo
-// box passes its messages to them and turns their notifications into CBN_*.
+// The COMBOBOX class: a list box child holds the items and an edit child
+// the text (simple and drop-down styles); their notifications become CBN_*.
 #include <map>
 #include <string>
 

@@ -1,6 +1,5 @@
-// The LISTBOX class: items with their data and selection, single or multiple
-// selection, sorting, the caret and top row, and LBN_* notifications when
-// the user clicks or uses the keys. Texts are kept whole.
+// The LISTBOX class: items kept whole with their data and selection,
+// sorting, and LBN_* notifications of the user's clicks and keys.
 #include <algorithm>
 #include <cstring>
 #include <map>

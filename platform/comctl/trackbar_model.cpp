@@ -1,6 +1,5 @@
-// The msctls_trackbar32 class: a range, a position, line and page sizes, a
-// selection range and tick marks; keys, clicks and thumb drags move the
-// position and tell the parent by WM_HSCROLL or WM_VSCROLL.
+// The msctls_trackbar32 class: range, position, sizes, selection and ticks;
+// keys, clicks and drags move it and tell the parent by scroll messages.
 #include <algorithm>
 #include <map>
 #include <set>

@@ -1,7 +1,5 @@
-// The msctls_updown32 class: a range (upper may lie below lower), a
-// position, a buddy window that can show it, and the arrows: a click or an
-// arrow key offers UDN_DELTAPOS to the parent, which may refuse, then moves
-// the position (wrapping or stopping at the ends) and sends a scroll message.
+// The msctls_updown32 class: range, position and buddy; each arrow is offered
+// to the parent (UDN_DELTAPOS), then moves, wraps or stops, and is reported.
 #include <algorithm>
 #include <cstdio>
 #include <map>
