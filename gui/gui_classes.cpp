@@ -85,6 +85,13 @@ const class_row class_rows[] = {
     {7 /* Menu */, {PX_CAPTION, -1}},
     {8 /* MenuItem */, {PX_CAPTION, -1}},
     {9 /* Separator */, {-1}},
+    // lists, combo boxes and bars: Items, Posn, Size, Style (ids 13 and 20 kept as given)
+    {10 /* List */, {PX_COUNT + 13, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {13 /* Combo */, {PX_COUNT + 13, PX_TEXT, PX_POSN, PX_SIZE, -1}},
+    {79 /* ComboEx */, {PX_COUNT + 13, PX_TEXT, PX_POSN, PX_SIZE, -1}},
+    {46 /* TrackBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {49 /* ProgressBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {52 /* UpDown */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

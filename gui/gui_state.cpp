@@ -6,6 +6,7 @@
 #include "style_table.h"
 #include "field_objects.h"
 #include "gui_state.h"
+#include "ctl_lists.h"
 #include "error.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
@@ -132,6 +133,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 }
 
 int gui_other_check(int cls, int id, word v) {
+    if (int e = ctl_lists_other_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);
     if (int e = gui_style_check(cls, id, v)) return e;
@@ -189,6 +191,7 @@ void gui_property_applied(int n, int index) {
 }
 
 pocket* gui_other_answer(int n, int id) {
+    if (pocket* own = ctl_lists_answer(n, id)) return own;
     switch (id) {
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
         case ID_FONTLIST: return font_list_value(n);
@@ -212,6 +215,7 @@ void gui_window_made(int n, HWND w) {
     if (gui_head(n)[H_CLASS] == GC_BUTTON && gui_given(n, PX_CAPTION)) button_multiline_fit(n, w);
     gui_style_apply_all(n, w);
     gui_field_show(n, w);
+    ctl_lists_window_made(n, w);
 }
 
 int gui_cancel_button_of(int container) {

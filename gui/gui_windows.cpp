@@ -30,6 +30,7 @@
 #include "menu_objects.h"
 #include "style_table.h"
 #include "field_objects.h"
+#include "ctl_lists.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -58,7 +59,7 @@ const char16_t* window_class(int cls) {
         case GC_EDIT: return u"Edit";
         case CC_MDICLIENT: return u"MDICLIENT";
         case CC_STATUSBAR: return u"TavrelForm";   // a bar that paints its fields itself
-        default: return nullptr;
+        default: return ctl_lists_window_class(cls);
     }
 }
 
@@ -157,7 +158,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_READONLY, 0)) s |= ES_READONLY;
             break;
         }
-        default: break;
+        default: s = ctl_lists_style(n, cls); break;
     }
     bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
     // an edit is framed by default unless visual styles draw its edge
@@ -497,6 +498,17 @@ pocket* gui_window_value(int n, int prop) {
         case PX_CAPTION: case PX_TEXT: {
             int cls = gui_head(n)[H_CLASS];
             bool edit = cls == GC_EDIT && prop == PX_TEXT;
+            // a combo box's text is what its edit field or selection shows
+            if (prop == PX_TEXT && ctl_lists_window_class(cls) && gui_class_has_property(cls, PX_TEXT)) {
+                int len = GetWindowTextLengthW(w);
+                if (len <= 0) return add_ref(shared_empty_char());
+                auto* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
+                if (!t) return nullptr;
+                int got = GetWindowTextW(w, t, len + 1);
+                pocket* v = edit_text_value(t, uint64_t(got > 0 ? got : 0), false, false, false);
+                free(t);
+                return v;
+            }
             // a Label paints its caption itself: the record holds it
             if (!edit && (prop != PX_CAPTION || (cls != GC_FORM && cls != GC_BUTTON && cls != GC_GROUP))) return nullptr;
             int len = GetWindowTextLengthW(w);
@@ -530,6 +542,7 @@ void gui_window_other_sync(int n, int id) {
     if (id == 217 || id == 219) gui_field_show(n);   // FieldType, Decimals
     if (HWND w = HWND(gui_window_handle(n)); w && gui_other_value(n, id))
         gui_style_apply_value(n, gui_head(n)[H_CLASS], id, gui_other_value(n, id));
+    ctl_lists_other_set(n, id);
 }
 
 int gui_object_of_handle(uintptr_t handle) {

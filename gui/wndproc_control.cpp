@@ -16,6 +16,7 @@
 #include "gui_model.h"
 #include "upkeep.h"
 #include "superclasses.h"
+#include "ctl_lists.h"
 
 int gui_quiet_change = 0;
 int gui_suppress_expose = 0;
@@ -160,6 +161,7 @@ void child_command(WPARAM wp, LPARAM lp) {
     unsigned code = unsigned(wp >> 16);
     if (code == BN_CLICKED && (t->cls == GC_BUTTON)) wndproc_raise(t->object, WE_SELECT, {});
     else if (code == EN_CHANGE && !gui_quiet_change) t->change_pending = true;
+    else ctl_lists_command(t->object, t->cls, code);
 }
 
 void raise_configure(HWND w, wndproc_tie* t) {

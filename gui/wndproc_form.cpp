@@ -3,6 +3,7 @@
 // move or size, Close, the form's own scroll bars, MDI children's
 // activation, painting's Expose and the private messages forms answer.
 #include "gui_splitter.h"
+#include "ctl_lists.h"
 #include "splitter_service.h"
 #include "status_bar.h"
 #include <vector>
@@ -225,7 +226,11 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
         }
         case WM_HSCROLL:
         case WM_VSCROLL:
-            if (lp) return 0;  // a scroll bar control's: its own object reports it
+            if (lp) {
+                // a scroll bar control's: its own object reports it
+                ctl_bars_scroll(HWND(lp), msg, wp);
+                return 0;
+            }
             *done = true;
             return own_scroll(w, t, msg, wp);
         case WM_MDIACTIVATE:

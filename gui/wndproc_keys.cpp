@@ -135,7 +135,10 @@ bool arrow_key(int object, int cls, HWND w, bool back) {
                 if (object_enabled_visible(k, false)) return object_set_focus(k), true;
             return true;
         }
-        default: (void)w; return focus_step(object, back, true);
+        default:
+            // a list, track bar or up-down moves its own selection or position
+            if (w && (SendMessageW(w, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS)) return false;
+            return focus_step(object, back, true);
     }
 }
 

@@ -13,6 +13,8 @@ WNDPROC button_class_proc();
 WNDPROC edit_class_proc();
 WNDPROC scrollbar_class_proc();
 WNDPROC mdiclient_class_proc();
+// common-control models registered by their own modules
+bool comctl_lists_register(const char16_t* name);
 
 namespace {
 
@@ -110,6 +112,7 @@ bool system_class_register(const char16_t* name) {
         wc.lpszClassName = c.name;
         return RegisterClassW(&wc) != 0;
     }
+    if (comctl_lists_register(name)) return true;
     return false;
 }
 

@@ -1,0 +1,339 @@
+// TrackBar, ProgressBar and UpDown objects: Range, Limits, Thumb, Step and
+// SelRange in their controls, and the Scroll, ThumbDrag and Spin events.
+#include <algorithm>
+#include <map>
+
+#include "ctl_lists.h"
+#include "gui_model.h"
+#include "wndproc.h"
+#include "wndproc_internal.h"
+#include "error.h"
+#include "../platform/comctl/lists_bars.h"
+
+namespace {
+
+constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52;
+constexpr int ID_STYLE = 20, ID_THUMB = 130, ID_RANGE = 131, ID_STEP = 132, ID_WRAP = 135, ID_LIMITS = 136,
+              ID_SELRANGE = 139, ID_TICKALIGN = 291, ID_TICKSPACING = 292, ID_HASTICKS = 293, ID_SHOWTHUMB = 294,
+              ID_HSCROLL = 134;
+constexpr int WE_SCROLL = 37, WE_SPIN = 420, WE_THUMBDRAG = 440;
+constexpr int RANGE_MAX = 32767;           // the largest Range a bar takes
+constexpr int TRACK_DEFAULT_MAX = 100;     // a bar's maximum when neither Range nor Limits is given
+
+[[noreturn]] void refuse(uint32_t e, int line) { signal_error(e, 0, 0, "qwind1", line); }
+
+// A whole number in [low, high], else DOMAIN ERROR.
+int64_t whole(word v, uint64_t i, int64_t low, int64_t high) {
+    if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY)
+        refuse(ERR_DOMAIN, __LINE__);
+    double x = gui_num_at(v, i);
+    if (x != double(int64_t(x)) || x < double(low) || x > double(high)) refuse(ERR_DOMAIN, __LINE__);
+    return int64_t(x);
+}
+
+uint64_t length_of(word v, uint64_t lo, uint64_t hi) {
+    if (!is_pocket_word(v)) refuse(ERR_DOMAIN, __LINE__);
+    if (pocket_rank(as_pocket(v)) > 1) refuse(ERR_RANK, __LINE__);
+    uint64_t n = gui_count(v);
+    if (n < lo || n > hi) refuse(ERR_LENGTH, __LINE__);
+    return n;
+}
+
+// Where each track bar's thumb was last put by the object: a handler that
+// takes Scroll holds the thumb there (handles are never given again).
+std::map<HWND, int64_t> placed;
+
+struct staged_bars {
+    bool thumb = false, range = false, limits = false;
+    int64_t thumb_value = 0, range_value = 0, limits_low = 0, limits_high = 0;
+} staged;
+int staged_class = 0;
+
+// The class of the object a control's window stands for, 0 when none.
+int tied_class(HWND w) {
+    wndproc_tie* t = wndproc_tie_of(w);
+    return t ? t->cls : 0;
+}
+
+int class_of(int n) { return n > 0 && gui_head(n) ? gui_head(n)[H_CLASS] : staged_class; }
+
+// The values the record holds, or the defaults.
+bool other_int(int n, int id, uint64_t i, int64_t* out) {
+    word v = gui_other_value(n, id);
+    if (!v || !is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+        gui_count(v) <= i)
+        return false;
+    *out = int64_t(gui_num_at(v, i));
+    return true;
+}
+
+void limits_of(int n, int64_t* low, int64_t* high) {
+    *low = 0;
+    *high = TRACK_DEFAULT_MAX;
+    int64_t a, b;
+    if (other_int(n, ID_LIMITS, 0, &a)) {
+        bool two = other_int(n, ID_LIMITS, 1, &b);
+        if (two) *low = a, *high = b;
+        else *high = a;   // an UpDown's one number is its maximum
+    }
+    if (class_of(n) != C_UPDOWN && other_int(n, ID_RANGE, 0, &a)) *high = a;
+}
+
+bool text_is(int n, int id, const char* ascii) {
+    word v = gui_other_value(n, id);
+    return v && gui_text_equals(v, ascii);
+}
+
+bool flag(int n, int id, bool otherwise) {
+    int64_t x;
+    return other_int(n, id, 0, &x) ? x != 0 : otherwise;
+}
+
+// Everything the record holds goes to the control; the thumb last, within the range.
+void apply_all(int n, HWND w) {
+    int cls = class_of(n);
+    int64_t low, high, thumb = 0, a, b;
+    limits_of(n, &low, &high);
+    bool has_thumb = other_int(n, ID_THUMB, 0, &thumb);
+    gui_quiet_change++;
+    switch (cls) {
+        case C_TRACKBAR:
+            SendMessageW(w, TBM_SETRANGEMIN, 0, LPARAM(low));
+            SendMessageW(w, TBM_SETRANGEMAX, 1, LPARAM(high));
+            if (other_int(n, ID_STEP, 0, &a) && other_int(n, ID_STEP, 1, &b)) {
+                SendMessageW(w, TBM_SETLINESIZE, 0, LPARAM(a));
+                SendMessageW(w, TBM_SETPAGESIZE, 0, LPARAM(b));
+            }
+            if (other_int(n, ID_SELRANGE, 0, &a) && other_int(n, ID_SELRANGE, 1, &b)) {
+                SendMessageW(w, TBM_SETSELSTART, 0, LPARAM(a));
+                SendMessageW(w, TBM_SETSELEND, 1, LPARAM(b));
+            }
+            if (other_int(n, ID_TICKSPACING, 0, &a) && a) SendMessageW(w, TBM_SETTICFREQ, WPARAM(a), 1);
+            if (has_thumb) SendMessageW(w, TBM_SETPOS, 1, LPARAM(thumb));
+            placed[w] = SendMessageW(w, TBM_GETPOS, 0, 0);
+            break;
+        case C_PROGRESSBAR:
+            SendMessageW(w, PBM_SETRANGE32, WPARAM(low), LPARAM(high));
+            if (other_int(n, ID_STEP, 0, &a)) SendMessageW(w, PBM_SETSTEP, WPARAM(a), 0);
+            if (has_thumb) SendMessageW(w, PBM_SETPOS, WPARAM(thumb), 0);
+            break;
+        case C_UPDOWN:
+            SendMessageW(w, UDM_SETRANGE32, WPARAM(low), LPARAM(high));
+            SendMessageW(w, UDM_SETPOS32, 0, LPARAM(has_thumb ? thumb : low));
+            break;
+        default: break;
+    }
+    gui_quiet_change--;
+}
+
+int64_t control_pos(HWND w, int cls) {
+    switch (cls) {
+        case C_TRACKBAR: return SendMessageW(w, TBM_GETPOS, 0, 0);
+        case C_PROGRESSBAR: return SendMessageW(w, PBM_GETPOS, 0, 0);
+        default: return SendMessageW(w, UDM_GETPOS32, 0, 0);
+    }
+}
+
+// The position the user or a default action set becomes the Thumb.
+void thumb_set(int n, HWND w, int64_t pos) {
+    int cls = gui_record(n) ? class_of(n) : tied_class(w);
+    gui_quiet_change++;
+    if (cls == C_TRACKBAR) {
+        SendMessageW(w, TBM_SETPOS, 1, LPARAM(pos));
+        placed[w] = SendMessageW(w, TBM_GETPOS, 0, 0);
+    }
+    else if (cls == C_UPDOWN) SendMessageW(w, UDM_SETPOS32, 0, LPARAM(pos));
+    gui_quiet_change--;
+    if (gui_record(n)) gui_other_store(n, ID_THUMB, int_scalar_from_i64(control_pos(w, cls)));
+}
+
+int scroll_code(unsigned code) {
+    switch (code) {
+        case TB_LINEUP: return -1;
+        case TB_LINEDOWN: return 1;
+        case TB_PAGEUP: return -2;
+        case TB_PAGEDOWN: return 2;
+        case TB_THUMBPOSITION: return 0;
+        case TB_TOP: return -3;
+        case TB_BOTTOM: return 3;
+        default: return 99;
+    }
+}
+
+}  // namespace
+
+bool is_comctl_bar_class(int cls) { return cls == C_TRACKBAR || cls == C_PROGRESSBAR || cls == C_UPDOWN; }
+
+uint32_t bars_style(int n, int cls) {
+    uint32_t s = 0;
+    switch (cls) {
+        case C_TRACKBAR: {
+            s = WS_TABSTOP | (flag(n, ID_HASTICKS, true) ? TBS_AUTOTICKS : TBS_NOTICKS);
+            if (text_is(n, ID_STYLE, "Selection")) s |= TBS_ENABLESELRANGE;
+            if (!flag(n, ID_SHOWTHUMB, true)) s |= TBS_NOTHUMB;
+            if (text_is(n, ID_TICKALIGN, "Top") || text_is(n, ID_TICKALIGN, "Left")) s |= TBS_TOP;
+            if (text_is(n, ID_TICKALIGN, "Both")) s |= TBS_BOTH;
+            int64_t spacing;
+            if (other_int(n, ID_TICKSPACING, 0, &spacing) && !spacing) s |= TBS_NOTICKS;
+            break;
+        }
+        case C_PROGRESSBAR:
+            if (text_is(n, ID_STYLE, "Vert")) s |= PBS_VERTICAL;
+            break;
+        case C_UPDOWN: {
+            s = UDS_WRAP | UDS_ARROWKEYS;
+            int64_t h;
+            if (other_int(n, ID_HSCROLL, 0, &h) && h < 0) s |= UDS_HORZ;
+            break;
+        }
+        default: break;
+    }
+    return s;
+}
+
+void bars_stage(int id, word v) {
+    if (id < 0) {
+        staged = staged_bars{};
+        return;
+    }
+    switch (id) {
+        case ID_THUMB:
+            length_of(v, 1, 1);
+            staged.thumb = true;
+            staged.thumb_value = whole(v, 0, INT32_MIN, INT32_MAX);
+            break;
+        case ID_RANGE:
+            length_of(v, 1, 1);
+            staged.range = true;
+            staged.range_value = whole(v, 0, 0, RANGE_MAX);
+            break;
+        case ID_LIMITS: {
+            uint64_t k = length_of(v, 1, 2);
+            staged.limits = true;
+            staged.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
+            staged.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
+            if (staged.limits_high < staged.limits_low) refuse(ERR_DOMAIN, __LINE__);
+            break;
+        }
+        case ID_STEP: {
+            uint64_t k = length_of(v, 1, 2);
+            for (uint64_t i = 0; i < k; i++) whole(v, i, -32768, 32767);
+            break;
+        }
+        case ID_SELRANGE:
+            length_of(v, 2, 2);
+            whole(v, 0, INT32_MIN, INT32_MAX);
+            whole(v, 1, INT32_MIN, INT32_MAX);
+            break;
+        default: break;
+    }
+}
+
+void bars_commit(int n) {
+    if (n <= 0 || !gui_head(n)) return;
+    int cls = gui_head(n)[H_CLASS];
+    if (!is_comctl_bar_class(cls)) return;
+    if (cls == C_PROGRESSBAR && staged.limits && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
+    // Range comes first: a Thumb above the range the object will have is refused
+    if (staged.thumb && cls == C_TRACKBAR) {
+        int64_t low, high;
+        limits_of(n, &low, &high);
+        if (staged.limits) high = staged.limits_high;
+        if (staged.range) high = staged.range_value;
+        if (staged.thumb_value > high) refuse(ERR_DOMAIN, __LINE__);
+    }
+}
+
+void bars_created(int n, HWND w) { apply_all(n, w); }
+
+void bars_other_set(int n, int id) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return;
+    switch (id) {
+        case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
+            apply_all(n, w);
+            break;
+        case ID_TICKALIGN: case ID_TICKSPACING: case ID_SHOWTHUMB: case ID_HASTICKS: {
+            // the tick and thumb styles follow the properties
+            constexpr uint32_t TICK_STYLES = TBS_AUTOTICKS | TBS_NOTICKS | TBS_TOP | TBS_BOTH | TBS_NOTHUMB;
+            if (class_of(n) != C_TRACKBAR) break;
+            auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+            SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style & ~TICK_STYLES) | (bars_style(n, C_TRACKBAR) & TICK_STYLES)));
+            InvalidateRect(w, nullptr, 1);
+            apply_all(n, w);
+            break;
+        }
+        default: break;
+    }
+}
+
+pocket* bars_answer(int n, int id) {
+    HWND w = HWND(gui_window_handle(n));
+    int cls = class_of(n);
+    if (!w) return nullptr;
+    if (id == ID_THUMB) return int_scalar_from_i64(control_pos(w, cls));
+    if (id == ID_RANGE && cls == C_TRACKBAR) return int_scalar_from_i64(SendMessageW(w, TBM_GETRANGEMAX, 0, 0));
+    return nullptr;
+}
+
+// A track bar's scroll message: Scroll with the code and the position the
+// bar moved to, or ThumbDrag while the thumb is dragged. A handler that takes
+// Scroll holds the thumb where it was until the event's default processing.
+void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
+    int n = gui_wndproc_object(control);
+    if (!n || tied_class(control) != C_TRACKBAR || gui_quiet_change) return;
+    unsigned code = unsigned(wp & 0xFFFF);
+    int64_t pos = SendMessageW(control, TBM_GETPOS, 0, 0);
+    if (code == TB_THUMBTRACK) {
+        wndproc_raise(n, WE_THUMBDRAG, {pos});
+        return;
+    }
+    int c = scroll_code(code);
+    if (c == 99) return;
+    int64_t before = 0;
+    auto at = placed.find(control);
+    if (at != placed.end()) before = at->second;
+    else other_int(n, ID_THUMB, 0, &before);
+    int action = wndproc_raise(n, WE_SCROLL, {c, pos});
+    if (!IsWindow(control) || gui_wndproc_object(control) != n) return;
+    if (wndproc_taken(action)) {
+        gui_quiet_change++;
+        SendMessageW(control, TBM_SETPOS, 1, LPARAM(before));
+        gui_quiet_change--;
+        return;
+    }
+    thumb_set(n, control, pos);
+}
+
+// UDN_DELTAPOS of an UpDown object: Spin with the new value (wrapping or
+// held at the limits) and the change; the value moves unless Spin is taken.
+LRESULT bars_delta(HWND control, NMHDR* h) {
+    int n = gui_wndproc_object(control);
+    if (!n || tied_class(control) != C_UPDOWN) return -1;
+    if (gui_quiet_change) return -1;
+    auto* nm = reinterpret_cast<NMUPDOWN*>(h);
+    int64_t step = 1, low, high;
+    other_int(n, ID_STEP, 0, &step);
+    limits_of(n, &low, &high);
+    int64_t now = SendMessageW(control, UDM_GETPOS32, 0, 0);
+    int64_t change = int64_t(nm->iDelta) * step, next = now + change;
+    if (next > high) next = flag(n, ID_WRAP, false) ? low : high;
+    if (next < low) next = flag(n, ID_WRAP, false) ? high : low;
+    int action = wndproc_raise(n, WE_SPIN, {next, change});
+    if (!IsWindow(control) || gui_wndproc_object(control) != n) return 1;
+    if (!wndproc_taken(action)) thumb_set(n, control, next);
+    return 1;   // the object moves the control itself
+}
+
+// The default processing of Scroll and Spin: the position the message carries.
+bool bars_default(int n, int event, word message) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w || !is_pocket_word(message) || pocket_kind_of(as_pocket(message)) != KIND_NESTED_ARRAY) return false;
+    int cls = class_of(n);
+    uint64_t at = cls == C_TRACKBAR && event == WE_SCROLL ? 3 : cls == C_UPDOWN && event == WE_SPIN ? 2 : 0;
+    if (!at || gui_count(message) <= at) return false;
+    bool ok;
+    int64_t pos = gui_int_of(gui_items(message)[at], &ok);
+    if (ok) thumb_set(n, w, pos);
+    return ok;
+}

@@ -1,0 +1,43 @@
+// List, Combo, ComboEx, TrackBar, ProgressBar and UpDown objects: what the
+// object model and the window procedures call in them.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+#include "../platform/windows/winapi.h"
+
+// The window class of such an object (nullptr for other classes) and the
+// control styles its properties give.
+const char16_t* ctl_lists_window_class(int cls);
+uint32_t ctl_lists_style(int n, int cls);
+// A property kept as given was stored by ⎕WS: the control follows.
+void ctl_lists_other_set(int n, int id);
+// ⎕WG of a property kept as given that the control answers (counted); nullptr when the record does.
+pocket* ctl_lists_answer(int n, int id);
+// A control's WM_COMMAND notification reached its parent (the control's object and class).
+void ctl_lists_command(int object, int cls, unsigned code);
+// A track bar's or up-down's scroll message reached its parent.
+void ctl_bars_scroll(HWND control, unsigned msg, WPARAM wp);
+void ctl_lists_install();
+// A property kept as given checked before anything changes (Edit's SelText): the error code, 0 when valid.
+int ctl_lists_other_check(int cls, int id, word v);
+// Object n's window was just made.
+void ctl_lists_window_made(int n, HWND w);
+
+// SelText of an Edit (ctl_seltext.cpp).
+int edit_sel_text_check(word v);
+void edit_sel_text_write(int n, HWND w);
+pocket* edit_sel_text_read(HWND w);
+
+// The bars' half (ctl_bars.cpp), called from the lists' hook rows.
+void bars_stage(int id, word value);
+void bars_commit(int n);
+void bars_created(int n, HWND w);
+void bars_other_set(int n, int id);
+pocket* bars_answer(int n, int id);
+bool is_comctl_bar_class(int cls);
+uint32_t bars_style(int n, int cls);
+// UDN_DELTAPOS of an UpDown object: the answer, -1 when the control is no such object's.
+struct NMHDR;
+LRESULT bars_delta(HWND control, NMHDR* h);
+// The default processing of Scroll and Spin; whether it acted.
+bool bars_default(int n, int event, word message);

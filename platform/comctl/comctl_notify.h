@@ -1,0 +1,17 @@
+// What every common-control model shares: the notification header and the
+// ways a control tells its parent (WM_NOTIFY, WM_COMMAND, scroll messages).
+#pragma once
+#include "../windows/controls.h"
+
+struct NMHDR {
+    HWND hwndFrom;
+    uintptr_t idFrom;
+    unsigned code;
+};
+
+// Fills the header from the control and sends WM_NOTIFY to its parent: the parent's answer.
+LRESULT comctl_notify(HWND from, unsigned code, NMHDR* header);
+// WM_COMMAND with the control's identifier and the code, to its parent.
+void comctl_command(HWND from, unsigned code);
+// WM_HSCROLL or WM_VSCROLL with the code and position, to the parent.
+void comctl_scroll(HWND from, bool vertical, unsigned code, int position);

@@ -1,0 +1,161 @@
+// The events the window procedures raise from the list, combo, track bar and
+// up-down controls when the user clicks and types (input injected): Select,
+// DropDown, Scroll, ThumbDrag and Spin, and what a handler that takes them holds back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../../gui/ctl_lists.h"
+#include "../../gui/gui_model.h"
+#include "../../gui/wndproc.h"
+#include "../../platform/comctl/lists_bars.h"
+
+namespace gui_list_events_test {
+
+namespace {
+
+std::vector<gui_raised_event> raised;
+int answer = 0;   // the action code the handlers of Scroll and Spin answer with
+
+int capture(const gui_raised_event& e) {
+    raised.push_back(e);
+    return e.event == 37 || e.event == 420 ? answer : 0;
+}
+
+void pump() {
+    MSG m;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+constexpr int LIST = 10, COMBO = 13, TRACKBAR = 46, UPDOWN = 52;
+constexpr int SELECT = 30, DROPDOWN = 45, SCROLL = 37, SPIN = 420, THUMBDRAG = 440;
+
+struct ListEvents : ::testing::Test {
+    HWND form = 0;
+    int (*saved)(const gui_raised_event&) = nullptr;
+    void SetUp() override {
+        platform_windows_reset();
+        platform_reset_facts();
+        ctl_lists_install();
+        saved = gui_raise_event;
+        gui_raise_event = capture;
+        answer = 0;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = gui_form_wndproc;
+        wc.lpszClassName = u"ListEventsForm";
+        ASSERT_NE(RegisterClassW(&wc), 0);
+        form = CreateWindowExW(0, u"ListEventsForm", u"F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, 0, 0,
+                               0, nullptr);
+        gui_wndproc_tie(form, 2, GC_FORM, nullptr);
+        pump();
+    }
+    void TearDown() override {
+        platform_windows_reset();
+        gui_wndproc_forget_all();
+        gui_raise_event = saved;
+    }
+    HWND control(int object, int cls, const char16_t* base, uint32_t style, int w, int h) {
+        HWND c = CreateWindowExW(0, base, u"", WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, form, uintptr_t(object), 0,
+                                 nullptr);
+        gui_wndproc_attach(c, object, cls);
+        pump();
+        raised.clear();
+        return c;
+    }
+    void key(HWND c, int vk) {
+        SetFocus(c);
+        pump();
+        raised.clear();
+        platform_inject_key(vk, true);
+        platform_inject_key(vk, false);
+        pump();
+    }
+    void click(HWND c, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(c, &p);
+        platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+        platform_inject_mouse(WM_LBUTTONUP, p.x, p.y, 0);
+        pump();
+    }
+    // The events of object, each as its number and arguments.
+    std::vector<std::vector<int64_t>> events_of(int object, std::initializer_list<int> wanted) {
+        std::vector<std::vector<int64_t>> out;
+        for (auto& e : raised)
+            if (e.object == object && std::find(wanted.begin(), wanted.end(), e.event) != wanted.end()) {
+                std::vector<int64_t> row{e.event};
+                for (int i = 0; i < e.count; i++) row.push_back(e.args[i]);
+                out.push_back(row);
+            }
+        return out;
+    }
+};
+
+using rows = std::vector<std::vector<int64_t>>;
+
+TEST_F(ListEvents, ListAndComboSelectionsRaiseSelectButTheProgramsOwnDoNot) {
+    HWND l = control(3, LIST, u"ListBox", LBS_NOTIFY, 80, 80);
+    for (const char16_t* t : {u"a", u"b", u"c"}) SendMessageW(l, LB_ADDSTRING, 0, LPARAM(t));
+    click(l, 5, LIST_ITEM_HEIGHT + 2);
+    EXPECT_EQ(events_of(3, {SELECT}), rows{{SELECT}});
+    raised.clear();
+    SendMessageW(l, LB_SETCURSEL, 2, 0);
+    EXPECT_TRUE(events_of(3, {SELECT}).empty());
+    HWND c = control(4, COMBO, u"ComboBox", CBS_DROPDOWNLIST, 80, 80);
+    for (const char16_t* t : {u"x", u"y"}) SendMessageW(c, CB_ADDSTRING, 0, LPARAM(t));
+    key(c, VK_DOWN);
+    EXPECT_EQ(events_of(4, {SELECT, DROPDOWN}), rows{{SELECT}});
+    key(c, VK_F4);
+    EXPECT_EQ(events_of(4, {SELECT, DROPDOWN}), rows{{DROPDOWN}});
+}
+
+TEST_F(ListEvents, TrackBarScrollCarriesTheCodeAndPositionAndATakenOneHoldsTheThumb) {
+    HWND t = control(5, TRACKBAR, u"msctls_trackbar32", 0, 116, 30);
+    SendMessageW(t, TBM_SETRANGE, 1, MAKELPARAM(0, 10));
+    key(t, VK_RIGHT);
+    EXPECT_EQ(events_of(5, {SCROLL, THUMBDRAG}), (rows{{SCROLL, 1, 1}}));
+    EXPECT_EQ(SendMessageW(t, TBM_GETPOS, 0, 0), 1);
+    key(t, VK_END);
+    EXPECT_EQ(events_of(5, {SCROLL}), (rows{{SCROLL, 3, 10}}));
+    // a handler that takes the event: the thumb waits for the default processing
+    answer = 1;
+    key(t, VK_HOME);
+    EXPECT_EQ(events_of(5, {SCROLL}), (rows{{SCROLL, -3, 0}}));
+    EXPECT_EQ(SendMessageW(t, TBM_GETPOS, 0, 0), 10);
+    answer = 0;
+    // dragging the thumb: ThumbDrag while it moves, then Scroll with code 0
+    SendMessageW(t, TBM_SETPOS, 1, 0);
+    raised.clear();
+    POINT p{8, 15}, q{58, 15};
+    ClientToScreen(t, &p);
+    ClientToScreen(t, &q);
+    platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    platform_inject_mouse(WM_MOUSEMOVE, q.x, q.y, MK_LBUTTON);
+    platform_inject_mouse(WM_LBUTTONUP, q.x, q.y, 0);
+    pump();
+    EXPECT_EQ(events_of(5, {SCROLL, THUMBDRAG}), (rows{{THUMBDRAG, 5}, {SCROLL, 0, 5}}));
+}
+
+TEST_F(ListEvents, UpDownSpinGivesTheNewValueAndTheChange) {
+    HWND u = control(6, UPDOWN, u"msctls_updown32", UDS_ARROWKEYS, 16, 24);
+    SendMessageW(u, UDM_SETRANGE32, 0, 100);
+    SendMessageW(u, UDM_SETPOS32, 0, 5);
+    click(u, 8, 2);   // up
+    EXPECT_EQ(events_of(6, {SPIN, SCROLL}), (rows{{SPIN, 6, 1}}));
+    EXPECT_EQ(SendMessageW(u, UDM_GETPOS32, 0, 0), 6);
+    answer = 1;   // taken: the value waits for the default processing
+    key(u, VK_DOWN);
+    EXPECT_EQ(events_of(6, {SPIN}), (rows{{SPIN, 5, -1}}));
+    EXPECT_EQ(SendMessageW(u, UDM_GETPOS32, 0, 0), 6);
+    answer = 0;
+    SendMessageW(u, UDM_SETPOS32, 0, 0);
+    key(u, VK_DOWN);   // held at the lower limit
+    EXPECT_EQ(events_of(6, {SPIN}), (rows{{SPIN, 0, -1}}));
+    EXPECT_EQ(SendMessageW(u, UDM_GETPOS32, 0, 0), 0);
+}
+
+}  // namespace
+
+}  // namespace gui_list_events_test
