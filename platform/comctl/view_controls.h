@@ -15,6 +15,7 @@ constexpr int NM_CLICK = -2, NM_DBLCLK = -3, NM_RETURN = -4, NM_RCLICK = -5, NM_
 inline char16_t* const LPSTR_TEXTCALLBACKW = reinterpret_cast<char16_t*>(intptr_t(-1));
 constexpr int I_IMAGECALLBACK = -1;
 constexpr int VK_F2 = 0x71;
+constexpr unsigned WM_SETREDRAW = 0x000B;
 // Registers the class of that name when it is one of these controls.
 bool view_controls_register(const char16_t* name);
 
