@@ -219,9 +219,11 @@ void rtf_in(HWND w, word v) {
     InvalidateRect(w, nullptr, 1);
 }
 
-// The File value as a name, with ".RTF" added when its last part has none.
-bool file_name(int n, std::string* out, bool* added) {
-    word v = gui_other_value(n, ids_file());
+// The file named by the method's argument, else by the File value, with
+// ".RTF" added when its last part has none.
+bool file_name(int n, word message, std::string* out, bool* added) {
+    word v = view_message_item(message, 2);
+    if (!v) v = ids_file() >= 0 ? gui_other_value(n, ids_file()) : 0;
     if (v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
         pocket_element_count(as_pocket(v)) == 2)
         v = gui_items(v)[0];
@@ -246,9 +248,9 @@ bool file_name(int n, std::string* out, bool* added) {
 
 std::string path_scratch;
 
-int64_t file_write(int n, HWND w) {
+int64_t file_write(int n, HWND w, word message) {
     bool added;
-    if (!file_name(n, &path_scratch, &added)) return 0;
+    if (!file_name(n, message, &path_scratch, &added)) return 0;
     int fd = open(path_scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return 0;
     EDITSTREAM es{uintptr_t(fd), 0, file_out};
@@ -257,9 +259,9 @@ int64_t file_write(int n, HWND w) {
     return ok ? 1 : 0;
 }
 
-int64_t file_read(int n, HWND w) {
+int64_t file_read(int n, HWND w, word message) {
     bool added;
-    if (!file_name(n, &path_scratch, &added)) return 0;
+    if (!file_name(n, message, &path_scratch, &added)) return 0;
     int fd = open(path_scratch.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && added) {
         // a name given without extension is tried with it in lower case
@@ -298,28 +300,24 @@ pocket* char_format_value(HWND w) {
         *cell = as_word(t);
     }
     temps_pop(&names);
-    pocket* parts[5];
-    parts[0] = as_pocket(names.pocket);
-    for (int i = 0; i < 5; i++) {
-        if (i == 1) parts[i] = (f.dwMask & CFM_FACE) ? gui_text_value(f.szFaceName) : add_ref(shared_empty_char());
-        else if (i == 2) parts[i] = int_scalar_from_i64(f.yHeight);
-        else if (i == 3) {
-            if (f.dwEffects & CFE_AUTOCOLOR) parts[i] = int_scalar_from_i64(0);
-            else {
-                parts[i] = pocket_alloc_unsqueezable(ET_INT32, 1, 3);
-                int32_t* d = static_cast<int32_t*>(pocket_data(parts[i]));
-                d[0] = int32_t(f.crTextColor & 0xFF), d[1] = int32_t((f.crTextColor >> 8) & 0xFF),
-                d[2] = int32_t((f.crTextColor >> 16) & 0xFF);
-            }
-        } else if (i == 4) parts[i] = int_scalar_from_i64(f.yOffset);
-        if (i == 0) continue;
-        word* cell = &gui_items(out.pocket)[i];
-        release_slot(cell);
-        *cell = as_word(parts[i]);
-    }
     word* first = &gui_items(out.pocket)[0];
     release_slot(first);
-    *first = as_word(parts[0]);
+    *first = names.pocket;   // held by the result from here on
+    for (int i = 1; i < 5; i++) {
+        pocket* part;
+        if (i == 1) part = (f.dwMask & CFM_FACE) ? gui_text_value(f.szFaceName) : add_ref(shared_empty_char());
+        else if (i == 2) part = int_scalar_from_i64(f.yHeight);
+        else if (i == 3 && (f.dwEffects & CFE_AUTOCOLOR)) part = int_scalar_from_i64(0);
+        else if (i == 3) {
+            part = pocket_alloc_unsqueezable(ET_INT32, 1, 3);
+            int32_t* d = static_cast<int32_t*>(pocket_data(part));
+            d[0] = int32_t(f.crTextColor & 0xFF), d[1] = int32_t((f.crTextColor >> 8) & 0xFF),
+            d[2] = int32_t((f.crTextColor >> 16) & 0xFF);
+        } else part = int_scalar_from_i64(f.yOffset);
+        word* cell = &gui_items(out.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(part);
+    }
     temps_pop(&out);
     return as_pocket(out.pocket);
 }
@@ -410,9 +408,9 @@ pocket* rich_edit_get(int n, int id) {
     return nullptr;
 }
 
-pocket* rich_edit_method(int n, int event, word, int* handled) {
+pocket* rich_edit_method(int n, int event, word message, int* handled) {
     HWND w = HWND(gui_window_handle(n));
     if (!w || (event != 90 && event != 91)) return nullptr;
     *handled = 1;
-    return int_scalar_from_i64(event == 90 ? file_read(n, w) : file_write(n, w));
+    return int_scalar_from_i64(event == 90 ? file_read(n, w, message) : file_write(n, w, message));
 }
