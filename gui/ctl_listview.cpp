@@ -98,6 +98,10 @@ void list_view_items_write(int n, HWND w) {
 }
 
 pocket* list_view_method(int n, int event, word message, int* handled) {
+    if (event == 301) {
+        *handled = 1;
+        return label_method(n, message);
+    }
     if (event != 306 && event != 307) return nullptr;
     *handled = 1;
     return item_state_method(n, event, message);

@@ -277,7 +277,63 @@ int64_t state_set(HWND w, bool tree, int64_t item, int64_t state) {
     return before;
 }
 
+// The enclosing PropertyPage, if any, tells its sheet that it changed.
+void page_changed(int n) {
+    for (int32_t* h = gui_head(n); h && h[H_PARENT] > 1; h = gui_head(h[H_PARENT])) {
+        int p = h[H_PARENT];
+        if (gui_head(p)[H_CLASS] != VC_PROPERTYPAGE) continue;
+        HWND page = HWND(gui_window_handle(p));
+        if (page && GetParent(page)) SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
+        return;
+    }
+}
+
+// An edited label: into Items (a simple Items is replaced whole, a nested
+// one at the item's place) and into the control.
+int64_t label_set(int n, HWND w, bool tree, int64_t item, word text) {
+    const view_ids& ids = view_prop_ids();
+    word items = gui_other_value(n, ids.items);
+    if (!items) return 0;
+    view_item_texts(text, &new_texts);
+    std::u16string& edited = new_texts.empty() ? (new_texts.emplace_back(), new_texts.back()) : new_texts[0];
+    if (gui_is_text(items)) {
+        gui_other_store(n, ids.items, gui_text_value(edited.c_str()));
+    } else {
+        view_item_texts(items, &texts);
+        if (size_t(item) >= texts.size()) return 0;
+        texts[size_t(item)] = edited;
+        gui_other_store(n, ids.items, view_texts_value(texts));
+    }
+    if (tree) {
+        if (HTREEITEM h = handle_at(w, item)) {
+            TVITEMW it{};
+            it.mask = TVIF_TEXT;
+            it.hItem = h;
+            it.pszText = const_cast<char16_t*>(new_texts[0].c_str());
+            SendMessageW(w, TVM_SETITEMW, 0, LPARAM(&it));
+        }
+    } else {
+        LVITEMW it{};
+        it.mask = LVIF_TEXT;
+        it.iItem = int(item);
+        it.pszText = const_cast<char16_t*>(new_texts[0].c_str());
+        SendMessageW(w, LVM_SETITEMW, 0, LPARAM(&it));
+    }
+    page_changed(n);
+    return 1;
+}
+
 }  // namespace
+
+pocket* label_method(int n, word message) {
+    HWND w = HWND(gui_window_handle(n));
+    int io = current_io();
+    int64_t item = view_message_int(message, 2, -1 + io) - io;
+    word text = view_message_item(message, 3);
+    if (!w || item < 0 || !text || !gui_is_text(text)) return nullptr;
+    label_set(n, w, gui_head(n)[H_CLASS] == VC_TREEVIEW, item, text);
+    return nullptr;
+}
 
 void tree_check_depth(word v) {
     if (!v) return;
@@ -311,6 +367,7 @@ pocket* tree_method(int n, int event, word message, int* handled) {
     int io = current_io();
     switch (event) {
         case 306: case 307: *handled = 1; return item_state_method(n, event, message);
+        case 301: *handled = 1; return label_method(n, message);
         case 308: case 310: {
             *handled = 1;
             int64_t position = view_message_int(message, 2, -1 + io) - io;

@@ -50,6 +50,8 @@ void group_metrics_apply(int n, HWND w);
 pocket* group_metrics_value(int n);
 // Both: the folded item state (ctl_tree.cpp).
 pocket* item_state_method(int n, int event, word message);
+// EndEditLabel: the item's new text into Items and the control.
+pocket* label_method(int n, word message);
 // RichEdit (ctl_richedit.cpp).
 void rich_edit_made(int n, HWND w);
 void rich_edit_synced(int n, HWND w, int id);
