@@ -288,20 +288,20 @@ void page_changed(int n) {
     }
 }
 
+std::u16string label_text;   // an edited label on its way in
+
 // An edited label: into Items (a simple Items is replaced whole, a nested
 // one at the item's place) and into the control.
-int64_t label_set(int n, HWND w, bool tree, int64_t item, word text) {
+int64_t label_set(int n, HWND w, bool tree, int64_t item) {
     const view_ids& ids = view_prop_ids();
     word items = gui_other_value(n, ids.items);
     if (!items) return 0;
-    view_item_texts(text, &new_texts);
-    std::u16string& edited = new_texts.empty() ? (new_texts.emplace_back(), new_texts.back()) : new_texts[0];
     if (gui_is_text(items)) {
-        gui_other_store(n, ids.items, gui_text_value(edited.c_str()));
+        gui_other_store(n, ids.items, gui_text_value(label_text.c_str()));
     } else {
         view_item_texts(items, &texts);
         if (size_t(item) >= texts.size()) return 0;
-        texts[size_t(item)] = edited;
+        texts[size_t(item)] = label_text;
         gui_other_store(n, ids.items, view_texts_value(texts));
     }
     if (tree) {
@@ -309,14 +309,14 @@ int64_t label_set(int n, HWND w, bool tree, int64_t item, word text) {
             TVITEMW it{};
             it.mask = TVIF_TEXT;
             it.hItem = h;
-            it.pszText = const_cast<char16_t*>(new_texts[0].c_str());
+            it.pszText = const_cast<char16_t*>(label_text.c_str());
             SendMessageW(w, TVM_SETITEMW, 0, LPARAM(&it));
         }
     } else {
         LVITEMW it{};
         it.mask = LVIF_TEXT;
         it.iItem = int(item);
-        it.pszText = const_cast<char16_t*>(new_texts[0].c_str());
+        it.pszText = const_cast<char16_t*>(label_text.c_str());
         SendMessageW(w, LVM_SETITEMW, 0, LPARAM(&it));
     }
     page_changed(n);
@@ -331,8 +331,40 @@ pocket* label_method(int n, word message) {
     int64_t item = view_message_int(message, 2, -1 + io) - io;
     word text = view_message_item(message, 3);
     if (!w || item < 0 || !text || !gui_is_text(text)) return nullptr;
-    label_set(n, w, gui_head(n)[H_CLASS] == VC_TREEVIEW, item, text);
+    view_item_texts(text, &new_texts);
+    label_text = new_texts.empty() ? std::u16string() : new_texts[0];
+    label_set(n, w, gui_head(n)[H_CLASS] == VC_TREEVIEW, item);
     return nullptr;
+}
+
+void label_set_text(int n, HWND w, bool tree, int64_t item, const char16_t* text) {
+    label_text = text;
+    label_set(n, w, tree, item);
+}
+
+int64_t tree_position_of(HWND w, uintptr_t h) {
+    if (!h) return -1;
+    walk(w);
+    auto it = std::find(handles.begin(), handles.end(), h);
+    return it == handles.end() ? -1 : int64_t(it - handles.begin());
+}
+
+std::u16string view_item_text_now(HWND w, bool tree, int64_t item) {
+    std::vector<char16_t> buf(4096, 0);   // tuned: a label longer than this is cut for the event
+    if (tree) {
+        TVITEMW it{};
+        it.mask = TVIF_TEXT;
+        it.hItem = handle_at(w, item);
+        it.pszText = buf.data();
+        it.cchTextMax = int(buf.size());
+        if (it.hItem) SendMessageW(w, TVM_GETITEMW, 0, LPARAM(&it));
+    } else {
+        LVITEMW it{};
+        it.pszText = buf.data();
+        it.cchTextMax = int(buf.size());
+        SendMessageW(w, LVM_GETITEMTEXTW, WPARAM(item), LPARAM(&it));
+    }
+    return buf.data();
 }
 
 void tree_check_depth(word v) {

@@ -71,6 +71,7 @@ const gui_class_hook row = {stage, nullptr, nullptr, get, method, nullptr, nullp
 void view_objects_install() {
     for (int cls : {int(VC_RICHEDIT), int(VC_TREEVIEW), int(VC_LISTVIEW), int(VC_PROPERTYSHEET), int(VC_PROPERTYPAGE)})
         gui_class_hook_set(cls, &row);
+    view_notify_install();
 }
 
 const view_ids& view_prop_ids() {

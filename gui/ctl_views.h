@@ -52,6 +52,12 @@ pocket* group_metrics_value(int n);
 pocket* item_state_method(int n, int event, word message);
 // EndEditLabel: the item's new text into Items and the control.
 pocket* label_method(int n, word message);
+void label_set_text(int n, HWND w, bool tree, int64_t item, const char16_t* text);
+// An edited label's event (ctl_view_notify.cpp); whether it was taken.
+bool label_edited(int n, HWND w, int64_t item, const char16_t* text);
+int64_t tree_position_of(HWND w, uintptr_t item);   // -1 for none
+std::u16string view_item_text_now(HWND w, bool tree, int64_t item);
+void view_notify_install();
 // RichEdit (ctl_richedit.cpp).
 void rich_edit_made(int n, HWND w);
 void rich_edit_synced(int n, HWND w, int id);

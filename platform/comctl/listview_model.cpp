@@ -472,12 +472,15 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_NOTIFY: {
             // the header's column clicks reach the parent as the list's own
+            // the header's notifications go on to the parent; a click is
+            // also the list's own ColumnClick
             auto* h = reinterpret_cast<NMHEADERW*>(lp);
-            if (h && h->hdr.hwndFrom == lists[w].header && h->hdr.code == HDN_ITEMCLICKW) {
-                if (!(style_of(w) & LVS_NOSORTHEADER)) notify_item(w, LVN_COLUMNCLICK, -1, h->iItem, 0, 0, 0);
-                return 0;
-            }
-            return 0;
+            if (!h || h->hdr.hwndFrom != lists[w].header) return 0;
+            HWND parent = GetParent(w);
+            LRESULT answer = parent ? SendMessageW(parent, WM_NOTIFY, h->hdr.idFrom, lp) : 0;
+            if (h->hdr.code == HDN_ITEMCLICKW && !(style_of(w) & LVS_NOSORTHEADER))
+                notify_item(w, LVN_COLUMNCLICK, -1, h->iItem, 0, 0, 0);
+            return answer;
         }
         case LVM_GETITEMCOUNT: return LRESULT(lists[w].items.size());
         case LVM_INSERTITEMW: return insert_item(w, reinterpret_cast<const LVITEMW*>(lp));
