@@ -4,6 +4,7 @@
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"
+#include "sysvars.h"
 #include "../platform/comctl/view_controls.h"
 
 namespace {
@@ -83,7 +84,143 @@ pocket* triples_value(const COLORREF* c, int n) {
     return as_pocket(list.pocket);
 }
 
+bool is_text_vector(word v) { return gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1; }
+
+void group_check(word g) {
+    if (!is_nested_vector(g)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_rank(as_pocket(g)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    uint64_t k = pocket_element_count(as_pocket(g));
+    if (k > 5) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    for (uint64_t i = 0; i < k; i++) {
+        word item = gui_items(g)[i];
+        if (!is_pocket_word(item) || !pocket_element_count(as_pocket(item))) continue;   // empty: skipped
+        if (i == 0 || i == 4) {
+            if (!gui_is_text(item)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+            if (pocket_rank(as_pocket(item)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+        } else if (i == 1) {
+            if (pocket_rank(as_pocket(item)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+            if (!view_whole_numbers(item, INT32_MIN)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        } else {
+            if (gui_count(item) != 1) signal_error(ERR_LENGTH, 0, 0, "qwind1", __LINE__);
+            if (!view_whole_numbers(item, 0)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        }
+    }
+}
+
+std::vector<std::u16string> group_texts;
+std::vector<int32_t> group_items;
+
+// Every group of the list goes; each of the value's groups comes in with
+// its identifier, texts, alignment and state (written with a mask naming
+// every bit, so that it applies), and its items move into it.
+void groups_write(HWND w, word v, int io) {
+    SendMessageW(w, LVM_ENABLEGROUPVIEW, 1, 0);
+    SendMessageW(w, LVM_REMOVEALLGROUPS, 0, 0);
+    uint64_t count = pocket_element_count(as_pocket(v));
+    for (uint64_t id = 0; id < count; id++) {
+        word g = gui_items(v)[id];
+        uint64_t k = pocket_element_count(as_pocket(g));
+        LVGROUP lg{sizeof lg, LVGF_GROUPID | LVGF_ALIGN, nullptr, 0, nullptr, 0, int(id), 0, 0, LVGA_HEADER_LEFT | LVGA_FOOTER_LEFT};
+        std::u16string header, footer;
+        group_items.clear();
+        for (uint64_t i = 0; i < k; i++) {
+            word item = gui_items(g)[i];
+            if (!pocket_element_count(as_pocket(item))) continue;
+            if (i == 0 || i == 4) {
+                view_item_texts(item, &group_texts);
+                (i == 0 ? header : footer) = group_texts.empty() ? u"" : group_texts[0];
+                lg.mask |= i == 0 ? LVGF_HEADER : LVGF_FOOTER;
+            } else if (i == 1) {
+                view_ints(item, &group_items);
+            } else if (i == 2) {
+                lg.uAlign = unsigned(gui_num_at(item, 0));
+            } else {
+                lg.mask |= LVGF_STATE;
+                lg.state = unsigned(gui_num_at(item, 0));
+                lg.stateMask = ~0u;
+            }
+        }
+        lg.pszHeader = header.data();
+        lg.pszFooter = footer.data();
+        SendMessageW(w, LVM_INSERTGROUP, WPARAM(-1), LPARAM(&lg));
+        for (int32_t item : group_items) {
+            LVITEMW it{};
+            it.mask = LVIF_GROUPID;
+            it.iItem = item - io;
+            it.iGroupId = int(id);
+            SendMessageW(w, LVM_SETITEMW, 0, LPARAM(&it));
+        }
+    }
+}
+
 }  // namespace
+
+void item_groups_check(word v) {
+    if (!v) return;
+    if (!is_nested_vector(v)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_rank(as_pocket(v)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    for (uint64_t i = 0; i < pocket_element_count(as_pocket(v)); i++) group_check(gui_items(v)[i]);
+}
+
+void item_groups_apply(int n, HWND w) {
+    word v = gui_other_value(n, view_prop_ids().item_groups);
+    if (v && is_nested_vector(v)) groups_write(w, v, current_io());
+}
+
+pocket* item_groups_value(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return nullptr;
+    int io = current_io();
+    int count = 0;
+    if (SendMessageW(w, LVM_ISGROUPVIEWENABLED, 0, 0))
+        while (SendMessageW(w, LVM_HASGROUP, WPARAM(count), 0)) count++;
+    int items = int(SendMessageW(w, LVM_GETITEMCOUNT, 0, 0));
+    temps_node out;
+    temps_push(&out, pocket_alloc(ET_NESTED, 1, uint64_t(count)));
+    for (int g = 0; g < count; g++) gui_items(out.pocket)[g] = as_word(add_ref(shared_zero()));
+    for (int g = 0; g < count; g++) {
+        char16_t header[260] = {}, footer[260] = {};
+        LVGROUP lg{sizeof lg, LVGF_HEADER | LVGF_FOOTER | LVGF_STATE | LVGF_ALIGN, header, 260, footer, 260, 0, ~0u, 0, 0};
+        SendMessageW(w, LVM_GETGROUPINFO, WPARAM(g), LPARAM(&lg));
+        temps_node one;
+        temps_push(&one, pocket_alloc(ET_NESTED, 1, 5));
+        for (int i = 0; i < 5; i++) gui_items(one.pocket)[i] = as_word(add_ref(shared_zero()));
+        for (int i = 0; i < 5; i++) {
+            pocket* part;
+            if (i == 0 || i == 4) part = gui_text_value(i == 0 ? header : footer);
+            else if (i == 2) part = int_scalar_from_i64(lg.uAlign);
+            else if (i == 3) part = int_scalar_from_i64(lg.state);
+            else {
+                int k = 0;
+                for (int j = 0; j < items; j++) {
+                    LVITEMW it{};
+                    it.mask = LVIF_GROUPID;
+                    it.iItem = j;
+                    SendMessageW(w, LVM_GETITEMW, 0, LPARAM(&it));
+                    k += it.iGroupId == g;
+                }
+                part = pocket_alloc_unsqueezable(ET_INT32, 1, uint64_t(k));
+                k = 0;
+                for (int j = 0; j < items; j++) {
+                    LVITEMW it{};
+                    it.mask = LVIF_GROUPID;
+                    it.iItem = j;
+                    SendMessageW(w, LVM_GETITEMW, 0, LPARAM(&it));
+                    if (it.iGroupId == g) static_cast<int32_t*>(pocket_data(part))[k++] = j + io;
+                }
+            }
+            word* cell = &gui_items(one.pocket)[i];
+            release_slot(cell);
+            *cell = as_word(part);
+        }
+        temps_pop(&one);
+        word* cell = &gui_items(out.pocket)[g];
+        release_slot(cell);
+        *cell = one.pocket;
+    }
+    temps_pop(&out);
+    return as_pocket(out.pocket);
+}
 
 void list_view_items_write(int n, HWND w) {
     SendMessageW(w, LVM_DELETEALLITEMS, 0, 0);

@@ -45,12 +45,14 @@ void stage(int id, word value) {
     const view_ids& ids = view_prop_ids();
     if (id == ids.depth) tree_check_depth(value);
     else if (id == ids.item_group_metrics) group_metrics_check(value);
+    else if (id == ids.item_groups) item_groups_check(value);
     else rich_edit_check(id, value);
 }
 
 pocket* get(int n, int id) {
     if (class_of(n) == VC_RICHEDIT) return rich_edit_get(n, id);
     if (class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_group_metrics) return group_metrics_value(n);
+    if (class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_groups) return item_groups_value(n);
     return nullptr;
 }
 
@@ -81,7 +83,8 @@ const view_ids& view_prop_ids() {
         ids = view_ids{gui_property_id(u"Items"),           gui_property_id(u"Depth"),
                        gui_property_id(u"ImageIndex"),      gui_property_id(u"SelImageIndex"),
                        gui_property_id(u"ItemGroupMetrics"), gui_property_id(u"RTFText"),
-                       gui_property_id(u"CharFormat"),      gui_property_id(u"ParaFormat")};
+                       gui_property_id(u"CharFormat"),      gui_property_id(u"ParaFormat"),
+                       gui_property_id(u"ItemGroups")};
         made = true;
     }
     return ids;
@@ -146,6 +149,7 @@ void view_object_made(int n, HWND w) {
             SendMessageW(w, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES,
                          LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES);
             list_view_items_write(n, w);
+            item_groups_apply(n, w);
             group_metrics_apply(n, w);
             break;
         case VC_RICHEDIT: rich_edit_made(n, w); break;
@@ -167,7 +171,8 @@ void view_object_synced(int n, int id) {
     const view_ids& ids = view_prop_ids();
     if (cls == VC_TREEVIEW && (id == ids.items || id == ids.depth || id == ids.image_index || id == ids.sel_image_index))
         tree_items_write(n, w);
-    else if (cls == VC_LISTVIEW && id == ids.items) list_view_items_write(n, w);
+    else if (cls == VC_LISTVIEW && id == ids.items) list_view_items_write(n, w), item_groups_apply(n, w);
+    else if (cls == VC_LISTVIEW && id == ids.item_groups) item_groups_apply(n, w);
     else if (cls == VC_LISTVIEW && id == ids.item_group_metrics) group_metrics_apply(n, w);
     else if (cls == VC_RICHEDIT) rich_edit_synced(n, w, id);
 }

@@ -21,7 +21,7 @@ void view_object_synced(int n, int id);
 // ---- shared by the files of these objects ----
 // Properties by id, looked up once.
 struct view_ids {
-    int items, depth, image_index, sel_image_index, item_group_metrics, rtf_text, char_format, para_format;
+    int items, depth, image_index, sel_image_index, item_group_metrics, rtf_text, char_format, para_format, item_groups;
 };
 const view_ids& view_prop_ids();
 // Item k of a message (0 the object, 1 the event), not counted; 0 when absent.
@@ -48,6 +48,9 @@ pocket* list_view_method(int n, int event, word message, int* handled);
 void group_metrics_check(word v);
 void group_metrics_apply(int n, HWND w);
 pocket* group_metrics_value(int n);
+void item_groups_check(word v);
+void item_groups_apply(int n, HWND w);
+pocket* item_groups_value(int n);
 // Both: the folded item state (ctl_tree.cpp).
 pocket* item_state_method(int n, int event, word message);
 // EndEditLabel: the item's new text into Items and the control.
