@@ -323,6 +323,27 @@ int64_t label_set(int n, HWND w, bool tree, int64_t item) {
     return 1;
 }
 
+// The item's image and selected image; ImageIndex and SelImageIndex take it
+// at the item's place when they are long enough.
+int64_t set_item_image(int n, HWND w, int64_t item, int32_t image) {
+    HTREEITEM h = handle_at(w, item);
+    if (!h) return -1;
+    TVITEMW it{};
+    it.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    it.hItem = h;
+    it.iImage = it.iSelectedImage = image;
+    SendMessageW(w, TVM_SETITEMW, 0, LPARAM(&it));
+    const view_ids& ids = view_prop_ids();
+    view_ints(gui_other_value(n, ids.image_index), &images);
+    view_ints(gui_other_value(n, ids.sel_image_index), &selected);
+    bool in_images = size_t(item) < images.size(), in_selected = size_t(item) < selected.size();
+    if (in_images) images[size_t(item)] = image;
+    if (in_selected) selected[size_t(item)] = image;
+    if (in_images) gui_other_store(n, ids.image_index, view_ints_value(images));
+    if (in_selected) gui_other_store(n, ids.sel_image_index, view_ints_value(selected));
+    return 1;
+}
+
 }  // namespace
 
 pocket* label_method(int n, word message) {
@@ -430,6 +451,17 @@ pocket* tree_method(int n, int event, word message, int* handled) {
             *handled = 1;
             int64_t position = view_message_int(message, 2, -1 + io) - io;
             return int_scalar_from_i64(w ? int64_t(handle_at(w, position)) : 0);
+        }
+        case 315: {
+            *handled = 1;
+            int64_t item = view_message_int(message, 2, -1 + io) - io, image = view_message_int(message, 3, 1) - io;
+            if (item < 0 || image < 0 || !w) return int_scalar_from_i64(-1);
+            return int_scalar_from_i64(set_item_image(n, w, item, int32_t(image)));
+        }
+        case 316: {
+            *handled = 1;
+            HTREEITEM h = w ? handle_at(w, view_message_int(message, 2, -1 + io) - io) : 0;
+            return int_scalar_from_i64(h ? SendMessageW(w, TVM_ENSUREVISIBLE, 0, LPARAM(h)) : -1);
         }
         case 302: case 304: {
             *handled = 1;
