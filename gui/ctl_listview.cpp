@@ -1,6 +1,5 @@
-// ListView items and group metrics: Items written into the control, the
-// item-state methods, and ItemGroupMetrics checked, applied and read back in
-// the order it is given (left, top, right, bottom).
+// ListView Items, item-state and label methods, ItemGroups, and
+// ItemGroupMetrics read back in the order it is given.
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"

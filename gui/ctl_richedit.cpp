@@ -1,6 +1,5 @@
-// RichEdit objects: RTFText streamed in and out of the control, CharFormat,
-// WordFormat and ParaFormat values turned into the control's format records
-// and back, and FileRead and FileWrite of RTF files named by File.
+// RichEdit objects: RTFText, CharFormat, WordFormat and ParaFormat through
+// the control, and FileRead and FileWrite of RTF files.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,7 +1,5 @@
-// TreeView items: the tree built from Items, Depth, ImageIndex and
-// SelImageIndex; AddItems, AddChildren, DeleteItems, DeleteChildren,
-// GetParentItem and GetItemHandle keeping the control and those properties
-// in step; and the folded item states of trees and list views.
+// TreeView items from Items, Depth and the image indices; the tree methods
+// that keep control and properties in step; folded item states.
 #include <algorithm>
 
 #include "ctl_views.h"

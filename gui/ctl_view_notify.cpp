@@ -1,7 +1,5 @@
-// The notifications of tree views, list views and their headers become
-// events of their objects: Expanding and Retracting, BeginEditLabel and
-// EndEditLabel, and ColumnClick. Other notifications go on to the handler
-// that was there before.
+// Tree, list and header notifications become their objects' events;
+// others go on to the handler that was there before.
 #include "ctl_views.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"

@@ -1,6 +1,5 @@
 // The class rows of the TreeView, ListView, RichEdit, PropertySheet and
-// PropertyPage objects: their window classes and styles, the checks of the
-// properties they keep, their methods, and the value helpers they share.
+// PropertyPage objects, and the value helpers their files share.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

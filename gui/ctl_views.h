@@ -1,6 +1,5 @@
 // The TreeView, ListView, RichEdit, PropertySheet and PropertyPage objects:
-// their window classes and styles, what their windows show of their
-// properties, and the helpers their files share.
+// window classes, styles, contents, and the helpers their files share.
 #pragma once
 #include <cstdint>
 #include <string>

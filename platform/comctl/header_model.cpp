@@ -1,6 +1,5 @@
-// The header control: columns with width, text, format, image, order and
-// item data; clicks on a column and drags of a divider reported to the
-// parent as WM_NOTIFY.
+// The header control: columns with width, text, format, image and order;
+// column clicks and divider drags reported to the parent as WM_NOTIFY.
 #include <algorithm>
 #include <cstring>
 #include <map>

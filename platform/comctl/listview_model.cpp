@@ -1,7 +1,5 @@
-// The list view control: items with sub-item texts kept whole, images,
-// states, positions and groups; columns kept in a header child; group view
-// with group records and metrics; and the notifications of clicks, keys and
-// label edits sent to the parent as WM_NOTIFY.
+// The list view control: items kept whole, states, positions, groups and
+// columns (in a header child); clicks, keys and label edits notify the parent.
 #include <algorithm>
 #include <cstring>
 #include <map>

@@ -1,7 +1,5 @@
-// The property sheet: a frame with a row of tabs (or a wizard's steps) over
-// its pages, one shown at a time, and the OK, Cancel, Apply and wizard
-// buttons. Pages are windows added to it; they hear PSN_ notifications and
-// answer by their return values.
+// The property sheet: pages (windows added to it) shown one at a time, its
+// buttons, and the PSN_ notifications its pages answer by return value.
 #include <algorithm>
 #include <map>
 #include <string>

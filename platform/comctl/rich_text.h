@@ -1,6 +1,5 @@
-// The rich edit's document: its text with one character format per
-// character and one paragraph format per paragraph, the format records'
-// exchange with CHARFORMAT2W and PARAFORMAT2, and its RTF form.
+// The rich edit's document: text with per-character and per-paragraph
+// formats, their exchange with the format records, and its RTF form.
 #pragma once
 #include <cstddef>
 #include <string>

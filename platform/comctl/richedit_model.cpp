@@ -1,7 +1,5 @@
-// The rich edit control: plain text (paragraphs end in CR) with a character
-// format for every character and a paragraph format for every paragraph;
-// selection, typing, the streams of text and RTF, and the notifications
-// its event mask asks for.
+// The rich edit control: formatted text, selection, typing, text and RTF
+// streams, and the notifications its event mask asks for.
 #include <algorithm>
 #include <cstring>
 #include <map>

@@ -1,6 +1,5 @@
-// The rich edit's RTF: written as 7-bit text with a font and colour table,
-// paragraph and character properties as they change, and characters above
-// 0x7F escaped; read back from that form and the common control words.
+// The rich edit's RTF: 7-bit text with font and colour tables and the
+// properties as they change; read back from that form and common words.
 #include <algorithm>
 #include <cstdio>
 

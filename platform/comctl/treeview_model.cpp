@@ -1,7 +1,5 @@
-// The tree view control: items under handles that are never given again,
-// their texts kept whole, states, images and expansion; the caret item;
-// label editing through an edit child; and the notifications of clicks and
-// keys sent to the parent as WM_NOTIFY.
+// The tree view control: items under never-reused handles, texts kept whole,
+// states and expansion; clicks, keys and label edits notify the parent.
 #include <algorithm>
 #include <cstring>
 #include <map>

@@ -1,6 +1,5 @@
 // The tree view, list view, header, rich edit and property sheet controls of
-// the window layer: their messages, records and notifications. Each keeps
-// its state headless and answers as the system's control does.
+// the window layer: their messages, records and notifications.
 #pragma once
 #include "../windows/controls.h"
 

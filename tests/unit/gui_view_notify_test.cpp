@@ -1,7 +1,5 @@
-// A TreeView object's window made from its record, and the tree's
-// notifications on injected keys turned into its events: an expansion no
-// callback takes goes ahead, and an edited label no callback takes goes into
-// Items and the control.
+// A TreeView object's window made from its record; its notifications on
+// injected keys become events whose untaken defaults go ahead.
 #include <gtest/gtest.h>
 #include <string>
 #include "../../gui/coords.h"

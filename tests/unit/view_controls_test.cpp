@@ -1,6 +1,5 @@
 // The tree view, list view, header, rich edit and property sheet controls
-// of the window layer, driven by their messages and by injected mouse and
-// keys, with the notifications their parent hears.
+// driven by messages and injected input, with what their parent hears.
 #include <gtest/gtest.h>
 
 #include <string>
