@@ -55,8 +55,41 @@ pocket* get(int n, int id) {
     return nullptr;
 }
 
+// The methods of sheets and pages: the page's own window is its sheet page.
+pocket* sheet_method(int n, int event, word message, int* handled) {
+    HWND w = HWND(gui_window_handle(n));
+    int32_t* h = gui_head(n);
+    bool page = class_of(n) == VC_PROPERTYPAGE;
+    HWND sheet = page && h ? HWND(gui_window_handle(h[H_PARENT])) : w;
+    if (!w || !sheet) return nullptr;
+    switch (event) {
+        case 360:
+            if (!page) return nullptr;
+            *handled = 1;
+            SendMessageW(sheet, PSM_SETCURSEL, 0, LPARAM(w));
+            return nullptr;
+        case 356:
+            if (!page) return nullptr;
+            *handled = 1;
+            SendMessageW(sheet, view_message_int(message, 2, 1) ? PSM_CHANGED : PSM_UNCHANGED, WPARAM(w), 0);
+            return nullptr;
+        case 353: case 354: case 355:
+            if (!page) return nullptr;
+            *handled = 1;
+            SendMessageW(sheet, PSM_PRESSBUTTON, event == 353 ? PSBTN_BACK : event == 354 ? PSBTN_NEXT : PSBTN_FINISH, 0);
+            return nullptr;
+        case 367:
+            if (page) return nullptr;
+            *handled = 1;
+            SendMessageW(sheet, PSM_CANCELTOCLOSE, 0, 0);
+            return nullptr;
+        default: return nullptr;
+    }
+}
+
 pocket* method(int n, int event, word message, int* handled) {
     switch (class_of(n)) {
+        case VC_PROPERTYSHEET: case VC_PROPERTYPAGE: return sheet_method(n, event, message, handled);
         case VC_TREEVIEW: return tree_method(n, event, message, handled);
         case VC_LISTVIEW: return list_view_method(n, event, message, handled);
         case VC_RICHEDIT: return rich_edit_method(n, event, message, handled);
