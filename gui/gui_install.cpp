@@ -34,6 +34,7 @@ void gui_net_upgrade_install();
 void gui_old_layouts_install();
 void gui_fonts_install();
 void ctl_lists_install();
+void view_objects_install();   // TreeView, ListView, RichEdit, PropertySheet, PropertyPage
 void gui_fonts_reset();
 void gui_menus_install();
 void gui_fields_install();
@@ -168,6 +169,7 @@ void gui_install() {
     gui_menus_install();
     gui_fields_install();
     ctl_lists_install();
+    view_objects_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
     status_fields_install();   // after the window manager's own hook, which it calls first
     systray_install();

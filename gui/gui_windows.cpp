@@ -31,6 +31,7 @@
 #include "style_table.h"
 #include "field_objects.h"
 #include "ctl_lists.h"
+#include "ctl_views.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -59,6 +60,9 @@ const char16_t* window_class(int cls) {
         case GC_EDIT: return u"Edit";
         case CC_MDICLIENT: return u"MDICLIENT";
         case CC_STATUSBAR: return u"TavrelForm";   // a bar that paints its fields itself
+        // the tree, list, rich edit and property sheet objects
+        case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
+            return view_window_class(cls);
         default: return ctl_lists_window_class(cls);
     }
 }
@@ -145,6 +149,9 @@ uint32_t style_of(int n, int cls, int parent_window) {
             break;
         case GC_GROUP: s = BS_GROUPBOX; break;
         case GC_LABEL: s = justify == 2 ? SS_RIGHT : SS_LEFT; break;
+        case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
+            s = view_object_style(n, cls);
+            break;
         case GC_EDIT: {
             // every Edit can hide its text: the password character (0 when
             // none) is set once the window is made
@@ -340,6 +347,7 @@ void gui_window_make(int n) {
     object_window* s = slot(n);
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
+    view_object_made(n, w);
     upkeep_window_placed(n);
     if (wait) defer_show_object(n);
 }
@@ -497,7 +505,7 @@ pocket* gui_window_value(int n, int prop) {
         }
         case PX_CAPTION: case PX_TEXT: {
             int cls = gui_head(n)[H_CLASS];
-            bool edit = cls == GC_EDIT && prop == PX_TEXT;
+            bool edit = (cls == GC_EDIT || cls == VC_RICHEDIT) && prop == PX_TEXT;
             // a combo box's text is what its edit field or selection shows
             if (prop == PX_TEXT && ctl_lists_window_class(cls) && gui_class_has_property(cls, PX_TEXT)) {
                 int len = GetWindowTextLengthW(w);
@@ -516,7 +524,7 @@ pocket* gui_window_value(int n, int prop) {
             auto* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
             if (!t) return nullptr;
             int got = GetWindowTextW(w, t, len + 1);
-            bool multi = edit && text_property_is(n, PX_STYLE, "Multi");
+            bool multi = edit && (cls == VC_RICHEDIT || text_property_is(n, PX_STYLE, "Multi"));
             bool matrix = multi && gui_given(n, PX_TEXT) && pocket_rank(as_pocket(gui_value(n, REC_PROPS + PX_TEXT))) == 2;
             pocket* v = nullptr;
             // a caption reads back as a vector, an Edit's single character as a scalar
@@ -536,6 +544,7 @@ void gui_window_other_sync(int n, int id) {
     if (HWND w = HWND(gui_window_handle(n)); w && id == justify && gui_head(n)[H_CLASS] == GC_LABEL)
         InvalidateRect(w, nullptr, 1);
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
+    view_object_synced(n, id);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
     gui_menu_other_sync(n, id);

@@ -100,8 +100,11 @@ int comctl_major = 6, comctl_minor = 10;
 
 }  // namespace
 
+bool view_controls_register(const char16_t* name);  // the tree, list, header, rich edit and sheet controls
+
 bool system_class_register(const char16_t* name) {
     if (!name || uintptr_t(name) < 0x10000) return false;
+    if (view_controls_register(name)) return true;
     for (const system_class& c : SYSTEM_CLASSES) {
         if (!same(c.name, name)) continue;
         WNDCLASSW wc{};

@@ -1,0 +1,125 @@
+// Tree, list and header notifications become their objects' events;
+// others go on to the handler that was there before.
+#include "ctl_views.h"
+#include "gui_class_hooks.h"
+#include "gui_model.h"
+#include "sysvars.h"
+#include "wndproc.h"
+#include "../platform/comctl/view_controls.h"
+
+namespace {
+
+LRESULT (*next_handler)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
+std::u16string edited;   // an edited label while its event is raised
+
+int object_of(HWND w, int cls) {
+    int n = gui_object_of_handle(uintptr_t(w));
+    return n && gui_head(n)[H_CLASS] == cls ? n : 0;
+}
+
+// Raises the event with the numbers given, and a text after them when one is given.
+int raise(int n, int event, const int64_t* numbers, int count, const char16_t* text) {
+    temps_node extra;
+    temps_push(&extra, pocket_alloc(ET_NESTED, 1, uint64_t(count + (text ? 1 : 0))));
+    for (int i = 0; i < count + (text ? 1 : 0); i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (int i = 0; i < count + (text ? 1 : 0); i++) {
+        pocket* v = i < count ? int_scalar_from_i64(numbers[i]) : gui_text_value(text);
+        word* cell = &gui_items(extra.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(v);
+    }
+    int action = gui_post_event(n, event, extra.pocket);
+    temps_pop(&extra);
+    release_slot(&extra.pocket);
+    return action;
+}
+
+int shift_state() {
+    return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
+
+LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
+    int io = current_io();
+    switch (h->code) {
+        case TVN_ITEMEXPANDINGW: {
+            auto* t = reinterpret_cast<NMTREEVIEWW*>(h);
+            if (gui_quiet_change == 2) return -1;
+            int64_t item = tree_position_of(tree, t->itemNew.hItem);
+            if (item < 0) return -1;
+            int64_t args[1] = {item + io};
+            return raise(n, t->action == TVE_COLLAPSE ? 304 : 302, args, 1, nullptr) ? 1 : -1;
+        }
+        case TVN_BEGINLABELEDITW: {
+            if (gui_quiet_change) return -1;
+            int64_t args[1] = {tree_position_of(tree, reinterpret_cast<NMTVDISPINFOW*>(h)->item.hItem) + io};
+            return raise(n, 300, args, 1, nullptr) ? 1 : -1;
+        }
+        case TVN_ENDLABELEDITW: {
+            if (gui_quiet_change) return -1;
+            auto* d = reinterpret_cast<NMTVDISPINFOW*>(h);
+            int64_t item = tree_position_of(tree, d->item.hItem);
+            if (item < 0) return -1;
+            return label_edited(n, tree, item, d->item.pszText) ? 1 : -1;
+        }
+        default: return -2;
+    }
+}
+
+LRESULT list_notify(int n, HWND list, NMHDR* h) {
+    int io = current_io();
+    switch (h->code) {
+        case LVN_BEGINLABELEDITW: {
+            if (gui_quiet_change) return -1;
+            int64_t args[1] = {reinterpret_cast<NMLVDISPINFOW*>(h)->item.iItem + io};
+            return raise(n, 300, args, 1, nullptr) ? 1 : -1;
+        }
+        case LVN_ENDLABELEDITW: {
+            if (gui_quiet_change) return -1;
+            auto* d = reinterpret_cast<NMLVDISPINFOW*>(h);
+            if (d->item.iItem < 0) return -1;
+            return label_edited(n, list, d->item.iItem, d->item.pszText) ? 1 : -1;
+        }
+        default: return -2;
+    }
+}
+
+LRESULT header_notify(HWND header, NMHDR* h) {
+    if (h->code != HDN_ITEMCLICKW && h->code != HDN_ITEMDBLCLICKW) return -2;
+    int n = object_of(GetParent(header), VC_LISTVIEW);
+    if (!n) return -2;
+    auto* hn = reinterpret_cast<NMHEADERW*>(h);
+    int64_t args[3] = {hn->iItem + current_io(), hn->iButton == 1 ? 2 : hn->iButton == 2 ? 4 : 1, shift_state()};
+    return raise(n, h->code == HDN_ITEMCLICKW ? 320 : 321, args, 3, nullptr) ? 1 : -1;
+}
+
+LRESULT view_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
+    auto* h = reinterpret_cast<NMHDR*>(lp);
+    LRESULT r = -2;
+    if (h && h->hwndFrom) {
+        if (int t = object_of(h->hwndFrom, VC_TREEVIEW)) r = tree_notify(t, h->hwndFrom, h);
+        else if (int l = object_of(h->hwndFrom, VC_LISTVIEW)) r = list_notify(l, h->hwndFrom, h);
+        else r = header_notify(h->hwndFrom, h);
+    }
+    if (r != -2) return r;
+    return next_handler ? next_handler(object, w, wp, lp) : -1;
+}
+
+}  // namespace
+
+// An edited label: EndEditLabel with the item and its text (the present
+// text when the edit was cancelled); not taken, a new text goes in at once.
+bool label_edited(int n, HWND w, int64_t item, const char16_t* text) {
+    bool tree = gui_head(n)[H_CLASS] == VC_TREEVIEW;
+    edited = text ? text : u"";
+    if (!text) edited = view_item_text_now(w, tree, item);
+    int64_t args[1] = {item + current_io()};
+    if (raise(n, 301, args, 1, edited.c_str())) return true;
+    if (text) label_set_text(n, w, tree, item, edited.c_str());
+    return false;
+}
+
+void view_notify_install() {
+    if (gui_notify_handler == view_notify) return;
+    next_handler = gui_notify_handler;
+    gui_notify_handler = view_notify;
+}

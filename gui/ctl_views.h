@@ -1,0 +1,68 @@
+// The TreeView, ListView, RichEdit, PropertySheet and PropertyPage objects:
+// window classes, styles, contents, and the helpers their files share.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pocket.h"
+#include "../platform/windows/winapi.h"
+
+enum : int { VC_RICHEDIT = 47, VC_TREEVIEW = 50, VC_LISTVIEW = 51, VC_PROPERTYSHEET = 55, VC_PROPERTYPAGE = 56 };
+
+const char16_t* view_window_class(int cls);
+uint32_t view_object_style(int n, int cls);
+// The window is made: it gets the contents the record holds.
+void view_object_made(int n, HWND w);
+// A property kept as given (by id) was set: the window follows.
+void view_object_synced(int n, int id);
+
+// ---- shared by the files of these objects ----
+// Properties by id, looked up once.
+struct view_ids {
+    int items, depth, image_index, sel_image_index, item_group_metrics, rtf_text, char_format, para_format, item_groups;
+};
+const view_ids& view_prop_ids();
+// Item k of a message (0 the object, 1 the event), not counted; 0 when absent.
+word view_message_item(word message, uint64_t k);
+int64_t view_message_int(word message, uint64_t k, int64_t otherwise);
+// Whether v is a number or a simple numeric vector, each whole and at least lo.
+bool view_whole_numbers(word v, int64_t lo);
+// The texts of an Items value into out: a text is one item, a nested vector
+// one per item (a number by its digits). Nothing is allocated in the heap.
+void view_item_texts(word v, std::vector<std::u16string>* out);
+// A number or numeric vector into out (empty for none).
+void view_ints(word v, std::vector<int32_t>* out);
+// Values made from those (counted).
+pocket* view_texts_value(const std::vector<std::u16string>& texts);
+pocket* view_ints_value(const std::vector<int32_t>& v);
+
+// TreeView (ctl_tree.cpp).
+void tree_items_write(int n, HWND w);
+pocket* tree_method(int n, int event, word message, int* handled);
+void tree_check_depth(word v);   // DOMAIN ERROR for a depth below 0
+// ListView (ctl_listview.cpp).
+void list_view_items_write(int n, HWND w);
+pocket* list_view_method(int n, int event, word message, int* handled);
+void group_metrics_check(word v);
+void group_metrics_apply(int n, HWND w);
+pocket* group_metrics_value(int n);
+void item_groups_check(word v);
+void item_groups_apply(int n, HWND w);
+pocket* item_groups_value(int n);
+// Both: the folded item state (ctl_tree.cpp).
+pocket* item_state_method(int n, int event, word message);
+// EndEditLabel: the item's new text into Items and the control.
+pocket* label_method(int n, word message);
+void label_set_text(int n, HWND w, bool tree, int64_t item, const char16_t* text);
+// An edited label's event (ctl_view_notify.cpp); whether it was taken.
+bool label_edited(int n, HWND w, int64_t item, const char16_t* text);
+int64_t tree_position_of(HWND w, uintptr_t item);   // -1 for none
+std::u16string view_item_text_now(HWND w, bool tree, int64_t item);
+void view_notify_install();
+// RichEdit (ctl_richedit.cpp).
+void rich_edit_made(int n, HWND w);
+void rich_edit_synced(int n, HWND w, int id);
+pocket* rich_edit_get(int n, int id);
+pocket* rich_edit_method(int n, int event, word message, int* handled);
+void rich_edit_check(int id, word v);

@@ -1,0 +1,701 @@
+// The list view control: items kept whole, states, positions, groups and
+// columns (in a header child); clicks, keys and label edits notify the parent.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "view_controls.h"
+
+namespace {
+
+struct list_item {
+    std::vector<std::u16string> texts{u""};  // item, then sub-items
+    bool text_callback = false;
+    int image = 0, indent = 0, group = I_GROUPIDNONE;
+    unsigned state = 0;
+    LPARAM param = 0;
+    POINT pos{-1, -1};  // -1: laid out by the grid
+};
+
+struct list_group {
+    int id;
+    std::u16string header, footer;
+    unsigned state = 0, align = LVGA_HEADER_LEFT;
+};
+
+struct list_state {
+    std::vector<list_item> items;
+    std::vector<list_group> groups;
+    bool group_view = false;
+    LVGROUPMETRICS metrics{sizeof(LVGROUPMETRICS), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    HWND header = 0;
+    uint32_t ex_style = 0;
+    unsigned view_override = ~0u;  // LVM_SETVIEW's tile view; otherwise the style's
+    uintptr_t image_lists[3] = {0, 0, 0};
+    int editing = -1, anchor = -1;
+    HWND editor = 0;
+};
+std::map<HWND, list_state> lists;
+
+uint32_t style_of(HWND w) { return uint32_t(GetWindowLongPtrW(w, GWL_STYLE)); }
+unsigned view_of(HWND w) {
+    unsigned v = lists[w].view_override;
+    return v != ~0u ? v : style_of(w) & LVS_TYPEMASK;
+}
+bool valid(const list_state& l, long i) { return i >= 0 && size_t(i) < l.items.size(); }
+
+LRESULT notify(HWND w, NMHDR* h, int code) {
+    h->hwndFrom = w;
+    h->idFrom = uintptr_t(GetWindowLongPtrW(w, GWLP_ID));
+    h->code = code;
+    HWND parent = GetParent(w);
+    return parent ? SendMessageW(parent, WM_NOTIFY, h->idFrom, LPARAM(h)) : 0;
+}
+
+LRESULT notify_item(HWND w, int code, int item, int sub, unsigned now, unsigned before, unsigned changed) {
+    list_state& l = lists[w];
+    NMLISTVIEW nm{};
+    nm.iItem = item;
+    nm.iSubItem = sub;
+    nm.uNewState = now;
+    nm.uOldState = before;
+    nm.uChanged = changed;
+    nm.lParam = valid(l, item) ? l.items[size_t(item)].param : 0;
+    return notify(w, &nm.hdr, code);
+}
+
+// Changes an item's state bits; the parent may refuse. Whether it changed.
+bool set_state(HWND w, int i, unsigned state, unsigned mask) {
+    list_state& l = lists[w];
+    if (!valid(l, i)) return false;
+    unsigned before = l.items[size_t(i)].state, after = (before & ~mask) | (state & mask);
+    if (after == before) return true;
+    if (notify_item(w, LVN_ITEMCHANGING, i, 0, after, before, LVIF_STATE)) return false;
+    if (!valid(lists[w], i)) return false;
+    lists[w].items[size_t(i)].state = after;
+    notify_item(w, LVN_ITEMCHANGED, i, 0, after, before, LVIF_STATE);
+    InvalidateRect(w, nullptr, 1);
+    return true;
+}
+
+// One selected item: the others lose the selection (a single-selection list always).
+void select_only(HWND w, int i) {
+    list_state& l = lists[w];
+    for (size_t k = 0; k < l.items.size(); k++)
+        if (int(k) != i && (l.items[k].state & (LVIS_SELECTED | LVIS_FOCUSED)))
+            set_state(w, int(k), 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (valid(lists[w], i)) set_state(w, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    lists[w].anchor = i;
+}
+
+int column_count(HWND w) {
+    HWND h = lists[w].header;
+    return h ? int(SendMessageW(h, HDM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+void apply_item(list_item& it, const LVITEMW& v, bool text_too) {
+    if ((v.mask & LVIF_TEXT) && text_too) {
+        size_t sub = size_t(std::max(0, v.iSubItem));
+        if (it.texts.size() <= sub) it.texts.resize(sub + 1);
+        bool callback = v.pszText == LPSTR_TEXTCALLBACKW;
+        if (!sub) it.text_callback = callback;
+        it.texts[sub] = v.pszText && !callback ? v.pszText : u"";
+    }
+    if (v.iSubItem) return;
+    if (v.mask & LVIF_IMAGE) it.image = v.iImage;
+    if (v.mask & LVIF_PARAM) it.param = v.lParam;
+    if (v.mask & LVIF_INDENT) it.indent = v.iIndent;
+    if (v.mask & LVIF_GROUPID) it.group = v.iGroupId;
+}
+
+LRESULT insert_item(HWND w, const LVITEMW* v) {
+    list_state& l = lists[w];
+    if (!v || v->iItem < 0 || v->iSubItem) return -1;
+    size_t at = std::min(size_t(v->iItem), l.items.size());
+    list_item it;
+    apply_item(it, *v, true);
+    if (v->mask & LVIF_STATE) it.state = v->state & v->stateMask;
+    if ((l.ex_style & LVS_EX_CHECKBOXES) && !(it.state & LVIS_STATEIMAGEMASK)) it.state |= 0x1000;
+    uint32_t sort = style_of(w) & (LVS_SORTASCENDING | LVS_SORTDESCENDING);
+    if (sort && !it.text_callback) {
+        at = 0;
+        while (at < l.items.size() && (sort & LVS_SORTASCENDING ? l.items[at].texts[0] <= it.texts[0]
+                                                                : l.items[at].texts[0] >= it.texts[0]))
+            at++;
+    }
+    l.items.insert(l.items.begin() + long(at), it);
+    if (l.anchor >= int(at)) l.anchor++;
+    notify_item(w, LVN_INSERTITEM, int(at), 0, 0, 0, 0);
+    InvalidateRect(w, nullptr, 1);
+    return LRESULT(at);
+}
+
+LRESULT delete_item(HWND w, int i) {
+    list_state& l = lists[w];
+    if (!valid(l, i)) return 0;
+    notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
+    list_state& m = lists[w];
+    if (!valid(m, i)) return 0;
+    m.items.erase(m.items.begin() + i);
+    if (m.anchor == i) m.anchor = -1;
+    else if (m.anchor > i) m.anchor--;
+    InvalidateRect(w, nullptr, 1);
+    return 1;
+}
+
+std::u16string item_text(HWND w, int i, int sub, int room) {
+    list_state& l = lists[w];
+    list_item& it = l.items[size_t(i)];
+    if (!sub && it.text_callback) {
+        NMLVDISPINFOW d{};
+        std::vector<char16_t> buf(size_t(std::max(room, 1)), 0);
+        d.item.mask = LVIF_TEXT;
+        d.item.iItem = i;
+        d.item.pszText = buf.data();
+        d.item.cchTextMax = room;
+        d.item.lParam = it.param;
+        notify(w, &d.hdr, LVN_GETDISPINFOW);
+        return d.item.pszText && d.item.pszText != LPSTR_TEXTCALLBACKW ? d.item.pszText : u"";
+    }
+    return size_t(sub) < it.texts.size() ? it.texts[size_t(sub)] : u"";
+}
+
+int copy_out(const std::u16string& t, char16_t* out, int room) {
+    if (!out || room <= 0) return 0;
+    size_t n = std::min(t.size(), size_t(room - 1));
+    memcpy(out, t.data(), n * 2);
+    out[n] = 0;
+    return int(n);
+}
+
+LRESULT get_item(HWND w, LVITEMW* v) {
+    list_state& l = lists[w];
+    if (!v || !valid(l, v->iItem) || v->iSubItem < 0) return 0;
+    list_item& it = l.items[size_t(v->iItem)];
+    if (v->mask & LVIF_TEXT) copy_out(item_text(w, v->iItem, v->iSubItem, v->cchTextMax), v->pszText, v->cchTextMax);
+    if (v->mask & LVIF_IMAGE) v->iImage = it.image;
+    if (v->mask & LVIF_PARAM) v->lParam = it.param;
+    if (v->mask & LVIF_INDENT) v->iIndent = it.indent;
+    if (v->mask & LVIF_GROUPID) v->iGroupId = it.group;
+    if (v->mask & LVIF_STATE) v->state = it.state & v->stateMask;
+    return 1;
+}
+
+LRESULT set_item(HWND w, const LVITEMW* v) {
+    list_state& l = lists[w];
+    if (!v || !valid(l, v->iItem) || v->iSubItem < 0) return 0;
+    apply_item(l.items[size_t(v->iItem)], *v, true);
+    if ((v->mask & LVIF_STATE) && !v->iSubItem) set_state(w, v->iItem, v->state, v->stateMask);
+    InvalidateRect(w, nullptr, 1);
+    return 1;
+}
+
+// Where an item stands: its own position, or its cell in the grid of the view.
+POINT position_of(HWND w, int i) {
+    list_state& l = lists[w];
+    const list_item& it = l.items[size_t(i)];
+    unsigned v = view_of(w);
+    if (v == LV_VIEW_DETAILS || v == LV_VIEW_LIST || v == LV_VIEW_SMALLICON) {
+        int top = v == LV_VIEW_DETAILS && !(style_of(w) & LVS_NOCOLUMNHEADER) ? HEADER_HEIGHT : 0;
+        return POINT{0, top + i * LIST_ROW_HEIGHT};
+    }
+    if (it.pos.x >= 0 || it.pos.y >= 0) return it.pos;
+    RECT r;
+    GetClientRect(w, &r);
+    int across = std::max(1, int(r.right) / LIST_ICON_CELL_X);
+    return POINT{(i % across) * LIST_ICON_CELL_X, (i / across) * LIST_ICON_CELL_Y};
+}
+
+RECT bounds_of(HWND w, int i) {
+    POINT p = position_of(w, i);
+    unsigned v = view_of(w);
+    if (v == LV_VIEW_DETAILS || v == LV_VIEW_LIST || v == LV_VIEW_SMALLICON) {
+        RECT r;
+        GetClientRect(w, &r);
+        return RECT{p.x, p.y, std::max(int(r.right), p.x + 1), p.y + LIST_ROW_HEIGHT};
+    }
+    return RECT{p.x, p.y, p.x + LIST_ICON_CELL_X, p.y + LIST_ICON_CELL_Y};
+}
+
+int hit_test(HWND w, LVHITTESTINFO* hit) {
+    list_state& l = lists[w];
+    hit->iItem = -1;
+    hit->iSubItem = 0;
+    hit->flags = LVHT_NOWHERE;
+    for (size_t i = 0; i < l.items.size(); i++) {
+        RECT r = bounds_of(w, int(i));
+        if (hit->pt.x < r.left || hit->pt.x >= r.right || hit->pt.y < r.top || hit->pt.y >= r.bottom) continue;
+        hit->iItem = int(i);
+        int x = hit->pt.x - r.left;
+        bool checks = l.ex_style & LVS_EX_CHECKBOXES;
+        hit->flags = checks && x < LIST_CHECKBOX_WIDTH ? LVHT_ONITEMSTATEICON : LVHT_ONITEMLABEL;
+        if (view_of(w) == LV_VIEW_DETAILS && l.header) {
+            // the column under the point
+            int n = column_count(w);
+            for (int c = 0; c < n; c++) {
+                RECT cr;
+                SendMessageW(l.header, HDM_GETITEMRECT, WPARAM(c), LPARAM(&cr));
+                if (hit->pt.x >= cr.left && hit->pt.x < cr.right) hit->iSubItem = c;
+            }
+        }
+        return int(i);
+    }
+    return -1;
+}
+
+void toggle_check(HWND w, int i) {
+    list_state& l = lists[w];
+    if (!valid(l, i)) return;
+    unsigned image = (l.items[size_t(i)].state & LVIS_STATEIMAGEMASK) >> 12;
+    set_state(w, i, (image == 2 ? 1u : 2u) << 12, LVIS_STATEIMAGEMASK);
+}
+
+HWND begin_edit(HWND w, int i) {
+    list_state& l = lists[w];
+    if (!valid(l, i)) return 0;
+    NMLVDISPINFOW d{};
+    std::u16string text = item_text(w, i, 0, 1024);
+    d.item.mask = LVIF_TEXT | LVIF_PARAM;
+    d.item.iItem = i;
+    d.item.pszText = text.data();
+    d.item.lParam = l.items[size_t(i)].param;
+    if (notify(w, &d.hdr, LVN_BEGINLABELEDITW)) return 0;
+    list_state& m = lists[w];
+    if (m.editor && IsWindow(m.editor)) DestroyWindow(m.editor);
+    RECT r = bounds_of(w, i);
+    m.editing = i;
+    m.editor = CreateWindowExW(0, u"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left,
+                               r.top, std::max(60, int(r.right - r.left)), LIST_ROW_HEIGHT, w, 1, 0, nullptr);
+    if (m.editor) SetFocus(m.editor);
+    return m.editor;
+}
+
+void end_edit(HWND w, bool cancel) {
+    list_state& l = lists[w];
+    if (!l.editor) return;
+    HWND editor = l.editor;
+    int i = l.editing;
+    l.editor = 0;
+    l.editing = -1;
+    std::u16string text;
+    if (IsWindow(editor)) {
+        int n = GetWindowTextLengthW(editor);
+        text.assign(size_t(n) + 1, 0);
+        GetWindowTextW(editor, text.data(), n + 1);
+        text.resize(size_t(n));
+        DestroyWindow(editor);
+    }
+    if (!valid(lists[w], i)) return;
+    NMLVDISPINFOW d{};
+    d.item.mask = LVIF_TEXT | LVIF_PARAM;
+    d.item.iItem = i;
+    d.item.pszText = cancel ? nullptr : text.data();
+    d.item.cchTextMax = int(text.size() + 1);
+    d.item.lParam = lists[w].items[size_t(i)].param;
+    if (notify(w, &d.hdr, LVN_ENDLABELEDITW) && !cancel && valid(lists[w], i)) {
+        list_item& it = lists[w].items[size_t(i)];
+        it.texts[0] = text;
+        it.text_callback = false;
+    }
+    InvalidateRect(w, nullptr, 1);
+}
+
+void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
+    SetFocus(w);
+    LVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, -1, 0};
+    int i = hit_test(w, &hit);
+    list_state& l = lists[w];
+    NMITEMACTIVATE nm{};
+    nm.iItem = i;
+    nm.iSubItem = hit.iSubItem;
+    nm.ptAction = hit.pt;
+    if (i >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) && !right) {
+        toggle_check(w, i);
+        notify(w, &nm.hdr, twice ? NM_DBLCLK : NM_CLICK);
+        return;
+    }
+    bool again = i >= 0 && i == l.anchor && (l.items[size_t(i)].state & LVIS_SELECTED);
+    bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    bool single = style_of(w) & LVS_SINGLESEL;
+    if (i < 0) {
+        if (!ctrl && !shift) select_only(w, -1);
+    } else if (!single && ctrl) {
+        set_state(w, i, l.items[size_t(i)].state & LVIS_SELECTED ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+        lists[w].anchor = i;
+    } else if (!single && shift && valid(l, l.anchor)) {
+        int a = std::min(l.anchor, i), b = std::max(l.anchor, i), keep = l.anchor;
+        for (size_t k = 0; k < lists[w].items.size(); k++)
+            set_state(w, int(k), int(k) >= a && int(k) <= b ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        lists[w].anchor = keep;
+    } else {
+        select_only(w, i);
+    }
+    if (right) {
+        notify(w, &nm.hdr, twice ? NM_RDBLCLK : NM_RCLICK);
+        return;
+    }
+    if (twice) {
+        notify(w, &nm.hdr, NM_DBLCLK);
+        if (i >= 0) {
+            NMITEMACTIVATE act = nm;
+            notify(w, &act.hdr, LVN_ITEMACTIVATE);
+        }
+        return;
+    }
+    if (!notify(w, &nm.hdr, NM_CLICK) && again && (style_of(w) & LVS_EDITLABELS)) begin_edit(w, i);
+}
+
+void key_down(HWND w, WPARAM vk) {
+    NMLVKEYDOWN k{};
+    k.wVKey = uint16_t(vk);
+    notify(w, &k.hdr, LVN_KEYDOWN);
+    list_state& l = lists[w];
+    int at = l.anchor, n = int(l.items.size());
+    switch (int(vk)) {
+        case VK_UP: if (n) select_only(w, at <= 0 ? 0 : at - 1); break;
+        case VK_DOWN: if (n) select_only(w, at < 0 ? 0 : std::min(at + 1, n - 1)); break;
+        case VK_HOME: if (n) select_only(w, 0); break;
+        case VK_END: if (n) select_only(w, n - 1); break;
+        case VK_SPACE: if ((l.ex_style & LVS_EX_CHECKBOXES) && valid(l, at)) toggle_check(w, at); break;
+        case VK_F2: if ((style_of(w) & LVS_EDITLABELS) && valid(l, at)) begin_edit(w, at); break;
+        case VK_RETURN: {
+            NMITEMACTIVATE nm{};
+            nm.iItem = at;
+            if (valid(l, at)) notify(w, &nm.hdr, LVN_ITEMACTIVATE);
+            NMHDR r{};
+            notify(w, &r, NM_RETURN);
+            break;
+        }
+        default: break;
+    }
+}
+
+list_group* group_of(list_state& l, int id) {
+    for (list_group& g : l.groups)
+        if (g.id == id) return &g;
+    return nullptr;
+}
+
+void group_apply(list_group& g, const LVGROUP& v) {
+    if (v.mask & LVGF_HEADER) g.header = v.pszHeader ? v.pszHeader : u"";
+    if (v.mask & LVGF_FOOTER) g.footer = v.pszFooter ? v.pszFooter : u"";
+    // the state bits apply where the mask names them
+    if (v.mask & LVGF_STATE) g.state = (g.state & ~v.stateMask) | (v.state & v.stateMask);
+    if (v.mask & LVGF_ALIGN) g.align = v.uAlign;
+}
+
+LRESULT group_get(list_state& l, int id, LVGROUP* v) {
+    list_group* g = v ? group_of(l, id) : nullptr;
+    if (!g) return -1;
+    if (v->mask & LVGF_HEADER) copy_out(g->header, v->pszHeader, v->cchHeader);
+    if (v->mask & LVGF_FOOTER) copy_out(g->footer, v->pszFooter, v->cchFooter);
+    if (v->mask & LVGF_STATE) v->state = g->state & v->stateMask;
+    if (v->mask & LVGF_ALIGN) v->uAlign = g->align;
+    if (v->mask & LVGF_GROUPID) v->iGroupId = g->id;
+    return id;
+}
+
+LRESULT column_message(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    list_state& l = lists[w];
+    if (!l.header) return msg == LVM_INSERTCOLUMNW ? -1 : 0;
+    auto* c = reinterpret_cast<LVCOLUMNW*>(lp);
+    HDITEMW h{};
+    switch (msg) {
+        case LVM_INSERTCOLUMNW:
+        case LVM_SETCOLUMNW: {
+            if (!c) return msg == LVM_INSERTCOLUMNW ? -1 : 0;
+            if (c->mask & LVCF_WIDTH) h.mask |= HDI_WIDTH, h.cxy = c->cx;
+            if (c->mask & LVCF_TEXT) h.mask |= HDI_TEXT, h.pszText = c->pszText;
+            if (c->mask & LVCF_FMT) h.mask |= HDI_FORMAT, h.fmt = c->fmt;
+            if (c->mask & LVCF_IMAGE) h.mask |= HDI_IMAGE, h.iImage = c->iImage;
+            if (c->mask & LVCF_ORDER) h.mask |= HDI_ORDER, h.iOrder = c->iOrder;
+            if (msg == LVM_SETCOLUMNW) return SendMessageW(l.header, HDM_SETITEMW, wp, LPARAM(&h));
+            LRESULT at = SendMessageW(l.header, HDM_INSERTITEMW, wp, LPARAM(&h));
+            InvalidateRect(w, nullptr, 1);
+            return at;
+        }
+        case LVM_GETCOLUMNW: {
+            if (!c) return 0;
+            h.mask = HDI_WIDTH | HDI_FORMAT | HDI_IMAGE | HDI_ORDER | ((c->mask & LVCF_TEXT) ? HDI_TEXT : 0);
+            h.pszText = c->pszText;
+            h.cchTextMax = c->cchTextMax;
+            if (!SendMessageW(l.header, HDM_GETITEMW, wp, LPARAM(&h))) return 0;
+            if (c->mask & LVCF_WIDTH) c->cx = h.cxy;
+            if (c->mask & LVCF_FMT) c->fmt = h.fmt;
+            if (c->mask & LVCF_IMAGE) c->iImage = h.iImage;
+            if (c->mask & LVCF_ORDER) c->iOrder = h.iOrder;
+            if (c->mask & LVCF_SUBITEM) c->iSubItem = int(wp);
+            return 1;
+        }
+        case LVM_DELETECOLUMN: {
+            LRESULT done = SendMessageW(l.header, HDM_DELETEITEM, wp, 0);
+            if (done)
+                for (list_item& it : lists[w].items)
+                    if (wp && wp < it.texts.size()) it.texts.erase(it.texts.begin() + long(wp));
+            return done;
+        }
+        case LVM_GETCOLUMNWIDTH:
+            h.mask = HDI_WIDTH;
+            return SendMessageW(l.header, HDM_GETITEMW, wp, LPARAM(&h)) ? h.cxy : 0;
+        case LVM_SETCOLUMNWIDTH:
+            h.mask = HDI_WIDTH;
+            h.cxy = int(int16_t(lp & 0xFFFF));
+            if (h.cxy < 0) h.cxy = 100;  // the autosizing codes: a fixed fit here
+            return SendMessageW(l.header, HDM_SETITEMW, wp, LPARAM(&h));
+        default: return 0;
+    }
+}
+
+LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_NCCREATE: lists[w] = list_state{}; break;
+        case WM_CREATE: {
+            // the column header, shown in the report view
+            RECT r;
+            GetClientRect(w, &r);
+            lists[w].header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD, 0, 0, r.right, HEADER_HEIGHT, w, 0, 0, nullptr);
+            break;
+        }
+        case WM_NCDESTROY: lists.erase(w); break;
+        case WM_DESTROY:
+            if (!lists[w].items.empty()) {
+                NMLISTVIEW nm{};
+                nm.iItem = -1;
+                if (!notify(w, &nm.hdr, LVN_DELETEALLITEMS))
+                    for (int i = int(lists[w].items.size()) - 1; i >= 0; i--) notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
+                lists[w].items.clear();
+            }
+            break;
+        case WM_NOTIFY: {
+            // the header's column clicks reach the parent as the list's own
+            // the header's notifications go on to the parent; a click is
+            // also the list's own ColumnClick
+            auto* h = reinterpret_cast<NMHEADERW*>(lp);
+            if (!h || h->hdr.hwndFrom != lists[w].header) return 0;
+            HWND parent = GetParent(w);
+            LRESULT answer = parent ? SendMessageW(parent, WM_NOTIFY, h->hdr.idFrom, lp) : 0;
+            if (h->hdr.code == HDN_ITEMCLICKW && !(style_of(w) & LVS_NOSORTHEADER))
+                notify_item(w, LVN_COLUMNCLICK, -1, h->iItem, 0, 0, 0);
+            return answer;
+        }
+        case LVM_GETITEMCOUNT: return LRESULT(lists[w].items.size());
+        case LVM_INSERTITEMW: return insert_item(w, reinterpret_cast<const LVITEMW*>(lp));
+        case LVM_DELETEITEM: return delete_item(w, int(wp));
+        case LVM_DELETEALLITEMS: {
+            NMLISTVIEW nm{};
+            nm.iItem = -1;
+            if (!notify(w, &nm.hdr, LVN_DELETEALLITEMS))
+                for (int i = int(lists[w].items.size()) - 1; i >= 0; i--) notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
+            lists[w].items.clear();
+            lists[w].anchor = -1;
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        }
+        case LVM_GETITEMW: return get_item(w, reinterpret_cast<LVITEMW*>(lp));
+        case LVM_SETITEMW: return set_item(w, reinterpret_cast<const LVITEMW*>(lp));
+        case LVM_GETITEMTEXTW: {
+            auto* v = reinterpret_cast<LVITEMW*>(lp);
+            if (!v || !valid(lists[w], long(wp))) return 0;
+            return copy_out(item_text(w, int(wp), v->iSubItem, v->cchTextMax), v->pszText, v->cchTextMax);
+        }
+        case LVM_SETITEMTEXTW: {
+            auto* v = reinterpret_cast<LVITEMW*>(lp);
+            if (!v || !valid(lists[w], long(wp))) return 0;
+            LVITEMW t = *v;
+            t.mask = LVIF_TEXT;
+            t.iItem = int(wp);
+            return set_item(w, &t);
+        }
+        case LVM_SETITEMSTATE: {
+            auto* v = reinterpret_cast<const LVITEMW*>(lp);
+            if (!v) return 0;
+            if (int(wp) == -1) {
+                for (size_t i = 0; i < lists[w].items.size(); i++) set_state(w, int(i), v->state, v->stateMask);
+                return 1;
+            }
+            return set_state(w, int(wp), v->state, v->stateMask) ? 1 : 0;
+        }
+        case LVM_GETITEMSTATE: {
+            list_state& l = lists[w];
+            return valid(l, long(wp)) ? LRESULT(l.items[wp].state & unsigned(lp)) : 0;
+        }
+        case LVM_GETNEXTITEM: {
+            list_state& l = lists[w];
+            unsigned want = unsigned(lp) & (LVNI_FOCUSED | LVNI_SELECTED);
+            for (size_t i = size_t(int(wp) + 1); i < l.items.size(); i++)
+                if ((l.items[i].state & want) == want) return LRESULT(i);
+            return -1;
+        }
+        case LVM_GETSELECTEDCOUNT: {
+            LRESULT n = 0;
+            for (const list_item& it : lists[w].items) n += (it.state & LVIS_SELECTED) ? 1 : 0;
+            return n;
+        }
+        case LVM_GETITEMRECT: {
+            auto* r = reinterpret_cast<RECT*>(lp);
+            if (!r || !valid(lists[w], long(wp))) return 0;
+            *r = bounds_of(w, int(wp));
+            return 1;
+        }
+        case LVM_GETITEMPOSITION: {
+            auto* p = reinterpret_cast<POINT*>(lp);
+            if (!p || !valid(lists[w], long(wp))) return 0;
+            *p = position_of(w, int(wp));
+            return 1;
+        }
+        case LVM_SETITEMPOSITION:
+        case LVM_SETITEMPOSITION32: {
+            list_state& l = lists[w];
+            if (!valid(l, long(wp))) return 0;
+            POINT p = msg == LVM_SETITEMPOSITION32 ? *reinterpret_cast<const POINT*>(lp)
+                                                   : POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            l.items[wp].pos = p;
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        }
+        case LVM_ARRANGE:
+            for (list_item& it : lists[w].items) it.pos = POINT{-1, -1};
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        case LVM_HITTEST: return hit_test(w, reinterpret_cast<LVHITTESTINFO*>(lp));
+        case LVM_ENSUREVISIBLE: return valid(lists[w], long(wp)) ? 1 : 0;
+        case LVM_REDRAWITEMS: case LVM_UPDATE: InvalidateRect(w, nullptr, 1); return 1;
+        case LVM_SETITEMCOUNT: return 1;
+        case LVM_INSERTCOLUMNW: case LVM_SETCOLUMNW: case LVM_GETCOLUMNW: case LVM_DELETECOLUMN:
+        case LVM_GETCOLUMNWIDTH: case LVM_SETCOLUMNWIDTH:
+            return column_message(w, msg, wp, lp);
+        case LVM_GETHEADER: return LRESULT(lists[w].header);
+        case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+            list_state& l = lists[w];
+            uint32_t old = l.ex_style, mask = wp ? uint32_t(wp) : ~0u;
+            l.ex_style = (old & ~mask) | (uint32_t(lp) & mask);
+            // check boxes that appear start unchecked
+            if ((l.ex_style & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+                for (list_item& it : l.items)
+                    if (!(it.state & LVIS_STATEIMAGEMASK)) it.state |= 0x1000;
+            return LRESULT(old);
+        }
+        case LVM_GETEXTENDEDLISTVIEWSTYLE: return LRESULT(lists[w].ex_style);
+        case LVM_SETIMAGELIST: {
+            if (wp > 2) return 0;
+            uintptr_t old = lists[w].image_lists[wp];
+            lists[w].image_lists[wp] = uintptr_t(lp);
+            return LRESULT(old);
+        }
+        case LVM_GETIMAGELIST: return wp > 2 ? 0 : LRESULT(lists[w].image_lists[wp]);
+        case LVM_SETVIEW:
+            if (wp > LV_VIEW_TILE) return -1;
+            if (wp == LV_VIEW_TILE) lists[w].view_override = LV_VIEW_TILE;
+            else {
+                lists[w].view_override = ~0u;
+                SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style_of(w) & ~LVS_TYPEMASK) | uint32_t(wp)));
+            }
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        case LVM_GETVIEW: return view_of(w);
+        case LVM_ENABLEGROUPVIEW: {
+            list_state& l = lists[w];
+            bool on = wp != 0;
+            if (on == l.group_view) return 0;
+            l.group_view = on;
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        }
+        case LVM_ISGROUPVIEWENABLED: return lists[w].group_view ? 1 : 0;
+        case LVM_INSERTGROUP: {
+            list_state& l = lists[w];
+            auto* v = reinterpret_cast<const LVGROUP*>(lp);
+            if (!v || !(v->mask & LVGF_GROUPID) || group_of(l, v->iGroupId)) return -1;
+            list_group g{v->iGroupId};
+            group_apply(g, *v);
+            size_t at = int(wp) < 0 ? l.groups.size() : std::min(size_t(wp), l.groups.size());
+            l.groups.insert(l.groups.begin() + long(at), g);
+            return LRESULT(at);
+        }
+        case LVM_SETGROUPINFO: {
+            list_group* g = group_of(lists[w], int(wp));
+            auto* v = reinterpret_cast<const LVGROUP*>(lp);
+            if (!g || !v) return -1;
+            group_apply(*g, *v);
+            return LRESULT(int(wp));
+        }
+        case LVM_GETGROUPINFO: return group_get(lists[w], int(wp), reinterpret_cast<LVGROUP*>(lp));
+        case LVM_REMOVEGROUP: {
+            list_state& l = lists[w];
+            for (size_t k = 0; k < l.groups.size(); k++)
+                if (l.groups[k].id == int(wp)) {
+                    l.groups.erase(l.groups.begin() + long(k));
+                    for (list_item& it : l.items)
+                        if (it.group == int(wp)) it.group = I_GROUPIDNONE;
+                    return LRESULT(k);
+                }
+            return -1;
+        }
+        case LVM_REMOVEALLGROUPS:
+            lists[w].groups.clear();
+            for (list_item& it : lists[w].items) it.group = I_GROUPIDNONE;
+            return 1;
+        case LVM_HASGROUP: return group_of(lists[w], int(wp)) ? 1 : 0;
+        case LVM_GETGROUPCOUNT: return LRESULT(lists[w].groups.size());
+        case LVM_SETGROUPMETRICS: {
+            auto* v = reinterpret_cast<const LVGROUPMETRICS*>(lp);
+            if (!v) return 0;
+            LVGROUPMETRICS& m = lists[w].metrics;
+            if (v->mask & LVGMF_BORDERSIZE) m.Left = v->Left, m.Top = v->Top, m.Right = v->Right, m.Bottom = v->Bottom;
+            if (v->mask & LVGMF_BORDERCOLOR)
+                m.crLeft = v->crLeft, m.crTop = v->crTop, m.crRight = v->crRight, m.crBottom = v->crBottom;
+            if (v->mask & LVGMF_TEXTCOLOR) m.crHeader = v->crHeader, m.crFooter = v->crFooter;
+            return 0;
+        }
+        case LVM_GETGROUPMETRICS: {
+            auto* v = reinterpret_cast<LVGROUPMETRICS*>(lp);
+            if (!v) return 0;
+            const LVGROUPMETRICS& m = lists[w].metrics;
+            if (v->mask & LVGMF_BORDERSIZE) v->Left = m.Left, v->Top = m.Top, v->Right = m.Right, v->Bottom = m.Bottom;
+            if (v->mask & LVGMF_BORDERCOLOR)
+                v->crLeft = m.crLeft, v->crTop = m.crTop, v->crRight = m.crRight, v->crBottom = m.crBottom;
+            if (v->mask & LVGMF_TEXTCOLOR) v->crHeader = m.crHeader, v->crFooter = m.crFooter;
+            return 0;
+        }
+        case LVM_EDITLABELW:
+            if (int(wp) == -1) {
+                end_edit(w, true);
+                return 0;
+            }
+            return LRESULT(begin_edit(w, int(wp)));
+        case LVM_GETEDITCONTROL: return LRESULT(lists[w].editor);
+        case WM_COMMAND:
+            if (HWND(lp) == lists[w].editor && (wp >> 16) == EN_KILLFOCUS) end_edit(w, false);
+            return 0;
+        case WM_LBUTTONDOWN: mouse_down(w, lp, false, false); return 0;
+        case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
+        case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;
+        case WM_KEYDOWN: key_down(w, wp); return 0;
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_SETFOCUS: case WM_KILLFOCUS: {
+            NMHDR nm{};
+            notify(w, &nm, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+            return 0;
+        }
+        default: break;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+// The header shows only in the report view with column headers.
+LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    LRESULT r = list_messages(w, msg, wp, lp);
+    auto it = lists.find(w);
+    if (it != lists.end() && it->second.header && IsWindow(it->second.header)) {
+        bool shown = view_of(w) == LV_VIEW_DETAILS && !(style_of(w) & LVS_NOCOLUMNHEADER);
+        if (bool(GetWindowLongPtrW(it->second.header, GWL_STYLE) & WS_VISIBLE) != shown)
+            ShowWindow(it->second.header, shown ? SW_SHOWNA : SW_HIDE);
+    }
+    return r;
+}
+
+}  // namespace
+
+WNDPROC listview_class_proc() { return list_proc; }
