@@ -4,6 +4,7 @@
 
 #ifdef TAVREL_HAVE_PNG
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -51,8 +52,13 @@ bool encode(const uint8_t* dib, const dib_layout& l, const uint8_t* const* rows,
         return false;
     }
     png_set_write_fn(png, out, write_bytes, flush_bytes);
-    // filters cost more than they save on pictures made by programs
-    png_set_filter(png, 0, PNG_FILTER_NONE);
+    // tuned: one fixed filter, as the adaptive choice costs more than it
+    // saves; colour rows go as differences from the left, coded as runs,
+    // which is several times faster than full matching and no larger on
+    // pictures made by programs; palette rows go as they are
+    bool colour = l.bpp > 8;
+    png_set_filter(png, 0, colour ? PNG_FILTER_SUB : PNG_FILTER_NONE);
+    if (colour) png_set_compression_strategy(png, Z_RLE);
     png_set_compression_level(png, 6);
     png_set_compression_buffer_size(png, 1 << 20);
     if (l.bpp <= 8) {
