@@ -18,6 +18,7 @@ enum handle_kind : uint8_t {
     HK_DEFER,
     HK_CURSOR,
     HK_ICON,
+    HK_PALETTE,
 };
 
 // A new handle for record; 0 when the numbers are used up.
