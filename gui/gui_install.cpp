@@ -32,6 +32,7 @@ void gui_fonts_install();
 void gui_fonts_reset();
 void image_objects_install();
 void clipboard_object_install();
+void printer_objects_install();
 
 gui_session_operations gui_session_ops = {};
 
@@ -153,5 +154,6 @@ void gui_install() {
     gui_fonts_install();
     image_objects_install();
     clipboard_object_install();
+    printer_objects_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

@@ -182,8 +182,11 @@ void gui_property_applied(int n, int index) {
     if (id == ID_MASKCOL || id == ID_ALPHABLEND) layered_apply(n, w);
 }
 
+pocket* printer_list_value();
+
 pocket* gui_other_answer(int n, int id) {
     switch (id) {
+        case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
         case ID_FONTLIST: return font_list_value(n);
         case ID_ONTOP: {
