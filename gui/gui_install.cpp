@@ -33,6 +33,7 @@ void gui_fonts_reset();
 void image_objects_install();
 void clipboard_object_install();
 void printer_objects_install();
+void image_lists_install();
 
 gui_session_operations gui_session_ops = {};
 
@@ -155,5 +156,6 @@ void gui_install() {
     image_objects_install();
     clipboard_object_install();
     printer_objects_install();
+    image_lists_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

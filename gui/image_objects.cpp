@@ -14,6 +14,7 @@
 #include "ibeam.h"
 #include "image_arrays.h"
 #include "image_files.h"
+#include "image_list.h"
 #include "oo.h"
 #include "root.h"
 #include "util.h"
@@ -250,7 +251,6 @@ void create_picture(int cls, const temps_node* h) {
             if (!made.dib) missing_file();
         } else if (h[S_FILE].pocket) {
             icon_picture p;
-            // a Bitmap of an ImageList keeps straight colours
             int r = image_file_load(cls, h[S_FILE].pocket, true, 0, 0, &p);
             load_result_check(r);
             made.dib = p.colour;
@@ -366,6 +366,19 @@ void created(int n) {
     s->serial = serial;
     s->live = true;
     made = image_slot{};
+    // a picture made under an ImageList keeps straight colours and joins its list
+    int32_t* head = gui_head(n);
+    word file = gui_other_value(n, ID_FILE);
+    if (parent_is_imagelist(n) && head[H_CLASS] == GC_BITMAP && file && !gui_other_value(n, ID_BITS) &&
+        !gui_other_value(n, ID_CBITS)) {
+        icon_picture p;
+        if (image_file_load(GC_BITMAP, file, false, 0, 0, &p) >= 0 && p.colour) {
+            if (s->dib) GlobalFree(s->dib);
+            s->dib = p.colour;
+        }
+        if (p.mask) GlobalFree(p.mask);
+    }
+    if (parent_is_imagelist(n) && s->dib) imagelist_add(head[H_PARENT], s->dib, s->mask, head[H_CLASS] != GC_BITMAP);
     release_arrays(n);
 }
 
