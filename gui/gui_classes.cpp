@@ -234,8 +234,10 @@ int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
     for (int id = 0; id < GUI_PROPERTY_IDS && result < 0; id++) {
         if (!same(gui_property_names[id], text, n) || !gui_matrix_cell(id, cls)) continue;
         int px = gui_property_of_id(id);
-        // a Font's Size is its height, kept with its other values
-        result = px >= 0 && !(cls == 16 && id == 19) ? px : PX_COUNT + id;
+        // a Font's Size is its height, kept with its other values; an image's
+        // or image list's Size is its picture's, kept by its class
+        bool kept = id == 19 && (cls == 16 || (cls >= 25 && cls <= 27) || cls == 54);
+        result = px >= 0 && !kept ? px : PX_COUNT + id;
     }
     if (n && n <= SEEN_TEXT) {
         int i = seen_next;

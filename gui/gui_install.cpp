@@ -40,6 +40,10 @@ void gui_menus_install();
 void gui_fields_install();
 void gui_menus_reset();
 void gui_menus_after_load();
+void image_objects_install();
+void clipboard_object_install();
+void printer_objects_install();
+void image_lists_install();
 
 gui_session_operations gui_session_ops = {};
 
@@ -170,6 +174,10 @@ void gui_install() {
     gui_fields_install();
     ctl_lists_install();
     view_objects_install();
+    image_objects_install();
+    clipboard_object_install();
+    printer_objects_install();
+    image_lists_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
     status_fields_install();   // after the window manager's own hook, which it calls first
     systray_install();

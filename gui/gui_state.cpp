@@ -190,9 +190,12 @@ void gui_property_applied(int n, int index) {
     if (id == ID_MASKCOL || id == ID_ALPHABLEND) layered_apply(n, w);
 }
 
+pocket* printer_list_value();
+
 pocket* gui_other_answer(int n, int id) {
     if (pocket* own = ctl_lists_answer(n, id)) return own;
     switch (id) {
+        case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
         case ID_FONTLIST: return font_list_value(n);
         case ID_ONTOP: {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "clipboard_pictures.h"
 #include "../atoms/atoms.h"
 #include "../windows/window_rec.h"
 
@@ -47,9 +48,12 @@ entry* find(unsigned format) {
     return nullptr;
 }
 
+void release(unsigned format, HGLOBAL data) {
+    if (data && !clipboard_picture_release(format, data)) GlobalFree(data);
+}
+
 void free_all() {
-    for (auto& e : entries)
-        if (e.data) GlobalFree(e.data);
+    for (auto& e : entries) release(e.format, e.data);
     entries.clear();
 }
 
@@ -97,9 +101,15 @@ HGLOBAL convert_text(unsigned want) {
     return out;
 }
 
+bool present(unsigned format) { return find(format) != nullptr; }
+
 bool synthesizable(unsigned format) {
-    return (format == CF_TEXT && find(CF_UNICODETEXT)) || (format == CF_UNICODETEXT && find(CF_TEXT));
+    return (format == CF_TEXT && find(CF_UNICODETEXT)) || (format == CF_UNICODETEXT && find(CF_TEXT)) ||
+           clipboard_picture_synthesizable(format, present);
 }
+
+// The formats made from others, in the order they are listed after those set.
+const unsigned MADE_FORMATS[] = {CF_UNICODETEXT, CF_TEXT, CF_DIB, CF_BITMAP};
 
 void owner_destroying(HWND w) {
     if (w != owner) return;
@@ -155,7 +165,7 @@ HGLOBAL SetClipboardData(unsigned format, HGLOBAL data) {
     if (!is_open && !rendering) return 0;
     if (format == 0) return 0;
     if (entry* e = find(format)) {
-        if (e->data && e->data != data) GlobalFree(e->data);
+        if (e->data != data) release(format, e->data);
         e->data = data;
     } else {
         entries.push_back({format, data});
@@ -171,8 +181,8 @@ HGLOBAL GetClipboardData(unsigned format) {
     if (!is_open) return 0;
     if (HGLOBAL h = data_of(format)) return h;
     if (!synthesizable(format)) return 0;
-    // The made text is kept as the format's own, freed with the rest.
-    HGLOBAL made = convert_text(format);
+    // What is made is kept as the format's own, freed with the rest.
+    HGLOBAL made = format == CF_TEXT || format == CF_UNICODETEXT ? convert_text(format) : clipboard_picture_make(format, data_of);
     if (made) entries.push_back({format, made});
     return made;
 }
@@ -182,7 +192,7 @@ int IsClipboardFormatAvailable(unsigned format) { return find(format) || synthes
 unsigned EnumClipboardFormats(unsigned format) {
     std::vector<unsigned> all;
     for (auto& e : entries) all.push_back(e.format);
-    for (unsigned f : {CF_UNICODETEXT, CF_TEXT})
+    for (unsigned f : MADE_FORMATS)
         if (synthesizable(f) && !find(f)) all.push_back(f);
     if (format == 0) return all.empty() ? 0 : all[0];
     auto it = std::find(all.begin(), all.end(), format);
@@ -191,7 +201,7 @@ unsigned EnumClipboardFormats(unsigned format) {
 
 int CountClipboardFormats() {
     int n = int(entries.size());
-    for (unsigned f : {CF_UNICODETEXT, CF_TEXT})
+    for (unsigned f : MADE_FORMATS)
         if (synthesizable(f) && !find(f)) n++;
     return n;
 }

@@ -441,6 +441,8 @@ HGDIOBJ GetCurrentObject(HDC dc, unsigned type) {
     }
 }
 
+int (*gdi_delete_other_hook)(HGDIOBJ obj) = nullptr;
+
 int DeleteObject(HGDIOBJ obj) {
     if (is_stock(obj)) return 1;
     switch (handle_kind_of(obj)) {
@@ -454,7 +456,7 @@ int DeleteObject(HGDIOBJ obj) {
             delete b;
             break;
         }
-        default: return 0;
+        default: return gdi_delete_other_hook ? gdi_delete_other_hook(obj) : 0;
     }
     handle_free(obj);
     return 1;

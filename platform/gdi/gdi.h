@@ -89,6 +89,8 @@ HDC CreateCompatibleDC(HDC dc);
 int DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);  // the object it replaces; 0 on error
 int DeleteObject(HGDIOBJ obj);              // 0 for an object selected into a DC
+// Objects of kinds other modules keep (palettes): deleted by them; 0 when not theirs.
+extern int (*gdi_delete_other_hook)(HGDIOBJ obj);
 
 COLORREF SetTextColor(HDC dc, COLORREF c);
 COLORREF SetBkColor(HDC dc, COLORREF c);

@@ -19,6 +19,7 @@ enum handle_kind : uint8_t {
     HK_CURSOR,
     HK_ICON,
     HK_MENU,
+    HK_PALETTE,
 };
 
 // A new handle for record; 0 when the numbers are used up.

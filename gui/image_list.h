@@ -1,0 +1,15 @@
+// ImageList objects: lists of pictures of one size, filled by the Bitmap and
+// Icon objects made as their children, for the controls that show them.
+#pragma once
+#include "../platform/imaging/dib.h"
+
+// The pictures of ImageList n: their number, and picture i as a 32-bit
+// packed bitmap with its mask (1-bit, 1 = transparent; 0 when opaque),
+// owned by the list. False when there is no such picture.
+int imagelist_count(int n);
+bool imagelist_picture(int n, int i, HGLOBAL* dib, HGLOBAL* mask);
+void imagelist_size(int n, int* width, int* height);
+// A child's picture joins the list: a Bitmap as many pictures as its width
+// holds (cut at the list's width), an Icon as one picture scaled to the size.
+void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon);
+void image_lists_install();

@@ -1,0 +1,11 @@
+// The Printer class: a printer device context made from the object's DEVMODE,
+// its printing properties, and the pages and jobs that drawing on it starts.
+#pragma once
+#include "../platform/gdi/gdi.h"
+
+// The Printer's device context (made when missing), 0 when it has none.
+HDC printer_object_dc(int n);
+// Before drawing on a Printer: a document and a page are open; false when
+// the Printer has no device context.
+bool printer_begin_page(int n);
+void printer_objects_install();
