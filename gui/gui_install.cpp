@@ -29,6 +29,7 @@ void gui_class_services_install();
 void gui_net_upgrade_install();
 void gui_old_layouts_install();
 void gui_fonts_install();
+void gfx_objects_install();
 void gui_fonts_reset();
 
 gui_session_operations gui_session_ops = {};
@@ -149,5 +150,6 @@ void gui_install() {
     gui_net_upgrade_install();
     gui_old_layouts_install();
     gui_fonts_install();
+    gfx_objects_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

@@ -7,6 +7,7 @@
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
+#include "gfx_objects.h"
 
 namespace {
 
@@ -53,7 +54,9 @@ LRESULT static_paint(HWND w, wndproc_tie* t) {
     BeginPaint(w, &ps);
     RECT box = ps.rcPaint;
     EndPaint(w, &ps);
-    raise_expose(t->object, box);
+    int object = t->object;
+    gfx_paint_children(object, w);
+    if (wndproc_tie_of(w)) raise_expose(object, box);
     return 0;  // the control itself draws nothing
 }
 
