@@ -227,10 +227,12 @@ int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
     for (int id = 0; id < GUI_PROPERTY_IDS && result < 0; id++) {
         if (!same(gui_property_names[id], text, n) || !gui_matrix_cell(id, cls)) continue;
         int px = gui_property_of_id(id);
-        // a Font's Size is its height, kept with its other values
-        // graphical objects keep their Text, Size, colours and Style per item
+        // a Font's Size is its height, kept with its other values; an image's
+        // Size is its picture's, kept by its class; graphical objects keep
+        // their Text, Size and colours per item
+        bool kept = id == 19 && (cls == 16 || (cls >= 25 && cls <= 27));
         bool per_item = cls >= 18 && cls <= 23 && (id == 15 || id == 19 || id == 27 || id == 28);
-        result = px >= 0 && !(cls == 16 && id == 19) && !per_item ? px : PX_COUNT + id;
+        result = px >= 0 && !kept && !per_item ? px : PX_COUNT + id;
     }
     if (n && n <= SEEN_TEXT) {
         int i = seen_next;

@@ -31,6 +31,7 @@ void gui_old_layouts_install();
 void gui_fonts_install();
 void gfx_objects_install();
 void gui_fonts_reset();
+void image_objects_install();
 
 gui_session_operations gui_session_ops = {};
 
@@ -151,5 +152,6 @@ void gui_install() {
     gui_old_layouts_install();
     gui_fonts_install();
     gfx_objects_install();
+    image_objects_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
 }

@@ -6,7 +6,8 @@
 set -euo pipefail
 need=()
 for p in cmake ninja-build g++ ccache zlib1g-dev liblz4-dev libpcre3-dev libdfp-dev \
-         libdouble-conversion-dev libffi-dev libgtest-dev clang-14 libclang-rt-14-dev lld netbase; do
+         libdouble-conversion-dev libffi-dev libpng-dev libjpeg62-turbo-dev libgif-dev libgtest-dev clang-14 \
+         libclang-rt-14-dev lld netbase; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if ((${#need[@]})); then

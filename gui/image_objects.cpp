@@ -1,0 +1,626 @@
+// The Bitmap, Icon and Cursor classes: pictures made from Bits, CMap, CBits
+// and Mask or from File, rebuilt when those change, resized, read back as
+// arrays (always from the picture itself), written to files and encoded as
+// PNG or GIF; and I-beam 2032, a Bitmap from an image file's bytes.
+#include "image_objects.h"
+
+#include <cstring>
+#include <vector>
+
+#include "error.h"
+#include "gui_class_hooks.h"
+#include "gui_model.h"
+#include "heap.h"
+#include "ibeam.h"
+#include "image_arrays.h"
+#include "image_files.h"
+#include "oo.h"
+#include "root.h"
+#include "util.h"
+#include "../platform/imaging/bmp_file.h"
+#include "../platform/imaging/codec.h"
+#include "../platform/imaging/scaler.h"
+
+namespace {
+
+constexpr int GC_BITMAP = 25, GC_ICON = 26, GC_CURSOR = 27, GC_IMAGELIST = 54;
+constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
+enum : int { ID_SIZE = 19, ID_FILE = 46, ID_BITS = 47, ID_CMAP = 48, ID_MASK = 49, ID_HOTSPOT = 50, ID_KEEPBITS = 55,
+             ID_CBITS = 345 };
+enum : int { S_SIZE, S_FILE, S_BITS, S_CMAP, S_MASK, S_HOTSPOT, S_KEEP, S_CBITS, S_COUNT };
+const int STAGED_IDS[S_COUNT] = {ID_SIZE, ID_FILE, ID_BITS, ID_CMAP, ID_MASK, ID_HOTSPOT, ID_KEEPBITS, ID_CBITS};
+enum : int { EV_FILEREAD = 90, EV_FILEWRITE = 91, EV_MAKEPNG = 260, EV_MAKEGIF = 261 };
+
+struct image_slot {
+    int32_t serial = 0;
+    HGLOBAL dib = 0, mask = 0;
+    int hot_x = 0, hot_y = 0;
+    bool live = false;
+};
+std::vector<image_slot> slots;   // by object number
+
+// The values given to one ⎕WC or ⎕WS, read by the commit that follows at once.
+word staged[S_COUNT];
+bool staged_given[S_COUNT];
+image_slot made;                 // the picture a creation made, for its object
+HGLOBAL bytes_picture = 0;       // I-beam 2032's picture for the Bitmap it makes
+std::vector<uint8_t> encoded;    // MakePNG's and MakeGIF's bytes, until copied
+
+void slot_free(image_slot* s) {
+    if (s->dib) GlobalFree(s->dib);
+    if (s->mask) GlobalFree(s->mask);
+    *s = image_slot{};
+}
+
+int class_of(int n) {
+    int32_t* h = gui_head(n);
+    return h ? h[H_CLASS] : -1;
+}
+
+bool keeps_bits(int n) {
+    bool ok;
+    word v = gui_other_value(n, ID_KEEPBITS);
+    return v && gui_int_of(v, &ok) == 1;
+}
+
+bool parent_is_imagelist(int n) {
+    int32_t* h = n ? gui_head(n) : nullptr;
+    return h && class_of(h[H_PARENT]) == GC_IMAGELIST;
+}
+
+// ---- pictures from arrays ----
+
+// Icons: the colour count by CMap's rows, else by the values of Bits.
+int icon_colours(word bits, word cmap) {
+    uint64_t rows, cols;
+    image_matrix_shape(cmap, &rows, &cols);
+    if (cmap) {
+        if (rows <= 2) return 2;
+        if (rows <= 16) return 16;
+        if (rows <= 256) return 256;
+        signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+    }
+    int64_t top = image_check_bits(bits, true);
+    return top > 15 ? 256 : top <= 1 ? 2 : 16;
+}
+
+HGLOBAL picture_of_arrays(int cls, word cbits, word bits, word cmap) {
+    if (cbits) return image_dib_from_cbits(cbits);
+    if (!bits) return 0;
+    int colours = cls == GC_BITMAP ? image_colours_of_index(image_check_bits(bits, true)) : icon_colours(bits, cmap);
+    return image_dib_from_bits(bits, cmap, colours);
+}
+
+HGLOBAL mask_of_array(word mask, HGLOBAL colour) {
+    if (!mask || !colour) return 0;
+    uint64_t rows, cols;
+    image_matrix_shape(mask, &rows, &cols);
+    dib_layout l;
+    bool ok = dib_layout_of(static_cast<uint8_t*>(GlobalLock(colour)), GlobalSize(colour), &l);
+    GlobalUnlock(colour);
+    // a mask of another size than the picture is none
+    if (!ok || rows != uint64_t(l.height) || cols != uint64_t(l.width)) return 0;
+    HGLOBAL m = image_dib_from_bits(mask, 0, 2);
+    if (m) {
+        auto* d = static_cast<uint8_t*>(GlobalLock(m));
+        memset(d + 40, 0, 4);
+        memset(d + 44, 0xFF, 3);
+        GlobalUnlock(m);
+    }
+    return m;
+}
+
+// ---- the slots ----
+
+image_slot* slot_of(int n) {
+    int32_t* h = gui_head(n);
+    if (!h || n < 1 || size_t(n) >= slots.size()) return nullptr;
+    image_slot* s = &slots[size_t(n)];
+    if (s->live && s->serial == h[H_SERIAL]) return s;
+    return nullptr;
+}
+
+image_slot* slot_take(int n) {
+    if (size_t(n) >= slots.size()) slots.resize(size_t(n) + 1);
+    image_slot* s = &slots[size_t(n)];
+    slot_free(s);
+    s->serial = gui_head(n)[H_SERIAL];
+    s->live = true;
+    return s;
+}
+
+// A slot for an object met without one (a workspace that came in): made
+// again from the arrays it kept or the file it names, quietly.
+image_slot* realise(int n) {
+    if (image_slot* s = slot_of(n)) return s;
+    int cls = class_of(n);
+    if (cls != GC_BITMAP && cls != GC_ICON && cls != GC_CURSOR) return nullptr;
+    image_slot* s = slot_take(n);
+    word cbits = gui_other_value(n, ID_CBITS), bits = gui_other_value(n, ID_BITS);
+    uint64_t r, c;
+    image_matrix_shape(cbits, &r, &c);
+    if (!r || !c) cbits = 0;
+    image_matrix_shape(bits, &r, &c);
+    if (!r || !c) bits = 0;
+    if (cbits || bits) {
+        s->dib = picture_of_arrays(cls, cbits, bits, gui_other_value(n, ID_CMAP));
+        s = slot_of(n);
+        if (cls != GC_BITMAP) s->mask = mask_of_array(gui_other_value(n, ID_MASK), s->dib);
+    } else if (word file = gui_other_value(n, ID_FILE)) {
+        icon_picture p;
+        if (image_file_load(cls, file, !parent_is_imagelist(n), 0, 0, &p) >= 0) {
+            s->dib = p.colour, s->mask = p.mask;
+            s->hot_x = p.hot_x, s->hot_y = p.hot_y;
+        }
+    }
+    return s;
+}
+
+// The arrays kept as given go when KeepBits is 0: the picture answers for them.
+void release_arrays(int n) {
+    if (keeps_bits(n)) return;
+    int cls = class_of(n);
+    const int bitmap_ids[] = {ID_BITS, ID_CMAP, ID_CBITS}, icon_ids[] = {ID_BITS, ID_CMAP, ID_MASK};
+    for (int id : cls == GC_BITMAP ? bitmap_ids : icon_ids)
+        if (word v = gui_other_value(n, id); v && gui_count(v)) gui_other_store(n, id, add_ref(shared_empty_numeric()));
+}
+
+[[noreturn]] void missing_file() { signal_not_found(); }
+
+// A loader's result as the creation table signals it.
+void load_result_check(int r) {
+    if (r == -3) signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+    if (r < 0) missing_file();
+}
+
+// ---- staging and committing ----
+
+void stage(int id, word v) {
+    if (id < 0) {
+        for (int i = 0; i < S_COUNT; i++) staged[i] = 0, staged_given[i] = false;
+        return;
+    }
+    for (int i = 0; i < S_COUNT; i++)
+        if (STAGED_IDS[i] == id) staged[i] = v, staged_given[i] = true;
+}
+
+bool pair_of(word v, double* a, double* b) {
+    if (!is_pocket_word(v) || gui_count(v) != 2 || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+        !(element_type_table[pocket_type(as_pocket(v))].class_bits & ETC_NUMERIC))
+        return false;
+    *a = gui_num_at(v, 0);
+    *b = gui_num_at(v, 1);
+    return true;
+}
+
+// The checks of the staged values (held in h), in the order the image checks take them.
+void check_staged(int cls, const temps_node* h) {
+    if (h[S_KEEP].pocket) {
+        bool ok;
+        int64_t k = gui_int_of(h[S_KEEP].pocket, &ok);
+        if (!ok || (k != 0 && k != 1)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    }
+    double a, b;
+    if (h[S_SIZE].pocket && (!pair_of(h[S_SIZE].pocket, &a, &b) || a < 0 || b < 0 || a > 32767 || b > 32767))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (h[S_HOTSPOT].pocket && !pair_of(h[S_HOTSPOT].pocket, &a, &b)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (h[S_FILE].pocket && !image_file_value_valid(h[S_FILE].pocket)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    int64_t top = -1;
+    if (h[S_BITS].pocket) top = image_check_bits(h[S_BITS].pocket, true);
+    if (h[S_CBITS].pocket) image_check_bits(h[S_CBITS].pocket, false);
+    if (h[S_CMAP].pocket) image_check_cmap(h[S_CMAP].pocket, top);
+    if (h[S_MASK].pocket && cls != GC_BITMAP) image_check_mask(h[S_MASK].pocket);
+}
+
+bool non_empty(word v) {
+    uint64_t r, c;
+    image_matrix_shape(v, &r, &c);
+    return r && c;
+}
+
+void scale_to(image_slot* s, word size) {
+    double a, b;
+    pair_of(size, &a, &b);
+    int h = int(a), w = int(b);
+    if (!s->dib) return;
+    auto* d = static_cast<uint8_t*>(GlobalLock(s->dib));
+    dib_layout l;
+    bool same = dib_layout_of(d, GlobalSize(s->dib), &l) && l.width == w && l.height == h;
+    HGLOBAL scaled = same ? 0 : dib_scale(d, GlobalSize(s->dib), w, h);
+    GlobalUnlock(s->dib);
+    if (same) return;
+    if (!scaled) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
+    GlobalFree(s->dib);
+    s->dib = scaled;
+}
+
+// ⎕WC: the picture is made before the object exists, so that a picture that
+// cannot be made leaves nothing behind.
+void create_picture(int cls, const temps_node* h) {
+    slot_free(&made);
+    if (bytes_picture) {
+        made.dib = bytes_picture;
+        bytes_picture = 0;
+        return;
+    }
+    word cbits = h[S_CBITS].pocket, bits = h[S_BITS].pocket;
+    if (cls == GC_BITMAP) {
+        if (cbits || bits) {
+            made.dib = picture_of_arrays(cls, cbits, bits, h[S_CMAP].pocket);
+            if (!made.dib) missing_file();
+        } else if (h[S_FILE].pocket) {
+            icon_picture p;
+            // a Bitmap of an ImageList keeps straight colours
+            int r = image_file_load(cls, h[S_FILE].pocket, true, 0, 0, &p);
+            load_result_check(r);
+            made.dib = p.colour;
+            if (p.mask) GlobalFree(p.mask);
+        } else {
+            missing_file();
+        }
+        if (h[S_SIZE].pocket) scale_to(&made, h[S_SIZE].pocket);
+        return;
+    }
+    if (cls == GC_CURSOR && !non_empty(bits)) cbits = 0;
+    if ((cbits && non_empty(cbits)) || non_empty(bits)) {
+        made.dib = picture_of_arrays(cls, non_empty(cbits) ? cbits : 0, bits, h[S_CMAP].pocket);
+        made.mask = mask_of_array(h[S_MASK].pocket, made.dib);
+    } else if (h[S_FILE].pocket) {
+        double a = 0, b = 0;
+        if (cls == GC_ICON && h[S_SIZE].pocket) pair_of(h[S_SIZE].pocket, &a, &b);
+        icon_picture p;
+        int r = image_file_load(cls, h[S_FILE].pocket, false, int(b), int(a), &p);
+        load_result_check(r);
+        made.dib = p.colour, made.mask = p.mask;
+        made.hot_x = p.hot_x, made.hot_y = p.hot_y;
+    }
+    if (cls == GC_ICON) made.hot_x = made.hot_y = 16;
+    double y, x;
+    if (cls == GC_CURSOR && h[S_HOTSPOT].pocket && pair_of(h[S_HOTSPOT].pocket, &y, &x))
+        made.hot_x = int(x), made.hot_y = int(y);
+}
+
+// ⎕WS: the arrays not given come from the picture as it is.
+void change_picture(int cls, int n, const temps_node* h) {
+    image_slot* s = realise(n);
+    if (!s) return;
+    if (h[S_SIZE].pocket) {
+        if (cls != GC_BITMAP) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
+        scale_to(s, h[S_SIZE].pocket);
+    }
+    double y, x;
+    if (cls == GC_CURSOR && h[S_HOTSPOT].pocket && pair_of(h[S_HOTSPOT].pocket, &y, &x))
+        s->hot_x = int(x), s->hot_y = int(y);
+    bool arrays = h[S_BITS].pocket || h[S_CMAP].pocket || h[S_CBITS].pocket || h[S_MASK].pocket;
+    if (!arrays) return;
+    temps_node bits, cmap;
+    temps_push(&bits, h[S_BITS].pocket ? add_ref(as_pocket(h[S_BITS].pocket)) : nullptr);
+    temps_push(&cmap, h[S_CMAP].pocket ? add_ref(as_pocket(h[S_CMAP].pocket)) : nullptr);
+    bool colours_given = h[S_BITS].pocket || h[S_CMAP].pocket || h[S_CBITS].pocket;
+    if (s->dib && !h[S_CBITS].pocket && colours_given) {
+        auto* d = static_cast<uint8_t*>(GlobalLock(s->dib));
+        size_t size = GlobalSize(s->dib);
+        if (!bits.pocket) bits.pocket = as_word(image_bits_of_dib(d, size));
+        d = static_cast<uint8_t*>(GlobalLock(s->dib));
+        if (!cmap.pocket && bits.pocket) cmap.pocket = as_word(image_cmap_of_dib(d, size));
+        GlobalUnlock(s->dib);
+        GlobalUnlock(s->dib);
+    }
+    HGLOBAL dib = 0;
+    if (h[S_CBITS].pocket) {
+        dib = image_dib_from_cbits(h[S_CBITS].pocket);
+    } else if (bits.pocket && non_empty(bits.pocket)) {
+        // the CMap given or kept must cover the indices in use
+        if (cmap.pocket && !h[S_BITS].pocket) image_check_cmap(cmap.pocket, -1);
+        dib = picture_of_arrays(cls, 0, bits.pocket, cmap.pocket);
+    }
+    s = slot_of(n);
+    if (dib) {
+        if (s->dib) GlobalFree(s->dib);
+        s->dib = dib;
+    }
+    if (cls != GC_BITMAP && (h[S_MASK].pocket || dib)) {
+        HGLOBAL m = h[S_MASK].pocket ? mask_of_array(h[S_MASK].pocket, s->dib) : 0;
+        if (h[S_MASK].pocket || (m == 0 && s->mask)) {
+            // a mask no longer the picture's size goes
+            dib_layout a, b;
+            bool keep = !h[S_MASK].pocket && s->mask && s->dib &&
+                        dib_layout_of(static_cast<uint8_t*>(GlobalLock(s->dib)), GlobalSize(s->dib), &a) &&
+                        dib_layout_of(static_cast<uint8_t*>(GlobalLock(s->mask)), GlobalSize(s->mask), &b) &&
+                        a.width == b.width && a.height == b.height;
+            if (s->dib) GlobalUnlock(s->dib);
+            if (s->mask) GlobalUnlock(s->mask);
+            if (!keep) {
+                if (s->mask) GlobalFree(s->mask);
+                s->mask = m;
+            } else if (m) {
+                GlobalFree(m);
+            }
+        }
+    }
+    temps_pop(&cmap);
+    temps_pop(&bits);
+    release_slot(&cmap.pocket);
+    release_slot(&bits.pocket);
+}
+
+void commit(int cls, int n) {
+    temps_node h[S_COUNT];
+    for (int i = 0; i < S_COUNT; i++)
+        temps_push(&h[i], staged_given[i] && is_pocket_word(staged[i]) ? add_ref(as_pocket(staged[i])) : nullptr);
+    check_staged(cls, h);
+    if (n == 0) create_picture(cls, h);
+    else change_picture(cls, n, h);
+    for (int i = S_COUNT - 1; i >= 0; i--) temps_pop(&h[i]);
+    for (int i = 0; i < S_COUNT; i++) release_slot(&h[i].pocket);
+}
+
+void bitmap_commit(int n) { commit(GC_BITMAP, n); }
+void icon_commit(int n) { commit(GC_ICON, n); }
+void cursor_commit(int n) { commit(GC_CURSOR, n); }
+
+void created(int n) {
+    image_slot* s = slot_take(n);
+    int32_t serial = s->serial;
+    *s = made;
+    s->serial = serial;
+    s->live = true;
+    made = image_slot{};
+    release_arrays(n);
+}
+
+void destroyed(int n) {
+    if (n > 0 && size_t(n) < slots.size()) slot_free(&slots[size_t(n)]);
+}
+
+// ---- reading back ----
+
+pocket* empty_matrix() { return pocket_alloc_matrix(ET_INT8, 0, 0); }
+
+// Bits of an Icon's or Cursor's picture: deeper pictures through an exact 8-bit palette.
+pocket* icon_bits(HGLOBAL dib, bool cmap) {
+    auto* d = static_cast<uint8_t*>(GlobalLock(dib));
+    size_t n = GlobalSize(dib);
+    dib_layout l;
+    bool deep = dib_layout_of(d, n, &l) && l.bpp > 8;
+    HGLOBAL reduced = deep ? dib_reduce_to_8bit(d, n) : 0;
+    GlobalUnlock(dib);
+    if (deep && !reduced) return cmap ? pocket_alloc_matrix(ET_INT16, 0, 3) : empty_matrix();
+    HGLOBAL use = reduced ? reduced : dib;
+    d = static_cast<uint8_t*>(GlobalLock(use));
+    n = GlobalSize(use);
+    // the allocation may move nothing of ours: the block lies outside the workspace
+    pocket* p = cmap ? image_cmap_of_dib(d, n) : image_bits_of_dib(d, n);
+    GlobalUnlock(use);
+    if (reduced) GlobalFree(reduced);
+    return p ? p : empty_matrix();
+}
+
+pocket* get(int n, int id) {
+    int cls = class_of(n);
+    image_slot* s = realise(n);
+    HGLOBAL dib = s ? s->dib : 0;
+    switch (id) {
+        case ID_BITS: case ID_CMAP: case ID_CBITS: {
+            if (!dib) return id == ID_CMAP ? pocket_alloc_matrix(ET_INT16, 0, 3) : empty_matrix();
+            if (cls != GC_BITMAP && id != ID_CBITS) return icon_bits(dib, id == ID_CMAP);
+            auto* d = static_cast<uint8_t*>(GlobalLock(dib));
+            size_t size = GlobalSize(dib);
+            pocket* p = id == ID_BITS ? image_bits_of_dib(d, size)
+                        : id == ID_CMAP ? image_cmap_of_dib(d, size)
+                                        : image_cbits_of_dib(d, size);
+            GlobalUnlock(dib);
+            return p ? p : empty_matrix();
+        }
+        case ID_MASK: {
+            if (cls == GC_BITMAP) return nullptr;
+            if (s && s->mask) {
+                auto* d = static_cast<uint8_t*>(GlobalLock(s->mask));
+                pocket* p = image_bits_of_dib(d, GlobalSize(s->mask));
+                GlobalUnlock(s->mask);
+                if (p) return p;
+            }
+            // no mask: all opaque, the picture's size or 32 × 32
+            uint64_t rows = 32, cols = 32;
+            dib_layout l;
+            if (dib && dib_layout_of(static_cast<uint8_t*>(GlobalLock(dib)), GlobalSize(dib), &l))
+                rows = uint64_t(l.height), cols = uint64_t(l.width);
+            if (dib) GlobalUnlock(dib);
+            pocket* p = pocket_alloc_matrix(ET_BOOLEAN, rows, cols);
+            memset(pocket_data(p), 0, (rows * cols + 7) / 8);
+            return p;
+        }
+        case ID_SIZE: {
+            dib_layout l;
+            if (!dib || !dib_layout_of(static_cast<uint8_t*>(GlobalLock(dib)), GlobalSize(dib), &l)) {
+                if (dib) GlobalUnlock(dib);
+                return gui_other_value(n, ID_SIZE) ? nullptr : gui_float_pair(0, 0);
+            }
+            GlobalUnlock(dib);
+            return gui_float_pair(l.height, l.width);
+        }
+        case ID_HOTSPOT: return s ? gui_float_pair(s->hot_y, s->hot_x) : nullptr;
+        case ID_KEEPBITS: return int_scalar_from_i64(keeps_bits(n) ? 1 : 0);
+        default: return nullptr;
+    }
+}
+
+// ---- methods ----
+
+// The picture's file bytes for FileWrite into `encoded`; false when there is nothing to write.
+bool file_bytes(int cls, image_slot* s) {
+    encoded.clear();
+    if (!s || !s->dib) return cls == GC_BITMAP;   // a Bitmap without a picture writes nothing, quietly
+    auto* d = static_cast<uint8_t*>(GlobalLock(s->dib));
+    size_t n = GlobalSize(s->dib);
+    if (cls == GC_BITMAP) {
+        encoded = bmp_file_bytes(d, n);
+        GlobalUnlock(s->dib);
+        return true;
+    }
+    dib_layout l;
+    HGLOBAL reduced = dib_layout_of(d, n, &l) && l.bpp > 8 ? dib_reduce_to_8bit(d, n) : 0;
+    if (l.bpp > 8 && !reduced) {
+        GlobalUnlock(s->dib);
+        return false;
+    }
+    const uint8_t* pic = reduced ? static_cast<uint8_t*>(GlobalLock(reduced)) : d;
+    size_t pn = reduced ? GlobalSize(reduced) : n;
+    const uint8_t* m = s->mask ? static_cast<uint8_t*>(GlobalLock(s->mask)) : nullptr;
+    encoded = icon_file_bytes(pic, pn, m, s->mask ? GlobalSize(s->mask) : 0, cls == GC_ICON ? 1 : 2, s->hot_x, s->hot_y);
+    if (s->mask) GlobalUnlock(s->mask);
+    if (reduced) GlobalUnlock(reduced), GlobalFree(reduced);
+    GlobalUnlock(s->dib);
+    return !encoded.empty();
+}
+
+pocket* bytes_value() {
+    pocket* v = pocket_alloc(ET_INT8, 1, encoded.size());
+    memcpy(pocket_data(v), encoded.data(), encoded.size());
+    encoded.clear();
+    encoded.shrink_to_fit();
+    return v;
+}
+
+void file_write(int cls, int n) {
+    image_slot* s = realise(n);
+    if (!file_bytes(cls, s)) signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+    if (cls == GC_BITMAP && (!s || !s->dib)) return;
+    word file = gui_other_value(n, ID_FILE);
+    int r = file ? image_file_write(cls, file, encoded.data(), encoded.size()) : 2;
+    encoded.clear();
+    if (r == 1)
+        signal_error(ERR_DOMAIN, MSG_TEXT, 0, "bitmaps", __LINE__, u"This object cannot be saved to this type of file");
+    if (r) signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+}
+
+// FileRead: the old picture stays unless a new one was loaded.
+void file_read(int cls, int n) {
+    word file = gui_other_value(n, ID_FILE);
+    if (!file) missing_file();
+    icon_picture p;
+    int r = image_file_load(cls, file, !parent_is_imagelist(n), 0, 0, &p);
+    if (r < 0 || !p.colour) {
+        icon_picture_free(&p);
+        missing_file();
+    }
+    image_slot* s = slot_take(n);
+    s->dib = p.colour;
+    s->mask = p.mask;
+    if (cls == GC_CURSOR) s->hot_x = p.hot_x, s->hot_y = p.hot_y;
+    else if (cls == GC_ICON) s->hot_x = s->hot_y = 16;
+    release_arrays(n);
+}
+
+pocket* method(int n, int event, word, int* handled) {
+    int cls = class_of(n);
+    switch (event) {
+        case EV_FILEREAD: *handled = 1; file_read(cls, n); return nullptr;
+        case EV_FILEWRITE: *handled = 1; file_write(cls, n); return nullptr;
+        case EV_MAKEPNG: case EV_MAKEGIF: {
+            if (cls != GC_BITMAP) return nullptr;
+            *handled = 1;
+            image_encoder_lookup();
+            image_slot* s = realise(n);
+            bool gif = event == EV_MAKEGIF;
+            encoded.clear();
+            if (s && s->dib && (gif ? image_encoder_gif.found : image_encoder_png.found)) {
+                auto* d = static_cast<uint8_t*>(GlobalLock(s->dib));
+                encoded = gif ? gif_encode_dib(d, GlobalSize(s->dib)) : png_encode_dib(d, GlobalSize(s->dib));
+                GlobalUnlock(s->dib);
+            }
+            if (encoded.empty()) {
+                if (gif) signal_error(ERR_LIMIT, 0, 0, "qdq", __LINE__);
+                return nullptr;
+            }
+            return bytes_value();
+        }
+        default: return nullptr;
+    }
+}
+
+const gui_class_hook bitmap_row = {stage, bitmap_commit, created, get, method, destroyed, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr};
+const gui_class_hook icon_row = {stage, icon_commit, created, get, method, destroyed, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr};
+const gui_class_hook cursor_row = {stage, cursor_commit, created, get, method, destroyed, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr};
+
+// ---- I-beam 2032 ----
+
+error_hook_fn outer_error_hook = nullptr;
+
+void drop_bytes_picture(uint32_t code) {
+    if (bytes_picture) GlobalFree(bytes_picture);
+    bytes_picture = 0;
+    one_shot_error_hook = outer_error_hook;
+    if (outer_error_hook) outer_error_hook(code);
+}
+
+void bitmap_from_bytes_ibeam() {
+    word r = Rarg.pocket;
+    if (!is_pocket_word(r) || pocket_kind_of(as_pocket(r)) != KIND_SIMPLE_ARRAY || pocket_rank(as_pocket(r)) != 1 ||
+        pocket_type(as_pocket(r)) != ET_INT8)
+        signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+    HGLOBAL dib = dib_from_image_bytes(static_cast<const uint8_t*>(pocket_data(as_pocket(r))),
+                                       size_t(pocket_element_count(as_pocket(r))), true);
+    if (!dib) signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+    if (bytes_picture) GlobalFree(bytes_picture);
+    bytes_picture = dib;
+    outer_error_hook = one_shot_error_hook;
+    one_shot_error_hook = drop_bytes_picture;
+    // ⎕NEW of the class by name: an unnamed Bitmap made from the picture
+    temps_node box;
+    temps_push(&box, pocket_alloc(ET_NESTED, 1, 1));
+    gui_items(box.pocket)[0] = as_word(gui_text_value(u"Bitmap"));
+    temps_pop(&box);
+    release_register(Rarg);
+    Rarg.pocket = box.pocket;
+    quad_new();
+    one_shot_error_hook = outer_error_hook;
+    if (bytes_picture) GlobalFree(bytes_picture);
+    bytes_picture = 0;
+}
+
+}  // namespace
+
+HGLOBAL image_object_dib(int n) {
+    image_slot* s = realise(n);
+    return s ? s->dib : 0;
+}
+
+HGLOBAL image_object_mask(int n) {
+    image_slot* s = realise(n);
+    return s ? s->mask : 0;
+}
+
+HBITMAP bitmap_object_surface(int n) {
+    HGLOBAL dib = image_object_dib(n);
+    if (!dib) return 0;
+    std::vector<uint32_t> px;
+    int w, h;
+    bool ok = dib_to_argb(static_cast<uint8_t*>(GlobalLock(dib)), GlobalSize(dib), &px, &w, &h);
+    GlobalUnlock(dib);
+    return ok ? CreateBitmap(w, h, 1, 32, px.data()) : 0;
+}
+
+void bitmap_store_drawn(int n, HBITMAP drawn) {
+    image_slot* s = realise(n);
+    int w, h;
+    const std::vector<uint32_t>* px = gdi_bitmap_pixels(drawn, &w, &h);
+    if (!s || !px) return;
+    dib_layout l;
+    bool deep = s->dib && dib_layout_of(static_cast<uint8_t*>(GlobalLock(s->dib)), GlobalSize(s->dib), &l) && l.bpp == 32;
+    if (s->dib) GlobalUnlock(s->dib);
+    HGLOBAL d = dib_from_argb(px->data(), w, h, deep ? 32 : 24);
+    if (!d) return;
+    if (s->dib) GlobalFree(s->dib);
+    s->dib = d;
+}
+
+void image_objects_install() {
+    gui_class_hook_set(GC_BITMAP, &bitmap_row);
+    gui_class_hook_set(GC_ICON, &icon_row);
+    gui_class_hook_set(GC_CURSOR, &cursor_row);
+    ibeam_install(2032, bitmap_from_bytes_ibeam);
+}
