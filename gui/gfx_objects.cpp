@@ -11,6 +11,7 @@
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "image_objects.h"
 
 namespace {
 
@@ -68,8 +69,51 @@ bool visible_of(int n) {
     return gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok) != 0;
 }
 
+constexpr int GC_BITMAP = 25;
+
+// A Bitmap parent has no window to repaint: the object is drawn onto its
+// picture at once, which keeps the drawn pixels.
+void draw_into_bitmap(int n, int parent) {
+    HBITMAP surface = bitmap_object_surface(parent);
+    if (!surface) return;
+    int w = 0, h = 0;
+    gdi_bitmap_pixels(surface, &w, &h);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, surface);
+    gfx_frame f;
+    frame_of(parent, coord_for(parent, gui_effective_coord(n)), &f);
+    f.width = w, f.height = h;
+    slot& s = slots[size_t(n)];
+    if (s.region) DeleteObject(s.region);
+    s.region = CreateRectRgn(0, 0, 0, 0);
+    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, s.region, true, true);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    bitmap_store_drawn(parent, surface);
+    DeleteObject(surface);
+}
+
 void invalidate_parent(int parent) {
     if (HWND w = HWND(gui_window_handle(parent))) InvalidateRect(w, nullptr, 1);
+}
+
+void graphical_children(int n);
+extern std::vector<int> order;
+
+void shown(int n, int parent) {
+    if (gui_head(parent) && gui_head(parent)[H_CLASS] == GC_BITMAP) {
+        if (!visible_of(n)) return;
+        draw_into_bitmap(n, parent);
+        // siblings of higher layers stay above it
+        graphical_children(parent);
+        static std::vector<int> above;
+        above.clear();
+        for (int k : order)
+            if (slots[size_t(k)].data.ontop > slots[size_t(n)].data.ontop && visible_of(k)) above.push_back(k);
+        for (int k : above) draw_into_bitmap(k, parent);
+        return;
+    }
+    invalidate_parent(parent);
 }
 
 // ---- the row ----
@@ -110,7 +154,7 @@ void gfx_commit(int n) {
     s->data = staged;
     s->count = count;
     if (s->region) DeleteObject(s->region), s->region = 0;
-    invalidate_parent(parent);
+    shown(n, parent);
 }
 
 void gfx_created(int n) {
@@ -120,7 +164,7 @@ void gfx_created(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->data = staged;
     if (s->region) DeleteObject(s->region), s->region = 0;
-    invalidate_parent(gui_head(n)[H_PARENT]);
+    shown(n, gui_head(n)[H_PARENT]);
 }
 
 void gfx_destroyed(int n) {

@@ -95,16 +95,21 @@ void lines_of(word v, std::vector<std::u16string>* out) {
     if (!gui_is_text(v)) fail(ERR_DOMAIN, __LINE__);
     unsigned r = rank_of(v);
     if (r > 2) fail(ERR_RANK, __LINE__);
-    static char32_t buf[4096];
-    uint64_t cols = r == 2 ? pocket_shape(as_pocket(v))[1] : gui_count(v);
-    uint64_t rows = r == 2 ? pocket_shape(as_pocket(v))[0] : 1;
-    if (gui_count(v) >= 4096) fail(ERR_LIMIT, __LINE__);
-    path_text_of(as_pocket(v), buf, 4096);
+    pocket* p = as_pocket(v);
+    uint64_t cols = r == 2 ? pocket_shape(p)[1] : gui_count(v);
+    uint64_t rows = r == 2 ? pocket_shape(p)[0] : 1;
+    const void* d = pocket_data(p);
     out->clear();
     for (uint64_t i = 0; i < rows; i++) {
         out->emplace_back();
-        for (uint64_t j = 0; j < cols; j++) {
-            char32_t c = buf[i * cols + j];
+        for (uint64_t j = 0, k = i * cols; j < cols; j++, k++) {
+            char32_t c;
+            switch (pocket_type(p)) {
+                case ET_WCHAR16: c = static_cast<const char16_t*>(d)[k]; break;
+                case ET_WCHAR32: c = static_cast<const char32_t*>(d)[k]; break;
+                default: c = static_cast<const uint8_t*>(d)[k]; break;
+            }
+            // characters beyond 16 bits have no cell of their own here
             out->back().push_back(c > 0xFFFF ? u'?' : char16_t(c));
         }
     }
