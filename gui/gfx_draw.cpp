@@ -167,9 +167,16 @@ namespace {
 
 // ---- drawing (nothing below signals) ----
 
+// The pen and brush of the items, made again only when an item's values
+// differ from the one before.
 struct item_tools {
-    HPEN pen = 0, old_pen = 0;
-    HBRUSH brush = 0, old_brush = 0;
+    HPEN pen = 0;
+    HGDIOBJ old_pen = 0, old_brush = 0;
+    HBRUSH brush = 0;
+    int style = -1, width = 0;
+    COLORREF pen_colour = 0, fill = 0;
+    double fstyle = -99;
+    bool selected = false;
 };
 
 bool has_item(const gfx_list& l, int i) { return l.kind != 0 && !(l.kind == 1 && l.nums.empty()); (void)i; }
@@ -191,23 +198,35 @@ void tools_on(HDC dc, const gfx_data& d, int i, int count, double fstyle, int wi
     SetBkColor(dc, bcol);
     int style = int(gfx_number(d.lstyle, i, count, 0));
     if (style < 0 || style > 6) style = 0;
-    if (style != 0 && width > 1) {
-        LOGBRUSH lb{BS_SOLID, fcol, 0};
-        t->pen = ExtCreatePen(PS_GEOMETRIC | style, width, &lb, 0, nullptr);
-    } else {
-        t->pen = CreatePen(style, width, fcol);
+    if (!t->pen || style != t->style || width != t->width || fcol != t->pen_colour) {
+        HPEN pen;
+        if (style != 0 && width > 1) {
+            LOGBRUSH lb{BS_SOLID, fcol, 0};
+            pen = ExtCreatePen(PS_GEOMETRIC | style, width, &lb, 0, nullptr);
+        } else {
+            pen = CreatePen(style, width, fcol);
+        }
+        HGDIOBJ old = SelectObject(dc, pen);
+        if (t->pen) DeleteObject(t->pen);
+        else t->old_pen = old;
+        t->pen = pen, t->style = style, t->width = width, t->pen_colour = fcol;
     }
-    t->old_pen = SelectObject(dc, t->pen);
-    if (fstyle == 0) t->brush = CreateSolidBrush(fill);
-    else if (fstyle > 0) t->brush = CreateHatchBrush(int(fstyle) - 1, fill);
-    t->old_brush = SelectObject(dc, t->brush ? HGDIOBJ(t->brush) : GetStockObject(NULL_BRUSH));
+    if (!t->selected || fstyle != t->fstyle || (fstyle >= 0 && fill != t->fill)) {
+        HBRUSH brush = 0;
+        if (fstyle == 0) brush = CreateSolidBrush(fill);
+        else if (fstyle > 0) brush = CreateHatchBrush(int(fstyle) - 1, fill);
+        HGDIOBJ old = SelectObject(dc, brush ? HGDIOBJ(brush) : GetStockObject(NULL_BRUSH));
+        if (!t->selected) t->old_brush = old;
+        if (t->brush) DeleteObject(t->brush);
+        t->brush = brush, t->fstyle = fstyle, t->fill = fill, t->selected = true;
+    }
 }
 
 void tools_off(HDC dc, item_tools* t) {
-    SelectObject(dc, t->old_pen);
-    SelectObject(dc, t->old_brush);
-    DeleteObject(t->pen);
+    if (t->pen) SelectObject(dc, t->old_pen), DeleteObject(t->pen);
+    if (t->selected) SelectObject(dc, t->old_brush);
     if (t->brush) DeleteObject(t->brush);
+    *t = item_tools{};
 }
 
 void add_region(HRGN region, HRGN part) {
@@ -322,6 +341,7 @@ void draw_markers(const gfx_data& d, int count, HDC dc, HRGN region) {
 
 void draw_rects(const gfx_data& d, int count, HDC dc, HRGN region) {
     const gfx_pairs& pts = d.points[0];
+    item_tools tl;
     for (int i = 0; i < count; i++) {
         auto& p = pts[size_t(pts.size() < 2 ? 0 : i)];
         auto& s = d.size[size_t(d.size.size() < 2 ? 0 : i)];
@@ -338,15 +358,14 @@ void draw_rects(const gfx_data& d, int count, HDC dc, HRGN region) {
         bool rounded = rx != 0 || ry != 0;
         double fs = gfx_number(d.fstyle, i, count, -4);
         if (dc) {
-            item_tools tl;
             tools_on(dc, d, i, count, fs, pen_width(d, i, count, 1), &tl);
             if (rounded) RoundRect(dc, l, t, r, b, rnd(rx), rnd(ry));
             else Rectangle(dc, l, t, r, b);
-            tools_off(dc, &tl);
         }
         if (region)
             add_region(region, rounded ? CreateRoundRectRgn(l, t, r, b, rnd(rx), rnd(ry)) : rect_region({l, t, r, b}));
     }
+    if (dc) tools_off(dc, &tl);
 }
 
 void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {

@@ -84,9 +84,8 @@ void draw_into_bitmap(int n, int parent) {
     frame_of(parent, coord_for(parent, gui_effective_coord(n)), &f);
     f.width = w, f.height = h;
     slot& s = slots[size_t(n)];
-    if (s.region) DeleteObject(s.region);
-    s.region = CreateRectRgn(0, 0, 0, 0);
-    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, s.region, true, true);
+    // nothing is hit in a picture: no region is kept
+    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, true, true);
     SelectObject(dc, old);
     DeleteDC(dc);
     bitmap_store_drawn(parent, surface);

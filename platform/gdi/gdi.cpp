@@ -309,6 +309,36 @@ uint8_t blend(unsigned s, unsigned d, unsigned sca, unsigned sa, bool per_pixel)
 
 }  // namespace gdi_in
 
+namespace {
+
+// A rectangle with a solid pen and brush, copied without a clip region: its
+// inside and its four sides are filled as rows at once, with the same
+// pixels as the span path.
+bool plain_rectangle(dc_rec* d, const pen_rec* p, const brush_rec* b, int l, int t, int r, int bt, int w) {
+    if (d->clip || d->rop2 != R2_COPYPEN || (b && (b->hatch >= 0 || !b->pattern.empty()))) return false;
+    if (pen_visible(p) && (p->style & PS_STYLE_MASK) != PS_SOLID && (p->style & PS_STYLE_MASK) != PS_INSIDEFRAME)
+        return false;
+    auto fill = [d](int x0, int y0, int x1, int y1, uint32_t px) {
+        x0 = std::max(x0 + d->ox, int(d->bounds.left)), x1 = std::min(x1 + d->ox, int(d->bounds.right));
+        y0 = std::max(y0 + d->oy, int(d->bounds.top)), y1 = std::min(y1 + d->oy, int(d->bounds.bottom));
+        if (x0 < x1 && y0 < y1)
+            fill_rows(d->pixels->data() + size_t(y0) * size_t(d->width) + x0, size_t(x1 - x0), size_t(y1 - y0),
+                      size_t(d->width), px);
+    };
+    if (b && !b->null && (l + w < r - w) && (t + w < bt - w)) fill(l + w, t + w, r - w, bt - w, pixel_of(b->color));
+    if (w && l < r && t < bt) {
+        uint32_t px = pixel_of(p->color);
+        if (2 * w >= r - l || 2 * w >= bt - t) return fill(l, t, r, bt, px), true;
+        fill(l, t, r, t + w, px);
+        fill(l, bt - w, r, bt, px);
+        fill(l, t + w, l + w, bt - w, px);
+        fill(r - w, t + w, r, bt - w, px);
+    }
+    return true;
+}
+
+}  // namespace
+
 // ---- objects ----
 
 HPEN CreatePen(int style, int width, COLORREF color) {
@@ -634,7 +664,9 @@ int Rectangle(HDC dc, int l, int t, int r, int b) {
     POINT a = to_device(d, l, t), z = to_device(d, r, b);
     l = std::min(a.x, z.x), r = std::max(a.x, z.x), t = std::min(a.y, z.y), b = std::max(a.y, z.y);
     if (d->in_path) return path_add_region(d, rect_region(l, t, r, b)), 1;
-    int w = pen_inside_width(rec<pen_rec>(d->pen, HK_PEN));
+    const pen_rec* p = rec<pen_rec>(d->pen, HK_PEN);
+    int w = pen_inside_width(p);
+    if (plain_rectangle(d, p, rec<brush_rec>(d->brush, HK_BRUSH), l, t, r, b, w)) return 1;
     shape(d, rect_region(l, t, r, b), rect_region(l + w, t + w, r - w, b - w));
     return 1;
 }
