@@ -9,6 +9,7 @@
 
 #include "wndproc_internal.h"
 #include "gfx_objects.h"
+#include "gestures.h"
 #include "control_pos.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
@@ -189,6 +190,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     r = form ? form_message(w, t, msg, wp, lp, &done) : control_message(w, t, msg, wp, lp, &done);
     if (done) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
+    if (LRESULT g; gesture_message(t->object, w, msg, wp, lp, &g)) return g;
     int64_t m[4];
     if (int event = gui_mouse_event(msg, wp, lp, alt_down(), m)) {
         if (event == WE_MOUSEMOVE) {

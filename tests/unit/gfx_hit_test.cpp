@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../../gui/gestures.h"
 #include "../../gui/gfx_objects.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
@@ -121,6 +122,45 @@ TEST_F(GfxHit, AnInvisibleChildIsNeitherDrawnNorHit) {
     click(15, 15);
     EXPECT_EQ(downs_on(r), 0);
     EXPECT_EQ(gfx_child_at(form, 15, 15), 0);
+}
+
+TEST_F(GfxHit, GesturesRaiseTheirEventsOnTheObjectUnderTheTouchFromACopy) {
+    int r = make(GC_RECT, {{POINTS, ints({10, 10})}, {SIZE, ints({20, 30})}});
+    HWND w = HWND(gui_window_handle(form));
+    UpdateWindow(w);
+    POINT on{15, 15}, off{200, 100};
+    ClientToScreen(w, &on);
+    ClientToScreen(w, &off);
+    GESTUREINFO g{sizeof(GESTUREINFO), 1, GID_PAN, w, int16_t(on.x), int16_t(on.y), 0, 0, 0x00030002, 0};
+    raised.clear();
+    SendMessageW(w, WM_GESTURE, 0, LPARAM(&g));
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].object, r);
+    EXPECT_EQ(raised[0].event, 494);
+    EXPECT_EQ(raised[0].args[0], 1);
+    EXPECT_EQ(raised[0].args[1], 15);
+    EXPECT_EQ(raised[0].args[2], 15);
+    EXPECT_EQ(raised[0].args[3], 0x00030002);
+    // the handle is closed once handled: the queued event reads its own copy
+    uint32_t seq = uint32_t(raised[0].args[5]);
+    g.ullArguments = 0xDEAD;
+    ASSERT_NE(gesture_copy(seq), nullptr);
+    EXPECT_EQ(gesture_copy(seq)->ullArguments, 0x00030002u);
+    // the begin and end notifications raise nothing; a touch off the shape goes to the form
+    const uint32_t ids[] = {GID_BEGIN, GID_END, GID_ZOOM, GID_ROTATE, GID_TWOFINGERTAP, GID_PRESSANDTAP};
+    const int events[] = {0, 0, 493, 495, 496, 497};
+    for (int i = 0; i < 6; i++) {
+        raised.clear();
+        GESTUREINFO k{sizeof(GESTUREINFO), 0, ids[i], w, int16_t(off.x), int16_t(off.y), 0, 0, 0, 0};
+        SendMessageW(w, WM_GESTURE, 0, LPARAM(&k));
+        EXPECT_EQ(raised.size(), events[i] ? 1u : 0u) << ids[i];
+        if (events[i] && !raised.empty()) {
+            EXPECT_EQ(raised[0].event, events[i]);
+            EXPECT_EQ(raised[0].object, form);
+        }
+    }
+    EXPECT_NEAR(gesture_rotate_angle(0), -6.2831853, 1e-9);
+    EXPECT_NEAR(gesture_rotate_angle(65535), 6.2831853, 1e-6);
 }
 
 }  // namespace
