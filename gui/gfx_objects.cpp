@@ -73,7 +73,7 @@ constexpr int GC_BITMAP = 25;
 
 // A Bitmap parent has no window to repaint: the object is drawn onto its
 // picture at once, which keeps the drawn pixels.
-void draw_into_bitmap(int n, int parent) {
+void draw_into_bitmap(int n, int parent, int coord) {
     HBITMAP surface = bitmap_object_surface(parent);
     if (!surface) return;
     int w = 0, h = 0;
@@ -81,7 +81,7 @@ void draw_into_bitmap(int n, int parent) {
     HDC dc = CreateCompatibleDC(0);
     HGDIOBJ old = SelectObject(dc, surface);
     gfx_frame f;
-    frame_of(parent, coord_for(parent, gui_effective_coord(n)), &f);
+    frame_of(parent, coord, &f);
     f.width = w, f.height = h;
     slot& s = slots[size_t(n)];
     // nothing is hit in a picture: no region is kept
@@ -99,17 +99,17 @@ void invalidate_parent(int parent) {
 void graphical_children(int n);
 extern std::vector<int> order;
 
-void shown(int n, int parent) {
+void shown(int n, int parent, int coord) {
     if (gui_head(parent) && gui_head(parent)[H_CLASS] == GC_BITMAP) {
         if (!visible_of(n)) return;
-        draw_into_bitmap(n, parent);
+        draw_into_bitmap(n, parent, coord);
         // siblings of higher layers stay above it
         graphical_children(parent);
         static std::vector<int> above;
         above.clear();
         for (int k : order)
             if (slots[size_t(k)].data.ontop > slots[size_t(n)].data.ontop && visible_of(k)) above.push_back(k);
-        for (int k : above) draw_into_bitmap(k, parent);
+        for (int k : above) draw_into_bitmap(k, parent, coord_for(parent, gui_effective_coord(k)));
         return;
     }
     invalidate_parent(parent);
@@ -143,17 +143,27 @@ void gfx_commit(int n) {
     }
     int given = gui_class_pending_coord();
     int own = given >= 0 ? given : n ? (gui_effective_coord(n) < 0 ? CM_INHERIT : gui_effective_coord(n)) : CM_INHERIT;
+    // a new Coord keeps the place: the values not given with it are
+    // checked as rewritten into it, and rewritten once the check passes
+    int from = n ? gui_effective_coord(n) : -1, to = coord_for(parent, own);
+    bool moved = n && given >= 0 && from >= 0 && from != to;
+    if (moved) {
+        static const int ids[] = {gfx_id(u"Points"), GID_SIZE, gfx_id(u"Radius")};
+        const bool which[3] = {!staged_given[ids[0]], !staged_given[ids[1]], !staged_given[ids[2]]};
+        gfx_change_coord_data(cls, parent, from, to, which, &staged);
+    }
     gfx_frame f;
     frame_of(parent, coord_for(parent, own), &f);
     int count = gfx_draw(cls, staged, f, 0, 0, true, false);
     if (!n) return;
+    if (moved) gfx_change_coord(n, from, to);
     slot* s = slot_of(n);
     s->live = true;
     s->serial = gui_head(n)[H_SERIAL];
     s->data = staged;
     s->count = count;
     if (s->region) DeleteObject(s->region), s->region = 0;
-    shown(n, parent);
+    shown(n, parent, to);
 }
 
 void gfx_created(int n) {
@@ -163,7 +173,7 @@ void gfx_created(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->data = staged;
     if (s->region) DeleteObject(s->region), s->region = 0;
-    shown(n, gui_head(n)[H_PARENT]);
+    shown(n, gui_head(n)[H_PARENT], coord_for(gui_head(n)[H_PARENT], gui_effective_coord(n)));
 }
 
 void gfx_destroyed(int n) {

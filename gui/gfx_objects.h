@@ -63,6 +63,12 @@ int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region
 COLORREF gfx_colour(const gfx_list& l, int i, int count, COLORREF otherwise, bool* given);
 double gfx_number(const gfx_list& l, int i, int count, double otherwise);
 
+// The object's Points, Size and Radius rewritten from one Coord to another
+// through its parent's pixels (Cell is left alone).
+void gfx_change_coord(int n, int from, int to);
+// The same on values read out (Points, Size, Radius as which says).
+void gfx_change_coord_data(int cls, int parent, int from, int to, const bool which[3], gfx_data* d);
+
 void gfx_objects_install();
 // Paints the graphical children of object n into its window w.
 void gfx_paint_children(int n, HWND w);
