@@ -69,6 +69,20 @@ void gfx_change_coord(int n, int from, int to);
 // The same on values read out (Points, Size, Radius as which says).
 void gfx_change_coord_data(int cls, int parent, int from, int to, const bool which[3], gfx_data* d);
 
+// One axis of a Grid as the Cell walk reads it: the widths (or heights) of
+// its columns (rows), the first visible one, and the pixel offset of column
+// 0's edge that positions are measured from.
+struct gfx_grid_axis {
+    std::vector<int> sizes;
+    int first = 0;
+    double leading = 0;
+};
+// A pixel position of the parent in Cell units; false (the value to stay as
+// it was) when the walk meets no cell of any size.
+bool gfx_pixel_to_cell(const gfx_grid_axis& axis, double pixel, double* cell);
+// A length of pixels from the item's own point at offset base, in Cell units.
+bool gfx_pixel_length_to_cells(const gfx_grid_axis& axis, double base, double length, double* cells);
+
 void gfx_objects_install();
 // Paints the graphical children of object n into its window w.
 void gfx_paint_children(int n, HWND w);
