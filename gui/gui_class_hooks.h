@@ -44,3 +44,8 @@ extern pocket* (*gui_root_method_hook)(int event, word message, int* handled);
 int gui_post_event(int n, int event, word extra);
 // The object and its name go, as the default processing of Close does (a deferrable action).
 void gui_destroy_object(int n, int arg);
+// While a class's stage and commit run: the parent of the object being made
+// (0 for a change), and the Coord given with the values as its mode number
+// (-1 when none is given).
+extern int gui_class_pending_parent;
+int gui_class_pending_coord();

@@ -92,6 +92,13 @@ const class_row class_rows[] = {
     {46 /* TrackBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {49 /* ProgressBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {52 /* UpDown */, {PX_POSN, PX_SIZE, -1}},
+    // graphical objects: Points, then Size, Radius or Text (kept as given)
+    {18 /* Poly */, {PX_COUNT + 17, -1}},
+    {19 /* Ellipse */, {PX_COUNT + 17, PX_COUNT + 19, -1}},
+    {20 /* Circle */, {PX_COUNT + 17, PX_COUNT + 26, -1}},
+    {21 /* Text */, {PX_COUNT + 15, PX_COUNT + 17, -1}},
+    {22 /* Rect */, {PX_COUNT + 17, PX_COUNT + 19, -1}},
+    {23 /* Marker */, {PX_COUNT + 17, -1}},
 };
 
 const class_row* row_of(int cls) {
@@ -235,9 +242,11 @@ int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
         if (!same(gui_property_names[id], text, n) || !gui_matrix_cell(id, cls)) continue;
         int px = gui_property_of_id(id);
         // a Font's Size is its height, kept with its other values; an image's
-        // or image list's Size is its picture's, kept by its class
+        // or image list's Size is its picture's, kept by its class; graphical
+        // objects keep their Text, Size and colours per item
         bool kept = id == 19 && (cls == 16 || (cls >= 25 && cls <= 27) || cls == 54);
-        result = px >= 0 && !kept ? px : PX_COUNT + id;
+        bool per_item = cls >= 18 && cls <= 23 && (id == 15 || id == 19 || id == 27 || id == 28);
+        result = px >= 0 && !kept && !per_item ? px : PX_COUNT + id;
     }
     if (n && n <= SEEN_TEXT) {
         int i = seen_next;

@@ -218,6 +218,10 @@ void fill() {
             if (style_cells[i] == STYLE_RO) value = STR;
             else matrix[style_cells[i]][cls] = value;
     }
+    // graphical objects: OnTop on each, a Marker's Size, a Circle's RadiusMode
+    for (int cls = 18; cls <= 23; cls++) matrix[167][cls] = matrix[27][cls];
+    matrix[19][23] = matrix[27][23];
+    matrix[342][20] = matrix[27][20];
     filled = true;
 }
 

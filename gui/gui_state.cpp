@@ -142,7 +142,9 @@ int gui_other_check(int cls, int id, word v) {
     switch (id) {
         case ID_ONTOP: {
             int64_t x = gui_int_of(v, &ok);
-            return ok && (x == 0 || x == 1) ? 0 : int(ERR_DOMAIN);
+            // a graphical object's layer is 0, 1 or 2
+            int64_t top = cls >= 18 && cls <= 23 ? 2 : 1;
+            return ok && x >= 0 && x <= top ? 0 : int(ERR_DOMAIN);
         }
         case ID_ALPHABLEND: {
             int64_t x = gui_int_of(v, &ok);

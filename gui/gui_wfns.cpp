@@ -293,15 +293,29 @@ void parse_creation(pending* p, uint64_t first) {
     }
 }
 
+const pending* pending_now = nullptr;   // the set a class is checking
+
 // The properties a class keeps itself go to it in ascending identifier
 // order, and it checks them against object n (0: the one being made).
 void pending_to_class(pending* p, int n) {
     const gui_class_hook* c = gui_class_hook_of(p->cls);
     if (!c || !c->stage) return;
+    pending_now = p;
     c->stage(-1, 0);
     for (int id = 0; id < GUI_PROPERTY_IDS; id++)
         if ((p->others_given[id / 64] >> (id % 64)) & 1) c->stage(id, gui_items(p->others.pocket)[id]);
     if (c->commit) c->commit(n);
+    pending_now = nullptr;
+    gui_class_pending_parent = 0;
+}
+
+int pending_coord_of(const pending* p) {
+    if (!p || !pending_given(p, PX_COORD)) return -1;
+    word v = gui_items(p->values.pocket)[PX_COORD];
+    static const char* const names[] = {"Prop", "Pixel", "Inherit", "User", "Cell", "ScaledPixel", "RealPixel"};
+    for (int i = 0; i < 7; i++)
+        if (gui_text_equals(v, names[i])) return i;
+    return -1;
 }
 
 void class_created(int n) {
@@ -611,6 +625,7 @@ void do_wc(bool has_left) {
     pending p;
     pending_open(&p, 0, cls);
     if (!simple) parse_creation(&p, first);
+    gui_class_pending_parent = parent;
     pending_to_class(&p, 0);
     // an object of that name goes first
     int existing = 0;
@@ -674,6 +689,13 @@ void do_wc(bool has_left) {
     release_slot(&held_target.pocket);
     release_slot(&held_holder.pocket);
 }
+
+}  // namespace
+
+int gui_class_pending_parent = 0;
+int gui_class_pending_coord() { return pending_coord_of(pending_now); }
+
+namespace {
 
 // The object named by ⎕WS's or ⎕WG's left argument.
 int object_named(bool has_left, pocket** space) {

@@ -10,6 +10,8 @@
 
 #include "wndproc_internal.h"
 #include "caption_text.h"
+#include "gfx_objects.h"
+#include "gestures.h"
 #include "control_pos.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
@@ -192,6 +194,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     r = form ? form_message(w, t, msg, wp, lp, &done) : control_message(w, t, msg, wp, lp, &done);
     if (done) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
+    if (LRESULT g; gesture_message(t->object, w, msg, wp, lp, &g)) return g;
     int64_t m[4];
     if (int event = gui_mouse_event(msg, wp, lp, alt_down(), m)) {
         if (event == WE_MOUSEMOVE) {
@@ -199,7 +202,10 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             if (t->last_move == lp) return 0;
             t->last_move = lp;
         }
-        int action = wndproc_raise(t->object, event, {m[0], m[1], m[2], m[3]});
+        // a graphical child under the pointer takes the event
+        int target = t->object;
+        if (int g = gfx_child_at(target, int(m[1]), int(m[0]))) target = g;
+        int action = wndproc_raise(target, event, {m[0], m[1], m[2], m[3]});
         // A handler's mouse message comes back through the event's default processing.
         if (wndproc_taken(action)) return 0;
         return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;

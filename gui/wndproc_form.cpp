@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "gfx_objects.h"
 #include "upkeep.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
@@ -149,6 +150,7 @@ LRESULT paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     GetUpdateRect(w, &box, 0);
     int object = t->object;
     LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+    if (wndproc_tie_of(w)) gfx_paint_children(object, w);
     if (!gui_suppress_expose && box.right > box.left && box.bottom > box.top)
         wndproc_raise(object, WE_EXPOSE, {box.top, box.left, box.bottom - box.top, box.right - box.left});
     return r;

@@ -10,6 +10,7 @@
 #include "caption_text.h"
 #include "justify.h"
 #include "gui_colours.h"
+#include "gfx_objects.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ LRESULT static_paint(HWND w, wndproc_tie* t) {
     BeginPaint(w, &ps);
     RECT box = ps.rcPaint;
     EndPaint(w, &ps);
-    raise_expose(t->object, box);
+    int object = t->object;
+    gfx_paint_children(object, w);
+    if (wndproc_tie_of(w)) raise_expose(object, box);
     return 0;  // the control itself draws nothing
 }
 

@@ -14,43 +14,11 @@
 #include <memory>
 #include <mutex>
 
-namespace {
+#include "gdi_internal.h"
 
-typedef std::vector<std::pair<int, int>> spans;  // sorted, disjoint [x0, x1)
+using namespace gdi_in;
 
-struct region {
-    std::map<int, spans> rows;  // only non-empty rows
-};
-
-struct pen_rec {
-    int style, width;
-    COLORREF color;
-};
-struct brush_rec {
-    COLORREF color;
-    bool null;
-};
-struct bitmap_rec {
-    int width, height;
-    std::vector<uint32_t> pixels;
-    HDC selected_in = 0;
-};
-
-struct dc_rec {
-    std::vector<uint32_t>* pixels = nullptr;
-    int width = 0, height = 0;
-    RECT bounds{};          // drawable part of the surface
-    int ox = 0, oy = 0;     // device (0,0) on the surface
-    HBITMAP bitmap = 0;     // memory DCs: the selected bitmap
-    HBITMAP own_bitmap = 0; // the 1x1 bitmap it started with
-    HPEN pen = 0;
-    HBRUSH brush = 0;
-    HFONT font = 0;
-    COLORREF text = RGB(0, 0, 0), bk = RGB(255, 255, 255);
-    int bk_mode = OPAQUE;
-    POINT pos{0, 0};
-    std::unique_ptr<region> clip;
-};
+namespace gdi_in {
 
 std::mutex stock_lock;
 HGDIOBJ stock[18];
@@ -59,7 +27,6 @@ std::deque<std::string> call_log;
 bool log_on = true;
 constexpr size_t CALL_LOG_LIMIT = 10000;  // the oldest entries go first
 
-void log_call(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_call(const char* fmt, ...) {
     if (!log_on) return;
     char buf[256];
@@ -70,16 +37,6 @@ void log_call(const char* fmt, ...) {
     if (call_log.size() >= CALL_LOG_LIMIT) call_log.pop_front();
     call_log.emplace_back(buf);
 }
-
-uint32_t pixel_of(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-COLORREF colour_of(uint32_t p) { return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16; }
-
-template <class T>
-T* rec(HANDLE h, handle_kind k) {
-    return static_cast<T*>(handle_record(h, k));
-}
-
-dc_rec* dc_of(HDC h) { return rec<dc_rec>(h, HK_DC); }
 
 // ---- span sets ----
 
@@ -205,7 +162,9 @@ void fill_bounded(dc_rec* d, int y, int x0, int x1, uint32_t px) {
     if (sy < d->bounds.top || sy >= d->bounds.bottom) return;
     int a = std::max(x0 + d->ox, int(d->bounds.left)), b = std::min(x1 + d->ox, int(d->bounds.right));
     if (a >= b) return;
-    std::fill_n(d->pixels->data() + size_t(sy) * size_t(d->width) + a, b - a, px);
+    uint32_t* row = d->pixels->data() + size_t(sy) * size_t(d->width);
+    if (d->rop_now == R2_COPYPEN) return (void)std::fill_n(row + a, b - a, px);
+    for (int x = a; x < b; x++) row[x] = rop2_apply(d->rop_now, px, row[x]);
 }
 
 // The same, also inside the clip region.
@@ -233,7 +192,7 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
     }
 }
 
-void fill_region(dc_rec* d, const region& g, uint32_t px, int dx = 0, int dy = 0) {
+void fill_region(dc_rec* d, const region& g, uint32_t px, int dx, int dy) {
     for (auto& r : g.rows)
         for (auto& s : r.second) fill_span(d, r.first + dy, s.first + dx, s.second + dx, px);
 }
@@ -246,12 +205,31 @@ void plot_pen(dc_rec* d, const pen_rec* p, int x, int y) {
     for (int r = 0; r < w; r++) fill_span(d, y - h0 + r, x - h0, x - h0 + w, px);
 }
 
+// On and off runs of the dashed styles, in pixels (times the width for a
+// geometric pen); 0 ends a list.
+const int dash_runs[5][7] = {{0}, {18, 6, 0}, {3, 3, 0}, {9, 6, 3, 6, 0}, {9, 3, 3, 3, 3, 3, 0}};
+
 void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1) {
     if (!pen_visible(p)) return;
+    with_rop2 rop(d);
     int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
+    int style = p->style & PS_STYLE_MASK;
+    // a wide cosmetic pen draws solid
+    const int* runs = style >= 1 && style <= 4 && (p->geometric || p->width <= 1) ? dash_runs[style] : nullptr;
+    int scale = p->geometric ? std::max(1, p->width) : 1, run = 0, left = runs ? runs[0] * scale : 0;
+    pen_rec gap{PS_SOLID, p->width, d->bk};
     while (x0 != x1 || y0 != y1) {  // the last pixel is not drawn
-        plot_pen(d, p, x0, y0);
+        if (runs) {
+            if (run % 2 == 0) plot_pen(d, p, x0, y0);
+            else if (d->bk_mode == OPAQUE) plot_pen(d, &gap, x0, y0);
+            if (--left == 0) {
+                run = runs[run + 1] ? run + 1 : 0;
+                left = runs[run] * scale;
+            }
+        } else {
+            plot_pen(d, p, x0, y0);
+        }
         int e2 = 2 * err;
         if (e2 >= dy) err += dy, x0 += sx;
         if (e2 <= dx) err += dx, y0 += sy;
@@ -263,8 +241,9 @@ void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1) {
 void shape(dc_rec* d, const region& outer, const region& inner) {
     const pen_rec* p = rec<pen_rec>(d->pen, HK_PEN);
     const brush_rec* b = rec<brush_rec>(d->brush, HK_BRUSH);
+    with_rop2 rop(d);
     bool outline = pen_visible(p);
-    if (b && !b->null) fill_region(d, outline ? inner : outer, pixel_of(b->color));
+    if (b && !b->null) brush_region(d, b, outline ? inner : outer);
     if (outline) fill_region(d, combine_regions(outer, inner, RGN_DIFF), pixel_of(p->color));
 }
 
@@ -326,6 +305,36 @@ uint8_t blend(unsigned s, unsigned d, unsigned sca, unsigned sa, bool per_pixel)
         v = (s * sca + d * (255 - sca) + 127) / 255;
     }
     return uint8_t(v > 255 ? 255 : v);
+}
+
+}  // namespace gdi_in
+
+namespace {
+
+// A rectangle with a solid pen and brush, copied without a clip region: its
+// inside and its four sides are filled as rows at once, with the same
+// pixels as the span path.
+bool plain_rectangle(dc_rec* d, const pen_rec* p, const brush_rec* b, int l, int t, int r, int bt, int w) {
+    if (d->clip || d->rop2 != R2_COPYPEN || (b && (b->hatch >= 0 || !b->pattern.empty()))) return false;
+    if (pen_visible(p) && (p->style & PS_STYLE_MASK) != PS_SOLID && (p->style & PS_STYLE_MASK) != PS_INSIDEFRAME)
+        return false;
+    auto fill = [d](int x0, int y0, int x1, int y1, uint32_t px) {
+        x0 = std::max(x0 + d->ox, int(d->bounds.left)), x1 = std::min(x1 + d->ox, int(d->bounds.right));
+        y0 = std::max(y0 + d->oy, int(d->bounds.top)), y1 = std::min(y1 + d->oy, int(d->bounds.bottom));
+        if (x0 < x1 && y0 < y1)
+            fill_rows(d->pixels->data() + size_t(y0) * size_t(d->width) + x0, size_t(x1 - x0), size_t(y1 - y0),
+                      size_t(d->width), px);
+    };
+    if (b && !b->null && (l + w < r - w) && (t + w < bt - w)) fill(l + w, t + w, r - w, bt - w, pixel_of(b->color));
+    if (w && l < r && t < bt) {
+        uint32_t px = pixel_of(p->color);
+        if (2 * w >= r - l || 2 * w >= bt - t) return fill(l, t, r, bt, px), true;
+        fill(l, t, r, t + w, px);
+        fill(l, bt - w, r, bt, px);
+        fill(l, t + w, l + w, bt - w, px);
+        fill(r - w, t + w, r, bt - w, px);
+    }
+    return true;
 }
 
 }  // namespace
@@ -555,7 +564,7 @@ int FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
     brush_rec* b = rec<brush_rec>(brush, HK_BRUSH);
     if (!d || !g || !b) return 0;
     log_call("FillRgn(%lx)", static_cast<unsigned long>(rgn));
-    if (!b->null) fill_region(d, *g, pixel_of(b->color));
+    brush_region(d, b, *g);
     return 1;
 }
 
@@ -589,11 +598,16 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return colour_of((*d->pixels)[size_t(sy) * size_t(d->width) + sx]);
 }
 
+// The current position is kept in logical units.
 int MoveToEx(HDC dc, int x, int y, POINT* old) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
     if (old) *old = d->pos;
     d->pos = {x, y};
+    if (d->in_path) {
+        path_close_figure(d);
+        d->figure.push_back(to_device(d, x, y));
+    }
     return 1;
 }
 
@@ -601,8 +615,14 @@ int LineTo(HDC dc, int x, int y) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
     log_call("LineTo(%d,%d,%d,%d)", d->pos.x, d->pos.y, x, y);
-    line(d, rec<pen_rec>(d->pen, HK_PEN), d->pos.x, d->pos.y, x, y);
+    POINT a = to_device(d, d->pos.x, d->pos.y), b = to_device(d, x, y);
     d->pos = {x, y};
+    if (d->in_path) {
+        if (d->figure.empty()) d->figure.push_back(a);
+        d->figure.push_back(b);
+        return 1;
+    }
+    line(d, rec<pen_rec>(d->pen, HK_PEN), a.x, a.y, b.x, b.y);
     return 1;
 }
 
@@ -610,8 +630,15 @@ int Polyline(HDC dc, const POINT* p, int n) {
     dc_rec* d = dc_of(dc);
     if (!d || n < 2) return 0;
     log_call("Polyline(%d)", n);
+    std::vector<POINT> q(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) q[size_t(i)] = to_device(d, p[i].x, p[i].y);
+    if (d->in_path) {
+        path_close_figure(d);
+        d->figure = q;
+        return 1;
+    }
     const pen_rec* pen = rec<pen_rec>(d->pen, HK_PEN);
-    for (int i = 0; i + 1 < n; i++) line(d, pen, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
+    for (int i = 0; i + 1 < n; i++) line(d, pen, q[i].x, q[i].y, q[i + 1].x, q[i + 1].y);
     return 1;
 }
 
@@ -619,10 +646,16 @@ int Polygon(HDC dc, const POINT* p, int n) {
     dc_rec* d = dc_of(dc);
     if (!d || n < 2) return 0;
     log_call("Polygon(%d)", n);
+    std::vector<POINT> q(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) q[size_t(i)] = to_device(d, p[i].x, p[i].y);
+    if (d->in_path) return path_add_region(d, polygon_region(q.data(), n)), 1;
     const brush_rec* b = rec<brush_rec>(d->brush, HK_BRUSH);
-    if (b && !b->null) fill_region(d, polygon_region(p, n), pixel_of(b->color));
+    if (b && !b->null) {
+        with_rop2 rop(d);
+        brush_region(d, b, polygon_region(q.data(), n));
+    }
     const pen_rec* pen = rec<pen_rec>(d->pen, HK_PEN);
-    for (int i = 0; i < n; i++) line(d, pen, p[i].x, p[i].y, p[(i + 1) % n].x, p[(i + 1) % n].y);
+    for (int i = 0; i < n; i++) line(d, pen, q[i].x, q[i].y, q[(i + 1) % n].x, q[(i + 1) % n].y);
     return 1;
 }
 
@@ -630,8 +663,12 @@ int Rectangle(HDC dc, int l, int t, int r, int b) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
     log_call("Rectangle(%d,%d,%d,%d)", l, t, r, b);
+    POINT a = to_device(d, l, t), z = to_device(d, r, b);
+    l = std::min(a.x, z.x), r = std::max(a.x, z.x), t = std::min(a.y, z.y), b = std::max(a.y, z.y);
+    if (d->in_path) return path_add_region(d, rect_region(l, t, r, b)), 1;
     const pen_rec* p = rec<pen_rec>(d->pen, HK_PEN);
-    int w = pen_visible(p) ? p->width : 0;
+    int w = pen_inside_width(p);
+    if (plain_rectangle(d, p, rec<brush_rec>(d->brush, HK_BRUSH), l, t, r, b, w)) return 1;
     shape(d, rect_region(l, t, r, b), rect_region(l + w, t + w, r - w, b - w));
     return 1;
 }
@@ -640,8 +677,10 @@ int Ellipse(HDC dc, int l, int t, int r, int b) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
     log_call("Ellipse(%d,%d,%d,%d)", l, t, r, b);
-    const pen_rec* p = rec<pen_rec>(d->pen, HK_PEN);
-    int w = pen_visible(p) ? p->width : 0;
+    POINT a = to_device(d, l, t), z = to_device(d, r, b);
+    l = std::min(a.x, z.x), r = std::max(a.x, z.x), t = std::min(a.y, z.y), b = std::max(a.y, z.y);
+    if (d->in_path) return path_add_region(d, ellipse_region(l, t, r, b)), 1;
+    int w = pen_inside_width(rec<pen_rec>(d->pen, HK_PEN));
     shape(d, ellipse_region(l, t, r, b), ellipse_region(l + w, t + w, r - w, b - w));
     return 1;
 }
@@ -653,6 +692,10 @@ int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
     log_call("FillRect(%d,%d,%d,%d)", r->left, r->top, r->right, r->bottom);
     if (b->null) return 1;
     uint32_t px = pixel_of(b->color);
+    if (b->hatch >= 0 || !b->pattern.empty()) {
+        region box = rect_region(r->left, r->top, r->right, r->bottom);
+        return brush_region(d, b, box), 1;
+    }
     if (d->clip) {
         for (int y = r->top; y < r->bottom; y++) fill_span(d, y, r->left, r->right, px);
         return 1;
@@ -668,9 +711,13 @@ int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
 int BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_t rop) {
     dc_rec* d = dc_of(dst);
     if (!d || w < 0 || h < 0) return 0;
-    bool uses_source = rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT || rop == NOTSRCCOPY;
-    bool known = uses_source || rop == DSTINVERT || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
-    if (!known) return 0;
+    // the named three-operand codes; the source is read when the code depends on it
+    static const uint32_t named[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY, DSTINVERT, PATCOPY,
+                                     BLACKNESS, WHITENESS, PATINVERT, MERGECOPY, MERGEPAINT, NOTSRCERASE,
+                                     SRCERASE, PATPAINT, DSTXNORSRC};
+    if (std::find(std::begin(named), std::end(named), rop) == std::end(named)) return 0;
+    unsigned table = rop >> 16 & 0xFF;
+    bool uses_source = (table >> 2 ^ table) & 0x33;
     dc_rec* s = uses_source ? dc_of(src) : nullptr;
     if (uses_source && !s) return 0;
     log_call("BitBlt(%d,%d,%d,%d,%d,%d,%08x)", x, y, w, h, sx, sy, rop);
@@ -696,18 +743,7 @@ int BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_
             uint32_t sp = rows[size_t(r)][size_t(c)];
             COLORREF cur = GetPixel(dst, x + c, y + r);
             uint32_t dp = cur == CLR_INVALID ? 0 : pixel_of(cur);
-            uint32_t out;
-            switch (rop) {
-                case SRCCOPY: out = sp; break;
-                case SRCPAINT: out = sp | dp; break;
-                case SRCAND: out = sp & dp; break;
-                case SRCINVERT: out = sp ^ dp; break;
-                case NOTSRCCOPY: out = ~sp; break;
-                case DSTINVERT: out = ~dp; break;
-                case PATCOPY: out = pat; break;
-                case BLACKNESS: out = 0; break;
-                default: out = 0xFFFFFF; break;
-            }
+            uint32_t out = rop == SRCCOPY ? sp : gdi_rop3(rop, pat, sp, dp);
             // only a plain copy carries the source's alpha byte
             fill_span(d, y + r, x + c, x + c + 1, rop == SRCCOPY ? out : out & 0xFFFFFF);
         }
@@ -740,7 +776,7 @@ int TextOutW(HDC dc, int x, int y, const char16_t* text, int n) {
     dc_rec* d = dc_of(dc);
     if (!d || n < 0) return 0;
     log_call("TextOut(%d,%d,%d)", x, y, n);
-    paint_text(d, x, y, text, n);
+    text_out(d, x, y, text, n);
     return 1;
 }
 

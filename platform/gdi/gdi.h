@@ -31,7 +31,7 @@ struct RECT {
 constexpr COLORREF RGB(int r, int g, int b) { return COLORREF(r & 255) | COLORREF(g & 255) << 8 | COLORREF(b & 255) << 16; }
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
-// Pens: solid or null; other styles draw solid. Width below 1 is 1.
+// Pens: solid, null or dashed (gdi_shapes.h). Width below 1 is 1.
 constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5;
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);

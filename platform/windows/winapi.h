@@ -177,6 +177,7 @@ constexpr int COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_WINDOW = 5, COLOR
               COLOR_BTNTEXT = 18, COLOR_COUNT = 31;
 COLORREF GetSysColor(int index);
 constexpr int LOGPIXELSX = 88, LOGPIXELSY = 90, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12;
+constexpr int ASPECTX = 40, ASPECTY = 42, ASPECTXY = 44;  // square pixels: the aspect is 1
 int GetDeviceCaps(HDC dc, int index);
 
 // ---- messages ----

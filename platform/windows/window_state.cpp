@@ -88,6 +88,9 @@ int GetDeviceCaps(HDC, int index) {
         case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
         case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
         case BITSPIXEL: return 32;
+        case ASPECTX:
+        case ASPECTY: return 36;
+        case ASPECTXY: return 51;
         default: return 0;
     }
 }

@@ -1,0 +1,152 @@
+// A graphical object's Coord changed by ⎕WS: its Points, Size and Radius are
+// rewritten into the new system through the parent's pixels, so that it
+// stays where it was; each value keeps its shape and holds floats.
+#include <vector>
+
+#include "coords.h"
+#include "gfx_objects.h"
+#include "gui_model.h"
+
+namespace {
+
+std::vector<double> numbers;  // the value's numbers in walk order, converted in place
+size_t next_number;
+
+bool simple(word v) { return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY; }
+
+// A nested pair of simple vectors: (Y values)(X values).
+bool yx_pair(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY && gui_count(v) == 2 &&
+           simple(gui_items(v)[0]) && simple(gui_items(v)[1]);
+}
+
+// axis: 0 pairs (y x alternating), 1 along x, 2 along y; the first pass
+// collects with the axis of each number, coded as 1 x and 2 y.
+std::vector<int> axes;
+
+void collect(word v, int axis) {
+    if (simple(v)) {
+        for (uint64_t i = 0, n = gui_count(v); i < n; i++) {
+            numbers.push_back(gui_num_at(v, i));
+            axes.push_back(axis ? axis : (i % 2 ? 1 : 2));
+        }
+        return;
+    }
+    if (axis == 0 && yx_pair(v)) {
+        collect(gui_items(v)[0], 2);
+        collect(gui_items(v)[1], 1);
+        return;
+    }
+    for (uint64_t i = 0, n = gui_count(v); i < n; i++) collect(gui_items(v)[i], axis);
+}
+
+// The new value with the shape of the one held in `from`, filled in walk order.
+pocket* rebuild(temps_node* from) {
+    pocket* src = as_pocket(from->pocket);
+    if (pocket_kind_of(src) == KIND_SIMPLE_ARRAY) {
+        pocket* out = pocket_alloc_shaped(ET_FLOAT64, pocket_rank(src), pocket_shape(src));
+        double* d = static_cast<double*>(pocket_data(out));
+        for (uint64_t i = 0, n = pocket_element_count(out); i < n; i++) d[i] = numbers[next_number++];
+        return out;
+    }
+    temps_node out;
+    temps_push(&out, pocket_alloc_shaped(ET_NESTED, pocket_rank(src), pocket_shape(as_pocket(from->pocket))));
+    uint64_t n = pocket_element_count(as_pocket(out.pocket));
+    for (uint64_t i = 0; i < n; i++) gui_items(out.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (uint64_t i = 0; i < n; i++) {
+        temps_node item;
+        temps_push(&item, add_ref(as_pocket(gui_items(from->pocket)[i])));
+        pocket* made = rebuild(&item);
+        temps_pop(&item);
+        release_slot(&item.pocket);
+        word* cell = &gui_items(out.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(made);
+    }
+    temps_pop(&out);
+    return as_pocket(out.pocket);
+}
+
+double to_pixels(double v, const coord_frame& f, int mode, bool x, bool length) {
+    double ext = x ? f.extent.right - f.extent.left : f.extent.bottom - f.extent.top;
+    double lo = x ? f.x0 : f.y0, hi = x ? f.x1 : f.y1;
+    switch (mode) {
+        case CM_PROP: return ext * v / 100;
+        case CM_USER: return (v - (length ? 0 : lo)) * ext / (hi - lo);
+        case CM_SCALED: return dpi_scaling_on() ? v * dpi_percent() / 100 : v;
+        default: return v;
+    }
+}
+
+double from_pixels(double p, const coord_frame& f, int mode, bool x, bool length) {
+    double ext = x ? f.extent.right - f.extent.left : f.extent.bottom - f.extent.top;
+    double lo = x ? f.x0 : f.y0, hi = x ? f.x1 : f.y1;
+    switch (mode) {
+        case CM_PROP: return ext ? p * 100 / ext : p;
+        case CM_USER: return ext ? (hi - lo) * p / ext + (length ? 0 : lo) : p;
+        case CM_SCALED: return dpi_scaling_on() ? p * 100 / dpi_percent() : p;
+        default: return p;
+    }
+}
+
+double convert(double v, const coord_frame& f, int from, int to, bool x, bool length) {
+    return from_pixels(to_pixels(v, f, from, x, length), f, to, x, length);
+}
+
+}  // namespace
+
+void gfx_change_coord_data(int cls, int parent, int from, int to, const bool which[3], gfx_data* d) {
+    if (from == to || from == CM_CELL || to == CM_CELL) return;
+    coord_frame f;
+    gui_coord_frame(parent, &f);
+    auto pairs = [&](gfx_pairs& ps, bool length) {
+        for (auto& q : ps) q = {convert(q[0], f, from, to, false, length), convert(q[1], f, from, to, true, length)};
+    };
+    auto singles = [&](gfx_list& l, bool x) {
+        for (double& v : l.nums) v = convert(v, f, from, to, x, true);
+        for (auto& it : l.items)
+            for (double& v : it) v = convert(v, f, from, to, x, true);
+    };
+    if (which[0])
+        for (auto& set : d->points) pairs(set, false);
+    if (which[1]) {
+        if (cls == GC_MARKER) singles(d->marker_size, false);
+        else pairs(d->size, true);
+    }
+    if (which[2]) {
+        if (cls == GC_CIRCLE) singles(d->circle_radius, true);
+        else pairs(d->radius_pairs, true);
+    }
+}
+
+void gfx_change_coord(int n, int from, int to) {
+    if (from == to || from == CM_CELL || to == CM_CELL) return;
+    int32_t* h = gui_head(n);
+    if (!h) return;
+    int cls = h[H_CLASS], parent = h[H_PARENT];
+    coord_frame f;
+    gui_coord_frame(parent, &f);
+    static const int points = gfx_id(u"Points"), radius = gfx_id(u"Radius");
+    struct prop {
+        int id, axis;
+        bool length;
+    } props[3] = {{points, 0, false}, {GID_SIZE, cls == GC_MARKER ? 2 : 0, true}, {radius, cls == GC_CIRCLE ? 1 : 0, true}};
+    for (const prop& p : props) {
+        word v = gui_other_value(n, p.id);
+        if (!v || !gui_count(v)) continue;
+        numbers.clear();
+        axes.clear();
+        collect(v, p.axis);
+        for (size_t i = 0; i < numbers.size(); i++) {
+            bool x = axes[i] == 1;
+            numbers[i] = from_pixels(to_pixels(numbers[i], f, from, x, p.length), f, to, x, p.length);
+        }
+        temps_node hold;
+        temps_push(&hold, add_ref(as_pocket(gui_other_value(n, p.id))));
+        next_number = 0;
+        pocket* made = rebuild(&hold);
+        temps_pop(&hold);
+        release_slot(&hold.pocket);
+        gui_other_store(n, p.id, made);
+    }
+}

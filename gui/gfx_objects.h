@@ -1,0 +1,90 @@
+// Graphical objects (Poly, Ellipse, Circle, Text, Rect, Marker): their
+// values read out of the workspace, checked on a scratch copy before a
+// ⎕WC or ⎕WS takes effect, turned into pixels of their parent, drawn in
+// OnTop order and hit by exact regions.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../platform/gdi/gdi.h"
+#include "../platform/windows/winapi.h"
+#include "pocket.h"
+
+constexpr int GC_POLY = 18, GC_ELLIPSE = 19, GC_CIRCLE = 20, GC_GTEXT = 21, GC_RECT = 22, GC_MARKER = 23;
+inline bool gfx_is_graphical(int cls) { return cls >= GC_POLY && cls <= GC_MARKER; }
+
+// A numeric or colour value as given: absent, simple numbers, or nested items.
+struct gfx_list {
+    int kind = 0;  // 0 absent, 1 simple, 2 nested vector, 3 nested scalar
+    bool scalar = false;
+    std::vector<double> nums;                // kind 1
+    std::vector<std::vector<double>> items;  // kinds 2 and 3
+};
+typedef std::vector<std::array<double, 2>> gfx_pairs;  // (y, x)
+
+// Everything one object draws from, in its own units.
+struct gfx_data {
+    bool has_points = false, multi = false;
+    std::vector<gfx_pairs> points;  // one set, or one per item of nested Points
+    bool has_size = false, has_radius = false;
+    gfx_pairs size, radius_pairs;  // Rect and Ellipse Size, Rect Radius
+    gfx_list marker_size, circle_radius;
+    gfx_list fcol, bcol, fillcol, lstyle, lwidth, fstyle, start, end, arcmode, halign, valign, style;
+    bool has_text = false;
+    int text_kind = 0;  // 1 vector, 2 scalar, 3 matrix, 4 nested
+    std::vector<std::vector<std::u16string>> texts;  // items, each its lines
+    int ontop = 0, radius_mode = 0;
+};
+
+// Property ids the module keeps.
+enum : int {
+    GID_TEXT = 15, GID_STYLE = 18, GID_SIZE = 19, GID_FCOL = 27, GID_BCOL = 28,
+};
+int gfx_id(const char16_t* name);
+
+// Reads one property's value into d (signals DOMAIN, RANK, LENGTH with "grafx").
+void gfx_read_value(int cls, int id, word v, gfx_data* d);
+void gfx_clear_value(int id, gfx_data* d);
+
+// One object measured or drawn: its items in pixels, per-item checks done.
+struct gfx_frame {
+    double width, height, x0, x1, y0, y1;  // the parent's area and User ranges
+    int coord;                             // Prop, User, ScaledPixel or RealPixel
+    int dpi;                               // percentage for ScaledPixel, 0 when off
+};
+// Checks every value against the item count and converts every coordinate:
+// the item count; signals the first fault, LIMIT ERROR for a coordinate out
+// of the 32-bit range. With dc, draws; the region of the items in *region.
+// A repaint of checked values skips the checks and clamps coordinates.
+int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region, bool active, bool repaint);
+// The per-item colour of Part's record: kind byte and RGB.
+COLORREF gfx_colour(const gfx_list& l, int i, int count, COLORREF otherwise, bool* given);
+double gfx_number(const gfx_list& l, int i, int count, double otherwise);
+
+// The object's Points, Size and Radius rewritten from one Coord to another
+// through its parent's pixels (Cell is left alone).
+void gfx_change_coord(int n, int from, int to);
+// The same on values read out (Points, Size, Radius as which says).
+void gfx_change_coord_data(int cls, int parent, int from, int to, const bool which[3], gfx_data* d);
+
+// One axis of a Grid as the Cell walk reads it: the widths (or heights) of
+// its columns (rows), the first visible one, and the pixel offset of column
+// 0's edge that positions are measured from.
+struct gfx_grid_axis {
+    std::vector<int> sizes;
+    int first = 0;
+    double leading = 0;
+};
+// A pixel position of the parent in Cell units; false (the value to stay as
+// it was) when the walk meets no cell of any size.
+bool gfx_pixel_to_cell(const gfx_grid_axis& axis, double pixel, double* cell);
+// A length of pixels from the item's own point at offset base, in Cell units.
+bool gfx_pixel_length_to_cells(const gfx_grid_axis& axis, double base, double length, double* cells);
+
+void gfx_objects_install();
+// Paints the graphical children of object n into its window w.
+void gfx_paint_children(int n, HWND w);
+// The graphical child of n whose region holds (x, y) of n's client area, topmost first; 0 when none.
+int gfx_child_at(int n, int x, int y);
