@@ -20,6 +20,7 @@
 #include "error.h"
 #include "evaluator.h"
 #include "event.h"
+#include "exec.h"
 #include "extfn.h"
 #include "heap.h"
 #include "idlewait.h"
@@ -588,10 +589,19 @@ void external_call_dispatch() {
             if (ticket) aplmon_leave(ticket);
             break;
         }
-        case ECK_COM:
+        case ECK_COM: {
             if (!com_member_call_hook) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+            // the walk's next token waits aside while the member runs, so
+            // that an error is placed as for a function under a frame
+            temps_node next;
+            temps_push(&next, nullptr);
+            next.pocket = next_token_register;
+            next_token_register = 0;
             com_member_call_hook();
+            temps_pop(&next);
+            next_token_register = next.pocket;
             break;
+        }
         // GUI methods and .NET members have no objects of this kind in this
         // build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);

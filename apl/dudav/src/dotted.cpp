@@ -738,7 +738,9 @@ pocket* item_symbol(int index, pocket* from) {
 // it; the frame goes.
 int bound_member_function(uint64_t left_start) {
     word fn = next_token_register;
-    if (current_space() != space_of_ref(frame_payload(si_top())[0]) && fn && !is_space_bound_function(fn)) {
+    // an outside object's member carries its object: nothing to bind
+    if (current_space() != space_of_ref(frame_payload(si_top())[0]) && fn && !is_space_bound_function(fn) &&
+        !is_outside_member_function(fn)) {
         bool waiting = is_token_pocket(fn) && !(as_pocket(fn)->flags & TP_CLOSED_FLAG) && tp_word(fn, TP_CODE) &&
                        !tp_word(fn, TP_LEFT);
         word* b = getspace(6);
