@@ -113,11 +113,11 @@ void scroll_region(term_screen* s, out_buffer* b, int top, int bottom, bool up) 
     for (size_t c = 0; c < w; c++) fresh[c] = BLANK;
 }
 
-void scroll_pass(term_screen* s, out_buffer* b) {
+// Marks in done (one per row) the rows it has brought up to date; screens too
+// large for the comparison of every row pair are left to the row pass.
+void scroll_pass(term_screen* s, out_buffer* b, uint8_t* done) {
     int R = s->rows;
     if (R > SCROLL_MAX_ROWS || long(R) * s->cols > SCROLL_MAX_CELLS || R < 2) return;
-    bool* done = static_cast<bool*>(calloc(size_t(R), sizeof(bool)));
-    if (!done) return;
     // upward moves: new rows d … e − 1 are old rows d + 1 … e
     for (int i = 0; i < R;) {
         int d = i;
@@ -149,7 +149,6 @@ void scroll_pass(term_screen* s, out_buffer* b) {
         }
         i = d + 1;
     }
-    free(done);
 }
 
 bool alloc_cells(term_screen* s, int rows, int cols) {
@@ -250,6 +249,7 @@ size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
     // the caret is hidden while cells are written, so that it does not flicker
     if (s->shown_visible != 0) put_str(&b, "\x1b[?25l");
     s->shown_visible = 0;
+    bool was_shown = s->shown_valid;
     if (!s->shown_valid) {
         put_str(&b, "\x1b[0m\x1b[H\x1b[2J");
         s->pen = BLANK;
@@ -258,10 +258,12 @@ size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
         size_t n = size_t(s->rows) * size_t(s->cols);
         for (size_t i = 0; i < n; i++) s->shown[i] = BLANK;
         s->shown_valid = true;
-    } else {
-        scroll_pass(s, &b);
     }
+    // a row the scroll pass settled is not compared again
+    uint8_t* settled = static_cast<uint8_t*>(calloc(size_t(s->rows) + 1, 1));
+    if (settled && was_shown) scroll_pass(s, &b, settled);
     for (int r = 0; r < s->rows; r++) {
+        if (settled && settled[r]) continue;
         term_cell* want = s->wanted + size_t(r) * size_t(s->cols);
         term_cell* have = s->shown + size_t(r) * size_t(s->cols);
         // a wide character shown whose right half changes is gone as a whole
@@ -317,6 +319,7 @@ size_t term_screen_flush(term_screen* s, term_writer w, void* context) {
         put_str(&b, "\x1b[?25h");
         s->shown_visible = 1;
     }
+    free(settled);
     flush_out(&b);
     return written;
 }

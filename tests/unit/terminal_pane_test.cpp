@@ -243,6 +243,40 @@ TEST(TerminalScreen, RowsMovedByOneAreScrolled) {
     }
 }
 
+// Screens past 128 rows or 16384 cells skip the scroll pass: rows moved by
+// one are written row by row; a screen refreshed against what it shows
+// writes nothing.
+TEST(TerminalScreen, LargeScreensAreComparedRowByRow) {
+    struct {
+        int rows, cols;
+        bool scrolled;
+    } cases[] = {{129, 10, false}, {100, 200, false}, {128, 10, true}};
+    for (auto& c : cases) {
+        term_screen s;
+        ASSERT_TRUE(term_screen_init(&s, c.rows, c.cols));
+        std::string out;
+        auto paint = [&](int shift) {
+            for (int r = 0; r < c.rows; r++) {
+                std::u32string t = U"row" + std::u32string(1, char32_t(U'A' + (r + shift) % 26));
+                term_screen_put_row(&s, r, t.data(), t.size(), TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0);
+            }
+        };
+        paint(0);
+        term_screen_caret(&s, 0, 0, CARET_BAR, false);
+        term_screen_flush(&s, append, &out);
+        out.clear();
+        EXPECT_EQ(term_screen_flush(&s, append, &out), 0u) << c.rows;
+        paint(1);
+        out.clear();
+        size_t written = term_screen_flush(&s, append, &out);
+        std::string region = ";" + std::to_string(c.rows) + "r";
+        EXPECT_EQ(out.find(region) != std::string::npos, c.scrolled) << c.rows << "x" << c.cols;
+        if (c.scrolled) EXPECT_EQ(written, 4u) << "only the row scrolled in";
+        else EXPECT_GE(written, size_t(c.rows)) << c.rows << "x" << c.cols;
+        term_screen_free(&s);
+    }
+}
+
 }  // namespace
 
 }  // namespace terminal_pane_test
