@@ -9,6 +9,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/image_arrays.h"
 #include "../../gui/image_objects.h"
+#include "../../platform/gdi/gdi_icons.h"
 #include "test_support.h"
 
 namespace bitmap_drawing_test {
@@ -107,6 +108,33 @@ TEST_F(BitmapDrawing, A32BitPictureStays32Bits) {
     bitmap_store_drawn(n, s);
     DeleteObject(s);
     EXPECT_EQ(depth(n), 32);
+}
+
+TEST_F(BitmapDrawing, AnIconObjectGivesAnIconHandleOfItsPictureAndMask) {
+    const gui_class_hook* h = gui_class_hook_of(26);
+    pocket* bits = matrix(ET_INT32, 1, 2, {1, 0});
+    pocket* mask = pocket_alloc_matrix(ET_BOOLEAN, 1, 2);
+    static_cast<uint8_t*>(pocket_data(mask))[0] = 0x40;   // the second pixel transparent
+    h->stage(-1, 0);
+    h->stage(47, as_word(bits));
+    h->stage(49, as_word(mask));
+    h->commit(0);
+    int n = gui_new_record(26, 1, nullptr);
+    h->created(n);
+    test_support::release(bits);
+    test_support::release(mask);
+    HICON icon = image_object_icon(n);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(image_object_icon(n), icon) << "made once";
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, 2, 1);
+    SelectObject(dc, canvas);
+    SetPixel(dc, 1, 0, RGB(1, 2, 3));
+    DrawIconEx(dc, 0, 0, icon, 0, 0, 0, 0, 3);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255)) << "index 1 of the screen table";
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(1, 2, 3)) << "masked";
+    DeleteDC(dc);
+    DeleteObject(canvas);
 }
 
 }  // namespace bitmap_drawing_test
