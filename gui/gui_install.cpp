@@ -34,6 +34,9 @@ void image_objects_install();
 void clipboard_object_install();
 void printer_objects_install();
 void image_lists_install();
+void image_objects_reset();
+void image_lists_reset();
+void printer_objects_reset();
 
 gui_session_operations gui_session_ops = {};
 
@@ -100,6 +103,9 @@ void workspace_events(uint32_t code) {
             deferred_actions_reset();
             gui_reset_events();
             gui_fonts_reset();
+            image_objects_reset();
+            image_lists_reset();
+            printer_objects_reset();
             // a loaded workspace's objects get windows of this process
             if (code == EVENT_NEW_WORKSPACE) gui_windows_after_load();
             else gui_windows_reset();

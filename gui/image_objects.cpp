@@ -659,6 +659,14 @@ void bitmap_store_drawn(int n, HBITMAP drawn) {
     s->dib = d;
 }
 
+void image_objects_reset() {
+    for (image_slot& s : slots) slot_free(&s);
+    slots.clear();
+    slot_free(&made);
+    if (bytes_picture) GlobalFree(bytes_picture);
+    bytes_picture = 0;
+}
+
 void image_objects_install() {
     gui_class_hook_set(GC_BITMAP, &bitmap_row);
     gui_class_hook_set(GC_ICON, &icon_row);

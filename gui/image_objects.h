@@ -21,3 +21,5 @@ HICON image_object_icon(int n);
 HBITMAP bitmap_object_surface(int n);
 void bitmap_store_drawn(int n, HBITMAP drawn);
 void image_objects_install();
+// The workspace went: every picture goes with it.
+void image_objects_reset();

@@ -22,6 +22,11 @@ struct BitmapDrawing : ::testing::Test {
         gui_table_check();
         image_objects_install();
     }
+    // the pictures go with the objects the tests made
+    void TearDown() override {
+        for (int n = 2; n < gui_object_limit(); n++)
+            if (int32_t* h = gui_head(n)) gui_class_hook_of(h[H_CLASS])->destroyed(n);
+    }
     // A Bitmap made as ⎕WC makes it from Bits (ids 47) with a CMap (48).
     int bitmap(pocket* bits, pocket* cmap) {
         const gui_class_hook* h = gui_class_hook_of(25);
