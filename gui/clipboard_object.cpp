@@ -363,5 +363,8 @@ const gui_class_hook clipboard_row = {stage, commit, nullptr, get, nullptr, null
 
 void clipboard_object_install() {
     rtf_format();
+    // what lies on the clipboard when the process ends is freed with it
+    static bool at_exit = false;
+    if (!at_exit) at_exit = !atexit(clipboard_reset);
     gui_class_hook_set(GC_CLIPBOARD, &clipboard_row);
 }

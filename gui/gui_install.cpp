@@ -45,6 +45,9 @@ void image_objects_install();
 void clipboard_object_install();
 void printer_objects_install();
 void image_lists_install();
+void image_objects_reset();
+void image_lists_reset();
+void printer_objects_reset();
 
 gui_session_operations gui_session_ops = {};
 
@@ -112,6 +115,9 @@ void workspace_events(uint32_t code) {
             gui_reset_events();
             gui_fonts_reset();
             gui_menus_reset();
+            image_objects_reset();
+            image_lists_reset();
+            printer_objects_reset();
             // a loaded workspace's objects get windows of this process
             if (code == EVENT_NEW_WORKSPACE) {
                 gui_windows_after_load();

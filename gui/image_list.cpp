@@ -189,4 +189,9 @@ void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon) {
     }
 }
 
+void image_lists_reset() {
+    for (list_slot& s : slots) clear(&s);
+    slots.clear();
+}
+
 void image_lists_install() { gui_class_hook_set(GC_IMAGELIST, &list_row); }

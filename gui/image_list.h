@@ -13,3 +13,4 @@ void imagelist_size(int n, int* width, int* height);
 // holds (cut at the list's width), an Icon as one picture scaled to the size.
 void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon);
 void image_lists_install();
+void image_lists_reset();   // the workspace went

@@ -21,6 +21,8 @@
 #include "../platform/imaging/bmp_file.h"
 #include "../platform/imaging/codec.h"
 #include "../platform/imaging/scaler.h"
+#include "../platform/gdi/gdi_icons.h"
+#include "../platform/resources/resources.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ struct image_slot {
     HGLOBAL dib = 0, mask = 0;
     int hot_x = 0, hot_y = 0;
     bool live = false;
+    HICON icon = 0;   // made from dib and mask when first asked for
 };
 std::vector<image_slot> slots;   // by object number
 
@@ -48,6 +51,7 @@ HGLOBAL bytes_picture = 0;       // I-beam 2032's picture for the Bitmap it make
 std::vector<uint8_t> encoded;    // MakePNG's and MakeGIF's bytes, until copied
 
 void slot_free(image_slot* s) {
+    if (s->icon) DestroyIcon(s->icon);
     if (s->dib) GlobalFree(s->dib);
     if (s->mask) GlobalFree(s->mask);
     *s = image_slot{};
@@ -284,6 +288,8 @@ void create_picture(int cls, const temps_node* h) {
 void change_picture(int cls, int n, const temps_node* h) {
     image_slot* s = realise(n);
     if (!s) return;
+    // the handle made from the old picture goes; the next ask makes it anew
+    if (s->icon) DestroyIcon(s->icon), s->icon = 0;
     if (h[S_SIZE].pocket) {
         if (cls != GC_BITMAP) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
         scale_to(s, h[S_SIZE].pocket);
@@ -607,6 +613,28 @@ HGLOBAL image_object_mask(int n) {
     return s ? s->mask : 0;
 }
 
+HICON image_object_icon(int n) {
+    image_slot* s = realise(n);
+    int32_t* h = gui_head(n);
+    if (!s || !s->dib || !h || h[H_CLASS] == GC_BITMAP) return 0;
+    if (s->icon) return s->icon;
+    std::vector<uint32_t> px, mpx;
+    int w, hh, mw = 0, mh = 0;
+    bool ok = dib_to_argb(static_cast<uint8_t*>(GlobalLock(s->dib)), GlobalSize(s->dib), &px, &w, &hh);
+    GlobalUnlock(s->dib);
+    if (!ok) return 0;
+    if (!s->mask || !dib_to_argb(static_cast<uint8_t*>(GlobalLock(s->mask)), GlobalSize(s->mask), &mpx, &mw, &mh) ||
+        mw != w || mh != hh)
+        mpx.assign(px.size(), 0xFF000000);   // opaque
+    if (s->mask) GlobalUnlock(s->mask);
+    HBITMAP colour = CreateBitmap(w, hh, 1, 32, px.data()), mask = CreateBitmap(w, hh, 1, 32, mpx.data());
+    ICONINFO info{h[H_CLASS] == GC_ICON, uint32_t(s->hot_x), uint32_t(s->hot_y), mask, colour};
+    s->icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return s->icon;
+}
+
 HBITMAP bitmap_object_surface(int n) {
     HGLOBAL dib = image_object_dib(n);
     if (!dib) return 0;
@@ -629,6 +657,14 @@ void bitmap_store_drawn(int n, HBITMAP drawn) {
     if (!d) return;
     if (s->dib) GlobalFree(s->dib);
     s->dib = d;
+}
+
+void image_objects_reset() {
+    for (image_slot& s : slots) slot_free(&s);
+    slots.clear();
+    slot_free(&made);
+    if (bytes_picture) GlobalFree(bytes_picture);
+    bytes_picture = 0;
 }
 
 void image_objects_install() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../platform/gdi/gdi.h"
+#include "../platform/windows/window_extras.h"
 #include "../platform/imaging/dib.h"
 
 // The packed bitmap of a Bitmap (the colour picture of an Icon or Cursor),
@@ -11,9 +12,14 @@
 HGLOBAL image_object_dib(int n);
 // The transparency mask of an Icon or Cursor (1-bit, 1 = transparent), 0 when opaque.
 HGLOBAL image_object_mask(int n);
+// The icon or cursor handle of an Icon or Cursor object (made from its
+// picture and mask when first asked, owned by the object), 0 without a picture.
+HICON image_object_icon(int n);
 // Drawing on a Bitmap: a new 32-bit device bitmap holding its picture (the
 // caller deletes it), 0 when it has none; after drawing, the Bitmap takes the
 // drawn pixels as a 32-bit picture when it had 32 bits, else 24.
 HBITMAP bitmap_object_surface(int n);
 void bitmap_store_drawn(int n, HBITMAP drawn);
 void image_objects_install();
+// The workspace went: every picture goes with it.
+void image_objects_reset();

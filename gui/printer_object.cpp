@@ -495,4 +495,12 @@ pocket* printer_list_value() {
     return as_pocket(out.pocket);
 }
 
+void printer_objects_reset() {
+    for (size_t n = 0; n < slots.size(); n++) {
+        end_document(&slots[n]);
+        if (slots[n].dc) spooler_delete_dc(slots[n].dc);
+    }
+    slots.clear();
+}
+
 void printer_objects_install() { gui_class_hook_set(GC_PRINTER, &printer_row); }

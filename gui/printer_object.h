@@ -9,3 +9,4 @@ HDC printer_object_dc(int n);
 // the Printer has no device context.
 bool printer_begin_page(int n);
 void printer_objects_install();
+void printer_objects_reset();   // the workspace went: open jobs are printed

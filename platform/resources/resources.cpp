@@ -2,6 +2,8 @@
 // named cursors and icons, made once and shared.
 #include "resources.h"
 
+#include "../gdi/gdi_icons.h"
+
 #include <map>
 #include <string>
 
@@ -70,8 +72,9 @@ HICON LoadIconW(HMODULE module, const char16_t* name) {
                         std::size(PROGRAM_ICONS));
 }
 
-int DestroyCursor(HCURSOR c) { return handle_kind_of(c) == HK_CURSOR ? 1 : 0; }
-int DestroyIcon(HICON i) { return handle_kind_of(i) == HK_ICON ? 1 : 0; }
+// Icons and cursors made from bitmaps go with their records; shared ones stay.
+int DestroyCursor(HCURSOR c) { return gdi_icon_destroy(c) || handle_kind_of(c) == HK_CURSOR ? 1 : 0; }
+int DestroyIcon(HICON i) { return gdi_icon_destroy(i) || handle_kind_of(i) == HK_ICON ? 1 : 0; }
 
 HMODULE resource_library_load(const char16_t*) {
     last_error = ERROR_MOD_NOT_FOUND;
@@ -82,6 +85,7 @@ int resource_last_error() { return last_error; }
 
 std::u16string platform_resource_name(HANDLE h) {
     handle_kind k = handle_kind_of(h);
-    if (k != HK_CURSOR && k != HK_ICON) return u"";
-    return static_cast<resource_rec*>(handle_record(h, k))->name;
+    // icons made from bitmaps carry no record of ours
+    auto* r = k == HK_CURSOR || k == HK_ICON ? static_cast<resource_rec*>(handle_record(h, k)) : nullptr;
+    return r ? r->name : u"";
 }

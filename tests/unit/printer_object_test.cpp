@@ -26,6 +26,8 @@ struct PrinterJobs : ::testing::Test {
         spooler_reset();
     }
     void TearDown() override {
+        for (int n = 2; n < gui_object_limit(); n++)
+            if (int32_t* h = gui_head(n); h && h[H_CLASS] == 24) gui_class_hook_of(24)->destroyed(n);
         unsetenv("TAVREL_PRINTERS");
         unsetenv("TAVREL_PRINT_FOLDER");
     }
