@@ -85,7 +85,7 @@ void draw_into_bitmap(int n, int parent, int coord) {
     f.width = w, f.height = h;
     slot& s = slots[size_t(n)];
     // nothing is hit in a picture: no region is kept
-    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, true, true);
+    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, active_of(n), true);
     SelectObject(dc, old);
     DeleteDC(dc);
     bitmap_store_drawn(parent, surface);
@@ -220,6 +220,18 @@ pocket* gfx_get(int n, int id) {
     if (id == ontop) return int_scalar_from_i64(0);
     if (id == radius) return cls == GC_RECT ? pair_value(0, 0) : int_scalar_from_i64(0);
     if (id == GID_STYLE && cls == GC_MARKER) return int_scalar_from_i64(0);
+    if (id == GID_SIZE && cls == GC_MARKER) {
+        // without a Size a marker is as high as "W" in the default font
+        HDC dc = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE w{0, 0};
+        GetTextExtentPoint32W(dc, u"W", 1, &w);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        double xe = 0, ye = 0;
+        gui_pixel_size_to_object(n, w.cx, w.cy, &xe, &ye);
+        return float_scalar(std::fabs(ye));
+    }
     static const int zero_ids[] = {gfx_id(u"Start"), gfx_id(u"End"), gfx_id(u"ArcMode"), gfx_id(u"LStyle"),
                                    gfx_id(u"HAlign")};
     for (int z : zero_ids)
