@@ -436,6 +436,7 @@ void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {
 void draw_texts(const gfx_data& d, int count, HDC dc, HRGN region, bool active) {
     const gfx_pairs& pts = d.points[0];
     HDC m = dc ? dc : CreateCompatibleDC(0);
+    HGDIOBJ old_font = frame->font ? SelectObject(m, frame->font) : 0;
     TEXTMETRICW tm{};
     GetTextMetricsW(m, &tm);
     for (int i = 0; i < count; i++) {
@@ -477,6 +478,7 @@ void draw_texts(const gfx_data& d, int count, HDC dc, HRGN region, bool active) 
         }
         if (region) add_region(region, CreateRectRgn(x, y, x + w + !active, y + h + !active));
     }
+    if (old_font) SelectObject(m, old_font);
     if (!dc) DeleteDC(m);
 }
 

@@ -10,6 +10,7 @@
 #include "coords.h"
 #include "error.h"
 #include "gui_class_hooks.h"
+#include "gui_fonts.h"
 #include "gui_model.h"
 #include "image_objects.h"
 
@@ -55,6 +56,12 @@ void frame_of(int parent, int coord, gfx_frame* f) {
     f->x0 = cf.x0, f->x1 = cf.x1, f->y0 = cf.y0, f->y1 = cf.y1;
     f->coord = coord;
     f->dpi = dpi_scaling_on() ? dpi_percent() : 0;
+    f->font = 0;
+}
+
+// A Text object's font: its own, the Font object it names, else its parent's.
+void text_font(int n, gfx_frame* f) {
+    if (gui_head(n) && gui_head(n)[H_CLASS] == GC_GTEXT) f->font = object_font(n);
 }
 
 bool active_of(int n) {
@@ -82,6 +89,7 @@ void draw_into_bitmap(int n, int parent, int coord) {
     HGDIOBJ old = SelectObject(dc, surface);
     gfx_frame f;
     frame_of(parent, coord, &f);
+    text_font(n, &f);
     f.width = w, f.height = h;
     slot& s = slots[size_t(n)];
     // nothing is hit in a picture: no region is kept
@@ -306,6 +314,7 @@ void gfx_paint_children(int n, HWND w) {
         int32_t* h = gui_head(k);
         gfx_frame f;
         frame_of(n, coord_for(n, gui_effective_coord(k)), &f);
+        text_font(k, &f);
         if (s->region) DeleteObject(s->region);
         s->region = CreateRectRgn(0, 0, 0, 0);
         // the values were checked when given: a repaint signals nothing

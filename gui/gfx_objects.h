@@ -53,6 +53,7 @@ struct gfx_frame {
     double width, height, x0, x1, y0, y1;  // the parent's area and User ranges
     int coord;                             // Prop, User, ScaledPixel or RealPixel
     int dpi;                               // percentage for ScaledPixel, 0 when off
+    HFONT font = 0;                        // a Text's font; 0: the DC's own
 };
 // Checks every value against the item count and converts every coordinate:
 // the item count; signals the first fault, LIMIT ERROR for a coordinate out
