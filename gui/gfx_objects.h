@@ -60,7 +60,7 @@ struct gfx_frame {
 // of the 32-bit range. With dc, draws; the region of the items in *region.
 // A repaint of checked values skips the checks and clamps coordinates.
 int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region, bool active, bool repaint);
-// The per-item colour of Part's record: kind byte and RGB.
+// Item i's colour of a colour value (otherwise when it gives none; *given says which).
 COLORREF gfx_colour(const gfx_list& l, int i, int count, COLORREF otherwise, bool* given);
 double gfx_number(const gfx_list& l, int i, int count, double otherwise);
 
