@@ -436,8 +436,12 @@ void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {
 void draw_texts(const gfx_data& d, int count, HDC dc, HRGN region, bool active) {
     const gfx_pairs& pts = d.points[0];
     HDC m = dc ? dc : CreateCompatibleDC(0);
+    HGDIOBJ old_font = frame->font ? SelectObject(m, frame->font) : 0;
     TEXTMETRICW tm{};
     GetTextMetricsW(m, &tm);
+    // a font's escapement turns the text, tenths of a degree counter-clockwise
+    LOGFONTW lf{};
+    double theta = frame->font && GetObjectW(frame->font, sizeof lf, &lf) ? (lf.lfEscapement % 3600) * PI / 1800 : 0;
     for (int i = 0; i < count; i++) {
         const std::u16string* lines = nullptr;
         std::u16string one;
@@ -453,12 +457,30 @@ void draw_texts(const gfx_data& d, int count, HDC dc, HRGN region, bool active) 
         int x = rnd(to_px(pts[size_t(pts.size() < 2 ? 0 : i)][1], false, false));
         int y = rnd(to_px(pts[size_t(pts.size() < 2 ? 0 : i)][0], true, false));
         int ha = int(gfx_number(d.halign, i, count, 0)), va = int(gfx_number(d.valign, i, count, 4));
-        if (ha == 1) x -= w / 2;
-        else if (ha == 2) x -= w;
-        if (va == 0) y += tm.tmDescent - tm.tmHeight;
-        else if (va == 1) y -= h / 2;
-        else if (va == 2) y -= tm.tmInternalLeading;
-        else if (va == 3) y -= h;
+        // the line step and the box the text covers about its origin
+        double step_x = 0, step_y = tm.tmHeight;
+        RECT box{0, 0, w, h};
+        if (theta == 0) {
+            if (ha == 1) x -= w / 2;
+            else if (ha == 2) x -= w;
+            if (va == 0) y += tm.tmDescent - tm.tmHeight;
+            else if (va == 1) y -= h / 2;
+            else if (va == 2) y -= tm.tmInternalLeading;
+            else if (va == 3) y -= h;
+        } else {
+            double c = std::cos(theta), sn = std::sin(theta);
+            if (ha == 1) x = int(x - w * c / 2), y = int(y + w * sn / 2);
+            else if (ha == 2) x = int(x - w * c), y = int(y + w * sn);
+            double k = va == 0 ? tm.tmHeight - tm.tmDescent : va == 1 ? tm.tmHeight / 2.0 : va == 2 ? tm.tmInternalLeading
+                     : va == 3 ? tm.tmHeight : 0;
+            if (va >= 0 && va <= 3) y = int(y - k * c), x = int(x - k * sn);
+            step_x = sn * tm.tmHeight, step_y = c * tm.tmHeight;
+            double xs[4] = {0, w * c, h * sn, w * c + h * sn}, ys[4] = {0, -w * sn, h * c, h * c - w * sn};
+            box = {0, 0, 0, 0};
+            for (int q = 0; q < 4; q++)
+                box = {std::min<int>(box.left, int(xs[q])), std::min<int>(box.top, int(ys[q])),
+                       std::max<int>(box.right, int(xs[q])), std::max<int>(box.bottom, int(ys[q]))};
+        }
         if (dc) {
             bool g, bg;
             COLORREF fc = gfx_colour(d.fcol, i, count, RGB(0, 0, 0), &g);
@@ -466,17 +488,19 @@ void draw_texts(const gfx_data& d, int count, HDC dc, HRGN region, bool active) 
             SetBkMode(dc, bg ? OPAQUE : TRANSPARENT);
             SetBkColor(dc, bc);
             for (size_t k = 0; k < nlines; k++) {
-                int ly = y + int(k) * tm.tmHeight;
+                int lx = rnd(x + double(k) * step_x), ly = rnd(y + double(k) * step_y);
                 if (!active) {
                     SetTextColor(dc, GetSysColor(COLOR_BUTTON_HIGHLIGHT));
-                    TextOutW(dc, x + 1, ly + 1, lines[k].data(), int(lines[k].size()));
+                    TextOutW(dc, lx + 1, ly + 1, lines[k].data(), int(lines[k].size()));
                 }
                 SetTextColor(dc, active ? fc : GetSysColor(COLOR_GRAYTEXT));
-                TextOutW(dc, x, ly, lines[k].data(), int(lines[k].size()));
+                TextOutW(dc, lx, ly, lines[k].data(), int(lines[k].size()));
             }
         }
-        if (region) add_region(region, CreateRectRgn(x, y, x + w + !active, y + h + !active));
+        if (region)
+            add_region(region, CreateRectRgn(x + box.left, y + box.top, x + box.right + !active, y + box.bottom + !active));
     }
+    if (old_font) SelectObject(m, old_font);
     if (!dc) DeleteDC(m);
 }
 

@@ -10,6 +10,7 @@
 #include "coords.h"
 #include "error.h"
 #include "gui_class_hooks.h"
+#include "gui_fonts.h"
 #include "gui_model.h"
 #include "image_objects.h"
 
@@ -55,6 +56,12 @@ void frame_of(int parent, int coord, gfx_frame* f) {
     f->x0 = cf.x0, f->x1 = cf.x1, f->y0 = cf.y0, f->y1 = cf.y1;
     f->coord = coord;
     f->dpi = dpi_scaling_on() ? dpi_percent() : 0;
+    f->font = 0;
+}
+
+// A Text object's font: its own, the Font object it names, else its parent's.
+void text_font(int n, gfx_frame* f) {
+    if (gui_head(n) && gui_head(n)[H_CLASS] == GC_GTEXT) f->font = object_font(n);
 }
 
 bool active_of(int n) {
@@ -82,10 +89,11 @@ void draw_into_bitmap(int n, int parent, int coord) {
     HGDIOBJ old = SelectObject(dc, surface);
     gfx_frame f;
     frame_of(parent, coord, &f);
+    text_font(n, &f);
     f.width = w, f.height = h;
     slot& s = slots[size_t(n)];
     // nothing is hit in a picture: no region is kept
-    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, true, true);
+    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, active_of(n), true);
     SelectObject(dc, old);
     DeleteDC(dc);
     bitmap_store_drawn(parent, surface);
@@ -220,6 +228,18 @@ pocket* gfx_get(int n, int id) {
     if (id == ontop) return int_scalar_from_i64(0);
     if (id == radius) return cls == GC_RECT ? pair_value(0, 0) : int_scalar_from_i64(0);
     if (id == GID_STYLE && cls == GC_MARKER) return int_scalar_from_i64(0);
+    if (id == GID_SIZE && cls == GC_MARKER) {
+        // without a Size a marker is as high as "W" in the default font
+        HDC dc = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE w{0, 0};
+        GetTextExtentPoint32W(dc, u"W", 1, &w);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        double xe = 0, ye = 0;
+        gui_pixel_size_to_object(n, w.cx, w.cy, &xe, &ye);
+        return float_scalar(std::fabs(ye));
+    }
     static const int zero_ids[] = {gfx_id(u"Start"), gfx_id(u"End"), gfx_id(u"ArcMode"), gfx_id(u"LStyle"),
                                    gfx_id(u"HAlign")};
     for (int z : zero_ids)
@@ -294,6 +314,7 @@ void gfx_paint_children(int n, HWND w) {
         int32_t* h = gui_head(k);
         gfx_frame f;
         frame_of(n, coord_for(n, gui_effective_coord(k)), &f);
+        text_font(k, &f);
         if (s->region) DeleteObject(s->region);
         s->region = CreateRectRgn(0, 0, 0, 0);
         // the values were checked when given: a repaint signals nothing

@@ -53,13 +53,14 @@ struct gfx_frame {
     double width, height, x0, x1, y0, y1;  // the parent's area and User ranges
     int coord;                             // Prop, User, ScaledPixel or RealPixel
     int dpi;                               // percentage for ScaledPixel, 0 when off
+    HFONT font = 0;                        // a Text's font; 0: the DC's own
 };
 // Checks every value against the item count and converts every coordinate:
 // the item count; signals the first fault, LIMIT ERROR for a coordinate out
 // of the 32-bit range. With dc, draws; the region of the items in *region.
 // A repaint of checked values skips the checks and clamps coordinates.
 int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region, bool active, bool repaint);
-// The per-item colour of Part's record: kind byte and RGB.
+// Item i's colour of a colour value (otherwise when it gives none; *given says which).
 COLORREF gfx_colour(const gfx_list& l, int i, int count, COLORREF otherwise, bool* given);
 double gfx_number(const gfx_list& l, int i, int count, double otherwise);
 
