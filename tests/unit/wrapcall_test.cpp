@@ -121,7 +121,7 @@ TEST(RunFromC, TheCallersErrorHookAndContextWaitAsideDuringTheCall) {
         for (bool fails : {true, false}) {
             SCOPED_TRACE(fails);
             put(REG_LARG, vec(ET_INT32, {1, 2}));
-            put(REG_RARG, vec(ET_INT32, {fails ? 0 : 1, 1}));
+            put(REG_RARG, vec(ET_INT32, {fails ? 0.0 : 1.0, 1.0}));
             PFUNCTION = TK_DIVIDE;
             op([&] { EXPECT_EQ(run_now_protected(CALLER_GUI_EVENT), fails ? int(ERR_DOMAIN) : 0); });
             EXPECT_EQ(caller_hook_calls, 0);
