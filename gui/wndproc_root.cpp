@@ -4,6 +4,7 @@
 // procedure (an error must not jump across the layer's frames). Also the
 // raising of the procedures' events as queued GUI events, and their
 // default processing reached from the event system.
+#include "owner_draw.h"
 #include "wndproc_internal.h"
 #include "superclasses.h"
 #include "../platform/windows/controls.h"
@@ -111,7 +112,10 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_SETFOCUS: pass_focus_on(w, HWND(wp)); return 0;
         case WM_CLOSE: raise_root(WE_EXITAPP, {}); return 0;  // the root window stays
         case WM_WININICHANGE_MESSAGE: raise_root(WE_WININICHANGE, {}); return 0;
-        case WM_SYSCOLORCHANGE: raise_root(WE_SYSCOLORCHANGE, {}); return 0;
+        case WM_SYSCOLORCHANGE:
+            gdi_cache_colours_changed();   // the program's own drawing follows the new colours
+            raise_root(WE_SYSCOLORCHANGE, {});
+            return 0;
         case WM_ACTIVATEAPP:
             raise_root(WE_ACTIVATEAPP, {wp ? 1 : 0});
             if (!wp) PostMessageW(w, WAKE_MESSAGE, 0, 0);
