@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
+#include "owner_draw.h"
 #include "text_cut.h"
 #include "visual_styles.h"
 
@@ -53,6 +54,15 @@ int64_t border_of(int n) {
     return gui_int_of(gui_value(n, REC_PROPS + PX_BORDER), &ok);
 }
 
+int edge_style_of(int field) {
+    static const char* const names[] = {"None", "Plinth", "Recess", "Groove", "Ridge", "Shadow", "Default", "Dialog"};
+    static const int id = gui_property_id(u"EdgeStyle");
+    word v = id >= 0 ? gui_other_value(field, id) : 0;
+    for (int i = 0; v && i < 8; i++)
+        if (gui_text_equals(v, names[i])) return i;
+    return EDGE_RECESS;
+}
+
 void line(HDC dc, int x0, int y0, int x1, int y1) {
     MoveToEx(dc, x0, y0, nullptr);
     LineTo(dc, x1, y1);
@@ -95,20 +105,8 @@ int statusfield_paint(int field, HDC dc) {
         FillRect(dc, &r, b);
         DeleteObject(b);
     }
-    if (border_of(field) && !theme_draw_status_pane(bar_window, dc, r)) {
-        // no style draws the pane: a recessed edge, shadow above and left
-        HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-        HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-        HGDIOBJ old = SelectObject(dc, shadow);
-        line(dc, r.left, r.bottom - 1, r.left, r.top);
-        line(dc, r.left, r.top, r.right - 1, r.top);
-        SelectObject(dc, light);
-        line(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1);
-        line(dc, r.right - 1, r.bottom - 1, r.left, r.bottom - 1);
-        SelectObject(dc, old);
-        DeleteObject(shadow);
-        DeleteObject(light);
-    }
+    // no style draws the pane: a field's own edge (Recess unless it names another), outwards
+    if (border_of(field) && !theme_draw_status_pane(bar_window, dc, r)) draw_border(dc, r, edge_style_of(field), 1, -1);
     COLORREF fore = GetSysColor(COLOR_BTNTEXT);
     if (!colour_of(field, PX_FCOL, &fore)) colour_of(bar, PX_FCOL, &fore);
     COLORREF old_colour = SetTextColor(dc, fore);

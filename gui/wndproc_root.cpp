@@ -4,6 +4,7 @@
 // procedure (an error must not jump across the layer's frames). Also the
 // raising of the procedures' events as queued GUI events, and their
 // default processing reached from the event system.
+#include "owner_draw.h"
 #include "wndproc_internal.h"
 #include "superclasses.h"
 #include "../platform/windows/controls.h"
@@ -115,7 +116,10 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             field_locale_load();   // the fields' separators and names are read again
             raise_root(WE_WININICHANGE, {});
             return 0;
-        case WM_SYSCOLORCHANGE: raise_root(WE_SYSCOLORCHANGE, {}); return 0;
+        case WM_SYSCOLORCHANGE:
+            gdi_cache_colours_changed();   // the program's own drawing follows the new colours
+            raise_root(WE_SYSCOLORCHANGE, {});
+            return 0;
         case WM_ACTIVATEAPP:
             raise_root(WE_ACTIVATEAPP, {wp ? 1 : 0});
             if (!wp) PostMessageW(w, WAKE_MESSAGE, 0, 0);

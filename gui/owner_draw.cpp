@@ -1,0 +1,121 @@
+// The GDI cache of the program's own drawing and the 3-D edge primitives.
+#include "owner_draw.h"
+
+namespace {
+
+constexpr int COLOR_WINDOWFRAME = 6, COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
+HGDIOBJ cache[GC_CACHED_COUNT];
+bool made = false;
+
+void line(HDC dc, int x0, int y0, int x1, int y1, int x2, int y2) {
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+    LineTo(dc, x2, y2);
+}
+
+// Plinth, Recess and Shadow: count lines of the first pen along the top and
+// left, of the second along the bottom and right.
+void bevel(HDC dc, RECT r, HGDIOBJ first, HGDIOBJ second, int count, int d) {
+    if (r.right < r.left || r.bottom < r.top) return;
+    HGDIOBJ old = SelectObject(dc, first);
+    RECT a = r;
+    if (d < 0) a.left--, a.top--, a.right++;
+    else a.right--, a.bottom--;
+    for (int i = 0; i < count; i++) {
+        line(dc, a.left, a.bottom, a.left, a.top, a.right, a.top);
+        a.left += d, a.top += d, a.right -= d, a.bottom -= d;
+    }
+    SelectObject(dc, second);
+    RECT b = r;
+    if (d > 0) b.right--, b.bottom--;
+    b.top--;
+    for (int i = 0; i < count; i++) {
+        line(dc, b.left, b.bottom, b.right, b.bottom, b.right, b.top);
+        b.left += d, b.top += d, b.right -= d, b.bottom -= d;
+    }
+    SelectObject(dc, old);
+}
+
+void outline(HDC dc, RECT r) {
+    MoveToEx(dc, r.left, r.top, nullptr);
+    LineTo(dc, r.right, r.top);
+    LineTo(dc, r.right, r.bottom);
+    LineTo(dc, r.left, r.bottom);
+    LineTo(dc, r.left, r.top);
+}
+
+}  // namespace
+
+void gdi_cache_create() {
+    if (made) return;
+    cache[GC_PEN_HIGHLIGHT] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    cache[GC_PEN_SHADOW] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    cache[GC_PEN_FACE] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+    cache[GC_PEN_WHITE] = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    cache[GC_PEN_FRAME] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWFRAME));
+    cache[GC_PEN_TEXT] = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
+    cache[GC_BRUSH_FACE] = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    cache[GC_BRUSH_HIGHLIGHT] = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
+    cache[GC_BRUSH_SELECTION] = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+    made = true;
+}
+
+void gdi_cache_delete() {
+    for (HGDIOBJ& o : cache) {
+        if (o) DeleteObject(o);
+        o = 0;
+    }
+    made = false;
+}
+
+void gdi_cache_colours_changed() {
+    gdi_cache_delete();
+    gdi_cache_create();
+}
+
+HGDIOBJ gdi_cached_object(gdi_cached which) {
+    gdi_cache_create();
+    return cache[which];
+}
+
+int edge_width(int style) {
+    switch (style) {
+        case EDGE_PLINTH: case EDGE_RECESS: case EDGE_SHADOW: return 1;
+        case EDGE_GROOVE: case EDGE_RIDGE: return 2;
+        default: return 0;
+    }
+}
+
+void draw_border(HDC dc, RECT r, int style, int count, int direction) {
+    int d = direction < 0 ? -1 : 1;
+    HGDIOBJ light = gdi_cached_object(GC_PEN_HIGHLIGHT), dark = gdi_cached_object(GC_PEN_SHADOW);
+    switch (style) {
+        case EDGE_PLINTH: bevel(dc, r, light, dark, count, d); break;
+        case EDGE_RECESS: case EDGE_SHADOW: bevel(dc, r, dark, light, count, d); break;
+        case EDGE_GROOVE: case EDGE_RIDGE: {
+            if (count < 2) count = 2;
+            if (d > 0) r.right -= count, r.bottom -= count;
+            else r.left -= count, r.top -= count;
+            HGDIOBJ first = style == EDGE_GROOVE ? dark : light, second = style == EDGE_GROOVE ? light : dark;
+            HGDIOBJ old = SelectObject(dc, first);
+            for (int i = 0; i < count; i++) {
+                if (i == count / 2) SelectObject(dc, second);
+                outline(dc, RECT{r.left + i, r.top + i, r.right + i, r.bottom + i});
+            }
+            SelectObject(dc, old);
+            break;
+        }
+        default: break;
+    }
+}
+
+void draw_3d_line(HDC dc, POINT from, POINT to) {
+    HGDIOBJ old = SelectObject(dc, gdi_cached_object(GC_PEN_SHADOW));
+    MoveToEx(dc, from.x, from.y, nullptr);
+    LineTo(dc, to.x, to.y);
+    SelectObject(dc, gdi_cached_object(GC_PEN_HIGHLIGHT));
+    int dx = from.x == to.x ? 1 : 0, dy = from.x == to.x ? 0 : 1;
+    MoveToEx(dc, from.x + dx, from.y + dy, nullptr);
+    LineTo(dc, to.x + dx, to.y + dy);
+    SelectObject(dc, old);
+}
