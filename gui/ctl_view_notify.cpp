@@ -40,7 +40,7 @@ int shift_state() {
 
 LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
     int io = current_io();
-    switch (h->code) {
+    switch (int(h->code)) {
         case TVN_ITEMEXPANDINGW: {
             auto* t = reinterpret_cast<NMTREEVIEWW*>(h);
             if (gui_quiet_change == 2) return -1;
@@ -67,7 +67,7 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
 
 LRESULT list_notify(int n, HWND list, NMHDR* h) {
     int io = current_io();
-    switch (h->code) {
+    switch (int(h->code)) {
         case LVN_BEGINLABELEDITW: {
             if (gui_quiet_change) return -1;
             int64_t args[1] = {reinterpret_cast<NMLVDISPINFOW*>(h)->item.iItem + io};
@@ -84,12 +84,12 @@ LRESULT list_notify(int n, HWND list, NMHDR* h) {
 }
 
 LRESULT header_notify(HWND header, NMHDR* h) {
-    if (h->code != HDN_ITEMCLICKW && h->code != HDN_ITEMDBLCLICKW) return -2;
+    if (int(h->code) != HDN_ITEMCLICKW && int(h->code) != HDN_ITEMDBLCLICKW) return -2;
     int n = object_of(GetParent(header), VC_LISTVIEW);
     if (!n) return -2;
     auto* hn = reinterpret_cast<NMHEADERW*>(h);
     int64_t args[3] = {hn->iItem + current_io(), hn->iButton == 1 ? 2 : hn->iButton == 2 ? 4 : 1, shift_state()};
-    return raise(n, h->code == HDN_ITEMCLICKW ? 320 : 321, args, 3, nullptr) ? 1 : -1;
+    return raise(n, int(h->code) == HDN_ITEMCLICKW ? 320 : 321, args, 3, nullptr) ? 1 : -1;
 }
 
 LRESULT view_notify(int object, HWND w, WPARAM wp, LPARAM lp) {

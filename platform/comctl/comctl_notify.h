@@ -8,6 +8,9 @@ struct NMHDR {
     uintptr_t idFrom;
     unsigned code;
 };
+constexpr unsigned WM_SETREDRAW = 0x000B;
+constexpr int I_IMAGECALLBACK = -1;
+inline char16_t* const LPSTR_TEXTCALLBACKW = reinterpret_cast<char16_t*>(intptr_t(-1));
 
 // Fills the header from the control and sends WM_NOTIFY to its parent: the parent's answer.
 LRESULT comctl_notify(HWND from, unsigned code, NMHDR* header);

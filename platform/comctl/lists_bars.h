@@ -3,7 +3,6 @@
 #pragma once
 #include "comctl_notify.h"
 
-constexpr unsigned WM_SETREDRAW = 0x000B;
 constexpr int VK_F4 = 0x73;
 inline int GET_X_LPARAM(LPARAM lp) { return int(int16_t(lp & 0xFFFF)); }
 inline int GET_Y_LPARAM(LPARAM lp) { return int(int16_t((lp >> 16) & 0xFFFF)); }
@@ -46,8 +45,7 @@ constexpr unsigned CBEM_SETIMAGELIST = 0x402, CBEM_GETIMAGELIST = 0x403, CBEM_GE
                    CBEM_GETITEMW = 0x40D, CBEM_DELETEITEM = CB_DELETESTRING;
 constexpr unsigned CBEIF_TEXT = 0x1, CBEIF_IMAGE = 0x2, CBEIF_SELECTEDIMAGE = 0x4, CBEIF_OVERLAY = 0x8,
                    CBEIF_INDENT = 0x10, CBEIF_LPARAM = 0x20;
-constexpr int I_IMAGECALLBACK = -1, I_INDENTCALLBACK = -1;
-inline char16_t* const LPSTR_TEXTCALLBACKW = reinterpret_cast<char16_t*>(intptr_t(-1));
+constexpr int I_INDENTCALLBACK = -1;
 constexpr unsigned CBEN_GETDISPINFOW = 0u - 800u - 7u;
 struct COMBOBOXEXITEMW {
     unsigned mask;

@@ -476,7 +476,7 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (!h || h->hdr.hwndFrom != lists[w].header) return 0;
             HWND parent = GetParent(w);
             LRESULT answer = parent ? SendMessageW(parent, WM_NOTIFY, h->hdr.idFrom, lp) : 0;
-            if (h->hdr.code == HDN_ITEMCLICKW && !(style_of(w) & LVS_NOSORTHEADER))
+            if (int(h->hdr.code) == HDN_ITEMCLICKW && !(style_of(w) & LVS_NOSORTHEADER))
                 notify_item(w, LVN_COLUMNCLICK, -1, h->iItem, 0, 0, 0);
             return answer;
         }

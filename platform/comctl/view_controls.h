@@ -1,20 +1,12 @@
 // The tree view, list view, header, rich edit and property sheet controls of
 // the window layer: their messages, records and notifications.
 #pragma once
-#include "../windows/controls.h"
+#include "comctl_notify.h"
 
 // ---- shared ----
-struct NMHDR {
-    HWND hwndFrom;
-    uintptr_t idFrom;
-    int code;
-};
 constexpr int NM_CLICK = -2, NM_DBLCLK = -3, NM_RETURN = -4, NM_RCLICK = -5, NM_RDBLCLK = -6,
               NM_SETFOCUS = -7, NM_KILLFOCUS = -8;
-inline char16_t* const LPSTR_TEXTCALLBACKW = reinterpret_cast<char16_t*>(intptr_t(-1));
-constexpr int I_IMAGECALLBACK = -1;
 constexpr int VK_F2 = 0x71;
-constexpr unsigned WM_SETREDRAW = 0x000B;
 // Registers the class of that name when it is one of these controls.
 bool view_controls_register(const char16_t* name);
 

@@ -26,10 +26,11 @@ LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     if (m == WM_COMMAND) commands.push_back(unsigned(wp >> 16));
     if (m == WM_NOTIFY) {
         auto* h = reinterpret_cast<NMHDR*>(lp);
-        if (h->code == NM_SETFOCUS || h->code == NM_KILLFOCUS) return 0;
-        heard n{h->code, -1, 0, u""};
-        if (h->code <= -400 && h->code > -500 && h->code != TVN_KEYDOWN) {
-            if (h->code == TVN_ENDLABELEDITW || h->code == TVN_BEGINLABELEDITW) {
+        const int code = int(h->code);
+        if (code == NM_SETFOCUS || code == NM_KILLFOCUS) return 0;
+        heard n{code, -1, 0, u""};
+        if (code <= -400 && code > -500 && code != TVN_KEYDOWN) {
+            if (code == TVN_ENDLABELEDITW || code == TVN_BEGINLABELEDITW) {
                 auto* d = reinterpret_cast<NMTVDISPINFOW*>(lp);
                 n.handle = d->item.hItem;
                 n.text = d->item.pszText ? d->item.pszText : u"<cancel>";
@@ -38,18 +39,18 @@ LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
                 n.item = int(t->action);
                 n.handle = t->itemNew.hItem;
             }
-        } else if (h->code <= -100 && h->code > -200 && h->code != LVN_KEYDOWN) {
-            if (h->code == LVN_ENDLABELEDITW) {
+        } else if (code <= -100 && code > -200 && code != LVN_KEYDOWN) {
+            if (code == LVN_ENDLABELEDITW) {
                 auto* d = reinterpret_cast<NMLVDISPINFOW*>(lp);
                 n.item = d->item.iItem;
                 n.text = d->item.pszText ? d->item.pszText : u"<cancel>";
             } else {
                 auto* l = reinterpret_cast<NMLISTVIEW*>(lp);
-                n.item = h->code == LVN_COLUMNCLICK ? l->iSubItem : l->iItem;
+                n.item = code == LVN_COLUMNCLICK ? l->iSubItem : l->iItem;
             }
         }
         notes.push_back(n);
-        return h->code == answer_code ? answer_to : 0;
+        return code == answer_code ? answer_to : 0;
     }
     return DefWindowProcW(w, m, wp, lp);
 }
@@ -600,7 +601,7 @@ page_log pages_heard;
 
 LRESULT page_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     if (m == WM_NOTIFY) {
-        int code = reinterpret_cast<NMHDR*>(lp)->code;
+        int code = int(reinterpret_cast<NMHDR*>(lp)->code);
         pages_heard.heard.push_back({w, code});
         if (code == pages_heard.refuse_code && w == pages_heard.refuser)
             return code == PSN_APPLY ? PSNRET_INVALID : 1;
