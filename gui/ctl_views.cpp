@@ -98,7 +98,7 @@ pocket* method(int n, int event, word message, int* handled) {
 }
 
 const gui_class_hook row = {stage, nullptr, nullptr, get, method, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr};
+                            view_member, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -106,6 +106,7 @@ void view_objects_install() {
     for (int cls : {int(VC_RICHEDIT), int(VC_TREEVIEW), int(VC_LISTVIEW), int(VC_PROPERTYSHEET), int(VC_PROPERTYPAGE)})
         gui_class_hook_set(cls, &row);
     view_notify_install();
+    view_members_install();
 }
 
 const view_ids& view_prop_ids() {
