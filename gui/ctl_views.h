@@ -16,6 +16,9 @@ uint32_t view_object_style(int n, int cls);
 void view_object_made(int n, HWND w);
 // A property kept as given (by id) was set: the window follows.
 void view_object_synced(int n, int id);
+// A PropertyPage that is not its sheet's current page: its window stays
+// hidden when the windows waiting to be shown are shown.
+bool view_page_hidden(int n);
 
 // ---- shared by the files of these objects ----
 // Properties by id, looked up once.
