@@ -98,14 +98,22 @@ pocket* method(int n, int event, word message, int* handled) {
 }
 
 const gui_class_hook row = {stage, nullptr, nullptr, get, method, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr};
+                            view_member, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
+
+bool view_page_hidden(int n) {
+    int32_t* h = gui_head(n);
+    if (!h || h[H_CLASS] != VC_PROPERTYPAGE) return false;
+    HWND w = HWND(gui_window_handle(n)), sheet = HWND(gui_window_handle(h[H_PARENT]));
+    return w && sheet && HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) != w;
+}
 
 void view_objects_install() {
     for (int cls : {int(VC_RICHEDIT), int(VC_TREEVIEW), int(VC_LISTVIEW), int(VC_PROPERTYSHEET), int(VC_PROPERTYPAGE)})
         gui_class_hook_set(cls, &row);
     view_notify_install();
+    view_members_install();
 }
 
 const view_ids& view_prop_ids() {

@@ -16,6 +16,9 @@ uint32_t view_object_style(int n, int cls);
 void view_object_made(int n, HWND w);
 // A property kept as given (by id) was set: the window follows.
 void view_object_synced(int n, int id);
+// A PropertyPage that is not its sheet's current page: its window stays
+// hidden when the windows waiting to be shown are shown.
+bool view_page_hidden(int n);
 
 // ---- shared by the files of these objects ----
 // Properties by id, looked up once.
@@ -60,6 +63,10 @@ bool label_edited(int n, HWND w, int64_t item, const char16_t* text);
 int64_t tree_position_of(HWND w, uintptr_t item);   // -1 for none
 std::u16string view_item_text_now(HWND w, bool tree, int64_t item);
 void view_notify_install();
+// Methods used as members (ctl_view_members.cpp): the function a method's
+// name stands for (counted), nullptr for no method of the class.
+pocket* view_member(pocket* ns, int n, pocket* node);
+void view_members_install();
 // RichEdit (ctl_richedit.cpp).
 void rich_edit_made(int n, HWND w);
 void rich_edit_synced(int n, HWND w, int id);

@@ -99,6 +99,12 @@ const class_row class_rows[] = {
     {21 /* Text */, {PX_COUNT + 15, PX_COUNT + 17, -1}},
     {22 /* Rect */, {PX_COUNT + 17, PX_COUNT + 19, -1}},
     {23 /* Marker */, {PX_COUNT + 17, -1}},
+    // tree, list and rich-edit views and property sheets (ids 13 and 20 kept as given)
+    {50 /* TreeView */, {PX_COUNT + 13, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {51 /* ListView */, {PX_COUNT + 13, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {47 /* RichEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {55 /* PropertySheet */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    {56 /* PropertyPage */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

@@ -272,10 +272,13 @@ void parse_creation(pending* p, uint64_t first) {
     bool phrases = false;
     for (uint64_t i = first; i < n; i++) {
         word item = gui_items(Rarg.pocket)[i];
-        // a vector of texts in Items' place is the items unless its first names a property
-        bool items_here = !phrases && positional[k] == PX_COUNT + 13;
-        bool event_name;
-        if (is_phrase(item) && (!items_here || property_of_text(p->cls, gui_items(item)[0], &event_name) >= 0)) {
+        // an item led by text that names no property is the next positional value
+        bool named = is_phrase(item);
+        if (named && !phrases && positional[k] >= 0) {
+            bool event_name;
+            named = property_of_text(p->cls, gui_items(item)[0], &event_name) >= 0;
+        }
+        if (named) {
             phrases = true;
             temps_node ph;
             temps_push(&ph, add_ref(as_pocket(item)));

@@ -495,6 +495,7 @@ pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, 
 }
 
 void (*com_member_call_hook)() = nullptr;
+void (*gui_member_call_hook)() = nullptr;
 
 word external_function_owner(pocket* f) { return pword(f, TP_LEFT); }
 
@@ -602,8 +603,11 @@ void external_call_dispatch() {
             next_token_register = next.pocket;
             break;
         }
-        // GUI methods and .NET members have no objects of this kind in this
-        // build
+        case ECK_GUI:
+            if (!gui_member_call_hook) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+            gui_member_call_hook();
+            break;
+        // .NET members have no objects of this kind in this build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }
     if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket);

@@ -23,6 +23,9 @@ void quad_cmd_dyadic();
 // The call of a COM member used as a function (kind 2), installed by the COM
 // module: arguments and result in the registers.
 extern void (*com_member_call_hook)();
+// The call of a GUI object's method used as a function (kind 3), installed
+// by the GUI module: arguments and result in the registers.
+extern void (*gui_member_call_hook)();
 // The owner an external function object was made with (not counted).
 word external_function_owner(pocket* f);
 // Calls the external function object in the function register with the
