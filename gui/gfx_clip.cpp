@@ -1,6 +1,5 @@
 // The Clip class's native part: the region it holds, empty when made and
-// deleted with the object. No class owns a Clip, so ⎕WC of one is refused
-// by the ownership check rather than as a class without a native part.
+// deleted with the object (no class may own a Clip: ⎕WC of one is refused).
 #include <vector>
 
 #include "../platform/gdi/gdi.h"
