@@ -290,7 +290,10 @@ void graphical_children(int n) {
 
 }  // namespace
 
+void gfx_clip_install();
+
 void gfx_objects_install() {
+    gfx_clip_install();
     for (int c = GC_POLY; c <= GC_MARKER; c++) hooks[c - GC_POLY] = row_of_class(c);
     hooks[0].stage = stage_for<GC_POLY>;
     hooks[1].stage = stage_for<GC_ELLIPSE>;

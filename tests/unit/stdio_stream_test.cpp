@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "../../platform/console/stdio_stream.h"
 
@@ -118,6 +119,25 @@ TEST(StdioStream, WritingUsesTheFixedLineEndAndLfWhenNoneWasFixed) {
         EXPECT_EQ(stream_put_interpreter_char(FD, U'⍳'), 4);
         EXPECT_EQ(f.contents(), "\xE2\x8D\xB3");
     }
+}
+
+// Redirected session input one character at a time: every line end is 13
+// and the end of the input 0, again and again.
+TEST(StdioStream, InterpreterCharactersEndLinesWithCrAndInputWithZero) {
+    const struct {
+        std::string bytes;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {"ab\r\n", {'a', 'b', 13, 0, 0}},
+        {"a\nb", {'a', 13, 'b', 0}},
+        {"\r\n\r\n", {13, 13, 0}},
+        {"", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        stream_file f(c.bytes);
+        for (size_t i = 0; i < c.want.size(); i++) EXPECT_EQ(stream_get_interpreter_char(FD), c.want[i]) << i;
+    }
+    EXPECT_EQ(stream_get_interpreter_char(10), 0);
 }
 
 TEST(StdioStream, SettingAnEncodingChecksItsArguments) {
