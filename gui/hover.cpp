@@ -1,0 +1,64 @@
+// Hover tracking: the window under the mouse is followed as mouse moves are
+// taken off the queue; leaving one window for another becomes the private
+// messages 2177 and 2176, each with a record of the two windows' relation.
+#include "hover.h"
+#include "../platform/windows/window_extras.h"
+#include "window_classes.h"
+
+bool hover_drag_in_progress = false;
+
+namespace {
+
+HWND hovered = 0;
+HHOOK hook = 0;
+
+bool ours(HWND w) { return w && IsWindow(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId(); }
+
+LRESULT follow_mouse(int code, WPARAM wp, LPARAM lp) {
+    const MSG* m = reinterpret_cast<const MSG*>(lp);
+    if (code == HC_ACTION && m && (m->message == WM_MOUSEMOVE || m->message == WM_NCMOUSEMOVE) && m->hwnd) {
+        POINT p{int16_t(m->lParam & 0xFFFF), int16_t((m->lParam >> 16) & 0xFFFF)};
+        if (m->message == WM_MOUSEMOVE) ClientToScreen(m->hwnd, &p);
+        HWND under = WindowFromPoint(p);
+        if (under != hovered) hover_track(under);
+    }
+    return CallNextHookEx(hook, code, wp, lp);
+}
+
+}  // namespace
+
+int window_relation(HWND p, HWND q) {
+    if (!IsWindow(p) || !IsWindow(q)) return 0;
+    if (p == q) return 6;
+    HWND pp = parent_if_child(p), qp = parent_if_child(q);
+    if (qp == p) return 1;
+    if (pp == q) return 2;
+    if (pp == qp) return 5;
+    if (IsChild(p, q)) return 3;
+    if (IsChild(q, p)) return 4;
+    return 0;
+}
+
+void hover_track(HWND under) {
+    HWND left = hovered;
+    HWND capture = GetCapture();
+    if (left && IsWindow(left)) {
+        hover_change c{left, under, window_relation(under, left)};
+        HWND to = capture ? capture : left;
+        if (ours(to)) SendMessageW(to, GM_MOUSE_LEFT, 0, LPARAM(&c));
+    }
+    if (under && IsWindow(under)) {
+        hover_change c{under, left, window_relation(left, under)};
+        HWND to = capture ? capture : under;
+        if (ours(to)) SendMessageW(to, GM_MOUSE_ENTERED, 0, LPARAM(&c));
+    }
+    hovered = under;
+}
+
+HWND hover_window() { return hovered && IsWindow(hovered) ? hovered : 0; }
+
+void hover_install() {
+    if (hook) UnhookWindowsHookEx(hook);
+    hook = SetWindowsHookExW(WH_GETMESSAGE, follow_mouse, 0, GetCurrentThreadId());
+    hovered = 0;
+}
