@@ -31,6 +31,11 @@ extern bool hover_drag_in_progress;
 // WM_CONTEXTMENU, WM_MOUSEWHEEL and WM_DROPFILES; true when taken (*result
 // is the answer).
 bool hover_object_message(HWND w, int object, int cls, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* result);
+// WM_DROPFILES: DropFiles with the dropped names (the drop handle is
+// finished); whether a handler took it.
+bool drop_files_taken(int object, WPARAM drop);
+// Where DropFiles goes: gui_post_event (tests put their own here).
+extern int (*drop_files_post)(int n, int event, uint64_t extra);
 // Shows object's Tip in the TipField its TipObj names, under the cursor.
 void object_show_tip(int object, HWND w);
 // What the rested mouse calls: object_show_tip (tests put their own here).

@@ -127,6 +127,9 @@ bool hover_object_message(HWND w, int object, int cls, unsigned msg, WPARAM wp, 
             return false;
         case WM_CONTEXTMENU: return context_menu(w, object, cls, lp);
         case WM_MOUSEWHEEL: return wheel(w, object, wp, lp);
+        case WM_DROPFILES:
+            *result = 0;
+            return drop_files_taken(object, wp);
         default: return false;
     }
 }

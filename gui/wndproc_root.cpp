@@ -69,7 +69,8 @@ bool window_default_of_message(int n, int event, uint64_t message) {
     uint64_t items = pocket_element_count(as_pocket(message));
     for (uint64_t i = 2; i < items && a.count < 6; i++) {
         word item = gui_items(message)[i];
-        if (!is_pocket_word(item) || gui_count(item) != 1) break;
+        // a nested item (DropFiles' one file name) is no number
+        if (!is_pocket_word(item) || gui_count(item) != 1 || pocket_kind_of(as_pocket(item)) != KIND_SIMPLE_ARRAY) break;
         if (gui_is_text(item)) {
             char32_t c[2] = {0, 0};
             gui_text(item, c, 2);

@@ -11,6 +11,7 @@
 #include "../../gui/hover.h"
 #include "../../gui/tip_window.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/shell_drop/shell_drop.h"
 #include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
@@ -25,6 +26,25 @@ std::vector<gui_raised_event> raised;
 int answer = 1;
 int capture(const gui_raised_event& e) {
     raised.push_back(e);
+    return answer;
+}
+
+struct dropped {
+    int n, event;
+    std::vector<std::u16string> files;
+    std::vector<double> numbers;
+};
+std::vector<dropped> drops;
+int record_drop(int n, int event, word extra) {
+    dropped d{n, event, {}, {}};
+    word names = gui_items(extra)[0];
+    for (uint64_t i = 0; i < gui_count(names); i++) {
+        char32_t t[600] = {};
+        uint64_t len = gui_text(gui_items(names)[i], t, 600);
+        d.files.push_back(std::u16string(t, t + len));
+    }
+    for (int i = 1; i < 3; i++) d.numbers.push_back(gui_num_at(gui_items(extra)[i], 0));
+    drops.push_back(d);
     return answer;
 }
 
@@ -66,6 +86,8 @@ struct GuiHover : ::testing::Test {
         saved = gui_raise_event;
         gui_raise_event = capture;
         hover_show_tip = tip_asked;
+        drop_files_post = record_drop;
+        drops.clear();
         answer = 1;
         WNDCLASSW wc{};
         wc.lpfnWndProc = gui_form_wndproc;
@@ -89,6 +111,7 @@ struct GuiHover : ::testing::Test {
         gui_wndproc_forget_all();
         gui_raise_event = saved;
         hover_show_tip = object_show_tip;
+        drop_files_post = gui_post_event;
         platform_clock_use_test(false);
     }
     POINT screen_of(HWND w, int x, int y) {
@@ -290,6 +313,28 @@ TEST_F(GuiHover, MouseWheelGivesPointButtonsShiftAndDelta) {
     ASSERT_EQ(e.real_count, 1);
     EXPECT_EQ(e.reals[0], 120);
     EXPECT_EQ(e.other_object, 0);
+}
+
+TEST_F(GuiHover, DroppedFilesComeWithTheirWholeNamesAndTheDropIsFinished) {
+    std::u16string long_name = u"/tmp/" + std::u16string(400, u'n') + u".txt";
+    platform_inject_key(VK_CONTROL, true);
+    pump();
+    platform_drop_files(button, POINT{3, 4}, {u"/tmp/a.txt", u"", long_name});
+    pump();
+    platform_inject_key(VK_CONTROL, false);
+    pump();
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].n, 3);
+    EXPECT_EQ(drops[0].event, 450);
+    EXPECT_EQ(drops[0].files, (std::vector<std::u16string>{u"/tmp/a.txt", u"", long_name}));
+    EXPECT_EQ(drops[0].numbers, (std::vector<double>{-1, 2}));   // no item; Ctrl
+    EXPECT_EQ(platform_drops_alive(), 0);
+    // with no handler the drop is finished all the same
+    answer = 0;
+    platform_drop_files(form, POINT{50, 50}, {u"/tmp/b"});
+    pump();
+    EXPECT_EQ(drops.size(), 2u);
+    EXPECT_EQ(platform_drops_alive(), 0);
 }
 
 }  // namespace gui_hover_test
