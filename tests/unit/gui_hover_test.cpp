@@ -4,6 +4,7 @@
 // and FrameContextMenu, MouseWheel.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "../../gui/gui_class_hooks.h"
@@ -335,6 +336,109 @@ TEST_F(GuiHover, DroppedFilesComeWithTheirWholeNamesAndTheDropIsFinished) {
     pump();
     EXPECT_EQ(drops.size(), 2u);
     EXPECT_EQ(platform_drops_alive(), 0);
+}
+
+namespace {
+
+// A named namespace that carries object n.
+void name_object(const char* name, int n) {
+    pocket* ns = new_namespace(test_support::node(name));
+    word w = as_word(ns);
+    release_slot(&w);
+    pocket* node = symbol_lookup(name, strlen(name), ET_CHAR8, lookup_no_insert, 0);
+    gui_link_space(space_of_ref(sn_value(node)), n);
+}
+
+void give(int n, int prop, pocket* counted) {
+    gui_store(n, REC_PROPS + prop, counted);
+    gui_set_given(n, prop, true);
+}
+
+pocket* pair(double a, double b) {
+    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
+    static_cast<double*>(pocket_data(p))[0] = a;
+    static_cast<double*>(pocket_data(p))[1] = b;
+    return p;
+}
+
+// Objects with records: a Form holding two Buttons, a TipField named TT.
+struct GuiHoverTips : ::testing::Test {
+    int form = 0, with_tip = 0, without = 0, tip = 0;
+    HWND tip_window = 0;
+    int (*saved)(const gui_raised_event&) = nullptr;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        gui_windows_reset();
+        gui_table_check();
+        platform_reset_facts();
+        platform_clock_use_test(true, 1000);
+        hover_install();
+        tip_install();
+        saved = gui_raise_event;
+        gui_raise_event = capture;
+        form = object(GC_FORM, 1, 50, 50, 300, 200);
+        with_tip = object(GC_BUTTON, form, 10, 10, 80, 30);
+        without = object(GC_BUTTON, form, 10, 100, 80, 30);
+        tip = gui_new_record(39, 1, nullptr);
+        gui_class_hook_of(39)->created(tip);
+        tip_window = tip_window_of(tip);
+        name_object("TT", tip);
+        give(with_tip, PX_TIP, gui_text_value(u"Starts it"));
+        gui_other_store(form, 215, gui_text_value(u"TT"));   // TipObj, found up the chain
+    }
+    void TearDown() override {
+        gui_class_hook_of(39)->destroyed(tip);
+        gui_windows_reset();
+        gui_raise_event = saved;
+        platform_clock_use_test(false);
+    }
+    int object(int cls, int parent, int x, int y, int cx, int cy) {
+        int n = gui_new_record(cls, parent, nullptr);
+        give(n, PX_COORD, gui_text_value(u"Pixel"));
+        give(n, PX_POSN, pair(y, x));
+        give(n, PX_SIZE, pair(cy, cx));
+        gui_window_make(n);
+        return n;
+    }
+    HWND window(int n) { return HWND(gui_window_handle(n)); }
+    void rest_on(int n) {
+        POINT p{5, 5};
+        ClientToScreen(window(n), &p);
+        platform_inject_mouse(WM_MOUSEMOVE, p.x, p.y, 0);
+        pump();
+        platform_clock_advance(HOVER_TIP_MS);
+        pump();
+    }
+};
+
+}  // namespace
+
+TEST_F(GuiHoverTips, TheRestedObjectsTipShowsInTheTipFieldOfItsChain) {
+    ASSERT_TRUE(window(with_tip) && tip_window);
+    EXPECT_EQ(tip_find_tipfield(with_tip), tip);
+    rest_on(without);   // no Tip: nothing shows
+    EXPECT_FALSE(IsWindowVisible(tip_window));
+    rest_on(with_tip);
+    ASSERT_TRUE(IsWindowVisible(tip_window));
+    EXPECT_EQ(HWND(SendMessageW(tip_window, TIP_GET_OWNER, 0, 0)), window(with_tip));
+    RECT r;
+    GetWindowRect(tip_window, &r);
+    POINT mouse{5, 5};
+    ClientToScreen(window(with_tip), &mouse);
+    EXPECT_EQ(r.top, mouse.y + TIP_BELOW_MOUSE);
+    // a key hides it
+    SendMessageW(tip_window, WM_KEYDOWN, 'A', 0);
+    EXPECT_FALSE(IsWindowVisible(tip_window));
+    // an empty Tip shows nothing; nor does a chain without TipObj
+    give(with_tip, PX_TIP, gui_text_value(u""));
+    rest_on(without);
+    rest_on(with_tip);
+    EXPECT_FALSE(IsWindowVisible(tip_window));
+    give(with_tip, PX_TIP, gui_text_value(u"Starts it"));
+    gui_other_store(form, 215, gui_text_value(u""));
+    rest_on(without);
+    rest_on(with_tip);
+    EXPECT_FALSE(IsWindowVisible(tip_window));
 }
 
 }  // namespace gui_hover_test
