@@ -2,6 +2,7 @@
 // MouseEnter and MouseLeave from the enter and leave messages, a tip after
 // the mouse rests, MouseWheel, ContextMenu / FrameContextMenu.
 #include "hover.h"
+#include "coords.h"
 #include "gui_model.h"
 #include "tip_window.h"
 #include "wndproc.h"
@@ -41,8 +42,16 @@ void hide_tip(HWND w) {
     KillTimer(w, HOVER_TIP_TIMER);
 }
 
+// A Button with a picture draws its hot look as the mouse comes and goes.
+void hot_look(HWND w, int object, int cls) {
+    if (cls != GC_BUTTON) return;
+    static const int picture = gui_property_id(u"Picture");
+    if (picture >= 0 && gui_other_value(object, picture)) InvalidateRect(w, nullptr, 0);
+}
+
 bool entered(HWND w, int object, int cls, const hover_change* c) {
     if (!c || c->about != w) return false;
+    hot_look(w, object, cls);
     if (!inside(w, cls, c->other)) {
         if (!is_tip_window(c->other))
             SetTimer(w, HOVER_TIP_TIMER, c->relation == 5 ? HOVER_TIP_NEAR_MS : HOVER_TIP_MS, nullptr);
@@ -53,6 +62,7 @@ bool entered(HWND w, int object, int cls, const hover_change* c) {
 
 bool left(HWND w, int object, int cls, const hover_change* c) {
     if (!c) return false;
+    hot_look(w, object, cls);
     if (inside(w, cls, c->other) || is_tip_window(c->other)) return true;
     if (!hover_drag_in_progress) raise_with_object(object, WE_MOUSELEAVE, c->other);
     hide_tip(w);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../../gui/coords.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/hover.h"
@@ -439,6 +440,21 @@ TEST_F(GuiHoverTips, TheRestedObjectsTipShowsInTheTipFieldOfItsChain) {
     rest_on(without);
     rest_on(with_tip);
     EXPECT_FALSE(IsWindowVisible(tip_window));
+}
+
+TEST_F(GuiHoverTips, AButtonWithAPictureIsRedrawnAsTheMouseComesAndGoes) {
+    pump();
+    hover_track(window(with_tip));
+    RECT r{0, 0, 0, 0};
+    EXPECT_FALSE(GetUpdateRect(window(with_tip), &r, 0)) << "no picture";
+    hover_track(window(form));
+    gui_other_store(with_tip, gui_property_id(u"Picture"), gui_text_value(u"BM"));
+    pump();
+    hover_track(window(with_tip));
+    EXPECT_TRUE(GetUpdateRect(window(with_tip), &r, 0));
+    pump();
+    hover_track(window(form));
+    EXPECT_TRUE(GetUpdateRect(window(with_tip), &r, 0));
 }
 
 }  // namespace gui_hover_test
