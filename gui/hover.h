@@ -12,6 +12,8 @@ struct hover_change {
     int32_t relation;  // window_relation with the other window first
 };
 constexpr unsigned GM_MOUSE_ENTERED = 2176, GM_MOUSE_LEFT = 2177, WM_NCMOUSEMOVE = 0x00A0;
+// The wheel's twin: wParam delta << 16 | keys, lParam y << 16 | x (client).
+constexpr unsigned GM_WHEEL_TWIN = 2228;
 constexpr uintptr_t HOVER_TIP_TIMER = 1001;
 constexpr unsigned HOVER_TIP_NEAR_MS = 100, HOVER_TIP_MS = 400;   // tuned: rest before a tip shows
 

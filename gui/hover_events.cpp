@@ -5,7 +5,7 @@
 #include "coords.h"
 #include "gui_model.h"
 #include "tip_window.h"
-#include "wndproc.h"
+#include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 
@@ -97,7 +97,22 @@ bool wheel(HWND w, int object, WPARAM wp, LPARAM lp) {
     int delta = int16_t((wp >> 16) & 0xFFFF);
     gui_raised_event e{object, WE_MOUSEWHEEL, 6, {p.y, p.x, button, gui_shift_state(keys, GetKeyState(VK_MENU) < 0), delta,
                                                   WHEEL_LINES}, 0, 1, {double(WHEEL_DELTA_)}, false};
-    return gui_raise_event(e) != 0;
+    int action = gui_raise_event(e);
+    // no handler took it: the window scrolls now (else the event's default does)
+    if (!wndproc_taken(action)) SendMessageW(w, GM_WHEEL_TWIN, wp, MAKELPARAM(p.x, p.y));
+    return true;
+}
+
+// The wheel's twin: the window scrolls by the delta when it has a vertical
+// bar, else its container does.
+void wheel_scroll(HWND w, WPARAM wp, LPARAM lp) {
+    uint32_t style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    if (!(style & WS_VSCROLL)) {
+        if (HWND up = (style & WS_CHILD) ? GetParent(w) : 0) SendMessageW(up, GM_WHEEL_TWIN, wp, lp);
+        return;
+    }
+    int lines = -int(int16_t((wp >> 16) & 0xFFFF)) * WHEEL_LINES / WHEEL_DELTA_;
+    for (int i = 0; i < (lines < 0 ? -lines : lines) && IsWindow(w); i++) gui_scroll_apply(w, true, lines > 0 ? 1 : -1, 0);
 }
 
 }  // namespace
@@ -137,6 +152,9 @@ bool hover_object_message(HWND w, int object, int cls, unsigned msg, WPARAM wp, 
             return false;
         case WM_CONTEXTMENU: return context_menu(w, object, cls, lp);
         case WM_MOUSEWHEEL: return wheel(w, object, wp, lp);
+        case GM_WHEEL_TWIN:
+            wheel_scroll(w, wp, lp);
+            return true;
         case WM_DROPFILES:
             *result = 0;
             return drop_files_taken(object, wp);

@@ -317,6 +317,24 @@ TEST_F(GuiHover, MouseWheelGivesPointButtonsShiftAndDelta) {
     EXPECT_EQ(e.other_object, 0);
 }
 
+TEST_F(GuiHover, AWheelNoHandlerTookScrollsTheContainerAndTheDefaultScrollsLater) {
+    SetWindowLongPtrW(form, GWL_STYLE, GetWindowLongPtrW(form, GWL_STYLE) | WS_VSCROLL);
+    SetScrollRange(form, SB_VERT, 0, 100, 0);
+    POINT p = screen_of(button, 4, 6);
+    answer = 0;
+    SendMessageW(button, WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(-120)), MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(GetScrollPos(form, SB_VERT), 3);
+    SendMessageW(form, WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(240)), MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(GetScrollPos(form, SB_VERT), 0);
+    // a handler that took it: nothing until its default runs
+    answer = 1;
+    SendMessageW(button, WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(-240)), MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(GetScrollPos(form, SB_VERT), 0);
+    gui_window_default_args a{6, {6, 4, 0, 0, -240, 3}, 0};
+    EXPECT_TRUE(gui_window_default(3, WE_MOUSEWHEEL, button, a));
+    EXPECT_EQ(GetScrollPos(form, SB_VERT), 6);
+}
+
 TEST_F(GuiHover, DroppedFilesComeWithTheirWholeNamesAndTheDropIsFinished) {
     std::u16string long_name = u"/tmp/" + std::u16string(400, u'n') + u".txt";
     platform_inject_key(VK_CONTROL, true);
