@@ -11,12 +11,14 @@ namespace {
 
 HWND hovered = 0;
 HHOOK hook = 0;
+uint64_t tracking_thread = 0;   // the thread whose mouse is followed
 
 bool ours(HWND w) { return w && IsWindow(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId(); }
 
 LRESULT follow_mouse(int code, WPARAM wp, LPARAM lp) {
     const MSG* m = reinterpret_cast<const MSG*>(lp);
-    if (code == HC_ACTION && m && (m->message == WM_MOUSEMOVE || m->message == WM_NCMOUSEMOVE) && m->hwnd) {
+    bool move = m && (m->message == WM_MOUSEMOVE || m->message == WM_NCMOUSEMOVE) && m->hwnd;
+    if (code == HC_ACTION && move && GetCurrentThreadId() == tracking_thread) {
         POINT p{int16_t(m->lParam & 0xFFFF), int16_t((m->lParam >> 16) & 0xFFFF)};
         if (m->message == WM_MOUSEMOVE) ClientToScreen(m->hwnd, &p);
         HWND under = WindowFromPoint(p);
@@ -59,6 +61,7 @@ HWND hover_window() { return hovered && IsWindow(hovered) ? hovered : 0; }
 
 void hover_install() {
     if (hook) UnhookWindowsHookEx(hook);
-    hook = SetWindowsHookExW(WH_GETMESSAGE, follow_mouse, 0, GetCurrentThreadId());
+    tracking_thread = GetCurrentThreadId();
+    hook = SetWindowsHookExW(WH_GETMESSAGE, follow_mouse, 0, tracking_thread);
     hovered = 0;
 }
