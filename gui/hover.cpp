@@ -3,7 +3,9 @@
 // messages 2177 and 2176, each with a record of the two windows' relation.
 #include "hover.h"
 #include "../platform/windows/window_extras.h"
+#include "tip_window.h"
 #include "window_classes.h"
+#include "wndproc.h"
 
 bool hover_drag_in_progress = false;
 
@@ -27,6 +29,19 @@ LRESULT follow_mouse(int code, WPARAM wp, LPARAM lp) {
     return CallNextHookEx(hook, code, wp, lp);
 }
 
+// A child window that is no object passes the message up to its parent, so
+// that an object hears of the windows inside it; not when the other window
+// is that parent or a sibling (relation 5).
+void send_up(HWND to, unsigned msg, hover_change* c) {
+    while (to && !gui_wndproc_object(to) && !is_tip_window(to)) {
+        HWND parent = parent_if_child(to);
+        if (!parent || c->other == parent || c->relation == 5) break;
+        c->about = parent;
+        to = parent;
+    }
+    if (ours(to)) SendMessageW(to, msg, 0, LPARAM(c));
+}
+
 }  // namespace
 
 int window_relation(HWND p, HWND q) {
@@ -46,13 +61,11 @@ void hover_track(HWND under) {
     HWND capture = GetCapture();
     if (left && IsWindow(left)) {
         hover_change c{left, under, window_relation(under, left)};
-        HWND to = capture ? capture : left;
-        if (ours(to)) SendMessageW(to, GM_MOUSE_LEFT, 0, LPARAM(&c));
+        send_up(capture ? capture : left, GM_MOUSE_LEFT, &c);
     }
     if (under && IsWindow(under)) {
         hover_change c{under, left, window_relation(left, under)};
-        HWND to = capture ? capture : under;
-        if (ours(to)) SendMessageW(to, GM_MOUSE_ENTERED, 0, LPARAM(&c));
+        send_up(capture ? capture : under, GM_MOUSE_ENTERED, &c);
     }
     hovered = under;
 }

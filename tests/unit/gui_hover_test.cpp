@@ -204,6 +204,23 @@ TEST_F(GuiHover, MovingBetweenObjectsRaisesLeaveAndEnterWithTheOtherObject) {
     EXPECT_TRUE(hover_events().empty());
 }
 
+TEST_F(GuiHover, WindowsInsideAComboAreTheCombosOwnAndMovingAmongThemRaisesNothing) {
+    HWND combo = CreateWindowExW(0, u"HoverForm", u"", WS_CHILD | WS_VISIBLE, 10, 100, 120, 24, form, 6, 0, nullptr);
+    gui_wndproc_tie(combo, 6, gui_class_of_name(U"Combo", 5), nullptr);
+    HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 24, combo, 0, 0, nullptr);
+    HWND drop = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 100, 0, 20, 24, combo, 0, 0, nullptr);
+    move_to(form, 300, 250);
+    raised.clear();
+    move_to(edit);
+    move_to(drop);
+    move_to(edit);
+    move_to(form, 300, 250);
+    const std::vector<std::vector<int>> expected = {
+        {WE_MOUSELEAVE, 2, -1}, {WE_MOUSEENTER, 6, 2},   // the form hears of the edit, no object
+        {WE_MOUSELEAVE, 6, 2}, {WE_MOUSEENTER, 2, -1}};
+    EXPECT_EQ(hover_events(), expected);
+}
+
 TEST_F(GuiHover, TheTipComesAfterTheMouseRestsAndNotAfterItLeft) {
     move_to(other);
     move_to(button);   // from an unrelated window: 400 ms
