@@ -6,6 +6,7 @@
 #include "status_bar.h"
 #include "systray.h"
 #include "tip_window.h"
+#include "hover.h"
 #include "gui_defer.h"
 #include "deferred_show.h"
 #include "wndproc.h"
@@ -190,4 +191,5 @@ void gui_install() {
     status_fields_install();   // after the window manager's own hook, which it calls first
     systray_install();
     tip_install();
+    hover_install();
 }

@@ -6,6 +6,7 @@
 #include "gui_class_hooks.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
+#include "hover.h"
 #include "hwnd_data.h"
 #include "window_classes.h"
 
@@ -114,6 +115,12 @@ LRESULT tip_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case TIP_SET_OWNER: owner_of_tip = HWND(wp); return 0;
         case TIP_GET_OWNER: return LRESULT(owner_of_tip);
+        case GM_MOUSE_LEFT: {
+            // leaving the tip for anything but its owner is leaving the owner
+            const hover_change* c = reinterpret_cast<const hover_change*>(lp);
+            if (c && c->other != w && c->other != owner_of_tip && owner_of_tip) return SendMessageW(owner_of_tip, msg, wp, lp);
+            return 0;
+        }
         default: return DefWindowProcW(w, msg, wp, lp);
     }
 }

@@ -47,6 +47,9 @@ struct gui_raised_event {
     int other_object;
     int real_count;   // numbers in the object's own units follow the integers
     double reals[4];
+    // The object item comes right after the event name; other_object -1
+    // gives an empty one (no object).
+    bool other_first;
 };
 // Raises an event; the handler's action code (0: no handler, the
 // control's own processing runs at once). Tests put their own here.

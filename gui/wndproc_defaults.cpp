@@ -61,6 +61,11 @@ bool gui_window_default(int object, int event, HWND w, const gui_window_default_
         case WE_HSCROLL:
             gui_scroll_apply(w, event == WE_VSCROLL, int(item(0, 0)), int(item(1, 0)));
             return true;
+        case 8: {   // MouseWheel: the window scrolls as the wheel's twin says
+            WPARAM wp = WPARAM(uint16_t(int(item(4, 0)))) << 16 | WPARAM(uint16_t(int(item(2, 0))));
+            SendMessageW(w, 2228, wp, MAKELPARAM(int(item(1, 0)), int(item(0, 0))));
+            return true;
+        }
         case WE_MDIACTIVATE: {
             HWND client = GetParent(w);
             if (client && (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_MDICHILD))

@@ -41,14 +41,15 @@ int post_as_gui_event(const gui_raised_event& e) {
     temps_node items;
     temps_push(&items, pocket_alloc(ET_NESTED, 1, uint64_t(extra)));
     for (int i = 0; i < extra; i++) gui_items(items.pocket)[i] = as_word(add_ref(shared_zero()));
+    int first = e.other_first && e.other_object ? 1 : 0;
     for (int i = 0; i < numbers; i++) {
-        word* cell = &gui_items(items.pocket)[i];
+        word* cell = &gui_items(items.pocket)[first + i];
         release_slot(cell);
         *cell = as_word(i < e.count ? int_scalar_from_i64(e.args[i]) : float_scalar(e.reals[i - e.count]));
     }
     if (e.other_object) {
-        word path = gui_record(e.other_object) ? gui_value(e.other_object, REC_PATH) : 0;
-        word* cell = &gui_items(items.pocket)[numbers];
+        word path = e.other_object > 0 && gui_record(e.other_object) ? gui_value(e.other_object, REC_PATH) : 0;
+        word* cell = &gui_items(items.pocket)[first ? 0 : numbers];
         release_slot(cell);
         *cell = is_pocket_word(path) ? as_word(add_ref(as_pocket(path))) : as_word(gui_text_value(u""));
     }
@@ -69,7 +70,8 @@ bool window_default_of_message(int n, int event, uint64_t message) {
     uint64_t items = pocket_element_count(as_pocket(message));
     for (uint64_t i = 2; i < items && a.count < 6; i++) {
         word item = gui_items(message)[i];
-        if (!is_pocket_word(item) || gui_count(item) != 1) break;
+        // a nested item (DropFiles' one file name) is no number
+        if (!is_pocket_word(item) || gui_count(item) != 1 || pocket_kind_of(as_pocket(item)) != KIND_SIMPLE_ARRAY) break;
         if (gui_is_text(item)) {
             char32_t c[2] = {0, 0};
             gui_text(item, c, 2);

@@ -164,6 +164,7 @@ bool fetch(queue* q, MSG* m, HWND w, unsigned first, unsigned last, bool remove,
                 if (hooks_call(WH_KEYBOARD, HC_ACTION, m->wParam, m->lParam)) return fetch(q, m, w, first, last, remove, quit);
                 note_key_state(*m);
             }
+            if (remove) hooks_call(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, LPARAM(m));
             return true;
         }
         if (q->quit && (first == 0 && last == 0 ? true : (WM_QUIT >= first && WM_QUIT <= last))) {
@@ -395,7 +396,7 @@ uint64_t message_next_timer_due() {
 // ---- hooks ----
 
 HHOOK SetWindowsHookExW(int kind, HOOKPROC proc, uintptr_t, uint64_t) {
-    if (!proc || (kind != WH_CBT && kind != WH_KEYBOARD)) return 0;
+    if (!proc || (kind != WH_CBT && kind != WH_KEYBOARD && kind != WH_GETMESSAGE)) return 0;
     hooks.insert(hooks.begin(), {++next_hook, kind, proc});
     return next_hook;
 }

@@ -212,7 +212,9 @@ int GetUpdateRect(HWND w, RECT* r, int erase);
 int UpdateWindow(HWND w);
 
 // ---- hooks and keys ----
-constexpr int WH_KEYBOARD = 2, WH_CBT = 5;
+constexpr int WH_KEYBOARD = 2, WH_GETMESSAGE = 3, WH_CBT = 5;
+// WH_GETMESSAGE's procedure gets (HC_ACTION, PM_REMOVE, the MSG*) for each
+// message taken off the queue.
 constexpr int HCBT_CREATEWND = 3, HCBT_DESTROYWND = 4, HCBT_ACTIVATE = 5, HCBT_SETFOCUS = 9;
 constexpr int HC_ACTION = 0;
 struct CBT_CREATEWNDW {

@@ -287,3 +287,9 @@ void cursor_and_caret_reset() {
     cursor_count = 0;
     cursor_pos = {0, 0};
 }
+
+uint64_t GetWindowThreadProcessId(HWND w, uint32_t* process) {
+    if (process) *process = 0;
+    window_rec* r = window_of(w);
+    return r ? r->thread : 0;
+}

@@ -67,3 +67,6 @@ LRESULT window_size_move_loop(HWND w, WPARAM cmd, LPARAM lp);
 // The message number of a name (the same for the same name, without regard
 // to case); 0 for no name.
 unsigned RegisterWindowMessageW(const char16_t* name);
+// The thread whose queue serves the window, 0 when it is none (no process
+// number is given here).
+uint64_t GetWindowThreadProcessId(HWND w, uint32_t* process);
