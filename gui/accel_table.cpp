@@ -12,16 +12,6 @@ constexpr int ACCELERATOR_ID = 278;
 constexpr int TABLE_STEP = 10;   // tuned: entries a table starts with and grows by
 constexpr int GC_SESSION = 42;
 
-int class_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_CLASS] : -1;
-}
-
-int parent_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_PARENT] : 0;
-}
-
 bool flag_on(int n, int prop) {
     if (!gui_given(n, prop)) return true;
     bool ok;
@@ -31,8 +21,8 @@ bool flag_on(int n, int prop) {
 
 // The object and everything it sits in are active and visible.
 bool object_enabled(int n) {
-    for (int guard = 0; n > 1 && guard < 1 << 20; n = parent_of(n), guard++) {
-        if (class_of(n) == GC_SESSION) return true;
+    for (int guard = 0; n > 1 && guard < 1 << 20; n = gui_parent_of(n), guard++) {
+        if (gui_class_of(n) == GC_SESSION) return true;
         if (!flag_on(n, PX_ACTIVE) || !flag_on(n, PX_VISIBLE)) return false;
     }
     return n == 1;
@@ -40,8 +30,8 @@ bool object_enabled(int n) {
 
 // The form an object's entry belongs to (the object itself for a form).
 int form_of(int n) {
-    for (int guard = 0; n > 1 && guard < 1 << 20; n = parent_of(n), guard++)
-        if (class_of(n) == GC_FORM) return n;
+    for (int guard = 0; n > 1 && guard < 1 << 20; n = gui_parent_of(n), guard++)
+        if (gui_class_of(n) == GC_FORM) return n;
     return 0;
 }
 
@@ -130,7 +120,7 @@ int accelerator_lookup(HWND w, int key, int shift) {
     int n = int(hwnd_data_find(w, HWD_OBJECT));
     for (int guard = 0; n > 1 && guard < 1 << 20; guard++) {
         HWND here = HWND(gui_window_handle(n));
-        if (here && class_of(n) == GC_FORM) {
+        if (here && gui_class_of(n) == GC_FORM) {
             if (accelerator_table* t = table_made(here)) {
                 for (int i = 0; i < t->capacity; i++) {
                     const accelerator_entry& e = t->entries[i];
@@ -139,7 +129,7 @@ int accelerator_lookup(HWND w, int key, int shift) {
             }
         }
         // on to the nearest ancestor whose window takes input
-        do n = parent_of(n);
+        do n = gui_parent_of(n);
         while (n > 1 && !(gui_window_handle(n) && IsWindowEnabled(HWND(gui_window_handle(n)))));
     }
     return 0;
@@ -162,7 +152,7 @@ int accelerator_property_changed(int object) {
 }
 
 void accelerator_object_gone(int object) {
-    if (class_of(object) == GC_FORM) return;   // its table goes with its window
+    if (gui_class_of(object) == GC_FORM) return;   // its table goes with its window
     int f = form_of(object);
     if (HWND form = f ? HWND(gui_window_handle(f)) : HWND(0)) accelerator_remove(form, object);
 }

@@ -21,11 +21,6 @@ enum { ATTACH_NONE = 0, ATTACH_FAR = 1, ATTACH_NEAR = 255 };
 
 enum bar_align { ALIGN_NONE, ALIGN_TOP, ALIGN_LEFT, ALIGN_RIGHT, ALIGN_BOTTOM };
 
-int class_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_CLASS] : -1;
-}
-
 bool text_is(word v, const char* name) { return v && gui_text_equals(v, name); }
 
 // The object's Align; a bar that was given none takes its class's edge.
@@ -37,7 +32,7 @@ bar_align align_of(int n) {
     if (text_is(v, "Right")) return ALIGN_RIGHT;
     if (text_is(v, "Bottom")) return ALIGN_BOTTOM;
     if (v) return ALIGN_NONE;
-    switch (class_of(n)) {
+    switch (gui_class_of(n)) {
         case CC_STATUSBAR: return ALIGN_BOTTOM;
         case CC_TOOLBAR: case CC_TABBAR: case CC_COOLBAR: case CC_TOOLCONTROL: return ALIGN_TOP;
         default: return ALIGN_NONE;
@@ -82,7 +77,7 @@ RECT child_rect(int k) {
 }
 
 bool plain_push_button(int k) {
-    if (class_of(k) != GC_BUTTON) return false;
+    if (gui_class_of(k) != GC_BUTTON) return false;
     static const int picture = gui_property_id(u"Picture");
     if (picture >= 0 && gui_other_value(k, picture)) return false;
     return !gui_given(k, PX_STYLE) || gui_text_equals(gui_value(k, REC_PROPS + PX_STYLE), "Push");
@@ -96,7 +91,7 @@ bool has_border(int k) {
 
 // The far edge of the bar's row (or column) that holds the point a along it.
 int bar_row_extent(int bar, int child, bar_align align, int a) {
-    bool tab = class_of(bar) == CC_TABBAR;
+    bool tab = gui_class_of(bar) == CC_TABBAR;
     bool smallest = tab && (align == ALIGN_TOP || align == ALIGN_LEFT);
     int best = smallest ? 32767 : 0;
     int limit = gui_object_limit();
@@ -117,7 +112,7 @@ int bar_row_extent(int bar, int child, bar_align align, int a) {
 bool is_bar_class(int cls) { return cls == CC_TOOLBAR || cls == CC_STATUSBAR || cls == CC_TABBAR; }
 
 void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R) {
-    int cls = class_of(n);
+    int cls = gui_class_of(n);
     int thick = 0;
     switch (cls) {
         case CC_TOOLBAR: case CC_COOLBAR: case CC_TOOLCONTROL: thick = BAR_THICKNESS; break;
@@ -142,7 +137,7 @@ void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R) {
 }
 
 POINT bar_child_position(int bar, int child, int width, int height) {
-    int cls = class_of(bar);
+    int cls = gui_class_of(bar);
     bar_align align = align_of(bar);
     bool across = align == ALIGN_TOP || align == ALIGN_BOTTOM;
     coord_frame f;

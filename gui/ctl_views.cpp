@@ -14,11 +14,6 @@
 
 namespace {
 
-int class_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_CLASS] : -1;
-}
-
 bool flag_given(int n, const char16_t* name, bool otherwise) {
     word v = gui_other_value(n, gui_property_id(name));
     if (!v) return otherwise;
@@ -49,9 +44,9 @@ void stage(int id, word value) {
 }
 
 pocket* get(int n, int id) {
-    if (class_of(n) == VC_RICHEDIT) return rich_edit_get(n, id);
-    if (class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_group_metrics) return group_metrics_value(n);
-    if (class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_groups) return item_groups_value(n);
+    if (gui_class_of(n) == VC_RICHEDIT) return rich_edit_get(n, id);
+    if (gui_class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_group_metrics) return group_metrics_value(n);
+    if (gui_class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_groups) return item_groups_value(n);
     return nullptr;
 }
 
@@ -59,7 +54,7 @@ pocket* get(int n, int id) {
 pocket* sheet_method(int n, int event, word message, int* handled) {
     HWND w = HWND(gui_window_handle(n));
     int32_t* h = gui_head(n);
-    bool page = class_of(n) == VC_PROPERTYPAGE;
+    bool page = gui_class_of(n) == VC_PROPERTYPAGE;
     HWND sheet = page && h ? HWND(gui_window_handle(h[H_PARENT])) : w;
     if (!w || !sheet) return nullptr;
     switch (event) {
@@ -88,7 +83,7 @@ pocket* sheet_method(int n, int event, word message, int* handled) {
 }
 
 pocket* method(int n, int event, word message, int* handled) {
-    switch (class_of(n)) {
+    switch (gui_class_of(n)) {
         case VC_PROPERTYSHEET: case VC_PROPERTYPAGE: return sheet_method(n, event, message, handled);
         case VC_TREEVIEW: return tree_method(n, event, message, handled);
         case VC_LISTVIEW: return list_view_method(n, event, message, handled);
@@ -183,7 +178,7 @@ uint32_t view_object_style(int n, int cls) {
 }
 
 void view_object_made(int n, HWND w) {
-    switch (class_of(n)) {
+    switch (gui_class_of(n)) {
         case VC_TREEVIEW: tree_items_write(n, w); break;
         case VC_LISTVIEW:
             SendMessageW(w, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES,
@@ -197,7 +192,7 @@ void view_object_made(int n, HWND w) {
             // a page joins its sheet
             int32_t* h = gui_head(n);
             HWND sheet = h ? HWND(gui_window_handle(h[H_PARENT])) : 0;
-            if (sheet && class_of(h[H_PARENT]) == VC_PROPERTYSHEET) SendMessageW(sheet, PSM_ADDPAGE, 0, LPARAM(w));
+            if (sheet && gui_class_of(h[H_PARENT]) == VC_PROPERTYSHEET) SendMessageW(sheet, PSM_ADDPAGE, 0, LPARAM(w));
             break;
         }
         default: break;
@@ -205,7 +200,7 @@ void view_object_made(int n, HWND w) {
 }
 
 void view_object_synced(int n, int id) {
-    int cls = class_of(n);
+    int cls = gui_class_of(n);
     HWND w = HWND(gui_window_handle(n));
     if (!w || cls < 0) return;
     const view_ids& ids = view_prop_ids();

@@ -108,6 +108,14 @@ inline int32_t* gui_head(int n) {   // the record's int32 head
     pocket* r = gui_record(n);
     return r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[0]))) : nullptr;
 }
+inline int gui_class_of(int n) {    // -1 when n is free
+    int32_t* h = gui_head(n);
+    return h ? h[H_CLASS] : -1;
+}
+inline int gui_parent_of(int n) {   // 0 when n is free
+    int32_t* h = gui_head(n);
+    return h ? h[H_PARENT] : 0;
+}
 int gui_new_record(int cls, int parent, pocket* path_counted);
 void gui_drop_record(int n);                    // and its children's records
 void gui_store(int n, int item, pocket* counted);

@@ -57,11 +57,6 @@ void slot_free(image_slot* s) {
     *s = image_slot{};
 }
 
-int class_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_CLASS] : -1;
-}
-
 bool keeps_bits(int n) {
     bool ok;
     word v = gui_other_value(n, ID_KEEPBITS);
@@ -70,7 +65,7 @@ bool keeps_bits(int n) {
 
 bool parent_is_imagelist(int n) {
     int32_t* h = n ? gui_head(n) : nullptr;
-    return h && class_of(h[H_PARENT]) == GC_IMAGELIST;
+    return h && gui_class_of(h[H_PARENT]) == GC_IMAGELIST;
 }
 
 // ---- pictures from arrays ----
@@ -138,7 +133,7 @@ image_slot* slot_take(int n) {
 // again from the arrays it kept or the file it names, quietly.
 image_slot* realise(int n) {
     if (image_slot* s = slot_of(n)) return s;
-    int cls = class_of(n);
+    int cls = gui_class_of(n);
     if (cls != GC_BITMAP && cls != GC_ICON && cls != GC_CURSOR) return nullptr;
     image_slot* s = slot_take(n);
     word cbits = gui_other_value(n, ID_CBITS), bits = gui_other_value(n, ID_BITS);
@@ -164,7 +159,7 @@ image_slot* realise(int n) {
 // The arrays kept as given go when KeepBits is 0: the picture answers for them.
 void release_arrays(int n) {
     if (keeps_bits(n)) return;
-    int cls = class_of(n);
+    int cls = gui_class_of(n);
     const int bitmap_ids[] = {ID_BITS, ID_CMAP, ID_CBITS}, icon_ids[] = {ID_BITS, ID_CMAP, ID_MASK};
     for (int id : cls == GC_BITMAP ? bitmap_ids : icon_ids)
         if (word v = gui_other_value(n, id); v && gui_count(v)) gui_other_store(n, id, add_ref(shared_empty_numeric()));
@@ -416,7 +411,7 @@ pocket* icon_bits(HGLOBAL dib, bool cmap) {
 }
 
 pocket* get(int n, int id) {
-    int cls = class_of(n);
+    int cls = gui_class_of(n);
     image_slot* s = realise(n);
     HGLOBAL dib = s ? s->dib : 0;
     switch (id) {
@@ -532,7 +527,7 @@ void file_read(int cls, int n) {
 }
 
 pocket* method(int n, int event, word, int* handled) {
-    int cls = class_of(n);
+    int cls = gui_class_of(n);
     switch (event) {
         case EV_FILEREAD: *handled = 1; file_read(cls, n); return nullptr;
         case EV_FILEWRITE: *handled = 1; file_write(cls, n); return nullptr;

@@ -36,10 +36,6 @@ int cls_of(int n) {
     int32_t* h = gui_head(n);
     return h ? h[H_CLASS] : -1;
 }
-int parent_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_PARENT] : 0;
-}
 bool is_entry_class(int c) { return c == GC_MENU || c == GC_MENUITEM || c == GC_SEPARATOR; }
 
 native* nat(int n) {
@@ -54,11 +50,11 @@ native* make_nat(int n) {
     return &natives[size_t(n)];
 }
 
-bool parent_is_bar(int n) { return cls_of(parent_of(n)) == GC_MENUBAR; }
+bool parent_is_bar(int n) { return cls_of(gui_parent_of(n)) == GC_MENUBAR; }
 
 // The menu the entry lives in, 0 when its parent holds no menu.
 HMENU parent_menu(int n) {
-    int p = parent_of(n), c = cls_of(p);
+    int p = gui_parent_of(n), c = cls_of(p);
     native* pn = (c == GC_MENUBAR || c == GC_MENU) ? nat(p) : nullptr;
     return pn ? pn->menu : 0;
 }
@@ -90,9 +86,9 @@ unsigned screen_position(int n) {
 
 // The other entries of the same menu that are placed.
 template <class F> void each_sibling(int n, F f) {
-    int p = parent_of(n);
+    int p = gui_parent_of(n);
     for (int k = 2; k < gui_object_limit(); k++)
-        if (k != n && parent_of(k) == p && is_entry_class(cls_of(k)) && nat(k) && nat(k)->posn > 0) f(k);
+        if (k != n && gui_parent_of(k) == p && is_entry_class(cls_of(k)) && nat(k) && nat(k)->posn > 0) f(k);
 }
 
 int sibling_at(int n, int posn) {
@@ -118,7 +114,7 @@ void place(int n) {
 // entries back where they stood.
 void record_positions(int parent) {
     for (int k = 2; k < gui_object_limit(); k++) {
-        if (parent_of(k) != parent || !is_entry_class(cls_of(k)) || !nat(k) || nat(k)->posn < 1) continue;
+        if (gui_parent_of(k) != parent || !is_entry_class(cls_of(k)) || !nat(k) || nat(k)->posn < 1) continue;
         word v = gui_given(k, PX_POSN) ? gui_value(k, REC_PROPS + PX_POSN) : 0;
         if (v && gui_count(v) >= 1 && gui_num_at(v, 0) == nat(k)->posn) continue;
         gui_store(k, REC_PROPS + PX_POSN, gui_float_pair(nat(k)->posn, 0));
@@ -220,14 +216,14 @@ void refresh_next(int n, int posn) {
 void redraw_all(int parent) {
     bool any = false;
     for (int k = 2; k < gui_object_limit(); k++)
-        if (parent_of(k) == parent && placed(k)) any |= (item_flags(k) & MF_OWNERDRAW) != 0;
+        if (gui_parent_of(k) == parent && placed(k)) any |= (item_flags(k) & MF_OWNERDRAW) != 0;
     for (int k = 2; k < gui_object_limit(); k++)
-        if (parent_of(k) == parent && placed(k)) modify_entry(k, item_flags(k) | (any ? MF_OWNERDRAW : 0));
+        if (gui_parent_of(k) == parent && placed(k)) modify_entry(k, item_flags(k) | (any ? MF_OWNERDRAW : 0));
 }
 
 HWND bar_window(int n) {
-    for (int k = n, guard = 0; k > 1 && guard < 1000; k = parent_of(k), guard++)
-        if (cls_of(k) == GC_MENUBAR) return HWND(gui_window_handle(parent_of(k)));
+    for (int k = n, guard = 0; k > 1 && guard < 1000; k = gui_parent_of(k), guard++)
+        if (cls_of(k) == GC_MENUBAR) return HWND(gui_window_handle(gui_parent_of(k)));
     return 0;
 }
 
@@ -263,8 +259,8 @@ bool create_native(int n) {
         HMENU m = CreateMenu();
         if (!m) return false;
         nat(n)->menu = m;
-        if (HWND w = HWND(gui_window_handle(parent_of(n)))) SetMenu(w, m);
-        if (active_mdi_child(parent_of(n))) gui_menu_mdi_activated(parent_of(n));
+        if (HWND w = HWND(gui_window_handle(gui_parent_of(n)))) SetMenu(w, m);
+        if (active_mdi_child(gui_parent_of(n))) gui_menu_mdi_activated(gui_parent_of(n));
         return true;
     }
     if (c == GC_MENU) {
@@ -279,7 +275,7 @@ bool create_native(int n) {
     }
     place(n);
     // Posn stands given from now on: a later one keeps the other coordinate
-    record_positions(parent_of(n));
+    record_positions(gui_parent_of(n));
     int ok;
     if (c == GC_SEPARATOR && vertical_separator(n))
         ok = InsertMenuW(parent_menu(n), screen_position(n), MF_SEPARATOR | MF_BYPOSITION | MF_OWNERDRAW, uintptr_t(n),
@@ -287,7 +283,7 @@ bool create_native(int n) {
     else
         ok = insert_entry(n, flags_for_parent(n), c == GC_MENU ? MENU_TEXT : ITEM_TEXT);
     if (c == GC_SEPARATOR) refresh_next(n, nat(n)->posn);
-    if (c != GC_SEPARATOR && (flags_for_parent(n) & MF_OWNERDRAW)) redraw_all(parent_of(n));
+    if (c != GC_SEPARATOR && (flags_for_parent(n) & MF_OWNERDRAW)) redraw_all(gui_parent_of(n));
     if (other_int(n, ID_CHECKED, 0)) radio_group_check(n);
     DrawMenuBar(bar_window(n));
     return ok != 0;
@@ -307,15 +303,15 @@ void destroy_native(int n) {
             if (nat(k)->posn > old) nat(k)->posn--;
         });
         refresh_next(n, old - 1);
-        DrawMenuBar(bar_window(parent_of(n)));
-        record_positions(parent_of(n));
+        DrawMenuBar(bar_window(gui_parent_of(n)));
+        record_positions(gui_parent_of(n));
     }
     if (c == GC_MENUBAR)
-        if (HWND w = HWND(gui_window_handle(parent_of(n))); w && GetMenu(w) == me->menu) SetMenu(w, 0);
+        if (HWND w = HWND(gui_window_handle(gui_parent_of(n))); w && GetMenu(w) == me->menu) SetMenu(w, 0);
     if (me->menu) DestroyMenu(me->menu);
     *me = native{};
     // the frame's own bar comes back when the active child's goes
-    if (c == GC_MENUBAR && active_mdi_child(parent_of(n))) gui_menu_mdi_activated(parent_of(n));
+    if (c == GC_MENUBAR && active_mdi_child(gui_parent_of(n))) gui_menu_mdi_activated(gui_parent_of(n));
 }
 
 // Posn of an entry: taken out and put in again at its new place.
@@ -346,7 +342,7 @@ void set_position(int n, int a) {
     refresh_next(n, nat(n)->posn);
     if (c != GC_SEPARATOR) modify_entry(n, flags_for_parent(n));
     DrawMenuBar(bar_window(n));
-    record_positions(parent_of(n));
+    record_positions(gui_parent_of(n));
 }
 
 // ---- the class rows ----
@@ -417,7 +413,7 @@ void remake_children(int parent) {
         int next = 0;
         double best = 0;
         for (int k = 2; k < gui_object_limit(); k++) {
-            if (parent_of(k) != parent || !is_entry_class(cls_of(k)) || nat(k)) continue;
+            if (gui_parent_of(k) != parent || !is_entry_class(cls_of(k)) || nat(k)) continue;
             double y = gui_given(k, PX_POSN) ? gui_num_at(gui_value(k, REC_PROPS + PX_POSN), 0) : 1e9;
             if (!next || y < best) next = k, best = y;
         }
@@ -445,8 +441,8 @@ void gui_menus_after_load() {
     if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY) return;   // a workspace without objects
     for (int k = 2; k < gui_object_limit(); k++) {
         int c = cls_of(k);
-        if (nat(k) || !(c == GC_MENUBAR || (c == GC_MENU && !is_entry_class(cls_of(parent_of(k))) &&
-                                             cls_of(parent_of(k)) != GC_MENUBAR)))
+        if (nat(k) || !(c == GC_MENUBAR || (c == GC_MENU && !is_entry_class(cls_of(gui_parent_of(k))) &&
+                                             cls_of(gui_parent_of(k)) != GC_MENUBAR)))
             continue;
         create_native(k);
         remake_children(k);
@@ -514,7 +510,7 @@ void gui_menu_other_sync(int n, int id) {
     } else if (id == ID_STYLE_SEPARATOR && c == GC_SEPARATOR) {
         refresh_next(n, nat(n)->posn);
     } else if (id == ID_FONTOBJ || id == ID_PICTURE) {
-        redraw_all(parent_of(n));
+        redraw_all(gui_parent_of(n));
     }
 }
 
@@ -531,7 +527,7 @@ bool gui_menu_dq(int n) {
     if (at_posn) {
         RECT r = gui_object_pixels(n);
         POINT q{r.left, r.top};
-        if (HWND pw = HWND(gui_window_handle(parent_of(n)))) ClientToScreen(pw, &q);
+        if (HWND pw = HWND(gui_window_handle(gui_parent_of(n)))) ClientToScreen(pw, &q);
         p = q;
     }
     unsigned chosen = unsigned(TrackPopupMenuEx(nat(n)->menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, owner, nullptr));
@@ -544,13 +540,13 @@ LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp,
     switch (msg) {
         case WM_INITMENUPOPUP: {
             // a form of the root gets its focus back when the menu closes
-            if (parent_of(object) == 1 && !menu_focus_window) menu_focus_window = GetFocus();
+            if (gui_parent_of(object) == 1 && !menu_focus_window) menu_focus_window = GetFocus();
             if (int k = menu_object_of_handle(HMENU(wp))) wndproc_raise(k, EV_DROPDOWN, {});
             return 0;
         }
         case WM_MENUSELECT:
             if ((wp >> 16) == 0xFFFF && !lp) {
-                if (menu_focus_window && parent_of(object) == 1 && IsWindow(menu_focus_window)) SetFocus(menu_focus_window);
+                if (menu_focus_window && gui_parent_of(object) == 1 && IsWindow(menu_focus_window)) SetFocus(menu_focus_window);
                 menu_focus_window = 0;
                 menu_idle_window = 0;
             }
@@ -579,11 +575,11 @@ LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp,
 void gui_menu_mdi_activated(int child) {
     HWND w = HWND(gui_window_handle(child));
     HWND client = w ? GetParent(w) : 0;
-    int frame = parent_of(parent_of(child));   // the child's MDIClient's form
+    int frame = gui_parent_of(gui_parent_of(child));   // the child's MDIClient's form
     if (!client || frame < 2) return;
     auto bar_of = [](int owner) -> HMENU {
         for (int k = 2; k < gui_object_limit(); k++)
-            if (cls_of(k) == GC_MENUBAR && parent_of(k) == owner && nat(k)) return nat(k)->menu;
+            if (cls_of(k) == GC_MENUBAR && gui_parent_of(k) == owner && nat(k)) return nat(k)->menu;
         return 0;
     };
     HMENU m = bar_of(child);

@@ -17,11 +17,6 @@ constexpr int GRIP_MIN = 14;           // a bar this small or smaller has no gri
 constexpr int TEXT_UNITS = 255;        // of a caption or text drawn
 constexpr unsigned SRCCOPY_ROP = 0x00CC0020;
 
-int class_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_CLASS] : -1;
-}
-
 // An RGB triple, or a system colour given as a negative index.
 bool colour_of(int n, int prop, COLORREF* c) {
     word v = gui_given(n, prop) ? gui_value(n, REC_PROPS + prop) : 0;
@@ -49,7 +44,7 @@ bool visible(int n) {
 }
 
 int64_t border_of(int n) {
-    if (!gui_given(n, PX_BORDER)) return gui_default_border(n, class_of(n));
+    if (!gui_given(n, PX_BORDER)) return gui_default_border(n, gui_class_of(n));
     bool ok;
     return gui_int_of(gui_value(n, REC_PROPS + PX_BORDER), &ok);
 }
@@ -73,7 +68,7 @@ void line(HDC dc, int x0, int y0, int x1, int y1) {
 // Only Visible hides a field: a rectangle given with its edges the other way
 // round is the same rectangle and is drawn.
 bool statusfield_rect(int field, RECT* r) {
-    if (class_of(field) != CC_STATUSFIELD || !visible(field)) return false;
+    if (gui_class_of(field) != CC_STATUSFIELD || !visible(field)) return false;
     pixel_box b{0, 0, 0, 0};
     init_object_geometry(field, &b);
     int x0 = b.x, x1 = b.x + b.width, y0 = b.y, y1 = b.y + b.height;
@@ -129,9 +124,9 @@ int statusfield_paint(int field, HDC dc) {
 // maximised, under a bar large enough to hold it.
 bool statusbar_has_grip(int bar) {
     int32_t* h = gui_head(bar);
-    if (!h || class_of(bar) != CC_STATUSBAR) return false;
+    if (!h || gui_class_of(bar) != CC_STATUSBAR) return false;
     int form = h[H_PARENT];
-    if (class_of(form) != GC_FORM) return false;
+    if (gui_class_of(form) != GC_FORM) return false;
     bool ok;
     if (gui_given(form, PX_SIZEABLE) && gui_int_of(gui_value(form, REC_PROPS + PX_SIZEABLE), &ok) == 0) return false;
     HWND fw = HWND(gui_window_handle(form)), bw = HWND(gui_window_handle(bar));

@@ -17,11 +17,6 @@ namespace {
 constexpr float NOT_GIVEN = 32765.0f;
 constexpr int DEFER_BATCH = 32;   // tuned: the moves a range change gathers at first
 
-int class_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_CLASS] : -1;
-}
-
 bool framed(int cls) { return cls == GC_FORM || cls == GC_SUBFORM; }
 
 // The ranges a container's children were last placed with.
@@ -137,7 +132,7 @@ geometry_block user_geometry(int k, HWND w, const coord_frame& old) {
 }  // namespace
 
 void object_actual_rect(int n, HWND w, RECT* out) {
-    if (!framed(class_of(n))) {
+    if (!framed(gui_class_of(n))) {
         window_rect_in_parent(w, out);
         return;
     }
@@ -147,7 +142,7 @@ void object_actual_rect(int n, HWND w, RECT* out) {
 }
 
 void client_to_window_rect(int n, uint32_t style, uint32_t ex_style, RECT* r) {
-    if (!framed(class_of(n))) return;
+    if (!framed(gui_class_of(n))) return;
     // no menu bar of its own: the frame alone
     AdjustWindowRectEx(r, style, 0, ex_style);
     normalise(r);
@@ -288,7 +283,7 @@ void upkeep_ranges_changed(int n) {
         RECT r{0, 0, 0, 0};
         coords_to_pixels_in(g, now, CM_USER, &r);
         normalise(&r);
-        if (class_of(k) == GC_SUBFORM)
+        if (gui_class_of(k) == GC_SUBFORM)
             client_to_window_rect(k, uint32_t(GetWindowLongPtrW(c, GWL_STYLE)), uint32_t(GetWindowLongPtrW(c, GWL_EXSTYLE)), &r);
         if (batch) batch = DeferWindowPos(batch, c, 0, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                           SWP_NOACTIVATE | SWP_NOZORDER);

@@ -27,16 +27,6 @@ int raise_key_event(int object, int event, std::initializer_list<int64_t> args) 
     return gui_raise_event(e);
 }
 
-int class_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_CLASS] : -1;
-}
-
-int parent_of(int n) {
-    int32_t* h = gui_head(n);
-    return h ? h[H_PARENT] : 0;
-}
-
 bool flag_given(int n, int prop) {
     if (!gui_given(n, prop)) return false;
     bool ok;
@@ -47,8 +37,8 @@ bool is_container(int cls) { return cls == GC_FORM || cls == GC_SUBFORM || cls =
 
 // The form an object belongs to (itself for a form), 0 when none.
 int form_of_object(int n) {
-    for (int guard = 0; n > 1 && guard < 1 << 20; n = parent_of(n), guard++)
-        if (class_of(n) == GC_FORM) return n;
+    for (int guard = 0; n > 1 && guard < 1 << 20; n = gui_parent_of(n), guard++)
+        if (gui_class_of(n) == GC_FORM) return n;
     return 0;
 }
 
@@ -56,7 +46,7 @@ int form_of_object(int n) {
 std::vector<int> children_of(int p) {
     std::vector<int> out;
     for (int k = 2; k < gui_object_limit(); k++)
-        if (parent_of(k) == p) out.push_back(k);
+        if (gui_parent_of(k) == p) out.push_back(k);
     std::stable_sort(out.begin(), out.end(), [](int a, int b) { return gui_child_order_key(a) < gui_child_order_key(b); });
     return out;
 }
@@ -86,17 +76,17 @@ bool focus_step(int from, bool back, bool press_radio) {
         // from the form itself: the first or last object
         for (size_t k = 0; k < n; k++) {
             int c = all[back ? n - 1 - k : k];
-            if (class_of(c) != GC_SUBFORM && object_enabled_visible(c, false)) return object_set_focus(c), true;
+            if (gui_class_of(c) != GC_SUBFORM && object_enabled_visible(c, false)) return object_set_focus(c), true;
         }
         return false;
     }
     size_t i = size_t(at - all.begin());
     for (size_t k = 1; k < n; k++) {
         int c = all[(i + (back ? n - k : k)) % n];
-        if (class_of(c) == GC_SUBFORM || !object_enabled_visible(c, false)) continue;
+        if (gui_class_of(c) == GC_SUBFORM || !object_enabled_visible(c, false)) continue;
         object_set_focus(c);
         HWND w = HWND(gui_window_handle(c));
-        if (press_radio && class_of(c) == GC_BUTTON && w && is_radio(w)) SendMessageW(w, BM_CLICK, 0, 0);
+        if (press_radio && gui_class_of(c) == GC_BUTTON && w && is_radio(w)) SendMessageW(w, BM_CLICK, 0, 0);
         return true;
     }
     return false;
@@ -105,13 +95,13 @@ bool focus_step(int from, bool back, bool press_radio) {
 // The button of a container (or of the nearest container above it) whose
 // flag property is set.
 int container_button(int object, int prop) {
-    for (int c = object; c >= 1; c = parent_of(c)) {
-        if (c != object && !is_container(class_of(c))) continue;
+    for (int c = object; c >= 1; c = gui_parent_of(c)) {
+        if (c != object && !is_container(gui_class_of(c))) continue;
         std::vector<int> under;
         tree_order(c, under);
         for (int k : under)
-            if (class_of(k) == GC_BUTTON && flag_given(k, prop)) return k;
-        if (class_of(c) == GC_FORM) break;
+            if (gui_class_of(k) == GC_BUTTON && flag_given(k, prop)) return k;
+        if (gui_class_of(c) == GC_FORM) break;
     }
     return 0;
 }
@@ -145,7 +135,7 @@ bool arrow_key(int object, int cls, HWND w, bool back) {
 // What a mnemonic does to the object it names: a button is pressed, a
 // label or group passes the focus on to the object after it.
 void mnemonic_act(int k) {
-    if (class_of(k) == GC_BUTTON) {
+    if (gui_class_of(k) == GC_BUTTON) {
         object_set_focus(k);
         SendMessageW(HWND(gui_window_handle(k)), BM_CLICK, 0, 0);
     } else {
@@ -154,7 +144,7 @@ void mnemonic_act(int k) {
 }
 
 bool mnemonic_of_object(int k, char16_t key) {
-    int cls = class_of(k);
+    int cls = gui_class_of(k);
     if (cls != GC_BUTTON && cls != GC_LABEL && cls != GC_GROUP) return false;
     HWND w = HWND(gui_window_handle(k));
     if (!w || !IsWindowVisible(w) || !IsWindowEnabled(w)) return false;
@@ -170,7 +160,7 @@ char16_t wchar_upper(char16_t c) {
 }
 
 bool object_enabled_visible(int object, bool allow_scroll) {
-    int cls = class_of(object);
+    int cls = gui_class_of(object);
     switch (cls) {
         case -1:
         case GC_STATIC: case GC_LABEL: case GC_GROUP: case CLS_TOOLBAR: case CLS_STATUSBAR: case CLS_TABBAR: return false;
