@@ -672,6 +672,7 @@ void grade_keys(int direction, unsigned key_bytes) {
 
 // ---- counting: one bucket per value of an int16 or int32 vector ----
 constexpr uint64_t COUNT_ROWS_PER_VALUE = 16;  // tuned: items per value from which four rows of counts pay
+constexpr uint64_t COUNT_PLACE_AHEAD_BYTES = 64;  // tuned: how far past its place each value's next line is fetched
 // A permutation of ⎕IO .. n-1+⎕IO is graded up by inverting it; a repeated
 // value ends the attempt and the counting grade rewrites every item.
 template <class V> static bool permutation_inverse(unsigned type, uint64_t n, int io) {
@@ -737,13 +738,25 @@ static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, u
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             uint64_t i = from;
             const uint64_t first = uint64_t(io);
+            // each value's run of places moves on through a line of its own:
+            // the line after it is asked for, as no prefetcher follows so
+            // many; runs of a few items ask again for their own line
+            const uint64_t ahead = four_count_rows(n, range) ? COUNT_PLACE_AHEAD_BYTES / sizeof(T) : 0;
             for (; i + 4 <= to; i += 4) {
                 uint64_t a = uint64_t(v[i] - lo), b = uint64_t(v[i + 1] - lo);
                 uint64_t c = uint64_t(v[i + 2] - lo), d = uint64_t(v[i + 3] - lo);
-                o[at[a]++] = T(i + first);
-                o[at[b]++] = T(i + 1 + first);
-                o[at[c]++] = T(i + 2 + first);
-                o[at[d]++] = T(i + 3 + first);
+                C pa = at[a]++;
+                o[pa] = T(i + first);
+                __builtin_prefetch(&o[pa + ahead], 1);
+                C pb = at[b]++;
+                o[pb] = T(i + 1 + first);
+                __builtin_prefetch(&o[pb + ahead], 1);
+                C pc = at[c]++;
+                o[pc] = T(i + 2 + first);
+                __builtin_prefetch(&o[pc + ahead], 1);
+                C pd = at[d]++;
+                o[pd] = T(i + 3 + first);
+                __builtin_prefetch(&o[pd + ahead], 1);
             }
             for (; i < to; i++) o[at[v[i] - lo]++] = T(i + first);
         });

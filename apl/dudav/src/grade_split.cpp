@@ -19,6 +19,8 @@ constexpr unsigned SPREAD_LEAST_BITS = 10;
 constexpr uint64_t SPREAD_PER_BUCKET = 8;    // tuned: items per bucket aimed at
 constexpr uint64_t SPLIT_MAX_BUCKET = 4096;  // tuned: fuller buckets mean clustered values, left to the digit passes
 constexpr uint64_t INSERTION_MOST = 48;      // tuned: buckets up to this sort by insertion
+constexpr uint64_t SPLIT_PLACE_AHEAD_ITEMS = 16;  // tuned: items per value in a slice from which places are fetched ahead
+constexpr uint64_t SPLIT_PLACE_AHEAD_BYTES = 64;  // tuned: how far past its place each value's next line is fetched
 constexpr uint64_t SORT_POLL_BUCKETS = 1023;  // tuned: a mask, buckets sorted between interrupt checks
 
 unsigned clamp_tasks(unsigned tasks) { return tasks < MOST_SPLIT_TASKS ? tasks : MOST_SPLIT_TASKS; }
@@ -57,7 +59,14 @@ template <class V, class T> void place_slice(const count_run& c, unsigned k) {
     uint64_t* row = c.rows + uint64_t(k) * c.range;
     T* o = static_cast<T*>(c.out);
     int64_t io = c.io;
-    each_value<V>(c, k, [row, o, io](uint64_t j, uint64_t d) { o[row[d]++] = T(int64_t(j) + io); });
+    // a slice of many items per value asks for each value's next line of
+    // places ahead, as no prefetcher follows so many runs
+    uint64_t ahead = c.n / c.tasks >= SPLIT_PLACE_AHEAD_ITEMS * c.range ? SPLIT_PLACE_AHEAD_BYTES / sizeof(T) : 0;
+    each_value<V>(c, k, [row, o, io, ahead](uint64_t j, uint64_t d) {
+        uint64_t p = row[d]++;
+        o[p] = T(int64_t(j) + io);
+        __builtin_prefetch(&o[p + ahead], 1);
+    });
 }
 
 struct extremes_run {

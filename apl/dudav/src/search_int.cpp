@@ -127,12 +127,24 @@ __attribute__((target("avx2"))) static uint64_t direct_index_wide(const int32_t*
     return j;
 }
 
+// Every slot of a value table set to none, eight at a time: the plain loop
+// is left one store per slot by the compiler.
+static void fill_slots(int32_t* table, uint64_t n, int32_t none) {
+    const __m128i v = _mm_set1_epi32(none);
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(table + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(table + i + 4), v);
+    }
+    for (; i < n; i++) table[i] = none;
+}
+
 template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
                         uint64_t range, int32_t* table, Sink hits, bool build, bool self) {
     if (self) {
         // a⍳a: each item finds its value's first index, or is that first index
-        for (uint64_t i = 0; i < range; i++) table[i] = int32_t(nt);
+        fill_slots(table, range, int32_t(nt));
         for (uint64_t i = 0; i < nt; i++) {
             if ((i & 0xFFFFF) == 0) poll_interrupt();
             int32_t& at = table[tv[i] - lo];
@@ -143,7 +155,7 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     }
     constexpr uint64_t ahead = PREFETCH_AHEAD;
     if (build) {
-        std::fill_n(table, range, int32_t(nt));
+        fill_slots(table, range, int32_t(nt));
         uint64_t i = nt;
         for (; i > ahead; i--) {
             __builtin_prefetch(&table[tv[i - 1 - ahead] - lo], 1);
