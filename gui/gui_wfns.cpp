@@ -264,30 +264,34 @@ void parse_phrase(pending* p, word phrase, uint64_t position, int own_object) {
     release_slot(&v.pocket);
 }
 
-// ⎕WC's right argument after its class name: positional values, then phrases.
+// ⎕WC's right argument after its class name: positional values and phrases
+// in any order; a value after a phrase takes the next place past the named one.
 void parse_creation(pending* p, uint64_t first) {
     uint64_t n = pocket_element_count(as_pocket(Rarg.pocket));
     const int8_t* positional = gui_positional_properties(p->cls);
     int k = 0;
-    bool phrases = false;
     for (uint64_t i = first; i < n; i++) {
         word item = gui_items(Rarg.pocket)[i];
         // an item led by text that names no property is the next positional value
-        bool named = is_phrase(item);
-        if (named && !phrases && positional[k] >= 0) {
+        bool phrase = is_phrase(item);
+        int prop = -1;
+        if (phrase) {
             bool event_name;
-            named = property_of_text(p->cls, gui_items(item)[0], &event_name) >= 0;
+            prop = property_of_text(p->cls, gui_items(item)[0], &event_name);
         }
-        if (named) {
-            phrases = true;
+        if (prop >= 0 || (phrase && positional[k] < 0)) {
             temps_node ph;
             temps_push(&ph, add_ref(as_pocket(item)));
             parse_phrase(p, ph.pocket, i, 0);
             temps_pop(&ph);
             release_slot(&ph.pocket);
+            // the places run in ascending id order
+            int id = gui_prop_id(prop);
+            k = 0;
+            while (positional[k] >= 0 && gui_prop_id(positional[k]) <= id) k++;
             continue;
         }
-        if (phrases || positional[k] < 0) error_at(ERR_DOMAIN, i);
+        if (positional[k] < 0) error_at(ERR_LENGTH, i);
         temps_node v;
         temps_push(&v, add_ref(as_pocket(item)));
         pending_put(p, positional[k++], v.pocket, i, 0);
