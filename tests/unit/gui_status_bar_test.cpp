@@ -8,24 +8,16 @@
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_status_bar_test {
+
+using window_test_support::give;
+using window_test_support::pair;
 
 namespace {
 
 constexpr int COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
-}
 
 pocket* ints(std::initializer_list<int32_t> xs) {
     pocket* p = pocket_alloc(ET_INT32, 1, xs.size());
