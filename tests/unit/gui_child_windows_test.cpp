@@ -20,17 +20,9 @@ namespace gui_child_windows_test {
 
 using window_test_support::give;
 using window_test_support::pair;
+using window_test_support::pixel_object;
 
 namespace {
-
-int pixel_object(int cls, int parent, double y, double x, double h, double w) {
-    int n = gui_new_record(cls, parent, nullptr);
-    give(n, PX_COORD, gui_text_value(u"Pixel"));
-    give(n, PX_POSN, pair(y, x));
-    give(n, PX_SIZE, pair(h, w));
-    gui_window_make(n);
-    return n;
-}
 
 HWND window(int n) { return HWND(gui_window_handle(n)); }
 

@@ -18,6 +18,7 @@ namespace gui_splitter_test {
 
 using window_test_support::give;
 using window_test_support::pair;
+using window_test_support::pixel_object;
 
 namespace {
 
@@ -26,15 +27,6 @@ int record_event(const gui_raised_event& e) {
     // the panes' Configure events are another story
     if (e.event >= 280 && e.event <= 282) raised.push_back(e);
     return 0;
-}
-
-int pixel_object(int cls, int parent, double y, double x, double h, double w) {
-    int n = gui_new_record(cls, parent, nullptr);
-    give(n, PX_COORD, gui_text_value(u"Pixel"));
-    give(n, PX_POSN, pair(y, x));
-    give(n, PX_SIZE, pair(h, w));
-    gui_window_make(n);
-    return n;
 }
 
 void mouse(unsigned msg, int x, int y, unsigned keys) {

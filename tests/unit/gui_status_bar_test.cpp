@@ -14,6 +14,7 @@ namespace gui_status_bar_test {
 
 using window_test_support::give;
 using window_test_support::pair;
+using window_test_support::pixel_object;
 
 namespace {
 
@@ -24,15 +25,6 @@ pocket* ints(std::initializer_list<int32_t> xs) {
     int32_t* d = static_cast<int32_t*>(pocket_data(p));
     for (int32_t x : xs) *d++ = x;
     return p;
-}
-
-int object(int cls, int parent, double y, double x, double h, double w) {
-    int n = gui_new_record(cls, parent, nullptr);
-    give(n, PX_COORD, gui_text_value(u"Pixel"));
-    give(n, PX_POSN, pair(y, x));
-    give(n, PX_SIZE, pair(h, w));
-    gui_window_make(n);
-    return n;
 }
 
 std::u16string text_of(int n) {
@@ -83,8 +75,8 @@ struct GuiStatusBar : ::testing::Test {
         test_support::fresh_workspace();
         gui_windows_reset();
         gui_table_check();
-        form = object(GC_FORM, 1, 0, 0, 200, 300);
-        bar = object(37, form, 170, 0, 30, 300);
+        form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
+        bar = pixel_object(37, form, 170, 0, 30, 300);
     }
     void TearDown() override { gui_windows_reset(); }
 };
@@ -132,7 +124,7 @@ TEST_F(GuiStatusBar, TheGripIsDrawnOnlyWhereItCanSizeTheForm) {
     EXPECT_EQ(GetPixel(s.dc, 300 - 14, 29), RGB(255, 255, 255));
 
     // too low a bar, a form that cannot be sized: none
-    int low = object(37, form, 0, 0, 14, 300);
+    int low = pixel_object(37, form, 0, 0, 14, 300);
     EXPECT_FALSE(statusbar_has_grip(low));
     give(form, PX_SIZEABLE, ints({0}));
     EXPECT_FALSE(statusbar_has_grip(bar));

@@ -41,6 +41,16 @@ inline pocket* pair(double a, double b) {
     return p;
 }
 
+// An object of class cls under parent, placed in pixels, with its window.
+inline int pixel_object(int cls, int parent, double y, double x, double h, double w) {
+    int n = gui_new_record(cls, parent, nullptr);
+    give(n, PX_COORD, gui_text_value(u"Pixel"));
+    give(n, PX_POSN, pair(y, x));
+    give(n, PX_SIZE, pair(h, w));
+    gui_window_make(n);
+    return n;
+}
+
 // A fresh window layer with one visible top-level form of a class run by
 // proc; 0 when the class or the window cannot be made.
 inline HWND parent_form(WNDPROC proc, const char16_t* cls) {
