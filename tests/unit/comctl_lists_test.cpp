@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "../../platform/comctl/lists_bars.h"
+#include "window_test_support.h"
 
 namespace comctl_lists_test {
+
+using window_test_support::parent_form;
+using window_test_support::pump;
+using window_test_support::window_text;
 
 namespace {
 
@@ -47,14 +52,6 @@ LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
 std::vector<unsigned> codes(unsigned msg) {
     std::vector<unsigned> out;
     for (const heard& h : parent_heard)
@@ -78,25 +75,10 @@ std::u16string lb_text(HWND w, int i, unsigned len_msg = LB_GETTEXTLEN, unsigned
     return t;
 }
 
-std::u16string window_text(HWND w) {
-    int n = GetWindowTextLengthW(w);
-    std::u16string t(size_t(n) + 1, 0);
-    GetWindowTextW(w, t.data(), n + 1);
-    t.resize(size_t(n));
-    return t;
-}
-
 struct ComctlLists : ::testing::Test {
     HWND form = 0;
     void SetUp() override {
-        platform_windows_reset();
-        platform_reset_facts();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = parent_proc;
-        wc.lpszClassName = u"ListsParent";
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        form = CreateWindowExW(0, u"ListsParent", u"F", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0,
-                               nullptr);
+        form = parent_form(parent_proc, u"ListsParent");
         ASSERT_NE(form, 0u);
         pump();
         parent_heard.clear();

@@ -10,8 +10,11 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gfx_hit_test {
+
+using window_test_support::pump;
 
 namespace {
 
@@ -27,14 +30,6 @@ pocket* ints(std::initializer_list<int32_t> v, uint64_t rows = 0) {
     int32_t* d = static_cast<int32_t*>(rows ? pocket_data(p) : pocket_data(p));
     for (int32_t x : v) *d++ = x;
     return p;
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
 }
 
 struct GfxHit : ::testing::Test {

@@ -14,31 +14,15 @@
 #include "../../platform/windows/window_rec.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_child_windows_test {
 
+using window_test_support::give;
+using window_test_support::pair;
+using window_test_support::pixel_object;
+
 namespace {
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
-}
-
-int pixel_object(int cls, int parent, double y, double x, double h, double w) {
-    int n = gui_new_record(cls, parent, nullptr);
-    give(n, PX_COORD, gui_text_value(u"Pixel"));
-    give(n, PX_POSN, pair(y, x));
-    give(n, PX_SIZE, pair(h, w));
-    gui_window_make(n);
-    return n;
-}
 
 HWND window(int n) { return HWND(gui_window_handle(n)); }
 

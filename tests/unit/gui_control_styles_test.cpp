@@ -11,19 +11,17 @@
 #include "config.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_control_styles_test {
+
+using window_test_support::give;
 
 namespace {
 
 const char16_t* accessibility_value = nullptr;
 const char16_t* test_config(const char16_t* name) {
     return std::u16string(name) == u"TavrelHighAccessibility" ? accessibility_value : nullptr;
-}
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
 }
 
 pocket* ints(std::initializer_list<int64_t> xs) {

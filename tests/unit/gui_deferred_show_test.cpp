@@ -6,15 +6,13 @@
 #include "../../gui/gui_model.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_deferred_show_test {
 
-namespace {
+using window_test_support::give;
 
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
+namespace {
 
 HWND window(int n) { return HWND(gui_window_handle(n)); }
 

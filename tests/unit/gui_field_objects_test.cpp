@@ -9,18 +9,13 @@
 #include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_field_objects_test {
 
-namespace {
+using window_test_support::pump;
 
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
+namespace {
 
 std::u16string text_of(HWND w) {
     char16_t b[64] = {};

@@ -17,8 +17,13 @@
 #include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_hover_test {
+
+using window_test_support::pump;
+using window_test_support::give;
+using window_test_support::pair;
 
 namespace {
 
@@ -63,14 +68,6 @@ LRESULT recording_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == GM_MOUSE_ENTERED || msg == GM_MOUSE_LEFT)
         messages.push_back({w, msg, *reinterpret_cast<const hover_change*>(lp)});
     return DefWindowProcW(w, msg, wp, lp);
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
 }
 
 struct GuiHover : ::testing::Test {
@@ -383,18 +380,6 @@ void name_object(const char* name, int n) {
     release_slot(&w);
     pocket* node = symbol_lookup(name, strlen(name), ET_CHAR8, lookup_no_insert, 0);
     gui_link_space(space_of_ref(sn_value(node)), n);
-}
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
 }
 
 // Objects with records: a Form holding two Buttons, a TipField named TT.

@@ -12,8 +12,12 @@
 #include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_keys_test {
+
+using window_test_support::pump;
+using window_test_support::give;
 
 namespace {
 
@@ -21,19 +25,6 @@ std::vector<gui_raised_event> raised;
 int capture(const gui_raised_event& e) {
     raised.push_back(e);
     return 0;
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
 }
 
 pocket* ints(std::initializer_list<int32_t> v) {

@@ -9,8 +9,11 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/comctl/lists_bars.h"
+#include "window_test_support.h"
 
 namespace gui_list_events_test {
+
+using window_test_support::pump;
 
 namespace {
 
@@ -20,14 +23,6 @@ int answer = 0;   // the action code the handlers of Scroll and Spin answer with
 int capture(const gui_raised_event& e) {
     raised.push_back(e);
     return e.event == 37 || e.event == 420 ? answer : 0;
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
 }
 
 constexpr int LIST = 10, COMBO = 13, TRACKBAR = 46, UPDOWN = 52;

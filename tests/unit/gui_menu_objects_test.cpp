@@ -10,22 +10,14 @@
 #include "../../platform/windows/window_extras.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_menu_objects_test {
 
+using window_test_support::give;
+using window_test_support::pair;
+
 namespace {
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
-}
 
 // An object made as ⎕WC makes it: record, window, then the class's own part.
 int made(int cls, int parent, const char16_t* caption = nullptr, double posn = -1) {

@@ -12,26 +12,18 @@
 #include "heap.h"
 #include "names.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_placement_test {
+
+using window_test_support::give;
+using window_test_support::pair;
 
 namespace {
 
 using test_support::fresh_workspace;
 
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
 void other(int n, const char16_t* name, pocket* counted) { gui_other_store(n, gui_property_id(name), counted); }
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
-}
 
 pocket* texts(std::initializer_list<const char16_t*> items) {
     temps_node v;

@@ -8,39 +8,23 @@
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_status_bar_test {
+
+using window_test_support::give;
+using window_test_support::pair;
+using window_test_support::pixel_object;
 
 namespace {
 
 constexpr int COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
-}
 
 pocket* ints(std::initializer_list<int32_t> xs) {
     pocket* p = pocket_alloc(ET_INT32, 1, xs.size());
     int32_t* d = static_cast<int32_t*>(pocket_data(p));
     for (int32_t x : xs) *d++ = x;
     return p;
-}
-
-int object(int cls, int parent, double y, double x, double h, double w) {
-    int n = gui_new_record(cls, parent, nullptr);
-    give(n, PX_COORD, gui_text_value(u"Pixel"));
-    give(n, PX_POSN, pair(y, x));
-    give(n, PX_SIZE, pair(h, w));
-    gui_window_make(n);
-    return n;
 }
 
 std::u16string text_of(int n) {
@@ -91,8 +75,8 @@ struct GuiStatusBar : ::testing::Test {
         test_support::fresh_workspace();
         gui_windows_reset();
         gui_table_check();
-        form = object(GC_FORM, 1, 0, 0, 200, 300);
-        bar = object(37, form, 170, 0, 30, 300);
+        form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
+        bar = pixel_object(37, form, 170, 0, 30, 300);
     }
     void TearDown() override { gui_windows_reset(); }
 };
@@ -140,7 +124,7 @@ TEST_F(GuiStatusBar, TheGripIsDrawnOnlyWhereItCanSizeTheForm) {
     EXPECT_EQ(GetPixel(s.dc, 300 - 14, 29), RGB(255, 255, 255));
 
     // too low a bar, a form that cannot be sized: none
-    int low = object(37, form, 0, 0, 14, 300);
+    int low = pixel_object(37, form, 0, 0, 14, 300);
     EXPECT_FALSE(statusbar_has_grip(low));
     give(form, PX_SIZEABLE, ints({0}));
     EXPECT_FALSE(statusbar_has_grip(bar));

@@ -11,8 +11,11 @@
 #include "../../platform/shell_notify/shell_notify.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_systray_test {
+
+using window_test_support::give;
 
 namespace {
 
@@ -29,11 +32,6 @@ int record_post(int n, int event, word extra) {
         p.extra.push_back(gui_num_at(gui_items(extra)[i], 0));
     events.push_back(p);
     return answer;
-}
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
 }
 
 struct GuiSysTray : ::testing::Test {

@@ -10,8 +10,12 @@
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_tips_test {
+
+using window_test_support::give;
+using window_test_support::pair;
 
 namespace {
 
@@ -19,18 +23,6 @@ std::vector<POINT> clicks;
 LRESULT clicked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_LBUTTONDOWN) clicks.push_back(POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)});
     return DefWindowProcW(w, msg, wp, lp);
-}
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
 }
 
 struct GuiTips : ::testing::Test {

@@ -8,34 +8,19 @@
 #include "../../platform/comctl/view_controls.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 void view_objects_install();
 
 namespace gui_view_notify_test {
 
+using window_test_support::pump;
+using window_test_support::give;
+using window_test_support::pair;
+
 namespace {
 
 using test_support::fresh_workspace;
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
 
 void key(int vk) {
     platform_inject_key(vk, true);

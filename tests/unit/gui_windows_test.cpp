@@ -10,8 +10,12 @@
 #include "heap.h"
 #include "names.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_windows_test {
+
+using window_test_support::give;
+using window_test_support::pair;
 
 namespace {
 
@@ -21,18 +25,6 @@ void workspace_with_table() {
     fresh_workspace();
     gui_windows_reset();
     gui_table_check();
-}
-
-void give(int n, int prop, pocket* counted) {
-    gui_store(n, REC_PROPS + prop, counted);
-    gui_set_given(n, prop, true);
-}
-
-pocket* pair(double a, double b) {
-    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
-    static_cast<double*>(pocket_data(p))[0] = a;
-    static_cast<double*>(pocket_data(p))[1] = b;
-    return p;
 }
 
 std::u16string class_of(HWND w) { return window_of(w)->cls->name; }

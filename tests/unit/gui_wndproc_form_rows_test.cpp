@@ -11,8 +11,11 @@
 #include "../../gui/wndproc.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
+#include "window_test_support.h"
 
 namespace gui_wndproc_form_rows_test {
+
+using window_test_support::pump;
 
 namespace {
 
@@ -25,14 +28,6 @@ int capture(const gui_raised_event& e) {
     raised.push_back(e);
     auto it = answers.find(e.event);
     return it == answers.end() ? 0 : it->second;
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
 }
 
 struct FormRowsTest : ::testing::Test {

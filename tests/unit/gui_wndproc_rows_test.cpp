@@ -13,8 +13,11 @@
 #include "../../gui/wndproc_internal.h"
 #include "../../platform/windows/controls.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_wndproc_rows_test {
+
+using window_test_support::pump;
 
 namespace {
 
@@ -28,14 +31,6 @@ int capture(const gui_raised_event& e) {
 
 std::vector<int> closed;
 void note_close(int object) { closed.push_back(object); }
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
 
 using rows = std::vector<std::vector<int64_t>>;
 

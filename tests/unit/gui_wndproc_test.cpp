@@ -9,8 +9,11 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/windows/controls.h"
+#include "window_test_support.h"
 
 namespace gui_wndproc_test {
+
+using window_test_support::pump;
 
 namespace {
 
@@ -20,14 +23,6 @@ int answer = 0;  // what the handler of every event answers
 int capture(const gui_raised_event& e) {
     raised.push_back(e);
     return answer;
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
 }
 
 struct WndprocTest : ::testing::Test {

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "../../platform/comctl/view_controls.h"
+#include "window_test_support.h"
 
 namespace view_controls_test {
+
+using window_test_support::parent_form;
+using window_test_support::pump;
+using window_test_support::window_text;
 
 namespace {
 
@@ -55,14 +60,6 @@ LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
 bool heard_code(int code) {
     for (const heard& h : notes)
         if (h.code == code) return true;
@@ -72,13 +69,7 @@ bool heard_code(int code) {
 struct ViewControls : ::testing::Test {
     HWND form = 0;
     void SetUp() override {
-        platform_windows_reset();
-        platform_reset_facts();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = parent_proc;
-        wc.lpszClassName = u"ViewParent";
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        form = CreateWindowExW(0, u"ViewParent", u"F", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+        form = parent_form(parent_proc, u"ViewParent");
         ASSERT_NE(form, 0u);
         pump();
         notes.clear();
@@ -449,14 +440,6 @@ void stream_in(HWND w, unsigned format, const std::string& bytes) {
     stream_buffer s{bytes, 0};
     EDITSTREAM es{uintptr_t(&s), 0, from_buffer};
     SendMessageW(w, EM_STREAMIN, format, LPARAM(&es));
-}
-
-std::u16string window_text(HWND w) {
-    int n = GetWindowTextLengthW(w);
-    std::u16string t(size_t(n) + 1, 0);
-    GetWindowTextW(w, t.data(), n + 1);
-    t.resize(size_t(n));
-    return t;
 }
 
 CHARFORMAT2W char_format_of(HWND w, unsigned which = SCF_SELECTION) {

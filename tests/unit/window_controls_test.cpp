@@ -9,8 +9,13 @@
 
 #include "../../platform/resources/resources.h"
 #include "../../platform/windows/controls.h"
+#include "window_test_support.h"
 
 namespace window_controls_test {
+
+using window_test_support::parent_form;
+using window_test_support::pump;
+using window_test_support::window_text;
 
 namespace {
 
@@ -21,32 +26,10 @@ LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
-std::u16string text_of(HWND w) {
-    int n = GetWindowTextLengthW(w);
-    std::u16string t(size_t(n) + 1, 0);
-    GetWindowTextW(w, t.data(), n + 1);
-    t.resize(size_t(n));
-    return t;
-}
-
 struct ControlsTest : ::testing::Test {
     HWND form = 0;
     void SetUp() override {
-        platform_windows_reset();
-        platform_reset_facts();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = parent_proc;
-        wc.lpszClassName = u"Parent";
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        form = CreateWindowExW(0, u"Parent", u"F", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+        form = parent_form(parent_proc, u"Parent");
         ASSERT_NE(form, 0u);
         pump();
         commands.clear();
@@ -91,7 +74,7 @@ TEST_F(ControlsTest, PredefinedClassesAreThereForSuperclassing) {
         platform_inject_key(c == u'1' ? '1' : c - 32, false);
     }
     pump();
-    EXPECT_EQ(text_of(e), u"AB1");
+    EXPECT_EQ(window_text(e), u"AB1");
     EXPECT_EQ(SendMessageW(e, EM_GETSEL, 0, 0), MAKELPARAM(3, 3));
 }
 
@@ -167,7 +150,7 @@ TEST_F(ControlsTest, EditLimitHoldsForTypingAndForWholeTextsOfMultiLineEdits) {
         EXPECT_EQ(SendMessageW(e, EM_GETLIMITTEXT, 0, 0), 4);
         commands.clear();
         EXPECT_EQ(SendMessageW(e, WM_SETTEXT, 0, LPARAM(r.set)), r.set_result);
-        EXPECT_EQ(text_of(e), r.after_set);
+        EXPECT_EQ(window_text(e), r.after_set);
         SetFocus(e);
         SendMessageW(e, EM_SETSEL, WPARAM(-2), -1);  // the caret to the end
         for (const char16_t* c = r.typed; *c; c++) {
@@ -175,7 +158,7 @@ TEST_F(ControlsTest, EditLimitHoldsForTypingAndForWholeTextsOfMultiLineEdits) {
             platform_inject_key(*c == u'\r' ? VK_RETURN : 'X', false);
         }
         pump();
-        EXPECT_EQ(text_of(e), r.after_typing);
+        EXPECT_EQ(window_text(e), r.after_typing);
         int maxtext = 0;
         for (auto& c : commands) maxtext += c.first == id && c.second == EN_MAXTEXT;
         EXPECT_EQ(maxtext, r.maxtext) << int(id);
@@ -199,7 +182,7 @@ TEST_F(ControlsTest, EditLinesSelectionAndFocusNotes) {
     EXPECT_EQ(a, 5u);
     EXPECT_EQ(b, 8u);
     SendMessageW(e, EM_REPLACESEL, 0, LPARAM(u"TW"));
-    EXPECT_EQ(text_of(e), u"one\r\nTW\r\nthree");
+    EXPECT_EQ(window_text(e), u"one\r\nTW\r\nthree");
     commands.clear();
     SetFocus(e);
     RECT caret;

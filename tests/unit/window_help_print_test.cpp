@@ -19,8 +19,11 @@
 #include "../../session/splitter_tree.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace window_help_print_test {
+
+using window_test_support::pump;
 
 namespace {
 
@@ -28,14 +31,6 @@ std::vector<gui_raised_event> raised;
 int capture(const gui_raised_event& e) {
     raised.push_back(e);
     return 0;
-}
-
-void pump() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
 }
 
 std::vector<std::vector<int64_t>> helps() {

@@ -1,0 +1,68 @@
+// Scaffolding shared by the GUI and window-layer unit tests: the message
+// pump, window text, property values for object records, a parent form.
+#ifndef TAVREL_WINDOW_TEST_SUPPORT_H
+#define TAVREL_WINDOW_TEST_SUPPORT_H
+
+#include <string>
+
+#include "../../gui/gui_model.h"
+#include "../../platform/windows/winapi.h"
+#include "heap.h"
+
+namespace window_test_support {
+
+// Runs every posted message, translating keys to characters on the way.
+inline void pump() {
+    MSG m;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+inline std::u16string window_text(HWND w) {
+    int n = GetWindowTextLengthW(w);
+    std::u16string t(size_t(n) + 1, 0);
+    GetWindowTextW(w, t.data(), n + 1);
+    t.resize(size_t(n));
+    return t;
+}
+
+// Stores a counted value as property prop of object n and marks it given.
+inline void give(int n, int prop, pocket* counted) {
+    gui_store(n, REC_PROPS + prop, counted);
+    gui_set_given(n, prop, true);
+}
+
+inline pocket* pair(double a, double b) {
+    pocket* p = pocket_alloc(ET_FLOAT64, 1, 2);
+    static_cast<double*>(pocket_data(p))[0] = a;
+    static_cast<double*>(pocket_data(p))[1] = b;
+    return p;
+}
+
+// An object of class cls under parent, placed in pixels, with its window.
+inline int pixel_object(int cls, int parent, double y, double x, double h, double w) {
+    int n = gui_new_record(cls, parent, nullptr);
+    give(n, PX_COORD, gui_text_value(u"Pixel"));
+    give(n, PX_POSN, pair(y, x));
+    give(n, PX_SIZE, pair(h, w));
+    gui_window_make(n);
+    return n;
+}
+
+// A fresh window layer with one visible top-level form of a class run by
+// proc; 0 when the class or the window cannot be made.
+inline HWND parent_form(WNDPROC proc, const char16_t* cls) {
+    platform_windows_reset();
+    platform_reset_facts();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = cls;
+    if (RegisterClassW(&wc) == 0) return 0;
+    return CreateWindowExW(0, cls, u"F", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+}
+
+}  // namespace window_test_support
+
+#endif
