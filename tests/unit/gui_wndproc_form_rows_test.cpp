@@ -15,6 +15,7 @@
 
 namespace gui_wndproc_form_rows_test {
 
+using window_test_support::key;
 using window_test_support::pump;
 
 namespace {
@@ -61,11 +62,6 @@ struct FormRowsTest : ::testing::Test {
                                  0, nullptr);
         gui_wndproc_attach(w, object, cls);
         return w;
-    }
-    void key(int vk, char16_t ch = 0) {
-        platform_inject_key(vk, true, ch);
-        platform_inject_key(vk, false);
-        pump();
     }
     std::vector<std::vector<int64_t>> events_of(int object) {
         std::vector<std::vector<int64_t>> out;

@@ -13,6 +13,7 @@
 
 namespace gui_wndproc_test {
 
+using window_test_support::key;
 using window_test_support::pump;
 
 namespace {
@@ -54,11 +55,6 @@ struct WndprocTest : ::testing::Test {
                                  nullptr);
         gui_wndproc_attach(w, object, cls);
         return w;
-    }
-    void key(int vk, char16_t ch = 0) {
-        platform_inject_key(vk, true, ch);
-        platform_inject_key(vk, false);
-        pump();
     }
     std::vector<std::vector<int64_t>> events_of(int object) {
         std::vector<std::vector<int64_t>> out;

@@ -20,6 +20,15 @@ inline void pump() {
     }
 }
 
+inline HWND window(int n) { return HWND(gui_window_handle(n)); }
+
+// Presses and releases vk (typing ch) and runs what that posted.
+inline void key(int vk, char16_t ch = 0) {
+    platform_inject_key(vk, true, ch);
+    platform_inject_key(vk, false);
+    pump();
+}
+
 inline std::u16string window_text(HWND w) {
     int n = GetWindowTextLengthW(w);
     std::u16string t(size_t(n) + 1, 0);
