@@ -1,8 +1,9 @@
-// Scaffolding shared by the GUI and window-layer unit tests: the message
-// pump, window text, property values for object records, a parent form.
+// Scaffolding shared by the GUI, window-layer and drawing unit tests: the
+// message pump, window text, property values, a parent form, pictures.
 #ifndef TAVREL_WINDOW_TEST_SUPPORT_H
 #define TAVREL_WINDOW_TEST_SUPPORT_H
 
+#include <initializer_list>
 #include <string>
 
 #include "../../gui/gui_model.h"
@@ -70,6 +71,47 @@ inline HWND parent_form(WNDPROC proc, const char16_t* cls) {
     wc.lpszClassName = cls;
     if (RegisterClassW(&wc) == 0) return 0;
     return CreateWindowExW(0, cls, u"F", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+}
+
+// A white memory picture read back as rows of characters: '.' white,
+// '#' black, 'o' red, other for any other colour.
+struct Canvas {
+    HDC dc;
+    HBITMAP bmp;
+    int w, h;
+    char other;
+    Canvas(int width, int height, char other_colour = '-') : w(width), h(height), other(other_colour) {
+        dc = CreateCompatibleDC(0);
+        bmp = CreateCompatibleBitmap(dc, w, h);
+        SelectObject(dc, bmp);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Canvas() {
+        // a test's own pen or brush may still be selected: let it go first
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+    std::string picture() {
+        std::string out;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                COLORREF c = GetPixel(dc, x, y);
+                out += c == RGB(255, 255, 255) ? '.' : c == RGB(0, 0, 0) ? '#' : c == RGB(255, 0, 0) ? 'o' : other;
+            }
+            out += '\n';
+        }
+        return out;
+    }
+};
+
+// The expected picture: one line per row.
+inline std::string rows(std::initializer_list<const char*> r) {
+    std::string out;
+    for (const char* s : r) out += std::string(s) + "\n";
+    return out;
 }
 
 }  // namespace window_test_support
