@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../gui/gui_model.h"
+#include "../../gui/wndproc.h"
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
 
@@ -71,6 +72,18 @@ inline HWND parent_form(WNDPROC proc, const char16_t* cls) {
     wc.lpszClassName = cls;
     if (RegisterClassW(&wc) == 0) return 0;
     return CreateWindowExW(0, cls, u"F", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+}
+
+// A visible form window of class cls run by the GUI's form procedure and
+// tied to object 2; 0 when the class cannot be registered.
+inline HWND tied_form(const char16_t* cls) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = gui_form_wndproc;
+    wc.lpszClassName = cls;
+    if (RegisterClassW(&wc) == 0) return 0;
+    HWND form = CreateWindowExW(0, cls, u"F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+    gui_wndproc_tie(form, 2, GC_FORM, nullptr);
+    return form;
 }
 
 // A white memory picture read back as rows of characters: '.' white,
