@@ -7,48 +7,16 @@
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/gdi/gdi_shapes.h"
 #include "../../platform/windows/winapi.h"
+#include "window_test_support.h"
 
 namespace gdi_shapes_test {
+
+using window_test_support::Canvas;
+using window_test_support::rows;
 
 namespace {
 
 constexpr COLORREF WHITE = RGB(255, 255, 255), BLACK = RGB(0, 0, 0), RED = RGB(255, 0, 0);
-
-struct Canvas {
-    HDC dc;
-    HBITMAP bmp;
-    int w, h;
-    Canvas(int width, int height) : w(width), h(height) {
-        dc = CreateCompatibleDC(0);
-        bmp = CreateCompatibleBitmap(dc, w, h);
-        SelectObject(dc, bmp);
-        RECT all{0, 0, w, h};
-        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        SelectObject(dc, GetStockObject(BLACK_PEN));
-        SelectObject(dc, GetStockObject(WHITE_BRUSH));
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-    std::string picture() {
-        std::string out;
-        for (int y = 0; y < h; y++) {
-            for (int x = 0; x < w; x++) {
-                COLORREF c = GetPixel(dc, x, y);
-                out += c == WHITE ? '.' : c == BLACK ? '#' : c == RED ? 'o' : '-';
-            }
-            out += '\n';
-        }
-        return out;
-    }
-};
-
-std::string rows(std::initializer_list<const char*> r) {
-    std::string out;
-    for (const char* s : r) out += std::string(s) + "\n";
-    return out;
-}
 
 }  // namespace
 

@@ -5,44 +5,18 @@
 #include <string>
 
 #include "../../platform/gdi/gdi.h"
+#include "window_test_support.h"
 
 namespace gdi_test {
 
+using window_test_support::rows;
+
 namespace {
 
-struct Canvas {
-    HDC dc;
-    HBITMAP bmp;
-    int w, h;
-    Canvas(int width, int height) : w(width), h(height) {
-        dc = CreateCompatibleDC(0);
-        bmp = CreateCompatibleBitmap(dc, w, h);
-        SelectObject(dc, bmp);
-        RECT all{0, 0, w, h};
-        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-    std::string picture() {
-        std::string out;
-        for (int y = 0; y < h; y++) {
-            for (int x = 0; x < w; x++) {
-                COLORREF c = GetPixel(dc, x, y);
-                out += c == RGB(255, 255, 255) ? '.' : c == RGB(0, 0, 0) ? '#' : c == RGB(255, 0, 0) ? 'o' : '?';
-            }
-            out += '\n';
-        }
-        return out;
-    }
+// anything not white, black or red shows as '?'
+struct Canvas : window_test_support::Canvas {
+    Canvas(int width, int height) : window_test_support::Canvas(width, height, '?') {}
 };
-
-std::string rows(std::initializer_list<const char*> r) {
-    std::string out;
-    for (const char* s : r) out += std::string(s) + "\n";
-    return out;
-}
 
 }  // namespace
 

@@ -21,10 +21,9 @@ namespace gui_child_windows_test {
 using window_test_support::give;
 using window_test_support::pair;
 using window_test_support::pixel_object;
+using window_test_support::window;
 
 namespace {
-
-HWND window(int n) { return HWND(gui_window_handle(n)); }
 
 struct GuiChildWindows : ::testing::Test {
     int form = 0, button = 0;

@@ -16,6 +16,7 @@
 namespace gui_control_styles_test {
 
 using window_test_support::give;
+using window_test_support::window;
 
 namespace {
 
@@ -31,7 +32,6 @@ pocket* ints(std::initializer_list<int64_t> xs) {
     return p;
 }
 
-HWND window(int n) { return HWND(gui_window_handle(n)); }
 uint32_t style(int n) { return uint32_t(GetWindowLongPtrW(window(n), GWL_STYLE)); }
 
 struct GuiControlStyles : ::testing::Test {

@@ -11,10 +11,9 @@
 namespace gui_deferred_show_test {
 
 using window_test_support::give;
+using window_test_support::window;
 
 namespace {
-
-HWND window(int n) { return HWND(gui_window_handle(n)); }
 
 struct GuiDeferredShow : ::testing::Test {
     void SetUp() override {

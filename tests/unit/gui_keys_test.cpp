@@ -16,8 +16,9 @@
 
 namespace gui_keys_test {
 
-using window_test_support::pump;
 using window_test_support::give;
+using window_test_support::key;
+using window_test_support::pump;
 
 namespace {
 
@@ -65,11 +66,6 @@ struct GuiKeys : ::testing::Test {
     HWND window(int n) {
         if (!gui_window_handle(n)) gui_window_make(n);
         return HWND(gui_window_handle(n));
-    }
-    void key(int vk, char16_t ch = 0) {
-        platform_inject_key(vk, true, ch);
-        platform_inject_key(vk, false);
-        pump();
     }
     void with(int modifier, int vk, char16_t ch = 0) {
         platform_inject_key(modifier, true);

@@ -14,6 +14,7 @@
 namespace gui_list_events_test {
 
 using window_test_support::pump;
+using window_test_support::tied_form;
 
 namespace {
 
@@ -38,13 +39,8 @@ struct ListEvents : ::testing::Test {
         saved = gui_raise_event;
         gui_raise_event = capture;
         answer = 0;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = gui_form_wndproc;
-        wc.lpszClassName = u"ListEventsForm";
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        form = CreateWindowExW(0, u"ListEventsForm", u"F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, 0, 0,
-                               0, nullptr);
-        gui_wndproc_tie(form, 2, GC_FORM, nullptr);
+        form = tied_form(u"ListEventsForm");
+        ASSERT_NE(form, 0u);
         pump();
     }
     void TearDown() override {

@@ -16,11 +16,11 @@ void gui_thread_ended(uint32_t number);
 
 namespace gui_modal_run_test {
 
+using window_test_support::window;
+
 namespace {
 
 constexpr int GC_MENU = 7, GC_MSGBOX = 15, GC_FILEBOX = 17, GC_SESSION = 42;
-
-HWND window(int n) { return HWND(gui_window_handle(n)); }
 
 struct seen {
     int object;

@@ -15,7 +15,9 @@
 
 namespace gui_wndproc_form_rows_test {
 
+using window_test_support::key;
 using window_test_support::pump;
+using window_test_support::tied_form;
 
 namespace {
 
@@ -39,13 +41,8 @@ struct FormRowsTest : ::testing::Test {
         saved = gui_raise_event;
         gui_raise_event = capture;
         answers.clear();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = gui_form_wndproc;
-        wc.lpszClassName = u"TestForm";
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        form = CreateWindowExW(0, u"TestForm", u"F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0,
-                               nullptr);
-        gui_wndproc_tie(form, 2, GC_FORM, nullptr);
+        form = tied_form(u"TestForm");
+        ASSERT_NE(form, 0u);
         pump();
         raised.clear();
     }
@@ -61,11 +58,6 @@ struct FormRowsTest : ::testing::Test {
                                  0, nullptr);
         gui_wndproc_attach(w, object, cls);
         return w;
-    }
-    void key(int vk, char16_t ch = 0) {
-        platform_inject_key(vk, true, ch);
-        platform_inject_key(vk, false);
-        pump();
     }
     std::vector<std::vector<int64_t>> events_of(int object) {
         std::vector<std::vector<int64_t>> out;

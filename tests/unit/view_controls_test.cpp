@@ -10,6 +10,7 @@
 
 namespace view_controls_test {
 
+using window_test_support::key;
 using window_test_support::parent_form;
 using window_test_support::pump;
 using window_test_support::window_text;
@@ -90,11 +91,6 @@ struct ViewControls : ::testing::Test {
             platform_inject_mouse(WM_LBUTTONDBLCLK, p.x, p.y, MK_LBUTTON);
             platform_inject_mouse(WM_LBUTTONUP, p.x, p.y, 0);
         }
-        pump();
-    }
-    void key(int vk, char16_t ch = 0) {
-        platform_inject_key(vk, true, ch);
-        platform_inject_key(vk, false);
         pump();
     }
 };

@@ -1,11 +1,13 @@
-// Scaffolding shared by the GUI and window-layer unit tests: the message
-// pump, window text, property values for object records, a parent form.
+// Scaffolding shared by the GUI, window-layer and drawing unit tests: the
+// message pump, window text, property values, a parent form, pictures.
 #ifndef TAVREL_WINDOW_TEST_SUPPORT_H
 #define TAVREL_WINDOW_TEST_SUPPORT_H
 
+#include <initializer_list>
 #include <string>
 
 #include "../../gui/gui_model.h"
+#include "../../gui/wndproc.h"
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
 
@@ -18,6 +20,15 @@ inline void pump() {
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
+}
+
+inline HWND window(int n) { return HWND(gui_window_handle(n)); }
+
+// Presses and releases vk (typing ch) and runs what that posted.
+inline void key(int vk, char16_t ch = 0) {
+    platform_inject_key(vk, true, ch);
+    platform_inject_key(vk, false);
+    pump();
 }
 
 inline std::u16string window_text(HWND w) {
@@ -61,6 +72,59 @@ inline HWND parent_form(WNDPROC proc, const char16_t* cls) {
     wc.lpszClassName = cls;
     if (RegisterClassW(&wc) == 0) return 0;
     return CreateWindowExW(0, cls, u"F", WS_OVERLAPPED | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+}
+
+// A visible form window of class cls run by the GUI's form procedure and
+// tied to object 2; 0 when the class cannot be registered.
+inline HWND tied_form(const char16_t* cls) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = gui_form_wndproc;
+    wc.lpszClassName = cls;
+    if (RegisterClassW(&wc) == 0) return 0;
+    HWND form = CreateWindowExW(0, cls, u"F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, 0, 0, 0, nullptr);
+    gui_wndproc_tie(form, 2, GC_FORM, nullptr);
+    return form;
+}
+
+// A white memory picture read back as rows of characters: '.' white,
+// '#' black, 'o' red, other for any other colour.
+struct Canvas {
+    HDC dc;
+    HBITMAP bmp;
+    int w, h;
+    char other;
+    Canvas(int width, int height, char other_colour = '-') : w(width), h(height), other(other_colour) {
+        dc = CreateCompatibleDC(0);
+        bmp = CreateCompatibleBitmap(dc, w, h);
+        SelectObject(dc, bmp);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Canvas() {
+        // a test's own pen or brush may still be selected: let it go first
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+    std::string picture() {
+        std::string out;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                COLORREF c = GetPixel(dc, x, y);
+                out += c == RGB(255, 255, 255) ? '.' : c == RGB(0, 0, 0) ? '#' : c == RGB(255, 0, 0) ? 'o' : other;
+            }
+            out += '\n';
+        }
+        return out;
+    }
+};
+
+// The expected picture: one line per row.
+inline std::string rows(std::initializer_list<const char*> r) {
+    std::string out;
+    for (const char* s : r) out += std::string(s) + "\n";
+    return out;
 }
 
 }  // namespace window_test_support
