@@ -25,14 +25,10 @@ std::map<HWND, header_state> headers;
 
 LRESULT notify(HWND w, int code, int item, int button, HDITEMW* it) {
     NMHEADERW nm{};
-    nm.hdr.hwndFrom = w;
-    nm.hdr.idFrom = uintptr_t(GetWindowLongPtrW(w, GWLP_ID));
-    nm.hdr.code = code;
     nm.iItem = item;
     nm.iButton = button;
     nm.pitem = it;
-    HWND parent = GetParent(w);
-    return parent ? SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, LPARAM(&nm)) : 0;
+    return comctl_notify(w, unsigned(code), &nm.hdr);
 }
 
 void apply(column& c, const HDITEMW& v) {

@@ -47,11 +47,7 @@ unsigned view_of(HWND w) {
 bool valid(const list_state& l, long i) { return i >= 0 && size_t(i) < l.items.size(); }
 
 LRESULT notify(HWND w, NMHDR* h, int code) {
-    h->hwndFrom = w;
-    h->idFrom = uintptr_t(GetWindowLongPtrW(w, GWLP_ID));
-    h->code = code;
-    HWND parent = GetParent(w);
-    return parent ? SendMessageW(parent, WM_NOTIFY, h->idFrom, LPARAM(h)) : 0;
+    return comctl_notify(w, unsigned(code), h);
 }
 
 LRESULT notify_item(HWND w, int code, int item, int sub, unsigned now, unsigned before, unsigned changed) {

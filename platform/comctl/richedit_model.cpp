@@ -29,10 +29,7 @@ long sel_min(const rich_state& s) { return std::min(s.anchor, s.caret); }
 long sel_max(const rich_state& s) { return std::max(s.anchor, s.caret); }
 long length(const rich_state& s) { return long(s.doc.text.size()); }
 
-void command(HWND w, unsigned code) {
-    if (HWND p = GetParent(w))
-        SendMessageW(p, WM_COMMAND, MAKEWPARAM(unsigned(GetWindowLongPtrW(w, GWLP_ID)), code), LPARAM(w));
-}
+void command(HWND w, unsigned code) { comctl_command(w, code); }
 
 void changed(HWND w) {
     InvalidateRect(w, nullptr, 1);
@@ -44,12 +41,9 @@ void selection_changed(HWND w) {
     s.insertion_set = false;
     if (!(s.events & ENM_SELCHANGE)) return;
     SELCHANGE sc{};
-    sc.nmhdr.hwndFrom = w;
-    sc.nmhdr.idFrom = uintptr_t(GetWindowLongPtrW(w, GWLP_ID));
-    sc.nmhdr.code = EN_SELCHANGE;
     sc.chrg = CHARRANGE{sel_min(s), sel_max(s)};
     sc.seltyp = s.anchor == s.caret ? 0 : 1;
-    if (HWND p = GetParent(w)) SendMessageW(p, WM_NOTIFY, sc.nmhdr.idFrom, LPARAM(&sc));
+    comctl_notify(w, unsigned(EN_SELCHANGE), &sc.nmhdr);
 }
 
 void set_selection(HWND w, long a, long b) {

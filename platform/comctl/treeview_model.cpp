@@ -45,11 +45,7 @@ std::vector<HTREEITEM>& siblings_of(tree_state& t, HTREEITEM h) {
 }
 
 LRESULT notify(HWND w, NMHDR* h, int code) {
-    h->hwndFrom = w;
-    h->idFrom = uintptr_t(GetWindowLongPtrW(w, GWLP_ID));
-    h->code = code;
-    HWND parent = GetParent(w);
-    return parent ? SendMessageW(parent, WM_NOTIFY, h->idFrom, LPARAM(h)) : 0;
+    return comctl_notify(w, unsigned(code), h);
 }
 
 void fill_item(HWND w, tree_state& t, HTREEITEM h, TVITEMW* out, unsigned mask) {
