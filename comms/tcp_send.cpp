@@ -237,6 +237,24 @@ pocket* tcp_send_method(int n, word message) {
     return nullptr;
 }
 
+void tcp_send_bytes(int n, uint8_t* bytes, uint64_t count) {
+    tcp_socket_record* r = tcp_record(n);
+    if (!r || r->style != STYLE_RAW) {
+        free(bytes);
+        tcp_refuse(ERR_NONCE, "Illegal socket style.");
+    }
+    auto* b = static_cast<tcp_send_buffer*>(malloc(sizeof(tcp_send_buffer) + (count ? count : 1)));
+    if (b) {
+        b->next = nullptr, b->addr = r->remote_addr, b->port = r->remote_port;
+        b->length = int64_t(count), b->sent = 0, b->capacity = count;
+        memcpy(b->data, bytes, count);
+    }
+    free(bytes);
+    if (!b) signal_error(ERR_LIMIT, 0, 0, "tcpsend", __LINE__);
+    append(r, b);
+    tcp_send_queued(r->socket);
+}
+
 int64_t tcp_send_queued(ws::SOCKET s) {
     tcp_socket_record* r = tcp_record_for_socket(s);
     if (!r) return 0;

@@ -104,7 +104,12 @@ uint32_t tcp_text_of(word value, char* out, uint32_t cap);   // lower-cased, bla
 
 // ---- sending (tcp_send.cpp) ----
 pocket* tcp_send_method(int n, word message);
+// The bytes (from malloc, taken and freed here) as one buffer of a Raw socket.
+void tcp_send_bytes(int n, uint8_t* bytes, uint64_t count);
 int64_t tcp_send_queued(ws::SOCKET s);
+
+// ---- pictures (tcp_send_picture.cpp) ----
+pocket* tcp_send_picture(int n, word message);   // TCPSendPicture
 void tcp_free_queue(tcp_socket_record* r);
 void tcp_free_spare();   // the block kept for the next large send
 

@@ -402,6 +402,7 @@ pocket* method(int n, int event, word message, int* handled) {
     switch (event) {
         case 375: return r ? tcp_send_method(n, message) : nullptr;   // TCPSend
         case 376: return host_id(r);                                   // TCPGetHostID
+        case 380: return r ? tcp_send_picture(n, message) : nullptr;  // TCPSendPicture
         case 370:                                                      // TCPError
             if (r && r->socket >= 0) {
                 r->target = r->current = TS_CLOSED;

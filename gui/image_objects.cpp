@@ -4,6 +4,7 @@
 // PNG or GIF; and I-beam 2032, a Bitmap from an image file's bytes.
 #include "image_objects.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -597,6 +598,28 @@ void bitmap_from_bytes_ibeam() {
 }
 
 }  // namespace
+
+namespace {
+// Holds the encoder's vector in a frame no error crosses.
+uint8_t* encoded_copy(HGLOBAL dib, bool gif, uint64_t* count) {
+    auto* d = static_cast<uint8_t*>(GlobalLock(dib));
+    std::vector<uint8_t> e = gif ? gif_encode_dib(d, GlobalSize(dib)) : png_encode_dib(d, GlobalSize(dib));
+    GlobalUnlock(dib);
+    if (e.empty()) return nullptr;
+    auto* b = static_cast<uint8_t*>(malloc(e.size()));
+    if (b) memcpy(b, e.data(), e.size()), *count = e.size();
+    return b;
+}
+}  // namespace
+
+uint8_t* bitmap_object_encode(int n, bool gif, uint64_t* count) {
+    *count = 0;
+    if (gui_class_of(n) != GC_BITMAP) return nullptr;
+    image_encoder_lookup();
+    if (!(gif ? image_encoder_gif.found : image_encoder_png.found)) return nullptr;
+    image_slot* s = realise(n);
+    return s && s->dib ? encoded_copy(s->dib, gif, count) : nullptr;
+}
 
 HGLOBAL image_object_dib(int n) {
     image_slot* s = realise(n);

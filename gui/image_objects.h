@@ -20,6 +20,10 @@ HICON image_object_icon(int n);
 // drawn pixels as a 32-bit picture when it had 32 bits, else 24.
 HBITMAP bitmap_object_surface(int n);
 void bitmap_store_drawn(int n, HBITMAP drawn);
+// A Bitmap's picture as the bytes of a PNG or GIF file, in a block from
+// malloc that the caller frees; nullptr when the object is no Bitmap, has no
+// picture or the encoder is missing.
+uint8_t* bitmap_object_encode(int n, bool gif, uint64_t* count);
 void image_objects_install();
 // The workspace went: every picture goes with it.
 void image_objects_reset();
