@@ -6,6 +6,7 @@
 #include <string>
 #include "elemread.h"
 #include "event.h"
+#include "names.h"
 #include "test_support.h"
 #include "../../comms/clipboard_values.h"
 #include "../../interop/plugin_services.h"
@@ -140,6 +141,37 @@ TEST_F(ClipboardValues, EmptyOrUnreadableClipboardsGiveNothing) {
     EXPECT_EQ(plugin_clipboard.read_trapped(&out), 0);
     EXPECT_EQ(values(as_pocket(out)), V({7}));
     release_slot(&out);
+}
+
+TEST_F(ClipboardValues, AnXmlSpreadsheetIsReadAsItsTableBeforeTheText) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?><Workbook><Worksheet><Table ss:ExpandedColumnCount=\"2\" "
+        "ss:ExpandedRowCount=\"2\"><Row><Cell><Data ss:Type=\"String\">a</Data></Cell>"
+        "<Cell><Data ss:Type=\"Number\">2.5</Data></Cell></Row><Row><Cell ss:Index=\"2\">"
+        "<Data ss:Type=\"Number\">4</Data></Cell></Row></Table></Worksheet></Workbook>";
+    // a spreadsheet offers its text as well; the table wins, read up to its size only
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GHND, xml.size());
+    memcpy(GlobalLock(h), xml.data(), xml.size());
+    GlobalUnlock(h);
+    SetClipboardData(sv_format_table[SVF_XMLSS].number, h);
+    HGLOBAL t = GlobalAlloc(GHND, 8);
+    memcpy(GlobalLock(t), "a\t2.5", 6);
+    GlobalUnlock(t);
+    SetClipboardData(CF_TEXT, t);
+    CloseClipboard();
+    pocket* r = clipboard_read_value();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(shape(r), (std::vector<uint64_t>{2, 2}));
+    EXPECT_EQ(text_of(item(r, 0)), U"a");
+    EXPECT_EQ(values(item(r, 1)), V({2.5}));
+    EXPECT_TRUE(is_null_space(as_word(item(r, 2))));
+    EXPECT_EQ(values(item(r, 3)), V({4}));
+    release(r);
+    // a sheet that cannot be read gives nothing, not the text behind it
+    put_foreign(sv_format_table[SVF_XMLSS].number, "<Workbook/><Workbook/>", 22);
+    EXPECT_EQ(clipboard_read_value(), nullptr);
 }
 
 // Offers a rank-4 array: no spreadsheet format can hold it.
