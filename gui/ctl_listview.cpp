@@ -224,12 +224,16 @@ pocket* item_groups_value(int n) {
 void list_view_items_write(int n, HWND w) {
     SendMessageW(w, LVM_DELETEALLITEMS, 0, 0);
     view_item_texts(gui_other_value(n, view_prop_ids().items), &texts);
+    // texts and images are asked for when shown (list_view_display_info)
     for (size_t i = 0; i < texts.size(); i++) {
         LVITEMW it{};
-        it.mask = LVIF_TEXT;
+        it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         it.iItem = int(i);
-        it.pszText = const_cast<char16_t*>(texts[i].c_str());
-        SendMessageW(w, LVM_INSERTITEMW, 0, LPARAM(&it));
+        it.pszText = LPSTR_TEXTCALLBACKW;
+        it.cchTextMax = 255;
+        it.iImage = I_IMAGECALLBACK;
+        it.lParam = LPARAM(i);
+        if (SendMessageW(w, LVM_INSERTITEMW, 0, LPARAM(&it)) == -1) break;
     }
 }
 

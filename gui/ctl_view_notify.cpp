@@ -68,6 +68,7 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
 LRESULT list_notify(int n, HWND list, NMHDR* h) {
     int io = current_io();
     switch (int(h->code)) {
+        case LVN_GETDISPINFOW: list_view_display_info(n, reinterpret_cast<NMLVDISPINFOW*>(h)); return 0;
         case LVN_BEGINLABELEDITW: {
             if (gui_quiet_change) return -1;
             int64_t args[1] = {reinterpret_cast<NMLVDISPINFOW*>(h)->item.iItem + io};

@@ -40,6 +40,7 @@ void stage(int id, word value) {
     if (id == ids.depth) tree_check_depth(value);
     else if (id == ids.item_group_metrics) group_metrics_check(value);
     else if (id == ids.item_groups) item_groups_check(value);
+    else if (id == 93 || id == 94) list_view_report_check(id, value);   // ReportInfo, ColTitles
     else rich_edit_check(id, value);
 }
 
@@ -184,6 +185,7 @@ void view_object_made(int n, HWND w) {
             SendMessageW(w, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES,
                          LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES);
             list_view_items_write(n, w);
+            list_view_columns_refresh(n, w);
             item_groups_apply(n, w);
             group_metrics_apply(n, w);
             break;
@@ -209,6 +211,7 @@ void view_object_synced(int n, int id) {
     else if (cls == VC_LISTVIEW && id == ids.items) list_view_items_write(n, w), item_groups_apply(n, w);
     else if (cls == VC_LISTVIEW && id == ids.item_groups) item_groups_apply(n, w);
     else if (cls == VC_LISTVIEW && id == ids.item_group_metrics) group_metrics_apply(n, w);
+    else if (cls == VC_LISTVIEW && list_view_report_synced(n, w, id)) {}
     else if (cls == VC_RICHEDIT) rich_edit_synced(n, w, id);
 }
 

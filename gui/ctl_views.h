@@ -67,6 +67,13 @@ void view_notify_install();
 // name stands for (counted), nullptr for no method of the class.
 pocket* view_member(pocket* ns, int n, pocket* node);
 void view_members_install();
+// ListView report columns, view and supplied texts (ctl_listview_report.cpp).
+struct NMLVDISPINFOW;
+int list_view_columns_write(int n, HWND w, const int* widths, int width_count);   // the column count
+void list_view_columns_refresh(int n, HWND w);
+void list_view_display_info(int n, NMLVDISPINFOW* d);
+bool list_view_report_synced(int n, HWND w, int id);
+void list_view_report_check(int id, word v);   // ReportInfo and ColTitles
 // RichEdit (ctl_richedit.cpp).
 void rich_edit_made(int n, HWND w);
 void rich_edit_synced(int n, HWND w, int id);

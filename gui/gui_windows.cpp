@@ -32,6 +32,7 @@
 #include "field_objects.h"
 #include "ctl_lists.h"
 #include "ctl_views.h"
+#include "item_image_lists.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -348,6 +349,7 @@ void gui_window_make(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
     view_object_made(n, w);
+    item_image_lists_synced(n, -1);
     upkeep_window_placed(n);
     if (wait) defer_show_object(n);
 }
@@ -545,6 +547,7 @@ void gui_window_other_sync(int n, int id) {
         InvalidateRect(w, nullptr, 1);
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
     view_object_synced(n, id);
+    item_image_lists_synced(n, id);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
     gui_menu_other_sync(n, id);

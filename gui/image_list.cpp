@@ -189,6 +189,16 @@ void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon) {
     }
 }
 
+uintptr_t imagelist_handle(int n) {
+    list_slot* s = slot_of(n);
+    return s ? uintptr_t(uint32_t(s->serial)) << 32 | uint32_t(n) : 0;
+}
+
+int imagelist_of_handle(uintptr_t handle) {
+    int n = int(uint32_t(handle));
+    return handle && imagelist_handle(n) == handle ? n : 0;
+}
+
 void image_lists_reset() {
     for (list_slot& s : slots) clear(&s);
     slots.clear();

@@ -1,6 +1,8 @@
 // ImageList objects: lists of pictures of one size, filled by the Bitmap and
 // Icon objects made as their children, for the controls that show them.
 #pragma once
+#include <cstdint>
+
 #include "../platform/imaging/dib.h"
 
 // The pictures of ImageList n: their number, and picture i as a 32-bit
@@ -12,5 +14,13 @@ void imagelist_size(int n, int* width, int* height);
 // A child's picture joins the list: a Bitmap as many pictures as its width
 // holds (cut at the list's width), an Icon as one picture scaled to the size.
 void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon);
+// The handle item controls are given for ImageList n (TVM_SETIMAGELIST,
+// LVM_SETIMAGELIST, CBEM_SETIMAGELIST): the layer has no image-list objects
+// of its own, so the handle names the object itself, its serial in the high
+// 32 bits and its number in the low ones. 0 when n is no live ImageList.
+// imagelist_of_handle gives the number back, or 0 once that list is gone
+// (a later object of the same number has another serial).
+uintptr_t imagelist_handle(int n);
+int imagelist_of_handle(uintptr_t handle);
 void image_lists_install();
 void image_lists_reset();   // the workspace went

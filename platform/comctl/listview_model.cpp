@@ -13,6 +13,7 @@ namespace {
 struct list_item {
     std::vector<std::u16string> texts{u""};  // item, then sub-items
     bool text_callback = false;
+    std::vector<bool> sub_callbacks;         // sub-item texts the parent supplies
     int image = 0, indent = 0, group = I_GROUPIDNONE;
     unsigned state = 0;
     LPARAM param = 0;
@@ -97,6 +98,10 @@ void apply_item(list_item& it, const LVITEMW& v, bool text_too) {
         if (it.texts.size() <= sub) it.texts.resize(sub + 1);
         bool callback = v.pszText == LPSTR_TEXTCALLBACKW;
         if (!sub) it.text_callback = callback;
+        else {
+            if (it.sub_callbacks.size() <= sub) it.sub_callbacks.resize(sub + 1);
+            it.sub_callbacks[sub] = callback;
+        }
         it.texts[sub] = v.pszText && !callback ? v.pszText : u"";
     }
     if (v.iSubItem) return;
@@ -144,11 +149,13 @@ LRESULT delete_item(HWND w, int i) {
 std::u16string item_text(HWND w, int i, int sub, int room) {
     list_state& l = lists[w];
     list_item& it = l.items[size_t(i)];
-    if (!sub && it.text_callback) {
+    bool callback = sub ? size_t(sub) < it.sub_callbacks.size() && it.sub_callbacks[size_t(sub)] : it.text_callback;
+    if (callback) {
         NMLVDISPINFOW d{};
         std::vector<char16_t> buf(size_t(std::max(room, 1)), 0);
         d.item.mask = LVIF_TEXT;
         d.item.iItem = i;
+        d.item.iSubItem = sub;
         d.item.pszText = buf.data();
         d.item.cchTextMax = room;
         d.item.lParam = it.param;
@@ -156,6 +163,19 @@ std::u16string item_text(HWND w, int i, int sub, int room) {
         return d.item.pszText && d.item.pszText != LPSTR_TEXTCALLBACKW ? d.item.pszText : u"";
     }
     return size_t(sub) < it.texts.size() ? it.texts[size_t(sub)] : u"";
+}
+
+// An image the parent supplies is asked for each time.
+int item_image(HWND w, int i) {
+    list_item& it = lists[w].items[size_t(i)];
+    if (it.image != I_IMAGECALLBACK) return it.image;
+    NMLVDISPINFOW d{};
+    d.item.mask = LVIF_IMAGE;
+    d.item.iItem = i;
+    d.item.iImage = I_IMAGECALLBACK;
+    d.item.lParam = it.param;
+    notify(w, &d.hdr, LVN_GETDISPINFOW);
+    return d.item.iImage;
 }
 
 int copy_out(const std::u16string& t, char16_t* out, int room) {
@@ -167,11 +187,12 @@ int copy_out(const std::u16string& t, char16_t* out, int room) {
 }
 
 LRESULT get_item(HWND w, LVITEMW* v) {
-    list_state& l = lists[w];
-    if (!v || !valid(l, v->iItem) || v->iSubItem < 0) return 0;
-    list_item& it = l.items[size_t(v->iItem)];
+    if (!v || !valid(lists[w], v->iItem) || v->iSubItem < 0) return 0;
     if (v->mask & LVIF_TEXT) copy_out(item_text(w, v->iItem, v->iSubItem, v->cchTextMax), v->pszText, v->cchTextMax);
-    if (v->mask & LVIF_IMAGE) v->iImage = it.image;
+    if (v->mask & LVIF_IMAGE) v->iImage = v->iSubItem ? 0 : item_image(w, v->iItem);
+    // the parent answered: the item is looked up again
+    if (!valid(lists[w], v->iItem)) return 0;
+    list_item& it = lists[w].items[size_t(v->iItem)];
     if (v->mask & LVIF_PARAM) v->lParam = it.param;
     if (v->mask & LVIF_INDENT) v->iIndent = it.indent;
     if (v->mask & LVIF_GROUPID) v->iGroupId = it.group;

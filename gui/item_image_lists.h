@@ -1,0 +1,10 @@
+// Image lists of item controls: the ImageList objects a TreeView, ListView
+// or ComboEx names in ImageListObj, handed to its window.
+#pragma once
+
+// Hands the object's ImageList objects to its window (nothing for other classes).
+void gui_apply_image_list(int n);
+// The items are shown again with their images after the ImageList changed.
+void gui_refresh_item_images(int n);
+// A property of object n was set, or its window made (id -1).
+void item_image_lists_synced(int n, int id);
