@@ -21,6 +21,7 @@ namespace {
 
 constexpr int C_LIST = 10, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
               C_UPDOWN = 52;
+constexpr int ID_ROWS = 59;
 constexpr int ID_ITEMS = 13, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
               ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87;
 constexpr int WE_SELECT_EVENT = 30;
@@ -367,10 +368,20 @@ pocket* combo_sel_text_read(HWND w) {
 
 struct staged_values {
     bool items = false, sel_items = false, sel_text = false, sort = false;
+    bool rows = false, style = false, simple = false;   // a combo's Rows, and its Style given with them
     uint64_t items_count = 0, sel_count = 0;
     int sel_kind = 0;
 } staged;
 int staging_class = 0;
+
+// Rows of a combo: one number, -32767 to 32767, not negative.
+void rows_check(word v) {
+    if (!is_pocket_word(v) || !is_simple(v) || is_char_value(v) || gui_count(v) != 1 || pocket_rank(as_pocket(v)) > 1)
+        refuse(ERR_DOMAIN, __LINE__);
+    double x = gui_num_at(v, 0);
+    if (x < -32767 || x > 32767) refuse(ERR_LIMIT, __LINE__);
+    if (x < 0) refuse(ERR_DOMAIN, __LINE__);
+}
 
 void stage(int id, word value) {
     if (id < 0) {
@@ -393,6 +404,13 @@ void stage(int id, word value) {
             sel_text_check(value, false);
             staged.sel_text = true;
             break;
+        case ID_ROWS:
+            if (is_combo(gui_class_pending_class())) rows_check(value), staged.rows = true;
+            break;
+        case ID_STYLE:
+            staged.style = true;
+            staged.simple = gui_text_equals(value, "Simple");
+            break;
         case ID_SORTITEMS: {
             bool ok;
             int64_t x = gui_int_of(value, &ok);
@@ -408,6 +426,8 @@ void stage(int id, word value) {
 void commit(int n) {
     // a list sorts itself or not from the start
     if (n > 0 && staged.sort) refuse(ERR_NONCE, __LINE__);
+    // a Simple combo shows its list always: it has no drop-down rows
+    if (staged.rows && (staged.style ? staged.simple : n > 0 && style_is(n, "Simple"))) refuse(ERR_NONCE, __LINE__);
     if (staged.sel_items && staged.sel_kind == 2) {
         if (staged.items && staged.sel_count != staged.items_count) refuse(ERR_LENGTH, __LINE__);
         HWND w = n > 0 ? HWND(gui_window_handle(n)) : 0;

@@ -49,3 +49,5 @@ void gui_destroy_object(int n, int arg);
 // (-1 when none is given).
 extern int gui_class_pending_parent;
 int gui_class_pending_coord();
+// The class whose values are being checked (-1 outside a check): one hook may serve several classes.
+int gui_class_pending_class();

@@ -701,6 +701,7 @@ void do_wc(bool has_left) {
 
 int gui_class_pending_parent = 0;
 int gui_class_pending_coord() { return pending_coord_of(pending_now); }
+int gui_class_pending_class() { return pending_now ? pending_now->cls : -1; }
 
 namespace {
 
