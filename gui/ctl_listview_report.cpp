@@ -1,6 +1,5 @@
-// ListView report columns made from ColTitles and ReportInfo, the View set
-// after creation, and the item texts and images the list asks its parent
-// for (items are inserted with both supplied on request).
+// ListView report columns from ColTitles and ReportInfo, the View set after
+// creation, and the item texts and images the list asks its parent for.
 #include <cstdio>
 #include <cstring>
 
@@ -126,8 +125,16 @@ void list_view_display_info(int n, NMLVDISPINFOW* d) {
     if ((d->item.mask & LVIF_TEXT) && d->item.pszText && d->item.cchTextMax > 0) {
         std::u16string t;
         if (col == 0) {
-            view_item_texts(gui_other_value(n, view_prop_ids().items), &titles);
-            if (size_t(row) < titles.size()) t = titles[size_t(row)];
+            // only the item asked for is converted: a list shows its items one request each
+            word items = gui_other_value(n, view_prop_ids().items);
+            bool nested = items && is_pocket_word(items) && pocket_kind_of(as_pocket(items)) == KIND_NESTED_ARRAY;
+            if (nested && uint64_t(row) < pocket_element_count(as_pocket(items)))
+                view_item_texts(gui_items(items)[row], &cells);
+            else if (!nested && row == 0)
+                view_item_texts(items, &cells);
+            else
+                cells.clear();
+            if (!cells.empty()) t = cells[0];
         } else if (word info = report_info(n); info && uint64_t(row) < rows_of(info) && uint64_t(col - 1) < cols_of(info)) {
             t = text_of_item(info, uint64_t(row) * cols_of(info) + uint64_t(col - 1));
         }

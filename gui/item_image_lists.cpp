@@ -1,6 +1,5 @@
-// Image lists of item controls: a TreeView, ListView or ComboEx window gets
-// the handles (image_list.h) of the ImageList objects in ImageListObj, when
-// it is made and whenever the property is set.
+// Image lists of item controls: TreeView, ListView and ComboEx windows get the
+// handles (image_list.h) of the ImageLists in ImageListObj, when made or set.
 #include "item_image_lists.h"
 
 #include "ctl_views.h"

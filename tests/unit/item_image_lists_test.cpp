@@ -28,7 +28,7 @@ using window_test_support::pair;
 namespace {
 
 enum : int { GC_IMAGELIST = 54, GC_COMBOEX = 79, ID_VIEW = 82, ID_REPORTINFO = 93, ID_COLTITLES = 94,
-             ID_IMAGEINDEX = 95, ID_IMAGELISTOBJ = 92 };
+             ID_IMAGEINDEX = 95, ID_IMAGELISTOBJ = 92, ID_REPORTIMAGEINDEX = 98 };
 
 struct ItemControls : ::testing::Test {
     int form = 0;
@@ -165,6 +165,24 @@ TEST_F(ItemControls, ListViewImagesComeFromImageIndexAndItsListsFromImageListObj
     EXPECT_EQ(image(w, 0), 3);
     EXPECT_EQ(image(w, 1), 4);
     EXPECT_EQ(image(w, 2), 0);
+    // a report cell's image comes before the item's own; -1 where the matrix has none
+    pocket* ri = pocket_alloc_matrix(ET_INT16, 1, 2);
+    static_cast<int16_t*>(pocket_data(ri))[0] = 7;
+    static_cast<int16_t*>(pocket_data(ri))[1] = 8;
+    gui_other_store(n, ID_REPORTIMAGEINDEX, ri);
+    EXPECT_EQ(image(w, 0), 7);
+    EXPECT_EQ(image(w, 1), 4);
+    LVITEMW sub{};
+    sub.mask = LVIF_IMAGE;
+    sub.iItem = 1;
+    sub.iSubItem = 1;
+    NMLVDISPINFOW d{};
+    d.item = sub;
+    list_view_display_info(n, &d);
+    EXPECT_EQ(d.item.iImage, -1);
+    d.item.iItem = 0;
+    list_view_display_info(n, &d);
+    EXPECT_EQ(d.item.iImage, 8);
     uintptr_t normal = uintptr_t(SendMessageW(w, LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
     EXPECT_EQ(imagelist_of_handle(normal), a);
     EXPECT_EQ(imagelist_of_handle(uintptr_t(SendMessageW(w, LVM_GETIMAGELIST, LVSIL_SMALL, 0))), b);
