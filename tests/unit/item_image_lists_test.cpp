@@ -51,6 +51,8 @@ struct ItemControls : ::testing::Test {
         gui_windows_reset();
         image_lists_reset();
         gui_notify_handler = saved_notify;
+        // later tests that tie windows to low object numbers find no records of these
+        test_support::fresh_workspace();
     }
     int control(int cls) {
         int n = gui_new_record(cls, form, nullptr);
