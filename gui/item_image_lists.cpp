@@ -13,9 +13,16 @@ namespace {
 constexpr int GC_IMAGELIST = 54, GC_COMBOEX = 79;
 enum : int { ID_IMAGELIST = 91, ID_IMAGELISTOBJ = 92, ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96 };
 
-// The ImageList object at place 0-2 of the value: a single reference or
-// name stands at place 0, a vector has one a place. 0 when there is none.
-int list_at_place(word v, int place) {
+word image_lists_value(int n) {
+    word v = gui_other_value(n, ID_IMAGELISTOBJ);
+    return v ? v : gui_other_value(n, ID_IMAGELIST);
+}
+
+// The ImageList object at place 0-2 of the object's value: a single
+// reference or name stands at place 0, a vector has one a place. 0 when
+// there is none. (Finding one by name may move the heap: nothing is held.)
+int list_at_place(int n, int place) {
+    word v = image_lists_value(n);
     if (!v || !is_pocket_word(v)) return 0;
     word at = v;
     if (pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY) {
@@ -28,27 +35,35 @@ int list_at_place(word v, int place) {
     return k && gui_class_of(k) == GC_IMAGELIST ? k : 0;
 }
 
-word image_lists_value(int n) {
-    word v = gui_other_value(n, ID_IMAGELISTOBJ);
-    return v ? v : gui_other_value(n, ID_IMAGELIST);
-}
-
 int image_of(word v, uint64_t i, int otherwise) {
     if (!v || !is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v)) return otherwise;
     return i < gui_count(v) ? int(gui_num_at(v, i)) : otherwise;
 }
 
-// Items numbered depth first from 0 take ImageIndex and SelImageIndex.
-void tree_images(HWND w, uintptr_t item, word images, word selected, uint64_t* next) {
-    for (; item; item = uintptr_t(SendMessageW(w, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
-        uint64_t i = (*next)++;
+// Items numbered depth first from 0 take ImageIndex and SelImageIndex (a
+// walk without recursion: a tree may be as deep as it has items).
+void tree_images(int n, HWND w) {
+    auto step = [w](unsigned how, uintptr_t item) { return uintptr_t(SendMessageW(w, TVM_GETNEXTITEM, how, LPARAM(item))); };
+    uint64_t i = 0;
+    for (uintptr_t item = step(TVGN_ROOT, 0); item;) {
         TVITEMW it{};
         it.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
         it.hItem = HTREEITEM(item);
-        it.iImage = image_of(images, i, 0);
-        it.iSelectedImage = image_of(selected, i, it.iImage);
+        it.iImage = image_of(gui_other_value(n, ID_IMAGEINDEX), i, 0);
+        it.iSelectedImage = image_of(gui_other_value(n, ID_SELIMAGEINDEX), i, it.iImage);
+        i++;
         SendMessageW(w, TVM_SETITEMW, 0, LPARAM(&it));
-        tree_images(w, uintptr_t(SendMessageW(w, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(item))), images, selected, next);
+        if (uintptr_t child = step(TVGN_CHILD, item)) {
+            item = child;
+            continue;
+        }
+        while (item) {
+            if (uintptr_t next = step(TVGN_NEXT, item)) {
+                item = next;
+                break;
+            }
+            item = step(TVGN_PARENT, item);
+        }
     }
 }
 
@@ -57,16 +72,15 @@ void tree_images(HWND w, uintptr_t item, word images, word selected, uint64_t* n
 void gui_apply_image_list(int n) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
-    word v = image_lists_value(n);
     switch (gui_class_of(n)) {
-        case VC_TREEVIEW: SendMessageW(w, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(imagelist_handle(list_at_place(v, 0)))); break;
-        case GC_COMBOEX: SendMessageW(w, CBEM_SETIMAGELIST, 0, LPARAM(imagelist_handle(list_at_place(v, 0)))); break;
+        case VC_TREEVIEW: SendMessageW(w, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(imagelist_handle(list_at_place(n, 0)))); break;
+        case GC_COMBOEX: SendMessageW(w, CBEM_SETIMAGELIST, 0, LPARAM(imagelist_handle(list_at_place(n, 0)))); break;
         case VC_LISTVIEW: {
             // the check boxes own the state list: they step aside while the lists go in
             uint32_t ex = uint32_t(SendMessageW(w, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
             if (ex & LVS_EX_CHECKBOXES) SendMessageW(w, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, 0);
             for (unsigned place : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
-                SendMessageW(w, LVM_SETIMAGELIST, place, LPARAM(imagelist_handle(list_at_place(v, int(place)))));
+                SendMessageW(w, LVM_SETIMAGELIST, place, LPARAM(imagelist_handle(list_at_place(n, int(place)))));
             if (ex & LVS_EX_CHECKBOXES) SendMessageW(w, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
             SendMessageW(w, LVM_UPDATE, 0, 0);
             break;
@@ -79,12 +93,7 @@ void gui_refresh_item_images(int n) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
     switch (gui_class_of(n)) {
-        case VC_TREEVIEW: {
-            uint64_t next = 0;
-            tree_images(w, uintptr_t(SendMessageW(w, TVM_GETNEXTITEM, TVGN_ROOT, 0)), gui_other_value(n, ID_IMAGEINDEX),
-                        gui_other_value(n, ID_SELIMAGEINDEX), &next);
-            break;
-        }
+        case VC_TREEVIEW: tree_images(n, w); break;
         case VC_LISTVIEW: InvalidateRect(w, nullptr, 0); break;
         default: break;
     }

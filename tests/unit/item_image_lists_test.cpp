@@ -208,10 +208,11 @@ TEST_F(ItemControls, TreeViewWithImageIndex34AndComboExGetTheirLists) {
     int t = control(VC_TREEVIEW);
     gui_other_store(t, view_prop_ids().items, view_texts_value(texts({u"A", u"B", u"C", u"D"})));
     gui_other_store(t, view_prop_ids().depth, view_ints_value({0, 1, 0, 0}));
-    gui_other_store(t, ID_IMAGEINDEX, view_ints_value({3, 4}));
     gui_window_make(t);
     HWND w = window_test_support::window(t);
     EXPECT_EQ(SendMessageW(w, TVM_GETIMAGELIST, TVSIL_NORMAL, 0), 0);
+    // a new ImageList shows the items again with the images of now
+    gui_other_store(t, ID_IMAGEINDEX, view_ints_value({3, 4}));
     gui_other_store(t, ID_IMAGELISTOBJ, add_ref(r));
     item_image_lists_synced(t, ID_IMAGELISTOBJ);
     EXPECT_EQ(uintptr_t(SendMessageW(w, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)), imagelist_handle(il));
