@@ -1,6 +1,7 @@
 // Task dialogs built from message-box requests, the message box with a check
 // box for silencing it, and remembered answers under "Confirmations\".
 #include "task_dialogs.h"
+#include "popup_boxes.h"
 #include <cstdio>
 #include <cstring>
 #include "../platform/settings/registry_store.h"
@@ -41,12 +42,6 @@ int icon_of(unsigned type) {
         case MB_ICONHAND: return TD_ERROR_ICON;
         default: return TD_NO_ICON;
     }
-}
-
-// A message box shown unless pop-ups are suppressed.
-int show_message_box(HWND owner, const char16_t* text, const char16_t* caption, unsigned type, int default_answer) {
-    if (popups_suppressed()) return default_answer;
-    return MessageBoxW(owner, text, caption, type);
 }
 
 int format_and_ask(HWND owner, const char16_t* caption, unsigned type, int default_answer,
