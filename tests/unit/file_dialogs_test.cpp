@@ -47,7 +47,7 @@ struct FileDialogs : ::testing::Test {
         ofn.lpstrFile = buffer;
         ofn.nMaxFile = 512;
         ofn.lpstrInitialDir = udir.c_str();
-        ofn.lpstrFilter = u"Text\0*.txt\0Code\0*.apl;*.dyalog\0All Files (*.*)\0*.*\0";
+        ofn.lpstrFilter = u"Text\0*.txt\0Code\0*.apl;*.tavrel\0All Files (*.*)\0*.*\0";
         ofn.nFilterIndex = 3;
         ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     }
@@ -84,7 +84,7 @@ TEST_F(FileDialogs, AnOpenAnswerIsTakenInTheInitialFolderWithItsOffsetsAndFilter
     EXPECT_EQ(r.kind, "open");
     EXPECT_EQ(r.title, u"Open");
     ASSERT_EQ(r.filters.size(), 6u);
-    EXPECT_EQ(r.filters[3], u"*.apl;*.dyalog");
+    EXPECT_EQ(r.filters[3], u"*.apl;*.tavrel");
     EXPECT_TRUE(r.chosen);
     // the current filter is kept when it matches; a cancel changes nothing
     file_dialog_script({u"sub/../b.txt", u""});
