@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../gui/gui_model.h"
+#include "control_site.h"
 #include "ole_client.h"
 
 namespace {
@@ -96,7 +97,9 @@ template <class... A> HRESULT call_slot(IUnknown* p, int slot, A... a) {
 site_interface_set* site_interface_set_new(int32_t object_number) {
     auto* s = static_cast<site_interface_set*>(calloc(1, sizeof(site_interface_set)));
     if (!s) return nullptr;
-    for (int i = 0; i <= SI_CONTAINER; i++) s->slots[i] = com_iface_new(site_methods.m, site_names[i], object_number);
+    for (int i = 0; i <= SI_CONTAINER; i++)
+        s->slots[i] = i == SI_CONTROL_SITE ? new_control_site(object_number)
+                                           : com_iface_new(site_methods.m, site_names[i], object_number);
     return s;
 }
 
@@ -150,6 +153,8 @@ void ocx_site_free(ocx_site* s) {
     site_interface_set_free(s->interfaces);
     free(s);
 }
+
+ocx_site* ocx_hosted_site(int32_t n) { return hosted_site(n); }
 
 void ocx_site_attach(int32_t n, ocx_site* s) {
     if (n <= 0) return;

@@ -64,6 +64,8 @@ void control_interface_table_release(control_interface_table* t);
 void ocx_site_free(ocx_site* s);
 // The site a hosted control's object keeps (taken over), and its tear-down.
 void ocx_site_attach(int32_t object_number, ocx_site* s);
+// The site a hosted control's object keeps; null for other objects.
+ocx_site* ocx_hosted_site(int32_t object_number);
 void ocx_site_destroy(int32_t object_number);
 
 // ---- the site IUnknown ----

@@ -105,6 +105,10 @@ const class_row class_rows[] = {
     {47 /* RichEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {55 /* PropertySheet */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {56 /* PropertyPage */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    // modal boxes: Caption first, a MsgBox's Text, Style and Btns (id 53) after it
+    {15 /* MsgBox */, {PX_CAPTION, PX_TEXT, PX_STYLE, PX_COUNT + 53, -1}},
+    {17 /* FileBox */, {PX_CAPTION, -1}},
+    {80 /* BrowseBox */, {PX_CAPTION, -1}},
 };
 
 const class_row* row_of(int cls) {

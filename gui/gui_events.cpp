@@ -13,6 +13,7 @@
 #include "gui_defer.h"
 #include "deferred_show.h"
 #include "modal_scope.h"
+#include "modal_boxes.h"
 #include "wndproc.h"
 #include "gui_session_ops.h"
 #include "callline.h"
@@ -1085,6 +1086,23 @@ bool in_scope(const dq_state* s, int n) {
     return false;
 }
 
+// ---- boxes that have answered (modal_boxes.h) ----
+// A box that has answered stays in its ⎕DQ's list with its serial
+// complemented: it is not shown again, and while its answer waits in the
+// queue the ⎕DQ goes on for it and ends on it when that is its action.
+bool box_answered(int n, int serial) { return serial < 0 && object_alive(n, ~serial); }
+
+bool queue_holds_object(int n) {
+    int32_t* e = queue_ends();
+    if (!e) return false;
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    for (uint64_t i = 0; i < uint64_t(e[1]); i++) {
+        const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
+        if (slot[QH_OBJECT] == n && object_alive(n, slot[QH_SERIAL])) return true;
+    }
+    return false;
+}
+
 // Whether ⎕DQ has nothing left to wait for.
 bool dq_done(const dq_state* s) {
     if (s->root) {
@@ -1103,10 +1121,14 @@ bool dq_done(const dq_state* s) {
     }
     for (int i = 0; i < s->count; i++) {
         int n = s->objects[i];
-        if (!object_alive(n, s->serials[i])) return true;
+        if (!box_answered(n, s->serials[i]) && !object_alive(n, s->serials[i])) return true;
     }
     for (int i = 0; i < s->count; i++) {
         int n = s->objects[i];
+        if (box_answered(n, s->serials[i])) {
+            if (queue_holds_object(n)) return false;
+            continue;
+        }
         int cls = gui_head(n)[H_CLASS];
         if ((gui_class_has_property(cls, PX_VISIBLE) && flag_property(n, PX_VISIBLE)) || flag_property(n, PX_ACTIVE))
             return false;
@@ -1723,11 +1745,40 @@ int gui_innermost_dq(int* objects, int cap) {
         int count = int(of_plain(f, DQP_COUNT));
         for (int i = 0; i < count && k < cap; i++) {
             int n = int(int32_t(of_plain(f, DQP_OBJECTS + i)));
-            if (object_alive(n, int(int32_t(of_plain(f, DQP_SERIALS + i))))) objects[k++] = n;
+            int serial = int(int32_t(of_plain(f, DQP_SERIALS + i)));
+            if (object_alive(n, serial) || box_answered(n, serial)) objects[k++] = n;
         }
         return k;
     }
     return -1;
+}
+
+void gui_dq_box_answered(int n) {
+    int32_t* h = gui_head(n);
+    if (!h) return;
+    // a box belongs to the thread that made it: only its ⎕DQs can list it
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_MISC || frame_kind(f) != DQ_CALLBACK_KIND) continue;
+        int count = int(of_plain(f, DQP_COUNT));
+        for (int i = 0; i < count; i++)
+            if (int(int32_t(of_plain(f, DQP_OBJECTS + i))) == n &&
+                int(int32_t(of_plain(f, DQP_SERIALS + i))) == h[H_SERIAL])
+                of_plain(f, DQP_SERIALS + i) = uint64_t(uint32_t(~h[H_SERIAL]));
+    }
+}
+
+bool gui_dq_box_is_answered(int n) {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        if (frame_class_of(f) != FC_MISC || frame_kind(f) != DQ_CALLBACK_KIND) continue;
+        if (of_plain(f, DQP_FOR_NQ) || of_plain(f, DQP_FOR_SR)) continue;
+        int count = int(of_plain(f, DQP_COUNT));
+        for (int i = 0; i < count; i++)
+            if (int(int32_t(of_plain(f, DQP_OBJECTS + i))) == n &&
+                box_answered(n, int(int32_t(of_plain(f, DQP_SERIALS + i)))))
+                return true;
+        return false;
+    }
+    return false;
 }
 
 int gui_frame_callback_object() {

@@ -7,6 +7,7 @@
 #include "systray.h"
 #include "tip_window.h"
 #include "hover.h"
+#include "modal_boxes.h"
 #include "gui_defer.h"
 #include "deferred_show.h"
 #include "wndproc.h"
@@ -192,4 +193,5 @@ void gui_install() {
     systray_install();
     tip_install();
     hover_install();
+    modal_boxes_install();
 }

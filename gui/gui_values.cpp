@@ -120,7 +120,10 @@ const char* const* style_names(int cls) {
     static const char* const status_field[] = {"None", "CapsLock", "NumLock", "ScrollLock", "InsRep", "KeyMode",
                                                "Pause", "CurObj", "DQLen", "TRAP", "SI", "IO", "ML",
                                                "ThreadCount", "MMStats", nullptr};
+    // a MsgBox's icon
+    static const char* const msgbox[] = {"Msg", "Info", "Warn", "Error", "Query", nullptr};
     switch (cls) {
+        case 15: return msgbox;
         case 38: return status_field;
         case 65: return splitter;
         case 8: return menu_item;
@@ -241,7 +244,7 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
         }
         case K_PAIR: return check_pair(prop, v, out);
         case K_BOOL: return check_int(v, 0, 1, out);
-        case K_DEFAULT: return check_int(v, 0, 1, out);
+        case K_DEFAULT: return check_int(v, 0, cls == 15 /* MsgBox: its button */ ? 3 : 1, out);
         case K_INT: return check_int(v, -2147483647, 2147483647, out);
         case K_STATE: return check_int(v, 0, cls == GC_FORM || cls == GC_SUBFORM ? 2 : 1, out);
         case K_BORDER: {

@@ -6,6 +6,7 @@
 #include "gui_model.h"
 #include "hwnd_data.h"
 #include "modal_scope.h"
+#include "modal_boxes.h"
 #include "wndproc.h"
 #include "../platform/windows/thread_windows.h"
 
@@ -106,7 +107,7 @@ void modal_dialogs_run(const int* objects, int count) {
         if (!h || n < 2 || h[H_CLASS] < 0 || h[H_CLASS] >= GUI_CLASS_COUNT) continue;
         int cls = h[H_CLASS];
         gui_modal_routine routine = routines[cls];
-        if (!routine || !gui_in_modal_scope(n)) continue;
+        if (!routine || !gui_in_modal_scope(n) || gui_dq_box_is_answered(n)) continue;
         switch (cls) {
             case GC_MENU: case GC_LOCATOR:
                 if (cls == GC_LOCATOR || !object_in_session(n)) root_to_top();

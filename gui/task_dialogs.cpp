@@ -1,6 +1,7 @@
 // Task dialogs built from message-box requests, the message box with a check
 // box for silencing it, and remembered answers under "Confirmations\".
 #include "task_dialogs.h"
+#include "popup_boxes.h"
 #include <cstdio>
 #include <cstring>
 #include "../platform/settings/registry_store.h"
@@ -43,12 +44,6 @@ int icon_of(unsigned type) {
     }
 }
 
-// A message box shown unless pop-ups are suppressed.
-int show_message_box(HWND owner, const char16_t* text, const char16_t* caption, unsigned type, int default_answer) {
-    if (popups_suppressed()) return default_answer;
-    return MessageBoxW(owner, text, caption, type);
-}
-
 int format_and_ask(HWND owner, const char16_t* caption, unsigned type, int default_answer,
                    confirmation_record* record, const char16_t* format, va_list args) {
     int answer;
@@ -67,11 +62,6 @@ int format_and_ask(HWND owner, const char16_t* caption, unsigned type, int defau
 }
 
 }  // namespace
-
-bool popups_suppressed() {
-    const char16_t* v = config_value(u"TAVREL_NOPOPUPS");
-    return v && *v && !(v[0] == u'0' && !v[1]);
-}
 
 void format_text16(char16_t* out, int units, const char16_t* format, va_list args) {
     int at = 0;

@@ -2,6 +2,7 @@
 // across it, the window-state commands and StateChange, Configure before a
 // move or size, Close, the form's own scroll bars, MDI children's
 // activation, painting's Expose and the private messages forms answer.
+#include "owner_draw_buttons.h"
 #include "gui_splitter.h"
 #include "ctl_lists.h"
 #include "splitter_service.h"
@@ -149,7 +150,10 @@ LRESULT paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     RECT box{0, 0, 0, 0};
     GetUpdateRect(w, &box, 0);
     int object = t->object;
-    LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+    // a Group draws its own frame and caption
+    LRESULT r = 0;
+    if (is_group(t)) group_window_paint(w, object);
+    else r = wndproc_pass_on(w, t, msg, wp, lp);
     if (wndproc_tie_of(w)) gfx_paint_children(object, w);
     if (!gui_suppress_expose && box.right > box.left && box.bottom > box.top)
         wndproc_raise(object, WE_EXPOSE, {box.top, box.left, box.bottom - box.top, box.right - box.left});

@@ -11,6 +11,7 @@
 #include "justify.h"
 #include "gui_colours.h"
 #include "gfx_objects.h"
+#include "owner_draw_buttons.h"
 
 namespace {
 
@@ -78,7 +79,9 @@ LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp
             RECT box{0, 0, 0, 0};
             GetUpdateRect(w, &box, 0);
             int object = t->object;
-            LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+            // a Button with a picture paints its own face
+            bool own_face = t->cls == GC_BUTTON && button_owner_drawn(object);
+            LRESULT r = own_face ? owner_button_paint(w, object) : wndproc_pass_on(w, t, msg, wp, lp);
             if (wndproc_tie_of(w)) raise_expose(object, box);
             return r;
         }
