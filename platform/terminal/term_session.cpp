@@ -39,6 +39,7 @@
 #include "../../session/key_queue.h"
 #include "../../session/session_input.h"
 #include "../../session/session_find.h"
+#include "../../session/session_frame.h"
 #include "../../session/session_caption.h"
 #include "../../session/status_text.h"
 #include "status.h"
@@ -265,6 +266,7 @@ void apply_resize() {
         term_screen_invalidate(&screen);
     }
     session_resize(rows, cols);
+    session_frame_fit(rows, cols);
 }
 
 // ⎕PW from the window's width; the interpreter is waiting for input here.
@@ -716,7 +718,7 @@ bool term_session_start() {
     out_fd = name ? open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1;
     if (out_fd < 0) out_fd = dup(2);
     int rows = 24, cols = 80;
-    term_window_size(in_fd, &rows, &cols);
+    bool sized = term_window_size(in_fd, &rows, &cols);
     if (out_fd < 0 || !term_screen_init(&screen, rows, cols) || !term_raw_begin(in_fd)) {
         if (out_fd >= 0) close(out_fd);
         out_fd = -1;
@@ -786,6 +788,8 @@ bool term_session_start() {
     term_raw_set_fatal_hook(session_log_save_on_crash);
     error_services.session_log_rescue = session_log_save_on_crash;
     active = true;
+    // the frame and its pane on the window layer, sized in the terminal's cells
+    create_session_window(sized ? rows : 0, sized ? cols : 0);
     // its session file is read once the first clear workspace stands
     session_workspace_ready_hook = session_file_load_at_start;
     return true;
@@ -805,6 +809,7 @@ void term_session_end() {
     if (paint_timer_ok) timer_delete(paint_timer);
     paint_timer_ok = false;
     if (!system_error_in_progress()) session_log_save_at_exit();
+    session_frame_destroy();
     paint_now();
     // the shell's prompt goes below the last line shown
     long r = session_caret_row() + 1;
