@@ -30,6 +30,7 @@ void leave_plain(unsigned code) { leave_interpreter(code); }
 constexpr uint32_t CS_DROPSHADOW = 0x00020000;
 constexpr int TOOL_BAND = 30, STATUS_BAND = 24;   // pixels above and below the pane
 constexpr int CREATE_TRIES = 10;
+int fitted_rows = 0, fitted_cols = 0;   // the cells the pane was last given
 
 enum icon_kind { NO_ICON, APP_ICON, NAVIG_ICON, TRACE_ICON };
 enum back_kind { NO_BACK, FACE_BACK, BLACK_BACK };
@@ -137,8 +138,17 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         case WM_SETFONT:
             session_font_change(HFONT(wp));
             return 0;
+        case WM_COMMAND:
+            // a menu item's command; a GUI object's number is the object model's
+            session_command(int(wp & 0xFFFF));
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wp & 0xFFF0) == SC_CLOSE) return SendMessageW(w, WM_CLOSE, 0, 0);
+            return DefWindowProcW(w, m, wp, lp);
         case WM_CLOSE:
+            // the exit question is the hook's; without one the session ends as )OFF does
             if (session_frame_close_hook) session_frame_close_hook(w);
+            else session_command(16392);
             return 0;
         case WM_DESTROY:
             if (session_frame == w) session_frame = 0;
@@ -200,6 +210,8 @@ void create_session_window(int rows_wanted, int cols_wanted) {
         rows_wanted = term_state.session_rows;
         cols_wanted = term_state.session_cols;
     }
+    fitted_rows = rows_wanted;
+    fitted_cols = cols_wanted;
     SIZE s;
     session_frame_size(rows_wanted, cols_wanted, &s.cx, &s.cy);
     HWND made = create_tried(0, u"TavrelSessionForm", u"Tavrel APL-64", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, s.cx, s.cy,
@@ -219,11 +231,15 @@ HWND create_session_pane(HWND frame) {
 
 void session_frame_fit(int rows_wanted, int cols_wanted) {
     if (!session_frame || rows_wanted <= 0 || cols_wanted <= 0) return;
+    fitted_rows = rows_wanted;
+    fitted_cols = cols_wanted;
     SIZE s;
     session_frame_size(rows_wanted, cols_wanted, &s.cx, &s.cy);
     SetWindowPos(session_frame, 0, 0, 0, s.cx, s.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     place_pane(session_frame);
 }
+
+void session_frame_refit() { session_frame_fit(fitted_rows, fitted_cols); }
 
 void session_frame_destroy() {
     if (session_frame) DestroyWindow(session_frame);

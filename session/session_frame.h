@@ -29,14 +29,16 @@ void create_session_window(int rows, int cols);
 HWND create_session_pane(HWND frame);
 // The terminal took a new size: frame and pane follow it.
 void session_frame_fit(int rows, int cols);
+// The frame's menu bar came or went: the pane keeps its cells.
+void session_frame_refit();
 // The frame's window size for rows by cols cells: the client wanted plus the
 // frame, a vertical scroll bar and the 54 pixels of the two bands.
 void session_frame_size(int rows, int cols, int* width, int* height);
 // Destroys frame and pane (the session ends).
 void session_frame_destroy();
 
-// What the frame's Close does (the exit question); unset, Close asks
-// nothing and the session goes on.
+// What the frame's Close does (the exit question); unset, Close ends the
+// session as )OFF does.
 extern void (*session_frame_close_hook)(HWND frame);
 
 // ---- tests ----
