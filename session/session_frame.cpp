@@ -175,7 +175,15 @@ bool set_session_class_proc(const char16_t* base, session_class_proc proc) {
     for (class_row& r : rows)
         if (same(r.base, base)) {
             r.proc = proc;
-            return true;
+            // registered already (at start-up): registered again with it
+            WNDCLASSW wc{};
+            if (!GetClassInfoW(program_instance(), instance_class_name(base), &wc)) return true;
+            if (!UnregisterClassW(instance_class_name(base), program_instance())) return false;
+            // the name stays on the list of classes unregistered at exit
+            wc.lpfnWndProc = proc ? proc : DefWindowProcW;
+            wc.hInstance = program_instance();
+            wc.lpszClassName = instance_class_name(base);
+            return RegisterClassW(&wc) != 0;
         }
     return false;
 }

@@ -17,8 +17,9 @@ HWND session_pane();
 // Registers every development window's class under this interpreter's
 // names; 1, or 0 as soon as one fails (start-up then ends with code 9).
 int register_session_classes();
-// A procedure for one of those classes, given before they are registered
-// (the others answer by the default procedure); false for no such class.
+// The procedure of one of those classes (unset ones answer by the default
+// procedure); a class registered already is registered again with it, while
+// it has no windows. False for no such class or when it cannot be.
 bool set_session_class_proc(const char16_t* base, session_class_proc proc);
 
 // Makes the frame for rows by cols cells (either not above 0: the sizes the

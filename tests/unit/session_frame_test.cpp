@@ -98,6 +98,26 @@ TEST_F(SessionFrame, EveryClassIsRegisteredWithTheSuffixInOrder) {
     EXPECT_EQ(platform_resource_name(wc.hIcon), u"EditOnlyIcon");
 }
 
+LRESULT own_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
+    if (m == WM_USER + 3) return 77;
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(SessionFrame, AModuleGivesItsClassAProcedureAfterStartUp) {
+    ASSERT_EQ(register_session_classes(), 1);
+    ASSERT_TRUE(set_session_class_proc(u"TavrelSMObj", own_proc));
+    EXPECT_EQ(registered_class_count(), 22);
+    HWND w = CreateWindowExW(0, instance_class_name(u"TavrelSMObj"), u"", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(SendMessageW(w, WM_USER + 3, 0, 0), 77);
+    // not while a window of the class lives
+    EXPECT_FALSE(set_session_class_proc(u"TavrelSMObj", nullptr));
+    EXPECT_EQ(SendMessageW(w, WM_USER + 3, 0, 0), 77);
+    DestroyWindow(w);
+    EXPECT_FALSE(set_session_class_proc(u"TavrelNothing", own_proc));
+    EXPECT_TRUE(set_session_class_proc(u"TavrelSMObj", nullptr));
+}
+
 TEST_F(SessionFrame, FrameAndPaneAreSizedInCellsAndFollowTheTerminal) {
     ASSERT_EQ(register_session_classes(), 1);
     create_session_window(25, 80);
