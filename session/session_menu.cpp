@@ -2,6 +2,7 @@
 // session commands' numbers, which the frame's WM_COMMAND runs.
 #include "session_menu.h"
 #include "session_frame.h"
+#include "../gui/session_object.h"
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
 #include "../platform/windows/controls.h"
@@ -44,10 +45,21 @@ HMENU load_session_menu() {
 
 void expose_session_menu(bool force) {
     if (!session_frame && !force) return;
-    if (!session_frame) return;   // forced without a window: nothing to give a menu to
+    session_object_make(session_frame);
+    if (!session_frame) return;   // forced without a window: the object alone
     SendMessageW(session_frame, WM_SETFONT, 0, 0);
     HMENU m = load_session_menu();
     if (!SendMessageW(session_frame, SESSION_MENU_MESSAGE, 0, LPARAM(m))) SetMenu(session_frame, m);
     // the bar took rows of the client: the pane gets its cells back
     session_frame_refit();
+}
+
+void session_object_refresh() {
+    if (!session_frame) return;
+    session_object_make(session_frame);
+    // a menu bar of ⎕SE that went with the workspace leaves the default one
+    if (!GetMenu(session_frame)) {
+        SetMenu(session_frame, load_session_menu());
+        session_frame_refit();
+    }
 }

@@ -549,6 +549,7 @@ long line_input_wait(int kind) {
     if (kind == 0 && trace_on_error_wanted()) tracer_open_on_error();
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
+    if (kind == 0) session_object_refresh();
     for (;;) {
         int32_t code;
         while (next_input_code(&code)) {

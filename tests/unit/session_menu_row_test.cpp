@@ -191,4 +191,28 @@ TEST(MenuRowTerminal, F10ShowsTheRowUnlessAProgrammableKeyClaimsIt) {
     EXPECT_FALSE(p.screen.contains("[-]")) << p.screen.text();
 }
 
+TEST(MenuRowTerminal, SessionObjectMenuBarTakesTheRowAndTheDefaultComesBack) {
+    pty_session s(16, 90);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'⎕SE'⎕WG'Type'\r");
+    ASSERT_TRUE(s.wait_for("\nSession\n")) << s.screen.text();
+    s.type("'⎕SE.mb'⎕WC'MenuBar' ⋄ '⎕SE.mb.m'⎕WC'Menu' '&Tools' ⋄ '⎕SE.mb.m.i'⎕WC'MenuItem' '&Hello'\r");
+    s.type("\x1b[21~");
+    ASSERT_TRUE(s.wait_for("[-]  Tools")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for("Hello")) << s.screen.text();
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_until(menu_gone, "Hello", 5000)) << s.screen.text();
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_until(menu_gone, "[-]", 5000)) << s.screen.text();
+    // the object gone, the frame has its default menu again; a clear keeps ⎕SE
+    s.type("⎕EX'⎕SE.mb'\r");
+    s.type(")CLEAR\r");
+    ASSERT_TRUE(s.wait_for("clear ws")) << s.screen.text();
+    s.type("'⎕SE'⎕WG'Type'\r");
+    ASSERT_TRUE(s.wait_for("clear ws\n      '⎕SE'⎕WG'Type'\nSession\n")) << s.screen.text();
+    s.type("\x1b[21~");
+    ASSERT_TRUE(s.wait_for("[-]  File  Edit  Session  Help")) << s.screen.text();
+}
+
 }  // namespace session_menu_row_test
