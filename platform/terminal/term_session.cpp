@@ -42,6 +42,7 @@
 #include "../../session/session_frame.h"
 #include "../../session/session_commands.h"
 #include "../../session/session_menu.h"
+#include "../../session/greeting.h"
 #include "../../session/menu_row.h"
 #include "../../session/session_caption.h"
 #include "../../session/status_text.h"
@@ -878,6 +879,7 @@ bool term_session_start() {
     // the frame and its pane on the window layer, sized in the terminal's cells
     create_session_window(sized ? rows : 0, sized ? cols : 0);
     expose_session_menu(false);
+    show_greeting(0, nullptr);   // the session is shown
     // its session file is read once the first clear workspace stands
     session_workspace_ready_hook = session_file_load_at_start;
     return true;

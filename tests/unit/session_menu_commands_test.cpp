@@ -20,6 +20,14 @@ namespace {
 std::u16string answer;
 int marks_cleared = 0, option = 0;
 
+// the save's line and the load's, then the prompt below them
+bool loaded_twice(const pty_screen& screen, const void*) {
+    int last = -1, seen = 0;
+    for (int r = 0; r < screen.rows; r++)
+        if (screen.line(r).find("one.tws saved") != std::string::npos) last = r, seen++;
+    return seen >= 2 && screen.row > last && screen.col == 6;
+}
+
 bool fake_show(file_dialog_request*, std::u16string* chosen) {
     save_dialog_option = option;   // the Save dialog's box
     *chosen = answer;
@@ -156,7 +164,19 @@ TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
     s.pump(300);
     s.type("x+1\r");
     ASSERT_TRUE(s.wait_for("\n43\n")) << s.screen.text();
-    s.type("'F.D'⎕WC'Button'('Event' 'Select' '[WSDrop]') ⋄ 1 ⎕NQ'F.D' 'Select'\r");
+    // Load from the session's menu row: the saved workspace comes back
+    s.type("x←0\r");
+    s.type("\x1b[21~");
+    ASSERT_TRUE(s.wait_for("[-]")) << s.screen.text();
+    s.type("f");
+    ASSERT_TRUE(s.wait_for("Load...")) << s.screen.text();
+    s.type("l");
+    ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
+    s.type(dir + "/one\r");
+    ASSERT_TRUE(s.wait_until(loaded_twice, nullptr, 5000)) << s.screen.text();
+    s.type("x+2\r");
+    ASSERT_TRUE(s.wait_for("\n44\n")) << s.screen.text();
+    s.type("'F'⎕WC'Form' ⋄ 'F.D'⎕WC'Button'('Event' 'Select' '[WSDrop]') ⋄ 1 ⎕NQ'F.D' 'Select'\r");
     ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
     s.type(dir + "/one\r");
     for (int i = 0; i < 50 && stat((dir + "/one.tws").c_str(), &st) == 0; i++) s.pump(100);
