@@ -6,6 +6,7 @@
 #include "../apl/dudav/src/config.h"
 #include "../apl/dudav/src/screenstate.h"
 #include "session_fonts.h"
+#include "editor_bars.h"
 #include "session_commands.h"
 #include "link_save.h"
 #include "../gui/window_classes.h"
@@ -56,7 +57,7 @@ class_row rows[] = {
     {u"TavrelSM", CS_DBLCLKS, 0, APP_ICON, BLACK_BACK, nullptr},
     {u"TavrelSMObj", 0, 0, NO_ICON, NO_BACK, nullptr},
     {u"TavrelLine", CS_DROPSHADOW, 16, NO_ICON, NO_BACK, nullptr},
-    {u"TavrelRuler", 0, 0, NO_ICON, NO_BACK, nullptr},
+    {u"TavrelRuler", 0, 0, NO_ICON, NO_BACK, ruler_window_proc},
     {u"TavrelDebugger", 0, 0, APP_ICON, NO_BACK, nullptr},
     {u"TavrelTracer", 0, 0, NO_ICON, NO_BACK, nullptr},
     {u"TavrelEditor", 0, 0, APP_ICON, NO_BACK, nullptr},
@@ -246,6 +247,25 @@ void session_frame_fit(int rows_wanted, int cols_wanted) {
     SetWindowPos(session_frame, 0, 0, 0, s.cx, s.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     place_pane(session_frame);
 }
+
+namespace {
+
+bool class_is(HWND w, const char16_t* base, bool prefix_only) {
+    char16_t name[256];
+    int n = GetClassNameW(w, name, 256);
+    if (n <= 0) return false;
+    const char16_t* want = prefix_only ? base : instance_class_name(base);
+    int i = 0;
+    for (; want[i]; i++)
+        if (i >= n || name[i] != want[i]) return false;
+    return prefix_only || i == n;
+}
+
+}  // namespace
+
+bool is_trace_form_popup(HWND w) { return class_is(w, u"TavrelTraceFormPopup", true); }
+bool is_trace_form(HWND w) { return class_is(w, u"TavrelTraceForm", false); }
+bool is_trace_window(HWND w) { return class_is(w, u"TavrelTrace", false) || class_is(w, u"TavrelTraceForm", false); }
 
 void session_frame_refit() { session_frame_fit(fitted_rows, fitted_cols); }
 

@@ -38,6 +38,13 @@ void session_frame_size(int rows, int cols, int* width, int* height);
 // Destroys frame and pane (the session ends).
 void session_frame_destroy();
 
+// Class tests by the window's class name: a trace form pop-up (the name
+// begins with "TavrelTraceFormPopup"), this interpreter's trace form, and
+// its trace form or trace pane.
+bool is_trace_form_popup(HWND w);
+bool is_trace_form(HWND w);
+bool is_trace_window(HWND w);
+
 // What the frame's Close does (the exit question); unset, Close ends the
 // session as )OFF does.
 extern void (*session_frame_close_hook)(HWND frame);

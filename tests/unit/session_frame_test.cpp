@@ -169,6 +169,30 @@ TEST_F(SessionFrame, FrameAndPaneAreSizedInCellsAndFollowTheTerminal) {
     EXPECT_EQ(p.bottom - p.top, 16 * 16);
 }
 
+TEST_F(SessionFrame, TraceWindowsAreToldByTheirClassNames) {
+    ASSERT_EQ(register_session_classes(), 1);
+    WNDCLASSW other{};
+    other.lpfnWndProc = DefWindowProcW;
+    other.lpszClassName = u"TavrelTraceFormPopupOfAnother";
+    ASSERT_NE(RegisterClassW(&other), 0);
+    struct { std::u16string cls; bool popup, form, trace; } rows[] = {
+        {instance_class_name(u"TavrelTraceFormPopup"), true, false, false},
+        {instance_class_name(u"TavrelTraceForm"), false, true, true},
+        {instance_class_name(u"TavrelTrace"), false, false, true},
+        {instance_class_name(u"TavrelTraceContainer"), false, false, false},
+        {u"TavrelTraceFormPopupOfAnother", true, false, false},   // by its beginning only
+    };
+    for (auto& r : rows) {
+        HWND w = CreateWindowExW(0, r.cls.c_str(), u"", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+        ASSERT_NE(w, 0u);
+        EXPECT_EQ(is_trace_form_popup(w), r.popup) << std::string(r.cls.begin(), r.cls.end());
+        EXPECT_EQ(is_trace_form(w), r.form) << std::string(r.cls.begin(), r.cls.end());
+        EXPECT_EQ(is_trace_window(w), r.trace) << std::string(r.cls.begin(), r.cls.end());
+        DestroyWindow(w);
+    }
+    EXPECT_FALSE(is_trace_window(0));
+}
+
 TEST_F(SessionFrame, TenTriesThenExitCodeEight) {
     ASSERT_EQ(register_session_classes(), 1);
     struct { const char16_t* base; int failures; unsigned exit_code; int tries; } rows[] = {
