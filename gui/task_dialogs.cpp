@@ -68,11 +68,6 @@ int format_and_ask(HWND owner, const char16_t* caption, unsigned type, int defau
 
 }  // namespace
 
-bool popups_suppressed() {
-    const char16_t* v = config_value(u"TAVREL_NOPOPUPS");
-    return v && *v && !(v[0] == u'0' && !v[1]);
-}
-
 void format_text16(char16_t* out, int units, const char16_t* format, va_list args) {
     int at = 0;
     for (const char16_t* f = format; f && *f; f++) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include "../platform/dialogs/popups.h"
 #include "../platform/dialogs/questions.h"
 
 // Borrowed for one call: where the answer is remembered (no key: no check
@@ -69,7 +70,5 @@ int task_dialog_showv(HWND owner, const char16_t* title, unsigned common_buttons
                       va_list args);
 int message_box_hooked(HWND owner, const char16_t* caption, unsigned type, int default_answer,
                        confirmation_record* record, const char16_t* format, ...);
-// Pop-ups suppressed: every question answers its default at once.
-bool popups_suppressed();
 // The text formatted into at most units - 1 units.
 void format_text16(char16_t* out, int units, const char16_t* format, va_list args);

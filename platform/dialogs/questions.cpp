@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "dialog_script.h"
 #include "startup.h"
 
 namespace {
@@ -28,6 +29,31 @@ std::string utf8(const std::u16string& s) {
 
 std::u16string text_of(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
 
+struct button_word {
+    int id;
+    const char16_t* word;
+};
+const button_word button_words[] = {
+    {IDOK, u"ok"},          {IDCANCEL, u"cancel"},   {IDABORT, u"abort"},       {IDRETRY, u"retry"},
+    {IDIGNORE, u"ignore"},  {IDYES, u"yes"},         {IDNO, u"no"},             {IDCLOSE, u"close"},
+    {IDHELP, u"help"},      {IDTRYAGAIN, u"try again"}, {IDCONTINUE, u"continue"},
+};
+
+// A scripted entry as one of the buttons: its word or number; 0 for none.
+int button_of_entry(const std::u16string& entry, const std::vector<int>& buttons) {
+    std::u16string low;
+    for (char16_t c : entry) low += c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    int id = 0;
+    for (const button_word& b : button_words)
+        if (low == b.word) id = b.id;
+    if (!id && !low.empty()) {
+        for (char16_t c : low) id = c >= u'0' && c <= u'9' && id < 100000 ? id * 10 + (c - u'0') : -1;
+    }
+    for (int b : buttons)
+        if (b == id) return id;
+    return 0;
+}
+
 // The scripted answer, the asker's, or the default; recorded. Only a
 // scripted answer ticks a check box: nobody else can see one.
 int answer(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned flags,
@@ -43,6 +69,12 @@ int answer(const char* kind, const std::u16string& caption, const std::u16string
             tick = check && (chosen & QUESTION_TICKED);
             chosen &= ~QUESTION_TICKED;
         }
+    }
+    std::u16string entry;
+    if (!scripted && dialog_script_take(&entry)) {
+        chosen = button_of_entry(entry, buttons);
+        scripted = true;
+        if (!chosen) chosen = dflt;  // a word that names none of the buttons
     }
     if (!scripted && asker) chosen = asker(caption.c_str(), text.c_str(), buttons, dflt);
     if (!scripted && !chosen) {
@@ -126,6 +158,15 @@ int ask_number(HWND, const char16_t* caption, const char16_t* prompt, long* valu
             scripted = true;
         }
     }
+    std::u16string entry;
+    if (!scripted && dialog_script_take(&entry)) {
+        scripted = true;
+        if (!dialog_script_cancels(entry)) {
+            typed = 0;
+            for (char16_t c : entry) typed = c >= u'0' && c <= u'9' && typed >= 0 && typed < 100000000000L
+                                                 ? typed * 10 + (c - u'0') : -1;
+        }
+    }
     if (!scripted && number_reader && !number_reader(caption, prompt, &typed)) typed = -1;
     if (!scripted && !number_reader)
         fprintf(stderr, "%s: %s\n", utf8(text_of(caption)).c_str(), utf8(text_of(prompt)).c_str());
@@ -137,6 +178,13 @@ int ask_number(HWND, const char16_t* caption, const char16_t* prompt, long* valu
 }
 
 void questions_set_asker(question_asker a) { asker = a; }
+
+bool questions_have_asker() { return asker != nullptr; }
+
+bool questions_script_pending() {
+    std::lock_guard<std::mutex> hold(question_lock);
+    return !script.empty() || !text_script.empty();
+}
 
 void questions_set_number_asker(number_asker a) { number_reader = a; }
 
@@ -157,6 +205,11 @@ int ask_text(HWND, const char16_t* caption, const char16_t* prompt, std::u16stri
             text_script.pop_front();
             scripted = typed = true;
         }
+    }
+    std::u16string entry;
+    if (!scripted && dialog_script_take(&entry)) {
+        text = entry;
+        scripted = typed = true;
     }
     if (!scripted && text_reader) typed = text_reader(caption, prompt, &text) != 0;
     if (!scripted && !text_reader)

@@ -1,5 +1,6 @@
 // Message boxes and dialogs without a display: each question is answered by
-// the next scripted answer, else by whoever asks the user (the terminal
+// the next scripted answer (the queues below, then the run's dialog script),
+// else by whoever asks the user (the terminal
 // session installs that), else by its default button with its text on
 // standard error. Every question is recorded for tests.
 #pragma once
@@ -70,6 +71,10 @@ void questions_set_number_asker(number_asker asker);
 // The same for typed text: 1 with the text in *value, 0 cancelled.
 typedef int (*text_asker)(const char16_t* caption, const char16_t* prompt, std::u16string* value);
 void questions_set_text_asker(text_asker asker);
+// An asker is installed (an interactive session runs).
+bool questions_have_asker();
+// Scripted answers wait in the queues below.
+bool questions_script_pending();
 
 // ---- tests ----
 struct question_record {

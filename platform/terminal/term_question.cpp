@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 #include "root.h"
+#include "../dialogs/file_dialog.h"
+#include "../dialogs/popups.h"
 #include "../dialogs/questions.h"
 #include "key_decoder.h"
 #include "term_input.h"
@@ -118,10 +120,9 @@ bool term_text_offered_selected = false;
 
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id) {
-    const char* quiet = getenv("TAVREL_NOPOPUPS");
     term_questions_asked++;
     term_question_active = 1;
-    if (quiet && *quiet && strcmp(quiet, "0") != 0) {
+    if (popups_switched_off()) {
         term_question_active = 0;
         return 0;
     }
@@ -186,9 +187,8 @@ using line_key_fn = int (*)(const key_event& e, std::u16string* text, int out_fd
 // key handed to `key`; Ctrl+C or the end of input cancel.
 int ask_line(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
              std::u16string* text, line_key_fn key) {
-    const char* quiet = getenv("TAVREL_NOPOPUPS");
     term_questions_asked++;
-    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
+    if (popups_switched_off()) return 0;
     term_question_active = 1;
     std::string head = "\x1b]2;" + utf8(caption) + "\x07\x1b" "7";
     bool first = true;
@@ -257,7 +257,51 @@ int text_key(const key_event& e, std::u16string* text, int out_fd) {
     return -1;
 }
 
+constexpr size_t PATH_UNITS = 4095;  // a path typed on one row
+
+// The proposal stands until the first key: typing replaces it, Backspace
+// edits it.
+bool path_fresh = false;
+
+int path_key(const key_event& e, std::u16string* text, int out_fd) {
+    uint32_t c = e.is_char ? e.ch : 0;
+    bool fresh = path_fresh;
+    path_fresh = false;
+    if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
+        if (text->empty()) term_beep_on(out_fd);
+        else text->pop_back();
+    } else if (!e.is_char && e.vk == VK_RETURN) {
+        if (!text->empty()) return 1;
+        term_beep_on(out_fd);
+    } else if (!e.is_char && e.vk == VK_ESCAPE) {
+        return 0;
+    } else if (c >= 0x20 && c < 0x10000 && c != 0x7F) {
+        if (fresh) text->clear();
+        if (text->size() < PATH_UNITS) *text += char16_t(c);
+        else term_beep_on(out_fd);
+    } else {
+        path_fresh = fresh;  // a key that does nothing keeps the proposal whole
+        term_beep_on(out_fd);
+    }
+    return -1;
+}
+
+int ask_path_terminal(const char16_t* caption, const char16_t* prompt, std::u16string* path) {
+    int rows = 24, cols = 80;
+    term_window_size(asker_out, &rows, &cols);
+    return term_ask_path(asker_in, asker_out, rows, caption, prompt, path);
+}
+
 }  // namespace
+
+int term_ask_path(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
+                  std::u16string* path) {
+    std::u16string text = *path;
+    path_fresh = true;
+    int outcome = ask_line(in_fd, out_fd, rows, caption, prompt, &text, path_key);
+    if (outcome == 1) *path = text;
+    return outcome;
+}
 
 int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt, long* value) {
     std::u16string digits;
@@ -287,6 +331,7 @@ void term_questions_install(int in_fd, int out_fd) {
     questions_set_asker(ask_terminal);
     questions_set_number_asker(ask_number_terminal);
     questions_set_text_asker(ask_text_terminal);
+    file_dialogs_set_asker(ask_path_terminal);
 }
 
 void term_beep_on(int fd) {

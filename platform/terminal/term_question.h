@@ -1,6 +1,6 @@
 // Message boxes and questions on the terminal pane's bottom row: the caption
 // becomes the terminal's title, the text and the buttons' letters are shown,
-// a letter chooses, Enter takes the default button. With TAVREL_NOPOPUPS set
+// a letter chooses, Enter takes the default button. With pop-ups suppressed
 // nothing is shown and the default answers.
 #pragma once
 #include <csignal>
@@ -20,6 +20,11 @@ int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, co
 // 1 with *value set, 0 cancelled.
 int term_ask_text(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
                   std::u16string* value);
+// Reads a path for a file or folder dialog: *path, the proposal, is shown
+// after the prompt; the first key typed replaces it, Backspace edits it,
+// Enter takes a non-empty path, Escape (or Ctrl+C, or the end) cancels.
+int term_ask_path(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
+                  std::u16string* path);
 // Routes every question to the terminal of in_fd and out_fd.
 void term_questions_install(int in_fd, int out_fd);
 // The terminal's bell (on the questions' terminal, or standard error).

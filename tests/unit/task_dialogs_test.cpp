@@ -27,6 +27,9 @@ struct seen_dialog {
     long status = 0;
 } seen;
 
+// Someone at the display: without one every pop-up is suppressed.
+int display_user(const char16_t*, const char16_t*, const std::vector<int>&, int) { return 0; }
+
 long entry(const task_dialog_config* c, int* pressed, int*, int* verified) {
     seen.calls++;
     seen.title = c->title;
@@ -58,9 +61,11 @@ struct TaskDialogs : ::testing::Test {
         questions_reset();
         seen = seen_dialog{};
         themed_task_dialog = entry;
+        questions_set_asker(display_user);
     }
     void TearDown() override {
         themed_task_dialog = nullptr;
+        questions_set_asker(nullptr);
         unsetenv("INIFILE");
         unsetenv("TAVREL_NOPOPUPS");
         settings_root_forget();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <cstring>
 
 #include "../../platform/console/console_mode.h"
 #include "../../platform/terminal/term_mode.h"
@@ -193,6 +194,34 @@ TEST(TerminalQuestion, ChoicesOfNoStandardButtonTakeDigits) {
     ASSERT_EQ(write(p.master, "3c", 2), 2);  // no third choice: a bell, then Cancel
     EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"?", choices, 300), IDCANCEL);
     drain(p.master);
+    term_raw_end();
+}
+
+// A file dialog's path row shows the proposal; the first key typed replaces
+// it, Backspace edits it, Enter takes it and Escape cancels.
+TEST(TerminalQuestion, APathProposalIsReplacedByTypingOrEditedByBackspace) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    unsetenv("TAVREL_NOPOPUPS");
+    struct {
+        const char* keys;
+        int outcome;
+        const char16_t* path;
+    } cases[] = {
+        {"new.txt\r", 1, u"new.txt"},
+        {"\x7f\x7f\x7f" "apl\r", 1, u"/home/ws.apl"},
+        {"x\x1b", 0, u"/home/ws.txt"},
+    };
+    for (const auto& c : cases) {
+        std::u16string path = u"/home/ws.txt";
+        ASSERT_EQ(write(p.master, c.keys, strlen(c.keys)), ssize_t(strlen(c.keys)));
+        EXPECT_EQ(term_ask_path(p.slave, p.slave, 24, u"Save As", u"File name:", &path), c.outcome) << c.keys;
+        EXPECT_EQ(path, c.path) << c.keys;
+        std::string shown = drain(p.master);
+        EXPECT_NE(shown.find("\x1b]2;Save As\x07"), std::string::npos);
+        EXPECT_NE(shown.find("File name: /home/ws.txt"), std::string::npos) << shown;
+    }
     term_raw_end();
 }
 
