@@ -12,7 +12,7 @@
 #include "../apl/dudav/src/linemarks.h"
 #include "../apl/dudav/src/syscmd.h"
 #include "../gui/gui_session_ops.h"
-#include "../gui/task_dialogs.h"
+#include "../platform/dialogs/popups.h"
 #include "../platform/dialogs/questions.h"
 
 namespace {
@@ -157,7 +157,7 @@ void session_command(int number) {
     switch (number) {
         case C_CLEAR:
             // declined, and with pop-ups suppressed, nothing happens
-            if (!popups_suppressed() && MessageBoxW(0, u"Clear current workspace ?", u"Tavrel APL",
+            if (!popups_switched_off() && MessageBoxW(0, u"Clear current workspace ?", u"Tavrel APL",
                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
                 post(number);
             break;

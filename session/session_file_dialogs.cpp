@@ -10,9 +10,9 @@
 #include "../apl/dudav/src/pocket.h"
 #include "../apl/dudav/src/startup.h"
 #include "../apl/dudav/src/sysvars.h"
-#include "../gui/task_dialogs.h"
+#include "../platform/dialogs/file_dialog.h"
+#include "../platform/dialogs/popups.h"
 #include "../platform/dialogs/questions.h"
-#include "../platform/terminal/term_question.h"
 
 int save_dialog_option = 0;
 
@@ -126,20 +126,40 @@ const char16_t* filter_of(int filter) {
     }
 }
 
-// The question row: the proposal in place, the caption above it.
-bool ask_on_question_row(file_dialog_request* r, std::u16string* chosen) {
-    std::u16string value = r->folder.empty() ? r->file : r->folder + u"/" + r->file;
-    term_text_offered_selected = true;
-    int answer = ask_text(r->owner, r->caption.c_str(), r->save ? u"Save as:" : u"File name:", &value);
-    term_text_offered_selected = false;
-    if (answer != IDOK) return false;
-    *chosen = value;
-    return !value.empty();
+constexpr uint32_t DIALOG_FLAGS = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST |
+                                OFN_NOTESTFILECREATE | OFN_ENABLESIZING;
+constexpr uint32_t FILE_UNITS = 1024;   // the dialog's name buffer
+
+// The layer's open or save dialog; no resource library holds the check-box
+// templates, so the dialog goes without them (and without a hook).
+bool common_dialog(file_dialog_request* r, std::u16string* chosen) {
+    char16_t file[FILE_UNITS] = {};
+    size_t n = r->file.size() < FILE_UNITS - 1 ? r->file.size() : FILE_UNITS - 1;
+    for (size_t i = 0; i < n; i++) file[i] = r->file[i];
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = r->owner;
+    ofn.lpstrFilter = r->filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = FILE_UNITS;
+    ofn.lpstrInitialDir = r->folder.c_str();
+    ofn.lpstrTitle = r->caption.c_str();
+    ofn.Flags = DIALOG_FLAGS;
+    ofn.lCustData = intptr_t(r->command);
+    int ok = r->save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    // a failure's reason is not reported: the caller sees no name
+    if (!ok) {
+        CommDlgExtendedError();
+        return false;
+    }
+    *chosen = file;
+    return !chosen->empty();
 }
 
 }  // namespace
 
-bool (*file_dialog_show)(file_dialog_request*, std::u16string*) = ask_on_question_row;
+bool (*file_dialog_show)(file_dialog_request*, std::u16string*) = common_dialog;
 
 const file_dialog_mode* file_dialog_mode_of(int command) {
     for (const file_dialog_mode& m : modes)
@@ -288,8 +308,9 @@ int workspace_file_dialog(HWND owner, char32_t* path_out, int command) {
     r.has_template = m->dialog_template != nullptr;
     r.command = &command;
     std::u16string chosen;
-    // suppressed, the dialog answers as cancelled, as every dialog does
-    if (popups_suppressed() || !file_dialog_show(&r, &chosen)) chosen.clear();
+    // suppressed, the dialog answers as cancelled, as every dialog does (the
+    // layer's dialog also cancels when nobody can answer)
+    if (popups_switched_off() || !file_dialog_show(&r, &chosen)) chosen.clear();
     // UTF-16 to 32-bit characters, pairs joined
     size_t o = 0;
     for (size_t i = 0; i < chosen.size(); i++) {

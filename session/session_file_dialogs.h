@@ -48,8 +48,9 @@ std::u16string documents_folder();
 // "{TITLE}") with {TITLE} the mode's caption.
 std::u16string file_dialog_caption(const char16_t* title);
 
-// What the dialog is asked, and the dialog itself: the default asks on the
-// question row with the proposal in place (typing replaces it).
+// What the dialog is asked, and the dialog itself: the default is the
+// layer's open or save dialog (a dialog script, else the terminal's question
+// row with the proposal in place, else cancelled).
 struct file_dialog_request {
     HWND owner;
     std::u16string caption, filter, file, folder;

@@ -34,7 +34,7 @@ std::u16string text32(const char32_t* t) {
     return s;
 }
 
-struct FileDialogs : ::testing::Test {
+struct SessionFileDialogs : ::testing::Test {
     bool (*saved)(file_dialog_request*, std::u16string*) = file_dialog_show;
     void SetUp() override {
         file_dialog_show = fake_show;
@@ -54,7 +54,7 @@ struct FileDialogs : ::testing::Test {
 
 }  // namespace
 
-TEST_F(FileDialogs, TwelveModesInTheirOrder) {
+TEST_F(SessionFileDialogs, TwelveModesInTheirOrder) {
     struct { int command; const char16_t* caption; bool save; bool templ; } rows[] = {
         {16386, u"Load Workspace", false, true},   {16388, u"Save Workspace", true, true},
         {16389, u"Copy Workspace", false, true},   {16403, u"PCopy Workspace", false, true},
@@ -73,7 +73,7 @@ TEST_F(FileDialogs, TwelveModesInTheirOrder) {
     EXPECT_EQ(file_dialog_mode_of(16385), nullptr);
 }
 
-TEST_F(FileDialogs, WorkspaceFilterFromTheExtensionList) {
+TEST_F(SessionFileDialogs, WorkspaceFilterFromTheExtensionList) {
     char16_t f[256];
     struct { const char16_t* list; const char16_t* text; } rows[] = {
         {u".dws:.old", u"Workspaces|*.dws;*.old;|All Files (*.*)|*.*"},
@@ -100,7 +100,7 @@ TEST_F(FileDialogs, WorkspaceFilterFromTheExtensionList) {
     EXPECT_EQ(filter_text(f), u"Workspaces|*" + fits + u";|All Files (*.*)|*.*");
 }
 
-TEST_F(FileDialogs, ProposalsSplitIntoNameAndFolder) {
+TEST_F(SessionFileDialogs, ProposalsSplitIntoNameAndFolder) {
     struct { const char16_t* proposal; const char16_t* file; const char16_t* folder; } rows[] = {
         {u"C:\\work\\.profile", u".profile.dws", u"C:\\work"},   // one leading dot: no extension
         {u"C:\\work\\a.b.c", u"a.b.c", u"C:\\work"},             // the last dot's part is kept
@@ -117,7 +117,7 @@ TEST_F(FileDialogs, ProposalsSplitIntoNameAndFolder) {
     }
 }
 
-TEST_F(FileDialogs, DocumentsFolderIsXdgsElseHome) {
+TEST_F(SessionFileDialogs, DocumentsFolderIsXdgsElseHome) {
     char tmpl[] = "/tmp/docsXXXXXX";
     ASSERT_TRUE(mkdtemp(tmpl));
     std::string dir = tmpl;
@@ -148,7 +148,7 @@ TEST_F(FileDialogs, DocumentsFolderIsXdgsElseHome) {
     rmdir(dir.c_str());
 }
 
-TEST_F(FileDialogs, WhatTheCallerGets) {
+TEST_F(SessionFileDialogs, WhatTheCallerGets) {
     char32_t path[DIALOG_PATH_CHARS];
     setenv("SESSION_FILE", "/srv/apl/mine.tse", 1);
     setenv("Captions\\FILEOPEN", "Tavrel: {TITLE}!", 1);

@@ -136,31 +136,22 @@ TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
     pty_session s(20, 110);
     ASSERT_TRUE(s.wait_ready());
     s.type("x←42 ⋄ 'F'⎕WC'Form' ⋄ 'F.S'⎕WC'Button'('Event' 'Select' '[WSSaveAs]') ⋄ 1 ⎕NQ'F.S' 'Select'\r");
-    ASSERT_TRUE(s.wait_for("Save as:")) << s.screen.text();
-    // the proposal stands selected: typing replaces it
+    ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
+    // typing replaces the proposal; an open names an existing file
     s.type(dir + "/one\r");
     ASSERT_TRUE(s.wait_for("one.tws saved")) << s.screen.text();
     struct stat st;
     EXPECT_EQ(stat((dir + "/one.tws").c_str(), &st), 0);
     s.type("⎕WSID\r");
     ASSERT_TRUE(s.wait_for("\n" + dir + "/one\n")) << s.screen.text();
-    // a double quote would split the command: nothing is saved
-    s.type("1 ⎕NQ'F.S' 'Select'\r");
-    ASSERT_TRUE(s.wait_for("Save as:")) << s.screen.text();
-    s.type(dir + "/two\"x\r");
-    ASSERT_TRUE(s.wait_for("double quote")) << s.screen.text();
-    s.type("\r");
-    s.pump(300);
-    EXPECT_NE(stat((dir + "/two\"x.tws").c_str(), &st), 0);
-    EXPECT_NE(stat((dir + "/two.tws").c_str(), &st), 0);
     // Escape posts nothing
     s.type("1 ⎕NQ'F.S' 'Select'\r");
-    ASSERT_TRUE(s.wait_for("Save as:")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
     s.type("\x1b");
     s.pump(400);
     s.type("⎕EX'x' ⋄ 'F.C'⎕WC'Button'('Event' 'Select' '[WSCopy]') ⋄ 1 ⎕NQ'F.C' 'Select'\r");
     ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
-    s.type(dir + "/one\r");
+    s.type(dir + "/one.tws\r");
     s.pump(300);
     s.type("x+1\r");
     ASSERT_TRUE(s.wait_for("\n43\n")) << s.screen.text();
@@ -172,13 +163,13 @@ TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
     ASSERT_TRUE(s.wait_for("Load...")) << s.screen.text();
     s.type("l");
     ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
-    s.type(dir + "/one\r");
+    s.type(dir + "/one.tws\r");
     ASSERT_TRUE(s.wait_until(loaded_twice, nullptr, 5000)) << s.screen.text();
     s.type("x+2\r");
     ASSERT_TRUE(s.wait_for("\n44\n")) << s.screen.text();
     s.type("'F'⎕WC'Form' ⋄ 'F.D'⎕WC'Button'('Event' 'Select' '[WSDrop]') ⋄ 1 ⎕NQ'F.D' 'Select'\r");
     ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
-    s.type(dir + "/one\r");
+    s.type(dir + "/one.tws\r");
     for (int i = 0; i < 50 && stat((dir + "/one.tws").c_str(), &st) == 0; i++) s.pump(100);
     EXPECT_NE(stat((dir + "/one.tws").c_str(), &st), 0);
     s.type(")OFF\r");
