@@ -90,14 +90,29 @@ std::u16string current_directory() {
 
 bool is_separator(char16_t c) { return c == u'/' || c == u'\\'; }
 
+// ⎕WSID's text (at most 500 characters), read before anything with a
+// destructor lives: reading it may allocate, and an error long-jumps.
+constexpr size_t WSID_CHARS = 500;
+char32_t wsid_text[WSID_CHARS + 1];
+
+void read_wsid() {
+    wsid_text[0] = 0;
+    pocket* v = wsid_value();
+    if (!v) return;
+    size_t n = size_t(pocket_element_count(v));
+    if (n > WSID_CHARS) n = WSID_CHARS;
+    const char32_t* t = static_cast<const char32_t*>(pocket_data(v));
+    for (size_t i = 0; i < n; i++) wsid_text[i] = t[i];
+    wsid_text[n] = 0;
+}
+
 std::u16string proposal_of(const file_dialog_mode& m, std::u16string* extension) {
     switch (m.filter) {
         case F_WORKSPACES: {
             *extension = ws_default_extension() ? ws_default_extension() : u"";
-            pocket* v = wsid_value();
-            if (!v) return u"";
-            size_t n = size_t(pocket_element_count(v));
-            return wide(static_cast<const char32_t*>(pocket_data(v)), n > 500 ? 500 : n);
+            size_t n = 0;
+            while (wsid_text[n]) n++;
+            return wide(wsid_text, n);
         }
         case F_SESSIONS: {
             *extension = u".tse";
@@ -295,6 +310,7 @@ int workspace_file_dialog(HWND owner, char32_t* path_out, int command) {
     const file_dialog_mode* m = file_dialog_mode_of(command);
     if (!m) return command;
     if (command == CMD_SAVE_WS) save_dialog_option = 0;
+    if (m->filter == F_WORKSPACES) read_wsid();
     file_dialog_request r;
     r.owner = owner;
     r.caption = file_dialog_caption(m->caption);
