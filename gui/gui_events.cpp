@@ -7,6 +7,7 @@
 #include <ctime>
 #include "status.h"
 #include "gui_model.h"
+#include "session_object.h"
 #include "gui_class_hooks.h"
 #include "gui_fonts.h"
 #include "text.h"
@@ -1590,14 +1591,17 @@ void sr_check_objects(pocket* names) {
 void gui_sr_install() { sr_gui = {sr_check_objects, sr_event_waiting, sr_serve_events}; }
 
 // The session's editor events (Fix, Format, AfterFix) run the handlers of
-// the root object, which stands for the session's object: Rarg holds the
+// the Session object ⎕SE, else of the root standing for it: Rarg holds the
 // event's items. −1 no handler, 0 refused, 1 go on, 2 go on with the third
 // item of the handler's result in Rslt. A negated event only asks whether
 // a handler would run (1) or not (−1).
 int session_editor_event(int event) {
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS)) || !gui_record(1)) return -1;
+    // the Session object when the session has one, else the root
+    int se = session_object_number();
+    if (!se) se = 1;
     word entry;
-    int action = gui_handler(1, event < 0 ? -event : event, &entry);
+    int action = gui_handler(se, event < 0 ? -event : event, &entry);
     if (!action) return -1;
     if (event < 0) return 1;  // asked only whether a handler is there
     if (action == 103) return 0;
@@ -1621,14 +1625,14 @@ int session_editor_event(int event) {
     pocket* r = nullptr;
     int error = 0;
     if (action == 101) {
-        run_expression(1, entry);
+        run_expression(se, entry);
     } else {
         // run here, not as ⎕NQ runs it: no line waits to take an error
-        callback_setup(1, event, message.pocket);
+        callback_setup(se, event, message.pocket);
         uint8_t wanted = result_expected;
         result_expected = 0;  // a handler need not give a result
         int outer = gui_running_object;
-        gui_running_object = 1;
+        gui_running_object = se;
         release_register(Rslt);
         error = run_now_protected(CALLER_GUI_EVENT);
         gui_running_object = outer;

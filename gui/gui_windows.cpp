@@ -41,6 +41,7 @@ namespace {
 struct object_window {
     int32_t serial;
     HWND handle;
+    bool adopted = false;   // another module's window (the session frame): kept when the object goes
 };
 std::vector<object_window> windows;   // by object number
 
@@ -257,8 +258,15 @@ void default_button_set(int n, HWND w) {
 
 object_window* slot(int n) {
     if (n < 1) return nullptr;
-    if (windows.size() <= size_t(n)) windows.resize(size_t(n) + 16, object_window{0, 0});
+    if (windows.size() <= size_t(n)) windows.resize(size_t(n) + 16, object_window{0, 0, false});
     return &windows[size_t(n)];
+}
+
+// An adopted window outlives its object: it gets its own procedure back.
+void release_adopted(HWND w) {
+    hwnd_record_remove(w);
+    gui_wndproc_tie(w, 0, GC_FORM, nullptr);
+    SetWindowLongPtrW(w, GWLP_WNDPROC, GetClassLongPtrW(w, GCLP_WNDPROC));
 }
 
 }  // namespace
@@ -366,7 +374,9 @@ void gui_window_drop(int n) {
     if (n < 1 || size_t(n) >= windows.size()) return;
     object_window& w = windows[size_t(n)];
     int32_t bar_id = 0;
-    if (w.handle && IsWindow(w.handle) && SendMessageW(w.handle, SPM_GET_ID, 0, LPARAM(&bar_id))) {
+    if (w.adopted && w.handle && IsWindow(w.handle)) {
+        release_adopted(w.handle);
+    } else if (w.handle && IsWindow(w.handle) && SendMessageW(w.handle, SPM_GET_ID, 0, LPARAM(&bar_id))) {
         // a Splitter's bar goes with the split it makes
         hwnd_slot_remove(w.handle, HWD_OBJECT);
         SendMessageW(w.handle, SPM_FREE, 0, LPARAM(w.handle));
@@ -379,7 +389,7 @@ void gui_window_drop(int n) {
         else
             DestroyWindow(w.handle);
     }
-    w = object_window{0, 0};
+    w = object_window{0, 0, false};
 }
 
 // An object adopted by a new owner: a child window moves to the owner's.
@@ -454,7 +464,9 @@ void gui_windows_reset() {
     upkeep_reset();
     deferred_show_reset();
     for (object_window& w : windows)
-        if (w.handle && IsWindow(w.handle)) {
+        if (w.handle && IsWindow(w.handle) && w.adopted) {
+            release_adopted(w.handle);
+        } else if (w.handle && IsWindow(w.handle)) {
             hwnd_record_remove(w.handle);
             DestroyWindow(w.handle);
         }
@@ -562,4 +574,21 @@ int gui_object_of_handle(uintptr_t handle) {
     if (!handle || !IsWindow(HWND(handle))) return 0;
     int n = int(hwnd_data_find(HWND(handle), HWD_OBJECT));
     return n > 0 && gui_window_handle(n) == handle ? n : 0;
+}
+
+// ---- the Session object's window ----
+// The session frame exists before ⎕SE is made: the object takes it over
+// (it is never made nor destroyed here).
+void gui_window_adopt(int n, uintptr_t handle) {
+    int32_t* h = gui_head(n);
+    if (!h || !IsWindow(HWND(handle))) return;
+    HWND w = HWND(handle);
+    hwnd_slot_set_value(w, n);
+    object_window* s = slot(n);
+    s->serial = h[H_SERIAL];
+    s->handle = w;
+    s->adopted = true;
+    // its own procedure under the form's, also when an earlier ⎕SE had it
+    SetWindowLongPtrW(w, GWLP_WNDPROC, GetClassLongPtrW(w, GCLP_WNDPROC));
+    gui_wndproc_attach(w, n, GC_FORM);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "session_object.h"
 #include "gfx_objects.h"
 #include "upkeep.h"
 #include "../platform/windows/controls.h"
@@ -208,6 +209,8 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             int object = t->object;
             int action = wndproc_raise(object, WE_CLOSE, {});
             if (!wndproc_tie_of(w) || wndproc_taken(action)) return 0;
+            // the Session object's window closes as the session frame does
+            if (gui_class_of(object) == GC_SESSION) return wndproc_pass_on(w, t, msg, wp, lp);
             // Close's default: the object goes with its window.
             if (wndproc_close_object) wndproc_close_object(object);
             else DestroyWindow(w);

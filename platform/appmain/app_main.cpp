@@ -26,6 +26,8 @@
 #include "../../session/config_lookup.h"
 #include "../../session/link_questions.h"
 #include "../../session/session_commands.h"
+#include "../../session/session_frame.h"
+#include "../../session/greeting.h"
 #include "../../session/splitter_tree.h"
 #include "../console/console_mode.h"
 #include "../dotnet/net_bridge.h"
@@ -39,6 +41,16 @@ char16_t* saved_line_block = nullptr;  // the heap copy kept by app_main
 pthread_t interpreter_thread;
 bool interpreter_thread_known = false;
 constexpr int INTERRUPT_THREAD_WAIT_MS = 2000;  // tuned: longest wait for the interrupt thread at exit
+
+bool command_line_holds(const char16_t* word) {
+    if (!command_line_copy) return false;
+    for (const char16_t* p = command_line_copy; *p; p++) {
+        size_t i = 0;
+        while (word[i] && p[i] == word[i]) i++;
+        if (!word[i]) return true;
+    }
+    return false;
+}
 }  // namespace
 
 void install_process_services() {
@@ -117,6 +129,9 @@ int app_main(const char16_t* command_line) {
     // installing or removing a service ends the program; running as one goes on
     int service_exit = 0;
     if (!service_command(&service_exit)) return service_exit;
+    if (!register_session_classes()) return 9;
+    // started by COM, no greeting
+    if (!command_line_holds(u"Embedding")) show_greeting(1, nullptr);
     interpreter_startup();
     return 0;
 }

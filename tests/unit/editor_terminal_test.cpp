@@ -151,7 +151,7 @@ TEST(EditorTerminal, CharacterAndBlockSelectionsCopyCutAndPaste) {
     ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
 }
 
-// The session's object (⎕SE, the root object here) runs Fix handlers before
+// The Session object ⎕SE runs Fix handlers before
 // a fix, with the text, its namespace, the window's name and the name the
 // text defines: 0 refuses (the window stays open with its edits), a result
 // of three items fixes its third instead; AfterFix follows a fix; a Format
