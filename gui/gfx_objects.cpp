@@ -57,6 +57,7 @@ void frame_of(int parent, int coord, gfx_frame* f) {
     f->coord = coord;
     f->dpi = dpi_scaling_on() ? dpi_percent() : 0;
     f->font = 0;
+    f->parent = parent;
 }
 
 // A Text object's font: its own, the Font object it names, else its parent's.
@@ -222,6 +223,7 @@ pocket* gfx_get(int n, int id) {
         return nullptr;
     }
     if (id == points) return empty_matrix();
+    if (cls == GC_IMAGE && (id == 165 || id == 166)) return int_scalar_from_i64(-1);
     if (id == fstyle) return int_scalar_from_i64(-1);
     if (id == lwidth) return int_scalar_from_i64(1);
     if (id == valign) return int_scalar_from_i64(4);
@@ -257,7 +259,7 @@ gui_class_hook row_of_class(int cls) {
     (void)cls;
     return h;
 }
-gui_class_hook hooks[6];
+gui_class_hook hooks[6], image_hook;
 
 // Each class's stage first notes which class it reads for.
 template <int C>
@@ -302,6 +304,9 @@ void gfx_objects_install() {
     hooks[4].stage = stage_for<GC_RECT>;
     hooks[5].stage = stage_for<GC_MARKER>;
     for (int c = GC_POLY; c <= GC_MARKER; c++) gui_class_hook_set(c, &hooks[c - GC_POLY]);
+    image_hook = row_of_class(GC_IMAGE);
+    image_hook.stage = stage_for<GC_IMAGE>;
+    gui_class_hook_set(GC_IMAGE, &image_hook);
 }
 
 void gfx_paint_children(int n, HWND w) {

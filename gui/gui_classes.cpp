@@ -105,6 +105,7 @@ const class_row class_rows[] = {
     {47 /* RichEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {55 /* PropertySheet */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {56 /* PropertyPage */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    {28 /* Image */, {PX_COUNT + 17, -1}},
 };
 
 const class_row* row_of(int cls) {
@@ -251,7 +252,7 @@ int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
         // or image list's Size is its picture's, kept by its class; graphical
         // objects keep their Text, Size and colours per item
         bool kept = id == 19 && (cls == 16 || (cls >= 25 && cls <= 27) || cls == 54);
-        bool per_item = cls >= 18 && cls <= 23 && (id == 15 || id == 19 || id == 27 || id == 28);
+        bool per_item = ((cls >= 18 && cls <= 23) || cls == 28) && (id == 15 || id == 19 || id == 27 || id == 28);
         result = px >= 0 && !kept && !per_item ? px : PX_COUNT + id;
     }
     if (n && n <= SEEN_TEXT) {
