@@ -13,6 +13,7 @@
 #include "gui_fonts.h"
 #include "gui_model.h"
 #include "image_objects.h"
+#include "metafile_object.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ bool visible_of(int n) {
     return gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok) != 0;
 }
 
-constexpr int GC_BITMAP = 25;
+constexpr int GC_BITMAP = 25, GC_METAFILE = 32;
 
 // A Bitmap parent has no window to repaint: the object is drawn onto its
 // picture at once, which keeps the drawn pixels.
@@ -101,6 +102,17 @@ void draw_into_bitmap(int n, int parent, int coord) {
     DeleteObject(surface);
 }
 
+// A Metafile parent records: the object is drawn into its recording once.
+void draw_into_metafile(int n, int parent, int coord) {
+    HDC dc = metafile_recording_dc(parent);
+    if (!dc) return;
+    gfx_frame f;
+    frame_of(parent, coord, &f);
+    text_font(n, &f);
+    slot& s = slots[size_t(n)];
+    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, active_of(n), true);
+}
+
 void invalidate_parent(int parent) {
     if (HWND w = HWND(gui_window_handle(parent))) InvalidateRect(w, nullptr, 1);
 }
@@ -109,6 +121,10 @@ void graphical_children(int n);
 extern std::vector<int> order;
 
 void shown(int n, int parent, int coord) {
+    if (gui_head(parent) && gui_head(parent)[H_CLASS] == GC_METAFILE) {
+        if (visible_of(n)) draw_into_metafile(n, parent, coord);
+        return;
+    }
     if (gui_head(parent) && gui_head(parent)[H_CLASS] == GC_BITMAP) {
         if (!visible_of(n)) return;
         draw_into_bitmap(n, parent, coord);

@@ -228,8 +228,8 @@ void gui_window_made(int n, HWND w) {
     window_pictures_made(n, w);
 }
 
-void gui_button_style_apply(int n) {
-    if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == GC_BUTTON) button_style_apply(n, w);
+void gui_button_style_apply(int n, HWND w) {
+    if (w && gui_head(n)[H_CLASS] == GC_BUTTON) button_style_apply(n, w);
 }
 
 int gui_cancel_button_of(int container) {

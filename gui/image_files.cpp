@@ -187,6 +187,13 @@ int image_file_load(int cls, word file, bool premultiply, int load_w, int load_h
     return r;
 }
 
+int image_file_bytes(int cls, word file, std::vector<uint8_t>* out) {
+    file_ref f;
+    if (!resolve(file, &f) || f.pair) return -1;
+    std::string lower, name = with_extension(f.name, cls, false, &lower), used;
+    return !name.empty() && open_named(name, lower, out, &used) ? 1 : -1;
+}
+
 int image_file_write(int cls, word file, const uint8_t* bytes, uint64_t n) {
     file_ref f;
     if (!resolve(file, &f) || f.pair) return 2;

@@ -173,7 +173,7 @@ uint32_t window_button_owner_drawn(int n) {
     return 0;
 }
 
-void gui_object_update_style(int n) { gui_button_style_apply(n); }
+void gui_object_update_style(int n) { gui_button_style_apply(n, HWND(gui_window_handle(n))); }
 
 HCURSOR gui_object_cursor(int n, int hit) {
     word v = gui_other_value(n, ID_CURSOROBJ);
@@ -202,9 +202,10 @@ bool window_set_cursor(int n, HWND w, LPARAM lp) {
     return true;
 }
 
-void gui_window_apply_icon(int n) {
+namespace {
+
+void apply_icon(int n, HWND w) {
     int cls = gui_class_of(n);
-    HWND w = HWND(gui_window_handle(n));
     if (!w || cls == GC_ROOT || cls == GC_SYSTRAY || cls == GC_IMAGE) return;
     word v = gui_other_value(n, ID_ICONOBJ);
     HICON large = 0, small = 0;
@@ -219,10 +220,15 @@ void gui_window_apply_icon(int n) {
     SendMessageW(w, WM_SETICON, 1 /* ICON_BIG */, LPARAM(large ? large : program_icon()));
 }
 
+}  // namespace
+
+void gui_window_apply_icon(int n) { apply_icon(n, HWND(gui_window_handle(n))); }
+
 void window_pictures_made(int n, HWND w) {
     int cls = gui_class_of(n);
-    if (cls == GC_BUTTON) gui_object_update_style(n);
-    if (cls == GC_FORM || gui_other_value(n, ID_ICONOBJ)) gui_window_apply_icon(n);
+    // the window is not yet the object's: it is given here
+    if (cls == GC_BUTTON) gui_button_style_apply(n, w);
+    if (cls == GC_FORM || gui_other_value(n, ID_ICONOBJ)) apply_icon(n, w);
     if (gui_other_value(n, ID_PICTURE)) InvalidateRect(w, nullptr, 1);
 }
 

@@ -1,0 +1,175 @@
+// Windows showing picture objects, run as sessions: a Form's Picture scaled
+// and tiled over its client area, IconObj as the window's icons, CursorObj
+// as the pointer over it, the owner-drawn style of Buttons, and Image items
+// hit by their rectangles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "../../gui/gfx_objects.h"
+#include "../../gui/gui_model.h"
+#include "../../gui/image_objects.h"
+#include "../../platform/resources/resources.h"
+#include "../../platform/windows/controls.h"
+#include "host.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+void gui_install();
+
+namespace window_pictures_test {
+
+namespace {
+
+int report_fd = -1;
+const char32_t* const* script = nullptr;
+std::string (*inspect)() = nullptr;
+
+// Feeds the script's lines; after the last the inspection reports and the child ends.
+long lines(int) {
+    static int at = 0;
+    if (script[at]) {
+        input_line_text = script[at++];
+        return long(std::char_traits<char32_t>::length(input_line_text));
+    }
+    window_test_support::pump();
+    test_support::end_child_session(report_fd, inspect());
+}
+
+std::string session(const char32_t* const* s, std::string (*look)()) {
+    script = s;
+    inspect = look;
+    return test_support::run_child_session(&report_fd, lines, [] { gui_install(); });
+}
+
+int object(const char16_t* name) {
+    pocket* t = gui_text_value(name);
+    int n = gui_object_of_value(as_word(t));
+    word w = as_word(t);
+    release_word(w);
+    return n;
+}
+
+// The client area of a top-level form as rows: '.' white, '#' black, 'o' red, '-' other.
+std::string client_rows(int n, int rows, int cols) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return "no window";
+    RedrawWindow(w, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    window_test_support::pump();
+    int width = 0, height = 0;
+    const std::vector<uint32_t>* px = platform_window_pixels(w, &width, &height);
+    if (!px) return "no pixels";
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    RECT r;
+    GetWindowRect(w, &r);
+    int dx = o.x - r.left, dy = o.y - r.top;
+    std::string out;
+    for (int y = 0; y < rows; y++) {
+        for (int x = 0; x < cols; x++) {
+            uint32_t v = (*px)[size_t(dy + y) * size_t(width) + size_t(dx + x)] & 0xFFFFFF;
+            out += v == 0xFFFFFF ? '.' : v == 0 ? '#' : v == 0xFF0000 ? 'o' : '-';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+// A 2 × 2 picture: black and red on its diagonals.
+#define CHECKER U"'P'⎕WC'Bitmap'('CBits'(2 2⍴0 16711680 16711680 0))"
+
+TEST(WindowPictures, AFormShowsItsPictureScaledToItsClientAreaOrTiled) {
+    static const char32_t* const scaled[] = {
+        CHECKER, U"'F'⎕WC'Form'('Coord' 'Pixel')('Size'(4 4))('Picture'('P' 2))('Border' 0)", nullptr};
+    std::string got = session(scaled, [] {
+        HWND w = HWND(gui_window_handle(object(u"F")));
+        RECT c;
+        GetClientRect(w, &c);
+        return std::to_string(c.right) + "x" + std::to_string(c.bottom) + "\n" + client_rows(object(u"F"), 4, 4);
+    });
+    // the picture's halves fill the client area, whatever size it has
+    ASSERT_EQ(got.substr(0, 4), "4x4\n") << got;
+    EXPECT_EQ(got.substr(4), "##oo\n##oo\noo##\noo##\n");
+    static const char32_t* const tiled[] = {
+        CHECKER, U"'F'⎕WC'Form'('Coord' 'Pixel')('Size'(4 6))('Picture'('P' 1))('Border' 0)", nullptr};
+    got = session(tiled, [] { return client_rows(object(u"F"), 4, 6); });
+    EXPECT_EQ(got, "#o#o#o\no#o#o#\n#o#o#o\no#o#o#\n");
+}
+
+TEST(WindowPictures, IconObjGivesBothIconsAndANonIconGivesTheProgramsOwn) {
+    static const char32_t* const one[] = {
+        U"'I'⎕WC'Icon'('Bits'(2 2⍴0 1 1 0))", U"'F'⎕WC'Form'('IconObj' 'I')", nullptr};
+    std::string got = session(one, [] {
+        HWND w = HWND(gui_window_handle(object(u"F")));
+        HICON want = image_object_icon(object(u"I"));
+        auto small = HICON(SendMessageW(w, WM_GETICON, 0, 0)), big = HICON(SendMessageW(w, WM_GETICON, 1, 0));
+        return std::string(want && small == want && big == want ? "both" : "not both");
+    });
+    EXPECT_EQ(got, "both");
+    static const char32_t* const bitmap[] = {CHECKER, U"'F'⎕WC'Form'", U"'F'⎕WS'IconObj' 'P'", nullptr};
+    got = session(bitmap, [] {
+        HWND w = HWND(gui_window_handle(object(u"F")));
+        HICON own = LoadIconW(GetModuleHandleW(nullptr), u"AplIcon");
+        return std::string(own && HICON(SendMessageW(w, WM_GETICON, 1, 0)) == own ? "own" : "other");
+    });
+    EXPECT_EQ(got, "own");
+}
+
+TEST(WindowPictures, CursorObjReshapesThePointerOverTheFormWithoutAMove) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn'(100 100))('Size'(50 50))", nullptr};
+    std::string got = session(s, [] {
+        int f = object(u"F");
+        HWND w = HWND(gui_window_handle(f));
+        POINT p{20, 20};
+        ClientToScreen(w, &p);
+        SetCursorPos(p.x, p.y);
+        window_test_support::pump();
+        HCURSOR before = GetCursor();
+        gui_other_store(f, 172, int_scalar_from_i64(2));   // the cross
+        gui_window_other_sync(f, 172);
+        window_test_support::pump();
+        HCURSOR cross = LoadCursorW(0, MAKEINTRESOURCEW(IDC_CROSS));
+        return std::string(GetCursor() == cross && before != cross ? "cross" : "unchanged");
+    });
+    EXPECT_EQ(got, "cross");
+}
+
+TEST(WindowPictures, ButtonsWithPicturesOrAPushButtonsFColAreOwnerDrawn) {
+    static const char32_t* const s[] = {
+        CHECKER, U"'F'⎕WC'Form'", U"'F.A'⎕WC'Button' 'a'('FCol' 255 0 0)",
+        U"'F.B'⎕WC'Button' 'b'('Style' 'Check')('FCol' 255 0 0)", U"'F.C'⎕WC'Button' 'c'('Style' 'Check')('BtnPix' 'P')",
+        U"'F.D'⎕WC'Button' 'd'", nullptr};
+    std::string got = session(s, [] {
+        std::string out;
+        for (const char16_t* n : {u"F.A", u"F.B", u"F.C", u"F.D"})
+            out += std::to_string(GetWindowLongPtrW(HWND(gui_window_handle(object(n))), GWL_STYLE) & BS_TYPEMASK) + " ";
+        // removing BtnPix makes the check box a standard one again
+        int c = object(u"F.C");
+        gui_other_store(c, 168, add_ref(shared_empty_char()));
+        gui_window_other_sync(c, 168);
+        out += std::to_string(GetWindowLongPtrW(HWND(gui_window_handle(c)), GWL_STYLE) & BS_TYPEMASK);
+        return out;
+    });
+    EXPECT_EQ(got, "11 3 11 0 3");
+}
+
+TEST(WindowPictures, AnImageIsHitInsideItsPicturesRectangle) {
+    static const char32_t* const s[] = {
+        CHECKER, U"'F'⎕WC'Form'('Coord' 'Pixel')('Size'(60 60))",
+        U"'F.I'⎕WC'Image'(10 20)('Picture' 'P')('Size'(8 6))", nullptr};
+    std::string got = session(s, [] {
+        int f = object(u"F"), i = object(u"F.I");
+        client_rows(f, 1, 1);   // painted: the regions are made
+        std::string out;
+        for (POINT p : {POINT{20, 10}, POINT{25, 17}, POINT{26, 17}, POINT{25, 18}, POINT{19, 10}})
+            out += gfx_child_at(f, p.x, p.y) == i ? '1' : '0';
+        return out + " " + client_rows(f, 12, 30).substr(31 * 10 + 20, 6);
+    });
+    EXPECT_EQ(got, "11000 ###ooo");
+}
+
+}  // namespace window_pictures_test
