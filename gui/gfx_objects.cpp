@@ -14,6 +14,7 @@
 #include "gui_model.h"
 #include "image_objects.h"
 #include "metafile_object.h"
+#include "printer_object.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ bool visible_of(int n) {
     return gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok) != 0;
 }
 
-constexpr int GC_BITMAP = 25, GC_METAFILE = 32;
+constexpr int GC_PRINTER = 24, GC_BITMAP = 25, GC_METAFILE = 32;
 
 // A Bitmap parent has no window to repaint: the object is drawn onto its
 // picture at once, which keeps the drawn pixels.
@@ -102,9 +103,12 @@ void draw_into_bitmap(int n, int parent, int coord) {
     DeleteObject(surface);
 }
 
-// A Metafile parent records: the object is drawn into its recording once.
-void draw_into_metafile(int n, int parent, int coord) {
-    HDC dc = metafile_recording_dc(parent);
+// A Metafile parent records and a Printer parent prints: the object is
+// drawn into the recording, or onto the page (a job and a page begun), once.
+void draw_into_device(int n, int parent, int coord) {
+    bool printer = gui_head(parent)[H_CLASS] == GC_PRINTER;
+    if (printer && !printer_begin_page(parent)) return;
+    HDC dc = printer ? printer_object_dc(parent) : metafile_recording_dc(parent);
     if (!dc) return;
     gfx_frame f;
     frame_of(parent, coord, &f);
@@ -121,8 +125,8 @@ void graphical_children(int n);
 extern std::vector<int> order;
 
 void shown(int n, int parent, int coord) {
-    if (gui_head(parent) && gui_head(parent)[H_CLASS] == GC_METAFILE) {
-        if (visible_of(n)) draw_into_metafile(n, parent, coord);
+    if (gui_head(parent) && (gui_head(parent)[H_CLASS] == GC_METAFILE || gui_head(parent)[H_CLASS] == GC_PRINTER)) {
+        if (visible_of(n)) draw_into_device(n, parent, coord);
         return;
     }
     if (gui_head(parent) && gui_head(parent)[H_CLASS] == GC_BITMAP) {

@@ -1,7 +1,7 @@
-// Windows showing picture objects, run as sessions: a Form's Picture scaled
-// and tiled over its client area, IconObj as the window's icons, CursorObj
-// as the pointer over it, the owner-drawn style of Buttons, and Image items
-// hit by their rectangles.
+// Pictures on windows and drawings on devices, run as sessions: a Form's
+// Picture scaled and tiled over its client area, IconObj as the window's
+// icons, CursorObj as the pointer over it, the owner-drawn style of Buttons,
+// Image items hit by their rectangles, and graphical objects printed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,9 @@
 #include "../../gui/gfx_objects.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/image_objects.h"
+#include "../../platform/dialogs/questions.h"
 #include "../../platform/resources/resources.h"
+#include "../../platform/spooler/spooler.h"
 #include "../../platform/windows/controls.h"
 #include "host.h"
 #include "test_support.h"
@@ -40,7 +42,11 @@ long lines(int) {
 std::string session(const char32_t* const* s, std::string (*look)()) {
     script = s;
     inspect = look;
-    return test_support::run_child_session(&report_fd, lines, [] { gui_install(); });
+    return test_support::run_child_session(&report_fd, lines, [] {
+        setenv("TAVREL_PRINTERS", "Office Laser,LPT1:", 1);
+        spooler_reset();
+        gui_install();
+    });
 }
 
 int object(const char16_t* name) {
@@ -170,6 +176,42 @@ TEST(WindowPictures, AnImageIsHitInsideItsPicturesRectangle) {
         return out + " " + client_rows(f, 12, 30).substr(31 * 10 + 20, 6);
     });
     EXPECT_EQ(got, "11000 ###ooo");
+}
+
+TEST(WindowPictures, APolyOnAPrinterIsPrintedAsAOnePageJob) {
+    static const char32_t* const s[] = {U"'P'⎕WC'Printer'", U"'P.L'⎕WC'Poly'(2 2⍴10 10 10 50)('Coord' 'Pixel')",
+                                        U"2 ⎕NQ'P' 'Print'", nullptr};
+    std::string got = session(s, [] {
+        const std::vector<spooler_job>& jobs = spooler_jobs();
+        if (jobs.size() != 1) return "jobs " + std::to_string(jobs.size());
+        const spooler_job& j = jobs[0];
+        std::string out = std::to_string(j.pages.size()) + (j.ended ? " ended " : " open ");
+        auto at = [&](int x, int y) { return j.pages[0][size_t(y) * size_t(j.width) + size_t(x)] & 0xFFFFFF; };
+        for (int x : {9, 10, 30, 49, 50}) out += at(x, 10) == 0 ? '#' : '.';
+        return out;
+    });
+    EXPECT_EQ(got, "1 ended .###.");
+}
+
+TEST(WindowPictures, PrinterSetupConfirmedByTheScriptEndsTheOpenJob) {
+    static const char32_t* const s[] = {U"'P'⎕WC'Printer'", U"'P.L'⎕WC'Poly'(2 2⍴10 10 10 50)('Coord' 'Pixel')",
+                                        U"2 ⎕NQ'P' 'Setup'", U"2 ⎕NQ'P' 'Setup'", nullptr};
+    script = s;
+    inspect = [] {
+        const std::vector<spooler_job>& jobs = spooler_jobs();
+        std::string out = std::to_string(jobs.size()) + (jobs.size() && jobs[0].ended ? " ended" : " open");
+        for (const question_record& q : questions_transcript()) out += " " + q.kind + ":" + std::to_string(q.answer);
+        return out;
+    };
+    std::string got = test_support::run_child_session(&report_fd, lines, [] {
+        setenv("TAVREL_PRINTERS", "Office Laser,LPT1:", 1);
+        spooler_reset();
+        questions_reset();
+        questions_script({IDCANCEL, IDOK});
+        gui_install();
+    });
+    // cancelled, the job goes on; confirmed, the device context is made again
+    EXPECT_EQ(got, "1 ended dialog:2 dialog:1");
 }
 
 }  // namespace window_pictures_test
