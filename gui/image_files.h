@@ -16,7 +16,9 @@ bool image_file_value_valid(word file);
 // Loads the picture File names for an object of the class (25 Bitmap, 26
 // Icon, 27 Cursor) into out: 1 or 0 loaded, -1 not found or not readable,
 // -2 malformed, -3 no such picture or resource. Icons load at the size given
-// (0 0: natural).
+// (0 0: natural; ICON_LOAD_LARGE both: the large icon of an icon file, the
+// natural size of any other picture).
+constexpr int ICON_LOAD_LARGE = -1;
 int image_file_load(int cls, word file, bool premultiply, int load_w, int load_h, icon_picture* out);
 // The bytes of the file File names for an object of class cls, with its
 // default extension: 1 read, -1 not found or not readable.

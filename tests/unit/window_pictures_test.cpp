@@ -11,6 +11,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/image_objects.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../platform/imaging/icon_file.h"
 #include "../../platform/resources/resources.h"
 #include "../../platform/spooler/spooler.h"
 #include "../../platform/windows/controls.h"
@@ -212,6 +213,68 @@ TEST(WindowPictures, PrinterSetupConfirmedByTheScriptEndsTheOpenJob) {
     });
     // cancelled, the job goes on; confirmed, the device context is made again
     EXPECT_EQ(got, "1 ended dialog:2 dialog:1");
+}
+
+namespace {
+
+// One picture of an icon file: a w × w 8-bit picture of one colour.
+std::vector<uint8_t> one_icon(int w) {
+    std::vector<uint32_t> px(size_t(w) * size_t(w), 0xFF0000);
+    HGLOBAL deep = dib_from_argb(px.data(), w, w, 24);
+    HGLOBAL dib = dib_reduce_to_8bit(static_cast<uint8_t*>(GlobalLock(deep)), GlobalSize(deep));
+    GlobalUnlock(deep);
+    GlobalFree(deep);
+    std::vector<uint8_t> f = icon_file_bytes(static_cast<uint8_t*>(GlobalLock(dib)), GlobalSize(dib), nullptr, 0, 1, 0, 0);
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    return f;
+}
+
+// An icon file of a 16 × 16 picture, then a 32 × 32 one.
+void write_two_icons(const char* path) {
+    std::vector<uint8_t> a = one_icon(16), b = one_icon(32);
+    std::vector<uint8_t> f(a.begin(), a.begin() + 6);
+    f[4] = 2;
+    size_t data_a = a.size() - 22, at = 6 + 32;
+    for (auto* one : {&a, &b}) {
+        std::vector<uint8_t> e(one->begin() + 6, one->begin() + 22);
+        uint32_t off = uint32_t(at);
+        memcpy(&e[12], &off, 4);
+        f.insert(f.end(), e.begin(), e.end());
+        at += one == &a ? data_a : b.size() - 22;
+    }
+    f.insert(f.end(), a.begin() + 22, a.end());
+    f.insert(f.end(), b.begin() + 22, b.end());
+    FILE* out = fopen(path, "wb");
+    ASSERT_TRUE(out);
+    fwrite(f.data(), 1, f.size(), out);
+    fclose(out);
+}
+
+}  // namespace
+
+TEST(WindowPictures, AnIconOfStyleLargeTakesTheLargePictureOfItsFile) {
+    std::string path = "/tmp/tavrel_two_icons_" + std::to_string(getpid()) + ".ico";
+    write_two_icons(path.c_str());
+    static std::u32string large, small;
+    std::u32string name(path.begin(), path.end());
+    large = U"'L'⎕WC'Icon'('File' '" + name + U"')('Style' 'Large')";
+    small = U"'S'⎕WC'Icon'('File' '" + name + U"')";
+    static const char32_t* s[] = {nullptr, nullptr, nullptr};
+    s[0] = large.c_str(), s[1] = small.c_str();
+    std::string got = session(s, [] {
+        std::string out;
+        for (const char16_t* n : {u"L", u"S"}) {
+            dib_layout l{};
+            HGLOBAL d = image_object_dib(object(n));
+            if (d) dib_layout_of(static_cast<uint8_t*>(GlobalLock(d)), GlobalSize(d), &l), GlobalUnlock(d);
+            out += std::to_string(l.width) + " ";
+        }
+        return out;
+    });
+    unlink(path.c_str());
+    // without Style the file's first picture
+    EXPECT_EQ(got, "32 16 ");
 }
 
 }  // namespace window_pictures_test
