@@ -4,6 +4,7 @@
 // behind File, FileRead and FileWrite.
 #include "metafile_object.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "error.h"
@@ -12,12 +13,14 @@
 #include "image_files.h"
 #include "image_object.h"
 #include "util.h"
+#include "../platform/gdi/gdi_dib.h"
 #include "../platform/imaging/wmf_file.h"
 
 namespace {
 
 constexpr int GC_METAFILE = 32;
 enum : int { ID_FILE = 46, EV_FILEREAD = 90, EV_FILEWRITE = 91 };
+constexpr size_t PALETTE_LIMIT = 256;   // entries of a metafile's palette
 
 struct metafile_slot {
     int32_t serial = 0;
@@ -168,6 +171,53 @@ bool metafile_extent(int n, int* w, int* h) {
     return true;
 }
 
+namespace {
+
+std::vector<COLORREF>* palette_colours = nullptr;
+
+int collect_colour(HDC, HANDLETABLE*, METARECORD* r, int, intptr_t) {
+    // a pen's colour in bytes 12 to 15 of its record, a brush's in bytes 8 to 11
+    uint32_t at = r->rdFunction == META_CREATEPENINDIRECT ? 3 : r->rdFunction == META_CREATEBRUSHINDIRECT ? 1 : 0;
+    if (!at || r->rdSize < 3 + at + 2) return 1;
+    COLORREF c = (r->rdParm[at] | uint32_t(r->rdParm[at + 1]) << 16) & 0xFFFFFF;
+    std::vector<COLORREF>& v = *palette_colours;
+    if (v.size() < PALETTE_LIMIT && std::find(v.begin(), v.end(), c) == v.end()) v.push_back(c);
+    return 1;
+}
+
+}  // namespace
+
+HPALETTE metafile_palette(HMETAFILE mf) {
+    static std::vector<COLORREF> colours;
+    colours.assign(1, RGB(0, 0, 0));
+    palette_colours = &colours;
+    HDC scratch = CreateCompatibleDC(0);
+    EnumMetaFile(scratch, mf, collect_colour, 0);
+    DeleteDC(scratch);
+    struct {
+        uint16_t version, count;
+        PALETTEENTRY e[PALETTE_LIMIT];
+    } lp{0x300, uint16_t(colours.size()), {}};
+    for (size_t i = 0; i < colours.size(); i++)
+        lp.e[i] = {uint8_t(colours[i] & 255), uint8_t(colours[i] >> 8 & 255), uint8_t(colours[i] >> 16 & 255), 0};
+    return CreatePalette(reinterpret_cast<LOGPALETTE*>(&lp));
+}
+
+void metafile_play(HDC dc, HMETAFILE mf) {
+    int bits = GetDeviceCaps(dc, BITSPIXEL);
+    if (bits <= 4) {
+        PlayMetaFile(dc, mf);
+        return;
+    }
+    // a device of more than 16 colours gets the pens' and brushes' colours as a palette
+    HPALETTE pal = metafile_palette(mf);
+    HPALETTE old = SelectPalette(dc, pal, 0);
+    RealizePalette(dc);
+    PlayMetaFile(dc, mf);
+    SelectPalette(dc, old, 0);
+    DeleteObject(pal);
+}
+
 void metafile_draw_in_rect(int n, HDC dc, RECT r) {
     int w, h;
     if (!metafile_extent(n, &w, &h)) return;
@@ -180,7 +230,7 @@ void metafile_draw_in_rect(int n, HDC dc, RECT r) {
     SetWindowExtEx(dc, w, h, &we);
     SetViewportOrgEx(dc, r.left, r.top, &vo);
     SetViewportExtEx(dc, r.right - r.left, r.bottom - r.top, &ve);
-    PlayMetaFile(dc, mf);
+    metafile_play(dc, mf);
     SetViewportExtEx(dc, ve.cx, ve.cy, nullptr);
     SetViewportOrgEx(dc, vo.x, vo.y, nullptr);
     SetWindowExtEx(dc, we.cx, we.cy, nullptr);

@@ -1,11 +1,13 @@
 // Metafiles on the drawing layer: what a metafile DC records plays back as
 // the same pixels, scaled by the target's mapping; bits round trip and are
-// checked record by record; placeable .WMF headers are read with their sizes checked.
+// checked record by record; placeable .WMF headers are read with their sizes
+// checked; a metafile's palette holds its pens' and brushes' colours.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "../../gui/metafile_object.h"
 #include "../../platform/gdi/gdi_metafile.h"
 #include "../../platform/imaging/wmf_file.h"
 #include "window_test_support.h"
@@ -131,6 +133,42 @@ TEST(GdiMetafile, PlaceableFilesGiveTheirSizeAndBadHeadersAreMalformed) {
     EXPECT_EQ(wmf_parse(units0.data(), units0.size(), &p), -2);
     EXPECT_EQ(wmf_parse(cut.data(), cut.size(), &p), -2);
     EXPECT_EQ(wmf_parse(type3.data(), type3.size(), &p), -2);
+}
+
+TEST(GdiMetafile, ThePaletteStartsBlackAndKeepsAtMost256OfThePenAndBrushColours) {
+    HDC m = CreateMetaFileW(nullptr);
+    for (int i = 0; i < 300; i++) {
+        // 150 pens and 150 brushes, every colour new, none black
+        HGDIOBJ o = i % 2 ? HGDIOBJ(CreatePen(PS_SOLID, 1, RGB(1 + i % 250, i / 250 + 1, 7)))
+                          : HGDIOBJ(CreateSolidBrush(RGB(1 + i % 250, i / 250 + 1, 7)));
+        HGDIOBJ old = SelectObject(m, o);
+        SelectObject(m, old);
+        DeleteObject(o);
+    }
+    HMETAFILE mf = CloseMetaFile(m);
+    HPALETTE pal = metafile_palette(mf);
+    ASSERT_NE(pal, HPALETTE(0));
+    EXPECT_EQ(GetPaletteEntries(pal, 0, 0, nullptr), 256u);
+    PALETTEENTRY e[2];
+    GetPaletteEntries(pal, 0, 2, e);
+    EXPECT_EQ(e[0].peRed | e[0].peGreen | e[0].peBlue, 0) << "black first";
+    EXPECT_EQ(e[1].peRed, 1);   // then the first brush's colour
+    DeleteObject(pal);
+    // a repeated colour takes one entry
+    m = CreateMetaFileW(nullptr);
+    for (int i = 0; i < 3; i++) {
+        HPEN p = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
+        HGDIOBJ old = SelectObject(m, p);
+        SelectObject(m, old);
+        DeleteObject(p);
+    }
+    HMETAFILE same = CloseMetaFile(m);
+    pal = metafile_palette(same);
+    // the DC's own black pen selected back is recorded too: black is there already
+    EXPECT_EQ(GetPaletteEntries(pal, 0, 0, nullptr), 2u);
+    DeleteObject(pal);
+    DeleteMetaFile(same);
+    DeleteMetaFile(mf);
 }
 
 }  // namespace gdi_metafile_test
