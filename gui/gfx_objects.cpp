@@ -15,6 +15,7 @@
 #include "image_objects.h"
 #include "metafile_object.h"
 #include "printer_object.h"
+#include "window_pictures.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ void draw_into_device(int n, int parent, int coord) {
     text_font(n, &f);
     slot& s = slots[size_t(n)];
     s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, active_of(n), true);
+    if (!printer) picture_object_changed(parent);
 }
 
 void invalidate_parent(int parent) {

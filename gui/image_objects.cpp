@@ -15,6 +15,7 @@
 #include "image_arrays.h"
 #include "image_files.h"
 #include "image_list.h"
+#include "window_pictures.h"
 #include "oo.h"
 #include "root.h"
 #include "util.h"
@@ -363,6 +364,7 @@ void commit(int cls, int n) {
     check_staged(cls, h);
     if (n == 0) create_picture(cls, h);
     else change_picture(cls, n, h);
+    if (n) picture_object_changed(n);
     for (int i = S_COUNT - 1; i >= 0; i--) temps_pop(&h[i]);
     for (int i = 0; i < S_COUNT; i++) release_slot(&h[i].pocket);
 }
@@ -537,6 +539,7 @@ void file_read(int cls, int n) {
     if (cls == GC_CURSOR) s->hot_x = p.hot_x, s->hot_y = p.hot_y;
     else if (cls == GC_ICON) s->hot_x = s->hot_y = 16;
     release_arrays(n);
+    picture_object_changed(n);
 }
 
 pocket* method(int n, int event, word, int* handled) {
@@ -665,6 +668,7 @@ void bitmap_store_drawn(int n, HBITMAP drawn) {
     if (!d) return;
     if (s->dib) GlobalFree(s->dib);
     s->dib = d;
+    picture_object_changed(n);
 }
 
 void image_objects_reset() {

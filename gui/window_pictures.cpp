@@ -224,6 +224,24 @@ void apply_icon(int n, HWND w) {
 
 void gui_window_apply_icon(int n) { apply_icon(n, HWND(gui_window_handle(n))); }
 
+void picture_object_changed(int k) {
+    for (int o = 2; o < gui_object_limit(); o++) {
+        int32_t* h = gui_head(o);
+        if (!h) continue;
+        int mode;
+        if (h[H_CLASS] == GC_IMAGE) {
+            // an Image naming it redraws in its parent's window
+            word v = gui_other_value(o, ID_PICTURE);
+            bool names = v && !is_num(v) && !is_nested(v) && gui_object_of_value(v) == k;
+            for (uint64_t i = 0; v && is_nested(v) && i < gui_count(v) && !names; i++)
+                names = !is_num(gui_items(v)[i]) && gui_object_of_value(gui_items(v)[i]) == k;
+            if (HWND w = HWND(gui_window_handle(h[H_PARENT])); w && names) InvalidateRect(w, nullptr, 1);
+        } else if (gui_object_picture(o, &mode) == k) {
+            if (HWND w = HWND(gui_window_handle(o))) InvalidateRect(w, nullptr, 1);
+        }
+    }
+}
+
 void window_pictures_made(int n, HWND w) {
     int cls = gui_class_of(n);
     // the window is not yet the object's: it is given here

@@ -36,5 +36,8 @@ bool window_set_cursor(int n, HWND w, LPARAM lp);
 void gui_window_apply_icon(int n);
 // Object n's window has just been made: its icons, pointer and button style.
 void window_pictures_made(int n, HWND w);
+// Picture object k changed: the windows that show it, and the parents of
+// Images that name it, are drawn again.
+void picture_object_changed(int k);
 // A property kept as given changed: Picture, BtnPix, IconObj, CursorObj.
 void window_pictures_sync(int n, int id);

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../../gui/deferred_show.h"
 #include "../../gui/gfx_objects.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/image_objects.h"
@@ -32,6 +33,9 @@ std::string (*inspect)() = nullptr;
 // Feeds the script's lines; after the last the inspection reports and the child ends.
 long lines(int) {
     static int at = 0;
+    // between lines the windows show and paint what they have, as at a wait
+    flush_deferred_gui(1);
+    window_test_support::pump();
     if (script[at]) {
         input_line_text = script[at++];
         return long(std::char_traits<char32_t>::length(input_line_text));
@@ -59,11 +63,13 @@ int object(const char16_t* name) {
 }
 
 // The client area of a top-level form as rows: '.' white, '#' black, 'o' red, '-' other.
-std::string client_rows(int n, int rows, int cols) {
+// Painted afresh, or (as_shown) as the window's own updates left it.
+std::string client_rows(int n, int rows, int cols, bool as_shown = false) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return "no window";
-    RedrawWindow(w, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (!as_shown) RedrawWindow(w, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     window_test_support::pump();
+    UpdateWindow(w);
     int width = 0, height = 0;
     const std::vector<uint32_t>* px = platform_window_pixels(w, &width, &height);
     if (!px) return "no pixels";
@@ -104,6 +110,14 @@ TEST(WindowPictures, AFormShowsItsPictureScaledToItsClientAreaOrTiled) {
         CHECKER, U"'F'⎕WC'Form'('Coord' 'Pixel')('Size'(4 6))('Picture'('P' 1))('Border' 0)", nullptr};
     got = session(tiled, [] { return client_rows(object(u"F"), 4, 6); });
     EXPECT_EQ(got, "#o#o#o\no#o#o#\n#o#o#o\no#o#o#\n");
+}
+
+TEST(WindowPictures, AFormRedrawsWhenItsPictureChanges) {
+    static const char32_t* const s[] = {
+        CHECKER, U"'F'⎕WC'Form'('Coord' 'Pixel')('Size'(4 4))('Picture'('P' 2))('Border' 0)",
+        U"'P'⎕WS'CBits'(2 2⍴16711680)", nullptr};
+    std::string got = session(s, [] { return client_rows(object(u"F"), 2, 4, true); });
+    EXPECT_EQ(got, "oooo\noooo\n");
 }
 
 TEST(WindowPictures, IconObjGivesBothIconsAndANonIconGivesTheProgramsOwn) {
