@@ -20,7 +20,8 @@ enum : uint16_t {
     META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB, META_CREATEBRUSHINDIRECT = 0x02FC,
 };
 
-struct METARECORD {
+// Records lie at any even offset of the bits: the layout is read unaligned.
+struct __attribute__((packed, aligned(2))) METARECORD {
     uint32_t rdSize;          // in 16-bit words, the header's three with it
     uint16_t rdFunction;
     uint16_t rdParm[1];
