@@ -231,6 +231,23 @@ pocket* make_nested(size_t i) {
     temps_node out;
     temps_push(&out, pocket_alloc(ET_NESTED, 1, n));
     for (uint64_t k = 0; k < n; k++) gui_items(out.pocket)[k] = as_word(add_ref(shared_zero()));
+    if (!n) {
+        // no records: the prototype is a record's shape, (a blank, an empty vector)
+        gui_items(out.pocket)[0] = as_word(add_ref(shared_zero()));
+        temps_node proto;
+        temps_push(&proto, pocket_alloc(ET_NESTED, 1, 2));
+        gui_items(proto.pocket)[0] = as_word(add_ref(shared_empty_numeric()));
+        gui_items(proto.pocket)[1] = as_word(add_ref(shared_empty_numeric()));
+        pocket* blank = pocket_alloc(ET_CHAR8, 0, 1);
+        static_cast<uint8_t*>(pocket_data(blank))[0] = ' ';
+        word* cell = &gui_items(proto.pocket)[0];
+        release_slot(cell);
+        *cell = as_word(blank);
+        temps_pop(&proto);
+        cell = &gui_items(out.pocket)[0];
+        release_slot(cell);
+        *cell = proto.pocket;
+    }
     for (uint64_t k = 0; k < n; k++) {
         pocket* item = make(store[i].items[size_t(k)]);
         word* cell = &gui_items(out.pocket)[k];
