@@ -105,9 +105,8 @@ int window_picture_check(int cls, int id, word v) {
     if (id == ID_CURSOR || id == ID_CURSOROBJ) {
         if (is_ref(v) || gui_is_text(v)) return 0;
         if (!is_num(v)) return ERR_DOMAIN;
-        if (gui_count(v) != 1) return ERR_LENGTH;
-        double c = gui_num_at(v, 0);
-        return c == double(int(c)) && c >= 0 && c <= 15 ? 0 : int(ERR_DOMAIN);
+        // a number names a standard pointer; one without a pointer leaves the window's own
+        return gui_count(v) != 1 ? int(ERR_LENGTH) : 0;
     }
     return 0;
 }
@@ -182,8 +181,9 @@ HCURSOR gui_object_cursor(int n, int hit) {
     HCURSOR c = 0;
     bool wait = false;
     if (is_num(v) && gui_count(v) == 1) {
-        int k = int(gui_num_at(v, 0));
-        if (k <= 0 || k > 15) return 0;   // 0: the window's own
+        double x = gui_num_at(v, 0);
+        int k = x >= 1 && x <= 15 ? int(x) : 0;
+        if (!k) return 0;   // 0 and numbers of no pointer: the window's own
         wait = k == 1;
         c = LoadCursorW(0, MAKEINTRESOURCEW(STANDARD_POINTERS[k]));
     } else if (int k = object_of_class(v, GC_CURSOR)) {
