@@ -12,18 +12,22 @@
 #include "gui_texts.h"
 #include "image_arrays.h"
 #include "image_objects.h"
+#include "metafile_object.h"
+#include "metafile_records.h"
 #include "root.h"
 #include "../comms/clipboard_values.h"
 #include "../platform/clipboard/clipboard_pictures.h"
 #include "../platform/gdi/gdi_dib.h"
+#include "../platform/imaging/wmf_file.h"
 
 namespace {
 
-constexpr int GC_CLIPBOARD = 29, GC_BITMAP = 25;
+constexpr int GC_CLIPBOARD = 29, GC_BITMAP = 25, GC_METAFILE = 32;
 enum : int { ID_FORMATS = 180, ID_TEXT = 181, ID_BITS = 182, ID_CMAP = 183, ID_BITMAP = 184, ID_CBITS = 185,
              ID_METAFILE = 186, ID_METAFILEOBJ = 187, ID_PICTURE = 188, ID_ARRAY = 189, ID_RTFTEXT = 225 };
-enum : int { C_TEXT, C_RTF, C_BITMAP, C_PICTURE, C_BITS, C_CMAP, C_CBITS, C_ARRAY, C_COUNT };
-const int IDS[C_COUNT] = {ID_TEXT, ID_RTFTEXT, ID_BITMAP, ID_PICTURE, ID_BITS, ID_CMAP, ID_CBITS, ID_ARRAY};
+enum : int { C_TEXT, C_RTF, C_BITMAP, C_PICTURE, C_BITS, C_CMAP, C_CBITS, C_METAFILE, C_METAFILEOBJ, C_ARRAY, C_COUNT };
+const int IDS[C_COUNT] = {ID_TEXT, ID_RTFTEXT,  ID_BITMAP,   ID_PICTURE,      ID_BITS,
+                          ID_CMAP, ID_CBITS,    ID_METAFILE, ID_METAFILEOBJ,  ID_ARRAY};
 
 word staged[C_COUNT];
 bool given[C_COUNT];
@@ -107,6 +111,51 @@ void put_bitmap_object(word v) {
     if (HBITMAP b = device_bitmap_of(dib)) SetClipboardData(CF_BITMAP, b);
     if (HPALETTE p = palette_of_dib(dib)) SetClipboardData(CF_PALETTE, p);
     if (HGLOBAL c = global_copy(dib)) SetClipboardData(CF_DIB, c);
+}
+
+// A Metafile object's picture as a metafile picture: its extent in 0.01 mm
+// and a copy of the metafile, which the clipboard deletes with the block.
+void put_metafile_object(word v) {
+    int k = gui_object_of_value(v);
+    int32_t* h = k ? gui_head(k) : nullptr;
+    if (!h || h[H_CLASS] != GC_METAFILE) return;
+    HMETAFILE mf = metafile_close(k);
+    if (!mf) return;
+    int w = 0, ht = 0;
+    metafile_extent(k, &w, &ht);
+    METAFILEPICT pict{MM_ANISOTROPIC, w * 2540 / WMF_SCREEN_DPI, ht * 2540 / WMF_SCREEN_DPI, CopyMetaFileW(mf, nullptr)};
+    if (!pict.hMF) return;
+    HGLOBAL b = GlobalAlloc(GHND, sizeof pict);
+    if (!b) {
+        DeleteMetaFile(pict.hMF);
+        return;
+    }
+    memcpy(GlobalLock(b), &pict, sizeof pict);
+    GlobalUnlock(b);
+    SetClipboardData(CF_METAFILEPICT, b);
+}
+
+// The drawing records of the metafile on the clipboard; an empty matrix without one.
+pocket* metafile_value() {
+    HMETAFILE copy = 0;
+    if (OpenClipboard(0)) {
+        if (HGLOBAL b = GetClipboardData(CF_METAFILEPICT); b && GlobalSize(b) >= sizeof(METAFILEPICT)) {
+            METAFILEPICT pict;
+            memcpy(&pict, GlobalLock(b), sizeof pict);
+            GlobalUnlock(b);
+            copy = CopyMetaFileW(pict.hMF, nullptr);
+        }
+        CloseClipboard();
+    }
+    if (!copy) return pocket_alloc_matrix(ET_INT8, 0, 0);
+    // the copy goes before the records are made into arrays, which may signal
+    static HMETAFILE held = 0;
+    if (held) DeleteMetaFile(held);
+    held = copy;
+    pocket* v = metafile_to_records(held);
+    DeleteMetaFile(held);
+    held = 0;
+    return v;
 }
 
 // Bits, CMap and CBits as the image checks left them.
@@ -203,6 +252,8 @@ void commit(int) {
         if (h[C_RTF].pocket) put_rtf(h[C_RTF].pocket);
         if (h[C_BITMAP].pocket) put_bitmap_object(h[C_BITMAP].pocket);
         if (h[C_PICTURE].pocket) put_bitmap_object(h[C_PICTURE].pocket);
+        if (h[C_METAFILE].pocket) put_metafile_object(h[C_METAFILE].pocket);
+        if (h[C_METAFILEOBJ].pocket) put_metafile_object(h[C_METAFILEOBJ].pocket);
         if (h[C_BITS].pocket || h[C_CMAP].pocket || h[C_CBITS].pocket)
             put_pictures(h[C_BITS].pocket, h[C_CMAP].pocket, h[C_CBITS].pocket, top);
         CloseClipboard();
@@ -346,7 +397,7 @@ pocket* get(int, int id) {
         case ID_BITS: case ID_CBITS: case ID_CMAP: return picture_value(id);
         case ID_FORMATS: return formats_value();
         case ID_BITMAP: case ID_PICTURE: signal_error(ERR_DOMAIN, 0, 0, "clip", __LINE__);
-        case ID_METAFILE: case ID_METAFILEOBJ: return empty_matrix();
+        case ID_METAFILE: case ID_METAFILEOBJ: return metafile_value();
         case ID_ARRAY: {
             pocket* v = clipboard_read_value();
             if (!v) signal_error(ERR_DOMAIN, 0, 0, "clip", __LINE__);

@@ -9,6 +9,7 @@
 #include "coords.h"
 #include "error.h"
 #include "gfx_objects.h"
+#include "image_object.h"
 
 namespace {
 
@@ -504,6 +505,30 @@ void draw_texts(const gfx_data& d, int count, HDC dc, HRGN region, bool active) 
     if (!dc) DeleteDC(m);
 }
 
+// Image items: each picture at its point, at its natural size or at Size;
+// an item whose object is no picture keeps the size of the one before.
+void draw_images(const gfx_data& d, int count, HDC dc, HRGN region) {
+    const gfx_pairs& pts = d.points[0];
+    int w = 0, h = 0;
+    const gfx_picture none;
+    for (int i = 0; i < count && size_t(i) < pts.size(); i++) {
+        const gfx_picture& p = d.pictures.empty()        ? none
+                               : d.pictures.size() == 1 ? d.pictures[0]
+                                                        : d.pictures[std::min<size_t>(size_t(i), d.pictures.size() - 1)];
+        image_picture_size(p, &w, &h);
+        if (!d.size.empty()) {
+            auto& s = d.size[d.size.size() == 1 ? 0 : std::min<size_t>(size_t(i), d.size.size() - 1)];
+            w = int(to_px(s[1], false, true)), h = int(to_px(s[0], true, true));
+        }
+        int x = int(to_px(pts[size_t(i)][1], false, false)), y = int(to_px(pts[size_t(i)][0], true, false));
+        RECT r{x, y, x + w, y + h};
+        if (r.left > r.right) std::swap(r.left, r.right);
+        if (r.top > r.bottom) std::swap(r.top, r.bottom);
+        if (dc) image_picture_item(p, dc, r, frame->parent);
+        if (region) add_region(region, CreateRectRgn(r.left, r.top, r.right, r.bottom));
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -518,6 +543,10 @@ int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region
     if ((cls == GC_RECT || cls == GC_ELLIPSE) && !d.has_size) fail(ERR_DOMAIN, __LINE__);
     int count = item_count(cls, d);
     if (cls == GC_GTEXT) check_texts(d, count);
+    if (cls == GC_IMAGE) {
+        if (d.pictures.size() > 1 && d.pictures.size() != size_t(count)) fail(ERR_LENGTH, __LINE__);
+        if (d.size.size() > 1 && d.size.size() != size_t(count)) fail(ERR_LENGTH, __LINE__);
+    }
     for (const gfx_list* l : {&d.fcol, &d.bcol, &d.fillcol}) check_colours(*l, count);
     for (const gfx_list* l : {&d.lstyle, &d.lwidth, &d.fstyle, &d.start, &d.end, &d.arcmode, &d.halign, &d.valign,
                               &d.style, &d.marker_size, &d.circle_radius})
@@ -542,6 +571,7 @@ int draw_checked(int cls, const gfx_data& d, int count, HDC dc, HRGN region, boo
         case GC_RECT: draw_rects(d, count, dc, region); break;
         case GC_ELLIPSE:
         case GC_CIRCLE: draw_ellipses(cls, d, count, dc, region); break;
+        case GC_IMAGE: draw_images(d, count, dc, region); break;
         default: draw_texts(d, count, dc, region, active); break;
     }
     return count;

@@ -13,6 +13,9 @@
 #include "gui_fonts.h"
 #include "gui_model.h"
 #include "image_objects.h"
+#include "metafile_object.h"
+#include "printer_object.h"
+#include "window_pictures.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ void frame_of(int parent, int coord, gfx_frame* f) {
     f->coord = coord;
     f->dpi = dpi_scaling_on() ? dpi_percent() : 0;
     f->font = 0;
+    f->parent = parent;
 }
 
 // A Text object's font: its own, the Font object it names, else its parent's.
@@ -76,7 +80,7 @@ bool visible_of(int n) {
     return gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok) != 0;
 }
 
-constexpr int GC_BITMAP = 25;
+constexpr int GC_PRINTER = 24, GC_BITMAP = 25, GC_METAFILE = 32;
 
 // A Bitmap parent has no window to repaint: the object is drawn onto its
 // picture at once, which keeps the drawn pixels.
@@ -100,6 +104,21 @@ void draw_into_bitmap(int n, int parent, int coord) {
     DeleteObject(surface);
 }
 
+// A Metafile parent records and a Printer parent prints: the object is
+// drawn into the recording, or onto the page (a job and a page begun), once.
+void draw_into_device(int n, int parent, int coord) {
+    bool printer = gui_head(parent)[H_CLASS] == GC_PRINTER;
+    if (printer && !printer_begin_page(parent)) return;
+    HDC dc = printer ? printer_object_dc(parent) : metafile_recording_dc(parent);
+    if (!dc) return;
+    gfx_frame f;
+    frame_of(parent, coord, &f);
+    text_font(n, &f);
+    slot& s = slots[size_t(n)];
+    s.count = gfx_draw(gui_head(n)[H_CLASS], s.data, f, dc, 0, active_of(n), true);
+    if (!printer) picture_object_changed(parent);
+}
+
 void invalidate_parent(int parent) {
     if (HWND w = HWND(gui_window_handle(parent))) InvalidateRect(w, nullptr, 1);
 }
@@ -108,6 +127,10 @@ void graphical_children(int n);
 extern std::vector<int> order;
 
 void shown(int n, int parent, int coord) {
+    if (gui_head(parent) && (gui_head(parent)[H_CLASS] == GC_METAFILE || gui_head(parent)[H_CLASS] == GC_PRINTER)) {
+        if (visible_of(n)) draw_into_device(n, parent, coord);
+        return;
+    }
     if (gui_head(parent) && gui_head(parent)[H_CLASS] == GC_BITMAP) {
         if (!visible_of(n)) return;
         draw_into_bitmap(n, parent, coord);
@@ -222,6 +245,7 @@ pocket* gfx_get(int n, int id) {
         return nullptr;
     }
     if (id == points) return empty_matrix();
+    if (cls == GC_IMAGE && (id == 165 || id == 166)) return int_scalar_from_i64(-1);
     if (id == fstyle) return int_scalar_from_i64(-1);
     if (id == lwidth) return int_scalar_from_i64(1);
     if (id == valign) return int_scalar_from_i64(4);
@@ -257,7 +281,7 @@ gui_class_hook row_of_class(int cls) {
     (void)cls;
     return h;
 }
-gui_class_hook hooks[6];
+gui_class_hook hooks[6], image_hook;
 
 // Each class's stage first notes which class it reads for.
 template <int C>
@@ -302,6 +326,9 @@ void gfx_objects_install() {
     hooks[4].stage = stage_for<GC_RECT>;
     hooks[5].stage = stage_for<GC_MARKER>;
     for (int c = GC_POLY; c <= GC_MARKER; c++) gui_class_hook_set(c, &hooks[c - GC_POLY]);
+    image_hook = row_of_class(GC_IMAGE);
+    image_hook.stage = stage_for<GC_IMAGE>;
+    gui_class_hook_set(GC_IMAGE, &image_hook);
 }
 
 void gfx_paint_children(int n, HWND w) {

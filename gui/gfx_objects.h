@@ -13,7 +13,16 @@
 #include "pocket.h"
 
 constexpr int GC_POLY = 18, GC_ELLIPSE = 19, GC_CIRCLE = 20, GC_GTEXT = 21, GC_RECT = 22, GC_MARKER = 23;
-inline bool gfx_is_graphical(int cls) { return cls >= GC_POLY && cls <= GC_MARKER; }
+constexpr int GC_IMAGE = 28;
+inline bool gfx_is_graphical(int cls) { return (cls >= GC_POLY && cls <= GC_MARKER) || cls == GC_IMAGE; }
+
+// One item's picture of an Image: none, a standard icon (0 information,
+// 1 exclamation, 2 error, 3 question) or a picture object as it was named.
+struct gfx_picture {
+    int kind = -1;   // -1 none, 0-3 a standard icon, 4 an object
+    int object = 0;
+    int32_t serial = 0;
+};
 
 // A numeric or colour value as given: absent, simple numbers, or nested items.
 struct gfx_list {
@@ -36,6 +45,8 @@ struct gfx_data {
     int text_kind = 0;  // 1 vector, 2 scalar, 3 matrix, 4 nested
     std::vector<std::vector<std::u16string>> texts;  // items, each its lines
     int ontop = 0, radius_mode = 0;
+    bool has_picture = false;
+    std::vector<gfx_picture> pictures;  // an Image's: one for every item, or one per item
 };
 
 // Property ids the module keeps.
@@ -54,6 +65,7 @@ struct gfx_frame {
     int coord;                             // Prop, User, ScaledPixel or RealPixel
     int dpi;                               // percentage for ScaledPixel, 0 when off
     HFONT font = 0;                        // a Text's font; 0: the DC's own
+    int parent = 0;                        // whose background an Image's picture is laid on
 };
 // Checks every value against the item count and converts every coordinate:
 // the item count; signals the first fault, LIMIT ERROR for a coordinate out

@@ -6,6 +6,7 @@
 #include "coords.h"
 #include "error.h"
 #include "gui_model.h"
+#include "image_object.h"
 #include "nspath.h"
 
 namespace {
@@ -133,6 +134,7 @@ void gfx_read_value(int cls, int id, word v, gfx_data* d) {
                      start = gfx_id(u"Start"), end = gfx_id(u"End"), arcmode = gfx_id(u"ArcMode"),
                      halign = gfx_id(u"HAlign"), valign = gfx_id(u"VAlign"), ontop = gfx_id(u"OnTop"),
                      radius_mode = gfx_id(u"RadiusMode");
+    if (cls == GC_IMAGE && (id == 165 || id == 166)) return image_pictures_read(v, d);
     if (id == points) {
         d->has_points = true;
         d->points.clear();

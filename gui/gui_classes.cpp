@@ -109,6 +109,7 @@ const class_row class_rows[] = {
     {15 /* MsgBox */, {PX_CAPTION, PX_TEXT, PX_STYLE, PX_COUNT + 53, -1}},
     {17 /* FileBox */, {PX_CAPTION, -1}},
     {80 /* BrowseBox */, {PX_CAPTION, -1}},
+    {28 /* Image */, {PX_COUNT + 17, -1}},
 };
 
 const class_row* row_of(int cls) {
@@ -254,8 +255,8 @@ int gui_property_resolve(int cls, const char32_t* text, uint64_t n) {
         // a Font's Size is its height, kept with its other values; an image's
         // or image list's Size is its picture's, kept by its class; graphical
         // objects keep their Text, Size and colours per item
-        bool kept = id == 19 && (cls == 16 || (cls >= 25 && cls <= 27) || cls == 54);
-        bool per_item = cls >= 18 && cls <= 23 && (id == 15 || id == 19 || id == 27 || id == 28);
+        bool kept = (id == 19 && (cls == 16 || (cls >= 25 && cls <= 27) || cls == 54)) || (id == 52 && cls == 26);
+        bool per_item = ((cls >= 18 && cls <= 23) || cls == 28) && (id == 15 || id == 19 || id == 27 || id == 28);
         result = px >= 0 && !kept && !per_item ? px : PX_COUNT + id;
     }
     if (n && n <= SEEN_TEXT) {

@@ -44,6 +44,8 @@ void gui_fields_install();
 void gui_menus_reset();
 void gui_menus_after_load();
 void image_objects_install();
+void metafile_objects_install();
+void metafile_objects_reset();
 void clipboard_object_install();
 void printer_objects_install();
 void image_lists_install();
@@ -118,6 +120,7 @@ void workspace_events(uint32_t code) {
             gui_fonts_reset();
             gui_menus_reset();
             image_objects_reset();
+            metafile_objects_reset();
             image_lists_reset();
             printer_objects_reset();
             // a loaded workspace's objects get windows of this process
@@ -185,6 +188,7 @@ void gui_install() {
     view_objects_install();
     gfx_objects_install();
     image_objects_install();
+    metafile_objects_install();
     clipboard_object_install();
     printer_objects_install();
     image_lists_install();

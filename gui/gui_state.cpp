@@ -12,6 +12,7 @@
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "names.h"
+#include "window_pictures.h"
 #include "../platform/windows/window_extras.h"
 
 namespace {
@@ -79,6 +80,7 @@ void layered_apply(int n, HWND w) {
 uint32_t button_kind(int n) {
     constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_AUTORADIOBUTTON = 9,
                        BS_PUSHLIKE = 0x1000;
+    if (uint32_t owner = window_button_owner_drawn(n)) return owner;
     if (style_is(n, "Check")) return BS_AUTOCHECKBOX;
     if (style_is(n, "Radio")) return BS_AUTORADIOBUTTON;
     if (style_is(n, "Toggle")) return BS_AUTOCHECKBOX | BS_PUSHLIKE;
@@ -134,6 +136,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 
 int gui_other_check(int cls, int id, word v) {
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
+    if (int e = window_picture_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);
     if (int e = gui_style_check(cls, id, v)) return e;
@@ -187,6 +190,7 @@ void gui_property_applied(int n, int index) {
         button_state_apply(n, w);
     }
     if (index == PX_STATE && button) button_state_apply(n, w);
+    if (index == PX_FCOL && button) button_style_apply(n, w);
     if (index == PX_BORDER && gui_head(n)[H_CLASS] != GC_FORM) border_apply(w, given_int(n, PX_BORDER, 0) != 0);
     if (id == ID_ONTOP) apply_on_top(w, is_form(n), other_int(n, ID_ONTOP, 0) != 0);
     if (id == ID_MASKCOL || id == ID_ALPHABLEND) layered_apply(n, w);
@@ -221,6 +225,11 @@ void gui_window_made(int n, HWND w) {
     gui_style_apply_all(n, w);
     gui_field_show(n, w);
     ctl_lists_window_made(n, w);
+    window_pictures_made(n, w);
+}
+
+void gui_button_style_apply(int n, HWND w) {
+    if (w && gui_head(n)[H_CLASS] == GC_BUTTON) button_style_apply(n, w);
 }
 
 int gui_cancel_button_of(int container) {

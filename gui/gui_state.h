@@ -15,6 +15,8 @@ void gui_property_applied(int n, int index);
 pocket* gui_other_answer(int n, int id);
 // Object n's window has just been made: it takes its font, OnTop, layered attributes and limit.
 void gui_window_made(int n, HWND w);
+// A Button's window type bits made again from its Style, Default and pictures.
+void gui_button_style_apply(int n, HWND w);
 // ⎕WG State of a check box, radio or toggle button: its check (counted);
 // nullptr for a Push button, whose record answers.
 pocket* button_state_value(int n, HWND w);

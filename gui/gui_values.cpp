@@ -3,6 +3,7 @@
 // properties never given, and the Event property's handler lists.
 #include <cstring>
 #include "gui_model.h"
+#include "metafile_object.h"
 #include "gui_session_ops.h"
 #include "gui_tables.h"
 #include "error.h"
@@ -365,7 +366,10 @@ pocket* gui_default_value(int n, int cls, int prop) {
         case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_READONLY: case PX_MAXLENGTH:
             return int_scalar_from_i64(0);
         case PX_ACTIVE: case PX_VISIBLE: case PX_SIZEABLE: case PX_MOVEABLE: return int_scalar_from_i64(1);
-        case PX_HANDLE: return int_scalar_from_i64(int64_t(gui_window_handle(n)));
+        case PX_HANDLE:
+            // a Metafile's is its picture's, closed first
+            if (cls == 32) return int_scalar_from_i64(int64_t(metafile_close(n)));
+            return int_scalar_from_i64(int64_t(gui_window_handle(n)));
         case PX_TEXTSIZE:
             if (pocket* own = n > 0 ? gui_window_value(n, prop) : nullptr) return own;
             return float_pair(0.0, 0.0);

@@ -5,6 +5,7 @@
 // new ones.
 #include <cstdio>
 #include <vector>
+#include "window_pictures.h"
 #include "gui_model.h"
 #include "names.h"
 #include "coords.h"
@@ -567,6 +568,7 @@ void gui_window_other_sync(int n, int id) {
     if (HWND w = HWND(gui_window_handle(n)); w && gui_other_value(n, id))
         gui_style_apply_value(n, gui_head(n)[H_CLASS], id, gui_other_value(n, id));
     ctl_lists_other_set(n, id);
+    window_pictures_sync(n, id);
 }
 
 int gui_object_of_handle(uintptr_t handle) {

@@ -12,6 +12,7 @@
 #include "../platform/imaging/bmp_file.h"
 #include "../platform/imaging/codec.h"
 #include "../platform/imaging/scaler.h"
+#include "../platform/windows/winapi.h"
 
 namespace {
 
@@ -171,6 +172,11 @@ int image_file_load(int cls, word file, bool premultiply, int load_w, int load_h
     if (cls == GC_BITMAP) {
         r = bitmap_load(kind, bytes, premultiply, out);
     } else if (cls == GC_ICON) {
+        bool large = load_w == ICON_LOAD_LARGE;
+        if (large) load_w = load_h = 0;
+        // the large icon is the system icon size's, when the file has one
+        if (large && (kind == 1 || kind == 6 || kind == 8))
+            load_w = GetSystemMetrics(SM_CXICON), load_h = GetSystemMetrics(SM_CYICON);
         switch (kind) {
             case 1: case 6: case 8: r = icon_file_read(bytes.data(), bytes.size(), load_w, load_h, out); break;
             case 4: case 12: case 13: r = icon_from_image(bytes, load_w, load_h, out); break;
@@ -185,6 +191,13 @@ int image_file_load(int cls, word file, bool premultiply, int load_w, int load_h
     }
     if (r < 0) icon_picture_free(out);
     return r;
+}
+
+int image_file_bytes(int cls, word file, std::vector<uint8_t>* out) {
+    file_ref f;
+    if (!resolve(file, &f) || f.pair) return -1;
+    std::string lower, name = with_extension(f.name, cls, false, &lower), used;
+    return !name.empty() && open_named(name, lower, out, &used) ? 1 : -1;
 }
 
 int image_file_write(int cls, word file, const uint8_t* bytes, uint64_t n) {

@@ -16,6 +16,7 @@
 #include "image_arrays.h"
 #include "image_files.h"
 #include "image_list.h"
+#include "window_pictures.h"
 #include "oo.h"
 #include "root.h"
 #include "util.h"
@@ -29,10 +30,10 @@ namespace {
 
 constexpr int GC_BITMAP = 25, GC_ICON = 26, GC_CURSOR = 27, GC_IMAGELIST = 54;
 constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
-enum : int { ID_SIZE = 19, ID_FILE = 46, ID_BITS = 47, ID_CMAP = 48, ID_MASK = 49, ID_HOTSPOT = 50, ID_KEEPBITS = 55,
-             ID_CBITS = 345 };
-enum : int { S_SIZE, S_FILE, S_BITS, S_CMAP, S_MASK, S_HOTSPOT, S_KEEP, S_CBITS, S_COUNT };
-const int STAGED_IDS[S_COUNT] = {ID_SIZE, ID_FILE, ID_BITS, ID_CMAP, ID_MASK, ID_HOTSPOT, ID_KEEPBITS, ID_CBITS};
+enum : int { ID_SIZE = 19, ID_FILE = 46, ID_BITS = 47, ID_CMAP = 48, ID_MASK = 49, ID_HOTSPOT = 50, ID_STYLE = 52,
+             ID_KEEPBITS = 55, ID_CBITS = 345 };
+enum : int { S_SIZE, S_FILE, S_BITS, S_CMAP, S_MASK, S_HOTSPOT, S_KEEP, S_CBITS, S_STYLE, S_COUNT };
+const int STAGED_IDS[S_COUNT] = {ID_SIZE, ID_FILE, ID_BITS, ID_CMAP, ID_MASK, ID_HOTSPOT, ID_KEEPBITS, ID_CBITS, ID_STYLE};
 enum : int { EV_FILEREAD = 90, EV_FILEWRITE = 91, EV_MAKEPNG = 260, EV_MAKEGIF = 261 };
 
 struct image_slot {
@@ -62,6 +63,11 @@ bool keeps_bits(int n) {
     bool ok;
     word v = gui_other_value(n, ID_KEEPBITS);
     return v && gui_int_of(v, &ok) == 1;
+}
+
+bool large_style(int n) {
+    word v = gui_other_value(n, ID_STYLE);
+    return v && gui_text_equals(v, "Large");
 }
 
 bool parent_is_imagelist(int n) {
@@ -206,6 +212,11 @@ void check_staged(int cls, const temps_node* h) {
         signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (h[S_HOTSPOT].pocket && !pair_of(h[S_HOTSPOT].pocket, &a, &b)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (h[S_FILE].pocket && !image_file_value_valid(h[S_FILE].pocket)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (word st = h[S_STYLE].pocket) {
+        if (!gui_is_text(st)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        if (pocket_rank(as_pocket(st)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+        if (!gui_text_equals(st, "Large") && !gui_text_equals(st, "Small")) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    }
     int64_t top = -1;
     if (h[S_BITS].pocket) top = image_check_bits(h[S_BITS].pocket, true);
     if (h[S_CBITS].pocket) image_check_bits(h[S_CBITS].pocket, false);
@@ -268,6 +279,7 @@ void create_picture(int cls, const temps_node* h) {
     } else if (h[S_FILE].pocket) {
         double a = 0, b = 0;
         if (cls == GC_ICON && h[S_SIZE].pocket) pair_of(h[S_SIZE].pocket, &a, &b);
+        else if (cls == GC_ICON && h[S_STYLE].pocket && gui_text_equals(h[S_STYLE].pocket, "Large")) a = b = ICON_LOAD_LARGE;
         icon_picture p;
         int r = image_file_load(cls, h[S_FILE].pocket, false, int(b), int(a), &p);
         load_result_check(r);
@@ -353,6 +365,7 @@ void commit(int cls, int n) {
     check_staged(cls, h);
     if (n == 0) create_picture(cls, h);
     else change_picture(cls, n, h);
+    if (n) picture_object_changed(n);
     for (int i = S_COUNT - 1; i >= 0; i--) temps_pop(&h[i]);
     for (int i = 0; i < S_COUNT; i++) release_slot(&h[i].pocket);
 }
@@ -456,6 +469,7 @@ pocket* get(int n, int id) {
         }
         case ID_HOTSPOT: return s ? gui_float_pair(s->hot_y, s->hot_x) : nullptr;
         case ID_KEEPBITS: return int_scalar_from_i64(keeps_bits(n) ? 1 : 0);
+        case ID_STYLE: return cls == GC_ICON && !gui_other_value(n, ID_STYLE) ? gui_text_value(u"Small") : nullptr;
         default: return nullptr;
     }
 }
@@ -514,7 +528,8 @@ void file_read(int cls, int n) {
     word file = gui_other_value(n, ID_FILE);
     if (!file) missing_file();
     icon_picture p;
-    int r = image_file_load(cls, file, !parent_is_imagelist(n), 0, 0, &p);
+    int large = cls == GC_ICON && large_style(n) ? ICON_LOAD_LARGE : 0;
+    int r = image_file_load(cls, file, !parent_is_imagelist(n), large, large, &p);
     if (r < 0 || !p.colour) {
         icon_picture_free(&p);
         missing_file();
@@ -525,6 +540,7 @@ void file_read(int cls, int n) {
     if (cls == GC_CURSOR) s->hot_x = p.hot_x, s->hot_y = p.hot_y;
     else if (cls == GC_ICON) s->hot_x = s->hot_y = 16;
     release_arrays(n);
+    picture_object_changed(n);
 }
 
 pocket* method(int n, int event, word, int* handled) {
@@ -675,6 +691,7 @@ void bitmap_store_drawn(int n, HBITMAP drawn) {
     if (!d) return;
     if (s->dib) GlobalFree(s->dib);
     s->dib = d;
+    picture_object_changed(n);
 }
 
 void image_objects_reset() {

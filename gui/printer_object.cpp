@@ -12,6 +12,7 @@
 #include "gui_model.h"
 #include "root.h"
 #include "status.h"
+#include "../platform/dialogs/questions.h"
 #include "../platform/spooler/spooler.h"
 
 namespace {
@@ -450,7 +451,12 @@ pocket* method(int n, int event, word, int* handled) {
             s->job = 0;
             return int_scalar_from_i64(AbortDoc(s->dc));
         }
-        case EV_SETUP: *handled = 1; return nullptr;   // the driver's settings stay as they are
+        case EV_SETUP:
+            // the driver's dialog is the dialog script's to answer; confirmed, the
+            // device context is made again with the settings
+            *handled = 1;
+            if (dialog_from_template(0, u"PrinterSetup", IDCANCEL, true) == IDOK) recreate(s);
+            return nullptr;
         default: return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 // move or size, Close, the form's own scroll bars, MDI children's
 // activation, painting's Expose and the private messages forms answer.
 #include "owner_draw_buttons.h"
+#include "window_pictures.h"
 #include "gui_splitter.h"
 #include "ctl_lists.h"
 #include "splitter_service.h"
@@ -253,6 +254,13 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
                 *done = true;
                 return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
             }
+            return 0;
+        case WM_ERASEBKGND:
+            // a window with a Picture shows it as its background
+            if (!is_group(t) && window_picture_erase(t->object, w, HDC(wp))) return *done = true, 1;
+            return 0;
+        case WM_SETCURSOR:
+            if (window_set_cursor(t->object, w, lp)) return *done = true, 1;
             return 0;
         case WM_PAINT:
             *done = true;

@@ -12,6 +12,7 @@
 #include "gui_colours.h"
 #include "gfx_objects.h"
 #include "owner_draw_buttons.h"
+#include "window_pictures.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp
             return r;
         }
         case WM_ERASEBKGND:
+            if (window_picture_erase(t->object, w, HDC(wp))) return 1;
             // A Static's background is the window colour.
             if (t->cls == GC_STATIC) {
                 RECT all;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../gdi/gdi_dib.h"
+#include "../gdi/gdi_metafile.h"
 
 bool clipboard_picture_synthesizable(unsigned format, bool (*present)(unsigned)) {
     return (format == CF_DIB && present(CF_BITMAP)) || (format == CF_BITMAP && present(CF_DIB));
@@ -60,6 +61,16 @@ HGLOBAL clipboard_picture_make(unsigned format, HGLOBAL (*data)(unsigned)) {
 }
 
 bool clipboard_picture_release(unsigned format, HGLOBAL data) {
+    if (format == CF_METAFILEPICT) {
+        // the metafile in the block goes with it; the block is the caller's to free
+        if (GlobalSize(data) >= sizeof(METAFILEPICT)) {
+            METAFILEPICT pict;
+            memcpy(&pict, GlobalLock(data), sizeof pict);
+            GlobalUnlock(data);
+            DeleteMetaFile(pict.hMF);
+        }
+        return false;
+    }
     if (format != CF_BITMAP && format != CF_PALETTE) return false;
     DeleteObject(data);
     return true;

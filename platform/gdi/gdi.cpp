@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "gdi_internal.h"
+#include "gdi_metafile.h"
 
 using namespace gdi_in;
 
@@ -407,6 +408,7 @@ int DeleteDC(HDC dc) {
     if (!d) return 0;
     if (bitmap_rec* b = rec<bitmap_rec>(d->bitmap, HK_BITMAP)) b->selected_in = 0;
     if (d->own_bitmap) DeleteObject(d->own_bitmap);
+    if (d->meta) meta_drop(d);
     handle_free(dc);
     delete d;
     log_call("DeleteDC(%lx)", static_cast<unsigned long>(dc));
@@ -416,6 +418,7 @@ int DeleteDC(HDC dc) {
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
+    if (d->meta) meta_select(d, obj);
     HGDIOBJ old = 0;
     switch (handle_kind_of(obj)) {
         case HK_PEN: old = d->pen, d->pen = obj; break;
@@ -474,6 +477,7 @@ int DeleteObject(HGDIOBJ obj) {
 COLORREF SetTextColor(HDC dc, COLORREF c) {
     dc_rec* d = dc_of(dc);
     if (!d) return CLR_INVALID;
+    if (d->meta) meta_put(d, META_SETTEXTCOLOR, {int(c & 0xFFFF), int(c >> 16)});
     std::swap(d->text, c);
     return c;
 }
@@ -481,6 +485,7 @@ COLORREF SetTextColor(HDC dc, COLORREF c) {
 COLORREF SetBkColor(HDC dc, COLORREF c) {
     dc_rec* d = dc_of(dc);
     if (!d) return CLR_INVALID;
+    if (d->meta) meta_put(d, META_SETBKCOLOR, {int(c & 0xFFFF), int(c >> 16)});
     std::swap(d->bk, c);
     return c;
 }
@@ -488,6 +493,7 @@ COLORREF SetBkColor(HDC dc, COLORREF c) {
 int SetBkMode(HDC dc, int mode) {
     dc_rec* d = dc_of(dc);
     if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    if (d->meta) meta_put(d, META_SETBKMODE, {mode});
     std::swap(d->bk_mode, mode);
     return mode;
 }
@@ -586,6 +592,7 @@ int SelectClipRgn(HDC dc, HRGN rgn) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
     dc_rec* d = dc_of(dc);
     if (!d) return CLR_INVALID;
+    if (d->meta) meta_put(d, META_SETPIXEL, {int(c & 0xFFFF), int(c >> 16), y, x});
     fill_span(d, y, x, x + 1, pixel_of(c));
     return c;
 }
@@ -602,6 +609,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 int MoveToEx(HDC dc, int x, int y, POINT* old) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
+    if (d->meta) meta_put(d, META_MOVETO, {y, x});
     if (old) *old = d->pos;
     d->pos = {x, y};
     if (d->in_path) {
@@ -614,6 +622,7 @@ int MoveToEx(HDC dc, int x, int y, POINT* old) {
 int LineTo(HDC dc, int x, int y) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
+    if (d->meta) meta_put(d, META_LINETO, {y, x});
     log_call("LineTo(%d,%d,%d,%d)", d->pos.x, d->pos.y, x, y);
     POINT a = to_device(d, d->pos.x, d->pos.y), b = to_device(d, x, y);
     d->pos = {x, y};
@@ -629,6 +638,7 @@ int LineTo(HDC dc, int x, int y) {
 int Polyline(HDC dc, const POINT* p, int n) {
     dc_rec* d = dc_of(dc);
     if (!d || n < 2) return 0;
+    if (d->meta) meta_points(d, META_POLYLINE, p, n);
     log_call("Polyline(%d)", n);
     std::vector<POINT> q(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) q[size_t(i)] = to_device(d, p[i].x, p[i].y);
@@ -645,6 +655,7 @@ int Polyline(HDC dc, const POINT* p, int n) {
 int Polygon(HDC dc, const POINT* p, int n) {
     dc_rec* d = dc_of(dc);
     if (!d || n < 2) return 0;
+    if (d->meta) meta_points(d, META_POLYGON, p, n);
     log_call("Polygon(%d)", n);
     std::vector<POINT> q(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) q[size_t(i)] = to_device(d, p[i].x, p[i].y);
@@ -662,6 +673,7 @@ int Polygon(HDC dc, const POINT* p, int n) {
 int Rectangle(HDC dc, int l, int t, int r, int b) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
+    if (d->meta) meta_put(d, META_RECTANGLE, {b, r, t, l});
     log_call("Rectangle(%d,%d,%d,%d)", l, t, r, b);
     POINT a = to_device(d, l, t), z = to_device(d, r, b);
     l = std::min(a.x, z.x), r = std::max(a.x, z.x), t = std::min(a.y, z.y), b = std::max(a.y, z.y);
@@ -676,6 +688,7 @@ int Rectangle(HDC dc, int l, int t, int r, int b) {
 int Ellipse(HDC dc, int l, int t, int r, int b) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
+    if (d->meta) meta_put(d, META_ELLIPSE, {b, r, t, l});
     log_call("Ellipse(%d,%d,%d,%d)", l, t, r, b);
     POINT a = to_device(d, l, t), z = to_device(d, r, b);
     l = std::min(a.x, z.x), r = std::max(a.x, z.x), t = std::min(a.y, z.y), b = std::max(a.y, z.y);
@@ -775,6 +788,7 @@ int AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int
 int TextOutW(HDC dc, int x, int y, const char16_t* text, int n) {
     dc_rec* d = dc_of(dc);
     if (!d || n < 0) return 0;
+    if (d->meta) meta_text(d, x, y, text, n);
     log_call("TextOut(%d,%d,%d)", x, y, n);
     text_out(d, x, y, text, n);
     return 1;

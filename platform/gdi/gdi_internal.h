@@ -32,6 +32,8 @@ struct bitmap_rec {
     HDC selected_in = 0;
 };
 
+struct meta_rec;
+
 struct dc_rec {
     std::vector<uint32_t>* pixels = nullptr;
     int width = 0, height = 0;
@@ -58,6 +60,7 @@ struct dc_rec {
     bool in_path = false;
     std::unique_ptr<region> path;
     std::vector<POINT> figure;
+    meta_rec* meta = nullptr;   // a metafile DC's recording (gdi_metafile.cpp)
 };
 
 template <class T>
@@ -111,5 +114,13 @@ void path_add_region(dc_rec* d, const region& g);
 POINT to_device(const dc_rec* d, int x, int y);
 // A logical length along x or y in device pixels (by magnitude of the scale).
 int to_device_len(const dc_rec* d, int v, bool vertical);
+
+// A metafile DC records the call: a record of 16-bit parameters (in the
+// format's order), points, text, or a pen, brush or font selected.
+void meta_put(dc_rec* d, uint16_t function, std::initializer_list<int> params);
+void meta_points(dc_rec* d, uint16_t function, const POINT* p, int n);
+void meta_text(dc_rec* d, int x, int y, const char16_t* t, int n);
+void meta_select(dc_rec* d, HGDIOBJ obj);
+void meta_drop(dc_rec* d);   // a recording whose DC goes unclosed
 
 }  // namespace gdi_in

@@ -6,6 +6,7 @@
 
 #include "font_rec.h"
 #include "gdi_internal.h"
+#include "gdi_metafile.h"
 
 using namespace gdi_in;
 
@@ -102,6 +103,8 @@ enum { ARC, CHORD, PIE };
 int arc_figure(HDC dc, int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
+    if (d->meta)
+        meta_put(d, kind == ARC ? META_ARC : kind == PIE ? META_PIE : META_CHORD, {ye, xe, ys, xs, b, r, t, l});
     log_call("%s(%d,%d,%d,%d,%d,%d,%d,%d)", kind == ARC ? "Arc" : kind == CHORD ? "Chord" : "Pie", l, t, r, b, xs, ys,
              xe, ye);
     POINT p0 = to_device(d, l, t), p1 = to_device(d, r, b), s = to_device(d, xs, ys), e = to_device(d, xe, ye);
@@ -216,6 +219,7 @@ void text_out(dc_rec* d, int x, int y, const char16_t* t, int n) {
 int RoundRect(HDC dc, int l, int t, int r, int b, int w, int h) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;
+    if (d->meta) meta_put(d, META_ROUNDRECT, {h, w, b, r, t, l});
     log_call("RoundRect(%d,%d,%d,%d,%d,%d)", l, t, r, b, w, h);
     POINT a = to_device(d, l, t), z = to_device(d, r, b);
     l = std::min(a.x, z.x), r = std::max(a.x, z.x), t = std::min(a.y, z.y), b = std::max(a.y, z.y);

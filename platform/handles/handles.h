@@ -20,6 +20,7 @@ enum handle_kind : uint8_t {
     HK_ICON,
     HK_MENU,
     HK_PALETTE,
+    HK_METAFILE,
 };
 
 // A new handle for record; 0 when the numbers are used up.

@@ -184,6 +184,13 @@ LRESULT DefWindowProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (lp & 0xFFFF) InvalidateRect(w, nullptr, 1);
             return 0;
         case WM_GETFONT: return LRESULT(r->font);
+        case WM_SETICON: case WM_GETICON: {
+            // ICON_SMALL 0, ICON_BIG 1; the icon before is answered
+            HANDLE* slot = &r->icons[wp == 1 ? 1 : 0];
+            HANDLE before = *slot;
+            if (msg == WM_SETICON) *slot = HANDLE(lp);
+            return LRESULT(before);
+        }
         case WM_GETTEXT: {
             if (wp == 0) return 0;
             auto* out = reinterpret_cast<char16_t*>(lp);

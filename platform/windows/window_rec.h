@@ -31,6 +31,7 @@ struct window_rec {
     RECT restore{};   // the rectangle to restore after a minimise or maximise
     std::u16string text;
     HANDLE font = 0;  // WM_SETFONT's, answered by WM_GETFONT
+    HANDLE icons[2]{0, 0};  // WM_SETICON's small and big icons, answered by WM_GETICON
     std::vector<uint8_t> extra;
     bool visible = false;
     bool destroying = false;
