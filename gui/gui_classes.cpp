@@ -105,6 +105,8 @@ const class_row class_rows[] = {
     {47 /* RichEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {55 /* PropertySheet */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {56 /* PropertyPage */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    // the Grid: Values (kept by the Grid's record), Posn, Size
+    {43 /* Grid */, {PX_COUNT + 6, PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {
