@@ -60,7 +60,7 @@ int align_offset(int n, HDC dc, int64_t col, bool left, char16_t c) {
         int flags, len;
         const char16_t* t = grid_cell_text(n, col, r, false, &flags, &len);
         int at = align_position(t, len, c);
-        int w = left ? text_width(dc, t, at) : at < len ? text_width(dc, t + at, len - at) : 0;
+        int w = left ? text_width(dc, t, at) : at + 1 < len ? text_width(dc, t + at + 1, len - at - 1) : 0;
         if (w > best) best = w;
     }
     cache[size_t(col)] = best;
@@ -105,13 +105,19 @@ void draw_text(const paint_context& pc, RECT r, const char16_t* t, int len, int 
         }
     }
     if (pc.align && single) {
+        // measuring the column reuses the cell-text buffer: keep this text apart
+        static char16_t own[2050];
+        if (t != buf) {
+            memcpy(own, t, size_t(len) * sizeof(char16_t));
+            t = own;
+        }
         bool left = !(flags & GT_NUMERIC);
         int offset = align_offset(pc.n, pc.dc, col, left, pc.align);
         int at = align_position(t, len, pc.align);
         if (left) {
             r.left += offset - text_width(pc.dc, t, at);
         } else if (at < len) {
-            r.right += text_width(pc.dc, t + at, len - at) - offset;
+            r.right += text_width(pc.dc, t + at + 1, len - at - 1) - offset;
         } else {
             r.right -= offset + text_width(pc.dc, &pc.align, 1);
         }

@@ -213,6 +213,7 @@ void grid_property_stored(int n, int id) {
     word v = gui_other_value(n, id);
     if (!v) return;
     int link = link_of(id);
+    grid_align_cache_drop(n);   // values, fonts and AlignChar all change what it measured
     temps_node hold;
     temps_push(&hold, add_ref(as_pocket(v)));
     v = hold.pocket;
