@@ -74,6 +74,7 @@ struct paint_context {
     char16_t overflow, align;
     word fcol;
     COLORREF default_text;
+    int glyph_height;
 };
 
 void draw_text(const paint_context& pc, RECT r, const char16_t* t, int len, int flags, int64_t col) {
@@ -124,12 +125,18 @@ void draw_text(const paint_context& pc, RECT r, const char16_t* t, int len, int 
     }
     if (r.right > FAR_RIGHT && align == 0) r.right = FAR_RIGHT;
     unsigned format = align | (single ? DT_SINGLELINE | DT_VCENTER : 0);
+    // a text that fits its cell needs no clipping (most numbers): clipping costs a region per cell
+    if (single && pc.glyph_height <= r.bottom - r.top) {
+        int w = width && t != buf ? width : text_width(pc.dc, t, len);
+        int x = align == 2 ? r.right - w : r.left;
+        if (x >= r.left && x + w <= r.right) format |= DT_NOCLIP;
+    }
     DrawTextW(pc.dc, t, len, &r, format);
 }
 
+// One-pixel lines as one-pixel rectangles, one brush per line type in a paint.
 void paint_lines(int n, HDC dc, const grid_axis& a, bool columns, int64_t first, int64_t count, const RECT& area) {
-    HPEN pens[MAX_LINE_TYPES] = {};
-    HPEN old = 0;
+    HBRUSH brushes[MAX_LINE_TYPES] = {};
     int edge = (columns ? area.left : area.top) - 1;
     for (int64_t p = first; p < first + count; p++) {
         int64_t index = a.index_at(p);
@@ -142,22 +149,19 @@ void paint_lines(int n, HDC dc, const grid_axis& a, bool columns, int64_t first,
             t = gui_num_at(a.types, uint64_t(index));
         int type = t < 1 ? 0 : int(t) - 1;
         if (type >= MAX_LINE_TYPES) type = MAX_LINE_TYPES - 1;
-        if (!pens[type]) {
+        if (!brushes[type]) {
             COLORREF c = RGB(192, 192, 192);
             type_colour(grid_link(n, GL_LINE_FCOL), type, &c);
-            pens[type] = CreatePen(PS_SOLID, 0, c);
+            brushes[type] = CreateSolidBrush(c);
         }
-        HGDIOBJ was = SelectObject(dc, pens[type]);
-        if (!old) old = HPEN(was);
         for (int k = 0; k < width; k++) {
             int at = edge - k;
-            if (columns) MoveToEx(dc, at, area.top, nullptr), LineTo(dc, at, area.bottom);
-            else MoveToEx(dc, area.left, at, nullptr), LineTo(dc, area.right, at);
+            RECT line = columns ? RECT{at, area.top, at + 1, area.bottom} : RECT{area.left, at, area.right, at + 1};
+            FillRect(dc, &line, brushes[type]);
         }
     }
-    if (old) SelectObject(dc, old);
-    for (HPEN p : pens)
-        if (p) DeleteObject(p);
+    for (HBRUSH b : brushes)
+        if (b) DeleteObject(b);
 }
 
 }  // namespace
@@ -189,10 +193,18 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     grid_axis_read(n, true, &c);
     grid_axis_read(n, false, &h);
     int64_t left = grid_state_get(n, GS_LEFT_COLUMN), top = grid_state_get(n, GS_TOP_ROW);
-    paint_lines(n, dc, c, true, left, cols, area);
-    paint_lines(n, dc, h, false, top, rows, area);
+    RECT across = area;   // lines stay within the paint rectangle
+    if (across.left < update.left) across.left = update.left;
+    if (across.top < update.top) across.top = update.top;
+    if (across.right > update.right) across.right = update.right;
+    if (across.bottom > update.bottom) across.bottom = update.bottom;
+    paint_lines(n, dc, c, true, left, cols, RECT{area.left, across.top, area.right, across.bottom});
+    paint_lines(n, dc, h, false, top, rows, RECT{across.left, area.top, across.right, area.bottom});
     paint_context pc{n, dc, grid_default_row_height(n), char16_t(grid_field_get(n, GD_OVERFLOW_CHAR)),
-                     char16_t(grid_field_get(n, GD_ALIGN_CHAR)), gui_value(n, REC_PROPS + PX_FCOL), RGB(0, 0, 0)};
+                     char16_t(grid_field_get(n, GD_ALIGN_CHAR)), gui_value(n, REC_PROPS + PX_FCOL), RGB(0, 0, 0), 0};
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    pc.glyph_height = tm.tmHeight;
     COLORREF text_colour = pc.default_text;
     type_colour(pc.fcol, 0, &text_colour);
     SetTextColor(dc, text_colour);

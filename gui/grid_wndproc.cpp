@@ -46,6 +46,9 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
+            // the paint rectangle bounds what the pass draws: without the clip
+            // region no span is looked up in it
+            SelectClipRgn(dc, 0);
             grid_paint(n, w, dc, ps.rcPaint);
             EndPaint(w, &ps);
             return 0;

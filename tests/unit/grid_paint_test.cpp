@@ -23,7 +23,8 @@ namespace {
 
 struct drawn {
     int left, top, right, bottom, length;
-    unsigned format;
+    unsigned format;   // without DT_NOCLIP, which says whether the text is clipped
+    bool clipped;
 };
 
 std::vector<drawn> texts_drawn() {
@@ -31,8 +32,11 @@ std::vector<drawn> texts_drawn() {
     for (const std::string& s : gdi_call_log()) {
         drawn d{};
         if (sscanf(s.c_str(), "DrawText(%d,%d,%d,%d,%d,%x)", &d.left, &d.top, &d.right, &d.bottom, &d.length,
-                   &d.format) == 6)
+                   &d.format) == 6) {
+            d.clipped = !(d.format & DT_NOCLIP);
+            d.format &= ~DT_NOCLIP;
             out.push_back(d);
+        }
     }
     return out;
 }
@@ -96,6 +100,7 @@ TEST_F(GridPaint, NumbersRightWithHyphenMinusTextsLeftAndMultiLineFromTheTop) {
     // column by column: (0,0) -3.5, (1,0) the two lines, then (0,1) abc, (1,1) 12
     EXPECT_EQ(d[0].format, DT_RIGHT | LINE);
     EXPECT_EQ(d[0].length, 4);
+    EXPECT_FALSE(d[0].clipped) << "a text that fits needs no clipping";
     EXPECT_EQ(d[1].format, DT_LEFT) << "several lines are drawn from the top";
     EXPECT_EQ(d[2].format, DT_LEFT | LINE);
     EXPECT_EQ(d[3].format, DT_RIGHT | LINE);
@@ -112,6 +117,7 @@ TEST_F(GridPaint, NarrowCellsShowOverflowCharsOrAnEllipsisLeftAligned) {
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].length, 8) << "a number too wide is drawn unchanged, clipped";
     EXPECT_EQ(d[0].format, DT_RIGHT | LINE);
+    EXPECT_TRUE(d[0].clipped);
     EXPECT_EQ(d[1].format, DT_LEFT | LINE);
     EXPECT_LT(d[1].length, 11) << "a text too wide is cut and ends with the ellipsis";
     set(256, chars16(u"#"));
@@ -152,8 +158,8 @@ TEST_F(GridPaint, GridLinesAreDrawnOnTheLastPixelsOfEachLine) {
     paint();
     std::vector<int> rows_drawn;
     for (const std::string& s : gdi_call_log()) {
-        int x0, y0, x1, y1;
-        if (sscanf(s.c_str(), "LineTo(%d,%d,%d,%d)", &x0, &y0, &x1, &y1) == 4 && y0 == y1) rows_drawn.push_back(y0);
+        int l, t, r, b;
+        if (sscanf(s.c_str(), "FillRect(%d,%d,%d,%d)", &l, &t, &r, &b) == 4 && b == t + 1) rows_drawn.push_back(t);
     }
     // the first row ends at 22 + 26 - 1 = 47: its three lines 45, 46, 47; the second one line at 71
     EXPECT_EQ(rows_drawn, (std::vector<int>{47, 46, 45, 71}));
