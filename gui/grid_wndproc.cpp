@@ -37,12 +37,9 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return r;
         }
-        case WM_ERASEBKGND: {
-            RECT r;
-            GetClientRect(w, &r);
-            grid_paint_background(n, w, HDC(wp), r);
+        case WM_ERASEBKGND:
+            // the paint pass lays the background itself, under the cells
             return 1;
-        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
