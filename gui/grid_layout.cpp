@@ -106,6 +106,12 @@ int edge_of(const grid_axis& a, int start, int64_t first, int64_t position) {
 
 }  // namespace
 
+void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int count) {
+    if (!count && !lock_count(n, columns)) return;
+    store_locks(n, columns, pairs, count);
+    lock_item_set(n, columns ? LK_COL_MAP : LK_ROW_MAP, nullptr);
+}
+
 // ---- order maps ----
 void grid_drop_order_maps(int n) {
     if (!grid_link(n, GL_LOCKS)) return;

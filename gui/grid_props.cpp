@@ -277,7 +277,7 @@ pocket* method(int n, int event, word message, int* handled) {
         case 200: *handled = 1; return grid_cell_from_point(n, message);
         case 201: *handled = 1; return grid_get_cell_rect(n, message);
         case 226: case 227: *handled = 1; return grid_lock_method(n, message, event == 227);
-        default: return nullptr;
+        default: return grid_update_method(n, event, message, handled);
     }
 }
 

@@ -134,6 +134,16 @@ void grid_scroll_command(int n, HWND w, bool vertical, int code, int thumb);
 pocket* grid_lock_method(int n, word message, bool columns);
 pocket* grid_lock_list(int n, bool columns);
 pocket* grid_cell_from_point(int n, word message);
+// The lock list of an axis replaced by (index, position) pairs.
+void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int count);
+
+// ---- updates (grid_update.cpp) ----
+// Line position inserted (a copy of it, then filled) or deleted; 0 when nothing was deleted.
+int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title);
+int grid_replace_line(int n, int64_t line, bool by_rows, word values);   // LENGTH ERROR on a wrong count
+int grid_set_cell_type(int n, int64_t col, int64_t row, int64_t type);  // 0 outside Values
+// AddRow, AddCol, DelRow, DelCol, SetCellType, RowChange, ColChange.
+pocket* grid_update_method(int n, int event, word message, int* handled);
 pocket* grid_get_cell_rect(int n, word message);
 
 // ---- cell text (grid_text.cpp) ----

@@ -1,0 +1,387 @@
+// Grid updates by method: rows and columns inserted and deleted with every
+// per-line property kept in step (AddRow, AddCol, DelRow, DelCol), a whole
+// row or column replaced (RowChange, ColChange) and a cell's type set.
+#include <cstring>
+
+#include "grid_record.h"
+#include "error.h"
+#include "gui_model.h"
+#include "names.h"
+#include "elemread.h"
+#include "sysvars.h"
+
+namespace {
+
+[[noreturn]] void fail(int code, int line) { signal_error(code, 0, 0, "grid", line); }
+
+word* items_of(pocket* p) { return static_cast<word*>(pocket_data(p)); }
+
+bool bit_at(const pocket* p, uint64_t i) {
+    return (static_cast<const uint8_t*>(pocket_data(const_cast<pocket*>(p)))[i >> 3] >> (7 - (i & 7))) & 1;
+}
+void bit_set(pocket* p, uint64_t i, bool on) {
+    uint8_t* b = static_cast<uint8_t*>(pocket_data(p)) + (i >> 3);
+    uint8_t m = uint8_t(0x80 >> (i & 7));
+    *b = on ? (*b | m) : (*b & ~m);
+}
+
+// Element si of s into element di of d (same element type).
+void copy_element(pocket* d, uint64_t di, pocket* s, uint64_t si) {
+    unsigned t = pocket_type(s);
+    if (t == ET_BOOLEAN) return bit_set(d, di, bit_at(s, si));
+    if (t == ET_NESTED) {
+        word w = items_of(s)[si];
+        if (is_pocket_word(w)) add_ref(as_pocket(w));
+        items_of(d)[di] = w;
+        return;
+    }
+    size_t b = element_type_table[t].bytes;
+    memcpy(static_cast<uint8_t*>(pocket_data(d)) + di * b, static_cast<uint8_t*>(pocket_data(s)) + si * b, b);
+}
+
+// A simple character matrix as a nested one of character scalars (counted).
+pocket* nested_of_chars(pocket* m) {
+    temps_node src;
+    temps_push(&src, add_ref(m));
+    uint64_t count = pocket_element_count(m);
+    pocket* out = pocket_alloc_shaped(ET_NESTED, pocket_rank(m), pocket_shape(m));
+    for (uint64_t i = 0; i < count; i++) items_of(out)[i] = as_word(add_ref(shared_zero()));
+    temps_node hold;
+    temps_push(&hold, out);
+    for (uint64_t i = 0; i < count; i++) {
+        pocket* s = as_pocket(src.pocket);
+        pocket* c = wchar32_scalar(element_char(pocket_data(s), pocket_type(s), i));
+        word* cell = &items_of(as_pocket(hold.pocket))[i];
+        release_word(*cell);
+        *cell = as_word(c);
+    }
+    temps_pop(&hold);
+    temps_pop(&src);
+    release_slot(&src.pocket);
+    return as_pocket(hold.pocket);
+}
+
+// Line k of a matrix (rows when by_rows) or a vector duplicated (insert: the
+// copy is line k, the old one moves to k + 1; k = n appends a copy of the
+// last) or dropped. Counted.
+pocket* replicate(pocket* m, bool by_rows, int64_t k, bool insert) {
+    temps_node src;
+    temps_push(&src, add_ref(m));
+    bool matrix = pocket_rank(m) == 2;
+    uint64_t rows = matrix ? pocket_shape(m)[0] : pocket_element_count(m), cols = matrix ? pocket_shape(m)[1] : 1;
+    uint64_t n = by_rows || !matrix ? rows : cols;
+    uint64_t new_n = insert ? n + 1 : n - 1;
+    uint64_t shape[2] = {by_rows || !matrix ? new_n : rows, by_rows || !matrix ? cols : new_n};
+    pocket* out = pocket_alloc_shaped(pocket_type(m), matrix ? 2 : 1, shape);
+    if (pocket_type(m) == ET_NESTED)
+        for (uint64_t i = 0; i < pocket_element_count(out); i++) items_of(out)[i] = 0;
+    m = as_pocket(src.pocket);
+    for (uint64_t line = 0; line < new_n; line++) {
+        // the source line of each new line
+        int64_t from = insert ? (int64_t(line) <= k ? int64_t(line) : int64_t(line) - 1) : (int64_t(line) < k ? int64_t(line) : int64_t(line) + 1);
+        if (insert && from >= int64_t(n)) from = int64_t(n) - 1;
+        if (by_rows || !matrix) {
+            for (uint64_t c = 0; c < cols; c++) copy_element(out, line * cols + c, m, uint64_t(from) * cols + c);
+        } else {
+            for (uint64_t r = 0; r < rows; r++) copy_element(out, r * new_n + line, m, r * cols + uint64_t(from));
+        }
+    }
+    temps_pop(&src);
+    release_slot(&src.pocket);
+    return out;
+}
+
+// Every element of line k set: numbers to v, nested items to the empty text.
+void fill_line(pocket* m, bool by_rows, int64_t k, double v) {
+    bool matrix = pocket_rank(m) == 2;
+    uint64_t rows = matrix ? pocket_shape(m)[0] : pocket_element_count(m), cols = matrix ? pocket_shape(m)[1] : 1;
+    uint64_t count = by_rows || !matrix ? cols : rows;
+    unsigned t = pocket_type(m);
+    for (uint64_t j = 0; j < count; j++) {
+        uint64_t i = by_rows || !matrix ? uint64_t(k) * cols + j : j * cols + uint64_t(k);
+        switch (t) {
+            case ET_BOOLEAN: bit_set(m, i, v != 0); break;
+            case ET_INT8: static_cast<int8_t*>(pocket_data(m))[i] = int8_t(v); break;
+            case ET_INT16: static_cast<int16_t*>(pocket_data(m))[i] = int16_t(v); break;
+            case ET_INT32: static_cast<int32_t*>(pocket_data(m))[i] = int32_t(v); break;
+            case ET_INT64: static_cast<int64_t*>(pocket_data(m))[i] = int64_t(v); break;
+            case ET_FLOAT64: static_cast<double*>(pocket_data(m))[i] = v; break;
+            case ET_NESTED: {
+                word* cell = &items_of(m)[i];
+                release_word(*cell);
+                *cell = as_word(add_ref(shared_empty_char()));
+                break;
+            }
+            default: {
+                size_t b = element_type_table[t].bytes;
+                memset(static_cast<uint8_t*>(pocket_data(m)) + i * b, 0, b);
+            }
+        }
+    }
+}
+
+bool char_simple(word v) {
+    unsigned t = pocket_type(as_pocket(v));
+    return pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && element_type_table[t].class_bits & ETC_CHAR;
+}
+
+// A per-line property of the record rebuilt for the change: matrices always,
+// vectors only when they hold more than one element (one applies to all).
+void rebuild_link(int n, int link, bool by_rows, int64_t k, bool insert, bool matrix_only, int fill_kind, double fill) {
+    word v = grid_link(n, link);
+    if (!v) return;
+    pocket* p = as_pocket(v);
+    if (matrix_only ? pocket_rank(p) != 2 : (pocket_rank(p) != 1 || pocket_element_count(p) < 2)) return;
+    uint64_t lines = pocket_rank(p) == 2 ? pocket_shape(p)[by_rows ? 0 : 1] : pocket_element_count(p);
+    if (!insert && uint64_t(k) >= lines) return;
+    if (insert && uint64_t(k) > lines) return;
+    pocket* out = replicate(p, by_rows, k, insert);
+    if (insert && fill_kind) fill_line(out, by_rows, k, fill);
+    grid_link_set(n, link, out);
+}
+
+// The lock lists across an insertion or deletion of line k.
+void locks_insert_delete(int n, bool columns, int64_t k, bool insert) {
+    pocket* list = grid_lock_list(n, columns);   // indices and positions plus ⎕IO
+    temps_node hold;
+    temps_push(&hold, list);
+    int io = current_io();
+    uint64_t m = pocket_shape(list)[1];
+    int32_t* d = static_cast<int32_t*>(pocket_data(list));
+    int64_t rows, cols;
+    grid_shape(n, &rows, &cols);
+    int64_t count = columns ? cols : rows;
+    int32_t pairs[64][2];
+    int have = 0;
+    for (uint64_t j = 0; j < m && have < 64; j++) {
+        int64_t index = d[j] - io, position = d[m + j] - io;
+        if (index == k && !insert) continue;
+        if (index > k || (index == k && insert)) index += insert ? 1 : -1;
+        if (!insert && position >= count) position--;
+        pairs[have][0] = int32_t(index), pairs[have][1] = int32_t(position);
+        have++;
+    }
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    grid_locks_replace(n, columns, pairs, have);
+}
+
+int64_t message_int(word message, uint64_t k, int64_t otherwise, bool origin) {
+    if (!is_pocket_word(message) || k >= pocket_element_count(as_pocket(message))) return otherwise;
+    word v = gui_items(message)[k];
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    if (!ok) fail(ERR_DOMAIN, __LINE__);
+    return origin ? x - current_io() : x;
+}
+
+word message_item(word message, uint64_t k) {
+    if (!is_pocket_word(message) || k >= pocket_element_count(as_pocket(message))) return 0;
+    return gui_items(message)[k];
+}
+
+void repaint(int n) {
+    if (HWND w = HWND(gui_window_handle(n))) {
+        grid_layout(n, w);
+        InvalidateRect(w, nullptr, 1);
+    }
+}
+
+}  // namespace
+
+int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title) {
+    grid_align_cache_drop(n);
+    if (!grid_link(n, GL_VALUES)) {
+        if (!insert) return 0;
+        uint64_t shape[2] = {by_rows ? 0u : 1u, by_rows ? 1u : 0u};
+        grid_link_set(n, GL_VALUES, pocket_alloc_shaped(ET_INT32, 2, shape));
+    }
+    int64_t rows, cols;
+    grid_shape(n, &rows, &cols);
+    int64_t count = by_rows ? rows : cols;
+    if (!insert && count == 0) return 0;
+    int64_t k = position < 0 ? 0 : position > (insert ? count : count - 1) ? (insert ? count : count - 1) : position;
+    if (insert && count == 0) {
+        // nothing to duplicate: the first line is made of fill
+        int64_t r = by_rows ? 1 : rows, c = by_rows ? cols : 1;
+        word v = grid_link(n, GL_VALUES);
+        unsigned t = char_simple(v) || pocket_type(as_pocket(v)) == ET_NESTED ? ET_NESTED : pocket_type(as_pocket(v));
+        pocket* m = pocket_alloc_matrix(t, uint64_t(r), uint64_t(c));
+        if (t == ET_NESTED)
+            for (uint64_t i = 0; i < pocket_element_count(m); i++) items_of(m)[i] = as_word(add_ref(shared_empty_char()));
+        else
+            memset(pocket_data(m), 0,
+                   size_t(t == ET_BOOLEAN ? (pocket_element_count(m) + 7) / 8 : pocket_element_count(m) * element_type_table[t].bytes));
+        grid_link_set(n, GL_VALUES, m);
+    } else {
+        word v = grid_link(n, GL_VALUES);
+        if (insert && char_simple(v)) grid_link_set(n, GL_VALUES, nested_of_chars(as_pocket(v)));
+        rebuild_link(n, GL_VALUES, by_rows, k, insert, true, 1, 0);
+    }
+    rebuild_link(n, GL_CELL_TYPES, by_rows, k, insert, true, 0, 0);
+    if (word s = grid_extra(n, GX_CELL_SET); s && pocket_rank(as_pocket(s)) == 2) {
+        uint64_t lines = pocket_shape(as_pocket(s))[by_rows ? 0 : 1];
+        if (lines == uint64_t(count) && (insert ? k <= count : k < count)) {
+            pocket* out = replicate(as_pocket(s), by_rows, k, insert);
+            if (insert) fill_line(out, by_rows, k, 1);
+            grid_extra_set(n, GX_CELL_SET, out);
+        }
+    }
+    rebuild_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS, by_rows, k, insert, false, 0, 0);
+    rebuild_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES, by_rows, k, insert, false, 1, 0);
+    rebuild_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL, by_rows, k, insert, false, 0, 0);
+    // titles: the new title (or an empty text) at its place
+    int tl = by_rows ? GL_ROW_TITLES : GL_COL_TITLES;
+    if (word t = grid_link(n, tl); t && pocket_kind_of(as_pocket(t)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(t)) == 1 &&
+                                   (insert ? uint64_t(k) <= pocket_element_count(as_pocket(t))
+                                           : uint64_t(k) < pocket_element_count(as_pocket(t)))) {
+        uint64_t m = pocket_element_count(as_pocket(t));
+        if (insert && m == 0) {
+            pocket* one = pocket_alloc(ET_NESTED, 1, 1);
+            items_of(one)[0] = as_word(add_ref(title ? as_pocket(title) : shared_empty_char()));
+            grid_link_set(n, tl, one);
+        } else {
+            pocket* out = replicate(as_pocket(t), true, k, insert);
+            if (insert) {
+                word* cell = &items_of(out)[k];
+                release_word(*cell);
+                *cell = as_word(add_ref(title ? as_pocket(title) : shared_empty_char()));
+            }
+            grid_link_set(n, tl, out);
+        }
+    }
+    locks_insert_delete(n, !by_rows, k, insert);
+    grid_drop_order_maps(n);
+    // the current cell keeps its indices, clamped to the new shape
+    grid_shape(n, &rows, &cols);
+    for (int slot : {GS_CURRENT_ROW, GS_TOP_ROW}) {
+        int64_t v = grid_state_get(n, slot);
+        if (v >= rows) grid_state_set(n, slot, rows ? rows - 1 : 0);
+    }
+    for (int slot : {GS_CURRENT_COLUMN, GS_LEFT_COLUMN}) {
+        int64_t v = grid_state_get(n, slot);
+        if (v >= cols) grid_state_set(n, slot, cols ? cols - 1 : 0);
+    }
+    repaint(n);
+    return 1;
+}
+
+int grid_replace_line(int n, int64_t line, bool by_rows, word values) {
+    word v = grid_link(n, GL_VALUES);
+    if (!v) return 0;
+    int64_t rows, cols;
+    grid_shape(n, &rows, &cols);
+    if (line < 0 || line >= (by_rows ? rows : cols)) fail(ERR_INDEX, __LINE__);
+    uint64_t want = uint64_t(by_rows ? cols : rows);
+    if (!is_pocket_word(values)) fail(ERR_DOMAIN, __LINE__);
+    uint64_t given = pocket_element_count(as_pocket(values));
+    if (given != 1 && given != want) fail(ERR_LENGTH, __LINE__);
+    // the new values go in as a nested matrix unless both are of one simple type
+    temps_node nv;
+    temps_push(&nv, add_ref(as_pocket(values)));
+    pocket* m = as_pocket(v);
+    bool same = pocket_kind_of(m) == KIND_SIMPLE_ARRAY && pocket_kind_of(as_pocket(nv.pocket)) == KIND_SIMPLE_ARRAY &&
+                pocket_type(m) == pocket_type(as_pocket(nv.pocket));
+    pocket* out;
+    if (same) {
+        out = pocket_alloc_matrix(pocket_type(m), uint64_t(rows), uint64_t(cols));
+        m = as_pocket(grid_link(n, GL_VALUES));
+        for (uint64_t i = 0; i < pocket_element_count(m); i++) copy_element(out, i, m, i);
+        for (uint64_t j = 0; j < want; j++) {
+            uint64_t i = by_rows ? uint64_t(line) * uint64_t(cols) + j : j * uint64_t(cols) + uint64_t(line);
+            copy_element(out, i, as_pocket(nv.pocket), given == 1 ? 0 : j);
+        }
+    } else {
+        // through a nested matrix: every cell an item
+        temps_node whole;
+        temps_push(&whole, pocket_alloc_matrix(ET_NESTED, uint64_t(rows), uint64_t(cols)));
+        uint64_t count = uint64_t(rows) * uint64_t(cols);
+        for (uint64_t i = 0; i < count; i++) items_of(as_pocket(whole.pocket))[i] = as_word(add_ref(shared_zero()));
+        auto item_of = [](pocket* src, uint64_t i) -> pocket* {
+            if (pocket_kind_of(src) == KIND_NESTED_ARRAY) {
+                word w = items_of(src)[i];
+                return is_pocket_word(w) ? add_ref(as_pocket(w)) : add_ref(shared_zero());
+            }
+            unsigned t = pocket_type(src);
+            if (element_type_table[t].class_bits & ETC_CHAR) return wchar32_scalar(element_char(pocket_data(src), t, i));
+            if (t == ET_FLOAT64) return float_scalar(static_cast<double*>(pocket_data(src))[i]);
+            return int_scalar_from_i64(int64_t(element_double(pocket_data(src), t, i, 0)));
+        };
+        for (uint64_t i = 0; i < count; i++) {
+            pocket* it = item_of(as_pocket(grid_link(n, GL_VALUES)), i);
+            word* cell = &items_of(as_pocket(whole.pocket))[i];
+            release_word(*cell);
+            *cell = as_word(it);
+        }
+        for (uint64_t j = 0; j < want; j++) {
+            uint64_t i = by_rows ? uint64_t(line) * uint64_t(cols) + j : j * uint64_t(cols) + uint64_t(line);
+            pocket* it = item_of(as_pocket(nv.pocket), given == 1 ? 0 : j);
+            word* cell = &items_of(as_pocket(whole.pocket))[i];
+            release_word(*cell);
+            *cell = as_word(it);
+        }
+        temps_pop(&whole);
+        out = as_pocket(whole.pocket);
+    }
+    temps_pop(&nv);
+    release_slot(&nv.pocket);
+    grid_link_set(n, GL_VALUES, out);
+    grid_align_cache_drop(n);
+    repaint(n);
+    return 1;
+}
+
+int grid_set_cell_type(int n, int64_t col, int64_t row, int64_t type) {
+    int64_t rows, cols;
+    grid_shape(n, &rows, &cols);
+    if (col < 0 || row < 0 || col >= cols || row >= rows) return 0;
+    word t = grid_link(n, GL_CELL_TYPES);
+    pocket* m;
+    if (!t || pocket_rank(as_pocket(t)) != 2 || int64_t(pocket_shape(as_pocket(t))[0]) != rows ||
+        int64_t(pocket_shape(as_pocket(t))[1]) != cols) {
+        m = pocket_alloc_matrix(ET_INT32, uint64_t(rows), uint64_t(cols));
+        memset(pocket_data(m), 0, size_t(rows * cols) * sizeof(int32_t));
+    } else {
+        pocket* old = as_pocket(t);
+        m = pocket_alloc_matrix(ET_INT32, uint64_t(rows), uint64_t(cols));
+        old = as_pocket(grid_link(n, GL_CELL_TYPES));
+        for (uint64_t i = 0; i < uint64_t(rows * cols); i++)
+            static_cast<int32_t*>(pocket_data(m))[i] = int32_t(element_double(pocket_data(old), pocket_type(old), i, 0));
+    }
+    static_cast<int32_t*>(pocket_data(m))[row * cols + col] = int32_t(type);
+    grid_link_set(n, GL_CELL_TYPES, m);
+    grid_align_cache_drop(n);
+    repaint(n);
+    return 1;
+}
+
+pocket* grid_update_method(int n, int event, word message, int* handled) {
+    *handled = 1;
+    switch (event) {
+        case 152: case 153: {
+            int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
+            word title = message_item(message, 3);
+            if (title && !gui_is_text(title)) title = 0;
+            int r = grid_insert_delete(n, position, event == 152, true, title);
+            return int_scalar_from_i64(r);
+        }
+        case 154: case 155: {
+            int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
+            int64_t count = message_int(message, 3, 1, false);
+            int r = 0;
+            for (int64_t i = 0; i < count; i++) r = grid_insert_delete(n, position, event == 154, false, 0);
+            return int_scalar_from_i64(r);
+        }
+        case 156:
+            return int_scalar_from_i64(grid_set_cell_type(n, message_int(message, 3, current_io(), true),
+                                                          message_int(message, 2, current_io(), true),
+                                                          message_int(message, 4, 0, false)));
+        case 158: case 159: {
+            word values = message_item(message, 3);
+            if (!values) fail(ERR_LENGTH, __LINE__);
+            return int_scalar_from_i64(
+                grid_replace_line(n, message_int(message, 2, current_io(), true), event == 158, values));
+        }
+        default: *handled = 0; return nullptr;
+    }
+}
