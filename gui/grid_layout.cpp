@@ -9,6 +9,7 @@
 #include "gui_model.h"
 #include "names.h"
 #include "coords.h"
+#include "gfx_objects.h"
 #include "sysvars.h"
 #include "../platform/windows/controls.h"
 
@@ -360,12 +361,12 @@ void grid_shift_locks(int n, int64_t dc, int64_t dr) {
 }
 
 void grid_scroll_command(int n, HWND w, bool vertical, int code, int thumb) {
-    grid_axis a;
-    grid_axis_read(n, !vertical, &a);
-    int64_t first = grid_state_get(n, vertical ? GS_TOP_ROW : GS_LEFT_COLUMN), to = first;
     RECT r = grid_cells_rect(n, w);
     int64_t cols, rows;
     grid_visible_counts(n, &r, &cols, &rows);
+    grid_axis a;   // read after everything that may build an order map
+    grid_axis_read(n, !vertical, &a);
+    int64_t first = grid_state_get(n, vertical ? GS_TOP_ROW : GS_LEFT_COLUMN), to = first;
     int64_t page = (vertical ? rows : cols) - lock_count(n, !vertical) - 1;
     if (page < 1) page = 1;
     switch (code) {
@@ -496,4 +497,15 @@ pocket* grid_get_cell_rect(int n, word message) {
     temps_pop(&b);
     temps_pop(&a);
     return out;
+}
+
+// The Cell walk's view of an axis: sizes in display order, the first visible
+// line, and the offset that makes a client pixel an offset from its edge.
+void grid_cell_axis(int n, bool columns, gfx_grid_axis* out) {
+    grid_axis a;
+    grid_axis_read(n, columns, &a);
+    out->sizes.assign(size_t(a.count), 0);
+    for (int64_t p = 0; p < a.count; p++) out->sizes[size_t(p)] = a.size_at(p);
+    out->first = int(grid_state_get(n, columns ? GS_LEFT_COLUMN : GS_TOP_ROW));
+    out->leading = -double(columns ? grid_title_width(n) : grid_title_height(n)) - 1;
 }

@@ -216,8 +216,8 @@ void grid_property_stored(int n, int id) {
     grid_align_cache_drop(n);   // values, fonts and AlignChar all change what it measured
     temps_node hold;
     temps_push(&hold, add_ref(as_pocket(v)));
-    v = hold.pocket;
     int io = current_io();
+    v = hold.pocket;   // read again after anything that allocates
     if (id == 6) {
         set_values(n, v);
     } else if (link >= 0 && is_size_link(link)) {
@@ -230,8 +230,9 @@ void grid_property_stored(int n, int id) {
             case ID_CUR_CELL: {
                 int64_t rows, cols;
                 grid_shape(n, &rows, &cols);
-                grid_state_set(n, GS_CURRENT_ROW, clamp(int64_t(gui_num_at(v, 0)) - io, rows));
-                grid_state_set(n, GS_CURRENT_COLUMN, clamp(int64_t(gui_num_at(v, 1)) - io, cols));
+                int64_t row = int64_t(gui_num_at(v, 0)) - io, col = int64_t(gui_num_at(v, 1)) - io;
+                grid_state_set(n, GS_CURRENT_ROW, clamp(row, rows));
+                grid_state_set(n, GS_CURRENT_COLUMN, clamp(col, cols));
                 break;
             }
             case ID_CELL_SET: grid_extra_set(n, GX_CELL_SET, add_ref(as_pocket(v))); break;
@@ -277,6 +278,7 @@ pocket* method(int n, int event, word message, int* handled) {
         case 200: *handled = 1; return grid_cell_from_point(n, message);
         case 201: *handled = 1; return grid_get_cell_rect(n, message);
         case 226: case 227: *handled = 1; return grid_lock_method(n, message, event == 227);
+        case 150: case 170: return grid_undo_method(n, event, message, handled);
         default: return grid_update_method(n, event, message, handled);
     }
 }

@@ -134,6 +134,9 @@ void grid_scroll_command(int n, HWND w, bool vertical, int code, int thumb);
 pocket* grid_lock_method(int n, word message, bool columns);
 pocket* grid_lock_list(int n, bool columns);
 pocket* grid_cell_from_point(int n, word message);
+// An axis as the Cell units of objects drawn over the Grid walk it.
+struct gfx_grid_axis;
+void grid_cell_axis(int n, bool columns, gfx_grid_axis* out);
 // The lock list of an axis replaced by (index, position) pairs.
 void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int count);
 
@@ -142,6 +145,15 @@ void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int coun
 int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title);
 int grid_replace_line(int n, int64_t line, bool by_rows, word values);   // LENGTH ERROR on a wrong count
 int grid_set_cell_type(int n, int64_t col, int64_t row, int64_t type);  // 0 outside Values
+// ---- cell changes and undo (grid_undo.cpp) ----
+// One cell set, CellChanged posted; recorded for Undo when asked. 0 outside Values.
+int grid_set_cell_value(int n, int64_t col, int64_t row, word value, bool record);
+// An inserted (kind 152, 153) or deleted (154, 155) line recorded for Undo,
+// with a deleted line's values and title.
+void grid_undo_record_line(int n, int kind, int64_t position, word line_values, word title);
+pocket* grid_line_values(int n, int64_t line, bool by_rows);   // counted nested vector
+int grid_undo(int n, int64_t count);   // 1 when every step had a record
+pocket* grid_undo_method(int n, int event, word message, int* handled);   // CellChange, Undo
 // AddRow, AddCol, DelRow, DelCol, SetCellType, RowChange, ColChange.
 pocket* grid_update_method(int n, int event, word message, int* handled);
 pocket* grid_get_cell_rect(int n, word message);

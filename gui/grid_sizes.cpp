@@ -51,7 +51,9 @@ int grid_axis::size_of_index(int64_t index) const {
 }
 
 void grid_axis_read(int n, bool columns, grid_axis* a) {
-    grid_order_map_build(n, columns);
+    // both maps are built first, so that reading the other axis next allocates nothing
+    grid_order_map_build(n, true);
+    grid_order_map_build(n, false);
     *a = grid_axis{};
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);

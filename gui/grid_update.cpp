@@ -44,7 +44,8 @@ pocket* nested_of_chars(pocket* m) {
     temps_node src;
     temps_push(&src, add_ref(m));
     uint64_t count = pocket_element_count(m);
-    pocket* out = pocket_alloc_shaped(ET_NESTED, pocket_rank(m), pocket_shape(m));
+    uint64_t shape[2] = {pocket_shape(m)[0], pocket_rank(m) > 1 ? pocket_shape(m)[1] : 0};
+    pocket* out = pocket_alloc_shaped(ET_NESTED, pocket_rank(m), shape);
     for (uint64_t i = 0; i < count; i++) items_of(out)[i] = as_word(add_ref(shared_zero()));
     temps_node hold;
     temps_push(&hold, out);
@@ -72,8 +73,9 @@ pocket* replicate(pocket* m, bool by_rows, int64_t k, bool insert) {
     uint64_t n = by_rows || !matrix ? rows : cols;
     uint64_t new_n = insert ? n + 1 : n - 1;
     uint64_t shape[2] = {by_rows || !matrix ? new_n : rows, by_rows || !matrix ? cols : new_n};
-    pocket* out = pocket_alloc_shaped(pocket_type(m), matrix ? 2 : 1, shape);
-    if (pocket_type(m) == ET_NESTED)
+    unsigned type = pocket_type(m);
+    pocket* out = pocket_alloc_shaped(type, matrix ? 2 : 1, shape);
+    if (type == ET_NESTED)
         for (uint64_t i = 0; i < pocket_element_count(out); i++) items_of(out)[i] = 0;
     m = as_pocket(src.pocket);
     for (uint64_t line = 0; line < new_n; line++) {
@@ -175,6 +177,74 @@ int64_t message_int(word message, uint64_t k, int64_t otherwise, bool origin) {
     return origin ? x - current_io() : x;
 }
 
+bool plain_numeric(pocket* p) {
+    unsigned t = pocket_type(p);
+    return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (element_type_table[t].class_bits & ETC_NUMERIC) && t != ET_CMPX &&
+           t != ET_DECF_DPD && t != ET_RATS;
+}
+
+// The simple type that holds both arrays' elements, 0 when they need a nested matrix.
+unsigned simple_target(pocket* a, pocket* b) {
+    if (plain_numeric(a) && plain_numeric(b)) {
+        unsigned x = pocket_type(a), y = pocket_type(b);
+        if (x == ET_FLOAT64 || y == ET_FLOAT64 || x == ET_INT64 || y == ET_INT64) return ET_FLOAT64;
+        return ET_INT32;
+    }
+    bool ca = pocket_kind_of(a) == KIND_SIMPLE_ARRAY && (element_type_table[pocket_type(a)].class_bits & ETC_CHAR);
+    bool cb = pocket_kind_of(b) == KIND_SIMPLE_ARRAY && (element_type_table[pocket_type(b)].class_bits & ETC_CHAR);
+    if (ca && cb) return pocket_type(a) == pocket_type(b) ? pocket_type(a) : ET_WCHAR32;
+    return 0;
+}
+
+// Element si of s into element di of d, converted to d's type.
+void put_converted(pocket* d, uint64_t di, pocket* s, uint64_t si) {
+    unsigned t = pocket_type(d), st = pocket_type(s);
+    if (t == st) return copy_element(d, di, s, si);
+    switch (t) {
+        case ET_FLOAT64: static_cast<double*>(pocket_data(d))[di] = element_double(pocket_data(s), st, si, 0); break;
+        case ET_INT64: static_cast<int64_t*>(pocket_data(d))[di] = int64_t(element_double(pocket_data(s), st, si, 0)); break;
+        case ET_INT32: static_cast<int32_t*>(pocket_data(d))[di] = int32_t(element_double(pocket_data(s), st, si, 0)); break;
+        case ET_WCHAR32: static_cast<uint32_t*>(pocket_data(d))[di] = element_char(pocket_data(s), st, si); break;
+        default: break;
+    }
+}
+
+// Nested items that are all numbers of the simple matrix's kind (a float
+// matrix takes any, an integer one whole numbers), as a simple vector of its
+// type (counted); nullptr otherwise.
+pocket* simple_items(pocket* v, pocket* m) {
+    if (pocket_kind_of(v) != KIND_NESTED_ARRAY || pocket_kind_of(m) != KIND_SIMPLE_ARRAY) return nullptr;
+    unsigned t = pocket_type(m);
+    if (t != ET_FLOAT64 && t != ET_INT32 && t != ET_INT64) return nullptr;
+    uint64_t count = pocket_element_count(v);
+    for (uint64_t i = 0; i < count; i++) {
+        word w = items_of(v)[i];
+        if (!is_pocket_word(w)) return nullptr;
+        pocket* p = as_pocket(w);
+        unsigned pt = pocket_type(p);
+        if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1 || pocket_rank(p) != 0) return nullptr;
+        if (!(element_type_table[pt].class_bits & ETC_NUMERIC) || pt == ET_CMPX || pt == ET_DECF_DPD || pt == ET_RATS)
+            return nullptr;
+        double x = element_double(pocket_data(p), pt, 0, 0);
+        if (t == ET_INT32 && (x != double(int32_t(x)))) return nullptr;
+        if (t == ET_INT64 && (x != double(int64_t(x)))) return nullptr;
+    }
+    temps_node hv;
+    temps_push(&hv, add_ref(v));
+    pocket* out = pocket_alloc_unsqueezable(t, 1, count);
+    v = as_pocket(hv.pocket);
+    for (uint64_t i = 0; i < count; i++) {
+        pocket* p = as_pocket(items_of(v)[i]);
+        double x = element_double(pocket_data(p), pocket_type(p), 0, 0);
+        if (t == ET_FLOAT64) static_cast<double*>(pocket_data(out))[i] = x;
+        else if (t == ET_INT32) static_cast<int32_t*>(pocket_data(out))[i] = int32_t(x);
+        else static_cast<int64_t*>(pocket_data(out))[i] = int64_t(x);
+    }
+    temps_pop(&hv);
+    release_slot(&hv.pocket);
+    return out;
+}
+
 word message_item(word message, uint64_t k) {
     if (!is_pocket_word(message) || k >= pocket_element_count(as_pocket(message))) return 0;
     return gui_items(message)[k];
@@ -189,7 +259,24 @@ void repaint(int n) {
 
 }  // namespace
 
+namespace {
+
+int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temps_node* title);
+
+}  // namespace
+
 int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title) {
+    temps_node held;
+    temps_push(&held, title ? add_ref(as_pocket(title)) : nullptr);
+    int r = insert_delete(n, position, by_rows, insert, &held);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    return r;
+}
+
+namespace {
+
+int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temps_node* held) {
     grid_align_cache_drop(n);
     if (!grid_link(n, GL_VALUES)) {
         if (!insert) return 0;
@@ -238,14 +325,14 @@ int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word 
         uint64_t m = pocket_element_count(as_pocket(t));
         if (insert && m == 0) {
             pocket* one = pocket_alloc(ET_NESTED, 1, 1);
-            items_of(one)[0] = as_word(add_ref(title ? as_pocket(title) : shared_empty_char()));
+            items_of(one)[0] = as_word(add_ref(held->pocket ? as_pocket(held->pocket) : shared_empty_char()));
             grid_link_set(n, tl, one);
         } else {
             pocket* out = replicate(as_pocket(t), true, k, insert);
             if (insert) {
                 word* cell = &items_of(out)[k];
                 release_word(*cell);
-                *cell = as_word(add_ref(title ? as_pocket(title) : shared_empty_char()));
+                *cell = as_word(add_ref(held->pocket ? as_pocket(held->pocket) : shared_empty_char()));
             }
             grid_link_set(n, tl, out);
         }
@@ -266,6 +353,8 @@ int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word 
     return 1;
 }
 
+}  // namespace
+
 int grid_replace_line(int n, int64_t line, bool by_rows, word values) {
     word v = grid_link(n, GL_VALUES);
     if (!v) return 0;
@@ -279,17 +368,20 @@ int grid_replace_line(int n, int64_t line, bool by_rows, word values) {
     // the new values go in as a nested matrix unless both are of one simple type
     temps_node nv;
     temps_push(&nv, add_ref(as_pocket(values)));
-    pocket* m = as_pocket(v);
-    bool same = pocket_kind_of(m) == KIND_SIMPLE_ARRAY && pocket_kind_of(as_pocket(nv.pocket)) == KIND_SIMPLE_ARRAY &&
-                pocket_type(m) == pocket_type(as_pocket(nv.pocket));
+    if (pocket* flat = simple_items(as_pocket(nv.pocket), as_pocket(grid_link(n, GL_VALUES)))) {
+        release_slot(&nv.pocket);
+        nv.pocket = as_word(flat);
+    }
+    pocket* m = as_pocket(grid_link(n, GL_VALUES));
+    unsigned target = simple_target(m, as_pocket(nv.pocket));
     pocket* out;
-    if (same) {
-        out = pocket_alloc_matrix(pocket_type(m), uint64_t(rows), uint64_t(cols));
+    if (target) {
+        out = pocket_alloc_matrix(target, uint64_t(rows), uint64_t(cols));
         m = as_pocket(grid_link(n, GL_VALUES));
-        for (uint64_t i = 0; i < pocket_element_count(m); i++) copy_element(out, i, m, i);
+        for (uint64_t i = 0; i < pocket_element_count(m); i++) put_converted(out, i, m, i);
         for (uint64_t j = 0; j < want; j++) {
             uint64_t i = by_rows ? uint64_t(line) * uint64_t(cols) + j : j * uint64_t(cols) + uint64_t(line);
-            copy_element(out, i, as_pocket(nv.pocket), given == 1 ? 0 : j);
+            put_converted(out, i, as_pocket(nv.pocket), given == 1 ? 0 : j);
         }
     } else {
         // through a nested matrix: every cell an item
@@ -362,14 +454,43 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
             word title = message_item(message, 3);
             if (title && !gui_is_text(title)) title = 0;
-            int r = grid_insert_delete(n, position, event == 152, true, title);
+            bool by_rows = event == 152;
+            int64_t rows, cols;
+            grid_shape(n, &rows, &cols);
+            int64_t count = by_rows ? rows : cols;
+            int64_t k = position < 0 ? 0 : position > count ? count : position;
+            int r = grid_insert_delete(n, position, by_rows, true, title);
+            if (r && message_int(message, 5, 1, false)) grid_undo_record_line(n, event, k, 0, 0);
             return int_scalar_from_i64(r);
         }
         case 154: case 155: {
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
             int64_t count = message_int(message, 3, 1, false);
             int r = 0;
-            for (int64_t i = 0; i < count; i++) r = grid_insert_delete(n, position, event == 154, false, 0);
+            bool by_rows = event == 154;
+            for (int64_t i = 0; i < count; i++) {
+                int64_t rows, cols;
+                grid_shape(n, &rows, &cols);
+                int64_t lines = by_rows ? rows : cols;
+                if (!lines || !grid_link(n, GL_VALUES)) break;
+                int64_t k = position < 0 ? 0 : position >= lines ? lines - 1 : position;
+                // what the line held, for Undo
+                temps_node data;
+                temps_push(&data, grid_line_values(n, k, by_rows));
+                word titles = grid_link(n, by_rows ? GL_ROW_TITLES : GL_COL_TITLES);
+                word title = titles && pocket_kind_of(as_pocket(titles)) == KIND_NESTED_ARRAY &&
+                                     uint64_t(k) < pocket_element_count(as_pocket(titles))
+                                 ? gui_items(titles)[k]
+                                 : 0;
+                temps_node ht;
+                temps_push(&ht, title ? add_ref(as_pocket(title)) : nullptr);
+                r = grid_insert_delete(n, position, by_rows, false, 0);
+                if (r) grid_undo_record_line(n, event, k, data.pocket, ht.pocket);
+                temps_pop(&ht);
+                release_slot(&ht.pocket);
+                temps_pop(&data);
+                release_slot(&data.pocket);
+            }
             return int_scalar_from_i64(r);
         }
         case 156:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../gui/gfx_objects.h"
 #include "../../gui/grid_record.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/gdi/gdi.h"
@@ -163,6 +164,27 @@ TEST_F(GridPaint, GridLinesAreDrawnOnTheLastPixelsOfEachLine) {
     }
     // the first row ends at 22 + 26 - 1 = 47: its three lines 45, 46, 47; the second one line at 71
     EXPECT_EQ(rows_drawn, (std::vector<int>{47, 46, 45, 71}));
+}
+
+TEST_F(GridPaint, CellUnitsWalkTheGridsColumnsAndStopAtItsFirstAndLast) {
+    set(6, floats({1, 2, 3, 4, 5, 6}, 2, 3));
+    pocket* widths = pocket_alloc(ET_INT32, 1, 3);
+    int32_t* w = static_cast<int32_t*>(pocket_data(widths));
+    w[0] = 50, w[1] = 60, w[2] = 70;
+    set(231, widths);
+    grid_scroll(grid, 1, 0, false);
+    gfx_grid_axis cols;
+    grid_cell_axis(grid, true, &cols);
+    double c = 0;
+    // the first visible column (1) starts after the 100-pixel title band
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, 100 + 30, &c));
+    EXPECT_DOUBLE_EQ(c, 1.5);
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, 100 - 25, &c));
+    EXPECT_DOUBLE_EQ(c, 0.5) << "back into the column scrolled away";
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, -500, &c));
+    EXPECT_DOUBLE_EQ(c, 0 + (-600.0 + 50) / 50) << "before column 0 the walk stays in column 0";
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, 100 + 60 + 70 + 500, &c));
+    EXPECT_DOUBLE_EQ(c, 2 + 570.0 / 70) << "past the last column the walk stays in the last";
 }
 
 }  // namespace
