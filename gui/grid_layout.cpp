@@ -331,7 +331,7 @@ bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
     grid_state_set(n, GS_LEFT_COLUMN, left);
     grid_state_set(n, GS_TOP_ROW, top);
     if (HWND w = HWND(gui_window_handle(n))) {
-        InvalidateRect(w, nullptr, 0);
+        InvalidateRect(w, nullptr, !grid_double_buffering());
         if (update) UpdateWindow(w);
         grid_layout(n, w);
     }

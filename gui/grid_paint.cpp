@@ -56,9 +56,11 @@ int align_offset(int n, HDC dc, int64_t col, bool left, char16_t c) {
     if (int64_t(cache.size()) != cols) cache.assign(size_t(cols), -1);
     if (cache[size_t(col)] >= 0) return cache[size_t(col)];
     int best = 0;
+    grid_text_source src;
+    grid_text_source_read(n, &src);
     for (int64_t r = 0; r < rows; r++) {
         int flags, len;
-        const char16_t* t = grid_cell_text(n, col, r, false, &flags, &len);
+        const char16_t* t = grid_cell_text_from(src, col, r, false, &flags, &len);
         int at = align_position(t, len, c);
         int w = left ? text_width(dc, t, at) : at + 1 < len ? text_width(dc, t + at + 1, len - at - 1) : 0;
         if (w > best) best = w;
@@ -187,7 +189,7 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     int64_t cols, rows;
     grid_visible_counts(n, &area, &cols, &rows);
     if (area.right <= area.left || area.bottom <= area.top || !cols || !rows) return;
-    grid_paint_background(n, w, dc, update);
+    if (grid_double_buffering()) grid_paint_background(n, w, dc, update);   // else erasing laid it
     // the axes are read once: nothing below allocates in the heap
     grid_axis c, h;
     grid_axis_read(n, true, &c);
@@ -202,6 +204,8 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     paint_lines(n, dc, h, false, top, rows, RECT{across.left, area.top, across.right, area.bottom});
     paint_context pc{n, dc, grid_default_row_height(n), char16_t(grid_field_get(n, GD_OVERFLOW_CHAR)),
                      char16_t(grid_field_get(n, GD_ALIGN_CHAR)), gui_value(n, REC_PROPS + PX_FCOL), RGB(0, 0, 0), 0};
+    grid_text_source src;
+    grid_text_source_read(n, &src);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     pc.glyph_height = tm.tmHeight;
@@ -223,7 +227,7 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
             RECT r{x - 1, y - 1, x + wd - inset_right, y + ht - h.line_of_index(row)};
             if (r.bottom <= r.top) continue;
             int flags, len;
-            const char16_t* t = grid_cell_text(n, col, row, false, &flags, &len);
+            const char16_t* t = grid_cell_text_from(src, col, row, false, &flags, &len);
             if (len) draw_text(pc, r, t, len, flags, col);
         }
     }

@@ -162,6 +162,15 @@ pocket* grid_get_cell_rect(int n, word message);
 constexpr int GT_LINES = 1, GT_NUMERIC = 2, GT_COMPLEX = 4;
 // The cell's text in a shared buffer (valid until the next call); its length.
 const char16_t* grid_cell_text(int n, int64_t col, int64_t row, bool editor, int* flags, int* length);
+// What the texts come from, read once for many cells: valid while nothing allocates.
+struct grid_text_source {
+    pocket* values = nullptr;
+    pocket* cell_set = nullptr;
+    int64_t rows = 0, cols = 0;
+};
+void grid_text_source_read(int n, grid_text_source* out);
+const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, int64_t row, bool editor, int* flags,
+                                    int* length);
 
 // ---- painting (grid_paint.cpp) ----
 void grid_paint(int n, HWND w, HDC dc, const RECT& update);
@@ -171,3 +180,7 @@ void grid_paint_background(int n, HWND w, HDC dc, const RECT& area);
 const char16_t* grid_window_class();
 LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 int grid_of_window(HWND w);
+// "GridDoubleBuffering" (read once, 1 when missing): with it the paint pass
+// lays the background and erasing does nothing.
+bool grid_double_buffering();
+void grid_double_buffering_forget();   // tests: read it again

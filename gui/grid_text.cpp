@@ -70,26 +70,38 @@ int array_text(pocket* p, int* flags) {
     return len;
 }
 
-bool cell_set(int n, int64_t index) {
-    word s = grid_extra(n, GX_CELL_SET);
-    if (!s || pocket_type(as_pocket(s)) != ET_BOOLEAN || uint64_t(index) >= pocket_element_count(as_pocket(s)))
-        return true;
-    return element_double(pocket_data(as_pocket(s)), ET_BOOLEAN, uint64_t(index), 1) != 0;
+bool cell_set(const grid_text_source& src, int64_t index) {
+    pocket* s = src.cell_set;
+    if (!s || pocket_type(s) != ET_BOOLEAN || uint64_t(index) >= pocket_element_count(s)) return true;
+    return element_double(pocket_data(s), ET_BOOLEAN, uint64_t(index), 1) != 0;
 }
 
 }  // namespace
 
+void grid_text_source_read(int n, grid_text_source* out) {
+    word v = grid_link(n, GL_VALUES), c = grid_extra(n, GX_CELL_SET);
+    grid_shape(n, &out->rows, &out->cols);
+    out->values = v ? as_pocket(v) : nullptr;
+    out->cell_set = c ? as_pocket(c) : nullptr;
+}
+
 const char16_t* grid_cell_text(int n, int64_t col, int64_t row, bool editor, int* flags, int* length) {
+    grid_text_source src;
+    grid_text_source_read(n, &src);
+    return grid_cell_text_from(src, col, row, editor, flags, length);
+}
+
+const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, int64_t row, bool editor, int* flags,
+                                    int* length) {
     (void)editor;
     *flags = 0;
     *length = 0;
     text[0] = 0;
-    int64_t rows, cols;
-    grid_shape(n, &rows, &cols);
-    if (col < 0 || row < 0 || col >= cols || row >= rows) return text;
+    int64_t rows = src.rows, cols = src.cols;
+    if (!src.values || col < 0 || row < 0 || col >= cols || row >= rows) return text;
     int64_t index = row * cols + col;
-    if (!cell_set(n, index)) return text;
-    pocket* v = as_pocket(grid_link(n, GL_VALUES));
+    if (!cell_set(src, index)) return text;
+    pocket* v = src.values;
     int len = 0;
     if (pocket_kind_of(v) == KIND_SIMPLE_ARRAY) {
         unsigned t = pocket_type(v);

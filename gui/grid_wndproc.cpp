@@ -1,6 +1,7 @@
 // The "TavrelGrid" window class and its procedure: painting, sizing and the
 // Grid's own scroll bars.
 #include "grid_record.h"
+#include "config.h"
 #include "gui_model.h"
 #include "hwnd_data.h"
 #include "window_classes.h"
@@ -10,7 +11,26 @@ namespace {
 
 constexpr int64_t SB_THUMB_RANGE = 65535;
 
+// "GridDoubleBuffering", read once: missing or empty means 1.
+int double_buffering = -1;
+
+int read_setting(const char16_t* name, int otherwise) {
+    const char16_t* v = config_value(name);
+    if (!v || !*v) return otherwise;
+    int x = 0, sign = 1;
+    if (*v == u'-') sign = -1, v++;
+    for (; *v >= u'0' && *v <= u'9'; v++) x = x * 10 + (*v - u'0');
+    return sign * x;
+}
+
 }  // namespace
+
+bool grid_double_buffering() {
+    if (double_buffering < 0) double_buffering = read_setting(u"GridDoubleBuffering", 1);
+    return double_buffering != 0;
+}
+
+void grid_double_buffering_forget() { double_buffering = -1; }
 
 int grid_of_window(HWND w) {
     int n = int(hwnd_data_find(w, HWD_OBJECT));
@@ -37,9 +57,14 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return r;
         }
-        case WM_ERASEBKGND:
-            // the paint pass lays the background itself, under the cells
+        case WM_ERASEBKGND: {
+            // buffered, the paint pass lays the background itself under the cells
+            if (grid_double_buffering()) return 1;
+            RECT r;
+            GetClientRect(w, &r);
+            grid_paint_background(n, w, HDC(wp), r);
             return 1;
+        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);

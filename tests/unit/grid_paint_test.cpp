@@ -10,6 +10,7 @@
 #include "../../gui/grid_record.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/gdi/gdi.h"
+#include "config.h"
 #include "heap.h"
 #include "names.h"
 #include "test_support.h"
@@ -185,6 +186,31 @@ TEST_F(GridPaint, CellUnitsWalkTheGridsColumnsAndStopAtItsFirstAndLast) {
     EXPECT_DOUBLE_EQ(c, 0 + (-600.0 + 50) / 50) << "before column 0 the walk stays in column 0";
     ASSERT_TRUE(gfx_pixel_to_cell(cols, 100 + 60 + 70 + 500, &c));
     EXPECT_DOUBLE_EQ(c, 2 + 570.0 / 70) << "past the last column the walk stays in the last";
+}
+
+const char16_t* unbuffered(const char16_t* name) {
+    return std::u16string(name) == u"GridDoubleBuffering" ? u"0" : nullptr;
+}
+
+TEST_F(GridPaint, ErasingLaysTheBackgroundOnlyWithoutDoubleBuffering) {
+    set(6, floats({1, 2}, 1, 2));
+    auto fills_on_erase = [&] {
+        gdi_call_log_clear();
+        HDC dc = GetDC(window(grid));
+        SendMessageW(window(grid), WM_ERASEBKGND, WPARAM(dc), 0);
+        ReleaseDC(window(grid), dc);
+        int fills = 0;
+        for (const std::string& s : gdi_call_log()) fills += s.rfind("FillRect(", 0) == 0;
+        return fills;
+    };
+    grid_double_buffering_forget();
+    EXPECT_EQ(fills_on_erase(), 0) << "buffered by default: the paint pass lays it";
+    config_value_fn saved = config_value_hook;
+    config_value_hook = unbuffered;
+    grid_double_buffering_forget();
+    EXPECT_EQ(fills_on_erase(), 1);
+    config_value_hook = saved;
+    grid_double_buffering_forget();
 }
 
 }  // namespace
