@@ -68,6 +68,13 @@ void grid_check_input_properties(int n, word v);
 // A property kept as given was stored on object n: a Grid moves it into its record.
 void grid_property_stored(int n, int id);
 
+// ---- Input objects (grid_input.cpp) ----
+// The object serving the cell: 0 outside Values, without Input, or when what
+// Input names is no object of a class that can serve a cell.
+int grid_input_object(int n, int64_t col, int64_t row);
+// The Grid an object serves as Input (a Grid: itself), 0 when none.
+int grid_of_input_object(int object);
+
 // ---- sizes (grid_sizes.cpp) ----
 int grid_title_width(int n);
 int grid_title_height(int n);

@@ -123,7 +123,6 @@ void cell_set_flag_store(int n, uint64_t i, bool on) {
     grid_extra_set(n, GX_CELL_SET, c);
 }
 
-bool is_float_value(pocket* p) { return pocket_type(p) == ET_FLOAT64; }
 bool numeric_simple(pocket* p) {
     unsigned t = pocket_type(p);
     return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (element_type_table[t].class_bits & ETC_NUMERIC) && t != ET_CMPX &&

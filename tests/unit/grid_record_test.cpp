@@ -106,5 +106,39 @@ TEST_F(GridRecord, InputPropertiesMustBeANestedVectorOfNameVectors) {
     EXPECT_EQ(input_properties_error(scalar_item), ERR_RANK) << "an item that is no vector";
 }
 
+pocket* ints32(std::initializer_list<int32_t> xs, uint64_t rows = 0, uint64_t cols = 0) {
+    pocket* p = rows ? pocket_alloc_matrix(ET_INT32, rows, cols) : pocket_alloc(ET_INT32, 1, xs.size());
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (int32_t x : xs) *d++ = x;
+    return p;
+}
+
+TEST_F(GridRecord, ANumericInputNamesOnlyObjectsThatCanServeACell) {
+    int form = gui_new_record(GC_FORM, 1, nullptr);
+    int grid = gui_new_record(GRID_CLASS, form, nullptr);
+    int edit = gui_new_record(GC_EDIT, form, nullptr), button = gui_new_record(GC_BUTTON, grid, nullptr),
+        label = gui_new_record(GC_LABEL, form, nullptr);
+    grid_link_set(grid, GL_VALUES, ints32({1, 2, 3, 4}, 2, 2));
+    grid_link_set(grid, GL_INPUT, ints32({edit, button, label}));
+    EXPECT_EQ(grid_input_object(grid, 1, 1), edit) << "without CellTypes the first";
+    grid_link_set(grid, GL_CELL_TYPES, ints32({0, 2, 3, 9}, 2, 2));
+    EXPECT_EQ(grid_input_object(grid, 1, 0), button) << "type 2 picks the second";
+    EXPECT_EQ(grid_input_object(grid, 0, 1), label);
+    EXPECT_EQ(grid_input_object(grid, 1, 1), edit) << "a type beyond the list takes the first";
+    EXPECT_EQ(grid_input_object(grid, 2, 0), 0) << "outside Values";
+    // numbers that name no such object serve no cell
+    grid_link_set(grid, GL_INPUT, ints32({form, 999, -3}));
+    EXPECT_EQ(grid_input_object(grid, 0, 0), 0) << "a Form";
+    EXPECT_EQ(grid_input_object(grid, 1, 0), 0) << "no object";
+    EXPECT_EQ(grid_input_object(grid, 0, 1), 0) << "no number of an object";
+    // the Grid an Input serves: its parent, else the first Grid naming it
+    grid_link_set(grid, GL_INPUT, ints32({edit, button}));
+    EXPECT_EQ(grid_of_input_object(button), grid);
+    EXPECT_EQ(grid_of_input_object(edit), grid);
+    EXPECT_EQ(grid_of_input_object(label), 0);
+    EXPECT_EQ(grid_of_input_object(grid), grid);
+    EXPECT_EQ(grid_of_input_object(form), 0);
+}
+
 }  // namespace
 }  // namespace grid_record_test
