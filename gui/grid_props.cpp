@@ -279,6 +279,7 @@ pocket* method(int n, int event, word message, int* handled) {
         case 201: *handled = 1; return grid_get_cell_rect(n, message);
         case 226: case 227: *handled = 1; return grid_lock_method(n, message, event == 227);
         case 150: case 170: return grid_undo_method(n, event, message, handled);
+        case 175: case 176: return grid_line_size_method(n, event, message, handled);
         default: return grid_update_method(n, event, message, handled);
     }
 }

@@ -161,6 +161,15 @@ void grid_undo_record_line(int n, int kind, int64_t position, word line_values, 
 pocket* grid_line_values(int n, int64_t line, bool by_rows);   // counted nested vector
 int grid_undo(int n, int64_t count);   // 1 when every step had a record
 pocket* grid_undo_method(int n, int event, word message, int* handled);   // CellChange, Undo
+void grid_undo_record_size(int n, int kind, int64_t line, int32_t old_size);   // SetRowSize 175, SetColSize 176
+
+// ---- line sizes (grid_line_size.cpp) ----
+// A row's or column's size in pixels (-1 the default; line -1 the title
+// strip), recorded for Undo when asked; false when there is no such line.
+bool grid_set_line_size(int n, int64_t line, bool columns, int32_t size, bool record);
+// The size that fits the line's cell texts (and its title).
+int32_t grid_fit_line(int n, int64_t line, bool columns, bool titles);
+pocket* grid_line_size_method(int n, int event, word message, int* handled);   // SetRowSize, SetColSize
 // AddRow, AddCol, DelRow, DelCol, SetCellType, RowChange, ColChange.
 pocket* grid_update_method(int n, int event, word message, int* handled);
 pocket* grid_get_cell_rect(int n, word message);

@@ -256,6 +256,10 @@ void grid_undo_record_line(int n, int kind, int64_t position, word line_values, 
          line_values ? add_ref(as_pocket(line_values)) : nullptr);
 }
 
+void grid_undo_record_size(int n, int kind, int64_t line, int32_t old_size) {
+    push(n, line, line, kind, old_size, nullptr, nullptr);
+}
+
 pocket* grid_line_values(int n, int64_t line, bool by_rows) {
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);
@@ -307,6 +311,9 @@ int grid_undo(int n, int64_t count) {
                 if (is_pocket_word(data)) grid_replace_line(n, col, kind == 154, data);
                 break;
             }
+            case 175: case 176:
+                grid_set_line_size(n, col, kind == 176, int32_t(number(hold.pocket, UN_EXTRA1)), false);
+                break;
             default: break;
         }
         // the current cell and scroll position come back
