@@ -74,7 +74,9 @@ pocket* replicate(pocket* m, bool by_rows, int64_t k, bool insert) {
     uint64_t new_n = insert ? n + 1 : n - 1;
     uint64_t shape[2] = {by_rows || !matrix ? new_n : rows, by_rows || !matrix ? cols : new_n};
     unsigned type = pocket_type(m);
+    bool keep_type = m->flags & FLAG_NO_SQUEEZE;   // sizes are read as 32-bit pixels
     pocket* out = pocket_alloc_shaped(type, matrix ? 2 : 1, shape);
+    if (keep_type) out->flags |= FLAG_NO_SQUEEZE;
     if (type == ET_NESTED)
         for (uint64_t i = 0; i < pocket_element_count(out); i++) items_of(out)[i] = 0;
     m = as_pocket(src.pocket);
@@ -447,6 +449,51 @@ int grid_set_cell_type(int n, int64_t col, int64_t row, int64_t type) {
     return 1;
 }
 
+int grid_duplicate_line(int n, int64_t from, int64_t to, bool by_rows) {
+    int64_t rows, cols;
+    grid_shape(n, &rows, &cols);
+    int64_t count = by_rows ? rows : cols;
+    if (from < 0 || from >= count || to < 0) return 0;
+    if (to > count) to = count;
+    word titles = grid_link(n, by_rows ? GL_ROW_TITLES : GL_COL_TITLES);
+    word title = titles && pocket_kind_of(as_pocket(titles)) == KIND_NESTED_ARRAY &&
+                         uint64_t(from) < pocket_element_count(as_pocket(titles))
+                     ? gui_items(titles)[from]
+                     : 0;
+    temps_node ht;
+    temps_push(&ht, is_pocket_word(title) ? add_ref(as_pocket(title)) : nullptr);
+    int32_t size = -1;
+    if (word sz = grid_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS);
+        sz && pocket_type(as_pocket(sz)) == ET_INT32 && pocket_element_count(as_pocket(sz)) > 1 &&
+        uint64_t(from) < pocket_element_count(as_pocket(sz)))
+        size = static_cast<int32_t*>(pocket_data(as_pocket(sz)))[from];
+    temps_node data;
+    temps_push(&data, grid_line_values(n, from, by_rows));
+    int64_t source = from >= to ? from + 1 : from;   // where the source line is after the insertion
+    int r = grid_insert_delete(n, to, by_rows, true, ht.pocket);
+    if (r) {
+        grid_replace_line(n, to, by_rows, data.pocket);
+        // the source line's cell types and size come along
+        if (word t = grid_link(n, GL_CELL_TYPES); t && pocket_rank(as_pocket(t)) == 2) {
+            grid_shape(n, &rows, &cols);
+            int64_t across = by_rows ? cols : rows;
+            for (int64_t j = 0; j < across; j++) {
+                uint64_t si = uint64_t(by_rows ? source * cols + j : j * cols + source);
+                pocket* types = as_pocket(grid_link(n, GL_CELL_TYPES));
+                int64_t type = int64_t(element_double(pocket_data(types), pocket_type(types), si, 0));
+                grid_set_cell_type(n, by_rows ? j : to, by_rows ? to : j, type);
+            }
+        }
+        if (size >= 0) grid_set_line_size(n, to, !by_rows, size, false);
+        grid_undo_record_line(n, by_rows ? 152 : 153, to, 0, 0);
+    }
+    temps_pop(&data);
+    release_slot(&data.pocket);
+    temps_pop(&ht);
+    release_slot(&ht.pocket);
+    return r;
+}
+
 pocket* grid_update_method(int n, int event, word message, int* handled) {
     *handled = 1;
     switch (event) {
@@ -492,6 +539,10 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
                 release_slot(&data.pocket);
             }
             return int_scalar_from_i64(r);
+        }
+        case 177: case 178: {
+            int64_t from = message_int(message, 2, current_io(), true), to = message_int(message, 3, current_io(), true);
+            return int_scalar_from_i64(grid_duplicate_line(n, from, to, event == 177));
         }
         case 156:
             return int_scalar_from_i64(grid_set_cell_type(n, message_int(message, 3, current_io(), true),
