@@ -18,6 +18,7 @@ namespace {
 // The lock record: column locks, column order map, row locks, row order map.
 // Locks are int32 triples (index, flags, position) in position order.
 constexpr int LK_COL_LOCKS = 0, LK_COL_MAP = 1, LK_ROW_LOCKS = 2, LK_ROW_MAP = 3;
+constexpr int MAX_LOCKS = GRID_MAX_LOCKS;
 
 word lock_item(int n, int k) {
     word r = grid_link(n, GL_LOCKS);
@@ -129,8 +130,8 @@ void grid_order_map_build(int n, bool columns) {
     pocket* map = pocket_alloc_unsqueezable(ET_INT32, 1, uint64_t(count));
     temps_node hold;
     temps_push(&hold, map);
-    int32_t pairs[64][2];
-    k = lock_pairs(n, columns, pairs, 64);
+    int32_t pairs[MAX_LOCKS][2];
+    k = lock_pairs(n, columns, pairs, MAX_LOCKS);
     int32_t* d = static_cast<int32_t*>(pocket_data(as_pocket(hold.pocket)));
     int64_t len = 0;
     for (int64_t i = 0; i < count; i++) {
@@ -343,8 +344,8 @@ void grid_shift_locks(int n, int64_t dc, int64_t dr) {
     for (int axis = 0; axis < 2; axis++) {
         bool columns = axis == 0;
         int64_t delta = columns ? dc : dr;
-        int32_t pairs[64][2];
-        int k = lock_pairs(n, columns, pairs, 64);
+        int32_t pairs[MAX_LOCKS][2];
+        int k = lock_pairs(n, columns, pairs, MAX_LOCKS);
         if (!k || !delta) continue;
         int64_t count = axis_count(n, columns);
         for (int j = 0; j < k; j++) {
@@ -402,8 +403,8 @@ void grid_scroll_command(int n, HWND w, bool vertical, int code, int thumb) {
 
 // ---- methods ----
 pocket* grid_lock_list(int n, bool columns) {
-    int32_t pairs[64][2];
-    int k = lock_pairs(n, columns, pairs, 64);
+    int32_t pairs[MAX_LOCKS][2];
+    int k = lock_pairs(n, columns, pairs, MAX_LOCKS);
     int io = current_io();
     pocket* m = pocket_alloc_matrix(ET_INT32, 2, uint64_t(k));
     int32_t* d = static_cast<int32_t*>(pocket_data(m));
@@ -428,8 +429,8 @@ pocket* grid_lock_method(int n, word message, bool columns) {
         double x = gui_num_at(lines, i) - io;
         if (x != double(int64_t(x)) || x < 0 || x >= double(count)) fail(ERR_DOMAIN, __LINE__);
     }
-    int32_t pairs[64][2];
-    int have = lock_pairs(n, columns, pairs, 64);
+    int32_t pairs[MAX_LOCKS][2];
+    int have = lock_pairs(n, columns, pairs, MAX_LOCKS);
     bool changed = false;
     for (uint64_t i = 0; i < k; i++) {
         int32_t index = int32_t(gui_num_at(lines, i) - io);
@@ -451,7 +452,7 @@ pocket* grid_lock_method(int n, word message, bool columns) {
                 memmove(pairs + j, pairs + j + 1, size_t(have - j - 1) * sizeof pairs[0]);
                 have--;
             }
-        if (have >= 64) fail(ERR_LIMIT, __LINE__);
+        if (have >= MAX_LOCKS) fail(ERR_LIMIT, __LINE__);
         int at = 0;
         while (at < have && pairs[at][1] < position) at++;
         memmove(pairs + at + 1, pairs + at, size_t(have - at) * sizeof pairs[0]);

@@ -144,6 +144,7 @@ pocket* grid_cell_from_point(int n, word message);
 // An axis as the Cell units of objects drawn over the Grid walk it.
 struct gfx_grid_axis;
 void grid_cell_axis(int n, bool columns, gfx_grid_axis* out);
+constexpr int GRID_MAX_LOCKS = 64;   // tuned: locked lines per axis (LIMIT ERROR beyond)
 // The lock list of an axis replaced by (index, position) pairs.
 void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int count);
 

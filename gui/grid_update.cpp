@@ -155,9 +155,9 @@ void locks_insert_delete(int n, bool columns, int64_t k, bool insert) {
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);
     int64_t count = columns ? cols : rows;
-    int32_t pairs[64][2];
+    int32_t pairs[GRID_MAX_LOCKS][2];
     int have = 0;
-    for (uint64_t j = 0; j < m && have < 64; j++) {
+    for (uint64_t j = 0; j < m && have < GRID_MAX_LOCKS; j++) {
         int64_t index = d[j] - io, position = d[m + j] - io;
         if (index == k && !insert) continue;
         if (index > k || (index == k && insert)) index += insert ? 1 : -1;
