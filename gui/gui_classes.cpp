@@ -110,6 +110,8 @@ const class_row class_rows[] = {
     {17 /* FileBox */, {PX_CAPTION, -1}},
     {80 /* BrowseBox */, {PX_CAPTION, -1}},
     {28 /* Image */, {PX_COUNT + 17, -1}},
+    // the Grid: Values (kept by the Grid's record), Posn, Size
+    {43 /* Grid */, {PX_COUNT + 6, PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

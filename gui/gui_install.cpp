@@ -37,6 +37,7 @@ void gui_old_layouts_install();
 void gui_fonts_install();
 void ctl_lists_install();
 void view_objects_install();   // TreeView, ListView, RichEdit, PropertySheet, PropertyPage
+void grid_install();           // Grid
 void gfx_objects_install();
 void gui_fonts_reset();
 void gui_menus_install();
@@ -186,6 +187,7 @@ void gui_install() {
     gui_fields_install();
     ctl_lists_install();
     view_objects_install();
+    grid_install();
     gfx_objects_install();
     image_objects_install();
     metafile_objects_install();

@@ -34,6 +34,7 @@
 #include "ctl_lists.h"
 #include "ctl_views.h"
 #include "item_image_lists.h"
+#include "grid_record.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -66,6 +67,7 @@ const char16_t* window_class(int cls) {
         // the tree, list, rich edit and property sheet objects
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             return view_window_class(cls);
+        case GRID_CLASS: return grid_window_class();
         default: return ctl_lists_window_class(cls);
     }
 }
@@ -569,6 +571,7 @@ void gui_window_other_sync(int n, int id) {
         gui_style_apply_value(n, gui_head(n)[H_CLASS], id, gui_other_value(n, id));
     ctl_lists_other_set(n, id);
     window_pictures_sync(n, id);
+    grid_property_stored(n, id);
 }
 
 int gui_object_of_handle(uintptr_t handle) {

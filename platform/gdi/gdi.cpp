@@ -290,9 +290,19 @@ void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n) {
     if (d->bk_mode == OPAQUE)
         for (int r = 0; r < h; r++) fill_span(d, y + r, x, x + n * cw, pixel_of(d->bk));
     uint32_t px = pixel_of(d->text);
+    // without a clip region a glyph's block is clipped once and filled as rows
+    bool blocks = !d->clip && d->rop_now == R2_COPYPEN;
+    int top = std::max(y + 1 + d->oy, int(d->bounds.top)), bottom = std::min(y + asc + d->oy, int(d->bounds.bottom));
     for (int i = 0; i < n; i++) {
         if (t[i] == u' ') continue;
         int x0 = x + i * cw;
+        if (blocks) {
+            int l = std::max(x0 + d->ox, int(d->bounds.left)), r = std::min(x0 + cw - 1 + d->ox, int(d->bounds.right));
+            if (l < r && top < bottom)
+                fill_rows(d->pixels->data() + size_t(top) * size_t(d->width) + l, size_t(r - l), size_t(bottom - top),
+                          size_t(d->width), px);
+            continue;
+        }
         for (int r = 1; r < asc; r++) fill_span(d, y + r, x0, x0 + cw - 1, px);
     }
 }

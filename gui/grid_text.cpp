@@ -1,0 +1,122 @@
+// The text a Grid cell shows: characters as they are, numbers in the print
+// precision with "-" for negatives, matrices line by line.
+#include <cstring>
+
+#include "grid_record.h"
+#include "display.h"
+#include "elemread.h"
+#include "gui_model.h"
+#include "sysvars.h"
+
+namespace {
+
+constexpr int TEXT_CAP = 2048;   // tuned: one cell's text at most, with its terminator
+char16_t text[TEXT_CAP];
+
+int put_integer(char16_t* out, int64_t v) {
+    char16_t tmp[24];
+    int k = 0;
+    uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+    do tmp[k++] = char16_t(u'0' + u % 10), u /= 10;
+    while (u);
+    int len = 0;
+    if (v < 0) out[len++] = u'-';
+    while (k) out[len++] = tmp[--k];
+    return len;
+}
+
+int put_number(char16_t* out, int cap, const void* d, unsigned type, uint64_t i) {
+    switch (type) {
+        case ET_BOOLEAN: case ET_INT8: case ET_INT16: case ET_INT32: case ET_INT64:
+            return put_integer(out, int64_t(element_double(d, type, i, 0)));
+        case ET_FLOAT64: {
+            double x = static_cast<const double*>(d)[i];
+            if (x == double(int64_t(x)) && x > -1e15 && x < 1e15) return put_integer(out, int64_t(x));
+            number_text_measure m;
+            const char16_t* t = double_to_text(x, current_pp(), 0, 0, &m, u'.', u'-');
+            int len = m.length < cap ? m.length : cap;
+            memcpy(out, t, size_t(len) * sizeof(char16_t));
+            return len;
+        }
+        default: return 0;
+    }
+}
+
+bool numeric_type(unsigned t) {
+    return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64 || t == ET_FLOAT64;
+}
+bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
+
+// A simple array as lines: characters as they are, numbers one blank apart.
+int array_text(pocket* p, int* flags) {
+    unsigned t = pocket_type(p), rank = pocket_rank(p);
+    uint64_t count = pocket_element_count(p);
+    uint64_t width = rank == 0 ? 1 : pocket_shape(p)[rank - 1];
+    const void* d = pocket_data(p);
+    bool chars = char_type(t);
+    if (!chars && !numeric_type(t)) return 0;
+    if (!chars && count == 1) *flags |= GT_NUMERIC;
+    int len = 0;
+    for (uint64_t i = 0; i < count && len < TEXT_CAP - 48; i++) {
+        if (width && i && i % width == 0) {
+            text[len++] = u'\r', text[len++] = u'\n';
+            *flags |= GT_LINES;
+        } else if (!chars && i) {
+            text[len++] = u' ';
+        }
+        if (chars) text[len++] = char16_t(element_char(d, t, i));
+        else len += put_number(text + len, TEXT_CAP - 1 - len, d, t, i);
+    }
+    return len;
+}
+
+bool cell_set(const grid_text_source& src, int64_t index) {
+    pocket* s = src.cell_set;
+    if (!s || pocket_type(s) != ET_BOOLEAN || uint64_t(index) >= pocket_element_count(s)) return true;
+    return element_double(pocket_data(s), ET_BOOLEAN, uint64_t(index), 1) != 0;
+}
+
+}  // namespace
+
+void grid_text_source_read(int n, grid_text_source* out) {
+    word v = grid_link(n, GL_VALUES), c = grid_extra(n, GX_CELL_SET);
+    grid_shape(n, &out->rows, &out->cols);
+    out->values = v ? as_pocket(v) : nullptr;
+    out->cell_set = c ? as_pocket(c) : nullptr;
+}
+
+const char16_t* grid_cell_text(int n, int64_t col, int64_t row, bool editor, int* flags, int* length) {
+    grid_text_source src;
+    grid_text_source_read(n, &src);
+    return grid_cell_text_from(src, col, row, editor, flags, length);
+}
+
+const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, int64_t row, bool editor, int* flags,
+                                    int* length) {
+    (void)editor;
+    *flags = 0;
+    *length = 0;
+    text[0] = 0;
+    int64_t rows = src.rows, cols = src.cols;
+    if (!src.values || col < 0 || row < 0 || col >= cols || row >= rows) return text;
+    int64_t index = row * cols + col;
+    if (!cell_set(src, index)) return text;
+    pocket* v = src.values;
+    int len = 0;
+    if (pocket_kind_of(v) == KIND_SIMPLE_ARRAY) {
+        unsigned t = pocket_type(v);
+        if (char_type(t)) {
+            text[len++] = char16_t(element_char(pocket_data(v), t, uint64_t(index)));
+        } else if (numeric_type(t)) {
+            *flags |= GT_NUMERIC;
+            len = put_number(text, TEXT_CAP - 1, pocket_data(v), t, uint64_t(index));
+        }
+    } else if (pocket_kind_of(v) == KIND_NESTED_ARRAY) {
+        word item = gui_items(as_word(v))[index];
+        if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_SIMPLE_ARRAY)
+            len = array_text(as_pocket(item), flags);
+    }
+    text[len] = 0;
+    *length = len;
+    return text;
+}

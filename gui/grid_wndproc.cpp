@@ -1,0 +1,113 @@
+// The "TavrelGrid" window class and its procedure: painting, sizing and the
+// Grid's own scroll bars.
+#include "grid_record.h"
+#include "config.h"
+#include "gui_model.h"
+#include "hwnd_data.h"
+#include "window_classes.h"
+#include "../platform/windows/controls.h"
+
+namespace {
+
+constexpr int64_t SB_THUMB_RANGE = 65535;
+
+// "GridDoubleBuffering", read once: missing or empty means 1.
+int double_buffering = -1;
+
+int read_setting(const char16_t* name, int otherwise) {
+    const char16_t* v = config_value(name);
+    if (!v || !*v) return otherwise;
+    int x = 0, sign = 1;
+    if (*v == u'-') sign = -1, v++;
+    for (; *v >= u'0' && *v <= u'9'; v++) x = x * 10 + (*v - u'0');
+    return sign * x;
+}
+
+}  // namespace
+
+bool grid_double_buffering() {
+    if (double_buffering < 0) double_buffering = read_setting(u"GridDoubleBuffering", 1);
+    return double_buffering != 0;
+}
+
+void grid_double_buffering_forget() { double_buffering = -1; }
+
+int grid_of_window(HWND w) {
+    int n = int(hwnd_data_find(w, HWD_OBJECT));
+    if (!n) n = int(GetWindowLongPtrW(w, GWLP_ID));   // while it is being made
+    return n > 0 && grid_is(n) ? n : 0;
+}
+
+LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    int n = grid_of_window(w);
+    if (!n) return DefWindowProcW(w, msg, wp, lp);
+    switch (msg) {
+        case WM_NCCREATE:
+            grid_set_default_row_height(n, w);
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_SIZE:
+            grid_layout(n, w);
+            InvalidateRect(w, nullptr, 1);
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_SETFONT: {
+            LRESULT r = DefWindowProcW(w, msg, wp, lp);
+            grid_align_cache_drop(n);
+            grid_set_default_row_height(n, w);
+            grid_layout(n, w);
+            InvalidateRect(w, nullptr, 1);
+            return r;
+        }
+        case WM_ERASEBKGND: {
+            // buffered, the paint pass lays the background itself under the cells
+            if (grid_double_buffering()) return 1;
+            RECT r;
+            GetClientRect(w, &r);
+            grid_paint_background(n, w, HDC(wp), r);
+            return 1;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            // the paint rectangle bounds what the pass draws: without the clip
+            // region no span is looked up in it
+            SelectClipRgn(dc, 0);
+            grid_paint(n, w, dc, ps.rcPaint);
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_HSCROLL: case WM_VSCROLL: {
+            if (lp) return 0;   // a scroll-bar control's: not the Grid's own bars
+            int thumb = int(int16_t(uint16_t(wp >> 16)));
+            SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+            GetScrollInfo(w, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, &si);
+            if (si.nMax > SB_THUMB_RANGE) thumb = si.nTrackPos;
+            grid_scroll_command(n, w, msg == WM_VSCROLL, int(wp & 0xFFFF), thumb);
+            return 0;
+        }
+        case WM_GETDLGCODE: return 4;   // every key
+        case WM_SYSCOMMAND: {
+            unsigned c = unsigned(wp & 0xFFF0);
+            if (c == 0xF010 || c == 0xF030 || c == 0xF120) return 0;
+            return DefWindowProcW(w, msg, wp, lp);
+        }
+        case WM_DESTROY:
+            grid_align_cache_drop(n);
+            return DefWindowProcW(w, msg, wp, lp);
+        default: return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+const char16_t* grid_window_class() {
+    static char16_t name[64];
+    const char16_t* own = instance_class_name(u"TavrelGrid");
+    int k = 0;
+    while (own[k] && k < 63) name[k] = own[k], k++;
+    name[k] = 0;
+    WNDCLASSW wc{};
+    if (!GetClassInfoW(program_instance(), name, &wc)) {
+        wc.lpfnWndProc = grid_window_proc;
+        wc.lpszClassName = u"TavrelGrid";
+        register_class_from_record(&wc);
+    }
+    return name;
+}

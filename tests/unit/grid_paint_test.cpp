@@ -1,0 +1,217 @@
+// The Grid's paint pass read from the drawing call log: numbers right-aligned
+// with "-", texts left-aligned, OverflowChar and the ellipsis for cells too
+// narrow, AlignChar, multi-line cells drawn from the top, and the grid lines.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../../gui/gfx_objects.h"
+#include "../../gui/grid_record.h"
+#include "../../gui/gui_model.h"
+#include "../../platform/gdi/gdi.h"
+#include "config.h"
+#include "heap.h"
+#include "names.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace grid_paint_test {
+
+using window_test_support::pixel_object;
+using window_test_support::window;
+
+namespace {
+
+struct drawn {
+    int left, top, right, bottom, length;
+    unsigned format;   // without DT_NOCLIP, which says whether the text is clipped
+    bool clipped;
+};
+
+std::vector<drawn> texts_drawn() {
+    std::vector<drawn> out;
+    for (const std::string& s : gdi_call_log()) {
+        drawn d{};
+        if (sscanf(s.c_str(), "DrawText(%d,%d,%d,%d,%d,%x)", &d.left, &d.top, &d.right, &d.bottom, &d.length,
+                   &d.format) == 6) {
+            d.clipped = !(d.format & DT_NOCLIP);
+            d.format &= ~DT_NOCLIP;
+            out.push_back(d);
+        }
+    }
+    return out;
+}
+
+pocket* chars16(const char16_t* s) { return gui_text_value(s); }
+
+pocket* nested(std::initializer_list<pocket*> items, uint64_t rows, uint64_t cols) {
+    pocket* p = pocket_alloc_matrix(ET_NESTED, rows, cols);
+    word* w = static_cast<word*>(pocket_data(p));
+    for (pocket* i : items) *w++ = as_word(i);
+    return p;
+}
+
+pocket* floats(std::initializer_list<double> xs, uint64_t rows, uint64_t cols) {
+    pocket* p = pocket_alloc_matrix(ET_FLOAT64, rows, cols);
+    double* d = static_cast<double*>(pocket_data(p));
+    for (double x : xs) *d++ = x;
+    return p;
+}
+
+struct GridPaint : ::testing::Test {
+    int form = 0, grid = 0;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        gui_windows_reset();
+        gui_table_check();
+        grid_install();
+        form = pixel_object(GC_FORM, 1, 0, 0, 300, 500);
+        grid = pixel_object(GRID_CLASS, form, 0, 0, 200, 400);
+        ASSERT_NE(window(grid), HWND(0));
+    }
+    void TearDown() override { gui_windows_reset(); }
+    void set(int id, pocket* v) {
+        gui_other_store(grid, id, v);
+        grid_property_stored(grid, id);
+    }
+    std::vector<drawn> paint() {
+        gdi_call_log_clear();
+        InvalidateRect(window(grid), nullptr, 1);
+        UpdateWindow(window(grid));
+        return texts_drawn();
+    }
+};
+
+constexpr unsigned LINE = DT_SINGLELINE | DT_VCENTER;
+
+TEST_F(GridPaint, NumbersRightWithHyphenMinusTextsLeftAndMultiLineFromTheTop) {
+    pocket* two_lines = pocket_alloc_matrix(ET_WCHAR16, 2, 2);
+    char16_t* c = static_cast<char16_t*>(pocket_data(two_lines));
+    c[0] = u'a', c[1] = u'b', c[2] = u'c', c[3] = u'd';
+    set(6, nested({float_scalar(-3.5), chars16(u"abc"), two_lines, int_scalar_from_i64(12)}, 2, 2));
+    int flags, len;
+    const char16_t* t = grid_cell_text(grid, 0, 0, false, &flags, &len);
+    EXPECT_EQ(std::u16string(t, size_t(len)), u"-3.5");
+    EXPECT_TRUE(flags & GT_NUMERIC);
+    t = grid_cell_text(grid, 0, 1, false, &flags, &len);
+    EXPECT_EQ(std::u16string(t, size_t(len)), u"ab\r\ncd");
+    EXPECT_TRUE(flags & GT_LINES);
+    std::vector<drawn> d = paint();
+    ASSERT_EQ(d.size(), 4u);
+    // column by column: (0,0) -3.5, (1,0) the two lines, then (0,1) abc, (1,1) 12
+    EXPECT_EQ(d[0].format, DT_RIGHT | LINE);
+    EXPECT_EQ(d[0].length, 4);
+    EXPECT_FALSE(d[0].clipped) << "a text that fits needs no clipping";
+    EXPECT_EQ(d[1].format, DT_LEFT) << "several lines are drawn from the top";
+    EXPECT_EQ(d[2].format, DT_LEFT | LINE);
+    EXPECT_EQ(d[3].format, DT_RIGHT | LINE);
+    // cells start after the titles (100 wide, 22 high) and keep 5 pixels off the sides
+    EXPECT_EQ(d[0].left, 99 + 5);
+    EXPECT_EQ(d[0].right, 99 + 100 - 5);
+    EXPECT_EQ(d[2].left, 199 + 5);
+}
+
+TEST_F(GridPaint, NarrowCellsShowOverflowCharsOrAnEllipsisLeftAligned) {
+    set(231, test_support::int_scalar(30));   // CellWidths 30: room for 20 pixels of text
+    set(6, nested({float_scalar(-12345.5), chars16(u"a long text")}, 1, 2));
+    std::vector<drawn> d = paint();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].length, 8) << "a number too wide is drawn unchanged, clipped";
+    EXPECT_EQ(d[0].format, DT_RIGHT | LINE);
+    EXPECT_TRUE(d[0].clipped);
+    EXPECT_EQ(d[1].format, DT_LEFT | LINE);
+    EXPECT_LT(d[1].length, 11) << "a text too wide is cut and ends with the ellipsis";
+    set(256, chars16(u"#"));
+    d = paint();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].length, 8) << "every character but the point becomes the OverflowChar";
+    EXPECT_EQ(d[0].format, DT_LEFT | LINE);
+}
+
+TEST_F(GridPaint, AlignCharLinesUpTheIntegerPartsOfAColumn) {
+    set(6, floats({1.5, 10.25, 3}, 3, 1));
+    set(257, chars16(u"."));
+    std::vector<drawn> d = paint();
+    ASSERT_EQ(d.size(), 3u);
+    // glyphs are 8 pixels: the widest part after the point is "25" (16); each
+    // right edge moves so that the points start at one x
+    int point_x[3];
+    const int lengths[3] = {3, 5, 1}, from_point[3] = {16, 24, 0};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(d[size_t(i)].length, lengths[i]);
+        point_x[i] = d[size_t(i)].right - from_point[i];
+    }
+    EXPECT_EQ(point_x[0], point_x[1]);
+    EXPECT_EQ(point_x[2], point_x[1]) << "a text without the point ends where the point would start";
+}
+
+TEST_F(GridPaint, GridLinesAreDrawnOnTheLastPixelsOfEachLine) {
+    set(6, floats({1, 2, 3, 4}, 2, 2));
+    pocket* widths = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(widths))[0] = 1;
+    static_cast<int32_t*>(pocket_data(widths))[1] = 3;
+    set(259, widths);   // GridLineWidth: type 1 one pixel, type 2 three
+    pocket* types = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(types))[0] = 2;
+    static_cast<int32_t*>(pocket_data(types))[1] = 1;
+    set(261, types);    // RowLineTypes 2 1
+    EXPECT_EQ(grid_row_height_raw(grid, 0), 24 + 2) << "a 3-pixel line adds 2";
+    paint();
+    std::vector<int> rows_drawn;
+    for (const std::string& s : gdi_call_log()) {
+        int l, t, r, b;
+        if (sscanf(s.c_str(), "FillRect(%d,%d,%d,%d)", &l, &t, &r, &b) == 4 && b == t + 1) rows_drawn.push_back(t);
+    }
+    // the first row ends at 22 + 26 - 1 = 47: its three lines 45, 46, 47; the second one line at 71
+    EXPECT_EQ(rows_drawn, (std::vector<int>{47, 46, 45, 71}));
+}
+
+TEST_F(GridPaint, CellUnitsWalkTheGridsColumnsAndStopAtItsFirstAndLast) {
+    set(6, floats({1, 2, 3, 4, 5, 6}, 2, 3));
+    pocket* widths = pocket_alloc(ET_INT32, 1, 3);
+    int32_t* w = static_cast<int32_t*>(pocket_data(widths));
+    w[0] = 50, w[1] = 60, w[2] = 70;
+    set(231, widths);
+    grid_scroll(grid, 1, 0, false);
+    gfx_grid_axis cols;
+    grid_cell_axis(grid, true, &cols);
+    double c = 0;
+    // the first visible column (1) starts after the 100-pixel title band
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, 100 + 30, &c));
+    EXPECT_DOUBLE_EQ(c, 1.5);
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, 100 - 25, &c));
+    EXPECT_DOUBLE_EQ(c, 0.5) << "back into the column scrolled away";
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, -500, &c));
+    EXPECT_DOUBLE_EQ(c, 0 + (-600.0 + 50) / 50) << "before column 0 the walk stays in column 0";
+    ASSERT_TRUE(gfx_pixel_to_cell(cols, 100 + 60 + 70 + 500, &c));
+    EXPECT_DOUBLE_EQ(c, 2 + 570.0 / 70) << "past the last column the walk stays in the last";
+}
+
+const char16_t* unbuffered(const char16_t* name) {
+    return std::u16string(name) == u"GridDoubleBuffering" ? u"0" : nullptr;
+}
+
+TEST_F(GridPaint, ErasingLaysTheBackgroundOnlyWithoutDoubleBuffering) {
+    set(6, floats({1, 2}, 1, 2));
+    auto fills_on_erase = [&] {
+        gdi_call_log_clear();
+        HDC dc = GetDC(window(grid));
+        SendMessageW(window(grid), WM_ERASEBKGND, WPARAM(dc), 0);
+        ReleaseDC(window(grid), dc);
+        int fills = 0;
+        for (const std::string& s : gdi_call_log()) fills += s.rfind("FillRect(", 0) == 0;
+        return fills;
+    };
+    grid_double_buffering_forget();
+    EXPECT_EQ(fills_on_erase(), 0) << "buffered by default: the paint pass lays it";
+    config_value_fn saved = config_value_hook;
+    config_value_hook = unbuffered;
+    grid_double_buffering_forget();
+    EXPECT_EQ(fills_on_erase(), 1);
+    config_value_hook = saved;
+    grid_double_buffering_forget();
+}
+
+}  // namespace
+}  // namespace grid_paint_test
