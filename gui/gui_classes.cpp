@@ -105,6 +105,11 @@ const class_row class_rows[] = {
     {47 /* RichEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {55 /* PropertySheet */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {56 /* PropertyPage */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    // cool bars and their bands, tool controls and their buttons (id 20 kept as given)
+    {66 /* CoolBar */, {PX_POSN, PX_SIZE, -1}},
+    {76 /* CoolBand */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    {67 /* ToolControl */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {68 /* ToolButton */, {PX_CAPTION, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
 };
 
 const class_row* row_of(int cls) {

@@ -35,6 +35,7 @@ void gui_net_upgrade_install();
 void gui_old_layouts_install();
 void gui_fonts_install();
 void ctl_lists_install();
+void bar_objects_install();   // cool bars, tool controls and button edits
 void view_objects_install();   // TreeView, ListView, RichEdit, PropertySheet, PropertyPage
 void gfx_objects_install();
 void gui_fonts_reset();
@@ -181,6 +182,7 @@ void gui_install() {
     gui_menus_install();
     gui_fields_install();
     ctl_lists_install();
+    bar_objects_install();
     view_objects_install();
     gfx_objects_install();
     image_objects_install();

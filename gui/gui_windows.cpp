@@ -32,6 +32,7 @@
 #include "field_objects.h"
 #include "ctl_lists.h"
 #include "ctl_views.h"
+#include "bar_objects.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -63,6 +64,8 @@ const char16_t* window_class(int cls) {
         // the tree, list, rich edit and property sheet objects
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             return view_window_class(cls);
+        // cool bars, tool controls and button edits
+        case 66: case 67: case 89: return bar_objects_window_class(cls);
         default: return ctl_lists_window_class(cls);
     }
 }
@@ -165,6 +168,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_READONLY, 0)) s |= ES_READONLY;
             break;
         }
+        case 66: case 67: case 89: s = bar_objects_style(n, cls); break;
         default: s = ctl_lists_style(n, cls); break;
     }
     bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
@@ -297,6 +301,7 @@ void gui_window_make(int n) {
     if (parent > 1) {
         gui_window_make(parent);
         owner = gui_window_handle(parent);
+        if (!owner) owner = bar_objects_owner_window(parent);   // a band's child lives in its bar
     }
     wclass = register_class(cls, wclass);
     // a Form of the root is owned by the root's window and shows as an application window
@@ -348,6 +353,7 @@ void gui_window_make(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
     view_object_made(n, w);
+    bar_objects_window_made(n, w);
     upkeep_window_placed(n);
     if (wait) defer_show_object(n);
 }
@@ -392,6 +398,7 @@ void gui_window_adopted(int n) {
 // A property the window shows has changed in the record.
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
+    bar_objects_sync(n, prop);   // bands and tool buttons have no windows of their own
     if (!w) {
         gui_menu_sync(n, prop);
         return;
@@ -469,7 +476,10 @@ void gui_windows_after_load() {
 
 pocket* gui_window_value(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
-    if (!w) return gui_menu_value(n, prop);   // menus answer for their entries
+    if (!w) {
+        if (pocket* v = bar_objects_value(n, prop)) return v;   // a band's or tool button's place
+        return gui_menu_value(n, prop);   // menus answer for their entries
+    }
     if (prop == PX_VALUE) return gui_field_value(n);   // a typed field reads its text
     switch (prop) {
         case PX_POSN: case PX_SIZE: {
@@ -552,6 +562,7 @@ void gui_window_other_sync(int n, int id) {
     if (HWND w = HWND(gui_window_handle(n)); w && gui_other_value(n, id))
         gui_style_apply_value(n, gui_head(n)[H_CLASS], id, gui_other_value(n, id));
     ctl_lists_other_set(n, id);
+    bar_objects_other_sync(n, id);
 }
 
 int gui_object_of_handle(uintptr_t handle) {

@@ -9,6 +9,8 @@
 #include "hwnd_data.h"
 #include "../platform/windows/controls.h"
 
+int coolband_index_of(int band);   // its band's place on its bar, -1 when none
+
 namespace {
 
 // ---- bits ----
@@ -236,19 +238,19 @@ void set_cbx_ex(HWND w, int, uint32_t m, uint32_t v) { SendMessageW(w, CBEM_SETE
 uint32_t get_mci(HWND w, int) { return uint32_t(SendMessageW(w, MCIWNDM_GETSTYLES, 0, 0)); }
 void set_mci(HWND w, int, uint32_t m, uint32_t v) { SendMessageW(w, MCIWNDM_CHANGESTYLES, m, LPARAM(v)); }
 
-// A band is found on its CoolBar by its place among the bar's children.
+// A band is found on its CoolBar by its band identifier.
 HWND parent_window(int n) {
     int32_t* h = gui_head(n);
     return h ? HWND(gui_window_handle(h[H_PARENT])) : 0;
 }
 uint32_t get_band(HWND, int n) {
     band_info b{sizeof b, RBBIM_STYLE, 0};
-    SendMessageW(parent_window(n), RB_GETBANDINFOW, WPARAM(gui_child_position(n)), LPARAM(&b));
+    SendMessageW(parent_window(n), RB_GETBANDINFOW, WPARAM(coolband_index_of(n)), LPARAM(&b));
     return b.fStyle;
 }
 void set_band(HWND, int n, uint32_t, uint32_t v) {
     band_info b{sizeof b, RBBIM_STYLE, v};
-    SendMessageW(parent_window(n), RB_SETBANDINFOW, WPARAM(gui_child_position(n)), LPARAM(&b));
+    SendMessageW(parent_window(n), RB_SETBANDINFOW, WPARAM(coolband_index_of(n)), LPARAM(&b));
 }
 uint32_t get_button(HWND, int n) {
     button_info b{sizeof b, TBIF_STYLE, n, 0, 0, 0};
