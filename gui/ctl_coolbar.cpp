@@ -296,6 +296,7 @@ pocket* coolband_get(int n, int id) {
         if (!style_table_get(n, cls, id, &keyword, &number)) return nullptr;
         return keyword ? gui_text_value(keyword) : int_scalar_from_i64(number);
     }
+    if (cls == BC_TOOLCONTROL && id == 368 && !gui_other_value(n, id)) return int_scalar_from_i64(1);   // ShowCaptions
     if (cls != BC_COOLBAND || id != ID_INDEX) return nullptr;
     int i = coolband_index_of(n);
     return i < 0 ? nullptr : int_scalar_from_i64(i + current_io());

@@ -101,7 +101,8 @@ void layout(HWND w) {
         }
         const std::u16string* s = text_of(t, b);
         SIZE tx = s && !s->empty() ? measure(w, t, *s) : SIZE{0, 0};
-        bool img = with_image(t, b);
+        // a button with neither text nor image keeps an image's room
+        bool img = with_image(t, b) || !tx.cx;
         int bw, bh;
         if (list) {
             bw = (img ? t.bitmap_w : 0) + (img && tx.cx ? 4 : 0) + tx.cx + TOOLBAR_PAD + 1;
