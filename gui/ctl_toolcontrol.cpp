@@ -98,7 +98,6 @@ LRESULT toolcontrol_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return r;
         }
-        case GM_CLICK: toolbutton_click(w, int(lp)); return 0;
         case TB_ADDBUTTONSW:
             if (!wp) return 1;
             break;
@@ -120,6 +119,15 @@ LRESULT toolcontrol_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         default: break;
     }
     return CallWindowProcW(toolbar_base, w, msg, wp, lp);
+}
+
+// In front of the GUI's procedure: a click by program names the button.
+LRESULT toolcontrol_front(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == GM_CLICK) {
+        toolbutton_click(w, int(lp));
+        return 0;
+    }
+    return gui_control_wndproc(w, msg, wp, lp);
 }
 
 }  // namespace
@@ -362,6 +370,7 @@ void toolcontrol_made(int n, HWND w) {
     }
     if (!toolbar_base) return;
     gui_wndproc_tie(w, n, BC_TOOLCONTROL, toolcontrol_proc);
+    SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(toolcontrol_front));
     SendMessageW(w, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(w, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
     if (!gui_other_value(n, 151) && !gui_other_value(n, 152)) SendMessageW(w, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
