@@ -86,6 +86,9 @@ int menu_toolbar_next_popup(HWND toolbar, int from, int step);
 void menu_toolbar_rebuild(HWND toolbar);
 // The menu toolbar of a ToolControl that owns a MenuBar: made or rebuilt.
 void toolcontrol_menubar_changed(int menubar);
+void menu_toolbar_detach(HWND toolbar);   // its MenuBar went: no buttons, no subclass
+// Alt, F10 or a mnemonic offered to the menu toolbars below a window; whether one took it.
+bool menu_toolbars_offer(HWND form, char16_t ch);
 
 // ---- ButtonEdit (ctl_buttonedit.cpp) ----
 void buttonedit_made(int n, HWND w);

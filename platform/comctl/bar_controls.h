@@ -6,11 +6,6 @@
 
 #include "comctl_notify.h"
 
-inline unsigned LOWORD(LPARAM v) { return unsigned(v & 0xFFFF); }
-inline unsigned HIWORD(LPARAM v) { return unsigned((v >> 16) & 0xFFFF); }
-inline int GET_X_LPARAM(LPARAM lp) { return int(int16_t(lp & 0xFFFF)); }
-inline int GET_Y_LPARAM(LPARAM lp) { return int(int16_t((lp >> 16) & 0xFFFF)); }
-
 // ---- shared control styles ----
 constexpr uint32_t CCS_TOP = 0x1, CCS_NOMOVEY = 0x2, CCS_BOTTOM = 0x3, CCS_NORESIZE = 0x4,
                    CCS_NOPARENTALIGN = 0x8, CCS_NODIVIDER = 0x40, CCS_VERT = 0x80, CCS_LEFT = CCS_VERT | CCS_TOP,

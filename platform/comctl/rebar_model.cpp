@@ -10,6 +10,11 @@
 
 namespace {
 
+unsigned LOWORD(LPARAM v) { return unsigned(v & 0xFFFF); }
+unsigned HIWORD(LPARAM v) { return unsigned((v >> 16) & 0xFFFF); }
+int GET_X_LPARAM(LPARAM lp) { return int(int16_t(lp & 0xFFFF)); }
+int GET_Y_LPARAM(LPARAM lp) { return int(int16_t((lp >> 16) & 0xFFFF)); }
+
 struct band {
     uint32_t style = 0;
     COLORREF fore = 0, back = 0;

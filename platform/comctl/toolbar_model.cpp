@@ -13,6 +13,11 @@ void (*toolbar_image_painter)(uintptr_t list, int index, HDC dc, int x, int y, b
 
 namespace {
 
+unsigned LOWORD(LPARAM v) { return unsigned(v & 0xFFFF); }
+unsigned HIWORD(LPARAM v) { return unsigned((v >> 16) & 0xFFFF); }
+int GET_X_LPARAM(LPARAM lp) { return int(int16_t(lp & 0xFFFF)); }
+int GET_Y_LPARAM(LPARAM lp) { return int(int16_t((lp >> 16) & 0xFFFF)); }
+
 struct button {
     int image = -1, id = 0;
     uint8_t state = 0, style = 0;

@@ -11,6 +11,7 @@
 #include "../../gui/wndproc.h"
 #include "heap.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 void gui_thread_ended(uint32_t number);
 
