@@ -81,7 +81,7 @@ LRESULT bars_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 void bar_objects_install() {
-    for (int cls : {BC_COOLBAR, BC_COOLBAND, BC_TOOLCONTROL, BC_TOOLBUTTON}) gui_class_hook_set(cls, &bars_row);
+    for (int cls : {BC_COOLBAR, BC_COOLBAND, BC_TOOLCONTROL, BC_TOOLBUTTON, BC_BUTTONEDIT}) gui_class_hook_set(cls, &bars_row);
     if (gui_notify_handler != bars_notify) {
         previous_notify = gui_notify_handler;
         gui_notify_handler = bars_notify;
@@ -92,7 +92,7 @@ const char16_t* bar_objects_window_class(int cls) {
     switch (cls) {
         case BC_COOLBAR: return u"ReBarWindow32";
         case BC_TOOLCONTROL: return u"ToolbarWindow32";
-        case BC_BUTTONEDIT: return u"TavrelButtonEdit";
+        case BC_BUTTONEDIT: return buttonedit_class_name();
         default: return nullptr;
     }
 }

@@ -91,6 +91,9 @@ void menu_toolbar_detach(HWND toolbar);   // its MenuBar went: no buttons, no su
 bool menu_toolbars_offer(HWND form, char16_t ch);
 
 // ---- ButtonEdit (ctl_buttonedit.cpp) ----
+const char16_t* buttonedit_class_name();   // registered on first use
+// The button (or the edit) of a ButtonEdit's container window.
+HWND buttonedit_part(HWND container, bool button);
 void buttonedit_made(int n, HWND w);
 void buttonedit_layout(int n);
 void buttonedit_set_image_lists(int n);

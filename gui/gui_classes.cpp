@@ -110,6 +110,7 @@ const class_row class_rows[] = {
     {76 /* CoolBand */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {67 /* ToolControl */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {68 /* ToolButton */, {PX_CAPTION, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {89 /* ButtonEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
 };
 
 const class_row* row_of(int cls) {

@@ -517,7 +517,7 @@ pocket* gui_window_value(int n, int prop) {
             int cls = gui_head(n)[H_CLASS];
             bool edit = (cls == GC_EDIT || cls == VC_RICHEDIT) && prop == PX_TEXT;
             // a combo box's text is what its edit field or selection shows
-            if (prop == PX_TEXT && ctl_lists_window_class(cls) && gui_class_has_property(cls, PX_TEXT)) {
+            if (prop == PX_TEXT && (ctl_lists_window_class(cls) || cls == 89) && gui_class_has_property(cls, PX_TEXT)) {
                 int len = GetWindowTextLengthW(w);
                 if (len <= 0) return add_ref(shared_empty_char());
                 auto* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
