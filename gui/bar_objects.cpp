@@ -5,7 +5,9 @@
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "status.h"
 #include "sysvars.h"
+#include "../platform/windows/controls.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
 #include "../platform/comctl/bar_controls.h"
@@ -88,7 +90,17 @@ void bar_objects_install() {
     }
 }
 
+// Bars need common controls 4.71 or later.
+bool bars_supported() {
+    int major = 0, minor = 0;
+    common_controls_version(&major, &minor);
+    if (major > 4 || (major == 4 && minor >= 71)) return true;
+    status_printf2("Version 4.71 or greater of comctl32.dll is required.");
+    return false;
+}
+
 const char16_t* bar_objects_window_class(int cls) {
+    if ((cls == BC_COOLBAR || cls == BC_TOOLCONTROL) && !bars_supported()) return nullptr;
     switch (cls) {
         case BC_COOLBAR: return u"ReBarWindow32";
         case BC_TOOLCONTROL: return u"ToolbarWindow32";

@@ -47,7 +47,7 @@ bool themed_button() {
 int layout_adjust() {
     int major = 0, minor = 0;
     common_controls_version(&major, &minor);
-    return major == 6 && minor == 1 ? -3 : 0;
+    return major == 6 && (minor == 1 || minor == 10) ? -3 : 0;   // 6.1, also written 6.10
 }
 
 LRESULT to_edit(HWND container, pair_windows& p, unsigned msg, WPARAM wp, LPARAM lp) {

@@ -10,6 +10,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/comctl/bar_controls.h"
+#include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -198,6 +199,23 @@ TEST_F(GuiBars, BandsDraggedByTheirGrippersTakeTheirNewPlaceAmongTheChildren) {
     platform_inject_mouse(WM_LBUTTONUP, drop.x, drop.y, 0);
     pump();
     EXPECT_EQ(coolband_index_of(b2), 2);
+}
+
+TEST_F(GuiBars, OldCommonControlsMakeNoBars) {
+    int major = 0, minor = 0;
+    common_controls_version(&major, &minor);
+    platform_set_common_controls_version(4, 70);
+    int cb = made(BC_COOLBAR, form);
+    int tc = made(BC_TOOLCONTROL, form);
+    int b = made(BC_TOOLBUTTON, tc, u"A");
+    platform_set_common_controls_version(major, minor);
+    EXPECT_EQ(window(cb), HWND(0));
+    EXPECT_EQ(window(tc), HWND(0));
+    EXPECT_EQ(toolbutton_get_state(b), 0);
+    // with 4.71 they are made
+    platform_set_common_controls_version(4, 71);
+    EXPECT_NE(window(made(BC_COOLBAR, form)), HWND(0));
+    platform_set_common_controls_version(major, minor);
 }
 
 }  // namespace

@@ -60,10 +60,11 @@ int count_of(int n, int event) {
 
 struct GuiButtonEdit : ::testing::Test {
     int (*saved_raise)(const gui_raised_event&) = nullptr;
-    int form = 0;
+    int form = 0, major = 0, minor = 0;
     void SetUp() override {
         test_support::fresh_workspace();
         gui_windows_reset();
+        common_controls_version(&major, &minor);
         platform_set_common_controls_version(6, 0);
         bar_objects_install();
         gui_table_check();
@@ -77,7 +78,7 @@ struct GuiButtonEdit : ::testing::Test {
     }
     void TearDown() override {
         gui_raise_event = saved_raise;
-        platform_set_common_controls_version(6, 0);
+        platform_set_common_controls_version(major, minor);
         gui_windows_reset();
     }
 };
@@ -92,7 +93,7 @@ TEST_F(GuiButtonEdit, TheButtonStandsAtEitherEndAndTheEditBesideIt) {
     const row rows[] = {
         {nullptr, 6, 0, 126, 2, 122},
         {u"Left", 6, 0, 0, 24, 122},
-        {nullptr, 6, 1, 126, 2, 119},   // version 6.1 takes 3 pixels off the edit
+        {nullptr, 6, 10, 126, 2, 119},   // version 6.1 takes 3 pixels off the edit
     };
     for (const row& r : rows) {
         platform_set_common_controls_version(r.major, r.minor);
