@@ -69,6 +69,8 @@ void toolcontrol_autosize(HWND toolbar);
 void toolcontrol_set_image_lists(int toolcontrol);
 void toolcontrol_made(int n, HWND w);
 void toolcontrol_add_child(HWND toolbar, int child, HWND cw);
+// An object's window is about to go: its place in a ToolControl goes first.
+void bar_objects_window_dropping(HWND w);
 void toolcontrol_place_children(HWND toolbar);
 bool toolcontrol_shows_captions(int toolcontrol);
 pocket* toolbutton_value(int n, int prop);

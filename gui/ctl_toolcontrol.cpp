@@ -400,6 +400,18 @@ void toolcontrol_add_child(HWND bar, int child, HWND cw) {
     toolcontrol_place_children(bar);
 }
 
+void bar_objects_window_dropping(HWND cw) {
+    auto it = child_places.find(cw);
+    if (it == child_places.end()) return;
+    HWND bar = it->second.first;
+    int at = IsWindow(bar) ? int(SendMessageW(bar, TB_COMMANDTOINDEX, WPARAM(it->second.second), 0)) : -1;
+    child_places.erase(it);
+    if (at < 0) return;
+    SendMessageW(bar, TB_DELETEBUTTON, WPARAM(at), 0);
+    toolcontrol_autosize(bar);
+    toolcontrol_place_children(bar);
+}
+
 void toolcontrol_place_children(HWND bar) {
     for (auto& [cw, place] : child_places) {
         if (place.first != bar || !IsWindow(cw)) continue;

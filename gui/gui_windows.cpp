@@ -375,6 +375,7 @@ void gui_window_drop(int n) {
         hwnd_slot_remove(w.handle, HWD_OBJECT);
         SendMessageW(w.handle, SPM_FREE, 0, LPARAM(w.handle));
     } else if (w.handle && IsWindow(w.handle)) {
+        bar_objects_window_dropping(w.handle);   // a ToolControl's child control leaves its place
         hwnd_record_remove(w.handle);
         HWND client = GetParent(w.handle);
         // an MDI child goes through its client, which activates the next one
