@@ -4,6 +4,8 @@
 #include "bar_objects.h"
 #include "error.h"
 #include "gui_class_hooks.h"
+#include "image_list.h"
+#include "picture_draw.h"
 #include "gui_model.h"
 #include "status.h"
 #include "sysvars.h"
@@ -80,9 +82,20 @@ LRESULT bars_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
     return previous_notify ? previous_notify(object, w, wp, lp) : -1;
 }
 
+// A toolbar's image: picture index of ImageList object list.
+void paint_image(uintptr_t list, int index, HDC dc, int x, int y, bool disabled) {
+    (void)disabled;   // the disabled look is the disabled list's, when the bar has one
+    HGLOBAL dib = 0, mask = 0;
+    if (gui_class_of(int(list)) != 54 /* ImageList */ || !imagelist_picture(int(list), index, &dib, &mask)) return;
+    int w = 0, h = 0;
+    imagelist_size(int(list), &w, &h);
+    picture_draw_icon(dc, RECT{x, y, x + w, y + h}, dib, mask, PICTURE_NORMAL, 0);
+}
+
 }  // namespace
 
 void bar_objects_install() {
+    toolbar_image_painter = paint_image;
     for (int cls : {BC_COOLBAR, BC_COOLBAND, BC_TOOLCONTROL, BC_TOOLBUTTON, BC_BUTTONEDIT}) gui_class_hook_set(cls, &bars_row);
     if (gui_notify_handler != bars_notify) {
         previous_notify = gui_notify_handler;

@@ -132,6 +132,8 @@ struct NMTTDISPINFOW {
 constexpr int TOOLBAR_SEPARATOR = 8;   // a separator's width when its record gives none
 constexpr int TOOLBAR_PAD = 7;         // a button's face around its image (each axis)
 
+// Draws picture index of an image list at x, y (the lists are the GUI's: it fills this in).
+extern void (*toolbar_image_painter)(uintptr_t list, int index, HDC dc, int x, int y, bool disabled);
 // The text of the tip the toolbar's tooltip shows now (empty when none).
 const std::u16string& toolbar_tip_text(HWND toolbar);
 

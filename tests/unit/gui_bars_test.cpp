@@ -8,6 +8,7 @@
 #include "../../gui/bar_objects.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/image_list.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/comctl/bar_controls.h"
 #include "../../platform/windows/controls.h"
@@ -61,6 +62,7 @@ struct GuiBars : ::testing::Test {
         test_support::fresh_workspace();
         gui_windows_reset();
         bar_objects_install();
+        image_lists_install();
         gui_table_check();
         saved_raise = gui_raise_event;
         gui_raise_event = record;
@@ -199,6 +201,33 @@ TEST_F(GuiBars, BandsDraggedByTheirGrippersTakeTheirNewPlaceAmongTheChildren) {
     platform_inject_mouse(WM_LBUTTONUP, drop.x, drop.y, 0);
     pump();
     EXPECT_EQ(coolband_index_of(b2), 2);
+}
+
+TEST_F(GuiBars, ButtonsShowTheirPicturesFromTheImageList) {
+    int list = made(54 /* ImageList */, form);
+    std::vector<uint32_t> green(16 * 16, 0xFF00FF00u);
+    imagelist_add(list, dib_from_argb(green.data(), 16, 16, 32), 0, false);
+    ASSERT_EQ(imagelist_count(list), 1);
+    int bar = made(BC_TOOLCONTROL, form);
+    int a = made(BC_TOOLBUTTON, bar, u"A");
+    HWND w = window(bar);
+    SendMessageW(w, TB_SETIMAGELIST, 0, LPARAM(list));
+    gui_other_store(a, 95, int_scalar_from_i64(0));
+    toolbutton_set_image(a);
+    HWND top = window(form);
+    UpdateWindow(top);
+    RECT r{};
+    SendMessageW(w, TB_GETRECT, WPARAM(a), LPARAM(&r));
+    // the picture's middle, on the form's surface
+    POINT p{r.left + TOOLBAR_PAD / 2 + 8, r.top + 3 + 8};
+    ClientToScreen(w, &p);
+    RECT f;
+    GetWindowRect(top, &f);
+    int fw = 0, fh = 0;
+    const auto* px = platform_window_pixels(top, &fw, &fh);
+    ASSERT_NE(px, nullptr);
+    ASSERT_TRUE(p.x - f.left < fw && p.y - f.top < fh);
+    EXPECT_EQ((*px)[size_t((p.y - f.top) * fw + (p.x - f.left))] & 0xFFFFFFu, 0x00FF00u);
 }
 
 TEST_F(GuiBars, OldCommonControlsMakeNoBars) {
