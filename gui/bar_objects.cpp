@@ -44,20 +44,31 @@ void stage(int id, word value) {
     coolbar_stage(id, value);
 }
 
-void created(int n) {
+void created(int n) { bar_objects_windowless_made(n); }
+
+}  // namespace
+
+bool bar_objects_windowless_made(int n) {
     switch (gui_class_of(n)) {
         case BC_COOLBAND: {
+            if (coolband_index_of(n) >= 0) return true;
             bool ok;
             word v = gui_other_value(n, ID_INDEX);
             int64_t at = v ? gui_int_of(v, &ok) - current_io() : -1;
             coolband_insert(n, v && ok && at >= -1 ? int(at) : -1);
             if (gui_given(n, PX_VISIBLE) && !gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok)) coolband_show(n, false);
-            break;
+            return true;
         }
-        case BC_TOOLBUTTON: toolbutton_create(n); break;
-        default: break;
+        case BC_TOOLBUTTON: {
+            HWND bar = HWND(gui_window_handle(gui_parent_of(n)));
+            if (bar && SendMessageW(bar, TB_COMMANDTOINDEX, WPARAM(n), 0) < 0) toolbutton_create(n);
+            return true;
+        }
+        default: return false;
     }
 }
+
+namespace {
 
 pocket* get(int n, int id) { return coolband_get(n, id); }
 

@@ -21,6 +21,8 @@ HWND bar_objects_owner_window(int n);
 // Object n's window was just made: bars set themselves up, a band adopts
 // its child, a ToolControl makes room for its child control.
 void bar_objects_window_made(int n, HWND w);
+// A band or tool button takes its place on its bar (once); whether n is one.
+bool bar_objects_windowless_made(int n);
 // A built property (sync) or one kept as given (other) of a band or
 // button, which have no windows, was set; and ⎕WG of a built one (counted,
 // nullptr when the record answers).

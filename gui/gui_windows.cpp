@@ -294,6 +294,7 @@ void gui_window_make(int n) {
         status_field_made(n);
         return;
     }
+    if (bar_objects_windowless_made(n)) return;   // a band or tool button: a part of its bar
     const char16_t* wclass = window_class(cls);
     if (!wclass) return;
     // the owner's window first: a loaded workspace makes them in number order
