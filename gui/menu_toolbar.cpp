@@ -66,6 +66,12 @@ void give_focus_back(HWND tb) {
     if (back && IsWindow(back)) SetFocus(back);
 }
 
+// Keyboard cues are off: the mnemonics show while the keyboard works the row.
+void show_prefixes(HWND tb, bool show) {
+    unsigned old = unsigned(SendMessageW(tb, TB_SETDRAWTEXTFLAGS, DT_HIDEPREFIX, show ? 0 : DT_HIDEPREFIX));
+    if (((old & DT_HIDEPREFIX) == 0) != show) InvalidateRect(tb, nullptr, 1);
+}
+
 void open_popup(HWND tb, int index) {
     SendMessageW(tb, WM_CANCELMODE, 0, 0);
     for (int i = 0; i < button_count(tb); i++) SendMessageW(tb, TB_PRESSBUTTON, WPARAM(button_at(tb, i).idCommand), 0);
@@ -162,12 +168,14 @@ bool menu_toolbar_activate(HWND tb, char16_t ch) {
     // Alt or F10 alone: in and out of the row
     if (SendMessageW(tb, TB_GETHOTITEM, 0, 0) >= 0) {
         SendMessageW(tb, TB_SETHOTITEM, WPARAM(-1), 0);
+        show_prefixes(tb, false);
         give_focus_back(tb);
         return true;
     }
     int first = menu_toolbar_next_popup(tb, -1, 1);
     if (first < 0) return false;
     SendMessageW(tb, TB_SETHOTITEM, WPARAM(first), 0);
+    show_prefixes(tb, true);
     HWND before = SetFocus(tb);
     if (before != tb) toolbars[tb].focus_before = before;
     return true;
@@ -185,6 +193,7 @@ int menu_toolbar_track(HWND tb, int index, uintptr_t menu) {
     SendMessageW(tb, TB_SETHOTITEM, WPARAM(-1), 0);
     TrackPopupMenu(HMENU(menu), TPM_LEFTBUTTON, p.x, p.y, 0, tb, nullptr);
     if (IsWindow(tb)) SendMessageW(tb, TB_PRESSBUTTON, WPARAM(b.idCommand), 0);
+    if (IsWindow(tb)) show_prefixes(tb, false);
     track = tracking{};
     return 1;
 }
@@ -253,7 +262,7 @@ LRESULT menu_toolbar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             toolbars.erase(w);
             return r;
         }
-        case WM_KILLFOCUS: SendMessageW(w, TB_SETDRAWTEXTFLAGS, DT_HIDEPREFIX, DT_HIDEPREFIX); break;
+        case WM_KILLFOCUS: show_prefixes(w, false); break;
         case WM_KEYDOWN: {
             int hot = int(SendMessageW(w, TB_GETHOTITEM, 0, 0));
             if (wp == VK_RETURN || wp == VK_DOWN) {
@@ -262,6 +271,7 @@ LRESULT menu_toolbar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             }
             if (wp == VK_ESCAPE) {
                 SendMessageW(w, TB_SETHOTITEM, WPARAM(-1), 0);
+                show_prefixes(w, false);
                 give_focus_back(w);
                 return 0;
             }

@@ -113,9 +113,12 @@ TEST_F(GuiMenuToolbar, ButtonsFollowTheMenuItsTextsAndSubmenus) {
 
 TEST_F(GuiMenuToolbar, AltEntersTheRowArrowsStepOverButtonsWithoutPopupsAndAltAgainLeaves) {
     SetFocus(window(form));
+    auto prefixes_hidden = [&] { return (SendMessageW(tb, TB_SETDRAWTEXTFLAGS, 0, 0) & DT_HIDEPREFIX) != 0; };
+    EXPECT_TRUE(prefixes_hidden());
     ASSERT_TRUE(menu_toolbar_activate(tb, 0));
     EXPECT_EQ(SendMessageW(tb, TB_GETHOTITEM, 0, 0), 0);
     EXPECT_EQ(GetFocus(), tb);
+    EXPECT_FALSE(prefixes_hidden());
     SendMessageW(tb, WM_KEYDOWN, VK_RIGHT, 0);
     EXPECT_EQ(SendMessageW(tb, TB_GETHOTITEM, 0, 0), 1);
     SendMessageW(tb, WM_KEYDOWN, VK_RIGHT, 0);   // past the empty menu and the plain item
@@ -125,6 +128,7 @@ TEST_F(GuiMenuToolbar, AltEntersTheRowArrowsStepOverButtonsWithoutPopupsAndAltAg
     ASSERT_TRUE(menu_toolbar_activate(tb, 0));
     EXPECT_EQ(SendMessageW(tb, TB_GETHOTITEM, 0, 0), -1);
     EXPECT_EQ(GetFocus(), window(form));
+    EXPECT_TRUE(prefixes_hidden());
     // a menu whose every entry is disabled has nothing to enter
     HMENU m = HMENU(gui_menu_handle(bar));
     for (int i = 0; i < 4; i++) EnableMenuItem(m, unsigned(i), MF_BYPOSITION | MF_GRAYED);
