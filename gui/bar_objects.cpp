@@ -89,6 +89,16 @@ LRESULT bars_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
     if (auto* h = reinterpret_cast<NMHDR*>(lp)) {
         LRESULT r = toolcontrol_notify(h);
         if (r != -1) return r;
+        int bar = h->code == RBN_HEIGHTCHANGE ? gui_object_of_handle(uintptr_t(h->hwndFrom)) : 0;
+        if (bar && gui_class_of(bar) == BC_COOLBAR) {
+            // a CoolBar grew or shrank: it and the bars after it take their places again
+            RECT r;
+            GetWindowRect(h->hwndFrom, &r);
+            POINT p{r.left, r.top};
+            ScreenToClient(GetParent(h->hwndFrom), &p);
+            bar_place_in_parent(h->hwndFrom, bar, RECT{p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top});
+            bar_relayout_siblings(h->hwndFrom);
+        }
     }
     return previous_notify ? previous_notify(object, w, wp, lp) : -1;
 }

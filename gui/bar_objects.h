@@ -55,6 +55,8 @@ void coolbar_stage(int id, word value);
 bool object_in_coolband(int n);
 // A bar's thickness changed: it keeps its near edge, or its far one when aligned there.
 void bar_place_in_parent(HWND bar, int n, RECT r);
+// The bars after this one in its parent are placed again.
+void bar_relayout_siblings(HWND bar);
 
 // ---- ToolControl and ToolButton (ctl_toolcontrol.cpp) ----
 int toolbutton_create(int button);

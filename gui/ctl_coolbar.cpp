@@ -256,22 +256,99 @@ bool object_in_coolband(int n) {
     return false;
 }
 
+namespace {
+
+enum edge { EDGE_TOP, EDGE_LEFT, EDGE_RIGHT, EDGE_BOTTOM, EDGE_NONE };
+
+// The edge a bar keeps to: its Align (a CoolBar's or ToolControl's default is the top).
+edge edge_of(int n) {
+    word a = gui_other_value(n, ID_ALIGN);
+    if (!a) return gui_class_of(n) == 37 /* StatusBar */ ? EDGE_BOTTOM : EDGE_TOP;
+    if (gui_text_equals(a, "Top")) return EDGE_TOP;
+    if (gui_text_equals(a, "Left")) return EDGE_LEFT;
+    if (gui_text_equals(a, "Right")) return EDGE_RIGHT;
+    if (gui_text_equals(a, "Bottom")) return EDGE_BOTTOM;
+    return EDGE_NONE;
+}
+
+bool is_placed_bar(int cls) { return cls == 36 || cls == 37 || cls == 41 || cls == BC_COOLBAR || cls == BC_TOOLCONTROL; }
+
+RECT rect_in_parent(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    HWND parent = GetParent(w);
+    POINT p{r.left, r.top};
+    if (parent) ScreenToClient(parent, &p);
+    return RECT{p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top};
+}
+
+}  // namespace
+
 void bar_place_in_parent(HWND bar, int n, RECT r) {
     HWND parent = GetParent(bar);
-    if (!parent) return;
-    RECT now;
-    GetWindowRect(bar, &now);
-    POINT p{now.left, now.top};
-    ScreenToClient(parent, &p);
-    RECT was{p.x, p.y, p.x + now.right - now.left, p.y + now.bottom - now.top};
-    word a = gui_other_value(n, ID_ALIGN);
-    // a bar at the far edge keeps that edge
-    if (a && gui_text_equals(a, "Bottom")) r = RECT{r.left, was.bottom - (r.bottom - r.top), r.right, was.bottom};
-    if (a && gui_text_equals(a, "Right")) r = RECT{was.right - (r.right - r.left), r.top, was.right, r.bottom};
+    if (!parent || !(GetWindowLongPtrW(bar, GWL_STYLE) & WS_CHILD)) return;
+    int owner = gui_parent_of(n);
+    edge e = edge_of(n);
+    RECT was = rect_in_parent(bar);
+    if (e != EDGE_NONE && !object_in_coolband(n)) {
+        // the room the bars before this one leave
+        RECT free;
+        GetClientRect(parent, &free);
+        int64_t key = gui_child_order_key(n);
+        for (int k = 2; k < gui_object_limit(); k++) {
+            if (k == n || gui_parent_of(k) != owner || !is_placed_bar(gui_class_of(k)) || gui_child_order_key(k) > key)
+                continue;
+            HWND kw = HWND(gui_window_handle(k));
+            if (!kw || !IsWindowVisible(kw)) continue;
+            RECT kr = rect_in_parent(kw);
+            switch (edge_of(k)) {
+                case EDGE_TOP: free.top = std::max(free.top, kr.bottom); break;
+                case EDGE_BOTTOM: free.bottom = std::min(free.bottom, kr.top); break;
+                case EDGE_LEFT: free.left = std::max(free.left, kr.right); break;
+                case EDGE_RIGHT: free.right = std::min(free.right, kr.left); break;
+                default: break;
+            }
+        }
+        int h = r.bottom - r.top, w = r.right - r.left;
+        switch (e) {
+            case EDGE_TOP: r = RECT{free.left, free.top, free.right, free.top + h}; break;
+            case EDGE_BOTTOM: r = RECT{free.left, free.bottom - h, free.right, free.bottom}; break;
+            case EDGE_LEFT: r = RECT{free.left, free.top, free.left + w, free.bottom}; break;
+            case EDGE_RIGHT: r = RECT{free.right - w, free.top, free.right, free.bottom}; break;
+            default: break;
+        }
+    }
     if (r.left == was.left && r.top == was.top && r.right == was.right && r.bottom == was.bottom) return;
     gui_quiet_change++;
     MoveWindow(bar, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
     gui_quiet_change--;
+    bar_relayout_siblings(bar);
+}
+
+void bar_relayout_siblings(HWND bar) {
+    static int depth = 0;   // placing one bar moves the later ones, each once
+    HWND parent = GetParent(bar);
+    int n = gui_object_of_handle(uintptr_t(bar));
+    if (!parent || !n || IsIconic(parent) || depth > 0) return;
+    depth++;
+    int owner = gui_parent_of(n);
+    int64_t key = gui_child_order_key(n);
+    // the later bars in child order, each placed in what the earlier leave
+    for (int round = 0; round < gui_object_limit(); round++) {
+        int next = 0;
+        int64_t best = 0;
+        for (int k = 2; k < gui_object_limit(); k++) {
+            int c = gui_class_of(k);
+            if (gui_parent_of(k) != owner || (c != BC_COOLBAR && c != BC_TOOLCONTROL) || !gui_window_handle(k)) continue;
+            int64_t kk = gui_child_order_key(k);
+            if (kk > key && (!next || kk < best)) next = k, best = kk;
+        }
+        if (!next) break;
+        key = best;
+        HWND kw = HWND(gui_window_handle(next));
+        bar_place_in_parent(kw, next, rect_in_parent(kw));
+    }
+    depth--;
 }
 
 void coolbar_made(int n, HWND w) {
