@@ -89,6 +89,7 @@ LRESULT bars_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
     if (auto* h = reinterpret_cast<NMHDR*>(lp)) {
         LRESULT r = toolcontrol_notify(h);
         if (r != -1) return r;
+        if (h->code == RBN_LAYOUTCHANGED) coolbar_record_order(h->hwndFrom);
         int bar = h->code == RBN_HEIGHTCHANGE ? gui_object_of_handle(uintptr_t(h->hwndFrom)) : 0;
         if (bar && gui_class_of(bar) == BC_COOLBAR) {
             // a CoolBar grew or shrank: it and the bars after it take their places again

@@ -46,6 +46,8 @@ void coolband_set_image(int band);
 int coolband_show(int band, bool show);
 int coolband_move(int band, int index);
 bool coolband_rect(int band, RECT* r);
+// Every band's record keeps its place, so that a loaded workspace finds the order.
+void coolbar_record_order(HWND rebar);
 void coolbar_set_image_list(int coolbar);
 void coolband_adopt_child(int band, HWND w);
 bool coolband_fit_child(HWND w);

@@ -170,7 +170,15 @@ int coolband_move(int band, int index) {
     coolband_show(band, true);   // a moved band is always shown
     gui_store(band, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(1));
     gui_set_given(band, PX_VISIBLE, true);
+    coolbar_record_order(w);
     return 1;
+}
+
+void coolbar_record_order(HWND rebar) {
+    int count = rebar ? int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < count; i++)
+        if (int band = coolband_object_at(rebar, i); gui_class_of(band) == BC_COOLBAND)
+            gui_other_store(band, ID_INDEX, int_scalar_from_i64(i + current_io()));
 }
 
 bool coolband_rect(int band, RECT* r) {
