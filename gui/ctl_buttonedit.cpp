@@ -10,6 +10,8 @@
 #include "gui_fonts.h"
 #include "gui_model.h"
 #include "gui_texts.h"
+#include "image_list.h"
+#include "picture_draw.h"
 #include "visual_styles.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
@@ -25,7 +27,8 @@ constexpr unsigned EM_FIRST = 0xB0, EM_LAST = 0xDA;
 struct pair_windows {
     HWND edit = 0, button = 0;
     bool toolbar = false;
-    WNDPROC edit_base = nullptr;
+    WNDPROC edit_base = nullptr, button_base = nullptr;
+    int image = 0;   // the push button's picture of the first image list
     int forwarding = 0;   // the container hands a message on to the edit itself
 };
 std::map<HWND, pair_windows> pairs;
@@ -89,6 +92,30 @@ LRESULT edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return CallWindowProcW(base, w, msg, wp, lp);
 }
 
+// The push button shows its picture itself: the first image list's, centred.
+LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    HWND container = GetParent(w);
+    pair_windows* p = pair_of(container);
+    if (!p || !p->button_base) return DefWindowProcW(w, msg, wp, lp);
+    LRESULT r = CallWindowProcW(p->button_base, w, msg, wp, lp);
+    int n = msg == WM_PAINT ? object_of(container) : 0;
+    if (!n) return r;
+    int lists[4];
+    bar_image_lists(n, lists);
+    HGLOBAL dib = 0, mask = 0;
+    if (!lists[0] || gui_class_of(lists[0]) != 54 /* ImageList */ || !imagelist_picture(lists[0], p->image, &dib, &mask))
+        return r;
+    int iw = 0, ih = 0;
+    imagelist_size(lists[0], &iw, &ih);
+    RECT c;
+    GetClientRect(w, &c);
+    int x = (c.right - c.left - iw) / 2, y = (c.bottom - c.top - ih) / 2;
+    HDC dc = GetDC(w);
+    picture_draw_icon(dc, RECT{x, y, x + iw, y + ih}, dib, mask, PICTURE_NORMAL, 0);
+    ReleaseDC(w, dc);
+    return r;
+}
+
 void make_children(HWND w) {
     pair_windows& p = pairs[w];
     p.edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 0, 0, w, EDIT_ID, 0,
@@ -113,6 +140,10 @@ void make_children(HWND w) {
     } else {
         p.button = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_ICON, 0, 0, 0, 0, w, BUTTON_ID, 0,
                                    nullptr);
+        if (p.button) {
+            p.button_base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(p.button, GWLP_WNDPROC));
+            SetWindowLongPtrW(p.button, GWLP_WNDPROC, intptr_t(button_proc));
+        }
     }
 }
 
@@ -235,7 +266,6 @@ void buttonedit_layout(int n) {
         bar_image_lists(n, lists);
         int icon = H;
         if (lists[0]) {
-            extern void imagelist_size(int n, int* width, int* height);
             int ih = 0;
             imagelist_size(lists[0], &icon, &ih);
         }
@@ -266,7 +296,7 @@ void buttonedit_set_image_lists(int n) {
         info.iImage = int(index);
         SendMessageW(p->button, TB_SETBUTTONINFOW, 0, LPARAM(&info));
     } else {
-        SendMessageW(p->button, BM_SETIMAGE, 1 /* IMAGE_ICON */, LPARAM(lists[0] ? index + 1 : 0));
+        p->image = int(index);
     }
     InvalidateRect(p->button, nullptr, 1);
 }
