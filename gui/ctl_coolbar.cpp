@@ -361,7 +361,9 @@ void bar_relayout_siblings(HWND bar) {
 
 void coolbar_made(int n, HWND w) {
     coolbar_set_image_list(n);
-    (void)w;
+    COLORREF c;
+    if (gui_object_colour(n, false, &c)) SendMessageW(w, RB_SETTEXTCOLOR, 0, LPARAM(c));
+    if (gui_object_colour(n, true, &c)) SendMessageW(w, RB_SETBKCOLOR, 0, LPARAM(c));
 }
 
 void coolbar_stage(int id, word value) {

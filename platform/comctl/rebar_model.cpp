@@ -243,7 +243,11 @@ void paint(HWND w, rebar& r) {
             FillRect(dc, &g, br);
             DeleteObject(br);
         }
-        if (b.image >= 0 && r.image_list) at += 16 + 2;
+        if (b.image >= 0 && r.image_list) {
+            int top = (b.rect.top + b.rect.bottom) / 2 - 8;
+            if (toolbar_image_painter) toolbar_image_painter(r.image_list, b.image, dc, vert ? b.rect.left + 2 : at, vert ? at : top, false);
+            at += 16 + 2;
+        }
         if (!b.text.empty()) {
             SetTextColor(dc, b.colours ? b.fore : r.own_text ? r.text_colour : GetSysColor(COLOR_BTNTEXT));
             SetBkMode(dc, TRANSPARENT);

@@ -230,6 +230,32 @@ TEST_F(GuiBars, ButtonsShowTheirPicturesFromTheImageList) {
     EXPECT_EQ((*px)[size_t((p.y - f.top) * fw + (p.x - f.left))] & 0xFFFFFFu, 0x00FF00u);
 }
 
+TEST_F(GuiBars, ColoursGivenAtCreationReachTheBarAndItsBands) {
+    int cb = gui_new_record(BC_COOLBAR, form, nullptr);
+    pocket* red = pocket_alloc(ET_INT32, 1, 3);
+    static_cast<int32_t*>(pocket_data(red))[0] = 255;
+    static_cast<int32_t*>(pocket_data(red))[1] = 0;
+    static_cast<int32_t*>(pocket_data(red))[2] = 0;
+    give(cb, PX_BCOL, red);
+    gui_window_make(cb);
+    HWND w = window(cb);
+    ASSERT_NE(w, HWND(0));
+    EXPECT_EQ(COLORREF(SendMessageW(w, RB_GETBKCOLOR, 0, 0)), RGB(255, 0, 0));
+    int b = made(BC_COOLBAND, cb, u"One");
+    pocket* blue = pocket_alloc(ET_INT32, 1, 3);
+    static_cast<int32_t*>(pocket_data(blue))[0] = 0;
+    static_cast<int32_t*>(pocket_data(blue))[1] = 0;
+    static_cast<int32_t*>(pocket_data(blue))[2] = 255;
+    give(b, PX_FCOL, blue);
+    coolband_set_colours(b);
+    REBARBANDINFOW info{};
+    info.cbSize = REBARBANDINFOW_V6_SIZE;
+    info.fMask = RBBIM_COLORS;
+    SendMessageW(w, RB_GETBANDINFOW, 0, LPARAM(&info));
+    EXPECT_EQ(info.clrFore, RGB(0, 0, 255));
+    EXPECT_EQ(info.clrBack, 0xFFFFFFFFu);   // none: the bar's
+}
+
 TEST_F(GuiBars, OldCommonControlsMakeNoBars) {
     int major = 0, minor = 0;
     common_controls_version(&major, &minor);
