@@ -87,6 +87,8 @@ int toolbar_string_index(HWND toolbar, const char16_t* text);
 
 // ---- menu toolbar (menu_toolbar.cpp) ----
 HWND toolcontrol_menu_buttons(uintptr_t menu, HWND toolbar, HWND window);
+// A window's own menu as a menu toolbar child (identifier -2, replacing one it had).
+HWND menu_toolbar_create(uintptr_t menu, HWND parent);
 bool is_menu_toolbar(HWND w);
 bool menu_toolbar_activate(HWND toolbar, char16_t ch);
 int menu_toolbar_track(HWND toolbar, int index, uintptr_t menu);

@@ -101,6 +101,10 @@ LRESULT toolcontrol_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case TB_ADDBUTTONSW:
             if (!wp) return 1;
             break;
+        case WM_CHAR:
+            // Enter and Space press the hot button
+            if (wp == VK_RETURN || wp == VK_SPACE) return CallWindowProcW(toolbar_base, w, WM_KEYDOWN, wp, lp);
+            break;
         case WM_PARENTNOTIFY:
             if ((wp & 0xFFFF) == WM_DESTROY) {
                 auto it = child_places.find(HWND(lp));

@@ -133,6 +133,22 @@ HWND toolcontrol_menu_buttons(uintptr_t menu, HWND tb, HWND window) {
     return tb;
 }
 
+HWND menu_toolbar_create(uintptr_t menu, HWND parent) {
+    constexpr uintptr_t MENU_TOOLBAR_ID = uintptr_t(-2);
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (uintptr_t(GetWindowLongPtrW(c, GWLP_ID)) == MENU_TOOLBAR_ID) {
+            DestroyWindow(c);
+            break;
+        }
+    HWND tb = CreateWindowExW(0, u"ToolbarWindow32", u"",
+                              WS_CHILD | WS_VISIBLE | TBSTYLE_LIST | TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NODIVIDER |
+                                  CCS_NORESIZE,
+                              0, 0, 0, 0, parent, MENU_TOOLBAR_ID, 0, nullptr);
+    if (!tb) return 0;
+    SendMessageW(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    return toolcontrol_menu_buttons(menu, tb, tb);
+}
+
 int menu_toolbar_next_popup(HWND tb, int from, int step) {
     int count = button_count(tb);
     if (count <= 0) return -1;

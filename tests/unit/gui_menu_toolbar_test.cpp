@@ -163,6 +163,29 @@ TEST_F(GuiMenuToolbar, MnemonicOpensThePopupBelowItsButtonAndTheChosenItemIsSele
     EXPECT_TRUE(selected);
 }
 
+TEST_F(GuiMenuToolbar, AWindowsOwnMenuBecomesItsMenuToolbarOnce) {
+    HMENU m = CreateMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 7, u"&Go");
+    AppendMenuW(m, MF_POPUP, uintptr_t(sub), u"&Run");
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    HWND owner = window(form);
+    HWND first = menu_toolbar_create(uintptr_t(m), owner);
+    ASSERT_NE(first, HWND(0));
+    HWND second = menu_toolbar_create(uintptr_t(m), owner);
+    EXPECT_FALSE(IsWindow(first));   // the one it had goes
+    ASSERT_TRUE(is_menu_toolbar(second));
+    EXPECT_EQ(GetWindowLongPtrW(second, GWLP_ID), -2);
+    ASSERT_EQ(SendMessageW(second, TB_BUTTONCOUNT, 0, 0), 2);
+    EXPECT_EQ(text_of(second, 0), u"&Run");
+    EXPECT_EQ(text_of(second, 1), u"sep");
+    TBBUTTON b{};
+    SendMessageW(second, TB_GETBUTTON, 1, LPARAM(&b));
+    EXPECT_TRUE(b.fsStyle & BTNS_SEP);
+    EXPECT_EQ(menu_toolbar_next_popup(second, -1, 1), 0);
+    DestroyMenu(m);
+}
+
 }  // namespace
 
 }  // namespace gui_menu_toolbar_test
