@@ -239,6 +239,11 @@ void menu_toolbar_detach(HWND tb) {
     while (button_count(tb) > 0) SendMessageW(tb, TB_DELETEBUTTON, 0, 0);
     SetWindowLongPtrW(tb, GWLP_WNDPROC, intptr_t(it->second.previous));
     toolbars.erase(it);
+    // the ToolControl's own buttons come back
+    int n = gui_object_of_handle(uintptr_t(tb));
+    SendMessageW(tb, TB_SETBITMAPSIZE, 0, MAKELPARAM(16, 16));
+    for (int k = 2; n && k < gui_object_limit(); k++)
+        if (gui_parent_of(k) == n && gui_class_of(k) == BC_TOOLBUTTON) toolbutton_create(k);
     toolcontrol_autosize(tb);
 }
 

@@ -163,6 +163,16 @@ TEST_F(GuiMenuToolbar, MnemonicOpensThePopupBelowItsButtonAndTheChosenItemIsSele
     EXPECT_TRUE(selected);
 }
 
+TEST_F(GuiMenuToolbar, TheToolControlsOwnButtonsComeBackWhenItsMenuBarGoes) {
+    int x = made(BC_TOOLBUTTON, tc, u"X");
+    menu_toolbar_rebuild(tb);   // the menu shows instead of the buttons
+    EXPECT_EQ(SendMessageW(tb, TB_COMMANDTOINDEX, WPARAM(x), 0), -1);
+    gui_drop_record(bar);
+    EXPECT_FALSE(is_menu_toolbar(tb));
+    ASSERT_EQ(SendMessageW(tb, TB_BUTTONCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(tb, TB_COMMANDTOINDEX, WPARAM(x), 0), 0);
+}
+
 TEST_F(GuiMenuToolbar, AWindowsOwnMenuBecomesItsMenuToolbarOnce) {
     HMENU m = CreateMenu();
     HMENU sub = CreatePopupMenu();
