@@ -140,7 +140,8 @@ int toolbar_string_index(HWND bar, const char16_t* text) {
     static char16_t have[512];
     std::u16string want(text);
     // a text the pool holds already is used again: captions set over and over do not grow it
-    for (int i = 0;; i++) {
+    constexpr int POOL_MOST = 0xFFFF;   // string indexes are 16 bits in TB_GETSTRINGW
+    for (int i = 0; i < POOL_MOST && IsWindow(bar); i++) {
         LRESULT len = SendMessageW(bar, TB_GETSTRINGW, MAKEWPARAM(512, unsigned(i)), LPARAM(have));
         if (len < 0) break;
         if (size_t(len) == want.size() && want == have) return i;

@@ -117,7 +117,7 @@ HWND toolcontrol_menu_buttons(uintptr_t menu, HWND tb, HWND window) {
         SetWindowLongPtrW(window, GWLP_WNDPROC, intptr_t(menu_toolbar_proc));
     }
     SendMessageW(tb, TB_SETBITMAPSIZE, 0, 0);
-    while (button_count(tb) > 0) SendMessageW(tb, TB_DELETEBUTTON, 0, 0);
+    for (int k = button_count(tb); k > 0; k--) SendMessageW(tb, TB_DELETEBUTTON, 0, 0);
     // keyboard cues are off: mnemonics show once the keyboard asks for the menu
     SendMessageW(tb, TB_SETDRAWTEXTFLAGS, DT_HIDEPREFIX, DT_HIDEPREFIX);
     if (!buttons.empty()) {
@@ -236,7 +236,7 @@ void toolcontrol_menubar_changed(int menubar) {
 void menu_toolbar_detach(HWND tb) {
     auto it = toolbars.find(tb);
     if (it == toolbars.end()) return;
-    while (button_count(tb) > 0) SendMessageW(tb, TB_DELETEBUTTON, 0, 0);
+    for (int k = button_count(tb); k > 0; k--) SendMessageW(tb, TB_DELETEBUTTON, 0, 0);
     SetWindowLongPtrW(tb, GWLP_WNDPROC, intptr_t(it->second.previous));
     toolbars.erase(it);
     // the ToolControl's own buttons come back
