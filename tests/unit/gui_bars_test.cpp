@@ -76,6 +76,7 @@ struct GuiBars : ::testing::Test {
         gui_notify_handler = next_notify;
         gui_raise_event = saved_raise;
         gui_windows_reset();
+        image_lists_reset();
     }
     // The middle of a button (or, with grip, a band's gripper) on the screen.
     static POINT button_point(HWND bar, int button) {
@@ -206,7 +207,9 @@ TEST_F(GuiBars, BandsDraggedByTheirGrippersTakeTheirNewPlaceAmongTheChildren) {
 TEST_F(GuiBars, ButtonsShowTheirPicturesFromTheImageList) {
     int list = made(54 /* ImageList */, form);
     std::vector<uint32_t> green(16 * 16, 0xFF00FF00u);
-    imagelist_add(list, dib_from_argb(green.data(), 16, 16, 32), 0, false);
+    HGLOBAL picture = dib_from_argb(green.data(), 16, 16, 32);
+    imagelist_add(list, picture, 0, false);
+    GlobalFree(picture);
     ASSERT_EQ(imagelist_count(list), 1);
     int bar = made(BC_TOOLCONTROL, form);
     int a = made(BC_TOOLBUTTON, bar, u"A");
