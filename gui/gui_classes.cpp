@@ -112,6 +112,12 @@ const class_row class_rows[] = {
     {28 /* Image */, {PX_COUNT + 17, -1}},
     // the Grid: Values (kept by the Grid's record), Posn, Size
     {43 /* Grid */, {PX_COUNT + 6, PX_POSN, PX_SIZE, -1}},
+    // cool bars and their bands, tool controls and their buttons (id 20 kept as given)
+    {66 /* CoolBar */, {PX_POSN, PX_SIZE, -1}},
+    {76 /* CoolBand */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    {67 /* ToolControl */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {68 /* ToolButton */, {PX_CAPTION, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    {89 /* ButtonEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
 };
 
 const class_row* row_of(int cls) {

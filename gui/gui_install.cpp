@@ -36,6 +36,7 @@ void gui_net_upgrade_install();
 void gui_old_layouts_install();
 void gui_fonts_install();
 void ctl_lists_install();
+void bar_objects_install();   // cool bars, tool controls and button edits
 void view_objects_install();   // TreeView, ListView, RichEdit, PropertySheet, PropertyPage
 void grid_install();           // Grid
 void gfx_objects_install();
@@ -186,6 +187,7 @@ void gui_install() {
     gui_menus_install();
     gui_fields_install();
     ctl_lists_install();
+    bar_objects_install();
     view_objects_install();
     grid_install();
     gfx_objects_install();

@@ -1,6 +1,7 @@
 // The object table: one record per GUI object in root slot 0 of the
 // workspace, so objects travel with the heap; the link between an object and
 // the namespace that carries its name; and small value helpers.
+#include "bar_objects.h"
 #include <cstring>
 #include "gui_model.h"
 #include "gui_class_hooks.h"
@@ -355,7 +356,9 @@ int64_t gui_child_order_key(int k) {
     int32_t* h = gui_head(k);
     if (!h) return 0;
     int64_t place;
-    if (gui_given(k, PX_TABINDEX)) {
+    if (int band = coolband_order_place(k); band >= 0) {
+        place = 2 * int64_t(band) + 1;   // bands stand in their bar's order
+    } else if (gui_given(k, PX_TABINDEX)) {
         bool ok;
         place = 2 * gui_int_of(gui_value(k, REC_PROPS + PX_TABINDEX), &ok);
     } else {

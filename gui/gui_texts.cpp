@@ -1,5 +1,6 @@
 // Window texts from APL character values and back: whole, however long,
 // since a caption read back must be the caption that was set.
+#include "bar_objects.h"
 #include "menu_objects.h"
 #include "gui_texts.h"
 #include "accessibility.h"
@@ -199,6 +200,7 @@ bool holds_line_feed(word v) {
 bool text_write(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) {
+        bar_objects_sync(n, prop);   // a band or tool button shows its caption
         gui_menu_sync(n, prop);   // a menu entry shows its caption
         return true;
     }

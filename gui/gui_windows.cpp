@@ -35,6 +35,7 @@
 #include "ctl_views.h"
 #include "item_image_lists.h"
 #include "grid_record.h"
+#include "bar_objects.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -68,6 +69,8 @@ const char16_t* window_class(int cls) {
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             return view_window_class(cls);
         case GRID_CLASS: return grid_window_class();
+        // cool bars, tool controls and button edits
+        case 66: case 67: case 89: return bar_objects_window_class(cls);
         default: return ctl_lists_window_class(cls);
     }
 }
@@ -170,6 +173,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_READONLY, 0)) s |= ES_READONLY;
             break;
         }
+        case 66: case 67: case 89: s = bar_objects_style(n, cls); break;
         default: s = ctl_lists_style(n, cls); break;
     }
     bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
@@ -302,6 +306,7 @@ void gui_window_make(int n) {
         status_field_made(n);
         return;
     }
+    if (bar_objects_windowless_made(n)) return;   // a band or tool button: a part of its bar
     const char16_t* wclass = window_class(cls);
     if (!wclass) return;
     // the owner's window first: a loaded workspace makes them in number order
@@ -309,6 +314,7 @@ void gui_window_make(int n) {
     if (parent > 1) {
         gui_window_make(parent);
         owner = gui_window_handle(parent);
+        if (!owner) owner = bar_objects_owner_window(parent);   // a band's child lives in its bar
     }
     wclass = register_class(cls, wclass);
     // a Form of the root is owned by the root's window and shows as an application window
@@ -361,6 +367,7 @@ void gui_window_make(int n) {
     s->handle = w;
     view_object_made(n, w);
     item_image_lists_synced(n, -1);
+    bar_objects_window_made(n, w);
     upkeep_window_placed(n);
     if (wait) defer_show_object(n);
 }
@@ -384,6 +391,7 @@ void gui_window_drop(int n) {
         hwnd_slot_remove(w.handle, HWD_OBJECT);
         SendMessageW(w.handle, SPM_FREE, 0, LPARAM(w.handle));
     } else if (w.handle && IsWindow(w.handle)) {
+        bar_objects_window_dropping(w.handle);   // a ToolControl's child control leaves its place
         hwnd_record_remove(w.handle);
         HWND client = GetParent(w.handle);
         // an MDI child goes through its client, which activates the next one
@@ -407,6 +415,7 @@ void gui_window_adopted(int n) {
 // A property the window shows has changed in the record.
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
+    bar_objects_sync(n, prop);   // bands and tool buttons have no windows of their own
     if (!w) {
         gui_menu_sync(n, prop);
         return;
@@ -486,7 +495,10 @@ void gui_windows_after_load() {
 
 pocket* gui_window_value(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
-    if (!w) return gui_menu_value(n, prop);   // menus answer for their entries
+    if (!w) {
+        if (pocket* v = bar_objects_value(n, prop)) return v;   // a band's or tool button's place
+        return gui_menu_value(n, prop);   // menus answer for their entries
+    }
     if (prop == PX_VALUE) return gui_field_value(n);   // a typed field reads its text
     switch (prop) {
         case PX_POSN: case PX_SIZE: {
@@ -524,7 +536,7 @@ pocket* gui_window_value(int n, int prop) {
             int cls = gui_head(n)[H_CLASS];
             bool edit = (cls == GC_EDIT || cls == VC_RICHEDIT) && prop == PX_TEXT;
             // a combo box's text is what its edit field or selection shows
-            if (prop == PX_TEXT && ctl_lists_window_class(cls) && gui_class_has_property(cls, PX_TEXT)) {
+            if (prop == PX_TEXT && (ctl_lists_window_class(cls) || cls == 89) && gui_class_has_property(cls, PX_TEXT)) {
                 int len = GetWindowTextLengthW(w);
                 if (len <= 0) return add_ref(shared_empty_char());
                 auto* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
@@ -572,6 +584,7 @@ void gui_window_other_sync(int n, int id) {
     ctl_lists_other_set(n, id);
     window_pictures_sync(n, id);
     grid_property_stored(n, id);
+    bar_objects_other_sync(n, id);
 }
 
 int gui_object_of_handle(uintptr_t handle) {

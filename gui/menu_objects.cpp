@@ -1,5 +1,6 @@
 // MenuBar, Menu, MenuItem and Separator objects as menus and entries of the
 // window layer: places by Posn, flags by Active, Checked and separators.
+#include "bar_objects.h"
 #include "menu_objects.h"
 
 #include <cstdlib>
@@ -227,6 +228,12 @@ HWND bar_window(int n) {
     return 0;
 }
 
+// A menu bar shown as a tool bar builds its buttons again; a window's is redrawn.
+void draw_bar(HWND w) {
+    if (is_menu_toolbar(w)) menu_toolbar_rebuild(w);
+    else DrawMenuBar(w);
+}
+
 // A checked Radio item unchecks the others of its run: the items next to it
 // of the same style, up to a Menu, a Separator or an item of another style.
 void radio_group_check(int n) {
@@ -260,6 +267,7 @@ bool create_native(int n) {
         if (!m) return false;
         nat(n)->menu = m;
         if (HWND w = HWND(gui_window_handle(gui_parent_of(n)))) SetMenu(w, m);
+        toolcontrol_menubar_changed(n);   // a ToolControl's MenuBar shows as its buttons
         if (active_mdi_child(gui_parent_of(n))) gui_menu_mdi_activated(gui_parent_of(n));
         return true;
     }
@@ -285,7 +293,7 @@ bool create_native(int n) {
     if (c == GC_SEPARATOR) refresh_next(n, nat(n)->posn);
     if (c != GC_SEPARATOR && (flags_for_parent(n) & MF_OWNERDRAW)) redraw_all(gui_parent_of(n));
     if (other_int(n, ID_CHECKED, 0)) radio_group_check(n);
-    DrawMenuBar(bar_window(n));
+    draw_bar(bar_window(n));
     return ok != 0;
 }
 
@@ -303,11 +311,12 @@ void destroy_native(int n) {
             if (nat(k)->posn > old) nat(k)->posn--;
         });
         refresh_next(n, old - 1);
-        DrawMenuBar(bar_window(gui_parent_of(n)));
+        draw_bar(bar_window(gui_parent_of(n)));
         record_positions(gui_parent_of(n));
     }
     if (c == GC_MENUBAR)
         if (HWND w = HWND(gui_window_handle(gui_parent_of(n))); w && GetMenu(w) == me->menu) SetMenu(w, 0);
+    if (c == GC_MENUBAR) menu_toolbar_detach(HWND(gui_window_handle(gui_parent_of(n))));
     if (me->menu) DestroyMenu(me->menu);
     *me = native{};
     // the frame's own bar comes back when the active child's goes
@@ -341,7 +350,7 @@ void set_position(int n, int a) {
     refresh_next(n, old - 1);
     refresh_next(n, nat(n)->posn);
     if (c != GC_SEPARATOR) modify_entry(n, flags_for_parent(n));
-    DrawMenuBar(bar_window(n));
+    draw_bar(bar_window(n));
     record_positions(gui_parent_of(n));
 }
 
@@ -493,7 +502,7 @@ void gui_menu_sync(int n, int prop) {
         case PX_CAPTION: case PX_ACTIVE: case PX_STYLE:
             modify_entry(n, flags_for_parent(n));
             if (prop == PX_STYLE && other_int(n, ID_CHECKED, 0)) radio_group_check(n);
-            DrawMenuBar(bar_window(n));
+            draw_bar(bar_window(n));
             break;
         case PX_POSN: set_position(n, int(gui_num_at(gui_value(n, REC_PROPS + PX_POSN), 0))); break;
         default: break;

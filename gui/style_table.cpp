@@ -9,6 +9,8 @@
 #include "hwnd_data.h"
 #include "../platform/windows/controls.h"
 
+int coolband_index_of(int band);   // its band's place on its bar, -1 when none
+
 namespace {
 
 // ---- bits ----
@@ -236,19 +238,19 @@ void set_cbx_ex(HWND w, int, uint32_t m, uint32_t v) { SendMessageW(w, CBEM_SETE
 uint32_t get_mci(HWND w, int) { return uint32_t(SendMessageW(w, MCIWNDM_GETSTYLES, 0, 0)); }
 void set_mci(HWND w, int, uint32_t m, uint32_t v) { SendMessageW(w, MCIWNDM_CHANGESTYLES, m, LPARAM(v)); }
 
-// A band is found on its CoolBar by its place among the bar's children.
+// A band is found on its CoolBar by its band identifier.
 HWND parent_window(int n) {
     int32_t* h = gui_head(n);
     return h ? HWND(gui_window_handle(h[H_PARENT])) : 0;
 }
 uint32_t get_band(HWND, int n) {
     band_info b{sizeof b, RBBIM_STYLE, 0};
-    SendMessageW(parent_window(n), RB_GETBANDINFOW, WPARAM(gui_child_position(n)), LPARAM(&b));
+    SendMessageW(parent_window(n), RB_GETBANDINFOW, WPARAM(coolband_index_of(n)), LPARAM(&b));
     return b.fStyle;
 }
 void set_band(HWND, int n, uint32_t, uint32_t v) {
     band_info b{sizeof b, RBBIM_STYLE, v};
-    SendMessageW(parent_window(n), RB_SETBANDINFOW, WPARAM(gui_child_position(n)), LPARAM(&b));
+    SendMessageW(parent_window(n), RB_SETBANDINFOW, WPARAM(coolband_index_of(n)), LPARAM(&b));
 }
 uint32_t get_button(HWND, int n) {
     button_info b{sizeof b, TBIF_STYLE, n, 0, 0, 0};
@@ -261,6 +263,17 @@ void set_button(HWND, int n, uint32_t, uint32_t v) {
     SendMessageW(bar, TB_SETBUTTONINFOW, WPARAM(n), LPARAM(&b));
     InvalidateRect(bar, nullptr, 1);
 }
+// A ButtonEdit's style properties are its button's window style.
+HWND button_child(HWND w) {
+    for (HWND c = w ? GetWindow(w, GW_CHILD) : 0; c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetWindowLongPtrW(c, GWLP_ID) == 1) return c;
+    return 0;
+}
+uint32_t get_child_style(HWND w, int n) { return button_child(w) ? get_style(button_child(w), n) : 0; }
+void set_child_style(HWND w, int n, uint32_t m, uint32_t v) {
+    if (HWND c = button_child(w)) set_style(c, n, m, v);
+}
+
 // A BrowseBox has no window: its word is kept by object, as the object's.
 std::unordered_map<int, uint32_t> browse_words;
 uint32_t get_browse(HWND, int n) { return browse_words[n]; }
@@ -277,7 +290,7 @@ const class_row rows[] = {
     {70, tabcontrol, {get_style, get_exstyle, get_tc_ex}, {set_style, set_exstyle, set_tc_ex}},
     {43, grid, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {67, toolcontrol, {get_style, get_exstyle, get_tb_ex}, {set_style, set_exstyle, set_tb_ex}},
-    {89, toolcontrol, {get_style, get_exstyle, get_tb_ex}, {set_style, set_exstyle, set_tb_ex}},
+    {89, toolcontrol, {get_child_style, nullptr, nullptr}, {set_child_style, nullptr, nullptr}},
     {66, coolbar, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {76, coolband, {get_band, nullptr, nullptr}, {set_band, nullptr, nullptr}},
     {68, toolbutton, {get_button, nullptr, nullptr}, {set_button, nullptr, nullptr}},

@@ -4,6 +4,7 @@
 // press buttons; the rest goes to the control's base procedure. Input whose
 // event a handler took waits: the event's default processing sends it back
 // as its replay message.
+#include "bar_objects.h"
 #include "field_objects.h"
 #include <map>
 #include <vector>
@@ -164,6 +165,7 @@ void child_command(WPARAM wp, LPARAM lp) {
     unsigned code = unsigned(wp >> 16);
     if (code == BN_CLICKED && (t->cls == GC_BUTTON)) wndproc_raise(t->object, WE_SELECT, {});
     else if (code == EN_CHANGE && !gui_quiet_change) t->change_pending = true;
+    else if (bar_objects_command(t->object, t->cls, wp)) {}   // a ToolControl's button
     else ctl_lists_command(t->object, t->cls, code);
 }
 

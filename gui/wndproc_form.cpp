@@ -4,6 +4,7 @@
 // activation, painting's Expose and the private messages forms answer.
 #include "owner_draw_buttons.h"
 #include "window_pictures.h"
+#include "bar_objects.h"
 #include "gui_splitter.h"
 #include "ctl_lists.h"
 #include "splitter_service.h"
@@ -113,6 +114,7 @@ LRESULT system_command(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done)
         char16_t key = char16_t(lp & 0xFFFF);
         if (key == u' ') return 0;
         *done = true;
+        if (!GetMenu(w) && menu_toolbars_offer(w, key)) return 0;   // a ToolControl's MenuBar
         // a menu bar's mnemonics come first, then the children's
         if (GetMenu(w))
             if (unsigned code = unsigned(menu_bar_key(w, key)) >> 16; code == MNC_EXECUTE || code == MNC_SELECT) return 0;

@@ -15,6 +15,7 @@ WNDPROC scrollbar_class_proc();
 WNDPROC mdiclient_class_proc();
 // common-control models registered by their own modules
 bool comctl_lists_register(const char16_t* name);
+bool comctl_bars_register(const char16_t* name);   // the rebar and toolbar models
 
 namespace {
 
@@ -116,6 +117,7 @@ bool system_class_register(const char16_t* name) {
         return RegisterClassW(&wc) != 0;
     }
     if (comctl_lists_register(name)) return true;
+    if (comctl_bars_register(name)) return true;
     return false;
 }
 
