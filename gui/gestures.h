@@ -21,8 +21,7 @@ struct GESTUREINFO {
 
 // GestureZoom 493 … GesturePressAndTap 497 for a gesture identifier; 0 for none.
 int gesture_event_of(uint32_t id);
-// The third argument item: a rotation's angle in radians, else the two
-// 16-bit halves of the argument (press-and-tap: its upper 32 bits first).
+// A rotation's angle in radians from its argument.
 double gesture_rotate_angle(uint64_t argument);
 // A window's gesture message: true when handled (*result set). The record
 // is copied before anything else, so the event's arguments never read a
@@ -31,3 +30,5 @@ double gesture_rotate_angle(uint64_t argument);
 bool gesture_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* result);
 // The copy a raised gesture event was made from (by its sequence number), null when gone.
 const GESTUREINFO* gesture_copy(uint32_t sequence);
+// The sequence number of the copy the last gesture event was raised from.
+uint32_t gesture_last_sequence();

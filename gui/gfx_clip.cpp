@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../platform/gdi/gdi.h"
+#include "gfx_objects.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
 
@@ -39,5 +40,12 @@ const gui_class_hook clip_row = {clip_stage, nullptr, clip_created, nullptr, nul
                                  nullptr, nullptr, nullptr};
 
 }  // namespace
+
+HRGN gfx_clip_region(int clip) {
+    int32_t* h = gui_head(clip);
+    if (!h || clip < 1 || size_t(clip) >= clips.size() || h[H_CLASS] != GC_CLIP) return 0;
+    const clip_slot& s = clips[size_t(clip)];
+    return s.serial == h[H_SERIAL] ? s.region : 0;
+}
 
 void gfx_clip_install() { gui_class_hook_set(GC_CLIP, &clip_row); }

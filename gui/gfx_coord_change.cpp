@@ -1,10 +1,12 @@
 // A graphical object's Coord changed by ⎕WS: its Points, Size and Radius are
 // rewritten into the new system through the parent's pixels, so that it
 // stays where it was; each value keeps its shape and holds floats.
+#include <cmath>
 #include <vector>
 
 #include "coords.h"
 #include "gfx_objects.h"
+#include "gfx_resize.h"
 #include "gui_model.h"
 
 namespace {
@@ -123,23 +125,43 @@ void gfx_change_coord(int n, int from, int to) {
     if (from == to || from == CM_CELL || to == CM_CELL) return;
     int32_t* h = gui_head(n);
     if (!h) return;
-    int cls = h[H_CLASS], parent = h[H_PARENT];
     coord_frame f;
-    gui_coord_frame(parent, &f);
-    static const int points = gfx_id(u"Points"), radius = gfx_id(u"Radius");
+    gui_coord_frame(h[H_PARENT], &f);
+    gfx_reframe(n, from, f, to, f, false, false);
+}
+
+void gfx_reframe(int n, int from, const coord_frame& fa, int to, const coord_frame& fb, bool whole_points, bool lwidth) {
+    int32_t* h = gui_head(n);
+    if (!h) return;
+    int cls = h[H_CLASS];
+    static const int points = gfx_id(u"Points"), radius = gfx_id(u"Radius"), lw = gfx_id(u"LWidth");
     struct prop {
         int id, axis;
         bool length;
-    } props[3] = {{points, 0, false}, {GID_SIZE, cls == GC_MARKER ? 2 : 0, true}, {radius, cls == GC_CIRCLE ? 1 : 0, true}};
+    } props[4] = {{points, 0, false},
+                  {GID_SIZE, cls == GC_MARKER ? 2 : 0, true},
+                  {radius, cls == GC_CIRCLE ? 1 : 0, true},
+                  {lw, 1, true}};
     for (const prop& p : props) {
+        if (p.id == lw && !lwidth) continue;
         word v = gui_other_value(n, p.id);
         if (!v || !gui_count(v)) continue;
         numbers.clear();
         axes.clear();
         collect(v, p.axis);
+        // pixel positions of these classes are whole pixels
+        bool whole = whole_points && p.id == points && (cls == GC_POLY || cls == GC_MARKER || cls == GC_GTEXT);
         for (size_t i = 0; i < numbers.size(); i++) {
             bool x = axes[i] == 1;
-            numbers[i] = from_pixels(to_pixels(numbers[i], f, from, x, p.length), f, to, x, p.length);
+            double& e = numbers[i];
+            // a width of 0 or more is in pixels and stays; a negative one is in units
+            if (p.id == lw) {
+                if (e < 0) e = -std::fabs(from_pixels(to_pixels(-e, fa, from, true, true), fb, to, true, true));
+                continue;
+            }
+            double px = to_pixels(e, fa, from, x, p.length);
+            if (whole) px = double(round_pixel(px));
+            e = from_pixels(px, fb, to, x, p.length);
         }
         temps_node hold;
         temps_push(&hold, add_ref(as_pocket(gui_other_value(n, p.id))));

@@ -10,6 +10,7 @@
 #include "error.h"
 #include "gfx_objects.h"
 #include "image_object.h"
+#include "gfx_pattern.h"
 
 namespace {
 
@@ -274,16 +275,30 @@ void draw_polys(const gfx_data& d, int count, HDC dc, HRGN region) {
         double fs = gfx_number(d.fstyle, i, count, -4);
         int w = pen_width(d, i, count, 1);
         bool closed = fs != -4 && fs != -2 && fs != -1;
+        // a picture fill is painted first; its polygon is also the hit region
+        HRGN filled = 0;
+        if (d.fstyle_object && scratch.size() > 2) {
+            filled = CreatePolygonRgn(scratch.data(), int(scratch.size()), 1);
+            if (dc) gfx_pattern_fill(dc, filled, d.fstyle_object);
+        }
         if (dc && !scratch.empty()) {
             item_tools t;
             tools_on(dc, d, i, count, fs, w, &t);
             if (closed && scratch.size() > 1) Polygon(dc, scratch.data(), int(scratch.size()));
             else if (scratch.size() > 1) Polyline(dc, scratch.data(), int(scratch.size()));
             else SetPixel(dc, scratch[0].x, scratch[0].y, gfx_colour(d.fcol, i, count, 0, &closed));
+            // the open outline of a picture fill is closed by one more line
+            if (filled) {
+                MoveToEx(dc, scratch.back().x, scratch.back().y, nullptr);
+                LineTo(dc, scratch[0].x, scratch[0].y);
+            }
             tools_off(dc, &t);
         }
-        if (!region) continue;
-        HRGN part = fs == -1 || fs == -4 || !closed ? thick_line_region(scratch, w)
+        if (!region) {
+            if (filled) DeleteObject(filled);
+            continue;
+        }
+        HRGN part = filled ? filled : fs == -1 || fs == -4 || !closed ? thick_line_region(scratch, w)
                                                      : CreatePolygonRgn(scratch.data(), int(scratch.size()), 1);
         RECT box;
         if (GetRgnBox(part, &box) == NULLREGION) {
@@ -307,6 +322,13 @@ void draw_markers(const gfx_data& d, int count, HDC dc, HRGN region) {
         HGDIOBJ old_pen = dc ? SelectObject(dc, pen) : 0, old_brush = dc ? SelectObject(dc, GetStockObject(NULL_BRUSH)) : 0;
         for (auto& q : set) {
             double x = to_px(q[1], false, false), y = to_px(q[0], true, false);
+            // a Bitmap or Icon marker is its picture, centred on the point
+            if (d.style_object) {
+                double pb = 0, pa = 0;
+                if (!gfx_picture_marker(dc, d.style_object, x, y, &pb, &pa)) continue;
+                if (region) add_region(region, rect_region({rnd(x - pb), rnd(y - pa), rnd(x + pb), rnd(y + pa)}));
+                continue;
+            }
             if (region) add_region(region, rect_region({rnd(x - b), rnd(y - a), rnd(x + b), rnd(y + a)}));
             if (!dc) continue;
             auto seg = [&](double x0, double y0, double x1, double y1) {
@@ -358,6 +380,11 @@ void draw_rects(const gfx_data& d, int count, HDC dc, HRGN region) {
         }
         bool rounded = rx != 0 || ry != 0;
         double fs = gfx_number(d.fstyle, i, count, -4);
+        if (dc && d.fstyle_object) {
+            HRGN shape = rounded ? CreateRoundRectRgn(l, t, r, b, rnd(rx), rnd(ry)) : CreateRectRgn(l, t, r, b);
+            gfx_pattern_fill(dc, shape, d.fstyle_object);
+            DeleteObject(shape);
+        }
         if (dc) {
             tools_on(dc, d, i, count, fs, pen_width(d, i, count, 1), &tl);
             if (rounded) RoundRect(dc, l, t, r, b, rnd(rx), rnd(ry));
@@ -409,6 +436,21 @@ void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {
             double W = r - l, H = b - t, cx = l + W / 2 - (int(W) % 2 == 0), cy = t + H / 2 - (int(H) % 2 == 0);
             ps = {int(cx + std::cos(s) * W / 2), int(cy - std::sin(s) * H / 2)};
             pe = {int(cx + std::cos(e) * W / 2), int(cy - std::sin(e) * H / 2)};
+        }
+        if (dc && d.fstyle_object) {
+            // inside the outline the pen draws
+            HRGN shape = CreateEllipticRgn(l, t, r, b);
+            if (mode == 1 || mode == 2) {
+                HDC m = CreateCompatibleDC(0);
+                BeginPath(m);
+                if (mode == 2) Pie(m, l, t, r, b, ps.x, ps.y, pe.x, pe.y);
+                else Chord(m, l, t, r, b, ps.x, ps.y, pe.x, pe.y);
+                EndPath(m);
+                if (HRGN g = PathToRegion(m)) DeleteObject(shape), shape = g;
+                DeleteDC(m);
+            }
+            if (mode != 0) gfx_pattern_fill(dc, shape, d.fstyle_object);
+            DeleteObject(shape);
         }
         if (dc) {
             item_tools tl;
@@ -565,6 +607,9 @@ namespace {
 
 int draw_checked(int cls, const gfx_data& d, int count, HDC dc, HRGN region, bool active) {
     if (d.points.empty()) return count;
+    // each object draws with its own binary raster operation
+    if (dc) SetROP2(dc, R2_COPYPEN);
+    if (dc && d.draw_mode >= 0) SetROP2(dc, d.draw_mode);
     switch (cls) {
         case GC_POLY: draw_polys(d, count, dc, region); break;
         case GC_MARKER: draw_markers(d, count, dc, region); break;
@@ -574,6 +619,7 @@ int draw_checked(int cls, const gfx_data& d, int count, HDC dc, HRGN region, boo
         case GC_IMAGE: draw_images(d, count, dc, region); break;
         default: draw_texts(d, count, dc, region, active); break;
     }
+    if (dc) SetROP2(dc, R2_COPYPEN);
     return count;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../platform/gdi/gdi_shapes.h"
 #include "coords.h"
 #include "error.h"
 #include "gui_class_hooks.h"
@@ -52,6 +53,8 @@ int coord_for(int parent, int own) {
 }
 
 void frame_of(int parent, int coord, gfx_frame* f) {
+    // a Clip has no area of its own: its children measure in its parent's
+    if (gui_head(parent) && gui_head(parent)[H_CLASS] == GFX_CLIP) parent = gui_head(parent)[H_PARENT];
     coord_frame cf;
     gui_coord_frame(parent, &cf);
     f->width = cf.extent.right - cf.extent.left;
@@ -127,6 +130,10 @@ void graphical_children(int n);
 extern std::vector<int> order;
 
 void shown(int n, int parent, int coord) {
+    if (gui_head(parent) && gui_head(parent)[H_CLASS] == GFX_CLIP) {
+        if (visible_of(n)) gfx_clip_child_drawn(parent, n);
+        return;
+    }
     if (gui_head(parent) && (gui_head(parent)[H_CLASS] == GC_METAFILE || gui_head(parent)[H_CLASS] == GC_PRINTER)) {
         if (visible_of(n)) draw_into_device(n, parent, coord);
         return;
@@ -250,6 +257,8 @@ pocket* gfx_get(int n, int id) {
     if (id == lwidth) return int_scalar_from_i64(1);
     if (id == valign) return int_scalar_from_i64(4);
     if (id == ontop) return int_scalar_from_i64(0);
+    static const int draw_mode = gfx_id(u"DrawMode");
+    if (id == draw_mode) return int_scalar_from_i64(R2_COPYPEN);
     if (id == radius) return cls == GC_RECT ? pair_value(0, 0) : int_scalar_from_i64(0);
     if (id == GID_STYLE && cls == GC_MARKER) return int_scalar_from_i64(0);
     if (id == GID_SIZE && cls == GC_MARKER) {
@@ -361,4 +370,52 @@ int gfx_child_at(int n, int x, int y) {
         if (slots[size_t(k)].region && PtInRegion(slots[size_t(k)].region, x, y)) return k;
     }
     return 0;
+}
+
+int gfx_coord_of(int n) {
+    int32_t* h = gui_head(n);
+    return h ? coord_for(h[H_PARENT], gui_effective_coord(n)) : CM_PROP;
+}
+
+const std::vector<int>& gfx_children_in_order(int n) {
+    static std::vector<int> out;
+    graphical_children(n);
+    out = order;
+    return out;
+}
+
+bool gfx_measured(int n) {
+    slot* s = slot_of(n);
+    return s && s->live && s->region;
+}
+
+void gfx_geometry_changed(int n) {
+    slot* s = slot_of(n);
+    if (!s || !s->live) return;
+    int cls = gui_head(n)[H_CLASS];
+    static const int ids[] = {gfx_id(u"Points"), GID_SIZE, gfx_id(u"Radius"), gfx_id(u"LWidth")};
+    // only the geometry is read again: names in FStyle and Style keep the objects they gave
+    for (int id : ids) {
+        gfx_clear_value(id, &s->data);
+        if (word v = gui_other_value(n, id)) gfx_read_value(cls, id, v, &s->data);
+    }
+    if (s->region) DeleteObject(s->region), s->region = 0;
+    int parent = gui_head(n)[H_PARENT];
+    // a picture keeps what was drawn on it: only windows are drawn again
+    if (!gui_head(parent) || gui_head(parent)[H_CLASS] != GFX_BITMAP) shown(n, parent, gfx_coord_of(n));
+}
+
+bool gfx_measure(int n, HRGN into) {
+    slot* s = slot_of(n);
+    if (!s || !s->live || !into) return false;
+    gfx_frame f;
+    frame_of(gui_head(n)[H_PARENT], gfx_coord_of(n), &f);
+    text_font(n, &f);
+    s->count = gfx_draw(gui_head(n)[H_CLASS], s->data, f, 0, into, active_of(n), true);
+    return true;
+}
+
+int gfx_ontop_of(int n) {
+    slot* s = slot_of(n);
+    return s && s->live ? s->data.ontop : 0;
 }

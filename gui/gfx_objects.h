@@ -13,6 +13,8 @@
 #include "pocket.h"
 
 constexpr int GC_POLY = 18, GC_ELLIPSE = 19, GC_CIRCLE = 20, GC_GTEXT = 21, GC_RECT = 22, GC_MARKER = 23;
+// Classes a graphical object draws with or into.
+constexpr int GFX_BITMAP = 25, GFX_ICON = 26, GFX_METAFILE = 32, GFX_CLIP = 33;
 constexpr int GC_IMAGE = 28;
 inline bool gfx_is_graphical(int cls) { return (cls >= GC_POLY && cls <= GC_MARKER) || cls == GC_IMAGE; }
 
@@ -47,6 +49,9 @@ struct gfx_data {
     int ontop = 0, radius_mode = 0;
     bool has_picture = false;
     std::vector<gfx_picture> pictures;  // an Image's: one for every item, or one per item
+    // FStyle or Marker Style naming a Bitmap, Icon or Metafile: its number, 0 for none
+    int fstyle_object = 0, style_object = 0;
+    int draw_mode = -1;  // the object's ROP2 (1-16); -1 when DrawMode is not set
 };
 
 // Property ids the module keeps.
@@ -101,3 +106,17 @@ void gfx_objects_install();
 void gfx_paint_children(int n, HWND w);
 // The graphical child of n whose region holds (x, y) of n's client area, topmost first; 0 when none.
 int gfx_child_at(int n, int x, int y);
+
+// For the resize walk and Clip parents.
+int gfx_coord_of(int n);                           // the object's effective Coord
+const std::vector<int>& gfx_children_in_order(int n);  // graphical children, drawing order
+bool gfx_measured(int n);                          // it holds a region
+// Points, Size, Radius or LWidth were rewritten: read again, region dropped, parent told.
+void gfx_geometry_changed(int n);
+// Adds the object's area to the region (measured without drawing); false when it is no live object.
+bool gfx_measure(int n, HRGN into);
+int gfx_ontop_of(int n);
+// A graphical child of a Clip was drawn: the Clip's region is cut by the child's.
+void gfx_clip_child_drawn(int clip, int child);
+// The region a Clip holds (owned by the Clip), 0 for no Clip.
+HRGN gfx_clip_region(int clip);

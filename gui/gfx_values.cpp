@@ -116,6 +116,13 @@ void lines_of(word v, std::vector<std::u16string>* out) {
     }
 }
 
+// The Bitmap, Icon or Metafile a name or reference gives; 0 for anything else.
+int picture_object(word v) {
+    int k = gui_object_of_value(v);
+    int cls = k && gui_head(k) ? gui_head(k)[H_CLASS] : -1;
+    return cls == GFX_BITMAP || cls == GFX_ICON || cls == GFX_METAFILE ? k : 0;
+}
+
 }  // namespace
 
 int gfx_id(const char16_t* name) { return gui_property_id(name); }
@@ -133,7 +140,7 @@ void gfx_read_value(int cls, int id, word v, gfx_data* d) {
                      lstyle = gfx_id(u"LStyle"), lwidth = gfx_id(u"LWidth"), fstyle = gfx_id(u"FStyle"),
                      start = gfx_id(u"Start"), end = gfx_id(u"End"), arcmode = gfx_id(u"ArcMode"),
                      halign = gfx_id(u"HAlign"), valign = gfx_id(u"VAlign"), ontop = gfx_id(u"OnTop"),
-                     radius_mode = gfx_id(u"RadiusMode");
+                     radius_mode = gfx_id(u"RadiusMode"), draw_mode = gfx_id(u"DrawMode");
     if (cls == GC_IMAGE && (id == 165 || id == 166)) return image_pictures_read(v, d);
     if (id == points) {
         d->has_points = true;
@@ -185,7 +192,13 @@ void gfx_read_value(int cls, int id, word v, gfx_data* d) {
         list(v, &d->lwidth);
     } else if (id == fstyle) {
         // an object's name fills as a picture: kept as "no number"
-        if (gui_is_text(v) || (is_pocket_word(v) && !is_num(v) && !is_nested(v))) return (void)(d->fstyle = gfx_list{});
+        d->fstyle_object = 0;
+        if (gui_is_text(v) || (is_pocket_word(v) && !is_num(v) && !is_nested(v))) {
+            // a picture object fills; its style value is ¯2
+            d->fstyle = gfx_list{};
+            if ((d->fstyle_object = picture_object(v))) d->fstyle.kind = 1, d->fstyle.scalar = true, d->fstyle.nums = {-2};
+            return;
+        }
         list(v, &d->fstyle);
     } else if (id == start) {
         list(v, &d->start);
@@ -198,13 +211,23 @@ void gfx_read_value(int cls, int id, word v, gfx_data* d) {
     } else if (id == valign) {
         list(v, &d->valign);
     } else if (id == GID_STYLE) {
-        if (gui_is_text(v)) return (void)(d->style = gfx_list{});
+        d->style_object = 0;
+        if (gui_is_text(v) || (is_pocket_word(v) && !is_num(v) && !is_nested(v))) {
+            d->style = gfx_list{};
+            d->style_object = picture_object(v);
+            return;
+        }
         list(v, &d->style);
     } else if (id == ontop) {
         bool ok;
         int64_t k = gui_int_of(v, &ok);
         if (!ok || k < 0 || k > 2) fail(ERR_DOMAIN, __LINE__);
         d->ontop = int(k);
+    } else if (id == draw_mode) {
+        bool ok;
+        int64_t k = gui_int_of(v, &ok);
+        if (!ok || k < 0 || k > INT32_MAX) fail(ERR_DOMAIN, __LINE__);
+        d->draw_mode = int(k);
     } else if (id == radius_mode) {
         bool ok;
         int64_t k = gui_int_of(v, &ok);

@@ -2,6 +2,7 @@
 // describes and the window around it, children placed again when their
 // parent is resized, and User children following XRange and YRange.
 #include "upkeep.h"
+#include "gfx_resize.h"
 #include "child_anchor.h"
 #include <cstdlib>
 #include <vector>
@@ -238,6 +239,7 @@ void upkeep_window_resized(HWND w) {
     GetClientRect(w, &N);
     remember_client(w);
     if (O.right - O.left == N.right - N.left && O.bottom - O.top == N.bottom - N.top) return;
+    gfx_container_resized(n, O, N);
     if (!(object_auto_conf(n) & 1)) return;
     for (int k : window_children(n)) {
         HWND c = HWND(gui_window_handle(k));

@@ -46,7 +46,7 @@ struct gui_raised_event {
     int64_t args[6];
     int other_object;
     int real_count;   // numbers in the object's own units follow the integers
-    double reals[4];
+    double reals[6];
     // The object item comes right after the event name; other_object -1
     // gives an empty one (no object).
     bool other_first;

@@ -132,12 +132,16 @@ TEST_F(GfxHit, GesturesRaiseTheirEventsOnTheObjectUnderTheTouchFromACopy) {
     ASSERT_EQ(raised.size(), 1u);
     EXPECT_EQ(raised[0].object, r);
     EXPECT_EQ(raised[0].event, 494);
+    // flags, the touch in the object's units (y x), the argument's halves
+    ASSERT_EQ(raised[0].count, 1);
     EXPECT_EQ(raised[0].args[0], 1);
-    EXPECT_EQ(raised[0].args[1], 15);
-    EXPECT_EQ(raised[0].args[2], 15);
-    EXPECT_EQ(raised[0].args[3], 0x00030002);
+    ASSERT_EQ(raised[0].real_count, 4);
+    EXPECT_EQ(raised[0].reals[0], 15);
+    EXPECT_EQ(raised[0].reals[1], 15);
+    EXPECT_EQ(raised[0].reals[2], 2);
+    EXPECT_EQ(raised[0].reals[3], 3);
     // the handle is closed once handled: the queued event reads its own copy
-    uint32_t seq = uint32_t(raised[0].args[5]);
+    uint32_t seq = gesture_last_sequence();
     g.ullArguments = 0xDEAD;
     ASSERT_NE(gesture_copy(seq), nullptr);
     EXPECT_EQ(gesture_copy(seq)->ullArguments, 0x00030002u);
@@ -154,6 +158,33 @@ TEST_F(GfxHit, GesturesRaiseTheirEventsOnTheObjectUnderTheTouchFromACopy) {
             EXPECT_EQ(raised[0].object, form);
         }
     }
+    // a rotation gives its angle; press-and-tap its upper half and the offset (y x)
+    raised.clear();
+    GESTUREINFO rot{sizeof(GESTUREINFO), 0, GID_ROTATE, w, int16_t(on.x), int16_t(on.y), 0, 0, 0, 0};
+    SendMessageW(w, WM_GESTURE, 0, LPARAM(&rot));
+    ASSERT_EQ(raised.size(), 1u);
+    ASSERT_EQ(raised[0].real_count, 3);
+    EXPECT_NEAR(raised[0].reals[2], -6.2831853, 1e-9);
+    raised.clear();
+    GESTUREINFO tap{sizeof(GESTUREINFO), 0, GID_PRESSANDTAP, w, int16_t(on.x), int16_t(on.y), 0, 0,
+                    (uint64_t(5) << 32) | (4u << 16) | 2u, 0};
+    SendMessageW(w, WM_GESTURE, 0, LPARAM(&tap));
+    ASSERT_EQ(raised.size(), 1u);
+    ASSERT_EQ(raised[0].real_count, 5);
+    EXPECT_EQ(raised[0].reals[2], 5);
+    EXPECT_EQ(raised[0].reals[3], 4);
+    EXPECT_EQ(raised[0].reals[4], 2);
+    // on the form the touch is in the form's own units
+    gui_store(form, REC_PROPS + PX_COORD, gui_text_value(u"Prop"));
+    gui_set_given(form, PX_COORD, true);
+    raised.clear();
+    GESTUREINFO pan{sizeof(GESTUREINFO), 0, GID_PAN, w, int16_t(off.x), int16_t(off.y), 0, 0, 0, 0};
+    SendMessageW(w, WM_GESTURE, 0, LPARAM(&pan));
+    ASSERT_EQ(raised.size(), 1u);
+    RECT c;
+    GetClientRect(w, &c);
+    EXPECT_DOUBLE_EQ(raised[0].reals[0], 100.0 * 100 / c.bottom);
+    EXPECT_DOUBLE_EQ(raised[0].reals[1], 200.0 * 100 / c.right);
     EXPECT_NEAR(gesture_rotate_angle(0), -6.2831853, 1e-9);
     EXPECT_NEAR(gesture_rotate_angle(65535), 6.2831853, 1e-6);
 }

@@ -1,0 +1,93 @@
+// Picture fills and picture markers of graphical objects, drawn from the
+// named Bitmap's or Icon's picture on the layer's surfaces.
+#include "gfx_pattern.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../platform/gdi/gdi_icons.h"
+#include "../platform/gdi/gdi_shapes.h"
+#include "gfx_objects.h"
+#include "gui_model.h"
+#include "image_objects.h"
+
+namespace {
+
+int class_of(int n) { return n && gui_head(n) ? gui_head(n)[H_CLASS] : -1; }
+
+bool has_mask_colour(int n) {
+    static const int id = gfx_id(u"MaskCol");
+    word v = id >= 0 ? gui_other_value(n, id) : 0;
+    if (!v || !gui_count(v)) return false;
+    return !(gui_count(v) == 1 && !gui_is_text(v) && gui_num_at(v, 0) == 0);
+}
+
+int rnd(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+
+}  // namespace
+
+void gfx_pattern_fill(HDC dc, HRGN shape, int object) {
+    if (!dc || !shape) return;
+    if (class_of(object) == GFX_ICON) {
+        // an icon tiles at its own size
+        HICON icon = image_object_icon(object);
+        if (!icon) return;
+        RECT box;
+        if (GetRgnBox(shape, &box) == NULLREGION) return;
+        int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+        if (cx < 1 || cy < 1) return;
+        SelectClipRgn(dc, shape);
+        for (int y = box.top; y < box.bottom; y += cy)
+            for (int x = box.left; x < box.right; x += cx) DrawIconEx(dc, x, y, icon, 0, 0, 0, 0, DI_NORMAL);
+        SelectClipRgn(dc, 0);
+        return;
+    }
+    if (class_of(object) != GFX_BITMAP) return;  // a Metafile's records are not played here
+    HBITMAP pic = bitmap_object_surface(object);
+    if (!pic) return;
+    int w = 0, h = 0;
+    gdi_bitmap_pixels(pic, &w, &h);
+    if (w == 8 && h == 8 && !has_mask_colour(object)) {
+        HBRUSH b = CreatePatternBrush(pic);
+        if (b) FillRgn(dc, shape, b), DeleteObject(b);
+    } else if (w > 0 && h > 0) {
+        RECT box;
+        if (GetRgnBox(shape, &box) != NULLREGION) {
+            HDC src = CreateCompatibleDC(0);
+            HGDIOBJ old = SelectObject(src, pic);
+            SelectClipRgn(dc, shape);
+            for (int y = box.top; y < box.bottom; y += h)
+                for (int x = box.left; x < box.right; x += w) BitBlt(dc, x, y, w, h, src, 0, 0, SRCCOPY);
+            SelectClipRgn(dc, 0);
+            SelectObject(src, old);
+            DeleteDC(src);
+        }
+    }
+    DeleteObject(pic);
+}
+
+bool gfx_picture_marker(HDC dc, int object, double x, double y, double* half_w, double* half_h) {
+    if (class_of(object) == GFX_ICON) {
+        HICON icon = image_object_icon(object);
+        if (!icon) return false;
+        *half_w = GetSystemMetrics(SM_CXICON) / 2.0, *half_h = GetSystemMetrics(SM_CYICON) / 2.0;
+        if (dc) DrawIconEx(dc, rnd(x - *half_w), rnd(y - *half_h), icon, 0, 0, 0, 0, DI_NORMAL);
+        return true;
+    }
+    if (class_of(object) != GFX_BITMAP) return false;
+    HBITMAP pic = bitmap_object_surface(object);
+    if (!pic) return false;
+    int w = 0, h = 0;
+    gdi_bitmap_pixels(pic, &w, &h);
+    *half_w = w / 2.0, *half_h = h / 2.0;
+    if (dc) {
+        HDC src = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(src, pic);
+        int cw = std::min(rnd(2 * *half_w), w), ch = std::min(rnd(2 * *half_h), h);
+        BitBlt(dc, int(x - std::trunc(*half_w)), int(y - std::trunc(*half_h)), cw, ch, src, 0, 0, SRCCOPY);
+        SelectObject(src, old);
+        DeleteDC(src);
+    }
+    DeleteObject(pic);
+    return true;
+}
