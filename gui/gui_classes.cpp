@@ -105,6 +105,8 @@ const class_row class_rows[] = {
     {47 /* RichEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {55 /* PropertySheet */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     {56 /* PropertyPage */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    // the SM object's container window
+    {14 /* SM */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

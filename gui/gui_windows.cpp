@@ -32,6 +32,7 @@
 #include "field_objects.h"
 #include "ctl_lists.h"
 #include "ctl_views.h"
+#include "sm_object.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -63,6 +64,8 @@ const char16_t* window_class(int cls) {
         // the tree, list, rich edit and property sheet objects
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             return view_window_class(cls);
+        // the SM object's container around its character screen
+        case 14: return sm_object_window_class();
         default: return ctl_lists_window_class(cls);
     }
 }
