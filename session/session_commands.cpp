@@ -2,10 +2,17 @@
 // questions and edit codes they come down to on a terminal, and the queue of
 // commands that must wait for a safe point before they run the interpreter.
 #include "session_commands.h"
+#include <cstring>
+#include <unistd.h>
 #include "key_queue.h"
+#include "session_file_dialogs.h"
+#include "session_frame.h"
 #include "../apl/dudav/src/exec.h"
+#include "../apl/dudav/src/startup.h"
+#include "../apl/dudav/src/linemarks.h"
 #include "../apl/dudav/src/syscmd.h"
 #include "../gui/gui_session_ops.h"
+#include "../gui/task_dialogs.h"
 #include "../platform/dialogs/questions.h"
 
 namespace {
@@ -14,7 +21,8 @@ enum : int {
     C_CLEAR = 16385, C_LOAD = 16386, C_SAVE = 16387, C_SAVE_AS = 16388, C_COPY = 16389, C_DROP = 16390,
     C_CONTINUE = 16391, C_OFF = 16392, C_SESSION_SAVE = 16398, C_XLOAD = 16400, C_OBJECT_DELETE = 16402,
     C_UNDO = 16404, C_REDO = 16405, C_CUT = 16406, C_PASTE = 16407, C_COPY_TEXT = 16408,
-    C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_RESET = 16492, C_ABOUT = 17385,
+    C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_RESET = 16492, C_ABOUT = 17385, C_PCOPY = 16403,
+    C_WSID = -16388,   // the first half of Save As, never a menu's
 };
 
 struct named_command {
@@ -42,11 +50,67 @@ const edit_command edit_codes[] = {
 };
 
 constexpr int POSTED_ROWS = 16;   // tuned: commands that can wait at once; more are dropped
-int posted[POSTED_ROWS];
+constexpr int PATH_UNITS = 2 * DIALOG_PATH_CHARS;   // UTF-16 of the longest path
+struct posted_row {
+    int number;
+    char16_t path[PATH_UNITS];   // empty: the command takes none
+};
+posted_row posted[POSTED_ROWS];
 int posted_count = 0;
+char32_t dialog_path[DIALOG_PATH_CHARS];
 
-void post(int number) {
-    if (posted_count < POSTED_ROWS) posted[posted_count++] = number;
+void post(int number, const char32_t* path = nullptr) {
+    if (posted_count >= POSTED_ROWS) return;
+    posted_row& r = posted[posted_count++];
+    r.number = number;
+    int o = 0;
+    for (int i = 0; path && path[i] && i < DIALOG_PATH_CHARS - 1; i++) {
+        char32_t c = path[i];
+        if (c >= 0x10000) {
+            r.path[o++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            r.path[o++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            r.path[o++] = char16_t(c);
+        }
+    }
+    r.path[o] = 0;
+}
+
+void tell(const char16_t* text) { MessageBoxW(session_frame, text, u"Tavrel APL-64", MB_OK | MB_ICONEXCLAMATION); }
+
+// The dialog of the command into dialog_path, made absolute; a path the
+// command line cannot carry whole is refused (dialog_path left empty).
+int file_dialog_path(int command) {
+    dialog_path[0] = 0;
+    int chosen = workspace_file_dialog(session_frame, dialog_path, command);
+    if (!dialog_path[0]) return chosen;
+    char32_t full[DIALOG_PATH_CHARS * 2];
+    int n = 0;
+    if (dialog_path[0] != U'/') {
+        char cwd[1024];
+        if (getcwd(cwd, sizeof cwd)) {
+            char16_t wide[1024];
+            size_t k = utf8_to_utf16_lossless(cwd, strlen(cwd), wide, 1023);
+            for (size_t i = 0; i < k && n < DIALOG_PATH_CHARS; i++) full[n++] = wide[i];
+            // the root is one separator already
+            if (!(k == 1 && wide[0] == u'/') && n < DIALOG_PATH_CHARS) full[n++] = U'/';
+        }
+    }
+    for (int i = 0; dialog_path[i] && n < DIALOG_PATH_CHARS; i++) full[n++] = dialog_path[i];
+    dialog_path[0] = 0;
+    if (n >= DIALOG_PATH_CHARS) {
+        tell(u"The filename is too long");
+        return chosen;
+    }
+    for (int i = 0; i < n; i++)
+        if (full[i] == U'"') {
+            // it would end the quoted argument and split the command
+            tell(u"The filename holds a double quote, which a system command cannot take");
+            return chosen;
+        }
+    for (int i = 0; i < n; i++) dialog_path[i] = full[i];
+    dialog_path[n] = 0;
+    return chosen;
 }
 
 const char16_t* system_command_of(int number) {
@@ -56,6 +120,13 @@ const char16_t* system_command_of(int number) {
         case C_CONTINUE: return u")CONTINUE";
         case C_OFF: return u")OFF";
         case C_RESET: return u")RESET";
+        case C_LOAD: return u")LOAD";
+        case C_XLOAD: return u")XLOAD";
+        case C_COPY: return u")COPY";
+        case C_PCOPY: return u")PCOPY";
+        case C_DROP: return u")DROP";
+        case C_SAVE_AS: return u")SAVE";
+        case C_WSID: return u")WSID";
         default: return nullptr;
     }
 }
@@ -86,35 +157,62 @@ void session_command(int number) {
     switch (number) {
         case C_CLEAR:
             // declined, and with pop-ups suppressed, nothing happens
-            if (MessageBoxW(0, u"Clear current workspace ?", u"Tavrel APL",
+            if (!popups_suppressed() && MessageBoxW(0, u"Clear current workspace ?", u"Tavrel APL",
                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
                 post(number);
             break;
         case C_SAVE: case C_CONTINUE: case C_OFF: case C_RESET: post(number); break;
+        case C_LOAD: case C_XLOAD: case C_COPY: case C_PCOPY: case C_DROP: {
+            // the check box may have turned Load into XLoad, Copy into PCopy
+            int chosen = file_dialog_path(number);
+            if (dialog_path[0]) post(chosen, dialog_path);
+            break;
+        }
+        case C_SAVE_AS:
+            file_dialog_path(number);
+            // cancelled, the workspace keeps its marks
+            if (!dialog_path[0]) break;
+            if (save_dialog_option == 1) {
+                uint64_t counts[4];
+                session_clear_marks(counts);
+            }
+            // each runs on its own: a failed )WSID leaves )SAVE to run
+            post(C_WSID, dialog_path);
+            post(C_SAVE_AS, dialog_path);
+            break;
         case C_ABOUT:
             MessageBoxW(0, u"Tavrel APL\nLinux-64 15.0.32236.0", u"About Tavrel APL", MB_OK | MB_ICONASTERISK);
             break;
-        // Load, XLoad, Copy, Save As and Drop choose their file in a dialog
-        // that a terminal does not have: as when it is cancelled, nothing is
-        // posted. No explorer selects objects to delete, and no Session
-        // object names a session file to save.
+        // No explorer selects objects to delete, and no Session object names
+        // a session file to save.
         default: break;
     }
 }
 
 void session_run_posted_commands() {
     while (posted_count) {
-        int number = posted[0];
+        // the path leaves the queue before the command runs: a command that
+        // goes to the top level does not come back here
+        static char16_t path[PATH_UNITS];
+        int number = posted[0].number;
+        memcpy(path, posted[0].path, sizeof path);
         for (int i = 1; i < posted_count; i++) posted[i - 1] = posted[i];
         posted_count--;
         const char16_t* command = system_command_of(number);
         if (!command) continue;
         if (number == C_CLEAR || number == C_OFF) posted_count = 0;
-        syscmd_run(command, nullptr);
+        int r = path[0] ? syscmd_run_quoted(command, path) : syscmd_run(command, nullptr);
+        if (r == 1) tell(u"An empty argument is not valid for this command");
+        else if (r == 2) tell(u"The filename is too long");
     }
 }
 
 int session_posted_count() { return posted_count; }
+
+int session_posted_number(int i) { return i >= 0 && i < posted_count ? posted[i].number : 0; }
+const char16_t* session_posted_path(int i) { return i >= 0 && i < posted_count ? posted[i].path : u""; }
+void session_posted_clear() { posted_count = 0; }
+void (*session_clear_marks)(uint64_t counts[4]) = clear_all_line_marks;
 
 void session_commands_install() {
     gui_session_ops.number = session_command_number;

@@ -18,3 +18,12 @@ int session_posted_count();
 // Fills the object model's table of session operations and the reader's
 // safe point.
 void session_commands_install();
+
+// ---- tests ----
+// Posted command i (from 0) and its path ("" when it takes none).
+int session_posted_number(int i);
+const char16_t* session_posted_path(int i);
+void session_posted_clear();
+// How Save As removes every trace, stop and monitor mark (counts as
+// clear_all_line_marks gives them).
+extern void (*session_clear_marks)(uint64_t counts[4]);

@@ -71,7 +71,11 @@ LOGFONTW face_logfont(const face& f) {
     return lf;
 }
 
+bool metrics_zeroed = false;  // tests: fonts that report no usable size
+
 }  // namespace
+
+void gdi_test_zero_metrics(bool on) { metrics_zeroed = on; }
 
 HFONT CreateFontIndirectW(const LOGFONTW* lf) {
     if (!lf) return 0;
@@ -108,6 +112,7 @@ int GetTextMetricsW(HDC dc, TEXTMETRICW* tm) {
     font_rec* f = font_of(GetCurrentObject(dc, OBJ_FONT));
     font_rec plain{16};
     metrics_of(f ? *f : plain, tm);
+    if (metrics_zeroed) tm->tmHeight = tm->tmAscent = tm->tmDescent = tm->tmAveCharWidth = tm->tmMaxCharWidth = 0;
     return 1;
 }
 

@@ -161,3 +161,5 @@ const std::vector<uint32_t>* gdi_bitmap_pixels(HBITMAP bmp, int* width, int* hei
 const std::vector<std::string>& gdi_call_log();
 void gdi_call_log_clear();
 void gdi_call_log_enable(bool on);
+// Text metrics of every font report zero height and widths (fallback tests).
+void gdi_test_zero_metrics(bool on);

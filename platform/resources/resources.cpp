@@ -23,7 +23,7 @@ const unsigned STANDARD_ICONS[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_
 // The named cursors and icons the program's window classes load.
 const char16_t* const PROGRAM_CURSORS[] = {u"GRIDSIZENS", u"GRIDSIZEEW", u"GRIDMOVE", u"GRIDDRAG",
                                            u"TSMCUR",     u"TSM_T_CUR",  u"TSM_S_CUR", u"TSM_M_CUR"};
-const char16_t* const PROGRAM_ICONS[] = {u"AplIcon", u"NavigIcon", u"sNavigIcon"};
+const char16_t* const PROGRAM_ICONS[] = {u"AplIcon", u"NavigIcon", u"sNavigIcon", u"EditOnlyIcon", u"sEditOnlyIcon"};
 
 thread_local int last_error = 0;
 std::map<std::u16string, HANDLE> made;  // key: kind letter and name

@@ -114,6 +114,7 @@ int ask_text_terminal(const char16_t* caption, const char16_t* prompt, std::u16s
 
 int term_questions_asked = 0;
 volatile sig_atomic_t term_question_active = 0;
+bool term_text_offered_selected = false;
 
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id) {
@@ -230,8 +231,17 @@ int number_key(const key_event& e, std::u16string* digits, int out_fd) {
     return -1;
 }
 
+// The text offered stands selected: the first key typed replaces it.
+bool text_selected = false;
+
 int text_key(const key_event& e, std::u16string* text, int out_fd) {
     uint32_t c = e.is_char ? e.ch : 0;
+    bool erase = (!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127;
+    if (text_selected) {
+        text_selected = false;
+        if (erase || (c >= 0x20 && c != 0x7F)) text->clear();
+        if (erase) return -1;   // Backspace took the selection
+    }
     if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
         if (text->empty()) term_beep_on(out_fd);
         else text->pop_back();
@@ -263,7 +273,10 @@ int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, co
 int term_ask_text(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
                   std::u16string* value) {
     std::u16string text = *value;
+    text_selected = term_text_offered_selected;
+    term_text_offered_selected = false;
     int outcome = ask_line(in_fd, out_fd, rows, caption, prompt, &text, text_key);
+    text_selected = false;
     if (outcome == 1) *value = text;
     return outcome;
 }

@@ -29,3 +29,6 @@ void term_beep_on(int fd);
 extern int term_questions_asked;
 // Set while a question is on the screen: nothing else paints then.
 extern volatile sig_atomic_t term_question_active;
+// The next typed text's starting value stands selected (a file dialog's
+// proposal): the first key typed replaces it.
+extern bool term_text_offered_selected;

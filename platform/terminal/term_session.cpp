@@ -39,6 +39,10 @@
 #include "../../session/key_queue.h"
 #include "../../session/session_input.h"
 #include "../../session/session_find.h"
+#include "../../session/session_frame.h"
+#include "../../session/session_commands.h"
+#include "../../session/session_menu.h"
+#include "../../session/menu_row.h"
 #include "../../session/session_caption.h"
 #include "../../session/status_text.h"
 #include "status.h"
@@ -146,6 +150,10 @@ void paint_completion_list(long caret_row, long caret_col) {
     }
 }
 
+// The menu row shown over the session while F10's row is up, else null.
+const menu_row_view* menu_overlay = nullptr;
+void overlay_menu_row(const menu_row_view& v);
+
 void paint_now() {
     if (form_is_open) return;
     if (questions_seen != term_questions_asked) {
@@ -187,6 +195,7 @@ void paint_now() {
     bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
                       edit_insert_mode ? CARET_BAR : CARET_BLOCK, visible);
+    if (menu_overlay) overlay_menu_row(*menu_overlay);
     term_screen_flush(&screen, pane_write, nullptr);
     session.redraw = 0;
     last_paint_ms = now_ms();
@@ -266,6 +275,7 @@ void apply_resize() {
         term_screen_invalidate(&screen);
     }
     session_resize(rows, cols);
+    session_frame_fit(rows, cols);
 }
 
 // ⎕PW from the window's width; the interpreter is waiting for input here.
@@ -453,6 +463,79 @@ void fix_output(int phase) {
     session.redraw = 1;
 }
 
+// F10 that no programmable key claims: the frame's menu bar on the top row,
+// its open menu below it, until an item runs or Escape leaves.
+constexpr int32_t MENU_ROW_KEY = -266;   // F10
+constexpr uint8_t GREYED_COLOUR = 8;
+
+void overlay_menu_row(const menu_row_view& v) {
+    for (int c = 0; c < screen.cols; c++) {
+        term_cell cell{U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, TERM_REVERSE};
+        if (c < int(v.row.size())) cell.ch = v.row[size_t(c)];
+        if (c >= v.chosen_from && c < v.chosen_to) cell.attr = 0;
+        term_screen_put(&screen, 0, c, cell);
+    }
+    for (size_t i = 0; i < v.lines.size() && int(i) + 1 < screen.rows; i++) {
+        const std::u32string& l = v.lines[i];
+        for (size_t k = 0; k < l.size() && v.drop_column + int(k) < screen.cols; k++) {
+            term_cell cell{l[k], v.grayed[i] ? GREYED_COLOUR : TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR,
+                           int(i) == v.chosen_line ? uint8_t(0) : TERM_REVERSE};
+            term_screen_put(&screen, int(i) + 1, v.drop_column + int(k), cell);
+        }
+    }
+    term_screen_caret(&screen, 0, 0, CARET_BLOCK, false);
+}
+
+void run_menu_row() {
+    menu_row_state st;
+    if (!menu_row_begin_on_frame(&st)) {
+        term_beep_on(out_fd);
+        return;
+    }
+    menu_row_outcome outcome = MR_GO_ON;
+    unsigned id = 0;
+    while (outcome == MR_GO_ON) {
+        menu_row_view v;
+        menu_row_layout(&st, &v);
+        menu_overlay = &v;
+        paint_now();
+        int32_t code = INPUT_NO_CODE;
+        bool resized = false;
+        while (code == INPUT_NO_CODE && !resized) {
+            if (session_next_input_code(&code)) continue;
+            code = INPUT_NO_CODE;
+            term_read_result r = wait_keys();
+            if (term_take_resize()) apply_resize(), resized = true;
+            if (r == TERM_READ_END) {
+                term_session_end();
+                leave_interpreter(0);
+            }
+            // Ctrl+C leaves the row; the prompt takes the interrupt
+            if (weak_interrupt_waiting()) outcome = MR_LEAVE, resized = true;
+        }
+        menu_overlay = nullptr;
+        if (code != INPUT_NO_CODE) outcome = menu_row_code(&st, code, &id);
+    }
+    term_screen_invalidate(&screen);
+    session.redraw = 1;
+    paint_now();
+    menu_row_finish(&st, outcome, id);
+}
+
+// What a menu command left to run at the prompt runs now: its output starts
+// the line; a command that goes to the top level does not come back.
+void run_menu_commands() {
+    if (!session_posted_count()) return;
+    if (log_line* newest = session_line(0)) session_line_set_text(newest, U"", 0);
+    session.caret_column = 0;
+    paint_now();
+    input_timer_stop();
+    in_session_code = 0;
+    session_run_posted_commands();
+    in_session_code = 1;
+    session.redraw = 1;
+}
+
 long line_input_wait(int kind) {
     console_output_flush();  // results sent elsewhere are there before the next line is read
     form_close();
@@ -472,6 +555,11 @@ long line_input_wait(int kind) {
         while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
             if (code == INPUT_NO_CODE) continue;
+            if (code == MENU_ROW_KEY && !editor_current()) {
+                run_menu_row();
+                if (kind == 0) run_menu_commands();
+                continue;
+            }
             editor_at_prompt = kind == 0;
             bool to_editor = term_editor_code(code, true);
             editor_at_prompt = false;
@@ -717,7 +805,7 @@ bool term_session_start() {
     out_fd = name ? open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY) : -1;
     if (out_fd < 0) out_fd = dup(2);
     int rows = 24, cols = 80;
-    term_window_size(in_fd, &rows, &cols);
+    bool sized = term_window_size(in_fd, &rows, &cols);
     if (out_fd < 0 || !term_screen_init(&screen, rows, cols) || !term_raw_begin(in_fd)) {
         if (out_fd >= 0) close(out_fd);
         out_fd = -1;
@@ -788,6 +876,9 @@ bool term_session_start() {
     term_raw_set_fatal_hook(session_log_save_on_crash);
     error_services.session_log_rescue = session_log_save_on_crash;
     active = true;
+    // the frame and its pane on the window layer, sized in the terminal's cells
+    create_session_window(sized ? rows : 0, sized ? cols : 0);
+    expose_session_menu(false);
     // its session file is read once the first clear workspace stands
     session_workspace_ready_hook = session_file_load_at_start;
     return true;
@@ -807,6 +898,7 @@ void term_session_end() {
     if (paint_timer_ok) timer_delete(paint_timer);
     paint_timer_ok = false;
     if (!system_error_in_progress()) session_log_save_at_exit();
+    session_frame_destroy();
     paint_now();
     // the shell's prompt goes below the last line shown
     long r = session_caret_row() + 1;

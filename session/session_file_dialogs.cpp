@@ -1,0 +1,310 @@
+// The session's file dialog: its twelve modes, the workspace filter, the
+// proposal of a name and folder, and the hand-back of the chosen name.
+#include "session_file_dialogs.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "config_lookup.h"
+#include "../apl/dudav/src/extsearch.h"
+#include "../apl/dudav/src/pocket.h"
+#include "../apl/dudav/src/startup.h"
+#include "../apl/dudav/src/sysvars.h"
+#include "../gui/task_dialogs.h"
+#include "../platform/dialogs/questions.h"
+#include "../platform/terminal/term_question.h"
+
+int save_dialog_option = 0;
+
+namespace {
+
+enum { CMD_LOAD = 16386, CMD_SAVE_WS = 16388, CMD_COPY = 16389, CMD_XLOAD = 16400, CMD_PCOPY = 16403 };
+enum { F_WORKSPACES, F_SESSIONS, F_LOGS, F_SOURCES };
+
+const file_dialog_mode modes[] = {
+    {16386, u"Load Workspace", F_WORKSPACES, false, u"LoadExtension"},
+    {16388, u"Save Workspace", F_WORKSPACES, true, u"SaveExtension"},
+    {16389, u"Copy Workspace", F_WORKSPACES, false, u"CopyExtension"},
+    {16403, u"PCopy Workspace", F_WORKSPACES, false, u"CopyExtension"},
+    {16390, u"Drop Workspace", F_WORKSPACES, false, nullptr},
+    {16397, u"Load Session", F_SESSIONS, false, nullptr},
+    {16399, u"Save Session", F_SESSIONS, true, nullptr},
+    {16400, u"XLoad Workspace", F_WORKSPACES, false, u"LoadExtension"},
+    {16485, u"Load Log", F_LOGS, false, nullptr},
+    {16487, u"Save Log", F_LOGS, true, nullptr},
+    {16696, u"Open source file", F_SOURCES, false, nullptr},
+    {16698, u"Save source file", F_SOURCES, true, nullptr},
+};
+
+// Pairs of display text and pattern, each ended by 0, the list by an empty text.
+const char16_t SESSION_FILTER[] = u"Session (*.tse)\0*.tse\0All Files (*.*)\0*.*\0";
+const char16_t LOG_FILTER[] = u"Session log (*.tlf)\0*.tlf\0All Files (*.*)\0*.*\0";
+const char16_t SOURCE_FILTER[] = u"Tavrel source files (*.tavrel)\0*.tavrel\0All Files (*.*)\0*.*\0";
+constexpr int FILTER_UNITS = 256;
+char16_t ws_filter[FILTER_UNITS];
+bool ws_filter_built = false;
+
+size_t length16(const char16_t* s) {
+    size_t n = 0;
+    while (s && s[n]) n++;
+    return n;
+}
+
+// The units of a filter list, up to and with its closing empty text.
+size_t filter_units(const char16_t* f) {
+    size_t i = 0;
+    while (f[i]) i += length16(f + i) + 1;
+    return i + 1;
+}
+
+std::u16string wide(const char32_t* t, size_t n) {
+    std::u16string s;
+    for (size_t i = 0; i < n && t[i]; i++) {
+        char32_t c = t[i];
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            s += char16_t(0xD800 + (c >> 10));
+            s += char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            s += char16_t(c);
+        }
+    }
+    return s;
+}
+
+std::u16string from_utf8(const char* s) {
+    std::u16string out;
+    if (!s) return out;
+    char16_t buffer[1024];
+    long n = utf8_to_utf16_lossless(s, strlen(s), buffer, 1024);
+    if (n > 0) out.assign(buffer, size_t(n));
+    return out;
+}
+
+std::u16string current_directory() {
+    char buffer[1024];
+    if (!getcwd(buffer, sizeof buffer)) return u"";
+    std::u16string d = from_utf8(buffer);
+    return d.size() > 511 ? d.substr(0, 511) : d;
+}
+
+bool is_separator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+std::u16string proposal_of(const file_dialog_mode& m, std::u16string* extension) {
+    switch (m.filter) {
+        case F_WORKSPACES: {
+            *extension = ws_default_extension() ? ws_default_extension() : u"";
+            pocket* v = wsid_value();
+            if (!v) return u"";
+            size_t n = size_t(pocket_element_count(v));
+            return wide(static_cast<const char32_t*>(pocket_data(v)), n > 500 ? 500 : n);
+        }
+        case F_SESSIONS: {
+            *extension = u".tse";
+            const char16_t* f = config_value_lookup(u"SESSION_FILE");
+            std::u16string name = f ? std::u16string(f).substr(0, 512) : u"";
+            if (name.empty()) name = documents_folder() + u"/def.tse";
+            return name;
+        }
+        case F_LOGS: {
+            *extension = u".tlf";
+            const char32_t* log = log_file_name();
+            size_t n = 0;
+            while (log && log[n]) n++;
+            return log ? wide(log, n > 512 ? 512 : n) : u"";
+        }
+        default: *extension = u".tavrel"; return u"";
+    }
+}
+
+const char16_t* filter_of(int filter) {
+    switch (filter) {
+        case F_SESSIONS: return SESSION_FILTER;
+        case F_LOGS: return LOG_FILTER;
+        case F_SOURCES: return SOURCE_FILTER;
+        default: return workspace_filter();
+    }
+}
+
+// The question row: the proposal in place, the caption above it.
+bool ask_on_question_row(file_dialog_request* r, std::u16string* chosen) {
+    std::u16string value = r->folder.empty() ? r->file : r->folder + u"/" + r->file;
+    term_text_offered_selected = true;
+    int answer = ask_text(r->owner, r->caption.c_str(), r->save ? u"Save as:" : u"File name:", &value);
+    term_text_offered_selected = false;
+    if (answer != IDOK) return false;
+    *chosen = value;
+    return !value.empty();
+}
+
+}  // namespace
+
+bool (*file_dialog_show)(file_dialog_request*, std::u16string*) = ask_on_question_row;
+
+const file_dialog_mode* file_dialog_mode_of(int command) {
+    for (const file_dialog_mode& m : modes)
+        if (m.command == command) return &m;
+    return nullptr;
+}
+
+void build_workspace_filter(const char16_t* extensions, char16_t out[FILTER_UNITS]) {
+    static const char16_t head[] = u"Workspaces", all[] = u"All Files (*.*)\0*.*\0";
+    constexpr size_t all_units = sizeof all / sizeof all[0];   // with the list's closing 0
+    size_t o = 0;
+    for (size_t i = 0; head[i]; i++) out[o++] = head[i];
+    out[o++] = 0;
+    // room for the patterns: 256 less the heading with its 0 and less "All Files (*.*)"
+    long room = long(FILTER_UNITS) - long(o) - long(length16(all));
+    bool cut = false;
+    const char16_t* p = extensions ? extensions : u"";
+    while (*p) {
+        const char16_t* e = p;
+        while (*p && *p != u':') p++;
+        long n = long(p - e);
+        if (*p) p++;
+        if (n == 0) continue;
+        if (n + 2 >= room) {
+            cut = true;
+            break;
+        }
+        out[o++] = u'*';
+        for (long i = 0; i < n; i++) out[o++] = e[i];
+        out[o++] = u';';
+        room -= n + 2;
+    }
+    if (cut) o = 0;   // only all files are offered
+    else out[o++] = 0;
+    for (size_t i = 0; i < all_units && o < FILTER_UNITS; i++) out[o++] = all[i];
+    while (o < FILTER_UNITS) out[o++] = 0;
+}
+
+const char16_t* workspace_filter() {
+    if (!ws_filter_built) {
+        build_workspace_filter(ws_extension_list(), ws_filter);
+        ws_filter_built = true;
+    }
+    return ws_filter;
+}
+
+std::u16string filter_text(const char16_t* filter) {
+    std::u16string s;
+    for (size_t i = 0; filter[i];) {
+        size_t n = length16(filter + i);
+        if (!s.empty()) s += u'|';
+        s.append(filter + i, n);
+        i += n + 1;
+    }
+    return s;
+}
+
+file_proposal split_proposal(const std::u16string& p, const std::u16string& default_extension,
+                             const std::u16string& current_dir) {
+    size_t drive = 0;
+    if (p.size() >= 2 && p[1] == u':' && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')))
+        drive = 2;
+    size_t name_at = drive;
+    for (size_t i = drive; i < p.size(); i++)
+        if (is_separator(p[i])) name_at = i + 1;
+    std::u16string name = p.substr(name_at), folder = p.substr(drive, name_at - drive);
+    size_t dot = name.rfind(u'.');
+    // ".x" alone and ".." carry no extension
+    bool has_extension = dot != std::u16string::npos && !(dot == 0) && name != u"..";
+    file_proposal r;
+    r.file = has_extension || name.empty() ? name : name + default_extension;
+    if (drive) r.folder = p.substr(0, 2) + folder;
+    else if (!folder.empty()) r.folder = folder;
+    else r.folder = current_dir;
+    if (r.folder.size() > 1 && is_separator(r.folder.back())) r.folder.pop_back();
+    return r;
+}
+
+std::u16string documents_folder() {
+    const char* home = getenv("HOME");
+    std::string h = home ? home : "";
+    std::string found;
+    if (const char* d = getenv("XDG_DOCUMENTS_DIR")) found = d;
+    if (found.empty()) {
+        // the user-dirs file: XDG_DOCUMENTS_DIR="$HOME/Documents"
+        const char* config = getenv("XDG_CONFIG_HOME");
+        std::string path = config && *config ? std::string(config) : h + "/.config";
+        path += "/user-dirs.dirs";
+        if (FILE* f = fopen(path.c_str(), "r")) {
+            char line[1024];
+            while (fgets(line, sizeof line, f)) {
+                std::string l = line;
+                if (l.compare(0, 18, "XDG_DOCUMENTS_DIR=") != 0) continue;
+                std::string v = l.substr(18);
+                while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+                if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+                if (v.compare(0, 5, "$HOME") == 0) v = h + v.substr(5);
+                found = v;
+            }
+            fclose(f);
+        }
+    }
+    // a documents folder that is not there is no folder to start in
+    if (!found.empty() && access(found.c_str(), F_OK) != 0) found.clear();
+    return from_utf8((found.empty() ? h : found).c_str());
+}
+
+std::u16string file_dialog_caption(const char16_t* title) {
+    std::u16string t;
+    const char16_t* v = config_value_lookup(u"Captions\\FILEOPEN");
+    if (v && *v) t = v;
+    if (t.empty()) {
+        v = config_value_lookup(u"Captions\\default");
+        if (v && *v) t = v;
+    }
+    if (t.empty()) t = u"{TITLE}";
+    if (t.size() > 1024) t.resize(1024);
+    std::u16string out;
+    for (size_t i = 0; i < t.size();) {
+        if (t.compare(i, 7, u"{TITLE}") == 0) {
+            out += title;
+            i += 7;
+        } else {
+            out += t[i++];
+        }
+    }
+    if (out.size() > 511) out.resize(511);
+    return out;
+}
+
+int workspace_file_dialog(HWND owner, char32_t* path_out, int command) {
+    path_out[0] = 0;
+    const file_dialog_mode* m = file_dialog_mode_of(command);
+    if (!m) return command;
+    if (command == CMD_SAVE_WS) save_dialog_option = 0;
+    file_dialog_request r;
+    r.owner = owner;
+    r.caption = file_dialog_caption(m->caption);
+    const char16_t* f = filter_of(m->filter);
+    r.filter.assign(f, filter_units(f));
+    std::u16string extension;
+    file_proposal p = split_proposal(proposal_of(*m, &extension), extension, current_directory());
+    r.file = p.file;
+    r.folder = p.folder;
+    r.save = m->save;
+    r.has_template = m->dialog_template != nullptr;
+    r.command = &command;
+    std::u16string chosen;
+    // suppressed, the dialog answers as cancelled, as every dialog does
+    if (popups_suppressed() || !file_dialog_show(&r, &chosen)) chosen.clear();
+    // UTF-16 to 32-bit characters, pairs joined
+    size_t o = 0;
+    for (size_t i = 0; i < chosen.size(); i++) {
+        char32_t c = chosen[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < chosen.size() && chosen[i + 1] >= 0xDC00 && chosen[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (chosen[++i] - 0xDC00);
+        if (o == DIALOG_PATH_CHARS - 1) {
+            // a cut name would be another file: refused, as a cancel
+            MessageBoxW(owner, u"The filename is too long", u"Tavrel APL-64", MB_OK | MB_ICONEXCLAMATION);
+            o = 0;
+            break;
+        }
+        path_out[o++] = c;
+    }
+    path_out[o] = 0;
+    if (owner) UpdateWindow(owner);
+    return command;
+}
