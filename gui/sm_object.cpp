@@ -21,8 +21,6 @@ void layer_cell(int* w, int* h) {
 
 std::u16string container_name, screen_name;
 
-LRESULT screen_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
-
 HWND child_of(HWND w) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (GetWindowLongPtrW(c, GWLP_ID) == 1) return c;
@@ -32,6 +30,8 @@ HWND child_of(HWND w) {
 }  // namespace
 
 void (*sm_cell_size)(int* width, int* height) = layer_cell;
+
+LRESULT sm_screen_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
 
 RECT sm_child_rect(int cw, int ch, int cell_w, int cell_h) {
     if (cell_w < 1) cell_w = 1;
@@ -45,18 +45,18 @@ RECT sm_child_rect(int cw, int ch, int cell_w, int cell_h) {
 
 const char16_t* sm_object_window_class() {
     WNDCLASSW have;
-    if (container_name.empty() || !GetClassInfoW(program_instance(), container_name.c_str(), &have)) {
+    container_name = instance_class_name(u"TavrelSMObj");
+    screen_name = instance_class_name(u"TavrelSM");
+    if (!GetClassInfoW(program_instance(), container_name.c_str(), &have)) {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = screen_proc;
+        wc.lpfnWndProc = sm_screen_proc;
         wc.lpszClassName = u"TavrelSM";
         wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
         register_class_from_record(&wc);
-        screen_name = instance_class_name(u"TavrelSM");
         WNDCLASSW box{};
         box.lpfnWndProc = sm_object_proc;
         box.lpszClassName = u"TavrelSMObj";
         register_class_from_record(&box);
-        container_name = instance_class_name(u"TavrelSMObj");
     }
     return container_name.c_str();
 }

@@ -5,9 +5,12 @@
 
 constexpr unsigned SM_FIT_CHILD = 2027, SM_PAINT_BLACK = 1025, SM_OBJECT_NUMBER = 2178;
 
-// The container's window class, registered on first use.
+// The container's window class: the one registered at start-up, else
+// registered here on first use.
 const char16_t* sm_object_window_class();
 LRESULT sm_object_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+// The character-screen child's procedure.
+LRESULT sm_screen_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 // The character-screen window of the last SM object made (null when none).
 extern HWND sm_screen_window;
 // The character-screen font's cell: its widest character by its row height.

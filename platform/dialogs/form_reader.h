@@ -18,6 +18,8 @@ struct form_key {
 // Answers the next key of a modal form view: 0 when it has none (the dialog
 // is then cancelled). The terminal session installs one.
 typedef int (*form_view_reader)(HWND dialog, form_key* out);
-void form_view_set_reader(form_view_reader reader);
+// done, when given, is called as each modal form view ends (keys the reader
+// took ahead go back to where they belong).
+void form_view_set_reader(form_view_reader reader, void (*done)() = nullptr);
 // The caption line and the rows, the focused one marked with '>'.
 std::vector<std::u16string> form_view_lines(HWND dialog);

@@ -17,6 +17,7 @@ enum class kind { other, label, push, check, radio, group, edit, list, combo };
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
 form_view_reader reader = nullptr;
+void (*reader_done)() = nullptr;
 
 bool same_class(const char16_t* a, const char16_t* b) {
     for (; *a && *b; a++, b++) {
@@ -258,7 +259,10 @@ void form_view_key(HWND dialog, const form_key& k) {
     if (k.ch && ck == kind::edit) SendMessageW(c, WM_CHAR, k.ch, 0);
 }
 
-void form_view_set_reader(form_view_reader r) { reader = r; }
+void form_view_set_reader(form_view_reader r, void (*done)()) {
+    reader = r;
+    reader_done = done;
+}
 
 void form_view_run(HWND dialog) {
     int fallback = 0;
@@ -284,6 +288,7 @@ void form_view_run(HWND dialog) {
         }
     }
     if (IsWindow(dialog)) last_lines = form_view_lines(dialog);
+    if (reader_done) reader_done();
 }
 
 void form_view_script(const std::u16string& keys) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <string>
 
@@ -62,16 +63,22 @@ void clear(int rows) {
     drawn_rows = 0;
 }
 
-struct one_key {
-    key_event e;
-    bool got;
-};
+// Keys of one read wait here for the calls that follow: a paste or a fast
+// typist delivers several at once.
+std::deque<key_event> pending;
+key_decoder decoder;
+bool decoder_ready = false;
 
-void take(const key_event& e, void* ctx) {
-    one_key* k = static_cast<one_key*>(ctx);
-    if (!k->got) {
-        k->e = e;
-        k->got = true;
+key_event_sink leftover_sink = nullptr;
+
+void take(const key_event& e, void*) { pending.push_back(e); }
+
+// Typed ahead past the form: the session's keys.
+void hand_back() {
+    while (!pending.empty()) {
+        key_event e = pending.front();
+        pending.pop_front();
+        if (leftover_sink) leftover_sink(e, nullptr);
     }
 }
 
@@ -83,18 +90,25 @@ int read_form_key(HWND dialog, form_key* out) {
     term_questions_asked++;
     term_question_active = 1;
     draw(dialog, rows, cols);
-    key_decoder d;
-    key_decoder_reset(&d);
+    if (!decoder_ready) {
+        key_decoder_reset(&decoder);
+        decoder_ready = true;
+    }
     for (;;) {
-        one_key k{};
-        term_read_result r = term_read_keys(form_in, &d, take, &k);
-        if (r == TERM_READ_SIGNAL) continue;
-        if (r != TERM_READ_KEYS) {
-            clear(rows);
-            term_question_active = 0;
-            return 0;   // the end of input cancels
+        if (pending.empty()) {
+            term_read_result r = term_read_keys(form_in, &decoder, take, nullptr);
+            if (r == TERM_READ_SIGNAL) continue;
+            if (r != TERM_READ_KEYS) {
+                clear(rows);
+                term_question_active = 0;
+                return 0;   // the end of input cancels
+            }
+            if (pending.empty()) continue;
         }
-        if (!k.got) continue;
+        struct {
+            key_event e;
+        } k{pending.front()};
+        pending.pop_front();
         uint32_t c = k.e.is_char ? k.e.ch : 0;
         int vk = c == u' ' ? VK_SPACE : c == 9 ? VK_TAB : c == 13 ? VK_RETURN : c == 27 ? VK_ESCAPE
                  : c == 8 || c == 127 ? VK_BACK : 0;
@@ -111,8 +125,9 @@ int read_form_key(HWND dialog, form_key* out) {
 
 }  // namespace
 
-void term_form_install(int in_fd, int out_fd) {
+void term_form_install(int in_fd, int out_fd, key_event_sink leftover) {
     form_in = in_fd;
     form_out = out_fd;
-    form_view_set_reader(read_form_key);
+    leftover_sink = leftover;
+    form_view_set_reader(read_form_key, hand_back);
 }
