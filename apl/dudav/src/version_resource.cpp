@@ -111,3 +111,20 @@ void version_var_file_info_write(uint8_t** at) {
     close_block(info, p);
     *at = p;
 }
+
+size_t version_resource_build(const version_row* rows, size_t n, uint64_t file_time, uint8_t* out) {
+    if (version_resource_size_estimate(rows, n) >= VERSION_RESOURCE_BYTES) return 0;
+    uint8_t* p = out;
+    uint8_t* root = open_block(p, 52, 0, u"VS_VERSION_INFO", 15);
+    uint32_t file_hi, file_lo, product_hi, product_lo;
+    version_number_from_list(rows, n, u"FileVersion", &file_hi, &file_lo);
+    version_number_from_list(rows, n, u"ProductVersion", &product_hi, &product_lo);
+    const uint32_t fixed[13] = {0xFEEF04BD, 0x00010000, file_hi, file_lo, product_hi, product_lo, 0x3F, 0, 4, 2, 0,
+                                uint32_t(file_time >> 32), uint32_t(file_time)};
+    for (uint32_t v : fixed)
+        for (int i = 0; i < 4; i++) *p++ = uint8_t(v >> (8 * i));
+    version_string_file_info_write(&p, rows, n);
+    version_var_file_info_write(&p);
+    close_block(root, p);
+    return size_t(p - out);
+}

@@ -24,3 +24,8 @@ void version_number_from_list(const version_row* rows, size_t n, const char16_t*
 void version_string_file_info_write(uint8_t** at, const version_row* rows, size_t n);
 void version_var_file_info_write(uint8_t** at);
 void version_translation_write(uint8_t** at);
+// The whole resource in out (VERSION_RESOURCE_BYTES): the root, the fixed
+// file information (versions from "FileVersion" and "ProductVersion", the
+// date from file_time), then the text blocks. Its length, or 0 when the
+// estimate reaches the buffer.
+size_t version_resource_build(const version_row* rows, size_t n, uint64_t file_time, uint8_t* out);
