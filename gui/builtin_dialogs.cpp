@@ -74,3 +74,19 @@ int save_in_workspace_prompt(HWND owner, char16_t* buffer) {
     buffer[n] = 0;
     return 5;
 }
+
+void utf32_to_utf16_call(const char32_t* text, size_t count) {
+    // two units a character and the terminator
+    std::u16string out;
+    out.reserve(2 * count + 1);
+    for (size_t i = 0; text && i < count && text[i]; i++) {
+        char32_t c = text[i];
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    MessageBoxW(0, out.c_str(), u"Tavrel APL", MB_OK | MB_ICONASTERISK);
+}

@@ -2,6 +2,7 @@
 // chosen button set, a task dialog with custom buttons and the prompt for a
 // variable name, each answering in the callers' own result codes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "../platform/windows/winapi.h"
 #include "task_dialogs.h"
@@ -21,3 +22,7 @@ int task_box(HWND owner, const char16_t* title, const char16_t* main_instruction
              int icon, const task_dialog_button* buttons);
 // 5 (OK) with the name typed in buffer (256 units), else 1 (Cancel).
 int save_in_workspace_prompt(HWND owner, char16_t* buffer);
+
+// Shows a zero-terminated 32-bit text of at most count characters in the
+// information message box, characters above U+FFFF as surrogate pairs.
+void utf32_to_utf16_call(const char32_t* text, size_t count);

@@ -6,6 +6,7 @@
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/imaging/dib.h"
 #include "../platform/windows/winapi.h"
+#include "visual_styles.h"
 
 namespace {
 
@@ -154,4 +155,52 @@ bool file_is_icon(const char* path) {
     size_t got = fread(head, 1, 6, f);
     fclose(f);
     return got == 6 && head[2] == 1 && head[3] == 0;
+}
+
+size_t dib_image_size(const uint8_t* dib, size_t bytes) {
+    dib_layout l;
+    if (!dib_layout_of(dib, bytes, &l)) return 0;
+    uint32_t stated = reinterpret_cast<const BITMAPINFOHEADER*>(dib)->biSizeImage;
+    return stated ? stated : size_t(l.height) * l.row_bytes;
+}
+
+HGLOBAL dib_from_rgba(int width, int height, const uint8_t* rows, bool premultiply) {
+    HGLOBAL h = dib_alloc(width, height, 32, 0);
+    if (!h) return 0;
+    uint8_t* d = static_cast<uint8_t*>(GlobalLock(h));
+    uint8_t* bits = d + 40;
+    size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* from = rows + size_t(y) * row;
+        uint8_t* to = bits + size_t(height - 1 - y) * row;   // bottom row first
+        for (int x = 0; x < width; x++) {
+            const uint8_t* p = from + 4 * x;
+            uint8_t* q = to + 4 * x;
+            for (int c = 0; c < 3; c++) q[c] = premultiply ? uint8_t(p[c] * p[3] / 255) : p[c];
+            q[3] = p[3];
+        }
+    }
+    GlobalUnlock(h);
+    return h;
+}
+
+bool alpha_bitmaps_usable() {
+    HDC screen = GetDC(0);
+    int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(0, screen);
+    return gui_styles_active() && bits >= 32;
+}
+
+const char16_t* themed_bitmap_name(const char16_t* name, bool alpha_usable) {
+    if (!alpha_usable || !name || uintptr_t(name) < 0x10000) return name;   // a number stays a number
+    auto same = [](const char16_t* a, const char* b) {
+        for (; *a && *b; a++, b++) {
+            char16_t c = *a >= u'a' && *a <= u'z' ? char16_t(*a - 32) : *a;
+            if (c != char16_t(*b)) return false;
+        }
+        return !*a && !*b;
+    };
+    if (same(name, "TB_NORMAL") || same(name, "TB_HOT") || same(name, "TB_INACTIVE")) return u"TB_NORMAL_THEME";
+    if (same(name, "BM_TRACE")) return u"BM_TRACE_THEME";
+    return name;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "../platform/gdi/gdi.h"
+#include "../platform/globalmem/globalmem.h"
 
 // Recolours the greys (type 0: nothing; 2: light for face; 3: not white and
 // black) in place; the colour that replaced the light greys. Pixels without
@@ -25,5 +26,16 @@ void dib_set_colour(uint8_t* dib, size_t bytes, int index, COLORREF colour);
 // The colour of a 4- or 8-bit pixel (row counted from the top); -1 outside
 // or for other depths.
 int64_t dib_pixel_colour(const uint8_t* dib, size_t bytes, int column, int row);
+// The image size: its stated size, else height × row bytes; 0 when malformed.
+size_t dib_image_size(const uint8_t* dib, size_t bytes);
+// A 32-bit bottom-up DIB of top-down 4-byte pixels; with premultiply each of
+// the first three bytes becomes byte × alpha / 255, rounded down.
+HGLOBAL dib_from_rgba(int width, int height, const uint8_t* rows, bool premultiply);
+// Visual styles on and a screen of 32 bits or more.
+bool alpha_bitmaps_usable();
+// The resource name a themed load asks for: with alpha bitmaps usable,
+// "TB_NORMAL", "TB_HOT" and "TB_INACTIVE" become "TB_NORMAL_THEME" and
+// "BM_TRACE" "BM_TRACE_THEME" (any case); others as given.
+const char16_t* themed_bitmap_name(const char16_t* name, bool alpha_usable);
 // Whether the file starts as an icon directory.
 bool file_is_icon(const char* path);

@@ -254,4 +254,44 @@ TEST_F(BuiltinDialogs, IconFilesAreKnownByTheirDirectoryWord) {
     EXPECT_FALSE(file_is_icon(path));
 }
 
+TEST_F(BuiltinDialogs, ThirtyTwoBitTextsShowWhole) {
+    utf32_to_utf16_call(U"Can't Fix \U0001F600 100%s", 80);
+    ASSERT_FALSE(questions_transcript().empty());
+    EXPECT_EQ(questions_transcript().back().text, u"Can't Fix \U0001F600 100%s");   // the pair, and no format
+    utf32_to_utf16_call(U"abcdef", 3);
+    EXPECT_EQ(questions_transcript().back().text, u"abc");
+}
+
+TEST_F(BuiltinDialogs, ThemedNamesAndPicturesFromPixels) {
+    struct row {
+        const char16_t* name;
+        bool alpha;
+        std::u16string loads;
+    } rows[] = {
+        {u"tb_hot", true, u"TB_NORMAL_THEME"}, {u"TB_INACTIVE", true, u"TB_NORMAL_THEME"},
+        {u"Bm_Trace", true, u"BM_TRACE_THEME"}, {u"tb_hot", false, u"tb_hot"}, {u"TB_HOTTER", true, u"TB_HOTTER"},
+    };
+    for (const row& r : rows) EXPECT_EQ(std::u16string(themed_bitmap_name(r.name, r.alpha)), r.loads);
+    const char16_t* number = reinterpret_cast<const char16_t*>(uintptr_t(1017));
+    EXPECT_EQ(themed_bitmap_name(number, true), number);
+    // two pixels a row, two rows, top row first: (10,20,30,128) (255,255,255,0) / (4,4,4,255) (0,0,0,0)
+    const uint8_t px[] = {10, 20, 30, 128, 255, 255, 255, 0, 4, 4, 4, 255, 0, 0, 0, 0};
+    for (bool pre : {false, true}) {
+        HGLOBAL h = dib_from_rgba(2, 2, px, pre);
+        ASSERT_TRUE(h);
+        const uint8_t* d = static_cast<const uint8_t*>(GlobalLock(h));
+        size_t n = GlobalSize(h);
+        EXPECT_EQ(dib_image_size(d, n), 16u);
+        const uint8_t* bottom = d + 40;   // the stored first row is the picture's last
+        EXPECT_EQ(bottom[0], 4);
+        const uint8_t* top = d + 48;
+        EXPECT_EQ(top[0], pre ? 10 * 128 / 255 : 10);
+        EXPECT_EQ(top[2], pre ? 30 * 128 / 255 : 30);
+        EXPECT_EQ(top[3], 128);
+        EXPECT_EQ(top[4], pre ? 0 : 255);
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+}
+
 }  // namespace builtin_dialogs_test
