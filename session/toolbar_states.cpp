@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "../platform/windows/controls.h"
+#include "editor.h"
+#include "gutters.h"
+#include "key_queue.h"
 #include "shortcuts.h"
 #include "syntax_check.h"
 
@@ -200,6 +203,19 @@ int32_t menu_command_code(int command) {
     for (const auto& m : menu_codes)
         if (m.command == command) return m.code;
     return 0;
+}
+
+int toolbar_menu_command(int command) {
+    if (int32_t code = menu_command_code(command)) {
+        session_queue_command(code);
+        return 1;
+    }
+    switch (command) {
+        case 1212: auto_format_scripts(-2); break;
+        case 16635: case 16636: case 16637: marks_toggle_shown(command); break;
+        default: break;   // the debugger's commands have no windows here
+    }
+    return 1;
 }
 
 bool menu_caption_expand(const char16_t* caption, const char16_t* name, long line, bool stop, char16_t* out,

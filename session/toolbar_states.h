@@ -37,6 +37,10 @@ int32_t toolbar_command_code(int64_t command);
 // the command is not one of them.
 int32_t menu_command_code(int command);
 
+// A menu command the session's own commands leave: its code queued to the
+// focused window, or the switch it flips; 1 always.
+int toolbar_menu_command(int command);
+
 // The "Help" (stop false) or "Stop" caption: each "%s" becomes the name and,
 // for Stop, "%i" the line; written to out (size units) when built. Any
 // other '%' sequence, or a text that would not fit out, leaves it unbuilt.

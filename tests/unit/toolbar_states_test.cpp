@@ -7,6 +7,8 @@
 
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/menu.h"
+#include "../../session/editor.h"
+#include "../../session/key_queue.h"
 #include "../../session/toolbar_states.h"
 
 namespace toolbar_states_test {
@@ -190,6 +192,25 @@ TEST(ToolbarStates, SizingBordersAndCorners) {
         EXPECT_EQ(frame_hit_test(w, MAKELPARAM(r.x, r.y)), r.hit) << r.x << "," << r.y;
     platform_reset_facts();
     platform_windows_reset();
+}
+
+TEST(ToolbarStates, MenuCommandsQueueTheirCodesOrFlipTheirSwitches) {
+    int32_t code = 0, aux = 0;
+    while (key_queue_take(&code, &aux)) {
+    }
+    EXPECT_EQ(toolbar_menu_command(16404), 1);   // Back: its code to the focused window
+    EXPECT_EQ(toolbar_menu_command(16426), 1);
+    std::vector<int32_t> codes;
+    while (key_queue_take(&code, &aux)) codes.push_back(code);
+    ASSERT_EQ(codes.size(), 4u);   // each after the marker that takes it as it stands
+    EXPECT_EQ(codes[1], -35);
+    EXPECT_EQ(codes[3], -4);
+    int was = auto_format_scripts(-1);
+    toolbar_menu_command(1212);
+    EXPECT_EQ(auto_format_scripts(-1), !was);
+    auto_format_scripts(was);
+    EXPECT_EQ(toolbar_menu_command(99999), 1);
+    EXPECT_FALSE(key_queue_take(&code, &aux));
 }
 
 }  // namespace toolbar_states_test
