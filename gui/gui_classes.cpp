@@ -118,6 +118,8 @@ const class_row class_rows[] = {
     {67 /* ToolControl */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {68 /* ToolButton */, {PX_CAPTION, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {89 /* ButtonEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
+    // the SM object's container window
+    {14 /* SM */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

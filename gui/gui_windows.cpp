@@ -36,6 +36,7 @@
 #include "item_image_lists.h"
 #include "grid_record.h"
 #include "bar_objects.h"
+#include "sm_object.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -71,6 +72,8 @@ const char16_t* window_class(int cls) {
         case GRID_CLASS: return grid_window_class();
         // cool bars, tool controls and button edits
         case 66: case 67: case 89: return bar_objects_window_class(cls);
+        // the SM object's container around its character screen
+        case 14: return sm_object_window_class();
         default: return ctl_lists_window_class(cls);
     }
 }

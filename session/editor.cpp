@@ -467,6 +467,18 @@ bool editor_fix(edit_window* w) {
         return false;
     }
     std::vector<std::u32string> lines = edit_all_lines(t);
+    // a script is laid out by TabStops before it is fixed, unless it is linked
+    // to a file and AutoFormatScripts is off
+    bool script_text = (w->info.kind & (256 | 512 | 1024)) != 0 && w->syntax_mode != 2;
+    if (script_text && (editor_link_caption(w).empty() || auto_format_scripts(-1))) {
+        std::vector<std::u32string> formatted = format_script(lines, tab_stops(), script_function_lines);
+        if (formatted != lines) {
+            long row = t->cursor_row, column = t->cursor_column;
+            edit_replace_text(t, formatted);
+            edit_move_cursor(t, std::min(row, long(formatted.size()) - 1), column);
+            lines = formatted;
+        }
+    }
     // the Fix handler may refuse the fix or give the text to fix instead
     std::vector<std::u32string> replaced;
     int answer = editor_event(w, 820, lines, &replaced);

@@ -7,6 +7,7 @@
 #include "key_queue.h"
 #include "session_file_dialogs.h"
 #include "session_frame.h"
+#include "toolbar_states.h"
 #include "../apl/dudav/src/exec.h"
 #include "../apl/dudav/src/startup.h"
 #include "../apl/dudav/src/linemarks.h"
@@ -184,8 +185,8 @@ void session_command(int number) {
             MessageBoxW(0, u"Tavrel APL\nLinux-64 15.0.32236.0", u"About Tavrel APL", MB_OK | MB_ICONASTERISK);
             break;
         // No explorer selects objects to delete, and no Session object names
-        // a session file to save.
-        default: break;
+        // a session file to save. The rest are the editor's and the tracer's.
+        default: toolbar_menu_command(number); break;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "../../session/link_questions.h"
 #include "../../session/session_commands.h"
 #include "../../session/session_frame.h"
+#include "../../session/dev_window_procs.h"
 #include "../../session/greeting.h"
 #include "../../session/splitter_tree.h"
 #include "../console/console_mode.h"
@@ -129,6 +130,7 @@ int app_main(const char16_t* command_line) {
     // installing or removing a service ends the program; running as one goes on
     int service_exit = 0;
     if (!service_command(&service_exit)) return service_exit;
+    dev_window_procs_install();
     if (!register_session_classes()) return 9;
     // started by COM, no greeting
     if (!command_line_holds(u"Embedding")) show_greeting(1, nullptr);

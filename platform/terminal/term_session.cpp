@@ -60,6 +60,7 @@
 #include "term_input.h"
 #include "term_mode.h"
 #include "term_question.h"
+#include "term_form.h"
 #include "term_screen.h"
 
 // Syntax colours on the terminal's sixteen colours, by colour index.
@@ -821,6 +822,7 @@ bool term_session_start() {
         screen.encode = pane_encode;
     }
     term_questions_install(in_fd, out_fd);
+    term_form_install(in_fd, out_fd, terminal_key_sink);
     shortcut_load_user_keys();
     find_state_init(config_int_default(u"WrapSearch", 0) != 0);
     find_services_install();

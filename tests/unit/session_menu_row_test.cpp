@@ -172,12 +172,14 @@ TEST(MenuRowTerminal, F10ShowsTheRowUnlessAProgrammableKeyClaimsIt) {
     ASSERT_TRUE(s.wait_for("clear ws")) << s.screen.text();
     s.type("⎕NC'x'\r");
     ASSERT_TRUE(s.wait_for("\n0\n")) << s.screen.text();
-    // Left from File: the system menu; its Close ends the session
+    // Left from File: the system menu; its Close asks the exit question, Yes ends the session
     s.type("\x1b[21~");
     ASSERT_TRUE(s.wait_for("[-]")) << s.screen.text();
     s.type("\x1b[D");
     s.type("\x1b[A");
     ASSERT_TRUE(s.wait_for("Alt+F4")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("Quit Tavrel APL. Are you sure?")) << s.screen.text();
     s.type("\r");
     EXPECT_EQ(s.wait_exit(), 0);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "root.h"
 #include "startup.h"
 #include "sysvars.h"
+#include "version_resource.h"
 #include "ws.h"
 #include "ws_file.h"
 #include "ws_status.h"
@@ -213,6 +215,8 @@ int bind_executable(int kind, pocket* record) {
     put_le(unicode_bytes, record_u32(record, BIND_UNICODE_VALUE), 4);
     put_le(version_bytes, 0, 4);
     put_le(build_bytes, interpreter_build_id(), 4);
+    static uint8_t version_resource[VERSION_RESOURCE_BYTES];
+    size_t version_length = bind_version_resource(version_resource);
     char16_t line[BIND_TEXT_UNITS + 1];
     size_t line_units = record_text_units(record, BIND_COMMAND_LINE, line);
     uint8_t line_bytes[2 * (BIND_TEXT_UNITS + 1)];
@@ -272,6 +276,7 @@ int bind_executable(int kind, pocket* record) {
         {"insert command line", {BOUND_COMMAND_LINE, line_bytes, 2 * (line_units + 1), -1}, true},
         {"insert runtime version", {BOUND_ENGINE_VERSION, version_bytes, 4, -1}, kind == KIND_NATIVE_EXE},
         {"insert data6", {BOUND_BUILD_ID, build_bytes, 4, -1}, kind == KIND_STANDALONE_EXE},
+        {"insert version information", {BOUND_VERSION_INFO, version_resource, version_length, -1}, version_length > 0},
     };
     uint32_t count = 0;
     for (const named_item& i : items) {
@@ -472,6 +477,58 @@ int bind_build(pocket* record) {
     if (kind == -1) kind = KIND_STANDALONE_EXE;  // no COM or .NET content can be bound here
     if (kind != KIND_NATIVE_EXE && kind != KIND_STANDALONE_EXE) return 0;
     return bind_executable(kind, record);
+}
+
+pocket* bind_version_list() {
+    word held = root_slot(RS_VERSION_INFO);
+    return is_pocket_word(held) ? as_pocket(held) : nullptr;
+}
+
+void bind_version_list_set(pocket* list) {
+    release_slot(&root_slot(RS_VERSION_INFO));
+    root_slot(RS_VERSION_INFO) = list ? word(list) : 0;
+}
+
+size_t bind_version_resource(uint8_t* out) {
+    pocket* list = bind_version_list();
+    if (!list || pocket_kind_of(list) != KIND_NESTED_ARRAY || pocket_type(list) != ET_NESTED ||
+        pocket_rank(list) != 2 || list->w[1] != 2)
+        return 0;
+    uint64_t rows = list->w[0];
+    // the estimate bounds what fits: the texts in UTF-16 units, their rows
+    static char16_t units[VERSION_RESOURCE_BYTES];
+    static version_row table[VERSION_RESOURCE_BYTES / 32];
+    if (rows > sizeof table / sizeof *table) return 0;
+    const word* items = static_cast<const word*>(pocket_data(list));
+    size_t used = 0;
+    for (uint64_t i = 0; i < 2 * rows; i++) {
+        if (!is_pocket_word(items[i])) return 0;
+        pocket* t = as_pocket(items[i]);
+        unsigned type = pocket_type(t);
+        if (pocket_kind_of(t) != KIND_SIMPLE_ARRAY || pocket_rank(t) > 1 || !(type == ET_CHAR8 || type == ET_WCHAR8 || type == ET_WCHAR16 || type == ET_WCHAR32))
+            return 0;
+        uint64_t n = pocket_element_count(t);
+        size_t start = used;
+        for (uint64_t k = 0; k < n; k++) {
+            uint32_t c = type == ET_WCHAR32   ? static_cast<const uint32_t*>(pocket_data(t))[k]
+                         : type == ET_WCHAR16 ? static_cast<const uint16_t*>(pocket_data(t))[k]
+                                              : static_cast<const uint8_t*>(pocket_data(t))[k];
+            // lengths are UTF-16 units: a character above U+FFFF takes two
+            if (used + 2 >= sizeof units / sizeof *units) return 0;
+            if (c >= 0x10000) {
+                units[used++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                units[used++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                units[used++] = char16_t(c);
+            }
+        }
+        version_row& r = table[i / 2];
+        if (i % 2 == 0) r.id = units + start, r.id_units = used - start;
+        else r.value = units + start, r.value_units = used - start;
+    }
+    // FILETIME: hundreds of nanoseconds since 1601
+    uint64_t now = (uint64_t(time(nullptr)) + 11644473600ull) * 10000000ull;
+    return version_resource_build(table, size_t(rows), now, out);
 }
 
 void bind_reset() {

@@ -14,6 +14,7 @@ enum bound_item : uint32_t {
     BOUND_ENGINE_VERSION = 5,
     BOUND_UNICODE_FLAGS = 12,
     BOUND_BUILD_ID = 13,
+    BOUND_VERSION_INFO = 16,   // the version resource's bytes
 };
 
 // ---- the payload: items, then a 32-byte trailer at the very end ----
@@ -67,6 +68,14 @@ int bind_kind_from_name(const char16_t* name);
 // Binds the workspace as the record says: 1 built, 0 failed (reported),
 // -1 no latent expression. Kinds other than 3 and 5 give 0.
 int bind_build(pocket* record);
+// The version list the bound file's version resource is made from (an n by
+// 2 nested matrix of character vectors; 0 when none): kept in the workspace.
+pocket* bind_version_list();
+// Takes the list over (counted; nullptr forgets it).
+void bind_version_list_set(pocket* list);
+// The resource bytes of the list in out (VERSION_RESOURCE_BYTES); 0 when
+// there is no list, it is not such a matrix, or it is too large.
+size_t bind_version_resource(uint8_t* out);
 // 2099⌶: forgets the kept options and version information.
 void bind_reset();
 // The program copied into a bound file (nullptr: the running program).

@@ -1,0 +1,41 @@
+// Small operations on packed DIBs the development tools share: recolouring
+// the 3-D greys to the system colours, colour tables, pixel colours and the
+// colour-table size rules; and the icon-file test.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "../platform/gdi/gdi.h"
+#include "../platform/globalmem/globalmem.h"
+
+// Recolours the greys (type 0: nothing; 2: light for face; 3: not white and
+// black) in place; the colour that replaced the light greys. Pixels without
+// a table are recoloured only at 24 and 32 bits.
+COLORREF dib_recolour_3d(uint8_t* dib, size_t bytes, int type);
+
+int dib_palette_entries(int bit_count);        // 0,1: 2; 4: 16; 8: 256; else 0
+int palette_entries_for_depth(int depth);      // 2: 4; 4: 16; 8: 256; else 0
+int palette_entries_rounded(int count);        // <2: 2; <=15: 16; <=255: 256; else 0
+int bits_for_palette_entries(int entries);     // 0-2: 1; 8,16: 4; 256: 8; else 0
+int row_pad_bytes(int width, int bit_count);
+// The index of the colour, appended when absent; -1 when 256 are held.
+int palette_find_or_add(uint32_t* table, int* count, int red, int green, int blue);
+
+int dib_get_colours(const uint8_t* dib, size_t bytes, COLORREF* out);
+int dib_set_colours(uint8_t* dib, size_t bytes, const COLORREF* colours);
+void dib_set_colour(uint8_t* dib, size_t bytes, int index, COLORREF colour);
+// The colour of a 4- or 8-bit pixel (row counted from the top); -1 outside
+// or for other depths.
+int64_t dib_pixel_colour(const uint8_t* dib, size_t bytes, int column, int row);
+// The image size: its stated size, else height × row bytes; 0 when malformed.
+size_t dib_image_size(const uint8_t* dib, size_t bytes);
+// A 32-bit bottom-up DIB of top-down 4-byte pixels; with premultiply each of
+// the first three bytes becomes byte × alpha / 255, rounded down.
+HGLOBAL dib_from_rgba(int width, int height, const uint8_t* rows, bool premultiply);
+// Visual styles on and a screen of 32 bits or more.
+bool alpha_bitmaps_usable();
+// The resource name a themed load asks for: with alpha bitmaps usable,
+// "TB_NORMAL", "TB_HOT" and "TB_INACTIVE" become "TB_NORMAL_THEME" and
+// "BM_TRACE" "BM_TRACE_THEME" (any case); others as given.
+const char16_t* themed_bitmap_name(const char16_t* name, bool alpha_usable);
+// Whether the file starts as an icon directory.
+bool file_is_icon(const char* path);

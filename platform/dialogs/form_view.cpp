@@ -1,0 +1,300 @@
+// The form view of a dialog: its rows as text and the keys that move, tick,
+// choose and press, each turned into the control's own keyboard or click
+// path so the dialog procedure sees what the mouse would have given it.
+#include "form_view.h"
+
+#include <deque>
+
+#include "../comctl/lists_bars.h"
+#include "../windows/controls.h"
+#include "dialog_box.h"
+#include "questions.h"
+
+namespace {
+
+enum class kind { other, label, push, check, radio, group, edit, list, combo };
+
+std::deque<form_key> script;
+std::vector<std::u16string> last_lines;
+form_view_reader reader = nullptr;
+void (*reader_done)() = nullptr;
+
+bool same_class(const char16_t* a, const char16_t* b) {
+    for (; *a && *b; a++, b++) {
+        char16_t x = *a >= u'a' && *a <= u'z' ? char16_t(*a - 32) : *a;
+        char16_t y = *b >= u'a' && *b <= u'z' ? char16_t(*b - 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+kind kind_of(HWND c) {
+    char16_t cls[64];
+    if (!GetClassNameW(c, cls, 64)) return kind::other;
+    uint32_t style = uint32_t(GetWindowLongPtrW(c, GWL_STYLE));
+    if (same_class(cls, u"STATIC")) return kind::label;
+    if (same_class(cls, u"EDIT")) return kind::edit;
+    if (same_class(cls, u"LISTBOX")) return kind::list;
+    if (same_class(cls, u"COMBOBOX")) return kind::combo;
+    if (!same_class(cls, u"BUTTON")) return kind::other;
+    switch (style & BS_TYPEMASK) {
+        case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return kind::check;
+        case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return kind::radio;
+        case BS_GROUPBOX: return kind::group;
+        default: return kind::push;
+    }
+}
+
+std::u16string text_of(HWND c) {
+    int n = GetWindowTextLengthW(c);
+    std::u16string t(size_t(n) + 1, 0);
+    GetWindowTextW(c, t.data(), n + 1);
+    t.resize(size_t(n));
+    return t;
+}
+
+// The mnemonic's '&' dropped ("&&" stays one '&').
+std::u16string plain(const std::u16string& s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == u'&' && i + 1 < s.size()) i++;
+        out += s[i];
+    }
+    return out;
+}
+
+std::u16string choice_of(HWND c, kind k) {
+    unsigned get = k == kind::list ? LB_GETCURSEL : CB_GETCURSEL;
+    unsigned len = k == kind::list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+    unsigned txt = k == kind::list ? LB_GETTEXT : CB_GETLBTEXT;
+    LRESULT i = SendMessageW(c, get, 0, 0);
+    if (i < 0) return k == kind::combo ? text_of(c) : u"";
+    LRESULT n = SendMessageW(c, len, WPARAM(i), 0);
+    if (n < 0) return u"";
+    std::u16string t(size_t(n) + 1, 0);
+    SendMessageW(c, txt, WPARAM(i), LPARAM(t.data()));
+    t.resize(size_t(n));
+    return t;
+}
+
+// The dialog itself may not be shown yet: the control's own style counts.
+bool shown(HWND c) { return (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+bool usable(HWND c) { return shown(c) && IsWindowEnabled(c); }
+
+bool focusable(HWND c, kind k) {
+    if (!usable(c)) return false;
+    if (k == kind::label || k == kind::group || k == kind::other) return false;
+    if (k == kind::edit && (GetWindowLongPtrW(c, GWL_STYLE) & ES_READONLY)) return false;
+    return true;
+}
+
+std::vector<HWND> children(HWND dialog) {
+    std::vector<HWND> out;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    return out;
+}
+
+// The focused control, or the dialog's child that holds it.
+HWND focused_row(HWND dialog) {
+    HWND f = GetFocus();
+    while (f && GetParent(f) != dialog) f = GetParent(f);
+    return f;
+}
+
+void notify_parent(HWND c, unsigned code) {
+    SendMessageW(GetParent(c), WM_COMMAND, MAKEWPARAM(unsigned(GetDlgCtrlID(c)), code), LPARAM(c));
+}
+
+// As the dialog manager does: a field tabbed into is selected whole, so
+// typing replaces it.
+void enter(HWND c) {
+    SetFocus(c);
+    if (kind_of(c) == kind::edit) SendMessageW(c, EM_SETSEL, 0, -1);
+}
+
+void move_focus(HWND dialog, bool back) {
+    std::vector<HWND> all = children(dialog);
+    std::vector<HWND> rows;
+    for (HWND c : all)
+        if (focusable(c, kind_of(c))) rows.push_back(c);
+    if (rows.empty()) return;
+    HWND now = focused_row(dialog);
+    size_t at = rows.size();
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i] == now) at = i;
+    size_t next = at == rows.size() ? (back ? rows.size() - 1 : 0)
+                                    : (back ? (at + rows.size() - 1) % rows.size() : (at + 1) % rows.size());
+    enter(rows[next]);
+}
+
+void press(HWND dialog, int id) {
+    HWND b = GetDlgItem(dialog, id);
+    if (b && !usable(b)) return;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(unsigned(id), BN_CLICKED), LPARAM(b));
+}
+
+void choose(HWND c, kind k, int step) {
+    unsigned get = k == kind::list ? LB_GETCURSEL : CB_GETCURSEL;
+    unsigned count = k == kind::list ? LB_GETCOUNT : CB_GETCOUNT;
+    unsigned set = k == kind::list ? LB_SETCURSEL : CB_SETCURSEL;
+    LRESULT n = SendMessageW(c, count, 0, 0), i = SendMessageW(c, get, 0, 0);
+    if (n <= 0) return;
+    LRESULT to = i < 0 ? 0 : i + step;
+    if (to < 0 || to >= n || to == i) return;
+    SendMessageW(c, set, WPARAM(to), 0);
+    notify_parent(c, k == kind::list ? LBN_SELCHANGE : CBN_SELCHANGE);
+}
+
+form_key key_of_char(char16_t c) {
+    switch (c) {
+        case u' ': return {VK_SPACE, 0, false};
+        case u'\t': return {VK_TAB, 0, false};
+        case u'\b': return {VK_TAB, 0, true};
+        case u'\r': return {VK_RETURN, 0, false};
+        case 0x1B: return {VK_ESCAPE, 0, false};
+        default: return {0, c, false};
+    }
+}
+
+}  // namespace
+
+std::vector<form_row> form_view_rows(HWND dialog) {
+    std::vector<form_row> rows;
+    HWND now = focused_row(dialog);
+    std::u16string label;   // a label names the field after it
+    for (HWND c : children(dialog)) {
+        if (!shown(c)) continue;
+        kind k = kind_of(c);
+        std::u16string t = plain(text_of(c));
+        std::u16string shown;
+        switch (k) {
+            case kind::label:
+            case kind::group:
+                if (!t.empty()) {
+                    shown = t;
+                    label = t;
+                }
+                break;
+            case kind::check: {
+                LRESULT s = SendMessageW(c, BM_GETCHECK, 0, 0);
+                shown = (s == BST_CHECKED ? u"[x] " : s == BST_INDETERMINATE ? u"[-] " : u"[ ] ") + t;
+                break;
+            }
+            case kind::radio:
+                shown = (SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? u"(o) " : u"( ) ") + t;
+                break;
+            case kind::push:
+                shown = u"<" + t + u">";
+                if (GetDlgCtrlID(c) == dialog_default_id(dialog)) shown += u" (Enter)";
+                break;
+            case kind::edit:
+                shown = (label.empty() ? u"" : label + u": ") +
+                        (GetWindowLongPtrW(c, GWL_STYLE) & ES_PASSWORD ? std::u16string(t.size(), u'*')
+                                                                       : text_of(c));
+                break;
+            case kind::list:
+            case kind::combo:
+                shown = (label.empty() ? u"" : label + u": ") + u"[" + choice_of(c, k) + u"]";
+                break;
+            default:
+                shown = t;
+                break;
+        }
+        if (k != kind::label && k != kind::group) label.clear();
+        if (shown.empty()) continue;
+        if (!IsWindowEnabled(c)) shown += u" (off)";
+        rows.push_back(form_row{c, shown, focusable(c, k), c == now});
+    }
+    return rows;
+}
+
+std::vector<std::u16string> form_view_lines(HWND dialog) {
+    std::vector<std::u16string> lines{u"== " + text_of(dialog) + u" =="};
+    for (const form_row& r : form_view_rows(dialog)) lines.push_back((r.focused ? u"> " : u"  ") + r.text);
+    return lines;
+}
+
+void form_view_start(HWND dialog) {
+    HWND now = focused_row(dialog);
+    if (now && focusable(now, kind_of(now))) return;
+    for (HWND c : children(dialog))
+        if (focusable(c, kind_of(c)) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP)) {
+            enter(c);
+            return;
+        }
+    move_focus(dialog, false);
+}
+
+void form_view_key(HWND dialog, const form_key& k) {
+    HWND c = focused_row(dialog);
+    kind ck = c ? kind_of(c) : kind::other;
+    switch (k.vk) {
+        case VK_TAB: move_focus(dialog, k.shift); return;
+        case VK_ESCAPE:
+            press(dialog, IDCANCEL);
+            if (!dialog_ended(dialog)) SendMessageW(dialog, WM_CLOSE, 0, 0);
+            return;
+        case VK_RETURN:
+            if (ck == kind::push) SendMessageW(c, BM_CLICK, 0, 0);
+            else press(dialog, dialog_default_id(dialog));
+            return;
+        case VK_SPACE:
+            if (ck == kind::push || ck == kind::check || ck == kind::radio) SendMessageW(c, BM_CLICK, 0, 0);
+            else if (ck == kind::edit) SendMessageW(c, WM_CHAR, u' ', 0);
+            return;
+        case VK_UP:
+        case VK_DOWN:
+            if (ck == kind::list || ck == kind::combo) choose(c, ck, k.vk == VK_UP ? -1 : 1);
+            else move_focus(dialog, k.vk == VK_UP);
+            return;
+        case VK_BACK:
+            if (ck == kind::edit) {
+                SendMessageW(c, WM_KEYDOWN, VK_BACK, 0);
+                SendMessageW(c, WM_CHAR, 8, 0);
+            }
+            return;
+        default: break;
+    }
+    if (k.ch && ck == kind::edit) SendMessageW(c, WM_CHAR, k.ch, 0);
+}
+
+void form_view_set_reader(form_view_reader r, void (*done)()) {
+    reader = r;
+    reader_done = done;
+}
+
+void form_view_run(HWND dialog) {
+    int fallback = 0;
+    while (!dialog_ended(dialog) && IsWindow(dialog)) {
+        last_lines = form_view_lines(dialog);
+        form_key k{0, 0, false};
+        if (!script.empty()) {
+            k = script.front();
+            script.pop_front();
+        } else if (!reader || !reader(dialog, &k)) {
+            // nobody to answer: the default button, then cancel, then close
+            if (fallback == 2) {
+                EndDialog(dialog, IDCANCEL);
+                break;
+            }
+            k = form_key{fallback++ == 0 ? VK_RETURN : VK_ESCAPE, 0, false};
+        }
+        form_view_key(dialog, k);
+        MSG m;
+        while (!dialog_ended(dialog) && PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    }
+    if (IsWindow(dialog)) last_lines = form_view_lines(dialog);
+    if (reader_done) reader_done();
+}
+
+void form_view_script(const std::u16string& keys) {
+    for (char16_t c : keys) script.push_back(key_of_char(c));
+}
+
+void form_view_script_reset() { script.clear(); }
+
+const std::vector<std::u16string>& form_view_last_lines() { return last_lines; }

@@ -1,0 +1,31 @@
+// Dialogs as form views: one row per control (label, value, check state,
+// list choice). Tab and Shift+Tab move, Space toggles, Up and Down choose in
+// a list, typed characters edit a field, Enter presses the default button
+// and Escape cancels; the dialog procedure gets what a mouse would give it.
+#pragma once
+#include <string>
+#include <vector>
+#include "../windows/winapi.h"
+#include "form_reader.h"
+
+struct form_row {
+    HWND control;
+    std::u16string text;   // as shown
+    bool focusable, focused;
+};
+std::vector<form_row> form_view_rows(HWND dialog);
+void form_view_key(HWND dialog, const form_key& k);
+// Gives the focus to the first focusable row.
+void form_view_start(HWND dialog);
+
+// Runs the dialog's keys until it ends: the scripted keys first, else the
+// reader, else Enter (the default button) and then Escape.
+void form_view_run(HWND dialog);
+
+// ---- tests ----
+// Keys for the next modal form views, in turn; " " Space, "\t" Tab, "\b"
+// Shift+Tab, "\r" Enter, "\x1b" Escape, other characters typed.
+void form_view_script(const std::u16string& keys);
+void form_view_script_reset();
+// The lines of the last form view at the moment it ended.
+const std::vector<std::u16string>& form_view_last_lines();

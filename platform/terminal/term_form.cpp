@@ -1,0 +1,133 @@
+// The terminal's reader of form views: the dialog's rows in reverse video
+// at the bottom of the pane, one key read at a time.
+#include "term_form.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <cstring>
+#include <string>
+
+#include "../dialogs/form_reader.h"
+#include "key_decoder.h"
+#include "term_input.h"
+#include "term_mode.h"
+#include "term_question.h"
+
+namespace {
+
+int form_in = -1, form_out = -1;
+int drawn_rows = 0;   // rows the last drawing used, cleared on the next
+
+void put(const std::string& s) {
+    size_t at = 0;
+    while (at < s.size()) {
+        ssize_t k = write(form_out, s.data() + at, s.size() - at);
+        if (k <= 0) return;
+        at += size_t(k);
+    }
+}
+
+std::string utf8(const std::u16string& t, size_t width) {
+    std::string s;
+    size_t shown = 0;
+    for (size_t i = 0; i < t.size() && shown < width; i++, shown++) {
+        uint32_t c = t[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size()) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+        if (c < 0x20 || c == 0x7F) c = ' ';
+        if (c < 0x80) s += char(c);
+        else if (c < 0x800) { s += char(0xC0 | c >> 6); s += char(0x80 | (c & 0x3F)); }
+        else if (c < 0x10000) { s += char(0xE0 | c >> 12); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+        else { s += char(0xF0 | c >> 18); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+    }
+    return s;
+}
+
+void draw(HWND dialog, int rows, int cols) {
+    std::vector<std::u16string> lines = form_view_lines(dialog);
+    int n = int(lines.size()) < rows ? int(lines.size()) : rows;
+    std::string out = "\x1b" "7";
+    for (int i = 0; i < drawn_rows; i++) out += "\x1b[" + std::to_string(rows - i) + ";1H\x1b[2K";
+    for (int i = 0; i < n; i++)
+        out += "\x1b[" + std::to_string(rows - n + 1 + i) + ";1H\x1b[0;7m\x1b[2K" +
+               utf8(lines[size_t(i)], size_t(cols > 1 ? cols - 1 : 1)) + "\x1b[0m";
+    drawn_rows = n;
+    put(out);
+}
+
+void clear(int rows) {
+    std::string out;
+    for (int i = 0; i < drawn_rows; i++) out += "\x1b[" + std::to_string(rows - i) + ";1H\x1b[2K";
+    put(out + "\x1b" "8");
+    drawn_rows = 0;
+}
+
+// Keys of one read wait here for the calls that follow: a paste or a fast
+// typist delivers several at once.
+std::deque<key_event> pending;
+key_decoder decoder;
+bool decoder_ready = false;
+
+key_event_sink leftover_sink = nullptr;
+
+void take(const key_event& e, void*) { pending.push_back(e); }
+
+// Typed ahead past the form: the session's keys.
+void hand_back() {
+    while (!pending.empty()) {
+        key_event e = pending.front();
+        pending.pop_front();
+        if (leftover_sink) leftover_sink(e, nullptr);
+    }
+}
+
+int read_form_key(HWND dialog, form_key* out) {
+    const char* quiet = getenv("TAVREL_NOPOPUPS");
+    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
+    int rows = 24, cols = 80;
+    term_window_size(form_out, &rows, &cols);
+    term_questions_asked++;
+    term_question_active = 1;
+    draw(dialog, rows, cols);
+    if (!decoder_ready) {
+        key_decoder_reset(&decoder);
+        decoder_ready = true;
+    }
+    for (;;) {
+        if (pending.empty()) {
+            term_read_result r = term_read_keys(form_in, &decoder, take, nullptr);
+            if (r == TERM_READ_SIGNAL) continue;
+            if (r != TERM_READ_KEYS) {
+                clear(rows);
+                term_question_active = 0;
+                return 0;   // the end of input cancels
+            }
+            if (pending.empty()) continue;
+        }
+        struct {
+            key_event e;
+        } k{pending.front()};
+        pending.pop_front();
+        uint32_t c = k.e.is_char ? k.e.ch : 0;
+        int vk = c == u' ' ? VK_SPACE : c == 9 ? VK_TAB : c == 13 ? VK_RETURN : c == 27 ? VK_ESCAPE
+                 : c == 8 || c == 127 ? VK_BACK : 0;
+        if (k.e.is_char) {
+            *out = form_key{vk, vk ? char16_t(0) : char16_t(c < 0x10000 ? c : u'?'), false};
+        } else {
+            *out = form_key{k.e.vk, 0, (k.e.mods & KEYMOD_SHIFT) != 0};
+        }
+        clear(rows);
+        term_question_active = 0;
+        return 1;
+    }
+}
+
+}  // namespace
+
+void term_form_install(int in_fd, int out_fd, key_event_sink leftover) {
+    form_in = in_fd;
+    form_out = out_fd;
+    leftover_sink = leftover;
+    form_view_set_reader(read_form_key, hand_back);
+}

@@ -1,0 +1,297 @@
+// The small development dialogs' result codes, the directory list control
+// and the packed-DIB colour helpers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../../gui/builtin_dialogs.h"
+#include "../../gui/dib_helpers.h"
+#include "../../gui/directory_list.h"
+#include "../../platform/comctl/lists_bars.h"
+#include "../../platform/dialogs/dialog_box.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../platform/imaging/dib.h"
+#include "../../platform/windows/controls.h"
+#include "window_test_support.h"
+
+namespace builtin_dialogs_test {
+
+namespace {
+
+std::vector<std::pair<unsigned, unsigned>> heard;   // (id, code) of the parent's WM_COMMAND
+
+LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND) heard.push_back({unsigned(wp & 0xFFFF), unsigned(wp >> 16)});
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+struct BuiltinDialogs : ::testing::Test {
+    HWND parent = 0;
+    void SetUp() override {
+        platform_windows_reset();
+        questions_reset();
+        heard.clear();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = parent_proc;
+        wc.lpszClassName = u"DirListParent";
+        RegisterClassW(&wc);
+        parent = CreateWindowExW(0, u"DirListParent", u"p", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0, 0, nullptr);
+    }
+    void TearDown() override { platform_windows_reset(); }
+    HWND list_control() { return directory_list_create(parent, 7, WS_CHILD | WS_VISIBLE, 0, 0, 380, 200); }
+};
+
+std::u16string text_of(HWND w, LRESULT* answer = nullptr) {
+    char16_t buf[256];
+    LRESULT n = SendMessageW(w, WM_GETTEXT, 256, LPARAM(buf));
+    if (answer) *answer = n;
+    return buf;
+}
+
+HWND item(HWND control, int id) {
+    for (HWND c = GetWindow(control, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetWindowLongPtrW(c, GWLP_ID) == id) return c;
+    return 0;
+}
+
+std::vector<uint8_t> dib_bytes(int width, int height, int bpp) {
+    HGLOBAL h = dib_alloc(width, height, bpp, dib_default_colours(bpp));
+    std::vector<uint8_t> out(GlobalSize(h));
+    memcpy(out.data(), GlobalLock(h), out.size());
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BuiltinDialogs, ResultAndButtonSetCodes) {
+    const int results[][2] = {{IDABORT, 0}, {IDCANCEL, 1}, {IDCONTINUE, 2}, {IDIGNORE, 3}, {IDNO, 4},
+                              {IDOK, 5},    {IDRETRY, 6},  {IDTRYAGAIN, 7}, {IDYES, 8},    {32, 32}};
+    for (auto& r : results) EXPECT_EQ(dialog_result_code(r[0]), r[1]) << r[0];
+    const unsigned sets[] = {2, 6, 0x4000, 0, 1, 5, 4, 3};
+    for (int c = 0; c < 8; c++) EXPECT_EQ(button_set_flags(c), sets[c]) << c;
+    const int icons[][2] = {{1, 0xFFFE}, {2, 0xFFFF}, {3, 0xFFFD}, {4, 0xFFFC}, {9, 9}};
+    for (auto& i : icons) EXPECT_EQ(task_dialog_icon(i[0]), i[1]);
+    questions_script({IDNO});
+    EXPECT_EQ(options_box(0, u"Save?", u"Q", 7, 0), 4);
+    EXPECT_EQ(questions_transcript().back().flags, unsigned(MB_YESNOCANCEL));
+}
+
+TEST_F(BuiltinDialogs, TaskBoxesGiveCustomButtonsAsTheyAre) {
+    const task_dialog_button buttons[] = {{32, u"Keep"}, {48, u"Drop"}, {0, nullptr}};
+    EXPECT_EQ(button_list_count(buttons), 2);
+    questions_script({32});
+    EXPECT_EQ(task_box(0, u"t", u"m", u"c", 2, buttons), 32);
+    questions_script({IDYES});
+    EXPECT_EQ(task_box(0, u"t", u"m", u"c", 2, buttons), 8);
+    char16_t name[256] = u"";
+    questions_script_text({u"keep"});
+    EXPECT_EQ(save_in_workspace_prompt(0, name), 5);
+    EXPECT_EQ(std::u16string(name), u"keep");
+    EXPECT_EQ(save_in_workspace_prompt(0, name), 1);   // nobody typed: cancelled
+}
+
+TEST_F(BuiltinDialogs, DirectoryListTextIsItsFoldersJoined) {
+    HWND d = list_control();
+    ASSERT_TRUE(d);
+    LRESULT got = -1;
+    EXPECT_EQ(text_of(d, &got), u"");
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(SendMessageW(d, WM_GETTEXTLENGTH, 0, 0), 0);
+    SetWindowTextW(d, u"/abc\r\n/def");
+    EXPECT_EQ(text_of(d, &got), u"/abc\r\n/def");
+    EXPECT_EQ(got, 10);   // the units copied
+    EXPECT_EQ(SendMessageW(d, WM_GETTEXTLENGTH, 0, 0), 12);
+    SetWindowTextW(d, u"/ghi");   // appended, not replacing
+    EXPECT_EQ(text_of(d), u"/abc\r\n/def\r\n/ghi");
+    char16_t small[6];
+    EXPECT_EQ(SendMessageW(d, WM_GETTEXT, 6, LPARAM(small)), 5);
+    EXPECT_EQ(std::u16string(small), u"/abc\r");
+}
+
+TEST_F(BuiltinDialogs, DirectoryListButtonsEditTheListAndTellTheParent) {
+    HWND d = list_control();
+    HWND edit = item(d, DIRLIST_EDIT), list = item(d, DIRLIST_LIST);
+    SetWindowTextW(d, u"/usr\r\n/opt");
+    EXPECT_FALSE(IsWindowEnabled(item(d, DIRLIST_ADD)));
+    SetWindowTextW(edit, u"/OPT");
+    SendMessageW(d, WM_COMMAND, DIRLIST_ADD, 0);   // listed already, in another case: selected
+    EXPECT_EQ(text_of(d), u"/usr\r\n/opt");
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(heard.back(), (std::pair<unsigned, unsigned>{7, DIRLIST_CHANGED}));
+    EXPECT_EQ(window_test_support::window_text(edit), u"");
+    EXPECT_FALSE(IsWindowEnabled(item(d, DIRLIST_DOWN)));   // the last is selected
+    EXPECT_TRUE(IsWindowEnabled(item(d, DIRLIST_UP)));
+    SendMessageW(d, WM_COMMAND, DIRLIST_UP, 0);
+    EXPECT_EQ(text_of(d), u"/opt\r\n/usr");
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+    SetWindowTextW(edit, u"/srv");
+    SetFocus(edit);
+    window_test_support::key(VK_RETURN);   // Enter in the field adds
+    EXPECT_EQ(text_of(d), u"/srv\r\n/opt\r\n/usr");
+    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SendMessageW(d, WM_COMMAND, DIRLIST_REMOVE, 0);
+    EXPECT_EQ(text_of(d), u"/srv\r\n/opt");
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), -1);
+    EXPECT_FALSE(IsWindowEnabled(item(d, DIRLIST_REMOVE)));
+    EnableWindow(d, 0);
+    for (int id = DIRLIST_BROWSE; id <= DIRLIST_LIST; id++) EXPECT_FALSE(IsWindowEnabled(item(d, id))) << id;
+}
+
+TEST_F(BuiltinDialogs, DirectoryListLayout) {
+    HWND d = list_control();
+    struct row {
+        int id;
+        RECT r;
+    } rows[] = {
+        {DIRLIST_EDIT, {0, 0, 284, 23}},       {DIRLIST_LIST, {0, 29, 284, 200}},
+        {DIRLIST_BROWSE, {290, 0, 380, 23}},   {DIRLIST_ADD, {290, 29, 380, 52}},
+        {DIRLIST_REMOVE, {290, 58, 380, 81}},  {DIRLIST_DOWN, {290, 116, 380, 139}},
+    };
+    for (const row& r : rows) {
+        RECT got;
+        GetWindowRect(item(d, r.id), &got);
+        POINT o{0, 0};
+        ClientToScreen(d, &o);
+        EXPECT_EQ(got.left - o.x, r.r.left) << r.id;
+        EXPECT_EQ(got.top - o.y, r.r.top) << r.id;
+        EXPECT_EQ(got.right - o.x, r.r.right) << r.id;
+        EXPECT_EQ(got.bottom - o.y, r.r.bottom) << r.id;
+    }
+}
+
+TEST_F(BuiltinDialogs, RecolouringTouchesOnlyWholePixelsOfTrueColour) {
+    platform_set_sys_color(COLOR_BTNFACE, RGB(1, 2, 3));
+    platform_set_sys_color(COLOR_BTNSHADOW, RGB(4, 5, 6));
+    // three pixels a row: one padding byte after each row, never a pixel
+    std::vector<uint8_t> d = dib_bytes(3, 2, 24);
+    dib_layout l;
+    ASSERT_TRUE(dib_layout_of(d.data(), d.size(), &l));
+    ASSERT_EQ(l.row_bytes, 12u);
+    memset(d.data() + l.bits_offset, 0xC0, 24);
+    for (int y = 0; y < 2; y++) d[l.bits_offset + 12 * size_t(y) + 9] = 0x11;   // padding
+    d[l.bits_offset + 3] = 0x80, d[l.bits_offset + 4] = 0x80, d[l.bits_offset + 5] = 0x80;
+    EXPECT_EQ(dib_recolour_3d(d.data(), d.size(), 1), RGB(1, 2, 3));
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) {
+            const uint8_t* p = d.data() + l.bits_offset + 12 * size_t(y) + 3 * size_t(x);
+            COLORREF want = y == 0 && x == 1 ? RGB(4, 5, 6) : RGB(1, 2, 3);
+            EXPECT_EQ(RGB(p[2], p[1], p[0]), want) << x << "," << y;
+        }
+    for (int y = 0; y < 2; y++) EXPECT_EQ(d[l.bits_offset + 12 * size_t(y) + 9], 0x11);
+    // 16-bit pixels are two bytes: left alone
+    std::vector<uint8_t> s = dib_bytes(4, 1, 16);
+    ASSERT_TRUE(dib_layout_of(s.data(), s.size(), &l));
+    memset(s.data() + l.bits_offset, 0xC0, 8);
+    std::vector<uint8_t> before = s;
+    dib_recolour_3d(s.data(), s.size(), 1);
+    EXPECT_EQ(s, before);
+    platform_reset_facts();
+}
+
+TEST_F(BuiltinDialogs, ColourTablesAndTheirSizeRules) {
+    platform_set_sys_color(COLOR_BTNHIGHLIGHT, RGB(9, 9, 9));
+    platform_set_sys_color(COLOR_BTNTEXT, RGB(7, 7, 7));
+    std::vector<uint8_t> d = dib_bytes(3, 2, 8);
+    COLORREF table[4] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0xBF, 0xBF, 0xBF), RGB(10, 20, 30)};
+    std::vector<COLORREF> all(256, 0);
+    std::copy(table, table + 4, all.begin());
+    EXPECT_EQ(dib_set_colours(d.data(), d.size(), all.data()), 256);
+    dib_layout l;
+    ASSERT_TRUE(dib_layout_of(d.data(), d.size(), &l));
+    d[l.bits_offset] = 3;   // bottom-left pixel: row 1 from the top
+    EXPECT_EQ(dib_pixel_colour(d.data(), d.size(), 0, 1), int64_t(RGB(10, 20, 30)));
+    EXPECT_EQ(dib_pixel_colour(d.data(), d.size(), 3, 0), -1);
+    std::vector<uint8_t> keep = d;
+    dib_recolour_3d(keep.data(), keep.size(), 3);   // type 3 keeps white and black
+    COLORREF got[256];
+    dib_get_colours(keep.data(), keep.size(), got);
+    EXPECT_EQ(got[0], RGB(255, 255, 255));
+    EXPECT_EQ(got[2], GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(dib_recolour_3d(d.data(), d.size(), 2), RGB(9, 9, 9));   // type 2: light for face
+    dib_get_colours(d.data(), d.size(), got);
+    EXPECT_EQ(got[0], RGB(9, 9, 9));
+    EXPECT_EQ(got[1], RGB(7, 7, 7));
+    EXPECT_EQ(got[2], RGB(9, 9, 9));
+    EXPECT_EQ(got[3], RGB(10, 20, 30));
+    platform_reset_facts();
+
+    const int by_bits[][2] = {{0, 2}, {1, 2}, {4, 16}, {8, 256}, {16, 0}, {24, 0}};
+    for (auto& r : by_bits) EXPECT_EQ(dib_palette_entries(r[0]), r[1]);
+    const int by_depth[][2] = {{2, 4}, {4, 16}, {8, 256}, {1, 0}};
+    for (auto& r : by_depth) EXPECT_EQ(palette_entries_for_depth(r[0]), r[1]);
+    const int rounded[][2] = {{0, 2}, {1, 2}, {2, 16}, {15, 16}, {16, 256}, {255, 256}, {256, 0}};
+    for (auto& r : rounded) EXPECT_EQ(palette_entries_rounded(r[0]), r[1]);
+    const int bits[][2] = {{0, 1}, {2, 1}, {8, 4}, {16, 4}, {256, 8}, {3, 0}};
+    for (auto& r : bits) EXPECT_EQ(bits_for_palette_entries(r[0]), r[1]);
+    EXPECT_EQ(row_pad_bytes(3, 24), 3);
+    EXPECT_EQ(row_pad_bytes(4, 8), 0);
+    uint32_t pal[256];
+    int n = 0;
+    EXPECT_EQ(palette_find_or_add(pal, &n, 1, 2, 3), 0);
+    EXPECT_EQ(palette_find_or_add(pal, &n, 4, 5, 6), 1);
+    EXPECT_EQ(palette_find_or_add(pal, &n, 1, 2, 3), 0);
+    n = 256;
+    EXPECT_EQ(palette_find_or_add(pal, &n, 200, 200, 200), -1);
+}
+
+TEST_F(BuiltinDialogs, IconFilesAreKnownByTheirDirectoryWord) {
+    const char* path = "/tmp/builtin_dialogs_icon.ico";
+    struct row {
+        std::vector<uint8_t> head;
+        bool icon;
+    } rows[] = {{{0, 0, 1, 0, 1, 0}, true}, {{0, 0, 2, 0, 1, 0}, false}, {{0, 0, 1}, false}};
+    for (const row& r : rows) {
+        FILE* f = fopen(path, "wb");
+        fwrite(r.head.data(), 1, r.head.size(), f);
+        fclose(f);
+        EXPECT_EQ(file_is_icon(path), r.icon);
+    }
+    remove(path);
+    EXPECT_FALSE(file_is_icon(path));
+}
+
+TEST_F(BuiltinDialogs, ThirtyTwoBitTextsShowWhole) {
+    utf32_to_utf16_call(U"Can't Fix \U0001F600 100%s", 80);
+    ASSERT_FALSE(questions_transcript().empty());
+    EXPECT_EQ(questions_transcript().back().text, u"Can't Fix \U0001F600 100%s");   // the pair, and no format
+    utf32_to_utf16_call(U"abcdef", 3);
+    EXPECT_EQ(questions_transcript().back().text, u"abc");
+}
+
+TEST_F(BuiltinDialogs, ThemedNamesAndPicturesFromPixels) {
+    struct row {
+        const char16_t* name;
+        bool alpha;
+        std::u16string loads;
+    } rows[] = {
+        {u"tb_hot", true, u"TB_NORMAL_THEME"}, {u"TB_INACTIVE", true, u"TB_NORMAL_THEME"},
+        {u"Bm_Trace", true, u"BM_TRACE_THEME"}, {u"tb_hot", false, u"tb_hot"}, {u"TB_HOTTER", true, u"TB_HOTTER"},
+    };
+    for (const row& r : rows) EXPECT_EQ(std::u16string(themed_bitmap_name(r.name, r.alpha)), r.loads);
+    const char16_t* number = reinterpret_cast<const char16_t*>(uintptr_t(1017));
+    EXPECT_EQ(themed_bitmap_name(number, true), number);
+    // two pixels a row, two rows, top row first: (10,20,30,128) (255,255,255,0) / (4,4,4,255) (0,0,0,0)
+    const uint8_t px[] = {10, 20, 30, 128, 255, 255, 255, 0, 4, 4, 4, 255, 0, 0, 0, 0};
+    for (bool pre : {false, true}) {
+        HGLOBAL h = dib_from_rgba(2, 2, px, pre);
+        ASSERT_TRUE(h);
+        const uint8_t* d = static_cast<const uint8_t*>(GlobalLock(h));
+        size_t n = GlobalSize(h);
+        EXPECT_EQ(dib_image_size(d, n), 16u);
+        const uint8_t* bottom = d + 40;   // the stored first row is the picture's last
+        EXPECT_EQ(bottom[0], 4);
+        const uint8_t* top = d + 48;
+        EXPECT_EQ(top[0], pre ? 10 * 128 / 255 : 10);
+        EXPECT_EQ(top[2], pre ? 30 * 128 / 255 : 30);
+        EXPECT_EQ(top[3], 128);
+        EXPECT_EQ(top[4], pre ? 0 : 255);
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+}
+
+}  // namespace builtin_dialogs_test
