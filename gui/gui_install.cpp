@@ -36,6 +36,7 @@ void gui_old_layouts_install();
 void gui_fonts_install();
 void ctl_lists_install();
 void view_objects_install();   // TreeView, ListView, RichEdit, PropertySheet, PropertyPage
+void more_controls_install();  // Spinner, tabs, dates, hot keys, Animation
 void gfx_objects_install();
 void gui_fonts_reset();
 void gui_menus_install();
@@ -182,6 +183,7 @@ void gui_install() {
     gui_fields_install();
     ctl_lists_install();
     view_objects_install();
+    more_controls_install();
     gfx_objects_install();
     image_objects_install();
     clipboard_object_install();

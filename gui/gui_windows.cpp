@@ -32,6 +32,7 @@
 #include "field_objects.h"
 #include "ctl_lists.h"
 #include "ctl_views.h"
+#include "ctl_more.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -63,7 +64,9 @@ const char16_t* window_class(int cls) {
         // the tree, list, rich edit and property sheet objects
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             return view_window_class(cls);
-        default: return ctl_lists_window_class(cls);
+        default:
+            if (const char16_t* more = more_window_class(cls)) return more;
+            return ctl_lists_window_class(cls);
     }
 }
 
@@ -71,6 +74,8 @@ const char16_t* window_class(int cls) {
 // this interpreter's classes with its suffix (registered on first use).
 const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
+    // the Spinner's and TabControl's own classes
+    if (const char16_t* more = more_registered_class(cls)) return more;
     if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR) {
         // controls are made from this interpreter's superclasses of the system's
         if (const char16_t* own = superclass_name_for(cls)) return own;
@@ -165,7 +170,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_READONLY, 0)) s |= ES_READONLY;
             break;
         }
-        default: s = ctl_lists_style(n, cls); break;
+        default: s = is_more_class(cls) ? more_object_style(n, cls) : ctl_lists_style(n, cls); break;
     }
     bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
     // an edit is framed by default unless visual styles draw its edge
@@ -348,6 +353,7 @@ void gui_window_make(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
     view_object_made(n, w);
+    more_object_made(n, w);
     upkeep_window_placed(n);
     if (wait) defer_show_object(n);
 }
@@ -392,6 +398,7 @@ void gui_window_adopted(int n) {
 // A property the window shows has changed in the record.
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
+    more_property_synced(n, prop);
     if (!w) {
         gui_menu_sync(n, prop);
         return;
@@ -545,6 +552,7 @@ void gui_window_other_sync(int n, int id) {
         InvalidateRect(w, nullptr, 1);
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
     view_object_synced(n, id);
+    more_object_synced(n, id);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
     gui_menu_other_sync(n, id);
