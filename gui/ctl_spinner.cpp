@@ -106,6 +106,7 @@ std::u16string text_for(int n, double value) {
     if (value < 1 || value > double(k)) return u"";
     uint64_t i = uint64_t(value) - 1;
     if (gui_is_text(items)) return std::u16string(1, char16_t(text_of_value(items)[i]));
+    if (pocket_kind_of(as_pocket(items)) != KIND_NESTED_ARRAY) return formatted(n, gui_num_at(items, i));
     word item = gui_items(items)[i];
     if (gui_is_text(item)) return text_of_value(item);
     if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_SIMPLE_ARRAY && gui_count(item) == 1)
