@@ -22,11 +22,12 @@ void commit(int n) { dates_commit(n); }
 
 void created(int n) {
     if (gui_class_of(n) == MC_TABBUTTON) tab_button_created(n);
+    if (gui_class_of(n) == MC_TABBTN) tabbtn_created(n);
 }
 
 pocket* get(int n, int id) {
     switch (gui_class_of(n)) {
-        case MC_TABCONTROL: case MC_TABBUTTON: return tabs_get(n, id);
+        case MC_TABCONTROL: case MC_TABBUTTON: case MC_TABBTN: return tabs_get(n, id);
         case MC_CALENDAR: case MC_DATETIMEPICKER: return dates_get(n, id);
         case MC_HOTKEYCONTROL: return hotkey_get(n, id);
         default: return nullptr;
@@ -39,6 +40,7 @@ pocket* method(int n, int event, word message, int* handled) {
         case MC_TABCONTROL: case MC_TABBUTTON: return tabs_method(n, event, message, handled);
         case MC_CALENDAR: case MC_DATETIMEPICKER: return dates_method(n, event, message, handled);
         case MC_ANIMATION: return animation_method(n, event, message, handled);
+        case MC_TABBTN: return tabbtn_method(n, event, handled);
         default: return nullptr;
     }
 }
@@ -47,6 +49,7 @@ void destroyed(int n) {
     switch (gui_class_of(n)) {
         case MC_TABBUTTON: tab_button_destroyed(n); break;
         case MC_ANIMATION: animation_destroyed(n); break;
+        case MC_TABBTN: tabbtn_destroyed(n); break;
         default: break;
     }
 }
@@ -67,14 +70,14 @@ LRESULT more_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
 bool is_more_class(int cls) {
     switch (cls) {
         case MC_SPINNER: case MC_TABCONTROL: case MC_TABBUTTON: case MC_CALENDAR: case MC_DATETIMEPICKER:
-        case MC_HOTKEYCONTROL: case MC_ANIMATION: return true;
+        case MC_HOTKEYCONTROL: case MC_ANIMATION: case MC_TABBAR: case MC_TABBTN: return true;
         default: return false;
     }
 }
 
 void more_controls_install() {
     for (int cls : {int(MC_SPINNER), int(MC_TABCONTROL), int(MC_TABBUTTON), int(MC_CALENDAR),
-                    int(MC_DATETIMEPICKER), int(MC_HOTKEYCONTROL), int(MC_ANIMATION)})
+                    int(MC_DATETIMEPICKER), int(MC_HOTKEYCONTROL), int(MC_ANIMATION), int(MC_TABBAR), int(MC_TABBTN)})
         gui_class_hook_set(cls, &row);
     if (gui_notify_handler != more_notify) {
         previous_notify = gui_notify_handler;
@@ -86,6 +89,7 @@ const char16_t* more_window_class(int cls) {
     switch (cls) {
         case MC_SPINNER: return spinner_class_name();
         case MC_TABCONTROL: return tab_class_name();
+        case MC_TABBAR: return tabbar_class_name();
         case MC_CALENDAR: return u"SysMonthCal32";
         case MC_DATETIMEPICKER: return u"SysDateTimePick32";
         case MC_HOTKEYCONTROL: return u"msctls_hotkey32";
@@ -98,6 +102,7 @@ const char16_t* more_registered_class(int cls) {
     switch (cls) {
         case MC_SPINNER: return spinner_class_name();
         case MC_TABCONTROL: return tab_class_name();
+        case MC_TABBAR: return tabbar_class_name();
         default: return nullptr;
     }
 }
@@ -106,6 +111,7 @@ uint32_t more_object_style(int n, int cls) {
     switch (cls) {
         case MC_SPINNER: return WS_TABSTOP | WS_CLIPCHILDREN;
         case MC_TABCONTROL: return tab_control_style(n);
+        case MC_TABBAR: return WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
         case MC_CALENDAR: case MC_DATETIMEPICKER: return dates_style(n, cls);
         case MC_HOTKEYCONTROL: return WS_TABSTOP;
         case MC_ANIMATION: return animation_style(n);
@@ -136,6 +142,7 @@ void more_object_synced(int n, int id) {
 
 void more_property_synced(int n, int prop) {
     if (gui_class_of(n) == MC_TABBUTTON) tabs_property_synced(n, prop);
+    if (gui_class_of(n) == MC_TABBTN) tabbar_property_synced(n, prop);
 }
 
 int64_t more_int_given(int n, const char16_t* name, int64_t otherwise) {

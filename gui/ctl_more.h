@@ -3,6 +3,7 @@
 // and the window code call in them, and what their files share.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "pocket.h"
 #include "../platform/windows/winapi.h"
@@ -66,6 +67,22 @@ bool tabs_notify(LPARAM lp, LRESULT* answer);
 void tabs_subform_made(int n);
 // A SubForm page of a TabControl whose tab is not the selected one: it stays hidden.
 bool tab_page_hidden(int n);
+
+// TabBar and TabBtn (ctl_tabbar.cpp).
+const char16_t* tabbar_class_name();
+HRGN tab_region_for(int left, int top, int right, int bottom, int side);
+void tabbtn_update_geometry(int tab);
+std::u16string tabbtn_text(int tab);
+bool tab_is_enabled(int tab);
+void tabbtn_paint(int tab, HDC dc);
+void tabbar_hit(int bar, POINT p);
+void tabbar_step(int tab, bool forward);
+void tab_set_current(int bar, int tab, bool repaint);
+void tabbtn_created(int tab);
+void tabbtn_destroyed(int tab);
+void tabbar_property_synced(int tab, int prop);
+void tabbar_page_tied(int page);
+pocket* tabbtn_method(int tab, int event, int* handled);
 
 // Calendar and DateTimePicker (ctl_dates.cpp).
 void dates_stage(int id, word v);

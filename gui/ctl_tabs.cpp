@@ -335,6 +335,7 @@ void tabs_synced(int n, int id) {
     } else if (cls == MC_TABCONTROL && id == ID_TABSIZE) {
         if (HWND w = HWND(gui_window_handle(n))) set_size(n, w);
     } else if (cls == GC_SUBFORM && id == ID_TABOBJ) {
+        tabbar_page_tied(n);
         int tied = tab_obj_of(n);
         int parent = tied ? gui_parent_of(tied) : 0;
         if (HWND w = parent && gui_class_of(parent) == MC_TABCONTROL ? HWND(gui_window_handle(parent)) : 0) {

@@ -113,6 +113,8 @@ const class_row class_rows[] = {
     {78 /* DateTimePicker */, {PX_POSN, PX_SIZE, -1}},
     {81 /* HotKeyControl */, {PX_POSN, PX_SIZE, -1}},
     {82 /* Animation */, {PX_POSN, PX_SIZE, -1}},
+    {41 /* TabBar */, {PX_POSN, PX_SIZE, -1}},
+    {40 /* TabBtn */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {
