@@ -73,6 +73,13 @@ bool flag_of(int n, int id) {
     return v && gui_int_of(v, &ok) && ok;
 }
 
+// Align "Right" (code 3) puts the picker's drop-down at its right edge.
+bool align_right(int n) {
+    word v = gui_other_value(n, ID_ALIGN);
+    bool ok;
+    return text_is(v, "Right") || (v && !gui_is_text(v) && gui_int_of(v, &ok) == 3 && ok);
+}
+
 bool single_of(int n) { return text_is(gui_other_value(n, ID_STYLE), "Single"); }
 
 int64_t pack_time(int64_t h, int64_t m, int64_t s) { return h | m << 8 | s << 16; }
@@ -284,15 +291,12 @@ void post_day_states(int n, int64_t first, int64_t last, const std::vector<int64
     temps_node extra;
     temps_push(&extra, pocket_alloc(ET_NESTED, 1, 3));
     for (int i = 0; i < 3; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
-    pocket* vals[3] = {int_scalar_from_i64(first), int_scalar_from_i64(last), nullptr};
-    for (int i = 0; i < 2; i++) {
-        word* cell = &gui_items(extra.pocket)[i];
-        release_slot(cell);
-        *cell = as_word(vals[i]);
+    // one allocation at a time, each stored before the next may move the heap
+    for (int i = 0; i < 3; i++) {
+        pocket* v = i == 0 ? int_scalar_from_i64(first) : i == 1 ? int_scalar_from_i64(last) : ints_value(bold);
+        release_slot(&gui_items(extra.pocket)[i]);
+        gui_items(extra.pocket)[i] = as_word(v);
     }
-    word* cell = &gui_items(extra.pocket)[2];
-    release_slot(cell);
-    *cell = as_word(ints_value(bold));
     gui_post_event(n, WE_GETDAYSTATES, extra.pocket);
     temps_pop(&extra);
     release_slot(&extra.pocket);
@@ -327,7 +331,10 @@ LRESULT notify(int n, NMHDR* h, LPARAM lp) {
                 gui_other_store(n, ID_DATETIME, ints_value({}));
                 temps_node extra;
                 temps_push(&extra, pocket_alloc(ET_NESTED, 1, 1));
-                gui_items(extra.pocket)[0] = as_word(ints_value({}));
+                gui_items(extra.pocket)[0] = as_word(add_ref(shared_zero()));
+                pocket* none = ints_value({});
+                release_slot(&gui_items(extra.pocket)[0]);
+                gui_items(extra.pocket)[0] = as_word(none);
                 gui_post_event(n, WE_DATETIMECHANGE, extra.pocket);
                 temps_pop(&extra);
                 release_slot(&extra.pocket);
@@ -474,7 +481,7 @@ uint32_t dates_style(int n, int cls) {
         if (!single_of(n)) s |= MCS_MULTISELECT;
     } else {
         if (flag_of(n, ID_HASCHECKBOX)) s |= DTS_SHOWNONE;
-        if (more_int_given(n, u"Align", 0) == 3) s |= DTS_RIGHTALIGN;
+        if (align_right(n)) s |= DTS_RIGHTALIGN;
     }
     return s;
 }
@@ -542,7 +549,7 @@ void dates_synced(int n, int id) {
             break;
         case ID_ALIGN: {
             auto st = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
-            bool right = more_int_given(n, u"Align", 0) == 3 || text_is(gui_other_value(n, ID_ALIGN), "Right");
+            bool right = align_right(n);
             SetWindowLongPtrW(w, GWL_STYLE, intptr_t(right ? st | DTS_RIGHTALIGN : st & ~DTS_RIGHTALIGN));
             break;
         }

@@ -33,7 +33,9 @@ constexpr double DEFAULT_MAX = 100;            // the maximum when no Limits are
 
 LRESULT spinner_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT edit_child_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+LRESULT container_key(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 WNDPROC edit_base = nullptr;
+int forwarding = 0;   // a key on its way from the edit through the container
 
 std::u16string class_name_kept;
 
@@ -272,6 +274,8 @@ LRESULT spinner_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (int n = object_of(w)) apply_value(n, *reinterpret_cast<const double*>(lp));
             return 0;
         case WM_ERASEBKGND: return 1;
+        case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_SYSCHAR:
+            return container_key(w, msg, wp, lp);
         default:
             if (msg >= UDM_SETRANGE && msg <= UDM_GETPOS32)
                 if (HWND u = child(w, UPDOWN_ID)) return SendMessageW(u, msg, wp, lp);
@@ -280,15 +284,36 @@ LRESULT spinner_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-// The edit turns the up and down keys into the arrows' presses.
+bool is_key_message(unsigned msg) {
+    return (msg >= WM_KEYDOWN && msg <= WM_CHAR) || (msg >= WM_SYSKEYDOWN && msg <= WM_SYSCHAR);
+}
+
+// The edit's keys go through the container, which raises the Spinner's key
+// events and hands them back; up and down press the arrows.
 LRESULT edit_child_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN)) {
-        HWND container = GetParent(w);
-        if (HWND u = container ? child(container, UPDOWN_ID) : 0) SendMessageW(u, WM_KEYDOWN, wp, lp);
-        return 0;
+    HWND container = GetParent(w);
+    if (is_key_message(msg) && container && !forwarding) {
+        forwarding++;
+        LRESULT r = SendMessageW(container, msg, wp, lp);
+        forwarding--;
+        return r;
     }
     if (msg == WM_GETDLGCODE) return (edit_base ? CallWindowProcW(edit_base, w, msg, wp, lp) : 0) | DLGC_WANTARROWS;
     return edit_base ? CallWindowProcW(edit_base, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
+}
+
+// A key the container was handed: an arrow of the up-down, or the edit's own.
+LRESULT container_key(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    HWND e = child(w, EDIT_ID);
+    if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN)) {
+        if (HWND u = child(w, UPDOWN_ID)) SendMessageW(u, WM_KEYDOWN, wp, lp);
+        return 0;
+    }
+    if (!e) return 0;
+    forwarding++;
+    LRESULT r = edit_base ? CallWindowProcW(edit_base, e, msg, wp, lp) : 0;
+    forwarding--;
+    return r;
 }
 
 double staged_number(word v, uint64_t need) {
@@ -354,13 +379,16 @@ void spinner_show_value(int n) {
     std::u16string t = text_for(n, get_spinner_limits(n).value);
     word entry;
     if (gui_handler(n, WE_SETSPINNERTEXT, &entry)) {
+        // every item holds a value before the next allocation may move the heap
         temps_node extra;
         temps_push(&extra, pocket_alloc(ET_NESTED, 1, 2));
-        gui_items(extra.pocket)[0] = as_word(float_scalar(get_spinner_limits(n).value));
-        gui_items(extra.pocket)[1] = as_word(add_ref(shared_zero()));
-        word* cell = &gui_items(extra.pocket)[1];
-        release_slot(cell);
-        *cell = as_word(gui_text_value(t.c_str()));
+        for (int i = 0; i < 2; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
+        pocket* value = float_scalar(get_spinner_limits(n).value);
+        release_slot(&gui_items(extra.pocket)[0]);
+        gui_items(extra.pocket)[0] = as_word(value);
+        pocket* text = gui_text_value(t.c_str());
+        release_slot(&gui_items(extra.pocket)[1]);
+        gui_items(extra.pocket)[1] = as_word(text);
         int action = gui_post_event(n, WE_SETSPINNERTEXT, extra.pocket);
         temps_pop(&extra);
         release_slot(&extra.pocket);

@@ -56,10 +56,18 @@ struct GuiAnimation : ::testing::Test {
     int64_t call(int event, std::initializer_list<int64_t> args = {}) {
         temps_node m;
         temps_push(&m, pocket_alloc(ET_NESTED, 1, 2 + args.size()));
-        int i = 0;
-        gui_items(m.pocket)[i++] = as_word(int_scalar_from_i64(0));
-        gui_items(m.pocket)[i++] = as_word(int_scalar_from_i64(event));
-        for (int64_t a : args) gui_items(m.pocket)[i++] = as_word(int_scalar_from_i64(a));
+        for (size_t i = 0; i < 2 + args.size(); i++) gui_items(m.pocket)[i] = as_word(add_ref(shared_zero()));
+        size_t i = 1;
+        for (int64_t a : std::initializer_list<int64_t>{int64_t(event)}) {
+            pocket* v = int_scalar_from_i64(a);
+            release_slot(&gui_items(m.pocket)[i]);
+            gui_items(m.pocket)[i++] = as_word(v);
+        }
+        for (int64_t a : args) {
+            pocket* v = int_scalar_from_i64(a);
+            release_slot(&gui_items(m.pocket)[i]);
+            gui_items(m.pocket)[i++] = as_word(v);
+        }
         int handled = 0;
         pocket* r = animation_method(anim, event, m.pocket, &handled);
         temps_pop(&m);

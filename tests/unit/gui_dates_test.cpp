@@ -142,9 +142,10 @@ TEST_F(GuiDates, BoldDaysAreOnlyThoseInTheMonthsShown) {
     int64_t first = systemtime_to_idn(range[0]), last = systemtime_to_idn(range[1]);
     temps_node m;
     temps_push(&m, pocket_alloc(ET_NESTED, 1, 5));
-    for (int i = 0; i < 5; i++) gui_items(m.pocket)[i] = as_word(int_scalar_from_i64(0));
+    for (int i = 0; i < 5; i++) gui_items(m.pocket)[i] = as_word(add_ref(shared_zero()));
+    pocket* days = ints({first - 1, 40000, 40003, last, last + 1, 10});
     release_slot(&gui_items(m.pocket)[4]);
-    gui_items(m.pocket)[4] = as_word(ints({first - 1, 40000, 40003, last, last + 1, 10}));
+    gui_items(m.pocket)[4] = as_word(days);
     int handled = 0;
     dates_method(n, 266, m.pocket, &handled);
     temps_pop(&m);

@@ -30,9 +30,12 @@ struct spin_event {
 };
 std::vector<spin_event> spins;
 int answer = 0;   // the action a Spin handler answers with
+int bad_values = 0, key_presses = 0;
 
 int capture(const gui_raised_event& e) {
     if (e.event == 420 && e.real_count == 2) spins.push_back({e.reals[0], e.reals[1]});
+    if (e.event == 180) bad_values++;
+    if (e.event == 22) key_presses++;
     return e.event == 420 ? answer : 0;
 }
 
@@ -54,6 +57,7 @@ struct GuiSpinner : ::testing::Test {
         saved = gui_raise_event;
         gui_raise_event = capture;
         answer = 0;
+        bad_values = key_presses = 0;
         spins.clear();
         form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
     }
@@ -121,7 +125,10 @@ TEST_F(GuiSpinner, AHandlerThatTakesSpinHoldsTheValue) {
     // the default processing applies the message's value, clamped
     temps_node m;
     temps_push(&m, pocket_alloc(ET_NESTED, 1, 4));
-    for (int i = 0; i < 4; i++) gui_items(m.pocket)[i] = as_word(int_scalar_from_i64(i == 2 ? 42 : 0));
+    for (int i = 0; i < 4; i++) gui_items(m.pocket)[i] = as_word(add_ref(shared_zero()));
+    pocket* v = int_scalar_from_i64(42);
+    release_slot(&gui_items(m.pocket)[2]);
+    gui_items(m.pocket)[2] = as_word(v);
     int handled = 0;
     spinner_method(n, 420, m.pocket, &handled);
     temps_pop(&m);
@@ -135,7 +142,12 @@ TEST_F(GuiSpinner, ItemsShowByPositionAndSetTheLimits) {
     temps_node items;
     temps_push(&items, pocket_alloc(ET_NESTED, 1, 3));
     const char16_t* names[3] = {u"red", u"green", u"blue"};
-    for (int i = 0; i < 3; i++) gui_items(items.pocket)[i] = as_word(gui_text_value(names[i]));
+    for (int i = 0; i < 3; i++) gui_items(items.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (int i = 0; i < 3; i++) {
+        pocket* t = gui_text_value(names[i]);
+        release_slot(&gui_items(items.pocket)[i]);
+        gui_items(items.pocket)[i] = as_word(t);
+    }
     temps_pop(&items);
     gui_other_store(n, 14, as_pocket(items.pocket));
     gui_other_store(n, 130, numbers({2}));
@@ -148,6 +160,32 @@ TEST_F(GuiSpinner, ItemsShowByPositionAndSetTheLimits) {
     EXPECT_EQ(spinner_item_position(n, u"black"), -1);
     press(n, VK_UP);
     EXPECT_EQ(window_text(edit_of(n)), u"blue");
+}
+
+TEST_F(GuiSpinner, TypedTextThatFailsItsFieldTypeStopsTheArrow) {
+    int n = spinner(0, 10, 4, false);
+    gui_other_store(n, 217, gui_text_value(u"Numeric"));
+    SetWindowTextW(edit_of(n), u"abc");
+    press(n, VK_UP);
+    EXPECT_TRUE(spins.empty());
+    EXPECT_EQ(bad_values, 1);
+    EXPECT_EQ(get_spinner_limits(n).value, 4) << "the value stays";
+    SetWindowTextW(edit_of(n), u"7");
+    press(n, VK_UP);
+    ASSERT_EQ(spins.size(), 1u);
+    EXPECT_EQ(spins[0].value, 8) << "typed text within the limits is the value the arrow starts from";
+}
+
+TEST_F(GuiSpinner, KeysTypedInTheFieldAreTheSpinnersAndReachTheEdit) {
+    int n = spinner(0, 10, 4, false);
+    SetFocus(edit_of(n));
+    pump();
+    key_presses = 0;
+    window_test_support::key('9', u'9');
+    EXPECT_GE(key_presses, 1) << "KeyPress of the Spinner";
+    std::u16string t = window_text(edit_of(n));
+    EXPECT_EQ(t.size(), 2u);
+    EXPECT_NE(t.find(u'9'), std::u16string::npos) << "the digit reached the edit";
 }
 
 TEST_F(GuiSpinner, AMinimumAboveTheMaximumLeavesTheMaximum) {
