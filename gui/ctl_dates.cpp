@@ -503,14 +503,25 @@ void dates_made(int n, HWND w) {
             apply_selection(n, w);
         }
         if (gui_other_value(n, ID_TODAY)) apply_today(n);
-        // a Size not given is the calendar's least
+        // a Size not given is the calendar's least; a Posn not given centres it in its parent
         if (!gui_given(n, PX_SIZE)) {
             RECT r{0, 0, 0, 0};
             SendMessageW(w, MCM_GETMINREQRECT, 0, LPARAM(&r));
+            AdjustWindowRectEx(&r, uint32_t(GetWindowLongPtrW(w, GWL_STYLE)), 0, uint32_t(GetWindowLongPtrW(w, GWL_EXSTYLE)));
             gui_quiet_change++;
             SetWindowPos(w, 0, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             gui_quiet_change--;
         }
+        if (!gui_given(n, PX_POSN))
+            if (HWND parent = GetParent(w)) {
+                RECT pr, me;
+                GetClientRect(parent, &pr);
+                GetWindowRect(w, &me);
+                int cw = me.right - me.left, ch = me.bottom - me.top;
+                gui_quiet_change++;
+                SetWindowPos(w, 0, (pr.right - cw) / 2, (pr.bottom - ch) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                gui_quiet_change--;
+            }
         apply_colours(n);
     } else {
         // a picker given no value starts at the current date and time

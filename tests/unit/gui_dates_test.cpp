@@ -135,6 +135,20 @@ TEST_F(GuiDates, ThePickersValueMovesAndTheCheckBoxEmptiesIt) {
     release_word(as_word(v));
 }
 
+TEST_F(GuiDates, ACalendarWithoutSizeOrPosnTakesItsLeastSizeCentredInItsParent) {
+    int n = gui_new_record(MC_CALENDAR, form, nullptr);
+    gui_window_make(n);
+    RECT r, p;
+    GetWindowRect(window(n), &r);
+    GetClientRect(window(form), &p);
+    POINT o{0, 0};
+    ClientToScreen(window(form), &o);
+    EXPECT_EQ(r.right - r.left, MONTHCAL_WIDTH);
+    EXPECT_EQ(r.bottom - r.top, MONTHCAL_HEIGHT);
+    EXPECT_EQ(r.left - o.x, (p.right - MONTHCAL_WIDTH) / 2);
+    EXPECT_EQ(r.top - o.y, (p.bottom - MONTHCAL_HEIGHT) / 2);
+}
+
 TEST_F(GuiDates, BoldDaysAreOnlyThoseInTheMonthsShown) {
     int n = made(MC_CALENDAR, {{117, ints({40000})}});
     SYSTEMTIME range[2];
