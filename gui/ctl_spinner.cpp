@@ -424,6 +424,8 @@ void spinner_synced(int n, int id) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
     if (id == ID_STEP || id == ID_LIMITS || id == ID_ITEMS) set_accel(w, n);
+    gui_store(n, REC_PROPS + PX_VALUE, float_scalar(get_spinner_limits(n).value));
+    gui_set_given(n, PX_VALUE, true);
     spinner_show_value(n);
 }
 
