@@ -106,6 +106,13 @@ int image_of(int n) {
     return v && more_numbers(v, x, 1, &k) && k ? int(x[0]) : -1;
 }
 
+uint32_t state_of(int n) {
+    if (!gui_given(n, PX_STATE)) return 0;
+    bool ok;
+    int64_t x = gui_int_of(gui_value(n, REC_PROPS + PX_STATE), &ok);
+    return ok ? uint32_t(x) : 0;
+}
+
 HWND control_of(int button) {
     int parent = gui_parent_of(button);
     return parent && gui_class_of(parent) == MC_TABCONTROL ? HWND(gui_window_handle(parent)) : 0;
@@ -202,10 +209,12 @@ void insert_button(int n, int position) {
     if (!tab) return;
     std::u16string caption = caption_of(n);
     TCITEMW it{};
-    it.mask = TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM;
+    it.mask = TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM | TCIF_STATE;
     it.pszText = caption.data();
     it.iImage = image_of(n);
     it.lParam = n;
+    it.dwStateMask = 0xFFFFFFFF;
+    it.dwState = state_of(n);
     int at = int(SendMessageW(tab, TCM_INSERTITEMW, WPARAM(position), LPARAM(&it)));
     places[n] = kept_place{gui_head(n)[H_SERIAL], at};
     layout(tab);
@@ -312,6 +321,12 @@ void tabs_property_synced(int n, int prop) {
             int position = at != places.end() && at->second.serial == gui_head(n)[H_SERIAL] ? at->second.position : count;
             insert_button(n, position < count ? position : count);
         }
+    } else if (prop == PX_STATE && i >= 0) {
+        TCITEMW it{};
+        it.mask = TCIF_STATE;
+        it.dwStateMask = 0xFFFFFFFF;
+        it.dwState = state_of(n);
+        SendMessageW(tab, TCM_SETITEMW, WPARAM(i), LPARAM(&it));
     } else if (prop == PX_CAPTION && i >= 0) {
         std::u16string caption = caption_of(n);
         TCITEMW it{};

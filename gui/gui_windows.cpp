@@ -74,7 +74,7 @@ const char16_t* window_class(int cls) {
 // this interpreter's classes with its suffix (registered on first use).
 const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
-    // the Spinner's and TabControl's own classes
+    // the Spinner's, TabControl's and TabBar's own classes
     if (const char16_t* more = more_registered_class(cls)) return more;
     if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR) {
         // controls are made from this interpreter's superclasses of the system's

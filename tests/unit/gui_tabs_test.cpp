@@ -92,6 +92,13 @@ TEST_F(GuiTabs, AnInvisibleTabLeavesTheRowAndReturnsAtItsPlace) {
     SendMessageW(window(tabs), TCM_GETITEMW, 0, LPARAM(&it));
     EXPECT_EQ(std::u16string(text), u"B");
     EXPECT_EQ(it.iImage, -1) << "no ImageIndex: no image";
+    // State is the tab's item state
+    give(c, PX_STATE, int_scalar_from_i64(1));
+    gui_window_sync(c, PX_STATE);
+    it.mask = TCIF_STATE;
+    it.dwStateMask = 0xFFFFFFFF;
+    SendMessageW(window(tabs), TCM_GETITEMW, 1, LPARAM(&it));
+    EXPECT_EQ(it.dwState, 1u);
 }
 
 TEST_F(GuiTabs, AClickOnATabShowsItsPageAndHidesTheOthers) {
