@@ -55,8 +55,12 @@ void close_clip(HWND w) {
     SendMessageW(w, ACM_OPENW, 0, 0);
 }
 
+// What opening the clip File names came to: opened, refused, or an error to signal.
+enum open_result { OPENED, NOT_OPENED, MISSING, UNUSABLE };
+
 // The clip File names: a clip file, or a library's resource (none load here).
-int open_clip(int n, HWND w) {
+// The strings live only here: the caller signals the errors.
+open_result try_open(int n, HWND w) {
     close_clip(w);
     word f = gui_other_value(n, ID_FILE);
     std::u16string name;
@@ -68,18 +72,24 @@ int open_clip(int n, HWND w) {
     }
     std::u16string ext = upper(extension_of(name));
     if (ext == u".AVI" && !resource) {
-        if (SendMessageW(w, ACM_OPENW, 0, LPARAM(name.c_str()))) return 1;
-        if (!exists(name)) signal_error(ERR_FILE_NAME_CODE, 0, 0, "w3anim", __LINE__);
+        if (SendMessageW(w, ACM_OPENW, 0, LPARAM(name.c_str()))) return OPENED;
+        if (!exists(name)) return MISSING;
         status_write(u"AVI file includes sound data or is in a format not supported by the Animation object.", STATUS_INFO);
-        return 0;
+        return NOT_OPENED;
     }
-    if (ext == u".DLL" || ext == u".OCX" || ext == u".EXE") {
-        // libraries of another system hold no clips this one can load
-        if (!exists(name)) signal_error(ERR_FILE_NAME_CODE, 0, 0, "w3anim", __LINE__);
-        signal_error(ERR_DOMAIN, 0, 0, "w3anim", __LINE__);
+    // libraries of another system hold no clips this one can load
+    if (ext == u".DLL" || ext == u".OCX" || ext == u".EXE") return exists(name) ? UNUSABLE : MISSING;
+    if (name.empty() && f) return UNUSABLE;
+    return NOT_OPENED;
+}
+
+int open_clip(int n, HWND w) {
+    switch (try_open(n, w)) {
+        case OPENED: return 1;
+        case MISSING: signal_error(ERR_FILE_NAME_CODE, 0, 0, "w3anim", __LINE__);
+        case UNUSABLE: signal_error(ERR_DOMAIN, 0, 0, "w3anim", __LINE__);
+        default: return 0;
     }
-    if (name.empty() && f) signal_error(ERR_DOMAIN, 0, 0, "w3anim", __LINE__);
-    return 0;
 }
 
 int64_t message_int(word message, uint64_t k, int64_t otherwise) {
