@@ -2,6 +2,7 @@
 // text, keystroke rules, and keys and pastes checked against an edit window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "../../gui/field_types.h"
