@@ -3,6 +3,7 @@
 #include "deferred_show.h"
 #include <cstdlib>
 #include "ctl_views.h"
+#include "ctl_more.h"
 #include "gui_model.h"
 #include "thread.h"
 
@@ -59,7 +60,7 @@ bool gui_show_pending(int n) {
 
 void object_sync_visibility(int n, int) {
     HWND w = HWND(gui_window_handle(n));
-    if (!w || !gui_record(n) || view_page_hidden(n)) return;
+    if (!w || !gui_record(n) || view_page_hidden(n) || tab_page_hidden(n)) return;
     if (visible_property(n) && !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE)) gui_window_show_now(n);
 }
 

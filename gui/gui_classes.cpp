@@ -120,6 +120,16 @@ const class_row class_rows[] = {
     {89 /* ButtonEdit */, {PX_TEXT, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     // the SM object's container window
     {14 /* SM */, {PX_POSN, PX_SIZE, -1}},
+    // Spinner, tabs, dates, hot keys and Animation
+    {57 /* Spinner */, {PX_POSN, PX_SIZE, -1}},
+    {70 /* TabControl */, {PX_POSN, PX_SIZE, -1}},
+    {71 /* TabButton */, {PX_CAPTION, -1}},
+    {77 /* Calendar */, {PX_POSN, PX_SIZE, -1}},
+    {78 /* DateTimePicker */, {PX_POSN, PX_SIZE, -1}},
+    {81 /* HotKeyControl */, {PX_POSN, PX_SIZE, -1}},
+    {82 /* Animation */, {PX_POSN, PX_SIZE, -1}},
+    {41 /* TabBar */, {PX_POSN, PX_SIZE, -1}},
+    {40 /* TabBtn */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include "status.h"
 #include "gui_model.h"
+#include "idn_dates.h"
 #include "session_object.h"
 #include "gui_class_hooks.h"
 #include "gui_fonts.h"
@@ -465,88 +466,6 @@ int check_message_items(word m, int event) {
 }
 
 // ---- the root's methods and the default processing ----
-pocket* int_row(const int32_t* v, uint64_t n) {
-    pocket* p = pocket_alloc_unsqueezable(ET_INT32, 1, n);
-    memcpy(pocket_data(p), v, n * sizeof(int32_t));
-    return p;
-}
-
-// Day numbers count from 1899-12-31 (day 0); the civil calendar is proleptic
-// Gregorian back to 1600-03-01.
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-void civil_from_days(int64_t z, int64_t* y, int64_t* m, int64_t* d) {
-    z += 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    *d = doy - (153 * mp + 2) / 5 + 1;
-    *m = mp < 10 ? mp + 3 : mp - 9;
-    *y = yoe + era * 400 + (*m <= 2);
-}
-const int64_t IDN_EPOCH = days_from_civil(1899, 12, 31);
-constexpr int64_t IDN_FIRST = -109512;   // 1600-03-01
-
-pocket* idn_to_date(word message) {
-    uint64_t n = pocket_element_count(as_pocket(message));
-    int64_t day = -1;
-    if (n >= 3) {
-        bool ok;
-        day = gui_int_of(gui_items(message)[2], &ok);
-        if (!ok) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    }
-    if (day < IDN_FIRST) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    int64_t y, m, d;
-    civil_from_days(IDN_EPOCH + day, &y, &m, &d);
-    int64_t w = day >= 1 ? day % 7 : (7 - (-day % 7)) % 7;
-    int32_t r[4] = {int32_t(y), int32_t(m), int32_t(d), int32_t(w == 0 ? 6 : w - 1)};
-    return int_row(r, 4);
-}
-
-bool valid_date(int64_t y, int64_t m, int64_t d) {
-    if (m < 1 || m > 12 || d < 1) return false;
-    static const int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (d > days[m - 1]) return false;
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return !(m == 2 && d == 29 && !leap);
-}
-
-pocket* date_to_idn(word message) {
-    uint64_t n = pocket_element_count(as_pocket(message));
-    int64_t ymd[3] = {1900, 1, 1};
-    bool ok = true;
-    if (n == 3) {
-        word v = gui_items(message)[2];
-        if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
-            pocket_element_count(as_pocket(v)) < 3)
-            signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-        for (int i = 0; i < 3; i++) {
-            double x = gui_num_at(v, uint64_t(i));
-            if (x != double(int64_t(x))) ok = false;
-            ymd[i] = int64_t(x);
-        }
-    } else if (n >= 5) {
-        for (int i = 0; i < 3; i++) {
-            bool one;
-            ymd[i] = gui_int_of(gui_items(message)[2 + i], &one);
-            ok = ok && one;
-        }
-    } else {
-        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    }
-    if (!ok || !valid_date(ymd[0], ymd[1], ymd[2]) || ymd[0] < 1600 || (ymd[0] == 1600 && ymd[1] < 3))
-        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    return int_scalar_from_i64(days_from_civil(ymd[0], ymd[1], ymd[2]) - IDN_EPOCH);
-}
-
 // The process's own arguments, program name first.
 pocket* command_line_args(bool joined) {
     static char buf[65536];
@@ -794,8 +713,8 @@ pocket* default_processing(int n, int event, word message, int* code) {
     }
     if (cls == GC_ROOT) {
         switch (event) {
-            case 263: return idn_to_date(message);
-            case 264: return date_to_idn(message);
+            case 263: return idn_to_date_method(message);
+            case 264: return date_to_idn_method(message);
             case 510:
                 if (pocket_element_count(as_pocket(message)) != 3) signal_error(ERR_LENGTH, 0, 0, "qwind2", __LINE__);
                 return environment_value(gui_items(message)[2]);

@@ -38,6 +38,7 @@ void gui_fonts_install();
 void ctl_lists_install();
 void bar_objects_install();   // cool bars, tool controls and button edits
 void view_objects_install();   // TreeView, ListView, RichEdit, PropertySheet, PropertyPage
+void more_controls_install();  // Spinner, tabs, dates, hot keys, Animation
 void grid_install();           // Grid
 void gfx_objects_install();
 void gui_fonts_reset();
@@ -189,6 +190,7 @@ void gui_install() {
     ctl_lists_install();
     bar_objects_install();
     view_objects_install();
+    more_controls_install();
     grid_install();
     gfx_objects_install();
     image_objects_install();

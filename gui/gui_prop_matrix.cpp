@@ -149,6 +149,10 @@ const int16_t definitions[] = {
     CLS(38), M_RW, 52,
     // menu entries keep their place in their menu by Posn; a MenuItem's Style makes it Radio
     CLS(7), M_RW, 16, CLS(8), M_RW, 16, 52, CLS(9), M_RW, 16,
+    // a Spinner steps through its Items
+    CLS(57), M_RW, 14,
+    // a Calendar selects one day (Single) or a range
+    CLS(77), M_RW, 20,
     // an Icon's Style picks the large or the small icon of a file
     CLS(26), M_RW, 52,
     END,

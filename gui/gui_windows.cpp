@@ -37,6 +37,7 @@
 #include "grid_record.h"
 #include "bar_objects.h"
 #include "sm_object.h"
+#include "ctl_more.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
@@ -74,7 +75,9 @@ const char16_t* window_class(int cls) {
         case 66: case 67: case 89: return bar_objects_window_class(cls);
         // the SM object's container around its character screen
         case 14: return sm_object_window_class();
-        default: return ctl_lists_window_class(cls);
+        default:
+            if (const char16_t* more = more_window_class(cls)) return more;
+            return ctl_lists_window_class(cls);
     }
 }
 
@@ -82,6 +85,8 @@ const char16_t* window_class(int cls) {
 // this interpreter's classes with its suffix (registered on first use).
 const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
+    // the Spinner's, TabControl's and TabBar's own classes
+    if (const char16_t* more = more_registered_class(cls)) return more;
     if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR) {
         // controls are made from this interpreter's superclasses of the system's
         if (const char16_t* own = superclass_name_for(cls)) return own;
@@ -177,7 +182,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             break;
         }
         case 66: case 67: case 89: s = bar_objects_style(n, cls); break;
-        default: s = ctl_lists_style(n, cls); break;
+        default: s = is_more_class(cls) ? more_object_style(n, cls) : ctl_lists_style(n, cls); break;
     }
     bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
     // an edit is framed by default unless visual styles draw its edge
@@ -371,6 +376,7 @@ void gui_window_make(int n) {
     view_object_made(n, w);
     item_image_lists_synced(n, -1);
     bar_objects_window_made(n, w);
+    more_object_made(n, w);
     upkeep_window_placed(n);
     if (wait) defer_show_object(n);
 }
@@ -419,6 +425,7 @@ void gui_window_adopted(int n) {
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
     bar_objects_sync(n, prop);   // bands and tool buttons have no windows of their own
+    more_property_synced(n, prop);
     if (!w) {
         gui_menu_sync(n, prop);
         return;
@@ -578,6 +585,7 @@ void gui_window_other_sync(int n, int id) {
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
     view_object_synced(n, id);
     item_image_lists_synced(n, id);
+    more_object_synced(n, id);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
     gui_menu_other_sync(n, id);

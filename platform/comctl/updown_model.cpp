@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lists_bars.h"
 
@@ -14,6 +15,7 @@ struct updown_state {
     HWND buddy = 0;
     int base = 10;
     unsigned increment = 1;
+    std::vector<UDACCEL> accel{UDACCEL{0, 1}};   // the acceleration table as set
 };
 std::map<HWND, updown_state> spins;
 
@@ -116,12 +118,14 @@ LRESULT updown_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             auto* a = reinterpret_cast<const UDACCEL*>(lp);
             if (!wp || !a) return 0;
             s.increment = std::max(1u, a[0].nInc);
+            s.accel.assign(a, a + wp);
             return 1;
         }
         case UDM_GETACCEL: {
+            // the entries that fit, and how many the table has
             auto* a = reinterpret_cast<UDACCEL*>(lp);
-            if (wp && a) *a = UDACCEL{0, s.increment};
-            return 1;
+            for (size_t i = 0; a && i < wp && i < s.accel.size(); i++) a[i] = s.accel[i];
+            return LRESULT(s.accel.size());
         }
         case WM_LBUTTONDOWN: {
             RECT r;

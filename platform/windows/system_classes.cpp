@@ -102,6 +102,7 @@ int comctl_major = 6, comctl_minor = 10;
 }  // namespace
 
 bool view_controls_register(const char16_t* name);  // the tree, list, header, rich edit and sheet controls
+bool comctl_more_register(const char16_t* name);    // the tab, date, hot-key and animation controls
 
 bool system_class_register(const char16_t* name) {
     if (!name || uintptr_t(name) < 0x10000) return false;
@@ -117,6 +118,7 @@ bool system_class_register(const char16_t* name) {
         return RegisterClassW(&wc) != 0;
     }
     if (comctl_lists_register(name)) return true;
+    if (comctl_more_register(name)) return true;
     if (comctl_bars_register(name)) return true;
     return false;
 }

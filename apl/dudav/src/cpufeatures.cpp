@@ -12,16 +12,29 @@ uint64_t vector_kernel_thresholds[VK_COUNT] = {
 
 static bool probed = false;
 
+uint32_t cpuid_query(uint32_t out[4], uint32_t leaf) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (leaf > __get_cpuid_max(0, nullptr)) return 0;
+    __cpuid_count(leaf, 0, out[0], out[1], out[2], out[3]);
+#else
+    (void)leaf;
+#endif
+    return out[0];
+}
+
+void processor_features_read(uint32_t (*query)(uint32_t out[4], uint32_t leaf), processor_feature_words* words) {
+    uint32_t top[4];
+    uint32_t highest = query(top, 0);
+    query(words->leaf1, 1);
+    if (highest >= 7) query(words->leaf7, 7);
+    else words->leaf7[0] = words->leaf7[1] = words->leaf7[2] = words->leaf7[3] = 0;
+}
+
 void processor_features_probe() {
     if (probed) return;
     probed = true;
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned highest = __get_cpuid_max(0, nullptr);
-    uint32_t* a = processor_features.leaf1;
-    if (highest >= 1) __cpuid(1, a[0], a[1], a[2], a[3]);
-    uint32_t* b = processor_features.leaf7;
-    if (highest >= 7) __cpuid_count(7, 0, b[0], b[1], b[2], b[3]);
-#endif
+    processor_features_read(cpuid_query, &processor_features);
 }
 
 // Below one 16-byte block a plain loop is cheaper, and the kernels' first

@@ -22,6 +22,12 @@ inline bool cpu_has_bmi2() { return processor_features.leaf7[1] & CPU_LEAF7_EBX_
 
 // Reads the words; only the first call in the process does anything.
 void processor_features_probe();
+// The identification instruction for a leaf (sub-leaf 0): EAX, EBX, ECX, EDX
+// into out; answers EAX. All 0 on a processor without it.
+uint32_t cpuid_query(uint32_t out[4], uint32_t leaf);
+// The words as a query gives them: leaf 1 always, leaf 7 only when leaf 0
+// names it (else 0).
+void processor_features_read(uint32_t (*query)(uint32_t out[4], uint32_t leaf), processor_feature_words* words);
 
 // A kernel runs only when the element count exceeds its threshold; every
 // threshold is all bits set (never) until start-up sets it.
