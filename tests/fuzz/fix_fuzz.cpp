@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static const char* const extensions[] = {"apln", "aplc", "aplf", "aplo", "apli", "dyalog"};
+    static const char* const extensions[] = {"apln", "aplc", "aplf", "aplo", "apli", "tavrel"};
     unsigned k = data[0];
     std::vector<uint8_t> in;
     if (k & 0x80) {

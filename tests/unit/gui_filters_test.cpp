@@ -28,8 +28,8 @@ TEST(FileBoxFilters, PairsGiveDescriptionThenPatternEachEndedByZero) {
     EXPECT_EQ(filter_value_check(as_word(v)), 0);
     EXPECT_EQ(text_of(v), std::u16string(u"Text\0*.txt\0All\0*.*\0\0", 20));
     // an item of one element is its own description; a text stands for both
-    pocket* one = nest({nest({chars(U"*.dws")})});
-    EXPECT_EQ(text_of(one), std::u16string(u"*.dws\0*.dws\0\0", 13));
+    pocket* one = nest({nest({chars(U"*.tws")})});
+    EXPECT_EQ(text_of(one), std::u16string(u"*.tws\0*.tws\0\0", 13));
     EXPECT_EQ(text_of(chars(U"*.c")), std::u16string(u"*.c\0*.c\0\0", 9));
     // a character beyond the 16-bit plane is a surrogate pair, never cut
     EXPECT_EQ(text_of(chars(U"\U0001F600")), std::u16string(u"\U0001F600\0\U0001F600\0\0", 7));

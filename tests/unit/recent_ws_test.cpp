@@ -86,7 +86,7 @@ TEST_F(RecentWs, MenuTextsCarryAcceleratorsToTheTenth) {
     EXPECT_EQ(recent_ws_item_text(u"p", 8), u"&9 p");
     EXPECT_EQ(recent_ws_item_text(u"p", 9), u"1&0 p");
     EXPECT_EQ(recent_ws_item_text(u"p", 10), u"p");
-    EXPECT_EQ(recent_ws_item_text(u"C:\\ws\\big.dws", -1), u"big in C:\\ws\\big.dws");
+    EXPECT_EQ(recent_ws_item_text(u"C:\\ws\\big.tws", -1), u"big in C:\\ws\\big.tws");
     EXPECT_EQ(recent_ws_item_text(u"C:\\ws\\", -1), u"C:\\ws\\");
     recent_ws_quoted_paths = true;
     EXPECT_EQ(recent_ws_item_text(u"a b", -1), u"\"a b\"");

@@ -76,8 +76,8 @@ TEST_F(SessionFileDialogs, TwelveModesInTheirOrder) {
 TEST_F(SessionFileDialogs, WorkspaceFilterFromTheExtensionList) {
     char16_t f[256];
     struct { const char16_t* list; const char16_t* text; } rows[] = {
-        {u".dws:.old", u"Workspaces|*.dws;*.old;|All Files (*.*)|*.*"},
-        {u"::.dws:", u"Workspaces|*.dws;|All Files (*.*)|*.*"},
+        {u".tws:.old", u"Workspaces|*.tws;*.old;|All Files (*.*)|*.*"},
+        {u"::.tws:", u"Workspaces|*.tws;|All Files (*.*)|*.*"},
         {u"", u"Workspaces||All Files (*.*)|*.*"},
     };
     for (auto& r : rows) {
@@ -92,7 +92,7 @@ TEST_F(SessionFileDialogs, WorkspaceFilterFromTheExtensionList) {
         EXPECT_EQ(s, r.text);
     }
     // an extension that no longer fits: only all files are offered
-    std::u16string big = u".dws:" + std::u16string(230, u'x');
+    std::u16string big = u".tws:" + std::u16string(230, u'x');
     build_workspace_filter(big.c_str(), f);
     EXPECT_EQ(filter_text(f), u"All Files (*.*)|*.*");
     std::u16string fits = u"." + std::u16string(200, u'y');
@@ -102,16 +102,16 @@ TEST_F(SessionFileDialogs, WorkspaceFilterFromTheExtensionList) {
 
 TEST_F(SessionFileDialogs, ProposalsSplitIntoNameAndFolder) {
     struct { const char16_t* proposal; const char16_t* file; const char16_t* folder; } rows[] = {
-        {u"C:\\work\\.profile", u".profile.dws", u"C:\\work"},   // one leading dot: no extension
+        {u"C:\\work\\.profile", u".profile.tws", u"C:\\work"},   // one leading dot: no extension
         {u"C:\\work\\a.b.c", u"a.b.c", u"C:\\work"},             // the last dot's part is kept
-        {u"/home/u/ws/test", u"test.dws", u"/home/u/ws"},
+        {u"/home/u/ws/test", u"test.tws", u"/home/u/ws"},
         {u"/home/u/ws/test.old", u"test.old", u"/home/u/ws"},
-        {u"plain", u"plain.dws", u"/cur"},                        // no folder: the current one
-        {u"d:..", u"...dws", u"d:"},
+        {u"plain", u"plain.tws", u"/cur"},                        // no folder: the current one
+        {u"d:..", u"...tws", u"d:"},
         {u"/", u"", u"/"},
     };
     for (auto& r : rows) {
-        file_proposal p = split_proposal(r.proposal, u".dws", u"/cur");
+        file_proposal p = split_proposal(r.proposal, u".tws", u"/cur");
         EXPECT_EQ(p.file, r.file) << std::string(p.file.begin(), p.file.end());
         EXPECT_EQ(p.folder, r.folder) << std::string(p.folder.begin(), p.folder.end());
     }
