@@ -254,6 +254,12 @@ void convert_result(void* context) {
 
 }  // namespace
 
+namespace {
+bool last_result_plain = false;
+}
+
+bool ole_last_result_plain() { return last_result_plain; }
+
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
     OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
     *id = DISPID_UNKNOWN;
@@ -263,6 +269,7 @@ HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record) {
     *result = 0;
+    last_result_plain = false;
     bool result_only = record & CALL_RESULT_ONLY;
     bool put_items = record & CALL_ITEMS;
     record &= ~(CALL_RESULT_ONLY | CALL_ITEMS);
@@ -327,6 +334,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
         return E_FAIL;
     }
     *result = rr.out;
+    last_result_plain = plain;
     return h;
 }
 
