@@ -9,6 +9,7 @@
 #include "../gui/gui_defer.h"
 #include "../gui/gui_model.h"
 #include "arith.h"
+#include "arrutil.h"
 #include "decquad.h"
 #include "error.h"
 #include "ibeam.h"
@@ -92,9 +93,17 @@ bool stack_build(word* args, uint64_t skip, stack_block* s) {
     for (uint64_t i = 0; i < n; i++) {
         uint32_t slot = uint32_t(n - 1 - i);
         VariantInit(&s->values[slot]);
-        s->values[slot].vt = VT_VARIANT;
-        // plain numbers: nothing here signals or allocates
-        variant_from_array(whole ? args : &gui_items(*args)[skip + i], &s->values[slot], nullptr, 0);
+        word* item = whole ? args : &gui_items(*args)[skip + i];
+        int64_t k;
+        if (pocket_type(as_pocket(*item)) != ET_FLOAT64 && array_first_int(as_pocket(*item), &k)) {
+            // a whole number goes as VT_I4, as the general conversion makes it
+            s->values[slot].vt = VT_I4;
+            s->values[slot].lVal = int32_t(k);
+        } else {
+            s->values[slot].vt = VT_VARIANT;
+            // plain numbers: nothing here signals or allocates
+            variant_from_array(item, &s->values[slot], nullptr, 0);
+        }
         s->args[slot].vt = VT_BYREF | VT_VARIANT;
         s->args[slot].pvarVal = &s->values[slot];
         s->head.count = uint32_t(i + 1);
@@ -245,6 +254,12 @@ void convert_result(void* context) {
 
 }  // namespace
 
+namespace {
+bool last_result_plain = false;
+}
+
+bool ole_last_result_plain() { return last_result_plain; }
+
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
     OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
     *id = DISPID_UNKNOWN;
@@ -254,6 +269,7 @@ HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record) {
     *result = 0;
+    last_result_plain = false;
     bool result_only = record & CALL_RESULT_ONLY;
     bool put_items = record & CALL_ITEMS;
     record &= ~(CALL_RESULT_ONLY | CALL_ITEMS);
@@ -318,12 +334,14 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
         return E_FAIL;
     }
     *result = rr.out;
+    last_result_plain = plain;
     return h;
 }
 
 void ole_after_call() {
     fp_flags_take();
-    dec_take_status();
+    // most calls leave the decimal status clear: reading it back costs more
+    if (dec_context()->status) dec_take_status();
 }
 
 void ole_call_failed(int line) {

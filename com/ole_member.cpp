@@ -7,6 +7,7 @@
 #include "../gui/gui_model.h"
 #include "ap.h"
 #include "error.h"
+#include "extfn.h"
 #include "extindex.h"
 #include "names.h"
 #include "ole_client.h"
@@ -262,4 +263,5 @@ void ole_method_call() {
     ole_after_call();
     if (FAILED(h)) ole_call_failed(__LINE__);
     Rslt.pocket = result;
+    external_result_plain = ole_last_result_plain();
 }

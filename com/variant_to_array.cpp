@@ -221,6 +221,11 @@ void variant_to_array(word* slot, const VARIANT* v, const void* param, int32_t w
         return;
     }
     if (param && variant_param_is_alias && variant_param_is_alias(param, code)) code = VT_USERDEFINED;
+    // the commonest answer, without the table walk
+    if ((code == VT_I4 || code == VT_INT) && !byref && code == vt) {
+        *slot = as_word(scalar_int_array(v->lVal));
+        return;
+    }
     for (const variant_converter_row& row : variant_converter_table)
         if (row.code == code) {
             conversion c{slot, v, byref, param, wrap_flags, passed, thread_flag};

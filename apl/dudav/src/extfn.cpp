@@ -40,7 +40,10 @@ void check_item(word w) {
 
 }  // namespace
 
-void external_result_check(word result) {
+bool external_result_plain = false;
+
+void external_result_check(word result, bool plain) {
     fp_status_clear();
+    if (plain) return;
     check_item(result);
 }

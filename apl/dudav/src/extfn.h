@@ -8,5 +8,9 @@
 // small for its shape LENGTH ERROR, a nested array with an empty slot VALUE
 // ERROR, a floating element that is not finite DOMAIN ERROR. An empty nested
 // array without a prototype gets the shared empty vector. The floating-point
-// status is cleared first.
-void external_result_check(word result);
+// status is cleared first. A result the caller built itself from plain
+// numbers (plain) has only the status cleared.
+void external_result_check(word result, bool plain = false);
+// Set by a member call whose result it built from plain numbers; the
+// dispatcher takes and clears it.
+extern bool external_result_plain;
