@@ -45,6 +45,29 @@ pocket* shortened(pocket* v, unsigned type, uint64_t n, uint64_t bytes_each) {
     return w;
 }
 
+// Bytes at the start of a buffer become 16-bit integers in the same buffer.
+// Blocks go from the end: a block's bytes are loaded before its wider copy is
+// stored, and every later store lands above them, so nothing is read after
+// it is overwritten. Block copies let the compiler use vector moves, which it
+// cannot prove safe for the plain overlapping loop.
+void widen_bytes_in_place(uint8_t* b, int64_t k) {
+    constexpr int64_t BLOCK = 32;   // tuned: two vector loads' worth
+    int64_t i = k;
+    while (i >= BLOCK) {
+        i -= BLOCK;
+        uint8_t in[BLOCK];
+        int16_t out[BLOCK];
+        memcpy(in, b + i, BLOCK);
+        for (int64_t j = 0; j < BLOCK; j++) out[j] = in[j];
+        memcpy(b + 2 * i, out, sizeof out);
+    }
+    int16_t* w = reinterpret_cast<int16_t*>(b);
+    for (int64_t j = i - 1; j >= 0; j--) {
+        int16_t x = b[j];
+        memcpy(w + j, &x, sizeof x);
+    }
+}
+
 pocket* read_raw(tcp_socket_record* r, uint64_t count) {
     pocket* v = vector_alloc_unsqueezable(ET_INT16, count);
     int n = r->object;
@@ -52,9 +75,7 @@ pocket* read_raw(tcp_socket_record* r, uint64_t count) {
     if (!tcp_record(n)) k = 0;
     if (uint64_t(k) < count) v = shortened(v, ET_INT16, uint64_t(k), 1);
     // widened in place from the end: each byte an integer 0-255
-    uint8_t* b = static_cast<uint8_t*>(pocket_data(v));
-    int16_t* w = static_cast<int16_t*>(pocket_data(v));
-    for (int64_t i = k - 1; i >= 0; i--) w[i] = b[i];
+    widen_bytes_in_place(static_cast<uint8_t*>(pocket_data(v)), k);
     return v;
 }
 
