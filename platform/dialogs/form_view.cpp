@@ -291,6 +291,8 @@ void form_view_run(HWND dialog) {
     if (reader_done) reader_done();
 }
 
+bool form_view_answerer() { return !script.empty() || reader; }
+
 void form_view_script(const std::u16string& keys) {
     for (char16_t c : keys) script.push_back(key_of_char(c));
 }

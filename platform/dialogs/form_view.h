@@ -21,6 +21,8 @@ void form_view_start(HWND dialog);
 // Runs the dialog's keys until it ends: the scripted keys first, else the
 // reader, else Enter (the default button) and then Escape.
 void form_view_run(HWND dialog);
+// Scripted keys wait, or a reader (the terminal) takes keys: someone answers.
+bool form_view_answerer();
 
 // ---- tests ----
 // Keys for the next modal form views, in turn; " " Space, "\t" Tab, "\b"

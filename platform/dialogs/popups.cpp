@@ -7,6 +7,7 @@
 #include "config.h"
 #include "dialog_script.h"
 #include "file_dialog.h"
+#include "form_view.h"
 #include "questions.h"
 
 namespace {
@@ -41,7 +42,7 @@ long int_setting(const char16_t* name) {
 
 bool interactive_station() {
     return questions_have_asker() || file_dialogs_asker() || questions_script_pending() ||
-           file_dialog_script_pending() || dialog_script_given();
+           file_dialog_script_pending() || dialog_script_given() || form_view_answerer();
 }
 
 bool popups_switched_off() { return int_setting(u"TAVREL_NOPOPUPS") != 0 || int_setting(u"RunAsService") != 0; }
