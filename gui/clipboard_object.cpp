@@ -13,6 +13,7 @@
 #include "image_arrays.h"
 #include "image_objects.h"
 #include "root.h"
+#include "clipboard_viewer.h"
 #include "../comms/clipboard_values.h"
 #include "../platform/clipboard/clipboard_pictures.h"
 #include "../platform/gdi/gdi_dib.h"
@@ -356,7 +357,10 @@ pocket* get(int, int id) {
     }
 }
 
-const gui_class_hook clipboard_row = {stage, commit, nullptr, get, nullptr, nullptr, nullptr,
+// each Clipboard object hears of changes through the one viewer
+void created(int) { start_clipboard_viewer(); }
+
+const gui_class_hook clipboard_row = {stage, commit, created, get, nullptr, nullptr, clipboard_viewer_keeps_waiting,
                                       nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
