@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -23,8 +24,10 @@ namespace {
 constexpr int GC_CLIPBOARD = 29, EV_CLIPCHANGE = 120;
 constexpr int PRIORITY_DROP = 2;   // tuned: the viewer yields to the interpreter
 
-// Written by the viewer's thread only, once it runs.
-HWND viewer = 0, next_viewer = 0;
+// Written by the viewer's thread only, once it runs; the interpreter's
+// thread reads the viewer window.
+std::atomic<HWND> viewer{0};
+HWND next_viewer = 0;
 bool suppress = false;
 // Written before the thread starts.
 HWND root = 0;
