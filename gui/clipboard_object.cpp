@@ -15,6 +15,7 @@
 #include "metafile_object.h"
 #include "metafile_records.h"
 #include "root.h"
+#include "clipboard_viewer.h"
 #include "../comms/clipboard_values.h"
 #include "../platform/clipboard/clipboard_pictures.h"
 #include "../platform/gdi/gdi_dib.h"
@@ -407,7 +408,10 @@ pocket* get(int, int id) {
     }
 }
 
-const gui_class_hook clipboard_row = {stage, commit, nullptr, get, nullptr, nullptr, nullptr,
+// each Clipboard object hears of changes through the one viewer
+void created(int) { start_clipboard_viewer(); }
+
+const gui_class_hook clipboard_row = {stage, commit, created, get, nullptr, nullptr, clipboard_viewer_keeps_waiting,
                                       nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "hwnd_data.h"
+#include "menu_objects.h"
+#include "wndproc.h"
+#include "../platform/windows/menu.h"
+#include "../platform/windows/window_extras.h"
 #include "text_cut.h"
 #include "window_classes.h"
 
@@ -15,7 +19,7 @@ int (*systray_post)(int n, int event, word extra) = gui_post_event;
 
 namespace {
 
-constexpr int GC_SYSTRAYITEM = 69, GC_ICON = 26;
+constexpr int GC_SYSTRAYITEM = 69, GC_ICON = 26, ID_POPUP = 286, EV_SELECT = 30;
 constexpr int EV_MOUSEDOWN = 1, EV_MOUSEUP = 2, EV_MOUSEMOVE = 3, EV_MOUSEDBLCLICK = 5;
 constexpr int EV_SHOWBALLOONTIP = 860, EV_BALLOONSHOW = 861, EV_BALLOONHIDE = 862, EV_BALLOONTIMEOUT = 863,
               EV_BALLOONUSERCLICK = 864;
@@ -59,6 +63,25 @@ int post_mouse(int event, HWND w, unsigned mouse) {
     return action;
 }
 
+// The Menu its Popup names, tracked at the cursor; the item chosen is selected.
+LRESULT show_popup(HWND w) {
+    int n = object_of(w);
+    word v = n && gui_record(n) ? gui_other_value(n, ID_POPUP) : 0;
+    int m = is_pocket_word(v) ? gui_object_of_value(v) : 0;
+    HMENU menu = m && gui_class_of(m) == GC_MENU ? HMENU(gui_menu_handle(m)) : 0;
+    if (!menu) return 0;
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    SetForegroundWindow(w);
+    HWND owner = gui_root_window();
+    unsigned chosen = unsigned(TrackPopupMenu(menu, TPM_LEFTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, owner, nullptr));
+    // the menu closes properly only once its owner has had a message
+    PostMessageW(owner, WM_NULL, 0, 0);
+    if (chosen && int(chosen) < gui_object_limit() && gui_class_of(int(chosen)) == GC_MENUITEM)
+        systray_post(int(chosen), EV_SELECT, 0);
+    return 0;
+}
+
 LRESULT shell_callback(HWND w, LPARAM lp) {
     unsigned m = unsigned(lp & 0xFFFF);
     switch (m) {
@@ -85,7 +108,7 @@ LRESULT systray_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_SETICON: return systray_set_icon(w, object_of(w), uintptr_t(lp));
         case SYSTRAY_CALLBACK: return shell_callback(w, lp);
         case SYSTRAY_SET_TIP: return systray_set_tip(w, object_of(w), reinterpret_cast<const char16_t*>(lp));
-        case SYSTRAY_POPUP: return 0;   // menus to pop up come with the Menu objects
+        case SYSTRAY_POPUP: return show_popup(w);
         default: return DefWindowProcW(w, msg, wp, lp);
     }
 }

@@ -4,6 +4,7 @@
 // procedure (an error must not jump across the layer's frames). Also the
 // raising of the procedures' events as queued GUI events, and their
 // default processing reached from the event system.
+#include "clipboard_viewer.h"
 #include "owner_draw.h"
 #include "wndproc_internal.h"
 #include "superclasses.h"
@@ -135,7 +136,10 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (lp && !going_offscreen) reinterpret_cast<WINDOWPOS*>(lp)->flags |= SWP_NOMOVE;
             return 0;
         case GM_RELEASE_DRAWING: return 0;
-        case GM_CLIP_CHANGE: PostMessageW(w, WAKE_MESSAGE, 0, 0); return 0;
+        case GM_CLIP_CHANGE:
+            clipboard_changed_message();
+            PostMessageW(w, WAKE_MESSAGE, 0, 0);
+            return 0;
         case GUI_ROOT_REQUEST_MESSAGE: gui_root_request_park(wp); return 0;
         case WAKE_MESSAGE: return 0;
         default: break;

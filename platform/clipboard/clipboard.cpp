@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clipboard_pictures.h"
+#include "clipboard_viewer.h"
 #include "../atoms/atoms.h"
 #include "../windows/window_rec.h"
 
@@ -147,6 +148,7 @@ int CloseClipboard() {
     if (changed) {
         changed = false;
         notify_listeners();
+        clipboard_viewers_draw();
     }
     return 1;
 }

@@ -251,6 +251,13 @@ LRESULT SendMessageW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         wait_for(mine, s.done, 0);
     }
     close(s.done);
+    // a message posted here meanwhile lost its wake to this wait
+    bool posted;
+    {
+        std::lock_guard<std::mutex> hold(mine->lock);
+        posted = !mine->posted.empty();
+    }
+    if (posted) post_sem(mine->sem);
     return s.result;
 }
 
