@@ -309,9 +309,10 @@ const char16_t* grid_title_text(int n, bool columns, int64_t index, int* length)
     return title_buffer;
 }
 
-pocket* grid_title_leaf_starts(word depth) {
-    int64_t count = depth_count(depth);
-    pocket* p = pocket_alloc(ET_INT32, 1, uint64_t(count));
+pocket* grid_title_leaf_starts(int n, bool columns) {
+    int64_t count = depth_count(depth_of(n, columns));
+    pocket* p = pocket_alloc_unsqueezable(ET_INT32, 1, uint64_t(count));
+    word depth = depth_of(n, columns);   // read again: the allocation may move it
     int32_t* s = static_cast<int32_t*>(pocket_data(p));
     int32_t leaves = 0;
     for (int64_t i = 0; i < count; i++) {
@@ -323,8 +324,8 @@ pocket* grid_title_leaf_starts(word depth) {
 }
 
 void grid_title_depth_changed(int n, bool columns) {
-    word d = depth_of(n, columns);
-    grid_link_set(n, columns ? GL_COL_TITLE_STARTS : GL_ROW_TITLE_STARTS, d ? grid_title_leaf_starts(d) : nullptr);
+    pocket* starts = depth_of(n, columns) ? grid_title_leaf_starts(n, columns) : nullptr;
+    grid_link_set(n, columns ? GL_COL_TITLE_STARTS : GL_ROW_TITLE_STARTS, starts);
 }
 
 int64_t grid_title_count(int n, bool columns) {

@@ -10,8 +10,8 @@
 int grid_default_title_text(int64_t index, bool columns, char16_t* out);
 // The title's text (given or default) in a shared buffer valid until the next call.
 const char16_t* grid_title_text(int n, bool columns, int64_t index, int* length);
-// The leaf start of each title of a depth vector (counted int32 vector).
-pocket* grid_title_leaf_starts(word depth);
+// The leaf start of each title of the axis's depth vector (counted int32 vector).
+pocket* grid_title_leaf_starts(int n, bool columns);
 // A depth vector was stored: its start table is made anew and the strip repainted.
 void grid_title_depth_changed(int n, bool columns);
 int64_t grid_position_of_title(int n, bool columns, int64_t title);

@@ -213,12 +213,15 @@ void grid_toggle_branch(int n, int64_t row) {
     int64_t k = depth_length(d);
     if (row < 0 || row + 1 >= k || depth_of_row(d, row + 1) <= depth_of_row(d, row)) return;
     bool closed = hidden_of(n, row + 1) != 0;
-    temps_node extra;
+    temps_node arg, extra;
+    temps_push(&arg, int_scalar_from_i64(row + current_io()));
     temps_push(&extra, pocket_alloc(ET_NESTED, 1, 1));
-    gui_items(extra.pocket)[0] = as_word(int_scalar_from_i64(row + current_io()));
+    gui_items(extra.pocket)[0] = as_word(add_ref(as_pocket(arg.pocket)));
     int action = gui_post_event(n, closed ? EV_EXPANDING : EV_RETRACTING, extra.pocket);
     temps_pop(&extra);
+    temps_pop(&arg);
     release_slot(&extra.pocket);
+    release_slot(&arg.pocket);
     // without a handler the default action runs now; else after the callback
     if (!action) grid_expand_collapse(n, closed, row);
 }

@@ -167,9 +167,11 @@ TEST_F(GridTitles, SortArrowsSitAtTheRightOfTheTitleAndShortenItsText) {
     int handled = 0;
     temps_node m;
     temps_push(&m, pocket_alloc(ET_NESTED, 1, 4));
-    word* w = gui_items(m.pocket);
-    w[0] = as_word(add_ref(shared_zero())), w[1] = as_word(add_ref(shared_zero()));
-    w[2] = as_word(int_scalar_from_i64(2)), w[3] = as_word(int_scalar_from_i64(1));
+    const int64_t items[4] = {0, 0, 2, 1};
+    for (int i = 0; i < 4; i++) {
+        pocket* v = int_scalar_from_i64(items[i]);
+        gui_items(m.pocket)[i] = as_word(v);
+    }
     grid_tree_method(grid, 174, m.pocket, &handled);   // ColSorted column 2 (⎕IO 1) ascending
     temps_pop(&m);
     release_slot(&m.pocket);
