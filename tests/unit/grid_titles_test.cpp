@@ -203,8 +203,13 @@ TEST_F(GridTitles, TreeRowsHideUnderClosedParentsAndShowGlyphsAndDottedLines) {
     int dotted = 0;
     for (const std::string& s : gdi_call_log()) dotted += s.rfind("CreatePen(2,", 0) == 0;
     EXPECT_GE(dotted, 1);
-    // opened without a handler for Expanding: the rows appear with their lines
-    grid_toggle_branch(grid, 0);
+    // a press on row 1's glyph opens it: without a handler for Expanding the rows appear with their lines
+    RECT title, glyph;
+    ASSERT_TRUE(grid_cell_rect_by_index(grid, window(grid), -1, 0, &title));
+    ASSERT_TRUE(grid_tree_glyph_rect(grid, title, 0, &glyph));
+    EXPECT_FALSE(grid_tree_click(grid, window(grid), glyph.right + 3, glyph.top + 1)) << "beside the glyph";
+    EXPECT_EQ(grid_row_height_raw(grid, 1), 0);
+    EXPECT_TRUE(grid_tree_click(grid, window(grid), glyph.left + 1, glyph.top + 1));
     EXPECT_GT(grid_row_height_raw(grid, 1), 0);
     paint();
     std::vector<box> lines = calls("LineTo(%d,%d,%d,%d");
@@ -230,6 +235,20 @@ TEST_F(GridTitles, VisibleDepthOpensTheOutlineToALevelAndLeafGlyphsFollowTheStyl
     set(6, zeros(3, 1));
     paint();
     EXPECT_EQ(calls("BitBlt(%d,%d,%d,%d").size(), 3u) << "style 4: a leaf glyph in every row title";
+}
+
+TEST_F(GridTitles, ADisabledGridEmbossesItsTitleTexts) {
+    set(6, zeros(1, 1));
+    paint();
+    std::vector<box> enabled = column_title_texts();
+    ASSERT_EQ(enabled.size(), 1u);
+    EnableWindow(window(grid), 0);
+    paint();
+    std::vector<box> t = column_title_texts();
+    ASSERT_EQ(t.size(), 2u) << "once in the highlight colour, once in grey";
+    EXPECT_EQ(t[0].left, t[1].left + 1);
+    EXPECT_EQ(t[0].top, t[1].top + 1);
+    EXPECT_EQ(t[1].left, enabled[0].left);
 }
 
 }  // namespace
