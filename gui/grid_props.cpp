@@ -174,7 +174,7 @@ pocket* get(int n, int id) {
         case ID_ALIGN: return char_value(grid_field_get(n, GD_ALIGN_CHAR));
         case 263: return int_scalar_from_i64((grid_field_get(n, GD_FLAGS) & GF_ENTER_READ_ONLY) ? 1 : 0);
         case 264: return int_scalar_from_i64((grid_field_get(n, GD_FLAGS) & GF_ROW_TITLE_3D) ? 1 : 0);
-        case 265: return int_scalar_from_i64((grid_field_get(n, GD_FLAGS) & GF_COL_TITLE_3D) >> 7);
+        case 265: return int_scalar_from_i64((grid_field_get(n, GD_FLAGS) & GF_COL_TITLE_3D) ? 1 : 0);
         case 275: return int_scalar_from_i64((grid_field_get(n, GD_FLAGS) & GF_HIGHLIGHT_HEADERS) ? 1 : 0);
         case 241: case 242:
             if (!gui_other_value(n, id)) return add_ref(shared_zero());

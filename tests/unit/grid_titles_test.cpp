@@ -237,6 +237,36 @@ TEST_F(GridTitles, VisibleDepthOpensTheOutlineToALevelAndLeafGlyphsFollowTheStyl
     EXPECT_EQ(calls("BitBlt(%d,%d,%d,%d").size(), 3u) << "style 4: a leaf glyph in every row title";
 }
 
+// The colour of the brush each one-pixel-high fill at the title's top was made with, by left edge.
+std::vector<std::pair<int, unsigned>> top_edges() {
+    std::vector<std::pair<int, unsigned>> out;
+    unsigned brush = 0;
+    for (const std::string& s : gdi_call_log()) {
+        int l, t, r, b;
+        sscanf(s.c_str(), "CreateSolidBrush(%x)", &brush);
+        if (sscanf(s.c_str(), "FillRect(%d,%d,%d,%d)", &l, &t, &r, &b) == 4 && t == 0 && b == 1 && l >= 100)
+            out.push_back({l, brush});
+    }
+    return out;
+}
+
+TEST_F(GridTitles, HighlightHeadersSinksTheCurrentColumnsTitleAndRaisesTheOthers) {
+    set(6, zeros(2, 3));
+    set(265, int_scalar_from_i64(1));
+    set(275, int_scalar_from_i64(1));
+    grid_state_set(grid, GS_CURRENT_COLUMN, 1);
+    paint();
+    std::vector<std::pair<int, unsigned>> e = top_edges();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].second, e[2].second) << "raised: the same light top edge";
+    EXPECT_NE(e[1].second, e[0].second) << "the current column's title is sunken: a dark top edge";
+    set(275, int_scalar_from_i64(0));
+    paint();
+    e = top_edges();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[1].second, e[0].second) << "without HighlightHeaders every title is raised";
+}
+
 TEST_F(GridTitles, ADisabledGridEmbossesItsTitleTexts) {
     set(6, zeros(1, 1));
     paint();
