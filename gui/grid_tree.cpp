@@ -16,7 +16,7 @@ constexpr int BITMAP_CLASS = 25;
 constexpr int COLOR_WINDOWFRAME = 6;
 constexpr int EV_SET_VISIBLE_DEPTH = 173, EV_COL_SORTED = 174, EV_EXPANDING = 302, EV_RETRACTING = 304;
 constexpr int GLYPH = 9, ARROW_W = 9, ARROW_H = 5;   // the built-in images' sizes
-constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF, BLACK = 0, GREY = 0x808080;
+constexpr uint32_t WHITE = 0xFFFFFF, BLACK = 0, GREY = 0x808080;
 
 int depth_of_row(word depth, int64_t row) {
     if (!depth || row < 0 || pocket_kind_of(as_pocket(depth)) != KIND_SIMPLE_ARRAY ||
@@ -59,9 +59,8 @@ void relayout(int n, int64_t from_row) {
     InvalidateRect(w, &r, 1);
 }
 
-// The built-in pictures, made once for the process: closed, open, leaf, then
-// the descending and ascending arrows.
-HBITMAP builtin[5];
+// The built-in tree glyphs, made once for the process: closed, open, leaf.
+HBITMAP builtin[3];
 
 HBITMAP make_glyph(int kind) {
     uint32_t px[GLYPH * GLYPH];
@@ -76,18 +75,38 @@ HBITMAP make_glyph(int kind) {
     return CreateBitmap(GLYPH, GLYPH, 1, 32, px);
 }
 
-HBITMAP make_arrow(bool up) {
+// A grey arrow on red, its transparent colour, kept as a mask (white where
+// transparent, form 1) and a picture black where transparent (form 2).
+HBITMAP make_arrow(bool up, int form) {
     uint32_t px[ARROW_W * ARROW_H];
     for (int y = 0; y < ARROW_H; y++) {
         int row = up ? ARROW_H - 1 - y : y;   // the wide row first for the down arrow
-        for (int x = 0; x < ARROW_W; x++) px[y * ARROW_W + x] = x >= row && x < ARROW_W - row ? GREY : RED;
+        for (int x = 0; x < ARROW_W; x++) {
+            bool ink = x >= row && x < ARROW_W - row;
+            px[y * ARROW_W + x] = form == 1 ? (ink ? BLACK : WHITE) : (ink ? GREY : BLACK);
+        }
     }
     return CreateBitmap(ARROW_W, ARROW_H, 1, 32, px);
 }
 
 HBITMAP builtin_image(int k) {
-    if (!builtin[k]) builtin[k] = k < 3 ? make_glyph(k) : make_arrow(k == 4);
+    if (!builtin[k]) builtin[k] = make_glyph(k);
     return builtin[k];
+}
+
+// The built-in arrows drawn without their red: the mask ANDed, then the picture ORed.
+HBITMAP arrow_parts[2][2];
+
+void draw_arrow(HDC dc, bool up, int x, int y) {
+    for (int part = 0; part < 2; part++) {
+        HBITMAP& b = arrow_parts[up][part];
+        if (!b) b = make_arrow(up, part + 1);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, b);
+        BitBlt(dc, x, y, ARROW_W, ARROW_H, mem, 0, 0, part == 0 ? SRCAND : SRCPAINT);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
 }
 
 // An image to draw: a Bitmap object's picture (owned by the caller) or a built-in one.
@@ -314,14 +333,17 @@ void grid_set_col_sort_state(int n, int64_t col, int state) {
 int grid_draw_sort_image(int n, HDC dc, const RECT& title, int64_t col) {
     int index = sort_state(n, col) + 1;
     image im;
+    bool builtin_arrow = false;
     if (!listed_image(grid_link(n, GL_COL_SORT_IMAGES), uint64_t(index), &im)) {
         if (index == 1) return title.right;   // no unsorted image of the program's own
-        im.bitmap = builtin_image(index == 0 ? 3 : 4);
+        builtin_arrow = true;
         im.width = ARROW_W, im.height = ARROW_H;
     }
-    if (!im.bitmap) return title.right;
+    if (!builtin_arrow && !im.bitmap) return title.right;
     int x = title.right - im.width - 5 > title.left ? title.right - im.width - 5 : title.left;
-    draw_image(dc, im, x, title.top + (title.bottom - title.top - im.height) / 2);
+    int y = title.top + (title.bottom - title.top - im.height) / 2;
+    if (builtin_arrow) draw_arrow(dc, index == 2, x, y);
+    else draw_image(dc, im, x, y);
     release_image(im);
     return x - 5 > title.left ? x - 5 : title.left;
 }

@@ -178,7 +178,12 @@ TEST_F(GridTitles, SortArrowsSitAtTheRightOfTheTitleAndShortenItsText) {
     EXPECT_EQ(handled, 1);
     paint();
     std::vector<box> arrows = calls("BitBlt(%d,%d,%d,%d");
-    ASSERT_EQ(arrows.size(), 1u);
+    ASSERT_EQ(arrows.size(), 2u) << "the mask, then the picture: its red stays out";
+    EXPECT_EQ(arrows[1].left, arrows[0].left);
+    std::vector<std::string> rops;
+    for (const std::string& s : gdi_call_log())
+        if (s.rfind("BitBlt(", 0) == 0) rops.push_back(s.substr(s.rfind(',') + 1));
+    EXPECT_EQ(rops, (std::vector<std::string>{"008800c6)", "00ee0086)"}));
     EXPECT_EQ(arrows[0].right, 9);
     EXPECT_EQ(arrows[0].bottom, 5);
     // column B spans 200 .. 299 with its separator on the last pixel
