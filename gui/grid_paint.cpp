@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid_record.h"
+#include "grid_titles.h"
 #include "gui_colours.h"
 #include "gui_model.h"
 
@@ -185,6 +186,7 @@ void grid_paint_background(int n, HWND w, HDC dc, const RECT& area) {
 }
 
 void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
+    if (update.left < grid_title_width(n) || update.top < grid_title_height(n)) grid_paint_titles(n, w, dc, 7);
     RECT area = grid_cells_rect(n, w);
     int64_t cols, rows;
     grid_visible_counts(n, &area, &cols, &rows);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "grid_titles.h"
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
@@ -224,7 +225,8 @@ void grid_property_stored(int n, int id) {
         grid_link_set(n, link, grid_size_to_pixels(n, v, link));
     } else if (link >= 0) {
         grid_link_set(n, link, add_ref(as_pocket(v)));
-        if (id == 268) grid_link_set(n, GL_ROW_HIDDEN, nullptr);
+        if (id == 268) grid_tree_depth_changed(n);
+        if (id == 252 || id == 253) grid_title_depth_changed(n, id == 253);
     } else {
         switch (id) {
             case ID_CUR_CELL: {
@@ -248,6 +250,27 @@ void grid_property_stored(int n, int id) {
                 uint64_t k = gui_text(v, c, 2);
                 grid_field_set(n, id == ID_OVERFLOW ? GD_OVERFLOW_CHAR : GD_ALIGN_CHAR, k ? int32_t(c[0]) : 0);
                 break;
+            }
+            case 264: case 265: case 275: {
+                // RowTitle3D, ColTitle3D (two bits), HighlightHeaders
+                bool ok;
+                int64_t x = gui_int_of(v, &ok);
+                if (!ok) x = 0;
+                int32_t f = grid_field_get(n, GD_FLAGS);
+                if (id == 264) f = x ? f | GF_ROW_TITLE_3D : f & ~GF_ROW_TITLE_3D;
+                if (id == 265) f = (f & ~GF_COL_TITLE_3D) | (int32_t(x & 3) << 7);
+                if (id == 275) f = x ? f | GF_HIGHLIGHT_HEADERS : f & ~GF_HIGHLIGHT_HEADERS;
+                grid_field_set(n, GD_FLAGS, f);
+                break;
+            }
+            case 269: {   // RowTreeStyle: kept as given too
+                bool ok;
+                int64_t x = gui_int_of(v, &ok);
+                grid_field_set(n, GD_TREE_STYLE, ok ? int32_t(x) : 3);
+                temps_pop(&hold);
+                release_slot(&hold.pocket);
+                refresh(n);
+                return;
             }
             case ID_VSCROLL: case ID_HSCROLL: {
                 bool ok;
@@ -280,6 +303,7 @@ pocket* method(int n, int event, word message, int* handled) {
         case 226: case 227: *handled = 1; return grid_lock_method(n, message, event == 227);
         case 150: case 170: return grid_undo_method(n, event, message, handled);
         case 175: case 176: return grid_line_size_method(n, event, message, handled);
+        case 173: case 174: case 302: case 304: return grid_tree_method(n, event, message, handled);
         default: return grid_update_method(n, event, message, handled);
     }
 }

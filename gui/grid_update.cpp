@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "grid_titles.h"
 #include "error.h"
 #include "gui_model.h"
 #include "names.h"
@@ -319,26 +320,29 @@ int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temp
     rebuild_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS, by_rows, k, insert, false, 0, 0);
     rebuild_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES, by_rows, k, insert, false, 1, 0);
     rebuild_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL, by_rows, k, insert, false, 0, 0);
-    // titles: the new title (or an empty text) at its place
+    // titles: the new title (or an empty text) at its place; grouped titles
+    // are counted by title, the line's own being the leaf at its position
     int tl = by_rows ? GL_ROW_TITLES : GL_COL_TITLES;
+    int64_t tk = grid_title_line_index(n, !by_rows, k);
     if (word t = grid_link(n, tl); t && pocket_kind_of(as_pocket(t)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(t)) == 1 &&
-                                   (insert ? uint64_t(k) <= pocket_element_count(as_pocket(t))
-                                           : uint64_t(k) < pocket_element_count(as_pocket(t)))) {
+                                   (insert ? uint64_t(tk) <= pocket_element_count(as_pocket(t))
+                                           : uint64_t(tk) < pocket_element_count(as_pocket(t)))) {
         uint64_t m = pocket_element_count(as_pocket(t));
         if (insert && m == 0) {
             pocket* one = pocket_alloc(ET_NESTED, 1, 1);
             items_of(one)[0] = as_word(add_ref(held->pocket ? as_pocket(held->pocket) : shared_empty_char()));
             grid_link_set(n, tl, one);
         } else {
-            pocket* out = replicate(as_pocket(t), true, k, insert);
+            pocket* out = replicate(as_pocket(t), true, tk, insert);
             if (insert) {
-                word* cell = &items_of(out)[k];
+                word* cell = &items_of(out)[tk];
                 release_word(*cell);
                 *cell = as_word(add_ref(held->pocket ? as_pocket(held->pocket) : shared_empty_char()));
             }
             grid_link_set(n, tl, out);
         }
     }
+    grid_title_depth_insert_delete(n, !by_rows, tk, insert);
     locks_insert_delete(n, !by_rows, k, insert);
     grid_drop_order_maps(n);
     // the current cell keeps its indices, clamped to the new shape

@@ -37,7 +37,8 @@ std::vector<drawn> texts_drawn() {
                    &d.format) == 6) {
             d.clipped = !(d.format & DT_NOCLIP);
             d.format &= ~DT_NOCLIP;
-            out.push_back(d);
+            // the cells' texts only: titles lie in the strips along the top and left
+            if (d.left >= 90 && d.top >= 15) out.push_back(d);
         }
     }
     return out;
