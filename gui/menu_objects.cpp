@@ -490,6 +490,8 @@ pocket* gui_menu_value(int n, int prop) {
         case PX_CAPTION: {
             unsigned s = GetMenuState(m, at, MF_BYPOSITION);
             if ((s & MF_OWNERDRAW) || c == GC_SEPARATOR) return nullptr;
+            // the shortcut shown after a tab is no part of the caption given
+            if (c == GC_MENUITEM && command_shortcut_text(n)) return nullptr;
             int len = GetMenuStringW(m, at, nullptr, 0, MF_BYPOSITION);
             char16_t* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
             if (!t) return nullptr;

@@ -179,6 +179,8 @@ TEST_F(CommandChecks, CaptionsCarryTheShortcutOnlyWhenTheCommandHasAKey) {
     EXPECT_EQ(item_text(numbers), u"&Numbers");   // its key is "(None)": no tab
     EXPECT_EQ(item_text(load), u"&Load");
     EXPECT_EQ(item_text(plain), u"&Plain");
+    // ⎕WG answers the caption given
+    EXPECT_EQ(gui_menu_value(cut, PX_CAPTION), nullptr);
     EXPECT_EQ(std::u16string(command_shortcut_text(cut)), u"Shift+Del");
     EXPECT_EQ(command_shortcut_text(numbers), nullptr);
     EXPECT_EQ(command_shortcut_text(plain), nullptr);
@@ -233,7 +235,7 @@ TEST(CommandTable, KeyNamesAndStates) {
     EXPECT_TRUE(s == 0 || s == 1);
 }
 
-TEST(SessionObjectExposure, PropertyExposeSEIsKeptInTheSessionObject) {
+TEST(SessionObjectExposure, PropertyExposeSEIsKeptAndTheFramesObjectShown) {
     test_support::fresh_workspace();
     create_session_space();
     platform_windows_reset();
@@ -249,6 +251,10 @@ TEST(SessionObjectExposure, PropertyExposeSEIsKeptInTheSessionObject) {
     EXPECT_EQ(gui_int_of(gui_other_value(n, OTHER_PROPERTY_EXPOSURE), &ok), 1);
     unsetenv("PropertyExposeSE");
     EXPECT_EQ(property_expose_setting(), 0);
+    // the object the frame carries is shown again
+    ShowWindow(session_frame, SW_HIDE);
+    session_window_show_object();
+    EXPECT_TRUE(IsWindowVisible(session_frame));
     session_frame_destroy();
     unregister_all_classes();
     platform_windows_reset();
