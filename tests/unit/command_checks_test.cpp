@@ -149,6 +149,10 @@ TEST_F(CommandChecks, SyncTakesTheSessionsStateAndNeedsTheCheckMark) {
     fake_state = 1;
     int later = made(GC_MENUITEM, menu, u"&Again", nullptr, u"[LineNumbers]");
     EXPECT_TRUE(item_checked(later));
+    int later_tool = made(BC_TOOLBUTTON, tools, u"L", u"Check", u"[LineNumbers]");
+    EXPECT_TRUE(tool_checked(tools, later_tool));
+    int later_button = made(GC_BUTTON, form, u"B", u"Check", u"[LineNumbers]");
+    EXPECT_TRUE(button_checked(later_button));
 }
 
 TEST_F(CommandChecks, MenuEntriesBelowAnObjectAreFoundByCommand) {
