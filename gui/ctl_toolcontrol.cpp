@@ -12,6 +12,7 @@
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "menu_objects.h"
+#include "command_checks.h"
 #include "style_table.h"
 #include "wndproc.h"
 #include "../platform/comctl/bar_controls.h"
@@ -183,6 +184,7 @@ int toolbutton_create(int button) {
     if (toolcontrol_shows_captions(gui_parent_of(button)) && caption[0]) b.iString = toolbar_string_index(bar, caption);
     LRESULT r = SendMessageW(bar, TB_ADDBUTTONSW, 1, LPARAM(&b));
     if (gui_given(button, PX_STATE)) toolbutton_set_state(button, int(given_int(button, PX_STATE, 0)));
+    object_sync_command_check(button);   // a check button bound to a session command
     toolcontrol_autosize(bar);
     return int(r);
 }

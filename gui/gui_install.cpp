@@ -52,6 +52,7 @@ void metafile_objects_reset();
 void clipboard_object_install();
 void printer_objects_install();
 void image_lists_install();
+void command_checks_install();   // session command check states (command_checks.cpp)
 void image_objects_reset();
 void image_lists_reset();
 void printer_objects_reset();
@@ -198,6 +199,7 @@ void gui_install() {
     clipboard_object_install();
     printer_objects_install();
     image_lists_install();
+    command_checks_install();
     event_hook_table[EH_WINDOW_MANAGER] = workspace_events;
     status_fields_install();   // after the window manager's own hook, which it calls first
     systray_install();

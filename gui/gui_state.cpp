@@ -6,6 +6,7 @@
 #include "style_table.h"
 #include "field_objects.h"
 #include "gui_state.h"
+#include "command_checks.h"
 #include "ctl_lists.h"
 #include "error.h"
 #include "gui_fonts.h"
@@ -226,6 +227,7 @@ void gui_window_made(int n, HWND w) {
     gui_field_show(n, w);
     ctl_lists_window_made(n, w);
     window_pictures_made(n, w);
+    object_sync_command_check(n);   // a check button bound to a session command
 }
 
 void gui_button_style_apply(int n, HWND w) {

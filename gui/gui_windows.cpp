@@ -5,6 +5,7 @@
 // new ones.
 #include <cstdio>
 #include <vector>
+#include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
 #include "names.h"
@@ -378,6 +379,7 @@ void gui_window_make(int n) {
     bar_objects_window_made(n, w);
     more_object_made(n, w);
     upkeep_window_placed(n);
+    object_sync_command_check(n);   // a check button bound to a session command
     if (wait) defer_show_object(n);
 }
 

@@ -2,6 +2,7 @@
 // window layer: places by Posn, flags by Active, Checked and separators.
 #include "bar_objects.h"
 #include "menu_objects.h"
+#include "command_checks.h"
 
 #include <cstdlib>
 #include <vector>
@@ -183,7 +184,15 @@ char16_t* caption_of(int n, uint64_t limit) {
         t = static_cast<char16_t*>(calloc(1, sizeof(char16_t)));
         return t;
     }
-    if (len > limit) t[limit] = 0;
+    if (len > limit) t[limit] = 0, len = limit;
+    // an item bound to a session command shows its shortcut after a tab
+    if (cls_of(n) == GC_MENUITEM && object_command(n)) {
+        size_t cap = size_t(len) + 2 + SHORTCUT_TEXT_UNITS;
+        if (void* w = realloc(t, cap * sizeof(char16_t))) {
+            t = static_cast<char16_t*>(w);
+            menu_caption_with_shortcut(n, t, cap);
+        }
+    }
     return t;
 }
 
@@ -358,6 +367,7 @@ void set_position(int n, int a) {
 void created(int n) {
     int c = cls_of(n);
     if (c == GC_MENUBAR || is_entry_class(c)) create_native(n);
+    if (c == GC_MENUITEM) object_sync_command_check(n);   // bound to a session command
 }
 void destroyed(int n) { destroy_native(n); }
 
@@ -480,6 +490,8 @@ pocket* gui_menu_value(int n, int prop) {
         case PX_CAPTION: {
             unsigned s = GetMenuState(m, at, MF_BYPOSITION);
             if ((s & MF_OWNERDRAW) || c == GC_SEPARATOR) return nullptr;
+            // the shortcut shown after a tab is no part of the caption given
+            if (c == GC_MENUITEM && command_shortcut_text(n)) return nullptr;
             int len = GetMenuStringW(m, at, nullptr, 0, MF_BYPOSITION);
             char16_t* t = static_cast<char16_t*>(malloc((size_t(len) + 1) * sizeof(char16_t)));
             if (!t) return nullptr;

@@ -4,6 +4,7 @@
 #include "session_commands.h"
 #include <cstring>
 #include <unistd.h>
+#include "command_table.h"
 #include "key_queue.h"
 #include "session_file_dialogs.h"
 #include "session_frame.h"
@@ -24,19 +25,6 @@ enum : int {
     C_UNDO = 16404, C_REDO = 16405, C_CUT = 16406, C_PASTE = 16407, C_COPY_TEXT = 16408,
     C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_RESET = 16492, C_ABOUT = 17385, C_PCOPY = 16403,
     C_WSID = -16388,   // the first half of Save As, never a menu's
-};
-
-struct named_command {
-    const char16_t* name;
-    int number;
-};
-const named_command named[] = {
-    {u"[About]", C_ABOUT},         {u"[SESave]", C_SESSION_SAVE}, {u"[WSClear]", C_CLEAR},
-    {u"[WSLoad]", C_LOAD},         {u"[WSXLoad]", C_XLOAD},       {u"[WSCopy]", C_COPY},
-    {u"[WSSave]", C_SAVE},         {u"[WSSaveAs]", C_SAVE_AS},    {u"[WSDrop]", C_DROP},
-    {u"[Off]", C_OFF},             {u"[ObjDelete]", C_OBJECT_DELETE}, {u"[Undo]", C_UNDO},
-    {u"[Redo]", C_REDO},           {u"[Cut]", C_CUT},             {u"[Copy]", C_COPY_TEXT},
-    {u"[Paste]", C_PASTE},         {u"[PasteUnicode]", C_PASTE_UNICODE}, {u"[Delete]", C_DELETE},
 };
 
 // The edit commands become the session's own command codes (BK, FD, CT, PT,
@@ -135,18 +123,17 @@ const char16_t* system_command_of(int number) {
 }  // namespace
 
 int session_command_number(const char32_t* text, uint64_t n) {
-    for (const named_command& c : named) {
+    for (const session_command_entry* c = session_command_table; c->code; c++) {
         uint64_t i = 0;
-        while (i < n && c.name[i] && char32_t(c.name[i]) == text[i]) i++;
-        if (i == n && !c.name[i]) return c.number;
+        while (i < n && c->name[i] && char32_t(c->name[i]) == text[i]) i++;
+        if (i == n && !c->name[i]) return c->code;
     }
     return 0;
 }
 
 const char16_t* session_command_name(int number) {
-    for (const named_command& c : named)
-        if (c.number == number) return c.name;
-    return nullptr;
+    const session_command_entry* e = session_command_entry_of(number);
+    return e ? e->name : nullptr;
 }
 
 void session_command(int number) {
@@ -220,5 +207,7 @@ void session_commands_install() {
     gui_session_ops.name = session_command_name;
     gui_session_ops.run = session_command;
     gui_session_ops.run_posted = session_run_posted_commands;
+    gui_session_ops.state = session_command_state;
+    gui_session_ops.key_text = session_command_key_text;
     exec_reader_services.run_posted_commands = session_run_posted_commands;
 }

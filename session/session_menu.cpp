@@ -1,7 +1,12 @@
 // The "SessionMenu" menu bar of the session frame: its items carry the
 // session commands' numbers, which the frame's WM_COMMAND runs.
 #include "session_menu.h"
+#include <algorithm>
+#include "config_lookup.h"
 #include "session_frame.h"
+#include "../gui/command_checks.h"
+#include "../gui/gui_model.h"
+#include "../gui/hwnd_data.h"
 #include "../gui/session_object.h"
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
@@ -43,15 +48,34 @@ HMENU load_session_menu() {
     return bar;
 }
 
+int property_expose_setting() {
+    const char16_t* v = config_value_lookup(u"PropertyExposeSE");
+    if (!v) return 0;
+    bool minus = *v == u'-';
+    int64_t x = 0;
+    for (const char16_t* c = v + minus; *c >= u'0' && *c <= u'9'; c++) x = std::min<int64_t>(x * 10 + (*c - u'0'), INT32_MAX);
+    return int(minus ? -x : x);
+}
+
 void expose_session_menu(bool force) {
     if (!session_frame && !force) return;
-    session_object_make(session_frame);
+    int n = session_object_make(session_frame);
+    if (n) gui_other_store(n, OTHER_PROPERTY_EXPOSURE, int_scalar_from_i64(property_expose_setting()));
     if (!session_frame) return;   // forced without a window: the object alone
     SendMessageW(session_frame, WM_SETFONT, 0, 0);
     HMENU m = load_session_menu();
     if (!SendMessageW(session_frame, SESSION_MENU_MESSAGE, 0, LPARAM(m))) SetMenu(session_frame, m);
     // the bar took rows of the client: the pane gets its cells back
     session_frame_refit();
+}
+
+void session_window_show_object() {
+    int n = session_frame ? int(hwnd_data_find(session_frame, HWD_OBJECT)) : 0;
+    if (!gui_record(n)) return;
+    gui_store(n, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(1));
+    gui_set_given(n, PX_VISIBLE, true);
+    gui_window_sync(n, PX_VISIBLE);
+    if (gui_given(n, PX_STATE)) gui_window_sync(n, PX_STATE);
 }
 
 void session_object_refresh() {

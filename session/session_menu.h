@@ -12,6 +12,10 @@ HMENU load_session_menu();
 // message 2221 first (a taker answers non-zero), else SetMenu; the pane
 // keeps its cells. Nothing without a frame unless forced.
 void expose_session_menu(bool force);
+// "PropertyExposeSE" as a number, 0 when missing.
+int property_expose_setting();
+// The object the frame carries is shown in the state it has.
+void session_window_show_object();
 // At the prompt: ⎕SE is the Session object again after a clear or a load,
 // and the frame keeps a menu bar.
 void session_object_refresh();

@@ -4,6 +4,7 @@
 #include "syntax_check.h"
 #include <string>
 #include <vector>
+#include "command_table.h"
 #include "config_lookup.h"
 #include "outline_tree.h"
 #include "../apl/dudav/src/quad_ed.h"
@@ -87,6 +88,9 @@ void editor_toggle_column(edit_window* w, int column, int on) {
     editor_column_save(w->text.kind, m);
     if (column == COLUMN_OUTLINE && !now) edit_unfold_all(&w->text);
     if (column == COLUMN_COMPILER_ERRORS && now) editor_syntax_check(w);
+    // items bound to the session's line numbers show the new state
+    if (column == COLUMN_LINE_NUMBERS && mask_row(w->text.kind) == mask_row(EK_SESSION))
+        session_command_state_changed(16436);
 }
 
 namespace {
