@@ -89,17 +89,23 @@ void destroyed(int n) {
     if (n > 0 && size_t(n) < slots.size()) slot_free(&slots[size_t(n)]);
 }
 
-void file_write(int n) {
-    word file = gui_other_value(n, ID_FILE);
-    HMETAFILE mf = metafile_close(n);
-    if (!file || !mf) signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+// Writes the closed metafile as a placeable .WMF file: image_file_write's code.
+// The byte buffers live here, so they are gone before any error is signalled.
+int write_file(int n, word file, HMETAFILE mf) {
     std::vector<uint8_t> bits(GetMetaFileBitsEx(mf, 0, nullptr));
     GetMetaFileBitsEx(mf, unsigned(bits.size()), bits.data());
     int w = 0, h = 0;
     metafile_extent(n, &w, &h);
     // the size in 0.01 mm
     std::vector<uint8_t> bytes = wmf_file_bytes(bits.data(), bits.size(), w * 2540 / WMF_SCREEN_DPI, h * 2540 / WMF_SCREEN_DPI);
-    int r = image_file_write(GC_METAFILE, file, bytes.data(), bytes.size());
+    return image_file_write(GC_METAFILE, file, bytes.data(), bytes.size());
+}
+
+void file_write(int n) {
+    word file = gui_other_value(n, ID_FILE);
+    HMETAFILE mf = metafile_close(n);
+    if (!file || !mf) signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
+    int r = write_file(n, file, mf);
     if (r == 1)
         signal_error(ERR_DOMAIN, 37, 0, "bitmaps", __LINE__, u"This object cannot be saved to this type of file");
     if (r) signal_error(ERR_DOMAIN, 0, 0, "bitmaps", __LINE__);
