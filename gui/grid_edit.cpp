@@ -257,6 +257,12 @@ void grid_set_input_value(int n, int input, HWND target, const char16_t* text, i
         SetWindowTextW(target, text);
     }
     gui_quiet_change--;
+    if (target == own && (cls == GC_EDIT || cls == GC_LABEL || cls == GC_COMBO || cls == GC_COMBOEX || cls == GC_SPINNER)) {
+        // the text is the Input's Text value too
+        gui_store(input, REC_PROPS + PX_TEXT, gui_text_value(text));
+        gui_set_given(input, PX_TEXT, true);
+        if (cls == GC_LABEL) InvalidateRect(own, nullptr, 1);
+    }
     hwnd_slot_remove(g, HWD_GRID_LOADING);
     if (own) hwnd_slot_remove(own, HWD_INPUT_CHANGED);
 }

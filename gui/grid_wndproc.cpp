@@ -48,6 +48,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return DefWindowProcW(w, msg, wp, lp);
         case WM_SIZE:
             grid_layout(n, w);
+            grid_place_edit_control(n, false, false, false);
             InvalidateRect(w, nullptr, 1);
             return DefWindowProcW(w, msg, wp, lp);
         case WM_SETFONT: {
