@@ -8,6 +8,7 @@
 #include "../../gui/grid_edit.h"
 #include "../../gui/grid_record.h"
 #include "../../gui/gui_model.h"
+#include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/message_beep.h"
 #include "heap.h"
@@ -250,6 +251,24 @@ TEST_F(GridEdit, AnInputOutsideTheGridIsEditedThroughTheGridsEditor) {
     // the editor never keeps the focus
     SetFocus(e);
     EXPECT_NE(GetFocus(), e);
+}
+
+TEST_F(GridEdit, AComboOverACellGetsASelectionFieldSixPixelsShorter) {
+    int combo = gui_new_record(13, grid, nullptr);
+    give(combo, PX_STYLE, gui_text_value(u"DropEdit"));
+    give(combo, PX_COORD, gui_text_value(u"Pixel"));
+    give(combo, PX_SIZE, window_test_support::pair(20, 50));
+    gui_window_make(combo);
+    ASSERT_NE(window(combo), HWND(0));
+    set(ID_INPUT, int_scalar_from_i64(combo));
+    ASSERT_EQ(grid_place_edit_control(grid, false, false, true), 1);
+    RECT r;
+    ASSERT_TRUE(grid_cell_rect_by_index(grid, window(grid), 0, 0, &r));
+    EXPECT_EQ(SendMessageW(window(combo), CB_GETITEMHEIGHT, WPARAM(-1), 0), r.bottom - r.top - 6);
+    RECT placed, g;
+    GetWindowRect(window(combo), &placed);
+    GetWindowRect(window(grid), &g);
+    EXPECT_EQ(placed.top - g.top, r.top);
 }
 
 }  // namespace
