@@ -4,6 +4,7 @@
 
 #include "grid_record.h"
 #include "grid_titles.h"
+#include "grid_edit.h"
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
@@ -292,6 +293,8 @@ void grid_property_stored(int n, int id) {
     // the record holds it now: the copy kept as given goes
     gui_other_store(n, id, add_ref(shared_zero()));
     refresh(n);
+    // what the current cell shows or who edits it changed: its control follows
+    if (id == 6 || id == 234 || id == 236 || id == ID_CUR_CELL) grid_place_edit_control(n, false, false, true);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The "TavrelGrid" window class and its procedure: painting, sizing and the
 // Grid's own scroll bars.
 #include "grid_record.h"
+#include "grid_edit.h"
 #include "config.h"
 #include "gui_model.h"
 #include "hwnd_data.h"
@@ -47,6 +48,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return DefWindowProcW(w, msg, wp, lp);
         case WM_SIZE:
             grid_layout(n, w);
+            grid_place_edit_control(n, false, false, false);
             InvalidateRect(w, nullptr, 1);
             return DefWindowProcW(w, msg, wp, lp);
         case WM_SETFONT: {
@@ -85,6 +87,10 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_GETDLGCODE: return 4;   // every key
+        case WM_COMMAND:
+            if (lp) grid_input_notified(n, HWND(lp), int((wp >> 16) & 0xFFFF));
+            return DefWindowProcW(w, msg, wp, lp);
+
         case WM_SYSCOMMAND: {
             unsigned c = unsigned(wp & 0xFFF0);
             if (c == 0xF010 || c == 0xF030 || c == 0xF120) return 0;
@@ -92,6 +98,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_DESTROY:
             grid_align_cache_drop(n);
+            grid_edit_destroyed(n);
             return DefWindowProcW(w, msg, wp, lp);
         default: return DefWindowProcW(w, msg, wp, lp);
     }

@@ -14,6 +14,7 @@
 #include "gfx_objects.h"
 #include "gestures.h"
 #include "control_pos.h"
+#include "grid_edit.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
@@ -82,6 +83,8 @@ LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) 
     } else if (msg == WM_SYSKEYDOWN && vk >= '0' && vk <= 'Z') {
         moved = wndproc_mnemonic_press(w, char16_t(vk));
     }
+    // a Grid and its current Input take the editing keys before the dialog's
+    if (!moved && msg == WM_KEYDOWN && (t = wndproc_tie_of(w))) moved = grid_control_key(w, t->object, t->cls, vk);
     if (!moved && (t = wndproc_tie_of(w))) {
         // the dialog keys: Escape, arrows, Ctrl+Tab, F10, letters on buttons
         int64_t ch = msg == WM_SYSKEYDOWN ? 0 : int64_t((uint64_t(lp) >> 32) & 0xFFFF);

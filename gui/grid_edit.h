@@ -1,0 +1,58 @@
+// In-cell editing of a Grid: the input modes, the "TavrelGridEdit" editor,
+// loading the current cell into its Input control, placing that control
+// over the cell and committing what was typed.
+#pragma once
+#include <cstdint>
+
+#include "pocket.h"
+#include "../platform/windows/winapi.h"
+
+// Stored InputMode: 0 Scroll, 1 InCell, 2 AlwaysScroll, 3 AlwaysInCell, 4 AutoEdit.
+int grid_stored_input_mode(int n);
+// 0, 1, 4, or 5 while a line break a one-line Edit cannot show locks the cell.
+int grid_effective_input_mode(int n);
+int grid_set_input_mode(int n, int mode);   // the previous stored mode
+void grid_toggle_input_mode(int n);
+
+// The editor window of a Input that is no child of the Grid.
+const char16_t* grid_edit_window_class();
+HWND grid_create_edit_control(int n, bool right);
+void grid_destroy_edit_window(int n);
+HWND grid_edit_window(int n);   // 0 when none
+
+// The current cell's Input object and its control window (0 when none).
+int grid_current_input(int n);
+// Loads the current cell's text into its Input (and the editor); the Input's number or 0.
+int grid_load_cell_input(int n);
+void grid_set_input_value(int n, int input, HWND target, const char16_t* text, int length, int flags);
+// Whether the current cell's control was altered since it was loaded.
+bool grid_input_changed(int input);
+// A control of the Grid told its parent it changed (WM_COMMAND).
+void grid_input_notified(int n, HWND child, int code);
+// Escape: what was typed goes, the cell's value is loaded again.
+void grid_discard_input(int n);
+
+// The Input's value after editing (counted, in *out): 1 a value, -1 none
+// (push button, Label), -2 empty and accepted, -3 empty and refused, 0 invalid.
+int grid_input_value(int n, int input, pocket** out);
+bool grid_cell_enterable(int n, int64_t col, int64_t row);
+// Places the current cell's control: 1 when the cell is visible.
+int grid_place_edit_control(int n, bool update, bool focus, bool load);
+HWND grid_edit_control_for(int n, bool right);
+
+// The current cell committed before moving to (target col, row) for the
+// initiator: true when the Grid may go on.
+bool grid_commit_cell(int n, int64_t target_col, int64_t target_row, int initiator);
+// A key the editing layer takes (InputModeKey, Escape): true when consumed.
+bool grid_edit_key(int n, int vk, int modifiers);
+// A key-down in object's window w (class cls): the Grid's, or its current
+// Input's, editing keys; true when consumed.
+bool grid_control_key(HWND w, int object, int cls, int vk);
+// The Grid window goes: its editor with it.
+void grid_edit_destroyed(int n);
+// A check-box Input's check: a Grid draws its Buttons itself, so the check
+// is kept with the window as well as in it.
+int grid_input_check(HWND w);
+void grid_input_check_set(HWND w, int on);
+// SetCellSet's default: one cell's CellSet flag.
+void grid_cell_set_store(int n, int64_t col, int64_t row, bool on);
