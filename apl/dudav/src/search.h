@@ -55,6 +55,10 @@ int int_membership(int strategy, word* table_slot, word* probe_slot, uint64_t nt
 // (int8, int16, int32, int64 or float64):
 int int_index_of(int strategy, word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot,
                  int64_t origin);
+// From this many items a hashed a⍳a splits its keys by hash into groups
+// whose tables fit the cache (tuned; a variable so that tests can compare
+// the two ways).
+extern uint64_t int_self_split_least;
 // Items of nested arrays (search_nested.cpp), the slots holding arrays of
 // pointer type; the arguments as search_general.
 void nested_search(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np, int unique,

@@ -29,6 +29,10 @@ constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes t
 constexpr unsigned SLICES_PER_THREAD = 4;
 constexpr uint64_t MEMBER_POLL_BYTES = 16384;  // tuned: result bytes between interrupt checks
 constexpr uint64_t LOOKUP_POLL_ITEMS = 65536;  // tuned: lookups between interrupt checks
+uint64_t int_self_split_least = 262144;        // tuned: below this the whole table stays fast enough
+constexpr uint64_t SPLIT_GROUP_KEYS = 1024;  // tuned: keys per group of a split a⍳a, its table in the nearest caches
+constexpr uint64_t SPLIT_AHEAD = 16;         // tuned: keys past a group's place whose line is fetched
+constexpr uint64_t SPLIT_SPARSE = 4;         // tuned: slots per key of a group's table
 
 static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
@@ -141,7 +145,7 @@ static void fill_slots(int32_t* table, uint64_t n, int32_t none) {
 
 template <class Sink>
 static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, int64_t lo,
-                        uint64_t range, int32_t* table, Sink hits, bool build, bool self) {
+                        uint64_t range, int32_t* table, Sink hits, bool build, int self) {
     if (self) {
         // a⍳a: each item finds its value's first index, or is that first index
         fill_slots(table, range, int32_t(nt));
@@ -283,11 +287,117 @@ static bool parallel_build(const int32_t* tv, uint64_t nt, int32_t* slots, unsig
     return true;
 }
 
+// a⍳a split by the hash's top bits: the keys are copied group by group (in
+// their order within each), each group searched in a small table that stays
+// in the cache, and the answers taken back in the keys' order. Its area
+// holds the copies, the group starts and cursors, then one group's table.
+enum { SELF_WHOLE = 1, SELF_SPLIT = 2 };
+constexpr uint64_t SPLIT_GROUP_MOST = 64 * SPLIT_GROUP_KEYS;  // a larger group takes the whole table
+
+static inline uint32_t split_hash(int32_t v) { return uint32_t(v) * 0x9E3779B1u; }
+static unsigned split_group_bits(uint64_t nt) {
+    unsigned gbits = 1;
+    while ((nt >> gbits) > SPLIT_GROUP_KEYS) gbits++;
+    return gbits;
+}
+static unsigned split_table_bits(uint64_t keys) {
+    unsigned k = 4;
+    while ((uint64_t(1) << k) < SPLIT_SPARSE * keys) k++;
+    return k;
+}
+struct split_area {
+    int32_t* keys;  // then each key's first position
+    uint32_t *at, *start;
+    hash_slot* table;
+};
+static split_area split_area_of(void* area, uint64_t nt) {
+    split_area r;
+    uint64_t groups = uint64_t(1) << split_group_bits(nt);
+    r.keys = static_cast<int32_t*>(area);
+    r.at = reinterpret_cast<uint32_t*>(r.keys + nt);
+    r.start = r.at + groups + 1;
+    r.table = reinterpret_cast<hash_slot*>((reinterpret_cast<uintptr_t>(r.start + groups + 1) + 63) & ~uintptr_t(63));
+    return r;
+}
+// The words of the area for nt keys.
+static uint64_t split_area_words(uint64_t nt) {
+    uint64_t groups = uint64_t(1) << split_group_bits(nt);
+    return (nt + 1) / 2 + groups + 1 + 8 + (uint64_t(1) << split_table_bits(SPLIT_GROUP_MOST));
+}
+// Counts the groups into the area; false when one is too big for its table.
+static bool split_plan(const int32_t* tv, uint64_t nt, void* area) {
+    unsigned gbits = split_group_bits(nt), gshift = 32 - gbits;
+    uint64_t groups = uint64_t(1) << gbits;
+    split_area w = split_area_of(area, nt);
+    memset(w.at, 0, groups * sizeof(uint32_t));
+    for (uint64_t i = 0; i < nt; i++) {
+        if ((i & 0xFFFFF) == 0) poll_interrupt();
+        w.at[split_hash(tv[i]) >> gshift]++;
+    }
+    uint64_t sum = 0;
+    for (uint64_t g = 0; g < groups; g++) {
+        uint64_t c = w.at[g];
+        if (c > SPLIT_GROUP_MOST) return false;
+        w.start[g] = w.at[g] = uint32_t(sum);
+        sum += c;
+    }
+    w.start[groups] = uint32_t(sum);
+    return true;
+}
+
+template <class Sink> static void split_self_hits(const int32_t* tv, uint64_t nt, void* area, Sink hits) {
+    unsigned gbits = split_group_bits(nt), gshift = 32 - gbits;
+    uint64_t groups = uint64_t(1) << gbits;
+    split_area w = split_area_of(area, nt);
+    int32_t* keys = w.keys;
+    uint32_t *at = w.at, *start = w.start;
+    hash_slot* table = w.table;
+    for (uint64_t i = 0; i < nt; i++) {
+        if ((i & 0xFFFFF) == 0) poll_interrupt();
+        int32_t v = tv[i];
+        uint32_t a = at[split_hash(v) >> gshift]++;
+        keys[a] = v;
+        // more groups than the prefetchers follow: each asks for its next line
+        __builtin_prefetch(&keys[a + SPLIT_AHEAD], 1);
+    }
+    // each group's keys in their order: the first of a value enters with its
+    // own position in keys, a later one takes that
+    for (uint64_t g = 0; g < groups; g++) {
+        if ((g & 63) == 0) poll_interrupt();
+        uint64_t b = start[g], e = start[g + 1];
+        unsigned k = split_table_bits(e - b);
+        uint32_t mask = (uint32_t(1) << k) - 1;
+        memset(table, 0xFF, (uint64_t(1) << k) * sizeof(hash_slot));
+        for (uint64_t a = b; a < e; a++) {
+            int32_t v = keys[a];
+            uint32_t s = (split_hash(v) << gbits) >> (32 - k);
+            while (table[s].idx >= 0 && table[s].key != v) s = (s + 1) & mask;
+            // most keys are new: entered or found without a branch
+            int32_t first = table[s].idx < 0 ? int32_t(a) : table[s].idx;
+            table[s] = {v, first};
+            keys[a] = first;
+        }
+    }
+    // back in order: a first occurrence leaves its own index at its
+    // position, where its later equals read it
+    for (uint64_t g = 0; g < groups; g++) at[g] = start[g];
+    for (uint64_t i = 0; i < nt; i++) {
+        if ((i & 0xFFFFF) == 0) poll_interrupt();
+        uint32_t a = at[split_hash(tv[i]) >> gshift]++;
+        __builtin_prefetch(&keys[a + SPLIT_AHEAD], 1);
+        int32_t first = keys[a];
+        int32_t found = uint32_t(first) == a ? int32_t(i) : keys[first];
+        keys[a] = found;
+        hits(i, found);
+    }
+}
+
 template <class Sink>
 static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint64_t np, hash_slot* slots,
-                        unsigned log2size, Sink hits, bool build, bool self) {
+                        unsigned log2size, Sink hits, bool build, int self) {
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
+    if (self == SELF_SPLIT) return split_self_hits(tv, nt, slots, hits);
     if (build) memset(slots, 0xFF, size * sizeof(hash_slot));
     if (self) {
         // a⍳a in one pass: an item meets its value's first index, or enters
@@ -330,10 +440,11 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     });
 }
 
-// self: the table and the probes are one array, searched on this thread.
+// self: the table and the probes are one array, searched on this thread;
+// SELF_SPLIT when no table is kept, so a hashed one may be split.
 template <class Sink>
 static void lookup(bool direct, const int32_t* t, const int32_t* p, uint64_t nt, uint64_t np, int64_t lo,
-                   uint64_t range, void* work, unsigned log2size, Sink sink, bool build, bool self = false) {
+                   uint64_t range, void* work, unsigned log2size, Sink sink, bool build, int self = 0) {
     if (direct) direct_hits(t, p, nt, np, lo, range, static_cast<int32_t*>(work), sink, build, self);
     else hashed_hits(t, p, nt, np, static_cast<hash_slot*>(work), log2size, sink, build, self);
 }
@@ -521,7 +632,10 @@ static int int_search(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np
     temps_node table;
     temps_push(&table, kept ? add_ref(as_pocket(kept)) : nullptr);
     // int32 copies of narrower arguments, the value or hash table after them
-    uint64_t tcopy = kept || int32_data(tt) ? 0 : (nt + 1) / 2, pcopy = int32_data(pt) ? 0 : (np + 1) / 2;
+    // a⍳a of narrow items makes one copy for both sides
+    bool same = *ts == *ps && nt == np;
+    uint64_t tcopy = kept || int32_data(tt) ? 0 : (nt + 1) / 2;
+    uint64_t pcopy = int32_data(pt) || (same && tcopy) ? 0 : (np + 1) / 2;
     temps_node copies;
     temps_push(&copies, nullptr);
     copies.pocket = as_word(pocket_alloc(ET_INT64, 1, tcopy + pcopy + 1));
@@ -531,7 +645,7 @@ static int int_search(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np
     if (pcopy) to_int32(as_pocket(*ps), pv, np);
     int64_t lo;
     uint64_t range;
-    bool direct, empty_key = false;
+    bool direct, empty_key = false, split = false;
     unsigned log2size = 4, build_tasks = 1;
     if (kept) {
         const uint64_t* h = static_cast<const uint64_t*>(pocket_data(as_pocket(table.pocket)));
@@ -569,21 +683,40 @@ static int int_search(int strategy, word* ts, word* ps, uint64_t nt, uint64_t np
         uint64_t words = member ? (direct ? (range / 8 + 8) / 8 * (build_tasks > 1 ? build_tasks + 1 : 1)
                                           : (uint64_t(1) << log2size) / 2)
                                 : (direct ? (range + 1) / 2 : uint64_t(1) << log2size);
+        // a hashed a⍳a on this thread with no table to keep may split
+        split = index_out && same && !direct && !keep && nt >= int_self_split_least &&
+                parallel_task_count(np, PROBE_SPLIT_LEAST) == 1;
+        if (split) words = split_area_words(nt);
         // a kept table must keep its type through the compactor's squeeze
         table.pocket = as_word(keep ? pocket_alloc_unsqueezable(ET_INT64, 1, TABLE_HEADER_WORDS + words)
                                     : pocket_alloc(ET_INT64, 1, TABLE_HEADER_WORDS + words));
     }
-    // no allocation from here on: the data pointers stay good
-    tv = reinterpret_cast<int32_t*>(pocket_data(as_pocket(copies.pocket)));
-    pv = tv + 2 * tcopy;
-    const int32_t* t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
-    const int32_t* p = pcopy ? pv : static_cast<const int32_t*>(pocket_data(as_pocket(*ps)));
-    uint64_t* header = static_cast<uint64_t*>(pocket_data(as_pocket(table.pocket)));
+    // no allocation from here on (but for a split that cannot be made): the
+    // data pointers stay good
+    const int32_t *t, *p;
+    uint64_t* header;
+    auto data_pointers = [&] {
+        tv = reinterpret_cast<int32_t*>(pocket_data(as_pocket(copies.pocket)));
+        pv = tv + 2 * tcopy;
+        t = tcopy ? tv : static_cast<const int32_t*>(pocket_data(as_pocket(*ts)));
+        p = pcopy ? pv : same && tcopy ? t : static_cast<const int32_t*>(pocket_data(as_pocket(*ps)));
+        header = static_cast<uint64_t*>(pocket_data(as_pocket(table.pocket)));
+    };
+    data_pointers();
+    if (split && !split_plan(t, nt, header + TABLE_HEADER_WORDS)) {
+        // a group too big for its table: the whole table after all
+        split = false;
+        release_slot(&table.pocket);
+        table.pocket = as_word(pocket_alloc(ET_INT64, 1, TABLE_HEADER_WORDS + (uint64_t(1) << log2size)));
+        data_pointers();
+    }
     void* work = header + TABLE_HEADER_WORDS;
     bool build = !kept;
     if (index_out) {
         void* o = pocket_data(as_pocket(*out_slot));
-        bool self = build && *ts == *ps && t == p && nt == np && parallel_task_count(np, PROBE_SPLIT_LEAST) == 1;
+        int self = split ? SELF_SPLIT
+                   : build && same && t == p && parallel_task_count(np, PROBE_SPLIT_LEAST) == 1 ? SELF_WHOLE
+                                                                                                : 0;
         switch (pocket_type(as_pocket(*out_slot))) {
         case ET_INT8: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int8_t>{static_cast<int8_t*>(o), origin}, build, self); break;
         case ET_INT16: lookup(direct, t, p, nt, np, lo, range, work, log2size, index_sink<int16_t>{static_cast<int16_t*>(o), origin}, build, self); break;
