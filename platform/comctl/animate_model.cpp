@@ -110,12 +110,6 @@ LRESULT animate_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (wp == PLAY_TIMER) stop(w, s);
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            EndPaint(w, &ps);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

@@ -145,12 +145,6 @@ LRESULT datetime_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            EndPaint(w, &ps);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

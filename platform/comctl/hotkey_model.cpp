@@ -69,12 +69,6 @@ LRESULT hotkey_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_CHAR: case WM_SYSCHAR: return 0;
         case WM_LBUTTONDOWN: SetFocus(w); return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            EndPaint(w, &ps);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

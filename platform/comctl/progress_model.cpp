@@ -85,12 +85,6 @@ LRESULT progress_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             s.back = COLORREF(lp);
             return LRESULT(old);
         }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            EndPaint(w, &ps);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

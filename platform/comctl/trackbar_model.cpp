@@ -147,12 +147,6 @@ LRESULT track_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 user_move(w, TB_THUMBPOSITION, tracks[w].pos);
             }
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            EndPaint(w, &ps);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

@@ -140,12 +140,6 @@ LRESULT updown_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_KEYDOWN:
             if ((style_of(w) & UDS_ARROWKEYS) && (wp == VK_UP || wp == VK_DOWN)) arrow(w, wp == VK_UP);
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            EndPaint(w, &ps);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);
