@@ -2,17 +2,42 @@
 // and ButtonEdit: their windows' classes and styles, the class rows that
 // make bands and buttons, and the property changes that reach them.
 #include "bar_objects.h"
+
+#include <algorithm>
+#include <cstdlib>
+
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "image_list.h"
 #include "picture_draw.h"
 #include "gui_model.h"
+#include "gui_texts.h"
 #include "status.h"
 #include "sysvars.h"
 #include "../platform/windows/controls.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
 #include "../platform/comctl/bar_controls.h"
+
+int64_t bar_other_int(int n, int id, int64_t otherwise) {
+    word v = gui_other_value(n, id);
+    bool ok;
+    int64_t x = v ? gui_int_of(v, &ok) : otherwise;
+    return v && ok ? x : otherwise;
+}
+
+const char16_t* bar_text_of(int n, int prop, size_t most) {
+    static char16_t text[512];
+    text[0] = 0;
+    if (!gui_given(n, prop)) return text;
+    uint64_t len = 0;
+    char16_t* t = gui_text16_alloc(gui_value(n, REC_PROPS + prop), &len);
+    size_t k = t ? std::min<size_t>(size_t(len), std::min(most, sizeof text / sizeof *text - 1)) : 0;
+    for (size_t i = 0; i < k; i++) text[i] = t[i];
+    text[k] = 0;
+    free(t);
+    return text;
+}
 
 void coolband_sync(int n, int prop);
 void coolband_other_sync(int n, int id);

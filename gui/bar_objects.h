@@ -35,6 +35,13 @@ bool bar_objects_command(int object, int cls, WPARAM wp);
 // when k is no band on a bar.
 int coolband_order_place(int k);
 
+// ---- readers the bar classes share ----
+// A value kept as given, as an integer; otherwise when absent or no integer.
+int64_t bar_other_int(int n, int id, int64_t otherwise);
+// The first units (at most most) of a text property, in a static buffer
+// (an error may leave the caller, so nothing here owns memory).
+const char16_t* bar_text_of(int n, int prop, size_t most);
+
 // ---- CoolBar and CoolBand (ctl_coolbar.cpp) ----
 int coolband_index_of(int band);               // -1 when none
 int coolband_object_at(HWND rebar, int index);

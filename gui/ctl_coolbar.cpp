@@ -35,27 +35,6 @@ REBARBANDINFOW band_record(unsigned mask) {
     return b;
 }
 
-int64_t other_int(int n, int id, int64_t otherwise) {
-    word v = gui_other_value(n, id);
-    bool ok;
-    int64_t x = v ? gui_int_of(v, &ok) : otherwise;
-    return v && ok ? x : otherwise;
-}
-
-// The caption's first units (static: an error may leave the caller).
-const char16_t* caption_of(int n, size_t most) {
-    static char16_t text[512];
-    text[0] = 0;
-    if (!gui_given(n, PX_CAPTION)) return text;
-    uint64_t len = 0;
-    char16_t* t = gui_text16_alloc(gui_value(n, REC_PROPS + PX_CAPTION), &len);
-    size_t k = t ? std::min<size_t>(size_t(len), std::min(most, sizeof text / sizeof *text - 1)) : 0;
-    for (size_t i = 0; i < k; i++) text[i] = t[i];
-    text[k] = 0;
-    free(t);
-    return text;
-}
-
 // The band style the object's style properties give over the default.
 unsigned band_style_of(int n) {
     style_record rec;
@@ -103,8 +82,8 @@ void coolband_insert(int band, int position) {
     b.fStyle = band_style_of(band);
     colours_into(band, &b);
     b.wID = unsigned(band);
-    b.iImage = int(other_int(band, ID_IMAGEINDEX, -1));
-    b.lpText = const_cast<char16_t*>(caption_of(band, 256));
+    b.iImage = int(bar_other_int(band, ID_IMAGEINDEX, -1));
+    b.lpText = const_cast<char16_t*>(bar_text_of(band, PX_CAPTION, 256));
     b.cxMinChild = 0;
     if (gui_given(band, PX_SIZE)) {
         RECT r = gui_object_pixels(band);
@@ -127,7 +106,7 @@ void coolband_delete(int band) {
 
 void coolband_set_caption(int band) {
     REBARBANDINFOW b = band_record(RBBIM_TEXT);
-    b.lpText = const_cast<char16_t*>(caption_of(band, 255));
+    b.lpText = const_cast<char16_t*>(bar_text_of(band, PX_CAPTION, 255));
     SendMessageW(rebar_of(band), RB_SETBANDINFOW, WPARAM(coolband_index_of(band)), LPARAM(&b));
 }
 
@@ -139,7 +118,7 @@ void coolband_set_colours(int band) {
 
 void coolband_set_image(int band) {
     REBARBANDINFOW b = band_record(RBBIM_IMAGE);
-    b.iImage = int(other_int(band, ID_IMAGEINDEX, -1));
+    b.iImage = int(bar_other_int(band, ID_IMAGEINDEX, -1));
     SendMessageW(rebar_of(band), RB_SETBANDINFOW, WPARAM(coolband_index_of(band)), LPARAM(&b));
 }
 

@@ -39,27 +39,6 @@ int64_t given_int(int n, int prop, int64_t otherwise) {
     return ok ? v : otherwise;
 }
 
-int64_t other_int(int n, int id, int64_t otherwise) {
-    word v = gui_other_value(n, id);
-    bool ok;
-    int64_t x = v ? gui_int_of(v, &ok) : otherwise;
-    return v && ok ? x : otherwise;
-}
-
-// The first units of a text property (static: an error may leave the caller).
-const char16_t* text_of(int n, int prop, size_t most) {
-    static char16_t text[512];
-    text[0] = 0;
-    if (!gui_given(n, prop)) return text;
-    uint64_t len = 0;
-    char16_t* t = gui_text16_alloc(gui_value(n, REC_PROPS + prop), &len);
-    size_t k = t ? std::min<size_t>(size_t(len), std::min(most, sizeof text / sizeof *text - 1)) : 0;
-    for (size_t i = 0; i < k; i++) text[i] = t[i];
-    text[k] = 0;
-    free(t);
-    return text;
-}
-
 uint8_t button_style_of(int button) {
     style_record rec;
     if (word v = gui_other_value(button, ID_STYLE)) style_table_set_value(BC_TOOLBUTTON, ID_STYLE, v, &rec);
@@ -153,7 +132,7 @@ int toolbar_string_index(HWND bar, const char16_t* text) {
     return int(SendMessageW(bar, TB_ADDSTRINGW, 0, LPARAM(list.c_str())));
 }
 
-bool toolcontrol_shows_captions(int toolcontrol) { return other_int(toolcontrol, ID_SHOWCAPTIONS, 1) != 0; }
+bool toolcontrol_shows_captions(int toolcontrol) { return bar_other_int(toolcontrol, ID_SHOWCAPTIONS, 1) != 0; }
 
 void bar_image_lists(int n, int out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0;
@@ -176,11 +155,11 @@ int toolbutton_create(int button) {
     b.fsStyle = button_style_of(button);
     if (given_int(button, PX_ACTIVE, 1)) b.fsState |= TBSTATE_ENABLED;
     if (!given_int(button, PX_VISIBLE, 1)) b.fsState |= TBSTATE_HIDDEN;
-    b.iBitmap = int(other_int(button, ID_IMAGEINDEX, -1));
+    b.iBitmap = int(bar_other_int(button, ID_IMAGEINDEX, -1));
     b.idCommand = button;
     b.dwData = uintptr_t(button);
     b.iString = -1;
-    const char16_t* caption = text_of(button, PX_CAPTION, 255);
+    const char16_t* caption = bar_text_of(button, PX_CAPTION, 255);
     if (toolcontrol_shows_captions(gui_parent_of(button)) && caption[0]) b.iString = toolbar_string_index(bar, caption);
     LRESULT r = SendMessageW(bar, TB_ADDBUTTONSW, 1, LPARAM(&b));
     if (gui_given(button, PX_STATE)) toolbutton_set_state(button, int(given_int(button, PX_STATE, 0)));
@@ -201,7 +180,7 @@ void toolbutton_set_caption(int button, bool autosize) {
     HWND bar = bar_of(button);
     int at = bar ? int(SendMessageW(bar, TB_COMMANDTOINDEX, WPARAM(button), 0)) : -1;
     if (at < 0) return;
-    const char16_t* text = toolcontrol_shows_captions(gui_parent_of(button)) ? text_of(button, PX_CAPTION, LONGEST_CAPTION)
+    const char16_t* text = toolcontrol_shows_captions(gui_parent_of(button)) ? bar_text_of(button, PX_CAPTION, LONGEST_CAPTION)
                                                                             : u"";
     TBBUTTON b{};
     SendMessageW(bar, TB_GETBUTTON, WPARAM(at), LPARAM(&b));
@@ -216,7 +195,7 @@ void toolbutton_set_image(int button) {
     TBBUTTONINFOW info{};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_IMAGE;
-    info.iImage = int(other_int(button, ID_IMAGEINDEX, -1));
+    info.iImage = int(bar_other_int(button, ID_IMAGEINDEX, -1));
     SendMessageW(bar, TB_SETBUTTONINFOW, WPARAM(button), LPARAM(&info));
     RECT r;
     if (SendMessageW(bar, TB_GETRECT, WPARAM(button), LPARAM(&r))) InvalidateRect(bar, &r, 1);
@@ -485,7 +464,7 @@ LRESULT toolcontrol_notify(NMHDR* h) {
         int button = int(h->idFrom);
         if (gui_class_of(button) != BC_TOOLBUTTON || bar_of(button) != h->hwndFrom) return -1;
         auto* nm = reinterpret_cast<NMTTDISPINFOW*>(h);
-        const char16_t* tip = text_of(button, PX_TIP, LONGEST_TIP);
+        const char16_t* tip = bar_text_of(button, PX_TIP, LONGEST_TIP);
         size_t k = 0;
         for (; tip[k] && k < LONGEST_TIP; k++) nm->szText[k] = tip[k];
         nm->szText[k] = 0;
