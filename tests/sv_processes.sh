@@ -20,7 +20,9 @@ fail() {
     exit 1
 }
 # A line that waits, serving messages, until a file exists (a readiness sign).
-until_line() { printf "_←{(⎕NEXISTS '%s')∨⍵>12000:0 ⋄ _←⎕DL 0.05 ⋄ ∇ ⍵+1}0" "$DIR/$1"; }
+# The partner wrote its messages before the file appeared, so they are already
+# here; one more short serving pass takes them in before the line ends.
+until_line() { printf "_←{(⎕NEXISTS '%s')∨⍵>12000:⎕DL 0.01 ⋄ _←⎕DL 0.05 ⋄ ∇ ⍵+1}0" "$DIR/$1"; }
 # Waits until a process's output holds a line.
 wait_for() {
     n=0
