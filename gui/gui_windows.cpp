@@ -39,10 +39,14 @@
 #include "bar_objects.h"
 #include "sm_object.h"
 #include "ctl_more.h"
+#include "rebuild_errors.h"
 #include "../platform/windows/controls.h"
 #include <cstdlib>
 
 namespace {
+
+// Set while a loaded workspace's objects get their windows again.
+bool remaking_after_load = false;
 
 struct object_window {
     int32_t serial;
@@ -353,7 +357,10 @@ void gui_window_make(int n) {
                             owner, child ? uintptr_t(n) : 0, 0, cls == CC_MDICLIENT ? &mdi : nullptr);
     }
     free(text);
-    if (!w) return;
+    if (!w) {
+        if (remaking_after_load) rebuild_error_add(n, u"Its window could not be created.");
+        return;
+    }
     hwnd_slot_set_value(w, n);
     if (cls == GC_EDIT) SendMessageW(w, EM_SETPASSWORDCHAR, password_char(n), 0);
     gui_window_made(n, w);
@@ -502,7 +509,11 @@ void gui_windows_after_load() {
     gui_windows_reset();
     word t = root_slot(RS_GUI_OBJECTS);
     if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY) return;
+    // a failure stops nothing: they are reported together at the end
+    remaking_after_load = true;
     for (int k = 2; k < gui_object_limit(); k++) gui_window_make(k);
+    remaking_after_load = false;
+    rebuild_error_report();
 }
 
 pocket* gui_window_value(int n, int prop) {

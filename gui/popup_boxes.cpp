@@ -5,6 +5,7 @@
 #include <string>
 
 #include "captions.h"
+#include "rebuild_errors.h"
 #include "eventlog.h"
 #include "startup.h"
 #include "status.h"
@@ -45,8 +46,8 @@ int exit_dialog(int, HWND owner) {
     return dialog_from_template(owner, u"EXIT", EXIT_DIALOG_SUPPRESSED, true);
 }
 
-int rebuild_error_dialog(int, intptr_t) {
+int rebuild_error_dialog(int, intptr_t parameter) {
     if (event_log_level() > 0) event_log_write(EV_INFORMATION, "Load failed to rebuild objects");
     if (popups_suppressed()) return REBUILD_DIALOG_SUPPRESSED;
-    return dialog_from_template(0, u"RebuildErr", REBUILD_DIALOG_SUPPRESSED, true);
+    return int(DialogBoxIndirectParamW(0, &rebuild_errors_template, 0, load_error_dialog_proc, parameter));
 }

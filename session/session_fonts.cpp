@@ -8,6 +8,8 @@
 #include "session_frame.h"
 #include "../apl/dudav/src/startup.h"
 #include "../gui/coords.h"
+#include "../gui/confirm_replace.h"
+#include "../gui/rebuild_errors.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/windows/controls.h"
@@ -101,6 +103,8 @@ void rebuild() {
     session_row_height = session_metrics.tmHeight + session_metrics.tmExternalLeading;
     if (session_frame) EnumThreadWindows(GetCurrentThreadId(), frame_changed, 0);
     if (!release_at_exit) release_at_exit = !atexit(session_fonts_release);
+    rebuild_errors_font_hook = [] { return session_font_set[0]; };
+    confirm_dialog_font_hook = [] { return ui_font; };
 }
 
 void delete_all_but(HFONT keep) {
