@@ -104,8 +104,12 @@ void rebuild_error_report() {
         status_append(text.c_str(), STATUS_ERROR);
         return;
     }
+    rebuild_errors_show(text.c_str());
+}
+
+void rebuild_errors_show(const char16_t* text) {
     SetCursor(LoadCursorW(0, MAKEINTRESOURCEW(IDC_ARROW)));
-    rebuild_error_dialog(0, intptr_t(text.c_str()));
+    rebuild_error_dialog(0, intptr_t(text));
 }
 
 intptr_t load_error_dialog_proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {

@@ -17,6 +17,9 @@ std::u16string rebuild_error_take_text(bool quiet);
 // emptied: not at all inside a host process, to the Status window while APL
 // code runs, else in the dialog with the arrow cursor.
 void rebuild_error_report();
+// Shows the text in the dialog with the arrow cursor (logged first; nothing
+// shown when pop-ups are suppressed).
+void rebuild_errors_show(const char16_t* text);
 
 // The dialog (parameter: the text, const char16_t*) and its procedure.
 extern const dialog_template rebuild_errors_template;
