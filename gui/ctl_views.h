@@ -80,3 +80,7 @@ void rich_edit_synced(int n, HWND w, int id);
 pocket* rich_edit_get(int n, int id);
 pocket* rich_edit_method(int n, int event, word message, int* handled);
 void rich_edit_check(int id, word v);
+
+// A mouse press, release or double click over an item of a TreeView or
+// ListView raises ItemDown, ItemUp or ItemDblClick (ctl_item_mouse.cpp); the item, -1 for none.
+int64_t view_item_mouse(int object, int cls, HWND w, unsigned msg, WPARAM wp, LPARAM lp);
