@@ -27,7 +27,7 @@ constexpr int ID_ITEMS = 13, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, 
               ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87,
               ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96;
 constexpr int WE_SELECT_EVENT = 30;
-constexpr int WE_DROPDOWN = 45, WE_CLOSEUP = 46;
+constexpr int WE_DROPDOWN = 45, WE_CLOSEUP = 46, WE_DRAGLISTMOVE = 15, WE_DRAGLISTCOPY = 16;
 
 bool is_list(int cls) { return cls == C_LIST; }
 bool is_combo(int cls) { return cls == C_COMBO || cls == C_COMBOEX; }
@@ -536,6 +536,10 @@ pocket* method(int n, int event, word message, int* handled) {
     if (is_comctl_bar_class(cls)) {
         *handled = bars_default(n, event, message) ? 1 : 0;
         return nullptr;
+    }
+    if (is_list(cls) && (event == WE_DRAGLISTMOVE || event == WE_DRAGLISTCOPY)) {
+        if (HWND w = HWND(gui_window_handle(n))) drag_list_default(n, event, message, w);
+        *handled = 1;
     }
     return nullptr;
 }
