@@ -6,6 +6,7 @@
 
 #include "ctl_lists.h"
 #include "geometry.h"
+#include "item_image_lists.h"
 #include "gui_model.h"
 #include "gui_class_hooks.h"
 #include "gui_state.h"
@@ -25,7 +26,7 @@ constexpr int C_LIST = 10, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROG
 constexpr int ID_ROWS = 59;
 constexpr int ID_ITEMS = 13, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
               ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87,
-              ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96;
+              ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96, ID_IMAGELIST = 91, ID_IMAGELISTOBJ = 92;
 constexpr int WE_SELECT_EVENT = 30;
 constexpr int WE_DROPDOWN = 45, WE_CLOSEUP = 46, WE_DRAGLISTMOVE = 15, WE_DRAGLISTCOPY = 16;
 
@@ -524,6 +525,8 @@ void window_filled(int n, HWND w, int cls) {
         bars_created(n, w);
         return;
     }
+    // a ComboEx's items are asked for their images only when it has a list
+    if (cls == C_COMBOEX) SendMessageW(w, CBEM_SETIMAGELIST, 0, LPARAM(gui_image_list_handle(n, 0)));
     if (items_of(n)) items_apply(n, w, cls);
     if (gui_other_value(n, ID_SELITEMS)) sel_items_write(n, w, cls);
     if (is_combo(cls) && gui_other_value(n, ID_SELTEXT)) combo_sel_text_write(n, w, cls);
@@ -664,6 +667,8 @@ void ctl_lists_other_set(int n, int id) {
     if (id == ID_SELTEXT && is_combo(cls)) combo_sel_text_write(n, w, cls);
     if (id == ID_INDEX) index_write(n, w, cls);
     if (id == ID_ROWS && is_combo(cls)) combo_set_rows(n);
+    // items go in again to be asked for their images from the new list
+    if ((id == ID_IMAGELIST || id == ID_IMAGELISTOBJ) && cls == C_COMBOEX && items_of(n)) items_apply(n, w, cls);
 }
 
 pocket* ctl_lists_answer(int n, int id) {

@@ -126,4 +126,33 @@ TEST(ComboRows, ADropDownComboIsAsTallAsItsRowsAtWCAndWS) {
     EXPECT_EQ(got.substr(0, 7), "linear ") << got;
 }
 
+TEST(ComboExImages, WithAnImageListItemsAskForTheirImages) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'",
+        U"'F.I'⎕WC'ImageList'",
+        U"'F.A'⎕WC'ComboEx'(,¨'abc')('ImageListObj' 'F.I')",
+        U"'F.B'⎕WC'ComboEx'(,¨'abc')",
+        U"'F.B'⎕WS'ImageListObj' 'F.I'",
+        U"'F.C'⎕WC'ComboEx'(,¨'abc')",
+        nullptr};
+    std::string got = session(s, [] {
+        // images kept for the items answer the control's requests
+        std::string out;
+        for (const char16_t* name : {u"F.A", u"F.B", u"F.C"}) {
+            int n = object(name);
+            pocket* images = pocket_alloc(ET_INT32, 1, 3);
+            for (int i = 0; i < 3; i++) static_cast<int32_t*>(pocket_data(images))[i] = 4 + i;
+            gui_other_store(n, 95, images);
+            COMBOBOXEXITEMW it{};
+            it.mask = CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+            it.iItem = 2;
+            SendMessageW(HWND(gui_window_handle(n)), CBEM_GETITEMW, 0, LPARAM(&it));
+            out += std::to_string(it.iImage) + "," + std::to_string(it.iSelectedImage) + " ";
+        }
+        return out;
+    });
+    // without an image list the items have no images to ask for
+    EXPECT_EQ(got, "6,6 6,6 0,0 ");
+}
+
 }  // namespace gui_list_items_limit_test
