@@ -84,3 +84,10 @@ void rich_edit_check(int id, word v);
 // A mouse press, release or double click over an item of a TreeView or
 // ListView raises ItemDown, ItemUp or ItemDblClick (ctl_item_mouse.cpp); the item, -1 for none.
 int64_t view_item_mouse(int object, int cls, HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+
+// A ListView's header images (ctl_listview_header.cpp): HeaderImageIndex
+// as images or sort arrows on the columns, and the HeaderImageList's handle
+// given to the header; synced answers whether the id was one of them.
+void listview_header_images(int n, HWND w);
+void listview_header_list(int n, HWND w);
+bool listview_header_synced(int n, HWND w, int id);
