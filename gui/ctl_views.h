@@ -45,7 +45,11 @@ void tree_items_write(int n, HWND w);
 pocket* tree_method(int n, int event, word message, int* handled);
 void tree_check_depth(word v);   // DOMAIN ERROR for a depth below 0
 // ListView (ctl_listview.cpp).
-void list_view_items_write(int n, HWND w);
+// Items (the record's unless given) into the list; false when the list refused one.
+bool list_view_items_write(int n, HWND w, word items = 0);
+// A new Items tried in the list before the record takes it: refused, the
+// list gets the record's items back and LIMIT ERROR is signalled.
+void list_view_items_try(int n, word items);
 pocket* list_view_method(int n, int event, word message, int* handled);
 void group_metrics_check(word v);
 void group_metrics_apply(int n, HWND w);

@@ -167,6 +167,8 @@ struct LVCOLUMNW {
     char16_t* pszText;
     int cchTextMax, iSubItem, iImage, iOrder;
 };
+// The items a list view takes before it refuses one, as if out of memory (0: no bound; tests set it).
+extern size_t listview_room;
 struct LVHITTESTINFO {
     POINT pt;
     unsigned flags;

@@ -7,6 +7,7 @@
 
 #include "../../gui/deferred_show.h"
 #include "../../platform/comctl/lists_bars.h"
+#include "../../platform/comctl/view_controls.h"
 #include "host.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -64,6 +65,7 @@ std::string session(const char32_t* const* s, std::string (*look)() = nullptr) {
         shown.clear();
         output_callback = [](uint32_t c) { shown += char32_t(c); };
         listbox_room = 3;
+        listview_room = 3;
         gui_install();
     });
 }
@@ -106,6 +108,22 @@ TEST(ListItemsLimit, ARefusedItemsKeepsTheCombosTextAndSelection) {
         U"≢'F.C'⎕WG'Items'",
         nullptr};
     EXPECT_EQ(session(s), "10\ntyped\n0 1\n2\n");
+}
+
+TEST(ListItemsLimit, ARefusedItemsLeavesTheListViewAsItWas) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'",
+        U"'F.V'⎕WC'ListView'(,¨'bac')",
+        U"try←{0::⎕EN ⋄ 0⊣'F.V'⎕WS'Items'⍵}",
+        U"try ,¨'pqrs'",
+        U"⊃,/'F.V'⎕WG'Items'",
+        U"try ,¨'xy'",
+        U"⊃,/'F.V'⎕WG'Items'",
+        nullptr};
+    std::string got = session(s, [] {
+        return std::to_string(SendMessageW(HWND(gui_window_handle(object(u"F.V"))), LVM_GETITEMCOUNT, 0, 0));
+    });
+    EXPECT_EQ(got, "10\nbac\n0\nxy\n2");
 }
 
 TEST(ComboRows, ADropDownComboIsAsTallAsItsRowsAtWCAndWS) {
