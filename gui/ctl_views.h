@@ -28,6 +28,9 @@ struct view_ids {
 const view_ids& view_prop_ids();
 // Item k of a message (0 the object, 1 the event), not counted; 0 when absent.
 word view_message_item(word message, uint64_t k);
+// RTFPrint: the range of message item 3 printed on the Printer of item 2, else
+// on the default printer (ctl_rtf_print.cpp); 1.
+int rich_edit_print(int n, HWND w, word message);
 int64_t view_message_int(word message, uint64_t k, int64_t otherwise);
 // Whether v is a number or a simple numeric vector, each whole and at least lo.
 bool view_whole_numbers(word v, int64_t lo);

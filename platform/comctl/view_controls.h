@@ -270,6 +270,14 @@ struct PARAFORMAT2 {
 struct CHARRANGE {
     long cpMin, cpMax;
 };
+// EM_FORMATRANGE: the text from chrg laid out in rc (twips) of a page of rcPage on hdc; wParam
+// non-zero draws it. The first character that did not fit; no record frees the layout.
+constexpr unsigned EM_FORMATRANGE = 0x439;
+struct FORMATRANGE {
+    HDC hdc, hdcTarget;
+    RECT rc, rcPage;
+    CHARRANGE chrg;
+};
 struct TEXTRANGEW {
     CHARRANGE chrg;
     char16_t* lpstrText;
