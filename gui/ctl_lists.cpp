@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ctl_lists.h"
+#include "geometry.h"
+#include "item_image_lists.h"
 #include "gui_model.h"
 #include "gui_class_hooks.h"
 #include "gui_state.h"
@@ -23,9 +25,10 @@ constexpr int C_LIST = 10, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROG
               C_UPDOWN = 52;
 constexpr int ID_ROWS = 59;
 constexpr int ID_ITEMS = 13, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
-              ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87;
+              ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87,
+              ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96, ID_IMAGELIST = 91, ID_IMAGELISTOBJ = 92;
 constexpr int WE_SELECT_EVENT = 30;
-constexpr int WE_DROPDOWN = 45, WE_CLOSEUP = 46;
+constexpr int WE_DROPDOWN = 45, WE_CLOSEUP = 46, WE_DRAGLISTMOVE = 15, WE_DRAGLISTCOPY = 16;
 
 bool is_list(int cls) { return cls == C_LIST; }
 bool is_combo(int cls) { return cls == C_COMBO || cls == C_COMBOEX; }
@@ -96,6 +99,11 @@ const std::u16string& item_text(word v, uint64_t i) {
 
 word items_of(int n) { return gui_other_value(n, ID_ITEMS); }
 
+// While a new Items is tried in the control before it is stored, the
+// control's texts come from the value being set.
+int trying_items_of = 0;
+word items_source(int n) { return n == trying_items_of ? gui_class_pending_other(ID_ITEMS) : items_of(n); }
+
 bool other_flag(int n, int id, bool otherwise) {
     word v = gui_other_value(n, id);
     bool ok;
@@ -111,6 +119,9 @@ bool style_is(int n, const char* ascii) {
 bool multi_select(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 
 // ---- Items into the control ----
+
+HWND list_part(HWND w, int cls);
+int64_t control_count(HWND w, int cls);
 
 HWND combo_edit(HWND w, int cls) {
     if (cls == C_COMBOEX) return HWND(SendMessageW(w, CBEM_GETEDITCONTROL, 0, 0));
@@ -131,12 +142,16 @@ void list_reset(HWND w, int cls) {
 bool list_add_item(HWND w, int cls, const char16_t* text, int at) {
     if (is_list(cls)) return SendMessageW(w, LB_ADDSTRING, 0, LPARAM(text)) >= 0;
     if (cls == C_COMBO) return SendMessageW(w, CB_ADDSTRING, 0, LPARAM(text)) >= 0;
-    // a ComboEx asks for its texts and indents when it shows them
+    // a ComboEx asks for its texts and indents (and, with an image list, its images) when it shows them
     COMBOBOXEXITEMW it{};
     it.mask = CBEIF_TEXT | CBEIF_INDENT;
     it.iItem = at;
     it.pszText = LPSTR_TEXTCALLBACKW;
     it.iIndent = I_INDENTCALLBACK;
+    if (SendMessageW(w, CBEM_GETIMAGELIST, 0, 0)) {
+        it.mask |= CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+        it.iImage = it.iSelectedImage = I_IMAGECALLBACK;
+    }
     return SendMessageW(w, CBEM_INSERTITEMW, 0, LPARAM(&it)) != -1;
 }
 
@@ -206,21 +221,27 @@ bool list_items_write(int n, HWND w, int cls) {
         kept.resize(size_t(len));
     }
     list_reset(w, cls);
-    uint64_t count = items_count(items_of(n));
+    uint64_t count = items_count(items_source(n));
     bool redraw = other_flag(n, ID_REDRAW, true);
     if (count > 1) SendMessageW(w, WM_SETREDRAW, 0, 0);
     bool ok = true;
     for (uint64_t i = 0; i < count && ok; i++) {
-        word v = items_of(n);
+        word v = items_source(n);
         if (!v || items_count(v) != count) break;   // a handler changed them meanwhile
         text = item_text(v, i);
         if (count > 1 && i + 1 == count && redraw) SendMessageW(w, WM_SETREDRAW, 1, 0);
         ok = list_add_item(w, cls, text.c_str(), int(i));
     }
     if (combo) SetWindowTextW(w, kept.c_str());
-    if (ok && is_list(cls) && (GetWindowLongPtrW(w, GWL_STYLE) & LBS_SORT) && count > 1)
-        items_follow_sort(n, w, count);
     return ok;
+}
+
+// A sorted list's order given back to the stored Items.
+void items_follow(int n, HWND w, int cls) {
+    uint64_t count = items_count(items_of(n));
+    if (is_list(cls) && (GetWindowLongPtrW(w, GWL_STYLE) & LBS_SORT) && count > 1 &&
+        control_count(w, cls) == int64_t(count))
+        items_follow_sort(n, w, count);
 }
 
 void items_apply(int n, HWND w, int cls) {
@@ -228,6 +249,64 @@ void items_apply(int n, HWND w, int cls) {
     bool ok = list_items_write(n, w, cls);
     gui_quiet_change--;
     if (!ok) refuse(ERR_LIMIT, __LINE__);
+    items_follow(n, w, cls);
+}
+
+// The selection and first row shown, kept across a refused Items.
+struct shown_state {
+    std::vector<int> selected;
+    int64_t top = 0;
+    std::u16string text;   // a combo's edit text, which a selection would replace
+};
+
+void shown_keep(HWND w, int cls, shown_state& s) {
+    s.selected.clear();
+    int64_t count = control_count(w, cls);
+    if (is_list(cls) && multi_select(w)) {
+        for (int64_t i = 0; i < count; i++)
+            if (SendMessageW(w, LB_GETSEL, WPARAM(i), 0) > 0) s.selected.push_back(int(i));
+    } else if (LRESULT at = SendMessageW(w, is_list(cls) ? LB_GETCURSEL : CB_GETCURSEL, 0, 0); at >= 0) {
+        s.selected.push_back(int(at));
+    }
+    HWND l = list_part(w, cls);
+    s.top = l ? SendMessageW(l, LB_GETTOPINDEX, 0, 0) : 0;
+    int len = is_combo(cls) ? GetWindowTextLengthW(w) : 0;
+    s.text.assign(size_t(len) + 1, 0);
+    if (len) GetWindowTextW(w, s.text.data(), len + 1);
+    s.text.resize(size_t(len));
+}
+
+void shown_restore(HWND w, int cls, const shown_state& s) {
+    for (int i : s.selected) {
+        if (is_list(cls) && multi_select(w)) SendMessageW(w, LB_SETSEL, 1, LPARAM(i));
+        else SendMessageW(w, is_list(cls) ? LB_SETCURSEL : CB_SETCURSEL, WPARAM(i), 0);
+    }
+    if (HWND l = list_part(w, cls)) SendMessageW(l, LB_SETTOPINDEX, WPARAM(s.top), 0);
+    if (is_combo(cls)) SetWindowTextW(w, s.text.c_str());
+}
+
+// The object whose control already holds the Items about to be stored.
+int written_ahead = 0;
+
+// A new Items goes into the control before the record takes it: one the
+// control refuses leaves control and record as they were (LIMIT ERROR).
+void items_try(int n) {
+    static shown_state before;
+    HWND w = HWND(gui_window_handle(n));
+    int cls = gui_head(n)[H_CLASS];
+    if (!w || !is_list_class(cls)) return;
+    shown_keep(w, cls, before);
+    gui_quiet_change++;
+    trying_items_of = n;
+    bool ok = list_items_write(n, w, cls);
+    trying_items_of = 0;
+    if (!ok) {
+        list_items_write(n, w, cls);
+        shown_restore(w, cls, before);
+    }
+    gui_quiet_change--;
+    if (!ok) refuse(ERR_LIMIT, __LINE__);
+    written_ahead = n;
 }
 
 // ---- Index: the first row shown ----
@@ -386,6 +465,7 @@ void rows_check(word v) {
 void stage(int id, word value) {
     if (id < 0) {
         staged = staged_values{};
+        written_ahead = 0;
         return;
     }
     switch (id) {
@@ -435,6 +515,7 @@ void commit(int n) {
             refuse(ERR_LENGTH, __LINE__);
     }
     bars_commit(n);
+    if (n > 0 && staged.items) items_try(n);
 }
 
 // A window made for the object (by ⎕WC, or for a loaded workspace) takes
@@ -444,6 +525,8 @@ void window_filled(int n, HWND w, int cls) {
         bars_created(n, w);
         return;
     }
+    // a ComboEx's items are asked for their images only when it has a list
+    if (cls == C_COMBOEX) SendMessageW(w, CBEM_SETIMAGELIST, 0, LPARAM(gui_image_list_handle(n, 0)));
     if (items_of(n)) items_apply(n, w, cls);
     if (gui_other_value(n, ID_SELITEMS)) sel_items_write(n, w, cls);
     if (is_combo(cls) && gui_other_value(n, ID_SELTEXT)) combo_sel_text_write(n, w, cls);
@@ -457,6 +540,10 @@ pocket* method(int n, int event, word message, int* handled) {
         *handled = bars_default(n, event, message) ? 1 : 0;
         return nullptr;
     }
+    if (is_list(cls) && (event == WE_DRAGLISTMOVE || event == WE_DRAGLISTCOPY)) {
+        if (HWND w = HWND(gui_window_handle(n))) drag_list_default(n, event, message, w);
+        *handled = 1;
+    }
     return nullptr;
 }
 
@@ -464,6 +551,13 @@ const gui_class_hook lists_row = {stage, commit, nullptr, nullptr, method, nullp
                                   nullptr, nullptr, nullptr, nullptr, nullptr};
 
 LRESULT (*previous_notify)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
+
+// Item i of a kept numeric vector, or otherwise.
+int kept_number(int n, int id, uint64_t i, int otherwise) {
+    word v = gui_other_value(n, id);
+    if (!v || !is_simple(v) || is_char_value(v) || i >= gui_count(v)) return otherwise;
+    return int(gui_num_at(v, i));
+}
 
 // The ComboEx asks for an item's text and indent: from Items and Indents.
 LRESULT lists_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
@@ -475,7 +569,7 @@ LRESULT lists_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
         auto* nm = reinterpret_cast<NMCOMBOBOXEXW*>(lp);
         if (n && gui_head(n)[H_CLASS] == C_COMBOEX) {
             uint64_t i = uint64_t(nm->ceItem.iItem);
-            word v = items_of(n);
+            word v = items_source(n);
             if ((nm->ceItem.mask & CBEIF_TEXT) && nm->ceItem.pszText && nm->ceItem.cchTextMax > 0) {
                 nm->ceItem.pszText[0] = 0;
                 if (v && nm->ceItem.iItem >= 0 && i < items_count(v)) {
@@ -484,6 +578,13 @@ LRESULT lists_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
                     for (size_t j = 0; j < k; j++) nm->ceItem.pszText[j] = t[j];
                     nm->ceItem.pszText[k] = 0;
                 }
+            }
+            if (nm->ceItem.mask & (CBEIF_IMAGE | CBEIF_SELECTEDIMAGE)) {
+                // the images the record keeps for the item, else the first and the same selected
+                int image = kept_number(n, ID_IMAGEINDEX, i, 0);
+                if (nm->ceItem.mask & CBEIF_IMAGE) nm->ceItem.iImage = image;
+                if (nm->ceItem.mask & CBEIF_SELECTEDIMAGE)
+                    nm->ceItem.iSelectedImage = kept_number(n, ID_SELIMAGEINDEX, i, image);
             }
             if (nm->ceItem.mask & CBEIF_INDENT) {
                 word ind = gui_other_value(n, ID_INDENTS);
@@ -556,13 +657,18 @@ void ctl_lists_other_set(int n, int id) {
     }
     if (!is_list_class(cls)) return;
     if (id == ID_ITEMS) {
-        items_apply(n, w, cls);
+        if (written_ahead == n) items_follow(n, w, cls);
+        else items_apply(n, w, cls);
+        written_ahead = 0;
         // the old selection does not carry over to new items
         if (gui_other_value(n, ID_SELITEMS)) gui_other_store(n, ID_SELITEMS, add_ref(shared_zero()));
     }
     if (id == ID_SELITEMS) sel_items_write(n, w, cls);
     if (id == ID_SELTEXT && is_combo(cls)) combo_sel_text_write(n, w, cls);
     if (id == ID_INDEX) index_write(n, w, cls);
+    if (id == ID_ROWS && is_combo(cls)) combo_set_rows(n);
+    // items go in again to be asked for their images from the new list
+    if ((id == ID_IMAGELIST || id == ID_IMAGELISTOBJ) && cls == C_COMBOEX && items_of(n)) items_apply(n, w, cls);
 }
 
 pocket* ctl_lists_answer(int n, int id) {

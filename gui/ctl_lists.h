@@ -41,3 +41,10 @@ struct NMHDR;
 LRESULT bars_delta(HWND control, NMHDR* h);
 // The default processing of Scroll and Spin; whether it acted.
 bool bars_default(int n, int event, word message);
+
+// A drag list's item from moves (or, with copy, is copied) to follow the
+// item at to, in the control and in Items; false for a position outside the
+// list (ctl_draglist.cpp).
+bool drag_list_move(int n, HWND w, int64_t from, int64_t to, bool copy);
+// The default action of DragListMove (15) and DragListCopy (16): positions from the message.
+bool drag_list_default(int n, int event, word message, HWND w);

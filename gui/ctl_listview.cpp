@@ -4,6 +4,7 @@
 #include "error.h"
 #include "gui_model.h"
 #include "sysvars.h"
+#include "wndproc.h"
 #include "../platform/comctl/view_controls.h"
 
 namespace {
@@ -221,9 +222,9 @@ pocket* item_groups_value(int n) {
     return as_pocket(out.pocket);
 }
 
-void list_view_items_write(int n, HWND w) {
+bool list_view_items_write(int n, HWND w, word items) {
     SendMessageW(w, LVM_DELETEALLITEMS, 0, 0);
-    view_item_texts(gui_other_value(n, view_prop_ids().items), &texts);
+    view_item_texts(items ? items : gui_other_value(n, view_prop_ids().items), &texts);
     // texts and images are asked for when shown (list_view_display_info)
     for (size_t i = 0; i < texts.size(); i++) {
         LVITEMW it{};
@@ -233,8 +234,20 @@ void list_view_items_write(int n, HWND w) {
         it.cchTextMax = 255;
         it.iImage = I_IMAGECALLBACK;
         it.lParam = LPARAM(i);
-        if (SendMessageW(w, LVM_INSERTITEMW, 0, LPARAM(&it)) == -1) break;
+        if (SendMessageW(w, LVM_INSERTITEMW, 0, LPARAM(&it)) == -1) return false;
     }
+    return true;
+}
+
+void list_view_items_try(int n, word items) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w || !items) return;
+    gui_quiet_change++;
+    bool ok = list_view_items_write(n, w, items);
+    // refused: the items the record keeps go back in
+    if (!ok) list_view_items_write(n, w);
+    gui_quiet_change--;
+    if (!ok) signal_error(ERR_LIMIT, 0, 0, "textproc", __LINE__);
 }
 
 pocket* list_view_method(int n, int event, word message, int* handled) {

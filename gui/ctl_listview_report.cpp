@@ -11,7 +11,8 @@
 
 namespace {
 
-enum : int { ID_VIEW = 82, ID_REPORTINFO = 93, ID_COLTITLES = 94, ID_IMAGEINDEX = 95, ID_REPORTIMAGEINDEX = 98 };
+enum : int { ID_VIEW = 82, ID_REPORTINFO = 93, ID_COLTITLES = 94, ID_IMAGEINDEX = 95, ID_REPORTIMAGEINDEX = 98,
+             ID_REPORTBCOL = 99 };
 constexpr int DEFAULT_WIDTH = 100;   // tuned: pixels of a column nobody sized
 constexpr int HEADER_TEXT_MAX = 260;
 
@@ -77,6 +78,8 @@ int list_view_columns_write(int n, HWND w, const int* given, int given_count) {
         c.iSubItem = i;
         SendMessageW(w, rebuild ? LVM_INSERTCOLUMNW : LVM_SETCOLUMNW, WPARAM(i), LPARAM(&c));
     }
+    listview_header_list(n, w);
+    listview_header_images(n, w);
     return wanted;
 }
 
@@ -184,7 +187,7 @@ bool list_view_report_synced(int n, HWND w, int id) {
         case ID_VIEW: list_view_view_write(n, w); return true;
         case ID_COLTITLES: list_view_columns_write(n, w, nullptr, 0); return true;
         case ID_REPORTINFO: list_view_columns_refresh(n, w); return true;
-        case ID_IMAGEINDEX: case ID_REPORTIMAGEINDEX: InvalidateRect(w, nullptr, 0); return true;
-        default: return false;
+        case ID_IMAGEINDEX: case ID_REPORTIMAGEINDEX: case ID_REPORTBCOL: InvalidateRect(w, nullptr, 0); return true;
+        default: return listview_header_synced(n, w, id);
     }
 }

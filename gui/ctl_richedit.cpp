@@ -409,6 +409,10 @@ pocket* rich_edit_get(int n, int id) {
 
 pocket* rich_edit_method(int n, int event, word message, int* handled) {
     HWND w = HWND(gui_window_handle(n));
+    if (w && event == 461) {
+        *handled = 1;
+        return int_scalar_from_i64(rich_edit_print(n, w, message));
+    }
     if (!w || (event != 90 && event != 91)) return nullptr;
     *handled = 1;
     return int_scalar_from_i64(event == 90 ? file_read(n, w, message) : file_write(n, w, message));

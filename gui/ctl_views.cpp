@@ -34,9 +34,15 @@ bool style_is(int n, const char* ascii) {
     return gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), ascii);
 }
 
+bool items_staged = false;
+
 void stage(int id, word value) {
-    if (id < 0) return;
+    if (id < 0) {
+        items_staged = false;
+        return;
+    }
     const view_ids& ids = view_prop_ids();
+    if (id == ids.items) items_staged = true;
     if (id == ids.depth) tree_check_depth(value);
     else if (id == ids.item_group_metrics) group_metrics_check(value);
     else if (id == ids.item_groups) item_groups_check(value);
@@ -93,7 +99,12 @@ pocket* method(int n, int event, word message, int* handled) {
     }
 }
 
-const gui_class_hook row = {stage, nullptr, nullptr, get, method, nullptr, nullptr,
+void commit(int n) {
+    if (n > 0 && items_staged && gui_class_of(n) == VC_LISTVIEW)
+        list_view_items_try(n, gui_class_pending_other(view_prop_ids().items));
+}
+
+const gui_class_hook row = {stage, commit, nullptr, get, method, nullptr, nullptr,
                             view_member, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

@@ -28,6 +28,9 @@ struct view_ids {
 const view_ids& view_prop_ids();
 // Item k of a message (0 the object, 1 the event), not counted; 0 when absent.
 word view_message_item(word message, uint64_t k);
+// RTFPrint: the range of message item 3 printed on the Printer of item 2, else
+// on the default printer (ctl_rtf_print.cpp); 1.
+int rich_edit_print(int n, HWND w, word message);
 int64_t view_message_int(word message, uint64_t k, int64_t otherwise);
 // Whether v is a number or a simple numeric vector, each whole and at least lo.
 bool view_whole_numbers(word v, int64_t lo);
@@ -45,7 +48,11 @@ void tree_items_write(int n, HWND w);
 pocket* tree_method(int n, int event, word message, int* handled);
 void tree_check_depth(word v);   // DOMAIN ERROR for a depth below 0
 // ListView (ctl_listview.cpp).
-void list_view_items_write(int n, HWND w);
+// Items (the record's unless given) into the list; false when the list refused one.
+bool list_view_items_write(int n, HWND w, word items = 0);
+// A new Items tried in the list before the record takes it: refused, the
+// list gets the record's items back and LIMIT ERROR is signalled.
+void list_view_items_try(int n, word items);
 pocket* list_view_method(int n, int event, word message, int* handled);
 void group_metrics_check(word v);
 void group_metrics_apply(int n, HWND w);
@@ -80,3 +87,14 @@ void rich_edit_synced(int n, HWND w, int id);
 pocket* rich_edit_get(int n, int id);
 pocket* rich_edit_method(int n, int event, word message, int* handled);
 void rich_edit_check(int id, word v);
+
+// A mouse press, release or double click over an item of a TreeView or
+// ListView raises ItemDown, ItemUp or ItemDblClick (ctl_item_mouse.cpp); the item, -1 for none.
+int64_t view_item_mouse(int object, int cls, HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+
+// A ListView's header images (ctl_listview_header.cpp): HeaderImageIndex
+// as images or sort arrows on the columns, and the HeaderImageList's handle
+// given to the header; synced answers whether the id was one of them.
+void listview_header_images(int n, HWND w);
+void listview_header_list(int n, HWND w);
+bool listview_header_synced(int n, HWND w, int id);

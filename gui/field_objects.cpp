@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "error.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int ID_FIELDTYPE = 217, ID_DECIMALS = 219, ID_VALIDIFEMPTY = 221;
+constexpr int ID_FIELDTYPE = 217, ID_DECIMALS = 219, ID_VALIDIFEMPTY = 221, ID_FORMATSTRING = 223;
 constexpr int32_t HWD_SHOWS_COMPLEX = 103;   // the field shows a complex value: no keys, no checks
 
 int type_of_value(word v) {
@@ -52,6 +53,14 @@ field_state state_of(int n, HWND w) {
     return s;
 }
 
+// A decimal read under ⎕FR 1287 stays a decimal.
+pocket* state_value(const field_state& s) {
+    if (s.kind != 12) return nullptr;
+    pocket* p = decf_scalar(&s.dec);
+    squeeze_array(p);
+    return p;
+}
+
 pocket* number_value(double v) {
     if (std::nearbyint(v) == v && std::fabs(v) < 9e15) return int_scalar_from_i64(int64_t(v));
     return float_scalar(v);
@@ -84,6 +93,29 @@ char16_t* complex_text(const field_state& re, const field_state& im) {
     field_format_value(re, &a);
     field_format_value(im, &b);
     return copy_of(a + u"J" + b);
+}
+
+// The FormatString that shows the value while the field is not edited; 0 for none.
+word format_of(int n) {
+    word f = gui_other_value(n, ID_FORMATSTRING);
+    return f && is_pocket_word(f) && pocket_element_count(as_pocket(f)) ? f : 0;
+}
+
+// The value through the FormatString (counted value given); null when ⎕FMT fails.
+char16_t* format_string_text(int n, pocket* counted) {
+    static std::u16string text;
+    temps_node v;
+    temps_push(&v, counted);
+    bool ok = format_of(n) && field_fmt_text(format_of(n), v.pocket, &text);
+    temps_pop(&v);
+    release_slot(&v.pocket);
+    return ok ? copy_of(text) : nullptr;
+}
+
+// The value of a valid state as an APL number (counted).
+pocket* value_of_state(const field_state& s) {
+    if (pocket* d = state_value(s)) return d;
+    return number_value(s.value);
 }
 
 // The text a valid text is shown as, null when it stays as it is.
@@ -130,7 +162,9 @@ pocket* gui_field_value(int n) {
     if (!typed(t) || !w || hwnd_data_find(w, HWD_SHOWS_COMPLEX)) return nullptr;
     field_state s = state_of(n, w);
     int r = field_validate_text(edit_get_text(w, false), &s);
-    return r == 1 || r == 2 ? number_value(s.value) : nullptr;
+    if (r != 1 && r != 2) return nullptr;
+    if (pocket* d = state_value(s)) return d;
+    return number_value(s.value);
 }
 
 void gui_field_show(int n, HWND w) {
@@ -151,6 +185,16 @@ void gui_field_show(int n, HWND w) {
         return;
     }
     hwnd_slot_remove(w, HWD_SHOWS_COMPLEX);
+    if (format_of(n) && !s.focused) {
+        set_text(w, format_string_text(n, add_ref(as_pocket(v))));
+        return;
+    }
+    if (pocket_type(as_pocket(v)) == ET_DECF_DPD) {
+        s.kind = 12;
+        memcpy(&s.dec, pocket_data(as_pocket(v)), sizeof s.dec);
+        set_text(w, formatted(s));
+        return;
+    }
     double x = gui_num_at(v, 0);
     if (!std::isfinite(x)) return;
     s.value = x;
@@ -163,5 +207,24 @@ void gui_field_focus(int n, bool focused) {
     if (!typed(t) || !w || hwnd_data_find(w, HWD_SHOWS_COMPLEX)) return;
     field_state s = state_of(n, w);
     s.focused = focused;
+    if (!focused && format_of(n)) {
+        if (field_validate_text(edit_get_text(w, false), &s) == 1) set_text(w, format_string_text(n, value_of_state(s)));
+        return;
+    }
     set_text(w, reformatted(w, s));
+}
+
+void gui_field_format_changed(int n) {
+    int t = object_field_type(n);
+    HWND w = HWND(gui_window_handle(n));
+    if (!typed(t) || !w || hwnd_data_find(w, HWD_SHOWS_COMPLEX)) return;
+    field_state s = state_of(n, w);
+    // the value the text holds, else the stored Value
+    if (field_validate_text(edit_get_text(w, false), &s) != 1) {
+        gui_field_show(n, w);
+        return;
+    }
+    if (s.focused) return;
+    if (format_of(n)) set_text(w, format_string_text(n, value_of_state(s)));
+    else set_text(w, formatted(s));
 }

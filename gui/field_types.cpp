@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "../platform/clipboard/clipboard.h"
@@ -212,7 +213,8 @@ int validate_time(const std::u16string& text, field_state* st) {
 }
 
 // ---- numbers ----
-int working_decimals(int decimals) { return decimals >= 0 ? decimals : 15; }
+// Decimals not given: as many as the representation holds.
+int working_decimals(int decimals, int fr = 645) { return decimals >= 0 ? decimals : fr == 1287 ? 34 : 15; }
 
 bool in_symbol(char16_t c) {
     for (char16_t s : loc.currency)
@@ -234,10 +236,12 @@ int symbol_match(const std::u16string& t, size_t p) {
 }
 
 int validate_number(const std::u16string& t, field_state* st, bool currency) {
-    int wd = working_decimals(st->decimals);
-    if (st->type == FT_CURRENCY) wd = loc.currency_digits >= 0 ? loc.currency_digits : 15;
+    int wd = working_decimals(st->decimals, st->fr);
+    if (st->type == FT_CURRENCY) wd = working_decimals(loc.currency_digits, st->fr);
+    bool decimal = st->fr == 1287;
     bool neg = false, number = false, closed = false;
     double value = 0;
+    decQuad dec = dq_zero();
     size_t i = 0, n = t.size();
     while (i < n) {
         char16_t c = t[i];
@@ -260,9 +264,11 @@ int validate_number(const std::u16string& t, field_state* st, bool currency) {
             if (loc.thousand) syn.sets[NSET_SKIP] = {1, &sk};
             parsed_number out{};
             uint64_t used = 0;
-            if (parse_number_text16(&out, &syn, t.data() + i, j - i, &used, NUMREAD_FLOAT) || used != j - i)
+            if (parse_number_text16(&out, &syn, t.data() + i, j - i, &used, decimal ? NUMREAD_DECIMAL : NUMREAD_FLOAT) ||
+                used != j - i)
                 return 0;
             value = out.re;
+            if (decimal) memcpy(&dec, out.dec, sizeof dec);
             number = true;
             i = j;
             continue;
@@ -285,6 +291,12 @@ int validate_number(const std::u16string& t, field_state* st, bool currency) {
         }
         i++;
     }
+    if (decimal) {
+        st->kind = 12;
+        st->dec = neg ? dq_minus(dec) : dec;
+        st->value = dq_to_double(st->dec);
+        return 1;
+    }
     st->kind = 5;
     st->value = neg ? -value : value;
     return 1;
@@ -306,6 +318,38 @@ std::u16string number_text(double v, int wd, bool trim) {
     return out;
 }
 
+// The same for a decimal: its own digits, rounded half away from zero.
+std::u16string decimal_text(const decQuad& v, int wd, bool trim) {
+    char digits[64];
+    int point = 0;
+    bool negative = false;
+    wd = std::min(wd, 34);
+    int n = dec_to_digits(v, 34, wd, &point, &negative, digits);
+    std::string s;
+    if (point <= 0) s = "0";
+    for (int k = 0; k < point; k++) s += k < n ? digits[k] : '0';
+    if (wd > 0) {
+        s += '.';
+        for (int k = 0; k < wd; k++) {
+            int at = point + k;
+            s += at >= 0 && at < n ? digits[at] : '0';
+        }
+    }
+    if (trim && s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (negative && s.find_first_not_of("0.") != std::string::npos) s = "-" + s;
+    std::u16string out;
+    for (char c : s) out += c == '.' ? loc.decimal : char16_t(c);
+    return out;
+}
+
+// A field's number as text, whichever representation holds it.
+std::u16string value_text(const field_state& st, int wd, bool trim) {
+    return st.kind == 12 ? decimal_text(st.dec, wd, trim) : number_text(st.value, wd, trim);
+}
+
 std::u16string grouped(std::u16string s) {
     if (!loc.thousand) return s;
     size_t start = !s.empty() && s[0] == u'-' ? 1 : 0;
@@ -320,10 +364,12 @@ const char16_t* const NEGATIVE_PATTERNS[16] = {u"($#)", u"-$#",  u"$-#",  u"$#-"
                                                u"$ -#", u"#- $", u"($ #)", u"(# $)"};
 const char16_t* const POSITIVE_PATTERNS[4] = {u"$#", u"#$", u"$ #", u"# $"};
 
-std::u16string currency_text(double v) {
-    int digits = loc.currency_digits >= 0 ? loc.currency_digits : 15;
-    std::u16string amount = number_text(std::fabs(v), digits, false);
-    const char16_t* pattern = v < 0 ? NEGATIVE_PATTERNS[loc.neg_currency & 15]
+std::u16string currency_text(const field_state& st) {
+    int digits = working_decimals(loc.currency_digits, st.fr);
+    bool negative = st.kind == 12 ? dq_is_negative(st.dec) && !dq_is_zero(st.dec) : st.value < 0;
+    std::u16string amount = st.kind == 12 ? decimal_text(dq_abs(st.dec), digits, false)
+                                          : number_text(std::fabs(st.value), digits, false);
+    const char16_t* pattern = negative ? NEGATIVE_PATTERNS[loc.neg_currency & 15]
                                     : POSITIVE_PATTERNS[loc.pos_currency & 3];
     std::u16string out;
     for (const char16_t* p = pattern; *p; p++) {
@@ -637,9 +683,9 @@ bool field_format_value(const field_state& st, std::u16string* out) {
     field_locale_now();
     bool trim = !(st.decimals > 0);
     switch (st.type) {
-        case FT_NUMERIC: *out = number_text(st.value, working_decimals(st.decimals), trim); return true;
-        case FT_LONGNUMERIC: *out = grouped(number_text(st.value, working_decimals(st.decimals), trim)); return true;
-        case FT_CURRENCY: *out = currency_text(st.value); return true;
+        case FT_NUMERIC: *out = value_text(st, working_decimals(st.decimals, st.fr), trim); return true;
+        case FT_LONGNUMERIC: *out = grouped(value_text(st, working_decimals(st.decimals, st.fr), trim)); return true;
+        case FT_CURRENCY: *out = currency_text(st); return true;
         case FT_DATE: return date_text(st.value, false, out);
         case FT_LONGDATE: return date_text(st.value, !st.focused, out);
         case FT_TIME: *out = time_text(st.value); return true;
@@ -647,13 +693,13 @@ bool field_format_value(const field_state& st, std::u16string* out) {
     }
 }
 
-bool field_key_rule(int type, int decimals, int, const std::u16string& text, size_t caret, char16_t ch) {
+bool field_key_rule(int type, int decimals, int fr, const std::u16string& text, size_t caret, char16_t ch) {
     field_locale_now();
     if (ch == 8) return true;
     caret = std::min(caret, text.size());
     switch (type) {
         case FT_NUMERIC: case FT_LONGNUMERIC:
-            return numeric_key(type == FT_LONGNUMERIC, working_decimals(decimals), text, caret, ch);
+            return numeric_key(type == FT_LONGNUMERIC, working_decimals(decimals, fr), text, caret, ch);
         case FT_DATE: case FT_LONGDATE: return date_key(text, caret, ch);
         case FT_TIME: return time_key(text, caret, ch);
         case FT_CURRENCY: return currency_key(text, caret, ch);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../platform/windows/winapi.h"
+#include "decquad.h"
 
 enum field_type : int {
     FT_NONE = 0, FT_NUMERIC = 1, FT_LONGNUMERIC = 2, FT_DATE = 3, FT_LONGDATE = 4, FT_CURRENCY = 5,
@@ -25,8 +26,9 @@ void field_locale_load();
 const field_locale& field_locale_now();   // loaded on first use
 
 struct field_state {
-    int kind = 5;              // 5: a double
+    int kind = 5;              // 5: a double; 12: a decimal (dec), read under ⎕FR 1287
     double value = 0;
+    decQuad dec{0, 0x2208000000000000ull};
     int focused = 0;
     int decimals = -1;         // negative: as many as the representation holds
     int type = FT_NONE;

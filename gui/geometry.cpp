@@ -202,6 +202,7 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
                 int64_t tr, tc;
                 if (text) value_text_dimensions(text, 1, &tr, &tc), c = tc > c ? tc : c;
                 if (!simple) r = r < COMBO_ROWS_MAX ? r : COMBO_ROWS_MAX;
+                if (!simple && combo_rows_given(n) >= 0) r = combo_rows_given(n);
             }
             int64_t hh;
             if (cls == CC_COMBO) {

@@ -32,3 +32,11 @@ POINT bar_child_position(int bar, int child, int width, int height);
 void scroll_default_box(int n, const RECT& P, pixel_box* b);
 // The edit field's height of a drop-down combo in the object's font.
 int combobox_edit_height(int n);
+
+// ---- a drop-down combo's visible rows (ctl_combo_rows.cpp) ----
+// The Rows given to a Combo, -1 when none.
+int64_t combo_rows_given(int n);
+// The window height of a drop-down combo showing that many rows of its list.
+int combo_drop_height(int n, int64_t rows);
+// A drop-down combo's window made tall enough for its Rows.
+void combo_set_rows(int n);

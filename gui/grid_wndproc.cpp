@@ -1,6 +1,7 @@
 // The "TavrelGrid" window class and its procedure: painting, sizing and the
 // Grid's own scroll bars.
 #include "grid_record.h"
+#include "object_preview.h"
 #include "grid_edit.h"
 #include "config.h"
 #include "gui_model.h"
@@ -75,6 +76,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             SelectClipRgn(dc, 0);
             grid_paint(n, w, dc, ps.rcPaint);
             EndPaint(w, &ps);
+            object_preview_invalidate(w);
             return 0;
         }
         case WM_HSCROLL: case WM_VSCROLL: {

@@ -51,3 +51,5 @@ extern int gui_class_pending_parent;
 int gui_class_pending_coord();
 // The class whose values are being checked (-1 outside a check): one hook may serve several classes.
 int gui_class_pending_class();
+// A kept property given in the set being checked, while its class's commit runs (0 when not given).
+word gui_class_pending_other(int id);

@@ -702,6 +702,12 @@ void do_wc(bool has_left) {
 int gui_class_pending_parent = 0;
 int gui_class_pending_coord() { return pending_coord_of(pending_now); }
 int gui_class_pending_class() { return pending_now ? pending_now->cls : -1; }
+// A kept property's value in the set being checked (0 when not given), for a class's commit.
+word gui_class_pending_other(int id) {
+    if (!pending_now || id < 0 || id >= GUI_PROPERTY_IDS) return 0;
+    if (!((pending_now->others_given[id / 64] >> (id % 64)) & 1)) return 0;
+    return gui_items(pending_now->others.pocket)[id];
+}
 
 namespace {
 

@@ -603,6 +603,7 @@ void gui_window_other_sync(int n, int id) {
         gui_splitter_panes_changed(n, w);
     gui_menu_other_sync(n, id);
     if (id == 217 || id == 219) gui_field_show(n);   // FieldType, Decimals
+    if (id == 223) gui_field_format_changed(n);   // FormatString
     if (HWND w = HWND(gui_window_handle(n)); w && gui_other_value(n, id))
         gui_style_apply_value(n, gui_head(n)[H_CLASS], id, gui_other_value(n, id));
     ctl_lists_other_set(n, id);

@@ -89,6 +89,8 @@ void gui_apply_image_list(int n) {
     }
 }
 
+uintptr_t gui_image_list_handle(int n, int place) { return imagelist_handle(list_at_place(n, place)); }
+
 void gui_refresh_item_images(int n) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;

@@ -11,6 +11,7 @@
 #include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "gui_texts.h"
+#include "object_hints.h"
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/menu.h"
@@ -566,6 +567,7 @@ LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp,
             return 0;
         }
         case WM_MENUSELECT:
+            gui_menu_select_hint(wp, lp);
             if ((wp >> 16) == 0xFFFF && !lp) {
                 if (menu_focus_window && gui_parent_of(object) == 1 && IsWindow(menu_focus_window)) SetFocus(menu_focus_window);
                 menu_focus_window = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "ctl_views.h"
 #include "caption_text.h"
 #include "gfx_objects.h"
 #include "gestures.h"
@@ -203,6 +204,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     if (done) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
     if (LRESULT g; gesture_message(t->object, w, msg, wp, lp, &g)) return g;
+    if (view_item_mouse(t->object, t->cls, w, msg, wp, lp) >= 0 && !(t = wndproc_tie_of(w))) return 0;
     int64_t m[4];
     if (int event = gui_mouse_event(msg, wp, lp, alt_down(), m)) {
         if (event == WE_MOUSEMOVE) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "object_preview.h"
 #include "session_object.h"
 #include "gfx_objects.h"
 #include "upkeep.h"
@@ -267,7 +268,11 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
         case WM_PAINT:
             *done = true;
             if (t->cls == 37 /* StatusBar */) return statusbar_paint(t->object), 0;
-            return paint(w, t, msg, wp, lp);
+            {
+                LRESULT r = paint(w, t, msg, wp, lp);
+                object_preview_invalidate(w);
+                return r;
+            }
         case GM_WINDOW_STATE:
             *done = true;
             if (wp <= 2) wndproc_set_window_state(w, int(wp));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "object_preview.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
 #include "caption_text.h"
@@ -76,7 +77,11 @@ LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp
     switch (msg) {
         case WM_PAINT: {
             if (t->cls == GC_LABEL) return label_paint(w, t);
-            if (t->cls == GC_STATIC) return static_paint(w, t);
+            if (t->cls == GC_STATIC) {
+                LRESULT r = static_paint(w, t);
+                object_preview_invalidate(w);
+                return r;
+            }
             RECT box{0, 0, 0, 0};
             GetUpdateRect(w, &box, 0);
             int object = t->object;

@@ -9,6 +9,8 @@
 
 #include "lists_bars.h"
 
+size_t listbox_room = 0;
+
 namespace {
 
 struct list_item {
@@ -48,6 +50,10 @@ void notify(HWND w, unsigned code) {
 }
 
 LRESULT insert(HWND w, list_state& s, int at, const char16_t* text) {
+    if (listbox_room && s.items.size() >= listbox_room) {
+        notify(w, LBN_ERRSPACE);
+        return LB_ERRSPACE;
+    }
     try {
         list_item it;
         it.text = text ? text : u"";

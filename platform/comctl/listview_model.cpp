@@ -8,6 +8,8 @@
 
 #include "view_controls.h"
 
+size_t listview_room = 0;
+
 namespace {
 
 struct list_item {
@@ -114,6 +116,7 @@ void apply_item(list_item& it, const LVITEMW& v, bool text_too) {
 LRESULT insert_item(HWND w, const LVITEMW* v) {
     list_state& l = lists[w];
     if (!v || v->iItem < 0 || v->iSubItem) return -1;
+    if (listview_room && l.items.size() >= listview_room) return -1;
     size_t at = std::min(size_t(v->iItem), l.items.size());
     list_item it;
     apply_item(it, *v, true);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../spooler/spooler.h"
 #include "../windows/window_rec.h"
 #include "rich_text.h"
 #include "view_controls.h"
@@ -247,6 +248,32 @@ LRESULT get_para_format(HWND w, PARAFORMAT2* p) {
     return LRESULT(mask);
 }
 
+// A page of the text from chrg.cpMin: whole lines one font height apart,
+// at least one a page (lines are not wrapped); drawn when asked.
+LRESULT format_range(HWND w, bool render, const FORMATRANGE* f) {
+    if (!f) return 0;
+    const std::u16string& t = riches[w].doc.text;
+    long size = long(t.size());
+    long end = f->chrg.cpMax < 0 || f->chrg.cpMax > size ? size : f->chrg.cpMax;
+    long at = std::max(0L, f->chrg.cpMin);
+    int dpi_x = 0, dpi_y = 0, pw, ph, mx, my;
+    if (!spooler_dc_metrics(f->hdc, &dpi_x, &dpi_y, &pw, &ph, &mx, &my))
+        dpi_x = GetDeviceCaps(f->hdc, LOGPIXELSX), dpi_y = GetDeviceCaps(f->hdc, LOGPIXELSY);
+    constexpr int TWIPS = 1440;   // twips an inch
+    int left = f->rc.left * dpi_x / TWIPS, top = f->rc.top * dpi_y / TWIPS, bottom = f->rc.bottom * dpi_y / TWIPS;
+    SIZE cell{0, 0};
+    GetTextExtentPoint32W(f->hdc, u"W", 1, &cell);
+    int line = std::max(1, int(cell.cy));
+    for (int y = top; at < end; y += line) {
+        if (y > top && y + line > bottom) break;
+        long eol = at;
+        while (eol < end && t[size_t(eol)] != u'\r') eol++;
+        if (render) TextOutW(f->hdc, left, y, t.data() + at, int(eol - at));
+        at = eol < end ? eol + 1 : eol;
+    }
+    return at;
+}
+
 std::vector<long> line_starts(const std::u16string& t) {
     std::vector<long> out{0};
     for (size_t i = 0; i < t.size(); i++)
@@ -413,6 +440,7 @@ LRESULT rich_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             changed(w);
             return 0;
         }
+        case EM_FORMATRANGE: return format_range(w, wp != 0, reinterpret_cast<const FORMATRANGE*>(lp));
         case EM_GETTEXTRANGE: {
             auto* r = reinterpret_cast<TEXTRANGEW*>(lp);
             rich_state& s = riches[w];

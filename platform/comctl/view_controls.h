@@ -167,6 +167,8 @@ struct LVCOLUMNW {
     char16_t* pszText;
     int cchTextMax, iSubItem, iImage, iOrder;
 };
+// The items a list view takes before it refuses one, as if out of memory (0: no bound; tests set it).
+extern size_t listview_room;
 struct LVHITTESTINFO {
     POINT pt;
     unsigned flags;
@@ -267,6 +269,14 @@ struct PARAFORMAT2 {
 };
 struct CHARRANGE {
     long cpMin, cpMax;
+};
+// EM_FORMATRANGE: the text from chrg laid out in rc (twips) of a page of rcPage on hdc; wParam
+// non-zero draws it. The first character that did not fit; no record frees the layout.
+constexpr unsigned EM_FORMATRANGE = 0x439;
+struct FORMATRANGE {
+    HDC hdc, hdcTarget;
+    RECT rc, rcPage;
+    CHARRANGE chrg;
 };
 struct TEXTRANGEW {
     CHARRANGE chrg;

@@ -1,0 +1,39 @@
+// The visible rows of a drop-down Combo's list: the Rows given at ⎕WC or
+// ⎕WS make the window (edit field and dropped list) that tall.
+#include "geometry.h"
+#include "gui_model.h"
+#include "../platform/comctl/lists_bars.h"
+
+namespace {
+
+constexpr int ID_ROWS = 59;
+
+bool simple_combo(HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & CBS_TYPEMASK) == CBS_SIMPLE; }
+
+}  // namespace
+
+int64_t combo_rows_given(int n) {
+    word v = gui_other_value(n, ID_ROWS);
+    bool ok;
+    int64_t r = v ? gui_int_of(v, &ok) : -1;
+    return v && ok && r >= 0 ? r : -1;
+}
+
+int combo_drop_height(int n, int64_t rows) {
+    int cy = int(object_font_char_size(n) >> 16);
+    return combobox_edit_height(n) + cy * int(rows + 1) + 2;
+}
+
+void combo_set_rows(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    int64_t rows = combo_rows_given(n);
+    if (!w || rows < 0 || simple_combo(w)) return;
+    RECT r;
+    GetWindowRect(w, &r);
+    bool dropped = SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    // the open list closes around the move and opens again at its new length
+    if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 0, 0);
+    SetWindowPos(w, 0, 0, 0, r.right - r.left, combo_drop_height(n, rows),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 1, 0);
+}

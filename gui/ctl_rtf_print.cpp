@@ -1,0 +1,140 @@
+// RTFPrint of a RichEdit: its text laid out page by page on a printer, and
+// the pages (or the selected characters) of the range asked for printed.
+#include "ctl_views.h"
+#include "error.h"
+#include "gui_model.h"
+#include "printer_object.h"
+#include "../platform/comctl/view_controls.h"
+#include "../platform/spooler/spooler.h"
+
+namespace {
+
+constexpr int C_PRINTER = 24;
+constexpr int TWIPS = 1440;   // twips an inch
+
+[[noreturn]] void refuse(int line) { signal_error(ERR_DOMAIN, 0, 0, "riched", line); }
+
+// The range of a message item: all pages, the selection, or pages from and to (1-origin).
+struct print_range {
+    int kind = 0;   // 0 all, 1 selection, 2 pages
+    long from = 0, to = 0;
+};
+
+bool text_is(word v, const char* ascii) {
+    if (!v || !gui_is_text(v) || pocket_rank(as_pocket(v)) > 1) return false;
+    char32_t t[16];
+    uint64_t n = gui_count(v);
+    if (n >= 16) return false;
+    gui_text(v, t, 16);
+    uint64_t i = 0;
+    for (; i < n && ascii[i]; i++) {
+        char32_t a = t[i] >= U'a' && t[i] <= U'z' ? t[i] - 32 : t[i];
+        char32_t b = ascii[i] >= 'a' && ascii[i] <= 'z' ? char32_t(ascii[i] - 32) : char32_t(ascii[i]);
+        if (a != b) return false;
+    }
+    return i == n && !ascii[i];
+}
+
+print_range range_of(word v) {
+    print_range r;
+    if (!v) return r;
+    word head = v;
+    bool vector = is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY;
+    if (vector) head = gui_count(v) ? gui_items(v)[0] : 0;
+    if (text_is(head, "All")) return r;
+    if (text_is(head, "Selection")) return r.kind = 1, r;
+    if (!text_is(head, "Pages") || !vector || gui_count(v) < 3) refuse(__LINE__);
+    r.kind = 2;
+    r.from = long(view_message_int(v, 1, 0));
+    r.to = long(view_message_int(v, 2, 0));
+    if (r.from < 1 || r.to < r.from) refuse(__LINE__);
+    return r;
+}
+
+// The page area of the device in twips.
+RECT page_twips(HDC dc) {
+    int dx = 0, dy = 0, w = 0, h = 0, mx, my;
+    if (!spooler_dc_metrics(dc, &dx, &dy, &w, &h, &mx, &my) || dx <= 0 || dy <= 0) return RECT{0, 0, 0, 0};
+    return RECT{0, 0, int(int64_t(w) * TWIPS / dx), int(int64_t(h) * TWIPS / dy)};
+}
+
+long layout(HWND w, HDC dc, long from, long to, bool render) {
+    FORMATRANGE f{dc, dc, page_twips(dc), page_twips(dc), {from, to}};
+    return long(SendMessageW(w, EM_FORMATRANGE, render ? 1 : 0, LPARAM(&f)));
+}
+
+long text_length(HWND w) {
+    GETTEXTLENGTHEX g{GTL_NUMCHARS, CP_UNICODE};
+    return long(SendMessageW(w, EM_GETTEXTLENGTHEX, WPARAM(&g), 0));
+}
+
+// The characters start..stop printed a page at a time; the first page is
+// open already, and the last is left open for the caller to end.
+void print_characters(HWND w, HDC dc, long start, long stop) {
+    bool first = true;
+    for (long at = start; at < stop;) {
+        if (!first) StartPage(dc);
+        first = false;
+        long next = layout(w, dc, at, stop, true);
+        if (next <= at) break;   // nothing fitted: no page would ever end it
+        at = next;
+        if (at < stop) EndPage(dc);
+    }
+    SendMessageW(w, EM_FORMATRANGE, 0, 0);
+}
+
+void print_range_on(HWND w, HDC dc, const print_range& r) {
+    long size = text_length(w);
+    long start = 0, stop = size;
+    if (r.kind == 1) {
+        CHARRANGE sel{0, 0};
+        SendMessageW(w, EM_EXGETSEL, 0, LPARAM(&sel));
+        start = sel.cpMin, stop = std::min(long(sel.cpMax), size);
+    } else if (r.kind == 2) {
+        // measured without drawing: the pages before the first, then those asked for
+        long page = 1;
+        for (; page < r.from && start < size; page++) start = layout(w, dc, start, size, false);
+        stop = start;
+        for (; page <= r.to && stop < size; page++) stop = layout(w, dc, stop, size, false);
+    }
+    print_characters(w, dc, start, stop);
+}
+
+// A document on the default printer's own device context, its first page open; 0 when there is no printer.
+HDC default_printer_document() {
+    std::vector<spooler_printer> all = spooler_printers();
+    if (all.empty()) return 0;
+    HDC dc = spooler_create_dc(all[0].name, all[0].port, spooler_default_devmode());
+    if (!dc) return 0;
+    if (!StartDocW(dc, u"RichEdit")) {
+        spooler_delete_dc(dc);
+        return 0;
+    }
+    StartPage(dc);
+    return dc;
+}
+
+}  // namespace
+
+int rich_edit_print(int n, HWND w, word message) {
+    print_range r = range_of(view_message_item(message, 3));
+    int printer = 0;
+    if (word p = view_message_item(message, 2); p && is_pocket_word(p) && pocket_element_count(as_pocket(p))) {
+        printer = gui_object_of_value(p);
+        if (!printer || gui_class_of(printer) != C_PRINTER) refuse(__LINE__);
+    }
+    if (printer) {
+        // the Printer's document: its page is started first, and it ends the last
+        if (!printer_begin_page(printer)) refuse(__LINE__);
+        print_range_on(w, printer_object_dc(printer), r);
+        return 1;
+    }
+    HDC dc = default_printer_document();
+    if (!dc) refuse(__LINE__);
+    print_range_on(w, dc, r);
+    EndPage(dc);
+    EndDoc(dc);
+    spooler_delete_dc(dc);
+    (void)n;
+    return 1;
+}
