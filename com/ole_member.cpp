@@ -33,6 +33,14 @@ bool name_of_node(pocket* node, char16_t* out) {
 }
 
 bool name_of_vector(word v, char16_t* out) {
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && pocket_rank(as_pocket(v)) == 1 &&
+        pocket_type(as_pocket(v)) == ET_WCHAR16 && pocket_element_count(as_pocket(v)) < NAME_UNITS) {
+        // the name as the member was made with it: its units as they stand
+        uint64_t n = pocket_element_count(as_pocket(v));
+        memcpy(out, pocket_data(as_pocket(v)), n * sizeof(char16_t));
+        out[n] = 0;
+        return true;
+    }
     if (!gui_is_text(v) || pocket_element_count(as_pocket(v)) >= NAME_UNITS) return false;
     char32_t t[NAME_UNITS];
     uint64_t n = gui_text(v, t, NAME_UNITS);
@@ -256,9 +264,9 @@ void ole_method_call() {
     } else {
         // a member that is no method is read as an indexed property; any
         // other failure of the method is the one told
-        h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3);
+        h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3 | CALL_ARGS_HELD);
         if (h == DISP_E_MEMBERNOTFOUND)
-            h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, &Rarg.pocket, 0, &result, 2);
+            h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
     }
     ole_after_call();
     if (FAILED(h)) ole_call_failed(__LINE__);
