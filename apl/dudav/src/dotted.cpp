@@ -766,17 +766,15 @@ pocket* held_space(pocket* s) {
     return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & (NSF_NULL | NSF_CAST_VIEW)) ? ns : nullptr;
 }
 
-// name.Member where name holds the namespace of an outside object (a COM
+// name.Member where name holds ns, the namespace of an outside object (a COM
 // object, a GUI object) and Member is no name of that namespace but one of
 // the object's: read as the chain's end reads it, without switching spaces,
 // since nothing of the current space takes part in the reading and a member
 // function carries its object. -1 when the names ask for more (a member the
 // namespace has not looked up yet, an object space around us, isolates).
-int outside_member(int i0, int i1, uint64_t left_start) {
-    pocket* here = current_space();
-    if (is_oo_space(here) || isolate_names_made || PFUNCTION == TK_AXIS) return -1;
-    pocket* ns = held_space(item_symbol(i0, here));
-    if (!ns || is_oo_space(ns) || !is_pocket_word(pword(ns, NS_GUI)) || !is_pocket_word(pword(ns, NS_TREE))) return -1;
+int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
+    if (!is_pocket_word(pword(ns, NS_GUI)) || is_oo_space(ns) || !is_pocket_word(pword(ns, NS_TREE))) return -1;
+    if (is_oo_space(current_space()) || isolate_names_made || PFUNCTION == TK_AXIS) return -1;
     pocket* s1 = lookup_node_name_in_tree(as_pocket(pword(ns, NS_TREE)), name_node(i1));
     if (!s1 || sn_class(s1) != NC_UNDEFINED || (s1->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
         is_pocket_word(sn_value(s1)) || node_owner_space(s1) != ns)
@@ -809,18 +807,13 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
     int i0 = plain_name_index(base + left_start, base + left_end_item);
     int i1 = plain_name_index(base + right_start, base + right_end);
     if (i0 < 0 || i1 < 0) return -1;
-    if (int step = outside_member(i0, i1, left_start); step >= 0) return step;
+    uint64_t moves = g_compaction_count;
+    pocket* ns = held_space(item_symbol(i0, current_space()));
+    if (!ns) return -1;
+    if (int step = outside_member(ns, i0, i1, left_start); step >= 0) return step;
     push_space_frame();
-    pocket* s0 = item_symbol(i0, current_space());
-    unsigned c0 = sn_class(s0);
-    word v = sn_value(s0);
-    pocket* ns = (c0 == NC_VARIABLE || c0 == NC_NAMESPACE) && !(s0->flags & SN_PROPERTY_MARKS) && is_pocket_word(v)
-                     ? space_of_ref(v)
-                     : nullptr;
-    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_NULL | NSF_CAST_VIEW))) {
-        pop_space_frame();
-        return -1;
-    }
+    // the frame's block may have moved the heap
+    if (g_compaction_count != moves) ns = held_space(item_symbol(i0, current_space()));
     set_current_space(as_word(ns));
     pocket* s1 = item_symbol(i1, space_of_ref(frame_payload(si_top())[0]));
     unsigned c1 = sn_class(s1);
