@@ -28,6 +28,7 @@
 #include "sysvars.h"
 #include "text.h"
 #include "tokens.h"
+#include "treestamp.h"
 #include "util.h"
 
 static const char SRC[] = "parse";
@@ -772,10 +773,43 @@ pocket* held_space(pocket* s) {
 // since nothing of the current space takes part in the reading and a member
 // function carries its object. -1 when the names ask for more (a member the
 // namespace has not looked up yet, an object space around us, isolates).
+// The last member found so in a namespace's tree, kept while that tree holds
+// the very nodes it held (no node has joined or left a tree, the heap has
+// not moved); a name reached through a link is looked up each time.
+struct outside_lookup {
+    pocket *tree, *name, *found;
+    uint64_t stamp, epoch;
+} outside_memo;
+
+// Whether two nodes carry the same name (the line's node may have gone and
+// another come in its place).
+bool named_alike(pocket* a, pocket* b) {
+    if ((a->flags & SN_WIDE) != (b->flags & SN_WIDE)) return false;
+    if (a->flags & SN_WIDE) {
+        const char16_t *x = sn_name(a), *y = sn_name(b);
+        while (*x && *x == *y) x++, y++;
+        return *x == *y;
+    }
+    const uint8_t* x = reinterpret_cast<const uint8_t*>(sn_name(a));
+    const uint8_t* y = reinterpret_cast<const uint8_t*>(sn_name(b));
+    while (*x && *x == *y) x++, y++;
+    return *x == *y;
+}
+
+pocket* outside_lookup_node(pocket* tree, pocket* name) {
+    outside_lookup& m = outside_memo;
+    if (m.tree == tree && m.name == name && m.stamp == g_tree_stamp && m.epoch == g_code_epoch &&
+        named_alike(m.found, name))
+        return m.found;
+    pocket* found = lookup_node_name_in_tree(tree, name);
+    m = outside_lookup{found && found == last_found_node ? tree : nullptr, name, found, g_tree_stamp, g_code_epoch};
+    return found;
+}
+
 int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
     if (!is_pocket_word(pword(ns, NS_GUI)) || is_oo_space(ns) || !is_pocket_word(pword(ns, NS_TREE))) return -1;
     if (is_oo_space(current_space()) || isolate_names_made || PFUNCTION == TK_AXIS) return -1;
-    pocket* s1 = lookup_node_name_in_tree(as_pocket(pword(ns, NS_TREE)), name_node(i1));
+    pocket* s1 = outside_lookup_node(as_pocket(pword(ns, NS_TREE)), name_node(i1));
     if (!s1 || sn_class(s1) != NC_UNDEFINED || (s1->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
         is_pocket_word(sn_value(s1)) || node_owner_space(s1) != ns)
         return -1;
