@@ -28,6 +28,11 @@ struct call_block {
     DISPID* named;
     uint32_t count, named_count;
     bool on_stack;   // the arrays are a stack_block's
+    // a stack block's arguments as APL gave them, when they lie in a
+    // register (an argument the server left as it was goes back as it came)
+    word* source;
+    uint64_t source_skip;
+    bool source_whole;
 };
 
 void block_free(call_block* b) {
@@ -88,6 +93,8 @@ bool stack_build(word* args, uint64_t skip, stack_block* s) {
     }
     memset(&s->head, 0, sizeof s->head);
     s->head.on_stack = true;
+    s->head.source_skip = skip;
+    s->head.source_whole = whole;
     s->head.args = s->args;
     s->head.values = s->values;
     for (uint64_t i = 0; i < n; i++) {
@@ -209,7 +216,37 @@ struct result_request {
     call_block* block;
     bool has_result, result_only;
     word out;
+    bool plain;   // the result and arguments are plain numbers (plain_variant)
 };
+
+// A plain number's array, as variant_to_array makes it (counted).
+pocket* plain_item(VARIANT* v) {
+    word one = 0;
+    variant_to_array(&one, v, nullptr, 0, 0, 0);
+    return as_pocket(one);
+}
+
+// Argument j (in APL's order) as it came, counted, when the server left its
+// whole number as it was and the array is what converting it back would
+// make; else nullptr.
+pocket* unchanged_argument(call_block* b, uint32_t j, const VARIANT& v) {
+    if (!b->source || v.vt != VT_I4 || !is_pocket_word(*b->source)) return nullptr;
+    word item = b->source_whole ? *b->source : gui_items(*b->source)[b->source_skip + j];
+    if (!is_pocket_word(item)) return nullptr;
+    pocket* p = as_pocket(item);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 0) return nullptr;
+    int32_t x = v.lVal;
+    unsigned want = x < -32768 || x > 32767 ? ET_INT32 : x < -128 || x > 127 ? ET_INT16 : ET_INT8;
+    int64_t k;
+    if (pocket_type(p) != want || !array_first_int(p, &k) || k != x) return nullptr;
+    return add_ref(p);
+}
+
+pocket* unchanged_or_plain(call_block* b, uint32_t j) {
+    uint32_t slot = b->count - 1 - j;
+    pocket* p = unchanged_argument(b, j, b->values[slot]);
+    return p ? p : plain_item(&b->values[slot]);
+}
 
 void convert_result(void* context) {
     auto* r = static_cast<result_request*>(context);
@@ -218,9 +255,29 @@ void convert_result(void* context) {
     uint64_t items = (r->has_result ? 1 : 0) + changed;
     if (!items) return;
     temps_node v;
+    if (items == 1 && r->plain) {
+        // one plain number alone needs no vector around it
+        r->out = as_word(r->has_result ? plain_item(r->result) : unchanged_or_plain(b, 0));
+        return;
+    }
     temps_push(&v, pocket_alloc(ET_NESTED, 1, items));
-    for (uint64_t i = 0; i < items; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
     uint64_t k = 0;
+    if (r->plain) {
+        // plain numbers: each item made straight into its cell (the vector
+        // is held, and came zeroed)
+        if (r->has_result) {
+            pocket* one = plain_item(r->result);
+            gui_items(v.pocket)[k++] = as_word(one);
+        }
+        uint32_t positional = b->count - b->named_count;
+        for (uint32_t j = 0; j < changed; j++) {
+            uint32_t slot = j < positional ? b->count - 1 - j : j - positional;
+            pocket* one = unchanged_argument(b, j, b->values[slot]);
+            if (!one) one = plain_item(&b->values[slot]);
+            gui_items(v.pocket)[k++] = as_word(one);
+        }
+    } else {
+    for (uint64_t i = 0; i < items; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
     if (r->has_result) {
         temps_node one;
         temps_push(&one, nullptr);
@@ -241,6 +298,7 @@ void convert_result(void* context) {
         release_slot(cell);
         *cell = one.pocket;
         temps_pop(&one);
+    }
     }
     temps_pop(&v);
     if (items == 1) {
@@ -272,12 +330,14 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     last_result_plain = false;
     bool result_only = record & CALL_RESULT_ONLY;
     bool put_items = record & CALL_ITEMS;
-    record &= ~(CALL_RESULT_ONLY | CALL_ITEMS);
+    bool args_held = record & CALL_ARGS_HELD;
+    record &= ~(CALL_RESULT_ONLY | CALL_ITEMS | CALL_ARGS_HELD);
     uint32_t error = 0;
     stack_block on_stack;
     call_block* b;
     if (kind != DISPATCH_PROPERTYPUT && stack_build(args, skip, &on_stack)) {
         b = &on_stack.head;
+        if (args_held) b->source = args;
     } else {
         // the protected step starts with empty registers: the value goes in held
         temps_node held;
@@ -322,10 +382,10 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     }
     // an empty result is none, unless 2041⌶ gives it a value
     bool has = (out.vt != VT_EMPTY && out.vt != VT_VOID) || (out.vt == VT_EMPTY && variant_substitute(1));
-    result_request rr{&out, b, has, result_only, 0};
     // plain numbers back need no guard: their reading cannot fail
     bool plain = b->on_stack && plain_variant(out);
     for (uint32_t i = 0; plain && i < b->count; i++) plain = plain_variant(b->values[i]);
+    result_request rr{&out, b, has, result_only, 0, plain};
     bool ok = plain ? (convert_result(&rr), true) : gui_protected_call(convert_result, &rr, &error);
     VariantClear(&out);
     block_free(b);

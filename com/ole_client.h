@@ -75,6 +75,8 @@ constexpr int CALL_RESULT_ONLY = 0x100;
 // Added to record: a put whose value's items are its arguments (indices
 // first, the value last), not one argument.
 constexpr int CALL_ITEMS = 0x200;
+// Added to record: args points at a register, which no allocation moves.
+constexpr int CALL_ARGS_HELD = 0x400;
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record);
 // Whether the last successful call's result was made from plain numbers

@@ -11,6 +11,7 @@
 #include "extindex.h"
 #include "names.h"
 #include "ole_client.h"
+#include "ole_member_infos.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ bool name_of_node(pocket* node, char16_t* out) {
 }
 
 bool name_of_vector(word v, char16_t* out) {
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && pocket_rank(as_pocket(v)) == 1 &&
+        pocket_type(as_pocket(v)) == ET_WCHAR16 && pocket_element_count(as_pocket(v)) < NAME_UNITS) {
+        // the name as the member was made with it: its units as they stand
+        uint64_t n = pocket_element_count(as_pocket(v));
+        memcpy(out, pocket_data(as_pocket(v)), n * sizeof(char16_t));
+        out[n] = 0;
+        return true;
+    }
     if (!gui_is_text(v) || pocket_element_count(as_pocket(v)) >= NAME_UNITS) return false;
     char32_t t[NAME_UNITS];
     uint64_t n = gui_text(v, t, NAME_UNITS);
@@ -120,25 +129,28 @@ bool same_units(const char16_t* a, const char16_t* b) {
 }
 
 // A member found before to need arguments: its DISPID, without asking the
-// server again.
-bool known_function(IDispatch* d, const char16_t* name, DISPID* id) {
-    for (const function_memo_row& r : function_memo)
-        if (r.d == d && same_units(r.name, name)) {
+// server again, and its row (-1 when not known).
+int known_function(IDispatch* d, const char16_t* name, DISPID* id) {
+    for (int i = 0; i < FUNCTION_MEMO_ROWS; i++)
+        if (const function_memo_row& r = function_memo[i]; r.d == d && same_units(r.name, name)) {
             *id = r.id;
-            return true;
+            return i;
         }
-    return false;
+    return -1;
 }
 
-void remember_function(IDispatch* d, const char16_t* name, DISPID id) {
+// The row taken, -1 for a name too long to keep.
+int remember_function(IDispatch* d, const char16_t* name, DISPID id) {
     uint32_t k = 0;
     while (name[k]) k++;
-    if (k >= MEMO_NAME_UNITS) return;
-    function_memo_row& r = function_memo[function_memo_next];
+    if (k >= MEMO_NAME_UNITS) return -1;
+    int row = function_memo_next;
+    function_memo_row& r = function_memo[row];
     r.d = d;
     r.id = id;
     memcpy(r.name, name, (k + 1) * sizeof(char16_t));
     function_memo_next = (function_memo_next + 1) % FUNCTION_MEMO_ROWS;
+    return row;
 }
 
 }  // namespace
@@ -192,7 +204,13 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
     char16_t name[NAME_UNITS];
     DISPID id;
     if (!d || !name_of_node(node, name)) return nullptr;
-    bool function = known_function(d, name, &id);
+    int row = known_function(d, name, &id);
+    bool function = row >= 0;
+    if (function) {
+        // a member used before as a function: a new object around its kept record
+        if (word info = ole_member_info(row, name, int32_t(id)))
+            return external_function_from_info(pword(ns, NS_OWN_REF), info);
+    }
     if (!function && ole_member_dispid(d, name, &id) != S_OK) return nullptr;
     // the call allocates: the namespace is held where the compactor finds it
     temps_node hs;
@@ -211,13 +229,19 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     }
     // not a property read without arguments: a function of its arguments
-    if (!function) remember_function(d, name, id);
+    if (!function) row = remember_function(d, name, id);
     temps_node hn;
     temps_push(&hn, wide_string_array(name));
     pocket* f = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hn.pocket, uint64_t(uint32_t(id)),
                                       APF_LEFT | APF_RIGHT | APF_RESULT, ECK_COM);
     temps_pop(&hn);
     release_slot(&hn.pocket);
+    if (row >= 0) {
+        temps_push(&hn, f);
+        ole_member_info_keep(row, FUNCTION_MEMO_ROWS, f);
+        temps_pop(&hn);
+        f = as_pocket(hn.pocket);
+    }
     temps_pop(&hs);
     release_slot(&hs.pocket);
     return f;
@@ -256,9 +280,9 @@ void ole_method_call() {
     } else {
         // a member that is no method is read as an indexed property; any
         // other failure of the method is the one told
-        h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3);
+        h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3 | CALL_ARGS_HELD);
         if (h == DISP_E_MEMBERNOTFOUND)
-            h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, &Rarg.pocket, 0, &result, 2);
+            h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
     }
     ole_after_call();
     if (FAILED(h)) ole_call_failed(__LINE__);

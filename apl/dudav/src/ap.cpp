@@ -494,6 +494,23 @@ pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, 
     return as_pocket(f.pocket);
 }
 
+pocket* external_function_from_info(word owner, word info) {
+    // the record holds no reference to the owner: it may serve any number of objects
+    temps_node ho, hi;
+    temps_push(&ho, add_ref(as_pocket(owner)));
+    temps_push(&hi, add_ref(as_pocket(info)));
+    pocket* f = token_pocket_new(EXTFN_CODE);
+    f->flags |= TP_CLOSED_FLAG;
+    pword(f, TP_RIGHT) = hi.pocket;
+    pword(f, TP_LEFT) = ho.pocket;
+    hi.pocket = ho.pocket = 0;
+    temps_pop(&hi);
+    temps_pop(&ho);
+    return f;
+}
+
+word external_function_info(pocket* f) { return pword(f, TP_RIGHT); }
+
 void (*com_member_call_hook)() = nullptr;
 void (*gui_member_call_hook)() = nullptr;
 

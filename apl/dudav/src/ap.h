@@ -35,6 +35,12 @@ void external_call_dispatch();
 // A new external function object (count 1): owner (the processor's record,
 // an isolate's namespace) and name are not taken over.
 pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, uint32_t kind);
+// A new external function object (count 1) sharing the name and numbers
+// record of another (info, as external_function_info gives it), for callers
+// that make the same function again and again; owner is not taken over.
+pocket* external_function_from_info(word owner, word info);
+// The record of an external function object's name and numbers (not counted).
+word external_function_info(pocket* f);
 // Its class word and its name.
 uint32_t external_function_class(pocket* f);
 word external_function_name(pocket* f);

@@ -28,6 +28,7 @@
 #include "sysvars.h"
 #include "text.h"
 #include "tokens.h"
+#include "treestamp.h"
 #include "util.h"
 
 static const char SRC[] = "parse";
@@ -756,6 +757,78 @@ int bound_member_function(uint64_t left_start) {
     return STEP_FUNCTION;
 }
 
+// The namespace a plain name holds, or nullptr.
+pocket* held_space(pocket* s) {
+    unsigned c = sn_class(s);
+    word v = sn_value(s);
+    pocket* ns = (c == NC_VARIABLE || c == NC_NAMESPACE) && !(s->flags & SN_PROPERTY_MARKS) && is_pocket_word(v)
+                     ? space_of_ref(v)
+                     : nullptr;
+    return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & (NSF_NULL | NSF_CAST_VIEW)) ? ns : nullptr;
+}
+
+// name.Member where name holds ns, the namespace of an outside object (a COM
+// object, a GUI object) and Member is no name of that namespace but one of
+// the object's: read as the chain's end reads it, without switching spaces,
+// since nothing of the current space takes part in the reading and a member
+// function carries its object. -1 when the names ask for more (a member the
+// namespace has not looked up yet, an object space around us, isolates).
+// The last member found so in a namespace's tree, kept while that tree holds
+// the very nodes it held (no node has joined or left a tree, the heap has
+// not moved); a name reached through a link is looked up each time.
+struct outside_lookup {
+    pocket *tree, *name, *found;
+    uint64_t stamp, epoch;
+} outside_memo;
+
+// Whether two nodes carry the same name (the line's node may have gone and
+// another come in its place).
+bool named_alike(pocket* a, pocket* b) {
+    if ((a->flags & SN_WIDE) != (b->flags & SN_WIDE)) return false;
+    if (a->flags & SN_WIDE) {
+        const char16_t *x = sn_name(a), *y = sn_name(b);
+        while (*x && *x == *y) x++, y++;
+        return *x == *y;
+    }
+    const uint8_t* x = reinterpret_cast<const uint8_t*>(sn_name(a));
+    const uint8_t* y = reinterpret_cast<const uint8_t*>(sn_name(b));
+    while (*x && *x == *y) x++, y++;
+    return *x == *y;
+}
+
+pocket* outside_lookup_node(pocket* tree, pocket* name) {
+    outside_lookup& m = outside_memo;
+    if (m.tree == tree && m.name == name && m.stamp == g_tree_stamp && m.epoch == g_code_epoch &&
+        named_alike(m.found, name))
+        return m.found;
+    pocket* found = lookup_node_name_in_tree(tree, name);
+    m = outside_lookup{found && found == last_found_node ? tree : nullptr, name, found, g_tree_stamp, g_code_epoch};
+    return found;
+}
+
+int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
+    if (!is_pocket_word(pword(ns, NS_GUI)) || is_oo_space(ns) || !is_pocket_word(pword(ns, NS_TREE))) return -1;
+    if (is_oo_space(current_space()) || isolate_names_made || PFUNCTION == TK_AXIS) return -1;
+    pocket* s1 = outside_lookup_node(as_pocket(pword(ns, NS_TREE)), name_node(i1));
+    if (!s1 || sn_class(s1) != NC_UNDEFINED || (s1->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
+        is_pocket_word(sn_value(s1)) || node_owner_space(s1) != ns)
+        return -1;
+    int step = evaluate_name(s1, 0, 0);
+    if (step == STEP_FUNCTION && !is_outside_member_function(next_token_register)) {
+        // a GUI object's method runs with its namespace current, as the
+        // chain's end binds it; the reading may have moved the heap
+        word* b = getspace(6);
+        b[1] = 1;
+        b[2] = KIND_TOKEN_POCKET | 0x80;
+        b[3] = next_token_register;
+        b[4] = TOKEN_CODE_BOUND_SPACE;
+        b[5] = as_word(add_ref(held_space(item_symbol(i0, current_space()))));
+        next_token_register = word(b);
+    }
+    set_cursor(token_base() + (left_start - 1));
+    return step;
+}
+
 // name.Member, both plain names, name holding a namespace or an instance and
 // Member a variable, a niladic function with a result, a function taking
 // arguments, or a member of the outside object the namespace is:
@@ -768,17 +841,13 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
     int i0 = plain_name_index(base + left_start, base + left_end_item);
     int i1 = plain_name_index(base + right_start, base + right_end);
     if (i0 < 0 || i1 < 0) return -1;
+    uint64_t moves = g_compaction_count;
+    pocket* ns = held_space(item_symbol(i0, current_space()));
+    if (!ns) return -1;
+    if (int step = outside_member(ns, i0, i1, left_start); step >= 0) return step;
     push_space_frame();
-    pocket* s0 = item_symbol(i0, current_space());
-    unsigned c0 = sn_class(s0);
-    word v = sn_value(s0);
-    pocket* ns = (c0 == NC_VARIABLE || c0 == NC_NAMESPACE) && !(s0->flags & SN_PROPERTY_MARKS) && is_pocket_word(v)
-                     ? space_of_ref(v)
-                     : nullptr;
-    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_NULL | NSF_CAST_VIEW))) {
-        pop_space_frame();
-        return -1;
-    }
+    // the frame's block may have moved the heap
+    if (g_compaction_count != moves) ns = held_space(item_symbol(i0, current_space()));
     set_current_space(as_word(ns));
     pocket* s1 = item_symbol(i1, space_of_ref(frame_payload(si_top())[0]));
     unsigned c1 = sn_class(s1);

@@ -58,6 +58,7 @@ enum root_slot_number : int {
     RS_PENDING_SIGNAL = 55,
     RS_DFN_CACHE = 58,      // the compiled texts some primitives hand their cases to
     RS_DFN_FRAME_CACHE = 76, // spare dfn frames kept for reuse
+    RS_COM_MEMBER_INFOS = 77, // the name and number records COM member functions are made from
     RS_WEAK_REFS = 62,
     RS_EXT_SEGMENTS = 63,
     RS_THREAD_COUNT = 80,   // compaction: references still to thread
