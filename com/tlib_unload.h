@@ -1,0 +1,26 @@
+// ListTypeLibs and DeleteTypeLib of the root (tlib_unload.cpp), and the
+// methods and lists OLE objects answer from their type information
+// (ole_type_info.cpp).
+#pragma once
+#include "../platform/com/com_types.h"
+#include "pocket.h"
+
+// (name LIBID) pairs of the loaded libraries, newest first: counted.
+pocket* tlib_loaded_list();
+// 1 unloaded, 0 in use, -1 no such library.
+int tlib_unload_by_text(const char16_t* text, uint64_t n);
+int tlib_unload_if_free(const GUID& libid);
+
+// The root's methods: ListTypeLibs (520) and DeleteTypeLib (521).
+pocket* tlib_root_method(int n, int event, word message, int* handled);
+// Binding: the library and interface of object n's dispatch are loaded and kept.
+void ole_type_info_attach(int n);
+// Get*Info, GetTypeInfo, ShowHelp of an OLEClient; *handled 0 when not one of them.
+pocket* ole_type_info_method(int n, int event, word message, int* handled);
+// The lists and texts the object answers from its type information (counted), or null.
+pocket* ole_type_info_list(int n, int id);
+// The library and interface of object n (not counted), null when none.
+pocket* ole_object_library(int n);
+pocket* ole_object_interface(int n);
+// The workspace's module events: cached pointers cleared after a load.
+void tlib_workspace_event(uint32_t code);
