@@ -240,6 +240,7 @@ void ole_type_info_attach(int n) {
     gui_items(as_word(pair))[0] = hl.pocket;
     gui_items(as_word(pair))[1] = hi.pocket;
     gui_other_store(n, PID_TYPE_INFO, pair);
+    ole_object_typed_set(n, iface != nullptr);
 }
 
 pocket* ole_type_info_method(int n, int event, word message, int* handled) {
@@ -254,16 +255,68 @@ pocket* ole_type_info_method(int n, int event, word message, int* handled) {
     }
 }
 
+namespace {
+
+// Names gathered for a list: each once, in the order met.
+struct name_list {
+    static constexpr int MAX = 512, UNITS = 64;   // tuned: far above any class's or interface's count
+    char16_t text[MAX][UNITS];
+    const char16_t* at[MAX];
+    uint64_t n = 0;
+    void add(const char16_t* s, uint64_t len) {
+        if (n >= MAX || !len || len >= UNITS) return;
+        for (uint64_t i = 0; i < n; i++)
+            if (!memcmp(text[i], s, len * 2) && !text[i][len]) return;
+        memcpy(text[n], s, len * 2);
+        text[n][len] = 0;
+        at[n] = text[n];
+        n++;
+    }
+    // the items of a nested vector of texts (released)
+    void add_all(pocket* list) {
+        uint64_t k = pocket_element_count(list);
+        for (uint64_t i = 0; i < k && pocket_kind_of(list) == KIND_NESTED_ARRAY; i++) {
+            char16_t t[UNITS];
+            uint64_t len = tlib_name_text(as_pocket(gui_items(as_word(list))[i]), t, UNITS);
+            add(t, len);
+        }
+        word w = as_word(list);
+        release_slot(&w);
+    }
+};
+
+}  // namespace
+
 pocket* ole_type_info_list(int n, int id) {
+    // the records move as the lists are made: each is found again when used
     pocket* iface = ole_object_interface(n);
     if (!iface) return nullptr;
+    static name_list names;   // large: kept off the stack
+    names.n = 0;
     switch (id) {
-        case 442: return tlib_method_names(iface);
-        case 444: return tlib_event_names(ole_object_library(n), nullptr, nullptr);
-        case 445: return tlib_property_names(iface);
+        case 442:
+            names.add_all(gui_method_list(gui_class_of(n)));
+            names.add_all(tlib_method_names(ole_object_interface(n)));
+            break;
+        case 444:
+            names.add_all(gui_event_list(gui_class_of(n)));
+            names.add_all(tlib_event_names(ole_object_library(n), nullptr, nullptr));
+            break;
+        case 445:
+            names.add(u"Type", 4);
+            names.add_all(tlib_property_names(ole_object_interface(n)));
+            gui_class_names(gui_class_of(n), 0,
+                            [](const char16_t* s, void* c) {
+                                uint64_t k = 0;
+                                while (s[k]) k++;
+                                static_cast<name_list*>(c)->add(s, k);
+                            },
+                            &names);
+            break;
         case PID_CLASSNAME: return add_ref(tlib_at(iface, I_NAME) ? tlib_at(iface, I_NAME) : shared_empty_char());
         default: return nullptr;
     }
+    return tlib_text_list(names.at, names.n);
 }
 
 pocket* tlib_root_method(int, int event, word message, int* handled) {

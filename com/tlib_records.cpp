@@ -37,7 +37,7 @@ pocket* linked_new(pocket* owner, int slot, const shape& s, const GUID& g) {
     temps_pop(&ho);
     owner = as_pocket(ho.pocket);
     owner->ref_count--;   // the hold's count: the caller holds the owner
-    memcpy(tlib_raw(r), &g, 16);
+    if (s.raw_words >= 2) memcpy(tlib_raw(r), &g, 16);   // a link has no GUID
     tlib_next(r) = tlib_ref(owner, slot);
     tlib_ref(owner, slot) = as_word(r);
     return r;

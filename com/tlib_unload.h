@@ -24,3 +24,10 @@ pocket* ole_object_library(int n);
 pocket* ole_object_interface(int n);
 // The workspace's module events: cached pointers cleared after a load.
 void tlib_workspace_event(uint32_t code);
+
+// ---- typed calls (ole_typed_calls.cpp) ----
+void ole_object_typed_set(int n, bool on);
+bool ole_object_typed(int n);
+// LENGTH ERROR beyond the declared parameters, DOMAIN ERROR for an integer
+// out of its declared type's range; nothing for members the type information lacks.
+void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip);
