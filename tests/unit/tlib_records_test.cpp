@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../../com/tlib_browser.h"
 #include "../../com/tlib_lookup.h"
 #include "../../com/tlib_read.h"
 #include "../../com/tlib_records.h"
@@ -277,6 +278,49 @@ TEST_F(TlibRecords, CachedPointersAreFetchedAgainAfterTheyAreForgotten) {
     EXPECT_TRUE(is_tlib_block(i->flags));
     // an int16 array shares every bit of a record's header but the kind
     EXPECT_FALSE(is_tlib_block((i->flags & ~uint64_t(0xF)) | KIND_SIMPLE_ARRAY));
+}
+
+std::vector<std::string> texts(const std::vector<tlib_browser_item>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(narrow16(i.text) + (i.bold ? "*" : ""));
+    return out;
+}
+
+TEST_F(TlibRecords, BrowserItemsAndRowsComeFromTheRecords) {
+    ASSERT_TRUE(load());
+    using V = std::vector<std::string>;
+    tlib_browser_path at{u"Shape Type Library", u"Shape", u"IShape"};
+    // the pseudo library is never shown among the loaded ones
+    EXPECT_EQ(texts(tlib_browser_children(TB_LOADED, at)), (V{"Shape Type Library", "OLE Automation"}));
+    EXPECT_EQ(texts(tlib_browser_children(TB_LIBRARY, at)), (V{"Object CoClasses", "Objects", "Enums", "Event Sets"}));
+    EXPECT_EQ(texts(tlib_browser_children(TB_COCLASS, at)), (V{"Interfaces", "Event Sets"}));
+    EXPECT_EQ(texts(tlib_browser_children(TB_COCLASS_EVENT_SETS, at)), (V{"IMoreEvents", "IShapeEvents"}));
+    EXPECT_EQ(texts(tlib_browser_children(TB_INTERFACE, at)), (V{"Methods", "Properties"}));
+    // the default member in bold; a property's name once
+    EXPECT_EQ(texts(tlib_browser_children(TB_METHODS, at)), (V{"Move", "Items", "Value*", "Local"}));
+    EXPECT_EQ(texts(tlib_browser_children(TB_PROPERTIES, at)), (V{"Width", "Colour", "Caption", "Item", "Count"}));
+    EXPECT_TRUE(tlib_browser_children(TB_INTERFACE, {u"Shape Type Library", u"", u"Nothing"}).empty());
+    EXPECT_TRUE(tlib_browser_children(TB_LIBRARY, {u"No Library", u"", u""}).empty());
+    const auto regs = texts(tlib_browser_children(TB_REGISTERED, at));
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0], "Shape Type Library. (Version:1.0,Locale:0)");
+
+    tlib_browser_table t = tlib_browser_rows(TB_METHOD, at, u"Move");
+    ASSERT_GE(t.rows.size(), 10u);
+    EXPECT_EQ(narrow16(t.rows[1][1]), "Moves the shape");
+    EXPECT_EQ(narrow16(t.rows[2][1]), "0x0000002a");
+    EXPECT_EQ(narrow16(t.rows[3][1]), "0x00000002");
+    EXPECT_EQ(narrow16(t.rows[8][0]) + " " + narrow16(t.rows[8][2]), "x [in]");
+    EXPECT_EQ(narrow16(t.rows[9][0]) + " " + narrow16(t.rows[9][2]), "y [Optional],[in]");
+    t = tlib_browser_rows(TB_ENUM, at, u"Colors");
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(narrow16(t.rows[1][1]), "65535");
+    EXPECT_EQ(narrow16(t.rows[2][1]), "-1");
+    t = tlib_browser_rows(TB_PROPERTY, at, u"Caption");
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_EQ(narrow16(t.rows[0][0]), "Get:");
+    t = tlib_browser_rows(TB_INTERFACE, at, u"IShape");
+    EXPECT_EQ(narrow16(t.rows.back()[0]) + narrow16(t.rows.back()[1]), "Refs:0");
 }
 
 }  // namespace tlib_records_test
