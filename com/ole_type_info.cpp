@@ -251,7 +251,7 @@ pocket* ole_type_info_method(int n, int event, word message, int* handled) {
         case EV_GET_EVENT_INFO: *handled = 1; return info_method(n, event, message);
         case EV_GET_TYPE_INFO: *handled = 1; return type_info_method(n, message);
         case EV_SHOW_HELP: *handled = 1; return show_help(n, message);
-        default: return nullptr;
+        default: return ole_member_define_method(n, event, message, handled);
     }
 }
 
@@ -313,7 +313,12 @@ pocket* ole_type_info_list(int n, int id) {
                             },
                             &names);
             break;
-        case PID_CLASSNAME: return add_ref(tlib_at(iface, I_NAME) ? tlib_at(iface, I_NAME) : shared_empty_char());
+        case PID_CLASSNAME: {
+            // an interface generated for the object names no class
+            pocket* lib = ole_object_library(n);
+            if (!lib || IsEqualGUID(tlib_guid(lib), tlib_unknown_types_libid())) return nullptr;
+            return add_ref(tlib_at(iface, I_NAME) ? tlib_at(iface, I_NAME) : shared_empty_char());
+        }
         default: return nullptr;
     }
     return tlib_text_list(names.at, names.n);

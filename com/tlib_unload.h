@@ -31,3 +31,5 @@ bool ole_object_typed(int n);
 // LENGTH ERROR beyond the declared parameters, DOMAIN ERROR for an integer
 // out of its declared type's range; nothing for members the type information lacks.
 void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip);
+// SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
+pocket* ole_member_define_method(int n, int event, word message, int* handled);
