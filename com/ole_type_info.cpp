@@ -172,16 +172,18 @@ pocket* show_help(int n, word message) {
     tlib_lookup_release(&l);
     if (!bits) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     pocket* file = nullptr;
-    pocket* doc = tlib_member_doc(iface, memid, nullptr, &file);
+    uint32_t context = 0;
+    pocket* doc = tlib_member_doc(iface, memid, &context, &file);
     word w = as_word(doc);
     release_slot(&w);
-    uint64_t k = file ? pocket_element_count(file) : 0;
+    char16_t path[1024];
+    uint64_t k = tlib_name_text(file, path, 1024);
     if (file) {
         word f = as_word(file);
         release_slot(&f);
     }
-    // a member without a help file shows nothing; with one, the help module has no viewer here
-    return add_ref(k ? shared_one() : shared_zero());
+    // a member without a help file shows nothing
+    return int_scalar_from_i64(k ? int64_t(ocx_show_help_file(path, context)) : 0);
 }
 
 pocket* type_info_method(int n, word message) {

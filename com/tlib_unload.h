@@ -3,6 +3,8 @@
 // (ole_type_info.cpp).
 #pragma once
 #include "../platform/com/com_types.h"
+#include <cstdint>
+
 #include "pocket.h"
 
 // (name LIBID) pairs of the loaded libraries, newest first: counted.
@@ -33,3 +35,13 @@ bool ole_object_typed(int n);
 void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip);
 // SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
 pocket* ole_member_define_method(int n, int event, word message, int* handled);
+// ---- prompts and help (tlib_prompts.cpp) ----
+// An unused library unloads; one in use only when asked and Yes is answered.
+int tlib_unload_asking(const GUID& libid, uintptr_t owner, bool ask_when_used);
+// The explorer's questions before an unload or load: 1 when it was done.
+int tlib_confirm_unload(uintptr_t owner, const char16_t* name, const GUID& libid);
+int tlib_confirm_load(uintptr_t owner, const char16_t* name, const char16_t* guid, const char16_t* version,
+                      const char16_t* locale);
+// A help file at a context: a missing file is told in a message box (0);
+// else the help module's answer.
+uintptr_t ocx_show_help_file(const char16_t* path, uint32_t context);

@@ -9,6 +9,8 @@
 #include "../../com/ole_client.h"
 #include "../../com/ole_member_texts.h"
 #include "../../com/tlib_records.h"
+#include "../../com/tlib_unload.h"
+#include "../../platform/html_help/html_help.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/registry/registry.h"
@@ -117,6 +119,26 @@ TEST(OleMemberTip, PartsJoinOnlyWhereGiven) {
         ole_member_tip_text(d, out, c.capacity);
         EXPECT_EQ(narrow(out), c.tip);
     }
+}
+
+TEST(OcxHelpFile, AnExistingFileGoesToTheHelpModuleAtItsContext) {
+    char dir[] = "/tmp/ocx_help_testXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string file = std::string(dir) + "/shapes.chm";
+    FILE* f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    std::u16string path(file.begin(), file.end()), missing = path + u"x";
+    html_help_reset();
+    EXPECT_EQ(ocx_show_help_file(missing.c_str(), 42), 0u);
+    EXPECT_TRUE(html_help_requests().empty());
+    ocx_show_help_file(path.c_str(), 42);
+    ASSERT_FALSE(html_help_requests().empty());
+    EXPECT_TRUE(html_help_requests()[0].file == path);
+    EXPECT_EQ(html_help_requests()[0].command, 15u);
+    EXPECT_EQ(html_help_requests()[0].data, 42u);
+    std::string cmd = std::string("rm -rf '") + dir + "'";
+    (void)!system(cmd.c_str());
 }
 
 }  // namespace ole_member_texts_test

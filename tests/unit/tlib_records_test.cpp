@@ -280,6 +280,20 @@ TEST_F(TlibRecords, CachedPointersAreFetchedAgainAfterTheyAreForgotten) {
     EXPECT_FALSE(is_tlib_block((i->flags & ~uint64_t(0xF)) | KIND_SIMPLE_ARRAY));
 }
 
+TEST_F(TlibRecords, PromptsUnloadOnlyWhenAnsweredYesOrFree) {
+    ASSERT_TRUE(load());
+    // nobody answers here: the questions take their default, No
+    EXPECT_EQ(tlib_confirm_unload(0, u"Shape Type Library", LIBID), 0);
+    EXPECT_TRUE(tlib_find_library(LIBID, 1, 0));
+    pocket* held = add_ref(tlib_find_library(LIBID, 1, 0));
+    EXPECT_EQ(tlib_unload_asking(LIBID, 0, false), 0);
+    EXPECT_EQ(tlib_unload_asking(LIBID, 0, true), 0);
+    test_support::release(held);
+    EXPECT_EQ(tlib_unload_asking(LIBID, 0, false), 1);
+    EXPECT_EQ(tlib_find_library(LIBID, -1, 0), nullptr);
+    EXPECT_EQ(tlib_unload_asking(LIBID, 0, false), 0);
+}
+
 std::vector<std::string> texts(const std::vector<tlib_browser_item>& items) {
     std::vector<std::string> out;
     for (const auto& i : items) out.push_back(narrow16(i.text) + (i.bold ? "*" : ""));
