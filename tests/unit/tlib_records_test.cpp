@@ -132,6 +132,16 @@ TEST_F(TlibRecords, EnumConstantsKeepTheirTypesSigns) {
     EXPECT_EQ(tlib_find_enum_by_name(l, u"COLORS", 6), e);
     EXPECT_EQ(tlib_find_enum_by_name(l, u"", 0), nullptr);
     EXPECT_EQ(tlib_find_enum_by_name(l, u"Shape", 5), nullptr);
+    // GetTypeInfo's triples: (name value help), found by a prefix of the enum's name
+    pocket* triples = tlib_enum_constants(l, u"col", 3);
+    ASSERT_TRUE(triples);
+    ASSERT_EQ(test_support::count(triples), 3u);
+    pocket* big = test_support::item(triples, 1);
+    EXPECT_EQ(narrow16(text(test_support::item(big, 0))), "Big");
+    EXPECT_EQ(test_support::values(test_support::item(big, 1))[0], 65535);
+    EXPECT_EQ(narrow16(text(test_support::item(big, 2))), "Red");
+    test_support::release(triples);
+    EXPECT_EQ(tlib_enum_constants(l, u"", 0), nullptr);
 }
 
 TEST_F(TlibRecords, OneRecordPerLibidAndVersionAndShallowReadsStayEmpty) {
