@@ -15,6 +15,7 @@
 #include "ibeam.h"
 #include "names.h"
 #include "ole_client.h"
+#include "tlib_unload.h"
 #include "variant_convert.h"
 
 namespace {
@@ -332,6 +333,8 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     bool put_items = record & CALL_ITEMS;
     bool args_held = record & CALL_ARGS_HELD;
     record &= ~(CALL_RESULT_ONLY | CALL_ITEMS | CALL_ARGS_HELD);
+    // an object that describes itself has its arguments checked first
+    if (ole_object_typed(n)) ole_typed_check(n, name, kind, args, skip);
     uint32_t error = 0;
     stack_block on_stack;
     call_block* b;

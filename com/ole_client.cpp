@@ -18,6 +18,7 @@
 #include "fdispatch.h"
 #include "ole_enum.h"
 #include "root.h"
+#include "tlib_unload.h"
 
 namespace {
 
@@ -205,6 +206,7 @@ void created(int n) {
     r->clsid = staged.clsid;
     staged.bound = nullptr;
     attach_site(n, r);
+    ole_type_info_attach(n);
     if (staged.class_id_found) {
         // the class the name resolved to is the object's ClassID
         OLECHAR text[40];
@@ -232,10 +234,13 @@ void destroyed(int n) {
 
 pocket* get(int n, int id) {
     if (id == PID_LASTERROR) return ole_last_error(n);
+    // the lists and names the object's type information answers
+    if (pocket* own = ole_type_info_list(n, id)) return own;
     return nullptr;
 }
 
 void module_hook(uint32_t code) {
+    tlib_workspace_event(code);
     if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_ENDING) {
         for (size_t n = 0; n < records.size(); n++)
             if (records[n]) destroyed(int(n));
@@ -261,7 +266,7 @@ pocket* root_get(int, int id) {
     if (id == PID_OLECONTROLS) return ole_controls_list();
     return nullptr;
 }
-const gui_class_hook root_row = {nullptr, nullptr, nullptr, root_get, nullptr, nullptr,
+const gui_class_hook root_row = {nullptr, nullptr, nullptr, root_get, tlib_root_method, nullptr,
                                  nullptr, nullptr, nullptr, nullptr,  nullptr, nullptr};
 
 const gui_class_hook row = {stage,          commit,           created,         get,
@@ -289,6 +294,7 @@ void ole_client_adopt(int n, IDispatch* d) {
     s->slots[IS_DISPATCH] = d;
     r->interfaces = s;
     attach_site(n, r);
+    ole_type_info_attach(n);
 }
 
 // At the first OLEClient: reading the setting at start-up would open the

@@ -8,6 +8,7 @@
 #include "error.h"
 #include "fdispatch.h"
 #include "ole_client.h"
+#include "tlib_unload.h"
 #include "variant_convert.h"
 
 namespace {
@@ -140,6 +141,8 @@ bool ole_call_by_name(int n, word message, pocket** result) {
 
 pocket* ole_object_method(int n, int event, word message, int* handled) {
     *handled = 0;
+    // what the type information answers
+    if (pocket* v = ole_type_info_method(n, event, message, handled); *handled) return v;
     if (event == EV_QUERY_INTERFACE) {
         *handled = 1;
         return query_interface(n, message);

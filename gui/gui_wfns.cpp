@@ -383,6 +383,10 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         word v = gui_other_value(n, gui_prop_id(prop));
         return v ? add_ref(as_pocket(v)) : add_ref(shared_empty_numeric());
     }
+    // a class that lists its own members (OLE objects, from their type information)
+    if (prop == PX_METHODLIST || prop == PX_EVENTLIST || prop == PX_PROPLIST)
+        if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
+            if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
     if (prop == PX_TABINDEX && gui_given(n, prop)) {
         bool ok;
         return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());

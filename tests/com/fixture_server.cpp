@@ -384,10 +384,12 @@ factory total_factory(false), script_factory(true);
 
 }  // namespace
 
+HRESULT typed_class_object(const CLSID& clsid, const IID& iid, void** out);
+
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
                                                                             void** out) {
     if (same(clsid, total_clsid)) return total_factory.QueryInterface(iid, out);
     if (same(clsid, script_clsid)) return script_factory.QueryInterface(iid, out);
     *out = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return typed_class_object(clsid, iid, out);
 }

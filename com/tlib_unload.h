@@ -1,0 +1,47 @@
+// ListTypeLibs and DeleteTypeLib of the root (tlib_unload.cpp), and the
+// methods and lists OLE objects answer from their type information
+// (ole_type_info.cpp).
+#pragma once
+#include "../platform/com/com_types.h"
+#include <cstdint>
+
+#include "pocket.h"
+
+// (name LIBID) pairs of the loaded libraries, newest first: counted.
+pocket* tlib_loaded_list();
+// 1 unloaded, 0 in use, -1 no such library.
+int tlib_unload_by_text(const char16_t* text, uint64_t n);
+int tlib_unload_if_free(const GUID& libid);
+
+// The root's methods: ListTypeLibs (520) and DeleteTypeLib (521).
+pocket* tlib_root_method(int n, int event, word message, int* handled);
+// Binding: the library and interface of object n's dispatch are loaded and kept.
+void ole_type_info_attach(int n);
+// Get*Info, GetTypeInfo, ShowHelp of an OLEClient; *handled 0 when not one of them.
+pocket* ole_type_info_method(int n, int event, word message, int* handled);
+// The lists and texts the object answers from its type information (counted), or null.
+pocket* ole_type_info_list(int n, int id);
+// The library and interface of object n (not counted), null when none.
+pocket* ole_object_library(int n);
+pocket* ole_object_interface(int n);
+// The workspace's module events: cached pointers cleared after a load.
+void tlib_workspace_event(uint32_t code);
+
+// ---- typed calls (ole_typed_calls.cpp) ----
+void ole_object_typed_set(int n, bool on);
+bool ole_object_typed(int n);
+// LENGTH ERROR beyond the declared parameters, DOMAIN ERROR for an integer
+// out of its declared type's range; nothing for members the type information lacks.
+void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip);
+// SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
+pocket* ole_member_define_method(int n, int event, word message, int* handled);
+// ---- prompts and help (tlib_prompts.cpp) ----
+// An unused library unloads; one in use only when asked and Yes is answered.
+int tlib_unload_asking(const GUID& libid, uintptr_t owner, bool ask_when_used);
+// The explorer's questions before an unload or load: 1 when it was done.
+int tlib_confirm_unload(uintptr_t owner, const char16_t* name, const GUID& libid);
+int tlib_confirm_load(uintptr_t owner, const char16_t* name, const char16_t* guid, const char16_t* version,
+                      const char16_t* locale);
+// A help file at a context: a missing file is told in a message box (0);
+// else the help module's answer.
+uintptr_t ocx_show_help_file(const char16_t* path, uint32_t context);
