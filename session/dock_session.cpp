@@ -7,6 +7,7 @@
 #include "status.h"
 #include "status_text.h"
 #include "status_window.h"
+#include "debugger_windows.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 #include "../gui/session_object.h"
@@ -16,6 +17,8 @@ namespace {
 docker_create_fn creator(uint32_t key) {
     switch (key) {
         case DOCK_KEY_STATUS: return status_create;
+        case DOCK_KEY_SISTACK: return si_stack_create;
+        case DOCK_KEY_TOKEN_POOL: return token_pool_create;
         default: return nullptr;
     }
 }
@@ -71,6 +74,7 @@ const gui_class_hook session_row = {nullptr, nullptr, nullptr, nullptr, session_
 void dock_session_start() {
     dock_init();
     status_window_install();
+    debugger_windows_install();
     dock_register_startup(creator);
     gui_class_hook_set(GC_SESSION, &session_row);
     status_window_hook = status_line;

@@ -1,0 +1,121 @@
+// The SI stack and Token Pool windows: the stack's lines as tree items, the
+// single line of a stack too large to list, an unchanged stack left alone,
+// and the pool's tokens or "Not Available".
+#include <gtest/gtest.h>
+#include <string>
+#include "../../platform/comctl/view_controls.h"
+#include "../../session/debugger_windows.h"
+#include "../../session/session_frame.h"
+#include "root.h"
+#include "sitext.h"
+#include "thread.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace debugger_windows_test {
+
+namespace {
+
+int fake_lines = 0;
+
+// Lines "g[2]*", "f[1]", ... as the state indicator's walk gives them.
+int fake_walk(text_walk* w) {
+    w->line_number = -1;
+    if (!w->sink(w)) return 0;
+    for (int i = 0; i < fake_lines; i++) {
+        std::u16string t = i == 0 ? u"g[2]*" : u"f" + std::u16string(1, char16_t(u'0' + i % 10)) + u"[1]";
+        size_t n = t.copy(w->text, w->size - 1);
+        w->text[n] = 0;
+        w->line_number = i;
+        if (!w->sink(w)) break;
+    }
+    return 0;
+}
+
+std::u16string item_text(HWND tree, HTREEITEM item) {
+    char16_t text[600] = {};
+    TVITEMW t{};
+    t.mask = TVIF_TEXT;
+    t.hItem = item;
+    t.pszText = text;
+    t.cchTextMax = 600;
+    SendMessageW(tree, TVM_GETITEMW, 0, LPARAM(&t));
+    return text;
+}
+
+HTREEITEM first(HWND tree) { return HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); }
+int count(HWND tree) { return int(SendMessageW(tree, TVM_GETCOUNT, 0, 0)); }
+
+struct DebuggerWindows : ::testing::Test {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        platform_windows_reset();
+        docker_unregister_all();
+        dock_state_clear();
+        ASSERT_EQ(register_session_classes(), 1);
+        debugger_windows_install();
+        docker_register(nullptr, u"SIstack", si_stack_create, DOCK_KEY_SISTACK, 0x7E, DOCK_LEFT);
+        docker_register(nullptr, u"Token Pool", token_pool_create, DOCK_KEY_TOKEN_POOL, 0x7E, DOCK_RIGHT);
+        si_stack_walk = fake_walk;
+        fake_lines = 0;
+    }
+    void TearDown() override {
+        si_stack_walk = si_text_walk;
+        token_pool_reset();
+        platform_windows_reset();
+        si_stack_window = token_pool_window = 0;
+        docker_unregister_all();
+    }
+};
+
+TEST_F(DebuggerWindows, SiStackListsTheLinesUpTo255) {
+    struct row {
+        int lines;
+        int items;
+        const char16_t* first;
+    } rows[] = {{0, 0, u""}, {2, 2, u"g[2]*"}, {255, 255, u"g[2]*"}, {256, 1, u"Stack too large to list"},
+                {300, 1, u"Stack too large to list"}};
+    fake_lines = 2;
+    si_stack_show();
+    HWND tree = si_stack_tree();
+    ASSERT_NE(tree, 0u);
+    EXPECT_EQ(window_test_support::window_text(si_stack_window).rfind(u"SIstack (Tid: ", 0), 0u);
+    for (const row& r : rows) {
+        fake_lines = r.lines;
+        si_stack_refresh();
+        EXPECT_EQ(count(tree), r.items) << r.lines;
+        if (r.items) EXPECT_EQ(item_text(tree, first(tree)), r.first) << r.lines;
+    }
+}
+
+TEST_F(DebuggerWindows, AnUnchangedStackKeepsItsItems) {
+    fake_lines = 3;
+    si_stack_show();
+    HWND tree = si_stack_tree();
+    HTREEITEM before = first(tree);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(before));
+    si_stack_refresh();
+    EXPECT_EQ(first(tree), before);
+    EXPECT_EQ(HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), before);
+    fake_lines = 4;   // a changed stack is rebuilt
+    si_stack_refresh();
+    EXPECT_EQ(count(tree), 4);
+    EXPECT_NE(first(tree), before);
+}
+
+TEST_F(DebuggerWindows, TokenPoolShowsItsTokensOrNotAvailable) {
+    token_pool_show();
+    HWND text = token_pool_text();
+    ASSERT_NE(text, 0u);
+    EXPECT_EQ(window_test_support::window_text(text), u"Not Available");
+    pocket* tokens = pocket_alloc(ET_INT32, 1, 3);
+    int32_t* d = static_cast<int32_t*>(pocket_data(tokens));
+    d[0] = 3, d[1] = 17, d[2] = 3;
+    test_support::put(REG_RARG, tokens);
+    quad_tput_monadic();
+    token_pool_refresh();
+    EXPECT_EQ(window_test_support::window_text(text), u"3,17,3");
+}
+
+}  // namespace
+}  // namespace debugger_windows_test
