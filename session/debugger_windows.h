@@ -6,11 +6,16 @@
 
 struct text_walk;
 
-extern HWND si_stack_window, token_pool_window;   // null while there is none
+extern HWND si_stack_window, token_pool_window, threads_window;   // null while there is none
 
 // The docking manager's creation callbacks (keys 0x80000002, 0x80000400).
 HWND si_stack_create(uint32_t key, dock_create_request* placement);
 HWND token_pool_create(uint32_t key, dock_create_request* placement);
+HWND threads_create(uint32_t key, dock_create_request* placement);
+void threads_refresh();
+void threads_show();
+HWND threads_list();
+void threads_window_install();
 void si_stack_refresh();
 void token_pool_refresh();
 void si_stack_show();

@@ -19,6 +19,7 @@ docker_create_fn creator(uint32_t key) {
         case DOCK_KEY_STATUS: return status_create;
         case DOCK_KEY_SISTACK: return si_stack_create;
         case DOCK_KEY_TOKEN_POOL: return token_pool_create;
+        case DOCK_KEY_THREADS: return threads_create;
         default: return nullptr;
     }
 }

@@ -56,6 +56,7 @@ struct DebuggerWindows : ::testing::Test {
         debugger_windows_install();
         docker_register(nullptr, u"SIstack", si_stack_create, DOCK_KEY_SISTACK, 0x7E, DOCK_LEFT);
         docker_register(nullptr, u"Token Pool", token_pool_create, DOCK_KEY_TOKEN_POOL, 0x7E, DOCK_RIGHT);
+        docker_register(nullptr, u"Threads", threads_create, DOCK_KEY_THREADS, 0x7E, DOCK_RIGHT);
         si_stack_walk = fake_walk;
         fake_lines = 0;
     }
@@ -63,7 +64,7 @@ struct DebuggerWindows : ::testing::Test {
         si_stack_walk = si_text_walk;
         token_pool_reset();
         platform_windows_reset();
-        si_stack_window = token_pool_window = 0;
+        si_stack_window = token_pool_window = threads_window = 0;
         docker_unregister_all();
     }
 };
@@ -115,6 +116,42 @@ TEST_F(DebuggerWindows, TokenPoolShowsItsTokensOrNotAvailable) {
     quad_tput_monadic();
     token_pool_refresh();
     EXPECT_EQ(window_test_support::window_text(text), u"3,17,3");
+}
+
+std::u16string cell(HWND list, int row, int sub) {
+    char16_t text[600] = {};
+    LVITEMW it{};
+    it.iSubItem = sub;
+    it.pszText = text;
+    it.cchTextMax = 600;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&it));
+    return text;
+}
+
+TEST_F(DebuggerWindows, ThreadsListsEachThreadUnderItsColumns) {
+    threads_show();
+    HWND list = threads_list();
+    ASSERT_NE(list, 0u);
+    const char16_t* titles[] = {u"Tid", u"Location", u"State", u"Flags", u"Treq"};
+    int widths[] = {75, 150, 75, 75, 75};
+    for (int i = 0; i < 5; i++) {
+        char16_t text[32] = {};
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_WIDTH;
+        c.pszText = text;
+        c.cchTextMax = 32;
+        ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c)));
+        EXPECT_EQ(std::u16string(text), titles[i]);
+        EXPECT_EQ(c.cx, widths[i]);
+    }
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(cell(list, 0, 0), u"Tid:0");
+    EXPECT_EQ(cell(list, 0, 1), u"(no stack)");   // idle: nothing on its stack
+    EXPECT_EQ(cell(list, 0, 3), u"Normal");
+    fake_lines = 2;   // suspended: its top line
+    threads_refresh();
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(cell(list, 0, 1), u"g[2]*");
 }
 
 }  // namespace
