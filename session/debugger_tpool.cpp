@@ -88,5 +88,6 @@ void token_pool_show() {
 void debugger_windows_install() {
     debugger_sistack_detail::install();
     threads_window_install();
+    debugger_frame_install();
     set_session_class_proc(u"TavrelTPool", tpool_class_proc);
 }

@@ -16,6 +16,19 @@ void threads_refresh();
 void threads_show();
 HWND threads_list();
 void threads_window_install();
+
+// The Debugger frame and its thread tabs.
+extern HWND debugger_window;
+HWND debugger_create(uint32_t key, dock_create_request* placement);
+HWND debugger_tabs();
+void debugger_tab_add(uint32_t thread);
+void debugger_tab_remove(uint32_t thread);
+// Flags: 1 the Threads list, 2 the SI stack, 4 select the focus thread.
+void debugger_refresh(int flags);
+// Queued, several requests are one refresh with their flags together.
+void debugger_post_refresh(int flags);
+extern void (*debugger_refresh_seen)(int flags);
+void debugger_frame_install();
 void si_stack_refresh();
 void token_pool_refresh();
 void si_stack_show();

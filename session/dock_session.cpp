@@ -20,6 +20,7 @@ docker_create_fn creator(uint32_t key) {
         case DOCK_KEY_SISTACK: return si_stack_create;
         case DOCK_KEY_TOKEN_POOL: return token_pool_create;
         case DOCK_KEY_THREADS: return threads_create;
+        case DOCK_KEY_DEBUGGER: return debugger_create;
         default: return nullptr;
     }
 }

@@ -3,6 +3,8 @@
 // and the pool's tokens or "Not Available".
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+#include "../../platform/comctl/tab_model.h"
 #include "../../platform/comctl/view_controls.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/session_frame.h"
@@ -57,6 +59,7 @@ struct DebuggerWindows : ::testing::Test {
         docker_register(nullptr, u"SIstack", si_stack_create, DOCK_KEY_SISTACK, 0x7E, DOCK_LEFT);
         docker_register(nullptr, u"Token Pool", token_pool_create, DOCK_KEY_TOKEN_POOL, 0x7E, DOCK_RIGHT);
         docker_register(nullptr, u"Threads", threads_create, DOCK_KEY_THREADS, 0x7E, DOCK_RIGHT);
+        docker_register(nullptr, u"Debugger", debugger_create, DOCK_KEY_DEBUGGER, 0x40007E, DOCK_BOTTOM);
         si_stack_walk = fake_walk;
         fake_lines = 0;
     }
@@ -64,7 +67,8 @@ struct DebuggerWindows : ::testing::Test {
         si_stack_walk = si_text_walk;
         token_pool_reset();
         platform_windows_reset();
-        si_stack_window = token_pool_window = threads_window = 0;
+        si_stack_window = token_pool_window = threads_window = debugger_window = 0;
+        debugger_refresh_seen = nullptr;
         docker_unregister_all();
     }
 };
@@ -152,6 +156,49 @@ TEST_F(DebuggerWindows, ThreadsListsEachThreadUnderItsColumns) {
     threads_refresh();
     ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
     EXPECT_EQ(cell(list, 0, 1), u"g[2]*");
+}
+
+std::vector<int> refreshes;
+
+TEST_F(DebuggerWindows, QueuedRefreshesComeAsOne) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    ASSERT_NE(debugger_window, 0u);
+    refreshes.clear();
+    debugger_refresh_seen = [](int flags) { refreshes.push_back(flags); };
+    debugger_post_refresh(1);
+    debugger_post_refresh(2);
+    window_test_support::pump();
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes[0], 3);
+}
+
+TEST_F(DebuggerWindows, ThreadTabsKeepThreadOrderAndShowForOtherThreads) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    HWND tabs = debugger_tabs();
+    ASSERT_NE(tabs, 0u);
+    auto order = [&] {
+        std::vector<int> out;
+        for (int i = 0, n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); i < n; i++) {
+            TCITEMW t{};
+            t.mask = TCIF_PARAM;
+            SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), LPARAM(&t));
+            out.push_back(int(t.lParam));
+        }
+        return out;
+    };
+    debugger_tab_add(0);
+    EXPECT_FALSE(IsWindowVisible(tabs));   // thread 0 alone
+    debugger_tab_add(3);
+    debugger_tab_add(1);
+    debugger_tab_add(1);
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 3}));
+    EXPECT_TRUE(IsWindowVisible(tabs));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    debugger_tab_remove(3);   // the last: the one before it is chosen
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    debugger_tab_remove(1);
+    EXPECT_EQ(order(), (std::vector<int>{0}));
+    EXPECT_FALSE(IsWindowVisible(tabs));
 }
 
 }  // namespace
