@@ -2,7 +2,9 @@
 // floating, the drop protocol, the docker's client window and menu, size
 // limits sent to the host, and leaving the docker when the window goes.
 #include <cstdlib>
+#include <string>
 #include "dock.h"
+#include "dock_caption.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "../gui/hwnd_data.h"
@@ -102,6 +104,50 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return r;
         }
         case DKM_FIT_CLIENT: fit_client(w, d); return 0;
+        case WM_NCCALCSIZE: {
+            LRESULT r = previous(w, msg, wp, lp);
+            if (lp) dock_caption_nccalc(w, d, reinterpret_cast<RECT*>(lp));
+            return r;
+        }
+        case WM_SETTEXT: {
+            static bool adding = false;
+            auto* text = reinterpret_cast<const char16_t*>(lp);
+            char16_t now[260] = {};
+            GetWindowTextW(w, now, 260);
+            bool same = text && std::char_traits<char16_t>::compare(now, text, std::char_traits<char16_t>::length(text) + 1) == 0;
+            if (same) return 1;
+            if (!adding && text && *text && !(d->flags & (DKF_DOCKED | DKF_NO_SUFFIX))) {
+                char16_t titled[256];
+                dock_title_with_suffix(text, titled);
+                adding = true;
+                LRESULT r = previous(w, msg, wp, LPARAM(titled));
+                adding = false;
+                return r;
+            }
+            LRESULT r = previous(w, msg, wp, lp);
+            if (d->flags & DKF_DOCKED)
+                SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            return r;
+        }
+        case WM_COMMAND:
+            if (dock_docker_command(w, unsigned(wp & 0xFFFF))) return 0;
+            return previous(w, msg, wp, lp);
+        case WM_SYSCOMMAND:
+            if (dock_docker_command(w, unsigned(wp & 0xFFF0))) return 0;
+            return previous(w, msg, wp, lp);
+        case DKM_SHOW_CAPTION:
+            d->flags = lp ? d->flags & ~DKF_CAPTION_HIDDEN : d->flags | DKF_CAPTION_HIDDEN;
+            dock_send_size_limits(w);
+            SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            return 0;
+        case DKM_NAME: {
+            auto* out = reinterpret_cast<char16_t*>(lp);
+            size_t room = size_t(wp), n = 0;
+            if (!out || room == 0) return 0;
+            for (const char16_t* p = d->name; p && *p && n + 1 < room; p++) out[n++] = *p;
+            out[n] = 0;
+            return LRESULT(n);
+        }
         case WM_LBUTTONDOWN:
             if ((d->flags & DKF_CAPTION_HIDDEN) && dock_begin_drag(w) == 1) return 0;
             return previous(w, msg, wp, lp);

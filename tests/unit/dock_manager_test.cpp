@@ -11,6 +11,7 @@
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
 #include "../../session/dock.h"
+#include "../../session/dock_caption.h"
 #include "../../session/session_frame.h"
 #include "../../session/splitter_tree.h"
 #include "startup.h"
@@ -338,6 +339,102 @@ TEST_F(DockManager, DockByNameAndResetAll) {
     ASSERT_NE(floating, 0u);
     EXPECT_FALSE(is_child_window(floating));
     EXPECT_EQ(dock_stored_flags(DOCK_KEY_STATUS), -1);
+}
+
+TEST_F(DockManager, CaptionTakesItsStripUnlessHidden) {
+    HWND left = docker_show(frame, DOCK_KEY_SISTACK, nullptr);   // left side: a vertical caption
+    ASSERT_NE(left, 0u);
+    docker* d = docker_find_by_key(DOCK_KEY_SISTACK);
+    int t = GetSystemMetrics(SM_CYCAPTION);
+    RECT wr, c, cap;
+    GetWindowRect(left, &wr);
+    GetClientRect(left, &c);
+    EXPECT_EQ(c.right, wr.right - wr.left - t);
+    ASSERT_TRUE(dock_caption_rect(d, left, &cap));
+    EXPECT_EQ(cap.left, 0);
+    EXPECT_EQ(cap.right, t);
+    EXPECT_EQ(cap.bottom, wr.bottom - wr.top);
+    SendMessageW(left, WM_COMMAND, DOCK_CMD_HIDE_CAPTION, 0);
+    EXPECT_TRUE(d->flags & DKF_CAPTION_HIDDEN);
+    GetClientRect(left, &c);
+    EXPECT_EQ(c.right, wr.right - wr.left);
+    EXPECT_FALSE(dock_caption_rect(d, left, &cap));
+    // floating: no caption of ours
+    HWND floating = docker_show(0, DOCK_KEY_THREADS, nullptr);
+    EXPECT_FALSE(dock_caption_rect(docker_find_by_key(DOCK_KEY_THREADS), floating, &cap));
+}
+
+TEST_F(DockManager, CaptionButtonsAndTheirGlyphsAndTips) {
+    HWND w = docker_show(frame, DOCK_KEY_DEBUGGER, nullptr);
+    ASSERT_NE(w, 0u);
+    docker* d = docker_find_by_key(DOCK_KEY_DEBUGGER);
+    RECT cap{0, 0, 200, 18};
+    std::vector<std::pair<int, RECT>> cells;
+    dock_caption_buttons(
+        [](int b, const RECT* r, void* data) {
+            static_cast<std::vector<std::pair<int, RECT>>*>(data)->push_back({b, *r});
+            return 0;
+        },
+        &cells, &cap, d);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].first, 3);   // close at the right end, then maximise, then minimise
+    EXPECT_EQ(cells[0].second.right, 200);
+    EXPECT_EQ(cells[0].second.left, 200 - 13);
+    EXPECT_EQ(cells[0].second.top, 3);   // centred: (18 - 12) / 2
+    EXPECT_EQ(cells[1].second.right, cells[0].second.left - 2);
+    EXPECT_EQ(cells[2].first, 1);
+    EXPECT_EQ(cap.right, cells[2].second.left - 2);
+    struct row {
+        int button;
+        uint32_t state;
+        int cell;
+    } glyphs[] = {{1, 0x20000 | SPF_VERTICAL, 8}, {1, SPF_VERTICAL, 12}, {3, 0, 6}, {2, 0x20000, 1}};
+    for (const row& r : glyphs) EXPECT_EQ(dock_caption_glyph(r.button, r.state), r.cell);
+    char16_t tip[80];
+    struct tip_row {
+        int button;
+        const char16_t* text;
+    } tips[] = {{3, u"Close Debugger"}, {1, u"Minimize Debugger"}, {2, u"Maximize Debugger"}};
+    for (const tip_row& r : tips) {
+        dock_caption_tip(w, r.button, tip);
+        EXPECT_EQ(std::u16string(tip), r.text);
+    }
+    SendMessageW(w, WM_COMMAND, DOCK_CMD_MINIMIZE, 0);
+    dock_caption_tip(w, 1, tip);
+    EXPECT_EQ(std::u16string(tip), u"Restore Debugger");
+    SendMessageW(w, WM_COMMAND, DOCK_CMD_UNDOCK, 0);   // floats: no tips outside a splitter
+    HWND floating = tool(DOCK_KEY_DEBUGGER);
+    ASSERT_NE(floating, 0u);
+    EXPECT_FALSE(is_child_window(floating));
+    dock_caption_tip(floating, 3, tip);
+    EXPECT_EQ(std::u16string(tip), u"");
+}
+
+TEST_F(DockManager, FloatingTitlesCarryTheProductSuffix) {
+    HWND w = docker_show(0, DOCK_KEY_EXPLORER, nullptr);
+    ASSERT_NE(w, 0u);
+    SetWindowTextW(w, u"Explorer");
+    EXPECT_EQ(window_test_support::window_text(w), u"Explorer - Tavrel APL-64");
+    std::u16string long_title(300, u'a');
+    SetWindowTextW(w, long_title.c_str());
+    EXPECT_EQ(window_test_support::window_text(w), std::u16string(237, u'a') + u" - Tavrel APL-64");
+    HWND docked = docker_show(frame, DOCK_KEY_EXPLORER, nullptr);
+    SetWindowTextW(docked, u"Explorer");
+    EXPECT_EQ(window_test_support::window_text(docked), u"Explorer");
+}
+
+TEST_F(DockManager, DockerMenuItemsLessTheRemovedOnes) {
+    auto items = [](HMENU m) {
+        std::vector<unsigned> ids;
+        for (int i = 0, n = GetMenuItemCount(m); i < n; i++) ids.push_back(GetMenuItemID(m, i));
+        return ids;
+    };
+    HMENU all = dock_docker_menu(0);
+    EXPECT_EQ(items(all), (std::vector<unsigned>{61728, 61472, 61488, 61536, 0, 62528, 62480, 62496, 62512}));
+    HMENU fewer = dock_docker_menu(DKF_NO_ABOVE_ITEM | DKF_NO_HIDE_ITEM);
+    EXPECT_EQ(items(fewer), (std::vector<unsigned>{61728, 61472, 61488, 61536, 0, 62528, 62480}));
+    DestroyMenu(all);
+    DestroyMenu(fewer);
 }
 
 // The save reminder needs the settings store and someone at the display.
