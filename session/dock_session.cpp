@@ -8,6 +8,7 @@
 #include "status_text.h"
 #include "status_window.h"
 #include "debugger_windows.h"
+#include "editor_area.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 #include "../gui/session_object.h"
@@ -21,6 +22,7 @@ docker_create_fn creator(uint32_t key) {
         case DOCK_KEY_TOKEN_POOL: return token_pool_create;
         case DOCK_KEY_THREADS: return threads_create;
         case DOCK_KEY_DEBUGGER: return debugger_create;
+        case DOCK_KEY_EDITOR: return editor_area_create;
         default: return nullptr;
     }
 }
@@ -77,6 +79,7 @@ void dock_session_start() {
     dock_init();
     status_window_install();
     debugger_windows_install();
+    editor_area_install();
     dock_register_startup(creator);
     gui_class_hook_set(GC_SESSION, &session_row);
     status_window_hook = status_line;
