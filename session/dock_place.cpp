@@ -281,3 +281,44 @@ void dock_pane_command(HWND w, int mode) {
     }
     splitter_set_collapse(bar, mode);
 }
+
+namespace {
+bool has_docked_children(HWND w) {
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (docker_of_window(c)) return true;
+    return false;
+}
+}  // namespace
+
+void dock_window_list_menu(HWND w, HMENU menu) {
+    // the entries of an earlier rebuild go first, down to the separator before them
+    for (int n = GetMenuItemCount(menu); n > 0; n--) {
+        unsigned id = GetMenuItemID(menu, n - 1);
+        bool ours = id & 0x8000;   // a submenu's -1 too
+        if (!ours && !(n >= 1 && GetMenuState(menu, unsigned(n - 1), MF_BYPOSITION) & MF_SEPARATOR)) break;
+        DeleteMenu(menu, unsigned(n - 1), MF_BYPOSITION);
+        if (!ours) break;
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    int added = 0;
+    HWND focus = GetFocus();
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        docker* d = docker_of_window(c);
+        if (!d) continue;
+        char16_t title[256] = {};
+        GetWindowTextW(c, title, 256);
+        if (!title[0]) continue;
+        if (has_docked_children(c)) {
+            HMENU sub = CreatePopupMenu();
+            dock_window_list_menu(c, sub);
+            AppendMenuW(menu, MF_POPUP, uintptr_t(sub), title);
+        } else {
+            unsigned id = 0x8000u + unsigned(docker_index(d->key));
+            unsigned flags = ((d->flags & DKF_OWNER_DRAWN) ? MF_OWNERDRAW : MF_STRING) |
+                             (dock_window_active(c, focus) ? MF_CHECKED : 0);
+            AppendMenuW(menu, flags, id, title);
+        }
+        added++;
+    }
+    if (!added) DeleteMenu(menu, unsigned(GetMenuItemCount(menu) - 1), MF_BYPOSITION);
+}

@@ -2,6 +2,7 @@
 // into a host and floating by re-creation, the drop-target answers, Ctrl+Tab
 // between panes, layouts kept and restored, and the save reminder.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,11 +33,13 @@ struct notice {
 std::vector<notice> notices;
 LRESULT leaving_answer = 0;
 std::vector<int> keys_seen;
+std::vector<HWND> caption_repaints;
 
 LRESULT tool_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == DKM_TAKE_OVER || msg == DKM_LEAVING) notices.push_back({w, msg, wp, lp});
     if (msg == DKM_LEAVING) return leaving_answer;
     if (msg == WM_KEYDOWN) keys_seen.push_back(int(wp));
+    if (msg == DKM_REPAINT_CAPTION) caption_repaints.push_back(w);
     return DefWindowProcW(w, msg, wp, lp);
 }
 
@@ -435,6 +438,53 @@ TEST_F(DockManager, DockerMenuItemsLessTheRemovedOnes) {
     EXPECT_EQ(items(fewer), (std::vector<unsigned>{61728, 61472, 61488, 61536, 0, 62528, 62480}));
     DestroyMenu(all);
     DestroyMenu(fewer);
+}
+
+TEST_F(DockManager, FocusChangesRepaintTheCaptionsOfBothSides) {
+    HWND a = docker_show(frame, DOCK_KEY_SISTACK, nullptr);
+    HWND b = docker_show(frame, DOCK_KEY_THREADS, nullptr);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    HWND inner = CreateWindowExW(0, u"DockTestTool", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, a, 0, 0, nullptr);
+    SetFocus(b);
+    window_test_support::pump();
+    caption_repaints.clear();
+    SetFocus(inner);   // the focus goes into a from b
+    window_test_support::pump();
+    EXPECT_NE(std::find(caption_repaints.begin(), caption_repaints.end(), a), caption_repaints.end());
+    EXPECT_NE(std::find(caption_repaints.begin(), caption_repaints.end(), b), caption_repaints.end());
+    caption_repaints.clear();
+    SetFocus(a);   // still inside a: no change to show
+    window_test_support::pump();
+    EXPECT_EQ(std::find(caption_repaints.begin(), caption_repaints.end(), b), caption_repaints.end());
+}
+
+TEST_F(DockManager, WindowMenuListsTheDockedWindows) {
+    HWND a = docker_show(frame, DOCK_KEY_SISTACK, nullptr);
+    HWND b = docker_show(frame, DOCK_KEY_DEBUGGER, nullptr);
+    SetWindowTextW(a, u"SIstack");
+    SetWindowTextW(b, u"Debugger");
+    SetFocus(b);
+    HMENU m = CreatePopupMenu();
+    AppendMenuW(m, MF_STRING, 16584, u"&Cascade");
+    for (int round = 0; round < 2; round++) {   // a rebuild replaces the entries
+        dock_window_list_menu(frame, m);
+        ASSERT_EQ(GetMenuItemCount(m), 4) << round;
+        EXPECT_EQ(GetMenuItemID(m, 0), 16584u);
+        std::vector<unsigned> ids{GetMenuItemID(m, 2), GetMenuItemID(m, 3)};
+        std::sort(ids.begin(), ids.end());
+        std::vector<unsigned> want{0x8000u + unsigned(docker_index(DOCK_KEY_DEBUGGER)),
+                                   0x8000u + unsigned(docker_index(DOCK_KEY_SISTACK))};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(ids, want);
+        unsigned debugger_id = 0x8000u + unsigned(docker_index(DOCK_KEY_DEBUGGER));
+        EXPECT_TRUE(GetMenuState(m, debugger_id, MF_BYCOMMAND) & MF_CHECKED);
+    }
+    // the command of an entry activates its window
+    SetFocus(frame);
+    SendMessageW(frame, WM_COMMAND, 0x8000u + unsigned(docker_index(DOCK_KEY_SISTACK)), 0);
+    EXPECT_EQ(GetFocus(), a);
+    DestroyMenu(m);
 }
 
 // The save reminder needs the settings store and someone at the display.
