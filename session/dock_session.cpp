@@ -9,6 +9,8 @@
 #include "status_window.h"
 #include "debugger_windows.h"
 #include "editor_area.h"
+#include "intellisense_popup.h"
+#include "options.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 #include "../gui/session_object.h"
@@ -83,4 +85,9 @@ void dock_session_start() {
     dock_register_startup(creator);
     gui_class_hook_set(GC_SESSION, &session_row);
     status_window_hook = status_line;
+    // the pop-up's keys are the completion settings
+    const interpreter_options& o = options();
+    intellisense_key_settings = {uint32_t(o.completion_keys[0]), uint32_t(o.completion_keys[1]),
+                                 uint32_t(o.completion_keys[2]), uint32_t(o.completion_keys[3]),
+                                 uint32_t(o.completion_keys[4]), uint32_t(o.completion_keys[5])};
 }
