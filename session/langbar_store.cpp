@@ -179,3 +179,34 @@ std::u16string langbar_tooltip_text(const langbar_element& e) {
     if (t.size() > TIP_UNITS - 1) t.resize(TIP_UNITS - 1);
     return t;
 }
+
+void langbar_layout(const std::vector<langbar_element>& list, int cell_w, int cell_h, const langbar_rect& client,
+                    int pic_w, int pic_h, bool vertical, std::vector<langbar_rect>* out, langbar_rect* shortcut) {
+    out->assign(list.size(), langbar_rect{0, 0, 0, 0});
+    // along: the flow's direction; across: the rows' (columns') direction
+    int limit = vertical ? client.bottom - (pic_h + 4) : client.right - (pic_w + 4);
+    int end = vertical ? client.right : client.bottom;
+    int along = 2, across = 2, line_extent = 0, last_along = 0;
+    bool first_in_line = true;
+    for (size_t i = 0; i < list.size(); i++) {
+        int w = langbar_element_width(list[i], cell_w), h = cell_h + 4;
+        int size_along = vertical ? h : w, size_across = vertical ? w : h;
+        // another element joins the line while the one before it ends within the limit
+        if (!first_in_line && along + last_along - 1 > limit) {
+            // a new line, while the last one's extent still fits below it
+            across += line_extent - 1;
+            if (across + line_extent - 1 > end) break;
+            along = 2;
+            first_in_line = true;
+        }
+        langbar_rect r = vertical ? langbar_rect{across, along, across + w, along + h}
+                                  : langbar_rect{along, across, along + w, across + h};
+        (*out)[i] = r;
+        last_along = size_along;
+        line_extent = size_across;
+        along += size_along - 1;
+        first_in_line = false;
+    }
+    *shortcut = vertical ? langbar_rect{client.left + 2, limit + 2, client.left + 2 + pic_w, limit + 2 + pic_h}
+                         : langbar_rect{limit + 2, client.top + 2, limit + 2 + pic_w, client.top + 2 + pic_h};
+}

@@ -34,3 +34,12 @@ int langbar_element_width(const langbar_element& e, int cell);
 std::u16string langbar_tooltip_text(const langbar_element& e);
 // The key that types a character on the current layout (null: none).
 extern const char16_t* (*langbar_key_for_char)(char16_t c);
+
+// Where each element goes on a bar of client rectangle client with cells of
+// cell_w by cell_h and the keyboard picture pic_w by pic_h: out[i] for
+// list[i] (empty when it finds no room), *shortcut for the picture.
+struct langbar_rect {
+    int left, top, right, bottom;
+};
+void langbar_layout(const std::vector<langbar_element>& list, int cell_w, int cell_h, const langbar_rect& client,
+                    int pic_w, int pic_h, bool vertical, std::vector<langbar_rect>* out, langbar_rect* shortcut);

@@ -146,5 +146,39 @@ TEST_F(LanguageBarStore, BalloonTextNamesTheKeyAndStaysWithinItsBuffer) {
     EXPECT_EQ(langbar_tooltip_text(e).size(), 1023u);
 }
 
+TEST(LanguageBarLayout, ElementsFlowInRowsAndTheKeyboardComesLast) {
+    std::vector<langbar_element> list(14);
+    for (langbar_element& e : list) e.display = u"⍴";
+    list[1] = langbar_blank();
+    std::vector<langbar_rect> out;
+    langbar_rect keys{};
+    // cells 8 by 16: elements 12 by 20 overlapping by one; the picture 20 by 10
+    langbar_layout(list, 8, 16, langbar_rect{0, 0, 100, 50}, 20, 10, false, &out, &keys);
+    struct row {
+        size_t i;
+        langbar_rect r;
+    } table[] = {
+        {0, {2, 2, 14, 22}}, {1, {13, 2, 25, 22}},   // a blank: one cell plus 4
+        {5, {57, 2, 69, 22}},                         // the last one the row takes
+        {6, {2, 21, 14, 41}},                          // the next row, one pixel up
+        {11, {57, 21, 69, 41}},
+        {12, {0, 0, 0, 0}},                            // no room for a third row
+    };
+    for (const row& r : table) {
+        EXPECT_EQ(out[r.i].left, r.r.left) << r.i;
+        EXPECT_EQ(out[r.i].top, r.r.top) << r.i;
+        EXPECT_EQ(out[r.i].right, r.r.right) << r.i;
+        EXPECT_EQ(out[r.i].bottom, r.r.bottom) << r.i;
+    }
+    EXPECT_EQ(keys.left, 100 - 24 + 2);
+    EXPECT_EQ(keys.top, 2);
+    // standing, the flow runs down the columns
+    langbar_layout(list, 8, 16, langbar_rect{0, 0, 50, 100}, 20, 10, true, &out, &keys);
+    EXPECT_EQ(out[1].left, 2);
+    EXPECT_EQ(out[1].top, 21);
+    EXPECT_EQ(keys.left, 2);
+    EXPECT_EQ(keys.top, 100 - 14 + 2);
+}
+
 }  // namespace
 }  // namespace langbar_store_test
