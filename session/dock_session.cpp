@@ -9,6 +9,7 @@
 #include "status_window.h"
 #include "debugger_windows.h"
 #include "editor_area.h"
+#include "langbar_window.h"
 #include "intellisense_popup.h"
 #include "options.h"
 #include "../gui/gui_class_hooks.h"
@@ -25,6 +26,7 @@ docker_create_fn creator(uint32_t key) {
         case DOCK_KEY_THREADS: return threads_create;
         case DOCK_KEY_DEBUGGER: return debugger_create;
         case DOCK_KEY_EDITOR: return editor_area_create;
+        case DOCK_KEY_LANGUAGE_BAR: return langbar_create;
         default: return nullptr;
     }
 }
@@ -82,6 +84,7 @@ void dock_session_start() {
     status_window_install();
     debugger_windows_install();
     editor_area_install();
+    langbar_window_install();
     dock_register_startup(creator);
     gui_class_hook_set(GC_SESSION, &session_row);
     status_window_hook = status_line;
