@@ -136,6 +136,14 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         case WM_SIZE:
             place_pane(w);
             return 0;
+        case 3031:
+            // docked windows share the area between the two bands
+            if (RECT* r = reinterpret_cast<RECT*>(lp)) {
+                r->top += TOOL_BAND;
+                r->bottom -= STATUS_BAND;
+                if (r->bottom < r->top) r->bottom = r->top;
+            }
+            return 1;
         case WM_SETFONT:
             session_font_change(HFONT(wp));
             return 0;

@@ -46,6 +46,7 @@
 #include "../../session/menu_row.h"
 #include "../../session/session_caption.h"
 #include "../../session/status_text.h"
+#include "../../session/dock_session.h"
 #include "status.h"
 #include "../../session/session_log.h"
 #include "../../session/session_logfile.h"
@@ -880,6 +881,7 @@ bool term_session_start() {
     active = true;
     // the frame and its pane on the window layer, sized in the terminal's cells
     create_session_window(sized ? rows : 0, sized ? cols : 0);
+    dock_session_start();
     expose_session_menu(false);
     show_greeting(0, nullptr);   // the session is shown
     // its session file is read once the first clear workspace stands

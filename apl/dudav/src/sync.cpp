@@ -495,3 +495,8 @@ void holds_command(char32_t*) {
         }
     }
 }
+
+size_t token_pool_tokens(const int32_t** tokens) {
+    *tokens = pool_tokens.data();
+    return pool_tokens.size();
+}

@@ -3,6 +3,7 @@
 // waits (⎕TSYNC, ⎕TGET, ⎕DL, :Hold, the session) or ends.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include "pocket.h"
 
 // Thread states (the numbers the thread list shows).
@@ -80,6 +81,8 @@ void quad_tget_dyadic();
 void quad_treq();
 void quad_tpool_value();
 void token_pool_reset();
+// The tokens in the pool, oldest first (borrowed until the pool next changes); their count.
+size_t token_pool_tokens(const int32_t** tokens);
 // :Hold with the tokens in Rarg: returns when they are held; DEADLOCK when
 // waiting could never end.
 void hold_acquire();

@@ -1,0 +1,179 @@
+// The Debugger: a dockable frame whose client is the tracer container, with
+// one tab per thread that has tracers (kept in thread order, shown only when
+// another thread than 0 is there), and the coalesced refresh of every
+// debugger window.
+#include "debugger_windows.h"
+#include "session_frame.h"
+#include "splitter_tree.h"
+#include "threaddebug.h"
+#include "../gui/window_classes.h"
+#include "../platform/comctl/tab_model.h"
+#include "../platform/dialogs/dialog_box.h"
+#include "../platform/windows/controls.h"
+
+HWND debugger_window = 0;
+void (*debugger_refresh_seen)(int flags) = nullptr;
+
+namespace debugger_sistack_detail {
+HWND create(const char16_t* base, const char16_t* title, dock_create_request* p);
+}  // namespace debugger_sistack_detail
+
+namespace {
+
+constexpr int CONTAINER_ID = 1000, TABS_ID = 100;
+constexpr unsigned REFRESH = 2244;
+
+HWND container_of(HWND w) { return w ? GetDlgItem(w, CONTAINER_ID) : 0; }
+HWND tabs_of(HWND container) { return container ? GetDlgItem(container, TABS_ID) : 0; }
+
+int tab_count(HWND tabs) { return int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); }
+
+uint32_t tab_thread(HWND tabs, int i) {
+    TCITEMW t{};
+    t.mask = TCIF_PARAM;
+    SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), LPARAM(&t));
+    return uint32_t(t.lParam);
+}
+
+int tab_of(HWND tabs, uint32_t thread) {
+    for (int i = 0, n = tab_count(tabs); i < n; i++)
+        if (tab_thread(tabs, i) == thread) return i;
+    return -1;
+}
+
+bool tabs_needed(HWND tabs) {
+    int n = tab_count(tabs);
+    return n > 1 || (n == 1 && tab_thread(tabs, 0) != 0);
+}
+
+void fit(HWND container) {
+    HWND tabs = tabs_of(container);
+    RECT c;
+    GetClientRect(container, &c);
+    if (tabs) MoveWindow(tabs, 0, 0, c.right, c.bottom, 1);
+    RECT area = c;
+    if (tabs && IsWindowVisible(tabs)) SendMessageW(tabs, TCM_ADJUSTRECT, 0, LPARAM(&area));
+    for (HWND k = GetWindow(container, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+        if (k != tabs) MoveWindow(k, area.left, area.top, area.right - area.left, area.bottom - area.top, 1);
+}
+
+void show_tabs(HWND container) {
+    HWND tabs = tabs_of(container);
+    if (!tabs) return;
+    bool want = tabs_needed(tabs);
+    if (want != (IsWindowVisible(tabs) != 0)) {
+        ShowWindow(tabs, want ? SW_SHOWNA : SW_HIDE);
+        fit(container);
+    }
+}
+
+LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CREATE:
+            CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | TCS_FOCUSNEVER | TCS_TOOLTIPS, 0, 0, 0, 0, w,
+                            uintptr_t(TABS_ID), 0, nullptr);
+            dock_attach_record(w, DOCK_KEY_TABS, 0, 0, 0, DHF_NO_SPLIT);
+            return 0;
+        case WM_SIZE: fit(w); return 0;
+        default: return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CREATE: {
+            debugger_window = w;
+            HWND container = CreateWindowExW(0, instance_class_name(u"TavrelTracer"), u"", WS_CHILD | WS_VISIBLE, 0, 0,
+                                             0, 0, w, uintptr_t(CONTAINER_ID), 0, nullptr);
+            dock_attach_record(w, DOCK_KEY_DEBUGGER, 0x80000512, container, 0, 0);
+            return 0;
+        }
+        case WM_SIZE: {
+            splitter_node* root = splitter_root(w);
+            if (root && root->first) return 0;
+            RECT c;
+            GetClientRect(w, &c);
+            if (HWND k = container_of(w)) MoveWindow(k, 0, 0, c.right, c.bottom, 1);
+            return 0;
+        }
+        case WM_SETFOCUS:
+            if (HWND k = container_of(w)) SetFocus(k);
+            return 0;
+        case REFRESH: {
+            int flags = int(lp);
+            MSG m;
+            while (PeekMessageW(&m, w, REFRESH, REFRESH, PM_REMOVE)) flags |= int(m.lParam);
+            debugger_refresh(flags);
+            return 0;
+        }
+        case WM_DESTROY:
+            if (debugger_window == w) debugger_window = 0;
+            return 0;
+        default: return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+intptr_t debugger_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) { return debugger_proc(w, msg, wp, lp); }
+intptr_t container_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) { return container_proc(w, msg, wp, lp); }
+
+}  // namespace
+
+HWND debugger_create(uint32_t, dock_create_request* p) {
+    return debugger_sistack_detail::create(u"TavrelDebugger", u"Debugger", p);
+}
+
+HWND debugger_tabs() { return tabs_of(container_of(debugger_window)); }
+
+void debugger_tab_add(uint32_t thread) {
+    HWND tabs = debugger_tabs();
+    if (!tabs) return;
+    int at = tab_of(tabs, thread);
+    if (at < 0) {
+        int n = tab_count(tabs);
+        at = n;
+        for (int i = 0; i < n; i++)
+            if (tab_thread(tabs, i) > thread) {
+                at = i;
+                break;
+            }
+        char32_t wide[40];
+        char16_t label[40];
+        size_t k = thread_describe(thread, wide, 33);
+        for (size_t i = 0; i < k; i++) label[i] = wide[i] < 0x10000 ? char16_t(wide[i]) : u'?';
+        label[k] = 0;
+        TCITEMW t{};
+        t.mask = TCIF_TEXT | TCIF_PARAM;
+        t.pszText = label;
+        t.lParam = LPARAM(thread);
+        at = int(SendMessageW(tabs, TCM_INSERTITEMW, WPARAM(at), LPARAM(&t)));
+    }
+    SendMessageW(tabs, TCM_SETCURSEL, WPARAM(at), 0);
+    show_tabs(GetParent(tabs));
+}
+
+void debugger_tab_remove(uint32_t thread) {
+    HWND tabs = debugger_tabs();
+    int at = tabs ? tab_of(tabs, thread) : -1;
+    if (at < 0) return;
+    bool last = at == tab_count(tabs) - 1;
+    SendMessageW(tabs, TCM_DELETEITEM, WPARAM(at), 0);
+    int n = tab_count(tabs);
+    if (n) SendMessageW(tabs, TCM_SETCURSEL, WPARAM(last ? at - 1 : (n > 2 ? 2 : n - 1)), 0);
+    show_tabs(GetParent(tabs));
+}
+
+void debugger_refresh(int flags) {
+    if (debugger_refresh_seen) debugger_refresh_seen(flags);
+    if (HWND tabs = debugger_tabs()) show_tabs(GetParent(tabs));
+    if (flags & 2) si_stack_refresh();
+    if (flags & 1) threads_refresh();
+}
+
+void debugger_post_refresh(int flags) {
+    if (debugger_window) PostMessageW(debugger_window, REFRESH, 0, LPARAM(flags));
+}
+
+void debugger_frame_install() {
+    set_session_class_proc(u"TavrelDebugger", debugger_class_proc);
+    set_session_class_proc(u"TavrelTracer", container_class_proc);
+}

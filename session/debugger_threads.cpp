@@ -1,0 +1,190 @@
+// The Threads window: a report list of the interpreter's threads in thread
+// order with their location, state, flags and requested tokens.
+#include <cstring>
+#include "debugger_windows.h"
+#include "session_frame.h"
+#include "sitext.h"
+#include "thread.h"
+#include "threaddebug.h"
+#include "../gui/window_classes.h"
+#include "../platform/comctl/view_controls.h"
+#include "../platform/dialogs/dialog_box.h"
+#include "../platform/windows/controls.h"
+
+HWND threads_window = 0;
+
+namespace debugger_sistack_detail {
+HWND create(const char16_t* base, const char16_t* title, dock_create_request* p);
+}  // namespace debugger_sistack_detail
+
+namespace {
+
+constexpr int LIST_ID = 1001;
+struct column {
+    const char16_t* title;
+    int width;
+};
+constexpr column COLUMNS[] = {{u"Tid", 75}, {u"Location", 150}, {u"State", 75}, {u"Flags", 75}, {u"Treq", 75}};
+
+HWND list_of(HWND w) { return w ? GetDlgItem(w, LIST_ID) : 0; }
+
+void widen(const char32_t* from, char16_t* to, size_t room) {
+    size_t i = 0;
+    for (; from && from[i] && i + 1 < room; i++) to[i] = from[i] < 0x10000 ? char16_t(from[i]) : u'?';
+    to[i] = 0;
+}
+
+// The first line of the current thread's state indicator.
+char16_t first_line[TEXT_WALK_UNITS];
+int take_first(text_walk* w) {
+    if (w->line_number < 0) return 1;
+    size_t n = 0;
+    while (n + 1 < TEXT_WALK_UNITS && w->text[n]) n++;
+    memcpy(first_line, w->text, n * sizeof(char16_t));
+    first_line[n] = 0;
+    return 0;
+}
+
+void location_of(uint32_t number, char16_t* out, size_t room) {
+    first_line[0] = 0;
+    if (number == current_thread_number()) {
+        static char16_t buffer[TEXT_WALK_UNITS];
+        text_walk walk{};
+        walk.sink = take_first;
+        walk.text = buffer;
+        walk.size = TEXT_WALK_UNITS;
+        si_stack_walk(&walk);
+    }
+    const char16_t* t = first_line[0] ? first_line : u"(no stack)";
+    size_t i = 0;
+    for (; t[i] && i + 1 < room; i++) out[i] = t[i];
+    out[i] = 0;
+}
+
+int row_of(HWND list, uint32_t number) {
+    int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; i++) {
+        LVITEMW it{};
+        it.mask = LVIF_PARAM;
+        it.iItem = i;
+        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
+        if (uint32_t(it.lParam) == number) return i;
+    }
+    return -1;
+}
+
+// Before the first row of a higher thread number.
+int row_position(HWND list, uint32_t number) {
+    int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; i++) {
+        LVITEMW it{};
+        it.mask = LVIF_PARAM;
+        it.iItem = i;
+        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
+        if (uint32_t(it.lParam) > number) return i;
+    }
+    return n;
+}
+
+void set_cell(HWND list, int row, int sub, const char16_t* text) {
+    char16_t now[600] = {};
+    LVITEMW get{};
+    get.iSubItem = sub;
+    get.pszText = now;
+    get.cchTextMax = 600;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&get));
+    if (std::char_traits<char16_t>::compare(now, text, std::char_traits<char16_t>::length(text) + 1) == 0) return;
+    LVITEMW set{};
+    set.iSubItem = sub;
+    set.pszText = const_cast<char16_t*>(text);
+    SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&set));
+}
+
+void fill_row(HWND list, uint32_t number) {
+    int row = row_of(list, number);
+    if (row < 0) {
+        LVITEMW it{};
+        it.mask = LVIF_PARAM | LVIF_TEXT;
+        it.iItem = row_position(list, number);
+        it.pszText = const_cast<char16_t*>(u"");
+        it.lParam = LPARAM(number);
+        row = int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it)));
+        if (row < 0) return;
+    }
+    char32_t wide[40];
+    char16_t text[TEXT_WALK_UNITS];
+    thread_describe(number, wide, 33);
+    widen(wide, text, 40);
+    set_cell(list, row, 0, text);
+    location_of(number, text, TEXT_WALK_UNITS);
+    set_cell(list, row, 1, text);
+    widen(thread_state_text(number), text, 80);
+    set_cell(list, row, 2, text);
+    widen(thread_status_text(number), text, 80);
+    set_cell(list, row, 3, text);
+    set_cell(list, row, 4, u"");
+}
+
+LRESULT threads_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CREATE: {
+            threads_window = w;
+            HWND list = CreateWindowExW(0, u"SysListView32", u"",
+                                        WS_CHILD | WS_VISIBLE | LVS_REPORT | 0x8 /* show selection always */ |
+                                            0x4 /* single selection */,
+                                        0, 0, 0, 0, w, uintptr_t(LIST_ID), 0, nullptr);
+            for (int i = 0; list && i < 5; i++) {
+                LVCOLUMNW c{};
+                c.mask = LVCF_WIDTH | LVCF_TEXT;
+                c.cx = COLUMNS[i].width;
+                c.pszText = const_cast<char16_t*>(COLUMNS[i].title);
+                SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(i), LPARAM(&c));
+            }
+            return 0;
+        }
+        case WM_SIZE: {
+            RECT c;
+            GetClientRect(w, &c);
+            if (HWND l = list_of(w)) MoveWindow(l, 0, 0, c.right, c.bottom, 1);
+            return 0;
+        }
+        case WM_DESTROY:
+            if (threads_window == w) threads_window = 0;
+            return 0;
+        default: return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+intptr_t threads_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) { return threads_proc(w, msg, wp, lp); }
+
+}  // namespace
+
+HWND threads_list() { return list_of(threads_window); }
+
+HWND threads_create(uint32_t, dock_create_request* p) {
+    HWND w = debugger_sistack_detail::create(u"TavrelThreads", u"Threads", p);
+    if (w) threads_refresh();
+    return w;
+}
+
+void threads_refresh() {
+    HWND list = threads_list();
+    if (!list) return;
+    int n = thread_count();
+    for (int i = 0; i < n; i++) fill_row(list, thread_number_at(i));
+    // rows of threads that ended go
+    for (int r = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); r-- > 0;) {
+        LVITEMW it{};
+        it.mask = LVIF_PARAM;
+        it.iItem = r;
+        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
+        if (!thread_number_live(uint32_t(it.lParam))) SendMessageW(list, LVM_DELETEITEM, WPARAM(r), 0);
+    }
+}
+
+void threads_show() {
+    if (!threads_window) docker_show(0, DOCK_KEY_THREADS, nullptr);
+    if (threads_window) SetFocus(threads_window);
+}
+
+void threads_window_install() { set_session_class_proc(u"TavrelThreads", threads_class_proc); }

@@ -1,0 +1,149 @@
+// The editor area: the MDI client and the floating "TavrelEditor" frame
+// around it, new children maximised as the last one was, the show state
+// remembered as "EditorState", and the children moved over when the area is
+// re-created between floating and docked.
+#include "editor_area.h"
+#include <cstdlib>
+#include "config.h"
+#include "session_frame.h"
+#include "../gui/hwnd_data.h"
+#include "../gui/window_classes.h"
+#include "../platform/settings/registry_store.h"
+#include "../platform/dialogs/dialog_box.h"
+#include "../platform/windows/controls.h"
+
+HWND editor_frame = 0, editor_mdi_client = 0;
+
+namespace {
+
+constexpr int32_t SLOT_MDI_PROC = 36;
+constexpr int MAXIMISED = 3;
+int state = 0;   // 0 until read
+
+void read_state() {
+    const char16_t* v = config_value(u"EditorState");
+    int n = 0;
+    for (const char16_t* p = v; p && *p >= u'0' && *p <= u'9' && n < 100; p++) n = n * 10 + (*p - u'0');
+    state = v && *v ? n : 1;
+}
+
+LRESULT mdi_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    auto old = reinterpret_cast<WNDPROC>(hwnd_data_find(w, SLOT_MDI_PROC));
+    auto pass = [&](unsigned m, WPARAM a, LPARAM b) {
+        return old ? CallWindowProcW(old, w, m, a, b) : DefWindowProcW(w, m, a, b);
+    };
+    switch (msg) {
+        case WM_MDICREATE: {
+            if (!state) read_state();
+            auto* cs = reinterpret_cast<MDICREATESTRUCTW*>(lp);
+            bool zoomed = false;
+            HWND active = editor_active_child(&zoomed);
+            if (cs && (zoomed || (!active && state == MAXIMISED))) cs->style |= WS_MAXIMIZE;
+            else if (cs) cs->style &= ~WS_MAXIMIZE;
+            return pass(msg, wp, lp);
+        }
+        case WM_MDIDESTROY: {
+            bool zoomed = false;
+            if (editor_active_child(&zoomed)) {
+                state = zoomed ? MAXIMISED : 1;
+                settings_write_int(u"EditorState", state);
+            }
+            LRESULT r = pass(msg, wp, lp);
+            InvalidateRect(w, nullptr, 1);
+            return r;
+        }
+        case DKM_SHOWN: read_state(); return pass(msg, wp, lp);
+        case DKM_TAKE_OVER: {
+            // the old area's windows come over, the maximised one maximised again
+            HWND old_client = HWND(wp);
+            if (old_client && !hwnd_data_find(old_client, SLOT_MDI_PROC)) old_client = GetDlgItem(old_client, 0x8000);
+            if (!old_client || old_client == w) return 1;
+            int zoomed = 0;
+            HWND active = HWND(SendMessageW(old_client, WM_MDIGETACTIVE, 0, LPARAM(&zoomed)));
+            HWND k = GetWindow(old_client, GW_CHILD);
+            while (k) {
+                HWND next = GetWindow(k, GW_HWNDNEXT);
+                SetParent(k, w);
+                k = next;
+            }
+            if (active) {
+                SendMessageW(w, WM_MDIACTIVATE, WPARAM(active), 0);
+                if (zoomed) SendMessageW(w, WM_MDIMAXIMIZE, WPARAM(active), 0);
+            }
+            return 1;
+        }
+        case WM_DESTROY:
+            if (editor_mdi_client == w) editor_mdi_client = 0;
+            if (editor_frame == w) editor_frame = 0;
+            {
+                LRESULT r = pass(msg, wp, lp);
+                window_unsubclass(w, SLOT_MDI_PROC);
+                return r;
+            }
+        default: return pass(msg, wp, lp);
+    }
+}
+
+LRESULT frame_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CREATE: {
+            editor_frame = w;
+            RECT c;
+            GetClientRect(w, &c);
+            editor_mdi_create(w, &c);
+            return 0;
+        }
+        case WM_SIZE: return 0;
+        case DKM_TAKE_OVER:
+            return editor_mdi_client ? SendMessageW(editor_mdi_client, msg, wp, lp) : 0;
+        case WM_DESTROY:
+            if (editor_frame == w) editor_frame = 0;
+            return 0;
+        default: return DefFrameProcW(w, editor_mdi_client, msg, wp, lp);
+    }
+}
+
+intptr_t frame_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) { return frame_proc(w, msg, wp, lp); }
+
+}  // namespace
+
+int editor_state() {
+    if (!state) read_state();
+    return state;
+}
+
+HWND editor_active_child(bool* maximised) {
+    int zoomed = 0;
+    HWND a = editor_mdi_client ? HWND(SendMessageW(editor_mdi_client, WM_MDIGETACTIVE, 0, LPARAM(&zoomed))) : 0;
+    if (maximised) *maximised = a && zoomed;
+    return a;
+}
+
+HWND editor_mdi_create(HWND host, const RECT* r) {
+    CLIENTCREATESTRUCT cc{0, 0x6000};
+    HWND w = CreateWindowExW(0, u"MDICLIENT", u"Editor",
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL,
+                             r->left, r->top, r->right - r->left, r->bottom - r->top, host, 0x8000, 0, &cc);
+    if (!w) return 0;
+    window_subclass(w, SLOT_MDI_PROC, mdi_proc);
+    read_state();
+    dock_attach_record(w, DOCK_KEY_EDITOR, 0, 0, 0, DHF_NO_SPLIT | DHF_MDI);
+    editor_mdi_client = w;
+    return w;
+}
+
+HWND editor_area_create(uint32_t, dock_create_request* c) {
+    if (!c) return 0;
+    int x = c->x == DOCK_DEFAULT ? 100 : c->x, y = c->y == DOCK_DEFAULT ? 100 : c->y;
+    int cx = c->width == DOCK_DEFAULT ? 700 : c->width, cy = c->height == DOCK_DEFAULT ? 400 : c->height;
+    if (c->style & WS_CHILD) {
+        RECT r{x, y, x + cx, y + cy};
+        return editor_mdi_create(c->parent, &r);
+    }
+    HWND f = CreateWindowExW(0, instance_class_name(u"TavrelEditor"), u"Editor", c->style, x, y, cx, cy, 0, 0, 0,
+                             nullptr);
+    if (f && editor_mdi_client) PostMessageW(f, DKM_SET_CLIENT, WPARAM(editor_mdi_client), 1);
+    return f;
+}
+
+void editor_area_install() { set_session_class_proc(u"TavrelEditor", frame_class_proc); }

@@ -1,0 +1,157 @@
+// The language bar window: its elements laid out by the bar's font, a click
+// typing the element's display text into the session, and the sizes the
+// docking layer asks for. It never takes the activation.
+#include "langbar_window.h"
+#include "key_queue.h"
+#include "session_frame.h"
+#include "../gui/window_classes.h"
+#include "../platform/gdi/gdi.h"
+#include "../platform/windows/controls.h"
+
+HWND langbar_window = 0;
+std::vector<langbar_element> (*langbar_source)() = langbar_load;
+
+namespace {
+
+constexpr int PICTURE_W = 16, PICTURE_H = 16;   // the keyboard picture when no bitmap is loaded
+
+struct bar_state {
+    std::vector<langbar_element> list;
+    int hot = -2;
+    bool vertical = false;
+};
+bar_state* pending = nullptr;   // handed to the window being made
+bar_state* state_of(HWND w) { return w ? reinterpret_cast<bar_state*>(GetWindowLongPtrW(w, 0)) : nullptr; }
+
+void cell_size(HWND w, int* cx, int* cy) {
+    HDC dc = GetDC(w);
+    HGDIOBJ font = HGDIOBJ(SendMessageW(w, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : 0;
+    SIZE s{};
+    GetTextExtentPoint32W(dc, u"X", 1, &s);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    *cx = s.cx;
+    *cy = s.cy;
+}
+
+void layout(HWND w, std::vector<langbar_rect>* out, langbar_rect* keys) {
+    bar_state* bar = state_of(w);
+    int cx, cy;
+    cell_size(w, &cx, &cy);
+    RECT c;
+    GetClientRect(w, &c);
+    langbar_layout(bar->list, cx, cy, langbar_rect{c.left, c.top, c.right, c.bottom}, PICTURE_W, PICTURE_H,
+                   bar->vertical, out, keys);
+}
+
+bool inside(const langbar_rect& r, POINT p) {
+    return r.right > r.left && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+void type_text(const std::u16string& text) {
+    for (char16_t c : text) {
+        if (key_queue_count >= KEY_QUEUE_SIZE) break;
+        if (c == 8 || c == 9 || c == 10 || c == 13 || c == 27) continue;
+        session_queue_char(c);
+    }
+}
+
+LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    bar_state* bar = state_of(w);
+    switch (msg) {
+        case WM_CREATE:
+            SetWindowLongPtrW(w, 0, intptr_t(pending));
+            pending = nullptr;
+            langbar_window = w;
+            return 0;
+        case WM_DESTROY:
+            if (langbar_window == w) langbar_window = 0;
+            delete bar;
+            SetWindowLongPtrW(w, 0, 0);
+            return 0;
+        case WM_MOUSEACTIVATE: return 3;   // never activated
+        case WM_LBUTTONDOWN: {
+            int i = langbar_hit(w, POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)});
+            if (i >= 0 && bar && !(bar->list[size_t(i)].flags & LB_BLANK)) type_text(bar->list[size_t(i)].display);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            int i = langbar_hit(w, POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)});
+            if (bar && i != bar->hot) {
+                bar->hot = i;
+                InvalidateRect(w, nullptr, 1);
+            }
+            return 0;
+        }
+        case 2177:
+            if (bar) bar->hot = -2;
+            return 0;
+        case DKM_SHOWN:
+            if (bar && wp) bar->vertical = is_child_window(w) && (reinterpret_cast<const dock_request*>(wp)->side & 4);
+            InvalidateRect(w, nullptr, 1);
+            return DefWindowProcW(w, msg, wp, lp);
+        case DKM_MIN_SIZE: {
+            int cx, cy;
+            cell_size(w, &cx, &cy);
+            auto* size = reinterpret_cast<int32_t*>(lp);
+            if (size) size[0] = 0, size[1] = cy + 8;
+            return 1;
+        }
+        case DKM_MAX_SIZE: {
+            if (!bar) return 0;
+            bar->vertical = wp & 1;
+            std::vector<langbar_rect> rects;
+            langbar_rect keys;
+            layout(w, &rects, &keys);
+            langbar_rect u = keys;
+            for (const langbar_rect& r : rects) {
+                if (r.right <= r.left) continue;
+                if (r.left < u.left) u.left = r.left;
+                if (r.top < u.top) u.top = r.top;
+                if (r.right > u.right) u.right = r.right;
+                if (r.bottom > u.bottom) u.bottom = r.bottom;
+            }
+            auto* size = reinterpret_cast<int32_t*>(lp);
+            if (size) size[0] = u.right - u.left + 2, size[1] = u.bottom - u.top + 2;
+            return 1;
+        }
+        case DKM_BEGIN_DRAG: {
+            POINT p{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            ScreenToClient(w, &p);
+            return langbar_hit(w, p) != -2 ? -1 : 1;
+        }
+        default: return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+intptr_t bar_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) { return bar_proc(w, msg, wp, lp); }
+
+}  // namespace
+
+int langbar_hit(HWND w, POINT p) {
+    if (!state_of(w)) return -2;
+    std::vector<langbar_rect> rects;
+    langbar_rect keys;
+    layout(w, &rects, &keys);
+    for (size_t i = 0; i < rects.size(); i++)
+        if (inside(rects[i], p)) return int(i);
+    return inside(keys, p) ? -1 : -2;
+}
+
+HWND langbar_create(uint32_t, dock_create_request* c) {
+    if (!c) return 0;
+    bar_state* made = new bar_state;
+    made->list = langbar_source ? langbar_source() : std::vector<langbar_element>{};
+    made->vertical = (c->style & WS_CHILD) && c->request && (c->request->side & 4);
+    pending = made;
+    HWND w = CreateWindowExW(0, instance_class_name(u"TavrelLanguageBar"), u"Language Bar", c->style | WS_CLIPCHILDREN,
+                             c->x == DOCK_DEFAULT ? 100 : c->x, c->y == DOCK_DEFAULT ? 100 : c->y,
+                             c->width == DOCK_DEFAULT ? 700 : c->width, c->height == DOCK_DEFAULT ? 40 : c->height,
+                             c->parent, 0, 0, nullptr);
+    if (!w) delete made;
+    pending = nullptr;
+    return w;
+}
+
+void langbar_window_install() { set_session_class_proc(u"TavrelLanguageBar", bar_class_proc); }

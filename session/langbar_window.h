@@ -1,0 +1,16 @@
+// The language bar window: a strip of symbol buttons laid out from its
+// elements, typing a symbol into the session when one is clicked.
+#pragma once
+#include <vector>
+#include "dock.h"
+#include "langbar_store.h"
+
+extern HWND langbar_window;   // one at a time; null while there is none
+// Where the bar's elements come from (the settings store; tests give their own).
+extern std::vector<langbar_element> (*langbar_source)();
+// The docking manager's creation callback (key 0x80000800).
+HWND langbar_create(uint32_t key, dock_create_request* request);
+// The element under a point of the bar's client area: its index, -1 for
+// the keyboard picture, -2 for none.
+int langbar_hit(HWND w, POINT p);
+void langbar_window_install();

@@ -1,0 +1,24 @@
+// The Status window: a dockable tool window whose read-only rich text shows
+// the Status lines in their channels' colours.
+#pragma once
+#include <cstdint>
+#include "dock.h"
+
+extern HWND status_window;   // null while there is none
+// The colour a line of a channel is shown in: information, error, warning
+// (the fourth channel too), else the window text colour. The colour set
+// answers by index (100, 101, 102) when it is installed.
+COLORREF status_channel_colour(uint32_t channel);
+extern COLORREF (*status_colour_of_index)(int index, bool* found);
+// The docking manager's creation callback for key 0x80000004.
+HWND status_create(uint32_t key, dock_create_request* placement);
+// Where the session hands every Status line: opens the window when
+// ShowStatusOnError asks for it, then adds the line in its colour.
+void status_window_append(const char16_t* text, uint32_t channel);
+void status_clear(bool ask, bool all);
+void status_focus();
+int status_line_count();
+HWND status_edit_handle();
+int status_text_width(const char16_t* text, int n);
+// Registers the class's procedure (start-up).
+void status_window_install();

@@ -1,0 +1,205 @@
+// The SI stack and Token Pool windows: the stack's lines as tree items, the
+// single line of a stack too large to list, an unchanged stack left alone,
+// and the pool's tokens or "Not Available".
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "../../platform/comctl/tab_model.h"
+#include "../../platform/comctl/view_controls.h"
+#include "../../session/debugger_windows.h"
+#include "../../session/session_frame.h"
+#include "root.h"
+#include "sitext.h"
+#include "thread.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace debugger_windows_test {
+
+namespace {
+
+int fake_lines = 0;
+
+// Lines "g[2]*", "f[1]", ... as the state indicator's walk gives them.
+int fake_walk(text_walk* w) {
+    w->line_number = -1;
+    if (!w->sink(w)) return 0;
+    for (int i = 0; i < fake_lines; i++) {
+        std::u16string t = i == 0 ? u"g[2]*" : u"f" + std::u16string(1, char16_t(u'0' + i % 10)) + u"[1]";
+        size_t n = t.copy(w->text, w->size - 1);
+        w->text[n] = 0;
+        w->line_number = i;
+        if (!w->sink(w)) break;
+    }
+    return 0;
+}
+
+std::u16string item_text(HWND tree, HTREEITEM item) {
+    char16_t text[600] = {};
+    TVITEMW t{};
+    t.mask = TVIF_TEXT;
+    t.hItem = item;
+    t.pszText = text;
+    t.cchTextMax = 600;
+    SendMessageW(tree, TVM_GETITEMW, 0, LPARAM(&t));
+    return text;
+}
+
+HTREEITEM first(HWND tree) { return HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); }
+int count(HWND tree) { return int(SendMessageW(tree, TVM_GETCOUNT, 0, 0)); }
+
+struct DebuggerWindows : ::testing::Test {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        platform_windows_reset();
+        docker_unregister_all();
+        dock_state_clear();
+        ASSERT_EQ(register_session_classes(), 1);
+        debugger_windows_install();
+        docker_register(nullptr, u"SIstack", si_stack_create, DOCK_KEY_SISTACK, 0x7E, DOCK_LEFT);
+        docker_register(nullptr, u"Token Pool", token_pool_create, DOCK_KEY_TOKEN_POOL, 0x7E, DOCK_RIGHT);
+        docker_register(nullptr, u"Threads", threads_create, DOCK_KEY_THREADS, 0x7E, DOCK_RIGHT);
+        docker_register(nullptr, u"Debugger", debugger_create, DOCK_KEY_DEBUGGER, 0x40007E, DOCK_BOTTOM);
+        si_stack_walk = fake_walk;
+        fake_lines = 0;
+    }
+    void TearDown() override {
+        si_stack_walk = si_text_walk;
+        token_pool_reset();
+        platform_windows_reset();
+        si_stack_window = token_pool_window = threads_window = debugger_window = 0;
+        debugger_refresh_seen = nullptr;
+        docker_unregister_all();
+    }
+};
+
+TEST_F(DebuggerWindows, SiStackListsTheLinesUpTo255) {
+    struct row {
+        int lines;
+        int items;
+        const char16_t* first;
+    } rows[] = {{0, 0, u""}, {2, 2, u"g[2]*"}, {255, 255, u"g[2]*"}, {256, 1, u"Stack too large to list"},
+                {300, 1, u"Stack too large to list"}};
+    fake_lines = 2;
+    si_stack_show();
+    HWND tree = si_stack_tree();
+    ASSERT_NE(tree, 0u);
+    EXPECT_EQ(window_test_support::window_text(si_stack_window).rfind(u"SIstack (Tid: ", 0), 0u);
+    for (const row& r : rows) {
+        fake_lines = r.lines;
+        si_stack_refresh();
+        EXPECT_EQ(count(tree), r.items) << r.lines;
+        if (r.items) EXPECT_EQ(item_text(tree, first(tree)), r.first) << r.lines;
+    }
+}
+
+TEST_F(DebuggerWindows, AnUnchangedStackKeepsItsItems) {
+    fake_lines = 3;
+    si_stack_show();
+    HWND tree = si_stack_tree();
+    HTREEITEM before = first(tree);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(before));
+    si_stack_refresh();
+    EXPECT_EQ(first(tree), before);
+    EXPECT_EQ(HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), before);
+    fake_lines = 4;   // a changed stack is rebuilt
+    si_stack_refresh();
+    EXPECT_EQ(count(tree), 4);
+    EXPECT_NE(first(tree), before);
+}
+
+TEST_F(DebuggerWindows, TokenPoolShowsItsTokensOrNotAvailable) {
+    token_pool_show();
+    HWND text = token_pool_text();
+    ASSERT_NE(text, 0u);
+    EXPECT_EQ(window_test_support::window_text(text), u"Not Available");
+    pocket* tokens = pocket_alloc(ET_INT32, 1, 3);
+    int32_t* d = static_cast<int32_t*>(pocket_data(tokens));
+    d[0] = 3, d[1] = 17, d[2] = 3;
+    test_support::put(REG_RARG, tokens);
+    quad_tput_monadic();
+    token_pool_refresh();
+    EXPECT_EQ(window_test_support::window_text(text), u"3,17,3");
+}
+
+std::u16string cell(HWND list, int row, int sub) {
+    char16_t text[600] = {};
+    LVITEMW it{};
+    it.iSubItem = sub;
+    it.pszText = text;
+    it.cchTextMax = 600;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&it));
+    return text;
+}
+
+TEST_F(DebuggerWindows, ThreadsListsEachThreadUnderItsColumns) {
+    threads_show();
+    HWND list = threads_list();
+    ASSERT_NE(list, 0u);
+    const char16_t* titles[] = {u"Tid", u"Location", u"State", u"Flags", u"Treq"};
+    int widths[] = {75, 150, 75, 75, 75};
+    for (int i = 0; i < 5; i++) {
+        char16_t text[32] = {};
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_WIDTH;
+        c.pszText = text;
+        c.cchTextMax = 32;
+        ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c)));
+        EXPECT_EQ(std::u16string(text), titles[i]);
+        EXPECT_EQ(c.cx, widths[i]);
+    }
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(cell(list, 0, 0), u"Tid:0");
+    EXPECT_EQ(cell(list, 0, 1), u"(no stack)");   // idle: nothing on its stack
+    EXPECT_EQ(cell(list, 0, 3), u"Normal");
+    fake_lines = 2;   // suspended: its top line
+    threads_refresh();
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(cell(list, 0, 1), u"g[2]*");
+}
+
+std::vector<int> refreshes;
+
+TEST_F(DebuggerWindows, QueuedRefreshesComeAsOne) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    ASSERT_NE(debugger_window, 0u);
+    refreshes.clear();
+    debugger_refresh_seen = [](int flags) { refreshes.push_back(flags); };
+    debugger_post_refresh(1);
+    debugger_post_refresh(2);
+    window_test_support::pump();
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes[0], 3);
+}
+
+TEST_F(DebuggerWindows, ThreadTabsKeepThreadOrderAndShowForOtherThreads) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    HWND tabs = debugger_tabs();
+    ASSERT_NE(tabs, 0u);
+    auto order = [&] {
+        std::vector<int> out;
+        for (int i = 0, n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); i < n; i++) {
+            TCITEMW t{};
+            t.mask = TCIF_PARAM;
+            SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), LPARAM(&t));
+            out.push_back(int(t.lParam));
+        }
+        return out;
+    };
+    debugger_tab_add(0);
+    EXPECT_FALSE(IsWindowVisible(tabs));   // thread 0 alone
+    debugger_tab_add(3);
+    debugger_tab_add(1);
+    debugger_tab_add(1);
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 3}));
+    EXPECT_TRUE(IsWindowVisible(tabs));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    debugger_tab_remove(3);   // the last: the one before it is chosen
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    debugger_tab_remove(1);
+    EXPECT_EQ(order(), (std::vector<int>{0}));
+    EXPECT_FALSE(IsWindowVisible(tabs));
+}
+
+}  // namespace
+}  // namespace debugger_windows_test

@@ -1,0 +1,93 @@
+// The editor area: floating in its frame or docked as an MDI client, new
+// windows maximised by "EditorState" or the active one, the state kept when
+// a window goes, and the windows moved over when the area is re-created.
+#include <gtest/gtest.h>
+#include "../../platform/windows/controls.h"
+#include "../../session/editor_area.h"
+#include "../../session/session_frame.h"
+#include "config.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace editor_area_test {
+
+namespace {
+
+const char16_t* editor_state_three(const char16_t* name) {
+    return std::u16string(name) == u"EditorState" ? u"3" : nullptr;
+}
+
+LRESULT child_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return DefMDIChildProcW(w, msg, wp, lp); }
+
+struct EditorArea : ::testing::Test {
+    HWND host = 0;
+    config_value_fn saved = nullptr;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        platform_windows_reset();
+        docker_unregister_all();
+        dock_state_clear();
+        ASSERT_EQ(register_session_classes(), 1);
+        editor_area_install();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = child_proc;
+        wc.lpszClassName = u"EditorTestChild";
+        RegisterClassW(&wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"EditorTestHost";
+        RegisterClassW(&wc);
+        host = CreateWindowExW(0, u"EditorTestHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, 0, 0, 0, nullptr);
+        ASSERT_TRUE(dock_attach_record(host, DOCK_KEY_SESSION, 0xFFFFFFFFu, 0, 0, 0));
+        docker_register(nullptr, u"Editor", editor_area_create, DOCK_KEY_EDITOR, 0x7E, DOCK_RIGHT);
+        saved = config_value_hook;
+        config_value_hook = editor_state_three;
+    }
+    void TearDown() override {
+        config_value_hook = saved;
+        platform_windows_reset();
+        editor_frame = editor_mdi_client = 0;
+        docker_unregister_all();
+    }
+    HWND child(const char16_t* title) {
+        return CreateMDIWindowW(u"EditorTestChild", title, WS_VISIBLE, 0, 0, 200, 100, editor_mdi_client, 0, 0);
+    }
+};
+
+TEST_F(EditorArea, EditorStateThreeMaximisesTheFirstWindowAndIsKept) {
+    HWND frame = docker_show(0, DOCK_KEY_EDITOR, nullptr);
+    ASSERT_NE(frame, 0u);
+    EXPECT_EQ(frame, editor_frame);
+    ASSERT_NE(editor_mdi_client, 0u);
+    EXPECT_EQ(GetParent(editor_mdi_client), frame);
+    EXPECT_EQ(editor_state(), 3);
+    HWND a = child(u"a");
+    ASSERT_NE(a, 0u);
+    EXPECT_TRUE(IsZoomed(a));
+    HWND b = child(u"b");   // the active one is maximised: so is the next
+    EXPECT_TRUE(IsZoomed(b));
+    SendMessageW(editor_mdi_client, WM_MDIRESTORE, WPARAM(b), 0);
+    SendMessageW(editor_mdi_client, WM_MDIDESTROY, WPARAM(b), 0);
+    EXPECT_EQ(editor_state(), 1);   // the show state it went with
+    // an MDI host takes editor windows only
+    EXPECT_EQ(SendMessageW(editor_mdi_client, DKM_ACCEPTS, DOCK_KEY_DEBUGGER, 0), -1);
+}
+
+TEST_F(EditorArea, ReCreatedAreaTakesTheWindowsOver) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_EDITOR, nullptr), 0u);
+    HWND a = child(u"a");
+    HWND b = child(u"b");
+    ASSERT_TRUE(IsZoomed(b));
+    HWND docked = docker_show(host, DOCK_KEY_EDITOR, nullptr);
+    ASSERT_NE(docked, 0u);
+    EXPECT_EQ(docked, editor_mdi_client);   // docked, the MDI client is the pane
+    EXPECT_EQ(GetParent(docked), host);
+    EXPECT_EQ(GetParent(a), docked);
+    EXPECT_EQ(GetParent(b), docked);
+    bool zoomed = false;
+    EXPECT_EQ(editor_active_child(&zoomed), b);
+    EXPECT_TRUE(zoomed);
+    EXPECT_EQ(editor_frame, 0u);   // the floating frame went
+}
+
+}  // namespace
+}  // namespace editor_area_test

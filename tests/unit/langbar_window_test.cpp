@@ -1,0 +1,88 @@
+// The language bar window: a click on a symbol types it into the session, a
+// blank and the keyboard picture type nothing, and the bar never takes the
+// activation.
+#include <gtest/gtest.h>
+#include "../../platform/gdi/gdi.h"
+#include "../../platform/windows/controls.h"
+#include "../../session/key_queue.h"
+#include "../../session/langbar_window.h"
+#include "../../session/session_frame.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace langbar_window_test {
+
+namespace {
+
+std::vector<langbar_element> three() {
+    std::vector<langbar_element> list(3);
+    list[0].display = u"⍴";
+    list[1] = langbar_blank();
+    list[2].display = u"⍳⍳";
+    return list;
+}
+
+struct LanguageBarWindow : ::testing::Test {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        platform_windows_reset();
+        docker_unregister_all();
+        ASSERT_EQ(register_session_classes(), 1);
+        langbar_window_install();
+        langbar_source = three;
+        docker_register(nullptr, u"LanguageBar", langbar_create, DOCK_KEY_LANGUAGE_BAR, 0x104E, 0);
+        session_discard_typeahead();
+    }
+    void TearDown() override {
+        session_discard_typeahead();
+        langbar_source = langbar_load;
+        platform_windows_reset();
+        langbar_window = 0;
+        docker_unregister_all();
+    }
+};
+
+TEST_F(LanguageBarWindow, ClicksTypeTheSymbols) {
+    HWND w = docker_show(0, DOCK_KEY_LANGUAGE_BAR, nullptr);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(w, langbar_window);
+    // docked and floated by re-creation, the bar is one window with its elements
+    HWND again = docker_show(0, DOCK_KEY_LANGUAGE_BAR, nullptr);
+    ASSERT_NE(again, 0u);
+    EXPECT_FALSE(IsWindow(w));
+    w = again;
+    EXPECT_EQ(w, langbar_window);
+    struct row {
+        POINT at;
+        int hit;
+        int queued;   // entries: a marker and a character per unit
+    } table[] = {
+        {{4, 4}, 0, 2},
+        {{2 + 0, 30}, -2, 0},
+    };
+    HDC dc = GetDC(w);
+    SIZE x{};
+    GetTextExtentPoint32W(dc, u"X", 1, &x);
+    ReleaseDC(w, dc);
+    int blank_x = 2 + (x.cx + 4) - 1 + 2, third_x = blank_x + (x.cx + 4);
+    for (const row& r : table) {
+        int before = key_queue_count;
+        EXPECT_EQ(langbar_hit(w, r.at), r.hit);
+        SendMessageW(w, WM_LBUTTONDOWN, 0, LPARAM((r.at.y << 16) | r.at.x));
+        EXPECT_EQ(key_queue_count - before, r.queued);
+    }
+    int before = key_queue_count;
+    EXPECT_EQ(langbar_hit(w, POINT{blank_x, 4}), 1);
+    SendMessageW(w, WM_LBUTTONDOWN, 0, LPARAM((4 << 16) | blank_x));
+    EXPECT_EQ(key_queue_count, before);   // a blank types nothing
+    EXPECT_EQ(langbar_hit(w, POINT{third_x, 4}), 2);
+    SendMessageW(w, WM_LBUTTONDOWN, 0, LPARAM((4 << 16) | third_x));
+    EXPECT_EQ(key_queue_count - before, 4);   // both units
+    EXPECT_EQ(SendMessageW(w, WM_MOUSEACTIVATE, 0, 0), 3);
+    int32_t size[2] = {};
+    EXPECT_EQ(SendMessageW(w, DKM_MIN_SIZE, 0, LPARAM(size)), 1);
+    EXPECT_EQ(size[1], x.cy + 8);
+}
+
+}  // namespace
+}  // namespace langbar_window_test
