@@ -337,7 +337,7 @@ int check_block(int n, word block, grid_range* t) {
     int64_t th = t->bottom - t->top + 1, tw = t->right - t->left + 1;
     if (t->top < 0 || t->left < 0 || t->bottom >= rows_of(n) || t->right >= cols_of(n)) return ERR_LENGTH;
     bool fits = (a == 1 && b == 1) || (a == th && b == tw) || (b == 1 && a == th) || (a == 1 && b == tw);
-    return fits ? 0 : ERR_LENGTH;
+    return fits ? 0 : int(ERR_LENGTH);
 }
 
 struct store_job {
@@ -385,11 +385,11 @@ void paste_error(int n, int code, const grid_range& t, word block) {
               pocket_element_count(as_pocket(block)) == 2;
     items(h.pocket)[0] = as_word(ok ? add_ref(as_pocket(items(block)[0])) : empty_matrix());
     items(h.pocket)[1] = as_word(ok ? add_ref(as_pocket(items(block)[1])) : empty_matrix());
-    pocket* p = pocket_alloc(ET_INT64, 1, 2);
-    static_cast<int64_t*>(pocket_data(p))[0] = t.top + io, static_cast<int64_t*>(pocket_data(p))[1] = t.left + io;
+    pocket* p = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(p))[0] = t.top + io, static_cast<int32_t*>(pocket_data(p))[1] = t.left + io;
     items(h.pocket)[2] = as_word(p);
-    p = pocket_alloc(ET_INT64, 1, 2);
-    static_cast<int64_t*>(pocket_data(p))[0] = t.bottom + io, static_cast<int64_t*>(pocket_data(p))[1] = t.right + io;
+    p = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(p))[0] = t.bottom + io, static_cast<int32_t*>(pocket_data(p))[1] = t.right + io;
     items(h.pocket)[3] = as_word(p);
     items(h.pocket)[4] = as_word(int_scalar_from_i64(code));
     temps_pop(&h);
@@ -711,7 +711,7 @@ pocket* grid_clip_method(int n, int event, word message, int* handled) {
                 t.top = int32_t(gui_num_at(s, 0) - io), t.left = int32_t(gui_num_at(s, 1) - io);
                 t.bottom = int32_t(gui_num_at(e, 0) - io), t.right = int32_t(gui_num_at(e, 1) - io);
             }
-            int code = block.pocket ? grid_paste_block(n, &t, block.pocket, true, true) : ERR_DOMAIN;
+            int code = block.pocket ? grid_paste_block(n, &t, block.pocket, true, true) : int(ERR_DOMAIN);
             temps_pop(&block);
             release_slot(&block.pocket);
             return int_scalar_from_i64(code);

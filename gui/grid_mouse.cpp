@@ -64,6 +64,19 @@ int64_t title_under(int n, int64_t col, int64_t row) {
 
 void mouse_default(int n, unsigned msg, bool inside, int64_t col, int64_t row, int x, int y, int mods, bool pressed);
 
+// The drag remembers the range the press made, to tell whether it changed.
+void start_title_drag(int n, bool columns, int64_t line) {
+    drag = drag_state{n, DRAG_TITLES, columns, line};
+    if (grid_selection* s = grid_selection_of(n)) drag.block = s->r[s->count - 1];
+}
+
+bool last_range_is(int n, const grid_range& r) {
+    grid_selection* s = grid_selection_of(n);
+    if (!s) return true;
+    const grid_range& l = s->r[s->count - 1];
+    return l.left == r.left && l.top == r.top && l.right == r.right && l.bottom == r.bottom;
+}
+
 // Raises a mouse event; without a callback that takes it, its default runs now.
 void mouse_event(int n, int event, unsigned msg, WPARAM wp, int x, int y, bool pressed) {
     int64_t col, row, rows, cols;
@@ -105,11 +118,11 @@ void mouse_default(int n, unsigned msg, bool inside, int64_t col, int64_t row, i
                 grid_select_all(n);
             } else if (row < 0) {
                 grid_select_lines(n, col, true, ctrl);
-                if (pressed) drag = drag_state{n, DRAG_TITLES, true, col};
+                if (pressed) start_title_drag(n, true, col);
             } else if (col < 0) {
                 if (grid_tree_click(n, w, x, y)) return;
                 grid_select_lines(n, row, false, ctrl);
-                if (pressed) drag = drag_state{n, DRAG_TITLES, false, row};
+                if (pressed) start_title_drag(n, false, row);
             } else {
                 int mode = ctrl && (cs & (CS_MULTI | CS_MULTI_PARTIAL)) ? 1 : 0;
                 grid_request_cell_move(n, col, row, 0, mode, true);
@@ -198,16 +211,16 @@ void drop_block(int n, int mods) {
     temps_push(&block, nullptr);
     block.pocket = as_word(grid_block_of_range(n, source, true));
     temps_push(&extra, pocket_alloc(ET_NESTED, 1, 6));
-    pocket* a = pocket_alloc(ET_INT64, 1, 2);
-    static_cast<int64_t*>(pocket_data(a))[0] = source.top + io, static_cast<int64_t*>(pocket_data(a))[1] = source.left + io;
+    pocket* a = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(a))[0] = source.top + io, static_cast<int32_t*>(pocket_data(a))[1] = source.left + io;
     gui_items(extra.pocket)[0] = as_word(a);
     for (int i = 1; i < 6; i++) gui_items(extra.pocket)[i] = 0;
-    a = pocket_alloc(ET_INT64, 1, 2);
-    static_cast<int64_t*>(pocket_data(a))[0] = source.bottom - source.top + 1;
-    static_cast<int64_t*>(pocket_data(a))[1] = source.right - source.left + 1;
+    a = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(a))[0] = source.bottom - source.top + 1;
+    static_cast<int32_t*>(pocket_data(a))[1] = source.right - source.left + 1;
     gui_items(extra.pocket)[1] = as_word(a);
-    a = pocket_alloc(ET_INT64, 1, 2);
-    static_cast<int64_t*>(pocket_data(a))[0] = target.top + io, static_cast<int64_t*>(pocket_data(a))[1] = target.left + io;
+    a = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(a))[0] = target.top + io, static_cast<int32_t*>(pocket_data(a))[1] = target.left + io;
     gui_items(extra.pocket)[2] = as_word(a);
     gui_items(extra.pocket)[3] = as_word(int_scalar_from_i64(mods));
     gui_items(extra.pocket)[4] = as_word(int_scalar_from_i64(1));
@@ -266,9 +279,10 @@ bool grid_mouse_message(int n, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (drag.kind == DRAG_TITLES && drag.grid == n) {
         if (msg == WM_MOUSEMOVE) title_drag_move(n, x, y);
         if (msg == WM_LBUTTONUP) {
+            bool changed = !last_range_is(n, drag.block);
             end_drag(w);
             mouse_event(n, CELL_UP, msg, wp, x, y, false);
-            grid_raise_grid_select(n);
+            if (changed) grid_raise_grid_select(n);
         }
         return true;
     }

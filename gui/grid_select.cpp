@@ -283,8 +283,8 @@ pocket* grid_selection_value(int n, int io, int* count) {
     temps_push(&h, out);
     bool multi = grid_cell_select(n) >= 256;
     for (int end = 0; end < 2; end++) {
-        pocket* p = multi ? pocket_alloc_matrix(ET_INT64, uint64_t(k), 2) : pocket_alloc(ET_INT64, 1, 2);
-        int64_t* d = static_cast<int64_t*>(pocket_data(p));
+        pocket* p = multi ? pocket_alloc_matrix(ET_INT32, uint64_t(k), 2) : pocket_alloc(ET_INT32, 1, 2);
+        int32_t* d = static_cast<int32_t*>(pocket_data(p));
         for (int i = 0; i < (multi ? k : (k ? 1 : 0)); i++) {
             d[2 * i] = (end ? rs[i].bottom : rs[i].top) + io;
             d[2 * i + 1] = (end ? rs[i].right : rs[i].left) + io;
