@@ -163,7 +163,7 @@ pocket* corners(int n) {
 pocket* empty_matrix() { return pocket_alloc_matrix(ET_INT8, 0, 0); }
 
 // start, end, then (values flags) as one item or as two.
-pocket* transfer_message(int n, word block, bool data_first, bool pair) {
+pocket* transfer_message(int n, word* block, bool data_first, bool pair) {
     temps_node c;
     temps_push(&c, corners(n));
     int k = pair ? 3 : 4;
@@ -171,13 +171,13 @@ pocket* transfer_message(int n, word block, bool data_first, bool pair) {
     for (int i = 0; i < k; i++) items(as_word(m))[i] = 0;
     temps_node h;
     temps_push(&h, m);
-    pocket* v = block ? add_ref(as_pocket(items(block)[0])) : empty_matrix();
+    pocket* v = block ? add_ref(as_pocket(items(*block)[0])) : empty_matrix();
     items(h.pocket)[data_first ? 0 : 2] = as_word(v);
     if (!pair) {
-        pocket* f = block ? add_ref(as_pocket(items(block)[1])) : empty_matrix();
+        pocket* f = block ? add_ref(as_pocket(items(*block)[1])) : empty_matrix();
         items(h.pocket)[data_first ? 1 : 3] = as_word(f);
     } else {
-        items(h.pocket)[2] = as_word(block ? add_ref(as_pocket(block)) : block_pair(empty_matrix(), empty_matrix()));
+        items(h.pocket)[2] = as_word(block ? add_ref(as_pocket(*block)) : block_pair(empty_matrix(), empty_matrix()));
     }
     int at = data_first ? 2 : 0;
     items(h.pocket)[at] = as_word(add_ref(as_pocket(items(c.pocket)[0])));
@@ -278,8 +278,10 @@ pocket* clear_value(void* context, int64_t col, int64_t row, int* flag) {
 }
 
 // Stores a block's values (and flags) over the range: exact, or one cell filling it.
+// Read from a slot the compactor keeps: a block pair, or bare values.
 struct store_edit {
-    word values, flags;
+    word* slot;
+    bool pair, use_flags;
     grid_range r;
     bool one;
     int64_t b;
@@ -287,7 +289,7 @@ struct store_edit {
 
 pocket* store_value(void* context, int64_t col, int64_t row, int* flag) {
     const store_edit& e = *static_cast<store_edit*>(context);
-    word values = e.values, flags = e.flags;
+    word values = e.pair ? items(*e.slot)[0] : *e.slot, flags = e.pair && e.use_flags ? items(*e.slot)[1] : 0;
     const grid_range& r = e.r;
     bool one = e.one;
     int64_t b = e.b;
@@ -342,7 +344,7 @@ int check_block(int n, word block, grid_range* t) {
 
 struct store_job {
     int n;
-    word block;
+    word* block;   // a temps slot: the heap may move while storing
     grid_range target;
     const grid_range* clear;
     int clear_count;
@@ -353,19 +355,16 @@ void store_step(void* context) {
     auto* j = static_cast<store_job*>(context);
     int n = j->n;
     for (int i = 0; i < j->clear_count; i++) clear_range(n, j->clear[i]);
-    word values = items(j->block)[0];
     int64_t a, b;
-    data_size(values, &a, &b);
+    data_size(items(*j->block)[0], &a, &b);
     int64_t th = j->target.bottom - j->target.top + 1, tw = j->target.right - j->target.left + 1;
     bool one = a == 1 && b == 1;
     // as indexed assignment: a single item fills the range, otherwise the shapes agree
     if (!one && !(a == th && b == tw)) signal_error(ERR_LENGTH, 0, 0, "grid", __LINE__);
     store_edit e;
-    e.values = values;
-    word f = items(j->block)[1];
-    e.flags = is_pocket_word(f) && pocket_type(as_pocket(f)) == ET_BOOLEAN && pocket_element_count(as_pocket(f)) == uint64_t(a * b)
-                  ? f
-                  : 0;
+    e.slot = j->block, e.pair = true;
+    word f = items(*j->block)[1];
+    e.use_flags = is_pocket_word(f) && pocket_type(as_pocket(f)) == ET_BOOLEAN && pocket_element_count(as_pocket(f)) == uint64_t(a * b);
     e.r = j->target, e.one = one, e.b = b;
     rewrite(n, j->target, store_value, &e);
     reload_if_inside(n, j->target);
@@ -375,16 +374,16 @@ void store_step(void* context) {
         if (HWND w = HWND(gui_window_handle(n))) UpdateWindow(w);
 }
 
-void paste_error(int n, int code, const grid_range& t, word block) {
+void paste_error(int n, int code, const grid_range& t, word* block) {
     int io = current_io();
     pocket* m = pocket_alloc(ET_NESTED, 1, 5);
     for (int i = 0; i < 5; i++) items(as_word(m))[i] = 0;
     temps_node h;
     temps_push(&h, m);
-    bool ok = is_pocket_word(block) && pocket_kind_of(as_pocket(block)) == KIND_NESTED_ARRAY &&
-              pocket_element_count(as_pocket(block)) == 2;
-    items(h.pocket)[0] = as_word(ok ? add_ref(as_pocket(items(block)[0])) : empty_matrix());
-    items(h.pocket)[1] = as_word(ok ? add_ref(as_pocket(items(block)[1])) : empty_matrix());
+    bool ok = is_pocket_word(*block) && pocket_kind_of(as_pocket(*block)) == KIND_NESTED_ARRAY &&
+              pocket_element_count(as_pocket(*block)) == 2;
+    items(h.pocket)[0] = as_word(ok ? add_ref(as_pocket(items(*block)[0])) : empty_matrix());
+    items(h.pocket)[1] = as_word(ok && is_pocket_word(items(*block)[1]) ? add_ref(as_pocket(items(*block)[1])) : empty_matrix());
     pocket* p = pocket_alloc(ET_INT32, 1, 2);
     static_cast<int32_t*>(pocket_data(p))[0] = t.top + io, static_cast<int32_t*>(pocket_data(p))[1] = t.left + io;
     items(h.pocket)[2] = as_word(p);
@@ -402,28 +401,28 @@ void copy_error(int n) {
 }
 
 // The value put on the clipboard: unset cells by the empty constants.
-void put_clipboard(int n, word block) {
+void put_clipboard(int n, word* block) {
     (void)n;
-    word values = items(block)[0], flags = items(block)[1];
-    uint64_t k = pocket_element_count(as_pocket(values));
+    uint64_t k = pocket_element_count(as_pocket(items(*block)[0]));
     temps_node v;
-    temps_push(&v, add_ref(as_pocket(values)));
+    temps_push(&v, add_ref(as_pocket(items(*block)[0])));
     bool any_unset = false;
     for (uint64_t i = 0; i < k && !any_unset; i++)
-        any_unset = element_double(pocket_data(as_pocket(flags)), ET_BOOLEAN, i, 1) == 0;
+        any_unset = element_double(pocket_data(as_pocket(items(*block)[1])), ET_BOOLEAN, i, 1) == 0;
     if (any_unset) {
-        uint64_t r = pocket_rank(as_pocket(values)) == 2 ? pocket_shape(as_pocket(values))[0] : 1;
+        uint64_t r = pocket_rank(as_pocket(v.pocket)) == 2 ? pocket_shape(as_pocket(v.pocket))[0] : 1;
         pocket* out = pocket_alloc_matrix(ET_NESTED, r, r ? k / r : 0);
         for (uint64_t i = 0; i < k; i++) items(as_word(out))[i] = 0;
         temps_node o;
         temps_push(&o, out);
         store_edit reader;
-        reader.values = v.pocket, reader.flags = 0, reader.one = false, reader.b = int64_t(r ? k / r : 0);
+        reader.slot = &v.pocket, reader.pair = false, reader.use_flags = false, reader.one = false;
+        reader.b = int64_t(r ? k / r : 0);
         reader.r = grid_range{};
         for (uint64_t i = 0; i < k; i++) {
             int ignored;
             pocket* item = store_value(&reader, int64_t(i % uint64_t(reader.b)), int64_t(i / uint64_t(reader.b)), &ignored);
-            if (element_double(pocket_data(as_pocket(items(block)[1])), ET_BOOLEAN, i, 1) == 0) {
+            if (element_double(pocket_data(as_pocket(items(*block)[1])), ET_BOOLEAN, i, 1) == 0) {
                 bool chars = element_type_table[pocket_type(item)].class_bits & ETC_CHAR;
                 release_word(as_word(item));
                 item = add_ref(chars ? shared_empty_char() : shared_empty_numeric());
@@ -468,7 +467,8 @@ pocket* clipboard_block() {
         temps_node hm;
         temps_push(&hm, m);
         store_edit reader;
-        reader.values = v.pocket, reader.flags = 0, reader.one = false, reader.b = int64_t(b), reader.r = grid_range{};
+        reader.slot = &v.pocket, reader.pair = false, reader.use_flags = false, reader.one = false;
+        reader.b = int64_t(b), reader.r = grid_range{};
         for (uint64_t i = 0; i < a * b; i++) {
             int ignored;
             pocket* it = store_value(&reader, int64_t(i), 0, &ignored);
@@ -558,8 +558,12 @@ void grid_restore_block(int n, int64_t col, int64_t row, word block) {
     grid_range t{};
     t.left = int32_t(col), t.top = int32_t(row), t.right = int32_t(col + b - 1), t.bottom = int32_t(row + a - 1), t.count = 1;
     if (t.bottom >= rows_of(n) || t.right >= cols_of(n)) return;
-    store_job j{n, block, t, nullptr, 0, false};
+    temps_node h;
+    temps_push(&h, is_pocket_word(block) ? add_ref(as_pocket(block)) : nullptr);
+    store_job j{n, &h.pocket, t, nullptr, 0, false};
     edit_run_trapped(store_step, &j);
+    temps_pop(&h);
+    release_slot(&h.pocket);
 }
 
 bool grid_on_selection_border(int n, int x, int y) {
@@ -583,10 +587,10 @@ bool grid_cut(int n, bool cut) {
     }
     temps_node block;
     temps_push(&block, ranges_block(n, sel.r, sel.count, shape, true));
-    int action = cut ? post(n, GRID_CUT, transfer_message(n, block.pocket, false, true))
-                     : post(n, GRID_DELETE, transfer_message(n, block.pocket, false, true));
+    int action = cut ? post(n, GRID_CUT, transfer_message(n, &block.pocket, false, true))
+                     : post(n, GRID_DELETE, transfer_message(n, &block.pocket, false, true));
     if (!callback_takes(action)) {
-        if (cut) put_clipboard(n, block.pocket);
+        if (cut) put_clipboard(n, &block.pocket);
         delete_ranges(n, sel.r, sel.count);
     }
     temps_pop(&block);
@@ -604,8 +608,8 @@ bool grid_copy(int n) {
     }
     temps_node block;
     temps_push(&block, ranges_block(n, sel.r, sel.count, shape, true));
-    int action = post(n, GRID_COPY, transfer_message(n, block.pocket, false, true));
-    if (!callback_takes(action)) put_clipboard(n, block.pocket);
+    int action = post(n, GRID_COPY, transfer_message(n, &block.pocket, false, true));
+    if (!callback_takes(action)) put_clipboard(n, &block.pocket);
     temps_pop(&block);
     release_slot(&block.pocket);
     return true;
@@ -622,9 +626,9 @@ int grid_paste(int n) {
     selection_copy sel;
     if (read_selection(n, &sel)) {
         if (sel.count > 1) {
-            paste_error(n, ERR_LENGTH, sel.r[0], block.pocket);
+            paste_error(n, ERR_LENGTH, sel.r[0], &block.pocket);
         } else {
-            int action = post(n, GRID_PASTE, transfer_message(n, block.pocket, true, false));
+            int action = post(n, GRID_PASTE, transfer_message(n, &block.pocket, true, false));
             if (!callback_takes(action)) grid_paste_block(n, &sel.r[0], block.pocket, true, true);
         }
     }
@@ -636,13 +640,17 @@ int grid_paste(int n) {
 int grid_paste_block(int n, const grid_range* target, word block, bool record, bool update) {
     grid_range t = *target;
     int code = check_block(n, block, &t);
+    temps_node h;
+    temps_push(&h, is_pocket_word(block) ? add_ref(as_pocket(block)) : nullptr);
     if (!code) {
         if (record) record_undo(n, GRID_PASTE, t);
-        store_job j{n, block, t, nullptr, 0, update};
+        store_job j{n, &h.pocket, t, nullptr, 0, update};
         code = int(edit_run_trapped(store_step, &j));
         notify_changed(n);
     }
-    if (code) paste_error(n, code, t, block);
+    if (code) paste_error(n, code, t, &h.pocket);
+    temps_pop(&h);
+    release_slot(&h.pocket);
     return code;
 }
 
@@ -650,6 +658,8 @@ int grid_move_block(int n, const grid_range& source, const grid_range& target, w
     grid_range t = target;
     t.right = t.left + (source.right - source.left), t.bottom = t.top + (source.bottom - source.top);
     int code = check_block(n, block, &t);
+    temps_node h;
+    temps_push(&h, is_pocket_word(block) ? add_ref(as_pocket(block)) : nullptr);
     if (!code) {
         if (record) {
             temps_node old_t, old_s;
@@ -661,11 +671,13 @@ int grid_move_block(int n, const grid_range& source, const grid_range& target, w
             release_slot(&old_s.pocket);
             release_slot(&old_t.pocket);
         }
-        store_job j{n, block, t, &source, 1, true};
+        store_job j{n, &h.pocket, t, &source, 1, true};
         code = int(edit_run_trapped(store_step, &j));
         notify_changed(n);
     }
-    if (code) paste_error(n, code, t, block);
+    if (code) paste_error(n, code, t, &h.pocket);
+    temps_pop(&h);
+    release_slot(&h.pocket);
     return code;
 }
 
@@ -685,7 +697,7 @@ pocket* grid_clip_method(int n, int event, word message, int* handled) {
                 temps_node block;
                 int shape = selection_shape(rs, count);
                 temps_push(&block, data ? add_ref(as_pocket(data)) : ranges_block(n, rs, count, shape ? shape : 3, false));
-                put_clipboard(n, block.pocket);
+                put_clipboard(n, &block.pocket);
                 temps_pop(&block);
                 release_slot(&block.pocket);
             }
@@ -694,6 +706,15 @@ pocket* grid_clip_method(int n, int event, word message, int* handled) {
         }
         case GRID_PASTE: {
             *handled = 1;
+            // the target is read first: the message moves once anything is made
+            grid_range t{};
+            t.left = int32_t(grid_state_get(n, GS_CURRENT_COLUMN)), t.top = int32_t(grid_state_get(n, GS_CURRENT_ROW));
+            t.right = t.left, t.bottom = t.top, t.count = 1;
+            if (m > 5 && gui_count(items(message)[4]) == 2 && gui_count(items(message)[5]) == 2) {
+                word s = items(message)[4], e = items(message)[5];
+                t.top = int32_t(gui_num_at(s, 0) - io), t.left = int32_t(gui_num_at(s, 1) - io);
+                t.bottom = int32_t(gui_num_at(e, 0) - io), t.right = int32_t(gui_num_at(e, 1) - io);
+            }
             temps_node block;
             if (m > 3) {
                 pocket* b = block_pair(add_ref(as_pocket(items(message)[2])), add_ref(as_pocket(items(message)[3])));
@@ -702,14 +723,6 @@ pocket* grid_clip_method(int n, int event, word message, int* handled) {
                 temps_push(&block, block_pair(add_ref(as_pocket(items(message)[2])), nullptr));
             } else {
                 temps_push(&block, clipboard_block());
-            }
-            grid_range t{};
-            t.left = int32_t(grid_state_get(n, GS_CURRENT_COLUMN)), t.top = int32_t(grid_state_get(n, GS_CURRENT_ROW));
-            t.right = t.left, t.bottom = t.top, t.count = 1;
-            if (m > 5 && gui_count(items(message)[4]) == 2 && gui_count(items(message)[5]) == 2) {
-                word s = items(message)[4], e = items(message)[5];
-                t.top = int32_t(gui_num_at(s, 0) - io), t.left = int32_t(gui_num_at(s, 1) - io);
-                t.bottom = int32_t(gui_num_at(e, 0) - io), t.right = int32_t(gui_num_at(e, 1) - io);
             }
             int code = block.pocket ? grid_paste_block(n, &t, block.pocket, true, true) : int(ERR_DOMAIN);
             temps_pop(&block);

@@ -361,15 +361,17 @@ pocket* grid_mouse_method(int n, int event, word message, int* handled) {
         return ok ? double(v) : gui_num_at(gui_items(message)[i], 0);
     };
     int io = current_io();
-    int x = int(grid_length_to_pixels(n, item(3, 0), true)), y = int(grid_length_to_pixels(n, item(2, 0), false));
+    // every item read before anything may allocate
+    double iy = item(2, 0), ix = item(3, 0);
+    int button = int(item(4, 1)), shift = int(item(5, 0));
     int64_t row = int64_t(item(6, 1)) - io, col = int64_t(item(7, 1)) - io;
+    int x = int(grid_length_to_pixels(n, ix, true)), y = int(grid_length_to_pixels(n, iy, false));
     if (k < 8) grid_cell_at(n, 0, x, y, &col, &row);
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);
     bool inside = row < rows && col < cols;
-    int button = int(item(4, 1));
     unsigned msg = event == CELL_DOWN ? WM_LBUTTONDOWN : event == CELL_UP ? WM_LBUTTONUP : WM_LBUTTONDBLCLK;
-    if (event != CELL_OVER && button == 1) mouse_default(n, msg, inside, col, row, x, y, int(item(5, 0)), false);
+    if (event != CELL_OVER && button == 1) mouse_default(n, msg, inside, col, row, x, y, shift, false);
     return int_scalar_from_i64(1);
 }
 
