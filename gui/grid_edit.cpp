@@ -415,6 +415,7 @@ bool grid_control_key(HWND w, int object, int cls, int vk) {
     if (!n || (n != object && grid_current_input(n) != object)) return false;
     int mods = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
                (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+    if (grid_drag_key(n, vk)) return true;   // a block drag takes every key
     if (grid_edit_key(n, vk, mods)) return true;
     // the Grid's key table before the dialog keys, which would move the focus
     return grid_key_down(n, WM_KEYDOWN, vk, mods) != 0;

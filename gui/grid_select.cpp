@@ -338,14 +338,14 @@ void grid_shift_key(int n, bool down) {
         auto* saved = static_cast<grid_range*>(malloc(sizeof(grid_range)));
         if (!saved) return;
         *saved = s->r[0];
-        hwnd_slot_free_value(w, HWD_GRID_SHIFT_SAVED);
+        hwnd_slot_remove(w, HWD_GRID_SHIFT_SAVED);
         hwnd_slot_set(w, HWD_GRID_SHIFT_SAVED, uintptr_t(saved), release_block);
         return;
     }
     auto* saved = reinterpret_cast<grid_range*>(hwnd_data_find(w, HWD_GRID_SHIFT_SAVED));
     if (!saved) return;
     bool changed = !same_range(*saved, s->r[0]);
-    hwnd_slot_free_value(w, HWD_GRID_SHIFT_SAVED);
+    hwnd_slot_remove(w, HWD_GRID_SHIFT_SAVED);
     if (changed) grid_raise_grid_select(n);
 }
 
