@@ -315,6 +315,10 @@ bool grid_move_current_cell(int n, int64_t col, int64_t row, int scroll, int sel
         if (grid_cell_rect_by_index(n, w, oc, orow, &r)) InvalidateRect(w, &r, 0);
         if (grid_cell_rect_by_index(n, w, col, row, &r)) InvalidateRect(w, &r, 0);
     }
+    if (grid_field_get(n, GD_FLAGS) & GF_HIGHLIGHT_HEADERS) {
+        grid_repaint_current_titles(n, oc, orow);
+        grid_repaint_current_titles(n, col, row);
+    }
     grid_set_input_mode(n, 0);
     grid_place_edit_control(n, false, had_focus || focus, true);
     return true;

@@ -64,6 +64,28 @@ int64_t title_under(int n, int64_t col, int64_t row) {
 
 void mouse_default(int n, unsigned msg, bool inside, int64_t col, int64_t row, int x, int y, int mods, bool pressed);
 
+struct title_hit {
+    int x, y;
+    int64_t first, last;
+};
+
+int64_t hit_title(int n, bool columns, int64_t title, int, int64_t first, int64_t last, const RECT& r, void* user) {
+    (void)n, (void)columns;
+    auto* h = static_cast<title_hit*>(user);
+    if (h->x < r.left || h->x >= r.right || h->y < r.top || h->y >= r.bottom) return -1;
+    h->first = first, h->last = last;
+    return title;
+}
+
+// The lines (data indices) under the title at a point of a strip: a group title covers its leaves.
+void title_span(int n, bool columns, int x, int y, int64_t* first, int64_t* last) {
+    title_hit h{x, y, -1, -1};
+    if (grid_for_each_title(n, columns, &h, hit_title, false) < 0) return;
+    *first = grid_display_to_index(n, h.first, columns);
+    *last = grid_display_to_index(n, h.last, columns);
+    if (*first > *last) std::swap(*first, *last);
+}
+
 // The drag remembers the range the press made, to tell whether it changed.
 void start_title_drag(int n, bool columns, int64_t line) {
     drag = drag_state{n, DRAG_TITLES, columns, line};
@@ -117,11 +139,15 @@ void mouse_default(int n, unsigned msg, bool inside, int64_t col, int64_t row, i
             if (col < 0 && row < 0) {
                 grid_select_all(n);
             } else if (row < 0) {
-                grid_select_lines(n, col, true, ctrl);
+                int64_t first = col, last = col;
+                title_span(n, true, x, y, &first, &last);
+                grid_select_lines(n, first, last, true, ctrl);
                 if (pressed) start_title_drag(n, true, col);
             } else if (col < 0) {
                 if (grid_tree_click(n, w, x, y)) return;
-                grid_select_lines(n, row, false, ctrl);
+                int64_t first = row, last = row;
+                title_span(n, false, x, y, &first, &last);
+                grid_select_lines(n, first, last, false, ctrl);
                 if (pressed) start_title_drag(n, false, row);
             } else {
                 int mode = ctrl && (cs & (CS_MULTI | CS_MULTI_PARTIAL)) ? 1 : 0;

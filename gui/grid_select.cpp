@@ -186,14 +186,16 @@ void grid_extend_selection(int n, int64_t col, int64_t row, int directions) {
     grid_repaint_range(n, r);
 }
 
-void grid_select_lines(int n, int64_t line, bool columns, bool ctrl) {
+void grid_select_lines(int n, int64_t first, int64_t last, bool columns, bool ctrl) {
     int32_t cs = grid_cell_select(n);
     int32_t one = columns ? CS_COLUMNS : CS_ROWS, multi = columns ? CS_MULTI_COLUMNS : CS_MULTI_ROWS;
     if (!(cs & (CS_ANY | CS_MULTI | one | multi))) return;
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);
-    if ((columns ? rows : cols) == 0 || line < 0 || line >= (columns ? cols : rows)) return;
-    int64_t first = line, last = line;
+    int64_t count = columns ? cols : rows;
+    if ((columns ? rows : cols) == 0 || first < 0 || first >= count) return;
+    if (last < first) last = first;
+    if (last >= count) last = count - 1;
     grid_selection* s = grid_selection_of(n);
     if (!s) return;
     bool add = ctrl && (cs & (CS_MULTI | multi));

@@ -33,7 +33,8 @@ grid_selection* grid_selection_of(int n);
 bool grid_range_is_block(const grid_range& r);
 void grid_select_cell(int n, int64_t col, int64_t row, bool keep);
 void grid_extend_selection(int n, int64_t col, int64_t row, int directions);
-void grid_select_lines(int n, int64_t line, bool columns, bool ctrl);
+// Lines first to last (data indices) as whole rows or columns, for a click on their title.
+void grid_select_lines(int n, int64_t first, int64_t last, bool columns, bool ctrl);
 void grid_select_all(int n);
 bool grid_all_selected(int n);
 bool grid_replace_selection(int n, const grid_range& r);
@@ -89,6 +90,19 @@ void grid_hide_scroll_bar(int n, int bar);
 void grid_set_scroll_info(HWND w, int bar, const SCROLLINFO* si);
 // strips: 1 column titles, 2 row titles.
 void grid_invalidate_block(int n, int64_t top, int64_t left, int64_t right, int64_t bottom, int strips);
+
+// ---- title walks (grid_title_walk.cpp) ----
+// Called for each title with its depth, its first and last line (display
+// positions) and its rectangle in the strip: -1 to go on, else what it found.
+typedef int64_t (*grid_title_fn)(int n, bool columns, int64_t title, int depth, int64_t first, int64_t last,
+                                 const RECT& r, void* user);
+// Each title of the axis group by group (all, or from the first line shown):
+// the first find, or -1.
+int64_t grid_for_each_title(int n, bool columns, void* user, grid_title_fn fn, bool all);
+// The size the title strip needs for its texts (widths for row titles, heights for column titles).
+int grid_measure_title(int n, bool columns);
+// The leaf titles of a row and a column repainted at once.
+void grid_repaint_current_titles(int n, int64_t col, int64_t row);
 
 // ---- clipboard and block transfers (grid_clip.cpp) ----
 bool grid_cut(int n, bool cut);

@@ -381,6 +381,59 @@ TEST_F(GridKeys, PointerServicesWalkScrolledAndHiddenLines) {
     EXPECT_EQ(grid_nth_shown_row(grid, 3), 4) << "past the shown rows: the row count";
 }
 
+struct visit {
+    int64_t title;
+    int depth;
+    int64_t first, last;
+    RECT r;
+    bool operator==(const visit& o) const {
+        return title == o.title && depth == o.depth && first == o.first && last == o.last;
+    }
+};
+
+int64_t record_visit(int, bool, int64_t title, int depth, int64_t first, int64_t last, const RECT& r, void* user) {
+    static_cast<std::vector<visit>*>(user)->push_back(visit{title, depth, first, last, r});
+    return -1;
+}
+
+pocket* titles(std::initializer_list<const char16_t*> xs) {
+    temps_node h;
+    temps_push(&h, pocket_alloc(ET_NESTED, 1, xs.size()));
+    for (uint64_t i = 0; i < xs.size(); i++) gui_items(h.pocket)[i] = 0;
+    uint64_t i = 0;
+    for (const char16_t* x : xs) {
+        pocket* t = gui_text_value(x);
+        gui_items(h.pocket)[i++] = as_word(t);
+    }
+    temps_pop(&h);
+    return as_pocket(h.pocket);
+}
+
+TEST_F(GridKeys, TitleWalksGiveGroupsWithTheirLeavesAndAGroupTitleSelectsThem) {
+    set(227, titles({u"Group", u"a", u"b", u"c"}));
+    int single = grid_measure_title(grid, true);
+    pocket* depth = pocket_alloc(ET_INT32, 1, 4);
+    int32_t* d = static_cast<int32_t*>(pocket_data(depth));
+    d[0] = 0, d[1] = 1, d[2] = 1, d[3] = 0;
+    set(253, depth);
+    std::vector<visit> seen;
+    EXPECT_EQ(grid_for_each_title(grid, true, &seen, record_visit, true), -1);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], (visit{0, 0, 0, 1, {}})) << "the group spans its two leaves";
+    EXPECT_EQ(seen[1], (visit{1, 1, 0, 0, {}}));
+    EXPECT_EQ(seen[2], (visit{2, 1, 1, 1, {}}));
+    EXPECT_EQ(seen[3], (visit{3, 0, 2, 2, {}}));
+    EXPECT_EQ(seen[0].r.bottom, seen[1].r.top) << "the leaves lie below their group";
+    EXPECT_EQ(seen[3].r.bottom, grid_title_height(grid)) << "a one-level title fills the strip";
+    EXPECT_EQ(grid_measure_title(grid, true), 2 * single) << "two levels need twice the height";
+    // a press on the group title selects both its columns
+    RECT g = seen[0].r;
+    mouse(WM_LBUTTONDOWN, screen((g.left + g.right) / 2, (g.top + g.bottom) / 2), MK_LBUTTON);
+    mouse(WM_LBUTTONUP, screen((g.left + g.right) / 2, (g.top + g.bottom) / 2), 0);
+    grid_range r = last_range();
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom, r.flags}), (std::vector<int>{0, 0, 1, 3, 2}));
+}
+
 }  // namespace
 
 }  // namespace grid_keys_test
