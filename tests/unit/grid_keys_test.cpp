@@ -12,6 +12,8 @@
 #include "../../gui/grid_select.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/gdi/gdi.h"
+#include "../../platform/resources/resources.h"
+#include "../../platform/windows/message_beep.h"
 #include "config.h"
 #include "heap.h"
 #include "names.h"
@@ -432,6 +434,46 @@ TEST_F(GridKeys, TitleWalksGiveGroupsWithTheirLeavesAndAGroupTitleSelectsThem) {
     mouse(WM_LBUTTONUP, screen((g.left + g.right) / 2, (g.top + g.bottom) / 2), 0);
     grid_range r = last_range();
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom, r.flags}), (std::vector<int>{0, 0, 1, 3, 2}));
+}
+
+TEST_F(GridKeys, TheCursorShowsWhereABlockCanBeGrabbed) {
+    at(0, 0);
+    grid_extend_selection(grid, 1, 1, 3);
+    RECT box;
+    ASSERT_TRUE(grid_range_rect(grid, last_range(), &box, true));
+    std::u16string arrow = platform_resource_name(LoadCursorW(0, MAKEINTRESOURCEW(IDC_ARROW)));
+    struct row {
+        POINT at;
+        std::u16string cursor;
+    } cases[] = {
+        {screen(box.left + 1, box.top + 1), u"GRIDMOVE"},
+        {centre(1, 1), u"GRIDDRAG"},
+        {centre(3, 3), u"GRIDDRAG"},
+        {screen(5, 195), arrow},
+    };
+    for (const row& c : cases) {
+        mouse(WM_MOUSEMOVE, c.at, 0);
+        EXPECT_EQ(platform_resource_name(GetCursor()), c.cursor);
+    }
+}
+
+TEST_F(GridKeys, CopyAndCutWithoutABlockBeepAndRepaintServicesInvalidateTheBlock) {
+    at(1, 1);
+    int beeps = platform_beep_count();
+    EXPECT_FALSE(grid_copy(grid));
+    EXPECT_FALSE(grid_cut(grid, true));
+    EXPECT_EQ(platform_beep_count(), beeps + 2) << "GridCopyError without a callback beeps";
+    ValidateRect(window(grid), nullptr);
+    grid_invalidate_block(grid, 1, 1, 2, 2, 0);
+    RECT u, a, b;
+    ASSERT_TRUE(GetUpdateRect(window(grid), &u, 0));
+    grid_cell_rect_by_index(grid, window(grid), 1, 1, &a);
+    grid_cell_rect_by_index(grid, window(grid), 2, 2, &b);
+    EXPECT_EQ((std::vector<long>{u.left, u.top, u.right, u.bottom}),
+              (std::vector<long>{a.left, a.top, b.right, b.bottom}));
+    ValidateRect(window(grid), nullptr);
+    grid_invalidate_block(grid, 9, 0, -1, -1, 0);
+    EXPECT_FALSE(GetUpdateRect(window(grid), &u, 0)) << "a block below the rows shown invalidates nothing";
 }
 
 }  // namespace
