@@ -361,8 +361,8 @@ bool grid_mouse_message(int n, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
             mouse_event(n, CELL_DBLCLICK, msg, wp, x, y, false);
             return true;
-        case GRID_CANCEL_MODE:
-            if (drag.grid == n) end_drag(w);
+        case GRID_CANCEL_MODE: case WM_DESTROY:
+            if (drag.grid == n) end_drag(w);   // a gesture ends with its Grid
             return false;
         default: return false;
     }

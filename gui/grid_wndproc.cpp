@@ -116,6 +116,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_DESTROY:
+            grid_mouse_message(n, w, msg, wp, lp);
             grid_align_cache_drop(n);
             grid_edit_destroyed(n);
             return DefWindowProcW(w, msg, wp, lp);

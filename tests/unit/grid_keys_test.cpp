@@ -476,6 +476,17 @@ TEST_F(GridKeys, CopyAndCutWithoutABlockBeepAndRepaintServicesInvalidateTheBlock
     EXPECT_FALSE(GetUpdateRect(window(grid), &u, 0)) << "a block below the rows shown invalidates nothing";
 }
 
+TEST_F(GridKeys, ADoubleClickOnTheCurrentCellEditsInIt) {
+    int edit = pixel_object(GC_EDIT, grid, 0, 0, 20, 50);
+    set(234, int_scalar_from_i64(edit));   // Input
+    at(1, 1);
+    mouse(WM_LBUTTONDBLCLK, centre(2, 2), MK_LBUTTON);
+    EXPECT_EQ(grid_stored_input_mode(grid), 0) << "elsewhere nothing changes";
+    mouse(WM_LBUTTONDBLCLK, centre(1, 1), MK_LBUTTON);
+    EXPECT_EQ(grid_stored_input_mode(grid), 1);
+    EXPECT_EQ(grid_key_down(grid, WM_KEYDOWN, VK_DOWN, 0), 0) << "in the cell the arrows are the control's";
+}
+
 }  // namespace
 
 }  // namespace grid_keys_test
