@@ -588,7 +588,7 @@ bool grid_cut(int n, bool cut) {
     temps_node block;
     temps_push(&block, ranges_block(n, sel.r, sel.count, shape, true));
     int action = cut ? post(n, GRID_CUT, transfer_message(n, &block.pocket, false, true))
-                     : post(n, GRID_DELETE, transfer_message(n, &block.pocket, false, true));
+                     : post(n, GRID_DELETE, corners(n));   // a deletion names its cells only
     if (!callback_takes(action)) {
         if (cut) put_clipboard(n, &block.pocket);
         delete_ranges(n, sel.r, sel.count);
