@@ -5,6 +5,7 @@
 
 #include "grid_edit.h"
 #include "grid_record.h"
+#include "grid_select.h"
 #include "coords.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
@@ -400,6 +401,7 @@ bool grid_edit_key(int n, int vk, int modifiers) {
     }
     if (vk == VK_ESCAPE && !(modifiers & 4)) {
         grid_discard_input(n);
+        grid_escape_selection(n);
         return true;
     }
     return false;
@@ -413,5 +415,8 @@ bool grid_control_key(HWND w, int object, int cls, int vk) {
     if (!n || (n != object && grid_current_input(n) != object)) return false;
     int mods = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
                (GetKeyState(VK_MENU) < 0 ? 4 : 0);
-    return grid_edit_key(n, vk, mods);
+    if (grid_drag_key(n, vk)) return true;   // a block drag takes every key
+    if (grid_edit_key(n, vk, mods)) return true;
+    // the Grid's key table before the dialog keys, which would move the focus
+    return grid_key_down(n, WM_KEYDOWN, vk, mods) != 0;
 }

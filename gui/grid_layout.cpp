@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "grid_select.h"
 #include "error.h"
 #include "gui_model.h"
 #include "names.h"
@@ -473,7 +474,7 @@ pocket* grid_cell_from_point(int n, word message) {
     double y = message_number(message, 2, 0), x = message_number(message, 3, 0);
     int py = round_pixel(grid_length_to_pixels(n, y, false)), px = round_pixel(grid_length_to_pixels(n, x, true));
     int64_t col, row;
-    grid_cell_at(n, HWND(gui_window_handle(n)), px, py, &col, &row);
+    grid_cell_at_point(n, px, py, &col, &row);
     int io = current_io();
     return float_pair(double(row < 0 ? row : row + io), double(col < 0 ? col : col + io));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid_record.h"
+#include "grid_select.h"
 #include "grid_titles.h"
 #include "gui_colours.h"
 #include "gui_model.h"
@@ -233,4 +234,5 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
             if (len) draw_text(pc, r, t, len, flags, col);
         }
     }
+    grid_paint_selection(n, w, dc);
 }

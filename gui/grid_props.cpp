@@ -5,6 +5,7 @@
 #include "grid_record.h"
 #include "grid_titles.h"
 #include "grid_edit.h"
+#include "grid_select.h"
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
@@ -307,6 +308,10 @@ pocket* method(int n, int event, word message, int* handled) {
         case 150: case 170: return grid_undo_method(n, event, message, handled);
         case 175: case 176: return grid_line_size_method(n, event, message, handled);
         case 173: case 174: case 302: case 304: return grid_tree_method(n, event, message, handled);
+        case 151: return grid_cell_move_method(n, message, handled);
+        case 160: case 161: case 162: case 163: return grid_mouse_method(n, event, message, handled);
+        case 190: case 191: case 192: case 193: case 194: case 195: case 196:
+            return grid_clip_method(n, event, message, handled);
         default: return grid_update_method(n, event, message, handled);
     }
 }

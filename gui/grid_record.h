@@ -163,6 +163,9 @@ pocket* grid_line_values(int n, int64_t line, bool by_rows);   // counted nested
 int grid_undo(int n, int64_t count);   // 1 when every step had a record
 pocket* grid_undo_method(int n, int event, word message, int* handled);   // CellChange, Undo
 void grid_undo_record_size(int n, int kind, int64_t line, int32_t old_size);   // SetRowSize 175, SetColSize 176
+// A block's old values at (col, row) recorded (GridCut 190, GridPaste 192), with
+// a second block for a move (GridDropSel 195); Undo puts them back.
+void grid_undo_record_blocks(int n, int kind, int64_t col, int64_t row, word old, int64_t col2, int64_t row2, word old2);
 
 // ---- line sizes (grid_line_size.cpp) ----
 // A row's or column's size in pixels (-1 the default; line -1 the title

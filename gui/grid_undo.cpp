@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "grid_select.h"
 #include "elemread.h"
 #include "error.h"
 #include "gui_class_hooks.h"
@@ -256,6 +257,12 @@ void grid_undo_record_line(int n, int kind, int64_t position, word line_values, 
          line_values ? add_ref(as_pocket(line_values)) : nullptr);
 }
 
+void grid_undo_record_blocks(int n, int kind, int64_t col, int64_t row, word old, int64_t col2, int64_t row2, word old2) {
+    // the second block's place packed into one number: row high, column low
+    int64_t place = old2 ? int64_t((uint64_t(row2) << 32) | uint32_t(col2)) : 0;
+    push(n, col, row, kind, place, old ? add_ref(as_pocket(old)) : nullptr, old2 ? add_ref(as_pocket(old2)) : nullptr);
+}
+
 void grid_undo_record_size(int n, int kind, int64_t line, int32_t old_size) {
     push(n, line, line, kind, old_size, nullptr, nullptr);
 }
@@ -309,6 +316,17 @@ int grid_undo(int n, int64_t count) {
                 grid_insert_delete(n, col, kind == 154, true, is_pocket_word(title) ? title : 0);
                 word data = items_of(as_pocket(hold.pocket))[UR_VALUE2];
                 if (is_pocket_word(data)) grid_replace_line(n, col, kind == 154, data);
+                break;
+            }
+            case 190: case 192: case 195: {
+                // a moved block's source first, then the target it covered
+                word second = items_of(as_pocket(hold.pocket))[UR_VALUE2];
+                if (is_pocket_word(second)) {
+                    uint64_t place = uint64_t(number(hold.pocket, UN_EXTRA1));
+                    grid_restore_block(n, int64_t(uint32_t(place)), int64_t(place >> 32), second);
+                }
+                word first = items_of(as_pocket(hold.pocket))[UR_VALUE1];
+                if (is_pocket_word(first)) grid_restore_block(n, col, row, first);
                 break;
             }
             case 175: case 176:

@@ -3,6 +3,7 @@
 #include "grid_record.h"
 #include "object_preview.h"
 #include "grid_edit.h"
+#include "grid_select.h"
 #include "config.h"
 #include "gui_model.h"
 #include "hwnd_data.h"
@@ -89,6 +90,24 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_GETDLGCODE: return 4;   // every key
+        case WM_KEYDOWN:
+            if (grid_drag_key(n, int(wp & 0xFF))) return 0;
+            if (grid_key_down(n, msg, int(wp & 0xFF), grid_modifiers())) return 0;
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_KEYUP:
+            if ((wp & 0xFF) == VK_SHIFT) grid_shift_key(n, false);
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+        case GRID_CANCEL_MODE:
+            grid_mouse_message(n, w, msg, wp, lp);
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_SETCURSOR:
+            if ((lp & 0xFFFF) == HTCLIENT && HWND(wp) == w && grid_set_cursor(n, w)) return 1;
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_CUT: return grid_cut(n, true);
+        case WM_COPY: return grid_copy(n);
+        case WM_PASTE: return grid_paste(n);
         case WM_COMMAND:
             if (lp) grid_input_notified(n, HWND(lp), int((wp >> 16) & 0xFFFF));
             return DefWindowProcW(w, msg, wp, lp);
@@ -99,6 +118,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_DESTROY:
+            grid_mouse_message(n, w, msg, wp, lp);
             grid_align_cache_drop(n);
             grid_edit_destroyed(n);
             return DefWindowProcW(w, msg, wp, lp);

@@ -72,7 +72,11 @@ LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) 
     uint32_t code = uint32_t(wndproc_pass_on(w, t, WM_GETDLGCODE, wp, 0));
     if (!(t = wndproc_tie_of(w))) return 0;
     bool moved = false;
-    if (vk == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) && !ctrl_down()) {
+    // a Grid's Input hands Tab and Enter to its Grid before the dialog moves on
+    if (msg == WM_KEYDOWN && (vk == VK_TAB || vk == VK_RETURN)) moved = grid_control_key(w, t->object, t->cls, vk);
+    if (!(t = wndproc_tie_of(w))) return 0;
+    if (moved) {
+    } else if (vk == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) && !ctrl_down()) {
         wndproc_focus_next(w, GetKeyState(VK_SHIFT) < 0);
         moved = true;
     } else if (vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
