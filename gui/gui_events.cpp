@@ -1,6 +1,7 @@
 // Events: the queue that ⎕NQ fills and ⎕DQ empties, the handlers' actions
 // (callbacks, expressions, ending ⎕DQ), the default processing of events and
 // of the root object's methods, and Timer objects.
+#include "drag_objects.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -731,6 +732,7 @@ pocket* default_processing(int n, int event, word message, int* code) {
     if (event == 146 && cls >= 0) return get_text_size_method(n, message);
     if (event == 240 && cls >= 0) return choose_font_method(n, message);
     if (mdi_method(n, event, message)) return nullptr;
+    if (event == 11 && drag_drop_default(n, message)) return nullptr;   // DragDrop onto the parent moves
     if (gui_window_default_hook && gui_window_default_hook(n, event, message)) return nullptr;
     if (event == 31 && cls >= 0 && gui_class_has_property(cls, PX_POSN) && gui_class_has_property(cls, PX_SIZE)) {
         configure_default(n, cls, message);
