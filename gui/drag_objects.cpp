@@ -11,7 +11,9 @@
 #include "gui_model.h"
 #include "hover.h"
 #include "hwnd_data.h"
+#include "locator.h"
 #include "screen_overlay.h"
+#include "status_bar.h"
 #include "window_classes.h"
 #include "window_pictures.h"
 #include "wndproc_internal.h"
@@ -29,7 +31,8 @@ constexpr int32_t SLOT_DRAG_PROC = 84, SLOT_SELECT_PROC = 85;
 constexpr int GC_COMBO = 13, GC_TOOLBAR = 36, GC_STATUSBAR = 37, GC_GRID = 43, GC_LOCATOR = 30;
 constexpr int ID_DRAGABLE = 150, WE_DRAGDROP = 11;
 constexpr unsigned WM_MBUTTONDBLCLK_MESSAGE = 0x0209;
-constexpr int DEFAULT_HANDLE_SIZE = 5;   // tuned: pixels of a handle when DragHandleSize is not set
+constexpr int DEFAULT_HANDLE_SIZE = 5;
+constexpr int GRIP_EXTENT = 13;          // the size grip's corner square, as the bar draws it   // tuned: pixels of a handle when DragHandleSize is not set
 
 struct handle_row {
     int edges;
@@ -334,6 +337,11 @@ bool drag_running() { return drag.object != 0; }
 int dragged_object() { return drag.object; }
 
 int select_object(int n) {
+    // a selection whose window went with a cleared workspace is forgotten
+    if (selected && !(selected_window && IsWindow(selected_window))) {
+        selected = 0, selected_window = 0;
+        destroy_handles();
+    }
     int32_t* h = gui_head(n);
     if (!h) return 0;
     // a window inside a Grid selects the Grid
@@ -437,6 +445,17 @@ bool drag_set_cursor(int n, HWND w, LPARAM lp) {
         SetCursor(drag.cursor);
         return true;
     }
+    if (!locator_running() && gui_class_of(n) == GC_STATUSBAR && statusbar_has_grip(n)) {
+        POINT p;
+        RECT c;
+        GetCursorPos(&p);
+        ScreenToClient(w, &p);
+        GetClientRect(w, &c);
+        if (p.x >= c.right - GRIP_EXTENT && p.y >= c.bottom - GRIP_EXTENT && p.x < c.right && p.y < c.bottom) {
+            SetCursor(standard_cursor(IDC_SIZENWSE));
+            return true;
+        }
+    }
     return window_set_cursor(n, w, lp);
 }
 
@@ -477,14 +496,15 @@ bool drag_mouse_down(HWND w, int object, LPARAM lp) {
 bool drag_drop_default(int target, word message) {
     if (!is_pocket_word(message) || pocket_kind_of(as_pocket(message)) != KIND_NESTED_ARRAY) return false;
     if (pocket_element_count(as_pocket(message)) < 7) return false;
-    int n = gui_object_of_value(gui_items(message)[2]);
-    if (!n || gui_parent_of(n) != target || !gui_record(n)) return false;
+    // the numbers first: finding the object by name may move the message
     double v[4];
     for (int i = 0; i < 4; i++) {
         word item = gui_items(message)[3 + i];
         if (!is_pocket_word(item) || gui_is_text(item) || gui_count(item) != 1) return false;
         v[i] = gui_num_at(item, 0);
     }
+    int n = gui_object_of_value(gui_items(message)[2]);
+    if (!n || gui_parent_of(n) != target || !gui_record(n)) return false;
     gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(v[0], v[1]));
     gui_set_given(n, PX_POSN, true);
     gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(v[2] < 0 ? -v[2] : v[2], v[3] < 0 ? -v[3] : v[3]));

@@ -162,8 +162,9 @@ void raise_locator_event(int n, int code, int shift) {
     const char16_t* name = mouse ? nullptr : nls_key_name(code, false);
     put(5, name ? gui_text_value(name) : add_ref(shared_empty_char()));
     put(6, int_scalar_from_i64(shift));
-    temps_pop(&extra);
+    // posted while still held: posting may move it
     locator_post(n, WE_LOCATOR, extra.pocket);
+    temps_pop(&extra);
     release_slot(&extra.pocket);
 }
 

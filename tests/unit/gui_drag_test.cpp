@@ -10,7 +10,9 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/screen_overlay.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/resources/resources.h"
 #include "../../platform/windows/screen_surface.h"
+#include "../../platform/windows/window_extras.h"
 #include "config.h"
 #include "heap.h"
 #include "test_support.h"
@@ -308,6 +310,26 @@ TEST_F(GuiDrag, OverlayOnlyUnderComposition) {
     EXPECT_FALSE(IsWindow(top));
     screen_composition_force(-1);
     EXPECT_FALSE(screen_composition_enabled()) << "no composition on this system";
+}
+
+TEST_F(GuiDrag, TheSizeGripShowsTheSizingCursor) {
+    int bar = pixel_object(37, form, 170, 0, 30, 300);
+    HWND bw = window(bar);
+    ASSERT_NE(bw, HWND(0));
+    RECT c;
+    GetClientRect(bw, &c);
+    struct row {
+        POINT at;
+        bool sizing;
+    };
+    const row rows[] = {{{c.right - 3, c.bottom - 3}, true}, {{5, 5}, false}};
+    for (const row& r : rows) {
+        POINT p = screen(bw, r.at.x, r.at.y);
+        SetCursorPos(p.x, p.y);
+        SetCursor(0);
+        drag_set_cursor(bar, bw, 1);
+        EXPECT_EQ(GetCursor() == LoadCursorW(0, MAKEINTRESOURCEW(IDC_SIZENWSE)), r.sizing);
+    }
 }
 
 }  // namespace gui_drag_test
