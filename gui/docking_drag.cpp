@@ -72,7 +72,7 @@ LRESULT escape_hook(int code, WPARAM wp, LPARAM lp) {
 
 // The first window from the target up through its parents that takes the
 // dragged window and shows where: the frame is then what it proposed.
-bool offer(POINT at) {
+bool offer() {
     run.dock.code = -2;
     run.dock.rect = run.proposed;
     if (ctrl_held()) return false;
@@ -80,7 +80,6 @@ bool offer(POINT at) {
         if (SendMessageW(t, DOCK_TAKES_KIND, WPARAM(run.b), LPARAM(run.a)) == 1 &&
             SendMessageW(t, DOCK_SHOW_WHERE, WPARAM(run.window), LPARAM(&run.dock)) == 1)
             return true;
-    (void)at;
     return false;
 }
 
@@ -89,7 +88,7 @@ void mouse_moved(POINT p) {
     run.proposed.top += p.y - run.last.y, run.proposed.bottom += p.y - run.last.y;
     run.last = p;
     RECT next = run.proposed;
-    if (offer(p)) {
+    if (offer()) {
         next = run.dock.rect;
     } else {
         RECT floating{};

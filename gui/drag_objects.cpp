@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "child_anchor.h"
 #include "config.h"
 #include "coords.h"
 #include "gfx_objects.h"
@@ -477,17 +478,16 @@ void apply_drag_rect(int n, const RECT& screen) {
     SetWindowPos(w, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     if (gui_class_of(n) != GC_FORM) SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     gui_quiet_change--;
+    // anchored edges measure their distances from the new place
+    if (hwnd_data_find(w, HWD_ATTACH)) position_child_window(w, nullptr);
     position_drag_handles(n);
 }
 
 bool drag_mouse_down(HWND w, int object, LPARAM lp) {
     if (gui_tracking || drag.object) return false;
+    (void)w, (void)lp;
     int cls = gui_class_of(object);
-    if (cls == GC_FORM || cls == GC_SUBFORM) {
-        // a draggable graphical child of a form is not dragged here
-        (void)w, (void)lp;
-        return false;
-    }
+    if (cls == GC_FORM || cls == GC_SUBFORM) return false;   // their graphical children are not dragged here
     if (moveable_bit(object) && drag_start(object, 0)) return true;
     if (sizeable_bit(object)) select_object(object);
     return false;
