@@ -130,6 +130,8 @@ const class_row class_rows[] = {
     {82 /* Animation */, {PX_POSN, PX_SIZE, -1}},
     {41 /* TabBar */, {PX_POSN, PX_SIZE, -1}},
     {40 /* TabBtn */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    // the Locator: no window, run by ⎕DQ (locator.cpp)
+    {30 /* Locator */, {-1}},
 };
 
 const class_row* row_of(int cls) {

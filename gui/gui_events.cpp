@@ -1,6 +1,7 @@
 // Events: the queue that ⎕NQ fills and ⎕DQ empties, the handlers' actions
 // (callbacks, expressions, ending ⎕DQ), the default processing of events and
 // of the root object's methods, and Timer objects.
+#include "drag_objects.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +208,39 @@ int64_t queue_own_first(int32_t* e) {
 }
 
 bool queue_has_own() { return queue_own_first(queue_ends()) >= 0; }
+
+// A MouseUp or KeyPress waiting for the running thread, cancelled where it
+// stands: 513, 516 or 519 for the button, the key code, or 0 for none.
+int take_pending_release_at(int32_t* e) {
+    if (!e) return 0;
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    bool lone = thread_count() == 1;
+    for (uint64_t i = 0; i < uint64_t(e[1]); i++) {
+        uint64_t at = (uint64_t(e[0]) + i) % cap;
+        int32_t* slot = e + 2 + at * QH_WORDS;
+        if (!(lone || message_is_mine(slot)) || !object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) continue;
+        if (slot[QH_EVENT] != 2 && slot[QH_EVENT] != 22) continue;
+        word m = gui_items(queue_ring())[at];
+        if (!is_pocket_word(m) || pocket_kind_of(as_pocket(m)) != KIND_NESTED_ARRAY ||
+            pocket_element_count(as_pocket(m)) < 5)
+            continue;
+        word item = gui_items(m)[4];
+        if (!is_pocket_word(item) || gui_is_text(item) || gui_count(item) != 1) continue;
+        int v = int(gui_num_at(item, 0));
+        int code = 0;
+        if (slot[QH_EVENT] == 2) {
+            code = v == 1 ? 513 : v == 2 ? 516 : v == 4 ? 519 : 0;
+        } else {
+            // modifier, lock and arrow keys end nothing
+            bool quiet = v == 0x10 || v == 0x11 || v == 0x12 || v == 0x14 || (v >= 0x25 && v <= 0x28) || v == 0x90 ||
+                         v == 0x91;
+            code = quiet ? 0 : v;
+        }
+        slot[QH_SERIAL] = 0;   // cancelled, as a message whose object has gone
+        return code;
+    }
+    return 0;
+}
 
 // The running thread's first message, taken off (counted) with its object
 // and event, or nullptr.
@@ -731,6 +765,7 @@ pocket* default_processing(int n, int event, word message, int* code) {
     if (event == 146 && cls >= 0) return get_text_size_method(n, message);
     if (event == 240 && cls >= 0) return choose_font_method(n, message);
     if (mdi_method(n, event, message)) return nullptr;
+    if (event == 11 && drag_drop_default(n, message)) return nullptr;   // DragDrop onto the parent moves
     if (gui_window_default_hook && gui_window_default_hook(n, event, message)) return nullptr;
     if (event == 31 && cls >= 0 && gui_class_has_property(cls, PX_POSN) && gui_class_has_property(cls, PX_SIZE)) {
         configure_default(n, cls, message);
@@ -1724,3 +1759,5 @@ int gui_queue_live_count() {
     }
     return live;
 }
+
+int gui_take_pending_release() { return take_pending_release_at(queue_ends()); }

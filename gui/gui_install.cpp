@@ -53,6 +53,7 @@ void clipboard_object_install();
 void printer_objects_install();
 void image_lists_install();
 void command_checks_install();   // session command check states (command_checks.cpp)
+void locator_install();          // the Locator's modal run (locator.cpp)
 void image_objects_reset();
 void image_lists_reset();
 void printer_objects_reset();
@@ -206,4 +207,5 @@ void gui_install() {
     tip_install();
     hover_install();
     modal_boxes_install();
+    locator_install();
 }

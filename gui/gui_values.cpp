@@ -123,8 +123,11 @@ const char* const* style_names(int cls) {
                                                "ThreadCount", "MMStats", nullptr};
     // a MsgBox's icon
     static const char* const msgbox[] = {"Msg", "Info", "Warn", "Error", "Query", nullptr};
+    // a Locator's shape, Rect when none is given
+    static const char* const locator[] = {"Rect", "Point", "Line", "Ellipse", "Circle", nullptr};
     switch (cls) {
         case 15: return msgbox;
+        case 30: return locator;
         case 38: return status_field;
         case 65: return splitter;
         case 8: return menu_item;

@@ -4,6 +4,7 @@
 // press buttons; the rest goes to the control's base procedure. Input whose
 // event a handler took waits: the event's default processing sends it back
 // as its replay message.
+#include "drag_objects.h"
 #include "bar_objects.h"
 #include "field_objects.h"
 #include <map>
@@ -208,6 +209,9 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     if (done) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
     if (LRESULT g; gesture_message(t->object, w, msg, wp, lp, &g)) return g;
+    // a press on a draggable object starts its drag instead of its own click
+    if (msg == WM_LBUTTONDOWN && drag_mouse_down(w, t->object, lp)) return 0;
+    if (!(t = wndproc_tie_of(w))) return 0;
     if (view_item_mouse(t->object, t->cls, w, msg, wp, lp) >= 0 && !(t = wndproc_tie_of(w))) return 0;
     int64_t m[4];
     if (int event = gui_mouse_event(msg, wp, lp, alt_down(), m)) {

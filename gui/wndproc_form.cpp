@@ -2,6 +2,7 @@
 // across it, the window-state commands and StateChange, Configure before a
 // move or size, Close, the form's own scroll bars, MDI children's
 // activation, painting's Expose and the private messages forms answer.
+#include "drag_objects.h"
 #include "owner_draw_buttons.h"
 #include "window_pictures.h"
 #include "bar_objects.h"
@@ -263,7 +264,7 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             if (!is_group(t) && window_picture_erase(t->object, w, HDC(wp))) return *done = true, 1;
             return 0;
         case WM_SETCURSOR:
-            if (window_set_cursor(t->object, w, lp)) return *done = true, 1;
+            if (drag_set_cursor(t->object, w, lp)) return *done = true, 1;
             return 0;
         case WM_PAINT:
             *done = true;

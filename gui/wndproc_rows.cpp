@@ -2,6 +2,7 @@
 // Static) and the private messages that forms and controls both answer:
 // the simulated click, button states, taking the focus, the object behind
 // a window.
+#include "drag_objects.h"
 #include "window_pictures.h"
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
@@ -135,7 +136,7 @@ LRESULT control_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             if (t->cls == GC_EDIT) return click_at(w, t, wp);
             return 0;
         case WM_SETCURSOR:
-            if (window_set_cursor(t->object, w, lp)) return 1;
+            if (drag_set_cursor(t->object, w, lp)) return 1;
             break;
         case WM_CONTEXTMENU:
             // An edit's menu is its parent's to give.

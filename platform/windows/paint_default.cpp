@@ -6,6 +6,7 @@
 
 #include "window_rec.h"
 #include "default_extra.h"
+#include "screen_surface.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ HBRUSH class_brush(window_rec* r) {
 }  // namespace
 
 HDC GetDC(HWND w) {
+    if (!w) return screen_surface_dc();   // the whole screen
     RECT clip;
     POINT o;
     window_rec* top = surface_place(w, &clip, &o);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "window_rec.h"
+#include "screen_surface.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ void default_facts() {
     metrics[SM_CXSMICON] = metrics[SM_CYSMICON] = 16;
     metrics[SM_CYSMCAPTION] = 17;
     metrics[SM_CMONITORS] = 1;
+    metrics[SM_CXVIRTUALSCREEN] = SCREEN_W;   // one monitor: the virtual screen is the screen
+    metrics[SM_CYVIRTUALSCREEN] = SCREEN_H;
     std::fill(std::begin(colours), std::end(colours), RGB(0, 0, 0));
     colours[COLOR_SCROLLBAR] = RGB(200, 200, 200);
     colours[COLOR_BACKGROUND] = RGB(0, 0, 0);
