@@ -130,6 +130,8 @@ const class_row class_rows[] = {
     {82 /* Animation */, {PX_POSN, PX_SIZE, -1}},
     {41 /* TabBar */, {PX_POSN, PX_SIZE, -1}},
     {40 /* TabBtn */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
+    // colour buttons
+    {73 /* ColorButton */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {
