@@ -239,13 +239,12 @@ LRESULT palette_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 const char16_t* palette_class_name() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = palette_proc;
-        wc.lpszClassName = u"TavrelPalette";
-        registered = register_class_from_record(&wc) != 0;
-    }
+    WNDCLASSW wc{};
+    if (GetClassInfoW(program_instance(), instance_class_name(u"TavrelPalette"), &wc))
+        return instance_class_name(u"TavrelPalette");
+    wc.lpfnWndProc = palette_proc;
+    wc.lpszClassName = u"TavrelPalette";
+    register_class_from_record(&wc);
     return instance_class_name(u"TavrelPalette");
 }
 
