@@ -387,6 +387,8 @@ int print_draw_runs(uintptr_t dc_value, const print_result& r, int char_width, i
             continue;
         }
         SetTextColor(dc, run.fg);
+        // the page is white already: only other backgrounds are filled
+        SetBkMode(dc, run.bg == 0xFFFFFF ? TRANSPARENT : OPAQUE);
         SetBkColor(dc, run.bg);
         TextOutW(dc, run.column * char_width, y, run.text.data(), int(run.text.size()));
     }
