@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "config_values.h"
+#include "print_pages.h"
 #include "../apl/dudav/src/config.h"
 #include "../apl/dudav/src/options.h"
 #include "../platform/settings/registry_store.h"
@@ -17,6 +18,8 @@
 #include "../platform/windows/controls.h"
 
 std::string dotnet_config_path_override;
+int config_dialog_mode = 0;
+bool config_selection_available = false;
 
 namespace {
 
@@ -72,7 +75,10 @@ int dmx_value(HWND page) { return (checked(page, 800) ? 2 : 0) + (checked(page, 
 // A row's own handler, at fill (code -1) or on a command.
 void handler(HWND page, const parameter_record& r, int code) {
     bool fill = code < 0;
-    if (is(r, u"MorvaneMode")) {
+    if ((r.name && std::u16string(r.name).rfind(u"Printing\\", 0) == 0) || r.id == 246 || r.id == 268 ||
+        r.id == 276) {
+        print_page_handler(page, r.id, code, config_dialog_mode, config_selection_available);
+    } else if (is(r, u"MorvaneMode")) {
         bool on = checked(page, r.id);
         enable(page, id_of(u"DockableEditWindows"), !on);
         for (const char16_t* n : {u"SingleTrace", u"SessionOnTop", u"MorvaneModeSavePosition"}) enable(page, id_of(n), on);
@@ -120,6 +126,10 @@ void config_dependants_enable(HWND page, int i) {
 }
 
 void config_page_fill(HWND page) {
+    // cleared first: a handler may mark a later row of its group changed
+    for (int i = 0; i < parameter_count; i++)
+        if (config_slot* s = config_slot_of(parameter_table[i].id); s && GetDlgItem(page, parameter_table[i].id))
+            s->changed = false;
     for (int i = 0; i < parameter_count; i++) {
         const parameter_record& r = parameter_table[i];
         config_slot* s = config_slot_of(r.id);
@@ -136,10 +146,10 @@ void config_page_fill(HWND page) {
             case 9: SendMessageW(c, HKM_SETHOTKEY, WPARAM(s->value), 0); break;
             default: break;
         }
-        s->changed = false;
         if (r.kind != 7) handler(page, r, -1);
         config_dependants_enable(page, i);
     }
+    if (GetDlgItem(page, 269)) print_page_handler(page, 269, -1, config_dialog_mode, config_selection_available);
 }
 
 void config_page_command(HWND page, int id, int code) {

@@ -8,6 +8,11 @@
 
 #include "../platform/windows/winapi.h"
 
+// The open dialog's mode (0 Configuration, 2 at the shortcuts, 10-12 print,
+// 13 Print Setup) and whether the thing printed has a selection.
+extern int config_dialog_mode;
+extern bool config_selection_available;
+
 // Fills every control of a row from the loaded values (config_values.h).
 void config_page_fill(HWND page);
 // A command from control id with its notification code.
