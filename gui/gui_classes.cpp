@@ -132,6 +132,8 @@ const class_row class_rows[] = {
     {40 /* TabBtn */, {PX_CAPTION, PX_POSN, PX_SIZE, -1}},
     // the Locator: no window, run by ⎕DQ (locator.cpp)
     {30 /* Locator */, {-1}},
+    // colour buttons
+    {73 /* ColorButton */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

@@ -39,6 +39,7 @@ void ctl_lists_install();
 void bar_objects_install();   // cool bars, tool controls and button edits
 void view_objects_install();   // TreeView, ListView, RichEdit, PropertySheet, PropertyPage
 void more_controls_install();  // Spinner, tabs, dates, hot keys, Animation
+void colour_button_class_install();  // ColorButton
 void grid_install();           // Grid
 void gfx_objects_install();
 void gui_fonts_reset();
@@ -193,6 +194,7 @@ void gui_install() {
     bar_objects_install();
     view_objects_install();
     more_controls_install();
+    colour_button_class_install();
     grid_install();
     gfx_objects_install();
     image_objects_install();

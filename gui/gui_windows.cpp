@@ -5,6 +5,7 @@
 // new ones.
 #include <cstdio>
 #include <vector>
+#include "colour_button.h"
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
@@ -80,6 +81,7 @@ const char16_t* window_class(int cls) {
         case 66: case 67: case 89: return bar_objects_window_class(cls);
         // the SM object's container around its character screen
         case 14: return sm_object_window_class();
+        case 73: return u"Button";   // a colour button
         default:
             if (const char16_t* more = more_window_class(cls)) return more;
             return ctl_lists_window_class(cls);
@@ -187,6 +189,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             break;
         }
         case 66: case 67: case 89: s = bar_objects_style(n, cls); break;
+        case 73: s = WS_TABSTOP | WS_CLIPSIBLINGS | BS_OWNERDRAW; break;   // a colour button
         default: s = is_more_class(cls) ? more_object_style(n, cls) : ctl_lists_style(n, cls); break;
     }
     bool unbordered = cls == GC_STATIC || cls == GC_GROUP || cls == GC_SUBFORM || single_right;
@@ -385,6 +388,7 @@ void gui_window_make(int n) {
     item_image_lists_synced(n, -1);
     bar_objects_window_made(n, w);
     more_object_made(n, w);
+    colour_button_object_made(n, w);
     upkeep_window_placed(n);
     object_sync_command_check(n);   // a check button bound to a session command
     if (wait) defer_show_object(n);
@@ -599,6 +603,7 @@ void gui_window_other_sync(int n, int id) {
     view_object_synced(n, id);
     item_image_lists_synced(n, id);
     more_object_synced(n, id);
+    colour_button_object_synced(n, id);
     if (HWND w = HWND(gui_window_handle(n)); w && gui_head(n)[H_CLASS] == CC_SPLITTER && (id == 2 || id == 3))
         gui_splitter_panes_changed(n, w);
     gui_menu_other_sync(n, id);

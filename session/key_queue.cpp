@@ -1,6 +1,7 @@
 // The session's keystroke queue, filled by the terminal's key decoder and
 // read by the input layer.
 #include "key_queue.h"
+#include "colour_sets.h"
 #include <cstdlib>
 #include "completion_popup.h"
 #include "session_paste.h"
@@ -158,6 +159,7 @@ void terminal_key_sink(const key_event& e, void*) {
         session_queue_command(completion_popup_key_code(e));
         return;
     }
+    if (scheme_hot_key_terminal(e.vk, e.mods, e.is_char)) return;
     if (e.is_char) {
         key_state_word &= ~7u;
         session_queue_char(e.ch);

@@ -2,6 +2,8 @@
 // rows with their gutter (line numbers in brackets, the outline column with
 // ⊟ and ⊞ at block heads) and a note row; keys go to the command handler.
 #include "term_editor.h"
+#include "term_colours.h"
+#include "../../session/colour_sets.h"
 #include "term_width.h"
 #include <algorithm>
 #include <string>
@@ -19,6 +21,17 @@
 #include "../../session/window_state.h"
 
 int term_editor_colouring = 1;
+
+namespace {
+
+// A syntax colour of the current scheme where one gave it (the palette's
+// nearest entry), else the terminal's own for the index.
+uint8_t scheme_fg(uint8_t index) {
+    const colour_set* set = colour_set_of(SET_CURRENT);
+    return set->given[index] & 1 ? term_nearest_256(colour_set_fg(set, index)) : terminal_colour_of_index(index);
+}
+
+}  // namespace
 
 namespace {
 
@@ -231,7 +244,7 @@ bool term_editor_paint(term_screen* s) {
         int text_end = s->cols - tree;
         for (long c = t->left; col < text_end; c++) {
             bool inside = c < long(text.size());
-            uint8_t fg = inside && line_codes ? terminal_colour_of_index(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
+            uint8_t fg = inside && line_codes ? scheme_fg(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
             uint8_t a = attr | (t->char_selection && edit_char_selected(t, line, c) ? SELECTION_ATTR : 0);
             put(inside ? text[size_t(c)] : U' ', a, fg, text_end);
         }

@@ -8,13 +8,14 @@
 constexpr uint8_t TERM_DEFAULT_COLOUR = 255;  // the terminal's own colour
 constexpr uint8_t TERM_REVERSE = 1;
 constexpr uint8_t TERM_RGB_FG = 2, TERM_RGB_BG = 4;  // the colour is fg_rgb / bg_rgb (0xRRGGBB)
+constexpr uint8_t TERM_BOLD = 8, TERM_ITALIC = 16;
 // The cell right of a wide character holds this: the character covers it.
 constexpr char32_t TERM_WIDE_TAIL = 0x110000;
 
 struct term_cell {
     char32_t ch;
-    uint8_t fg, bg;  // ANSI colours 0 to 15, or TERM_DEFAULT_COLOUR
-    uint8_t attr;    // TERM_REVERSE, TERM_RGB_FG, TERM_RGB_BG
+    uint8_t fg, bg;  // ANSI colours 0 to 15, the 256-colour palette's 16 to 254, or TERM_DEFAULT_COLOUR
+    uint8_t attr;    // TERM_REVERSE, TERM_RGB_FG, TERM_RGB_BG, TERM_BOLD, TERM_ITALIC
     uint32_t fg_rgb = 0, bg_rgb = 0;
     bool operator==(const term_cell& o) const {
         return ch == o.ch && fg == o.fg && bg == o.bg && attr == o.attr && fg_rgb == o.fg_rgb && bg_rgb == o.bg_rgb;

@@ -63,6 +63,8 @@
 #include "term_question.h"
 #include "term_form.h"
 #include "term_screen.h"
+#include "term_colours.h"
+#include "../../session/colour_sets.h"
 
 // Syntax colours on the terminal's sixteen colours, by colour index.
 uint8_t terminal_colour_of_index(uint8_t index) {
@@ -122,10 +124,35 @@ size_t pane_encode(char32_t c, char* out, size_t cap) {
     return stream_encode_char(uint32_t(c), reinterpret_cast<uint8_t*>(out), cap);
 }
 
+// The colour settings changed: "Colours\Settings" bit 2 colours the
+// session's lines, bit 1 the function windows; everything is painted again.
+void recolour(int mask) {
+    if (mask > 0 || colour_settings.mask >= 0) {
+        int m = mask > 0 ? mask : colour_settings.mask;
+        session_syntax_colouring = (m & 2) != 0;
+        term_editor_colouring = (m & 1) != 0;
+    }
+    term_screen_invalidate(&screen);
+    session.redraw = 1;
+}
+
+// The session scheme's colours of an index, where a scheme gave them.
+void scheme_colour(uint8_t index, term_cell* c) {
+    const colour_set* set = colour_set_of(SET_SESSION);
+    if (set->given[index] & 1) {
+        term_cell_colour(c, colour_set_fg(set, index), false);
+        c->attr = uint8_t((c->attr & ~(TERM_BOLD | TERM_ITALIC)) | (set->attr[index] & CK_BOLD ? TERM_BOLD : 0) |
+                          (set->attr[index] & CK_ITALIC ? TERM_ITALIC : 0));
+    }
+    if (set->given[index] & 2) term_cell_colour(c, colour_set_bg(set, index), true);
+}
+
 void colour_of(uint8_t code, term_cell* c) {
     c->fg = c->bg = TERM_DEFAULT_COLOUR;
     c->attr = 0;
+    c->fg_rgb = c->bg_rgb = 0;
     if (code == COLOUR_CHANGED) c->fg = 3;  // a changed line stands out until it runs or is reverted
+    scheme_colour(code, c);
 }
 
 // The completion list over the rows below the caret (above it when there is
@@ -183,7 +210,12 @@ void paint_now() {
             cell.ch = row_buffer.chars[c];
             colour_of(row_buffer.colours[c], &cell);
             // syntax colours, where given, take the place of the line's own
-            if (row_buffer.coloured) cell.fg = terminal_colour_of_index(code_colour_table[row_buffer.syntax[c]]);
+            if (row_buffer.coloured) {
+                uint8_t index = code_colour_table[row_buffer.syntax[c]];
+                cell.fg = terminal_colour_of_index(index);
+                cell.attr &= uint8_t(~TERM_RGB_FG);
+                scheme_colour(index, &cell);
+            }
             if (row_buffer.line >= 0 && session_selection_covers(row_buffer.line, session.left_column + c))
                 cell.attr = TERM_REVERSE;
             int used = term_screen_put_char(&screen, r, x, cell);
@@ -835,10 +867,8 @@ bool term_session_start() {
     session_auto_pw = config_int_default(u"auto_pw", 0) != 0;
     session_set_print_width = set_print_width;
     code_colour_table_init();
-    // "Colours\Settings": bit 2 turns the colouring of the session's lines on
-    int mask = config_int_default(u"Colours\\Settings", -1);
-    if (mask >= 0) session_syntax_colouring = (mask & 2) != 0;
-    if (mask >= 0) term_editor_colouring = (mask & 1) != 0;
+    colour_recolour_hook = recolour;
+    load_colour_settings();
     session_log_file_names();
     session_log_load();
     session.bottom_line = -rows;
