@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../gui/drag_objects.h"
+#include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/locator.h"
 #include "../../gui/wndproc.h"
