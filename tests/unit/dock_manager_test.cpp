@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 #include "../../gui/task_dialogs.h"
+#include "../../platform/appmain/app_main.h"
 #include "../../platform/registry/registry.h"
+#include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
