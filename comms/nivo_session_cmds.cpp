@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
+#include "arrutil.h"
 #include "error.h"
 #include "host.h"
 #include "ibeam.h"
@@ -56,6 +57,8 @@ void wsid_text(char* out, size_t capacity) {
     out[0] = 0;
     pocket* v = wsid_value();
     if (!v) return;
+    static const char32_t clear[] = U"CLEAR WS";
+    if (pocket_element_count(v) == 8 && !memcmp(pocket_data(v), clear, 32)) return;   // a workspace without a name
     uint64_t n = pocket_element_count(v), o = 0;
     const uint32_t* d = static_cast<const uint32_t*>(pocket_data(v));
     for (uint64_t i = 0; i < n && o + 5 < capacity; i++) {
@@ -349,6 +352,19 @@ void show_html() {
     Rslt.pocket = as_word(scalar_int_array(result));
 }
 
+void error_reported(uint32_t n) { nivo_had_error(n, 0); }
+
+void syserror_text(const char16_t* text) {
+    char t[256];
+    if (utf16_to_utf8_lossless(text, t, sizeof t) < 0) t[0] = 0;
+    nivo_arg a = text_arg("text", t), st = text_arg("stack", "");
+    nivo_send("SysError", &a, &st);
+}
+
 }  // namespace
 
-void nivo_session_cmds_install() { ibeam_install(3500, show_html); }
+void nivo_session_cmds_install() {
+    ibeam_install(3500, show_html);
+    remote_error_reported_hook = error_reported;
+    remote_syserror_send_hook = syserror_text;
+}

@@ -27,6 +27,7 @@ using setting_fn = int (*)(const char* name, char* out, int capacity);
 constexpr char GREETING[] = "NIVO/1";
 constexpr uint64_t DEFAULT_MAX_MESSAGE = 64ull << 20;   // tuned: the largest frame taken
 constexpr int KIND_MESSAGE = 3, KIND_DETACH = 4;
+constexpr int HANDSHAKE_MS = 10000;   // tuned: a peer silent this long in its greeting is dropped
 
 enum error_code : int {
     E_NONE = 0, E_INIT_TEXT = 1, E_NO_TOKEN = 2, E_LISTEN = 3, E_CONNECT = 4, E_THREAD = 5, E_RUNNING = 6,
@@ -121,20 +122,24 @@ bool write_frame(int fd, const char* text, uint32_t n) {
 
 // Reads exactly n bytes, also watching the stop descriptor: false on a
 // close, an error or a stop.
+bool handshaking = false;   // a silent peer cannot hold the only place for ever
+
 bool read_exact(int fd, void* out, size_t n) {
     char* p = static_cast<char*>(out);
     while (n) {
         pollfd f[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-        if (poll(f, 2, -1) < 0) {
+        int k = poll(f, 2, handshaking ? HANDSHAKE_MS : -1);
+        if (k < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (k == 0) return false;
         if (f[1].revents) return false;
-        ssize_t k = recv(fd, p, n, 0);
-        if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= size_t(k);
+        ssize_t got = recv(fd, p, n, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= size_t(got);
     }
     return true;
 }
@@ -219,7 +224,15 @@ bool admit(int fd) {
     return true;
 }
 
+bool handshake_steps(int fd);
 bool handshake(int fd) {
+    handshaking = true;
+    bool ok = handshake_steps(fd);
+    handshaking = false;
+    return ok;
+}
+
+bool handshake_steps(int fd) {
     if (!write_frame(fd, GREETING, uint32_t(strlen(GREETING)))) return false;
     payload* hello = read_frame(fd);
     bool ok = frame_is(hello, GREETING);
