@@ -732,8 +732,8 @@ void ibeam_build() {
         pocket* l = as_pocket(Larg.pocket);
         if (!pocket_is_array(l) || pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "nivo_message", 1050, u"Invalid left argument");
         uint64_t n = pocket_element_count(l);
-        if (n > 9 || n % 3 || (n && pocket_type(l) != ET_NESTED))
-            signal_error(ERR_LENGTH, 0, 0, "nivo_message", 1053, u"Invalid left argument");
+        if (n > 9 || n % 3) signal_error(ERR_LENGTH, 0, 0, "nivo_message", 1053, u"Invalid left argument");
+        if (n && pocket_type(l) != ET_NESTED) signal_error(ERR_DOMAIN, 0, 0, "nivo_message", 1054, u"Invalid left argument");
         count = int(n / 3);
     }
     int status = 0;
