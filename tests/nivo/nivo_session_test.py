@@ -87,6 +87,29 @@ def session():
         check(str(text), peer.receive(), reply)
     check("SetPW 100", run_line(peer, "⎕PW\n") if not peer.send("SetPW", {"pw": 100}) else None, "100\n      ")
 
+    # the workspace tree: the top level, the root's names, a namespace, and
+    # ids that name nothing (or a namespace that has gone)
+    run_line(peer, "a←1 ⋄ 'ns'⎕NS'' ⋄ ns.b←2 ⋄ f←{⍵}\n")
+    peer.send("TreeList", {"nodeId": 0})
+    top = peer.until("ReplyTreeList")[1]
+    check("top names", (top["names"], top["classes"]), (["#", "⎕SE"], [-1, -1]))
+    check("top ids", all(top["nodeIds"]), True)
+    lists = []
+    for _ in range(2):
+        peer.send("TreeList", {"nodeId": top["nodeIds"][0]})
+        lists.append(peer.until("ReplyTreeList")[1])
+    root = lists[0]
+    check("root names", (root["names"], root["classes"]), (["a", "f", "ns"], [2.1, 3.2, 9.1]))
+    check("namespace id only", [i != 0 for i in root["nodeIds"]], [False, False, True])
+    check("same id twice", lists[1]["nodeIds"], root["nodeIds"])
+    ns = root["nodeIds"][2]
+    peer.send("TreeList", {"nodeId": ns})
+    check("namespace names", peer.until("ReplyTreeList")[1]["names"], ["b"])
+    run_line(peer, ")erase ns\n")
+    for node in [ns, 99999, 1.5, -1, 2 ** 53]:
+        peer.send("TreeList", {"nodeId": node})
+        check("invalid %r" % node, peer.until("ReplyTreeList"), ["ReplyTreeList", {"nodeId": node, "err": "invalid nodeId"}])
+
     # a second client is closed at once while one is attached
     other = socket.create_connection(("127.0.0.1", port))
     other.settimeout(30)
