@@ -91,5 +91,7 @@ void nivo_connect(int, word*);
 void nivo_get_log(int, word*);
 void nivo_exit(int, word*);
 void nivo_tree_list(int, word*);
+void nivo_fix_function(int, word*);
+void nivo_get_si_stack(int, word*);
 // Drops the node ids handed to the client (on detach).
 void nivo_tree_forget();

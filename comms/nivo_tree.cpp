@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include "error.h"
+#include "fnbody.h"
+#include "host.h"
+#include "syscmd.h"
+#include "thread.h"
 #include "nameclass.h"
 #include "names.h"
 #include "root.h"
@@ -172,4 +176,96 @@ void nivo_tree_list(int, word* args) {
 void nivo_tree_forget() {
     for (size_t i = 0; i < handed_count; i++) weak_ref_release(handed[i]);
     handed_count = 0;
+}
+
+// FixFunction: the text is fixed as ⎕FX fixes it; an error in it comes back
+// as InternalError through the dispatcher.
+void nivo_fix_function(int, word* args) {
+    temps_node name, text;
+    temps_push(&name, nullptr);
+    temps_push(&text, nullptr);
+    nivo_arg n{"Name", NA_ARRAY, 0, reinterpret_cast<uint64_t>(&name.pocket), 0};
+    nivo_arg t{"Text", NA_ARRAY, 0, reinterpret_cast<uint64_t>(&text.pocket), 0};
+    if (nivo_get_args(args, &n, &t) == 2) {
+        push_space_frame();
+        release_register(Rarg);
+        Rarg.pocket = as_word(add_ref(as_pocket(text.pocket)));
+        quad_fx();
+        release_register(Rarg);
+        release_register(Rslt);
+        pop_space_frame();
+    }
+    temps_pop(&text);
+    release_slot(&text.pocket);
+    temps_pop(&name);
+    release_slot(&name.pocket);
+}
+
+namespace {
+
+// The state indicator's listing, as )SI writes it, gathered line by line.
+struct si_capture {
+    char32_t* text = nullptr;
+    uint64_t length = 0, capacity = 0;
+};
+si_capture capture;
+
+void capture_char(uint32_t ch) {
+    if (capture.length == capture.capacity) {
+        uint64_t c = capture.capacity ? capture.capacity * 2 : 256;
+        char32_t* t = static_cast<char32_t*>(realloc(capture.text, c * sizeof(char32_t)));
+        if (!t) return;
+        capture.text = t;
+        capture.capacity = c;
+    }
+    capture.text[capture.length++] = char32_t(ch);
+}
+
+char* utf8_of_codes(const char32_t* s, uint64_t n) {
+    char* t = static_cast<char*>(malloc(n * 4 + 1));
+    if (!t) return nullptr;
+    uint64_t o = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c = s[i];
+        if (c < 0x80) t[o++] = char(c);
+        else if (c < 0x800) t[o++] = char(0xC0 | c >> 6), t[o++] = char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            t[o++] = char(0xE0 | c >> 12), t[o++] = char(0x80 | ((c >> 6) & 0x3F)), t[o++] = char(0x80 | (c & 0x3F));
+        else
+            t[o++] = char(0xF0 | c >> 18), t[o++] = char(0x80 | ((c >> 12) & 0x3F)),
+            t[o++] = char(0x80 | ((c >> 6) & 0x3F)), t[o++] = char(0x80 | (c & 0x3F));
+    }
+    t[o] = 0;
+    return t;
+}
+
+}  // namespace
+
+void nivo_get_si_stack(int, word*) {
+    output_callback_fn before = output_callback;
+    capture.length = 0;
+    output_callback = capture_char;
+    int open_before = syscmd_line_open;
+    syscmd_line_open = 0;
+    si_list_command();
+    // the listing leaves its last line open: it is ended here, not in the session
+    if (syscmd_line_open) capture_char(10);
+    syscmd_line_open = open_before;
+    output_callback = before;
+    uint64_t lines = 0;
+    for (uint64_t i = 0; i < capture.length; i++) lines += capture.text[i] == 10 || capture.text[i] == 13;
+    char** list = static_cast<char**>(calloc(lines + 1, sizeof(char*)));
+    uint64_t count = 0, start = 0;
+    for (uint64_t i = 0; list && i < capture.length; i++) {
+        if (capture.text[i] != 10 && capture.text[i] != 13) continue;
+        if (i > start) list[count++] = utf8_of_codes(capture.text + start, i - start);
+        start = i + 1;
+    }
+    nivo_arg stack{"stack", NA_TEXTS, count, reinterpret_cast<uint64_t>(list), 0};
+    nivo_arg tid{"tid", NA_INT, current_thread_number(), 0, 0};
+    bool whole = list != nullptr;
+    for (uint64_t i = 0; i < count; i++) whole = whole && list[i];
+    if (whole) nivo_send("ReplyGetSIStack", &stack, &tid);
+    for (uint64_t i = 0; i < count; i++) free(list[i]);
+    free(list);
 }

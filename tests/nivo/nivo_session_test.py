@@ -110,6 +110,18 @@ def session():
         peer.send("TreeList", {"nodeId": node})
         check("invalid %r" % node, peer.until("ReplyTreeList"), ["ReplyTreeList", {"nodeId": node, "err": "invalid nodeId"}])
 
+    # a function fixed from text, run, suspended and listed on the stack
+    peer.send("GetSIStack")
+    check("empty stack", peer.until("ReplyGetSIStack"), ["ReplyGetSIStack", {"stack": [], "tid": 0}])
+    peer.send("FixFunction", {"Name": "foo", "Text": ["r←foo x", "r←÷x"]})
+    check("fixed function", run_line(peer, "foo 4\n"), "0.25\n      ")
+    run_line(peer, "foo 0\n")
+    peer.send("GetSIStack")
+    check("suspended stack", peer.until("ReplyGetSIStack")[1]["stack"], ["#.foo[1]*"])
+    peer.send("FixFunction", {"Name": "bad", "Text": 5})
+    check("bad fix", peer.receive(), ["InternalError", {"error": 11, "dmx": 0, "message": "FixFunction"}])
+    run_line(peer, ")reset\n")
+
     # a second client is closed at once while one is attached
     other = socket.create_connection(("127.0.0.1", port))
     other.settimeout(30)
