@@ -122,6 +122,26 @@ def session():
     check("bad fix", peer.receive(), ["InternalError", {"error": 11, "dmx": 0, "message": "FixFunction"}])
     run_line(peer, ")reset\n")
 
+    # the I-beams see the link while the client is attached
+    check("3501 attached", run_line(peer, "3501⌶0\n"), "1\n      ")
+    check("3502 text while loaded", run_line(peer, "3502⌶'SERVE:1'\n"), "¯2\n      ")
+    check("3502 start while loaded", run_line(peer, "3502⌶1\n"), "¯1\n      ")
+    peer.send("Execute", {"text": "'Title'(3500⌶)'<b>hi</b>'\n", "trace": 0})
+    check("ShowHTML", peer.until("ShowHTML"), ["ShowHTML", {"title": "Title", "html": "<b>hi</b>"}])
+    check("ShowHTML result", peer.until("AppendSessionOutput"), ["AppendSessionOutput", {"result": "0\n"}])
+    peer.until("SetPromptType")
+
+    # output without a line end goes in batches of 512 characters
+    peer.send("Execute", {"text": "⍞←600⍴'x'\n", "trace": 0})
+    batches = []
+    while True:
+        m = peer.receive()
+        if m[0] == "AppendSessionOutput":
+            batches.append(m[1]["result"])
+        if m[0] == "SetPromptType" and m[1]["type"] == 1:
+            break
+    check("batches", (len(batches[0]), "".join(batches)), (512, "x" * 600 + "      "))
+
     # a second client is closed at once while one is attached
     other = socket.create_connection(("127.0.0.1", port))
     other.settimeout(30)
