@@ -13,6 +13,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -115,9 +116,22 @@ bool write_all(int fd, const void* data, size_t n) {
     return true;
 }
 
+// The length and the text leave in one write: two would wait on each other
+// under the network's small-packet delay.
 bool write_frame(int fd, const char* text, uint32_t n) {
-    unsigned char head[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    return write_all(fd, head, 4) && write_all(fd, text, n);
+    char small[4096];
+    char* b = n + 4 <= sizeof small ? small : static_cast<char*>(malloc(size_t(n) + 4));
+    if (!b) return false;
+    b[0] = char(n >> 24), b[1] = char(n >> 16), b[2] = char(n >> 8), b[3] = char(n);
+    memcpy(b + 4, text, n);
+    bool ok = write_all(fd, b, size_t(n) + 4);
+    if (b != small) free(b);
+    return ok;
+}
+
+void no_delay(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 // Reads exactly n bytes, also watching the stop descriptor: false on a
@@ -281,6 +295,7 @@ void* run(void*) {
         if (f[1].revents) break;
         int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        no_delay(fd);
         if (!admit(fd) || !handshake(fd)) {
             close(fd);
             continue;
@@ -379,6 +394,7 @@ int control(int what) {
         }
     } else {
         client_fd = connect_out();
+        if (client_fd >= 0) no_delay(client_fd);
         if (client_fd < 0) {
             snprintf(last_error_detail, sizeof last_error_detail, "%s", strerror(errno));
             return E_CONNECT;
