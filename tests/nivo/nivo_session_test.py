@@ -168,6 +168,16 @@ def refusals():
     port, proc = start()
     bad = Peer(port, proc, greeting=b"HELLO")
     check("bad greeting dropped", bad.closed(), True)
+    # another user's connection over loopback is closed before the greeting
+    if os.getuid() == 0:
+        probe = ("import socket; s = socket.create_connection(('127.0.0.1', %d)); s.settimeout(30); "
+                 "print(s.recv(10) == b'')" % port)
+        try:
+            r = subprocess.run(["/usr/bin/python3", "-c", probe], capture_output=True, timeout=60,
+                               preexec_fn=lambda: (os.setgid(65534), os.setuid(65534)))
+            check("other user refused", r.stdout.strip(), b"True")
+        except OSError:
+            pass  # no interpreter that the other user may run here
     good = Peer(port, proc)
     check("after bad greeting", run_line(good, "3+3\n"), "6\n      ")
     good.send("Exit", {"code": 0})
