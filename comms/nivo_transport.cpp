@@ -304,7 +304,8 @@ void unload_library() {
     if (library_stop) library_stop();
     if (read_end >= 0) {
         frame f;
-        while (::recv(int(read_end), &f, sizeof f, MSG_DONTWAIT) == sizeof f)
+        bool nothing;
+        while (read_whole(read_end, reinterpret_cast<char*>(&f), sizeof f, &nothing))
             if (f.magic == FRAME_MAGIC && f.payload) release()(f.payload);
     }
     entries = nullptr;
