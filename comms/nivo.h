@@ -1,6 +1,5 @@
-// The remote development protocol inside the interpreter: the link to the
-// protocol library, the message codec, the command table and the senders
-// that the session and the I-beams call.
+// The remote development protocol inside the interpreter: library link,
+// message codec, command table, and the senders the session calls.
 #pragma once
 #include <cstdint>
 #include "pocket.h"

@@ -1,6 +1,5 @@
-// Protocol messages as texts: ["Name",{args}] written from typed argument
-// records, read back through the JSON import into a namespace of arguments,
-// and the typed extraction of those arguments.
+// Protocol messages: written from typed argument records, read through the
+// JSON import into a namespace of arguments, and typed extraction from it.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

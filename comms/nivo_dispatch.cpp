@@ -1,6 +1,5 @@
-// The command table of received messages and their dispatch: each handler
-// runs under a recovery point of its own, so an APL error inside it is
-// answered on the protocol and never reaches what the interpreter was doing.
+// The command table of received messages and their dispatch, each handler
+// under its own recovery point so that its APL errors are answered, not raised.
 #include <cstring>
 #include "error.h"
 #include "root.h"

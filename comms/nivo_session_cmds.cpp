@@ -1,6 +1,5 @@
-// The session's side of the protocol: who the interpreter is, lines typed by
-// the client, interrupts, the print width, and the session's output, prompts,
-// errors and end mirrored to the client.
+// The session's commands of the protocol (identity, lines, interrupts, width)
+// and the session's output, prompts, errors and end mirrored to the client.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

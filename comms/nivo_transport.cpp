@@ -1,7 +1,5 @@
-// The link to the protocol library: its settings, loading and start, the
-// loopback socket pair that carries each message the library receives on its
-// own thread over to the interpreter thread, attaching and detaching, and
-// I-beams 3501 and 3502.
+// The link to the protocol library: settings, loading, the loopback pair that
+// brings its messages to the interpreter thread, attach, detach, I-beam 3502.
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>

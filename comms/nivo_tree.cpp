@@ -1,6 +1,5 @@
-// The workspace tree for the client: the top level (# and ⎕SE) and the
-// names of one namespace at a time, namespaces named by weak references so
-// that the tree keeps none of them alive.
+// The client's requests on the workspace: the namespace tree (by weak
+// references, so it keeps nothing alive), fixing functions, the stack.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

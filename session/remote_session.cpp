@@ -1,6 +1,5 @@
-// The headless session of a development environment attached at start-up:
-// the session's lines come from the client's Execute messages and its output
-// goes to the client as well as to standard output.
+// The headless session of a client attached at start-up: lines from its
+// Execute messages, output to it and to standard output.
 #include <cstdlib>
 #include "console_io.h"
 #include "host.h"

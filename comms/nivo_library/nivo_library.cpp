@@ -1,8 +1,5 @@
-// The protocol library: a shared object of its own that serves one
-// development environment over TCP on its own thread. Frames are a 4-byte
-// big-endian length and that many bytes of UTF-8; the first frame each way
-// is the greeting. Received messages go to the interpreter's deliver
-// callback; the interpreter sends through the entries record.
+// The protocol library, a shared object of its own: one client over TCP on
+// its own thread, frames of a 4-byte big-endian length and UTF-8 JSON.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
