@@ -175,7 +175,7 @@ int nivo_line_semaphore() {
 }
 
 void nivo_weak_interrupt(int, word*) { kill(getpid(), SIGINT); }
-void nivo_strong_interrupt(int, word*) { kill(getpid(), SIGQUIT); }
+void nivo_strong_interrupt(int, word*) { kill(getpid(), interrupt_thread_id ? SIGQUIT : SIGINT); }
 
 void nivo_set_pw(int, word* args) {
     nivo_arg pw{"pw", NA_INT, 0, 0, 0};

@@ -125,7 +125,8 @@ int deliver(int kind, void* payload) {
         if (unpack()(payload, &text, &n) == 0 && n >= int32_t(sizeof strong - 1) &&
             !memcmp(text, strong, sizeof strong - 1)) {
             // the interrupt thread takes it as it takes a strong Ctrl+C
-            kill(getpid(), SIGQUIT);
+            // without the interrupt thread SIGQUIT is not caught: a plain interrupt then
+            kill(getpid(), interrupt_thread_id ? SIGQUIT : SIGINT);
             release()(payload);
             return 1;
         }

@@ -198,6 +198,19 @@ def refusals():
     check("exit 4", proc.wait(60), 4)
 
 
+def interrupts_without_thread():
+    # without the interrupt thread the strong interrupt still stops the line
+    port, proc = start("InterruptThread=0")
+    peer = Peer(port, proc)
+    peer.send("Execute", {"text": "{∇⍵}0\n", "trace": 0})
+    peer.until("SetPromptType")
+    peer.send("StrongInterrupt")
+    check("interrupt, no thread", peer.until("HadError")[1]["error"], 1003)
+    peer.send("Exit", {"code": 0})
+    peer.until("Disconnect")
+    check("exit after interrupt", proc.wait(60), 0)
+
+
 def startup_failures():
     env = dict(os.environ)
     cases = [(["TAVREL_NIVOLIB=/nonexistent/nivo.so"], 5), (["NIVO_INIT=BOGUS"], 6),
@@ -210,6 +223,7 @@ def startup_failures():
 
 session()
 refusals()
+interrupts_without_thread()
 startup_failures()
 if failures:
     print("\n".join(failures))
