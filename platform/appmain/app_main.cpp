@@ -20,6 +20,7 @@
 #include "../../comms/sv_quad.h"
 #include "../../comms/sv_share.h"
 #include "../../comms/tcp_socket.h"
+#include "../../comms/nivo_install.h"
 #include "../../gui/gui_model.h"
 #include "../../interop/native_calls.h"
 #include "../../interop/plugin_services.h"
@@ -60,6 +61,7 @@ void install_process_services() {
     cmdline_install();
     gui_install();
     tcp_install();
+    nivo_install();
     ole_install();
     net_bridge_install();
     native_calls_install();

@@ -120,6 +120,8 @@ bool parse_whole(const char16_t* v, int64_t* out) {
 
 }  // namespace
 
+void startup_set_remote_error(const char* text) { remote_init_error_text = text; }
+
 // Ctrl-C: a host line is refused, the running primitive stops with
 // INTERRUPT at its next element fetch, and a loop at its next check.
 void weak_interrupt_raise() {

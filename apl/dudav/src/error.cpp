@@ -29,6 +29,7 @@ jmp_buf leave_recovery_point;
 jmp_buf dispatcher_recovery_point;
 
 error_hook_fn one_shot_error_hook = nullptr;
+void (*remote_error_reported_hook)(uint32_t n) = nullptr;
 error_hook_fn top_level_abort_hook = nullptr;
 int startup_finished = 0;
 uint32_t last_signalled_error = 0;
@@ -179,7 +180,9 @@ static int report_error(uint32_t n, int token_pending) {
             end_thread_on_error(n);
             return 0;
         }
-        return print_error_report(n, token_pending);
+        int plain = print_error_report(n, token_pending);
+        if (remote && remote_error_reported_hook) remote_error_reported_hook(n);
+        return plain;
     }
     if (si_holds_outside_caller()) end_thread_on_error(n);
     return 0;

@@ -61,6 +61,8 @@ extern jmp_buf dispatcher_recovery_point;
 
 using error_hook_fn = void (*)(uint32_t code);
 extern error_hook_fn one_shot_error_hook;
+// After an error's report while a development environment is attached: it is told.
+extern void (*remote_error_reported_hook)(uint32_t n);
 extern error_hook_fn top_level_abort_hook;
 extern int startup_finished;
 extern uint32_t last_signalled_error;

@@ -59,6 +59,8 @@ extern char16_t startup_workspace_name[WS_NAME_MAX];
 
 // ---- values read at start-up ----
 extern uint32_t startup_error_bits;
+// The remote protocol library's own reason for start-up bit 0x40.
+void startup_set_remote_error(const char* text);
 extern int startup_exit_code;
 extern uint8_t cfile_create_type;     // default type code of new component files
 extern int flock_yield, flock_pause;  // APL_FLOCK_YIELD, APL_FLOCK_PAUSE

@@ -1,0 +1,231 @@
+"""A headless interpreter driven over the protocol: the handshake and its
+refusals, a session round trip, errors, interrupts and the end of the
+session. Usage: nivo_session_test.py path/to/tavrel"""
+import os
+import socket
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nivo_peer import Peer, free_port, GREETING
+
+BIN = sys.argv[1]
+failures = []
+
+
+def check(what, got, want):
+    if got != want:
+        failures.append("%s: got %r, want %r" % (what, got, want))
+
+
+def start(*settings):
+    port = free_port()
+    env = dict(os.environ)
+    env.pop("NIVO_INIT", None)
+    proc = subprocess.Popen([BIN, "NIVO_INIT=SERVE:%d" % port] + list(settings), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    return port, proc
+
+
+def run_line(peer, text, lines=1):
+    """The session output of the lines, up to the ready prompt after the last."""
+    peer.send("Execute", {"text": text, "trace": 0})
+    out = []
+    while True:
+        m = peer.receive()
+        if m[0] == "AppendSessionOutput":
+            out.append(m[1]["result"])
+        elif m[0] == "SetPromptType" and m[1]["type"] == 1 and out:
+            lines -= 1
+            if lines == 0:
+                return "".join(out)
+
+
+def session():
+    port, proc = start()
+    peer = Peer(port, proc)
+    check("greeting", peer.greeting, GREETING)
+
+    peer.send("Identify")
+    ident = peer.until("Identify")
+    check("Identify members", list(ident[1]), ["Port", "IPAddress", "Vendor", "Language", "version", "Machine", "arch",
+                                               "Project", "Process", "User", "pid", "token", "date", "platform"])
+    check("platform", ident[1]["platform"], "Linux-64")
+    check("pid", ident[1]["pid"], proc.pid)
+    check("display name", peer.receive(), ["UpdateDisplayName", {"displayName": ""}])
+
+    # the whole line reaches the session, however long
+    check("1+1", run_line(peer, "1+1\n"), "2\n      ")
+    check("long line", run_line(peer, "⍴'" + "x" * 5000 + "'\n"), "5000\n      ")
+    check("two lines", run_line(peer, "a←3\r\n2×a\n", 2), "      6\n      ")
+
+    # an error is reported in the session and noted to the client
+    peer.send("Execute", {"text": "÷0\n", "trace": 0})
+    seen = []
+    had = peer.until("HadError", seen)
+    check("HadError", had[1]["error"], 11)
+    check("error text", "".join(m[1]["result"] for m in seen if m[0] == "AppendSessionOutput").startswith("DOMAIN ERROR"),
+          True)
+    peer.until("SetPromptType")
+
+    cases = [
+        ('["Foo",{}]', ["UnknownCommand", {"name": "Foo"}]),
+        ('["identify",{}]', ["UnknownCommand", {"name": "identify"}]),
+        ('["_unknown",{}]', ["UnknownCommand", {"name": "_unknown"}]),
+        ('{"Execute":1}', ["InvalidSyntax", {}]),
+        ('["Execute"]', ["InvalidSyntax", {}]),
+        (b'["Execute",{"text":"\xff"}]', ["InvalidSyntax", {}]),
+        ('["SetPW",{"pw":5}]', ["InternalError", {"error": 11, "dmx": 0, "message": "SetPW"}]),
+        ('["SetThread",{"tid":77}]', ["SetThread", {"retn": "Could not swith to thread.", "tid": 77}]),
+        ('["CanSessionAcceptInput",{}]', ["CanAcceptInput", {"canAcceptInput": 1}]),
+    ]
+    for text, reply in cases:
+        # the rows that are ignored answer nothing: each case follows one
+        peer.send_raw('["GetLanguageFlags",{}]')
+        peer.send_raw('["MessageBox",{}]')
+        peer.send_raw(text)
+        check(str(text), peer.receive(), reply)
+    check("SetPW 100", run_line(peer, "⎕PW\n") if not peer.send("SetPW", {"pw": 100}) else None, "100\n      ")
+
+    # the workspace tree: the top level, the root's names, a namespace, and
+    # ids that name nothing (or a namespace that has gone)
+    run_line(peer, "a←1 ⋄ 'ns'⎕NS'' ⋄ ns.b←2 ⋄ f←{⍵}\n")
+    peer.send("TreeList", {"nodeId": 0})
+    top = peer.until("ReplyTreeList")[1]
+    check("top names", (top["names"], top["classes"]), (["#", "⎕SE"], [-1, -1]))
+    check("top ids", all(top["nodeIds"]), True)
+    lists = []
+    for _ in range(2):
+        peer.send("TreeList", {"nodeId": top["nodeIds"][0]})
+        lists.append(peer.until("ReplyTreeList")[1])
+    root = lists[0]
+    check("root names", (root["names"], root["classes"]), (["a", "f", "ns"], [2.1, 3.2, 9.1]))
+    check("namespace id only", [i != 0 for i in root["nodeIds"]], [False, False, True])
+    check("same id twice", lists[1]["nodeIds"], root["nodeIds"])
+    ns = root["nodeIds"][2]
+    peer.send("TreeList", {"nodeId": ns})
+    check("namespace names", peer.until("ReplyTreeList")[1]["names"], ["b"])
+    run_line(peer, ")erase ns\n")
+    for node in [ns, 99999, 1.5, -1, 2 ** 53]:
+        peer.send("TreeList", {"nodeId": node})
+        check("invalid %r" % node, peer.until("ReplyTreeList"), ["ReplyTreeList", {"nodeId": node, "err": "invalid nodeId"}])
+
+    # a function fixed from text, run, suspended and listed on the stack
+    peer.send("GetSIStack")
+    check("empty stack", peer.until("ReplyGetSIStack"), ["ReplyGetSIStack", {"stack": [], "tid": 0}])
+    peer.send("FixFunction", {"Name": "foo", "Text": ["r←foo x", "r←÷x"]})
+    check("fixed function", run_line(peer, "foo 4\n"), "0.25\n      ")
+    run_line(peer, "foo 0\n")
+    peer.send("GetSIStack")
+    check("suspended stack", peer.until("ReplyGetSIStack")[1]["stack"], ["#.foo[1]*"])
+    peer.send("FixFunction", {"Name": "bad", "Text": 5})
+    check("bad fix", peer.receive(), ["InternalError", {"error": 11, "dmx": 0, "message": "FixFunction"}])
+    run_line(peer, ")reset\n")
+
+    # the I-beams see the link while the client is attached
+    check("3501 attached", run_line(peer, "3501⌶0\n"), "1\n      ")
+    check("3502 text while loaded", run_line(peer, "3502⌶'SERVE:1'\n"), "¯2\n      ")
+    check("3502 start while loaded", run_line(peer, "3502⌶1\n"), "¯1\n      ")
+    peer.send("Execute", {"text": "'Title'(3500⌶)'<b>hi</b>'\n", "trace": 0})
+    check("ShowHTML", peer.until("ShowHTML"), ["ShowHTML", {"title": "Title", "html": "<b>hi</b>"}])
+    check("ShowHTML result", peer.until("AppendSessionOutput"), ["AppendSessionOutput", {"result": "0\n"}])
+    peer.until("SetPromptType")
+
+    # output without a line end goes in batches of 512 characters
+    peer.send("Execute", {"text": "⍞←600⍴'x'\n", "trace": 0})
+    batches = []
+    while True:
+        m = peer.receive()
+        if m[0] == "AppendSessionOutput":
+            batches.append(m[1]["result"])
+        if m[0] == "SetPromptType" and m[1]["type"] == 1:
+            break
+    check("batches", (len(batches[0]), "".join(batches)), (512, "x" * 600 + "      "))
+
+    # a second client is closed at once while one is attached
+    other = socket.create_connection(("127.0.0.1", port))
+    other.settimeout(30)
+    check("second client closed", other.recv(100), b"")
+    other.close()
+
+    # a strong interrupt stops a line that runs for ever
+    peer.send("Execute", {"text": "{∇⍵}0\n", "trace": 0})
+    peer.until("SetPromptType")  # busy
+    peer.send("StrongInterrupt")
+    seen = []
+    check("interrupt", peer.until("HadError", seen)[1]["error"], 1003)
+    peer.until("SetPromptType")
+    check("after interrupt", run_line(peer, "2+2\n"), "4\n      ")
+
+    peer.send("Exit", {"code": 3})
+    check("Disconnect", peer.until("Disconnect"), ["Disconnect", {"message": "Tavrel Session has ended"}])
+    check("exit code", proc.wait(60), 3)
+    check("standard output", proc.stdout.read().decode().count("4\n"), 1)
+
+
+def refusals():
+    # a peer whose greeting differs is dropped; the next one may attach
+    port, proc = start()
+    bad = Peer(port, proc, greeting=b"HELLO")
+    check("bad greeting dropped", bad.closed(), True)
+    # another user's connection over loopback is closed before the greeting
+    if os.getuid() == 0:
+        probe = ("import socket; s = socket.create_connection(('127.0.0.1', %d)); s.settimeout(30); "
+                 "print(s.recv(10) == b'')" % port)
+        try:
+            r = subprocess.run(["/usr/bin/python3", "-c", probe], capture_output=True, timeout=60,
+                               preexec_fn=lambda: (os.setgid(65534), os.setuid(65534)))
+            check("other user refused", r.stdout.strip(), b"True")
+        except OSError:
+            pass  # no interpreter that the other user may run here
+    good = Peer(port, proc)
+    check("after bad greeting", run_line(good, "3+3\n"), "6\n      ")
+    good.send("Exit", {"code": 0})
+    good.until("Disconnect")
+    check("exit 0", proc.wait(60), 0)
+
+    # a token, when set, must come right after the greeting
+    port, proc = start("NIVO\\Token=sesame")
+    # a peer without one sends its first message in its place
+    for token, attached in [('["Identify",{}]', False), ("sesam", False), ("sesamex", False), ("sesame", True)]:
+        p = Peer(port, proc, token=token)
+        if attached:
+            check("right token", run_line(p, "5+5\n"), "10\n      ")
+            p.send("Exit", {"code": 4})
+            p.until("Disconnect")
+        else:
+            check("token %r refused" % token, p.closed(), True)
+    check("exit 4", proc.wait(60), 4)
+
+
+def interrupts_without_thread():
+    # without the interrupt thread the strong interrupt still stops the line
+    port, proc = start("InterruptThread=0")
+    peer = Peer(port, proc)
+    peer.send("Execute", {"text": "{∇⍵}0\n", "trace": 0})
+    peer.until("SetPromptType")
+    peer.send("StrongInterrupt")
+    check("interrupt, no thread", peer.until("HadError")[1]["error"], 1003)
+    peer.send("Exit", {"code": 0})
+    peer.until("Disconnect")
+    check("exit after interrupt", proc.wait(60), 0)
+
+
+def startup_failures():
+    env = dict(os.environ)
+    cases = [(["TAVREL_NIVOLIB=/nonexistent/nivo.so"], 5), (["NIVO_INIT=BOGUS"], 6),
+             (["NIVO_INIT=SERVE:10.1.2.3:1"], 6)]
+    for extra, code in cases:
+        args = [BIN] + (extra if extra[0].startswith("NIVO_INIT") else ["NIVO_INIT=SERVE:%d" % free_port()] + extra)
+        r = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=60)
+        check("start-up %s" % extra, r.returncode, code)
+
+
+session()
+refusals()
+interrupts_without_thread()
+startup_failures()
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("ok")
