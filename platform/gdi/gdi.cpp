@@ -375,11 +375,21 @@ int GetTextExtentPoint32W(HDC dc, const char16_t*, int n, SIZE* size) {
     return 1;
 }
 
-HBITMAP CreateBitmap(int width, int height, unsigned, unsigned, const void* pixels) {
+HBITMAP CreateBitmap(int width, int height, unsigned, unsigned bits_per_pixel, const void* pixels) {
     if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 28)) return 0;
     log_call("CreateBitmap(%d,%d)", width, height);
     auto* b = new bitmap_rec{width, height, std::vector<uint32_t>(size_t(width) * size_t(height)), 0};
-    if (pixels) memcpy(b->pixels.data(), pixels, b->pixels.size() * 4);
+    if (pixels && bits_per_pixel == 1) {
+        // monochrome rows are padded to 16 bits, the first pixel in the top bit; set bits are white
+        const auto* in = static_cast<const uint8_t*>(pixels);
+        size_t stride = (size_t(width) + 15) / 16 * 2;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                b->pixels[size_t(y) * size_t(width) + size_t(x)] =
+                    (in[size_t(y) * stride + size_t(x) / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0;
+    } else if (pixels) {
+        memcpy(b->pixels.data(), pixels, b->pixels.size() * 4);
+    }
     return new_object(HK_BITMAP, b);
 }
 
