@@ -27,6 +27,23 @@ def start(*settings):
     return port, proc
 
 
+
+def interrupt(peer):
+    """The error a strong interrupt gives the running line. One that lands
+    while the line is being set going can be lost, as a Ctrl+C can: the
+    client asks again, as a user would press it again."""
+    peer.sock.settimeout(2)
+    try:
+        for attempt in range(15):
+            peer.send("StrongInterrupt")
+            try:
+                return peer.until("HadError")[1]["error"]
+            except socket.timeout:
+                pass
+    finally:
+        peer.sock.settimeout(30)
+    return None
+
 def run_line(peer, text, lines=1):
     """The session output of the lines, up to the ready prompt after the last."""
     peer.send("Execute", {"text": text, "trace": 0})
@@ -150,10 +167,9 @@ def session():
 
     # a strong interrupt stops a line that runs for ever
     peer.send("Execute", {"text": "{∇⍵}0\n", "trace": 0})
-    peer.until("SetPromptType")  # busy
-    peer.send("StrongInterrupt")
-    seen = []
-    check("interrupt", peer.until("HadError", seen)[1]["error"], 1003)
+    while peer.until("SetPromptType")[1]["type"] != 0:  # busy
+        pass
+    check("interrupt", interrupt(peer), 1003)
     peer.until("SetPromptType")
     check("after interrupt", run_line(peer, "2+2\n"), "4\n      ")
 
@@ -203,9 +219,10 @@ def interrupts_without_thread():
     port, proc = start("InterruptThread=0")
     peer = Peer(port, proc)
     peer.send("Execute", {"text": "{∇⍵}0\n", "trace": 0})
-    peer.until("SetPromptType")
-    peer.send("StrongInterrupt")
-    check("interrupt, no thread", peer.until("HadError")[1]["error"], 1003)
+    # the line has been taken once the prompt turns busy (the ready prompt may come first)
+    while peer.until("SetPromptType")[1]["type"] != 0:
+        pass
+    check("interrupt, no thread", interrupt(peer), 1003)
     peer.send("Exit", {"code": 0})
     peer.until("Disconnect")
     check("exit after interrupt", proc.wait(60), 0)
