@@ -11,6 +11,7 @@
 #include "../../platform/comctl/view_controls.h"
 #include "host.h"
 #include "test_support.h"
+#include "gui_script_support.h"
 #include "window_test_support.h"
 
 void gui_install();
@@ -19,28 +20,7 @@ namespace gui_listview_header_test {
 
 namespace {
 
-int report_fd = -1;
-const char32_t* const* script = nullptr;
-std::string (*inspect)() = nullptr;
-
-long lines(int) {
-    static int at = 0;
-    flush_deferred_gui(1);
-    window_test_support::pump();
-    if (script[at]) {
-        input_line_text = script[at++];
-        return long(std::char_traits<char32_t>::length(input_line_text));
-    }
-    test_support::end_child_session(report_fd, inspect());
-}
-
-int object(const char16_t* name) {
-    pocket* t = gui_text_value(name);
-    word w = as_word(t);
-    int n = gui_object_of_value(w);
-    release_word(w);
-    return n;
-}
+using gui_script_support::object;
 
 // Each column's marks: "up", "down", an image number, or "-".
 std::string marks(const char16_t* name) {
@@ -77,9 +57,7 @@ TEST(ListViewHeader, ImagesAndArrowsFollowHeaderImageIndexInTheIndexOrigin) {
         U"⎕IO←0",
         U"'F.M'⎕WS'HeaderImageIndex'(0 ¯1)",
         nullptr};
-    script = s;
-    inspect = [] { return marks(u"F.L") + "| " + header_list(u"F.L") + " | " + marks(u"F.M") + "| " + header_list(u"F.M"); };
-    std::string got = test_support::run_child_session(&report_fd, lines, [] { gui_install(); });
+    std::string got = gui_script_support::run(s, [] { return marks(u"F.L") + "| " + header_list(u"F.L") + " | " + marks(u"F.M") + "| " + header_list(u"F.M"); });
     EXPECT_EQ(got, "up down 2 - | F.I | 0 up | F.I");
 }
 
@@ -91,9 +69,7 @@ TEST(ListViewHeader, MarksStayWhenTheColumnsAreMadeAgainAndGoWhenNotGiven) {
         U"'F.M'⎕WC'ListView'('View' 'Report')('ColTitles'(,¨'ABC'))('HeaderImageIndex'(¯1 ¯2 1))",
         U"'F.M'⎕WS'HeaderImageIndex'(,2)",
         nullptr};
-    script = s;
-    inspect = [] { return marks(u"F.L") + "| " + marks(u"F.M"); };
-    std::string got = test_support::run_child_session(&report_fd, lines, [] { gui_install(); });
+    std::string got = gui_script_support::run(s, [] { return marks(u"F.L") + "| " + marks(u"F.M"); });
     EXPECT_EQ(got, "1 up down | 1 - - ");
 }
 

@@ -12,6 +12,7 @@
 #include "elemread.h"
 #include "host.h"
 #include "test_support.h"
+#include "gui_script_support.h"
 #include "window_test_support.h"
 
 void gui_install();
@@ -20,28 +21,7 @@ namespace gui_menu_hints_test {
 
 namespace {
 
-int report_fd = -1;
-const char32_t* const* script = nullptr;
-std::string (*inspect)() = nullptr;
-
-long lines(int) {
-    static int at = 0;
-    flush_deferred_gui(1);
-    window_test_support::pump();
-    if (script[at]) {
-        input_line_text = script[at++];
-        return long(std::char_traits<char32_t>::length(input_line_text));
-    }
-    test_support::end_child_session(report_fd, inspect());
-}
-
-int object(const char16_t* name) {
-    pocket* t = gui_text_value(name);
-    word w = as_word(t);
-    int n = gui_object_of_value(w);
-    release_word(w);
-    return n;
-}
+using gui_script_support::object;
 
 // The Text of an object as the record holds it ("-" when none).
 std::string text_of(const char16_t* name) {
@@ -71,8 +51,7 @@ TEST(MenuHints, SelectedItemsShowTheirHintsInTheHintObject) {
         U"'F.MB.M.Q'⎕WC'MenuItem' '&Quit' ('Hint' 'Ends it') ('Active' 0)",
         U"'F.MB.M.N'⎕WC'MenuItem' '&New'",
         nullptr};
-    script = s;
-    inspect = [] {
+    std::string got = gui_script_support::run(s, [] {
         uintptr_t file = gui_menu_handle(object(u"F.MB.M")), bar = gui_menu_handle(object(u"F.MB"));
         std::string out;
         select(unsigned(object(u"F.MB.M.O")), 0, file);
@@ -89,8 +68,7 @@ TEST(MenuHints, SelectedItemsShowTheirHintsInTheHintObject) {
         select(0, 0xFFFF, 0);   // the menu closes
         out += text_of(u"F.SB.H");
         return out;
-    };
-    std::string got = test_support::run_child_session(&report_fd, lines, [] { gui_install(); });
+    });
     EXPECT_EQ(got, "Opens a file||||");
 }
 

@@ -10,6 +10,7 @@
 #include "../../gui/object_preview.h"
 #include "host.h"
 #include "test_support.h"
+#include "gui_script_support.h"
 #include "window_test_support.h"
 
 void gui_install();
@@ -18,34 +19,9 @@ namespace object_preview_test {
 
 namespace {
 
-int report_fd = -1;
-const char32_t* const* script = nullptr;
-std::string (*inspect)() = nullptr;
+using gui_script_support::object;
 
-long lines(int) {
-    static int at = 0;
-    flush_deferred_gui(1);
-    window_test_support::pump();
-    if (script[at]) {
-        input_line_text = script[at++];
-        return long(std::char_traits<char32_t>::length(input_line_text));
-    }
-    test_support::end_child_session(report_fd, inspect());
-}
-
-std::string session(const char32_t* const* s, std::string (*look)()) {
-    script = s;
-    inspect = look;
-    return test_support::run_child_session(&report_fd, lines, [] { gui_install(); });
-}
-
-int object(const char16_t* name) {
-    pocket* t = gui_text_value(name);
-    word w = as_word(t);
-    int n = gui_object_of_value(w);
-    release_word(w);
-    return n;
-}
+std::string session(const char32_t* const* s, std::string (*look)()) { return gui_script_support::run(s, look); }
 
 LRESULT plain_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 

@@ -18,6 +18,7 @@
 #include "../../platform/windows/controls.h"
 #include "host.h"
 #include "test_support.h"
+#include "gui_script_support.h"
 #include "window_test_support.h"
 
 void gui_install();
@@ -26,40 +27,15 @@ namespace window_pictures_test {
 
 namespace {
 
-int report_fd = -1;
-const char32_t* const* script = nullptr;
-std::string (*inspect)() = nullptr;
+using gui_script_support::object;
 
-// Feeds the script's lines; after the last the inspection reports and the child ends.
-long lines(int) {
-    static int at = 0;
-    // between lines the windows show and paint what they have, as at a wait
-    flush_deferred_gui(1);
-    window_test_support::pump();
-    if (script[at]) {
-        input_line_text = script[at++];
-        return long(std::char_traits<char32_t>::length(input_line_text));
-    }
-    window_test_support::pump();
-    test_support::end_child_session(report_fd, inspect());
+void printers() {
+    setenv("TAVREL_PRINTERS", "Office Laser,LPT1:", 1);
+    spooler_reset();
 }
 
 std::string session(const char32_t* const* s, std::string (*look)()) {
-    script = s;
-    inspect = look;
-    return test_support::run_child_session(&report_fd, lines, [] {
-        setenv("TAVREL_PRINTERS", "Office Laser,LPT1:", 1);
-        spooler_reset();
-        gui_install();
-    });
-}
-
-int object(const char16_t* name) {
-    pocket* t = gui_text_value(name);
-    int n = gui_object_of_value(as_word(t));
-    word w = as_word(t);
-    release_word(w);
-    return n;
+    return gui_script_support::run(s, look, true, printers);
 }
 
 // The client area of a top-level form as rows: '.' white, '#' black, 'o' red, '-' other.
@@ -211,19 +187,15 @@ TEST(WindowPictures, APolyOnAPrinterIsPrintedAsAOnePageJob) {
 TEST(WindowPictures, PrinterSetupConfirmedByTheScriptEndsTheOpenJob) {
     static const char32_t* const s[] = {U"'P'⎕WC'Printer'", U"'P.L'⎕WC'Poly'(2 2⍴10 10 10 50)('Coord' 'Pixel')",
                                         U"2 ⎕NQ'P' 'Setup'", U"2 ⎕NQ'P' 'Setup'", nullptr};
-    script = s;
-    inspect = [] {
+    std::string got = gui_script_support::run(s, [] {
         const std::vector<spooler_job>& jobs = spooler_jobs();
         std::string out = std::to_string(jobs.size()) + (jobs.size() && jobs[0].ended ? " ended" : " open");
         for (const question_record& q : questions_transcript()) out += " " + q.kind + ":" + std::to_string(q.answer);
         return out;
-    };
-    std::string got = test_support::run_child_session(&report_fd, lines, [] {
-        setenv("TAVREL_PRINTERS", "Office Laser,LPT1:", 1);
-        spooler_reset();
+    }, true, [] {
+        printers();
         questions_reset();
         questions_script({IDCANCEL, IDOK});
-        gui_install();
     });
     // cancelled, the job goes on; confirmed, the device context is made again
     EXPECT_EQ(got, "1 ended dialog:2 dialog:1");
