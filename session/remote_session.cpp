@@ -32,6 +32,7 @@ long remote_line_input(int kind) {
         uint64_t n;
         int trace;
         if (nivo_take_line(&text, &n, &trace)) {
+            drop_prompt_interrupts();
             free(current_line);
             current_line = text;
             nivo_session_at_prompt(0);

@@ -29,20 +29,11 @@ def start(*settings):
 
 
 def interrupt(peer):
-    """The error a strong interrupt gives the running line. One that lands
-    while the line is being set going can be lost, as a Ctrl+C can: the
-    client asks again, as a user would press it again."""
-    peer.sock.settimeout(2)
-    try:
-        for attempt in range(15):
-            peer.send("StrongInterrupt")
-            try:
-                return peer.until("HadError")[1]["error"]
-            except socket.timeout:
-                pass
-    finally:
-        peer.sock.settimeout(30)
-    return None
+    """The error one strong interrupt gives the running line: one sent as soon
+    as the prompt turns busy must not be lost."""
+    peer.send("StrongInterrupt")
+    return peer.until("HadError")[1]["error"]
+
 
 def run_line(peer, text, lines=1):
     """The session output of the lines, up to the ready prompt after the last."""

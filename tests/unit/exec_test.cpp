@@ -16,6 +16,7 @@
 #include "si.h"
 #include "startup.h"
 #include "test_support.h"
+#include "util.h"
 
 namespace exec_test {
 
@@ -90,6 +91,47 @@ TEST(SessionReader, QuadInputPromptLineComesBeforeTheIndent) {
         release_slot(&g_root[RW_TOKEN_VECTOR]);
         discard_line_name_table();
     }
+    quiet_mode = saved_quiet;
+    output_callback = saved_out;
+    line_input_callback = saved_in;
+}
+
+// When the Ctrl-C comes, against the reader taking its line.
+enum class ctrl_c { none, before_take, after_take };
+ctrl_c ctrl_c_at = ctrl_c::none;
+bool reader_drops = false;
+long line_with_ctrl_c(int) {
+    if (ctrl_c_at == ctrl_c::before_take) *weak_interrupt_pending_flag = 1;
+    if (reader_drops) drop_prompt_interrupts();
+    if (ctrl_c_at == ctrl_c::after_take) *weak_interrupt_pending_flag = 1;
+    return one_line(0);
+}
+
+// A Ctrl-C at the prompt interrupts nothing; one after the reader took the
+// line (the client already told it is going) stops that line.
+TEST(SessionReader, CtrlCAfterTheLineIsTakenIsKept) {
+    fresh_workspace();
+    output_callback_fn saved_out = output_callback;
+    line_input_callback_fn saved_in = line_input_callback;
+    uint8_t saved_quiet = quiet_mode;
+    output_callback = capture_prompt;
+    line_input_callback = line_with_ctrl_c;
+    quiet_mode = 1;
+    struct row { ctrl_c at; bool drops; bool kept; };
+    for (row r : {row{ctrl_c::before_take, true, false}, row{ctrl_c::after_take, true, true},
+                  row{ctrl_c::before_take, false, false}, row{ctrl_c::none, true, false}}) {
+        reset_interrupt_state();
+        ctrl_c_at = r.at;
+        reader_drops = r.drops;
+        // a kept one stops the line at its first allocation
+        uint32_t err = test_support::signalled_dropping_temps([] { session_next_line(0, 0); });
+        EXPECT_EQ(err, r.kept ? uint32_t(ERR_INTERRUPT) : 0u) << int(r.at) << r.drops;
+        // the mark is for one line only
+        EXPECT_FALSE(prompt_interrupts_dropped());
+        release_slot(&g_root[RW_TOKEN_VECTOR]);
+        discard_line_name_table();
+    }
+    reset_interrupt_state();
     quiet_mode = saved_quiet;
     output_callback = saved_out;
     line_input_callback = saved_in;

@@ -589,7 +589,8 @@ void session_loop(int flags) {
     int kind1 = top && frame_kind_of(top) == 1 ? 1 : 0;
     int code = session_next_line(kind1, (flags & 2) ? 1 : 0);
     flush_output_stream(2);
-    reset_interrupt_state();
+    // a line to run has had its prompt's interrupts dropped; one since is its own
+    if (code != 0) reset_interrupt_state();
     one_shot_error_hook = nullptr;
     execute_new_line(code, 0);
 }

@@ -95,8 +95,9 @@ int session_next_line(int quad_input, int resuming) {
         if (got == -3 && quad_input) ::quad_input(2);
         if (got < 0) return 1;
         // A Ctrl-C while the prompt waited interrupts nothing: the line typed
-        // after it runs.
-        reset_interrupt_state();
+        // after it runs. A reader that dropped them as it took the line keeps
+        // any that came after, when the line was already going.
+        if (!prompt_interrupts_dropped()) reset_interrupt_state();
         size_t n = size_t(got);
         const char32_t* t = input_line_text;
         // a line that goes on with a dfn left open is its next statement
@@ -106,7 +107,6 @@ int session_next_line(int quad_input, int resuming) {
         while (i < n && (t[i] == ' ' || t[i] == '\t')) i++;
         if (i == n) continue;  // an empty line: a new prompt, nothing runs
         if (t[i] == ')') {
-            reset_interrupt_state();
             if (system_command_dispatch(t + i, n - i) == 0) {
                 fresh_prompt = false;
                 continue;

@@ -595,8 +595,8 @@ static void take_line() {
 
 int scan(const uint8_t* state, uint32_t* flags) {
     scan_state& s = g_scan;
-    s.saved_interrupt = interrupt_requested != 0;
-    interrupt_requested = 0;
+    // one exchange: a Ctrl-C landing between a read and a clear would be lost
+    s.saved_interrupt = __atomic_exchange_n(&interrupt_requested, 0, __ATOMIC_SEQ_CST) != 0;
     take_line();
     if (!is_pocket_word(name_table_register)) line_name_table_new();
 

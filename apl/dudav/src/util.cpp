@@ -276,6 +276,19 @@ void reset_interrupt_state() {
         if (r->installed) install_signal_handler(r->signal_number, signal_trampoline);
 }
 
+static volatile sig_atomic_t dropped_at_take = 0;
+
+void drop_prompt_interrupts() {
+    reset_interrupt_state();
+    dropped_at_take = 1;
+}
+
+bool prompt_interrupts_dropped() {
+    bool r = dropped_at_take != 0;
+    dropped_at_take = 0;
+    return r;
+}
+
 void timer_fired() { timer_fired_flag = 1; }
 
 // ---- floating point ----

@@ -37,6 +37,11 @@ using signal_action_fn = void (*)(int, siginfo_t*, void*);
 int install_signal_handler(int s, signal_action_fn handler);
 void install_signal_handlers();
 void reset_interrupt_state();
+// A reader calls this as it takes a line, before it tells anyone the line is
+// going: a Ctrl-C before it was for the prompt, one after it is for the line.
+void drop_prompt_interrupts();
+// Whether the reader dropped them for the line it just gave (and forgets it).
+bool prompt_interrupts_dropped();
 void timer_fired();
 
 using interrupt_action_fn = void (*)();
