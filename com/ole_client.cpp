@@ -18,6 +18,7 @@
 #include "fdispatch.h"
 #include "ole_enum.h"
 #include "root.h"
+#include "tlib_release.h"
 #include "tlib_unload.h"
 
 namespace {
@@ -240,6 +241,7 @@ pocket* get(int n, int id) {
 }
 
 void module_hook(uint32_t code) {
+    if (code == EVENT_NEW_WORKSPACE) type_libraries_release();
     tlib_workspace_event(code);
     if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_ENDING) {
         for (size_t n = 0; n < records.size(); n++)

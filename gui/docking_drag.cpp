@@ -75,6 +75,7 @@ LRESULT escape_hook(int code, WPARAM wp, LPARAM lp) {
 bool offer() {
     run.dock.code = -2;
     run.dock.rect = run.proposed;
+    run.dock.cursor = run.last;
     if (ctrl_held()) return false;
     for (HWND t = docking_target_at_cursor(run.window); t; t = parent_of_child(t))
         if (SendMessageW(t, DOCK_TAKES_KIND, WPARAM(run.b), LPARAM(run.a)) == 1 &&
@@ -223,6 +224,7 @@ void docking_drag(HWND w, WPARAM a, LPARAM b) {
         SendMessageW(w, DOCK_CANCELLED, 0, 0);
         return;
     }
+    run.dock.cursor = run.last;
     if (!ctrl_held()) {
         for (HWND t = docking_target_at_cursor(w); t; t = parent_of_child(t)) {
             if (SendMessageW(t, DOCK_TAKES_KIND, WPARAM(b), LPARAM(a)) != 1) continue;

@@ -20,10 +20,11 @@ enum : unsigned {
 };
 
 // Before each query the code is -2 and the rectangle the proposed frame; a
-// target may rewrite both.
+// target may rewrite both. The cursor (screen) is where the query is made.
 struct docking_state {
     int32_t code;
     RECT rect;
+    POINT cursor;
 };
 
 // Runs the drag modally; returns when it is over.

@@ -139,6 +139,9 @@ void dock_reset_all();
 int explorer_pane_collapsed(int ignored);
 bool is_child_window(HWND w);
 int dock_begin_drag(HWND w);
+// Filled by the session: when the mouse leaves the drag threshold around
+// start, runs the drag of w (the docker's option and key) and answers true.
+extern bool (*dock_drag_loop)(HWND w, int32_t option, uint32_t key, POINT start);
 void dock_children_reparent(HWND old_parent, HWND new_parent);
 // The callback for each child with a docker of non-zero flags, until one answers non-zero.
 intptr_t dock_for_each_child(HWND host, intptr_t (*callback)(HWND child, void* data), void* data);

@@ -3,6 +3,7 @@
 // way into the Status window, and ⎕SE's DockSessionItem and CloseSessionItem.
 #include "dock.h"
 #include "dock_session.h"
+#include "dock_drag_start.h"
 #include "session_frame.h"
 #include "status.h"
 #include "status_text.h"
@@ -86,6 +87,7 @@ void dock_session_start() {
     editor_area_install();
     langbar_window_install();
     dock_register_startup(creator);
+    dock_drag_loop = dock_drag_run;
     gui_class_hook_set(GC_SESSION, &session_row);
     status_window_hook = status_line;
     // the pop-up's keys are the completion settings

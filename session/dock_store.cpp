@@ -16,6 +16,7 @@ struct entry {
     uint32_t flags;
     uint32_t state;   // bit 0 maximised, bit 1 minimised
     std::vector<uint8_t> layout;
+    bool has_flags;   // a placement alone stores no flag word
 };
 std::vector<entry> entries;
 
@@ -35,7 +36,7 @@ entry* get(uint32_t key) {
 
 int32_t dock_stored_flags(uint32_t key) {
     entry* e = find(key);
-    return e && e->has_placement ? int32_t(e->flags) : -1;
+    return e && e->has_flags ? int32_t(e->flags) : -1;
 }
 
 void dock_store_flags(uint32_t key, uint32_t flags) {
@@ -43,6 +44,7 @@ void dock_store_flags(uint32_t key, uint32_t flags) {
     uint32_t keep = e->has_placement ? e->flags & (RECT_VALID | SHOW_VALID) : 0;
     e->flags = (flags & ~(RECT_VALID | SHOW_VALID)) | keep;
     e->has_placement = true;
+    e->has_flags = true;
 }
 
 bool dock_default_rect(uint32_t key, RECT* r, uint32_t* show_style) {

@@ -12,11 +12,11 @@
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 
-int (*dock_drag_loop)(HWND w, POINT start) = nullptr;
+bool (*dock_drag_loop)(HWND w, int32_t option, uint32_t key, POINT start) = nullptr;
 
 namespace {
 
-constexpr unsigned PLACEMENT_CHANGED = 13313;
+constexpr unsigned PLACEMENT_CHANGED = 13313, MSG_NCLBUTTONDOWN = 0x00A1;
 
 LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 
@@ -53,8 +53,10 @@ void detach(HWND w) {
 }
 
 // A docked window offered a host at a drop (or none): 2 refused, 0 nothing, 1 placed.
+// The drag's state has only the side and rectangle in common with a request.
 LRESULT offered(HWND w, docker* d, HWND host, const dock_request* request) {
-    dock_request q = request ? *request : dock_request{};
+    dock_request q{};
+    if (request) q.side = request->side, q.rect = request->rect;
     if (host) {
         splitter_drop_record target{int32_t(q.side), q.rect, {}};
         GetCursorPos(&target.cursor);
@@ -148,6 +150,12 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             out[n] = 0;
             return LRESULT(n);
         }
+        case MSG_NCLBUTTONDOWN: {
+            if (wp != WPARAM(HTCAPTION) || !(d->flags & DKF_DOCKABLE) || IsIconic(w)) return previous(w, msg, wp, lp);
+            if (dock_begin_drag(w) == 1) return 0;
+            if ((d->flags & DKF_DOCKED) && !(d->flags & DKF_MDI_CHILD)) return 0;
+            return previous(w, msg, wp, lp);
+        }
         case WM_LBUTTONDOWN:
             if ((d->flags & DKF_CAPTION_HIDDEN) && dock_begin_drag(w) == 1) return 0;
             return previous(w, msg, wp, lp);
@@ -207,7 +215,7 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case DKM_BEGIN_DRAG: {
             POINT start{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
-            if (dock_drag_loop) return dock_drag_loop(w, start);
+            if (dock_drag_loop && dock_drag_loop(w, int32_t(wp), d->key, start)) return 1;
             HWND f = GetFocus();
             if (!dock_window_active(w, f)) SetFocus(w);
             return -1;

@@ -28,6 +28,7 @@ void default_facts() {
     metrics[SM_CYMENU] = 20;
     metrics[SM_CXSIZEFRAME] = metrics[SM_CYSIZEFRAME] = 4;
     metrics[SM_CXDOUBLECLK] = metrics[SM_CYDOUBLECLK] = 4;
+    metrics[SM_CXDRAG] = metrics[SM_CYDRAG] = 4;   // tuned: the usual drag rectangle
     metrics[SM_CXEDGE] = metrics[SM_CYEDGE] = 2;
     metrics[SM_CXSMICON] = metrics[SM_CYSMICON] = 16;
     metrics[SM_CYSMCAPTION] = 17;
