@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "utf8form.h"
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
@@ -62,15 +63,7 @@ unsigned utf8_next(const uint8_t* s, uint64_t avail, uint32_t* code) {
     return n;
 }
 
-unsigned utf8_put(uint32_t c, char* o) {
-    if (c < 0x80) return o[0] = char(c), 1;
-    if (c < 0x800) return o[0] = char(0xC0 | c >> 6), o[1] = char(0x80 | (c & 0x3F)), 2;
-    if (c < 0x10000)
-        return o[0] = char(0xE0 | c >> 12), o[1] = char(0x80 | ((c >> 6) & 0x3F)), o[2] = char(0x80 | (c & 0x3F)), 3;
-    o[0] = char(0xF0 | c >> 18), o[1] = char(0x80 | ((c >> 12) & 0x3F));
-    o[2] = char(0x80 | ((c >> 6) & 0x3F)), o[3] = char(0x80 | (c & 0x3F));
-    return 4;
-}
+unsigned utf8_put(uint32_t c, char* o) { return utf8_encode_char(c, o); }
 
 // A JSON string of UTF-8 text; bytes that are no valid UTF-8 are written as
 // the characters of the same numbers, so the message stays valid UTF-8.

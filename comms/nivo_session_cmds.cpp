@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
+#include "utf8form.h"
 #include "arrutil.h"
 #include "error.h"
 #include "host.h"
@@ -62,13 +63,7 @@ void wsid_text(char* out, size_t capacity) {
     const uint32_t* d = static_cast<const uint32_t*>(pocket_data(v));
     for (uint64_t i = 0; i < n && o + 5 < capacity; i++) {
         uint32_t c = d[i];
-        if (c < 0x80) out[o++] = char(c);
-        else if (c < 0x800) out[o++] = char(0xC0 | c >> 6), out[o++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            out[o++] = char(0xE0 | c >> 12), out[o++] = char(0x80 | ((c >> 6) & 0x3F)), out[o++] = char(0x80 | (c & 0x3F));
-        else
-            out[o++] = char(0xF0 | c >> 18), out[o++] = char(0x80 | ((c >> 12) & 0x3F)),
-            out[o++] = char(0x80 | ((c >> 6) & 0x3F)), out[o++] = char(0x80 | (c & 0x3F));
+        o += utf8_encode_char(c, out + o);
     }
     out[o] = 0;
 }
@@ -237,13 +232,7 @@ void nivo_flush_output() {
     size_t o = 0;
     for (int i = 0; i < batch_count; i++) {
         uint32_t c = batch[i];
-        if (c < 0x80) text[o++] = char(c);
-        else if (c < 0x800) text[o++] = char(0xC0 | c >> 6), text[o++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            text[o++] = char(0xE0 | c >> 12), text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
-        else
-            text[o++] = char(0xF0 | c >> 18), text[o++] = char(0x80 | ((c >> 12) & 0x3F)),
-            text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
+        o += utf8_encode_char(c, text + o);
     }
     text[o] = 0;
     batch_count = 0;
@@ -266,13 +255,7 @@ void nivo_echo_input(const char32_t* text, uint64_t n) {
     size_t o = 0;
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = text[i];
-        if (c < 0x80) s[o++] = char(c);
-        else if (c < 0x800) s[o++] = char(0xC0 | c >> 6), s[o++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            s[o++] = char(0xE0 | c >> 12), s[o++] = char(0x80 | ((c >> 6) & 0x3F)), s[o++] = char(0x80 | (c & 0x3F));
-        else
-            s[o++] = char(0xF0 | c >> 18), s[o++] = char(0x80 | ((c >> 12) & 0x3F)),
-            s[o++] = char(0x80 | ((c >> 6) & 0x3F)), s[o++] = char(0x80 | (c & 0x3F));
+        o += utf8_encode_char(c, s + o);
     }
     s[o++] = '\n';
     s[o] = 0;

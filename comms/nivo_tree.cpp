@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "utf8form.h"
 #include "error.h"
 #include "fnbody.h"
 #include "host.h"
@@ -49,13 +50,7 @@ char* utf8_name(pocket* v) {
         uint32_t c = type == ET_WCHAR32 ? static_cast<const uint32_t*>(d)[i]
                      : type == ET_WCHAR16 ? static_cast<const uint16_t*>(d)[i]
                                           : static_cast<const uint8_t*>(d)[i];
-        if (c < 0x80) t[o++] = char(c);
-        else if (c < 0x800) t[o++] = char(0xC0 | c >> 6), t[o++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            t[o++] = char(0xE0 | c >> 12), t[o++] = char(0x80 | ((c >> 6) & 0x3F)), t[o++] = char(0x80 | (c & 0x3F));
-        else
-            t[o++] = char(0xF0 | c >> 18), t[o++] = char(0x80 | ((c >> 12) & 0x3F)),
-            t[o++] = char(0x80 | ((c >> 6) & 0x3F)), t[o++] = char(0x80 | (c & 0x3F));
+        o += utf8_encode_char(c, t + o);
     }
     t[o] = 0;
     return t;
@@ -226,13 +221,7 @@ char* utf8_of_codes(const char32_t* s, uint64_t n) {
     uint64_t o = 0;
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = s[i];
-        if (c < 0x80) t[o++] = char(c);
-        else if (c < 0x800) t[o++] = char(0xC0 | c >> 6), t[o++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            t[o++] = char(0xE0 | c >> 12), t[o++] = char(0x80 | ((c >> 6) & 0x3F)), t[o++] = char(0x80 | (c & 0x3F));
-        else
-            t[o++] = char(0xF0 | c >> 18), t[o++] = char(0x80 | ((c >> 12) & 0x3F)),
-            t[o++] = char(0x80 | ((c >> 6) & 0x3F)), t[o++] = char(0x80 | (c & 0x3F));
+        o += utf8_encode_char(c, t + o);
     }
     t[o] = 0;
     return t;
