@@ -157,6 +157,15 @@ bool all_digits(const std::u16string& s) {
     return true;
 }
 
+// Locale keys are written in hex; the item shows the locale's number, which
+// loading reads back as decimal.
+std::u16string locale_number(const std::u16string& key) {
+    uint32_t v = 0;
+    for (char16_t c : key) v = v * 16 + uint32_t(c - u'0');
+    std::string d = std::to_string(v);
+    return std::u16string(d.begin(), d.end());
+}
+
 }  // namespace
 
 std::vector<tlib_browser_item> tlib_browser_children(int kind, const tlib_browser_path& at) {
@@ -179,7 +188,7 @@ std::vector<tlib_browser_item> tlib_browser_children(int kind, const tlib_browse
                         if (all_digits(loc))
                             out.push_back({TB_REGISTERED_LIBRARY,
                                            registry_text(u"TypeLib\\" + id + u"\\" + v) + u". (Version:" + v +
-                                               u",Locale:" + loc + u")",
+                                               u",Locale:" + locale_number(loc) + u")",
                                            false});
             break;
         case TB_LIBRARY:

@@ -304,6 +304,33 @@ TEST_F(TlibRecords, PromptsUnloadOnlyWhenAnsweredYesOrFree) {
     EXPECT_EQ(tlib_unload_asking(LIBID, 0, false), 0);
 }
 
+std::vector<std::string> texts(const std::vector<tlib_browser_item>& items);
+
+// A second locale of the same version: its hex key is shown as a decimal
+// number, and loading by that number finds that locale's file, not locale 0's.
+TEST_F(TlibRecords, RegisteredLocalesAreShownAndLoadedByNumber) {
+    write_library(s.file("shape409.tlb"), 1, 0, 0x409);
+    ITypeLib* other = nullptr;
+    ASSERT_EQ(LoadTypeLib(s.file("shape409.tlb").c_str(), &other), S_OK);
+    ASSERT_EQ(RegisterTypeLib(other, s.file("shape409.tlb").c_str(), nullptr), S_OK);
+    other->Release();
+    std::vector<std::string> regs = texts(tlib_browser_children(TB_REGISTERED, {}));
+    std::sort(regs.begin(), regs.end());
+    EXPECT_EQ(regs, (std::vector<std::string>{"Shape Type Library. (Version:1.0,Locale:0)",
+                                              "Shape Type Library. (Version:1.0,Locale:1033)"}));
+    for (auto [locale, lcid] : {std::pair{u"1033", LCID(0x409)}, std::pair{u"0", LCID(0)}}) {
+        ITypeLib* tl = nullptr;
+        char16_t id[40];
+        StringFromGUID2(LIBID, id, 40);
+        ASSERT_EQ(tlib_load_registered(id, u"1.0", locale, &tl), S_OK);
+        TLIBATTR* a = nullptr;
+        ASSERT_EQ(tl->GetLibAttr(&a), S_OK);
+        EXPECT_EQ(a->lcid, lcid);
+        tl->ReleaseTLibAttr(a);
+        tl->Release();
+    }
+}
+
 std::vector<std::string> texts(const std::vector<tlib_browser_item>& items) {
     std::vector<std::string> out;
     for (const auto& i : items) out.push_back(narrow16(i.text) + (i.bold ? "*" : ""));

@@ -79,11 +79,12 @@ inline void add_const(ICreateTypeInfo* t, uint32_t at, const char16_t* name, VAR
 }
 
 // Writes the library to path; version major.minor.
-inline void write_library(const std::u16string& path, uint16_t major = 1, uint16_t minor = 0) {
+inline void write_library(const std::u16string& path, uint16_t major = 1, uint16_t minor = 0, LCID lcid = 0) {
     ICreateTypeLib2* lib = nullptr;
     ASSERT_EQ(CreateTypeLib2(SYS_WIN64, path.c_str(), &lib), S_OK);
     lib->SetGuid(LIBID);
     lib->SetVersion(major, minor);
+    lib->SetLcid(lcid);
     lib->SetName(u"ShapeLib");
     lib->SetDocString(u"Shape Type Library");
     lib->SetHelpFileName(u"shapes.chm");
