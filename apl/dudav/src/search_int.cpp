@@ -23,6 +23,7 @@ constexpr uint64_t DIRECT_RANGE_FACTOR = 4;    // tuned: a value table up to 4 s
 constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by value
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
 constexpr uint64_t PREFETCH_AHEAD = 64;        // tuned: probes hashed ahead of their lookup
+constexpr uint64_t BUILD_AHEAD = 256;          // tuned: keys ahead of their store into a value table
 constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes the lookups run on the worker threads
 // Tuned: slices per thread of the lookups and of the hash fills, so that a
 // thread the system holds back delays a run by one short slice at most.
@@ -161,8 +162,8 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     if (build) {
         fill_slots(table, range, int32_t(nt));
         uint64_t i = nt;
-        for (; i > ahead; i--) {
-            __builtin_prefetch(&table[tv[i - 1 - ahead] - lo], 1);
+        for (; i > BUILD_AHEAD; i--) {
+            __builtin_prefetch(&table[tv[i - 1 - BUILD_AHEAD] - lo], 1);
             table[tv[i - 1] - lo] = int32_t(i - 1);
         }
         for (; i-- > 0;) table[tv[i] - lo] = int32_t(i);
