@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../platform/registry/registry.h"
+#include "../platform/registry/registry_walk.h"
 #include "tlib_lookup.h"
 #include "tlib_records.h"
 #include "tlib_read.h"
@@ -124,30 +124,11 @@ void record_rows(tlib_browser_table& t, pocket* r, bool counts) {
     for (const auto& k : tables) t.rows.push_back({k.label, number((long long)tlib_entries(tlib_at(r, k.slot)))});
 }
 
-std::u16string registry_text(const std::u16string& key) {
-    HKEY k = 0;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return u"";
-    char16_t b[512];
-    DWORD type = 0, size = sizeof b - 2;
-    LONG r = RegQueryValueExW(k, u"", nullptr, &type, reinterpret_cast<uint8_t*>(b), &size);
-    RegCloseKey(k);
-    if (r != ERROR_SUCCESS || type != REG_SZ) return u"";
-    b[size / 2] = 0;
-    return b;
-}
+std::vector<std::u16string> subkeys(const std::u16string& key) { return registry_subkeys(HKEY_CLASSES_ROOT, key); }
 
-std::vector<std::u16string> subkeys(const std::u16string& key) {
-    std::vector<std::u16string> out;
-    HKEY k = 0;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
-    for (DWORD i = 0;; i++) {
-        char16_t name[256];
-        DWORD len = 256;
-        if (RegEnumKeyExW(k, i, name, &len) != ERROR_SUCCESS) break;
-        out.emplace_back(name, len);
-    }
-    RegCloseKey(k);
-    return out;
+std::u16string default_text(const std::u16string& key) {
+    std::u16string t;
+    return registry_default_text(HKEY_CLASSES_ROOT, key, t) ? t : std::u16string();
 }
 
 bool all_digits(const std::u16string& s) {
@@ -187,7 +168,7 @@ std::vector<tlib_browser_item> tlib_browser_children(int kind, const tlib_browse
                     for (const auto& loc : subkeys(u"TypeLib\\" + id + u"\\" + v))
                         if (all_digits(loc))
                             out.push_back({TB_REGISTERED_LIBRARY,
-                                           registry_text(u"TypeLib\\" + id + u"\\" + v) + u". (Version:" + v +
+                                           default_text(u"TypeLib\\" + id + u"\\" + v) + u". (Version:" + v +
                                                u",Locale:" + locale_number(loc) + u")",
                                            false});
             break;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../registry/registry.h"
+#include "../registry/registry_walk.h"
 #include "typelib_model.h"
 
 const GUID LIBID_STDOLE = {0x00020430, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -40,32 +40,8 @@ std::u16string guid_text(const GUID& g) {
     return t;
 }
 
-bool value_text(HKEY root, const std::u16string& sub, std::u16string& out) {
-    HKEY k = 0;
-    if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    char16_t buf[1024];
-    DWORD type = 0, size = sizeof buf - 2;
-    LONG r = RegQueryValueExW(k, u"", nullptr, &type, reinterpret_cast<uint8_t*>(buf), &size);
-    RegCloseKey(k);
-    if (r != ERROR_SUCCESS || type != REG_SZ) return false;
-    buf[size / 2] = 0;
-    out = buf;
-    return true;
-}
-
-std::vector<std::u16string> subkeys(const std::u16string& sub) {
-    std::vector<std::u16string> out;
-    HKEY k = 0;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
-    for (DWORD i = 0;; i++) {
-        char16_t name[256];
-        DWORD len = 256;
-        if (RegEnumKeyExW(k, i, name, &len) != ERROR_SUCCESS) break;
-        out.emplace_back(name, len);
-    }
-    RegCloseKey(k);
-    return out;
-}
+bool value_text(HKEY root, const std::u16string& sub, std::u16string& out) { return registry_default_text(root, sub, out); }
+std::vector<std::u16string> subkeys(const std::u16string& sub) { return registry_subkeys(HKEY_CLASSES_ROOT, sub); }
 
 // "major.minor" with both parts hexadecimal, as the keys are written.
 bool parse_version(const std::u16string& s, unsigned* major, unsigned* minor) {
