@@ -150,6 +150,15 @@ HDC metafile_recording_dc(int n) {
     return s->recording;
 }
 
+HDC metafile_copy_recording(int n) {
+    if (!slot_of(n)) return 0;
+    // the object keeps its picture: the copy starts from the closed metafile
+    HMETAFILE mf = metafile_close(n);
+    HDC dc = CreateMetaFileW(nullptr);
+    if (mf) PlayMetaFile(dc, mf);
+    return dc;
+}
+
 HMETAFILE metafile_close(int n) {
     metafile_slot* s = slot_of(n);
     if (!s) return 0;

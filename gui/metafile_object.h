@@ -8,6 +8,9 @@
 // The open recording of Metafile n, begun (with its closed metafile
 // replayed into it) when none is open; 0 when n is no Metafile.
 HDC metafile_recording_dc(int n);
+// A new recording that starts with all Metafile n holds, handed to the
+// caller; n keeps its own picture. 0 when n is no Metafile.
+HDC metafile_copy_recording(int n);
 // Closes the recording: the metafile that holds all drawn so far, 0 without one.
 HMETAFILE metafile_close(int n);
 // The metafile's own extent in pixels: its Size when given, else the box its drawing covers.

@@ -771,6 +771,11 @@ int BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_
         }
         rows.push_back(row);
     }
+    if (d->meta && s && w > 0 && h > 0) {
+        std::vector<uint32_t> all;
+        for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
+        meta_pixels(d, x, y, w, h, all.data(), w, h, 0, 0, w, h, rop);
+    }
     for (int r = 0; r < h; r++)
         for (int c = 0; c < w; c++) {
             uint32_t sp = rows[size_t(r)][size_t(c)];

@@ -122,5 +122,9 @@ void meta_points(dc_rec* d, uint16_t function, const POINT* p, int n);
 void meta_text(dc_rec* d, int x, int y, const char16_t* t, int n);
 void meta_select(dc_rec* d, HGDIOBJ obj);
 void meta_drop(dc_rec* d);   // a recording whose DC goes unclosed
+// A block of pixels (0x00RRGGBB rows, top first) put through rop as a
+// stretched bitmap record: (sx, sy, sw, sh) of the pw × ph pixels into (x, y, w, h).
+void meta_pixels(dc_rec* d, int x, int y, int w, int h, const uint32_t* px, int pw, int ph, int sx, int sy, int sw,
+                 int sh, uint32_t rop);
 
 }  // namespace gdi_in

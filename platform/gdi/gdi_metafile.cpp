@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi_dib.h"
 #include "gdi_internal.h"
 
 namespace gdi_in {
@@ -119,6 +120,23 @@ void meta_put(dc_rec* d, uint16_t function, std::initializer_list<int> params) {
         }
         default: break;
     }
+}
+
+void meta_pixels(dc_rec* d, int x, int y, int w, int h, const uint32_t* px, int pw, int ph, int sx, int sy, int sw,
+                 int sh, uint32_t rop) {
+    if (pw <= 0 || ph <= 0) return;
+    // a 32-bit bottom-up bitmap after its header, as the record carries it
+    std::vector<uint16_t> words{uint16_t(rop & 0xFFFF), uint16_t(rop >> 16), 0, low(sh), low(sw), low(sy), low(sx),
+                                low(h), low(w), low(y), low(x)};
+    uint32_t header[10] = {40, uint32_t(pw), uint32_t(ph), 1 | 32u << 16, 0, uint32_t(pw * ph * 4), 0, 0, 0, 0};
+    for (uint32_t v : header) words.push_back(uint16_t(v)), words.push_back(uint16_t(v >> 16));
+    for (int r = ph; r-- > 0;)
+        for (int c = 0; c < pw; c++) {
+            uint32_t v = px[size_t(r) * size_t(pw) + size_t(c)] & 0xFFFFFF;
+            words.push_back(uint16_t(v)), words.push_back(uint16_t(v >> 16));
+        }
+    put_record(d->meta, META_STRETCHDIB, words);
+    widen(d->meta, x, y, x + w, y + h);
 }
 
 void meta_points(dc_rec* d, uint16_t function, const POINT* p, int n) {
@@ -339,6 +357,23 @@ int PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* r, unsigned
             const auto* face = reinterpret_cast<const uint8_t*>(p + 9);
             for (uint32_t i = 0; i < 31 && i < (n - 9) * 2 && face[i]; i++) lf.lfFaceName[i] = face[i];
             table->objectHandle[k] = CreateFontIndirectW(&lf);
+            break;
+        }
+        case META_STRETCHDIB: {
+            // the bitmap after its eleven words must be whole before it is drawn
+            if (n < 11 + 20) break;
+            const uint8_t* at = reinterpret_cast<const uint8_t*>(p + 11);
+            BITMAPINFOHEADER hd;
+            memcpy(&hd, at, sizeof hd);
+            int64_t ih = hd.biHeight < 0 ? -int64_t(hd.biHeight) : hd.biHeight;
+            uint64_t need = 40 + uint64_t(hd.biWidth > 0 ? hd.biWidth : 0) * uint64_t(ih) * 4;
+            if (hd.biSize != 40 || hd.biWidth <= 0 || ih <= 0 || hd.biBitCount != 32 || hd.biCompression != BI_RGB ||
+                need > uint64_t(n - 11) * 2)
+                break;
+            std::vector<uint8_t> dib(at, at + need);   // the record's bytes lie unaligned
+            uint32_t rop = uint32_t(p[0]) | uint32_t(p[1]) << 16;
+            StretchDIBits(dc, s(10), s(9), s(8), s(7), s(6), s(5), s(4), s(3), dib.data() + 40,
+                          reinterpret_cast<const BITMAPINFO*>(dib.data()), unsigned(s(2)), rop);
             break;
         }
         case META_SELECTOBJECT:

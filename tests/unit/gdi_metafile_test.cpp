@@ -63,6 +63,39 @@ TEST(GdiMetafile, RecordedDrawingPlaysBackAsTheSamePixelsAndScaled) {
     DeleteMetaFile(mf);
 }
 
+// Bitmaps blitted or stretched onto a metafile DC are kept as bitmap records
+// and drawn again when it plays; a bitmap record cut short draws nothing.
+TEST(GdiMetafile, BlitsAndStretchesAreRecordedAsBitmaps) {
+    Canvas src(2, 2);
+    SetPixel(src.dc, 0, 0, RGB(255, 0, 0));
+    SetPixel(src.dc, 1, 1, RGB(0, 0, 0));
+    HDC m = CreateMetaFileW(nullptr);
+    ASSERT_TRUE(BitBlt(m, 1, 1, 2, 2, src.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(StretchBlt(m, 4, 0, 4, 4, src.dc, 0, 0, 2, 2, SRCCOPY));
+    HMETAFILE mf = CloseMetaFile(m);
+    Canvas c(9, 5);
+    PlayMetaFile(c.dc, mf);
+    EXPECT_EQ(c.picture(), window_test_support::rows({"....oo...", ".o..oo...", "..#...##.", "......##.", "........."}));
+    RECT box;
+    ASSERT_TRUE(gdi_metafile_bounds(mf, &box));
+    EXPECT_EQ(box.left, 1);
+    EXPECT_EQ(box.right, 8);
+    EXPECT_EQ(box.bottom, 4);
+
+    std::vector<uint8_t> b = bits_of(mf);
+    ASSERT_GT(b.size(), 18u + 6u);
+    // the first record's bitmap claims more rows than it carries
+    ASSERT_EQ(b[18 + 4] | b[18 + 5] << 8, META_STRETCHDIB);
+    b[18 + 6 + 22 + 8] = 200;
+    HMETAFILE cut = SetMetaFileBitsEx(unsigned(b.size()), b.data());
+    ASSERT_NE(cut, HMETAFILE(0));
+    Canvas d(9, 5);
+    PlayMetaFile(d.dc, cut);
+    EXPECT_EQ(d.picture(), window_test_support::rows({"....oo...", "....oo...", "......##.", "......##.", "........."}));
+    DeleteMetaFile(cut);
+    DeleteMetaFile(mf);
+}
+
 TEST(GdiMetafile, BitsRoundTripAndRecordsArePassedInOrder) {
     HMETAFILE mf = sample();
     std::vector<uint8_t> b = bits_of(mf);

@@ -11,6 +11,8 @@
 #include "../../gui/gfx_objects.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/image_objects.h"
+#include "../../gui/metafile_object.h"
+#include "../../platform/gdi/gdi_metafile.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/imaging/icon_file.h"
 #include "../../platform/resources/resources.h"
@@ -261,6 +263,35 @@ TEST(WindowPictures, AnIconOfStyleLargeTakesTheLargePictureOfItsFile) {
     unlink(path.c_str());
     // without Style the file's first picture
     EXPECT_EQ(got, "32 16 ");
+}
+
+}  // namespace window_pictures_test
+
+namespace window_pictures_test {
+
+// A copy of a Metafile's recording starts with its drawing; what is drawn on
+// the copy stays out of the object, which keeps its own picture.
+TEST(WindowPictures, ACopiedMetafileRecordingStartsWithItsDrawingAndLeavesItAlone) {
+    static const char32_t* const s[] = {U"'M'⎕WC'Metafile'", U"'M.R'⎕WC'Rect'(0 0)(2 2)('Coord' 'Pixel')('FStyle' 0)",
+                                        nullptr};
+    std::string got = session(s, [] {
+        int n = object(u"M");
+        HMETAFILE before = metafile_close(n);
+        std::vector<uint8_t> kept(GetMetaFileBitsEx(before, 0, nullptr));
+        GetMetaFileBitsEx(before, unsigned(kept.size()), kept.data());
+        HDC copy = metafile_copy_recording(n);
+        if (!copy || !gdi_is_metafile_dc(copy)) return std::string("no copy");
+        Rectangle(copy, 2, 2, 4, 4);
+        HMETAFILE mine = CloseMetaFile(copy);
+        window_test_support::Canvas c(4, 4);
+        PlayMetaFile(c.dc, mine);
+        DeleteMetaFile(mine);
+        HMETAFILE after = metafile_close(n);
+        std::vector<uint8_t> now(GetMetaFileBitsEx(after, 0, nullptr));
+        GetMetaFileBitsEx(after, unsigned(now.size()), now.data());
+        return c.picture() + (now == kept ? "kept" : "changed") + std::to_string(metafile_copy_recording(0) == 0);
+    });
+    EXPECT_EQ(got, "##..\n##..\n..##\n..##\nkept1");
 }
 
 }  // namespace window_pictures_test
