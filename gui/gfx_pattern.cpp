@@ -1,5 +1,5 @@
 // Picture fills and picture markers of graphical objects, drawn from the
-// named Bitmap's or Icon's picture on the layer's surfaces.
+// named Bitmap's, Icon's or Metafile's picture on the layer's surfaces.
 #include "gfx_pattern.h"
 
 #include <algorithm>
@@ -9,7 +9,9 @@
 #include "../platform/gdi/gdi_shapes.h"
 #include "gfx_objects.h"
 #include "gui_model.h"
+#include "image_object.h"
 #include "image_objects.h"
+#include "picture_draw.h"
 
 namespace {
 
@@ -42,7 +44,16 @@ void gfx_pattern_fill(HDC dc, HRGN shape, int object) {
         SelectClipRgn(dc, 0);
         return;
     }
-    if (class_of(object) != GFX_BITMAP) return;  // a Metafile's records are not played here
+    if (class_of(object) == GFX_METAFILE) {
+        // the metafile's picture over the shape's box, clipped to the shape
+        RECT box;
+        if (GetRgnBox(shape, &box) == NULLREGION) return;
+        SelectClipRgn(dc, shape);
+        gfx_draw_picture(dc, box, object, PICTURE_TILE, 0, false);
+        SelectClipRgn(dc, 0);
+        return;
+    }
+    if (class_of(object) != GFX_BITMAP) return;
     HBITMAP pic = bitmap_object_surface(object);
     if (!pic) return;
     int w = 0, h = 0;
