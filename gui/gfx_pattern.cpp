@@ -7,6 +7,7 @@
 
 #include "../platform/gdi/gdi_icons.h"
 #include "../platform/gdi/gdi_shapes.h"
+#include "../platform/imaging/dib.h"
 #include "gfx_objects.h"
 #include "gui_model.h"
 #include "image_object.h"
@@ -22,6 +23,15 @@ bool has_mask_colour(int n) {
     word v = id >= 0 ? gui_other_value(n, id) : 0;
     if (!v || !gui_count(v)) return false;
     return !(gui_count(v) == 1 && !gui_is_text(v) && gui_num_at(v, 0) == 0);
+}
+
+bool deep_picture(int bitmap) {
+    HGLOBAL dib = image_object_dib(bitmap);
+    if (!dib) return false;
+    dib_layout l;
+    bool deep = dib_layout_of(static_cast<uint8_t*>(GlobalLock(dib)), GlobalSize(dib), &l) && l.bpp == 32;
+    GlobalUnlock(dib);
+    return deep;
 }
 
 int rnd(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
@@ -95,7 +105,12 @@ bool gfx_picture_marker(HDC dc, int object, double x, double y, double* half_w, 
         HDC src = CreateCompatibleDC(0);
         HGDIOBJ old = SelectObject(src, pic);
         int cw = std::min(rnd(2 * *half_w), w), ch = std::min(rnd(2 * *half_h), h);
-        BitBlt(dc, int(x - std::trunc(*half_w)), int(y - std::trunc(*half_h)), cw, ch, src, 0, 0, SRCCOPY);
+        int at_x = int(x - std::trunc(*half_w)), at_y = int(y - std::trunc(*half_h));
+        // a 32-bit picture is blended by its own alpha
+        if (deep_picture(object))
+            AlphaBlend(dc, at_x, at_y, cw, ch, src, 0, 0, cw, ch, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+        else
+            BitBlt(dc, at_x, at_y, cw, ch, src, 0, 0, SRCCOPY);
         SelectObject(src, old);
         DeleteDC(src);
     }
