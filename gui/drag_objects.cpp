@@ -9,6 +9,7 @@
 #include "config.h"
 #include "coords.h"
 #include "gfx_objects.h"
+#include "gfx_resize.h"
 #include "gui_model.h"
 #include "hover.h"
 #include "hwnd_data.h"
@@ -19,6 +20,7 @@
 #include "window_pictures.h"
 #include "wndproc_internal.h"
 #include "../platform/gdi/gdi.h"
+#include "../platform/gdi/gdi_frame.h"
 #include "../platform/gdi/gdi_shapes.h"
 #include "../platform/resources/resources.h"
 #include "../platform/windows/controls.h"
@@ -32,8 +34,8 @@ constexpr int32_t SLOT_DRAG_PROC = 84, SLOT_SELECT_PROC = 85;
 constexpr int GC_COMBO = 13, GC_TOOLBAR = 36, GC_STATUSBAR = 37, GC_GRID = 43, GC_LOCATOR = 30;
 constexpr int ID_DRAGABLE = 150, WE_DRAGDROP = 11;
 constexpr unsigned WM_MBUTTONDBLCLK_MESSAGE = 0x0209;
-constexpr int DEFAULT_HANDLE_SIZE = 5;
-constexpr int GRIP_EXTENT = 13;          // the size grip's corner square, as the bar draws it   // tuned: pixels of a handle when DragHandleSize is not set
+constexpr int DEFAULT_HANDLE_SIZE = 5;   // pixels of a handle when DragHandleSize is not set
+constexpr int GRIP_EXTENT = 13;          // the size grip's corner square, as the bar draws it
 
 struct handle_row {
     int edges;
@@ -62,6 +64,10 @@ struct drag_state {
     POINT last{};
     HDC dc = 0;
     HCURSOR cursor = 0, replaced_cursor = 0;
+    // a graphical object: its drawing's region in the holder's client area,
+    // and where that area starts on the screen
+    HRGN shape = 0;
+    POINT origin{};
 } drag;
 
 int lp_x(LPARAM lp) { return int16_t(lp & 0xFFFF); }
@@ -193,9 +199,27 @@ LRESULT selected_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+// The screen box of a graphical object's drawing in its holder w; false when it draws nothing.
+bool drawing_box(int n, HWND w, RECT* box) {
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    bool ok = gfx_measure(n, r) && GetRgnBox(r, box) != NULLREGION;
+    DeleteObject(r);
+    if (ok) MapWindowPoints(w, 0, reinterpret_cast<POINT*>(box), 2);
+    return ok;
+}
+
 // ---- drag feedback ----
 void draw_feedback() {
     if (!drag.dc) return;
+    if (drag.shape) {
+        // the object's own outline where the drag has taken it
+        HRGN at = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(at, drag.shape, 0, RGN_COPY);
+        OffsetRgn(at, drag.origin.x + drag.rect.left - drag.initial.left, drag.origin.y + drag.rect.top - drag.initial.top);
+        FrameRgn(drag.dc, at, HBRUSH(GetStockObject(BLACK_BRUSH)), 1, 1);
+        DeleteObject(at);
+        return;
+    }
     const RECT& r = drag.rect;
     MoveToEx(drag.dc, r.left, r.top, nullptr);
     LineTo(drag.dc, r.right - 1, r.top);
@@ -262,6 +286,16 @@ void drop(POINT p) {
     if (r.right < r.left) std::swap(r.left, r.right);
     if (r.bottom < r.top) std::swap(r.top, r.bottom);
     r.left++, r.top++;   // the start widened it by a pixel
+    bool graphic = drag.shape != 0;
+    if (graphic) {
+        // the drawing's box, moved as far as the drag went
+        RECT box;
+        GetRgnBox(drag.shape, &box);
+        int dx = drag.origin.x + drag.rect.left - drag.initial.left, dy = drag.origin.y + drag.rect.top - drag.initial.top;
+        r = {box.left + dx, box.top + dy, box.right + dx - 2, box.bottom + dy - 2};
+        DeleteObject(drag.shape);
+        drag.shape = 0;
+    }
     if (!unchanged && gui_head(n)) {
         POINT at{r.left, r.top};
         ScreenToClient(drag.window, &at);
@@ -277,7 +311,9 @@ void drop(POINT p) {
             POINT in{r.left, r.top};
             if (HWND rw = HWND(gui_window_handle(receiver))) ScreenToClient(rw, &in);
             double box[4] = {double(in.y), double(in.x), double(height), double(width)};
-            if (receiver == parent) {
+            if (receiver == parent && graphic) {
+                gfx_pixels_to_units(n, RECT{in.x, in.y, in.x + width, in.y + height}, box);
+            } else if (receiver == parent) {
                 geometry_block g;
                 gui_geometry_of(n, &g);
                 gui_pixels_to_object(n, RECT{in.x, in.y, in.x + width, in.y + height}, &g);
@@ -403,14 +439,36 @@ int drag_start(int n, int edges) {
     if (drag.dc) return 1;   // one drag at a time
     HWND own = HWND(gui_window_handle(n));
     HWND w = ancestor_window(n);
-    if (!own || !w) return 0;   // graphical objects are not dragged here
+    bool graphic = gfx_is_graphical(cls);
+    // a graphical object is dragged when it is drawn on its parent's window
+    if (!w || (!own && !(graphic && !edges && HWND(gui_window_handle(h[H_PARENT])) == w))) return 0;
+    HRGN shape = 0;
+    if (!own) {
+        shape = CreateRectRgn(0, 0, 0, 0);
+        RECT box;
+        if (!gfx_measure(n, shape) || GetRgnBox(shape, &box) == NULLREGION) {
+            DeleteObject(shape);
+            return 0;
+        }
+    }
     HDC dc = screen_get_dc();
-    if (!dc) return 0;
+    if (!dc) {
+        if (shape) DeleteObject(shape);
+        return 0;
+    }
     drag.object = n;
     drag.edges = edges;
     drag.window = w;
+    drag.shape = shape;
     GetCursorPos(&drag.last);
-    GetWindowRect(own, &drag.rect);
+    if (own) {
+        GetWindowRect(own, &drag.rect);
+    } else {
+        // the rectangle of the window that holds the drawing
+        GetClientRect(w, &drag.rect);
+        MapWindowPoints(w, 0, reinterpret_cast<POINT*>(&drag.rect), 2);
+        drag.origin = {drag.rect.left, drag.rect.top};
+    }
     drag.rect.left--, drag.rect.top--;
     drag.dc = dc;
     SetCapture(w);
@@ -462,6 +520,13 @@ bool drag_set_cursor(int n, HWND w, LPARAM lp) {
 
 void apply_drag_rect(int n, const RECT& screen) {
     HWND w = HWND(gui_window_handle(n));
+    if (!w && gfx_is_graphical(gui_class_of(n))) {
+        // moved by as much as the rectangle lies from its drawing
+        RECT box;
+        HWND holder = HWND(gui_window_handle(gui_parent_of(n)));
+        if (holder && drawing_box(n, holder, &box)) gfx_shift_points(n, screen.left - box.left, screen.top - box.top);
+        return;
+    }
     if (!w) return;
     RECT r = screen;
     if (HWND parent = (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : HWND(0))
@@ -486,8 +551,10 @@ void apply_drag_rect(int n, const RECT& screen) {
 bool drag_mouse_down(HWND w, int object, LPARAM lp) {
     if (gui_tracking || drag.object) return false;
     (void)w, (void)lp;
+    // a Dragable graphical child under the press is dragged instead
+    if (int g = gfx_child_at(object, lp_x(lp), lp_y(lp)); g && moveable_bit(g)) return drag_start(g, 0) != 0;
     int cls = gui_class_of(object);
-    if (cls == GC_FORM || cls == GC_SUBFORM) return false;   // their graphical children are not dragged here
+    if (cls == GC_FORM || cls == GC_SUBFORM) return false;
     if (moveable_bit(object) && drag_start(object, 0)) return true;
     if (sizeable_bit(object)) select_object(object);
     return false;
@@ -505,6 +572,16 @@ bool drag_drop_default(int target, word message) {
     }
     int n = gui_object_of_value(gui_items(message)[2]);
     if (!n || gui_parent_of(n) != target || !gui_record(n)) return false;
+    if (gfx_is_graphical(gui_class_of(n)) && !gui_window_handle(n)) {
+        // the drawing's top-left goes where the message puts it
+        RECT box;
+        POINT to;
+        HWND holder = HWND(gui_window_handle(target));
+        if (!holder || !drawing_box(n, holder, &box) || !gfx_units_to_pixels(n, v[0], v[1], &to)) return false;
+        MapWindowPoints(0, holder, reinterpret_cast<POINT*>(&box), 2);
+        gfx_shift_points(n, to.x - box.left, to.y - box.top);
+        return true;
+    }
     gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(v[0], v[1]));
     gui_set_given(n, PX_POSN, true);
     gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(v[2] < 0 ? -v[2] : v[2], v[3] < 0 ? -v[3] : v[3]));
@@ -523,6 +600,7 @@ void drag_objects_reset() {
     selected = 0;
     selected_window = 0;
     selecting = false;
+    if (drag.shape) DeleteObject(drag.shape);
     drag = drag_state{};
     gui_tracking = false;
     hover_drag_in_progress = false;

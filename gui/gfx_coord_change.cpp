@@ -1,6 +1,7 @@
 // A graphical object's Coord changed by ⎕WS: its Points, Size and Radius are
 // rewritten into the new system through the parent's pixels, so that it
-// stays where it was; each value keeps its shape and holds floats.
+// stays where it was; each value keeps its shape and holds floats. A drag
+// moves its Points by pixels the same way.
 #include <cmath>
 #include <vector>
 
@@ -171,4 +172,54 @@ void gfx_reframe(int n, int from, const coord_frame& fa, int to, const coord_fra
         release_slot(&hold.pocket);
         gui_other_store(n, p.id, made);
     }
+}
+
+void gfx_shift_points(int n, int dx, int dy) {
+    int32_t* h = gui_head(n);
+    int mode = gfx_coord_of(n);
+    static const int points = gfx_id(u"Points");
+    word v = h && mode != CM_CELL ? gui_other_value(n, points) : 0;
+    if (!v || !gui_count(v) || (!dx && !dy)) return;
+    coord_frame f;
+    gui_coord_frame(h[H_PARENT], &f);
+    numbers.clear();
+    axes.clear();
+    collect(v, 0);
+    for (size_t i = 0; i < numbers.size(); i++) {
+        bool x = axes[i] == 1;
+        numbers[i] = from_pixels(to_pixels(numbers[i], f, mode, x, false) + (x ? dx : dy), f, mode, x, false);
+    }
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(v)));
+    next_number = 0;
+    pocket* made = rebuild(&hold);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    gui_other_store(n, points, made);
+    gfx_geometry_changed(n);
+}
+
+bool gfx_units_to_pixels(int n, double y, double x, POINT* out) {
+    int32_t* h = gui_head(n);
+    int mode = gfx_coord_of(n);
+    if (!h || mode == CM_CELL) return false;
+    coord_frame f;
+    gui_coord_frame(h[H_PARENT], &f);
+    *out = {round_pixel(to_pixels(x, f, mode, true, false)), round_pixel(to_pixels(y, f, mode, false, false))};
+    return true;
+}
+
+void gfx_pixels_to_units(int n, const RECT& r, double out[4]) {
+    int32_t* h = gui_head(n);
+    int mode = gfx_coord_of(n);
+    coord_frame f;
+    if (h) gui_coord_frame(h[H_PARENT], &f);
+    if (!h || mode == CM_CELL) {
+        out[0] = r.top, out[1] = r.left, out[2] = r.bottom - r.top, out[3] = r.right - r.left;
+        return;
+    }
+    out[0] = from_pixels(r.top, f, mode, false, false);
+    out[1] = from_pixels(r.left, f, mode, true, false);
+    out[2] = from_pixels(r.bottom - r.top, f, mode, false, true);
+    out[3] = from_pixels(r.right - r.left, f, mode, true, true);
 }

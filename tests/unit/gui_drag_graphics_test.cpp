@@ -1,0 +1,92 @@
+// Dragging graphical objects with injected mouse: a Dragable shape under the
+// press is dragged by its own outline and, with nobody taking DragDrop, its
+// Points move by the drag in its own units; a shape that is not Dragable
+// leaves the press to its form.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../gui/drag_objects.h"
+#include "../../gui/gfx_objects.h"
+#include "../../platform/windows/window_extras.h"
+#include "gui_script_support.h"
+#include "window_test_support.h"
+
+namespace gui_drag_graphics_test {
+
+using gui_script_support::object;
+
+namespace {
+
+// Presses at (x, y) of F's client area, moves by (dx, dy), lets go; answers
+// whether the drag ran, the drawing's new box in F and the Points.
+std::string drag_rect(int x, int y, int dx, int dy) {
+    HWND w = HWND(gui_window_handle(object(u"F")));
+    int r = object(u"F.R");
+    if (!w || !r) return "no objects";
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    window_test_support::pump();
+    bool ran = drag_running() && dragged_object() == r;
+    platform_inject_mouse(WM_MOUSEMOVE, p.x + dx, p.y + dy, MK_LBUTTON);
+    window_test_support::pump();
+    platform_inject_mouse(WM_LBUTTONUP, p.x + dx, p.y + dy, 0);
+    window_test_support::pump();
+    HRGN g = CreateRectRgn(0, 0, 0, 0);
+    RECT box{};
+    gfx_measure(r, g);
+    GetRgnBox(g, &box);
+    DeleteObject(g);
+    word v = gui_other_value(r, gfx_id(u"Points"));
+    std::string pts;
+    for (uint64_t i = 0; v && i < gui_count(v); i++) pts += " " + std::to_string(int(gui_num_at(v, i)));
+    return std::string(ran ? "dragged" : "not dragged") + " at " + std::to_string(box.left) + "," +
+           std::to_string(box.top) + " points" + pts + (drag_running() ? " running" : "");
+}
+
+}  // namespace
+
+TEST(GuiDragGraphics, ADragableShapeMovesByItsDragInItsOwnUnits) {
+    struct row {
+        const char32_t* rect;
+        const char* want;
+    } rows[] = {
+        {U"'F.R'⎕WC'Rect'(20 30)(10 10)('Coord' 'Pixel')('Dragable' 1)", "dragged at 60,35 points 35 60"},
+        // Prop units of a 200 × 400 client area: 15 pixels down is 7.5 %
+        {U"'F.R'⎕WC'Rect'(10 7.5)(5 2.5)('Coord' 'Prop')('Dragable' 1)", "dragged at 60,35 points 17 15"},
+        {U"'F.R'⎕WC'Rect'(20 30)(10 10)('Coord' 'Pixel')", "not dragged at 30,20 points 20 30"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.want);
+        const char32_t* const s[] = {U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 400)", r.rect, nullptr};
+        std::string got = gui_script_support::run(s, [] { return drag_rect(35, 25, 30, 15); });
+        EXPECT_EQ(got, r.want);
+    }
+}
+
+// A DragDrop handed back for its default puts the drawing's top-left at the
+// message's place, read in the shape's own units.
+TEST(GuiDragGraphics, TheDefaultOfDragDropPutsTheDrawingAtTheMessagesPlace) {
+    const char32_t* const s[] = {U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 400)",
+                                 U"'F.R'⎕WC'Rect'(20 30)(10 10)('Coord' 'Pixel')('Dragable' 1)", nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        int f = object(u"F"), r = object(u"F.R");
+        pocket* m = pocket_alloc(ET_NESTED, 1, 7);
+        const char16_t* texts[3] = {u"F", u"DragDrop", u"F.R"};
+        for (int i = 0; i < 3; i++) gui_items(as_word(m))[i] = as_word(gui_text_value(texts[i]));
+        const int numbers[4] = {50, 70, 10, 10};
+        for (int i = 0; i < 4; i++) gui_items(as_word(m))[3 + i] = as_word(int_scalar_from_i64(numbers[i]));
+        bool done = drag_drop_default(f, as_word(m));
+        release_word(as_word(m));
+        HRGN g = CreateRectRgn(0, 0, 0, 0);
+        RECT box{};
+        gfx_measure(r, g);
+        GetRgnBox(g, &box);
+        DeleteObject(g);
+        return std::to_string(done) + " " + std::to_string(box.left) + "," + std::to_string(box.top);
+    });
+    EXPECT_EQ(got, "1 70,50");
+}
+
+}  // namespace gui_drag_graphics_test
