@@ -13,7 +13,9 @@
 #include "gui_model.h"
 #include "hover.h"
 #include "hwnd_data.h"
+#include "image_object.h"
 #include "locator.h"
+#include "picture_draw.h"
 #include "screen_overlay.h"
 #include "status_bar.h"
 #include "window_classes.h"
@@ -68,6 +70,11 @@ struct drag_state {
     // and where that area starts on the screen
     HRGN shape = 0;
     POINT origin{};
+    // an Image of a Bitmap or Metafile is dragged as its picture: the object
+    // drawn, the screen under it kept while it is shown there
+    int picture = 0;
+    HBITMAP under = 0;
+    RECT shown{};
 } drag;
 
 int lp_x(LPARAM lp) { return int16_t(lp & 0xFFFF); }
@@ -208,6 +215,49 @@ bool drawing_box(int n, HWND w, RECT* box) {
     return ok;
 }
 
+// The Bitmap or Metafile an Image shows first, 0 for anything else.
+int image_picture(int n) {
+    static const int id = gfx_id(u"Picture");
+    word v = gui_class_of(n) == GC_IMAGE && id >= 0 ? gui_other_value(n, id) : 0;
+    if (!v) return 0;
+    gfx_data d;
+    image_pictures_read(v, &d);
+    int k = d.pictures.empty() || d.pictures[0].kind != 4 ? 0 : d.pictures[0].object;
+    int cls = k ? gui_class_of(k) : -1;
+    return cls == GFX_BITMAP || cls == GFX_METAFILE ? k : 0;
+}
+
+// The picture at the drawing's place as far as the drag has taken it, the
+// screen under it kept first.
+void show_picture() {
+    RECT box;
+    GetRgnBox(drag.shape, &box);
+    int dx = drag.origin.x + drag.rect.left - drag.initial.left, dy = drag.origin.y + drag.rect.top - drag.initial.top;
+    drag.shown = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
+    int w = box.right - box.left, h = box.bottom - box.top;
+    HDC mem = CreateCompatibleDC(drag.dc);
+    drag.under = CreateCompatibleBitmap(drag.dc, w, h);
+    HGDIOBJ old = SelectObject(mem, drag.under);
+    BitBlt(mem, 0, 0, w, h, drag.dc, drag.shown.left, drag.shown.top, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    int mix = SetROP2(drag.dc, R2_COPYPEN);
+    gfx_draw_picture(drag.dc, drag.shown, drag.picture, PICTURE_SCALE, 0, false);
+    SetROP2(drag.dc, mix);
+}
+
+void hide_picture() {
+    if (!drag.under) return;
+    HDC mem = CreateCompatibleDC(drag.dc);
+    HGDIOBJ old = SelectObject(mem, drag.under);
+    BitBlt(drag.dc, drag.shown.left, drag.shown.top, drag.shown.right - drag.shown.left,
+           drag.shown.bottom - drag.shown.top, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(drag.under);
+    drag.under = 0;
+}
+
 // ---- drag feedback ----
 void draw_feedback() {
     if (!drag.dc) return;
@@ -230,7 +280,8 @@ void draw_feedback() {
 
 void move_feedback(POINT p) {
     if (p.x == drag.last.x && p.y == drag.last.y) return;
-    draw_feedback();
+    if (drag.picture) hide_picture();
+    else draw_feedback();
     int dx = p.x - drag.last.x, dy = p.y - drag.last.y;
     if (!drag.edges) {
         drag.rect.left += dx, drag.rect.right += dx, drag.rect.top += dy, drag.rect.bottom += dy;
@@ -240,7 +291,8 @@ void move_feedback(POINT p) {
         if (drag.edges & DRAG_TOP) drag.rect.top += dy;
         if (drag.edges & DRAG_BOTTOM) drag.rect.bottom += dy;
     }
-    draw_feedback();
+    if (drag.picture) show_picture();
+    else draw_feedback();
     drag.last = p;
 }
 
@@ -281,7 +333,9 @@ void drop(POINT p) {
     bool unchanged = same_rect(drag.rect, drag.initial);
     gui_tracking = false;
     int target = drop_target(p);
-    draw_feedback();
+    if (drag.picture) hide_picture();
+    else draw_feedback();
+    drag.picture = 0;
     RECT r = drag.rect;
     if (r.right < r.left) std::swap(r.left, r.right);
     if (r.bottom < r.top) std::swap(r.top, r.bottom);
@@ -471,6 +525,7 @@ int drag_start(int n, int edges) {
     }
     drag.rect.left--, drag.rect.top--;
     drag.dc = dc;
+    drag.picture = own ? 0 : image_picture(n);
     SetCapture(w);
     window_subclass(w, SLOT_DRAG_PROC, drag_window_proc);
     drag.cursor = 0;
@@ -481,7 +536,7 @@ int drag_start(int n, int edges) {
     drag.initial = drag.rect;
     SetROP2(dc, R2_NOT);
     SetBkMode(dc, TRANSPARENT);
-    draw_feedback();
+    if (!drag.picture) draw_feedback();   // a picture shows from the first move
     gui_tracking = true;
     hover_drag_in_progress = true;
     return 1;
@@ -601,6 +656,7 @@ void drag_objects_reset() {
     selected_window = 0;
     selecting = false;
     if (drag.shape) DeleteObject(drag.shape);
+    if (drag.under) DeleteObject(drag.under);
     drag = drag_state{};
     gui_tracking = false;
     hover_drag_in_progress = false;

@@ -8,6 +8,7 @@
 
 #include "../../gui/drag_objects.h"
 #include "../../gui/gfx_objects.h"
+#include "../../platform/windows/screen_surface.h"
 #include "../../platform/windows/window_extras.h"
 #include "gui_script_support.h"
 #include "window_test_support.h"
@@ -87,6 +88,42 @@ TEST(GuiDragGraphics, TheDefaultOfDragDropPutsTheDrawingAtTheMessagesPlace) {
         return std::to_string(done) + " " + std::to_string(box.left) + "," + std::to_string(box.top);
     });
     EXPECT_EQ(got, "1 70,50");
+}
+
+// An Image of a Bitmap is dragged as its picture: shown on the screen where
+// the drag has taken it, and the screen given back at the drop.
+TEST(GuiDragGraphics, AnImageIsDraggedAsItsPicture) {
+    const char32_t* const s[] = {U"'P'⎕WC'Bitmap'('CBits'(4 4⍴16711680))",
+                                 U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 400)",
+                                 U"'F.R'⎕WC'Image'(20 30)('Picture' 'P')('Coord' 'Pixel')('Dragable' 1)", nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        HWND w = HWND(gui_window_handle(object(u"F")));
+        if (!w) return std::string("no form");
+        // the screen's red pixels, and where the first is from the client area
+        auto red = [w]() {
+            int sw, sh;
+            const std::vector<uint32_t>* px = platform_screen_pixels(&sw, &sh);
+            int k = 0, first = -1;
+            for (size_t i = 0; px && i < px->size(); i++)
+                if (((*px)[i] & 0xFFFFFF) == 0xFF0000) first = first < 0 ? int(i) : first, k++;
+            POINT o{0, 0};
+            ClientToScreen(w, &o);
+            std::string at = first < 0 ? "" : " at " + std::to_string(first % sw - o.x) + "," + std::to_string(first / sw - o.y);
+            return std::to_string(k) + at;
+        };
+        POINT p{31, 21};
+        ClientToScreen(w, &p);
+        platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+        window_test_support::pump();
+        std::string out = "pressed " + red();
+        platform_inject_mouse(WM_MOUSEMOVE, p.x + 10, p.y + 5, MK_LBUTTON);
+        window_test_support::pump();
+        out += "; moved " + red();
+        platform_inject_mouse(WM_LBUTTONUP, p.x + 10, p.y + 5, 0);
+        window_test_support::pump();
+        return out + "; dropped " + red();
+    });
+    EXPECT_EQ(got, "pressed 0; moved 16 at 40,25; dropped 0");
 }
 
 }  // namespace gui_drag_graphics_test
