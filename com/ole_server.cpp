@@ -50,6 +50,8 @@ const struct {
 // What ⎕WC or ⎕WS gave, staged for the commit.
 struct staging {
     int32_t run_mode;    // -1 when not given
+    bool class_id;       // a ClassID given, in clsid
+    CLSID clsid;
     word lists[3];       // 0 when not given; not counted, the set holds them
 } staged;
 
@@ -175,6 +177,7 @@ int kind_of_property(int id) {
 void stage(int id, word value) {
     if (id < 0) {
         staged.run_mode = -1;
+        staged.class_id = false;
         for (word& w : staged.lists) w = 0;
         return;
     }
@@ -184,8 +187,8 @@ void stage(int id, word value) {
             if (staged.run_mode < 0) signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
             break;
         case PID_SERVER_CLASSID: {
-            GUID g;
-            if (!guid_of_value(value, &g)) signal_error(ERR_DOMAIN, MSG_BAD_CLSID, 0, "oleserver", __LINE__);
+            if (!guid_of_value(value, &staged.clsid)) signal_error(ERR_DOMAIN, MSG_BAD_CLSID, 0, "oleserver", __LINE__);
+            staged.class_id = true;
             break;
         }
         case PID_TYPELIBID: case PID_TYPELIBFILE:
@@ -205,6 +208,8 @@ void commit(int n) {
     native* r = native_of(n);
     if (!r) return;
     if (staged.run_mode >= 0) r->part.run_mode = staged.run_mode;
+    // the identity follows a ClassID given later
+    if (staged.class_id && r->part.server) r->part.server->clsid = staged.clsid;
     for (int k = 0; k < 3; k++)
         if (staged.lists[k]) comexport_set_list(n, k, staged.lists[k]);
 }
@@ -339,6 +344,10 @@ void workspace_events(uint32_t code) {
     if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_NEW_WORKSPACE || code == EVENT_ENDING)
         for (size_t n = 0; n < natives.size(); n++)
             if (natives[n]) drop(int(n));
+    // a loaded workspace's servers are set up again from the identifiers they kept
+    if (code == EVENT_NEW_WORKSPACE && is_pocket_word(root_slot(RS_GUI_OBJECTS)))
+        for (int n = 2; n < gui_object_limit(); n++)
+            if (gui_class_of(n) == GC_OLESERVER) ole_server_setup(n);
 }
 
 }  // namespace

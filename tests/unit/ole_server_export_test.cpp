@@ -333,4 +333,28 @@ TEST_F(ExportSession, SignaturesReadBackAsArraysAndMembersResolveByPropertyName)
               "hidden absent 1\n");
 }
 
+// A change after the save is gone again after the load.
+TEST_F(ExportSession, SignaturesAndTheIdentityOutliveASaveAndALoad) {
+    std::u32string ws = U"'" + std::u32string(folder.begin(), folder.end()) + U"/kept'";
+    std::string got = run(
+        {U"'OS'⎕WC'OLEServer'", U"2 ⎕NQ'OS' 'SetFnInfo' 'f' ('VT_BSTR' ('[x]' 'VT_I4')) 3 1 'Doc' 9",
+         U"'OS'⎕WS'ClassID' '{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}'", U"{}⎕SAVE " + ws,
+         U"2 ⎕NQ'OS' 'SetFnInfo' 'f' (,⊂'VT_I4')", U"⎕LOAD " + ws},
+        [] {
+            int n = gui_script_support::object(u"OS");
+            server_object* so = ole_server_object(n);
+            if (!so) return std::string("no server");
+            char16_t clsid[39];
+            guid_text(so->clsid, clsid);
+            std::string out = narrow(clsid) + "\n";
+            export_member* m = comexport_find_function(n, u"f", 1);
+            if (!m || !m->signature || !m->help) return out + "no member";
+            out += narrow(m->signature->names[1]) + " " + std::to_string(m->signature->types[1] >> 63) + " " +
+                   std::to_string(comexport_param_type(m, 0)) + " " + std::to_string(m->dispatch_id) + " " +
+                   narrow(m->help->text) + " " + std::to_string(m->help->help_id);
+            return out;
+        });
+    EXPECT_EQ(got, "{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}\nx 1 8 9 Doc 3");
+}
+
 }  // namespace ole_server_export_test
