@@ -279,7 +279,9 @@ TEST_F(ExportSession, AProgIDAnotherClassHoldsIsNotTakenOver) {
         RegCreateKeyExW(HKEY_CLASSES_ROOT, u"tavrel.OS\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
         RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(other), sizeof other);
         RegCloseKey(k);
-        std::string out = register_servers(true, u"prog") ? "registered" : "refused";
+        // as OLERegister runs: the removal first leaves the other class's keys alone
+        unregister_servers();
+        std::string out = register_from_event(u"") ? "registered" : "refused";
         char16_t value[64] = {};
         DWORD size = sizeof value;
         RegOpenKeyExW(HKEY_CLASSES_ROOT, u"tavrel.OS\\CLSID", 0, KEY_READ, &k);
