@@ -52,7 +52,6 @@ struct staging {
     int32_t run_mode;    // -1 when not given
     bool class_id;       // a ClassID given, in clsid
     CLSID clsid;
-    word lists[3];       // 0 when not given; not counted, the set holds them
 } staged;
 
 void free_server_object(server_object* so) {
@@ -178,7 +177,6 @@ void stage(int id, word value) {
     if (id < 0) {
         staged.run_mode = -1;
         staged.class_id = false;
-        for (word& w : staged.lists) w = 0;
         return;
     }
     switch (id) {
@@ -196,7 +194,6 @@ void stage(int id, word value) {
             signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
         case PID_EXPORTEDFNS: case PID_EXPORTEDVARS: case PID_EXPORTEDEVENTS:
             if (int e = export_list_check(id, value)) signal_error(uint32_t(e), 0, 0, "oleserver", __LINE__);
-            staged.lists[kind_of_property(id)] = value;
             break;
         default: break;
     }
@@ -210,8 +207,9 @@ void commit(int n) {
     if (staged.run_mode >= 0) r->part.run_mode = staged.run_mode;
     // the identity follows a ClassID given later
     if (staged.class_id && r->part.server) r->part.server->clsid = staged.clsid;
-    for (int k = 0; k < 3; k++)
-        if (staged.lists[k]) comexport_set_list(n, k, staged.lists[k]);
+    // read again for each: keeping a list moves the heap
+    for (int id : {PID_EXPORTEDFNS, PID_EXPORTEDVARS, PID_EXPORTEDEVENTS})
+        if (word v = gui_class_pending_other(id)) comexport_set_list(n, kind_of_property(id), v);
 }
 
 void created(int n) {

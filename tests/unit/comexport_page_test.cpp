@@ -160,6 +160,7 @@ TEST(ExportPage, ChecksRefuseAnUnnamedOptionalAndAPropertyWithoutAName) {
 
 namespace {
 void before_page() {
+    set_debug_flags(0x20);   // the heap checked and moved as a -DS run does
     ole_install();
     ole_server_install();
 }

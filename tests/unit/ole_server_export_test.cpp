@@ -40,6 +40,8 @@ void keep_status(const char16_t* text, uint32_t channel) {
 }
 
 void before() {
+    // the heap checked and moved as a -DS run does
+    set_debug_flags(0x20);
     ole_install();
     ole_server_install();
     registry_set_folder(folder.c_str());
@@ -312,6 +314,7 @@ TEST_F(ExportSession, SignaturesReadBackAsArraysAndMembersResolveByPropertyName)
                 }
             }
             out += "\n";
+            if (a) release_word(as_word(a));
             export_member* m = comexport_find_function(n, u"f", 1);
             out += std::to_string(comexport_param_type(m, 1)) + " " + std::to_string(comexport_param_type(m, 2)) +
                    " " + std::to_string(comexport_param_type(nullptr, 1)) + " " +
@@ -326,6 +329,7 @@ TEST_F(ExportSession, SignaturesReadBackAsArraysAndMembersResolveByPropertyName)
             out += comexport_find_function(n, u"f", 1) ? " found" : " absent";
             pocket* names = comexport_list_names(n, EXPORT_FUNCTIONS);
             out += " " + std::to_string(pocket_element_count(names)) + "\n";
+            release_word(as_word(names));
             return out;
         });
     EXPECT_EQ(got,
