@@ -121,12 +121,12 @@ TEST_F(ExportSession, MembersAreChosenAndNumberedAsTheExportListsSay) {
         {"variables listed by name only",
          {server, v, U"OS.w←6", U"'OS'⎕WS'ExportedVars'(,⊂,'w')", U"'OS'⎕WS'ExportedFns' 0"},
          "1 Exported variable w (DISPID: 0).\n"},
-        {"events from 16777216 unless given their own",
-         {server, U"'OS'⎕WS'ExportedEvents'('Ping' 'Pong' 'Done')",
-          U"2 ⎕NQ'OS' 'SetEventInfo' 'Pong' ('VT_EMPTY' ('n' 'VT_I4')) ¯1 7", U"'OS'⎕WS'ExportedFns' 0",
-          U"'OS'⎕WS'ExportedVars' 0"},
-         "1 Exported event Ping (DISPID: 16777216).\n1 Exported event Pong (DISPID: 7).\n"
-         "1 Exported event Done (DISPID: 16777218).\n"},
+        {"events, newest described first, from 16777216 unless given their own",
+         {server, U"2 ⎕NQ'OS' 'SetEventInfo' 'Ping' (,⊂'VT_EMPTY')",
+          U"2 ⎕NQ'OS' 'SetEventInfo' 'Pong' ('VT_EMPTY' ('n' 'VT_I4')) ¯1 7",
+          U"2 ⎕NQ'OS' 'SetEventInfo' 'Done' (,⊂'VT_EMPTY')", U"'OS'⎕WS'ExportedFns' 0", U"'OS'⎕WS'ExportedVars' 0"},
+         "1 Exported event Done (DISPID: 16777216).\n1 Exported event Pong (DISPID: 7).\n"
+         "1 Exported event Ping (DISPID: 16777218).\n"},
     };
     for (const decision_case& c : cases) EXPECT_EQ(run(c.lines, register_and_report), c.expected) << c.what;
 }
@@ -136,7 +136,7 @@ TEST_F(ExportSession, TheLibraryReadBackHoldsTheDescribedAndUndescribedMembers) 
         {U"'OS'⎕WC'OLEServer'", U"'OS'⎕WS'ExportedFns' 1", U"OS.⎕FX'r←Plain x' 'r←x'", U"OS.⎕FX'Run' '⍝'", U"OS.⎕FX'r←{a}Both x' 'r←x'",
          U"OS.⎕FX'r←Typed x' 'r←x'", U"OS.Count←1",
          U"2 ⎕NQ'OS' 'SetFnInfo' 'Typed' ('VT_I4' ('x' 'VT_BSTR') ('[y]' 'VT_VARIANT')) 12 1 'Adds' ",
-         U"'OS'⎕WS'ExportedEvents'(,⊂'Ping')"},
+         U"2 ⎕NQ'OS' 'SetEventInfo' 'Ping' (,⊂'VT_EMPTY')"},
         [] {
             register_servers(false, u"");
             std::string out;
