@@ -300,8 +300,8 @@ pocket* set_member_info(int n, int event, word message) {
         comexport_description_free(&d);
         signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
     }
-    // a function's property name is its own name for a property get or put
-    comexport_define_member(n, kind, &d, kind == EXPORT_FUNCTIONS && d.invoke_kind != 1 ? d.name : nullptr);
+    // a property's COM name comes from the export page only
+    comexport_define_member(n, kind, &d, nullptr);
     comexport_description_free(&d);
     return add_ref(shared_one());
 }

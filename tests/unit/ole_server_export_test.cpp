@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../com/comexport.h"
+#include "../../com/comexport_page.h"
 #include "../../com/ole_client.h"
 #include "../../com/ole_server.h"
 #include "../../com/server_registration.h"
@@ -296,12 +297,16 @@ TEST_F(ExportSession, AProgIDAnotherClassHoldsIsNotTakenOver) {
 
 TEST_F(ExportSession, SignaturesReadBackAsArraysAndMembersResolveByPropertyName) {
     std::string got = run(
-        {U"'OS'⎕WC'OLEServer'", U"OS.⎕FX'r←GetSize' 'r←1'",
-         U"2 ⎕NQ'OS' 'SetFnInfo' 'f' ('VT_I4' ('x' 'VT_BSTR') ('[y]' 'VT_ARRAY of VT_I4')) ¯1 1 'Help'",
-         U"2 ⎕NQ'OS' 'SetFnInfo' 'GetSize' (,⊂'VT_I4') ¯1 2"},
+        {U"'OS'⎕WC'OLEServer'", U"OS.⎕FX'r←GetSize' 'r←1'", U"'OS'⎕WS'ExportedFns' 1",
+         U"2 ⎕NQ'OS' 'SetFnInfo' 'f' ('VT_I4' ('x' 'VT_BSTR') ('[y]' 'VT_ARRAY of VT_I4')) ¯1 1 'Help'"},
         [] {
             int n = gui_script_support::object(u"OS");
             std::string out;
+            // the page names the property a getter serves
+            page_rows rows;
+            page_default_rows(&rows, EXPORT_FUNCTIONS, PAGE_GIVES_RESULT, false);
+            char16_t caption[64], text[128];
+            page_apply(n, u"GetSize", &rows, 2, u"Size", u"", -1, caption, text, 64);
             pocket* a = comexport_signature_array(n, EXPORT_FUNCTIONS, u"f", 1);
             for (uint64_t i = 0; a && i < pocket_element_count(a); i++) {
                 word pair = static_cast<word*>(pocket_data(a))[i];
@@ -320,8 +325,9 @@ TEST_F(ExportSession, SignaturesReadBackAsArraysAndMembersResolveByPropertyName)
                    " " + std::to_string(comexport_param_type(nullptr, 1)) + " " +
                    std::to_string(comexport_optional_count(m->signature)) + "\n";
             uint32_t len = 0;
-            out += narrow(comexport_resolve_name(n, u"GetSize", 7, 2, &len)) + " " +
-                   narrow(comexport_resolve_name(n, u"f", 1, 1, &len)) + "\n";
+            out += narrow(comexport_resolve_name(n, u"Size", 4, 2, &len)) + " " +
+                   narrow(comexport_resolve_name(n, u"Size", 4, 1, &len)) + " " +
+                   narrow(comexport_resolve_name(n, u"f", 1, 4, &len)) + "\n";
             // a hidden member is neither listed nor exported
             m->export_flags |= EXPORT_HIDDEN;
             export_member* found;
@@ -335,8 +341,26 @@ TEST_F(ExportSession, SignaturesReadBackAsArraysAndMembersResolveByPropertyName)
     EXPECT_EQ(got,
               "Help=VT_I4;x=VT_BSTR;[y]=VT_UNSUPPORTED;\n"
               "8 8195 12 1\n"
-              "GetSize f\n"
+              "GetSize Size f\n"
               "hidden absent 1\n");
+}
+
+TEST_F(ExportSession, AGetterAndASetterShareTheirPropertysDISPID) {
+    std::string got = run({U"'OS'⎕WC'OLEServer'", U"'OS'⎕WS'ExportedFns' 1", U"OS.⎕FX'r←GetSize' 'r←1'",
+                           U"OS.⎕FX'SetSize v' 'w←v'", U"OS.⎕FX'r←Plain x' 'r←x'"},
+                          [] {
+                              int n = gui_script_support::object(u"OS");
+                              page_rows get, put;
+                              page_default_rows(&get, EXPORT_FUNCTIONS, PAGE_GIVES_RESULT, false);
+                              page_default_rows(&put, EXPORT_FUNCTIONS, PAGE_TAKES_RIGHT, false);
+                              char16_t caption[64], text[128];
+                              page_apply(n, u"GetSize", &get, 2, u"Size", u"", -1, caption, text, 64);
+                              page_apply(n, u"SetSize", &put, 4, u"Size", u"", -1, caption, text, 64);
+                              return register_and_report();
+                          });
+    EXPECT_EQ(got,
+              "1 Exported function Plain (DISPID: 0).\n1 Exported function Size (DISPID: 1).\n"
+              "1 Exported function Size (DISPID: 1).\n");
 }
 
 // A change after the save is gone again after the load.
@@ -361,6 +385,33 @@ TEST_F(ExportSession, SignaturesAndTheIdentityOutliveASaveAndALoad) {
             return out;
         });
     EXPECT_EQ(got, "{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}\nx 1 8 9 Doc 3");
+}
+
+// The library's file and names from ⎕WSID: only the last extension goes,
+// and the base name stops at its first full stop.
+TEST(ExportNames, TheLibraryIsNamedAfterTheWorkspace) {
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const struct {
+        const char32_t* wsid;
+        std::string file, names;
+    } cases[] = {
+        {U"⎕WSID←'/apps/calc.beta.tws'", "/apps/calc.beta.tlb", "TavrelcalcLib|Tavrel calc Objects"},
+        {U"⎕WSID←'/apps/calc'", "/apps/calc.tlb", "TavrelcalcLib|Tavrel calc Objects"},
+        {U"⎕WSID←'ws/my.app/calc'", std::string(cwd) + "/ws/my.app/calc.tlb", "TavrelcalcLib|Tavrel calc Objects"},
+        {U"⎕WSID←'C:\\apps\\calc.beta.tws'", std::string(cwd) + "/C:\\apps\\calc.beta.tlb",
+         "TavrelcalcLib|Tavrel calc Objects"},
+    };
+    for (const auto& c : cases) {
+        const char32_t* const script[] = {c.wsid, nullptr};
+        std::string got = gui_script_support::run(script, [] {
+            char16_t file[512], name[300], doc[300];
+            type_library_file_name(file, 512);
+            type_library_names(name, doc, 300);
+            return narrow(file) + " " + narrow(name) + "|" + narrow(doc);
+        });
+        EXPECT_EQ(got, c.file + " " + c.names);
+    }
 }
 
 }  // namespace ole_server_export_test
