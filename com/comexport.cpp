@@ -1,7 +1,5 @@
-// The export lists of OLEServer objects: members by kind with their COM
-// signatures, built from the Exported* properties and the Set*Info methods,
-// looked up for the type library and incoming calls, and kept with the
-// object as a text the workspace saves.
+// Export lists of OLEServers: members and signatures, their lookups, and the
+// text they are kept as with the object so the workspace saves them.
 #include "comexport.h"
 
 #include <cstdio>

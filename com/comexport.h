@@ -1,6 +1,5 @@
-// The members an OLEServer exports and their COM signatures: one list per
-// member kind, built from ExportedFns, ExportedVars and ExportedEvents and
-// from SetFnInfo, SetVarInfo and SetEventInfo, kept with the object.
+// The members an OLEServer exports, one list per kind, with their COM
+// signatures; built from the Exported* properties and the Set*Info methods.
 #pragma once
 #include <cstdint>
 

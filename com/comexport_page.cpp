@@ -1,6 +1,5 @@
-// The export page's rows as data: made from a signature or a function's
-// header, edited under the rules that keep optional parameters trailing,
-// checked and stored back as the member's signature.
+// The export page's rows: made from a signature or a header, edited under
+// the rules that keep optional parameters trailing, checked and stored.
 #include "comexport_page.h"
 
 #include <cstdio>

@@ -1,7 +1,5 @@
-// The export page's rows as data: the rows a member's signature or its
-// function's header gives, the cell types, the rules that keep optional
-// parameters a trailing block, the popup menu's states, and the checks and
-// the signature of an apply. The dialog that shows them is the IDE's.
+// The export page's rows as data: made from a signature or a header, edited
+// under the optional-parameter rules, checked and applied; no dialog here.
 #pragma once
 #include <cstdint>
 

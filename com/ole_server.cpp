@@ -1,7 +1,5 @@
-// OLEServer objects made by ⎕WC: their identifiers (ClassID, the interface
-// ids and the workspace's TypeLibID, kept as registry-form texts with the
-// object), RunMode, the export lists, the native part behind each object,
-// and the class's methods.
+// OLEServer objects made by ⎕WC: identifiers kept as registry-form texts,
+// RunMode, export lists, the native part behind each object, its methods.
 #include "ole_server.h"
 
 #include <cstdlib>

@@ -1,7 +1,5 @@
-// OLEServer objects: the native part behind each one (its COM identity,
-// run mode and registration state) and the accessors the server's COM side
-// reads it through. The identifier texts, RunMode and the export lists are
-// kept with the object in the workspace; the native part is made from them.
+// OLEServer objects' native part (COM identity, run mode, registration
+// state), made from what the workspace keeps with the object, and its accessors.
 #pragma once
 #include <cstdint>
 

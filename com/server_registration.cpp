@@ -1,6 +1,5 @@
-// OLERegister and OLEUnregister: the registration pass writes the
-// workspace's type library and each exported class's registry entries, the
-// opposite pass removes the entries and the library file.
+// The registration pass (library and class keys written) and its opposite
+// (keys removed, library file deleted).
 #include "server_registration.h"
 
 #include <cerrno>

@@ -1,6 +1,5 @@
-// OLERegister and OLEUnregister: the workspace's type library written and
-// registered with every exported class's registry entries, and both taken
-// away again; progress and failures on the Status window.
+// OLERegister and OLEUnregister: the library and every exported class's
+// registry entries written, and taken away again.
 #pragma once
 #include <cstdint>
 

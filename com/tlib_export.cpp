@@ -1,6 +1,5 @@
-// Writing the workspace's type library: a dispatch interface, an event
-// interface and a coclass per exported OLEServer, its members chosen and
-// numbered from the export lists, every decision on the Status window.
+// Writing the workspace's type library: per exported OLEServer a dispatch
+// interface, an event interface and a coclass, every decision reported.
 #include "tlib_export.h"
 
 #include <csetjmp>

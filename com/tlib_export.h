@@ -1,6 +1,5 @@
-// The workspace's type library for its exported OLEServers: which members
-// are exported, under which DISPIDs and types, each decision reported on
-// the Status window.
+// The workspace's type library of its exported OLEServers: members chosen,
+// numbered and typed, each decision reported on the Status window.
 #pragma once
 #include <cstdint>
 
