@@ -71,6 +71,14 @@ void drop(int n) {
     free(r);
 }
 
+// ServerVersion: major, then minor.
+void version_of(word v, server_part* part) {
+    if (!v || !is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return;
+    uint64_t k = gui_count(v);
+    if (k >= 1) part->version_major = int32_t(gui_num_at(v, 0));
+    part->version_minor = k > 1 ? int32_t(gui_num_at(v, 1)) : 0;
+}
+
 native* native_of(int n) {
     int32_t* h = gui_head(n);
     if (!h || h[H_CLASS] != GC_OLESERVER) return nullptr;
@@ -87,14 +95,10 @@ native* native_of(int n) {
         r->serial = h[H_SERIAL];
         natives[size_t(n)] = r;
         // what the workspace kept of the object
-        bool ok;
         word m = gui_other_value(n, PID_RUNMODE);
         r->part.run_mode = m ? ole_run_mode_from_value(m) : RUN_SINGLE_USE;
         if (r->part.run_mode < 0) r->part.run_mode = RUN_SINGLE_USE;
-        if (word v = gui_other_value(n, PID_SERVERVERSION); v && gui_count(v) >= 1) {
-            r->part.version_major = int32_t(gui_int_of(v, &ok));
-            r->part.version_minor = gui_count(v) > 1 ? int32_t(gui_num_at(v, 1)) : 0;
-        }
+        version_of(gui_other_value(n, PID_SERVERVERSION), &r->part);
     }
     if (!r->lists_read) {
         r->lists_read = true;
@@ -203,6 +207,7 @@ void commit(int n) {
     native* r = native_of(n);
     if (!r) return;
     if (staged.run_mode >= 0) r->part.run_mode = staged.run_mode;
+    version_of(gui_class_pending_other(PID_SERVERVERSION), &r->part);
     // the identity follows a ClassID given later
     if (staged.class_id && r->part.server) r->part.server->clsid = staged.clsid;
     // read again for each: keeping a list moves the heap

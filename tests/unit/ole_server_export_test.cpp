@@ -363,6 +363,50 @@ TEST_F(ExportSession, AGetterAndASetterShareTheirPropertysDISPID) {
               "1 Exported function Size (DISPID: 1).\n");
 }
 
+// A server inside another goes into the library with it, runs MultiUse and
+// gets no keys of its own.
+TEST_F(ExportSession, ANestedServerIsWrittenWithItsParentButNotRegistered) {
+    std::string got = run({U"'OS'⎕WC'OLEServer'", U"'OS.In'⎕WC'OLEServer'", U"OS.In.⎕FX'r←f x' 'r←x'"}, [] {
+        std::string out = register_servers(true, u"prog") ? "registered" : "failed";
+        out += " run modes " + std::to_string(ole_server_run_mode(gui_script_support::object(u"OS"))) + " " +
+               std::to_string(ole_server_run_mode(gui_script_support::object(u"OS.In")));
+        for (const char16_t* progid : {u"tavrel.OS", u"tavrel.In"}) {
+            HKEY k = 0;
+            bool there = RegOpenKeyExW(HKEY_CLASSES_ROOT, progid, 0, KEY_READ, &k) == ERROR_SUCCESS;
+            if (there) RegCloseKey(k);
+            out += there ? " +" : " -";
+        }
+        char16_t file[256];
+        type_library_file_name(file, 256);
+        ITypeLib* lib = nullptr;
+        if (LoadTypeLib(reinterpret_cast<OLECHAR*>(file), &lib) != S_OK) return out + " no library";
+        for (uint32_t t = 0; t < lib->GetTypeInfoCount(); t++) {
+            BSTR tn = nullptr;
+            lib->GetDocumentation(int32_t(t), &tn, nullptr, nullptr, nullptr);
+            out += " " + narrow(tn);
+            SysFreeString(tn);
+        }
+        lib->Release();
+        return out;
+    });
+    EXPECT_EQ(got, "registered run modes 0 1 + - OSDisp InDisp InEvents In OSEvents OS");
+}
+
+TEST_F(ExportSession, TheServerPartKeepsServerVersionAndRunModeAsGivenAndChanged) {
+    std::string got = run({U"'A'⎕WC'OLEServer' ('ServerVersion' (2 5)) ('RunMode' 'runningobject')",
+                           U"'B'⎕WC'OLEServer' ('ServerVersion' 7)", U"'B'⎕WS ('ServerVersion' (3 1)) ('RunMode' 'MultiUse')"},
+                          [] {
+                              std::string out;
+                              for (const char16_t* name : {u"A", u"B"}) {
+                                  server_part* p = ole_server_part(gui_script_support::object(name));
+                                  out += std::to_string(p->version_major) + "." + std::to_string(p->version_minor) +
+                                         " " + std::to_string(p->run_mode) + ";";
+                              }
+                              return out;
+                          });
+    EXPECT_EQ(got, "2.5 123;3.1 1;");
+}
+
 // A change after the save is gone again after the load.
 TEST_F(ExportSession, SignaturesAndTheIdentityOutliveASaveAndALoad) {
     std::u32string ws = U"'" + std::u32string(folder.begin(), folder.end()) + U"/kept'";
