@@ -407,6 +407,32 @@ TEST_F(ExportSession, TheServerPartKeepsServerVersionAndRunModeAsGivenAndChanged
     EXPECT_EQ(got, "2.5 123;3.1 1;");
 }
 
+// Events are fired under the DISPIDs the library gives them.
+TEST_F(ExportSession, EventsAreDescribedAndNumberedAsTheLibraryNumbersThem) {
+    std::string got = run({U"'OS'⎕WC'OLEServer'",
+                           U"2 ⎕NQ'OS' 'SetEventInfo' 'Ping' ('VT_EMPTY' ('when' 'VT_DATE') ('[n]' 'VT_I4')) 4",
+                           U"2 ⎕NQ'OS' 'SetEventInfo' 'Pong' (,⊂'VT_EMPTY') ¯1 7",
+                           U"2 ⎕NQ'OS' 'SetEventInfo' 'Done' (,⊂'VT_EMPTY')"},
+                          [] {
+                              int n = gui_script_support::object(u"OS");
+                              std::string out;
+                              for (const char16_t* e : {u"Ping", u"Pong", u"Done", u"Nope"})
+                                  out += std::to_string(exported_event_dispid(n, e, uint32_t(std::u16string(e).size()))) + " ";
+                              export_description* d = comexport_describe_event(n, u"Ping", 4);
+                              if (!d) return out + "no description";
+                              out += "\n" + narrow(d->name) + " " + std::to_string(d->count) + " " +
+                                     std::to_string(d->optional_count) + " " + narrow(d->params[0].name) + " " +
+                                     std::to_string(d->params[0].type) + " " + narrow(d->params[1].name) + " " +
+                                     std::to_string(d->params[1].optional) + " " + std::to_string(d->help_id) + " " +
+                                     std::to_string(d->result.type);
+                              comexport_description_free(d);
+                              free(d);
+                              out += comexport_describe_event(n, u"Nope", 4) ? " found" : " none";
+                              return out;
+                          });
+    EXPECT_EQ(got, "16777218 7 16777216 4294967295 \nPing 2 1 when 7 n 1 4 0 none");
+}
+
 // A change after the save is gone again after the load.
 TEST_F(ExportSession, SignaturesAndTheIdentityOutliveASaveAndALoad) {
     std::u32string ws = U"'" + std::u32string(folder.begin(), folder.end()) + U"/kept'";
