@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "../../com/leave.h"
 #include "../../com/ole_client.h"
+#include "../../com/server_events.h"
 #include "../../comms/clipboard_values.h"
 #include "../../comms/sv_quad.h"
 #include "../../comms/sv_share.h"
@@ -63,6 +64,7 @@ void install_process_services() {
     tcp_install();
     nivo_install();
     ole_install();
+    server_events_install();
     net_bridge_install();
     native_calls_install();
     session_commands_install();
