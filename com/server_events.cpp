@@ -5,6 +5,7 @@
 #include "ole_client.h"
 #include "server_iids.h"
 #include "server_objects.h"
+#include "server_setup.h"
 #include "../gui/gui_model.h"
 
 DISPID (*server_event_dispid_hook)(int n, const char16_t* name) = nullptr;
@@ -85,4 +86,7 @@ HRESULT fire_server_event(int n, const char16_t* name, DISPID id) {
     return result;
 }
 
-void server_events_install() { nq_server_event_hook = nq_fire; }
+void server_events_install() {
+    nq_server_event_hook = nq_fire;
+    server_setup_install();
+}

@@ -18,55 +18,11 @@ namespace {
 
 constexpr int TYPE_LIBRARY_ENTRY = 18;   // the foreign ITypeLib, in the QueryInterface table
 
-// Parts kept beside the object table: the GUI record lives in the workspace
-// heap, which moves; the part holds C-heap pointers.
-struct part_slot {
-    int32_t serial;   // the object's serial when the part was made
-    server_part* part;
-};
-part_slot* slots = nullptr;
-int slot_count = 0;
-
-bool is_server_class(int n) {
-    int c = gui_class_of(n);
-    return c == GC_OLESERVER || c == GC_ACTIVEXCONTROL;
-}
-
 server_part* owner_part(com_iface* p) { return p->object_number ? server_part_of(p->object_number) : nullptr; }
 
 IUnknown* outer_of(server_part* sp) { return sp && sp->server ? sp->server->outer_unknown : nullptr; }
 
 }  // namespace
-
-server_part* server_part_of(int n, bool make) {
-    if (n < 1 || !is_server_class(n)) return nullptr;
-    int32_t serial = gui_head(n)[H_SERIAL];
-    if (n < slot_count && slots[n].part) {
-        if (slots[n].serial == serial) return slots[n].part;
-        // a number used again by another object starts afresh
-        server_part_forget(n);
-    }
-    if (!make) return nullptr;
-    if (n >= slot_count) {
-        int count = n + 16;
-        auto* grown = static_cast<part_slot*>(realloc(slots, size_t(count) * sizeof(part_slot)));
-        if (!grown) return nullptr;
-        memset(grown + slot_count, 0, size_t(count - slot_count) * sizeof(part_slot));
-        slots = grown;
-        slot_count = count;
-    }
-    auto* part = static_cast<server_part*>(calloc(1, sizeof(server_part)));
-    if (!part) return nullptr;
-    part->run_mode = RUN_MULTI_USE;
-    slots[n] = part_slot{serial, part};
-    return part;
-}
-
-void server_part_forget(int n) {
-    if (n < 1 || n >= slot_count || !slots[n].part) return;
-    free(slots[n].part);
-    slots[n].part = nullptr;
-}
 
 server_object* server_object_new() {
     auto* s = static_cast<server_object*>(calloc(1, sizeof(server_object)));
@@ -271,7 +227,6 @@ void server_destroy(int n) {
         server_object_free(s);
         sp->server = nullptr;
     }
-    server_part_forget(n);
 }
 
 void server_retain_dispatch(IDispatch* returned, IDispatch* caller) {

@@ -228,6 +228,8 @@ void fill() {
     for (int cls = 18; cls <= 23; cls++) matrix[167][cls] = matrix[27][cls];
     matrix[19][23] = matrix[27][23];
     matrix[342][20] = matrix[27][20];
+    // OLEServer: its export lists are given by ⎕WC and ⎕WS
+    matrix[316][61] = matrix[317][61] = matrix[318][61] = RW;
     filled = true;
 }
 

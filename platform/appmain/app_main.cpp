@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "../../com/leave.h"
 #include "../../com/ole_client.h"
+#include "../../com/ole_server.h"
 #include "../../com/server_events.h"
 #include "../../comms/clipboard_values.h"
 #include "../../comms/sv_quad.h"
@@ -64,6 +65,7 @@ void install_process_services() {
     tcp_install();
     nivo_install();
     ole_install();
+    ole_server_install();
     server_events_install();
     net_bridge_install();
     native_calls_install();

@@ -128,6 +128,12 @@ tl_library tl_stdole_model() {
     tl_type en = dispinterface(u"IEnumVARIANT", g(0x00020404));
     en.kind = TKIND_INTERFACE;
     m.types.push_back(std::move(en));
+    // the interfaces every dispatch interface builds on
+    for (auto [name, d1] : {std::pair{u"IUnknown", 0u}, std::pair{u"IDispatch", 0x00020400u}}) {
+        tl_type base = dispinterface(name, g(d1));
+        base.kind = TKIND_INTERFACE;
+        m.types.push_back(std::move(base));
+    }
     return m;
 }
 

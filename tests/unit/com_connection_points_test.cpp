@@ -77,8 +77,9 @@ struct Points : ::testing::Test {
         gui_table_check();
         calls.clear();
         n = gui_new_record(GC_OLESERVER, 1, nullptr);
-        sp = server_part_of(n, true);
+        sp = server_part_of(n);
         ASSERT_NE(sp, nullptr);
+        sp->run_mode = RUN_MULTI_USE;   // a class object: its last release leaves it
         sp->server = server_object_new();
         sp->server->event_iid = EVENTS_IID;
         com_iface** a = sp->server->interfaces->own;
