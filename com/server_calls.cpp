@@ -46,6 +46,8 @@ struct member_call {
 
 HRESULT trapped_failure(uint32_t error) { return error == 1 ? E_FAIL : DISP_E_TYPEMISMATCH; }
 
+}  // namespace
+
 // The arguments in source order, trailing missing ones dropped; a missing
 // one before a given one keeps its place (as ⎕NULL).
 uint32_t given_arguments(const DISPPARAMS* p) {
@@ -59,6 +61,8 @@ uint32_t given_arguments(const DISPPARAMS* p) {
     return k;
 }
 
+namespace {
+
 void convert_argument(word* slot, const VARIANT* v) {
     if (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND) {
         VARIANT null_value;
@@ -69,6 +73,8 @@ void convert_argument(word* slot, const VARIANT* v) {
     }
     variant_to_array(slot, v, nullptr, 0, 0, 0);
 }
+
+}  // namespace
 
 // Rarg from the arguments: one alone, several as a vector of items.
 void build_right_argument(DISPPARAMS* p, uint32_t count) {
@@ -98,6 +104,14 @@ void build_right_argument(DISPPARAMS* p, uint32_t count) {
     Rarg.pocket = v.pocket;
 }
 
+uint32_t server_arguments(DISPPARAMS* p) {
+    uint32_t count = given_arguments(p);
+    if (count) build_right_argument(p, count);
+    return count;
+}
+
+namespace {
+
 void exception_info(int n, EXCEPINFO* e, int error) {
     memset(e, 0, sizeof *e);
     const char16_t* text = error_message_text(uint32_t(error));
@@ -110,10 +124,10 @@ void exception_info(int n, EXCEPINFO* e, int error) {
     e->bstrSource = SysAllocString(progid);
 }
 
-// The function of the node run on the arguments; its value into the result.
-void call_function(member_call* c, pocket* node, const char16_t* apl_name, uint32_t apl_length) {
-    word fn_value = sn_value(node);
-    pocket* record = defined_function_of(fn_value);
+// The function of the node (held in *node) run on the arguments; its value
+// into the result.
+void call_function(member_call* c, temps_node* node, const char16_t* apl_name, uint32_t apl_length) {
+    pocket* record = defined_function_of(sn_value(as_pocket(node->pocket)));
     uint32_t header = record ? record_header_flags(record) : HF_RIGHT | HF_RESULT;
     export_member* m = comexport_find_function(c->n, apl_name, apl_length);
     bool has_result = (header & HF_RESULT) != 0;
@@ -121,14 +135,17 @@ void call_function(member_call* c, pocket* node, const char16_t* apl_name, uint3
     uint32_t count = given_arguments(c->params);
     bool takes_right = (header & HF_RIGHT) != 0;
     if (takes_right != (count > 0)) {
-        c->h = E_INVALIDARG;
+        // a property read of a function that needs its argument: no such
+        // property, so that a client goes on to call it as a method
+        c->h = takes_right && c->flags == DISPATCH_PROPERTYGET ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
         return;
     }
     release_register(Larg);
     release_slot(&PFUNCTION);
     if (takes_right) {
         build_right_argument(c->params, count);
-        PFUNCTION = as_word(add_ref(as_pocket(fn_value)));
+        // read after the argument is made: its allocations move the heap
+        PFUNCTION = as_word(add_ref(as_pocket(sn_value(as_pocket(node->pocket)))));
     } else {
         // a niladic function is called by its name, as ⍎ calls it
         PFUNCTION = TK_EXECUTE;
@@ -170,7 +187,7 @@ void call_function(member_call* c, pocket* node, const char16_t* apl_name, uint3
     release_slot(&value.pocket);
 }
 
-void access_variable(member_call* c, pocket* node) {
+void access_variable(member_call* c, temps_node* node) {
     if (c->flags & DISPATCH_PROPERTYPUT) {
         if (c->params->cArgs < 1) {
             c->h = E_INVALIDARG;
@@ -180,7 +197,7 @@ void access_variable(member_call* c, pocket* node) {
         temps_push(&v, nullptr);
         variant_to_array(&v.pocket, &c->params->rgvarg[0], nullptr, 0, 0, 0);
         temps_pop(&v);
-        word* slot = &sn_value(node);
+        word* slot = &sn_value(as_pocket(node->pocket));
         release_slot(slot);
         *slot = v.pocket;
         return;
@@ -191,7 +208,7 @@ void access_variable(member_call* c, pocket* node) {
     }
     c->result->vt = VT_VARIANT;
     temps_node v;
-    temps_push(&v, add_ref(as_pocket(sn_value(node))));
+    temps_push(&v, add_ref(as_pocket(sn_value(as_pocket(node->pocket)))));
     variant_from_array(&v.pocket, c->result, nullptr, 0);
     temps_pop(&v);
     release_slot(&v.pocket);
@@ -204,8 +221,12 @@ void member_step(void* context) {
         c->h = E_FAIL;
         return;
     }
+    temps_node space;
+    temps_push(&space, add_ref(ns));
     push_space_frame();
-    set_current_space(as_word(ns));
+    set_current_space(space.pocket);
+    temps_pop(&space);
+    release_slot(&space.pocket);
     // LastError starts clear: what the member sets in it fails the call
     if (gui_other_value(c->n, PID_LASTERROR)) gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
     uint32_t length = 0, com_length = 0;
@@ -216,12 +237,16 @@ void member_step(void* context) {
         c->h = DISP_E_MEMBERNOTFOUND;
     } else {
         for (uint32_t i = 0; i < length; i++) text[i] = name[i];
-        pocket* node = gui_lookup_name(text, length);
-        unsigned cls = node ? sn_class(node) : 0;
-        if (!node) c->h = DISP_E_MEMBERNOTFOUND;
-        else if (cls == NC_VARIABLE) access_variable(c, node);
-        else if (cls == NC_FUNCTION) call_function(c, node, name, length);
+        pocket* found = gui_lookup_name(text, length);
+        unsigned cls = found ? sn_class(found) : 0;
+        temps_node node;
+        temps_push(&node, found ? add_ref(found) : nullptr);
+        if (!found) c->h = DISP_E_MEMBERNOTFOUND;
+        else if (cls == NC_VARIABLE) access_variable(c, &node);
+        else if (cls == NC_FUNCTION) call_function(c, &node, name, length);
         else c->h = E_FAIL;
+        temps_pop(&node);
+        release_slot(&node.pocket);
     }
     pop_space_frame();
 }

@@ -17,6 +17,12 @@ HRESULT server_type_library(int n, ITypeLib** out);
 // code at once; cleared for the length of a member call.
 extern int com_callbacks_allowed;
 
+// The right argument of a member call from its arguments, into Rarg: one
+// alone, several as a vector in source order. Missing trailing arguments
+// are dropped; a missing one before a given one keeps its place as ⎕NULL.
+// The count of arguments taken (Rarg untouched when 0).
+uint32_t server_arguments(DISPPARAMS* p);
+
 // Calls the APL member named name of object n (the server's IDispatch hands
 // every call here); an HRESULT, never an APL error.
 HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
