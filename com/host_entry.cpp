@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include "host_entry.h"
 #include "server_objects.h"
+#include "server_registration.h"
 #include "error.h"
 #include "iosys.h"
 #include "names.h"
@@ -138,3 +139,15 @@ extern "C" HRESULT Tavrel_DllGetClassObject(const CLSID* clsid, const IID* iid, 
 }
 
 extern "C" int Tavrel_DllCanUnloadNow() { return server_live_count <= 0 ? 1 : 0; }
+
+extern "C" HRESULT Tavrel_RegisterActiveXControls(uint32_t register_them, const char16_t* module_path) {
+    LONG gone = unregister_servers();
+    if (!register_them) return gone ? E_FAIL : S_OK;
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS))) return S_OK;
+    // OLEServers take toolbox bitmap 0; the first failure ends the pass
+    for (int n = 1; n < gui_object_limit(); n++) {
+        if (gui_class_of(n) != GC_OLESERVER) continue;
+        if (FAILED(server_register(n, module_path, 0))) return E_FAIL;
+    }
+    return S_OK;
+}

@@ -11,6 +11,9 @@ int Tavrel_LoadWorkspace(const void* image);
 [[noreturn]] void Tavrel_RunLX();
 HRESULT Tavrel_DllGetClassObject(const CLSID* clsid, const IID* iid, void** out);
 int Tavrel_DllCanUnloadNow();
+// Unregisters every OLEServer, then with register_them registers each again
+// for the module path.
+HRESULT Tavrel_RegisterActiveXControls(uint32_t register_them, const char16_t* module_path);
 }
 
 // Runs the application main once per process, under its own recovery

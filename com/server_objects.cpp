@@ -240,3 +240,14 @@ void server_retain_dispatch(IDispatch* returned, IDispatch* caller) {
     if (a->parent_dispatch) a->parent_dispatch->Release();
     a->parent_dispatch = caller;
 }
+
+HRESULT server_property_sink_point(com_iface* p, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    server_interface_array* a = p->object_number ? server_of_object(p->object_number) : nullptr;
+    if (!a || !a->own[SV_PROPSINK_POINT]) return E_NOINTERFACE;
+    auto* u = reinterpret_cast<IUnknown*>(a->own[SV_PROPSINK_POINT]);
+    u->AddRef();
+    *out = u;
+    return S_OK;
+}

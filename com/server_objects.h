@@ -38,6 +38,8 @@ HRESULT server_query_interface(com_iface* p, const IID& iid, void** out);
 ULONG server_add_ref(com_iface* p);
 ULONG server_release(com_iface* p);
 HRESULT server_own_query_interface(com_iface* p, const IID& iid, void** out);
+// The property-notification point of the object (AddRef'd), else E_NOINTERFACE.
+HRESULT server_property_sink_point(com_iface* p, void** out);
 // Frees the own entries that are set, releases the foreign ones, frees the array.
 void server_interfaces_free(server_interface_array* array);
 void server_teardown(int n);

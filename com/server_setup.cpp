@@ -4,6 +4,7 @@
 // and the container that hands out the event connection point.
 #include <cstdlib>
 #include "connection_points.h"
+#include "ole_client.h"
 #include "ole_server.h"
 #include "server_dispatch.h"
 #include "server_events.h"
@@ -11,6 +12,16 @@
 #include "server_objects.h"
 #include "server_setup.h"
 #include "tlib_export.h"
+#include "callline.h"
+#include "error.h"
+#include "evaluator.h"
+#include "execute.h"
+#include "names.h"
+#include "op.h"
+#include "root.h"
+#include "tokens.h"
+#include "wrapcall.h"
+#include "../gui/gui_defer.h"
 #include "../gui/gui_model.h"
 
 int creating_instance = 0;
@@ -134,6 +145,75 @@ DISPID event_dispid(int n, const char16_t* name) {
     return DISPID(exported_event_dispid(n, name, length));
 }
 
+// An instance keeps its namespace through its object, as a value kept with
+// it under an id no property uses; letting it go closes the instance.
+constexpr int KEPT_NAMESPACE_ID = 100001;
+constexpr unsigned INSTANCE_CALL_CODE = 171;   // the frame of the line a call stands on
+constexpr uint32_t NAME_UNITS = 256;
+
+struct instance_request {
+    int n;
+    int made;
+};
+
+// A copy of the object's namespace, made as ⎕NS makes one, with an object
+// of its own: the new instance.
+void copy_step(void* context) {
+    auto* r = static_cast<instance_request*>(context);
+    pocket* ns = gui_space_of_object(r->n);
+    if (!ns) return;
+    temps_node space;
+    temps_push(&space, add_ref(ns));
+    push_space_frame();
+    set_current_space(space.pocket);
+    temps_pop(&space);
+    release_slot(&space.pocket);
+    release_register(Larg);
+    release_register(Rarg);
+    release_slot(&PFUNCTION);
+    PFUNCTION = TK_EXECUTE;
+    Rarg.pocket = as_word(wide_string_array(u"⎕NS ⎕THIS"));
+    uint8_t expected = result_expected;
+    result_expected = 1;
+    release_register(Rslt);
+    calling_line_keep(INSTANCE_CALL_CODE);
+    creating_instance = 1;
+    int error = run_now_protected(CALLER_OLE_EVENT);
+    creating_instance = 0;
+    result_expected = expected;
+    if (error) {
+        calling_line_restore(INSTANCE_CALL_CODE);
+        pop_space_frame();
+        return;
+    }
+    operator_frame_pop();
+    temps_node copy;
+    temps_push(&copy, nullptr);
+    copy.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_slot(&PFUNCTION);
+    release_register(Rarg);
+    pocket* copied = is_pocket_word(copy.pocket) ? space_of_ref(copy.pocket) : nullptr;
+    int made = copied ? gui_object_of_space(copied) : 0;
+    if (made > 1 && made != r->n && ole_server_part(made)) {
+        gui_other_store(made, KEPT_NAMESPACE_ID, add_ref(as_pocket(copy.pocket)));
+        // an instance is of its class object's class, whatever its own name
+        char16_t name[NAME_UNITS];
+        if (ole_server_class_name(r->n, name, NAME_UNITS)) gui_other_store(made, PID_CLASSNAME, wide_string_array(name));
+        r->made = made;
+    }
+    temps_pop(&copy);
+    release_slot(&copy.pocket);
+    pop_space_frame();
+}
+
+// The last client of an instance has gone: it lets its namespace go.
+void close_instance(int n) {
+    if (!gui_other_value(n, KEPT_NAMESPACE_ID)) return;
+    gui_other_store(n, KEPT_NAMESPACE_ID, add_ref(shared_empty_numeric()));
+}
+
 }  // namespace
 
 int server_instance_for(int n, IUnknown** out, IUnknown* outer) {
@@ -146,12 +226,25 @@ int server_instance_for(int n, IUnknown** out, IUnknown* outer) {
         *out = reinterpret_cast<IUnknown*>(so->interfaces->own[SV_UNKNOWN]);
         return n;
     }
-    (void)outer;
-    return 0;
+    if (sp->run_mode != RUN_MULTI_USE && sp->run_mode != RUN_MULTI_USE_SEPARATE) return 0;
+    // every client gets an instance of its own, a copy of the namespace
+    instance_request r{n, 0};
+    uint32_t error = 0;
+    if (!gui_protected_call(copy_step, &r, &error) || !r.made) return 0;
+    ole_server_mark_instance(r.made);
+    server_object* made = ole_server_object(r.made);
+    if (!made) return 0;
+    if (!made->interfaces) setup(r.made, ole_server_part(r.made));
+    if (!made->interfaces) return 0;
+    made->outer_unknown = outer;
+    serving_interfaces(r.made, made);
+    *out = reinterpret_cast<IUnknown*>(made->interfaces->own[SV_UNKNOWN]);
+    return r.made;
 }
 
 void server_setup_install() {
     ole_server_setup_hook = setup;
     ole_server_release_hook = release;
+    server_close_instance_hook = close_instance;
     server_event_dispid_hook = event_dispid;
 }

@@ -255,6 +255,47 @@ TEST_F(Points, AnAggregatedServerAsksItsOuterUnknownAndStillCounts) {
     sp->server->outer_unknown = nullptr;
 }
 
+int closed = 0, last_releases = 0;
+void on_close(int n) { closed = n; }
+void on_last_release() { last_releases++; }
+
+TEST_F(Points, TheLastReleaseClosesAnInstanceButNotAClassObject) {
+    struct row {
+        int32_t run_mode;
+        bool instance;
+        bool closes, server_goes;
+    } rows[] = {
+        {RUN_MULTI_USE, false, false, false},
+        {RUN_MULTI_USE, true, true, true},
+        {RUN_SINGLE_USE, false, false, true},
+    };
+    server_close_instance_hook = on_close;
+    server_last_release_hook = on_last_release;
+    for (const row& r : rows) {
+        if (!sp->server) {
+            sp->server = server_object_new();
+            sp->server->interfaces->own[SV_UNKNOWN] = server_inner_unknown_new(n);
+        }
+        sp->run_mode = r.run_mode;
+        sp->server_flags = r.instance ? SERVER_IS_INSTANCE : 0;
+        closed = last_releases = 0;
+        int32_t live = server_live_count;
+        auto* u = reinterpret_cast<IUnknown*>(sp->server->interfaces->own[SV_UNKNOWN]);
+        void* got = nullptr;
+        ASSERT_EQ(u->QueryInterface(IID_IUnknown, &got), S_OK);
+        EXPECT_EQ(server_live_count, live + 1);
+        EXPECT_EQ(u->Release(), 0u);
+        EXPECT_EQ(server_live_count, live);
+        EXPECT_EQ(closed, r.closes ? n : 0) << r.run_mode << r.instance;
+        EXPECT_EQ(sp->server == nullptr, r.server_goes) << r.run_mode << r.instance;
+        // nobody typed, no host: the interpreter is told its last client went
+        if (live == 0) EXPECT_EQ(last_releases, 1);
+    }
+    server_close_instance_hook = nullptr;
+    server_last_release_hook = nullptr;
+    sp->server_flags = 0;
+}
+
 }  // namespace
 
 }  // namespace com_connection_points_test
