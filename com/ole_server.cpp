@@ -50,7 +50,8 @@ const struct {
 // What ⎕WC or ⎕WS gave, staged for the commit.
 struct staging {
     int32_t run_mode;    // -1 when not given
-    word lists[3];       // 0 when not given; not counted, the set holds them
+    bool class_id;       // a ClassID given, in clsid
+    CLSID clsid;
 } staged;
 
 void free_server_object(server_object* so) {
@@ -175,7 +176,7 @@ int kind_of_property(int id) {
 void stage(int id, word value) {
     if (id < 0) {
         staged.run_mode = -1;
-        for (word& w : staged.lists) w = 0;
+        staged.class_id = false;
         return;
     }
     switch (id) {
@@ -184,8 +185,8 @@ void stage(int id, word value) {
             if (staged.run_mode < 0) signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
             break;
         case PID_SERVER_CLASSID: {
-            GUID g;
-            if (!guid_of_value(value, &g)) signal_error(ERR_DOMAIN, MSG_BAD_CLSID, 0, "oleserver", __LINE__);
+            if (!guid_of_value(value, &staged.clsid)) signal_error(ERR_DOMAIN, MSG_BAD_CLSID, 0, "oleserver", __LINE__);
+            staged.class_id = true;
             break;
         }
         case PID_TYPELIBID: case PID_TYPELIBFILE:
@@ -193,7 +194,6 @@ void stage(int id, word value) {
             signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
         case PID_EXPORTEDFNS: case PID_EXPORTEDVARS: case PID_EXPORTEDEVENTS:
             if (int e = export_list_check(id, value)) signal_error(uint32_t(e), 0, 0, "oleserver", __LINE__);
-            staged.lists[kind_of_property(id)] = value;
             break;
         default: break;
     }
@@ -205,8 +205,11 @@ void commit(int n) {
     native* r = native_of(n);
     if (!r) return;
     if (staged.run_mode >= 0) r->part.run_mode = staged.run_mode;
-    for (int k = 0; k < 3; k++)
-        if (staged.lists[k]) comexport_set_list(n, k, staged.lists[k]);
+    // the identity follows a ClassID given later
+    if (staged.class_id && r->part.server) r->part.server->clsid = staged.clsid;
+    // read again for each: keeping a list moves the heap
+    for (int id : {PID_EXPORTEDFNS, PID_EXPORTEDVARS, PID_EXPORTEDEVENTS})
+        if (word v = gui_class_pending_other(id)) comexport_set_list(n, kind_of_property(id), v);
 }
 
 void created(int n) {
@@ -297,8 +300,8 @@ pocket* set_member_info(int n, int event, word message) {
         comexport_description_free(&d);
         signal_error(ERR_DOMAIN, 0, 0, "oleserver", __LINE__);
     }
-    // a function's property name is its own name for a property get or put
-    comexport_define_member(n, kind, &d, kind == EXPORT_FUNCTIONS && d.invoke_kind != 1 ? d.name : nullptr);
+    // a property's COM name comes from the export page only
+    comexport_define_member(n, kind, &d, nullptr);
     comexport_description_free(&d);
     return add_ref(shared_one());
 }
@@ -339,6 +342,10 @@ void workspace_events(uint32_t code) {
     if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_NEW_WORKSPACE || code == EVENT_ENDING)
         for (size_t n = 0; n < natives.size(); n++)
             if (natives[n]) drop(int(n));
+    // a loaded workspace's servers are set up again from the identifiers they kept
+    if (code == EVENT_NEW_WORKSPACE && is_pocket_word(root_slot(RS_GUI_OBJECTS)))
+        for (int n = 2; n < gui_object_limit(); n++)
+            if (gui_class_of(n) == GC_OLESERVER) ole_server_setup(n);
 }
 
 }  // namespace

@@ -211,8 +211,11 @@ LONG server_unregister_walk(int n) {
         server_progid(n, progid, description);
         server_object* so = ole_server_object(n);
         if (so) {
+            // a ProgID that names another class is that class's to remove
+            CLSID held;
+            bool ours = clsid_from_progid(progid, &held) != S_OK || IsEqualGUID(held, so->clsid);
             GUID lib = workspace_type_library_guid();
-            if (LONG e = com_class_unregister(progid, &so->clsid, &so->dispatch_iid, &lib)) return e;
+            if (LONG e = com_class_unregister(ours ? progid : nullptr, &so->clsid, &so->dispatch_iid, &lib)) return e;
         }
     }
     int limit = gui_object_limit();

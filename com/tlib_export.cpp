@@ -90,17 +90,6 @@ pocket* tree_of(pocket* ns) {
     return is_pocket_word(h) && pocket_kind_of(as_pocket(h)) == KIND_TREE_NODE ? as_pocket(h) : nullptr;
 }
 
-// The node of a name in the namespace, or null; nothing is made.
-pocket* node_of(pocket* ns, const char16_t* name, uint32_t length) {
-    pocket* tree = tree_of(ns);
-    for (pocket* x = tree ? symtree_next_in(tree, nullptr) : nullptr; x; x = symtree_next_in(tree, x)) {
-        char16_t t[EXPORT_NAME_MAX + 2];
-        uint32_t k = node_name(x, t, EXPORT_NAME_MAX + 2);
-        if (k == length && !memcmp(t, name, length * sizeof(char16_t))) return x;
-    }
-    return nullptr;
-}
-
 int name_class(pocket* node) { return node ? symbol_name_class(node, 0, 0) : 0; }
 bool is_function_class(int c) { return c >= 30 && c < 40; }
 bool is_variable_class(int c) { return c >= 20 && c < 30; }
@@ -146,12 +135,60 @@ function_shape shape_of(pocket* node) {
     return {REFUSE_UNKNOWN, 0};
 }
 
+// The names of the object's namespace in its symbol tree's order, read in
+// one walk that allocates nothing: Status lines and the library's calls
+// may move the heap, so nothing of it is held past the walk.
+struct space_name {
+    char16_t name[EXPORTED_NAME_MAX + 2];
+    uint32_t length;       // EXPORTED_NAME_MAX + 1 for any longer name
+    int cls;               // ten times the decimal name class
+    function_shape shape;  // of a function
+    int nested;            // the object number of another OLEServer whose namespace the name holds
+};
+struct space_names {
+    space_name* items;
+    uint32_t count;
+};
+
+void space_names_read(int n, space_names* out) {
+    out->items = nullptr;
+    out->count = 0;
+    pocket* ns = gui_space_of_object(n);
+    pocket* tree = tree_of(ns);
+    uint32_t k = 0;
+    for (pocket* x = tree ? symtree_next_in(tree, nullptr) : nullptr; x; x = symtree_next_in(tree, x)) k++;
+    if (!k) return;
+    out->items = static_cast<space_name*>(calloc(k, sizeof(space_name)));
+    if (!out->items) return;
+    for (pocket* x = symtree_next_in(tree, nullptr); x && out->count < k; x = symtree_next_in(tree, x)) {
+        space_name& e = out->items[out->count++];
+        e.length = node_name(x, e.name, EXPORTED_NAME_MAX + 2);
+        e.cls = name_class(x);
+        if (is_function_class(e.cls)) e.shape = shape_of(x);
+        word v = sn_value(follow_links(x));
+        if (is_pocket_word(v)) {
+            pocket* sp = as_pocket(v);
+            if (is_namespace_ref(sp) && is_pocket_word(pword(sp, REF_TARGET))) sp = as_pocket(pword(sp, REF_TARGET));
+            if (is_namespace_pocket(sp)) {
+                int k2 = gui_object_of_space(sp);
+                if (k2 != n && gui_class_of(k2) == GC_OLESERVER) e.nested = k2;
+            }
+        }
+    }
+}
+
+const space_name* space_name_find(const space_names& t, const char16_t* name, uint32_t length) {
+    for (uint32_t i = 0; i < t.count; i++)
+        if (t.items[i].length == length && !memcmp(t.items[i].name, name, length * sizeof(char16_t))) return &t.items[i];
+    return nullptr;
+}
+
 // One function or event into the type: 0 or the reason it was not added.
 int type_info_add_function(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, const export_member* m,
-                           const char16_t* name, pocket* node, bool event) {
+                           const char16_t* name, const space_name* fn, bool event) {
     uint32_t header = 0;
     if (!event) {
-        function_shape s = shape_of(node);
+        function_shape s = fn ? fn->shape : function_shape{REFUSE_UNKNOWN, 0};
         if (s.reason) return s.reason;
         header = s.header;
     }
@@ -225,9 +262,10 @@ int type_info_add_function(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, 
     return FAILED(h) ? REFUSE_OLE_CALL : REFUSE_NONE;
 }
 
-int type_info_add_variable(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, const char16_t* name, pocket* node) {
-    if (units(name) > EXPORTED_NAME_MAX) return REFUSE_NAME_LENGTH;
-    if (name_class(node) == 26) return REFUSE_EXTERNAL_VAR;
+int type_info_add_variable(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, const space_name* var) {
+    if (var->length > EXPORTED_NAME_MAX) return REFUSE_NAME_LENGTH;
+    if (var->cls == 26) return REFUSE_EXTERNAL_VAR;
+    const char16_t* name = var->name;
     VARDESC v;
     memset(&v, 0, sizeof v);
     v.memid = dispid;
@@ -297,7 +335,7 @@ HRESULT type_info_add_coclass(ICreateTypeLib2* lib, ICreateTypeInfo* disp, ICrea
 struct object_pass {
     ICreateTypeLib2* lib;
     int n;
-    pocket* ns;
+    space_names names;
     ICreateTypeInfo* disp;
     uint32_t methods;     // methods and property functions added
     uint32_t variables;
@@ -307,13 +345,12 @@ struct object_pass {
 
 void export_methods(object_pass& p) {
     const export_member_list* fns = comexport_list(p.n, EXPORT_FUNCTIONS);
-    pocket* tree = tree_of(p.ns);
-    for (pocket* x = tree ? symtree_next_in(tree, nullptr) : nullptr; x; x = symtree_next_in(tree, x)) {
-        if (!is_function_class(name_class(x))) continue;
-        char16_t name[EXPORT_NAME_MAX + 2];
-        uint32_t k = node_name(x, name, EXPORT_NAME_MAX + 2);
+    for (uint32_t i = 0; i < p.names.count; i++) {
+        const space_name* x = &p.names.items[i];
+        if (!is_function_class(x->cls)) continue;
+        const char16_t* name = x->name;
         export_member* m;
-        if (!comexport_is_exported(fns, name, k, p.n, &m)) continue;
+        if (!comexport_is_exported(fns, name, x->length, p.n, &m)) continue;
         if (m && m->export_flags != 1) continue;   // a property function: below
         int32_t dispid = m && m->dispatch_id != NO_DISPATCH_ID ? int32_t(m->dispatch_id) : int32_t(p.methods);
         int reason = type_info_add_function(p.disp, p.methods, dispid, m, name, x, false);
@@ -340,8 +377,8 @@ void export_properties(object_pass& p) {
                            memcmp(o->property_name, m->property_name, units(m->property_name) * sizeof(char16_t))))
                 continue;
             visited[j] = true;
-            pocket* node = node_of(p.ns, o->name, o->name_length);
-            if (!node) continue;   // reported with the names that do not exist
+            const space_name* node = space_name_find(p.names, o->name, o->name_length);
+            if (!node || !is_function_class(node->cls)) continue;   // reported with the names that do not exist
             int32_t dispid = o->dispatch_id != NO_DISPATCH_ID ? int32_t(o->dispatch_id)
                              : first >= 0                      ? first
                                                                : int32_t(p.methods);
@@ -356,16 +393,15 @@ void export_properties(object_pass& p) {
     free(visited);
     // variables
     const export_member_list* vars = comexport_list(p.n, EXPORT_VARIABLES);
-    pocket* tree = tree_of(p.ns);
-    for (pocket* x = tree ? symtree_next_in(tree, nullptr) : nullptr; x; x = symtree_next_in(tree, x)) {
-        if (!is_variable_class(name_class(x))) continue;
-        char16_t name[EXPORT_NAME_MAX + 2];
-        uint32_t k = node_name(x, name, EXPORT_NAME_MAX + 2);
+    for (uint32_t i = 0; i < p.names.count; i++) {
+        const space_name* x = &p.names.items[i];
+        if (!is_variable_class(x->cls)) continue;
+        const char16_t* name = x->name;
         export_member* m;
-        if (!comexport_is_exported(vars, name, k, p.n, &m)) continue;
+        if (!comexport_is_exported(vars, name, x->length, p.n, &m)) continue;
         int32_t dispid = m && m->dispatch_id != NO_DISPATCH_ID ? int32_t(m->dispatch_id)
                                                                : int32_t(p.methods + p.variables);
-        int reason = type_info_add_variable(p.disp, p.variables, dispid, name, x);
+        int reason = type_info_add_variable(p.disp, p.variables, dispid, x);
         export_report(name, u"variable", reason, dispid);
         if (!reason) p.variables++;
     }
@@ -387,8 +423,8 @@ void report_missing(object_pass& p, int kind, const char16_t* word) {
     const export_member_list* l = comexport_list(p.n, kind);
     for (export_member* m = l ? l->first_member : nullptr; m; m = m->next) {
         if (m->export_flags & EXPORT_HIDDEN) continue;
-        pocket* node = node_of(p.ns, m->name, m->name_length);
-        int c = name_class(node);
+        const space_name* node = space_name_find(p.names, m->name, m->name_length);
+        int c = node ? node->cls : 0;
         bool defined = kind == EXPORT_FUNCTIONS ? is_function_class(c) : is_variable_class(c);
         if (!defined) export_report(m->name, word, REFUSE_MISSING, -1);
     }
@@ -396,17 +432,9 @@ void report_missing(object_pass& p, int kind, const char16_t* word) {
 
 // Nested OLEServers: names of the namespace whose value is another's namespace.
 bool add_nested(object_pass& p) {
-    pocket* tree = tree_of(p.ns);
-    for (pocket* x = tree ? symtree_next_in(tree, nullptr) : nullptr; x; x = symtree_next_in(tree, x)) {
-        word v = sn_value(follow_links(x));
-        if (!is_pocket_word(v)) continue;
-        pocket* s = as_pocket(v);
-        if (is_namespace_ref(s) && is_pocket_word(pword(s, REF_TARGET))) s = as_pocket(pword(s, REF_TARGET));
-        if (!is_namespace_pocket(s)) continue;
-        int k = gui_object_of_space(s);
-        if (k == p.n || gui_class_of(k) != GC_OLESERVER) continue;
-        if (!type_library_add_object(p.lib, k, p.command_line, false)) return false;
-    }
+    for (uint32_t i = 0; i < p.names.count; i++)
+        if (int k = p.names.items[i].nested)
+            if (!type_library_add_object(p.lib, k, p.command_line, false)) return false;
     return true;
 }
 
@@ -455,7 +483,7 @@ void object_types(void* data) {
     char16_t name[EXPORT_NAME_MAX + 2];
     ole_server_class_name(p.n, name, EXPORT_NAME_MAX + 2);
     p.failed = true;
-    if (!so || !p.ns) return;
+    if (!so) return;
     line saving;
     saving << u"Saving type information for " << name;
     saving.to(STATUS_INFO);
@@ -579,9 +607,10 @@ ICreateTypeLib2* type_library_create(const char16_t* file) {
 }
 
 HRESULT type_info_add_object(ICreateTypeLib2* lib, int n, const char16_t* command_line) {
-    object_pass p{lib, n, nullptr, nullptr, 0, 0, command_line, true};
-    p.ns = gui_space_of_object(n);
+    object_pass p{lib, n, {nullptr, 0}, nullptr, 0, 0, command_line, true};
+    space_names_read(n, &p.names);
     bool ran = run_trapped(object_types, &p);
+    free(p.names.items);
     if (p.disp) p.disp->Release();
     if (!ran || p.failed) {
         line l;
