@@ -127,8 +127,9 @@ extern "C" HRESULT Tavrel_DllGetClassObject(const CLSID* clsid, const IID* iid, 
     if (started && is_pocket_word(root_slot(RS_GUI_OBJECTS))) {
         for (int n = 1; n < gui_object_limit(); n++) {
             server_part* sp = server_part_of(n);
-            if (!sp || !sp->server || (sp->server_flags & SERVER_IS_INSTANCE) || !IsEqualGUID(sp->server->clsid, *clsid))
-                continue;
+            // a loaded workspace's objects are set up when first asked for
+            server_object* so = sp ? ole_server_object(n) : nullptr;
+            if (!so || (sp->server_flags & SERVER_IS_INSTANCE) || !IsEqualGUID(so->clsid, *clsid)) continue;
             found = true;
             if (IUnknown* u = server_object_unknown(n)) u->QueryInterface(*iid, out);
             break;

@@ -165,6 +165,39 @@ TEST_F(Host, ClassObjectsOfUnknownClassesAndUnloading) {
     EXPECT_NE(out.find("can unload 1\n"), std::string::npos) << out;
 }
 
+TEST_F(Host, AnExportedClassHandsOutItsClassObjectWhichHoldsTheLibrary) {
+    std::vector<char> image =
+        saved_workspace("'OS'⎕WC'OLEServer' ('ClassID' '{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}')\n");
+    std::string out = in_child([&] {
+        void* lib = library();
+        if (!lib) return;
+        auto get = entry<class_object_fn>(lib, "Tavrel_DllGetClassObject");
+        auto can_unload = entry<can_unload_fn>(lib, "Tavrel_DllCanUnloadNow");
+        entry<initialize_fn>(lib, "Tavrel_Initialize")(nullptr, nullptr, CONSOLE_IO, on_exit_called);
+        say("load " + std::to_string(entry<load_fn>(lib, "Tavrel_LoadWorkspace")(image.data())) + "\n");
+        const uint8_t clsid[16] = {0x72, 0x2F, 0x1E, 0x6D, 0x41, 0x3A, 0x5B, 0x4C,
+                                   0x9E, 0x7D, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
+        const uint8_t factory[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+        const uint8_t other[16] = {9, 9, 9, 9};
+        void* p = reinterpret_cast<void*>(1);
+        int32_t h = get(clsid, other, &p);
+        say("other interface " + std::to_string(h == int32_t(0x80040111)) + (p ? " set" : " null") + "\n");
+        h = get(clsid, factory, &p);
+        say("factory " + std::to_string(h) + (p ? " set" : " null") + "\n");
+        say("can unload while held " + std::to_string(can_unload()) + "\n");
+        if (p) {
+            using release_fn = uint32_t (*)(void*);
+            reinterpret_cast<release_fn>((*static_cast<void***>(p))[2])(p);
+        }
+        say("can unload once released " + std::to_string(can_unload()) + "\n");
+    });
+    EXPECT_NE(out.find("load 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("other interface 1 null\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("factory 0 set\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("can unload while held 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("can unload once released 1\n"), std::string::npos) << out;
+}
+
 }  // namespace
 
 }  // namespace host_test
