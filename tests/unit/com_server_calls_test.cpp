@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../../com/server_dispatch.h"
+#include "../../com/server_objects.h"
+#include "../../gui/gui_model.h"
 #include "structural.h"
 #include "test_support.h"
 
@@ -74,6 +76,48 @@ TEST_F(ServerArguments, MissingOnesKeepTheirPlaceUnlessTrailing) {
             EXPECT_EQ(item == null_object, int(i) == r.null_at) << "item " << i;
         }
     }
+}
+
+// The server's IDispatch before any library names its members.
+struct ServerDispatch : ::testing::Test {
+    int n = 0;
+    IDispatch* d = nullptr;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        gui_table_check();
+        n = gui_new_record(GC_OLESERVER, 1, nullptr);
+        server_part* sp = server_part_of(n);
+        ASSERT_NE(sp, nullptr);
+        sp->run_mode = RUN_MULTI_USE;
+        sp->server = server_object_new();
+        sp->server->interfaces->own[SV_DISPATCH] = sdispatch_new(n);
+        d = reinterpret_cast<IDispatch*>(sp->server->interfaces->own[SV_DISPATCH]);
+    }
+    void TearDown() override {
+        server_destroy(n);
+        gui_drop_record(n);
+    }
+};
+
+TEST_F(ServerDispatch, RefusesBeforeRunningAnything) {
+    uint32_t count = 0;
+    EXPECT_EQ(d->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+    EXPECT_EQ(d->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
+    EXPECT_EQ(info, nullptr);
+    info = reinterpret_cast<ITypeInfo*>(1);
+    EXPECT_EQ(d->GetTypeInfo(0, 0, &info), DISP_E_BADINDEX);   // no registered library
+    EXPECT_EQ(info, nullptr);
+    const IID some = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT out;
+    VariantInit(&out);
+    EXPECT_EQ(d->Invoke(1, some, 0, DISPATCH_METHOD, &none, &out, nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(d->Invoke(12345, GUID_NULL, 0, DISPATCH_METHOD, &none, &out, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+    OLECHAR* names[1] = {const_cast<OLECHAR*>(u"Twice")};
+    DISPID id = 0;
+    EXPECT_EQ(d->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), E_NOTIMPL);
 }
 
 }  // namespace
