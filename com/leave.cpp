@@ -8,8 +8,10 @@
 
 int in_host_process = 0;
 host_exit_fn host_exit_callback = nullptr;
+void (*host_start_failed_hook)(unsigned code) = nullptr;
 
 void leave_interpreter_now(unsigned code) {
+    if (in_host_process && host_start_failed_hook) host_start_failed_hook(code);
     exit_cleanup();
     if (host_exit_callback && in_host_process) {
         host_exit_callback(code);

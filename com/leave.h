@@ -8,6 +8,10 @@ extern int in_host_process;
 using host_exit_fn = void (*)(unsigned code);
 extern host_exit_fn host_exit_callback;
 
+// Set while a host's start of the interpreter runs: a start that fails
+// returns to the host instead of ending the process.
+extern void (*host_start_failed_hook)(unsigned code);
+
 [[noreturn]] void leave_interpreter_now(unsigned code);
 void leave_install();  // makes leave_interpreter_now the core's leave_interpreter
 

@@ -3,6 +3,8 @@
 // never frees), the table of the object's own interfaces, and the lookups
 // the rest of the COM code uses instead of keeping pointers of its own.
 #include "ocx_site.h"
+#include "array_streams.h"
+#include "small_objects.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -100,11 +102,19 @@ site_interface_set* site_interface_set_new(int32_t object_number) {
     for (int i = 0; i <= SI_CONTAINER; i++)
         s->slots[i] = i == SI_CONTROL_SITE ? new_control_site(object_number)
                                            : com_iface_new(site_methods.m, site_names[i], object_number);
+    // the advise sink and the item container answer their own methods
+    com_iface_free(s->slots[SI_ADVISE_SINK]);
+    advise_sink_object* sink = com_iface_new_iadvisesink(object_number);
+    s->slots[SI_ADVISE_SINK] = sink ? &sink->head : nullptr;
+    com_iface_free(s->slots[SI_ITEM_CONTAINER]);
+    s->slots[SI_ITEM_CONTAINER] = item_container_new(object_number);
     return s;
 }
 
 void site_interface_set_free(site_interface_set* s) {
     if (!s) return;
+    if (is_advise_sink_object(s->slots[SI_ADVISE_SINK]))
+        sink_connections_release(reinterpret_cast<advise_sink_object*>(s->slots[SI_ADVISE_SINK]));
     for (int i = 0; i <= SI_CONTAINER; i++)
         if (s->slots[i]) com_iface_free(s->slots[i]), s->slots[i] = nullptr;
     free(s);

@@ -52,6 +52,8 @@
 
 
 int gui_running_object = 0;
+// Filled by the COM server code: 4 ⎕NQ of an exported object's event.
+bool (*nq_server_event_hook)(bool wanted) = nullptr;
 
 namespace {
 
@@ -1204,6 +1206,7 @@ void nq(int mode) {
     gui_table_check();
     bool wanted = result_used();   // read before a callback runs
     if (mode != 4 && nq_member_call(wanted)) return;
+    if (mode == 4 && nq_server_event_hook && nq_server_event_hook(wanted)) return;
     int event;
     pocket* space;
     int n = checked_message(&event, &space);

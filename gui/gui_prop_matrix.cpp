@@ -230,6 +230,8 @@ void fill() {
     matrix[342][20] = matrix[27][20];
     // OLEServer: its export lists are given by ⎕WC and ⎕WS
     matrix[316][61] = matrix[317][61] = RW;
+    // OLEServer: an exported function fails its client's call by setting LastError
+    matrix[337][61] = RW;
     filled = true;
 }
 

@@ -17,6 +17,7 @@
 #include "../../com/leave.h"
 #include "../../com/ole_client.h"
 #include "../../com/ole_server.h"
+#include "../../com/server_events.h"
 #include "../../comms/clipboard_values.h"
 #include "../../comms/sv_quad.h"
 #include "../../comms/sv_share.h"
@@ -65,6 +66,7 @@ void install_process_services() {
     nivo_install();
     ole_install();
     ole_server_install();
+    server_events_install();
     net_bridge_install();
     native_calls_install();
     session_commands_install();

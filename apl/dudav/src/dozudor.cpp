@@ -452,6 +452,7 @@ void interpreter_startup() {
     enter_interpreter();
 }
 
+int start_returns_to_host = 0;
 bool (*session_start_hook)() = nullptr;
 void (*session_workspace_ready_hook)() = nullptr;
 
@@ -475,6 +476,7 @@ void enter_interpreter() {
         fflush(stderr);
     }
     startup_finished = 1;
+    if (start_returns_to_host) return;
     run_session_loop();
 }
 

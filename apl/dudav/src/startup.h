@@ -90,6 +90,9 @@ extern uint8_t std_stream_on_null[3];         // the stream was put on the null 
 
 // ---- interpreter start-up and run loop ----
 void interpreter_startup();                 // returns only when hosted
+// Set by the host entry points: the start-up returns to the host program
+// instead of entering the run loop.
+extern int start_returns_to_host;
 void enter_interpreter();                   // returns only when hosted
 [[noreturn]] void run_session_loop();
 [[noreturn]] void start_latent_expression();

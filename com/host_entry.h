@@ -1,0 +1,25 @@
+// Entry points through which a host program drives the interpreter loaded as
+// a shared library: start, hand over a workspace, run its ⎕LX, class objects.
+#pragma once
+#include <cstdint>
+#include "../platform/com/com_types.h"
+#include "leave.h"
+
+extern "C" {
+int Tavrel_Initialize(void* module, const char16_t* options, uint32_t flags, host_exit_fn on_exit);
+int Tavrel_LoadWorkspace(const void* image);
+[[noreturn]] void Tavrel_RunLX();
+HRESULT Tavrel_DllGetClassObject(const CLSID* clsid, const IID* iid, void** out);
+int Tavrel_DllCanUnloadNow();
+// Unregisters every OLEServer, then with register_them registers each again
+// for the module path.
+HRESULT Tavrel_RegisterActiveXControls(uint32_t register_them, const char16_t* module_path);
+}
+
+// Runs the application main once per process, under its own recovery
+// point, with the option string as its command line; 1 started (now or
+// before), 0 when the start failed.
+int start_embedded(const char16_t* options);
+// The bytes a saved workspace image in memory spans, as its header and
+// section headers give them; 0 when it is no workspace of this machine's form.
+uint64_t workspace_image_bytes(const uint8_t* image);

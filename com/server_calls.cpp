@@ -1,0 +1,312 @@
+// Calls from COM clients into an exported object's APL members: the VARIANT
+// arguments made a right argument, the function run under its own trap in
+// the object's namespace, its result made a VARIANT, and an APL error, or a
+// LastError the code set, returned as a COM exception.
+#include <cstring>
+#include "comexport.h"
+#include "ole_client.h"
+#include "server_dispatch.h"
+#include "server_objects.h"
+#include "server_registration.h"
+#include "variant_convert.h"
+#include "callline.h"
+#include "error.h"
+#include "evaluator.h"
+#include "structural.h"
+#include "execute.h"
+#include "fnbody.h"
+#include "fncall.h"
+#include "names.h"
+#include "op.h"
+#include "root.h"
+#include "tokens.h"
+#include "wrapcall.h"
+#include "../gui/gui_defer.h"
+#include "../gui/gui_model.h"
+
+int com_callbacks_allowed = 0;
+
+namespace {
+
+constexpr unsigned SERVER_CALL_CODE = 171;   // the frame of the line a call stands on (as ⎕DQ's)
+constexpr uint32_t NAME_UNITS = 256;
+constexpr uint32_t DESCRIPTION_MAX = 255;
+constexpr int CONVERSION_DEPTH = 2048;
+
+struct member_call {
+    int n;
+    const char16_t* com_name;
+    DISPPARAMS* params;
+    VARIANT* result;
+    EXCEPINFO* excep;
+    uint16_t flags;
+    HRESULT h;
+    int apl_error;   // the number of an APL error the member did not trap
+};
+
+HRESULT trapped_failure(uint32_t error) { return error == 1 ? E_FAIL : DISP_E_TYPEMISMATCH; }
+
+}  // namespace
+
+// The arguments in source order, trailing missing ones dropped; a missing
+// one before a given one keeps its place (as ⎕NULL).
+uint32_t given_arguments(const DISPPARAMS* p) {
+    uint32_t k = p->cArgs;
+    while (k > 0) {
+        const VARIANT& v = p->rgvarg[p->cArgs - k];   // source item k-1
+        bool missing = v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+        if (!missing) break;
+        k--;
+    }
+    return k;
+}
+
+namespace {
+
+void convert_argument(word* slot, const VARIANT* v) {
+    if (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND) {
+        VARIANT null_value;
+        VariantInit(&null_value);
+        null_value.vt = VT_NULL;
+        variant_to_array(slot, &null_value, nullptr, 0, 0, 0);
+        return;
+    }
+    variant_to_array(slot, v, nullptr, 0, 0, 0);
+}
+
+}  // namespace
+
+// Rarg from the arguments: one alone, several as a vector of items.
+void build_right_argument(DISPPARAMS* p, uint32_t count) {
+    release_register(Rarg);
+    if (count == 1) {
+        temps_node one;
+        temps_push(&one, nullptr);
+        convert_argument(&one.pocket, &p->rgvarg[p->cArgs - 1]);
+        temps_pop(&one);
+        Rarg.pocket = one.pocket;
+        return;
+    }
+    temps_node v;
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, count));
+    for (uint32_t i = 0; i < count; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (uint32_t i = 0; i < count; i++) {
+        temps_node one;
+        temps_push(&one, nullptr);
+        convert_argument(&one.pocket, &p->rgvarg[p->cArgs - 1 - i]);
+        word* cell = &gui_items(v.pocket)[i];
+        release_slot(cell);
+        *cell = one.pocket;
+        temps_pop(&one);
+    }
+    nested_content_kind(&v.pocket);
+    temps_pop(&v);
+    Rarg.pocket = v.pocket;
+}
+
+uint32_t server_arguments(DISPPARAMS* p) {
+    uint32_t count = given_arguments(p);
+    if (count) build_right_argument(p, count);
+    return count;
+}
+
+namespace {
+
+void exception_info(int n, EXCEPINFO* e, int error) {
+    memset(e, 0, sizeof *e);
+    const char16_t* text = error_message_text(uint32_t(error));
+    uint32_t k = 0;
+    while (text && text[k] && k < DESCRIPTION_MAX) k++;
+    e->bstrDescription = SysAllocStringLen(text, k);
+    e->wCode = uint16_t(error_number_for_en(uint32_t(error)));
+    char16_t progid[64], description[64];
+    server_progid(n, progid, description);
+    e->bstrSource = SysAllocString(progid);
+}
+
+// The function of the node (held in *node) run on the arguments; its value
+// into the result.
+void call_function(member_call* c, temps_node* node, const char16_t* apl_name, uint32_t apl_length) {
+    pocket* record = defined_function_of(sn_value(as_pocket(node->pocket)));
+    uint32_t header = record ? record_header_flags(record) : HF_RIGHT | HF_RESULT;
+    export_member* m = comexport_find_function(c->n, apl_name, apl_length);
+    bool has_result = (header & HF_RESULT) != 0;
+    if (c->result) c->result->vt = has_result ? comexport_param_type(m, 0) : VARTYPE(VT_VOID);
+    uint32_t count = given_arguments(c->params);
+    bool takes_right = (header & HF_RIGHT) != 0;
+    if (takes_right != (count > 0)) {
+        // a property read of a function that needs its argument: no such
+        // property, so that a client goes on to call it as a method
+        c->h = takes_right && c->flags == DISPATCH_PROPERTYGET ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
+        return;
+    }
+    release_register(Larg);
+    release_slot(&PFUNCTION);
+    if (takes_right) {
+        build_right_argument(c->params, count);
+        // read after the argument is made: its allocations move the heap
+        PFUNCTION = as_word(add_ref(as_pocket(sn_value(as_pocket(node->pocket)))));
+    } else {
+        // a niladic function is called by its name, as ⍎ calls it
+        PFUNCTION = TK_EXECUTE;
+        execute_value_optional = !has_result;
+        char16_t text[NAME_UNITS];
+        for (uint32_t i = 0; i < apl_length; i++) text[i] = apl_name[i];
+        text[apl_length] = 0;
+        release_register(Rarg);
+        Rarg.pocket = as_word(wide_string_array(text));
+    }
+    bool wanted = c->result && c->result->vt != VT_VOID;
+    uint8_t expected = result_expected;
+    result_expected = wanted;
+    release_register(Rslt);
+    calling_line_keep(SERVER_CALL_CODE);
+    int error = run_now_protected(CALLER_OLE_EVENT);
+    result_expected = expected;
+    if (error) {
+        calling_line_restore(SERVER_CALL_CODE);
+        c->apl_error = error;
+        return;
+    }
+    operator_frame_pop();
+    word r = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_slot(&PFUNCTION);
+    release_register(Rarg);
+    temps_node value;
+    temps_push(&value, nullptr);
+    value.pocket = r;
+    if (wanted && r) {
+        if (c->result->vt == VT_EMPTY) c->result->vt = VT_VARIANT;
+        variant_from_array(&value.pocket, c->result, nullptr, 0);
+    } else if (c->result) {
+        c->result->vt = VT_EMPTY;
+    }
+    temps_pop(&value);
+    release_slot(&value.pocket);
+}
+
+void access_variable(member_call* c, temps_node* node) {
+    if (c->flags & DISPATCH_PROPERTYPUT) {
+        if (c->params->cArgs < 1) {
+            c->h = E_INVALIDARG;
+            return;
+        }
+        temps_node v;
+        temps_push(&v, nullptr);
+        variant_to_array(&v.pocket, &c->params->rgvarg[0], nullptr, 0, 0, 0);
+        temps_pop(&v);
+        word* slot = &sn_value(as_pocket(node->pocket));
+        release_slot(slot);
+        *slot = v.pocket;
+        return;
+    }
+    if (!(c->flags & DISPATCH_PROPERTYGET) || !c->result) {
+        c->h = E_FAIL;
+        return;
+    }
+    c->result->vt = VT_VARIANT;
+    temps_node v;
+    temps_push(&v, add_ref(as_pocket(sn_value(as_pocket(node->pocket)))));
+    variant_from_array(&v.pocket, c->result, nullptr, 0);
+    temps_pop(&v);
+    release_slot(&v.pocket);
+}
+
+void member_step(void* context) {
+    auto* c = static_cast<member_call*>(context);
+    pocket* ns = gui_space_of_object(c->n);
+    if (!ns) {
+        c->h = E_FAIL;
+        return;
+    }
+    temps_node space;
+    temps_push(&space, add_ref(ns));
+    push_space_frame();
+    set_current_space(space.pocket);
+    temps_pop(&space);
+    release_slot(&space.pocket);
+    // LastError starts clear: what the member sets in it fails the call
+    if (gui_other_value(c->n, PID_LASTERROR)) gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
+    uint32_t length = 0, com_length = 0;
+    while (c->com_name[com_length]) com_length++;
+    const char16_t* name = comexport_resolve_name(c->n, c->com_name, com_length, c->flags, &length);
+    char32_t text[NAME_UNITS];
+    if (!name || length == 0 || length >= NAME_UNITS) {
+        c->h = DISP_E_MEMBERNOTFOUND;
+    } else {
+        for (uint32_t i = 0; i < length; i++) text[i] = name[i];
+        pocket* found = gui_lookup_name(text, length);
+        unsigned cls = found ? sn_class(found) : 0;
+        temps_node node;
+        temps_push(&node, found ? add_ref(found) : nullptr);
+        if (!found) c->h = DISP_E_MEMBERNOTFOUND;
+        else if (cls == NC_VARIABLE) access_variable(c, &node);
+        else if (cls == NC_FUNCTION) call_function(c, &node, name, length);
+        else c->h = E_FAIL;
+        temps_pop(&node);
+        release_slot(&node.pocket);
+    }
+    pop_space_frame();
+}
+
+// LastError set by the member: the call fails with it.
+void last_error_step(void* context) {
+    auto* c = static_cast<member_call*>(context);
+    word v = gui_record(c->n) ? gui_other_value(c->n, PID_LASTERROR) : 0;
+    if (!v) return;
+    HRESULT h = S_OK;
+    pocket* normal = ole_error_from_value(v, &h);
+    if (h == S_OK) {
+        word w = as_word(normal);
+        release_slot(&w);
+        return;
+    }
+    temps_node held;
+    temps_push(&held, normal);
+    if (c->excep) {
+        memset(c->excep, 0, sizeof *c->excep);
+        word* items = gui_items(held.pocket);
+        char32_t t[1024];
+        char16_t w[1024];
+        auto text_of = [&](word item) -> BSTR {
+            if (!gui_is_text(item)) return nullptr;
+            uint64_t k = gui_text(item, t, 1024);
+            for (uint64_t i = 0; i < k; i++) w[i] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
+            return SysAllocStringLen(w, uint32_t(k));
+        };
+        c->excep->bstrDescription = text_of(items[1]);
+        c->excep->bstrHelpFile = text_of(items[2]);
+        c->excep->bstrSource = text_of(items[6]);
+        bool ok = false;
+        c->excep->dwHelpContext = uint32_t(gui_int_of(items[3], &ok));
+        c->excep->scode = SCODE(gui_int_of(items[4], &ok));
+        c->excep->wCode = uint16_t(gui_int_of(items[5], &ok));
+    }
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    c->h = h;
+}
+
+}  // namespace
+
+HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                           uint16_t flags) {
+    member_call c{n, name, params, result, excep, flags, S_OK, 0};
+    uint32_t error = 0;
+    if (!gui_protected_call(member_step, &c, &error)) c.h = trapped_failure(error);
+    if (c.apl_error) {
+        if (excep) {
+            exception_info(n, excep, c.apl_error);
+            c.h = DISP_E_EXCEPTION;
+        } else {
+            c.h = E_FAIL;
+        }
+    }
+    if (c.h == S_OK) {
+        if (!gui_protected_call(last_error_step, &c, &error)) c.h = trapped_failure(error);
+    }
+    if (c.h != S_OK && result) result->vt = VT_EMPTY;
+    return c.h;
+}

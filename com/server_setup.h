@@ -1,0 +1,14 @@
+// Exported objects' COM side once set up: class objects, and the object that
+// serves each client by the RunMode.
+#pragma once
+#include "../platform/com/com_types.h"
+
+// Set while an instance's GUI object is made: no class object is registered.
+extern int creating_instance;
+
+// The object that serves a new client of object n, its inner unknown in
+// *out (not counted); 0 when none can be had.
+int server_instance_for(int n, IUnknown** out, IUnknown* outer);
+
+// Fills the OLEServer module's hooks: set-up, release and event DISPIDs.
+void server_setup_install();

@@ -1,0 +1,203 @@
+// A host program that loads the interpreter as a shared library: the start
+// (twice), a workspace handed over from memory, its ⎕LX run, Status lines
+// through the output callback, the exit callback, and the class-object
+// entries. Each scenario runs in a child process, since a start is once
+// per process and running ⎕LX never returns.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace host_test {
+
+namespace {
+
+using initialize_fn = int (*)(void*, const char16_t*, uint32_t, void (*)(unsigned));
+using load_fn = int (*)(const void*);
+using run_fn = void (*)();
+using output_fn = void (*)(const char16_t*, const char16_t*, uint32_t);
+using install_fn = void (*)(output_fn);
+using class_object_fn = int32_t (*)(const void*, const void*, void**);
+using can_unload_fn = int (*)();
+
+constexpr uint32_t CONSOLE_IO = 0x2;
+constexpr int32_t E_UNEXPECTED_ = int32_t(0x8000FFFF);
+
+void say(const std::string& s) { (void)!write(1, s.data(), s.size()); }
+
+std::string narrow(const char16_t* s) {
+    std::string out;
+    for (; s && *s; s++) out += *s < 0x80 ? char(*s) : '?';
+    return out;
+}
+
+void on_exit_called(unsigned code) { say("exit " + std::to_string(code) + "\n"); }
+
+void on_output(const char16_t*, const char16_t* text, uint32_t channel) {
+    say("status " + std::to_string(channel) + " " + narrow(text));
+}
+
+// Runs body in a child whose standard output is returned once it ends.
+template <class F> std::string in_child(F body) {
+    int p[2];
+    if (pipe(p) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        dup2(p[1], 1);
+        int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, 0);
+        body();
+        _exit(0);
+    }
+    close(p[1]);
+    std::string out;
+    char b[4096];
+    for (ssize_t n; (n = read(p[0], b, sizeof b)) > 0;) out.append(b, size_t(n));
+    close(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+struct Host : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        char t[] = "/tmp/host_testXXXXXX";
+        dir = mkdtemp(t);
+        // the interpreter's own settings stay in the test's folder
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    }
+    void TearDown() override { (void)!system(("rm -rf '" + dir + "'").c_str()); }
+
+    // A workspace saved by the program itself, as a file's bytes.
+    std::vector<char> saved_workspace(const std::string& lines) {
+        std::string script = dir + "/make.apl";
+        std::ofstream(script) << lines << ")SAVE " << dir << "/hosted\n)OFF\n";
+        std::string cmd = std::string(TAVREL_PROGRAM) + " < " + script + " > /dev/null 2>&1";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        std::ifstream in(dir + "/hosted.tws", std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+void* library() {
+    void* lib = dlopen(TAVREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) say(std::string("dlopen failed ") + dlerror() + "\n");
+    return lib;
+}
+
+template <class T> T entry(void* lib, const char* name) { return reinterpret_cast<T>(dlsym(lib, name)); }
+
+TEST_F(Host, StartsOnceLoadsAWorkspaceAndRunsItsLatentExpression) {
+    std::vector<char> image = saved_workspace("⎕LX←'⎕←''latent ran'',⍕2+3 ⋄ ⎕OFF'\n");
+    ASSERT_GT(image.size(), 1000u);
+    std::string out = in_child([&] {
+        void* lib = library();
+        if (!lib) return;
+        auto initialize = entry<initialize_fn>(lib, "Tavrel_Initialize");
+        auto load = entry<load_fn>(lib, "Tavrel_LoadWorkspace");
+        auto run = entry<run_fn>(lib, "Tavrel_RunLX");
+        auto install = entry<install_fn>(lib, "Tavrel_InstallOutputTextFn");
+        if (!initialize || !load || !run || !install) return say("missing entry\n");
+        say("first " + std::to_string(initialize(nullptr, nullptr, CONSOLE_IO, on_exit_called)) + "\n");
+        say("second " + std::to_string(initialize(nullptr, nullptr, CONSOLE_IO, on_exit_called)) + "\n");
+        install(on_output);
+        say("null image " + std::to_string(load(nullptr)) + "\n");
+        std::vector<char> junk(4096, 'x');
+        say("junk " + std::to_string(load(junk.data())) + "\n");
+        say("load " + std::to_string(load(image.data())) + "\n");
+        fflush(stdout);
+        run();
+        say("run returned\n");
+    });
+    EXPECT_NE(out.find("first 1\nsecond 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("null image 0\njunk 0\nload 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("latent ran5"), std::string::npos) << out;
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("run returned"), std::string::npos) << out;
+}
+
+TEST_F(Host, StatusLinesReachTheHostsOutputFunction) {
+    // a Timer that cannot own a Form says so on the Status window
+    std::vector<char> image =
+        saved_workspace("try←{0::0 ⋄ 't.b'⎕WC'Form'}\n⎕LX←'''t''⎕WC''Timer'' ⋄ try 0 ⋄ ⎕OFF'\n");
+    std::string out = in_child([&] {
+        void* lib = library();
+        if (!lib) return;
+        entry<initialize_fn>(lib, "Tavrel_Initialize")(nullptr, nullptr, CONSOLE_IO, on_exit_called);
+        entry<install_fn>(lib, "Tavrel_InstallOutputTextFn")(on_output);
+        entry<load_fn>(lib, "Tavrel_LoadWorkspace")(image.data());
+        entry<run_fn>(lib, "Tavrel_RunLX")();
+    });
+    EXPECT_NE(out.find("A Timer cannot own a Form"), std::string::npos) << out;
+    EXPECT_NE(out.find("status 2 "), std::string::npos) << out;
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+}
+
+TEST_F(Host, ClassObjectsOfUnknownClassesAndUnloading) {
+    std::string out = in_child([&] {
+        void* lib = library();
+        if (!lib) return;
+        auto get = entry<class_object_fn>(lib, "Tavrel_DllGetClassObject");
+        auto can_unload = entry<can_unload_fn>(lib, "Tavrel_DllCanUnloadNow");
+        if (!get || !can_unload) return say("missing entry\n");
+        entry<initialize_fn>(lib, "Tavrel_Initialize")(nullptr, nullptr, CONSOLE_IO, on_exit_called);
+        const uint8_t clsid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        const uint8_t iid[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};   // IClassFactory
+        void* out_pointer = reinterpret_cast<void*>(1);
+        int32_t h = get(clsid, iid, &out_pointer);
+        say(std::string("unknown ") + (h == E_UNEXPECTED_ ? "E_UNEXPECTED" : std::to_string(h)) +
+            (out_pointer ? " set" : " null") + "\n");
+        say("can unload " + std::to_string(can_unload()) + "\n");
+    });
+    EXPECT_NE(out.find("unknown E_UNEXPECTED null\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("can unload 1\n"), std::string::npos) << out;
+}
+
+TEST_F(Host, AnExportedClassHandsOutItsClassObjectWhichHoldsTheLibrary) {
+    std::vector<char> image =
+        saved_workspace("'OS'⎕WC'OLEServer' ('ClassID' '{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}')\n");
+    std::string out = in_child([&] {
+        void* lib = library();
+        if (!lib) return;
+        auto get = entry<class_object_fn>(lib, "Tavrel_DllGetClassObject");
+        auto can_unload = entry<can_unload_fn>(lib, "Tavrel_DllCanUnloadNow");
+        entry<initialize_fn>(lib, "Tavrel_Initialize")(nullptr, nullptr, CONSOLE_IO, on_exit_called);
+        say("load " + std::to_string(entry<load_fn>(lib, "Tavrel_LoadWorkspace")(image.data())) + "\n");
+        const uint8_t clsid[16] = {0x72, 0x2F, 0x1E, 0x6D, 0x41, 0x3A, 0x5B, 0x4C,
+                                   0x9E, 0x7D, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
+        const uint8_t factory[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+        const uint8_t other[16] = {9, 9, 9, 9};
+        void* p = reinterpret_cast<void*>(1);
+        int32_t h = get(clsid, other, &p);
+        say("other interface " + std::to_string(h == int32_t(0x80040111)) + (p ? " set" : " null") + "\n");
+        h = get(clsid, factory, &p);
+        say("factory " + std::to_string(h) + (p ? " set" : " null") + "\n");
+        say("can unload while held " + std::to_string(can_unload()) + "\n");
+        if (p) {
+            using release_fn = uint32_t (*)(void*);
+            reinterpret_cast<release_fn>((*static_cast<void***>(p))[2])(p);
+        }
+        say("can unload once released " + std::to_string(can_unload()) + "\n");
+    });
+    EXPECT_NE(out.find("load 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("other interface 1 null\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("factory 0 set\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("can unload while held 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("can unload once released 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
+
+}  // namespace host_test
