@@ -61,6 +61,7 @@
 #include "term_tool_view.h"
 #include "../../session/tool_views.h"
 #include "../../session/langbar_row.h"
+#include "../../gui/session_events.h"
 #include "term_input.h"
 #include "term_mode.h"
 #include "term_question.h"
@@ -615,6 +616,13 @@ long line_input_wait(int kind) {
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     if (kind == 0) session_object_refresh();
+    if (kind == 0) {
+        // events queued for ⎕SE run now, as the session's own wait runs them;
+        // a callback's error comes back to a new prompt
+        in_session_code = 0;
+        if (gui_run_session_events()) session.redraw = 1;
+        in_session_code = 1;
+    }
     if (kind == 0) tool_views_refresh();
     for (;;) {
         int32_t code;

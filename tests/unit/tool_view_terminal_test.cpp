@@ -1,6 +1,7 @@
 // Tool windows on a terminal, driven through a pseudo-terminal: docked by
 // name from ⎕SE they come up as views (caption on the top row, controls as
-// rows); TB and BT walk them with the session; Escape goes back.
+// rows); TB and BT walk them with the session; Escape goes back. ⎕NQ queues
+// the request for ⎕SE, which runs it as the session waits at the prompt.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 const std::string TB = "\xef\xa0\x82", BT = "\xef\xa0\x83", ESC = "\x1b";
 
-std::string dock(const std::string& name) { return "2 ⎕NQ'⎕SE' 'DockSessionItem' '" + name + "'\r"; }
+std::string dock(const std::string& name) { return "⎕NQ'⎕SE' 'DockSessionItem' '" + name + "'\r"; }
 
 // Waits until the top row starts with the text (a view's caption).
 bool wait_caption(pty_session& s, const std::string& caption) {
@@ -63,10 +64,11 @@ TEST(ToolViewTerminal, TheSIstackListsTheSuspendedLinesAndRefusesATallStack) {
     end(s);
 }
 
+// A form's event queued before it stays queued for ⎕DQ: the form is still there.
 TEST(ToolViewTerminal, ThreadsShowsItsColumnTitlesAndAnIdleThread) {
     pty_session s(24, 100);
     ASSERT_TRUE(s.wait_ready());
-    s.type(dock("Threads"));
+    s.type("f←⎕NEW'Form'(⊂'Visible' 0) ⋄ ⎕NQ f 'Close' ⋄ " + dock("Threads"));
     ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
     ASSERT_TRUE(s.wait_for("(no stack)")) << s.screen.text();
     std::string titles = s.screen.line(1);
@@ -79,6 +81,8 @@ TEST(ToolViewTerminal, ThreadsShowsItsColumnTitlesAndAnIdleThread) {
     EXPECT_EQ(s.screen.line(2).rfind("Tid:0 ", 0), 0u) << s.screen.text();
     s.type(ESC);
     ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕NC'f'\r");
+    ASSERT_TRUE(s.wait_for("\n9\n")) << s.screen.text();
     end(s);
 }
 
