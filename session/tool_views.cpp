@@ -7,6 +7,7 @@
 #include "debugger_windows.h"
 #include "dock.h"
 #include "dock_caption.h"
+#include "debugger_threads_menu.h"
 #include "editor.h"
 
 namespace {
@@ -127,10 +128,16 @@ HMENU tool_view_menu_bar(HWND view) {
     HMENU popup = d ? dock_docker_menu(d->flags) : 0;
     if (!popup) return 0;
     HMENU bar = CreateMenu();
-    if (bar && AppendMenuW(bar, MF_POPUP, uintptr_t(popup), u"&Docker")) return bar;
-    DestroyMenu(popup);
-    if (bar) DestroyMenu(bar);
-    return 0;
+    if (!bar || !AppendMenuW(bar, MF_POPUP, uintptr_t(popup), u"&Docker")) {
+        DestroyMenu(popup);
+        if (bar) DestroyMenu(bar);
+        return 0;
+    }
+    // the Threads window's pop-up sits beside it
+    if (view == threads_window)
+        if (HMENU threads = threads_popup_menu())
+            if (!AppendMenuW(bar, MF_POPUP, uintptr_t(threads), u"&Threads")) DestroyMenu(threads);
+    return bar;
 }
 
 void tool_view_menu_free(HMENU bar) {

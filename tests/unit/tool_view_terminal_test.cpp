@@ -151,6 +151,7 @@ TEST(ToolViewTerminal, TheDockerMenuIsReachedFromTheMenuRowOfAView) {
     s.type(F10);
     ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.line(0).find("Docker") != std::string::npos; },
                              nullptr, 5000)) << s.screen.text();
+    EXPECT_NE(s.screen.line(0).find("Threads"), std::string::npos) << "its own pop-up beside it";
     s.type("\r");
     ASSERT_TRUE(s.wait_for("UnDock")) << s.screen.text();
     EXPECT_TRUE(s.screen.contains("Dockable")) << s.screen.text();
