@@ -4,6 +4,7 @@
 #include "../../platform/comctl/tab_model.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/session_frame.h"
+#include "../../session/splitter_tree.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -58,6 +59,56 @@ TEST_F(DebuggerRecreate, TracersAndThreadTabsMoveIntoTheNewFrame) {
     RECT r;
     GetWindowRect(tracer, &r);
     EXPECT_GT(r.right - r.left, 10);
+}
+
+}  // namespace debugger_recreate_test
+
+namespace debugger_recreate_test {
+
+namespace {
+
+// A tracer keeps its thread in window word 0 from its creation on.
+LRESULT tracer_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CREATE) SetWindowLongPtrW(w, 0, intptr_t(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+}  // namespace
+
+// A tracer made in the container brings up its thread's tab and takes the
+// display area below the tabs; a drop asks the container for that area.
+TEST_F(DebuggerRecreate, ATracerMadeInTheContainerGetsItsThreadsTabAndTheDisplayArea) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tracer_proc;
+    wc.cbWndExtra = 16;
+    wc.lpszClassName = u"RecreateTracer";
+    RegisterClassW(&wc);
+    HWND tabs = debugger_tabs();
+    HWND container = GetParent(tabs);
+    HWND tracer = CreateWindowExW(0, u"RecreateTracer", u"", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, container, 0, 0,
+                                  reinterpret_cast<void*>(intptr_t(4)));
+    ASSERT_NE(tracer, 0u);
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 1);
+    TCITEMW t{};
+    t.mask = TCIF_PARAM;
+    SendMessageW(tabs, TCM_GETITEMW, 0, LPARAM(&t));
+    EXPECT_EQ(t.lParam, 4);
+    EXPECT_TRUE(IsWindowVisible(tabs));   // another thread than 0
+    RECT area, c, r;
+    GetClientRect(container, &c);
+    area = c;
+    SendMessageW(tabs, TCM_ADJUSTRECT, 0, LPARAM(&area));
+    GetClientRect(tracer, &r);
+    EXPECT_EQ(r.right, area.right - area.left);
+    EXPECT_EQ(r.bottom, area.bottom - area.top);
+    EXPECT_LT(r.bottom, c.bottom);   // below the tabs
+    splitter_drop_record drop{};
+    EXPECT_EQ(SendMessageW(container, DKM_DROP_TARGET, 0, LPARAM(&drop)), 1);
+    POINT corner{area.left, area.top};
+    ClientToScreen(container, &corner);
+    EXPECT_EQ(drop.rect.left, corner.x);
+    EXPECT_EQ(drop.rect.top, corner.y);
 }
 
 }  // namespace debugger_recreate_test
