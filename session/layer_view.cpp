@@ -206,6 +206,55 @@ void control_rows(HWND c, std::vector<layer_view_row>* out) {
 
 }  // namespace
 
+namespace {
+
+// The first visible list view or tree view among the window's controls.
+HWND selectable(HWND w, bool* tree) {
+    for (HWND k = GetWindow(w, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+        if (!shown(k)) continue;
+        char16_t cls[64] = {};
+        GetClassNameW(k, cls, 64);
+        if (same_class(cls, WC_LISTVIEWW) || same_class(cls, WC_TREEVIEWW)) {
+            *tree = same_class(cls, WC_TREEVIEWW);
+            return k;
+        }
+        if (HWND inner = selectable(k, tree)) return inner;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool layer_view_move_selection(HWND w, int step) {
+    bool tree = false;
+    HWND c = w && IsWindow(w) ? selectable(w, &tree) : 0;
+    if (!c) return false;
+    if (tree) {
+        HTREEITEM at = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (!at) at = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_ROOT, 0)), step -= step > 0;
+        for (; at && step; step += step > 0 ? -1 : 1) {
+            HTREEITEM next = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, step > 0 ? TVGN_NEXTVISIBLE : TVGN_PREVIOUSVISIBLE,
+                                                    LPARAM(at)));
+            if (!next) break;
+            at = next;
+        }
+        if (at) SendMessageW(c, TVM_SELECTITEM, TVGN_CARET, LPARAM(at));
+        return true;
+    }
+    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+    if (n <= 0) return true;
+    int now = int(SendMessageW(c, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    int to = now < 0 ? 0 : now + step;
+    to = to < 0 ? 0 : to >= n ? n - 1 : to;
+    LVITEMW off{};
+    off.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (now >= 0 && now != to) SendMessageW(c, LVM_SETITEMSTATE, WPARAM(now), LPARAM(&off));
+    LVITEMW on = off;
+    on.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(c, LVM_SETITEMSTATE, WPARAM(to), LPARAM(&on));
+    return true;
+}
+
 std::u32string layer_view_caption(HWND w) { return U" " + window_text(w); }
 
 std::vector<layer_view_row> layer_view_rows(HWND w) {

@@ -23,5 +23,10 @@ std::u32string layer_view_caption(HWND w);
 // control of no kind shown here shows the rows of its own children.
 std::vector<layer_view_row> layer_view_rows(HWND w);
 
+// Moves the selection of the window's first report list or tree by step
+// rows (a list without one starts at its first row); false when it has
+// neither.
+bool layer_view_move_selection(HWND w, int step);
+
 // Cells a column of a report list takes for its width in pixels.
 constexpr int LAYER_VIEW_CELL_PIXELS = 8;  // tuned: the pixels a terminal cell stands for

@@ -1,6 +1,6 @@
 // The current tool view painted on the terminal and its keys: TB and BT walk
-// the ring, the cursor keys scroll, Escape gives the screen back to the
-// session.
+// the ring, Up and Down move a list's or tree's selection (other windows
+// scroll), the screen keys scroll, Escape gives the screen back to the session.
 #include "term_tool_view.h"
 #include <algorithm>
 #include "term_colours.h"
@@ -17,6 +17,7 @@ constexpr int32_t CODE_TB = -5, CODE_BT = -6, CODE_EP = -7, CODE_UC = -8, CODE_D
 
 long rows_shown(const term_screen* s) { return std::max(1, s->rows - 1); }
 long page = 1;  // the rows the last painting showed: a screen's scroll
+bool follow_selection = false;  // the selection moved: the painting shows its row
 
 }  // namespace
 
@@ -28,7 +29,17 @@ bool term_tool_view_paint(term_screen* s) {
     std::vector<layer_view_row> rows = layer_view_rows(w);
     long shown = rows_shown(s);
     page = shown;
-    long top = std::min(tool_view_top(), std::max(0L, long(rows.size()) - shown));
+    long top = tool_view_top();
+    if (follow_selection) {
+        for (size_t i = 0; i < rows.size(); i++)
+            if (rows[i].selected) {
+                if (long(i) < top) top = long(i);
+                if (long(i) >= top + shown) top = long(i) - shown + 1;
+                break;
+            }
+        follow_selection = false;
+    }
+    top = std::min(top, std::max(0L, long(rows.size()) - shown));
     tool_view_set_top(top);
     // the window's own text colour reads as the terminal's
     uint32_t plain = GetSysColor(COLOR_WINDOWTEXT);
@@ -58,8 +69,15 @@ bool term_tool_view_code(int32_t code, bool with_session) {
     if (!tool_view_current()) return false;
     long top = tool_view_top();
     switch (code) {
-        case CODE_UC: tool_view_set_top(top - 1); break;
-        case CODE_DC: tool_view_set_top(top + 1); break;
+        // a list or tree moves its selection, other windows scroll
+        case CODE_UC:
+            if (layer_view_move_selection(tool_view_current(), -1)) follow_selection = true;
+            else tool_view_set_top(top - 1);
+            break;
+        case CODE_DC:
+            if (layer_view_move_selection(tool_view_current(), 1)) follow_selection = true;
+            else tool_view_set_top(top + 1);
+            break;
         case CODE_US: tool_view_set_top(top - page); break;
         case CODE_DS: tool_view_set_top(top + page); break;
         case CODE_UL: tool_view_set_top(0); break;

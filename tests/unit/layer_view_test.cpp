@@ -166,4 +166,37 @@ TEST_F(LayerView, HiddenControlsAndButtonsShowNothingAndContainersShowTheirChild
     EXPECT_TRUE(layer_view_rows(0).empty());
 }
 
+// Up and Down of a view move the selection of its list or tree, within
+// their ends; a window with neither has none to move.
+TEST_F(LayerView, TheSelectionOfAListOrTreeMovesWithinItsEnds) {
+    EXPECT_FALSE(layer_view_move_selection(form, 1));
+    HWND list = child(WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL);
+    column(list, 0, u"Tid", 40);
+    for (int i = 0; i < 3; i++) item(list, i, {u"t"});
+    auto selected = [&] { return int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); };
+    struct step {
+        int move, row;
+    } steps[] = {{1, 0}, {1, 1}, {5, 2}, {-1, 1}, {-9, 0}};
+    for (const step& s : steps) {
+        EXPECT_TRUE(layer_view_move_selection(form, s.move));
+        EXPECT_EQ(selected(), s.row) << s.move;
+        EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    }
+    DestroyWindow(list);
+    HWND tree = child(WC_TREEVIEWW, TVS_HASBUTTONS);
+    HTREEITEM a = add(tree, TVI_ROOT, u"#");
+    HTREEITEM b = add(tree, a, u"ns");
+    HTREEITEM c = add(tree, TVI_ROOT, u"⎕SE");
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(a));
+    auto caret = [&] { return HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); };
+    EXPECT_TRUE(layer_view_move_selection(form, 1));
+    EXPECT_EQ(caret(), a);
+    layer_view_move_selection(form, 1);
+    EXPECT_EQ(caret(), b);   // into the open branch
+    layer_view_move_selection(form, 4);
+    EXPECT_EQ(caret(), c);
+    layer_view_move_selection(form, -1);
+    EXPECT_EQ(caret(), b);
+}
+
 }  // namespace layer_view_test

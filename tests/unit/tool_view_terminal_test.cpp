@@ -79,6 +79,10 @@ TEST(ToolViewTerminal, ThreadsShowsItsColumnTitlesAndAnIdleThread) {
         at = k;
     }
     EXPECT_EQ(s.screen.line(2).rfind("Tid:0 ", 0), 0u) << s.screen.text();
+    // Down selects the first row, which shows in reverse video
+    s.type("\x1b[B");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.raw.find("\x1b[0;7mTid:0") != std::string::npos; },
+                             nullptr, 5000)) << s.screen.text();
     s.type(ESC);
     ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
     s.type("⎕NC'f'\r");
