@@ -1482,8 +1482,8 @@ int gui_run_session_events() {
     int se = session_object_number();
     if (!se) return 0;
     int ran = 0;
+    bool checked = false;
     for (;;) {
-        interrupt_check();
         int32_t* e = queue_ends();
         if (!e) break;
         int64_t k = -1;
@@ -1496,6 +1496,14 @@ int gui_run_session_events() {
                 k = int64_t(i);
         }
         if (k < 0) break;
+        // an interrupt is taken before each event, not at a prompt with none;
+        // what the check did to the queue is looked at again
+        if (!checked) {
+            interrupt_check();
+            checked = true;
+            continue;
+        }
+        checked = false;
         int n, serial, event;
         temps_node msg;
         temps_push(&msg, queue_take_at(e, k, &n, &serial, &event));
