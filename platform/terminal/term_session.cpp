@@ -188,9 +188,12 @@ void paint_completion_list(long caret_row, long caret_col) {
 constexpr uint8_t BAR_FG = 0, BAR_BG = 7;  // tuned: dark on light grey
 int bar_rows = 0;
 std::u32string bar_text;
+volatile sig_atomic_t in_paint_timer = 0;
 
 // Whether the bar came or went since the last look; the pane is sized anew.
+// The paint timer keeps the row as it is: it may not touch the layer.
 void fit_bar_row() {
+    if (in_paint_timer) return;
     int want = langbar_row_text(&bar_text) ? 1 : 0;
     if (want == bar_rows || screen.rows <= 1) return;
     bar_rows = want;
@@ -285,7 +288,9 @@ void on_paint_timer(int) {
     if (editor_current() || tool_view_showing()) return;
     if (langbar_row_present() != (bar_rows != 0)) return;  // the pane is resized at the next paint outside
     int saved = errno;
+    in_paint_timer = 1;
     paint_now();
+    in_paint_timer = 0;
     errno = saved;
 }
 

@@ -22,6 +22,8 @@ bool follow_selection = false;  // the selection moved: the painting shows its r
 }  // namespace
 
 bool term_tool_view_paint(term_screen* s) {
+    // no view: nothing of the layer is touched (the paint timer comes here)
+    if (!tool_view_showing()) return false;
     HWND w = tool_view_current();
     if (!w) return false;
     std::u32string cap = layer_view_caption(w);
