@@ -10,6 +10,7 @@
 #include "gui_model.h"
 #include "idn_dates.h"
 #include "session_object.h"
+#include "session_events.h"
 #include "gui_class_hooks.h"
 #include "gui_fonts.h"
 #include "text.h"
@@ -246,10 +247,16 @@ int take_pending_release_at(int32_t* e) {
 
 // The running thread's first message, taken off (counted) with its object
 // and event, or nullptr.
+pocket* queue_take_at(int32_t* e, int64_t k, int* obj, int* serial, int* event);
 pocket* queue_take(int* obj, int* serial, int* event) {
     int32_t* e = queue_ends();
     int64_t k = queue_own_first(e);
     if (k < 0) return nullptr;
+    return queue_take_at(e, k, obj, serial, event);
+}
+
+// The message k places from the head, taken off as above.
+pocket* queue_take_at(int32_t* e, int64_t k, int* obj, int* serial, int* event) {
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
     if (k > 0) {
         // the other threads' messages before it move up one place, keeping their order
@@ -1465,6 +1472,51 @@ int event_action(int n, int event) {
 }
 
 }  // namespace
+
+namespace {
+bool in_session_tree(int n, int se) {
+    for (int depth = 0; n > 0 && depth < 1 << 16; depth++, n = gui_parent_of(n))
+        if (n == se) return true;
+    return false;
+}
+}  // namespace
+
+int gui_run_session_events() {
+    int se = session_object_number();
+    if (!se) return 0;
+    int ran = 0;
+    bool checked = false;
+    for (;;) {
+        int32_t* e = queue_ends();
+        if (!e) break;
+        int64_t k = -1;
+        uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+        bool lone = thread_count() == 1;
+        for (uint64_t i = 0; i < uint64_t(e[1]) && k < 0; i++) {
+            const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
+            if ((lone || message_is_mine(slot)) && message_ready(slot) && object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) &&
+                in_session_tree(slot[QH_OBJECT], se))
+                k = int64_t(i);
+        }
+        if (k < 0) break;
+        // an interrupt is taken before each event, not at a prompt with none;
+        // what the check did to the queue is looked at again
+        if (!checked) {
+            interrupt_check();
+            checked = true;
+            continue;
+        }
+        checked = false;
+        int n, serial, event;
+        temps_node msg;
+        temps_push(&msg, queue_take_at(e, k, &n, &serial, &event));
+        if (object_alive(n, serial)) dispatch(n, event, &msg, true, nullptr, nullptr);
+        temps_pop(&msg);
+        release_slot(&msg.pocket);
+        ran++;
+    }
+    return ran;
+}
 
 int gui_post_message(int obj, int event, temps_node* message) {
     int action = event_action(obj, event);

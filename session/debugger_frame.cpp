@@ -75,6 +75,25 @@ LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             dock_attach_record(w, DOCK_KEY_TABS, 0, 0, 0, DHF_NO_SPLIT);
             return 0;
         case WM_SIZE: fit(w); return 0;
+        case WM_PARENTNOTIFY: {
+            // a tracer made here: its thread's tab comes up and it takes the display area, on top
+            HWND c = HWND(lp);
+            if ((wp & 0xFFFF) != WM_CREATE || !c || c == tabs_of(w) || GetParent(c) != w) return 0;
+            if (tabs_of(w) == debugger_tabs()) debugger_tab_add(uint32_t(GetWindowLongPtrW(c, 0)));
+            fit(w);
+            SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return 0;
+        }
+        case DKM_DROP_TARGET: {
+            // the display area, where a dropped tracer goes
+            auto* r = reinterpret_cast<splitter_drop_record*>(lp);
+            if (!r) return 0;
+            GetClientRect(w, &r->rect);
+            HWND tabs = tabs_of(w);
+            if (tabs && IsWindowVisible(tabs)) SendMessageW(tabs, TCM_ADJUSTRECT, 0, LPARAM(&r->rect));
+            if (w != session_frame) MapWindowPoints(w, 0, reinterpret_cast<POINT*>(&r->rect), 2);
+            return 1;
+        }
         default: return DefWindowProcW(w, msg, wp, lp);
     }
 }
@@ -105,6 +124,16 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             while (PeekMessageW(&m, w, REFRESH, REFRESH, PM_REMOVE)) flags |= int(m.lParam);
             debugger_refresh(flags);
             return 0;
+        }
+        case DKM_TAKE_OVER: {
+            // re-created (floated or docked): the tracers and their thread
+            // tabs move into the new frame's container
+            HWND from = container_of(HWND(wp)), to = container_of(HWND(lp));
+            if (!from || !to || from == to) return 1;
+            if (HWND t = tabs_of(to)) DestroyWindow(t);
+            dock_children_reparent(from, to);
+            fit(to);
+            return 1;
         }
         case WM_DESTROY:
             if (debugger_window == w) debugger_window = 0;

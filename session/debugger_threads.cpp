@@ -2,6 +2,7 @@
 // order with their location, state, flags and requested tokens.
 #include <cstring>
 #include "debugger_windows.h"
+#include "debugger_threads_menu.h"
 #include "session_frame.h"
 #include "sitext.h"
 #include "thread.h"
@@ -147,6 +148,11 @@ LRESULT threads_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             GetClientRect(w, &c);
             if (HWND l = list_of(w)) MoveWindow(l, 0, 0, c.right, c.bottom, 1);
             return 0;
+        }
+        case WM_COMMAND: {
+            int64_t chosen = threads_selected_thread();
+            if (threads_command(unsigned(wp & 0xFFFF), chosen < 0 ? 0 : uint32_t(chosen))) return 0;
+            return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_DESTROY:
             if (threads_window == w) threads_window = 0;

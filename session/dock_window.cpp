@@ -5,6 +5,7 @@
 #include <string>
 #include "dock.h"
 #include "dock_caption.h"
+#include "dock_caption_mouse.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "../gui/hwnd_data.h"
@@ -80,6 +81,8 @@ void moved_to(HWND w, const RECT* r) {
 LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     docker* d = docker_of_window(w);
     if (!d) return previous(w, msg, wp, lp);
+    LRESULT taken = 0;
+    if (dock_caption_mouse(w, d, msg, wp, lp, &taken)) return taken;
     switch (msg) {
         case WM_DESTROY: {
             if (*d->window_var == w) *d->window_var = 0;

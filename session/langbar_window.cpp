@@ -2,6 +2,7 @@
 // typing the element's display text into the session, and the sizes the
 // docking layer asks for. It never takes the activation.
 #include "langbar_window.h"
+#include "langbar_commands.h"
 #include "key_queue.h"
 #include "session_frame.h"
 #include "../gui/window_classes.h"
@@ -116,6 +117,19 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (size) size[0] = u.right - u.left + 2, size[1] = u.bottom - u.top + 2;
             return 1;
         }
+        case WM_RBUTTONUP: {
+            // the context menu acts on the element under the pointer
+            int i = langbar_hit(w, POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)});
+            HMENU m = langbar_popup_menu(w, i);
+            if (!m) return 0;
+            POINT at{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            ClientToScreen(w, &at);
+            int chosen = TrackPopupMenu(m, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, w, nullptr);
+            DestroyMenu(m);
+            if (chosen == LANGBAR_CMD_BLANK || chosen == LANGBAR_CMD_DELETE) langbar_command(w, unsigned(chosen), i);
+            else if (chosen) SendMessageW(w, WM_COMMAND, WPARAM(chosen), 0);
+            return 0;
+        }
         case DKM_BEGIN_DRAG: {
             POINT p{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
             ScreenToClient(w, &p);
@@ -152,6 +166,11 @@ HWND langbar_create(uint32_t, dock_create_request* c) {
     if (!w) delete made;
     pending = nullptr;
     return w;
+}
+
+std::vector<langbar_element>* langbar_elements(HWND w) {
+    bar_state* bar = IsWindow(w) ? state_of(w) : nullptr;
+    return bar ? &bar->list : nullptr;
 }
 
 void langbar_window_install() { set_session_class_proc(u"TavrelLanguageBar", bar_class_proc); }

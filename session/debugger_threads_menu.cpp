@@ -1,0 +1,58 @@
+// The commands of the Threads window's pop-up, applied to the selected row's
+// thread (thread 0 when none is selected), and the pop-up itself.
+#include "debugger_threads_menu.h"
+#include "debugger_windows.h"
+#include "startup.h"
+#include "threaddebug.h"
+#include "../platform/comctl/view_controls.h"
+
+bool threads_command(unsigned command, uint32_t thread) {
+    switch (command) {
+        case THREADS_CMD_PAUSE: thread_toggle_pause(thread); break;
+        case THREADS_CMD_SWITCH: thread_switch_from_window(thread); break;
+        case THREADS_CMD_PAUSE_ALL: threads_set_pause_all(true); break;
+        case THREADS_CMD_RESUME_ALL: threads_set_pause_all(false); break;
+        case THREADS_CMD_REFRESH: break;
+        case THREADS_CMD_STOP: thread_request_interrupt(thread); break;
+        // the switches are kept for the run: settings are not written here
+        case THREADS_CMD_FLAG0: threads_flags ^= 1u; break;
+        case THREADS_CMD_FLAG1: threads_flags ^= 2u; break;
+        case THREADS_CMD_SELECTED: break;
+        case THREADS_CMD_RESTART: threads_restart(); break;
+        default: return false;
+    }
+    // the rows' Flags cells show the change
+    threads_refresh();
+    return true;
+}
+
+int64_t threads_selected_thread() {
+    HWND list = threads_list();
+    int row = list ? int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)) : -1;
+    if (row < 0) return -1;
+    LVITEMW it{};
+    it.mask = LVIF_PARAM;
+    it.iItem = row;
+    SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
+    return int64_t(uint32_t(it.lParam));
+}
+
+HMENU threads_popup_menu() {
+    HMENU m = CreatePopupMenu();
+    if (!m) return 0;
+    int64_t chosen = threads_selected_thread();
+    uint32_t thread = chosen < 0 ? 0 : uint32_t(chosen);
+    unsigned needs_row = chosen < 0 ? MF_GRAYED : 0;
+    AppendMenuW(m, MF_STRING | needs_row | (thread_is_paused(thread) ? MF_CHECKED : 0), THREADS_CMD_PAUSE, u"&Paused");
+    AppendMenuW(m, MF_STRING | needs_row, THREADS_CMD_SWITCH, u"&Switch to");
+    AppendMenuW(m, MF_STRING | needs_row, THREADS_CMD_STOP, u"&Interrupt");
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(m, MF_STRING, THREADS_CMD_PAUSE_ALL, u"P&ause All");
+    AppendMenuW(m, MF_STRING, THREADS_CMD_RESUME_ALL, u"&Resume All");
+    AppendMenuW(m, MF_STRING, THREADS_CMD_RESTART, u"Res&tart All");
+    AppendMenuW(m, MF_STRING, THREADS_CMD_REFRESH, u"Re&fresh");
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(m, MF_STRING | (threads_flags & 1u ? MF_CHECKED : 0), THREADS_CMD_FLAG0, u"&Automatic Refresh");
+    AppendMenuW(m, MF_STRING | (threads_flags & 2u ? MF_CHECKED : 0), THREADS_CMD_FLAG1, u"Pause on &Error");
+    return m;
+}

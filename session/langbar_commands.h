@@ -1,0 +1,16 @@
+// The language bar's context menu: a blank inserted before an element, an
+// element deleted after the question; each edit is saved at once.
+#pragma once
+#include <vector>
+#include "langbar_window.h"
+
+enum : unsigned { LANGBAR_CMD_BLANK = 100, LANGBAR_CMD_DELETE = 101 };
+
+// The menu for the element under the pointer (its index; -1 the keyboard
+// picture, -2 none): the items greyed where they cannot act. The caller
+// destroys it.
+HMENU langbar_popup_menu(HWND bar, int element);
+// Carries the command out on the element; false when nothing changed.
+bool langbar_command(HWND bar, unsigned command, int element);
+// Where an edited list is saved (the settings store; tests give their own).
+extern bool (*langbar_saver)(const std::vector<langbar_element>& list);
