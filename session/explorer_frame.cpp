@@ -4,6 +4,7 @@
 #include "explorer_frame.h"
 #include <cstdio>
 #include <cstring>
+#include "explorer_gui_drop.h"
 #include "explorer_list.h"
 #include "explorer_ops.h"
 #include "explorer_workspace.h"
@@ -215,6 +216,7 @@ void explorer_install() {
     register_classes();
     explorer_refresh_hook = explorer_refresh;
     explorer_confirm_dialog_hook = explorer_confirm_dialog;
+    explorer_gui_drop_install();
 }
 
 HWND explorer_create_docked(uint32_t, dock_create_request* request) {

@@ -149,53 +149,40 @@ int64_t numeric_key(pocket* node, int command) {
     }
 }
 
-struct row {
-    std::u16string name;
-    int image;
-    unsigned state;
-    std::u16string text_key;
-    int64_t key;
-};
-
-// Orders the items by their keys (stable), keeping images and states.
-void reorder(HWND list, std::vector<row>& rows, bool by_text, bool descending) {
-    busy_scope busy;
-    std::stable_sort(rows.begin(), rows.end(), [&](const row& a, const row& b) {
-        if (by_text) return descending ? b.text_key < a.text_key : a.text_key < b.text_key;
-        return descending ? b.key < a.key : a.key < b.key;
-    });
-    SendMessageW(list, WM_SETREDRAW, 0, 0);
-    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-    int at = 0;
-    for (row& r : rows) {
-        LVITEMW v{};
-        v.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
-        v.iItem = at;
-        v.pszText = r.name.data();
-        v.iImage = r.image;
-        v.lParam = LPARAM(at);
-        v.state = r.state;
-        v.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        int i = int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&v)));
-        if (i >= 0) mark_callbacks(list, i);
-        at++;
-    }
-    SendMessageW(list, WM_SETREDRAW, 1, 0);
+int compare_params(LPARAM a, LPARAM b, LPARAM descending) {
+    if (a == b) return 0;
+    return (a < b) != (descending != 0) ? -1 : 1;
 }
 
-std::vector<row> gather(HWND list) {
-    std::vector<row> rows;
+// Sorts the items by their parameters.
+void sort_by_params(HWND list, bool descending) {
+    busy_scope busy;
+    SendMessageW(list, LVM_SORTITEMS, WPARAM(descending), LPARAM(compare_params));
+}
+
+void set_param(HWND list, int i, int64_t key) {
+    LVITEMW v{};
+    v.mask = LVIF_PARAM;
+    v.iItem = i;
+    v.lParam = LPARAM(key);
+    SendMessageW(list, LVM_SETITEMW, 0, LPARAM(&v));
+}
+
+// Each item's parameter becomes its place in the order of the text keys;
+// a key that begins another ranks first.
+void grade_texts(HWND list, const std::vector<std::u16string>& keys) {
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    for (size_t k = 0; k < order.size(); k++) set_param(list, order[k], int64_t(k));
+}
+
+std::vector<std::u16string> item_names(HWND list) {
+    std::vector<std::u16string> names;
     int n = item_count(list);
-    rows.reserve(size_t(n));
-    for (int i = 0; i < n; i++) {
-        row r;
-        r.name = item_name(list, i);
-        r.image = item_image(list, i);
-        r.state = unsigned(SendMessageW(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED | LVIS_FOCUSED));
-        r.key = 0;
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    names.reserve(size_t(n));
+    for (int i = 0; i < n; i++) names.push_back(item_name(list, i));
+    return names;
 }
 
 void write_settings() {
@@ -229,8 +216,7 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
             int column = di->item.iSubItem;
             if (column < 0 || column >= OBJECT_LIST_COLUMNS) return 0;
             if ((di->item.mask & LVIF_TEXT) && column_width(list, column) == 0) return 0;   // hidden: not computed
-            char16_t full[NAME_UNITS];
-            object_list_full_name(list, di->item.iItem, full, NAME_UNITS);
+            std::u16string name = item_name(list, di->item.iItem);
             if (!explorer_scope_lock(false, explorer_scope_global)) {
                 if (di->item.mask & LVIF_TEXT) {
                     const char16_t na[] = u"N/A";
@@ -238,7 +224,8 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
                 }
                 return 0;
             }
-            pocket* node = explorer_node_at(full);
+            pocket* ns = explorer_space_at(d->path ? d->path : u"#");
+            pocket* node = ns ? explorer_name_in(ns, name.c_str()) : nullptr;
             if ((di->item.mask & LVIF_TEXT) && node && sn_class(node) && di->item.pszText)
                 object_list_cell_text(node, d->path, column, di->item.pszText, size_t(di->item.cchTextMax));
             if (di->item.mask & LVIF_IMAGE) di->item.iImage = name_class_icon(node);
@@ -568,13 +555,13 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
     d->path = copy;
     bool by_name = object_list_state.sort_command == SORT_NAME && !object_list_state.descending;
     if (!by_name) {
-        std::vector<row> rows = gather(list);
-        for (row& r : rows) r.text_key = r.name;
-        reorder(list, rows, true, false);
+        grade_texts(list, item_names(list));
+        sort_by_params(list, false);
     }
     int64_t used = (mode & 1) ? 0 : -3;
     bool changed = false;
-    int j = 0;
+    int j = 0, count = item_count(list);
+    busy_scope busy;   // the heap is read directly: no notification may run APL meanwhile
     explorer_scope_lock(false, explorer_scope_global);
     pocket* ns = explorer_space_at(path);
     std::u16string name;
@@ -588,10 +575,12 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
         name = sn_name(node);
         int image = name_class_icon(node);
         bool placed = false;
-        while (j < item_count(list)) {
+        // merged in name order: items before the name are gone, an equal one stays
+        while (j < count) {
             std::u16string have = item_name(list, j);
             if (have < name) {
                 SendMessageW(list, LVM_DELETEITEM, WPARAM(j), 0);
+                count--;
                 changed = true;
                 continue;
             }
@@ -604,12 +593,14 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
         }
         if (!placed) {
             insert_at(list, j++, name.c_str(), image);
+            count++;
             changed = true;
         }
     }
     explorer_scope_lock(true, explorer_scope_global);
-    while (item_count(list) > j) {
+    while (count > j) {
         SendMessageW(list, LVM_DELETEITEM, WPARAM(j), 0);
+        count--;
         changed = true;
     }
     if (!by_name) {
@@ -621,28 +612,36 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
 }
 
 uint32_t object_list_sort(HWND list, int command, int scope) {
-    std::vector<row> rows = gather(list);
-    char16_t full[NAME_UNITS];
+    std::vector<std::u16string> names = item_names(list);
+    bool descending = object_list_state.descending && command == object_list_state.sort_command;
     explorer_scope_lock(false, scope);
-    bool by_text = command == SORT_NAME || command == SORT_LOCATION || command == SORT_AUTHOR;
-    for (size_t i = 0; i < rows.size(); i++) {
-        object_list_full_name(list, int(i), full, NAME_UNITS);
-        if (command == SORT_NAME) {
-            rows[i].text_key = rows[i].name;
-        } else if (command == SORT_LOCATION) {
-            rows[i].text_key = object_list_path(list);
-        } else if (command == SORT_AUTHOR) {
-            char16_t author[64] = {};
-            pocket* node = explorer_node_at(full);
-            word v = node ? sn_value(node) : 0;
-            if (is_pocket_word(v)) function_author_text(author, 64, as_pocket(v));
-            rows[i].text_key = author;
-        } else {
-            rows[i].key = numeric_key(explorer_node_at(full), command);
+    // nothing allocates while the keys are read: the namespace stays put
+    pocket* ns = explorer_space_at(object_list_path(list));
+    if (command == SORT_NAME || command == SORT_LOCATION || command == SORT_AUTHOR) {
+        std::vector<std::u16string> keys(names.size());
+        for (size_t i = 0; i < names.size(); i++) {
+            if (command == SORT_NAME) {
+                keys[i] = names[i];
+            } else if (command == SORT_LOCATION) {
+                keys[i] = object_list_path(list);
+            } else {
+                char16_t author[64] = {};
+                pocket* node = ns ? explorer_name_in(ns, names[i].c_str()) : nullptr;
+                word v = node ? sn_value(node) : 0;
+                if (is_pocket_word(v)) function_author_text(author, 64, as_pocket(v));
+                keys[i] = author;
+            }
         }
+        explorer_scope_lock(true, scope);
+        grade_texts(list, keys);
+    } else {
+        std::vector<int64_t> keys(names.size());
+        for (size_t i = 0; i < names.size(); i++)
+            keys[i] = numeric_key(ns ? explorer_name_in(ns, names[i].c_str()) : nullptr, command);
+        explorer_scope_lock(true, scope);
+        for (size_t i = 0; i < keys.size(); i++) set_param(list, int(i), keys[i]);
     }
-    explorer_scope_lock(true, scope);
-    reorder(list, rows, by_text, object_list_state.descending && command == object_list_state.sort_command);
+    sort_by_params(list, descending);
     return 0;
 }
 
@@ -719,6 +718,18 @@ int object_list_menu_init(HMENU menu, explorer_context* c) {
 void format_byte_size(int64_t size, char16_t* out, size_t length_units, bool with_bytes) {
     if (!length_units) return;
     char text[96];
+    if (size >= 0 && size <= 1024 && !with_bytes) {
+        // whole bytes: the digits alone, as "%-9.4g" writes them
+        char digits[8];
+        int n = 0;
+        int64_t v = size;
+        do digits[n++] = char('0' + v % 10); while ((v /= 10) && n < 8);
+        size_t k = 0;
+        while (n && k + 2 < length_units) out[k++] = char16_t(digits[--n]);
+        if (k + 1 < length_units) out[k++] = u'b';
+        out[k] = 0;
+        return;
+    }
     if (size == -1) {
         snprintf(text, sizeof text, "N/A");
     } else {

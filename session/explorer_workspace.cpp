@@ -258,6 +258,12 @@ pocket* explorer_space_of_node(pocket* node) {
     return ns && is_namespace_pocket(ns) ? ns : nullptr;
 }
 
+pocket* explorer_name_in(pocket* space, const char16_t* name) {
+    size_t n = 0;
+    while (name[n]) n++;
+    return find_in(space, name, n);
+}
+
 pocket* explorer_space_at(const char16_t* path) {
     const char16_t* last;
     size_t n;

@@ -23,6 +23,8 @@ uint32_t category_mask(uint32_t id);
 pocket* explorer_space_at(const char16_t* path);
 // The node a dotted path names; null when missing (and for # or ⎕SE alone).
 pocket* explorer_node_at(const char16_t* path);
+// The node of a plain name in a namespace; null when missing.
+pocket* explorer_name_in(pocket* space, const char16_t* name);
 // The namespace a node holds (namespace class), else null.
 pocket* explorer_space_of_node(pocket* node);
 // The names of a namespace in name order: null starts and ends the walk.
