@@ -106,6 +106,16 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             debugger_refresh(flags);
             return 0;
         }
+        case DKM_TAKE_OVER: {
+            // re-created (floated or docked): the tracers and their thread
+            // tabs move into the new frame's container
+            HWND from = container_of(HWND(wp)), to = container_of(HWND(lp));
+            if (!from || !to || from == to) return 1;
+            if (HWND t = tabs_of(to)) DestroyWindow(t);
+            dock_children_reparent(from, to);
+            fit(to);
+            return 1;
+        }
         case WM_DESTROY:
             if (debugger_window == w) debugger_window = 0;
             return 0;

@@ -153,6 +153,9 @@ void dock_send_size_limits(HWND w);
 void dock_toggle_flag(HWND w, uint32_t flag);
 void dock_save_reminder();
 
+// Told of every docker's window dock_place has shown (the terminal's views).
+extern void (*dock_shown_hook)(HWND w, const docker* d);
+
 // ---- the docked-window procedure (dock_window.cpp) ----
 void dock_install_window_proc(HWND w, docker* d);
 

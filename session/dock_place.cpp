@@ -11,6 +11,8 @@
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 
+void (*dock_shown_hook)(HWND w, const docker* d) = nullptr;
+
 namespace {
 
 bool failed(HWND w) { return !w || w == HWND(intptr_t(-1)); }
@@ -116,6 +118,7 @@ HWND dock_place(HWND current, HWND host, const dock_request* request, docker* d,
     ShowWindow(w, (d->flags & DKF_NO_ACTIVATE) ? SW_SHOWNA : SW_SHOW);
     SendMessageW(w, DKM_PLACED, WPARAM(request), LPARAM(d->option));
     if (IsWindowVisible(w) && !(d->flags & DKF_NO_ACTIVATE)) SetFocus(w);
+    if (dock_shown_hook) dock_shown_hook(w, d);
     return w;
 }
 
@@ -162,9 +165,11 @@ HWND dock_window_by_name(const char16_t* name, const char16_t* target, uint32_t 
                          uint32_t show_flags) {
     docker* d = docker_find_by_name(name);
     if (!d) return 0;
-    if (HWND old = docker_window(d)) DestroyWindow(old);
+    // an open window is re-created in its new place, handing over what it
+    // holds (the Status lines) rather than losing it
+    HWND old = docker_window(d);
     docker* t = target && *target ? docker_find_by_name(target) : nullptr;
-    HWND host = docker_window(t);
+    HWND host = t == d ? 0 : docker_window(t);
     if (!host || !dock_host_of(host)) host = session_host();
     if (!host) return 0;
     // a collapsed target pane opens for the docking and closes again after
@@ -179,7 +184,7 @@ HWND dock_window_by_name(const char16_t* name, const char16_t* target, uint32_t 
     GetClientRect(host, &q.rect);
     dock_strip(&q.rect, q.side, size);
     MapWindowPoints(host, 0, reinterpret_cast<POINT*>(&q.rect), 2);
-    HWND w = dock_place(0, host, &q, d, true);
+    HWND w = dock_place(old, host, &q, d, true);
     if (collapsed) splitter_set_collapse(bar, int(state & (SPF_AT_MINIMUM | SPF_AT_MAXIMUM)));
     if (w && (show_flags & 0x80)) dock_pane_command(w, 128);
     if (w && (show_flags & 0x100)) dock_pane_command(w, 256);

@@ -9,6 +9,7 @@
 #include "status.h"
 #include "status_text.h"
 #include "status_window.h"
+#include "tool_views.h"
 #include "debugger_windows.h"
 #include "editor_area.h"
 #include "langbar_window.h"
@@ -67,6 +68,8 @@ pocket* session_method(int, int event, word message, int* handled) {
         item_text(message, 3, target);
         HWND w = dock_window_by_name(name, target, uint32_t(item_number(message, 4, 12)),
                                      int(item_number(message, 5, 100)), uint32_t(item_number(message, 6, 0)));
+        // asked for by name, the window comes up on a terminal too
+        if (w) tool_view_make_current(w);
         return int_scalar_from_i64(w ? 1 : 0);
     }
     if (event == 998) {

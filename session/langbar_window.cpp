@@ -154,4 +154,9 @@ HWND langbar_create(uint32_t, dock_create_request* c) {
     return w;
 }
 
+const std::vector<langbar_element>* langbar_elements(HWND w) {
+    bar_state* bar = IsWindow(w) ? state_of(w) : nullptr;
+    return bar ? &bar->list : nullptr;
+}
+
 void langbar_window_install() { set_session_class_proc(u"TavrelLanguageBar", bar_class_proc); }

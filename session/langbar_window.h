@@ -14,3 +14,5 @@ HWND langbar_create(uint32_t key, dock_create_request* request);
 // the keyboard picture, -2 for none.
 int langbar_hit(HWND w, POINT p);
 void langbar_window_install();
+// The elements a bar shows, in order (null: w is no bar).
+const std::vector<langbar_element>* langbar_elements(HWND w);

@@ -58,6 +58,9 @@
 #include "../../session/tracer.h"
 #include "../../session/window_state.h"
 #include "term_editor.h"
+#include "term_tool_view.h"
+#include "../../session/tool_views.h"
+#include "../../session/langbar_row.h"
 #include "term_input.h"
 #include "term_mode.h"
 #include "term_question.h"
@@ -179,6 +182,21 @@ void paint_completion_list(long caret_row, long caret_col) {
     }
 }
 
+// The language bar's row above the pane: the session has one row less while
+// it is there.
+constexpr uint8_t BAR_FG = 0, BAR_BG = 7;  // tuned: dark on light grey
+int bar_rows = 0;
+std::u32string bar_text;
+
+// Whether the bar came or went since the last look; the pane is sized anew.
+void fit_bar_row() {
+    int want = langbar_row_text(&bar_text) ? 1 : 0;
+    if (want == bar_rows || screen.rows <= 1) return;
+    bar_rows = want;
+    session_resize(screen.rows - bar_rows, screen.cols);
+    term_screen_invalidate(&screen);
+}
+
 // The menu row shown over the session while F10's row is up, else null.
 const menu_row_view* menu_overlay = nullptr;
 void overlay_menu_row(const menu_row_view& v);
@@ -189,22 +207,25 @@ void paint_now() {
         questions_seen = term_questions_asked;
         term_screen_invalidate(&screen);
     }
-    if (term_editor_paint(&screen)) {
+    if (term_tool_view_paint(&screen) || term_editor_paint(&screen)) {
         // the current edit window has the whole screen
         paint_completion_list(screen.caret_row, screen.caret_col);
+        if (menu_overlay) overlay_menu_row(*menu_overlay);
         term_screen_flush(&screen, pane_write, nullptr);
         session.redraw = 0;
         last_paint_ms = now_ms();
         return;
     }
+    fit_bar_row();
+    if (bar_rows) term_screen_put_row(&screen, 0, bar_text.data(), bar_text.size(), BAR_FG, BAR_BG, 0);
     long cr = session_caret_row(), cc = session_caret_pane_column();
     long caret_cell = cc;
-    for (int r = 0; r < screen.rows; r++) {
-        session_paint_row(r, 0, screen.cols, &row_buffer);
+    for (int r = bar_rows; r < screen.rows; r++) {
+        session_paint_row(r - bar_rows, 0, screen.cols, &row_buffer);
         // the log's columns are characters; a wide one takes two cells
         int x = 0;
         for (int c = 0; c < row_buffer.width; c++) {
-            if (r == cr && c == cc) caret_cell = x;
+            if (r - bar_rows == cr && c == cc) caret_cell = x;
             if (x >= screen.cols) continue;
             term_cell cell;
             cell.ch = row_buffer.chars[c];
@@ -221,12 +242,13 @@ void paint_now() {
             int used = term_screen_put_char(&screen, r, x, cell);
             x += used ? used : 1;
         }
-        if (r == cr && cc >= row_buffer.width) caret_cell = x + (cc - row_buffer.width);
+        if (r - bar_rows == cr && cc >= row_buffer.width) caret_cell = x + (cc - row_buffer.width);
         for (; x < screen.cols; x++) term_screen_put(&screen, r, x, term_cell{U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0});
     }
     cc = caret_cell;
+    cr += bar_rows;
     paint_completion_list(cr, cc);
-    bool visible = cr >= 0 && cr < screen.rows && cc >= 0 && !caret_hidden;
+    bool visible = cr >= bar_rows && cr < screen.rows && cc >= 0 && !caret_hidden;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
                       edit_insert_mode ? CARET_BAR : CARET_BLOCK, visible);
     if (menu_overlay) overlay_menu_row(*menu_overlay);
@@ -259,7 +281,8 @@ void output_notify() {
 void on_paint_timer(int) {
     paint_timer_armed = 0;
     if (in_session_code || !active || ended || term_question_active || !session.redraw) return;
-    if (editor_current()) return;
+    if (editor_current() || tool_view_showing()) return;
+    if (langbar_row_present() != (bar_rows != 0)) return;  // the pane is resized at the next paint outside
     int saved = errno;
     paint_now();
     errno = saved;
@@ -308,7 +331,7 @@ void apply_resize() {
     } else {
         term_screen_invalidate(&screen);
     }
-    session_resize(rows, cols);
+    session_resize(rows - (rows > 1 ? bar_rows : 0), cols);
     session_frame_fit(rows, cols);
 }
 
@@ -425,8 +448,8 @@ void wait_editor_windows(int mark) {
         int32_t code;
         while (open() && next_input_code(&code)) {
             if (code == INPUT_NO_CODE) continue;
-            if (!editor_current()) editor_cycle(1, false);
-            term_editor_code(code, false);
+            if (!editor_current() && !tool_view_current()) editor_cycle(1, false);
+            if (!term_tool_view_code(code, false)) term_editor_code(code, false);
             // code runs: a trace window cannot let it go on or quit it
             tracer_drop_requests();
         }
@@ -522,7 +545,11 @@ void overlay_menu_row(const menu_row_view& v) {
 
 void run_menu_row() {
     menu_row_state st;
-    if (!menu_row_begin_on_frame(&st)) {
+    // a view's row holds its docker menu
+    HWND view = tool_view_current();
+    HMENU bar = view ? tool_view_menu_bar(view) : 0;
+    if (view ? !bar || !menu_row_begin(&st, view, bar) : !menu_row_begin_on_frame(&st)) {
+        tool_view_menu_free(bar);
         term_beep_on(out_fd);
         return;
     }
@@ -554,6 +581,9 @@ void run_menu_row() {
     session.redraw = 1;
     paint_now();
     menu_row_finish(&st, outcome, id);
+    tool_view_menu_free(bar);
+    term_screen_invalidate(&screen);
+    session.redraw = 1;
 }
 
 // What a menu command left to run at the prompt runs now: its output starts
@@ -585,6 +615,7 @@ long line_input_wait(int kind) {
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     if (kind == 0) session_object_refresh();
+    if (kind == 0) tool_views_refresh();
     for (;;) {
         int32_t code;
         while (next_input_code(&code)) {
@@ -593,6 +624,11 @@ long line_input_wait(int kind) {
             if (code == MENU_ROW_KEY && !editor_current()) {
                 run_menu_row();
                 if (kind == 0) run_menu_commands();
+                continue;
+            }
+            if (term_tool_view_code(code, true)) {
+                // back at the session: its pane is painted whole again
+                if (!editor_current() && !tool_view_current()) term_screen_invalidate(&screen), session.redraw = 1;
                 continue;
             }
             editor_at_prompt = kind == 0;
@@ -912,6 +948,7 @@ bool term_session_start() {
     // the frame and its pane on the window layer, sized in the terminal's cells
     create_session_window(sized ? rows : 0, sized ? cols : 0);
     dock_session_start();
+    tool_views_install();
     expose_session_menu(false);
     show_greeting(0, nullptr);   // the session is shown
     // its session file is read once the first clear workspace stands

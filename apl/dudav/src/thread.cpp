@@ -489,8 +489,15 @@ int thread_index_of(uint32_t number) {
         if (list[i]->number == number) return int(i);
     return -1;
 }
-int thread_state_at(int index) { return list[size_t(index)]->state; }
-uint32_t thread_number_at(int index) { return list[size_t(index)]->number; }
+// thread_count answers 1 before thread 0 has its record: index 0 makes it
+int thread_state_at(int index) {
+    root_thread();
+    return list[size_t(index)]->state;
+}
+uint32_t thread_number_at(int index) {
+    root_thread();
+    return list[size_t(index)]->number;
+}
 word* thread_word(int index, int which) {
     root_thread();
     apl_thread* t = list[size_t(index)];

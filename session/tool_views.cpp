@@ -1,0 +1,140 @@
+// The ring of tool-window views: joined as the docking manager shows each
+// docker's window, left when the docker's window is another or gone; TB and
+// BT walk it after the session and the edit windows.
+#include "tool_views.h"
+#include <algorithm>
+#include <vector>
+#include "debugger_windows.h"
+#include "dock.h"
+#include "dock_caption.h"
+#include "editor.h"
+
+namespace {
+
+struct view {
+    HWND window;
+    uint32_t key;
+};
+std::vector<view> views;
+HWND current = 0;
+long top = 0;
+
+// A view lives while its docker still shows that window.
+bool alive(const view& v) {
+    docker* d = docker_find_by_key(v.key);
+    return d && docker_window(d) == v.window && IsWindow(v.window);
+}
+
+void prune() {
+    views.erase(std::remove_if(views.begin(), views.end(), [](const view& v) { return !alive(v); }), views.end());
+    if (current && std::none_of(views.begin(), views.end(), [](const view& v) { return v.window == current; }))
+        current = 0;
+}
+
+void shown(HWND w, const docker* d) {
+    if (d && tool_view_key_is_view(d->key)) tool_view_join(w, d->key, !(d->flags & DKF_NO_ACTIVATE));
+}
+
+}  // namespace
+
+bool tool_view_key_is_view(uint32_t key) {
+    return key != DOCK_KEY_SESSION && key != DOCK_KEY_DEBUGGER && key != DOCK_KEY_EDITOR &&
+           key != DOCK_KEY_LANGUAGE_BAR && (key & 0x80000000u);
+}
+
+void tool_view_join(HWND w, uint32_t key, bool bring_up) {
+    if (!w) return;
+    auto at = std::find_if(views.begin(), views.end(), [key](const view& v) { return v.key == key; });
+    // a re-created window keeps its docker's place in the ring
+    if (at != views.end()) {
+        if (current == at->window) current = w;
+        at->window = w;
+    } else {
+        views.push_back({w, key});
+    }
+    if (bring_up) tool_view_make_current(w);
+}
+
+int tool_view_count() {
+    prune();
+    return int(views.size());
+}
+
+HWND tool_view_at(int index) {
+    prune();
+    return index >= 0 && index < int(views.size()) ? views[size_t(index)].window : 0;
+}
+
+HWND tool_view_current() {
+    prune();
+    // an edit window opened meanwhile has the screen
+    if (current && editor_current()) current = 0;
+    return current;
+}
+
+void tool_view_make_current(HWND w) {
+    prune();
+    if (w && std::none_of(views.begin(), views.end(), [w](const view& v) { return v.window == w; })) return;
+    if (w != current) top = 0;
+    current = w;
+    if (w) editor_make_current(0);
+}
+
+bool view_ring_cycle(int direction, bool with_session) {
+    prune();
+    // the ring: the session, the edit windows with frames, the views
+    std::vector<intptr_t> ring;  // edit keys as they are, views as −1 − index
+    if (with_session) ring.push_back(0);
+    for (int i = 0; editor_window_at(i); i++)
+        if (!editor_window_at(i)->record_only) ring.push_back(editor_window_at(i)->key);
+    for (size_t i = 0; i < views.size(); i++) ring.push_back(-1 - intptr_t(i));
+    if (ring.empty() || (ring.size() == 1 && with_session)) return false;
+    intptr_t now = 0;
+    if (HWND c = tool_view_current()) {
+        for (size_t i = 0; i < views.size(); i++)
+            if (views[i].window == c) now = -1 - intptr_t(i);
+    } else if (edit_window* e = editor_current()) {
+        now = e->key;
+    }
+    auto at = std::find(ring.begin(), ring.end(), now);
+    long i = at == ring.end() ? 0 : long(at - ring.begin());
+    long m = long(ring.size());
+    intptr_t next = ring[size_t(((i + direction) % m + m) % m)];
+    if (next < 0) {
+        tool_view_make_current(views[size_t(-1 - next)].window);
+    } else {
+        current = 0;
+        editor_make_current(int(next));
+    }
+    return true;
+}
+
+bool tool_view_showing() { return current != 0; }
+
+long tool_view_top() { return top; }
+void tool_view_set_top(long t) { top = t < 0 ? 0 : t; }
+
+void tool_views_refresh() {
+    prune();
+    if (views.empty()) return;
+    if (si_stack_window) si_stack_refresh();
+    if (threads_window) threads_refresh();
+    if (token_pool_window) token_pool_refresh();
+}
+
+HMENU tool_view_menu_bar(HWND view) {
+    docker* d = docker_of_window(view);
+    HMENU popup = d ? dock_docker_menu(d->flags) : 0;
+    if (!popup) return 0;
+    HMENU bar = CreateMenu();
+    if (bar && AppendMenuW(bar, MF_POPUP, uintptr_t(popup), u"&Docker")) return bar;
+    DestroyMenu(popup);
+    if (bar) DestroyMenu(bar);
+    return 0;
+}
+
+void tool_view_menu_free(HMENU bar) {
+    if (bar) DestroyMenu(bar);
+}
+
+void tool_views_install() { dock_shown_hook = shown; }

@@ -1,0 +1,183 @@
+// Tool windows on a terminal, driven through a pseudo-terminal: docked by
+// name from ⎕SE they come up as views (caption on the top row, controls as
+// rows); TB and BT walk them with the session; Escape goes back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session_pty.h"
+
+namespace tool_view_terminal_test {
+
+namespace {
+
+const std::string TB = "\xef\xa0\x82", BT = "\xef\xa0\x83", ESC = "\x1b";
+
+std::string dock(const std::string& name) { return "2 ⎕NQ'⎕SE' 'DockSessionItem' '" + name + "'\r"; }
+
+// Waits until the top row starts with the text (a view's caption).
+bool wait_caption(pty_session& s, const std::string& caption) {
+    return s.wait_until(
+        [](const pty_screen& sc, const void* c) { return sc.line(0).rfind(*static_cast<const std::string*>(c), 0) == 0; },
+        &caption, 5000);
+}
+
+void end(pty_session& s) {
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
+
+TEST(ToolViewTerminal, TheSIstackListsTheSuspendedLinesAndRefusesATallStack) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'g' '1' '÷0'\r");
+    s.type("g\r");
+    ASSERT_TRUE(s.wait_for("g[2] ÷0")) << s.screen.text();
+    s.type(dock("SIstack"));
+    ASSERT_TRUE(wait_caption(s, " SIstack (Tid: Tid:0)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("g[2]*")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1).find("g[2]*"), 2u) << s.screen.text();  // after "#."
+    // Escape gives the screen back; the stack grows past what is listed
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("0⍴⎕FX 'r n' '→(n>0)/3' '÷0' 'r n-1'\r");
+    s.type("r 300\r");
+    ASSERT_TRUE(s.wait_for("r[2] ÷0")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(wait_caption(s, " SIstack")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Stack too large to list")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), "");
+    // the stack cut back below the limit is listed again at the next prompt
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("r 300")) << s.screen.text();
+    s.type(")reset\r");
+    ASSERT_TRUE(s.wait_for(")reset")) << s.screen.text();
+    s.type("g\r");
+    s.type(TB);
+    ASSERT_TRUE(wait_caption(s, " SIstack")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("g[2]*")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for(")reset")) << s.screen.text();
+    end(s);
+}
+
+TEST(ToolViewTerminal, ThreadsShowsItsColumnTitlesAndAnIdleThread) {
+    pty_session s(24, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("(no stack)")) << s.screen.text();
+    std::string titles = s.screen.line(1);
+    size_t at = 0;
+    for (const char* t : {"Tid", "Location", "State", "Flags", "Treq"}) {
+        size_t k = titles.find(t, at);
+        ASSERT_NE(k, std::string::npos) << t << " in " << titles;
+        at = k;
+    }
+    EXPECT_EQ(s.screen.line(2).rfind("Tid:0 ", 0), 0u) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    end(s);
+}
+
+// The pool's view follows the pool at each prompt; TB and BT walk the ring
+// of the session and both views.
+TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(dock("Token Pool"));
+    ASSERT_TRUE(wait_caption(s, " Token Pool")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Not Available")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕TPUT 3 1 4\r");
+    ASSERT_TRUE(s.wait_for("⎕TPUT 3 1 4")) << s.screen.text();
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    s.type(BT);  // Token Pool, the view before
+    ASSERT_TRUE(wait_caption(s, " Token Pool")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("3,1,4")) << s.screen.text();
+    s.type(BT);  // the session
+    ASSERT_TRUE(s.wait_for("⎕TPUT 3 1 4")) << s.screen.text();
+    s.type(BT);  // round to the last view
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("⎕TPUT 3 1 4")) << s.screen.text();
+    end(s);
+}
+
+// A refusal of the GUI opens the Status window without bringing it up; it
+// is in the ring, and docked by name it keeps its text.
+TEST(ToolViewTerminal, TheStatusWindowKeepsAGuiRefusalWrittenBeforeItWasDocked) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NEW ⊂'Button'\r");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type("1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("A Root cannot own a Button")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("A Root cannot own a Button")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("1+1")) << s.screen.text();
+    s.type(dock("Status"));
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("A Root cannot own a Button")) << s.screen.text();
+    // docked, it is still the one Status view of the ring
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    end(s);
+}
+
+// F10 on a view opens its docker menu on the menu row; Close there closes
+// the window, which leaves the ring.
+TEST(ToolViewTerminal, TheDockerMenuIsReachedFromTheMenuRowOfAView) {
+    const std::string F10 = "\x1b[21~";
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.line(0).find("Docker") != std::string::npos; },
+                             nullptr, 5000)) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for("UnDock")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Dockable")) << s.screen.text();
+    s.type("c");
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    // the ring is the session alone again: TB stays there and the line runs
+    s.type(TB + "1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    end(s);
+}
+
+// The language bar, while it exists, is a row above the session's pane.
+TEST(ToolViewTerminal, TheLanguageBarIsARowAboveTheSession) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'first line'\r");
+    ASSERT_TRUE(s.wait_for("\nfirst line\n")) << s.screen.text();
+    int before = s.screen.find_row("      'first line'");
+    ASSERT_GE(before, 0);
+    s.type(dock("LanguageBar"));
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void* b) {
+        return sc.find_row("      'first line'") == *static_cast<const int*>(b) + 1; }, &before, 5000))
+        << s.screen.text();
+    // typing still lands on the prompt's row, below the bar
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+    s.type("2 ⎕NQ'⎕SE' 'CloseSessionItem' 'LanguageBar'\r");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void* b) {
+        return sc.find_row("      'first line'") == *static_cast<const int*>(b); }, &before, 5000))
+        << s.screen.text();
+    end(s);
+}
+
+}  // namespace tool_view_terminal_test
