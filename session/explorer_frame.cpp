@@ -8,6 +8,7 @@
 #include "explorer_list.h"
 #include "explorer_ops.h"
 #include "explorer_workspace.h"
+#include "session_frame.h"
 #include "explorer_names.h"
 #include "captions.h"
 #include "config.h"
@@ -173,6 +174,8 @@ const char16_t* frame_class() {
 }
 
 void register_classes() {
+    // the session registers the frame's class at start-up: it takes this procedure
+    set_session_class_proc(u"TavrelNavigator", CALLBACK_frame);
     WNDCLASSW info;
     if (!GetClassInfoW(program_instance(), frame_class(), &info)) {
         WNDCLASSW wc{};

@@ -11,7 +11,11 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../session/explorer_names.h"
 #include "../../gui/wndproc.h"
+#include "../../session/dock.h"
 #include "../../session/explorer_drop.h"
+#include "../../session/session_frame.h"
+#include "../../session/splitter_tree.h"
+#include "../../session/layer_view.h"
 #include "../../session/explorer_frame.h"
 #include "../../session/explorer_gui_drop.h"
 
@@ -33,7 +37,7 @@ struct ExplorerFrame : ::testing::Test {
         in_space(u"#.a");
         test_support::name_holding("x", int_matrix(2, 3));
         in_space(u"#");
-        test_support::name_holding("top", real_scalar(1));
+        test_support::name_holding("top", real_scalar(2.5));
     }
     void TearDown() override {
         if (explorer_window) DestroyWindow(explorer_window);
@@ -103,6 +107,36 @@ TEST_F(ExplorerFrame, StatusBarsGoTogetherAndAutoRefreshRefreshesAtOnce) {
     ReleaseCapture();
     SendMessageW(w, WM_COMMAND, 2, 0);
     EXPECT_EQ(explorer_window, 0u);
+}
+
+docker_create_fn explorer_creator(uint32_t key) { return key == 0x80000020 ? explorer_create_docked : nullptr; }
+
+TEST_F(ExplorerFrame, DockedByNameItShowsTheTreeAndTheList) {
+    splitter_install();
+    dock_init();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"ExplorerDockFrame";
+    RegisterClassW(&wc);
+    HWND frame = CreateWindowExW(0, u"ExplorerDockFrame", u"S", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, 0, 0, 0, nullptr);
+    HWND pane = CreateWindowExW(0, u"ExplorerDockFrame", u"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, frame, 0, 0, nullptr);
+    session_frame = frame;
+    dock_register_startup(explorer_creator);
+    ASSERT_TRUE(dock_attach_record(frame, DOCK_KEY_SESSION, 0xFFFFFFFFu, pane, 0, 0));
+    HWND e = dock_window_by_name(u"Explorer", u"", DOCK_LEFT, 300, 0);
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(e, explorer_window);
+    EXPECT_NE(window_test_support::window_text(e).find(u"Exploring [#]"), std::u16string::npos)
+        << std::string(window_test_support::window_text(e).begin(), window_test_support::window_text(e).end());
+    std::vector<layer_view_row> rows = layer_view_rows(e);
+    std::u32string all;
+    for (const layer_view_row& r : rows) all += r.text + U"\n";
+    for (const char32_t* t : {U"Name", U"Description", U"a", U"top", U"Scalar double", U"⎕SE"})
+        EXPECT_NE(all.find(t), std::u32string::npos) << std::string(all.begin(), all.end());
+    dock_exit();
+    session_frame = 0;
+    docker_unregister_all();
+    dock_state_clear();
 }
 
 struct raised {
