@@ -28,7 +28,7 @@ explorer_context explorer_ctx;
 namespace {
 
 constexpr int HEADER_ID = 402, STATUS_ID = 403, TREE_ID = 404;
-constexpr int BAR_HEIGHT = 24;
+constexpr int BAR_HEIGHT = 24;   // pixels of the header and bottom bars
 constexpr size_t STATUS_UNITS = 428;
 constexpr uint32_t DOCKED_OPTIONS = 24, PREVIEW_OPTIONS = 0x1E0618;
 

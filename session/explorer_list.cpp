@@ -29,8 +29,8 @@ uint64_t object_list_cells_computed[OBJECT_LIST_COLUMNS];
 namespace {
 
 constexpr int CONTAINER_ID = 1;
-constexpr size_t NAME_UNITS = 1024;
-constexpr size_t CELL_UNITS = 260;
+constexpr size_t NAME_UNITS = 1024;   // longest full name handled (tuned)
+constexpr size_t CELL_UNITS = 260;    // a cell's text read back at most this long (tuned)
 struct column_def {
     int format, width;
     const char16_t* title;
