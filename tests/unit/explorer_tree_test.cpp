@@ -50,6 +50,13 @@ const node_provider chain = {0, 99, nullptr, nullptr, chain_init, chain_expand, 
 const node_provider empty = {100, 199, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// A provider whose leave routine refuses: its select routine is not reached.
+int selects = 0, leaves = 0;
+int refuse_leave(HWND, HTREEITEM, HTREEITEM, explorer_context*) { return leaves++, 0; }
+void count_select(HWND, HTREEITEM, explorer_context*) { selects++; }
+const node_provider stays = {200, 299, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, count_select, refuse_leave, nullptr, nullptr, nullptr, nullptr};
+
 const char16_t* depth_setting = nullptr;
 const char16_t* config_with_depth(const char16_t* name) {
     std::u16string n = name;
@@ -105,6 +112,19 @@ TEST_F(ExplorerTree, RangesRouteEventsAndEmptyRoutinesLetThemProceed) {
     EXPECT_EQ(wstree_close_check(host), 1);
     EXPECT_TRUE(SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(item)));
     EXPECT_TRUE(SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE, LPARAM(item)));
+}
+
+TEST_F(ExplorerTree, ALeaveRoutineThatRefusesKeepsTheContent) {
+    wstree_add_provider(host, &stays, nullptr, nullptr);
+    HTREEITEM one = add(tree, TVI_ROOT, u"one", 200, 0), two = add(tree, TVI_ROOT, u"two", 201, 0);
+    selects = leaves = 0;
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(one));
+    EXPECT_EQ(selects, 1);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(two));
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(selects, 1);   // the tree's selection moved, the content did not
+    EXPECT_EQ(tree_caret(tree), two);
+    EXPECT_EQ(wstree_close_check(host), 0);
 }
 
 TEST_F(ExplorerTree, PathsFindSystemNamesWithoutRegardToCaseOnly) {
