@@ -188,7 +188,8 @@ std::vector<class_tree_row> class_tree_rows(HWND tree) {
         long first = d && d->length == sizeof(class_member_data)
                          ? long(reinterpret_cast<class_member_data*>(d->extra)->first)
                          : -1;
-        rows.push_back({tree_item_text(tree, h), tree_item_depth(tree, h) - 1, d ? d->id : 0, first});
+        bool parent = tree_first_child(tree, h) && tree_item_expanded(tree, h);
+        rows.push_back({tree_item_text(tree, h), tree_item_depth(tree, h) - 1, d ? d->id : 0, first, parent});
     }
     return rows;
 }

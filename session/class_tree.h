@@ -35,5 +35,6 @@ struct class_tree_row {
     int depth;
     uint32_t type;
     long first;
+    bool parent;   // has children shown
 };
 std::vector<class_tree_row> class_tree_rows(HWND tree);
