@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 #include "explorer_test_support.h"
+#include "fncall.h"
+#include "si.h"
 
 namespace explorer_workspace_test {
 
@@ -178,6 +180,39 @@ TEST_F(ExplorerWorkspace, HiddenColumnsAreNotComputedAndViewsAreStored) {
         EXPECT_EQ(object_list_state.view_mode, r.command);
         EXPECT_EQ(uint32_t(GetWindowLongPtrW(list, GWL_STYLE)) & LVS_TYPEMASK, r.style) << r.command;
     }
+}
+
+// A name localised in a function on the stack: global scope shows and
+// copies its global value, local scope the local one.
+TEST_F(ExplorerWorkspace, GlobalScopeShowsTheGlobalValueOfALocalisedName) {
+    in_space(u"#");
+    pocket* x = test_support::name_holding("x", char_vector(U"globl"));
+    pocket* f = push_frame_by_class(5 + 3, FC_LOCALS, 0);
+    memset(pw(f) + 5, 0, sizeof(word) * 3);
+    pword(f, 4) = 1;
+    rebind_local_name(0, x, as_word(int_matrix(2, 3)), NC_VARIABLE);
+    struct row {
+        int command;
+        const char16_t *description, *suffix;
+    } rows[] = {{513, u"2x3 int", u" (Local Scope)"}, {512, u"5 char", u" (Global Scope)"}};
+    startup_finished = 1;   // the copy's guard takes the dispatcher's path
+    explorer_refresh_hook = nullptr;
+    open(u"#");
+    for (const row& r : rows) {
+        SendMessageW(GetParent(ex.list()), WM_COMMAND, WPARAM(r.command), 0);
+        wstree_refresh(&ex.context);
+        EXPECT_EQ(cell(ex.list(), find_item(ex.list(), u"x"), 3), r.description) << r.command;
+        EXPECT_EQ(seen.suffix, r.suffix) << r.command;
+    }
+    // a copy under global scope takes the global value
+    EXPECT_EQ(explorer_copy_object(u"#.x", u"#.v.x", false, false, 1), 1);
+    char16_t text[64] = {};
+    describe_value_type(explorer_node_at(u"#.v.x"), text, 64);
+    EXPECT_EQ(std::u16string(text), u"5 char");
+    EXPECT_EQ(explorer_scope_depth(), 0);
+    explorer_refresh_hook = nullptr;
+    release_localisation_frame();
+    EXPECT_EQ(frame_class_of(si_top()), unsigned(FC_BASE));
 }
 
 std::vector<int> container_commands;
