@@ -4,6 +4,7 @@
 #include "dock.h"
 #include "dock_session.h"
 #include "dock_drag_start.h"
+#include "explorer_frame.h"
 #include "session_frame.h"
 #include "status.h"
 #include "status_text.h"
@@ -29,6 +30,7 @@ docker_create_fn creator(uint32_t key) {
         case DOCK_KEY_DEBUGGER: return debugger_create;
         case DOCK_KEY_EDITOR: return editor_area_create;
         case DOCK_KEY_LANGUAGE_BAR: return langbar_create;
+        case DOCK_KEY_EXPLORER: return explorer_create_docked;
         default: return nullptr;
     }
 }
@@ -89,6 +91,7 @@ void dock_session_start() {
     debugger_windows_install();
     editor_area_install();
     langbar_window_install();
+    explorer_install();
     dock_register_startup(creator);
     dock_drag_loop = dock_drag_run;
     gui_class_hook_set(GC_SESSION, &session_row);

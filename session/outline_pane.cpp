@@ -4,6 +4,7 @@
 #include <algorithm>
 #include "config_lookup.h"
 #include "outline_tree.h"
+#include "class_tree_pane.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ outline_items editor_window_outline(const edit_window* w) {
 
 std::vector<outline_pane_row> editor_outline_pane_rows(edit_window* w) {
     outline_items list = editor_window_outline(w);
+    // a class shows its class tree: groups and their members
+    if ((w->text.kind & EK_CLASS) && !w->file) return class_tree_pane_rows(w->name, list, w->text.cursor_row);
     // the member that holds the caret, innermost
     const outline_item* here = nullptr;
     long caret = w->text.cursor_row;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "command_table.h"
+#include "explorer_frame.h"
 #include "key_queue.h"
 #include "session_file_dialogs.h"
 #include "session_frame.h"
@@ -171,8 +172,9 @@ void session_command(int number) {
         case C_ABOUT:
             MessageBoxW(0, u"Tavrel APL\nLinux-64 15.0.32236.0", u"About Tavrel APL", MB_OK | MB_ICONASTERISK);
             break;
-        // No explorer selects objects to delete, and no Session object names
-        // a session file to save. The rest are the editor's and the tracer's.
+        case C_OBJECT_DELETE: explorer_object_delete(); break;
+        // No Session object names a session file to save. The rest are the
+        // editor's and the tracer's.
         default: toolbar_menu_command(number); break;
     }
 }

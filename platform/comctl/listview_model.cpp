@@ -575,6 +575,18 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return 1;
         }
+        case LVM_SORTITEMS: {
+            // the items in the order the routine gives their parameters; equal ones keep theirs
+            auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
+            if (!compare) return 0;
+            list_state& l = lists[w];
+            std::stable_sort(l.items.begin(), l.items.end(), [&](const list_item& a, const list_item& b) {
+                return compare(a.param, b.param, LPARAM(wp)) < 0;
+            });
+            l.anchor = -1;
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        }
         case LVM_ARRANGE:
             for (list_item& it : lists[w].items) it.pos = POINT{-1, -1};
             InvalidateRect(w, nullptr, 1);

@@ -167,6 +167,10 @@ struct LVCOLUMNW {
     char16_t* pszText;
     int cchTextMax, iSubItem, iImage, iOrder;
 };
+// LVM_SORTITEMS: the routine compares two items' parameters (with the
+// message's wParam), negative when the first goes first.
+constexpr unsigned LVM_SORTITEMS = 0x1030;
+typedef int (*PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 // The items a list view takes before it refuses one, as if out of memory (0: no bound; tests set it).
 extern size_t listview_room;
 struct LVHITTESTINFO {

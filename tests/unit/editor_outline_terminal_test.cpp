@@ -63,9 +63,10 @@ TEST(EditorOutlineTerminal, AClassShowsItsTreeAndTheCompilersBars) {
     s.type("⎕FIX ':Class C' '∇ r←f x' ':Access Public' 'r←Y+x' '∇' '∇ r←g' 'r←1' '∇' ':EndClass'\r");
     s.type(")ED C\r");
     ASSERT_TRUE(s.wait_for(" C (Class)")) << s.screen.text();
-    ASSERT_TRUE(s.wait_for("│○ C")) << s.screen.text();
-    EXPECT_NE(s.screen.line(2).find("│  ∇ f"), std::string::npos) << s.screen.text();
-    EXPECT_NE(s.screen.line(3).find("│  ∇ g"), std::string::npos) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("│⊟ C")) << s.screen.text();
+    EXPECT_NE(s.screen.line(2).find("│  ⊟ [Methods]"), std::string::npos) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("│    f"), std::string::npos) << s.screen.text();
+    EXPECT_NE(s.screen.line(4).find("│    g"), std::string::npos) << s.screen.text();
     // the bar on the line with the undefined name only
     int bad = s.screen.find_row("r←Y+x");
     ASSERT_GT(bad, 0) << s.screen.text();
@@ -104,13 +105,14 @@ TEST(EditorOutlineTerminal, TheTreeScrollsWithTheCaret) {
     pty_session s(10, 100, {}, {"Editor\\Columns\\Class=506"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FIX (⊂':Class C'),(⊃,/{('∇ m',⍕⍵)'∇'}¨⍳12),⊂':EndClass'\r)ED C\r");
-    ASSERT_TRUE(s.wait_for("│○ C")) << s.screen.text();
-    EXPECT_EQ(s.screen.find_row("∇ m9"), -1) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("│⊟ C")) << s.screen.text();
+    // the methods sorted by name: m9 is the last row
+    EXPECT_EQ(s.screen.find_row("│    m9"), -1) << s.screen.text();
     std::string downs;
-    for (int i = 0; i < 24; i++) downs += DOWN;
+    for (int i = 0; i < 17; i++) downs += DOWN;
     s.type(downs);
-    ASSERT_TRUE(s.wait_for("│  ∇ m12")) << s.screen.text();
-    EXPECT_EQ(s.screen.find_row("│○ C"), -1) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("│    m9")) << s.screen.text();
+    EXPECT_EQ(s.screen.find_row("│⊟ C"), -1) << s.screen.text();
     s.type(QT);
     ASSERT_TRUE(s.wait_for("      )ED C\n")) << s.screen.text();
 }

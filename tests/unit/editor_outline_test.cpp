@@ -351,12 +351,16 @@ TEST_F(EditorOutlineWindows, TheTreePaneListsTheMembersAndTakesTheCaretThere) {
     std::vector<outline_pane_row> rows = editor_outline_pane_rows(w);
     std::vector<std::u32string> texts;
     for (const auto& r : rows) texts.push_back(r.text);
-    EXPECT_EQ(texts, (std::vector<std::u32string>{U"○ C", U"  ∇ f", U"  · a", U"  { g", U"  ∇ h"}));
-    EXPECT_TRUE(rows[3].current);
+    // the class tree: its groups, shown sorted, each open with its members
+    EXPECT_EQ(texts, (std::vector<std::u32string>{U"⊟ C", U"  ⊟ [Dfns]", U"    g", U"  ⊟ [Fields]", U"    a",
+                                                  U"  ⊟ [Methods]", U"    f", U"    h"}));
+    EXPECT_TRUE(rows[2].current);
     EXPECT_FALSE(rows[0].current);
-    EXPECT_TRUE(editor_outline_pane_select(w, 4));
+    EXPECT_TRUE(editor_outline_pane_select(w, 7));
     EXPECT_EQ(w->text.cursor_row, 8);
-    EXPECT_FALSE(editor_outline_pane_select(w, 5));
+    EXPECT_TRUE(editor_outline_pane_select(w, 3));   // a group: its first member
+    EXPECT_EQ(w->text.cursor_row, 4);
+    EXPECT_FALSE(editor_outline_pane_select(w, 8));
     editor_toggle_outline_tree(w);
     EXPECT_FALSE(w->tree);
     // the width follows the setting, in cells
@@ -377,12 +381,12 @@ TEST_F(EditorOutlineWindows, TheTreePaneScrollsToKeepTheCaretsMember) {
         int visible;
         size_t top;
     } steps[] = {
-        {0, 2, 0},  // C
-        {6, 2, 2},  // g, row 3: down to it
-        {4, 2, 2},  // a, row 2: already shown
-        {9, 2, 3},  // h, the last row
-        {2, 2, 1},  // f: back up to it
-        {0, 2, 0},
+        {0, 2, 0},  // C: no member holds the caret
+        {6, 2, 1},  // g, row 2: down to it
+        {4, 2, 3},  // a, row 4
+        {9, 2, 6},  // h, the last row
+        {5, 2, 2},  // g: back up to it
+        {2, 2, 5},  // f, row 6: down to it
         {9, 10, 0},  // everything fits
     };
     for (const auto& step : steps) {
@@ -390,8 +394,8 @@ TEST_F(EditorOutlineWindows, TheTreePaneScrollsToKeepTheCaretsMember) {
         std::vector<outline_pane_row> rows = editor_outline_pane_rows(w);
         EXPECT_EQ(editor_outline_pane_top(w, rows, step.visible), step.top) << step.caret << " " << step.visible;
     }
-    w->tree_top = 4;  // the pane grew: no empty rows below the list
-    EXPECT_EQ(editor_outline_pane_top(w, editor_outline_pane_rows(w), 4), 1u);
+    w->tree_top = 6;  // the pane grew: no empty rows below the list
+    EXPECT_EQ(editor_outline_pane_top(w, editor_outline_pane_rows(w), 4), 4u);
 }
 
 // The caption names the innermost function, dfn or container at the caret.
@@ -452,7 +456,8 @@ TEST_F(EditorOutlineWindows, AMethodUnderItsClassHeaderGetsHeaderAndFooterSectio
     EXPECT_EQ(sections(), 2);
     edit_move_cursor(&w->text, 2, 0);
     EXPECT_EQ(editor_caption_member(w), U"C.f");
-    EXPECT_EQ(editor_outline_pane_rows(w).size(), 5u);
+    // the header's and footer's sections have no names: no members of the tree
+    EXPECT_EQ(editor_outline_pane_rows(w).size(), 8u);
     unsetenv("AddClassHeaders");
 }
 

@@ -1,0 +1,36 @@
+// The Explorer's frame ("TavrelNavigator"): the docker "Explorer" holding
+// the workspace tree and the content pane, its header and status bars with
+// their texts, its caption, its commands, and the refresh the interpreter
+// asks for after the workspace changed.
+#pragma once
+#include <cstdint>
+#include "dock.h"
+#include "explorer_tree.h"
+
+extern HWND explorer_window;
+extern uint32_t explorer_flags;       // 0x1 status bars, 0x2 toolbar, 0x4 captions
+extern int explorer_auto_refresh;
+extern uint32_t explorer_options;
+extern explorer_context explorer_ctx;
+
+// The docking layer's creation callback for the key of the Explorer.
+HWND explorer_create_docked(uint32_t key, dock_create_request* request);
+HWND explorer_create_child(HWND parent, HFONT font);
+void explorer_show();
+// Registers the classes and the refresh with the tools that ask for it.
+void explorer_install();
+// The flags as "Explorer\Flags" gives them; 0 when user settings are off.
+uint32_t explorer_read_flags(bool child);
+
+void explorer_status_text(int32_t bytes_used, int32_t bytes_selected, int32_t object_count);
+void explorer_set_location(const char16_t* location, const char16_t* suffix);
+void explorer_refresh(bool with_search);
+void explorer_refresh_if_auto();
+void explorer_post_refresh();
+// What the bars show now: the bottom bar's parts 0 and 1, the header's 0 to 2.
+const char16_t* explorer_status_part(int part);
+const char16_t* explorer_header_part(int part);
+// "[ObjDelete]": deletes the Explorer's selected objects (nothing without an Explorer).
+void explorer_object_delete();
+// Splits a frame command: the frame's own, else the tree's.
+intptr_t explorer_command(int command, LPARAM lp);
