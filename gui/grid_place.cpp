@@ -212,7 +212,10 @@ int grid_place_edit_control(int n, bool update, bool focus, bool load) {
     } else {
         MoveWindow(placed, -width, r.top, width, 0, 0);
     }
-    if (load) grid_load_cell_input(n);
+    if (load) {
+        grid_input_formatted_set(input, true);   // shows the formatted text until editing begins
+        grid_load_cell_input(n);
+    }
     if (visible) {
         SetWindowPos(control, child ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(placed, SW_SHOW);

@@ -3,6 +3,8 @@
 // the mouse rests, MouseWheel, ContextMenu / FrameContextMenu.
 #include "hover.h"
 #include "coords.h"
+#include "grid_edit.h"
+#include "grid_record.h"
 #include "gui_model.h"
 #include "tip_window.h"
 #include "wndproc_internal.h"
@@ -107,11 +109,19 @@ bool wheel(HWND w, int object, WPARAM wp, LPARAM lp) {
 // bar, else its container does.
 void wheel_scroll(HWND w, WPARAM wp, LPARAM lp) {
     uint32_t style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    int lines = -int(int16_t((wp >> 16) & 0xFFFF)) * WHEEL_LINES / WHEEL_DELTA_;
+    if (gui_class_of(gui_wndproc_object(w)) == GRID_CLASS) {
+        // a Grid keeps its bars apart from the window's style: it scrolls by lines
+        for (int i = 0; i < (lines < 0 ? -lines : lines) && IsWindow(w); i++)
+            SendMessageW(w, WM_VSCROLL, lines > 0 ? SB_LINEDOWN : SB_LINEUP, 0);
+        return;
+    }
     if (!(style & WS_VSCROLL)) {
+        int object = gui_wndproc_object(w);
+        if (object > 0 && gui_class_of(object) != GRID_CLASS && grid_of_input_object(object)) return;   // its own
         if (HWND up = (style & WS_CHILD) ? GetParent(w) : 0) SendMessageW(up, GM_WHEEL_TWIN, wp, lp);
         return;
     }
-    int lines = -int(int16_t((wp >> 16) & 0xFFFF)) * WHEEL_LINES / WHEEL_DELTA_;
     for (int i = 0; i < (lines < 0 ? -lines : lines) && IsWindow(w); i++) gui_scroll_apply(w, true, lines > 0 ? 1 : -1, 0);
 }
 
@@ -151,7 +161,14 @@ bool hover_object_message(HWND w, int object, int cls, unsigned msg, WPARAM wp, 
             hide_tip(w);
             return false;
         case WM_CONTEXTMENU: return context_menu(w, object, cls, lp);
-        case WM_MOUSEWHEEL: return wheel(w, object, wp, lp);
+        case WM_MOUSEWHEEL: {
+            // over a Grid cell's control the Grid scrolls, unless the control uses the wheel
+            if (HWND g = grid_wheel_target(object)) {
+                *result = SendMessageW(g, msg, wp, lp);
+                return true;
+            }
+            return wheel(w, object, wp, lp);
+        }
         case GM_WHEEL_TWIN:
             wheel_scroll(w, wp, lp);
             return true;
