@@ -131,6 +131,18 @@ region polygon_region(const POINT* p, int n) {
 region combine_regions(const region& a, const region& b, int mode) {
     region out;
     if (mode == RGN_COPY) return a;
+    if (mode == RGN_AND) {
+        // only rows in both can stay: the smaller region's rows are looked up in the larger
+        const region& few = a.rows.size() <= b.rows.size() ? a : b;
+        const region& many = &few == &a ? b : a;
+        for (auto& r : few.rows) {
+            auto in = many.rows.find(r.first);
+            if (in == many.rows.end()) continue;
+            spans s = combine(r.second, in->second, RGN_AND);
+            if (!s.empty()) out.rows[r.first] = s;
+        }
+        return out;
+    }
     std::vector<int> ys;
     for (auto& r : a.rows) ys.push_back(r.first);
     for (auto& r : b.rows) ys.push_back(r.first);
@@ -220,6 +232,16 @@ void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1) {
     const int* runs = style >= 1 && style <= 4 && (p->geometric || p->width <= 1) ? dash_runs[style] : nullptr;
     int scale = p->geometric ? std::max(1, p->width) : 1, run = 0, left = runs ? runs[0] * scale : 0;
     pen_rec gap{PS_SOLID, p->width, d->bk};
+    if (!runs && p->width <= 1 && (x0 == x1 || y0 == y1)) {
+        // a thin straight line: whole spans instead of pixel by pixel (the last pixel is not drawn)
+        uint32_t px = pixel_of(p->color);
+        if (y0 == y1) {
+            if (x0 != x1) fill_span(d, y0, x0 < x1 ? x0 : x1 + 1, x0 < x1 ? x1 : x0 + 1, px);
+        } else {
+            for (int y = y0; y != y1; y += sy) fill_span(d, y, x0, x0 + 1, px);
+        }
+        return;
+    }
     while (x0 != x1 || y0 != y1) {  // the last pixel is not drawn
         if (runs) {
             if (run % 2 == 0) plot_pen(d, p, x0, y0);
