@@ -100,8 +100,11 @@ bool wheel(HWND w, int object, WPARAM wp, LPARAM lp) {
     gui_raised_event e{object, WE_MOUSEWHEEL, 6, {p.y, p.x, button, gui_shift_state(keys, GetKeyState(VK_MENU) < 0), delta,
                                                   WHEEL_LINES}, 0, 1, {double(WHEEL_DELTA_)}, false};
     int action = gui_raise_event(e);
-    // no handler took it: the window scrolls now (else the event's default does)
-    if (!wndproc_taken(action)) SendMessageW(w, GM_WHEEL_TWIN, wp, MAKELPARAM(p.x, p.y));
+    if (wndproc_taken(action)) return true;   // the event's default scrolls
+    // a Grid cell's control that uses the wheel itself gets the real message
+    if (gui_class_of(object) != GRID_CLASS && grid_of_input_object(object)) return false;
+    // no handler took it: the window scrolls now
+    SendMessageW(w, GM_WHEEL_TWIN, wp, MAKELPARAM(p.x, p.y));
     return true;
 }
 
@@ -110,15 +113,15 @@ bool wheel(HWND w, int object, WPARAM wp, LPARAM lp) {
 void wheel_scroll(HWND w, WPARAM wp, LPARAM lp) {
     uint32_t style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
     int lines = -int(int16_t((wp >> 16) & 0xFFFF)) * WHEEL_LINES / WHEEL_DELTA_;
-    if (gui_class_of(gui_wndproc_object(w)) == GRID_CLASS) {
-        // a Grid keeps its bars apart from the window's style: it scrolls by lines
-        for (int i = 0; i < (lines < 0 ? -lines : lines) && IsWindow(w); i++)
-            SendMessageW(w, WM_VSCROLL, lines > 0 ? SB_LINEDOWN : SB_LINEUP, 0);
+    int object = gui_wndproc_object(w);
+    if (int grid = object > 0 ? grid_of_input_object(object) : 0) {
+        // the object's Grid scrolls, by lines: it keeps its bars apart from the window's style
+        HWND g = HWND(gui_window_handle(grid));
+        for (int i = 0; i < (lines < 0 ? -lines : lines) && IsWindow(g); i++)
+            SendMessageW(g, WM_VSCROLL, lines > 0 ? SB_LINEDOWN : SB_LINEUP, 0);
         return;
     }
     if (!(style & WS_VSCROLL)) {
-        int object = gui_wndproc_object(w);
-        if (object > 0 && gui_class_of(object) != GRID_CLASS && grid_of_input_object(object)) return;   // its own
         if (HWND up = (style & WS_CHILD) ? GetParent(w) : 0) SendMessageW(up, GM_WHEEL_TWIN, wp, lp);
         return;
     }

@@ -354,6 +354,28 @@ TEST_F(GridDivider, AFormattedCellShowsItsDisplayTextUntilEditingBegins) {
     EXPECT_EQ(grid_edit_selection(grid), 1u | 1u << 16);
 }
 
+TEST_F(GridDivider, AClickOnTheEditorJustAfterAClickOnItsCellIsADoubleClickThatEntersTheCell) {
+    int edit = pixel_object(GC_EDIT, form, 250, 0, 20, 50);   // not the Grid's child: its editor stands in
+    set(ID_INPUT, int_scalar_from_i64(edit));
+    RECT r;
+    grid_cell_rect_by_index(grid, window(grid), 1, 1, &r);
+    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, x, y, 0);
+    ASSERT_EQ(grid_state_get(grid, GS_CURRENT_ROW), 1);
+    HWND editor = grid_edit_window(grid);
+    ASSERT_NE(editor, HWND(0));
+    EXPECT_TRUE(IsWindowVisible(editor));
+    EXPECT_EQ(window_text(editor), u"6");
+    EXPECT_EQ(uint64_t(SendMessageW(editor, EM_GETSEL, 0, 0)), uint64_t(1) << 16) << "a loaded text is selected whole";
+    EXPECT_EQ(grid_stored_input_mode(grid), 0);
+    ASSERT_EQ(WindowFromPoint(screen(x, y)), editor) << "the second click lands on the editor";
+    mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, x, y, 0);
+    EXPECT_EQ(grid_stored_input_mode(grid), 1) << "the editor's release reached the Grid as a double click";
+    EXPECT_EQ(GetFocus(), window(edit)) << "the editor never keeps the focus";
+}
+
 }  // namespace
 
 }  // namespace grid_divider_test
