@@ -198,10 +198,23 @@ typedef uint32_t pixels8 __attribute__((vector_size(32)));
 __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
                                                                   uint32_t px) {
     const pixels8 v = {px, px, px, px, px, px, px, px};
+    if (n >= 4 && n <= 8) {
+        // a glyph's width: two stores of four that may overlap
+        typedef uint32_t pixels4 __attribute__((vector_size(16)));
+        const pixels4 q = {px, px, px, px};
+        for (size_t y = 0; y < rows; y++, row += stride) {
+            memcpy(row, &q, sizeof q);
+            memcpy(row + n - 4, &q, sizeof q);
+        }
+        return;
+    }
     for (size_t y = 0; y < rows; y++, row += stride) {
         size_t i = 0;
         for (; i + 8 <= n; i += 8) memcpy(row + i, &v, sizeof v);
-        for (; i < n; i++) row[i] = px;
+        // the last few: one store of eight ending at the row's end
+        if (i < n && n >= 8) memcpy(row + n - 8, &v, sizeof v);
+        else
+            for (; i < n; i++) row[i] = px;
     }
 }
 
