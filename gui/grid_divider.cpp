@@ -87,7 +87,8 @@ int coordinate(LPARAM lp, bool columns) {
     return columns ? int(int16_t(uint16_t(lp & 0xFFFF))) : int(int16_t(uint16_t((lp >> 16) & 0xFFFF)));
 }
 
-void finish(HWND w, bool cancelled) {
+// ended: the Grid going or another taking the mouse ends it with nothing more.
+void finish(HWND w, bool cancelled, bool ended = false) {
     if (!drag.grid) return;
     divider_drag d = drag;
     draw_line();   // R2_NOT again: the line goes
@@ -104,7 +105,7 @@ void finish(HWND w, bool cancelled) {
     if (applied) {
         if (HWND parent = GetParent(w))
             SendMessageW(parent, WM_COMMAND, MAKEWPARAM(uint16_t(d.grid), NOTIFY_RESIZED), LPARAM(w));
-    } else if (IsWindow(w)) {
+    } else if (!ended && IsWindow(w)) {
         // a press that sized nothing does what a press there would
         grid_press_after_divider(d.grid, d.at.x, d.at.y, d.mods);
     }
@@ -134,7 +135,7 @@ LRESULT divider_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case GRID_CANCEL_MODE: case WM_DESTROY: case WM_CAPTURECHANGED: {
             WNDPROC old = WNDPROC(hwnd_data_find(w, SLOT_DIVIDER_PROC));
-            if (msg != WM_CAPTURECHANGED || HWND(lp) != w) finish(w, true);
+            if (msg != WM_CAPTURECHANGED || HWND(lp) != w) finish(w, true, true);
             return old ? CallWindowProcW(old, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
         }
         default: {
@@ -256,6 +257,7 @@ int grid_divider_double_click(int n, POINT p) {
     int io = current_io();
     temps_node extra;
     temps_push(&extra, pocket_alloc(ET_NESTED, 1, 3));
+    for (int i = 0; i < 3; i++) gui_items(extra.pocket)[i] = 0;
     gui_items(extra.pocket)[0] = as_word(int_scalar_from_i64(line < 0 ? line : line + io));
     gui_items(extra.pocket)[1] = as_word(int_scalar_from_i64(-3));
     gui_items(extra.pocket)[2] = as_word(int_scalar_from_i64(1));

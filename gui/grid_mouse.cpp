@@ -382,7 +382,10 @@ bool grid_mouse_message(int n, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             grid_note_release(screen, GetMessageTime());
             grid_auto_scroll_stop(w);
             bool dragged = GetCapture() == w;
-            if (dragged) ReleaseCapture();
+            if (dragged) {
+                SetCursor(LoadCursorW(0, MAKEINTRESOURCEW(IDC_ARROW)));
+                ReleaseCapture();
+            }
             if (drag.grid == n) drag = drag_state{};
             mouse_event(n, CELL_UP, msg, wp, x, y, false);
             if (dragged) grid_raise_grid_select(n);

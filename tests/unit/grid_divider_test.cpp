@@ -192,6 +192,24 @@ TEST_F(GridDivider, DraggingADividerSizesItsLineUnlessEscapedOrUnmoved) {
     }
 }
 
+TEST_F(GridDivider, ADragEndsWithNothingSizedWhenTheGridLosesTheMouseOrGoes) {
+    set(ID_RESIZE_COLS, int_scalar_from_i64(1));
+    int x = tw() + 60;
+    mouse(WM_LBUTTONDOWN, x, th() / 2, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, x + 30, th() / 2, MK_LBUTTON);
+    int drawn;
+    ASSERT_TRUE(grid_divider_drag_position(grid, &drawn));
+    SendMessageW(window(grid), GRID_CANCEL_MODE, 0, 0);
+    EXPECT_FALSE(grid_divider_drag_position(grid, &drawn));
+    EXPECT_NE(GetCapture(), window(grid));
+    EXPECT_EQ(width(0), 60);
+    mouse(WM_LBUTTONDOWN, x, th() / 2, MK_LBUTTON);
+    ASSERT_TRUE(grid_divider_drag_position(grid, &drawn));
+    DestroyWindow(window(grid));
+    pump();
+    EXPECT_FALSE(grid_divider_drag_position(grid, &drawn)) << "the drag ends with its Grid";
+}
+
 TEST_F(GridDivider, ADraggedSizeIsUndoneAndAScalarSizeSpreadsToEveryColumn) {
     set(ID_RESIZE_COLS, int_scalar_from_i64(1));
     set(ID_CELL_WIDTHS, int_scalar_from_i64(60));
