@@ -394,6 +394,31 @@ TEST_F(GridDivider, AClickOnTheEditorJustAfterAClickOnItsCellIsADoubleClickThatE
     EXPECT_EQ(GetFocus(), window(edit)) << "the editor never keeps the focus";
 }
 
+TEST_F(GridDivider, AClickThatMakesACellShownAsItsControlCurrentPressesTheControl) {
+    int check = gui_new_record(GC_BUTTON, grid, nullptr);
+    give(check, PX_COORD, gui_text_value(u"Pixel"));
+    give(check, PX_STYLE, gui_text_value(u"Check"));
+    give(check, PX_POSN, window_test_support::pair(0, 0));
+    give(check, PX_SIZE, window_test_support::pair(10, 10));
+    gui_window_make(check);
+    set(ID_INPUT, int_scalar_from_i64(check));
+    for (bool shown : {false, true}) {
+        set(248, int_scalar_from_i64(shown ? 1 : 0));   // ShowInput
+        grid_state_set(grid, GS_CURRENT_ROW, 0);
+        grid_state_set(grid, GS_CURRENT_COLUMN, 0);
+        grid_place_edit_control(grid, false, false, true);   // the control back over the first cell
+        ReleaseCapture();
+        RECT r;
+        grid_cell_rect_by_index(grid, window(grid), 2, 1, &r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ASSERT_EQ(WindowFromPoint(screen(p.x, p.y)), window(grid));
+        mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+        EXPECT_EQ(grid_state_get(grid, GS_CURRENT_COLUMN), 2);
+        EXPECT_EQ(GetCapture() == window(check), shown) << "ShowInput " << shown;
+        mouse(WM_LBUTTONUP, p.x, p.y, 0);
+    }
+}
+
 }  // namespace
 
 }  // namespace grid_divider_test
