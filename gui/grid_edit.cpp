@@ -107,12 +107,10 @@ LRESULT edit_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_SETFOCUS: case WM_LBUTTONUP: {
             // the editor never keeps the focus: it goes to the Input or the Grid
             int n = grid_of_window(GetParent(w));
-            if (GetCapture() == w) ReleaseCapture();
-            if (n) {
-                int input = grid_current_input(n);
-                HWND target = input ? HWND(gui_window_handle(input)) : 0;
-                if (target && IsWindowVisible(target) && IsWindowEnabled(target)) SetFocus(target);
-                else if (GetFocus() != GetParent(w)) SetFocus(GetParent(w));
+            if (n) grid_focus_input(n);
+            if (msg == WM_LBUTTONUP) {
+                if (n) grid_forward_mouse(w, msg, lp);
+                if (GetCapture() == w) ReleaseCapture();
             }
             return 0;
         }
@@ -155,13 +153,8 @@ void grid_toggle_input_mode(int n) {
     switch (grid_stored_input_mode(n)) {
         case 1: case 3: grid_set_input_mode(n, 0); break;
         case 4: {
-            int input = grid_current_input(n);
-            HWND w = input ? HWND(gui_window_handle(input)) : 0;
-            if (w && gui_class_of(input) == GC_EDIT) {
-                WPARAM end = WPARAM((uint64_t(SendMessageW(w, EM_GETSEL, 0, 0)) >> 16) & 0xFFFF);
-                SendMessageW(w, EM_SETSEL, end, end);
-                SendMessageW(w, EM_SCROLLCARET, 0, 0);
-            }
+            uint32_t end = grid_edit_selection(n) >> 16;
+            grid_set_edit_selection(n, end | end << 16);
             break;
         }
         case 0: case 2: grid_set_input_mode(n, 1); break;
@@ -273,8 +266,9 @@ int grid_load_cell_input(int n) {
     HWND own = input ? HWND(gui_window_handle(input)) : 0;
     if (!input || !own) return 0;
     int flags = 0, length = 0;
-    const char16_t* t = grid_cell_text(n, grid_state_get(n, GS_CURRENT_COLUMN), grid_state_get(n, GS_CURRENT_ROW), true,
-                                       &flags, &length);
+    // formatted for display until editing begins
+    const char16_t* t = grid_cell_text(n, grid_state_get(n, GS_CURRENT_COLUMN), grid_state_get(n, GS_CURRENT_ROW),
+                                       !grid_display_state(n), &flags, &length);
     // the shared buffer is overwritten by the next read: a copy is loaded
     static char16_t text[1024];
     int k = length < 1023 ? length : 1023;
@@ -356,6 +350,7 @@ bool grid_commit_cell(int n, int64_t target_col, int64_t target_row, int initiat
     if (!input) return true;
     bool changed = grid_input_changed(input);
     if (HWND own = HWND(gui_window_handle(input))) hwnd_slot_remove(own, HWD_INPUT_CHANGED);
+    if (grid_display_state(n)) return true;   // the formatted text shows: nothing was typed
     pocket* value = nullptr;
     int kind = grid_input_value(n, input, &value);
     temps_node v;
@@ -395,6 +390,7 @@ bool grid_edit_key(int n, int vk, int modifiers) {
     if (k && !gui_is_text(k) && gui_count(k) >= 1) {
         int key_vk = int(gui_num_at(k, 0)), key_mods = gui_count(k) > 1 ? int(gui_num_at(k, 1)) : 0;
         if (key_vk == vk && key_mods == modifiers) {
+            if (grid_stored_input_mode(n) != 2) grid_begin_cell_edit(n);
             grid_toggle_input_mode(n);
             return true;
         }

@@ -56,3 +56,32 @@ int grid_input_check(HWND w);
 void grid_input_check_set(HWND w, int on);
 // SetCellSet's default: one cell's CellSet flag.
 void grid_cell_set_store(int n, int64_t col, int64_t row, bool on);
+
+// ---- entering the control (grid_entry.cpp) ----
+// A FormatString applies to the Input's cells (the Grid's or its own).
+bool grid_format_applies(int n, int input);
+// The formatted-display mark of an Edit or Label Input, set when a cell is loaded.
+void grid_input_formatted_set(int input, bool on);
+// The current cell shows its formatted text: nothing typed there yet.
+bool grid_display_state(int n);
+// Leaves the display state: the cell's text for editing, the selection kept.
+void grid_begin_cell_edit(int n);
+// The focus to the current cell's control when it takes it, else the Grid.
+void grid_focus_input(int n);
+// The current control's text-box selection: start low 16 bits, end high.
+uint32_t grid_edit_selection(int n);
+uint32_t grid_set_edit_selection(int n, uint32_t selection);   // the previous one
+int grid_input_text(int input, char16_t* buf);                  // buf holds 1,024
+// The editor shows what the Input holds (now, or posted to the Grid).
+void grid_copy_input_text(int n, bool now);
+// A click on a cell shown with its control goes on to the control.
+void grid_forward_click(int n);
+// Left releases on a Grid, for the double-click test of a click on its control.
+void grid_note_release(POINT screen, uint32_t time);
+bool grid_is_double_click(POINT screen, uint32_t time);
+// A mouse message of a cell's control passed to the Grid; false when w is none.
+bool grid_forward_mouse(HWND w, unsigned msg, LPARAM lp);
+// The Grid window an Input's wheel goes to, 0 when the control keeps it.
+HWND grid_wheel_target(int object);
+// ShowInput's element for the cell's type (false when not set).
+bool grid_show_input_for(int n, int64_t col, int64_t row);

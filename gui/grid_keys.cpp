@@ -272,7 +272,10 @@ void grid_move_in_selection(int n, bool vertical, bool backward) {
 int grid_request_cell_move(int n, int64_t col, int64_t row, int scroll, int selection_mode, bool mouse) {
     int64_t pc = grid_index_to_display(n, col, true), pr = grid_index_to_display(n, row, false);
     if (pc < 0 || pr < 0 || pc >= cols_of(n) || pr >= rows_of(n) || !enterable(n, pc, pr)) return -1;
-    if (col == cur_col(n) && row == cur_row(n)) return -1;
+    if (col == cur_col(n) && row == cur_row(n)) {
+        if (!scroll) grid_begin_cell_edit(n);   // a click on the current cell edits it
+        return -1;
+    }
     int io = current_io();
     temps_node extra;
     temps_push(&extra, pocket_alloc(ET_NESTED, 1, 5));
@@ -289,12 +292,12 @@ int grid_request_cell_move(int n, int64_t col, int64_t row, int scroll, int sele
     if (callback_takes(action)) return 0;
     if (grid_move_current_cell(n, col, row, scroll, selection_mode, mouse, false, true) && selection_mode == 1)
         grid_extend_selection(n, col, row, 3);
+    if (grid_stored_input_mode(n) == 3) grid_begin_cell_edit(n);
     return 0;
 }
 
 bool grid_move_current_cell(int n, int64_t col, int64_t row, int scroll, int selection_mode, bool mouse, bool focus,
                             bool commit) {
-    (void)mouse;
     int64_t rows = rows_of(n), cols = cols_of(n);
     if (!rows || !cols) return false;
     col = col < 0 ? 0 : col >= cols ? cols - 1 : col;
@@ -321,6 +324,8 @@ bool grid_move_current_cell(int n, int64_t col, int64_t row, int scroll, int sel
     }
     grid_set_input_mode(n, 0);
     grid_place_edit_control(n, false, had_focus || focus, true);
+    // a cell drawn as its control takes the click that made it current
+    if (mouse && GetKeyState(VK_LBUTTON) < 0 && grid_show_input_for(n, col, row)) grid_forward_click(n);
     return true;
 }
 
@@ -355,6 +360,7 @@ void grid_scroll_into_view(int n, int64_t col, int64_t row, int directions) {
 void grid_show_cell(int n) {
     HWND w = grid_window(n);
     if (!w) return;
+    grid_begin_cell_edit(n);
     int64_t col = cur_col(n), row = cur_row(n);
     if (HWND iw = input_window(n)) SetWindowPos(iw, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     RECT r, a = grid_cells_rect(n, w);

@@ -333,7 +333,15 @@ bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
     grid_state_set(n, GS_LEFT_COLUMN, left);
     grid_state_set(n, GS_TOP_ROW, top);
     if (HWND w = HWND(gui_window_handle(n))) {
-        InvalidateRect(w, nullptr, !grid_double_buffering());
+        // along one axis without locks the title band across it stays as it is
+        bool rows_moved = top != t0, cols_moved = left != l0;
+        RECT area;
+        GetClientRect(w, &area);
+        if (rows_moved != cols_moved && !grid_order_map(n, cols_moved)) {
+            if (rows_moved) area.top = grid_title_height(n);
+            else area.left = grid_title_width(n);
+        }
+        InvalidateRect(w, &area, !grid_double_buffering());
         if (update) UpdateWindow(w);
         grid_layout(n, w);
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "grid_select.h"
+#include "grid_divider.h"
 #include "grid_edit.h"
 #include "grid_titles.h"
 #include "gui_class_hooks.h"
@@ -63,6 +64,7 @@ int64_t title_under(int n, int64_t col, int64_t row) {
 }
 
 void mouse_default(int n, unsigned msg, bool inside, int64_t col, int64_t row, int x, int y, int mods, bool pressed);
+void press_rest(int n, int64_t col, int64_t row, int x, int y, int mods, bool pressed);
 
 struct title_hit {
     int x, y;
@@ -130,44 +132,59 @@ void mouse_event(int n, int event, unsigned msg, WPARAM wp, int x, int y, bool p
 void mouse_default(int n, unsigned msg, bool inside, int64_t col, int64_t row, int x, int y, int mods, bool pressed) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
-    int32_t cs = grid_cell_select(n);
-    bool ctrl = mods & 2;
     switch (msg) {
         case WM_LBUTTONDOWN: {
             if (!focus_within(w)) SetFocus(w);
             if (!inside) return;
-            if (col < 0 && row < 0) {
-                grid_select_all(n);
-            } else if (row < 0) {
-                int64_t first = col, last = col;
-                title_span(n, true, x, y, &first, &last);
-                grid_select_lines(n, first, last, true, ctrl);
-                if (pressed) start_title_drag(n, true, col);
-            } else if (col < 0) {
-                if (grid_tree_click(n, w, x, y)) return;
-                int64_t first = row, last = row;
-                title_span(n, false, x, y, &first, &last);
-                grid_select_lines(n, first, last, false, ctrl);
-                if (pressed) start_title_drag(n, false, row);
-            } else {
-                int mode = ctrl && (cs & (CS_MULTI | CS_MULTI_PARTIAL)) ? 1 : 0;
-                grid_request_cell_move(n, col, row, 0, mode, true);
-            }
+            int64_t line;
+            POINT at{x, y};
+            int divider = grid_divider_at(n, at, &line);
+            // the press goes on as a press once the drag sized nothing
+            if (divider >= 0 && grid_start_divider_drag(n, line, divider == 1, at)) return;
+            press_rest(n, col, row, x, y, mods, pressed);
             return;
         }
         case WM_LBUTTONUP:
             if (GetCapture() == w) ReleaseCapture();
             return;
         case WM_LBUTTONDBLCLK:
-            if (col == grid_state_get(n, GS_CURRENT_COLUMN) && row == grid_state_get(n, GS_CURRENT_ROW) &&
-                grid_effective_input_mode(n) != 5) {
-                grid_set_input_mode(n, 1);
-                grid_place_edit_control(n, false, true, false);
+            if (col == grid_state_get(n, GS_CURRENT_COLUMN) && row == grid_state_get(n, GS_CURRENT_ROW)) {
+                if (grid_effective_input_mode(n) != 5) {
+                    grid_set_input_mode(n, 1);
+                    grid_place_edit_control(n, false, true, false);
+                }
+            } else {
+                grid_divider_double_click(n, POINT{x, y});
             }
             return;
         default: return;
     }
 }
+
+void press_rest(int n, int64_t col, int64_t row, int x, int y, int mods, bool pressed) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w) return;
+    int32_t cs = grid_cell_select(n);
+    bool ctrl = mods & 2;
+    if (col < 0 && row < 0) {
+        grid_select_all(n);
+    } else if (row < 0) {
+        int64_t first = col, last = col;
+        title_span(n, true, x, y, &first, &last);
+        grid_select_lines(n, first, last, true, ctrl);
+        if (pressed) start_title_drag(n, true, col);
+    } else if (col < 0) {
+        if (grid_tree_click(n, w, x, y)) return;
+        int64_t first = row, last = row;
+        title_span(n, false, x, y, &first, &last);
+        grid_select_lines(n, first, last, false, ctrl);
+        if (pressed) start_title_drag(n, false, row);
+    } else {
+        int mode = ctrl && (cs & (CS_MULTI | CS_MULTI_PARTIAL)) ? 1 : 0;
+        grid_request_cell_move(n, col, row, 0, mode, true);
+    }
+}
+
 
 // The outline of a dragged block, kept inside Values with its size.
 grid_range clamp_block(int n, grid_range r) {
@@ -266,6 +283,13 @@ HCURSOR program_cursor(const char16_t* name) { return LoadCursorW(GetModuleHandl
 
 }  // namespace
 
+void grid_press_after_divider(int n, int x, int y, int mods) {
+    int64_t col, row, rows, cols;
+    grid_cell_at(n, 0, x, y, &col, &row);
+    grid_shape(n, &rows, &cols);
+    if (col < cols && row < rows) press_rest(n, col, row, x, y, mods, false);
+}
+
 bool grid_drag_active() { return drag.kind == DRAG_BLOCK || drag.kind == DRAG_TITLES; }
 
 bool grid_start_block_drag(int n, HWND w, int x, int y) {
@@ -340,8 +364,12 @@ bool grid_mouse_message(int n, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 grid_shape(n, &rows, &cols);
                 if (col >= 0 && row >= 0 && col < cols && row < rows) {
                     if (GetCapture() != w) SetCapture(w);
-                    grid_scroll_into_view(n, col, row, 3);
-                    grid_extend_selection(n, col, row, 3);
+                    // the timer goes on scrolling while the mouse rests past an edge
+                    grid_auto_scroll_start(n, w);
+                    SetCursor(program_cursor(u"GRIDDRAG"));
+                    POINT p{x, y};
+                    int directions = grid_auto_scroll(n, &p, &col, &row, 3);
+                    if (directions) grid_extend_selection(n, col, row, directions);
                 }
                 return true;
             }
@@ -349,19 +377,30 @@ bool grid_mouse_message(int n, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return true;
         }
         case WM_LBUTTONUP: {
+            POINT screen{x, y};
+            ClientToScreen(w, &screen);
+            grid_note_release(screen, GetMessageTime());
+            grid_auto_scroll_stop(w);
             bool dragged = GetCapture() == w;
-            if (dragged) ReleaseCapture();
+            if (dragged) {
+                SetCursor(LoadCursorW(0, MAKEINTRESOURCEW(IDC_ARROW)));
+                ReleaseCapture();
+            }
             if (drag.grid == n) drag = drag_state{};
             mouse_event(n, CELL_UP, msg, wp, x, y, false);
             if (dragged) grid_raise_grid_select(n);
             return true;
         }
-        case WM_RBUTTONUP: case WM_MBUTTONUP: mouse_event(n, CELL_UP, msg, wp, x, y, false); return true;
+        case WM_RBUTTONUP: case WM_MBUTTONUP:
+            grid_auto_scroll_stop(w);
+            mouse_event(n, CELL_UP, msg, wp, x, y, false);
+            return true;
         case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: mouse_event(n, CELL_DOWN, msg, wp, x, y, false); return true;
         case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
             mouse_event(n, CELL_DBLCLICK, msg, wp, x, y, false);
             return true;
         case GRID_CANCEL_MODE: case WM_DESTROY:
+            grid_auto_scroll_stop(w);
             if (drag.grid == n) end_drag(w);   // a gesture ends with its Grid
             return false;
         default: return false;
@@ -410,6 +449,8 @@ bool grid_set_cursor(int n, HWND w) {
         SetCursor(program_cursor(u"GRIDMOVE"));
         return true;
     }
+    int64_t line;
+    if (grid_divider_at(n, p, &line) >= 0) return true;   // it set the sizing cursor
     int64_t col, row, rows, cols;
     grid_cell_at_point(n, p.x, p.y, &col, &row);
     grid_shape(n, &rows, &cols);

@@ -187,7 +187,10 @@ void grid_paint_background(int n, HWND w, HDC dc, const RECT& area) {
 }
 
 void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
-    if (update.left < grid_title_width(n) || update.top < grid_title_height(n)) grid_paint_titles(n, w, dc, 7);
+    // the title strips the paint rectangle reaches, with the corner
+    int tw = grid_title_width(n), th = grid_title_height(n);
+    int mask = update.left < tw ? (update.top < th ? 7 : 6) : update.top < th ? 5 : 0;
+    if (mask) grid_paint_titles(n, w, dc, mask);
     RECT area = grid_cells_rect(n, w);
     int64_t cols, rows;
     grid_visible_counts(n, &area, &cols, &rows);

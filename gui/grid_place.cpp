@@ -212,7 +212,15 @@ int grid_place_edit_control(int n, bool update, bool focus, bool load) {
     } else {
         MoveWindow(placed, -width, r.top, width, 0, 0);
     }
-    if (load) grid_load_cell_input(n);
+    if (load) {
+        grid_input_formatted_set(input, true);   // shows the formatted text until editing begins
+        grid_load_cell_input(n);
+        // the whole text selected, so that typing replaces it (a text of several lines keeps its caret)
+        static char16_t loaded[1024];
+        int k = GetWindowTextW(placed, loaded, 1024), lines = 0;
+        for (int i = 0; i < k; i++) lines |= loaded[i] == u'\r' || loaded[i] == u'\n';
+        if (!lines && (cls == GC_EDIT || placed != control)) SendMessageW(placed, EM_SETSEL, 0, -1);
+    }
     if (visible) {
         SetWindowPos(control, child ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(placed, SW_SHOW);

@@ -80,6 +80,14 @@ pocket* grid_mouse_method(int n, int event, word message, int* handled);
 bool grid_set_cursor(int n, HWND w);
 // Process-wide: a drag loop of a Grid is running.
 bool grid_drag_active();
+// A press on a divider that sized nothing: what a press there does otherwise.
+void grid_press_after_divider(int n, int x, int y, int mods);
+// Drag-select past the edges (grid_autoscroll.cpp): the directions in which
+// the selection may follow, the point moved inside and its cell.
+int grid_auto_scroll(int n, POINT* p, int64_t* col, int64_t* row, int axes);
+void grid_auto_scroll_start(int n, HWND w);
+void grid_auto_scroll_stop(HWND w);
+bool grid_auto_scroll_tick(int n, HWND w, uintptr_t id);   // false: not the drag's timer
 
 // ---- pointer and repaint services (grid_pointer.cpp) ----
 void grid_cell_at_point(int n, int x, int y, int64_t* col, int64_t* row);

@@ -1,5 +1,6 @@
 // The text a Grid cell shows: characters as they are, numbers in the print
 // precision with "-" for negatives, matrices line by line.
+#include <cmath>
 #include <cstring>
 
 #include "grid_record.h"
@@ -25,6 +26,44 @@ int put_integer(char16_t* out, int64_t v) {
     return len;
 }
 
+// A number with one or two decimals (most cells of money and measures) that
+// the print precision shows whole: written directly, as the general
+// conversion would write it. 0 when it is not such a number.
+int put_short_decimal(char16_t* out, double x) {
+    constexpr double LIMIT = 1e12;   // well inside the doubles that hold every such decimal
+    constexpr int EXACT_ONLY_PP = 16;   // from here on the precision sees the binary error
+    int pp = current_pp();
+    for (int places = 1, scale = 10; places <= 2; places++, scale *= 10) {
+        double m = std::nearbyint(x * scale);
+        if (!(m > -LIMIT && m < LIMIT)) continue;
+        uint64_t u = uint64_t(m < 0 ? -m : m);
+        char16_t digits[24];
+        int k = 0;
+        do digits[k++] = char16_t(u'0' + u % 10), u /= 10;
+        while (u);
+        int significant = k;
+        while (significant > 1 && digits[significant - 1] == u'0') significant--;
+        if (significant > pp) continue;
+        if (m / scale != x) {
+            // near enough that rounding to the print precision gives the decimal
+            // (the product's own rounding counted in)
+            if (pp >= EXACT_ONLY_PP) continue;
+            double half = 0.5;
+            for (int j = significant; j < pp; j++) half /= 10;
+            if (!(std::fabs(x * scale - m) + std::fabs(m) * 0x1p-50 < half)) continue;
+        }
+        while (k <= places) digits[k++] = u'0';   // a leading 0 before the point
+        int len = 0;
+        if (m < 0) out[len++] = u'-';
+        for (int j = k - 1; j >= places; j--) out[len++] = digits[j];
+        out[len++] = u'.';
+        for (int j = places - 1; j >= 0; j--) out[len++] = digits[j];
+        // a last 0 means fewer places serve: the first pass wrote it already
+        return digits[0] == u'0' ? 0 : len;
+    }
+    return 0;
+}
+
 int put_number(char16_t* out, int cap, const void* d, unsigned type, uint64_t i) {
     switch (type) {
         case ET_BOOLEAN: case ET_INT8: case ET_INT16: case ET_INT32: case ET_INT64:
@@ -32,6 +71,7 @@ int put_number(char16_t* out, int cap, const void* d, unsigned type, uint64_t i)
         case ET_FLOAT64: {
             double x = static_cast<const double*>(d)[i];
             if (x == double(int64_t(x)) && x > -1e15 && x < 1e15) return put_integer(out, int64_t(x));
+            if (int len = put_short_decimal(out, x)) return len;
             number_text_measure m;
             const char16_t* t = double_to_text(x, current_pp(), 0, 0, &m, u'.', u'-');
             int len = m.length < cap ? m.length : cap;

@@ -133,6 +133,8 @@ struct title_painter {
     int64_t current;
     bool tree;
     int64_t titles;
+    RECT clip;          // the strip's own part of the window
+    int glyph_height;
 
     // The pixel where a position starts along the strip.
     int start_of(int64_t p) const {
@@ -223,7 +225,13 @@ void title_painter::cell(int64_t t, bool leaf, RECT r) {
                 s = cut, len = keep + 1;
                 format &= ~(DT_CENTER | DT_RIGHT);
             }
+            GetTextExtentPoint32W(dc, s, len, &e);
         }
+        // a text inside its title and the strip needs no clipping of its own:
+        // clipping costs a region per title
+        if (e.cx <= text.right - text.left && glyph_height <= text.bottom - text.top && text.left >= clip.left &&
+            text.top >= clip.top && text.right <= clip.right && text.bottom <= clip.bottom)
+            format |= DT_NOCLIP;
     }
     if (enabled) {
         SetTextColor(dc, fore);
@@ -404,9 +412,10 @@ void grid_paint_titles(int n, HWND w, HDC dc, int mask) {
         grid_axis_read(n, columns, &tp.axis);
         // the corner stays out of the strips
         RECT clip = columns ? RECT{tw, 0, client.right, th - 1} : RECT{0, th, tw - 1, client.bottom};
-        HRGN region = CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom);
-        SelectClipRgn(dc, region);
-        DeleteObject(region);
+        tp.clip = clip;
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        tp.glyph_height = tm.tmHeight;
         tp.origin = columns ? cells.left : cells.top;
         tp.first = grid_state_get(n, columns ? GS_LEFT_COLUMN : GS_TOP_ROW);
         tp.across0 = 0, tp.across1 = columns ? th - 1 : tw - 1;
@@ -415,6 +424,16 @@ void grid_paint_titles(int n, HWND w, HDC dc, int mask) {
         tp.current = grid_index_to_display(n, grid_state_get(n, columns ? GS_CURRENT_COLUMN : GS_CURRENT_ROW), columns);
         tp.tree = !columns && grid_tree_in_use(n);
         tp.titles = grid_title_count(n, columns);
+        // titles drawn from the first line shown stay in their strip: a clip
+        // is wanted only when a group began before it (it would reach the corner)
+        int64_t head = grid_title_at_position(n, columns, tp.first, -1);
+        while (head > 0 && depth_at(tp.depth, head) > 0) head--;
+        bool clipped = grid_position_of_title(n, columns, head) < tp.first;
+        if (clipped) {
+            HRGN region = CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom);
+            SelectClipRgn(dc, region);
+            DeleteObject(region);
+        }
         int64_t visible = columns ? vis_cols : vis_rows;
         int64_t end = tp.first + visible;
         int64_t p = tp.first;
@@ -435,7 +454,7 @@ void grid_paint_titles(int n, HWND w, HDC dc, int mask) {
         }
         int limit = columns ? client.right : client.bottom;
         if (a < limit) fill(dc, tp.rect(a, limit, tp.across0, tp.across1), beyond);
-        SelectClipRgn(dc, 0);
+        if (clipped) SelectClipRgn(dc, 0);
     }
     SelectObject(dc, old_pen);
     if (old_font) SelectObject(dc, old_font);

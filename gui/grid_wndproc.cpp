@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int64_t SB_THUMB_RANGE = 65535;
+constexpr unsigned GRID_COPY_INPUT_TEXT = 2197;
 
 // "GridDoubleBuffering", read once: missing or empty means 1.
 int double_buffering = -1;
@@ -90,6 +91,17 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_GETDLGCODE: return 4;   // every key
+        case WM_SETFOCUS: {
+            LRESULT r = DefWindowProcW(w, msg, wp, lp);
+            grid_focus_input(n);   // the current cell's control takes it when it can
+            return r;
+        }
+        case WM_TIMER:
+            if (grid_auto_scroll_tick(n, w, uintptr_t(wp))) return 0;
+            return DefWindowProcW(w, msg, wp, lp);
+        case GRID_COPY_INPUT_TEXT:
+            grid_copy_input_text(n, true);
+            return DefWindowProcW(w, msg, wp, lp);
         case WM_KEYDOWN:
             if (grid_drag_key(n, int(wp & 0xFF))) return 0;
             if (grid_key_down(n, msg, int(wp & 0xFF), grid_modifiers())) return 0;

@@ -49,8 +49,16 @@ word gui_other_value(int n, int id) {
     id = canonical(id);
     word l = other_list(root_slot(RS_GUI_OBJECTS));
     uint64_t m = l ? pocket_element_count(as_pocket(l)) : 0;
+    // where the last few lookups found their entries: a hint, checked before use
+    constexpr int HINTS = 64;   // tuned: painting reads a handful of values over and over
+    static uint64_t hint[HINTS];
+    uint64_t& h = hint[(unsigned(n) * 31u + unsigned(id)) % HINTS];
+    if (h < m && entry_of(gui_items(l)[h], n, id)) return gui_items(gui_items(l)[h])[1];
     for (uint64_t i = 0; i < m; i++)
-        if (entry_of(gui_items(l)[i], n, id)) return gui_items(gui_items(l)[i])[1];
+        if (entry_of(gui_items(l)[i], n, id)) {
+            h = i;
+            return gui_items(gui_items(l)[i])[1];
+        }
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // the mouse rests, MouseWheel, ContextMenu / FrameContextMenu.
 #include "hover.h"
 #include "coords.h"
+#include "grid_edit.h"
+#include "grid_record.h"
 #include "gui_model.h"
 #include "tip_window.h"
 #include "wndproc_internal.h"
@@ -98,8 +100,11 @@ bool wheel(HWND w, int object, WPARAM wp, LPARAM lp) {
     gui_raised_event e{object, WE_MOUSEWHEEL, 6, {p.y, p.x, button, gui_shift_state(keys, GetKeyState(VK_MENU) < 0), delta,
                                                   WHEEL_LINES}, 0, 1, {double(WHEEL_DELTA_)}, false};
     int action = gui_raise_event(e);
-    // no handler took it: the window scrolls now (else the event's default does)
-    if (!wndproc_taken(action)) SendMessageW(w, GM_WHEEL_TWIN, wp, MAKELPARAM(p.x, p.y));
+    if (wndproc_taken(action)) return true;   // the event's default scrolls
+    // a Grid cell's control that uses the wheel itself gets the real message
+    if (gui_class_of(object) != GRID_CLASS && grid_of_input_object(object)) return false;
+    // no handler took it: the window scrolls now
+    SendMessageW(w, GM_WHEEL_TWIN, wp, MAKELPARAM(p.x, p.y));
     return true;
 }
 
@@ -107,11 +112,19 @@ bool wheel(HWND w, int object, WPARAM wp, LPARAM lp) {
 // bar, else its container does.
 void wheel_scroll(HWND w, WPARAM wp, LPARAM lp) {
     uint32_t style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    int lines = -int(int16_t((wp >> 16) & 0xFFFF)) * WHEEL_LINES / WHEEL_DELTA_;
+    int object = gui_wndproc_object(w);
+    if (int grid = object > 0 ? grid_of_input_object(object) : 0) {
+        // the object's Grid scrolls, by lines: it keeps its bars apart from the window's style
+        HWND g = HWND(gui_window_handle(grid));
+        for (int i = 0; i < (lines < 0 ? -lines : lines) && IsWindow(g); i++)
+            SendMessageW(g, WM_VSCROLL, lines > 0 ? SB_LINEDOWN : SB_LINEUP, 0);
+        return;
+    }
     if (!(style & WS_VSCROLL)) {
         if (HWND up = (style & WS_CHILD) ? GetParent(w) : 0) SendMessageW(up, GM_WHEEL_TWIN, wp, lp);
         return;
     }
-    int lines = -int(int16_t((wp >> 16) & 0xFFFF)) * WHEEL_LINES / WHEEL_DELTA_;
     for (int i = 0; i < (lines < 0 ? -lines : lines) && IsWindow(w); i++) gui_scroll_apply(w, true, lines > 0 ? 1 : -1, 0);
 }
 
@@ -151,7 +164,14 @@ bool hover_object_message(HWND w, int object, int cls, unsigned msg, WPARAM wp, 
             hide_tip(w);
             return false;
         case WM_CONTEXTMENU: return context_menu(w, object, cls, lp);
-        case WM_MOUSEWHEEL: return wheel(w, object, wp, lp);
+        case WM_MOUSEWHEEL: {
+            // over a Grid cell's control the Grid scrolls, unless the control uses the wheel
+            if (HWND g = grid_wheel_target(object)) {
+                *result = SendMessageW(g, msg, wp, lp);
+                return true;
+            }
+            return wheel(w, object, wp, lp);
+        }
         case GM_WHEEL_TWIN:
             wheel_scroll(w, wp, lp);
             return true;

@@ -131,6 +131,18 @@ region polygon_region(const POINT* p, int n) {
 region combine_regions(const region& a, const region& b, int mode) {
     region out;
     if (mode == RGN_COPY) return a;
+    if (mode == RGN_AND) {
+        // only rows in both can stay: the smaller region's rows are looked up in the larger
+        const region& few = a.rows.size() <= b.rows.size() ? a : b;
+        const region& many = &few == &a ? b : a;
+        for (auto& r : few.rows) {
+            auto in = many.rows.find(r.first);
+            if (in == many.rows.end()) continue;
+            spans s = combine(r.second, in->second, RGN_AND);
+            if (!s.empty()) out.rows[r.first] = s;
+        }
+        return out;
+    }
     std::vector<int> ys;
     for (auto& r : a.rows) ys.push_back(r.first);
     for (auto& r : b.rows) ys.push_back(r.first);
@@ -186,10 +198,23 @@ typedef uint32_t pixels8 __attribute__((vector_size(32)));
 __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
                                                                   uint32_t px) {
     const pixels8 v = {px, px, px, px, px, px, px, px};
+    if (n >= 4 && n <= 8) {
+        // a glyph's width: two stores of four that may overlap
+        typedef uint32_t pixels4 __attribute__((vector_size(16)));
+        const pixels4 q = {px, px, px, px};
+        for (size_t y = 0; y < rows; y++, row += stride) {
+            memcpy(row, &q, sizeof q);
+            memcpy(row + n - 4, &q, sizeof q);
+        }
+        return;
+    }
     for (size_t y = 0; y < rows; y++, row += stride) {
         size_t i = 0;
         for (; i + 8 <= n; i += 8) memcpy(row + i, &v, sizeof v);
-        for (; i < n; i++) row[i] = px;
+        // the last few: one store of eight ending at the row's end
+        if (i < n && n >= 8) memcpy(row + n - 8, &v, sizeof v);
+        else
+            for (; i < n; i++) row[i] = px;
     }
 }
 
@@ -220,6 +245,16 @@ void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1) {
     const int* runs = style >= 1 && style <= 4 && (p->geometric || p->width <= 1) ? dash_runs[style] : nullptr;
     int scale = p->geometric ? std::max(1, p->width) : 1, run = 0, left = runs ? runs[0] * scale : 0;
     pen_rec gap{PS_SOLID, p->width, d->bk};
+    if (!runs && p->width <= 1 && (x0 == x1 || y0 == y1)) {
+        // a thin straight line: whole spans instead of pixel by pixel (the last pixel is not drawn)
+        uint32_t px = pixel_of(p->color);
+        if (y0 == y1) {
+            if (x0 != x1) fill_span(d, y0, x0 < x1 ? x0 : x1 + 1, x0 < x1 ? x1 : x0 + 1, px);
+        } else {
+            for (int y = y0; y != y1; y += sy) fill_span(d, y, x0, x0 + 1, px);
+        }
+        return;
+    }
     while (x0 != x1 || y0 != y1) {  // the last pixel is not drawn
         if (runs) {
             if (run % 2 == 0) plot_pen(d, p, x0, y0);

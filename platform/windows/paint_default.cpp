@@ -129,9 +129,15 @@ HDC BeginPaint(HWND w, PAINTSTRUCT* ps) {
     x->update_pending = x->erase_pending = false;
     x->update = {0, 0, 0, 0};
     HDC dc = GetDC(w);
-    HRGN area = CreateRectRgn(ps->rcPaint.left, ps->rcPaint.top, ps->rcPaint.right, ps->rcPaint.bottom);
-    SelectClipRgn(dc, area);
-    DeleteObject(area);
+    RECT client;
+    GetClientRect(w, &client);
+    const RECT& u = ps->rcPaint;
+    // the whole client area needs no clip region: the DC ends at its edges
+    if (u.left > client.left || u.top > client.top || u.right < client.right || u.bottom < client.bottom) {
+        HRGN area = CreateRectRgn(u.left, u.top, u.right, u.bottom);
+        SelectClipRgn(dc, area);
+        DeleteObject(area);
+    }
     ps->hdc = dc;
     ps->fErase = 0;
     if (erase) ps->fErase = window_call(w, WM_ERASEBKGND, WPARAM(dc), 0) ? 0 : 1;
