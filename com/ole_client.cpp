@@ -259,7 +259,7 @@ bool ole_member_assign(pocket* ns, int n, pocket* node);
 pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
 bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
-bool ole_site_call(pocket* ns, pocket* member);
+int ole_site_call(pocket* ns, pocket* member, bool first);
 bool ole_site(pocket* ns);
 
 namespace {

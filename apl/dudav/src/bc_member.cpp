@@ -55,14 +55,15 @@ bool bc_member_site(pocket* node) {
     return ns && bc_member_table.site && bc_member_table.site(ns);
 }
 
-bool bc_member_load(pocket* obj, pocket* member) {
+int bc_member_load(pocket* obj, pocket* member, bool first) {
     pocket* ns = held_space(obj);
     if (!ns) class_changed(__LINE__);
     pocket* s = member_node(as_pocket(pword(ns, NS_TREE)), member);
-    if (s && plain_member(s, ns) && bc_member_table.call && bc_member_table.call(ns, s)) {
-        release_register(Rarg);
-        return true;
-    }
+    if (s && plain_member(s, ns) && bc_member_table.call)
+        if (int done = bc_member_table.call(ns, s, first)) {
+            release_register(Rarg);
+            return done;
+        }
     if (!s) {
         // a member the namespace has not named yet: it gets its node as the
         // walk gives it (the frame's block may move the heap)
@@ -93,5 +94,5 @@ bool bc_member_load(pocket* obj, pocket* member) {
     }
     release_slot(&PFUNCTION);
     PFUNCTION = as_word(v);
-    return false;
+    return 0;
 }
