@@ -1,6 +1,6 @@
 #!/bin/sh
 # Times 1e5 calls of the COM test server's Add (an Int32 in, an Int32 out)
-# from APL against CPython making 1e5 ctypes calls of a C function with one
+# from APL, in a function run as it stands and compiled, against CPython making 1e5 ctypes calls of a C function with one
 # int argument, in the same run, and prints the ratio (below 1 means the
 # interpreter is faster). The server is registered in a private registry.
 # Usage: com_bench.sh [path/to/tavrel] [repeats]
@@ -24,7 +24,9 @@ REG
 export XDG_CONFIG_HOME="$CONFIG"
 
 ours=$(best "$BIN" -script "$HERE/com/calls.apl")
+compiled=$(best "$BIN" -script "$HERE/com/calls_compiled.apl")
 theirs=$(best "$PY" "$HERE/com/calls.py")
-ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }')
+ratio() { awk -v a="$1" -v b="$theirs" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }'; }
 printf '%-10s %10s %10s %8s\n' bench 'tavrel ms' 'python ms' ratio
-printf '%-10s %10s %10s %8s\n' calls "$ours" "$theirs" "$ratio"
+printf '%-10s %10s %10s %8s\n' calls "$ours" "$theirs" "$(ratio "$ours")"
+printf '%-10s %10s %10s %8s\n' compiled "$compiled" "$theirs" "$(ratio "$compiled")"

@@ -218,6 +218,8 @@ struct result_request {
     bool has_result, result_only;
     word out;
     bool plain;   // the result and arguments are plain numbers (plain_variant)
+    bool first;   // the first item of several is all that is wanted
+    bool took_first;
 };
 
 // A plain number's array, as variant_to_array makes it (counted).
@@ -256,9 +258,11 @@ void convert_result(void* context) {
     uint64_t items = (r->has_result ? 1 : 0) + changed;
     if (!items) return;
     temps_node v;
-    if (items == 1 && r->plain) {
-        // one plain number alone needs no vector around it
+    if ((items == 1 || r->first) && r->plain) {
+        // one plain number alone needs no vector around it, nor does the
+        // first of several when the others are not wanted
         r->out = as_word(r->has_result ? plain_item(r->result) : unchanged_or_plain(b, 0));
+        r->took_first = items > 1;
         return;
     }
     temps_push(&v, pocket_alloc(ET_NESTED, 1, items));
@@ -302,7 +306,8 @@ void convert_result(void* context) {
     }
     }
     temps_pop(&v);
-    if (items == 1) {
+    if (items == 1 || r->first) {
+        r->took_first = items > 1;
         word only = as_word(add_ref(as_pocket(gui_items(v.pocket)[0])));
         release_slot(&v.pocket);
         r->out = only;
@@ -314,10 +319,11 @@ void convert_result(void* context) {
 }  // namespace
 
 namespace {
-bool last_result_plain = false;
+bool last_result_plain = false, last_result_first = false;
 }
 
 bool ole_last_result_plain() { return last_result_plain; }
+bool ole_last_result_first() { return last_result_first; }
 
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
     OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
@@ -328,11 +334,12 @@ HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record) {
     *result = 0;
-    last_result_plain = false;
+    last_result_plain = last_result_first = false;
     bool result_only = record & CALL_RESULT_ONLY;
+    bool first = record & CALL_FIRST;
     bool put_items = record & CALL_ITEMS;
     bool args_held = record & CALL_ARGS_HELD;
-    record &= ~(CALL_RESULT_ONLY | CALL_ITEMS | CALL_ARGS_HELD);
+    record &= ~(CALL_RESULT_ONLY | CALL_ITEMS | CALL_ARGS_HELD | CALL_FIRST);
     // an object that describes itself has its arguments checked first
     if (ole_object_typed(n)) ole_typed_check(n, name, kind, args, skip);
     uint32_t error = 0;
@@ -388,7 +395,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     // plain numbers back need no guard: their reading cannot fail
     bool plain = b->on_stack && plain_variant(out);
     for (uint32_t i = 0; plain && i < b->count; i++) plain = plain_variant(b->values[i]);
-    result_request rr{&out, b, has, result_only, 0, plain};
+    result_request rr{&out, b, has, result_only, 0, plain, first, false};
     bool ok = plain ? (convert_result(&rr), true) : gui_protected_call(convert_result, &rr, &error);
     VariantClear(&out);
     block_free(b);
@@ -398,6 +405,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     }
     *result = rr.out;
     last_result_plain = plain;
+    last_result_first = rr.took_first;
     return h;
 }
 

@@ -12,6 +12,7 @@
 #include "com_registry.h"
 #include "ocx_site.h"
 #include "ap.h"
+#include "bc_member.h"
 #include "config.h"
 #include "error.h"
 #include "event.h"
@@ -258,6 +259,8 @@ bool ole_member_assign(pocket* ns, int n, pocket* node);
 pocket* ole_member_index(pocket* ns, int n, pocket* node, word items);
 bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
+int ole_site_call(pocket* ns, pocket* member, bool first);
+bool ole_site(pocket* ns);
 
 namespace {
 constexpr int PID_OLECONTROLS = 322, PID_OLESERVERS = 323;
@@ -322,5 +325,6 @@ void ole_install() {
     // OLE objects end with the GUI: the application hook's position is theirs
     event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;
+    bc_member_table = {ole_site, ole_site_call};
     ole_enum_install();
 }

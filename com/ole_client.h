@@ -77,11 +77,15 @@ constexpr int CALL_RESULT_ONLY = 0x100;
 constexpr int CALL_ITEMS = 0x200;
 // Added to record: args points at a register, which no allocation moves.
 constexpr int CALL_ARGS_HELD = 0x400;
+// Added to record: only the first item of a result of several is wanted
+// (⊃ of the call); the result is that item when ole_last_result_first().
+constexpr int CALL_FIRST = 0x800;
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record);
 // Whether the last successful call's result was made from plain numbers
 // only (whole numbers and finite floats).
 bool ole_last_result_plain();
+bool ole_last_result_first();
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id);
 // Forgets what was learnt of members' kinds (an object has gone).
 void ole_member_forget();

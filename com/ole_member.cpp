@@ -289,3 +289,27 @@ void ole_method_call() {
     Rslt.pocket = result;
     external_result_plain = ole_last_result_plain();
 }
+
+// obj.Member args from compiled code: a member known as a function is called
+// here, without a function object; any other is left to the general road.
+int ole_site_call(pocket* ns, pocket* member, bool first) {
+    int n = gui_object_of_space(ns);
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(member, name) || known_function(d, name, &id) < 0) return 0;
+    word result = 0;
+    int wanted = CALL_ARGS_HELD | (first ? CALL_FIRST : 0);
+    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3 | wanted);
+    if (h == DISP_E_MEMBERNOTFOUND)
+        h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, &Rarg.pocket, 0, &result, 2 | wanted);
+    ole_after_call();
+    if (FAILED(h)) ole_call_failed(__LINE__);
+    release_register(Rslt);
+    Rslt.pocket = result;
+    // a plain answer: the call took the number statuses itself
+    if (result && !ole_last_result_plain()) external_result_check(Rslt.pocket, false);
+    return ole_last_result_first() ? 2 : 1;
+}
+
+bool ole_site(pocket* ns) { return ole_dispatch_of_object(gui_object_of_space(ns)) != nullptr; }

@@ -207,16 +207,15 @@ void gui_set_given(int n, int prop, bool on) {
 int gui_object_of_space(pocket* ns) {
     if (!ns || !is_namespace_pocket(ns)) return 0;
     if (ns == root_namespace()) return 1;
-    // the session's namespace is the Session object when there is one, else the root
-    bool session = ns == session_namespace();
     word g = pword(ns, NS_GUI);
-    if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
-        pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)
-        return session ? 1 : 0;
-    int32_t* v = static_cast<int32_t*>(pocket_data(as_pocket(g)));
-    int32_t* h = gui_head(v[0]);
-    if (h && h[H_SERIAL] == v[1]) return v[0];
-    return session ? 1 : 0;
+    if (is_pocket_word(g) && pocket_kind_of(as_pocket(g)) == KIND_SIMPLE_ARRAY &&
+        pocket_type(as_pocket(g)) == ET_INT32 && pocket_element_count(as_pocket(g)) == 2) {
+        int32_t* v = static_cast<int32_t*>(pocket_data(as_pocket(g)));
+        int32_t* h = gui_head(v[0]);
+        if (h && h[H_SERIAL] == v[1]) return v[0];
+    }
+    // the session's namespace is the Session object when there is one, else the root
+    return ns == session_namespace() ? 1 : 0;
 }
 
 void gui_link_space(pocket* ns, int n) {

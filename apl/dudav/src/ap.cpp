@@ -591,7 +591,7 @@ void external_call_dispatch() {
     pocket* f = as_pocket(PFUNCTION);
     pocket* numbers = function_numbers(f);
     if (!numbers) function_gone(__LINE__);
-    bool plain = false;
+    bool plain = false, taken = false;
     switch (uint32_t(ints_of(numbers)[EFN_KIND])) {
         case ECK_AUX_PROCESSOR: {
             uint32_t ticket = aplmon_active ? aplmon_enter_primitive(Larg.pocket, 0, AM_AP_CALL, 0, Rarg.pocket) : 0;
@@ -619,6 +619,8 @@ void external_call_dispatch() {
             external_result_plain = false;
             com_member_call_hook();
             plain = external_result_plain;
+            // a plain answer: the member call took the number statuses itself
+            taken = plain;
             external_result_plain = false;
             temps_pop(&next);
             next_token_register = next.pocket;
@@ -631,7 +633,7 @@ void external_call_dispatch() {
         // .NET members have no objects of this kind in this build
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }
-    if (is_pocket_word(Rslt.pocket)) external_result_check(Rslt.pocket, plain);
+    if (is_pocket_word(Rslt.pocket) && !taken) external_result_check(Rslt.pocket, plain);
     operator_finish(1);
 }
 

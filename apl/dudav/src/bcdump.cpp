@@ -73,6 +73,7 @@ void operand_text(uint32_t w) {
     case BK_OPERAND: putf("operand[%d]", k); break;
     case BK_RAWLST: putf("rawlst[%d]", k); break;
     case BK_RAWSYM: putf("rawsym[%d]", k); break;
+    case BK_MEMBER: putf("member of sym[%d]", k); break;
     default: put(register_names[k & 7]); break;
     }
 }

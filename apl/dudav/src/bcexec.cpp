@@ -6,6 +6,7 @@
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
 #include "bytecode.h"
+#include "bc_member.h"
 #include "bc_lines.h"
 #include "bc_sysnames.h"
 #include "bc_selassign.h"
@@ -770,6 +771,28 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
                 // a defined operator, before its operands are bound
                 if (bc_op(code[pc]) == BC_TOKOFF) locate(s, bc_number(code[pc++]));
                 bc_load_operator(as_pocket(names[k]), kind == BK_SYM_DYADIC_OP);
+                break;
+            }
+            if (r == 6 && kind == BK_MEMBER) {
+                unsigned m = bc_index(code[pc++]);
+                if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                // a call made here fails where the application would
+                bool applied = bc_op(code[pc]) == BC_EVAL && bc_op(code[pc + 1]) == BC_TOKOFF;
+                if (applied) locate(s, bc_number(code[pc + 1]));
+                // ⊃ of the call, first of its items: the object need not make the others
+                bool first = applied && code[pc + 2] == bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT) &&
+                             code[pc + 3] == bc_numbered(BC_EVAL, TK_RIGHT_SHOE, 1) && !Larg.pocket &&
+                             current_migration_level() <= 1;
+                int called = bc_member_load(as_pocket(names[k]), as_pocket(names[m]), first);
+                refresh(form, code, names, fr);
+                if (called) {
+                    // the object answered: the application that follows is done
+                    release_slot(&PFUNCTION);
+                    if (bc_op(code[pc]) == BC_EVAL) pc++;
+                    if (bc_op(code[pc]) == BC_TOKOFF) pc++;
+                    // and so is the ⊃ when the answer is its item
+                    if (called == 2) pc += bc_op(code[pc + 2]) == BC_TOKOFF ? 3 : 2;
+                }
                 break;
             }
             if (r == 6 && kind == BK_SYM_NILADIC) {

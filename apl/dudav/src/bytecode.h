@@ -24,6 +24,9 @@ enum bc_operand_kind : unsigned {
     BK_REGISTER = 0, BK_SYM_ARRAY = 1, BK_SYM_FUNCTION = 2, BK_SYM_NILADIC = 3, BK_SYM_MONADIC_OP = 4,
     BK_SYM_DYADIC_OP = 5, BK_TOKEN = 6, BK_SLOT = 7, BK_LST = 8, BK_PARENT = 9, BK_ROOT = 10,
     BK_NAMEDCONST = 11, BK_OPERAND = 12, BK_RAWLST = 13, BK_RAWSYM = 14,
+    // obj.member as a function: obj's name here, the member's in the
+    // argument word that follows
+    BK_MEMBER = 15,
 };
 
 inline unsigned bc_op(uint32_t w) { return w & 31; }

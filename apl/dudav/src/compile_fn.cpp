@@ -28,6 +28,7 @@
 #include "fnbody.h"
 #include "idiom.h"
 #include "bc_idiom.h"
+#include "bc_member.h"
 #include "heap.h"
 #include "names.h"
 #include "root.h"
@@ -108,6 +109,7 @@ struct xnode {
     uint8_t order;    // X_APP made by a rewrite: LEFT_FIRST when its left
                       // argument is written right of its right one (A f⍨ B),
                       // SELF when the right argument is also the left (f⍨ B)
+    uint32_t member;  // an X_CALL of obj.Member: the member's name-list index + 1
 };
 constexpr uint8_t LEFT_FIRST = 1, SELF = 2;
 // X_DERIVED of a dfn operator written in the line: its X_DFN node in index.
@@ -315,7 +317,7 @@ int new_node(uint8_t kind) {
         return -1;
     }
     xnode& x = C.nodes[C.node_count];
-    x = xnode{kind, 0, -1, -1, 0, 0, 0, 0};
+    x = xnode{kind, 0, -1, -1, 0, 0, 0, 0, 0};
     // nodes are made in the order the line runs them: what a call does
     // is not known
     if (kind == X_CALL || kind == X_DCALL) C.known_io = -1;
@@ -1852,6 +1854,34 @@ int parse_idiom_store(int& pos, int lo, int right) {
     return x;
 }
 
+// obj.Member applied to right, both plain names, obj a name outside the
+// function that holds an outside object's namespace now (the executor checks
+// it at every call): an X_CALL whose index is obj and member the member's + 1.
+int parse_member_call(int& pos, int lo, int right) {
+    const token& t = C.toks[pos];
+    auto one_item = [](const token& d) { return C.bytes[d.pos - 2] == 0 && C.bytes[d.pos - 1] == 1; };
+    bool shape = right >= 0 && pos - 3 >= lo && is_name(C.toks[pos - 1]) && C.toks[pos - 2].code == TK_NDOT &&
+                 is_name(C.toks[pos - 3]) && one_item(t) && one_item(C.toks[pos - 2]) &&
+                 (pos - 4 < lo || (C.toks[pos - 4].code != TK_NDOT && !dyadic_operator(C.toks[pos - 4].code) &&
+                                   dfn_operator_close(C.toks[pos - 4]) != 5));
+    unsigned k = shape ? name_index(C.toks[pos - 3]) : 0, m = shape ? name_index(C.toks[pos - 1]) : 0;
+    shape = shape && k < C.name_count && m < C.name_count && !C.local[k] && C.name_source &&
+            C.name_source != BC_SOURCE_SPACE && bc_member_site(as_pocket(pword(C.names, 3 + k)));
+    if (!shape || left_argument_at(pos - 4, lo)) {
+        diagnose(ERR_NONCE, "Dotted namespace reference");
+        return -1;
+    }
+    int x = new_node(X_CALL);
+    if (x < 0) return -1;
+    C.nodes[x].index = k;
+    C.nodes[x].member = m + 1;
+    C.nodes[x].pos = t.pos;
+    C.nodes[x].right = right;
+    pos -= 4;
+    C.nodes[x].at = pos >= 0 ? C.toks[pos].pos : t.pos;
+    return x;
+}
+
 // A function in parentheses ending at token pos ((÷∘{⍵-1}) X, (+/) X,
 // ({⍵×2}) X) applied to right. The walk reports its errors at the opening
 // parenthesis, where it began to read the function.
@@ -1971,6 +2001,12 @@ int parse(int lo, int hi) {
         }
         if (paren_function(pos, lo)) {
             int x = parse_paren_call(pos, lo, right);
+            if (x < 0) return -1;
+            right = x;
+            continue;
+        }
+        if (t.code == TK_NICS) {
+            int x = parse_member_call(pos, lo, right);
             if (x < 0) return -1;
             right = x;
             continue;
@@ -2469,7 +2505,13 @@ bool gen(int x) {
             emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
             C.slot_top--;
         }
-        if (v.kind == X_CALL) {
+        if (v.kind == X_CALL && v.member) {
+            // an outside object's member: called at once when the object
+            // answers it, else its function value is applied as any other
+            emit(bc_word(BC_LOAD, 6, true, BK_MEMBER, v.index));
+            emit(bc_word(BC_ARGUMENT, 0, false, BK_RAWSYM, v.member - 1));
+            emit(bc_numbered(BC_TOKOFF, v.pos));
+        } else if (v.kind == X_CALL) {
             // the function is read as the walk reads it, after the right
             // argument; the call may leave through the machine, the line
             // going on when it returns
