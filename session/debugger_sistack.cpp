@@ -72,7 +72,8 @@ void add_root(HWND tree, const char16_t* text, LPARAM data) {
 void set_title(HWND w) {
     char32_t tid[40];
     size_t n = thread_describe(0, tid, 33);
-    char16_t title[64] = u"SIstack (Tid: ";
+    // the description already begins "Tid:"
+    char16_t title[64] = u"SIstack (";
     size_t at = std::char_traits<char16_t>::length(title);
     for (size_t i = 0; i < n && at < 62; i++) title[at++] = tid[i] < 0x10000 ? char16_t(tid[i]) : u'?';
     title[at++] = u')';

@@ -84,7 +84,7 @@ TEST_F(DebuggerWindows, SiStackListsTheLinesUpTo255) {
     si_stack_show();
     HWND tree = si_stack_tree();
     ASSERT_NE(tree, 0u);
-    EXPECT_EQ(window_test_support::window_text(si_stack_window).rfind(u"SIstack (Tid: ", 0), 0u);
+    EXPECT_EQ(window_test_support::window_text(si_stack_window), u"SIstack (Tid:0)");
     for (const row& r : rows) {
         fake_lines = r.lines;
         si_stack_refresh();

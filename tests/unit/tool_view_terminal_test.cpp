@@ -37,7 +37,7 @@ TEST(ToolViewTerminal, TheSIstackListsTheSuspendedLinesAndRefusesATallStack) {
     s.type("g\r");
     ASSERT_TRUE(s.wait_for("g[2] ÷0")) << s.screen.text();
     s.type(dock("SIstack"));
-    ASSERT_TRUE(wait_caption(s, " SIstack (Tid: Tid:0)")) << s.screen.text();
+    ASSERT_TRUE(wait_caption(s, " SIstack (Tid:0)")) << s.screen.text();
     ASSERT_TRUE(s.wait_for("g[2]*")) << s.screen.text();
     EXPECT_EQ(s.screen.line(1).find("g[2]*"), 2u) << s.screen.text();  // after "#."
     // Escape gives the screen back; the stack grows past what is listed
