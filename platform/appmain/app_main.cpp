@@ -33,6 +33,7 @@
 #include "../../session/splitter_tree.h"
 #include "../console/console_mode.h"
 #include "../dotnet/net_bridge.h"
+#include "../../interop/net_library.h"
 #include "../services/service_run.h"
 #include "../terminal/term_session.h"
 #include <unistd.h>
@@ -64,6 +65,7 @@ void install_process_services() {
     nivo_install();
     ole_install();
     net_bridge_install();
+    net_install();
     native_calls_install();
     session_commands_install();
     splitter_install();

@@ -1,0 +1,151 @@
+// A stand-in bridge library for the tests: exports what the interpreter
+// looks for, fills the 99-word interface with entries that record their
+// calls, and answers from what the environment gives it.
+//   TAVREL_FAKE_BRIDGE_VERSION  third field of the version record (default 26276)
+//   TAVREL_FAKE_BRIDGE_LOG      file each call appends one line to
+//   TAVREL_FAKE_BRIDGE_NO_INIT  when set, InitBridge answers null
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+extern "C" {
+__attribute__((visibility("default"))) uint16_t BridgeFileVersion[4] = {15, 0, 26276, 0};
+}
+
+namespace {
+
+constexpr int INTERFACE_WORDS = 99;
+
+// Each process that loads the library starts a fresh log.
+__attribute__((constructor)) void loaded() {
+    if (const char* v = getenv("TAVREL_FAKE_BRIDGE_VERSION")) BridgeFileVersion[2] = uint16_t(atoi(v));
+    if (const char* path = getenv("TAVREL_FAKE_BRIDGE_LOG"))
+        if (FILE* f = fopen(path, "w")) fclose(f);
+}
+
+void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void log_line(const char* format, ...) {
+    const char* path = getenv("TAVREL_FAKE_BRIDGE_LOG");
+    if (!path) return;
+    FILE* f = fopen(path, "a");
+    if (!f) return;
+    va_list args;
+    va_start(args, format);
+    vfprintf(f, format, args);
+    va_end(args);
+    fputc('\n', f);
+    fclose(f);
+}
+
+void narrow(const char16_t* s, char* out, size_t room) {
+    size_t i = 0;
+    for (; s && s[i] && i + 1 < room; i++) out[i] = s[i] < 128 ? char(s[i]) : '?';
+    out[i] = 0;
+}
+
+// Every entry not scripted below: records its word and answers 0.
+template <int N>
+uintptr_t entry(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    log_line("entry %d", N);
+    return 0;
+}
+
+uintptr_t report_mode(void**, void*, uintptr_t mode, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    log_line("report_mode");
+    *reinterpret_cast<int32_t*>(mode) = 0;
+    return 0;
+}
+
+uintptr_t set_atomic_vector(void**, void*, uintptr_t av, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    const char16_t* t = reinterpret_cast<const char16_t*>(av);
+    log_line("set_atomic_vector %d %d", int(t[65]), int(t[255]));
+    return 0;
+}
+
+// The interpreter's service objects from the state record: each is a
+// pointer to its table of entries.
+struct state_view {
+    void* host;
+    void* net;
+    void* memory;
+    void* reserved;
+    void* request;
+    void* object;
+    void* lock;
+};
+void* service(void* object, int i) { return (*static_cast<void***>(object))[i]; }
+
+char domain_names[16][64];
+
+// The information array: a text made by the interpreter's memory services,
+// told on the Status window first.
+uintptr_t info_array(void** iface, void* state, uintptr_t slot, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                     uintptr_t) {
+    auto* st = static_cast<state_view*>(state);
+    using status_fn = uintptr_t (*)(void*, int32_t, const char16_t*, int32_t);
+    reinterpret_cast<status_fn>(service(st->host, 0))(st->host, 1, u"info asked", 34);
+    char text[96];
+    snprintf(text, sizeof text, "fake bridge %s", domain_names[reinterpret_cast<uintptr_t>(iface[1])]);
+    char16_t wide[96];
+    size_t n = 0;
+    for (; text[n]; n++) wide[n] = char16_t(text[n]);
+    using text_fn = void* (*)(void*, const char16_t*, uint64_t);
+    void* a = reinterpret_cast<text_fn>(service(st->memory, 14))(st->memory, wide, n);
+    using count_fn = uint64_t (*)(void*, void*);
+    uint64_t count = reinterpret_cast<count_fn>(service(st->memory, 8))(st->memory, a);
+    log_line("info_array %llu", static_cast<unsigned long long>(count));
+    *reinterpret_cast<void**>(slot) = a;
+    return 0;
+}
+
+using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
+
+template <size_t... I>
+void fill(void** words, std::index_sequence<I...>) {
+    ((words[I] = reinterpret_cast<void*>(&entry<int(I)>)), ...);
+}
+
+struct domain {
+    void* words[INTERFACE_WORDS];
+};
+domain domains[16];
+int domains_made = 0;
+
+}  // namespace
+
+EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
+    char n[256];
+    narrow(name, n, sizeof n);
+    log_line("InitBridge %s", n);
+    if (getenv("TAVREL_FAKE_BRIDGE_NO_INIT") || domains_made >= 16) return nullptr;
+    domain& d = domains[domains_made++];
+    fill(d.words, std::make_index_sequence<INTERFACE_WORDS>());
+    d.words[0] = &d;
+    d.words[3] = reinterpret_cast<void*>(&report_mode);
+    d.words[86] = reinterpret_cast<void*>(&set_atomic_vector);
+    d.words[98] = reinterpret_cast<void*>(&info_array);
+    d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
+    narrow(name, domain_names[domains_made - 1], sizeof domain_names[0]);
+    // the interpreter's objects are its own: releasing one frees nothing
+    auto* st = static_cast<state_view*>(state);
+    reinterpret_cast<void (*)(void*)>(service(st->host, 3))(st->host);
+    using lock_fn = void* (*)(void*);
+    if (reinterpret_cast<lock_fn>(service(st->host, 1))(st->host) != st->lock) log_line("lock differs");
+    record[0] = &d;
+    return d.words;
+}
+
+EXPORT int32_t GetAppDomainID(void*, void* handle) {
+    for (int i = 0; i < domains_made; i++)
+        if (handle == &domains[i]) return i;
+    return -1;
+}
+
+EXPORT void BinAppDomain(void*, void** record, int32_t all) {
+    log_line("BinAppDomain %d", int(all));
+    record[0] = nullptr;
+}
