@@ -163,9 +163,11 @@ void exception_value() {
 }  // namespace
 
 void net_using_install();
+void net_names_install();
 
 void net_install() {
     net_using_install();
+    net_names_install();
     ibeam_install(2010, array_to_table);
     ibeam_install(2011, table_to_array);
     ibeam_install(2012, bound_values);

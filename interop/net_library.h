@@ -39,4 +39,8 @@ void net_services_fill(bridge_state* s);
 // I-beam 2102: the bridge's information array (counted), or null.
 pocket* net_info_array();
 
+// Drops the current namespace's using handle and the .NET names found
+// through ⎕USING.
+void net_using_forget();
+
 void net_install();   // ⎕USING's check, ⎕EXCEPTION and the bridge's I-beams

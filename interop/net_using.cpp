@@ -45,8 +45,13 @@ void using_assign_check() {
             v = add_ref(a);
         }
     }
+    temps_node hv;
+    temps_push(&hv, v);
+    // the names found through the old value, and its using handle, go
+    net_using_forget();
+    temps_pop(&hv);
     release_slot(&new_value_register);
-    new_value_register = as_word(v);
+    new_value_register = hv.pocket;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 //   TAVREL_FAKE_BRIDGE_VERSION  third field of the version record (default 26276)
 //   TAVREL_FAKE_BRIDGE_LOG      file each call appends one line to
 //   TAVREL_FAKE_BRIDGE_NO_INIT  when set, InitBridge answers null
+//   TAVREL_FAKE_BRIDGE_TYPES    the full names of the types it knows, by commas
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -102,6 +104,65 @@ uintptr_t info_array(void** iface, void* state, uintptr_t slot, uintptr_t, uintp
     return 0;
 }
 
+// Handles: records whose third word is the AppDomain's interface.
+struct handle_record {
+    void* words[4];
+    char name[128];
+};
+handle_record handles[64];
+int handles_made = 0;
+
+void* new_handle(void** iface, const char* name) {
+    if (handles_made >= 64) return nullptr;
+    handle_record& h = handles[handles_made++];
+    h.words[2] = iface;
+    snprintf(h.name, sizeof h.name, "%s", name);
+    return &h;
+}
+
+// Whether the name is a known type (exact) or a namespace of one (prefix).
+bool known(const char* name, bool as_namespace) {
+    const char* list = getenv("TAVREL_FAKE_BRIDGE_TYPES");
+    size_t n = strlen(name);
+    for (const char* p = list; p && *p;) {
+        size_t len = strcspn(p, ",");
+        if (as_namespace ? len > n && p[n] == '.' && !strncmp(p, name, n) : len == n && !strncmp(p, name, n))
+            return true;
+        p += len + (p[len] != 0);
+    }
+    return false;
+}
+
+uintptr_t make_using(void** iface, void*, uintptr_t, uintptr_t context, uintptr_t list, uintptr_t, uintptr_t,
+                     uintptr_t) {
+    char t[512];
+    narrow(reinterpret_cast<const char16_t*>(list), t, sizeof t);
+    log_line("make_using %s", t);
+    return reinterpret_cast<uintptr_t>(new_handle(iface, t));
+}
+
+uintptr_t lookup_name(void** iface, void*, uintptr_t scope, uintptr_t name, uintptr_t out, uintptr_t, uintptr_t,
+                      uintptr_t) {
+    char t[512];
+    narrow(reinterpret_cast<const char16_t*>(name), t, sizeof t);
+    bool found = known(t, false);
+    log_line("lookup_name %s%s", t, found ? " found" : "");
+    return found ? reinterpret_cast<uintptr_t>(new_handle(iface, t)) : 0;
+}
+
+uintptr_t test_name(void**, void*, uintptr_t scope, uintptr_t name, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    char t[512];
+    narrow(reinterpret_cast<const char16_t*>(name), t, sizeof t);
+    bool found = known(t, true);
+    log_line("test_name %s%s", t, found ? " found" : "");
+    return found;
+}
+
+uintptr_t release_handle(void**, void*, uintptr_t handle, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    log_line("release_handle %s", reinterpret_cast<handle_record*>(handle)->name);
+    return 0;
+}
+
 using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 template <size_t... I>
@@ -128,6 +189,10 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[3] = reinterpret_cast<void*>(&report_mode);
     d.words[86] = reinterpret_cast<void*>(&set_atomic_vector);
     d.words[98] = reinterpret_cast<void*>(&info_array);
+    d.words[10] = reinterpret_cast<void*>(&release_handle);
+    d.words[19] = reinterpret_cast<void*>(&lookup_name);
+    d.words[20] = reinterpret_cast<void*>(&test_name);
+    d.words[38] = reinterpret_cast<void*>(&make_using);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
     narrow(name, domain_names[domains_made - 1], sizeof domain_names[0]);
     // the interpreter's objects are its own: releasing one frees nothing
