@@ -26,6 +26,7 @@ void* library = nullptr;
 bool init_pending = false;
 void** domain_interface = nullptr;
 void* domain_record[3] = {};
+uint64_t generation = 0;
 
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void report(const char* format, ...) {
@@ -120,6 +121,7 @@ void** load_bridge_library(void* handle) {
 
 void** net_interface() { return domain_interface; }
 bool net_library_loaded() { return library != nullptr; }
+uint64_t net_generation() { return generation; }
 
 bool net_unload_domains() {
     if (!library) return false;
@@ -130,6 +132,9 @@ bool net_unload_domains() {
         return false;
     }
     if (auto bin = reinterpret_cast<bin_domain_fn>(native_library_symbol(library, "BinAppDomain"))) {
+        // the names found through the AppDomain's types go with it
+        net_names_drop_everywhere();
+        generation++;
         net_services_fill(&net_state);
         bin(&net_state, domain_record, 1);
         domain_interface = nullptr;

@@ -43,4 +43,9 @@ pocket* net_info_array();
 // through ⎕USING.
 void net_using_forget();
 
+// Expunges every name found through ⎕USING, in every namespace.
+void net_names_drop_everywhere();
+// Counts the AppDomain unloads: handles kept from before one are dead.
+uint64_t net_generation();
+
 void net_install();   // ⎕USING's check, ⎕EXCEPTION and the bridge's I-beams

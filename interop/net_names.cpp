@@ -13,6 +13,7 @@
 #include "root.h"
 #include "sysvars.h"
 #include "text.h"
+#include "na_call.h"
 
 namespace {
 
@@ -49,18 +50,33 @@ uint64_t node_text(pocket* node, char16_t* out, uint64_t cap) {
     return k;
 }
 
+// A hidden handle is kept with the process and the AppDomain generation it
+// belongs to: one a saved workspace brought back, or one of an unloaded
+// AppDomain, is no handle.
+constexpr uint64_t HANDLE_WORDS = 3;
+
 // The handle a hidden name of the current namespace holds, or null.
 void* hidden_handle(const char16_t* name) {
     pocket* node = symbol_lookup(name, length16(name), ET_WCHAR16, lookup_no_insert, 0);
     if (!node || sn_class(node) != NC_VARIABLE || !is_pocket_word(sn_value(node))) return nullptr;
     pocket* v = as_pocket(sn_value(node));
-    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || pocket_element_count(v) != 1) return nullptr;
-    return reinterpret_cast<void*>(uintptr_t(element_int(pocket_data(v), pocket_type(v), 0)));
+    if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || pocket_element_count(v) != HANDLE_WORDS ||
+        is_simple_char_array(v))
+        return nullptr;
+    const void* d = pocket_data(v);
+    unsigned t = pocket_type(v);
+    if (uint64_t(element_int(d, t, 0)) != na_process_token() || uint64_t(element_int(d, t, 1)) != net_generation())
+        return nullptr;
+    return reinterpret_cast<void*>(uintptr_t(element_int(d, t, 2)));
 }
 
 void hidden_handle_set(const char16_t* name, void* handle) {
     temps_node hv;
-    temps_push(&hv, int_scalar_from_i64(int64_t(reinterpret_cast<uintptr_t>(handle))));
+    temps_push(&hv, pocket_alloc_unsqueezable(ET_INT64, 1, HANDLE_WORDS));
+    int64_t* d = static_cast<int64_t*>(pocket_data(as_pocket(hv.pocket)));
+    d[0] = int64_t(na_process_token());
+    d[1] = int64_t(net_generation());
+    d[2] = int64_t(reinterpret_cast<uintptr_t>(handle));
     pocket* node = symbol_lookup(name, length16(name), ET_WCHAR16, new_symbol_node, 0);
     release_slot(&sn_value(node));
     store_counted(&sn_value(node), hv.pocket);
@@ -233,6 +249,22 @@ void net_using_forget() {
         symbol_expunge(x);
         if (++guard > (1 << 20)) break;
     }
+}
+
+static bool is_net_name(pocket* p) {
+    return pocket_kind_of(p) == KIND_TREE_NODE && !sn_is_header(p) && sn_class(p) == NC_SPACE_LIKE;
+}
+
+void net_names_drop_everywhere() {
+    temps_node list;
+    uint64_t n = heap_gather_pockets(is_net_name, &list);
+    if (!n) return;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(list.pocket)))[i]);
+        if (sn_class(x) == NC_SPACE_LIKE) symbol_expunge(x);
+    }
+    temps_pop(&list);
+    release_slot(&list.pocket);
 }
 
 void net_names_install() { net_name_hook = resolve; }
