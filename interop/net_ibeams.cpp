@@ -164,10 +164,12 @@ void exception_value() {
 
 void net_using_install();
 void net_names_install();
+void net_completion_install();
 
 void net_install() {
     net_using_install();
     net_names_install();
+    net_completion_install();
     ibeam_install(2010, array_to_table);
     ibeam_install(2011, table_to_array);
     ibeam_install(2012, bound_values);

@@ -48,4 +48,11 @@ void net_names_drop_everywhere();
 // Counts the AppDomain unloads: handles kept from before one are dead.
 uint64_t net_generation();
 
+// The current namespace's using handle (made and kept when it has none),
+// null while ⎕USING has no items or no bridge is loaded.
+void* net_using_handle();
+// The namespace parts of ⎕USING's items, separated by commas (an empty part
+// kept the first time only), at most cap characters; its length.
+uint64_t net_using_namespace_list(char16_t* out, uint64_t cap);
+
 void net_install();   // ⎕USING's check, ⎕EXCEPTION and the bridge's I-beams

@@ -105,8 +105,12 @@ uint64_t using_item(uint64_t i, char16_t* out, uint64_t cap, uint64_t* part) {
     return n;
 }
 
-// The current namespace's using handle, made from ⎕USING when it has none.
-void* using_handle() {
+}  // namespace
+
+// The current namespace's using handle, made from ⎕USING when it has none;
+// none while ⎕USING has no items.
+void* net_using_handle() {
+    if (!using_items()) return nullptr;
     if (void* h = hidden_handle(USING_HANDLE)) return h;
     if (!load_bridge_library(nullptr)) return nullptr;
     static char16_t list[TEXT_UNITS + 1];
@@ -127,13 +131,34 @@ void* using_handle() {
     return h;
 }
 
+uint64_t net_using_namespace_list(char16_t* out, uint64_t cap) {
+    static char16_t item[TEXT_UNITS];
+    uint64_t m = using_items() ? pocket_element_count(as_pocket(using_items())) : 0, at = 0;
+    bool empty_seen = false, first = true;
+    for (uint64_t i = 0; i < m; i++) {
+        uint64_t part;
+        using_item(i, item, TEXT_UNITS, &part);
+        // an empty part is kept the first time only
+        if (part == 0 && empty_seen) continue;
+        empty_seen = empty_seen || part == 0;
+        uint64_t need = part + (first ? 0 : 1);
+        if (at + need > cap) break;
+        if (!first) out[at++] = u',';
+        first = false;
+        for (uint64_t k = 0; k < part; k++) out[at++] = item[k];
+    }
+    return at;
+}
+
+namespace {
+
 // Tries the text with the test on every candidate ⎕USING makes of it: 1
 // and the candidate in *found when one is present. With names_too the
 // bridge's test_name decides, else its lookup_name, which gives the handle.
 int using_search(const char16_t* name, uint64_t n, bool names_too, void** handle, char16_t* found) {
     word u = using_items();
     if (!u) return 0;
-    void* scope = using_handle();
+    void* scope = net_using_handle();
     if (!scope || !using_items()) return 0;
     static char16_t item[TEXT_UNITS];
     auto test = [&](const char16_t* text) -> bool {

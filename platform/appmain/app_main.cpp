@@ -32,7 +32,6 @@
 #include "../../session/greeting.h"
 #include "../../session/splitter_tree.h"
 #include "../console/console_mode.h"
-#include "../dotnet/net_bridge.h"
 #include "../../interop/net_library.h"
 #include "../services/service_run.h"
 #include "../terminal/term_session.h"
@@ -64,7 +63,6 @@ void install_process_services() {
     tcp_install();
     nivo_install();
     ole_install();
-    net_bridge_install();
     net_install();
     native_calls_install();
     session_commands_install();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include "pocket.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -163,6 +164,67 @@ uintptr_t release_handle(void**, void*, uintptr_t handle, uintptr_t, uintptr_t, 
     return 0;
 }
 
+// The names that continue the prefix among the known types: the dotted
+// part after the prefix's last dot, each once, in the order first known.
+char answer_names[32][64];
+int answer_count = 0;
+
+uintptr_t names_under_prefix(void** iface, void*, uintptr_t, uintptr_t scope, uintptr_t spaces, uintptr_t prefix,
+                             uintptr_t, uintptr_t) {
+    char p[256], l[256];
+    narrow(reinterpret_cast<const char16_t*>(prefix), p, sizeof p);
+    narrow(reinterpret_cast<const char16_t*>(spaces), l, sizeof l);
+    log_line("names_under_prefix %s [%s]%s", p, l, scope ? " with using" : "");
+    size_t n = strlen(p), start = 0;
+    for (size_t i = 0; i < n; i++)
+        if (p[i] == '.') start = i + 1;
+    answer_count = 0;
+    const char* list = getenv("TAVREL_FAKE_BRIDGE_TYPES");
+    for (const char* t = list; t && *t;) {
+        size_t len = strcspn(t, ",");
+        if (len >= n && !strncmp(t, p, n)) {
+            size_t end = start;
+            while (end < len && t[end] != '.') end++;
+            char part[64];
+            snprintf(part, sizeof part, "%.*s", int(end - start), t + start);
+            bool seen = false;
+            for (int k = 0; k < answer_count; k++) seen = seen || !strcmp(answer_names[k], part);
+            if (!seen && answer_count < 32) snprintf(answer_names[answer_count++], 64, "%s", part);
+        }
+        t += len + (t[len] != 0);
+    }
+    return answer_count ? reinterpret_cast<uintptr_t>(new_handle(iface, "names")) : 0;
+}
+
+// The answer as a nested vector of texts, built with the interpreter's
+// services and held on its temporaries stack while it is made.
+uintptr_t to_array(void**, void* state, uintptr_t object, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    auto* st = static_cast<state_view*>(state);
+    void* m = st->memory;
+    struct node {
+        uint64_t words[4];
+        node* link;
+    } hold{};
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 4))(m, &hold);
+    auto array = reinterpret_cast<pocket* (*)(void*, uint32_t, uint32_t, uint64_t)>(service(m, 1));
+    auto text = reinterpret_cast<pocket* (*)(void*, const char16_t*, uint64_t)>(service(m, 14));
+    pocket* v = array(m, ET_NESTED, 1, uint64_t(answer_count));
+    word* items = static_cast<word*>(pocket_data(v));
+    for (int i = 0; i < answer_count; i++) items[i] = 0;
+    hold.words[0] = as_word(v);
+    for (int i = 0; i < answer_count; i++) {
+        char16_t wide[64];
+        size_t n = 0;
+        for (; answer_names[i][n]; n++) wide[n] = char16_t(answer_names[i][n]);
+        pocket* t = text(m, wide, n);
+        // the vector may have moved while the text was made
+        static_cast<word*>(pocket_data(as_pocket(hold.words[0])))[i] = as_word(t);
+    }
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 6))(m, &hold);
+    log_line("to_array %d", answer_count);
+    return hold.words[0];
+}
+
 using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 template <size_t... I>
@@ -193,6 +255,8 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[19] = reinterpret_cast<void*>(&lookup_name);
     d.words[20] = reinterpret_cast<void*>(&test_name);
     d.words[38] = reinterpret_cast<void*>(&make_using);
+    d.words[65] = reinterpret_cast<void*>(&to_array);
+    d.words[92] = reinterpret_cast<void*>(&names_under_prefix);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
     narrow(name, domain_names[domains_made - 1], sizeof domain_names[0]);
     // the interpreter's objects are its own: releasing one frees nothing
