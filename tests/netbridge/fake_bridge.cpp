@@ -174,7 +174,7 @@ uintptr_t names_under_prefix(void** iface, void*, uintptr_t, uintptr_t scope, ui
     char p[256], l[256];
     narrow(reinterpret_cast<const char16_t*>(prefix), p, sizeof p);
     narrow(reinterpret_cast<const char16_t*>(spaces), l, sizeof l);
-    log_line("names_under_prefix %s [%s]%s", p, l, scope ? " with using" : "");
+    log_line("names_under_prefix %s [%s]%s", p, l, scope ? " u" : "");
     size_t n = strlen(p), start = 0;
     for (size_t i = 0; i < n; i++)
         if (p[i] == '.') start = i + 1;
