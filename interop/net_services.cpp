@@ -21,7 +21,7 @@ struct service_object {
     const void* const* table;
 };
 
-using self = const service_object*;
+using self = void*;   // the object's own address, as the library passes it
 
 pthread_mutex_t bridge_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 

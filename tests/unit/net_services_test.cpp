@@ -44,15 +44,15 @@ TEST_F(NetServices, HostObjectsLockAndReleaseLeaveTheStaticObjectsAlone) {
 }
 
 TEST_F(NetServices, AllocationsAnswerNullInsteadOfSignalling) {
-    auto array = entry<pocket* (*)(void*, uint32_t, uint32_t, uint64_t)>(state.memory_services, 1);
+    auto array = entry<void* (*)(void*, uint32_t, uint32_t, uint64_t)>(state.memory_services, 1);
     temps_node* head = g_temps_head;
-    pocket* p = array(state.memory_services, ET_INT32, 1, 3);
+    pocket* p = static_cast<pocket*>(array(state.memory_services, ET_INT32, 1, 3));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(pocket_element_count(p), 3u);
     release(p);
     // with the start-up complete an error takes the whole road, which the
     // entry's own frame ends
-    pocket* big = p;
+    void* big = p;
     EXPECT_EQ(dispatched([&] { big = array(state.memory_services, ET_FLOAT64, 1, uint64_t(1) << 36); }), 0);
     EXPECT_EQ(big, nullptr);
     EXPECT_EQ(g_temps_head, head);
@@ -65,7 +65,7 @@ TEST_F(NetServices, ItemsCountsAndConversions) {
     auto bits = entry<uintptr_t (*)(void*, word*)>(m, 12);
     auto integer = entry<int64_t (*)(void*, pocket*, uint64_t)>(m, 13);
     auto text = entry<pocket* (*)(void*, const char16_t*, uint64_t)>(m, 14);
-    auto constant = entry<pocket* (*)(void*, uint32_t)>(m, 19);
+    auto constant = entry<void* (*)(void*, uint32_t)>(m, 19);
 
     EXPECT_EQ(count(m, nullptr), 0u);
     temps_node v;
