@@ -58,7 +58,7 @@ void method_call() {
     pocket* ns = space_of_ref(external_function_owner(as_pocket(PFUNCTION)));
     int n = ns ? gui_object_of_space(ns) : 0;
     int event = int(external_function_id(as_pocket(PFUNCTION)));
-    if (n < 2 || !class_has_method(gui_head(n)[H_CLASS], event)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
+    if (n < 2 || !gui_class_has_event(gui_head(n)[H_CLASS], event)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
     bool spread;
     uint64_t m = argument_items(Rarg.pocket, &spread);
     temps_node msg;

@@ -3,6 +3,7 @@
 // properties never given, and the Event property's handler lists.
 #include <cstring>
 #include "gui_model.h"
+#include "gui_member_names.h"
 #include "metafile_object.h"
 #include "gui_session_ops.h"
 #include "gui_tables.h"
@@ -710,6 +711,34 @@ int gui_entry_flags(word entry) {
     return static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry)[E_HEAD])))[EH_FLAGS];
 }
 
+// How ⎕WG 'Event' shows an entry's action (counted).
+static pocket* shown_action(word e, int action) {
+    pocket* shown;
+    if (action == 100 || action == 104 || action == 101) {
+        word t = gui_items(e)[E_VALUE];
+        char32_t text[1030];
+        uint64_t len;
+        if (action == 101) {
+            text[0] = U'⍎';
+            len = 1 + gui_text(t, text + 1, 1027);
+        } else {
+            len = gui_text(t, text, 1027);
+            if (action == 104) text[len++] = U'&';
+        }
+        text[len] = 0;
+        shown = ucs4_string_array(text);
+    } else if (action == 102) {
+        // the operation's bracketed name; empty for one the session does not know
+        bool ok;
+        int64_t op = gui_int_of(gui_items(e)[E_VALUE], &ok);
+        const char16_t* name = ok && gui_session_ops.name ? gui_session_ops.name(int(op)) : nullptr;
+        shown = name ? gui_text_value(name) : add_ref(shared_empty_char());
+    } else {
+        shown = int_scalar_from_i64(action == 103 ? -1 : action);
+    }
+    return shown;
+}
+
 // Event's value: each handler as (designation, action shown[, extra]); 0 0
 // when there are none.
 pocket* gui_event_property(int n) {
@@ -730,29 +759,7 @@ pocket* gui_event_property(int n) {
         temps_push(&item, pocket_alloc(ET_NESTED, 1, parts));
         e = gui_items(gui_value(n, REC_HANDLERS))[i];
         for (int k = 0; k < parts; k++) gui_items(item.pocket)[k] = as_word(add_ref(shared_zero()));
-        pocket* shown;
-        if (action == 100 || action == 104 || action == 101) {
-            word t = gui_items(e)[E_VALUE];
-            char32_t text[1030];
-            uint64_t len;
-            if (action == 101) {
-                text[0] = U'⍎';
-                len = 1 + gui_text(t, text + 1, 1027);
-            } else {
-                len = gui_text(t, text, 1027);
-                if (action == 104) text[len++] = U'&';
-            }
-            text[len] = 0;
-            shown = ucs4_string_array(text);
-        } else if (action == 102) {
-            // the operation's bracketed name; empty for one the session does not know
-            bool ok;
-            int64_t op = gui_int_of(gui_items(e)[E_VALUE], &ok);
-            const char16_t* name = ok && gui_session_ops.name ? gui_session_ops.name(int(op)) : nullptr;
-            shown = name ? gui_text_value(name) : add_ref(shared_empty_char());
-        } else {
-            shown = int_scalar_from_i64(action == 103 ? -1 : action);
-        }
+        pocket* shown = shown_action(e, action);
         e = gui_items(gui_value(n, REC_HANDLERS))[i];
         word* cell = &gui_items(item.pocket)[1];
         release_slot(cell);
@@ -793,4 +800,12 @@ pocket* gui_event_property(int n) {
     }
     temps_pop(&r);
     return as_pocket(r.pocket);
+}
+
+pocket* gui_event_action(int n, int event) {
+    word e;
+    int action = gui_handler(n, event, &e);
+    // an entry for all events answers for this one too
+    if (!action || !e) return int_scalar_from_i64(0);
+    return shown_action(e, action);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "status.h"
 #include "gui_model.h"
+#include "gui_member_names.h"
 #include "gui_class_hooks.h"
 #include "gui_fonts.h"
 #include "gui_state.h"
@@ -998,8 +999,24 @@ pocket* member_get(pocket* ns, pocket* node) {
     int prop = member_property(ns, node, &n);
     if (prop < 0 && n > 1)
         if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member)
-            return c->member(ns, n, node);
+            if (pocket* v = c->member(ns, n, node)) return v;
+    if (prop < 0 && n > 1) return gui_member_name_value(ns, n, node);
     return prop < 0 ? nullptr : property_value(n, prop, false);
+}
+
+bool member_has(pocket* ns, pocket* node) {
+    int n;
+    int prop = member_property(ns, node, &n);
+    if (prop >= 0) return true;
+    if (n < 2) return false;
+    if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member) {
+        if (pocket* v = c->member(ns, n, node)) {
+            word w = as_word(v);
+            release_word(w);
+            return true;
+        }
+    }
+    return gui_member_name_known(n, node);
 }
 
 pocket* member_index(pocket* ns, pocket* node, word items) {
@@ -1020,12 +1037,37 @@ bool member_index_set(pocket* ns, pocket* node, word items) {
     return false;
 }
 
+// obj.onEvent←action: as ⎕WS 'Event' ('Event' action) does.
+bool member_event_set(int n, pocket* node) {
+    temps_node hn, ph;
+    temps_push(&hn, add_ref(node));
+    temps_push(&ph, pocket_alloc(ET_NESTED, 1, 2));
+    gui_items(ph.pocket)[0] = as_word(add_ref(shared_zero()));
+    gui_items(ph.pocket)[1] = as_word(add_ref(as_pocket(Rarg.pocket)));
+    pocket* name = gui_text_value(gui_event_name(gui_member_event(n, as_pocket(hn.pocket))));
+    word* cell = &gui_items(ph.pocket)[0];
+    release_slot(cell);
+    *cell = as_word(name);
+    pending p;
+    pending_open(&p, n, gui_head(n)[H_CLASS]);
+    pending_put(&p, PX_EVENT, ph.pocket, NO_POSITION, n);
+    pending_to_class(&p, n);
+    pending_apply(&p, n);
+    pending_close(&p);
+    temps_pop(&ph);
+    release_slot(&ph.pocket);
+    temps_pop(&hn);
+    as_pocket(hn.pocket)->ref_count--;   // name nodes belong to their namespace
+    return true;
+}
+
 bool member_set(pocket* ns, pocket* node) {
     int n;
     int prop = member_property(ns, node, &n);
     if (prop < 0 && n > 1)
         if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_set)
             return c->member_set(ns, n, node);
+    if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return member_event_set(n, node);
     if (prop < 0) return false;
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);
@@ -1047,4 +1089,5 @@ void gui_class_services_install() {
     oo_gui.set = member_set;
     oo_gui.index = member_index;
     oo_gui.index_set = member_index_set;
+    oo_gui.has = member_has;
 }

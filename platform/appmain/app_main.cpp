@@ -34,7 +34,7 @@
 #include "../../session/greeting.h"
 #include "../../session/splitter_tree.h"
 #include "../console/console_mode.h"
-#include "../dotnet/net_bridge.h"
+#include "../../interop/net_library.h"
 #include "../services/service_run.h"
 #include "../terminal/term_session.h"
 #include <unistd.h>
@@ -67,7 +67,7 @@ void install_process_services() {
     ole_install();
     ole_server_install();
     server_events_install();
-    net_bridge_install();
+    net_install();
     native_calls_install();
     session_commands_install();
     splitter_install();

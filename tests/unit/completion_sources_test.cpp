@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 #include "completion.h"
-#include "../../platform/dotnet/net_bridge.h"
 #include "test_support.h"
 
 namespace completion_sources_test {
@@ -44,27 +43,6 @@ TEST(CompletionSources, TheTracersNamesAreOfferedOnlyInTheTracer) {
     completion_tracer_text_hook = no_trace_window;
     EXPECT_TRUE(offered(U"ba", CF_NAMES | CF_TRACER).empty());
     completion_tracer_text_hook = saved;
-}
-
-// The bridge offers the next dotted part of the names continuing the typed
-// text; only that part is replaced.
-TEST(CompletionSources, NetNamesContinueTheTypedText) {
-    test_support::fresh_workspace();
-    auto saved = completion_net_names_hook;
-    net_bridge_install();
-    EXPECT_TRUE(offered(U"Sys", CF_NAMES).empty()) << "no bridge, no names";
-    net_bridge_add_type(u"System.Collections.Generic.List");
-    net_bridge_add_type(u"System.Console");
-    net_bridge_add_type(u"System.Collections.ArrayList");
-    net_bridge_add_type(u"Sysadmin.Tool");
-    EXPECT_EQ(offered(U"Sys", CF_NAMES), (std::vector<std::u32string>{U"System", U"Sysadmin"}));
-    EXPECT_EQ(replaced, 3u);
-    EXPECT_EQ(offered(U"System.Co", CF_NAMES), (std::vector<std::u32string>{U"Collections", U"Console"}));
-    EXPECT_EQ(replaced, 2u);
-    EXPECT_EQ(offered(U"System.Collections.G", CF_NAMES), (std::vector<std::u32string>{U"Generic"}));
-    EXPECT_TRUE(offered(U"System.Console", CF_NAMES).empty()) << "a candidate is longer than the prefix";
-    net_bridge_reset();
-    completion_net_names_hook = saved;
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include "heap.h"
 #include "isolate.h"
 #include "ap.h"
+#include "net_names.h"
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
+pocket* (*net_name_hook)(pocket* node) = nullptr;
 
 pocket* variable_value(pocket* symbol) {
     word v = sn_value(symbol);
@@ -85,6 +87,13 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 Rslt.pocket = as_word(v);
                 return STEP_VALUE;
             }
+            // a .NET type or namespace that ⎕USING reaches
+            if (net_name_hook && !(symbol->flags & SN_LOCALISED))
+                if (pocket* ns = net_name_hook(symbol)) {
+                    release_register(Rslt);
+                    Rslt.pocket = as_word(ns);
+                    return STEP_VALUE;
+                }
             // the ⎕PATH and parent searches come with namespaces in functions
             signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
         case NC_LABEL:

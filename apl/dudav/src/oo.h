@@ -268,6 +268,9 @@ struct oo_gui_services {
     // A store through brackets into the member, the value in Rarg; with
     // items 0 only whether the member takes such stores. false: it does not.
     bool (*index_set)(pocket* ns, pocket* node, word items);
+    // Whether the name is a member, without reading it (a method that runs
+    // where its name stands is not run).
+    bool (*has)(pocket* ns, pocket* node);
 };
 extern oo_gui_services oo_gui;
 // The class standing for GUI class code (counted).

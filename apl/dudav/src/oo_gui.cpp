@@ -155,6 +155,7 @@ void oo_gui_construct(word instance, word arg, word owner, int code) {
 
 bool oo_gui_member_exists(pocket* ns, pocket* symbol) {
     if (!oo_gui.get || !ns || !is_pocket_word(pword(ns, NS_GUI))) return false;
+    if (oo_gui.has) return oo_gui.has(ns, symbol);
     pocket* v = oo_gui.get(ns, symbol);
     if (!v) return false;
     word w = as_word(v);

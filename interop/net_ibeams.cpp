@@ -1,0 +1,184 @@
+// The .NET I-beams as far as they stand without .NET objects: data binding
+// (2012, 2014, 2015), DataTables (2010, 2011), type references (2017), GUI
+// property calls (2455), the forwarding mode (2520), AppDomain unloading
+// (2101), and ⎕EXCEPTION. Their argument checks come before any bridge call.
+#include "net_library.h"
+#include "error.h"
+#include "evaluator.h"
+#include "fnbody.h"
+#include "heap.h"
+#include "ibeam.h"
+#include "names.h"
+#include "quadav.h"
+#include "root.h"
+#include "sysvars.h"
+#include "text.h"
+#include "../gui/gui_model.h"
+
+namespace {
+
+constexpr const char* SRC = "dotnet";
+constexpr uint64_t BOUND_NAME_UNITS = 255;   // longest name a binding carries
+
+int32_t main_thread_forwarding = 0;
+
+word* items_of(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
+
+void result(pocket* v) {
+    release_register(Rslt);
+    Rslt.pocket = as_word(v);
+}
+
+bool nested(word v) { return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY; }
+bool simple_text(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && is_simple_char_array(as_pocket(v));
+}
+uint64_t count_of(word v) { return pocket_element_count(as_pocket(v)); }
+unsigned rank_of(word v) { return pocket_rank(as_pocket(v)); }
+
+// The namespace a value designates (a namespace or a reference), or null.
+pocket* namespace_of(word v) {
+    pocket* p = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    return p && is_namespace_pocket(p) ? p : nullptr;
+}
+
+// The .NET object behind a namespace or reference: none while no .NET
+// object can exist.
+bool net_object_of(word v) {
+    if (!namespace_of(v)) return false;
+    load_bridge_library(nullptr);
+    return false;
+}
+
+[[noreturn]] void domain(int line) { signal_error(ERR_DOMAIN, 0, 0, SRC, line); }
+
+// (2012⌶) the values the bindings hold, in slot order.
+void bound_values() {
+    pocket* v = pocket_alloc(ET_NESTED, 1, 0);
+    static_cast<word*>(pocket_data(v))[0] = as_word(add_ref(shared_empty_numeric()));
+    result(v);
+}
+
+// (2014⌶) undoes one binding, or all: none exists without a bridge.
+void unbind() { result(scalar_int_array(1)); }
+
+// X (2015⌶) 'name': the name and its value are checked before a data
+// source is asked for; the name's length before anything is made.
+void bind() {
+    if (!rarg_name_lookup(false)) domain(__LINE__);
+    pocket* node = as_pocket(Rarg.pocket);
+    unsigned cls = sn_class(node);
+    if (cls == NC_UNDEFINED) domain(__LINE__);
+    uint64_t len = 0;
+    if (node->flags & SN_WIDE)
+        for (const char16_t* s = sn_name(node); s[len];) len++;
+    else
+        for (const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node)); s[len];) len++;
+    if (len > BOUND_NAME_UNITS) signal_error(ERR_DOMAIN, 421, 0, SRC, __LINE__);
+    if (cls == NC_VARIABLE) {
+        word v = sn_value(node);
+        if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) domain(__LINE__);
+        if (rank_of(v) > 2) signal_error(ERR_DOMAIN, 424, 0, SRC, __LINE__);
+    } else if (cls != NC_NAMESPACE) {
+        domain(__LINE__);
+    }
+    // no data source comes back without a bridge
+    load_bridge_library(nullptr);
+    domain(__LINE__);
+}
+
+// [columns] (2010⌶) (table data [nulls [extra]])
+void array_to_table() {
+    word r = Rarg.pocket;
+    if (!nested(r)) domain(__LINE__);
+    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    if (count_of(r) < 1 || count_of(r) > 4) domain(__LINE__);
+    if (!net_object_of(items_of(r)[0])) domain(__LINE__);
+}
+
+// [columns] (2011⌶) table, or (table nulls)
+void table_to_array() {
+    word r = Rarg.pocket;
+    if (namespace_of(r)) {
+        if (!net_object_of(r)) domain(__LINE__);
+        return;
+    }
+    if (!nested(r)) domain(__LINE__);
+    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    if (count_of(r) < 1 || count_of(r) > 2) domain(__LINE__);
+    if (!namespace_of(items_of(r)[0])) domain(__LINE__);
+    if (!net_object_of(items_of(r)[0])) domain(__LINE__);
+}
+
+// (2017⌶) 'type': a reference to a NetClient object for the type ⎕USING
+// finds; none found is DOMAIN ERROR.
+void type_ref_by_name() {
+    load_bridge_library(nullptr);
+    domain(__LINE__);
+}
+
+// namespace (2455⌶) (text1 text2)
+void gui_property_call() {
+    pocket* ns = namespace_of(Larg.pocket);
+    if (!ns) domain(__LINE__);
+    if (gui_object_of_space(ns) < 1) domain(__LINE__);
+    word r = Rarg.pocket;
+    if (!nested(r)) domain(__LINE__);
+    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    if (count_of(r) != 2) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+    for (int i = 0; i < 2; i++) {
+        if (!simple_text(items_of(r)[i])) domain(__LINE__);
+        if (rank_of(items_of(r)[i]) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    }
+    if (!load_bridge_library(nullptr)) domain(__LINE__);
+    // the property call itself goes to the bridge's interface
+    domain(__LINE__);
+}
+
+// (2520⌶) n: .NET calls of thread 0 go through the call-in service while n
+// is not 0; the previous setting.
+void forwarding_mode() {
+    int32_t v = ibeam_scalar_int(Rarg.pocket, 0);
+    int32_t old = main_thread_forwarding;
+    main_thread_forwarding = v;
+    result(scalar_int_array(old));
+}
+
+// (2101⌶) 0: 1 when AppDomains were unloaded.
+void unload_domains() { result(scalar_int_array(net_unload_domains() ? 1 : 0)); }
+
+// (2102⌶) 0: the bridge's information array; none without a bridge.
+void bridge_information() {
+    pocket* v = net_info_array();
+    if (!v) domain(__LINE__);
+    result(v);
+}
+
+// ⎕EXCEPTION: the last .NET exception; none can be made without a bridge.
+void exception_value() {
+    load_bridge_library(nullptr);
+    quad_null();
+}
+
+}  // namespace
+
+void net_using_install();
+void net_names_install();
+void net_completion_install();
+
+void net_install() {
+    net_using_install();
+    net_names_install();
+    net_completion_install();
+    ibeam_install(2010, array_to_table);
+    ibeam_install(2011, table_to_array);
+    ibeam_install(2012, bound_values);
+    ibeam_install(2014, unbind);
+    ibeam_install(2015, bind);
+    ibeam_install(2017, type_ref_by_name);
+    ibeam_install(2101, unload_domains);
+    ibeam_install(2102, bridge_information);
+    ibeam_install(2455, gui_property_call);
+    ibeam_install(2520, forwarding_mode);
+    niladic_services[NL_EXCEPTION] = exception_value;
+}

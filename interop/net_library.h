@@ -1,0 +1,58 @@
+// The .NET bridge library as the interpreter sees it: its state record, the
+// loader, and the interface record (pointer-sized words) InitBridge gives.
+#pragma once
+#include <cstdint>
+
+struct pocket;
+
+// Passed by address to every bridge entry and to the library's exports.
+struct bridge_state {
+    void* host_services;
+    void* net_services;
+    void* memory_services;
+    void* reserved_services;
+    void* request_services;
+    void* object_services;
+    void* bridge_lock;
+    int32_t domain_counter;     // number of the next AppDomain's name
+    int32_t load_attempted;
+    void** current_interface;
+    int32_t bridge_mode;        // set by the library's report_mode entry
+};
+constexpr int32_t BRIDGE_FORWARD_CALLS = 1, BRIDGE_FORWARD_QUERIES = 2;
+constexpr uint16_t BRIDGE_LEAST_BUILD = 26276;   // third field of the file version
+
+extern bridge_state net_state;
+
+// Makes sure the library is present and initialised (a null handle: look it
+// up by name); the interface of the current AppDomain, or null.
+void** load_bridge_library(void* handle);
+// The AppDomain interface calls go through now, or null (nothing loaded).
+void** net_interface();
+// I-beam 2101: unloads every AppDomain; whether any was.
+bool net_unload_domains();
+// Whether the library is loaded (its module handle is held).
+bool net_library_loaded();
+
+// Puts the interpreter's service objects and the lock into the state record.
+void net_services_fill(bridge_state* s);
+// I-beam 2102: the bridge's information array (counted), or null.
+pocket* net_info_array();
+
+// Drops the current namespace's using handle and the .NET names found
+// through ⎕USING.
+void net_using_forget();
+
+// Expunges every name found through ⎕USING, in every namespace.
+void net_names_drop_everywhere();
+// Counts the AppDomain unloads: handles kept from before one are dead.
+uint64_t net_generation();
+
+// The current namespace's using handle (made and kept when it has none),
+// null while ⎕USING has no items or no bridge is loaded.
+void* net_using_handle();
+// The namespace parts of ⎕USING's items, separated by commas (an empty part
+// kept the first time only), at most cap characters; its length.
+uint64_t net_using_namespace_list(char16_t* out, uint64_t cap);
+
+void net_install();   // ⎕USING's check, ⎕EXCEPTION and the bridge's I-beams

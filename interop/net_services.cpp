@@ -1,0 +1,211 @@
+// The interpreter's services the bridge library calls back: six interface
+// objects, each a static record whose one field is its table of entries;
+// every entry gets the object's own address first. Entries not offered
+// here answer null.
+#include "net_library.h"
+#include <pthread.h>
+#include "arrutil.h"
+#include "elemread.h"
+#include "heap.h"
+#include "pocket.h"
+#include "root.h"
+#include "si.h"
+#include "status.h"
+#include "structural.h"
+#include "text.h"
+#include "plugin_entries.h"
+
+namespace {
+
+struct service_object {
+    const void* const* table;
+};
+
+using self = void*;   // the object's own address, as the library passes it
+
+pthread_mutex_t bridge_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+uintptr_t not_offered() { return 0; }
+
+// ---- host_services ----
+uintptr_t status_message(self, int32_t count, const char16_t* text, int32_t flags) {
+    if (text) status_write_indented(count, text, uint32_t(flags));
+    return 0;
+}
+void* get_lock(self) { return &bridge_lock; }
+uintptr_t hosted_reset(self) { return 0; }
+// The objects are static: there is nothing to free.
+void release_self(self) {}
+
+// ---- memory_services ----
+// Entries 0 to 2 give null instead of signalling: an error inside them ends
+// at their own frame, with the temporaries released to its mark.
+plugin_error_frame* memory_frames = nullptr;
+
+struct allocation {
+    uint64_t a, b, c;
+    void* out;
+};
+
+void* trapped(void (*body)(void*), allocation* req) {
+    req->out = nullptr;
+    if (plugin_trapped(&memory_frames, false, body, nullptr, req)) return nullptr;
+    return req->out;
+}
+
+void* allocate_words(self, uint64_t count) {
+    allocation r{count, 0, 0, nullptr};
+    return trapped([](void* c) { auto* q = static_cast<allocation*>(c); q->out = getspace(q->a); }, &r);
+}
+void* allocate_array(self, uint32_t type, uint32_t rank, uint64_t length) {
+    allocation r{type, rank, length, nullptr};
+    return trapped(
+        [](void* c) {
+            auto* q = static_cast<allocation*>(c);
+            q->out = pocket_alloc(unsigned(q->a), unsigned(q->b), q->c);
+        },
+        &r);
+}
+void* allocate_frame(self, uint32_t kind, uint32_t cls, uint64_t count) {
+    allocation r{kind, cls, count, nullptr};
+    return trapped(
+        [](void* c) {
+            auto* q = static_cast<allocation*>(c);
+            q->out = new_slots_frame(unsigned(q->a), q->b, q->c);
+        },
+        &r);
+}
+uintptr_t check_heap(self, int32_t flag) {
+    heap_check_all(flag);
+    return 0;
+}
+uintptr_t push_temp(self, temps_node* node) {
+    temps_push(node, nullptr);
+    return 0;
+}
+uintptr_t release_temps(self, temps_node* node) {
+    temps_release_to_mark(node);
+    return 0;
+}
+uintptr_t pop_temp(self, temps_node* node) {
+    g_temps_head = node->link;
+    return 1;
+}
+uintptr_t release_slot_entry(self, word* slot) {
+    release_slot(slot);
+    return 0;
+}
+uint64_t element_count(self, pocket* a) {
+    if (!a) return 0;
+    return pocket_is_array(a) ? pocket_element_count(a) : 1;
+}
+uintptr_t pick_item(self, word* slot, uint64_t index, word* out) {
+    temps_node h;
+    temps_push(&h, nullptr);
+    array_item_at(&h.pocket, as_pocket(*slot), index);
+    temps_pop(&h);
+    release_slot(out);
+    *out = h.pocket;
+    return 0;
+}
+uintptr_t make_nested(self, word* slot) {
+    array_to_pointer_type(slot);
+    return 0;
+}
+uintptr_t bits_to_int16(self, word* slot) {
+    pocket* a = as_pocket(*slot);
+    unsigned rank = pocket_rank(a);
+    temps_node h;
+    temps_push(&h, pocket_alloc(ET_INT16, rank, rank ? pocket_shape(a)[0] : 1));
+    a = as_pocket(*slot);
+    pocket* r = as_pocket(h.pocket);
+    for (unsigned k = 1; k < rank; k++) pocket_shape(r)[k] = pocket_shape(a)[k];
+    uint64_t n = pocket_element_count(a);
+    unsigned t = pocket_type(a);
+    const void* from = pocket_data(a);
+    int16_t* to = static_cast<int16_t*>(pocket_data(r));
+    bool chars = is_simple_char_array(a);
+    for (uint64_t i = 0; i < n; i++)
+        to[i] = ((chars ? int64_t(element_char(from, t, i)) : element_int(from, t, i)) & 0xFF) != 0;
+    temps_pop(&h);
+    release_slot(slot);
+    *slot = h.pocket;
+    return 0;
+}
+int64_t item_as_integer(self, pocket* a, uint64_t index) {
+    if (!a || pocket_kind_of(a) != KIND_SIMPLE_ARRAY || is_simple_char_array(a) ||
+        index >= pocket_element_count(a))
+        return 0;
+    double v = element_double(pocket_data(a), pocket_type(a), index, 0.0);
+    unsigned t = pocket_type(a);
+    if (t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64)
+        return element_int(pocket_data(a), t, index);
+    return v == double(int64_t(v)) ? int64_t(v) : 0;
+}
+pocket* text_from_utf16(self, const char16_t* text, uint64_t count) {
+    return utf16_to_char32_array(text, nullptr, 0, count, 0);
+}
+uintptr_t squeeze(self, pocket* a) {
+    if (a) squeeze_array(a);
+    return 0;
+}
+uintptr_t run_deferred_gui(self) {
+    if (run_deferred_gui_actions_hook) run_deferred_gui_actions_hook();
+    return 0;
+}
+uintptr_t free_block(self, word* block) {
+    heap_free_block(block);
+    return 0;
+}
+uintptr_t simplify(self, word* slot) {
+    nested_content_kind(slot);
+    return 0;
+}
+void* workspace_constant(self, uint32_t index) {
+    word list = root_slot(RS_CONST_LIST);
+    if (index > 14 || !is_pocket_word(list) || index >= pocket_element_count(as_pocket(list))) return nullptr;
+    return as_pocket(static_cast<word*>(pocket_data(as_pocket(list)))[index]);
+}
+
+template <typename F>
+const void* entry(F f) {
+    return reinterpret_cast<const void*>(f);
+}
+
+const void* const host_table[4] = {entry(status_message), entry(get_lock), entry(hosted_reset), entry(release_self)};
+const void* const memory_table[20] = {
+    entry(allocate_words), entry(allocate_array), entry(allocate_frame),   entry(check_heap),
+    entry(push_temp),      entry(release_temps),  entry(pop_temp),         entry(release_slot_entry),
+    entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
+    entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
+    entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
+// The .NET object, request and reserved services come with the objects
+// they serve.
+const void* const net_table[23] = {
+    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
+    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
+    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
+    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
+    entry(not_offered), entry(not_offered), entry(not_offered)};
+const void* const reserved_table[2] = {entry(not_offered), entry(not_offered)};
+const void* const request_table[1] = {entry(not_offered)};
+const void* const object_table[3] = {entry(not_offered), entry(not_offered), entry(not_offered)};
+
+const service_object host_services{host_table};
+const service_object net_services{net_table};
+const service_object memory_services{memory_table};
+const service_object reserved_services{reserved_table};
+const service_object request_services{request_table};
+const service_object object_services{object_table};
+
+}  // namespace
+
+void net_services_fill(bridge_state* s) {
+    s->host_services = const_cast<service_object*>(&host_services);
+    s->net_services = const_cast<service_object*>(&net_services);
+    s->memory_services = const_cast<service_object*>(&memory_services);
+    s->reserved_services = const_cast<service_object*>(&reserved_services);
+    s->request_services = const_cast<service_object*>(&request_services);
+    s->object_services = const_cast<service_object*>(&object_services);
+    s->bridge_lock = &bridge_lock;
+}
