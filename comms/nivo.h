@@ -67,6 +67,8 @@ void nivo_echo_input(const char32_t* text, uint64_t n);
 void nivo_had_error(uint32_t error, uint32_t dmx);
 void nivo_disconnect();
 void nivo_focus_thread(int32_t tid);
+// ⎕WSID as UTF-8, empty for a workspace without a name.
+void nivo_wsid_text(char* out, size_t capacity);
 void nivo_session_install();
 void nivo_session_cmds_install();
 void nivo_session_at_prompt(int on);

@@ -52,8 +52,10 @@ void make_guid() {
              b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
+}  // namespace
+
 // ⎕WSID as UTF-8 (empty for a workspace without a name).
-void wsid_text(char* out, size_t capacity) {
+void nivo_wsid_text(char* out, size_t capacity) {
     out[0] = 0;
     pocket* v = wsid_value();
     if (!v) return;
@@ -68,6 +70,8 @@ void wsid_text(char* out, size_t capacity) {
     out[o] = 0;
 }
 
+namespace {
+
 nivo_arg text_arg(const char* name, const char* value) {
     return nivo_arg{name, NA_TEXT, reinterpret_cast<uint64_t>(value), 0, 0};
 }
@@ -75,7 +79,7 @@ nivo_arg int_arg(const char* name, int32_t value) { return nivo_arg{name, NA_INT
 
 void update_display_name() {
     char ws[1100];
-    wsid_text(ws, sizeof ws);
+    nivo_wsid_text(ws, sizeof ws);
     nivo_arg d = text_arg("displayName", ws);
     nivo_send("UpdateDisplayName", &d);
 }
@@ -93,7 +97,7 @@ void nivo_identify(int, word*) {
         const char* slash = strrchr(exe, '/');
         snprintf(process, sizeof process, "%s", slash ? slash + 1 : exe);
     }
-    wsid_text(ws, sizeof ws);
+    nivo_wsid_text(ws, sizeof ws);
     make_guid();
     static const char date[] = "Created: " __DATE__ " at " __TIME__;
     nivo_arg a[] = {int_arg("Port", 0),         text_arg("IPAddress", ""),   text_arg("Vendor", "Tavrel Limited"),

@@ -19,6 +19,7 @@
 #include "root.h"
 #include "startup.h"
 #include "nivo.h"
+#include "nivo_windows.h"
 #include "../platform/native_lib/native_lib.h"
 #include "../platform/winsock/winsock.h"
 #include "../session/config_lookup.h"
@@ -117,7 +118,10 @@ int deliver(int kind, void* payload) {
     int64_t fd = write_end.load();
     if (fd < 0) return 0;
     if (kind == KIND_MESSAGE) set_connected(1);
-    if (kind == KIND_DETACH) set_connected(0);
+    if (kind == KIND_DETACH) {
+        set_connected(0);
+        nivo_dialog_detached();
+    }
     if (kind == KIND_MESSAGE && payload) {
         const char* text;
         int32_t n;
@@ -127,6 +131,11 @@ int deliver(int kind, void* payload) {
             // the interrupt thread takes it as it takes a strong Ctrl+C
             // without the interrupt thread SIGQUIT is not caught: a plain interrupt then
             kill(getpid(), interrupt_thread_id ? SIGQUIT : SIGINT);
+            release()(payload);
+            return 1;
+        }
+        // a dialog's reply is taken here: the interpreter thread waits for it
+        if (unpack()(payload, &text, &n) == 0 && nivo_capture_reply(text, n)) {
             release()(payload);
             return 1;
         }
@@ -430,4 +439,5 @@ void nivo_transport_install() {
 void nivo_install() {
     nivo_transport_install();
     nivo_session_cmds_install();
+    nivo_dialogs_install();
 }
