@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "sysvars.h"
 #include "thread.h"
+#include "threaddebug.h"
 #include "util.h"
 #include "idlewait.h"
 #include "nivo.h"
@@ -190,7 +191,11 @@ void nivo_set_thread(int, word* args) {
     if (nivo_get_args(args, &tid) != 1) return;
     uint32_t n = uint32_t(tid.v0);
     if (n == current_thread_number()) return;
-    // a switch from a message is not made: the session switches at its prompt
+    // a thread there is takes the session as the Threads window gives it
+    if (int32_t(tid.v0) >= 0 && thread_status_text(n)[0] != U'T') {
+        thread_switch_from_window(n);
+        return;
+    }
     nivo_arg retn = text_arg("retn", "Could not swith to thread.");
     nivo_arg t = int_arg("tid", int32_t(n));
     nivo_send("SetThread", &retn, &t);

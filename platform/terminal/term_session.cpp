@@ -574,7 +574,10 @@ long line_input_wait(int kind) {
     console_output_flush();  // results sent elsewhere are there before the next line is read
     form_close();
     note_prompt(kind);
-    if (session_take_input_line()) return result_line();
+    if (session_take_input_line()) {
+        if (kind == 0) drop_prompt_interrupts();
+        return result_line();
+    }
     session_end_line_edit();
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
     session.current_line = 0;
@@ -629,6 +632,8 @@ long line_input_wait(int kind) {
                 continue;
             }
             if (session_input_code(code)) {
+                // a Ctrl-C at the prompt goes as the line is taken; one after it stops the line
+                if (kind == 0) drop_prompt_interrupts();
                 paint_now();
                 return result_line();
             }
