@@ -242,8 +242,22 @@ def requests():
     finish(peer, proc)
 
 
+def edit_limit():
+    peer, proc = start("NIVO_EDITLINELIMIT=2")
+    peer.send("FixFunction", {"Name": "big", "Text": ["big", "1", "2"]})
+    peer.send("FixFunction", {"Name": "small", "Text": ["small", "1"]})
+    peer.send("Edit", {"text": "big", "pos": 0, "win": 0})
+    check("too large", [(m[0], list(m[1]), m[1]["message"]) for m in settle(peer)],
+          [("NotificationMessage", ["message", "token"], "Object too large to edit")])
+    peer.send("GetWindowLayout")
+    check("not kept", names(settle(peer)), [])
+    peer.send("Edit", {"text": "small", "pos": 0, "win": 0})
+    check("within the limit", names(settle(peer)), ["OpenWindow"])
+    finish(peer, proc)
+
+
 def run_all():
-    for part in [edit_fix, trace_step, dialog, requests]:
+    for part in [edit_fix, trace_step, dialog, requests, edit_limit]:
         try:
             part()
         except Exception as e:  # a part that hangs or breaks leaves the others to run
