@@ -201,7 +201,13 @@ def dialog():
     peer.send("CloseWindow", {"win": win})
     peer.until("OptionsDialog")
     peer.close()
-    peer = Peer(peer.port, proc)
+    # until the library has seen the close, a new client is turned away as a second one
+    for attempt in range(1000):
+        try:
+            peer = Peer(peer.port, proc)
+            break
+        except EOFError:
+            continue
     peer.send("CanSessionAcceptInput")
     check("after detach", peer.until("CanAcceptInput")[1], {"canAcceptInput": 1})
     finish(peer, proc)
