@@ -54,6 +54,12 @@ void nivo_transport_install();
 // Headless session at start-up: when set, the session reads its lines from
 // the protocol and writes its output there and to standard output.
 bool nivo_headless_wanted();
+// The read end of the library's hand-over pair (-1 while not loaded), and
+// the handling of the frames waiting there.
+int nivo_wait_fd();
+void nivo_poll();
+// The terminal session's reader takes the client's lines and commands too.
+void nivo_terminal_install();
 
 // ---- dispatch ----
 void nivo_dispatch_text(const char* text, int64_t length);

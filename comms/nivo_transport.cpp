@@ -15,6 +15,7 @@
 #include "config.h"
 #include "error.h"
 #include "event.h"
+#include "host.h"
 #include "ibeam.h"
 #include "root.h"
 #include "startup.h"
@@ -362,6 +363,12 @@ int nivo_transport_send(const char* text, uint64_t length) {
 
 bool nivo_headless_wanted() { return entries && !isatty(0); }
 
+int nivo_wait_fd() { return entries && read_end >= 0 ? int(read_end) : -1; }
+
+void nivo_poll() {
+    if (entries && read_end >= 0) handle_frames();
+}
+
 namespace {
 
 // I-beam 3502: a text is the "NIVO\Init" of the next start; 1 (or an empty
@@ -399,6 +406,7 @@ void init_ibeam() {
             } else {
                 startup_error_bits = 0;
                 nivo_start();
+                if (entries && !remote_session_flag) nivo_terminal_install();
                 result = int32_t(startup_error_bits & 0x60);
                 startup_error_bits = 0;
             }
@@ -415,6 +423,7 @@ void module_hook(uint32_t code) {
         if ((host_flags & HOST_RUNTIME) || in_script_mode()) return;
         nivo_start();
         if (nivo_headless_wanted()) nivo_session_install();
+        else nivo_terminal_install();
     } else if (code == EVENT_ENDING) {
         nivo_flush_output();
         nivo_disconnect();

@@ -111,7 +111,7 @@ long remote_line_input(int kind) {
             reset_interrupt_state();
         }
         // the window layer's queue is pumped by the wait: Execute lands here
-        if (key_waiting() < 0 && idle_wait(&sem, 1, 0) == 0) wait_semaphore_take(sem);
+        if (idle_wait(&sem, 1, 0) == 0) wait_semaphore_take(sem);
     }
 }
 
@@ -131,7 +131,7 @@ void wait_editor_windows(int mark) {
         run_window_keys(false, &resume, &n);
         if (!open()) break;
         if (weak_interrupt_waiting()) reset_interrupt_state();
-        if (key_waiting() < 0 && idle_wait(&sem, 1, 0) == 0) wait_semaphore_take(sem);
+        if (idle_wait(&sem, 1, 0) == 0) wait_semaphore_take(sem);
     }
     nivo_windows_sync();
 }

@@ -37,6 +37,8 @@
 #include "../../session/input_timer.h"
 #include "../../session/key_input.h"
 #include "../../session/key_queue.h"
+#include "../../session/remote_input.h"
+#include "../../session/window_keys.h"
 #include "../../session/session_input.h"
 #include "../../session/session_find.h"
 #include "../../session/session_frame.h"
@@ -285,6 +287,7 @@ void install_paint_timer() {
 // stream: in the log that starts a new line at column 0.
 void form_close();
 void output_callback_session(uint32_t ch) {
+    if (remote_input.output) remote_input.output(ch);
     // a redirected standard output takes the results as written, lines
     // ending in line feeds
     int stream = session_output_stream;
@@ -332,7 +335,9 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
     pthread_sigmask(SIG_BLOCK, &hold, &before);
     term_read_result r = TERM_READ_SIGNAL;
     if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder)) {
-        struct pollfd p[2] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}};
+        // an attached development environment's messages wake the wait too
+        int remote_fd = remote_input.wait_fd ? remote_input.wait_fd() : -1;
+        struct pollfd p[3] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}, {remote_fd, POLLIN, 0}};
         // the input time-out ends the wait when its step is due; a form's
         // read may bring a limit of its own
         struct timespec limit, *lp = nullptr;
@@ -346,8 +351,14 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
             limit.tv_nsec = long(wait_ms % 1000) * 1000000;
             lp = &limit;
         }
-        int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, lp, &before);
+        int k = ppoll(p, 3, lp, &before);
         if (k > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) r = TERM_READ_KEYS;
+        if (k > 0 && (p[2].revents & POLLIN) && remote_input.poll) {
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            remote_input.poll();
+            if (r != TERM_READ_KEYS) return TERM_READ_SIGNAL;
+            pthread_sigmask(SIG_BLOCK, &hold, nullptr);
+        }
     } else if (!weak_interrupt_waiting()) {
         r = TERM_READ_KEYS;
     }
@@ -588,7 +599,19 @@ long line_input_wait(int kind) {
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     if (kind == 0) session_object_refresh();
+    if (remote_input.at_prompt) remote_input.at_prompt(kind);
     for (;;) {
+        // a line from the development environment is entered as if typed
+        const char32_t* remote_text;
+        size_t remote_n;
+        if (remote_input.take_line && remote_input.take_line(&remote_text, &remote_n)) {
+            session_type_into_input_line(remote_text, remote_n);
+            if (session_input_code(-4)) {
+                if (kind == 0) drop_prompt_interrupts();
+                paint_now();
+                return result_line();
+            }
+        }
         int32_t code;
         while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
@@ -598,8 +621,16 @@ long line_input_wait(int kind) {
                 if (kind == 0) run_menu_commands();
                 continue;
             }
+            // a command the development environment aimed at one of the windows
+            int32_t window_key = 0;
+            int route = session_window_route(code, &window_key);
+            if (route == 1) continue;
+            if (route == 2 && remote_input.window_command) {
+                remote_input.window_command(window_key, code);
+                code = INPUT_NO_CODE;
+            }
             editor_at_prompt = kind == 0;
-            bool to_editor = term_editor_code(code, true);
+            bool to_editor = code == INPUT_NO_CODE || term_editor_code(code, true);
             editor_at_prompt = false;
             if (to_editor) {
                 if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
