@@ -14,7 +14,6 @@
 #include "nivo_windows.h"
 #include "../session/config_lookup.h"
 #include "../session/editor.h"
-#include "../session/tracer.h"
 #include "../session/window_keys.h"
 
 namespace {
