@@ -48,7 +48,11 @@ class Proc:
 
 
 # the protocol listens once the session has started
-peer = Peer(port, Proc())
+try:
+    peer = Peer(port, Proc())
+except Exception:
+    os.kill(pid, 9)
+    raise
 peer.send("Execute", {"text": "2+3\n", "trace": 0})
 out = []
 while True:

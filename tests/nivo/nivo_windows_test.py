@@ -24,6 +24,7 @@ def start(*settings):
     env.pop("NIVO_INIT", None)
     proc = subprocess.Popen([BIN, "NIVO_INIT=SERVE:%d" % port] + list(settings), stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, env=env)
+    started.append(proc)
     peer = Peer(port, proc)
     peer.send("Identify")
     peer.until("UpdateDisplayName")
@@ -262,12 +263,20 @@ def edit_limit():
     finish(peer, proc)
 
 
+started = []
+
+
 def run_all():
     for part in [edit_fix, trace_step, dialog, requests, edit_limit]:
         try:
             part()
         except Exception as e:  # a part that hangs or breaks leaves the others to run
             failures.append("%s: %r at line %d" % (part.__name__, e, traceback.extract_tb(e.__traceback__)[1].lineno))
+    # an interpreter a broken part left waiting is not left behind
+    for proc in started:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
 
 
 run_all()
