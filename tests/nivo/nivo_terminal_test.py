@@ -1,6 +1,7 @@
 """A development environment attached to a session on a terminal: its lines
 run as if typed there and the output reaches it; the keyboard still works.
 Usage: nivo_terminal_test.py path/to/tavrel"""
+import atexit
 import os
 import pty
 import select
@@ -48,11 +49,17 @@ class Proc:
 
 
 # the protocol listens once the session has started
-try:
-    peer = Peer(port, Proc())
-except Exception:
-    os.kill(pid, 9)
-    raise
+
+
+def leave_nothing_behind():
+    try:
+        os.kill(pid, 9)
+    except OSError:
+        pass
+
+
+atexit.register(leave_nothing_behind)
+peer = Peer(port, Proc())
 peer.send("Execute", {"text": "2+3\n", "trace": 0})
 out = []
 while True:
