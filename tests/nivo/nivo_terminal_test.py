@@ -51,11 +51,14 @@ class Proc:
 # the protocol listens once the session has started
 
 
+reaped = False
+
+
 def leave_nothing_behind():
-    try:
+    # only while the child is ours: a reaped id may name another process
+    if not reaped:
         os.kill(pid, 9)
-    except OSError:
-        pass
+        os.waitpid(pid, 0)
 
 
 atexit.register(leave_nothing_behind)
@@ -83,6 +86,7 @@ check("typed line", "1 2 3" in "".join(out), True)
 peer.send("Exit", {"code": 2})
 peer.until("Disconnect")
 _, status = os.waitpid(pid, 0)
+reaped = True
 check("exit", os.WEXITSTATUS(status), 2)
 if failures:
     print("\n".join(failures))
