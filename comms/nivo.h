@@ -54,6 +54,12 @@ void nivo_transport_install();
 // Headless session at start-up: when set, the session reads its lines from
 // the protocol and writes its output there and to standard output.
 bool nivo_headless_wanted();
+// The read end of the library's hand-over pair (-1 while not loaded), and
+// the handling of the frames waiting there.
+int nivo_wait_fd();
+void nivo_poll();
+// The terminal session's reader takes the client's lines and commands too.
+void nivo_terminal_install();
 
 // ---- dispatch ----
 void nivo_dispatch_text(const char* text, int64_t length);
@@ -67,6 +73,8 @@ void nivo_echo_input(const char32_t* text, uint64_t n);
 void nivo_had_error(uint32_t error, uint32_t dmx);
 void nivo_disconnect();
 void nivo_focus_thread(int32_t tid);
+// ⎕WSID as UTF-8, empty for a workspace without a name.
+void nivo_wsid_text(char* out, size_t capacity);
 void nivo_session_install();
 void nivo_session_cmds_install();
 void nivo_session_at_prompt(int on);

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "root.h"
 #include "nivo.h"
+#include "nivo_windows.h"
 #include "../interop/plugin_entries.h"
 
 namespace {
@@ -15,28 +16,26 @@ struct command_row {
     nivo_handler handler;
 };
 
-void set_line_attributes(int, word*) {}   // no editor windows are mirrored yet
-
 // The row's position is its id.
 const command_row table[] = {
     {"_unknown", nullptr},           {"_invalid", ignored},           {"UnknownCommand", ignored},
     {"Identify", nivo_identify},     {"Execute", nivo_execute},       {"WeakInterrupt", nivo_weak_interrupt},
-    {"StrongInterrupt", nivo_strong_interrupt},                         {"Edit", ignored},
-    {"FixAndClose", ignored},        {"FixFunction", nivo_fix_function}, {"GetLog", nivo_get_log},
-    {"SaveLog", ignored},            {"GetSIStack", nivo_get_si_stack}, {"Disconnect", ignored},
-    {"SetPW", nivo_set_pw},          {"GetLanguageFlags", ignored},   {"GetAutocomplete", ignored},
-    {"TraceBackward", ignored},      {"TraceForward", ignored},       {"Cutback", ignored},
-    {"RunCurrentLine", ignored},     {"StepInto", ignored},           {"Continue", ignored},
-    {"ContinueTrace", ignored},      {"RestartThreads", ignored},     {"SaveChanges", ignored},
-    {"MessageBox", ignored},         {"OpenWindow", ignored},         {"CloseWindow", ignored},
+    {"StrongInterrupt", nivo_strong_interrupt},                         {"Edit", nivo_edit},
+    {"FixAndClose", nivo_fix_and_close},        {"FixFunction", nivo_fix_function}, {"GetLog", nivo_get_log},
+    {"SaveLog", nivo_save_log},            {"GetSIStack", nivo_get_si_stack}, {"Disconnect", ignored},
+    {"SetPW", nivo_set_pw},          {"GetLanguageFlags", ignored},   {"GetAutocomplete", nivo_get_autocomplete},
+    {"TraceBackward", nivo_trace_backward},      {"TraceForward", nivo_trace_forward},       {"Cutback", nivo_cutback},
+    {"RunCurrentLine", nivo_run_current_line},     {"StepInto", nivo_step_into},           {"Continue", nivo_continue},
+    {"ContinueTrace", nivo_continue_trace},      {"RestartThreads", nivo_restart_threads},     {"SaveChanges", nivo_save_changes},
+    {"MessageBox", ignored},         {"OpenWindow", ignored},         {"CloseWindow", nivo_close_window},
     {"HighlightLine", ignored},      {"UpdateWindow", ignored},       {"StatusOutput", ignored},
     {"SysError", ignored},           {"FocusWindow", ignored},        {"FocusThread", ignored},
-    {"SetThread", nivo_set_thread},  {"GetWindowLayout", ignored},    {"Connect", nivo_connect},
-    {"SetPromptType", ignored},      {"WindowTypeChanged", ignored},  {"SetLineAttributes", set_line_attributes},
+    {"SetThread", nivo_set_thread},  {"GetWindowLayout", nivo_get_window_layout},    {"Connect", nivo_connect},
+    {"SetPromptType", ignored},      {"WindowTypeChanged", ignored},  {"SetLineAttributes", nivo_set_line_attributes},
     {"ShowHTML", ignored},           {"UpdateWsid", ignored},         {"HadError", ignored},
     {"InternalError", ignored},      {"CanSessionAcceptInput", nivo_can_accept},
     {"Exit", nivo_exit},             {"NotificationMessage", ignored}, {"MakeWindowReadOnly", ignored},
-    {"GetValueTip", ignored},        {"TreeList", nivo_tree_list},
+    {"GetValueTip", nivo_get_value_tip},        {"TreeList", nivo_tree_list},
 };
 static_assert(sizeof table / sizeof table[0] == 51, "the command table has 51 rows");
 
@@ -93,4 +92,6 @@ void nivo_dispatch_text(const char* text, int64_t length) {
     if (e) nivo_reply_internal_error(id ? table[id].name : name, uint32_t(e));
     temps_pop(&ns);
     release_slot(&ns.pocket);
+    // what the command did to the windows reaches the client at once
+    nivo_windows_sync();
 }

@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "sysvars.h"
 #include "thread.h"
+#include "threaddebug.h"
 #include "util.h"
 #include "idlewait.h"
 #include "nivo.h"
@@ -52,8 +53,10 @@ void make_guid() {
              b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
+}  // namespace
+
 // ⎕WSID as UTF-8 (empty for a workspace without a name).
-void wsid_text(char* out, size_t capacity) {
+void nivo_wsid_text(char* out, size_t capacity) {
     out[0] = 0;
     pocket* v = wsid_value();
     if (!v) return;
@@ -68,6 +71,8 @@ void wsid_text(char* out, size_t capacity) {
     out[o] = 0;
 }
 
+namespace {
+
 nivo_arg text_arg(const char* name, const char* value) {
     return nivo_arg{name, NA_TEXT, reinterpret_cast<uint64_t>(value), 0, 0};
 }
@@ -75,7 +80,7 @@ nivo_arg int_arg(const char* name, int32_t value) { return nivo_arg{name, NA_INT
 
 void update_display_name() {
     char ws[1100];
-    wsid_text(ws, sizeof ws);
+    nivo_wsid_text(ws, sizeof ws);
     nivo_arg d = text_arg("displayName", ws);
     nivo_send("UpdateDisplayName", &d);
 }
@@ -93,7 +98,7 @@ void nivo_identify(int, word*) {
         const char* slash = strrchr(exe, '/');
         snprintf(process, sizeof process, "%s", slash ? slash + 1 : exe);
     }
-    wsid_text(ws, sizeof ws);
+    nivo_wsid_text(ws, sizeof ws);
     make_guid();
     static const char date[] = "Created: " __DATE__ " at " __TIME__;
     nivo_arg a[] = {int_arg("Port", 0),         text_arg("IPAddress", ""),   text_arg("Vendor", "Tavrel Limited"),
@@ -186,7 +191,11 @@ void nivo_set_thread(int, word* args) {
     if (nivo_get_args(args, &tid) != 1) return;
     uint32_t n = uint32_t(tid.v0);
     if (n == current_thread_number()) return;
-    // a switch from a message is not made: the session switches at its prompt
+    // a thread there is takes the session as the Threads window gives it
+    if (int32_t(tid.v0) >= 0 && thread_status_text(n)[0] != U'T') {
+        thread_switch_from_window(n);
+        return;
+    }
     nivo_arg retn = text_arg("retn", "Could not swith to thread.");
     nivo_arg t = int_arg("tid", int32_t(n));
     nivo_send("SetThread", &retn, &t);

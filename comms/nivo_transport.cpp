@@ -15,10 +15,12 @@
 #include "config.h"
 #include "error.h"
 #include "event.h"
+#include "host.h"
 #include "ibeam.h"
 #include "root.h"
 #include "startup.h"
 #include "nivo.h"
+#include "nivo_windows.h"
 #include "../platform/native_lib/native_lib.h"
 #include "../platform/winsock/winsock.h"
 #include "../session/config_lookup.h"
@@ -117,7 +119,10 @@ int deliver(int kind, void* payload) {
     int64_t fd = write_end.load();
     if (fd < 0) return 0;
     if (kind == KIND_MESSAGE) set_connected(1);
-    if (kind == KIND_DETACH) set_connected(0);
+    if (kind == KIND_DETACH) {
+        set_connected(0);
+        nivo_dialog_detached();
+    }
     if (kind == KIND_MESSAGE && payload) {
         const char* text;
         int32_t n;
@@ -127,6 +132,11 @@ int deliver(int kind, void* payload) {
             // the interrupt thread takes it as it takes a strong Ctrl+C
             // without the interrupt thread SIGQUIT is not caught: a plain interrupt then
             kill(getpid(), interrupt_thread_id ? SIGQUIT : SIGINT);
+            release()(payload);
+            return 1;
+        }
+        // a dialog's reply is taken here: the interpreter thread waits for it
+        if (unpack()(payload, &text, &n) == 0 && nivo_capture_reply(text, n)) {
             release()(payload);
             return 1;
         }
@@ -353,6 +363,12 @@ int nivo_transport_send(const char* text, uint64_t length) {
 
 bool nivo_headless_wanted() { return entries && !isatty(0); }
 
+int nivo_wait_fd() { return entries && read_end >= 0 ? int(read_end) : -1; }
+
+void nivo_poll() {
+    if (entries && read_end >= 0) handle_frames();
+}
+
 namespace {
 
 // I-beam 3502: a text is the "NIVO\Init" of the next start; 1 (or an empty
@@ -390,6 +406,7 @@ void init_ibeam() {
             } else {
                 startup_error_bits = 0;
                 nivo_start();
+                if (entries && !remote_session_flag) nivo_terminal_install();
                 result = int32_t(startup_error_bits & 0x60);
                 startup_error_bits = 0;
             }
@@ -406,6 +423,7 @@ void module_hook(uint32_t code) {
         if ((host_flags & HOST_RUNTIME) || in_script_mode()) return;
         nivo_start();
         if (nivo_headless_wanted()) nivo_session_install();
+        else nivo_terminal_install();
     } else if (code == EVENT_ENDING) {
         nivo_flush_output();
         nivo_disconnect();
@@ -430,4 +448,5 @@ void nivo_transport_install() {
 void nivo_install() {
     nivo_transport_install();
     nivo_session_cmds_install();
+    nivo_dialogs_install();
 }

@@ -110,7 +110,11 @@ int message_box_default(unsigned flags) {
     return i < b.size() ? b[i] : b[0];
 }
 
+question_remote_hooks question_remote = {nullptr, nullptr, nullptr};
+
 int MessageBoxW(HWND, const char16_t* text, const char16_t* caption, unsigned flags) {
+    if (question_remote.message && !questions_script_pending())
+        if (int r = question_remote.message(caption, text, flags)) return r;
     return answer("message", text_of(caption), text_of(text), flags, message_box_buttons(flags),
                   message_box_default(flags));
 }
@@ -127,6 +131,11 @@ int task_dialog(HWND owner, const char16_t* caption, const char16_t* main_text, 
 
 int task_dialog(HWND, const char16_t* caption, const char16_t* main_text, const char16_t* content,
                 const std::vector<task_button>& buttons, int default_id, const char16_t* check_text, bool* ticked) {
+    if (question_remote.task && !questions_script_pending())
+        if (int r = question_remote.task(caption, main_text, content, buttons, default_id)) {
+            if (ticked) *ticked = false;
+            return r;
+        }
     std::vector<int> ids;
     for (const auto& b : buttons) ids.push_back(b.id);
     if (ids.empty()) ids.push_back(IDOK);
@@ -196,6 +205,8 @@ void questions_script_text(const std::vector<std::u16string>& answers) {
 }
 
 int ask_text(HWND, const char16_t* caption, const char16_t* prompt, std::u16string* value) {
+    if (question_remote.text && !questions_script_pending())
+        if (int r = question_remote.text(caption, prompt, value)) return r;
     bool scripted = false, typed = false;
     std::u16string text = *value;
     {

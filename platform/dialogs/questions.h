@@ -76,6 +76,17 @@ bool questions_have_asker();
 // Scripted answers wait in the queues below.
 bool questions_script_pending();
 
+// Questions put to an attached development environment in place of the
+// asker (scripted answers still come first); each answers 0 when no
+// environment takes it. text: IDOK with the answer in *value, or IDCANCEL.
+struct question_remote_hooks {
+    int (*message)(const char16_t* caption, const char16_t* text, unsigned flags);
+    int (*task)(const char16_t* caption, const char16_t* main_text, const char16_t* content,
+                const std::vector<task_button>& buttons, int default_id);
+    int (*text)(const char16_t* caption, const char16_t* prompt, std::u16string* value);
+};
+extern question_remote_hooks question_remote;
+
 // ---- tests ----
 struct question_record {
     std::string kind;  // "message", "task", "dialog"

@@ -37,6 +37,8 @@
 #include "../../session/input_timer.h"
 #include "../../session/key_input.h"
 #include "../../session/key_queue.h"
+#include "../../session/remote_input.h"
+#include "../../session/window_keys.h"
 #include "../../session/session_input.h"
 #include "../../session/session_find.h"
 #include "../../session/session_frame.h"
@@ -314,6 +316,7 @@ void install_paint_timer() {
 // stream: in the log that starts a new line at column 0.
 void form_close();
 void output_callback_session(uint32_t ch) {
+    if (remote_input.output) remote_input.output(ch);
     // a redirected standard output takes the results as written, lines
     // ending in line feeds
     int stream = session_output_stream;
@@ -361,7 +364,9 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
     pthread_sigmask(SIG_BLOCK, &hold, &before);
     term_read_result r = TERM_READ_SIGNAL;
     if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder)) {
-        struct pollfd p[2] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}};
+        // an attached development environment's messages wake the wait too
+        int remote_fd = remote_input.wait_fd ? remote_input.wait_fd() : -1;
+        struct pollfd p[3] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}, {remote_fd, POLLIN, 0}};
         // the input time-out ends the wait when its step is due; a form's
         // read may bring a limit of its own
         struct timespec limit, *lp = nullptr;
@@ -375,8 +380,14 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
             limit.tv_nsec = long(wait_ms % 1000) * 1000000;
             lp = &limit;
         }
-        int k = ppoll(p, p[1].fd >= 0 ? 2 : 1, lp, &before);
+        int k = ppoll(p, 3, lp, &before);
         if (k > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) r = TERM_READ_KEYS;
+        if (k > 0 && (p[2].revents & POLLIN) && remote_input.poll) {
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            remote_input.poll();
+            if (r != TERM_READ_KEYS) return TERM_READ_SIGNAL;
+            pthread_sigmask(SIG_BLOCK, &hold, nullptr);
+        }
     } else if (!weak_interrupt_waiting()) {
         r = TERM_READ_KEYS;
     }
@@ -610,7 +621,10 @@ long line_input_wait(int kind) {
     console_output_flush();  // results sent elsewhere are there before the next line is read
     form_close();
     note_prompt(kind);
-    if (session_take_input_line()) return result_line();
+    if (session_take_input_line()) {
+        if (kind == 0) drop_prompt_interrupts();
+        return result_line();
+    }
     session_end_line_edit();
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
     session.current_line = 0;
@@ -629,7 +643,19 @@ long line_input_wait(int kind) {
         in_session_code = 1;
     }
     if (kind == 0) tool_views_refresh();
+    if (remote_input.at_prompt) remote_input.at_prompt(kind);
     for (;;) {
+        // a line from the development environment is entered as if typed
+        const char32_t* remote_text;
+        size_t remote_n;
+        if (remote_input.take_line && remote_input.take_line(&remote_text, &remote_n)) {
+            session_type_into_input_line(remote_text, remote_n);
+            if (session_input_code(-4)) {
+                if (kind == 0) drop_prompt_interrupts();
+                paint_now();
+                return result_line();
+            }
+        }
         int32_t code;
         while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
@@ -639,13 +665,21 @@ long line_input_wait(int kind) {
                 if (kind == 0) run_menu_commands();
                 continue;
             }
-            if (term_tool_view_code(code, true)) {
+            // a command the development environment aimed at one of the windows
+            int32_t window_key = 0;
+            int route = session_window_route(code, &window_key);
+            if (route == 1) continue;
+            if (route == 2 && remote_input.window_command) {
+                remote_input.window_command(window_key, code);
+                code = INPUT_NO_CODE;
+            }
+            if (code != INPUT_NO_CODE && term_tool_view_code(code, true)) {
                 // back at the session: its pane is painted whole again
                 if (!editor_current() && !tool_view_current()) term_screen_invalidate(&screen), session.redraw = 1;
                 continue;
             }
             editor_at_prompt = kind == 0;
-            bool to_editor = term_editor_code(code, true);
+            bool to_editor = code == INPUT_NO_CODE || term_editor_code(code, true);
             editor_at_prompt = false;
             if (to_editor) {
                 if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
@@ -678,6 +712,8 @@ long line_input_wait(int kind) {
                 continue;
             }
             if (session_input_code(code)) {
+                // a Ctrl-C at the prompt goes as the line is taken; one after it stops the line
+                if (kind == 0) drop_prompt_interrupts();
                 paint_now();
                 return result_line();
             }

@@ -1,6 +1,7 @@
 """A development environment's end of the protocol for the tests: frames of a
 4-byte big-endian length and UTF-8 JSON, the greeting first."""
 import json
+import os
 import socket
 import struct
 import time
@@ -17,7 +18,7 @@ def free_port():
 
 
 class Peer:
-    def __init__(self, port, proc=None, token=None, greeting=GREETING, deadline=30):
+    def __init__(self, port, proc=None, token=None, greeting=GREETING, deadline=float(os.environ.get("NIVO_TEST_DEADLINE", "30"))):
         # the interpreter listens once it has started: retry until it does
         end = time.monotonic() + deadline
         while True:

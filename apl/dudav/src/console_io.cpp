@@ -356,6 +356,8 @@ static long terminal_line() {
     }
     console_set_line_mode();
     if (l.eof) end_of_input();
+    // a Ctrl-C at the prompt goes with it as the line is taken; one after runs against the line
+    if (!abandon_on_interrupt) drop_prompt_interrupts();
     line_open = false;
     input_line_text = line_buf;
     input_line_length = l.n;
@@ -406,6 +408,7 @@ long console_input_callback(int kind) {
         if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
+    if (!abandon_on_interrupt) drop_prompt_interrupts();
     // the line typed ends the output line it was typed on
     line_open = false;
     input_line_text = line_buf;

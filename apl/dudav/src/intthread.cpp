@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include "config.h"
 #include "idlewait.h"
 #include "util.h"
+#include "startup.h"
 
 
 
@@ -21,6 +24,8 @@ bool running = false;
 void wake_signal(int) {}
 
 void* interrupt_thread(void*) {
+    // senders of a strong interrupt (the protocol's) use SIGQUIT once this is set
+    __atomic_store_n(&interrupt_thread_id, int(syscall(SYS_gettid)), __ATOMIC_RELEASE);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);

@@ -1,0 +1,172 @@
+// The client's requests on text: completion of the line being typed, editing
+// the name at a position, a value tip for a name, and saving the session log.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "completion.h"
+#include "utf8form.h"
+#include "nivo.h"
+#include "nivo_windows.h"
+#include "../session/editor.h"
+#include "../session/session_log.h"
+#include "../session/session_logfile.h"
+
+namespace {
+
+// Work lists live here: an APL error may leave a handler without running
+// destructors.
+std::u32string line_store, name_store;
+std::vector<std::string> options_store;
+std::vector<const char*> options_list;
+std::vector<std::u32string> tip_lines;
+
+void decode(const char* s, std::u32string* out) {
+    out->clear();
+    size_t n = s ? strlen(s) : 0;
+    for (size_t i = 0; i < n;) {
+        uint32_t c;
+        unsigned k = utf8_decode_char(reinterpret_cast<const uint8_t*>(s + i), n - i, &c);
+        if (!k) c = 0xFFFD, k = 1;
+        *out += char32_t(c);
+        i += k;
+    }
+}
+
+std::string utf8(const char32_t* s, size_t n) {
+    std::string out;
+    char b[8];
+    for (size_t i = 0; i < n; i++) out.append(b, utf8_encode_char(uint32_t(s[i]), b));
+    return out;
+}
+
+nivo_arg int_arg(const char* name, int32_t v) { return nivo_arg{name, NA_INT, uint64_t(uint32_t(v)), 0, 0}; }
+
+// 0 names the session; any other token must be a window's.
+bool known_window(int32_t token) { return token == 0 || (token > 0 && editor_window_by_key(token)); }
+
+// Reads "line" (a text) into line_store: false when it is not there.
+bool read_line(word* args, const char* name) {
+    nivo_arg line{name, NA_TEXT, 0, 0, 0};
+    if (nivo_get_args(args, &line) != 1) return false;
+    decode(reinterpret_cast<const char*>(line.v0), &line_store);
+    nivo_arg_release(&line);
+    return true;
+}
+
+void add_option(const char32_t* text, size_t n, void*) {
+    std::string s = utf8(text, n);
+    // each candidate once, in the order first offered
+    for (const std::string& o : options_store)
+        if (o == s) return;
+    options_store.push_back(s);
+}
+
+}  // namespace
+
+void nivo_get_autocomplete(int, word* args) {
+    nivo_arg pos{"pos", NA_INT, 0, 0, 0}, win{"win", NA_INT, 0, 0, 0}, token{"token", NA_INT, 0, 0, 0};
+    nivo_get_args(args, &pos, &win, &token);
+    // the token may be left out: it is then 0
+    if (!read_line(args, "line") || pos.status || win.status) return;
+    int32_t w = int32_t(win.v0), p = int32_t(pos.v0);
+    if (!known_window(w)) return;
+    options_store.clear();
+    options_list.clear();
+    size_t skip = 0;
+    static char32_t prefix[COMPLETION_LINE_MAX + 1];
+    size_t pn = 0;
+    size_t at = p < 0 ? 0 : size_t(p) > line_store.size() ? line_store.size() : size_t(p);
+    uint32_t mode = w ? CF_TRACER | CF_NAMES : CF_SESSION | CF_NAMES;
+    const char32_t* text_at = line_store.data();
+    size_t lead = 0;
+    while (lead < at && text_at[lead] == U' ') lead++;
+    const char32_t* from = text_at + lead;
+    pn = at - lead;
+    // a system command completes as a whole; else the name path at the caret
+    if (lead < at && text_at[lead] == U')') mode |= CF_COMMANDS;
+    else if (completion_prefix_extract(text_at, line_store.size(), at, prefix, &pn)) from = prefix;
+    if (pn && from[0] == U':') mode |= CF_KEYWORDS;
+    if (pn) completion_candidates(from, pn, mode, add_option, nullptr, &skip);
+    for (const std::string& o : options_store) options_list.push_back(o.c_str());
+    nivo_arg t = int_arg("token", token.status ? 0 : int32_t(token.v0)), s = int_arg("skip", int32_t(skip));
+    nivo_arg o{"options", NA_TEXTS, options_list.size(), reinterpret_cast<uint64_t>(options_list.data()), 0};
+    nivo_send("ReplyGetAutocomplete", &t, &s, &o);
+}
+
+void nivo_edit(int, word* args) {
+    nivo_arg pos{"pos", NA_INT, 0, 0, 0}, win{"win", NA_INT, 0, 0, 0};
+    nivo_get_args(args, &pos, &win);
+    if (!read_line(args, "text") || pos.status || win.status) return;
+    int32_t w = int32_t(win.v0);
+    if (!known_window(w)) return;
+    long p = int32_t(pos.v0);
+    bool blank = line_store.find_first_not_of(U' ') == std::u32string::npos;
+    if (blank) {
+        // the window's own line at the position
+        edit_window* ew = w ? editor_window_by_key(w) : nullptr;
+        if (!ew) return;
+        line_store = edit_line_at(&ew->text, ew->text.cursor_row);
+    }
+    std::u32string& name = name_store;
+    name = edit_name_at(line_store, p);
+    if (name.empty() && !blank) {
+        // the text is the name itself
+        size_t a = line_store.find_first_not_of(U' '), b = line_store.find_last_not_of(U' ');
+        name = line_store.substr(a, b - a + 1);
+    }
+    if (name.empty() || name[0] == U'⎕') return;
+    editor_open(name.data(), name.size(), 0, 0, false, 0);
+    nivo_windows_sync();
+}
+
+void nivo_save_log(int, word*) {
+    if (session_line(0)) session_log_save_at_exit();
+}
+
+namespace {
+
+void put_tip_line(void*, const char32_t* s, size_t n) { tip_lines.emplace_back(s, n); }
+
+}  // namespace
+
+// The value tip: the lines a view of the name at the position would show.
+void nivo_get_value_tip(int, word* args) {
+    nivo_arg win{"win", NA_INT, 0, 0, 0}, pos{"pos", NA_INT, 0, 0, 0}, token{"token", NA_INT, 0, 0, 0},
+        width{"maxWidth", NA_INT, 0, 0, 0}, height{"maxHeight", NA_INT, 0, 0, 0};
+    nivo_get_args(args, &win, &pos, &token, &width, &height);
+    if (!read_line(args, "line") || win.status || pos.status || token.status) return;
+    int32_t w = int32_t(win.v0), p = int32_t(pos.v0);
+    int32_t max_width = width.status ? -1 : int32_t(width.v0), max_height = height.status ? -1 : int32_t(height.v0);
+    if (!known_window(w) || p < 0 || size_t(p) > line_store.size()) return;
+    std::u32string& name = name_store;
+    name = edit_name_at(line_store, p);
+    if (name.empty()) return;
+    // the first match at or after the candidate start
+    size_t n = name.size(), start = 0, end = 0;
+    size_t first = size_t(p) > n ? size_t(p) - n : 0;
+    for (size_t i = first; i + n <= line_store.size(); i++)
+        if (!line_store.compare(i, n, name)) {
+            start = i;
+            end = i + n;
+            break;
+        }
+    tip_lines.clear();
+    edit_object_lines out{put_tip_line, nullptr, 0, nullptr};
+    edit_object_info info{};
+    if (editor_objects.read(name.data(), name.size(), 0, &out, &info) || !info.name_class) return;
+    size_t count = tip_lines.size();
+    if (max_height >= 0 && size_t(max_height) < count) count = size_t(max_height);
+    options_store.clear();
+    options_list.clear();
+    for (size_t i = 0; i < count; i++) {
+        const std::u32string& l = tip_lines[i];
+        size_t k = max_width >= 0 && size_t(max_width) < l.size() ? size_t(max_width) : l.size();
+        options_store.push_back(utf8(l.data(), k));
+    }
+    for (const std::string& o : options_store) options_list.push_back(o.c_str());
+    nivo_arg t = int_arg("token", int32_t(token.v0)), c = int_arg("class", info.name_class),
+             s = int_arg("startCol", int32_t(start)), e = int_arg("endCol", int32_t(end));
+    nivo_arg tip{"tip", NA_TEXTS, options_list.size(), reinterpret_cast<uint64_t>(options_list.data()), 0};
+    nivo_send("ValueTip", &t, &tip, &c, &s, &e);
+}
