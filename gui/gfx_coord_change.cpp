@@ -2,10 +2,12 @@
 // rewritten into the new system through the parent's pixels, so that it
 // stays where it was; each value keeps its shape and holds floats. A drag
 // moves its Points by pixels the same way.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "coords.h"
+#include "gfx_cell_units.h"
 #include "gfx_objects.h"
 #include "gfx_resize.h"
 #include "gui_model.h"
@@ -24,14 +26,16 @@ bool yx_pair(word v) {
 }
 
 // axis: 0 pairs (y x alternating), 1 along x, 2 along y; the first pass
-// collects with the axis of each number, coded as 1 x and 2 y.
-std::vector<int> axes;
+// collects with the axis of each number, coded as 1 x and 2 y, and the item
+// it belongs to (a Cell length is measured from its item's point).
+std::vector<int> axes, items;
 
-void collect(word v, int axis) {
+void collect(word v, int axis, int item = -1) {
     if (simple(v)) {
         for (uint64_t i = 0, n = gui_count(v); i < n; i++) {
             numbers.push_back(gui_num_at(v, i));
             axes.push_back(axis ? axis : (i % 2 ? 1 : 2));
+            items.push_back(item >= 0 ? item : int(axis ? i : i / 2));
         }
         return;
     }
@@ -40,7 +44,14 @@ void collect(word v, int axis) {
         collect(gui_items(v)[1], 1);
         return;
     }
-    for (uint64_t i = 0, n = gui_count(v); i < n; i++) collect(gui_items(v)[i], axis);
+    for (uint64_t i = 0, n = gui_count(v); i < n; i++) collect(gui_items(v)[i], axis, int(i));
+}
+
+// The Grid a Cell conversion walks: the parent when it is one, else 0 (Cell
+// is then pixels, as for windows).
+int cell_grid;
+void set_cell_grid(int parent) {
+    cell_grid = gui_head(parent) && gui_head(parent)[H_CLASS] == GFX_GRID ? parent : 0;
 }
 
 // The new value with the shape of the one held in `from`, filled in walk order.
@@ -70,48 +81,80 @@ pocket* rebuild(temps_node* from) {
     return as_pocket(out.pocket);
 }
 
-double to_pixels(double v, const coord_frame& f, int mode, bool x, bool length) {
+// base: a length's item point, in the mode's own units (Cell only)
+double to_pixels(double v, const coord_frame& f, int mode, bool x, bool length, double base = 0) {
     double ext = x ? f.extent.right - f.extent.left : f.extent.bottom - f.extent.top;
     double lo = x ? f.x0 : f.y0, hi = x ? f.x1 : f.y1;
     switch (mode) {
         case CM_PROP: return ext * v / 100;
         case CM_USER: return (v - (length ? 0 : lo)) * ext / (hi - lo);
         case CM_SCALED: return dpi_scaling_on() ? v * dpi_percent() / 100 : v;
+        case CM_CELL:
+            if (!cell_grid) return v;
+            return length ? gfx_cell_length_to_pixels(cell_grid, base, v, x) : gfx_cell_to_pixel(cell_grid, v, x);
         default: return v;
     }
 }
 
-double from_pixels(double p, const coord_frame& f, int mode, bool x, bool length) {
+// base: a length's item point in client pixels (Cell only); false when the
+// value cannot be had (a Grid of no sized line): it stays as it was
+bool from_pixels(double p, const coord_frame& f, int mode, bool x, bool length, double* out, double base = 0) {
     double ext = x ? f.extent.right - f.extent.left : f.extent.bottom - f.extent.top;
     double lo = x ? f.x0 : f.y0, hi = x ? f.x1 : f.y1;
     switch (mode) {
-        case CM_PROP: return ext ? p * 100 / ext : p;
-        case CM_USER: return ext ? (hi - lo) * p / ext + (length ? 0 : lo) : p;
-        case CM_SCALED: return dpi_scaling_on() ? p * 100 / dpi_percent() : p;
-        default: return p;
+        case CM_PROP: *out = ext ? p * 100 / ext : p; return true;
+        case CM_USER: *out = ext ? (hi - lo) * p / ext + (length ? 0 : lo) : p; return true;
+        case CM_SCALED: *out = dpi_scaling_on() ? p * 100 / dpi_percent() : p; return true;
+        case CM_CELL:
+            if (!cell_grid) break;
+            return length ? gfx_pixels_to_cell_length(cell_grid, base, p, x, out) : gfx_pixel_to_cell_units(cell_grid, p, x, out);
+        default: break;
     }
+    *out = p;
+    return true;
 }
 
-double convert(double v, const coord_frame& f, int from, int to, bool x, bool length) {
-    return from_pixels(to_pixels(v, f, from, x, length), f, to, x, length);
+double from_pixels(double p, const coord_frame& f, int mode, bool x, bool length) {
+    double out;
+    from_pixels(p, f, mode, x, length, &out);
+    return out;
+}
+
+// base: the item's point in `from` units, for lengths in Cell units
+double convert(double v, const coord_frame& f, int from, int to, bool x, bool length, double base = 0) {
+    double px = to_pixels(v, f, from, x, length, base), out;
+    double base_px = to_pixels(base, f, from, x, false);
+    return from_pixels(px, f, to, x, length, &out, base_px) ? out : v;
 }
 
 }  // namespace
 
 void gfx_change_coord_data(int cls, int parent, int from, int to, const bool which[3], gfx_data* d) {
-    if (from == to || from == CM_CELL || to == CM_CELL) return;
+    if (from == to) return;
     coord_frame f;
     gui_coord_frame(parent, &f);
+    set_cell_grid(parent);
+    // item i's point in `from` units; Points given with the new Coord are in `to` units
+    auto base = [&](int i, bool x) {
+        const gfx_pairs* set = d->points.empty() ? nullptr : &d->points[cls == GC_MARKER && d->multi ? std::min<size_t>(size_t(i), d->points.size() - 1) : 0];
+        if (!set || set->empty()) return 0.0;
+        const auto& p = (*set)[cls == GC_MARKER || set->size() < 2 ? 0 : std::min<size_t>(size_t(i), set->size() - 1)];
+        double v = p[x ? 1 : 0];
+        return which[0] ? v : convert(v, f, to, from, x, false);
+    };
     auto pairs = [&](gfx_pairs& ps, bool length) {
-        for (auto& q : ps) q = {convert(q[0], f, from, to, false, length), convert(q[1], f, from, to, true, length)};
+        for (size_t i = 0; i < ps.size(); i++) {
+            auto& q = ps[i];
+            q = {convert(q[0], f, from, to, false, length, base(int(i), false)),
+                 convert(q[1], f, from, to, true, length, base(int(i), true))};
+        }
     };
     auto singles = [&](gfx_list& l, bool x) {
-        for (double& v : l.nums) v = convert(v, f, from, to, x, true);
-        for (auto& it : l.items)
-            for (double& v : it) v = convert(v, f, from, to, x, true);
+        for (size_t i = 0; i < l.nums.size(); i++) l.nums[i] = convert(l.nums[i], f, from, to, x, true, base(int(i), x));
+        for (size_t i = 0; i < l.items.size(); i++)
+            for (double& v : l.items[i]) v = convert(v, f, from, to, x, true, base(int(i), x));
     };
-    if (which[0])
-        for (auto& set : d->points) pairs(set, false);
+    // lengths first: they are measured from the points as they were
     if (which[1]) {
         if (cls == GC_MARKER) singles(d->marker_size, false);
         else pairs(d->size, true);
@@ -120,15 +163,19 @@ void gfx_change_coord_data(int cls, int parent, int from, int to, const bool whi
         if (cls == GC_CIRCLE) singles(d->circle_radius, true);
         else pairs(d->radius_pairs, true);
     }
+    if (which[0])
+        for (auto& set : d->points) pairs(set, false);
 }
 
 void gfx_change_coord(int n, int from, int to) {
-    if (from == to || from == CM_CELL || to == CM_CELL) return;
+    if (from == to) return;
     int32_t* h = gui_head(n);
     if (!h) return;
     coord_frame f;
     gui_coord_frame(h[H_PARENT], &f);
+    set_cell_grid(h[H_PARENT]);
     gfx_reframe(n, from, f, to, f, false, false);
+    cell_grid = 0;
 }
 
 void gfx_reframe(int n, int from, const coord_frame& fa, int to, const coord_frame& fb, bool whole_points, bool lwidth) {
@@ -143,12 +190,24 @@ void gfx_reframe(int n, int from, const coord_frame& fa, int to, const coord_fra
                   {GID_SIZE, cls == GC_MARKER ? 2 : 0, true},
                   {radius, cls == GC_CIRCLE ? 1 : 0, true},
                   {lw, 1, true}};
+    // the items' points as they were, for lengths in Cell units
+    static gfx_data held;
+    held = gfx_data{};
+    if (word v = gui_other_value(n, points); v && gui_count(v) && (from == CM_CELL || to == CM_CELL))
+        gfx_read_value(cls, points, v, &held);
+    auto base = [&](int i, bool x) {
+        if (held.points.empty()) return 0.0;
+        const gfx_pairs& set = held.points[cls == GC_MARKER && held.multi ? std::min<size_t>(size_t(i), held.points.size() - 1) : 0];
+        if (set.empty()) return 0.0;
+        return set[cls == GC_MARKER || set.size() < 2 ? 0 : std::min<size_t>(size_t(i), set.size() - 1)][x ? 1 : 0];
+    };
     for (const prop& p : props) {
         if (p.id == lw && !lwidth) continue;
         word v = gui_other_value(n, p.id);
         if (!v || !gui_count(v)) continue;
         numbers.clear();
         axes.clear();
+        items.clear();
         collect(v, p.axis);
         // pixel positions of these classes are whole pixels
         bool whole = whole_points && p.id == points && (cls == GC_POLY || cls == GC_MARKER || cls == GC_GTEXT);
@@ -160,9 +219,11 @@ void gfx_reframe(int n, int from, const coord_frame& fa, int to, const coord_fra
                 if (e < 0) e = -std::fabs(from_pixels(to_pixels(-e, fa, from, true, true), fb, to, true, true));
                 continue;
             }
-            double px = to_pixels(e, fa, from, x, p.length);
+            double b = p.length ? base(items[i], x) : 0;
+            double px = to_pixels(e, fa, from, x, p.length, b);
             if (whole) px = double(round_pixel(px));
-            e = from_pixels(px, fb, to, x, p.length);
+            double out;
+            if (from_pixels(px, fb, to, x, p.length, &out, to_pixels(b, fa, from, x, false))) e = out;
         }
         temps_node hold;
         temps_push(&hold, add_ref(as_pocket(gui_other_value(n, p.id))));

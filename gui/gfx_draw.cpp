@@ -8,6 +8,7 @@
 #include "../platform/gdi/gdi_shapes.h"
 #include "coords.h"
 #include "error.h"
+#include "gfx_cell_units.h"
 #include "gfx_objects.h"
 #include "image_object.h"
 #include "gfx_pattern.h"
@@ -110,6 +111,9 @@ void check_texts(const gfx_data& d, int count) {
 
 const gfx_frame* frame;
 bool overflow;
+// the (y, x) Cell coordinates a Cell length is measured from: the item's own point
+double cell_origin[2];
+void set_cell_origin(const std::array<double, 2>& p) { cell_origin[0] = p[0], cell_origin[1] = p[1]; }
 
 double clamp32(double v) {
     if (v > double(INT_MAX)) return overflow = true, double(INT_MAX);
@@ -124,6 +128,12 @@ double to_px(double v, bool vertical, bool length) {
         case CM_PROP: return clamp32(ext * v / 100);
         case CM_USER: return clamp32((v - (length ? 0 : lo)) * ext / (hi - lo));
         case CM_SCALED: return clamp32(f.dpi ? v * f.dpi / 100 : v);
+        case CM_CELL:
+            if (f.grid) {
+                double start = cell_origin[vertical ? 0 : 1];
+                return clamp32(length ? gfx_cell_length_to_pixels(f.grid, start, v, !vertical) : gfx_cell_to_pixel(f.grid, v, !vertical));
+            }
+            return clamp32(v);
         default: return clamp32(v);
     }
 }
@@ -270,6 +280,7 @@ RECT extent_of(const std::vector<POINT>& p) {
 void draw_polys(const gfx_data& d, int count, HDC dc, HRGN region) {
     for (int i = 0; i < count; i++) {
         const gfx_pairs& set = d.points[size_t(d.multi ? i : 0)];
+        if (!set.empty()) set_cell_origin(set[0]);
         scratch.clear();
         for (auto& q : set) scratch.push_back({rnd(to_px(q[1], false, false)), rnd(to_px(q[0], true, false))});
         double fs = gfx_number(d.fstyle, i, count, -4);
@@ -312,6 +323,7 @@ void draw_polys(const gfx_data& d, int count, HDC dc, HRGN region) {
 void draw_markers(const gfx_data& d, int count, HDC dc, HRGN region) {
     for (int i = 0; i < count; i++) {
         const gfx_pairs& set = d.points[size_t(d.multi ? i : 0)];
+        if (!set.empty()) set_cell_origin(set[0]);
         double size = gfx_number(d.marker_size, i, count, -1);
         double a = size > 0 ? std::fabs(to_px(size, true, true)) / 2 : 1, b = a;
         int style = int(gfx_number(d.style, i, count, 0));
@@ -368,6 +380,7 @@ void draw_rects(const gfx_data& d, int count, HDC dc, HRGN region) {
     for (int i = 0; i < count; i++) {
         auto& p = pts[size_t(pts.size() < 2 ? 0 : i)];
         auto& s = d.size[size_t(d.size.size() < 2 ? 0 : i)];
+        set_cell_origin(p);
         double x = to_px(p[1], false, false), y = to_px(p[0], true, false);
         double w = to_px(s[1], false, true), h = to_px(s[0], true, true);
         int l = rnd(x), t = rnd(y), r = rnd(x + w), b = rnd(y + h);
@@ -406,6 +419,7 @@ void draw_ellipses(int cls, const gfx_data& d, int count, HDC dc, HRGN region) {
         double next = gfx_number(d.start, v + 1 < count ? v + 1 : 0, count, -1);
         if (next == -1) next = 0;
         double e = gfx_number(d.end, v, count, next);
+        set_cell_origin(p);
         double x = to_px(p[1], false, false), y = to_px(p[0], true, false);
         int l, t, r, b;
         if (cls == GC_CIRCLE) {
@@ -558,6 +572,7 @@ void draw_images(const gfx_data& d, int count, HDC dc, HRGN region) {
                                : d.pictures.size() == 1 ? d.pictures[0]
                                                         : d.pictures[std::min<size_t>(size_t(i), d.pictures.size() - 1)];
         image_picture_size(p, &w, &h);
+        set_cell_origin(pts[size_t(i)]);
         if (!d.size.empty()) {
             auto& s = d.size[d.size.size() == 1 ? 0 : std::min<size_t>(size_t(i), d.size.size() - 1)];
             w = int(to_px(s[1], false, true)), h = int(to_px(s[0], true, true));
@@ -595,6 +610,7 @@ int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region
         check_numbers(*l, count);
     // every coordinate converted once to find one beyond the 32-bit range
     overflow = false;
+    if (!d.points.empty() && !d.points[0].empty()) set_cell_origin(d.points[0][0]);
     for (auto& set : d.points)
         for (auto& q : set) to_px(q[1], false, false), to_px(q[0], true, false);
     for (auto* ps : {&d.size, &d.radius_pairs})

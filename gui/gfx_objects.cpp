@@ -3,6 +3,7 @@
 // answers of never-given properties, the objects' regions, their painting
 // into the parent's window in OnTop order and the child under a point.
 #include "gfx_objects.h"
+#include "gfx_cell_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,12 @@ void frame_of(int parent, int coord, gfx_frame* f) {
     f->dpi = dpi_scaling_on() ? dpi_percent() : 0;
     f->font = 0;
     f->parent = parent;
+    // Cell units walk a Grid parent's lines; over any other parent they are pixels
+    f->grid = 0;
+    if (coord == CM_CELL) {
+        if (gui_head(parent) && gui_head(parent)[H_CLASS] == GFX_GRID) f->grid = parent;
+        else f->coord = CM_REAL;
+    }
 }
 
 // A Text object's font: its own, the Font object it names, else its parent's.

@@ -67,10 +67,11 @@ void gfx_clear_value(int id, gfx_data* d);
 // One object measured or drawn: its items in pixels, per-item checks done.
 struct gfx_frame {
     double width, height, x0, x1, y0, y1;  // the parent's area and User ranges
-    int coord;                             // Prop, User, ScaledPixel or RealPixel
+    int coord;                             // Prop, User, Cell, ScaledPixel or RealPixel
     int dpi;                               // percentage for ScaledPixel, 0 when off
     HFONT font = 0;                        // a Text's font; 0: the DC's own
     int parent = 0;                        // whose background an Image's picture is laid on
+    int grid = 0;                          // the Grid that Cell units walk
 };
 // Checks every value against the item count and converts every coordinate:
 // the item count; signals the first fault, LIMIT ERROR for a coordinate out

@@ -109,7 +109,10 @@ pocket* ascii_text(const char* s) {
     return gui_text_value(buf);
 }
 
-const char* const coord_names[] = {"Inherit", "Prop", "Pixel", "User", "RealPixel", "ScaledPixel", nullptr};
+const char* const coord_names[] = {"Inherit", "Prop", "Pixel", "User", "RealPixel", "ScaledPixel", "Cell", nullptr};
+// Cell units walk a Grid's lines: only graphical objects (Poly … Marker, Image) take them
+const char* const window_coord_names[] = {"Inherit", "Prop", "Pixel", "User", "RealPixel", "ScaledPixel", nullptr};
+bool takes_cell_units(int cls) { return (cls >= 18 && cls <= 23) || cls == 28; }
 const char* const attach_names[] = {"None", "Top", "Bottom", "Left", "Right", nullptr};
 const char* const* style_names(int cls) {
     static const char* const button[] = {"Push", "Radio", "Check", "Toggle", "CommandLink", "Split", nullptr};
@@ -288,7 +291,7 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
         }
         case K_COORD: {
             int i;
-            int e = one_name(v, coord_names, &i, true, "Invalid Coord Type: ");
+            int e = one_name(v, takes_cell_units(cls) ? coord_names : window_coord_names, &i, true, "Invalid Coord Type: ");
             if (e) return e;
             if (cls == GC_ROOT && i == 0) return ERR_NONCE;   // the root inherits from nothing
             *out = ascii_text(coord_names[i]);
