@@ -164,6 +164,10 @@ com_iface* client_event_sink_new(int32_t n, const IID& iid) {
     return s ? &s->head : nullptr;
 }
 
+bool is_client_event_sink(const void* iface) {
+    return iface && static_cast<const com_iface*>(iface)->impl_table == sink_methods;
+}
+
 int ocx_connect_event_interface(int32_t n, IUnknown* point, const IID& iid) {
     event_connection** list = ocx_event_list(n);
     for (event_connection* e = list ? *list : nullptr; e; e = e->next)

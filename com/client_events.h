@@ -18,6 +18,8 @@ int ocx_connect_events(int32_t n);
 void ocx_connect_if_client(int32_t n);
 // A sink for the event interface iid of object n (count 0), or null.
 com_iface* client_event_sink_new(int32_t n, const IID& iid);
+// Whether an interface object is such a sink (its owner frees it).
+bool is_client_event_sink(const void* iface);
 // The event number (600 up) of an event name of object n, -1 when it has none.
 int ocx_event_number_of_name(int n, const char32_t* name, uint64_t len);
 // Whether an OLEClient connected to its events has a handler for one of
