@@ -16,6 +16,7 @@
 #include "config.h"
 #include "error.h"
 #include "event.h"
+#include "client_events.h"
 #include "fdispatch.h"
 #include "ole_enum.h"
 #include "root.h"
@@ -209,6 +210,7 @@ void created(int n) {
     staged.bound = nullptr;
     attach_site(n, r);
     ole_type_info_attach(n);
+    ocx_connect_events(n);
     if (staged.class_id_found) {
         // the class the name resolved to is the object's ClassID
         OLECHAR text[40];
@@ -226,6 +228,8 @@ void destroyed(int n) {
     site_interface_set_free(static_cast<site_interface_set*>(r->site));
     for (auto* e = static_cast<event_connection*>(r->events); e;) {
         event_connection* next = e->next;
+        // unadvised with the site above: nothing calls the sink any more
+        if (is_client_event_sink(e->sink)) com_iface_free(e->sink);
         free(e);
         e = next;
     }
@@ -275,7 +279,7 @@ const gui_class_hook root_row = {nullptr, nullptr, nullptr, root_get, tlib_root_
                                  nullptr, nullptr, nullptr, nullptr,  nullptr, nullptr};
 
 const gui_class_hook row = {stage,          commit,           created,         get,
-                            ole_object_method, destroyed,     nullptr,         ole_member_value,
+                            ole_object_method, destroyed,     ole_clients_listen, ole_member_value,
                             ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name};
 }
 
@@ -327,4 +331,5 @@ void ole_install() {
     com_member_call_hook = ole_method_call;
     bc_member_table = {ole_site, ole_site_call};
     ole_enum_install();
+    client_events_install();
 }

@@ -30,6 +30,8 @@ struct ole_client_record {
     // the interface the object is taken as, once Browse has named one
     IID interface_id;
     bool has_interface_id;
+    // its event interfaces have been connected (once)
+    bool events_connected;
 };
 
 // The record of object n, or null.

@@ -6,6 +6,7 @@
 #include "../gui/gui_model.h"
 #include "com_registry.h"
 #include "error.h"
+#include "client_events.h"
 #include "fdispatch.h"
 #include "ole_client.h"
 #include "tlib_unload.h"
@@ -93,6 +94,7 @@ pocket* browse(int n, word message) {
     if (named && r) {
         r->interface_id = iid;
         r->has_interface_id = true;
+        ocx_connect_events(n);
     }
     return add_ref(shared_zero());
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "../gui/gui_model.h"
+#include "client_events.h"
 #include "error.h"
 #include "event.h"
 #include "heap.h"
@@ -301,6 +302,8 @@ pocket* ole_type_info_list(int n, int id) {
             names.add_all(tlib_method_names(ole_object_interface(n)));
             break;
         case 444:
+            ocx_connect_if_client(n);
+            iface = ole_object_interface(n);
             names.add_all(gui_event_list(gui_class_of(n)));
             names.add_all(tlib_event_names(ole_object_library(n), nullptr, nullptr));
             break;

@@ -154,7 +154,11 @@ pocket* gui_default_value(int n, int cls, int prop);
 int gui_default_border(int n, int cls);   // the Border of object n (0: none yet) when not given
 // The Event property's handlers from a value (the working list of ⎕WC/⎕WS).
 // The list in `list` (counted, replaced) edited by an Event value; error code.
-int gui_parse_event_value(word value, temps_node* list);
+// n: the object the events are set on (0 while it is being made), whose own
+// event names gui_object_event_name_hook resolves.
+int gui_parse_event_value(word value, temps_node* list, int n = 0);
+// Event names of an object beyond its class's: the number, or -1.
+extern int (*gui_object_event_name_hook)(int n, const char32_t* name, uint64_t len);
 word gui_entry_designation(word entry);
 word gui_entry_value(word entry);
 bool gui_entry_extra(word entry, word* extra);

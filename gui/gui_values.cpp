@@ -453,6 +453,9 @@ namespace {
 enum { E_HEAD, E_DESIGNATION, E_VALUE, E_EXTRA, E_ITEMS };
 enum { EH_EVENT, EH_ACTION, EH_FLAGS, EH_HAS_EXTRA };
 
+// The object whose handlers are being set, 0 for none yet.
+int designating_object = 0;
+
 // An event named or numbered: its number, or -error.
 int designation(word item, int* flags) {
     *flags = 0;
@@ -479,6 +482,8 @@ int designation(word item, int* flags) {
             }
         }
         int e = named(t, n);
+        if (e < 0 && designating_object && gui_object_event_name_hook)
+            e = gui_object_event_name_hook(designating_object, t, n);
         return e >= 0 ? e : -ERR_DOMAIN;
     }
     bool ok;
@@ -659,7 +664,10 @@ int one_spec(temps_node* spec, temps_node* list) {
 
 }  // namespace
 
-int gui_parse_event_value(word v, temps_node* list) {
+int (*gui_object_event_name_hook)(int n, const char32_t* name, uint64_t len) = nullptr;
+
+int gui_parse_event_value(word v, temps_node* list, int object) {
+    designating_object = object;
     if (!is_pocket_word(v)) return ERR_DOMAIN;
     pocket* p = as_pocket(v);
     if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return ERR_DOMAIN;

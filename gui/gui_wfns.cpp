@@ -167,7 +167,7 @@ bool pending_given(const pending* p, int prop) {
 // One property given by index: checked and kept, or the error with its place.
 void pending_put(pending* p, int prop, word value, uint64_t position, int own_object) {
     if (prop == PX_EVENT) {
-        int e = gui_parse_event_value(value, &p->handlers);
+        int e = gui_parse_event_value(value, &p->handlers, own_object);
         if (e) error_at(e, position);
         if (prop < 32) p->given_lo |= uint64_t(1) << prop;
         return;
