@@ -68,6 +68,16 @@ size_t length(const char16_t* s) {
 
 int item_count(HWND list) { return int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
+void item_name_into(HWND list, int i, char16_t* text) {
+    text[0] = 0;
+    LVITEMW v{};
+    v.mask = LVIF_TEXT;
+    v.iItem = i;
+    v.pszText = text;
+    v.cchTextMax = int(CELL_UNITS);
+    SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&v));
+}
+
 std::u16string item_name(HWND list, int i) {
     char16_t text[CELL_UNITS] = {};
     LVITEMW v{};
@@ -95,8 +105,9 @@ int item_image(HWND list, int i) {
     return v.iImage;
 }
 
+// Last column first, so the item's texts grow once.
 void mark_callbacks(HWND list, int i) {
-    for (int sub = 1; sub < OBJECT_LIST_COLUMNS; sub++) {
+    for (int sub = OBJECT_LIST_COLUMNS - 1; sub >= 1; sub--) {
         LVITEMW v{};
         v.mask = LVIF_TEXT;
         v.iItem = i;
@@ -216,7 +227,8 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
             int column = di->item.iSubItem;
             if (column < 0 || column >= OBJECT_LIST_COLUMNS) return 0;
             if ((di->item.mask & LVIF_TEXT) && column_width(list, column) == 0) return 0;   // hidden: not computed
-            std::u16string name = item_name(list, di->item.iItem);
+            char16_t name[CELL_UNITS];
+            item_name_into(list, di->item.iItem, name);
             if (!explorer_scope_lock(false, explorer_scope_global)) {
                 if (di->item.mask & LVIF_TEXT) {
                     const char16_t na[] = u"N/A";
@@ -225,7 +237,7 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
                 return 0;
             }
             pocket* ns = explorer_space_at(d->path ? d->path : u"#");
-            pocket* node = ns ? explorer_name_in(ns, name.c_str()) : nullptr;
+            pocket* node = ns ? explorer_name_in(ns, name) : nullptr;
             if ((di->item.mask & LVIF_TEXT) && node && sn_class(node) && di->item.pszText)
                 object_list_cell_text(node, d->path, column, di->item.pszText, size_t(di->item.cchTextMax));
             if (di->item.mask & LVIF_IMAGE) di->item.iImage = name_class_icon(node);
@@ -612,12 +624,13 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
 }
 
 uint32_t object_list_sort(HWND list, int command, int scope) {
-    std::vector<std::u16string> names = item_names(list);
+    bool text_keys = command == SORT_NAME || command == SORT_LOCATION || command == SORT_AUTHOR;
+    std::vector<std::u16string> names = text_keys ? item_names(list) : std::vector<std::u16string>();
     bool descending = object_list_state.descending && command == object_list_state.sort_command;
     explorer_scope_lock(false, scope);
     // nothing allocates while the keys are read: the namespace stays put
     pocket* ns = explorer_space_at(object_list_path(list));
-    if (command == SORT_NAME || command == SORT_LOCATION || command == SORT_AUTHOR) {
+    if (text_keys) {
         std::vector<std::u16string> keys(names.size());
         for (size_t i = 0; i < names.size(); i++) {
             if (command == SORT_NAME) {
@@ -635,9 +648,12 @@ uint32_t object_list_sort(HWND list, int command, int scope) {
         explorer_scope_lock(true, scope);
         grade_texts(list, keys);
     } else {
-        std::vector<int64_t> keys(names.size());
-        for (size_t i = 0; i < names.size(); i++)
-            keys[i] = numeric_key(ns ? explorer_name_in(ns, names[i].c_str()) : nullptr, command);
+        std::vector<int64_t> keys(size_t(item_count(list)));
+        char16_t name[CELL_UNITS];
+        for (size_t i = 0; i < keys.size(); i++) {
+            item_name_into(list, int(i), name);
+            keys[i] = numeric_key(ns ? explorer_name_in(ns, name) : nullptr, command);
+        }
         explorer_scope_lock(true, scope);
         for (size_t i = 0; i < keys.size(); i++) set_param(list, int(i), keys[i]);
     }

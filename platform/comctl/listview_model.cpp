@@ -39,6 +39,7 @@ struct list_state {
     uintptr_t image_lists[3] = {0, 0, 0};
     int editing = -1, anchor = -1;
     HWND editor = 0;
+    bool redraw_off = false, dirty = false;   // WM_SETREDRAW: changes are repainted once when it comes back on
 };
 std::map<HWND, list_state> lists;
 
@@ -46,6 +47,11 @@ uint32_t style_of(HWND w) { return uint32_t(GetWindowLongPtrW(w, GWL_STYLE)); }
 unsigned view_of(HWND w) {
     unsigned v = lists[w].view_override;
     return v != ~0u ? v : style_of(w) & LVS_TYPEMASK;
+}
+void repaint(HWND w) {
+    list_state& l = lists[w];
+    if (l.redraw_off) l.dirty = true;
+    else InvalidateRect(w, nullptr, 1);
 }
 bool valid(const list_state& l, long i) { return i >= 0 && size_t(i) < l.items.size(); }
 
@@ -75,7 +81,7 @@ bool set_state(HWND w, int i, unsigned state, unsigned mask) {
     if (!valid(lists[w], i)) return false;
     lists[w].items[size_t(i)].state = after;
     notify_item(w, LVN_ITEMCHANGED, i, 0, after, before, LVIF_STATE);
-    InvalidateRect(w, nullptr, 1);
+    repaint(w);
     return true;
 }
 
@@ -129,10 +135,10 @@ LRESULT insert_item(HWND w, const LVITEMW* v) {
                                                                 : l.items[at].texts[0] >= it.texts[0]))
             at++;
     }
-    l.items.insert(l.items.begin() + long(at), it);
+    l.items.insert(l.items.begin() + long(at), std::move(it));
     if (l.anchor >= int(at)) l.anchor++;
     notify_item(w, LVN_INSERTITEM, int(at), 0, 0, 0, 0);
-    InvalidateRect(w, nullptr, 1);
+    repaint(w);
     return LRESULT(at);
 }
 
@@ -145,27 +151,53 @@ LRESULT delete_item(HWND w, int i) {
     m.items.erase(m.items.begin() + i);
     if (m.anchor == i) m.anchor = -1;
     else if (m.anchor > i) m.anchor--;
-    InvalidateRect(w, nullptr, 1);
+    repaint(w);
     return 1;
 }
 
-std::u16string item_text(HWND w, int i, int sub, int room) {
-    list_state& l = lists[w];
-    list_item& it = l.items[size_t(i)];
-    bool callback = sub ? size_t(sub) < it.sub_callbacks.size() && it.sub_callbacks[size_t(sub)] : it.text_callback;
-    if (callback) {
-        NMLVDISPINFOW d{};
-        std::vector<char16_t> buf(size_t(std::max(room, 1)), 0);
-        d.item.mask = LVIF_TEXT;
-        d.item.iItem = i;
-        d.item.iSubItem = sub;
-        d.item.pszText = buf.data();
-        d.item.cchTextMax = room;
-        d.item.lParam = it.param;
-        notify(w, &d.hdr, LVN_GETDISPINFOW);
-        return d.item.pszText && d.item.pszText != LPSTR_TEXTCALLBACKW ? d.item.pszText : u"";
+bool is_callback(const list_item& it, int sub) {
+    return sub ? size_t(sub) < it.sub_callbacks.size() && it.sub_callbacks[size_t(sub)] : it.text_callback;
+}
+
+// A text the parent supplies is written straight into the caller's buffer;
+// the count of units copied.
+int text_into(HWND w, int i, int sub, char16_t* out, int room) {
+    if (!out || room <= 0) return 0;
+    list_item& it = lists[w].items[size_t(i)];
+    if (!is_callback(it, sub)) {
+        static const std::u16string none;
+        const std::u16string& t = size_t(sub) < it.texts.size() ? it.texts[size_t(sub)] : none;
+        size_t n = std::min(t.size(), size_t(room - 1));
+        memcpy(out, t.data(), n * 2);
+        out[n] = 0;
+        return int(n);
     }
-    return size_t(sub) < it.texts.size() ? it.texts[size_t(sub)] : u"";
+    out[0] = 0;
+    NMLVDISPINFOW d{};
+    d.item.mask = LVIF_TEXT;
+    d.item.iItem = i;
+    d.item.iSubItem = sub;
+    d.item.pszText = out;
+    d.item.cchTextMax = room;
+    d.item.lParam = it.param;
+    notify(w, &d.hdr, LVN_GETDISPINFOW);
+    const char16_t* got = d.item.pszText && d.item.pszText != LPSTR_TEXTCALLBACKW ? d.item.pszText : u"";
+    int n = 0;
+    if (got == out) {
+        out[room - 1] = 0;
+        while (out[n]) n++;
+        return n;
+    }
+    // the parent answered with its own buffer
+    for (; got[n] && n + 1 < room; n++) out[n] = got[n];
+    out[n] = 0;
+    return n;
+}
+
+std::u16string item_text(HWND w, int i, int sub, int room) {
+    std::vector<char16_t> buf(size_t(std::max(room, 1)), 0);
+    int n = text_into(w, i, sub, buf.data(), int(buf.size()));
+    return std::u16string(buf.data(), size_t(n));
 }
 
 // An image the parent supplies is asked for each time.
@@ -191,7 +223,7 @@ int copy_out(const std::u16string& t, char16_t* out, int room) {
 
 LRESULT get_item(HWND w, LVITEMW* v) {
     if (!v || !valid(lists[w], v->iItem) || v->iSubItem < 0) return 0;
-    if (v->mask & LVIF_TEXT) copy_out(item_text(w, v->iItem, v->iSubItem, v->cchTextMax), v->pszText, v->cchTextMax);
+    if (v->mask & LVIF_TEXT) text_into(w, v->iItem, v->iSubItem, v->pszText, v->cchTextMax);
     if (v->mask & LVIF_IMAGE) v->iImage = v->iSubItem ? 0 : item_image(w, v->iItem);
     // the parent answered: the item is looked up again
     if (!valid(lists[w], v->iItem)) return 0;
@@ -208,7 +240,7 @@ LRESULT set_item(HWND w, const LVITEMW* v) {
     if (!v || !valid(l, v->iItem) || v->iSubItem < 0) return 0;
     apply_item(l.items[size_t(v->iItem)], *v, true);
     if ((v->mask & LVIF_STATE) && !v->iSubItem) set_state(w, v->iItem, v->state, v->stateMask);
-    InvalidateRect(w, nullptr, 1);
+    repaint(w);
     return 1;
 }
 
@@ -479,6 +511,15 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             break;
         }
         case WM_NCDESTROY: lists.erase(w); break;
+        case WM_SETREDRAW: {
+            list_state& l = lists[w];
+            l.redraw_off = !wp;
+            if (wp && l.dirty) {
+                l.dirty = false;
+                InvalidateRect(w, nullptr, 1);
+            }
+            break;
+        }
         case WM_DESTROY:
             if (!lists[w].items.empty()) {
                 NMLISTVIEW nm{};
@@ -518,7 +559,7 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case LVM_GETITEMTEXTW: {
             auto* v = reinterpret_cast<LVITEMW*>(lp);
             if (!v || !valid(lists[w], long(wp))) return 0;
-            return copy_out(item_text(w, int(wp), v->iSubItem, v->cchTextMax), v->pszText, v->cchTextMax);
+            return text_into(w, int(wp), v->iSubItem, v->pszText, v->cchTextMax);
         }
         case LVM_SETITEMTEXTW: {
             auto* v = reinterpret_cast<LVITEMW*>(lp);
@@ -580,9 +621,16 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
             if (!compare) return 0;
             list_state& l = lists[w];
-            std::stable_sort(l.items.begin(), l.items.end(), [&](const list_item& a, const list_item& b) {
-                return compare(a.param, b.param, LPARAM(wp)) < 0;
+            // an order of indices is sorted, then the items moved once
+            std::vector<size_t> order(l.items.size());
+            for (size_t k = 0; k < order.size(); k++) order[k] = k;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return compare(l.items[a].param, l.items[b].param, LPARAM(wp)) < 0;
             });
+            std::vector<list_item> sorted;
+            sorted.reserve(order.size());
+            for (size_t k : order) sorted.push_back(std::move(l.items[k]));
+            l.items.swap(sorted);
             l.anchor = -1;
             InvalidateRect(w, nullptr, 1);
             return 1;
@@ -717,8 +765,21 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }
 
 // The header shows only in the report view with column headers.
+// Item reads and writes change no style: they skip the check, which the
+// next other message makes.
+bool item_message(unsigned msg) {
+    switch (msg) {
+        case LVM_GETITEMCOUNT: case LVM_GETITEMW: case LVM_SETITEMW: case LVM_GETITEMTEXTW: case LVM_SETITEMTEXTW:
+        case LVM_INSERTITEMW: case LVM_DELETEITEM: case LVM_GETCOLUMNWIDTH: case LVM_GETNEXTITEM:
+        case LVM_GETITEMSTATE: case LVM_SETITEMSTATE:
+            return true;
+        default: return false;
+    }
+}
+
 LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     LRESULT r = list_messages(w, msg, wp, lp);
+    if (item_message(msg)) return r;
     auto it = lists.find(w);
     if (it != lists.end() && it->second.header && IsWindow(it->second.header)) {
         bool shown = view_of(w) == LV_VIEW_DETAILS && !(style_of(w) & LVS_NOCOLUMNHEADER);
