@@ -172,16 +172,38 @@ void paint_lines(int n, HDC dc, const grid_axis& a, bool columns, int64_t first,
 
 void grid_align_cache_drop(int n) { align_cache.erase(n); }
 
-void grid_paint_background(int n, HWND w, HDC dc, const RECT& area) {
-    RECT client;
-    GetClientRect(w, &client);
+namespace {
+
+// The part of an area past the title strips, false when nothing is left.
+bool background_rect(int n, const RECT& area, RECT* out) {
     RECT r = area;
     if (r.left < grid_title_width(n)) r.left = grid_title_width(n);
     if (r.top < grid_title_height(n)) r.top = grid_title_height(n);
-    if (r.right <= r.left || r.bottom <= r.top) return;
+    *out = r;
+    return r.right > r.left && r.bottom > r.top;
+}
+
+HBRUSH background_brush(int n) {
     COLORREF c = RGB(255, 255, 255);
     type_colour(gui_value(n, REC_PROPS + PX_BCOL), 0, &c);
-    HBRUSH b = CreateSolidBrush(c);
+    return CreateSolidBrush(c);
+}
+
+// Lays the background from *done up to x, so a column's texts land on pixels just written.
+void background_strip(HDC dc, HBRUSH b, const RECT& bg, int* done, int x) {
+    if (x > bg.right) x = bg.right;
+    if (x <= *done) return;
+    RECT strip{*done, bg.top, x, bg.bottom};
+    FillRect(dc, &strip, b);
+    *done = x;
+}
+
+}  // namespace
+
+void grid_paint_background(int n, HWND, HDC dc, const RECT& area) {
+    RECT r;
+    if (!background_rect(n, area, &r)) return;
+    HBRUSH b = background_brush(n);
     FillRect(dc, &r, b);
     DeleteObject(b);
 }
@@ -195,7 +217,10 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     int64_t cols, rows;
     grid_visible_counts(n, &area, &cols, &rows);
     if (area.right <= area.left || area.bottom <= area.top || !cols || !rows) return;
-    if (grid_double_buffering()) grid_paint_background(n, w, dc, update);   // else erasing laid it
+    // buffered, the background is laid column by column under the texts (else erasing laid it)
+    RECT bg{};
+    HBRUSH bg_brush = grid_double_buffering() && background_rect(n, update, &bg) ? background_brush(n) : HBRUSH(0);
+    int bg_done = bg.left;
     // the axes are read once: nothing below allocates in the heap
     grid_axis c, h;
     grid_axis_read(n, true, &c);
@@ -206,8 +231,6 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     if (across.top < update.top) across.top = update.top;
     if (across.right > update.right) across.right = update.right;
     if (across.bottom > update.bottom) across.bottom = update.bottom;
-    paint_lines(n, dc, c, true, left, cols, RECT{area.left, across.top, area.right, across.bottom});
-    paint_lines(n, dc, h, false, top, rows, RECT{across.left, area.top, across.right, area.bottom});
     paint_context pc{n, dc, grid_default_row_height(n), char16_t(grid_field_get(n, GD_OVERFLOW_CHAR)),
                      char16_t(grid_field_get(n, GD_ALIGN_CHAR)), gui_value(n, REC_PROPS + PX_FCOL), RGB(0, 0, 0), 0};
     grid_text_source src;
@@ -222,6 +245,7 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     int x = area.left;
     for (int64_t p = left; p < left + cols; x += c.size_at(p), p++) {
         int wd = c.size_at(p);
+        if (bg_brush) background_strip(dc, bg_brush, bg, &bg_done, x + wd);
         if (!wd || x >= update.right || x + wd <= update.left) continue;
         int64_t col = c.index_at(p);
         int inset_right = c.line_of_index(col);
@@ -237,5 +261,12 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
             if (len) draw_text(pc, r, t, len, flags, col);
         }
     }
+    if (bg_brush) {
+        background_strip(dc, bg_brush, bg, &bg_done, bg.right);
+        DeleteObject(bg_brush);
+    }
+    // texts keep inside their cells, off the lines' pixels
+    paint_lines(n, dc, c, true, left, cols, RECT{area.left, across.top, area.right, across.bottom});
+    paint_lines(n, dc, h, false, top, rows, RECT{across.left, area.top, across.right, area.bottom});
     grid_paint_selection(n, w, dc);
 }

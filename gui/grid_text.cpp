@@ -26,6 +26,20 @@ int put_integer(char16_t* out, int64_t v) {
     return len;
 }
 
+// Half a unit in the k-th place, divided down as the loop once did, from a
+// table: a chain of divisions per cell was most of a page's formatting.
+double half_unit(int k) {
+    constexpr int PLACES = 32;
+    static const struct table {
+        double h[PLACES];
+        table() {
+            h[0] = 0.5;
+            for (int j = 1; j < PLACES; j++) h[j] = h[j - 1] / 10;
+        }
+    } t;
+    return t.h[k < 0 ? 0 : k >= PLACES ? PLACES - 1 : k];
+}
+
 // A number with one or two decimals (most cells of money and measures) that
 // the print precision shows whole: written directly, as the general
 // conversion would write it. 0 when it is not such a number.
@@ -48,8 +62,7 @@ int put_short_decimal(char16_t* out, double x) {
             // near enough that rounding to the print precision gives the decimal
             // (the product's own rounding counted in)
             if (pp >= EXACT_ONLY_PP) continue;
-            double half = 0.5;
-            for (int j = significant; j < pp; j++) half /= 10;
+            double half = half_unit(pp - significant);
             if (!(std::fabs(x * scale - m) + std::fabs(m) * 0x1p-50 < half)) continue;
         }
         while (k <= places) digits[k++] = u'0';   // a leading 0 before the point
