@@ -12,6 +12,7 @@
 #include "config.h"
 #include "error.h"
 #include "host.h"
+#include "intthread.h"
 #include "outstream.h"
 #include "startup.h"
 #include "../../com/leave.h"
@@ -153,6 +154,7 @@ void exit_cleanup() {
     close_streams();
     // The interrupt thread clears its id as it ends; wait for it, but never
     // without bound: a thread that does not answer must not hold up the exit.
+    stop_interrupt_thread();
     for (int waited = 0; interrupt_thread_id && waited < INTERRUPT_THREAD_WAIT_MS; waited++) {
         struct timespec ms = {0, 1000000};
         nanosleep(&ms, nullptr);

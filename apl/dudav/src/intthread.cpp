@@ -18,8 +18,9 @@
 namespace {
 
 constexpr uint64_t STRONG_WITHIN_MS = 1000;   // a second Ctrl-C this soon is a strong interrupt
-pthread_t interpreter_thread;
+pthread_t interpreter_thread, interrupt_thread_handle;
 bool running = false;
+bool stopping = false;   // the program ends: the thread leaves at its next signal
 
 void wake_signal(int) {}
 
@@ -34,6 +35,7 @@ void* interrupt_thread(void*) {
     for (;;) {
         siginfo_t info;
         int s = sigwaitinfo(&set, &info);
+        if (__atomic_load_n(&stopping, __ATOMIC_ACQUIRE)) break;
         if (s < 0) continue;
         uint64_t now = monotonic_ms();
         bool strong = s == SIGQUIT || (last_weak && now - last_weak < STRONG_WITHIN_MS);
@@ -49,6 +51,7 @@ void* interrupt_thread(void*) {
         wait_semaphore_post(wake_semaphore());
         pthread_kill(interpreter_thread, SIGUSR2);
     }
+    __atomic_store_n(&interrupt_thread_id, 0, __ATOMIC_RELEASE);
     return nullptr;
 }
 
@@ -85,8 +88,15 @@ int start_interrupt_thread() {
         return 0;
     }
     pthread_detach(t);
+    interrupt_thread_handle = t;
     running = true;
     return 1;
+}
+
+void stop_interrupt_thread() {
+    if (!running || !__atomic_load_n(&interrupt_thread_id, __ATOMIC_ACQUIRE)) return;
+    __atomic_store_n(&stopping, true, __ATOMIC_RELEASE);
+    pthread_kill(interrupt_thread_handle, SIGQUIT);
 }
 
 bool interrupt_thread_running() { return running; }

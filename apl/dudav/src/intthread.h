@@ -7,6 +7,8 @@
 // foundation's own SIGINT handler then stays in charge. Returns 1 when the
 // thread runs.
 int start_interrupt_thread();
+// Asks the interrupt thread to end; it clears interrupt_thread_id as it goes.
+void stop_interrupt_thread();
 // Whether the thread runs; a child process must not inherit the blocked
 // interrupt signals, so process starts clear the mask (see below).
 bool interrupt_thread_running();
