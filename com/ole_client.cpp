@@ -225,11 +225,14 @@ void destroyed(int n) {
     ole_client_record* r = records[size_t(n)];
     records[size_t(n)] = nullptr;
     control_interface_table_release(static_cast<control_interface_table*>(r->control));
+    // which sinks are the client's own is asked while the site's objects stand
+    for (auto* e = static_cast<event_connection*>(r->events); e; e = e->next)
+        if (!is_client_event_sink(e->sink)) e->sink = nullptr;
     site_interface_set_free(static_cast<site_interface_set*>(r->site));
     for (auto* e = static_cast<event_connection*>(r->events); e;) {
         event_connection* next = e->next;
         // unadvised with the site above: nothing calls the sink any more
-        if (is_client_event_sink(e->sink)) com_iface_free(e->sink);
+        if (e->sink) com_iface_free(e->sink);
         free(e);
         e = next;
     }

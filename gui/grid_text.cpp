@@ -83,7 +83,7 @@ int put_number(char16_t* out, int cap, const void* d, unsigned type, uint64_t i)
             return put_integer(out, int64_t(element_double(d, type, i, 0)));
         case ET_FLOAT64: {
             double x = static_cast<const double*>(d)[i];
-            if (x == double(int64_t(x)) && x > -1e15 && x < 1e15) return put_integer(out, int64_t(x));
+            if (x > -1e15 && x < 1e15 && x == double(int64_t(x))) return put_integer(out, int64_t(x));
             if (int len = put_short_decimal(out, x)) return len;
             number_text_measure m;
             const char16_t* t = double_to_text(x, current_pp(), 0, 0, &m, u'.', u'-');

@@ -79,5 +79,7 @@ std::vector<outline_pane_row> class_tree_pane_rows(const std::u32string& name, c
     for (size_t i = rows.size(); i-- > 1;)
         if (rows[i].line == 0 && i + 1 < rows.size()) rows[i].line = rows[i + 1].line;
     if (current < rows.size()) rows[current].current = true;
+    // the items go with their data now: nothing is kept between drawings
+    tree_delete_children(host, 0);
     return rows;
 }

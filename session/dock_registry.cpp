@@ -82,6 +82,8 @@ void docker_unregister(uint32_t key) {
         if ((*p)->key != key) continue;
         docker* d = *p;
         *p = d->next;
+        // a window still standing must no longer find the record
+        if (HWND w = docker_window(d); w && docker_of_window(w) == d) hwnd_slot_remove(w, DOCK_SLOT_DOCKER);
         free(d->name);
         free(d);
         return;

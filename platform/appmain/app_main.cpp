@@ -32,6 +32,7 @@
 #include "../../session/session_commands.h"
 #include "../../session/session_frame.h"
 #include "../../session/dev_window_procs.h"
+#include "../../session/editor.h"
 #include "../../session/greeting.h"
 #include "../../session/splitter_tree.h"
 #include "../console/console_mode.h"
@@ -149,6 +150,8 @@ void exit_cleanup() {
     if (cleanup_done) return;
     cleanup_done = true;
     term_session_end();
+    // windows still open go with their texts
+    editor_close_all();
     // the streams' reset sequences follow everything written to them
     fflush(nullptr);
     close_streams();

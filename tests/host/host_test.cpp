@@ -5,6 +5,8 @@
 // per process and running ⎕LX never returns.
 #include <gtest/gtest.h>
 
+#include "../../platform/com/com_types.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -27,7 +29,7 @@ using load_fn = int (*)(const void*);
 using run_fn = void (*)();
 using output_fn = void (*)(const char16_t*, const char16_t*, uint32_t);
 using install_fn = void (*)(output_fn);
-using class_object_fn = int32_t (*)(const void*, const void*, void**);
+using class_object_fn = HRESULT (*)(const CLSID*, const IID*, void**);
 using can_unload_fn = int (*)();
 
 constexpr uint32_t CONSOLE_IO = 0x2;
@@ -156,7 +158,7 @@ TEST_F(Host, ClassObjectsOfUnknownClassesAndUnloading) {
         const uint8_t clsid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
         const uint8_t iid[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};   // IClassFactory
         void* out_pointer = reinterpret_cast<void*>(1);
-        int32_t h = get(clsid, iid, &out_pointer);
+        int32_t h = get(reinterpret_cast<const CLSID*>(clsid), reinterpret_cast<const IID*>(iid), &out_pointer);
         say(std::string("unknown ") + (h == E_UNEXPECTED_ ? "E_UNEXPECTED" : std::to_string(h)) +
             (out_pointer ? " set" : " null") + "\n");
         say("can unload " + std::to_string(can_unload()) + "\n");
@@ -180,9 +182,9 @@ TEST_F(Host, AnExportedClassHandsOutItsClassObjectWhichHoldsTheLibrary) {
         const uint8_t factory[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
         const uint8_t other[16] = {9, 9, 9, 9};
         void* p = reinterpret_cast<void*>(1);
-        int32_t h = get(clsid, other, &p);
+        int32_t h = get(reinterpret_cast<const CLSID*>(clsid), reinterpret_cast<const IID*>(other), &p);
         say("other interface " + std::to_string(h == int32_t(0x80040111)) + (p ? " set" : " null") + "\n");
-        h = get(clsid, factory, &p);
+        h = get(reinterpret_cast<const CLSID*>(clsid), reinterpret_cast<const IID*>(factory), &p);
         say("factory " + std::to_string(h) + (p ? " set" : " null") + "\n");
         say("can unload while held " + std::to_string(can_unload()) + "\n");
         if (p) {

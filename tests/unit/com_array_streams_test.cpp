@@ -31,7 +31,7 @@ struct memory_stream final : IStream {
     ULONG Release() override { return 1; }
     HRESULT Read(void* b, ULONG n, ULONG* got) override {
         size_t k = std::min<size_t>(n, bytes.size() - at);
-        memcpy(b, bytes.data() + at, k);
+        if (k) memcpy(b, bytes.data() + at, k);
         at += k;
         *got = ULONG(k);
         return k == n ? S_OK : S_FALSE;
@@ -282,6 +282,11 @@ TEST(SinkConnections, ReleasingUnadvisesEachAndLetsItsPointGo) {
 }
 
 TEST(SignallingAlloc, AFailedResizeLeavesTheBlockToItsOwner) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer aborts on a request this large instead of failing it";
+#endif
+#endif
     void* block = malloc(16);
     void* volatile got = block;
     uint32_t e = test_support::signalled([&] { got = realloc_or_signal(block, SIZE_MAX / 2, "methods", 12); });
