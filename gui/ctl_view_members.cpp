@@ -8,6 +8,7 @@
 #include "evaluator.h"
 #include "gui_class_hooks.h"
 #include "gui_defer.h"
+#include "gui_member_names.h"
 #include "gui_model.h"
 #include "gui_tables.h"
 #include "names.h"
@@ -97,17 +98,7 @@ void method_call() {
 
 pocket* member(pocket* ns, int n, pocket* node) {
     int e = method_of_node(n, node);
-    if (e < 0) return nullptr;
-    temps_node hs, hn;
-    temps_push(&hs, add_ref(ns));
-    temps_push(&hn, gui_text_value(gui_event_name(e)));
-    pocket* f = external_function_new(pword(as_pocket(hs.pocket), NS_OWN_REF), hn.pocket, uint64_t(e),
-                                      APF_RIGHT | APF_RESULT, ECK_GUI);
-    temps_pop(&hn);
-    release_slot(&hn.pocket);
-    temps_pop(&hs);
-    release_slot(&hs.pocket);
-    return f;
+    return e < 0 ? nullptr : gui_method_value(ns, e);
 }
 
 }  // namespace

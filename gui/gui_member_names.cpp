@@ -74,7 +74,10 @@ pocket* method_run(pocket* ns, int e) {
     return r;
 }
 
-pocket* method_value(pocket* ns, int e) {
+
+}  // namespace
+
+pocket* gui_method_value(pocket* ns, int e) {
     temps_node hs, hn;
     temps_push(&hs, add_ref(ns));
     temps_push(&hn, gui_text_value(gui_event_name(e)));
@@ -86,8 +89,6 @@ pocket* method_value(pocket* ns, int e) {
     release_slot(&hs.pocket);
     return f;
 }
-
-}  // namespace
 
 int gui_member_event(int n, pocket* node) {
     int cls = gui_class_of(n);
@@ -107,7 +108,7 @@ pocket* gui_member_name_value(pocket* ns, int n, pocket* node) {
     uint64_t k = node_text(node, t);
     e = event_of_text(cls, t, k);
     if (e <= 0) return nullptr;
-    return gui_event_flags(e) & EF_ARG ? method_value(ns, e) : method_run(ns, e);
+    return gui_event_flags(e) & EF_ARG ? gui_method_value(ns, e) : method_run(ns, e);
 }
 
 bool gui_member_name_known(int n, pocket* node) {

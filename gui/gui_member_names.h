@@ -6,6 +6,8 @@
 // The event a member name spells as "on" and the event's name for object
 // n's class, or -1.
 int gui_member_event(int n, pocket* node);
+// Method or event e of the object whose namespace is ns, as a function value.
+pocket* gui_method_value(pocket* ns, int e);
 // The value of a member name of object n that is no property: the event's
 // action for "on" names, a method for the names of the class's events and
 // methods; nullptr when the name is neither (counted).
