@@ -3,6 +3,7 @@
 // a server alive.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "server_objects.h"
 #include "server_iids.h"
 #include "connection_points.h"
@@ -121,12 +122,39 @@ ULONG inner_add_ref(com_iface* p) {
     return sp ? ULONG(++sp->outstanding_refs) : ULONG(p->ref_count);
 }
 
+std::vector<server_interface_array*> orphans;
+
+bool unheld(const server_interface_array* a) {
+    for (com_iface* q : a->own)
+        if (q && q->ref_count > 0) return false;
+    return true;
+}
+
+// The last reference on an orphaned array's interfaces frees the array.
+void release_orphan(com_iface* p) {
+    for (size_t i = 0; i < orphans.size(); i++) {
+        server_interface_array* a = orphans[i];
+        bool holds = false;
+        for (com_iface* q : a->own) holds = holds || q == p;
+        if (!holds) continue;
+        if (unheld(a)) {
+            orphans.erase(orphans.begin() + std::ptrdiff_t(i));
+            server_interfaces_free(a);
+        }
+        return;
+    }
+}
+
 ULONG inner_release(com_iface* p) {
     int n = p->object_number;
     server_part* sp = owner_part(p);
     p->ref_count--;
     server_live_count--;
-    if (!sp) return ULONG(p->ref_count);
+    if (!sp) {
+        ULONG left = ULONG(p->ref_count);
+        if (left == 0) release_orphan(p);
+        return left;
+    }
     sp->outstanding_refs--;
     if (p->ref_count == 0 && p->release_hook) p->release_hook(p);
     int32_t left = sp->outstanding_refs;
@@ -168,6 +196,14 @@ void server_interfaces_free(server_interface_array* array) {
     if (array->type_library) array->type_library->Release();
     if (array->parent_dispatch) array->parent_dispatch->Release();
     free(array);
+}
+
+void server_interfaces_orphan(server_interface_array* array) {
+    if (!array) return;
+    for (com_iface* q : array->own)
+        if (q) q->object_number = 0;
+    if (unheld(array)) server_interfaces_free(array);
+    else orphans.push_back(array);
 }
 
 namespace {
@@ -224,6 +260,7 @@ void server_destroy(int n) {
         }
         // interfaces a client still holds stay, answering as of no server
         if (!sp->outstanding_refs) server_interfaces_free(s->interfaces);
+        else server_interfaces_orphan(s->interfaces);
         server_object_free(s);
         sp->server = nullptr;
     }

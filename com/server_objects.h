@@ -42,6 +42,9 @@ HRESULT server_own_query_interface(com_iface* p, const IID& iid, void** out);
 HRESULT server_property_sink_point(com_iface* p, void** out);
 // Frees the own entries that are set, releases the foreign ones, frees the array.
 void server_interfaces_free(server_interface_array* array);
+// The server of these interfaces has gone while clients still hold some: they
+// answer as of no server, and the array goes with the last reference.
+void server_interfaces_orphan(server_interface_array* array);
 void server_teardown(int n);
 void server_destroy(int n);
 // When the returned dispatch is entry 2 of a live server other than the

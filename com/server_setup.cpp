@@ -132,6 +132,7 @@ void release(int n, server_part* part) {
     }
     // interfaces a client still holds stay, answering as of no server
     if (!part->outstanding_refs) server_interfaces_free(so->interfaces);
+    else server_interfaces_orphan(so->interfaces);
     so->interfaces = nullptr;
     (void)n;
 }

@@ -151,12 +151,29 @@ static std::vector<test_case> parse(const char* path) {
     return cases;
 }
 
-static std::string slurp_fd(int fd) {
-    std::string s;
+// Both pipes at once: a child that fills one while the other is read to its
+// end would wait for ever (a sanitizer's report on stderr does).
+static void slurp_both(int out_fd, int err_fd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* into[2] = {&out, &err};
     char buf[65536];
-    ssize_t k;
-    while ((k = read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(k));
-    return s;
+    int open_fds = 2;
+    while (open_fds > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            ssize_t k = read(fds[i].fd, buf, sizeof buf);
+            if (k > 0) {
+                into[i]->append(buf, size_t(k));
+            } else if (k == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                open_fds--;
+            }
+        }
+    }
 }
 
 static double now_s() {
@@ -355,9 +372,7 @@ int main(int argc, char** argv) {
             for (int fd : fds)
                 if (fd >= 0) close(fd);
         } else {
-            // stdout is read fully before stderr; keep stderr small in tests.
-            out = slurp_fd(outp[0]);
-            err = slurp_fd(errp[0]);
+            slurp_both(outp[0], errp[0], out, err);
             close(outp[0]);
             close(errp[0]);
         }

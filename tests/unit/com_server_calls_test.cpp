@@ -120,6 +120,20 @@ TEST_F(ServerDispatch, RefusesBeforeRunningAnything) {
     EXPECT_EQ(d->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), E_NOTIMPL);
 }
 
+// A client may hold an interface past its server: it answers as of no server,
+// and its last release frees the interfaces (the sanitizer tree sees a leak).
+TEST_F(ServerDispatch, AHeldInterfaceOutlivesItsServerAndGoesWithItsLastRelease) {
+    EXPECT_EQ(d->AddRef(), 1u);
+    server_destroy(n);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(d->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    OLECHAR* names[1] = {const_cast<OLECHAR*>(u"Twice")};
+    DISPID id = 0;
+    EXPECT_EQ(d->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), E_NOTIMPL);
+    EXPECT_EQ(d->Release(), 0u);
+}
+
 }  // namespace
 
 }  // namespace com_server_calls_test
