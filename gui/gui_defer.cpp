@@ -112,6 +112,9 @@ void defer_gui_action(int n, gui_action_fn fn, int arg) {
 
 int run_deferred_gui_actions() {
     if (run_nesting == 0 || !queue) return 0;
+    // made before anything is changed: a WS FULL here leaves the queue to
+    // the next pass and no trap standing without its recovery point
+    push_registers_frame(1, 10);
     run_nesting = 0;
     gui_trap trap;
     trap.temps_mark = g_temps_head;
@@ -120,7 +123,6 @@ int run_deferred_gui_actions() {
     innermost_trap = &trap;
     volatile int failed = 0;
     volatile int ran = 0;
-    push_registers_frame(1, 10);
     if (setjmp(trap.point) == 0) {
         one_shot_error_hook = deferred_action_error_exit;
         // the count is read again after every call: actions queued by a
@@ -194,13 +196,15 @@ int protected_depth(word* value, int64_t* depth) {
 }
 
 int gui_protected_call(void (*fn)(void*), void* context, uint32_t* error) {
+    // the frame is made before this trap stands: a WS FULL making it goes to
+    // the caller's trap, never to a recovery point not yet set
+    push_registers_frame(1, 10);
     gui_trap trap;
     trap.temps_mark = g_temps_head;
     trap.saved_hook = one_shot_error_hook;
     trap.outer = innermost_trap;
     innermost_trap = &trap;
     volatile int ok = 0;
-    push_registers_frame(1, 10);
     if (setjmp(trap.point) == 0) {
         one_shot_error_hook = deferred_action_error_exit;
         fn(context);
