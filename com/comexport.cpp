@@ -11,6 +11,7 @@
 #include "error.h"
 #include "ole_server.h"
 #include "root.h"
+#include "member_description.h"
 #include "vt_names.h"
 
 namespace {
@@ -238,47 +239,10 @@ uint32_t text_of_item(word v, char16_t* out, uint32_t room) {
     return k;
 }
 
-// A description's text: simple character, rank 1 at most; leading blanks go. 0 or a fault.
-int description_text(word v, char16_t* out) {
-    out[0] = 0;
-    if (!is_pocket_word(v) || !gui_is_text(v)) return 11;
-    if (pocket_rank(as_pocket(v)) > 1) return 4;
-    char16_t t[EXPORT_NAME_MAX + 1];
-    uint32_t k = text_of_item(v, t, EXPORT_NAME_MAX + 1), i = 0;
-    while (i < k && t[i] == u' ') i++;
-    memcpy(out, t + i, (k - i + 1) * sizeof(char16_t));
-    return 0;
-}
-
 int description_item(int n, word item, export_param* p) {
-    word name = 0, type = 0;
-    if (is_pocket_word(item) && gui_is_text(item)) {
-        type = item;
-    } else if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY) {
-        uint64_t k = pocket_element_count(as_pocket(item));
-        if (k == 1) type = gui_items(item)[0];
-        else if (k == 2) name = gui_items(item)[0], type = gui_items(item)[1];
-        else return 5;
-    } else {
-        return 11;
-    }
-    p->name[0] = 0;
-    p->optional = false;
-    if (name) {
-        if (int f = description_text(name, p->name)) return f;
-        if (p->name[0] == u'[') {
-            // "[name]": an optional parameter
-            p->optional = true;
-            uint32_t k = 0;
-            for (uint32_t i = 1; p->name[i] && p->name[i] != u']'; i++) p->name[k++] = p->name[i];
-            p->name[k] = 0;
-        }
-    }
-    char16_t t[EXPORT_NAME_MAX + 1];
-    if (int f = description_text(type, t)) return f;
-    void* info = nullptr;
-    int32_t code = vt_parse_type_text(n, t, &info);
-    if (code < 0) return 11;
+    static_assert(sizeof p->name == DESCRIPTION_TEXT_UNITS * sizeof(char16_t));
+    int32_t code = 0;
+    if (int f = ::description_item(n, item, p->name, &p->optional, &code)) return f;
     p->type = uint32_t(code);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "tlib_read.h"
 #include "tlib_records.h"
 #include "tlib_unload.h"
+#include "member_description.h"
 #include "vt_names.h"
 
 namespace {
@@ -41,50 +42,10 @@ word message_item(word message, uint64_t k) {
     return pocket_element_count(as_pocket(message)) > k ? gui_items(message)[k] : 0;
 }
 
-// A simple character value of rank 1 at most as UTF-16: 0, or a fault code.
-int text_of(word v, char16_t* out) {
-    out[0] = 0;
-    if (!is_pocket_word(v) || !gui_is_text(v)) return 11;
-    if (pocket_rank(as_pocket(v)) > 1) return 4;
-    char32_t t[TEXT_UNITS];
-    uint64_t n = gui_text(v, t, TEXT_UNITS - 1);
-    uint64_t k = 0, i = 0;
-    while (i < n && t[i] == U' ') i++;   // leading blanks are skipped
-    for (; i < n && k + 1 < TEXT_UNITS; i++) out[k++] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
-    out[k] = 0;
-    return 0;
-}
-
 // One item: a type text, or (type), or (name type): 0 or a fault code.
 int description_item(int n, word item, member_param* p) {
-    word name = 0, type = 0;
-    if (is_pocket_word(item) && gui_is_text(item)) {
-        type = item;
-    } else if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY) {
-        uint64_t k = pocket_element_count(as_pocket(item));
-        if (k == 1) type = gui_items(item)[0];
-        else if (k == 2) name = gui_items(item)[0], type = gui_items(item)[1];
-        else return 5;
-    } else {
-        return 11;
-    }
-    p->name[0] = 0;
-    p->optional = false;
-    if (name) {
-        if (int f = text_of(name, p->name)) return f;
-        if (p->name[0] == u'[') {
-            // "[name]" marks an optional parameter
-            p->optional = true;
-            uint64_t k = 0;
-            for (uint64_t i = 1; p->name[i] && p->name[i] != u']'; i++) p->name[k++] = p->name[i];
-            p->name[k] = 0;
-        }
-    }
-    char16_t t[TEXT_UNITS];
-    if (int f = text_of(type, t)) return f;
-    void* info = nullptr;
-    p->code = vt_parse_type_text(n, t, &info);
-    return p->code < 0 ? 11 : 0;
+    static_assert(sizeof p->name == DESCRIPTION_TEXT_UNITS * sizeof(char16_t));
+    return ::description_item(n, item, p->name, &p->optional, &p->code);
 }
 
 int description_parse(int n, word d, member_call* m) {
@@ -219,7 +180,7 @@ pocket* ole_member_define_method(int n, int event, word message, int* handled) {
     *handled = 1;
     static member_call m;   // large: kept off the stack
     memset(&m, 0, sizeof m);
-    if (int f = text_of(message_item(message, 2), m.name); f || !m.name[0]) return add_ref(shared_zero());
+    if (int f = description_text(message_item(message, 2), m.name); f || !m.name[0]) return add_ref(shared_zero());
     word d = message_item(message, 3);
     if (!d) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     // the invoke kind first: the message moves once anything is made
