@@ -2,6 +2,7 @@
 // child), its panes and bars, the status and header texts, the caption from
 // the "EXPLORER" template, its commands and the refresh after changes.
 #include "explorer_frame.h"
+#include "explorer_metadata.h"
 #include <cstdio>
 #include <cstring>
 #include "explorer_gui_drop.h"
@@ -120,6 +121,7 @@ void create_children(HWND w) {
     HWND tree = wstree_create(w, &explorer_ctx, TREE_ID);
     explorer_tree_host = tree;
     wstree_add_provider(tree, &workspace_provider, nullptr, &explorer_ctx);
+    if (!(explorer_options & EXPLORER_OPT_PREVIEW)) wstree_add_provider(tree, &metadata_provider, nullptr, nullptr);
     ShowWindow(tree, SW_SHOW);
     layout(w);
     char16_t path[1024];

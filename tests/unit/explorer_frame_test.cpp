@@ -67,7 +67,7 @@ TEST_F(ExplorerFrame, OpensAtTheCurrentNamespaceWithItsCaption) {
         in_space(u"#");
         std::u16string caption = window_test_support::window_text(w);
         EXPECT_NE(caption.find(std::u16string(u"Exploring ") + r.location), std::u16string::npos) << int(&r - rows);
-        EXPECT_EQ(children(tree(), TVI_ROOT), (std::vector<std::u16string>{u"#", u"\u2395SE"}));
+        EXPECT_EQ(children(tree(), TVI_ROOT), (std::vector<std::u16string>{u"#", u"\u2395SE", u"MetaData"}));
         HTREEITEM here = tree_find_path(tree(), r.space);
         EXPECT_EQ(tree_caret(tree()), here);
         EXPECT_EQ(children(tree(), here), r.categories) << int(&r - rows);

@@ -1,0 +1,240 @@
+// The explorer's MetaData branch: the loaded list and its namespaces, the
+// items by kind (overloads once, "[Unnamed]", a base class found in another
+// namespace), the refresh after an unload, and loading through the bridge's
+// hook with its failure text.
+#include <gtest/gtest.h>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "../../platform/dialogs/file_dialog.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../session/explorer_metadata.h"
+#include "root.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace explorer_metadata_test {
+
+namespace {
+
+using test_support::nest;
+
+pocket* text(const char16_t* s) { return wide_string_array(s); }
+pocket* none() { return add_ref(shared_empty_numeric()); }
+pocket* names(std::initializer_list<const char16_t*> ns) {
+    if (ns.size() == 0) return none();
+    pocket* p = pocket_alloc(ET_NESTED, 1, ns.size());
+    uint64_t i = 0;
+    for (const char16_t* n : ns) static_cast<word*>(pocket_data(p))[i++] = 0;
+    i = 0;
+    for (const char16_t* n : ns) static_cast<word*>(pocket_data(p))[i++] = as_word(text(n));
+    return p;
+}
+
+void set_item(pocket* r, int i, pocket* v) {
+    word* w = &static_cast<word*>(pocket_data(r))[i];
+    release_slot(w);
+    *w = as_word(v);
+}
+
+// Lib.dll with one module: namespace Geo (class Shape, enum Colour) and the
+// unnamed one (class Object, Shape's base).
+void load_lib(const char16_t* assembly_name = u"Lib.dll") {
+    pocket* module = nest({text(u"Lib.dll"), none()});
+    pocket* assembly = nest({text(assembly_name), none(), nest({module})});
+    pocket* unnamed = metadata_namespace_get(module, u"");
+    set_item(unnamed, MDN_CLASSES,
+             nest({nest({text(u"Object"), names({u"ToString"}), none(), none(), none(), none(), none()})}));
+    pocket* geo = metadata_namespace_get(module, u"Geo");
+    set_item(geo, MDN_CLASSES,
+             nest({nest({text(u"Shape"), names({u"Area", u"Area", u"Area", u"Move"}), none(), names({u"Name"}),
+                         none(), names({u"Shape"}), text(u"Object")})}));
+    set_item(geo, MDN_ENUMS, nest({nest({text(u"Colour"), names({u"Red", u"Green"})})}));
+    word w = as_word(unnamed);
+    release_slot(&w);
+    w = as_word(geo);
+    release_slot(&w);
+    metadata_assembly_add(assembly);
+}
+
+std::vector<std::u16string> children(HWND tree, HTREEITEM item) {
+    std::vector<std::u16string> out;
+    for (HTREEITEM c = tree_first_child(tree, item); c; c = tree_next_sibling(tree, c))
+        out.push_back(tree_item_text(tree, c));
+    return out;
+}
+
+int children_flag(HWND tree, HTREEITEM item) {
+    TVITEMW t{};
+    t.mask = TVIF_CHILDREN;
+    t.hItem = item;
+    SendMessageW(tree, TVM_GETITEMW, 0, LPARAM(&t));
+    return t.cChildren;
+}
+
+int loads = 0;
+int load_ok(const char16_t*, char16_t*, uint32_t) {
+    loads++;
+    load_lib(u"Other.dll");
+    return 0;
+}
+int load_fails(const char16_t*, char16_t* error, uint32_t units) {
+    const char16_t* e = u"bad image";
+    uint32_t k = 0;
+    for (; e[k] && k + 1 < units; k++) error[k] = e[k];
+    error[k] = 0;
+    return 1;
+}
+
+struct ExplorerMetadata : ::testing::Test {
+    HWND form = 0, host = 0, tree = 0;
+    explorer_context context{};
+    void SetUp() override {
+        test_support::fresh_workspace();
+        root_slot(42) = 0;
+        form = window_test_support::parent_form(DefWindowProcW, u"ExplorerMetadataTestForm");
+        ASSERT_NE(form, 0u);
+        host = wstree_create(form, &context, 404);
+        ASSERT_NE(host, 0u);
+        tree = wstree_of(host)->tree;
+        wstree_add_provider(host, &metadata_provider, nullptr, nullptr);
+        questions_reset();
+    }
+    void TearDown() override {
+        metadata_load_hook = nullptr;
+        DestroyWindow(form);
+        release_slot(&root_slot(42));
+    }
+    HTREEITEM root() { return tree_find_child_exact(tree, TVI_ROOT, u"MetaData"); }
+    // Expands the item at the end of the path of texts below "MetaData".
+    HTREEITEM open(std::initializer_list<const char16_t*> path) {
+        HTREEITEM at = root();
+        wstree_expand_item(host, at, false);
+        for (const char16_t* p : path) {
+            at = tree_find_child_exact(tree, at, p);
+            if (!at) return 0;
+            wstree_expand_item(host, at, false);
+        }
+        return at;
+    }
+};
+
+TEST_F(ExplorerMetadata, NothingLoadedShowsNoExpansionButton) {
+    ASSERT_NE(root(), 0u);
+    EXPECT_EQ(children_flag(tree, root()), 1);
+    HTREEITEM loaded = open({u"Loaded Metadata"});
+    ASSERT_NE(loaded, 0u);
+    EXPECT_EQ(children_flag(tree, loaded), 0);
+    EXPECT_TRUE(children(tree, loaded).empty());
+}
+
+TEST_F(ExplorerMetadata, ItemsByKindDownToMembers) {
+    load_lib();
+    const std::u16string lib = u"Lib.dll";
+    struct row {
+        std::vector<const char16_t*> path;
+        std::vector<std::u16string> shown;
+    } rows[] = {
+        {{u"Loaded Metadata"}, {u"Lib.dll"}},
+        {{u"Loaded Metadata", u"Lib.dll"}, {u"Modules"}},
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules"}, {u"Lib.dll"}},
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll"}, {u"Namespaces"}},
+        // namespaces are made at the head of the list
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces"}, {u"Geo", u"[Unnamed]"}},
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"Geo"}, {u"Classes", u"Enums"}},
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"Geo", u"Classes", u"Shape"},
+         {u"Constructors", u"Methods", u"Properties", u"Base Class"}},
+        // three overloads of Area show once
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"Geo", u"Classes", u"Shape",
+          u"Methods"},
+         {u"Area", u"Move"}},
+        // the base class is found in another namespace
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"Geo", u"Classes", u"Shape",
+          u"Base Class"},
+         {u"Object"}},
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"Geo", u"Classes", u"Shape",
+          u"Base Class", u"Object", u"Methods"},
+         {u"ToString"}},
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"Geo", u"Enums", u"Colour",
+          u"Fields"},
+         {u"Red", u"Green"}},
+        {{u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"[Unnamed]", u"Classes"},
+         {u"Object"}},
+    };
+    for (const row& r : rows) {
+        HTREEITEM at = root();
+        wstree_expand_item(host, at, false);
+        for (const char16_t* p : r.path) {
+            at = tree_find_child_exact(tree, at, p);
+            ASSERT_NE(at, 0u) << int(&r - rows);
+            wstree_expand_item(host, at, false);
+        }
+        EXPECT_EQ(children(tree, at), r.shown) << int(&r - rows);
+    }
+    HTREEITEM methods = open({u"Loaded Metadata", u"Lib.dll", u"Modules", u"Lib.dll", u"Namespaces", u"Geo",
+                              u"Classes", u"Shape", u"Methods"});
+    HTREEITEM area = tree_find_child_exact(tree, methods, u"Area");
+    EXPECT_EQ(children_flag(tree, area), 0);   // a member has no children
+    EXPECT_EQ(children_flag(tree, methods), 1);
+    (void)lib;
+}
+
+TEST_F(ExplorerMetadata, NamespacesAreFoundOrMadeOnce) {
+    load_lib();
+    pocket* module = as_pocket(static_cast<word*>(pocket_data(as_pocket(
+        static_cast<word*>(pocket_data(metadata_assembly_find(u"Lib.dll")))[MDA_MODULES])))[0]);
+    pocket* geo = metadata_namespace_get(module, u"Geo");
+    uint64_t count = geo->ref_count;
+    pocket* again = metadata_namespace_get(module, u"Geo");
+    EXPECT_EQ(again, geo);
+    EXPECT_EQ(geo->ref_count, count + 1);
+    for (int k = 0; k < 2; k++) {
+        word w = as_word(geo);
+        release_slot(&w);
+    }
+    EXPECT_EQ(metadata_assembly_find(u"lib.dll"), nullptr);   // names match exactly
+}
+
+TEST_F(ExplorerMetadata, AnUnloadedAssemblyGoesAtTheNextRefresh) {
+    load_lib();
+    load_lib(u"Two.dll");
+    HTREEITEM loaded = open({u"Loaded Metadata"});
+    EXPECT_EQ(children(tree, loaded), (std::vector<std::u16string>{u"Two.dll", u"Lib.dll"}));
+    EXPECT_TRUE(metadata_unload(u"Two.dll"));
+    EXPECT_FALSE(metadata_unload(u"Two.dll"));
+    metadata_refresh_branch(host);
+    EXPECT_EQ(children(tree, loaded), (std::vector<std::u16string>{u"Lib.dll"}));
+    // the unload command on an assembly item does the same
+    metadata_item_command(tree, tree_find_child_exact(tree, loaded, u"Lib.dll"), false);
+    EXPECT_TRUE(children(tree, loaded).empty());
+    EXPECT_EQ(children_flag(tree, loaded), 0);
+    EXPECT_EQ(root_slot(42), 0u);
+}
+
+TEST_F(ExplorerMetadata, LoadingAsksForAFileAndReportsTheBridgesError) {
+    HTREEITEM loaded = open({u"Loaded Metadata"});
+    std::string file = std::string(::testing::TempDir()) + "metadata_test.dll";
+    std::ofstream(file) << "x";
+    std::u16string path(file.begin(), file.end());
+    metadata_load_hook = load_ok;
+    file_dialog_script({path});
+    metadata_item_command(tree, root(), true);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(children(tree, loaded), (std::vector<std::u16string>{u"Other.dll"}));
+    EXPECT_TRUE(IsWindowEnabled(tree));
+    metadata_load_hook = load_fails;
+    file_dialog_script({path});
+    metadata_item_command(tree, root(), true);
+    ASSERT_FALSE(questions_transcript().empty());
+    EXPECT_EQ(questions_transcript().back().text,
+              u"The assembly could not be loaded. The error reported was: \"bad image\"");
+    // a cancelled dialog loads nothing
+    file_dialog_script({u""});
+    metadata_item_command(tree, root(), true);
+    EXPECT_EQ(loads, 1);
+    remove(file.c_str());
+}
+
+}  // namespace
+
+}  // namespace explorer_metadata_test
