@@ -227,6 +227,18 @@ int image_picture(int n) {
     return cls == GFX_BITMAP || cls == GFX_METAFILE ? k : 0;
 }
 
+// Whether an Image shows an icon first: a standard one or an Icon object.
+bool image_shows_icon(int n) {
+    static const int id = gfx_id(u"Picture");
+    word v = gui_class_of(n) == GC_IMAGE && id >= 0 ? gui_other_value(n, id) : 0;
+    if (!v) return false;
+    gfx_data d;
+    image_pictures_read(v, &d);
+    if (d.pictures.empty()) return false;
+    const gfx_picture& p = d.pictures[0];
+    return (p.kind >= 0 && p.kind < 4) || (p.kind == 4 && gui_class_of(p.object) == GFX_ICON);
+}
+
 // The picture at the drawing's place as far as the drag has taken it, the
 // screen under it kept first.
 void show_picture() {
@@ -526,6 +538,16 @@ int drag_start(int n, int edges) {
     drag.rect.left--, drag.rect.top--;
     drag.dc = dc;
     drag.picture = own ? 0 : image_picture(n);
+    if (!own && image_shows_icon(n)) {
+        // an icon is held by its middle: the cursor goes there and the
+        // drag's moves count from there, so the drawing does not jump
+        RECT box;
+        GetRgnBox(shape, &box);
+        POINT mid{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        ClientToScreen(w, &mid);
+        SetCursorPos(mid.x, mid.y);
+        GetCursorPos(&drag.last);
+    }
     SetCapture(w);
     window_subclass(w, SLOT_DRAG_PROC, drag_window_proc);
     drag.cursor = 0;
