@@ -126,4 +126,43 @@ TEST(GuiDragGraphics, AnImageIsDraggedAsItsPicture) {
     EXPECT_EQ(got, "pressed 0; moved 16 at 40,25; dropped 0");
 }
 
+// An Image showing an icon is held by its middle: the press moves the cursor
+// there, and the drawing moves by the cursor's moves from there on.
+TEST(GuiDragGraphics, AnIconIsDraggedByItsMiddle) {
+    struct row {
+        const char32_t* picture;
+        const char* want;
+    } rows[] = {
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 1)('Coord' 'Pixel')('Dragable' 1)", "cursor at 46,36; points 25 40"},
+        // an Icon object drawn at a Size of its own
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Size' 10 16)('Coord' 'Pixel')('Dragable' 1)", "cursor at 38,25; points 25 40"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.want);
+        const char32_t* const s[] = {U"'I'⎕WC'Icon'('Bits'(8 8⍴1))", U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 400)",
+                                     r.picture, nullptr};
+        std::string got = gui_script_support::run(s, [] {
+            HWND w = HWND(gui_window_handle(object(u"F")));
+            if (!w) return std::string("no form");
+            POINT p{31, 21};
+            ClientToScreen(w, &p);
+            platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+            window_test_support::pump();
+            POINT c, o{0, 0};
+            GetCursorPos(&c);
+            ClientToScreen(w, &o);
+            std::string out = "cursor at " + std::to_string(c.x - o.x) + "," + std::to_string(c.y - o.y);
+            platform_inject_mouse(WM_MOUSEMOVE, c.x + 10, c.y + 5, MK_LBUTTON);
+            window_test_support::pump();
+            platform_inject_mouse(WM_LBUTTONUP, c.x + 10, c.y + 5, 0);
+            window_test_support::pump();
+            word v = gui_other_value(object(u"F.R"), gfx_id(u"Points"));
+            out += "; points";
+            for (uint64_t i = 0; v && i < gui_count(v); i++) out += " " + std::to_string(int(gui_num_at(v, i)));
+            return out;
+        });
+        EXPECT_EQ(got, r.want);
+    }
+}
+
 }  // namespace gui_drag_graphics_test
