@@ -74,6 +74,7 @@ struct drag_state {
     // drawn, the screen under it kept while it is shown there
     int picture = 0;
     HBITMAP under = 0;
+    bool own_outline = false;   // Dragable 2: the drawing's own outline rather than its box
     RECT shown{};
 } drag;
 
@@ -90,6 +91,13 @@ int64_t given_int(int n, int prop, int64_t otherwise) {
     bool ok = false;
     int64_t v = gui_int_of(gui_value(n, REC_PROPS + prop), &ok);
     return ok ? v : otherwise;
+}
+
+int64_t given_other_int(int n, int id) {
+    bool ok = false;
+    word v = gui_other_value(n, id);
+    int64_t k = v ? gui_int_of(v, &ok) : 0;
+    return ok ? k : 0;
 }
 
 bool own_frame_class(int cls) { return cls == GC_FORM || cls == GC_SUBFORM || cls == GC_LOCATOR; }
@@ -273,16 +281,22 @@ void hide_picture() {
 // ---- drag feedback ----
 void draw_feedback() {
     if (!drag.dc) return;
+    RECT r = drag.rect;
     if (drag.shape) {
-        // the object's own outline where the drag has taken it
-        HRGN at = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(at, drag.shape, 0, RGN_COPY);
-        OffsetRgn(at, drag.origin.x + drag.rect.left - drag.initial.left, drag.origin.y + drag.rect.top - drag.initial.top);
-        FrameRgn(drag.dc, at, HBRUSH(GetStockObject(BLACK_BRUSH)), 1, 1);
-        DeleteObject(at);
-        return;
+        int dx = drag.origin.x + drag.rect.left - drag.initial.left, dy = drag.origin.y + drag.rect.top - drag.initial.top;
+        if (drag.own_outline) {
+            // Dragable 2: the object's own outline where the drag has taken it
+            HRGN at = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(at, drag.shape, 0, RGN_COPY);
+            OffsetRgn(at, dx, dy);
+            FrameRgn(drag.dc, at, HBRUSH(GetStockObject(BLACK_BRUSH)), 1, 1);
+            DeleteObject(at);
+            return;
+        }
+        // otherwise the box of its drawing
+        GetRgnBox(drag.shape, &r);
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     }
-    const RECT& r = drag.rect;
     MoveToEx(drag.dc, r.left, r.top, nullptr);
     LineTo(drag.dc, r.right - 1, r.top);
     LineTo(drag.dc, r.right - 1, r.bottom - 1);
@@ -526,6 +540,7 @@ int drag_start(int n, int edges) {
     drag.edges = edges;
     drag.window = w;
     drag.shape = shape;
+    drag.own_outline = shape && given_other_int(n, ID_DRAGABLE) == 2;
     GetCursorPos(&drag.last);
     if (own) {
         GetWindowRect(own, &drag.rect);

@@ -165,4 +165,44 @@ TEST(GuiDragGraphics, AnIconIsDraggedByItsMiddle) {
     }
 }
 
+// The feedback of a Dragable 1 shape is the box of its drawing; Dragable 2
+// drags the shape's own outline, which leaves the box's corners alone.
+TEST(GuiDragGraphics, Dragable1DragsTheBoxAndDragable2TheOwnOutline) {
+    struct row {
+        const char32_t* ellipse;
+        const char* want;
+    } rows[] = {
+        {U"'F.R'⎕WC'Ellipse'(20 30)(21 41)('Coord' 'Pixel')('Dragable' 1)", "corner inverted, top inverted"},
+        {U"'F.R'⎕WC'Ellipse'(20 30)(21 41)('Coord' 'Pixel')('Dragable' 2)", "corner kept, top inverted"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.want);
+        const char32_t* const s[] = {U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 400)", r.ellipse, nullptr};
+        std::string got = gui_script_support::run(s, [] {
+            HWND w = HWND(gui_window_handle(object(u"F")));
+            if (!w) return std::string("no form");
+            // screen pixels at the moved box's corner and the middle of its top edge
+            POINT o{0, 0};
+            ClientToScreen(w, &o);
+            POINT corner{o.x + 30 + 10, o.y + 20 + 5}, top{o.x + 50 + 10, o.y + 20 + 5};
+            auto at = [](POINT p) {
+                int sw, sh;
+                const std::vector<uint32_t>* px = platform_screen_pixels(&sw, &sh);
+                return px && p.x < sw && p.y < sh ? (*px)[size_t(p.y) * size_t(sw) + size_t(p.x)] & 0xFFFFFF : 0u;
+            };
+            uint32_t c0 = at(corner), t0 = at(top);
+            platform_inject_mouse(WM_LBUTTONDOWN, o.x + 50, o.y + 30, MK_LBUTTON);
+            window_test_support::pump();
+            platform_inject_mouse(WM_MOUSEMOVE, o.x + 60, o.y + 35, MK_LBUTTON);
+            window_test_support::pump();
+            std::string out = std::string(at(corner) != c0 ? "corner inverted" : "corner kept") + ", " +
+                              (at(top) != t0 ? "top inverted" : "top kept");
+            platform_inject_mouse(WM_LBUTTONUP, o.x + 60, o.y + 35, 0);
+            window_test_support::pump();
+            return out;
+        });
+        EXPECT_EQ(got, r.want);
+    }
+}
+
 }  // namespace gui_drag_graphics_test
