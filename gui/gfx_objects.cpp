@@ -181,6 +181,10 @@ void gfx_stage(int id, word v) {
 void gfx_commit(int n) {
     int parent = n ? gui_head(n)[H_PARENT] : gui_class_pending_parent;
     int cls = staged_class;
+    // a recording cannot take back what it drew: a Metafile's children are not changed
+    if (n && gui_head(parent) && gui_head(parent)[H_CLASS] == GC_METAFILE &&
+        std::find(std::begin(staged_given), std::end(staged_given), true) != std::end(staged_given))
+        signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
     if (n) {
         for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
             if (staged_given[id]) continue;
