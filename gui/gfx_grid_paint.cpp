@@ -20,7 +20,8 @@ bool reaches(int k, const void* ctx) {
 }  // namespace
 
 void gfx_paint_over_cells(int grid, HWND w, const RECT& update) {
-    if (update.right <= update.left || update.bottom <= update.top) return;
+    // most Grids hold no graphical child: their paint pays no walk of the lines
+    if (update.right <= update.left || update.bottom <= update.top || gfx_children_in_order(grid).empty()) return;
     // the painted rectangle in Cell units, its last pixel included
     double c1 = 0, c2 = 0, r1 = 0, r2 = 0;
     // locked lines stand out of index order: a block of pixels is then no block of indices
