@@ -14,6 +14,7 @@
 #include "hover.h"
 #include "hwnd_data.h"
 #include "image_object.h"
+#include "image_objects.h"
 #include "locator.h"
 #include "picture_draw.h"
 #include "screen_overlay.h"
@@ -245,6 +246,18 @@ bool image_shows_icon(int n) {
     if (d.pictures.empty()) return false;
     const gfx_picture& p = d.pictures[0];
     return (p.kind >= 0 && p.kind < 4) || (p.kind == 4 && gui_class_of(p.object) == GFX_ICON);
+}
+
+// An Image's own drag cursor: with Dragable 2 and one picture that is an
+// Icon object, that icon; 0 for none.
+HCURSOR image_drag_cursor(int n) {
+    static const int id = gfx_id(u"Picture");
+    word v = gui_class_of(n) == GC_IMAGE && id >= 0 && given_other_int(n, ID_DRAGABLE) == 2 ? gui_other_value(n, id) : 0;
+    if (!v) return 0;
+    gfx_data d;
+    image_pictures_read(v, &d);
+    if (d.pictures.size() != 1 || d.pictures[0].kind != 4 || gui_class_of(d.pictures[0].object) != GFX_ICON) return 0;
+    return HCURSOR(image_object_icon(d.pictures[0].object));
 }
 
 // The picture at the drawing's place as far as the drag has taken it, the
@@ -565,9 +578,9 @@ int drag_start(int n, int edges) {
     }
     SetCapture(w);
     window_subclass(w, SLOT_DRAG_PROC, drag_window_proc);
-    drag.cursor = 0;
+    drag.cursor = own ? 0 : image_drag_cursor(n);
     for (const handle_row& row : handle_rows)
-        if (edges && row.edges == edges) drag.cursor = standard_cursor(row.cursor);
+        if (!drag.cursor && edges && row.edges == edges) drag.cursor = standard_cursor(row.cursor);
     if (!drag.cursor && !edges && GetKeyState(VK_LBUTTON) < 0) drag.cursor = standard_cursor(IDC_SIZE);
     drag.replaced_cursor = drag.cursor ? SetCursor(drag.cursor) : GetCursor();
     drag.initial = drag.rect;

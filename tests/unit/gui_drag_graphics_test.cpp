@@ -8,6 +8,8 @@
 
 #include "../../gui/drag_objects.h"
 #include "../../gui/gfx_objects.h"
+#include "../../gui/image_objects.h"
+#include "../../platform/resources/resources.h"
 #include "../../platform/windows/screen_surface.h"
 #include "../../platform/windows/window_extras.h"
 #include "gui_script_support.h"
@@ -198,6 +200,41 @@ TEST(GuiDragGraphics, Dragable1DragsTheBoxAndDragable2TheOwnOutline) {
             std::string out = std::string(at(corner) != c0 ? "corner inverted" : "corner kept") + ", " +
                               (at(top) != t0 ? "top inverted" : "top kept");
             platform_inject_mouse(WM_LBUTTONUP, o.x + 60, o.y + 35, 0);
+            window_test_support::pump();
+            return out;
+        });
+        EXPECT_EQ(got, r.want);
+    }
+}
+
+// A Dragable 2 Image of one Icon drags with that icon as its cursor; other
+// drags show the moving cursor.
+TEST(GuiDragGraphics, ADragable2IconImageIsItsOwnDragCursor) {
+    struct row {
+        const char32_t* image;
+        const char* want;
+    } rows[] = {
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 2)", "the icon"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 1)", "the moving cursor"},
+        {U"'F.R'⎕WC'Image'(2 2⍴20 30 20 80)('Picture'((,'I')(,'I')))('Coord' 'Pixel')('Dragable' 2)", "the moving cursor"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.want);
+        const char32_t* const s[] = {U"'I'⎕WC'Icon'('Bits'(8 8⍴1))", U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 400)",
+                                     r.image, nullptr};
+        std::string got = gui_script_support::run(s, [] {
+            HWND w = HWND(gui_window_handle(object(u"F")));
+            if (!w) return std::string("no form");
+            POINT p{31, 21};
+            ClientToScreen(w, &p);
+            platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+            window_test_support::pump();
+            HCURSOR c = GetCursor();
+            std::string out = !drag_running()                                   ? "no drag"
+                              : c == HCURSOR(image_object_icon(object(u"I"))) ? "the icon"
+                              : c == LoadCursorW(0, MAKEINTRESOURCEW(IDC_SIZE)) ? "the moving cursor"
+                                                                               : "another cursor";
+            platform_inject_mouse(WM_LBUTTONUP, p.x, p.y, 0);
             window_test_support::pump();
             return out;
         });
