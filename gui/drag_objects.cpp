@@ -76,6 +76,9 @@ struct drag_state {
     int picture = 0;
     HBITMAP under = 0;
     bool own_outline = false;   // Dragable 2: the drawing's own outline rather than its box
+    // an Image carried as its icon cursor is hidden for the drag: whether,
+    // and whether its Visible had been given
+    bool hidden = false, visible_given = false;
     RECT shown{};
 } drag;
 
@@ -236,18 +239,6 @@ int image_picture(int n) {
     return cls == GFX_BITMAP || cls == GFX_METAFILE ? k : 0;
 }
 
-// Whether an Image shows an icon first: a standard one or an Icon object.
-bool image_shows_icon(int n) {
-    static const int id = gfx_id(u"Picture");
-    word v = gui_class_of(n) == GC_IMAGE && id >= 0 ? gui_other_value(n, id) : 0;
-    if (!v) return false;
-    gfx_data d;
-    image_pictures_read(v, &d);
-    if (d.pictures.empty()) return false;
-    const gfx_picture& p = d.pictures[0];
-    return (p.kind >= 0 && p.kind < 4) || (p.kind == 4 && gui_class_of(p.object) == GFX_ICON);
-}
-
 // An Image's own drag cursor: with Dragable 2 and one picture that is an
 // Icon object, that icon; 0 for none.
 HCURSOR image_drag_cursor(int n) {
@@ -258,6 +249,25 @@ HCURSOR image_drag_cursor(int n) {
     image_pictures_read(v, &d);
     if (d.pictures.size() != 1 || d.pictures[0].kind != 4 || gui_class_of(d.pictures[0].object) != GFX_ICON) return 0;
     return HCURSOR(image_object_icon(d.pictures[0].object));
+}
+
+// The Image carried as its cursor leaves its place for the drag, and takes
+// it again (Visible as it was) at the drop.
+void hide_for_drag(int n, HWND w) {
+    drag.hidden = true;
+    drag.visible_given = gui_given(n, PX_VISIBLE);
+    gui_store(n, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(0));
+    gui_set_given(n, PX_VISIBLE, true);
+    InvalidateRect(w, nullptr, 1);
+}
+
+void show_after_drag(int n) {
+    if (!drag.hidden) return;
+    drag.hidden = false;
+    if (!gui_head(n)) return;
+    gui_store(n, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(1));
+    gui_set_given(n, PX_VISIBLE, drag.visible_given);
+    if (HWND w = HWND(gui_window_handle(gui_parent_of(n)))) InvalidateRect(w, nullptr, 1);
 }
 
 // The picture at the drawing's place as far as the drag has taken it, the
@@ -388,6 +398,7 @@ void drop(POINT p) {
         r = {box.left + dx, box.top + dy, box.right + dx - 2, box.bottom + dy - 2};
         DeleteObject(drag.shape);
         drag.shape = 0;
+        show_after_drag(n);
     }
     if (!unchanged && gui_head(n)) {
         POINT at{r.left, r.top};
@@ -566,9 +577,10 @@ int drag_start(int n, int edges) {
     drag.rect.left--, drag.rect.top--;
     drag.dc = dc;
     drag.picture = own ? 0 : image_picture(n);
-    if (!own && image_shows_icon(n)) {
-        // an icon is held by its middle: the cursor goes there and the
-        // drag's moves count from there, so the drawing does not jump
+    HCURSOR icon = own ? 0 : image_drag_cursor(n);
+    if (icon) {
+        // an icon carried as the cursor is held by its middle: the cursor goes
+        // there and the drag's moves count from there, so nothing jumps
         RECT box;
         GetRgnBox(shape, &box);
         POINT mid{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
@@ -578,11 +590,12 @@ int drag_start(int n, int edges) {
     }
     SetCapture(w);
     window_subclass(w, SLOT_DRAG_PROC, drag_window_proc);
-    drag.cursor = own ? 0 : image_drag_cursor(n);
+    drag.cursor = icon;
     for (const handle_row& row : handle_rows)
         if (!drag.cursor && edges && row.edges == edges) drag.cursor = standard_cursor(row.cursor);
     if (!drag.cursor && !edges && GetKeyState(VK_LBUTTON) < 0) drag.cursor = standard_cursor(IDC_SIZE);
     drag.replaced_cursor = drag.cursor ? SetCursor(drag.cursor) : GetCursor();
+    if (icon) hide_for_drag(n, w);
     drag.initial = drag.rect;
     SetROP2(dc, R2_NOT);
     SetBkMode(dc, TRANSPARENT);
@@ -707,6 +720,7 @@ void drag_objects_reset() {
     selecting = false;
     if (drag.shape) DeleteObject(drag.shape);
     if (drag.under) DeleteObject(drag.under);
+    show_after_drag(drag.object);
     drag = drag_state{};
     gui_tracking = false;
     hover_drag_in_progress = false;

@@ -128,16 +128,19 @@ TEST(GuiDragGraphics, AnImageIsDraggedAsItsPicture) {
     EXPECT_EQ(got, "pressed 0; moved 16 at 40,25; dropped 0");
 }
 
-// An Image showing an icon is held by its middle: the press moves the cursor
-// there, and the drawing moves by the cursor's moves from there on.
+// A Dragable 2 Image of one Icon is held by its middle: the press moves the
+// cursor there, and the drawing moves by the cursor's moves from there on.
+// Other Images are held where they were pressed.
 TEST(GuiDragGraphics, AnIconIsDraggedByItsMiddle) {
     struct row {
         const char32_t* picture;
         const char* want;
     } rows[] = {
-        {U"'F.R'⎕WC'Image'(20 30)('Picture' 1)('Coord' 'Pixel')('Dragable' 1)", "cursor at 46,36; points 25 40"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 2)", "cursor at 46,36; points 25 40"},
         // an Icon object drawn at a Size of its own
-        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Size' 10 16)('Coord' 'Pixel')('Dragable' 1)", "cursor at 38,25; points 25 40"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Size' 10 16)('Coord' 'Pixel')('Dragable' 2)", "cursor at 38,25; points 25 40"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 1)", "cursor at 31,21; points 25 40"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 1)('Coord' 'Pixel')('Dragable' 2)", "cursor at 31,21; points 25 40"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.want);
@@ -207,16 +210,19 @@ TEST(GuiDragGraphics, Dragable1DragsTheBoxAndDragable2TheOwnOutline) {
     }
 }
 
-// A Dragable 2 Image of one Icon drags with that icon as its cursor; other
-// drags show the moving cursor.
+// A Dragable 2 Image of one Icon drags with that icon as its cursor, hidden
+// from its place until the drop; other drags show the moving cursor.
 TEST(GuiDragGraphics, ADragable2IconImageIsItsOwnDragCursor) {
     struct row {
         const char32_t* image;
         const char* want;
     } rows[] = {
-        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 2)", "the icon"},
-        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 1)", "the moving cursor"},
-        {U"'F.R'⎕WC'Image'(2 2⍴20 30 20 80)('Picture'((,'I')(,'I')))('Coord' 'Pixel')('Dragable' 2)", "the moving cursor"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 2)", "the icon, hidden, shown after"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 2)('Visible' 1)",
+         "the icon, hidden, shown after (Visible given)"},
+        {U"'F.R'⎕WC'Image'(20 30)('Picture' 'I')('Coord' 'Pixel')('Dragable' 1)", "the moving cursor, shown, shown after"},
+        {U"'F.R'⎕WC'Image'(2 2⍴20 30 20 80)('Picture'((,'I')(,'I')))('Coord' 'Pixel')('Dragable' 2)",
+         "the moving cursor, shown, shown after"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.want);
@@ -234,9 +240,17 @@ TEST(GuiDragGraphics, ADragable2IconImageIsItsOwnDragCursor) {
                               : c == HCURSOR(image_object_icon(object(u"I"))) ? "the icon"
                               : c == LoadCursorW(0, MAKEINTRESOURCEW(IDC_SIZE)) ? "the moving cursor"
                                                                                : "another cursor";
+            // the Image carried as the cursor leaves its place until the drop
+            int r = object(u"F.R");
+            out += gfx_child_at(object(u"F"), 31, 21) == r ? ", shown" : ", hidden";
+            // let go where the cursor is (an icon's middle): nothing moves
+            GetCursorPos(&p);
             platform_inject_mouse(WM_LBUTTONUP, p.x, p.y, 0);
             window_test_support::pump();
-            return out;
+            InvalidateRect(w, nullptr, 1);
+            UpdateWindow(w);
+            return out + (gfx_child_at(object(u"F"), 31, 21) == r ? ", shown after" : ", hidden after") +
+                   (gui_given(r, PX_VISIBLE) ? " (Visible given)" : "");
         });
         EXPECT_EQ(got, r.want);
     }
