@@ -14,6 +14,7 @@
 #include "hover.h"
 #include "hwnd_data.h"
 #include "image_object.h"
+#include "image_objects.h"
 #include "locator.h"
 #include "picture_draw.h"
 #include "screen_overlay.h"
@@ -74,6 +75,10 @@ struct drag_state {
     // drawn, the screen under it kept while it is shown there
     int picture = 0;
     HBITMAP under = 0;
+    bool own_outline = false;   // Dragable 2: the drawing's own outline rather than its box
+    // an Image carried as its icon cursor is hidden for the drag: whether,
+    // and whether its Visible had been given
+    bool hidden = false, visible_given = false;
     RECT shown{};
 } drag;
 
@@ -90,6 +95,13 @@ int64_t given_int(int n, int prop, int64_t otherwise) {
     bool ok = false;
     int64_t v = gui_int_of(gui_value(n, REC_PROPS + prop), &ok);
     return ok ? v : otherwise;
+}
+
+int64_t given_other_int(int n, int id) {
+    bool ok = false;
+    word v = gui_other_value(n, id);
+    int64_t k = v ? gui_int_of(v, &ok) : 0;
+    return ok ? k : 0;
 }
 
 bool own_frame_class(int cls) { return cls == GC_FORM || cls == GC_SUBFORM || cls == GC_LOCATOR; }
@@ -227,6 +239,37 @@ int image_picture(int n) {
     return cls == GFX_BITMAP || cls == GFX_METAFILE ? k : 0;
 }
 
+// An Image's own drag cursor: with Dragable 2 and one picture that is an
+// Icon object, that icon; 0 for none.
+HCURSOR image_drag_cursor(int n) {
+    static const int id = gfx_id(u"Picture");
+    word v = gui_class_of(n) == GC_IMAGE && id >= 0 && given_other_int(n, ID_DRAGABLE) == 2 ? gui_other_value(n, id) : 0;
+    if (!v) return 0;
+    gfx_data d;
+    image_pictures_read(v, &d);
+    if (d.pictures.size() != 1 || d.pictures[0].kind != 4 || gui_class_of(d.pictures[0].object) != GFX_ICON) return 0;
+    return HCURSOR(image_object_icon(d.pictures[0].object));
+}
+
+// The Image carried as its cursor leaves its place for the drag, and takes
+// it again (Visible as it was) at the drop.
+void hide_for_drag(int n, HWND w) {
+    drag.hidden = true;
+    drag.visible_given = gui_given(n, PX_VISIBLE);
+    gui_store(n, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(0));
+    gui_set_given(n, PX_VISIBLE, true);
+    InvalidateRect(w, nullptr, 1);
+}
+
+void show_after_drag(int n) {
+    if (!drag.hidden) return;
+    drag.hidden = false;
+    if (!gui_head(n)) return;
+    gui_store(n, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(1));
+    gui_set_given(n, PX_VISIBLE, drag.visible_given);
+    if (HWND w = HWND(gui_window_handle(gui_parent_of(n)))) InvalidateRect(w, nullptr, 1);
+}
+
 // The picture at the drawing's place as far as the drag has taken it, the
 // screen under it kept first.
 void show_picture() {
@@ -261,16 +304,22 @@ void hide_picture() {
 // ---- drag feedback ----
 void draw_feedback() {
     if (!drag.dc) return;
+    RECT r = drag.rect;
     if (drag.shape) {
-        // the object's own outline where the drag has taken it
-        HRGN at = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(at, drag.shape, 0, RGN_COPY);
-        OffsetRgn(at, drag.origin.x + drag.rect.left - drag.initial.left, drag.origin.y + drag.rect.top - drag.initial.top);
-        FrameRgn(drag.dc, at, HBRUSH(GetStockObject(BLACK_BRUSH)), 1, 1);
-        DeleteObject(at);
-        return;
+        int dx = drag.origin.x + drag.rect.left - drag.initial.left, dy = drag.origin.y + drag.rect.top - drag.initial.top;
+        if (drag.own_outline) {
+            // Dragable 2: the object's own outline where the drag has taken it
+            HRGN at = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(at, drag.shape, 0, RGN_COPY);
+            OffsetRgn(at, dx, dy);
+            FrameRgn(drag.dc, at, HBRUSH(GetStockObject(BLACK_BRUSH)), 1, 1);
+            DeleteObject(at);
+            return;
+        }
+        // otherwise the box of its drawing
+        GetRgnBox(drag.shape, &r);
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     }
-    const RECT& r = drag.rect;
     MoveToEx(drag.dc, r.left, r.top, nullptr);
     LineTo(drag.dc, r.right - 1, r.top);
     LineTo(drag.dc, r.right - 1, r.bottom - 1);
@@ -349,6 +398,7 @@ void drop(POINT p) {
         r = {box.left + dx, box.top + dy, box.right + dx - 2, box.bottom + dy - 2};
         DeleteObject(drag.shape);
         drag.shape = 0;
+        show_after_drag(n);
     }
     if (!unchanged && gui_head(n)) {
         POINT at{r.left, r.top};
@@ -514,6 +564,7 @@ int drag_start(int n, int edges) {
     drag.edges = edges;
     drag.window = w;
     drag.shape = shape;
+    drag.own_outline = shape && given_other_int(n, ID_DRAGABLE) == 2;
     GetCursorPos(&drag.last);
     if (own) {
         GetWindowRect(own, &drag.rect);
@@ -526,13 +577,25 @@ int drag_start(int n, int edges) {
     drag.rect.left--, drag.rect.top--;
     drag.dc = dc;
     drag.picture = own ? 0 : image_picture(n);
+    HCURSOR icon = own ? 0 : image_drag_cursor(n);
+    if (icon) {
+        // an icon carried as the cursor is held by its middle: the cursor goes
+        // there and the drag's moves count from there, so nothing jumps
+        RECT box;
+        GetRgnBox(shape, &box);
+        POINT mid{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        ClientToScreen(w, &mid);
+        SetCursorPos(mid.x, mid.y);
+        GetCursorPos(&drag.last);
+    }
     SetCapture(w);
     window_subclass(w, SLOT_DRAG_PROC, drag_window_proc);
-    drag.cursor = 0;
+    drag.cursor = icon;
     for (const handle_row& row : handle_rows)
-        if (edges && row.edges == edges) drag.cursor = standard_cursor(row.cursor);
+        if (!drag.cursor && edges && row.edges == edges) drag.cursor = standard_cursor(row.cursor);
     if (!drag.cursor && !edges && GetKeyState(VK_LBUTTON) < 0) drag.cursor = standard_cursor(IDC_SIZE);
     drag.replaced_cursor = drag.cursor ? SetCursor(drag.cursor) : GetCursor();
+    if (icon) hide_for_drag(n, w);
     drag.initial = drag.rect;
     SetROP2(dc, R2_NOT);
     SetBkMode(dc, TRANSPARENT);
@@ -657,6 +720,7 @@ void drag_objects_reset() {
     selecting = false;
     if (drag.shape) DeleteObject(drag.shape);
     if (drag.under) DeleteObject(drag.under);
+    show_after_drag(drag.object);
     drag = drag_state{};
     gui_tracking = false;
     hover_drag_in_progress = false;

@@ -8,6 +8,7 @@
 
 #include "coords.h"
 #include "gfx_cell_units.h"
+#include "gfx_frame.h"
 #include "gfx_objects.h"
 #include "gfx_resize.h"
 #include "gui_model.h"
@@ -85,14 +86,15 @@ pocket* rebuild(temps_node* from) {
 double to_pixels(double v, const coord_frame& f, int mode, bool x, bool length, double base = 0) {
     double ext = x ? f.extent.right - f.extent.left : f.extent.bottom - f.extent.top;
     double lo = x ? f.x0 : f.y0, hi = x ? f.x1 : f.y1;
+    double at = length ? 0 : x ? f.extent.left : f.extent.top;
     switch (mode) {
-        case CM_PROP: return ext * v / 100;
-        case CM_USER: return (v - (length ? 0 : lo)) * ext / (hi - lo);
-        case CM_SCALED: return dpi_scaling_on() ? v * dpi_percent() / 100 : v;
+        case CM_PROP: return at + ext * v / 100;
+        case CM_USER: return at + (v - (length ? 0 : lo)) * ext / (hi - lo);
+        case CM_SCALED: return at + (dpi_scaling_on() ? v * dpi_percent() / 100 : v);
         case CM_CELL:
-            if (!cell_grid) return v;
+            if (!cell_grid) return at + v;
             return length ? gfx_cell_length_to_pixels(cell_grid, base, v, x) : gfx_cell_to_pixel(cell_grid, v, x);
-        default: return v;
+        default: return at + v;
     }
 }
 
@@ -101,6 +103,8 @@ double to_pixels(double v, const coord_frame& f, int mode, bool x, bool length, 
 bool from_pixels(double p, const coord_frame& f, int mode, bool x, bool length, double* out, double base = 0) {
     double ext = x ? f.extent.right - f.extent.left : f.extent.bottom - f.extent.top;
     double lo = x ? f.x0 : f.y0, hi = x ? f.x1 : f.y1;
+    // positions count from the frame's corner, except the Cell walk's own
+    if (!length && !(mode == CM_CELL && cell_grid)) p -= x ? f.extent.left : f.extent.top;
     switch (mode) {
         case CM_PROP: *out = ext ? p * 100 / ext : p; return true;
         case CM_USER: *out = ext ? (hi - lo) * p / ext + (length ? 0 : lo) : p; return true;
@@ -132,7 +136,7 @@ double convert(double v, const coord_frame& f, int from, int to, bool x, bool le
 void gfx_change_coord_data(int cls, int parent, int from, int to, const bool which[3], gfx_data* d) {
     if (from == to) return;
     coord_frame f;
-    gui_coord_frame(parent, &f);
+    gfx_parent_frame(parent, &f);
     set_cell_grid(parent);
     // item i's point in `from` units; Points given with the new Coord are in `to` units
     auto base = [&](int i, bool x) {
@@ -172,7 +176,7 @@ void gfx_change_coord(int n, int from, int to) {
     int32_t* h = gui_head(n);
     if (!h) return;
     coord_frame f;
-    gui_coord_frame(h[H_PARENT], &f);
+    gfx_parent_frame(h[H_PARENT], &f);
     set_cell_grid(h[H_PARENT]);
     gfx_reframe(n, from, f, to, f, false, false);
     cell_grid = 0;
@@ -235,14 +239,15 @@ void gfx_reframe(int n, int from, const coord_frame& fa, int to, const coord_fra
     }
 }
 
-void gfx_shift_points(int n, int dx, int dy) {
-    int32_t* h = gui_head(n);
-    int mode = gfx_coord_of(n);
+namespace {
+
+// Points moved by whole pixels in a mode that is no Cell walk.
+void shift_in(int n, int mode, int dx, int dy) {
     static const int points = gfx_id(u"Points");
-    word v = h && mode != CM_CELL ? gui_other_value(n, points) : 0;
-    if (!v || !gui_count(v) || (!dx && !dy)) return;
+    word v = gui_other_value(n, points);
+    if (!v || !gui_count(v)) return;
     coord_frame f;
-    gui_coord_frame(h[H_PARENT], &f);
+    gfx_parent_frame(gui_head(n)[H_PARENT], &f);
     numbers.clear();
     axes.clear();
     collect(v, 0);
@@ -257,30 +262,52 @@ void gfx_shift_points(int n, int dx, int dy) {
     temps_pop(&hold);
     release_slot(&hold.pocket);
     gui_other_store(n, points, made);
+}
+
+}  // namespace
+
+void gfx_shift_points(int n, int dx, int dy) {
+    int32_t* h = gui_head(n);
+    if (!h || (!dx && !dy)) return;
+    int mode = gfx_coord_of(n);
+    if (mode == CM_CELL) {
+        // cells differ in size: the object goes to pixels for the move and back,
+        // so it keeps its size on the screen
+        gfx_change_coord(n, CM_CELL, CM_REAL);
+        shift_in(n, CM_REAL, dx, dy);
+        gfx_change_coord(n, CM_REAL, CM_CELL);
+    } else {
+        shift_in(n, mode, dx, dy);
+    }
     gfx_geometry_changed(n);
 }
 
 bool gfx_units_to_pixels(int n, double y, double x, POINT* out) {
     int32_t* h = gui_head(n);
+    if (!h) return false;
     int mode = gfx_coord_of(n);
-    if (!h || mode == CM_CELL) return false;
     coord_frame f;
-    gui_coord_frame(h[H_PARENT], &f);
+    gfx_parent_frame(h[H_PARENT], &f);
+    set_cell_grid(h[H_PARENT]);
     *out = {round_pixel(to_pixels(x, f, mode, true, false)), round_pixel(to_pixels(y, f, mode, false, false))};
+    cell_grid = 0;
     return true;
 }
 
 void gfx_pixels_to_units(int n, const RECT& r, double out[4]) {
     int32_t* h = gui_head(n);
-    int mode = gfx_coord_of(n);
-    coord_frame f;
-    if (h) gui_coord_frame(h[H_PARENT], &f);
-    if (!h || mode == CM_CELL) {
+    if (!h) {
         out[0] = r.top, out[1] = r.left, out[2] = r.bottom - r.top, out[3] = r.right - r.left;
         return;
     }
-    out[0] = from_pixels(r.top, f, mode, false, false);
-    out[1] = from_pixels(r.left, f, mode, true, false);
-    out[2] = from_pixels(r.bottom - r.top, f, mode, false, true);
-    out[3] = from_pixels(r.right - r.left, f, mode, true, true);
+    int mode = gfx_coord_of(n);
+    coord_frame f;
+    gfx_parent_frame(h[H_PARENT], &f);
+    set_cell_grid(h[H_PARENT]);
+    // a Cell length is measured from the box's own corner
+    if (!from_pixels(r.top, f, mode, false, false, &out[0])) out[0] = r.top;
+    if (!from_pixels(r.left, f, mode, true, false, &out[1])) out[1] = r.left;
+    if (!from_pixels(r.bottom - r.top, f, mode, false, true, &out[2], r.top)) out[2] = r.bottom - r.top;
+    if (!from_pixels(r.right - r.left, f, mode, true, true, &out[3], r.left)) out[3] = r.right - r.left;
+    cell_grid = 0;
 }

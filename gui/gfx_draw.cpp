@@ -124,17 +124,19 @@ double clamp32(double v) {
 double to_px(double v, bool vertical, bool length) {
     const gfx_frame& f = *frame;
     double ext = vertical ? f.height : f.width, lo = vertical ? f.y0 : f.x0, hi = vertical ? f.y1 : f.x1;
+    // positions count from the area's corner (a Grid's cells); the Cell walk places its own
+    double at = length ? 0 : vertical ? f.oy : f.ox;
     switch (f.coord) {
-        case CM_PROP: return clamp32(ext * v / 100);
-        case CM_USER: return clamp32((v - (length ? 0 : lo)) * ext / (hi - lo));
-        case CM_SCALED: return clamp32(f.dpi ? v * f.dpi / 100 : v);
+        case CM_PROP: return clamp32(at + ext * v / 100);
+        case CM_USER: return clamp32(at + (v - (length ? 0 : lo)) * ext / (hi - lo));
+        case CM_SCALED: return clamp32(at + (f.dpi ? v * f.dpi / 100 : v));
         case CM_CELL:
             if (f.grid) {
                 double start = cell_origin[vertical ? 0 : 1];
                 return clamp32(length ? gfx_cell_length_to_pixels(f.grid, start, v, !vertical) : gfx_cell_to_pixel(f.grid, v, !vertical));
             }
-            return clamp32(v);
-        default: return clamp32(v);
+            return clamp32(at + v);
+        default: return clamp32(at + v);
     }
 }
 

@@ -4,6 +4,7 @@
 // into the parent's window in OnTop order and the child under a point.
 #include "gfx_objects.h"
 #include "gfx_cell_units.h"
+#include "gfx_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,9 +58,10 @@ void frame_of(int parent, int coord, gfx_frame* f) {
     // a Clip has no area of its own: its children measure in its parent's
     if (gui_head(parent) && gui_head(parent)[H_CLASS] == GFX_CLIP) parent = gui_head(parent)[H_PARENT];
     coord_frame cf;
-    gui_coord_frame(parent, &cf);
+    gfx_parent_frame(parent, &cf);
     f->width = cf.extent.right - cf.extent.left;
     f->height = cf.extent.bottom - cf.extent.top;
+    f->ox = cf.extent.left, f->oy = cf.extent.top;
     f->x0 = cf.x0, f->x1 = cf.x1, f->y0 = cf.y0, f->y1 = cf.y1;
     f->coord = coord;
     f->dpi = dpi_scaling_on() ? dpi_percent() : 0;
@@ -179,6 +181,10 @@ void gfx_stage(int id, word v) {
 void gfx_commit(int n) {
     int parent = n ? gui_head(n)[H_PARENT] : gui_class_pending_parent;
     int cls = staged_class;
+    // a recording cannot take back what it drew: a Metafile's children are not changed
+    if (n && gui_head(parent) && gui_head(parent)[H_CLASS] == GC_METAFILE &&
+        std::find(std::begin(staged_given), std::end(staged_given), true) != std::end(staged_given))
+        signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
     if (n) {
         for (int id = 0; id < GUI_PROPERTY_IDS; id++) {
             if (staged_given[id]) continue;
@@ -347,13 +353,20 @@ void gfx_objects_install() {
     gui_class_hook_set(GC_IMAGE, &image_hook);
 }
 
-void gfx_paint_children(int n, HWND w) {
+void gfx_paint_children(int n, HWND w) { gfx_paint_children_in(n, w, nullptr, nullptr, nullptr); }
+
+void gfx_paint_children_in(int n, HWND w, const RECT* clip, bool (*reaches)(int k, const void* ctx), const void* ctx) {
     graphical_children(n);
     if (order.empty()) return;
     static std::vector<int> todo;
     todo = order;
     HDC dc = GetDC(w);
     if (!dc) return;
+    if (clip) {
+        HRGN r = CreateRectRgn(clip->left, clip->top, clip->right, clip->bottom);
+        SelectClipRgn(dc, r);
+        DeleteObject(r);
+    }
     for (int k : todo) {
         slot* s = slot_of(k);
         if (!s || !s->live || !visible_of(k)) continue;
@@ -363,8 +376,10 @@ void gfx_paint_children(int n, HWND w) {
         text_font(k, &f);
         if (s->region) DeleteObject(s->region);
         s->region = CreateRectRgn(0, 0, 0, 0);
+        // one that surely lies outside the painted part is only measured, for its hits
+        HDC into = !reaches || reaches(k, ctx) ? dc : HDC(0);
         // the values were checked when given: a repaint signals nothing
-        s->count = gfx_draw(h[H_CLASS], s->data, f, dc, s->region, active_of(k), true);
+        s->count = gfx_draw(h[H_CLASS], s->data, f, into, s->region, active_of(k), true);
     }
     ReleaseDC(w, dc);
 }
@@ -425,4 +440,9 @@ bool gfx_measure(int n, HRGN into) {
 int gfx_ontop_of(int n) {
     slot* s = slot_of(n);
     return s && s->live ? s->data.ontop : 0;
+}
+
+const gfx_data* gfx_values_of(int n) {
+    slot* s = slot_of(n);
+    return s && s->live ? &s->data : nullptr;
 }

@@ -72,6 +72,7 @@ struct gfx_frame {
     HFONT font = 0;                        // a Text's font; 0: the DC's own
     int parent = 0;                        // whose background an Image's picture is laid on
     int grid = 0;                          // the Grid that Cell units walk
+    double ox = 0, oy = 0;                 // the area's corner in the parent's pixels
 };
 // Checks every value against the item count and converts every coordinate:
 // the item count; signals the first fault, LIMIT ERROR for a coordinate out
@@ -102,9 +103,22 @@ bool gfx_pixel_to_cell(const gfx_grid_axis& axis, double pixel, double* cell);
 // A length of pixels from the item's own point at offset base, in Cell units.
 bool gfx_pixel_length_to_cells(const gfx_grid_axis& axis, double base, double length, double* cells);
 
+// Whether an object in Cell units may overlap the block of cells from
+// (column, row) spanning (columns, rows), in Cell units: false only when it
+// surely lies outside. Other Coords, other classes and values that cannot be
+// read answer true.
+bool gfx_object_overlaps_cells(int n, double column, double row, double columns, double rows);
+// The values object n draws from; null for no live graphical object.
+const gfx_data* gfx_values_of(int n);
+
 void gfx_objects_install();
 // Paints the graphical children of object n into its window w.
 void gfx_paint_children(int n, HWND w);
+// The same within clip (null: everywhere), drawing only the children that
+// reaches answers true for (null: all); the others are measured.
+void gfx_paint_children_in(int n, HWND w, const RECT* clip, bool (*reaches)(int k, const void* ctx), const void* ctx);
+// A Grid's graphical children over the cells of the client rectangle update.
+void gfx_paint_over_cells(int grid, HWND w, const RECT& update);
 // The graphical child of n whose region holds (x, y) of n's client area, topmost first; 0 when none.
 int gfx_child_at(int n, int x, int y);
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "gfx_cell_units.h"
 #include "gfx_objects.h"
 #include "gui_model.h"
 #include "upkeep.h"
@@ -12,6 +13,8 @@ void gfx_container_resized(int container, const RECT& O, const RECT& N) {
     static std::vector<int> kids;
     kids = gfx_children_in_order(container);
     if (kids.empty()) return;
+    // a Grid's children measure against its cells, which a resize leaves as they are
+    if (gui_head(container) && gui_head(container)[H_CLASS] == GFX_GRID) return;
     coord_frame was, now;
     gui_coord_frame(container, &now);
     was = now;

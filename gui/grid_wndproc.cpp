@@ -1,5 +1,6 @@
 // The "TavrelGrid" window class and its procedure: painting, sizing and the
 // Grid's own scroll bars.
+#include "gfx_objects.h"
 #include "grid_record.h"
 #include "object_preview.h"
 #include "grid_edit.h"
@@ -78,6 +79,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             SelectClipRgn(dc, 0);
             grid_paint(n, w, dc, ps.rcPaint);
             EndPaint(w, &ps);
+            gfx_paint_over_cells(n, w, ps.rcPaint);   // graphical children over the cells
             object_preview_invalidate(w);
             return 0;
         }

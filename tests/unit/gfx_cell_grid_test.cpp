@@ -101,6 +101,9 @@ TEST(GfxCellGrid, CoordChangesGoToPixelsAndBackPassingColumnsOfNoWidth) {
         int g = object(u"F.G");
         RECT c;
         grid_cell_rect_by_index(g, HWND(gui_window_handle(g)), 2, 1, &c);
+        // pixels of a Grid's children count from the corner of its cells
+        RECT o = grid_content_rect(g, 0);
+        c = RECT{c.left - o.left, c.top - o.top, c.right - o.left, c.bottom - o.top};
         return values(u"F.G.R") + " @ " + box(c) + " ; " + values(u"F.G.E");
     });
     // in pixels: the cell's rectangle, both grid lines counted in the size
@@ -129,8 +132,10 @@ TEST(GfxCellGrid, PixelsBecomeCellsAfterAColumnOfNoWidthAndCellOutsideAGridIsPix
         int g = object(u"F.G");
         RECT c;
         grid_cell_rect_by_index(g, HWND(gui_window_handle(g)), 2, 1, &c);
-        // a RealPixel point on column 2's first pixel, then turned into Cell units
-        word v = as_word(gui_float_pair(double(c.top), double(c.left)));
+        // a RealPixel point on column 2's first pixel, then turned into Cell
+        // units; pixels of a Grid's children count from the corner of its cells
+        RECT o = grid_content_rect(g, 0);
+        word v = as_word(gui_float_pair(double(c.top - o.top), double(c.left - o.left)));
         gui_other_store(object(u"F.G.R"), gfx_id(u"Points"), as_pocket(v));
         gfx_change_coord(object(u"F.G.R"), 6, 4);
         return numbers(gui_other_value(object(u"F.G.R"), gfx_id(u"Points"))) + " ; " + values(u"F.P") +
