@@ -29,18 +29,37 @@ uint64_t path_of(pocket* ns, char16_t* path) {
 
 }  // namespace
 
+namespace {
+
+struct enter_job {
+    const edit_window* w;
+    bool pushed;
+};
+
+void enter_step(void* context) {
+    enter_job* j = static_cast<enter_job*>(context);
+    const edit_window* w = j->w;
+    if (w->text.window_kind != WK_TRACE) {
+        j->pushed = edit_enter_name_space(w->name.data(), w->name.size()) > 0;
+        return;
+    }
+    pocket* ns = trace_home(w);
+    if (!ns || ns == current_space()) return;
+    push_space_frame();
+    j->pushed = true;
+    // the frame's push may move the heap: the namespace is found again
+    ns = trace_home(w);
+    if (ns) set_current_space(as_word(ns));
+}
+
+}  // namespace
+
 bool window_space_enter(const edit_window* w) {
     if (!w || w->file) return false;
-    if (w->text.window_kind == WK_TRACE) {
-        pocket* ns = trace_home(w);
-        if (!ns || ns == current_space()) return false;
-        push_space_frame();
-        // the frame's push may move the heap: the namespace is found again
-        ns = trace_home(w);
-        if (ns) set_current_space(as_word(ns));
-        return true;
-    }
-    return edit_enter_name_space(w->name.data(), w->name.size()) > 0;
+    // under the editor's trap: callers keep things an error must not jump over
+    enter_job j{w, false};
+    if (edit_run_trapped(enter_step, &j)) return false;
+    return j.pushed;
 }
 
 long window_space_prefix(const edit_window* w, char32_t* out, size_t cap) {
