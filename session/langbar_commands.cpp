@@ -57,7 +57,8 @@ bool langbar_command(HWND bar, unsigned command, int element) {
     if (command != LANGBAR_CMD_DELETE) return false;
     const langbar_element& e = list[size_t(element)];
     std::u16string text = u"Are you sure?\r\nDelete Language Bar item \"" + e.description + u"?\"";
-    if (MessageBoxW(bar, text.c_str(), u"Language Bar", MB_YESNO) != IDYES) return false;
+    if (MessageBoxW(bar, text.c_str(), u"Tavrel APL-64", MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) != IDYES)
+        return false;
     // the question may have let the bar go
     std::vector<langbar_element>* now = langbar_elements(bar);
     if (!now || size_t(element) >= now->size()) return false;

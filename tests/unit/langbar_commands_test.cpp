@@ -116,6 +116,7 @@ TEST_F(LanguageBarCommands, ABlankGoesBeforeTheElementAndADeletionIsAskedFirst) 
     EXPECT_EQ(saved[0].size(), 4u);
     EXPECT_FALSE(langbar_command(bar, LANGBAR_CMD_DELETE, 3));   // answered no
     EXPECT_EQ(question.text, u"Are you sure?\r\nDelete Language Bar item \"Iota?\"");
+    EXPECT_EQ(question.caption, u"Tavrel APL-64");
     EXPECT_EQ(shown().size(), 4u);
     question.answer = IDYES;
     EXPECT_TRUE(langbar_command(bar, LANGBAR_CMD_DELETE, 3));
