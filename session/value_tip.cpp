@@ -20,6 +20,7 @@ namespace {
 constexpr unsigned WM_HIDE_COMPLETION = 9219;   // the host's completion list goes
 constexpr unsigned WM_SHORTCUT_COMMAND = 2250;
 constexpr unsigned WM_XBUTTONDOWN = 0x020B;
+constexpr int SESSION_SPACE_CLASS = 15;
 
 HWND armed = 0;
 POINT last_pointer{0, 0};
@@ -221,7 +222,7 @@ void value_tip_arm(HWND w) {
 void value_tip_timer(HWND w) {
     KillTimer(w, VALUE_TIP_TIMER);
     if (armed == w) armed = 0;
-    if (tip || editor_current() || any_key_down()) return;
+    if (tip || any_key_down()) return;
     if (top_level(GetFocus()) != top_level(w)) return;
     POINT s;
     GetCursorPos(&s);
@@ -236,7 +237,8 @@ void value_tip_timer(HWND w) {
     if (!name_at(tip_position, &tip_name) || tip_name[0] == U'⎕' || open_in_a_window(tip_name)) return;
     // the same lines the client's request is given
     int name_class = value_tip_lines(tip_name.data(), tip_name.size(), -1, -1, &tip_lines);
-    if (!name_class) return;
+    // the session namespace's own class shows nothing
+    if (!name_class || name_class == SESSION_SPACE_CLASS) return;
     show(w, c);
 }
 
