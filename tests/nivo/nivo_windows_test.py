@@ -297,7 +297,9 @@ def namespaces():
     seen = []
     output_until_ready(peer, seen)
     tracer = [m[1] for m in seen if m[0] == "OpenWindow"][0]["token"]
-    run_line(peer, "⎕CS #\n")
+    seen = []
+    run_line(peer, "⎕CS #\n", seen)
+    check("tracer kept", [m for m in seen if m[0] == "UpdateWindow"], [])
     peer.send("GetValueTip", {"win": tracer, "line": "r←x+shared", "pos": 6, "token": 8})
     check("tracer tip", peer.until("ValueTip")[1]["tip"], ["42"])
     peer.send("GetAutocomplete", {"line": "nso", "pos": 3, "win": tracer})
@@ -305,6 +307,13 @@ def namespaces():
           ["nsonly"])
     peer.send("Edit", {"text": "nsonly", "pos": 0, "win": tracer})
     check("edit from tracer", peer.until("OpenWindow")[1]["name"], "ns.nsonly")
+    # from a namespace beside it no dotted name reaches the tracer's: Edit opens
+    # nothing rather than a name of the wrong namespace; its tip still reads there
+    run_line(peer, "'other'⎕NS'' ⋄ ⎕CS other ⋄ nsonly←'wrong'\n")
+    peer.send("Edit", {"text": "shared", "pos": 0, "win": tracer})
+    check("beside it", names(settle(peer)), [])
+    peer.send("GetValueTip", {"win": tracer, "line": "shared", "pos": 1, "token": 9})
+    check("tip beside it", peer.until("ValueTip")[1]["tip"], ["42"])
     finish(peer, proc)
 
 
