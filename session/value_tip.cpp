@@ -2,6 +2,7 @@
 // when the pointer has rested on a name for the delay, run modally with the
 // host window's procedure replaced until a move, click or key closes it.
 #include "value_tip.h"
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "editor.h"
@@ -26,7 +27,6 @@ HWND armed = 0;
 POINT last_pointer{0, 0};
 POINT tip_position{-1, -1};   // text column and line of the pointer when the tip opened
 HWND tip = 0;
-HWND host = 0;
 WNDPROC host_proc = nullptr;
 HHOOK keyboard_hook = 0;
 bool pointer_hidden = false;
@@ -166,7 +166,6 @@ void show(HWND w, POINT client) {
     tip = open_view(w, client);
     if (!tip) return;
     HWND focus = GetFocus();
-    host = w;
     SetCapture(w);
     host_proc = WNDPROC(GetWindowLongPtrW(w, GWLP_WNDPROC));
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(tip_proc));
@@ -194,7 +193,6 @@ void show(HWND w, POINT client) {
     keyboard_hook = 0;
     show_pointer();
     if (IsWindow(w)) SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(host_proc));
-    host = 0;
     if (focus && GetFocus() == focus) SendMessageW(focus, WM_SETFOCUS, 0, 0);
     else if (focus) SetFocus(focus);
 }
