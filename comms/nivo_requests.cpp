@@ -8,9 +8,12 @@
 #include "utf8form.h"
 #include "nivo.h"
 #include "nivo_windows.h"
+#include "names.h"
 #include "../session/editor.h"
 #include "../session/session_log.h"
 #include "../session/session_logfile.h"
+#include "../session/value_tip_text.h"
+#include "../session/window_space.h"
 
 namespace {
 
@@ -87,7 +90,10 @@ void nivo_get_autocomplete(int, word* args) {
     if (lead < at && text_at[lead] == U')') mode |= CF_COMMANDS;
     else if (completion_prefix_extract(text_at, line_store.size(), at, prefix, &pn)) from = prefix;
     if (pn && from[0] == U':') mode |= CF_KEYWORDS;
+    // a window's names are those of the namespace its text stands in
+    bool entered = window_space_enter(w ? editor_window_by_key(w) : nullptr);
     if (pn) completion_candidates(from, pn, mode, add_option, nullptr, &skip);
+    if (entered) pop_space_frame();
     for (const std::string& o : options_store) options_list.push_back(o.c_str());
     nivo_arg t = int_arg("token", token.status ? 0 : int32_t(token.v0)), s = int_arg("skip", int32_t(skip));
     nivo_arg o{"options", NA_TEXTS, options_list.size(), reinterpret_cast<uint64_t>(options_list.data()), 0};
@@ -116,6 +122,11 @@ void nivo_edit(int, word* args) {
         name = line_store.substr(a, b - a + 1);
     }
     if (name.empty() || name[0] == U'⎕') return;
+    // a window's name is one of its namespace: named from the current one
+    static char32_t prefix[1024];
+    long k = window_space_prefix(w ? editor_window_by_key(w) : nullptr, prefix, 1024);
+    if (k < 0) return;  // no name from here reaches it
+    if (k) name.insert(0, prefix, size_t(k));
     editor_open(name.data(), name.size(), 0, 0, false, 0);
     nivo_windows_sync();
 }
@@ -123,12 +134,6 @@ void nivo_edit(int, word* args) {
 void nivo_save_log(int, word*) {
     if (session_line(0)) session_log_save_at_exit();
 }
-
-namespace {
-
-void put_tip_line(void*, const char32_t* s, size_t n) { tip_lines.emplace_back(s, n); }
-
-}  // namespace
 
 // The value tip: the lines a view of the name at the position would show.
 void nivo_get_value_tip(int, word* args) {
@@ -151,21 +156,16 @@ void nivo_get_value_tip(int, word* args) {
             end = i + n;
             break;
         }
-    tip_lines.clear();
-    edit_object_lines out{put_tip_line, nullptr, 0, nullptr};
-    edit_object_info info{};
-    if (editor_objects.read(name.data(), name.size(), 0, &out, &info) || !info.name_class) return;
-    size_t count = tip_lines.size();
-    if (max_height >= 0 && size_t(max_height) < count) count = size_t(max_height);
+    // the name is read where the window's text stands
+    bool entered = window_space_enter(w ? editor_window_by_key(w) : nullptr);
+    int name_class = value_tip_lines(name.data(), name.size(), max_width, max_height, &tip_lines);
+    if (entered) pop_space_frame();
+    if (!name_class) return;
     options_store.clear();
     options_list.clear();
-    for (size_t i = 0; i < count; i++) {
-        const std::u32string& l = tip_lines[i];
-        size_t k = max_width >= 0 && size_t(max_width) < l.size() ? size_t(max_width) : l.size();
-        options_store.push_back(utf8(l.data(), k));
-    }
+    for (const std::u32string& l : tip_lines) options_store.push_back(utf8(l.data(), l.size()));
     for (const std::string& o : options_store) options_list.push_back(o.c_str());
-    nivo_arg t = int_arg("token", int32_t(token.v0)), c = int_arg("class", info.name_class),
+    nivo_arg t = int_arg("token", int32_t(token.v0)), c = int_arg("class", name_class),
              s = int_arg("startCol", int32_t(start)), e = int_arg("endCol", int32_t(end));
     nivo_arg tip{"tip", NA_TEXTS, options_list.size(), reinterpret_cast<uint64_t>(options_list.data()), 0};
     nivo_send("ValueTip", &t, &tip, &c, &s, &e);

@@ -19,6 +19,7 @@ bool threads_command(unsigned command, uint32_t thread) {
         case THREADS_CMD_FLAG1: threads_flags ^= 2u; break;
         case THREADS_CMD_SELECTED: break;
         case THREADS_CMD_RESTART: threads_restart(); break;
+        case THREADS_CMD_MARK: thread_toggle_interruptible(thread); break;
         default: return false;
     }
     // the rows' Flags cells show the change
@@ -46,6 +47,8 @@ HMENU threads_popup_menu() {
     AppendMenuW(m, MF_STRING | needs_row | (thread_is_paused(thread) ? MF_CHECKED : 0), THREADS_CMD_PAUSE, u"&Paused");
     AppendMenuW(m, MF_STRING | needs_row, THREADS_CMD_SWITCH, u"&Switch to");
     AppendMenuW(m, MF_STRING | needs_row, THREADS_CMD_STOP, u"&Interrupt");
+    AppendMenuW(m, MF_STRING | needs_row | (chosen >= 0 && thread_is_uninterruptible(thread) ? MF_CHECKED : 0),
+                THREADS_CMD_MARK, u"&Uninterruptible");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, THREADS_CMD_PAUSE_ALL, u"P&ause All");
     AppendMenuW(m, MF_STRING, THREADS_CMD_RESUME_ALL, u"&Resume All");

@@ -1,6 +1,7 @@
 // The Threads window's commands and its pop-up menu: pause and resume, switch
 // the session to a thread, pause or resume all, refresh, interrupt, the two
-// switches of "Threads\Flags" and the restart of paused threads.
+// switches of "Threads\Flags", the restart of paused threads and the
+// thread's uninterruptible mark.
 #pragma once
 #include <cstdint>
 #include "dock.h"

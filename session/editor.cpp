@@ -12,11 +12,13 @@
 #include "config_lookup.h"
 #include "key_input.h"
 #include "script_format.h"
+#include "window_space.h"
 #include "../platform/dialogs/questions.h"
 #include <algorithm>
 #include <cstring>
 #include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/host.h"
+#include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/options.h"
 #include "../apl/dudav/src/ws_precond.h"
 #include "../apl/dudav/src/edit_name_path.h"
@@ -551,12 +553,19 @@ void editor_refresh_from_workspace() {
         std::vector<std::u32string> lines;
         edit_object_lines out{put_line, nullptr, 0, &lines};
         edit_object_info info{};
-        if (editor_objects.read(w->name.data(), w->name.size(), w->info.kind, &out, &info)) continue;
+        // a trace window's function is read where it lives, wherever the session is now
+        bool entered = traced && window_space_enter(w);
+        int failed = editor_objects.read(w->name.data(), w->name.size(), w->info.kind, &out, &info);
         if (lines.empty()) lines.emplace_back();
-        if (lines == w->loaded) continue;
+        if (failed || lines == w->loaded) {
+            if (entered) pop_space_frame();
+            continue;
+        }
         if (traced) {
             long line = w->text.anchor;
-            if (!load(w, 1)) continue;
+            bool loaded = load(w, 1);
+            if (entered) pop_space_frame();
+            if (!loaded) continue;
             w->text.read_only = 1;
             tracer_show_line(w->key, line);
         } else if (info.name_class == 2 && load(w, w->info.kind)) {

@@ -126,7 +126,9 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             ClientToScreen(w, &at);
             int chosen = TrackPopupMenu(m, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, w, nullptr);
             DestroyMenu(m);
-            if (chosen == LANGBAR_CMD_BLANK || chosen == LANGBAR_CMD_DELETE) langbar_command(w, unsigned(chosen), i);
+            if (chosen == LANGBAR_CMD_BLANK || chosen == LANGBAR_CMD_DELETE || chosen == LANGBAR_CMD_HELP ||
+                chosen == LANGBAR_CMD_REVERT)
+                langbar_command(w, unsigned(chosen), i);
             else if (chosen) SendMessageW(w, WM_COMMAND, WPARAM(chosen), 0);
             return 0;
         }

@@ -9,6 +9,7 @@
 #include "editor_bars.h"
 #include "session_commands.h"
 #include "link_save.h"
+#include "value_tip.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/gdi/gdi.h"
@@ -168,6 +169,12 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
 
 LRESULT pane_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     if (m == WM_DESTROY && session_pane_window == w) session_pane_window = 0;
+    // a pointer resting on a name shows its value
+    if (m == WM_MOUSEMOVE) value_tip_arm(w);
+    if (m == WM_TIMER && wp == VALUE_TIP_TIMER) {
+        value_tip_timer(w);
+        return 0;
+    }
     return DefWindowProcW(w, m, wp, lp);
 }
 

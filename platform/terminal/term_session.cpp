@@ -63,6 +63,7 @@
 #include "term_tool_view.h"
 #include "../../session/tool_views.h"
 #include "../../session/langbar_row.h"
+#include "../../session/langbar_menu_row.h"
 #include "../../gui/session_events.h"
 #include "term_input.h"
 #include "term_mode.h"
@@ -570,6 +571,8 @@ void run_menu_row() {
         term_beep_on(out_fd);
         return;
     }
+    // the session's row also holds the language bar's pop-up while there is a bar
+    int bar_menu_at = view ? -1 : langbar_row_menu_add(st.bar, int(session_caret_pane_column()));
     menu_row_outcome outcome = MR_GO_ON;
     unsigned id = 0;
     while (outcome == MR_GO_ON) {
@@ -597,7 +600,9 @@ void run_menu_row() {
     term_screen_invalidate(&screen);
     session.redraw = 1;
     paint_now();
-    menu_row_finish(&st, outcome, id);
+    bool to_bar = outcome == MR_COMMAND && bar_menu_at >= 0 && st.top == bar_menu_at;
+    menu_row_finish(&st, to_bar ? MR_LEAVE : outcome, id);
+    langbar_row_menu_remove(st.bar, bar_menu_at, to_bar ? id : 0);
     tool_view_menu_free(bar);
     term_screen_invalidate(&screen);
     session.redraw = 1;

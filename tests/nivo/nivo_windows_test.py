@@ -263,11 +263,85 @@ def edit_limit():
     finish(peer, proc)
 
 
+def namespaces():
+    """A window's requests read names where its text stands: an editor on
+    ns.foo and a trace window of ns.foo while the session is in #."""
+    peer, proc = start()
+    run_line(peer, "'ns'⎕NS'' ⋄ ns.shared←42 ⋄ ns.nsonly←1 ⋄ shared←'root' ⋄ rootonly←2\n")
+    run_line(peer, "0⍴ns.⎕FX 'r←foo x' 'r←x+shared'\n")
+    peer.send("Edit", {"text": "ns.foo", "pos": 0, "win": 0})
+    opened = peer.until("OpenWindow")[1]
+    check("ns editor", opened["name"], "ns.foo")
+    win = opened["token"]
+    for line, want in [("r←nso", ["nsonly"]), ("r←roo", [])]:
+        peer.send("GetAutocomplete", {"line": line, "pos": len(line), "win": win, "token": 3})
+        got = peer.until("ReplyGetAutocomplete")[1]
+        check("window completes %r" % line, [o for o in got["options"] if o.endswith("only")], want)
+    peer.send("GetAutocomplete", {"line": "r←roo", "pos": 5, "win": 0, "token": 3})
+    check("session completes", peer.until("ReplyGetAutocomplete")[1]["options"], ["rootonly"])
+    for w, tip in [(win, ["42"]), (0, ["root"])]:
+        peer.send("GetValueTip", {"win": w, "line": "r←x+shared", "pos": 6, "token": 7})
+        got = peer.until("ValueTip")[1]
+        check("tip in %d" % w, (got["tip"], got["startCol"], got["endCol"]), (tip, 4, 10))
+    # Edit from the window opens the namespace's name, a new one there too
+    peer.send("Edit", {"text": "shared", "pos": 0, "win": win})
+    opened = peer.until("OpenWindow")[1]
+    check("edit from window", (opened["name"], opened["text"]), ("ns.shared", ["42"]))
+    peer.send("CloseWindow", {"win": opened["token"]})
+    peer.until("CloseWindow")
+    peer.send("CloseWindow", {"win": win})
+    peer.until("CloseWindow")
+
+    # a trace window stands in its function's namespace, wherever the session is
+    peer.send("Execute", {"text": "ns.foo 1\n", "trace": 1})
+    seen = []
+    output_until_ready(peer, seen)
+    tracer = [m[1] for m in seen if m[0] == "OpenWindow"][0]["token"]
+    seen = []
+    run_line(peer, "⎕CS #\n", seen)
+    check("tracer kept", [m for m in seen if m[0] == "UpdateWindow"], [])
+    peer.send("GetValueTip", {"win": tracer, "line": "r←x+shared", "pos": 6, "token": 8})
+    check("tracer tip", peer.until("ValueTip")[1]["tip"], ["42"])
+    peer.send("GetAutocomplete", {"line": "nso", "pos": 3, "win": tracer})
+    check("tracer completes", [o for o in peer.until("ReplyGetAutocomplete")[1]["options"] if o.endswith("only")],
+          ["nsonly"])
+    peer.send("Edit", {"text": "nsonly", "pos": 0, "win": tracer})
+    check("edit from tracer", peer.until("OpenWindow")[1]["name"], "ns.nsonly")
+    # from a namespace beside it no dotted name reaches the tracer's: Edit opens
+    # nothing rather than a name of the wrong namespace; its tip still reads there
+    run_line(peer, "'other'⎕NS'' ⋄ ⎕CS other ⋄ nsonly←'wrong'\n")
+    peer.send("Edit", {"text": "shared", "pos": 0, "win": tracer})
+    check("beside it", names(settle(peer)), [])
+    peer.send("GetValueTip", {"win": tracer, "line": "shared", "pos": 1, "token": 9})
+    check("tip beside it", peer.until("ValueTip")[1]["tip"], ["42"])
+    finish(peer, proc)
+
+
+def set_thread():
+    """SetThread to a thread there is: no reply, and from the next prompt on
+    the session is that thread's (FocusThread, ⎕TID and its stack say so)."""
+    peer, proc = start()
+    run_line(peer, "0⍴⎕FX 'g x' '⎕DL x' '÷0'\n")
+    seen = []
+    run_line(peer, "g&0\n", seen)
+    check("stopped thread", [m[1]["tid"] for m in seen if m[0] == "FocusThread"], [1])
+    for tid in [0, 1]:
+        peer.send("SetThread", {"tid": tid})
+        check("no reply for %d" % tid, names(settle(peer)), [])
+        seen = []
+        run_line(peer, "⍬\n", seen)
+        check("focus on %d" % tid, [m[1]["tid"] for m in seen if m[0] == "FocusThread"], [tid])
+        check("⎕TID in %d" % tid, run_line(peer, "⎕TID\n"), "%d\n      " % tid)
+    peer.send("GetSIStack")
+    check("its stack", peer.until("ReplyGetSIStack")[1], {"stack": ["#.g[2]*"], "tid": 1})
+    finish(peer, proc)
+
+
 started = []
 
 
 def run_all():
-    for part in [edit_fix, trace_step, dialog, requests, edit_limit]:
+    for part in [edit_fix, trace_step, dialog, requests, edit_limit, namespaces, set_thread]:
         try:
             part()
         except Exception as e:  # a part that hangs or breaks leaves the others to run

@@ -7,6 +7,7 @@
 #include "../../session/debugger_windows.h"
 #include "../../session/session_frame.h"
 #include "startup.h"
+#include "threaddebug.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -68,6 +69,27 @@ TEST_F(ThreadsMenu, ItemsFollowTheSelectionAndTheSwitches) {
     EXPECT_TRUE(threads_command(THREADS_CMD_FLAG0, 0));
     EXPECT_EQ(threads_flags, 2u);
     EXPECT_FALSE(threads_command(9999, 0));
+}
+
+// The mark toggles for the selected row's thread and is checked while set;
+// without a row it is greyed.
+TEST_F(ThreadsMenu, TheUninterruptibleMarkTogglesForTheSelectedThread) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_THREADS, nullptr), 0u);
+    HMENU m = threads_popup_menu();
+    EXPECT_TRUE(state(m, THREADS_CMD_MARK) & MF_GRAYED);
+    EXPECT_FALSE(state(m, THREADS_CMD_MARK) & MF_CHECKED);
+    DestroyMenu(m);
+    LVITEMW st{};
+    st.stateMask = st.state = LVIS_SELECTED;
+    SendMessageW(threads_list(), LVM_SETITEMSTATE, 0, LPARAM(&st));
+    for (bool want : {true, false}) {
+        SendMessageW(threads_window, WM_COMMAND, THREADS_CMD_MARK, 0);
+        EXPECT_EQ(thread_is_uninterruptible(0), want);
+        m = threads_popup_menu();
+        EXPECT_FALSE(state(m, THREADS_CMD_MARK) & MF_GRAYED);
+        EXPECT_EQ((state(m, THREADS_CMD_MARK) & MF_CHECKED) != 0, want);
+        DestroyMenu(m);
+    }
 }
 
 }  // namespace threads_menu_test

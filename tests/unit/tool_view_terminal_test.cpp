@@ -4,8 +4,12 @@
 // the request for ⎕SE, which runs it as the session waits at the prompt.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include "../../platform/registry/registry.h"
+#include "../../session/langbar_reset.h"
 #include "session_pty.h"
 
 namespace tool_view_terminal_test {
@@ -186,6 +190,102 @@ TEST(ToolViewTerminal, TheLanguageBarIsARowAboveTheSession) {
     ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void* b) {
         return sc.find_row("      'first line'") == *static_cast<const int*>(b); }, &before, 5000))
         << s.screen.text();
+    end(s);
+}
+
+namespace {
+
+void put_item(const std::u16string& key, const char16_t* text) {
+    HKEY k = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    size_t n = std::char_traits<char16_t>::length(text);
+    RegSetValueExW(k, u"av char", 0, REG_SZ, reinterpret_cast<const uint8_t*>(text), DWORD((n + 1) * 2));
+    RegCloseKey(k);
+}
+
+// A settings folder whose machine file installs ⍴ and ⍳ on the bar while the
+// user's own bar holds ↑ alone (or nothing, without a machine file).
+std::string bar_settings(bool installed) {
+    char t[] = "/tmp/tavrel_langbarXXXXXX";
+    std::string dir = mkdtemp(t);
+    std::string folder = dir + "/tavrel";
+    registry_set_folder(folder.c_str());
+    std::u16string elements = std::u16string(SETTINGS_ROOT) + u"\\LanguageBar\\Elements";
+    if (installed) {
+        put_item(elements + u"\\002:rho", u"⍴");
+        put_item(elements + u"\\004:iota", u"⍳");
+        std::ofstream(folder + "/HKEY_LOCAL_MACHINE.reg") << registry_canonical_text(HKEY_CURRENT_USER);
+        RegDeleteTreeW(HKEY_CURRENT_USER, elements.c_str());
+    }
+    put_item(elements + u"\\002:take", u"↑");
+    registry_set_folder(nullptr);
+    return dir;
+}
+
+bool bar_row_is(pty_session& s, const std::string& row) {
+    return s.wait_until([](const pty_screen& sc, const void* r) { return sc.line(0) == *static_cast<const std::string*>(r); },
+                        &row, 5000);
+}
+
+}  // namespace
+
+// F10 on the session brings the bar's pop-up at the end of the menu row:
+// Revert asks on the question row, then the bar shows the installed symbols;
+// without installed ones the session is told and the bar stays.
+TEST(ToolViewTerminal, TheLanguageBarRevertsFromTheMenuRow) {
+    const std::string F10 = "\x1b[21~", LEFT = "\x1b[D";
+    for (bool installed : {true, false}) {
+        std::string dir = bar_settings(installed);
+        {
+            pty_session s(24, 80, {}, {"XDG_CONFIG_HOME=" + dir, "INIFILE=HKEY_CURRENT_USER\\SOFTWARE\\Tavrel\\Tavrel APL-64 15.0 Unicode"});
+            ASSERT_TRUE(s.wait_ready());
+            s.type(dock("LanguageBar"));
+            ASSERT_TRUE(bar_row_is(s, "↑")) << s.screen.text();
+            // the caret under the bar's first element chooses it
+            s.type(std::string("\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D") + F10 + LEFT + LEFT + "\x1b[B");
+            ASSERT_TRUE(s.wait_for("Revert to Defaults")) << s.screen.text();
+            EXPECT_NE(s.screen.line(0).find("Language Bar"), std::string::npos) << s.screen.text();
+            s.type("r");
+            ASSERT_TRUE(s.wait_for("Are you sure you want to revert the Language Bar items")) << s.screen.text();
+            s.type("y");
+            if (installed) {
+                ASSERT_TRUE(bar_row_is(s, "⍴⍳")) << s.screen.text();
+            } else {
+                ASSERT_TRUE(s.wait_for("There was an error copying the language bar settings")) << s.screen.text();
+                EXPECT_EQ(s.screen.line(0), "↑");
+            }
+            s.type("1+1\r");
+            ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+            end(s);
+        }
+        (void)!system(("rm -rf '" + dir + "'").c_str());
+    }
+}
+
+// The Threads view's own menu marks the selected thread uninterruptible and
+// shows the mark checked.
+TEST(ToolViewTerminal, TheThreadsMenuMarksTheSelectedThreadUninterruptible) {
+    const std::string F10 = "\x1b[21~", RIGHT = "\x1b[C", DOWN = "\x1b[B";
+    pty_session s(24, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("(no stack)")) << s.screen.text();
+    s.type(DOWN + F10 + RIGHT + DOWN);
+    ASSERT_TRUE(s.wait_for("  Uninterruptible")) << s.screen.text();
+    s.type("u");
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    s.type(F10 + RIGHT + DOWN);
+    ASSERT_TRUE(s.wait_for("\u2713 Uninterruptible")) << s.screen.text();
+    // Escape closes the menu, leaves the row, then the view
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Pause All"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
     end(s);
 }
 

@@ -148,6 +148,11 @@ int thread_toggle_interruptible(uint32_t number) {
     return old;
 }
 
+bool thread_is_uninterruptible(uint32_t number) {
+    apl_thread* t = thread_of(number);
+    return t && (t->flags & FLAG_UNINTERRUPTIBLE);
+}
+
 void thread_select(uint32_t number) {
     apl_thread* t = thread_of(number);
     if (!t) return;

@@ -21,6 +21,7 @@ const char32_t* thread_state_code_text(int state);
 int thread_toggle_pause(uint32_t number);        // 1 when a paused thread was resumed
 void thread_request_interrupt(uint32_t number);  // INTERRUPT when it next runs
 int thread_toggle_interruptible(uint32_t number); // the old bit
+bool thread_is_uninterruptible(uint32_t number);
 void thread_select(uint32_t number);
 void select_suspended_thread();
 int64_t selected_or_suspended_thread();          // -1 when none
