@@ -313,3 +313,26 @@ int ole_site_call(pocket* ns, pocket* member, bool first) {
 }
 
 bool ole_site(pocket* ns) { return ole_dispatch_of_object(gui_object_of_space(ns)) != nullptr; }
+
+// obj.Member at a call site of the walk: the token of a member known as a
+// function (its row of the memo and its DISPID), and the function made again
+// from it while the row still holds that member of the object's dispatch.
+uint64_t ole_site_token(pocket* ns, pocket* member) {
+    IDispatch* d = ole_dispatch_of_object(gui_object_of_space(ns));
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(member, name)) return 0;
+    int row = known_function(d, name, &id);
+    if (row < 0 || !ole_member_info(row, name, int32_t(id))) return 0;
+    return uint64_t(row + 1) | uint64_t(uint32_t(id)) << 32;
+}
+
+pocket* ole_site_function(pocket* ns, pocket*, uint64_t token) {
+    int row = int(uint32_t(token)) - 1;
+    auto id = int32_t(uint32_t(token >> 32));
+    if (row < 0 || row >= FUNCTION_MEMO_ROWS) return nullptr;
+    IDispatch* d = ole_dispatch_of_object(gui_object_of_space(ns));
+    if (!d || function_memo[row].d != d || function_memo[row].id != id) return nullptr;
+    word info = ole_member_info_of(row, id);
+    return info ? external_function_from_info(pword(ns, NS_OWN_REF), info) : nullptr;
+}

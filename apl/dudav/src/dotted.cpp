@@ -7,6 +7,8 @@
 // parenthesised item is evaluated by the walk itself, which comes back here
 // when its "(" closes with the chain frame on top; nothing nests the machine.
 #include "nspath.h"
+#include "bc_member.h"
+#include "member_site.h"
 #include "isolate.h"
 #include <cstring>
 #include "ap.h"
@@ -809,11 +811,34 @@ pocket* outside_lookup_node(pocket* tree, pocket* name) {
 int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
     if (!is_pocket_word(pword(ns, NS_GUI)) || is_oo_space(ns) || !is_pocket_word(pword(ns, NS_TREE))) return -1;
     if (is_oo_space(current_space()) || isolate_names_made || PFUNCTION == TK_AXIS) return -1;
-    pocket* s1 = outside_lookup_node(as_pocket(pword(ns, NS_TREE)), name_node(i1));
+    pocket* tree = as_pocket(pword(ns, NS_TREE));
+    pocket* name = name_node(i1);
+    word code = code_register.pocket;
+    uint64_t token = 0;
+    pocket* s1 = member_site_member(code, left_start, ns, name, &token);
+    bool kept = s1 != nullptr;
+    if (!kept) s1 = outside_lookup_node(tree, name);
     if (!s1 || sn_class(s1) != NC_UNDEFINED || (s1->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
         is_pocket_word(sn_value(s1)) || node_owner_space(s1) != ns)
         return -1;
+    if (kept) {
+        // the site called this member before: its function made at once
+        if (pocket* f = bc_member_table.function(ns, s1, token)) {
+            value_is_item = 1;
+            release_slot(&next_token_register);
+            next_token_register = as_word(f);
+            int step = named_function_step();
+            set_cursor(token_base() + (left_start - 1));
+            return step;
+        }
+        member_site_forget(code, left_start);
+    }
+    // only a member found plainly (through no link) is kept for the site
+    bool plain = kept || (outside_memo.tree == tree && outside_memo.found == s1);
+    uint64_t epoch = g_code_epoch, stamp = g_tree_stamp;
     int step = evaluate_name(s1, 0, 0);
+    if (step == STEP_FUNCTION && plain && is_outside_member_function(next_token_register))
+        member_site_note(code, left_start, ns, name, s1, epoch, stamp);
     if (step == STEP_FUNCTION && !is_outside_member_function(next_token_register)) {
         // a GUI object's method runs with its namespace current, as the
         // chain's end binds it; the reading may have moved the heap
