@@ -292,12 +292,8 @@ void ole_method_call() {
 
 // obj.Member args from compiled code: a member known as a function is called
 // here, without a function object; any other is left to the general road.
-int ole_site_call(pocket* ns, pocket* member, bool first) {
-    int n = gui_object_of_space(ns);
-    IDispatch* d = ole_dispatch_of_object(n);
-    char16_t name[NAME_UNITS];
-    DISPID id;
-    if (!d || !name_of_node(member, name) || known_function(d, name, &id) < 0) return 0;
+namespace {
+int site_call(int n, IDispatch* d, const char16_t* name, DISPID id, bool first) {
     word result = 0;
     int wanted = CALL_ARGS_HELD | (first ? CALL_FIRST : 0);
     HRESULT h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3 | wanted);
@@ -310,6 +306,16 @@ int ole_site_call(pocket* ns, pocket* member, bool first) {
     // a plain answer: the call took the number statuses itself
     if (result && !ole_last_result_plain()) external_result_check(Rslt.pocket, false);
     return ole_last_result_first() ? 2 : 1;
+}
+}  // namespace
+
+int ole_site_call(pocket* ns, pocket* member, bool first) {
+    int n = gui_object_of_space(ns);
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(member, name) || known_function(d, name, &id) < 0) return 0;
+    return site_call(n, d, name, id, first);
 }
 
 bool ole_site(pocket* ns) { return ole_dispatch_of_object(gui_object_of_space(ns)) != nullptr; }
@@ -325,6 +331,19 @@ uint64_t ole_site_token(pocket* ns, pocket* member) {
     int row = known_function(d, name, &id);
     if (row < 0 || !ole_member_info(row, name, int32_t(id))) return 0;
     return uint64_t(row + 1) | uint64_t(uint32_t(id)) << 32;
+}
+
+int ole_site_call_token(pocket* ns, uint64_t token) {
+    int row = int(uint32_t(token)) - 1;
+    auto id = int32_t(uint32_t(token >> 32));
+    if (row < 0 || row >= FUNCTION_MEMO_ROWS) return 0;
+    int n = gui_object_of_space(ns);
+    IDispatch* d = ole_dispatch_of_object(n);
+    if (!d || function_memo[row].d != d || function_memo[row].id != id) return 0;
+    // the row's name: the call may reuse the row, so the call has its own copy
+    char16_t name[MEMO_NAME_UNITS];
+    memcpy(name, function_memo[row].name, sizeof name);
+    return site_call(n, d, name, id, false);
 }
 
 pocket* ole_site_function(pocket* ns, pocket*, uint64_t token) {

@@ -7,6 +7,7 @@
 // parenthesised item is evaluated by the walk itself, which comes back here
 // when its "(" closes with the chain frame on top; nothing nests the machine.
 #include "nspath.h"
+#include "aplmon.h"
 #include "bc_member.h"
 #include "member_site.h"
 #include "isolate.h"
@@ -808,6 +809,20 @@ pocket* outside_lookup_node(pocket* tree, pocket* name) {
     return found;
 }
 
+// Whether the member at a chain starting at left_start is surely applied
+// at once to the value on its right, with no left argument: nothing is
+// pending on the right, and the token on its left is a primitive function
+// or an assignment arrow.
+bool direct_call_fits(uint64_t left_start) {
+    if (PFUNCTION || !is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) || !bc_member_table.call_token ||
+        deferred_values_enabled || aplmon_active || left_start < 2)
+        return false;
+    unsigned t = token_base()[left_start - 1];
+    return t == TK_LEFT_ARROW || (t >= TK_PLUS && t <= TK_NOT_EQUAL && t != TK_COMMENT) ||
+           (t >= TK_MATCH && t <= TK_SQUAD) || (t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_LEFT_TACK ||
+           t == TK_RIGHT_TACK;
+}
+
 int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
     if (!is_pocket_word(pword(ns, NS_GUI)) || is_oo_space(ns) || !is_pocket_word(pword(ns, NS_TREE))) return -1;
     if (is_oo_space(current_space()) || isolate_names_made || PFUNCTION == TK_AXIS) return -1;
@@ -821,6 +836,28 @@ int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
     if (!s1 || sn_class(s1) != NC_UNDEFINED || (s1->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
         is_pocket_word(sn_value(s1)) || node_owner_space(s1) != ns)
         return -1;
+    if (kept && direct_call_fits(left_start)) {
+        // the site called this member before, with a value on its right
+        // and no left argument possible: called at once, as though the
+        // token on its left had been read, as the walk calls it
+        Rarg.pocket = Larg.pocket;
+        Rarg.accessor = Larg.accessor = Larg.pocket = 0;
+        larg_is_item = 0;
+        release_slot(&next_token_register);
+        set_cursor(token_base() + (left_start - 2));
+        if (bc_member_table.call_token(ns, token)) {
+            result_check();
+            set_cursor(token_base() + (left_start - 1));
+            value_is_item = 0;
+            return STEP_VALUE;
+        }
+        // the token no longer stands: back to the walk's own road
+        Larg.pocket = Rarg.pocket;
+        Rarg.pocket = 0;
+        set_cursor(token_base() + (left_start - 1));
+        member_site_forget(code, left_start);
+        kept = false;
+    }
     if (kept) {
         // the site called this member before: its function made at once
         if (pocket* f = bc_member_table.function(ns, s1, token)) {
