@@ -270,7 +270,7 @@ int ole_site_call(pocket* ns, pocket* member, bool first);
 bool ole_site(pocket* ns);
 uint64_t ole_site_token(pocket* ns, pocket* member);
 pocket* ole_site_function(pocket* ns, pocket* member, uint64_t token);
-int ole_site_call_token(pocket* ns, uint64_t token);
+int ole_site_call_token(pocket* ns, uint64_t token, bool first);
 
 namespace {
 constexpr int PID_OLECONTROLS = 322, PID_OLESERVERS = 323;

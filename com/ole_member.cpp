@@ -333,7 +333,7 @@ uint64_t ole_site_token(pocket* ns, pocket* member) {
     return uint64_t(row + 1) | uint64_t(uint32_t(id)) << 32;
 }
 
-int ole_site_call_token(pocket* ns, uint64_t token) {
+int ole_site_call_token(pocket* ns, uint64_t token, bool first) {
     int row = int(uint32_t(token)) - 1;
     auto id = int32_t(uint32_t(token >> 32));
     if (row < 0 || row >= FUNCTION_MEMO_ROWS) return 0;
@@ -343,7 +343,7 @@ int ole_site_call_token(pocket* ns, uint64_t token) {
     // the row's name: the call may reuse the row, so the call has its own copy
     char16_t name[MEMO_NAME_UNITS];
     memcpy(name, function_memo[row].name, sizeof name);
-    return site_call(n, d, name, id, false);
+    return site_call(n, d, name, id, first);
 }
 
 pocket* ole_site_function(pocket* ns, pocket*, uint64_t token) {

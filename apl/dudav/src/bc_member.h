@@ -17,9 +17,8 @@ struct bc_member_hooks {
     // object), or nullptr when the token no longer stands for it
     pocket* (*function)(pocket* ns, pocket* member, uint64_t token);
     // calls the member of ns the token stands for, with Rarg into Rslt, as
-    // call does (first false); 0 when the token no longer stands (nothing
-    // was called)
-    int (*call_token)(pocket* ns, uint64_t token);
+    // call does; 0 when the token no longer stands (nothing was called)
+    int (*call_token)(pocket* ns, uint64_t token, bool first);
 };
 extern bc_member_hooks bc_member_table;
 

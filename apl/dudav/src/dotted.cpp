@@ -813,14 +813,25 @@ pocket* outside_lookup_node(pocket* tree, pocket* name) {
 // at once to the value on its right, with no left argument: nothing is
 // pending on the right, and the token on its left is a primitive function
 // or an assignment arrow.
+bool function_or_arrow(unsigned t) {
+    return t == TK_LEFT_ARROW || (t >= TK_PLUS && t <= TK_NOT_EQUAL && t != TK_COMMENT) ||
+           (t >= TK_MATCH && t <= TK_SQUAD) || (t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_LEFT_TACK ||
+           t == TK_RIGHT_TACK;
+}
+
 bool direct_call_fits(uint64_t left_start) {
     if (PFUNCTION || !is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) || !bc_member_table.call_token ||
         deferred_values_enabled || aplmon_active || left_start < 2)
         return false;
-    unsigned t = token_base()[left_start - 1];
-    return t == TK_LEFT_ARROW || (t >= TK_PLUS && t <= TK_NOT_EQUAL && t != TK_COMMENT) ||
-           (t >= TK_MATCH && t <= TK_SQUAD) || (t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_LEFT_TACK ||
-           t == TK_RIGHT_TACK;
+    return function_or_arrow(token_base()[left_start - 1]);
+}
+
+// Whether that token is a ⊃ taking the call's first item: a function or
+// arrow on its left makes it monadic.
+bool first_of_call(uint64_t left_start) {
+    uint8_t* b = token_base();
+    return left_start >= 3 && b[left_start - 1] == TK_RIGHT_SHOE && function_or_arrow(b[left_start - 2]) &&
+           !axis_register && current_migration_level() <= 1;
 }
 
 int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
@@ -844,10 +855,12 @@ int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
         Rarg.accessor = Larg.accessor = Larg.pocket = 0;
         larg_is_item = 0;
         release_slot(&next_token_register);
+        bool first = first_of_call(left_start);
         set_cursor(token_base() + (left_start - 2));
-        if (bc_member_table.call_token(ns, token)) {
+        if (int called = bc_member_table.call_token(ns, token, first)) {
             result_check();
-            set_cursor(token_base() + (left_start - 1));
+            // an answer that is the first item already is the ⊃'s too
+            set_cursor(token_base() + (left_start - (called == 2 ? 2 : 1)));
             value_is_item = 0;
             return STEP_VALUE;
         }
