@@ -268,6 +268,9 @@ bool ole_member_index_set(pocket* ns, int n, pocket* node, word items);
 void ole_method_call();
 int ole_site_call(pocket* ns, pocket* member, bool first);
 bool ole_site(pocket* ns);
+uint64_t ole_site_token(pocket* ns, pocket* member);
+pocket* ole_site_function(pocket* ns, pocket* member, uint64_t token);
+int ole_site_call_token(pocket* ns, uint64_t token, bool first);
 
 namespace {
 constexpr int PID_OLECONTROLS = 322, PID_OLESERVERS = 323;
@@ -332,7 +335,7 @@ void ole_install() {
     // OLE objects end with the GUI: the application hook's position is theirs
     event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;
-    bc_member_table = {ole_site, ole_site_call};
+    bc_member_table = {ole_site, ole_site_call, ole_site_token, ole_site_function, ole_site_call_token};
     ole_enum_install();
     client_events_install();
 }

@@ -292,12 +292,8 @@ void ole_method_call() {
 
 // obj.Member args from compiled code: a member known as a function is called
 // here, without a function object; any other is left to the general road.
-int ole_site_call(pocket* ns, pocket* member, bool first) {
-    int n = gui_object_of_space(ns);
-    IDispatch* d = ole_dispatch_of_object(n);
-    char16_t name[NAME_UNITS];
-    DISPID id;
-    if (!d || !name_of_node(member, name) || known_function(d, name, &id) < 0) return 0;
+namespace {
+int site_call(int n, IDispatch* d, const char16_t* name, DISPID id, bool first) {
     word result = 0;
     int wanted = CALL_ARGS_HELD | (first ? CALL_FIRST : 0);
     HRESULT h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 3 | wanted);
@@ -311,5 +307,51 @@ int ole_site_call(pocket* ns, pocket* member, bool first) {
     if (result && !ole_last_result_plain()) external_result_check(Rslt.pocket, false);
     return ole_last_result_first() ? 2 : 1;
 }
+}  // namespace
+
+int ole_site_call(pocket* ns, pocket* member, bool first) {
+    int n = gui_object_of_space(ns);
+    IDispatch* d = ole_dispatch_of_object(n);
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(member, name) || known_function(d, name, &id) < 0) return 0;
+    return site_call(n, d, name, id, first);
+}
 
 bool ole_site(pocket* ns) { return ole_dispatch_of_object(gui_object_of_space(ns)) != nullptr; }
+
+// obj.Member at a call site of the walk: the token of a member known as a
+// function (its row of the memo and its DISPID), and the function made again
+// from it while the row still holds that member of the object's dispatch.
+uint64_t ole_site_token(pocket* ns, pocket* member) {
+    IDispatch* d = ole_dispatch_of_object(gui_object_of_space(ns));
+    char16_t name[NAME_UNITS];
+    DISPID id;
+    if (!d || !name_of_node(member, name)) return 0;
+    int row = known_function(d, name, &id);
+    if (row < 0 || !ole_member_info(row, name, int32_t(id))) return 0;
+    return uint64_t(row + 1) | uint64_t(uint32_t(id)) << 32;
+}
+
+int ole_site_call_token(pocket* ns, uint64_t token, bool first) {
+    int row = int(uint32_t(token)) - 1;
+    auto id = int32_t(uint32_t(token >> 32));
+    if (row < 0 || row >= FUNCTION_MEMO_ROWS) return 0;
+    int n = gui_object_of_space(ns);
+    IDispatch* d = ole_dispatch_of_object(n);
+    if (!d || function_memo[row].d != d || function_memo[row].id != id) return 0;
+    // the row's name: the call may reuse the row, so the call has its own copy
+    char16_t name[MEMO_NAME_UNITS];
+    memcpy(name, function_memo[row].name, sizeof name);
+    return site_call(n, d, name, id, first);
+}
+
+pocket* ole_site_function(pocket* ns, pocket*, uint64_t token) {
+    int row = int(uint32_t(token)) - 1;
+    auto id = int32_t(uint32_t(token >> 32));
+    if (row < 0 || row >= FUNCTION_MEMO_ROWS) return nullptr;
+    IDispatch* d = ole_dispatch_of_object(gui_object_of_space(ns));
+    if (!d || function_memo[row].d != d || function_memo[row].id != id) return nullptr;
+    word info = ole_member_info_of(row, id);
+    return info ? external_function_from_info(pword(ns, NS_OWN_REF), info) : nullptr;
+}

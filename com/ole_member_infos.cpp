@@ -10,14 +10,14 @@
 #include "heap.h"
 #include "root.h"
 
-word ole_member_info(int row, const char16_t* name, int32_t id) {
+word ole_member_info_of(int row, int32_t id) {
     word t = root_slot(RS_COM_MEMBER_INFOS);
     if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY ||
         uint64_t(row) >= pocket_element_count(as_pocket(t)))
         return 0;
     word info = gui_items(t)[row];
     // the row may have served another member since (or another session, in a
-    // loaded workspace): the record must name this one
+    // loaded workspace)
     if (!is_pocket_word(info) || pocket_kind_of(as_pocket(info)) != KIND_NESTED_ARRAY ||
         pocket_element_count(as_pocket(info)) != 2)
         return 0;
@@ -25,7 +25,14 @@ word ole_member_info(int row, const char16_t* name, int32_t id) {
     if (!is_pocket_word(text) || !is_pocket_word(numbers) || pocket_type(as_pocket(text)) != ET_WCHAR16 ||
         pocket_type(as_pocket(numbers)) != ET_INT32 || pocket_element_count(as_pocket(numbers)) < 1)
         return 0;
-    if (static_cast<const int32_t*>(pocket_data(as_pocket(numbers)))[0] != id) return 0;
+    return static_cast<const int32_t*>(pocket_data(as_pocket(numbers)))[0] == id ? info : 0;
+}
+
+word ole_member_info(int row, const char16_t* name, int32_t id) {
+    word info = ole_member_info_of(row, id);
+    if (!info) return 0;
+    // the record must name this member
+    word text = gui_items(info)[0];
     uint64_t n = pocket_element_count(as_pocket(text));
     const char16_t* units = static_cast<const char16_t*>(pocket_data(as_pocket(text)));
     for (uint64_t i = 0; i < n; i++)

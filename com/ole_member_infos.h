@@ -10,3 +10,6 @@
 word ole_member_info(int row, const char16_t* name, int32_t id);
 // Keeps the record of function f at row (of rows).
 void ole_member_info_keep(int row, int rows, pocket* f);
+// The record kept at row when it is member id's, else 0 (the name is not
+// compared: the caller knows the row still serves that member).
+word ole_member_info_of(int row, int32_t id);

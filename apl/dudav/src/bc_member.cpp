@@ -12,7 +12,7 @@
 #include "oo.h"
 #include "treestamp.h"
 
-bc_member_hooks bc_member_table = {nullptr, nullptr};
+bc_member_hooks bc_member_table = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 

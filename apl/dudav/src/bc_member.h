@@ -11,6 +11,14 @@ struct bc_member_hooks {
     // when called, 2 when first asked only the first item of a result of
     // several and Rslt is that item
     int (*call)(pocket* ns, pocket* member, bool first);
+    // a token for member of ns when the module knows it as a function, else 0
+    uint64_t (*token)(pocket* ns, pocket* member);
+    // the member's function made again from its token (a new counted
+    // object), or nullptr when the token no longer stands for it
+    pocket* (*function)(pocket* ns, pocket* member, uint64_t token);
+    // calls the member of ns the token stands for, with Rarg into Rslt, as
+    // call does; 0 when the token no longer stands (nothing was called)
+    int (*call_token)(pocket* ns, uint64_t token, bool first);
 };
 extern bc_member_hooks bc_member_table;
 

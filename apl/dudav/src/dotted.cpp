@@ -7,6 +7,9 @@
 // parenthesised item is evaluated by the walk itself, which comes back here
 // when its "(" closes with the chain frame on top; nothing nests the machine.
 #include "nspath.h"
+#include "aplmon.h"
+#include "bc_member.h"
+#include "member_site.h"
 #include "isolate.h"
 #include <cstring>
 #include "ap.h"
@@ -806,14 +809,86 @@ pocket* outside_lookup_node(pocket* tree, pocket* name) {
     return found;
 }
 
+// Whether the member at a chain starting at left_start is surely applied
+// at once to the value on its right, with no left argument: nothing is
+// pending on the right, and the token on its left is a primitive function
+// or an assignment arrow.
+bool function_or_arrow(unsigned t) {
+    return t == TK_LEFT_ARROW || (t >= TK_PLUS && t <= TK_NOT_EQUAL && t != TK_COMMENT) ||
+           (t >= TK_MATCH && t <= TK_SQUAD) || (t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_LEFT_TACK ||
+           t == TK_RIGHT_TACK;
+}
+
+bool direct_call_fits(uint64_t left_start) {
+    if (PFUNCTION || !is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) || !bc_member_table.call_token ||
+        deferred_values_enabled || aplmon_active || left_start < 2)
+        return false;
+    return function_or_arrow(token_base()[left_start - 1]);
+}
+
+// Whether that token is a ⊃ taking the call's first item: a function or
+// arrow on its left makes it monadic.
+bool first_of_call(uint64_t left_start) {
+    uint8_t* b = token_base();
+    return left_start >= 3 && b[left_start - 1] == TK_RIGHT_SHOE && function_or_arrow(b[left_start - 2]) &&
+           !axis_register && current_migration_level() <= 1;
+}
+
 int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
     if (!is_pocket_word(pword(ns, NS_GUI)) || is_oo_space(ns) || !is_pocket_word(pword(ns, NS_TREE))) return -1;
     if (is_oo_space(current_space()) || isolate_names_made || PFUNCTION == TK_AXIS) return -1;
-    pocket* s1 = outside_lookup_node(as_pocket(pword(ns, NS_TREE)), name_node(i1));
+    pocket* tree = as_pocket(pword(ns, NS_TREE));
+    pocket* name = name_node(i1);
+    word code = code_register.pocket;
+    uint64_t token = 0;
+    pocket* s1 = member_site_member(code, left_start, ns, name, &token);
+    bool kept = s1 != nullptr;
+    if (!kept) s1 = outside_lookup_node(tree, name);
     if (!s1 || sn_class(s1) != NC_UNDEFINED || (s1->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
         is_pocket_word(sn_value(s1)) || node_owner_space(s1) != ns)
         return -1;
+    if (kept && direct_call_fits(left_start)) {
+        // the site called this member before, with a value on its right
+        // and no left argument possible: called at once, as though the
+        // token on its left had been read, as the walk calls it
+        Rarg.pocket = Larg.pocket;
+        Rarg.accessor = Larg.accessor = Larg.pocket = 0;
+        larg_is_item = 0;
+        release_slot(&next_token_register);
+        bool first = first_of_call(left_start);
+        set_cursor(token_base() + (left_start - 2));
+        if (int called = bc_member_table.call_token(ns, token, first)) {
+            result_check();
+            // an answer that is the first item already is the ⊃'s too
+            set_cursor(token_base() + (left_start - (called == 2 ? 2 : 1)));
+            value_is_item = 0;
+            return STEP_VALUE;
+        }
+        // the token no longer stands: back to the walk's own road
+        Larg.pocket = Rarg.pocket;
+        Rarg.pocket = 0;
+        set_cursor(token_base() + (left_start - 1));
+        member_site_forget(code, left_start);
+        kept = false;
+    }
+    if (kept) {
+        // the site called this member before: its function made at once
+        if (pocket* f = bc_member_table.function(ns, s1, token)) {
+            value_is_item = 1;
+            release_slot(&next_token_register);
+            next_token_register = as_word(f);
+            int step = named_function_step();
+            set_cursor(token_base() + (left_start - 1));
+            return step;
+        }
+        member_site_forget(code, left_start);
+    }
+    // only a member found plainly (through no link) is kept for the site
+    bool plain = kept || (outside_memo.tree == tree && outside_memo.found == s1);
+    uint64_t epoch = g_code_epoch, stamp = g_tree_stamp;
     int step = evaluate_name(s1, 0, 0);
+    if (step == STEP_FUNCTION && plain && is_outside_member_function(next_token_register))
+        member_site_note(code, left_start, ns, name, s1, epoch, stamp);
     if (step == STEP_FUNCTION && !is_outside_member_function(next_token_register)) {
         // a GUI object's method runs with its namespace current, as the
         // chain's end binds it; the reading may have moved the heap

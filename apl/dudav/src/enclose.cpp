@@ -202,10 +202,21 @@ void enclose_handler() {
 }
 
 // ---- first ----
+// A simple scalar is its own first item and its own mix: it becomes the
+// result as it stands, with nothing made.
+static bool simple_scalar_taken() {
+    word v = Rarg.pocket;
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || pocket_rank(as_pocket(v)) != 0)
+        return false;
+    move_to_result(Rarg);
+    return true;
+}
+
 void first_item(int mode) {
     word v = Rarg.pocket;
     if (is_assign_ref(v)) selassi_hook_begin();
     if (!is_array_word(v)) return move_to_result(Rarg);
+    if (simple_scalar_taken()) return;
     pocket* p = as_pocket(v);
     release_register(Rslt);
     if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {
@@ -235,6 +246,7 @@ void monadic_up_arrow() {
 }
 
 void monadic_right_shoe() {
+    if (!axis_register && simple_scalar_taken()) return;
     if (current_migration_level() <= 1) return first_handler();
     mix_handler();
 }

@@ -770,8 +770,9 @@ void selassi_dyadic_pick() {
 }
 
 void selassi_monadic_right_shoe() {
-    pocket* g = current_migration_level() <= 1 ? selassi_chain_group() : nullptr;
-    if (!g) return monadic_right_shoe();
+    // outside a selective assignment's target ⎕ML is not read here
+    pocket* g = selassi_chain_group();
+    if (!g || current_migration_level() > 1) return monadic_right_shoe();
     first_on_selection(pword(g, EF_SPARE));
 }
 
