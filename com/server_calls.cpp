@@ -6,6 +6,7 @@
 #include "comexport.h"
 #include "ole_client.h"
 #include "server_dispatch.h"
+#include "server_call_cache.h"
 #include "server_objects.h"
 #include "server_registration.h"
 #include "variant_convert.h"
@@ -216,7 +217,7 @@ void access_variable(member_call* c, temps_node* node) {
 
 void member_step(void* context) {
     auto* c = static_cast<member_call*>(context);
-    pocket* ns = gui_space_of_object(c->n);
+    pocket* ns = server_object_space(c->n);
     if (!ns) {
         c->h = E_FAIL;
         return;
@@ -228,7 +229,8 @@ void member_step(void* context) {
     temps_pop(&space);
     release_slot(&space.pocket);
     // LastError starts clear: what the member sets in it fails the call
-    if (gui_other_value(c->n, PID_LASTERROR)) gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
+    if (!server_last_error_known_empty(c->n) && gui_other_value(c->n, PID_LASTERROR))
+        gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
     uint32_t length = 0, com_length = 0;
     while (c->com_name[com_length]) com_length++;
     const char16_t* name = comexport_resolve_name(c->n, c->com_name, com_length, c->flags, &length);
@@ -255,7 +257,10 @@ void member_step(void* context) {
 void last_error_step(void* context) {
     auto* c = static_cast<member_call*>(context);
     word v = gui_record(c->n) ? gui_other_value(c->n, PID_LASTERROR) : 0;
-    if (!v) return;
+    if (!v) {
+        server_last_error_note_empty(c->n);
+        return;
+    }
     HRESULT h = S_OK;
     pocket* normal = ole_error_from_value(v, &h);
     if (h == S_OK) {
@@ -304,7 +309,8 @@ HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARI
             c.h = E_FAIL;
         }
     }
-    if (c.h == S_OK) {
+    // a LastError still empty needs no trap to read
+    if (c.h == S_OK && !server_last_error_known_empty(n)) {
         if (!gui_protected_call(last_error_step, &c, &error)) c.h = trapped_failure(error);
     }
     if (c.h != S_OK && result) result->vt = VT_EMPTY;
