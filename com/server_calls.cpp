@@ -9,6 +9,7 @@
 #include "server_call_cache.h"
 #include "server_objects.h"
 #include "server_registration.h"
+#include "server_trap.h"
 #include "variant_convert.h"
 #include "callline.h"
 #include "error.h"
@@ -300,7 +301,7 @@ HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARI
                            uint16_t flags) {
     member_call c{n, name, params, result, excep, flags, S_OK, 0};
     uint32_t error = 0;
-    if (!gui_protected_call(member_step, &c, &error)) c.h = trapped_failure(error);
+    if (!server_trapped_call(member_step, &c, &error)) c.h = trapped_failure(error);
     if (c.apl_error) {
         if (excep) {
             exception_info(n, excep, c.apl_error);
@@ -311,7 +312,7 @@ HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARI
     }
     // a LastError still empty needs no trap to read
     if (c.h == S_OK && !server_last_error_known_empty(n)) {
-        if (!gui_protected_call(last_error_step, &c, &error)) c.h = trapped_failure(error);
+        if (!server_trapped_call(last_error_step, &c, &error)) c.h = trapped_failure(error);
     }
     if (c.h != S_OK && result) result->vt = VT_EMPTY;
     return c.h;
