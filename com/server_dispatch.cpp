@@ -4,6 +4,7 @@
 #include "server_dispatch.h"
 #include "server_objects.h"
 #include "server_call_cache.h"
+#include "server_stock_properties.h"
 #include "../gui/gui_model.h"
 
 namespace {
@@ -49,6 +50,9 @@ HRESULT sd_get_ids_of_names(com_iface* p, const IID&, OLECHAR** names, uint32_t 
 HRESULT sd_invoke(com_iface* p, DISPID id, const IID& iid, LCID, uint16_t flags, DISPPARAMS* params,
                   VARIANT* result, EXCEPINFO* excep, uint32_t*) {
     if (!IsEqualGUID(iid, GUID_NULL)) return E_INVALIDARG;
+    // a container's stock properties come before the members
+    HRESULT stock = control_stock_property(p->object_number, id, result);
+    if (stock != E_FAIL) return stock;
     char16_t member[MEMBER_NAME_UNITS + 1];
     server_interface_array* array = server_of_object(p->object_number);
     // a DISPID called before needs no look in the library
