@@ -136,10 +136,17 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     if (c->result) c->result->vt = has_result ? comexport_param_type(m, 0) : VARTYPE(VT_VOID);
     uint32_t count = given_arguments(c->params);
     bool takes_right = (header & HF_RIGHT) != 0;
+    // a property read of a function that needs its argument, or that its
+    // description says takes one: no such property, so that a client goes
+    // on to call it as a method with its arguments
+    const export_signature* sig = m ? m->signature : nullptr;
+    bool declared = sig && sig->count > 1 && sig->count - 1 > comexport_optional_count(sig);
+    if (count == 0 && c->flags == DISPATCH_PROPERTYGET && (takes_right || declared)) {
+        c->h = DISP_E_MEMBERNOTFOUND;
+        return;
+    }
     if (takes_right != (count > 0)) {
-        // a property read of a function that needs its argument: no such
-        // property, so that a client goes on to call it as a method
-        c->h = takes_right && c->flags == DISPATCH_PROPERTYGET ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
+        c->h = E_INVALIDARG;
         return;
     }
     release_register(Larg);
