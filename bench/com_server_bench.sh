@@ -15,7 +15,8 @@ OS.⎕FX 'r←Twice x' 'r←2×x'
 {}2 ⎕NQ 'OS' 'OLERegister'
 'C'⎕WC'OLEClient' ('ClassName' 'tavrel.OS')
 {}C.Twice 1
-best←⌊/{t←⎕AI[3] ⋄ {}{C.Twice ⍵}¨⍳10000 ⋄ ⎕AI[3]-t}¨⍳5
+⎕FX 'ms←Time n;t' 't←⎕AI[3]' '{}C.Twice¨⍳n' 'ms←⎕AI[3]-t'
+best←⌊/Time¨5⍴10000
 ⎕←'tavrel: 1e4 OLEClient calls of an exported function, ms: ',⍕best
 )off
 APL

@@ -19,6 +19,8 @@
 #include "ws_load.h"
 #include "../gui/gui_model.h"
 #include "../platform/appmain/app_main.h"
+#include "../session/session_frame.h"
+#include "../session/session_menu.h"
 
 namespace {
 
@@ -111,6 +113,8 @@ extern "C" int Tavrel_LoadWorkspace(const void* image) {
     if (status != 0) return 0;
     release_thread_context(0);
     set_current_space(as_word(root_namespace()));
+    // a host without a session window still gets the Session object
+    if (!session_frame) expose_session_menu(true);
     return 1;
 }
 

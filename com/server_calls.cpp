@@ -6,8 +6,10 @@
 #include "comexport.h"
 #include "ole_client.h"
 #include "server_dispatch.h"
+#include "server_call_cache.h"
 #include "server_objects.h"
 #include "server_registration.h"
+#include "server_trap.h"
 #include "variant_convert.h"
 #include "callline.h"
 #include "error.h"
@@ -134,10 +136,17 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     if (c->result) c->result->vt = has_result ? comexport_param_type(m, 0) : VARTYPE(VT_VOID);
     uint32_t count = given_arguments(c->params);
     bool takes_right = (header & HF_RIGHT) != 0;
+    // a property read of a function that needs its argument, or that its
+    // description says takes one: no such property, so that a client goes
+    // on to call it as a method with its arguments
+    const export_signature* sig = m ? m->signature : nullptr;
+    bool declared = sig && sig->count > 1 && sig->count - 1 > comexport_optional_count(sig);
+    if (count == 0 && c->flags == DISPATCH_PROPERTYGET && (takes_right || declared)) {
+        c->h = DISP_E_MEMBERNOTFOUND;
+        return;
+    }
     if (takes_right != (count > 0)) {
-        // a property read of a function that needs its argument: no such
-        // property, so that a client goes on to call it as a method
-        c->h = takes_right && c->flags == DISPATCH_PROPERTYGET ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG;
+        c->h = E_INVALIDARG;
         return;
     }
     release_register(Larg);
@@ -216,7 +225,7 @@ void access_variable(member_call* c, temps_node* node) {
 
 void member_step(void* context) {
     auto* c = static_cast<member_call*>(context);
-    pocket* ns = gui_space_of_object(c->n);
+    pocket* ns = server_object_space(c->n);
     if (!ns) {
         c->h = E_FAIL;
         return;
@@ -228,7 +237,8 @@ void member_step(void* context) {
     temps_pop(&space);
     release_slot(&space.pocket);
     // LastError starts clear: what the member sets in it fails the call
-    if (gui_other_value(c->n, PID_LASTERROR)) gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
+    if (!server_last_error_known_empty(c->n) && gui_other_value(c->n, PID_LASTERROR))
+        gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
     uint32_t length = 0, com_length = 0;
     while (c->com_name[com_length]) com_length++;
     const char16_t* name = comexport_resolve_name(c->n, c->com_name, com_length, c->flags, &length);
@@ -255,7 +265,10 @@ void member_step(void* context) {
 void last_error_step(void* context) {
     auto* c = static_cast<member_call*>(context);
     word v = gui_record(c->n) ? gui_other_value(c->n, PID_LASTERROR) : 0;
-    if (!v) return;
+    if (!v) {
+        server_last_error_note_empty(c->n);
+        return;
+    }
     HRESULT h = S_OK;
     pocket* normal = ole_error_from_value(v, &h);
     if (h == S_OK) {
@@ -295,7 +308,7 @@ HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARI
                            uint16_t flags) {
     member_call c{n, name, params, result, excep, flags, S_OK, 0};
     uint32_t error = 0;
-    if (!gui_protected_call(member_step, &c, &error)) c.h = trapped_failure(error);
+    if (!server_trapped_call(member_step, &c, &error)) c.h = trapped_failure(error);
     if (c.apl_error) {
         if (excep) {
             exception_info(n, excep, c.apl_error);
@@ -304,8 +317,9 @@ HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARI
             c.h = E_FAIL;
         }
     }
-    if (c.h == S_OK) {
-        if (!gui_protected_call(last_error_step, &c, &error)) c.h = trapped_failure(error);
+    // a LastError still empty needs no trap to read
+    if (c.h == S_OK && !server_last_error_known_empty(n)) {
+        if (!server_trapped_call(last_error_step, &c, &error)) c.h = trapped_failure(error);
     }
     if (c.h != S_OK && result) result->vt = VT_EMPTY;
     return c.h;

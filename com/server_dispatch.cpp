@@ -3,6 +3,8 @@
 // member of that name.
 #include "server_dispatch.h"
 #include "server_objects.h"
+#include "server_call_cache.h"
+#include "server_stock_properties.h"
 #include "../gui/gui_model.h"
 
 namespace {
@@ -48,28 +50,36 @@ HRESULT sd_get_ids_of_names(com_iface* p, const IID&, OLECHAR** names, uint32_t 
 HRESULT sd_invoke(com_iface* p, DISPID id, const IID& iid, LCID, uint16_t flags, DISPPARAMS* params,
                   VARIANT* result, EXCEPINFO* excep, uint32_t*) {
     if (!IsEqualGUID(iid, GUID_NULL)) return E_INVALIDARG;
-    ITypeInfo* info = nullptr;
-    if (FAILED(held_type_info(p, &info)) || !info) return DISP_E_MEMBERNOTFOUND;
-    BSTR name = nullptr;
-    uint32_t got = 0;
-    HRESULT h = info->GetNames(id, &name, 1, &got);
-    info->Release();
-    if (FAILED(h) || got == 0 || !name) {
+    // a container's stock properties come before the members
+    HRESULT stock = control_stock_property(p->object_number, id, result);
+    if (stock != E_FAIL) return stock;
+    char16_t member[MEMBER_NAME_UNITS + 1];
+    server_interface_array* array = server_of_object(p->object_number);
+    // a DISPID called before needs no look in the library
+    if (!array || !server_cached_member(array, id, member, MEMBER_NAME_UNITS + 1)) {
+        ITypeInfo* info = nullptr;
+        if (FAILED(held_type_info(p, &info)) || !info) return DISP_E_MEMBERNOTFOUND;
+        BSTR name = nullptr;
+        uint32_t got = 0;
+        HRESULT h = info->GetNames(id, &name, 1, &got);
+        info->Release();
+        if (FAILED(h) || got == 0 || !name) {
+            SysFreeString(name);
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        uint32_t n = SysStringLen(name);
+        if (n > MEMBER_NAME_UNITS) n = MEMBER_NAME_UNITS;
+        for (uint32_t i = 0; i < n; i++) member[i] = name[i];
+        member[n] = 0;
         SysFreeString(name);
-        return DISP_E_MEMBERNOTFOUND;
+        if (array) server_remember_member(array, id, member, n);
     }
     if (result) VariantInit(result);
-    char16_t member[MEMBER_NAME_UNITS + 1];
-    uint32_t n = SysStringLen(name);
-    if (n > MEMBER_NAME_UNITS) n = MEMBER_NAME_UNITS;
-    for (uint32_t i = 0; i < n; i++) member[i] = name[i];
-    member[n] = 0;
-    SysFreeString(name);
     // calls arriving while this one runs wait their turn
     int allowed = com_callbacks_allowed;
     com_callbacks_allowed = 0;
     static DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    h = server_member_call(p->object_number, member, params ? params : &none, result, excep, flags);
+    HRESULT h = server_member_call(p->object_number, member, params ? params : &none, result, excep, flags);
     com_callbacks_allowed = allowed;
     if (SUCCEEDED(h) && result && result->vt == VT_DISPATCH)
         server_retain_dispatch(result->pdispVal, reinterpret_cast<IDispatch*>(p));

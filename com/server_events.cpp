@@ -3,6 +3,7 @@
 #include "server_events.h"
 #include "connection_points.h"
 #include "ole_client.h"
+#include "server_end.h"
 #include "server_iids.h"
 #include "server_objects.h"
 #include "server_setup.h"
@@ -88,5 +89,6 @@ HRESULT fire_server_event(int n, const char16_t* name, DISPID id) {
 
 void server_events_install() {
     nq_server_event_hook = nq_fire;
+    server_end_install();
     server_setup_install();
 }

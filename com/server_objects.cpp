@@ -7,6 +7,7 @@
 #include "server_objects.h"
 #include "server_iids.h"
 #include "connection_points.h"
+#include "server_call_cache.h"
 #include "leave.h"
 #include "../gui/gui_model.h"
 
@@ -189,6 +190,7 @@ ULONG server_release(com_iface* p) {
 
 void server_interfaces_free(server_interface_array* array) {
     if (!array) return;
+    server_interfaces_epoch++;
     for (com_iface* p : array->own) {
         if (connection_point* c = as_connection_point(p)) connection_point_free(c);
         else com_iface_free(p);

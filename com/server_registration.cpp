@@ -15,6 +15,7 @@
 #include "status.h"
 #include "sysvars.h"
 #include "tlib_export.h"
+#include "../gui/busy_cursor.h"
 
 namespace {
 
@@ -159,11 +160,13 @@ bool type_library_add_win32_key(const char16_t* path, const TLIBATTR* a) {
 }
 
 bool register_servers(bool register_it, const char16_t* command_line) {
+    busy_cursor_raise();
     say(STATUS_INFO, u"");
     say(STATUS_INFO, u"Processing OLEServers...");
     auto finish = [](bool result) {
         say(STATUS_INFO, u"Finished processing OLEServers");
         say(STATUS_INFO, u"");
+        busy_cursor_lower();
         return result;
     };
     if (register_it && progids_clash()) return finish(false);
@@ -225,6 +228,7 @@ LONG server_unregister_walk(int n) {
 }
 
 LONG unregister_servers() {
+    busy_cursor_raise();
     say(STATUS_INFO, u"");
     say(STATUS_INFO, u"Unregistering OLEServers...");
     LONG result = server_unregister_walk(1);
@@ -256,6 +260,7 @@ LONG unregister_servers() {
     }
     say(STATUS_INFO, u"Finished unregistered OLEServers");
     say(STATUS_INFO, u"");
+    busy_cursor_lower();
     return result;
 }
 

@@ -1,7 +1,6 @@
 // Exported objects' COM side once they are set up: the interface array with
 // the inner unknown and the class factory, the class object registered when
-// COM started the process, the object that serves a client by its RunMode,
-// and the container that hands out the event connection point.
+// COM started the process, and the object that serves a client by its RunMode.
 #include <cstdlib>
 #include "connection_points.h"
 #include "ole_client.h"
@@ -10,6 +9,7 @@
 #include "server_events.h"
 #include "server_iids.h"
 #include "server_objects.h"
+#include "server_point_container.h"
 #include "server_setup.h"
 #include "tlib_export.h"
 #include "callline.h"
@@ -55,39 +55,13 @@ const com_method class_factory_methods[8] = {
     reinterpret_cast<com_method>(&cf_not_implemented),
 };
 
-// ---- the connection-point container: the event point alone ----
-HRESULT cpc_enum_points(com_iface*, void** out) {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT cpc_find_point(com_iface* p, const IID& iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    server_part* sp = server_part_of(p->object_number);
-    if (!sp || !sp->server || !sp->server->interfaces) return CONNECT_E_NOCONNECTION;
-    com_iface* point = sp->server->interfaces->own[SV_EVENT_POINT];
-    if (!point || !IsEqualGUID(iid, sp->server->event_iid)) return CONNECT_E_NOCONNECTION;
-    auto* u = reinterpret_cast<IUnknown*>(point);
-    u->AddRef();
-    *out = u;
-    return S_OK;
-}
-
-const com_method container_methods[5] = {
-    reinterpret_cast<com_method>(&server_query_interface),
-    reinterpret_cast<com_method>(&server_add_ref),
-    reinterpret_cast<com_method>(&server_release),
-    reinterpret_cast<com_method>(&cpc_enum_points),
-    reinterpret_cast<com_method>(&cpc_find_point),
-};
-
-// The interfaces a client of an OLEServer reaches: dispatch, container and
-// event point, and the type library.
+// The interfaces a client of an OLEServer reaches: dispatch, container,
+// point enumerator and event point, and the type library.
 void serving_interfaces(int n, server_object* so) {
     com_iface** own = so->interfaces->own;
     if (!own[SV_DISPATCH]) own[SV_DISPATCH] = sdispatch_new(n);
-    if (!own[SV_POINT_CONTAINER]) own[SV_POINT_CONTAINER] = com_iface_new(container_methods, "ICONNECTIONPOINTCONTAINER", n);
+    if (!own[SV_POINT_CONTAINER]) own[SV_POINT_CONTAINER] = server_point_container_new(n);
+    if (!own[SV_ENUM_POINTS]) own[SV_ENUM_POINTS] = server_enum_points_new(n);
     if (!own[SV_EVENT_POINT]) {
         connection_point* c = com_event_point_new(n);
         own[SV_EVENT_POINT] = c ? &c->head : nullptr;

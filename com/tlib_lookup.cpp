@@ -53,19 +53,38 @@ uint64_t tlib_name_at(pocket* names, uint64_t k, char16_t* out, uint64_t room) {
     return m;
 }
 
+// Read in place: a call by name looks through every member's names, and
+// copying each list out first cost more than the call it checks.
 bool tlib_name_matches(pocket* names, const char16_t* name, uint64_t n, bool ignore_case) {
-    char16_t first[257];
-    uint64_t m = tlib_name_at(names, 0, first, 257);
-    if (m != n || !n) return false;
-    for (uint64_t i = 0; i < n; i++) {
-        char16_t a = first[i], b = name[i];
-        if (ignore_case) {
-            if (a >= u'a' && a <= u'z') a = char16_t(a - 32);
-            if (b >= u'a' && b <= u'z') b = char16_t(b - 32);
+    if (!n || !names || !pocket_is_array(names) || pocket_rank(names) > 1) return false;
+    uint64_t count = pocket_element_count(names);
+    const void* d = pocket_data(names);
+    unsigned t = pocket_type(names);
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < count && k <= 256; i++) {
+        uint32_t c = t == ET_WCHAR16 ? static_cast<const uint16_t*>(d)[i]
+                     : t == ET_WCHAR32 ? static_cast<const uint32_t*>(d)[i]
+                     : t == ET_WCHAR8 || t == ET_CHAR8 ? static_cast<const uint8_t*>(d)[i] : 0;
+        if (c == 0) break;
+        char16_t units[2];
+        int u = 1;
+        units[0] = char16_t(c);
+        if (c >= 0x10000) {
+            units[0] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            units[1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            u = 2;
         }
-        if (a != b) return false;
+        for (int j = 0; j < u; j++, k++) {
+            if (k >= n) return false;
+            char16_t a = units[j], b = name[k];
+            if (ignore_case) {
+                if (a >= u'a' && a <= u'z') a = char16_t(a - 32);
+                if (b >= u'a' && b <= u'z') b = char16_t(b - 32);
+            }
+            if (a != b) return false;
+        }
     }
-    return true;
+    return k == n;
 }
 
 int tlib_find_property(pocket* iface, const char16_t* name, uint64_t n, tlib_lookup* l, bool strict,

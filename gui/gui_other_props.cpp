@@ -45,6 +45,8 @@ bool entry_of(word e, int n, int id) {
 
 }  // namespace
 
+uint64_t gui_other_stores = 0;
+
 word gui_other_value(int n, int id) {
     id = canonical(id);
     word l = other_list(root_slot(RS_GUI_OBJECTS));
@@ -64,6 +66,7 @@ word gui_other_value(int n, int id) {
 
 void gui_other_store(int n, int id, pocket* counted) {
     id = canonical(id);
+    gui_other_stores++;
     temps_node value;
     temps_push(&value, counted);
     temps_node head;

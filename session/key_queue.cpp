@@ -13,6 +13,7 @@
 key_queue_entry key_queue[KEY_QUEUE_SIZE];
 int key_queue_count = 0;
 uint32_t key_state_word = 0;
+int session_keys_queued = 0;
 
 static void no_beep() {}
 void (*session_beep_hook)() = no_beep;
@@ -22,7 +23,10 @@ static int refuse() {
     return 0;
 }
 
-static void append(int32_t code, int32_t aux) { key_queue[key_queue_count++] = key_queue_entry{code, aux, 1}; }
+static void append(int32_t code, int32_t aux) {
+    session_keys_queued = 1;
+    key_queue[key_queue_count++] = key_queue_entry{code, aux, 1};
+}
 
 int session_queue_key(int32_t code) {
     if (key_queue_count >= KEY_QUEUE_SIZE) return refuse();

@@ -19,6 +19,8 @@ extern int key_queue_count;
 // Bit 0 Shift, 1 Ctrl, 2 Alt, 3 Caps Lock, 4 Num Lock, 5 Scroll Lock; other
 // bits belong to their owners.
 extern uint32_t key_state_word;
+// Set once anything has been queued since start-up: someone used the session.
+extern int session_keys_queued;
 // Sounds the refusal of a key; the terminal session rings the bell.
 extern void (*session_beep_hook)();
 

@@ -102,7 +102,7 @@ void* library() {
 template <class T> T entry(void* lib, const char* name) { return reinterpret_cast<T>(dlsym(lib, name)); }
 
 TEST_F(Host, StartsOnceLoadsAWorkspaceAndRunsItsLatentExpression) {
-    std::vector<char> image = saved_workspace("⎕LX←'⎕←''latent ran'',⍕2+3 ⋄ ⎕OFF'\n");
+    std::vector<char> image = saved_workspace("⎕LX←'⎕←''latent ran'',⍕2+3 ⋄ ⎕←⎕SE.⎕WG''Type'' ⋄ ⎕OFF'\n");
     ASSERT_GT(image.size(), 1000u);
     std::string out = in_child([&] {
         void* lib = library();
@@ -126,6 +126,8 @@ TEST_F(Host, StartsOnceLoadsAWorkspaceAndRunsItsLatentExpression) {
     EXPECT_NE(out.find("first 1\nsecond 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("null image 0\njunk 0\nload 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("latent ran5"), std::string::npos) << out;
+    // no session window: the load still made ⎕SE the Session object
+    EXPECT_NE(out.find("Session"), std::string::npos) << out;
     EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
     EXPECT_EQ(out.find("run returned"), std::string::npos) << out;
 }

@@ -134,6 +134,44 @@ TEST_F(ServerDispatch, AHeldInterfaceOutlivesItsServerAndGoesWithItsLastRelease)
     EXPECT_EQ(d->Release(), 0u);
 }
 
+// Stock properties answer before any member is looked for; an object
+// without a window is enabled and has handle 0.
+TEST_F(ServerDispatch, StockPropertiesComeFirst) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    struct row {
+        DISPID id;
+        HRESULT h;
+        VARTYPE vt;
+        int64_t value;   // for the whole-number answers
+    } rows[] = {
+        {-500, S_OK, VT_I4, 0},                    // auto size
+        {-514, S_OK, VT_I4, 1},                    // enabled, without a window
+        {-515, S_OK, VT_I8, 0},                    // window handle
+        {-518, S_OK, VT_BSTR, 0},                  // caption
+        {-517, S_OK, VT_BSTR, 0},                  // text
+        {-501, S_OK, VT_I4, -1},                   // back colour, any value
+        {-513, S_OK, VT_I4, -1},                   // fore colour, any value
+        {-800, DISP_E_MEMBERNOTFOUND, VT_EMPTY, 0},
+        {-709, DISP_E_MEMBERNOTFOUND, VT_EMPTY, 0},
+        {-516, DISP_E_MEMBERNOTFOUND, VT_EMPTY, 0},
+        {-503, DISP_E_MEMBERNOTFOUND, VT_EMPTY, 0},
+        {-499, DISP_E_MEMBERNOTFOUND, VT_EMPTY, 0},   // no stock property: goes on to the members, of which none
+    };
+    for (const row& r : rows) {
+        VARIANT out;
+        VariantInit(&out);
+        EXPECT_EQ(d->Invoke(r.id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &out, nullptr, nullptr), r.h) << r.id;
+        EXPECT_EQ(out.vt, r.vt) << r.id;
+        if (r.vt == VT_I4 && r.value >= 0) EXPECT_EQ(out.lVal, r.value) << r.id;
+        if (r.vt == VT_I8) EXPECT_EQ(out.llVal, r.value) << r.id;
+        if (r.vt == VT_BSTR) EXPECT_EQ(SysStringLen(out.bstrVal), 0u) << r.id;
+        VariantClear(&out);
+    }
+    // a value asked for without a place for it
+    EXPECT_EQ(d->Invoke(-500, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, nullptr, nullptr, nullptr),
+              DISP_E_PARAMNOTFOUND);
+}
+
 }  // namespace
 
 }  // namespace com_server_calls_test

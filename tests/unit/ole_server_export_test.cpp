@@ -14,6 +14,9 @@
 #include "../../com/ole_server.h"
 #include "../../com/server_registration.h"
 #include "../../com/tlib_export.h"
+#include "../../gui/busy_cursor.h"
+#include "../../platform/resources/resources.h"
+#include "../../platform/windows/window_extras.h"
 #include "../../platform/registry/registry.h"
 #include "gui_script_support.h"
 #include "status.h"
@@ -254,6 +257,39 @@ TEST_F(ExportSession, RegisteringWritesTheClassKeysAndUnregisteringRemovesThemTw
               "unregister 0 -------- no file\n"
               "again 0\n"
               "reported\n");
+}
+
+// The cursor as each pass's first line is written, and after it.
+std::string cursors;
+const char* cursor_name() {
+    HCURSOR c = GetCursor();
+    return c == LoadCursorW(0, MAKEINTRESOURCEW(IDC_WAIT)) ? "wait" : c == LoadCursorW(0, MAKEINTRESOURCEW(IDC_ARROW)) ? "arrow" : "other";
+}
+void note_cursor(const char16_t* text, uint32_t channel) {
+    keep_status(text, channel);
+    std::string t = narrow(text);
+    if (t.find("Processing") != std::string::npos || t.find("Unregistering") != std::string::npos)
+        cursors += std::string(cursor_name()) + " ";
+}
+
+TEST_F(ExportSession, RegistrationPassesShowTheWaitCursorWhileTheyRun) {
+    std::string got = run({U"'OS'⎕WC'OLEServer'", U"OS.⎕FX'r←f x' 'r←x'"}, [] {
+        cursors.clear();
+        status_window_hook = note_cursor;
+        register_servers(true, u"prog");
+        cursors += std::string("after ") + cursor_name() + " ";
+        unregister_servers();
+        cursors += std::string("after ") + cursor_name() + " ";
+        // inside a longer operation the arrow waits for the outer one to end
+        busy_cursor_raise();
+        unregister_servers();
+        cursors += std::string("nested ") + cursor_name() + " ";
+        busy_cursor_lower();
+        cursors += std::string("count ") + std::to_string(busy_cursor_count) + " " + cursor_name();
+        status_window_hook = keep_status;
+        return cursors;
+    });
+    EXPECT_EQ(got, "wait after arrow wait after arrow wait nested wait count 0 arrow");
 }
 
 TEST_F(ExportSession, ClassesWhoseProgIDsWouldClashRegisterNothing) {

@@ -1,0 +1,98 @@
+// The trap around the steps of an incoming call: the step sees empty
+// registers, the caller gets its own back whether the step finished or
+// failed, and a failure cuts back the frames and temporaries it left.
+#include <gtest/gtest.h>
+
+#include "../../com/server_trap.h"
+#include "names.h"
+#include "si.h"
+#include "test_support.h"
+
+namespace com_server_trap_test {
+
+namespace {
+
+struct seen {
+    bool empty = false;
+    bool fail = false;
+    bool nested_failed = false;
+};
+
+void step(void* context) {
+    auto* s = static_cast<seen*>(context);
+    s->empty = Larg.pocket == 0 && Rarg.pocket == 0 && Rslt.pocket == 0;
+    // what the step leaves in the registers is its own
+    test_support::put(REG_RARG, int_scalar_from_i64(99));
+    test_support::put(REG_RSLT, int_scalar_from_i64(98));
+    if (!s->fail) return;
+    push_space_frame();
+    temps_node held;
+    temps_push(&held, int_scalar_from_i64(7));
+    signal_error(ERR_DOMAIN, 0, 0, "test", __LINE__);
+}
+
+void failing(void*) { signal_error(ERR_DOMAIN, 0, 0, "test", __LINE__); }
+
+void outer_step(void* context) {
+    auto* s = static_cast<seen*>(context);
+    test_support::put(REG_LARG, int_scalar_from_i64(5));
+    uint32_t error = 0;
+    s->nested_failed = !server_trapped_call(failing, nullptr, &error) && error == ERR_DOMAIN;
+    // the inner failure gave this step its register back
+    s->empty = is_pocket_word(Larg.pocket) && test_support::values(as_pocket(Larg.pocket)) == test_support::V({5});
+}
+
+struct ServerTrap : ::testing::Test {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        test_support::put(REG_LARG, int_scalar_from_i64(1));
+        test_support::put(REG_RARG, int_scalar_from_i64(2));
+        test_support::put(REG_RSLT, int_scalar_from_i64(3));
+    }
+    void expect_callers_registers() {
+        ASSERT_TRUE(is_pocket_word(Larg.pocket) && is_pocket_word(Rarg.pocket) && is_pocket_word(Rslt.pocket));
+        EXPECT_EQ(test_support::values(as_pocket(Larg.pocket)), test_support::V({1}));
+        EXPECT_EQ(test_support::values(as_pocket(Rarg.pocket)), test_support::V({2}));
+        EXPECT_EQ(test_support::values(as_pocket(Rslt.pocket)), test_support::V({3}));
+    }
+};
+
+TEST_F(ServerTrap, AFinishedStepLeavesTheCallersRegistersAsTheyWere) {
+    seen s;
+    uint32_t error = 77;
+    int64_t depth = si_frame_count;
+    temps_node* head = g_temps_head;
+    EXPECT_EQ(test_support::dispatched([&] { EXPECT_EQ(server_trapped_call(step, &s, &error), 1); }), 0);
+    EXPECT_TRUE(s.empty);
+    EXPECT_EQ(error, 77u);   // untouched
+    EXPECT_EQ(si_frame_count, depth);
+    EXPECT_EQ(g_temps_head, head);
+    expect_callers_registers();
+}
+
+TEST_F(ServerTrap, AFailedStepIsCutBackAndReportsItsError) {
+    seen s;
+    s.fail = true;
+    uint32_t error = 0;
+    int64_t depth = si_frame_count;
+    temps_node* head = g_temps_head;
+    // the error goes no further than the trap
+    EXPECT_EQ(test_support::dispatched([&] { EXPECT_EQ(server_trapped_call(step, &s, &error), 0); }), 0);
+    EXPECT_EQ(error, uint32_t(ERR_DOMAIN));
+    EXPECT_EQ(si_frame_count, depth);
+    EXPECT_EQ(g_temps_head, head);
+    expect_callers_registers();
+}
+
+TEST_F(ServerTrap, ANestedFailureReturnsToTheInnerTrapOnly) {
+    seen s;
+    uint32_t error = 0;
+    EXPECT_EQ(test_support::dispatched([&] { EXPECT_EQ(server_trapped_call(outer_step, &s, &error), 1); }), 0);
+    EXPECT_TRUE(s.nested_failed);
+    EXPECT_TRUE(s.empty);
+    expect_callers_registers();
+}
+
+}  // namespace
+
+}  // namespace com_server_trap_test
