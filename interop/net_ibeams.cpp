@@ -3,6 +3,7 @@
 // property calls (2455), the forwarding mode (2520), AppDomain unloading
 // (2101), and ⎕EXCEPTION. Their argument checks come before any bridge call.
 #include "net_library.h"
+#include "net_objects.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -42,12 +43,12 @@ pocket* namespace_of(word v) {
     return p && is_namespace_pocket(p) ? p : nullptr;
 }
 
-// The .NET object behind a namespace or reference: none while no .NET
-// object can exist.
+// Whether a namespace or reference stands for a .NET object.
 bool net_object_of(word v) {
     if (!namespace_of(v)) return false;
     load_bridge_library(nullptr);
-    return false;
+    int n = net_object_number_of(v);
+    return n && net_object_handles(n)->object;
 }
 
 [[noreturn]] void domain(int line) { signal_error(ERR_DOMAIN, 0, 0, SRC, line); }
@@ -113,8 +114,17 @@ void table_to_array() {
 // (2017⌶) 'type': a reference to a NetClient object for the type ⎕USING
 // finds; none found is DOMAIN ERROR.
 void type_ref_by_name() {
-    load_bridge_library(nullptr);
-    domain(__LINE__);
+    word r = Rarg.pocket;
+    if (!simple_text(r) || rank_of(r) > 1) domain(__LINE__);
+    if (!load_bridge_library(nullptr)) domain(__LINE__);
+    static char16_t name[BOUND_NAME_UNITS + 1];
+    uint64_t n = copy_chars_from_array(name, BOUND_NAME_UNITS, as_pocket(r), false);
+    name[n] = 0;
+    void* type = net_using_find_type(name, n);
+    if (!type) domain(__LINE__);
+    word ns = 0;
+    if (!net_client_for_object(type, nullptr, &ns)) domain(__LINE__);
+    result(as_pocket(ns));
 }
 
 // namespace (2455⌶) (text1 text2)
@@ -154,11 +164,6 @@ void bridge_information() {
     result(v);
 }
 
-// ⎕EXCEPTION: the last .NET exception; none can be made without a bridge.
-void exception_value() {
-    load_bridge_library(nullptr);
-    quad_null();
-}
 
 }  // namespace
 
@@ -166,8 +171,21 @@ void net_using_install();
 void net_names_install();
 void net_completion_install();
 
+void net_exception_value();
+void net_objects_install();
+void net_members_install();
+void net_construct_install();
+void net_control_install();
+void net_cast_install();
+
 void net_install() {
     net_using_install();
+    net_objects_install();
+    net_members_install();
+    net_construct_install();
+    net_control_install();
+    net_cast_install();
+    ibeam_install(2510, net_dead_refs_to_null);
     net_names_install();
     net_completion_install();
     ibeam_install(2010, array_to_table);
@@ -180,5 +198,5 @@ void net_install() {
     ibeam_install(2102, bridge_information);
     ibeam_install(2455, gui_property_call);
     ibeam_install(2520, forwarding_mode);
-    niladic_services[NL_EXCEPTION] = exception_value;
+    niladic_services[NL_EXCEPTION] = net_exception_value;
 }

@@ -14,6 +14,9 @@
 #include "structural.h"
 #include "text.h"
 #include "plugin_entries.h"
+#include "net_objects.h"
+#include "names.h"
+#include "../gui/gui_model.h"
 
 namespace {
 
@@ -167,6 +170,48 @@ void* workspace_constant(self, uint32_t index) {
     return as_pocket(static_cast<word*>(pocket_data(as_pocket(list)))[index]);
 }
 
+// ---- net_services ----
+void* namespace_handle(self, pocket* ns) {
+    if (!ns) return nullptr;
+    int n = gui_object_of_space(ns);
+    bool cls = ns_flags(ns) & 0x8;
+    if (void* t = net_space_type_handle(ns)) return t;
+    net_handles* h = net_object_handles(n);
+    if (!h) return nullptr;
+    return cls ? h->aux : h->object;
+}
+int32_t wrap_object(self, void* object, void* aux, word* slot) {
+    word ns = 0;
+    int n = net_client_for_object(object, aux, &ns);
+    if (slot) {
+        release_slot(slot);
+        *slot = ns;
+    } else {
+        release_slot(&ns);
+    }
+    return n;
+}
+int32_t set_exception(self, void* exception) { return net_exception_store(exception); }
+uintptr_t set_object_sink(self, int32_t n, void* sink) {
+    if (net_handles* h = net_object_handles(n)) h->sink = sink;
+    return 1;
+}
+void* object_handle_of(self, int32_t n) {
+    net_handles* h = net_object_handles(n);
+    return h ? h->object : nullptr;
+}
+int32_t find_object(self, void* object, word* slot) {
+    word ns = 0;
+    int n = net_find_object_space(object, &ns);
+    if (n && slot) {
+        release_slot(slot);
+        *slot = ns;
+    } else if (n) {
+        release_slot(&ns);
+    }
+    return n;
+}
+
 template <typename F>
 const void* entry(F f) {
     return reinterpret_cast<const void*>(f);
@@ -179,12 +224,12 @@ const void* const memory_table[20] = {
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// The .NET object, request and reserved services come with the objects
-// they serve.
+// Entries of the net services not listed answer null: hosting, calls from
+// .NET and data binding are not offered.
 const void* const net_table[23] = {
+    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(not_offered), entry(not_offered),
     entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
+    entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object), entry(not_offered),
     entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
     entry(not_offered), entry(not_offered), entry(not_offered)};
 const void* const reserved_table[2] = {entry(not_offered), entry(not_offered)};
