@@ -79,6 +79,18 @@ void check_type_name(word v) {
     }
 }
 
+// Makes the object's namespace current under a space frame.
+void enter_object_space(int n) {
+    temps_node hs;
+    temps_push(&hs, add_ref(gui_space_of_object(n)));
+    push_space_frame();
+    set_current_space(hs.pocket);
+    temps_pop(&hs);
+    release_slot(&hs.pocket);
+}
+
+void leave_object_space() { pop_space_frame(); }
+
 // The function a name (message item 2) stands for in the object's
 // namespace: its node, with the namespace made current by the caller.
 pocket* function_node(word name) {
@@ -134,8 +146,7 @@ pocket* set_method_info(int n, word message) {
     if (m > 7) fail(ERR_DOMAIN, __LINE__);
     temps_node hm;
     temps_push(&hm, add_ref(as_pocket(message)));
-    push_space_frame();
-    set_current_space(as_word(gui_space_of_object(n)));
+    enter_object_space(n);
     temps_node hn;
     temps_push(&hn, add_ref(function_node(item(hm.pocket, 2))));
     auto at = [&](uint64_t i) -> word { return i < m ? item(hm.pocket, i) : 0; };
@@ -201,10 +212,12 @@ pocket* set_method_info(int n, word message) {
         pword(l, SL_FIRST + 2 * np + j) = apply_param_modifiers(param_part(j, 2));
     }
     pword(as_pocket(hh.pocket), SH_PARAMETERS) = hp.pocket;   // the count moves in
+    hp.pocket = 0;
     temps_push(&hr, alloc_signature_list(1));
     pword(as_pocket(hr.pocket), SL_FIRST + 1) = counted_or_empty(empty(at(4)) ? 0 : at(4));
     pword(as_pocket(hr.pocket), SL_FIRST + 2) = 1;
     pword(as_pocket(hh.pocket), SH_RESULT) = hr.pocket;
+    hr.pocket = 0;
     temps_pop(&hr);
     temps_pop(&hp);
     temps_node ha;
@@ -212,6 +225,7 @@ pocket* set_method_info(int n, word message) {
     word help = !empty(at(6)) && count(at(6)) > 1 ? item(at(6), 1) : 0;
     pword(as_pocket(ha.pocket), FS_FLAGS) = flags;
     pword(as_pocket(ha.pocket), FS_SLOT2) = hh.pocket;
+    hh.pocket = 0;
     pword(as_pocket(ha.pocket), FS_SLOT3) = is_pocket_word(help) ? as_word(add_ref(as_pocket(help))) : 0;
     function_attributes_set(as_pocket(hn.pocket), ha.pocket);
     temps_pop(&ha);
@@ -219,7 +233,7 @@ pocket* set_method_info(int n, word message) {
     temps_pop(&hh);
     temps_pop(&hn);
     as_pocket(hn.pocket)->ref_count--;   // name nodes belong to their namespace
-    pop_space_frame();
+    leave_object_space();
     temps_pop(&hm);
     release_slot(&hm.pocket);
     return add_ref(shared_one());
@@ -244,8 +258,7 @@ pocket* get_method_info(int n, word message) {
     if (count(message) < 3) fail(ERR_LENGTH, __LINE__);
     temps_node hm;
     temps_push(&hm, add_ref(as_pocket(message)));
-    push_space_frame();
-    set_current_space(as_word(gui_space_of_object(n)));
+    enter_object_space(n);
     pocket* node = function_node(item(hm.pocket, 2));
     pocket* a = function_attributes_of(node);
     temps_node ha;
@@ -301,7 +314,7 @@ pocket* get_method_info(int n, word message) {
     temps_pop(&r);
     temps_pop(&ha);
     release_slot(&ha.pocket);
-    pop_space_frame();
+    leave_object_space();
     temps_pop(&hm);
     release_slot(&hm.pocket);
     return as_pocket(r.pocket);
