@@ -8,6 +8,7 @@
 #include "names.h"
 #include "net_names.h"
 #include "root.h"
+#include "search.h"
 #include "text.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* SRC = "dotnet";
 constexpr uint64_t NAME_UNITS = 256;       // longer member names are not asked for
-constexpr int ID_BASECLASS = 8, ID_CLASSNAME = 9;
+constexpr int ID_BASECLASS = 8, ID_CLASSNAME = 9, ID_METHODLIST = 442, ID_EVENTLIST = 444, ID_PROPLIST = 445;
 constexpr int32_t KIND_PROPERTY = 1, KIND_METHOD = 2;
 constexpr int32_t SELECT_TYPE = 4, SELECT_NONPUBLIC = 2;
 
@@ -163,6 +164,37 @@ void method_call() {
     Rslt.pocket = v.pocket;
 }
 
+// MethodList, EventList and PropList of a .NET object: the bridge's names
+// of members of that kind, each once; nullptr for other properties.
+pocket* member_list(int n, int id) {
+    int32_t mask = id == ID_METHODLIST ? 256 : id == ID_EVENTLIST ? 8 : id == ID_PROPLIST ? 4 : 0;
+    net_handles* h = net_object_handles(n);
+    if (!mask || !h || (!h->object && !h->aux)) return nullptr;
+    void* object = h->object;
+    void* aux = h->aux;
+    word names = net_call<word>(net_domain_for(object, aux), NW_MEMBER_NAMES, object, aux, mask,
+                                int32_t(gui_class_of(n) == GC_NET_TYPE), uintptr_t(0));
+    if (!is_pocket_word(names)) return nullptr;
+    // ∪ runs on the registers: those of the expression around wait aside
+    temps_node hl, hr, hz;
+    temps_push(&hl, nullptr);
+    temps_push(&hr, nullptr);
+    temps_push(&hz, nullptr);
+    hl.pocket = Larg.pocket, hr.pocket = Rarg.pocket, hz.pocket = Rslt.pocket;
+    Larg.pocket = Rslt.pocket = 0;
+    Larg.accessor = Rarg.accessor = Rslt.accessor = 0;
+    Rarg.pocket = names;   // the count moves in
+    prim_unique();
+    pocket* r = as_pocket(Rslt.pocket);
+    Rslt.pocket = 0;
+    release_register(Rarg);
+    temps_pop(&hz);
+    temps_pop(&hr);
+    temps_pop(&hl);
+    Larg.pocket = hl.pocket, Rarg.pocket = hr.pocket, Rslt.pocket = hz.pocket;
+    return r;
+}
+
 // NetClient by ⎕WC: the .NET object of its ClassName, found through the
 // current namespace's ⎕USING.
 void client_created(int n) {
@@ -214,9 +246,9 @@ void type_commit(int n) {
     net_release_handle(type);
 }
 
-const gui_class_hook client_row = {nullptr, nullptr, client_created, nullptr, nullptr, handles_destroyed, nullptr,
+const gui_class_hook client_row = {nullptr, nullptr, client_created, member_list, nullptr, handles_destroyed, nullptr,
                                    member, member_set, nullptr, nullptr, nullptr};
-const gui_class_hook type_row = {type_stage, type_commit, nullptr, nullptr, net_type_method, handles_destroyed, nullptr,
+const gui_class_hook type_row = {type_stage, type_commit, nullptr, member_list, net_type_method, handles_destroyed, nullptr,
                                  member, member_set, nullptr, nullptr, nullptr};
 
 }  // namespace

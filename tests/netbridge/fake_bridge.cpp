@@ -541,6 +541,51 @@ uintptr_t cast_value(void** iface, void* state, uintptr_t code, uintptr_t type, 
     return reinterpret_cast<uintptr_t>(new_handle(iface, v));
 }
 
+
+// The names of a type's members of the kinds asked (256 methods, 8 events,
+// 4 properties), as a nested vector of texts made with the interpreter's
+// services and held on its temporaries stack while it is made.
+uintptr_t member_names(void**, void* state, uintptr_t object, uintptr_t aux, uintptr_t mask, uintptr_t,
+                       uintptr_t, uintptr_t) {
+    char t[160], prefix[200];
+    type_part(name_of(object ? object : aux), t, sizeof t);
+    snprintf(prefix, sizeof prefix, "%s.", t);
+    log_line("member_names %s %d", t, int(mask));
+    char found[32][64];
+    int k = 0;
+    const char* list = getenv("TAVREL_FAKE_BRIDGE_MEMBERS");
+    size_t n = strlen(prefix);
+    for (const char* p = list; p && *p;) {
+        size_t len = strcspn(p, ",");
+        const char* eq = static_cast<const char*>(memchr(p, '=', len));
+        if (eq && len > n && !strncmp(p, prefix, n) && k < 32) {
+            char kind = eq[1];
+            int bit = kind == 'p' ? 4 : kind == 'e' ? 8 : 256;
+            if (mask & uintptr_t(bit)) snprintf(found[k++], 64, "%.*s", int(eq - p - n), p + n);
+        }
+        p += len + (p[len] != 0);
+    }
+    auto* st = static_cast<state_view*>(state);
+    void* m = st->memory;
+    struct node {
+        uint64_t words[4];
+        node* link;
+    } hold{};
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 4))(m, &hold);
+    auto array = reinterpret_cast<pocket* (*)(void*, uint32_t, uint32_t, uint64_t)>(service(m, 1));
+    pocket* v = array(m, ET_NESTED, 1, uint64_t(k));
+    word* items = static_cast<word*>(pocket_data(v));
+    for (int i = 0; i < (k ? k : 1); i++) items[i] = 0;
+    hold.words[0] = as_word(v);
+    for (int i = 0; i < (k ? k : 1); i++) {
+        uint64_t text = text_array(state, k ? found[i] : "");
+        // the vector may have moved while the text was made
+        static_cast<word*>(pocket_data(as_pocket(hold.words[0])))[i] = text;
+    }
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 6))(m, &hold);
+    return hold.words[0];
+}
+
 using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 template <size_t... I>
@@ -587,6 +632,7 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[97] = reinterpret_cast<void*>(&dispose_objects);
     d.words[88] = reinterpret_cast<void*>(&create_control);
     d.words[39] = reinterpret_cast<void*>(&cast_value);
+    d.words[77] = reinterpret_cast<void*>(&member_names);
     d.words[89] = reinterpret_cast<void*>(&control_interface);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
     narrow(name, domain_names[domains_made - 1], sizeof domain_names[0]);
