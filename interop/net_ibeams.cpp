@@ -1,5 +1,5 @@
 // The .NET I-beams as far as they stand without .NET objects: data binding
-// (2012, 2014, 2015), DataTables (2010, 2011), type references (2017), GUI
+// (2012, 2014, 2015), type references (2017), dead references (2510), GUI
 // property calls (2455), the forwarding mode (2520), AppDomain unloading
 // (2101), and ⎕EXCEPTION. Their argument checks come before any bridge call.
 #include "net_library.h"
@@ -43,14 +43,6 @@ pocket* namespace_of(word v) {
     return p && is_namespace_pocket(p) ? p : nullptr;
 }
 
-// Whether a namespace or reference stands for a .NET object.
-bool net_object_of(word v) {
-    if (!namespace_of(v)) return false;
-    load_bridge_library(nullptr);
-    int n = net_object_number_of(v);
-    return n && net_object_handles(n)->object;
-}
-
 [[noreturn]] void domain(int line) { signal_error(ERR_DOMAIN, 0, 0, SRC, line); }
 
 // (2012⌶) the values the bindings hold, in slot order.
@@ -86,29 +78,6 @@ void bind() {
     // no data source comes back without a bridge
     load_bridge_library(nullptr);
     domain(__LINE__);
-}
-
-// [columns] (2010⌶) (table data [nulls [extra]])
-void array_to_table() {
-    word r = Rarg.pocket;
-    if (!nested(r)) domain(__LINE__);
-    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
-    if (count_of(r) < 1 || count_of(r) > 4) domain(__LINE__);
-    if (!net_object_of(items_of(r)[0])) domain(__LINE__);
-}
-
-// [columns] (2011⌶) table, or (table nulls)
-void table_to_array() {
-    word r = Rarg.pocket;
-    if (namespace_of(r)) {
-        if (!net_object_of(r)) domain(__LINE__);
-        return;
-    }
-    if (!nested(r)) domain(__LINE__);
-    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
-    if (count_of(r) < 1 || count_of(r) > 2) domain(__LINE__);
-    if (!namespace_of(items_of(r)[0])) domain(__LINE__);
-    if (!net_object_of(items_of(r)[0])) domain(__LINE__);
 }
 
 // (2017⌶) 'type': a reference to a NetClient object for the type ⎕USING
@@ -177,6 +146,7 @@ void net_members_install();
 void net_construct_install();
 void net_control_install();
 void net_cast_install();
+void net_datatable_install();
 
 void net_install() {
     net_using_install();
@@ -188,8 +158,7 @@ void net_install() {
     ibeam_install(2510, net_dead_refs_to_null);
     net_names_install();
     net_completion_install();
-    ibeam_install(2010, array_to_table);
-    ibeam_install(2011, table_to_array);
+    net_datatable_install();
     ibeam_install(2012, bound_values);
     ibeam_install(2014, unbind);
     ibeam_install(2015, bind);

@@ -586,6 +586,58 @@ uintptr_t member_names(void**, void* state, uintptr_t object, uintptr_t aux, uin
     return hold.words[0];
 }
 
+
+// DataTables: the descriptor's four items (columns, null mask, null values,
+// extra) are told in the log; a table reads back as a 2-row matrix of
+// integers, one column per null value given (else two).
+void descriptor_line(const char* what, uintptr_t table, uintptr_t node, const char* data) {
+    word d = *reinterpret_cast<word*>(node);
+    word* items = static_cast<word*>(pocket_data(as_pocket(d)));
+    char parts[4][32];
+    for (int i = 0; i < 4; i++) {
+        if (!items[i]) snprintf(parts[i], sizeof parts[i], "-");
+        else snprintf(parts[i], sizeof parts[i], "%llu",
+                      static_cast<unsigned long long>(pocket_element_count(as_pocket(items[i]))));
+    }
+    int ones = 0;
+    if (items[1]) {
+        pocket* m = as_pocket(items[1]);
+        const uint8_t* bits = static_cast<const uint8_t*>(pocket_data(m));
+        for (uint64_t k = 0; k < pocket_element_count(m); k++) ones += (bits[k / 8] >> (7 - k % 8)) & 1;
+    }
+    log_line("%s %s%s columns %s mask %s (%d null) nulls %s extra %s", what, name_of(table), data, parts[0], parts[1],
+             ones, parts[2], parts[3]);
+}
+
+uintptr_t array_to_table(void**, void*, uintptr_t table, uintptr_t slot, uintptr_t node, uintptr_t, uintptr_t,
+                         uintptr_t) {
+    pocket* data = as_pocket(*reinterpret_cast<word*>(slot));
+    char shape[48];
+    snprintf(shape, sizeof shape, " data %llux%llu%s", static_cast<unsigned long long>(pocket_shape(data)[0]),
+             static_cast<unsigned long long>(pocket_shape(data)[1]),
+             pocket_kind_of(data) == KIND_NESTED_ARRAY ? " nested" : "");
+    descriptor_line("array_to_table", table, node, shape);
+    return 0;
+}
+
+uintptr_t table_to_array(void**, void* state, uintptr_t table, uintptr_t slot, uintptr_t node, uintptr_t,
+                         uintptr_t, uintptr_t) {
+    descriptor_line("table_to_array", table, node, "");
+    word d = *reinterpret_cast<word*>(node);
+    word nulls = static_cast<word*>(pocket_data(as_pocket(d)))[2];
+    uint64_t columns = nulls ? pocket_element_count(as_pocket(nulls)) : 2;
+    void* m = static_cast<state_view*>(state)->memory;
+    auto f = reinterpret_cast<pocket* (*)(void*, uint32_t, uint32_t, uint64_t)>(service(m, 1));
+    pocket* p = f(m, ET_INT32, 2, 2 * columns);
+    pocket_shape(p)[0] = 2;
+    pocket_shape(p)[1] = columns;
+    int32_t* v = static_cast<int32_t*>(pocket_data(p));
+    for (uint64_t i = 0; i < 2 * columns; i++) v[i] = int32_t(i + 1);
+    release_slot_of(state, reinterpret_cast<uint64_t*>(slot));
+    *reinterpret_cast<uint64_t*>(slot) = reinterpret_cast<uint64_t>(p);
+    return 0;
+}
+
 using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 template <size_t... I>
@@ -633,6 +685,8 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[88] = reinterpret_cast<void*>(&create_control);
     d.words[39] = reinterpret_cast<void*>(&cast_value);
     d.words[77] = reinterpret_cast<void*>(&member_names);
+    d.words[90] = reinterpret_cast<void*>(&array_to_table);
+    d.words[91] = reinterpret_cast<void*>(&table_to_array);
     d.words[89] = reinterpret_cast<void*>(&control_interface);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
     narrow(name, domain_names[domains_made - 1], sizeof domain_names[0]);
