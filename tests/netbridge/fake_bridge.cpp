@@ -9,8 +9,9 @@
 //                               in "!" throws when constructed
 //   TAVREL_FAKE_BRIDGE_CONTROLS the control types that give a COM interface
 //   TAVREL_FAKE_BRIDGE_MEMBERS  Type.Member=k by commas: k is p (a property
-//                               or field), m (a method), x (a method that
-//                               throws), e (an event)
+//                               or field), o (a property whose value is the
+//                               object itself), m (a method), x (a method
+//                               that throws), e (an event)
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -322,7 +323,7 @@ uintptr_t find_member(void** iface, void*, uintptr_t object, uintptr_t type, uin
     bool found = listed("TAVREL_FAKE_BRIDGE_MEMBERS", key, k, sizeof k) != nullptr;
     log_line("find_member %s.%s %d%s", t, n, int(flags), found ? " found" : "");
     if (!found) return 0;
-    *reinterpret_cast<int32_t*>(kind) = k[0] == 'p' ? 1 : k[0] == 'e' ? 4 : 2;
+    *reinterpret_cast<int32_t*>(kind) = k[0] == 'p' || k[0] == 'o' ? 1 : k[0] == 'e' ? 4 : 2;
     char m[440];
     snprintf(m, sizeof m, "member %s%s", key, k);
     if (member) *reinterpret_cast<void**>(member) = new_handle(iface, m);
@@ -375,13 +376,24 @@ stored* value_of(uintptr_t object, uintptr_t member, bool make) {
     return &v;
 }
 
-uintptr_t get_property(void**, void* state, uintptr_t object, uintptr_t member, uintptr_t slot, uintptr_t,
+uintptr_t get_property(void** iface, void* state, uintptr_t object, uintptr_t member, uintptr_t slot, uintptr_t,
                        uintptr_t, uintptr_t) {
     stored* v = value_of(object, member, false);
     int64_t x = v ? v->value : 0;
     log_line("get_property %s %s", name_of(object), member_name(member));
     uint64_t* s = reinterpret_cast<uint64_t*>(slot);
     release_slot_of(state, s);
+    const char* k = strchr(name_of(member), '=');
+    if (k && k[1] == 'o') {
+        // the object the interpreter already has for it, else a new one
+        void* net = static_cast<state_view*>(state)->net;
+        void* same = new_handle(iface, name_of(object));
+        int32_t n = reinterpret_cast<int32_t (*)(void*, void*, uint64_t*)>(service(net, 13))(net, same, s);
+        log_line("find_object %s %d", name_of(object), int(n > 0));
+        if (n <= 0)
+            reinterpret_cast<int32_t (*)(void*, void*, void*, uint64_t*)>(service(net, 1))(net, same, nullptr, s);
+        return 0;
+    }
     *s = int_array(state, x);
     return 0;
 }
