@@ -4,6 +4,7 @@
 // (2101), and ⎕EXCEPTION. Their argument checks come before any bridge call.
 #include "net_library.h"
 #include "net_objects.h"
+#include "net_calls.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -114,6 +115,27 @@ void gui_property_call() {
     domain(__LINE__);
 }
 
+// (2016⌶) (type value): the value converted by the bridge to the .NET type
+// a namespace reference stands for.
+void convert_to_type() {
+    word r = Rarg.pocket;
+    if (!nested(r)) domain(__LINE__);
+    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    if (count_of(r) != 2) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+    word t = items_of(r)[0];
+    if (!namespace_of(t)) domain(__LINE__);
+    int n = gui_object_of_space(namespace_of(t));
+    void* type = net_space_type_handle(namespace_of(items_of(Rarg.pocket)[0]));
+    if (!type && net_object_handles(n)) type = net_object_handles(n)->object;
+    if (!type || !load_bridge_library(nullptr)) domain(__LINE__);
+    temps_node v;
+    temps_push(&v, add_ref(as_pocket(items_of(Rarg.pocket)[1])));
+    net_call<void>(net_domain_for(type), NW_CONVERT_VALUE, type, &v.pocket, int32_t(0));
+    temps_pop(&v);
+    if (!is_pocket_word(v.pocket)) domain(__LINE__);
+    result(as_pocket(v.pocket));
+}
+
 // (2520⌶) n: .NET calls of thread 0 go through the call-in service while n
 // is not 0; the previous setting.
 void forwarding_mode() {
@@ -162,6 +184,7 @@ void net_install() {
     ibeam_install(2012, bound_values);
     ibeam_install(2014, unbind);
     ibeam_install(2015, bind);
+    ibeam_install(2016, convert_to_type);
     ibeam_install(2017, type_ref_by_name);
     ibeam_install(2101, unload_domains);
     ibeam_install(2102, bridge_information);

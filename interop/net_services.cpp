@@ -14,6 +14,7 @@
 #include "structural.h"
 #include "text.h"
 #include "plugin_entries.h"
+#include "net_calls.h"
 #include "net_objects.h"
 #include "names.h"
 #include "../gui/gui_model.h"
@@ -212,6 +213,36 @@ int32_t find_object(self, void* object, word* slot) {
     return n;
 }
 
+uintptr_t always_zero() { return 0; }
+uintptr_t always_one() { return 1; }
+uintptr_t check_heap_quietly(self) {
+    heap_check_all(0);
+    return 0;
+}
+// The using handle of an object's namespace, made from its ⎕USING.
+void* object_using_handle(self, int32_t n) {
+    pocket* ns = gui_space_of_object(n);
+    if (!ns) return nullptr;
+    temps_node h;
+    temps_push(&h, add_ref(ns));
+    push_space_frame();
+    set_current_space(h.pocket);
+    void* r = net_using_handle();
+    pop_space_frame();
+    temps_pop(&h);
+    release_slot(&h.pocket);
+    return r;
+}
+// A namespace's .NET type: a duplicate of a type namespace's handle, else
+// the type of its object's value.
+void* namespace_type(self, pocket* ns) {
+    if (!ns) return nullptr;
+    int n = gui_object_of_space(ns);
+    if (void* t = net_space_type_handle(ns)) return net_call<void*>(net_handle_domain(t), NW_DUPLICATE, t);
+    net_handles* h = net_object_handles(n);
+    return h && h->aux ? net_call<void*>(net_domain_for(h->aux), NW_TYPE_OF_OBJECT, h->aux) : nullptr;
+}
+
 template <typename F>
 const void* entry(F f) {
     return reinterpret_cast<const void*>(f);
@@ -224,14 +255,15 @@ const void* const memory_table[20] = {
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// Entries of the net services not listed answer null: hosting, calls from
-// .NET and data binding are not offered.
+// Entries of the net services that answer null here: running APL functions
+// for .NET, hosting and class binding, call requests, VARIANT conversion and
+// data binding.
 const void* const net_table[23] = {
     entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered)};
+    entry(not_offered), entry(not_offered), entry(always_zero), entry(check_heap_quietly), entry(not_offered),
+    entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object),
+    entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(not_offered),
+    entry(not_offered), entry(namespace_type), entry(not_offered), entry(not_offered)};
 const void* const reserved_table[2] = {entry(not_offered), entry(not_offered)};
 const void* const request_table[1] = {entry(not_offered)};
 const void* const object_table[3] = {entry(not_offered), entry(not_offered), entry(not_offered)};

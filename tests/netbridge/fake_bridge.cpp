@@ -344,6 +344,19 @@ uintptr_t invoke(void** iface, void* state, uintptr_t object, uintptr_t member, 
     uint64_t n = *slot ? count_of(state, *slot) : 0;
     log_line("invoke %s %s %llu", name_of(object), m, static_cast<unsigned long long>(n));
     const char* k = strchr(name_of(member), '=');
+    if (!strcmp(m, "Services")) {
+        // the interpreter's object services as a bridge sees them
+        void* net = static_cast<state_view*>(state)->net;
+        auto word_of = [&](int i) { return service(net, i); };
+        int32_t n = reinterpret_cast<int32_t (*)(void*, uintptr_t, uint64_t*)>(word_of(13))(net, object, nullptr);
+        void* h = reinterpret_cast<void* (*)(void*, int32_t)>(word_of(12))(net, n);
+        void* u = reinterpret_cast<void* (*)(void*, int32_t)>(word_of(14))(net, n);
+        uintptr_t zero = reinterpret_cast<uintptr_t (*)(void*)>(word_of(16))(net);
+        uintptr_t one = reinterpret_cast<uintptr_t (*)(void*)>(word_of(17))(net);
+        uintptr_t sink = reinterpret_cast<uintptr_t (*)(void*, int32_t, void*)>(word_of(11))(net, n, nullptr);
+        log_line("services object %s using %s zero %d one %d sink %d", name_of(reinterpret_cast<uintptr_t>(h)),
+                 name_of(reinterpret_cast<uintptr_t>(u)), int(zero), int(one), int(sink));
+    }
     if (k && k[1] == 'x') {
         char text[256];
         snprintf(text, sizeof text, "System.InvalidOperationException: %s failed", m);
@@ -650,6 +663,20 @@ uintptr_t table_to_array(void**, void* state, uintptr_t table, uintptr_t slot, u
     return 0;
 }
 
+
+// A value converted to a type: a text that says so, in the value's place.
+uintptr_t convert_value(void**, void* state, uintptr_t type, uintptr_t slot, uintptr_t, uintptr_t, uintptr_t,
+                        uintptr_t) {
+    uint64_t* s = reinterpret_cast<uint64_t*>(slot);
+    uint64_t n = *s ? count_of(state, *s) : 0;
+    log_line("convert_value %s %llu", name_of(type), static_cast<unsigned long long>(n));
+    char text[256];
+    snprintf(text, sizeof text, "%s of %llu", name_of(type), static_cast<unsigned long long>(n));
+    release_slot_of(state, s);
+    *s = text_array(state, text);
+    return 0;
+}
+
 using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 template <size_t... I>
@@ -698,6 +725,7 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[39] = reinterpret_cast<void*>(&cast_value);
     d.words[77] = reinterpret_cast<void*>(&member_names);
     d.words[90] = reinterpret_cast<void*>(&array_to_table);
+    d.words[93] = reinterpret_cast<void*>(&convert_value);
     d.words[91] = reinterpret_cast<void*>(&table_to_array);
     d.words[89] = reinterpret_cast<void*>(&control_interface);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
