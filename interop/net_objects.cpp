@@ -7,6 +7,7 @@
 #include <cstring>
 #include "net_calls.h"
 #include "error.h"
+#include "event.h"
 #include "names.h"
 #include "nspath.h"
 #include "oo.h"
@@ -243,4 +244,26 @@ void net_dead_refs_to_null() {
     Rslt.pocket = as_word(r);
 }
 
-void net_objects_install() { net_ref_display_hook = ref_display; }
+namespace {
+
+event_hook_fn previous_hook = nullptr;
+
+// A workspace cleared or loaded holds none of the bridge's objects of the
+// one it replaced: their handles are forgotten, nothing is called.
+void net_event_hook(uint32_t event) {
+    if (previous_hook) previous_hook(event);
+    if (event == EVENT_NEW_WORKSPACE || event == EVENT_WORKSPACE_CONVERTED) {
+        for (int n = 0; n < table_size; n++) table[n] = entry{};
+    }
+    // a loaded workspace brings the ⎕EXCEPTION it was saved with: gone too
+    if (event == EVENT_NEW_WORKSPACE || event == EVENT_WORKSPACE_CONVERTED) net_exception_forget();
+}
+
+}  // namespace
+
+void net_objects_install() {
+    net_ref_display_hook = ref_display;
+    if (event_hook_table[EH_DOTNET] == net_event_hook) return;
+    previous_hook = event_hook_table[EH_DOTNET];
+    event_hook_table[EH_DOTNET] = net_event_hook;
+}
