@@ -169,6 +169,7 @@ void net_construct_install();
 void net_control_install();
 void net_cast_install();
 void net_datatable_install();
+void net_export_install();
 
 void net_install() {
     net_using_install();
@@ -181,6 +182,7 @@ void net_install() {
     net_names_install();
     net_completion_install();
     net_datatable_install();
+    net_export_install();
     ibeam_install(2012, bound_values);
     ibeam_install(2014, unbind);
     ibeam_install(2015, bind);

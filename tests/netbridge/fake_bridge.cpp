@@ -677,6 +677,50 @@ uintptr_t convert_value(void**, void* state, uintptr_t type, uintptr_t slot, uin
     return 0;
 }
 
+
+// Export of classes: a builder, a type per class (named after the class and
+// its base), its methods, and the finished assembly, each told in the log.
+int assemblies_made = 0;
+
+uintptr_t export_begin(void** iface, void*, uintptr_t request, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                       uintptr_t) {
+    const uint64_t* r = reinterpret_cast<const uint64_t*>(request);
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(r[1]);
+    char name[64];
+    narrow(reinterpret_cast<const char16_t*>(d + 520), name, sizeof name);
+    log_line("export_begin %d %s kind %d", int(r[0]), name, int(*reinterpret_cast<const int32_t*>(d + 5724)));
+    return reinterpret_cast<uintptr_t>(new_handle(iface, "builder"));
+}
+
+uintptr_t define_type(void** iface, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t name, uintptr_t base,
+                      uintptr_t) {
+    char n[128], b[128], t[300];
+    narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
+    narrow(reinterpret_cast<const char16_t*>(base), b, sizeof b);
+    log_line("define_type %s%s%s", n, b[0] ? " : " : "", b);
+    snprintf(t, sizeof t, "type %s", n);
+    return reinterpret_cast<uintptr_t>(new_handle(iface, t));
+}
+
+uintptr_t add_method(void**, void*, uintptr_t type, uintptr_t name, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    char n[128];
+    narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
+    log_line("add_method %s.%s", name_of(type) + 5, n);
+    return 1;
+}
+
+uintptr_t create_type(void**, void*, uintptr_t type, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    log_line("create_type %s", name_of(type) + 5);
+    return 1;
+}
+
+uintptr_t export_finish(void** iface, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    char n[32];
+    snprintf(n, sizeof n, "assembly %d", ++assemblies_made);
+    log_line("export_finish %s", n);
+    return reinterpret_cast<uintptr_t>(new_handle(iface, n));
+}
+
 using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 template <size_t... I>
@@ -726,6 +770,11 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[77] = reinterpret_cast<void*>(&member_names);
     d.words[90] = reinterpret_cast<void*>(&array_to_table);
     d.words[93] = reinterpret_cast<void*>(&convert_value);
+    d.words[22] = reinterpret_cast<void*>(&export_begin);
+    d.words[23] = reinterpret_cast<void*>(&define_type);
+    d.words[24] = reinterpret_cast<void*>(&add_method);
+    d.words[29] = reinterpret_cast<void*>(&create_type);
+    d.words[30] = reinterpret_cast<void*>(&export_finish);
     d.words[91] = reinterpret_cast<void*>(&table_to_array);
     d.words[89] = reinterpret_cast<void*>(&control_interface);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
