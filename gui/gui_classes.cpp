@@ -134,6 +134,8 @@ const class_row class_rows[] = {
     {30 /* Locator */, {-1}},
     // colour buttons
     {73 /* ColorButton */, {PX_POSN, PX_SIZE, -1}},
+    // hosted .NET controls: the control's class (BaseClass, id 8, kept as given) first
+    {88 /* NetControl */, {PX_COUNT + 8, PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

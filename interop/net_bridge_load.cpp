@@ -9,6 +9,7 @@
 #include <cstring>
 #include "root.h"
 #include "status.h"
+#include "net_objects.h"
 #include "../platform/native_lib/native_lib.h"
 
 bridge_state net_state = {};
@@ -132,8 +133,11 @@ bool net_unload_domains() {
         return false;
     }
     if (auto bin = reinterpret_cast<bin_domain_fn>(native_library_symbol(library, "BinAppDomain"))) {
-        // the names found through the AppDomain's types go with it
+        // the names found through the AppDomain's types go with it, and
+        // every handle its objects hold
         net_names_drop_everywhere();
+        net_handles_walk(true);
+        net_exception_forget();
         generation++;
         net_services_fill(&net_state);
         bin(&net_state, domain_record, 1);

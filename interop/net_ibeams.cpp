@@ -1,8 +1,10 @@
 // The .NET I-beams as far as they stand without .NET objects: data binding
-// (2012, 2014, 2015), DataTables (2010, 2011), type references (2017), GUI
+// (2012, 2014, 2015), type references (2017), dead references (2510), GUI
 // property calls (2455), the forwarding mode (2520), AppDomain unloading
 // (2101), and ⎕EXCEPTION. Their argument checks come before any bridge call.
 #include "net_library.h"
+#include "net_objects.h"
+#include "net_calls.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -42,14 +44,6 @@ pocket* namespace_of(word v) {
     return p && is_namespace_pocket(p) ? p : nullptr;
 }
 
-// The .NET object behind a namespace or reference: none while no .NET
-// object can exist.
-bool net_object_of(word v) {
-    if (!namespace_of(v)) return false;
-    load_bridge_library(nullptr);
-    return false;
-}
-
 [[noreturn]] void domain(int line) { signal_error(ERR_DOMAIN, 0, 0, SRC, line); }
 
 // (2012⌶) the values the bindings hold, in slot order.
@@ -87,34 +81,20 @@ void bind() {
     domain(__LINE__);
 }
 
-// [columns] (2010⌶) (table data [nulls [extra]])
-void array_to_table() {
-    word r = Rarg.pocket;
-    if (!nested(r)) domain(__LINE__);
-    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
-    if (count_of(r) < 1 || count_of(r) > 4) domain(__LINE__);
-    if (!net_object_of(items_of(r)[0])) domain(__LINE__);
-}
-
-// [columns] (2011⌶) table, or (table nulls)
-void table_to_array() {
-    word r = Rarg.pocket;
-    if (namespace_of(r)) {
-        if (!net_object_of(r)) domain(__LINE__);
-        return;
-    }
-    if (!nested(r)) domain(__LINE__);
-    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
-    if (count_of(r) < 1 || count_of(r) > 2) domain(__LINE__);
-    if (!namespace_of(items_of(r)[0])) domain(__LINE__);
-    if (!net_object_of(items_of(r)[0])) domain(__LINE__);
-}
-
 // (2017⌶) 'type': a reference to a NetClient object for the type ⎕USING
 // finds; none found is DOMAIN ERROR.
 void type_ref_by_name() {
-    load_bridge_library(nullptr);
-    domain(__LINE__);
+    word r = Rarg.pocket;
+    if (!simple_text(r) || rank_of(r) > 1) domain(__LINE__);
+    if (!load_bridge_library(nullptr)) domain(__LINE__);
+    static char16_t name[BOUND_NAME_UNITS + 1];
+    uint64_t n = copy_chars_from_array(name, BOUND_NAME_UNITS, as_pocket(r), false);
+    name[n] = 0;
+    void* type = net_using_find_type(name, n);
+    if (!type) domain(__LINE__);
+    word ns = 0;
+    if (!net_client_for_object(type, nullptr, &ns)) domain(__LINE__);
+    result(as_pocket(ns));
 }
 
 // namespace (2455⌶) (text1 text2)
@@ -133,6 +113,27 @@ void gui_property_call() {
     if (!load_bridge_library(nullptr)) domain(__LINE__);
     // the property call itself goes to the bridge's interface
     domain(__LINE__);
+}
+
+// (2016⌶) (type value): the value converted by the bridge to the .NET type
+// a namespace reference stands for.
+void convert_to_type() {
+    word r = Rarg.pocket;
+    if (!nested(r)) domain(__LINE__);
+    if (rank_of(r) != 1) signal_error(ERR_RANK, 0, 0, SRC, __LINE__);
+    if (count_of(r) != 2) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
+    word t = items_of(r)[0];
+    if (!namespace_of(t)) domain(__LINE__);
+    int n = gui_object_of_space(namespace_of(t));
+    void* type = net_space_type_handle(namespace_of(items_of(Rarg.pocket)[0]));
+    if (!type && net_object_handles(n)) type = net_object_handles(n)->object;
+    if (!type || !load_bridge_library(nullptr)) domain(__LINE__);
+    temps_node v;
+    temps_push(&v, add_ref(as_pocket(items_of(Rarg.pocket)[1])));
+    net_call<void>(net_domain_for(type), NW_CONVERT_VALUE, type, &v.pocket, int32_t(0));
+    temps_pop(&v);
+    if (!is_pocket_word(v.pocket)) domain(__LINE__);
+    result(as_pocket(v.pocket));
 }
 
 // (2520⌶) n: .NET calls of thread 0 go through the call-in service while n
@@ -154,11 +155,6 @@ void bridge_information() {
     result(v);
 }
 
-// ⎕EXCEPTION: the last .NET exception; none can be made without a bridge.
-void exception_value() {
-    load_bridge_library(nullptr);
-    quad_null();
-}
 
 }  // namespace
 
@@ -166,19 +162,35 @@ void net_using_install();
 void net_names_install();
 void net_completion_install();
 
+void net_exception_value();
+void net_objects_install();
+void net_members_install();
+void net_construct_install();
+void net_control_install();
+void net_cast_install();
+void net_datatable_install();
+void net_export_install();
+
 void net_install() {
     net_using_install();
+    net_objects_install();
+    net_members_install();
+    net_construct_install();
+    net_control_install();
+    net_cast_install();
+    ibeam_install(2510, net_dead_refs_to_null);
     net_names_install();
     net_completion_install();
-    ibeam_install(2010, array_to_table);
-    ibeam_install(2011, table_to_array);
+    net_datatable_install();
+    net_export_install();
     ibeam_install(2012, bound_values);
     ibeam_install(2014, unbind);
     ibeam_install(2015, bind);
+    ibeam_install(2016, convert_to_type);
     ibeam_install(2017, type_ref_by_name);
     ibeam_install(2101, unload_domains);
     ibeam_install(2102, bridge_information);
     ibeam_install(2455, gui_property_call);
     ibeam_install(2520, forwarding_mode);
-    niladic_services[NL_EXCEPTION] = exception_value;
+    niladic_services[NL_EXCEPTION] = net_exception_value;
 }

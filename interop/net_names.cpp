@@ -14,6 +14,7 @@
 #include "sysvars.h"
 #include "text.h"
 #include "na_call.h"
+#include "net_objects.h"
 
 namespace {
 
@@ -293,3 +294,44 @@ void net_names_drop_everywhere() {
 }
 
 void net_names_install() { net_name_hook = resolve; }
+
+void* net_hidden_handle_in(pocket* ns, const char16_t* name) {
+    temps_node h;
+    temps_push(&h, add_ref(ns));
+    push_space_frame();
+    set_current_space(h.pocket);
+    void* r = hidden_handle(name);
+    pop_space_frame();
+    temps_pop(&h);
+    release_slot(&h.pocket);
+    return r;
+}
+
+void net_hidden_handle_store(pocket* ns, const char16_t* name, void* handle) {
+    temps_node h;
+    temps_push(&h, add_ref(ns));
+    push_space_frame();
+    set_current_space(h.pocket);
+    hidden_handle_set(name, handle);
+    pop_space_frame();
+    temps_pop(&h);
+    release_slot(&h.pocket);
+}
+
+void* net_space_type_handle(pocket* ns) {
+    if (!ns || !(ns_flags(ns) & NSF_NET)) return nullptr;
+    return net_hidden_handle_in(ns, TYPE_HANDLE);
+}
+
+void* net_using_find_type(const char16_t* text, uint64_t n, char16_t* full, uint64_t room) {
+    static char16_t found[TEXT_UNITS];
+    if (n >= NAME_LIMIT) return nullptr;
+    void* handle = nullptr;
+    if (!using_search(text, n, false, &handle, found)) return nullptr;
+    if (full && room) {
+        uint64_t k = 0;
+        for (; found[k] && k + 1 < room; k++) full[k] = found[k];
+        full[k] = 0;
+    }
+    return handle;
+}

@@ -14,6 +14,10 @@
 #include "structural.h"
 #include "text.h"
 #include "plugin_entries.h"
+#include "net_calls.h"
+#include "net_objects.h"
+#include "names.h"
+#include "../gui/gui_model.h"
 
 namespace {
 
@@ -167,6 +171,78 @@ void* workspace_constant(self, uint32_t index) {
     return as_pocket(static_cast<word*>(pocket_data(as_pocket(list)))[index]);
 }
 
+// ---- net_services ----
+void* namespace_handle(self, pocket* ns) {
+    if (!ns) return nullptr;
+    int n = gui_object_of_space(ns);
+    bool cls = ns_flags(ns) & 0x8;
+    if (void* t = net_space_type_handle(ns)) return t;
+    net_handles* h = net_object_handles(n);
+    if (!h) return nullptr;
+    return cls ? h->aux : h->object;
+}
+int32_t wrap_object(self, void* object, void* aux, word* slot) {
+    word ns = 0;
+    int n = net_client_for_object(object, aux, &ns);
+    if (slot) {
+        release_slot(slot);
+        *slot = ns;
+    } else {
+        release_slot(&ns);
+    }
+    return n;
+}
+int32_t set_exception(self, void* exception) { return net_exception_store(exception); }
+uintptr_t set_object_sink(self, int32_t n, void* sink) {
+    if (net_handles* h = net_object_handles(n)) h->sink = sink;
+    return 1;
+}
+void* object_handle_of(self, int32_t n) {
+    net_handles* h = net_object_handles(n);
+    return h ? h->object : nullptr;
+}
+int32_t find_object(self, void* object, word* slot) {
+    word ns = 0;
+    int n = net_find_object_space(object, &ns);
+    if (n && slot) {
+        release_slot(slot);
+        *slot = ns;
+    } else if (n) {
+        release_slot(&ns);
+    }
+    return n;
+}
+
+uintptr_t always_zero() { return 0; }
+uintptr_t always_one() { return 1; }
+uintptr_t check_heap_quietly(self) {
+    heap_check_all(0);
+    return 0;
+}
+// The using handle of an object's namespace, made from its ⎕USING.
+void* object_using_handle(self, int32_t n) {
+    pocket* ns = gui_space_of_object(n);
+    if (!ns) return nullptr;
+    temps_node h;
+    temps_push(&h, add_ref(ns));
+    push_space_frame();
+    set_current_space(h.pocket);
+    void* r = net_using_handle();
+    pop_space_frame();
+    temps_pop(&h);
+    release_slot(&h.pocket);
+    return r;
+}
+// A namespace's .NET type: a duplicate of a type namespace's handle, else
+// the type of its object's value.
+void* namespace_type(self, pocket* ns) {
+    if (!ns) return nullptr;
+    int n = gui_object_of_space(ns);
+    if (void* t = net_space_type_handle(ns)) return net_call<void*>(net_handle_domain(t), NW_DUPLICATE, t);
+    net_handles* h = net_object_handles(n);
+    return h && h->aux ? net_call<void*>(net_domain_for(h->aux), NW_TYPE_OF_OBJECT, h->aux) : nullptr;
+}
+
 template <typename F>
 const void* entry(F f) {
     return reinterpret_cast<const void*>(f);
@@ -179,14 +255,15 @@ const void* const memory_table[20] = {
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// The .NET object, request and reserved services come with the objects
-// they serve.
+// Entries of the net services that answer null here: running APL functions
+// for .NET, hosting and class binding, call requests, VARIANT conversion and
+// data binding.
 const void* const net_table[23] = {
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(not_offered)};
+    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(not_offered), entry(not_offered),
+    entry(not_offered), entry(not_offered), entry(always_zero), entry(check_heap_quietly), entry(not_offered),
+    entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object),
+    entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(not_offered),
+    entry(not_offered), entry(namespace_type), entry(not_offered), entry(not_offered)};
 const void* const reserved_table[2] = {entry(not_offered), entry(not_offered)};
 const void* const request_table[1] = {entry(not_offered)};
 const void* const object_table[3] = {entry(not_offered), entry(not_offered), entry(not_offered)};

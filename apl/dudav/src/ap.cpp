@@ -7,6 +7,7 @@
 #include "ap.h"
 #include "native_hooks.h"
 #include "isolate.h"
+#include "net_names.h"
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
@@ -587,6 +588,8 @@ void ap_call() {
     }
 }
 
+void (*net_member_call_hook)() = nullptr;
+
 void external_call_dispatch() {
     pocket* f = as_pocket(PFUNCTION);
     pocket* numbers = function_numbers(f);
@@ -630,7 +633,10 @@ void external_call_dispatch() {
             if (!gui_member_call_hook) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
             gui_member_call_hook();
             break;
-        // .NET members have no objects of this kind in this build
+        case ECK_DOTNET:
+            if (!net_member_call_hook) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+            net_member_call_hook();
+            break;
         default: signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }
     if (is_pocket_word(Rslt.pocket) && !taken) external_result_check(Rslt.pocket, plain);

@@ -14,6 +14,7 @@
 #include "idiom.h"
 #include "oo.h"
 #include "oo_entries.h"
+#include "net_names.h"
 
 // A name node's name: 8- or 16-bit characters, zero-terminated.
 static const void* node_name_text(pocket* node, bool* wide) {
@@ -115,6 +116,8 @@ static void display_cast_view(word* slot) {
     slot_take(slot, as_pocket(hr.pocket));
 }
 
+pocket* (*net_ref_display_hook)(pocket* ns) = nullptr;
+
 void display_ref(word* slot) {
     pocket* v = as_pocket(*slot);
     pocket* ns = nullptr;
@@ -136,6 +139,11 @@ void display_ref(word* slot) {
         slot_take(slot, add_ref(as_pocket(df)));
         return;
     }
+    if (net_ref_display_hook)
+        if (pocket* t = net_ref_display_hook(ns)) {
+            slot_take(slot, t);
+            return;
+        }
     uint64_t flags = ns_flags(ns);
     if ((flags & NSF_CAST_VIEW) && oo_cast_class(ns) && oo_cast_instance(ns)) return display_cast_view(slot);
     if (flags & NSF_NULL) text_put_ascii("[Null]");

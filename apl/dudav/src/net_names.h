@@ -5,3 +5,16 @@
 
 // The namespace the name now stands for (counted), or nullptr.
 extern pocket* (*net_name_hook)(pocket* node);
+
+// ⎕NEW of a namespace that stands for a .NET type: true when the bridge's
+// module made the instance (the result in Rslt), false when ⎕NEW goes on.
+extern bool (*net_new_hook)();
+// The display form of a reference to a .NET object's namespace (counted
+// text), or nullptr when the namespace is shown as any other.
+extern pocket* (*net_ref_display_hook)(pocket* ns);
+// The call of a .NET member used as a function (external call kind 4):
+// arguments and result in the registers.
+extern void (*net_member_call_hook)();
+// Dyadic ⎕DR with a namespace for either argument: a cast to a .NET type
+// (Larg a type's namespace or a type code, Rarg the value), into Rslt.
+extern void (*net_cast_hook)();

@@ -20,6 +20,7 @@
 #include "text.h"
 #include "treestamp.h"
 #include "destructor_hold.h"
+#include "net_names.h"
 
 void oo_markers_replaced(word* slot, temps_node* instance);
 void oo_instantiate_markers();
@@ -507,7 +508,10 @@ namespace {
 bool wc_request = false;
 }
 
+bool (*net_new_hook)() = nullptr;
+
 void quad_new() {
+    if (!wc_request && net_new_hook && net_new_hook()) return;
     temps_node hwc;
     temps_push(&hwc, nullptr);
     temps_node* wc = nullptr;

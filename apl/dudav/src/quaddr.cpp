@@ -8,6 +8,8 @@
 #include "elemread.h"
 #include "error.h"
 #include "heap.h"
+#include "names.h"
+#include "net_names.h"
 #include "nfile.h"
 #include "root.h"
 
@@ -193,7 +195,14 @@ void quad_dr_monadic() {
     Rslt.pocket = as_word(r);
 }
 
+void (*net_cast_hook)() = nullptr;
+
 void quad_dr_dyadic() {
+    if (net_cast_hook && ((is_pocket_word(Larg.pocket) && is_space_value(Larg.pocket)) ||
+                          (is_pocket_word(Rarg.pocket) && is_space_value(Rarg.pocket)))) {
+        net_cast_hook();
+        return;
+    }
     accessor& x = left_accessor;
     acc_init_target_msg(&x, &Larg.pocket, ET_INT32, NM_LEFT);
     if (x.rank > 1) signal_error(ERR_RANK, NM_LEFT, 0, SRC, __LINE__);

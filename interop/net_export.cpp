@@ -1,0 +1,147 @@
+// (2100⌶): the workspace's classes built as .NET types of an assembly kept
+// in memory for later ⎕USING searches. Each class is defined after the class
+// it derives from; then its exported members (those SetMethodInfo made
+// Public or Protected) are added and the type is created.
+#include "net_objects.h"
+#include "net_calls.h"
+#include "error.h"
+#include "fnattr.h"
+#include "heap.h"
+#include "ibeam.h"
+#include "names.h"
+#include "oo.h"
+#include "root.h"
+
+namespace {
+
+constexpr int NW_EXPORT_BEGIN = 22, NW_DEFINE_TYPE = 23, NW_ADD_METHOD = 24, NW_CREATE_TYPE = 29,
+              NW_EXPORT_FINISH = 30;
+constexpr int CLASS_LIMIT = 256;           // classes one export takes
+constexpr uint64_t NAME_UNITS = 256;       // class and member names beyond 255 characters are cut
+constexpr uint64_t NSF_NET_TYPE = 0x10;
+constexpr uint64_t REQUEST_BYTES = 56, DESCRIPTION_BYTES = 5756;
+constexpr uint64_t EXPORTED = 1 | 128;     // Public or Protected
+
+void* active_assembly = nullptr;
+
+bool exportable(pocket* p) {
+    if (!is_namespace_pocket(p)) return false;
+    uint64_t f = ns_flags(p);
+    return (f & NSF_CLASS) && !(f & (NSF_INSTANCE | NSF_INTERFACE | NSF_NET_TYPE)) &&
+           is_pocket_word(pword(p, NS_NAME));
+}
+
+uint64_t node_text16(pocket* node, char16_t* out) {
+    uint64_t k = 0;
+    if (node->flags & SN_WIDE) {
+        const char16_t* s = sn_name(node);
+        while (s[k] && k + 1 < NAME_UNITS) out[k] = s[k], k++;
+    } else {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node));
+        while (s[k] && k + 1 < NAME_UNITS) out[k] = s[k], k++;
+    }
+    out[k] = 0;
+    return k;
+}
+
+struct export_state {
+    temps_node list;             // the classes, counted
+    uint64_t count;
+    void* builder;
+    void* types[CLASS_LIMIT];    // each class's type builder
+    bool defined[CLASS_LIMIT];
+};
+
+pocket* class_at(export_state* s, uint64_t i) {
+    return as_pocket(static_cast<word*>(pocket_data(as_pocket(s->list.pocket)))[i]);
+}
+
+int64_t index_of(export_state* s, pocket* cls) {
+    for (uint64_t i = 0; i < s->count; i++)
+        if (class_at(s, i) == cls) return int64_t(i);
+    return -1;
+}
+
+// Pass A: the base first when it is exported too, then the class.
+bool define_type(export_state* s, uint64_t i, int depth) {
+    if (s->defined[i]) return s->types[i] != nullptr;
+    s->defined[i] = true;
+    pocket* base = base_class_of(class_at(s, i));
+    int64_t b = base ? index_of(s, base) : -1;
+    if (b >= 0 && depth < CLASS_LIMIT && !define_type(s, uint64_t(b), depth + 1)) return false;
+    static char16_t name[NAME_UNITS], base_name[NAME_UNITS];
+    node_text16(as_pocket(pword(class_at(s, i), NS_NAME)), name);
+    base = base_class_of(class_at(s, i));
+    base_name[0] = 0;
+    if (base && is_pocket_word(pword(base, NS_NAME))) node_text16(as_pocket(pword(base, NS_NAME)), base_name);
+    void** iface = net_interface();
+    s->types[i] = net_call<void*>(iface, NW_DEFINE_TYPE, s->builder, static_cast<void*>(nullptr), int32_t(0),
+                                  static_cast<const char16_t*>(name), static_cast<const char16_t*>(base_name),
+                                  uintptr_t(1));
+    return s->types[i] != nullptr;
+}
+
+// Pass B: the exported functions of the class, then its type is made.
+bool define_members(export_state* s, uint64_t i) {
+    void* type = s->types[i];
+    void** iface = net_interface();
+    temps_node hc;
+    temps_push(&hc, add_ref(class_at(s, i)));
+    push_space_frame();
+    set_current_space(hc.pocket);
+    bool ok = true;
+    for (pocket* x = symtree_next(nullptr); x && ok; x = symtree_next(x)) {
+        pocket* a = function_attributes_of(x);
+        if (!a || !(pword(a, FS_FLAGS) & EXPORTED)) continue;
+        static char16_t member[NAME_UNITS];
+        node_text16(x, member);
+        ok = net_call<uintptr_t>(iface, NW_ADD_METHOD, type, static_cast<const char16_t*>(member), x) != 0;
+    }
+    pop_space_frame();
+    temps_pop(&hc);
+    release_slot(&hc.pocket);
+    return ok && net_call<uintptr_t>(iface, NW_CREATE_TYPE, type) != 0;
+}
+
+void export_active_workspace() {
+    bool ok = false;
+    void** iface = load_bridge_library(nullptr);
+    if (iface) {
+        static export_state s;
+        s = export_state{};
+        // the list is pushed on the temporaries stack when there is one
+        s.count = heap_gather_pockets(exportable, &s.list);
+        uint64_t gathered = s.count;
+        if (s.count > uint64_t(CLASS_LIMIT)) s.count = CLASS_LIMIT;
+        // the description: the assembly's name at byte 520, output kind 6
+        static uint8_t description[DESCRIPTION_BYTES];
+        for (uint8_t& b : description) b = 0;
+        const char16_t* title = u"TavrelActiveWorkspace";
+        for (int k = 0; title[k]; k++) reinterpret_cast<char16_t*>(description + 520)[k] = title[k];
+        *reinterpret_cast<int32_t*>(description + 5724) = 6;
+        uint64_t request[REQUEST_BYTES / 8] = {REQUEST_BYTES, reinterpret_cast<uintptr_t>(description)};
+        s.builder = net_call<void*>(iface, NW_EXPORT_BEGIN, request, uintptr_t(0));
+        ok = s.builder != nullptr;
+        for (uint64_t i = 0; ok && i < s.count; i++) ok = define_type(&s, i, 0);
+        for (uint64_t i = 0; ok && i < s.count; i++) ok = define_members(&s, i);
+        for (uint64_t i = 0; i < s.count; i++) net_release_handle(s.types[i]);
+        if (s.builder) {
+            void* assembly = net_call<void*>(iface, NW_EXPORT_FINISH, s.builder, title, title, description);
+            net_release_handle(s.builder);
+            if (!assembly) ok = false;
+            // the new assembly replaces the one built before
+            net_release_handle(active_assembly);
+            active_assembly = assembly;
+        }
+        if (gathered) {
+            temps_pop(&s.list);
+            release_slot(&s.list.pocket);
+        }
+    }
+    release_register(Rslt);
+    Rslt.pocket = as_word(scalar_int_array(ok ? 1 : 0));
+}
+
+}  // namespace
+
+void net_export_install() { ibeam_install(2100, export_active_workspace); }

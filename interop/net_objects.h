@@ -1,0 +1,46 @@
+// .NET objects held as GUI objects of the classes NetClient, NetType and
+// NetControl: the bridge handles each keeps, and the objects made for
+// .NET objects the bridge hands over.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+constexpr int GC_NET_CLIENT = 83, GC_NET_TYPE = 84, GC_NET_CONTROL = 88;
+
+struct net_handles {
+    void* object;       // the .NET object; null for a dead one
+    void* aux;          // the value handed over with it, or a NetType's built type
+    void* sink;         // the event relay the bridge attaches
+    void* class_type;   // NetType: the .NET type of its APL class
+};
+
+// The handles of object n, or null when n is no .NET object.
+net_handles* net_object_handles(int n);
+bool gui_object_is_net(int n);
+// The object number of the .NET object a value (a namespace or a reference)
+// designates, 0 when none.
+int net_object_number_of(word v);
+// A NetClient object for a .NET object, made under the innermost namespace
+// that is no NetClient's: its namespace (counted) in *out; its number.
+int net_client_for_object(void* handle, void* aux, word* out);
+// The first .NET object (counted namespace in *out) the bridge says holds
+// the same .NET object; 0 when none.
+int net_find_object_space(void* handle, word* out);
+// Releases (release true) or forgets every handle the objects hold.
+void net_handles_walk(bool release);
+// The type handle a namespace that stands for a .NET type keeps, or null.
+void* net_space_type_handle(pocket* ns);
+// The handle a hidden name of namespace ns holds, or null; and its store.
+void* net_hidden_handle_in(pocket* ns, const char16_t* name);
+void net_hidden_handle_store(pocket* ns, const char16_t* name, void* handle);
+// The type ⎕USING finds for the text, with the current namespace's ⎕USING
+// (its full name into full, when given); null when none.
+void* net_using_find_type(const char16_t* text, uint64_t n, char16_t* full = nullptr, uint64_t room = 0);
+// Signals the bridge's status when it is not 0.
+void net_status(int32_t status, int line);
+// ⎕EXCEPTION: keeps the exception's object; its number, 0 when none was made.
+int net_exception_store(void* exception);
+// (2510⌶): Rarg with every reference to a dead .NET object made ⎕NULL, into Rslt.
+void net_dead_refs_to_null();
+// ⎕EXCEPTION emptied (its AppDomain went).
+void net_exception_forget();
