@@ -5,6 +5,7 @@
 #include "net_library.h"
 #include "net_objects.h"
 #include "net_calls.h"
+#include "callin.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -142,6 +143,8 @@ void forwarding_mode() {
     int32_t v = ibeam_scalar_int(Rarg.pocket, 0);
     int32_t old = main_thread_forwarding;
     main_thread_forwarding = v;
+    // the call-in service's serving mode is the same switch seen from the threads
+    call_in_set_serving_mode(v != 0);
     result(scalar_int_array(old));
 }
 

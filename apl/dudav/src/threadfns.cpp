@@ -402,6 +402,5 @@ void thread_ibeams_install() {
     ibeam_install(2503, ibeam_interrupt_mode);
     ibeam_install(2504, ibeam_next_number);
     ibeam_install(2505, ibeam_describe);
-    ibeam_install(2520, [] { set_int_result(call_in_set_serving_mode(int(singleton_int() != 0))); });
 }
 
