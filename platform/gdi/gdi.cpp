@@ -198,6 +198,11 @@ typedef uint32_t pixels8 __attribute__((vector_size(32)));
 __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
                                                                   uint32_t px) {
     const pixels8 v = {px, px, px, px, px, px, px, px};
+    if (n == 1) {
+        // a vertical line
+        for (size_t y = 0; y < rows; y++, row += stride) *row = px;
+        return;
+    }
     if (n >= 4 && n <= 8) {
         // a glyph's width: two stores of four that may overlap
         typedef uint32_t pixels4 __attribute__((vector_size(16)));
