@@ -303,6 +303,7 @@ void grid_input_notified(int n, HWND child, int code) {
         (GetWindowLongPtrW(own, GWL_STYLE) & 0xF) == BS_OWNERDRAW)
         grid_input_check_set(own, !grid_input_check(own));   // drawn by the Grid: it keeps the check
     hwnd_slot_set(own, HWD_INPUT_CHANGED, 1, nullptr);
+    if (code == EN_CHANGE || code == 5) grid_fit_input(n);   // what was typed may need more room
 }
 
 int grid_input_check(HWND w) {

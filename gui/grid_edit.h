@@ -83,5 +83,18 @@ bool grid_is_double_click(POINT screen, uint32_t time);
 bool grid_forward_mouse(HWND w, unsigned msg, LPARAM lp);
 // The Grid window an Input's wheel goes to, 0 when the control keeps it.
 HWND grid_wheel_target(int object);
+// ---- pending values and resets (grid_input_pending.cpp, grid_input_reset.cpp) ----
+// WM_COMMAND with the code to the parent window of an object's window, the object as identifier.
+void grid_notify_parent(int object, uint16_t code);
+// An Input's value waiting to be taken over by its control (always so for hosted controls).
+bool grid_input_pending(int input);
+word grid_input_pending_value(int input);   // 0 when none
+// Replaces the pending value (null clears it); a value notifies the Grid's parent of a change.
+void grid_set_input_pending(int input, pocket* counted);
+// Input set back to its default: the old control hidden, the current cell placed anew.
+void grid_reset_input(int n, word default_value);
+// The current cell's control grows to fit its text when its Input is Sizeable (while typing).
+void grid_fit_input(int n);
+
 // ShowInput's element for the cell's type (false when not set).
 bool grid_show_input_for(int n, int64_t col, int64_t row);

@@ -138,19 +138,30 @@ void draw_text(const paint_context& pc, RECT r, const char16_t* t, int len, int 
     DrawTextW(pc.dc, t, len, &r, format);
 }
 
-// One-pixel lines as one-pixel rectangles, one brush per line type in a paint.
-void paint_lines(int n, HDC dc, const grid_axis& a, bool columns, int64_t first, int64_t count, const RECT& area) {
-    HBRUSH brushes[MAX_LINE_TYPES] = {};
-    int edge = (columns ? area.left : area.top) - 1;
-    for (int64_t p = first; p < first + count; p++) {
-        int64_t index = a.index_at(p);
-        edge += a.size_at(p);
-        int width = a.line_of_index(index);
-        if (width <= 0 || a.size_at(p) == 0) continue;
+// One-pixel lines as one-pixel rectangles, one brush per line type in a paint;
+// the lines of the positions are laid in order, one position at a time.
+struct line_painter {
+    int n;
+    HDC dc;
+    const grid_axis* a;
+    bool columns;
+    RECT area;
+    int edge;
+    HBRUSH brushes[MAX_LINE_TYPES];
+
+    line_painter(int n_, HDC dc_, const grid_axis& a_, bool columns_, const RECT& area_)
+        : n(n_), dc(dc_), a(&a_), columns(columns_), area(area_), edge((columns_ ? area_.left : area_.top) - 1),
+          brushes{} {}
+
+    void at(int64_t p) {
+        int64_t index = a->index_at(p);
+        edge += a->size_at(p);
+        int width = a->line_of_index(index);
+        if (width <= 0 || a->size_at(p) == 0) return;
         double t = 1;
-        if (a.types && pocket_kind_of(as_pocket(a.types)) == KIND_SIMPLE_ARRAY &&
-            uint64_t(index) < pocket_element_count(as_pocket(a.types)))
-            t = gui_num_at(a.types, uint64_t(index));
+        if (a->types && pocket_kind_of(as_pocket(a->types)) == KIND_SIMPLE_ARRAY &&
+            uint64_t(index) < pocket_element_count(as_pocket(a->types)))
+            t = gui_num_at(a->types, uint64_t(index));
         int type = t < 1 ? 0 : int(t) - 1;
         if (type >= MAX_LINE_TYPES) type = MAX_LINE_TYPES - 1;
         if (!brushes[type]) {
@@ -159,14 +170,17 @@ void paint_lines(int n, HDC dc, const grid_axis& a, bool columns, int64_t first,
             brushes[type] = CreateSolidBrush(c);
         }
         for (int k = 0; k < width; k++) {
-            int at = edge - k;
-            RECT line = columns ? RECT{at, area.top, at + 1, area.bottom} : RECT{area.left, at, area.right, at + 1};
+            int x = edge - k;
+            RECT line = columns ? RECT{x, area.top, x + 1, area.bottom} : RECT{area.left, x, area.right, x + 1};
             FillRect(dc, &line, brushes[type]);
         }
     }
-    for (HBRUSH b : brushes)
-        if (b) DeleteObject(b);
-}
+
+    void done() {
+        for (HBRUSH b : brushes)
+            if (b) DeleteObject(b);
+    }
+};
 
 }  // namespace
 
@@ -242,8 +256,11 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     type_colour(pc.fcol, 0, &text_colour);
     SetTextColor(dc, text_colour);
     SetBkMode(dc, TRANSPARENT);
+    // a column's lines follow its texts (no other text reaches them), while its pixels are near at hand
+    line_painter column_lines(n, dc, c, true, RECT{area.left, across.top, area.right, across.bottom});
     int x = area.left;
     for (int64_t p = left; p < left + cols; x += c.size_at(p), p++) {
+        if (p > left) column_lines.at(p - 1);
         int wd = c.size_at(p);
         if (bg_brush) background_strip(dc, bg_brush, bg, &bg_done, x + wd);
         if (!wd || x >= update.right || x + wd <= update.left) continue;
@@ -265,8 +282,10 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
         background_strip(dc, bg_brush, bg, &bg_done, bg.right);
         DeleteObject(bg_brush);
     }
-    // texts keep inside their cells, off the lines' pixels
-    paint_lines(n, dc, c, true, left, cols, RECT{area.left, across.top, area.right, across.bottom});
-    paint_lines(n, dc, h, false, top, rows, RECT{across.left, area.top, across.right, area.bottom});
+    column_lines.at(left + cols - 1);
+    column_lines.done();
+    line_painter row_lines(n, dc, h, false, RECT{across.left, area.top, across.right, area.bottom});
+    for (int64_t p = top; p < top + rows; p++) row_lines.at(p);
+    row_lines.done();
     grid_paint_selection(n, w, dc);
 }

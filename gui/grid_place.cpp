@@ -7,17 +7,21 @@
 
 #include "grid_edit.h"
 #include "grid_record.h"
+#include "colour_button.h"
 #include "coords.h"
+#include "idn_dates.h"
 #include "field_types.h"
 #include "gui_model.h"
 #include "sysvars.h"
 #include "../platform/windows/controls.h"
+#include "../platform/comctl/date_models.h"
 #include "../platform/comctl/lists_bars.h"
 
 namespace {
 
 constexpr int ID_FIELDTYPE = 217, ID_VALIDIFEMPTY = 221;
-constexpr int GC_COMBO = 13, GC_TRACKBAR = 46, GC_COMBOEX = 79, GC_DATETIME = 78;
+constexpr int GC_COMBO = 13, GC_TRACKBAR = 46, GC_SPINNER = 57, GC_COLORBUTTON = 73, GC_COMBOEX = 79, GC_DATETIME = 78;
+constexpr int FIT_MARGIN = 10;   // a Sizeable Input's room around its text
 constexpr int TEXT_CAP = 1024;
 
 bool text_is(word v, const char* ascii) { return v && gui_is_text(v) && gui_text_equals(v, ascii); }
@@ -105,6 +109,49 @@ int validate(const char16_t* t, int n, int ft, int valid_if_empty, double* value
     return r;
 }
 
+// Red, green and blue of a colour.
+pocket* colour_triple(COLORREF c) {
+    pocket* p = pocket_alloc(ET_INT32, 1, 3);
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    d[0] = int32_t(c & 0xFF), d[1] = int32_t(c >> 8 & 0xFF), d[2] = int32_t(c >> 16 & 0xFF);
+    return p;
+}
+
+// The day number, hours, minutes and seconds.
+pocket* date_time_value(int64_t day, int h, int m, int sec) {
+    pocket* p = pocket_alloc(ET_INT32, 1, 4);
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    d[0] = int32_t(day), d[1] = h, d[2] = m, d[3] = sec;
+    return p;
+}
+
+bool sizeable(int input) {
+    word v = gui_value(input, REC_PROPS + PX_SIZEABLE);
+    bool ok = false;
+    int64_t x = gui_given(input, PX_SIZEABLE) && v ? gui_int_of(v, &ok) : 1;
+    return !gui_given(input, PX_SIZEABLE) || !ok || x != 0;
+}
+
+// A Sizeable Input's rectangle grown to hold its text, measured with its font
+// (several lines when it has them), with room to spare.
+void fit_text(HWND control, HWND placed, RECT* r) {
+    static char16_t text[TEXT_CAP];
+    int k = GetWindowTextW(placed, text, TEXT_CAP);
+    if (k <= 0) return;
+    bool lines = false;
+    for (int i = 0; i < k; i++) lines |= text[i] == u'\r' || text[i] == u'\n';
+    HDC dc = GetDC(placed);
+    if (!dc) return;
+    HGDIOBJ font = HGDIOBJ(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : 0;
+    RECT m{0, 0, 0, 0};
+    DrawTextW(dc, text, k, &m, DT_CALCRECT | (lines ? 0 : DT_SINGLELINE));
+    if (old) SelectObject(dc, old);
+    ReleaseDC(placed, dc);
+    if (r->right - r->left < m.right + FIT_MARGIN) r->right = r->left + m.right + FIT_MARGIN;
+    if (r->bottom - r->top < m.bottom + FIT_MARGIN) r->bottom = r->top + m.bottom + FIT_MARGIN;
+}
+
 bool visible_cell(int n, HWND gw, int64_t col, int64_t row, RECT* r) {
     if (!grid_cell_rect_by_index(n, gw, col, row, r)) return false;
     RECT cells = grid_cells_rect(n, gw);
@@ -128,6 +175,20 @@ int grid_input_value(int n, int input, pocket** out) {
     if (cls == GC_TRACKBAR) {
         *out = int_scalar_from_i64(w ? int64_t(SendMessageW(w, 0x400, 0, 0)) : 0);   // TBM_GETPOS
         return 1;
+    }
+    if (cls == GC_COLORBUTTON) {
+        *out = colour_triple(w && colour_button_of(w) ? colour_button_colour(w) : 0);
+        return 1;
+    }
+    if (cls == GC_DATETIME) {
+        SYSTEMTIME st{};
+        if (w && SendMessageW(w, DTM_GETSYSTEMTIME, 0, LPARAM(&st)) == LRESULT(GDT_VALID)) {
+            *out = date_time_value(systemtime_to_idn(st), st.wHour, st.wMinute, st.wSecond);
+            return 1;
+        }
+        // no date: empty
+        *out = empty_default(input);
+        return other_int(input, ID_VALIDIFEMPTY, 0) != 0 ? -2 : -3;
     }
     int len = window_text(w, buf);
     int ft = cls == GC_COMBO || cls == GC_COMBOEX ? FT_NONE : field_type_of(input);
@@ -195,10 +256,24 @@ int grid_place_edit_control(int n, bool update, bool focus, bool load) {
         if (!placed) placed = grid_edit_control_for(n, text_is(j, "Right"));
         if (LRESULT font = SendMessageW(control, WM_GETFONT, 0, 0)) SendMessageW(placed, WM_SETFONT, WPARAM(font), 0);
     }
+    int cls = gui_class_of(input);
+    if (load) {
+        grid_set_input_pending(input, nullptr);
+        grid_input_formatted_set(input, true);   // shows the formatted text until editing begins
+        grid_load_cell_input(n);
+        // the whole text selected, so that typing replaces it (a text of several lines keeps its caret)
+        static char16_t loaded[1024];
+        int k = GetWindowTextW(placed, loaded, 1024), lines = 0;
+        for (int i = 0; i < k; i++) lines |= loaded[i] == u'\r' || loaded[i] == u'\n';
+        if (!lines && (cls == GC_EDIT || placed != control)) SendMessageW(placed, EM_SETSEL, 0, -1);
+    }
     RECT r{};
     bool visible = visible_cell(n, gw, col, row, &r);
+    // texts typed in: the Grid's editor, or an Input that shows the cell's text itself
+    bool typed = placed != control || cls == GC_EDIT || cls == GC_LABEL || cls == GC_COMBO || cls == GC_COMBOEX ||
+                 cls == GC_SPINNER;
+    if (visible && typed && sizeable(input)) fit_text(control, placed, &r);
     int width = r.right - r.left, height = r.bottom - r.top;
-    int cls = gui_class_of(input);
     if (visible) {
         int h = height;
         if (child && (cls == GC_COMBO || cls == GC_COMBOEX)) {
@@ -212,15 +287,6 @@ int grid_place_edit_control(int n, bool update, bool focus, bool load) {
     } else {
         MoveWindow(placed, -width, r.top, width, 0, 0);
     }
-    if (load) {
-        grid_input_formatted_set(input, true);   // shows the formatted text until editing begins
-        grid_load_cell_input(n);
-        // the whole text selected, so that typing replaces it (a text of several lines keeps its caret)
-        static char16_t loaded[1024];
-        int k = GetWindowTextW(placed, loaded, 1024), lines = 0;
-        for (int i = 0; i < k; i++) lines |= loaded[i] == u'\r' || loaded[i] == u'\n';
-        if (!lines && (cls == GC_EDIT || placed != control)) SendMessageW(placed, EM_SETSEL, 0, -1);
-    }
     if (visible) {
         SetWindowPos(control, child ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(placed, SW_SHOW);
@@ -233,4 +299,9 @@ int grid_place_edit_control(int n, bool update, bool focus, bool load) {
         UpdateWindow(gw);
     }
     return visible ? 1 : 0;
+}
+
+void grid_fit_input(int n) {
+    int input = grid_current_input(n);
+    if (input && sizeable(input)) grid_place_edit_control(n, false, false, false);
 }

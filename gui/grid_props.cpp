@@ -226,7 +226,8 @@ void grid_property_stored(int n, int id) {
     } else if (link >= 0 && is_size_link(link)) {
         grid_link_set(n, link, grid_size_to_pixels(n, v, link));
     } else if (link >= 0) {
-        grid_link_set(n, link, add_ref(as_pocket(v)));
+        if (id == 234 && gui_count(v) == 0) grid_reset_input(n, v);
+        else grid_link_set(n, link, add_ref(as_pocket(v)));
         if (id == 268) grid_tree_depth_changed(n);
         if (id == 252 || id == 253) grid_title_depth_changed(n, id == 253);
     } else {

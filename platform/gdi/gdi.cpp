@@ -198,6 +198,11 @@ typedef uint32_t pixels8 __attribute__((vector_size(32)));
 __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
                                                                   uint32_t px) {
     const pixels8 v = {px, px, px, px, px, px, px, px};
+    if (n == 1) {
+        // a vertical line
+        for (size_t y = 0; y < rows; y++, row += stride) *row = px;
+        return;
+    }
     if (n >= 4 && n <= 8) {
         // a glyph's width: two stores of four that may overlap
         typedef uint32_t pixels4 __attribute__((vector_size(16)));
@@ -250,6 +255,13 @@ void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1) {
         uint32_t px = pixel_of(p->color);
         if (y0 == y1) {
             if (x0 != x1) fill_span(d, y0, x0 < x1 ? x0 : x1 + 1, x0 < x1 ? x1 : x0 + 1, px);
+        } else if (!d->clip && d->rop_now == R2_COPYPEN) {
+            // one column clipped once and written down the rows
+            int a = sy > 0 ? y0 : y1 + 1, z = sy > 0 ? y1 : y0 + 1;   // the last pixel is not drawn
+            int sx0 = x0 + d->ox;
+            a = std::max(a + d->oy, int(d->bounds.top)), z = std::min(z + d->oy, int(d->bounds.bottom));
+            if (sx0 >= d->bounds.left && sx0 < d->bounds.right)
+                for (int y = a; y < z; y++) (*d->pixels)[size_t(y) * size_t(d->width) + size_t(sx0)] = px;
         } else {
             for (int y = y0; y != y1; y += sy) fill_span(d, y, x0, x0 + 1, px);
         }
@@ -320,25 +332,35 @@ int font_height(dc_rec* d) {
 int cell_width(int h) { return font_cell_width(h); }
 int ascent(int h) { return font_ascent(h); }
 
-void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n) {
+// A glyph's block: the columns of its cell but the last, rows 1 to the baseline.
+void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box) {
     int h = font_height(d), cw = cell_width(h), asc = ascent(h);
+    // without a clip region a box is applied here and not as a region
+    RECT in{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
+    if (box && !d->clip) in = *box;
     if (d->bk_mode == OPAQUE)
-        for (int r = 0; r < h; r++) fill_span(d, y + r, x, x + n * cw, pixel_of(d->bk));
+        for (int r = std::max(0, in.top - y); r < h && y + r < in.bottom; r++)
+            fill_span(d, y + r, std::max(x, in.left), std::min(x + n * cw, in.right), pixel_of(d->bk));
     uint32_t px = pixel_of(d->text);
-    // without a clip region a glyph's block is clipped once and filled as rows
-    bool blocks = !d->clip && d->rop_now == R2_COPYPEN;
-    int top = std::max(y + 1 + d->oy, int(d->bounds.top)), bottom = std::min(y + asc + d->oy, int(d->bounds.bottom));
+    if (d->clip || d->rop_now != R2_COPYPEN) {
+        for (int i = 0; i < n; i++) {
+            if (t[i] == u' ') continue;
+            int x0 = std::max(x + i * cw, in.left), x1 = std::min(x + i * cw + cw - 1, in.right);
+            for (int r = 1; r < asc; r++)
+                if (y + r >= in.top && y + r < in.bottom) fill_span(d, y + r, x0, x1, px);
+        }
+        return;
+    }
+    // without a clip region the rows are clipped once and each glyph's block filled down them
+    int top = std::max({y + 1, in.top}) + d->oy, bottom = std::min(y + asc, in.bottom) + d->oy;
+    top = std::max(top, int(d->bounds.top)), bottom = std::min(bottom, int(d->bounds.bottom));
+    int lo = std::max(in.left + d->ox, int(d->bounds.left)), hi = std::min(in.right + d->ox, int(d->bounds.right));
+    if (top >= bottom || lo >= hi) return;
+    uint32_t* base = d->pixels->data() + size_t(top) * size_t(d->width);
     for (int i = 0; i < n; i++) {
         if (t[i] == u' ') continue;
-        int x0 = x + i * cw;
-        if (blocks) {
-            int l = std::max(x0 + d->ox, int(d->bounds.left)), r = std::min(x0 + cw - 1 + d->ox, int(d->bounds.right));
-            if (l < r && top < bottom)
-                fill_rows(d->pixels->data() + size_t(top) * size_t(d->width) + l, size_t(r - l), size_t(bottom - top),
-                          size_t(d->width), px);
-            continue;
-        }
-        for (int r = 1; r < asc; r++) fill_span(d, y + r, x0, x0 + cw - 1, px);
+        int l = std::max(x + i * cw + d->ox, lo), r = std::min(x + i * cw + cw - 1 + d->ox, hi);
+        if (l < r) fill_rows(base + l, size_t(r - l), size_t(bottom - top), size_t(d->width), px);
     }
 }
 
@@ -863,46 +885,49 @@ int DrawTextW(HDC dc, const char16_t* text, int n, RECT* r, unsigned format) {
     }
     log_call("DrawText(%d,%d,%d,%d,%d,%x)", r->left, r->top, r->right, r->bottom, n, format);
     int h = font_height(d), cw = cell_width(h);
-    std::vector<std::pair<int, int>> lines;  // start, length
-    if (format & DT_SINGLELINE) {
-        lines.push_back({0, n});
-    } else {
-        int start = 0;
-        for (int i = 0; i <= n; i++)
-            if (i == n || text[i] == u'\n') {
-                int len = i - start;
-                if (len && text[start + len - 1] == u'\r') len--;
-                lines.push_back({start, len});
-                start = i + 1;
-            }
+    // Lines split at line feeds (less a closing carriage return); one line with DT_SINGLELINE.
+    auto line_at = [&](int start, int* len) {
+        if (format & DT_SINGLELINE) return *len = n - start, n + 1;
+        int i = start;
+        while (i < n && text[i] != u'\n') i++;
+        *len = i - start;
+        if (*len && text[i - 1] == u'\r') --*len;
+        return i + 1;
+    };
+    int widest = 0, count = 0;
+    for (int start = 0, len; start <= n; count++) {
+        start = line_at(start, &len);
+        widest = std::max(widest, len * cw);
     }
-    int widest = 0;
-    for (auto& l : lines) widest = std::max(widest, l.second * cw);
-    int height = int(lines.size()) * h;
+    int height = count * h;
     if (format & DT_CALCRECT) {
         r->right = r->left + widest;
         r->bottom = r->top + height;
         return height;
     }
+    // clipping to the rectangle: a clip region is narrowed for the call, else the box goes to the glyphs
+    bool boxed = !(format & DT_NOCLIP), narrowed = boxed && d->clip;
     std::unique_ptr<region> saved;
-    if (!(format & DT_NOCLIP)) {
+    if (narrowed) {
         saved = std::move(d->clip);
         region box = rect_region(r->left, r->top, r->right, r->bottom);
-        d->clip = std::make_unique<region>(saved ? combine_regions(*saved, box, RGN_AND) : box);
+        d->clip = std::make_unique<region>(combine_regions(*saved, box, RGN_AND));
     }
+    const RECT* box = boxed && !narrowed ? r : nullptr;
     int y = r->top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER) y = r->top + (r->bottom - r->top - h) / 2;
         else if (format & DT_BOTTOM) y = r->bottom - h;
     }
-    for (auto& l : lines) {
-        int w = l.second * cw, x = r->left;
+    for (int start = 0, len; start <= n; y += h) {
+        int next = line_at(start, &len);
+        int w = len * cw, x = r->left;
         if (format & DT_CENTER) x = r->left + (r->right - r->left - w) / 2;
         else if (format & DT_RIGHT) x = r->right - w;
-        paint_text(d, x, y, text + l.first, l.second);
-        y += h;
+        paint_text(d, x, y, text + start, len, box);
+        start = next;
     }
-    if (!(format & DT_NOCLIP)) d->clip = std::move(saved);
+    if (narrowed) d->clip = std::move(saved);
     return height;
 }
 

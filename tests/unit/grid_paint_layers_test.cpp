@@ -95,5 +95,27 @@ TEST_F(GridPaintLayers, BufferedPixelsMatchErasedFirstAfterOtherContent) {
     }
 }
 
+TEST_F(GridPaintLayers, ClippedNumbersLeaveTheLineBeforeTheirColumn) {
+    // a number too wide for its 30-pixel column is right-aligned and clipped inside
+    // its cell: the first column's line, laid column by column, stays whole
+    set(231, ints({100, 30, 60}));
+    pocket* v = pocket_alloc_matrix(ET_FLOAT64, 2, 3);
+    double* d = static_cast<double*>(pocket_data(v));
+    for (int k = 0; k < 6; k++) d[k] = k == 1 ? 123456789 : k;
+    set(6, v);
+    paint(true);
+    HWND w = window(grid);
+    RECT area = grid_cells_rect(grid, w);
+    HDC dc = GetDC(w);
+    int line_x = area.left + 99, text_pixels = 0, line_pixels = 0;
+    for (int y = area.top; y < area.top + 20; y++) {
+        for (int x = line_x + 1; x < line_x + 9; x++) text_pixels += GetPixel(dc, x, y) == RGB(0, 0, 0);
+        line_pixels += GetPixel(dc, line_x, y) == RGB(192, 192, 192);
+    }
+    ReleaseDC(w, dc);
+    EXPECT_GT(text_pixels, 0) << "the number fills its column from the first pixel";
+    EXPECT_EQ(line_pixels, 20);
+}
+
 }  // namespace
 }  // namespace grid_paint_layers_test
