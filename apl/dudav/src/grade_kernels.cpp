@@ -739,6 +739,16 @@ static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, u
         memset(at, 0, 4 * range * sizeof *at);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             uint64_t i = from;
+            if constexpr (sizeof(V) == 2)
+                // four items from one load: the loop is bound by its memory operations
+                for (; i + 4 <= to; i += 4) {
+                    uint64_t w;
+                    memcpy(&w, v + i, 8);
+                    at[int16_t(w) - lo]++;
+                    r1[int16_t(w >> 16) - lo]++;
+                    r2[int16_t(w >> 32) - lo]++;
+                    r3[int16_t(w >> 48) - lo]++;
+                }
             for (; i + 4 <= to; i += 4) {
                 at[v[i] - lo]++;
                 r1[v[i + 1] - lo]++;
