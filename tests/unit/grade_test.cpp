@@ -339,6 +339,47 @@ TEST(Grade, CachedCollationGradeRefusesALeftArgumentScalarsAndNestedArrays) {
     });
 }
 
+// The counting grade of narrow int16 and int32 ranges, with runs of many
+// items per value (counted in rows, placed with the next line fetched) and of
+// a few: every result width, both origins, lengths off a multiple of four.
+TEST(Grade, CountingOfNarrowRangesIsStableForLongAndShortRuns) {
+    struct range_case {
+        unsigned type;
+        int64_t lo;
+        uint32_t values;
+    } ranges[] = {{ET_INT16, -7, 3}, {ET_INT16, 100, 1000}, {ET_INT16, -20000, 40000},
+                  {ET_INT32, -1000000, 1000}, {ET_INT32, 5, 37}, {ET_INT32, 70000, 60000}};
+    const uint64_t lengths[] = {3, 125, 4097, 40001, 70003};
+    both_ways([&] {
+        std::mt19937 g(5);
+        for (int io = 0; io <= 1; io++) {
+            set_io(io);
+            for (const range_case& rc : ranges)
+                for (uint64_t n : lengths) {
+                    if (test_support::relocating && n > 5000) continue;
+                    pocket* a = pocket_alloc(rc.type, 1, n);
+                    a->w[0] = n;
+                    for (uint64_t i = 0; i < n; i++) {
+                        int64_t x = rc.lo + int64_t(g() % rc.values);
+                        if (rc.type == ET_INT16) static_cast<int16_t*>(pocket_data(a))[i] = int16_t(x);
+                        else static_cast<int32_t*>(pocket_data(a))[i] = int32_t(x);
+                    }
+                    put(REG_RARG, a);
+                    for (int direction : {1, -1}) {
+                        SCOPED_TRACE(testing::Message() << "type " << rc.type << " values " << rc.values << " n " << n
+                                                        << " dir " << direction << " io " << io);
+                        grade_direction = direction;
+                        op([] { grade_entry(); });
+                        std::vector<int64_t> want = reference(as_pocket(Rarg.pocket), direction);
+                        for (int64_t& x : want) x += io;
+                        ASSERT_EQ(items(R()), want);
+                    }
+                }
+        }
+        set_io(1);
+    });
+}
+
 }  // namespace
 
 }  // namespace grade_test

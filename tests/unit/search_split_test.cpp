@@ -110,10 +110,14 @@ TEST(SearchSplit, EqualRunsAndExtremesKeepTheirFirstPositions) {
     apl_max_threads = 1;
     // one value throughout makes one group of every key: the whole table
     // answers; the int32 extremes and runs of one value among others
-    std::vector<int32_t> same(300000, 5), mixed;
+    std::vector<int32_t> same(300000, 5), mixed, clustered;
     for (int i = 0; i < 300000; i++)
         mixed.push_back(i % 3 == 0 ? INT32_MIN : i % 3 == 1 ? INT32_MAX : (i / 1000) * 977);
-    for (const auto& v : {same, mixed}) {
+    // a few values repeated thousands of times make groups of very different
+    // sizes, whose tables overlap the slots that earlier groups left behind
+    std::vector<int32_t> spread = random_values(7, 300000, 0xFFFFFFFFu);
+    for (int i = 0; i < 300000; i++) clustered.push_back(i % 4 == 0 ? (i / 4) % 12 * 1000003 : spread[i]);
+    for (const auto& v : {same, mixed, clustered}) {
         std::vector<int64_t> want = first_positions(ET_INT32, v);
         EXPECT_EQ(want, self_index(ET_INT32, v, ET_INT32, 1));
         EXPECT_EQ(want, self_index(ET_INT32, v, ET_INT32, ~uint64_t(0)));

@@ -701,6 +701,35 @@ template <class V> static bool permutation_inverse(unsigned type, uint64_t n, in
 // one value does not wait on its own count; the rows are then added.
 static bool four_count_rows(uint64_t n, uint64_t range) { return n >= COUNT_ROWS_PER_VALUE * range; }
 
+// Items from..to−1 placed, each item's index at its value's next place.
+// Each value's run of places moves on through a line of its own: the line
+// after it is asked for, as no prefetcher follows so many. Long runs take a
+// dozen items or more through each line, so one item in four asking is
+// enough and spares a memory operation of the three others, which bound
+// this loop; runs of a few items ask again for their own line.
+template <bool LONG_RUNS, class V, class C, class T>
+static void place_items(const V* v, uint64_t from, uint64_t to, int64_t lo, C* at, T* o, uint64_t first) {
+    constexpr uint64_t ahead = LONG_RUNS ? COUNT_PLACE_AHEAD_BYTES / sizeof(T) : 0;
+    uint64_t i = from;
+    for (; i + 4 <= to; i += 4) {
+        uint64_t a = uint64_t(v[i] - lo), b = uint64_t(v[i + 1] - lo);
+        uint64_t c = uint64_t(v[i + 2] - lo), d = uint64_t(v[i + 3] - lo);
+        C pa = at[a]++;
+        o[pa] = T(i + first);
+        __builtin_prefetch(&o[pa + ahead], 1);
+        C pb = at[b]++;
+        o[pb] = T(i + 1 + first);
+        if constexpr (!LONG_RUNS) __builtin_prefetch(&o[pb], 1);
+        C pc = at[c]++;
+        o[pc] = T(i + 2 + first);
+        if constexpr (!LONG_RUNS) __builtin_prefetch(&o[pc], 1);
+        C pd = at[d]++;
+        o[pd] = T(i + 3 + first);
+        if constexpr (!LONG_RUNS) __builtin_prefetch(&o[pd], 1);
+    }
+    for (; i < to; i++) o[at[v[i] - lo]++] = T(i + first);
+}
+
 template <class V, class C>
 static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, unsigned type, int io, void* work) {
     C* at = static_cast<C*>(work);
@@ -710,6 +739,16 @@ static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, u
         memset(at, 0, 4 * range * sizeof *at);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             uint64_t i = from;
+            if constexpr (sizeof(V) == 2)
+                // four items from one load: the loop is bound by its memory operations
+                for (; i + 4 <= to; i += 4) {
+                    uint64_t w;
+                    memcpy(&w, v + i, 8);
+                    at[int16_t(w) - lo]++;
+                    r1[int16_t(w >> 16) - lo]++;
+                    r2[int16_t(w >> 32) - lo]++;
+                    r3[int16_t(w >> 48) - lo]++;
+                }
             for (; i + 4 <= to; i += 4) {
                 at[v[i] - lo]++;
                 r1[v[i + 1] - lo]++;
@@ -732,33 +771,13 @@ static void count_place(uint64_t n, int64_t lo, uint64_t range, int direction, u
         for (uint64_t d = range; d-- > 0;) { C t = at[d]; at[d] = sum; sum += t; }
     }
     void* out = pocket_data(as_pocket(Rslt.pocket));
+    bool long_runs = four_count_rows(n, range);
     with_result_type(type, [&](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
         T* o = static_cast<T*>(out);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
-            uint64_t i = from;
-            const uint64_t first = uint64_t(io);
-            // each value's run of places moves on through a line of its own:
-            // the line after it is asked for, as no prefetcher follows so
-            // many; runs of a few items ask again for their own line
-            const uint64_t ahead = four_count_rows(n, range) ? COUNT_PLACE_AHEAD_BYTES / sizeof(T) : 0;
-            for (; i + 4 <= to; i += 4) {
-                uint64_t a = uint64_t(v[i] - lo), b = uint64_t(v[i + 1] - lo);
-                uint64_t c = uint64_t(v[i + 2] - lo), d = uint64_t(v[i + 3] - lo);
-                C pa = at[a]++;
-                o[pa] = T(i + first);
-                __builtin_prefetch(&o[pa + ahead], 1);
-                C pb = at[b]++;
-                o[pb] = T(i + 1 + first);
-                __builtin_prefetch(&o[pb + ahead], 1);
-                C pc = at[c]++;
-                o[pc] = T(i + 2 + first);
-                __builtin_prefetch(&o[pc + ahead], 1);
-                C pd = at[d]++;
-                o[pd] = T(i + 3 + first);
-                __builtin_prefetch(&o[pd + ahead], 1);
-            }
-            for (; i < to; i++) o[at[v[i] - lo]++] = T(i + first);
+            if (long_runs) place_items<true>(v, from, to, lo, at, o, uint64_t(io));
+            else place_items<false>(v, from, to, lo, at, o, uint64_t(io));
         });
     });
 }

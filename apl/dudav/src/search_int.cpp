@@ -31,9 +31,9 @@ constexpr unsigned SLICES_PER_THREAD = 4;
 constexpr uint64_t MEMBER_POLL_BYTES = 16384;  // tuned: result bytes between interrupt checks
 constexpr uint64_t LOOKUP_POLL_ITEMS = 65536;  // tuned: lookups between interrupt checks
 uint64_t int_self_split_least = 262144;        // tuned: below this the whole table stays fast enough
-constexpr uint64_t SPLIT_GROUP_KEYS = 1024;  // tuned: keys per group of a split a⍳a, its table in the nearest caches
+constexpr uint64_t SPLIT_GROUP_KEYS = 1024;  // tuned: keys per group of a split a⍳a, its table in the second-level cache
 constexpr uint64_t SPLIT_AHEAD = 16;         // tuned: keys past a group's place whose line is fetched
-constexpr uint64_t SPLIT_SPARSE = 4;         // tuned: slots per key of a group's table
+constexpr uint64_t SPLIT_SPARSE = 16;        // tuned: slots per key of a group's table: few probes go past one
 
 static bool small_int_type(unsigned t) { return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 static bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
@@ -293,7 +293,9 @@ static bool parallel_build(const int32_t* tv, uint64_t nt, int32_t* slots, unsig
 // in the cache, and the answers taken back in the keys' order. Its area
 // holds the copies, the group starts and cursors, then one group's table.
 enum { SELF_WHOLE = 1, SELF_SPLIT = 2 };
-constexpr uint64_t SPLIT_GROUP_MOST = 64 * SPLIT_GROUP_KEYS;  // a larger group takes the whole table
+// tuned: a larger group takes the whole table (sparse tables of bigger groups
+// would outgrow the area kept for one)
+constexpr uint64_t SPLIT_GROUP_MOST = 16 * SPLIT_GROUP_KEYS;
 
 static inline uint32_t split_hash(int32_t v) { return uint32_t(v) * 0x9E3779B1u; }
 static unsigned split_group_bits(uint64_t nt) {
@@ -362,19 +364,27 @@ template <class Sink> static void split_self_hits(const int32_t* tv, uint64_t nt
         __builtin_prefetch(&keys[a + SPLIT_AHEAD], 1);
     }
     // each group's keys in their order: the first of a value enters with its
-    // own position in keys, a later one takes that
+    // own position in keys, a later one takes that. A slot whose position
+    // lies before the group's start is an earlier group's, so free: the
+    // table is cleared once, not for every group.
+    unsigned most = 4;
+    for (uint64_t g = 0; g < groups; g++) {
+        unsigned k = split_table_bits(start[g + 1] - start[g]);
+        most = k > most ? k : most;
+    }
+    memset(table, 0xFF, (uint64_t(1) << most) * sizeof(hash_slot));
     for (uint64_t g = 0; g < groups; g++) {
         if ((g & 63) == 0) poll_interrupt();
         uint64_t b = start[g], e = start[g + 1];
         unsigned k = split_table_bits(e - b);
         uint32_t mask = (uint32_t(1) << k) - 1;
-        memset(table, 0xFF, (uint64_t(1) << k) * sizeof(hash_slot));
+        const int32_t fresh = int32_t(b);
         for (uint64_t a = b; a < e; a++) {
             int32_t v = keys[a];
             uint32_t s = (split_hash(v) << gbits) >> (32 - k);
-            while (table[s].idx >= 0 && table[s].key != v) s = (s + 1) & mask;
+            while (table[s].idx >= fresh && table[s].key != v) s = (s + 1) & mask;
             // most keys are new: entered or found without a branch
-            int32_t first = table[s].idx < 0 ? int32_t(a) : table[s].idx;
+            int32_t first = table[s].idx < fresh ? int32_t(a) : table[s].idx;
             table[s] = {v, first};
             keys[a] = first;
         }
