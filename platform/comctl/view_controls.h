@@ -341,6 +341,10 @@ struct PSHNOTIFY {
     LPARAM lParam;
 };
 constexpr int SHEET_TAB_HEIGHT = 22, SHEET_TAB_WIDTH = 80, SHEET_BUTTON_ROW = 36;  // tuned
+// A standard sheet's tabs are a tab control child with this identifier; a
+// wizard's separator line above its buttons is control 12326.
+constexpr unsigned PSM_GETTABCONTROL = 0x474;
+constexpr int SHEET_TAB_ID = 12320, SHEET_WIZARD_LINE_ID = 12326;
 // The class names of these controls.
 inline constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
 inline constexpr const char16_t* WC_LISTVIEWW = u"SysListView32";
