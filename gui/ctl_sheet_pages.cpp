@@ -152,6 +152,12 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case GM_SHEET_GO:
             if (int s = object_of(w)) gui_destroy_object(s, 0);
             return 0;
+        case WM_SIZE: {
+            // the children were moved with the sheet; the pages fill the tab area again
+            LRESULT r = pass_on(w, msg, wp, lp);
+            SendMessageW(w, PSM_LAYOUTPAGES, 0, 0);
+            return r;
+        }
         case WM_NCDESTROY: {
             LRESULT r = pass_on(w, msg, wp, lp);
             before.erase(w);
@@ -182,6 +188,7 @@ void sheet_window_attach(int, HWND w) { attach(w, sheet_proc); }
 
 void page_window_attach(int page, HWND w) {
     attach(w, page_proc);
+    if (HWND sheet = sheet_of_page(w)) SendMessageW(sheet, PSM_LAYOUTPAGES, 0, 0);
     // the tab was made before the page had its caption
     int len = GetWindowTextLengthW(w);
     std::u16string t(size_t(len) + 1, 0);

@@ -62,6 +62,13 @@ void place_tabs(HWND w) {
     MoveWindow(tabs, 0, 0, std::max(0, int(r.right)), std::max(SHEET_TAB_HEIGHT, int(r.bottom) - SHEET_BUTTON_ROW + 4), 1);
 }
 
+// Every page keeps filling the page area.
+void layout_pages(HWND w) {
+    RECT pr = page_rect(w);
+    std::vector<HWND> pages = sheets[w].pages;
+    for (HWND p : pages) MoveWindow(p, pr.left, pr.top, pr.right - pr.left, pr.bottom - pr.top, 1);
+}
+
 void make_tabs(HWND w) {
     if (wizard(w)) return;
     HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_FIXEDWIDTH,
@@ -238,6 +245,7 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case PSM_INDEXTOHWND: return LRESULT(page_at(sheets[w], int(wp)));
         case PSM_GETRESULT: return sheets[w].result;
+        case PSM_LAYOUTPAGES: layout_pages(w); return 0;
         case PSM_GETTABCONTROL: return LRESULT(sheets[w].tabs);
         case WM_NOTIFY: {
             // a tab chosen by the user shows its page, or goes back when the page stays
@@ -257,11 +265,8 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: {
-            // every page keeps filling the page area
             place_tabs(w);
-            RECT pr = page_rect(w);
-            std::vector<HWND> pages = sheets[w].pages;
-            for (HWND p : pages) MoveWindow(p, pr.left, pr.top, pr.right - pr.left, pr.bottom - pr.top, 1);
+            layout_pages(w);
             break;
         }
         case WM_CLOSE: press(w, PSBTN_CANCEL); return 0;
