@@ -49,6 +49,12 @@ int raise_done(int n, int event, std::initializer_list<int64_t> args = {}) {
     return action;
 }
 
+// An object gone: events of it still counted will never run.
+void forget_done(int n) {
+    for (auto it = done_by_sheet.begin(); it != done_by_sheet.end();)
+        it = it->first.first == n ? done_by_sheet.erase(it) : std::next(it);
+}
+
 int page_count(HWND sheet) {
     int k = 0;
     while (SendMessageW(sheet, PSM_INDEXTOHWND, WPARAM(k), 0)) k++;
@@ -138,6 +144,7 @@ LRESULT page_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_NCDESTROY: {
             changed_pages.erase(page);
+            forget_done(page);
             LRESULT r = pass_on(w, msg, wp, lp);
             before.erase(w);
             return r;
@@ -159,6 +166,7 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return r;
         }
         case WM_NCDESTROY: {
+            forget_done(object_of(w));
             LRESULT r = pass_on(w, msg, wp, lp);
             before.erase(w);
             return r;
