@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ctl_views.h"
+#include "ctl_sheet_pages.h"
 #include "error.h"
 #include "gui_model.h"
 #include "sysvars.h"
@@ -276,15 +277,7 @@ int64_t state_set(HWND w, bool tree, int64_t item, int64_t state) {
 }
 
 // The enclosing PropertyPage, if any, tells its sheet that it changed.
-void page_changed(int n) {
-    for (int32_t* h = gui_head(n); h && h[H_PARENT] > 1; h = gui_head(h[H_PARENT])) {
-        int p = h[H_PARENT];
-        if (gui_head(p)[H_CLASS] != VC_PROPERTYPAGE) continue;
-        HWND page = HWND(gui_window_handle(p));
-        if (page && GetParent(page)) SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
-        return;
-    }
-}
+void page_changed(int n) { page_mark_changed_from_child(n); }
 
 std::u16string label_text;   // an edited label on its way in
 

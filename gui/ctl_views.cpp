@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ctl_views.h"
+#include "ctl_sheet_pages.h"
 #include "coords.h"
 #include "error.h"
 #include "gui_class_hooks.h"
@@ -64,16 +65,13 @@ pocket* sheet_method(int n, int event, word message, int* handled) {
     bool page = gui_class_of(n) == VC_PROPERTYPAGE;
     HWND sheet = page && h ? HWND(gui_window_handle(h[H_PARENT])) : w;
     if (!w || !sheet) return nullptr;
+    // events the sheet raised, PageApply, PageChanged and SetWizard
+    if (pocket* r = sheet_page_default(n, event, message, handled); r || *handled) return r;
     switch (event) {
         case 360:
             if (!page) return nullptr;
             *handled = 1;
             SendMessageW(sheet, PSM_SETCURSEL, 0, LPARAM(w));
-            return nullptr;
-        case 356:
-            if (!page) return nullptr;
-            *handled = 1;
-            SendMessageW(sheet, view_message_int(message, 2, 1) ? PSM_CHANGED : PSM_UNCHANGED, WPARAM(w), 0);
             return nullptr;
         case 353: case 354: case 355:
             if (!page) return nullptr;
@@ -206,8 +204,10 @@ void view_object_made(int n, HWND w) {
             int32_t* h = gui_head(n);
             HWND sheet = h ? HWND(gui_window_handle(h[H_PARENT])) : 0;
             if (sheet && gui_class_of(h[H_PARENT]) == VC_PROPERTYSHEET) SendMessageW(sheet, PSM_ADDPAGE, 0, LPARAM(w));
+            page_window_attach(n, w);
             break;
         }
+        case VC_PROPERTYSHEET: sheet_window_attach(n, w); break;
         default: break;
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tab_model.h"
 #include "view_controls.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct sheet_state {
     bool cancel_to_close = false;
     int result = 0;  // 1 after a change was applied, as the sheet reports it
     std::u16string finish_text;
+    HWND tabs = 0;   // a standard sheet's tab control: one tab per page
 };
 std::map<HWND, sheet_state> sheets;
 
@@ -34,12 +36,50 @@ LRESULT tell(HWND sheet, HWND page, int code, LPARAM lp = 0) {
 
 HWND page_at(sheet_state& s, int i) { return i >= 0 && size_t(i) < s.pages.size() ? s.pages[size_t(i)] : 0; }
 
-// The page area: below the tabs, above the buttons.
+// The page area: the tab control's display area, above the buttons (a
+// wizard's pages start at the top).
 RECT page_rect(HWND w) {
     RECT r;
     GetClientRect(w, &r);
-    return RECT{4, wizard(w) ? 4 : SHEET_TAB_HEIGHT + 4, std::max(4, int(r.right) - 4),
-                std::max(8, int(r.bottom) - SHEET_BUTTON_ROW)};
+    if (HWND tabs = sheets[w].tabs) {
+        RECT t;
+        GetWindowRect(tabs, &t);
+        MapWindowPoints(0, w, reinterpret_cast<POINT*>(&t), 2);
+        SendMessageW(tabs, TCM_ADJUSTRECT, 0, LPARAM(&t));
+        if (t.right < t.left) t.right = t.left;
+        if (t.bottom < t.top) t.bottom = t.top;
+        return t;
+    }
+    return RECT{4, 4, std::max(4, int(r.right) - 4), std::max(8, int(r.bottom) - SHEET_BUTTON_ROW)};
+}
+
+// The tab control spans the sheet above the button row.
+void place_tabs(HWND w) {
+    HWND tabs = sheets[w].tabs;
+    if (!tabs) return;
+    RECT r;
+    GetClientRect(w, &r);
+    MoveWindow(tabs, 0, 0, std::max(0, int(r.right)), std::max(SHEET_TAB_HEIGHT, int(r.bottom) - SHEET_BUTTON_ROW + 4), 1);
+}
+
+// Every page keeps filling the page area.
+void layout_pages(HWND w) {
+    RECT pr = page_rect(w);
+    std::vector<HWND> pages = sheets[w].pages;
+    for (HWND p : pages) MoveWindow(p, pr.left, pr.top, pr.right - pr.left, pr.bottom - pr.top, 1);
+}
+
+void make_tabs(HWND w) {
+    if (wizard(w)) return;
+    HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_FIXEDWIDTH,
+                                0, 0, 10, 10, w, SHEET_TAB_ID, 0, nullptr);
+    if (!tabs && comctl_more_register(u"SysTabControl32"))
+        tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_FIXEDWIDTH,
+                               0, 0, 10, 10, w, SHEET_TAB_ID, 0, nullptr);
+    if (!tabs) return;
+    SendMessageW(tabs, TCM_SETITEMSIZE, 0, LPARAM(SHEET_TAB_WIDTH | (SHEET_TAB_HEIGHT << 16)));
+    sheets[w].tabs = tabs;
+    place_tabs(w);
 }
 
 // Shows page i; the page being left may refuse (non-zero to PSN_KILLACTIVE),
@@ -57,6 +97,7 @@ bool show_page(HWND w, int i) {
     if (r > 0 && size_t(r) < t.pages.size() && int(r) != i) i = int(r);
     if (HWND old = page_at(t, t.current)) ShowWindow(old, SW_HIDE);
     t.current = i;
+    if (t.tabs) SendMessageW(t.tabs, TCM_SETCURSEL, WPARAM(i), 0);
     RECT pr = page_rect(w);
     HWND now = t.pages[size_t(i)];
     MoveWindow(now, pr.left, pr.top, pr.right - pr.left, pr.bottom - pr.top, 1);
@@ -124,6 +165,7 @@ LRESULT press(HWND w, unsigned button) {
 LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_NCCREATE: sheets[w] = sheet_state{}; break;
+        case WM_CREATE: make_tabs(w); break;
         case WM_NCDESTROY: sheets.erase(w); break;
         case PSM_ADDPAGE: {
             HWND page = HWND(lp);
@@ -132,6 +174,16 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (std::find(s.pages.begin(), s.pages.end(), page) != s.pages.end()) return 0;
             s.pages.push_back(page);
             s.changed.push_back(false);
+            if (s.tabs) {
+                // the tab takes the page's title
+                int len = GetWindowTextLengthW(page);
+                std::u16string text(size_t(len) + 1, 0);
+                GetWindowTextW(page, text.data(), len + 1);
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                item.pszText = text.data();
+                SendMessageW(s.tabs, TCM_INSERTITEMW, WPARAM(s.pages.size() - 1), LPARAM(&item));
+            }
             if (GetParent(page) != w) SetParent(page, w);
             ShowWindow(page, SW_HIDE);
             if (s.current < 0) show_page(w, 0);
@@ -149,6 +201,7 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             bool was_current = i == s.current;
             s.pages.erase(s.pages.begin() + i);
             s.changed.erase(s.changed.begin() + i);
+            if (s.tabs) SendMessageW(s.tabs, TCM_DELETEITEM, WPARAM(i), 0);
             if (s.current > i) s.current--;
             if (was_current) {
                 s.current = -1;
@@ -192,6 +245,19 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case PSM_INDEXTOHWND: return LRESULT(page_at(sheets[w], int(wp)));
         case PSM_GETRESULT: return sheets[w].result;
+        case PSM_LAYOUTPAGES: layout_pages(w); return 0;
+        case PSM_GETTABCONTROL: return LRESULT(sheets[w].tabs);
+        case WM_NOTIFY: {
+            // a tab chosen by the user shows its page, or goes back when the page stays
+            auto* n = reinterpret_cast<const NMHDR*>(lp);
+            sheet_state& s = sheets[w];
+            if (n && s.tabs && n->hwndFrom == s.tabs && n->code == TCN_SELCHANGE) {
+                int to = int(SendMessageW(s.tabs, TCM_GETCURSEL, 0, 0));
+                if (!show_page(w, to)) SendMessageW(s.tabs, TCM_SETCURSEL, WPARAM(sheets[w].current), 0);
+                return 0;
+            }
+            break;
+        }
         case WM_LBUTTONDOWN: {
             // a click on a tab shows its page
             int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
@@ -199,11 +265,8 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: {
-            sheet_state& s = sheets[w];
-            if (HWND cur = page_at(s, s.current)) {
-                RECT pr = page_rect(w);
-                MoveWindow(cur, pr.left, pr.top, pr.right - pr.left, pr.bottom - pr.top, 1);
-            }
+            place_tabs(w);
+            layout_pages(w);
             break;
         }
         case WM_CLOSE: press(w, PSBTN_CANCEL); return 0;

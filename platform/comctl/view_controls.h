@@ -329,6 +329,8 @@ constexpr unsigned PSM_SETCURSEL = 0x465, PSM_REMOVEPAGE = 0x466, PSM_ADDPAGE = 
                    PSM_GETRESULT = 0x487;
 // Not the system's: whether the sheet's Apply button is enabled, and the wizard buttons set.
 constexpr unsigned PSM_QUERYAPPLYENABLED = WM_USER + 0x1F0, PSM_GETWIZBUTTONS = WM_USER + 0x1F1;
+// Not the system's either: every page is sized to the page area again.
+constexpr unsigned PSM_LAYOUTPAGES = WM_USER + 0x1F2;
 constexpr unsigned PSBTN_BACK = 0, PSBTN_NEXT = 1, PSBTN_FINISH = 2, PSBTN_OK = 3, PSBTN_APPLYNOW = 4,
                    PSBTN_CANCEL = 5, PSBTN_HELP = 6;
 constexpr unsigned PSWIZB_BACK = 1, PSWIZB_NEXT = 2, PSWIZB_FINISH = 4, PSWIZB_DISABLEDFINISH = 8;
@@ -341,6 +343,10 @@ struct PSHNOTIFY {
     LPARAM lParam;
 };
 constexpr int SHEET_TAB_HEIGHT = 22, SHEET_TAB_WIDTH = 80, SHEET_BUTTON_ROW = 36;  // tuned
+// A standard sheet's tabs are a tab control child with this identifier; a
+// wizard's separator line above its buttons is control 12326.
+constexpr unsigned PSM_GETTABCONTROL = 0x474;
+constexpr int SHEET_TAB_ID = 12320, SHEET_WIZARD_LINE_ID = 12326;
 // The class names of these controls.
 inline constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
 inline constexpr const char16_t* WC_LISTVIEWW = u"SysListView32";
