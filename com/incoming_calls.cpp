@@ -26,14 +26,14 @@ bool queues_events(int n) {
     return v && gui_int_of(v, &ok) != 0 && ok;
 }
 
-HRESULT filter_handle_incoming(com_iface*, uint32_t, void*, uint32_t, INTERFACEINFO* info) {
+uint32_t filter_handle_incoming(com_iface*, uint32_t, void*, uint32_t, INTERFACEINFO* info) {
     if (!info) return SERVERCALL_ISHANDLED;
     return ocx_accept_incoming_call(info->pUnk, info->wMethod) ? SERVERCALL_ISHANDLED : SERVERCALL_RETRYLATER;
 }
 
 // Our own outgoing calls are not retried: the caller sees the refusal.
-HRESULT filter_retry_rejected(com_iface*, void*, uint32_t, uint32_t) { return HRESULT(-1); }
-HRESULT filter_message_pending(com_iface*, void*, uint32_t, uint32_t) { return PENDINGMSG_WAITDEFPROCESS; }
+uint32_t filter_retry_rejected(com_iface*, void*, uint32_t, uint32_t) { return uint32_t(-1); }
+uint32_t filter_message_pending(com_iface*, void*, uint32_t, uint32_t) { return PENDINGMSG_WAITDEFPROCESS; }
 
 HRESULT filter_query_interface(com_iface* p, const IID& iid, void** out) {
     if (!out) return E_POINTER;
