@@ -9,9 +9,12 @@
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_defer.h"
 #include "../gui/gui_model.h"
+#include "client_event_sinks.h"
 #include "connection_points.h"
+#include "event_sink_dual.h"
 #include "error.h"
 #include "ole_client.h"
+#include "property_sink.h"
 #include "server_iids.h"
 #include "small_objects.h"
 #include "status.h"
@@ -33,10 +36,7 @@ template <class... A> HRESULT call_slot(IUnknown* p, int slot, A... a) {
 
 bool same(const IID& a, const IID& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
-struct client_sink {
-    com_iface head;
-    IID iid;
-};
+using client_sink = event_sink_head;
 
 HRESULT sink_type_info_count(com_iface*, uint32_t* count) {
     if (count) *count = 0;
@@ -159,13 +159,22 @@ bool ocx_event_interface_has_sink(int32_t n, const IID& iid) {
 }
 
 com_iface* client_event_sink_new(int32_t n, const IID& iid) {
-    auto* s = reinterpret_cast<client_sink*>(com_iface_new(sink_methods, "IDISPATCH", n, sizeof(client_sink)));
-    if (s) s->iid = iid;
-    return s ? &s->head : nullptr;
+    // the interface's description gives the method table its entries
+    ITypeInfo* t = event_type_info_of_guid(iid);
+    com_iface* s = t ? dual_sink_new(n, iid, t, sink_methods) : nullptr;
+    if (t) t->Release();
+    return s;
+}
+
+void client_event_sink_free(com_iface* sink) {
+    if (is_dual_sink(sink))
+        dual_sink_free(sink);
+    else
+        com_iface_free(sink);
 }
 
 bool is_client_event_sink(const void* iface) {
-    return iface && static_cast<const com_iface*>(iface)->impl_table == sink_methods;
+    return iface && (static_cast<const com_iface*>(iface)->impl_table == sink_methods || is_site_property_sink(iface));
 }
 
 int ocx_connect_event_interface(int32_t n, IUnknown* point, const IID& iid) {
@@ -174,7 +183,13 @@ int ocx_connect_event_interface(int32_t n, IUnknown* point, const IID& iid) {
         if (same(e->iid, iid)) return 2;
     event_connection* node = event_list_node(n, iid);
     if (!node) return 1;
-    node->sink = client_event_sink_new(n, iid);
+    return ocx_advise_event_node(n, point, node);
+}
+
+int ocx_advise_event_node(int32_t n, IUnknown* point, event_connection* node) {
+    if (!node->sink)
+        node->sink = same(node->iid, IID_IPropertyNotifySink) ? site_property_sink_new(n)
+                                                              : client_event_sink_new(n, node->iid);
     site_interface_set* site = ocx_object_site(n);
     com_iface* advise = site ? site->slots[SI_ADVISE_SINK] : nullptr;
     if (!node->sink || !advise || !is_advise_sink_object(advise)) return 1;

@@ -212,6 +212,30 @@ void build(void* context) {
     b->count = uint32_t(n);
 }
 
+// Arguments of a member whose parameters declare their types are changed to
+// those types; false when one cannot be. A put's value is its last
+// parameter; a put of indices and a value is left as it is.
+bool coerce_to_declared(int n, const char16_t* name, uint16_t kind, call_block* b, bool put_items) {
+    constexpr uint32_t MOST = 64;   // tuned: far above any member's parameters
+    VARTYPE types[MOST];
+    uint32_t k = ole_typed_param_types(n, name, kind, types, MOST);
+    if (!k || (kind == DISPATCH_PROPERTYPUT && put_items)) return true;
+    for (uint32_t slot = 0; slot < b->count; slot++) {
+        int64_t j;
+        if (kind == DISPATCH_PROPERTYPUT) j = k - 1;
+        else if (slot < b->named_count) j = b->named[slot];
+        else j = int64_t(b->count) - 1 - slot;
+        VARIANT& v = b->values[slot];
+        if (j < 0 || j >= int64_t(k) || types[j] == VT_EMPTY || v.vt == types[j] || v.vt == VT_EMPTY) continue;
+        VARIANT c;
+        VariantInit(&c);
+        if (FAILED(VariantChangeType(&c, &v, 0, types[j]))) return false;
+        VariantClear(&v);
+        v = c;
+    }
+    return true;
+}
+
 struct result_request {
     VARIANT* result;
     call_block* block;
@@ -365,6 +389,10 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
             signal_error(error ? error : ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
         }
         b = br.block;
+    }
+    if (ole_object_typed(n) && b->count && !coerce_to_declared(n, name, kind, b, put_items)) {
+        block_free(b);
+        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     }
     DISPID put_id = DISPID_PROPERTYPUT;
     DISPPARAMS p{b->args, b->named_count ? b->named : nullptr, b->count, b->named_count};

@@ -232,7 +232,7 @@ void destroyed(int n) {
     for (auto* e = static_cast<event_connection*>(r->events); e;) {
         event_connection* next = e->next;
         // unadvised with the site above: nothing calls the sink any more
-        if (e->sink) com_iface_free(e->sink);
+        if (e->sink) client_event_sink_free(e->sink);
         free(e);
         e = next;
     }

@@ -6,6 +6,7 @@
 #include "../gui/gui_model.h"
 #include "com_registry.h"
 #include "error.h"
+#include "client_event_sinks.h"
 #include "client_events.h"
 #include "fdispatch.h"
 #include "ole_client.h"
@@ -145,6 +146,7 @@ pocket* ole_object_method(int n, int event, word message, int* handled) {
     *handled = 0;
     // what the type information answers
     if (pocket* v = ole_type_info_method(n, event, message, handled); *handled) return v;
+    if (pocket* v = client_sink_method(n, event, message, handled); *handled) return v;
     if (event == EV_QUERY_INTERFACE) {
         *handled = 1;
         return query_interface(n, message);

@@ -13,6 +13,7 @@
 #include "heap.h"
 #include "ole_client.h"
 #include "root.h"
+#include "tlib_describe.h"
 #include "tlib_lookup.h"
 #include "tlib_read.h"
 #include "tlib_records.h"
@@ -160,29 +161,17 @@ pocket* show_help(int n, word message) {
     char16_t name[NAME_UNITS];
     uint64_t len;
     if (!text_of(arg, name, &len, NAME_UNITS) || !valid_name(name, len)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    tlib_lookup l;
-    gc_frame_push(&l);
-    int bits = tlib_member_by_name(iface, name, len, &l, false, false, nullptr) |
-               (tlib_find_property(iface, name, len, &l, false, false, nullptr) << 8);
-    int32_t memid = 0;
-    for (int k : {LK_METHODS, LK_PROPERTIES, LK_GETS, LK_PUTS, LK_PUTREFS})
-        if (lk_table(&l, k)) {
-            memid = tlib_entry(lk_table(&l, k), lk_index(&l, k)).memid;
-            break;
-        }
-    tlib_lookup_release(&l);
-    if (!bits) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    pocket* file = nullptr;
-    uint32_t context = 0;
-    pocket* doc = tlib_member_doc(iface, memid, &context, &file);
-    word w = as_word(doc);
-    release_slot(&w);
+    // the member of that name in the class's library, events included
+    member_doc_request r{};
+    r.flags = MD_HELP;
+    bool found = tlib_describe_by_name(ole_object_library(n), name, len, &r) != 0;
     char16_t path[1024];
-    uint64_t k = tlib_name_text(file, path, 1024);
-    if (file) {
-        word f = as_word(file);
-        release_slot(&f);
-    }
+    uint64_t k = 0;
+    for (; found && r.help_file && r.help_file[k] && k < 1023; k++) path[k] = r.help_file[k];
+    path[k] = 0;
+    uint32_t context = uint32_t(r.help_context);
+    member_doc_request_clear(&r);
+    if (!found) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     // a member without a help file shows nothing
     return int_scalar_from_i64(k ? int64_t(ocx_show_help_file(path, context)) : 0);
 }

@@ -1,7 +1,8 @@
 // Member calls of objects that describe themselves: before the call the
 // arguments are checked against the member's declared parameters (their
 // number, and integers against the range of their declared type), so a
-// mistake is refused here rather than by the server.
+// mistake is refused here rather than by the server; and the types the
+// parameters declare, to which the arguments are then changed.
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -145,4 +146,41 @@ void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uin
     tlib_lookup_release(&l);
     if (!ok) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     if (positional > declared && !vararg) signal_error(ERR_LENGTH, 0, 0, "ocxclass", __LINE__);
+}
+
+namespace {
+
+// The types an argument is changed to; others (VARIANT, objects, arrays,
+// references, a library's own types) take the value as it comes.
+bool coerced_type(int code) {
+    switch (code) {
+        case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+        case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_BOOL: case VT_BSTR: case VT_DATE: case VT_CY:
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+uint32_t ole_typed_param_types(int n, const char16_t* name, uint16_t kind, VARTYPE* out, uint32_t room) {
+    pocket* iface = ole_object_interface(n);
+    if (!iface || !name) return 0;
+    uint64_t len = 0;
+    while (name[len]) len++;
+    tlib_lookup l;
+    gc_frame_push(&l);
+    int node = kind == 2 ? LK_GETS : kind == 4 ? LK_PUTS : LK_METHODS;
+    int bits = tlib_member_by_name(iface, name, len, &l, false, true, nullptr);
+    uint32_t k = 0;
+    if (bits & (node == LK_METHODS ? 1 : node == LK_GETS ? 2 : 4)) {
+        pocket* params = tlib_entry_params(lk_table(&l, node), lk_index(&l, node));
+        for (uint64_t j = 0; j < tlib_items(params) && k < room; j++) {
+            if (tlib_item_flags(params, j) & PARAMFLAG_FRETVAL) continue;
+            int code = tlib_item_code(params, j);
+            out[k++] = coerced_type(code) ? VARTYPE(code) : VARTYPE(VT_EMPTY);
+        }
+    }
+    tlib_lookup_release(&l);
+    return k;
 }

@@ -119,6 +119,8 @@ pocket* tlib_member_table_new(uint64_t c) {
 
 pocket* tlib_type_list_new(uint64_t k) { return record_new(TK_TYPES, k, (4 * k + 7) / 8); }
 
+pocket* tlib_member_info_new() { return record_new(TK_INFO, TI_REFS, TI_RAW_WORDS); }
+
 void tlib_link_add(pocket* coclass, pocket* record, bool source) {
     temps_node hr;
     temps_push(&hr, add_ref(record));

@@ -78,6 +78,13 @@ pocket* tlib_coclass_new(pocket* library, const GUID& g);
 // Counted; null for c = 0.
 pocket* tlib_member_table_new(uint64_t c);
 pocket* tlib_type_list_new(uint64_t k);
+// A member lookup kept in the workspace: reference slots 0-4 the methods,
+// properties, gets, puts and putrefs tables, 5 the enum, 7 the events table;
+// raw words 0-4 their indexes, 5 the constant row, 6 the enum's index, 7
+// the event's. Zeroed, count 1.
+constexpr uint64_t TI_REFS = 9, TI_RAW_WORDS = 8;
+enum : int { TI_ENUM = 5, TI_EVENTS = 7 };
+pocket* tlib_member_info_new();
 void tlib_link_add(pocket* coclass, pocket* record, bool source);
 // slot: a list head inside a record held by the caller (re-found after allocation).
 void tlib_link_add_unique(pocket* holder, int slot, pocket* record);

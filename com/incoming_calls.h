@@ -1,0 +1,23 @@
+// Which incoming COM calls the interpreter takes while a call of its own is
+// out, and the message filter that asks it.
+#pragma once
+#include <cstdint>
+
+#include "../platform/com/com_types.h"
+#include "com_iface.h"
+
+constexpr uint32_t SERVERCALL_ISHANDLED = 0, SERVERCALL_REJECTED = 1, SERVERCALL_RETRYLATER = 2;
+constexpr uint32_t PENDINGMSG_WAITDEFPROCESS = 2;
+
+struct INTERFACEINFO {
+    IUnknown* pUnk;
+    IID iid;
+    uint16_t wMethod;
+};
+
+extern const IID IID_IMessageFilter;
+
+// Whether a call of method `method` on interface p may be handled now.
+bool ocx_accept_incoming_call(IUnknown* p, uint32_t method);
+// The filter object (IMessageFilter): HandleInComingCall asks the question above.
+com_iface* message_filter_new();
