@@ -8,6 +8,7 @@
 #include "../../gui/deferred_show.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/menu_objects.h"
+#include "../../platform/windows/controls.h"
 #include "../../platform/windows/menu.h"
 #include "elemread.h"
 #include "host.h"
