@@ -1,6 +1,7 @@
 // The "TavrelGrid" window class and its procedure: painting, sizing and the
 // Grid's own scroll bars.
 #include "grid_record.h"
+#include "grid_comments.h"
 #include "object_preview.h"
 #include "grid_edit.h"
 #include "grid_select.h"
@@ -112,6 +113,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
         case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
         case GRID_CANCEL_MODE:
+            if (msg == WM_MOUSEMOVE && !GetCapture()) comment_hover(n, w, int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF));
             grid_mouse_message(n, w, msg, wp, lp);
             return DefWindowProcW(w, msg, wp, lp);
         case WM_SETCURSOR:
@@ -130,6 +132,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_DESTROY:
+            comment_hover_cancel(n);
             grid_mouse_message(n, w, msg, wp, lp);
             grid_align_cache_drop(n);
             grid_edit_destroyed(n);
