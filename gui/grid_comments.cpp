@@ -1,6 +1,7 @@
 // Grid cell comments: the list under the Grid record's comment link (one
 // nested item per comment: its text and an int64 field vector, head first),
 // the pop-up windows with shadows, the hover timer and the events 220-224.
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -559,6 +560,69 @@ void comments_shift(int n, bool insert, bool rows, int64_t position) {
         RECT p = comment_popup_rect(cell, client, int(f[F_XOFF]), int(f[F_YOFF]), int(f[F_WIDTH]), int(f[F_HEIGHT]));
         MoveWindow(w, p.left, p.top, p.right - p.left, p.bottom - p.top, 1);
     }
+}
+
+void comments_drop_beyond(int n) {
+    int64_t rows, cols;
+    grid_shape(n, &rows, &cols);
+    for (;;) {
+        uint64_t m = list_count(n);
+        int64_t i = -1;
+        for (uint64_t k = 0; k < m && i < 0; k++)
+            if (fields(n, k)[F_ROW] >= rows || fields(n, k)[F_COL] >= cols) i = int64_t(k);
+        if (i < 0) return;
+        destroy_window(n, uint64_t(i));
+        grid_link_set(n, GL_COMMENTS, list_without(n, uint64_t(i)));
+    }
+}
+
+void comment_arrow_head(POINT from, POINT to, POINT* a, POINT* b) {
+    constexpr double COS20 = 0.9396926207859, SIN20 = 0.3420201433257, HEAD = 10;
+    double dx = from.x - to.x, dy = from.y - to.y, len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) {
+        *a = *b = to;
+        return;
+    }
+    dx = dx / len * HEAD, dy = dy / len * HEAD;
+    a->x = to.x + long(dx * COS20 - dy * SIN20), a->y = to.y + long(dx * SIN20 + dy * COS20);
+    b->x = to.x + long(dx * COS20 + dy * SIN20), b->y = to.y + long(-dx * SIN20 + dy * COS20);
+}
+
+void comment_marks_draw(int n, HWND g, HDC dc) {
+    uint64_t m = list_count(n);
+    if (!m) return;
+    RECT client;
+    GetClientRect(g, &client);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), black = CreateSolidBrush(RGB(0, 0, 0));
+    HPEN red_pen = CreatePen(0, 1, RGB(255, 0, 0)), black_pen = CreatePen(0, 1, RGB(0, 0, 0));
+    HGDIOBJ old_brush = SelectObject(dc, red), old_pen = SelectObject(dc, red_pen);
+    for (uint64_t i = 0; i < m; i++) {
+        RECT c;
+        int64_t* f = fields(n, i);
+        if (!grid_cell_rect_by_index(n, g, f[F_COL], f[F_ROW], &c) || c.right - c.left <= 1 || c.bottom - c.top <= 1)
+            continue;
+        SelectObject(dc, red), SelectObject(dc, red_pen);
+        POINT mark[3] = {{c.right - 5, c.top}, {c.right, c.top}, {c.right, c.top + 5}};
+        Polygon(dc, mark, 3);
+        HWND w = window_of(n, i);
+        if (!w) continue;
+        RECT p;
+        GetWindowRect(w, &p);
+        POINT tl{p.left, p.top}, tr{p.right, p.top};
+        ScreenToClient(g, &tl);
+        ScreenToClient(g, &tr);
+        // from the pop-up's near top corner to the cell's top-right corner
+        POINT from = tl.x >= c.right ? tl : tr, to{c.right, c.top};
+        SelectObject(dc, black), SelectObject(dc, black_pen);
+        MoveToEx(dc, from.x, from.y, nullptr);
+        LineTo(dc, to.x, to.y);
+        POINT head[3] = {to, {}, {}};
+        comment_arrow_head(from, to, &head[1], &head[2]);
+        Polygon(dc, head, 3);
+    }
+    SelectObject(dc, old_brush);
+    SelectObject(dc, old_pen);
+    DeleteObject(red), DeleteObject(black), DeleteObject(red_pen), DeleteObject(black_pen);
 }
 
 void comment_hover(int n, HWND g, int x, int y) {

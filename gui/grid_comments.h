@@ -35,6 +35,15 @@ int comment_count(int n);
 // Rows (columns) inserted or deleted at a position: comments follow their cells.
 void comments_shift(int n, bool insert, bool rows, int64_t position);
 
+// Values changed: the comments of cells no longer in them go.
+void comments_drop_beyond(int n);
+// The red corner mark of every visible commented cell and the arrow from
+// each shown pop-up to its cell, drawn over the painted Grid.
+void comment_marks_draw(int n, HWND grid_window, HDC dc);
+// The arrow's head: its two other corners, 10 pixels back from the cell end
+// and turned by 20 degrees either way (rounded toward zero).
+void comment_arrow_head(POINT from, POINT to, POINT* a, POINT* b);
+
 // Mouse moves over the Grid's window (client coordinates): a rest on a
 // commented cell shows its comment after COMMENT_HOVER_MS.
 void comment_hover(int n, HWND grid_window, int x, int y);

@@ -78,6 +78,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             // region no span is looked up in it
             SelectClipRgn(dc, 0);
             grid_paint(n, w, dc, ps.rcPaint);
+            comment_marks_draw(n, w, dc);
             EndPaint(w, &ps);
             object_preview_invalidate(w);
             return 0;

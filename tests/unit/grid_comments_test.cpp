@@ -123,6 +123,42 @@ TEST(CommentPlacement, BesideTheCellOrLeftOfItAtTheRightEdgeAndInsideVertically)
     }
 }
 
+TEST(CommentArrow, TheHeadTurnsTwentyDegreesEitherWayTenPixelsBack) {
+    struct row {
+        POINT from, to, a, b;
+    } rows[] = {
+        {{100, 0}, {0, 0}, {9, 3}, {9, -3}},      // from the right
+        {{0, 100}, {0, 0}, {-3, 9}, {3, 9}},      // from below
+        {{-50, 0}, {10, 10}, {2, 6}, {1, 11}},    // from the left, rounded toward zero
+        {{5, 5}, {5, 5}, {5, 5}, {5, 5}},         // no length: a point
+    };
+    for (auto& r : rows) {
+        POINT a, b;
+        comment_arrow_head(r.from, r.to, &a, &b);
+        EXPECT_EQ(std::vector<long>({a.x, a.y, b.x, b.y}), std::vector<long>({r.a.x, r.a.y, r.b.x, r.b.y}))
+            << r.from.x << "," << r.from.y;
+    }
+}
+
+TEST_F(GridComments, ACommentedCellHasARedCornerAndAShownCommentAnArrowToIt) {
+    add(0, 2, u"note", -1, -1);
+    RECT c = cell(0, 2), client;
+    GetClientRect(window(grid), &client);
+    window_test_support::Canvas canvas(int(client.right), int(client.bottom), 'x');
+    comment_marks_draw(grid, window(grid), canvas.dc);
+    auto at = [&](long x, long y) { return GetPixel(canvas.dc, int(x), int(y)); };
+    EXPECT_EQ(at(c.right - 1, c.top + 1), RGB(255, 0, 0));
+    EXPECT_EQ(at(c.right - 4, c.top), RGB(255, 0, 0));
+    EXPECT_NE(at(c.right - 4, c.top + 4), RGB(255, 0, 0));   // below the diagonal
+    EXPECT_NE(at(c.right - 8, c.top + 1), RGB(255, 0, 0));
+    // shown: a black arrow from the pop-up's top-left corner to the cell's corner
+    comment_show(grid, 0, 2, false, -1, -1, 0);
+    comment_marks_draw(grid, window(grid), canvas.dc);
+    RECT p = popup_in_grid(comment_window(grid, 0, 2));
+    EXPECT_EQ(at((p.left + c.right) / 2, (p.top + c.top) / 2), RGB(0, 0, 0));
+    EXPECT_EQ(at(c.right + 4, c.top - 3), RGB(0, 0, 0));   // inside the head
+}
+
 TEST_F(GridComments, AShownCommentStandsBesideItsCellWithShadowsAndRichTextGoesToTheRichEdit) {
     add(0, 2, u"note", -1, -1);
     EXPECT_EQ(got(0, 2, 3), 100);
@@ -231,6 +267,13 @@ TEST_F(GridComments, DeletingARowDropsItsCommentsAndMovesLaterOnesUpAndAllGoToge
     EXPECT_FALSE(IsWindow(shown));
     EXPECT_FALSE(comment_window(grid, 0, 2));
     EXPECT_EQ(comment_count(grid), 3);
+    // Values made smaller: the comments of cells that went go with them
+    pocket* v = pocket_alloc_matrix(ET_INT32, 4, 3);
+    for (int i = 0; i < 12; i++) static_cast<int32_t*>(pocket_data(v))[i] = i;
+    gui_other_store(grid, ID_VALUES, v);
+    grid_property_stored(grid, ID_VALUES);
+    EXPECT_EQ(comment_count(grid), 1);
+    EXPECT_TRUE(comment_exists(grid, 0, 2));
     comment_delete_all(grid);
     EXPECT_EQ(comment_count(grid), 0);
 }
