@@ -562,6 +562,30 @@ void comments_shift(int n, bool insert, bool rows, int64_t position) {
     }
 }
 
+void comments_track_cells(int n) {
+    HWND g = grid_hwnd(n);
+    if (!g) return;
+    RECT area = grid_cells_rect(n, g), client;
+    GetClientRect(g, &client);
+    for (uint64_t k = 0; k < list_count(n); k++) {
+        HWND w = window_of(n, k);
+        if (!w) continue;
+        RECT c;
+        int64_t* f = fields(n, k);
+        bool seen = grid_cell_rect_by_index(n, g, f[F_COL], f[F_ROW], &c) && c.right - c.left > 1 &&
+                    c.bottom - c.top > 1 && c.right > area.left && c.left < area.right && c.bottom > area.top &&
+                    c.top < area.bottom;
+        if (!seen) {
+            hide_request(w);
+            continue;
+        }
+        f = fields(n, k);
+        RECT p = comment_popup_rect(c, client, int(f[F_XOFF]), int(f[F_YOFF]), int(f[F_WIDTH]), int(f[F_HEIGHT]));
+        MoveWindow(w, p.left, p.top, p.right - p.left, p.bottom - p.top, 1);
+        if (auto it = popups.find(w); it != popups.end()) it->second.hover = {c.left, c.top, c.right + 1, c.bottom + 1};
+    }
+}
+
 void comments_drop_beyond(int n) {
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);

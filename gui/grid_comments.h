@@ -35,6 +35,8 @@ int comment_count(int n);
 // Rows (columns) inserted or deleted at a position: comments follow their cells.
 void comments_shift(int n, bool insert, bool rows, int64_t position);
 
+// After scrolling: shown pop-ups follow their cells; those whose cells left the view hide.
+void comments_track_cells(int n);
 // Values changed: the comments of cells no longer in them go.
 void comments_drop_beyond(int n);
 // The red corner mark of every visible commented cell and the arrow from

@@ -243,6 +243,23 @@ TEST_F(GridComments, RestingOnACommentedCellShowsItLeavingHidesItAndAVetoKeepsIt
     EXPECT_EQ(GetCapture(), again);
 }
 
+TEST_F(GridComments, ScrollingMovesShownPopUpsWithTheirCellsAndHidesThoseScrolledAway) {
+    add(1, 4, u"four", -1, -1);
+    comment_show(grid, 1, 4, false, -1, -1, 0);
+    HWND w = comment_window(grid, 1, 4);
+    ASSERT_TRUE(w);
+    long left = popup_in_grid(w).left, cell_top = cell(1, 4).top;
+    ASSERT_TRUE(grid_scroll(grid, 0, 2, false));
+    EXPECT_LT(cell(1, 4).top, cell_top);
+    EXPECT_EQ(popup_in_grid(w).top, cell(1, 4).top - 20);
+    EXPECT_EQ(popup_in_grid(w).left, left);
+    ASSERT_TRUE(grid_scroll(grid, 0, 5, false));
+    EXPECT_FALSE(IsWindow(w));
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back().event, 224);
+    EXPECT_TRUE(comment_exists(grid, 1, 4));
+}
+
 TEST_F(GridComments, DeletingARowDropsItsCommentsAndMovesLaterOnesUpAndAllGoTogether) {
     const int64_t cells[][2] = {{0, 1}, {2, 3}, {1, 3}, {0, 4}, {0, 5}};   // (column, row)
     for (auto& c : cells) comment_add(grid, c[0], c[1], 0, -1, -1);
