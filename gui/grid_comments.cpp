@@ -515,6 +515,7 @@ void comment_show(int n, int64_t col, int64_t row, bool hover, int width, int he
 }
 
 void comment_hide(int n, int64_t col, int64_t row) {
+    if (hover_showing.grid == n && hover_showing.col == col && hover_showing.row == row) hover_showing = {};
     int64_t i = find(n, col, row);
     if (i < 0) return;
     destroy_window(n, uint64_t(i));
@@ -660,6 +661,7 @@ void comment_hover(int n, HWND g, int x, int y) {
     if (i < 0 || window_of(n, uint64_t(i))) return;
     if (hover_pending.grid && hover_pending.grid == n && hover_pending.col == col && hover_pending.row == row) return;
     if (hover_pending.timer) KillTimer(0, hover_pending.timer);
+    hover_showing = {};   // a ShowComment a callback kept for itself is no longer awaited
     uintptr_t t = SetTimer(0, COMMENT_HOVER_TIMER, COMMENT_HOVER_MS, hover_timer);
     hover_pending = {n, col, row, t};
 }
