@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../gui/gui_model.h"
+#include "client_site.h"
 #include "control_site.h"
 #include "ole_client.h"
 
@@ -108,6 +109,8 @@ site_interface_set* site_interface_set_new(int32_t object_number) {
     s->slots[SI_ADVISE_SINK] = sink ? &sink->head : nullptr;
     com_iface_free(s->slots[SI_ITEM_CONTAINER]);
     s->slots[SI_ITEM_CONTAINER] = item_container_new(object_number);
+    com_iface_free(s->slots[SI_CLIENT_SITE]);
+    s->slots[SI_CLIENT_SITE] = client_site_new(object_number);
     return s;
 }
 

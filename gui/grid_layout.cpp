@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "grid_comments.h"
 #include "grid_select.h"
 #include "error.h"
 #include "gui_model.h"
@@ -344,6 +345,7 @@ bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
         InvalidateRect(w, &area, !grid_double_buffering());
         if (update) UpdateWindow(w);
         grid_layout(n, w);
+        comments_track_cells(n);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "grid_comments.h"
 #include "grid_titles.h"
 #include "grid_edit.h"
 #include "grid_select.h"
@@ -223,6 +224,7 @@ void grid_property_stored(int n, int id) {
     v = hold.pocket;   // read again after anything that allocates
     if (id == 6) {
         set_values(n, v);
+        comments_drop_beyond(n);
     } else if (link >= 0 && is_size_link(link)) {
         grid_link_set(n, link, grid_size_to_pixels(n, v, link));
     } else if (link >= 0) {
@@ -306,6 +308,7 @@ pocket* method(int n, int event, word message, int* handled) {
         case 200: *handled = 1; return grid_cell_from_point(n, message);
         case 201: *handled = 1; return grid_get_cell_rect(n, message);
         case 226: case 227: *handled = 1; return grid_lock_method(n, message, event == 227);
+        case 220: case 221: case 222: case 223: case 224: return grid_comment_method(n, event, message, handled);
         case 150: case 170: return grid_undo_method(n, event, message, handled);
         case 175: case 176: return grid_line_size_method(n, event, message, handled);
         case 173: case 174: case 302: case 304: return grid_tree_method(n, event, message, handled);

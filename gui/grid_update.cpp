@@ -5,6 +5,7 @@
 
 #include "grid_record.h"
 #include "grid_titles.h"
+#include "grid_comments.h"
 #include "error.h"
 #include "gui_model.h"
 #include "names.h"
@@ -344,6 +345,7 @@ int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temp
     }
     grid_title_depth_insert_delete(n, !by_rows, tk, insert);
     locks_insert_delete(n, !by_rows, k, insert);
+    comments_shift(n, insert, by_rows, k);
     grid_drop_order_maps(n);
     // the current cell keeps its indices, clamped to the new shape
     grid_shape(n, &rows, &cols);

@@ -2,6 +2,7 @@
 // Grid's own scroll bars.
 #include "gfx_objects.h"
 #include "grid_record.h"
+#include "grid_comments.h"
 #include "object_preview.h"
 #include "grid_edit.h"
 #include "grid_select.h"
@@ -78,6 +79,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             // region no span is looked up in it
             SelectClipRgn(dc, 0);
             grid_paint(n, w, dc, ps.rcPaint);
+            comment_marks_draw(n, w, dc);
             EndPaint(w, &ps);
             gfx_paint_over_cells(n, w, ps.rcPaint);   // graphical children over the cells
             object_preview_invalidate(w);
@@ -114,6 +116,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN:
         case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
         case GRID_CANCEL_MODE:
+            if (msg == WM_MOUSEMOVE && !GetCapture()) comment_hover(n, w, int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF));
             grid_mouse_message(n, w, msg, wp, lp);
             return DefWindowProcW(w, msg, wp, lp);
         case WM_SETCURSOR:
@@ -132,6 +135,7 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return DefWindowProcW(w, msg, wp, lp);
         }
         case WM_DESTROY:
+            comment_hover_cancel(n);
             grid_mouse_message(n, w, msg, wp, lp);
             grid_align_cache_drop(n);
             grid_edit_destroyed(n);

@@ -152,7 +152,8 @@ TEST_F(ComSite, SiteQueryInterfaceAnswersByInterfaceAndNeverFrees) {
     reinterpret_cast<IUnknown*>(out)->Release();
     // a site method served elsewhere answers that it is not built
     using method = HRESULT (*)(IUnknown*);
-    EXPECT_EQ(reinterpret_cast<method>((*reinterpret_cast<void***>(u))[3])(u), E_NOTIMPL);
+    auto* in_place = reinterpret_cast<IUnknown*>(s->slots[SI_INPLACE_SITE]);
+    EXPECT_EQ(reinterpret_cast<method>((*reinterpret_cast<void***>(in_place))[3])(in_place), E_NOTIMPL);
 }
 
 TEST_F(ComSite, AnObjectOfNoOptionalInterfacesHasOnlyItsIUnknown) {
