@@ -29,6 +29,9 @@ template <class... A> HRESULT call(com_iface* p, int slot, A... a) {
     return reinterpret_cast<fn>(p->impl_table[slot])(p, a...);
 }
 
+// Release is entry 2, with its own type.
+ULONG release(com_iface* p) { return reinterpret_cast<ULONG (*)(com_iface*)>(p->impl_table[2])(p); }
+
 struct SiteEnumUnknown : ::testing::Test {
     counted_unknown first, second;
     int form = 0, hosted[2] = {};
@@ -53,7 +56,7 @@ struct SiteEnumUnknown : ::testing::Test {
         e->head.ref_count = 1;
     }
     void TearDown() override {
-        if (e) call(&e->head, 2);
+        if (e) release(&e->head);
         for (int n : hosted) ocx_site_destroy(n);
         gui_windows_reset();
     }
@@ -101,7 +104,7 @@ TEST_F(SiteEnumUnknown, SkipAndCloneKeepThePosition) {
     second.Release();
     // the clone moved on alone; skipping past the end says so
     EXPECT_EQ(call(&e->head, EU_SKIP, ULONG(5)), S_FALSE);
-    EXPECT_EQ(call(&c->head, 2), S_OK);   // its last reference frees it
+    EXPECT_EQ(release(&c->head), 0u);   // its last reference frees it
     EXPECT_EQ(call(&e->head, EU_CLONE, static_cast<void**>(nullptr)), E_POINTER);
 }
 
