@@ -344,7 +344,8 @@ pocket* set_field_info(word message) {
     }
     if (!text(name) || pocket_rank(as_pocket(name)) > 1 || !count(name)) fail(ERR_DOMAIN, __LINE__);
     check_type_name(item(message, 2));
-    // the typed field itself is made by the class machinery, not built here
+    // the class layer has no service yet to define a typed field: refuse
+    // rather than answer as though the field were made
     fail(ERR_NONCE, __LINE__);
 }
 
