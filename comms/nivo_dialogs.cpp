@@ -350,14 +350,6 @@ int nivo_string_dialog(const char* title, const char* text, char* value, int cap
 // ---- the questions of the development tools, put to the client ----
 namespace {
 
-std::string utf8_of(const char16_t* s) {
-    std::u16string u = s ? s : u"";
-    std::string out(u.size() * 3 + 1, '\0');
-    long n = utf16_to_utf8_lossless(u.c_str(), out.data(), out.size());
-    out.resize(n < 0 ? 0 : size_t(n));
-    return out;
-}
-
 // The message-box type as the options dialog numbers it.
 int options_type(unsigned flags) {
     switch (flags & MB_TYPEMASK) {
@@ -404,19 +396,19 @@ int remote_message(const char16_t* caption, const char16_t* text, unsigned flags
     int dflt = result_of_button(message_box_default(flags));
     static const int own[] = {ND_OK};
     return button_of_result(
-        nivo_options_dialog(own, utf8_of(text).c_str(), utf8_of(caption).c_str(), options_type(flags), dflt));
+        nivo_options_dialog(own, question_text_utf8(text).c_str(), question_text_utf8(caption).c_str(), options_type(flags), dflt));
 }
 
 int remote_task(const char16_t* caption, const char16_t* main_text, const char16_t* content,
                 const std::vector<task_button>& buttons, int) {
     if (!nivo_is_connected()) return 0;
     std::vector<std::string> texts;
-    for (const task_button& b : buttons) texts.push_back(utf8_of(b.text.c_str()));
+    for (const task_button& b : buttons) texts.push_back(question_text_utf8(b.text.c_str()));
     std::vector<nivo_task_button> list;
     for (size_t i = 0; i < buttons.size(); i++) list.push_back({buttons[i].id, texts[i].c_str()});
     list.push_back({0, nullptr});
-    int r = nivo_task_dialog(utf8_of(caption).c_str(), IDCANCEL, list.data(), utf8_of(main_text).c_str(),
-                             utf8_of(content).c_str());
+    int r = nivo_task_dialog(question_text_utf8(caption).c_str(), IDCANCEL, list.data(), question_text_utf8(main_text).c_str(),
+                             question_text_utf8(content).c_str());
     return r == ND_CANCEL ? IDCANCEL : r;
 }
 
@@ -424,11 +416,11 @@ int remote_text(const char16_t* caption, const char16_t* prompt, std::u16string*
     if (!nivo_is_connected()) return 0;
     constexpr int CAPACITY = 4096;  // the longest answer taken
     std::vector<char> buffer(CAPACITY);
-    std::string initial = utf8_of(value->c_str());
+    std::string initial = question_text_utf8(value->c_str());
     size_t k = initial.size() < CAPACITY - 1 ? initial.size() : CAPACITY - 1;
     memcpy(buffer.data(), initial.data(), k);
     buffer[k] = 0;
-    if (nivo_string_dialog(utf8_of(caption).c_str(), utf8_of(prompt).c_str(), buffer.data(), CAPACITY) != ND_OK)
+    if (nivo_string_dialog(question_text_utf8(caption).c_str(), question_text_utf8(prompt).c_str(), buffer.data(), CAPACITY) != ND_OK)
         return IDCANCEL;
     std::vector<char16_t> wide(CAPACITY + 1);
     size_t n = utf8_to_utf16_lossless(buffer.data(), strlen(buffer.data()), wide.data(), CAPACITY);

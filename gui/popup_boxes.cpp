@@ -14,14 +14,6 @@ namespace {
 
 constexpr size_t CAPTION_UNITS = 1024;
 
-std::string utf8(const char16_t* s) {
-    std::u16string t = s ? s : u"";
-    std::string out(t.size() * 3 + 1, '\0');
-    long n = utf16_to_utf8_lossless(t.c_str(), out.data(), out.size());
-    out.resize(n < 0 ? 0 : size_t(n));
-    return out;
-}
-
 int log_kind_of(unsigned style) {
     switch (style & 0x70) {
         case MB_ICONHAND: return EV_ERROR;
@@ -33,7 +25,7 @@ int log_kind_of(unsigned style) {
 }  // namespace
 
 int show_message_box(HWND owner, const char16_t* text, const char16_t* title, unsigned style, int default_answer) {
-    event_log_write(log_kind_of(style), utf8(text).c_str());
+    event_log_write(log_kind_of(style), question_text_utf8(text).c_str());
     if (popups_suppressed() || status_remote_hook) return default_answer;
     char16_t caption[CAPTION_UNITS];
     caption_text(u"MESSAGEBOX", u"{TITLE}", title ? title : u"", caption, CAPTION_UNITS);

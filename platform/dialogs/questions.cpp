@@ -20,12 +20,7 @@ number_asker number_reader = nullptr;
 text_asker text_reader = nullptr;
 std::deque<std::u16string> text_script;
 
-std::string utf8(const std::u16string& s) {
-    std::string out(s.size() * 3 + 1, '\0');
-    long n = utf16_to_utf8_lossless(s.c_str(), out.data(), out.size());
-    out.resize(n < 0 ? 0 : size_t(n));
-    return out;
-}
+std::string utf8(const std::u16string& s) { return question_text_utf8(s.c_str()); }
 
 std::u16string text_of(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
 
@@ -244,4 +239,12 @@ void questions_reset() {
     script.clear();
     text_script.clear();
     transcript.clear();
+}
+
+std::string question_text_utf8(const char16_t* text) {
+    std::u16string s = text ? text : u"";
+    std::string out(s.size() * 3 + 1, '\0');
+    long n = utf16_to_utf8_lossless(s.c_str(), out.data(), out.size());
+    out.resize(n < 0 ? 0 : size_t(n));
+    return out;
 }

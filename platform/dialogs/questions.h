@@ -27,6 +27,9 @@ std::vector<int> message_box_buttons(unsigned flags);
 int message_box_default(unsigned flags);
 
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, unsigned flags);
+// A question's text as UTF-8 (unpaired surrogates kept as their own bytes),
+// for the log, standard error and a remote client.
+std::string question_text_utf8(const char16_t* text);
 // The same box with a check box for silencing the question below its text;
 // *ticked tells whether it was ticked when the button was pressed.
 int MessageBoxCheckW(HWND owner, const char16_t* text, const char16_t* caption, unsigned flags, bool* ticked);
