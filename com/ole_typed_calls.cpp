@@ -80,6 +80,16 @@ bool fits(pocket* params, uint64_t j, word value) {
              (x < lo || x > hi));
 }
 
+// The node of the member of this kind (2 a get, 4 a put, else a method) that
+// the type description holds under the name, filled in *l, or -1.
+int typed_member_node(pocket* iface, const char16_t* name, uint16_t kind, tlib_lookup* l) {
+    uint64_t len = 0;
+    while (name[len]) len++;
+    int node = kind == 2 ? LK_GETS : kind == 4 ? LK_PUTS : LK_METHODS;
+    int bits = tlib_member_by_name(iface, name, len, l, false, true, nullptr);
+    return bits & (node == LK_METHODS ? 1 : node == LK_GETS ? 2 : 4) ? node : -1;
+}
+
 }  // namespace
 
 void ole_object_typed_set(int n, bool on) {
@@ -93,13 +103,10 @@ bool ole_object_typed(int n) { return n > 0 && size_t(n) < typed.size() && typed
 void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip) {
     pocket* iface = ole_object_interface(n);
     if (!iface || !name) return;
-    uint64_t len = 0;
-    while (name[len]) len++;
     tlib_lookup l;
     gc_frame_push(&l);
-    int node = kind == 2 ? LK_GETS : kind == 4 ? LK_PUTS : LK_METHODS;
-    int bits = tlib_member_by_name(iface, name, len, &l, false, true, nullptr);
-    if (!(bits & (node == LK_METHODS ? 1 : node == LK_GETS ? 2 : 4))) {
+    int node = typed_member_node(iface, name, kind, &l);
+    if (node < 0) {
         tlib_lookup_release(&l);
         return;
     }
@@ -166,14 +173,11 @@ bool coerced_type(int code) {
 uint32_t ole_typed_param_types(int n, const char16_t* name, uint16_t kind, VARTYPE* out, uint32_t room) {
     pocket* iface = ole_object_interface(n);
     if (!iface || !name) return 0;
-    uint64_t len = 0;
-    while (name[len]) len++;
     tlib_lookup l;
     gc_frame_push(&l);
-    int node = kind == 2 ? LK_GETS : kind == 4 ? LK_PUTS : LK_METHODS;
-    int bits = tlib_member_by_name(iface, name, len, &l, false, true, nullptr);
+    int node = typed_member_node(iface, name, kind, &l);
     uint32_t k = 0;
-    if (bits & (node == LK_METHODS ? 1 : node == LK_GETS ? 2 : 4)) {
+    if (node >= 0) {
         pocket* params = tlib_entry_params(lk_table(&l, node), lk_index(&l, node));
         for (uint64_t j = 0; j < tlib_items(params) && k < room; j++) {
             if (tlib_item_flags(params, j) & PARAMFLAG_FRETVAL) continue;
