@@ -2,8 +2,8 @@
 // registers wait in temporaries nodes on the C stack (which the compactor
 // updates and an error's release stops above) rather than in a heap frame.
 #include "server_trap.h"
-#include <csetjmp>
 #include "error.h"
+#include "error_trap.h"
 #include "root.h"
 #include "si.h"
 
@@ -12,17 +12,12 @@ namespace {
 constexpr int FIRST = REG_LARG, COUNT = 10;   // the registers a protected GUI step sets aside
 
 struct trap {
-    jmp_buf point;
-    temps_node* mark;
-    error_hook_fn saved_hook;
-    trap* outer;
     int64_t depth;
     temps_node nodes[COUNT];
     word held[COUNT];
     word cursor[COUNT];
     word accessor[COUNT];
 };
-trap* innermost = nullptr;
 
 void aside(trap* t) {
     for (int j = 0; j < COUNT; j++) {
@@ -55,38 +50,17 @@ void back(trap* t) {
     g_temps_head = t->nodes[0].link;
 }
 
-void error_exit(uint32_t) {
-    trap* t = innermost;
-    while (g_temps_head && g_temps_head != t->mark) {
-        release_slot(&g_temps_head->pocket);
-        g_temps_head = g_temps_head->link;
-    }
-    longjmp(t->point, 1);
-}
-
 }  // namespace
 
 int server_trapped_call(void (*fn)(void*), void* context, uint32_t* error) {
     trap t;
-    t.saved_hook = one_shot_error_hook;
-    t.outer = innermost;
     t.depth = si_frame_count;
     aside(&t);
-    t.mark = g_temps_head;
-    innermost = &t;
-    volatile int ok = 0;
-    if (setjmp(t.point) == 0) {
-        one_shot_error_hook = error_exit;
-        fn(context);
-        ok = 1;
-    } else {
-        // the frames the failed step left above the call go
+    int ok = error_trapped(fn, context);
+    // the frames the failed step left above the call go
+    if (!ok)
         while (si_frame_count > t.depth && si_top()) pop_frame();
-    }
-    g_temps_head = t.mark;
     back(&t);
-    one_shot_error_hook = t.saved_hook;
-    innermost = t.outer;
     if (!ok && error) *error = last_signalled_error;
     return ok;
 }

@@ -2,7 +2,6 @@
 // interface, an event interface and a coclass, every decision reported.
 #include "tlib_export.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "../gui/gui_model.h"
 #include "error.h"
+#include "error_trap.h"
 #include "fnbody.h"
 #include "nameclass.h"
 #include "names.h"
@@ -437,44 +437,8 @@ bool add_nested(object_pass& p) {
     return true;
 }
 
-// ---- a local error trap: an APL error inside becomes a failure ----
-struct trap {
-    jmp_buf point;
-    temps_node* temps_mark;
-    error_hook_fn saved;
-    trap* outer;
-};
-trap* innermost = nullptr;
-
-void trap_exit(uint32_t) {
-    trap* t = innermost;
-    while (g_temps_head && g_temps_head != t->temps_mark) {
-        release_slot(&g_temps_head->pocket);
-        g_temps_head = g_temps_head->link;
-    }
-    longjmp(t->point, 1);
-}
-
-bool run_trapped(void (*fn)(void*), void* data) {
-    trap t;
-    t.temps_mark = g_temps_head;
-    t.saved = one_shot_error_hook;
-    t.outer = innermost;
-    innermost = &t;
-    volatile bool ok = true;
-    push_registers_frame(1, 10);
-    if (setjmp(t.point) == 0) {
-        one_shot_error_hook = trap_exit;
-        fn(data);
-    } else {
-        ok = false;
-        while (si_top() && frame_tag(si_top()) != frame_tag_of(FC_MISC, MK_REGISTERS)) pop_frame();
-    }
-    pop_registers_frame(1, 10);
-    one_shot_error_hook = t.saved;
-    innermost = t.outer;
-    return ok;
-}
+// an APL error inside becomes a failure
+bool run_trapped(void (*fn)(void*), void* data) { return protected_call(fn, data, nullptr) != 0; }
 
 void object_types(void* data) {
     object_pass& p = *static_cast<object_pass*>(data);

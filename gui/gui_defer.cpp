@@ -2,11 +2,11 @@
 // namespace being freed, an error unwinding) is queued here and run later
 // under an error trap. Also the depth of a value taken under a trap and the
 // object census the binder asks for.
-#include <csetjmp>
 #include <cstdlib>
 #include "gui_model.h"
 #include "gui_defer.h"
 #include "error.h"
+#include "error_trap.h"
 #include "heap.h"
 #include "match.h"
 #include "names.h"
@@ -32,25 +32,15 @@ int queue_count = 0;
 int queue_capacity = 0;
 int run_nesting = 1;   // 0 while a run is in progress, so runs never nest
 
-// The trap of a protected step: where to go back to and which temporaries
-// the step pushed.
-struct gui_trap {
-    jmp_buf point;
-    temps_node* temps_mark;
-    error_hook_fn saved_hook;
-    gui_trap* outer;
+// One queued action, run under its own trap.
+struct queued_call {
+    int32_t n;
+    gui_action_fn fn;
+    int arg;
 };
-gui_trap* innermost_trap = nullptr;
-
-// An error inside a protected step: release what the step pushed and go
-// back to its trap; the error goes no further.
-void deferred_action_error_exit(uint32_t) {
-    gui_trap* t = innermost_trap;
-    while (g_temps_head && g_temps_head != t->temps_mark) {
-        release_slot(&g_temps_head->pocket);
-        g_temps_head = g_temps_head->link;
-    }
-    longjmp(t->point, 1);
+void run_queued(void* p) {
+    auto* c = static_cast<queued_call*>(p);
+    c->fn(c->n, c->arg);
 }
 
 bool grow_queue() {
@@ -62,12 +52,6 @@ bool grow_queue() {
     queue = bigger;
     queue_capacity = cap;
     return true;
-}
-
-// After an error the frames the failed step left above its registers frame
-// go, so the registers can be put back.
-void cut_to_registers_frame() {
-    while (si_top() && frame_tag(si_top()) != frame_tag_of(FC_MISC, MK_REGISTERS)) pop_frame();
 }
 
 bool object_alive(int n, int32_t serial) {
@@ -113,35 +97,24 @@ void defer_gui_action(int n, gui_action_fn fn, int arg) {
 int run_deferred_gui_actions() {
     if (run_nesting == 0 || !queue) return 0;
     // made before anything is changed: a WS FULL here leaves the queue to
-    // the next pass and no trap standing without its recovery point
+    // the next pass
     push_registers_frame(1, 10);
     run_nesting = 0;
-    gui_trap trap;
-    trap.temps_mark = g_temps_head;
-    trap.saved_hook = one_shot_error_hook;
-    trap.outer = innermost_trap;
-    innermost_trap = &trap;
-    volatile int failed = 0;
-    volatile int ran = 0;
-    if (setjmp(trap.point) == 0) {
-        one_shot_error_hook = deferred_action_error_exit;
-        // the count is read again after every call: actions queued by a
-        // running action run in the same pass
-        for (int i = 0; i < queue_count; i++) {
-            int32_t n = queue[i].number;
-            queue[i].number = 0;
-            if (!n || !object_alive(n, queue[i].serial)) continue;
-            ran = 1;
-            queue[i].fn(n, queue[i].arg);
-            one_shot_error_hook = deferred_action_error_exit;
+    bool failed = false, ran = false;
+    // the count is read again after every call: actions queued by a running
+    // action run in the same pass
+    for (int i = 0; i < queue_count && !failed; i++) {
+        int32_t n = queue[i].number;
+        queue[i].number = 0;
+        if (!n || !object_alive(n, queue[i].serial)) continue;
+        ran = true;
+        queued_call call{n, queue[i].fn, queue[i].arg};
+        if (!error_trapped(run_queued, &call)) {
+            failed = true;
+            cut_to_registers_frame();
         }
-    } else {
-        failed = 1;
-        cut_to_registers_frame();
     }
     pop_registers_frame(1, 10);
-    one_shot_error_hook = trap.saved_hook;
-    innermost_trap = trap.outer;
     // after an error the records already run hold 0 and the rest wait
     if (!failed) deferred_actions_reset();
     else deferred_gui_actions_waiting = deferred_actions_pending() > 0;
@@ -196,27 +169,7 @@ int protected_depth(word* value, int64_t* depth) {
 }
 
 int gui_protected_call(void (*fn)(void*), void* context, uint32_t* error) {
-    // the frame is made before this trap stands: a WS FULL making it goes to
-    // the caller's trap, never to a recovery point not yet set
-    push_registers_frame(1, 10);
-    gui_trap trap;
-    trap.temps_mark = g_temps_head;
-    trap.saved_hook = one_shot_error_hook;
-    trap.outer = innermost_trap;
-    innermost_trap = &trap;
-    volatile int ok = 0;
-    if (setjmp(trap.point) == 0) {
-        one_shot_error_hook = deferred_action_error_exit;
-        fn(context);
-        ok = 1;
-    } else {
-        cut_to_registers_frame();
-    }
-    pop_registers_frame(1, 10);
-    one_shot_error_hook = trap.saved_hook;
-    innermost_trap = trap.outer;
-    if (!ok && error) *error = last_signalled_error;
-    return ok;
+    return protected_call(fn, context, error);
 }
 
 int workspace_object_census() {
