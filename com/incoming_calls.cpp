@@ -6,6 +6,7 @@
 #include "../gui/gui_model.h"
 #include "ole_client.h"
 #include "server_dispatch.h"
+#include "wrapcall.h"
 
 namespace {
 
@@ -79,4 +80,24 @@ com_iface* message_filter_new() {
     com_iface* f = com_iface_new(filter_methods, "IMESSAGEFILTER", 0);
     if (f) f->ref_count = 1;
     return f;
+}
+
+uintptr_t message_filter_set(uintptr_t state) {
+    auto* filter = reinterpret_cast<IUnknown*>(state);
+    IUnknown* previous = nullptr;
+    CoRegisterMessageFilter(filter, &previous);
+    // the state handed in carried a reference the layer now holds its own of
+    if (filter) filter->Release();
+    return uintptr_t(previous);
+}
+
+void message_filter_register() {
+    com_iface* f = message_filter_new();
+    if (!f) return;
+    auto* filter = reinterpret_cast<IUnknown*>(f);
+    IUnknown* previous = nullptr;
+    CoRegisterMessageFilter(filter, &previous);
+    filter->Release();
+    if (previous) previous->Release();
+    message_filter_set_hook = message_filter_set;
 }

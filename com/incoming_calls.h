@@ -21,3 +21,9 @@ extern const IID IID_IMessageFilter;
 bool ocx_accept_incoming_call(IUnknown* p, uint32_t method);
 // The filter object (IMessageFilter): HandleInComingCall asks the question above.
 com_iface* message_filter_new();
+// Registers the filter with the layer at OLE start-up and lets calls from
+// outside turn it off while their APL code runs.
+void message_filter_register();
+// 0 turns the filter off, a state it answered before puts that back; the
+// state replaced is answered (it carries the filter's reference).
+uintptr_t message_filter_set(uintptr_t state);

@@ -10,6 +10,7 @@
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 #include "com_registry.h"
+#include "incoming_calls.h"
 #include "ocx_site.h"
 #include "ap.h"
 #include "bc_member.h"
@@ -326,6 +327,7 @@ int ole_startup() {
     }
     OleInitialize(nullptr);
     CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 1, 3, nullptr, 0, nullptr);
+    message_filter_register();
     return 1;
 }
 

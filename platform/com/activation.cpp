@@ -95,6 +95,19 @@ HRESULT CoInitializeSecurity(void*, long, void*, void*, uint32_t, uint32_t, void
     return S_OK;
 }
 
+namespace {
+IUnknown* message_filter = nullptr;
+}
+
+HRESULT CoRegisterMessageFilter(IUnknown* filter, IUnknown** previous) {
+    if (filter) filter->AddRef();
+    IUnknown* before = message_filter;
+    message_filter = filter;
+    if (previous) *previous = before;
+    else if (before) before->Release();
+    return S_OK;
+}
+
 HRESULT CoRegisterClassObject(const CLSID& clsid, IUnknown* factory, uint32_t, uint32_t, uint32_t* cookie) {
     if (!factory || !cookie) return E_INVALIDARG;
     factory->AddRef();

@@ -282,6 +282,11 @@ HRESULT OleInitialize(void* reserved);
 void CoUninitialize();
 void OleUninitialize();
 HRESULT CoInitializeSecurity(void*, long, void*, void*, uint32_t, uint32_t, void*, uint32_t, void*);
+// The apartment's message filter (an IMessageFilter): the new one is held,
+// the one it replaces handed back with its reference (released when
+// previous is null). The layer has one apartment and no calls from others,
+// so the filter is kept for whoever asks, never called by the layer.
+HRESULT CoRegisterMessageFilter(IUnknown* filter, IUnknown** previous);
 
 // Class objects this process registered, then in-process servers: the
 // shared object named by HKCR\CLSID\{…}\InprocServer32, asked through its

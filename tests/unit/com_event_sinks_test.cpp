@@ -22,6 +22,7 @@
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "test_support.h"
+#include "wrapcall.h"
 #include "typelib_fixture.h"
 
 void ole_client_adopt(int n, IDispatch* d);
@@ -222,6 +223,30 @@ TEST_F(IncomingCalls, InvokesOnOwnDispatchWaitUnlessTheOwnerQueuesOrAPLCanRun) {
     reinterpret_cast<IUnknown*>(filter)->Release();
     com_iface_free(to_client), com_iface_free(to_control), com_iface_free(to_nobody);
     gui_drop_record(control), gui_drop_record(client);
+}
+
+// OLE start-up registers the filter with the layer; a call from outside
+// takes it off and puts it back, its reference passing with the state.
+TEST_F(IncomingCalls, TheFilterIsRegisteredAndTakenOffAndBack) {
+    message_filter_register();
+    IUnknown* held = nullptr;
+    ASSERT_EQ(CoRegisterMessageFilter(nullptr, &held), S_OK);
+    ASSERT_NE(held, nullptr);
+    auto* filter = reinterpret_cast<com_iface*>(held);
+    EXPECT_STREQ(filter->name, "IMESSAGEFILTER");
+    EXPECT_EQ(filter->ref_count, 1);
+    CoRegisterMessageFilter(held, nullptr);
+    held->Release();
+    uintptr_t state = message_filter_set(0);
+    EXPECT_EQ(state, uintptr_t(filter));
+    IUnknown* none = reinterpret_cast<IUnknown*>(1);
+    CoRegisterMessageFilter(nullptr, &none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(message_filter_set(state), 0u);
+    EXPECT_EQ(filter->ref_count, 1);
+    EXPECT_EQ(message_filter_set_hook, &message_filter_set);
+    message_filter_set_hook = nullptr;
+    CoRegisterMessageFilter(nullptr, nullptr);
 }
 
 // A client connected to an object's property-notification point gives it

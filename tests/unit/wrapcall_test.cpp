@@ -136,6 +136,39 @@ TEST(RunFromC, TheCallersErrorHookAndContextWaitAsideDuringTheCall) {
     });
 }
 
+// The COM message filter is off while the called code runs and is back
+// after it, also when the code fails.
+uintptr_t filter_state = 0;
+int filter_calls = 0;
+uintptr_t filter_seen_first = 1;
+uintptr_t record_filter(uintptr_t state) {
+    if (filter_calls++ == 0) filter_seen_first = state;
+    uintptr_t before = filter_state;
+    filter_state = state;
+    return before;
+}
+
+TEST(RunFromC, TheMessageFilterIsOffWhileTheCalledCodeRuns) {
+    run_both_ways([] { fresh_workspace(); }, clear_registers, [] {
+        startup_finished = 1;
+        message_filter_set_hook = record_filter;
+        for (bool fails : {true, false}) {
+            SCOPED_TRACE(fails);
+            filter_state = 0x70, filter_calls = 0, filter_seen_first = 1;
+            put(REG_LARG, vec(ET_INT32, {1, 2}));
+            put(REG_RARG, vec(ET_INT32, {fails ? 0.0 : 1.0, 1.0}));
+            PFUNCTION = TK_DIVIDE;
+            op([&] { EXPECT_EQ(run_now_protected(CALLER_OLE_EVENT), fails ? int(ERR_DOMAIN) : 0); });
+            EXPECT_EQ(filter_calls, 2);
+            EXPECT_EQ(filter_seen_first, 0u);
+            EXPECT_EQ(filter_state, 0x70u);
+            clear_registers();
+        }
+        message_filter_set_hook = nullptr;
+        startup_finished = 0;
+    });
+}
+
 }  // namespace
 
 }  // namespace wrapcall_test

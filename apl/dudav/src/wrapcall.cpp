@@ -164,6 +164,7 @@ void return_to_caller(int resuming) {
 }
 
 void (*session_show_hook)() = nullptr;
+uintptr_t (*message_filter_set_hook)(uintptr_t state) = nullptr;
 
 void session_show() {
     if (session_show_hook) session_show_hook();
@@ -401,11 +402,13 @@ void call_frame_pop(word* kept) {
     g_temps_base_mark = g_temps_head;
     innermost = &call;
     top_level_abort_hook = protected_abort;
+    const uintptr_t filter = message_filter_set_hook ? message_filter_set_hook(0) : 0;
     int how = fast_setjmp(call.point);
     if (how == 0) {
         copy_point(&of_plain(si_top(), WP_POINT), call.point);
         immediate_execute(0, EXEC_OPERATOR_START);
     }
+    if (message_filter_set_hook) message_filter_set_hook(filter);
     innermost = call.outer;
     top_level_abort_hook = call.outer_hook;
     g_temps_base_mark = call.outer_mark;
