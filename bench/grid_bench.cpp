@@ -51,12 +51,10 @@ void BM_GridPageScroll(benchmark::State& st) {
     RECT area = grid_cells_rect(grid, w);
     int64_t cols, rows;
     grid_visible_counts(grid, &area, &cols, &rows);
-    gdi_call_log_enable(false);   // the tests' record of calls is no part of painting
     for (auto _ : st) {
         grid_scroll(grid, 0, 0, false);
         for (int i = 0; i < PAGES; i++) grid_scroll_command(grid, w, true, SB_PAGEDOWN, 0);
     }
-    gdi_call_log_enable(true);
     st.counters["rows"] = double(rows);
     st.counters["cols"] = double(cols);
     st.counters["last_top"] = double(grid_state_get(grid, GS_TOP_ROW));

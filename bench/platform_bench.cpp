@@ -56,10 +56,8 @@ void BM_FillRect1e4(benchmark::State& state) {
         int w = int(src.next() % 256), h = int(src.next() % 256);
         rects.push_back({l, t, std::min(1024, l + w), std::min(768, t + h)});
     }
-    gdi_call_log_enable(false);
     for (auto _ : state)
         for (const RECT& r : rects) FillRect(dc, &r, brush);
-    gdi_call_log_enable(true);
     DeleteDC(dc);
     DeleteObject(bmp);
     DeleteObject(brush);

@@ -25,7 +25,7 @@ std::mutex stock_lock;
 HGDIOBJ stock[18];
 
 std::deque<std::string> call_log;
-bool log_on = true;
+bool log_on = false;   // a record for tests, which turn it on: formatting every call costs painting dearly
 constexpr size_t CALL_LOG_LIMIT = 10000;  // the oldest entries go first
 
 void log_call(const char* fmt, ...) {
@@ -937,6 +937,13 @@ const std::vector<uint32_t>* gdi_bitmap_pixels(HBITMAP bmp, int* width, int* hei
     if (width) *width = b->width;
     if (height) *height = b->height;
     return &b->pixels;
+}
+
+bool gdi_bitmap_swap_pixels(HBITMAP bmp, std::vector<uint32_t>* pixels) {
+    bitmap_rec* b = rec<bitmap_rec>(bmp, HK_BITMAP);
+    if (!b || !pixels || pixels->size() != b->pixels.size()) return false;
+    b->pixels.swap(*pixels);
+    return true;
 }
 
 const std::vector<std::string>& gdi_call_log() {

@@ -40,11 +40,15 @@ void write_png(const spooler_job& j, size_t page) {
 }
 
 void new_page(HDC dc, printer_dc& p) {
-    HBITMAP b = CreateCompatibleBitmap(dc, p.width, p.height);
-    HGDIOBJ old = SelectObject(dc, b);
-    if (!p.first) p.first = old;
-    if (p.page) DeleteObject(p.page);
-    p.page = b;
+    // the surface of the page before serves again when its size still fits
+    int w = 0, h = 0;
+    if (!p.page || !gdi_bitmap_pixels(p.page, &w, &h) || w != p.width || h != p.height) {
+        HBITMAP b = CreateCompatibleBitmap(dc, p.width, p.height);
+        HGDIOBJ old = SelectObject(dc, b);
+        if (!p.first) p.first = old;
+        if (p.page) DeleteObject(p.page);
+        p.page = b;
+    }
     RECT all{0, 0, p.width, p.height};
     FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
 }
@@ -162,7 +166,10 @@ int EndPage(HDC dc) {
     int w, h;
     const std::vector<uint32_t>* px = gdi_bitmap_pixels(it->second.page, &w, &h);
     spooler_job& j = jobs[size_t(it->second.job)];
-    j.pages.push_back(*px);
+    // the drawn pixels move to the job without a copy; the surface takes
+    // fresh memory, made white by the next page
+    j.pages.emplace_back(px->size());
+    if (!gdi_bitmap_swap_pixels(it->second.page, &j.pages.back())) j.pages.back() = *px;
     write_png(j, j.pages.size() - 1);
     return 1;
 }

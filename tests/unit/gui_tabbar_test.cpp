@@ -151,7 +151,6 @@ TEST_F(GuiTabBar, SideTabsStackTheirCaptionAndAnEmptyCaptionIsThePages) {
     std::vector<std::string> texts;
     for (const std::string& c : gdi_call_log())
         if (c.rfind("TextOut(", 0) == 0) texts.push_back(c);
-    gdi_call_log_enable(false);
     ASSERT_EQ(texts.size(), 3u);
     int x0, y0, x1, y1, x2, y2, n;
     sscanf(texts[0].c_str(), "TextOut(%d,%d,%d)", &x0, &y0, &n);
