@@ -229,7 +229,9 @@ struct layout {
 
 uint8_t index_at(const print_source& src, size_t li, size_t c) {
     if (src.kind != PK_FUNCTION) return src.plain_index;
-    const std::vector<uint8_t>& codes = li < src.codes.size() ? src.codes[li] : std::vector<uint8_t>();
+    // both sides lvalues: a temporary on one side would copy the line's codes on every call
+    static const std::vector<uint8_t> none;
+    const std::vector<uint8_t>& codes = li < src.codes.size() ? src.codes[li] : none;
     if (c < codes.size()) return code_colour_table[codes[c]];
     uint8_t last = codes.empty() ? 0 : codes.back();
     return last == 1 || last == 2 || last == 54 ? code_colour_table[last] : 0;

@@ -939,11 +939,9 @@ const std::vector<uint32_t>* gdi_bitmap_pixels(HBITMAP bmp, int* width, int* hei
     return &b->pixels;
 }
 
-bool gdi_bitmap_swap_pixels(HBITMAP bmp, std::vector<uint32_t>* pixels) {
+std::vector<uint32_t>* gdi_bitmap_pixels_for_writing(HBITMAP bmp) {
     bitmap_rec* b = rec<bitmap_rec>(bmp, HK_BITMAP);
-    if (!b || !pixels || pixels->size() != b->pixels.size()) return false;
-    b->pixels.swap(*pixels);
-    return true;
+    return b ? &b->pixels : nullptr;
 }
 
 const std::vector<std::string>& gdi_call_log() {

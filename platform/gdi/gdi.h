@@ -158,9 +158,8 @@ int DrawTextW(HDC dc, const char16_t* text, int n, RECT* r, unsigned format);
 HDC gdi_dc_on_surface(std::vector<uint32_t>* pixels, int width, int height, RECT clip, int origin_x, int origin_y);
 // The pixels of a bitmap (null for no bitmap) and its size.
 const std::vector<uint32_t>* gdi_bitmap_pixels(HBITMAP bmp, int* width, int* height);
-// Exchanges a bitmap's pixels with as many others (false, nothing done, when
-// the counts differ): a page is handed on without a copy.
-bool gdi_bitmap_swap_pixels(HBITMAP bmp, std::vector<uint32_t>* pixels);
+// The same pixels to change in place (the printer's pages are cleared so).
+std::vector<uint32_t>* gdi_bitmap_pixels_for_writing(HBITMAP bmp);
 // The record of drawing calls, for tests: kept only while turned on.
 const std::vector<std::string>& gdi_call_log();
 void gdi_call_log_clear();

@@ -14,6 +14,7 @@ struct printer_dc {
     std::string device;
     int dpi_x, dpi_y, width, height, mm_x, mm_y;
     HBITMAP page = 0;
+    bool blank = false;   // the surface was left white by the page before
     HGDIOBJ first = 0;
     int job = -1;   // index into jobs while a document is open
 };
@@ -22,11 +23,13 @@ std::vector<spooler_job> jobs;
 int next_job = 1;
 
 constexpr int DEFAULT_DPI = 150;   // tuned: page surfaces stay small
+constexpr uint32_t WHITE_PIXEL = 0xFFFFFF;   // as the layer's white brush paints
 
 void write_png(const spooler_job& j, size_t page) {
     const char* folder = getenv("TAVREL_PRINT_FOLDER");
     if (!folder || !*folder) return;
-    HGLOBAL d = dib_from_argb(j.pages[page].data(), j.width, j.height, 24);
+    std::vector<uint32_t> px = j.pages[page].pixels();
+    HGLOBAL d = dib_from_argb(px.data(), j.width, j.height, 24);
     if (!d) return;
     std::vector<uint8_t> png = png_encode_dib(static_cast<uint8_t*>(GlobalLock(d)), GlobalSize(d));
     GlobalUnlock(d);
@@ -48,6 +51,11 @@ void new_page(HDC dc, printer_dc& p) {
         if (!p.first) p.first = old;
         if (p.page) DeleteObject(p.page);
         p.page = b;
+        p.blank = false;
+    }
+    if (p.blank) {
+        p.blank = false;
+        return;
     }
     RECT all{0, 0, p.width, p.height};
     FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
@@ -163,13 +171,12 @@ int StartPage(HDC dc) {
 int EndPage(HDC dc) {
     auto it = dcs.find(dc);
     if (it == dcs.end() || it->second.job < 0 || !it->second.page) return 0;
-    int w, h;
-    const std::vector<uint32_t>* px = gdi_bitmap_pixels(it->second.page, &w, &h);
+    std::vector<uint32_t>* px = gdi_bitmap_pixels_for_writing(it->second.page);
     spooler_job& j = jobs[size_t(it->second.job)];
-    // the drawn pixels move to the job without a copy; the surface takes
-    // fresh memory, made white by the next page
-    j.pages.emplace_back(px->size());
-    if (!gdi_bitmap_swap_pixels(it->second.page, &j.pages.back())) j.pages.back() = *px;
+    if (!px || px->size() != size_t(j.width) * size_t(j.height)) return 0;
+    // the page is kept and its surface left white for the next in one pass
+    j.pages.push_back(spooler_page::take(px->data(), j.width, j.height, true, WHITE_PIXEL));
+    it->second.blank = true;
     write_png(j, j.pages.size() - 1);
     return 1;
 }

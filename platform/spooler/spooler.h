@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../gdi/gdi.h"
+#include "spooler_page.h"
 
 // The fields of a driver's DEVMODE that the system uses.
 constexpr uint32_t DM_ORIENTATION = 0x1, DM_PAPERSIZE = 0x2, DM_PAPERLENGTH = 0x4, DM_PAPERWIDTH = 0x8,
@@ -59,7 +60,7 @@ struct spooler_job {
     int id = 0;
     bool ended = false, aborted = false;
     int width = 0, height = 0;
-    std::vector<std::vector<uint32_t>> pages;   // 0xAARRGGBB, top row first
+    std::vector<spooler_page> pages;
 };
 const std::vector<spooler_job>& spooler_jobs();
 void spooler_reset();

@@ -72,6 +72,8 @@ TEST_F(PrinterJobs, DrawingOpensAJobWhosePagesEndWithNewPageAndPrint) {
     EXPECT_EQ(at(0, 35, 35), 0xFFFFFFu);
     EXPECT_EQ(at(1, 15, 15), 0xFFFFFFu) << "each page starts blank";
     EXPECT_EQ(at(1, 35, 35), 0u);
+    EXPECT_EQ(j.pages[1][0], j.pages[0][0]) << "blank is the same white on every page";
+    EXPECT_EQ(j.pages[1][size_t(15 * j.width + 15)], j.pages[0][0]);
     // Print again without drawing: no new job
     event(n, 100);
     EXPECT_EQ(spooler_jobs().size(), 1u);
