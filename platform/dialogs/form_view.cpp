@@ -89,17 +89,43 @@ bool focusable(HWND c, kind k) {
     return true;
 }
 
+// A child dialog (a property sheet's page) is a section of the form: its
+// title, then its own controls, whether or not it is the page shown.
+bool is_section(HWND c) { return is_dialog_window(c) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_CHILD); }
+
+void add_children(HWND w, std::vector<HWND>* out) {
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        out->push_back(c);
+        if (is_section(c)) add_children(c, out);
+    }
+}
+
 std::vector<HWND> children(HWND dialog) {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    add_children(dialog, &out);
     return out;
 }
 
-// The focused control, or the dialog's child that holds it.
+// The focused control, or the dialog's (or a section's) child that holds it.
 HWND focused_row(HWND dialog) {
     HWND f = GetFocus();
-    while (f && GetParent(f) != dialog) f = GetParent(f);
+    while (f && GetParent(f) != dialog && !(is_section(GetParent(f)) && IsChild(dialog, GetParent(f))))
+        f = GetParent(f);
     return f;
+}
+
+// A section's rows show while its page is hidden; any other hidden parent hides them.
+bool in_view(HWND dialog, HWND c) {
+    for (HWND p = GetParent(c); p && p != dialog; p = GetParent(p))
+        if (!is_section(p) && !(GetWindowLongPtrW(p, GWL_STYLE) & WS_VISIBLE)) return false;
+    return true;
+}
+
+// A modal dialog ends with EndDialog; any other window (a modeless sheet)
+// when it is gone or hidden.
+bool form_ended(HWND w) {
+    if (is_dialog_window(w)) return dialog_ended(w);
+    return !IsWindow(w) || !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE);
 }
 
 void notify_parent(HWND c, unsigned code) {
@@ -117,7 +143,7 @@ void move_focus(HWND dialog, bool back) {
     std::vector<HWND> all = children(dialog);
     std::vector<HWND> rows;
     for (HWND c : all)
-        if (focusable(c, kind_of(c))) rows.push_back(c);
+        if (focusable(c, kind_of(c)) && in_view(dialog, c)) rows.push_back(c);
     if (rows.empty()) return;
     HWND now = focused_row(dialog);
     size_t at = rows.size();
@@ -164,7 +190,13 @@ std::vector<form_row> form_view_rows(HWND dialog) {
     HWND now = focused_row(dialog);
     std::u16string label;   // a label names the field after it
     for (HWND c : children(dialog)) {
-        if (!shown(c)) continue;
+        if (is_section(c)) {
+            std::u16string title = plain(text_of(c));
+            if (!title.empty()) rows.push_back(form_row{c, u"-- " + title + u" --", false, false});
+            label.clear();
+            continue;
+        }
+        if (!shown(c) || !in_view(dialog, c)) continue;
         kind k = kind_of(c);
         std::u16string t = plain(text_of(c));
         std::u16string shown;
@@ -219,7 +251,7 @@ void form_view_start(HWND dialog) {
     HWND now = focused_row(dialog);
     if (now && focusable(now, kind_of(now))) return;
     for (HWND c : children(dialog))
-        if (focusable(c, kind_of(c)) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP)) {
+        if (focusable(c, kind_of(c)) && in_view(dialog, c) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP)) {
             enter(c);
             return;
         }
@@ -266,7 +298,7 @@ void form_view_set_reader(form_view_reader r, void (*done)()) {
 
 void form_view_run(HWND dialog) {
     int fallback = 0;
-    while (!dialog_ended(dialog) && IsWindow(dialog)) {
+    while (!form_ended(dialog) && IsWindow(dialog)) {
         last_lines = form_view_lines(dialog);
         form_key k{0, 0, false};
         if (!script.empty()) {
@@ -282,7 +314,7 @@ void form_view_run(HWND dialog) {
         }
         form_view_key(dialog, k);
         MSG m;
-        while (!dialog_ended(dialog) && PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        while (!form_ended(dialog) && PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }

@@ -1,0 +1,603 @@
+// The Object Properties pages: their templates, and the one procedure that
+// fills each page from its name (general fields, the value, the monitor
+// counts, the event handlers, the exported members) and answers the sheet.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "describe.h"
+#include "fnbody.h"
+#include "linemarks.h"
+#include "names.h"
+#include "nspath.h"
+#include "explorer_ops.h"
+#include "explorer_workspace.h"
+#include "object_properties_pages.h"
+#include "object_properties_sheet.h"
+#include "value_tip_text.h"
+#include "../com/comexport.h"
+#include "../gui/gui_model.h"
+#include "../gui/object_preview.h"
+#include "../platform/comctl/lists_bars.h"
+#include "../platform/comctl/view_controls.h"
+#include "../platform/dialogs/dialog_box.h"
+#include "../platform/dialogs/questions.h"
+#include "../platform/windows/controls.h"
+
+namespace {
+
+constexpr uint32_t RO = ES_READONLY | ES_AUTOHSCROLL;
+constexpr int LABEL_X = 10, FIELD_X = 100, FIELD_W = 290, ROW = 24;   // tuned: the General page's rows
+
+const dialog_item general_items[] = {
+    {u"STATIC", u"Name", -1, 0, LABEL_X, 10, 85, 20},          {u"EDIT", u"", OP_NAME, RO, FIELD_X, 10, FIELD_W, 20},
+    {u"STATIC", u"Namespace", -1, 0, LABEL_X, 10 + ROW, 85, 20}, {u"EDIT", u"", OP_SPACE, RO, FIELD_X, 10 + ROW, FIELD_W, 20},
+    {u"STATIC", u"Type", -1, 0, LABEL_X, 10 + 2 * ROW, 85, 20},
+    {u"EDIT", u"", OP_DESCRIPTION, RO, FIELD_X, 10 + 2 * ROW, FIELD_W, 20},
+    {u"STATIC", u"Size", -1, 0, LABEL_X, 10 + 3 * ROW, 85, 20},   {u"EDIT", u"", OP_SIZE, RO, FIELD_X, 10 + 3 * ROW, FIELD_W, 20},
+    {u"STATIC", u"Modified on", -1, 0, LABEL_X, 10 + 4 * ROW, 85, 20},
+    {u"EDIT", u"", OP_CHANGED_ON, RO, FIELD_X, 10 + 4 * ROW, FIELD_W, 20},
+    {u"STATIC", u"Modified by", -1, 0, LABEL_X, 10 + 5 * ROW, 85, 20},
+    {u"EDIT", u"", OP_CHANGED_BY, RO, FIELD_X, 10 + 5 * ROW, FIELD_W, 20},
+    {u"BUTTON", u"Locked", OP_LOCKED, BS_AUTOCHECKBOX, LABEL_X, 20 + 6 * ROW, 120, 20},
+    {u"BUTTON", u"External", OP_EXTERNAL, BS_AUTOCHECKBOX, LABEL_X, 20 + 7 * ROW, 120, 20},
+    {u"BUTTON", u"Shared", OP_SHARED, BS_AUTOCHECKBOX, LABEL_X, 20 + 8 * ROW, 120, 20},
+    {u"BUTTON", u"Exported", OP_EXPORT, BS_AUTO3STATE, LABEL_X, 20 + 9 * ROW, 120, 20},
+    {u"EDIT", u"", OP_TYPE_LINE, RO, LABEL_X, 30 + 10 * ROW, FIELD_X + FIELD_W - LABEL_X, 20},
+};
+const dialog_item value_items[] = {
+    {u"EDIT", u"", OP_VALUE, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_HSCROLL, 0, 0, 400, 300},
+    {u"TavrelDisplayGui", u"", OP_PREVIEW, 0, 0, 0, 400, 300},
+    {u"EDIT", u"", OP_TYPE_LINE, RO, 0, 320, 400, 20},
+};
+const dialog_item monitor_items[] = {
+    {u"SysListView32", u"", OP_MONITOR_LIST, LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL, 0, 0, 400, 300},
+    {u"BUTTON", u"Reset", OP_MONITOR_RESET, WS_TABSTOP, 0, 310, 85, 25},
+    {u"BUTTON", u"Set All Lines", OP_MONITOR_ALL, WS_TABSTOP, 90, 310, 85, 25},
+    {u"BUTTON", u"Clear All Lines", OP_MONITOR_NONE, WS_TABSTOP, 180, 310, 85, 25},
+};
+const dialog_item events_items[] = {
+    {u"SysListView32", u"", OP_EVENT_LIST, LVS_REPORT | LVS_SINGLESEL | LVS_SHAREIMAGELISTS, 0, 0, 400, 340},
+};
+const dialog_item export_items[] = {
+    {u"STATIC", u"Exported", -1, 0, 10, 10, 85, 20},
+    {u"COMBOBOX", u"", OP_EXPORTED, CBS_DROPDOWNLIST | WS_TABSTOP, 100, 10, 200, 200},
+    {u"STATIC", u"Name", -1, 0, 10, 40, 85, 20},
+    {u"COMBOBOX", u"", OP_EXPORT_CHOICE, CBS_DROPDOWN | WS_TABSTOP, 100, 40, 200, 200},
+    {u"BUTTON", u"Add", OP_EXPORT_ADD, WS_TABSTOP, 310, 40, 80, 25},
+    {u"BUTTON", u"Remove", OP_EXPORT_REMOVE, WS_TABSTOP, 310, 10, 80, 25},
+};
+const dialog_item member_items[] = {
+    {u"EDIT", u"", OP_TYPE_LINE, RO, 0, 320, 400, 20},
+};
+
+template <size_t N>
+constexpr int count(const dialog_item (&)[N]) { return int(N); }
+
+// The page's title on its tab, and its controls.
+dialog_template template_of(int kind) {
+    constexpr uint32_t PAGE = WS_CHILD;
+    switch (kind) {
+        case 0: return {u"General", PAGE, 400, 360, general_items, count(general_items)};
+        case 1: return {u"Value", PAGE, 400, 360, value_items, count(value_items)};
+        case 3: return {u"Monitor", PAGE, 400, 360, monitor_items, count(monitor_items)};
+        case 4: return {u"Events", PAGE, 400, 360, events_items, count(events_items)};
+        case 5: return {u"OLE Member", PAGE, 400, 360, member_items, count(member_items)};
+        case 11: return {u"Enumeration", PAGE, 400, 360, member_items, count(member_items)};
+        case 8: case 15: return {u"Exported Events", PAGE, 400, 360, export_items, count(export_items)};
+        case 9: case 16: return {u"Exported Functions", PAGE, 400, 360, export_items, count(export_items)};
+        case 10: case 17: return {u"Exported Variables", PAGE, 400, 360, export_items, count(export_items)};
+        default: return {u"Export", PAGE, 400, 360, member_items, count(member_items)};
+    }
+}
+
+struct page_state {
+    int kind = 0;
+    bool scope = false;
+    bool changed = false;   // unapplied changes
+    int preview = 0;        // the GUI object drawn on the Value page
+};
+std::map<HWND, page_state> pages;
+
+void set_text(HWND page, int id, const std::u16string& t) { SetDlgItemTextW(page, id, t.c_str()); }
+
+std::u16string ascii(const char* s) { return std::u16string(s, s + strlen(s)); }
+
+// "#.a.v": the name v and the namespace #.a.
+void split_name(const std::u16string& full, std::u16string* name, std::u16string* space) {
+    size_t dot = full.rfind(u'.');
+    *name = dot == std::u16string::npos ? full : full.substr(dot + 1);
+    *space = dot == std::u16string::npos ? u"" : full.substr(0, dot);
+}
+
+// The user's long date, a blank, the time without seconds.
+std::u16string change_time_text(int64_t seconds) {
+    if (!seconds) return u"";
+    time_t t = time_t(seconds);
+    struct tm parts;
+    localtime_r(&t, &parts);
+    char text[96];
+    strftime(text, sizeof text, "%A, %d %B %Y %H:%M", &parts);
+    return ascii(text);
+}
+
+pocket* value_pocket(pocket* node) {
+    word v = sn_value(node);
+    return is_pocket_word(v) ? as_pocket(v) : nullptr;
+}
+
+bool locked_function(pocket* node) {
+    pocket* p = value_pocket(node);
+    return p && is_function_record(p) && record_source_hidden(p);
+}
+
+std::u16string type_text(pocket* node) {
+    char16_t buf[256] = {};
+    describe_value_type(node, buf, 256);
+    return buf;
+}
+
+void general_fields(HWND page, pocket* node, const std::u16string& full) {
+    set_text(page, OP_TYPE_LINE, type_text(node));
+    std::u16string name, space;
+    split_name(full, &name, &space);
+    set_text(page, OP_NAME, name);
+    set_text(page, OP_SPACE, space);
+    int64_t size = object_size_guarded(node);
+    set_text(page, OP_SIZE, ascii(format_byte_size(size < 0 ? ~uint64_t(0) : uint64_t(size), true).c_str()));
+    set_text(page, OP_DESCRIPTION, type_text(node));
+    unsigned c = explorer_node_class(node);
+    bool fn = c == NC_FUNCTION || c == NC_OPERATOR;
+    pocket* p = value_pocket(node);
+    if (fn && p) {
+        set_text(page, OP_CHANGED_ON, change_time_text(function_fix_time(p)));
+        char16_t who[128] = {};
+        function_author_text(who, 128, p);
+        set_text(page, OP_CHANGED_BY, who);
+    }
+    for (int id : {int(OP_LOCKED), int(OP_EXTERNAL), int(OP_SHARED), int(OP_EXPORT), 120}) {
+        if (HWND b = GetDlgItem(page, id)) EnableWindow(b, 0);
+    }
+    CheckDlgButton(page, OP_LOCKED, fn && locked_function(node) ? BST_CHECKED : BST_UNCHECKED);
+    if (fn && p && is_function_record(p))
+        CheckDlgButton(page, OP_EXPORT, unsigned((p->flags & FR_INHERITED_MASK) >> FR_INHERITED_SHIFT));
+    bool external = p && ((c == NC_VARIABLE && pocket_kind_of(p) == KIND_PLACEHOLDER) ||
+                          (fn && pocket_kind_of(p) == KIND_VARIANT));
+    CheckDlgButton(page, OP_EXTERNAL, external ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, OP_SHARED, is_shared_variable(node) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The Value page: the GUI object drawn, else the value's display form.
+LRESULT display_gui_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+WNDPROC static_proc = nullptr;
+
+void value_view(HWND page, pocket* node, const std::u16string& full, page_state* st) {
+    set_text(page, OP_TYPE_LINE, type_text(node));
+    HWND text = GetDlgItem(page, OP_VALUE), preview = GetDlgItem(page, OP_PREVIEW);
+    ShowWindow(text, SW_HIDE);
+    ShowWindow(preview, SW_HIDE);
+    if (explorer_node_class(node) == NC_NAMESPACE) {
+        pocket* ns = explorer_space_of_node(node);
+        int n = ns ? gui_object_of_space(ns) : 0;
+        if (n > 0 && object_previewable(n) && preview) {
+            if (!static_proc) static_proc = WNDPROC(GetWindowLongPtrW(preview, GWLP_WNDPROC));
+            SetWindowLongPtrW(preview, GWLP_WNDPROC, intptr_t(display_gui_proc));
+            SetWindowLongPtrW(preview, GWLP_USERDATA, n);
+            st->preview = n;
+            object_preview_link(n, preview);
+            ShowWindow(preview, SW_SHOW);
+            return;
+        }
+    }
+    std::u16string shown;
+    if (locked_function(node)) {
+        shown = u"--Locked--";
+    } else if (is_shared_variable(node)) {
+        shown = u"--Shared--";
+    } else {
+        std::u32string name(full.begin(), full.end());
+        std::vector<std::u32string> lines;
+        // the read knows no "#" of its own: a full name is read from the root
+        bool from_root = name.rfind(U"#.", 0) == 0;
+        if (from_root) {
+            push_space_frame();
+            set_current_space(as_word(root_namespace()));
+            name.erase(0, 2);
+        }
+        value_tip_lines(name.data(), name.size(), -1, -1, &lines);
+        if (from_root) pop_space_frame();
+        for (size_t i = 0; i < lines.size(); i++) {
+            if (i) shown += u"\r\n";
+            for (char32_t ch : lines[i]) {
+                if (ch >= 0x10000) {
+                    shown += char16_t(0xD800 + ((ch - 0x10000) >> 10));
+                    shown += char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+                } else {
+                    shown += char16_t(ch);
+                }
+            }
+        }
+    }
+    SetWindowTextW(text, shown.c_str());
+    SendMessageW(text, EM_SETSEL, WPARAM(-1), 0);
+    ShowWindow(text, SW_SHOW);
+}
+
+LRESULT display_gui_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        RECT r;
+        GetClientRect(w, &r);
+        FillRect(dc, &r, HBRUSH(uintptr_t(COLOR_BTNFACE + 1)));
+        object_draw_preview(int(GetWindowLongPtrW(w, GWLP_USERDATA)), w, dc);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    return static_proc ? CallWindowProcW(static_proc, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
+}
+
+void add_column(HWND list, int i, const char16_t* title, int width, int format) {
+    LVCOLUMNW c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    c.fmt = format;
+    c.cx = width;
+    c.pszText = const_cast<char16_t*>(title);
+    SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(i), LPARAM(&c));
+}
+
+void add_row(HWND list, const std::vector<std::u16string>& cells) {
+    LVITEMW it{};
+    it.mask = LVIF_TEXT;
+    it.iItem = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    it.pszText = const_cast<char16_t*>(cells.empty() ? u"" : cells[0].c_str());
+    int row = int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it)));
+    for (size_t k = 1; k < cells.size(); k++) {
+        LVITEMW s{};
+        s.iSubItem = int(k);
+        s.pszText = const_cast<char16_t*>(cells[k].c_str());
+        SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&s));
+    }
+}
+
+// The page fills itself; the list takes what is left above its buttons.
+void fit(HWND page, int id, int below) {
+    RECT r;
+    GetClientRect(page, &r);
+    if (HWND c = GetDlgItem(page, id)) MoveWindow(c, 0, 0, r.right, r.bottom > below ? r.bottom - below : 0, 1);
+}
+
+pocket* function_record(pocket* node) {
+    pocket* p = value_pocket(node);
+    return p && is_function_record(p) ? p : nullptr;
+}
+
+void monitor_fill(HWND page, pocket* node) {
+    HWND list = GetDlgItem(page, OP_MONITOR_LIST);
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    pocket* fn = node ? function_record(node) : nullptr;
+    if (!fn) return;
+    word table = pword(fn, FR_MONITOR);
+    uint64_t have = is_pocket_word(table) ? pocket_shape(as_pocket(table))[0] : 0;
+    pocket* body = record_body(fn);
+    uint64_t row = 0;
+    char text[32];
+    for (unsigned i = 0, n = body_line_count(body); i < n; i++) {
+        if (!(body_line_marks(body, i) & BL_MONITOR)) continue;
+        int32_t c[3] = {0, 0, 0};
+        // the table may be read after the marks changed: rows past it count nothing
+        if (row < have)
+            for (int k = 0; k < 3; k++) c[k] = static_cast<const int32_t*>(pocket_data(as_pocket(table)))[row * 4 + k];
+        row++;
+        std::vector<std::u16string> cells;
+        snprintf(text, sizeof text, "%i", int(i));
+        cells.push_back(ascii(text));
+        for (int k = 0; k < 3; k++) {
+            snprintf(text, sizeof text, "%i", c[k]);
+            cells.push_back(ascii(text));
+        }
+        add_row(list, cells);
+    }
+}
+
+void monitor_init(HWND page, pocket* node) {
+    fit(page, OP_MONITOR_LIST, 30);
+    HWND list = GetDlgItem(page, OP_MONITOR_LIST);
+    add_column(list, 0, u"Line Number", 100, LVCFMT_RIGHT);
+    add_column(list, 1, u"Count", 50, LVCFMT_RIGHT);
+    add_column(list, 2, u"CPU time (ms)", 100, LVCFMT_RIGHT);
+    add_column(list, 3, u"Elapsed time (ms)", 100, LVCFMT_RIGHT);
+    monitor_fill(page, node);
+}
+
+// A simple value as text: characters as they are, numbers with blanks.
+std::u16string simple_text(word v) {
+    if (!is_pocket_word(v)) return u"";
+    pocket* p = as_pocket(v);
+    if (gui_is_text(v)) {
+        char32_t buf[256];
+        uint64_t n = gui_text(v, buf, 255);
+        std::u16string out;
+        for (uint64_t i = 0; i < n && i < 255; i++) out += buf[i] < 0x10000 ? char16_t(buf[i]) : u'?';
+        return out;
+    }
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return u"...";
+    std::u16string out;
+    uint64_t n = pocket_element_count(p);
+    char text[40];
+    for (uint64_t i = 0; i < n && out.size() < 255; i++) {
+        const void* d = pocket_data(p);
+        switch (pocket_type(p)) {
+            case ET_INT8: snprintf(text, sizeof text, "%d", static_cast<const int8_t*>(d)[i]); break;
+            case ET_INT16: snprintf(text, sizeof text, "%d", static_cast<const int16_t*>(d)[i]); break;
+            case ET_INT32: snprintf(text, sizeof text, "%d", static_cast<const int32_t*>(d)[i]); break;
+            case ET_INT64: snprintf(text, sizeof text, "%lld", static_cast<long long>(static_cast<const int64_t*>(d)[i])); break;
+            case ET_FLOAT64: snprintf(text, sizeof text, "%.10g", static_cast<const double*>(d)[i]); break;
+            case ET_BOOLEAN: snprintf(text, sizeof text, "%d", (static_cast<const uint8_t*>(d)[i / 8] >> (7 - i % 8)) & 1); break;
+            default: return u"...";
+        }
+        if (i) out += u' ';
+        std::u16string t = ascii(text);
+        for (char16_t& ch : t)
+            if (ch == u'-') ch = u'\u00AF';
+        out += t;
+    }
+    return out.size() > 255 ? out.substr(0, 255) : out;
+}
+
+void events_init(HWND page, pocket* node) {
+    fit(page, OP_EVENT_LIST, 0);
+    HWND list = GetDlgItem(page, OP_EVENT_LIST);
+    add_column(list, 0, u"Event", 100, LVCFMT_LEFT);
+    add_column(list, 1, u"Action", 150, LVCFMT_LEFT);
+    add_column(list, 2, u"Left Argument", 100, LVCFMT_LEFT);
+    pocket* ns = explorer_space_of_node(node);
+    int n = ns ? gui_object_of_space(ns) : 0;
+    if (n <= 0) return;
+    word handlers = gui_value(n, REC_HANDLERS);
+    uint64_t m = is_pocket_word(handlers) ? pocket_element_count(as_pocket(handlers)) : 0;
+    for (uint64_t i = 0; i < m; i++) {
+        word e = gui_items(gui_value(n, REC_HANDLERS))[i];
+        word d = gui_entry_designation(e);
+        std::u16string event = simple_text(d);
+        if (!gui_is_text(d) && is_pocket_word(d) && pocket_element_count(as_pocket(d)) == 1) {
+            int number = 0;
+            std::u16string t = simple_text(d);
+            for (char16_t ch : t)
+                if (ch >= u'0' && ch <= u'9') number = number * 10 + (ch - u'0');
+            if (const char16_t* named = gui_event_name(number)) event = named;
+        }
+        std::vector<std::u16string> cells{event, simple_text(gui_entry_value(e))};
+        word extra;
+        if (gui_entry_extra(e, &extra)) cells.push_back(simple_text(extra));
+        add_row(list, cells);
+    }
+}
+
+int object_of_name(pocket* node) {
+    pocket* ns = node ? explorer_space_of_node(node) : nullptr;
+    return ns ? gui_object_of_space(ns) : 0;
+}
+
+void combo_add(HWND combo, const std::u16string& s) { SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(s.c_str())); }
+
+std::u16string window_text(HWND c) {
+    int n = GetWindowTextLengthW(c);
+    std::u16string t(size_t(n > 0 ? n : 0) + 1, 0);
+    n = GetWindowTextW(c, t.data(), n + 1);
+    t.resize(size_t(n > 0 ? n : 0));
+    return t;
+}
+
+// The namespace pages of an exported object: the exported members of the
+// page's kind, and the namespace's other names that could be.
+void export_pages_init(HWND page, pocket* node, int kind) {
+    int member_kind = properties_export_member_kind(kind);
+    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
+    int n = object_of_name(node);
+    std::vector<std::u16string> listed;
+    if (export_member_list* l = n > 0 ? comexport_list(n, member_kind) : nullptr)
+        for (export_member* m = l->first_member; m; m = m->next)
+            if (!(m->export_flags & EXPORT_HIDDEN)) listed.emplace_back(m->name, m->name_length);
+    for (const std::u16string& s : listed) combo_add(exported, s);
+    unsigned wanted = member_kind == 0 ? unsigned(NC_FUNCTION) : member_kind == 2 ? unsigned(NC_VARIABLE) : 0u;
+    pocket* ns = explorer_space_of_node(node);
+    for (pocket* k = ns ? explorer_next_name(ns, nullptr) : nullptr; k && wanted; k = explorer_next_name(ns, k)) {
+        unsigned c = explorer_node_class(k);
+        if (c != wanted && !(wanted == NC_FUNCTION && c == NC_OPERATOR)) continue;
+        uint64_t need = write_qualified_name(k, nullptr, 0);
+        std::u16string full(size_t(need), 0);
+        write_qualified_name(k, full.data(), need);
+        full.resize(need ? size_t(need) - 1 : 0);
+        std::u16string name = full.substr(full.rfind(u'.') + 1);
+        bool already = false;
+        for (const std::u16string& s : listed) already |= s == name;
+        if (!already) combo_add(choice, name);
+    }
+    if (!listed.empty()) SendMessageW(exported, CB_SETCURSEL, 0, 0);
+}
+
+void export_add_name(HWND page, pocket* node, int kind) {
+    HWND choice = GetDlgItem(page, OP_EXPORT_CHOICE), exported = GetDlgItem(page, OP_EXPORTED);
+    std::u16string name = window_text(choice);
+    LRESULT sel = SendMessageW(choice, CB_GETCURSEL, 0, 0);
+    if (name.empty() && sel >= 0) {
+        LRESULT len = SendMessageW(choice, CB_GETLBTEXTLEN, WPARAM(sel), 0);
+        name.assign(size_t(len > 0 ? len : 0) + 1, 0);
+        SendMessageW(choice, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
+        name.resize(size_t(len > 0 ? len : 0));
+    }
+    if (!export_name_acceptable(std::u32string(name.begin(), name.end()))) {
+        std::u16string why = ascii(EXPORT_NAME_REFUSED);
+        MessageBoxW(page, why.c_str(), u"Object Properties", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    int n = object_of_name(node);
+    if (n <= 0 || !comexport_add_member(n, name.c_str(), uint32_t(name.size()), properties_export_member_kind(kind)))
+        return;
+    LRESULT at = SendMessageW(exported, CB_ADDSTRING, 0, LPARAM(name.c_str()));
+    SendMessageW(exported, CB_SETCURSEL, WPARAM(at), 0);
+    LRESULT was = SendMessageW(choice, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
+    if (was >= 0) SendMessageW(choice, CB_DELETESTRING, WPARAM(was), 0);
+    SetWindowTextW(choice, u"");
+}
+
+void export_remove_name(HWND page, pocket* node, int kind) {
+    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
+    LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
+    if (sel < 0) return;
+    LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
+    std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
+    SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
+    name.resize(size_t(len > 0 ? len : 0));
+    int n = object_of_name(node);
+    if (n > 0) comexport_remove_member(n, name.c_str(), uint32_t(name.size()), properties_export_member_kind(kind));
+    SendMessageW(exported, CB_DELETESTRING, WPARAM(sel), 0);
+    LRESULT at = SendMessageW(choice, CB_ADDSTRING, 0, LPARAM(name.c_str()));
+    SendMessageW(choice, CB_SETCURSEL, WPARAM(at), 0);
+}
+
+// The callback of the Events list's chosen row, looked up in the current namespace.
+void open_callback_properties(HWND page) {
+    HWND list = GetDlgItem(page, OP_EVENT_LIST);
+    int row = list ? int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)) : -1;
+    if (row < 0) return;
+    char16_t buf[256] = {};
+    LVITEMW it{};
+    it.iSubItem = 1;
+    it.pszText = buf;
+    it.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&it));
+    std::u32string name;
+    for (const char16_t* c = buf; *c; c++) name += char32_t(*c);
+    show_name_properties(GetParent(page), name.data(), name.size(), -1);
+}
+
+pocket* node_of(HWND page) {
+    std::u16string full = properties_page_name(page);
+    return full.empty() ? nullptr : explorer_node_at(full.c_str());
+}
+
+void init_page(HWND page, page_state* st) {
+    std::u16string full = properties_page_name(page);
+    SetWindowTextW(GetParent(page), (full + u" - Properties").c_str());
+    explorer_scope_lock(false, explorer_scope_global);
+    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    if (!node) {
+        explorer_scope_lock(true, explorer_scope_global);
+        set_text(page, OP_VALUE, u"An error occurred displaying the object");
+        return;
+    }
+    switch (st->kind) {
+        case 3: monitor_init(page, node); break;
+        case 4: events_init(page, node); break;
+        case 8: case 9: case 10: case 15: case 16: case 17: export_pages_init(page, node, st->kind); break;
+        default: break;
+    }
+    if (st->kind == 1) value_view(page, node, full, st);
+    else if (st->kind == 0) general_fields(page, node, full);
+    else set_text(page, OP_TYPE_LINE, type_text(node));
+    explorer_scope_lock(true, explorer_scope_global);
+}
+
+void monitor_button(HWND page, int id) {
+    explorer_scope_lock(false, explorer_scope_global);
+    pocket* node = node_of(page);
+    if (node && function_record(node)) {
+        if (id == OP_MONITOR_RESET) monitor_reset(node);
+        else if (id == OP_MONITOR_ALL) monitor_all(node);
+        else monitor_none(node);
+    }
+    monitor_fill(page, node_of(page));
+    explorer_scope_lock(true, explorer_scope_global);
+}
+
+intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_INITDIALOG: {
+            page_state& st = pages[page];
+            st.kind = int(lp & 0x7FFFFFFF);
+            st.scope = (lp >> 31) & 1;
+            init_page(page, &pages[page]);
+            return 0;
+        }
+        case WM_SIZE: {
+            HWND type = GetDlgItem(page, OP_TYPE_LINE);
+            if (GetDlgItem(page, OP_VALUE) && type) {
+                int w = int(lp & 0xFFFF), h = int((lp >> 16) & 0xFFFF);
+                MoveWindow(type, 0, h > 20 ? h - 20 : 0, w, 20, 1);
+                for (int id : {OP_VALUE, OP_PREVIEW})
+                    if (HWND c = GetDlgItem(page, id)) MoveWindow(c, 0, 0, w, h > 45 ? h - 45 : 0, 1);
+            }
+            return 0;
+        }
+        case WM_NOTIFY: {
+            auto* n = reinterpret_cast<const NMHDR*>(lp);
+            if (!n) return 0;
+            if (n->code == unsigned(PSN_RESET)) {
+                PostMessageW(page, OP_REFRESH, 1, 0);
+                return 1;
+            }
+            if (n->code == unsigned(PSN_APPLY)) {
+                // the export settings are applied as they are made: nothing waits here
+                pages[page].changed = false;
+                PostMessageW(page, OP_REFRESH, 0, 0);
+                return 0;
+            }
+            return 0;
+        }
+        case OP_REFRESH: {
+            HWND sheet = GetParent(page);
+            bool visible = GetWindowLongPtrW(sheet, GWL_STYLE) & WS_VISIBLE;
+            if (wp == 1 || !SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) || !visible) DestroyWindow(sheet);
+            return 1;
+        }
+        case WM_COMMAND: {
+            int id = int(wp & 0xFFFF), code = int(wp >> 16);
+            auto it = pages.find(page);
+            if (it == pages.end()) return 0;
+            if (code == BN_CLICKED) {
+                switch (id) {
+                    case OP_OPEN_CALLBACK: open_callback_properties(page); return 1;
+                    case OP_MONITOR_RESET: case OP_MONITOR_ALL: case OP_MONITOR_NONE: monitor_button(page, id); return 1;
+                    case OP_EXPORT_ADD: case OP_EXPORT_REMOVE: {
+                        explorer_scope_lock(false, explorer_scope_global);
+                        pocket* node = node_of(page);
+                        if (node && id == OP_EXPORT_ADD) export_add_name(page, node, it->second.kind);
+                        else if (node) export_remove_name(page, node, it->second.kind);
+                        explorer_scope_lock(true, explorer_scope_global);
+                        return 1;
+                    }
+                    default: break;
+                }
+            }
+            return 0;
+        }
+        case WM_DESTROY: {
+            auto it = pages.find(page);
+            if (it != pages.end()) {
+                if (it->second.preview) object_preview_link(it->second.preview, 0);
+                pages.erase(it);
+            }
+            properties_unregister_sheet(GetParent(page));
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+HWND properties_page_create(HWND sheet, int kind, bool scope) {
+    dialog_template t = template_of(kind);
+    LPARAM init = LPARAM(uint32_t(kind) | (scope ? 0x80000000u : 0));
+    return CreateDialogIndirectParamW(0, &t, sheet, page_proc, init);
+}
+
+int properties_page_kind(HWND page) {
+    auto it = pages.find(page);
+    return it == pages.end() ? -1 : it->second.kind;
+}
