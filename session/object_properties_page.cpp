@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "describe.h"
+#include "editobj.h"
+#include "error.h"
 #include "fnbody.h"
 #include "linemarks.h"
 #include "names.h"
@@ -170,6 +172,31 @@ void general_fields(HWND page, pocket* node, const std::u16string& full) {
     CheckDlgButton(page, OP_SHARED, is_shared_variable(node) ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// A failed step of a page: its message, and the page keeps the error text.
+void report_error(HWND page, uint32_t error) {
+    const char16_t* text = error == ERR_WS_FULL
+                               ? u"There is not enough free workspace to display the object details.\r\n"
+                                 u"Please free some workspace and retry."
+                               : u"An unexpected error occurred during this operation.";
+    MessageBoxW(page, text, u"Properties Error", MB_OK | MB_ICONHAND);
+    SetDlgItemTextW(page, OP_VALUE, u"An error occurred displaying the object");
+}
+
+// The value's lines read with the root namespace current: the read knows
+// no "#" of its own. Runs trapped: nothing here owns what a jump would skip.
+struct root_read {
+    const char32_t* name;
+    size_t n;
+    std::vector<std::u32string>* lines;
+};
+void root_read_step(void* p) {
+    root_read* r = static_cast<root_read*>(p);
+    push_space_frame();
+    set_current_space(as_word(root_namespace()));
+    value_tip_lines(r->name, r->n, -1, -1, r->lines);
+    pop_space_frame();
+}
+
 // The Value page: the GUI object drawn, else the value's display form.
 LRESULT display_gui_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 WNDPROC static_proc = nullptr;
@@ -200,15 +227,16 @@ void value_view(HWND page, pocket* node, const std::u16string& full, page_state*
     } else {
         std::u32string name(full.begin(), full.end());
         std::vector<std::u32string> lines;
-        // the read knows no "#" of its own: a full name is read from the root
-        bool from_root = name.rfind(U"#.", 0) == 0;
-        if (from_root) {
-            push_space_frame();
-            set_current_space(as_word(root_namespace()));
-            name.erase(0, 2);
+        if (name.rfind(U"#.", 0) == 0) {
+            root_read r{name.data() + 2, name.size() - 2, &lines};
+            if (uint32_t e = edit_run_trapped(root_read_step, &r)) {
+                ShowWindow(text, SW_SHOW);
+                report_error(page, e);
+                return;
+            }
+        } else {
+            value_tip_lines(name.data(), name.size(), -1, -1, &lines);
         }
-        value_tip_lines(name.data(), name.size(), -1, -1, &lines);
-        if (from_root) pop_space_frame();
         for (size_t i = 0; i < lines.size(); i++) {
             if (i) shown += u"\r\n";
             for (char32_t ch : lines[i]) {
@@ -503,14 +531,25 @@ void init_page(HWND page, page_state* st) {
     explorer_scope_lock(true, explorer_scope_global);
 }
 
+// The Monitor buttons' change, trapped: a new counter table may not fit.
+struct monitor_change {
+    const char16_t* name;
+    int id;
+};
+void monitor_step(void* p) {
+    monitor_change* m = static_cast<monitor_change*>(p);
+    pocket* node = explorer_node_at(m->name);
+    if (!node || !function_record(node)) return;
+    if (m->id == OP_MONITOR_RESET) monitor_reset(node);
+    else if (m->id == OP_MONITOR_ALL) monitor_all(node);
+    else monitor_none(node);
+}
+
 void monitor_button(HWND page, int id) {
     explorer_scope_lock(false, explorer_scope_global);
-    pocket* node = node_of(page);
-    if (node && function_record(node)) {
-        if (id == OP_MONITOR_RESET) monitor_reset(node);
-        else if (id == OP_MONITOR_ALL) monitor_all(node);
-        else monitor_none(node);
-    }
+    std::u16string full = properties_page_name(page);
+    monitor_change m{full.c_str(), id};
+    if (uint32_t e = full.empty() ? 0 : edit_run_trapped(monitor_step, &m)) report_error(page, e);
     monitor_fill(page, node_of(page));
     explorer_scope_lock(true, explorer_scope_global);
 }

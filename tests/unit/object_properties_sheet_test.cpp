@@ -18,6 +18,7 @@
 #include "../../session/object_properties_pages.h"
 #include "../../session/object_properties_sheet.h"
 #include "describe.h"
+#include "gui_script_support.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -212,6 +213,47 @@ TEST_F(ObjectPropertiesSheet, AFormViewShowsThePagesAsSections) {
     EXPECT_GT(shown, value);
     // Escape cancelled it: the sheet is gone
     EXPECT_EQ(properties_open_count(), 0);
+}
+
+}  // namespace object_properties_sheet_test
+
+namespace object_properties_sheet_test {
+
+namespace {
+
+std::string utf8(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) out += char(c);
+        else out += '?';
+    }
+    return out;
+}
+
+std::string events_seen() {
+    std::string out;
+    if (!show_object_properties(0, u"#.F", 4)) return "no sheet";
+    HWND sheet = newest_sheet();
+    for (const std::u16string& t : page_titles(sheet)) out += utf8(t) + ",";
+    HWND events = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND list = GetDlgItem(events, OP_EVENT_LIST);
+    out += "|";
+    for (int r = 0; r < int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); r++) {
+        for (int k = 0; k < 3; k++) out += utf8(cell(list, r, k)) + (k < 2 ? "/" : "");
+        out += ";";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A form with handlers: its drawing on the Value page and one row per
+// handler on the Events page, the left argument in the third column.
+TEST(ObjectPropertiesSheetEvents, TheEventsPageListsEachHandler) {
+    static const char32_t* const s[] = {U"'F'⎕WC'Form' ('Visible' 0)", U"F.onMouseDown←'down'",
+                                        U"'F'⎕WS'Event' 'Close' 'shut' 42", nullptr};
+    std::string got = gui_script_support::run(s, events_seen);
+    EXPECT_EQ(got, "General,Value,Events,|MouseDown/down/;Close/shut/42;") << got;
 }
 
 }  // namespace object_properties_sheet_test
