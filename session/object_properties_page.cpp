@@ -21,6 +21,7 @@
 #include "object_properties_sheet.h"
 #include "value_tip_text.h"
 #include "../com/comexport.h"
+#include "../com/comexport_page.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../platform/comctl/lists_bars.h"
@@ -64,6 +65,17 @@ const dialog_item monitor_items[] = {
 const dialog_item events_items[] = {
     {u"SysListView32", u"", OP_EVENT_LIST, LVS_REPORT | LVS_SINGLESEL | LVS_SHAREIMAGELISTS, 0, 0, 400, 340},
 };
+#define MEMBER_SETTINGS(top)                                                                             \
+    {u"STATIC", u"Property name", 450, 0, 10, (top), 85, 20},                                             \
+        {u"EDIT", u"", OP_PROPERTY_NAME, WS_TABSTOP | ES_AUTOHSCROLL, 100, (top), 200, 20},              \
+        {u"STATIC", u"Help ID", 452, 0, 10, (top) + 25, 85, 20},                                          \
+        {u"EDIT", u"", OP_HELP_ID, WS_TABSTOP | ES_AUTOHSCROLL, 100, (top) + 25, 200, 20},               \
+        {u"STATIC", u"Help text", -1, 0, 10, (top) + 50, 85, 20},                                        \
+        {u"EDIT", u"", OP_HELP_TEXT, WS_TABSTOP | ES_AUTOHSCROLL, 100, (top) + 50, 200, 20},             \
+        {u"BUTTON", u"Property Get", OP_PROPERTY_GET, WS_TABSTOP | BS_AUTORADIOBUTTON, 10, (top) + 80, 120, 20}, \
+        {u"BUTTON", u"Property Put", OP_PROPERTY_PUT, BS_AUTORADIOBUTTON, 10, (top) + 100, 120, 20},     \
+        {u"BUTTON", u"Method", OP_METHOD, BS_AUTORADIOBUTTON, 10, (top) + 120, 120, 20}
+
 const dialog_item export_items[] = {
     {u"STATIC", u"Exported", -1, 0, 10, 10, 85, 20},
     {u"COMBOBOX", u"", OP_EXPORTED, CBS_DROPDOWNLIST | WS_TABSTOP, 100, 10, 200, 200},
@@ -71,8 +83,13 @@ const dialog_item export_items[] = {
     {u"COMBOBOX", u"", OP_EXPORT_CHOICE, CBS_DROPDOWN | WS_TABSTOP, 100, 40, 200, 200},
     {u"BUTTON", u"Add", OP_EXPORT_ADD, WS_TABSTOP, 310, 40, 80, 25},
     {u"BUTTON", u"Remove", OP_EXPORT_REMOVE, WS_TABSTOP, 310, 10, 80, 25},
+    MEMBER_SETTINGS(80),
 };
 const dialog_item member_items[] = {
+    MEMBER_SETTINGS(10),
+    {u"EDIT", u"", OP_TYPE_LINE, RO, 0, 320, 400, 20},
+};
+const dialog_item plain_items[] = {
     {u"EDIT", u"", OP_TYPE_LINE, RO, 0, 320, 400, 20},
 };
 
@@ -87,8 +104,8 @@ dialog_template template_of(int kind) {
         case 1: return {u"Value", PAGE, 400, 360, value_items, count(value_items)};
         case 3: return {u"Monitor", PAGE, 400, 360, monitor_items, count(monitor_items)};
         case 4: return {u"Events", PAGE, 400, 360, events_items, count(events_items)};
-        case 5: return {u"OLE Member", PAGE, 400, 360, member_items, count(member_items)};
-        case 11: return {u"Enumeration", PAGE, 400, 360, member_items, count(member_items)};
+        case 5: return {u"OLE Member", PAGE, 400, 360, plain_items, count(plain_items)};
+        case 11: return {u"Enumeration", PAGE, 400, 360, plain_items, count(plain_items)};
         case 8: case 15: return {u"Exported Events", PAGE, 400, 360, export_items, count(export_items)};
         case 9: case 16: return {u"Exported Functions", PAGE, 400, 360, export_items, count(export_items)};
         case 10: case 17: return {u"Exported Variables", PAGE, 400, 360, export_items, count(export_items)};
@@ -101,8 +118,12 @@ struct page_state {
     bool scope = false;
     bool changed = false;   // unapplied changes
     int preview = 0;        // the GUI object drawn on the Value page
+    std::u16string member;  // the exported member whose settings show
+    bool showing = false;   // a member is being shown: its own changes mark nothing
 };
 std::map<HWND, page_state> pages;
+
+bool export_show_member(HWND page, const std::u16string& name);
 
 void set_text(HWND page, int id, const std::u16string& t) { SetDlgItemTextW(page, id, t.c_str()); }
 
@@ -445,7 +466,10 @@ void export_pages_init(HWND page, pocket* node, int kind) {
         for (const std::u16string& s : listed) already |= s == name;
         if (!already) combo_add(choice, name);
     }
-    if (!listed.empty()) SendMessageW(exported, CB_SETCURSEL, 0, 0);
+    if (!listed.empty()) {
+        SendMessageW(exported, CB_SETCURSEL, 0, 0);
+        export_show_member(page, listed[0]);
+    }
 }
 
 void export_add_name(HWND page, pocket* node, int kind) {
@@ -471,6 +495,7 @@ void export_add_name(HWND page, pocket* node, int kind) {
     LRESULT was = SendMessageW(choice, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
     if (was >= 0) SendMessageW(choice, CB_DELETESTRING, WPARAM(was), 0);
     SetWindowTextW(choice, u"");
+    export_show_member(page, name);
 }
 
 void export_remove_name(HWND page, pocket* node, int kind) {
@@ -486,6 +511,113 @@ void export_remove_name(HWND page, pocket* node, int kind) {
     SendMessageW(exported, CB_DELETESTRING, WPARAM(sel), 0);
     LRESULT at = SendMessageW(choice, CB_ADDSTRING, 0, LPARAM(name.c_str()));
     SendMessageW(choice, CB_SETCURSEL, WPARAM(at), 0);
+    // nothing shows until another member is chosen
+    auto it = pages.find(page);
+    if (it != pages.end()) it->second.member.clear(), it->second.changed = false;
+}
+
+bool member_page(int kind) { return kind == 6 || kind == 7 || kind == 13 || kind == 14; }
+
+// The object that exports the page's members: the namespace's own, or for a
+// single member the one of the namespace holding it.
+int export_object(pocket* node, int kind) {
+    pocket* ns = member_page(kind) ? node_owner_space(node) : explorer_space_of_node(node);
+    return ns ? gui_object_of_space(ns) : 0;
+}
+
+std::u16string last_part(const std::u16string& full) { return full.substr(full.rfind(u'.') + 1); }
+
+void mark_changed(HWND page) {
+    auto it = pages.find(page);
+    if (it == pages.end() || it->second.showing || it->second.member.empty()) return;
+    it->second.changed = true;
+    SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
+}
+
+void clear_changed(HWND page, page_state* st) {
+    st->changed = false;
+    SendMessageW(GetParent(page), PSM_UNCHANGED, WPARAM(page), 0);
+}
+
+// The member's export settings into the page's fields.
+void export_show_settings(HWND page, page_state* st, int n) {
+    st->showing = true;
+    export_member* m = nullptr;
+    comexport_find_member(comexport_list(n, properties_export_member_kind(st->kind)), st->member.c_str(),
+                          uint32_t(st->member.size()), &m);
+    SetDlgItemTextW(page, OP_PROPERTY_NAME, m && m->property_name ? m->property_name : u"");
+    char number[32] = "";
+    if (m && m->help && m->help->help_id != -1) snprintf(number, sizeof number, "%i", int(m->help->help_id));
+    set_text(page, OP_HELP_ID, ascii(number));
+    SetDlgItemTextW(page, OP_HELP_TEXT, m && m->help && m->help->text ? m->help->text : u"");
+    unsigned k = m ? unsigned(m->export_flags & 0xF) : 1;
+    CheckDlgButton(page, OP_PROPERTY_GET, k == 2 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, OP_PROPERTY_PUT, k == 4 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, OP_METHOD, k != 2 && k != 4 ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(page, OP_HELP_TEXT), k == 2 || k == 4);
+    st->showing = false;
+    clear_changed(page, st);
+}
+
+page_rows member_rows;   // large: one set, filled per apply
+
+// The shown member's settings stored by the export layer: false when it
+// refuses them (its warning shown).
+bool export_apply_current(HWND page, page_state* st) {
+    if (!member_page(st->kind) && properties_export_member_kind(st->kind) < 0) return true;
+    if (st->member.empty()) return true;
+    std::u16string full = properties_page_name(page);
+    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    int n = node ? export_object(node, st->kind) : 0;
+    if (n <= 0) return true;
+    pocket* member_node = member_page(st->kind) ? node : explorer_name_in(explorer_space_of_node(node), st->member.c_str());
+    pocket* fn = member_node ? value_pocket(member_node) : nullptr;
+    uint32_t bits = fn && is_function_record(fn) ? record_header_flags(fn) & (PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT)
+                                                 : PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT;
+    int kind = properties_export_member_kind(st->kind);
+    page_rows_for_member(&member_rows, n, st->member.c_str(), uint32_t(st->member.size()), kind, bits);
+    uint64_t flags = IsDlgButtonChecked(page, OP_PROPERTY_GET) == BST_CHECKED   ? 2
+                     : IsDlgButtonChecked(page, OP_PROPERTY_PUT) == BST_CHECKED ? 4
+                                                                                : 1;
+    std::u16string property = window_text(GetDlgItem(page, OP_PROPERTY_NAME));
+    std::u16string help = window_text(GetDlgItem(page, OP_HELP_TEXT));
+    std::u16string id = window_text(GetDlgItem(page, OP_HELP_ID));
+    int64_t help_id = -1;
+    if (!id.empty()) {
+        help_id = 0;
+        for (char16_t c : id)
+            if (c >= u'0' && c <= u'9') help_id = help_id * 10 + (c - u'0');
+    }
+    char16_t caption[300], text[600];
+    if (page_apply(n, st->member.c_str(), &member_rows, flags, property.c_str(), help.c_str(), help_id, caption, text,
+                   300) == PAGE_REFUSED) {
+        MessageBoxW(page, text, caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    clear_changed(page, st);
+    return true;
+}
+
+bool export_show_member(HWND page, const std::u16string& name) {
+    auto it = pages.find(page);
+    if (it == pages.end() || it->second.showing) return false;
+    page_state* st = &it->second;
+    // the member left has its changes applied first; refused, it stays
+    if (st->changed && !export_apply_current(page, st)) return false;
+    st->member = name;
+    std::u16string full = properties_page_name(page);
+    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    int n = node ? export_object(node, st->kind) : 0;
+    if (!member_page(st->kind)) {
+        st->showing = true;
+        SetDlgItemTextW(page, OP_EXPORT_CHOICE, name.c_str());
+        HWND exported = GetDlgItem(page, OP_EXPORTED);
+        LRESULT at = SendMessageW(exported, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
+        if (at >= 0) SendMessageW(exported, CB_SETCURSEL, WPARAM(at), 0);
+        st->showing = false;
+    }
+    if (n > 0) export_show_settings(page, st, n);
+    return true;
 }
 
 // The callback of the Events list's chosen row, looked up in the current namespace.
@@ -523,6 +655,12 @@ void init_page(HWND page, page_state* st) {
         case 3: monitor_init(page, node); break;
         case 4: events_init(page, node); break;
         case 8: case 9: case 10: case 15: case 16: case 17: export_pages_init(page, node, st->kind); break;
+        case 13: case 14:
+            // a .NET member has no COM fields
+            for (int id = 450; id <= 453; id++) ShowWindow(GetDlgItem(page, id), SW_HIDE);
+            export_show_member(page, last_part(full));
+            break;
+        case 6: case 7: export_show_member(page, last_part(full)); break;
         default: break;
     }
     if (st->kind == 1) value_view(page, node, full, st);
@@ -581,8 +719,10 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                 return 1;
             }
             if (n->code == unsigned(PSN_APPLY)) {
-                // the export settings are applied as they are made: nothing waits here
-                pages[page].changed = false;
+                page_state& st = pages[page];
+                // settings the export layer refuses keep the sheet on this page
+                if (st.changed && !export_apply_current(page, &st)) return PSNRET_INVALID_NOCHANGEPAGE;
+                clear_changed(page, &st);
                 PostMessageW(page, OP_REFRESH, 0, 0);
                 return 0;
             }
@@ -598,9 +738,28 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             int id = int(wp & 0xFFFF), code = int(wp >> 16);
             auto it = pages.find(page);
             if (it == pages.end()) return 0;
+            if (code == int(EN_CHANGE) && (id == OP_PROPERTY_NAME || id == OP_HELP_ID || id == OP_HELP_TEXT)) {
+                mark_changed(page);
+                return 1;
+            }
+            if (code == int(CBN_SELCHANGE) && id == OP_EXPORTED) {
+                HWND exported = GetDlgItem(page, OP_EXPORTED);
+                LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
+                if (sel < 0) return 1;
+                LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
+                std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
+                SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
+                name.resize(size_t(len > 0 ? len : 0));
+                export_show_member(page, name);
+                return 1;
+            }
             if (code == BN_CLICKED) {
                 switch (id) {
                     case OP_OPEN_CALLBACK: open_callback_properties(page); return 1;
+                    case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD:
+                        EnableWindow(GetDlgItem(page, OP_HELP_TEXT), IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);
+                        mark_changed(page);
+                        return 1;
                     case OP_MONITOR_RESET: case OP_MONITOR_ALL: case OP_MONITOR_NONE: monitor_button(page, id); return 1;
                     case OP_EXPORT_ADD: case OP_EXPORT_REMOVE: {
                         explorer_scope_lock(false, explorer_scope_global);

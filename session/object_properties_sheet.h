@@ -16,6 +16,9 @@ enum : int {
     OP_PREVIEW = 201, OP_MONITOR_LIST = 150, OP_EVENT_LIST = 151, OP_EXPORT_CHOICE = 410, OP_EXPORTED = 411,
     OP_EXPORT_ADD = 408, OP_EXPORT_REMOVE = 409, OP_MONITOR_RESET = 16643, OP_MONITOR_ALL = 16644,
     OP_MONITOR_NONE = 16645, OP_OPEN_CALLBACK = 21,
+    // an exported member's settings
+    OP_PROPERTY_NAME = 451, OP_HELP_ID = 453, OP_PROPERTY_GET = 455, OP_PROPERTY_PUT = 456, OP_METHOD = 457,
+    OP_HELP_TEXT = 458,
 };
 // Posted to a page: wParam 1 destroys the sheet, 0 only when it has no page left.
 constexpr unsigned OP_REFRESH = 2209;

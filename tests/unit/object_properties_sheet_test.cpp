@@ -171,7 +171,7 @@ TEST_F(ObjectPropertiesSheet, CancelAndOKCloseTheSheet) {
     }
 }
 
-TEST_F(ObjectPropertiesSheet, AnExportPageRefusesANameOfOtherCharacters) {
+TEST_F(ObjectPropertiesSheet, AnExportPageRefusesANameOfOtherCharactersAndKeepsRefusedSettingsOpen) {
     gui_table_check();
     int n = gui_new_record(GC_OLESERVER, 0, nullptr);
     pocket* ns = explorer_space_at(u"#.space");
@@ -193,6 +193,28 @@ TEST_F(ObjectPropertiesSheet, AnExportPageRefusesANameOfOtherCharacters) {
     EXPECT_EQ(SendMessageW(GetDlgItem(fns, OP_EXPORTED), CB_GETCOUNT, 0, 0), 1);
     export_member* m = nullptr;
     EXPECT_TRUE(comexport_find_member(comexport_list(n, EXPORT_FUNCTIONS), u"Go2", 3, &m));
+    // the new member's settings show: a method
+    EXPECT_EQ(IsDlgButtonChecked(fns, OP_METHOD), unsigned(BST_CHECKED));
+    // a property without a name is refused by the export layer: OK keeps the sheet on the page
+    SendMessageW(GetDlgItem(fns, OP_PROPERTY_GET), BM_CLICK, 0, 0);
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    pump();
+    ASSERT_TRUE(IsWindow(sheet));
+    EXPECT_EQ(HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)), fns);
+    EXPECT_EQ(questions_transcript().back().caption, u"COM Export Warning - [Go2]");
+    EXPECT_EQ(m->export_flags, 0u);   // as it was
+    // named, it is stored and the sheet closes
+    SetDlgItemTextW(fns, OP_PROPERTY_NAME, u"Value");
+    SetDlgItemTextW(fns, OP_HELP_ID, u"12");
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    pump();
+    EXPECT_FALSE(IsWindow(sheet));
+    ASSERT_TRUE(comexport_find_member(comexport_list(n, EXPORT_FUNCTIONS), u"Go2", 3, &m));
+    EXPECT_EQ(m->export_flags, 2u);
+    ASSERT_NE(m->property_name, nullptr);
+    EXPECT_EQ(std::u16string(m->property_name), u"Value");
+    ASSERT_NE(m->help, nullptr);
+    EXPECT_EQ(m->help->help_id, 12);
 }
 
 TEST_F(ObjectPropertiesSheet, AFormViewShowsThePagesAsSections) {
