@@ -738,6 +738,11 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             int id = int(wp & 0xFFFF), code = int(wp >> 16);
             auto it = pages.find(page);
             if (it == pages.end()) return 0;
+            if (code == int(EN_ERRSPACE) && id == OP_VALUE) {
+                SetDlgItemTextW(page, OP_VALUE, u"An error occurred displaying the object");
+                MessageBoxW(page, u"An error occurred displaying the object", u"Object Properties", MB_OK | MB_ICONHAND);
+                return 1;
+            }
             if (code == int(EN_CHANGE) && (id == OP_PROPERTY_NAME || id == OP_HELP_ID || id == OP_HELP_TEXT)) {
                 mark_changed(page);
                 return 1;

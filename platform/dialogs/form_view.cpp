@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "../comctl/lists_bars.h"
+#include "../comctl/view_controls.h"
 #include "../windows/controls.h"
 #include "dialog_box.h"
 #include "questions.h"
@@ -183,6 +184,48 @@ form_key key_of_char(char16_t c) {
     }
 }
 
+bool is_list_view(HWND c) {
+    char16_t cls[64];
+    return GetClassNameW(c, cls, 64) && same_class(cls, WC_LISTVIEWW);
+}
+
+std::u16string joined(const std::vector<std::u16string>& cells) {
+    std::u16string s;
+    for (size_t i = 0; i < cells.size(); i++) s += (i ? u" | " : u"") + cells[i];
+    return s;
+}
+
+// A list view shows its column titles, then one row per item: read, not chosen.
+void list_view_rows(HWND c, std::vector<form_row>* rows) {
+    constexpr int UNITS = 256;   // a cell read back at most this long
+    std::vector<std::u16string> titles;
+    for (int i = 0;; i++) {
+        char16_t t[UNITS] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT;
+        col.pszText = t;
+        col.cchTextMax = UNITS;
+        if (!SendMessageW(c, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&col))) break;
+        titles.push_back(t);
+    }
+    if (!titles.empty()) rows->push_back(form_row{c, u"[" + joined(titles) + u"]", false, false});
+    size_t columns = titles.empty() ? 1 : titles.size();
+    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < n; r++) {
+        std::vector<std::u16string> cells;
+        for (size_t k = 0; k < columns; k++) {
+            char16_t t[UNITS] = {};
+            LVITEMW it{};
+            it.iSubItem = int(k);
+            it.pszText = t;
+            it.cchTextMax = UNITS;
+            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&it));
+            cells.push_back(t);
+        }
+        rows->push_back(form_row{c, u"  " + joined(cells), false, false});
+    }
+}
+
 }  // namespace
 
 std::vector<form_row> form_view_rows(HWND dialog) {
@@ -197,6 +240,11 @@ std::vector<form_row> form_view_rows(HWND dialog) {
             continue;
         }
         if (!shown(c) || !in_view(dialog, c)) continue;
+        if (is_list_view(c)) {
+            list_view_rows(c, &rows);
+            label.clear();
+            continue;
+        }
         kind k = kind_of(c);
         std::u16string t = plain(text_of(c));
         std::u16string shown;

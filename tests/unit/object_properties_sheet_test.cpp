@@ -18,6 +18,7 @@
 #include "../../session/object_properties_pages.h"
 #include "../../session/object_properties_sheet.h"
 #include "describe.h"
+#include "linemarks.h"
 #include "gui_script_support.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -235,6 +236,16 @@ TEST_F(ObjectPropertiesSheet, AFormViewShowsThePagesAsSections) {
     EXPECT_GT(shown, value);
     // Escape cancelled it: the sheet is gone
     EXPECT_EQ(properties_open_count(), 0);
+    // a report list shows its titles and rows
+    monitor_all(explorer_node_at(u"#.f"));
+    form_view_script(u"\x1b");
+    ASSERT_TRUE(show_object_properties(0, u"#.f", -1));
+    lines = form_view_last_lines();
+    int monitor = at(u"-- Monitor --"), titles = at(u"[Line Number | Count | CPU time (ms) | Elapsed time (ms)]");
+    EXPECT_GT(monitor, 0);
+    EXPECT_EQ(titles, monitor + 1);
+    ASSERT_GT(int(lines.size()), titles + 1);
+    EXPECT_EQ(lines[size_t(titles) + 1], u"    0 | 0 | 0 | 0");   // line 0: the whole call
 }
 
 }  // namespace object_properties_sheet_test
