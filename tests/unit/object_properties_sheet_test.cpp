@@ -18,6 +18,7 @@
 #include "../../session/object_properties_pages.h"
 #include "../../session/object_properties_sheet.h"
 #include "describe.h"
+#include "fnbody.h"
 #include "linemarks.h"
 #include "gui_script_support.h"
 #include "test_support.h"
@@ -127,6 +128,15 @@ TEST_F(ObjectPropertiesSheet, PagesFollowTheNameClass) {
     EXPECT_EQ(HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)), page(sheet, 2));
     // a function's value is its text
     EXPECT_EQ(field(page(sheet, 1), OP_VALUE), u" r←f x\r\n r←x+1\r\n r←r×2");
+}
+
+TEST_F(ObjectPropertiesSheet, ALockedFunctionShowsNoLines) {
+    pocket* f = as_pocket(sn_value(explorer_node_at(u"#.f")));
+    f->flags |= FR_LOCKED;
+    ASSERT_TRUE(show_object_properties(0, u"#.f", -1));
+    HWND sheet = newest_sheet();
+    EXPECT_EQ(IsDlgButtonChecked(page(sheet, 0), OP_LOCKED), unsigned(BST_CHECKED));
+    EXPECT_EQ(field(page(sheet, 1), OP_VALUE), u"--Locked--");
 }
 
 TEST_F(ObjectPropertiesSheet, TheMonitorPageListsTheCountsOfMonitoredLines) {
@@ -268,6 +278,11 @@ std::string events_seen() {
     if (!show_object_properties(0, u"#.F", 4)) return "no sheet";
     HWND sheet = newest_sheet();
     for (const std::u16string& t : page_titles(sheet)) out += utf8(t) + ",";
+    // the form is drawn on the Value page instead of a text
+    HWND value = page(sheet, 1);
+    bool drawn = GetWindowLongPtrW(GetDlgItem(value, OP_PREVIEW), GWL_STYLE) & WS_VISIBLE;
+    bool text = GetWindowLongPtrW(GetDlgItem(value, OP_VALUE), GWL_STYLE) & WS_VISIBLE;
+    out += drawn && !text ? "drawn," : "not drawn,";
     HWND events = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     HWND list = GetDlgItem(events, OP_EVENT_LIST);
     out += "|";
@@ -286,7 +301,7 @@ TEST(ObjectPropertiesSheetEvents, TheEventsPageListsEachHandler) {
     static const char32_t* const s[] = {U"'F'⎕WC'Form' ('Visible' 0)", U"F.onMouseDown←'down'",
                                         U"'F'⎕WS'Event' 'Close' 'shut' 42", nullptr};
     std::string got = gui_script_support::run(s, events_seen);
-    EXPECT_EQ(got, "General,Value,Events,|MouseDown/down/;Close/shut/42;") << got;
+    EXPECT_EQ(got, "General,Value,Events,drawn,|MouseDown/down/;Close/shut/42;") << got;
 }
 
 }  // namespace object_properties_sheet_test
