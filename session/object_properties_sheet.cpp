@@ -163,9 +163,24 @@ void properties_unregister_sheet(HWND sheet) {
                       open_sheets.end());
 }
 
-int properties_open_count() { return int(open_sheets.size()); }
+namespace {
+// A sheet whose window went without its pages telling (the layer reset) leaves the list.
+void prune() {
+    open_sheets.erase(std::remove_if(open_sheets.begin(), open_sheets.end(),
+                                     [](const open_sheet& s) { return !IsWindow(s.sheet); }),
+                      open_sheets.end());
+}
+}  // namespace
 
-HWND properties_sheet_at(int i) { return i >= 0 && i < int(open_sheets.size()) ? open_sheets[size_t(i)].sheet : 0; }
+int properties_open_count() {
+    prune();
+    return int(open_sheets.size());
+}
+
+HWND properties_sheet_at(int i) {
+    prune();
+    return i >= 0 && i < int(open_sheets.size()) ? open_sheets[size_t(i)].sheet : 0;
+}
 
 std::u16string properties_page_name(HWND page) {
     HWND sheet = GetParent(page);
