@@ -18,6 +18,7 @@
 #include "../../session/object_properties_pages.h"
 #include "../../session/object_properties_sheet.h"
 #include "describe.h"
+#include "explorer_test_support.h"
 #include "fnbody.h"
 #include "linemarks.h"
 #include "gui_script_support.h"
@@ -302,6 +303,37 @@ TEST(ObjectPropertiesSheetEvents, TheEventsPageListsEachHandler) {
                                         U"'F'⎕WS'Event' 'Close' 'shut' 42", nullptr};
     std::string got = gui_script_support::run(s, events_seen);
     EXPECT_EQ(got, "General,Value,Events,drawn,|MouseDown/down/;Close/shut/42;") << got;
+}
+
+}  // namespace object_properties_sheet_test
+
+namespace object_properties_sheet_test {
+
+// The Explorer's Properties command opens the sheet of the first name chosen in its list.
+TEST(ObjectPropertiesSheetExplorer, PropertiesOnTheObjectListOpensTheChosenName) {
+    using namespace explorer_test_support;
+    test_support::fresh_workspace();
+    platform_windows_reset();
+    questions_reset();
+    object_list_settings_reset();
+    in_space(u"#");
+    make_space(u"a");
+    in_space(u"#.a");
+    test_support::name_holding("m", int_matrix(2, 3));
+    in_space(u"#");
+    explorer_on_form ex;
+    ex.open();
+    wstree_select_path(ex.host, u"#.a");
+    HWND list = ex.list();
+    ASSERT_NE(list, HWND(0));
+    select_items(list, {u"m"});
+    SendMessageW(GetParent(list), WM_COMMAND, 21, 0);
+    ASSERT_EQ(properties_open_count(), 1);
+    EXPECT_EQ(text(properties_sheet_at(0)), u"#.a.m - Properties");
+    EXPECT_EQ(field(page(properties_sheet_at(0), 0), OP_SPACE), u"#.a");
+    DestroyWindow(properties_sheet_at(0));
+    EXPECT_EQ(properties_open_count(), 0);
+    platform_windows_reset();
 }
 
 }  // namespace object_properties_sheet_test
