@@ -11,7 +11,7 @@ namespace object_properties_terminal_test {
 
 namespace {
 
-const std::string PR = "\xef\xa1\x96", ESC = "\x1b";
+const std::string PR = "\xef\xa1\x96", ESC = "\x1b", QT = "\xef\xa0\x80", END = "\x1b[F", LEFT = "\x1b[D";
 
 bool form_gone(const pty_screen& sc, const void*) { return !sc.contains("#.v - Properties"); }
 
@@ -31,6 +31,23 @@ TEST(ObjectPropertiesTerminal, PROnAVariableShowsItsSheetWithItsPagesAsSections)
     // the line typed is still there to be entered
     s.type("\r");
     ASSERT_TRUE(s.wait_for("\n1 2 3")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// In an edit window PR opens the sheet of the name under the cursor.
+TEST(ObjectPropertiesTerminal, PRInAnEditWindowShowsTheNameUnderTheCursor) {
+    pty_session s(30, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("v←1 2 3\r");
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\r" + "⎕←v" + LEFT + PR);
+    ASSERT_TRUE(s.wait_for("== #.v - Properties ==")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until(form_gone, nullptr, 5000)) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
 }
