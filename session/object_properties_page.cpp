@@ -17,11 +17,10 @@
 #include "nspath.h"
 #include "explorer_ops.h"
 #include "explorer_workspace.h"
+#include "object_properties_page.h"
 #include "object_properties_pages.h"
 #include "object_properties_sheet.h"
 #include "value_tip_text.h"
-#include "../com/comexport.h"
-#include "../com/comexport_page.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../platform/comctl/lists_bars.h"
@@ -113,21 +112,7 @@ dialog_template template_of(int kind) {
     }
 }
 
-struct page_state {
-    int kind = 0;
-    bool scope = false;
-    bool changed = false;   // unapplied changes
-    int preview = 0;        // the GUI object drawn on the Value page
-    std::u16string member;  // the exported member whose settings show
-    bool showing = false;   // a member is being shown: its own changes mark nothing
-};
-std::map<HWND, page_state> pages;
-
-bool export_show_member(HWND page, const std::u16string& name);
-
-void set_text(HWND page, int id, const std::u16string& t) { SetDlgItemTextW(page, id, t.c_str()); }
-
-std::u16string ascii(const char* s) { return std::u16string(s, s + strlen(s)); }
+std::map<HWND, properties_page> pages;
 
 // "#.a.v": the name v and the namespace #.a.
 void split_name(const std::u16string& full, std::u16string* name, std::u16string* space) {
@@ -144,16 +129,11 @@ std::u16string change_time_text(int64_t seconds) {
     localtime_r(&t, &parts);
     char text[96];
     strftime(text, sizeof text, "%A, %d %B %Y %H:%M", &parts);
-    return ascii(text);
-}
-
-pocket* value_pocket(pocket* node) {
-    word v = sn_value(node);
-    return is_pocket_word(v) ? as_pocket(v) : nullptr;
+    return op_ascii(text);
 }
 
 bool locked_function(pocket* node) {
-    pocket* p = value_pocket(node);
+    pocket* p = op_value_pocket(node);
     return p && is_function_record(p) && record_source_hidden(p);
 }
 
@@ -164,22 +144,22 @@ std::u16string type_text(pocket* node) {
 }
 
 void general_fields(HWND page, pocket* node, const std::u16string& full) {
-    set_text(page, OP_TYPE_LINE, type_text(node));
+    op_set_text(page, OP_TYPE_LINE, type_text(node));
     std::u16string name, space;
     split_name(full, &name, &space);
-    set_text(page, OP_NAME, name);
-    set_text(page, OP_SPACE, space);
+    op_set_text(page, OP_NAME, name);
+    op_set_text(page, OP_SPACE, space);
     int64_t size = object_size_guarded(node);
-    set_text(page, OP_SIZE, ascii(format_byte_size(size < 0 ? ~uint64_t(0) : uint64_t(size), true).c_str()));
-    set_text(page, OP_DESCRIPTION, type_text(node));
+    op_set_text(page, OP_SIZE, op_ascii(format_byte_size(size < 0 ? ~uint64_t(0) : uint64_t(size), true).c_str()));
+    op_set_text(page, OP_DESCRIPTION, type_text(node));
     unsigned c = explorer_node_class(node);
     bool fn = c == NC_FUNCTION || c == NC_OPERATOR;
-    pocket* p = value_pocket(node);
+    pocket* p = op_value_pocket(node);
     if (fn && p) {
-        set_text(page, OP_CHANGED_ON, change_time_text(function_fix_time(p)));
+        op_set_text(page, OP_CHANGED_ON, change_time_text(function_fix_time(p)));
         char16_t who[128] = {};
         function_author_text(who, 128, p);
-        set_text(page, OP_CHANGED_BY, who);
+        op_set_text(page, OP_CHANGED_BY, who);
     }
     for (int id : {int(OP_LOCKED), int(OP_EXTERNAL), int(OP_SHARED), int(OP_EXPORT), 120}) {
         if (HWND b = GetDlgItem(page, id)) EnableWindow(b, 0);
@@ -222,8 +202,8 @@ void root_read_step(void* p) {
 LRESULT display_gui_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 WNDPROC static_proc = nullptr;
 
-void value_view(HWND page, pocket* node, const std::u16string& full, page_state* st) {
-    set_text(page, OP_TYPE_LINE, type_text(node));
+void value_view(HWND page, pocket* node, const std::u16string& full, properties_page* st) {
+    op_set_text(page, OP_TYPE_LINE, type_text(node));
     HWND text = GetDlgItem(page, OP_VALUE), preview = GetDlgItem(page, OP_PREVIEW);
     ShowWindow(text, SW_HIDE);
     ShowWindow(preview, SW_HIDE);
@@ -320,7 +300,7 @@ void fit(HWND page, int id, int below) {
 }
 
 pocket* function_record(pocket* node) {
-    pocket* p = value_pocket(node);
+    pocket* p = op_value_pocket(node);
     return p && is_function_record(p) ? p : nullptr;
 }
 
@@ -343,10 +323,10 @@ void monitor_fill(HWND page, pocket* node) {
         row++;
         std::vector<std::u16string> cells;
         snprintf(text, sizeof text, "%i", int(i));
-        cells.push_back(ascii(text));
+        cells.push_back(op_ascii(text));
         for (int k = 0; k < 3; k++) {
             snprintf(text, sizeof text, "%i", c[k]);
-            cells.push_back(ascii(text));
+            cells.push_back(op_ascii(text));
         }
         add_row(list, cells);
     }
@@ -389,7 +369,7 @@ std::u16string simple_text(word v) {
             default: return u"...";
         }
         if (i) out += u' ';
-        std::u16string t = ascii(text);
+        std::u16string t = op_ascii(text);
         for (char16_t& ch : t)
             if (ch == u'-') ch = u'\u00AF';
         out += t;
@@ -426,199 +406,6 @@ void events_init(HWND page, pocket* node) {
     }
 }
 
-int object_of_name(pocket* node) {
-    pocket* ns = node ? explorer_space_of_node(node) : nullptr;
-    return ns ? gui_object_of_space(ns) : 0;
-}
-
-void combo_add(HWND combo, const std::u16string& s) { SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(s.c_str())); }
-
-std::u16string window_text(HWND c) {
-    int n = GetWindowTextLengthW(c);
-    std::u16string t(size_t(n > 0 ? n : 0) + 1, 0);
-    n = GetWindowTextW(c, t.data(), n + 1);
-    t.resize(size_t(n > 0 ? n : 0));
-    return t;
-}
-
-// The namespace pages of an exported object: the exported members of the
-// page's kind, and the namespace's other names that could be.
-void export_pages_init(HWND page, pocket* node, int kind) {
-    int member_kind = properties_export_member_kind(kind);
-    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
-    int n = object_of_name(node);
-    std::vector<std::u16string> listed;
-    if (export_member_list* l = n > 0 ? comexport_list(n, member_kind) : nullptr)
-        for (export_member* m = l->first_member; m; m = m->next)
-            if (!(m->export_flags & EXPORT_HIDDEN)) listed.emplace_back(m->name, m->name_length);
-    for (const std::u16string& s : listed) combo_add(exported, s);
-    unsigned wanted = member_kind == 0 ? unsigned(NC_FUNCTION) : member_kind == 2 ? unsigned(NC_VARIABLE) : 0u;
-    pocket* ns = explorer_space_of_node(node);
-    for (pocket* k = ns ? explorer_next_name(ns, nullptr) : nullptr; k && wanted; k = explorer_next_name(ns, k)) {
-        unsigned c = explorer_node_class(k);
-        if (c != wanted && !(wanted == NC_FUNCTION && c == NC_OPERATOR)) continue;
-        uint64_t need = write_qualified_name(k, nullptr, 0);
-        std::u16string full(size_t(need), 0);
-        write_qualified_name(k, full.data(), need);
-        full.resize(need ? size_t(need) - 1 : 0);
-        std::u16string name = full.substr(full.rfind(u'.') + 1);
-        bool already = false;
-        for (const std::u16string& s : listed) already |= s == name;
-        if (!already) combo_add(choice, name);
-    }
-    if (!listed.empty()) {
-        SendMessageW(exported, CB_SETCURSEL, 0, 0);
-        export_show_member(page, listed[0]);
-    }
-}
-
-void export_add_name(HWND page, pocket* node, int kind) {
-    HWND choice = GetDlgItem(page, OP_EXPORT_CHOICE), exported = GetDlgItem(page, OP_EXPORTED);
-    std::u16string name = window_text(choice);
-    LRESULT sel = SendMessageW(choice, CB_GETCURSEL, 0, 0);
-    if (name.empty() && sel >= 0) {
-        LRESULT len = SendMessageW(choice, CB_GETLBTEXTLEN, WPARAM(sel), 0);
-        name.assign(size_t(len > 0 ? len : 0) + 1, 0);
-        SendMessageW(choice, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
-        name.resize(size_t(len > 0 ? len : 0));
-    }
-    if (!export_name_acceptable(std::u32string(name.begin(), name.end()))) {
-        std::u16string why = ascii(EXPORT_NAME_REFUSED);
-        MessageBoxW(page, why.c_str(), u"Object Properties", MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    int n = object_of_name(node);
-    if (n <= 0 || !comexport_add_member(n, name.c_str(), uint32_t(name.size()), properties_export_member_kind(kind)))
-        return;
-    LRESULT at = SendMessageW(exported, CB_ADDSTRING, 0, LPARAM(name.c_str()));
-    SendMessageW(exported, CB_SETCURSEL, WPARAM(at), 0);
-    LRESULT was = SendMessageW(choice, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
-    if (was >= 0) SendMessageW(choice, CB_DELETESTRING, WPARAM(was), 0);
-    SetWindowTextW(choice, u"");
-    export_show_member(page, name);
-}
-
-void export_remove_name(HWND page, pocket* node, int kind) {
-    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
-    LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
-    if (sel < 0) return;
-    LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
-    std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
-    SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
-    name.resize(size_t(len > 0 ? len : 0));
-    int n = object_of_name(node);
-    if (n > 0) comexport_remove_member(n, name.c_str(), uint32_t(name.size()), properties_export_member_kind(kind));
-    SendMessageW(exported, CB_DELETESTRING, WPARAM(sel), 0);
-    LRESULT at = SendMessageW(choice, CB_ADDSTRING, 0, LPARAM(name.c_str()));
-    SendMessageW(choice, CB_SETCURSEL, WPARAM(at), 0);
-    // nothing shows until another member is chosen
-    auto it = pages.find(page);
-    if (it != pages.end()) it->second.member.clear(), it->second.changed = false;
-}
-
-bool member_page(int kind) { return kind == 6 || kind == 7 || kind == 13 || kind == 14; }
-
-// The object that exports the page's members: the namespace's own, or for a
-// single member the one of the namespace holding it.
-int export_object(pocket* node, int kind) {
-    pocket* ns = member_page(kind) ? node_owner_space(node) : explorer_space_of_node(node);
-    return ns ? gui_object_of_space(ns) : 0;
-}
-
-std::u16string last_part(const std::u16string& full) { return full.substr(full.rfind(u'.') + 1); }
-
-void mark_changed(HWND page) {
-    auto it = pages.find(page);
-    if (it == pages.end() || it->second.showing || it->second.member.empty()) return;
-    it->second.changed = true;
-    SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
-}
-
-void clear_changed(HWND page, page_state* st) {
-    st->changed = false;
-    SendMessageW(GetParent(page), PSM_UNCHANGED, WPARAM(page), 0);
-}
-
-// The member's export settings into the page's fields.
-void export_show_settings(HWND page, page_state* st, int n) {
-    st->showing = true;
-    export_member* m = nullptr;
-    comexport_find_member(comexport_list(n, properties_export_member_kind(st->kind)), st->member.c_str(),
-                          uint32_t(st->member.size()), &m);
-    SetDlgItemTextW(page, OP_PROPERTY_NAME, m && m->property_name ? m->property_name : u"");
-    char number[32] = "";
-    if (m && m->help && m->help->help_id != -1) snprintf(number, sizeof number, "%i", int(m->help->help_id));
-    set_text(page, OP_HELP_ID, ascii(number));
-    SetDlgItemTextW(page, OP_HELP_TEXT, m && m->help && m->help->text ? m->help->text : u"");
-    unsigned k = m ? unsigned(m->export_flags & 0xF) : 1;
-    CheckDlgButton(page, OP_PROPERTY_GET, k == 2 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, OP_PROPERTY_PUT, k == 4 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, OP_METHOD, k != 2 && k != 4 ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(page, OP_HELP_TEXT), k == 2 || k == 4);
-    st->showing = false;
-    clear_changed(page, st);
-}
-
-page_rows member_rows;   // large: one set, filled per apply
-
-// The shown member's settings stored by the export layer: false when it
-// refuses them (its warning shown).
-bool export_apply_current(HWND page, page_state* st) {
-    if (!member_page(st->kind) && properties_export_member_kind(st->kind) < 0) return true;
-    if (st->member.empty()) return true;
-    std::u16string full = properties_page_name(page);
-    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
-    int n = node ? export_object(node, st->kind) : 0;
-    if (n <= 0) return true;
-    pocket* member_node = member_page(st->kind) ? node : explorer_name_in(explorer_space_of_node(node), st->member.c_str());
-    pocket* fn = member_node ? value_pocket(member_node) : nullptr;
-    uint32_t bits = fn && is_function_record(fn) ? record_header_flags(fn) & (PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT)
-                                                 : PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT;
-    int kind = properties_export_member_kind(st->kind);
-    page_rows_for_member(&member_rows, n, st->member.c_str(), uint32_t(st->member.size()), kind, bits);
-    uint64_t flags = IsDlgButtonChecked(page, OP_PROPERTY_GET) == BST_CHECKED   ? 2
-                     : IsDlgButtonChecked(page, OP_PROPERTY_PUT) == BST_CHECKED ? 4
-                                                                                : 1;
-    std::u16string property = window_text(GetDlgItem(page, OP_PROPERTY_NAME));
-    std::u16string help = window_text(GetDlgItem(page, OP_HELP_TEXT));
-    std::u16string id = window_text(GetDlgItem(page, OP_HELP_ID));
-    int64_t help_id = -1;
-    if (!id.empty()) {
-        help_id = 0;
-        for (char16_t c : id)
-            if (c >= u'0' && c <= u'9') help_id = help_id * 10 + (c - u'0');
-    }
-    char16_t caption[300], text[600];
-    if (page_apply(n, st->member.c_str(), &member_rows, flags, property.c_str(), help.c_str(), help_id, caption, text,
-                   300) == PAGE_REFUSED) {
-        MessageBoxW(page, text, caption, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    clear_changed(page, st);
-    return true;
-}
-
-bool export_show_member(HWND page, const std::u16string& name) {
-    auto it = pages.find(page);
-    if (it == pages.end() || it->second.showing) return false;
-    page_state* st = &it->second;
-    // the member left has its changes applied first; refused, it stays
-    if (st->changed && !export_apply_current(page, st)) return false;
-    st->member = name;
-    std::u16string full = properties_page_name(page);
-    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
-    int n = node ? export_object(node, st->kind) : 0;
-    if (!member_page(st->kind)) {
-        st->showing = true;
-        SetDlgItemTextW(page, OP_EXPORT_CHOICE, name.c_str());
-        HWND exported = GetDlgItem(page, OP_EXPORTED);
-        LRESULT at = SendMessageW(exported, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
-        if (at >= 0) SendMessageW(exported, CB_SETCURSEL, WPARAM(at), 0);
-        st->showing = false;
-    }
-    if (n > 0) export_show_settings(page, st, n);
-    return true;
-}
 
 // The callback of the Events list's chosen row, looked up in the current namespace.
 void open_callback_properties(HWND page) {
@@ -641,14 +428,14 @@ pocket* node_of(HWND page) {
     return full.empty() ? nullptr : explorer_node_at(full.c_str());
 }
 
-void init_page(HWND page, page_state* st) {
+void init_page(HWND page, properties_page* st) {
     std::u16string full = properties_page_name(page);
     SetWindowTextW(GetParent(page), (full + u" - Properties").c_str());
     explorer_scope_lock(false, explorer_scope_global);
     pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
     if (!node) {
         explorer_scope_lock(true, explorer_scope_global);
-        set_text(page, OP_VALUE, u"An error occurred displaying the object");
+        op_set_text(page, OP_VALUE, u"An error occurred displaying the object");
         return;
     }
     switch (st->kind) {
@@ -658,14 +445,14 @@ void init_page(HWND page, page_state* st) {
         case 13: case 14:
             // a .NET member has no COM fields
             for (int id = 450; id <= 453; id++) ShowWindow(GetDlgItem(page, id), SW_HIDE);
-            export_show_member(page, last_part(full));
+            export_show_member(page, properties_last_part(full));
             break;
-        case 6: case 7: export_show_member(page, last_part(full)); break;
+        case 6: case 7: export_show_member(page, properties_last_part(full)); break;
         default: break;
     }
     if (st->kind == 1) value_view(page, node, full, st);
     else if (st->kind == 0) general_fields(page, node, full);
-    else set_text(page, OP_TYPE_LINE, type_text(node));
+    else op_set_text(page, OP_TYPE_LINE, type_text(node));
     explorer_scope_lock(true, explorer_scope_global);
 }
 
@@ -695,7 +482,7 @@ void monitor_button(HWND page, int id) {
 intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_INITDIALOG: {
-            page_state& st = pages[page];
+            properties_page& st = pages[page];
             st.kind = int(lp & 0x7FFFFFFF);
             st.scope = (lp >> 31) & 1;
             init_page(page, &pages[page]);
@@ -719,10 +506,10 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                 return 1;
             }
             if (n->code == unsigned(PSN_APPLY)) {
-                page_state& st = pages[page];
+                properties_page& st = pages[page];
                 // settings the export layer refuses keep the sheet on this page
                 if (st.changed && !export_apply_current(page, &st)) return PSNRET_INVALID_NOCHANGEPAGE;
-                clear_changed(page, &st);
+                export_clear_changed(page, &st);
                 PostMessageW(page, OP_REFRESH, 0, 0);
                 return 0;
             }
@@ -744,7 +531,7 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                 return 1;
             }
             if (code == int(EN_CHANGE) && (id == OP_PROPERTY_NAME || id == OP_HELP_ID || id == OP_HELP_TEXT)) {
-                mark_changed(page);
+                export_mark_changed(page);
                 return 1;
             }
             if (code == int(CBN_SELCHANGE) && id == OP_EXPORTED) {
@@ -763,7 +550,7 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                     case OP_OPEN_CALLBACK: open_callback_properties(page); return 1;
                     case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD:
                         EnableWindow(GetDlgItem(page, OP_HELP_TEXT), IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);
-                        mark_changed(page);
+                        export_mark_changed(page);
                         return 1;
                     case OP_MONITOR_RESET: case OP_MONITOR_ALL: case OP_MONITOR_NONE: monitor_button(page, id); return 1;
                     case OP_EXPORT_ADD: case OP_EXPORT_REMOVE: {
@@ -793,6 +580,28 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+properties_page* properties_page_state(HWND page) {
+    auto it = pages.find(page);
+    return it == pages.end() ? nullptr : &it->second;
+}
+
+void op_set_text(HWND page, int id, const std::u16string& t) { SetDlgItemTextW(page, id, t.c_str()); }
+
+std::u16string op_ascii(const char* s) { return std::u16string(s, s + strlen(s)); }
+
+std::u16string op_window_text(HWND c) {
+    int n = GetWindowTextLengthW(c);
+    std::u16string t(size_t(n > 0 ? n : 0) + 1, 0);
+    n = GetWindowTextW(c, t.data(), n + 1);
+    t.resize(size_t(n > 0 ? n : 0));
+    return t;
+}
+
+pocket* op_value_pocket(pocket* node) {
+    word v = sn_value(node);
+    return is_pocket_word(v) ? as_pocket(v) : nullptr;
+}
 
 HWND properties_page_create(HWND sheet, int kind, bool scope) {
     dialog_template t = template_of(kind);
