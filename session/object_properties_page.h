@@ -25,6 +25,16 @@ pocket* op_value_pocket(pocket* node);
 // "#.a.v" gives "v".
 std::u16string properties_last_part(const std::u16string& full);
 
+// A failed step of a page: its message (WS FULL has its own), and the page keeps the error text.
+void op_report_error(HWND page, uint32_t error);
+
+// ---- report lists ----
+void properties_monitor_init(HWND page, pocket* node);
+void properties_monitor_button(HWND page, int id);
+void properties_events_init(HWND page, pocket* node);
+// The sheet of the callback in the Events list's chosen row.
+void properties_open_callback(HWND page);
+
 // ---- export pages ----
 void export_pages_init(HWND page, pocket* node, int kind);
 void export_add_name(HWND page, pocket* node, int kind);
