@@ -178,7 +178,8 @@ uint32_t view_object_style(int n, int cls) {
             }
             break;
         case VC_PROPERTYSHEET:
-            if (style_is(n, "Wizard")) s |= PSH_WIZARD;
+            // the layer's sheet has one wizard look for both generations
+            if (style_is(n, "Wizard") || style_is(n, "Wizard97")) s |= PSH_WIZARD;
             s |= WS_CLIPCHILDREN;
             break;
         case VC_PROPERTYPAGE: s |= WS_CLIPCHILDREN; break;

@@ -129,7 +129,9 @@ const char* const* style_names(int cls) {
     static const char* const msgbox[] = {"Msg", "Info", "Warn", "Error", "Query", nullptr};
     // a Locator's shape, Rect when none is given
     static const char* const locator[] = {"Rect", "Point", "Line", "Ellipse", "Circle", nullptr};
+    static const char* const sheet[] = {"Standard", "Wizard", "Wizard97", nullptr};
     switch (cls) {
+        case 55: return sheet;
         case 15: return msgbox;
         case 30: return locator;
         case 38: return status_field;

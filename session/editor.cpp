@@ -27,6 +27,7 @@
 #include "../apl/dudav/src/root.h"
 #include "../apl/dudav/src/syscmd.h"
 #include "../apl/dudav/src/text.h"
+#include "object_properties_sheet.h"
 
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
                                      edit_object_reformat, edit_object_check, edit_object_set_monitors,
@@ -836,6 +837,7 @@ int command(edit_window* w, int32_t code) {
                 beep();
             return 0;
         }
+        case -89: show_current_object_properties(0); return 0;  // PR
         case -1: return 0;  // WI
         default:
             beep();

@@ -12,6 +12,7 @@
 #include "explorer_drop.h"
 #include "explorer_ops.h"
 #include "explorer_workspace.h"
+#include "object_properties_sheet.h"
 #include "config.h"
 #include "describe.h"
 #include "error.h"
@@ -322,6 +323,15 @@ LRESULT on_command(HWND container, container_data* d, WPARAM wp, LPARAM lp) {
         case 23:
             if (explorer_check_idle(u"create new space", list)) explorer_new_namespace(list);
             return 1;
+        case 21: {
+            // the sheet of the first name chosen
+            int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+            if (i < 0) return 1;
+            char16_t full[NAME_UNITS];
+            object_list_full_name(list, i, full, NAME_UNITS);
+            show_object_properties(container, full, -1);
+            return 1;
+        }
         case 31: case 38: case 39: case 32: case 40: {
             if (command == 32) {
                 busy_scope busy;

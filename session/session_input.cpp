@@ -9,6 +9,7 @@
 #include "shortcuts.h"
 #include "help_lookup.h"
 #include "input_limit.h"
+#include "object_properties_sheet.h"
 #include "../apl/dudav/src/startup.h"
 #include "../platform/dialogs/questions.h"
 #include "key_queue.h"
@@ -351,6 +352,7 @@ bool session_input_code(int32_t code) {
         case -41: session_replace(); break;                        // RT
         case -42: session_replace_all(); break;                    // RA
         case -257: session_help_at_caret(); break;                 // F1: help for the word at the caret
+        case -89: show_current_object_properties(0); break;        // PR: the sheet of the name at the caret
         case -99: session_paste(2); break;                         // PU: a paste, several lines as changed copies
         case -100: session_paste(1); break;                        // PA
         default: break;

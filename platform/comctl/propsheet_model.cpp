@@ -270,6 +270,13 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             break;
         }
         case WM_CLOSE: press(w, PSBTN_CANCEL); return 0;
+        case WM_COMMAND:
+            // the sheet's own buttons: OK and Cancel by their usual ids
+            if (lp == 0 || HWND(lp) == w) {
+                if ((wp & 0xFFFF) == 1) return press(w, PSBTN_OK);
+                if ((wp & 0xFFFF) == 2) return press(w, PSBTN_CANCEL);
+            }
+            break;
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "../comctl/lists_bars.h"
+#include "../comctl/view_controls.h"
 #include "../windows/controls.h"
 #include "dialog_box.h"
 #include "questions.h"
@@ -89,17 +90,43 @@ bool focusable(HWND c, kind k) {
     return true;
 }
 
+// A child dialog (a property sheet's page) is a section of the form: its
+// title, then its own controls, whether or not it is the page shown.
+bool is_section(HWND c) { return is_dialog_window(c) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_CHILD); }
+
+void add_children(HWND w, std::vector<HWND>* out) {
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        out->push_back(c);
+        if (is_section(c)) add_children(c, out);
+    }
+}
+
 std::vector<HWND> children(HWND dialog) {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    add_children(dialog, &out);
     return out;
 }
 
-// The focused control, or the dialog's child that holds it.
+// The focused control, or the dialog's (or a section's) child that holds it.
 HWND focused_row(HWND dialog) {
     HWND f = GetFocus();
-    while (f && GetParent(f) != dialog) f = GetParent(f);
+    while (f && GetParent(f) != dialog && !(is_section(GetParent(f)) && IsChild(dialog, GetParent(f))))
+        f = GetParent(f);
     return f;
+}
+
+// A section's rows show while its page is hidden; any other hidden parent hides them.
+bool in_view(HWND dialog, HWND c) {
+    for (HWND p = GetParent(c); p && p != dialog; p = GetParent(p))
+        if (!is_section(p) && !(GetWindowLongPtrW(p, GWL_STYLE) & WS_VISIBLE)) return false;
+    return true;
+}
+
+// A modal dialog ends with EndDialog; any other window (a modeless sheet)
+// when it is gone or hidden.
+bool form_ended(HWND w) {
+    if (is_dialog_window(w)) return dialog_ended(w);
+    return !IsWindow(w) || !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE);
 }
 
 void notify_parent(HWND c, unsigned code) {
@@ -117,7 +144,7 @@ void move_focus(HWND dialog, bool back) {
     std::vector<HWND> all = children(dialog);
     std::vector<HWND> rows;
     for (HWND c : all)
-        if (focusable(c, kind_of(c))) rows.push_back(c);
+        if (focusable(c, kind_of(c)) && in_view(dialog, c)) rows.push_back(c);
     if (rows.empty()) return;
     HWND now = focused_row(dialog);
     size_t at = rows.size();
@@ -157,6 +184,48 @@ form_key key_of_char(char16_t c) {
     }
 }
 
+bool is_list_view(HWND c) {
+    char16_t cls[64];
+    return GetClassNameW(c, cls, 64) && same_class(cls, WC_LISTVIEWW);
+}
+
+std::u16string joined(const std::vector<std::u16string>& cells) {
+    std::u16string s;
+    for (size_t i = 0; i < cells.size(); i++) s += (i ? u" | " : u"") + cells[i];
+    return s;
+}
+
+// A list view shows its column titles, then one row per item: read, not chosen.
+void list_view_rows(HWND c, std::vector<form_row>* rows) {
+    constexpr int UNITS = 256;   // a cell read back at most this long
+    std::vector<std::u16string> titles;
+    for (int i = 0;; i++) {
+        char16_t t[UNITS] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT;
+        col.pszText = t;
+        col.cchTextMax = UNITS;
+        if (!SendMessageW(c, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&col))) break;
+        titles.push_back(t);
+    }
+    if (!titles.empty()) rows->push_back(form_row{c, u"[" + joined(titles) + u"]", false, false});
+    size_t columns = titles.empty() ? 1 : titles.size();
+    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < n; r++) {
+        std::vector<std::u16string> cells;
+        for (size_t k = 0; k < columns; k++) {
+            char16_t t[UNITS] = {};
+            LVITEMW it{};
+            it.iSubItem = int(k);
+            it.pszText = t;
+            it.cchTextMax = UNITS;
+            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&it));
+            cells.push_back(t);
+        }
+        rows->push_back(form_row{c, u"  " + joined(cells), false, false});
+    }
+}
+
 }  // namespace
 
 std::vector<form_row> form_view_rows(HWND dialog) {
@@ -164,7 +233,18 @@ std::vector<form_row> form_view_rows(HWND dialog) {
     HWND now = focused_row(dialog);
     std::u16string label;   // a label names the field after it
     for (HWND c : children(dialog)) {
-        if (!shown(c)) continue;
+        if (is_section(c)) {
+            std::u16string title = plain(text_of(c));
+            if (!title.empty()) rows.push_back(form_row{c, u"-- " + title + u" --", false, false});
+            label.clear();
+            continue;
+        }
+        if (!shown(c) || !in_view(dialog, c)) continue;
+        if (is_list_view(c)) {
+            list_view_rows(c, &rows);
+            label.clear();
+            continue;
+        }
         kind k = kind_of(c);
         std::u16string t = plain(text_of(c));
         std::u16string shown;
@@ -219,7 +299,7 @@ void form_view_start(HWND dialog) {
     HWND now = focused_row(dialog);
     if (now && focusable(now, kind_of(now))) return;
     for (HWND c : children(dialog))
-        if (focusable(c, kind_of(c)) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP)) {
+        if (focusable(c, kind_of(c)) && in_view(dialog, c) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP)) {
             enter(c);
             return;
         }
@@ -266,7 +346,7 @@ void form_view_set_reader(form_view_reader r, void (*done)()) {
 
 void form_view_run(HWND dialog) {
     int fallback = 0;
-    while (!dialog_ended(dialog) && IsWindow(dialog)) {
+    while (!form_ended(dialog) && IsWindow(dialog)) {
         last_lines = form_view_lines(dialog);
         form_key k{0, 0, false};
         if (!script.empty()) {
@@ -282,7 +362,7 @@ void form_view_run(HWND dialog) {
         }
         form_view_key(dialog, k);
         MSG m;
-        while (!dialog_ended(dialog) && PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        while (!form_ended(dialog) && PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }

@@ -1,0 +1,205 @@
+// The export pages of the Object Properties sheet: the members an exported
+// namespace lists, adding and removing them, and one member's settings shown,
+// marked when changed and applied through the export layer.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fnbody.h"
+#include "names.h"
+#include "nspath.h"
+#include "explorer_workspace.h"
+#include "object_properties_page.h"
+#include "object_properties_pages.h"
+#include "object_properties_sheet.h"
+#include "../com/comexport.h"
+#include "../com/comexport_page.h"
+#include "../gui/gui_model.h"
+#include "../platform/comctl/lists_bars.h"
+#include "../platform/dialogs/dialog_box.h"
+#include "../platform/dialogs/questions.h"
+#include "../platform/windows/controls.h"
+
+static int object_of_name(pocket* node) {
+    pocket* ns = node ? explorer_space_of_node(node) : nullptr;
+    return ns ? gui_object_of_space(ns) : 0;
+}
+
+static void combo_add(HWND combo, const std::u16string& s) { SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(s.c_str())); }
+
+// The namespace pages of an exported object: the exported members of the
+// page's kind, and the namespace's other names that could be.
+void export_pages_init(HWND page, pocket* node, int kind) {
+    int member_kind = properties_export_member_kind(kind);
+    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
+    int n = object_of_name(node);
+    std::vector<std::u16string> listed;
+    if (export_member_list* l = n > 0 ? comexport_list(n, member_kind) : nullptr)
+        for (export_member* m = l->first_member; m; m = m->next)
+            if (!(m->export_flags & EXPORT_HIDDEN)) listed.emplace_back(m->name, m->name_length);
+    for (const std::u16string& s : listed) combo_add(exported, s);
+    unsigned wanted = member_kind == 0 ? unsigned(NC_FUNCTION) : member_kind == 2 ? unsigned(NC_VARIABLE) : 0u;
+    pocket* ns = explorer_space_of_node(node);
+    for (pocket* k = ns ? explorer_next_name(ns, nullptr) : nullptr; k && wanted; k = explorer_next_name(ns, k)) {
+        unsigned c = explorer_node_class(k);
+        if (c != wanted && !(wanted == NC_FUNCTION && c == NC_OPERATOR)) continue;
+        uint64_t need = write_qualified_name(k, nullptr, 0);
+        std::u16string full(size_t(need), 0);
+        write_qualified_name(k, full.data(), need);
+        full.resize(need ? size_t(need) - 1 : 0);
+        std::u16string name = full.substr(full.rfind(u'.') + 1);
+        bool already = false;
+        for (const std::u16string& s : listed) already |= s == name;
+        if (!already) combo_add(choice, name);
+    }
+    if (!listed.empty()) {
+        SendMessageW(exported, CB_SETCURSEL, 0, 0);
+        export_show_member(page, listed[0]);
+    }
+}
+
+void export_add_name(HWND page, pocket* node, int kind) {
+    HWND choice = GetDlgItem(page, OP_EXPORT_CHOICE), exported = GetDlgItem(page, OP_EXPORTED);
+    std::u16string name = op_window_text(choice);
+    LRESULT sel = SendMessageW(choice, CB_GETCURSEL, 0, 0);
+    if (name.empty() && sel >= 0) {
+        LRESULT len = SendMessageW(choice, CB_GETLBTEXTLEN, WPARAM(sel), 0);
+        name.assign(size_t(len > 0 ? len : 0) + 1, 0);
+        SendMessageW(choice, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
+        name.resize(size_t(len > 0 ? len : 0));
+    }
+    if (!export_name_acceptable(std::u32string(name.begin(), name.end()))) {
+        std::u16string why = op_ascii(EXPORT_NAME_REFUSED);
+        MessageBoxW(page, why.c_str(), u"Object Properties", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    int n = object_of_name(node);
+    if (n <= 0 || !comexport_add_member(n, name.c_str(), uint32_t(name.size()), properties_export_member_kind(kind)))
+        return;
+    LRESULT at = SendMessageW(exported, CB_ADDSTRING, 0, LPARAM(name.c_str()));
+    SendMessageW(exported, CB_SETCURSEL, WPARAM(at), 0);
+    LRESULT was = SendMessageW(choice, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
+    if (was >= 0) SendMessageW(choice, CB_DELETESTRING, WPARAM(was), 0);
+    SetWindowTextW(choice, u"");
+    export_show_member(page, name);
+}
+
+void export_remove_name(HWND page, pocket* node, int kind) {
+    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
+    LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
+    if (sel < 0) return;
+    LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
+    std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
+    SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
+    name.resize(size_t(len > 0 ? len : 0));
+    int n = object_of_name(node);
+    if (n > 0) comexport_remove_member(n, name.c_str(), uint32_t(name.size()), properties_export_member_kind(kind));
+    SendMessageW(exported, CB_DELETESTRING, WPARAM(sel), 0);
+    LRESULT at = SendMessageW(choice, CB_ADDSTRING, 0, LPARAM(name.c_str()));
+    SendMessageW(choice, CB_SETCURSEL, WPARAM(at), 0);
+    // nothing shows until another member is chosen
+    if (properties_page* st = properties_page_state(page)) st->member.clear(), st->changed = false;
+}
+
+static bool member_page(int kind) { return kind == 6 || kind == 7 || kind == 13 || kind == 14; }
+
+// The object that exports the page's members: the namespace's own, or for a
+// single member the one of the namespace holding it.
+static int export_object(pocket* node, int kind) {
+    pocket* ns = member_page(kind) ? node_owner_space(node) : explorer_space_of_node(node);
+    return ns ? gui_object_of_space(ns) : 0;
+}
+
+std::u16string properties_last_part(const std::u16string& full) { return full.substr(full.rfind(u'.') + 1); }
+
+void export_mark_changed(HWND page) {
+    properties_page* st = properties_page_state(page);
+    if (!st || st->showing || st->member.empty()) return;
+    st->changed = true;
+    SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
+}
+
+void export_clear_changed(HWND page, properties_page* st) {
+    st->changed = false;
+    SendMessageW(GetParent(page), PSM_UNCHANGED, WPARAM(page), 0);
+}
+
+// The member's export settings into the page's fields.
+static void export_show_settings(HWND page, properties_page* st, int n) {
+    st->showing = true;
+    export_member* m = nullptr;
+    comexport_find_member(comexport_list(n, properties_export_member_kind(st->kind)), st->member.c_str(),
+                          uint32_t(st->member.size()), &m);
+    SetDlgItemTextW(page, OP_PROPERTY_NAME, m && m->property_name ? m->property_name : u"");
+    char number[32] = "";
+    if (m && m->help && m->help->help_id != -1) snprintf(number, sizeof number, "%i", int(m->help->help_id));
+    op_set_text(page, OP_HELP_ID, op_ascii(number));
+    SetDlgItemTextW(page, OP_HELP_TEXT, m && m->help && m->help->text ? m->help->text : u"");
+    unsigned k = m ? unsigned(m->export_flags & 0xF) : 1;
+    CheckDlgButton(page, OP_PROPERTY_GET, k == 2 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, OP_PROPERTY_PUT, k == 4 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, OP_METHOD, k != 2 && k != 4 ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(page, OP_HELP_TEXT), k == 2 || k == 4);
+    st->showing = false;
+    export_clear_changed(page, st);
+}
+
+static page_rows member_rows;   // large: one set, filled per apply
+
+// The shown member's settings stored by the export layer: false when it
+// refuses them (its warning shown).
+bool export_apply_current(HWND page, properties_page* st) {
+    if (!member_page(st->kind) && properties_export_member_kind(st->kind) < 0) return true;
+    if (st->member.empty()) return true;
+    std::u16string full = properties_page_name(page);
+    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    int n = node ? export_object(node, st->kind) : 0;
+    if (n <= 0) return true;
+    pocket* member_node = member_page(st->kind) ? node : explorer_name_in(explorer_space_of_node(node), st->member.c_str());
+    pocket* fn = member_node ? op_value_pocket(member_node) : nullptr;
+    uint32_t bits = fn && is_function_record(fn) ? record_header_flags(fn) & (PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT)
+                                                 : PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT;
+    int kind = properties_export_member_kind(st->kind);
+    page_rows_for_member(&member_rows, n, st->member.c_str(), uint32_t(st->member.size()), kind, bits);
+    uint64_t flags = IsDlgButtonChecked(page, OP_PROPERTY_GET) == BST_CHECKED   ? 2
+                     : IsDlgButtonChecked(page, OP_PROPERTY_PUT) == BST_CHECKED ? 4
+                                                                                : 1;
+    std::u16string property = op_window_text(GetDlgItem(page, OP_PROPERTY_NAME));
+    std::u16string help = op_window_text(GetDlgItem(page, OP_HELP_TEXT));
+    std::u16string id = op_window_text(GetDlgItem(page, OP_HELP_ID));
+    int64_t help_id = -1;
+    if (!id.empty()) {
+        help_id = 0;
+        for (char16_t c : id)
+            if (c >= u'0' && c <= u'9') help_id = help_id * 10 + (c - u'0');
+    }
+    char16_t caption[300], text[600];
+    if (page_apply(n, st->member.c_str(), &member_rows, flags, property.c_str(), help.c_str(), help_id, caption, text,
+                   300) == PAGE_REFUSED) {
+        MessageBoxW(page, text, caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    export_clear_changed(page, st);
+    return true;
+}
+
+bool export_show_member(HWND page, const std::u16string& name) {
+    properties_page* st = properties_page_state(page);
+    if (!st || st->showing) return false;
+    // the member left has its changes applied first; refused, it stays
+    if (st->changed && !export_apply_current(page, st)) return false;
+    st->member = name;
+    std::u16string full = properties_page_name(page);
+    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    int n = node ? export_object(node, st->kind) : 0;
+    if (!member_page(st->kind)) {
+        st->showing = true;
+        SetDlgItemTextW(page, OP_EXPORT_CHOICE, name.c_str());
+        HWND exported = GetDlgItem(page, OP_EXPORTED);
+        LRESULT at = SendMessageW(exported, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
+        if (at >= 0) SendMessageW(exported, CB_SETCURSEL, WPARAM(at), 0);
+        st->showing = false;
+    }
+    if (n > 0) export_show_settings(page, st, n);
+    return true;
+}

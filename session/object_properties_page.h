@@ -1,0 +1,46 @@
+// What the Object Properties page files share: a page's state, a few text
+// helpers, and the export pages' entry points the page procedure calls.
+#pragma once
+#include <string>
+
+#include "pocket.h"
+#include "../platform/windows/winapi.h"
+
+struct properties_page {
+    int kind = 0;
+    bool scope = false;
+    bool changed = false;   // unapplied changes
+    int preview = 0;        // the GUI object drawn on the Value page
+    std::u16string member;  // the exported member whose settings show
+    bool showing = false;   // a member is being shown: its own changes mark nothing
+};
+// The state of a page window; null when it is no page.
+properties_page* properties_page_state(HWND page);
+
+void op_set_text(HWND page, int id, const std::u16string& t);
+std::u16string op_ascii(const char* s);
+std::u16string op_window_text(HWND c);
+// The node's value when it is a pocket, else null.
+pocket* op_value_pocket(pocket* node);
+// "#.a.v" gives "v".
+std::u16string properties_last_part(const std::u16string& full);
+
+// A failed step of a page: its message (WS FULL has its own), and the page keeps the error text.
+void op_report_error(HWND page, uint32_t error);
+
+// ---- report lists ----
+void properties_monitor_init(HWND page, pocket* node);
+void properties_monitor_button(HWND page, int id);
+void properties_events_init(HWND page, pocket* node);
+// The sheet of the callback in the Events list's chosen row.
+void properties_open_callback(HWND page);
+
+// ---- export pages ----
+void export_pages_init(HWND page, pocket* node, int kind);
+void export_add_name(HWND page, pocket* node, int kind);
+void export_remove_name(HWND page, pocket* node, int kind);
+bool export_show_member(HWND page, const std::u16string& name);
+// False when the export layer refuses the shown member's settings (its warning shown).
+bool export_apply_current(HWND page, properties_page* st);
+void export_mark_changed(HWND page);
+void export_clear_changed(HWND page, properties_page* st);

@@ -1,0 +1,339 @@
+// The Object Properties sheet on the layer: pages by name class with their
+// fields, the value and monitor counts, a name that names nothing, Cancel
+// and OK closing it, the export page's name check, and the form view that
+// shows its pages as sections.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../com/comexport.h"
+#include "../../gui/gui_model.h"
+#include "../../platform/comctl/lists_bars.h"
+#include "../../platform/comctl/view_controls.h"
+#include "../../platform/dialogs/dialog_box.h"
+#include "../../platform/dialogs/form_view.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../session/explorer_workspace.h"
+#include "../../session/object_properties_pages.h"
+#include "../../session/object_properties_sheet.h"
+#include "describe.h"
+#include "explorer_test_support.h"
+#include "fnbody.h"
+#include "linemarks.h"
+#include "gui_script_support.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace object_properties_sheet_test {
+
+namespace {
+
+using window_test_support::pump;
+
+std::u16string text(HWND w) { return window_test_support::window_text(w); }
+
+HWND newest_sheet() { return properties_sheet_at(properties_open_count() - 1); }
+
+std::vector<std::u16string> page_titles(HWND sheet) {
+    std::vector<std::u16string> out;
+    for (int i = 0;; i++) {
+        HWND p = HWND(SendMessageW(sheet, PSM_INDEXTOHWND, WPARAM(i), 0));
+        if (!p) break;
+        out.push_back(text(p));
+    }
+    return out;
+}
+
+HWND page(HWND sheet, int i) { return HWND(SendMessageW(sheet, PSM_INDEXTOHWND, WPARAM(i), 0)); }
+
+std::u16string field(HWND page, int id) { return text(GetDlgItem(page, id)); }
+
+std::u16string cell(HWND list, int item, int sub) {
+    char16_t buf[64] = {};
+    LVITEMW it{};
+    it.iSubItem = sub;
+    it.pszText = buf;
+    it.cchTextMax = 64;
+    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(item), LPARAM(&it));
+    return buf;
+}
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+struct ObjectPropertiesSheet : ::testing::Test {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        startup_finished = 1;   // the value's read traps its errors on the dispatcher's path
+        platform_windows_reset();
+        questions_reset();
+        form_view_script_reset();
+        form_view_set_reader(nullptr);
+        test_support::name_holding("v", test_support::vec(ET_INT32, {1, 2, 3}));
+        pocket* f = test_support::fix({U"r←f x", U"r←x+1", U"r←r×2"}, U"f");
+        if (f) test_support::release(f);
+        pocket* ns = new_namespace(test_support::enter(u"space"));
+        word w = as_word(ns);
+        release_slot(&w);
+    }
+    void TearDown() override {
+        while (properties_open_count()) DestroyWindow(properties_sheet_at(0));
+        form_view_script_reset();
+        platform_windows_reset();
+        startup_finished = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(ObjectPropertiesSheet, AVariableShowsItsNameSizeTypeAndValue) {
+    ASSERT_TRUE(show_object_properties(0, u"#.v", -1));
+    HWND sheet = newest_sheet();
+    EXPECT_EQ(text(sheet), u"#.v - Properties");
+    EXPECT_EQ(page_titles(sheet), (std::vector<std::u16string>{u"General", u"Value"}));
+    HWND general = page(sheet, 0);
+    EXPECT_EQ(field(general, OP_NAME), u"v");
+    EXPECT_EQ(field(general, OP_SPACE), u"#");
+    pocket* node = explorer_node_at(u"#.v");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(field(general, OP_SIZE), u16(format_byte_size(uint64_t(object_size_guarded(node)), true)));
+    char16_t description[64] = {};
+    describe_value_type(node, description, 64);
+    EXPECT_EQ(field(general, OP_DESCRIPTION), description);
+    EXPECT_EQ(field(general, OP_TYPE_LINE), description);
+    // the check boxes say what the name is, and may not be changed here
+    EXPECT_EQ(IsDlgButtonChecked(general, OP_LOCKED), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(general, OP_SHARED), 0u);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(general, OP_LOCKED)));
+    EXPECT_EQ(field(page(sheet, 1), OP_VALUE), u"1 2 3");
+}
+
+TEST_F(ObjectPropertiesSheet, PagesFollowTheNameClass) {
+    struct row {
+        const char16_t* name;
+        std::vector<std::u16string> titles;
+    };
+    const row rows[] = {
+        {u"#.v", {u"General", u"Value"}},
+        {u"#.f", {u"General", u"Value", u"Monitor"}},
+        {u"#.space", {u"General"}},
+    };
+    for (const row& r : rows) {
+        ASSERT_TRUE(show_object_properties(0, r.name, -1)) << std::string(r.name, r.name + 3);
+        EXPECT_EQ(page_titles(newest_sheet()), r.titles);
+    }
+    EXPECT_EQ(properties_open_count(), 3);
+    // the start page is the first of the kind asked for
+    ASSERT_TRUE(show_object_properties(0, u"#.f", 3));
+    HWND sheet = newest_sheet();
+    EXPECT_EQ(HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)), page(sheet, 2));
+    // a function's value is its text
+    EXPECT_EQ(field(page(sheet, 1), OP_VALUE), u" r←f x\r\n r←x+1\r\n r←r×2");
+}
+
+TEST_F(ObjectPropertiesSheet, ALockedFunctionShowsNoLines) {
+    pocket* f = as_pocket(sn_value(explorer_node_at(u"#.f")));
+    f->flags |= FR_LOCKED;
+    ASSERT_TRUE(show_object_properties(0, u"#.f", -1));
+    HWND sheet = newest_sheet();
+    EXPECT_EQ(IsDlgButtonChecked(page(sheet, 0), OP_LOCKED), unsigned(BST_CHECKED));
+    EXPECT_EQ(field(page(sheet, 1), OP_VALUE), u"--Locked--");
+}
+
+TEST_F(ObjectPropertiesSheet, TheMonitorPageListsTheCountsOfMonitoredLines) {
+    ASSERT_TRUE(show_object_properties(0, u"#.f", 3));
+    HWND monitor = page(newest_sheet(), 2);
+    HWND list = GetDlgItem(monitor, OP_MONITOR_LIST);
+    ASSERT_NE(list, HWND(0));
+    const char16_t* titles[] = {u"Line Number", u"Count", u"CPU time (ms)", u"Elapsed time (ms)"};
+    for (int i = 0; i < 4; i++) {
+        char16_t t[64] = {};
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT;
+        c.pszText = t;
+        c.cchTextMax = 64;
+        ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c)));
+        EXPECT_EQ(std::u16string(t), titles[i]);
+    }
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    // Set All Lines: a row per line, counting nothing yet; Clear All Lines empties it
+    SendMessageW(monitor, WM_COMMAND, MAKEWPARAM(OP_MONITOR_ALL, BN_CLICKED), 0);
+    ASSERT_GE(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(cell(list, 0, 1), u"0");
+    SendMessageW(monitor, WM_COMMAND, MAKEWPARAM(OP_MONITOR_NONE, BN_CLICKED), 0);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(ObjectPropertiesSheet, ANameThatNamesNothingIsRefused) {
+    EXPECT_FALSE(show_object_properties(0, u"#.nothing", -1));
+    EXPECT_EQ(properties_open_count(), 0);
+    ASSERT_FALSE(questions_transcript().empty());
+    EXPECT_EQ(questions_transcript().back().text, u"One of the selected object(s) does not exist.");
+    EXPECT_EQ(questions_transcript().back().caption, u"Error");
+}
+
+TEST_F(ObjectPropertiesSheet, CancelAndOKCloseTheSheet) {
+    for (unsigned button : {PSBTN_CANCEL, PSBTN_OK}) {
+        ASSERT_TRUE(show_object_properties(0, u"#.f", -1));
+        HWND sheet = newest_sheet();
+        SendMessageW(sheet, PSM_PRESSBUTTON, button, 0);
+        pump();
+        EXPECT_FALSE(IsWindow(sheet)) << button;
+        EXPECT_EQ(properties_open_count(), 0) << button;
+    }
+}
+
+TEST_F(ObjectPropertiesSheet, AnExportPageRefusesANameOfOtherCharactersAndKeepsRefusedSettingsOpen) {
+    gui_table_check();
+    int n = gui_new_record(GC_OLESERVER, 0, nullptr);
+    pocket* ns = explorer_space_at(u"#.space");
+    ASSERT_NE(ns, nullptr);
+    gui_link_space(ns, n);
+    ASSERT_TRUE(show_object_properties(0, u"#.space", 9));
+    HWND sheet = newest_sheet();
+    HWND fns = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_EQ(text(fns), u"Exported Functions");
+    SetDlgItemTextW(fns, OP_EXPORT_CHOICE, u"a b");
+    SendMessageW(fns, WM_COMMAND, MAKEWPARAM(OP_EXPORT_ADD, BN_CLICKED), 0);
+    ASSERT_FALSE(questions_transcript().empty());
+    EXPECT_EQ(questions_transcript().back().text, u"Cannot export an object of this name");
+    EXPECT_EQ(questions_transcript().back().caption, u"Object Properties");
+    EXPECT_EQ(SendMessageW(GetDlgItem(fns, OP_EXPORTED), CB_GETCOUNT, 0, 0), 0);
+    // a name of letters and digits is exported
+    SetDlgItemTextW(fns, OP_EXPORT_CHOICE, u"Go2");
+    SendMessageW(fns, WM_COMMAND, MAKEWPARAM(OP_EXPORT_ADD, BN_CLICKED), 0);
+    EXPECT_EQ(SendMessageW(GetDlgItem(fns, OP_EXPORTED), CB_GETCOUNT, 0, 0), 1);
+    export_member* m = nullptr;
+    EXPECT_TRUE(comexport_find_member(comexport_list(n, EXPORT_FUNCTIONS), u"Go2", 3, &m));
+    // the new member's settings show: a method
+    EXPECT_EQ(IsDlgButtonChecked(fns, OP_METHOD), unsigned(BST_CHECKED));
+    // a property without a name is refused by the export layer: OK keeps the sheet on the page
+    SendMessageW(GetDlgItem(fns, OP_PROPERTY_GET), BM_CLICK, 0, 0);
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    pump();
+    ASSERT_TRUE(IsWindow(sheet));
+    EXPECT_EQ(HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)), fns);
+    EXPECT_EQ(questions_transcript().back().caption, u"COM Export Warning - [Go2]");
+    EXPECT_EQ(m->export_flags, 0u);   // as it was
+    // named, it is stored and the sheet closes
+    SetDlgItemTextW(fns, OP_PROPERTY_NAME, u"Value");
+    SetDlgItemTextW(fns, OP_HELP_ID, u"12");
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    pump();
+    EXPECT_FALSE(IsWindow(sheet));
+    ASSERT_TRUE(comexport_find_member(comexport_list(n, EXPORT_FUNCTIONS), u"Go2", 3, &m));
+    EXPECT_EQ(m->export_flags, 2u);
+    ASSERT_NE(m->property_name, nullptr);
+    EXPECT_EQ(std::u16string(m->property_name), u"Value");
+    ASSERT_NE(m->help, nullptr);
+    EXPECT_EQ(m->help->help_id, 12);
+}
+
+TEST_F(ObjectPropertiesSheet, AFormViewShowsThePagesAsSections) {
+    form_view_script(u"\x1b");
+    ASSERT_TRUE(show_object_properties(0, u"#.v", -1));
+    std::vector<std::u16string> lines = form_view_last_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], u"== #.v - Properties ==");
+    auto at = [&](const std::u16string& s) {
+        for (size_t i = 0; i < lines.size(); i++)
+            if (lines[i].find(s) != std::u16string::npos) return int(i);
+        return -1;
+    };
+    int general = at(u"-- General --"), name = at(u"Name: v"), value = at(u"-- Value --"), shown = at(u"1 2 3");
+    EXPECT_GT(general, 0);
+    EXPECT_GT(name, general);
+    EXPECT_GT(value, name);
+    EXPECT_GT(shown, value);
+    // Escape cancelled it: the sheet is gone
+    EXPECT_EQ(properties_open_count(), 0);
+    // a report list shows its titles and rows
+    monitor_all(explorer_node_at(u"#.f"));
+    form_view_script(u"\x1b");
+    ASSERT_TRUE(show_object_properties(0, u"#.f", -1));
+    lines = form_view_last_lines();
+    int monitor = at(u"-- Monitor --"), titles = at(u"[Line Number | Count | CPU time (ms) | Elapsed time (ms)]");
+    EXPECT_GT(monitor, 0);
+    EXPECT_EQ(titles, monitor + 1);
+    ASSERT_GT(int(lines.size()), titles + 1);
+    EXPECT_EQ(lines[size_t(titles) + 1], u"    0 | 0 | 0 | 0");   // line 0: the whole call
+}
+
+}  // namespace object_properties_sheet_test
+
+namespace object_properties_sheet_test {
+
+namespace {
+
+std::string utf8(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) out += char(c);
+        else out += '?';
+    }
+    return out;
+}
+
+std::string events_seen() {
+    std::string out;
+    if (!show_object_properties(0, u"#.F", 4)) return "no sheet";
+    HWND sheet = newest_sheet();
+    for (const std::u16string& t : page_titles(sheet)) out += utf8(t) + ",";
+    // the form is drawn on the Value page instead of a text
+    HWND value = page(sheet, 1);
+    bool drawn = GetWindowLongPtrW(GetDlgItem(value, OP_PREVIEW), GWL_STYLE) & WS_VISIBLE;
+    bool text = GetWindowLongPtrW(GetDlgItem(value, OP_VALUE), GWL_STYLE) & WS_VISIBLE;
+    out += drawn && !text ? "drawn," : "not drawn,";
+    HWND events = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND list = GetDlgItem(events, OP_EVENT_LIST);
+    out += "|";
+    for (int r = 0; r < int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); r++) {
+        for (int k = 0; k < 3; k++) out += utf8(cell(list, r, k)) + (k < 2 ? "/" : "");
+        out += ";";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A form with handlers: its drawing on the Value page and one row per
+// handler on the Events page, the left argument in the third column.
+TEST(ObjectPropertiesSheetEvents, TheEventsPageListsEachHandler) {
+    static const char32_t* const s[] = {U"'F'⎕WC'Form' ('Visible' 0)", U"F.onMouseDown←'down'",
+                                        U"'F'⎕WS'Event' 'Close' 'shut' 42", nullptr};
+    std::string got = gui_script_support::run(s, events_seen);
+    EXPECT_EQ(got, "General,Value,Events,drawn,|MouseDown/down/;Close/shut/42;") << got;
+}
+
+}  // namespace object_properties_sheet_test
+
+namespace object_properties_sheet_test {
+
+// The Explorer's Properties command opens the sheet of the first name chosen in its list.
+TEST(ObjectPropertiesSheetExplorer, PropertiesOnTheObjectListOpensTheChosenName) {
+    using namespace explorer_test_support;
+    test_support::fresh_workspace();
+    platform_windows_reset();
+    questions_reset();
+    object_list_settings_reset();
+    in_space(u"#");
+    make_space(u"a");
+    in_space(u"#.a");
+    test_support::name_holding("m", int_matrix(2, 3));
+    in_space(u"#");
+    explorer_on_form ex;
+    ex.open();
+    wstree_select_path(ex.host, u"#.a");
+    HWND list = ex.list();
+    ASSERT_NE(list, HWND(0));
+    select_items(list, {u"m"});
+    SendMessageW(GetParent(list), WM_COMMAND, 21, 0);
+    ASSERT_EQ(properties_open_count(), 1);
+    EXPECT_EQ(text(properties_sheet_at(0)), u"#.a.m - Properties");
+    EXPECT_EQ(field(page(properties_sheet_at(0), 0), OP_SPACE), u"#.a");
+    DestroyWindow(properties_sheet_at(0));
+    EXPECT_EQ(properties_open_count(), 0);
+    platform_windows_reset();
+}
+
+}  // namespace object_properties_sheet_test
