@@ -91,10 +91,8 @@ inline int64_t origin() {
     return origin_now;
 }
 
-inline bool ends_statement(const uint8_t* c) {
-    unsigned t = *c;
-    return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL;
-}
+inline bool ends_statement_token(unsigned t) { return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL; }
+inline bool ends_statement(const uint8_t* c) { return ends_statement_token(*c); }
 
 inline double as_double(const quick_value& v) { return v.is_float ? v.d : double(v.i); }
 // A number as the straight roads hold it: d is its value as a float whether
@@ -200,8 +198,9 @@ enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND }
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
 constexpr unsigned IDIOM_APPEND = 42;
 // functions[j] codes besides the primitives': a monadic or dyadic call of
-// step_call[j] (a monadic call has no operand of its own)
-constexpr uint8_t FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
+// step_call[j] (a monadic call has no operand of its own), and monadic ⊃,
+// which leaves a simple scalar as it is (no operand either)
+constexpr uint8_t FN_FIRST = 0xFD, FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
 struct decoded_statement {
     uint8_t kind;
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
@@ -666,11 +665,12 @@ inline bool append_in_place(pocket* node, const quick_value& v) {
 }
 
 // :EndFor with one control name over a simple vector: the name's next item is
-// written into the pocket of its last one, which only the name holds and
-// which is of the vector's element type (the walk would free it and make
-// that very pocket anew). False (nothing changed) when the walk must step:
-// the loop is exhausted, the record is not the innermost, the item would
-// need a new pocket or anything else is unusual.
+// written into the pocket of its last one when only the name holds it and
+// it is of the vector's element type (the walk would free it and make that
+// very pocket anew), else into a new pocket taken where nothing moves.
+// False (nothing changed) when the walk must step: the loop is exhausted,
+// the record is not the innermost, no pocket can be had that way or
+// anything else is unusual.
 inline bool for_next(pocket* frame, unsigned depth) {
     word head = pword(frame, CF_WORD4);
     if (head < SMALL_VALUE_LIMIT) return false;
@@ -691,8 +691,14 @@ inline bool for_next(pocket* frame, unsigned depth) {
     word old = sn_value(node);
     if (old < SMALL_VALUE_LIMIT) return false;
     pocket* s = as_pocket(old);
-    if (s->ref_count != 1 || (s->flags & (0xFFF | FLAG_MAPPED | FLAG_HELD)) != (KIND_SIMPLE_ARRAY | t << 8))
-        return false;
+    bool reused = s->ref_count == 1 && (s->flags & (0xFFF | FLAG_MAPPED | FLAG_HELD)) == (KIND_SIMPLE_ARRAY | t << 8);
+    if (!reused) {
+        // the last item is held elsewhere too (r←i) or of another type: the
+        // item gets a pocket of its own, made only where nothing moves
+        if ((s->flags & (0xF | FLAG_MAPPED)) != KIND_SIMPLE_ARRAY) return false;
+        s = scalar_pocket_at_rover(t);
+        if (!s) return false;
+    }
     const uint8_t* d = reinterpret_cast<const uint8_t*>(((vf >> 4) & 0xF) ? V->w + 1 : V->w);
     switch (t) {
     case ET_BOOLEAN: s->w[0] = (d[i >> 3] >> (7 - (i & 7))) & 1 ? 0x80 : 0; break;
@@ -701,8 +707,18 @@ inline bool for_next(pocket* frame, unsigned depth) {
     case ET_INT32: s->w[0] = reinterpret_cast<const uint32_t*>(d)[i]; break;
     default: s->w[0] = reinterpret_cast<const uint64_t*>(d)[i]; break;
     }
+    if (!reused) {
+        sn_value(node) = as_word(s);
+        release_word(old);
+    }
     p[SR_INDEX]++;
     return true;
+}
+
+// Whether ⊃ with token t on its left is monadic: t is no value (a name
+// could be one, and an axis or a parenthesis is left to the walk).
+inline bool first_is_monadic(unsigned t) {
+    return t == TK_LEFT_ARROW || quick_function(t) || t == TK_RIGHT_SHOE || t == TK_KEYWORD || ends_statement_token(t);
 }
 
 // Reads statement's tokens from its last byte leftwards; false when the walk
@@ -713,6 +729,15 @@ inline bool for_next(pocket* frame, unsigned depth) {
     if (decode_operand(q, d.operands[0], d.members[1])) {
         count = 1;
         for (;;) {
+            if (*q == TK_RIGHT_SHOE && first_is_monadic(q[-1])) {
+                // ⊃ of a simple scalar is that scalar, the very pocket
+                if (count == MAX_OPERANDS) return false;
+                d.functions[count - 1] = FN_FIRST;
+                d.operands[count] = decoded_operand{};
+                q--;
+                count++;
+                continue;
+            }
             if (quick_function(*q)) {
                 if (count == MAX_OPERANDS) return false;
                 d.functions[count - 1] = *q--;
@@ -905,13 +930,14 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 // The value of a statement's operands and functions, rightmost first.
 [[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
     if (!load(d.operands[0], v)) return false;
-    if (d.count == 2 && d.functions[0] < FN_MONADIC_CALL) [[likely]] {
+    if (d.count == 2 && d.functions[0] < FN_FIRST) [[likely]] {
         // the commonest statement, a f b, without the loop
         quick_value x;
         return load(d.operands[1], x) && apply(d.functions[0], x, v, v);
     }
     for (unsigned j = 1; j < d.count; j++) {
         unsigned f = d.functions[j - 1];
+        if (f == FN_FIRST) continue;
         if (f >= FN_MONADIC_CALL) [[unlikely]] {
             if (!call_step(d, j, v)) return false;
             continue;
