@@ -109,8 +109,9 @@ pocket* pocket_alloc(unsigned type, unsigned rank, uint64_t count) {
 
 pocket* scalar_pocket_at_rover(unsigned type) {
     const element_type_row& row = element_type_table[type];
-    if (row.align_words >= 2 || (row.class_bits & ETC_REFS)) return nullptr;
-    word* b = getspace_at_rover(pocket_size_words(type, 0, 1));
+    // three header words and one of data
+    if (row.align_words >= 2 || (row.class_bits & ETC_REFS) || row.bytes > 8) return nullptr;
+    word* b = getspace_at_rover(4);
     if (!b) return nullptr;
     pocket* p = reinterpret_cast<pocket*>(b);
     p->ref_count = 1;

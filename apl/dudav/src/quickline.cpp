@@ -195,6 +195,8 @@ constexpr unsigned CACHE_LINES = 64;  // tuned: 32 sets of two, the set the top 
 constexpr unsigned RUN_LINES_SEEN = 8;  // tuned: a run of lines keeps this many readings at hand
 enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND };
 
+// ⎕NEW's system function code, as its token's operand byte carries it.
+constexpr unsigned QUAD_NEW_TOKEN = 239 - 203;
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
 constexpr unsigned IDIOM_APPEND = 42;
 // functions[j] codes besides the primitives': a monadic or dyadic call of
@@ -224,7 +226,9 @@ struct decoded_statement {
 // the statement to it, untouched, when a value turns out unusual.
 // op: name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
 // STEP_WALK: a statement the walk runs.
-constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67;
+// STEP_MOVE: name←other or name←⊃other; STEP_NEXT: :EndFor's step.
+constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67,
+                  STEP_MOVE = 68, STEP_NEXT = 69;
 struct straight_operand {
     pocket* node;  // nullptr for the constant value
     number value;
@@ -232,6 +236,7 @@ struct straight_operand {
 struct straight_step {
     uint8_t op;
     uint8_t statement;  // its index in the line
+    uint8_t depth;      // STEP_NEXT's structure depth
     straight_operand right, left;
     pocket* target;
     const uint8_t* stop;
@@ -256,6 +261,8 @@ struct decoded_line {
     word names_list;
     word space;
     unsigned count;
+    // bit k: statement k ends in ⎕NEW (its road is tried when the walk gets it)
+    uint8_t may_new;
     // the line's statements as the run takes them, STEP_END after the last
     straight_step steps[MAX_STATEMENTS + 1];
     decoded_statement s[MAX_STATEMENTS];
@@ -986,6 +993,10 @@ inline void straight_operand_of(const decoded_operand& o, straight_operand& out)
 }
 
 uint8_t step_of(const decoded_statement& d) {
+    if (d.kind == D_ASSIGN && d.operands[0].node && is_straight(d.operands[0]) &&
+        (d.count == 1 || (d.count == 2 && d.functions[0] == FN_FIRST)))
+        return STEP_MOVE;
+    if (d.kind == D_KEYWORD && d.action == 17) return STEP_NEXT;
     bool test = d.kind == D_KEYWORD && (d.action == 4 || d.action == 7);
     if (d.kind == D_ASSIGN || test) {
         if (d.count != 2 || !quick_function(d.functions[0]) || !is_straight(d.operands[0]) ||
@@ -1032,6 +1043,10 @@ uint8_t step_of(const decoded_statement& d) {
     }
     unsigned n = m < MAX_STATEMENTS ? m : MAX_STATEMENTS;
     L.count = n ? n : 1;
+    L.may_new = 0;
+    for (unsigned k = 0; k < n; k++)
+        if (ends[k][-1] == TK_SYSFN && ends[k][-2] == QUAD_NEW_TOKEN) L.may_new |= uint8_t(1u << k);
+    if (m > MAX_STATEMENTS || !n) L.may_new = 0xFF;
     L.s[0].kind = D_WALK;
     // a statement the walk must run is read past: the walk may hand the
     // ones after it back here (quick_line_rest)
@@ -1061,6 +1076,7 @@ uint8_t step_of(const decoded_statement& d) {
         t.target = d.target;
         t.stop = d.stop;
         t.jump_line = uint64_t(d.jump_line);
+        if (t.op == STEP_NEXT) t.depth = d.depth;
     }
 }
 
@@ -1176,6 +1192,14 @@ template <unsigned F> [[gnu::always_inline]] inline bool straight_assign(const s
     else v.i = a.i;
     return assign(t.target, v);
 }
+// name←other (or ⊃other): the other name's very pocket, as the walk stores it.
+[[gnu::always_inline]] inline bool move_assign(const straight_step& t) {
+    pocket* node = t.right.node;
+    unsigned c = sn_class(node);
+    quick_value v;
+    if ((c != NC_VARIABLE && c != NC_LABEL) || !read_scalar(sn_value(node), v)) return false;
+    return assign(t.target, v);
+}
 // A keyword's test of a f b: 1 to go on, 0 to jump, -1 for the general road.
 template <unsigned F> [[gnu::always_inline]] inline int straight_test(const straight_step& t) {
     number y, x;
@@ -1285,6 +1309,19 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             stop = t->stop;
             return QL_JUMPED;
         case STEP_PASS: stop = t->stop; continue;
+        case STEP_MOVE:
+            if (move_assign(*t)) {
+                stop = t->stop;
+                continue;
+            }
+            break;
+        case STEP_NEXT:
+            if (for_next(frame, t->depth)) {
+                line = t->jump_line;
+                stop = t->stop;
+                return QL_JUMPED;
+            }
+            break;
         case STEP_END: line += 1; return QL_DONE;
         case STEP_WALK: return t->statement;
         default: break;
@@ -1302,7 +1339,10 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 }  // namespace
 
+bool quick_line_new_possible = true;
+
 int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) {
+    quick_line_new_possible = true;
     if (!quick_context()) return 0;
     const uint8_t* last = first_last;
     // The frame's line, the cursor and the statement-end state are what
@@ -1340,6 +1380,7 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
         }
         int r = run_line(frame, *L, line, stop, 0);
         if (r >= 0) {
+            quick_line_new_possible = (L->may_new >> r) & 1;
             // the walk starts the line (from statement r) with the cursor at its end
             if (r > 0) outcome = QL_DONE;
             pword(frame, CF_LINE) = line;
