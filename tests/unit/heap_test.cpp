@@ -254,6 +254,47 @@ TEST_F(Heap, PendingInterruptIsTakenOnlyWhereAllowed) {
     weak_interrupt_pending_flag = saved;
 }
 
+TEST_F(Heap, RoverOnlyBlocksNeverSearchSignalOrRelocate) {
+    // a free block at the rover serves, and the rover moves past it
+    word* r = getspace_no_interrupt(8);
+    heap_free_block(r);
+    g_heap.rover = r;
+    EXPECT_EQ(getspace_at_rover(4), r);
+    EXPECT_EQ(g_heap.rover, r + 4);
+    // a pending interrupt is left for the caller's own check
+    int pending = 1;
+    int* saved = weak_interrupt_pending_flag;
+    weak_interrupt_pending_flag = &pending;
+    interrupts_allowed = 1;
+    EXPECT_EQ(getspace_at_rover(4), r + 4);
+    EXPECT_EQ(pending, 1);
+    weak_interrupt_pending_flag = saved;
+    // a rover on a block in use or too small gives nothing, however much is free elsewhere
+    word* used = record(5);
+    g_heap.rover = used;
+    EXPECT_EQ(getspace_at_rover(4), nullptr);
+    word* small = getspace_no_interrupt(3);
+    record(3);  // a wall behind it
+    heap_free_block(small);
+    g_heap.rover = small;
+    EXPECT_EQ(getspace_at_rover(4), nullptr);
+    EXPECT_EQ(g_heap.rover, small);
+    // the debug relocation countdown always takes the searching road
+    heap_free_block(r);
+    g_heap.rover = r;
+    g_debug_flags |= DBG_RELOCATE_COUNTDOWN;
+    EXPECT_EQ(getspace_at_rover(4), nullptr);
+    g_debug_flags = 0;
+    // a scalar made there is a counted rank-0 pocket of its type
+    pocket* s = scalar_pocket_at_rover(ET_FLOAT64);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(reinterpret_cast<word*>(s), r);
+    EXPECT_EQ(s->ref_count, 1u);
+    EXPECT_EQ(pocket_type(s), unsigned(ET_FLOAT64));
+    EXPECT_EQ(pocket_rank(s), 0u);
+    EXPECT_EQ(pocket_kind_of(s), unsigned(KIND_SIMPLE_ARRAY));
+}
+
 // ------------------------------------------------------------ I-beams
 
 pocket* int_vector_n(const int32_t* v, int n) {

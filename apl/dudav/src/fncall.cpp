@@ -169,7 +169,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
             // (it runs on to the following lines, which the profiler must see)
             int k = quick_line(f, body, line, c);
             // name←⎕NEW Class has a road of its own, which goes on with the line
-            if (k >= 0) k = oo_quick_new_statement(f, body, k);
+            if (k >= 0 && quick_line_new_possible) k = oo_quick_new_statement(f, body, k);
             if (k < 0) {
                 mode = k == QL_JUMPED ? 2 : 1;
                 continue;

@@ -123,6 +123,7 @@ void relocation_test();
 // be abandoned half-way. While g_alloc_no_interrupt is non-zero, getspace
 // behaves the same way.
 word* getspace_no_interrupt(uint64_t n);
+word* getspace_at_rover(uint64_t n);
 extern int g_alloc_no_interrupt;
 
 // Services of neighbouring subsystems that the heap calls. Each hook stays

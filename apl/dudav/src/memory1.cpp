@@ -93,6 +93,16 @@ static inline word* getspace_common(uint64_t n, bool interruptible) {
 word* getspace(uint64_t n) { return getspace_common(n, true); }
 word* getspace_no_interrupt(uint64_t n) { return getspace_common(n, false); }
 
+// A block where the rover stands, or nullptr: no search, compaction,
+// interrupt or debug relocation, so nothing moves and nothing is signalled.
+word* getspace_at_rover(uint64_t n) {
+    if (n < 3 || (g_debug_flags & DBG_RELOCATE_COUNTDOWN)) return nullptr;
+    word* p = g_heap.rover;
+    int64_t s = int64_t(*p);
+    if (s < int64_t(n)) return nullptr;
+    return take_block(p, s, n);
+}
+
 static bool in_debug_step = false;
 static void getspace_debug(uint64_t n) {
     if (g_heap.current != WORKSPACE_HEAP || in_debug_step) return;

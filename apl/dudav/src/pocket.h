@@ -115,6 +115,9 @@ pocket* pocket_alloc(unsigned type, unsigned rank, uint64_t count);
 pocket* pocket_alloc_matrix(unsigned type, uint64_t rows, uint64_t cols);
 pocket* pocket_alloc_shaped(unsigned type, unsigned rank, const uint64_t* shape);
 pocket* pocket_alloc_unsqueezable(unsigned type, unsigned rank, uint64_t count);
+// A simple scalar of the type taken only where nothing moves (heap.h's
+// getspace_at_rover), its value word 0; nullptr when that cannot be.
+pocket* scalar_pocket_at_rover(unsigned type);
 pocket* vector_alloc_unsqueezable(unsigned type, uint64_t count);
 uint64_t checked_multiply(uint64_t a, uint64_t b);
 uint64_t shape_product_checked(unsigned rank, const uint64_t* shape);

@@ -107,6 +107,19 @@ pocket* pocket_alloc(unsigned type, unsigned rank, uint64_t count) {
     return p;
 }
 
+pocket* scalar_pocket_at_rover(unsigned type) {
+    const element_type_row& row = element_type_table[type];
+    // three header words and one of data
+    if (row.align_words >= 2 || (row.class_bits & ETC_REFS) || row.bytes > 8) return nullptr;
+    word* b = getspace_at_rover(4);
+    if (!b) return nullptr;
+    pocket* p = reinterpret_cast<pocket*>(b);
+    p->ref_count = 1;
+    p->flags = pocket_flags_template[type][0];
+    b[3] = 0;
+    return p;
+}
+
 pocket* pocket_alloc_matrix(unsigned type, uint64_t rows, uint64_t cols) {
     pocket* p = pocket_alloc(type, 2, checked_multiply(rows, cols));
     p->w[0] = rows;

@@ -91,10 +91,8 @@ inline int64_t origin() {
     return origin_now;
 }
 
-inline bool ends_statement(const uint8_t* c) {
-    unsigned t = *c;
-    return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL;
-}
+inline bool ends_statement_token(unsigned t) { return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL; }
+inline bool ends_statement(const uint8_t* c) { return ends_statement_token(*c); }
 
 inline double as_double(const quick_value& v) { return v.is_float ? v.d : double(v.i); }
 // A number as the straight roads hold it: d is its value as a float whether
@@ -197,11 +195,14 @@ constexpr unsigned CACHE_LINES = 64;  // tuned: 32 sets of two, the set the top 
 constexpr unsigned RUN_LINES_SEEN = 8;  // tuned: a run of lines keeps this many readings at hand
 enum decoded_kind : uint8_t { D_WALK, D_ASSIGN, D_INDEXED, D_KEYWORD, D_APPEND };
 
+// ⎕NEW's system function code, as its token's operand byte carries it.
+constexpr unsigned QUAD_NEW_TOKEN = 239 - 203;
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
 constexpr unsigned IDIOM_APPEND = 42;
 // functions[j] codes besides the primitives': a monadic or dyadic call of
-// step_call[j] (a monadic call has no operand of its own)
-constexpr uint8_t FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
+// step_call[j] (a monadic call has no operand of its own), and monadic ⊃,
+// which leaves a simple scalar as it is (no operand either)
+constexpr uint8_t FN_FIRST = 0xFD, FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
 struct decoded_statement {
     uint8_t kind;
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
@@ -225,7 +226,9 @@ struct decoded_statement {
 // the statement to it, untouched, when a value turns out unusual.
 // op: name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
 // STEP_WALK: a statement the walk runs.
-constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67;
+// STEP_MOVE: name←other or name←⊃other; STEP_NEXT: :EndFor's step.
+constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67,
+                  STEP_MOVE = 68, STEP_NEXT = 69;
 struct straight_operand {
     pocket* node;  // nullptr for the constant value
     number value;
@@ -233,6 +236,7 @@ struct straight_operand {
 struct straight_step {
     uint8_t op;
     uint8_t statement;  // its index in the line
+    uint8_t depth;      // STEP_NEXT's structure depth
     straight_operand right, left;
     pocket* target;
     const uint8_t* stop;
@@ -257,6 +261,8 @@ struct decoded_line {
     word names_list;
     word space;
     unsigned count;
+    // bit k: statement k ends in ⎕NEW (its road is tried when the walk gets it)
+    uint8_t may_new;
     // the line's statements as the run takes them, STEP_END after the last
     straight_step steps[MAX_STATEMENTS + 1];
     decoded_statement s[MAX_STATEMENTS];
@@ -666,11 +672,12 @@ inline bool append_in_place(pocket* node, const quick_value& v) {
 }
 
 // :EndFor with one control name over a simple vector: the name's next item is
-// written into the pocket of its last one, which only the name holds and
-// which is of the vector's element type (the walk would free it and make
-// that very pocket anew). False (nothing changed) when the walk must step:
-// the loop is exhausted, the record is not the innermost, the item would
-// need a new pocket or anything else is unusual.
+// written into the pocket of its last one when only the name holds it and
+// it is of the vector's element type (the walk would free it and make that
+// very pocket anew), else into a new pocket taken where nothing moves.
+// False (nothing changed) when the walk must step: the loop is exhausted,
+// the record is not the innermost, no pocket can be had that way or
+// anything else is unusual.
 inline bool for_next(pocket* frame, unsigned depth) {
     word head = pword(frame, CF_WORD4);
     if (head < SMALL_VALUE_LIMIT) return false;
@@ -691,8 +698,14 @@ inline bool for_next(pocket* frame, unsigned depth) {
     word old = sn_value(node);
     if (old < SMALL_VALUE_LIMIT) return false;
     pocket* s = as_pocket(old);
-    if (s->ref_count != 1 || (s->flags & (0xFFF | FLAG_MAPPED | FLAG_HELD)) != (KIND_SIMPLE_ARRAY | t << 8))
-        return false;
+    bool reused = s->ref_count == 1 && (s->flags & (0xFFF | FLAG_MAPPED | FLAG_HELD)) == (KIND_SIMPLE_ARRAY | t << 8);
+    if (!reused) {
+        // the last item is held elsewhere too (r←i) or of another type: the
+        // item gets a pocket of its own, made only where nothing moves
+        if ((s->flags & (0xF | FLAG_MAPPED)) != KIND_SIMPLE_ARRAY) return false;
+        s = scalar_pocket_at_rover(t);
+        if (!s) return false;
+    }
     const uint8_t* d = reinterpret_cast<const uint8_t*>(((vf >> 4) & 0xF) ? V->w + 1 : V->w);
     switch (t) {
     case ET_BOOLEAN: s->w[0] = (d[i >> 3] >> (7 - (i & 7))) & 1 ? 0x80 : 0; break;
@@ -701,8 +714,18 @@ inline bool for_next(pocket* frame, unsigned depth) {
     case ET_INT32: s->w[0] = reinterpret_cast<const uint32_t*>(d)[i]; break;
     default: s->w[0] = reinterpret_cast<const uint64_t*>(d)[i]; break;
     }
+    if (!reused) {
+        sn_value(node) = as_word(s);
+        release_word(old);
+    }
     p[SR_INDEX]++;
     return true;
+}
+
+// Whether ⊃ with token t on its left is monadic: t is no value (a name
+// could be one, and an axis or a parenthesis is left to the walk).
+inline bool first_is_monadic(unsigned t) {
+    return t == TK_LEFT_ARROW || quick_function(t) || t == TK_RIGHT_SHOE || t == TK_KEYWORD || ends_statement_token(t);
 }
 
 // Reads statement's tokens from its last byte leftwards; false when the walk
@@ -713,6 +736,15 @@ inline bool for_next(pocket* frame, unsigned depth) {
     if (decode_operand(q, d.operands[0], d.members[1])) {
         count = 1;
         for (;;) {
+            if (*q == TK_RIGHT_SHOE && first_is_monadic(q[-1])) {
+                // ⊃ of a simple scalar is that scalar, the very pocket
+                if (count == MAX_OPERANDS) return false;
+                d.functions[count - 1] = FN_FIRST;
+                d.operands[count] = decoded_operand{};
+                q--;
+                count++;
+                continue;
+            }
             if (quick_function(*q)) {
                 if (count == MAX_OPERANDS) return false;
                 d.functions[count - 1] = *q--;
@@ -905,13 +937,14 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 // The value of a statement's operands and functions, rightmost first.
 [[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
     if (!load(d.operands[0], v)) return false;
-    if (d.count == 2 && d.functions[0] < FN_MONADIC_CALL) [[likely]] {
+    if (d.count == 2 && d.functions[0] < FN_FIRST) [[likely]] {
         // the commonest statement, a f b, without the loop
         quick_value x;
         return load(d.operands[1], x) && apply(d.functions[0], x, v, v);
     }
     for (unsigned j = 1; j < d.count; j++) {
         unsigned f = d.functions[j - 1];
+        if (f == FN_FIRST) continue;
         if (f >= FN_MONADIC_CALL) [[unlikely]] {
             if (!call_step(d, j, v)) return false;
             continue;
@@ -960,6 +993,10 @@ inline void straight_operand_of(const decoded_operand& o, straight_operand& out)
 }
 
 uint8_t step_of(const decoded_statement& d) {
+    if (d.kind == D_ASSIGN && d.operands[0].node && is_straight(d.operands[0]) &&
+        (d.count == 1 || (d.count == 2 && d.functions[0] == FN_FIRST)))
+        return STEP_MOVE;
+    if (d.kind == D_KEYWORD && d.action == 17) return STEP_NEXT;
     bool test = d.kind == D_KEYWORD && (d.action == 4 || d.action == 7);
     if (d.kind == D_ASSIGN || test) {
         if (d.count != 2 || !quick_function(d.functions[0]) || !is_straight(d.operands[0]) ||
@@ -1006,6 +1043,10 @@ uint8_t step_of(const decoded_statement& d) {
     }
     unsigned n = m < MAX_STATEMENTS ? m : MAX_STATEMENTS;
     L.count = n ? n : 1;
+    L.may_new = 0;
+    for (unsigned k = 0; k < n; k++)
+        if (ends[k][-1] == TK_SYSFN && ends[k][-2] == QUAD_NEW_TOKEN) L.may_new |= uint8_t(1u << k);
+    if (m > MAX_STATEMENTS || !n) L.may_new = 0xFF;
     L.s[0].kind = D_WALK;
     // a statement the walk must run is read past: the walk may hand the
     // ones after it back here (quick_line_rest)
@@ -1035,6 +1076,7 @@ uint8_t step_of(const decoded_statement& d) {
         t.target = d.target;
         t.stop = d.stop;
         t.jump_line = uint64_t(d.jump_line);
+        if (t.op == STEP_NEXT) t.depth = d.depth;
     }
 }
 
@@ -1150,6 +1192,14 @@ template <unsigned F> [[gnu::always_inline]] inline bool straight_assign(const s
     else v.i = a.i;
     return assign(t.target, v);
 }
+// name←other (or ⊃other): the other name's very pocket, as the walk stores it.
+[[gnu::always_inline]] inline bool move_assign(const straight_step& t) {
+    pocket* node = t.right.node;
+    unsigned c = sn_class(node);
+    quick_value v;
+    if ((c != NC_VARIABLE && c != NC_LABEL) || !read_scalar(sn_value(node), v)) return false;
+    return assign(t.target, v);
+}
 // A keyword's test of a f b: 1 to go on, 0 to jump, -1 for the general road.
 template <unsigned F> [[gnu::always_inline]] inline int straight_test(const straight_step& t) {
     number y, x;
@@ -1259,6 +1309,19 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             stop = t->stop;
             return QL_JUMPED;
         case STEP_PASS: stop = t->stop; continue;
+        case STEP_MOVE:
+            if (move_assign(*t)) {
+                stop = t->stop;
+                continue;
+            }
+            break;
+        case STEP_NEXT:
+            if (for_next(frame, t->depth)) {
+                line = t->jump_line;
+                stop = t->stop;
+                return QL_JUMPED;
+            }
+            break;
         case STEP_END: line += 1; return QL_DONE;
         case STEP_WALK: return t->statement;
         default: break;
@@ -1276,7 +1339,10 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 }  // namespace
 
+bool quick_line_new_possible = true;
+
 int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) {
+    quick_line_new_possible = true;
     if (!quick_context()) return 0;
     const uint8_t* last = first_last;
     // The frame's line, the cursor and the statement-end state are what
@@ -1314,6 +1380,7 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
         }
         int r = run_line(frame, *L, line, stop, 0);
         if (r >= 0) {
+            quick_line_new_possible = (L->may_new >> r) & 1;
             // the walk starts the line (from statement r) with the cursor at its end
             if (r > 0) outcome = QL_DONE;
             pword(frame, CF_LINE) = line;

@@ -22,6 +22,9 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* last);
 // statement the walk goes on with (`first` when nothing ran). The cursor and
 // the frame's line are written only when the line is done.
 int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, unsigned first);
+// Whether the statement quick_line last handed to the walk may be
+// name←⎕NEW Class, the road oo_quick_new_statement tries (true when unknown).
+extern bool quick_line_new_possible;
 void quick_lines_begin();
 void quick_lines_enter();
 
