@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../../apl/dudav/src/console_io.h"
 #include "../../apl/dudav/src/host.h"
@@ -72,6 +73,25 @@ TEST(ConsoleInput, ControlCharactersAndLineEndsOfRedirectedInput) {
         {"⍴'a\tb'\n", "      3\n      "},
     };
     for (const auto& c : cases) EXPECT_EQ(run_on_input(c.in), c.out) << c.in;
+}
+
+
+// The session's characters from redirected input: every line end, a CR LF
+// pair as one, comes as 13, and the end of the input as 0 (its own suite:
+// the reader's end is the process's).
+TEST(SessionInputChar, LineEndsComeAsCarriageReturnsAndTheEndAsZero) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string bytes = "a\r\nb\rc\n\x0c\xe2\x8d\xb3\r\n";
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fds[1]);
+    int saved = console_input_fd;
+    console_input_fd = fds[0];
+    std::vector<long> got;
+    for (int i = 0; i < 11; i++) got.push_back(session_input_char(fds[0], 1));
+    console_input_fd = saved;
+    close(fds[0]);
+    EXPECT_EQ(got, (std::vector<long>{'a', 13, 'b', 13, 'c', 13, 13, 0x2373, 13, 0, 0}));
 }
 
 }  // namespace
