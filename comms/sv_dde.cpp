@@ -149,7 +149,7 @@ void bind(pocket* s, HWND partner, HWND own) {
     if (c) {
         add_ref(c);
     } else {
-        c = oo_placeholder_new(PH_SV_CONVERSATION, CV_WORDS);
+        c = alloc_ref_pocket(CV_WORDS, PH_SV_CONVERSATION);
         pword(c, CV_PARTNER) = word(partner);
         pword(c, CV_OWN) = word(own);
         pword(c, CV_WAIT_TERMINATE) = 1;

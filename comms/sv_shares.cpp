@@ -160,7 +160,7 @@ int prepare_share(pocket* node, ATOM item) {
     }
     temps_node held;
     temps_push(&held, add_ref(node));
-    pocket* s = oo_placeholder_new(PH_SV_SHARE, SV_WORDS);  // its count is the list's
+    pocket* s = alloc_ref_pocket(SV_WORDS, PH_SV_SHARE);  // its count is the list's
     node = as_pocket(held.pocket);
     temps_pop(&held);
     pword(s, SV_NEXT) = root_slot(RS_SV_TABLE);

@@ -358,10 +358,18 @@ void gfx_paint_children(int n, HWND w) { gfx_paint_children_in(n, w, nullptr, nu
 void gfx_paint_children_in(int n, HWND w, const RECT* clip, bool (*reaches)(int k, const void* ctx), const void* ctx) {
     graphical_children(n);
     if (order.empty()) return;
-    static std::vector<int> todo;
-    todo = order;
     HDC dc = GetDC(w);
     if (!dc) return;
+    gfx_paint_layer_into(n, dc, clip, -1, reaches, ctx);
+    ReleaseDC(w, dc);
+}
+
+void gfx_paint_layer_into(int n, HDC dc, const RECT* clip, int layer, bool (*reaches)(int k, const void* ctx),
+                          const void* ctx) {
+    graphical_children(n);
+    if (order.empty()) return;
+    static std::vector<int> todo;
+    todo = order;
     if (clip) {
         HRGN r = CreateRectRgn(clip->left, clip->top, clip->right, clip->bottom);
         SelectClipRgn(dc, r);
@@ -369,7 +377,7 @@ void gfx_paint_children_in(int n, HWND w, const RECT* clip, bool (*reaches)(int 
     }
     for (int k : todo) {
         slot* s = slot_of(k);
-        if (!s || !s->live || !visible_of(k)) continue;
+        if (!s || !s->live || !visible_of(k) || (layer >= 0 && s->data.ontop != layer)) continue;
         int32_t* h = gui_head(k);
         gfx_frame f;
         frame_of(n, coord_for(n, gui_effective_coord(k)), &f);
@@ -381,7 +389,20 @@ void gfx_paint_children_in(int n, HWND w, const RECT* clip, bool (*reaches)(int 
         // the values were checked when given: a repaint signals nothing
         s->count = gfx_draw(h[H_CLASS], s->data, f, into, s->region, active_of(k), true);
     }
-    ReleaseDC(w, dc);
+    if (clip) SelectClipRgn(dc, 0);
+}
+
+int gfx_layers_of_children(int n) {
+    graphical_children(n);
+    int mask = 0;
+    for (int k : order)
+        if (visible_of(k)) mask |= 1 << slots[size_t(k)].data.ontop;
+    return mask;
+}
+
+HRGN gfx_child_region(int n) {
+    slot* s = slot_of(n);
+    return s && s->live ? s->region : HRGN(0);
 }
 
 int gfx_child_at(int n, int x, int y) {

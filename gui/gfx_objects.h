@@ -117,8 +117,6 @@ void gfx_paint_children(int n, HWND w);
 // The same within clip (null: everywhere), drawing only the children that
 // reaches answers true for (null: all); the others are measured.
 void gfx_paint_children_in(int n, HWND w, const RECT* clip, bool (*reaches)(int k, const void* ctx), const void* ctx);
-// A Grid's graphical children over the cells of the client rectangle update.
-void gfx_paint_over_cells(int grid, HWND w, const RECT& update);
 // The graphical child of n whose region holds (x, y) of n's client area, topmost first; 0 when none.
 int gfx_child_at(int n, int x, int y);
 
@@ -135,3 +133,23 @@ int gfx_ontop_of(int n);
 void gfx_clip_child_drawn(int clip, int child);
 // The region a Clip holds (owned by the Clip), 0 for no Clip.
 HRGN gfx_clip_region(int clip);
+
+// ---- a Grid's children painted between the layers of its cells ----
+// Paints, into dc within clip (null: everywhere), the children of n in one
+// OnTop layer (-1: every layer); those reaches turns down are only measured.
+void gfx_paint_layer_into(int n, HDC dc, const RECT* clip, int layer, bool (*reaches)(int k, const void* ctx),
+                          const void* ctx);
+// Bit L set when a visible graphical child of n lies in OnTop layer L.
+int gfx_layers_of_children(int n);
+// The region of the child's last drawing (owned by the child), 0 for none.
+HRGN gfx_child_region(int n);
+// Whether the object paints an opaque interior: a filling FStyle, or a Text with a BCol.
+bool gfx_object_is_opaque(int n);
+// Whether an FStyle value fills: a pattern picture, or a style 0 anywhere in it.
+bool gfx_fill_value_opaque(word v);
+// A Grid's children of one layer within the cells of update (cells: the
+// rectangle the cells cover), painted into the paint pass's dc.
+void gfx_paint_grid_layer(int grid, HDC dc, const RECT& update, const RECT& cells, int layer);
+// With no double buffering, the region of the opaque children of layers 0 and
+// 1 within update, that the cell texts keep off; 0 when there is none.
+HRGN gfx_grid_text_shield(int grid, const RECT& update);

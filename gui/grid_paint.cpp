@@ -8,6 +8,7 @@
 #include "grid_select.h"
 #include "grid_titles.h"
 #include "gui_colours.h"
+#include "gfx_objects.h"
 #include "gui_model.h"
 
 namespace {
@@ -222,6 +223,72 @@ void grid_paint_background(int n, HWND, HDC dc, const RECT& area) {
     DeleteObject(b);
 }
 
+namespace {
+
+// What one walk of the columns lays: with no graphical child under the
+// texts, one walk lays all three while a column's pixels are near at hand.
+constexpr int LAY_BACKGROUND = 1, LAY_LINES = 2, LAY_TEXTS = 4;
+
+struct cells_pass {
+    int n;
+    HDC dc;
+    const RECT* update;
+    RECT area, across, bg;
+    HBRUSH bg_brush;
+    const grid_axis *c, *h;
+    int64_t left, top, cols, rows;
+    paint_context* pc;
+    const grid_text_source* src;
+};
+
+void lay_cells(const cells_pass& s, int what) {
+    const grid_axis& c = *s.c;
+    const grid_axis& h = *s.h;
+    const RECT& update = *s.update;
+    HBRUSH bg_brush = what & LAY_BACKGROUND ? s.bg_brush : HBRUSH(0);
+    int bg_done = s.bg.left;
+    // a column's lines follow its texts (no other text reaches them)
+    line_painter column_lines(s.n, s.dc, c, true, RECT{s.area.left, s.across.top, s.area.right, s.across.bottom});
+    bool lines = what & LAY_LINES, texts = what & LAY_TEXTS;
+    int x = s.area.left;
+    for (int64_t p = s.left; p < s.left + s.cols; x += c.size_at(p), p++) {
+        if (lines && p > s.left) column_lines.at(p - 1);
+        int wd = c.size_at(p);
+        if (bg_brush) background_strip(s.dc, bg_brush, s.bg, &bg_done, x + wd);
+        if (!texts || !wd || x >= update.right || x + wd <= update.left) continue;
+        int64_t col = c.index_at(p);
+        int inset_right = c.line_of_index(col);
+        int y = s.area.top;
+        for (int64_t q = s.top; q < s.top + s.rows; y += h.size_at(q), q++) {
+            int ht = h.size_at(q);
+            if (!ht || y >= update.bottom || y + ht <= update.top) continue;
+            int64_t row = h.index_at(q);
+            RECT r{x - 1, y - 1, x + wd - inset_right, y + ht - h.line_of_index(row)};
+            if (r.bottom <= r.top) continue;
+            int flags, len;
+            const char16_t* t = grid_cell_text_from(*s.src, col, row, false, &flags, &len);
+            if (len) draw_text(*s.pc, r, t, len, flags, col);
+        }
+    }
+    if (bg_brush) background_strip(s.dc, bg_brush, s.bg, &bg_done, s.bg.right);
+    if (!lines) return;
+    column_lines.at(s.left + s.cols - 1);
+    column_lines.done();
+    line_painter row_lines(s.n, s.dc, h, false, RECT{s.across.left, s.area.top, s.across.right, s.area.bottom});
+    for (int64_t p = s.top; p < s.top + s.rows; p++) row_lines.at(p);
+    row_lines.done();
+}
+
+// The children's drawing leaves its own colours and modes in the DC.
+void text_colours(const paint_context& pc) {
+    COLORREF text_colour = pc.default_text;
+    type_colour(pc.fcol, 0, &text_colour);
+    SetTextColor(pc.dc, text_colour);
+    SetBkMode(pc.dc, TRANSPARENT);
+}
+
+}  // namespace
+
 void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     // the title strips the paint rectangle reaches, with the corner
     int tw = grid_title_width(n), th = grid_title_height(n);
@@ -234,12 +301,10 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     // buffered, the background is laid column by column under the texts (else erasing laid it)
     RECT bg{};
     HBRUSH bg_brush = grid_double_buffering() && background_rect(n, update, &bg) ? background_brush(n) : HBRUSH(0);
-    int bg_done = bg.left;
     // the axes are read once: nothing below allocates in the heap
     grid_axis c, h;
     grid_axis_read(n, true, &c);
     grid_axis_read(n, false, &h);
-    int64_t left = grid_state_get(n, GS_LEFT_COLUMN), top = grid_state_get(n, GS_TOP_ROW);
     RECT across = area;   // lines stay within the paint rectangle
     if (across.left < update.left) across.left = update.left;
     if (across.top < update.top) across.top = update.top;
@@ -252,40 +317,35 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     pc.glyph_height = tm.tmHeight;
-    COLORREF text_colour = pc.default_text;
-    type_colour(pc.fcol, 0, &text_colour);
-    SetTextColor(dc, text_colour);
-    SetBkMode(dc, TRANSPARENT);
-    // a column's lines follow its texts (no other text reaches them), while its pixels are near at hand
-    line_painter column_lines(n, dc, c, true, RECT{area.left, across.top, area.right, across.bottom});
-    int x = area.left;
-    for (int64_t p = left; p < left + cols; x += c.size_at(p), p++) {
-        if (p > left) column_lines.at(p - 1);
-        int wd = c.size_at(p);
-        if (bg_brush) background_strip(dc, bg_brush, bg, &bg_done, x + wd);
-        if (!wd || x >= update.right || x + wd <= update.left) continue;
-        int64_t col = c.index_at(p);
-        int inset_right = c.line_of_index(col);
-        int y = area.top;
-        for (int64_t q = top; q < top + rows; y += h.size_at(q), q++) {
-            int ht = h.size_at(q);
-            if (!ht || y >= update.bottom || y + ht <= update.top) continue;
-            int64_t row = h.index_at(q);
-            RECT r{x - 1, y - 1, x + wd - inset_right, y + ht - h.line_of_index(row)};
-            if (r.bottom <= r.top) continue;
-            int flags, len;
-            const char16_t* t = grid_cell_text_from(src, col, row, false, &flags, &len);
-            if (len) draw_text(pc, r, t, len, flags, col);
+    text_colours(pc);
+    cells_pass s{n, dc, &update, area, across, bg, bg_brush, &c, &h,
+                 grid_state_get(n, GS_LEFT_COLUMN), grid_state_get(n, GS_TOP_ROW), cols, rows, &pc, &src};
+    // graphical children lie between the layers of the cells by their OnTop
+    int layers = gfx_layers_of_children(n);
+    if (!(layers & 3)) {
+        lay_cells(s, LAY_BACKGROUND | LAY_LINES | LAY_TEXTS);
+    } else {
+        lay_cells(s, LAY_BACKGROUND);
+        if (layers & 1) gfx_paint_grid_layer(n, dc, update, area, 0);
+        lay_cells(s, LAY_LINES);
+        if (layers & 2) gfx_paint_grid_layer(n, dc, update, area, 1);
+        text_colours(pc);
+        // painted straight onto the window, the texts keep off the opaque children under them
+        HRGN shield = grid_double_buffering() ? HRGN(0) : gfx_grid_text_shield(n, update);
+        if (shield) {
+            HRGN keep = CreateRectRgn(update.left, update.top, update.right, update.bottom);
+            CombineRgn(keep, keep, shield, RGN_DIFF);
+            SelectClipRgn(dc, keep);
+            DeleteObject(keep);
+            DeleteObject(shield);
         }
+        lay_cells(s, LAY_TEXTS);
+        if (shield) SelectClipRgn(dc, 0);
     }
-    if (bg_brush) {
-        background_strip(dc, bg_brush, bg, &bg_done, bg.right);
-        DeleteObject(bg_brush);
-    }
-    column_lines.at(left + cols - 1);
-    column_lines.done();
-    line_painter row_lines(n, dc, h, false, RECT{across.left, area.top, across.right, area.bottom});
-    for (int64_t p = top; p < top + rows; p++) row_lines.at(p);
-    row_lines.done();
-    grid_paint_selection(n, w, dc);
+    if (bg_brush) DeleteObject(bg_brush);
+    // an inverted selection lies over everything; a blended one under the top layer
+    bool invert = grid_invert_selection();
+    if (!invert) grid_paint_selection(n, w, dc);
+    if (layers & 4) gfx_paint_grid_layer(n, dc, update, area, 2);
+    if (invert) grid_paint_selection(n, w, dc);
 }

@@ -81,7 +81,6 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             grid_paint(n, w, dc, ps.rcPaint);
             comment_marks_draw(n, w, dc);
             EndPaint(w, &ps);
-            gfx_paint_over_cells(n, w, ps.rcPaint);   // graphical children over the cells
             object_preview_invalidate(w);
             return 0;
         }

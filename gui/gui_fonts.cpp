@@ -5,6 +5,7 @@
 // number and serial, and are made again from the workspace's values when a
 // workspace comes in.
 #include "gui_fonts.h"
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -74,6 +75,25 @@ int64_t int_or(word v, int64_t otherwise) {
     int64_t x = gui_int_of(v, &ok);
     return ok ? x : otherwise;
 }
+
+// The Rotate property is given and read in radians and kept as the font
+// takes it, in tenths of a degree (truncated); a description's item is the
+// escapement itself. False for anything but one real number.
+constexpr double TWO_PI = 6.283185307179586;
+
+bool rotate_of(word v, int64_t* tenths) {
+    if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+        gui_count(v) != 1)
+        return false;
+    pocket* p = as_pocket(v);
+    if (!(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || pocket_type(p) == ET_CMPX) return false;
+    double t = std::trunc(gui_num_at(v, 0) / TWO_PI * 3600);
+    if (!(t >= -2147483647 && t <= 2147483647)) return false;
+    *tenths = int64_t(t);
+    return true;
+}
+
+pocket* rotate_value(int tenths) { return float_scalar(tenths * TWO_PI / 3600); }
 
 // A description's items read into data; false when it gives no font (an
 // empty face and nothing else).
@@ -195,7 +215,8 @@ font_data font_object_data(int n) {
     for (bit b : {bit{ID_FIXED, FS_FIXED}, bit{ID_ITALIC, FS_ITALIC}, bit{ID_UNDERLINE, FS_UNDERLINE}})
         if (word v = gui_other_value(n, b.id)) d.flags = int_or(v, 0) ? d.flags | b.flag : d.flags & ~b.flag;
     if (word v = gui_other_value(n, ID_WEIGHT)) d.weight = int(int_or(v, FW_NORMAL));
-    if (word v = gui_other_value(n, ID_ROTATE)) d.rotate = int(int_or(v, 0));
+    int64_t tenths;
+    if (word v = gui_other_value(n, ID_ROTATE); v && rotate_of(v, &tenths)) d.rotate = int(tenths);
     if (word v = gui_other_value(n, ID_CHARSET)) d.charset = int(int_or(v, DEFAULT_CHARSET));
     return d;
 }
@@ -281,6 +302,7 @@ void font_stage(int id, word v) {
     if (i < 0) return;
     staged.given |= uint64_t(1) << i;
     if (id == ID_PNAME) staged.face = face_of(v);
+    else if (id == ID_ROTATE && rotate_of(v, &staged.value[i])) return;
     else staged.value[i] = int_or(v, 0);
 }
 
@@ -330,7 +352,7 @@ pocket* font_get(int n, int id) {
         case ID_ITALIC: return int_scalar_from_i64((d.flags & FS_ITALIC) ? 1 : 0);
         case ID_UNDERLINE: return int_scalar_from_i64((d.flags & FS_UNDERLINE) ? 1 : 0);
         case ID_WEIGHT: return int_scalar_from_i64(d.weight);
-        case ID_ROTATE: return int_scalar_from_i64(d.rotate);
+        case ID_ROTATE: return rotate_value(d.rotate);
         case ID_CHARSET: return int_scalar_from_i64(d.charset);
         default: return nullptr;
     }
@@ -413,7 +435,12 @@ int font_property_check(int id, word v) {
             int64_t x = gui_int_of(v, &ok);
             return ok && (x == 0 || x == 1) ? 0 : int(ERR_DOMAIN);
         }
-        case ID_SIZE: case ID_HEIGHT: case ID_WEIGHT: case ID_ROTATE: case ID_CHARSET: {
+        case ID_ROTATE: {
+            int64_t t;
+            if (rotate_of(v, &t)) return 0;
+            return is_pocket_word(v) && gui_count(v) != 1 && !gui_is_text(v) ? int(ERR_LENGTH) : int(ERR_DOMAIN);
+        }
+        case ID_SIZE: case ID_HEIGHT: case ID_WEIGHT: case ID_CHARSET: {
             bool ok;
             int64_t x = gui_int_of(v, &ok);
             if (!ok) return is_pocket_word(v) && gui_count(v) != 1 && !gui_is_text(v) ? int(ERR_LENGTH) : int(ERR_DOMAIN);
@@ -447,7 +474,7 @@ int font_value_check(word v) {
             case 1: e = font_property_check(ID_HEIGHT, item); break;
             case 2: case 3: case 4: e = font_property_check(ID_FIXED, item); break;
             case 5: e = font_property_check(ID_WEIGHT, item); break;
-            case 6: e = font_property_check(ID_ROTATE, item); break;
+            case 6: e = font_property_check(ID_WEIGHT, item); break;   // the escapement itself
             default: e = font_property_check(ID_CHARSET, item); break;
         }
         if (e) return e;
@@ -588,8 +615,9 @@ void object_font_take(int n, HFONT f) {
         gui_other_store(n, ID_PNAME, face_value(d.face));
         for (item i : {item{ID_HEIGHT, d.height}, item{ID_FIXED, (d.flags & FS_FIXED) ? 1 : 0},
                        item{ID_ITALIC, (d.flags & FS_ITALIC) ? 1 : 0}, item{ID_UNDERLINE, (d.flags & FS_UNDERLINE) ? 1 : 0},
-                       item{ID_WEIGHT, d.weight}, item{ID_ROTATE, d.rotate}, item{ID_CHARSET, d.charset}})
+                       item{ID_WEIGHT, d.weight}, item{ID_CHARSET, d.charset}})
             gui_other_store(n, i.id, int_scalar_from_i64(i.value));
+        gui_other_store(n, ID_ROTATE, rotate_value(d.rotate));
         if (gui_other_value(n, ID_SIZE)) gui_other_store(n, ID_SIZE, int_scalar_from_i64(d.height));
     } else {
         if (!has_font_property(gui_head(n)[H_CLASS])) return;

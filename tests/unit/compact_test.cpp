@@ -12,6 +12,7 @@
 #include "constants.h"
 #include "names.h"
 #include "si.h"
+#include "ref_pocket.h"
 #include "test_support.h"
 
 namespace compact_test {
@@ -502,5 +503,34 @@ TEST_F(Compact, HeapCheckReportsBrokenCountsAndReferences) {
 }
 
 }  // namespace
+
+
+// An internal record comes zeroed with its flags' third byte set: a property
+// definition's words 9 to 12 are then references, which a compaction moves
+// with their pockets and the heap check counts.
+TEST_F(Compact, RecordsFromTheRecordAllocatorKeepTheirReferencesThroughACompaction) {
+    pocket* r = alloc_ref_pocket(8, 3);
+    EXPECT_EQ(pocket_kind_of(r), KIND_PLACEHOLDER);
+    EXPECT_EQ((r->flags >> 4) & 0xFFF, 3u);
+    EXPECT_EQ((r->flags >> 16) & 0xFF, 1u);
+    EXPECT_EQ(r->ref_count, 1u);
+    for (int i = 3; i < 8; i++) EXPECT_EQ(pword(r, i), 0u) << i;
+    root_slot(64) = as_word(r);
+    hole(7);
+    pocket* v = int_vector(3, 40);
+    root_slot(65) = as_word(v);
+    hole(5);
+    pocket* def = alloc_ref_pocket(13, 12);
+    for (int i = 9; i <= 12; i++) pword(def, i) = as_word(add_ref(v));
+    root_slot(66) = as_word(def);
+    ASSERT_EQ(checked(), 0);
+    compact(0, -1);
+    pocket* v2 = as_pocket(root_slot(65));
+    pocket* def2 = as_pocket(root_slot(66));
+    EXPECT_LT(pw(v2), pw(v));
+    for (int i = 9; i <= 12; i++) EXPECT_EQ(pword(def2, i), as_word(v2)) << i;
+    EXPECT_EQ(v2->ref_count, 5u);
+    EXPECT_EQ(checked(), 0);
+}
 
 }  // namespace compact_test

@@ -3,11 +3,14 @@
 // so one test reads all its lines from one stream).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../../apl/dudav/src/console_io.h"
 #include "../../apl/dudav/src/host.h"
@@ -72,6 +75,54 @@ TEST(ConsoleInput, ControlCharactersAndLineEndsOfRedirectedInput) {
         {"⍴'a\tb'\n", "      3\n      "},
     };
     for (const auto& c : cases) EXPECT_EQ(run_on_input(c.in), c.out) << c.in;
+}
+
+
+// The session's characters from redirected input: every line end, a CR LF
+// pair as one, comes as 13, and the end of the input as 0 (its own suite:
+// the reader's end is the process's).
+TEST(SessionInputChar, LineEndsComeAsCarriageReturnsAndTheEndAsZero) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string bytes = "a\r\nb\rc\n\x0c\xe2\x8d\xb3\r\n";
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fds[1]);
+    int saved = console_input_fd;
+    console_input_fd = fds[0];
+    std::vector<long> got;
+    for (int i = 0; i < 11; i++) got.push_back(session_input_char(fds[0], 1));
+    console_input_fd = saved;
+    close(fds[0]);
+    EXPECT_EQ(got, (std::vector<long>{'a', 13, 'b', 13, 'c', 13, 13, 0x2373, 13, 0, 0}));
+}
+
+
+// At a terminal the session's characters are the keys typed: none waiting is
+// -1 without the wait flag, Enter is 13, and keys that type nothing pass by.
+TEST(SessionInputCharTerminal, KeysTypedComeAsTheirCharactersAndNoneWaitingAsMinusOne) {
+    int m = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(m, 0);
+    ASSERT_EQ(grantpt(m), 0);
+    ASSERT_EQ(unlockpt(m), 0);
+    int s = open(ptsname(m), O_RDWR | O_NOCTTY);
+    ASSERT_GE(s, 0);
+    struct termios t;
+    ASSERT_EQ(tcgetattr(s, &t), 0);
+    cfmakeraw(&t);
+    ASSERT_EQ(tcsetattr(s, TCSANOW, &t), 0);
+    int saved = console_input_fd;
+    console_input_fd = s;
+    long none = session_input_char(s, 0);
+    // a, Enter, the up arrow, b
+    std::string keys = "a\r\x1b[Ab";
+    ASSERT_EQ(write(m, keys.data(), keys.size()), ssize_t(keys.size()));
+    std::vector<long> got;
+    for (int i = 0; i < 3; i++) got.push_back(session_input_char(s, 1));
+    console_input_fd = saved;
+    close(s);
+    close(m);
+    EXPECT_EQ(none, -1);
+    EXPECT_EQ(got, (std::vector<long>{'a', 13, 'b'}));
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ struct old_records {
     pocket* field;
 };
 
-pocket* placeholder(unsigned sub, unsigned words) { return oo_placeholder_new(sub, words); }
+pocket* placeholder(unsigned sub, unsigned words) { return alloc_ref_pocket(words, sub); }
 
 void make_old_records(old_records* o, bool space) {
     o->space = space;
@@ -365,7 +365,7 @@ TEST(NetSignatureUpgrade, OldEventDataBecomesEventMembers) {
     int n = net_object(data, GC_NETTYPE);
     push_space_frame();
     set_current_space(value_of("T"));
-    name_holding("Click", oo_placeholder_new(0x0D, 7), NC_PROPERTY);
+    name_holding("Click", alloc_ref_pocket(7, 0x0D), NC_PROPERTY);
     name_holding("Moved", test_support::int_scalar(3), NC_VARIABLE);   // a variable gives way
     pop_space_frame();
     word ev = value_in(value_of("T"), "Click");
@@ -489,7 +489,7 @@ int make_fields_old(word cls) {
         if (!node) return made;
         temps_node hdef, hold;
         temps_push(&hdef, add_ref(as_pocket(sn_value(node))));
-        temps_push(&hold, oo_placeholder_new(11, 8));
+        temps_push(&hold, alloc_ref_pocket(8, 11));
         for (int k = 3; k <= 6; k++) {
             word w = pword(as_pocket(hdef.pocket), k);
             pword(as_pocket(hold.pocket), k) = is_pocket_word(w) ? as_word(add_ref(as_pocket(w))) : w;

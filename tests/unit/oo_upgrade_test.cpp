@@ -21,7 +21,7 @@ using test_support::pockets_tagged;
 
 // A placeholder of the sub-kind with the counted values in the given words.
 pocket* old_placeholder(unsigned sub, unsigned words, std::initializer_list<std::pair<int, pocket*>> values) {
-    pocket* p = oo_placeholder_new(sub, words);
+    pocket* p = alloc_ref_pocket(words, sub);
     for (auto& [at, v] : values) pword(p, at) = as_word(v);
     return p;
 }

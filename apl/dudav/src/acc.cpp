@@ -34,7 +34,7 @@ void acc_init(accessor* a, word* slot, uint32_t message_id) {
         // temporaries node keeps it recognisable across the call.
         temps_node old;
         temps_push(&old, add_ref(as_pocket(w)));
-        resolve_value_pocket(slot, 0, 1);
+        resolve_value_default(slot);
         bool unchanged = slot[0] == old.pocket;
         bool property = ((as_pocket(old.pocket)->flags >> 4) & 0xFFF) == PROPERTY_PLACEHOLDER;
         temps_pop(&old);

@@ -281,12 +281,51 @@ static bool line_end(long c) {
     return c == '\n' || c == '\r' || c == 11 || c == 12 || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// The next character, with the line feed of a CR LF pair taken away.
-static long next_line_char() {
+// The stream's next character, every line end (a CR LF pair among them)
+// made one line feed; -1 at the end, INPUT_ABANDONED after a Ctrl-C.
+static long stdio_stream_get() {
     long c = next_char();
     if (after_cr && c == '\n') c = next_char();
     after_cr = c == '\r';
-    return c;
+    return line_end(c) ? '\n' : c;
+}
+
+// The next key typed at the terminal as a character (Enter as 13), -1 when
+// none waits and the wait flag is clear; keys that type nothing pass by.
+struct typed_key {
+    long c;
+};
+
+static void take_key(const key_event& e, void* context) {
+    typed_key* k = static_cast<typed_key*>(context);
+    if (k->c >= 0) return;
+    if (e.is_char) k->c = long(e.ch);
+    else if (e.vk == VK_RETURN) k->c = 13;
+    else if (e.vk == VK_TAB && !e.mods) k->c = '\t';
+    else if (e.vk == VK_BACK) k->c = 8;
+}
+
+static long terminal_key(bool wait) {
+    static key_decoder decoder;
+    typed_key k = {-1};
+    while (k.c < 0) {
+        if (!wait && !console_input_ready()) return -1;
+        int b = next_byte();
+        if (b < 0) return b == int(INPUT_ABANDONED) ? b : 0;
+        uint8_t byte = uint8_t(b);
+        key_decoder_feed(&decoder, &byte, 1, take_key, &k);
+        if (k.c < 0 && key_decoder_waiting(&decoder) && !console_input_ready()) key_decoder_flush(&decoder, take_key, &k);
+    }
+    return k.c;
+}
+
+long session_input_char(int fd, int wait) {
+    if (hosted_without_session || !isatty(fd)) {
+        long c = stdio_stream_get();
+        if (c == INPUT_ABANDONED) return c;
+        return c < 0 ? 0 : c == '\n' ? 13 : c;
+    }
+    return terminal_key(wait != 0);
 }
 
 // ---- a terminal in console mode ----
@@ -377,7 +416,7 @@ long console_input_callback(int kind) {
     }
     if (keys) return terminal_line();
     size_t n = 0, at = 0;  // the line's length and the place the next character goes
-    long c = next_line_char();
+    long c = stdio_stream_get();
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     log_read(c);
     if (c < 0) {
@@ -387,7 +426,7 @@ long console_input_callback(int kind) {
     }
     while (c >= 0 && !line_end(c)) {
         if (!line_reserve(n + 1)) {  // no memory: the rest of the line is dropped
-            while (c >= 0 && !line_end(c)) c = next_line_char();
+            while (c >= 0 && !line_end(c)) c = stdio_stream_get();
             break;
         }
         // Control characters act by their input codes as at a console:
@@ -404,7 +443,7 @@ long console_input_callback(int kind) {
             line_buf[at++] = char32_t(c);
             if (at > n) n = at;
         }
-        c = next_line_char();
+        c = stdio_stream_get();
         if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;

@@ -31,3 +31,8 @@ extern int console_writer_fd;
 extern void (*console_input_wait_hook)(int fd);
 // Whether a line could be read without waiting (buffered, typed or at the end).
 bool console_input_ready();
+// One input character for the session: from a descriptor that is no
+// terminal, or with no session at all, the stream's next character, a line
+// end (CR LF one) given as 13 and the end of input as 0; at a terminal the
+// next key typed, waiting for one when wait is set, else -1 when none waits.
+long session_input_char(int fd, int wait);

@@ -319,7 +319,7 @@ void display_capture(int mode) {
     display_number_settings.pp = display_pp;
 
     if (is_pocket_word(Rarg.pocket) && pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_PLACEHOLDER)
-        resolve_value_pocket(&Rarg.pocket, 0, 1);
+        resolve_value_default(&Rarg.pocket);
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_NONCE, 0, 0, "disp", 329);
     int colour = display_colour_class(Rarg.pocket);
     // the session shows a function by its listing; results keep the display form

@@ -276,7 +276,7 @@ void display_form_convert(word* slot) {
                 slot_take(slot, add_ref(shared_empty_char()));
                 return;
             }
-            resolve_value_pocket(slot, 0, 1);
+            resolve_value_default(slot);
             if (!is_pocket_word(*slot) || pocket_kind_of(as_pocket(*slot)) == KIND_PLACEHOLDER)
                 signal_error(ERR_NONCE, 0, 0, "disp", 1044);
             continue;
@@ -298,7 +298,7 @@ unsigned item_display_form(pocket* array, uint64_t i, int* colour) {
     display_array_register.pocket = as_word(add_ref(as_pocket(v)));
     unsigned kind = pocket_kind_of(as_pocket(v));
     if (kind == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(v)) != 0x010) {
-        resolve_value_pocket(&display_array_register.pocket, 0, 1);
+        resolve_value_default(&display_array_register.pocket);
         if (is_pocket_word(display_array_register.pocket))
             kind = pocket_kind_of(as_pocket(display_array_register.pocket));
     }

@@ -91,7 +91,7 @@ uint64_t write_slot(word* slot, uint64_t, uint64_t mask, word) {
         return mask;
     }
     if (pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER) {
-        resolve_value_pocket(slot, 0, 1);
+        resolve_value_default(slot);
         v = *slot;
         if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER)
             signal_error(ERR_DOMAIN, M_CANNOT, 0, SRC, __LINE__);

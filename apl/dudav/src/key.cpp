@@ -183,7 +183,7 @@ void key_apply(int resuming) {
     if (resuming) return after_each();
     for (int r : {REG_LARG, REG_RARG})
         if (is_pocket_word(reg(r).pocket) && pocket_kind_of(as_pocket(reg(r).pocket)) == KIND_PLACEHOLDER)
-            resolve_value_pocket(&reg(r).pocket, 0, 1);
+            resolve_value_default(&reg(r).pocket);
     bool dyadic = is_pocket_word(Larg.pocket);
     if (!is_array_word(Rarg.pocket) || pocket_rank(as_pocket(Rarg.pocket)) == 0)
         signal_error(ERR_RANK, 0, 0, "key", 931);

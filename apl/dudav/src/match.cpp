@@ -201,9 +201,9 @@ static int records_match(pocket* a, pocket* b) {
 int match_items(word* ls, word* rs) {
     if (!is_pocket_word(*ls) || !is_pocket_word(*rs)) return *ls == *rs && *ls != 0;
     if (pocket_kind_of(as_pocket(*ls)) == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(*ls)) != 0x10)
-        resolve_value_pocket(ls, 0, 1);
+        resolve_value_default(ls);
     if (pocket_kind_of(as_pocket(*rs)) == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(*rs)) != 0x10)
-        resolve_value_pocket(rs, 0, 1);
+        resolve_value_default(rs);
     pocket* a = as_pocket(*ls);
     pocket* b = as_pocket(*rs);
     if (a == b) return 1;

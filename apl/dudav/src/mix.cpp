@@ -273,7 +273,7 @@ static void items_to_arrays() {
         w = static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[i];
         temps_node hold;
         temps_push(&hold, add_ref(as_pocket(w)));
-        if (pocket_kind_of(as_pocket(w)) == KIND_PLACEHOLDER) resolve_value_pocket(&hold.pocket, 0, 1);
+        if (pocket_kind_of(as_pocket(w)) == KIND_PLACEHOLDER) resolve_value_default(&hold.pocket);
         if (!is_array_word(hold.pocket)) {
             pocket* box = pocket_alloc(ET_NESTED, 0, 1);
             box->w[0] = hold.pocket;

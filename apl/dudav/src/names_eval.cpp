@@ -42,7 +42,7 @@ pocket* variable_value(pocket* symbol) {
         } else if (sub != 24 && sub != 28 && sub != 20 && sub != 21) {
             temps_node hold;
             temps_push(&hold, p);
-            resolve_value_pocket(&hold.pocket, 0, 1);
+            resolve_value_default(&hold.pocket);
             temps_pop(&hold);
             p = as_pocket(hold.pocket);
         }

@@ -2,6 +2,7 @@
 // and instances, member flags on name nodes, and the services the scripts,
 // ⎕NEW and the member search share.
 #pragma once
+#include "ref_pocket.h"
 #include <cstdint>
 #include "elemread.h"
 #include "names.h"
@@ -204,8 +205,6 @@ pocket* oo_field_definitions(pocket* cls);
 // The name text (a character vector) is the node's name.
 bool same_name(pocket* text, pocket* node);
 
-// A placeholder of the sub-kind, words long, its words zero.
-pocket* oo_placeholder_new(unsigned sub, unsigned words);
 
 // System functions.
 void quad_fix_monadic();

@@ -882,11 +882,3 @@ bool oo_queue_all_destructors() {
     if (any) clear_after_destructors = 1;
     return any;
 }
-
-pocket* oo_placeholder_new(unsigned sub, unsigned words) {
-    word* b = getspace(words);
-    b[1] = 1;
-    b[2] = KIND_PLACEHOLDER | (word(sub) << 4);
-    memset(b + 3, 0, (words - 3) * sizeof(word));
-    return as_pocket(word(b));
-}

@@ -198,7 +198,7 @@ bool oo_is_event_value(word v) { return is_event(v); }
 pocket* oo_event_member_make(pocket* node) {
     temps_node hn;
     temps_push(&hn, add_ref(node));
-    pocket* ev = oo_placeholder_new(PH_EVENT, EVENT_WORDS);
+    pocket* ev = alloc_ref_pocket(EVENT_WORDS, PH_EVENT);
     node = as_pocket(hn.pocket);
     word old = sn_value(node);
     sn_value(node) = as_word(ev);

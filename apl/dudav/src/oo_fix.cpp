@@ -2191,7 +2191,7 @@ void build_definitions(temps_node* home, int mode) {
                 temps_node hnode;
                 temps_push(&hnode, add_ref(node));
                 // seen from the class, an instance field is a definition only
-                pocket* ph = oo_placeholder_new(PH_FIELD_DEF, 9);
+                pocket* ph = alloc_ref_pocket(9, PH_FIELD_DEF);
                 pword(ph, FD_FLAGS) = it.flags;
                 temps_node hph;
                 temps_push(&hph, ph);

@@ -72,7 +72,7 @@ uint64_t replace_marker(word* slot, uint64_t, uint64_t mask, word) {
 // The marker standing for an instance's class in a prototype; a plain
 // namespace's marker names no class.
 void oo_class_marker(word* slot) {
-    pocket* m = oo_placeholder_new(PH_CLASS_MARKER, 5);
+    pocket* m = alloc_ref_pocket(5, PH_CLASS_MARKER);
     pocket* ns = space_of_ref(*slot);
     word cls = ns ? class_info_item(ns, CI_CLASS) : 0;
     if (is_pocket_word(cls)) pword(m, 3) = as_word(add_ref(as_pocket(cls)));

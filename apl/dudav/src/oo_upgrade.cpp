@@ -84,7 +84,7 @@ void upgrade_field_placeholders() {
         if (!is_pocket_word(w) || !is_old_field(as_pocket(w))) continue;
         temps_node hold, hnew;
         temps_push(&hold, add_ref(as_pocket(w)));
-        temps_push(&hnew, oo_placeholder_new(PH_FIELD_DEF, FIELD_WORDS));
+        temps_push(&hnew, alloc_ref_pocket(FIELD_WORDS, PH_FIELD_DEF));
         pocket* old = as_pocket(hold.pocket);
         pocket* def = as_pocket(hnew.pocket);
         for (int k = 3; k <= 6; k++) copy_counted(def, old, k);
@@ -124,7 +124,7 @@ void upgrade_property_records() {
         }
         temps_node hnode;
         temps_push(&hnode, add_ref(node));
-        temps_push(&hnew, oo_placeholder_new(PH_PROPERTY, PROPERTY_WORDS));
+        temps_push(&hnew, alloc_ref_pocket(PROPERTY_WORDS, PH_PROPERTY));
         pocket* old = as_pocket(hold.pocket);
         pocket* def = as_pocket(hnew.pocket);
         for (int k = 4; k <= 6; k++) copy_counted(def, old, k);

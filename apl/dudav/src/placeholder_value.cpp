@@ -52,3 +52,5 @@ void resolve_value_pocket(word* slot, int mode, int flag) {
     if (externalised_value(slot)) return;
     if (resolve_placeholder_hook) resolve_placeholder_hook(slot, mode, flag);
 }
+
+void resolve_value_default(word* slot) { resolve_value_pocket(slot, 0, 1); }

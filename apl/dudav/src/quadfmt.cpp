@@ -199,7 +199,7 @@ void walk(bool fill) {
 void quad_fmt_dyadic() {
     release_register(Rslt);
     if (!is_pocket_word(Larg.pocket) || !is_pocket_word(Rarg.pocket)) format_error(ERR_DOMAIN, __LINE__);
-    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_PLACEHOLDER) resolve_value_pocket(&Rarg.pocket, 0, 1);
+    if (pocket_kind_of(as_pocket(Rarg.pocket)) == KIND_PLACEHOLDER) resolve_value_default(&Rarg.pocket);
     pocket* l = as_pocket(Larg.pocket);
     if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY) format_error(ERR_DOMAIN, __LINE__);
     if (pocket_rank(l) != 1) format_error(ERR_RANK, __LINE__);

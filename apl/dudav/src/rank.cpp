@@ -147,7 +147,7 @@ void rank_apply(int resuming) {
     if (resuming) return rank_general_finish();
     for (int r : {REG_LARG, REG_RARG})
         if (is_pocket_word(reg(r).pocket) && pocket_kind_of(as_pocket(reg(r).pocket)) == KIND_PLACEHOLDER)
-            resolve_value_pocket(&reg(r).pocket, 0, 1);
+            resolve_value_default(&reg(r).pocket);
     bool dyadic = is_pocket_word(Larg.pocket);
     rank_spec_parse(dyadic);
     word f = tp_word(PFUNCTION, TP_LEFT);

@@ -88,7 +88,7 @@ static void tally_items(bool wide) {
             array_unshare(&Rarg.pocket);
             temps_node hold;
             temps_push(&hold, add_ref(as_pocket(static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[i])));
-            resolve_value_pocket(&hold.pocket, 0, 1);
+            resolve_value_default(&hold.pocket);
             word* cell = static_cast<word*>(pocket_data(as_pocket(Rarg.pocket))) + i;
             word old = *cell;
             *cell = hold.pocket;

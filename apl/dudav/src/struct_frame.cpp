@@ -163,7 +163,7 @@ uint64_t prototype_visit(word* slot, uint64_t depth, uint64_t mask, word context
                 return 0;
             }
             if (sub == 14) signal_error(ERR_NONCE, 0, 0, SOURCE, 2200);
-            resolve_value_pocket(slot, 0, 1);
+            resolve_value_default(slot);
             if (*slot == v) signal_error(ERR_NONCE, 0, 0, SOURCE, 2200);
             continue;  // the value it stood for is visited in its place
         }

@@ -214,7 +214,7 @@ void read_items(tie_record* t, uint64_t a, const uint64_t* path, uint64_t length
     for (uint64_t i = 0; i < k; i++) items[i] = 0;
     for (uint64_t i = 0; i < k; i++) {
         if ((i & 4095) == 4095) cf_check_interrupt();
-        pocket* q = oo_placeholder_new(0, unsigned(words));
+        pocket* q = alloc_ref_pocket(unsigned(words), 0);
         q->w[TIE] = reinterpret_cast<word>(t);
         q->w[PATH_LENGTH] = length + 1;
         for (uint64_t j = 0; j < length; j++) q->w[PATH_LENGTH + 1 + j] = path[j];
@@ -738,7 +738,7 @@ void quad_xt_dyadic() {
         Larg.pocket = as_word(name);
     }
     temps_node ph;
-    temps_push(&ph, oo_placeholder_new(0, PLACEHOLDER_WORDS + 1));
+    temps_push(&ph, alloc_ref_pocket(PLACEHOLDER_WORDS + 1, 0));
     old = sn_value(as_pocket(Rarg.pocket));
     if (is_external(old)) {
         // the old file is let go first, so that the name may be associated
