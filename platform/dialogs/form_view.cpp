@@ -3,16 +3,18 @@
 // path so the dialog procedure sees what the mouse would have given it.
 #include "form_view.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "../comctl/lists_bars.h"
+#include "../comctl/view_controls.h"
 #include "../windows/controls.h"
 #include "dialog_box.h"
 #include "questions.h"
 
 namespace {
 
-enum class kind { other, label, push, check, radio, group, edit, list, combo };
+enum class kind { other, label, push, check, radio, group, edit, list, combo, section, report };
 
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
@@ -36,6 +38,9 @@ kind kind_of(HWND c) {
     if (same_class(cls, u"EDIT")) return kind::edit;
     if (same_class(cls, u"LISTBOX")) return kind::list;
     if (same_class(cls, u"COMBOBOX")) return kind::combo;
+    if (same_class(cls, u"SysListView32")) return kind::report;
+    // a dialog inside the dialog is a page: its controls follow as a section
+    if (is_dialog_window(c)) return kind::section;
     if (!same_class(cls, u"BUTTON")) return kind::other;
     switch (style & BS_TYPEMASK) {
         case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return kind::check;
@@ -84,22 +89,78 @@ bool usable(HWND c) { return shown(c) && IsWindowEnabled(c); }
 
 bool focusable(HWND c, kind k) {
     if (!usable(c)) return false;
-    if (k == kind::label || k == kind::group || k == kind::other) return false;
+    if (k == kind::label || k == kind::group || k == kind::other || k == kind::section) return false;
     if (k == kind::edit && (GetWindowLongPtrW(c, GWL_STYLE) & ES_READONLY)) return false;
     return true;
 }
 
+// The rows' windows: the dialog's children, each page (a dialog inside it,
+// shown or not) followed by its own controls.
+void add_children(HWND parent, std::vector<HWND>* out) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        out->push_back(c);
+        if (is_dialog_window(c)) add_children(c, out);
+    }
+}
+
 std::vector<HWND> children(HWND dialog) {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    add_children(dialog, &out);
     return out;
 }
 
-// The focused control, or the dialog's child that holds it.
+// The focused control, or the row that holds it.
 HWND focused_row(HWND dialog) {
     HWND f = GetFocus();
-    while (f && GetParent(f) != dialog) f = GetParent(f);
+    while (f && GetParent(f) != dialog && !(GetParent(f) && is_dialog_window(GetParent(f)) && IsChild(dialog, f)))
+        f = GetParent(f);
     return f;
+}
+
+// A report list as rows: its column titles, then one row per item.
+void report_rows(HWND c, std::vector<std::u16string>* out) {
+    std::vector<int> widths;
+    std::u16string titles;
+    for (int i = 0;; i++) {
+        char16_t text[256] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_WIDTH | LVCF_TEXT;
+        col.pszText = text;
+        col.cchTextMax = 256;
+        if (!SendMessageW(c, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&col))) break;
+        if (col.cx <= 0) {
+            widths.push_back(0);   // a hidden column
+            continue;
+        }
+        std::u16string t = text;
+        int cells = std::max(int(t.size()) + 1, col.cx / FORM_VIEW_CELL_PIXELS);
+        widths.push_back(cells);
+        t.resize(size_t(cells), u' ');
+        titles += t;
+    }
+    if (!titles.empty()) out->push_back(titles);
+    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < n; r++) {
+        std::u16string row;
+        for (size_t k = 0; k < widths.size(); k++) {
+            if (!widths[k] && k) continue;
+            char16_t text[256] = {};
+            LVITEMW it{};
+            it.iSubItem = int(k);
+            it.pszText = text;
+            it.cchTextMax = 256;
+            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&it));
+            std::u16string t = text;
+            if (widths[k]) {
+                if (int(t.size()) >= widths[k]) t.resize(size_t(widths[k] - 1));
+                t.resize(size_t(widths[k]), u' ');
+            }
+            row += t;
+        }
+        while (!row.empty() && row.back() == u' ') row.pop_back();
+        bool on = SendMessageW(c, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED;
+        out->push_back((on ? u"* " : u"  ") + row);
+    }
 }
 
 void notify_parent(HWND c, unsigned code) {
@@ -134,6 +195,20 @@ void press(HWND dialog, int id) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(unsigned(id), BN_CLICKED), LPARAM(b));
 }
 
+// Up and Down in a report: the selection moves one item.
+void choose_item(HWND c, int step) {
+    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+    if (n <= 0) return;
+    int now = int(SendMessageW(c, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    int to = now < 0 ? 0 : std::max(0, std::min(n - 1, now + step));
+    LVITEMW off{};
+    off.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (now >= 0 && now != to) SendMessageW(c, LVM_SETITEMSTATE, WPARAM(now), LPARAM(&off));
+    LVITEMW on = off;
+    on.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(c, LVM_SETITEMSTATE, WPARAM(to), LPARAM(&on));
+}
+
 void choose(HWND c, kind k, int step) {
     unsigned get = k == kind::list ? LB_GETCURSEL : CB_GETCURSEL;
     unsigned count = k == kind::list ? LB_GETCOUNT : CB_GETCOUNT;
@@ -164,8 +239,22 @@ std::vector<form_row> form_view_rows(HWND dialog) {
     HWND now = focused_row(dialog);
     std::u16string label;   // a label names the field after it
     for (HWND c : children(dialog)) {
-        if (!shown(c)) continue;
         kind k = kind_of(c);
+        if (k == kind::section) {
+            label.clear();
+            rows.push_back(form_row{c, u"-- " + plain(text_of(c)) + u" --", false, false});
+            continue;
+        }
+        if (!shown(c)) continue;
+        if (k == kind::report) {
+            std::vector<std::u16string> lines;
+            report_rows(c, &lines);
+            // the titles hold the focus; Up and Down move the selection
+            for (size_t i = 0; i < lines.size(); i++)
+                rows.push_back(form_row{c, lines[i], i == 0 && focusable(c, k), i == 0 && c == now});
+            label.clear();
+            continue;
+        }
         std::u16string t = plain(text_of(c));
         std::u16string shown;
         switch (k) {
@@ -246,6 +335,7 @@ void form_view_key(HWND dialog, const form_key& k) {
         case VK_UP:
         case VK_DOWN:
             if (ck == kind::list || ck == kind::combo) choose(c, ck, k.vk == VK_UP ? -1 : 1);
+            else if (ck == kind::report) choose_item(c, k.vk == VK_UP ? -1 : 1);
             else move_focus(dialog, k.vk == VK_UP);
             return;
         case VK_BACK:
