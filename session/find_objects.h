@@ -61,6 +61,8 @@ HWND find_objects_list_create(HWND sheet);
 // Adds the hit unless its full name is listed already.
 void find_objects_list_add(HWND list, const char16_t* location, const char16_t* name, int image);
 void find_objects_list_full_name(HWND list, int item, char16_t* out, size_t size);
+// Orders the items by a sort command (505 to 511) of the object list.
+void find_objects_list_sort(HWND list, int command, bool descending);
 // Drops the items that name nothing now: 0, or the APL error that ended the walk.
 uint32_t find_objects_list_revalidate(HWND list);
 // LVN_GETDISPINFOW of the list.

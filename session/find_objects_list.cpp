@@ -3,7 +3,9 @@
 // through the full name, and the revalidation that drops erased names.
 #include "find_objects.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "describe.h"
 #include "explorer_list.h"
@@ -71,7 +73,69 @@ void walk(void* context) {
     }
 }
 
+int compare_params(LPARAM a, LPARAM b, LPARAM descending) {
+    if (a == b) return 0;
+    return (a < b) != (descending != 0) ? -1 : 1;
+}
+
+// A numeric key of the object a full name names, as the object list sorts.
+int64_t numeric_key(pocket* node, int command) {
+    if (!node) return 0;
+    unsigned c = explorer_node_class(node);
+    word v = sn_value(node);
+    pocket* p = is_pocket_word(v) ? as_pocket(v) : nullptr;
+    switch (command) {
+        case SORT_CLASS: return c;
+        case SORT_SIZE: return object_size_guarded(node);
+        case SORT_TIME: return (c == NC_FUNCTION || c == NC_OPERATOR) && p ? function_fix_time(p) : 0;
+        case SORT_TYPE:
+            if (c == NC_VARIABLE) return p && pocket_is_array(p) ? int64_t(pocket_rank(p)) - 16 : -16;
+            if (c == NC_FUNCTION || c == NC_OPERATOR) return int64_t(c) - 32;
+            return 0;
+        default: return 0;
+    }
+}
+
 }  // namespace
+
+void find_objects_list_sort(HWND list, int command, bool descending) {
+    int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    std::vector<std::u16string> texts(static_cast<size_t>(n));
+    std::vector<int64_t> numbers(static_cast<size_t>(n));
+    char16_t full[NAME_UNITS];
+    explorer_scope_lock(false, find_objects_scope);
+    for (int i = 0; i < n; i++) {
+        find_objects_list_full_name(list, i, full, NAME_UNITS);
+        pocket* node = explorer_node_at(full);
+        if (command == SORT_NAME) {
+            texts[size_t(i)] = cell(list, i, 0, CELL_UNITS);
+        } else if (command == SORT_LOCATION) {
+            texts[size_t(i)] = cell(list, i, 1, NAME_UNITS);
+        } else if (command == SORT_AUTHOR) {
+            char16_t author[64] = {};
+            word v = node ? sn_value(node) : 0;
+            if (is_pocket_word(v)) function_author_text(author, 64, as_pocket(v));
+            texts[size_t(i)] = author;
+        } else {
+            numbers[size_t(i)] = numeric_key(node, command);
+        }
+    }
+    explorer_scope_lock(true, find_objects_scope);
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) order[size_t(i)] = i;
+    bool text = command == SORT_NAME || command == SORT_LOCATION || command == SORT_AUTHOR;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return text ? texts[size_t(a)] < texts[size_t(b)] : numbers[size_t(a)] < numbers[size_t(b)];
+    });
+    for (int k = 0; k < n; k++) {
+        LVITEMW v{};
+        v.mask = LVIF_PARAM;
+        v.iItem = order[size_t(k)];
+        v.lParam = LPARAM(k);
+        SendMessageW(list, LVM_SETITEMW, 0, LPARAM(&v));
+    }
+    SendMessageW(list, LVM_SORTITEMS, WPARAM(descending), LPARAM(compare_params));
+}
 
 HWND find_objects_list() { return find_objects_window ? GetDlgItem(find_objects_window, FO_LIST) : 0; }
 

@@ -43,6 +43,17 @@ constexpr const char16_t* PAGE_TITLES[3] = {u"Name/Location", u"Modified", u"Adv
 char16_t status[2][STATUS_UNITS];
 int current_page = 0;
 bool searching = false;
+int sort_command = SORT_NAME;
+bool sort_descending = false;
+constexpr int header_sort[OBJECT_LIST_COLUMNS] = {505, 510, 506, 509, 507, 508, 511};
+
+// The action check: refused while code runs, with the "Find Error" box.
+bool idle_for(const char16_t* verb) {
+    if (!interpreter_is_running()) return true;
+    std::u16string text = std::u16string(u"Cannot ") + verb + u" when running code or printing.";
+    MessageBoxW(find_objects_window, text.c_str(), u"Find Error", MB_OK | MB_ICONHAND);
+    return false;
+}
 
 void show_status() {
     HWND bar = find_objects_window ? GetDlgItem(find_objects_window, FO_STATUS) : 0;
@@ -216,6 +227,7 @@ void find_objects_run_search() {
             }
         }
         find_objects_list_revalidate(list);
+        find_objects_list_sort(list, sort_command, sort_descending);
     } else {
         // the code's text: the pattern compiler's, 99 "Initial path does not exist", else "Unknown error"
         const char16_t* text = code > 0 ? regex_error_text(code) : nullptr;
@@ -274,7 +286,8 @@ void text_changed() {
     find_objects_enable(FO_SYMBOL, any && (find_objects_checked(8) || find_objects_checked(16)));
 }
 
-void command(int id, int code) {
+// from_control: a control's notification (the Namespaces box is 512 too).
+void command(int id, int code, bool from_control) {
     if (id == FO_TEXT) {
         if (code == CBN_EDITCHANGE) text_changed();
         if (code == CBN_SELCHANGE) {
@@ -302,7 +315,7 @@ void command(int id, int code) {
             find_objects_enable(FO_SYMBOL, find_objects_checked(8) || find_objects_checked(16));
             return;
         case 12:
-            if (HWND list = find_objects_list(); list && explorer_check_idle(u"delete", find_objects_window)) {
+            if (HWND list = find_objects_list(); list && idle_for(u"delete")) {
                 explorer_delete_selection(list, find_objects_scope);
                 if (explorer_refresh_hook) explorer_refresh_hook(false);
                 find_objects_refresh();
@@ -310,7 +323,7 @@ void command(int id, int code) {
             return;
         case 13: case 14:
             if (HWND list = find_objects_list();
-                list && explorer_check_idle(id == 13 ? u"move" : u"copy", find_objects_window))
+                list && idle_for(id == 13 ? u"move" : u"copy"))
                 explorer_copy_selection(list, id == 13, find_objects_scope);
             return;
         case 31: case 32:
@@ -342,7 +355,16 @@ void command(int id, int code) {
                     if (other != id) find_objects_check(other, false);
             find_objects_date_enable();
             return;
-        case 512: case 513: set_scope(id); return;
+        case 512: case 513:
+            if (!from_control) set_scope(id);
+            return;
+        case SORT_NAME: case SORT_CLASS: case SORT_SIZE: case SORT_TIME: case SORT_TYPE: case SORT_LOCATION:
+        case SORT_AUTHOR:
+            if (!idle_for(u"sort")) return;
+            sort_descending = id == sort_command ? !sort_descending : false;
+            sort_command = id;
+            if (HWND list = find_objects_list()) find_objects_list_sort(list, sort_command, sort_descending);
+            return;
         case VIEW_LARGE: case VIEW_SMALL: case VIEW_LIST: case VIEW_DETAILS:
             if (HWND list = find_objects_list()) {
                 static constexpr uint32_t styles[4] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
@@ -371,6 +393,11 @@ LRESULT notify(NMHDR* h) {
     switch (int(h->code)) {
         case LVN_GETDISPINFOW: find_objects_list_texts(list, h); return 0;
         case LVN_ITEMCHANGED: selection_status(list); return 0;
+        case LVN_COLUMNCLICK: {
+            int column = reinterpret_cast<NMLISTVIEW*>(h)->iSubItem;
+            if (column >= 0 && column < OBJECT_LIST_COLUMNS) command(header_sort[column], 0, false);
+            return 0;
+        }
         default: return 0;
     }
 }
@@ -400,7 +427,7 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (HWND named = find_objects_control(FO_NAMED)) SetFocus(named);
             return 1;
         }
-        case WM_COMMAND: command(int(wp & 0xFFFF), int(wp >> 16)); return 1;
+        case WM_COMMAND: command(int(wp & 0xFFFF), int(wp >> 16), lp != 0); return 1;
         case WM_NOTIFY: return notify(reinterpret_cast<NMHDR*>(lp));
         case WM_CLOSE: close_sheet(); return 1;
         case WM_USER: return 0x534B0096 + (find_objects_control(FO_FIND_NOW) &&

@@ -189,6 +189,61 @@ TEST_F(FindObjects, DeleteActsOnTheHitsFullNames) {
     EXPECT_EQ(full_names(), names{u"#.a"});
 }
 
+TEST_F(FindObjects, SortsByTheListsCommandsAndItsHeader) {
+    find_objects_open();
+    type(FO_NAMED, u"a");
+    click(FO_FIND_NOW);
+    HWND list = find_objects_list();
+    auto locations = [&] {
+        names out;
+        for (int i = 0, n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); i < n; i++) out.push_back(cell(list, i, 1));
+        return out;
+    };
+    SendMessageW(find_objects_window, WM_COMMAND, SORT_LOCATION, 0);
+    EXPECT_EQ(locations(), (names{u"#", u"#.sp"}));
+    // the same command again flips the direction
+    SendMessageW(find_objects_window, WM_COMMAND, SORT_LOCATION, 0);
+    EXPECT_EQ(locations(), (names{u"#.sp", u"#"}));
+    // a click on the Location title is that command once more
+    NMLISTVIEW click{};
+    click.hdr.hwndFrom = list;
+    click.hdr.idFrom = unsigned(FO_LIST);
+    click.hdr.code = unsigned(LVN_COLUMNCLICK);
+    click.iSubItem = 1;
+    SendMessageW(find_objects_window, WM_NOTIFY, WPARAM(FO_LIST), LPARAM(&click));
+    EXPECT_EQ(locations(), (names{u"#", u"#.sp"}));
+}
+
+// Kilobyte bounds of 2 GB and more stay bounds: sizes are 64-bit.
+TEST_F(FindObjects, CollectsSixtyFourBitSizesAndDayBounds) {
+    find_objects_open();
+    search_request r{};
+    ASSERT_TRUE(find_objects_collect(&r));
+    EXPECT_EQ(r.max_size, 0);
+    EXPECT_EQ(r.modified_from, -1);
+    EXPECT_EQ(r.flags, WSS_IGNORE_CASE | WSS_SESSION_TOO);
+    EXPECT_EQ(r.classes, 540u | 0x8000u);
+    click(FO_SIZE_RANGE);
+    type(FO_MIN_SIZE, u"2");
+    type(FO_MAX_SIZE, u"3000000");
+    click(FO_MODIFIED);
+    click(FO_LAST_DAYS);
+    type(FO_DAYS, u"3");
+    ASSERT_TRUE(find_objects_collect(&r));
+    EXPECT_EQ(r.min_size, 2048);
+    EXPECT_EQ(r.max_size, int64_t(3000000) * 1024);
+    // from three days before today's midnight to tomorrow's
+    int64_t span = r.modified_before - r.modified_from;
+    EXPECT_GE(span, 4 * 86400 - 3600);
+    EXPECT_LE(span, 4 * 86400 + 3600);
+    click(FO_BETWEEN);
+    type(FO_FROM, u"");
+    type(FO_TO, u"2020-01-31");
+    ASSERT_TRUE(find_objects_collect(&r));
+    EXPECT_EQ(r.modified_from, 0);   // no bound on that side
+    EXPECT_GT(r.modified_before, 0);
+}
+
 TEST_F(FindObjects, ErrorsComeBackAsSearchErrorBoxes) {
     find_objects_open();
     struct row {
@@ -231,6 +286,11 @@ TEST_F(FindObjects, ChangingScopeWithResultsAsksFirst) {
     type(FO_NAMED, u"f");
     click(FO_FIND_NOW);
     ASSERT_EQ(full_names(), names{u"#.f"});
+    // the Namespaces box shares the number: a click on it is no scope command
+    click(512);
+    EXPECT_FALSE(find_objects_checked(512));
+    EXPECT_TRUE(questions_transcript().empty());
+    click(512);
     type(FO_NAMED, u"ab");
     questions_script({IDNO});
     SendMessageW(find_objects_window, WM_COMMAND, 512, 0);
