@@ -4,6 +4,7 @@
 // scope question, the GUI class boxes, and the sheet as a form view with its
 // pages as sections and its results as a report.
 #include <gtest/gtest.h>
+#include <map>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/form_view.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../session/explorer_frame.h"
 #include "../../session/explorer_ops.h"
 #include "../../session/find_objects.h"
 #include "../../session/find_state.h"
@@ -101,11 +103,43 @@ TEST_F(FindObjects, StartsWithTheDefaultsAndTheSharedFindOptions) {
     EXPECT_FALSE(IsWindowEnabled(find_objects_control(FO_GUI_CLASS_BASE + GC_FORM)));
     click(FO_GUI_FILTER);
     EXPECT_TRUE(IsWindowEnabled(find_objects_control(FO_GUI_CLASS_BASE + GC_FORM)));
-    // the session's command opens it too
+    // the session's command and the Explorer's Find open it too
     DestroyWindow(find_objects_window);
     EXPECT_EQ(find_objects_window, 0u);
     session_command(16443);
     EXPECT_NE(find_objects_window, 0u);
+    DestroyWindow(find_objects_window);
+    explorer_command(20, 0);
+    EXPECT_NE(find_objects_window, 0u);
+}
+
+std::map<std::u16string, std::u16string> settings;
+const char16_t* setting(const char16_t* name) {
+    auto it = settings.find(name);
+    return it == settings.end() ? nullptr : it->second.c_str();
+}
+
+// Saved criteria come back: the flags, the classes and the text fields; the
+// class boxes are enabled by the saved "as symbol reference" bit.
+TEST_F(FindObjects, RestoresTheSavedCriteria) {
+    config_value_fn kept = config_value_hook;
+    settings = {{u"Search\\Flags", u"4136"},   // 208, 232 and 4296
+                {u"Search\\Classes", u"8"},
+                {u"Search\\Named", u"foo"},
+                {u"Search\\Days", u"7"}};
+    config_value_hook = setting;
+    find_objects_open();
+    config_value_hook = kept;
+    for (int id : {FO_SESSION, FO_GUI_FILTER, 8}) EXPECT_TRUE(find_objects_checked(id)) << id;
+    for (int id : {FO_WORKSPACE, FO_ANY_DATE, 4, 16, 512}) EXPECT_FALSE(find_objects_checked(id)) << id;
+    // the shared options win for 208; the saved bit still chose the mask
+    EXPECT_FALSE(find_objects_checked(FO_SYMBOL));
+    EXPECT_FALSE(IsWindowEnabled(find_objects_control(4)));
+    EXPECT_TRUE(IsWindowEnabled(find_objects_control(16)));
+    EXPECT_TRUE(IsWindowEnabled(find_objects_control(FO_GUI_CLASS_BASE + GC_FORM)));
+    EXPECT_EQ(window_test_support::window_text(find_objects_control(FO_NAMED)), u"foo");
+    EXPECT_EQ(window_test_support::window_text(find_objects_control(FO_DAYS)), u"7");
+    EXPECT_EQ(window_test_support::window_text(find_objects_control(FO_LOOK_IN)), u"");
 }
 
 TEST_F(FindObjects, SymbolReferenceLeavesOnlyFunctionAndOperatorClasses) {
@@ -148,9 +182,11 @@ TEST_F(FindObjects, ListsEachFullNameOnceAndDropsErasedNames) {
     // the columns are the object list's, read through the full name
     HWND list = find_objects_list();
     EXPECT_EQ(cell(list, 0, 2), u"Variable");
-    // erased, it goes at the next refresh
+    // erased, it goes at the next refresh the Explorer posts
     symbol_expunge(explorer_node_at(u"#.sp.a"));
-    find_objects_refresh();
+    EXPECT_EQ(full_names(), (names{u"#.a", u"#.sp.a"}));
+    explorer_post_refresh();
+    window_test_support::pump();
     EXPECT_EQ(full_names(), names{u"#.a"});
     // a wider search finds both names starting with a
     type(FO_NAMED, u"a.*");
