@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 #include "explorer_test_support.h"
+#include "display.h"
 #include "nameclass.h"
 #include "window_test_support.h"
+#include "../../gui/find_histories.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/comctl/view_controls.h"
 #include "../../platform/dialogs/dialog_box.h"
@@ -278,6 +280,47 @@ TEST_F(FindObjects, CollectsSixtyFourBitSizesAndDayBounds) {
     ASSERT_TRUE(find_objects_collect(&r));
     EXPECT_EQ(r.modified_from, 0);   // no bound on that side
     EXPECT_GT(r.modified_before, 0);
+}
+
+// A text searched for joins the shared history; the GUI filter takes the
+// classes ticked on the Advanced page.
+TEST_F(FindObjects, TextJoinsTheHistoryAndTheGuiBoxesFilterNamespaces) {
+    find_histories_clear();
+    gui_table_check();
+    make_space(u"frm");
+    gui_link_space(explorer_space_at(u"#.frm"), gui_new_record(GC_FORM, 1, nullptr));
+    find_objects_open();
+    type(FO_TEXT, u"needle");
+    click(FO_FIND_NOW);
+    EXPECT_EQ(full_names(), names{u"#.a"});
+    ASSERT_FALSE(find_history(FIND_SEARCH).empty());
+    EXPECT_EQ(find_history(FIND_SEARCH)[0].path, u"needle");
+    type(FO_TEXT, u"");
+    click(FO_GUI_FILTER);
+    click(FO_FIND_NOW);
+    EXPECT_EQ(full_names(), names{});   // no class ticked
+    click(FO_GUI_CLASS_BASE + GC_FORM);
+    click(FO_FIND_NOW);
+    EXPECT_EQ(full_names(), names{u"#.frm"});
+    click(FO_GUI_CLASS_BASE + GC_FORM);
+    type(FO_EXTRA, u"Fo.*");
+    click(FO_FIND_NOW);
+    EXPECT_EQ(full_names(), names{u"#.frm"});   // by its type name
+    find_histories_clear();
+}
+
+// Stop, taken from the queue the search pumps, ends the testing of names.
+TEST_F(FindObjects, StopEndsTheSearchAtOnce) {
+    void (*kept)() = pump_pending_input_hook;
+    pump_pending_input_hook = [] { window_test_support::pump(); };
+    find_objects_open();
+    PostMessageW(find_objects_window, WM_COMMAND, FO_STOP, 0);
+    click(FO_FIND_NOW);
+    pump_pending_input_hook = kept;
+    EXPECT_EQ(full_names(), names{});
+    EXPECT_EQ(std::u16string(find_objects_status_part(0)), u"0 object(s) found in Local Scope");
+    click(FO_FIND_NOW);
+    EXPECT_EQ(full_names().size(), 5u);   // a, ab, f, sp and sp.a
 }
 
 TEST_F(FindObjects, ErrorsComeBackAsSearchErrorBoxes) {
