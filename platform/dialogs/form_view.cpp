@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class kind { other, label, push, check, radio, group, edit, list, combo, section, report };
+enum class kind { other, label, push, check, radio, group, edit, list, combo, report };
 
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
@@ -39,8 +39,6 @@ kind kind_of(HWND c) {
     if (same_class(cls, u"LISTBOX")) return kind::list;
     if (same_class(cls, u"COMBOBOX")) return kind::combo;
     if (same_class(cls, u"SysListView32")) return kind::report;
-    // a dialog inside the dialog is a page: its controls follow as a section
-    if (is_dialog_window(c)) return kind::section;
     if (!same_class(cls, u"BUTTON")) return kind::other;
     switch (style & BS_TYPEMASK) {
         case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return kind::check;
@@ -89,17 +87,19 @@ bool usable(HWND c) { return shown(c) && IsWindowEnabled(c); }
 
 bool focusable(HWND c, kind k) {
     if (!usable(c)) return false;
-    if (k == kind::label || k == kind::group || k == kind::other || k == kind::section) return false;
+    if (k == kind::label || k == kind::group || k == kind::other) return false;
     if (k == kind::edit && (GetWindowLongPtrW(c, GWL_STYLE) & ES_READONLY)) return false;
     return true;
 }
 
-// The rows' windows: the dialog's children, each page (a dialog inside it,
-// shown or not) followed by its own controls.
-void add_children(HWND parent, std::vector<HWND>* out) {
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+// A child dialog (a property sheet's page) is a section of the form: its
+// title, then its own controls, whether or not it is the page shown.
+bool is_section(HWND c) { return is_dialog_window(c) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_CHILD); }
+
+void add_children(HWND w, std::vector<HWND>* out) {
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         out->push_back(c);
-        if (is_dialog_window(c)) add_children(c, out);
+        if (is_section(c)) add_children(c, out);
     }
 }
 
@@ -109,12 +109,26 @@ std::vector<HWND> children(HWND dialog) {
     return out;
 }
 
-// The focused control, or the row that holds it.
+// The focused control, or the dialog's (or a section's) child that holds it.
 HWND focused_row(HWND dialog) {
     HWND f = GetFocus();
-    while (f && GetParent(f) != dialog && !(GetParent(f) && is_dialog_window(GetParent(f)) && IsChild(dialog, f)))
+    while (f && GetParent(f) != dialog && !(is_section(GetParent(f)) && IsChild(dialog, GetParent(f))))
         f = GetParent(f);
     return f;
+}
+
+// A section's rows show while its page is hidden; any other hidden parent hides them.
+bool in_view(HWND dialog, HWND c) {
+    for (HWND p = GetParent(c); p && p != dialog; p = GetParent(p))
+        if (!is_section(p) && !(GetWindowLongPtrW(p, GWL_STYLE) & WS_VISIBLE)) return false;
+    return true;
+}
+
+// A modal dialog ends with EndDialog; any other window (a modeless sheet)
+// when it is gone or hidden.
+bool form_ended(HWND w) {
+    if (is_dialog_window(w)) return dialog_ended(w);
+    return !IsWindow(w) || !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE);
 }
 
 // A report list as rows: its column titles, then one row per item.
@@ -178,7 +192,7 @@ void move_focus(HWND dialog, bool back) {
     std::vector<HWND> all = children(dialog);
     std::vector<HWND> rows;
     for (HWND c : all)
-        if (focusable(c, kind_of(c))) rows.push_back(c);
+        if (focusable(c, kind_of(c)) && in_view(dialog, c)) rows.push_back(c);
     if (rows.empty()) return;
     HWND now = focused_row(dialog);
     size_t at = rows.size();
@@ -239,17 +253,18 @@ std::vector<form_row> form_view_rows(HWND dialog) {
     HWND now = focused_row(dialog);
     std::u16string label;   // a label names the field after it
     for (HWND c : children(dialog)) {
-        kind k = kind_of(c);
-        if (k == kind::section) {
+        if (is_section(c)) {
+            std::u16string title = plain(text_of(c));
+            if (!title.empty()) rows.push_back(form_row{c, u"-- " + title + u" --", false, false});
             label.clear();
-            rows.push_back(form_row{c, u"-- " + plain(text_of(c)) + u" --", false, false});
             continue;
         }
-        if (!shown(c)) continue;
+        if (!shown(c) || !in_view(dialog, c)) continue;
+        kind k = kind_of(c);
         if (k == kind::report) {
+            // the titles hold the focus; Up and Down move the selection
             std::vector<std::u16string> lines;
             report_rows(c, &lines);
-            // the titles hold the focus; Up and Down move the selection
             for (size_t i = 0; i < lines.size(); i++)
                 rows.push_back(form_row{c, lines[i], i == 0 && focusable(c, k), i == 0 && c == now});
             label.clear();
@@ -308,7 +323,7 @@ void form_view_start(HWND dialog) {
     HWND now = focused_row(dialog);
     if (now && focusable(now, kind_of(now))) return;
     for (HWND c : children(dialog))
-        if (focusable(c, kind_of(c)) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP)) {
+        if (focusable(c, kind_of(c)) && in_view(dialog, c) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_TABSTOP)) {
             enter(c);
             return;
         }
@@ -356,7 +371,7 @@ void form_view_set_reader(form_view_reader r, void (*done)()) {
 
 void form_view_run(HWND dialog) {
     int fallback = 0;
-    while (!dialog_ended(dialog) && IsWindow(dialog)) {
+    while (!form_ended(dialog) && IsWindow(dialog)) {
         last_lines = form_view_lines(dialog);
         form_key k{0, 0, false};
         if (!script.empty()) {
@@ -372,7 +387,7 @@ void form_view_run(HWND dialog) {
         }
         form_view_key(dialog, k);
         MSG m;
-        while (!dialog_ended(dialog) && PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        while (!form_ended(dialog) && PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }
