@@ -36,6 +36,13 @@ void find_objects_refresh();
 int find_objects_progress(int entering, void* sheet);
 void find_objects_hit(pocket* node, void* sheet);
 
+// Open the Object Properties sheet, or an editor, on a full name; empty
+// until the sheet and the editor install them.
+extern bool (*find_objects_properties_hook)(HWND owner, const char16_t* name);
+extern bool (*find_objects_edit_hook)(const char16_t* name);
+// Opens the selected hit: a namespace's properties, else an editor on it.
+void find_objects_open_hit();
+
 // ---- inside the tool ----
 // The three page windows in page order (0 when not made).
 HWND find_objects_page(int index);

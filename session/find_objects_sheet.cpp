@@ -15,6 +15,8 @@
 #include "find_pattern.h"
 #include "find_state.h"
 #include "names.h"
+#include "nameclass.h"
+#include "oo.h"
 #include "nspath.h"
 #include "si.h"
 #include "workspace_search.h"
@@ -31,6 +33,8 @@
 
 HWND find_objects_window = 0;
 int find_objects_scope = 0;
+bool (*find_objects_properties_hook)(HWND owner, const char16_t* name) = nullptr;
+bool (*find_objects_edit_hook)(const char16_t* name) = nullptr;
 
 HWND find_objects_pages_create(HWND sheet, int top);
 void find_objects_pages_forget();
@@ -38,7 +42,7 @@ void find_objects_pages_forget();
 namespace {
 
 constexpr int TAB_HEIGHT = 24, SHEET_WIDTH = 480, SHEET_HEIGHT = 300, LIST_GROWTH = 200;   // tuned
-constexpr size_t STATUS_UNITS = 256, PATH_UNITS = 1024;
+constexpr size_t STATUS_UNITS = 256, PATH_UNITS = 1024;   // tuned: a status text, a full name
 constexpr const char16_t* PAGE_TITLES[3] = {u"Name/Location", u"Modified", u"Advanced"};
 char16_t status[2][STATUS_UNITS];
 int current_page = 0;
@@ -241,6 +245,32 @@ void find_objects_run_search() {
     idle_buttons();
 }
 
+void find_objects_open_hit() {
+    HWND list = find_objects_list();
+    if (!list || !idle_for(u"show")) return;
+    int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    if (i < 0) return;
+    char16_t full[PATH_UNITS];
+    find_objects_list_full_name(list, i, full, PATH_UNITS);
+    explorer_scope_lock(false, find_objects_scope);
+    pocket* node = explorer_node_at(full);
+    unsigned cls = node ? explorer_node_class(node) : 0;
+    pocket* space = cls == NC_NAMESPACE ? explorer_space_of_node(node) : nullptr;
+    bool scripted = space && is_pocket_word(class_info_item(space, CI_SOURCE));
+    explorer_scope_lock(true, find_objects_scope);
+    if (!node || !cls) {
+        message(u"This object does not exist", u"Search Error");
+        return;
+    }
+    // a namespace shows its properties unless a script defines it
+    if (cls == NC_NAMESPACE && !scripted) {
+        if (find_objects_properties_hook) find_objects_properties_hook(find_objects_window, full);
+        return;
+    }
+    if (find_objects_edit_hook && !find_objects_edit_hook(full))
+        MessageBoxW(find_objects_window, u"An error occurred during this process", u"Edit Items", MB_OK | MB_ICONHAND);
+}
+
 void find_objects_refresh() {
     HWND list = find_objects_list();
     if (!list) return;
@@ -393,6 +423,7 @@ LRESULT notify(NMHDR* h) {
     switch (int(h->code)) {
         case LVN_GETDISPINFOW: find_objects_list_texts(list, h); return 0;
         case LVN_ITEMCHANGED: selection_status(list); return 0;
+        case NM_DBLCLK: find_objects_open_hit(); return 0;
         case LVN_COLUMNCLICK: {
             int column = reinterpret_cast<NMLISTVIEW*>(h)->iSubItem;
             if (column >= 0 && column < OBJECT_LIST_COLUMNS) command(header_sort[column], 0, false);

@@ -341,6 +341,11 @@ void form_view_key(HWND dialog, const form_key& k) {
             return;
         case VK_RETURN:
             if (ck == kind::push) SendMessageW(c, BM_CLICK, 0, 0);
+            // on a report Enter is the double click on its selected item
+            else if (ck == kind::report) {
+                NMHDR h{c, uintptr_t(GetDlgCtrlID(c)), unsigned(NM_DBLCLK)};
+                SendMessageW(GetParent(c), WM_NOTIFY, WPARAM(h.idFrom), LPARAM(&h));
+            }
             else press(dialog, dialog_default_id(dialog));
             return;
         case VK_SPACE:

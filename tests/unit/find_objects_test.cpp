@@ -323,6 +323,55 @@ TEST_F(FindObjects, StopEndsTheSearchAtOnce) {
     EXPECT_EQ(full_names().size(), 5u);   // a, ab, f, sp and sp.a
 }
 
+std::u16string properties_asked, edit_asked;
+bool properties_seen(HWND, const char16_t* name) {
+    properties_asked = name;
+    return true;
+}
+bool edit_seen(const char16_t* name) {
+    edit_asked = name;
+    return true;
+}
+
+// Opening a hit: a namespace's properties, an editor on anything else, a
+// box for a name erased since; Enter on the report of the form view is
+// the double click.
+TEST_F(FindObjects, OpeningAHitShowsPropertiesOrAnEditor) {
+    find_objects_properties_hook = properties_seen;
+    find_objects_edit_hook = edit_seen;
+    properties_asked.clear();
+    edit_asked.clear();
+    find_objects_open();
+    type(FO_NAMED, u"sp");
+    click(FO_FIND_NOW);
+    ASSERT_EQ(full_names(), names{u"#.sp"});
+    HWND list = find_objects_list();
+    LVITEMW on{};
+    on.state = on.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&on));
+    NMHDR dbl{list, uintptr_t(FO_LIST), unsigned(NM_DBLCLK)};
+    SendMessageW(find_objects_window, WM_NOTIFY, WPARAM(FO_LIST), LPARAM(&dbl));
+    EXPECT_EQ(properties_asked, u"#.sp");
+    EXPECT_EQ(edit_asked, u"");
+    // a function: an editor on its full name, by Enter in the form view
+    type(FO_NAMED, u"f");
+    click(FO_FIND_NOW);
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&on));
+    SetFocus(list);
+    form_view_key(find_objects_window, form_key{VK_RETURN, 0, false});
+    EXPECT_EQ(edit_asked, u"#.f");
+    // erased since the search
+    symbol_expunge(explorer_node_at(u"#.f"));
+    edit_asked.clear();
+    questions_reset();
+    SendMessageW(find_objects_window, WM_NOTIFY, WPARAM(FO_LIST), LPARAM(&dbl));
+    ASSERT_EQ(questions_transcript().size(), 1u);
+    EXPECT_EQ(questions_transcript()[0].text, u"This object does not exist");
+    EXPECT_EQ(edit_asked, u"");
+    find_objects_properties_hook = nullptr;
+    find_objects_edit_hook = nullptr;
+}
+
 TEST_F(FindObjects, ErrorsComeBackAsSearchErrorBoxes) {
     find_objects_open();
     struct row {
