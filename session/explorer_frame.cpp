@@ -2,6 +2,7 @@
 // child), its panes and bars, the status and header texts, the caption from
 // the "EXPLORER" template, its commands and the refresh after changes.
 #include "explorer_frame.h"
+#include "find_objects.h"
 #include "explorer_metadata.h"
 #include <cstdio>
 #include <cstring>
@@ -303,10 +304,11 @@ void explorer_set_location(const char16_t* location, const char16_t* suffix) {
 }
 
 void explorer_refresh(bool with_search) {
-    if (!explorer_window || explorer_pane_collapsed(0)) return;
-    wstree_refresh(&explorer_ctx);
-    explorer_status_text(explorer_ctx.bytes_used, explorer_ctx.bytes_selected, explorer_ctx.object_count);
-    (void)with_search;
+    if (explorer_window && !explorer_pane_collapsed(0)) {
+        wstree_refresh(&explorer_ctx);
+        explorer_status_text(explorer_ctx.bytes_used, explorer_ctx.bytes_selected, explorer_ctx.object_count);
+    }
+    if (with_search) find_objects_refresh();
 }
 
 void explorer_refresh_if_auto() {
@@ -315,6 +317,7 @@ void explorer_refresh_if_auto() {
 
 void explorer_post_refresh() {
     if (explorer_window) PostMessageW(explorer_window, 2216, 0, 0);
+    if (find_objects_window) PostMessageW(find_objects_window, 2216, 0, 0);
 }
 
 const char16_t* explorer_status_part(int part) { return part >= 0 && part < 2 ? status_parts[part] : u""; }
@@ -337,6 +340,7 @@ intptr_t explorer_command(int command, LPARAM lp) {
             return 0;
         case 71: explorer_flags ^= 0x4; return 0;
         case 29: wstree_expand_all(); return 0;
+        case 20: find_objects_open(); return 0;
         case 30:
             explorer_auto_refresh = !explorer_auto_refresh;
             if (explorer_auto_refresh) explorer_refresh(true);

@@ -512,12 +512,27 @@ void object_list_destroy(explorer_context* c) {
     if (had_focus && c->container) SetFocus(c->container);
 }
 
+// A list of another host (the Find Objects results) asks it for names.
+static bool hosted_elsewhere(HWND list) {
+    char16_t cls[96] = {};
+    GetClassNameW(GetParent(list), cls, 96);
+    return std::u16string(cls) != container_class();
+}
+
 const char16_t* object_list_path(HWND list) {
-    container_data* d = data_of(GetParent(list));
+    container_data* d = hosted_elsewhere(list) ? nullptr : data_of(GetParent(list));
     return d && d->path ? d->path : u"#";
 }
 
 void object_list_full_name(HWND list, int item, char16_t* out, size_t size) {
+    if (size && hosted_elsewhere(list)) {
+        char16_t full[NAME_UNITS] = {};
+        SendMessageW(GetParent(list), 1324, WPARAM(item), LPARAM(full));
+        size_t n = 0;
+        for (; full[n] && n + 1 < size; n++) out[n] = full[n];
+        out[n] = 0;
+        return;
+    }
     std::u16string name = item_name(list, item);
     const char16_t* path = object_list_path(list);
     size_t n = 0;

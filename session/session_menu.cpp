@@ -34,7 +34,7 @@ const menu_entry EDIT_ITEMS[] = {
     {16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""}, {16406, u"Cu&t"}, {16408, u"&Copy"},
     {16407, u"&Paste"}, {16417, u"Paste &Unicode"}, {16412, u"&Delete"},
 };
-const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}};
+const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}, {0, u""}, {16443, u"Find &Objects..."}};
 const menu_entry HELP_ITEMS[] = {{17385, u"&About Tavrel APL"}};
 
 }  // namespace
@@ -43,7 +43,7 @@ HMENU load_session_menu() {
     HMENU bar = CreateMenu();
     AppendMenuW(bar, MF_POPUP, popup(FILE_ITEMS, 8), u"&File");
     AppendMenuW(bar, MF_POPUP, popup(EDIT_ITEMS, 8), u"&Edit");
-    AppendMenuW(bar, MF_POPUP, popup(SESSION_ITEMS, 2), u"&Session");
+    AppendMenuW(bar, MF_POPUP, popup(SESSION_ITEMS, 4), u"&Session");
     AppendMenuW(bar, MF_POPUP, popup(HELP_ITEMS, 1), u"&Help");
     return bar;
 }

@@ -12,6 +12,7 @@
 #include "nameclass.h"
 #include "names.h"
 #include "nspath.h"
+#include "oo.h"
 #include "op.h"
 #include "root.h"
 #include "si.h"
@@ -187,13 +188,14 @@ bool passes(pocket* node, unsigned cls) {
 
 void search_namespace(pocket* ns);
 
-// The names of the namespace held in `space`, in name order. The namespace
-// and the name being tested are held on the temporaries stack, where a
-// compaction finds them.
-void search_names(temps_node* space) {
+// The names of one symbol tree (held in `tree`) of the namespace held in
+// `space`, in name order. Both and the name being tested are held on the
+// temporaries stack, where a compaction finds them.
+void search_names(temps_node* space, temps_node* tree) {
+    (void)space;
     temps_node name;
     temps_push(&name, nullptr);
-    for (pocket* n = explorer_next_name(as_pocket(space->pocket), nullptr); n;) {
+    for (pocket* n = symtree_next_in(as_pocket(tree->pocket), nullptr); n;) {
         release_slot(&name.pocket);
         name.pocket = as_word(add_ref(n));
         unsigned cls = explorer_node_class(n);
@@ -216,18 +218,85 @@ void search_names(temps_node* space) {
                 pop_space_frame();
             }
         }
-        n = explorer_next_name(as_pocket(space->pocket), as_pocket(name.pocket));
+        n = symtree_next_in(as_pocket(tree->pocket), as_pocket(name.pocket));
     }
     temps_pop(&name);
     release_slot(&name.pocket);
 }
 
+// Whether a line of the script matches the text pattern (read in place:
+// nothing allocates).
+bool script_matches(pocket* ns) {
+    word src = class_info_item(ns, CI_SOURCE);
+    if (!is_pocket_word(src) || pocket_kind_of(as_pocket(src)) != KIND_NESTED_ARRAY ||
+        pocket_element_count(as_pocket(src)) < 3)
+        return false;
+    word* item = static_cast<word*>(pocket_data(as_pocket(src)));
+    if (!is_pocket_word(item[0]) || pocket_kind_of(as_pocket(item[0])) != KIND_NESTED_ARRAY) return false;
+    pocket* lines = as_pocket(item[0]);
+    uint64_t n = pocket_element_count(lines);
+    int64_t first = is_pocket_word(item[1]) ? oo_first_int(item[1], -1) : -1;
+    int64_t count = is_pocket_word(item[2]) ? oo_first_int(item[2], -1) : -1;
+    uint64_t from = count > 0 && first >= 0 ? uint64_t(first) : 0;
+    uint64_t to = count > 0 && first >= 0 && uint64_t(first + count) < n ? uint64_t(first + count) : n;
+    for (uint64_t i = from; i < to; i++) {
+        word w = static_cast<word*>(pocket_data(lines))[i];
+        if (!is_pocket_word(w)) continue;
+        pocket* line = as_pocket(w);
+        if (pocket_kind_of(line) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(line)) || pocket_rank(line) > 1)
+            continue;
+        if (text_matches(line)) return true;
+    }
+    return false;
+}
+
+// The node that names the namespace in its parent, or null.
+pocket* node_in_parent(pocket* ns, pocket* parent) {
+    for (pocket* n = explorer_next_name(parent, nullptr); n; n = explorer_next_name(parent, n))
+        if (explorer_space_of_node(n) == ns) return n;
+    return nullptr;
+}
+
+// A class or scripted namespace whose script holds the text is a hit itself,
+// reported from its parent.
+void search_script(temps_node* space) {
+    pocket* ns = as_pocket(space->pocket);
+    if (!pattern_given[PAT_TEXT] || !script_matches(ns) || !active->hit) return;
+    pocket* parent = space_parent(ns);
+    pocket* node = parent ? node_in_parent(ns, parent) : nullptr;
+    if (!node) return;
+    push_space_frame();
+    set_current_space(as_word(parent));
+    temps_node held;
+    temps_push(&held, add_ref(node));
+    active->hit(as_pocket(held.pocket), active->user);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    pop_space_frame();
+}
+
 void search_namespace(pocket* ns) {
     if (ns_flags(ns) & NSF_SEARCH_VISITED) return;
     ns_flags(ns) |= NSF_SEARCH_VISITED;
-    temps_node space;
+    temps_node space, tree;
     temps_push(&space, add_ref(ns));
-    search_names(&space);
+    search_script(&space);
+    temps_push(&tree, nullptr);
+    word own = pword(as_pocket(space.pocket), NS_TREE);
+    if (is_pocket_word(own)) {
+        tree.pocket = as_word(add_ref(as_pocket(own)));
+        search_names(&space, &tree);
+    }
+    // then the trees the class levels link to the namespace, in list order
+    for (size_t k = 0;; k++) {
+        pocket* header = class_member_tree(as_pocket(space.pocket), k);
+        if (!header) break;
+        release_slot(&tree.pocket);
+        tree.pocket = as_word(add_ref(header));
+        search_names(&space, &tree);
+    }
+    temps_pop(&tree);
+    release_slot(&tree.pocket);
     temps_pop(&space);
     release_slot(&space.pocket);
 }
@@ -253,6 +322,22 @@ bool search_size_match(const search_request* r, int64_t size) {
 uint64_t search_element_count(pocket* array) { return shape_product_checked(pocket_rank(array), array->w); }
 
 void search_clear_visited() { heap_for_each_pocket(clear_mark, nullptr); }
+
+pocket* class_member_tree(pocket* ns, size_t index) {
+    word own = pword(ns, NS_TREE);
+    size_t k = 0;
+    for (pocket* l = oo_first_level(ns); l; l = oo_level_next(l)) {
+        word t = pword(l, LV_TREE);
+        if (!is_pocket_word(t) || t == own) continue;
+        // a tree two levels share is searched once
+        bool earlier = false;
+        for (pocket* e = oo_first_level(ns); e != l; e = oo_level_next(e))
+            if (pword(e, LV_TREE) == t) earlier = true;
+        if (earlier) continue;
+        if (k++ == index) return as_pocket(t);
+    }
+    return nullptr;
+}
 
 int workspace_search(search_request* r) {
     for (int k = 0; k < PAT_COUNT; k++) pattern_given[k] = false;

@@ -44,6 +44,9 @@ extern volatile int workspace_search_stop;
 int search_pattern_compile(const char32_t* text, int32_t* buffer, bool ignore_case, bool regex, bool whole_word);
 bool search_size_match(const search_request* r, int64_t size);
 uint64_t search_element_count(pocket* array);
+// The further symbol trees the class levels link to a namespace, besides
+// its own, in list order: tree index, or null past the last.
+pocket* class_member_tree(pocket* ns, size_t index);
 // Clears the visited mark of every namespace in the heap.
 void search_clear_visited();
 // The GUI class number of the object a namespace is and its displayed type

@@ -3,6 +3,7 @@
 // path so the dialog procedure sees what the mouse would have given it.
 #include "form_view.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "../comctl/lists_bars.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class kind { other, label, push, check, radio, group, edit, list, combo };
+enum class kind { other, label, push, check, radio, group, edit, list, combo, report };
 
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
@@ -37,6 +38,7 @@ kind kind_of(HWND c) {
     if (same_class(cls, u"EDIT")) return kind::edit;
     if (same_class(cls, u"LISTBOX")) return kind::list;
     if (same_class(cls, u"COMBOBOX")) return kind::combo;
+    if (same_class(cls, u"SysListView32")) return kind::report;
     if (!same_class(cls, u"BUTTON")) return kind::other;
     switch (style & BS_TYPEMASK) {
         case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return kind::check;
@@ -129,6 +131,52 @@ bool form_ended(HWND w) {
     return !IsWindow(w) || !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE);
 }
 
+// A report list as rows: its column titles, then one row per item.
+void report_rows(HWND c, std::vector<std::u16string>* out) {
+    std::vector<int> widths;
+    std::u16string titles;
+    for (int i = 0;; i++) {
+        char16_t text[256] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_WIDTH | LVCF_TEXT;
+        col.pszText = text;
+        col.cchTextMax = 256;
+        if (!SendMessageW(c, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&col))) break;
+        if (col.cx <= 0) {
+            widths.push_back(0);   // a hidden column
+            continue;
+        }
+        std::u16string t = text;
+        int cells = std::max(int(t.size()) + 1, col.cx / FORM_VIEW_CELL_PIXELS);
+        widths.push_back(cells);
+        t.resize(size_t(cells), u' ');
+        titles += t;
+    }
+    if (!titles.empty()) out->push_back(titles);
+    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < n; r++) {
+        std::u16string row;
+        for (size_t k = 0; k < widths.size(); k++) {
+            if (!widths[k] && k) continue;
+            char16_t text[256] = {};
+            LVITEMW it{};
+            it.iSubItem = int(k);
+            it.pszText = text;
+            it.cchTextMax = 256;
+            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&it));
+            std::u16string t = text;
+            if (widths[k]) {
+                if (int(t.size()) >= widths[k]) t.resize(size_t(widths[k] - 1));
+                t.resize(size_t(widths[k]), u' ');
+            }
+            row += t;
+        }
+        while (!row.empty() && row.back() == u' ') row.pop_back();
+        bool on = SendMessageW(c, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED;
+        out->push_back((on ? u"* " : u"  ") + row);
+    }
+}
+
 void notify_parent(HWND c, unsigned code) {
     SendMessageW(GetParent(c), WM_COMMAND, MAKEWPARAM(unsigned(GetDlgCtrlID(c)), code), LPARAM(c));
 }
@@ -161,6 +209,20 @@ void press(HWND dialog, int id) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(unsigned(id), BN_CLICKED), LPARAM(b));
 }
 
+// Up and Down in a report: the selection moves one item.
+void choose_item(HWND c, int step) {
+    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
+    if (n <= 0) return;
+    int now = int(SendMessageW(c, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    int to = now < 0 ? 0 : std::max(0, std::min(n - 1, now + step));
+    LVITEMW off{};
+    off.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (now >= 0 && now != to) SendMessageW(c, LVM_SETITEMSTATE, WPARAM(now), LPARAM(&off));
+    LVITEMW on = off;
+    on.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(c, LVM_SETITEMSTATE, WPARAM(to), LPARAM(&on));
+}
+
 void choose(HWND c, kind k, int step) {
     unsigned get = k == kind::list ? LB_GETCURSEL : CB_GETCURSEL;
     unsigned count = k == kind::list ? LB_GETCOUNT : CB_GETCOUNT;
@@ -184,48 +246,6 @@ form_key key_of_char(char16_t c) {
     }
 }
 
-bool is_list_view(HWND c) {
-    char16_t cls[64];
-    return GetClassNameW(c, cls, 64) && same_class(cls, WC_LISTVIEWW);
-}
-
-std::u16string joined(const std::vector<std::u16string>& cells) {
-    std::u16string s;
-    for (size_t i = 0; i < cells.size(); i++) s += (i ? u" | " : u"") + cells[i];
-    return s;
-}
-
-// A list view shows its column titles, then one row per item: read, not chosen.
-void list_view_rows(HWND c, std::vector<form_row>* rows) {
-    constexpr int UNITS = 256;   // a cell read back at most this long
-    std::vector<std::u16string> titles;
-    for (int i = 0;; i++) {
-        char16_t t[UNITS] = {};
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT;
-        col.pszText = t;
-        col.cchTextMax = UNITS;
-        if (!SendMessageW(c, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&col))) break;
-        titles.push_back(t);
-    }
-    if (!titles.empty()) rows->push_back(form_row{c, u"[" + joined(titles) + u"]", false, false});
-    size_t columns = titles.empty() ? 1 : titles.size();
-    int n = int(SendMessageW(c, LVM_GETITEMCOUNT, 0, 0));
-    for (int r = 0; r < n; r++) {
-        std::vector<std::u16string> cells;
-        for (size_t k = 0; k < columns; k++) {
-            char16_t t[UNITS] = {};
-            LVITEMW it{};
-            it.iSubItem = int(k);
-            it.pszText = t;
-            it.cchTextMax = UNITS;
-            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&it));
-            cells.push_back(t);
-        }
-        rows->push_back(form_row{c, u"  " + joined(cells), false, false});
-    }
-}
-
 }  // namespace
 
 std::vector<form_row> form_view_rows(HWND dialog) {
@@ -240,12 +260,16 @@ std::vector<form_row> form_view_rows(HWND dialog) {
             continue;
         }
         if (!shown(c) || !in_view(dialog, c)) continue;
-        if (is_list_view(c)) {
-            list_view_rows(c, &rows);
+        kind k = kind_of(c);
+        if (k == kind::report) {
+            // the titles hold the focus; Up and Down move the selection
+            std::vector<std::u16string> lines;
+            report_rows(c, &lines);
+            for (size_t i = 0; i < lines.size(); i++)
+                rows.push_back(form_row{c, lines[i], i == 0 && focusable(c, k), i == 0 && c == now});
             label.clear();
             continue;
         }
-        kind k = kind_of(c);
         std::u16string t = plain(text_of(c));
         std::u16string shown;
         switch (k) {
@@ -317,6 +341,11 @@ void form_view_key(HWND dialog, const form_key& k) {
             return;
         case VK_RETURN:
             if (ck == kind::push) SendMessageW(c, BM_CLICK, 0, 0);
+            // on a report Enter is the double click on its selected item
+            else if (ck == kind::report) {
+                NMHDR h{c, uintptr_t(GetDlgCtrlID(c)), unsigned(NM_DBLCLK)};
+                SendMessageW(GetParent(c), WM_NOTIFY, WPARAM(h.idFrom), LPARAM(&h));
+            }
             else press(dialog, dialog_default_id(dialog));
             return;
         case VK_SPACE:
@@ -326,6 +355,7 @@ void form_view_key(HWND dialog, const form_key& k) {
         case VK_UP:
         case VK_DOWN:
             if (ck == kind::list || ck == kind::combo) choose(c, ck, k.vk == VK_UP ? -1 : 1);
+            else if (ck == kind::report) choose_item(c, k.vk == VK_UP ? -1 : 1);
             else move_focus(dialog, k.vk == VK_UP);
             return;
         case VK_BACK:

@@ -13,7 +13,11 @@ struct form_row {
     std::u16string text;   // as shown
     bool focusable, focused;
 };
+// A page (a dialog inside the dialog) shows as a section: a heading row and
+// its controls, whichever page is on top; a list view shows as a report.
 std::vector<form_row> form_view_rows(HWND dialog);
+// Cells a report column takes for its width in pixels.
+constexpr int FORM_VIEW_CELL_PIXELS = 8;  // tuned: the pixels a terminal cell stands for
 void form_view_key(HWND dialog, const form_key& k);
 // Gives the focus to the first focusable row.
 void form_view_start(HWND dialog);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <cstring>
@@ -46,6 +47,21 @@ std::string utf8(const std::u16string& t, size_t width) {
 
 void draw(HWND dialog, int rows, int cols) {
     std::vector<std::u16string> lines = form_view_lines(dialog);
+    // a form taller than the screen keeps its caption and shows the rows
+    // around the focused one
+    if (rows > 2 && int(lines.size()) > rows) {
+        int focus = 1;
+        for (size_t i = 1; i < lines.size(); i++)
+            if (lines[i].rfind(u"> ", 0) == 0) {
+                focus = int(i);
+                break;
+            }
+        int room = rows - 1;
+        int start = std::max(1, std::min(focus - room / 2, int(lines.size()) - room));
+        std::vector<std::u16string> shown{lines[0]};
+        shown.insert(shown.end(), lines.begin() + start, lines.begin() + start + room);
+        lines = shown;
+    }
     int n = int(lines.size()) < rows ? int(lines.size()) : rows;
     std::string out = "\x1b" "7";
     for (int i = 0; i < drawn_rows; i++) out += "\x1b[" + std::to_string(rows - i) + ";1H\x1b[2K";

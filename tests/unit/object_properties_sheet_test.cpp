@@ -252,11 +252,16 @@ TEST_F(ObjectPropertiesSheet, AFormViewShowsThePagesAsSections) {
     form_view_script(u"\x1b");
     ASSERT_TRUE(show_object_properties(0, u"#.f", -1));
     lines = form_view_last_lines();
-    int monitor = at(u"-- Monitor --"), titles = at(u"[Line Number | Count | CPU time (ms) | Elapsed time (ms)]");
+    int monitor = at(u"-- Monitor --"), titles = at(u"Line Number");
     EXPECT_GT(monitor, 0);
     EXPECT_EQ(titles, monitor + 1);
+    for (const char16_t* t : {u"Count", u"CPU time (ms)", u"Elapsed time (ms)"})
+        EXPECT_NE(lines[size_t(titles)].find(t), std::u16string::npos) << int(t[0]);
     ASSERT_GT(int(lines.size()), titles + 1);
-    EXPECT_EQ(lines[size_t(titles) + 1], u"    0 | 0 | 0 | 0");   // line 0: the whole call
+    std::u16string row = lines[size_t(titles) + 1], cells;
+    for (char16_t c : row)
+        if (c != u' ' && c != u'*') cells += c;
+    EXPECT_EQ(cells, u"0000");   // line 0: the whole call
 }
 
 }  // namespace object_properties_sheet_test

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "../../gui/gui_model.h"
+#include "../../session/find_objects.h"
 #include "../../session/workspace_search.h"
 #include "explorer_test_support.h"
+#include "oo.h"
 
 namespace workspace_search_test {
 
@@ -178,6 +181,115 @@ TEST_F(WorkspaceSearch, BadPatternsComeBackAsCodesBeforeSearching) {
     EXPECT_TRUE(found.empty());
     int32_t buffer[WSS_PATTERN_WORDS];
     EXPECT_EQ(search_pattern_compile(U"ab", buffer, false, true, true), 0);
+}
+
+// The GUI filter: a namespace that is a Form is found by its class's flag or
+// by its type name; a plain namespace never is.
+TEST_F(WorkspaceSearch, GuiFilterReadsTheObjectsClassAndTypeName) {
+    find_objects_gui_install();
+    gui_table_check();
+    make_space(u"frm");
+    pocket* ns = explorer_space_at(u"#.frm");
+    ASSERT_NE(ns, nullptr);
+    int n = gui_new_record(GC_FORM, 1, nullptr);
+    ASSERT_GT(n, 1);
+    gui_link_space(explorer_space_at(u"#.frm"), n);
+    uint8_t flags[WSS_GUI_CLASSES] = {};
+    r.gui_classes = flags;
+    struct row {
+        int chosen;                 // the class flagged, -1 none
+        const char32_t* extra;
+        const char32_t* text;
+        names want;
+    } rows[] = {
+        {GC_FORM, U"", U"", {u"frm"}},
+        {GC_BUTTON, U"", U"", {}},
+        {-1, U"Form", U"", {u"frm"}},           // the type name alone
+        {-1, U"Butt.*", U"", {}},
+        {GC_FORM, U"", U"needle", {}},          // a namespace's content never matches
+        {-1, U"form", U"needle", {u"frm"}},     // the type name wins over the content
+    };
+    for (const row& c : rows) {
+        for (uint8_t& f : flags) f = 0;
+        if (c.chosen >= 0) flags[c.chosen] = 1;
+        r.flags = WSS_GUI_FILTER;
+        r.extra_pattern = c.extra;
+        r.text_pattern = c.text;
+        EXPECT_EQ(run(), c.want) << int(&c - rows);
+    }
+    char32_t type[64];
+    EXPECT_EQ(std::u32string(type, search_gui_type_name_hook(explorer_space_at(u"#.frm"), type, 64)), U"Form");
+    EXPECT_EQ(search_gui_class_hook(explorer_space_at(u"#.sp")), -1);
+    search_gui_class_hook = nullptr;
+    search_gui_type_name_hook = nullptr;
+}
+
+// A scripted namespace whose script holds the text is a hit itself, named
+// from its parent; its names are searched as well.
+TEST_F(WorkspaceSearch, ScriptsAreSearchedAndTheirNamespaceIsTheHit) {
+    in_space(u"#.sp");
+    make_space(u"scripted");
+    in_space(u"#");
+    temps_node hold;
+    temps_push(&hold, add_ref(explorer_space_at(u"#.sp.scripted")));
+    pocket* src = test_support::nest({test_support::nest({test_support::chars(U":Namespace scripted"),
+                                                          test_support::chars(U"  marker←'haystack'"),
+                                                          test_support::chars(U":EndNamespace"),
+                                                          test_support::chars(U"⍝ straw past the end")}),
+                                      test_support::int_scalar(0), test_support::int_scalar(3)});
+    class_info_store(&hold.pocket, CI_SOURCE, as_word(src));
+    test_support::release(src);
+    temps_pop(&hold);
+    release_word(hold.pocket);
+    r.text_pattern = U"haystack";
+    EXPECT_EQ(run(), names{u"scripted"});
+    r.text_pattern = U"EndNamespace";
+    EXPECT_EQ(run(), names{u"scripted"});
+    // a line past the script's count is not its text
+    r.text_pattern = U"straw";
+    EXPECT_EQ(run(), names{});
+    // the hit is reported from the parent
+    std::vector<std::u16string> where;
+    r.text_pattern = U"haystack";
+    r.hit = [](pocket* node, void* user) {
+        static_cast<std::vector<std::u16string>*>(user)->push_back(std::u16string(sn_name(node)));
+        uint64_t n = space_path_length(current_space());
+        std::u16string path(size_t(n), u' ');
+        write_space_path(current_space(), path.data() + n);
+        static_cast<std::vector<std::u16string>*>(user)->push_back(path);
+    };
+    r.user = &where;
+    search_clear_visited();
+    EXPECT_EQ(workspace_search(&r), 0);
+    EXPECT_EQ(where, (std::vector<std::u16string>{u"scripted", u"#.sp"}));
+}
+
+// A tree a class level links to a namespace is searched after its own,
+// its names reported in that namespace.
+TEST_F(WorkspaceSearch, MemberTreesOfTheClassLevelsAreSearched) {
+    make_space(u"obj");
+    make_space(u"cls");
+    in_space(u"#.cls");
+    test_support::name_holding("member", char_vector(U"m"));
+    in_space(u"#");
+    temps_node hs, hc;
+    temps_push(&hs, add_ref(explorer_space_at(u"#.obj")));
+    temps_push(&hc, add_ref(explorer_space_at(u"#.cls")));
+    EXPECT_EQ(class_member_tree(as_pocket(hs.pocket), 0), nullptr);
+    oo_make_level(&hs.pocket, &hc.pocket);
+    // the level made takes the namespace's own tree: nothing further
+    EXPECT_EQ(class_member_tree(as_pocket(hs.pocket), 0), nullptr);
+    pocket* level = oo_first_level(as_pocket(hs.pocket));
+    ASSERT_NE(level, nullptr);
+    store_counted(&pword(level, LV_TREE), pword(as_pocket(hc.pocket), NS_TREE));
+    EXPECT_EQ(class_member_tree(as_pocket(hs.pocket), 0), as_pocket(pword(as_pocket(hc.pocket), NS_TREE)));
+    EXPECT_EQ(class_member_tree(as_pocket(hs.pocket), 1), nullptr);
+    temps_pop(&hc);
+    release_word(hc.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    r.look_in = U"#.obj";
+    EXPECT_EQ(run(), names{u"member"});
 }
 
 TEST_F(WorkspaceSearch, StopFlagEndsTheTests) {
