@@ -3,6 +3,7 @@
 // and ⎕WN take a class code.
 #include "gui_model.h"
 #include "gui_defer.h"
+#include "gui_class_hooks.h"
 #include "heap.h"
 #include "names.h"
 
@@ -107,3 +108,6 @@ void gui_rows_forget(int number) {
     pocket* p = list ? gui_record(number) : nullptr;
     if (int r = p ? row_of(list, p) : 0) gui_row_release(r);
 }
+
+int gui_wc_class_object = 0;
+bool (*gui_member_setting_hook)(int cls, word name, word value) = nullptr;

@@ -7,6 +7,7 @@
 #include "gui_model.h"
 #include "gui_member_names.h"
 #include "gui_class_hooks.h"
+#include "gui_defer.h"
 #include "gui_fonts.h"
 #include "gui_state.h"
 #include "gui_texts.h"
@@ -280,6 +281,18 @@ void parse_creation(pending* p, uint64_t first) {
             bool event_name;
             prop = property_of_text(p->cls, gui_items(item)[0], &event_name);
         }
+        // a name that is no property may be a member the class keeps for later
+        if (phrase && prop < 0 && gui_member_setting_hook && pocket_element_count(as_pocket(item)) >= 2) {
+            temps_node ph, v;
+            temps_push(&ph, add_ref(as_pocket(item)));
+            temps_push(&v, phrase_value(ph.pocket, true));
+            bool taken = gui_member_setting_hook(p->cls, gui_items(ph.pocket)[0], v.pocket);
+            temps_pop(&v);
+            temps_pop(&ph);
+            release_slot(&v.pocket);
+            release_slot(&ph.pocket);
+            if (taken) continue;
+        }
         if (prop >= 0 || (phrase && positional[k] < 0)) {
             temps_node ph;
             temps_push(&ph, add_ref(as_pocket(item)));
@@ -473,12 +486,33 @@ void expunge_object_name(temps_node* parent_ns, const char32_t* name, uint64_t l
     pop_space_frame();
 }
 
+// The class of controls made from the OCXClass object the value names (as
+// itself or as a Type phrase), 0 when it names none.
+int class_object_type(word item) {
+    if (!item) return 0;
+    if (is_phrase(item) && pocket_element_count(as_pocket(item)) == 2 && gui_text_equals(gui_items(item)[0], "Type"))
+        item = gui_items(item)[1];
+    if (gui_is_text(item)) {
+        static char32_t t[64];
+        if (pocket_element_count(as_pocket(item)) >= 64 || pocket_rank(as_pocket(item)) > 1) return 0;
+        if (gui_class_of_name(t, gui_text(item, t, 64)) >= 0) return 0;
+    }
+    int control_class = 0;
+    if (!gui_class_object_row(item, &control_class) || control_class != GC_OCXCONTROL) return 0;
+    gui_wc_class_object = gui_object_of_value(item);
+    return control_class;
+}
+
 // The class that ⎕WC's or ⎕NEW's right argument names (simple: the class
 // name alone); nothing is made before it and the properties are valid.
 int class_of_argument(word rarg, bool simple) {
     word cls_item = simple ? rarg : pocket_element_count(as_pocket(rarg)) ? gui_items(rarg)[0] : 0;
     int cls = -1;
     static char32_t ct[64];
+    gui_wc_class_object = 0;
+    if (gui_member_setting_hook) gui_member_setting_hook(-1, 0, 0);   // allocates nothing
+    // an OCXClass object (a name or reference) stands for its controls' class
+    if (int control_class = class_object_type(cls_item)) return control_class;
     if (cls_item && gui_is_text(cls_item)) {
         if (pocket_rank(as_pocket(cls_item)) > 1) error_at(ERR_RANK, 0);
         uint64_t cn = pocket_element_count(as_pocket(cls_item)) < 64 ? gui_text(cls_item, ct, 64) : 0;
