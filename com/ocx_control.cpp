@@ -195,6 +195,7 @@ void created(int n) {
 
 // The settings kept with the object go with its record.
 void destroyed(int n) {
+    ole_member_forget();
     ocx_site* s = ocx_hosted_site(n);
     event_connection* events = s ? s->events : nullptr;
     if (s) s->events = nullptr;
@@ -348,7 +349,11 @@ pocket* ocx_verb_list(int32_t n) {
         IUnknown* o = control_slot(n, CT_OLE_OBJECT);
         if (!o || call_slot(o, OBJECT_ENUM_VERBS, &e) != S_OK) e = nullptr;
     }
-    // a class's verbs are its registered ones: none are registered here
+    if (gui_class_of(n) == GC_OCXCLASS_CODE || gui_class_of(n) == GC_OLECLIENT) {
+        // a class's verbs are its registered ones
+        ole_client_record* r = gui_class_of(n) == GC_OCXCLASS_CODE ? ocx_class_record(n) : ole_client_of(n);
+        return r ? ocx_class_verb_list(r->clsid) : nullptr;
+    }
     if (!e) return nullptr;
     uint64_t count = 0;
     for (;;) {

@@ -62,6 +62,14 @@ int32_t ocx_class_object(int32_t n);
 // The rectangle last given to the control (ole_rect).
 bool ocx_stored_rect(int32_t n, RECT* out);
 
+// ---- the view, class verbs and placing (ocx_view.cpp) ----
+// Draws the control's view into dc at the object's rectangle.
+void ocx_draw(int32_t n, uintptr_t dc);
+// The class's registered verb names in number order; null when it has none registered.
+pocket* ocx_class_verb_list(const CLSID& clsid);
+bool ocx_is_object_dispatch(int32_t n, IDispatch* d);
+void ocx_view_install();
+
 // ---- ambient values (ocx_ambient.cpp) ----
 struct ocx_font_desc {
     char16_t face[256];

@@ -13,5 +13,6 @@ void workspace_going(uint32_t) {
 void ocx_hosting_install() {
     ocx_class_install();
     ocx_control_install();
+    ocx_view_install();
     ole_hosting_workspace_hook = workspace_going;
 }

@@ -56,3 +56,5 @@ word gui_class_pending_other(int id);
 // ⎕WC's settings of names that are no property of the class: true when the
 // class keeps the setting for its object (cls -1: a new ⎕WC begins).
 extern bool (*gui_member_setting_hook)(int cls, word name, word value);
+// A property of object n was set: hosted controls follow their geometry.
+extern void (*gui_hosted_sync_hook)(int n, int prop);

@@ -292,6 +292,7 @@ void parse_creation(pending* p, uint64_t first) {
             release_slot(&v.pocket);
             release_slot(&ph.pocket);
             if (taken) continue;
+            item = gui_items(Rarg.pocket)[i];   // read again: the value's copy may have moved it
         }
         if (prop >= 0 || (phrase && positional[k] < 0)) {
             temps_node ph;
@@ -486,20 +487,14 @@ void expunge_object_name(temps_node* parent_ns, const char32_t* name, uint64_t l
     pop_space_frame();
 }
 
-// The class of controls made from the OCXClass object the value names (as
-// itself or as a Type phrase), 0 when it names none.
-int class_object_type(word item) {
-    if (!item) return 0;
-    if (is_phrase(item) && pocket_element_count(as_pocket(item)) == 2 && gui_text_equals(gui_items(item)[0], "Type"))
-        item = gui_items(item)[1];
-    if (gui_is_text(item)) {
-        static char32_t t[64];
-        if (pocket_element_count(as_pocket(item)) >= 64 || pocket_rank(as_pocket(item)) > 1) return 0;
-        if (gui_class_of_name(t, gui_text(item, t, 64)) >= 0) return 0;
-    }
+// The class of controls made from the OCXClass object a Type value names (a
+// name or a reference), 0 when it names none. Finding the object may move
+// the heap: the value is not used after.
+int class_object_type(word value) {
+    int n = value ? gui_object_of_value(value) : 0;
     int control_class = 0;
-    if (!gui_class_object_row(item, &control_class) || control_class != GC_OCXCONTROL) return 0;
-    gui_wc_class_object = gui_object_of_value(item);
+    if (!n || !gui_class_object_row_of(n, &control_class) || control_class != GC_OCXCONTROL) return 0;
+    gui_wc_class_object = n;
     return control_class;
 }
 
@@ -511,18 +506,21 @@ int class_of_argument(word rarg, bool simple) {
     static char32_t ct[64];
     gui_wc_class_object = 0;
     if (gui_member_setting_hook) gui_member_setting_hook(-1, 0, 0);   // allocates nothing
-    // an OCXClass object (a name or reference) stands for its controls' class
-    if (int control_class = class_object_type(cls_item)) return control_class;
     if (cls_item && gui_is_text(cls_item)) {
         if (pocket_rank(as_pocket(cls_item)) > 1) error_at(ERR_RANK, 0);
         uint64_t cn = pocket_element_count(as_pocket(cls_item)) < 64 ? gui_text(cls_item, ct, 64) : 0;
         cls = gui_class_of_name(ct, cn);
+        // an OCXClass object stands for its controls' class
+        if (cls < 0)
+            if (int control_class = class_object_type(cls_item)) return control_class;
         if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
     } else if (cls_item && is_phrase(cls_item) && gui_text_equals(gui_items(cls_item)[0], "Type") &&
                pocket_element_count(as_pocket(cls_item)) == 2) {
         word v = gui_items(cls_item)[1];
         uint64_t cn = gui_is_text(v) && pocket_element_count(as_pocket(v)) < 64 ? gui_text(v, ct, 64) : 0;
         cls = gui_class_of_name(ct, cn);
+        if (cls < 0)
+            if (int control_class = class_object_type(v)) return control_class;
         if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
     } else {
         error_at(ERR_DOMAIN, 0);

@@ -15,12 +15,15 @@
 #include "../../com/ole_client.h"
 #include "../../com/variant_convert.h"
 #include "../../gui/gui_class_hooks.h"
+#include "../../gui/coords.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/windows/winapi.h"
 #include "../../platform/registry/registry.h"
 #include "root.h"
+#include "../../platform/dialogs/questions.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace ocx_hosting_test {
 
@@ -30,6 +33,7 @@ constexpr IID ole_iid(uint32_t first) { return IID{first, 0, 0, {0xC0, 0, 0, 0, 
 const IID IID_IOleObject = ole_iid(0x112), IID_IOleInPlaceObject = ole_iid(0x113),
           IID_IOleInPlaceFrame = ole_iid(0x116), IID_IOleInPlaceSite = ole_iid(0x119);
 const IID IID_IOleControl = {0xB196B288, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+const IID IID_IViewObject2 = ole_iid(0x127);
 const IID IID_IPersistStreamInit = {0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
 const CLSID FAKE_CLSID = {0x51A0C0DE, 0x75B0, 0x4E11, {0x8A, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
 const char16_t* const FAKE_CLSID_TEXT = u"{51A0C0DE-75B0-4E11-8A01-020304050607}";
@@ -89,6 +93,16 @@ struct IPersistStreamInitLike : IUnknown {
     virtual HRESULT Save(void*, int32_t) = 0;
     virtual HRESULT GetSizeMax(void*) = 0;
     virtual HRESULT InitNew() = 0;
+};
+struct IViewObjectLike : IUnknown {
+    virtual HRESULT Draw(uint32_t aspect, int32_t index, void* aspect_data, void* target, uintptr_t info_dc,
+                         uintptr_t dc, const RECT* bounds, const RECT* wbounds, void* go_on, uintptr_t arg) = 0;
+    virtual HRESULT GetColorSet(uint32_t, int32_t, void*, void*, uintptr_t, void**) = 0;
+    virtual HRESULT Freeze(uint32_t, int32_t, void*, uint32_t*) = 0;
+    virtual HRESULT Unfreeze(uint32_t) = 0;
+    virtual HRESULT SetAdvise(uint32_t aspects, uint32_t flags, IUnknown* sink) = 0;
+    virtual HRESULT GetAdvise(uint32_t*, uint32_t*, IUnknown**) = 0;
+    virtual HRESULT GetExtent(uint32_t, int32_t, void*, size_l*) = 0;
 };
 struct IEnumVerbLike : IUnknown {
     virtual HRESULT Next(uint32_t count, ole_verb* out, uint32_t* fetched) = 0;
@@ -163,7 +177,20 @@ struct DispatchFace : IDispatch {
                    uint32_t*) override;
 };
 
+struct ViewFace : IViewObjectLike {
+    FACE_UNKNOWN
+    HRESULT Draw(uint32_t aspect, int32_t index, void*, void*, uintptr_t, uintptr_t dc, const RECT* bounds,
+                 const RECT*, void*, uintptr_t) override;
+    HRESULT GetColorSet(uint32_t, int32_t, void*, void*, uintptr_t, void**) override { return E_NOTIMPL; }
+    HRESULT Freeze(uint32_t, int32_t, void*, uint32_t*) override { return E_NOTIMPL; }
+    HRESULT Unfreeze(uint32_t) override { return E_NOTIMPL; }
+    HRESULT SetAdvise(uint32_t, uint32_t, IUnknown*) override { return S_OK; }
+    HRESULT GetAdvise(uint32_t*, uint32_t*, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT GetExtent(uint32_t, int32_t, void*, size_l*) override { return E_NOTIMPL; }
+};
+
 struct FakeControl : IUnknown {
+    ViewFace view;
     ObjectFace object;
     InPlaceFace in_place;
     ControlFace control;
@@ -187,6 +214,7 @@ struct FakeControl : IUnknown {
         else if (IsEqualGUID(iid, IID_IOleControl)) *out = &control;
         else if (IsEqualGUID(iid, IID_IPersistStreamInit) && with_persist) *out = &persist;
         else if (IsEqualGUID(iid, IID_IDispatch)) *out = &dispatch;
+        else if (IsEqualGUID(iid, IID_IViewObject2)) *out = &view;
         if (!*out) return E_NOINTERFACE;
         refs++;
         return S_OK;
@@ -194,7 +222,7 @@ struct FakeControl : IUnknown {
     ULONG AddRef() override { return ULONG(++refs); }
     ULONG Release() override { return ULONG(--refs); }
     FakeControl() {
-        object.owner = in_place.owner = control.owner = persist.owner = dispatch.owner = this;
+        object.owner = in_place.owner = control.owner = persist.owner = dispatch.owner = view.owner = this;
     }
 };
 
@@ -207,6 +235,19 @@ FACE_DEFS(InPlaceFace)
 FACE_DEFS(ControlFace)
 FACE_DEFS(PersistFace)
 FACE_DEFS(DispatchFace)
+FACE_DEFS(ViewFace)
+
+// The view paints its whole rectangle red, and says what it was given.
+HRESULT ViewFace::Draw(uint32_t aspect, int32_t index, void*, void*, uintptr_t, uintptr_t dc, const RECT* bounds,
+                       const RECT*, void*, uintptr_t) {
+    owner->log.push_back("Draw " + std::to_string(aspect) + " " + std::to_string(index) + " " +
+                         std::to_string(bounds->left) + "," + std::to_string(bounds->top) + "," +
+                         std::to_string(bounds->right) + "," + std::to_string(bounds->bottom));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, bounds, red);
+    DeleteObject(red);
+    return S_OK;
+}
 
 std::string narrow(const OLECHAR* s) {
     std::string r;
@@ -439,7 +480,11 @@ struct OcxHosting : ::testing::Test {
         give(cls, PID_CLASSNAME_, u"Fake.Control.1");
         EXPECT_EQ(ocx_class_create(cls, &record), 0);
         factory.next = &fake;
+        // placed in pixels: 20 across, 10 down, 40 wide and 30 high
         ctl = gui_new_record(GC_OCXCONTROL_CODE, form, nullptr);
+        window_test_support::give(ctl, PX_COORD, gui_text_value(u"Pixel"));
+        window_test_support::give(ctl, PX_POSN, window_test_support::pair(10, 20));
+        window_test_support::give(ctl, PX_SIZE, window_test_support::pair(30, 40));
         return ocx_control_create(ctl, record);
     }
 };
@@ -743,6 +788,93 @@ TEST_F(OcxHosting, AMoveAfterTheControlIsGoneDoesNothing) {
     com_iface_free(keep);
     gui_drop_record(ctl);
     ctl = 0;
+}
+
+TEST_F(OcxHosting, TheViewIsDrawnOverWhatIsThereAtTheObjectsPlace) {
+    ASSERT_EQ(make_control(), 0);
+    RECT at;
+    ocx_object_rect(ctl, &at);
+    ASSERT_EQ(at.left, 20);
+    ASSERT_EQ(at.top, 10);
+    ASSERT_EQ(at.right, 60);
+    ASSERT_EQ(at.bottom, 40);
+    std::vector<uint32_t> pixels(size_t(at.right + 10) * size_t(at.bottom + 10), 0x00FFFFFF);
+    HDC dc = gdi_dc_on_surface(&pixels, at.right + 10, at.bottom + 10, RECT{0, 0, at.right + 10, at.bottom + 10}, 0, 0);
+    fake.log.clear();
+    ocx_draw(ctl, dc);
+    int w = at.right - at.left, h = at.bottom - at.top;
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"Draw 1 -1 0,0," + std::to_string(w) + "," + std::to_string(h)}));
+    EXPECT_EQ(GetPixel(dc, at.left, at.top), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, at.right - 1, at.bottom - 1), RGB(255, 0, 0));
+    EXPECT_NE(GetPixel(dc, at.right + 2, at.bottom + 2), RGB(255, 0, 0));
+    DeleteDC(dc);
+}
+
+TEST_F(OcxHosting, AClassListsItsRegisteredVerbsInNumberOrder) {
+    give(cls, PID_CLASSNAME_, u"Fake.Control.1");
+    ASSERT_EQ(ocx_class_create(cls, &record), 0);
+    // none registered: no value
+    EXPECT_EQ(ocx_verb_list(cls), nullptr);
+    std::u16string base = std::u16string(u"CLSID\\") + FAKE_CLSID_TEXT + u"\\Verb\\";
+    for (auto [number, text] : {std::pair<const char16_t*, const char16_t*>{u"1", u"&Open,0,2"},
+                                {u"-7", u"&Properties...,0,0"}, {u"0", u"&Edit,0,2"}}) {
+        HKEY k = 0;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (base + number).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &k, nullptr),
+                  ERROR_SUCCESS);
+        std::u16string t = text;
+        RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(t.c_str()), DWORD((t.size() + 1) * 2));
+        RegCloseKey(k);
+    }
+    pocket* v = ocx_verb_list(cls);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(pocket_element_count(v), 3u);
+    EXPECT_EQ(text_of(gui_items(as_word(v))[0]), "&Properties...");
+    EXPECT_EQ(text_of(gui_items(as_word(v))[1]), "&Edit");
+    EXPECT_EQ(text_of(gui_items(as_word(v))[2]), "&Open");
+    word w = as_word(v);
+    release_slot(&w);
+}
+
+TEST_F(OcxHosting, AFailedPropertySheetIsShownInABoxWithItsHresult) {
+    ASSERT_EQ(make_control(), 0);
+    questions_reset();
+    ocx_show_property_sheet(ctl);
+    const auto& asked = questions_transcript();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, u"PropSheet err");
+    EXPECT_EQ(asked[0].caption, u"80004001");
+    EXPECT_EQ(asked[0].flags, MB_OK);
+    questions_reset();
+}
+
+TEST_F(OcxHosting, TheControlsDispatchIsKnownAsTheObjects) {
+    ASSERT_EQ(make_control(), 0);
+    EXPECT_TRUE(ocx_is_object_dispatch(ctl, &fake.dispatch));
+    EXPECT_FALSE(ocx_is_object_dispatch(ctl, nullptr));
+    EXPECT_FALSE(ocx_is_object_dispatch(form, &fake.dispatch));
+    // the object moved by the program: the control is offered its new place
+    fake.log.clear();
+    ocx_reapply_extent(ctl);
+    RECT at;
+    ocx_object_rect(ctl, &at);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"SetObjectRects", "SetExtent"}));
+    EXPECT_EQ(fake.last_rects.left, at.left);
+    EXPECT_EQ(fake.last_rects.bottom, at.bottom);
+    // ⎕WS of Posn the control refuses: the object stays where the control is
+    fake.rects_answer = E_FAIL;
+    window_test_support::give(ctl, PX_POSN, window_test_support::pair(50, 70));
+    gui_window_sync(ctl, PX_POSN);
+    RECT now = gui_object_pixels(ctl);
+    EXPECT_EQ(now.left, 20);
+    EXPECT_EQ(now.top, 10);
+    // taken: it moves
+    fake.rects_answer = S_OK;
+    window_test_support::give(ctl, PX_POSN, window_test_support::pair(50, 70));
+    gui_window_sync(ctl, PX_POSN);
+    now = gui_object_pixels(ctl);
+    EXPECT_EQ(now.left, 70);
+    EXPECT_EQ(fake.last_rects.top, 50);
 }
 
 }  // namespace
