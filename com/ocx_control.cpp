@@ -26,6 +26,7 @@ constexpr uint32_t DVASPECT_CONTENT = 1;
 constexpr int PID_VERBLIST = 324, PID_HELPFILE = 326, PID_TOOLBOX_BITMAP = 327, EV_SHOW_PROPERTIES = 560;
 constexpr int HOST_TEXT_MAX = 255;   // host names are cut to this many characters
 constexpr int VERB_NAME_MAX = 1023;
+constexpr uint64_t VERBS_MAX = 4096;   // tuned: an enumerator that never ends is cut here
 // Method slots of the control's interfaces.
 constexpr int OBJECT_SET_CLIENT_SITE = 3, OBJECT_SET_HOST_NAMES = 5, OBJECT_DO_VERB = 11, OBJECT_ENUM_VERBS = 12,
               OBJECT_SET_EXTENT = 17, OBJECT_GET_MISC_STATUS = 22;
@@ -356,7 +357,7 @@ pocket* ocx_verb_list(int32_t n) {
     }
     if (!e) return nullptr;
     uint64_t count = 0;
-    for (;;) {
+    while (count < VERBS_MAX) {
         ole_verb v{};
         uint32_t got = 0;
         if (call_slot(e, ENUM_NEXT, uint32_t(1), &v, &got) != S_OK || got != 1) break;

@@ -155,7 +155,7 @@ struct InPlaceFace : IOleInPlaceObjectLike {
 struct ControlFace : IOleControlLike {
     FACE_UNKNOWN
     HRESULT GetControlInfo(control_info* out) override;
-    HRESULT OnMnemonic(void*) override { return S_OK; }
+    HRESULT OnMnemonic(void* msg) override;
     HRESULT OnAmbientPropertyChange(DISPID id) override;
     HRESULT FreezeEvents(int32_t) override { return S_OK; }
 };
@@ -330,6 +330,19 @@ HRESULT ControlFace::GetControlInfo(control_info* out) {
     owner->log.push_back("GetControlInfo");
     out->accelerator_count = 0;
     out->flags = 0;
+    return S_OK;
+}
+struct key_message {
+    uintptr_t window;
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+    uint32_t time;
+    int32_t x, y;
+};
+HRESULT ControlFace::OnMnemonic(void* msg) {
+    auto* m = static_cast<key_message*>(msg);
+    owner->log.push_back("OnMnemonic " + std::to_string(m->message) + " " + std::to_string(m->wparam));
     return S_OK;
 }
 HRESULT ControlFace::OnAmbientPropertyChange(DISPID id) {
@@ -678,6 +691,9 @@ TEST_F(OcxHosting, AmbientFontChangeReachesTheControlsBelow) {
     ocx_ambient_font_changed(other);
     EXPECT_TRUE(fake.log.empty());
     gui_drop_record(other);
+    // a mnemonic goes to the control as a key-down message
+    ocx_send_mnemonic(ctl, 'K');
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"OnMnemonic 256 75"}));
 }
 
 // ---- the in-place container interfaces ----
