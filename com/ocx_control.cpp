@@ -182,6 +182,10 @@ bool member_setting(int cls, word name, word value) {
         return false;
     }
     if (cls != GC_OCXCONTROL_CODE || !gui_is_text(name)) return false;
+    // an "on" name is a handler of an event the control does not have yet: refused as before
+    char16_t lead[3] = {0};
+    if (copy_chars_from_array(lead, 3, as_pocket(name), false) == 3 && lead[0] == u'o' && lead[1] == u'n')
+        return false;
     ocx_pending_add(0, name, value);
     return true;
 }
