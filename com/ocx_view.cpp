@@ -122,4 +122,7 @@ bool ocx_is_object_dispatch(int32_t n, IDispatch* d) {
     return d && (cls == GC_OCXCONTROL_CODE || cls == GC_OLECLIENT) && ocx_dispatch_record(n) == d;
 }
 
-void ocx_view_install() { gui_hosted_sync_hook = hosted_sync; }
+void ocx_view_install() {
+    gui_hosted_sync_hook = hosted_sync;
+    gui_ambient_font_hook = ocx_ambient_font_changed;
+}

@@ -58,3 +58,5 @@ word gui_class_pending_other(int id);
 extern bool (*gui_member_setting_hook)(int cls, word name, word value);
 // A property of object n was set: hosted controls follow their geometry.
 extern void (*gui_hosted_sync_hook)(int n, int prop);
+// The font of object n changed: hosted controls in its subtree are told.
+extern void (*gui_ambient_font_hook)(int n);

@@ -16,6 +16,7 @@
 #include "../../com/variant_convert.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/coords.h"
+#include "../../gui/gui_fonts.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/windows/winapi.h"
@@ -691,6 +692,20 @@ TEST_F(OcxHosting, AmbientFontChangeReachesTheControlsBelow) {
     ocx_ambient_font_changed(other);
     EXPECT_TRUE(fake.log.empty());
     gui_drop_record(other);
+    // a font given to the form reaches the control as its ambient font
+    temps_node face, height;
+    temps_push(&face, wide_string_array(u"Courier New"));
+    temps_push(&height, int_scalar_from_i64(16));
+    pocket* description = pocket_alloc(ET_NESTED, 1, 2);
+    temps_pop(&height);
+    temps_pop(&face);
+    gui_items(as_word(description))[0] = face.pocket;
+    gui_items(as_word(description))[1] = height.pocket;
+    gui_other_store(form, gui_property_id(u"FontObj"), description);
+    fake.log.clear();
+    object_font_applied(form);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"OnAmbientPropertyChange -703"}));
+    fake.log.clear();
     // a mnemonic goes to the control as a key-down message
     ocx_send_mnemonic(ctl, 'K');
     EXPECT_EQ(fake.log, (std::vector<std::string>{"OnMnemonic 256 75"}));
