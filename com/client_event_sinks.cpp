@@ -222,5 +222,9 @@ pocket* client_sink_method(int n, int event, word message, int* handled) {
     if (!message_name(message, name) || !name[0]) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     if (event == EV_DELETE_SINK) return scalar_int_array(ocx_delete_event_sink(n, name));
     if (!ocx_add_event_sink(n, name)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    return scalar_int_array(1);
+    // non-zero: the address of the site's IUnknown
+    site_interface_set* s = ocx_object_site(n);
+    // (a float holds a user address exactly)
+    double at = s && s->slots[SI_UNKNOWN] ? double(reinterpret_cast<uintptr_t>(s->slots[SI_UNKNOWN])) : 1;
+    return float_scalar(at);
 }

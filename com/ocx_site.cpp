@@ -13,6 +13,7 @@
 #include "../gui/gui_model.h"
 #include "client_site.h"
 #include "control_site.h"
+#include "ocx_hosting.h"
 #include "ole_client.h"
 
 namespace {
@@ -111,6 +112,15 @@ site_interface_set* site_interface_set_new(int32_t object_number) {
     s->slots[SI_ITEM_CONTAINER] = item_container_new(object_number);
     com_iface_free(s->slots[SI_CLIENT_SITE]);
     s->slots[SI_CLIENT_SITE] = client_site_new(object_number);
+    // the in-place container interfaces answer their own methods too
+    com_iface_free(s->slots[SI_INPLACE_SITE]);
+    s->slots[SI_INPLACE_SITE] = inplace_site_new(object_number);
+    com_iface_free(s->slots[SI_INPLACE_FRAME]);
+    s->slots[SI_INPLACE_FRAME] = inplace_frame_new(object_number);
+    com_iface_free(s->slots[SI_INPLACE_UI_WINDOW]);
+    s->slots[SI_INPLACE_UI_WINDOW] = inplace_ui_window_new(object_number);
+    com_iface_free(s->slots[SI_SIMPLE_FRAME_SITE]);
+    s->slots[SI_SIMPLE_FRAME_SITE] = simple_frame_site_new(object_number);
     return s;
 }
 

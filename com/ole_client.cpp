@@ -12,6 +12,7 @@
 #include "com_registry.h"
 #include "incoming_calls.h"
 #include "ocx_site.h"
+#include "ocx_hosting.h"
 #include "ap.h"
 #include "bc_member.h"
 #include "config.h"
@@ -253,6 +254,7 @@ void module_hook(uint32_t code) {
     if (code == EVENT_NEW_WORKSPACE) type_libraries_release();
     tlib_workspace_event(code);
     if (code == EVENT_DISCARD_WORKSPACE || code == EVENT_ENDING) {
+        if (ole_hosting_workspace_hook) ole_hosting_workspace_hook(code);
         for (size_t n = 0; n < records.size(); n++)
             if (records[n]) destroyed(int(n));
         release_set(staged.bound);
@@ -289,6 +291,22 @@ const gui_class_hook row = {stage,          commit,           created,         g
                             ole_object_method, destroyed,     ole_clients_listen, ole_member_value,
                             ole_member_assign, ole_member_index, ole_member_index_set, ole_call_by_name};
 }
+
+// Hosted controls keep a record of the same shape, so that member calls,
+// type information and events find their dispatch.
+void ole_client_put(int n, ole_client_record* r) {
+    if (n <= 0) return;
+    if (records.size() <= size_t(n)) records.resize(size_t(n) + 1, nullptr);
+    records[size_t(n)] = r;
+}
+
+ole_client_record* ole_client_take(int n) {
+    ole_client_record* r = ole_client_of(n);
+    if (r) records[size_t(n)] = nullptr;
+    return r;
+}
+
+void (*ole_hosting_workspace_hook)(uint32_t code) = nullptr;
 
 ole_client_record* ole_client_of(int n) {
     return n > 0 && size_t(n) < records.size() ? records[size_t(n)] : nullptr;
@@ -340,4 +358,5 @@ void ole_install() {
     bc_member_table = {ole_site, ole_site_call, ole_site_token, ole_site_function, ole_site_call_token};
     ole_enum_install();
     client_events_install();
+    ocx_hosting_install();
 }

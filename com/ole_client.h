@@ -36,6 +36,11 @@ struct ole_client_record {
 
 // The record of object n, or null.
 ole_client_record* ole_client_of(int n);
+// A hosted control's record put in (taken over) and taken out again.
+void ole_client_put(int n, ole_client_record* r);
+ole_client_record* ole_client_take(int n);
+// Told before the records go with a workspace.
+extern void (*ole_hosting_workspace_hook)(uint32_t code);
 // The dispatch of object n (not counted), or null.
 IDispatch* ole_dispatch_of_object(int n);
 void ole_install();

@@ -53,3 +53,10 @@ int gui_class_pending_coord();
 int gui_class_pending_class();
 // A kept property given in the set being checked, while its class's commit runs (0 when not given).
 word gui_class_pending_other(int id);
+// ⎕WC's settings of names that are no property of the class: true when the
+// class keeps the setting for its object (cls -1: a new ⎕WC begins).
+extern bool (*gui_member_setting_hook)(int cls, word name, word value);
+// A property of object n was set: hosted controls follow their geometry.
+extern void (*gui_hosted_sync_hook)(int n, int prop);
+// The font of object n changed: hosted controls in its subtree are told.
+extern void (*gui_ambient_font_hook)(int n);

@@ -136,6 +136,9 @@ const class_row class_rows[] = {
     {73 /* ColorButton */, {PX_POSN, PX_SIZE, -1}},
     // hosted .NET controls: the control's class (BaseClass, id 8, kept as given) first
     {88 /* NetControl */, {PX_COUNT + 8, PX_POSN, PX_SIZE, -1}},
+    // hosted controls: the class by its ClassName (id 9, kept as given); controls made from it
+    {58 /* OCXClass */, {PX_COUNT + 9, -1}},
+    {59 /* OCXControl */, {PX_POSN, PX_SIZE, -1}},
 };
 
 const class_row* row_of(int cls) {

@@ -32,3 +32,7 @@ int gui_class_object_row(word value, int* control_class);
 void gui_row_release(int row);
 void gui_rows_forget(int number);   // the object's row, if any, is emptied
 int gui_row_count();   // rows the list has, 0 without a list
+// gui_class_object_row for an object number.
+int gui_class_object_row_of(int n, int* control_class);
+// The OCXClass object ⎕WC named as the Type of the control being made (0: none).
+extern int gui_wc_class_object;

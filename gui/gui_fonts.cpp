@@ -486,6 +486,8 @@ void object_font_applied(int n) {
     if (font_slot* s = slot_of(n)) slot_clear(s);
     if (!realise(n)) return;
     fonts_show_all();
+    // hosted controls below take the font as their ambient one
+    if (gui_ambient_font_hook) gui_ambient_font_hook(n);
 }
 
 pocket* object_font_value(int n) {

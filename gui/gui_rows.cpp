@@ -3,6 +3,7 @@
 // and ⎕WN take a class code.
 #include "gui_model.h"
 #include "gui_defer.h"
+#include "gui_class_hooks.h"
 #include "heap.h"
 #include "names.h"
 
@@ -107,3 +108,17 @@ void gui_rows_forget(int number) {
     pocket* p = list ? gui_record(number) : nullptr;
     if (int r = p ? row_of(list, p) : 0) gui_row_release(r);
 }
+
+int gui_wc_class_object = 0;
+
+int gui_class_object_row_of(int n, int* control_class) {
+    *control_class = 0;
+    int32_t* h = n ? gui_head(n) : nullptr;
+    if (!h || (h[H_CLASS] != GC_OCXCLASS && h[H_CLASS] != GC_CLASS)) return 0;
+    *control_class = h[H_CLASS] == GC_CLASS ? GC_VBXCONTROL : GC_OCXCONTROL;
+    word list = row_list();
+    return list ? row_of(list, gui_record(n)) : 0;
+}
+bool (*gui_member_setting_hook)(int cls, word name, word value) = nullptr;
+void (*gui_hosted_sync_hook)(int n, int prop) = nullptr;
+void (*gui_ambient_font_hook)(int n) = nullptr;

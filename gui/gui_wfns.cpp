@@ -7,6 +7,7 @@
 #include "gui_model.h"
 #include "gui_member_names.h"
 #include "gui_class_hooks.h"
+#include "gui_defer.h"
 #include "gui_fonts.h"
 #include "gui_state.h"
 #include "gui_texts.h"
@@ -280,6 +281,19 @@ void parse_creation(pending* p, uint64_t first) {
             bool event_name;
             prop = property_of_text(p->cls, gui_items(item)[0], &event_name);
         }
+        // a name that is no property may be a member the class keeps for later
+        if (phrase && prop < 0 && gui_member_setting_hook && pocket_element_count(as_pocket(item)) >= 2) {
+            temps_node ph, v;
+            temps_push(&ph, add_ref(as_pocket(item)));
+            temps_push(&v, phrase_value(ph.pocket, true));
+            bool taken = gui_member_setting_hook(p->cls, gui_items(ph.pocket)[0], v.pocket);
+            temps_pop(&v);
+            temps_pop(&ph);
+            release_slot(&v.pocket);
+            release_slot(&ph.pocket);
+            if (taken) continue;
+            item = gui_items(Rarg.pocket)[i];   // read again: the value's copy may have moved it
+        }
         if (prop >= 0 || (phrase && positional[k] < 0)) {
             temps_node ph;
             temps_push(&ph, add_ref(as_pocket(item)));
@@ -473,22 +487,40 @@ void expunge_object_name(temps_node* parent_ns, const char32_t* name, uint64_t l
     pop_space_frame();
 }
 
+// The class of controls made from the OCXClass object a Type value names (a
+// name or a reference), 0 when it names none. Finding the object may move
+// the heap: the value is not used after.
+int class_object_type(word value) {
+    int n = value ? gui_object_of_value(value) : 0;
+    int control_class = 0;
+    if (!n || !gui_class_object_row_of(n, &control_class) || control_class != GC_OCXCONTROL) return 0;
+    gui_wc_class_object = n;
+    return control_class;
+}
+
 // The class that ⎕WC's or ⎕NEW's right argument names (simple: the class
 // name alone); nothing is made before it and the properties are valid.
 int class_of_argument(word rarg, bool simple) {
     word cls_item = simple ? rarg : pocket_element_count(as_pocket(rarg)) ? gui_items(rarg)[0] : 0;
     int cls = -1;
     static char32_t ct[64];
+    gui_wc_class_object = 0;
+    if (gui_member_setting_hook) gui_member_setting_hook(-1, 0, 0);   // allocates nothing
     if (cls_item && gui_is_text(cls_item)) {
         if (pocket_rank(as_pocket(cls_item)) > 1) error_at(ERR_RANK, 0);
         uint64_t cn = pocket_element_count(as_pocket(cls_item)) < 64 ? gui_text(cls_item, ct, 64) : 0;
         cls = gui_class_of_name(ct, cn);
+        // an OCXClass object stands for its controls' class
+        if (cls < 0)
+            if (int control_class = class_object_type(cls_item)) return control_class;
         if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
     } else if (cls_item && is_phrase(cls_item) && gui_text_equals(gui_items(cls_item)[0], "Type") &&
                pocket_element_count(as_pocket(cls_item)) == 2) {
         word v = gui_items(cls_item)[1];
         uint64_t cn = gui_is_text(v) && pocket_element_count(as_pocket(v)) < 64 ? gui_text(v, ct, 64) : 0;
         cls = gui_class_of_name(ct, cn);
+        if (cls < 0)
+            if (int control_class = class_object_type(v)) return control_class;
         if (cls < 0 || cls == GC_ROOT || cls == GC_NAMESPACE) error_quoting(u"Invalid object type: ", ct, cn);
     } else {
         error_at(ERR_DOMAIN, 0);

@@ -9,6 +9,7 @@
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
+#include "gui_class_hooks.h"
 #include "names.h"
 #include "coords.h"
 #include "geometry.h"
@@ -439,6 +440,7 @@ void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
     bar_objects_sync(n, prop);   // bands and tool buttons have no windows of their own
     more_property_synced(n, prop);
+    if (gui_hosted_sync_hook) gui_hosted_sync_hook(n, prop);   // hosted controls place their own windows
     if (!w) {
         gui_menu_sync(n, prop);
         return;

@@ -150,10 +150,10 @@ TEST_F(ComSite, SiteQueryInterfaceAnswersByInterfaceAndNeverFrees) {
     EXPECT_EQ(u->Release(), 0u);
     EXPECT_EQ(ask(s->slots[SI_CLIENT_SITE], IID_IUnknown, &out), S_OK);
     reinterpret_cast<IUnknown*>(out)->Release();
-    // a site method served elsewhere answers that it is not built
-    using method = HRESULT (*)(IUnknown*);
+    // a method the in-place site does not serve answers that it is not built
+    using method = HRESULT (*)(IUnknown*, int32_t);
     auto* in_place = reinterpret_cast<IUnknown*>(s->slots[SI_INPLACE_SITE]);
-    EXPECT_EQ(reinterpret_cast<method>((*reinterpret_cast<void***>(in_place))[3])(in_place), E_NOTIMPL);
+    EXPECT_EQ(reinterpret_cast<method>((*reinterpret_cast<void***>(in_place))[4])(in_place, 0), E_NOTIMPL);
 }
 
 TEST_F(ComSite, AnObjectOfNoOptionalInterfacesHasOnlyItsIUnknown) {
