@@ -14,6 +14,9 @@
 
 #include "../../com/preview_handlers.h"
 #include "../../com/preview_show.h"
+#include "../../platform/windows/controls.h"
+#include "../../session/editor.h"
+#include "../../session/link_editor.h"
 #include "gui_script_support.h"
 #include "test_support.h"
 
@@ -210,7 +213,7 @@ namespace {
 
 std::string folder;
 
-std::string preview_of(const std::string& path) {
+std::string preview_of(const std::string& path, bool with_font = false) {
     void* h = nullptr;
     if (Tavrel_GetPreviewHandler(&CLSID_WorkspacePreview, &IID_IPreviewHandler, &h) != S_OK) return "no handler";
     void *file = nullptr, *window = nullptr;
@@ -221,6 +224,14 @@ std::string preview_of(const std::string& path) {
     RECT r = {0, 0, 200, 50};
     HWND parent = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 300, 100, 0, 0, 0, nullptr);
     call<HRESULT>(h, PH_SET_WINDOW, parent, static_cast<const RECT*>(&r));
+    if (with_font) {
+        void* visuals = nullptr;
+        query(h, IID_IPreviewHandlerVisuals, &visuals);
+        LOGFONTW font = {};
+        font.lfHeight = 18;
+        call<HRESULT>(visuals, 4, static_cast<const LOGFONTW*>(&font));
+        release(visuals);
+    }
     char t[32];
     HRESULT d = call<HRESULT>(h, PH_DO_PREVIEW);
     snprintf(t, sizeof t, "%08X", uint32_t(d));
@@ -237,6 +248,7 @@ std::string preview_of(const std::string& path) {
         RECT wr = {};
         GetClientRect(shown, &wr);
         out += "size " + std::to_string(wr.right) + " " + std::to_string(wr.bottom) + "\n";
+        out += "font " + std::to_string(SendMessageW(shown, WM_GETFONT, 0, 0) != 0) + "\n";
     }
     bool unloaded = call<HRESULT>(h, PH_UNLOAD) == E_FAIL;
     bool gone = call<HRESULT>(window, 3, &shown) == E_FAIL;
@@ -255,12 +267,47 @@ TEST_F(PreviewHandlers, AWorkspacePreviewOfAMissingOrDamagedFile) {
     static const char32_t* const script[] = {U"1", nullptr};
     std::string got = gui_script_support::run(script, [] {
         preview_process_end = note_end;
-        return preview_of(folder + "/missing.tws") + preview_of(folder + "/junk.tws");
+        return preview_of(folder + "/missing.tws") + preview_of(folder + "/junk.tws") +
+               preview_of(folder + "/junk.tws", true);
     });
     (void)!system(("rm -rf '" + folder + "'").c_str());
     EXPECT_NE(got.find("DoPreview 86420003\nunload 1 window 1\n"), std::string::npos) << got;
     EXPECT_NE(got.find("DoPreview 00000000\nshown error window: Could not load file: \" is not a ws.\"\n"), std::string::npos) << got;
-    EXPECT_NE(got.find("size 200 50\nunload 1 window 1\n"), std::string::npos) << got;
+    // without SetFont the window gets no font; with it, one made from the given
+    EXPECT_NE(got.find("size 200 50\nfont 0\nunload 1 window 1\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("size 200 50\nfont 1\nunload 1 window 1\n"), std::string::npos) << got;
+}
+
+TEST_F(PreviewHandlers, AScriptPreviewShownTwiceKeepsOneEditorAndUnloadClosesIt) {
+    char t[] = "/tmp/preview_handlers_testXXXXXX";
+    folder = mkdtemp(t);
+    FILE* f = fopen((folder + "/s.apln").c_str(), "wb");
+    fputs(":Namespace s\n:EndNamespace\n", f);
+    fclose(f);
+    static const char32_t* const script[] = {U"1", nullptr};
+    std::string got = gui_script_support::run(script, [] {
+        preview_process_end = note_end;
+        link_editor_install();
+        void *h = nullptr, *file = nullptr;
+        Tavrel_GetPreviewHandler(&CLSID_ScriptPreview, &IID_IPreviewHandler, &h);
+        query(h, IID_IInitializeWithFile, &file);
+        std::string path = folder + "/s.apln";
+        std::u16string wide(path.begin(), path.end());
+        call<HRESULT>(file, 3, wide.c_str(), 0u);
+        preview_handler* ph = reinterpret_cast<preview_iface*>(h)->owner;
+        std::string out;
+        for (int i = 0; i < 2; i++) {
+            HRESULT d = call<HRESULT>(h, PH_DO_PREVIEW);
+            edit_window* w = editor_window_by_key(ph->editor_id);
+            out += "DoPreview " + std::to_string(d) + " windows " + std::to_string(editor_window_count()) + " on " +
+                   std::string(w && w->file ? "the file" : "nothing") + "\n";
+        }
+        bool unloaded = call<HRESULT>(h, PH_UNLOAD) == E_FAIL;
+        out += "unload " + std::to_string(unloaded) + " windows " + std::to_string(editor_window_count()) + "\n";
+        return out;
+    });
+    (void)!system(("rm -rf '" + folder + "'").c_str());
+    EXPECT_EQ(got, "DoPreview 0 windows 1 on the file\nDoPreview 0 windows 1 on the file\nunload 1 windows 0\n");
 }
 
 }  // namespace preview_handlers_test
