@@ -164,7 +164,11 @@ HRESULT preview_unload(preview_handler* h) {
 }
 
 HRESULT preview_set_focus(preview_handler* h) {
-    if (h->shown) SetFocus(h->shown);
+    if (h->kind == PREVIEW_SCRIPT) {
+        if (h->shown) SetFocus(h->shown);
+    } else if (h->shown && h->shown == explorer_window && explorer_ctx.tree) {
+        SetFocus(explorer_ctx.tree);
+    }
     return S_OK;
 }
 

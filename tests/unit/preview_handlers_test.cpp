@@ -16,6 +16,7 @@
 #include "../../com/preview_show.h"
 #include "../../platform/windows/controls.h"
 #include "../../session/editor.h"
+#include "../../session/explorer_frame.h"
 #include "../../session/link_editor.h"
 #include "gui_script_support.h"
 #include "test_support.h"
@@ -308,6 +309,44 @@ TEST_F(PreviewHandlers, AScriptPreviewShownTwiceKeepsOneEditorAndUnloadClosesIt)
     });
     (void)!system(("rm -rf '" + folder + "'").c_str());
     EXPECT_EQ(got, "DoPreview 0 windows 1 on the file\nDoPreview 0 windows 1 on the file\nunload 1 windows 0\n");
+}
+
+TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
+    char t[] = "/tmp/preview_handlers_testXXXXXX";
+    folder = mkdtemp(t);
+    std::string make = folder + "/make.apl";
+    FILE* f = fopen(make.c_str(), "wb");
+    fprintf(f, "shown\u21901 2 3\n)SAVE %s/saved\n)OFF\n", folder.c_str());
+    fclose(f);
+    std::string cmd = std::string(TAVREL_PROGRAM) + " < " + make + " > /dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    static const char32_t* const script[] = {U"1", nullptr};
+    std::string got = gui_script_support::run(script, [] {
+        preview_process_end = note_end;
+        std::string out, path = folder + "/saved.tws";
+        std::u16string wide(path.begin(), path.end());
+        HWND parent = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 300, 100, 0, 0, 0, nullptr);
+        RECT r = {0, 0, 200, 50};
+        for (int i = 0; i < 2; i++) {
+            // a second handler while the first one's explorer is shown
+            void *h = nullptr, *file = nullptr, *window = nullptr;
+            Tavrel_GetPreviewHandler(&CLSID_WorkspacePreview, &IID_IPreviewHandler, &h);
+            query(h, IID_IInitializeWithFile, &file);
+            query(h, IID_IPreviewOleWindow, &window);
+            call<HRESULT>(file, 3, wide.c_str(), 0u);
+            call<HRESULT>(h, PH_SET_WINDOW, parent, static_cast<const RECT*>(&r));
+            char c[32];
+            snprintf(c, sizeof c, "%08X", uint32_t(call<HRESULT>(h, PH_DO_PREVIEW)));
+            HWND shown = 0;
+            call<HRESULT>(window, 3, &shown);
+            out += std::string("DoPreview ") + c + (shown && shown == explorer_window ? " explorer\n" : "\n");
+        }
+        // the previewed workspace is the one loaded
+        out += "loaded " + std::to_string(test_support::find(u"shown") != nullptr) + "\n";
+        return out;
+    });
+    (void)!system(("rm -rf '" + folder + "'").c_str());
+    EXPECT_EQ(got, "DoPreview 00000000 explorer\nDoPreview 80004005\nloaded 1\n");
 }
 
 }  // namespace preview_handlers_test
