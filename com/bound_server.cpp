@@ -25,6 +25,7 @@ extern "C" int TavrelRegisterServer(uint32_t how);
 
 namespace {
 
+constexpr int TOOLBOX_BITMAP_NONE = 500;
 char own_path[PATH_MAX];
 int state = 0;   // 0 not tried, 1 ready, -1 failed
 
@@ -87,9 +88,12 @@ extern "C" int TavrelRegisterServer(uint32_t how) {
     if (server_unregister_walk(1) != 0) return 1;
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS))) return 0;
     for (int k = 1; k < gui_object_limit(); k++) {
-        if (gui_class_of(k) != GC_OLESERVER || ole_server_is_instance(k) || ole_server_has_exporting_ancestor(k))
+        int c = gui_class_of(k);
+        if ((c != GC_OLESERVER && c != GC_ACTIVEXCONTROL) || ole_server_is_instance(k) ||
+            ole_server_has_exporting_ancestor(k))
             continue;
-        if (FAILED(server_register(k, module, 0))) return 1;
+        // the file carries no toolbox bitmaps: a control takes the number for none
+        if (FAILED(server_register(k, module, c == GC_OLESERVER ? 0 : TOOLBOX_BITMAP_NONE))) return 1;
     }
     // the library carries its classes' type library: its own path names it
     ITypeLib* lib = nullptr;

@@ -23,7 +23,7 @@
 #include "status.h"
 #include "test_support.h"
 
-namespace bound_library_test {
+namespace com_bound_library_test {
 
 namespace {
 
@@ -266,4 +266,4 @@ TEST_F(BoundLibrary, OutOfProcessRegistrationWritesLocalServerEntriesOnly) {
     EXPECT_EQ(got, "bind -1\nfile 0\nlocal /opt/app/server -x\ninproc <none>\n");
 }
 
-}  // namespace bound_library_test
+}  // namespace com_bound_library_test
