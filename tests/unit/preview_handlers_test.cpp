@@ -80,9 +80,9 @@ struct PreviewHandlers : ::testing::Test {
         ended = 99;
     }
     void TearDown() override {
+        com_layer_reset();
         preview_process_end = leave_interpreter;
         preview_mode = 0;
-        com_layer_reset();
     }
 };
 
