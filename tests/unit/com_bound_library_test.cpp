@@ -231,10 +231,22 @@ TEST_F(BoundLibrary, FailuresNameTheirStepAndLeaveWhatWasMade) {
         setenv("TAVREL", (folder + "/nothing").c_str(), 1);
         std::string target = folder + "/a.so";
         struct stat st;
-        return "missing stub " + std::to_string(bind(0, target)) + " file " +
-               std::to_string(stat(target.c_str(), &st) == 0) + "\n" + status;
+        std::string out = "missing stub " + std::to_string(bind(0, target)) + " file " +
+                          std::to_string(stat(target.c_str(), &st) == 0) + "\n" + status;
+        // a stub without the registration export: made, not registered, writable again
+        std::string fake = folder + "/fake";
+        mkdir(fake.c_str(), 0700);
+        (void)!system(("cp '" TAVREL_COM_FIXTURE "' '" + fake + "/" BOUND_STUB_NAME "'").c_str());
+        setenv("TAVREL", fake.c_str(), 1);
+        target = folder + "/c.so";
+        out += "no export " + std::to_string(bind(1, target)) + "\n";
+        if (status.find("1 Registering In Process Server...\n2 Could not register In Process Server\n") != std::string::npos)
+            out += "said so\n";
+        out += "writable " + std::to_string(stat(target.c_str(), &st) == 0 && (st.st_mode & 0200)) + "\n";
+        return out;
     });
     EXPECT_NE(got.find("missing stub 0 file 0\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("no export 0\nsaid so\nwritable 1\n"), std::string::npos) << got;
     EXPECT_NE(got.find("\n2 Could not copy stub dll from " + folder + "/nothing/" BOUND_STUB_NAME " to " + folder +
                        "/a.so (Error 2).\n"),
               std::string::npos)
