@@ -220,8 +220,9 @@ extern "C" HRESULT Tavrel_GetPreviewHandler(const CLSID* clsid, const IID* iid, 
                : IsEqualGUID(*clsid, CLSID_ScriptPreview)    ? PREVIEW_SCRIPT
                : IsEqualGUID(*clsid, CLSID_WorkspacePreview) ? PREVIEW_WORKSPACE
                                                              : -1;
-    if (kind < 0 || !iid || !out) return out && *out ? S_OK : CLASS_E_CLASSNOTAVAILABLE;
-    *out = nullptr;
+    if (out) *out = nullptr;
+    // another class is refused whatever the out pointer held before
+    if (kind < 0 || !iid || !out) return CLASS_E_CLASSNOTAVAILABLE;
     preview_handler* h = preview_handler_new(kind);
     if (!h) return CLASS_E_CLASSNOTAVAILABLE;
     h->self.head.ref_count = 1;

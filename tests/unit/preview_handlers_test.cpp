@@ -150,10 +150,12 @@ TEST_F(PreviewHandlers, SiteFramePathAndTheMethodsThatAnswerAlone) {
     EXPECT_EQ(Tavrel_GetPreviewHandler(&CLSID_WorkspacePreview, &IID_IPreviewHandler, &h), S_OK);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(preview_mode, 1);
-    void* other = reinterpret_cast<void*>(2);
-    EXPECT_EQ(Tavrel_GetPreviewHandler(&IID_IDispatch, &IID_IPreviewHandler, &other), S_OK);   // left as it was
-    other = nullptr;
-    EXPECT_EQ(Tavrel_GetPreviewHandler(&IID_IDispatch, &IID_IPreviewHandler, &other), CLASS_E_CLASSNOTAVAILABLE);
+    // another class is refused and hands out nothing, whatever the pointer held
+    for (void* before : {static_cast<void*>(nullptr), reinterpret_cast<void*>(2)}) {
+        void* other = before;
+        EXPECT_EQ(Tavrel_GetPreviewHandler(&IID_IDispatch, &IID_IPreviewHandler, &other), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(other, nullptr);
+    }
 
     void *site_object = nullptr, *file = nullptr, *window = nullptr, *visuals = nullptr;
     ASSERT_EQ(query(h, IID_IObjectWithSite, &site_object), S_OK);
