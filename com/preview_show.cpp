@@ -16,6 +16,7 @@
 #include "../session/editor_area.h"
 #include "../session/explorer_frame.h"
 #include "../session/session_frame.h"
+#include "../session/shortcuts.h"
 
 namespace {
 
@@ -173,6 +174,17 @@ HRESULT preview_set_focus(preview_handler* h) {
 }
 
 HRESULT preview_translate_accelerator(preview_handler* h, MSG* msg) {
-    if (!h->frame || !msg) return S_OK;
+    if (!msg) return S_OK;
+    edit_window* w = h->kind == PREVIEW_SCRIPT && h->editor_id ? editor_window_by_key(h->editor_id) : nullptr;
+    if (w && msg->message == WM_KEYDOWN) {
+        uint32_t mods = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                        (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+        // a key of the editor's own is the editor's
+        if (int32_t code = lookup_shortcut(uint32_t(msg->wParam), mods)) {
+            editor_command(w, code);
+            return S_OK;
+        }
+    }
+    if (!h->frame) return S_OK;
     return static_cast<IPreviewHandlerFrame*>(h->frame)->TranslateAccelerator(msg);
 }

@@ -305,12 +305,24 @@ TEST_F(PreviewHandlers, AScriptPreviewShownTwiceKeepsOneEditorAndUnloadClosesIt)
             out += "DoPreview " + std::to_string(d) + " windows " + std::to_string(editor_window_count()) + " on " +
                    std::string(w && w->file ? "the file" : "nothing") + "\n";
         }
+        // the editor's own keys are the editor's; others go to the frame
+        fake_site site;
+        void* site_object = nullptr;
+        query(h, IID_IObjectWithSite, &site_object);
+        call<HRESULT>(site_object, 3, static_cast<IUnknown*>(&site));
+        MSG down = {}, other = {};
+        down.message = WM_KEYDOWN, down.wParam = VK_DOWN;
+        other.message = WM_KEYDOWN, other.wParam = 'Q';
+        HRESULT a = call<HRESULT>(h, PH_TRANSLATE_ACCELERATOR, &down);
+        HRESULT b = call<HRESULT>(h, PH_TRANSLATE_ACCELERATOR, &other);
+        out += "keys " + std::to_string(a) + " " + std::to_string(b) + " frame " + std::to_string(site.frame.translated) + "\n";
         bool unloaded = call<HRESULT>(h, PH_UNLOAD) == E_FAIL;
         out += "unload " + std::to_string(unloaded) + " windows " + std::to_string(editor_window_count()) + "\n";
         return out;
     });
     (void)!system(("rm -rf '" + folder + "'").c_str());
-    EXPECT_EQ(got, "DoPreview 0 windows 1 on the file\nDoPreview 0 windows 1 on the file\nunload 1 windows 0\n");
+    EXPECT_EQ(got, "DoPreview 0 windows 1 on the file\nDoPreview 0 windows 1 on the file\nkeys 0 1 frame 1\n"
+                   "unload 1 windows 0\n");
 }
 
 TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
