@@ -102,20 +102,25 @@ extern "C" int Tavrel_LoadWorkspace(const void* image) {
         }
         done += uint64_t(put);
     }
+    int status = workspace_load_in_host(fd, 0, bytes);
+    close(fd);
+    return status == 0 ? 1 : 0;
+}
+
+int workspace_load_in_host(int fd, uint64_t offset, uint64_t bytes) {
     // as a bound program's own workspace is loaded at start-up: an error on
     // the way lands here
     static volatile int status;
     status = -1;
     startup_finished = 0;
-    if (setjmp(startup_recovery_point) == 0) status = workspace_load_descriptor(fd, 0, bytes);
+    if (setjmp(startup_recovery_point) == 0) status = workspace_load_descriptor(fd, offset, bytes);
     startup_finished = 1;
-    close(fd);
-    if (status != 0) return 0;
+    if (status != 0) return status;
     release_thread_context(0);
     set_current_space(as_word(root_namespace()));
     // a host without a session window still gets the Session object
     if (!session_frame) expose_session_menu(true);
-    return 1;
+    return 0;
 }
 
 extern "C" void Tavrel_RunLX() {

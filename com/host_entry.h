@@ -20,6 +20,9 @@ HRESULT Tavrel_RegisterActiveXControls(uint32_t register_them, const char16_t* m
 // point, with the option string as its command line; 1 started (now or
 // before), 0 when the start failed.
 int start_embedded(const char16_t* options);
+// Loads the workspace stored at offset in fd as the current one, an error
+// on the way caught: 0, or the load status (-1 for an error).
+int workspace_load_in_host(int fd, uint64_t offset, uint64_t bytes);
 // The bytes a saved workspace image in memory spans, as its header and
 // section headers give them; 0 when it is no workspace of this machine's form.
 uint64_t workspace_image_bytes(const uint8_t* image);

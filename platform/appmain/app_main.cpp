@@ -15,7 +15,9 @@
 #include "intthread.h"
 #include "outstream.h"
 #include "startup.h"
+#include "../../com/bound_library.h"
 #include "../../com/leave.h"
+#include "../../com/preview_handlers.h"
 #include "../../com/ole_client.h"
 #include "../../com/ole_server.h"
 #include "../../com/server_events.h"
@@ -78,6 +80,7 @@ void install_process_services() {
     clipboard_values_install();
     sv_quad_install();
     sv_shares_install();
+    bound_library_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
 }
@@ -142,6 +145,11 @@ int app_main(const char16_t* command_line) {
     if (!register_session_classes()) return 9;
     // started by COM, no greeting
     if (!command_line_holds(u"Embedding")) show_greeting(1, nullptr);
+    // the preview handlers' calls arrive while the interpreter runs as usual
+    if (command_line_holds(u"-PREVIEW")) {
+        preview_mode = 1;
+        register_preview_class_objects();
+    }
     interpreter_startup();
     return 0;
 }

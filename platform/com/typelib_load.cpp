@@ -1,11 +1,15 @@
 // Finding type libraries: loading a file, the registry's TypeLib keys,
 // registering and unregistering a library, and the built-in OLE Automation
 // library, which no file holds here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "../registry/registry_walk.h"
+#include "bound.h"
 #include "typelib_model.h"
 
 const GUID LIBID_STDOLE = {0x00020430, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -113,6 +117,25 @@ tl_library tl_stdole_model() {
     return m;
 }
 
+namespace {
+
+// The type-library item of a bound library's payload.
+bool bound_type_library(const std::string& path, std::string& out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bound_item_place p;
+    bool found = fstat(fd, &st) == 0 && bound_item_find(fd, uint64_t(st.st_size), BOUND_TYPE_LIBRARY, &p);
+    if (found) {
+        out.assign(p.length, '\0');
+        found = pread(fd, out.data(), p.length, off_t(p.offset)) == ssize_t(p.length);
+    }
+    close(fd);
+    return found;
+}
+
+}  // namespace
+
 HRESULT LoadTypeLib(const OLECHAR* path, ITypeLib** out) {
     if (!out || !path) return E_INVALIDARG;
     *out = nullptr;
@@ -120,8 +143,11 @@ HRESULT LoadTypeLib(const OLECHAR* path, ITypeLib** out) {
     if (!f) return TYPE_E_CANTLOADLIBRARY;
     std::ostringstream all;
     all << f.rdbuf();
+    std::string bytes = all.str();
+    // a bound library carries its type library, as a library file its resource
+    if (std::string inner; bound_type_library(utf8(path), inner)) bytes = std::move(inner);
     tl_library m;
-    if (!tl_file_read(all.str(), m)) return TYPE_E_CANTLOADLIBRARY;
+    if (!tl_file_read(bytes, m)) return TYPE_E_CANTLOADLIBRARY;
     *out = tl_library_object(std::move(m), path);
     return S_OK;
 }

@@ -28,6 +28,7 @@
 const char* bound_program_path = "/proc/self/exe";
 const char* bind_source_program = nullptr;
 int bound_program_running = 0;
+int (*bind_com_builder)(const bind_com_request* request) = nullptr;
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr uint32_t PAYLOAD_ITEMS_MAX = 64;
 constexpr uint64_t COMMAND_LINE_UNITS_MAX = 32768;
 constexpr uint32_t HOST_FLAGS_ADDED = 0xD0000;
 constexpr int RS_BIND_OPTIONS = 43, RS_VERSION_INFO = 44;
-constexpr int KIND_NATIVE_EXE = 3, KIND_STANDALONE_EXE = 5;
+constexpr int KIND_OCX = 0, KIND_INPROC = 1, KIND_OUT_OF_PROCESS = 4, KIND_NATIVE_EXE = 3, KIND_STANDALONE_EXE = 5;
 
 uint64_t get_le(const uint8_t* p, int bytes) {
     uint64_t v = 0;
@@ -297,6 +298,38 @@ int bind_executable(int kind, pocket* record) {
     return 1;
 }
 
+// The COM kinds: the workspace saved to a temporary file the builder reads,
+// deleted once it is done.
+int bind_com_kind(int kind, pocket* record) {
+    if (!bind_com_builder) return 0;
+    static bind_com_request request;
+    memset(&request, 0, sizeof request);
+    request.kind = kind;
+    request.flags = record_u32(record, BIND_FLAGS);
+    request.unicode_value = record_u32(record, BIND_UNICODE_VALUE);
+    record_text_units(record, BIND_TARGET, request.target);
+    record_text_units(record, BIND_SERVER_TEXT, request.server_text);
+    static uint8_t version_resource[VERSION_RESOURCE_BYTES];
+    request.version_length = bind_version_resource(version_resource);
+    request.version = version_resource;
+    char folder[4096], ws_path[4200];
+    int status = save_workspace_copy(folder, sizeof folder, ws_path, sizeof ws_path);
+    if (status) {
+        const char16_t* text = workspace_status_text(status);
+        char narrow[512];
+        if (!text || utf16_to_utf8_lossless(text, narrow, sizeof narrow) < 0) narrow[0] = 0;
+        host_output_narrow("Could not save workspace to temporary file: ");
+        say(narrow);
+        if (status != WS_CANNOT_CREATE) remove_workspace_copy(folder, ws_path);
+        return 0;
+    }
+    size_t n = utf8_to_utf16_lossless(ws_path, strlen(ws_path), request.workspace, BIND_TEXT_UNITS);
+    request.workspace[n < BIND_TEXT_UNITS ? n : BIND_TEXT_UNITS] = 0;
+    int result = bind_com_builder(&request);
+    remove_workspace_copy(folder, ws_path);
+    return result;
+}
+
 void bind_reset_ibeam() { bind_reset(); }
 
 }  // namespace
@@ -475,6 +508,7 @@ pocket* bind_options() {
 int bind_build(pocket* record) {
     int kind = int32_t(record_u32(record, BIND_KIND));
     if (kind == -1) kind = KIND_STANDALONE_EXE;  // no COM or .NET content can be bound here
+    if (kind == KIND_OCX || kind == KIND_INPROC || kind == KIND_OUT_OF_PROCESS) return bind_com_kind(kind, record);
     if (kind != KIND_NATIVE_EXE && kind != KIND_STANDALONE_EXE) return 0;
     return bind_executable(kind, record);
 }

@@ -15,6 +15,8 @@ enum bound_item : uint32_t {
     BOUND_UNICODE_FLAGS = 12,
     BOUND_BUILD_ID = 13,
     BOUND_VERSION_INFO = 16,   // the version resource's bytes
+    BOUND_TYPE_LIBRARY = 17,   // a bound library's type library
+    BOUND_BITMAP_FIRST = 1000, // toolbox bitmaps, one number each from here
 };
 
 // ---- the payload: items, then a 32-byte trailer at the very end ----
@@ -61,13 +63,27 @@ extern const char* bound_program_path;
 // ---- building ----
 // The bind options record (root slot 43), made with the defaults when absent.
 constexpr uint64_t BIND_RECORD_BYTES = 5756;
-constexpr uint64_t BIND_TARGET = 520, BIND_COMMAND_LINE = 1560, BIND_FLAGS = 5720, BIND_KIND = 5724,
+constexpr uint64_t BIND_WORKSPACE_FILE = 0, BIND_TARGET = 520, BIND_SERVER_TEXT = 1040, BIND_COMMAND_LINE = 1560, BIND_FLAGS = 5720, BIND_KIND = 5724,
                    BIND_UNICODE_VALUE = 5752, BIND_TEXT_UNITS = 260;
 pocket* bind_options();
 int bind_kind_from_name(const char16_t* name);
 // Binds the workspace as the record says: 1 built, 0 failed (reported),
-// -1 no latent expression. Kinds other than 3 and 5 give 0.
+// -1 no latent expression. Kinds 0, 1 and 4 go to bind_com_builder (0
+// without one); others than those and 3 and 5 give 0.
 int bind_build(pocket* record);
+// What the builders of the COM kinds read of the options, copied out of the
+// record before the workspace is saved (the save may move the heap).
+struct bind_com_request {
+    int kind;                          // 0 OCX, 1 in-process server, 4 out-of-process registration
+    uint32_t flags, unicode_value;
+    char16_t workspace[BIND_TEXT_UNITS + 1];   // the saved copy, deleted afterwards
+    char16_t target[BIND_TEXT_UNITS + 1];
+    char16_t server_text[BIND_TEXT_UNITS + 1];
+    const uint8_t* version;            // the version resource, version_length bytes (0: none)
+    size_t version_length;
+};
+// Filled by the COM layer: 1 made and registered, 0 failed (reported), -1 nothing made.
+extern int (*bind_com_builder)(const bind_com_request* request);
 // The version list the bound file's version resource is made from (an n by
 // 2 nested matrix of character vectors; 0 when none): kept in the workspace.
 pocket* bind_version_list();
