@@ -1,7 +1,6 @@
 // The Event Viewer's feed: one event as the ten texts of a viewer row (its
 // arguments displayed under a trap of their own) and the queue listed row by row.
 #include "event_viewer_feed.h"
-#include <cstdio>
 #include <ctime>
 #include "gui_defer.h"
 #include "gui_model.h"
@@ -40,10 +39,21 @@ size_t put_text(word v, char16_t* out, size_t room) {
     return k;
 }
 
-void put_ascii(const char* s, char16_t* out, size_t room) {
+// n right-aligned in width characters (more when it needs them).
+size_t put_number(int64_t n, size_t width, char16_t* out) {
+    char16_t digits[24];
     size_t k = 0;
-    for (; s[k] && k + 1 < room; k++) out[k] = char16_t(s[k]);
-    out[k] = 0;
+    bool negative = n < 0;
+    uint64_t v = negative ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    do {
+        digits[k++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    size_t len = k + (negative ? 1 : 0), at = 0;
+    for (; at + len < width; at++) out[at] = u' ';
+    if (negative) out[at++] = u'¯';
+    while (k) out[at++] = digits[--k];
+    return at;
 }
 
 // The action column: by the object's action code for the event.
@@ -80,25 +90,51 @@ void action_text(int object, int event, char16_t* out) {
             out[k] = 0;
             return;
         }
-        default: {
-            char t[16];
-            snprintf(t, sizeof t, "%i", action);
-            put_ascii(t, out, ACTION_UNITS);
-            return;
-        }
+        default: out[put_number(action, 0, out)] = 0; return;
     }
 }
 
+// ⎕TS as "%4i %2i %2i %2i %2i %2i %3i"; the local time is looked up once a second.
 void timestamp_text(char16_t* out) {
+    static time_t second = -1;
+    static tm local;
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local;
-    time_t secs = now.tv_sec;
-    localtime_r(&secs, &local);
-    char t[48];
-    snprintf(t, sizeof t, "%4i %2i %2i %2i %2i %2i %3i", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-             local.tm_hour, local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000));
-    put_ascii(t, out, 48);
+    if (now.tv_sec != second) {
+        time_t secs = now.tv_sec;
+        localtime_r(&secs, &local);
+        second = now.tv_sec;
+    }
+    const int parts[7] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec, int(now.tv_nsec / 1000000)};
+    const size_t widths[7] = {4, 2, 2, 2, 2, 2, 3};
+    size_t k = 0;
+    for (int i = 0; i < 7; i++) {
+        if (i) out[k++] = u' ';
+        k += put_number(parts[i], widths[i], out + k);
+    }
+    out[k] = 0;
+}
+
+// Arguments that are all integer scalars are written here as ⍕ writes them,
+// without the formatter's frames.
+bool integer_arguments(word message) {
+    uint64_t items = pocket_element_count(as_pocket(message));
+    size_t k = 0;
+    for (uint64_t i = 2; i < items; i++) {
+        word v = gui_items(message)[i];
+        if (!is_pocket_word(v)) return false;
+        pocket* p = as_pocket(v);
+        unsigned t = pocket_type(p);
+        if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 0 ||
+            (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64))
+            return false;
+        if (k + 24 >= PARAMETER_UNITS) return false;
+        if (i > 2) parameters[k++] = u' ';
+        k += put_number(element_int(pocket_data(p), t, 0), 0, parameters + k);
+    }
+    parameters[k] = 0;
+    return true;
 }
 
 // ⍕ of the message's items 2 onward into parameters, rows split by '\n'
@@ -168,14 +204,12 @@ void event_viewer_write(int object, int event, temps_node* message, int given, i
         for (; e[i] && i + 1 < 64; i++) event_name[i] = e[i];
         event_name[i] = 0;
     } else {
-        char t[16];
-        snprintf(t, sizeof t, "%i", event);
-        put_ascii(t, event_name, 64);
+        event_name[put_number(event, 0, event_name)] = 0;
     }
     // a message that cannot be displayed leaves the column "N/A"
     bool shown = message && is_pocket_word(message->pocket) &&
                  pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY &&
-                 gui_protected_call(display_arguments, message, nullptr);
+                 (integer_arguments(message->pocket) || gui_protected_call(display_arguments, message, nullptr));
     event_viewer_line line{name, type, event, event_name, action, stamp, shown ? parameters : nullptr,
                            thread, sequence, given};
     event_viewer.add(line);

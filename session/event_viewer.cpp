@@ -1,11 +1,11 @@
 // The Event Viewer's filter and rows: its settings, the test the event code
 // asks before it writes a row, and the report list the rows go into.
 #include "event_viewer.h"
-#include <cstdio>
 #include <cstring>
 #include "config.h"
 #include "../gui/event_viewer_feed.h"
 #include "../gui/gui_model.h"
+#include "../platform/comctl/comctl_notify.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/settings/registry_store.h"
@@ -43,12 +43,17 @@ int append_row(HWND list, const char16_t* first, LPARAM data) {
     return int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it)));
 }
 
-void decimal(long long n, char16_t* out) {
-    char t[24];
-    snprintf(t, sizeof t, "%lld", n);
-    size_t i = 0;
-    for (; t[i]; i++) out[i] = char16_t(t[i]);
-    out[i] = 0;
+void decimal(int64_t n, char16_t* out) {
+    char16_t digits[24];
+    size_t k = 0, at = 0;
+    uint64_t v = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    do {
+        digits[k++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (n < 0) out[at++] = u'-';
+    while (k) out[at++] = digits[--k];
+    out[at] = 0;
 }
 
 // One parameter line of the text, cut at 255 characters; the rest after it.
@@ -153,8 +158,13 @@ void spy_add_event(const event_viewer_line& l) {
     if (!list) return;
     static char16_t cell[CELL_UNITS], number[24];
     const char16_t* rest = l.parameters ? take_line(l.parameters, cell) : nullptr;
+    // the row's changes are drawn once
+    SendMessageW(list, WM_SETREDRAW, 0, 0);
     int row = append_row(list, l.object_name, LPARAM(l.sequence));
-    if (row < 0) return;
+    if (row < 0) {
+        SendMessageW(list, WM_SETREDRAW, 1, 0);
+        return;
+    }
     set_cell(list, row, 1, l.object_type);
     set_cell(list, row, 2, l.event_name);
     decimal(l.event, number);
@@ -176,8 +186,9 @@ void spy_add_event(const event_viewer_line& l) {
         set_cell(list, extra, 4, cell);
         row = extra;
     }
-    SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(row), 0);
     while (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > spy.max_rows) SendMessageW(list, LVM_DELETEITEM, 0, 0);
+    SendMessageW(list, WM_SETREDRAW, 1, 0);
+    SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) - 1), 0);
 }
 
 void spy_show_queues() {
