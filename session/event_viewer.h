@@ -60,5 +60,7 @@ void event_viewer_install();
 
 // The options sheet (modal); true when applied.
 bool spy_options_sheet(HWND owner);
+// The object dialog: the object chosen (given one first selected), 0 for none.
+int spy_object_dialog(HWND owner, int given);
 // The count line of the options page.
 void spy_options_count_text(int checked, int all, char16_t* out, size_t room);

@@ -274,7 +274,19 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                         check_row(list, r, true);
                     recount(page);
                     return 1;
-                case CLASSES: class_dialog(page); return 1;
+                case CLASSES:
+                    class_dialog(page);
+                    SetFocus(GetDlgItem(page, CLASSES));
+                    return 1;
+                case OBJECT:
+                    if (int n = spy_object_dialog(page, state.pending_object)) {
+                        state.pending_object = n;
+                        state.pending_serial = gui_head(n)[H_SERIAL];
+                        show_pending(page);
+                    }
+                    // the focus comes back to the button, as from any modal dialog
+                    SetFocus(GetDlgItem(page, OBJECT));
+                    return 1;
                 case 513: case 514: case 516: case 520: case 528: case 576: update_enabling(page); return 1;
                 case 1:
                     apply(page);

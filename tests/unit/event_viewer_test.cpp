@@ -288,6 +288,28 @@ TEST_F(EventViewer, TheOptionsSheetCountsAndAppliesItsChoices) {
     EXPECT_EQ(spy.object_flags, uint32_t(SPY_ALL));
 }
 
+// The object dialog lists the objects by parent and child; the chosen
+// one and the box of its children become the filter.
+TEST_F(EventViewer, TheObjectDialogChoosesTheObjectOfTheFilter) {
+    int form = gui_new_record(GC_FORM, 1, gui_text_value(u"#.F"));
+    int button = gui_new_record(GC_BUTTON, form, gui_text_value(u"#.F.B"));
+    int other = gui_new_record(GC_FORM, 1, gui_text_value(u"#.G"));
+    ASSERT_NE(open(), 0u);
+    spy.selected_object = form;
+    spy.selected_serial = gui_head(form)[H_SERIAL];
+    // to All objects and clear it, back to the children's box and tick it,
+    // on to Object... (the dialog's list starts at the form: OK), then OK
+    form_view_script(u"\t\t\t\t \b\b \t\t\t\t\t \r\t ");
+    EXPECT_TRUE(spy_options_sheet(spy.window));
+    std::string shown;
+    for (const std::u16string& l : form_view_last_lines()) shown += narrow(l) + "\n";
+    EXPECT_NE(shown.find("#.F"), std::string::npos) << shown;
+    EXPECT_EQ(spy.object_flags, uint32_t(SPY_DESCENDANTS));
+    EXPECT_EQ(spy.selected_object, form);
+    EXPECT_TRUE(spy_wants_event(button, 1, EVK_NOTED));
+    EXPECT_FALSE(spy_wants_event(other, 1, EVK_NOTED));
+}
+
 }  // namespace
 
 }  // namespace event_viewer_test
