@@ -97,4 +97,24 @@ TEST(EventViewerTerminal, ARowLimitKeepsTheLastRows) {
     end(s);
 }
 
+// Docked again on another side from ⎕SE, the viewer keeps its rows.
+TEST(EventViewerTerminal, DockedAgainOnAnotherSideItKeepsItsRows) {
+    pty_session s(24, 200);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'F'⎕WC'Form'('Visible' 0)\r");
+    s.type(DOCK);
+    ASSERT_TRUE(wait_caption(s, " Spy")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕NQ'F' 'MouseDown' 10 20 1 0 ⋄ 1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    s.type("⎕NQ'⎕SE' 'DockSessionItem' 'Spy' '' 12\r");
+    ASSERT_TRUE(wait_caption(s, " Spy")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("10 20 1 0")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("MouseDown")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("1+1")) << s.screen.text();
+    end(s);
+}
+
 }  // namespace event_viewer_terminal_test
