@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../gui/event_viewer_feed.h"
+#include "../../gui/wndproc.h"
 #include "gui_script_support.h"
 
 namespace event_viewer_feed_test {
@@ -67,6 +68,37 @@ TEST(EventViewerFeed, NqEventsAndTheQueueListingMakeRows) {
               "listed:\n"
               "#.F|Form|MouseDown|1|10 20 1 0|0|0|1|23\n"
               "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n");
+}
+
+// Events the window procedures raise: noted (kind 2) with or without a
+// handler, and queued (kind 4) only when a handler takes them.
+TEST(EventViewerFeed, RaisedEventsAreNotedAndQueued) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Visible' 0)('Event' 'MouseUp' 'cb')",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s,
+        [] {
+            int f = gui_script_support::object(u"F");
+            gui_raised_event down{f, 1, 4, {10, 20, 1, 0}, 0, 0, {}, false};
+            gui_raised_event up{f, 2, 4, {10, 20, 1, 0}, 0, 0, {}, false};
+            seen.clear();
+            kinds = EVK_NOTED;
+            gui_raise_event(down);
+            gui_raise_event(up);
+            std::string noted = seen;
+            seen.clear();
+            kinds = EVK_QUEUED;
+            gui_raise_event(down);
+            gui_raise_event(up);
+            return noted + "queued:\n" + seen;
+        },
+        false, listen);
+    EXPECT_EQ(got,
+              "#.F|Form|MouseDown|1|10 20 1 0|0|0|0|23\n"
+              "#.F|Form|MouseUp|2|10 20 1 0|cb|0|0|23\n"
+              "queued:\n"
+              "#.F|Form|MouseUp|2|10 20 1 0|cb|0|0|23\n");
 }
 
 }  // namespace event_viewer_feed_test
