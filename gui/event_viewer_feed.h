@@ -50,3 +50,6 @@ int32_t event_sequence_next();
 // queue order, with its message (not counted), sequence and given flag.
 void gui_queue_walk(void (*fn)(int object, int event, word message, int32_t sequence, int given, void* context),
                     void* context);
+// The queued event of that sequence number is dropped where it stands;
+// false when no live one has it.
+bool gui_queue_cancel(int32_t sequence);

@@ -1549,6 +1549,19 @@ int gui_post_message(int obj, int event, temps_node* message) {
     return action != 0 && action != 101;
 }
 
+bool gui_queue_cancel(int32_t sequence) {
+    int32_t* e = queue_ends();
+    if (!e || sequence <= 0) return false;
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    for (uint64_t i = 0; i < uint64_t(e[1]); i++) {
+        int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
+        if (slot[QH_SEQUENCE] != sequence || !object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) continue;
+        slot[QH_SERIAL] = 0;   // cancelled, as a message whose object has gone
+        return true;
+    }
+    return false;
+}
+
 void gui_queue_walk(void (*fn)(int object, int event, word message, int32_t sequence, int given, void* context),
                     void* context) {
     // read afresh each step: what fn does may move the queue

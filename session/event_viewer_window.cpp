@@ -202,6 +202,17 @@ bool command(HWND w, unsigned id) {
         case SPY_CMD_SAME_EVENT: if (list) select_matching(list, false, true); return true;
         case SPY_CMD_SAME_BOTH: if (list) select_matching(list, true, true); return true;
         case SPY_CMD_HIDE_EVENT: if (list) hide_selected_events(list); return true;
+        case SPY_CMD_DISCARD:
+            // the selected rows' events still queued are dropped
+            for (int r = list ? next_selected(list, -1) : -1; r >= 0; r = next_selected(list, r)) {
+                LVITEMW it{};
+                it.mask = LVIF_PARAM;
+                it.iItem = r;
+                SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
+                gui_queue_cancel(int32_t(it.lParam));
+            }
+            spy_show_queues();
+            return true;
         default:
             if (id >= SPY_CMD_COLUMN && id < SPY_CMD_COLUMN + SPY_COLUMNS + 1) {
                 if (list) toggle_column(list, int(id - SPY_CMD_COLUMN));
@@ -296,6 +307,7 @@ HMENU spy_popup_menu() {
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_SAME_EVENT, u"Select Same E&vent");
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_SAME_BOTH, u"Select Same Object a&nd Event");
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_HIDE_EVENT, u"&Hide These Events");
+    AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_DISCARD, u"&Discard Queued Events");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, SPY_CMD_CLOSE, u"&Close");
     return m;

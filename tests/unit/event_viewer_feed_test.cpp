@@ -57,7 +57,14 @@ TEST(EventViewerFeed, NqEventsAndTheQueueListingMakeRows) {
             seen.clear();
             kinds = EVK_LISTED;
             event_viewer_list_queue();
-            return made + "listed:\n" + seen;
+            std::string listed = seen;
+            // the queued MouseDown dropped by its sequence number is listed no more
+            seen.clear();
+            gui_queue_walk([](int, int event, word, int32_t sequence, int, void*) {
+                if (event == 1) gui_queue_cancel(sequence);
+            }, nullptr);
+            event_viewer_list_queue();
+            return made + "listed:\n" + listed + "after:\n" + seen;
         },
         false, listen);
     EXPECT_EQ(got,
@@ -67,6 +74,8 @@ TEST(EventViewerFeed, NqEventsAndTheQueueListingMakeRows) {
               "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n"
               "listed:\n"
               "#.F|Form|MouseDown|1|10 20 1 0|0|0|1|23\n"
+              "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n"
+              "after:\n"
               "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n");
 }
 
