@@ -2,6 +2,7 @@
 #include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "idlewait.h"
+#include "event_viewer_feed.h"
 
 namespace {
 const gui_class_hook* hooks[GUI_CLASS_COUNT];
@@ -18,7 +19,9 @@ void gui_class_hook_set(int cls, const gui_class_hook* hook) {
 int gui_post_event(int n, int event, word extra) {
     word entry;
     int action = gui_handler(n, event, &entry);
-    if (!action) return 0;
+    // an event no handler takes is still seen by the Event Viewer
+    bool noted = !action && event_viewer_wants(n, event, EVK_NOTED);
+    if (!action && !noted) return 0;
     temps_node hold;
     temps_push(&hold, is_pocket_word(extra) ? add_ref(as_pocket(extra)) : nullptr);
     uint64_t m = hold.pocket ? pocket_element_count(as_pocket(hold.pocket)) : 0;
@@ -30,7 +33,9 @@ int gui_post_event(int n, int event, word extra) {
         release_slot(cell);
         *cell = as_word(add_ref(as_pocket(gui_items(hold.pocket)[i])));
     }
-    bool first = gui_queue_message(n, event, &msg);
+    bool first = false;
+    if (noted) event_viewer_write(n, event, &msg, 0, event_sequence_next());
+    else first = gui_queue_message(n, event, &msg);
     temps_pop(&msg);
     temps_pop(&hold);
     release_slot(&msg.pocket);

@@ -50,6 +50,7 @@
 #include "../platform/services/service_run.h"
 #include "accel_table.h"
 #include "menu_objects.h"
+#include "event_viewer_feed.h"
 
 
 int gui_running_object = 0;
@@ -60,9 +61,10 @@ namespace {
 
 constexpr unsigned DQ_FRAME_CODE = 171;   // ⎕DQ's own code names its frames
 constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
-// A slot: the object, its serial, the event, and for DragDrop the dragged
-// object and its serial (0 0 when none).
-enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_OTHER, QH_OTHER_SERIAL, QH_WORDS };
+// A slot: the object, its serial, the event, for DragDrop the dragged
+// object and its serial (0 0 when none), the event's sequence number and
+// whether its message was given as an array.
+enum { QH_OBJECT, QH_SERIAL, QH_EVENT, QH_OTHER, QH_OTHER_SERIAL, QH_SEQUENCE, QH_GIVEN, QH_WORDS };
 constexpr int EV_DRAGDROP = 11;
 
 void dq_steps(bool resumed);
@@ -143,7 +145,8 @@ bool is_message(word v);
 int message_object(word first, pocket** space);
 
 // The message (in a node) for the object's event; at the back or the front.
-void queue_put(int obj, int event, temps_node* message, bool front) {
+// kind: how the Event Viewer is told of it (queued, or made by ⎕NQ).
+void queue_put(int obj, int event, temps_node* message, bool front, int kind = EVK_QUEUED) {
     gui_table_check();
     // the dragged object of a DragDrop: the drop is cancelled if it goes first
     int other = 0;
@@ -173,6 +176,8 @@ void queue_put(int obj, int event, temps_node* message, bool front) {
     slot[QH_EVENT] = event;
     slot[QH_OTHER] = other;
     slot[QH_OTHER_SERIAL] = other_serial;
+    int32_t sequence = slot[QH_SEQUENCE] = event_sequence_next();
+    int given = slot[QH_GIVEN] = kind == EVK_MADE;
     if (front) e[0] = int32_t(at);
     e[1]++;
     // the slot's words are written before anything is released
@@ -180,6 +185,12 @@ void queue_put(int obj, int event, temps_node* message, bool front) {
     word old = *cell;
     *cell = as_word(add_ref(as_pocket(message->pocket)));
     release_word(old);
+    if (event_viewer_recording) {
+        // built here by the GUI code: noted as it occurs, then as queued
+        if (kind == EVK_QUEUED) event_viewer_note(obj, event, message, EVK_NOTED, given, sequence);
+        event_viewer_note(obj, event, message, kind, given, sequence);
+        if (event_viewer.queue_changed) event_viewer.queue_changed();
+    }
 }
 
 // Each APL thread has a queue of its own: the messages for the objects it
@@ -1209,6 +1220,15 @@ bool nq_member_call(bool wanted) {
     return true;
 }
 
+// ⎕NQ's message made into an event at once: the Event Viewer is told.
+void nq_viewer_note(int n, int event) {
+    temps_node msg;
+    temps_push(&msg, add_ref(as_pocket(Rarg.pocket)));
+    event_viewer_note(n, event, &msg, EVK_MADE, 1, event_sequence_next());
+    temps_pop(&msg);
+    release_slot(&msg.pocket);
+}
+
 void nq(int mode) {
     gui_table_check();
     bool wanted = result_used();   // read before a callback runs
@@ -1239,16 +1259,20 @@ void nq(int mode) {
     }
     // a callback of 1 ⎕NQ runs on the state indicator above a ⎕NQ frame, so
     // that an error in it suspends the callback as under ⎕DQ
-    if (mode == 1 && event_action(n, event) == 100) nq_callback_in_frame(n, event, wanted);
+    if (mode == 1 && event_action(n, event) == 100) {
+        if (event_viewer_recording) nq_viewer_note(n, event);
+        nq_callback_in_frame(n, event, wanted);
+    }
     temps_node msg;
     temps_push(&msg, add_ref(as_pocket(Rarg.pocket)));
     if (mode == 0) {
-        queue_put(n, event, &msg, false);
+        queue_put(n, event, &msg, false, EVK_MADE);
         temps_pop(&msg);
         release_slot(&msg.pocket);
         if (result_used()) set_result(add_ref(shared_empty_numeric()));
         return;
     }
+    if (event_viewer_recording) event_viewer_note(n, event, &msg, EVK_MADE, 1, event_sequence_next());
     temps_node value;
     temps_push(&value, nullptr);
     int ends = dispatch(n, event, &msg, mode == 1, &value, nullptr);
@@ -1521,7 +1545,35 @@ int gui_run_session_events() {
 int gui_post_message(int obj, int event, temps_node* message) {
     int action = event_action(obj, event);
     if (action == 1 || action == 100 || action == 101 || action == 104) queue_put(obj, event, message, false);
+    else if (event_viewer_recording) event_viewer_note(obj, event, message, EVK_NOTED, 0, event_sequence_next());
     return action != 0 && action != 101;
+}
+
+bool gui_queue_cancel(int32_t sequence) {
+    int32_t* e = queue_ends();
+    if (!e || sequence <= 0) return false;
+    uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    for (uint64_t i = 0; i < uint64_t(e[1]); i++) {
+        int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
+        if (slot[QH_SEQUENCE] != sequence || !object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) continue;
+        slot[QH_SERIAL] = 0;   // cancelled, as a message whose object has gone
+        return true;
+    }
+    return false;
+}
+
+void gui_queue_walk(void (*fn)(int object, int event, word message, int32_t sequence, int given, void* context),
+                    void* context) {
+    // read afresh each step: what fn does may move the queue
+    for (uint64_t i = 0;; i++) {
+        int32_t* e = queue_ends();
+        if (!e || i >= uint64_t(e[1])) return;
+        uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+        uint64_t at = (uint64_t(e[0]) + i) % cap;
+        const int32_t* slot = e + 2 + at * QH_WORDS;
+        if (!object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) continue;
+        fn(slot[QH_OBJECT], slot[QH_EVENT], gui_items(queue_ring())[at], slot[QH_SEQUENCE], slot[QH_GIVEN], context);
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "../platform/windows/controls.h"
 #include "error.h"
 #include "gui_class_hooks.h"
+#include "event_viewer_feed.h"
 #include "gui_model.h"
 #include "heap.h"
 #include "field_types.h"
@@ -36,7 +37,7 @@ int raise_root(int event, std::initializer_list<int64_t> args) {
 int post_as_gui_event(const gui_raised_event& e) {
     if (!gui_record(e.object)) return 0;
     word entry;
-    if (!gui_handler(e.object, e.event, &entry)) return 0;
+    if (!gui_handler(e.object, e.event, &entry) && !event_viewer_wants(e.object, e.event, EVK_NOTED)) return 0;
     int numbers = e.count + e.real_count;
     int extra = numbers + (e.other_object ? 1 : 0);
     temps_node items;

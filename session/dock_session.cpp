@@ -5,6 +5,7 @@
 #include "dock_session.h"
 #include "dock_drag_start.h"
 #include "explorer_frame.h"
+#include "event_viewer.h"
 #include "session_frame.h"
 #include "status.h"
 #include "status_text.h"
@@ -31,6 +32,7 @@ docker_create_fn creator(uint32_t key) {
         case DOCK_KEY_EDITOR: return editor_area_create;
         case DOCK_KEY_LANGUAGE_BAR: return langbar_create;
         case DOCK_KEY_EXPLORER: return explorer_create_docked;
+        case DOCK_KEY_SPY: return spy_create;
         default: return nullptr;
     }
 }
@@ -92,6 +94,7 @@ void dock_session_start() {
     editor_area_install();
     langbar_window_install();
     explorer_install();
+    event_viewer_install();
     dock_register_startup(creator);
     dock_drag_loop = dock_drag_run;
     gui_class_hook_set(GC_SESSION, &session_row);

@@ -9,6 +9,7 @@
 #include "dock_caption.h"
 #include "debugger_threads_menu.h"
 #include "editor.h"
+#include "event_viewer.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ void tool_views_refresh() {
     if (si_stack_window) si_stack_refresh();
     if (threads_window) threads_refresh();
     if (token_pool_window) token_pool_refresh();
+    // the Event Viewer's queue mode follows what ⎕DQ took meanwhile
+    if (spy.window && spy.mode == 1) spy_show_queues();
 }
 
 HMENU tool_view_menu_bar(HWND view) {
@@ -137,6 +140,9 @@ HMENU tool_view_menu_bar(HWND view) {
     if (view == threads_window)
         if (HMENU threads = threads_popup_menu())
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(threads), u"&Threads")) DestroyMenu(threads);
+    if (view == spy.window)
+        if (HMENU events = spy_popup_menu())
+            if (!AppendMenuW(bar, MF_POPUP, uintptr_t(events), u"&Events")) DestroyMenu(events);
     return bar;
 }
 

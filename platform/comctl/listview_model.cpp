@@ -2,6 +2,7 @@
 // columns (in a header child); clicks, keys and label edits notify the parent.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ struct list_group {
 };
 
 struct list_state {
-    std::vector<list_item> items;
+    // a deque: a log that drops its oldest row costs no move of the rest
+    std::deque<list_item> items;
     std::vector<list_group> groups;
     bool group_view = false;
     LVGROUPMETRICS metrics{sizeof(LVGROUPMETRICS), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -627,8 +629,7 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
                 return compare(l.items[a].param, l.items[b].param, LPARAM(wp)) < 0;
             });
-            std::vector<list_item> sorted;
-            sorted.reserve(order.size());
+            std::deque<list_item> sorted;
             for (size_t k : order) sorted.push_back(std::move(l.items[k]));
             l.items.swap(sorted);
             l.anchor = -1;

@@ -1,0 +1,236 @@
+// The Event Viewer's feed: one event as the ten texts of a viewer row (its
+// arguments displayed under a trap of their own) and the queue listed row by row.
+#include "event_viewer_feed.h"
+#include <ctime>
+#include "gui_defer.h"
+#include "gui_model.h"
+#include "gui_session_ops.h"
+#include "elemread.h"
+#include "heap.h"
+#include "host.h"
+#include "si.h"
+
+event_viewer_service event_viewer = {nullptr, nullptr, nullptr};
+bool event_viewer_recording = false;
+
+namespace {
+
+constexpr size_t NAME_UNITS = 255, TYPE_UNITS = 256, ACTION_UNITS = 257;
+constexpr size_t PARAMETER_UNITS = 8192;   // tuned: display text kept of one event's arguments
+
+int32_t sequence_counter = 0;
+
+// Static: an error while the arguments are displayed leaves by a long jump.
+char16_t parameters[PARAMETER_UNITS];
+
+size_t put_text(word v, char16_t* out, size_t room) {
+    if (!is_pocket_word(v) || !gui_is_text(v) || room == 0) {
+        if (room) out[0] = 0;
+        return 0;
+    }
+    pocket* p = as_pocket(v);
+    uint64_t n = pocket_element_count(p);
+    size_t k = 0;
+    for (uint64_t i = 0; i < n && k + 1 < room; i++) {
+        uint32_t c = element_char(pocket_data(p), pocket_type(p), i);
+        out[k++] = c < 0x10000 ? char16_t(c) : u'?';
+    }
+    out[k] = 0;
+    return k;
+}
+
+// n right-aligned in width characters (more when it needs them).
+size_t put_number(int64_t n, size_t width, char16_t* out) {
+    char16_t digits[24];
+    size_t k = 0;
+    bool negative = n < 0;
+    uint64_t v = negative ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    do {
+        digits[k++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    size_t len = k + (negative ? 1 : 0), at = 0;
+    for (; at + len < width; at++) out[at] = u' ';
+    if (negative) out[at++] = u'¯';
+    while (k) out[at++] = digits[--k];
+    return at;
+}
+
+// The action column: by the object's action code for the event.
+void action_text(int object, int event, char16_t* out) {
+    word entry = 0;
+    int action = gui_handler(object, event, &entry);
+    out[0] = 0;
+    switch (action) {
+        case 100:
+        case 104: {
+            word v = gui_entry_value(entry);
+            // a nested value: its first item
+            if (is_pocket_word(v) && !gui_is_text(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
+                pocket_element_count(as_pocket(v)))
+                v = gui_items(v)[0];
+            size_t n = put_text(v, out, ACTION_UNITS - 2);
+            if (action == 104 && n + 2 < ACTION_UNITS) {
+                out[n++] = u' ';
+                out[n++] = u'&';
+                out[n] = 0;
+            }
+            return;
+        }
+        case 101:
+            out[0] = u'⍎';
+            put_text(gui_entry_value(entry), out + 1, ACTION_UNITS - 1);
+            return;
+        case 102: {
+            bool ok;
+            int64_t op = gui_int_of(gui_entry_value(entry), &ok);
+            const char16_t* name = ok && gui_session_ops.name ? gui_session_ops.name(int(op)) : nullptr;
+            size_t k = 0;
+            for (; name && name[k] && k + 1 < ACTION_UNITS; k++) out[k] = name[k];
+            out[k] = 0;
+            return;
+        }
+        default: out[put_number(action, 0, out)] = 0; return;
+    }
+}
+
+// ⎕TS as "%4i %2i %2i %2i %2i %2i %3i"; the local time is looked up once a second.
+void timestamp_text(char16_t* out) {
+    static time_t second = -1;
+    static tm local;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != second) {
+        time_t secs = now.tv_sec;
+        localtime_r(&secs, &local);
+        second = now.tv_sec;
+    }
+    const int parts[7] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec, int(now.tv_nsec / 1000000)};
+    const size_t widths[7] = {4, 2, 2, 2, 2, 2, 3};
+    size_t k = 0;
+    for (int i = 0; i < 7; i++) {
+        if (i) out[k++] = u' ';
+        k += put_number(parts[i], widths[i], out + k);
+    }
+    out[k] = 0;
+}
+
+// Arguments that are all integer scalars are written here as ⍕ writes them,
+// without the formatter's frames.
+bool integer_arguments(word message) {
+    uint64_t items = pocket_element_count(as_pocket(message));
+    size_t k = 0;
+    for (uint64_t i = 2; i < items; i++) {
+        word v = gui_items(message)[i];
+        if (!is_pocket_word(v)) return false;
+        pocket* p = as_pocket(v);
+        unsigned t = pocket_type(p);
+        if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 0 ||
+            (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64))
+            return false;
+        if (k + 24 >= PARAMETER_UNITS) return false;
+        if (i > 2) parameters[k++] = u' ';
+        k += put_number(element_int(pocket_data(p), t, 0), 0, parameters + k);
+    }
+    parameters[k] = 0;
+    return true;
+}
+
+// ⍕ of the message's items 2 onward into parameters, rows split by '\n'
+// and their trailing blanks dropped. Runs under gui_protected_call.
+void display_arguments(void* context) {
+    auto* message = static_cast<temps_node*>(context);
+    parameters[0] = 0;
+    uint64_t items = pocket_element_count(as_pocket(message->pocket));
+    pocket* args;
+    if (items <= 2) {
+        args = add_ref(shared_empty_char());
+    } else {
+        args = pocket_alloc(ET_NESTED, 1, items - 2);
+        for (uint64_t i = 2; i < items; i++)
+            gui_items(as_word(args))[i - 2] = as_word(add_ref(as_pocket(gui_items(message->pocket)[i])));
+    }
+    Rarg.pocket = as_word(args);
+    format_monadic_handler();
+    temps_node picture;
+    temps_push(&picture, as_pocket(Rslt.pocket));
+    Rslt.pocket = 0;
+    release_register(Rarg);
+    pocket* p = as_pocket(picture.pocket);
+    uint64_t rows = pocket_rank(p) == 2 ? pocket_shape(p)[0] : 1;
+    uint64_t cols = pocket_rank(p) == 2 ? pocket_shape(p)[1] : pocket_element_count(p);
+    size_t k = 0;
+    for (uint64_t r = 0; r < rows && k + 1 < PARAMETER_UNITS; r++) {
+        if (r) parameters[k++] = u'\n';
+        size_t start = k;
+        for (uint64_t c = 0; c < cols && k + 1 < PARAMETER_UNITS; c++) {
+            uint32_t ch = element_char(pocket_data(p), pocket_type(p), r * cols + c);
+            parameters[k++] = ch < 0x10000 ? char16_t(ch) : u'?';
+        }
+        while (k > start && parameters[k - 1] == u' ') k--;
+    }
+    parameters[k] = 0;
+    temps_pop(&picture);
+    release_slot(&picture.pocket);
+}
+
+}  // namespace
+
+int32_t event_sequence_next() {
+    if (++sequence_counter <= 0) sequence_counter = 1;
+    return sequence_counter;
+}
+
+bool event_viewer_wants(int object, int event, int kind) {
+    return event_viewer_recording && event_viewer.wants && event_viewer.wants(object, event, kind);
+}
+
+void event_viewer_write(int object, int event, temps_node* message, int given, int32_t sequence) {
+    int32_t* h = gui_head(object);
+    if (!h || !event_viewer.add) return;
+    static char16_t name[NAME_UNITS], type[TYPE_UNITS], action[ACTION_UNITS], event_name[64], stamp[48];
+    // no name, no row
+    if (!put_text(gui_value(object, REC_PATH), name, NAME_UNITS)) return;
+    uint32_t thread = uint32_t(h[H_THREAD]);
+    const char16_t* cls = gui_class_name(object == 1 ? 0 : h[H_CLASS]);
+    size_t k = 0;
+    for (; cls && cls[k] && k + 1 < TYPE_UNITS; k++) type[k] = cls[k];
+    type[k] = 0;
+    timestamp_text(stamp);
+    action_text(object, event, action);
+    if (const char16_t* e = gui_event_name(event)) {
+        size_t i = 0;
+        for (; e[i] && i + 1 < 64; i++) event_name[i] = e[i];
+        event_name[i] = 0;
+    } else {
+        event_name[put_number(event, 0, event_name)] = 0;
+    }
+    // a message that cannot be displayed leaves the column "N/A"
+    bool shown = message && is_pocket_word(message->pocket) &&
+                 pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY &&
+                 (integer_arguments(message->pocket) || gui_protected_call(display_arguments, message, nullptr));
+    event_viewer_line line{name, type, event, event_name, action, stamp, shown ? parameters : nullptr,
+                           thread, sequence, given};
+    event_viewer.add(line);
+}
+
+void event_viewer_note(int object, int event, temps_node* message, int kind, int given, int32_t sequence) {
+    if (event_viewer_wants(object, event, kind)) event_viewer_write(object, event, message, given, sequence);
+}
+
+namespace {
+void list_one(int object, int event, word message, int32_t sequence, int given, void*) {
+    if (!event_viewer_wants(object, event, EVK_LISTED)) return;
+    temps_node held;
+    temps_push(&held, is_pocket_word(message) ? add_ref(as_pocket(message)) : nullptr);
+    event_viewer_write(object, event, &held, given, sequence);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+}
+}  // namespace
+
+void event_viewer_list_queue() {
+    if (!event_viewer_recording) return;
+    gui_queue_walk(list_one, nullptr);
+}

@@ -1,0 +1,113 @@
+// The Event Viewer's feed in a child session: the rows ⎕NQ's events make
+// (their name, class, arguments, action, thread and the given flag), no row
+// for an object without a name, and the queue listed without the events of
+// objects destroyed meanwhile.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../gui/event_viewer_feed.h"
+#include "../../gui/wndproc.h"
+#include "gui_script_support.h"
+
+namespace event_viewer_feed_test {
+
+namespace {
+
+std::string seen;
+int kinds = EVK_NOTED;
+
+std::string narrow(const char16_t* s) {
+    std::string out;
+    for (; s && *s; s++) out += *s < 0x80 ? char(*s) : *s == u'\n' ? '/' : '?';
+    return out;
+}
+
+bool wants(int, int, int kind) { return (kind & kinds) != 0; }
+
+void add(const event_viewer_line& l) {
+    seen += narrow(l.object_name) + "|" + narrow(l.object_type) + "|" + narrow(l.event_name) + "|" +
+            std::to_string(l.event) + "|" + (l.parameters ? narrow(l.parameters) : "N/A") + "|" + narrow(l.action) +
+            "|" + std::to_string(l.thread) + "|" + std::to_string(l.given) + "|" +
+            std::to_string(std::char_traits<char16_t>::length(l.timestamp)) + "\n";
+}
+
+void listen() {
+    event_viewer_recording = true;
+    event_viewer = {wants, add, nullptr};
+}
+
+}  // namespace
+
+TEST(EventViewerFeed, NqEventsAndTheQueueListingMakeRows) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Visible' 0)",
+        U"⎕NQ'F' 'MouseDown' 10 20 1 0",
+        U"f←⎕NEW'Form'(⊂'Visible' 0) ⋄ ⎕NQ f 'MouseDown' 1 2 1 0",
+        U"'F.B'⎕WC'Button'('Event' 'Select' 'cb&')",
+        U"2 ⎕NQ'F.B' 'Select'",
+        U"'F.C'⎕WC'Button' ⋄ ⎕NQ'F.C' 'MouseUp' 1 2 1 0 ⋄ ⎕EX'F.C'",
+        U"'F'⎕WS'Event' 'KeyPress' '⍎0'",
+        U"⎕NQ'F' 'KeyPress' 'a' 97 65 0",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s,
+        [] {
+            std::string made = seen;
+            seen.clear();
+            kinds = EVK_LISTED;
+            event_viewer_list_queue();
+            std::string listed = seen;
+            // the queued MouseDown dropped by its sequence number is listed no more
+            seen.clear();
+            gui_queue_walk([](int, int event, word, int32_t sequence, int, void*) {
+                if (event == 1) gui_queue_cancel(sequence);
+            }, nullptr);
+            event_viewer_list_queue();
+            return made + "listed:\n" + listed + "after:\n" + seen;
+        },
+        false, listen);
+    EXPECT_EQ(got,
+              "#.F|Form|MouseDown|1|10 20 1 0|0|0|1|23\n"
+              "#.F.B|Button|Select|30||cb &|0|1|23\n"
+              "#.F.C|Button|MouseUp|2|1 2 1 0|0|0|1|23\n"
+              "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n"
+              "listed:\n"
+              "#.F|Form|MouseDown|1|10 20 1 0|0|0|1|23\n"
+              "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n"
+              "after:\n"
+              "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n");
+}
+
+// Events the window procedures raise: noted (kind 2) with or without a
+// handler, and queued (kind 4) only when a handler takes them.
+TEST(EventViewerFeed, RaisedEventsAreNotedAndQueued) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Visible' 0)('Event' 'MouseUp' 'cb')",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s,
+        [] {
+            int f = gui_script_support::object(u"F");
+            gui_raised_event down{f, 1, 4, {10, 20, 1, 0}, 0, 0, {}, false};
+            gui_raised_event up{f, 2, 4, {10, 20, 1, 0}, 0, 0, {}, false};
+            seen.clear();
+            kinds = EVK_NOTED;
+            gui_raise_event(down);
+            gui_raise_event(up);
+            std::string noted = seen;
+            seen.clear();
+            kinds = EVK_QUEUED;
+            gui_raise_event(down);
+            gui_raise_event(up);
+            return noted + "queued:\n" + seen;
+        },
+        false, listen);
+    EXPECT_EQ(got,
+              "#.F|Form|MouseDown|1|10 20 1 0|0|0|0|23\n"
+              "#.F|Form|MouseUp|2|10 20 1 0|cb|0|0|23\n"
+              "queued:\n"
+              "#.F|Form|MouseUp|2|10 20 1 0|cb|0|0|23\n");
+}
+
+}  // namespace event_viewer_feed_test

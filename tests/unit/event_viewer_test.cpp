@@ -1,0 +1,315 @@
+// The Event Viewer's window and filter: the ten column titles, the filter
+// by kind, event and object, pausing, the row limit, parameter rows and
+// "N/A", hiding an event (1540), the queue mode, the rows kept across a
+// re-docking, and the options sheet as a form view.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../gui/event_viewer_feed.h"
+#include "../../gui/gui_model.h"
+#include "../../platform/comctl/view_controls.h"
+#include "../../platform/dialogs/form_view.h"
+#include "../../session/event_viewer.h"
+#include "../../session/session_frame.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+namespace event_viewer_test {
+
+namespace {
+
+std::string narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
+    return out;
+}
+
+std::string cell(int row, int column) {
+    char16_t text[600] = {};
+    LVITEMW it{};
+    it.iSubItem = column;
+    it.pszText = text;
+    it.cchTextMax = 600;
+    SendMessageW(spy_list(), LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&it));
+    return narrow(text);
+}
+
+int rows() { return int(SendMessageW(spy_list(), LVM_GETITEMCOUNT, 0, 0)); }
+
+// One row's object name, event name and parameters.
+std::string row(int r) { return cell(r, 0) + "|" + cell(r, 2) + "|" + cell(r, 4); }
+
+event_viewer_line line(const char16_t* name, int event, const char16_t* parameters, int32_t sequence = 1) {
+    const char16_t* event_name = event == 3 ? u"MouseMove" : event == 30 ? u"Select" : u"MouseDown";
+    return {name, u"Form", event, event_name, u"0", u"2026  1  1  0  0  0   0", parameters, 0, sequence, 1};
+}
+
+void select(int r) {
+    LVITEMW it{};
+    it.stateMask = LVIS_SELECTED;
+    it.state = LVIS_SELECTED;
+    SendMessageW(spy_list(), LVM_SETITEMSTATE, WPARAM(r), LPARAM(&it));
+}
+
+struct EventViewer : ::testing::Test {
+    HWND frame = 0;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        platform_windows_reset();
+        docker_unregister_all();
+        dock_state_clear();
+        ASSERT_EQ(register_session_classes(), 1);
+        event_viewer_install();
+        docker_register(nullptr, u"Spy", spy_create, DOCK_KEY_SPY, 0x7E, 0);
+        gui_table_check();
+    }
+    void TearDown() override {
+        if (spy.window) DestroyWindow(spy.window);
+        form_view_script_reset();
+        docker_unregister_all();
+        platform_windows_reset();
+    }
+    HWND open() {
+        HWND w = docker_show(0, DOCK_KEY_SPY, nullptr);
+        window_test_support::pump();
+        return w;
+    }
+};
+
+TEST_F(EventViewer, ItsListShowsTenTitlesAndItRecordsOnlyWhileOpen) {
+    EXPECT_FALSE(event_viewer_recording);
+    HWND w = open();
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(event_viewer_recording);
+    EXPECT_EQ(narrow(window_test_support::window_text(w)).rfind("Spy (Events Fired)", 0), 0u);
+    HWND list = spy_list();
+    ASSERT_NE(list, 0u);
+    std::string titles;
+    for (int i = 0; i < SPY_COLUMNS; i++) {
+        char16_t t[40] = {};
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_FMT;
+        c.pszText = t;
+        c.cchTextMax = 40;
+        SendMessageW(list, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c));
+        titles += narrow(t) + (c.fmt & LVCFMT_RIGHT ? ">" : "") + " ";
+    }
+    EXPECT_EQ(titles, "ObjectName ObjectType EventName EventNumber Parameters Action ThreadID> NQed> EventID> Timestamp> ");
+    DestroyWindow(w);
+    EXPECT_FALSE(event_viewer_recording);
+    EXPECT_FALSE(spy_wants_event(1, 1, EVK_NOTED));
+}
+
+// The default filter: every event of kind 2 (or made, 6) of every object.
+TEST_F(EventViewer, TheFilterTakesKindEventAndObject) {
+    int form = gui_new_record(GC_FORM, 1, gui_text_value(u"#.F"));
+    int button = gui_new_record(GC_BUTTON, form, gui_text_value(u"#.F.B"));
+    int other = gui_new_record(GC_FORM, 1, gui_text_value(u"#.G"));
+    gui_head(other)[H_THREAD] = 3;
+    ASSERT_NE(open(), 0u);
+    struct {
+        int object, event, kind;
+        bool wanted;
+    } defaults[] = {{button, 1, EVK_NOTED, true}, {button, 1, EVK_MADE, true}, {button, 1, EVK_QUEUED, false},
+                    {button, 1, EVK_LISTED, false}, {other, 999, EVK_NOTED, true}, {form, 1000, EVK_NOTED, false}};
+    for (const auto& c : defaults)
+        EXPECT_EQ(spy_wants_event(c.object, c.event, c.kind), c.wanted) << c.object << " " << c.event << " " << c.kind;
+    spy.object_flags = SPY_ALL | SPY_HIGH_EVENTS;
+    EXPECT_TRUE(spy_wants_event(form, 1000, EVK_NOTED));
+    // by class: the types entry of the object's class
+    spy.object_flags = SPY_BY_CLASS;
+    spy.types[GC_BUTTON] = 0;
+    EXPECT_FALSE(spy_wants_event(button, 1, EVK_NOTED));
+    EXPECT_TRUE(spy_wants_event(form, 1, EVK_NOTED));
+    // related to the chosen object: none chosen shows nothing
+    struct {
+        uint32_t flags;
+        bool form, button, other;
+    } related[] = {{0, false, true, false},
+                   {SPY_PARENT, true, true, false},
+                   {SPY_DESCENDANTS, false, true, false},
+                   {SPY_THREAD, true, true, false}};
+    for (const auto& r : related) {
+        spy.object_flags = r.flags;
+        spy.selected_object = 0;
+        EXPECT_FALSE(spy_wants_event(button, 1, EVK_NOTED));
+        spy.selected_object = button;
+        spy.selected_serial = gui_head(button)[H_SERIAL];
+        EXPECT_EQ(spy_wants_event(form, 1, EVK_NOTED), r.form) << r.flags;
+        EXPECT_EQ(spy_wants_event(button, 1, EVK_NOTED), r.button) << r.flags;
+        EXPECT_EQ(spy_wants_event(other, 1, EVK_NOTED), r.other) << r.flags;
+    }
+    spy.object_flags = SPY_DESCENDANTS;
+    spy.selected_object = form;
+    spy.selected_serial = gui_head(form)[H_SERIAL];
+    EXPECT_TRUE(spy_wants_event(button, 1, EVK_NOTED));
+    // the chosen object gone: nothing chosen
+    gui_drop_record(form);
+    EXPECT_FALSE(spy_wants_event(form, 1, EVK_NOTED));
+    EXPECT_EQ(spy.selected_object, 0);
+    // paused, and the kind outside the mode
+    spy.object_flags = SPY_ALL;
+    spy.paused = 1;
+    EXPECT_FALSE(spy_wants_event(other, 1, EVK_NOTED));
+    spy.paused = 0;
+    spy.mode = 4;
+    EXPECT_FALSE(spy_wants_event(other, 1, EVK_NOTED));
+    EXPECT_TRUE(spy_wants_event(other, 1, EVK_QUEUED));
+    EXPECT_TRUE(spy_wants_event(other, 1, EVK_MADE));
+}
+
+// Each further parameter line takes a row below; texts are cut at 255; a
+// row with no display reads "N/A"; the oldest rows go past the limit.
+TEST_F(EventViewer, ParameterLinesTakeRowsAndTheOldestGoPastTheLimit) {
+    ASSERT_NE(open(), 0u);
+    std::u16string tall = u"1 2\n" + std::u16string(300, u'x') + u"\n3 4";
+    spy_add_event(line(u"#.F", 1, tall.c_str()));
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(row(0), "#.F|MouseDown|1 2");
+    EXPECT_EQ(cell(1, 4).size(), 255u);
+    EXPECT_EQ(row(2), "||3 4");
+    EXPECT_EQ(cell(0, 3) + " " + cell(0, 7) + " " + cell(0, 8), "1 1 1");
+    spy_add_event(line(u"#.G", 1, nullptr));
+    EXPECT_EQ(row(3), "#.G|MouseDown|N/A");
+    spy.max_rows = 2;
+    spy_add_event(line(u"#.H", 1, u""));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(row(0), "#.G|MouseDown|N/A");
+    EXPECT_EQ(row(1), "#.H|MouseDown|");
+}
+
+const char16_t* settings(const char16_t* name) {
+    std::u16string n = name;
+    return n == u"Event Viewer\\paused" ? u"1" : n == u"Event Viewer\\maxentries" ? u"10" : nullptr;
+}
+
+TEST_F(EventViewer, PausingAndTheRowLimitComeFromTheSettings) {
+    config_value_hook = settings;
+    ASSERT_NE(open(), 0u);
+    config_value_hook = test_support::initial_process_state().config_value_hook;
+    EXPECT_EQ(spy.max_rows, 10);
+    EXPECT_TRUE(spy.paused);
+    EXPECT_FALSE(event_viewer_recording);
+    // resumed from the menu: later events only
+    SendMessageW(spy.window, WM_COMMAND, SPY_CMD_PAUSE, 0);
+    EXPECT_TRUE(event_viewer_recording);
+    for (int i = 0; i < 25; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
+    EXPECT_EQ(rows(), 10);
+    EXPECT_EQ(cell(0, 8), "16");
+}
+
+// 1540 clears the bits of the selected rows' events; later ones are not shown.
+TEST_F(EventViewer, HidingTheSelectedRowsEventsStopsThem) {
+    int form = gui_new_record(GC_FORM, 1, gui_text_value(u"#.F"));
+    ASSERT_NE(open(), 0u);
+    spy_add_event(line(u"#.F", 1, u""));
+    spy_add_event(line(u"#.F", 3, u""));
+    spy_add_event(line(u"#.F", 30, u""));
+    select(0);
+    select(2);
+    SendMessageW(spy.window, WM_COMMAND, SPY_CMD_HIDE_EVENT, 0);
+    EXPECT_FALSE(spy_wants_event(form, 1, EVK_NOTED));
+    EXPECT_TRUE(spy_wants_event(form, 3, EVK_NOTED));
+    EXPECT_FALSE(spy_wants_event(form, 30, EVK_NOTED));
+    // 1539: the rows of the same object and event as a selected one
+    spy_add_event(line(u"#.F", 3, u""));
+    spy_add_event(line(u"#.G", 3, u""));
+    for (int r = 0; r < rows(); r++) {
+        LVITEMW it{};
+        it.stateMask = LVIS_SELECTED;
+        SendMessageW(spy_list(), LVM_SETITEMSTATE, WPARAM(r), LPARAM(&it));
+    }
+    select(1);
+    SendMessageW(spy.window, WM_COMMAND, SPY_CMD_SAME_BOTH, 0);
+    std::string chosen;
+    for (int r = -1; (r = int(SendMessageW(spy_list(), LVM_GETNEXTITEM, WPARAM(r), LVNI_SELECTED))) >= 0;)
+        chosen += std::to_string(r);
+    EXPECT_EQ(chosen, "13");
+}
+
+// Switching to the queue mode empties the list and shows no history.
+TEST_F(EventViewer, TheQueueModeShowsNoHistory) {
+    ASSERT_NE(open(), 0u);
+    spy_add_event(line(u"#.F", 1, u""));
+    SendMessageW(spy.window, WM_COMMAND, SPY_CMD_MODE_QUEUES, 0);
+    EXPECT_EQ(spy.mode, 1);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(narrow(window_test_support::window_text(spy.window)).rfind("Spy (Pending Queues)", 0), 0u);
+    int form = gui_new_record(GC_FORM, 1, gui_text_value(u"#.F"));
+    EXPECT_TRUE(spy_wants_event(form, 1, EVK_LISTED));
+    EXPECT_FALSE(spy_wants_event(form, 1, EVK_NOTED));
+    EXPECT_FALSE(spy_wants_event(form, 1, EVK_MADE));
+}
+
+// Docked into a host after floating, the new window takes the old list.
+TEST_F(EventViewer, TheRowsSurviveARedocking) {
+    frame = window_test_support::parent_form(DefWindowProcW, u"SpyHostFrame");
+    ASSERT_NE(frame, 0u);
+    ASSERT_EQ(register_session_classes(), 1);
+    event_viewer_install();
+    ASSERT_TRUE(dock_attach_record(frame, DOCK_KEY_SESSION, 0xFFFFFFFF, 0, 0, 0));
+    HWND floating = open();
+    ASSERT_NE(floating, 0u);
+    spy_add_event(line(u"#.F", 1, u"kept"));
+    HWND docked = docker_show(frame, DOCK_KEY_SPY, nullptr);
+    window_test_support::pump();
+    ASSERT_NE(docked, 0u);
+    ASSERT_NE(docked, floating);
+    EXPECT_EQ(spy.window, docked);
+    EXPECT_FALSE(IsWindow(floating));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(row(0), "#.F|MouseDown|kept");
+    EXPECT_TRUE(event_viewer_recording);
+}
+
+// The options sheet counts the checked events; cleared all and applied,
+// no event is shown; the object boxes become the filter.
+TEST_F(EventViewer, TheOptionsSheetCountsAndAppliesItsChoices) {
+    int form = gui_new_record(GC_FORM, 1, gui_text_value(u"#.F"));
+    ASSERT_NE(open(), 0u);
+    char16_t text[64];
+    spy_options_count_text(3, 120, text, 64);
+    EXPECT_EQ(narrow(text), "3 event(s) of 120 selected");
+    // the first stop is Check All; Tab to Clear All and press it, then
+    // past Invert, Check Selected and the two enabled boxes to OK
+    form_view_script(u"\t \t\t\t\t\t ");
+    EXPECT_TRUE(spy_options_sheet(spy.window));
+    bool counted = false, cleared = false;
+    for (const std::u16string& l : form_view_last_lines()) {
+        std::string s = narrow(l);
+        if (s.find("event(s) of") != std::string::npos) counted = true;
+        if (s.find("0 event(s) of") != std::string::npos) cleared = true;
+    }
+    EXPECT_TRUE(counted);
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(spy_wants_event(form, 1, EVK_NOTED));
+    EXPECT_FALSE(spy_wants_event(form, 30, EVK_NOTED));
+    EXPECT_EQ(spy.object_flags, uint32_t(SPY_ALL));
+}
+
+// The object dialog lists the objects by parent and child; the chosen
+// one and the box of its children become the filter.
+TEST_F(EventViewer, TheObjectDialogChoosesTheObjectOfTheFilter) {
+    int form = gui_new_record(GC_FORM, 1, gui_text_value(u"#.F"));
+    int button = gui_new_record(GC_BUTTON, form, gui_text_value(u"#.F.B"));
+    int other = gui_new_record(GC_FORM, 1, gui_text_value(u"#.G"));
+    ASSERT_NE(open(), 0u);
+    spy.selected_object = form;
+    spy.selected_serial = gui_head(form)[H_SERIAL];
+    // to All objects and clear it, back to the children's box and tick it,
+    // on to Object... (the dialog's list starts at the form: OK), then OK
+    form_view_script(u"\t\t\t\t \b\b \t\t\t\t\t \r\t ");
+    EXPECT_TRUE(spy_options_sheet(spy.window));
+    std::string shown;
+    for (const std::u16string& l : form_view_last_lines()) shown += narrow(l) + "\n";
+    EXPECT_NE(shown.find("#.F"), std::string::npos) << shown;
+    EXPECT_EQ(spy.object_flags, uint32_t(SPY_DESCENDANTS));
+    EXPECT_EQ(spy.selected_object, form);
+    EXPECT_TRUE(spy_wants_event(button, 1, EVK_NOTED));
+    EXPECT_FALSE(spy_wants_event(other, 1, EVK_NOTED));
+}
+
+}  // namespace
+
+}  // namespace event_viewer_test
