@@ -271,9 +271,10 @@ TEST_F(EventViewer, TheOptionsSheetCountsAndAppliesItsChoices) {
     char16_t text[64];
     spy_options_count_text(3, 120, text, 64);
     EXPECT_EQ(narrow(text), "3 event(s) of 120 selected");
-    // the first stop is Check All; Tab to Clear All and press it, then
-    // past Invert, Check Selected and the two enabled boxes to OK
-    form_view_script(u"\t \t\t\t\t\t ");
+    // the first stop is the list of events, then Check All; Tab to Clear
+    // All and press it, then past Invert, Check Selected and the two
+    // enabled boxes to OK
+    form_view_script(u"\t\t \t\t\t\t\t ");
     EXPECT_TRUE(spy_options_sheet(spy.window));
     bool counted = false, cleared = false;
     for (const std::u16string& l : form_view_last_lines()) {
@@ -297,9 +298,10 @@ TEST_F(EventViewer, TheObjectDialogChoosesTheObjectOfTheFilter) {
     ASSERT_NE(open(), 0u);
     spy.selected_object = form;
     spy.selected_serial = gui_head(form)[H_SERIAL];
-    // to All objects and clear it, back to the children's box and tick it,
-    // on to Object... (the dialog's list starts at the form: OK), then OK
-    form_view_script(u"\t\t\t\t \b\b \t\t\t\t\t \r\t ");
+    // past the list of events to All objects and clear it, back to the
+    // children's box and tick it, on to Object... (the dialog's list starts
+    // at the form: OK), then OK
+    form_view_script(u"\t\t\t\t\t \b\b \t\t\t\t\t \r\t ");
     EXPECT_TRUE(spy_options_sheet(spy.window));
     std::string shown;
     for (const std::u16string& l : form_view_last_lines()) shown += narrow(l) + "\n";
