@@ -387,6 +387,7 @@ WNDPROC gui_wndproc_for_class(int cls) {
     switch (cls) {
         case GC_FORM:
         case GC_SUBFORM:
+        case GC_ACTIVEXCONTROL:
         case GC_GROUP: case 37 /* StatusBar */: return gui_form_wndproc;
         case GC_ROOT: return gui_root_window_proc;
         default: return gui_control_wndproc;

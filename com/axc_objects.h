@@ -1,0 +1,64 @@
+// The interface objects an exported control offers its container (and the
+// one a control site offers its control), each made for one object number.
+#pragma once
+#include <cstdint>
+
+#include "../platform/com/com_types.h"
+#include "com_iface.h"
+#include "pocket.h"
+
+// IOleObject: the single advise sink Advise gave, counted.
+struct ole_object_iface {
+    com_iface head;
+    IUnknown* advise_sink;
+};
+com_iface* object_iface_new(int32_t n);
+com_iface* control_iface_new(int32_t n);
+// The site's IOleContainer, answering with the site's shared IUnknown.
+com_iface* container_iface_new(int32_t n);
+com_iface* inplace_object_new(int32_t n);
+com_iface* inplace_active_object_new(int32_t n);
+com_iface* class_info_new(int32_t n);
+
+// IViewObject2: the container's advise sink and what it asked for.
+struct view_object {
+    com_iface head;
+    uint32_t advise_aspects;
+    uint32_t advise_flags;
+    IUnknown* advise_sink;
+};
+view_object* view_object_new(int32_t n);
+// The view's sink told of a change of aspect 1 (nothing for another object).
+void view_object_changed(com_iface* p);
+
+// IDataObject: the OLE data advise holder, made on first need.
+struct control_data_object {
+    com_iface head;
+    IUnknown* advise_holder;
+};
+control_data_object* control_data_object_new(int32_t n);
+void control_data_object_changed(com_iface* p);
+
+com_iface* persist_storage_new(int32_t n);
+com_iface* persist_stream_new(int32_t n);
+com_iface* persist_property_bag_new(int32_t n);
+
+// The site's IDispatch: the ambient properties, and the events a control fires.
+struct ambient_dispatch {
+    com_iface head;
+    IID event_iid;
+};
+ambient_dispatch* com_iface_new_idispatch(int32_t n);
+
+// Drops what the control's interface objects hold of the container's
+// (advise sinks and holders) before the array goes.
+void activex_interfaces_let_go(int n);
+// Entries of the server's array an ActiveXControl adds to an OLEServer's.
+void activex_add_interfaces(int n);
+
+// The state value read from a container's stream becomes the object's state.
+void server_load_state(int n, word* slot);
+void persist_install();
+
+// Makes ActiveXControl objects creatable; after the OLEServer's and the server events' installs.
+void activex_install();
