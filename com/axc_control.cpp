@@ -247,15 +247,18 @@ void activex_set_active_object(int n, bool on) {
         IUnknown* frame = nullptr;
         IUnknown* document = nullptr;
         RECT position{}, clip{};
-        call_slot(r->site[SITE_INPLACE], INPLACE_GET_WINDOW_CONTEXT, &frame, &document, &position, &clip, &info);
+        call_slot(r->site[SITE_INPLACE], INPLACE_GET_WINDOW_CONTEXT, &frame, &document, &position, &clip,
+                  static_cast<void*>(&info));
         r->site[SITE_FRAME] = frame;
         r->site[SITE_UI_WINDOW] = document;
     }
     void* active = on && a ? static_cast<void*>(a->own[SV_INPLACE_ACTIVE]) : nullptr;
-    if (IUnknown* d = r->site[SITE_UI_WINDOW]) call_slot(d, UIWINDOW_SET_ACTIVE_OBJECT, active, (const char16_t*)nullptr);
+    const char16_t* no_name = nullptr;
+    const RECT* no_space = nullptr;
+    if (IUnknown* d = r->site[SITE_UI_WINDOW]) call_slot(d, UIWINDOW_SET_ACTIVE_OBJECT, active, no_name);
     if (IUnknown* f = r->site[SITE_FRAME]) {
-        call_slot(f, UIWINDOW_SET_ACTIVE_OBJECT, active, (const char16_t*)nullptr);
-        if (on) call_slot(f, UIWINDOW_SET_BORDER_SPACE, (const RECT*)nullptr);
+        call_slot(f, UIWINDOW_SET_ACTIVE_OBJECT, active, no_name);
+        if (on) call_slot(f, UIWINDOW_SET_BORDER_SPACE, no_space);
     }
     activex_set_inplace_active(n, on);
 }
@@ -410,7 +413,7 @@ void activex_window_message(int n, unsigned message, WPARAM w) {
             if (IUnknown* s = site_of(n, SITE_CONTROL)) call_slot(s, CONTROL_SITE_ON_FOCUS, 0);
             break;
         case WM_SHOWWINDOW:
-            if (IUnknown* s = site_of(n, SITE_CLIENT)) call_slot(s, CLIENT_ON_SHOW_WINDOW, w != 0);
+            if (IUnknown* s = site_of(n, SITE_CLIENT)) call_slot(s, CLIENT_ON_SHOW_WINDOW, int(w != 0));
             break;
         default: break;
     }
