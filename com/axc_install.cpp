@@ -152,4 +152,5 @@ void activex_install() {
     gui_ambient_invoke_hook = ambient_invoke_message;
     ambient_interpreter_thread_is_this();
     persist_install();
+    activex_ambient_install();
 }

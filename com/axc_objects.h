@@ -62,3 +62,10 @@ void persist_install();
 
 // Makes ActiveXControl objects creatable; after the OLEServer's and the server events' installs.
 void activex_install();
+
+// The nearest ActiveXControl at or above object n (a live instance only), 0 when none.
+int activex_control_of(int n);
+int activex_live_control_of(int n);
+// AmbientChanged posted to the containers inside n, or to n itself when none took it.
+int activex_notify_ambient(int n, int32_t dispid);
+void activex_ambient_install();

@@ -66,6 +66,8 @@ TEST_F(ActiveXControl, VerbsPropertiesAndHideOnAHiddenControlCallNothing) {
     ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
     c.calls.clear();
     ShowWindow(window_test_support::window(n), SW_HIDE);
+    EXPECT_EQ(c.joined(), "site.OnShowWindow");
+    c.calls.clear();
     EXPECT_EQ(verb(OLEIVERB_PROPERTIES), S_OK);
     EXPECT_EQ(verb(OLEIVERB_HIDE), S_OK);
     EXPECT_EQ(c.joined(), "");
@@ -88,7 +90,7 @@ TEST_F(ActiveXControl, ThePrimaryVerbActivatesOnceAndHideUndoesIt) {
     EXPECT_EQ(c.joined(), "site.ShowObject document.SetActiveObject frame.SetActiveObject frame.SetBorderSpace");
     c.calls.clear();
     EXPECT_EQ(verb(OLEIVERB_HIDE), S_OK);
-    EXPECT_EQ(c.joined(), "inplace.OnUIDeactivate inplace.OnInPlaceDeactivate");
+    EXPECT_EQ(c.joined(), "site.OnShowWindow inplace.OnUIDeactivate inplace.OnInPlaceDeactivate");
     EXPECT_EQ(activex_flags(n) & (SERVER_INPLACE_ACTIVE | SERVER_UI_ACTIVE), 0u);
     EXPECT_FALSE(IsWindowVisible(window_test_support::window(n)));
 }
@@ -266,6 +268,19 @@ TEST_F(ActiveXControl, AnUnnamedControlGetsNoServerPart) {
     EXPECT_EQ(activex_create_server_part(other), 0);
     EXPECT_EQ(server_of_object(other), nullptr);
     activex_destroy(other);
+}
+
+TEST_F(ActiveXControl, TheControlAroundAnObjectAndTheLiveOneOnly) {
+    int button = window_test_support::pixel_object(GC_BUTTON, n, 1, 1, 10, 10);
+    struct row {
+        int object, control, live;
+    } rows[] = {{1, 0, 0}, {form, 0, 0}, {n, n, 0}, {button, n, 0}};
+    for (const row& r : rows) {
+        EXPECT_EQ(activex_control_of(r.object), r.control) << r.object;
+        EXPECT_EQ(activex_live_control_of(r.object), r.live) << r.object;
+    }
+    live();
+    EXPECT_EQ(activex_live_control_of(button), n);
 }
 
 }  // namespace com_activex_control_test
