@@ -11,6 +11,7 @@
 #include "../../com/axc_ambient.h"
 #include "../../com/axc_control.h"
 #include "../../com/axc_objects.h"
+#include "../../com/comexport.h"
 #include "../../com/ocx_site.h"
 #include "../../com/ole_server.h"
 #include "../../com/server_events.h"
@@ -336,6 +337,89 @@ TEST_F(ActiveXObjects, ACallFromAnotherThreadIsAnsweredWhileServedAndRefusedWhen
     delete late;   // the caller's block is gone before the call is served
     window_test_support::pump();
     site_interface_set_free(set);
+}
+
+}  // namespace com_activex_objects_test
+
+namespace com_activex_objects_test {
+
+namespace {
+
+// The object's own dispatch as a container sees it through the bag steps.
+struct fake_dispatch final : IDispatch {
+    std::vector<std::string> calls;
+    HRESULT QueryInterface(const IID&, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetTypeInfoCount(uint32_t*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, const IID&, LCID lcid, uint16_t flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   uint32_t*) override {
+        std::string s = (flags == DISPATCH_PROPERTYPUT ? "put " : "get ") + std::to_string(id);
+        if (flags == DISPATCH_PROPERTYPUT) s += "=" + std::to_string(params->rgvarg[0].lVal);
+        if (lcid != 2048) s += "?";
+        calls.push_back(s);
+        if (result) {
+            result->vt = VT_I4;
+            result->lVal = id * 10;
+        }
+        return S_OK;
+    }
+};
+
+// A property bag holding I4 values by name.
+struct fake_bag {
+    const void* const* vtable;
+    std::map<std::u16string, int32_t> values;
+    std::vector<std::string> asked;
+};
+HRESULT bag_qi(void*, const IID&, void** out) { return *out = nullptr, E_NOINTERFACE; }
+ULONG bag_ref(void*) { return 1; }
+HRESULT bag_read(void* p, const char16_t* name, VARIANT* v, void*) {
+    auto* b = static_cast<fake_bag*>(p);
+    b->asked.push_back(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    auto it = b->values.find(name);
+    if (it == b->values.end()) return E_INVALIDARG;
+    v->vt = VT_I4;
+    v->lVal = it->second;
+    return S_OK;
+}
+HRESULT bag_write(void* p, const char16_t* name, VARIANT* v) {
+    static_cast<fake_bag*>(p)->values[name] = v->lVal;
+    return S_OK;
+}
+const void* const bag_table[] = {reinterpret_cast<const void*>(&bag_qi), reinterpret_cast<const void*>(&bag_ref),
+                                 reinterpret_cast<const void*>(&bag_ref), reinterpret_cast<const void*>(&bag_read),
+                                 reinterpret_cast<const void*>(&bag_write)};
+
+}  // namespace
+
+TEST_F(ActiveXObjects, ThePropertyBagCarriesExportedVariablesAndLeavesMissingOnesAlone) {
+    constexpr int PB_LOAD = 5, PB_SAVE = 6;
+    for (const char16_t* name : {u"Total", u"Count"}) {
+        export_member* m = comexport_add_member(n, name, uint32_t(std::char_traits<char16_t>::length(name)),
+                                                EXPORT_VARIABLES);
+        ASSERT_NE(m, nullptr);
+        m->dispatch_id = name[0] == u'T' ? 7 : 8;
+    }
+    export_member* event = comexport_add_member(n, u"Ping", 4, EXPORT_EVENTS);
+    ASSERT_NE(event, nullptr);
+    event->dispatch_id = 9;
+    fake_dispatch d;
+    com_iface*& slot = server_of_object(n)->own[SV_DISPATCH];
+    com_iface* own = slot;
+    slot = reinterpret_cast<com_iface*>(static_cast<IDispatch*>(&d));
+    fake_bag bag{bag_table, {{u"Total", 42}}, {}};
+    EXPECT_EQ(call(entry(SV_PROPERTY_BAG), PB_LOAD, static_cast<void*>(&bag), (void*)nullptr), S_OK);
+    EXPECT_EQ(bag.asked.size(), 2u);   // both asked for, in the list's order
+    EXPECT_EQ(d.calls, (std::vector<std::string>{"put 7=42"}));   // Count keeps its value
+    d.calls.clear();
+    fake_bag out{bag_table, {}, {}};
+    EXPECT_EQ(call(entry(SV_PROPERTY_BAG), PB_SAVE, static_cast<void*>(&out), 0, 0), S_OK);
+    EXPECT_EQ(d.calls.size(), 2u);
+    EXPECT_EQ(out.values, (std::map<std::u16string, int32_t>{{u"Total", 70}, {u"Count", 80}}));
+    slot = own;
 }
 
 }  // namespace com_activex_objects_test
