@@ -8,6 +8,7 @@
 #include "axc_objects.h"
 #include "ole_server.h"
 #include "server_objects.h"
+#include "names.h"
 #include "root.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
@@ -44,6 +45,18 @@ void destroyed(int n) {
     activex_interfaces_let_go(n);
     activex_destroy(n);
     if (server_row && server_row->destroyed) server_row->destroyed(n);
+}
+
+// Container reads as the namespace of a new ActiveXContainer.
+pocket* get(int n, int id) {
+    constexpr int PID_CONTAINER = 320;
+    if (id == PID_CONTAINER) {
+        int k = activex_container_object(n);
+        pocket* ns = k ? gui_space_of_object(k) : nullptr;
+        word own = ns ? pword(ns, NS_OWN_REF) : 0;
+        return is_pocket_word(own) ? add_ref(as_pocket(own)) : nullptr;
+    }
+    return server_row && server_row->get ? server_row->get(n, id) : nullptr;
 }
 
 void released(int n, server_part* part) {
@@ -139,6 +152,7 @@ void activex_install() {
         control_row = *server_row;
         control_row.created = created;
         control_row.destroyed = destroyed;
+        control_row.get = get;
         gui_class_hook_set(GC_ACTIVEXCONTROL, &control_row);
     }
     if (nq_server_event_hook != fire) {

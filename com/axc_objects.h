@@ -69,3 +69,10 @@ int activex_live_control_of(int n);
 // AmbientChanged posted to the containers inside n, or to n itself when none took it.
 int activex_notify_ambient(int n, int32_t dispid);
 void activex_ambient_install();
+
+// A new ActiveXContainer under control n, its namespace named Container in
+// the control's; its object number, 0 when none is made.
+int activex_container_object(int n);
+// Whether container k holds its control's current site record (taken again first unless refresh).
+bool activex_container_current(int k, bool refresh);
+IUnknown** activex_container_site(int k);
