@@ -50,7 +50,7 @@ HRESULT get_data(com_iface* p, const FORMATETC_* format, STGMEDIUM_* medium) {
 
 HRESULT holder_of(control_data_object* d) {
     if (d->advise_holder) return S_OK;
-    IUnknown* h = nullptr;
+    IDataAdviseHolder* h = nullptr;
     if (FAILED(CreateDataAdviseHolder(&h)) || !h) return E_OUTOFMEMORY;
     d->advise_holder = h;
     return S_OK;
@@ -59,14 +59,14 @@ HRESULT holder_of(control_data_object* d) {
 HRESULT d_advise(com_iface* p, const FORMATETC_* format, uint32_t flags, IUnknown* sink, uint32_t* connection) {
     auto* d = reinterpret_cast<control_data_object*>(p);
     if (HRESULT h = holder_of(d)) return h;
-    return call_slot(d->advise_holder, HOLDER_ADVISE, static_cast<void*>(p), format, flags, sink, connection);
+    return d->advise_holder->Advise(reinterpret_cast<IUnknown*>(p), format, flags, sink, connection);
 }
 
 HRESULT d_unadvise(com_iface* p, uint32_t connection) {
     auto* d = reinterpret_cast<control_data_object*>(p);
     // no holder yet: nothing was ever advised
     if (!d->advise_holder) return OLE_E_NOCONNECTION;
-    return call_slot(d->advise_holder, HOLDER_UNADVISE, connection);
+    return d->advise_holder->Unadvise(connection);
 }
 
 HRESULT enum_d_advise(com_iface* p, IUnknown** out) {
@@ -74,12 +74,12 @@ HRESULT enum_d_advise(com_iface* p, IUnknown** out) {
     *out = nullptr;
     auto* d = reinterpret_cast<control_data_object*>(p);
     if (HRESULT h = holder_of(d)) return h;
-    return call_slot(d->advise_holder, HOLDER_ENUM_ADVISE, out);
+    return d->advise_holder->EnumAdvise(out);
 }
 
 void let_go(com_iface* p) {
     auto* d = reinterpret_cast<control_data_object*>(p);
-    IUnknown* h = d->advise_holder;
+    IDataAdviseHolder* h = d->advise_holder;
     d->advise_holder = nullptr;
     if (h) h->Release();
 }
@@ -110,7 +110,7 @@ control_data_object* control_data_object_new(int32_t n) {
 void control_data_object_changed(com_iface* p) {
     if (!p || p->impl_table != methods) return;
     auto* d = reinterpret_cast<control_data_object*>(p);
-    if (d->advise_holder) call_slot(d->advise_holder, HOLDER_SEND_ON_DATA_CHANGE, static_cast<void*>(p), 0u, 0u);
+    if (d->advise_holder) d->advise_holder->SendOnDataChange(reinterpret_cast<IUnknown*>(p), 0, 0);
 }
 
 void control_data_object_let_go(com_iface* p) {

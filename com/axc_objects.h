@@ -32,9 +32,10 @@ view_object* view_object_new(int32_t n);
 void view_object_changed(com_iface* p);
 
 // IDataObject: the OLE data advise holder, made on first need.
+struct IDataAdviseHolder;
 struct control_data_object {
     com_iface head;
-    IUnknown* advise_holder;
+    IDataAdviseHolder* advise_holder;
 };
 control_data_object* control_data_object_new(int32_t n);
 void control_data_object_changed(com_iface* p);

@@ -96,7 +96,7 @@ struct stat_enum final : IUnknown {
     }
 };
 
-struct holder final : IUnknown {
+struct holder final : IDataAdviseHolder {
     int32_t refs = 1;
     uint32_t next_cookie = 0;
     std::vector<connection> connections;
@@ -121,8 +121,8 @@ struct holder final : IUnknown {
         }
         return left;
     }
-    virtual HRESULT Advise(IUnknown* data_object, const FORMATETC_* format, uint32_t flags, IUnknown* sink,
-                           uint32_t* cookie) {
+    HRESULT Advise(IUnknown* data_object, const FORMATETC_* format, uint32_t flags, IUnknown* sink,
+                   uint32_t* cookie) override {
         if (cookie) *cookie = 0;
         if (!sink || !format) return E_INVALIDARG;
         connection c{++next_cookie, *format, flags, sink};
@@ -137,7 +137,7 @@ struct holder final : IUnknown {
         }
         return S_OK;
     }
-    virtual HRESULT Unadvise(uint32_t cookie) {
+    HRESULT Unadvise(uint32_t cookie) override {
         for (size_t i = 0; i < connections.size(); i++) {
             if (connections[i].cookie != cookie) continue;
             IUnknown* sink = connections[i].sink;
@@ -147,7 +147,7 @@ struct holder final : IUnknown {
         }
         return OLE_E_NOCONNECTION;
     }
-    virtual HRESULT EnumAdvise(IUnknown** out) {
+    HRESULT EnumAdvise(IUnknown** out) override {
         if (!out) return E_POINTER;
         auto* e = new (std::nothrow) stat_enum;
         if (!e) return E_OUTOFMEMORY;
@@ -158,7 +158,7 @@ struct holder final : IUnknown {
         *out = e;
         return S_OK;
     }
-    virtual HRESULT SendOnDataChange(IUnknown*, uint32_t, uint32_t) {
+    HRESULT SendOnDataChange(IUnknown*, uint32_t, uint32_t) override {
         // a sink may unadvise while it is told: walk by cookie
         uint32_t last = 0;
         for (;;) {
@@ -169,10 +169,11 @@ struct holder final : IUnknown {
             last = next->cookie;
             IUnknown* sink = next->sink;
             FORMATETC_ f = next->format;
+            const FORMATETC_* format = &f;
             bool once = next->flags & ADVF_ONLYONCE;
             STGMEDIUM_ m{};
             sink->AddRef();
-            call_slot<void>(sink, SINK_ON_DATA_CHANGE, &f, &m);
+            call_slot<void>(sink, SINK_ON_DATA_CHANGE, format, &m);
             sink->Release();
             if (once) Unadvise(last);
         }
@@ -184,7 +185,7 @@ struct holder final : IUnknown {
 
 }  // namespace
 
-HRESULT CreateDataAdviseHolder(IUnknown** out) {
+HRESULT CreateDataAdviseHolder(IDataAdviseHolder** out) {
     if (!out) return E_INVALIDARG;
     *out = new (std::nothrow) holder;
     return *out ? S_OK : E_OUTOFMEMORY;

@@ -15,8 +15,17 @@ struct STGMEDIUM_ {
     IUnknown* pUnkForRelease;
 };
 
-// A new holder (one reference): Advise, Unadvise, EnumAdvise, SendOnDataChange
-// in the interface's slots after IUnknown. E_OUTOFMEMORY when none is made.
-HRESULT CreateDataAdviseHolder(IUnknown** out);
+// The data advise holder's interface.
+struct IDataAdviseHolder : IUnknown {
+    virtual HRESULT Advise(IUnknown* data_object, const FORMATETC_* format, uint32_t flags, IUnknown* sink,
+                           uint32_t* connection) = 0;
+    // OLE_E_NOCONNECTION for a connection it does not hold.
+    virtual HRESULT Unadvise(uint32_t connection) = 0;
+    virtual HRESULT EnumAdvise(IUnknown** out) = 0;
+    virtual HRESULT SendOnDataChange(IUnknown* data_object, uint32_t reserved, uint32_t flags) = 0;
+};
+
+// A new holder (one reference); E_OUTOFMEMORY when none is made.
+HRESULT CreateDataAdviseHolder(IDataAdviseHolder** out);
 // The class key's default value, in memory from CoTaskMemAlloc; REGDB_E_CLASSNOTREG without one.
 HRESULT OleRegGetUserType(const CLSID& clsid, uint32_t form, char16_t** out);
