@@ -1,6 +1,7 @@
 // Ambient properties inside an exported control: a change its container
 // announces, passed down its objects and up to APL as AmbientChanged; the
 // control around an object; and the control window's own message steps.
+#include "../platform/com/ole_advise.h"
 #include "axc_control.h"
 #include "axc_iids.h"
 #include "axc_objects.h"
@@ -107,4 +108,29 @@ int activex_live_control_of(int n) { return control_around(n, true); }
 void activex_ambient_install() {
     activex_ambient_change_hook = ambient_change;
     gui_activex_wndproc = window_proc;
+}
+
+namespace {
+ambient_colour_record shared_colour;
+}  // namespace
+
+ambient_colour_record* ole_ambient_colour(int n, bool fore) {
+    // an ActiveXContainer answers with the site of its control
+    IUnknown** site = gui_class_of(n) == 74 ? activex_container_site(n) : activex_site_record(activex_live_control_of(n));
+    if (!site) return nullptr;
+    uint32_t rgb = fore ? 0 : 0xFFFFFF;
+    if (IUnknown* u = site[SITE_DISPATCH]) {
+        auto* d = static_cast<IDispatch*>(static_cast<void*>(u));
+        VARIANT v;
+        VariantInit(&v);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        uint32_t got = 0;
+        if (d->Invoke(fore ? AMBIENT_FORE : AMBIENT_BACK, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                      &v, nullptr, nullptr) == S_OK &&
+            v.vt == VT_I4 && OleTranslateColor(uint32_t(v.lVal), nullptr, &got) == S_OK)
+            rgb = got;
+        VariantClear(&v);
+    }
+    shared_colour = ambient_colour_record{1, uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)};
+    return &shared_colour;
 }

@@ -77,3 +77,11 @@ int activex_container_object(int n);
 // Whether container k holds its control's current site record (taken again first unless refresh).
 bool activex_container_current(int k, bool refresh);
 IUnknown** activex_container_site(int k);
+
+// The ambient colour of the container around object n (an ActiveXContainer,
+// or an object inside a live control): shared, overwritten by the next call;
+// black fore and white back when the container does not say. Null without a site.
+struct ambient_colour_record {
+    uint8_t flag, red, green, blue;
+};
+ambient_colour_record* ole_ambient_colour(int n, bool fore);

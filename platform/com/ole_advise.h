@@ -1,4 +1,4 @@
-// The OLE data advise holder and the registered user type of a class.
+// The OLE data advise holder, the registered user type of a class and OLE colours.
 #pragma once
 #include "com_types.h"
 
@@ -27,5 +27,7 @@ struct IDataAdviseHolder : IUnknown {
 
 // A new holder (one reference); E_OUTOFMEMORY when none is made.
 HRESULT CreateDataAdviseHolder(IDataAdviseHolder** out);
+// An OLE colour as an RGB value (no palette); E_INVALIDARG for one that is none.
+HRESULT OleTranslateColor(uint32_t colour, void* palette, uint32_t* out);
 // The class key's default value, in memory from CoTaskMemAlloc; REGDB_E_CLASSNOTREG without one.
 HRESULT OleRegGetUserType(const CLSID& clsid, uint32_t form, char16_t** out);

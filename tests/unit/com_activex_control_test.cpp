@@ -283,4 +283,34 @@ TEST_F(ActiveXControl, TheControlAroundAnObjectAndTheLiveOneOnly) {
     EXPECT_EQ(activex_live_control_of(button), n);
 }
 
+TEST_F(ActiveXControl, AmbientColoursComeFromTheContainerOrFallBack) {
+    int button = window_test_support::pixel_object(GC_BUTTON, n, 1, 1, 10, 10);
+    EXPECT_EQ(ole_ambient_colour(button, true), nullptr);   // no live control, no site
+    live();
+    c.has_dispatch = true;
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    uint32_t window_colour = uint32_t(GetSysColor(5)) & 0xFFFFFF;
+    struct row {
+        int64_t fore, back;
+        uint32_t fore_rgb, back_rgb;
+    } rows[] = {
+        {-1, -1, 0, 0xFFFFFF},                            // not answered: black and white
+        {0x80000005, 0x00112233, window_colour, 0x112233},   // a system colour, a plain one
+        {0x7F000000, 0x00000000, 0, 0},                   // no OLE colour: black
+    };
+    for (const row& r : rows) {
+        c.fore = r.fore;
+        c.back = r.back;
+        for (bool fore : {true, false}) {
+            ambient_colour_record* a = ole_ambient_colour(button, fore);
+            ASSERT_NE(a, nullptr);
+            uint32_t rgb = uint32_t(a->red) | uint32_t(a->green) << 8 | uint32_t(a->blue) << 16;
+            EXPECT_EQ(a->flag, 1);
+            EXPECT_EQ(rgb, fore ? r.fore_rgb : r.back_rgb) << r.fore << " " << fore;
+        }
+    }
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
+    EXPECT_EQ(c.refs, 0);
+}
+
 }  // namespace com_activex_control_test

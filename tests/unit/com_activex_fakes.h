@@ -22,13 +22,15 @@ struct facet {
 };
 
 struct fake_container {
-    facet client, inplace, control, frame, document, sink;
+    facet client, inplace, control, frame, document, sink, ambient;
     std::vector<std::string> calls;
     int refs = 0;
     bool answers = true;            // false: only IUnknown is answered
     HRESULT can_activate = S_OK;
     HWND window = 0;                // the in-place site's window
     RECT last_position{};
+    bool has_dispatch = false;      // the site offers its ambient properties
+    int64_t fore = -1, back = -1;   // the ambient colours it answers, -1 none
     void log(const facet* f, const char* what) { calls.push_back(std::string(f->name) + "." + what); }
     std::string joined() const {
         std::string s;
@@ -51,6 +53,7 @@ inline HRESULT qi(void* p, const IID& iid, void** out) {
     else if (c->answers && IsEqualGUID(iid, axc::IID_InPlaceSite)) f = &c->inplace;
     else if (c->answers && IsEqualGUID(iid, axc::IID_ControlSite)) f = &c->control;
     else if (c->answers && IsEqualGUID(iid, IID_IAdviseSink)) f = &c->sink;
+    else if (c->answers && c->has_dispatch && IsEqualGUID(iid, IID_IDispatch)) f = &c->ambient;
     if (!f) return E_NOINTERFACE;
     c->refs++;
     *out = f;
@@ -139,6 +142,16 @@ inline void on_view_change(void* p, unsigned aspect, int index) {
     self(p)->owner->log(self(p), aspect == 1 && index == -1 ? "OnViewChange" : "OnViewChange(?)");
 }
 inline void on_close(void* p) { self(p)->owner->log(self(p), "OnClose"); }
+// IDispatch: the ambient colours
+inline HRESULT ambient_invoke(void* p, DISPID id, const IID&, LCID, uint16_t, DISPPARAMS*, VARIANT* v, EXCEPINFO*,
+                              uint32_t*) {
+    fake_container* c = self(p)->owner;
+    int64_t x = id == -704 ? c->fore : id == -701 ? c->back : -1;
+    if (x < 0) return DISP_E_MEMBERNOTFOUND;
+    v->vt = VT_I4;
+    v->lVal = int32_t(uint32_t(x));
+    return S_OK;
+}
 
 #define FAKE_SLOT(f) reinterpret_cast<const void*>(&f)
 inline const void* const client_table[] = {FAKE_SLOT(qi), FAKE_SLOT(add_ref), FAKE_SLOT(release), FAKE_SLOT(other),
@@ -158,11 +171,15 @@ inline const void* const window_table[] = {FAKE_SLOT(qi), FAKE_SLOT(add_ref), FA
 inline const void* const sink_table[] = {FAKE_SLOT(qi), FAKE_SLOT(add_ref), FAKE_SLOT(release),
                                          FAKE_SLOT(on_data_change), FAKE_SLOT(on_view_change), FAKE_SLOT(other),
                                          FAKE_SLOT(other), FAKE_SLOT(on_close)};
+inline const void* const ambient_table[] = {FAKE_SLOT(qi),    FAKE_SLOT(add_ref), FAKE_SLOT(release),
+                                            FAKE_SLOT(other), FAKE_SLOT(other),   FAKE_SLOT(other),
+                                            FAKE_SLOT(ambient_invoke)};
 #undef FAKE_SLOT
 
 inline fake_container::fake_container()
     : client{client_table, this, "site"}, inplace{inplace_table, this, "inplace"}, control{control_table, this, "control"},
-      frame{window_table, this, "frame"}, document{window_table, this, "document"}, sink{sink_table, this, "sink"} {}
+      frame{window_table, this, "frame"}, document{window_table, this, "document"}, sink{sink_table, this, "sink"},
+      ambient{ambient_table, this, "ambient"} {}
 
 // Calls a method of one of the interpreter's interface objects by its slot.
 template <class R = HRESULT, class... A> R call(void* p, int slot, A... a) {
