@@ -388,6 +388,16 @@ void activex_view_changed(int n) {
 
 HRESULT activex_translate_accelerator(int n, const MSG* m) {
     if (!m) return E_POINTER;
+    // a key-down the focused object's own keyboard handling takes
+    if (m->message == WM_KEYDOWN) {
+        HWND focus = GetFocus();
+        int object = focus ? gui_wndproc_object(focus) : 0;
+        int vk = int(m->wParam & 0xFF);
+        unsigned ch = MapVirtualKeyW(unsigned(vk), MAPVK_VK_TO_CHAR);
+        if (ch & 0x80000000u) ch = 0;   // a dead key types nothing yet
+        if (object && gui_dialog_key(focus, object, gui_class_of(object), m->message, vk, int64_t(ch & 0xFFFF)))
+            return S_OK;
+    }
     if (IUnknown* s = site_of(n, SITE_CONTROL)) return call_slot(s, CONTROL_SITE_TRANSLATE_ACCELERATOR, m, 0u);
     return E_FAIL;
 }

@@ -256,6 +256,19 @@ TEST_F(ActiveXControl, InPlaceObjectDeactivatesAndMovesTheWindow) {
     EXPECT_EQ(c.joined(), "control.OnFocus(1) control.OnFocus(0)");
 }
 
+TEST_F(ActiveXControl, KeysTheControlDoesNotTakeGoToTheSiteOrFail) {
+    constexpr int IPAO_TRANSLATE_ACCELERATOR = 5;
+    MSG m{};
+    m.message = WM_CHAR;
+    m.wParam = 'a';
+    EXPECT_EQ(call(entry(SV_INPLACE_ACTIVE), IPAO_TRANSLATE_ACCELERATOR, &m), E_FAIL);
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    c.calls.clear();
+    EXPECT_EQ(call(entry(SV_INPLACE_ACTIVE), IPAO_TRANSLATE_ACCELERATOR, &m), S_FALSE);
+    EXPECT_EQ(c.joined(), "control.TranslateAccelerator");
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
+}
+
 TEST_F(ActiveXControl, ClassInfoGivesTheEventInterfaceForTheSourceKindOnly) {
     GUID g{};
     EXPECT_EQ(call(entry(SV_CLASS_INFO), CI_GET_GUID, 1u, &g), S_OK);
