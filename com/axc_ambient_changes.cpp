@@ -83,7 +83,10 @@ LRESULT window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         return parent ? SendMessageW(parent, msg, wp, lp) : 0;
     }
     if (n) activex_window_message(n, msg, wp);
-    return gui_form_wndproc(w, msg, wp, lp);
+    LRESULT r = gui_form_wndproc(w, msg, wp, lp);
+    // a size given from APL or the layer becomes the content extent
+    if (n && msg == WM_SIZE) activex_extent_from_size(n);
+    return r;
 }
 
 int control_around(int n, bool live_only) {

@@ -177,6 +177,11 @@ TEST_F(ActiveXControl, ExtentsOfTheFourAspectsOnlyAndSetExtentOnlyOnceSetUp) {
     GetWindowRect(window_test_support::window(n), &r);
     EXPECT_EQ(r.right - r.left, 80);
     EXPECT_EQ(r.bottom - r.top, 30);
+    // and a size the window is given becomes the content extent
+    MoveWindow(window_test_support::window(n), 10, 10, 70, 25, 1);
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_GET_EXTENT, 1u, &got), S_OK);
+    EXPECT_EQ(got.cx, activex_pixels_to_himetric(70, false));
+    EXPECT_EQ(got.cy, activex_pixels_to_himetric(25, true));
     // before set-up: nothing stored, E_FAIL, but the view is told
     IUnknown* sink = c.advise_sink();
     ASSERT_EQ(call(entry(SV_VIEW_OBJECT), 7, 1u, 0u, sink), S_OK);
