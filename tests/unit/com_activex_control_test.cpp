@@ -261,6 +261,21 @@ TEST_F(ActiveXControl, InPlaceObjectDeactivatesAndMovesTheWindow) {
     EXPECT_EQ(c.joined(), "control.OnFocus(1) control.OnFocus(0)");
 }
 
+TEST_F(ActiveXControl, AControlTheContainerKeepsDeadTakesNoInput) {
+    live();
+    c.has_dispatch = true;
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    HWND w = window_test_support::window(n);
+    RECT r{};
+    GetWindowRect(w, &r);
+    LPARAM inside = LPARAM(((r.top + r.bottom) / 2) << 16 | ((r.left + r.right) / 2 & 0xFFFF));
+    EXPECT_NE(SendMessageW(w, WM_NCHITTEST, 0, inside), 0);
+    c.ui_dead = true;
+    EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, inside), 0);
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
+    EXPECT_EQ(c.refs, 0);
+}
+
 TEST_F(ActiveXControl, KeysTheControlDoesNotTakeGoToTheSiteOrFail) {
     constexpr int IPAO_TRANSLATE_ACCELERATOR = 5;
     MSG m{};

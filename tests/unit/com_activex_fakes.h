@@ -31,6 +31,7 @@ struct fake_container {
     RECT last_position{};
     bool has_dispatch = false;      // the site offers its ambient properties
     int64_t fore = -1, back = -1;   // the ambient colours it answers, -1 none
+    bool ui_dead = false;
     void log(const facet* f, const char* what) { calls.push_back(std::string(f->name) + "." + what); }
     std::string joined() const {
         std::string s;
@@ -146,6 +147,11 @@ inline void on_close(void* p) { self(p)->owner->log(self(p), "OnClose"); }
 inline HRESULT ambient_invoke(void* p, DISPID id, const IID&, LCID, uint16_t, DISPPARAMS*, VARIANT* v, EXCEPINFO*,
                               uint32_t*) {
     fake_container* c = self(p)->owner;
+    if (id == -710) {
+        v->vt = VT_BOOL;
+        v->boolVal = c->ui_dead ? VARIANT_BOOL(-1) : VARIANT_BOOL(0);
+        return S_OK;
+    }
     int64_t x = id == -704 ? c->fore : id == -701 ? c->back : -1;
     if (x < 0) return DISP_E_MEMBERNOTFOUND;
     v->vt = VT_I4;

@@ -236,6 +236,10 @@ TEST_F(ActiveXObjects, StorageSaveThenLoadRestoresTheStateThroughTheClassNamedSt
     std::vector<uint8_t> first = saved.bytes;
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(saved.commits, 1);
+    uint64_t size = 0;
+    constexpr int PSI_GET_SIZE_MAX = 7;
+    EXPECT_EQ(call(entry(SV_PERSIST_STREAM), PSI_GET_SIZE_MAX, &size), S_OK);
+    EXPECT_EQ(size, first.size());
     // another state, then the saved one loaded back
     test_support::put(REG_RARG, int_scalar_from_i64(9));
     server_load_state(n, &Rarg.pocket);
