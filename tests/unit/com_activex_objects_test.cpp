@@ -380,7 +380,7 @@ struct fake_bag {
 };
 HRESULT bag_qi(void*, const IID&, void** out) { return *out = nullptr, E_NOINTERFACE; }
 ULONG bag_ref(void*) { return 1; }
-HRESULT bag_read(void* p, const char16_t* name, VARIANT* v, void*) {
+HRESULT bag_read(void* p, const char16_t* name, VARIANT* v, IUnknown*) {
     auto* b = static_cast<fake_bag*>(p);
     b->asked.push_back(std::string(name, name + std::char_traits<char16_t>::length(name)));
     auto it = b->values.find(name);
