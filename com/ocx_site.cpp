@@ -4,6 +4,7 @@
 // the rest of the COM code uses instead of keeping pointers of its own.
 #include "ocx_site.h"
 #include "array_streams.h"
+#include "axc_objects.h"
 #include "small_objects.h"
 
 #include <cstdlib>
@@ -121,6 +122,12 @@ site_interface_set* site_interface_set_new(int32_t object_number) {
     s->slots[SI_INPLACE_UI_WINDOW] = inplace_ui_window_new(object_number);
     com_iface_free(s->slots[SI_SIMPLE_FRAME_SITE]);
     s->slots[SI_SIMPLE_FRAME_SITE] = simple_frame_site_new(object_number);
+    // the ambient properties' dispatch and the container answer their own methods
+    com_iface_free(s->slots[SI_DISPATCH]);
+    ambient_dispatch* ambient = com_iface_new_idispatch(object_number);
+    s->slots[SI_DISPATCH] = ambient ? &ambient->head : nullptr;
+    com_iface_free(s->slots[SI_CONTAINER]);
+    s->slots[SI_CONTAINER] = container_iface_new(object_number);
     return s;
 }
 

@@ -81,7 +81,7 @@ void version_of(word v, server_part* part) {
 
 native* native_of(int n) {
     int32_t* h = gui_head(n);
-    if (!h || h[H_CLASS] != GC_OLESERVER) return nullptr;
+    if (!h || (h[H_CLASS] != GC_OLESERVER && h[H_CLASS] != GC_ACTIVEXCONTROL)) return nullptr;
     if (natives.size() <= size_t(n)) natives.resize(size_t(n) + 1, nullptr);
     native* r = natives[size_t(n)];
     if (r && r->serial != h[H_SERIAL]) {
@@ -348,7 +348,7 @@ void workspace_events(uint32_t code) {
     // a loaded workspace's servers are set up again from the identifiers they kept
     if (code == EVENT_NEW_WORKSPACE && is_pocket_word(root_slot(RS_GUI_OBJECTS)))
         for (int n = 2; n < gui_object_limit(); n++)
-            if (gui_class_of(n) == GC_OLESERVER) ole_server_setup(n);
+            if (gui_class_of(n) == GC_OLESERVER || gui_class_of(n) == GC_ACTIVEXCONTROL) ole_server_setup(n);
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ void append(char16_t* out, uint32_t room, const char16_t* s) {
 
 // Objects the pass writes: OLEServers that are no instance and have no exporting ancestor.
 bool registered_by_pass(int n) {
-    return gui_class_of(n) == GC_OLESERVER && !ole_server_is_instance(n) && !ole_server_has_exporting_ancestor(n);
+    int c = gui_class_of(n);
+    // an ActiveXControl is written once it has its window
+    bool exported = c == GC_OLESERVER || (c == GC_ACTIVEXCONTROL && gui_window_handle(n));
+    return exported && !ole_server_is_instance(n) && !ole_server_has_exporting_ancestor(n);
 }
 
 // Cutting class names to a ProgID's length can give two classes one
@@ -99,9 +102,21 @@ void server_progid(int n, char16_t* progid, char16_t* description) {
     for (; full[k] && k < PROGID_NAME_MAX; k++) name[k] = full[k];
     name[k] = 0;
     memset(progid, 0, 64 * sizeof(char16_t));
+    description[0] = 0;
+    if (gui_class_of(n) == GC_ACTIVEXCONTROL) {
+        // Tavrel.N.NCtrl.1
+        append(progid, 64, u"Tavrel.");
+        append(progid, 64, name);
+        append(progid, 64, u".");
+        append(progid, 64, name);
+        append(progid, 64, u"Ctrl.1");
+        append(description, 64, u"Tavrel ");
+        append(description, 64, name);
+        append(description, 64, u" Control");
+        return;
+    }
     append(progid, 64, u"tavrel.");
     append(progid, 64, name);
-    description[0] = 0;
     append(description, 64, u"Tavrel ");
     append(description, 64, name);
     append(description, 64, u" Object");
@@ -124,7 +139,7 @@ HRESULT server_register(int n, const char16_t* command_line, int bitmap) {
     r.description = description;
     r.server = command_line;
     r.nested = ole_server_has_exporting_ancestor(n);
-    r.control = false;
+    r.control = gui_class_of(n) == GC_ACTIVEXCONTROL;
     r.in_host_process = in_host_process != 0;
     r.bitmap = bitmap;
     return com_class_register(r);
@@ -208,7 +223,7 @@ bool register_servers(bool register_it, const char16_t* command_line) {
 }
 
 LONG server_unregister_walk(int n) {
-    if (gui_class_of(n) == GC_OLESERVER) {
+    if (gui_class_of(n) == GC_OLESERVER || gui_class_of(n) == GC_ACTIVEXCONTROL) {
         char16_t progid[64], description[64];
         server_progid(n, progid, description);
         server_object* so = ole_server_object(n);

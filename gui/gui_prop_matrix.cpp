@@ -232,6 +232,10 @@ void fill() {
     matrix[316][61] = matrix[317][61] = RW;
     // OLEServer: an exported function fails its client's call by setting LastError
     matrix[337][61] = RW;
+    // ActiveXControl: a form exported as a control, with the COM identity of an OLEServer
+    static const int16_t activex_rows[] = {316, 317, 319, 333, 334, 336};
+    for (int16_t id : activex_rows) matrix[id][75] = RW;
+    matrix[320][75] = RO;   // Container: the ActiveXContainer standing for its container
     filled = true;
 }
 

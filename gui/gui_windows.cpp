@@ -69,6 +69,7 @@ const char16_t* window_class(int cls) {
     switch (cls) {
         case GC_FORM: return u"TavrelForm";
         case GC_SUBFORM: return u"TavrelSubForm";
+        case GC_ACTIVEXCONTROL: return u"TavrelActiveX";   // an exported control: a form in its container
         case GC_BUTTON: case GC_GROUP: return u"Button";
         case GC_LABEL: case GC_STATIC: return u"Static";
         case GC_EDIT: return u"Edit";
@@ -95,7 +96,7 @@ const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
     // the Spinner's, TabControl's and TabBar's own classes
     if (const char16_t* more = more_registered_class(cls)) return more;
-    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR) {
+    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR && cls != GC_ACTIVEXCONTROL) {
         // controls are made from this interpreter's superclasses of the system's
         if (const char16_t* own = superclass_name_for(cls)) return own;
         // the layer has no system classes of its own: stand them in once
@@ -159,7 +160,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (!s) s = WS_POPUP;
             if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME | WS_BORDER;
             return s | WS_CLIPCHILDREN;
-        case GC_SUBFORM: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
+        case GC_SUBFORM: case GC_ACTIVEXCONTROL: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
         case CC_MDICLIENT: s = WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL; break;
         case GC_BUTTON:
             s = WS_TABSTOP | (text_property_is(n, PX_STYLE, "Check")    ? BS_AUTOCHECKBOX

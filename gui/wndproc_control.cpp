@@ -383,8 +383,12 @@ bool wndproc_mnemonic_press(HWND from, char16_t key) {
 LRESULT gui_form_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return common(w, msg, wp, lp, true); }
 LRESULT gui_control_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return common(w, msg, wp, lp, false); }
 
+// Filled by the COM code: an exported control's procedure, which ends in the form's.
+WNDPROC gui_activex_wndproc = nullptr;
+
 WNDPROC gui_wndproc_for_class(int cls) {
     switch (cls) {
+        case GC_ACTIVEXCONTROL: return gui_activex_wndproc ? gui_activex_wndproc : gui_form_wndproc;
         case GC_FORM:
         case GC_SUBFORM:
         case GC_GROUP: case 37 /* StatusBar */: return gui_form_wndproc;
@@ -410,7 +414,7 @@ void gui_wndproc_attach(HWND w, int object, int cls) {
     gui_wndproc_tie(w, object, cls, base == DefWindowProcW ? nullptr : base);
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own));
     // A form starts without scroll bars: ranges 0 hide them.
-    if (own == gui_form_wndproc && cls != GC_GROUP) {
+    if ((own == gui_form_wndproc || cls == GC_ACTIVEXCONTROL) && cls != GC_GROUP) {
         SetScrollRange(w, SB_HORZ, 0, 0, 0);
         SetScrollRange(w, SB_VERT, 0, 0, 0);
     }

@@ -112,6 +112,9 @@ void pass_focus_on(HWND w, HWND lost) {
 
 }  // namespace
 
+// Filled by the COM code: an ambient call another thread handed over (message 2245).
+LRESULT (*gui_ambient_invoke_hook)(WPARAM wp, LPARAM lp) = nullptr;
+
 LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_SETFOCUS: pass_focus_on(w, HWND(wp)); return 0;
@@ -143,6 +146,7 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case GUI_ROOT_REQUEST_MESSAGE: gui_root_request_park(wp); return 0;
         case WAKE_MESSAGE: return 0;
+        case 2245: return gui_ambient_invoke_hook ? gui_ambient_invoke_hook(wp, lp) : 0;
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

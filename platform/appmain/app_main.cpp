@@ -21,6 +21,7 @@
 #include "../../com/ole_client.h"
 #include "../../com/ole_server.h"
 #include "../../com/server_events.h"
+#include "../../com/axc_objects.h"
 #include "../../comms/clipboard_values.h"
 #include "../../comms/sv_quad.h"
 #include "../../comms/sv_share.h"
@@ -71,6 +72,7 @@ void install_process_services() {
     ole_install();
     ole_server_install();
     server_events_install();
+    activex_install();
     net_install();
     native_calls_install();
     session_commands_install();

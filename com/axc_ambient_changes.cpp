@@ -1,0 +1,139 @@
+// Ambient properties inside an exported control: a change its container
+// announces, passed down its objects and up to APL as AmbientChanged; the
+// control around an object; and the control window's own message steps.
+#include "../platform/com/ole_advise.h"
+#include "axc_control.h"
+#include "axc_iids.h"
+#include "axc_objects.h"
+#include "../gui/gui_class_hooks.h"
+#include "../gui/gui_model.h"
+#include "../gui/wndproc.h"
+
+using namespace axc;
+
+extern int (*activex_ambient_change_hook)(int n, int32_t dispid);   // axc_control_ifaces.cpp
+extern WNDPROC gui_activex_wndproc;                                 // wndproc_control.cpp
+
+namespace {
+
+constexpr int EV_AMBIENT_CHANGED = 533;
+constexpr unsigned COLOUR_CHANGE_MESSAGE = 2166;   // wParam 1 fore, 2 back
+constexpr DISPID AMBIENT_FORE = -704, AMBIENT_BACK = -701, AMBIENT_UI_DEAD = -710;
+constexpr unsigned WM_SETCURSOR_ = 0x20;
+
+pocket* one_number(int64_t x) {
+    temps_node v;
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, 1));
+    gui_items(v.pocket)[0] = as_word(int_scalar_from_i64(x));
+    temps_pop(&v);
+    return as_pocket(v.pocket);
+}
+
+int post_ambient_changed(int n, int32_t dispid) {
+    temps_node extra;
+    temps_push(&extra, one_number(dispid));
+    int taken = gui_post_event(n, EV_AMBIENT_CHANGED, extra.pocket);
+    temps_pop(&extra);
+    release_slot(&extra.pocket);
+    return taken;
+}
+
+// The children's part of the walk: containers hear of it, controls pass it down.
+int notify_children(int n, int32_t dispid) {
+    int taken = 0;
+    for (int k = 2; k < gui_object_limit(); k++) {
+        if (k == n || gui_parent_of(k) != n) continue;
+        int c = gui_class_of(k);
+        if (c == GC_ACTIVEXCONTROL) taken |= notify_children(k, dispid);
+        else if (c == 74 /* ActiveXContainer */) taken |= post_ambient_changed(k, dispid) != 0;
+    }
+    return taken;
+}
+
+int ambient_change(int n, int32_t dispid) {
+    int taken = activex_notify_ambient(n, dispid);
+    HWND w = HWND(gui_window_handle(n));
+    if (w && (dispid == AMBIENT_FORE || dispid == AMBIENT_BACK))
+        SendMessageW(w, COLOUR_CHANGE_MESSAGE, dispid == AMBIENT_FORE ? 1 : 2, 0);
+    return taken;
+}
+
+bool ui_dead(int n) {
+    if (!activex_is_instance(n)) return false;
+    IUnknown** site = activex_site_record(n);
+    if (!site || !site[SITE_DISPATCH]) return false;
+    auto* d = static_cast<IDispatch*>(static_cast<void*>(site[SITE_DISPATCH]));
+    VARIANT v;
+    VariantInit(&v);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    bool dead = d->Invoke(AMBIENT_UI_DEAD, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr,
+                          nullptr) == S_OK &&
+                v.vt == VT_BOOL && v.boolVal;
+    VariantClear(&v);
+    return dead;
+}
+
+LRESULT window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    int n = gui_wndproc_object(w);
+    bool input = msg == WM_NCHITTEST || (msg >= 256 && msg <= 265) || (msg >= 512 && msg <= 526);
+    if (n && (input || msg == WM_SETCURSOR_) && ui_dead(n)) {
+        // a container that keeps its controls dead takes their input itself
+        if (msg != WM_SETCURSOR_) return 0;
+        HWND parent = GetParent(w);
+        return parent ? SendMessageW(parent, msg, wp, lp) : 0;
+    }
+    if (n) activex_window_message(n, msg, wp);
+    LRESULT r = gui_form_wndproc(w, msg, wp, lp);
+    // a size given from APL or the layer becomes the content extent
+    if (n && msg == WM_SIZE) activex_extent_from_size(n);
+    return r;
+}
+
+int control_around(int n, bool live_only) {
+    for (int k = n; k > 1; k = gui_parent_of(k)) {
+        if (gui_class_of(k) == GC_ACTIVEXCONTROL && (!live_only || activex_is_instance(k))) return k;
+        if (gui_parent_of(k) <= 1) break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int activex_notify_ambient(int n, int32_t dispid) {
+    int taken = notify_children(n, dispid);
+    if (!taken && gui_class_of(n) == GC_ACTIVEXCONTROL) taken = post_ambient_changed(n, dispid) != 0;
+    return taken;
+}
+
+int activex_control_of(int n) { return control_around(n, false); }
+int activex_live_control_of(int n) { return control_around(n, true); }
+
+void activex_ambient_install() {
+    activex_ambient_change_hook = ambient_change;
+    gui_activex_wndproc = window_proc;
+}
+
+namespace {
+ambient_colour_record shared_colour;
+}  // namespace
+
+ambient_colour_record* ole_ambient_colour(int n, bool fore) {
+    // an ActiveXContainer answers with the site of its control
+    IUnknown** site = gui_class_of(n) == 74 ? activex_container_site(n) : activex_site_record(activex_live_control_of(n));
+    if (!site) return nullptr;
+    uint32_t rgb = fore ? 0 : 0xFFFFFF;
+    if (IUnknown* u = site[SITE_DISPATCH]) {
+        auto* d = static_cast<IDispatch*>(static_cast<void*>(u));
+        VARIANT v;
+        VariantInit(&v);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        uint32_t got = 0;
+        if (d->Invoke(fore ? AMBIENT_FORE : AMBIENT_BACK, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                      &v, nullptr, nullptr) == S_OK &&
+            v.vt == VT_I4 && OleTranslateColor(uint32_t(v.lVal), nullptr, &got) == S_OK)
+            rgb = got;
+        VariantClear(&v);
+    }
+    shared_colour = ambient_colour_record{1, uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)};
+    return &shared_colour;
+}
