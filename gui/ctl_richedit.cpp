@@ -10,6 +10,7 @@
 #include "error.h"
 #include "gui_model.h"
 #include "gui_texts.h"
+#include "rtf_print_request.h"
 #include "../platform/comctl/view_controls.h"
 
 namespace {
@@ -412,6 +413,10 @@ pocket* rich_edit_method(int n, int event, word message, int* handled) {
     if (w && event == 461) {
         *handled = 1;
         return int_scalar_from_i64(rich_edit_print(n, w, message));
+    }
+    if (w && event == 460) {
+        *handled = 1;
+        return rich_edit_print_setup(n, w, message);
     }
     if (!w || (event != 90 && event != 91)) return nullptr;
     *handled = 1;

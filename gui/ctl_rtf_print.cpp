@@ -1,9 +1,12 @@
 // RTFPrint of a RichEdit: its text laid out page by page on a printer, and
 // the pages (or the selected characters) of the range asked for printed.
+#include <cstdio>
+
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"
 #include "printer_object.h"
+#include "rtf_print_request.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/spooler/spooler.h"
 
@@ -13,12 +16,6 @@ constexpr int C_PRINTER = 24;
 constexpr int TWIPS = 1440;   // twips an inch
 
 [[noreturn]] void refuse(int line) { signal_error(ERR_DOMAIN, 0, 0, "riched", line); }
-
-// The range of a message item: all pages, the selection, or pages from and to (1-origin).
-struct print_range {
-    int kind = 0;   // 0 all, 1 selection, 2 pages
-    long from = 0, to = 0;
-};
 
 bool text_is(word v, const char* ascii) {
     if (!v || !gui_is_text(v) || pocket_rank(as_pocket(v)) > 1) return false;
@@ -33,22 +30,6 @@ bool text_is(word v, const char* ascii) {
         if (a != b) return false;
     }
     return i == n && !ascii[i];
-}
-
-print_range range_of(word v) {
-    print_range r;
-    if (!v) return r;
-    word head = v;
-    bool vector = is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY;
-    if (vector) head = gui_count(v) ? gui_items(v)[0] : 0;
-    if (text_is(head, "All")) return r;
-    if (text_is(head, "Selection")) return r.kind = 1, r;
-    if (!text_is(head, "Pages") || !vector || gui_count(v) < 3) refuse(__LINE__);
-    r.kind = 2;
-    r.from = long(view_message_int(v, 1, 0));
-    r.to = long(view_message_int(v, 2, 0));
-    if (r.from < 1 || r.to < r.from) refuse(__LINE__);
-    return r;
 }
 
 // The page area of the device in twips.
@@ -83,7 +64,7 @@ void print_characters(HWND w, HDC dc, long start, long stop) {
     SendMessageW(w, EM_FORMATRANGE, 0, 0);
 }
 
-void print_range_on(HWND w, HDC dc, const print_range& r) {
+void print_range_on(HWND w, HDC dc, const rtf_range& r) {
     long size = text_length(w);
     long start = 0, stop = size;
     if (r.kind == 1) {
@@ -100,28 +81,79 @@ void print_range_on(HWND w, HDC dc, const print_range& r) {
     print_characters(w, dc, start, stop);
 }
 
-// A document on the default printer's own device context, its first page open; 0 when there is no printer.
-HDC default_printer_document() {
-    std::vector<spooler_printer> all = spooler_printers();
-    if (all.empty()) return 0;
-    HDC dc = spooler_create_dc(all[0].name, all[0].port, spooler_default_devmode());
-    if (!dc) return 0;
-    if (!StartDocW(dc, u"RichEdit")) {
-        spooler_delete_dc(dc);
-        return 0;
+// A printer by name ("name" or "name,port"; the default printer for no
+// value), copies and collation in its settings; 0 when there is no such printer.
+HDC printer_dc(word v, long copies, bool collate) {
+    char32_t t[256];
+    char name[256] = "", port[256] = "";
+    if (v) {
+        if (!gui_is_text(v) || pocket_rank(as_pocket(v)) > 1 || gui_count(v) >= 256) return 0;
+        uint64_t k = gui_text(v, t, 256), i = 0;
+        size_t a = 0, b = 0;
+        for (; i < k && t[i] != U','; i++) name[a++] = t[i] < 128 ? char(t[i]) : '?';
+        name[a] = 0;
+        for (i++; i < k; i++) port[b++] = t[i] < 128 ? char(t[i]) : '?';
+        port[b] = 0;
+    } else {
+        std::vector<spooler_printer> all = spooler_printers();
+        if (all.empty()) return 0;
+        snprintf(name, sizeof name, "%s", all[0].name.c_str());
+        snprintf(port, sizeof port, "%s", all[0].port.c_str());
     }
-    StartPage(dc);
-    return dc;
+    DEVMODEW dm = spooler_default_devmode();
+    dm.dmFields |= DM_COPIES | DM_COLLATE;
+    dm.dmCopies = int16_t(copies);
+    dm.dmCollate = collate ? 1 : 0;
+    return spooler_create_dc(name, port, dm);
 }
 
 }  // namespace
 
+rtf_range rtf_range_read(word v) {
+    rtf_range r;
+    if (!v) return r;
+    word head = v;
+    bool vector = is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY;
+    if (vector) head = gui_count(v) ? gui_items(v)[0] : 0;
+    if (text_is(head, "All")) return r;
+    if (text_is(head, "Selection")) return r.kind = 1, r;
+    if (!text_is(head, "Pages") || !vector || gui_count(v) < 3) refuse(__LINE__);
+    r.kind = 2;
+    r.from = long(view_message_int(v, 1, 0));
+    r.to = long(view_message_int(v, 2, 0));
+    // a fourth item that is an object (a Printer or RichEdit) gives no number here
+    if (word m = view_message_item(v, 3); m && !gui_is_text(m) && !gui_object_of_value(m))
+        r.max = long(view_message_int(v, 3, 0));
+    if (r.from < 1 || r.to < r.from) refuse(__LINE__);
+    return r;
+}
+
+long rtf_page_count_on(HWND w, HDC dc) {
+    long size = text_length(w), pages = 0;
+    for (long at = 0; at < size; pages++) {
+        long next = layout(w, dc, at, size, false);
+        if (next < 0) return -1;
+        if (next <= at) break;   // no progress: the rest would never fit
+        at = next;
+    }
+    SendMessageW(w, EM_FORMATRANGE, 0, 0);
+    return pages;
+}
+
 int rich_edit_print(int n, HWND w, word message) {
-    print_range r = range_of(view_message_item(message, 3));
+    rtf_range r = rtf_range_read(view_message_item(message, 3));
+    long copies = long(view_message_int(message, 4, 1));
+    bool collate = view_message_int(message, 5, 0) != 0;
+    if (copies < 0 || copies > 32767) refuse(__LINE__);
     int printer = 0;
+    HDC dc = 0;
     if (word p = view_message_item(message, 2); p && is_pocket_word(p) && pocket_element_count(as_pocket(p))) {
-        printer = gui_object_of_value(p);
-        if (!printer || gui_class_of(printer) != C_PRINTER) refuse(__LINE__);
+        // a printer's name is no object name (it may hold blanks and commas): tried first
+        dc = printer_dc(p, copies ? copies : 1, collate);
+        if (!dc) {
+            printer = gui_object_of_value(p);
+            if (!printer || gui_class_of(printer) != C_PRINTER) refuse(__LINE__);
+        }
     }
     if (printer) {
         // the Printer's document: its page is started first, and it ends the last
@@ -129,8 +161,12 @@ int rich_edit_print(int n, HWND w, word message) {
         print_range_on(w, printer_object_dc(printer), r);
         return 1;
     }
-    HDC dc = default_printer_document();
-    if (!dc) refuse(__LINE__);
+    if (!dc && !(dc = printer_dc(0, copies ? copies : 1, collate))) refuse(__LINE__);
+    if (!StartDocW(dc, u"RichEdit")) {
+        spooler_delete_dc(dc);
+        refuse(__LINE__);
+    }
+    StartPage(dc);
     print_range_on(w, dc, r);
     EndPage(dc);
     EndDoc(dc);

@@ -3,6 +3,7 @@
 #include "ctl_views.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "listview_colours.h"
 #include "sysvars.h"
 #include "wndproc.h"
 #include "../platform/comctl/view_controls.h"
@@ -69,6 +70,7 @@ LRESULT list_notify(int n, HWND list, NMHDR* h) {
     int io = current_io();
     switch (int(h->code)) {
         case LVN_GETDISPINFOW: list_view_display_info(n, reinterpret_cast<NMLVDISPINFOW*>(h)); return 0;
+        case NM_CUSTOMDRAW: return list_view_custom_draw(n, list, reinterpret_cast<NMLVCUSTOMDRAW*>(h));
         case LVN_BEGINLABELEDITW: {
             if (gui_quiet_change) return -1;
             int64_t args[1] = {reinterpret_cast<NMLVDISPINFOW*>(h)->item.iItem + io};

@@ -6,6 +6,7 @@
 #include "grid_edit.h"
 #include "grid_record.h"
 #include "gui_model.h"
+#include "object_hints.h"
 #include "tip_window.h"
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
@@ -55,8 +56,10 @@ bool entered(HWND w, int object, int cls, const hover_change* c) {
     if (!c || c->about != w) return false;
     hot_look(w, object, cls);
     if (!inside(w, cls, c->other)) {
-        if (!is_tip_window(c->other))
+        if (!is_tip_window(c->other) && !(hint_status_busy && hint_status_busy())) {
             SetTimer(w, HOVER_TIP_TIMER, c->relation == 5 ? HOVER_TIP_NEAR_MS : HOVER_TIP_MS, nullptr);
+            gui_show_hint(object);
+        }
         if (!hover_drag_in_progress) raise_with_object(object, WE_MOUSEENTER, c->other);
     }
     return true;
@@ -66,6 +69,7 @@ bool left(HWND w, int object, int cls, const hover_change* c) {
     if (!c) return false;
     hot_look(w, object, cls);
     if (inside(w, cls, c->other) || is_tip_window(c->other)) return true;
+    if (!(hint_status_busy && hint_status_busy())) gui_show_hint(0);
     if (!hover_drag_in_progress) raise_with_object(object, WE_MOUSELEAVE, c->other);
     hide_tip(w);
     return true;

@@ -42,6 +42,8 @@ void write_hint(int target, int source) {
 
 }  // namespace
 
+bool (*hint_status_busy)() = nullptr;
+
 int gui_hint_object(int n) {
     for (int guard = 0; n > 0 && guard < 1 << 16; guard++) {
         int32_t* h = gui_head(n);

@@ -8,3 +8,6 @@ int gui_hint_object(int n);
 void gui_show_hint(int n);
 // A menu entry was selected (WM_MENUSELECT's parameters): its hint shown, or cleared.
 void gui_menu_select_hint(WPARAM wp, LPARAM lp);
+// Whether a text posted to the status line is showing: hover then shows no
+// hints (the session fills it; null, none is).
+extern bool (*hint_status_busy)();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "../apl/dudav/src/file_links.h"
+#include "../gui/object_hints.h"
 #include "../platform/dialogs/questions.h"
 #include "link_save.h"
 #include "status_field.h"
@@ -106,4 +107,6 @@ void link_questions_install() {
     link_question_hook = ask;
     link_error_hook = error_box;
     link_note_hook = session_status_text;
+    // a note posted there keeps hover hints off the status line
+    hint_status_busy = status_message_showing;
 }

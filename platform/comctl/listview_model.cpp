@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "custom_draw.h"
 #include "view_controls.h"
 
 size_t listview_room = 0;
@@ -504,6 +505,7 @@ LRESULT column_message(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 
 LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+        case WM_PAINT: list_view_paint(w); return 0;
         case WM_NCCREATE: lists[w] = list_state{}; break;
         case WM_CREATE: {
             // the column header, shown in the report view

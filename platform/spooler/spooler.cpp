@@ -17,6 +17,8 @@ struct printer_dc {
     bool blank = false;   // the surface was left white by the page before
     HGDIOBJ first = 0;
     int job = -1;   // index into jobs while a document is open
+    int copies = 1;
+    bool collate = false;
 };
 std::map<HDC, printer_dc> dcs;
 std::vector<spooler_job> jobs;
@@ -126,6 +128,8 @@ HDC spooler_create_dc(const std::string& device, const std::string& port, const 
     int dy = (dm.dmFields & DM_YRESOLUTION) && dm.dmYResolution > 0 ? dm.dmYResolution : dx;
     HDC dc = CreateCompatibleDC(0);
     printer_dc p{device, dx, dy, int(int64_t(width) * dx / 254), int(int64_t(length) * dy / 254), width / 10, length / 10};
+    if ((dm.dmFields & DM_COPIES) && dm.dmCopies > 0) p.copies = dm.dmCopies;
+    p.collate = (dm.dmFields & DM_COLLATE) && dm.dmCollate == 1;
     dcs[dc] = p;
     return dc;
 }
@@ -156,6 +160,7 @@ int StartDocW(HDC dc, const char16_t* name) {
     j.printer = it->second.device;
     j.id = next_job++;
     j.width = it->second.width, j.height = it->second.height;
+    j.copies = it->second.copies, j.collate = it->second.collate;
     jobs.push_back(j);
     it->second.job = int(jobs.size()) - 1;
     return j.id;

@@ -59,6 +59,8 @@ struct spooler_job {
     std::string printer;
     int id = 0;
     bool ended = false, aborted = false;
+    int copies = 1;   // as the DEVMODE asked
+    bool collate = false;
     int width = 0, height = 0;
     std::vector<spooler_page> pages;
 };

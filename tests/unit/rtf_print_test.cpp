@@ -19,6 +19,7 @@ namespace {
 
 int report_fd = -1;
 const char32_t* const* script = nullptr;
+bool detail = false;   // the jobs' printers, copies and collation as well
 
 long lines(int) {
     static int at = 0;
@@ -30,14 +31,17 @@ long lines(int) {
     }
     // each job as its page count and whether it ended
     std::string out;
-    for (const spooler_job& j : spooler_jobs()) out += std::to_string(j.pages.size()) + (j.ended ? "e " : "o ");
+    for (const spooler_job& j : spooler_jobs()) {
+        out += std::to_string(j.pages.size()) + (j.ended ? "e " : "o ");
+        if (detail) out += j.printer + " x" + std::to_string(j.copies) + (j.collate ? " c; " : "; ");
+    }
     test_support::end_child_session(report_fd, out);
 }
 
 std::string session(const char32_t* const* s) {
     script = s;
     return test_support::run_child_session(&report_fd, lines, [] {
-        setenv("TAVREL_PRINTERS", "Office Laser,LPT1:", 1);
+        setenv("TAVREL_PRINTERS", "Office Laser,LPT1:;Other,LPT2:", 1);
         spooler_reset();
         gui_install();
     });
@@ -77,6 +81,24 @@ TEST(RtfPrint, WithoutAPrinterObjectTheDefaultPrinterTakesAJobOfItsOwn) {
         nullptr};
     // a page, the selection's one page, and nothing past the end: an empty page
     EXPECT_EQ(session(s), "1e 1e 1e ");
+}
+
+TEST(RtfPrint, APrinterByNameTakesTheCopiesAndCollationGiven) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'",
+        U"'F.R'⎕WC'RichEdit'('Style' 'Multi')",
+        U"'F.R'⎕WS'Text' 'one page'",
+        U"n←2 ⎕NQ'F.R' 'RTFPrint' 'Other' 'All' 3 1",
+        U"n←2 ⎕NQ'F.R' 'RTFPrint' 'Other,LPT2:' 'All' 2",
+        U"n←2 ⎕NQ'F.R' 'RTFPrint' '' 'All' 4",
+        // refused: no such printer, negative copies; no job is begun for them
+        U"n←2 ⎕NQ'F.R' 'RTFPrint' 'Nobody' 'All'",
+        U"n←2 ⎕NQ'F.R' 'RTFPrint' 'Other' 'All' ¯1",
+        nullptr};
+    detail = true;
+    std::string got = session(s);
+    detail = false;
+    EXPECT_EQ(got, "1e Other x3 c; 1e Other x2; 1e Office Laser x4; ");
 }
 
 }  // namespace rtf_print_test

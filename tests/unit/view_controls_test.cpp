@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/comctl/custom_draw.h"
 #include "../../platform/comctl/view_controls.h"
 #include "window_test_support.h"
 
@@ -33,7 +34,8 @@ LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     if (m == WM_NOTIFY) {
         auto* h = reinterpret_cast<NMHDR*>(lp);
         const int code = int(h->code);
-        if (code == NM_SETFOCUS || code == NM_KILLFOCUS) return 0;
+        // focus and paint notes are not what these tests follow
+        if (code == NM_SETFOCUS || code == NM_KILLFOCUS || code == NM_CUSTOMDRAW) return 0;
         heard n{code, -1, 0, u""};
         if (code <= -400 && code > -500 && code != TVN_KEYDOWN) {
             if (code == TVN_ENDLABELEDITW || code == TVN_BEGINLABELEDITW) {
