@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "explorer_drop.h"
+#include "explorer_name_memo.h"
 #include "explorer_ops.h"
 #include "explorer_workspace.h"
 #include "config.h"
@@ -236,8 +237,8 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
                 }
                 return 0;
             }
-            pocket* ns = explorer_space_at(d->path ? d->path : u"#");
-            pocket* node = ns ? explorer_name_in(ns, name) : nullptr;
+            pocket* ns = explorer_memo_space(d->path ? d->path : u"#");
+            pocket* node = ns ? explorer_memo_name(ns, name) : nullptr;
             if ((di->item.mask & LVIF_TEXT) && node && sn_class(node) && di->item.pszText)
                 object_list_cell_text(node, d->path, column, di->item.pszText, size_t(di->item.cchTextMax));
             if (di->item.mask & LVIF_IMAGE) di->item.iImage = name_class_icon(node);
@@ -575,7 +576,8 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
     int j = 0, count = item_count(list);
     busy_scope busy;   // the heap is read directly: no notification may run APL meanwhile
     explorer_scope_lock(false, explorer_scope_global);
-    pocket* ns = explorer_space_at(path);
+    pocket* ns = explorer_memo_space(path);
+    explorer_memo_index(ns);   // the cells and sorts that follow look their names up here
     std::u16string name;
     for (pocket* node = explorer_next_name(ns, nullptr); node; node = explorer_next_name(ns, node)) {
         unsigned c = explorer_node_class(node);
@@ -629,7 +631,8 @@ uint32_t object_list_sort(HWND list, int command, int scope) {
     bool descending = object_list_state.descending && command == object_list_state.sort_command;
     explorer_scope_lock(false, scope);
     // nothing allocates while the keys are read: the namespace stays put
-    pocket* ns = explorer_space_at(object_list_path(list));
+    pocket* ns = explorer_memo_space(object_list_path(list));
+    if (!text_keys || command == SORT_AUTHOR) explorer_memo_index(ns);
     if (text_keys) {
         std::vector<std::u16string> keys(names.size());
         for (size_t i = 0; i < names.size(); i++) {
@@ -639,7 +642,7 @@ uint32_t object_list_sort(HWND list, int command, int scope) {
                 keys[i] = object_list_path(list);
             } else {
                 char16_t author[64] = {};
-                pocket* node = ns ? explorer_name_in(ns, names[i].c_str()) : nullptr;
+                pocket* node = ns ? explorer_memo_name(ns, names[i].c_str()) : nullptr;
                 word v = node ? sn_value(node) : 0;
                 if (is_pocket_word(v)) function_author_text(author, 64, as_pocket(v));
                 keys[i] = author;
@@ -652,7 +655,7 @@ uint32_t object_list_sort(HWND list, int command, int scope) {
         char16_t name[CELL_UNITS];
         for (size_t i = 0; i < keys.size(); i++) {
             item_name_into(list, int(i), name);
-            keys[i] = numeric_key(ns ? explorer_name_in(ns, name) : nullptr, command);
+            keys[i] = numeric_key(ns ? explorer_memo_name(ns, name) : nullptr, command);
         }
         explorer_scope_lock(true, scope);
         for (size_t i = 0; i < keys.size(); i++) set_param(list, int(i), keys[i]);
