@@ -12,10 +12,13 @@ size_t listview_room = 0;
 
 namespace {
 
+// Kept small: an item whose sub-items all come from the parent owns no
+// allocation beyond a long name.
 struct list_item {
-    std::vector<std::u16string> texts{u""};  // item, then sub-items
-    bool text_callback = false;
-    std::vector<bool> sub_callbacks;         // sub-item texts the parent supplies
+    std::u16string text;                     // the item's own
+    std::vector<std::u16string> subs;        // sub-item n's at n - 1, as far as one was given
+    uint64_t callbacks = 0;                  // bit n: text n (0 the item's) the parent supplies
+    std::vector<bool> more_callbacks;        // the same for sub-items past 63
     int image = 0, indent = 0, group = I_GROUPIDNONE;
     unsigned state = 0;
     LPARAM param = 0;
@@ -100,17 +103,47 @@ int column_count(HWND w) {
     return h ? int(SendMessageW(h, HDM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
+bool is_callback(const list_item& it, size_t sub) {
+    if (sub < 64) return (it.callbacks >> sub) & 1;
+    return sub - 64 < it.more_callbacks.size() && it.more_callbacks[sub - 64];
+}
+
+void set_callback(list_item& it, size_t sub, bool on) {
+    if (sub < 64) {
+        it.callbacks = (it.callbacks & ~(uint64_t(1) << sub)) | (uint64_t(on) << sub);
+        return;
+    }
+    if (it.more_callbacks.size() <= sub - 64) {
+        if (!on) return;
+        it.more_callbacks.resize(sub - 63);
+    }
+    it.more_callbacks[sub - 64] = on;
+}
+
+// The sub-item's column went: those after it move down one.
+void erase_sub(list_item& it, size_t sub) {
+    if (sub - 1 < it.subs.size()) it.subs.erase(it.subs.begin() + long(sub - 1));
+    for (size_t k = sub; k < 64 + it.more_callbacks.size(); k++) set_callback(it, k, is_callback(it, k + 1));
+}
+
+const std::u16string& text_of(const list_item& it, size_t sub) {
+    static const std::u16string none;
+    if (!sub) return it.text;
+    return sub - 1 < it.subs.size() ? it.subs[sub - 1] : none;
+}
+
 void apply_item(list_item& it, const LVITEMW& v, bool text_too) {
     if ((v.mask & LVIF_TEXT) && text_too) {
         size_t sub = size_t(std::max(0, v.iSubItem));
-        if (it.texts.size() <= sub) it.texts.resize(sub + 1);
         bool callback = v.pszText == LPSTR_TEXTCALLBACKW;
-        if (!sub) it.text_callback = callback;
-        else {
-            if (it.sub_callbacks.size() <= sub) it.sub_callbacks.resize(sub + 1);
-            it.sub_callbacks[sub] = callback;
+        set_callback(it, sub, callback);
+        const char16_t* t = v.pszText && !callback ? v.pszText : u"";
+        if (!sub) it.text = t;
+        else if (sub - 1 < it.subs.size()) it.subs[sub - 1] = t;
+        else if (*t) {
+            it.subs.resize(sub);
+            it.subs[sub - 1] = t;
         }
-        it.texts[sub] = v.pszText && !callback ? v.pszText : u"";
     }
     if (v.iSubItem) return;
     if (v.mask & LVIF_IMAGE) it.image = v.iImage;
@@ -129,10 +162,10 @@ LRESULT insert_item(HWND w, const LVITEMW* v) {
     if (v->mask & LVIF_STATE) it.state = v->state & v->stateMask;
     if ((l.ex_style & LVS_EX_CHECKBOXES) && !(it.state & LVIS_STATEIMAGEMASK)) it.state |= 0x1000;
     uint32_t sort = style_of(w) & (LVS_SORTASCENDING | LVS_SORTDESCENDING);
-    if (sort && !it.text_callback) {
+    if (sort && !is_callback(it, 0)) {
         at = 0;
-        while (at < l.items.size() && (sort & LVS_SORTASCENDING ? l.items[at].texts[0] <= it.texts[0]
-                                                                : l.items[at].texts[0] >= it.texts[0]))
+        while (at < l.items.size() && (sort & LVS_SORTASCENDING ? l.items[at].text <= it.text
+                                                                : l.items[at].text >= it.text))
             at++;
     }
     l.items.insert(l.items.begin() + long(at), std::move(it));
@@ -155,18 +188,13 @@ LRESULT delete_item(HWND w, int i) {
     return 1;
 }
 
-bool is_callback(const list_item& it, int sub) {
-    return sub ? size_t(sub) < it.sub_callbacks.size() && it.sub_callbacks[size_t(sub)] : it.text_callback;
-}
-
 // A text the parent supplies is written straight into the caller's buffer;
 // the count of units copied.
 int text_into(HWND w, int i, int sub, char16_t* out, int room) {
     if (!out || room <= 0) return 0;
     list_item& it = lists[w].items[size_t(i)];
-    if (!is_callback(it, sub)) {
-        static const std::u16string none;
-        const std::u16string& t = size_t(sub) < it.texts.size() ? it.texts[size_t(sub)] : none;
+    if (!is_callback(it, size_t(sub))) {
+        const std::u16string& t = text_of(it, size_t(sub));
         size_t n = std::min(t.size(), size_t(room - 1));
         memcpy(out, t.data(), n * 2);
         out[n] = 0;
@@ -348,8 +376,8 @@ void end_edit(HWND w, bool cancel) {
     d.item.lParam = lists[w].items[size_t(i)].param;
     if (notify(w, &d.hdr, LVN_ENDLABELEDITW) && !cancel && valid(lists[w], i)) {
         list_item& it = lists[w].items[size_t(i)];
-        it.texts[0] = text;
-        it.text_callback = false;
+        it.text = text;
+        set_callback(it, 0, false);
     }
     InvalidateRect(w, nullptr, 1);
 }
@@ -485,7 +513,7 @@ LRESULT column_message(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             LRESULT done = SendMessageW(l.header, HDM_DELETEITEM, wp, 0);
             if (done)
                 for (list_item& it : lists[w].items)
-                    if (wp && wp < it.texts.size()) it.texts.erase(it.texts.begin() + long(wp));
+                    if (wp) erase_sub(it, size_t(wp));
             return done;
         }
         case LVM_GETCOLUMNWIDTH:
