@@ -55,6 +55,9 @@ struct container_data {
     explorer_context* context;
     HWND list;
     char16_t* path;
+    // whether each column shows (1) or is hidden (2), 0 until asked; forgotten
+    // at each change the header reports, as widths change only through it
+    uint8_t shown[OBJECT_LIST_COLUMNS];
 };
 
 container_data* data_of(HWND container) {
@@ -129,6 +132,13 @@ void insert_at(HWND list, int at, const char16_t* name, int image) {
 }
 
 int column_width(HWND list, int column) { return int(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)); }
+
+bool column_hidden(container_data* d, int column) {
+    if (!d->shown[column]) d->shown[column] = column_width(d->list, column) ? 1 : 2;
+    return d->shown[column] == 2;
+}
+
+void forget_widths(container_data* d) { memset(d->shown, 0, sizeof d->shown); }
 
 void date_text(int64_t seconds, char16_t* out, size_t size) {
     out[0] = 0;
@@ -206,6 +216,7 @@ void write_settings() {
 
 LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
     HWND list = d ? d->list : 0;
+    if (list && h->hwndFrom != list) forget_widths(d);
     if (list_busy && h->code != unsigned(LVN_GETDISPINFOW)) return 0;
     if (!list || h->hwndFrom != list) {
         // header clicks come from the list's header control
@@ -227,7 +238,7 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
             auto* di = reinterpret_cast<NMLVDISPINFOW*>(h);
             int column = di->item.iSubItem;
             if (column < 0 || column >= OBJECT_LIST_COLUMNS) return 0;
-            if ((di->item.mask & LVIF_TEXT) && column_width(list, column) == 0) return 0;   // hidden: not computed
+            if ((di->item.mask & LVIF_TEXT) && column_hidden(d, column)) return 0;   // hidden: not computed
             char16_t name[CELL_UNITS];
             item_name_into(list, di->item.iItem, name);
             if (!explorer_scope_lock(false, explorer_scope_global)) {
@@ -296,6 +307,7 @@ LRESULT on_command(HWND container, container_data* d, WPARAM wp, LPARAM lp) {
     if (command >= 800 && command <= 810) {
         int column = command - 800;
         SendMessageW(list, LVM_SETCOLUMNWIDTH, WPARAM(column), column_width(list, column) ? 0 : 120);
+        forget_widths(d);
         return 1;
     }
     switch (command) {
@@ -560,6 +572,7 @@ void object_list_cell_text(pocket* node, const char16_t* path, int column, char1
 int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mode) {
     container_data* d = data_of(GetParent(list));
     if (!d) return -3;
+    forget_widths(d);
     SendMessageW(list, WM_SETREDRAW, 0, 0);
     size_t n = length(path);
     auto* copy = static_cast<char16_t*>(malloc((n + 1) * sizeof(char16_t)));

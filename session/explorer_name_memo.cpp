@@ -24,10 +24,14 @@ struct path_memo {
     bool set = false;
 } last_path;
 
+struct slot {
+    uint64_t hash;   // the name's: other nodes are passed without reading them
+    pocket* node;
+};
 struct name_index {
     pocket* space = nullptr;
     uint64_t stamp = 0, epoch = 0;
-    std::vector<pocket*> slots;   // open addressing; a power of two, at most half full
+    std::vector<slot> slots;   // open addressing; a power of two, at most half full
 } index;
 
 // Names are kept wide or as bytes; both hash and compare by code unit.
@@ -108,11 +112,12 @@ void explorer_memo_index(pocket* space) {
     for (pocket* n = explorer_next_name(space, nullptr); n; n = explorer_next_name(space, n)) count++;
     size_t size = 16;
     while (size < 2 * count) size *= 2;
-    index.slots.assign(size, nullptr);
+    index.slots.assign(size, slot{0, nullptr});
     for (pocket* n = explorer_next_name(space, nullptr); n; n = explorer_next_name(space, n)) {
-        size_t at = size_t(hash_node(n)) & (size - 1);
-        while (index.slots[at]) at = (at + 1) & (size - 1);
-        index.slots[at] = n;
+        uint64_t h = hash_node(n);
+        size_t at = size_t(h) & (size - 1);
+        while (index.slots[at].node) at = (at + 1) & (size - 1);
+        index.slots[at] = slot{h, n};
     }
     // the walk reads only: a change meanwhile means nothing here can be trusted
     if (stamp != g_tree_stamp || epoch != g_code_epoch) return;
@@ -126,7 +131,8 @@ pocket* explorer_memo_name(pocket* space, const char16_t* name) {
     size_t n = 0;
     while (name[n]) n++;
     size_t mask = index.slots.size() - 1;
-    for (size_t at = size_t(hash_units(name, n)) & mask; pocket* node = index.slots[at]; at = (at + 1) & mask)
-        if (node_named(node, name, n)) return node;
+    uint64_t h = hash_units(name, n);
+    for (size_t at = size_t(h) & mask; pocket* node = index.slots[at].node; at = (at + 1) & mask)
+        if (index.slots[at].hash == h && node_named(node, name, n)) return node;
     return nullptr;
 }
