@@ -32,6 +32,7 @@ struct name_index {
     pocket* space = nullptr;
     uint64_t stamp = 0, epoch = 0;
     std::vector<slot> slots;   // open addressing; a power of two, at most half full
+    pocket* last = nullptr;    // the last node found: a row's cells ask for it in turn
 } index;
 
 // Names are kept wide or as bytes; both hash and compare by code unit.
@@ -107,6 +108,7 @@ pocket* explorer_memo_space(const char16_t* path) {
 void explorer_memo_index(pocket* space) {
     if (!space || index_holds(space)) return;
     index.space = nullptr;
+    index.last = nullptr;
     uint64_t stamp = g_tree_stamp, epoch = g_code_epoch;
     size_t count = 0;
     for (pocket* n = explorer_next_name(space, nullptr); n; n = explorer_next_name(space, n)) count++;
@@ -130,9 +132,10 @@ pocket* explorer_memo_name(pocket* space, const char16_t* name) {
     if (!index_holds(space)) return space ? explorer_name_in(space, name) : nullptr;
     size_t n = 0;
     while (name[n]) n++;
+    if (index.last && node_named(index.last, name, n)) return index.last;
     size_t mask = index.slots.size() - 1;
     uint64_t h = hash_units(name, n);
     for (size_t at = size_t(h) & mask; pocket* node = index.slots[at].node; at = (at + 1) & mask)
-        if (index.slots[at].hash == h && node_named(node, name, n)) return node;
+        if (index.slots[at].hash == h && node_named(node, name, n)) return index.last = node;
     return nullptr;
 }

@@ -649,11 +649,12 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
             if (!compare) return 0;
             list_state& l = lists[w];
-            // an order of indices is sorted, then the items moved once
+            // an order of indices is sorted by parameters read once, then the items moved once
             std::vector<size_t> order(l.items.size());
-            for (size_t k = 0; k < order.size(); k++) order[k] = k;
+            std::vector<LPARAM> params(l.items.size());
+            for (size_t k = 0; k < order.size(); k++) order[k] = k, params[k] = l.items[k].param;
             std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                return compare(l.items[a].param, l.items[b].param, LPARAM(wp)) < 0;
+                return compare(params[a], params[b], LPARAM(wp)) < 0;
             });
             std::vector<list_item> sorted;
             sorted.reserve(order.size());
