@@ -25,14 +25,15 @@ struct path_memo {
 } last_path;
 
 struct slot {
-    uint64_t hash;   // the name's: other nodes are passed without reading them
-    pocket* node;
+    uint32_t hash;   // the name's low half: other nodes are passed without reading them
+    uint32_t at;     // place in name order, 1 up; 0 an empty slot
 };
 struct name_index {
     pocket* space = nullptr;
     uint64_t stamp = 0, epoch = 0;
-    std::vector<slot> slots;   // open addressing; a power of two, at most half full
-    pocket* last = nullptr;    // the last node found: a row's cells ask for it in turn
+    std::vector<pocket*> nodes;   // in name order
+    std::vector<slot> slots;      // open addressing; a power of two, at most two thirds full
+    size_t last = 0;              // place of the last node found, 1 up
 } index;
 
 // Names are kept wide or as bytes; both hash and compare by code unit.
@@ -108,18 +109,19 @@ pocket* explorer_memo_space(const char16_t* path) {
 void explorer_memo_index(pocket* space) {
     if (!space || index_holds(space)) return;
     index.space = nullptr;
-    index.last = nullptr;
+    index.last = 0;
     uint64_t stamp = g_tree_stamp, epoch = g_code_epoch;
-    size_t count = 0;
-    for (pocket* n = explorer_next_name(space, nullptr); n; n = explorer_next_name(space, n)) count++;
+    index.nodes.clear();
+    for (pocket* n = explorer_next_name(space, nullptr); n; n = explorer_next_name(space, n)) index.nodes.push_back(n);
+    if (index.nodes.size() >= UINT32_MAX) return;
     size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    index.slots.assign(size, slot{0, nullptr});
-    for (pocket* n = explorer_next_name(space, nullptr); n; n = explorer_next_name(space, n)) {
-        uint64_t h = hash_node(n);
+    while (2 * size < 3 * index.nodes.size()) size *= 2;
+    index.slots.assign(size, slot{0, 0});
+    for (size_t k = 0; k < index.nodes.size(); k++) {
+        uint64_t h = hash_node(index.nodes[k]);
         size_t at = size_t(h) & (size - 1);
-        while (index.slots[at].node) at = (at + 1) & (size - 1);
-        index.slots[at] = slot{h, n};
+        while (index.slots[at].at) at = (at + 1) & (size - 1);
+        index.slots[at] = slot{uint32_t(h), uint32_t(k + 1)};
     }
     // the walk reads only: a change meanwhile means nothing here can be trusted
     if (stamp != g_tree_stamp || epoch != g_code_epoch) return;
@@ -132,10 +134,18 @@ pocket* explorer_memo_name(pocket* space, const char16_t* name) {
     if (!index_holds(space)) return space ? explorer_name_in(space, name) : nullptr;
     size_t n = 0;
     while (name[n]) n++;
-    if (index.last && node_named(index.last, name, n)) return index.last;
+    // a row's cells ask for one name in turn, and a list in name order for the next
+    for (size_t k = index.last; k && k <= index.last + 1 && k <= index.nodes.size(); k++)
+        if (node_named(index.nodes[k - 1], name, n)) {
+            index.last = k;
+            return index.nodes[k - 1];
+        }
     size_t mask = index.slots.size() - 1;
     uint64_t h = hash_units(name, n);
-    for (size_t at = size_t(h) & mask; pocket* node = index.slots[at].node; at = (at + 1) & mask)
-        if (index.slots[at].hash == h && node_named(node, name, n)) return index.last = node;
+    for (size_t at = size_t(h) & mask; index.slots[at].at; at = (at + 1) & mask)
+        if (index.slots[at].hash == uint32_t(h) && node_named(index.nodes[index.slots[at].at - 1], name, n)) {
+            index.last = index.slots[at].at;
+            return index.nodes[index.last - 1];
+        }
     return nullptr;
 }
