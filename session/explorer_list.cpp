@@ -217,6 +217,7 @@ void write_settings() {
 LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
     HWND list = d ? d->list : 0;
     if (list && h->hwndFrom != list) forget_widths(d);
+    if (list && h->hwndFrom == list && h->code == unsigned(LVN_DELETEALLITEMS)) return 1;   // no item-by-item notices
     if (list_busy && h->code != unsigned(LVN_GETDISPINFOW)) return 0;
     if (!list || h->hwndFrom != list) {
         // header clicks come from the list's header control
