@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "explorer_drop.h"
+#include "explorer_name_memo.h"
 #include "explorer_ops.h"
 #include "explorer_workspace.h"
 #include "object_properties_sheet.h"
@@ -55,6 +56,9 @@ struct container_data {
     explorer_context* context;
     HWND list;
     char16_t* path;
+    // whether each column shows (1) or is hidden (2), 0 until asked; forgotten
+    // at each change the header reports, as widths change only through it
+    uint8_t shown[OBJECT_LIST_COLUMNS];
 };
 
 container_data* data_of(HWND container) {
@@ -129,6 +133,13 @@ void insert_at(HWND list, int at, const char16_t* name, int image) {
 }
 
 int column_width(HWND list, int column) { return int(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)); }
+
+bool column_hidden(container_data* d, int column) {
+    if (!d->shown[column]) d->shown[column] = column_width(d->list, column) ? 1 : 2;
+    return d->shown[column] == 2;
+}
+
+void forget_widths(container_data* d) { memset(d->shown, 0, sizeof d->shown); }
 
 void date_text(int64_t seconds, char16_t* out, size_t size) {
     out[0] = 0;
@@ -206,6 +217,8 @@ void write_settings() {
 
 LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
     HWND list = d ? d->list : 0;
+    if (list && h->hwndFrom != list) forget_widths(d);
+    if (list && h->hwndFrom == list && h->code == unsigned(LVN_DELETEALLITEMS)) return 1;   // no item-by-item notices
     if (list_busy && h->code != unsigned(LVN_GETDISPINFOW)) return 0;
     if (!list || h->hwndFrom != list) {
         // header clicks come from the list's header control
@@ -227,7 +240,7 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
             auto* di = reinterpret_cast<NMLVDISPINFOW*>(h);
             int column = di->item.iSubItem;
             if (column < 0 || column >= OBJECT_LIST_COLUMNS) return 0;
-            if ((di->item.mask & LVIF_TEXT) && column_width(list, column) == 0) return 0;   // hidden: not computed
+            if ((di->item.mask & LVIF_TEXT) && column_hidden(d, column)) return 0;   // hidden: not computed
             char16_t name[CELL_UNITS];
             item_name_into(list, di->item.iItem, name);
             if (!explorer_scope_lock(false, explorer_scope_global)) {
@@ -237,8 +250,8 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
                 }
                 return 0;
             }
-            pocket* ns = explorer_space_at(d->path ? d->path : u"#");
-            pocket* node = ns ? explorer_name_in(ns, name) : nullptr;
+            pocket* ns = explorer_memo_space(d->path ? d->path : u"#");
+            pocket* node = ns ? explorer_memo_name(ns, name) : nullptr;
             if ((di->item.mask & LVIF_TEXT) && node && sn_class(node) && di->item.pszText)
                 object_list_cell_text(node, d->path, column, di->item.pszText, size_t(di->item.cchTextMax));
             if (di->item.mask & LVIF_IMAGE) di->item.iImage = name_class_icon(node);
@@ -296,6 +309,7 @@ LRESULT on_command(HWND container, container_data* d, WPARAM wp, LPARAM lp) {
     if (command >= 800 && command <= 810) {
         int column = command - 800;
         SendMessageW(list, LVM_SETCOLUMNWIDTH, WPARAM(column), column_width(list, column) ? 0 : 120);
+        forget_widths(d);
         return 1;
     }
     switch (command) {
@@ -584,6 +598,7 @@ void object_list_cell_text(pocket* node, const char16_t* path, int column, char1
 int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mode) {
     container_data* d = data_of(GetParent(list));
     if (!d) return -3;
+    forget_widths(d);
     SendMessageW(list, WM_SETREDRAW, 0, 0);
     size_t n = length(path);
     auto* copy = static_cast<char16_t*>(malloc((n + 1) * sizeof(char16_t)));
@@ -600,7 +615,8 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
     int j = 0, count = item_count(list);
     busy_scope busy;   // the heap is read directly: no notification may run APL meanwhile
     explorer_scope_lock(false, explorer_scope_global);
-    pocket* ns = explorer_space_at(path);
+    pocket* ns = explorer_memo_space(path);
+    explorer_memo_index(ns);   // the cells and sorts that follow look their names up here
     std::u16string name;
     for (pocket* node = explorer_next_name(ns, nullptr); node; node = explorer_next_name(ns, node)) {
         unsigned c = explorer_node_class(node);
@@ -654,7 +670,8 @@ uint32_t object_list_sort(HWND list, int command, int scope) {
     bool descending = object_list_state.descending && command == object_list_state.sort_command;
     explorer_scope_lock(false, scope);
     // nothing allocates while the keys are read: the namespace stays put
-    pocket* ns = explorer_space_at(object_list_path(list));
+    pocket* ns = explorer_memo_space(object_list_path(list));
+    if (!text_keys || command == SORT_AUTHOR) explorer_memo_index(ns);
     if (text_keys) {
         std::vector<std::u16string> keys(names.size());
         for (size_t i = 0; i < names.size(); i++) {
@@ -664,7 +681,7 @@ uint32_t object_list_sort(HWND list, int command, int scope) {
                 keys[i] = object_list_path(list);
             } else {
                 char16_t author[64] = {};
-                pocket* node = ns ? explorer_name_in(ns, names[i].c_str()) : nullptr;
+                pocket* node = ns ? explorer_memo_name(ns, names[i].c_str()) : nullptr;
                 word v = node ? sn_value(node) : 0;
                 if (is_pocket_word(v)) function_author_text(author, 64, as_pocket(v));
                 keys[i] = author;
@@ -677,7 +694,7 @@ uint32_t object_list_sort(HWND list, int command, int scope) {
         char16_t name[CELL_UNITS];
         for (size_t i = 0; i < keys.size(); i++) {
             item_name_into(list, int(i), name);
-            keys[i] = numeric_key(ns ? explorer_name_in(ns, name) : nullptr, command);
+            keys[i] = numeric_key(ns ? explorer_memo_name(ns, name) : nullptr, command);
         }
         explorer_scope_lock(true, scope);
         for (size_t i = 0; i < keys.size(); i++) set_param(list, int(i), keys[i]);

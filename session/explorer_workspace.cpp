@@ -34,12 +34,23 @@ pocket* find_in(pocket* ns, const char16_t* s, size_t n) {
     return h ? symbol_lookup_in_tree(h, s, n, ET_WCHAR16, true) : nullptr;
 }
 
+explorer_hops* hop_log = nullptr;   // set while a walk notes the nodes it went through
+
 // Steps from ns by one element; null when it names no namespace.
 pocket* step(pocket* ns, const char16_t* s, size_t n) {
     if (n == 1 && s[0] == u'#') return root_namespace();
     if (n == 2 && s[0] == u'#' && s[1] == u'#') return ns ? space_parent(ns) : nullptr;
     if (is_session_text(s, n)) return session_namespace();
-    return explorer_space_of_node(find_in(ns, s, n));
+    pocket* node = find_in(ns, s, n);
+    pocket* next = explorer_space_of_node(node);
+    if (hop_log) {
+        if (hop_log->count < EXPLORER_HOPS) {
+            hop_log->node[hop_log->count] = node;
+            hop_log->space[hop_log->count] = next;
+        }
+        hop_log->count++;
+    }
+    return next;
 }
 
 // Splits the path: the namespace of all but the last element, and the last.
@@ -269,6 +280,14 @@ pocket* explorer_space_at(const char16_t* path) {
     size_t n;
     pocket* ns = walk(path, &last, &n);
     return ns ? step(ns, last, n) : nullptr;
+}
+
+pocket* explorer_space_at_noting(const char16_t* path, explorer_hops* hops) {
+    hops->count = 0;
+    hop_log = hops;
+    pocket* ns = explorer_space_at(path);
+    hop_log = nullptr;
+    return ns;
 }
 
 pocket* explorer_node_at(const char16_t* path) {

@@ -21,6 +21,15 @@ uint32_t category_mask(uint32_t id);
 // of namespaces or references, relative ones from the current namespace);
 // null when an element names no namespace.
 pocket* explorer_space_at(const char16_t* path);
+// The named steps of a path's walk: each node met and the namespace it gave.
+constexpr int EXPLORER_HOPS = 8;   // steps a memo of a path keeps (tuned)
+struct explorer_hops {
+    pocket* node[EXPLORER_HOPS];
+    pocket* space[EXPLORER_HOPS];
+    int count;
+};
+// explorer_space_at, noting the steps that went through names.
+pocket* explorer_space_at_noting(const char16_t* path, explorer_hops* hops);
 // The node a dotted path names; null when missing (and for # or ⎕SE alone).
 pocket* explorer_node_at(const char16_t* path);
 // The node of a plain name in a namespace; null when missing.

@@ -14,10 +14,13 @@ size_t listview_room = 0;
 
 namespace {
 
+// Kept small: an item whose sub-items all come from the parent owns no
+// allocation beyond a long name.
 struct list_item {
-    std::vector<std::u16string> texts{u""};  // item, then sub-items
-    bool text_callback = false;
-    std::vector<bool> sub_callbacks;         // sub-item texts the parent supplies
+    std::u16string text;                     // the item's own
+    std::vector<std::u16string> subs;        // sub-item n's at n - 1, as far as one was given
+    uint64_t callbacks = 0;                  // bit n: text n (0 the item's) the parent supplies
+    std::vector<bool> more_callbacks;        // the same for sub-items past 63
     int image = 0, indent = 0, group = I_GROUPIDNONE;
     unsigned state = 0;
     LPARAM param = 0;
@@ -45,14 +48,25 @@ struct list_state {
     bool redraw_off = false, dirty = false;   // WM_SETREDRAW: changes are repainted once when it comes back on
 };
 std::map<HWND, list_state> lists;
+// The list last asked for: most messages ask for their list several times.
+HWND last_list = 0;
+list_state* last_state = nullptr;
+
+list_state& state_of(HWND w) {
+    if (w != last_list || !last_state) {
+        last_state = &lists[w];
+        last_list = w;
+    }
+    return *last_state;
+}
 
 uint32_t style_of(HWND w) { return uint32_t(GetWindowLongPtrW(w, GWL_STYLE)); }
 unsigned view_of(HWND w) {
-    unsigned v = lists[w].view_override;
+    unsigned v = state_of(w).view_override;
     return v != ~0u ? v : style_of(w) & LVS_TYPEMASK;
 }
 void repaint(HWND w) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (l.redraw_off) l.dirty = true;
     else InvalidateRect(w, nullptr, 1);
 }
@@ -63,7 +77,7 @@ LRESULT notify(HWND w, NMHDR* h, int code) {
 }
 
 LRESULT notify_item(HWND w, int code, int item, int sub, unsigned now, unsigned before, unsigned changed) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     NMLISTVIEW nm{};
     nm.iItem = item;
     nm.iSubItem = sub;
@@ -76,13 +90,13 @@ LRESULT notify_item(HWND w, int code, int item, int sub, unsigned now, unsigned 
 
 // Changes an item's state bits; the parent may refuse. Whether it changed.
 bool set_state(HWND w, int i, unsigned state, unsigned mask) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!valid(l, i)) return false;
     unsigned before = l.items[size_t(i)].state, after = (before & ~mask) | (state & mask);
     if (after == before) return true;
     if (notify_item(w, LVN_ITEMCHANGING, i, 0, after, before, LVIF_STATE)) return false;
-    if (!valid(lists[w], i)) return false;
-    lists[w].items[size_t(i)].state = after;
+    if (!valid(state_of(w), i)) return false;
+    state_of(w).items[size_t(i)].state = after;
     notify_item(w, LVN_ITEMCHANGED, i, 0, after, before, LVIF_STATE);
     repaint(w);
     return true;
@@ -90,30 +104,60 @@ bool set_state(HWND w, int i, unsigned state, unsigned mask) {
 
 // One selected item: the others lose the selection (a single-selection list always).
 void select_only(HWND w, int i) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     for (size_t k = 0; k < l.items.size(); k++)
         if (int(k) != i && (l.items[k].state & (LVIS_SELECTED | LVIS_FOCUSED)))
             set_state(w, int(k), 0, LVIS_SELECTED | LVIS_FOCUSED);
-    if (valid(lists[w], i)) set_state(w, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    lists[w].anchor = i;
+    if (valid(state_of(w), i)) set_state(w, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    state_of(w).anchor = i;
 }
 
 int column_count(HWND w) {
-    HWND h = lists[w].header;
+    HWND h = state_of(w).header;
     return h ? int(SendMessageW(h, HDM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+bool is_callback(const list_item& it, size_t sub) {
+    if (sub < 64) return (it.callbacks >> sub) & 1;
+    return sub - 64 < it.more_callbacks.size() && it.more_callbacks[sub - 64];
+}
+
+void set_callback(list_item& it, size_t sub, bool on) {
+    if (sub < 64) {
+        it.callbacks = (it.callbacks & ~(uint64_t(1) << sub)) | (uint64_t(on) << sub);
+        return;
+    }
+    if (it.more_callbacks.size() <= sub - 64) {
+        if (!on) return;
+        it.more_callbacks.resize(sub - 63);
+    }
+    it.more_callbacks[sub - 64] = on;
+}
+
+// The sub-item's column went: those after it move down one.
+void erase_sub(list_item& it, size_t sub) {
+    if (sub - 1 < it.subs.size()) it.subs.erase(it.subs.begin() + long(sub - 1));
+    for (size_t k = sub; k < 64 + it.more_callbacks.size(); k++) set_callback(it, k, is_callback(it, k + 1));
+}
+
+const std::u16string& text_of(const list_item& it, size_t sub) {
+    static const std::u16string none;
+    if (!sub) return it.text;
+    return sub - 1 < it.subs.size() ? it.subs[sub - 1] : none;
 }
 
 void apply_item(list_item& it, const LVITEMW& v, bool text_too) {
     if ((v.mask & LVIF_TEXT) && text_too) {
         size_t sub = size_t(std::max(0, v.iSubItem));
-        if (it.texts.size() <= sub) it.texts.resize(sub + 1);
         bool callback = v.pszText == LPSTR_TEXTCALLBACKW;
-        if (!sub) it.text_callback = callback;
-        else {
-            if (it.sub_callbacks.size() <= sub) it.sub_callbacks.resize(sub + 1);
-            it.sub_callbacks[sub] = callback;
+        set_callback(it, sub, callback);
+        const char16_t* t = v.pszText && !callback ? v.pszText : u"";
+        if (!sub) it.text = t;
+        else if (sub - 1 < it.subs.size()) it.subs[sub - 1] = t;
+        else if (*t) {
+            it.subs.resize(sub);
+            it.subs[sub - 1] = t;
         }
-        it.texts[sub] = v.pszText && !callback ? v.pszText : u"";
     }
     if (v.iSubItem) return;
     if (v.mask & LVIF_IMAGE) it.image = v.iImage;
@@ -123,7 +167,7 @@ void apply_item(list_item& it, const LVITEMW& v, bool text_too) {
 }
 
 LRESULT insert_item(HWND w, const LVITEMW* v) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!v || v->iItem < 0 || v->iSubItem) return -1;
     if (listview_room && l.items.size() >= listview_room) return -1;
     size_t at = std::min(size_t(v->iItem), l.items.size());
@@ -132,10 +176,10 @@ LRESULT insert_item(HWND w, const LVITEMW* v) {
     if (v->mask & LVIF_STATE) it.state = v->state & v->stateMask;
     if ((l.ex_style & LVS_EX_CHECKBOXES) && !(it.state & LVIS_STATEIMAGEMASK)) it.state |= 0x1000;
     uint32_t sort = style_of(w) & (LVS_SORTASCENDING | LVS_SORTDESCENDING);
-    if (sort && !it.text_callback) {
+    if (sort && !is_callback(it, 0)) {
         at = 0;
-        while (at < l.items.size() && (sort & LVS_SORTASCENDING ? l.items[at].texts[0] <= it.texts[0]
-                                                                : l.items[at].texts[0] >= it.texts[0]))
+        while (at < l.items.size() && (sort & LVS_SORTASCENDING ? l.items[at].text <= it.text
+                                                                : l.items[at].text >= it.text))
             at++;
     }
     l.items.insert(l.items.begin() + long(at), std::move(it));
@@ -146,10 +190,10 @@ LRESULT insert_item(HWND w, const LVITEMW* v) {
 }
 
 LRESULT delete_item(HWND w, int i) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!valid(l, i)) return 0;
     notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
-    list_state& m = lists[w];
+    list_state& m = state_of(w);
     if (!valid(m, i)) return 0;
     m.items.erase(m.items.begin() + i);
     if (m.anchor == i) m.anchor = -1;
@@ -158,18 +202,13 @@ LRESULT delete_item(HWND w, int i) {
     return 1;
 }
 
-bool is_callback(const list_item& it, int sub) {
-    return sub ? size_t(sub) < it.sub_callbacks.size() && it.sub_callbacks[size_t(sub)] : it.text_callback;
-}
-
 // A text the parent supplies is written straight into the caller's buffer;
 // the count of units copied.
 int text_into(HWND w, int i, int sub, char16_t* out, int room) {
     if (!out || room <= 0) return 0;
-    list_item& it = lists[w].items[size_t(i)];
-    if (!is_callback(it, sub)) {
-        static const std::u16string none;
-        const std::u16string& t = size_t(sub) < it.texts.size() ? it.texts[size_t(sub)] : none;
+    list_item& it = state_of(w).items[size_t(i)];
+    if (!is_callback(it, size_t(sub))) {
+        const std::u16string& t = text_of(it, size_t(sub));
         size_t n = std::min(t.size(), size_t(room - 1));
         memcpy(out, t.data(), n * 2);
         out[n] = 0;
@@ -205,7 +244,7 @@ std::u16string item_text(HWND w, int i, int sub, int room) {
 
 // An image the parent supplies is asked for each time.
 int item_image(HWND w, int i) {
-    list_item& it = lists[w].items[size_t(i)];
+    list_item& it = state_of(w).items[size_t(i)];
     if (it.image != I_IMAGECALLBACK) return it.image;
     NMLVDISPINFOW d{};
     d.item.mask = LVIF_IMAGE;
@@ -225,12 +264,12 @@ int copy_out(const std::u16string& t, char16_t* out, int room) {
 }
 
 LRESULT get_item(HWND w, LVITEMW* v) {
-    if (!v || !valid(lists[w], v->iItem) || v->iSubItem < 0) return 0;
+    if (!v || !valid(state_of(w), v->iItem) || v->iSubItem < 0) return 0;
     if (v->mask & LVIF_TEXT) text_into(w, v->iItem, v->iSubItem, v->pszText, v->cchTextMax);
     if (v->mask & LVIF_IMAGE) v->iImage = v->iSubItem ? 0 : item_image(w, v->iItem);
     // the parent answered: the item is looked up again
-    if (!valid(lists[w], v->iItem)) return 0;
-    list_item& it = lists[w].items[size_t(v->iItem)];
+    if (!valid(state_of(w), v->iItem)) return 0;
+    list_item& it = state_of(w).items[size_t(v->iItem)];
     if (v->mask & LVIF_PARAM) v->lParam = it.param;
     if (v->mask & LVIF_INDENT) v->iIndent = it.indent;
     if (v->mask & LVIF_GROUPID) v->iGroupId = it.group;
@@ -239,7 +278,7 @@ LRESULT get_item(HWND w, LVITEMW* v) {
 }
 
 LRESULT set_item(HWND w, const LVITEMW* v) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!v || !valid(l, v->iItem) || v->iSubItem < 0) return 0;
     apply_item(l.items[size_t(v->iItem)], *v, true);
     if ((v->mask & LVIF_STATE) && !v->iSubItem) set_state(w, v->iItem, v->state, v->stateMask);
@@ -249,7 +288,7 @@ LRESULT set_item(HWND w, const LVITEMW* v) {
 
 // Where an item stands: its own position, or its cell in the grid of the view.
 POINT position_of(HWND w, int i) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     const list_item& it = l.items[size_t(i)];
     unsigned v = view_of(w);
     if (v == LV_VIEW_DETAILS || v == LV_VIEW_LIST || v == LV_VIEW_SMALLICON) {
@@ -275,7 +314,7 @@ RECT bounds_of(HWND w, int i) {
 }
 
 int hit_test(HWND w, LVHITTESTINFO* hit) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     hit->iItem = -1;
     hit->iSubItem = 0;
     hit->flags = LVHT_NOWHERE;
@@ -301,14 +340,14 @@ int hit_test(HWND w, LVHITTESTINFO* hit) {
 }
 
 void toggle_check(HWND w, int i) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!valid(l, i)) return;
     unsigned image = (l.items[size_t(i)].state & LVIS_STATEIMAGEMASK) >> 12;
     set_state(w, i, (image == 2 ? 1u : 2u) << 12, LVIS_STATEIMAGEMASK);
 }
 
 HWND begin_edit(HWND w, int i) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!valid(l, i)) return 0;
     NMLVDISPINFOW d{};
     std::u16string text = item_text(w, i, 0, 1024);
@@ -317,7 +356,7 @@ HWND begin_edit(HWND w, int i) {
     d.item.pszText = text.data();
     d.item.lParam = l.items[size_t(i)].param;
     if (notify(w, &d.hdr, LVN_BEGINLABELEDITW)) return 0;
-    list_state& m = lists[w];
+    list_state& m = state_of(w);
     if (m.editor && IsWindow(m.editor)) DestroyWindow(m.editor);
     RECT r = bounds_of(w, i);
     m.editing = i;
@@ -328,7 +367,7 @@ HWND begin_edit(HWND w, int i) {
 }
 
 void end_edit(HWND w, bool cancel) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!l.editor) return;
     HWND editor = l.editor;
     int i = l.editing;
@@ -342,17 +381,17 @@ void end_edit(HWND w, bool cancel) {
         text.resize(size_t(n));
         DestroyWindow(editor);
     }
-    if (!valid(lists[w], i)) return;
+    if (!valid(state_of(w), i)) return;
     NMLVDISPINFOW d{};
     d.item.mask = LVIF_TEXT | LVIF_PARAM;
     d.item.iItem = i;
     d.item.pszText = cancel ? nullptr : text.data();
     d.item.cchTextMax = int(text.size() + 1);
-    d.item.lParam = lists[w].items[size_t(i)].param;
-    if (notify(w, &d.hdr, LVN_ENDLABELEDITW) && !cancel && valid(lists[w], i)) {
-        list_item& it = lists[w].items[size_t(i)];
-        it.texts[0] = text;
-        it.text_callback = false;
+    d.item.lParam = state_of(w).items[size_t(i)].param;
+    if (notify(w, &d.hdr, LVN_ENDLABELEDITW) && !cancel && valid(state_of(w), i)) {
+        list_item& it = state_of(w).items[size_t(i)];
+        it.text = text;
+        set_callback(it, 0, false);
     }
     InvalidateRect(w, nullptr, 1);
 }
@@ -361,7 +400,7 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
     SetFocus(w);
     LVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, -1, 0};
     int i = hit_test(w, &hit);
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     NMITEMACTIVATE nm{};
     nm.iItem = i;
     nm.iSubItem = hit.iSubItem;
@@ -378,12 +417,12 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
         if (!ctrl && !shift) select_only(w, -1);
     } else if (!single && ctrl) {
         set_state(w, i, l.items[size_t(i)].state & LVIS_SELECTED ? 0 : LVIS_SELECTED, LVIS_SELECTED);
-        lists[w].anchor = i;
+        state_of(w).anchor = i;
     } else if (!single && shift && valid(l, l.anchor)) {
         int a = std::min(l.anchor, i), b = std::max(l.anchor, i), keep = l.anchor;
-        for (size_t k = 0; k < lists[w].items.size(); k++)
+        for (size_t k = 0; k < state_of(w).items.size(); k++)
             set_state(w, int(k), int(k) >= a && int(k) <= b ? LVIS_SELECTED : 0, LVIS_SELECTED);
-        lists[w].anchor = keep;
+        state_of(w).anchor = keep;
     } else {
         select_only(w, i);
     }
@@ -406,7 +445,7 @@ void key_down(HWND w, WPARAM vk) {
     NMLVKEYDOWN k{};
     k.wVKey = uint16_t(vk);
     notify(w, &k.hdr, LVN_KEYDOWN);
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     int at = l.anchor, n = int(l.items.size());
     switch (int(vk)) {
         case VK_UP: if (n) select_only(w, at <= 0 ? 0 : at - 1); break;
@@ -453,7 +492,7 @@ LRESULT group_get(list_state& l, int id, LVGROUP* v) {
 }
 
 LRESULT column_message(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
-    list_state& l = lists[w];
+    list_state& l = state_of(w);
     if (!l.header) return msg == LVM_INSERTCOLUMNW ? -1 : 0;
     auto* c = reinterpret_cast<LVCOLUMNW*>(lp);
     HDITEMW h{};
@@ -487,8 +526,8 @@ LRESULT column_message(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case LVM_DELETECOLUMN: {
             LRESULT done = SendMessageW(l.header, HDM_DELETEITEM, wp, 0);
             if (done)
-                for (list_item& it : lists[w].items)
-                    if (wp && wp < it.texts.size()) it.texts.erase(it.texts.begin() + long(wp));
+                for (list_item& it : state_of(w).items)
+                    if (wp) erase_sub(it, size_t(wp));
             return done;
         }
         case LVM_GETCOLUMNWIDTH:
@@ -506,17 +545,21 @@ LRESULT column_message(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_PAINT: list_view_paint(w); return 0;
-        case WM_NCCREATE: lists[w] = list_state{}; break;
+        case WM_NCCREATE: state_of(w) = list_state{}; break;
         case WM_CREATE: {
             // the column header, shown in the report view
             RECT r;
             GetClientRect(w, &r);
-            lists[w].header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD, 0, 0, r.right, HEADER_HEIGHT, w, 0, 0, nullptr);
+            state_of(w).header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD, 0, 0, r.right, HEADER_HEIGHT, w, 0, 0, nullptr);
             break;
         }
-        case WM_NCDESTROY: lists.erase(w); break;
+        case WM_NCDESTROY:
+            lists.erase(w);
+            last_list = 0;
+            last_state = nullptr;
+            break;
         case WM_SETREDRAW: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             l.redraw_off = !wp;
             if (wp && l.dirty) {
                 l.dirty = false;
@@ -525,12 +568,12 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             break;
         }
         case WM_DESTROY:
-            if (!lists[w].items.empty()) {
+            if (!state_of(w).items.empty()) {
                 NMLISTVIEW nm{};
                 nm.iItem = -1;
                 if (!notify(w, &nm.hdr, LVN_DELETEALLITEMS))
-                    for (int i = int(lists[w].items.size()) - 1; i >= 0; i--) notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
-                lists[w].items.clear();
+                    for (int i = int(state_of(w).items.size()) - 1; i >= 0; i--) notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
+                state_of(w).items.clear();
             }
             break;
         case WM_NOTIFY: {
@@ -538,23 +581,23 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             // the header's notifications go on to the parent; a click is
             // also the list's own ColumnClick
             auto* h = reinterpret_cast<NMHEADERW*>(lp);
-            if (!h || h->hdr.hwndFrom != lists[w].header) return 0;
+            if (!h || h->hdr.hwndFrom != state_of(w).header) return 0;
             HWND parent = GetParent(w);
             LRESULT answer = parent ? SendMessageW(parent, WM_NOTIFY, h->hdr.idFrom, lp) : 0;
             if (int(h->hdr.code) == HDN_ITEMCLICKW && !(style_of(w) & LVS_NOSORTHEADER))
                 notify_item(w, LVN_COLUMNCLICK, -1, h->iItem, 0, 0, 0);
             return answer;
         }
-        case LVM_GETITEMCOUNT: return LRESULT(lists[w].items.size());
+        case LVM_GETITEMCOUNT: return LRESULT(state_of(w).items.size());
         case LVM_INSERTITEMW: return insert_item(w, reinterpret_cast<const LVITEMW*>(lp));
         case LVM_DELETEITEM: return delete_item(w, int(wp));
         case LVM_DELETEALLITEMS: {
             NMLISTVIEW nm{};
             nm.iItem = -1;
             if (!notify(w, &nm.hdr, LVN_DELETEALLITEMS))
-                for (int i = int(lists[w].items.size()) - 1; i >= 0; i--) notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
-            lists[w].items.clear();
-            lists[w].anchor = -1;
+                for (int i = int(state_of(w).items.size()) - 1; i >= 0; i--) notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
+            state_of(w).items.clear();
+            state_of(w).anchor = -1;
             InvalidateRect(w, nullptr, 1);
             return 1;
         }
@@ -562,12 +605,12 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case LVM_SETITEMW: return set_item(w, reinterpret_cast<const LVITEMW*>(lp));
         case LVM_GETITEMTEXTW: {
             auto* v = reinterpret_cast<LVITEMW*>(lp);
-            if (!v || !valid(lists[w], long(wp))) return 0;
+            if (!v || !valid(state_of(w), long(wp))) return 0;
             return text_into(w, int(wp), v->iSubItem, v->pszText, v->cchTextMax);
         }
         case LVM_SETITEMTEXTW: {
             auto* v = reinterpret_cast<LVITEMW*>(lp);
-            if (!v || !valid(lists[w], long(wp))) return 0;
+            if (!v || !valid(state_of(w), long(wp))) return 0;
             LVITEMW t = *v;
             t.mask = LVIF_TEXT;
             t.iItem = int(wp);
@@ -577,17 +620,17 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             auto* v = reinterpret_cast<const LVITEMW*>(lp);
             if (!v) return 0;
             if (int(wp) == -1) {
-                for (size_t i = 0; i < lists[w].items.size(); i++) set_state(w, int(i), v->state, v->stateMask);
+                for (size_t i = 0; i < state_of(w).items.size(); i++) set_state(w, int(i), v->state, v->stateMask);
                 return 1;
             }
             return set_state(w, int(wp), v->state, v->stateMask) ? 1 : 0;
         }
         case LVM_GETITEMSTATE: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             return valid(l, long(wp)) ? LRESULT(l.items[wp].state & unsigned(lp)) : 0;
         }
         case LVM_GETNEXTITEM: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             unsigned want = unsigned(lp) & (LVNI_FOCUSED | LVNI_SELECTED);
             for (size_t i = size_t(int(wp) + 1); i < l.items.size(); i++)
                 if ((l.items[i].state & want) == want) return LRESULT(i);
@@ -595,24 +638,24 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case LVM_GETSELECTEDCOUNT: {
             LRESULT n = 0;
-            for (const list_item& it : lists[w].items) n += (it.state & LVIS_SELECTED) ? 1 : 0;
+            for (const list_item& it : state_of(w).items) n += (it.state & LVIS_SELECTED) ? 1 : 0;
             return n;
         }
         case LVM_GETITEMRECT: {
             auto* r = reinterpret_cast<RECT*>(lp);
-            if (!r || !valid(lists[w], long(wp))) return 0;
+            if (!r || !valid(state_of(w), long(wp))) return 0;
             *r = bounds_of(w, int(wp));
             return 1;
         }
         case LVM_GETITEMPOSITION: {
             auto* p = reinterpret_cast<POINT*>(lp);
-            if (!p || !valid(lists[w], long(wp))) return 0;
+            if (!p || !valid(state_of(w), long(wp))) return 0;
             *p = position_of(w, int(wp));
             return 1;
         }
         case LVM_SETITEMPOSITION:
         case LVM_SETITEMPOSITION32: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             if (!valid(l, long(wp))) return 0;
             POINT p = msg == LVM_SETITEMPOSITION32 ? *reinterpret_cast<const POINT*>(lp)
                                                    : POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
@@ -624,12 +667,13 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             // the items in the order the routine gives their parameters; equal ones keep theirs
             auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
             if (!compare) return 0;
-            list_state& l = lists[w];
-            // an order of indices is sorted, then the items moved once
+            list_state& l = state_of(w);
+            // an order of indices is sorted by parameters read once, then the items moved once
             std::vector<size_t> order(l.items.size());
-            for (size_t k = 0; k < order.size(); k++) order[k] = k;
+            std::vector<LPARAM> params(l.items.size());
+            for (size_t k = 0; k < order.size(); k++) order[k] = k, params[k] = l.items[k].param;
             std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                return compare(l.items[a].param, l.items[b].param, LPARAM(wp)) < 0;
+                return compare(params[a], params[b], LPARAM(wp)) < 0;
             });
             std::deque<list_item> sorted;
             for (size_t k : order) sorted.push_back(std::move(l.items[k]));
@@ -639,19 +683,19 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 1;
         }
         case LVM_ARRANGE:
-            for (list_item& it : lists[w].items) it.pos = POINT{-1, -1};
+            for (list_item& it : state_of(w).items) it.pos = POINT{-1, -1};
             InvalidateRect(w, nullptr, 1);
             return 1;
         case LVM_HITTEST: return hit_test(w, reinterpret_cast<LVHITTESTINFO*>(lp));
-        case LVM_ENSUREVISIBLE: return valid(lists[w], long(wp)) ? 1 : 0;
+        case LVM_ENSUREVISIBLE: return valid(state_of(w), long(wp)) ? 1 : 0;
         case LVM_REDRAWITEMS: case LVM_UPDATE: InvalidateRect(w, nullptr, 1); return 1;
         case LVM_SETITEMCOUNT: return 1;
         case LVM_INSERTCOLUMNW: case LVM_SETCOLUMNW: case LVM_GETCOLUMNW: case LVM_DELETECOLUMN:
         case LVM_GETCOLUMNWIDTH: case LVM_SETCOLUMNWIDTH:
             return column_message(w, msg, wp, lp);
-        case LVM_GETHEADER: return LRESULT(lists[w].header);
+        case LVM_GETHEADER: return LRESULT(state_of(w).header);
         case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             uint32_t old = l.ex_style, mask = wp ? uint32_t(wp) : ~0u;
             l.ex_style = (old & ~mask) | (uint32_t(lp) & mask);
             // check boxes that appear start unchecked
@@ -660,35 +704,35 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                     if (!(it.state & LVIS_STATEIMAGEMASK)) it.state |= 0x1000;
             return LRESULT(old);
         }
-        case LVM_GETEXTENDEDLISTVIEWSTYLE: return LRESULT(lists[w].ex_style);
+        case LVM_GETEXTENDEDLISTVIEWSTYLE: return LRESULT(state_of(w).ex_style);
         case LVM_SETIMAGELIST: {
             if (wp > 2) return 0;
-            uintptr_t old = lists[w].image_lists[wp];
-            lists[w].image_lists[wp] = uintptr_t(lp);
+            uintptr_t old = state_of(w).image_lists[wp];
+            state_of(w).image_lists[wp] = uintptr_t(lp);
             return LRESULT(old);
         }
-        case LVM_GETIMAGELIST: return wp > 2 ? 0 : LRESULT(lists[w].image_lists[wp]);
+        case LVM_GETIMAGELIST: return wp > 2 ? 0 : LRESULT(state_of(w).image_lists[wp]);
         case LVM_SETVIEW:
             if (wp > LV_VIEW_TILE) return -1;
-            if (wp == LV_VIEW_TILE) lists[w].view_override = LV_VIEW_TILE;
+            if (wp == LV_VIEW_TILE) state_of(w).view_override = LV_VIEW_TILE;
             else {
-                lists[w].view_override = ~0u;
+                state_of(w).view_override = ~0u;
                 SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style_of(w) & ~LVS_TYPEMASK) | uint32_t(wp)));
             }
             InvalidateRect(w, nullptr, 1);
             return 1;
         case LVM_GETVIEW: return view_of(w);
         case LVM_ENABLEGROUPVIEW: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             bool on = wp != 0;
             if (on == l.group_view) return 0;
             l.group_view = on;
             InvalidateRect(w, nullptr, 1);
             return 1;
         }
-        case LVM_ISGROUPVIEWENABLED: return lists[w].group_view ? 1 : 0;
+        case LVM_ISGROUPVIEWENABLED: return state_of(w).group_view ? 1 : 0;
         case LVM_INSERTGROUP: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             auto* v = reinterpret_cast<const LVGROUP*>(lp);
             if (!v || !(v->mask & LVGF_GROUPID) || group_of(l, v->iGroupId)) return -1;
             list_group g{v->iGroupId};
@@ -698,15 +742,15 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return LRESULT(at);
         }
         case LVM_SETGROUPINFO: {
-            list_group* g = group_of(lists[w], int(wp));
+            list_group* g = group_of(state_of(w), int(wp));
             auto* v = reinterpret_cast<const LVGROUP*>(lp);
             if (!g || !v) return -1;
             group_apply(*g, *v);
             return LRESULT(int(wp));
         }
-        case LVM_GETGROUPINFO: return group_get(lists[w], int(wp), reinterpret_cast<LVGROUP*>(lp));
+        case LVM_GETGROUPINFO: return group_get(state_of(w), int(wp), reinterpret_cast<LVGROUP*>(lp));
         case LVM_REMOVEGROUP: {
-            list_state& l = lists[w];
+            list_state& l = state_of(w);
             for (size_t k = 0; k < l.groups.size(); k++)
                 if (l.groups[k].id == int(wp)) {
                     l.groups.erase(l.groups.begin() + long(k));
@@ -717,15 +761,15 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return -1;
         }
         case LVM_REMOVEALLGROUPS:
-            lists[w].groups.clear();
-            for (list_item& it : lists[w].items) it.group = I_GROUPIDNONE;
+            state_of(w).groups.clear();
+            for (list_item& it : state_of(w).items) it.group = I_GROUPIDNONE;
             return 1;
-        case LVM_HASGROUP: return group_of(lists[w], int(wp)) ? 1 : 0;
-        case LVM_GETGROUPCOUNT: return LRESULT(lists[w].groups.size());
+        case LVM_HASGROUP: return group_of(state_of(w), int(wp)) ? 1 : 0;
+        case LVM_GETGROUPCOUNT: return LRESULT(state_of(w).groups.size());
         case LVM_SETGROUPMETRICS: {
             auto* v = reinterpret_cast<const LVGROUPMETRICS*>(lp);
             if (!v) return 0;
-            LVGROUPMETRICS& m = lists[w].metrics;
+            LVGROUPMETRICS& m = state_of(w).metrics;
             if (v->mask & LVGMF_BORDERSIZE) m.Left = v->Left, m.Top = v->Top, m.Right = v->Right, m.Bottom = v->Bottom;
             if (v->mask & LVGMF_BORDERCOLOR)
                 m.crLeft = v->crLeft, m.crTop = v->crTop, m.crRight = v->crRight, m.crBottom = v->crBottom;
@@ -735,7 +779,7 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case LVM_GETGROUPMETRICS: {
             auto* v = reinterpret_cast<LVGROUPMETRICS*>(lp);
             if (!v) return 0;
-            const LVGROUPMETRICS& m = lists[w].metrics;
+            const LVGROUPMETRICS& m = state_of(w).metrics;
             if (v->mask & LVGMF_BORDERSIZE) v->Left = m.Left, v->Top = m.Top, v->Right = m.Right, v->Bottom = m.Bottom;
             if (v->mask & LVGMF_BORDERCOLOR)
                 v->crLeft = m.crLeft, v->crTop = m.crTop, v->crRight = m.crRight, v->crBottom = m.crBottom;
@@ -748,9 +792,9 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             return LRESULT(begin_edit(w, int(wp)));
-        case LVM_GETEDITCONTROL: return LRESULT(lists[w].editor);
+        case LVM_GETEDITCONTROL: return LRESULT(state_of(w).editor);
         case WM_COMMAND:
-            if (HWND(lp) == lists[w].editor && (wp >> 16) == EN_KILLFOCUS) end_edit(w, false);
+            if (HWND(lp) == state_of(w).editor && (wp >> 16) == EN_KILLFOCUS) end_edit(w, false);
             return 0;
         case WM_LBUTTONDOWN: mouse_down(w, lp, false, false); return 0;
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;

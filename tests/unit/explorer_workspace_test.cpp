@@ -116,6 +116,44 @@ TEST_F(ExplorerWorkspace, AFillMergesKeepingTheItemsThatStayed) {
     EXPECT_FALSE(SendMessageW(list, LVM_GETITEMSTATE, WPARAM(find_item(list, u"n")), LVIS_SELECTED));
 }
 
+// The cells and sorts answer from what the last fill looked up: a name
+// erased, made again or pointed at another namespace since shows its new state.
+TEST_F(ExplorerWorkspace, CellsAndSortsFollowNamesChangedSinceTheFill) {
+    open(u"#.a");
+    HWND list = ex.list();
+    EXPECT_EQ(cell(list, find_item(list, u"c"), 3), u"5 char");
+    in_space(u"#.a");
+    symbol_expunge(test_support::find(u"c"));
+    test_support::name_holding("c", int_matrix(100, 100));
+    test_support::name_holding("m", char_vector(U"ab"));
+    in_space(u"#");
+    // before any refill the same items show the new values
+    EXPECT_EQ(cell(list, find_item(list, u"c"), 3), u"100x100 int");
+    EXPECT_EQ(cell(list, find_item(list, u"m"), 3), u"2 char");
+    object_list_apply_sort(list, SORT_SIZE, false);
+    EXPECT_EQ(list_names(list).back(), u"c");
+    object_list_apply_sort(list, SORT_NAME, false);
+    in_space(u"#.a");
+    symbol_expunge(test_support::find(u"s"));
+    in_space(u"#");
+    object_list_fill(list, u"#.a", MASK_ALL, 3);
+    EXPECT_EQ(list_names(list), (std::vector<std::u16string>{u"b", u"c", u"m"}));
+    EXPECT_EQ(cell(list, find_item(list, u"c"), 3), u"100x100 int");
+
+    // a name on the list's path that comes to refer to another namespace
+    in_space(u"#.a.b");
+    test_support::name_holding("only", int_matrix(2, 3));
+    in_space(u"#");
+    object_list_fill(list, u"#.a.b", MASK_ALL, 3);
+    EXPECT_EQ(cell(list, find_item(list, u"only"), 3), u"2x3 int");
+    pocket* b = explorer_node_at(u"#.a.b");
+    pocket* v = explorer_node_at(u"#.v");
+    std::swap(sn_value(b), sn_value(v));
+    EXPECT_EQ(cell(list, find_item(list, u"only"), 3), u"Scalar double");
+    std::swap(sn_value(b), sn_value(v));
+    EXPECT_EQ(cell(list, find_item(list, u"only"), 3), u"2x3 int");
+}
+
 TEST_F(ExplorerWorkspace, HeaderClicksToggleTheSortAndShortKeysComeFirst) {
     in_space(u"#.a");
     test_support::name_holding("ab", int_matrix(10, 10));

@@ -182,5 +182,31 @@ TEST_F(ListViewCallbacks, SortByParametersMovesWholeItemsAndKeepsEqualOnesInOrde
     }
 }
 
+// Deleting a column moves the later sub-items down whole: stored texts and
+// texts on request alike.
+TEST_F(ListViewCallbacks, ADeletedColumnMovesTheLaterSubItemsDown) {
+    for (int c = 0; c < 4; c++) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.cx = 50;
+        col.pszText = const_cast<char16_t*>(u"c");
+        ASSERT_EQ(SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(c), LPARAM(&col)), c);
+    }
+    insert(0, u"name", 0);
+    set_sub(0, 1, u"one");
+    set_sub(0, 2, LPSTR_TEXTCALLBACKW);
+    set_sub(0, 3, u"three");
+    answer = INTO_BUFFER;
+    answer_text = u"asked";
+    ASSERT_TRUE(SendMessageW(list, LVM_DELETECOLUMN, 1, 0));
+    requests = 0;
+    EXPECT_EQ(text(0, 1, 64), u"asked");
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(text(0, 2, 64), u"three");
+    EXPECT_EQ(text(0, 3, 64), u"");
+    EXPECT_EQ(text(0, 0, 64), u"name");
+    EXPECT_EQ(requests, 1);
+}
+
 }  // namespace
 }  // namespace listview_callbacks_test
