@@ -34,7 +34,7 @@ const int16_t definitions[] = {
     DEF(DOCK), M_RW, 376, 377, 378, 380, M_RO, 379,
     DEF(SCROLL), M_RW, 133, 134,
     // the drawing classes
-    DEF(GRAPH), M_RW, 17, 27, 28, 32, 33, 34, 35, 57, 67, 68, 150, 172, 212, 214, 341, M_HID, 171,
+    DEF(GRAPH), M_RW, 17, 27, 28, 32, 33, 34, 35, 57, 67, 68, 150, 172, 173, 212, 214, 341, M_HID, 171,
     DEF(IMAGES), M_HID, 91, M_RW, 92,
     // a field that holds a typed value
     DEF(FIELD), M_RW, 15, 217, 218, 219, 220, 221, 222, 223, 224, 235,
