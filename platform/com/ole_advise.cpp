@@ -28,6 +28,29 @@ template <class R, class... A> R call_slot(void* p, int slot, A... a) {
     return reinterpret_cast<fn>((*static_cast<void***>(p))[slot])(p, a...);
 }
 
+// IUnknown of an object that is one interface besides it.
+template <class T> HRESULT query_one(T* self, const IID& iid, const IID& own, void** out) {
+    if (!out) return E_POINTER;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, own)) {
+        self->AddRef();
+        *out = self;
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+// The last Release lets go of every sink the object holds, then of it.
+template <class T, class L> ULONG release_with_sinks(T* self, int32_t* refs, L& held) {
+    ULONG left = ULONG(--*refs);
+    if (!left) {
+        for (auto& h : held)
+            if (h.sink) h.sink->Release();
+        delete self;
+    }
+    return left;
+}
+
 struct holder;
 struct statdata {
     FORMATETC_ format;
@@ -42,26 +65,11 @@ struct stat_enum final : IUnknown {
     std::vector<statdata> items;
     size_t at = 0;
     HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out) return E_POINTER;
         static const IID enum_stat = {0x00000105, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, enum_stat)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return query_one(this, iid, enum_stat, out);
     }
     ULONG AddRef() override { return ULONG(++refs); }
-    ULONG Release() override {
-        ULONG left = ULONG(--refs);
-        if (!left) {
-            for (statdata& s : items)
-                if (s.sink) s.sink->Release();
-            delete this;
-        }
-        return left;
-    }
+    ULONG Release() override { return release_with_sinks(this, &refs, items); }
     virtual HRESULT Next(ULONG count, statdata* out, ULONG* fetched) {
         ULONG k = 0;
         for (; k < count && at < items.size(); k++, at++) {
@@ -101,26 +109,11 @@ struct holder final : IDataAdviseHolder {
     uint32_t next_cookie = 0;
     std::vector<connection> connections;
     HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out) return E_POINTER;
         static const IID holder_iid = {0x00000110, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, holder_iid)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return query_one(this, iid, holder_iid, out);
     }
     ULONG AddRef() override { return ULONG(++refs); }
-    ULONG Release() override {
-        ULONG left = ULONG(--refs);
-        if (!left) {
-            for (connection& c : connections)
-                if (c.sink) c.sink->Release();
-            delete this;
-        }
-        return left;
-    }
+    ULONG Release() override { return release_with_sinks(this, &refs, connections); }
     HRESULT Advise(IUnknown* data_object, const FORMATETC_* format, uint32_t flags, IUnknown* sink,
                    uint32_t* cookie) override {
         if (cookie) *cookie = 0;
