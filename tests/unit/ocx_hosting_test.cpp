@@ -782,7 +782,7 @@ TEST_F(OcxHosting, TheInPlaceSiteGivesItsContextAndFollowsMoves) {
     EXPECT_EQ(info.mdi, 0);
     EXPECT_EQ(info.count, 1u);
     EXPECT_EQ(pos.right - pos.left, clip.right - clip.left);
-    frame->Release();
+    call<ULONG>(reinterpret_cast<com_iface*>(frame), 2);   // our own object: through its table
     // DeactivateAndUndo takes the control out of its UI state
     fake.log.clear();
     EXPECT_EQ((call<HRESULT>(site, 13)), S_OK);
