@@ -397,15 +397,7 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                                        0, 0, 0, 0, w, OBJECT_LIST_ID, program_instance(), nullptr);
             SendMessageW(nd->list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
             bool preview = nd->context && (nd->context->options & EXPLORER_OPT_PREVIEW);
-            for (int k = 0; k < OBJECT_LIST_COLUMNS; k++) {
-                LVCOLUMNW col{};
-                col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-                col.fmt = columns[k].format;
-                col.cx = preview && (k == 1 || k == 2) ? 0 : columns[k].width;
-                col.pszText = const_cast<char16_t*>(columns[k].title);
-                col.iSubItem = k;
-                SendMessageW(nd->list, LVM_INSERTCOLUMNW, WPARAM(k), LPARAM(&col));
-            }
+            object_list_insert_columns(nd->list, preview);
             object_list_set_view(nd->list, object_list_state.view_mode);
             return 0;
         }
@@ -466,6 +458,18 @@ const char16_t* container_class() {
 }
 
 }  // namespace
+
+void object_list_insert_columns(HWND list, bool preview) {
+    for (int k = 0; k < OBJECT_LIST_COLUMNS; k++) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        col.fmt = columns[k].format;
+        col.cx = preview && (k == 1 || k == 2) ? 0 : columns[k].width;
+        col.pszText = const_cast<char16_t*>(columns[k].title);
+        col.iSubItem = k;
+        SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(k), LPARAM(&col));
+    }
+}
 
 void object_list_settings_reset() {
     object_list_state = {1, VIEW_DETAILS, SORT_NAME, 0};

@@ -33,6 +33,8 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
 uint32_t object_list_sort(HWND list, int command, int scope);
 void object_list_apply_sort(HWND list, int command, bool from_header);
 void object_list_set_view(HWND list, int mode);
+// The seven columns given to a list (Location and Type hidden in a preview).
+void object_list_insert_columns(HWND list, bool preview);
 const char16_t* object_list_path(HWND list);
 void object_list_full_name(HWND list, int item, char16_t* out, size_t size);
 // The selected items' full names, each zero-terminated, an empty one last

@@ -23,15 +23,6 @@
 namespace {
 
 constexpr size_t NAME_UNITS = 1024, CELL_UNITS = 256;   // tuned: a full name, one cell
-struct column_def {
-    int format, width;
-    const char16_t* title;
-};
-constexpr column_def columns[OBJECT_LIST_COLUMNS] = {
-    {LVCFMT_LEFT, 120, u"Name"},        {LVCFMT_LEFT, 120, u"Location"},    {LVCFMT_LEFT, 100, u"Type"},
-    {LVCFMT_LEFT, 120, u"Description"}, {LVCFMT_RIGHT, 75, u"Size"},       {LVCFMT_LEFT, 150, u"Modified on"},
-    {LVCFMT_LEFT, 100, u"Modified by"},
-};
 
 std::u16string cell(HWND list, int item, int column, size_t units) {
     std::u16string t(units, 0);
@@ -145,15 +136,7 @@ HWND find_objects_list_create(HWND sheet) {
                                 4, 300, 560, 200, sheet, uintptr_t(FO_LIST), program_instance(), nullptr);
     if (!list) return 0;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-    for (int k = 0; k < OBJECT_LIST_COLUMNS; k++) {
-        LVCOLUMNW col{};
-        col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        col.fmt = columns[k].format;
-        col.cx = columns[k].width;
-        col.pszText = const_cast<char16_t*>(columns[k].title);
-        col.iSubItem = k;
-        SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(k), LPARAM(&col));
-    }
+    object_list_insert_columns(list, false);
     return list;
 }
 

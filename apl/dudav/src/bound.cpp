@@ -194,6 +194,19 @@ void remove_workspace_copy(const char* folder, const char* path) {
     rmdir(folder);
 }
 
+// The same, saying why on the session when it fails (nothing is left behind).
+bool save_workspace_copy_or_say(char* folder, size_t folder_room, char* path, size_t path_room) {
+    int status = save_workspace_copy(folder, folder_room, path, path_room);
+    if (!status) return true;
+    const char16_t* text = workspace_status_text(status);
+    char narrow[512];
+    if (!text || utf16_to_utf8_lossless(text, narrow, sizeof narrow) < 0) narrow[0] = 0;
+    host_output_narrow("Could not save workspace to temporary file: ");
+    say(narrow);
+    if (status != WS_CANNOT_CREATE) remove_workspace_copy(folder, path);
+    return false;
+}
+
 bool latent_expression_present() {
     word lx = sysvar_value_by_id(SV_LX);
     return is_pocket_word(lx) && pocket_is_array(as_pocket(lx)) && pocket_element_count(as_pocket(lx)) > 0;
@@ -223,16 +236,7 @@ int bind_executable(int kind, pocket* record) {
     uint8_t line_bytes[2 * (BIND_TEXT_UNITS + 1)];
     for (size_t i = 0; i <= line_units; i++) put_le(line_bytes + 2 * i, line[i], 2);
     char folder[4096], ws_path[4200];
-    int status = save_workspace_copy(folder, sizeof folder, ws_path, sizeof ws_path);
-    if (status) {
-        const char16_t* text = workspace_status_text(status);
-        char narrow[512];
-        if (!text || utf16_to_utf8_lossless(text, narrow, sizeof narrow) < 0) narrow[0] = 0;
-        host_output_narrow("Could not save workspace to temporary file: ");
-        say(narrow);
-        if (status != WS_CANNOT_CREATE) remove_workspace_copy(folder, ws_path);
-        return 0;
-    }
+    if (!save_workspace_copy_or_say(folder, sizeof folder, ws_path, sizeof ws_path)) return 0;
     // Steps in order; the first that fails names the message.
     const char* step = nullptr;
     const char* source = bind_source_program ? bind_source_program : bound_program_path;
@@ -313,16 +317,7 @@ int bind_com_kind(int kind, pocket* record) {
     request.version_length = bind_version_resource(version_resource);
     request.version = version_resource;
     char folder[4096], ws_path[4200];
-    int status = save_workspace_copy(folder, sizeof folder, ws_path, sizeof ws_path);
-    if (status) {
-        const char16_t* text = workspace_status_text(status);
-        char narrow[512];
-        if (!text || utf16_to_utf8_lossless(text, narrow, sizeof narrow) < 0) narrow[0] = 0;
-        host_output_narrow("Could not save workspace to temporary file: ");
-        say(narrow);
-        if (status != WS_CANNOT_CREATE) remove_workspace_copy(folder, ws_path);
-        return 0;
-    }
+    if (!save_workspace_copy_or_say(folder, sizeof folder, ws_path, sizeof ws_path)) return 0;
     size_t n = utf8_to_utf16_lossless(ws_path, strlen(ws_path), request.workspace, BIND_TEXT_UNITS);
     request.workspace[n < BIND_TEXT_UNITS ? n : BIND_TEXT_UNITS] = 0;
     int result = bind_com_builder(&request);
