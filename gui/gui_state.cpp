@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int GC_FONT = 16, GC_PROPERTYSHEET = 55;
-enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_MASKCOL = 385, ID_ALPHABLEND = 386 };
+enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_AUTOCONF = 173, ID_MASKCOL = 385, ID_ALPHABLEND = 386 };
 constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
 
 bool style_is(int n, const char* name) {
@@ -149,6 +149,10 @@ int gui_other_check(int cls, int id, word v) {
             // a graphical object's layer is 0, 1 or 2
             int64_t top = cls >= 18 && cls <= 23 ? 2 : 1;
             return ok && x >= 0 && x <= top ? 0 : int(ERR_DOMAIN);
+        }
+        case ID_AUTOCONF: {
+            int64_t x = gui_int_of(v, &ok);
+            return ok && x >= 0 && x <= 3 ? 0 : int(ERR_DOMAIN);
         }
         case ID_ALPHABLEND: {
             int64_t x = gui_int_of(v, &ok);
