@@ -166,6 +166,26 @@ void return_to_caller(int resuming) {
 void (*session_show_hook)() = nullptr;
 uintptr_t (*message_filter_set_hook)(uintptr_t state) = nullptr;
 
+namespace {
+
+// The filter is off while any call from outside runs: calls on APL threads
+// may end in any order, so the first to start takes it off and the last to
+// end puts it back.
+int filter_off_depth = 0;
+uintptr_t filter_kept = 0;
+
+void message_filter_off() {
+    if (message_filter_set_hook && filter_off_depth++ == 0) filter_kept = message_filter_set_hook(0);
+}
+
+void message_filter_back() {
+    if (!message_filter_set_hook || filter_off_depth == 0 || --filter_off_depth) return;
+    message_filter_set_hook(filter_kept);
+    filter_kept = 0;
+}
+
+}  // namespace
+
 void session_show() {
     if (session_show_hook) session_show_hook();
 }
@@ -402,13 +422,13 @@ void call_frame_pop(word* kept) {
     g_temps_base_mark = g_temps_head;
     innermost = &call;
     top_level_abort_hook = protected_abort;
-    const uintptr_t filter = message_filter_set_hook ? message_filter_set_hook(0) : 0;
+    message_filter_off();
     int how = fast_setjmp(call.point);
     if (how == 0) {
         copy_point(&of_plain(si_top(), WP_POINT), call.point);
         immediate_execute(0, EXEC_OPERATOR_START);
     }
-    if (message_filter_set_hook) message_filter_set_hook(filter);
+    message_filter_back();
     innermost = call.outer;
     top_level_abort_hook = call.outer_hook;
     g_temps_base_mark = call.outer_mark;

@@ -75,8 +75,8 @@ int is_outside_call_frame(const pocket* frame);
 // Makes sure the session can be seen; the session code installs the hook.
 extern void (*session_show_hook)();
 // Turns the COM message filter off (0) or back on (a state it answered
-// before) and answers the state it replaced; filled by the COM module. A
-// call from outside runs APL code with the filter off.
+// before) and answers the state it replaced; filled by the COM module. APL
+// code runs with the filter off while any call from outside is running.
 extern uintptr_t (*message_filter_set_hook)(uintptr_t state);
 void session_show();
 // A transformation function of ⎕R or ⎕S is ordinary code of the line that
