@@ -126,17 +126,12 @@ void attach_type_library(int32_t n, const CLSID& clsid) {
     bool has_iface = lib && default_interface(tl, clsid, &iface_id);
     tl->Release();
     if (!lib) return;
-    temps_node hl, hi;
+    temps_node hl;
     temps_push(&hl, add_ref(lib));
     pocket* iface = has_iface ? tlib_find_interface(as_pocket(hl.pocket), iface_id, true, 0) : nullptr;
-    temps_push(&hi, iface ? add_ref(iface) : add_ref(shared_empty_numeric()));
-    pocket* pair = pocket_alloc(ET_NESTED, 1, 2);
-    temps_pop(&hi);
+    ole_type_info_keep(n, as_pocket(hl.pocket), iface);
     temps_pop(&hl);
-    gui_items(as_word(pair))[0] = hl.pocket;
-    gui_items(as_word(pair))[1] = hi.pocket;
-    gui_other_store(n, PID_TYPE_INFO, pair);
-    ole_object_typed_set(n, iface != nullptr);
+    release_slot(&hl.pocket);
 }
 
 void created(int n) {

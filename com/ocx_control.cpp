@@ -80,7 +80,8 @@ com_iface* client_site_of(int32_t n) {
     return s ? s->slots[SI_CLIENT_SITE] : nullptr;
 }
 
-// The instance made while ⎕WC checks its values, kept until the object exists.
+// The control made when ⎕WC commits its values, handed to the object once
+// it exists (let go of when the next ⎕WC starts).
 IUnknown* staged_instance = nullptr;
 ole_client_record* staged_class = nullptr;
 int32_t staged_class_object = 0;

@@ -223,6 +223,10 @@ void ole_type_info_attach(int n) {
         // objects without type information go under the pseudo library
         lib = tlib_unknown_types();
     }
+    ole_type_info_keep(n, lib, iface);
+}
+
+void ole_type_info_keep(int n, pocket* lib, pocket* iface) {
     temps_node hl, hi;
     temps_push(&hl, add_ref(lib));
     temps_push(&hi, iface ? add_ref(iface) : add_ref(shared_empty_numeric()));

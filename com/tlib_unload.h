@@ -17,6 +17,8 @@ int tlib_unload_if_free(const GUID& libid);
 pocket* tlib_root_method(int n, int event, word message, int* handled);
 // Binding: the library and interface of object n's dispatch are loaded and kept.
 void ole_type_info_attach(int n);
+// Keeps an object's library and interface (none: not typed) as its type information.
+void ole_type_info_keep(int n, pocket* lib, pocket* iface);
 // Get*Info, GetTypeInfo, ShowHelp of an OLEClient; *handled 0 when not one of them.
 pocket* ole_type_info_method(int n, int event, word message, int* handled);
 // The lists and texts the object answers from its type information (counted), or null.

@@ -50,6 +50,8 @@ HWND find_objects_page(int index);
 HWND find_objects_control(int id);
 bool find_objects_checked(int id);
 void find_objects_check(int id, bool on);
+// The boxes the shared Find options set, shown as those options stand.
+void find_objects_show_find_options();
 void find_objects_enable(int id, bool on);
 // The criteria from the settings (also "New Search"), and saved back.
 void find_objects_restore_criteria();

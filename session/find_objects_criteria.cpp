@@ -243,6 +243,10 @@ void find_objects_restore_criteria() {
     date_text(time(nullptr), day);
     set_text(FO_TO, day);
     // the shared Find options win over the saved flags for these boxes
+    find_objects_show_find_options();
+}
+
+void find_objects_show_find_options() {
     uint32_t o = search_options_get();
     find_objects_check(FO_MATCH_CASE, o & 0x1);
     find_objects_check(FO_WHOLE_WORD, o & 0x2);

@@ -495,12 +495,7 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 if (c) SendMessageW(c, WM_SETFONT, wp, 1);
             return msg == WM_SETFONT ? 0 : 1;
         case FO_MSG_FIND_OPTIONS: {
-            uint32_t o = search_options_get();
-            find_objects_check(FO_MATCH_CASE, o & 0x1);
-            find_objects_check(FO_WHOLE_WORD, o & 0x2);
-            find_objects_check(FO_REGEX, o & 0x4);
-            find_objects_check(FO_SYMBOL, o & 0x10);
-            find_objects_check(FO_WRAP, o & 0x20);
+            find_objects_show_find_options();
             return 1;
         }
         case WM_DESTROY:
