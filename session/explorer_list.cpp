@@ -2,6 +2,8 @@
 // computed on request, the merge fill that keeps what stayed (and its
 // selection), the sorts, the view modes and the list's commands.
 #include "explorer_list.h"
+#include "explorer_menus.h"
+#include "../platform/windows/window_extras.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +418,21 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_NOTIFY: return on_notify(w, d, reinterpret_cast<NMHDR*>(lp));
         case WM_COMMAND: return on_command(w, d, wp, lp);
+        case WM_CONTEXTMENU: {
+            POINT p{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+            // from the keyboard: by the first selected item's label
+            int i = d && d->list ? int(SendMessageW(d->list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)) : -1;
+            if (lp == -1) {
+                GetCursorPos(&p);
+                RECT r{2 /* the label */, 0, 0, 0};
+                if (i >= 0 && SendMessageW(d->list, LVM_GETITEMRECT, WPARAM(i), LPARAM(&r))) {
+                    p = POINT{r.left + 10, r.top + 10};
+                    ClientToScreen(d->list, &p);
+                }
+            }
+            show_popup_menu(w, u"WSViewPopup", p.x, p.y);
+            return 0;
+        }
         case 1324: {   // an item's full name
             if (d && d->list) object_list_full_name(d->list, int(wp), reinterpret_cast<char16_t*>(lp), NAME_UNITS);
             return 1;

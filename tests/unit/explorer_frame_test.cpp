@@ -20,6 +20,7 @@
 #include "../../session/explorer_frame.h"
 #include "../../session/explorer_gui_drop.h"
 #include "../../session/explorer_bars.h"
+#include "../../session/explorer_list.h"
 #include "../../apl/dudav/src/config.h"
 #include "../../session/explorer_menus.h"
 #include "../../platform/comctl/bar_controls.h"
@@ -349,6 +350,31 @@ TEST_F(ExplorerFrame, PopupMenusComeByNameAndAnswerTheirChoice) {
     EXPECT_EQ(menu_track_transcript().back().x, 5);
     EXPECT_EQ(menu_track_transcript().back().owner, w);
     DestroyWindow(w);
+}
+
+TEST_F(ExplorerFrame, TheListsContextMenuOpensByTheSelectedItemFromTheKeyboard) {
+    ASSERT_NE(open(), 0u);
+    HWND list = object_list_of(&explorer_ctx);
+    ASSERT_NE(list, 0u);
+    select_items(list, {u"top"});
+    int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    ASSERT_GE(i, 0);
+    RECT r{};
+    SendMessageW(list, LVM_GETITEMRECT, WPARAM(i), LPARAM(&r));
+    POINT at{r.left + 10, r.top + 10};
+    ClientToScreen(list, &at);
+    menu_track_script({0});
+    SendMessageW(GetParent(list), WM_CONTEXTMENU, WPARAM(list), -1);
+    ASSERT_FALSE(menu_track_transcript().empty());
+    const menu_track_record& t = menu_track_transcript().back();
+    EXPECT_EQ(t.x, at.x);
+    EXPECT_EQ(t.y, at.y);
+    EXPECT_EQ(t.owner, GetParent(list));
+    // a mouse click opens it where the pointer is
+    menu_track_script({0});
+    SendMessageW(GetParent(list), WM_CONTEXTMENU, WPARAM(list), MAKELPARAM(40, 50));
+    EXPECT_EQ(menu_track_transcript().back().x, 40);
+    EXPECT_EQ(menu_track_transcript().back().y, 50);
 }
 
 docker_create_fn explorer_creator(uint32_t key) { return key == 0x80000020 ? explorer_create_docked : nullptr; }
