@@ -339,6 +339,11 @@ LRESULT on_command(HWND container, container_data* d, WPARAM wp, LPARAM lp) {
         case 23:
             if (explorer_check_idle(u"create new space", list)) explorer_new_namespace(list);
             return 1;
+        case 1: case 11:
+            if (explorer_check_idle(u"edit", list)) explorer_edit_selection(list);
+            return 1;
+        case 25: explorer_go_to_session_space(list); return 1;
+        case 26: explorer_go_to(list); return 1;
         case 21: {
             // the sheet of the first name chosen
             int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));

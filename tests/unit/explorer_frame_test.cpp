@@ -21,6 +21,8 @@
 #include "../../session/explorer_gui_drop.h"
 #include "../../session/explorer_bars.h"
 #include "../../session/explorer_list.h"
+#include "../../session/editor.h"
+#include "../../platform/dialogs/questions.h"
 #include "../../apl/dudav/src/config.h"
 #include "../../session/explorer_menus.h"
 #include "../../platform/comctl/bar_controls.h"
@@ -375,6 +377,44 @@ TEST_F(ExplorerFrame, TheListsContextMenuOpensByTheSelectedItemFromTheKeyboard) 
     SendMessageW(GetParent(list), WM_CONTEXTMENU, WPARAM(list), MAKELPARAM(40, 50));
     EXPECT_EQ(menu_track_transcript().back().x, 40);
     EXPECT_EQ(menu_track_transcript().back().y, 50);
+}
+
+TEST_F(ExplorerFrame, GoToCommandsSelectANamespaceAndEditOpensTheSelection) {
+    ASSERT_NE(open(), 0u);
+    HWND list = object_list_of(&explorer_ctx);
+    ASSERT_NE(list, 0u);
+    questions_reset();
+    int started = startup_finished;
+    startup_finished = 1;   // an error in an operation takes the dispatcher's path
+    // 26: a namespace typed relative to the list's path
+    questions_script_text({u"a"});
+    SendMessageW(GetParent(list), WM_COMMAND, 26, 0);
+    EXPECT_EQ(tree_caret(tree()), tree_find_path(tree(), u"#.a"));
+    // not a namespace: said so, the tree stays
+    list = object_list_of(&explorer_ctx);
+    questions_script_text({u"#.a.x"});
+    questions_script({IDOK});
+    SendMessageW(GetParent(list), WM_COMMAND, 26, 0);
+    EXPECT_EQ(tree_caret(tree()), tree_find_path(tree(), u"#.a"));
+    bool told = false;
+    for (const question_record& q : questions_transcript())
+        told |= q.kind == "message" && q.caption == u"Get Namespace" &&
+                q.text == u"The object #.a.x either does not exist or is not a namespace";
+    EXPECT_TRUE(told);
+
+    // 25: the session's namespace
+    list = object_list_of(&explorer_ctx);
+    SendMessageW(GetParent(list), WM_COMMAND, 25, 0);
+    EXPECT_EQ(tree_caret(tree()), tree_find_path(tree(), u"#"));
+    // 11: every selected object opens in an editor
+    list = object_list_of(&explorer_ctx);
+    select_items(list, {u"top"});
+    editor_close_all();
+    SendMessageW(GetParent(list), WM_COMMAND, 11, 0);
+    EXPECT_EQ(editor_window_count(), 1);
+    if (editor_window_count()) EXPECT_EQ(editor_window_at(0)->name, U"#.top");
+    editor_close_all();
+    startup_finished = started;
 }
 
 docker_create_fn explorer_creator(uint32_t key) { return key == 0x80000020 ? explorer_create_docked : nullptr; }
