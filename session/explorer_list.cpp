@@ -3,6 +3,7 @@
 // selection), the sorts, the view modes and the list's commands.
 #include "explorer_list.h"
 #include "explorer_menus.h"
+#include "../platform/settings/listview_columns.h"
 #include "../platform/windows/window_extras.h"
 #include <algorithm>
 #include <cstdio>
@@ -405,6 +406,7 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             SendMessageW(nd->list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
             bool preview = nd->context && (nd->context->options & EXPLORER_OPT_PREVIEW);
             object_list_insert_columns(nd->list, preview);
+            if (!preview) listview_load_columns(nd->list, u"Explorer\\WSView");
             object_list_set_view(nd->list, object_list_state.view_mode);
             return 0;
         }
@@ -447,6 +449,8 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case EXPLORER_DROP: return explorer_list_drop(w, HWND(wp), HGLOBAL(lp));
         case WM_DESTROY:
             write_settings();
+            if (d && d->list && !(d->context && (d->context->options & EXPLORER_OPT_PREVIEW)))
+                listview_save_columns(d->list, u"Explorer\\WSView");
             return 0;
         case WM_NCDESTROY:
             if (d) {

@@ -2,6 +2,7 @@
 // columns, one item per full name (location in column 1), its texts read
 // through the full name, and the revalidation that drops erased names.
 #include "find_objects.h"
+#include "../platform/settings/listview_columns.h"
 
 #include <algorithm>
 #include <string>
@@ -137,6 +138,7 @@ HWND find_objects_list_create(HWND sheet) {
     if (!list) return 0;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
     object_list_insert_columns(list, false);
+    listview_load_columns(list, u"Search");
     return list;
 }
 

@@ -2,6 +2,7 @@
 // results list and status line; the commands of the sheet and its pages;
 // running a search in the scope lock under an error trap; the refresh.
 #include "find_objects.h"
+#include "../platform/settings/listview_columns.h"
 
 #include <cstdio>
 #include <string>
@@ -501,6 +502,7 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_DESTROY:
             workspace_search_stop = 1;
             find_objects_save_criteria();
+            listview_save_columns(find_objects_list(), u"Search");
             find_objects_window = 0;
             find_objects_pages_forget();
             searching = false;
