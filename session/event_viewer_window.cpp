@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include "event_viewer.h"
-#include "../platform/settings/listview_columns.h"
 #include "session_frame.h"
 #include "../gui/event_viewer_feed.h"
 #include "../gui/window_classes.h"
@@ -13,6 +12,7 @@
 #include "../platform/dialogs/questions.h"
 #include "../platform/globalmem/globalmem.h"
 #include "../platform/windows/controls.h"
+#include "../platform/settings/listview_columns.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // columns, one item per full name (location in column 1), its texts read
 // through the full name, and the revalidation that drops erased names.
 #include "find_objects.h"
-#include "../platform/settings/listview_columns.h"
 
 #include <algorithm>
 #include <string>
@@ -20,6 +19,7 @@
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/windows/controls.h"
+#include "../platform/settings/listview_columns.h"
 
 namespace {
 
