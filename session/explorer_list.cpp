@@ -345,6 +345,9 @@ LRESULT on_command(HWND container, container_data* d, WPARAM wp, LPARAM lp) {
             return 1;
         case 25: explorer_go_to_session_space(list); return 1;
         case 26: explorer_go_to(list); return 1;
+        case 33:
+            if (explorer_check_idle(u"set session space", list)) explorer_set_session_space(list);
+            return 1;
         case 21: {
             // the sheet of the first name chosen
             int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "editor.h"
+#include "session_caption.h"
 #include "explorer_list.h"
 #include "explorer_tree.h"
 #include "explorer_names.h"
@@ -509,4 +510,12 @@ void explorer_edit_selection(HWND list) {
         editor_open(name.c_str(), name.size(), 0, 0, false, 0);
     }
     free(names);
+}
+
+void explorer_set_session_space(HWND list) {
+    const char16_t* path = object_list_path(list);
+    pocket* ns = explorer_space_at(path ? path : u"#");
+    if (!ns) return;
+    set_current_space(as_word(ns));
+    session_update_caption();
 }

@@ -40,6 +40,8 @@ int explorer_copy_as(HWND list, const char16_t* names);
 // session's current namespace.
 void explorer_go_to(HWND list);
 void explorer_go_to_session_space(HWND list);
+// Command 33: the list's namespace becomes the session's current one.
+void explorer_set_session_space(HWND list);
 // Commands 1 and 11: every selected object that exists opens in an editor.
 void explorer_edit_selection(HWND list);
 // Refreshes the Explorer after an operation changed the workspace; empty

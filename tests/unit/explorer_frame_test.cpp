@@ -21,6 +21,7 @@
 #include "../../session/explorer_gui_drop.h"
 #include "../../session/explorer_bars.h"
 #include "../../session/explorer_list.h"
+#include "../../apl/dudav/src/syscmd.h"
 #include "../../session/editor.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../apl/dudav/src/config.h"
@@ -402,8 +403,14 @@ TEST_F(ExplorerFrame, GoToCommandsSelectANamespaceAndEditOpensTheSelection) {
                 q.text == u"The object #.a.x either does not exist or is not a namespace";
     EXPECT_TRUE(told);
 
-    // 25: the session's namespace
+    // 33: the list's namespace becomes the session's; 25 goes back to it
     list = object_list_of(&explorer_ctx);
+    SendMessageW(GetParent(list), WM_COMMAND, 33, 0);
+    char16_t now[256];
+    current_space_name(now, 256, 0);
+    EXPECT_EQ(std::u16string(now), u"#.a");
+    in_space(u"#");
+    // 25: the session's namespace
     SendMessageW(GetParent(list), WM_COMMAND, 25, 0);
     EXPECT_EQ(tree_caret(tree()), tree_find_path(tree(), u"#"));
     // 11: every selected object opens in an editor
