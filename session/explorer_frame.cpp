@@ -4,7 +4,7 @@
 #include "explorer_frame.h"
 #include <iterator>
 #include "explorer_bars.h"
-#include "explorer_menus.h"
+#include "resource_menus.h"
 #include "gutters.h"
 #include "splitter_tree.h"
 #include "../gui/bar_objects.h"

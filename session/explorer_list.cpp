@@ -2,7 +2,7 @@
 // computed on request, the merge fill that keeps what stayed (and its
 // selection), the sorts, the view modes and the list's commands.
 #include "explorer_list.h"
-#include "explorer_menus.h"
+#include "resource_menus.h"
 #include "../platform/settings/listview_columns.h"
 #include "../platform/windows/window_extras.h"
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "editor.h"
 #include "event_viewer.h"
 #include "explorer_frame.h"
-#include "explorer_menus.h"
+#include "resource_menus.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "../../session/editor.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../apl/dudav/src/config.h"
-#include "../../session/explorer_menus.h"
+#include "../../session/resource_menus.h"
 #include "../../platform/comctl/bar_controls.h"
 #include "../../platform/windows/menu.h"
 

@@ -1,4 +1,4 @@
-// The menus of the workspace tools as the resource library holds them: the
+// Menus as the resource library holds them, by name or number: the
 // Explorer's menu bar (menu 1203) and the pop-ups "WSViewPopup",
 // "WSlistDrag" and "OOViewPopup", and the two ways a pop-up is shown.
 #pragma once

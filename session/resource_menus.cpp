@@ -1,7 +1,7 @@
-// The workspace tools' menus, made here as the resource library would hold
+// Menus made here as the resource library would hold them (the Explorer's
 // them: the Explorer's menu bar and its pop-ups. The command numbers are
 // what the tools' code answers.
-#include "explorer_menus.h"
+#include "resource_menus.h"
 #include <cstring>
 
 namespace {
