@@ -1,6 +1,6 @@
-// Menus made here as the resource library would hold them (the Explorer's
-// them: the Explorer's menu bar and its pop-ups. The command numbers are
-// what the tools' code answers.
+// Menus made here as the resource library would hold them: the Explorer's
+// menu bar and its pop-ups. The command numbers are what the tools' code
+// answers; the layout and texts are ours.
 #include "resource_menus.h"
 #include <cstring>
 
