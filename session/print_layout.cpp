@@ -56,8 +56,8 @@ print_settings print_settings_read() {
     s.wrap_with_text = flag(u"Printing\\WrapWithText");
     s.wrap_with_spaces = flag(u"Printing\\WrapWithSpaces");
     s.wrap_lead_text = text(u"Printing\\WrapLeadText");
-    s.wrap_lead_spaces = atoi(std::string(text(u"Printing\\WrapLeadSpaces").begin(),
-                                          text(u"Printing\\WrapLeadSpaces").end()).c_str());
+    std::u16string lead = text(u"Printing\\WrapLeadSpaces");
+    s.wrap_lead_spaces = atoi(std::string(lead.begin(), lead.end()).c_str());
     s.do_header = flag(u"Printing\\DoHeader");
     s.do_footer = flag(u"Printing\\DoFooter");
     s.header = text(u"Printing\\HeaderText");
