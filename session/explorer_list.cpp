@@ -2,6 +2,7 @@
 // computed on request, the merge fill that keeps what stayed (and its
 // selection), the sorts, the view modes and the list's commands.
 #include "explorer_list.h"
+#include "explorer_drag.h"
 #include "resource_menus.h"
 #include "../platform/settings/listview_columns.h"
 #include "../platform/windows/window_extras.h"
@@ -276,6 +277,10 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
             if (int c = explorer_key_command(vk, false, alt)) SendMessageW(container, WM_COMMAND, WPARAM(c), 0);
             return 0;
         }
+        case LVN_BEGINDRAG: case LVN_BEGINRDRAG:
+            explorer_drag_selection(list, reinterpret_cast<NMLISTVIEW*>(h)->iItem, h->code == unsigned(LVN_BEGINRDRAG),
+                                    explorer_scope_global);
+            return 0;
         case LVN_ITEMACTIVATE: {
             bool alt = (reinterpret_cast<NMITEMACTIVATE*>(h)->uKeyFlags & 0x1) || GetKeyState(VK_MENU) < 0;
             SendMessageW(container, WM_COMMAND, WPARAM(alt ? 21 : 1), 0);

@@ -4,6 +4,8 @@
 // leaves the destination as it was, delete with No, the drop block and the
 // drops on the tree and on the list, the status bar's texts and flags.
 #include <gtest/gtest.h>
+#include "../../session/explorer_drag.h"
+#include "../../platform/windows/window_extras.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -272,6 +274,72 @@ TEST_F(ExplorerOps, DropsOnTheTreeMoveOrCopyAndOnTheListAskForNames) {
     ASSERT_FALSE(questions_transcript().empty());
     EXPECT_EQ(questions_transcript().front().text, u"name for copy:");
     EXPECT_EQ(description(u"#.a.mcopy"), u"2x3 int");
+}
+
+// A drag of the list's selection by mouse: the tree's item under the mouse
+// lights up on the way, a left release on it moves, a right release asks the
+// drop menu, and input that runs out before the release drops nothing.
+TEST_F(ExplorerOps, DraggingTheSelectionByMouseDropsWhereTheButtonIsReleased) {
+    // the mouse finds only windows it can see
+    MoveWindow(ex.host, 0, 0, 100, 300, 1);
+    ShowWindow(ex.form, SW_SHOW);
+    ShowWindow(ex.host, SW_SHOW);
+    wstree_select_path(ex.host, u"#.a");
+    HWND list = ex.list();
+    HTREEITEM v = tree_find_path(ex.tree, u"#.v");
+    RECT r{};
+    *reinterpret_cast<HTREEITEM*>(&r) = v;
+    ASSERT_TRUE(SendMessageW(ex.tree, TVM_GETITEMRECT, 1, LPARAM(&r)));
+    POINT over{r.left + 2, r.top + 2};
+    ClientToScreen(ex.tree, &over);
+    ASSERT_EQ(WindowFromPoint(over), ex.tree);
+    POINT start{5, 5};
+    ClientToScreen(list, &start);
+
+    // the mouse goes to the list's capture: the messages queue up as the user gives them
+    auto drag = [&](bool right, bool release) {
+        window_test_support::pump();
+        SetCursorPos(start.x, start.y);
+        SetCapture(list);
+        platform_inject_mouse(WM_MOUSEMOVE, over.x, over.y, right ? MK_RBUTTON : MK_LBUTTON);
+        if (release) platform_inject_mouse(right ? WM_RBUTTONUP : WM_LBUTTONUP, over.x, over.y, 0);
+        return explorer_drag_selection(list, 0, right, 1);
+    };
+    struct row {
+        const char16_t* name;
+        bool right;
+        std::vector<unsigned> menu;
+        int action;
+        const char16_t* there;   // what #.v holds under the name afterwards
+        bool source_stays;
+    } rows[] = {
+        {u"s", false, {}, DRAG_MOVE, u"Scalar double", false},
+        {u"c", true, {DRAG_COPY}, DRAG_COPY, u"5 char", true},
+        {u"m", true, {0}, DRAG_CANCEL, u"Scalar double", true},
+    };
+    for (const row& k : rows) {
+        answers = {1};
+        object_list_fill(list, u"#.a", MASK_ALL, 3);
+        LVITEMW none{};
+        none.stateMask = LVIS_SELECTED;
+        SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&none));
+        select_items(list, {k.name});
+        menu_track_script(k.menu);
+        EXPECT_EQ(drag(k.right, true), k.action) << int(&k - rows);
+        EXPECT_EQ(GetCapture(), 0u);
+        std::u16string source = std::u16string(u"#.a.") + k.name, moved = std::u16string(u"#.v.") + k.name;
+        EXPECT_EQ(description(moved.c_str()), k.there) << int(&k - rows);
+        pocket* s = explorer_node_at(source.c_str());
+        EXPECT_EQ(s && sn_class(s) != 0, k.source_stays) << int(&k - rows);
+    }
+    // the item under the mouse was lit on the way; no release: nothing dropped
+    object_list_fill(list, u"#.a", MASK_ALL, 3);
+    select_items(list, {u"m"});
+    EXPECT_EQ(drag(false, false), DRAG_CANCEL);
+    EXPECT_EQ(HTREEITEM(SendMessageW(ex.tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0)), v);
+    EXPECT_EQ(description(u"#.v.m"), u"Scalar double");
+    EXPECT_EQ(description(u"#.a.m"), u"2x3 int");
+    EXPECT_EQ(GetCapture(), 0u);
 }
 
 TEST_F(ExplorerOps, TheStatusBarShowsTheFiguresAndFreeSpaceWithAutoRefresh) {
