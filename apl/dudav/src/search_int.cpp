@@ -24,6 +24,7 @@ constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by 
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
 constexpr uint64_t PREFETCH_AHEAD = 64;        // tuned: probes hashed ahead of their lookup
 constexpr uint64_t BUILD_AHEAD = 64;           // tuned: keys ahead of their store into a value table
+constexpr uint64_t WIDE16_RANGE = 32768;       // tuned: value-table slots from which the 16-lane gathers pay
 constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes the lookups run on the worker threads
 // Tuned: slices per thread of the lookups and of the hash fills, so that a
 // thread the system holds back delays a run by one short slice at most.
@@ -132,8 +133,9 @@ __attribute__((target("avx2"))) static uint64_t direct_index_wide(const int32_t*
     return j;
 }
 
-// The same sixteen at a time where AVX-512 is offered: its gathers keep more
-// loads in flight.
+// The same sixteen at a time where AVX-512 is offered, for tables beyond the
+// first-level cache: its gathers keep more loads in flight there, but take
+// longer than two eight-lane ones on a table the cache holds.
 __attribute__((target("avx512f"))) static uint64_t direct_index_wide16(const int32_t* table, const int32_t* pv,
                                                                       int64_t lo, uint64_t range, int32_t none,
                                                                       int32_t origin, int32_t* out, uint64_t n) {
@@ -188,7 +190,7 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     if constexpr (std::is_same_v<Sink, index_sink<int32_t>>) {
         static const bool wide = __builtin_cpu_supports("avx2"), wide16 = __builtin_cpu_supports("avx512f");
         if (wide && range <= UINT32_MAX) {
-            auto lanes = wide16 ? direct_index_wide16 : direct_index_wide;
+            auto lanes = wide16 && range >= WIDE16_RANGE ? direct_index_wide16 : direct_index_wide;
             probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
                 for (uint64_t s = b; s < e; s += LOOKUP_POLL_ITEMS) {
                     if (poll) poll_interrupt();
