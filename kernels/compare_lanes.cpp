@@ -1,6 +1,7 @@
-// Comparisons packed into Boolean bytes with AVX2: a block of elements is
-// compared at once, its lane masks gathered into one 64-bit word, and the bits
-// put in element order, so no result bit is built alone.
+// Comparisons packed into Boolean bytes with AVX2 (float64 tests with AVX-512
+// where offered): a block of elements is compared at once, its lane masks
+// gathered into one 64-bit word, and the bits put in element order, so no
+// result bit is built alone.
 #include <immintrin.h>
 #include <cstring>
 #include "direct_lanes.h"
@@ -120,9 +121,50 @@ AVX2 uint64_t f64_run(double tolerance, const double* l, const double* r, uint8_
     return i;
 }
 
+// The same tests eight lanes at a time where AVX-512 is offered: each
+// comparison gives its byte of the block's bits straight from a mask.
+#define AVX512 __attribute__((target("avx512f")))
+template <bool Ge, int F>
+AVX512 inline uint32_t f64_bits8(const double* l, const double* r, uint64_t i, __m512d lv, __m512d rv, __m512d t) {
+    __m512d a = F == LEFT_ONE ? lv : _mm512_loadu_pd(l + i);
+    __m512d b = F == RIGHT_ONE ? rv : _mm512_loadu_pd(r + i);
+    __mmask8 exact, near;
+    if constexpr (Ge) {
+        exact = _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ);
+        __m512d neg = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_set1_epi64(INT64_MIN)));
+        __m512d m = _mm512_maskz_max_pd(0xFF, neg, b);  // the plain form warns of an unset source
+        near = _mm512_cmp_pd_mask(_mm512_sub_pd(b, a), _mm512_mul_pd(t, m), _CMP_LE_OQ);
+    } else {
+        exact = _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ);
+        __m512d m = _mm512_maskz_max_pd(0xFF, _mm512_abs_pd(b), _mm512_abs_pd(a));
+        near = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(a, b)), _mm512_mul_pd(t, m), _CMP_LE_OQ);
+    }
+    return uint32_t(exact | near);
+}
+
+template <bool Ge, int F>
+AVX512 uint64_t f64_run8(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
+    const __m512d lv = _mm512_set1_pd(*l), rv = _mm512_set1_pd(*r), t = _mm512_set1_pd(tolerance);
+    uint64_t i = 0;
+    for (; i + 64 <= n; i += 64, z += 8) {
+        uint64_t m = 0;
+        for (unsigned k = 0; k < 8; k++) m |= uint64_t(f64_bits8<Ge, F>(l, r, i + 8 * k, lv, rv, t)) << (8 * k);
+        store_bits(z, m, mask);
+    }
+    return i;
+}
+#undef AVX512
+
+template <bool Ge, int F>
+uint64_t f64_pick(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
+    return direct_lanes::f64_eight_lanes ? f64_run8<Ge, F>(tolerance, l, r, z, n, mask) : f64_run<Ge, F>(tolerance, l, r, z, n, mask);
+}
+
 }  // namespace
 
 namespace direct_lanes {
+
+bool f64_eight_lanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
 
 bool available() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -152,13 +194,13 @@ uint64_t compare_f64(bool ge, double t, const double* l, uint32_t la, const doub
     const int f = la == ra ? BOTH : la ? RIGHT_ONE : LEFT_ONE;
     uint64_t done;
     if (ge) {
-        done = f == BOTH       ? f64_run<true, BOTH>(t, l, r, z, n, mask)
-               : f == LEFT_ONE ? f64_run<true, LEFT_ONE>(t, l, r, z, n, mask)
-                               : f64_run<true, RIGHT_ONE>(t, l, r, z, n, mask);
+        done = f == BOTH       ? f64_pick<true, BOTH>(t, l, r, z, n, mask)
+               : f == LEFT_ONE ? f64_pick<true, LEFT_ONE>(t, l, r, z, n, mask)
+                               : f64_pick<true, RIGHT_ONE>(t, l, r, z, n, mask);
     } else {
-        done = f == BOTH       ? f64_run<false, BOTH>(t, l, r, z, n, mask)
-               : f == LEFT_ONE ? f64_run<false, LEFT_ONE>(t, l, r, z, n, mask)
-                               : f64_run<false, RIGHT_ONE>(t, l, r, z, n, mask);
+        done = f == BOTH       ? f64_pick<false, BOTH>(t, l, r, z, n, mask)
+               : f == LEFT_ONE ? f64_pick<false, LEFT_ONE>(t, l, r, z, n, mask)
+                               : f64_pick<false, RIGHT_ONE>(t, l, r, z, n, mask);
     }
     _mm_setcsr(status);
     return done;

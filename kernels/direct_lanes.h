@@ -24,6 +24,9 @@ uint64_t compare_i32(bool ge, const int32_t* l, uint32_t la, const int32_t* r, u
                      uint8_t mask);
 uint64_t compare_f64(bool ge, double t, const double* l, uint32_t la, const double* r, uint32_t ra, uint8_t* z,
                      uint64_t n, uint8_t mask);
+// Whether compare_f64 takes eight lanes at a time (set where AVX-512 is
+// offered); cleared, it takes the four-lane AVX2 form, which gives the same bits.
+extern bool f64_eight_lanes;
 
 // z[k] = l[k] ⌈ r[k] (or ⌊), in blocks of 32; z may be l or r itself.
 uint64_t max_i32(bool max, const int32_t* l, uint32_t la, const int32_t* r, uint32_t ra, int32_t* z, uint64_t n);

@@ -12,6 +12,7 @@
 #include "arith.h"
 #include "arith_direct.h"
 #include "heap.h"
+#include "../../kernels/direct_lanes.h"
 #include "root.h"
 #include "startup.h"
 #include "test_support.h"
@@ -140,10 +141,16 @@ TEST(DirectLanes, IntegerComparisonsMatchTheElementTests) {
 
 TEST(DirectLanes, TolerantFloatComparisonsMatchTheElementTestsBitForBit) {
     const double saved = tolerance_float;
-    for (double t : {0.0, 1e-14, 1e-10}) {
-        tolerance_float = t;
-        for (const compare_fn& f : compare_fns) EXPECT_EQ(compare_sweep<double>(f, t), 0);
+    const bool eight = direct_lanes::f64_eight_lanes;
+    // the eight-lane form where the processor has it, and the four-lane one
+    for (bool lanes8 : {eight, false}) {
+        direct_lanes::f64_eight_lanes = lanes8;
+        for (double t : {0.0, 1e-14, 1e-10}) {
+            tolerance_float = t;
+            for (const compare_fn& f : compare_fns) EXPECT_EQ(compare_sweep<double>(f, t), 0) << "eight lanes " << lanes8;
+        }
     }
+    direct_lanes::f64_eight_lanes = eight;
     tolerance_float = saved;
 }
 

@@ -221,11 +221,26 @@ TEST(VectorSum, TypesAndOrderOfFloatSums) {
     }
     // lanes that overflow where the written order does not: the order decides
     std::vector<double> o(300, 0.0);
-    o[299] = o[291] = 1e308;  // one lane takes both
+    o[299] = o[283] = 1e308;  // one lane takes both
     o[298] = -1e308;
     ASSERT_EQ(vector_sum(ET_FLOAT64, o.size(), o.data(), cell), unsigned(ET_FLOAT64));
     memcpy(&x, cell, 8);
     EXPECT_EQ(x, 1e308);
+}
+
+TEST(VectorSum, BothLaneFormsGiveTheSameBits) {
+    // values of mixed size, so that any change of grouping changes the rounding
+    std::mt19937_64 g(9);
+    std::vector<double> v(1200);
+    for (double& e : v) e = double(int64_t(g() % 2000001) - 1000000) * std::ldexp(1.0, int(g() % 40) - 20);
+    for (uint64_t off = 0; off < 4; off++)
+        for (uint64_t n : {256, 257, 271, 272, 273, 1000, 1195})
+            ASSERT_EQ(float_sum(v.data() + off, n), float_sum_sse2(v.data() + off, n)) << n << " at " << off;
+    // a total that overflows is summed again in order in both
+    std::vector<double> o(400, 0.0);
+    o[399] = o[383] = 1e308;
+    o[398] = -1e308;
+    EXPECT_EQ(float_sum_sse2(o.data(), o.size()), 1e308);
 }
 
 }  // namespace reduce_test

@@ -79,6 +79,8 @@ void bool_matrix_transpose_pdep();
 // A float64 vector's sum as +/ gives it (reduce_whole.cpp): in order from
 // the last element to the first, or in running sums for long vectors.
 double float_sum(const double* d, uint64_t n);
+// The same sum by the form for processors without AVX2 (any n).
+double float_sum_sse2(const double* d, uint64_t n);
 
 // ---- vector extremes (vecminmax.cpp); n at least one 16-byte block ----
 int16_t min_int16_vec(const int16_t* data, uint64_t n);

@@ -59,28 +59,59 @@ double float_sum_in_order(const double* d, uint64_t n) {
 // so a short vector sums as its items written out with + would.
 constexpr uint64_t FLOAT_LANES_FROM = 256;
 
-// A long vector is summed in eight running sums (four two-lane registers)
-// that walk from the end towards the start, so the loop is bound by memory
-// rather than by the latency of one addition chain; the sums are then paired
-// and the items left at the start are added from the right. A total that is
-// not finite is summed again in order, so overflow is judged as the plain
+// A long vector is summed in sixteen running sums that walk from the end
+// towards the start, so the loop is bound by memory rather than by the
+// latency of one addition chain; running sum k takes the items whose index is
+// k more than a multiple of 16 past the items left at the start (n mod 16).
+// The sums are then paired as in (k, k+8) and (k+4, k+12), those two, then
+// the four totals as (0+1)+(2+3), and the items left at the start are added
+// from the right. The SSE2 and AVX2 forms do the same additions in the same
+// order, so a sum does not depend on the processor. A total that is not
+// finite is summed again in order, so overflow is judged as the plain
 // evaluation judges it.
-double float_sum(const double* d, uint64_t n) {
-    if (n < FLOAT_LANES_FROM) return float_sum_in_order(d, n);
-    uint64_t head = n % 8, i = n;
-    __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-    while (i > head) {
-        i -= 8;
-        a0 = _mm_add_pd(_mm_loadu_pd(d + i + 6), a0);
-        a1 = _mm_add_pd(_mm_loadu_pd(d + i + 4), a1);
-        a2 = _mm_add_pd(_mm_loadu_pd(d + i + 2), a2);
-        a3 = _mm_add_pd(_mm_loadu_pd(d + i), a3);
-    }
-    __m128d t = _mm_add_pd(_mm_add_pd(a3, a2), _mm_add_pd(a1, a0));
-    double s = _mm_cvtsd_f64(t) + _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
-    while (i-- > 0) s = d[i] + s;
+namespace {
+double finish_float_sum(const double* d, uint64_t n, uint64_t head, const double t[4]) {
+    double s = (t[0] + t[1]) + (t[2] + t[3]);
+    for (uint64_t i = head; i-- > 0;) s = d[i] + s;
     if (!std::isfinite(s)) return float_sum_in_order(d, n);
     return s;
+}
+
+__attribute__((target("avx2"))) double float_sum_avx2(const double* d, uint64_t n) {
+    uint64_t head = n % 16, i = n;
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+    while (i > head) {
+        i -= 16;
+        a3 = _mm256_add_pd(_mm256_loadu_pd(d + i + 12), a3);
+        a2 = _mm256_add_pd(_mm256_loadu_pd(d + i + 8), a2);
+        a1 = _mm256_add_pd(_mm256_loadu_pd(d + i + 4), a1);
+        a0 = _mm256_add_pd(_mm256_loadu_pd(d + i), a0);
+    }
+    alignas(32) double t[4];
+    _mm256_store_pd(t, _mm256_add_pd(_mm256_add_pd(a0, a2), _mm256_add_pd(a1, a3)));
+    return finish_float_sum(d, n, head, t);
+}
+}  // namespace
+
+double float_sum_sse2(const double* d, uint64_t n) {
+    uint64_t head = n % 16, i = n;
+    __m128d a[8];
+    for (__m128d& v : a) v = _mm_setzero_pd();
+    while (i > head) {
+        i -= 16;
+        for (int k = 7; k >= 0; k--) a[k] = _mm_add_pd(_mm_loadu_pd(d + i + 2 * k), a[k]);
+    }
+    // registers k and k+1 hold the lanes of one AVX2 register
+    alignas(16) double t[4];
+    _mm_store_pd(t, _mm_add_pd(_mm_add_pd(a[0], a[4]), _mm_add_pd(a[2], a[6])));
+    _mm_store_pd(t + 2, _mm_add_pd(_mm_add_pd(a[1], a[5]), _mm_add_pd(a[3], a[7])));
+    return finish_float_sum(d, n, head, t);
+}
+
+double float_sum(const double* d, uint64_t n) {
+    if (n < FLOAT_LANES_FROM) return float_sum_in_order(d, n);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? float_sum_avx2(d, n) : float_sum_sse2(d, n);
 }
 
 namespace {

@@ -23,7 +23,8 @@ constexpr uint64_t DIRECT_RANGE_FACTOR = 4;    // tuned: a value table up to 4 s
 constexpr uint64_t DIRECT_RANGE_SLACK = 4096;  // tuned: small tables always by value
 constexpr uint64_t BITMAP_RANGE_FACTOR = 64;   // tuned: membership bits up to 64 per key
 constexpr uint64_t PREFETCH_AHEAD = 64;        // tuned: probes hashed ahead of their lookup
-constexpr uint64_t BUILD_AHEAD = 256;          // tuned: keys ahead of their store into a value table
+constexpr uint64_t BUILD_AHEAD = 64;           // tuned: keys ahead of their store into a value table
+constexpr uint64_t WIDE16_RANGE = 32768;       // tuned: value-table slots from which the 16-lane gathers pay
 constexpr uint64_t PROBE_SPLIT_LEAST = 65536;  // tuned: from this many probes the lookups run on the worker threads
 // Tuned: slices per thread of the lookups and of the hash fills, so that a
 // thread the system holds back delays a run by one short slice at most.
@@ -132,6 +133,24 @@ __attribute__((target("avx2"))) static uint64_t direct_index_wide(const int32_t*
     return j;
 }
 
+// The same sixteen at a time where AVX-512 is offered, for tables beyond the
+// first-level cache: its gathers keep more loads in flight there, but take
+// longer than two eight-lane ones on a table the cache holds.
+__attribute__((target("avx512f"))) static uint64_t direct_index_wide16(const int32_t* table, const int32_t* pv,
+                                                                      int64_t lo, uint64_t range, int32_t none,
+                                                                      int32_t origin, int32_t* out, uint64_t n) {
+    const __m512i low = _mm512_set1_epi32(int32_t(lo)), last = _mm512_set1_epi32(int32_t(uint32_t(range - 1)));
+    const __m512i missing = _mm512_set1_epi32(none + origin), shift = _mm512_set1_epi32(origin);
+    uint64_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        __m512i k = _mm512_sub_epi32(_mm512_loadu_si512(pv + j), low);
+        __mmask16 in = _mm512_cmple_epu32_mask(k, last);
+        __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), in, k, table, 4);
+        _mm512_storeu_si512(out + j, _mm512_mask_add_epi32(missing, in, v, shift));
+    }
+    return j;
+}
+
 // Every slot of a value table set to none, eight at a time: the plain loop
 // is left one store per slot by the compiler.
 static void fill_slots(int32_t* table, uint64_t n, int32_t none) {
@@ -169,14 +188,15 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
         for (; i-- > 0;) table[tv[i] - lo] = int32_t(i);
     }
     if constexpr (std::is_same_v<Sink, index_sink<int32_t>>) {
-        static const bool wide = __builtin_cpu_supports("avx2");
+        static const bool wide = __builtin_cpu_supports("avx2"), wide16 = __builtin_cpu_supports("avx512f");
         if (wide && range <= UINT32_MAX) {
+            auto lanes = wide16 && range >= WIDE16_RANGE ? direct_index_wide16 : direct_index_wide;
             probe_slices(np, [=](uint64_t b, uint64_t e, bool poll) {
                 for (uint64_t s = b; s < e; s += LOOKUP_POLL_ITEMS) {
                     if (poll) poll_interrupt();
                     uint64_t f = e - s < LOOKUP_POLL_ITEMS ? e : s + LOOKUP_POLL_ITEMS;
-                    uint64_t j = s + direct_index_wide(table, pv + s, lo, range, int32_t(nt), int32_t(hits.origin),
-                                                       hits.out + s, f - s);
+                    uint64_t j = s + lanes(table, pv + s, lo, range, int32_t(nt), int32_t(hits.origin), hits.out + s,
+                                           f - s);
                     for (; j < f; j++)
                         hits(j, table_or(table, uint64_t(int64_t(pv[j]) - lo), range, int32_t(nt)));
                 }

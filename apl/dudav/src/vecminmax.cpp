@@ -221,6 +221,36 @@ template <class Op> inline double fold_double(const double* d, uint64_t n, Op op
     return _mm_cvtsd_f64(acc);
 }
 const __m128i flip8 = _mm_set1_epi8(char(0x80));
+
+// Long float vectors in 32-byte lanes, four running vectors; the last load
+// ends exactly at the data's end as above.
+#define AVX2 __attribute__((target("avx2")))
+constexpr uint64_t FLOAT_AVX2_FROM = 64;  // tuned: below this the 16-byte fold is as fast
+template <bool Max> AVX2 inline __m256d op4(__m256d a, __m256d b) {
+    return Max ? _mm256_max_pd(a, b) : _mm256_min_pd(a, b);
+}
+template <bool Max> AVX2 double fold_double_avx2(const double* d, uint64_t n) {
+    __m256d a = _mm256_loadu_pd(d), b = _mm256_loadu_pd(d + 4), c = _mm256_loadu_pd(d + 8), e = _mm256_loadu_pd(d + 12);
+    uint64_t i = 16;
+    for (; i + 16 <= n; i += 16) {
+        a = op4<Max>(a, _mm256_loadu_pd(d + i));
+        b = op4<Max>(b, _mm256_loadu_pd(d + i + 4));
+        c = op4<Max>(c, _mm256_loadu_pd(d + i + 8));
+        e = op4<Max>(e, _mm256_loadu_pd(d + i + 12));
+    }
+    for (; i + 4 <= n; i += 4) a = op4<Max>(a, _mm256_loadu_pd(d + i));
+    if (i < n) a = op4<Max>(a, _mm256_loadu_pd(d + n - 4));
+    a = op4<Max>(op4<Max>(a, b), op4<Max>(c, e));
+    __m128d h = _mm256_castpd256_pd128(a), g = _mm256_extractf128_pd(a, 1);
+    h = Max ? _mm_max_pd(h, g) : _mm_min_pd(h, g);
+    h = Max ? _mm_max_pd(h, _mm_unpackhi_pd(h, h)) : _mm_min_pd(h, _mm_unpackhi_pd(h, h));
+    return _mm_cvtsd_f64(h);
+}
+#undef AVX2
+bool float_avx2(uint64_t n) {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return n >= FLOAT_AVX2_FROM && has;
+}
 }  // namespace
 
 int16_t min_int16_vec(const int16_t* d, uint64_t n) {
@@ -232,9 +262,11 @@ int16_t max_int16_vec(const int16_t* d, uint64_t n) {
     return int16_t(_mm_cvtsi128_si32(fold_lanes(fold_int(d, n, op), 2, op)));
 }
 double min_float_vec(const double* d, uint64_t n) {
+    if (float_avx2(n)) return fold_double_avx2<false>(d, n);
     return fold_double(d, n, [](__m128d a, __m128d b) { return _mm_min_pd(a, b); });
 }
 double max_float_vec(const double* d, uint64_t n) {
+    if (float_avx2(n)) return fold_double_avx2<true>(d, n);
     return fold_double(d, n, [](__m128d a, __m128d b) { return _mm_max_pd(a, b); });
 }
 // Signed bytes folded with an unsigned byte operation: flipping the sign bit
