@@ -10,6 +10,7 @@
 #include "gui_colours.h"
 #include "gfx_objects.h"
 #include "gui_model.h"
+#include "visual_styles.h"
 
 namespace {
 
@@ -279,6 +280,15 @@ void lay_cells(const cells_pass& s, int what) {
     row_lines.done();
 }
 
+// Whether the selection draws anything: a range of more than one cell.
+bool selection_shows(int n) {
+    grid_selection* sel = grid_selection_of(n);
+    if (!sel) return false;
+    for (int i = 0; i < sel->count; i++)
+        if (grid_range_is_block(sel->r[i])) return true;
+    return false;
+}
+
 // The children's drawing leaves its own colours and modes in the DC.
 void text_colours(const paint_context& pc) {
     COLORREF text_colour = pc.default_text;
@@ -320,14 +330,21 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     text_colours(pc);
     cells_pass s{n, dc, &update, area, across, bg, bg_brush, &c, &h,
                  grid_state_get(n, GS_LEFT_COLUMN), grid_state_get(n, GS_TOP_ROW), cols, rows, &pc, &src};
-    // graphical children lie between the layers of the cells by their OnTop
+    // graphical children lie between the layers of the cells by their OnTop;
+    // a blended selection tints what lies under the texts, so it too parts the
+    // walks (an inverted one lies over everything)
     int layers = gfx_layers_of_children(n);
-    if (!(layers & 3)) {
+    bool invert = grid_invert_selection(), blend = !invert && selection_shows(n);
+    if (!(layers & 3) && !blend) {
         lay_cells(s, LAY_BACKGROUND | LAY_LINES | LAY_TEXTS);
     } else {
         lay_cells(s, LAY_BACKGROUND);
         if (layers & 1) gfx_paint_grid_layer(n, dc, update, area, 0);
+        // with visual styles the tint lies over the lines, without them under
+        bool styles = gui_styles_active();
+        if (blend && !styles) grid_paint_selection(n, w, dc);
         lay_cells(s, LAY_LINES);
+        if (blend && styles) grid_paint_selection(n, w, dc);
         if (layers & 2) gfx_paint_grid_layer(n, dc, update, area, 1);
         text_colours(pc);
         // painted straight onto the window, the texts keep off the opaque children under them
@@ -343,9 +360,6 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
         if (shield) SelectClipRgn(dc, 0);
     }
     if (bg_brush) DeleteObject(bg_brush);
-    // an inverted selection lies over everything; a blended one under the top layer
-    bool invert = grid_invert_selection();
-    if (!invert) grid_paint_selection(n, w, dc);
     if (layers & 4) gfx_paint_grid_layer(n, dc, update, area, 2);
     if (invert) grid_paint_selection(n, w, dc);
 }

@@ -8,6 +8,7 @@
 
 #include "../../gui/gfx_objects.h"
 #include "../../gui/grid_record.h"
+#include "../../gui/grid_select.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "config.h"
@@ -212,6 +213,53 @@ TEST_F(GridPaint, ErasingLaysTheBackgroundOnlyWithoutDoubleBuffering) {
     EXPECT_EQ(fills_on_erase(), 1);
     config_value_hook = saved;
     grid_double_buffering_forget();
+}
+
+const char16_t* inverted(const char16_t* name) {
+    return std::u16string(name) == u"GridInvertSelection" ? u"1" : nullptr;
+}
+
+TEST_F(GridPaint, ABlendedSelectionLiesUnderLinesAndTextsAnInvertedOneOverAll) {
+    set(6, floats({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 3));
+    grid_select_cell(grid, 0, 0, false);
+    grid_extend_selection(grid, 1, 1, 3);
+    config_value_fn saved = config_value_hook;
+    struct row {
+        const char16_t* (*config)(const char16_t*);
+        const char* mark;   // the selection's own call
+        bool first;         // before the column lines and the cell texts
+    } cases[] = {{nullptr, "AlphaBlend(", true}, {inverted, "BitBlt(", false}};
+    for (const row& c : cases) {
+        config_value_hook = c.config ? c.config : saved;
+        grid_invert_selection_forget();
+        paint();
+        // the positions of the selection's call, the first column line and the first and last cell text
+        int mark = -1, line = -1, first_text = -1, last_text = -1, k = 0;
+        for (const std::string& e : gdi_call_log()) {
+            int l, t, r, b, n;
+            unsigned f;
+            if (e.rfind(c.mark, 0) == 0 && (c.first || e.find("00550009") != std::string::npos) && mark < 0) mark = k;
+            if (sscanf(e.c_str(), "FillRect(%d,%d,%d,%d)", &l, &t, &r, &b) == 4 && r == l + 1 && b - t > 30 &&
+                line < 0)
+                line = k;
+            if (sscanf(e.c_str(), "DrawText(%d,%d,%d,%d,%d,%x)", &l, &t, &r, &b, &n, &f) == 6 && l >= 90 && t >= 15) {
+                if (first_text < 0) first_text = k;
+                last_text = k;
+            }
+            k++;
+        }
+        ASSERT_GE(mark, 0) << c.mark;
+        ASSERT_GE(line, 0);
+        ASSERT_GE(first_text, 0);
+        if (c.first) {
+            EXPECT_LT(mark, line) << "without visual styles the tint lies under the lines";
+            EXPECT_LT(mark, first_text) << "and under the texts";
+        } else {
+            EXPECT_GT(mark, last_text) << "an inverted block lies over everything";
+        }
+    }
+    config_value_hook = saved;
+    grid_invert_selection_forget();
 }
 
 }  // namespace
