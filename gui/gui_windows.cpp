@@ -493,6 +493,10 @@ void gui_window_sync(int n, int prop) {
             else ShowWindow(w, SW_SHOWNA);
             break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;
+        case PX_BCOL: case PX_FCOL:
+            // a Grid paints its cells in them
+            if (cls == GRID_CLASS) InvalidateRect(w, nullptr, 1);
+            break;
         default: break;
     }
     gui_quiet_change--;

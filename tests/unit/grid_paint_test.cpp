@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../gui/coords.h"
 #include "../../gui/gfx_objects.h"
 #include "../../gui/grid_record.h"
 #include "../../gui/grid_select.h"
@@ -211,6 +212,79 @@ TEST_F(GridPaint, ErasingLaysTheBackgroundOnlyWithoutDoubleBuffering) {
     config_value_hook = unbuffered;
     grid_double_buffering_forget();
     EXPECT_EQ(fills_on_erase(), 1);
+    config_value_hook = saved;
+    grid_double_buffering_forget();
+}
+
+pocket* colours(std::initializer_list<COLORREF> cs) {
+    pocket* p = pocket_alloc(ET_NESTED, 1, cs.size());
+    word* w = static_cast<word*>(pocket_data(p));
+    for (COLORREF c : cs) {
+        pocket* t = pocket_alloc(ET_INT32, 1, 3);
+        int32_t* d = static_cast<int32_t*>(pocket_data(t));
+        d[0] = int32_t(c & 0xFF), d[1] = int32_t(c >> 8 & 0xFF), d[2] = int32_t(c >> 16 & 0xFF);
+        *w++ = as_word(t);
+    }
+    return p;
+}
+
+pocket* colour(COLORREF c) {
+    pocket* list = colours({c});
+    pocket* t = as_pocket(static_cast<word*>(pocket_data(list))[0]);
+    add_ref(t);
+    word l = as_word(list);
+    release_word(l);
+    return t;
+}
+
+TEST_F(GridPaint, CellTypesChooseBackgroundsAndTextColoursGridBColLiesAroundTheCells) {
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0), magenta = RGB(255, 0, 255),
+                   navy = RGB(0, 0, 128);
+    set(6, floats({1111, 2222, 3333, 4444}, 2, 2));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 2, 2);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 2, t[3] = 3;   // type 3 is past both lists
+    set(236, types);
+    gui_store(grid, REC_PROPS + PX_BCOL, colours({red, blue}));
+    gui_set_given(grid, PX_BCOL, true);
+    gui_store(grid, REC_PROPS + PX_FCOL, colours({navy, magenta}));
+    gui_set_given(grid, PX_FCOL, true);
+    gui_other_store(grid, gui_property_id(u"GridBCol"), colour(green));
+    gui_other_store(grid, gui_property_id(u"GridFCol"), colour(magenta));
+    const char16_t* (*modes[])(const char16_t*) = {nullptr, unbuffered};
+    config_value_fn saved = config_value_hook;
+    for (auto mode : modes) {
+        config_value_hook = mode ? mode : saved;
+        grid_double_buffering_forget();
+        paint();
+        HWND w = window(grid);
+        HDC dc = GetDC(w);
+        struct cell {
+            int64_t col, row;
+            COLORREF back, text;
+        } cells[] = {{0, 0, red, navy}, {1, 0, blue, magenta}, {0, 1, blue, magenta}, {1, 1, GetSysColor(COLOR_WINDOW), 0}};
+        for (const cell& c : cells) {
+            RECT r;
+            ASSERT_TRUE(grid_cell_rect_by_index(grid, w, c.col, c.row, &r));
+            EXPECT_EQ(GetPixel(dc, r.left + 2, r.top + 2), c.back) << c.col << "," << c.row;
+            int text = 0, other = 0;
+            // inside the lines around the cell
+            for (int y = r.top + 1; y < r.bottom - 1; y++)
+                for (int x = r.left + 1; x < r.right - 1; x++) {
+                    COLORREF p = GetPixel(dc, x, y);
+                    text += p == c.text;
+                    other += p != c.text && p != c.back;
+                }
+            EXPECT_GT(text, 0) << "the text of " << c.col << "," << c.row << " in its type's colour";
+            EXPECT_EQ(other, 0) << c.col << "," << c.row;
+        }
+        RECT last;
+        ASSERT_TRUE(grid_cell_rect_by_index(grid, w, 1, 1, &last));
+        EXPECT_EQ(GetPixel(dc, last.right + 5, last.top + 2), green) << "right of the last column";
+        EXPECT_EQ(GetPixel(dc, last.left + 2, last.bottom + 5), green) << "under the last row";
+        EXPECT_EQ(GetPixel(dc, last.right - 1, last.top + 2), magenta) << "without GridLineFCol the lines take GridFCol";
+        ReleaseDC(w, dc);
+    }
     config_value_hook = saved;
     grid_double_buffering_forget();
 }
