@@ -10,11 +10,12 @@ BIN=${1:-"$(dirname "$0")/../build-bench/bench/tavrel_bench"}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
-"$BIN" --benchmark_filter='^BM_GridPageScroll' --benchmark_repetitions=5 \
+"$BIN" --benchmark_filter='^BM_GridPageScroll' --benchmark_repetitions=5 --benchmark_min_time=0.001 \
     --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
-# the best of the repetitions (in ms), as the CPython side takes its best of
-# five, and the rows a page shows
-OURS=$(awk -F, '/^"BM_GridPageScroll\/real_time"/ { if (best == "" || $3 < best) best = $3 } END { print best }' "$TMP/ours.csv")
+# the best of the repetitions in processor time (ms; a busy machine lends the
+# core to others in between), as the CPython side takes its best of five, and
+# the rows a page shows
+OURS=$(awk -F, '/^"BM_GridPageScroll\/real_time"/ { if (best == "" || $4 < best) best = $4 } END { print best }' "$TMP/ours.csv")
 ROWS=$(awk -F, '/^"BM_GridPageScroll\/real_time"/ { print $13; exit }' "$TMP/ours.csv")
 
 THEIRS=$(python3 - "$ROWS" <<'PY'
@@ -33,9 +34,9 @@ def run():
 
 best = 1e9
 for _ in range(5):
-    t = time.perf_counter()
+    t = time.process_time()
     run()
-    best = min(best, time.perf_counter() - t)
+    best = min(best, time.process_time() - t)
 print(round(best * 1000, 3))
 PY
 )

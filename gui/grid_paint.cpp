@@ -105,6 +105,8 @@ struct cell_looks {
     COLORREF back[MAX_CELL_TYPES], fore[MAX_CELL_TYPES];
     bool has_back[MAX_CELL_TYPES], has_fore[MAX_CELL_TYPES];
     HFONT font[MAX_CELL_TYPES];
+    int8_t align[MAX_CELL_TYPES];   // by the Input's Justify: 0 left, 1 centre, 2 right; -1 by the value
+    bool aligned = false;           // some type has one
 
     // The type index of a cell: its CellTypes element less 1, 0 for none.
     int64_t type_of(int64_t col, int64_t row) const {
@@ -116,11 +118,11 @@ struct cell_looks {
     }
 };
 
-void draw_text(const paint_context& pc, RECT r, const char16_t* t, int len, int flags, int64_t col) {
-    unsigned align = (flags & GT_NUMERIC) ? 2 : 0;
+void draw_text(const paint_context& pc, RECT r, const char16_t* t, int len, int flags, int64_t col, int justify = -1) {
+    unsigned align = justify >= 0 ? unsigned(justify) : (flags & GT_NUMERIC) ? 2 : 0;
     bool single = !(flags & GT_LINES);
     r.top += 2;
-    r.left += 5;
+    r.left += align == 1 ? 1 : 5;
     if (r.bottom - r.top >= pc.row_height && ((r.bottom - r.top) & 1)) r.top++, r.bottom++;
     if (align == 2) r.right = r.right - 5 < r.left ? r.left : r.right - 5;
     static char16_t buf[2050];
@@ -167,7 +169,7 @@ void draw_text(const paint_context& pc, RECT r, const char16_t* t, int len, int 
     // a text that fits its cell needs no clipping (most numbers): clipping costs a region per cell
     if (single && pc.glyph_height <= r.bottom - r.top) {
         int w = width && t != buf ? width : text_width(pc.dc, t, len);
-        int x = align == 2 ? r.right - w : r.left;
+        int x = align == 2 ? r.right - w : align == 1 ? (r.left + r.right - w) / 2 : r.left;
         if (x >= r.left && x + w <= r.right) format |= DT_NOCLIP;
     }
     DrawTextW(pc.dc, t, len, &r, format);
@@ -385,7 +387,8 @@ void lay_cells(const cells_pass& s, int what) {
                     s.pc->glyph_height = tm.tmHeight;
                 }
             }
-            draw_text(*s.pc, r, t, len, flags, col);
+            int justify = looks.aligned && type < MAX_CELL_TYPES ? looks.align[type] : -1;
+            draw_text(*s.pc, r, t, len, flags, col, justify);
         }
     }
     if (font_now != grid_font) {
@@ -411,6 +414,11 @@ bool selection_shows(int n) {
     for (int i = 0; i < sel->count; i++)
         if (grid_range_is_block(sel->r[i])) return true;
     return false;
+}
+
+int justify_id() {
+    static const int id = gui_property_id(u"Justify");
+    return id;
 }
 
 // A Font object named in a CellFonts item: its font, 0 for none.
@@ -448,6 +456,17 @@ void read_looks(int n, cell_looks* l) {
             l->font[k] = cell_font(gui_items(fonts)[k]);
     bool fonts_set = false;
     for (int k = 0; k < MAX_CELL_TYPES; k++) fonts_set |= l->font[k] != 0;
+    // an Input that says how it justifies its text aligns the cells it serves
+    bool inputs = grid_link(n, GL_INPUT) != 0;
+    l->aligned = false;
+    for (int k = 0; k < MAX_CELL_TYPES; k++) {
+        l->align[k] = -1;
+        int input = inputs ? grid_input_of_type(n, k) : 0;
+        word j = input ? gui_other_value(input, justify_id()) : 0;
+        if (!j || !gui_is_text(j)) continue;
+        l->align[k] = gui_text_equals(j, "Right") ? 2 : gui_text_equals(j, "Centre") || gui_text_equals(j, "Center") ? 1 : 0;
+        l->aligned = true;
+    }
     l->backgrounds = backs && l->types_count > 1;
     l->texts = fores || fonts_set;
 }

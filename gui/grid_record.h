@@ -73,6 +73,8 @@ void grid_property_stored(int n, int id);
 // Input names is no object of a class that can serve a cell.
 int grid_input_object(int n, int64_t col, int64_t row);
 // The Grid an object serves as Input (a Grid: itself), 0 when none.
+// The Input object serving cells of a type index (CellTypes element less 1); 0 for none.
+int grid_input_of_type(int n, int64_t type);
 int grid_of_input_object(int object);
 
 // ---- sizes (grid_sizes.cpp) ----

@@ -289,6 +289,29 @@ TEST_F(GridPaint, CellTypesChooseBackgroundsAndTextColoursGridBColLiesAroundTheC
     grid_double_buffering_forget();
 }
 
+TEST_F(GridPaint, AnInputThatJustifiesItsTextAlignsTheCellsItServes) {
+    // types 1, 2 and 3: an Input justified right, one centred, one that says nothing
+    set(6, nested({chars16(u"ab"), int_scalar_from_i64(12), int_scalar_from_i64(34)}, 1, 3));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 1, 3);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 3;
+    set(236, types);
+    int edits[3];
+    const char16_t* justify[] = {u"Right", u"Centre", nullptr};
+    for (int k = 0; k < 3; k++) {
+        edits[k] = pixel_object(GC_EDIT, grid, 0, 0, 20, 50);
+        if (justify[k]) gui_other_store(edits[k], gui_property_id(u"Justify"), chars16(justify[k]));
+    }
+    pocket* input = pocket_alloc(ET_INT32, 1, 3);
+    for (int k = 0; k < 3; k++) static_cast<int32_t*>(pocket_data(input))[k] = edits[k];
+    set(234, input);
+    std::vector<drawn> d = paint();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].format, DT_RIGHT | LINE) << "a text under a right-justified Input";
+    EXPECT_EQ(d[1].format, DT_CENTER | LINE) << "a number under a centred one";
+    EXPECT_EQ(d[2].format, DT_RIGHT | LINE) << "an Input that says nothing leaves numbers right";
+}
+
 const char16_t* inverted(const char16_t* name) {
     return std::u16string(name) == u"GridInvertSelection" ? u"1" : nullptr;
 }
