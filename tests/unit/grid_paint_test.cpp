@@ -312,6 +312,39 @@ TEST_F(GridPaint, AnInputThatJustifiesItsTextAlignsTheCellsItServes) {
     EXPECT_EQ(d[2].format, DT_RIGHT | LINE) << "an Input that says nothing leaves numbers right";
 }
 
+TEST_F(GridPaint, TitleRepaintRequestsWaitingInTheQueueAreAnsweredByTheFirst) {
+    set(6, floats({1, 2, 3, 4}, 2, 2));
+    HWND w = window(grid);
+    int tw = grid_title_width(grid), th = grid_title_height(grid);
+    struct row {
+        unsigned msg;
+        WPARAM wp;
+        LPARAM lp;
+        RECT want;   // the strip left to repaint
+    } rows[] = {
+        {2222, 0, 1, {tw, 0, 400, th}},     // the column titles
+        {2224, 0, 2, {0, th, tw, 200}},     // the row titles
+        {2196, 4, 0, {0, 0, tw, th}},       // the corner, by wparam
+    };
+    for (const row& r : rows) {
+        UpdateWindow(w);
+        ValidateRect(w, nullptr);
+        for (int k = 0; k < 3; k++) PostMessageW(w, r.msg, r.wp, r.lp);
+        MSG m;
+        ASSERT_TRUE(PeekMessageW(&m, w, r.msg, r.msg, PM_REMOVE));
+        DispatchMessageW(&m);
+        bool coalesced = r.msg != 2196;
+        EXPECT_EQ(bool(PeekMessageW(&m, w, r.msg, r.msg, PM_NOREMOVE)), !coalesced) << r.msg;
+        while (PeekMessageW(&m, w, r.msg, r.msg, PM_REMOVE)) {}
+        RECT u;
+        ASSERT_TRUE(GetUpdateRect(w, &u, 0)) << r.msg;
+        EXPECT_EQ(u.left, r.want.left) << r.msg;
+        EXPECT_EQ(u.top, r.want.top) << r.msg;
+        EXPECT_EQ(u.right, r.want.right) << r.msg;
+        EXPECT_EQ(u.bottom, r.want.bottom) << r.msg;
+    }
+}
+
 const char16_t* inverted(const char16_t* name) {
     return std::u16string(name) == u"GridInvertSelection" ? u"1" : nullptr;
 }
