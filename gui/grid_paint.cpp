@@ -1,6 +1,7 @@
 // The Grid's paint pass: cell backgrounds, grid lines, and the cell texts with
 // their alignment, OverflowChar, ellipsis and AlignChar rules.
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -12,13 +13,15 @@
 #include "gui_model.h"
 #include "coords.h"
 #include "gui_fonts.h"
+#include "field_types.h"
+#include "sysvars.h"
 #include "visual_styles.h"
 
 namespace {
 
 constexpr int MAX_LINE_TYPES = 16;   // tuned: pens made once per type in one paint
 constexpr int MAX_CELL_TYPES = 64;   // tuned: cell types with colours and fonts of their own
-constexpr int GC_FONT_CLASS = 16;
+constexpr int GC_FONT_CLASS = 16, GC_SPINNER_CLASS = 57;
 constexpr int FAR_RIGHT = 32764;
 const char16_t ELLIPSIS = u'\u2026';
 
@@ -107,6 +110,10 @@ struct cell_looks {
     HFONT font[MAX_CELL_TYPES];
     int8_t align[MAX_CELL_TYPES];   // by the Input's Justify: 0 left, 1 centre, 2 right; -1 by the value
     bool aligned = false;           // some type has one
+    // numbers shown as the Input's FieldType shows them (0 none) with its Decimals
+    int8_t field[MAX_CELL_TYPES], decimals[MAX_CELL_TYPES];
+    bool fields = false;
+    int fr = 645;
 
     // The type index of a cell: its CellTypes element less 1, 0 for none.
     int64_t type_of(int64_t col, int64_t row) const {
@@ -322,6 +329,8 @@ struct cells_pass {
     POINT end;           // where the visible cells end
 };
 
+int field_text(int type, int decimals, int fr, double x, char16_t* out, int cap);
+
 void lay_cells(const cells_pass& s, int what) {
     const grid_axis& c = *s.c;
     const grid_axis& h = *s.h;
@@ -387,6 +396,14 @@ void lay_cells(const cells_pass& s, int what) {
                     s.pc->glyph_height = tm.tmHeight;
                 }
             }
+            if (looks.fields && (flags & GT_NUMERIC) && type < MAX_CELL_TYPES && looks.field[type]) {
+                static char16_t shown[256];
+                double v;
+                int k = grid_cell_number(*s.src, col, row, &v)
+                            ? field_text(looks.field[type], looks.decimals[type], looks.fr, v, shown, 255)
+                            : 0;
+                if (k) t = shown, len = k;
+            }
             int justify = looks.aligned && type < MAX_CELL_TYPES ? looks.align[type] : -1;
             draw_text(*s.pc, r, t, len, flags, col, justify);
         }
@@ -414,6 +431,41 @@ bool selection_shows(int n) {
     for (int i = 0; i < sel->count; i++)
         if (grid_range_is_block(sel->r[i])) return true;
     return false;
+}
+
+// The FieldType by which an Edit, Label or Spinner Input shows numbers (0 for
+// none, or one that shows them as they are) and its Decimals.
+void read_field(int input, int8_t* field, int8_t* decimals) {
+    *field = 0, *decimals = -1;
+    int cls = input ? gui_class_of(input) : 0;
+    if (cls != GC_EDIT && cls != GC_LABEL && cls != GC_SPINNER_CLASS) return;
+    static const int type_id = gui_property_id(u"FieldType"), decimals_id = gui_property_id(u"Decimals");
+    word t = gui_other_value(input, type_id);
+    if (!t || !gui_is_text(t) || gui_count(t) >= 32) return;
+    char32_t wide[32];
+    char16_t name[32];
+    uint64_t k = gui_text(t, wide, 32);
+    for (uint64_t i = 0; i < k; i++) name[i] = char16_t(wide[i]);
+    int ft = field_type_of_name(name, k);
+    if (ft != FT_NUMERIC && ft != FT_LONGNUMERIC && ft != FT_DATE && ft != FT_LONGDATE && ft != FT_CURRENCY &&
+        ft != FT_TIME)
+        return;
+    *field = int8_t(ft);
+    bool ok = false;
+    word d = gui_other_value(input, decimals_id);
+    int64_t x = d ? gui_int_of(d, &ok) : -1;
+    *decimals = int8_t(ok && x >= 0 && x < 100 ? x : -1);
+}
+
+// A number as a field type shows it, into out (at most cap units); its length, 0 when it shows none.
+int field_text(int type, int decimals, int fr, double x, char16_t* out, int cap) {
+    field_state st;
+    st.type = type, st.decimals = decimals, st.fr = fr, st.value = x;
+    std::u16string text;
+    if (!field_format_value(st, &text) || text.empty()) return 0;
+    int k = int(text.size() < size_t(cap) ? text.size() : size_t(cap));
+    memcpy(out, text.data(), size_t(k) * sizeof(char16_t));
+    return k;
 }
 
 int justify_id() {
@@ -458,10 +510,13 @@ void read_looks(int n, cell_looks* l) {
     for (int k = 0; k < MAX_CELL_TYPES; k++) fonts_set |= l->font[k] != 0;
     // an Input that says how it justifies its text aligns the cells it serves
     bool inputs = grid_link(n, GL_INPUT) != 0;
-    l->aligned = false;
+    l->aligned = l->fields = false;
+    l->fr = current_fr();
     for (int k = 0; k < MAX_CELL_TYPES; k++) {
         l->align[k] = -1;
         int input = inputs ? grid_input_of_type(n, k) : 0;
+        read_field(input, &l->field[k], &l->decimals[k]);
+        l->fields |= l->field[k] != 0;
         word j = input ? gui_other_value(input, justify_id()) : 0;
         if (!j || !gui_is_text(j)) continue;
         l->align[k] = gui_text_equals(j, "Right") ? 2 : gui_text_equals(j, "Centre") || gui_text_equals(j, "Center") ? 1 : 0;

@@ -193,6 +193,8 @@ struct grid_text_source {
 void grid_text_source_read(int n, grid_text_source* out);
 const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, int64_t row, bool editor, int* flags,
                                     int* length);
+// The single number a cell holds; false when it holds none (or is not set).
+bool grid_cell_number(const grid_text_source& src, int64_t col, int64_t row, double* out);
 
 // ---- painting (grid_paint.cpp) ----
 void grid_paint(int n, HWND w, HDC dc, const RECT& update);

@@ -173,3 +173,26 @@ const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, in
     *length = len;
     return text;
 }
+
+bool grid_cell_number(const grid_text_source& src, int64_t col, int64_t row, double* out) {
+    if (!src.values || col < 0 || row < 0 || col >= src.cols || row >= src.rows) return false;
+    int64_t index = row * src.cols + col;
+    if (!cell_set(src, index)) return false;
+    pocket* v = src.values;
+    if (pocket_kind_of(v) == KIND_NESTED_ARRAY) {
+        word item = gui_items(as_word(v))[index];
+        if (!is_pocket_word(item) || pocket_kind_of(as_pocket(item)) != KIND_SIMPLE_ARRAY ||
+            pocket_element_count(as_pocket(item)) != 1)
+            return false;
+        v = as_pocket(item);
+        index = 0;
+    } else if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY) {
+        return false;
+    }
+    unsigned t = pocket_type(v);
+    if (!numeric_type(t) || t == ET_CMPX) return false;
+    double x = element_double(pocket_data(v), t, uint64_t(index), __builtin_nan(""));
+    if (x != x) return false;
+    *out = x;
+    return true;
+}

@@ -345,6 +345,30 @@ TEST_F(GridPaint, TitleRepaintRequestsWaitingInTheQueueAreAnsweredByTheFirst) {
     }
 }
 
+TEST_F(GridPaint, NumbersShowAsTheFieldTypeOfTheirInput) {
+    // type 1 a Numeric Edit with two decimals, type 2 a Char one, type 3 none
+    set(6, floats({3, 4, 5}, 1, 3));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 1, 3);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 3;
+    set(236, types);
+    int numeric = pixel_object(GC_EDIT, grid, 0, 0, 20, 50), chars = pixel_object(GC_EDIT, grid, 0, 0, 20, 50);
+    gui_other_store(numeric, gui_property_id(u"FieldType"), chars16(u"Numeric"));
+    gui_other_store(numeric, gui_property_id(u"Decimals"), int_scalar_from_i64(2));
+    gui_other_store(chars, gui_property_id(u"FieldType"), chars16(u"Char"));
+    pocket* input = pocket_alloc(ET_INT32, 1, 3);
+    static_cast<int32_t*>(pocket_data(input))[0] = numeric;
+    static_cast<int32_t*>(pocket_data(input))[1] = chars;
+    static_cast<int32_t*>(pocket_data(input))[2] = 0;   // no object
+    set(234, input);
+    std::vector<drawn> d = paint();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].length, 4) << "3.00";
+    EXPECT_EQ(d[1].length, 1) << "a Char field shows the number as it is";
+    EXPECT_EQ(d[2].length, 1);
+    for (const drawn& x : d) EXPECT_EQ(x.format, DT_RIGHT | LINE) << "still numbers";
+}
+
 const char16_t* inverted(const char16_t* name) {
     return std::u16string(name) == u"GridInvertSelection" ? u"1" : nullptr;
 }
