@@ -1,5 +1,6 @@
 // The Grid's paint pass: cell backgrounds, grid lines, and the cell texts with
 // their alignment, OverflowChar, ellipsis and AlignChar rules.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "coords.h"
 #include "gui_fonts.h"
 #include "field_types.h"
+#include "field_objects.h"
 #include "sysvars.h"
 #include "visual_styles.h"
 
@@ -114,6 +116,7 @@ struct cell_looks {
     int8_t field[MAX_CELL_TYPES], decimals[MAX_CELL_TYPES];
     bool fields = false;
     int fr = 645;
+    bool formats = false;   // some visible numbers were formatted through a FormatString
 
     // The type index of a cell: its CellTypes element less 1, 0 for none.
     int64_t type_of(int64_t col, int64_t row) const {
@@ -330,6 +333,81 @@ struct cells_pass {
 };
 
 int field_text(int type, int decimals, int fr, double x, char16_t* out, int cap);
+void read_types(int n, cell_looks* l);
+
+// The texts FormatString gives the visible numbers, made before a paint walks
+// the cells (formatting runs the interpreter, which may move the heap), by
+// their place in the visible block: column after column.
+struct formatted_cells {
+    int64_t left = 0, top = 0, cols = 0, rows = 0;
+    std::vector<std::u16string> texts;   // empty: as the value shows itself
+    const std::u16string* at(int64_t p, int64_t q) const {
+        int64_t k = (p - left) * rows + (q - top);
+        return p >= left && q >= top && p < left + cols && q < top + rows && size_t(k) < texts.size() && !texts[k].empty()
+                   ? &texts[k]
+                   : nullptr;
+    }
+};
+formatted_cells formatted;   // one paint at a time
+
+// The FormatString of cells of a type: the Grid's (its element for the type,
+// clamped to its list), else a number-field Input's own; 0 for none.
+word format_for_type(int n, int64_t type, int input, bool field) {
+    word f = grid_link(n, GL_FORMAT_STRING);
+    if (f && is_pocket_word(f) && gui_count(f)) {
+        if (pocket_kind_of(as_pocket(f)) == KIND_NESTED_ARRAY) {
+            uint64_t k = gui_count(f);
+            f = gui_items(f)[uint64_t(type) < k ? uint64_t(type) : k - 1];
+        }
+        return is_pocket_word(f) && gui_is_text(f) && gui_count(f) ? f : 0;
+    }
+    if (!field || !input) return 0;
+    static const int id = gui_property_id(u"FormatString");
+    word own = gui_other_value(input, id);
+    return own && is_pocket_word(own) && gui_is_text(own) && gui_count(own) ? own : 0;
+}
+
+// Formats the visible numbers of the types that have a FormatString.
+void format_visible(int n, cell_looks* l, int64_t left, int64_t top, int64_t cols, int64_t rows) {
+    formatted.texts.clear();
+    formatted.left = left, formatted.top = top, formatted.cols = cols, formatted.rows = rows;
+    l->formats = false;
+    word own = grid_link(n, GL_FORMAT_STRING);
+    if (!(own && gui_count(own)) && !l->fields) return;   // no format anywhere
+    bool any = false;
+    for (int k = 0; k < MAX_CELL_TYPES && !any; k++)
+        any = format_for_type(n, k, grid_input_of_type(n, k), l->field[k] != 0) != 0;
+    if (!any) return;
+    formatted.texts.resize(size_t(cols * rows));
+    for (int64_t p = left; p < left + cols; p++) {
+        int64_t col = grid_display_to_index(n, p, true);
+        for (int64_t q = top; q < top + rows; q++) {
+            int64_t row = grid_display_to_index(n, q, false);
+            grid_text_source src;   // read again: formatting may have moved the heap
+            grid_text_source_read(n, &src);
+            double x;
+            if (!grid_cell_number(src, col, row, &x)) continue;
+            int64_t type = l->type_of(col, row);
+            int8_t field = type < MAX_CELL_TYPES ? l->field[type] : 0;
+            word f = format_for_type(n, type, grid_input_of_type(n, type), field != 0);
+            if (!f) continue;
+            temps_node hold;
+            temps_push(&hold, add_ref(as_pocket(f)));
+            temps_node value;
+            temps_push(&value, std::nearbyint(x) == x && std::fabs(x) < 9e15 ? int_scalar_from_i64(int64_t(x))
+                                                                            : float_scalar(x));
+            std::u16string& out = formatted.texts[size_t((p - left) * rows + (q - top))];
+            if (!field_fmt_text(hold.pocket, value.pocket, &out)) out.clear();
+            temps_pop(&value);
+            release_slot(&value.pocket);
+            temps_pop(&hold);
+            release_slot(&hold.pocket);
+            l->formats |= !out.empty();
+            // CellTypes may have moved too
+            read_types(n, l);
+        }
+    }
+}
 
 void lay_cells(const cells_pass& s, int what) {
     const grid_axis& c = *s.c;
@@ -396,7 +474,10 @@ void lay_cells(const cells_pass& s, int what) {
                     s.pc->glyph_height = tm.tmHeight;
                 }
             }
-            if (looks.fields && (flags & GT_NUMERIC) && type < MAX_CELL_TYPES && looks.field[type]) {
+            const std::u16string* shown_as = looks.formats && (flags & GT_NUMERIC) ? formatted.at(p, q) : nullptr;
+            if (shown_as) {
+                t = shown_as->data(), len = int(shown_as->size());
+            } else if (looks.fields && (flags & GT_NUMERIC) && type < MAX_CELL_TYPES && looks.field[type]) {
                 static char16_t shown[256];
                 double v;
                 int k = grid_cell_number(*s.src, col, row, &v)
@@ -479,7 +560,7 @@ HFONT cell_font(word item) {
     return k && gui_class_of(k) == GC_FONT_CLASS ? object_font(k) : HFONT(0);
 }
 
-void read_looks(int n, cell_looks* l) {
+void read_types(int n, cell_looks* l) {
     int64_t rows;
     grid_shape(n, &rows, &l->columns);
     word t = grid_link(n, GL_CELL_TYPES);
@@ -487,6 +568,10 @@ void read_looks(int n, cell_looks* l) {
                  pocket_rank(as_pocket(t)) == 2 && !gui_is_text(t);
     l->types = typed ? t : 0;
     l->types_count = typed ? pocket_element_count(as_pocket(t)) : 0;
+}
+
+void read_looks(int n, cell_looks* l) {
+    read_types(n, l);
     l->back_default = background_colour(n);
     word bcol = gui_value(n, REC_PROPS + PX_BCOL), fcol = gui_value(n, REC_PROPS + PX_FCOL);
     auto list = [](word v) {
@@ -549,6 +634,7 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     RECT bg{};
     static cell_looks looks;   // one paint at a time; too big for the stack of a window message
     read_looks(n, &looks);
+    format_visible(n, &looks, grid_state_get(n, GS_LEFT_COLUMN), grid_state_get(n, GS_TOP_ROW), cols, rows);
     HBRUSH bg_brush = grid_double_buffering() && background_rect(n, update, &bg) ? CreateSolidBrush(looks.back_default)
                                                                                   : HBRUSH(0);
     COLORREF outside = 0;

@@ -369,6 +369,32 @@ TEST_F(GridPaint, NumbersShowAsTheFieldTypeOfTheirInput) {
     for (const drawn& x : d) EXPECT_EQ(x.format, DT_RIGHT | LINE) << "still numbers";
 }
 
+TEST_F(GridPaint, AFormatStringFormatsNumbersByTypeAndLeavesTextsAlone) {
+    set(6, nested({int_scalar_from_i64(3), int_scalar_from_i64(4), chars16(u"abc")}, 1, 3));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 1, 3);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 1;
+    set(236, types);
+    struct row {
+        pocket* format;
+        int lengths[3];
+    } rows[] = {
+        {chars16(u"F8.2"), {4, 4, 3}},                                   // 3.00 4.00 abc
+        {nullptr, {4, 1, 3}},   // by type, F8.2 and I5: 3.00 4 abc
+    };
+    for (row& r : rows) {
+        if (!r.format) {
+            r.format = pocket_alloc(ET_NESTED, 1, 2);
+            static_cast<word*>(pocket_data(r.format))[0] = as_word(chars16(u"F8.2"));
+            static_cast<word*>(pocket_data(r.format))[1] = as_word(chars16(u"I5"));
+        }
+        set(223, r.format);
+        std::vector<drawn> d = paint();
+        ASSERT_EQ(d.size(), 3u);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(d[k].length, r.lengths[k]) << "cell " << k;
+    }
+}
+
 const char16_t* inverted(const char16_t* name) {
     return std::u16string(name) == u"GridInvertSelection" ? u"1" : nullptr;
 }
