@@ -389,7 +389,10 @@ TEST_F(GridPaint, AFormatStringFormatsNumbersByTypeAndLeavesTextsAlone) {
             static_cast<word*>(pocket_data(r.format))[1] = as_word(chars16(u"I5"));
         }
         set(223, r.format);
+        // formatting runs the interpreter: every allocation moves every pocket meanwhile
+        g_debug_flags |= DBG_RELOCATE_COUNTDOWN, g_alloc_countdown = 0;
         std::vector<drawn> d = paint();
+        g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
         ASSERT_EQ(d.size(), 3u);
         for (int k = 0; k < 3; k++) EXPECT_EQ(d[k].length, r.lengths[k]) << "cell " << k;
     }
