@@ -692,3 +692,29 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     if (layers & 4) gfx_paint_grid_layer(n, dc, update, area, 2);
     if (invert) grid_paint_selection(n, w, dc);
 }
+
+bool grid_formatted_number(int n, int64_t col, int64_t row, std::u16string* out) {
+    out->clear();
+    grid_text_source src;
+    grid_text_source_read(n, &src);
+    double x;
+    if (!grid_cell_number(src, col, row, &x)) return false;
+    static cell_looks types;   // only its CellTypes are read
+    read_types(n, &types);
+    int64_t type = types.type_of(col, row);
+    int input = grid_input_of_type(n, type);
+    int8_t field = 0, decimals = 0;
+    read_field(input, &field, &decimals);
+    word f = format_for_type(n, type, input, field != 0);
+    if (!f) return false;
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(f)));
+    temps_node value;
+    temps_push(&value, std::nearbyint(x) == x && std::fabs(x) < 9e15 ? int_scalar_from_i64(int64_t(x)) : float_scalar(x));
+    bool ok = field_fmt_text(hold.pocket, value.pocket, out);
+    temps_pop(&value);
+    release_slot(&value.pocket);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return ok && !out->empty();
+}

@@ -2,6 +2,7 @@
 // workspace, and the services the Grid's files share.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "pocket.h"
 #include "../platform/windows/winapi.h"
@@ -199,6 +200,10 @@ bool grid_cell_number(const grid_text_source& src, int64_t col, int64_t row, dou
 // ---- painting (grid_paint.cpp) ----
 void grid_paint(int n, HWND w, HDC dc, const RECT& update);
 void grid_paint_background(int n, HWND w, HDC dc, const RECT& area);
+// A number cell's text through the FormatString that serves it (the Grid's
+// for its type, else a number-field Input's own); false when none formats it.
+// Runs the interpreter: the heap may move.
+bool grid_formatted_number(int n, int64_t col, int64_t row, std::u16string* out);
 
 // ---- window (grid_wndproc.cpp) ----
 const char16_t* grid_window_class();
