@@ -2,18 +2,21 @@
 # A 1e5 × 10 numeric Grid paged down 1,000 times, each page painted into the
 # window layer (background, lines, cell texts), beside CPython formatting the
 # same visible cells of the same pages with repr and joining them into lines;
-# both timed in the same run, the ratio printed.
+# both timed in the same run, best of several, the ratio printed. Pin it to
+# one core on a busy machine: taskset -c N bench/compare_python_grid.sh
 # Usage: bench/compare_python_grid.sh [path/to/tavrel_bench]
 set -eu
 BIN=${1:-"$(dirname "$0")/../build-bench/bench/tavrel_bench"}
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
-"$BIN" --benchmark_filter='^BM_GridPageScroll' --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
-# the median of the repetitions (in ms) and the rows a page shows
-OURS=$(awk -F, '/real_time_median/ { print $3; exit }' "$TMP/ours.csv")
-ROWS=$(awk -F, '/real_time_median/ { print $13; exit }' "$TMP/ours.csv")
+"$BIN" --benchmark_filter='^BM_GridPageScroll' --benchmark_repetitions=5 --benchmark_min_time=0.001 \
+    --benchmark_format=csv 2>/dev/null >"$TMP/ours.csv"
+# the best of the repetitions in processor time (ms; a busy machine lends the
+# core to others in between), as the CPython side takes its best of five, and
+# the rows a page shows
+OURS=$(awk -F, '/^"BM_GridPageScroll\/real_time"/ { if (best == "" || $4 < best) best = $4 } END { print best }' "$TMP/ours.csv")
+ROWS=$(awk -F, '/^"BM_GridPageScroll\/real_time"/ { print $13; exit }' "$TMP/ours.csv")
 
 THEIRS=$(python3 - "$ROWS" <<'PY'
 import sys, time
@@ -31,9 +34,9 @@ def run():
 
 best = 1e9
 for _ in range(5):
-    t = time.perf_counter()
+    t = time.process_time()
     run()
-    best = min(best, time.perf_counter() - t)
+    best = min(best, time.process_time() - t)
 print(round(best * 1000, 3))
 PY
 )

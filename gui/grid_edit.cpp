@@ -266,14 +266,25 @@ int grid_load_cell_input(int n) {
     HWND own = input ? HWND(gui_window_handle(input)) : 0;
     if (!input || !own) return 0;
     int flags = 0, length = 0;
+    int64_t col = grid_state_get(n, GS_CURRENT_COLUMN), row = grid_state_get(n, GS_CURRENT_ROW);
     // formatted for display until editing begins
-    const char16_t* t = grid_cell_text(n, grid_state_get(n, GS_CURRENT_COLUMN), grid_state_get(n, GS_CURRENT_ROW),
-                                       !grid_display_state(n), &flags, &length);
+    bool display = grid_display_state(n);
+    const char16_t* t = grid_cell_text(n, col, row, !display, &flags, &length);
     // the shared buffer is overwritten by the next read: a copy is loaded
     static char16_t text[1024];
     int k = length < 1023 ? length : 1023;
     if (t) memcpy(text, t, size_t(k) * sizeof(char16_t));
     text[k] = 0;
+    static std::u16string shown;   // static: no destructor in a frame an error may cross
+    if (display && (flags & GT_NUMERIC) && grid_formatted_number(n, col, row, &shown)) {
+        k = int(shown.size() < 1023 ? shown.size() : 1023);
+        memcpy(text, shown.data(), size_t(k) * sizeof(char16_t));
+        text[k] = 0;
+        // formatting may have moved the heap: the Input is found again
+        input = grid_current_input(n);
+        own = input ? HWND(gui_window_handle(input)) : 0;
+        if (!input || !own) return 0;
+    }
     grid_set_input_value(n, input, own, text, k, flags);
     if (gui_parent_of(input) != n)
         if (HWND e = grid_edit_window(n)) grid_set_input_value(n, input, e, text, k, flags);

@@ -29,8 +29,7 @@ int qualified(int object) { return object > 0 && serves_cells(gui_class_of(objec
 int grid_input_object(int n, int64_t col, int64_t row) {
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);
-    word input = grid_link(n, GL_INPUT);
-    if (!input || col < 0 || row < 0 || col >= cols || row >= rows) return 0;
+    if (!grid_link(n, GL_INPUT) || col < 0 || row < 0 || col >= cols || row >= rows) return 0;
     int64_t type = 0;
     if (word t = grid_link(n, GL_CELL_TYPES); t && pocket_kind_of(as_pocket(t)) == KIND_SIMPLE_ARRAY &&
                                              pocket_rank(as_pocket(t)) == 2 &&
@@ -38,6 +37,12 @@ int grid_input_object(int n, int64_t col, int64_t row) {
         double x = element_double(pocket_data(as_pocket(t)), pocket_type(as_pocket(t)), uint64_t(row * cols + col), 0);
         type = x >= 1 ? int64_t(x) - 1 : 0;
     }
+    return grid_input_of_type(n, type);
+}
+
+int grid_input_of_type(int n, int64_t type) {
+    word input = grid_link(n, GL_INPUT);
+    if (!input) return 0;
     pocket* p = as_pocket(input);
     if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {
         uint64_t k = pocket_element_count(p);

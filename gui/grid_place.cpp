@@ -9,6 +9,7 @@
 #include "grid_record.h"
 #include "colour_button.h"
 #include "coords.h"
+#include "upkeep.h"
 #include "idn_dates.h"
 #include "field_types.h"
 #include "gui_model.h"
@@ -159,6 +160,20 @@ bool visible_cell(int n, HWND gw, int64_t col, int64_t row, RECT* r) {
            r->right > r->left && r->bottom > r->top;
 }
 
+void record_extent(int input, HWND control, bool visible) {
+    RECT a;
+    object_actual_rect(input, control, &a);
+    geometry_block g;
+    gui_geometry_of(input, &g);
+    gui_pixels_to_object(input, a, &g);
+    gui_store(input, REC_PROPS + PX_POSN, gui_float_pair(g.y, g.x));
+    gui_set_given(input, PX_POSN, true);
+    gui_store(input, REC_PROPS + PX_SIZE, gui_float_pair(g.height, g.width));
+    gui_set_given(input, PX_SIZE, true);
+    gui_store(input, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(visible ? 1 : 0));
+    gui_set_given(input, PX_VISIBLE, true);
+}
+
 }  // namespace
 
 int grid_input_value(int n, int input, pocket** out) {
@@ -287,6 +302,9 @@ int grid_place_edit_control(int n, bool update, bool focus, bool load) {
     } else {
         MoveWindow(placed, -width, r.top, width, 0, 0);
     }
+    // a child Input's record follows its window: where it stands, and
+    // whether it shows over a cell (out of sight it is still a shown window)
+    if (child) record_extent(input, control, visible);
     if (visible) {
         SetWindowPos(control, child ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(placed, SW_SHOW);

@@ -10,6 +10,7 @@
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "coords.h"
 #include "names.h"
 #include "sysvars.h"
 
@@ -231,6 +232,8 @@ void grid_property_stored(int n, int id) {
         if (id == 234 && gui_count(v) == 0) grid_reset_input(n, v);
         else grid_link_set(n, link, add_ref(as_pocket(v)));
         if (id == 268) grid_tree_depth_changed(n);
+        if (id == 233)
+            if (HWND w = HWND(gui_window_handle(n))) grid_set_default_row_height(n, w);
         if (id == 252 || id == 253) grid_title_depth_changed(n, id == 253);
     } else {
         switch (id) {
@@ -289,6 +292,9 @@ void grid_property_stored(int n, int id) {
             default:
                 temps_pop(&hold);
                 release_slot(&hold.pocket);
+                // the colours around the cells and of the lines
+                if (id == gui_property_id(u"GridBCol") || id == gui_property_id(u"GridFCol"))
+                    if (HWND w = HWND(gui_window_handle(n))) InvalidateRect(w, nullptr, 1);
                 return;   // stays as given
         }
     }

@@ -2,6 +2,7 @@
 // workspace, and the services the Grid's files share.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "pocket.h"
 #include "../platform/windows/winapi.h"
@@ -73,6 +74,8 @@ void grid_property_stored(int n, int id);
 // Input names is no object of a class that can serve a cell.
 int grid_input_object(int n, int64_t col, int64_t row);
 // The Grid an object serves as Input (a Grid: itself), 0 when none.
+// The Input object serving cells of a type index (CellTypes element less 1); 0 for none.
+int grid_input_of_type(int n, int64_t type);
 int grid_of_input_object(int object);
 
 // ---- sizes (grid_sizes.cpp) ----
@@ -191,10 +194,16 @@ struct grid_text_source {
 void grid_text_source_read(int n, grid_text_source* out);
 const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, int64_t row, bool editor, int* flags,
                                     int* length);
+// The single number a cell holds; false when it holds none (or is not set).
+bool grid_cell_number(const grid_text_source& src, int64_t col, int64_t row, double* out);
 
 // ---- painting (grid_paint.cpp) ----
 void grid_paint(int n, HWND w, HDC dc, const RECT& update);
 void grid_paint_background(int n, HWND w, HDC dc, const RECT& area);
+// A number cell's text through the FormatString that serves it (the Grid's
+// for its type, else a number-field Input's own); false when none formats it.
+// Runs the interpreter: the heap may move.
+bool grid_formatted_number(int n, int64_t col, int64_t row, std::u16string* out);
 
 // ---- window (grid_wndproc.cpp) ----
 const char16_t* grid_window_class();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "gui_fonts.h"
 #include "coords.h"
 #include "elemread.h"
 #include "gui_model.h"
@@ -81,6 +82,27 @@ void grid_axis_read(int n, bool columns, grid_axis* a) {
 
 int grid_default_row_height(int n) { return grid_field_get(n, GD_ROW_HEIGHT); }
 
+constexpr int GC_FONT_CLASS = 16;
+
+// The tallest character of the CellFonts fonts, 0 when none is set.
+static int cell_fonts_height(int n, HDC dc) {
+    word fonts = grid_link(n, GL_CELL_FONTS);
+    if (!fonts || !is_pocket_word(fonts)) return 0;
+    bool list = pocket_kind_of(as_pocket(fonts)) == KIND_NESTED_ARRAY;
+    uint64_t k = list ? gui_count(fonts) : 1;
+    int tallest = 0;
+    for (uint64_t i = 0; i < k; i++) {
+        int f = gui_object_of_value(list ? gui_items(fonts)[i] : fonts);
+        if (!f || gui_class_of(f) != GC_FONT_CLASS) continue;
+        HGDIOBJ old = SelectObject(dc, object_font(f));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        SelectObject(dc, old);
+        if (tm.tmHeight > tallest) tallest = tm.tmHeight;
+    }
+    return tallest;
+}
+
 void grid_set_default_row_height(int n, HWND w) {
     HDC dc = CreateCompatibleDC(0);
     HFONT font = w ? HFONT(SendMessageW(w, WM_GETFONT, 0, 0)) : 0;
@@ -90,7 +112,10 @@ void grid_set_default_row_height(int n, HWND w) {
     SIZE cap{0, 0};
     GetTextExtentPoint32W(dc, u"W", 1, &cap);
     if (old) SelectObject(dc, old);
+    // the rows hold the tallest of the Grid's font and the cells' own
+    int cells = cell_fonts_height(n, dc);
     DeleteDC(dc);
+    if (cells > tm.tmHeight) tm.tmHeight = cells;
     int32_t h = tm.tmHeight > 0 ? tm.tmHeight + 8 : 24;
     grid_field_set(n, GD_ROW_HEIGHT, h);
     grid_field_set(n, GD_TITLE_HEIGHT, cap.cy > 0 ? cap.cy + 6 : h);

@@ -123,6 +123,50 @@ int array_text(pocket* p, int* flags) {
     return len;
 }
 
+// A nested vector of simple scalars and vectors as its mix shows it: one row
+// an item, shorter numeric rows padded with 0 (characters with blanks, which
+// show as nothing); items of both kinds, or deeper ones, one blank apart.
+int nested_text(pocket* p, int* flags) {
+    uint64_t count = pocket_element_count(p);
+    if (pocket_rank(p) > 1 || !count) return 0;
+    const word* items = gui_items(as_word(p));
+    bool chars = false, numbers = false;
+    uint64_t width = 0;
+    for (uint64_t i = 0; i < count; i++) {
+        if (!is_pocket_word(items[i])) return 0;
+        pocket* q = as_pocket(items[i]);
+        if (pocket_kind_of(q) != KIND_SIMPLE_ARRAY || pocket_rank(q) > 1) return 0;
+        unsigned t = pocket_type(q);
+        if (!pocket_element_count(q)) continue;
+        (char_type(t) ? chars : numbers) = true;
+        if (!char_type(t) && !numeric_type(t)) return 0;
+        width = pocket_element_count(q) > width ? pocket_element_count(q) : width;
+    }
+    bool mixed = chars && numbers;
+    int len = 0;
+    for (uint64_t i = 0; i < count && len < TEXT_CAP - 48; i++) {
+        pocket* q = as_pocket(items[i]);
+        unsigned t = pocket_type(q);
+        uint64_t k = pocket_element_count(q);
+        if (i && mixed) {
+            text[len++] = u' ';
+        } else if (i) {
+            text[len++] = u'\r', text[len++] = u'\n';
+            *flags |= GT_LINES;
+        }
+        for (uint64_t j = 0; j < (mixed || chars ? k : width) && len < TEXT_CAP - 48; j++) {
+            if (char_type(t) && j < k) {
+                text[len++] = char16_t(element_char(pocket_data(q), t, j));
+                continue;
+            }
+            if (j) text[len++] = u' ';
+            if (j < k) len += put_number(text + len, TEXT_CAP - 1 - len, pocket_data(q), t, j);
+            else text[len++] = u'0';
+        }
+    }
+    return len;
+}
+
 bool cell_set(const grid_text_source& src, int64_t index) {
     pocket* s = src.cell_set;
     if (!s || pocket_type(s) != ET_BOOLEAN || uint64_t(index) >= pocket_element_count(s)) return true;
@@ -168,8 +212,33 @@ const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, in
         word item = gui_items(as_word(v))[index];
         if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_SIMPLE_ARRAY)
             len = array_text(as_pocket(item), flags);
+        else if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY)
+            len = nested_text(as_pocket(item), flags);
     }
     text[len] = 0;
     *length = len;
     return text;
+}
+
+bool grid_cell_number(const grid_text_source& src, int64_t col, int64_t row, double* out) {
+    if (!src.values || col < 0 || row < 0 || col >= src.cols || row >= src.rows) return false;
+    int64_t index = row * src.cols + col;
+    if (!cell_set(src, index)) return false;
+    pocket* v = src.values;
+    if (pocket_kind_of(v) == KIND_NESTED_ARRAY) {
+        word item = gui_items(as_word(v))[index];
+        if (!is_pocket_word(item) || pocket_kind_of(as_pocket(item)) != KIND_SIMPLE_ARRAY ||
+            pocket_element_count(as_pocket(item)) != 1)
+            return false;
+        v = as_pocket(item);
+        index = 0;
+    } else if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY) {
+        return false;
+    }
+    unsigned t = pocket_type(v);
+    if (!numeric_type(t) || t == ET_CMPX) return false;
+    double x = element_double(pocket_data(v), t, uint64_t(index), __builtin_nan(""));
+    if (x != x) return false;
+    *out = x;
+    return true;
 }

@@ -11,11 +11,26 @@
 #include "hwnd_data.h"
 #include "window_classes.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/print_messages.h"
 
 namespace {
 
 constexpr int64_t SB_THUMB_RANGE = 65535;
 constexpr unsigned GRID_COPY_INPUT_TEXT = 2197;
+// Title strips to repaint by mask (1 column titles, 2 row titles, 4 the
+// corner): in the low byte of wparam, or in lparam where repeats waiting in
+// the queue are answered by the first.
+constexpr unsigned GRID_TITLES = 2196, GRID_TITLES_ONCE_FIRST = 2222, GRID_TITLES_ONCE_LAST = 2224;
+constexpr unsigned GRID_COLOURS_CHANGED = 2166;
+
+void invalidate_titles(int n, HWND w, int mask) {
+    RECT c;
+    GetClientRect(w, &c);
+    int tw = grid_title_width(n), th = grid_title_height(n);
+    RECT parts[3] = {{tw, 0, c.right, th}, {0, th, tw, c.bottom}, {0, 0, tw, th}};
+    for (int k = 0; k < 3; k++)
+        if (mask & (1 << k)) InvalidateRect(w, &parts[k], 1);
+}
 
 // "GridDoubleBuffering", read once: missing or empty means 1.
 int double_buffering = -1;
@@ -128,6 +143,33 @@ LRESULT grid_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (lp) grid_input_notified(n, HWND(lp), int((wp >> 16) & 0xFFFF));
             return DefWindowProcW(w, msg, wp, lp);
 
+        case GRID_TITLES: invalidate_titles(n, w, int(wp & 0xFF)); return DefWindowProcW(w, msg, wp, lp);
+        case GRID_TITLES_ONCE_FIRST: case GRID_TITLES_ONCE_FIRST + 1: case GRID_TITLES_ONCE_LAST: {
+            invalidate_titles(n, w, int(lp & 0xFFFF));
+            MSG m;
+            while (PeekMessageW(&m, w, msg, msg, PM_REMOVE)) {}
+            return 1;
+        }
+        case GRID_COLOURS_CHANGED: {
+            RECT cells = grid_cells_rect(n, w);
+            InvalidateRect(w, &cells, 1);
+            return DefWindowProcW(w, msg, wp, lp);
+        }
+        case WM_USER:
+            // the focus came or went: the control over the current cell and the tint follow
+            grid_place_edit_control(n, false, false, false);
+            if (grid_selection* sel = grid_selection_of(n))
+                for (int k = 0; k < sel->count; k++) grid_repaint_range(n, sel->r[k]);
+            return 0;
+        case WM_PRINTCLIENT: {
+            RECT cells = grid_cells_rect(n, w), all;
+            GetClientRect(w, &all);
+            HDC dc = HDC(wp);
+            if (!grid_double_buffering()) grid_paint_background(n, w, dc, cells);
+            grid_paint(n, w, dc, all);
+            comment_marks_draw(n, w, dc);
+            return DefWindowProcW(w, msg, wp, lp);
+        }
         case WM_SYSCOMMAND: {
             unsigned c = unsigned(wp & 0xFFF0);
             if (c == 0xF010 || c == 0xF030 || c == 0xF120) return 0;

@@ -12,7 +12,13 @@ bool has_colour(int n, int prop) { return gui_given(n, prop) && gui_count(gui_va
 }  // namespace
 
 bool gui_colour_from_value(word v, COLORREF* out) {
-    if (!v) return false;
+    if (!v || !is_pocket_word(v)) return false;
+    // a list of colours (a Grid's, one per cell type): its first serves
+    if (pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY) {
+        if (!gui_count(v)) return false;
+        v = gui_items(v)[0];
+        if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return false;
+    }
     uint64_t count = gui_count(v);
     if (count == 3) {
         COLORREF c = 0;

@@ -3,6 +3,7 @@
 // properties never given, and the Event property's handler lists.
 #include <cstring>
 #include "gui_model.h"
+#include "grid_record.h"
 #include "gui_member_names.h"
 #include "metafile_object.h"
 #include "gui_session_ops.h"
@@ -210,6 +211,23 @@ int check_colour(word v, pocket** out) {
     return 0;
 }
 
+// A vector of colours, each as check_colour takes it; kept as given.
+int check_colour_list(word v, pocket** out) {
+    pocket* p = as_pocket(v);
+    if (pocket_rank(p) > 1) return ERR_RANK;
+    uint64_t k = pocket_element_count(p);
+    for (uint64_t i = 0; i < k; i++) {
+        word item = gui_items(v)[i];
+        if (!is_pocket_word(item) || pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY) return ERR_DOMAIN;
+        pocket* checked = nullptr;
+        if (int e = check_colour(item, &checked)) return e;
+        word c = as_word(checked);
+        release_word(c);
+    }
+    *out = add_ref(p);
+    return 0;
+}
+
 int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
     bool ok;
     int64_t x = gui_int_of(v, &ok);
@@ -284,7 +302,12 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
         }
         case K_ANY: *out = add_ref(as_pocket(v)); return 0;
         case K_VALUE: *out = add_ref(as_pocket(v)); return 0;
-        case K_COLOUR: return check_colour(v, out);
+        case K_COLOUR:
+            // a Grid's cell colours are one per cell type
+            if (cls == GRID_CLASS && (prop == PX_BCOL || prop == PX_FCOL) && is_pocket_word(v) &&
+                pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY)
+                return check_colour_list(v, out);
+            return check_colour(v, out);
         case K_STYLE: {
             int i;
             int e = one_name(v, style_names(cls), &i, false, "Invalid Style Type: ");

@@ -9,6 +9,7 @@
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
+#include "grid_record.h"
 #include "gui_class_hooks.h"
 #include "names.h"
 #include "coords.h"
@@ -492,6 +493,10 @@ void gui_window_sync(int n, int prop) {
             else ShowWindow(w, SW_SHOWNA);
             break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;
+        case PX_BCOL: case PX_FCOL:
+            // a Grid paints its cells in them
+            if (cls == GRID_CLASS) InvalidateRect(w, nullptr, 1);
+            break;
         default: break;
     }
     gui_quiet_change--;
@@ -548,10 +553,18 @@ pocket* gui_window_value(int n, int prop) {
             return posn ? gui_float_pair(tidy(g.y), tidy(g.x)) : gui_float_pair(tidy(g.height), tidy(g.width));
         }
         case PX_TEXTSIZE: return text_size_value(n, 0, 0, false);
-        case PX_VISIBLE:
+        case PX_VISIBLE: {
             // one waiting to be shown reads as it was set
             if (gui_show_pending(n)) return nullptr;
+            // a Grid's Input moved out of sight over a hidden cell is a shown
+            // window that its record calls hidden
+            bool ok = false;
+            if (gui_given(n, PX_VISIBLE) && !gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok) && ok &&
+                gui_class_of(n) != GRID_CLASS && grid_of_input_object(n) == gui_parent_of(n) &&
+                gui_class_of(gui_parent_of(n)) == GRID_CLASS)
+                return nullptr;
             return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
+        }
         case PX_ACTIVE:
             // a window disabled by another ⎕DQ's scope keeps its own setting
             if (!gui_in_modal_scope(n)) return nullptr;

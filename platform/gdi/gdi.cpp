@@ -480,6 +480,16 @@ HDC gdi_dc_on_surface(std::vector<uint32_t>* pixels, int width, int height, RECT
     return new_object(HK_DC, d);
 }
 
+void gdi_dc_narrow(HDC dc, const RECT& r) {
+    dc_rec* d = dc_of(dc);
+    if (!d) return;
+    RECT& b = d->bounds;
+    b = {std::max(b.left, r.left + d->ox), std::max(b.top, r.top + d->oy), std::min(b.right, r.right + d->ox),
+         std::min(b.bottom, r.bottom + d->oy)};
+    if (b.right < b.left) b.right = b.left;
+    if (b.bottom < b.top) b.bottom = b.top;
+}
+
 int DeleteDC(HDC dc) {
     dc_rec* d = dc_of(dc);
     if (!d) return 0;

@@ -156,6 +156,9 @@ int DrawTextW(HDC dc, const char16_t* text, int n, RECT* r, unsigned format);
 // A DC drawing on an outside surface (a window's), at an offset, clipped to
 // the given rectangle of that surface.
 HDC gdi_dc_on_surface(std::vector<uint32_t>* pixels, int width, int height, RECT clip, int origin_x, int origin_y);
+// Narrows what a surface DC may draw to a rectangle in its device
+// coordinates (the system's part of clipping: no clip region is selected).
+void gdi_dc_narrow(HDC dc, const RECT& r);
 // The pixels of a bitmap (null for no bitmap) and its size.
 const std::vector<uint32_t>* gdi_bitmap_pixels(HBITMAP bmp, int* width, int* height);
 // The same pixels to change in place (the printer's pages are cleared so).

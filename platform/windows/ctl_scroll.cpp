@@ -128,13 +128,19 @@ int SetScrollInfo(HWND w, int bar, const SCROLLINFO* si, int redraw) {
     s->nPos = clamp_pos(*s, s->nPos);
     // A window's own bar is hidden when nothing is left to scroll, unless
     // the caller asks it kept.
+    bool shown_or_hidden = false;
     if (bar != SB_CTL && (si->fMask & (SIF_RANGE | SIF_PAGE)) && !(si->fMask & SIF_DISABLENOSCROLL)) {
         bool needed = s->nMax > s->nMin && s->nPage < range;
         uint32_t bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
         intptr_t st = GetWindowLongPtrW(w, GWL_STYLE);
-        if (bool(st & bit) != needed) SetWindowLongPtrW(w, GWL_STYLE, needed ? st | bit : st & ~intptr_t(bit));
+        if (bool(st & bit) != needed) {
+            SetWindowLongPtrW(w, GWL_STYLE, needed ? st | bit : st & ~intptr_t(bit));
+            shown_or_hidden = true;
+        }
     }
-    if (redraw) InvalidateRect(w, nullptr, 1);
+    // A window's own bar is drawn outside its client area: redrawing it
+    // leaves the client alone, unless the bar came or went (the frame changed).
+    if (bar == SB_CTL ? redraw : shown_or_hidden) InvalidateRect(w, nullptr, 1);
     return s->nPos;
 }
 

@@ -132,12 +132,10 @@ HDC BeginPaint(HWND w, PAINTSTRUCT* ps) {
     RECT client;
     GetClientRect(w, &client);
     const RECT& u = ps->rcPaint;
-    // the whole client area needs no clip region: the DC ends at its edges
-    if (u.left > client.left || u.top > client.top || u.right < client.right || u.bottom < client.bottom) {
-        HRGN area = CreateRectRgn(u.left, u.top, u.right, u.bottom);
-        SelectClipRgn(dc, area);
-        DeleteObject(area);
-    }
+    // the update rectangle bounds the DC as the system's clipping does: it is
+    // no clip region of the caller's, so selecting none keeps it
+    if (u.left > client.left || u.top > client.top || u.right < client.right || u.bottom < client.bottom)
+        gdi_dc_narrow(dc, u);
     ps->hdc = dc;
     ps->fErase = 0;
     if (erase) ps->fErase = window_call(w, WM_ERASEBKGND, WPARAM(dc), 0) ? 0 : 1;

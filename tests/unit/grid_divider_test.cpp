@@ -350,9 +350,10 @@ TEST_F(GridDivider, AFormattedCellShowsItsDisplayTextUntilEditingBegins) {
     set(ID_FORMAT_STRING, gui_text_value(u"F8.2"));
     grid_place_edit_control(grid, false, false, true);
     ASSERT_TRUE(grid_display_state(grid));
+    EXPECT_EQ(window_text(window(edit)), u"6.00") << "the Grid's FormatString shows the number";
     // all of the text selected stays all selected once editing begins
-    SendMessageW(window(edit), EM_SETSEL, 0, 1);
-    EXPECT_EQ(grid_edit_selection(grid), 1u << 16);
+    SendMessageW(window(edit), EM_SETSEL, 0, 4);
+    EXPECT_EQ(grid_edit_selection(grid), 4u << 16);
     SetWindowTextW(window(edit), u"66");
     SendMessageW(window(grid), WM_COMMAND, WPARAM(EN_CHANGE) << 16, LPARAM(window(edit)));
     EXPECT_TRUE(grid_commit_cell(grid, 1, 1, grid));

@@ -97,9 +97,27 @@ TEST_F(GridEdit, TheInputSitsOverTheCurrentCellWithItsValueAndLeavesWhenScrolled
     GetWindowRect(window(edit), &placed);
     EXPECT_LE(placed.right - g.left, 0) << "out of sight to the left";
     EXPECT_EQ(placed.bottom, placed.top);
+    // its record follows: ⎕WG reads it hidden, where it now stands and how big
+    auto number = [&](int prop, int k) {
+        // the window's reading, else the record's
+        if (pocket* v = gui_window_value(edit, prop)) {
+            double x = gui_num_at(as_word(v), uint64_t(k));
+            word hold = as_word(v);
+            release_word(hold);
+            return x;
+        }
+        return gui_num_at(gui_value(edit, REC_PROPS + prop), uint64_t(k));
+    };
+    EXPECT_EQ(number(PX_VISIBLE, 0), 0);
+    EXPECT_EQ(number(PX_SIZE, 0), 0) << "no height";
+    EXPECT_EQ(number(PX_POSN, 1), -(placed.right - placed.left));
     grid_scroll(grid, 0, 0, false);
     EXPECT_EQ(grid_place_edit_control(grid, false, false, false), 1);
     EXPECT_EQ(window_text(window(edit)), u"77") << "placing without loading keeps what was typed";
+    EXPECT_EQ(number(PX_VISIBLE, 0), 1);
+    GetWindowRect(window(edit), &placed);
+    EXPECT_EQ(number(PX_POSN, 0), placed.top - g.top) << "back over the first row";
+    EXPECT_EQ(number(PX_SIZE, 1), placed.right - placed.left);
 }
 
 TEST_F(GridEdit, CommitStoresOnlyAChangedValueWithCellChanged) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "../../gui/coords.h"
 #include "../../gui/gfx_objects.h"
 #include "../../gui/grid_record.h"
+#include "../../gui/grid_select.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "config.h"
@@ -212,6 +214,235 @@ TEST_F(GridPaint, ErasingLaysTheBackgroundOnlyWithoutDoubleBuffering) {
     EXPECT_EQ(fills_on_erase(), 1);
     config_value_hook = saved;
     grid_double_buffering_forget();
+}
+
+pocket* colours(std::initializer_list<COLORREF> cs) {
+    pocket* p = pocket_alloc(ET_NESTED, 1, cs.size());
+    word* w = static_cast<word*>(pocket_data(p));
+    for (COLORREF c : cs) {
+        pocket* t = pocket_alloc(ET_INT32, 1, 3);
+        int32_t* d = static_cast<int32_t*>(pocket_data(t));
+        d[0] = int32_t(c & 0xFF), d[1] = int32_t(c >> 8 & 0xFF), d[2] = int32_t(c >> 16 & 0xFF);
+        *w++ = as_word(t);
+    }
+    return p;
+}
+
+pocket* colour(COLORREF c) {
+    pocket* list = colours({c});
+    pocket* t = as_pocket(static_cast<word*>(pocket_data(list))[0]);
+    add_ref(t);
+    word l = as_word(list);
+    release_word(l);
+    return t;
+}
+
+TEST_F(GridPaint, CellTypesChooseBackgroundsAndTextColoursGridBColLiesAroundTheCells) {
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0), magenta = RGB(255, 0, 255),
+                   navy = RGB(0, 0, 128);
+    set(6, floats({1111, 2222, 3333, 4444}, 2, 2));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 2, 2);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 2, t[3] = 3;   // type 3 is past both lists
+    set(236, types);
+    gui_store(grid, REC_PROPS + PX_BCOL, colours({red, blue}));
+    gui_set_given(grid, PX_BCOL, true);
+    gui_store(grid, REC_PROPS + PX_FCOL, colours({navy, magenta}));
+    gui_set_given(grid, PX_FCOL, true);
+    gui_other_store(grid, gui_property_id(u"GridBCol"), colour(green));
+    gui_other_store(grid, gui_property_id(u"GridFCol"), colour(magenta));
+    const char16_t* (*modes[])(const char16_t*) = {nullptr, unbuffered};
+    config_value_fn saved = config_value_hook;
+    for (auto mode : modes) {
+        config_value_hook = mode ? mode : saved;
+        grid_double_buffering_forget();
+        paint();
+        HWND w = window(grid);
+        HDC dc = GetDC(w);
+        struct cell {
+            int64_t col, row;
+            COLORREF back, text;
+        } cells[] = {{0, 0, red, navy}, {1, 0, blue, magenta}, {0, 1, blue, magenta}, {1, 1, GetSysColor(COLOR_WINDOW), 0}};
+        for (const cell& c : cells) {
+            RECT r;
+            ASSERT_TRUE(grid_cell_rect_by_index(grid, w, c.col, c.row, &r));
+            EXPECT_EQ(GetPixel(dc, r.left + 2, r.top + 2), c.back) << c.col << "," << c.row;
+            int text = 0, other = 0;
+            // inside the lines around the cell
+            for (int y = r.top + 1; y < r.bottom - 1; y++)
+                for (int x = r.left + 1; x < r.right - 1; x++) {
+                    COLORREF p = GetPixel(dc, x, y);
+                    text += p == c.text;
+                    other += p != c.text && p != c.back;
+                }
+            EXPECT_GT(text, 0) << "the text of " << c.col << "," << c.row << " in its type's colour";
+            EXPECT_EQ(other, 0) << c.col << "," << c.row;
+        }
+        RECT last;
+        ASSERT_TRUE(grid_cell_rect_by_index(grid, w, 1, 1, &last));
+        EXPECT_EQ(GetPixel(dc, last.right + 5, last.top + 2), green) << "right of the last column";
+        EXPECT_EQ(GetPixel(dc, last.left + 2, last.bottom + 5), green) << "under the last row";
+        EXPECT_EQ(GetPixel(dc, last.right - 1, last.top + 2), magenta) << "without GridLineFCol the lines take GridFCol";
+        ReleaseDC(w, dc);
+    }
+    config_value_hook = saved;
+    grid_double_buffering_forget();
+}
+
+TEST_F(GridPaint, AnInputThatJustifiesItsTextAlignsTheCellsItServes) {
+    // types 1, 2 and 3: an Input justified right, one centred, one that says nothing
+    set(6, nested({chars16(u"ab"), int_scalar_from_i64(12), int_scalar_from_i64(34)}, 1, 3));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 1, 3);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 3;
+    set(236, types);
+    int edits[3];
+    const char16_t* justify[] = {u"Right", u"Centre", nullptr};
+    for (int k = 0; k < 3; k++) {
+        edits[k] = pixel_object(GC_EDIT, grid, 0, 0, 20, 50);
+        if (justify[k]) gui_other_store(edits[k], gui_property_id(u"Justify"), chars16(justify[k]));
+    }
+    pocket* input = pocket_alloc(ET_INT32, 1, 3);
+    for (int k = 0; k < 3; k++) static_cast<int32_t*>(pocket_data(input))[k] = edits[k];
+    set(234, input);
+    std::vector<drawn> d = paint();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].format, DT_RIGHT | LINE) << "a text under a right-justified Input";
+    EXPECT_EQ(d[1].format, DT_CENTER | LINE) << "a number under a centred one";
+    EXPECT_EQ(d[2].format, DT_RIGHT | LINE) << "an Input that says nothing leaves numbers right";
+}
+
+TEST_F(GridPaint, TitleRepaintRequestsWaitingInTheQueueAreAnsweredByTheFirst) {
+    set(6, floats({1, 2, 3, 4}, 2, 2));
+    HWND w = window(grid);
+    int tw = grid_title_width(grid), th = grid_title_height(grid);
+    struct row {
+        unsigned msg;
+        WPARAM wp;
+        LPARAM lp;
+        RECT want;   // the strip left to repaint
+    } rows[] = {
+        {2222, 0, 1, {tw, 0, 400, th}},     // the column titles
+        {2224, 0, 2, {0, th, tw, 200}},     // the row titles
+        {2196, 4, 0, {0, 0, tw, th}},       // the corner, by wparam
+    };
+    for (const row& r : rows) {
+        UpdateWindow(w);
+        ValidateRect(w, nullptr);
+        for (int k = 0; k < 3; k++) PostMessageW(w, r.msg, r.wp, r.lp);
+        MSG m;
+        ASSERT_TRUE(PeekMessageW(&m, w, r.msg, r.msg, PM_REMOVE));
+        DispatchMessageW(&m);
+        bool coalesced = r.msg != 2196;
+        EXPECT_EQ(bool(PeekMessageW(&m, w, r.msg, r.msg, PM_NOREMOVE)), !coalesced) << r.msg;
+        while (PeekMessageW(&m, w, r.msg, r.msg, PM_REMOVE)) {}
+        RECT u;
+        ASSERT_TRUE(GetUpdateRect(w, &u, 0)) << r.msg;
+        EXPECT_EQ(u.left, r.want.left) << r.msg;
+        EXPECT_EQ(u.top, r.want.top) << r.msg;
+        EXPECT_EQ(u.right, r.want.right) << r.msg;
+        EXPECT_EQ(u.bottom, r.want.bottom) << r.msg;
+    }
+}
+
+TEST_F(GridPaint, NumbersShowAsTheFieldTypeOfTheirInput) {
+    // type 1 a Numeric Edit with two decimals, type 2 a Char one, type 3 none
+    set(6, floats({3, 4, 5}, 1, 3));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 1, 3);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 3;
+    set(236, types);
+    int numeric = pixel_object(GC_EDIT, grid, 0, 0, 20, 50), chars = pixel_object(GC_EDIT, grid, 0, 0, 20, 50);
+    gui_other_store(numeric, gui_property_id(u"FieldType"), chars16(u"Numeric"));
+    gui_other_store(numeric, gui_property_id(u"Decimals"), int_scalar_from_i64(2));
+    gui_other_store(chars, gui_property_id(u"FieldType"), chars16(u"Char"));
+    pocket* input = pocket_alloc(ET_INT32, 1, 3);
+    static_cast<int32_t*>(pocket_data(input))[0] = numeric;
+    static_cast<int32_t*>(pocket_data(input))[1] = chars;
+    static_cast<int32_t*>(pocket_data(input))[2] = 0;   // no object
+    set(234, input);
+    std::vector<drawn> d = paint();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].length, 4) << "3.00";
+    EXPECT_EQ(d[1].length, 1) << "a Char field shows the number as it is";
+    EXPECT_EQ(d[2].length, 1);
+    for (const drawn& x : d) EXPECT_EQ(x.format, DT_RIGHT | LINE) << "still numbers";
+}
+
+TEST_F(GridPaint, AFormatStringFormatsNumbersByTypeAndLeavesTextsAlone) {
+    set(6, nested({int_scalar_from_i64(3), int_scalar_from_i64(4), chars16(u"abc")}, 1, 3));
+    pocket* types = pocket_alloc_matrix(ET_INT32, 1, 3);
+    int32_t* t = static_cast<int32_t*>(pocket_data(types));
+    t[0] = 1, t[1] = 2, t[2] = 1;
+    set(236, types);
+    struct row {
+        pocket* format;
+        int lengths[3];
+    } rows[] = {
+        {chars16(u"F8.2"), {4, 4, 3}},                                   // 3.00 4.00 abc
+        {nullptr, {4, 1, 3}},   // by type, F8.2 and I5: 3.00 4 abc
+    };
+    for (row& r : rows) {
+        if (!r.format) {
+            r.format = pocket_alloc(ET_NESTED, 1, 2);
+            static_cast<word*>(pocket_data(r.format))[0] = as_word(chars16(u"F8.2"));
+            static_cast<word*>(pocket_data(r.format))[1] = as_word(chars16(u"I5"));
+        }
+        set(223, r.format);
+        // formatting runs the interpreter: every allocation moves every pocket meanwhile
+        g_debug_flags |= DBG_RELOCATE_COUNTDOWN, g_alloc_countdown = 0;
+        std::vector<drawn> d = paint();
+        g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+        ASSERT_EQ(d.size(), 3u);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(d[k].length, r.lengths[k]) << "cell " << k;
+    }
+}
+
+const char16_t* inverted(const char16_t* name) {
+    return std::u16string(name) == u"GridInvertSelection" ? u"1" : nullptr;
+}
+
+TEST_F(GridPaint, ABlendedSelectionLiesUnderLinesAndTextsAnInvertedOneOverAll) {
+    set(6, floats({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 3));
+    grid_select_cell(grid, 0, 0, false);
+    grid_extend_selection(grid, 1, 1, 3);
+    config_value_fn saved = config_value_hook;
+    struct row {
+        const char16_t* (*config)(const char16_t*);
+        const char* mark;   // the selection's own call
+        bool first;         // before the column lines and the cell texts
+    } cases[] = {{nullptr, "AlphaBlend(", true}, {inverted, "BitBlt(", false}};
+    for (const row& c : cases) {
+        config_value_hook = c.config ? c.config : saved;
+        grid_invert_selection_forget();
+        paint();
+        // the positions of the selection's call, the first column line and the first and last cell text
+        int mark = -1, line = -1, first_text = -1, last_text = -1, k = 0;
+        for (const std::string& e : gdi_call_log()) {
+            int l, t, r, b, n;
+            unsigned f;
+            if (e.rfind(c.mark, 0) == 0 && (c.first || e.find("00550009") != std::string::npos) && mark < 0) mark = k;
+            if (sscanf(e.c_str(), "FillRect(%d,%d,%d,%d)", &l, &t, &r, &b) == 4 && r == l + 1 && b - t > 30 &&
+                line < 0)
+                line = k;
+            if (sscanf(e.c_str(), "DrawText(%d,%d,%d,%d,%d,%x)", &l, &t, &r, &b, &n, &f) == 6 && l >= 90 && t >= 15) {
+                if (first_text < 0) first_text = k;
+                last_text = k;
+            }
+            k++;
+        }
+        ASSERT_GE(mark, 0) << c.mark;
+        ASSERT_GE(line, 0);
+        ASSERT_GE(first_text, 0);
+        if (c.first) {
+            EXPECT_LT(mark, line) << "without visual styles the tint lies under the lines";
+            EXPECT_LT(mark, first_text) << "and under the texts";
+        } else {
+            EXPECT_GT(mark, last_text) << "an inverted block lies over everything";
+        }
+    }
+    config_value_hook = saved;
+    grid_invert_selection_forget();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Grid cell texts of numbers written directly (one or two decimals) read as
 // the general conversion writes them, in every print precision.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 
 #include "../../gui/grid_record.h"
@@ -59,5 +60,54 @@ TEST(GridText, NumbersWithFewDecimalsReadAsTheGeneralConversionWritesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+pocket* ints(std::initializer_list<int32_t> xs) {
+    pocket* p = pocket_alloc(ET_INT32, 1, xs.size());
+    int32_t* d = static_cast<int32_t*>(pocket_data(p));
+    for (int32_t x : xs) *d++ = x;
+    return p;
+}
+
+pocket* chars(const char* s) {
+    pocket* p = pocket_alloc(ET_CHAR8, 1, strlen(s));
+    memcpy(pocket_data(p), s, strlen(s));
+    return p;
+}
+
+pocket* vector_of(std::initializer_list<pocket*> items) {
+    pocket* p = pocket_alloc(ET_NESTED, 1, items.size());
+    word* w = static_cast<word*>(pocket_data(p));
+    for (pocket* i : items) *w++ = as_word(i);
+    return p;
+}
+
+}  // namespace
+
+TEST(GridText, ANestedCellShowsItsMixOneRowALine) {
+    test_support::fresh_workspace();
+    struct row {
+        pocket* item;
+        const char16_t* text;
+        bool lines;
+    } rows[] = {
+        {vector_of({ints({1, 2}), ints({3, 4})}), u"1 2\r\n3 4", true},
+        {vector_of({ints({1, 2}), ints({3})}), u"1 2\r\n3 0", true},   // padded as mix pads
+        {vector_of({chars("ab"), chars("cde")}), u"ab\r\ncde", true},
+        {vector_of({chars("ab"), ints({5})}), u"ab 5", false},          // both kinds on one line
+    };
+    for (const row& r : rows) {
+        pocket* v = pocket_alloc_matrix(ET_NESTED, 1, 1);
+        static_cast<word*>(pocket_data(v))[0] = as_word(r.item);
+        grid_text_source src{v, nullptr, 1, 1};
+        int flags, len;
+        const char16_t* t = grid_cell_text_from(src, 0, 0, false, &flags, &len);
+        EXPECT_EQ(std::u16string(t, size_t(len)), r.text);
+        EXPECT_EQ(bool(flags & GT_LINES), r.lines);
+        word held = as_word(v);
+        release_slot(&held);
+    }
+}
 
 }  // namespace grid_text_test

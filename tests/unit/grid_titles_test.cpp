@@ -272,6 +272,32 @@ TEST_F(GridTitles, HighlightHeadersSinksTheCurrentColumnsTitleAndRaisesTheOthers
     EXPECT_EQ(e[1].second, e[0].second) << "without HighlightHeaders every title is raised";
 }
 
+// One-pixel-wide fills along the client's left edge: the raised edges of the
+// corner and of the row titles (flat titles have none), by top.
+std::vector<int> left_edges() {
+    std::vector<int> out;
+    for (const std::string& s : gdi_call_log()) {
+        int l, t, r, b;
+        if (sscanf(s.c_str(), "FillRect(%d,%d,%d,%d)", &l, &t, &r, &b) == 4 && l == 0 && r == 1) out.push_back(t);
+    }
+    return out;
+}
+
+TEST_F(GridTitles, RowTitle3DRaisesTheCornerAndTheRowTitles) {
+    set(6, zeros(3, 2));
+    paint();
+    EXPECT_TRUE(left_edges().empty()) << "flat by default";
+    set(264, int_scalar_from_i64(1));
+    paint();
+    std::vector<int> e = left_edges();
+    ASSERT_EQ(e.size(), 4u) << "the corner and three row titles";
+    EXPECT_EQ(e[0], 0) << "the corner first";
+    for (size_t k = 2; k < e.size(); k++) EXPECT_GT(e[k], e[k - 1]) << "then the rows downwards";
+    set(265, int_scalar_from_i64(0));
+    paint();
+    EXPECT_EQ(left_edges().size(), 4u) << "ColTitle3D leaves the row titles alone";
+}
+
 TEST_F(GridTitles, ADisabledGridEmbossesItsTitleTexts) {
     set(6, zeros(1, 1));
     paint();

@@ -118,9 +118,12 @@ TEST(GuiTables, MatrixTellingRows) {
         EXPECT_EQ(gui_matrix_cell(2, c) != 0, c == 65);
         EXPECT_EQ(gui_matrix_cell(233, c) != 0, c == 43);
         EXPECT_EQ(gui_matrix_cell(234, c) != 0, c == 43);
+        // RowTitle3D is the Grid's alone
+        EXPECT_EQ(gui_matrix_cell(264, c), c == 43 ? 0x0B : 0) << c;
     }
+    for (int id : {223, 420}) EXPECT_EQ(gui_matrix_cell(id, 43), 0x0B) << id;
     const int nobody[] = {4,   5,   25,  36,  54,  61,  69,  97,  102, 107, 108, 109, 110, 155,
-                          177, 195, 196, 260, 264, 279, 281, 290, 301, 305, 306, 307, 318, 324,
+                          177, 195, 196, 260, 279, 281, 290, 301, 305, 306, 307, 318, 324,
                           329, 330, 331, 335, 362, 364, 366, 369, 381, 382, 416, 431, 432};
     for (int id : nobody)
         for (int c = 0; c < GUI_CLASS_COUNT; c++) EXPECT_EQ(gui_matrix_cell(id, c), 0) << id << " " << c;

@@ -233,6 +233,56 @@ TEST_F(ControlsTest, ScrollInfoIsClampedAndWindowBarsHideWhenNothingScrolls) {
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 21);
 }
 
+TEST_F(ControlsTest, RedrawingAWindowsOwnBarLeavesItsClientAloneUnlessTheBarComesOrGoes) {
+    HWND bar = child(u"SCROLLBAR", SBS_VERT, 10, 10, 17, 100, 50);
+    HWND w = child(u"STATIC", WS_VSCROLL, 100, 10, 100, 100, 51);
+    SCROLLINFO shown{sizeof shown, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 30, 10, 0, 0};
+    SetScrollInfo(w, SB_VERT, &shown, 0);
+    struct row {
+        HWND window;
+        int bar;
+        int max;     // 9 hides a window's bar of page 10, 30 shows it
+        int redraw;
+        bool invalid;
+    } rows[] = {
+        {w, SB_VERT, 30, 1, false},   // the bar stays: only it is redrawn
+        {w, SB_VERT, 9, 1, true},     // it goes: the frame changes
+        {w, SB_VERT, 30, 0, true},    // and comes back, asked or not
+        {bar, SB_CTL, 30, 1, true},   // a control is all bar
+        {bar, SB_CTL, 30, 0, false},
+    };
+    for (const row& r : rows) {
+        ValidateRect(w, nullptr);
+        ValidateRect(bar, nullptr);
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, r.max, 10, 5, 0};
+        SetScrollInfo(r.window, r.bar, &si, r.redraw);
+        RECT u;
+        EXPECT_EQ(bool(GetUpdateRect(r.window, &u, 0)), r.invalid) << "max " << r.max << ", redraw " << r.redraw;
+    }
+}
+
+TEST_F(ControlsTest, BeginPaintBoundsTheDcToTheUpdateRectangleEvenWithoutAClipRegion) {
+    HWND w = child(u"STATIC", 0, 10, 10, 100, 100, 52);
+    pump();
+    RECT part{20, 20, 40, 40};
+    ValidateRect(w, nullptr);
+    InvalidateRect(w, &part, 0);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    SelectClipRgn(dc, 0);   // the caller's clip only: the update rectangle still holds
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, 100, 100};
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    EndPaint(w, &ps);
+    HDC look = GetDC(w);
+    EXPECT_EQ(GetPixel(look, 25, 25), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(look, 39, 39), RGB(255, 0, 0));
+    EXPECT_NE(GetPixel(look, 40, 25), RGB(255, 0, 0));
+    EXPECT_NE(GetPixel(look, 5, 5), RGB(255, 0, 0));
+    ReleaseDC(w, look);
+}
+
 LRESULT scroll_note_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
     if (m == WM_VSCROLL) commands.push_back({unsigned(m), unsigned(wp & 0xFFFF)});
     return DefWindowProcW(w, m, wp, lp);
