@@ -52,15 +52,18 @@ bool pattern_matches(const std::u16string& patterns, const std::u16string& name)
     return false;
 }
 
-// The names of an answer: one, or several quoted ones.
+// The names of an answer: one, or several quoted ones. Only an answer that
+// opens with a quote is a list: a quote inside a name is part of it (a Linux
+// name may hold one), never a cut that drops what stands before it.
 std::vector<std::u16string> answer_names(const std::u16string& text) {
     std::vector<std::u16string> names;
-    if (text.find(u'"') == std::u16string::npos) {
-        size_t a = text.find_first_not_of(u' '), b = text.find_last_not_of(u' ');
-        if (a != std::u16string::npos) names.push_back(text.substr(a, b - a + 1));
+    size_t a = text.find_first_not_of(u' '), b = text.find_last_not_of(u' ');
+    if (a == std::u16string::npos) return names;
+    if (text[a] != u'"') {
+        names.push_back(text.substr(a, b - a + 1));
         return names;
     }
-    size_t at = 0;
+    size_t at = a;
     while ((at = text.find(u'"', at)) != std::u16string::npos) {
         size_t end = text.find(u'"', at + 1);
         if (end == std::u16string::npos) end = text.size();
