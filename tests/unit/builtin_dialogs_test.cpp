@@ -192,6 +192,43 @@ TEST_F(BuiltinDialogs, RecolouringTouchesOnlyWholePixelsOfTrueColour) {
     platform_reset_facts();
 }
 
+TEST_F(BuiltinDialogs, ReducingToEightBitsKeepsColoursInOrderUpTo256) {
+    for (int colours : {256, 257}) {
+        // 32-bit, 17 pixels a row: every colour once, first met first
+        std::vector<uint32_t> px;
+        for (int i = 0; i < colours; i++) px.push_back(0xFF000000u | uint32_t(i) * 0x010203u);
+        while (px.size() % 17) px.push_back(px.back());
+        int w = 17, h = int(px.size() / 17);
+        HGLOBAL deep = dib_from_argb(px.data(), w, h, 32);
+        ASSERT_TRUE(deep);
+        HGLOBAL low = dib_reduce_to_8bit(static_cast<uint8_t*>(GlobalLock(deep)), GlobalSize(deep));
+        GlobalUnlock(deep);
+        GlobalFree(deep);
+        if (colours == 257) {
+            EXPECT_FALSE(low);
+            continue;
+        }
+        ASSERT_TRUE(low);
+        const uint8_t* d = static_cast<uint8_t*>(GlobalLock(low));
+        size_t n = GlobalSize(low);
+        dib_layout l;
+        ASSERT_TRUE(dib_layout_of(d, n, &l));
+        EXPECT_EQ(l.bpp, 8);
+        EXPECT_EQ(l.colours, 256u);
+        EXPECT_EQ(l.row_bytes, 20u);   // 17 padded to 4
+        COLORREF table[256];
+        ASSERT_EQ(dib_get_colours(d, n, table), 256);
+        for (int i : {0, 1, 100, 255}) {
+            uint32_t c = uint32_t(i) * 0x010203u & 0xFFFFFF;
+            EXPECT_EQ(table[i], RGB(c >> 16 & 255, c >> 8 & 255, c & 255)) << i;
+        }
+        // the top row's last pixel is colour 16, in the last row stored
+        EXPECT_EQ(d[l.bits_offset + size_t(l.height - 1) * l.row_bytes + 16], 16);
+        GlobalUnlock(low);
+        GlobalFree(low);
+    }
+}
+
 TEST_F(BuiltinDialogs, ColourTablesAndTheirSizeRules) {
     platform_set_sys_color(COLOR_BTNHIGHLIGHT, RGB(9, 9, 9));
     platform_set_sys_color(COLOR_BTNTEXT, RGB(7, 7, 7));
