@@ -61,7 +61,8 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     ask(s, 'a', "Save Workspace");
     EXPECT_TRUE(s.screen.contains("CLEAR WS.tws")) << s.screen.text();
     s.type(ws + "\r");
-    ASSERT_TRUE(s.wait_for(file + " saved")) << s.screen.text();
+    // each command's output starts a line of its own, not the prompt's
+    ASSERT_TRUE(s.wait_for("\nwas CLEAR WS\n" + file + " saved")) << s.screen.text();
     EXPECT_TRUE(exists(file));
     s.type("⎕WSID\r");
     ASSERT_TRUE(s.wait_for("\n" + ws + "\n")) << s.screen.text();
@@ -111,7 +112,9 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     s.type(file + "\r");
     for (int i = 0; i < 100 && exists(file); i++) s.pump(100);
     EXPECT_FALSE(exists(file));
+    // )DROP comes back to the prompt it left: the next line has it again
     settle(s, "dropped");
+    EXPECT_TRUE(s.screen.contains("\n      'dropped'\n")) << s.screen.text();
 
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
