@@ -783,6 +783,22 @@ void prompt_begin() {
 }
 void prompt_end() { session_output_stream = stream_before_prompt; }
 
+// A command a menu or a window posted shows as a run line of its own, as if
+// typed, before its output.
+void show_typed_command(const char32_t* text, size_t n) {
+    if (!stream_shown[2]) return;
+    if (session.current_line != 0) session_end_line_edit();
+    size_t had = 0;
+    session_line_text(0, &had);
+    if (had || session.caret_column > 0) session_new_line();   // output left its line open
+    log_line* newest = session_line(0);
+    if (!newest) return;
+    session_line_set_text(newest, text, n);
+    newest->flags |= LINE_WRITTEN;
+    newest->input = true;
+    session_new_line();
+}
+
 void type_into_input_line(const char32_t* text, size_t n) {
     sig_atomic_t outer = in_session_code;
     in_session_code = 1;
@@ -987,6 +1003,7 @@ bool term_session_start() {
     output_callback = output_callback_session;
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
+    session_command_typed = show_typed_command;
     exec_reader_services.input_lines_waiting = session_queue_waiting;
     exec_reader_services.prompt_begin = prompt_begin;
     exec_reader_services.prompt_end = prompt_end;

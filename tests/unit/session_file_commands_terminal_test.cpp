@@ -61,8 +61,10 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     ask(s, 'a', "Save Workspace");
     EXPECT_TRUE(s.screen.contains("CLEAR WS.tws")) << s.screen.text();
     s.type(ws + "\r");
-    // each command's output starts a line of its own, not the prompt's
-    ASSERT_TRUE(s.wait_for("\nwas CLEAR WS\n" + file + " saved")) << s.screen.text();
+    // each command shows as typed, with the quoted path, and its output follows
+    const std::string q = "\"" + ws + "\"";
+    ASSERT_TRUE(s.wait_for("\n      )WSID " + q + "\nwas CLEAR WS\n      )SAVE " + q + "\n" + file + " saved"))
+        << s.screen.text();
     EXPECT_TRUE(exists(file));
     s.type("⎕WSID\r");
     ASSERT_TRUE(s.wait_for("\n" + ws + "\n")) << s.screen.text();
@@ -93,7 +95,7 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     ASSERT_TRUE(s.wait_for("clear ws")) << s.screen.text();
     ask(s, 'l', "Load Workspace");
     s.type(file + "\r");
-    ASSERT_TRUE(s.wait_for("clear ws\n" + file + " saved")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("      )LOAD \"" + file + "\"\n" + file + " saved")) << s.screen.text();
     s.type("x\r");
     ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
 
