@@ -40,6 +40,13 @@ void ask(pty_session& s, char item, const std::string& caption) {
 
 bool gone(const pty_screen& screen, const void* text) { return !screen.contains(static_cast<const char*>(text)); }
 
+// The dialog's check box asked after the name; Enter leaves it as it stands
+void keep_box(pty_session& s, const char* question) {
+    ASSERT_TRUE(s.wait_for(question)) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_until(gone, question, 5000)) << s.screen.text();
+}
+
 // A line run after the command shows it has finished.
 void settle(pty_session& s, const std::string& mark) {
     s.type("'" + mark + "'\r");
@@ -54,13 +61,14 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     const std::string dir = t, ws = dir + "/w1", file = ws + ".tws";
     pty_session s(30, 100);
     ASSERT_TRUE(s.wait_ready());
-    s.type("x←42\r");
+    s.type("x←42 ⋄ ⎕LX←'''latent'''\r");
     settle(s, "set");
 
     // Save As: the clear workspace's name is proposed; typing replaces it
     ask(s, 'a', "Save Workspace");
     EXPECT_TRUE(s.screen.contains("CLEAR WS.tws")) << s.screen.text();
     s.type(ws + "\r");
+    keep_box(s, "Clear trace, stop and monitor marks?");
     // each command shows as typed, with the quoted path, and its output follows
     const std::string q = "\"" + ws + "\"";
     ASSERT_TRUE(s.wait_for("\n      )WSID " + q + "\nwas CLEAR WS\n      )SAVE " + q + "\n" + file + " saved"))
@@ -81,6 +89,7 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     // a path holding a double quote would split the command: refused, nothing saved
     ask(s, 'a', "Save Workspace");
     s.type(dir + "/a\"b\r");
+    keep_box(s, "Clear trace, stop and monitor marks?");
     ASSERT_TRUE(s.wait_for("double quote")) << s.screen.text();
     s.type("\r");
     ASSERT_TRUE(s.wait_until(gone, "double quote", 5000)) << s.screen.text();
@@ -90,14 +99,26 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     s.type("⎕WSID\r");
     ASSERT_TRUE(s.wait_for("\n" + ws + "\n")) << s.screen.text();
 
-    // Load brings the saved workspace back
+    // Load brings the saved workspace back and runs its latent expression
     s.type(")clear\r");
     ASSERT_TRUE(s.wait_for("clear ws")) << s.screen.text();
     ask(s, 'l', "Load Workspace");
     s.type(file + "\r");
+    keep_box(s, "after loading?");
     ASSERT_TRUE(s.wait_for("      )LOAD \"" + file + "\"\n" + file + " saved")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("\nlatent\n")) << s.screen.text();
     s.type("x\r");
     ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
+    // No to the box: XLoad, which leaves it unrun
+    ask(s, 'l', "Load Workspace");
+    s.type(file + "\r");
+    ASSERT_TRUE(s.wait_for("after loading?")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("      )XLOAD \"" + file + "\"\n" + file + " saved")) << s.screen.text();
+    settle(s, "xloaded");
+    std::string screen = s.screen.text();
+    size_t at = screen.find("\n", screen.find(")XLOAD \"" + file + "\"\n" + file + " saved") + 7 + 2 * file.size());
+    EXPECT_EQ(screen.compare(at, 17, "\n      'xloaded'\n"), 0) << screen;
 
     // Copy adds its objects to the workspace there is
     s.type(")clear\r");
@@ -105,6 +126,7 @@ TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
     settle(s, "cleared");
     ask(s, 'o', "Copy Workspace");
     s.type(file + "\r");
+    keep_box(s, "Protect names already defined?");
     ASSERT_TRUE(s.wait_until(gone, "File name: ", 5000)) << s.screen.text();
     s.type("x+y\r");
     ASSERT_TRUE(s.wait_for("\n49\n")) << s.screen.text();
