@@ -319,6 +319,13 @@ bool dib_to_ddb(HDC dc, const uint8_t* dib, size_t bytes, HBITMAP* bitmap, HPALE
     return ok;
 }
 
+bool dib_to_ddb_recoloured(HDC dc, const uint8_t* dib, size_t bytes, HBITMAP* bitmap, int recolour) {
+    if (!recolour) return dib_to_ddb(dc, dib, bytes, bitmap, nullptr);
+    std::vector<uint8_t> copy(dib, dib + bytes);
+    dib_recolour_3d(copy.data(), copy.size(), recolour);
+    return dib_to_ddb(dc, copy.data(), copy.size(), bitmap, nullptr);
+}
+
 HBRUSH dib_pattern_brush(uint8_t* dib, size_t bytes, int recolour) {
     dib_layout l;
     if (!dib_layout_of(dib, bytes, &l) || l.width != 8 || l.height != 8) return 0;

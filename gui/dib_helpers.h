@@ -56,6 +56,8 @@ HPALETTE dib_create_palette(const uint8_t* dib, size_t bytes);
 // palette is realised in the DC while the bitmap is made and the DC's own
 // is selected back. Whether the bitmap was made (true when none was asked).
 bool dib_to_ddb(HDC dc, const uint8_t* dib, size_t bytes, HBITMAP* bitmap, HPALETTE* palette);
+// The device bitmap of a copy recoloured by type (type 0: of the DIB itself).
+bool dib_to_ddb_recoloured(HDC dc, const uint8_t* dib, size_t bytes, HBITMAP* bitmap, int recolour);
 // A pattern brush of an 8 × 8 DIB (0 for any other size), recoloured by
 // type for the brush only: the DIB is as it was afterwards.
 HBRUSH dib_pattern_brush(uint8_t* dib, size_t bytes, int recolour);

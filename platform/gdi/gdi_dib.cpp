@@ -229,7 +229,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* packed, unsigned) {
     dib_layout l;
     // the block's length is not given: as long as its header says
     size_t table = size_t(hd->biBitCount <= 8 ? (hd->biClrUsed ? hd->biClrUsed : 1u << hd->biBitCount) : 0) * 4 +
-                   (hd->biCompression == BI_BITFIELDS ? 12 : 0);
+                   (hd->biCompression == BI_BITFIELDS && hd->biSize < 52 ? 12 : 0);
     int rows = hd->biHeight < 0 ? -hd->biHeight : hd->biHeight;
     if (hd->biSize < 40 || hd->biWidth <= 0 || rows <= 0 || hd->biBitCount > 32) return 0;
     size_t n = hd->biSize + table + dib_row_bytes(hd->biWidth, hd->biBitCount) * size_t(rows);

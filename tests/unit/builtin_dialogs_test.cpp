@@ -439,6 +439,18 @@ TEST_F(BuiltinDialogs, DeviceBitmapsAndPalettesOfADib) {
     EXPECT_EQ(RealizePalette(dc), 0u);
     EXPECT_EQ(DeleteObject(pal), 1);
     DeleteObject(bmp);
+    // recoloured: the bitmap of a recoloured copy, the DIB as it was
+    platform_set_sys_color(COLOR_BTNFACE, RGB(1, 2, 3));
+    std::vector<uint8_t> grey = indexed_dib(2, 1, {RGB(0xC0, 0xC0, 0xC0), RGB(200, 0, 0)}, {0, 1}), kept = grey;
+    for (int type : {0, 1}) {
+        ASSERT_TRUE(dib_to_ddb_recoloured(dc, grey.data(), grey.size(), &bmp, type));
+        px = gdi_bitmap_pixels(bmp, &w, &h);
+        EXPECT_EQ((*px)[0] & 0xFFFFFF, type ? 0x010203u : 0xC0C0C0u) << type;
+        EXPECT_EQ((*px)[1] & 0xFFFFFF, 0xC80000u) << type;
+        DeleteObject(bmp);
+    }
+    EXPECT_EQ(grey, kept);
+    platform_reset_facts();
     // nothing asked for is nothing to fail; a true-colour DIB has no palette
     EXPECT_TRUE(dib_to_ddb(dc, d.data(), d.size(), nullptr, nullptr));
     std::vector<uint8_t> deep = dib_bytes(2, 2, 24);
