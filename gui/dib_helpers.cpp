@@ -2,8 +2,11 @@
 #include "dib_helpers.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "../platform/dialogs/dialog_box.h"
+#include "../platform/gdi/gdi_icons.h"
 #include "../platform/imaging/dib.h"
 #include "../platform/windows/winapi.h"
 #include "visual_styles.h"
@@ -31,6 +34,45 @@ void put(uint8_t* bgr, COLORREF c) {
     bgr[0] = uint8_t(c >> 16);
     bgr[1] = uint8_t(c >> 8);
     bgr[2] = uint8_t(c);
+}
+
+// The part a recolouring changes (the colour table, else the pixel rows),
+// kept aside to be put back after a drawing.
+struct recolour_aside {
+    uint8_t* at = nullptr;
+    std::vector<uint8_t> saved;
+    recolour_aside(uint8_t* dib, size_t bytes, int type) {
+        dib_layout l;
+        if (!type || !dib_layout_of(dib, bytes, &l)) return;
+        at = l.colours ? dib + l.header : dib + l.bits_offset;
+        size_t n = l.colours ? size_t(l.colours) * 4 : bytes - l.bits_offset;
+        saved.assign(at, at + n);
+        dib_recolour_3d(dib, bytes, type);
+    }
+    ~recolour_aside() {
+        if (at) memcpy(at, saved.data(), saved.size());
+    }
+};
+
+// The header with its table as a BITMAPINFO, and the rows.
+const BITMAPINFO* info_of(const uint8_t* dib) { return reinterpret_cast<const BITMAPINFO*>(dib); }
+
+// The standard table of a depth a device bitmap has none of: black and
+// white, the 16 VGA colours, or those with a 6 × 6 × 6 cube and greys.
+void standard_table(uint8_t* table, int entries) {
+    static const uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                     0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    std::vector<uint32_t> c;   // 0xRRGGBB
+    if (entries == 2) c = {0x000000, 0xFFFFFF};
+    else c.assign(vga, vga + 16);
+    for (int r = 0; entries == 256 && r < 6; r++)
+        for (int g = 0; g < 6; g++)
+            for (int b = 0; b < 6; b++) c.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
+    for (int k = 0; entries == 256 && c.size() < 256; k++) c.push_back(uint32_t(8 + 10 * k) * 0x010101u);
+    for (int i = 0; i < entries; i++) {
+        table[4 * i] = uint8_t(c[size_t(i)]), table[4 * i + 1] = uint8_t(c[size_t(i)] >> 8);
+        table[4 * i + 2] = uint8_t(c[size_t(i)] >> 16), table[4 * i + 3] = 0;
+    }
 }
 
 }  // namespace
@@ -203,4 +245,139 @@ const char16_t* themed_bitmap_name(const char16_t* name, bool alpha_usable) {
     if (same(name, "TB_NORMAL") || same(name, "TB_HOT") || same(name, "TB_INACTIVE")) return u"TB_NORMAL_THEME";
     if (same(name, "BM_TRACE")) return u"BM_TRACE_THEME";
     return name;
+}
+
+void bitmap_bits_normalise(BITMAP* bm) {
+    int bits = bm->bmPlanes != 1 ? bm->bmPlanes : bm->bmBitsPixel;
+    if (bits <= 1) bits = 1;
+    else if (bits <= 4) bits = 4;
+    else if (bits <= 8) bits = 8;
+    bm->bmBitsPixel = uint16_t(bits);
+    bm->bmPlanes = 1;
+}
+
+HGLOBAL dib_from_bitmap(HDC dc, HBITMAP bmp) {
+    BITMAP bm;
+    if (GetObjectW(bmp, int(sizeof bm), &bm) != int(sizeof bm)) return 0;
+    bitmap_bits_normalise(&bm);
+    return dib_from_bitmap_info(dc, bmp, &bm);
+}
+
+HGLOBAL dib_from_bitmap_info(HDC dc, HBITMAP bmp, const BITMAP* bm) {
+    int bits = bm->bmBitsPixel;
+    int entries = dib_palette_entries(bits);
+    HGLOBAL h = dib_alloc(bm->bmWidth, bm->bmHeight, bits, uint32_t(entries));
+    if (!h) return 0;
+    auto* d = static_cast<uint8_t*>(GlobalLock(h));
+    standard_table(d + 40, entries);
+    HDC use = dc ? dc : GetDC(0);
+    auto* info = reinterpret_cast<BITMAPINFO*>(d);
+    int lines = GetDIBits(use, bmp, 0, unsigned(bm->bmHeight), d + 40 + 4 * size_t(entries), info, DIB_RGB_COLORS);
+    if (!dc) ReleaseDC(0, use);
+    GlobalUnlock(h);
+    if (lines != bm->bmHeight) {
+        GlobalFree(h);
+        return 0;
+    }
+    return h;
+}
+
+HPALETTE dib_create_palette(const uint8_t* dib, size_t bytes) {
+    dib_layout l;
+    if (!dib_layout_of(dib, bytes, &l) || !l.colours) return 0;
+    std::vector<uint8_t> block(4 + 4 * size_t(l.colours));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = uint16_t(l.colours);
+    const uint8_t* t = dib + l.header;
+    for (uint32_t i = 0; i < l.colours; i++) lp->palPalEntry[i] = {t[4 * i + 2], t[4 * i + 1], t[4 * i], 0};
+    return CreatePalette(lp);
+}
+
+bool dib_to_ddb(HDC dc, const uint8_t* dib, size_t bytes, HBITMAP* bitmap, HPALETTE* palette) {
+    dib_layout l;
+    if (bitmap) *bitmap = 0;
+    if (palette) *palette = 0;
+    if (!dib_layout_of(dib, bytes, &l)) return !bitmap;
+    HDC use = dc ? dc : GetDC(0);
+    HPALETTE made = palette ? dib_create_palette(dib, bytes) : 0;
+    if (palette) *palette = made;
+    bool ok = true;
+    if (bitmap) {
+        HPALETTE old = 0;
+        if (made) {
+            old = SelectPalette(use, made, 0);
+            RealizePalette(use);
+        }
+        auto* hd = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
+        *bitmap = CreateDIBitmap(use, hd, hd->biWidth || hd->biHeight ? CBM_INIT : 0, dib + l.bits_offset,
+                                 info_of(dib), DIB_RGB_COLORS);
+        ok = *bitmap != 0;
+        if (made) SelectPalette(use, old, 0);
+    }
+    if (!dc) ReleaseDC(0, use);
+    return ok;
+}
+
+bool dib_to_ddb_recoloured(HDC dc, const uint8_t* dib, size_t bytes, HBITMAP* bitmap, int recolour) {
+    if (!recolour) return dib_to_ddb(dc, dib, bytes, bitmap, nullptr);
+    std::vector<uint8_t> copy(dib, dib + bytes);
+    dib_recolour_3d(copy.data(), copy.size(), recolour);
+    return dib_to_ddb(dc, copy.data(), copy.size(), bitmap, nullptr);
+}
+
+HBRUSH dib_pattern_brush(uint8_t* dib, size_t bytes, int recolour) {
+    dib_layout l;
+    if (!dib_layout_of(dib, bytes, &l) || l.width != 8 || l.height != 8) return 0;
+    recolour_aside aside(dib, bytes, recolour);
+    return CreateDIBPatternBrushPt(dib, DIB_RGB_COLORS);
+}
+
+int dib_draw(HDC dc, uint8_t* dib, size_t bytes, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+             int recolour) {
+    dib_layout l;
+    if (!dib_layout_of(dib, bytes, &l)) return 0;
+    recolour_aside aside(dib, bytes, recolour);
+    int mode = SetStretchBltMode(dc, COLORONCOLOR);
+    int r;
+    if (l.bpp == 32) {
+        // through a bitmap of the destination's size, then blended by its alpha
+        HDC m = CreateCompatibleDC(dc);
+        HBITMAP b = CreateCompatibleBitmap(dc, w, h);
+        HGDIOBJ old = b ? SelectObject(m, b) : 0;
+        r = old ? StretchDIBits(m, 0, 0, w, h, sx, sy, sw, sh, dib + l.bits_offset, info_of(dib), DIB_RGB_COLORS,
+                                SRCCOPY)
+                : 0;
+        if (r) AlphaBlend(dc, x, y, w, h, m, 0, 0, w, h, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+        if (old) SelectObject(m, old);
+        if (b) DeleteObject(b);
+        DeleteDC(m);
+    } else {
+        r = StretchDIBits(dc, x, y, w, h, sx, sy, sw, sh, dib + l.bits_offset, info_of(dib), DIB_RGB_COLORS,
+                          SRCCOPY);
+    }
+    SetStretchBltMode(dc, mode);
+    return r;
+}
+
+int blit_alpha(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, uint32_t rop,
+               bool alpha) {
+    if (rop == SRCCOPY && alpha &&
+        AlphaBlend(dst, x, y, w, h, src, sx, sy, sw, sh, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}))
+        return 1;
+    if (w == sw && h == sh) return BitBlt(dst, x, y, w, h, src, sx, sy, rop);
+    return StretchBlt(dst, x, y, w, h, src, sx, sy, sw, sh, rop);
+}
+
+int draw_icon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, 0, DI_NORMAL); }
+
+SIZE icon_size(HICON icon) {
+    SIZE s{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+    ICONINFO ii{};
+    if (!GetIconInfo(icon, &ii)) return s;
+    BITMAP bm;
+    if (ii.hbmColor && GetObjectW(ii.hbmColor, int(sizeof bm), &bm) == int(sizeof bm)) s = {bm.bmWidth, bm.bmHeight};
+    if (ii.hbmColor) DeleteObject(ii.hbmColor);
+    if (ii.hbmMask) DeleteObject(ii.hbmMask);
+    return s;
 }

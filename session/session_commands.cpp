@@ -194,6 +194,25 @@ void session_run_posted_commands() {
         const char16_t* command = system_command_of(number);
         if (!command) continue;
         if (number == C_CLEAR || number == C_OFF) posted_count = 0;
+        if (session_command_typed) {
+            static char32_t line[PATH_UNITS + 32];
+            size_t n = 0;
+            for (const char16_t* c = u"      "; *c; c++) line[n++] = *c;
+            for (const char16_t* c = command; *c; c++) line[n++] = *c;
+            if (path[0]) {
+                line[n++] = U' ';
+                line[n++] = U'"';
+                // pairs joined: the line holds characters
+                for (size_t i = 0; path[i] && n < PATH_UNITS + 30; i++) {
+                    char32_t c = path[i];
+                    if (c >= 0xD800 && c < 0xDC00 && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000)
+                        c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+                    line[n++] = c;
+                }
+                line[n++] = U'"';
+            }
+            session_command_typed(line, n);
+        }
         int r = path[0] ? syscmd_run_quoted(command, path) : syscmd_run(command, nullptr);
         if (r == 1) tell(u"An empty argument is not valid for this command");
         else if (r == 2) tell(u"The filename is too long");
@@ -206,6 +225,7 @@ int session_posted_number(int i) { return i >= 0 && i < posted_count ? posted[i]
 const char16_t* session_posted_path(int i) { return i >= 0 && i < posted_count ? posted[i].path : u""; }
 void session_posted_clear() { posted_count = 0; }
 void (*session_clear_marks)(uint64_t counts[4]) = clear_all_line_marks;
+void (*session_command_typed)(const char32_t* text, size_t n) = nullptr;
 
 void session_commands_install() {
     gui_session_ops.number = session_command_number;

@@ -2,6 +2,7 @@
 // action gives some of them ("[WSClear]"), and the commands posted to run
 // from a safe point of the interpreter.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The command a bracketed name stands for, 0 when none (the case counts).
@@ -15,6 +16,10 @@ void session_command(int number);
 // (clear, off) does not come back; what was posted after it is dropped.
 void session_run_posted_commands();
 int session_posted_count();
+// Shows a posted command's line as typed into the session input before it
+// runs (six blanks, the command, the quoted path); null where no pane shows
+// typed lines.
+extern void (*session_command_typed)(const char32_t* text, size_t n);
 // Fills the object model's table of session operations and the reader's
 // safe point.
 void session_commands_install();

@@ -10,9 +10,11 @@
 #include "../apl/dudav/src/pocket.h"
 #include "../apl/dudav/src/startup.h"
 #include "../apl/dudav/src/sysvars.h"
+#include "../platform/dialogs/dialog_box.h"
 #include "../platform/dialogs/file_dialog.h"
 #include "../platform/dialogs/popups.h"
 #include "../platform/dialogs/questions.h"
+#include "../platform/windows/controls.h"
 
 int save_dialog_option = 0;
 
@@ -145,8 +147,46 @@ constexpr uint32_t DIALOG_FLAGS = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_N
                                 OFN_NOTESTFILECREATE | OFN_ENABLESIZING;
 constexpr uint32_t FILE_UNITS = 1024;   // the dialog's name buffer
 
-// The layer's open or save dialog; no resource library holds the check-box
-// templates, so the dialog goes without them (and without a hook).
+// The check boxes the file dialog adds: ticked, Load keeps ⎕LX (unticked:
+// XLoad), Copy protects the names there (PCopy), Save As clears the marks.
+constexpr int BOX_COMMAND = 999, BOX_CLEAR_MARKS = 16444;
+constexpr uint32_t AUTO_BOX = BS_AUTOCHECKBOX | WS_TABSTOP;
+const dialog_item load_items[] = {{u"BUTTON", u"&Run \u2395LX after loading", BOX_COMMAND, AUTO_BOX, 8, 4, 240, 16}};
+const dialog_item copy_items[] = {{u"BUTTON", u"&Protect names already defined", BOX_COMMAND, AUTO_BOX, 8, 4, 240, 16}};
+const dialog_item save_items[] = {
+    {u"BUTTON", u"&Clear trace, stop and monitor marks", BOX_CLEAR_MARKS, AUTO_BOX, 8, 4, 240, 16}};
+const dialog_template load_extension{u"", WS_POPUP, 256, 24, load_items, 1};
+const dialog_template copy_extension{u"", WS_POPUP, 256, 24, copy_items, 1};
+const dialog_template save_extension{u"", WS_POPUP, 256, 24, save_items, 1};
+
+// The command a load or copy dialog answers, kept from WM_INITDIALOG on.
+int* hooked_command = nullptr;
+
+// ticked_command is the command of the ticked box, else plain_command.
+intptr_t command_box(HWND d, unsigned m, WPARAM wp, LPARAM lp, int ticked_command, int plain_command) {
+    if (m == WM_INITDIALOG) {
+        hooked_command = reinterpret_cast<int*>(reinterpret_cast<OPENFILENAMEW*>(lp)->lCustData);
+        CheckDlgButton(d, BOX_COMMAND, hooked_command && *hooked_command == ticked_command ? BST_CHECKED : BST_UNCHECKED);
+    } else if (m == WM_COMMAND && (wp & 0xFFFF) == BOX_COMMAND && (wp >> 16) == BN_CLICKED && hooked_command) {
+        *hooked_command = IsDlgButtonChecked(d, BOX_COMMAND) == BST_CHECKED ? ticked_command : plain_command;
+    }
+    return 0;
+}
+
+intptr_t load_hook(HWND d, unsigned m, WPARAM wp, LPARAM lp) { return command_box(d, m, wp, lp, CMD_LOAD, CMD_XLOAD); }
+intptr_t copy_hook(HWND d, unsigned m, WPARAM wp, LPARAM lp) { return command_box(d, m, wp, lp, CMD_PCOPY, CMD_COPY); }
+
+intptr_t save_hook(HWND d, unsigned m, WPARAM wp, LPARAM) {
+    if (m == WM_INITDIALOG) {
+        save_dialog_option = 0;
+        CheckDlgButton(d, BOX_CLEAR_MARKS, BST_UNCHECKED);
+    } else if (m == WM_COMMAND && (wp & 0xFFFF) == BOX_CLEAR_MARKS && (wp >> 16) == BN_CLICKED) {
+        save_dialog_option = IsDlgButtonChecked(d, BOX_CLEAR_MARKS) == BST_CHECKED ? 1 : 0;
+    }
+    return 0;
+}
+
+// The layer's open or save dialog, with the mode's check box when it has one.
 bool common_dialog(file_dialog_request* r, std::u16string* chosen) {
     char16_t file[FILE_UNITS] = {};
     size_t n = r->file.size() < FILE_UNITS - 1 ? r->file.size() : FILE_UNITS - 1;
@@ -162,6 +202,12 @@ bool common_dialog(file_dialog_request* r, std::u16string* chosen) {
     ofn.lpstrTitle = r->caption.c_str();
     ofn.Flags = DIALOG_FLAGS;
     ofn.lCustData = intptr_t(r->command);
+    const dialog_template* t = nullptr;
+    if (r->has_template && file_dialog_extension(r->template_name, &t, &ofn.lpfnHook)) {
+        // the template goes by handle: no resource library holds it by name
+        ofn.hInstance = const_cast<dialog_template*>(t);
+        ofn.Flags |= OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE | OFN_EXPLORER | OFN_LONGNAMES;
+    }
     int ok = r->save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     // a failure's reason is not reported: the caller sees no name
     if (!ok) {
@@ -175,6 +221,24 @@ bool common_dialog(file_dialog_request* r, std::u16string* chosen) {
 }  // namespace
 
 bool (*file_dialog_show)(file_dialog_request*, std::u16string*) = common_dialog;
+
+bool file_dialog_extension(const char16_t* name, const dialog_template** t,
+                           intptr_t (**hook)(HWND, unsigned, WPARAM, LPARAM)) {
+    struct row {
+        const char16_t* name;
+        const dialog_template* t;
+        intptr_t (*hook)(HWND, unsigned, WPARAM, LPARAM);
+    } rows[] = {{u"LoadExtension", &load_extension, load_hook},
+                {u"CopyExtension", &copy_extension, copy_hook},
+                {u"SaveExtension", &save_extension, save_hook}};
+    for (const row& r : rows)
+        if (name && std::u16string(name) == r.name) {
+            *t = r.t;
+            *hook = r.hook;
+            return true;
+        }
+    return false;
+}
 
 const file_dialog_mode* file_dialog_mode_of(int command) {
     for (const file_dialog_mode& m : modes)
@@ -323,6 +387,7 @@ int workspace_file_dialog(HWND owner, char32_t* path_out, int command) {
     r.save = m->save;
     r.has_template = m->dialog_template != nullptr;
     r.command = &command;
+    r.template_name = m->dialog_template;
     std::u16string chosen;
     // suppressed, the dialog answers as cancelled, as every dialog does (the
     // layer's dialog also cancels when nobody can answer)

@@ -6,6 +6,8 @@
 #include <string>
 #include "../platform/windows/winapi.h"
 
+struct dialog_template;
+
 // The chosen name: at most 259 characters and a terminating 0.
 constexpr int DIALOG_PATH_CHARS = 260;
 
@@ -50,12 +52,18 @@ std::u16string file_dialog_caption(const char16_t* title);
 
 // What the dialog is asked, and the dialog itself: the default is the
 // layer's open or save dialog (a dialog script, else the terminal's question
-// row with the proposal in place, else cancelled).
+// row with the proposal in place, else cancelled), with the mode's check box
+// offered once a name is chosen.
 struct file_dialog_request {
     HWND owner;
     std::u16string caption, filter, file, folder;
     bool save;
     bool has_template;   // the check box of Load/Copy/Save is offered
     int* command;        // the check box's command (Load/XLoad, Copy/PCopy)
+    const char16_t* template_name;   // "LoadExtension", "CopyExtension", "SaveExtension" or null
 };
+// The extra controls of a template name with the hook that answers them;
+// false for a name no template has.
+bool file_dialog_extension(const char16_t* name, const dialog_template** t,
+                           intptr_t (**hook)(HWND, unsigned, WPARAM, LPARAM));
 extern bool (*file_dialog_show)(file_dialog_request* request, std::u16string* chosen);

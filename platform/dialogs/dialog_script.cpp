@@ -51,6 +51,15 @@ bool dialog_script_take(std::u16string* entry) {
     return true;
 }
 
+bool dialog_script_take_if(bool (*fits)(const std::u16string&), std::u16string* entry) {
+    std::lock_guard<std::mutex> hold(script_lock);
+    load();
+    if (entries.empty() || !fits(entries.front())) return false;
+    *entry = entries.front();
+    entries.pop_front();
+    return true;
+}
+
 bool dialog_script_given() {
     std::lock_guard<std::mutex> hold(script_lock);
     load();

@@ -7,9 +7,11 @@
 
 #include <mutex>
 
+#include "dialog_box.h"
 #include "path_answers.h"
 #include "popups.h"
 #include "questions.h"
+#include "../windows/controls.h"
 
 namespace {
 
@@ -52,15 +54,18 @@ bool pattern_matches(const std::u16string& patterns, const std::u16string& name)
     return false;
 }
 
-// The names of an answer: one, or several quoted ones.
+// The names of an answer: one, or several quoted ones. Only an answer that
+// opens with a quote is a list: a quote inside a name is part of it (a Linux
+// name may hold one), never a cut that drops what stands before it.
 std::vector<std::u16string> answer_names(const std::u16string& text) {
     std::vector<std::u16string> names;
-    if (text.find(u'"') == std::u16string::npos) {
-        size_t a = text.find_first_not_of(u' '), b = text.find_last_not_of(u' ');
-        if (a != std::u16string::npos) names.push_back(text.substr(a, b - a + 1));
+    size_t a = text.find_first_not_of(u' '), b = text.find_last_not_of(u' ');
+    if (a == std::u16string::npos) return names;
+    if (text[a] != u'"') {
+        names.push_back(text.substr(a, b - a + 1));
         return names;
     }
-    size_t at = 0;
+    size_t at = a;
     while ((at = text.find(u'"', at)) != std::u16string::npos) {
         size_t end = text.find(u'"', at + 1);
         if (end == std::u16string::npos) end = text.size();
@@ -168,6 +173,50 @@ uint32_t filter_of(const std::vector<std::u16string>& filters, uint32_t index, c
     return index;
 }
 
+// The template's extra controls, made while the dialog asks; the focus
+// goes back where it was.
+struct extra_controls {
+    const dialog_template* t = nullptr;
+    HWND dialog = 0, had_focus = 0;
+    explicit extra_controls(OPENFILENAMEW* ofn) {
+        uint32_t want = OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE;
+        if ((ofn->Flags & want) != want || !ofn->hInstance || !ofn->lpfnHook) return;
+        t = static_cast<const dialog_template*>(ofn->hInstance);
+        had_focus = GetFocus();
+        dialog = CreateDialogIndirectParamW(0, t, ofn->hwndOwner, ofn->lpfnHook, LPARAM(ofn));
+    }
+    ~extra_controls() {
+        if (!dialog) return;
+        DestroyWindow(dialog);
+        if (had_focus && GetFocus() != had_focus && IsWindow(had_focus)) SetFocus(had_focus);
+    }
+    // Each check box answered in turn: by the script, else by the user
+    // when the user typed the name.
+    void offer_boxes(bool by_user, const std::u16string& caption) {
+        for (int i = 0; dialog && i < t->count; i++) {
+            const dialog_item& it = t->items[i];
+            uint32_t kind = it.style & 0xF;
+            HWND box = GetDlgItem(dialog, it.id);
+            if (!box || !it.class_name || std::u16string(it.class_name) != u"BUTTON" ||
+                (kind != BS_CHECKBOX && kind != BS_AUTOCHECKBOX))
+                continue;
+            bool now = IsDlgButtonChecked(dialog, it.id) == BST_CHECKED, want = now;
+            question_asker ask = questions_asker();
+            if (!path_take_box_answer(&want) && by_user && ask) {
+                std::u16string text;
+                for (const char16_t* c = it.text; c && *c; c++)
+                    if (*c != u'&') text += *c;
+                text += u"?";
+                int a = ask(caption.c_str(), text.c_str(), {IDYES, IDNO}, now ? IDYES : IDNO);
+                if (a) want = a == IDYES;
+            }
+            if (want == now) continue;
+            if (kind == BS_CHECKBOX) CheckDlgButton(dialog, it.id, want ? BST_CHECKED : BST_UNCHECKED);
+            SendMessageW(box, BM_CLICK, 0, 0);
+        }
+    }
+};
+
 int file_dialog(OPENFILENAMEW* ofn, bool save) {
     path_dialog_set_error(0);
     if (!ofn || ofn->lStructSize < sizeof(OPENFILENAMEW)) {
@@ -198,13 +247,16 @@ int file_dialog(OPENFILENAMEW* ofn, bool save) {
         path_dialog_record(r);
         return 0;
     }
+    extra_controls extra(ofn);
     if (!taken) {
         // the proposal is the initial name in the initial folder
         std::u16string shown = proposal.empty() ? q.base + (q.base == u"/" ? u"" : u"/")
                                                 : path_resolve(proposal, q.base);
         if (!proposal.empty() && proposal.back() == u'/') shown += u'/';
-        taken = path_ask(q.title.c_str(), u"File name:", &shown, check_file_answer, &q);
+        bool by_user = false;
+        taken = path_ask(q.title.c_str(), u"File name:", &shown, check_file_answer, &q, &by_user);
         if (taken) ofn->nFilterIndex = filter_of(filters, ofn->nFilterIndex, path_name(q.chosen[0]));
+        if (taken) extra.offer_boxes(by_user, q.title);
     }
     if (!taken) {
         path_dialog_record(r);

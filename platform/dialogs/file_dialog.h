@@ -9,6 +9,14 @@
 // name typed without a folder is taken in the initial folder (lpstrInitialDir,
 // else the working folder). Several names may be typed quoted and separated
 // by blanks ("a.txt" "b.txt") when OFN_ALLOWMULTISELECT is given.
+//
+// With OFN_ENABLEHOOK and OFN_ENABLETEMPLATEHANDLE, hInstance is a
+// dialog_template of extra controls: its dialog is made with the hook as
+// its procedure (WM_INITDIALOG's lparam the OPENFILENAMEW) while the dialog
+// asks. Once a name is chosen its check boxes are offered in turn: a
+// scripted "[x]" or "[ ]" after the name, else, when the name was typed on
+// the terminal, a Yes/No question on the question row. A box answered other
+// than it stands is clicked, so the hook sees BN_CLICKED as from a mouse.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,7 +25,8 @@
 typedef uintptr_t HWND;
 
 constexpr uint32_t OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8,
-                   OFN_SHOWHELP = 0x10, OFN_ENABLEHOOK = 0x20, OFN_NOVALIDATE = 0x100,
+                   OFN_SHOWHELP = 0x10, OFN_ENABLEHOOK = 0x20, OFN_ENABLETEMPLATE = 0x40,
+                   OFN_ENABLETEMPLATEHANDLE = 0x80, OFN_NOVALIDATE = 0x100,
                    OFN_ALLOWMULTISELECT = 0x200, OFN_EXTENSIONDIFFERENT = 0x400, OFN_PATHMUSTEXIST = 0x800,
                    OFN_FILEMUSTEXIST = 0x1000, OFN_CREATEPROMPT = 0x2000, OFN_SHAREAWARE = 0x4000,
                    OFN_NOREADONLYRETURN = 0x8000, OFN_NOTESTFILECREATE = 0x10000, OFN_NONETWORKBUTTON = 0x20000,

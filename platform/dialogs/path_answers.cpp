@@ -104,8 +104,27 @@ bool path_exists(const std::u16string& path) {
     return stat_of(path, &st);
 }
 
+static bool is_box_answer(const std::u16string& e) { return e == u"[x]" || e == u"[X]" || e == u"[ ]"; }
+
+bool path_take_box_answer(bool* ticked) {
+    std::u16string e;
+    bool got = false;
+    {
+        std::lock_guard<std::mutex> hold(answers_lock);
+        if (!script.empty() && is_box_answer(script.front())) {
+            e = script.front();
+            script.pop_front();
+            got = true;
+        }
+    }
+    if (!got && !dialog_script_take_if(is_box_answer, &e)) return false;
+    *ticked = e != u"[ ]";
+    return true;
+}
+
 int path_ask(const char16_t* caption, const char16_t* prompt, std::u16string* answer, path_check check,
-             void* context) {
+             void* context, bool* by_user) {
+    if (by_user) *by_user = false;
     std::u16string entry;
     while (take_scripted(&entry)) {
         if (dialog_script_cancels(entry)) return 0;
@@ -124,6 +143,7 @@ int path_ask(const char16_t* caption, const char16_t* prompt, std::u16string* an
         const char16_t* why = check(typed, context);
         if (!why) {
             *answer = typed;
+            if (by_user) *by_user = true;
             return 1;
         }
         *answer = typed;

@@ -12,8 +12,12 @@ using path_check = const char16_t* (*)(const std::u16string& answer, void* conte
 // Asks for a path until `check` takes one (answers null): scripted answers
 // first, then the terminal's row, else cancelled. 1 taken (*answer holds it),
 // 0 cancelled. A rejected scripted answer makes way for the next one.
+// *by_user (when given) tells whether the user typed the answer.
 int path_ask(const char16_t* caption, const char16_t* prompt, std::u16string* answer, path_check check,
-             void* context);
+             void* context, bool* by_user = nullptr);
+// A scripted answer for a dialog's check box, "[x]" or "[ ]", when the next
+// scripted answer is one: whether it ticks.
+bool path_take_box_answer(bool* ticked);
 
 // a/./b/../c made absolute against base (or the working folder), "~/" the
 // home folder; no trailing "/" except for "/" itself.

@@ -185,6 +185,8 @@ void questions_set_asker(question_asker a) { asker = a; }
 
 bool questions_have_asker() { return asker != nullptr; }
 
+question_asker questions_asker() { return asker; }
+
 bool questions_script_pending() {
     std::lock_guard<std::mutex> hold(question_lock);
     return !script.empty() || !text_script.empty();

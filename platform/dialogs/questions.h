@@ -76,6 +76,7 @@ typedef int (*text_asker)(const char16_t* caption, const char16_t* prompt, std::
 void questions_set_text_asker(text_asker asker);
 // An asker is installed (an interactive session runs).
 bool questions_have_asker();
+question_asker questions_asker();
 // Scripted answers wait in the queues below.
 bool questions_script_pending();
 

@@ -131,7 +131,7 @@ int GetTextFaceW(HDC dc, int count, char16_t* out) {
 
 int GetObjectW(HGDIOBJ obj, int size, void* out) {
     font_rec* f = font_of(obj);
-    if (!f) return 0;
+    if (!f) return gdi_bitmap_object(obj, size, out);
     if (!out) return int(sizeof(LOGFONTW));
     int n = size < int(sizeof(LOGFONTW)) ? size : int(sizeof(LOGFONTW));
     if (n <= 0) return 0;

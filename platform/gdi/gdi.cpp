@@ -436,6 +436,7 @@ HBITMAP CreateBitmap(int width, int height, unsigned, unsigned bits_per_pixel, c
     if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 28)) return 0;
     log_call("CreateBitmap(%d,%d)", width, height);
     auto* b = new bitmap_rec{width, height, std::vector<uint32_t>(size_t(width) * size_t(height)), 0};
+    if (bits_per_pixel == 1) b->bits = 1;
     if (pixels && bits_per_pixel == 1) {
         // monochrome rows are padded to 16 bits, the first pixel in the top bit; set bits are white
         const auto* in = static_cast<const uint8_t*>(pixels);
@@ -947,6 +948,16 @@ const std::vector<uint32_t>* gdi_bitmap_pixels(HBITMAP bmp, int* width, int* hei
     if (width) *width = b->width;
     if (height) *height = b->height;
     return &b->pixels;
+}
+
+int gdi_bitmap_object(HGDIOBJ obj, int size, void* out) {
+    bitmap_rec* b = rec<bitmap_rec>(obj, HK_BITMAP);
+    if (!b) return 0;
+    if (!out) return int(sizeof(BITMAP));
+    if (size < int(sizeof(BITMAP))) return 0;
+    BITMAP bm{0, b->width, b->height, int((int64_t(b->width) * b->bits + 15) / 16 * 2), 1, uint16_t(b->bits), nullptr};
+    memcpy(out, &bm, sizeof bm);
+    return int(sizeof bm);
 }
 
 std::vector<uint32_t>* gdi_bitmap_pixels_for_writing(HBITMAP bmp) {

@@ -68,7 +68,8 @@ struct TEXTMETRICW {
 int GetTextMetricsW(HDC dc, TEXTMETRICW* tm);
 // The face of the DC's font as made (at most count units with the NUL); its length.
 int GetTextFaceW(HDC dc, int count, char16_t* face);
-// A font's LOGFONTW as made (the face as asked for); the bytes written, 0 for no font.
+// A font's LOGFONTW as made (the face as asked for), or a bitmap's BITMAP;
+// the bytes written, 0 for neither.
 int GetObjectW(HGDIOBJ obj, int size, void* out);
 constexpr unsigned OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_FONT = 6, OBJ_BITMAP = 7;
 HGDIOBJ GetCurrentObject(HDC dc, unsigned type);
@@ -79,9 +80,17 @@ typedef int (*FONTENUMPROCW)(const LOGFONTW* lf, const TEXTMETRICW* tm, uint32_t
 int EnumFontsW(HDC dc, const char16_t* face, FONTENUMPROCW fn, intptr_t data);
 int GetTextExtentPoint32W(HDC dc, const char16_t* text, int n, SIZE* size);
 
-// Bitmaps: 32 bits a pixel, rows top first, each pixel 0xAARRGGBB.
+// Bitmaps: 32 bits a pixel, rows top first, each pixel 0xAARRGGBB. One made
+// at 1 bit keeps that depth in its description (GetObjectW).
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bits, const void* pixels);
+struct BITMAP {
+    int bmType, bmWidth, bmHeight, bmWidthBytes;   // rows padded to 16 bits
+    uint16_t bmPlanes, bmBitsPixel;
+    void* bmBits;
+};
+// GetObjectW's answer for a bitmap; 0 when obj is none.
+int gdi_bitmap_object(HGDIOBJ obj, int size, void* out);
 
 // A memory DC starts with a 1x1 bitmap selected, a black pen, a white brush,
 // the system font, black text on a white opaque background.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../imaging/scaler.h"
+#include "gdi_shapes.h"
 
 namespace {
 
@@ -208,6 +209,40 @@ int StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int
     return draw_stretched(dst, x, y, w, h, area.data(), aw, ah, sx - left, sy - top, sw, sh, rop);
 }
 
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, uint32_t init, const void* bits,
+                       const BITMAPINFO* info, unsigned usage) {
+    if (!header) return 0;
+    int h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    HBITMAP b = CreateCompatibleBitmap(dc, header->biWidth, h);
+    if (!b || !(init & CBM_INIT)) return b;
+    if (!bits || !info || !SetDIBits(dc, b, 0, unsigned(h), bits, info, usage)) {
+        DeleteObject(b);
+        return 0;
+    }
+    return b;
+}
+
+HBRUSH CreateDIBPatternBrushPt(const void* packed, unsigned) {
+    if (!packed) return 0;
+    const auto* p = static_cast<const uint8_t*>(packed);
+    const auto* hd = reinterpret_cast<const BITMAPINFOHEADER*>(p);
+    dib_layout l;
+    // the block's length is not given: as long as its header says
+    size_t table = size_t(hd->biBitCount <= 8 ? (hd->biClrUsed ? hd->biClrUsed : 1u << hd->biBitCount) : 0) * 4 +
+                   (hd->biCompression == BI_BITFIELDS && hd->biSize < 52 ? 12 : 0);
+    int rows = hd->biHeight < 0 ? -hd->biHeight : hd->biHeight;
+    if (hd->biSize < 40 || hd->biWidth <= 0 || rows <= 0 || hd->biBitCount > 32) return 0;
+    size_t n = hd->biSize + table + dib_row_bytes(hd->biWidth, hd->biBitCount) * size_t(rows);
+    if (!dib_layout_of(p, n, &l)) return 0;
+    std::vector<uint32_t> px;
+    int w, ht;
+    if (!dib_to_argb(p, n, &px, &w, &ht)) return 0;
+    HBITMAP b = CreateBitmap(w, ht, 1, 32, px.data());
+    HBRUSH brush = b ? CreatePatternBrush(b) : 0;
+    if (b) DeleteObject(b);
+    return brush;
+}
+
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, unsigned, void** bits, HANDLE, uint32_t) {
     if (bits) *bits = nullptr;
     if (!info || info->bmiHeader.biBitCount != 32 || info->bmiHeader.biHeight >= 0 ||
@@ -238,9 +273,11 @@ unsigned GetPaletteEntries(HPALETTE pal, unsigned start, unsigned n, PALETTEENTR
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE pal, int) {
-    if (!handle_record(pal, HK_PALETTE)) return 0;
+    if (pal && !handle_record(pal, HK_PALETTE)) return 0;
     HPALETTE old = selected_palette.count(dc) ? selected_palette[dc] : 0;
-    selected_palette[dc] = pal;
+    // the default palette is no record: the DC lets go of the one it held
+    if (pal) selected_palette[dc] = pal;
+    else selected_palette.erase(dc);
     return old;
 }
 

@@ -34,6 +34,14 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, in
 constexpr int BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4;
 int SetStretchBltMode(HDC dc, int mode);   // the previous mode; every mode drops or repeats pixels
 int StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, uint32_t rop);
+// A device bitmap of the header's size; with CBM_INIT its pixels are the
+// rows given (as SetDIBits takes them).
+constexpr uint32_t CBM_INIT = 4;
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, uint32_t init, const void* bits,
+                       const BITMAPINFO* info, unsigned usage);
+// A pattern brush of a packed DIB (header, table, rows): its first 8 × 8
+// pixels, tiled.
+HBRUSH CreateDIBPatternBrushPt(const void* packed, unsigned usage);
 // A 32-bit top-down DIB section shares its pixels with the bitmap (0xAARRGGBB
 // words); other formats are refused.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, unsigned usage, void** bits, HANDLE section, uint32_t offset);
@@ -47,7 +55,8 @@ struct LOGPALETTE {
 };
 HPALETTE CreatePalette(const LOGPALETTE* lp);
 unsigned GetPaletteEntries(HPALETTE pal, unsigned start, unsigned n, PALETTEENTRY* out);   // the count when out is null
-HPALETTE SelectPalette(HDC dc, HPALETTE pal, int background);   // the previous one
+// The previous one; 0 selects the DC's default palette back.
+HPALETTE SelectPalette(HDC dc, HPALETTE pal, int background);
 unsigned RealizePalette(HDC dc);                                 // the selected palette's entry count
 // The screen is true colour: no system palette.
 unsigned GetSystemPaletteEntries(HDC dc, unsigned start, unsigned n, PALETTEENTRY* out);

@@ -30,6 +30,7 @@ struct bitmap_rec {
     int width, height;
     std::vector<uint32_t> pixels;
     HDC selected_in = 0;
+    int bits = 32;   // the depth it was made at: 1 (monochrome) or 32
 };
 
 struct meta_rec;

@@ -258,7 +258,24 @@ HGLOBAL global_copy(HGLOBAL h) {
 HGLOBAL dib_reduce_to_8bit(const uint8_t* p, size_t n) {
     std::vector<uint32_t> px;
     int w, h;
+    dib_layout l;
+    if (!dib_layout_of(p, n, &l) || (l.bpp != 16 && l.bpp != 24 && l.bpp != 32)) return 0;
     if (!dib_to_argb(p, n, &px, &w, &h)) return 0;
+    if (l.bpp == 16) {
+        // a 5-bit channel repeats its top three bits below it, so 31 is 255
+        channel c[3] = {channel_of(l.masks[0]), channel_of(l.masks[1]), channel_of(l.masks[2])};
+        for (int r = 0; r < h; r++) {
+            const uint8_t* s = p + l.bits_offset + size_t(l.top_down ? r : h - 1 - r) * l.row_bytes;
+            for (int x = 0; x < w; x++) {
+                uint32_t v = uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8, out = 0;
+                for (int k = 0; k < 3; k++) {
+                    uint32_t q = (v & c[k].mask) >> c[k].shift;
+                    out = out << 8 | (c[k].max == 31 ? q * 8 + q / 4 : component(v, c[k]));
+                }
+                px[size_t(r) * size_t(w) + size_t(x)] = 0xFF000000 | out;
+            }
+        }
+    }
     uint32_t table[256];
     int count = 0;
     // a small open-addressed set of the colours seen, with their index

@@ -66,6 +66,7 @@ HGLOBAL dib_from_argb(const uint32_t* pixels, int width, int height, int bpp);
 HGLOBAL global_copy(HGLOBAL h);
 // A new block holding these bytes.
 HGLOBAL global_from_bytes(const void* p, size_t n);
-// An 8-bit copy of a deeper picture whose distinct colours (in order of
-// first appearance) are 256 or fewer; 0 when there are more.
+// An 8-bit copy of a 16-, 24- or 32-bit picture whose distinct colours (in
+// order of first appearance) are 256 or fewer; 0 when there are more or for
+// other depths. A 5-bit channel c becomes c × 8 + c ÷ 4.
 HGLOBAL dib_reduce_to_8bit(const uint8_t* p, size_t n);

@@ -2,6 +2,7 @@
 // log and only changed cells are written; keys become the session's input
 // codes; Ctrl+C at the prompt keeps the half-typed line in the log.
 #include "term_session.h"
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -612,6 +613,12 @@ void run_menu_row() {
 // the line; a command that goes to the top level does not come back.
 void run_menu_commands() {
     if (!session_posted_count()) return;
+    // the prompt's blanks, for a command that comes back: written, or only
+    // the caret moved past an empty line
+    size_t blanks = 0, had = 0;
+    const char32_t* was = session_line_text(0, &had);
+    while (was && blanks < had && blanks < 16 && was[blanks] == U' ') blanks++;
+    if (!had && session.caret_column > 0) blanks = size_t(std::min<long>(long(session.caret_column), 16));
     if (log_line* newest = session_line(0)) session_line_set_text(newest, U"", 0);
     session.caret_column = 0;
     paint_now();
@@ -619,6 +626,16 @@ void run_menu_commands() {
     in_session_code = 0;
     session_run_posted_commands();
     in_session_code = 1;
+    // a command that came back (one that stays at the prompt, as )DROP does)
+    // leaves the line after its output without the prompt: it is written again
+    static const char32_t prompt[16] = {U' ', U' ', U' ', U' ', U' ', U' ', U' ', U' ',
+                                        U' ', U' ', U' ', U' ', U' ', U' ', U' ', U' '};
+    size_t n = 0;
+    log_line* newest = session_line(0);
+    if (newest && blanks && (!session_line_text(0, &n) || !n) && session.caret_column == 0) {
+        session_line_set_text(newest, prompt, blanks);
+        session.caret_column = long(blanks);
+    }
     session.redraw = 1;
 }
 
@@ -765,6 +782,22 @@ void prompt_begin() {
     session_output_stream = 2;
 }
 void prompt_end() { session_output_stream = stream_before_prompt; }
+
+// A command a menu or a window posted shows as a run line of its own, as if
+// typed, before its output.
+void show_typed_command(const char32_t* text, size_t n) {
+    if (!stream_shown[2]) return;
+    if (session.current_line != 0) session_end_line_edit();
+    size_t had = 0;
+    session_line_text(0, &had);
+    if (had || session.caret_column > 0) session_new_line();   // output left its line open
+    log_line* newest = session_line(0);
+    if (!newest) return;
+    session_line_set_text(newest, text, n);
+    newest->flags |= LINE_WRITTEN;
+    newest->input = true;
+    session_new_line();
+}
 
 void type_into_input_line(const char32_t* text, size_t n) {
     sig_atomic_t outer = in_session_code;
@@ -970,6 +1003,7 @@ bool term_session_start() {
     output_callback = output_callback_session;
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
+    session_command_typed = show_typed_command;
     exec_reader_services.input_lines_waiting = session_queue_waiting;
     exec_reader_services.prompt_begin = prompt_begin;
     exec_reader_services.prompt_end = prompt_end;

@@ -12,6 +12,7 @@
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../platform/gdi/gdi_icons.h"
 #include "../../platform/imaging/dib.h"
 #include "../../platform/windows/controls.h"
 #include "window_test_support.h"
@@ -64,6 +65,42 @@ std::vector<uint8_t> dib_bytes(int width, int height, int bpp) {
     GlobalFree(h);
     return out;
 }
+
+// An 8-bit DIB whose pixels are indices into the colours given, top row first.
+std::vector<uint8_t> indexed_dib(int width, int height, const std::vector<COLORREF>& colours,
+                                 const std::vector<uint8_t>& top_first) {
+    std::vector<uint8_t> d = dib_bytes(width, height, 8);
+    std::vector<COLORREF> all(256, 0);
+    std::copy(colours.begin(), colours.end(), all.begin());
+    dib_set_colours(d.data(), d.size(), all.data());
+    dib_layout l;
+    dib_layout_of(d.data(), d.size(), &l);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            d[l.bits_offset + size_t(height - 1 - y) * l.row_bytes + size_t(x)] = top_first[size_t(y * width + x)];
+    return d;
+}
+
+// A memory DC over a fresh bitmap filled with one colour.
+struct canvas {
+    HDC dc;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    canvas(int w, int h, COLORREF fill) {
+        dc = CreateCompatibleDC(0);
+        bmp = CreateCompatibleBitmap(dc, w, h);
+        old = SelectObject(dc, bmp);
+        HBRUSH b = CreateSolidBrush(fill);
+        RECT r{0, 0, w, h};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    ~canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+};
 
 }  // namespace
 
@@ -192,6 +229,43 @@ TEST_F(BuiltinDialogs, RecolouringTouchesOnlyWholePixelsOfTrueColour) {
     platform_reset_facts();
 }
 
+TEST_F(BuiltinDialogs, ReducingToEightBitsKeepsColoursInOrderUpTo256) {
+    for (int colours : {256, 257}) {
+        // 32-bit, 17 pixels a row: every colour once, first met first
+        std::vector<uint32_t> px;
+        for (int i = 0; i < colours; i++) px.push_back(0xFF000000u | uint32_t(i) * 0x010203u);
+        while (px.size() % 17) px.push_back(px.back());
+        int w = 17, h = int(px.size() / 17);
+        HGLOBAL deep = dib_from_argb(px.data(), w, h, 32);
+        ASSERT_TRUE(deep);
+        HGLOBAL low = dib_reduce_to_8bit(static_cast<uint8_t*>(GlobalLock(deep)), GlobalSize(deep));
+        GlobalUnlock(deep);
+        GlobalFree(deep);
+        if (colours == 257) {
+            EXPECT_FALSE(low);
+            continue;
+        }
+        ASSERT_TRUE(low);
+        const uint8_t* d = static_cast<uint8_t*>(GlobalLock(low));
+        size_t n = GlobalSize(low);
+        dib_layout l;
+        ASSERT_TRUE(dib_layout_of(d, n, &l));
+        EXPECT_EQ(l.bpp, 8);
+        EXPECT_EQ(l.colours, 256u);
+        EXPECT_EQ(l.row_bytes, 20u);   // 17 padded to 4
+        COLORREF table[256];
+        ASSERT_EQ(dib_get_colours(d, n, table), 256);
+        for (int i : {0, 1, 100, 255}) {
+            uint32_t c = uint32_t(i) * 0x010203u & 0xFFFFFF;
+            EXPECT_EQ(table[i], RGB(c >> 16 & 255, c >> 8 & 255, c & 255)) << i;
+        }
+        // the top row's last pixel is colour 16, in the last row stored
+        EXPECT_EQ(d[l.bits_offset + size_t(l.height - 1) * l.row_bytes + 16], 16);
+        GlobalUnlock(low);
+        GlobalFree(low);
+    }
+}
+
 TEST_F(BuiltinDialogs, ColourTablesAndTheirSizeRules) {
     platform_set_sys_color(COLOR_BTNHIGHLIGHT, RGB(9, 9, 9));
     platform_set_sys_color(COLOR_BTNTEXT, RGB(7, 7, 7));
@@ -292,6 +366,214 @@ TEST_F(BuiltinDialogs, ThemedNamesAndPicturesFromPixels) {
         GlobalUnlock(h);
         GlobalFree(h);
     }
+}
+
+TEST_F(BuiltinDialogs, FiveBitChannelsWidenByRepeatingTheirTopBits) {
+    // 5-5-5 pixels whose red is 31, 16 and 1, green 0 and blue 10: 255, 132, 8 and 82
+    std::vector<uint8_t> d = dib_bytes(3, 1, 16);
+    dib_layout l;
+    ASSERT_TRUE(dib_layout_of(d.data(), d.size(), &l));
+    const uint16_t px[] = {31 << 10 | 10, 16 << 10 | 10, 1 << 10 | 10};
+    memcpy(d.data() + l.bits_offset, px, sizeof px);
+    HGLOBAL low = dib_reduce_to_8bit(d.data(), d.size());
+    ASSERT_TRUE(low);
+    COLORREF table[256];
+    ASSERT_EQ(dib_get_colours(static_cast<uint8_t*>(GlobalLock(low)), GlobalSize(low), table), 256);
+    GlobalUnlock(low);
+    GlobalFree(low);
+    EXPECT_EQ(table[0], RGB(255, 0, 82));
+    EXPECT_EQ(table[1], RGB(132, 0, 82));
+    EXPECT_EQ(table[2], RGB(8, 0, 82));
+    // an 8-bit picture is no reduction's to make
+    std::vector<uint8_t> eight = dib_bytes(2, 2, 8);
+    EXPECT_FALSE(dib_reduce_to_8bit(eight.data(), eight.size()));
+}
+
+TEST_F(BuiltinDialogs, DrawingRecoloursForTheDrawingOnlyAndBlendsTrueColourByAlpha) {
+    platform_set_sys_color(COLOR_BTNFACE, RGB(1, 2, 3));
+    std::vector<uint8_t> d = indexed_dib(2, 1, {RGB(0xC0, 0xC0, 0xC0), RGB(200, 0, 0)}, {0, 1});
+    std::vector<uint8_t> before = d;
+    canvas c(4, 2, RGB(9, 9, 9));
+    SetStretchBltMode(c.dc, HALFTONE);
+    EXPECT_EQ(dib_draw(c.dc, d.data(), d.size(), 0, 0, 4, 2, 0, 0, 2, 1, 1), 1);
+    EXPECT_EQ(SetStretchBltMode(c.dc, HALFTONE), HALFTONE);   // the mode put back
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++) EXPECT_EQ(GetPixel(c.dc, x, y), x < 2 ? RGB(1, 2, 3) : RGB(200, 0, 0)) << x;
+    EXPECT_EQ(d, before);   // the grey is back in the table
+    // the source part: the red pixel alone, at its own size
+    dib_draw(c.dc, d.data(), d.size(), 0, 0, 1, 1, 1, 0, 1, 1, 0);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(200, 0, 0));
+    // 32 bits: an opaque pixel covers, a clear one leaves what was there
+    const uint32_t px[] = {0xFF00FF00, 0x00000000};
+    HGLOBAL deep = dib_from_argb(px, 2, 1, 32);
+    canvas t(2, 1, RGB(9, 9, 9));
+    EXPECT_EQ(dib_draw(t.dc, static_cast<uint8_t*>(GlobalLock(deep)), GlobalSize(deep), 0, 0, 2, 1, 0, 0, 2, 1, 0), 1);
+    GlobalUnlock(deep);
+    GlobalFree(deep);
+    EXPECT_EQ(GetPixel(t.dc, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(t.dc, 1, 0), RGB(9, 9, 9));
+    platform_reset_facts();
+}
+
+TEST_F(BuiltinDialogs, DeviceBitmapsAndPalettesOfADib) {
+    std::vector<uint8_t> d = indexed_dib(2, 1, {RGB(10, 20, 30), RGB(200, 100, 50)}, {1, 0});
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bmp = 0;
+    HPALETTE pal = 0;
+    ASSERT_TRUE(dib_to_ddb(dc, d.data(), d.size(), &bmp, &pal));
+    ASSERT_TRUE(bmp);
+    int w, h;
+    const std::vector<uint32_t>* px = gdi_bitmap_pixels(bmp, &w, &h);
+    ASSERT_TRUE(px);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ((*px)[0] & 0xFFFFFF, 0xC86432u);
+    EXPECT_EQ((*px)[1] & 0xFFFFFF, 0x0A141Eu);
+    ASSERT_TRUE(pal);
+    EXPECT_EQ(GetPaletteEntries(pal, 0, 0, nullptr), 256u);
+    PALETTEENTRY e[2];
+    ASSERT_EQ(GetPaletteEntries(pal, 0, 2, e), 2u);
+    EXPECT_EQ(e[1].peRed, 200);
+    EXPECT_EQ(e[1].peBlue, 50);
+    EXPECT_EQ(e[1].peFlags, 0);
+    // the DC has its own palette back: the new one is free to go
+    EXPECT_EQ(RealizePalette(dc), 0u);
+    EXPECT_EQ(DeleteObject(pal), 1);
+    DeleteObject(bmp);
+    // recoloured: the bitmap of a recoloured copy, the DIB as it was
+    platform_set_sys_color(COLOR_BTNFACE, RGB(1, 2, 3));
+    std::vector<uint8_t> grey = indexed_dib(2, 1, {RGB(0xC0, 0xC0, 0xC0), RGB(200, 0, 0)}, {0, 1}), kept = grey;
+    for (int type : {0, 1}) {
+        ASSERT_TRUE(dib_to_ddb_recoloured(dc, grey.data(), grey.size(), &bmp, type));
+        px = gdi_bitmap_pixels(bmp, &w, &h);
+        EXPECT_EQ((*px)[0] & 0xFFFFFF, type ? 0x010203u : 0xC0C0C0u) << type;
+        EXPECT_EQ((*px)[1] & 0xFFFFFF, 0xC80000u) << type;
+        DeleteObject(bmp);
+    }
+    EXPECT_EQ(grey, kept);
+    platform_reset_facts();
+    // nothing asked for is nothing to fail; a true-colour DIB has no palette
+    EXPECT_TRUE(dib_to_ddb(dc, d.data(), d.size(), nullptr, nullptr));
+    std::vector<uint8_t> deep = dib_bytes(2, 2, 24);
+    EXPECT_FALSE(dib_create_palette(deep.data(), deep.size()));
+    ASSERT_TRUE(dib_to_ddb(0, deep.data(), deep.size(), &bmp, &pal));
+    EXPECT_FALSE(pal);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+TEST_F(BuiltinDialogs, DibsOfBitmapsKeepTheirDepth) {
+    struct row {
+        uint16_t planes, bits, normal;
+    } rows[] = {{1, 1, 1}, {1, 2, 4}, {1, 5, 8}, {1, 16, 16}, {1, 32, 32}, {3, 1, 4}};
+    for (const row& r : rows) {
+        BITMAP bm{0, 1, 1, 2, r.planes, r.bits, nullptr};
+        bitmap_bits_normalise(&bm);
+        EXPECT_EQ(bm.bmBitsPixel, r.normal) << r.planes << "," << r.bits;
+    }
+    // true colour: the rows bottom first
+    const uint32_t px[] = {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC, 0xFFDDEEFF, 0xFF010203};
+    HBITMAP colour = CreateBitmap(3, 2, 1, 32, px);
+    HGLOBAL h = dib_from_bitmap(0, colour);
+    ASSERT_TRUE(h);
+    const uint8_t* d = static_cast<uint8_t*>(GlobalLock(h));
+    dib_layout l;
+    ASSERT_TRUE(dib_layout_of(d, GlobalSize(h), &l));
+    EXPECT_EQ(l.bpp, 32);
+    uint32_t first;
+    memcpy(&first, d + l.bits_offset, 4);
+    EXPECT_EQ(first & 0xFFFFFF, 0xAABBCCu);   // the bottom row's first pixel
+    GlobalUnlock(h);
+    GlobalFree(h);
+    // monochrome: one bit a pixel through a black and white table
+    const uint8_t mono[] = {0xA0, 0, 0x40, 0};   // rows padded to 16 bits
+    HBITMAP two = CreateBitmap(3, 2, 1, 1, mono);
+    h = dib_from_bitmap(0, two);
+    ASSERT_TRUE(h);
+    d = static_cast<uint8_t*>(GlobalLock(h));
+    ASSERT_TRUE(dib_layout_of(d, GlobalSize(h), &l));
+    EXPECT_EQ(l.bpp, 1);
+    EXPECT_EQ(dib_pixel_colour(d, GlobalSize(h), 0, 0), -1);   // a 1-bit pixel is not read so
+    EXPECT_EQ(d[l.bits_offset], 0x40);                         // bottom row: the middle pixel white
+    EXPECT_EQ(d[l.bits_offset + l.row_bytes], 0xA0);
+    COLORREF table[2];
+    ASSERT_EQ(dib_get_colours(d, GlobalSize(h), table), 2);
+    EXPECT_EQ(table[1], RGB(255, 255, 255));
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_FALSE(dib_from_bitmap(0, 0));
+    DeleteObject(colour);
+    DeleteObject(two);
+}
+
+TEST_F(BuiltinDialogs, PatternBrushesOfEightByEightDibs) {
+    platform_set_sys_color(COLOR_BTNFACE, RGB(1, 2, 3));
+    std::vector<uint8_t> cells(64);
+    for (int i = 0; i < 64; i++) cells[size_t(i)] = uint8_t((i + i / 8) % 2);
+    std::vector<uint8_t> d = indexed_dib(8, 8, {RGB(0xC0, 0xC0, 0xC0), RGB(200, 0, 0)}, cells);
+    std::vector<uint8_t> before = d;
+    HBRUSH b = dib_pattern_brush(d.data(), d.size(), 1);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(d, before);
+    canvas c(16, 2, RGB(9, 9, 9));
+    RECT r{0, 0, 16, 2};
+    FillRect(c.dc, &r, b);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(c.dc, 1, 0), RGB(200, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 0, 1), RGB(200, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 8, 0), RGB(1, 2, 3));   // tiled
+    DeleteObject(b);
+    std::vector<uint8_t> wide = indexed_dib(9, 8, {RGB(1, 1, 1)}, std::vector<uint8_t>(72));
+    EXPECT_FALSE(dib_pattern_brush(wide.data(), wide.size(), 0));
+    platform_reset_facts();
+}
+
+TEST_F(BuiltinDialogs, AlphaBlitsAndIcons) {
+    // a source of one opaque and one clear pixel, premultiplied
+    const uint32_t px[] = {0xFF0000FF, 0x00000000};
+    HBITMAP sb = CreateBitmap(2, 1, 1, 32, px);
+    HDC src = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(src, sb);
+    struct row {
+        uint32_t rop;
+        bool alpha;
+        int w;
+        COLORREF second;   // the destination's second pixel after
+    } rows[] = {
+        {SRCCOPY, true, 2, RGB(9, 9, 9)},    // blended: the clear pixel shows the destination
+        {SRCCOPY, false, 2, RGB(0, 0, 0)},   // copied
+        {SRCCOPY, true, 4, RGB(0, 0, 255)},  // stretched, so copied: each pixel twice
+    };
+    for (const row& r : rows) {
+        canvas c(4, 1, RGB(9, 9, 9));
+        EXPECT_TRUE(blit_alpha(c.dc, 0, 0, r.w, 1, src, 0, 0, 2, 1, r.rop, r.alpha));
+        EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(0, 0, 255));
+        EXPECT_EQ(GetPixel(c.dc, 1, 0), r.second) << r.w << r.alpha;
+    }
+    SelectObject(src, old);
+    DeleteDC(src);
+    DeleteObject(sb);
+
+    // an icon of 3 × 2: drawn at its own size through its mask
+    const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    const uint32_t mask[] = {0, 0xFFFFFF, 0, 0, 0, 0};
+    ICONINFO ii{1, 0, 0, CreateBitmap(3, 2, 1, 32, mask), CreateBitmap(3, 2, 1, 32, colours)};
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(ii.hbmMask);
+    DeleteObject(ii.hbmColor);
+    ASSERT_TRUE(icon);
+    SIZE s = icon_size(icon);
+    EXPECT_EQ(s.cx, 3);
+    EXPECT_EQ(s.cy, 2);
+    canvas c(5, 3, RGB(9, 9, 9));
+    EXPECT_TRUE(draw_icon(c.dc, 1, 1, icon));
+    EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 2, 1), RGB(9, 9, 9));   // the screen shows through
+    EXPECT_EQ(GetPixel(c.dc, 3, 2), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(c.dc, 4, 2), RGB(9, 9, 9));   // no further than its own width
+    gdi_icon_destroy(icon);
+    SIZE none = icon_size(0);   // no colour bitmap to measure: the system's size
+    EXPECT_EQ(none.cx, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(none.cy, GetSystemMetrics(SM_CYICON));
 }
 
 }  // namespace builtin_dialogs_test

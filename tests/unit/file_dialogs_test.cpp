@@ -150,6 +150,10 @@ TEST_F(FileDialogs, ASaveTakesANewFileAndAsksBeforeReplacingOne) {
     ASSERT_EQ(GetSaveFileNameW(&ofn), 1);
     EXPECT_EQ(answer(), udir + u"/new.apl");
     EXPECT_EQ(file_dialog_transcript().back().title, u"Save As");
+    // a quote inside a name belongs to it: the answer is not cut at it
+    file_dialog_script({u"sub/a\"b"});
+    ASSERT_EQ(GetSaveFileNameW(&ofn), 1);
+    EXPECT_EQ(answer(), udir + u"/sub/a\"b.apl");
     // No to the replace question asks again; a missing folder is refused
     questions_script({IDNO, IDYES});
     file_dialog_script({u"a.txt", u"nofolder/x.txt", u"b.txt"});

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "../../platform/dialogs/file_dialog.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../session/config_lookup.h"
 #include "../../session/session_file_dialogs.h"
@@ -187,6 +188,64 @@ TEST_F(SessionFileDialogs, WhatTheCallerGets) {
     workspace_file_dialog(0, path, 16698);
     EXPECT_EQ(shown, before);
     EXPECT_EQ(path[0], 0u);
+}
+
+TEST_F(SessionFileDialogs, TheCheckBoxTurnsLoadAndCopyAndClearsMarksOnSave) {
+    file_dialog_show = saved;   // the layer's dialog with the mode's template
+    std::string ws = "/tmp/session_file_dialogs_box.tws";
+    std::ofstream(ws) << "x";
+    std::u16string path(ws.begin(), ws.end());
+    char32_t out[DIALOG_PATH_CHARS];
+    struct row {
+        int command;
+        std::vector<std::u16string> answers;
+        int result;
+    } rows[] = {
+        {16386, {path, u"[ ]"}, 16400},   // unticked, Load becomes XLoad
+        {16386, {path}, 16386},           // no answer for the box: it stays ticked
+        {16400, {path, u"[x]"}, 16386},
+        {16389, {path, u"[x]"}, 16403},   // ticked, Copy becomes PCopy
+        {16403, {path, u"[ ]"}, 16389},
+        {16403, {path, u"[x]"}, 16403},
+        {16386, {u"", u"[ ]"}, 16386},    // cancelled: the box is not asked
+    };
+    for (const row& r : rows) {
+        file_dialog_reset();
+        file_dialog_script(r.answers);
+        EXPECT_EQ(workspace_file_dialog(0, out, r.command), r.result) << r.command;
+        EXPECT_EQ(text32(out), r.answers[0].empty() ? u"" : path) << r.command;
+        file_dialog_reset();
+    }
+    // Save As: the box starts clear whatever was left; ticking it asks for the marks to go
+    for (bool tick : {false, true}) {
+        save_dialog_option = 1;
+        std::vector<std::u16string> answers{u"/tmp/session_file_dialogs_new.tws"};
+        if (tick) answers.push_back(u"[x]");
+        file_dialog_script(answers);
+        EXPECT_EQ(workspace_file_dialog(0, out, 16388), 16388);
+        EXPECT_EQ(save_dialog_option, tick ? 1 : 0);
+        file_dialog_reset();
+    }
+    // typed on the terminal: the box is a question on the question row
+    static std::u16string typed;
+    static std::u16string asked;
+    typed = path;
+    file_dialogs_set_asker([](const char16_t*, const char16_t*, std::u16string* p) {
+        *p = typed;
+        return 1;
+    });
+    questions_set_asker([](const char16_t* caption, const char16_t* text, const std::vector<int>&, int dflt) {
+        asked = std::u16string(caption) + u"|" + text + (dflt == IDYES ? u"|Yes" : u"|No");
+        return IDNO;
+    });
+    EXPECT_EQ(workspace_file_dialog(0, out, 16386), 16400);
+    EXPECT_EQ(asked, u"Load Workspace|Run \u2395LX after loading?|Yes");
+    EXPECT_EQ(workspace_file_dialog(0, out, 16389), 16389);   // No leaves Copy as it is
+    EXPECT_EQ(asked, u"Copy Workspace|Protect names already defined?|No");
+    file_dialogs_set_asker(nullptr);
+    questions_set_asker(nullptr);
+    file_dialog_reset();
+    unlink(ws.c_str());
 }
 
 }  // namespace session_file_dialogs_test

@@ -20,6 +20,15 @@ namespace {
 std::u16string answer;
 int marks_cleared = 0, option = 0;
 
+bool gone(const pty_screen& screen, const void* text) { return !screen.contains(static_cast<const char*>(text)); }
+
+// The dialog's check box asked after the name; Enter leaves it as it stands
+void keep_box(pty_session& s, const char* question) {
+    ASSERT_TRUE(s.wait_for(question)) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_until(gone, question, 5000)) << s.screen.text();
+}
+
 // the save's line and the load's, then the prompt below them
 bool loaded_twice(const pty_screen& screen, const void*) {
     int last = -1, seen = 0;
@@ -139,6 +148,7 @@ TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
     ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
     // typing replaces the proposal; an open names an existing file
     s.type(dir + "/one\r");
+    keep_box(s, "Clear trace, stop and monitor marks?");
     ASSERT_TRUE(s.wait_for("one.tws saved")) << s.screen.text();
     struct stat st;
     EXPECT_EQ(stat((dir + "/one.tws").c_str(), &st), 0);
@@ -152,6 +162,7 @@ TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
     s.type("⎕EX'x' ⋄ 'F.C'⎕WC'Button'('Event' 'Select' '[WSCopy]') ⋄ 1 ⎕NQ'F.C' 'Select'\r");
     ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
     s.type(dir + "/one.tws\r");
+    keep_box(s, "Protect names already defined?");
     s.pump(300);
     s.type("x+1\r");
     ASSERT_TRUE(s.wait_for("\n43\n")) << s.screen.text();
@@ -164,6 +175,7 @@ TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
     s.type("l");
     ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
     s.type(dir + "/one.tws\r");
+    keep_box(s, "after loading?");
     ASSERT_TRUE(s.wait_until(loaded_twice, nullptr, 5000)) << s.screen.text();
     s.type("x+2\r");
     ASSERT_TRUE(s.wait_for("\n44\n")) << s.screen.text();

@@ -80,6 +80,9 @@ static void line_to_rarg(const char32_t* text, size_t n) {
 int session_next_line(int quad_input, int resuming) {
     bool fresh_prompt = !resuming;
     for (;;) {
+        // commands a window posted while the last line ran write their
+        // output before the prompt, not after it on the input line
+        if (fresh_prompt && exec_reader_services.run_posted_commands) exec_reader_services.run_posted_commands();
         if (fresh_prompt) prompt(quad_input);
         fresh_prompt = true;
         release_register(Rarg);

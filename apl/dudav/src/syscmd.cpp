@@ -8,11 +8,13 @@
 #include <cwctype>
 #include "accessor.h"
 #include "error.h"
+#include "exec.h"
 #include "heap.h"
 #include "host.h"
 #include "ibeam.h"
 #include "names.h"
 #include "root.h"
+#include "si.h"
 #include "sysvars.h"
 #include "text.h"
 
@@ -243,6 +245,11 @@ void syscmd_call_handler(uint64_t offset, int number) {
 void syscmd_to_interpreter(char32_t* position, int number) {
     syscmd_call_handler(uint64_t(position - syscmd_buffer), number);
     runs_abandon();
+    // Run while code runs (a command a window posted, taken by ⎕DQ's pump):
+    // the running line stops as after an interrupt, else the session would go
+    // on inside its frames. Done after the handler: an error in it comes back
+    // to the pump, whose frames must still stand.
+    if (running_flag) si_unwind_to_boundary(0);
     abort_to_top_level(-1);
 }
 
