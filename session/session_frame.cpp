@@ -13,6 +13,7 @@
 #include "session_view.h"
 #include "session_log.h"
 #include "value_tip.h"
+#include "../com/text_drop_target.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/gdi/gdi.h"
@@ -171,7 +172,10 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT pane_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
-    if (m == WM_DESTROY && session_pane_window == w) session_pane_window = 0;
+    if (m == WM_DESTROY) {
+        RevokeDragDrop(w);
+        if (session_pane_window == w) session_pane_window = 0;
+    }
     // a pointer resting on a name shows its value
     if (m == WM_MOUSEMOVE) value_tip_arm(w);
     if (m == WM_TIMER && wp == VALUE_TIP_TIMER) {
@@ -271,6 +275,8 @@ HWND create_session_pane(HWND frame) {
     session_pane_window = create_tried(WS_EX_CLIENTEDGE, u"TavrelSession", u"",
                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, TOOL_BAND,
                                        c.right - c.left, h > 0 ? h : 0, frame);
+    // text dragged in from elsewhere lands in the log
+    if (session_pane_window) register_text_drop_target(session_pane_window);
     return session_pane_window;
 }
 
