@@ -3,7 +3,7 @@
 // object of their own; the interfaces are declared in their slot order.
 #pragma once
 #include <cstdint>
-#include "../com/ole_advise.h"
+#include "ole_advise.h"
 #include "../windows/winapi.h"
 
 constexpr uint32_t DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2;
