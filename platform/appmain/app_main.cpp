@@ -35,6 +35,7 @@
 #include "../../session/session_commands.h"
 #include "../../session/progress_strip.h"
 #include "../../gui/message_pretranslate.h"
+#include "../../gui/busy_timer.h"
 #include "../../session/session_frame.h"
 #include "../../session/dev_window_procs.h"
 #include "../../session/editor.h"
@@ -79,6 +80,7 @@ void install_process_services() {
     native_calls_install();
     session_commands_install();
     progress_strip_install();
+    busy_timer_install();
     message_pretranslate_install();
     splitter_install();
     link_questions_install();
