@@ -28,6 +28,7 @@ bool running = false;
 bool stopping = false;   // the program ends: the thread leaves at its next signal
 
 sem_t ready;   // posted once the thread's window is made
+int signal_fd = -1;   // read by the thread: the signals pending for it or the process
 
 void wake_signal(int) {}
 
@@ -61,7 +62,7 @@ void* interrupt_thread(void*) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGQUIT);
-    int sfd = signalfd(-1, &set, SFD_CLOEXEC);
+    int sfd = signal_fd;
     // without a signalfd the thread only takes signals, and has no window
     int messages = sfd >= 0 && interrupt_window_service.open ? interrupt_window_service.open() : -1;
     sem_post(&ready);
@@ -85,7 +86,10 @@ void* interrupt_thread(void*) {
         pthread_kill(interpreter_thread, SIGUSR2);
     }
     if (messages >= 0 && interrupt_window_service.close) interrupt_window_service.close();
-    if (sfd >= 0) close(sfd);
+    if (sfd >= 0) {
+        descriptor_mark_own(sfd, false);
+        close(sfd);
+    }
     __atomic_store_n(&interrupt_thread_id, 0, __ATOMIC_RELEASE);
     return nullptr;
 }
@@ -122,8 +126,15 @@ int start_interrupt_thread() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     pthread_t t;
     sem_init(&ready, 0, 0);
+    signal_fd = signalfd(-1, &set, SFD_CLOEXEC);
+    if (signal_fd >= 0) descriptor_mark_own(signal_fd, true);
     if (pthread_create(&t, nullptr, interrupt_thread, nullptr) != 0) {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        if (signal_fd >= 0) {
+            descriptor_mark_own(signal_fd, false);
+            close(signal_fd);
+            signal_fd = -1;
+        }
         return 0;
     }
     pthread_detach(t);
