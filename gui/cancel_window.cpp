@@ -19,7 +19,8 @@ constexpr unsigned PULSE_DEFAULT_MS = 1000;   // tuned
 constexpr int WIDTH = 400, MARGIN = 10, CONTROL_WIDTH = 380, CONTROL_HEIGHT = 20, BUTTON_X = 160,
               BUTTON_WIDTH = 80, ROW = 30, BUTTON_ROW = 40;
 
-const char16_t* class_name = nullptr;
+// a copy: the suffixed name is built in a buffer the interpreter's thread shares
+char16_t class_name[64] = {};
 HBRUSH face_brush = 0;   // kept for the window's text line
 
 HWND control(HWND w, int id) {
@@ -99,16 +100,22 @@ HWND child(HWND parent, const char16_t* cls, const char16_t* text, uint32_t styl
 
 }  // namespace
 
-HWND cancel_window_create(cancel_window_description* d) {
-    if (!class_name) {
+bool cancel_window_register() {
+    if (!class_name[0]) {
         WNDCLASSW wc{};
         wc.style = 0x800;   // CS_SAVEBITS
         wc.lpfnWndProc = cancel_wndproc;
         wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
         wc.lpszClassName = u"TavrelCancel";
-        if (register_class_from_record(&wc)) class_name = instance_class_name(u"TavrelCancel");
+        if (register_class_from_record(&wc))
+            for (size_t i = 0; i + 1 < sizeof class_name / sizeof *class_name && wc.lpszClassName[i]; i++)
+                class_name[i] = wc.lpszClassName[i];
     }
-    if (!class_name) return 0;
+    return class_name[0] != 0;
+}
+
+HWND cancel_window_create(cancel_window_description* d) {
+    if (!cancel_window_register()) return 0;
     uint32_t style = WS_OVERLAPPEDWINDOW | d->style;
     HWND w = CreateWindowExW(WS_EX_TOPMOST, class_name, d->title ? d->title : u"", style, CW_USEDEFAULT,
                              CW_USEDEFAULT, 200, 200, 0, 0, 0, d);

@@ -22,3 +22,5 @@ struct cancel_window_description {
 };
 
 HWND cancel_window_create(cancel_window_description* d);
+// Registers "TavrelCancel" once; false when it cannot be.
+bool cancel_window_register();

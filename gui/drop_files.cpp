@@ -3,8 +3,10 @@
 #include "hover.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "ctl_views.h"
 #include "heap.h"
 #include "../platform/shell_drop/shell_drop.h"
+#include "../platform/comctl/view_controls.h"
 #include "../platform/windows/controls.h"
 
 int (*drop_files_post)(int n, int event, word extra) = gui_post_event;
@@ -37,14 +39,30 @@ int key_shift() {
            (GetKeyState(VK_MENU) < 0 ? 4 : 0);
 }
 
+// A TreeView's or ListView's item under the drop point, -1 for none or any
+// other class.
+int item_under_drop(int object, HDROP h) {
+    int cls = gui_class_of(object);
+    HWND w = HWND(gui_window_handle(object));
+    if (!w || (cls != VC_TREEVIEW && cls != VC_LISTVIEW)) return -1;
+    POINT p{};
+    DragQueryPoint(h, &p);
+    if (cls == VC_TREEVIEW) {
+        TVHITTESTINFO hit{p, 0, 0};
+        uintptr_t item = uintptr_t(SendMessageW(w, TVM_HITTEST, 0, LPARAM(&hit)));
+        return item ? int(tree_position_of(w, item)) : -1;
+    }
+    LVHITTESTINFO hit{p, 0, -1, 0};
+    return int(SendMessageW(w, LVM_HITTEST, 0, LPARAM(&hit)));
+}
+
 }  // namespace
 
 bool drop_files_taken(int object, WPARAM wp) {
     HDROP h = HDROP(wp);
     unsigned count = DragQueryFileW(h, 0xFFFFFFFFu, nullptr, 0);
     int shift = key_shift();
-    // the item under the point is a list's or tree's own; no item elsewhere
-    int item = -1;
+    int item = item_under_drop(object, h);
     temps_node extra;
     temps_push(&extra, pocket_alloc(ET_NESTED, 1, 3));
     for (int i = 0; i < 3; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr unsigned SC_NEXTWINDOW = 0xF040, SC_PREVWINDOW = 0xF050;
 constexpr int VK_F4_KEY = 115, VK_MINUS_KEY = 189;
 
 HWND outermost(HWND w) {

@@ -14,6 +14,7 @@ const session_command_entry session_command_table[] = {
     {16405, 0, u"[Redo]", -34},          {16406, 0, u"[Cut]", -21},        {16408, 0, u"[Copy]", -32},
     {16407, 0, u"[Paste]", -22},         {16417, 0, u"[PasteUnicode]", -99}, {16412, 0, u"[Delete]", -25},
     {16436, 0, u"[LineNumbers]", -52},
+    {16456, 0, u"[ResetDocking]", 0},
     {0, 0, nullptr, 0},
 };
 

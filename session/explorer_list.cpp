@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 #include <vector>
+#include "apl_edit.h"
 #include "explorer_drop.h"
 #include "explorer_name_memo.h"
 #include "explorer_ops.h"
@@ -267,7 +268,11 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
             if (di->item.pszText) explorer_rename_item(list, di->item.iItem, di->item.pszText);
             return 0;
         }
-        case LVN_BEGINLABELEDITW: return explorer_check_idle(u"rename item", list) ? 0 : 1;
+        case LVN_BEGINLABELEDITW:
+            if (!explorer_check_idle(u"rename item", list)) return 1;
+            // the label editor is made once this is answered
+            PostMessageW(container, LABEL_EDIT_STARTS, WPARAM(list), LPARAM(LVN_BEGINLABELEDITW));
+            return 0;
         case LVN_KEYDOWN: {
             int vk = reinterpret_cast<NMLVKEYDOWN*>(h)->wVKey;
             bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
@@ -453,6 +458,7 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 1;
         }
         case 1325: return LRESULT(d ? d->path : nullptr);
+        case LABEL_EDIT_STARTS: subclass_label_editor(HWND(wp), lp); return 0;
         case EXPLORER_DROP_ASK: return 1;
         case EXPLORER_DROP: return explorer_list_drop(w, HWND(wp), HGLOBAL(lp));
         case WM_DESTROY:

@@ -2,6 +2,7 @@
 // events to them, item records, paths, keys, and expansion to a depth limit.
 #include "explorer_tree.h"
 #include "explorer_drop.h"
+#include "apl_edit.h"
 #include <cstdlib>
 #include <cstring>
 #include "error.h"
@@ -84,6 +85,10 @@ LRESULT on_notify(HWND host, wstree_data* d, NMHDR* h) {
             node_provider* p = wstree_range_node(host, di->item.hItem);
             return p->rename ? p->rename(tree, di->item.hItem, di->item.pszText) : 0;
         }
+        case TVN_BEGINLABELEDITW:
+            // the label editor is made once this is answered
+            PostMessageW(host, LABEL_EDIT_STARTS, WPARAM(tree), LPARAM(TVN_BEGINLABELEDITW));
+            return 0;
         case TVN_BEGINDRAGW:
         case TVN_BEGINRDRAGW: return 0;   // the tree is only a drop target
         case TVN_ITEMEXPANDINGW: {
@@ -134,6 +139,7 @@ LRESULT CALLBACK_host(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_NOTIFY: return on_notify(w, d, reinterpret_cast<NMHDR*>(lp));
+        case LABEL_EDIT_STARTS: subclass_label_editor(HWND(wp), lp); return 0;
         case EXPLORER_DROP_ASK: return 1;
         case EXPLORER_DROP: return explorer_tree_drop(w, HWND(wp), HGLOBAL(lp));
         case EXPLORER_DRAG_OVER: return explorer_tree_drag_over(w, HWND(wp), HGLOBAL(lp));

@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+#include "apl_edit.h"
+#include "session_fonts.h"
 #include "../gui/find_histories.h"
 #include "../gui/gui_model.h"
 #include "../platform/comctl/lists_bars.h"
@@ -146,6 +148,16 @@ intptr_t find_objects_page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             make_updown(page, FO_MONTHS, FO_MONTHS_UPDOWN);
             make_updown(page, FO_DAYS, FO_DAYS_UPDOWN);
             fill_history(page);
+            PostMessageW(page, LABEL_EDIT_STARTS, 0, 0);
+            return 1;
+        case LABEL_EDIT_STARTS:
+            // the name fields and the text's edit part type APL
+            subclass_edit_control(GetDlgItem(page, FO_NAMED));
+            subclass_edit_control(GetDlgItem(page, FO_LOOK_IN));
+            if (HWND text = GetDlgItem(page, FO_TEXT)) {
+                subclass_dialog_edit_1001(text);
+                SendMessageW(text, WM_SETFONT, WPARAM(session_font_set[0]), 1);
+            }
             return 1;
         case WM_COMMAND:
             // the sheet handles every page's commands

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "apl_edit.h"
 #include "colour_sets.h"
 #include "config_lookup.h"
 #include "config_values.h"
@@ -157,6 +158,10 @@ void print_page_handler(HWND page, int id, int code, int mode, bool selection) {
         }
     }
     if (id == SCHEME || id == IN_COLOUR) enable(page, SCHEME, checked(page, IN_COLOUR));
+    // texts printed with the page take APL typing
+    if (fill && (id == LEAD_TEXT || id == LEAD_SPACES)) subclass_edit_control(GetDlgItem(page, id));
+    for (const auto& t : TEXTS)
+        if (fill && id == t[1]) subclass_edit_control(GetDlgItem(page, id));
     for (const auto& t : TEXTS)
         if (id == t[0] || id == t[1]) enable(page, t[1], checked(page, t[0]));
     if (id == WRAP_TEXT || id == WRAP_SPACES) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "command_table.h"
+#include "dock.h"
 #include "explorer_frame.h"
 #include "find_objects.h"
 #include "key_queue.h"
@@ -26,7 +27,7 @@ enum : int {
     C_CONTINUE = 16391, C_OFF = 16392, C_SESSION_SAVE = 16398, C_XLOAD = 16400, C_OBJECT_DELETE = 16402,
     C_UNDO = 16404, C_REDO = 16405, C_CUT = 16406, C_PASTE = 16407, C_COPY_TEXT = 16408,
     C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_RESET = 16492, C_ABOUT = 17385, C_PCOPY = 16403,
-    C_FIND_OBJECTS = 16443,
+    C_FIND_OBJECTS = 16443, C_RESET_DOCKING = 16456,
     C_WSID = -16388,   // the first half of Save As, never a menu's
 };
 
@@ -176,6 +177,7 @@ void session_command(int number) {
             break;
         case C_OBJECT_DELETE: explorer_object_delete(); break;
         case C_FIND_OBJECTS: find_objects_open(); break;
+        case C_RESET_DOCKING: dock_reset_all(); break;
         // No Session object names a session file to save. The rest are the
         // editor's and the tracer's.
         default: toolbar_menu_command(number); break;

@@ -9,7 +9,11 @@
 #include "editor_bars.h"
 #include "session_commands.h"
 #include "link_save.h"
+#include "mouse_select.h"
+#include "session_view.h"
+#include "session_log.h"
 #include "value_tip.h"
+#include "../com/text_drop_target.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/gdi/gdi.h"
@@ -168,12 +172,33 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT pane_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
-    if (m == WM_DESTROY && session_pane_window == w) session_pane_window = 0;
+    if (m == WM_DESTROY) {
+        RevokeDragDrop(w);
+        if (session_pane_window == w) session_pane_window = 0;
+    }
     // a pointer resting on a name shows its value
     if (m == WM_MOUSEMOVE) value_tip_arm(w);
     if (m == WM_TIMER && wp == VALUE_TIP_TIMER) {
         value_tip_timer(w);
         return 0;
+    }
+    switch (m) {
+        case WM_LBUTTONDOWN: {
+            POINT p{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+            // Alt makes the selection a block
+            selection_mouse_start(w, m, p, GetKeyState(VK_MENU) < 0);
+            return 0;
+        }
+        case WM_VSCROLL:
+            // line steps; the terminal drives every other scroll
+            if ((wp & 0xFFFF) == SB_LINEUP || (wp & 0xFFFF) == SB_LINEDOWN)
+                session_vscroll(0, (wp & 0xFFFF) == SB_LINEUP ? -1 : 1);
+            return 0;
+        case WM_HSCROLL:
+            if ((wp & 0xFFFF) == SB_LINELEFT && session.left_column > 0) session.left_column--, session.redraw = 1;
+            else if ((wp & 0xFFFF) == SB_LINERIGHT) session.left_column++, session.redraw = 1;
+            return 0;
+        default: break;
     }
     return DefWindowProcW(w, m, wp, lp);
 }
@@ -250,6 +275,8 @@ HWND create_session_pane(HWND frame) {
     session_pane_window = create_tried(WS_EX_CLIENTEDGE, u"TavrelSession", u"",
                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, TOOL_BAND,
                                        c.right - c.left, h > 0 ? h : 0, frame);
+    // text dragged in from elsewhere lands in the log
+    if (session_pane_window) register_text_drop_target(session_pane_window);
     return session_pane_window;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "../apl/dudav/src/overstrike.h"
+#include "mouse_select.h"
 
 session_state session = {0, 0, 0, 0, 0, 25, 80, 0, 0, 0};
 size_t session_log_budget_bytes = 81920, session_log_used_bytes = 0;
@@ -173,6 +174,7 @@ void session_delete_line(long n) {
     if (n < 0 || n >= session.line_count) return;
     long top = session.rows + session.bottom_line - 1;  // the line on the top row
     bool on_screen = n >= session.bottom_line && n <= top;
+    selection_line_deleted(session.line_count - n - 1);
     remove_index(index_of(n));
     if (on_screen) session.bottom_line--;
     if (session.bottom_line < 1 - session.rows) session.bottom_line = 1 - session.rows;

@@ -33,6 +33,9 @@
 #include "../../session/config_lookup.h"
 #include "../../session/link_questions.h"
 #include "../../session/session_commands.h"
+#include "../../session/progress_strip.h"
+#include "../../gui/message_pretranslate.h"
+#include "../../gui/busy_timer.h"
 #include "../../session/session_frame.h"
 #include "../../session/dev_window_procs.h"
 #include "../../session/editor.h"
@@ -76,6 +79,9 @@ void install_process_services() {
     net_install();
     native_calls_install();
     session_commands_install();
+    progress_strip_install();
+    busy_timer_install();
+    message_pretranslate_install();
     splitter_install();
     link_questions_install();
     plugin_services_install();

@@ -22,7 +22,8 @@ const unsigned STANDARD_CURSORS[] = {IDC_ARROW,  IDC_IBEAM,   IDC_WAIT,  IDC_CRO
 const unsigned STANDARD_ICONS[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK, IDI_WINLOGO};
 // The named cursors and icons the program's window classes load.
 const char16_t* const PROGRAM_CURSORS[] = {u"GRIDSIZENS", u"GRIDSIZEEW", u"GRIDMOVE", u"GRIDDRAG",
-                                           u"TSMCUR",     u"TSM_T_CUR",  u"TSM_S_CUR", u"TSM_M_CUR"};
+                                           u"TSMCUR",     u"TSM_T_CUR",  u"TSM_S_CUR", u"TSM_M_CUR",
+                                           u"SelMove",    u"SelCopy",    u"SelNMove",  u"SelNCopy",  u"SelClip"};
 const char16_t* const PROGRAM_ICONS[] = {u"AplIcon", u"NavigIcon", u"sNavigIcon", u"EditOnlyIcon", u"sEditOnlyIcon"};
 
 thread_local int last_error = 0;

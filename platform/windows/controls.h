@@ -112,6 +112,10 @@ struct MDICREATESTRUCTW {
 };
 LRESULT DefFrameProcW(HWND frame, HWND client, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT DefMDIChildProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+// Ctrl+F4 closes the client's active child, Ctrl+F6 or Ctrl+Tab activates
+// the next one (with Shift the previous): 1 when the key was one of them.
+int TranslateMDISysAccel(HWND client, const MSG* m);
+constexpr unsigned SC_NEXTWINDOW = 0xF040, SC_PREVWINDOW = 0xF050;
 HWND CreateMDIWindowW(const char16_t* cls, const char16_t* title, uint32_t style, int x, int y, int cx, int cy,
                       HWND client, uintptr_t instance, LPARAM lp);
 

@@ -227,6 +227,21 @@ LRESULT DefFrameProcW(HWND frame, HWND client, unsigned msg, WPARAM wp, LPARAM l
     return DefWindowProcW(frame, msg, wp, lp);
 }
 
+int TranslateMDISysAccel(HWND client, const MSG* m) {
+    if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN) || !clients.count(client)) return 0;
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return 0;
+    HWND active = clients[client].active;
+    if (!active || !IsWindow(active) || !IsWindowEnabled(active)) return 0;
+    unsigned command = 0;
+    constexpr WPARAM F4 = VK_F1 + 3, F6 = VK_F1 + 5;
+    if (m->wParam == F4) command = SC_CLOSE;
+    else if (m->wParam == F6 || m->wParam == VK_TAB)
+        command = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW;
+    if (!command) return 0;
+    SendMessageW(active, WM_SYSCOMMAND, command, 0);
+    return 1;
+}
+
 LRESULT DefMDIChildProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     HWND client = client_of_child(w);
     if (client) switch (msg) {
@@ -235,6 +250,12 @@ LRESULT DefMDIChildProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 if (clients[client].active != w) activate(client, w);
                 break;
             case WM_CLOSE: SendMessageW(client, WM_MDIDESTROY, WPARAM(w), 0); return 0;
+            case WM_SYSCOMMAND:
+                if ((wp & 0xFFF0) == SC_NEXTWINDOW || (wp & 0xFFF0) == SC_PREVWINDOW) {
+                    SendMessageW(client, WM_MDINEXT, WPARAM(w), (wp & 0xFFF0) == SC_PREVWINDOW ? 1 : 0);
+                    return 0;
+                }
+                break;
             case WM_MOUSEACTIVATE:
             case WM_LBUTTONDOWN:
                 if (clients[client].active != w) activate(client, w);

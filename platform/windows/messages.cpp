@@ -18,6 +18,8 @@
 #include "idlewait.h"
 #include "window_rec.h"
 
+bool (*message_pretranslate)(const MSG*) = nullptr;
+
 namespace {
 
 struct sent_message {
@@ -73,6 +75,7 @@ WNDPROC notify_handler = nullptr;
 void pump_messages() {
     MSG m;
     while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+        if (message_pretranslate && message_pretranslate(&m)) continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }

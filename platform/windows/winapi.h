@@ -192,6 +192,9 @@ int GetMessageW(MSG* m, HWND w, unsigned first, unsigned last);
 constexpr unsigned PM_NOREMOVE = 0, PM_REMOVE = 1;
 int PeekMessageW(MSG* m, HWND w, unsigned first, unsigned last, unsigned remove);
 LRESULT DispatchMessageW(const MSG* m);
+// Asked first for each message the interpreter thread's own pump takes:
+// true keeps it from being translated and dispatched.
+extern bool (*message_pretranslate)(const MSG* m);
 int TranslateMessage(const MSG* m);
 LRESULT DefWindowProcW(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT CallWindowProcW(WNDPROC proc, HWND w, unsigned msg, WPARAM wp, LPARAM lp);

@@ -15,6 +15,7 @@
 #include "../../platform/windows/window_extras.h"
 #include "../../session/dock.h"
 #include "../../session/dock_caption.h"
+#include "../../session/session_commands.h"
 #include "../../session/session_frame.h"
 #include "../../session/splitter_tree.h"
 #include "startup.h"
@@ -339,7 +340,7 @@ TEST_F(DockManager, DockByNameAndResetAll) {
     EXPECT_EQ(requests[1].width, 90);
     dock_close_by_name(u"THREADS");
     EXPECT_FALSE(IsWindow(t));
-    dock_reset_all();
+    session_command(session_command_number(U"[ResetDocking]", 14));   // the frame's command
     HWND floating = tool(DOCK_KEY_STATUS);
     ASSERT_NE(floating, 0u);
     EXPECT_FALSE(is_child_window(floating));

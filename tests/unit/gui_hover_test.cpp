@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "../../gui/coords.h"
+#include "../../gui/ctl_views.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/hover.h"
 #include "../../gui/tip_window.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/comctl/view_controls.h"
 #include "../../platform/shell_drop/shell_drop.h"
 #include "../../platform/windows/controls.h"
 #include "heap.h"
@@ -369,6 +371,61 @@ TEST_F(GuiHover, DroppedFilesComeWithTheirWholeNamesAndTheDropIsFinished) {
     pump();
     EXPECT_EQ(drops.size(), 2u);
     EXPECT_EQ(platform_drops_alive(), 0);
+}
+
+// Files dropped on a ListView or TreeView name the item under the drop point.
+TEST(GuiDropItems, TheItemUnderTheDropPointOrMinusOne) {
+    test_support::fresh_workspace();
+    gui_windows_reset();
+    gui_table_check();
+    drop_files_post = record_drop;
+    drops.clear();
+    answer = 1;
+    int form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 300, 400);
+    struct view_case {
+        int cls;
+        const char* what;
+    } cases[] = {{VC_LISTVIEW, "ListView"}, {VC_TREEVIEW, "TreeView"}};
+    for (const view_case& c : cases) {
+        drops.clear();
+        int v = window_test_support::pixel_object(c.cls, form, 10, 10, 200, 200);
+        HWND w = window_test_support::window(v);
+        ASSERT_NE(w, 0u) << c.what;
+        RECT second{};
+        for (int i = 0; i < 3; i++) {
+            char16_t text[] = u"item";
+            if (c.cls == VC_LISTVIEW) {
+                LVITEMW it{};
+                it.mask = LVIF_TEXT;
+                it.iItem = i;
+                it.pszText = text;
+                SendMessageW(w, LVM_INSERTITEMW, 0, LPARAM(&it));
+            } else {
+                TVINSERTSTRUCTW ins{};
+                ins.hParent = TVI_ROOT;
+                ins.hInsertAfter = TVI_LAST;
+                ins.item.mask = TVIF_TEXT;
+                ins.item.pszText = text;
+                HTREEITEM h = HTREEITEM(SendMessageW(w, TVM_INSERTITEMW, 0, LPARAM(&ins)));
+                if (i == 1) {
+                    *reinterpret_cast<HTREEITEM*>(&second) = h;
+                    SendMessageW(w, TVM_GETITEMRECT, 1, LPARAM(&second));
+                }
+            }
+        }
+        if (c.cls == VC_LISTVIEW) {
+            second.left = 0;   // the whole item
+            SendMessageW(w, LVM_GETITEMRECT, 1, LPARAM(&second));
+        }
+        platform_drop_files(w, POINT{second.left + 2, second.top + 2}, {u"/tmp/a"});
+        platform_drop_files(w, POINT{150, 190}, {u"/tmp/b"});
+        window_test_support::pump();
+        ASSERT_EQ(drops.size(), 2u) << c.what;
+        EXPECT_EQ(drops[0].numbers[0], 1) << c.what << ": the second item";
+        EXPECT_EQ(drops[1].numbers[0], -1) << c.what << ": below every item";
+    }
+    drop_files_post = gui_post_event;
+    gui_windows_reset();
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // The print settings pages: the margin unit converting the shown margins,
-// the wrap choice's default, the font label, the print range without a
-// selection, the printer list.
+// the wrap choice's default, the texts typed in APL, the font label, the
+// print range without a selection, the printer list.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,8 @@
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "../../platform/windows/controls.h"
+#include "../../gui/hwnd_data.h"
+#include "../../session/apl_edit.h"
 #include "../../session/config_lookup.h"
 #include "../../session/config_pages.h"
 #include "../../session/config_values.h"
@@ -113,6 +115,17 @@ TEST_F(PrintPages, WrapChoice) {
     EXPECT_FALSE(on(261));
     EXPECT_TRUE(enabled(258));
     EXPECT_FALSE(enabled(259));
+}
+
+// The header, footer and separator texts and the wrap leads take APL typing
+// once the page is filled; the check boxes do not.
+TEST_F(PrintPages, PrintedTextsAreAplEdits) {
+    for (int id : {262, 263}) make(u"Button", id, BS_AUTOCHECKBOX);
+    for (int id : {245, 247, 281, 258, 259}) make(u"Edit", id);
+    config_values_load();
+    config_page_fill(page);
+    for (int id : {245, 247, 281, 258, 259}) EXPECT_NE(hwnd_data_find(GetDlgItem(page, id), HWD_APL_EDIT_PROC), 0u) << id;
+    for (int id : {262, 263}) EXPECT_EQ(hwnd_data_find(GetDlgItem(page, id), HWD_APL_EDIT_PROC), 0u) << id;
 }
 
 // The label names the APL font at 12 points when no font is stored, and the

@@ -10,6 +10,7 @@
 #include "ap.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "intthread.h"
 #include "linerender.h"
 #include "names.h"
 #include "root.h"
@@ -217,6 +218,7 @@ size_t function_author_text(char16_t* buf, size_t size, pocket* value) {
 }
 
 namespace {
+constexpr unsigned BUSY_SIZING_MS = 100;   // tuned: a count this long may be cancelled
 struct size_request {
     pocket* node;
     uint64_t size;
@@ -240,7 +242,10 @@ int64_t object_size_guarded(pocket* node) {
     temps_node hold;
     temps_push(&hold, add_ref(node));
     size_request r{node, 0};
+    // a long count may be cancelled: its interrupt becomes the -1 below
+    if (busy_timer_hook) busy_timer_hook(BUSY_SIZING_MS);
     bool ok = guarded(measure, &r);
+    if (busy_timer_hook) busy_timer_hook(0);
     temps_pop(&hold);
     release_slot(&hold.pocket);
     return ok ? int64_t(r.size) : -1;

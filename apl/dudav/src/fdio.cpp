@@ -66,8 +66,11 @@ int64_t fd_read_large(int fd, void* buffer, uint64_t length) {
     return int64_t(done);
 }
 
-int64_t fd_write_chunked(int fd, const void* buffer, uint64_t length, int) {
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+fd_progress_service fd_progress = {nullptr, nullptr, nullptr};
+
+namespace {
+
+int64_t write_pieces(int fd, const uint8_t* p, uint64_t length, uintptr_t strip) {
     uint64_t done = 0, size = FD_CHUNK_PIECE;
     while (done < length) {
         uint64_t piece = length - done < size ? length - done : size;
@@ -82,8 +85,23 @@ int64_t fd_write_chunked(int fd, const void* buffer, uint64_t length, int) {
         }
         if (k == 0) return int64_t(done);
         done += uint64_t(k);
+        if (strip && fd_progress.step) fd_progress.step(strip);
     }
     return int64_t(length);
+}
+
+}  // namespace
+
+int64_t fd_write_chunked(int fd, const void* buffer, uint64_t length, int progress) {
+    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+    uintptr_t strip = 0;
+    if (progress && length > FD_CHUNK_PIECE && fd_progress.begin) {
+        uint64_t pieces = (length + FD_CHUNK_PIECE - 1) / FD_CHUNK_PIECE;
+        strip = fd_progress.begin(pieces > 0x7FFFFFFF ? 0x7FFFFFFF : int(pieces));
+    }
+    int64_t r = write_pieces(fd, p, length, strip);
+    if (strip && fd_progress.end) fd_progress.end(strip);
+    return r;
 }
 
 int64_t fd_read_progress(int fd, void* buffer, uint64_t length) {

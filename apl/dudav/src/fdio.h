@@ -17,8 +17,17 @@ constexpr int FD_LAST_FILE = 512;
 int64_t fd_read_large(int fd, void* buffer, uint64_t length);
 // length when all was written; the bytes written so far when a write wrote
 // nothing; -1 after a failure with the smallest pieces. Interrupted writes
-// are repeated. The progress flag is taken but no bar is shown here.
+// are repeated. With the progress flag, a write of more than one chunk
+// shows the session's progress strip, a step for each piece.
 int64_t fd_write_chunked(int fd, const void* buffer, uint64_t length, int progress);
+// The session's progress strip, filled in by the session (begin answers 0
+// when no strip shows).
+struct fd_progress_service {
+    uintptr_t (*begin)(int count);
+    void (*step)(uintptr_t strip);
+    void (*end)(uintptr_t strip);
+};
+extern fd_progress_service fd_progress;
 // Reads in 128 KiB pieces: length when all was read, else the short piece's count.
 int64_t fd_read_progress(int fd, void* buffer, uint64_t length);
 // whence 0 start, 1 current, 2 end: the new position or -1 (errno 22 for another whence).

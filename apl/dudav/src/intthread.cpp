@@ -1,11 +1,16 @@
-// The interrupt thread: SIGINT and SIGQUIT are blocked in every thread but
-// this one, which takes them with sigwaitinfo, runs the interrupt actions,
-// and wakes the interpreter thread (its eventfd wait, and with SIGUSR2 any
-// system call it is blocked in).
+// The interrupt thread: SIGINT and SIGQUIT are blocked in every thread and
+// this one reads them from a signalfd, runs the interrupt actions, and wakes
+// the interpreter thread (its eventfd wait, and with SIGUSR2 any system call
+// it is blocked in). The same wait serves the thread's window messages.
 #include "intthread.h"
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <climits>
+#include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include "config.h"
@@ -22,7 +27,33 @@ pthread_t interpreter_thread, interrupt_thread_handle;
 bool running = false;
 bool stopping = false;   // the program ends: the thread leaves at its next signal
 
+sem_t ready;   // posted once the thread's window is made
+int signal_fd = -1;   // read by the thread: the signals pending for it or the process
+
 void wake_signal(int) {}
+
+// The next interrupt signal, serving the window's messages meanwhile; -1
+// when the wait ended without one.
+int next_signal(const sigset_t* set, int sfd, int messages) {
+    if (sfd < 0) {
+        siginfo_t info;
+        return sigwaitinfo(set, &info);
+    }
+    pollfd p[2] = {{sfd, POLLIN, 0}, {messages, POLLIN, 0}};
+    int timeout = -1;
+    if (messages >= 0 && interrupt_window_service.next_due)
+        if (uint64_t due = interrupt_window_service.next_due()) {
+            uint64_t now = monotonic_ms();
+            timeout = due <= now ? 0 : due - now > INT_MAX ? INT_MAX : int(due - now);
+        }
+    int n = poll(p, messages >= 0 ? 2 : 1, timeout);
+    if (n < 0) return -1;
+    if (messages >= 0 && (n == 0 || (p[1].revents & POLLIN))) interrupt_window_service.serve();
+    if (!(p[0].revents & POLLIN)) return -1;
+    signalfd_siginfo info;
+    if (read(sfd, &info, sizeof info) != ssize_t(sizeof info)) return -1;
+    return int(info.ssi_signo);
+}
 
 void* interrupt_thread(void*) {
     // senders of a strong interrupt (the protocol's) use SIGQUIT once this is set
@@ -31,10 +62,13 @@ void* interrupt_thread(void*) {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGQUIT);
+    int sfd = signal_fd;
+    // without a signalfd the thread only takes signals, and has no window
+    int messages = sfd >= 0 && interrupt_window_service.open ? interrupt_window_service.open() : -1;
+    sem_post(&ready);
     uint64_t last_weak = 0;
     for (;;) {
-        siginfo_t info;
-        int s = sigwaitinfo(&set, &info);
+        int s = next_signal(&set, sfd, messages);
         if (__atomic_load_n(&stopping, __ATOMIC_ACQUIRE)) break;
         if (s < 0) continue;
         uint64_t now = monotonic_ms();
@@ -51,11 +85,19 @@ void* interrupt_thread(void*) {
         wait_semaphore_post(wake_semaphore());
         pthread_kill(interpreter_thread, SIGUSR2);
     }
+    if (messages >= 0 && interrupt_window_service.close) interrupt_window_service.close();
+    if (sfd >= 0) {
+        descriptor_mark_own(sfd, false);
+        close(sfd);
+    }
     __atomic_store_n(&interrupt_thread_id, 0, __ATOMIC_RELEASE);
     return nullptr;
 }
 
 }  // namespace
+
+interrupt_window_services interrupt_window_service = {nullptr, nullptr, nullptr, nullptr};
+int (*busy_timer_hook)(unsigned ms) = nullptr;
 
 int start_interrupt_thread() {
     if (running) return 1;
@@ -83,11 +125,21 @@ int start_interrupt_thread() {
     sigaddset(&set, SIGQUIT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     pthread_t t;
+    sem_init(&ready, 0, 0);
+    signal_fd = signalfd(-1, &set, SFD_CLOEXEC);
+    if (signal_fd >= 0) descriptor_mark_own(signal_fd, true);
     if (pthread_create(&t, nullptr, interrupt_thread, nullptr) != 0) {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        if (signal_fd >= 0) {
+            descriptor_mark_own(signal_fd, false);
+            close(signal_fd);
+            signal_fd = -1;
+        }
         return 0;
     }
     pthread_detach(t);
+    // its window is made before this thread makes any of its own
+    while (sem_wait(&ready) != 0 && errno == EINTR) {}
     interrupt_thread_handle = t;
     running = true;
     return 1;

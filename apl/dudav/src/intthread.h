@@ -2,6 +2,7 @@
 // interrupt, a second Ctrl-C within a second or SIGQUIT into the strong one,
 // and wakes the interpreter thread wherever it waits.
 #pragma once
+#include <cstdint>
 
 // Starts the thread unless the setting "InterruptThread" reads as 0; the
 // foundation's own SIGINT handler then stays in charge. Returns 1 when the
@@ -14,3 +15,19 @@ void stop_interrupt_thread();
 bool interrupt_thread_running();
 // In a child between fork and exec: the signal mask every program expects.
 void child_signal_mask_reset();
+
+// The window layer's part of the thread, filled before it starts: open runs
+// first on the thread (its window is made) and answers the semaphore its
+// messages post, or -1; serve runs whenever that is posted or next_due
+// (monotonic ms, 0 none) passes; close runs as the thread ends.
+struct interrupt_window_services {
+    int (*open)();
+    void (*serve)();
+    uint64_t (*next_due)();
+    void (*close)();
+};
+extern interrupt_window_services interrupt_window_service;
+// The busy timer of the interrupt thread: ms arms it, 0 stops it; answers
+// the thread's timer id, 0 when there is no thread to arm. Null until the
+// window layer fills it.
+extern int (*busy_timer_hook)(unsigned ms);
