@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include "config_pages.h"
+#include "config_sheet.h"
 #include "config_values.h"
 #include "../apl/dudav/src/options.h"
 
 int config_remembered_page = 0;
 bool (*config_sheet_runner)(HWND owner, const std::u16string& caption, const std::vector<config_page_entry>& pages,
-                            int start) = nullptr;
+                            int start) = config_sheet_run;
 
 namespace {
 

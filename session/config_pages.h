@@ -13,6 +13,12 @@
 extern int config_dialog_mode;
 extern bool config_selection_available;
 
+// A page's set-up when it is made: its 199 labels, the saved-responses list,
+// the fill, kind 11 lists at their stored entry, the translate-table lists.
+void config_page_init(HWND page);
+// Lists the tables of the first search-path folder that holds the current
+// name into list 161 (input) or 165 (output).
+void translate_list_fill(HWND page, bool input);
 // Fills every control of a row from the loaded values (config_values.h).
 void config_page_fill(HWND page);
 // A command from control id with its notification code.
