@@ -2,6 +2,7 @@
 // results list and status line; the commands of the sheet and its pages;
 // running a search in the scope lock under an error trap; the refresh.
 #include "find_objects.h"
+#include "print_job.h"
 
 #include <cstdio>
 #include <string>
@@ -57,7 +58,7 @@ constexpr int header_sort[OBJECT_LIST_COLUMNS] = {505, 510, 506, 509, 507, 508, 
 
 // The action check: refused while code runs, with the "Find Error" box.
 bool idle_for(const char16_t* verb) {
-    if (!interpreter_is_running()) return true;
+    if (!interpreter_is_running() && !printing_active()) return true;
     std::u16string text = std::u16string(u"Cannot ") + verb + u" when running code or printing.";
     MessageBoxW(find_objects_window, text.c_str(), u"Find Error", MB_OK | MB_ICONHAND);
     return false;

@@ -370,12 +370,15 @@ print_result print_job(const std::vector<print_source>& list, bool list_mode, co
     return r;
 }
 
-int print_draw_runs(uintptr_t dc_value, const print_result& r, int char_width, int line_height) {
+int print_draw_runs(uintptr_t dc_value, const print_result& r, int char_width, int line_height,
+                    bool (*page_hook)(int page, void* data), void* data) {
     HDC dc = HDC(dc_value);
     int page = 0;
     for (const print_run& run : r.runs) {
         if (run.page != page) {
             if (page) EndPage(dc);
+            // the progress dialog's Cancel ends the job between pages
+            if (page_hook && !page_hook(run.page, data)) return page;
             StartPage(dc);
             page = run.page;
         }

@@ -75,4 +75,6 @@ struct print_result {
 print_result print_job(const std::vector<print_source>& list, bool list_mode, const print_geometry& g,
                        const print_settings& s, print_fields fields);
 // The runs drawn on a printer's pages as text; the page count.
-int print_draw_runs(uintptr_t dc, const print_result& r, int char_width, int line_height);
+// page_hook, when given, is told each page before it starts; false cancels.
+int print_draw_runs(uintptr_t dc, const print_result& r, int char_width, int line_height,
+                    bool (*page_hook)(int page, void* data) = nullptr, void* data = nullptr);
