@@ -36,6 +36,7 @@
 namespace {
 
 bool printing = false;
+print_result last_result;
 int job_state = 0;  // 0 running, 2 cancelled
 HWND progress = 0;
 
@@ -107,7 +108,7 @@ print_source object_source(const std::u16string& full, print_fields* f) {
     std::vector<std::u32string> lines;
     edit_object_lines out{put_line, nullptr, 0, &lines};
     edit_object_info info{};
-    bool opened = c && c != NC_NAMESPACE && editor_objects.read &&
+    bool opened = c != NC_NAMESPACE && editor_objects.read &&
                   editor_objects.read(name.data(), name.size(), 0, &out, &info) == 0 && info.kind;
     if (!opened) {
         src.kind = PK_UNOPENED;
@@ -231,7 +232,7 @@ int run_job(int mode, HWND owner, bool selection, std::vector<print_source> (*ga
             bool colour_scheme = s.in_colour;
             if (colour_scheme) print_scheme_load();
             if (g.chars_per_line > 0 && g.lines_per_page > 0) {
-                print_result res = print_job(list, mode == 10, g, s, fields);
+                print_result& res = last_result = print_job(list, mode == 10, g, s, fields);
                 for (const std::u16string& line : res.status) status_window_append(line.c_str(), 1);
                 page_progress pp{list[0].kind == PK_SESSION ? u"Session Log" : list[0].name, res.pages};
                 progress = CreateDialogIndirectParamW(0, &progress_layout, owner ? owner : session_frame,
@@ -317,6 +318,8 @@ std::vector<print_source> one_source(void* p, print_fields* f) {
 }  // namespace
 
 bool printing_active() { return printing; }
+
+const print_result& print_last_result() { return last_result; }
 
 int print_window(int key, int mode) {
     bool selection = false;

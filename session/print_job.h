@@ -6,6 +6,8 @@
 
 #include "../platform/windows/winapi.h"
 
+struct print_result;
+
 // A job is under way: commands and callbacks refuse to run APL code.
 bool printing_active();
 // Prints edit window key (mode 11) or the session (mode 12, key 0): the
@@ -17,3 +19,7 @@ int print_object_at_cursor(HWND owner);
 int print_object_list(HWND owner, const char16_t* names);
 int print_namespace_functions(HWND owner);
 bool namespace_has_functions();
+
+// ---- tests ----
+// What the last job laid out (its runs and page count).
+const print_result& print_last_result();

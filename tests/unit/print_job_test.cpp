@@ -1,0 +1,140 @@
+// Print jobs on the stand-in printer: a list with a namespace in it prints
+// the namespace's kind line and goes on, one job at a time with commands
+// refused meanwhile, a cancelled dialog prints nothing, and the cursor on
+// no name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../apl/dudav/src/error.h"
+#include "../../platform/dialogs/questions.h"
+#include "../../platform/registry/registry.h"
+#include "../../platform/settings/ini_store.h"
+#include "../../platform/settings/registry_store.h"
+#include "../../platform/spooler/spooler.h"
+#include "../../session/config_dialog.h"
+#include "../../session/config_lookup.h"
+#include "../../session/print_job.h"
+#include "../../session/print_layout.h"
+#include "../../session/session_commands.h"
+#include "explorer_test_support.h"
+#include "test_support.h"
+
+namespace print_job_test {
+
+namespace {
+
+using namespace explorer_test_support;
+
+bool accept = true;
+std::vector<int> inner;  // what print calls made inside a job answered
+int runner_mode = -1;
+bool runner(HWND, const std::u16string&, const std::vector<config_page_entry>& pages, int) {
+    runner_mode = int(pages.size());
+    inner.push_back(print_window(0, 12));
+    session_command(16418);
+    return accept;
+}
+
+std::vector<std::u16string> messages() {
+    std::vector<std::u16string> out;
+    for (const question_record& q : questions_transcript())
+        if (q.kind == "message") out.push_back(q.text);
+    return out;
+}
+
+// The printed lines' texts, run by run, in order.
+std::vector<std::u16string> printed_lines() {
+    std::vector<std::u16string> out;
+    int page = -1, line = -1;
+    for (const print_run& r : print_last_result().runs) {
+        if (r.page != page || r.line != line) out.emplace_back();
+        page = r.page, line = r.line;
+        out.back() += r.text;
+    }
+    return out;
+}
+
+struct PrintJob : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        test_support::fresh_workspace();
+        char t[] = "/tmp/print_jobXXXXXX";
+        dir = mkdtemp(t);
+        registry_set_folder(dir.c_str());
+        setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\PrintJobTest", 1);
+        setenv("TAVREL_PRINTERS", "Stand-in,LPT1", 1);
+        settings_root_forget();
+        config_lookup_install();
+        spooler_reset();
+        questions_reset();
+        config_sheet_runner = runner;
+        startup_finished = 1;  // a read's error is trapped on the dispatcher's path
+        accept = true;
+        inner.clear();
+        in_space(u"#");
+        test_support::fix({U"r←f x", U"r←x+1 ⍝ one more"}, U"f");
+        test_support::name_holding("v", char_vector(U"abc"));
+        make_space(u"ns");
+        in_space(u"#");
+    }
+    void TearDown() override {
+        config_sheet_runner = nullptr;
+        startup_finished = 0;
+        unsetenv("INIFILE");
+        unsetenv("TAVREL_PRINTERS");
+        settings_root_forget();
+        registry_set_folder(nullptr);
+        spooler_reset();
+        questions_reset();
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)!system(cmd.c_str());
+    }
+};
+
+}  // namespace
+
+// The namespace gets its kind line and the variable after it still prints;
+// the job is refused a second start and session commands while it runs.
+TEST_F(PrintJob, ListGoesOnPastANamespaceAndRefusesWhatComesMeanwhile) {
+    settings_write_int(u"Printing\\LineNumsFns", 1);
+    int pages = print_object_list(0, u"#.f\0#.ns\0#.v\0");
+    EXPECT_EQ(runner_mode, 4);
+    EXPECT_EQ(pages, 1);
+    ASSERT_EQ(spooler_jobs().size(), 1u);
+    EXPECT_EQ(spooler_jobs()[0].name, u"#.f");
+    EXPECT_EQ(spooler_jobs()[0].pages.size(), 1u);
+    std::vector<std::u16string> lines = printed_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], u"[0]    r←f x");  // the editor holds its lines after a blank
+    EXPECT_EQ(lines[1], u"[1]    r←x+1 ⍝ one more");
+    EXPECT_EQ(lines[2], u"  (Namespace)  ");
+    EXPECT_EQ(lines[3], u"abc");
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0], -1);
+    std::vector<std::u16string> m = messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0], u"Tavrel APL is already printing");
+    EXPECT_EQ(m[1], u"Cannot run command while printing");
+    EXPECT_FALSE(printing_active());
+}
+
+// A cancelled dialog prints nothing and says nothing of it.
+TEST_F(PrintJob, CancelledDialogPrintsNothing) {
+    accept = false;
+    EXPECT_EQ(print_object_list(0, u"#.f\0"), -1);
+    EXPECT_TRUE(spooler_jobs().empty());
+    EXPECT_EQ(messages().size(), 2u);  // only the two refusals made inside it
+    EXPECT_FALSE(printing_active());
+}
+
+TEST_F(PrintJob, CursorOnNoName) {
+    EXPECT_EQ(print_object_at_cursor(0), -1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], u"Cursor does not select an object");
+    EXPECT_TRUE(spooler_jobs().empty());
+}
+
+}  // namespace print_job_test
