@@ -32,7 +32,14 @@ bool dispatch_one() {
 void colour_preview_install() { scheme_preview_services = preview_services{modifiers, key_down, dispatch_one}; }
 
 bool colour_preview_key(unsigned msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) return scheme_hot_key_preview(int(wp & 0xFF), uint32_t(lp)) != 0;
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+        if (!scheme_hot_key_preview(int(wp & 0xFF), uint32_t(lp))) return false;
+        // the hot key's own character, translated before it was taken, is not typed
+        MSG m;
+        while (PeekMessageW(&m, 0, WM_CHAR, WM_CHAR, PM_REMOVE) || PeekMessageW(&m, 0, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE)) {
+        }
+        return true;
+    }
     // characters of the held key are not typed
     if (msg == WM_CHAR || msg == WM_SYSCHAR) return scheme_preview_depth() != 0;
     return false;
