@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cctype>
 #include <dirent.h>
+#include <map>
 
 #include "config_values.h"
 #include "colour_dialog.h"
@@ -222,6 +223,55 @@ void full_script(HWND page, const parameter_record& r, bool fill) {
     s->changed = true;
 }
 
+// The number fields' keystroke filter: digits and a leading sign; a
+// two-valued field takes only 0 and 1, a real one decimal point.
+struct number_field {
+    WNDPROC previous;
+    int kind;
+};
+std::map<HWND, number_field> number_fields;
+
+LRESULT number_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    auto it = number_fields.find(w);
+    if (it == number_fields.end()) return DefWindowProcW(w, msg, wp, lp);
+    number_field f = it->second;
+    if (msg == WM_CHAR && wp >= 0x20) {
+        char16_t c = char16_t(wp);
+        int n = GetWindowTextLengthW(w);
+        std::u16string t(size_t(n) + 1, 0);
+        GetWindowTextW(w, t.data(), n + 1);
+        t.resize(size_t(n));
+        DWORD from = 0, to = 0;
+        SendMessageW(w, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+        bool digit = c >= u'0' && c <= u'9';
+        bool ok = digit || ((c == u'-' || c == u'¯') && from == 0 && t.find_first_of(u"-¯") == std::u16string::npos);
+        if (f.kind == 1 && digit && c > u'1') ok = false;
+        if (f.kind == 2 && c == u'.') ok = t.find(u'.') == std::u16string::npos;
+        if (!ok) return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        // the saved procedure goes back before the field goes
+        SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(f.previous));
+        number_fields.erase(it);
+    }
+    return CallWindowProcW(f.previous, w, msg, wp, lp);
+}
+
+void number_filters(HWND page) {
+    for (int i = 0; i < parameter_count; i++) {
+        const parameter_record& r = parameter_table[i];
+        if (r.kind > 2 || !r.name || !*r.name) continue;
+        HWND c = GetDlgItem(page, r.id);
+        char16_t cls[16] = {};
+        if (!c || !GetClassNameW(c, cls, 16) || (std::u16string(cls) != u"EDIT" && std::u16string(cls) != u"Edit"))
+            continue;
+        if (number_fields.count(c)) continue;
+        WNDPROC old = WNDPROC(GetWindowLongPtrW(c, GWLP_WNDPROC));
+        number_fields[c] = {old, r.kind};
+        SetWindowLongPtrW(c, GWLP_WNDPROC, intptr_t(number_edit_proc));
+    }
+}
+
 int dmx_value(HWND page) { return (checked(page, 800) ? 2 : 0) + (checked(page, 801) ? 1 : 0); }
 
 // A row's own handler, at fill (code -1) or on a command.
@@ -350,6 +400,7 @@ void config_page_init(HWND page) {
         t[at] = u'⎕';
         SetWindowTextW(c, t.c_str());
     }
+    number_filters(page);
     saved_responses_init(page);
     config_page_fill(page);
     // kind 11 lists select their stored entry as a selection change would

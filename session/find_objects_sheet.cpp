@@ -2,6 +2,7 @@
 // results list and status line; the commands of the sheet and its pages;
 // running a search in the scope lock under an error trap; the refresh.
 #include "find_objects.h"
+#include "config_dialog.h"
 #include "print_job.h"
 
 #include <cstdio>
@@ -349,6 +350,22 @@ void command(int id, int code, bool from_control) {
         case 8: case 16:
             find_objects_enable(FO_SYMBOL, find_objects_checked(8) || find_objects_checked(16));
             return;
+        case 45:
+            // the selected results, printed as a list
+            if (HWND list = find_objects_list()) {
+                std::u16string names;
+                int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+                for (int i = 0; i < n; i++) {
+                    if (!(SendMessageW(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)) continue;
+                    char16_t full[1024] = {};
+                    find_objects_list_full_name(list, i, full, 1024);
+                    names += full;
+                    names += u'\0';
+                }
+                if (!names.empty()) print_object_list(find_objects_window, names.c_str());
+            }
+            return;
+        case 46: configuration_dialog(13, find_objects_window, false); return;
         case 12:
             if (HWND list = find_objects_list(); list && idle_for(u"delete")) {
                 explorer_delete_selection(list, find_objects_scope);

@@ -134,6 +134,37 @@ TEST_F(ConfigSheet, RefusedValueKeepsTheSheetAndOkWrites) {
     EXPECT_TRUE(has_line(lines, u"⎕IO: 1"));  // a 199 label names the system variable
 }
 
+// In the ⎕IO field only 0 and 1 can be typed; a pasted 5 is refused on OK
+// with the two-value message; a real field takes one decimal point.
+TEST_F(ConfigSheet, NumberFieldsFilterWhatIsTyped) {
+    steps = {
+        [&](HWND w) {
+            HWND p = page_with(w, 170);
+            HWND io = GetDlgItem(p, 170);
+            SetWindowTextW(io, u"");
+            for (char16_t c : std::u16string(u"5a1")) SendMessageW(io, WM_CHAR, c, 0);
+            EXPECT_EQ(window_text_of(io), u"1");
+            type(p, 170, u"5");
+            return ENTER;
+        },
+        [&](HWND) { return ESCAPE; },
+    };
+    EXPECT_EQ(configuration_dialog(0, 0, false), 0);
+    ASSERT_EQ(questions_transcript().size(), 1u);
+    EXPECT_EQ(questions_transcript()[0].text,
+              u"The value specified (5) for default_io is not valid.\r\nThe permitted values are 0 and 1");
+    steps = {[&](HWND w) {
+        HWND p = page_with(w, 249);
+        HWND left = GetDlgItem(p, 249);
+        SetWindowTextW(left, u"");
+        for (char16_t c : std::u16string(u"1.5.2")) SendMessageW(left, WM_CHAR, c, 0);
+        EXPECT_EQ(window_text_of(left), u"1.52");
+        return ESCAPE;
+    }};
+    step = 0;
+    EXPECT_EQ(configuration_dialog(13, 0, false), 0);
+}
+
 // Cancel writes nothing and answers 0; a second opening while open answers 0.
 TEST_F(ConfigSheet, CancelWritesNothing) {
     int nested = -1;
