@@ -403,6 +403,15 @@ void form_view_run(HWND dialog) {
 
 bool form_view_answerer() { return !script.empty() || reader; }
 
+bool form_view_read_key(HWND w, form_key* k) {
+    if (!script.empty()) {
+        *k = script.front();
+        script.pop_front();
+        return true;
+    }
+    return reader && reader(w, k);
+}
+
 void form_view_script(const std::u16string& keys) {
     for (char16_t c : keys) script.push_back(key_of_char(c));
 }
