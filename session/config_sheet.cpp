@@ -189,6 +189,11 @@ bool config_sheet_run(HWND owner, const std::u16string& caption, const std::vect
     }
     if (start > 0) SendMessageW(sheet, PSM_SETCURSEL, WPARAM(start), 0);
     ShowWindow(sheet, SW_SHOW);
+    // each page took the focus as it was made: the start page has it
+    if (HWND first = HWND(SendMessageW(sheet, PSM_INDEXTOHWND, WPARAM(start > 0 ? start : 0), 0))) {
+        SetFocus(0);
+        form_view_start(first);
+    }
     // the sheet is modal: it runs until OK or Cancel hides it
     form_view_run(sheet);
     bool ok = accepted && IsWindow(sheet) && !(GetWindowLongPtrW(sheet, GWL_STYLE) & WS_VISIBLE);

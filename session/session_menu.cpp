@@ -36,7 +36,7 @@ const menu_entry EDIT_ITEMS[] = {
     {16407, u"&Paste"}, {16417, u"Paste &Unicode"}, {16412, u"&Delete"},
 };
 const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}, {0, u""}, {16443, u"Find &Objects..."},
-                                    {0, u""}, {16418, u"&Configure..."}, {16448, u"Colour &Schemes..."}};
+                                    {0, u""}, {16418, u"Con&figure..."}, {16448, u"Colour &Schemes..."}};
 const menu_entry HELP_ITEMS[] = {{17385, u"&About Tavrel APL"}};
 
 }  // namespace

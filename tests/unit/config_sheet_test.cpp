@@ -220,6 +220,14 @@ TEST_F(ConfigSheet, ColourSchemeDialogWindow) {
         SendMessageW(w, WM_COMMAND, MAKEWPARAM(1015u, 0u), LPARAM(GetDlgItem(w, 1015)));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, 1016)));
         EXPECT_EQ(window_text_of(GetDlgItem(w, IDOK)), u"&OK");
+        // Down on the tabs shows the next page and its elements
+        SetFocus(GetDlgItem(w, 2000));
+        return form_key{VK_DOWN, 0, false};
+    },
+    [&](HWND w) {
+        EXPECT_EQ(SendMessageW(GetDlgItem(w, 128), CB_GETCOUNT, 0, 0), 7);
+        EXPECT_TRUE(has_line(form_view_lines(w), u"> Page: [Variables]"));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(w, 1011)));  // the syntax page's boxes go
         return ENTER;
     }};
     scheme_dialog_toggle();
