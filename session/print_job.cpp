@@ -153,8 +153,10 @@ HDC printer_dc() {
     const char16_t* wanted = config_value(u"Printing\\PrinterField");
     std::u16string name = wanted ? wanted : u"";
     for (const spooler_printer& p : printers)
-        if (!name.empty() && std::u16string(p.name.begin(), p.name.end()) == name)
-            if (HDC dc = spooler_create_dc(p.name, p.port, spooler_default_devmode())) return dc;
+        if (!name.empty() && std::u16string(p.name.begin(), p.name.end()) == name) {
+            DEVMODEW dm = printer_cache_name == name ? printer_cache_devmode : spooler_default_devmode();
+            if (HDC dc = spooler_create_dc(p.name, p.port, dm)) return dc;
+        }
     if (printers.empty()) return 0;
     return spooler_create_dc(printers[0].name, printers[0].port, spooler_default_devmode());
 }
