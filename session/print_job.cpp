@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -261,6 +262,45 @@ int run_job(int mode, HWND owner, bool selection, std::vector<print_source> (*ga
     return pages;
 }
 
+// Only the selection's part of the window: whole lines of a line
+// selection, the columns of a block on every row, else from the start
+// column on the first row to the end column on the last.
+void selection_only(const edit_text& t, print_source* src) {
+    long first, last, from = 0, to = -1;
+    bool block = false;
+    if (t.selection_height) {
+        first = t.selection_height > 0 ? t.anchor : t.anchor + t.selection_height + 1;
+        last = t.selection_height > 0 ? t.anchor + t.selection_height - 1 : t.anchor;
+    } else if (t.char_selection) {
+        bool forward = t.select_row < t.cursor_row || (t.select_row == t.cursor_row && t.select_column <= t.cursor_column);
+        first = forward ? t.select_row : t.cursor_row, last = forward ? t.cursor_row : t.select_row;
+        from = forward ? t.select_column : t.cursor_column, to = forward ? t.cursor_column : t.select_column;
+        block = t.block;
+        if (block && from > to) std::swap(from, to);
+    } else {
+        return;
+    }
+    long n = long(src->lines.size());
+    first = first < 0 ? 0 : first, last = last >= n ? n - 1 : last;
+    if (first > last) return;
+    std::vector<std::u32string> lines;
+    std::vector<std::vector<uint8_t>> codes;
+    for (long r = first; r <= last; r++) {
+        const std::u32string& l = src->lines[size_t(r)];
+        size_t a = 0, b = l.size();
+        if (to >= 0 && (block || r == first)) a = size_t(std::min<long>(from, long(l.size())));
+        if (to >= 0 && (block || r == last)) b = size_t(std::min<long>(to, long(l.size())));
+        if (b < a) b = a;
+        lines.push_back(l.substr(a, b - a));
+        if (size_t(r) < src->codes.size())
+            codes.emplace_back(src->codes[size_t(r)].begin() + long(std::min(a, src->codes[size_t(r)].size())),
+                               src->codes[size_t(r)].begin() + long(std::min(b, src->codes[size_t(r)].size())));
+    }
+    src->lines = std::move(lines);
+    src->codes = std::move(codes);
+    src->first_line = first;
+}
+
 struct window_ctx {
     int key, mode;
 };
@@ -295,6 +335,7 @@ std::vector<print_source> window_sources(void* p, print_fields* f) {
     } else {
         src.kind = PK_OTHER;
     }
+    if (flag(u"Printing\\PrintSelText")) selection_only(w->text, &src);
     if (w->info.saved && w->info.saved_at) {
         f->fixdate = time_text(w->info.saved_at, "%d/%m/%Y");
         f->fixtime = time_text(w->info.saved_at, "%H:%M:%S");

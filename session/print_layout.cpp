@@ -260,7 +260,7 @@ int print_lines(layout& L, const print_source& src) {
             if (!L.room()) return used;
             int column = 0, width = cpl;
             if (first && numbered) {
-                long n = src.kind == PK_FUNCTION ? long(li) : long(li) + src.index_origin;
+                long n = src.first_line + (src.kind == PK_FUNCTION ? long(li) : long(li) + src.index_origin);
                 L.emit(print_line_number(n), L.s.in_colour ? 0x82 : 0, syntax, 0, false);
                 column = 6, width = cpl - 6;
             } else if (!first) {

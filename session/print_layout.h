@@ -52,6 +52,7 @@ struct print_source {
     int index_origin = 1;
     bool not_ordinary = false;  // a function window holding no ordinary function
     uint8_t plain_index = 252;  // the colour index of windows without syntax colouring
+    long first_line = 0;        // the number of lines[0] (a selection starts further on)
 };
 
 struct print_run {

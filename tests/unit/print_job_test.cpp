@@ -16,6 +16,7 @@
 #include "../../platform/spooler/spooler.h"
 #include "../../session/config_dialog.h"
 #include "../../session/config_lookup.h"
+#include "../../session/editor.h"
 #include "../../session/print_job.h"
 #include "../../session/print_layout.h"
 #include "../../session/session_commands.h"
@@ -128,6 +129,32 @@ TEST_F(PrintJob, CancelledDialogPrintsNothing) {
     EXPECT_TRUE(spooler_jobs().empty());
     EXPECT_EQ(messages().size(), 2u);  // only the two refusals made inside it
     EXPECT_FALSE(printing_active());
+}
+
+// An edit window's selection alone, numbered as in the window: a line
+// selection prints its whole lines, a character selection its columns.
+TEST_F(PrintJob, EditWindowSelection) {
+    settings_write_int(u"Printing\\LineNumsFns", 1);
+    settings_write_int(u"Printing\\PrintSelText", 1);
+    int key = editor_open(U"f", 1, 0, 0, true, 0);
+    ASSERT_GT(key, 0);
+    edit_window* w = editor_window_by_key(key);
+    ASSERT_TRUE(w);
+    w->text.anchor = 1, w->text.selection_height = 1;
+    EXPECT_EQ(print_window(key, 11), 1);
+    std::vector<std::u16string> lines = printed_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], u"[1]    r←x+1 ⍝ one more");
+    w->text.selection_height = 0;
+    w->text.char_selection = true;
+    w->text.select_row = 0, w->text.select_column = 3;
+    w->text.cursor_row = 1, w->text.cursor_column = 4;
+    EXPECT_EQ(print_window(key, 11), 1);
+    lines = printed_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], u"[0]   f x");
+    EXPECT_EQ(lines[1], u"[1]    r←x");
+    editor_close(w);
 }
 
 TEST_F(PrintJob, CursorOnNoName) {
