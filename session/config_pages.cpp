@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <algorithm>
 #include <cctype>
 #include <dirent.h>
 #include <map>
@@ -387,6 +388,60 @@ void config_page_fill(HWND page) {
     if (GetDlgItem(page, 269)) print_page_handler(page, 269, -1, config_dialog_mode, config_selection_available);
 }
 
+namespace {
+
+// The folder's table files into the list; how many.
+int list_tables(HWND list, const std::string& dir, const char* ext) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return -1;
+    int n = 0;
+    while (dirent* e = readdir(d)) {
+        std::string f = e->d_name;
+        if (f.size() <= 4) continue;
+        std::string tail = f.substr(f.size() - 4);
+        for (char& c : tail) c = char(toupper(static_cast<unsigned char>(c)));
+        if (tail != ext) continue;
+        std::u16string u(f.begin(), f.end());
+        SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u.c_str()));
+        n++;
+    }
+    closedir(d);
+    return n;
+}
+
+std::string narrow_path(const std::u16string& s) {
+    std::string n;
+    for (char16_t c : s) n += char(c < 0x80 ? c : '?');
+    return n;
+}
+
+// The search-path edits: a double click chooses the line's folder; a
+// request to select the whole text is ignored.
+struct search_edit {
+    WNDPROC previous;
+    std::u16string folder;  // the folder listed last
+};
+std::map<HWND, search_edit> search_edits;
+
+LRESULT search_path_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    auto it = search_edits.find(w);
+    if (it == search_edits.end()) return DefWindowProcW(w, msg, wp, lp);
+    WNDPROC previous = it->second.previous;
+    if (msg == EM_SETSEL && lp == -1) return 0;
+    if (msg == WM_LBUTTONDBLCLK) {
+        CallWindowProcW(previous, w, WM_LBUTTONDOWN, wp, lp);
+        search_path_double_click(GetParent(w), GetDlgCtrlID(w));
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(previous));
+        search_edits.erase(it);
+    }
+    return CallWindowProcW(previous, w, msg, wp, lp);
+}
+
+}  // namespace
+
 void config_page_init(HWND page) {
     // a label numbered 199 names a system variable with "%" for the quad
     for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -416,8 +471,54 @@ void config_page_init(HWND page) {
         config_page_command(page, r.id, 1);
         s->changed = was;
     }
-    for (int edit : {163, 164})
-        if (GetDlgItem(page, edit)) translate_list_fill(page, edit == 163);
+    for (int edit : {163, 164}) {
+        HWND c = GetDlgItem(page, edit);
+        if (!c) continue;
+        if (!search_edits.count(c)) {
+            search_edits[c] = {WNDPROC(GetWindowLongPtrW(c, GWLP_WNDPROC)), u""};
+            SetWindowLongPtrW(c, GWLP_WNDPROC, intptr_t(search_path_edit_proc));
+        }
+        translate_list_fill(page, edit == 163);
+    }
+}
+
+void search_path_double_click(HWND page, int edit) {
+    HWND c = GetDlgItem(page, edit);
+    if (!c) return;
+    int n = GetWindowTextLengthW(c);
+    std::u16string t(size_t(n) + 1, 0);
+    GetWindowTextW(c, t.data(), n + 1);
+    t.resize(size_t(n));
+    DWORD from = 0, to = 0;
+    SendMessageW(c, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    size_t at = std::min<size_t>(from, t.size());
+    size_t start = t.rfind(u'\n', at ? at - 1 : 0);
+    start = start == std::u16string::npos || start >= at ? 0 : start + 1;
+    if (at == 0) start = 0;
+    size_t end = t.find(u'\r', start);
+    if (end == std::u16string::npos) end = t.size();
+    std::u16string line = t.substr(start, end - start);
+    SendMessageW(c, EM_SETSEL, WPARAM(start), LPARAM(end));
+    if (!config_search_path_chosen(page, edit, line)) return;
+    bool input = edit == 163;
+    HWND list = GetDlgItem(page, input ? 161 : 165);
+    if (!list) return;
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    int listed = list_tables(list, narrow_path(line), input ? ".TIN" : ".TOT");
+    if (listed < 0) {
+        MessageBoxW(0, (u"Invalid Search Path:  " + line + u"\r\n").c_str(), CONFIG_CAPTION, MB_SYSTEMMODAL);
+        return;
+    }
+    auto it = search_edits.find(c);
+    if (it != search_edits.end() && it->second.folder != line && listed > 0) {
+        LRESULT k = SendMessageW(list, CB_GETLBTEXTLEN, 0, 0);
+        std::u16string first(size_t(k < 0 ? 0 : k) + 1, 0);
+        SendMessageW(list, CB_GETLBTEXT, 0, LPARAM(first.data()));
+        first.resize(size_t(k < 0 ? 0 : k));
+        SetWindowTextW(list, first.c_str());
+        if (config_slot* s = config_slot_of(input ? 161 : 165)) s->changed = true;
+    }
+    if (it != search_edits.end()) it->second.folder = line;
 }
 
 void translate_list_fill(HWND page, bool input) {
@@ -441,19 +542,10 @@ void translate_list_fill(HWND page, bool input) {
         for (char16_t c : current) probe += char(c < 0x80 ? c : '?');
         if (current.empty() || access(probe.c_str(), F_OK) != 0) continue;
         // the folder's tables, the current name kept shown
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string f = e->d_name;
-                if (f.size() <= 4) continue;
-                std::string tail = f.substr(f.size() - 4);
-                for (char& c : tail) c = char(toupper(static_cast<unsigned char>(c)));
-                if (tail != ext) continue;
-                std::u16string u(f.begin(), f.end());
-                SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u.c_str()));
-            }
-            closedir(d);
-        }
+        list_tables(list, dir, ext);
         SetWindowTextW(list, current.c_str());
+        for (auto& [edit, st] : search_edits)
+            if (GetParent(edit) == page && GetDlgCtrlID(edit) == (input ? 163 : 164)) st.folder = folder;
         break;
     }
 }

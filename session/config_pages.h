@@ -19,6 +19,9 @@ void config_page_init(HWND page);
 // Lists the tables of the first search-path folder that holds the current
 // name into list 161 (input) or 165 (output).
 void translate_list_fill(HWND page, bool input);
+// A double click on a line of search-path edit 163 or 164: that folder's
+// tables are listed (the list's text its first when the folder changed).
+void search_path_double_click(HWND page, int edit);
 // Fills every control of a row from the loaded values (config_values.h).
 void config_page_fill(HWND page);
 // A command from control id with its notification code.

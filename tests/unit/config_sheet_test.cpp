@@ -165,6 +165,37 @@ TEST_F(ConfigSheet, NumberFieldsFilterWhatIsTyped) {
     EXPECT_EQ(configuration_dialog(13, 0, false), 0);
 }
 
+// The input tables' list holds the tables of the search path's folder that
+// has the stored one; a double click on another line lists that folder's
+// and takes its first table, which OK writes. Selecting the whole search
+// path is ignored.
+TEST_F(ConfigSheet, SearchPathLines) {
+    std::string a = dir + "/a", b = dir + "/b";
+    (void)!system(("mkdir -p " + a + " " + b + " && touch " + a + "/y.TIN " + b + "/x.TIN " + b + "/w.TIN").c_str());
+    std::u16string path(a.begin(), a.end());
+    path += u";";
+    path += std::u16string(b.begin(), b.end());
+    settings_write_string(u"aplkeys", path.c_str());
+    settings_write_string(u"aplk", u"x.TIN");
+    steps = {[&](HWND w) {
+        HWND p = page_with(w, 163);
+        HWND list = GetDlgItem(p, 161), edit = GetDlgItem(p, 163);
+        EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(window_text_of(list), u"x.TIN");
+        SendMessageW(edit, EM_SETSEL, 0, 0);
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        DWORD from = 9, to = 9;
+        SendMessageW(edit, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+        EXPECT_EQ(to, 0u);  // still the caret at the start
+        SendMessageW(edit, WM_LBUTTONDBLCLK, 0, 0);
+        EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 1);
+        EXPECT_EQ(window_text_of(list), u"y.TIN");
+        return ENTER;
+    }};
+    EXPECT_EQ(configuration_dialog(0, 0, false), 1);
+    EXPECT_EQ(stored(u"aplk"), u"y.TIN");
+}
+
 // Cancel writes nothing and answers 0; a second opening while open answers 0.
 TEST_F(ConfigSheet, CancelWritesNothing) {
     int nested = -1;
