@@ -15,6 +15,7 @@
 #include "colour_dialog.h"
 #include "print_pages.h"
 #include "session_file_dialogs.h"
+#include "session_fonts.h"
 #include "session_log.h"
 #include "session_view.h"
 #include "../gui/directory_list.h"
@@ -450,6 +451,7 @@ void config_page_init(HWND page) {
         std::u16string t(size_t(n) + 1, 0);
         GetWindowTextW(c, t.data(), n + 1);
         t.resize(size_t(n));
+        if (session_font_set[0]) SendMessageW(c, WM_SETFONT, WPARAM(session_font_set[0]), 0);
         size_t at = t.find(u'%');
         if (at == std::u16string::npos) continue;
         t[at] = u'⎕';

@@ -11,7 +11,9 @@
 
 #include "config_dialog.h"
 #include "editor.h"
+#include "explorer_frame.h"
 #include "explorer_workspace.h"
+#include "find_objects.h"
 #include "edit_buffer.h"
 #include "colour_sets.h"
 #include "print_layout.h"
@@ -191,8 +193,10 @@ bool on_page(int page, void* p) {
     return job_state != 2;
 }
 
+// The session, the Explorer and Find Objects stay still while a job runs.
 void enable_windows(bool on) {
-    if (session_frame) EnableWindow(session_frame, on ? 1 : 0);
+    for (HWND w : {session_frame, explorer_window, find_objects_window})
+        if (w) EnableWindow(w, on ? 1 : 0);
 }
 
 // One job: the dialog, the device, the two passes, the pages.
