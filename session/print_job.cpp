@@ -241,7 +241,7 @@ int run_job(int mode, HWND owner, bool selection, std::vector<print_source> (*ga
             if (g.chars_per_line > 0 && g.lines_per_page > 0) {
                 print_result& res = last_result = print_job(list, mode == 10, g, s, fields);
                 for (const std::u16string& line : res.status) status_window_append(line.c_str(), 1);
-                page_progress pp{list[0].kind == PK_SESSION ? u"Session Log" : list[0].name, res.pages};
+                page_progress pp{print_object_name(list[0]), res.pages};
                 progress = CreateDialogIndirectParamW(0, &progress_layout, owner ? owner : session_frame,
                                                       progress_proc, 0);
                 if (progress) ShowWindow(progress, SW_SHOW);

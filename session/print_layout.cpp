@@ -48,6 +48,13 @@ std::u16string number(int n) {
 
 }  // namespace
 
+std::u16string print_object_name(const print_source& src) {
+    if (src.kind == PK_SESSION) return u"Session Log";
+    if (src.kind == PK_UNOPENED) return src.name.empty() ? u"Unknown" : src.name;
+    if (src.kind == PK_FUNCTION && !src.lines.empty()) return u16(src.lines[0]);
+    return src.name;
+}
+
 print_settings print_settings_read() {
     print_settings s;
     s.in_colour = flag(u"Printing\\InColour");
@@ -309,10 +316,7 @@ const std::u16string* separator_of(const print_settings& s, const print_source& 
 }
 
 void object_fields(print_fields& f, const print_source& src) {
-    if (src.kind == PK_SESSION) f.objname = u"Session Log";
-    else if (src.kind == PK_UNOPENED) f.objname = src.name.empty() ? u"Unknown" : src.name;
-    else if (src.kind == PK_FUNCTION && !src.lines.empty()) f.objname = u16(src.lines[0]);
-    else f.objname = src.name;
+    f.objname = print_object_name(src);
     f.nsname = src.nsname;
 }
 

@@ -55,6 +55,11 @@ struct print_source {
     long first_line = 0;        // the number of lines[0] (a selection starts further on)
 };
 
+// The name a job, its progress and the OBJNAME field give the object:
+// "Session Log", a function's first line, else its name ("Unknown" for one
+// that could not be opened and has none).
+std::u16string print_object_name(const print_source& src);
+
 struct print_run {
     int page, line, column;
     std::u16string text;

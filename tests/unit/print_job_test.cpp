@@ -105,7 +105,7 @@ TEST_F(PrintJob, ListGoesOnPastANamespaceAndRefusesWhatComesMeanwhile) {
     EXPECT_EQ(runner_mode, 4);
     EXPECT_EQ(pages, 1);
     ASSERT_EQ(spooler_jobs().size(), 1u);
-    EXPECT_EQ(spooler_jobs()[0].name, u"#.f");
+    EXPECT_EQ(spooler_jobs()[0].name, u" r←f x");  // a function's first line names it
     EXPECT_EQ(spooler_jobs()[0].pages.size(), 1u);
     std::vector<std::u16string> lines = printed_lines();
     ASSERT_EQ(lines.size(), 4u);
