@@ -10,6 +10,7 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/dialog_script.h"
 #include "../../platform/dialogs/font_dialog.h"
+#include "../../platform/dialogs/questions.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
@@ -194,6 +195,13 @@ TEST_F(PrintPages, FontButton) {
     ASSERT_EQ(font_dialog_transcript().size(), 1u);
     EXPECT_TRUE(font_dialog_transcript()[0].flags & CF_PRINTERFONTS);
     EXPECT_EQ(std::u16string(font_dialog_transcript()[0].initial.lfFaceName), u"Tavrel Mono");
+    // with nothing scripted for it the chooser asks the face and the size
+    questions_reset();
+    questions_script_text({u"Courier New"});
+    questions_script({11});
+    config_page_command(page, 246, 0);
+    EXPECT_EQ(text(269), u"Courier New ,  11");
+    questions_reset();
     font_dialog_reset();
     unsetenv("TAVREL_PRINTERS");
     config_page_fill(page);
