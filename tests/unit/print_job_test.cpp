@@ -17,6 +17,10 @@
 #include "../../session/config_dialog.h"
 #include "../../session/config_lookup.h"
 #include "../../session/editor.h"
+#include "../../session/history.h"
+#include "../../session/session_input.h"
+#include "../../session/session_log.h"
+#include "../../session/session_view.h"
 #include "../../session/print_job.h"
 #include "../../session/print_layout.h"
 #include "../../session/session_commands.h"
@@ -155,6 +159,30 @@ TEST_F(PrintJob, EditWindowSelection) {
     EXPECT_EQ(lines[0], u"[0]   f x");
     EXPECT_EQ(lines[1], u"[1]    r←x");
     editor_close(w);
+}
+
+// The session prints its log oldest line first, under the "Session Log"
+// name, in the session's plain colour.
+TEST_F(PrintJob, SessionLog) {
+    session_input_finish(0);
+    session_log_init(81920);
+    history_init(10240);
+    stream_shown[1] = stream_shown[2] = 1;
+    session_insert_line(-1, false);
+    for (const char32_t* l : {U"      1+1", U"2"}) {
+        for (const char32_t* c = l; *c; c++) session_output_char(uint32_t(*c));
+        session_output_char(13);
+    }
+    settings_write_int(u"Printing\\InColour", 1);
+    EXPECT_EQ(print_window(0, 12), 1);
+    ASSERT_EQ(spooler_jobs().size(), 1u);
+    EXPECT_EQ(spooler_jobs()[0].name, u"Session Log");
+    std::vector<std::u16string> lines = printed_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], u"      1+1");
+    EXPECT_EQ(lines[1], u"2");
+    for (const print_run& r : print_last_result().runs) EXPECT_EQ(r.index, 250);
+    session_log_release();
 }
 
 TEST_F(PrintJob, CursorOnNoName) {
