@@ -18,6 +18,7 @@
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "../../platform/windows/controls.h"
+#include "../../gui/colour_button.h"
 #include "../../session/colour_dialog.h"
 #include "../../session/colour_sets.h"
 #include "../../session/config_dialog.h"
@@ -245,8 +246,10 @@ TEST_F(ConfigSheet, ColourSchemeDialogWindow) {
     EXPECT_FALSE(IsWindow(d));
 
     form_view_set_reader(reader);
+    uint32_t before = 0;
+    HWND palette = 0;
     steps = {[&](HWND w) {
-        // the session input box on: its dependants come on with it
+        // the session input box off: its dependants go off with it
         CheckDlgButton(w, 1015, BST_UNCHECKED);
         SendMessageW(w, WM_COMMAND, MAKEWPARAM(1015u, 0u), LPARAM(GetDlgItem(w, 1015)));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, 1016)));
@@ -259,6 +262,21 @@ TEST_F(ConfigSheet, ColourSchemeDialogWindow) {
         EXPECT_EQ(SendMessageW(GetDlgItem(w, 128), CB_GETCOUNT, 0, 0), 7);
         EXPECT_TRUE(has_line(form_view_lines(w), u"> Page: [Variables]"));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(w, 1011)));  // the syntax page's boxes go
+        // Space on the foreground button drops the palette
+        before = colour_elements[scheme_dialog.current].colour;
+        SetFocus(GetDlgItem(w, 32));
+        return form_key{VK_SPACE, 0, false};
+    },
+    [&](HWND p) {
+        palette = p;
+        return form_key{VK_RIGHT, 0, false};
+    },
+    [&](HWND) { return ENTER; },
+    [&](HWND w) {
+        EXPECT_NE(palette, w);
+        uint32_t now = colour_elements[scheme_dialog.current].colour;
+        EXPECT_NE(now, before);
+        EXPECT_EQ(colour_button_colour(GetDlgItem(w, 32)), now);
         return ENTER;
     }};
     scheme_dialog_toggle();
