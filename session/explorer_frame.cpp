@@ -2,8 +2,6 @@
 // child), its panes and bars, the status and header texts, the caption from
 // the "EXPLORER" template, its commands and the refresh after changes.
 #include "explorer_frame.h"
-#include "config_dialog.h"
-#include "print_job.h"
 #include <iterator>
 #include "explorer_bars.h"
 #include "resource_menus.h"
@@ -634,14 +632,6 @@ intptr_t explorer_command(int command, LPARAM lp) {
             return 0;
         case 29: wstree_expand_all(); return 0;
         case 20: find_objects_open(); return 0;
-        case 45:
-            // the selected objects, as a list
-            if (char16_t* names = object_list_selected_names(object_list_of(&explorer_ctx))) {
-                print_object_list(w, names);
-                free(names);
-            }
-            return 0;
-        case 46: configuration_dialog(13, w, false); return 0;
         case 30:
             explorer_auto_refresh = !explorer_auto_refresh;
             if (explorer_auto_refresh) explorer_refresh(true);

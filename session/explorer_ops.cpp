@@ -333,6 +333,15 @@ void explorer_copy_selection(HWND list, bool move, int scope) {
     free(names);
 }
 
+void explorer_print_selection(HWND list, int scope) {
+    char16_t* names = object_list_selected_names(list);
+    if (!names) return;
+    explorer_scope_lock(false, scope);
+    print_object_list(GetAncestor(list, GA_ROOT), names);
+    explorer_scope_lock(true, scope);
+    free(names);
+}
+
 void explorer_delete_selection(HWND list, int scope) {
     char16_t* names = object_list_selected_names(list);
     if (names && MessageBoxW(list, u"Are you sure you want to delete these items", u"Delete Items", MB_YESNO) == IDYES) {

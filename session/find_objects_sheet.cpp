@@ -357,22 +357,11 @@ void command(int id, int code, bool from_control) {
         case 8: case 16:
             find_objects_enable(FO_SYMBOL, find_objects_checked(8) || find_objects_checked(16));
             return;
-        case 45:
-            // the selected results, printed as a list
-            if (HWND list = find_objects_list()) {
-                std::u16string names;
-                int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-                for (int i = 0; i < n; i++) {
-                    if (!(SendMessageW(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)) continue;
-                    char16_t full[1024] = {};
-                    find_objects_list_full_name(list, i, full, 1024);
-                    names += full;
-                    names += u'\0';
-                }
-                if (!names.empty()) print_object_list(find_objects_window, names.c_str());
-            }
+        case 36:
+            if (HWND list = find_objects_list(); list && idle_for(u"print"))
+                explorer_print_selection(list, find_objects_scope);
             return;
-        case 46: configuration_dialog(13, find_objects_window, false); return;
+        case 37: configuration_dialog(13, find_objects_window, false); return;
         case 12:
             if (HWND list = find_objects_list(); list && idle_for(u"delete")) {
                 explorer_delete_selection(list, find_objects_scope);

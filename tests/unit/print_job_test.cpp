@@ -1,7 +1,7 @@
 // Print jobs on the stand-in printer: a list with a namespace in it prints
 // the namespace's kind line and goes on, one job at a time with commands
-// refused meanwhile, a cancelled dialog prints nothing, and the cursor on
-// no name.
+// refused meanwhile, a cancelled dialog prints nothing, the cursor on no
+// name, and the Explorer's and Find Objects' print commands.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "../../session/print_job.h"
 #include "../../session/print_layout.h"
 #include "../../session/session_commands.h"
+#include "../../session/find_objects.h"
 #include "explorer_test_support.h"
 #include "test_support.h"
 
@@ -41,6 +42,23 @@ bool runner(HWND, const std::u16string&, const std::vector<config_page_entry>& p
     inner.push_back(print_window(0, 12));
     session_command(16418);
     return accept;
+}
+
+// A sheet that records what it was opened with and, while it is up, sends
+// command 36 to a window (a second print, refused).
+struct sheet_call {
+    std::u16string caption;
+    size_t pages;
+};
+std::vector<sheet_call> sheets;
+HWND print_during = 0;
+HMENU menu_during = 0;   // a menu of 36 and 37, enabled as the object list enables it while the sheet is up
+explorer_context* menu_context = nullptr;
+bool recording_runner(HWND, const std::u16string& caption, const std::vector<config_page_entry>& pages, int) {
+    sheets.push_back({caption, pages.size()});
+    if (print_during) SendMessageW(print_during, WM_COMMAND, 36, 0);
+    if (menu_during) object_list_menu_init(menu_during, menu_context);
+    return true;
 }
 
 std::vector<std::u16string> messages() {
@@ -183,6 +201,69 @@ TEST_F(PrintJob, SessionLog) {
     EXPECT_EQ(lines[1], u"2");
     for (const print_run& r : print_last_result().runs) EXPECT_EQ(r.index, 250);
     session_log_release();
+}
+
+// The Explorer's list and Find Objects print their selected objects with
+// command 36 (refused while a job runs) and open Print Setup with 37.
+TEST_F(PrintJob, ExplorerAndFindObjectsPrintTheirSelection) {
+    config_sheet_runner = recording_runner;
+    sheets.clear();
+    explorer_on_form ex;
+    ex.open();
+    wstree_select_path(ex.host, u"#");
+    HWND list = ex.list();
+    ASSERT_NE(list, 0u);
+    select_items(list, {u"f", u"v"});
+    HWND holder = GetParent(list);   // the object list's own window takes its commands
+    print_during = holder;
+    SendMessageW(holder, WM_COMMAND, 36, 0);
+    ASSERT_EQ(spooler_jobs().size(), 1u);
+    EXPECT_EQ(spooler_jobs()[0].name, u" r←f x");
+    std::vector<std::u16string> lines = printed_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), u"abc");
+    EXPECT_EQ(messages(), std::vector<std::u16string>{u"Cannot print when running code or printing."});
+    print_during = 0;
+    // Print and Print Setup wait while the sheet is up
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 36, u"Print");
+    AppendMenuW(menu, MF_STRING, 37, u"Print setup");
+    ex.context.bytes_selected = 1;
+    object_list_menu_init(menu, &ex.context);
+    for (unsigned c : {36u, 37u}) EXPECT_EQ(GetMenuState(menu, c, MF_BYCOMMAND) & MF_GRAYED, 0u) << c;
+    menu_during = menu, menu_context = &ex.context;
+    SendMessageW(holder, WM_COMMAND, 37, 0);
+    menu_during = 0;
+    for (unsigned c : {36u, 37u}) EXPECT_NE(GetMenuState(menu, c, MF_BYCOMMAND) & MF_GRAYED, 0u) << c;
+    DestroyMenu(menu);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[1].caption, config_caption(13));
+    EXPECT_EQ(sheets[1].pages, config_page_set(13).size());
+    EXPECT_EQ(spooler_jobs().size(), 1u);
+
+    questions_reset();
+    find_objects_open();
+    ASSERT_NE(find_objects_window, 0u);
+    SetWindowTextW(find_objects_control(FO_NAMED), u"v");
+    SendMessageW(find_objects_control(FO_FIND_NOW), BM_CLICK, 0, 0);
+    HWND hits = find_objects_list();
+    ASSERT_NE(hits, 0u);
+    ASSERT_EQ(SendMessageW(hits, LVM_GETITEMCOUNT, 0, 0), 1);
+    LVITEMW on{};
+    on.state = on.stateMask = LVIS_SELECTED;
+    SendMessageW(hits, LVM_SETITEMSTATE, 0, LPARAM(&on));
+    print_during = find_objects_window;
+    SendMessageW(find_objects_window, WM_COMMAND, 36, 0);
+    ASSERT_EQ(spooler_jobs().size(), 2u);
+    EXPECT_EQ(printed_lines(), std::vector<std::u16string>{u"abc"});
+    EXPECT_EQ(messages(), std::vector<std::u16string>{u"Cannot print when running code or printing."});
+    print_during = 0;
+    SendMessageW(find_objects_window, WM_COMMAND, 37, 0);
+    ASSERT_EQ(sheets.size(), 4u);
+    EXPECT_EQ(sheets[3].caption, config_caption(13));
+    EXPECT_FALSE(printing_active());
+    DestroyWindow(find_objects_window);
+    platform_windows_reset();
 }
 
 TEST_F(PrintJob, CursorOnNoName) {
