@@ -23,6 +23,7 @@
 #include "../platform/comctl/view_controls.h"
 #include "../apl/dudav/src/config.h"
 #include "../apl/dudav/src/options.h"
+#include "../platform/settings/listview_columns.h"
 #include "../platform/settings/registry_store.h"
 #include "../platform/comctl/hotkey_model.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -115,6 +116,9 @@ void file_into(HWND page, int command, int field) {
     if (config_slot* s = config_slot_of(field)) s->changed = true;
 }
 
+// Where the saved-responses list keeps its column layout.
+const char16_t* const SAVED_RESPONSES_LAYOUT = u"SAVEDRESPONSES";
+
 // The saved answers under "Confirmations", one item per value name.
 void saved_responses_fill(HWND page) {
     HWND list = GetDlgItem(page, 520);
@@ -148,6 +152,7 @@ void saved_responses_init(HWND page) {
     char16_t title[] = u"Title";
     col.pszText = title;
     SendMessageW(list, LVM_INSERTCOLUMNW, 0, LPARAM(&col));
+    listview_load_columns(list, SAVED_RESPONSES_LAYOUT);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     saved_responses_fill(page);
 }
@@ -482,6 +487,10 @@ void config_page_init(HWND page) {
         }
         translate_list_fill(page, edit == 163);
     }
+}
+
+void config_page_close(HWND page) {
+    if (HWND list = GetDlgItem(page, 520)) listview_save_columns(list, SAVED_RESPONSES_LAYOUT);
 }
 
 void search_path_double_click(HWND page, int edit) {

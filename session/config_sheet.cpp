@@ -138,6 +138,9 @@ intptr_t config_page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_INITDIALOG:
             config_page_init(page);
             return 1;
+        case WM_DESTROY:
+            config_page_close(page);
+            return 0;
         case WM_REMEMBER_PAGE: {
             LRESULT i = SendMessageW(GetParent(page), PSM_HWNDTOINDEX, WPARAM(page), 0);
             if (i >= 0) config_remembered_page = int(i);

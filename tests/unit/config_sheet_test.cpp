@@ -1,7 +1,8 @@
 // The Configuration dialog and the colour-scheme dialog as windows run by
 // the form view: pages as sections, a refused value keeping the sheet open,
 // OK writing what was typed, Cancel writing nothing, the print pages'
-// range choice, and the scheme dialog's toggle, OK and Cancel.
+// range choice, the saved responses' column layout, and the scheme dialog's
+// toggle, OK and Cancel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -195,6 +196,28 @@ TEST_F(ConfigSheet, SearchPathLines) {
     }};
     EXPECT_EQ(configuration_dialog(0, 0, false), 1);
     EXPECT_EQ(stored(u"aplk"), u"y.TIN");
+}
+
+// The saved-responses list keeps its column's width under SAVEDRESPONSES,
+// however the sheet was left, and shows it so next time.
+TEST_F(ConfigSheet, SavedResponsesKeepTheirColumnWidth) {
+    int seen = -1;
+    steps = {[&](HWND w) {
+        HWND list = GetDlgItem(page_with(w, 520), 520);
+        seen = int(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, 222);
+        return ESCAPE;
+    }};
+    EXPECT_EQ(configuration_dialog(0, 0, false), 0);
+    EXPECT_EQ(seen, 150);
+    EXPECT_NE(stored(u"SAVEDRESPONSES\\ColumnsWidths"), u"");
+    steps = {[&](HWND w) {
+        seen = int(SendMessageW(GetDlgItem(page_with(w, 520), 520), LVM_GETCOLUMNWIDTH, 0, 0));
+        return ESCAPE;
+    }};
+    step = 0;
+    EXPECT_EQ(configuration_dialog(0, 0, false), 0);
+    EXPECT_EQ(seen, 222);
 }
 
 // Cancel writes nothing and answers 0; a second opening while open answers 0.
