@@ -24,6 +24,7 @@
 #include "../apl/dudav/src/config.h"
 #include "../apl/dudav/src/editobj.h"
 #include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/error_trap.h"
 #include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/nspath.h"
 #include "../apl/dudav/src/syntaxcolour.h"
@@ -98,27 +99,53 @@ std::u16string time_text(int64_t seconds, const char* picture) {
     return ascii(b);
 }
 
+struct page_progress {
+    std::u16string name;
+    int total;
+};
+
+// Everything a job holds that owns memory lives here, in the frame of the
+// job's start: an error inside the job jumps back past the frames below it.
+struct job_record {
+    int mode;
+    HWND owner;
+    bool selection;
+    void (*gather)(job_record*);   // the objects printed, into list
+    void* ctx;
+    print_fields fields;
+    std::vector<print_source> list;
+    std::u32string name;                  // the object being read
+    std::vector<std::u32string> lines;    // and its lines as they come
+    print_settings settings;
+    page_progress progress;
+    std::u16string doc;
+    HDC dc = 0;
+    HFONT font = 0;
+    HGDIOBJ old_font = 0;
+    int pages = -1;
+};
+
 // A named object of a list, read as the editor would open it; one it
 // cannot open prints its kind line.
-print_source object_source(const std::u16string& full, print_fields* f) {
-    print_source src;
+void object_source(job_record* j, const char16_t* full, print_fields* f) {
+    print_source& src = j->list.emplace_back();
     src.name = full;
-    size_t dot = full.rfind(u'.');
-    src.nsname = dot == std::u16string::npos ? u"" : full.substr(0, dot);
-    std::u32string name(full.begin(), full.end());
-    pocket* node = lookup_name_text(name.data(), name.size(), ET_WCHAR32, 0);
+    size_t dot = src.name.rfind(u'.');
+    if (dot != std::u16string::npos) src.nsname = src.name.substr(0, dot);
+    j->name.assign(src.name.begin(), src.name.end());
+    pocket* node = lookup_name_text(j->name.data(), j->name.size(), ET_WCHAR32, 0);
     unsigned c = node ? sn_class(node) : 0;
-    std::vector<std::u32string> lines;
-    edit_object_lines out{put_line, nullptr, 0, &lines};
+    j->lines.clear();
+    edit_object_lines out{put_line, nullptr, 0, &j->lines};
     edit_object_info info{};
     bool opened = c != NC_NAMESPACE && editor_objects.read &&
-                  editor_objects.read(name.data(), name.size(), 0, &out, &info) == 0 && info.kind;
+                  editor_objects.read(j->name.data(), j->name.size(), 0, &out, &info) == 0 && info.kind;
     if (!opened) {
         src.kind = PK_UNOPENED;
         src.kind_text = c == NC_NAMESPACE ? u"Namespace" : u"";
-        return src;
+        return;
     }
-    src.lines = std::move(lines);
+    src.lines = std::move(j->lines);
     src.index_origin = int(index_origin());
     if (info.kind & EK_FUNCTION) {
         src.kind = PK_FUNCTION;
@@ -132,22 +159,19 @@ print_source object_source(const std::u16string& full, print_fields* f) {
         src.kind = PK_OTHER;
         src.plain_index = 252;
     }
-    return src;
 }
 
-print_fields job_fields() {
-    print_fields f;
+void job_fields(print_fields* f) {
     if (pocket* id = wsid_value()) {
         const char32_t* t = static_cast<const char32_t*>(pocket_data(id));
-        f.wsname = u16(std::u32string(t, size_t(pocket_element_count(id))));
+        f->wsname = u16(std::u32string(t, size_t(pocket_element_count(id))));
     }
     char16_t ns[1024] = {};
     current_space_name(ns, 1024, 0);
-    f.nsname = ns;
+    f->nsname = ns;
     time_t now = time(nullptr);
-    f.date = time_text(now, "%d/%m/%Y");
-    f.time = time_text(now, "%H:%M:%S");
-    return f;
+    f->date = time_text(now, "%d/%m/%Y");
+    f->time = time_text(now, "%H:%M:%S");
 }
 
 // The printer chosen on the pages, else the default.
@@ -172,18 +196,17 @@ double margin(const char16_t* name, bool cm) {
     return cm ? x / 2.54 : x;
 }
 
-struct page_progress {
-    std::u16string name;
-    int total;
-};
+// Between pages: the progress shown, pending input let through. What the
+// dispatch may run can fail, so nothing here holds memory across it.
+void show_progress(const page_progress* pp, int page) {
+    if (!progress) return;
+    std::u16string t = u"Printing " + pp->name + u"\nPage " + ascii(std::to_string(page).c_str()) + u" of " +
+                       ascii(std::to_string(pp->total).c_str()) + u"\n";
+    SetDlgItemTextW(progress, 1, t.c_str());
+}
 
 bool on_page(int page, void* p) {
-    auto* pp = static_cast<page_progress*>(p);
-    if (progress) {
-        std::u16string t = u"Printing " + pp->name + u"\nPage " + ascii(std::to_string(page).c_str()) + u" of " +
-                           ascii(std::to_string(pp->total).c_str()) + u"\n";
-        SetDlgItemTextW(progress, 1, t.c_str());
-    }
+    show_progress(static_cast<page_progress*>(p), page);
     // pending input gets through: the progress dialog's Cancel among it
     MSG m;
     while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
@@ -199,9 +222,57 @@ void enable_windows(bool on) {
         if (w) EnableWindow(w, on ? 1 : 0);
 }
 
-// One job: the dialog, the device, the two passes, the pages.
-int run_job(int mode, HWND owner, bool selection, std::vector<print_source> (*gather)(void*, print_fields*),
-            void* ctx) {
+// The job under its recovery point: the dialog, the device, the two
+// passes, the pages. What it makes is kept in the record for its end.
+void job_body(void* p) {
+    auto* j = static_cast<job_record*>(p);
+    if (!configuration_dialog(j->mode, j->owner ? j->owner : session_frame, j->selection)) return;
+    job_fields(&j->fields);
+    j->gather(j);
+    j->dc = printer_dc();
+    j->pages = 0;
+    if (!j->dc || j->list.empty()) return;
+    int dpi_x = 0, dpi_y = 0, w = 0, h = 0, mx = 0, my = 0;
+    spooler_dc_metrics(j->dc, &dpi_x, &dpi_y, &w, &h, &mx, &my);
+    LOGFONTW lf;
+    int points = printing_font_load(&lf);
+    lf.lfHeight = -(points * dpi_y / 72);
+    j->font = CreateFontIndirectW(&lf);
+    j->old_font = j->font ? SelectObject(j->dc, j->font) : 0;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(j->dc, &tm);
+    int cw = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1, lh = tm.tmHeight > 0 ? tm.tmHeight : 1;
+    double l = 0, r = 0, t = 0, b = 0;
+    if (flag(u"Printing\\UseMargins")) {
+        bool cm = flag(u"Printing\\MarginCM");
+        l = margin(u"Printing\\MarginLeft", cm), r = margin(u"Printing\\MarginRight", cm);
+        t = margin(u"Printing\\MarginTop", cm), b = margin(u"Printing\\MarginBottom", cm);
+    }
+    print_geometry g;
+    g.chars_per_line = int((w - (l + r) * dpi_x) / cw);
+    g.lines_per_page = int((h - (t + b) * dpi_y) / lh);
+    j->settings = print_settings_read();
+    if (j->settings.in_colour) print_scheme_load();
+    if (g.chars_per_line <= 0 || g.lines_per_page <= 0) {
+        status_window_append(u"Unable to print using the current print settings.", 1);
+        return;
+    }
+    print_result& res = last_result = print_job(j->list, j->mode == 10, g, j->settings, j->fields);
+    for (const std::u16string& line : res.status) status_window_append(line.c_str(), 1);
+    j->progress = page_progress{print_object_name(j->list[0]), res.pages};
+    progress = CreateDialogIndirectParamW(0, &progress_layout, j->owner ? j->owner : session_frame, progress_proc, 0);
+    if (progress) ShowWindow(progress, SW_SHOW);
+    j->doc = j->progress.name.substr(0, 79);
+    if (res.pages && StartDocW(j->dc, j->doc.c_str()) > 0) {
+        SetViewportOrgEx(j->dc, int(l * dpi_x), int(t * dpi_y), nullptr);
+        j->pages = print_draw_runs(uintptr_t(j->dc), res, cw, lh, on_page, &j->progress);
+        if (job_state == 2) AbortDoc(j->dc), j->pages = 0;
+        else EndDoc(j->dc);
+    }
+}
+
+// One job at a time; an error inside it ends it with its message.
+int run_job(int mode, HWND owner, bool selection, void (*gather)(job_record*), void* ctx) {
     if (printing) {
         MessageBoxW(owner, u"Tavrel APL is already printing", u"Tavrel APL-64", MB_OK);
         return -1;
@@ -209,61 +280,24 @@ int run_job(int mode, HWND owner, bool selection, std::vector<print_source> (*ga
     printing = true;
     job_state = 0;
     enable_windows(false);
-    int pages = -1;
-    if (configuration_dialog(mode, owner ? owner : session_frame, selection)) {
-        print_fields fields = job_fields();
-        std::vector<print_source> list = gather(ctx, &fields);
-        HDC dc = printer_dc();
-        pages = 0;
-        if (dc && !list.empty()) {
-            int dpi_x = 0, dpi_y = 0, w = 0, h = 0, mx = 0, my = 0;
-            spooler_dc_metrics(dc, &dpi_x, &dpi_y, &w, &h, &mx, &my);
-            LOGFONTW lf;
-            int points = printing_font_load(&lf);
-            lf.lfHeight = -(points * dpi_y / 72);
-            HFONT font = CreateFontIndirectW(&lf);
-            HGDIOBJ old = font ? SelectObject(dc, font) : 0;
-            TEXTMETRICW tm{};
-            GetTextMetricsW(dc, &tm);
-            int cw = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1, lh = tm.tmHeight > 0 ? tm.tmHeight : 1;
-            double l = 0, r = 0, t = 0, b = 0;
-            if (flag(u"Printing\\UseMargins")) {
-                bool cm = flag(u"Printing\\MarginCM");
-                l = margin(u"Printing\\MarginLeft", cm), r = margin(u"Printing\\MarginRight", cm);
-                t = margin(u"Printing\\MarginTop", cm), b = margin(u"Printing\\MarginBottom", cm);
-            }
-            print_geometry g;
-            g.chars_per_line = int((w - (l + r) * dpi_x) / cw);
-            g.lines_per_page = int((h - (t + b) * dpi_y) / lh);
-            print_settings s = print_settings_read();
-            bool colour_scheme = s.in_colour;
-            if (colour_scheme) print_scheme_load();
-            if (g.chars_per_line > 0 && g.lines_per_page > 0) {
-                print_result& res = last_result = print_job(list, mode == 10, g, s, fields);
-                for (const std::u16string& line : res.status) status_window_append(line.c_str(), 1);
-                page_progress pp{print_object_name(list[0]), res.pages};
-                progress = CreateDialogIndirectParamW(0, &progress_layout, owner ? owner : session_frame,
-                                                      progress_proc, 0);
-                if (progress) ShowWindow(progress, SW_SHOW);
-                std::u16string doc = pp.name.substr(0, 79);
-                if (res.pages && StartDocW(dc, doc.c_str()) > 0) {
-                    SetViewportOrgEx(dc, int(l * dpi_x), int(t * dpi_y), nullptr);
-                    pages = print_draw_runs(uintptr_t(dc), res, cw, lh, on_page, &pp);
-                    if (job_state == 2) AbortDoc(dc), pages = 0;
-                    else EndDoc(dc);
-                }
-            } else {
-                status_window_append(u"Unable to print using the current print settings.", 1);
-            }
-            if (old) SelectObject(dc, old);
-            if (font) DeleteObject(font);
-        }
-        if (dc) spooler_delete_dc(dc);
-    }
+    job_record j{mode, owner, selection, gather, ctx};
+    uint32_t error = 0;
+    bool ok = protected_call(job_body, &j, &error) != 0;
+    // a document still open is dropped with its device
+    if (j.old_font) SelectObject(j.dc, j.old_font);
+    if (j.font) DeleteObject(j.font);
+    if (j.dc) spooler_delete_dc(j.dc);
     if (progress) DestroyWindow(progress), progress = 0;
     enable_windows(true);
     printing = false;
-    return pages;
+    if (ok) return j.pages;
+    job_state = 2;
+    MessageBoxW(owner ? owner : session_frame,
+                error == ERR_WS_FULL ? u"There is not enough free workspace to complete this operation.\r\n"
+                                       u"Please free some workspace and retry"
+                                     : u"An unexpected error occurred during this operation.",
+                u"Tavrel APL Printing Error", MB_OK);
+    return -1;
 }
 
 // Only the selection's part of the window: whole lines of a line
@@ -309,9 +343,11 @@ struct window_ctx {
     int key, mode;
 };
 
-std::vector<print_source> window_sources(void* p, print_fields* f) {
-    auto* c = static_cast<window_ctx*>(p);
-    print_source src;
+void window_sources(job_record* j) {
+    auto* c = static_cast<window_ctx*>(j->ctx);
+    print_fields* f = &j->fields;
+    if (c->mode != 12 && !editor_window_by_key(c->key)) return;
+    print_source& src = j->list.emplace_back();
     if (c->mode == 12) {
         src.kind = PK_SESSION;
         src.plain_index = 250;
@@ -326,10 +362,9 @@ std::vector<print_source> window_sources(void* p, print_fields* f) {
             for (size_t i = 0; pw->pw_name[i] && i < 255; i++) who[i] = char16_t(pw->pw_name[i]);
         }
         f->author = who;
-        return {src};
+        return;
     }
     edit_window* w = editor_window_by_key(c->key);
-    if (!w) return {};
     src.name = u16(w->name);
     src.lines = w->text.lines;
     src.index_origin = int(index_origin());
@@ -347,19 +382,16 @@ std::vector<print_source> window_sources(void* p, print_fields* f) {
     }
     size_t dot = src.name.rfind(u'.');
     if (dot != std::u16string::npos) src.nsname = src.name.substr(0, dot);
-    return {src};
 }
 
-std::vector<print_source> list_sources(void* p, print_fields* f) {
-    const char16_t* names = static_cast<const char16_t*>(p);
-    std::vector<print_source> out;
-    for (const char16_t* n = names; n && *n; n += std::u16string(n).size() + 1)
-        out.push_back(object_source(n, out.empty() ? f : nullptr));
-    return out;
+void list_sources(job_record* j) {
+    const char16_t* names = static_cast<const char16_t*>(j->ctx);
+    for (const char16_t* n = names; n && *n; n += std::char_traits<char16_t>::length(n) + 1)
+        object_source(j, n, j->list.empty() ? &j->fields : nullptr);
 }
 
-std::vector<print_source> one_source(void* p, print_fields* f) {
-    return {object_source(*static_cast<const std::u16string*>(p), f)};
+void one_source(job_record* j) {
+    object_source(j, static_cast<const std::u16string*>(j->ctx)->c_str(), &j->fields);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ struct print_result;
 bool printing_active();
 // Prints edit window key (mode 11) or the session (mode 12, key 0): the
 // pages printed, 0 when none was (told as "Cannot print object."), -1 when
-// the job did not start.
+// the job did not start or an error ended it (told in a message of its own).
 int print_window(int key, int mode);
 int print_object_at_cursor(HWND owner);
 // Names each ended by a 0 and the list by a second one.

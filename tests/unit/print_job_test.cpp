@@ -1,7 +1,8 @@
 // Print jobs on the stand-in printer: a list with a namespace in it prints
 // the namespace's kind line and goes on, one job at a time with commands
 // refused meanwhile, a cancelled dialog prints nothing, the cursor on no
-// name, and the Explorer's and Find Objects' print commands.
+// name, the Explorer's and Find Objects' print commands, and an error
+// ending a job.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +60,13 @@ bool recording_runner(HWND, const std::u16string& caption, const std::vector<con
     if (print_during) SendMessageW(print_during, WM_COMMAND, 36, 0);
     if (menu_during) object_list_menu_init(menu_during, menu_context);
     return true;
+}
+
+// A read that fails as the workspace may: the error given, after a line.
+uint32_t failing_error = 0;
+int failing_read(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info*) {
+    out->put(out->ctx, U"r←f x", 5);
+    signal_error(failing_error, 0, 0, "print_job_test", __LINE__);
 }
 
 std::vector<std::u16string> messages() {
@@ -264,6 +272,37 @@ TEST_F(PrintJob, ExplorerAndFindObjectsPrintTheirSelection) {
     EXPECT_FALSE(printing_active());
     DestroyWindow(find_objects_window);
     platform_windows_reset();
+}
+
+// An error while a job gathers its objects ends the job with its message,
+// WS FULL's own or the unexpected one; nothing is printed, the job is over
+// and the next one prints.
+TEST_F(PrintJob, AnErrorEndsTheJobWithItsMessage) {
+    auto kept = editor_objects.read;
+    const struct {
+        uint32_t error;
+        const char16_t* message;
+    } rows[] = {
+        {ERR_WS_FULL, u"There is not enough free workspace to complete this operation.\r\n"
+                      u"Please free some workspace and retry"},
+        {ERR_DOMAIN, u"An unexpected error occurred during this operation."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.error);
+        questions_reset();
+        spooler_reset();
+        failing_error = r.error;
+        editor_objects.read = failing_read;
+        EXPECT_EQ(print_object_list(0, u"#.v\0#.f\0"), -1);
+        editor_objects.read = kept;
+        EXPECT_FALSE(printing_active());
+        EXPECT_TRUE(spooler_jobs().empty());
+        std::vector<std::u16string> m = messages();
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m.back(), r.message);
+        EXPECT_EQ(print_object_list(0, u"#.f\0"), 1);
+        EXPECT_EQ(spooler_jobs().size(), 1u);
+    }
 }
 
 TEST_F(PrintJob, CursorOnNoName) {
