@@ -1,5 +1,6 @@
 // The colour palette: a pop-up grid of colour cells chosen with the mouse or
 // the keys, with an "&Other..." button that opens the system colour dialog.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "window_classes.h"
 #include "../platform/dialogs/colour_dialog.h"
 #include "../platform/dialogs/dialog_box.h"
+#include "../platform/dialogs/form_view.h"
 #include "../platform/gdi/gdi.h"
 #include "../platform/windows/controls.h"
 
@@ -52,12 +54,48 @@ void invalidate_cell(HWND w, int i) {
     InvalidateRect(w, &r, 0);
 }
 
+// The caption a form view shows: the current cell, its place and colour.
+void describe_current(HWND w) {
+    int i = get(w, K_CURRENT), n = get(w, K_COUNT), columns = get(w, K_COLUMNS);
+    const uint32_t* c = colours(w);
+    char b[96] = "Colour";
+    if (c && i >= 0 && i < n && columns > 0) {
+        uint32_t v = c[i];
+        snprintf(b, sizeof b, "Colour %d of %d (row %d, column %d): %d:%d:%d", i + 1, n, i / columns + 1,
+                 i % columns + 1, int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    }
+    char16_t t[96];
+    size_t k = 0;
+    for (; b[k]; k++) t[k] = char16_t(b[k]);
+    t[k] = 0;
+    SetWindowTextW(w, t);
+}
+
 void set_current(HWND w, int i) {
     if (i < 0 || i >= get(w, K_COUNT)) return;
     int old = get(w, K_CURRENT);
     put(w, K_CURRENT, i);
     if (old >= 0) invalidate_cell(w, old);
     invalidate_cell(w, i);
+    describe_current(w);
+}
+
+// A key of a form view's reader as the palette's own key: Shift held
+// around it when the reader gives it, "o" the Other command, and keys it
+// does not know close it as Escape.
+void form_key_to_palette(HWND w, const form_key& k) {
+    int vk = k.vk;
+    if (!vk && (k.ch == u'o' || k.ch == u'O')) {
+        PostMessageW(w, WM_SYSKEYDOWN, 'O', 0);
+        return;
+    }
+    if (vk != VK_RETURN && vk != VK_ESCAPE && vk != VK_LEFT && vk != VK_RIGHT && vk != VK_UP && vk != VK_DOWN)
+        vk = k.ch ? 0 : VK_ESCAPE;
+    if (!vk) return;
+    if (k.shift) platform_inject_key(VK_SHIFT, true, 0);
+    platform_inject_key(vk, true, 0);
+    platform_inject_key(vk, false, 0);
+    if (k.shift) platform_inject_key(VK_SHIFT, false, 0);
 }
 
 void choose(HWND w, uint32_t colour) {
@@ -223,6 +261,7 @@ LRESULT palette_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                     put(w, K_CURRENT, i);
                     break;
                 }
+            describe_current(w);
             return 0;
         }
         case PM_CUSTOM: hwnd_slot_set(w, K_CUSTOM, uintptr_t(lp), nullptr); return 0;
@@ -302,8 +341,13 @@ int palette_run(palette_request* q) {
         if (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
-        } else if (!palette_wait_hook || !palette_wait_hook(w)) {
-            DestroyWindow(w);
+        } else if (palette_wait_hook) {
+            if (!palette_wait_hook(w)) DestroyWindow(w);
+        } else {
+            // a terminal answers it as a form view, one key at a time
+            form_key k{0, 0, false};
+            if (!form_view_read_key(w, &k)) DestroyWindow(w);
+            else form_key_to_palette(w, k);
         }
     }
     if (result.chosen) q->colour = result.colour;

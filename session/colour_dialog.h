@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "../platform/windows/winapi.h"
+
 struct scheme_dialog_state {
     std::u16string saved_scheme, saved_session;  // taken at opening, put back by Cancel
     std::u16string edited;                       // saved by OK and Apply when not empty
@@ -35,3 +37,11 @@ void scheme_dialog_apply();
 void scheme_dialog_cancel();
 // SingleBcol switched from the box: false when the question was answered No.
 bool scheme_dialog_single_background(bool on, int page);
+
+// The dialog's window (colour_dialog_window.cpp): closes it when open, else
+// opens it modeless over the session; whether it is open afterwards.
+bool scheme_dialog_toggle();
+HWND scheme_dialog_window();
+// Fills a scheme list (1007, 130, 131 or a configuration page's) with the
+// stored names not beginning "_" and selects wanted (null: the list's text).
+void scheme_combo_fill(HWND w, int id, const char16_t* wanted);

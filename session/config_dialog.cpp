@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include "config_pages.h"
+#include "config_sheet.h"
+#include "session_frame.h"
 #include "config_values.h"
 #include "../apl/dudav/src/options.h"
 
 int config_remembered_page = 0;
 bool (*config_sheet_runner)(HWND owner, const std::u16string& caption, const std::vector<config_page_entry>& pages,
-                            int start) = nullptr;
+                            int start) = config_sheet_run;
 
 namespace {
 
@@ -53,6 +55,9 @@ int configuration_dialog(int mode, HWND owner, bool selection) {
     config_dialog_mode = mode;
     config_selection_available = selection;
     HWND focus = mode >= 10 ? GetFocus() : 0;
+    // Print Setup keeps the session and its windows still while it is up
+    bool frozen = mode == 13 && session_frame && IsWindowEnabled(session_frame);
+    if (frozen) EnableWindow(session_frame, 0);
     std::vector<config_page_entry> pages = config_page_set(mode);
     int start;
     if (mode == 2) {
@@ -73,6 +78,7 @@ int configuration_dialog(int mode, HWND owner, bool selection) {
     }
     config_values_free();
     open = false;
+    if (frozen) EnableWindow(session_frame, 1);
     if (focus) SetFocus(focus);
     return accepted ? 1 : 0;
 }

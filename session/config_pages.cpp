@@ -6,11 +6,24 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <map>
 
 #include "config_values.h"
+#include "colour_dialog.h"
 #include "print_pages.h"
+#include "session_file_dialogs.h"
+#include "session_fonts.h"
+#include "session_log.h"
+#include "session_view.h"
+#include "../gui/directory_list.h"
+#include "../platform/comctl/lists_bars.h"
+#include "../platform/comctl/view_controls.h"
 #include "../apl/dudav/src/config.h"
 #include "../apl/dudav/src/options.h"
+#include "../platform/settings/listview_columns.h"
 #include "../platform/settings/registry_store.h"
 #include "../platform/comctl/hotkey_model.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -70,6 +83,202 @@ void hotkey_controls_replace(HWND page) {
     }
 }
 
+// A folder list's edit becomes a directory list with its place and text.
+void folder_list_replace(HWND page, int id) {
+    HWND c = GetDlgItem(page, id);
+    char16_t cls[32] = {};
+    if (!c || !GetClassNameW(c, cls, 32)) return;
+    std::u16string name = cls;
+    for (char16_t& ch : name) ch = ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch;
+    if (name != u"EDIT") return;
+    RECT r;
+    GetWindowRect(c, &r);
+    POINT tl{r.left, r.top};
+    ScreenToClient(page, &tl);
+    std::u16string t = text_of(page, id);
+    bool on = IsWindowEnabled(c) != 0;
+    DestroyWindow(c);
+    HWND d = directory_list_create(page, id, WS_VISIBLE | WS_TABSTOP, tl.x, tl.y, r.right - r.left,
+                                   r.bottom - r.top);
+    if (!d) return;
+    SetWindowTextW(d, t.c_str());
+    if (!on) EnableWindow(d, 0);
+}
+
+// A file dialog's choice into a field.
+void file_into(HWND page, int command, int field) {
+    char32_t path[DIALOG_PATH_CHARS] = {};
+    workspace_file_dialog(page, path, command);
+    if (!path[0]) return;
+    std::u16string t;
+    for (const char32_t* p = path; *p; p++) t += *p < 0x10000 ? char16_t(*p) : u'?';
+    SetDlgItemTextW(page, field, t.c_str());
+    if (config_slot* s = config_slot_of(field)) s->changed = true;
+}
+
+// Where the saved-responses list keeps its column layout.
+const char16_t* const SAVED_RESPONSES_LAYOUT = u"SAVEDRESPONSES";
+
+// The saved answers under "Confirmations", one item per value name.
+void saved_responses_fill(HWND page) {
+    HWND list = GetDlgItem(page, 520);
+    if (!list) return;
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    HKEY root;
+    const char16_t* base = registry_form_base(&root);
+    if (!registry_form_active() || !base) return;
+    HKEY k;
+    std::u16string path = std::u16string(base) + u"\\Confirmations";
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+    for (DWORD i = 0;; i++) {
+        char16_t name[256];
+        DWORD n = 256, type = 0;
+        if (RegEnumValueW(k, i, name, &n, &type, nullptr, nullptr) != ERROR_SUCCESS) break;
+        LVITEMW it{};
+        it.mask = LVIF_TEXT;
+        it.iItem = int(i);
+        it.pszText = name;
+        SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it));
+    }
+    RegCloseKey(k);
+}
+
+void saved_responses_init(HWND page) {
+    HWND list = GetDlgItem(page, 520);
+    if (!list) return;
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 150;
+    char16_t title[] = u"Title";
+    col.pszText = title;
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, LPARAM(&col));
+    listview_load_columns(list, SAVED_RESPONSES_LAYOUT);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    saved_responses_fill(page);
+}
+
+void saved_responses_command(HWND page, int id) {
+    HWND list = GetDlgItem(page, 520);
+    if (!list) return;
+    int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    if (id == 521) {
+        LVITEMW on{};
+        on.stateMask = on.state = LVIS_SELECTED;
+        for (int i = 0; i < n; i++) SendMessageW(list, LVM_SETITEMSTATE, WPARAM(i), LPARAM(&on));
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        if (!(SendMessageW(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED)) continue;
+        char16_t name[256] = {};
+        LVITEMW it{};
+        it.pszText = name;
+        it.cchTextMax = 256;
+        SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(i), LPARAM(&it));
+        confirmation_delete(name);
+    }
+    saved_responses_fill(page);
+}
+
+// The layer has one keyboard layout, in use or not.
+void keyboard_layout_fill(HWND page) {
+    HWND list = GetDlgItem(page, 600);
+    if (!list) return;
+    std::u16string shown = text_of(page, 600);
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u"US"));
+    config_slot* s = config_slot_of(600);
+    if (shown.empty() && s) shown = s->text;
+    SendMessageW(list, CB_SETCURSEL, WPARAM(SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(shown.c_str()))), 0);
+}
+
+std::u16string dotnet_config_text(const std::u16string& version) {
+    return u"<?xml version=\"1.0\"?>\r\n<configuration>\r\n  <startup useLegacyV2RuntimeActivationPolicy=\"true\">\r\n"
+           u"    <supportedRuntime version=\"" + version + u"\"/>\r\n  </startup>\r\n</configuration>\r\n";
+}
+
+void dotnet_page(HWND page, const parameter_record& r, bool fill) {
+    if (fill && r.id == 700) {
+        if (HWND list = GetDlgItem(page, 700)) {
+            SendMessageW(list, CB_RESETCONTENT, 0, 0);
+            SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u"v4.0"));
+            if (SendMessageW(list, CB_GETCURSEL, 0, 0) < 0) SendMessageW(list, CB_SETCURSEL, 0, 0);
+        }
+        FILE* f = fopen(dotnet_config_path().c_str(), "rb");
+        CheckDlgButton(page, 702, f ? BST_CHECKED : BST_UNCHECKED);
+        if (f) fclose(f);
+    }
+    if (!fill)
+        if (config_slot* s = config_slot_of(702)) s->changed = true;
+    bool on = checked(page, 702);
+    for (int id : {700, 701, 703}) enable(page, id, on);
+    if (GetDlgItem(page, 701)) SetDlgItemTextW(page, 701, dotnet_config_text(text_of(page, 700)).c_str());
+}
+
+void full_script(HWND page, const parameter_record& r, bool fill) {
+    HWND list = GetDlgItem(page, r.id);
+    config_slot* s = config_slot_of(r.id);
+    if (!list || !s) return;
+    if (fill) {
+        SendMessageW(list, CB_RESETCONTENT, 0, 0);
+        SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u"Only Functions"));
+        SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u"Everything"));
+        SendMessageW(list, CB_SETCURSEL, WPARAM(s->value ? 1 : 0), 0);
+        return;
+    }
+    LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (at >= 0) s->value = int32_t(at);
+    s->changed = true;
+}
+
+// The number fields' keystroke filter: digits and a leading sign; a
+// two-valued field takes only 0 and 1, a real one decimal point.
+struct number_field {
+    WNDPROC previous;
+    int kind;
+};
+std::map<HWND, number_field> number_fields;
+
+LRESULT number_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    auto it = number_fields.find(w);
+    if (it == number_fields.end()) return DefWindowProcW(w, msg, wp, lp);
+    number_field f = it->second;
+    if (msg == WM_CHAR && wp >= 0x20) {
+        char16_t c = char16_t(wp);
+        int n = GetWindowTextLengthW(w);
+        std::u16string t(size_t(n) + 1, 0);
+        GetWindowTextW(w, t.data(), n + 1);
+        t.resize(size_t(n));
+        DWORD from = 0, to = 0;
+        SendMessageW(w, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+        bool digit = c >= u'0' && c <= u'9';
+        bool ok = digit || ((c == u'-' || c == u'¯') && from == 0 && t.find_first_of(u"-¯") == std::u16string::npos);
+        if (f.kind == 1 && digit && c > u'1') ok = false;
+        if (f.kind == 2 && c == u'.') ok = t.find(u'.') == std::u16string::npos;
+        if (!ok) return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        // the saved procedure goes back before the field goes
+        SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(f.previous));
+        number_fields.erase(it);
+    }
+    return CallWindowProcW(f.previous, w, msg, wp, lp);
+}
+
+void number_filters(HWND page) {
+    for (int i = 0; i < parameter_count; i++) {
+        const parameter_record& r = parameter_table[i];
+        if (r.kind > 2 || !r.name || !*r.name) continue;
+        HWND c = GetDlgItem(page, r.id);
+        char16_t cls[16] = {};
+        if (!c || !GetClassNameW(c, cls, 16) || (std::u16string(cls) != u"EDIT" && std::u16string(cls) != u"Edit"))
+            continue;
+        if (number_fields.count(c)) continue;
+        WNDPROC old = WNDPROC(GetWindowLongPtrW(c, GWLP_WNDPROC));
+        number_fields[c] = {old, r.kind};
+        SetWindowLongPtrW(c, GWLP_WNDPROC, intptr_t(number_edit_proc));
+    }
+}
+
 int dmx_value(HWND page) { return (checked(page, 800) ? 2 : 0) + (checked(page, 801) ? 1 : 0); }
 
 // A row's own handler, at fill (code -1) or on a command.
@@ -110,6 +319,39 @@ void handler(HWND page, const parameter_record& r, int code) {
         bool on = checked(page, r.id);
         enable(page, 300, on);
         enable(page, 306, on);
+    } else if ((is(r, u"wspath") || is(r, u"QOLT\\SourceFolder") || is(r, u"QOLT\\CommandFolder")) && fill) {
+        folder_list_replace(page, r.id);
+    } else if (is(r, u"auto_pw")) {
+        bool on = checked(page, r.id);
+        enable(page, 173, !on);
+        session_auto_pw = on;
+        if (on && session_set_print_width) session_set_print_width(session.cols > 42 ? session.cols : 42);
+    } else if (r.id == 181 && !fill) {
+        file_into(page, 16397, 177);
+    } else if (r.id == 306 && !fill) {
+        file_into(page, 16485, 300);
+    } else if ((r.id == 521 || r.id == 522) && !fill) {
+        saved_responses_command(page, r.id);
+    } else if (is(r, u"InitialKeyboardLayoutInUse") && !fill) {
+        enable(page, 600, checked(page, r.id));
+        enable(page, 602, checked(page, r.id));
+    } else if (is(r, u"InitialKeyboardLayout") && fill) {
+        keyboard_layout_fill(page);
+    } else if (is(r, u"InitialKeyboardLayoutShowAll") && !fill) {
+        keyboard_layout_fill(page);
+    } else if (r.id == 603 && !fill) {
+        // no input method on this system: configuring a layout fails
+        MessageBoxW(page, u"Could not configure selected layout.", CONFIG_CAPTION, MB_OK);
+    } else if (is(r, u"DotNetVer") || is(r, u"DotNetUseConfig")) {
+        dotnet_page(page, r, fill);
+    } else if (is(r, u"Editor\\InitFullScriptNormal") || is(r, u"Editor\\InitFullScriptSusp")) {
+        full_script(page, r, fill);
+    } else if (is(r, u"AutoDPI")) {
+        enable(page, id_of(u"TAVREL_PIXEL_TYPE"), checked(page, r.id));
+    } else if (is(r, u"ValueTips\\ColorScheme") && fill) {
+        config_slot* s = config_slot_of(r.id);
+        scheme_combo_fill(page, r.id, s && s->has_text ? s->text.c_str() : u"");
+        enable(page, r.id, checked(page, id_of(u"ValueTips\\Enabled")));
     }
 }
 
@@ -150,6 +392,173 @@ void config_page_fill(HWND page) {
         config_dependants_enable(page, i);
     }
     if (GetDlgItem(page, 269)) print_page_handler(page, 269, -1, config_dialog_mode, config_selection_available);
+}
+
+namespace {
+
+// The folder's table files into the list; how many.
+int list_tables(HWND list, const std::string& dir, const char* ext) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return -1;
+    int n = 0;
+    while (dirent* e = readdir(d)) {
+        std::string f = e->d_name;
+        if (f.size() <= 4) continue;
+        std::string tail = f.substr(f.size() - 4);
+        for (char& c : tail) c = char(toupper(static_cast<unsigned char>(c)));
+        if (tail != ext) continue;
+        std::u16string u(f.begin(), f.end());
+        SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u.c_str()));
+        n++;
+    }
+    closedir(d);
+    return n;
+}
+
+std::string narrow_path(const std::u16string& s) {
+    std::string n;
+    for (char16_t c : s) n += char(c < 0x80 ? c : '?');
+    return n;
+}
+
+// The search-path edits: a double click chooses the line's folder; a
+// request to select the whole text is ignored.
+struct search_edit {
+    WNDPROC previous;
+    std::u16string folder;  // the folder listed last
+};
+std::map<HWND, search_edit> search_edits;
+
+LRESULT search_path_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    auto it = search_edits.find(w);
+    if (it == search_edits.end()) return DefWindowProcW(w, msg, wp, lp);
+    WNDPROC previous = it->second.previous;
+    if (msg == EM_SETSEL && lp == -1) return 0;
+    if (msg == WM_LBUTTONDBLCLK) {
+        CallWindowProcW(previous, w, WM_LBUTTONDOWN, wp, lp);
+        search_path_double_click(GetParent(w), GetDlgCtrlID(w));
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(previous));
+        search_edits.erase(it);
+    }
+    return CallWindowProcW(previous, w, msg, wp, lp);
+}
+
+}  // namespace
+
+void config_page_init(HWND page) {
+    // a label numbered 199 names a system variable with "%" for the quad
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(c) != 199) continue;
+        int n = GetWindowTextLengthW(c);
+        std::u16string t(size_t(n) + 1, 0);
+        GetWindowTextW(c, t.data(), n + 1);
+        t.resize(size_t(n));
+        if (session_font_set[0]) SendMessageW(c, WM_SETFONT, WPARAM(session_font_set[0]), 0);
+        size_t at = t.find(u'%');
+        if (at == std::u16string::npos) continue;
+        t[at] = u'⎕';
+        SetWindowTextW(c, t.c_str());
+    }
+    number_filters(page);
+    saved_responses_init(page);
+    config_page_fill(page);
+    // kind 11 lists select their stored entry as a selection change would
+    for (int i = 0; i < parameter_count; i++) {
+        const parameter_record& r = parameter_table[i];
+        config_slot* s = config_slot_of(r.id);
+        HWND c = GetDlgItem(page, r.id);
+        if (r.kind != 11 || !c || !s || !s->has_text) continue;
+        LRESULT at = SendMessageW(c, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(s->text.c_str()));
+        if (at < 0) continue;
+        SendMessageW(c, CB_SETCURSEL, WPARAM(at), 0);
+        bool was = s->changed;
+        config_page_command(page, r.id, 1);
+        s->changed = was;
+    }
+    for (int edit : {163, 164}) {
+        HWND c = GetDlgItem(page, edit);
+        if (!c) continue;
+        if (!search_edits.count(c)) {
+            search_edits[c] = {WNDPROC(GetWindowLongPtrW(c, GWLP_WNDPROC)), u""};
+            SetWindowLongPtrW(c, GWLP_WNDPROC, intptr_t(search_path_edit_proc));
+        }
+        translate_list_fill(page, edit == 163);
+    }
+}
+
+void config_page_close(HWND page) {
+    if (HWND list = GetDlgItem(page, 520)) listview_save_columns(list, SAVED_RESPONSES_LAYOUT);
+}
+
+void search_path_double_click(HWND page, int edit) {
+    HWND c = GetDlgItem(page, edit);
+    if (!c) return;
+    int n = GetWindowTextLengthW(c);
+    std::u16string t(size_t(n) + 1, 0);
+    GetWindowTextW(c, t.data(), n + 1);
+    t.resize(size_t(n));
+    DWORD from = 0, to = 0;
+    SendMessageW(c, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+    size_t at = std::min<size_t>(from, t.size());
+    size_t start = t.rfind(u'\n', at ? at - 1 : 0);
+    start = start == std::u16string::npos || start >= at ? 0 : start + 1;
+    if (at == 0) start = 0;
+    size_t end = t.find(u'\r', start);
+    if (end == std::u16string::npos) end = t.size();
+    std::u16string line = t.substr(start, end - start);
+    SendMessageW(c, EM_SETSEL, WPARAM(start), LPARAM(end));
+    if (!config_search_path_chosen(page, edit, line)) return;
+    bool input = edit == 163;
+    HWND list = GetDlgItem(page, input ? 161 : 165);
+    if (!list) return;
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    int listed = list_tables(list, narrow_path(line), input ? ".TIN" : ".TOT");
+    if (listed < 0) {
+        MessageBoxW(0, (u"Invalid Search Path:  " + line + u"\r\n").c_str(), CONFIG_CAPTION, MB_SYSTEMMODAL);
+        return;
+    }
+    auto it = search_edits.find(c);
+    if (it != search_edits.end() && it->second.folder != line && listed > 0) {
+        LRESULT k = SendMessageW(list, CB_GETLBTEXTLEN, 0, 0);
+        std::u16string first(size_t(k < 0 ? 0 : k) + 1, 0);
+        SendMessageW(list, CB_GETLBTEXT, 0, LPARAM(first.data()));
+        first.resize(size_t(k < 0 ? 0 : k));
+        SetWindowTextW(list, first.c_str());
+        if (config_slot* s = config_slot_of(input ? 161 : 165)) s->changed = true;
+    }
+    if (it != search_edits.end()) it->second.folder = line;
+}
+
+void translate_list_fill(HWND page, bool input) {
+    HWND list = GetDlgItem(page, input ? 161 : 165);
+    config_slot* path = config_slot_of(input ? 163 : 164);
+    config_slot* name = config_slot_of(input ? 161 : 165);
+    if (!list || !path) return;
+    const char* ext = input ? ".TIN" : ".TOT";
+    std::u16string current = name ? name->text : std::u16string();
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    const std::u16string& lines = path->text;
+    for (size_t at = 0; at <= lines.size();) {
+        size_t end = lines.find(u'\r', at);
+        if (end == std::u16string::npos) end = lines.size();
+        std::u16string folder = lines.substr(at, end - at);
+        at = end + 2;
+        if (folder.empty()) continue;
+        std::string dir;
+        for (char16_t c : folder) dir += char(c < 0x80 ? c : '?');
+        std::string probe = dir + "/";
+        for (char16_t c : current) probe += char(c < 0x80 ? c : '?');
+        if (current.empty() || access(probe.c_str(), F_OK) != 0) continue;
+        // the folder's tables, the current name kept shown
+        list_tables(list, dir, ext);
+        SetWindowTextW(list, current.c_str());
+        for (auto& [edit, st] : search_edits)
+            if (GetParent(edit) == page && GetDlgCtrlID(edit) == (input ? 163 : 164)) st.folder = folder;
+        break;
+    }
 }
 
 void config_page_command(HWND page, int id, int code) {

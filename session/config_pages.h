@@ -13,6 +13,17 @@
 extern int config_dialog_mode;
 extern bool config_selection_available;
 
+// A page's set-up when it is made: its 199 labels, the saved-responses list,
+// the fill, kind 11 lists at their stored entry, the translate-table lists.
+void config_page_init(HWND page);
+// As a page goes: the saved-responses list's column layout is kept.
+void config_page_close(HWND page);
+// Lists the tables of the first search-path folder that holds the current
+// name into list 161 (input) or 165 (output).
+void translate_list_fill(HWND page, bool input);
+// A double click on a line of search-path edit 163 or 164: that folder's
+// tables are listed (the list's text its first when the folder changed).
+void search_path_double_click(HWND page, int edit);
 // Fills every control of a row from the loaded values (config_values.h).
 void config_page_fill(HWND page);
 // A command from control id with its notification code.

@@ -13,6 +13,7 @@
 #include "find_objects.h"
 #include "explorer_metadata.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "explorer_gui_drop.h"
 #include "explorer_list.h"

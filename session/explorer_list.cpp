@@ -2,7 +2,9 @@
 // computed on request, the merge fill that keeps what stayed (and its
 // selection), the sorts, the view modes and the list's commands.
 #include "explorer_list.h"
+#include "config_dialog.h"
 #include "explorer_drag.h"
+#include "print_job.h"
 #include "resource_menus.h"
 #include "../platform/settings/listview_columns.h"
 #include "../platform/windows/window_extras.h"
@@ -358,6 +360,10 @@ LRESULT on_command(HWND container, container_data* d, WPARAM wp, LPARAM lp) {
         case 33:
             if (explorer_check_idle(u"set session space", list)) explorer_set_session_space(list);
             return 1;
+        case 36:
+            if (explorer_check_idle(u"print", list)) explorer_print_selection(list, explorer_scope_global);
+            return 1;
+        case 37: configuration_dialog(13, GetAncestor(list, GA_ROOT), false); return 1;
         case 21: {
             // the sheet of the first name chosen
             int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
@@ -802,12 +808,15 @@ void object_list_update_status(explorer_context* c, int64_t bytes_used, HWND lis
 
 int object_list_menu_init(HMENU menu, explorer_context* c) {
     if (!menu) return 1;
-    bool busy = interpreter_is_running() != 0;
+    bool busy = interpreter_is_running() || printing_active();
     bool selection = c && c->bytes_selected != 0;
+    // the print commands wait while the Configuration dialog is up
+    bool sheet = configuration_dialog_open();
     for (int id : {19, 9, 38, 39, 40, 31, 32}) EnableMenuItem(menu, unsigned(id), MF_BYCOMMAND | MF_ENABLED);
-    for (int id : {12, 11, 21, 13, 14, 18, 36})
+    for (int id : {12, 11, 21, 13, 14, 18})
         EnableMenuItem(menu, unsigned(id), MF_BYCOMMAND | (selection && !busy ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(menu, 37, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(menu, 36, MF_BYCOMMAND | (selection && !busy && !sheet ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, 37, MF_BYCOMMAND | (busy || sheet ? MF_GRAYED : MF_ENABLED));
     for (int id = 501; id <= 513; id++) EnableMenuItem(menu, unsigned(id), MF_BYCOMMAND | MF_ENABLED);
     for (int id : {26, 25, 33}) EnableMenuItem(menu, unsigned(id), MF_BYCOMMAND | MF_ENABLED);
     CheckMenuRadioItem(menu, 512, 513, explorer_scope_global ? 512 : 513, MF_BYCOMMAND);

@@ -2,6 +2,7 @@
 // and restored on every early end), rename, delete, new namespaces, with
 // the questions and messages the user sees; and the scope lock.
 #include "explorer_ops.h"
+#include "print_job.h"
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -191,7 +192,7 @@ int explorer_scope_lock(bool leave, int scope) {
 }
 
 int explorer_check_idle(const char16_t* verb, HWND) {
-    if (!interpreter_is_running()) return 1;
+    if (!interpreter_is_running() && !printing_active()) return 1;
     char16_t text[256];
     format1(text, 256, u"Cannot %ls when running code or printing.", verb);
     MessageBoxW(0, text, u"Navigate Error", MB_OK | MB_ICONHAND | MB_TASKMODAL);
@@ -329,6 +330,15 @@ void explorer_copy_selection(HWND list, bool move, int scope) {
     char16_t* names = object_list_selected_names(list);
     if (!names) return;
     explorer_copy_names(names, target, move, scope);
+    free(names);
+}
+
+void explorer_print_selection(HWND list, int scope) {
+    char16_t* names = object_list_selected_names(list);
+    if (!names) return;
+    explorer_scope_lock(false, scope);
+    print_object_list(GetAncestor(list, GA_ROOT), names);
+    explorer_scope_lock(true, scope);
     free(names);
 }
 

@@ -44,6 +44,8 @@ void explorer_go_to_session_space(HWND list);
 void explorer_set_session_space(HWND list);
 // Commands 1 and 11: every selected object that exists opens in an editor.
 void explorer_edit_selection(HWND list);
+// Command 36: the selected objects printed as a list, read in the scope given.
+void explorer_print_selection(HWND list, int scope);
 // Refreshes the Explorer after an operation changed the workspace; empty
 // until the frame installs its refresh.
 extern void (*explorer_refresh_hook)(bool with_search);

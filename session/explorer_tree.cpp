@@ -627,6 +627,8 @@ const char16_t* explorer_command_text(int command) {
         case 20: return u"Find object in workspace";
         case 21: return u"Properties";
         case 23: return u"Create New Namespace";
+        case 45: return u"Print...";
+        case 46: return u"Print set&up...";
         default: return u"";
     }
 }

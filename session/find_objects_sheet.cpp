@@ -2,6 +2,8 @@
 // results list and status line; the commands of the sheet and its pages;
 // running a search in the scope lock under an error trap; the refresh.
 #include "find_objects.h"
+#include "config_dialog.h"
+#include "print_job.h"
 
 #include <cstdio>
 #include <string>
@@ -64,7 +66,7 @@ constexpr int header_sort[OBJECT_LIST_COLUMNS] = {505, 510, 506, 509, 507, 508, 
 
 // The action check: refused while code runs, with the "Find Error" box.
 bool idle_for(const char16_t* verb) {
-    if (!interpreter_is_running()) return true;
+    if (!interpreter_is_running() && !printing_active()) return true;
     std::u16string text = std::u16string(u"Cannot ") + verb + u" when running code or printing.";
     MessageBoxW(find_objects_window, text.c_str(), u"Find Error", MB_OK | MB_ICONHAND);
     return false;
@@ -355,6 +357,11 @@ void command(int id, int code, bool from_control) {
         case 8: case 16:
             find_objects_enable(FO_SYMBOL, find_objects_checked(8) || find_objects_checked(16));
             return;
+        case 36:
+            if (HWND list = find_objects_list(); list && idle_for(u"print"))
+                explorer_print_selection(list, find_objects_scope);
+            return;
+        case 37: configuration_dialog(13, find_objects_window, false); return;
         case 12:
             if (HWND list = find_objects_list(); list && idle_for(u"delete")) {
                 explorer_delete_selection(list, find_objects_scope);

@@ -48,6 +48,13 @@ std::u16string number(int n) {
 
 }  // namespace
 
+std::u16string print_object_name(const print_source& src) {
+    if (src.kind == PK_SESSION) return u"Session Log";
+    if (src.kind == PK_UNOPENED) return src.name.empty() ? u"Unknown" : src.name;
+    if (src.kind == PK_FUNCTION && !src.lines.empty()) return u16(src.lines[0]);
+    return src.name;
+}
+
 print_settings print_settings_read() {
     print_settings s;
     s.in_colour = flag(u"Printing\\InColour");
@@ -260,7 +267,7 @@ int print_lines(layout& L, const print_source& src) {
             if (!L.room()) return used;
             int column = 0, width = cpl;
             if (first && numbered) {
-                long n = src.kind == PK_FUNCTION ? long(li) : long(li) + src.index_origin;
+                long n = src.first_line + (src.kind == PK_FUNCTION ? long(li) : long(li) + src.index_origin);
                 L.emit(print_line_number(n), L.s.in_colour ? 0x82 : 0, syntax, 0, false);
                 column = 6, width = cpl - 6;
             } else if (!first) {
@@ -309,10 +316,7 @@ const std::u16string* separator_of(const print_settings& s, const print_source& 
 }
 
 void object_fields(print_fields& f, const print_source& src) {
-    if (src.kind == PK_SESSION) f.objname = u"Session Log";
-    else if (src.kind == PK_UNOPENED) f.objname = src.name.empty() ? u"Unknown" : src.name;
-    else if (src.kind == PK_FUNCTION && !src.lines.empty()) f.objname = u16(src.lines[0]);
-    else f.objname = src.name;
+    f.objname = print_object_name(src);
     f.nsname = src.nsname;
 }
 
@@ -370,12 +374,15 @@ print_result print_job(const std::vector<print_source>& list, bool list_mode, co
     return r;
 }
 
-int print_draw_runs(uintptr_t dc_value, const print_result& r, int char_width, int line_height) {
+int print_draw_runs(uintptr_t dc_value, const print_result& r, int char_width, int line_height,
+                    bool (*page_hook)(int page, void* data), void* data) {
     HDC dc = HDC(dc_value);
     int page = 0;
     for (const print_run& run : r.runs) {
         if (run.page != page) {
             if (page) EndPage(dc);
+            // the progress dialog's Cancel ends the job between pages
+            if (page_hook && !page_hook(run.page, data)) return page;
             StartPage(dc);
             page = run.page;
         }

@@ -52,7 +52,13 @@ struct print_source {
     int index_origin = 1;
     bool not_ordinary = false;  // a function window holding no ordinary function
     uint8_t plain_index = 252;  // the colour index of windows without syntax colouring
+    long first_line = 0;        // the number of lines[0] (a selection starts further on)
 };
+
+// The name a job, its progress and the OBJNAME field give the object:
+// "Session Log", a function's first line, else its name ("Unknown" for one
+// that could not be opened and has none).
+std::u16string print_object_name(const print_source& src);
 
 struct print_run {
     int page, line, column;
@@ -75,4 +81,6 @@ struct print_result {
 print_result print_job(const std::vector<print_source>& list, bool list_mode, const print_geometry& g,
                        const print_settings& s, print_fields fields);
 // The runs drawn on a printer's pages as text; the page count.
-int print_draw_runs(uintptr_t dc, const print_result& r, int char_width, int line_height);
+// page_hook, when given, is told each page before it starts; false cancels.
+int print_draw_runs(uintptr_t dc, const print_result& r, int char_width, int line_height,
+                    bool (*page_hook)(int page, void* data) = nullptr, void* data = nullptr);

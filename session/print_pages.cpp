@@ -12,11 +12,15 @@
 #include "../apl/dudav/src/config.h"
 #include "../platform/comctl/lists_bars.h"
 #include "../platform/dialogs/dialog_box.h"
+#include "../platform/dialogs/font_dialog.h"
+#include "../platform/dialogs/print_dialog.h"
 #include "../platform/settings/registry_store.h"
 #include "../platform/spooler/spooler.h"
 #include "../platform/windows/controls.h"
 
 int print_margin_unit = 0;
+std::u16string printer_cache_name;
+DEVMODEW printer_cache_devmode{};
 
 namespace {
 
@@ -85,6 +89,67 @@ void range_buttons(HWND page, int id, int code, int mode, bool selection) {
             CheckDlgButton(page, mode == 12 ? RANGE_LOG : RANGE_ALL, BST_CHECKED);
         }
     }
+}
+
+std::u16string list_choice(HWND list) {
+    LRESULT i = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (i < 0) return u"";
+    LRESULT n = SendMessageW(list, CB_GETLBTEXTLEN, WPARAM(i), 0);
+    std::u16string t(size_t(n < 0 ? 0 : n) + 1, 0);
+    SendMessageW(list, CB_GETLBTEXT, WPARAM(i), LPARAM(t.data()));
+    t.resize(size_t(n < 0 ? 0 : n));
+    return t;
+}
+
+void show_port(HWND page) {
+    std::u16string name = list_choice(GetDlgItem(page, PRINTERS));
+    for (const spooler_printer& p : spooler_printers())
+        if (std::u16string(p.name.begin(), p.name.end()) == name)
+            SetDlgItemTextW(page, PORT, std::u16string(p.port.begin(), p.port.end()).c_str());
+}
+
+// The chosen printer's properties, from the cached settings when they are
+// this printer's; OK keeps them for the printer.
+void printer_properties(HWND page) {
+    std::u16string name = list_choice(GetDlgItem(page, PRINTERS));
+    if (name.empty()) return;
+    HGLOBAL dm = GlobalAlloc(GMEM_MOVEABLE, sizeof(DEVMODEW));
+    if (!dm) return;
+    if (auto* d = static_cast<DEVMODEW*>(GlobalLock(dm))) {
+        *d = printer_cache_name == name ? printer_cache_devmode : spooler_default_devmode();
+        GlobalUnlock(dm);
+    }
+    std::u16string port;
+    for (const spooler_printer& p : spooler_printers())
+        if (std::u16string(p.name.begin(), p.name.end()) == name) port.assign(p.port.begin(), p.port.end());
+    PRINTDLGW pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = page;
+    pd.hDevMode = dm;
+    pd.hDevNames = print_devnames_block(PRINT_DRIVER_NAME, name.c_str(), port.c_str());
+    if (PrintDlgW(&pd))
+        if (auto* d = static_cast<DEVMODEW*>(GlobalLock(pd.hDevMode))) {
+            printer_cache_devmode = *d;
+            printer_cache_name = name;
+            GlobalUnlock(pd.hDevMode);
+        }
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+}
+
+// The printer-font chooser: the default printer's fonts, from the stored font.
+void choose_font(HWND page) {
+    LOGFONTW lf;
+    int points = printing_font_load(&lf);
+    CHOOSEFONTW cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = page;
+    cf.lpLogFont = &lf;
+    cf.iPointSize = points * 10;
+    cf.Flags = CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT;
+    if (!ChooseFontW(&cf)) return;
+    printing_font_save(lf, cf.iPointSize / 10);
+    SetDlgItemTextW(page, FONT_LABEL, printing_font_description().c_str());
 }
 
 }  // namespace
@@ -203,7 +268,17 @@ void print_page_handler(HWND page, int id, int code, int mode, bool selection) {
     if (id == FONT_LABEL || (fill && id == 246))
         if (HWND l = GetDlgItem(page, FONT_LABEL)) SetWindowTextW(l, printing_font_description().c_str());
     if (id == PRINTERS) {
-        if (fill) printer_list_fill(GetDlgItem(page, PRINTERS), GetDlgItem(page, PORT));
+        if (fill) {
+            printer_list_fill(GetDlgItem(page, PRINTERS), GetDlgItem(page, PORT));
+        } else {
+            // another printer: the cached settings were the other one's
+            if (list_choice(GetDlgItem(page, PRINTERS)) != printer_cache_name) printer_cache_name.clear();
+            show_port(page);
+        }
     }
+    if (id == 276 && !fill) printer_properties(page);
+    if (id == 246 && !fill) choose_font(page);
+    // no printer to make a device of: no printer fonts to choose from
+    if (id == FONT_LABEL && fill) enable(page, 246, !spooler_printers().empty());
     if (id == RANGE_ALL || id == RANGE_LOG || id == RANGE_SELECTION) range_buttons(page, id, code, mode, selection);
 }

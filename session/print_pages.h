@@ -15,6 +15,11 @@ bool printing_font_save(const LOGFONTW& lf, int points);
 // "<face> ,  <points>" for the Setup page's label.
 std::u16string printing_font_description();
 
+// The settings the printer's Properties made, and whose they are; a job on
+// that printer prints with them.
+extern std::u16string printer_cache_name;
+struct DEVMODEW;
+extern DEVMODEW printer_cache_devmode;
 // The margin unit shown: 1 inches, 0 centimetres; kept between openings.
 extern int print_margin_unit;
 // The handler of a "Printing\" row at fill (code -1) or on a command; mode is

@@ -4,8 +4,12 @@
 #include "session_commands.h"
 #include <cstring>
 #include <unistd.h>
+#include "colour_dialog.h"
 #include "command_table.h"
+#include "config_dialog.h"
 #include "dock.h"
+#include "editor.h"
+#include "print_job.h"
 #include "explorer_frame.h"
 #include "find_objects.h"
 #include "key_queue.h"
@@ -27,7 +31,8 @@ enum : int {
     C_CONTINUE = 16391, C_OFF = 16392, C_SESSION_SAVE = 16398, C_XLOAD = 16400, C_OBJECT_DELETE = 16402,
     C_UNDO = 16404, C_REDO = 16405, C_CUT = 16406, C_PASTE = 16407, C_COPY_TEXT = 16408,
     C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_RESET = 16492, C_ABOUT = 17385, C_PCOPY = 16403,
-    C_FIND_OBJECTS = 16443, C_RESET_DOCKING = 16456,
+    C_FIND_OBJECTS = 16443, C_RESET_DOCKING = 16456, C_CONFIGURE = 16418, C_COLOUR_SCHEMES = 16448,
+    C_PRINT = 16420, C_PRINT_SETUP = 16421, C_PRINT_OBJECT = 16422, C_PRINT_FUNCTIONS = 16423,
     C_WSID = -16388,   // the first half of Save As, never a menu's
 };
 
@@ -141,6 +146,10 @@ const char16_t* session_command_name(int number) {
 }
 
 void session_command(int number) {
+    if (printing_active()) {
+        MessageBoxW(session_frame, u"Cannot run command while printing", u"Tavrel APL-64", MB_OK);
+        return;
+    }
     for (const edit_command& e : edit_codes)
         if (e.number == number) {
             session_queue_command(e.code);
@@ -178,6 +187,16 @@ void session_command(int number) {
         case C_OBJECT_DELETE: explorer_object_delete(); break;
         case C_FIND_OBJECTS: find_objects_open(); break;
         case C_RESET_DOCKING: dock_reset_all(); break;
+        case C_CONFIGURE: configuration_dialog(0, session_frame, false); break;
+        case C_COLOUR_SCHEMES: scheme_dialog_toggle(); break;
+        // the current edit window, else the session
+        case C_PRINT:
+            if (edit_window* w = editor_current()) print_window(w->key, 11);
+            else print_window(0, 12);
+            break;
+        case C_PRINT_SETUP: configuration_dialog(13, session_frame, false); break;
+        case C_PRINT_OBJECT: print_object_at_cursor(session_frame); break;
+        case C_PRINT_FUNCTIONS: print_namespace_functions(session_frame); break;
         // No Session object names a session file to save. The rest are the
         // editor's and the tracer's.
         default: toolbar_menu_command(number); break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include "../apl/dudav/src/config.h"
 #include "../apl/dudav/src/screenstate.h"
+#include "colour_preview_keys.h"
 #include "session_fonts.h"
 #include "editor_bars.h"
 #include "session_commands.h"
@@ -176,6 +177,8 @@ LRESULT pane_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         RevokeDragDrop(w);
         if (session_pane_window == w) session_pane_window = 0;
     }
+    // a scheme's hot key shows its colours while it is held
+    if (colour_preview_key(m, wp, lp)) return 0;
     // a pointer resting on a name shows its value
     if (m == WM_MOUSEMOVE) value_tip_arm(w);
     if (m == WM_TIMER && wp == VALUE_TIP_TIMER) {
@@ -269,6 +272,7 @@ void create_session_window(int rows_wanted, int cols_wanted) {
 }
 
 HWND create_session_pane(HWND frame) {
+    colour_preview_install();
     RECT c;
     GetClientRect(frame, &c);
     int h = c.bottom - c.top - TOOL_BAND - STATUS_BAND;

@@ -28,22 +28,24 @@ HMENU popup(const menu_entry* items, int n) {
 
 const menu_entry FILE_ITEMS[] = {
     {16385, u"&Clear ws"}, {16386, u"&Load..."}, {16389, u"C&opy..."}, {16387, u"&Save"},
-    {16388, u"Save &As..."}, {16390, u"&Drop..."}, {0, u""}, {16392, u"E&xit"},
+    {16388, u"Save &As..."}, {16390, u"&Drop..."}, {0, u""}, {16420, u"&Print..."}, {16421, u"Print Set&up..."},
+    {0, u""}, {16392, u"E&xit"},
 };
 const menu_entry EDIT_ITEMS[] = {
     {16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""}, {16406, u"Cu&t"}, {16408, u"&Copy"},
     {16407, u"&Paste"}, {16417, u"Paste &Unicode"}, {16412, u"&Delete"},
 };
-const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}, {0, u""}, {16443, u"Find &Objects..."}};
+const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}, {0, u""}, {16443, u"Find &Objects..."},
+                                    {0, u""}, {16418, u"Con&figure..."}, {16448, u"Colour &Schemes..."}};
 const menu_entry HELP_ITEMS[] = {{17385, u"&About Tavrel APL"}};
 
 }  // namespace
 
 HMENU load_session_menu() {
     HMENU bar = CreateMenu();
-    AppendMenuW(bar, MF_POPUP, popup(FILE_ITEMS, 8), u"&File");
+    AppendMenuW(bar, MF_POPUP, popup(FILE_ITEMS, 11), u"&File");
     AppendMenuW(bar, MF_POPUP, popup(EDIT_ITEMS, 8), u"&Edit");
-    AppendMenuW(bar, MF_POPUP, popup(SESSION_ITEMS, 4), u"&Session");
+    AppendMenuW(bar, MF_POPUP, popup(SESSION_ITEMS, 7), u"&Session");
     AppendMenuW(bar, MF_POPUP, popup(HELP_ITEMS, 1), u"&Help");
     return bar;
 }

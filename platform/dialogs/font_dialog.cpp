@@ -2,6 +2,9 @@
 #include "font_dialog.h"
 
 #include <deque>
+#include <string>
+
+#include "questions.h"
 
 namespace {
 
@@ -20,8 +23,24 @@ int ChooseFontW(CHOOSEFONTW* cf) {
     font_dialog_record r{cf->hwndOwner, cf->Flags, {}, cf->rgbColors, false};
     if (cf->Flags & CF_INITTOLOGFONTSTRUCT) r.initial = *cf->lpLogFont;
     if (script.empty()) {
+        // asked as two questions: a terminal answers them, a run without
+        // anyone to ask cancels
+        std::u16string face = cf->lpLogFont->lfFaceName;
+        long points = cf->iPointSize > 0 ? cf->iPointSize / 10 : 12;
+        if (ask_text(cf->hwndOwner, u"Font", u"Font name", &face) != IDOK || face.empty() ||
+            ask_number(cf->hwndOwner, u"Font", u"Size (points)", &points) != IDOK || points <= 0 || points > 1638) {
+            transcript.push_back(r);
+            return 0;
+        }
+        LOGFONTW lf = (cf->Flags & CF_INITTOLOGFONTSTRUCT) ? *cf->lpLogFont : LOGFONTW{};
+        size_t n = face.size() < LF_FACESIZE - 1 ? face.size() : LF_FACESIZE - 1;
+        for (size_t i = 0; i < LF_FACESIZE; i++) lf.lfFaceName[i] = i < n ? face[i] : 0;
+        lf.lfHeight = -int(points * 96 / 72);
+        *cf->lpLogFont = lf;
+        cf->iPointSize = int(points * 10);
+        r.chosen = true;
         transcript.push_back(r);
-        return 0;
+        return 1;
     }
     choice c = script.front();
     script.pop_front();

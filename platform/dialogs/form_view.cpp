@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "../comctl/lists_bars.h"
+#include "../comctl/tab_model.h"
 #include "../comctl/view_controls.h"
 #include "../windows/controls.h"
 #include "dialog_box.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum class kind { other, label, push, check, radio, group, edit, list, combo, report };
+enum class kind { other, label, push, check, radio, group, edit, list, combo, report, tabs };
 
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
@@ -39,6 +40,10 @@ kind kind_of(HWND c) {
     if (same_class(cls, u"LISTBOX")) return kind::list;
     if (same_class(cls, u"COMBOBOX")) return kind::combo;
     if (same_class(cls, u"SysListView32")) return kind::report;
+    // tabs a dialog lets the user tab to are a choice; others stand for
+    // pages the form shows as sections
+    if (same_class(cls, u"SysTabControl32"))
+        return is_dialog_window(GetParent(c)) && (style & WS_TABSTOP) ? kind::tabs : kind::other;
     if (!same_class(cls, u"BUTTON")) return kind::other;
     switch (style & BS_TYPEMASK) {
         case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return kind::check;
@@ -223,6 +228,27 @@ void choose_item(HWND c, int step) {
     SendMessageW(c, LVM_SETITEMSTATE, WPARAM(to), LPARAM(&on));
 }
 
+// Up and Down on a dialog's tabs: the next tab, told as a click would.
+void choose_tab(HWND c, int step) {
+    int n = int(SendMessageW(c, TCM_GETITEMCOUNT, 0, 0)), i = int(SendMessageW(c, TCM_GETCURSEL, 0, 0));
+    int to = i < 0 ? 0 : i + step;
+    if (to < 0 || to >= n || to == i) return;
+    SendMessageW(c, TCM_SETCURSEL, WPARAM(to), 0);
+    NMHDR h{c, uintptr_t(GetDlgCtrlID(c)), TCN_SELCHANGE};
+    SendMessageW(GetParent(c), WM_NOTIFY, WPARAM(h.idFrom), LPARAM(&h));
+}
+
+std::u16string tab_text(HWND c) {
+    int i = int(SendMessageW(c, TCM_GETCURSEL, 0, 0));
+    char16_t t[128] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = t;
+    item.cchTextMax = 128;
+    if (i >= 0) SendMessageW(c, TCM_GETITEMW, WPARAM(i), LPARAM(&item));
+    return t;
+}
+
 void choose(HWND c, kind k, int step) {
     unsigned get = k == kind::list ? LB_GETCURSEL : CB_GETCURSEL;
     unsigned count = k == kind::list ? LB_GETCOUNT : CB_GETCOUNT;
@@ -301,6 +327,7 @@ std::vector<form_row> form_view_rows(HWND dialog) {
             case kind::combo:
                 shown = (label.empty() ? u"" : label + u": ") + u"[" + choice_of(c, k) + u"]";
                 break;
+            case kind::tabs: shown = u"Page: [" + plain(tab_text(c)) + u"]"; break;
             default:
                 shown = t;
                 break;
@@ -356,6 +383,7 @@ void form_view_key(HWND dialog, const form_key& k) {
         case VK_DOWN:
             if (ck == kind::list || ck == kind::combo) choose(c, ck, k.vk == VK_UP ? -1 : 1);
             else if (ck == kind::report) choose_item(c, k.vk == VK_UP ? -1 : 1);
+            else if (ck == kind::tabs) choose_tab(c, k.vk == VK_UP ? -1 : 1);
             else move_focus(dialog, k.vk == VK_UP);
             return;
         case VK_BACK:
@@ -402,6 +430,15 @@ void form_view_run(HWND dialog) {
 }
 
 bool form_view_answerer() { return !script.empty() || reader; }
+
+bool form_view_read_key(HWND w, form_key* k) {
+    if (!script.empty()) {
+        *k = script.front();
+        script.pop_front();
+        return true;
+    }
+    return reader && reader(w, k);
+}
 
 void form_view_script(const std::u16string& keys) {
     for (char16_t c : keys) script.push_back(key_of_char(c));

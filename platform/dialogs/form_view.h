@@ -27,6 +27,9 @@ void form_view_start(HWND dialog);
 void form_view_run(HWND dialog);
 // Scripted keys wait, or a reader (the terminal) takes keys: someone answers.
 bool form_view_answerer();
+// One key for a window that is no dialog (the colour palette): the next
+// scripted key, else the reader's; false when nobody answers.
+bool form_view_read_key(HWND w, form_key* k);
 
 // ---- tests ----
 // Keys for the next modal form views, in turn; " " Space, "\t" Tab, "\b"

@@ -2,7 +2,10 @@
 // each page, read back pixel by pixel or whole.
 #include "spooler_page.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,24 +21,8 @@ struct run_buffers {
     std::vector<uint32_t> slot_colour;   // HASH_SLOTS entries; a colour's place + 1 in slot_place, 0 empty
     std::vector<uint32_t> slot_place;
     std::vector<uint32_t> used_slots;    // to empty the table after a page
+    std::vector<uint32_t> starts;        // where each run of the row in hand starts
 };
-
-// The run of v that starts at i ends before the answer (at most at end).
-inline __attribute__((always_inline)) size_t run_end(const uint32_t* px, size_t i, size_t end, uint32_t v) {
-    // most runs of a text row end within a few pixels
-    size_t j = i + 1, first = std::min(end, i + 8);
-    while (j < first && px[j] == v) j++;
-    if (j < first) return j;
-    // blank stretches pass sixteen pixels a step, in wide vectors where the machine has them
-    while (j + 16 <= end) {
-        uint32_t diff = 0;
-        for (int k = 0; k < 16; k++) diff |= px[j + size_t(k)] ^ v;
-        if (diff) break;
-        j += 16;
-    }
-    while (j < end && px[j] == v) j++;
-    return j;
-}
 
 // The colour's place in the palette, added when new; -1 when the palette is full.
 __attribute__((noinline)) int64_t shade_of(run_buffers& b, uint32_t c) {
@@ -66,46 +53,143 @@ spooler_page spooler_page::from(const uint32_t* px, int width, int height) {
 
 namespace {
 
-// Writes the page's runs into the buffers (room for a run per pixel) and
-// answers where the palette overflowed (the page's size when it did not).
-__attribute__((target_clones("avx2", "default"))) size_t encode(run_buffers& b, uint32_t* px, size_t w, size_t h,
-                                                                  bool clear, uint32_t blank, size_t* runs) {
-    uint16_t* lengths = b.lengths.data();
-    uint16_t* shades = b.shades.data();
-    uint32_t* row_first = b.row_first.data();
-    size_t k = 0;
-    // the two colours met last (a text row alternates between two) skip the table
-    uint32_t last_colour[2] = {0, 0};
-    int64_t last_shade[2] = {-1, -1};
-    for (size_t y = 0; y < h; y++) {
-        row_first[y] = uint32_t(k);
-        size_t i = y * w, end = i + w;
-        while (i < end) {
-            uint32_t v = px[i];
-            size_t j = run_end(px, i, std::min(end, i + RUN_MOST), v);
-            int64_t s;
-            if (last_colour[0] == v && last_shade[0] >= 0) {
-                s = last_shade[0];
-            } else if (last_colour[1] == v && last_shade[1] >= 0) {
-                s = last_shade[1];
-                std::swap(last_colour[0], last_colour[1]), std::swap(last_shade[0], last_shade[1]);
-            } else if ((s = shade_of(b, v)) < 0) {
-                *runs = k;
-                return i;
-            } else {
-                last_colour[1] = last_colour[0], last_shade[1] = last_shade[0];
-                last_colour[0] = v, last_shade[0] = s;
-            }
-            lengths[k] = uint16_t(j - i);
-            shades[k++] = uint16_t(s);
-            if (clear && v != blank)
-                for (size_t q = i; q < j; q++) px[q] = blank;
-            i = j;
+// Where each run of a row starts, into starts (room for the row's width and
+// eight more), the row's width after the last; answers the number of runs.
+size_t row_starts_plain(const uint32_t* r, size_t w, uint32_t* starts) {
+    size_t n = 1;
+    starts[0] = 0;
+    for (size_t x = 1; x < w; x++)
+        if (r[x] != r[x - 1]) starts[n++] = uint32_t(x);
+    starts[n] = uint32_t(w);
+    return n;
+}
+
+// The places of the set bits of each byte value, one to a byte.
+constexpr struct bit_places {
+    uint64_t at[256] = {};
+    uint8_t count[256] = {};
+    constexpr bit_places() {
+        for (unsigned m = 0; m < 256; m++) {
+            for (unsigned b = 0, n = 0; b < 8; b++)
+                if (m >> b & 1) at[m] |= uint64_t(b) << (8 * n++), count[m]++;
         }
     }
-    row_first[h] = uint32_t(k);
-    *runs = k;
+} BIT_PLACES;
+
+// Eight pixels a step against their left neighbours; the starts found are
+// written eight at a time and the end moved by their number, so the step has
+// no branch that depends on the picture (a text row's runs are a few pixels).
+__attribute__((target("avx2"))) size_t row_starts_avx2(const uint32_t* r, size_t w, uint32_t* starts) {
+    size_t n = 1, x = 1;
+    starts[0] = 0;
+    for (; x + 8 <= w; x += 8) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x - 1));
+        unsigned m = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, b)))) & 0xFF;
+        __m128i places = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&BIT_PLACES.at[m]));
+        __m256i at = _mm256_add_epi32(_mm256_cvtepu8_epi32(places), _mm256_set1_epi32(int(x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(starts + n), at);
+        n += BIT_PLACES.count[m];
+    }
+    for (; x < w; x++)
+        if (r[x] != r[x - 1]) starts[n++] = uint32_t(x);
+    starts[n] = uint32_t(w);
+    return n;
+}
+
+// n pixels of one colour, eight a store (the plain loop is not vectorised at
+// this level).
+inline void fill_pixels(uint32_t* px, size_t n, uint32_t v) {
+    typedef uint32_t pixels8 __attribute__((vector_size(32)));
+    const pixels8 e = {v, v, v, v, v, v, v, v};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) memcpy(px + i, &e, sizeof e);
+    for (; i < n; i++) px[i] = v;
+}
+
+struct encoding {
+    uint16_t* lengths;
+    uint16_t* shades;
+    uint32_t* row_first;
+    uint32_t* starts;
+    size_t runs = 0;
+};
+
+// Writes the page's runs (room for a run per pixel) and answers where the
+// palette overflowed (the page's size when it did not). Each row's runs are
+// found first, then named and measured, then the row's inked stretch is
+// cleared at once.
+template <size_t (*row_starts)(const uint32_t*, size_t, uint32_t*)>
+size_t encode_rows(run_buffers& b, encoding& e, uint32_t* px, size_t w,
+                                                         size_t h, bool clear, uint32_t blank) {
+    size_t k = 0;
+    uint16_t* lengths = e.lengths;
+    uint16_t* shades = e.shades;
+    uint32_t* starts = e.starts;
+    // the two colours met last, the latest first: a text row alternates
+    // between two, which then skip the table
+    uint32_t colour0 = px[0], colour1 = px[0];
+    uint32_t shade0 = uint32_t(shade_of(b, px[0])), shade1 = shade0;
+    for (size_t y = 0; y < h; y++) {
+        e.row_first[y] = uint32_t(k);
+        uint32_t* r = px + y * w;
+        size_t n = row_starts(r, w, starts);
+        for (size_t t = 0; t < n; t++) {
+            uint32_t i = starts[t], j = starts[t + 1];
+            uint32_t v = r[i];
+            bool hit0 = v == colour0, hit1 = v == colour1;
+            if (!(hit0 | hit1)) [[unlikely]] {
+                int64_t s = shade_of(b, v);
+                if (s < 0) {
+                    if (clear) fill_pixels(r, i, blank);
+                    e.runs = k;
+                    return y * w + i;
+                }
+                colour1 = colour0, shade1 = shade0;
+                colour0 = v, shade0 = uint32_t(s);
+            } else {
+                // the second comes first: swapped by masks, as the pair alternates run by run
+                uint32_t m = hit0 ? 0 : ~0u;
+                uint32_t dc = (colour0 ^ colour1) & m, ds = (shade0 ^ shade1) & m;
+                colour0 ^= dc, colour1 ^= dc, shade0 ^= ds, shade1 ^= ds;
+            }
+            uint32_t left = j - i;
+            while (left > RUN_MOST) [[unlikely]] {
+                lengths[k] = uint16_t(RUN_MOST);
+                shades[k++] = uint16_t(shade0);
+                left -= uint32_t(RUN_MOST);
+            }
+            lengths[k] = uint16_t(left);
+            shades[k++] = uint16_t(shade0);
+        }
+        // runs are whole, so a blank first or last run has ink beside it
+        if (clear && (n > 1 || r[0] != blank)) {
+            size_t from = r[0] == blank ? starts[1] : 0, to = r[w - 1] == blank ? starts[n - 1] : w;
+            fill_pixels(r + from, to - from, blank);
+        }
+    }
+    e.row_first[h] = uint32_t(k);
+    e.runs = k;
     return w * h;
+}
+
+// Each with its row scan inlined, the wide one built for the machines that have it.
+__attribute__((flatten)) size_t encode_plain(run_buffers& b, encoding& e, uint32_t* px, size_t w, size_t h, bool clear, uint32_t blank) {
+    return encode_rows<row_starts_plain>(b, e, px, w, h, clear, blank);
+}
+
+__attribute__((target("avx2"), flatten)) size_t encode_avx2(run_buffers& b, encoding& e, uint32_t* px, size_t w, size_t h,
+                                                   bool clear, uint32_t blank) {
+    return encode_rows<row_starts_avx2>(b, e, px, w, h, clear, blank);
+}
+
+size_t encode(run_buffers& b, uint32_t* px, size_t w, size_t h, bool clear, uint32_t blank, size_t* runs) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    encoding e{b.lengths.data(), b.shades.data(), b.row_first.data(), b.starts.data()};
+    size_t at = w && h ? (avx2 ? encode_avx2 : encode_plain)(b, e, px, w, h, clear, blank) : 0;
+    if (!w || !h) std::fill(b.row_first.begin(), b.row_first.begin() + ptrdiff_t(h + 1), 0);
+    *runs = e.runs;
+    return at;
 }
 
 }  // namespace
@@ -120,6 +204,7 @@ spooler_page spooler_page::take(uint32_t* px, int width, int height, bool clear,
     // room for the worst case, a run per pixel; kept between pages
     if (b.lengths.size() < n) b.lengths.resize(n), b.shades.resize(n);
     if (b.row_first.size() < h + 1) b.row_first.resize(h + 1);
+    if (b.starts.size() < w + 9) b.starts.resize(w + 9);
     size_t runs = 0;
     size_t full_at = encode(b, px, w, h, clear, blank, &runs);
     if (full_at < n) {

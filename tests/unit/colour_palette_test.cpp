@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../gui/colour_button.h"
+#include "../../platform/dialogs/form_view.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/windows/controls.h"
 #include "window_test_support.h"
@@ -119,6 +120,32 @@ TEST_F(ColourPalette, KeysClicksAndTheParentsAnswer) {
         EXPECT_EQ(colour_button_colour(button), c.colour) << c.what;
         EXPECT_EQ(parent_saw, c.parent) << c.what;
     }
+}
+
+// Answered as a form view (a terminal's keys, here scripted): the caption
+// names the current cell and its colour, the arrows move and Enter chooses;
+// with the keys run out it closes choosing nothing.
+TEST_F(ColourPalette, AnsweredAsAFormView) {
+    palette_shown_hook = nullptr;
+    colour_button_set(button, builtin_palette[5]);
+    form_view_script(u"\r");
+    palette_shown_hook = [](HWND) {
+        // Down from the preselected cell 5 is cell 9
+        platform_inject_key(VK_DOWN, true);
+        platform_inject_key(VK_DOWN, false);
+    };
+    colour_button_drop(button);
+    EXPECT_EQ(colour_button_colour(button), builtin_palette[9]);
+    palette_shown_hook = [](HWND p) {
+        int n = GetWindowTextLengthW(p);
+        std::u16string t(size_t(n) + 1, 0);
+        GetWindowTextW(p, t.data(), n + 1);
+        t.resize(size_t(n));
+        EXPECT_EQ(t, u"Colour 10 of 16 (row 3, column 2): 192:0:0");
+    };
+    colour_button_drop(button);  // nobody answers: nothing is chosen
+    EXPECT_EQ(colour_button_colour(button), builtin_palette[9]);
+    form_view_script_reset();
 }
 
 // "&Other..." opens the colour dialog; its colour is chosen even when it is

@@ -12,8 +12,10 @@
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
+#include "../../session/colour_preview_keys.h"
 #include "../../session/colour_sets.h"
 #include "../../session/config_lookup.h"
+#include "window_test_support.h"
 
 namespace colour_schemes_test {
 
@@ -280,6 +282,38 @@ TEST_F(ColourSchemes, HotKeyPreview) {
     EXPECT_EQ(fg(SET_SESSION, 250), GREEN);
     EXPECT_EQ(scheme_hot_key_terminal('a', 0, true), 0);
     EXPECT_EQ(fg(SET_SESSION, 250), RED);
+}
+
+// The session window on the layer: the held key shows the scheme to the
+// messages dispatched meanwhile; its release puts the configured colours
+// back, and a character of the key is not typed.
+uint32_t seen_in_window = 0;
+int typed = 0;
+LRESULT pane(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
+    if (colour_preview_key(m, wp, lp)) return 0;
+    if (m == WM_USER + 5) seen_in_window = colour_set_fg(colour_set_of(SET_SESSION), 250);
+    if (m == WM_CHAR) typed++;
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(ColourSchemes, SessionWindowPreviewsWhileTheKeyIsHeld) {
+    store(u"Colours", record({{250, 0, 255, 0, 0}}));
+    store(u"Peek", record({{250, 0, 0, 255, 0}}));
+    store_hot_key(u"Peek", 0x74);  // F5
+    load_colour_settings();
+    HWND w = window_test_support::parent_form(pane, u"PreviewPane");
+    ASSERT_TRUE(w);
+    SetFocus(w);
+    colour_preview_install();
+    platform_inject_key(0x74, true, u'x');
+    PostMessageW(w, WM_USER + 5, 0, 0);
+    platform_inject_key(0x74, false);
+    window_test_support::pump();
+    EXPECT_EQ(seen_in_window, GREEN);
+    EXPECT_EQ(fg(SET_SESSION, 250), RED);
+    EXPECT_EQ(scheme_preview_depth(), 0);
+    EXPECT_EQ(typed, 0);
+    platform_windows_reset();
 }
 
 }  // namespace colour_schemes_test

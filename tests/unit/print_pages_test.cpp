@@ -8,6 +8,9 @@
 
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/dialogs/dialog_box.h"
+#include "../../platform/dialogs/dialog_script.h"
+#include "../../platform/dialogs/font_dialog.h"
+#include "../../platform/dialogs/questions.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
@@ -172,6 +175,50 @@ TEST_F(PrintPages, PrinterList) {
     EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(text(273), u"COM2");
+    // Properties keeps its settings for the printer; choosing another drops them
+    make(u"Button", 276);
+    setenv("TAVREL_DIALOG_SCRIPT", "OK", 1);
+    dialog_script_reload();
+    config_page_command(page, 276, 0);
+    EXPECT_EQ(printer_cache_name, u"Second");
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    config_page_command(page, 274, CBN_SELCHANGE);
+    EXPECT_EQ(text(273), u"LPT1");
+    EXPECT_EQ(printer_cache_name, u"");
+    unsetenv("TAVREL_DIALOG_SCRIPT");
+    dialog_script_reload();
+}
+
+// The font button chooses among the printer's fonts and saves the choice;
+// the label shows it.
+TEST_F(PrintPages, FontButton) {
+    setenv("TAVREL_PRINTERS", "First,LPT1", 1);
+    make(u"Button", 246);
+    make(u"Static", 269);
+    config_values_load();
+    config_page_fill(page);
+    EXPECT_TRUE(enabled(246));
+    LOGFONTW lf{};
+    std::u16string face = u"Courier";
+    face.copy(lf.lfFaceName, face.size());
+    font_dialog_reset();
+    font_dialog_script(lf, 90, 0);
+    config_page_command(page, 246, 0);
+    EXPECT_EQ(text(269), u"Courier ,  9");
+    ASSERT_EQ(font_dialog_transcript().size(), 1u);
+    EXPECT_TRUE(font_dialog_transcript()[0].flags & CF_PRINTERFONTS);
+    EXPECT_EQ(std::u16string(font_dialog_transcript()[0].initial.lfFaceName), u"Tavrel Mono");
+    // with nothing scripted for it the chooser asks the face and the size
+    questions_reset();
+    questions_script_text({u"Courier New"});
+    questions_script({11});
+    config_page_command(page, 246, 0);
+    EXPECT_EQ(text(269), u"Courier New ,  11");
+    questions_reset();
+    font_dialog_reset();
+    unsetenv("TAVREL_PRINTERS");
+    config_page_fill(page);
+    EXPECT_FALSE(enabled(246));
 }
 
 }  // namespace print_pages_test

@@ -13,6 +13,7 @@
 #include "evaluator.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "nspath.h"
 #include "host.h"
 #include "linemarks.h"
 #include "linerender.h"
@@ -170,6 +171,12 @@ long enter_name_space(const char32_t* s, size_t n) {
     for (size_t i = 0; i + 1 < dot; i++) {
         if (s[i] > 0xFFFF) return -1;
         path[i] = char16_t(s[i]);
+    }
+    // "#." names the root, which is no name of any space
+    if (dot == 2 && path[0] == u'#') {
+        push_space_frame();
+        set_current_space(as_word(root_namespace()));
+        return 2;
     }
     pocket* node = lookup_trimmed_name(path, dot - 1);
     if (!node) return -1;
