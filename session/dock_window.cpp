@@ -17,7 +17,9 @@ bool (*dock_drag_loop)(HWND w, int32_t option, uint32_t key, POINT start) = null
 
 namespace {
 
-constexpr unsigned PLACEMENT_CHANGED = 13313, MSG_NCLBUTTONDOWN = 0x00A1;
+constexpr unsigned PLACEMENT_CHANGED = 13313, MSG_NCLBUTTONDOWN = 0x00A1, MSG_NCMOUSEMOVE = 0x00A0;
+// the mouse left the window, and a caption state to show again (answered 1)
+constexpr unsigned MSG_MOUSE_LEFT = 2177, MSG_CAPTION_STATE = 3066;
 
 LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 
@@ -109,6 +111,15 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return r;
         }
         case DKM_FIT_CLIENT: fit_client(w, d); return 0;
+        case WM_NCPAINT:
+        case DKM_REPAINT_CAPTION:
+        case MSG_NCMOUSEMOVE:
+        case MSG_MOUSE_LEFT:
+        case MSG_CAPTION_STATE: {
+            LRESULT r = previous(w, msg, wp, lp);
+            dock_caption_paint(w);
+            return msg == MSG_CAPTION_STATE ? 1 : r;
+        }
         case WM_NCCALCSIZE: {
             LRESULT r = previous(w, msg, wp, lp);
             if (lp) dock_caption_nccalc(w, d, reinterpret_cast<RECT*>(lp));

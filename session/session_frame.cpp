@@ -10,6 +10,7 @@
 #include "session_commands.h"
 #include "link_save.h"
 #include "value_tip.h"
+#include "dock_caption.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/gdi/gdi.h"
@@ -148,6 +149,10 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         case WM_SETFONT:
             session_font_change(HFONT(wp));
             return 0;
+        case WM_SYSCOLORCHANGE:
+            // the caption buttons take the new button colours
+            dock_caption_bitmap_load();
+            return DefWindowProcW(w, m, wp, lp);
         case WM_COMMAND:
             // a menu item's command; a GUI object's number is the object model's
             session_command(int(wp & 0xFFFF));
