@@ -10,6 +10,8 @@
 #include "../platform/comctl/tab_model.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
+#include "../gui/hwnd_data.h"
 
 HWND debugger_window = 0;
 void (*debugger_refresh_seen)(int flags) = nullptr;
@@ -67,17 +69,79 @@ void show_tabs(HWND container) {
     }
 }
 
+// The thread's tracer in the container: the topmost child that shows it.
+HWND tracer_of_thread(HWND container, uint32_t thread, HWND except = 0) {
+    HWND tabs = tabs_of(container);
+    for (HWND k = GetWindow(container, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+        if (k != tabs && k != except && uint32_t(GetWindowLongPtrW(k, 0)) == thread) return k;
+    return 0;
+}
+
+void thread_chosen(HWND container, uint32_t thread) {
+    if (HWND t = tracer_of_thread(container, thread))
+        SetWindowPos(t, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    thread_select(thread);
+}
+
+constexpr int32_t TAB_SLOT_PROC = 83;
+
+// A tab pressed and dragged takes its thread's tracer out on a docking drag.
+LRESULT thread_tab_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    WNDPROC base = reinterpret_cast<WNDPROC>(hwnd_data_find(w, TAB_SLOT_PROC));
+    if (msg == WM_LBUTTONDOWN) {
+        POINT at{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+        int i = int(SendMessageW(w, TCM_HITTEST, 0, LPARAM(&at)));
+        POINT start = at;
+        ClientToScreen(w, &start);
+        if (i >= 0 && DragDetect(w, start)) {
+            uint32_t thread = tab_thread(w, i);
+            if (HWND tracer = tracer_of_thread(GetParent(w), thread)) {
+                thread_select(thread);
+                dock_begin_drag(tracer);
+                debugger_post_refresh(255);
+            }
+            return 0;
+        }
+    }
+    return base ? CallWindowProcW(base, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
+}
+
 LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-        case WM_CREATE:
-            CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | TCS_FOCUSNEVER | TCS_TOOLTIPS, 0, 0, 0, 0, w,
-                            uintptr_t(TABS_ID), 0, nullptr);
+        case WM_CREATE: {
+            HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | TCS_FOCUSNEVER | TCS_TOOLTIPS, 0, 0,
+                                        0, 0, w, uintptr_t(TABS_ID), 0, nullptr);
+            if (tabs) window_subclass(tabs, TAB_SLOT_PROC, thread_tab_proc);
             dock_attach_record(w, DOCK_KEY_TABS, 0, 0, 0, DHF_NO_SPLIT);
             return 0;
+        }
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<const NMHDR*>(lp);
+            HWND tabs = tabs_of(w);
+            if (h && tabs && h->hwndFrom == tabs && h->code == TCN_SELCHANGE) {
+                int i = int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+                if (i >= 0) {
+                    thread_chosen(w, tab_thread(tabs, i));
+                    si_stack_refresh();
+                }
+            }
+            return 0;
+        }
         case WM_SIZE: fit(w); return 0;
         case WM_PARENTNOTIFY: {
             // a tracer made here: its thread's tab comes up and it takes the display area, on top
             HWND c = HWND(lp);
+            if ((wp & 0xFFFF) == WM_DESTROY && c && c != tabs_of(w) && tabs_of(w) == debugger_tabs()) {
+                // the thread's last tracer gone: its tab goes, and the tab chosen instead has its thread current
+                uint32_t thread = uint32_t(GetWindowLongPtrW(c, 0));
+                if (tracer_of_thread(w, thread, c)) return 0;
+                HWND tabs = tabs_of(w);
+                if (tab_of(tabs, thread) < 0) return 0;
+                debugger_tab_remove(thread);
+                int i = int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+                if (i >= 0) thread_select(tab_thread(tabs, i));
+                return 0;
+            }
             if ((wp & 0xFFFF) != WM_CREATE || !c || c == tabs_of(w) || GetParent(c) != w) return 0;
             if (tabs_of(w) == debugger_tabs()) debugger_tab_add(uint32_t(GetWindowLongPtrW(c, 0)));
             fit(w);

@@ -258,6 +258,19 @@ int GetCursorPos(POINT* p) {
     return 1;
 }
 
+int DragDetect(HWND, POINT start) {
+    int cx = GetSystemMetrics(SM_CXDRAG) / 2, cy = GetSystemMetrics(SM_CYDRAG) / 2;
+    MSG m;
+    while (PeekMessageW(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        if (m.message == WM_LBUTTONUP) return 0;
+        if (m.message != WM_MOUSEMOVE) continue;
+        POINT p{int16_t(m.lParam & 0xFFFF), int16_t((m.lParam >> 16) & 0xFFFF)};
+        if (m.hwnd) ClientToScreen(m.hwnd, &p);
+        if (p.x - start.x > cx || start.x - p.x > cx || p.y - start.y > cy || start.y - p.y > cy) return 1;
+    }
+    return 0;
+}
+
 int SetCursorPos(int x, int y) {
     cursor_pos = {std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1), std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
     return 1;

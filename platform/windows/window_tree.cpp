@@ -228,6 +228,11 @@ int DestroyWindow(HWND w) {
         if (!window_of(w)) return 1;
     }
     if (r->visible) SetWindowPos(w, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // the parent hears of its child going, as it heard of its making
+    if ((r->style & WS_CHILD) && r->parent && !(r->ex_style & WS_EX_NOPARENTNOTIFY)) {
+        window_call(r->parent, WM_PARENTNOTIFY, WM_DESTROY | (WPARAM(uint16_t(r->id)) << 16), LPARAM(w));
+        if (!(r = window_of(w))) return 1;
+    }
     std::vector<HWND> all;
     collect_pre_order(w, all);
     auto inside = [&](HWND h) { return h && std::find(all.begin(), all.end(), h) != all.end(); };

@@ -201,5 +201,69 @@ TEST_F(DebuggerWindows, ThreadTabsKeepThreadOrderAndShowForOtherThreads) {
     EXPECT_FALSE(IsWindowVisible(tabs));
 }
 
+namespace {
+
+std::vector<HWND> drags;
+
+bool fake_drag(HWND w, int32_t, uint32_t, POINT) {
+    drags.push_back(w);
+    return true;
+}
+
+// A tracer of the thread in its creation parameter (window word 0).
+LRESULT tracer_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(w, 0, intptr_t(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+HWND make_tracer(HWND container, uint32_t thread) {
+    return CreateWindowExW(0, u"TabDragTracer", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, container, 0, 0,
+                           reinterpret_cast<void*>(uintptr_t(thread)));
+}
+
+}  // namespace
+
+TEST_F(DebuggerWindows, ATabDraggedTakesItsThreadsTracerOutAndAThreadsLastTracerTakesItsTab) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    HWND tabs = debugger_tabs(), container = GetParent(tabs);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tracer_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"TabDragTracer";
+    RegisterClassW(&wc);
+    HWND t0 = make_tracer(container, 0), t3 = make_tracer(container, 3), t3b = make_tracer(container, 3);
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+    uint32_t key = 1001;
+    for (HWND t : {t0, t3, t3b}) docker_register_window(t, nullptr, key++, DKF_DOCKABLE);
+    auto press = [&](int tab, bool moved) {
+        RECT r{};
+        SendMessageW(tabs, TCM_GETITEMRECT, WPARAM(tab), LPARAM(&r));
+        LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        if (moved) PostMessageW(tabs, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2 + 30, 40));
+        SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        window_test_support::pump();
+    };
+    drags.clear();
+    refreshes.clear();
+    dock_drag_loop = fake_drag;
+    debugger_refresh_seen = [](int flags) { refreshes.push_back(flags); };
+    press(0, false);   // a press alone only chooses the tab, bringing its thread's tracer up
+    EXPECT_TRUE(drags.empty());
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), t0);
+    press(1, true);   // dragged: thread 3's top tracer goes on the docking drag, then everything is refreshed
+    EXPECT_EQ(drags, std::vector<HWND>{t3b});
+    EXPECT_EQ(refreshes, std::vector<int>{255});
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    dock_drag_loop = nullptr;
+    DestroyWindow(t3b);   // thread 3 still has a tracer: its tab stays
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+    DestroyWindow(t3);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(tabs));
+}
+
 }  // namespace
 }  // namespace debugger_windows_test
