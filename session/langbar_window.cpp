@@ -8,6 +8,7 @@
 #include "../gui/window_classes.h"
 #include "../platform/gdi/gdi.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
 
 HWND langbar_window = 0;
 std::vector<langbar_element> (*langbar_source)() = langbar_load;
@@ -73,7 +74,15 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_MOUSEACTIVATE: return 3;   // never activated
         case WM_LBUTTONDOWN: {
-            int i = langbar_hit(w, POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)});
+            POINT p{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            int i = langbar_hit(w, p);
+            POINT start = p;
+            ClientToScreen(w, &start);
+            // pressed and moved, an element is dragged to a new place; else it is a click
+            if (i >= 0 && bar && DragDetect(w, start)) {
+                langbar_drag(w, i);
+                return 0;
+            }
             if (i >= 0 && bar && !(bar->list[size_t(i)].flags & LB_BLANK)) type_text(bar->list[size_t(i)].display);
             return 0;
         }
@@ -153,6 +162,16 @@ int langbar_hit(HWND w, POINT p) {
     for (size_t i = 0; i < rects.size(); i++)
         if (inside(rects[i], p)) return int(i);
     return inside(keys, p) ? -1 : -2;
+}
+
+bool langbar_element_rect(HWND w, int i, langbar_rect* out) {
+    if (!state_of(w) || i < 0) return false;
+    std::vector<langbar_rect> rects;
+    langbar_rect keys;
+    layout(w, &rects, &keys);
+    if (size_t(i) >= rects.size() || rects[size_t(i)].right <= rects[size_t(i)].left) return false;
+    *out = rects[size_t(i)];
+    return true;
 }
 
 HWND langbar_create(uint32_t, dock_create_request* c) {
