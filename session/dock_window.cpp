@@ -6,6 +6,7 @@
 #include "dock.h"
 #include "dock_caption.h"
 #include "dock_caption_mouse.h"
+#include "dock_menus.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "../gui/hwnd_data.h"
@@ -20,6 +21,20 @@ namespace {
 constexpr unsigned PLACEMENT_CHANGED = 13313, MSG_NCLBUTTONDOWN = 0x00A1, MSG_NCMOUSEMOVE = 0x00A0;
 // the mouse left the window, and a caption state to show again (answered 1)
 constexpr unsigned MSG_MOUSE_LEFT = 2177, MSG_CAPTION_STATE = 3066;
+constexpr unsigned MSG_NCRBUTTONDOWN = 0x00A4, MSG_CONTEXT_A = 2241, MSG_CONTEXT_B = 2242;
+
+// The window's veto of a docker pop-up at a screen point (5188 answered -1).
+bool popup_vetoed(HWND w, LPARAM at) {
+    int32_t option = -1;
+    return SendMessageW(w, DKM_DRAG_OPTION, WPARAM(&option), at) == -1;
+}
+
+// A docked window between the clicked one and w has a pop-up of its own.
+bool docked_between(HWND clicked, HWND w) {
+    for (HWND c = clicked; c && c != w; c = is_child_window(c) ? GetParent(c) : 0)
+        if (docker* x = docker_of_window(c); x && (x->flags & DKF_DOCKED)) return true;
+    return false;
+}
 
 LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 
@@ -111,6 +126,39 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return r;
         }
         case DKM_FIT_CLIENT: fit_client(w, d); return 0;
+        case MSG_NCRBUTTONDOWN: {
+            if (popup_vetoed(w, lp)) return 0;
+            dock_popup_record r{false, 0, -1};
+            dock_docker_popup(w, &r);
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+        case MSG_CONTEXT_A:
+        case MSG_CONTEXT_B: {
+            if (msg == WM_CONTEXTMENU)
+                if (LRESULT r = previous(w, msg, wp, lp)) return r;
+            HWND clicked = HWND(wp);
+            if (clicked && clicked != w && docked_between(clicked, w)) return 0;
+            if (popup_vetoed(w, lp)) return 0;
+            dock_popup_record r{false, d->flags, -1};
+            dock_docker_popup(w, &r);
+            return 0;
+        }
+        case DKM_POPUP: {
+            LRESULT r = previous(w, msg, wp, lp);
+            if (r == -1 || (d->flags & DKF_NO_MENU)) return r;
+            dock_popup_record given{false, d->flags, -1};
+            dock_docker_popup(w, lp ? reinterpret_cast<const dock_popup_record*>(lp) : &given);
+            return 0;
+        }
+        case DKM_MENU_ADD: return dock_system_menu_add(HMENU(lp), d->flags);
+        case DKM_MENU_REMOVE: dock_system_menu_remove(HMENU(lp), d->flags); return 0;
+        case WM_INITMENUPOPUP: {
+            LRESULT r = previous(w, msg, wp, lp);
+            // a child window's own system menu is not the docker's
+            if (!((lp >> 16) & 0xFFFF) || !is_child_window(w)) dock_menu_prepare(w, HMENU(wp));
+            return r;
+        }
         case WM_NCPAINT:
         case DKM_REPAINT_CAPTION:
         case MSG_NCMOUSEMOVE:
@@ -201,6 +249,9 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 }
             }
             dock_send_size_limits(w);
+            // the system menu offers the docking items once
+            if (HMENU sys = GetSystemMenu(w, 0); sys && GetMenuState(sys, DOCK_CMD_UNDOCK, MF_BYCOMMAND) == unsigned(-1))
+                dock_system_menu_add(sys, d->flags);
             return previous(w, msg, wp, lp);
         case DKM_KEY: return LRESULT(d->key);
         case DKM_SAVE_STATE:
