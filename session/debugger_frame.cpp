@@ -6,6 +6,8 @@
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "threaddebug.h"
+#include "thread.h"
+#include "session_commands.h"
 #include "../gui/window_classes.h"
 #include "../platform/comctl/tab_model.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -84,6 +86,22 @@ void thread_chosen(HWND container, uint32_t thread) {
 }
 
 constexpr int32_t TAB_SLOT_PROC = 83;
+constexpr unsigned CMD_SI_STACK = 16495, CMD_THREADS = 16496, CMD_TRACE = 16635, CMD_MONITOR = 16637;
+constexpr unsigned MSG_SYSCOMMAND_AFTER = 5186;
+
+HWND first_tracer(HWND container) {
+    HWND tabs = tabs_of(container);
+    for (HWND k = container ? GetWindow(container, GW_CHILD) : 0; k; k = GetWindow(k, GW_HWNDNEXT))
+        if (k != tabs) return k;
+    return 0;
+}
+
+// The tracer of the container that holds w (w itself or an ancestor).
+HWND tracer_holding(HWND container, HWND w) {
+    for (; w && is_child_window(w); w = GetParent(w))
+        if (GetParent(w) == container) return w == tabs_of(container) ? 0 : w;
+    return 0;
+}
 
 // A tab pressed and dragged takes its thread's tracer out on a docking drag.
 LRESULT thread_tab_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
@@ -128,6 +146,18 @@ LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: fit(w); return 0;
+        case WM_ERASEBKGND: {
+            // the tracers cover it; with none shown it takes the tracer background
+            HWND tabs = tabs_of(w);
+            for (HWND k = GetWindow(w, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+                if (k != tabs && IsWindowVisible(k)) return 1;
+            RECT c;
+            GetClientRect(w, &c);
+            HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+            FillRect(HDC(wp), &c, b);
+            DeleteObject(b);
+            return 1;
+        }
         case WM_PARENTNOTIFY: {
             // a tracer made here: its thread's tab comes up and it takes the display area, on top
             HWND c = HWND(lp);
@@ -199,9 +229,25 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             fit(to);
             return 1;
         }
-        case WM_DESTROY:
+        case WM_ERASEBKGND: return 0;
+        case WM_COMMAND: {
+            unsigned command = unsigned(wp & 0xFFFF);
+            if (command == CMD_SI_STACK) si_stack_show();
+            else if (command == CMD_THREADS) threads_show();
+            else if (command >= CMD_TRACE && command <= CMD_MONITOR) session_command(int(command));
+            else if (HWND t = first_tracer(container_of(w))) return SendMessageW(t, msg, wp, lp);
+            return 0;
+        }
+        case MSG_SYSCOMMAND_AFTER:
+            if ((wp & 0xFFF0) == SC_RESTORE) debugger_refresh(7);
+            return 0;
+        case WM_DESTROY: {
+            // the docker's menu goes with the frame
+            HMENU none = 0;
+            SendMessageW(w, DKM_HOST_MENU, 0, LPARAM(&none));
             if (debugger_window == w) debugger_window = 0;
             return 0;
+        }
         default: return DefWindowProcW(w, msg, wp, lp);
     }
 }
@@ -255,9 +301,71 @@ void debugger_tab_remove(uint32_t thread) {
     show_tabs(GetParent(tabs));
 }
 
+uint32_t debugger_focus_thread() {
+    HWND tabs = debugger_tabs();
+    int i = tabs ? int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0)) : -1;
+    return i >= 0 ? tab_thread(tabs, i) : current_thread_number();
+}
+
+HWND debugger_tracer_container(bool open) {
+    if (debugger_window) {
+        if (is_child_window(debugger_window)) SendMessageW(debugger_window, DKM_RESTORE_PANE, 0, 0);
+        debugger_refresh(0);
+        return container_of(debugger_window);
+    }
+    if (!open) return 0;
+    docker_show(session_frame, DOCK_KEY_DEBUGGER, nullptr);
+    return container_of(debugger_window);
+}
+
+void debugger_close_if_empty() {
+    if (!debugger_window || first_tracer(container_of(debugger_window))) return;
+    if (!is_child_window(debugger_window)) {
+        DestroyWindow(debugger_window);
+        return;
+    }
+    debugger_refresh(0);
+    SendMessageW(debugger_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+bool debugger_tab_mismatch(HWND w) {
+    HWND container = container_of(debugger_window), tabs = tabs_of(container);
+    HWND tracer = container ? tracer_holding(container, w) : 0;
+    if (!tracer || !tabs) return false;
+    int i = int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+    return i >= 0 && tab_thread(tabs, i) != uint32_t(GetWindowLongPtrW(tracer, 0));
+}
+
+void debugger_raise_tracer(HWND w) {
+    if (!IsWindow(w) || !is_child_window(w) || GetParent(w) != container_of(debugger_window)) return;
+    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetFocus(w);
+    RedrawWindow(w, nullptr, 0, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void debugger_refresh(int flags) {
     if (debugger_refresh_seen) debugger_refresh_seen(flags);
-    if (HWND tabs = debugger_tabs()) show_tabs(GetParent(tabs));
+    if (HWND tabs = debugger_tabs()) {
+        show_tabs(GetParent(tabs));
+        // the interpreter's current thread has its tab chosen, its tracer up, and every label is renewed
+        int at = tab_of(tabs, current_thread_number());
+        if (at >= 0 && at != int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0))) {
+            SendMessageW(tabs, TCM_SETCURSEL, WPARAM(at), 0);
+            if (HWND t = tracer_of_thread(GetParent(tabs), current_thread_number()))
+                SetWindowPos(t, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        for (int i = 0, n = tab_count(tabs); i < n; i++) {
+            char32_t wide[40];
+            char16_t label[40];
+            size_t k = thread_describe(tab_thread(tabs, i), wide, 33);
+            for (size_t j = 0; j < k; j++) label[j] = wide[j] < 0x10000 ? char16_t(wide[j]) : u'?';
+            label[k] = 0;
+            TCITEMW t{};
+            t.mask = TCIF_TEXT;
+            t.pszText = label;
+            SendMessageW(tabs, TCM_SETITEMW, WPARAM(i), LPARAM(&t));
+        }
+    }
     if (flags & 2) si_stack_refresh();
     if (flags & 1) threads_refresh();
 }

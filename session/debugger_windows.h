@@ -29,6 +29,17 @@ void debugger_refresh(int flags);
 void debugger_post_refresh(int flags);
 extern void (*debugger_refresh_seen)(int flags);
 void debugger_frame_install();
+// Where a new tracer goes: the Debugger's container, the Debugger opened
+// first when open is set; null without one.
+HWND debugger_tracer_container(bool open);
+// A Debugger left without tracers: floating it goes, docked it is minimised.
+void debugger_close_if_empty();
+// The chosen tab's thread; without a Debugger the interpreter's current thread.
+uint32_t debugger_focus_thread();
+// Whether w, inside the Debugger, is of a thread whose tab is not the chosen one.
+bool debugger_tab_mismatch(HWND w);
+// Brings a tracer of the Debugger to the top of its container, with the focus, painted at once.
+void debugger_raise_tracer(HWND w);
 void si_stack_refresh();
 void token_pool_refresh();
 void si_stack_show();

@@ -265,5 +265,41 @@ TEST_F(DebuggerWindows, ATabDraggedTakesItsThreadsTracerOutAndAThreadsLastTracer
     EXPECT_FALSE(IsWindowVisible(tabs));
 }
 
+TEST_F(DebuggerWindows, TheContainerTakesTracersAndAnswersForItsThreads) {
+    EXPECT_EQ(debugger_tracer_container(false), 0u);   // no Debugger, none opened
+    EXPECT_EQ(debugger_focus_thread(), current_thread_number());
+    HWND container = debugger_tracer_container(true);
+    ASSERT_NE(container, 0u);
+    EXPECT_EQ(container, GetParent(debugger_tabs()));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tracer_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"TabDragTracer";
+    RegisterClassW(&wc);
+    HWND t0 = make_tracer(container, 0), t3 = make_tracer(container, 3);
+    HWND inside = CreateWindowExW(0, u"TabDragTracer", u"", WS_CHILD, 0, 0, 5, 5, t3, 0, 0, nullptr);
+    HWND tabs = debugger_tabs();
+    EXPECT_EQ(debugger_focus_thread(), 3u);   // the tab chosen last
+    EXPECT_FALSE(debugger_tab_mismatch(inside));
+    EXPECT_TRUE(debugger_tab_mismatch(t0));
+    EXPECT_FALSE(debugger_tab_mismatch(debugger_window));   // not a tracer's
+    // a refresh chooses the interpreter's current thread's tab and brings its tracer up
+    debugger_refresh(0);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), t0);
+    debugger_raise_tracer(t3);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), t3);
+    EXPECT_EQ(GetFocus(), t3);
+    // the frame passes the SI stack command on; with tracers left it stays
+    SendMessageW(debugger_window, WM_COMMAND, 16495, 0);
+    EXPECT_NE(si_stack_window, 0u);
+    debugger_close_if_empty();
+    EXPECT_NE(debugger_window, 0u);
+    DestroyWindow(t0);
+    DestroyWindow(t3);
+    debugger_close_if_empty();   // floating and empty: it goes
+    EXPECT_EQ(debugger_window, 0u);
+}
+
 }  // namespace
 }  // namespace debugger_windows_test
