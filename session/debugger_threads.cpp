@@ -11,6 +11,8 @@
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/menu.h"
+#include "../platform/windows/window_extras.h"
 
 HWND threads_window = 0;
 
@@ -148,6 +150,27 @@ LRESULT threads_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             GetClientRect(w, &c);
             if (HWND l = list_of(w)) MoveWindow(l, 0, 0, c.right, c.bottom, 1);
             return 0;
+        }
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<const NMHDR*>(lp);
+            if (!h || h->hwndFrom != list_of(w)) return 0;
+            if (h->code == unsigned(LVN_ITEMCHANGED)) {
+                auto* v = reinterpret_cast<const NMLISTVIEW*>(lp);
+                if ((v->uChanged & LVIF_STATE) && ((v->uNewState ^ v->uOldState) & LVIS_SELECTED))
+                    PostMessageW(w, WM_COMMAND, THREADS_CMD_SELECTED, 0);
+            } else if (h->code == unsigned(NM_DBLCLK)) {
+                PostMessageW(w, WM_COMMAND, THREADS_CMD_SWITCH, 0);
+            }
+            return 0;
+        }
+        case WM_CONTEXTMENU: {
+            HMENU m = threads_popup_menu();
+            if (!m) return 0;
+            POINT at{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            if (lp == -1) GetCursorPos(&at);
+            TrackPopupMenu(m, TPM_RIGHTBUTTON, at.x, at.y, 0, w, nullptr);
+            DestroyMenu(m);
+            return 1;   // taken: the docker's pop-up stays shut
         }
         case WM_COMMAND: {
             int64_t chosen = threads_selected_thread();

@@ -6,6 +6,8 @@
 #include <vector>
 #include "../../platform/comctl/tab_model.h"
 #include "../../platform/comctl/view_controls.h"
+#include "../../platform/windows/menu.h"
+#include "../../session/debugger_threads_menu.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/session_frame.h"
 #include "root.h"
@@ -263,6 +265,36 @@ TEST_F(DebuggerWindows, ATabDraggedTakesItsThreadsTracerOutAndAThreadsLastTracer
     EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 1);
     EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
     EXPECT_FALSE(IsWindowVisible(tabs));
+}
+
+TEST_F(DebuggerWindows, TheThreadsListTellsItsSelectionAndDoubleClicksAndShowsItsOwnPopup) {
+    threads_show();
+    HWND list = threads_list();
+    ASSERT_NE(list, 0u);
+    window_test_support::pump();
+    auto posted = [&](unsigned command) {
+        MSG m;
+        bool found = false;
+        while (PeekMessageW(&m, threads_window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            found = found || (m.wParam & 0xFFFF) == command;
+        return found;
+    };
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&item));
+    EXPECT_TRUE(posted(THREADS_CMD_SELECTED));
+    NMHDR twice{list, 1001, unsigned(NM_DBLCLK)};
+    SendMessageW(threads_window, WM_NOTIFY, 1001, LPARAM(&twice));
+    EXPECT_TRUE(posted(THREADS_CMD_SWITCH));
+    // the context menu is the thread commands', not the docker's
+    menus_reset();
+    menu_track_script({THREADS_CMD_REFRESH});
+    SendMessageW(threads_window, WM_CONTEXTMENU, WPARAM(list), MAKELPARAM(40, 50));
+    ASSERT_EQ(menu_track_transcript().size(), 1u);
+    EXPECT_EQ(menu_track_transcript()[0].x, 40);
+    EXPECT_TRUE(posted(THREADS_CMD_REFRESH));
+    menus_reset();
 }
 
 TEST_F(DebuggerWindows, TheContainerTakesTracersAndAnswersForItsThreads) {
