@@ -7,6 +7,7 @@
 #include "dock_caption.h"
 #include "dock_caption_mouse.h"
 #include "dock_menus.h"
+#include "editor_area.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "../gui/hwnd_data.h"
@@ -194,11 +195,13 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return r;
         }
         case WM_COMMAND:
-            if (dock_docker_command(w, unsigned(wp & 0xFFFF))) return 0;
+        case WM_SYSCOMMAND: {
+            unsigned command = unsigned(wp & (msg == WM_COMMAND ? 0xFFFF : 0xFFF0));
+            // the editor frame's maximised child owns these
+            if (editor_frame_command_veto(w, command)) return previous(w, msg, wp, lp);
+            if (dock_docker_command(w, command)) return 0;
             return previous(w, msg, wp, lp);
-        case WM_SYSCOMMAND:
-            if (dock_docker_command(w, unsigned(wp & 0xFFF0))) return 0;
-            return previous(w, msg, wp, lp);
+        }
         case DKM_SHOW_CAPTION:
             d->flags = lp ? d->flags & ~DKF_CAPTION_HIDDEN : d->flags | DKF_CAPTION_HIDDEN;
             dock_send_size_limits(w);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include "config.h"
 #include "session_frame.h"
+#include "gutters.h"
+#include "splitter_tree.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/window_classes.h"
 #include "../platform/settings/registry_store.h"
@@ -25,6 +27,12 @@ void read_state() {
     int n = 0;
     for (const char16_t* p = v; p && *p >= u'0' && *p <= u'9' && n < 100; p++) n = n * 10 + (*p - u'0');
     state = v && *v ? n : 1;
+}
+
+// Restores a docked editor area collapsed in its splitter.
+void restore_docked() {
+    if (editor_mdi_client && is_child_window(editor_mdi_client) && docker_of_window(editor_mdi_client))
+        SendMessageW(editor_mdi_client, DKM_RESTORE_PANE, 0, 0);
 }
 
 LRESULT mdi_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
@@ -53,6 +61,26 @@ LRESULT mdi_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return r;
         }
         case DKM_SHOWN: read_state(); return pass(msg, wp, lp);
+        case WM_COMMAND:
+            if (editor_area_command(unsigned(wp & 0xFFFF))) return 1;
+            return pass(msg, wp, lp);
+        case WM_SIZE: {
+            LRESULT r = pass(msg, wp, lp);
+            SendMessageW(w, WM_MDIICONARRANGE, 0, 0);
+            return r;
+        }
+        case WM_ERASEBKGND: {
+            // a maximised child covers the whole area
+            bool zoomed = false;
+            if (editor_active_child(&zoomed) && zoomed) return 1;
+            return pass(msg, wp, lp);
+        }
+        case WM_LBUTTONDOWN: SetFocus(w); return pass(msg, wp, lp);
+        case DKM_EDGE: {
+            // a maximised child draws its own edge; otherwise the caption code draws the client edge
+            bool zoomed = false;
+            return editor_active_child(&zoomed) && zoomed ? -1 : 2048;
+        }
         case DKM_TAKE_OVER: {
             // the old area's windows come over, the maximised one maximised again
             HWND old_client = HWND(wp);
@@ -94,6 +122,9 @@ LRESULT frame_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: return 0;
+        case WM_COMMAND:
+            if (editor_area_command(unsigned(wp & 0xFFFF))) return 1;
+            return DefFrameProcW(w, editor_mdi_client, msg, wp, lp);
         case DKM_TAKE_OVER:
             return editor_mdi_client ? SendMessageW(editor_mdi_client, msg, wp, lp) : 0;
         case WM_DESTROY:
@@ -144,6 +175,60 @@ HWND editor_area_create(uint32_t, dock_create_request* c) {
                              nullptr);
     if (f && editor_mdi_client) PostMessageW(f, DKM_SET_CLIENT, WPARAM(editor_mdi_client), 1);
     return f;
+}
+
+bool editor_area_command(unsigned command) {
+    HWND client = editor_mdi_client;
+    switch (command) {
+        case CMD_CASCADE: if (client) SendMessageW(client, WM_MDICASCADE, 0, 0); return true;
+        case CMD_TILE_VERTICALLY: if (client) SendMessageW(client, WM_MDITILE, MDITILE_VERTICAL, 0); return true;
+        case CMD_TILE_HORIZONTALLY: if (client) SendMessageW(client, WM_MDITILE, MDITILE_HORIZONTAL, 0); return true;
+        case CMD_ARRANGE_ICONS: if (client) SendMessageW(client, WM_MDIICONARRANGE, 0, 0); return true;
+        case 16635: case 16636: case 16637: marks_toggle_shown(int(command)); return true;
+        default: break;
+    }
+    if (command >= 0x6000) return false;
+    HWND active = editor_active_child(nullptr);
+    if (!active) return false;
+    SendMessageW(active, WM_COMMAND, command, 0);
+    return true;
+}
+
+HWND editor_area_restore() {
+    restore_docked();
+    return editor_mdi_client;
+}
+
+HWND editor_area_ensure() {
+    if (!editor_mdi_client) dock_show_key(0, DOCK_KEY_EDITOR);
+    return editor_area_restore();
+}
+
+void editor_area_activate(HWND w) {
+    if (!editor_mdi_client || !w || GetParent(w) != editor_mdi_client) return;
+    SendMessageW(editor_mdi_client, WM_MDIACTIVATE, WPARAM(w), 0);
+    restore_docked();
+}
+
+void editor_area_close_if_empty() {
+    if (!editor_mdi_client || editor_active_child(nullptr)) return;
+    // docked, the MDI client is the pane; floating, it sits in the frame
+    if (!editor_frame || editor_frame == editor_mdi_client)
+        SendMessageW(editor_mdi_client, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    else DestroyWindow(editor_frame);
+}
+
+HWND editor_mdi_client_of(HWND parent) {
+    return editor_mdi_client && parent && GetParent(editor_mdi_client) == parent ? editor_mdi_client : 0;
+}
+
+bool is_editor_child(HWND w) { return w && editor_mdi_client && GetParent(w) == editor_mdi_client; }
+
+bool editor_frame_command_veto(HWND w, unsigned command) {
+    if (!w || w != editor_frame) return false;
+    if (command != SC_MINIMIZE && command != SC_MAXIMIZE && command != SC_CLOSE && command != SC_RESTORE) return false;
+    bool zoomed = false;
+    return editor_active_child(&zoomed) && zoomed;
 }
 
 void editor_area_install() { set_session_class_proc(u"TavrelEditor", frame_class_proc); }

@@ -2,6 +2,7 @@
 // windows maximised by "EditorState" or the active one, the state kept when
 // a window goes, and the windows moved over when the area is re-created.
 #include <gtest/gtest.h>
+#include <vector>
 #include "../../platform/windows/controls.h"
 #include "../../session/editor_area.h"
 #include "../../session/session_frame.h"
@@ -17,7 +18,12 @@ const char16_t* editor_state_three(const char16_t* name) {
     return std::u16string(name) == u"EditorState" ? u"3" : nullptr;
 }
 
-LRESULT child_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) { return DefMDIChildProcW(w, msg, wp, lp); }
+std::vector<std::pair<HWND, unsigned>> commands;   // WM_COMMAND the children received
+
+LRESULT child_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND) commands.push_back({w, unsigned(wp & 0xFFFF)});
+    return DefMDIChildProcW(w, msg, wp, lp);
+}
 
 struct EditorArea : ::testing::Test {
     HWND host = 0;
@@ -87,6 +93,44 @@ TEST_F(EditorArea, ReCreatedAreaTakesTheWindowsOver) {
     EXPECT_EQ(editor_active_child(&zoomed), b);
     EXPECT_TRUE(zoomed);
     EXPECT_EQ(editor_frame, 0u);   // the floating frame went
+}
+
+TEST_F(EditorArea, TheAreaAnswersItsCommandsAndOperations) {
+    EXPECT_EQ(editor_area_restore(), 0u);
+    HWND client = editor_area_ensure();   // none yet: made floating
+    ASSERT_NE(client, 0u);
+    ASSERT_NE(editor_frame, 0u);
+    EXPECT_EQ(editor_mdi_client_of(editor_frame), client);
+    EXPECT_EQ(editor_mdi_client_of(host), 0u);
+    HWND a = child(u"a"), b = child(u"b");
+    EXPECT_TRUE(is_editor_child(a));
+    EXPECT_FALSE(is_editor_child(host));
+    // the frame's own minimise, close ... belong to the maximised child
+    EXPECT_TRUE(editor_frame_command_veto(editor_frame, SC_CLOSE));
+    EXPECT_FALSE(editor_frame_command_veto(editor_frame, SC_MOVE));
+    EXPECT_FALSE(editor_frame_command_veto(client, SC_CLOSE));
+    SendMessageW(client, WM_MDIRESTORE, WPARAM(b), 0);
+    EXPECT_FALSE(editor_frame_command_veto(editor_frame, SC_CLOSE));
+    // other commands below 0x6000 go to the active window, tiling to the client
+    commands.clear();
+    SendMessageW(editor_frame, WM_COMMAND, 1234, 0);
+    EXPECT_EQ(commands, (std::vector<std::pair<HWND, unsigned>>{{b, 1234u}}));
+    SendMessageW(editor_frame, WM_COMMAND, CMD_TILE_VERTICALLY, 0);
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    EXPECT_NE(ra.left, rb.left);
+    EXPECT_EQ(ra.top, rb.top);
+    editor_area_activate(a);
+    EXPECT_EQ(editor_active_child(nullptr), a);
+    // emptied, the floating area goes
+    editor_area_close_if_empty();
+    EXPECT_NE(editor_frame, 0u);
+    SendMessageW(client, WM_MDIDESTROY, WPARAM(a), 0);
+    SendMessageW(client, WM_MDIDESTROY, WPARAM(b), 0);
+    editor_area_close_if_empty();
+    EXPECT_EQ(editor_frame, 0u);
+    EXPECT_EQ(editor_mdi_client, 0u);
 }
 
 }  // namespace
