@@ -2,6 +2,7 @@
 // one tab per thread that has tracers (kept in thread order, shown only when
 // another thread than 0 is there), and the coalesced refresh of every
 // debugger window.
+#include <vector>
 #include "debugger_windows.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
@@ -230,6 +231,16 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 1;
         }
         case WM_ERASEBKGND: return 0;
+        case WM_CLOSE: {
+            // the tracers inside are asked to close before the Debugger goes
+            HWND container = container_of(w), tabs = tabs_of(container);
+            std::vector<HWND> tracers;
+            for (HWND k = container ? GetWindow(container, GW_CHILD) : 0; k; k = GetWindow(k, GW_HWNDNEXT))
+                if (k != tabs) tracers.push_back(k);
+            for (HWND t : tracers)
+                if (IsWindow(t)) SendMessageW(t, WM_CLOSE, 0, 0);
+            return IsWindow(w) ? DefWindowProcW(w, msg, wp, lp) : 0;
+        }
         case WM_COMMAND: {
             unsigned command = unsigned(wp & 0xFFFF);
             if (command == CMD_SI_STACK) si_stack_show();

@@ -4,6 +4,7 @@
 // re-created between floating and docked.
 #include "editor_area.h"
 #include <cstdlib>
+#include <vector>
 #include "config.h"
 #include "session_frame.h"
 #include "gutters.h"
@@ -27,6 +28,17 @@ void read_state() {
     int n = 0;
     for (const char16_t* p = v; p && *p >= u'0' && *p <= u'9' && n < 100; p++) n = n * 10 + (*p - u'0');
     state = v && *v ? n : 1;
+}
+
+// Asks every window of the area to close; whether they all went.
+bool children_closed() {
+    HWND client = editor_mdi_client;
+    if (!client) return true;
+    std::vector<HWND> kids;
+    for (HWND k = GetWindow(client, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) kids.push_back(k);
+    for (HWND k : kids)
+        if (IsWindow(k)) SendMessageW(k, WM_CLOSE, 0, 0);
+    return !IsWindow(client) || !GetWindow(client, GW_CHILD);
 }
 
 // Restores a docked editor area collapsed in its splitter.
@@ -76,6 +88,10 @@ LRESULT mdi_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return pass(msg, wp, lp);
         }
         case WM_LBUTTONDOWN: SetFocus(w); return pass(msg, wp, lp);
+        case WM_CLOSE:
+            // the area goes only when every window in it agreed to close
+            if (!children_closed()) return 0;
+            return pass(msg, wp, lp);
         case DKM_EDGE: {
             // a maximised child draws its own edge; otherwise the caption code draws the client edge
             bool zoomed = false;
@@ -122,6 +138,9 @@ LRESULT frame_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: return 0;
+        case WM_CLOSE:
+            if (!children_closed()) return 0;
+            return DefFrameProcW(w, editor_mdi_client, msg, wp, lp);
         case WM_COMMAND:
             if (editor_area_command(unsigned(wp & 0xFFFF))) return 1;
             return DefFrameProcW(w, editor_mdi_client, msg, wp, lp);

@@ -8,6 +8,7 @@
 #include "../../platform/comctl/view_controls.h"
 #include "../../platform/windows/menu.h"
 #include "../../session/debugger_threads_menu.h"
+#include "../../gui/hwnd_data.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/session_frame.h"
 #include "root.h"
@@ -331,6 +332,31 @@ TEST_F(DebuggerWindows, TheContainerTakesTracersAndAnswersForItsThreads) {
     DestroyWindow(t3);
     debugger_close_if_empty();   // floating and empty: it goes
     EXPECT_EQ(debugger_window, 0u);
+}
+
+TEST_F(DebuggerWindows, ClosingTheDebuggerAsksItsTracersFirst) {
+    HWND container = debugger_tracer_container(true);
+    ASSERT_NE(container, 0u);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tracer_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"TabDragTracer";
+    RegisterClassW(&wc);
+    HWND t0 = make_tracer(container, 0), t3 = make_tracer(container, 3);
+    std::vector<HWND> asked;
+    static std::vector<HWND>* seen = nullptr;
+    seen = &asked;
+    for (HWND t : {t0, t3})
+        window_subclass(t, 83, [](HWND w, unsigned msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == WM_CLOSE && seen) seen->push_back(w);
+            return DefWindowProcW(w, msg, wp, lp);
+        });
+    SendMessageW(debugger_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(IsWindow(t0));
+    EXPECT_FALSE(IsWindow(t3));
+    EXPECT_EQ(debugger_window, 0u);
+    seen = nullptr;
 }
 
 }  // namespace

@@ -19,9 +19,11 @@ const char16_t* editor_state_three(const char16_t* name) {
 }
 
 std::vector<std::pair<HWND, unsigned>> commands;   // WM_COMMAND the children received
+HWND refusing = 0;                                  // a child that will not close
 
 LRESULT child_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_COMMAND) commands.push_back({w, unsigned(wp & 0xFFFF)});
+    if (msg == WM_CLOSE && w == refusing) return 0;
     return DefMDIChildProcW(w, msg, wp, lp);
 }
 
@@ -131,6 +133,21 @@ TEST_F(EditorArea, TheAreaAnswersItsCommandsAndOperations) {
     editor_area_close_if_empty();
     EXPECT_EQ(editor_frame, 0u);
     EXPECT_EQ(editor_mdi_client, 0u);
+}
+
+TEST_F(EditorArea, TheFrameClosesOnlyWhenEveryWindowInItDoes) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_EDITOR, nullptr), 0u);
+    HWND frame = editor_frame;
+    HWND a = child(u"a"), b = child(u"b");
+    refusing = b;
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_TRUE(IsWindow(b));
+    EXPECT_TRUE(IsWindow(frame));
+    refusing = 0;
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(b));
+    EXPECT_FALSE(IsWindow(frame));
 }
 
 }  // namespace
