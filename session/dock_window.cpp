@@ -14,6 +14,7 @@
 #include "../gui/task_dialogs.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
+#include "../platform/comctl/tooltip_model.h"
 
 bool (*dock_drag_loop)(HWND w, int32_t option, uint32_t key, POINT start) = nullptr;
 
@@ -28,6 +29,47 @@ constexpr unsigned MSG_NCRBUTTONDOWN = 0x00A4, MSG_CONTEXT_A = 2241, MSG_CONTEXT
 bool popup_vetoed(HWND w, LPARAM at) {
     int32_t option = -1;
     return SendMessageW(w, DKM_DRAG_OPTION, WPARAM(&option), at) == -1;
+}
+
+struct tip_place {
+    HWND w, tip;
+    POINT client;   // the client area's origin in window coordinates
+};
+
+int add_tip(int button, const RECT* cell, void* data) {
+    auto* p = static_cast<tip_place*>(data);
+    TOOLINFOW t{};
+    t.cbSize = sizeof t;
+    t.uFlags = TTF_SUBCLASS;
+    t.hwnd = p->w;
+    t.uId = uintptr_t(button);
+    t.rect = RECT{cell->left - p->client.x, cell->top - p->client.y, cell->right - p->client.x,
+                  cell->bottom - p->client.y};
+    t.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(p->tip, TTM_ADDTOOLW, 0, LPARAM(&t));
+    return 0;
+}
+
+// The caption buttons' tools, made again: none while the caption is hidden.
+void register_tips(HWND w, docker* d) {
+    HWND tip = HWND(hwnd_data_find(w, DOCK_SLOT_TOOLTIP));
+    if (!tip) return;
+    for (uintptr_t b = 1; b <= 3; b++) {
+        TOOLINFOW t{};
+        t.cbSize = sizeof t;
+        t.hwnd = w;
+        t.uId = b;
+        SendMessageW(tip, TTM_DELTOOLW, 0, LPARAM(&t));
+    }
+    RECT caption;
+    if ((d->flags & DKF_CAPTION_HIDDEN) || !dock_caption_rect(d, w, &caption)) return;
+    RECT wr;
+    GetWindowRect(w, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    tip_place p{w, tip, {origin.x - wr.left, origin.y - wr.top}};
+    dock_caption_button_area(d, &caption);
+    dock_caption_buttons(add_tip, &p, &caption, d);
 }
 
 // A docked window between the clicked one and w has a pop-up of its own.
@@ -124,7 +166,17 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             LRESULT r = previous(w, msg, wp, lp);
             save_placement(w, d);
             fit_client(w, d);
+            if (docker* again = docker_of_window(w)) register_tips(w, again);
             return r;
+        }
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<NMHDR*>(lp);
+            HWND tip = HWND(hwnd_data_find(w, DOCK_SLOT_TOOLTIP));
+            if (!h || !tip || h->hwndFrom != tip || h->code != TTN_GETDISPINFOW) return previous(w, msg, wp, lp);
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lp);
+            dock_caption_tip(w, int(h->idFrom), info->szText);
+            info->lpszText = info->szText;
+            return 0;
         }
         case DKM_FIT_CLIENT: fit_client(w, d); return 0;
         case MSG_NCRBUTTONDOWN: {
@@ -206,6 +258,7 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             d->flags = lp ? d->flags & ~DKF_CAPTION_HIDDEN : d->flags | DKF_CAPTION_HIDDEN;
             dock_send_size_limits(w);
             SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            register_tips(w, d);
             return 0;
         case DKM_NAME: {
             auto* out = reinterpret_cast<char16_t*>(lp);
@@ -252,6 +305,12 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 }
             }
             dock_send_size_limits(w);
+            // the caption buttons' tooltips
+            if (!hwnd_data_find(w, DOCK_SLOT_TOOLTIP))
+                if (HWND tip = CreateWindowExW(0, u"tooltips_class32", u"", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
+                                               0, 0, w, 0, 0, nullptr))
+                    hwnd_slot_set(w, DOCK_SLOT_TOOLTIP, uintptr_t(tip), nullptr);
+            register_tips(w, d);
             // the system menu offers the docking items once
             if (HMENU sys = GetSystemMenu(w, 0); sys && GetMenuState(sys, DOCK_CMD_UNDOCK, MF_BYCOMMAND) == unsigned(-1))
                 dock_system_menu_add(sys, d->flags);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "../../gui/hwnd_data.h"
+#include "../../platform/comctl/tooltip_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
@@ -204,6 +206,44 @@ TEST_F(DockCaptionPaint, ATitleIsCutToItsRoomWithAnEllipsis) {
         EXPECT_LE(width, r.room);
     }
     DeleteDC(dc);
+}
+
+TEST_F(DockCaptionPaint, TheButtonsHaveTooltipsNamingTheDocker) {
+    dock();
+    HWND tip = HWND(hwnd_data_find(w, DOCK_SLOT_TOOLTIP));
+    ASSERT_NE(tip, 0u);
+    auto text = [&](uintptr_t id) {
+        char16_t out[80] = {};
+        TOOLINFOW t{};
+        t.cbSize = sizeof t;
+        t.hwnd = w;
+        t.uId = id;
+        t.lpszText = out;
+        SendMessageW(tip, TTM_GETTEXTW, 80, LPARAM(&t));
+        return std::u16string(out);
+    };
+    ASSERT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 3);
+    EXPECT_EQ(text(3), u"Close Debugger");
+    EXPECT_EQ(text(1), u"Minimize Debugger");
+    // each tool lies over its button, in client coordinates
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    RECT wr;
+    GetWindowRect(w, &wr);
+    TOOLINFOW t{};
+    t.cbSize = sizeof t;
+    ASSERT_TRUE(SendMessageW(tip, TTM_ENUMTOOLSW, 0, LPARAM(&t)));
+    const RECT& cell = cells[t.uId];
+    EXPECT_EQ(t.rect.left, cell.left - (origin.x - wr.left));
+    EXPECT_EQ(t.rect.top, cell.top - (origin.y - wr.top));
+    EXPECT_LT(t.rect.top, 0);   // the caption lies above the client area
+    // a hidden caption has no tools, shown again it has them back
+    SendMessageW(w, DKM_SHOW_CAPTION, 0, 0);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+    SendMessageW(w, DKM_SHOW_CAPTION, 0, 1);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 3);
+    DestroyWindow(w);
+    EXPECT_FALSE(IsWindow(tip));
 }
 
 }  // namespace dock_caption_paint_test
