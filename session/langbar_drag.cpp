@@ -60,6 +60,7 @@ void drop(HWND w, drag_state* s) {
     list->erase(list->begin() + from);
     list->insert(list->begin() + (before > from ? before - 1 : before), moving);
     if (langbar_saver) langbar_saver(*list);
+    langbar_tooltips(w);
 }
 
 LRESULT drag_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {

@@ -13,6 +13,9 @@ HWND langbar_create(uint32_t key, dock_create_request* request);
 // The element under a point of the bar's client area: its index, -1 for
 // the keyboard picture, -2 for none.
 int langbar_hit(HWND w, POINT p);
+// Makes the balloons' tools again, one per element that is not a blank.
+void langbar_tooltips(HWND w);
+HWND langbar_tooltip_window(HWND w);
 // Where element i lies in the bar's client area; false when it has no room.
 bool langbar_element_rect(HWND w, int i, langbar_rect* out);
 // Drags element i along the bar (the queued mouse input) and moves it before

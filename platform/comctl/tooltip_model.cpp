@@ -21,6 +21,8 @@ struct tool {
 struct tip_state {
     std::vector<tool> tools;
     int max_width = -1;
+    unsigned icon = 0;
+    std::u16string title;
 };
 
 std::map<HWND, tip_state> tips;
@@ -89,6 +91,21 @@ LRESULT tip_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             int before = s.max_width;
             s.max_width = int(lp);
             return before;
+        }
+        case TTM_SETTITLEW:
+            s.icon = unsigned(wp);
+            s.title = lp ? reinterpret_cast<const char16_t*>(lp) : u"";
+            return 1;
+        case TTM_GETTITLE: {
+            auto* g = reinterpret_cast<TTGETTITLE*>(lp);
+            if (!g) return 0;
+            g->uTitleBitmap = s.icon;
+            if (g->pszTitle && g->cch) {
+                size_t n = std::min(s.title.size(), size_t(g->cch) - 1);
+                s.title.copy(g->pszTitle, n);
+                g->pszTitle[n] = 0;
+            }
+            return 1;
         }
         case TTM_SETDELAYTIME: return 0;
         case WM_MOUSEACTIVATE: return 3;   // never activated

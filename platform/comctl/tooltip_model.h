@@ -6,7 +6,9 @@
 #include "comctl_notify.h"
 
 constexpr unsigned TTM_SETDELAYTIME = 0x403, TTM_GETTOOLCOUNT = 0x40D, TTM_SETMAXTIPWIDTH = 0x418,
-                   TTM_ADDTOOLW = 0x432, TTM_DELTOOLW = 0x433, TTM_GETTEXTW = 0x438, TTM_ENUMTOOLSW = 0x43A;
+                   TTM_SETTITLEW = 0x421, TTM_GETTITLE = 0x423, TTM_ADDTOOLW = 0x432, TTM_DELTOOLW = 0x433,
+                   TTM_GETTEXTW = 0x438, TTM_ENUMTOOLSW = 0x43A;
+constexpr unsigned TTDT_AUTOPOP = 2, TTI_INFO = 1;
 constexpr uint32_t TTS_ALWAYSTIP = 0x1, TTS_NOPREFIX = 0x2, TTS_BALLOON = 0x40;
 constexpr unsigned TTF_IDISHWND = 0x1, TTF_SUBCLASS = 0x10;
 
@@ -22,4 +24,9 @@ struct TOOLINFOW {
 
 // The text of a callback tool is asked for with TTN_GETDISPINFOW and an
 // NMTTDISPINFOW (bar_controls.h), idFrom the tool's identity.
+struct TTGETTITLE {
+    unsigned dwSize, uTitleBitmap, cch;
+    char16_t* pszTitle;
+};
+
 WNDPROC tooltip_class_proc();

@@ -2,6 +2,7 @@
 // blank and the keyboard picture type nothing, and the bar never takes the
 // activation.
 #include <gtest/gtest.h>
+#include "../../platform/comctl/tooltip_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/windows/controls.h"
 #include "../../session/key_queue.h"
@@ -137,6 +138,40 @@ TEST_F(LanguageBarWindow, AnElementDraggedGoesBeforeTheOneItIsDroppedOn) {
         EXPECT_EQ(key_queue_count, typed);   // a drag types nothing
         EXPECT_EQ(GetCapture(), 0u);
     }
+    langbar_saver = langbar_save;
+}
+
+TEST_F(LanguageBarWindow, EachElementButABlankHasABalloon) {
+    langbar_saver = [](const std::vector<langbar_element>&) { return true; };
+    HWND w = docker_show(0, DOCK_KEY_LANGUAGE_BAR, nullptr);
+    ASSERT_NE(w, 0u);
+    (*langbar_elements(w))[2].description = u"iota (⍳)";
+    HWND tip = langbar_tooltip_window(w);
+    ASSERT_NE(tip, 0u);
+    auto text = [&](uintptr_t id) {
+        char16_t out[1024] = {};
+        TOOLINFOW t{};
+        t.cbSize = sizeof t;
+        t.hwnd = w;
+        t.uId = id;
+        t.lpszText = out;
+        SendMessageW(tip, TTM_GETTEXTW, 1024, LPARAM(&t));
+        return std::u16string(out);
+    };
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);   // the blank has none
+    EXPECT_EQ(text(2), langbar_tooltip_text((*langbar_elements(w))[2]));
+    char16_t title[64] = {};
+    TTGETTITLE g{sizeof g, 0, 64, title};
+    SendMessageW(tip, TTM_GETTITLE, 0, LPARAM(&g));
+    EXPECT_EQ(std::u16string(title), u"iota (⍳)");
+    EXPECT_EQ(g.uTitleBitmap, TTI_INFO);
+    // an edit makes them again: a blank inserted first moves the others on
+    langbar_command(w, LANGBAR_CMD_BLANK, 0);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+    EXPECT_EQ(text(3), langbar_tooltip_text((*langbar_elements(w))[3]));
+    EXPECT_EQ(text(2), u"");
+    DestroyWindow(w);
+    EXPECT_FALSE(IsWindow(tip));
     langbar_saver = langbar_save;
 }
 
