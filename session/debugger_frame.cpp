@@ -76,7 +76,7 @@ void show_tabs(HWND container) {
 HWND tracer_of_thread(HWND container, uint32_t thread, HWND except = 0) {
     HWND tabs = tabs_of(container);
     for (HWND k = GetWindow(container, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
-        if (k != tabs && k != except && uint32_t(GetWindowLongPtrW(k, 0)) == thread) return k;
+        if (k != tabs && k != except && uint32_t(GetWindowLongW(k, 0)) == thread) return k;
     return 0;
 }
 
@@ -164,7 +164,7 @@ LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             HWND c = HWND(lp);
             if ((wp & 0xFFFF) == WM_DESTROY && c && c != tabs_of(w) && tabs_of(w) == debugger_tabs()) {
                 // the thread's last tracer gone: its tab goes, and the tab chosen instead has its thread current
-                uint32_t thread = uint32_t(GetWindowLongPtrW(c, 0));
+                uint32_t thread = uint32_t(GetWindowLongW(c, 0));
                 if (tracer_of_thread(w, thread, c)) return 0;
                 HWND tabs = tabs_of(w);
                 if (tab_of(tabs, thread) < 0) return 0;
@@ -174,7 +174,7 @@ LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             if ((wp & 0xFFFF) != WM_CREATE || !c || c == tabs_of(w) || GetParent(c) != w) return 0;
-            if (tabs_of(w) == debugger_tabs()) debugger_tab_add(uint32_t(GetWindowLongPtrW(c, 0)));
+            if (tabs_of(w) == debugger_tabs()) debugger_tab_add(uint32_t(GetWindowLongW(c, 0)));
             fit(w);
             SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             return 0;
@@ -273,6 +273,7 @@ HWND debugger_create(uint32_t, dock_create_request* p) {
 }
 
 HWND debugger_tabs() { return tabs_of(container_of(debugger_window)); }
+HWND debugger_container() { return container_of(debugger_window); }
 
 void debugger_tab_add(uint32_t thread) {
     HWND tabs = debugger_tabs();
@@ -344,7 +345,7 @@ bool debugger_tab_mismatch(HWND w) {
     HWND tracer = container ? tracer_holding(container, w) : 0;
     if (!tracer || !tabs) return false;
     int i = int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
-    return i >= 0 && tab_thread(tabs, i) != uint32_t(GetWindowLongPtrW(tracer, 0));
+    return i >= 0 && tab_thread(tabs, i) != uint32_t(GetWindowLongW(tracer, 0));
 }
 
 void debugger_raise_tracer(HWND w) {

@@ -21,6 +21,8 @@ void threads_window_install();
 extern HWND debugger_window;
 HWND debugger_create(uint32_t key, dock_create_request* placement);
 HWND debugger_tabs();
+// The tracer container inside the Debugger; null without a Debugger.
+HWND debugger_container();
 void debugger_tab_add(uint32_t thread);
 void debugger_tab_remove(uint32_t thread);
 // Flags: 1 the Threads list, 2 the SI stack, 4 select the focus thread.

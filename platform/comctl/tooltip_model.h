@@ -10,7 +10,7 @@ constexpr unsigned TTM_SETDELAYTIME = 0x403, TTM_GETTOOLCOUNT = 0x40D, TTM_SETMA
                    TTM_GETTEXTW = 0x438, TTM_ENUMTOOLSW = 0x43A;
 constexpr unsigned TTDT_AUTOPOP = 2, TTI_INFO = 1;
 constexpr uint32_t TTS_ALWAYSTIP = 0x1, TTS_NOPREFIX = 0x2, TTS_BALLOON = 0x40;
-constexpr unsigned TTF_IDISHWND = 0x1, TTF_SUBCLASS = 0x10;
+constexpr unsigned TTF_SUBCLASS = 0x10;   // TTF_IDISHWND is the bar controls'
 
 struct TOOLINFOW {
     unsigned cbSize, uFlags;

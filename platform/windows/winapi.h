@@ -120,6 +120,9 @@ constexpr int GWLP_WNDPROC = -4, GWLP_HINSTANCE = -6, GWLP_HWNDPARENT = -8, GWLP
 constexpr int GCLP_HBRBACKGROUND = -10, GCL_STYLE = -26, GCLP_WNDPROC = -24;
 intptr_t GetWindowLongPtrW(HWND w, int index);
 intptr_t SetWindowLongPtrW(HWND w, int index, intptr_t value);
+// The 32-bit words of the extra bytes (other indexes as the pointer-sized calls).
+int32_t GetWindowLongW(HWND w, int index);
+int32_t SetWindowLongW(HWND w, int index, int32_t value);
 intptr_t GetClassLongPtrW(HWND w, int index);
 int SetWindowTextW(HWND w, const char16_t* text);
 int GetWindowTextW(HWND w, char16_t* buffer, int size);

@@ -355,6 +355,25 @@ intptr_t GetWindowLongPtrW(HWND w, int index) {
     }
 }
 
+int32_t GetWindowLongW(HWND w, int index) {
+    window_rec* r = window_of(w);
+    if (!r || index < 0) return int32_t(GetWindowLongPtrW(w, index));
+    if (size_t(index) + sizeof(int32_t) > r->extra.size()) return 0;
+    int32_t v;
+    memcpy(&v, r->extra.data() + index, sizeof v);
+    return v;
+}
+
+int32_t SetWindowLongW(HWND w, int index, int32_t value) {
+    window_rec* r = window_of(w);
+    if (!r || index < 0) return int32_t(SetWindowLongPtrW(w, index, value));
+    if (size_t(index) + sizeof(int32_t) > r->extra.size()) return 0;
+    int32_t old;
+    memcpy(&old, r->extra.data() + index, sizeof old);
+    memcpy(r->extra.data() + index, &value, sizeof value);
+    return old;
+}
+
 intptr_t SetWindowLongPtrW(HWND w, int index, intptr_t value) {
     window_rec* r = window_of(w);
     if (!r) return 0;

@@ -10,6 +10,8 @@
 #include "../../session/debugger_threads_menu.h"
 #include "../../gui/hwnd_data.h"
 #include "../../session/debugger_windows.h"
+#include "../../session/debugger_tracers.h"
+#include "../../session/editor.h"
 #include "../../session/session_frame.h"
 #include "root.h"
 #include "sitext.h"
@@ -357,6 +359,85 @@ TEST_F(DebuggerWindows, ClosingTheDebuggerAsksItsTracersFirst) {
     EXPECT_FALSE(IsWindow(t3));
     EXPECT_EQ(debugger_window, 0u);
     seen = nullptr;
+}
+
+namespace {
+
+uint32_t traced_thread = 0;
+
+int read_function(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{1, 0, 0, 1};
+    static const std::u32string lines[] = {U"g", U"a←1", U"a÷0"};
+    for (const std::u32string& l : lines) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+
+std::vector<int> tab_threads(HWND tabs) {
+    std::vector<int> out;
+    for (int i = 0, n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); i < n; i++) {
+        TCITEMW t{};
+        t.mask = TCIF_PARAM;
+        SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), LPARAM(&t));
+        out.push_back(int(t.lParam));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A suspended function's trace window opens its tracer frame in the Debugger
+// (opened for it) under its thread's tab; the trace window itself stays the
+// editor's current window, as the terminal shows it.
+TEST_F(DebuggerWindows, TraceWindowsGatherInTheDebuggerBehindTheirThreadsTabs) {
+    editor_object_store saved = editor_objects;
+    editor_objects = {read_function, nullptr};
+    tracer_frame_thread = [] { return traced_thread; };
+    traced_thread = 0;
+    int g = editor_open_trace(U"g", 1, 2);
+    ASSERT_GT(g, 0);
+    ASSERT_NE(debugger_window, 0u);
+    HWND tabs = debugger_tabs(), container = debugger_container(), fg = tracer_frame_of_key(g);
+    ASSERT_NE(fg, 0u);
+    EXPECT_EQ(GetParent(fg), container);
+    EXPECT_EQ(tab_threads(tabs), std::vector<int>{0});
+    EXPECT_FALSE(IsWindowVisible(tabs));   // thread 0 alone
+    EXPECT_EQ(editor_current()->key, g);
+    traced_thread = 2;   // a thread's own error: its tab comes, chosen, with its frame on top
+    int h = editor_open_trace(U"h", 1, 2);
+    HWND fh = tracer_frame_of_key(h);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(tab_threads(tabs), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(IsWindowVisible(tabs));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), fh);
+    EXPECT_EQ(debugger_focus_thread(), 2u);
+    // ED makes it an edit window: it leaves the Debugger and its thread's tab
+    edit_window* e = editor_window_by_key(h);
+    e->text.cursor_column = 0;
+    editor_command(e, -43);
+    EXPECT_FALSE(IsWindow(fh));
+    EXPECT_EQ(tab_threads(tabs), std::vector<int>{0});
+    editor_close(editor_window_by_key(h));
+    // closing a tracer frame closes its trace window
+    traced_thread = 3;
+    int k = editor_open_trace(U"k", 1, 1);
+    SendMessageW(tracer_frame_of_key(k), WM_CLOSE, 0, 0);
+    EXPECT_EQ(editor_window_by_key(k), nullptr);
+    EXPECT_EQ(tracer_frame_of_key(k), 0u);
+    EXPECT_NE(debugger_window, 0u);
+    // the frame's function left the stack: the empty floating Debugger goes with it
+    tracer_close(g);
+    EXPECT_FALSE(IsWindow(fg));
+    EXPECT_EQ(debugger_window, 0u);
+    // closing the Debugger closes the trace windows inside it
+    g = editor_open_trace(U"g", 1, 2);
+    ASSERT_NE(debugger_window, 0u);
+    SendMessageW(debugger_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(editor_window_by_key(g), nullptr);
+    EXPECT_EQ(debugger_window, 0u);
+    editor_close_all();
+    tracer_frame_thread = current_thread_number;
+    editor_objects = saved;
 }
 
 }  // namespace
