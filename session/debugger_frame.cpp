@@ -9,6 +9,8 @@
 #include "threaddebug.h"
 #include "thread.h"
 #include "session_commands.h"
+#include "gutters.h"
+#include "resource_menus.h"
 #include "../gui/window_classes.h"
 #include "../platform/comctl/tab_model.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -86,7 +88,9 @@ void thread_chosen(HWND container, uint32_t thread) {
     thread_select(thread);
 }
 
-constexpr int32_t TAB_SLOT_PROC = 83;
+constexpr int32_t TAB_SLOT_PROC = 83, SLOT_MENU = 34;
+constexpr unsigned MSG_INSTALL_MENU = 2234;
+constexpr LPARAM SESSION_MENU = 2;   // the session's own menu rather than the Debugger's
 constexpr unsigned CMD_SI_STACK = 16495, CMD_THREADS = 16496, CMD_TRACE = 16635, CMD_MONITOR = 16637;
 constexpr unsigned MSG_SYSCOMMAND_AFTER = 5186;
 
@@ -147,6 +151,20 @@ LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: fit(w); return 0;
+        case MSG_INSTALL_MENU: {
+            // the frame's docker carries the menu; without one it is the frame's bar
+            HMENU m = 0;
+            if (lp == SESSION_MENU) {
+                m = session_frame ? GetMenu(session_frame) : 0;
+            } else if (!(m = HMENU(hwnd_data_find(w, SLOT_MENU)))) {
+                m = named_menu_load(u"DebuggerMenu");
+                if (m) hwnd_slot_set(w, SLOT_MENU, uintptr_t(m), [](uintptr_t v) { DestroyMenu(HMENU(v)); });
+            }
+            HWND frame = GetParent(w);
+            if (docker_of_window(frame)) SendMessageW(frame, DKM_HOST_MENU, 0, LPARAM(&m));
+            else if (frame) SetMenu(frame, m);
+            return 1;
+        }
         case WM_ERASEBKGND: {
             // the tracers cover it; with none shown it takes the tracer background
             HWND tabs = tabs_of(w);
@@ -249,13 +267,25 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             else if (HWND t = first_tracer(container_of(w))) return SendMessageW(t, msg, wp, lp);
             return 0;
         }
+        case DKM_SHOWN:
+            if (HWND k = container_of(w)) SendMessageW(k, MSG_INSTALL_MENU, 0, 0);
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_INITMENUPOPUP: {
+            // the tool windows are checked while they exist, the tracer columns as the session shows them
+            HMENU m = HMENU(wp);
+            CheckMenuItem(m, CMD_SI_STACK, MF_BYCOMMAND | (si_stack_window ? MF_CHECKED : MF_UNCHECKED));
+            CheckMenuItem(m, CMD_THREADS, MF_BYCOMMAND | (threads_window ? MF_CHECKED : MF_UNCHECKED));
+            marks_menu_checks(m);
+            return 0;
+        }
         case MSG_SYSCOMMAND_AFTER:
             if ((wp & 0xFFF0) == SC_RESTORE) debugger_refresh(7);
             return 0;
         case WM_DESTROY: {
-            // the docker's menu goes with the frame
-            HMENU none = 0;
-            SendMessageW(w, DKM_HOST_MENU, 0, LPARAM(&none));
+            // the docker lets go of the frame first: its menu, which goes with the container, is taken back here
+            HMENU own = HMENU(hwnd_data_find(container_of(w), SLOT_MENU));
+            if (docker* d = docker_find_by_key(DOCK_KEY_DEBUGGER); d && own && d->menu == own) d->menu = 0;
+            if (GetMenu(w)) SetMenu(w, 0);
             if (debugger_window == w) debugger_window = 0;
             return 0;
         }

@@ -9,6 +9,8 @@
 #include "session_frame.h"
 #include "gutters.h"
 #include "splitter_tree.h"
+#include "link_save.h"
+#include "resource_menus.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/window_classes.h"
 #include "../platform/settings/registry_store.h"
@@ -19,7 +21,8 @@ HWND editor_frame = 0, editor_mdi_client = 0;
 
 namespace {
 
-constexpr int32_t SLOT_MDI_PROC = 36;
+constexpr int32_t SLOT_MDI_PROC = 36, SLOT_MENU = 34;
+constexpr int WINDOW_MENU_AT = 3;   // the Window menu's place in the bar; one further while a child is maximised
 constexpr int MAXIMISED = 3;
 int state = 0;   // 0 until read
 
@@ -47,6 +50,40 @@ void restore_docked() {
         SendMessageW(editor_mdi_client, DKM_RESTORE_PANE, 0, 0);
 }
 
+void release_menu(uintptr_t m) { DestroyMenu(HMENU(m)); }
+
+// The bar of the resource library (1211 in edit-only mode) with "WindowMenu"'s
+// pop-up put in at position 3 as "&Window"; without it the bar has none.
+HMENU editor_menu_load() {
+    HMENU bar = named_menu_load(reinterpret_cast<const char16_t*>(uintptr_t(edit_only_mode ? EDIT_ONLY_MENU_ID : EDITOR_MENU_ID)));
+    if (!bar) return 0;
+    if (HMENU wrap = named_menu_load(u"WindowMenu")) {
+        HMENU window = GetSubMenu(wrap, 0);
+        if (window && RemoveMenu(wrap, 0, MF_BYPOSITION) &&
+            !InsertMenuW(bar, WINDOW_MENU_AT, MF_BYPOSITION | MF_POPUP, uintptr_t(window), u"&Window"))
+            DestroyMenu(window);
+        DestroyMenu(wrap);
+    }
+    return bar;
+}
+
+HMENU menu_of(HWND client) { return client ? HMENU(hwnd_data_find(client, SLOT_MENU)) : 0; }
+
+// The docker lets go of a window before it is destroyed: the client's menu,
+// which goes with the client, is taken back from the docker here.
+void forget_menu(HWND client) {
+    HMENU m = menu_of(client);
+    if (docker* d = docker_find_by_key(DOCK_KEY_EDITOR); d && m && d->menu == m) d->menu = 0;
+}
+
+// The MDI client shows the menu with its Window menu, one place further
+// while the active child is maximised (its system menu comes first).
+void set_mdi_menu(HWND client, HMENU m) {
+    bool zoomed = false;
+    editor_active_child(&zoomed);
+    SendMessageW(client, WM_MDISETMENU, WPARAM(m), LPARAM(m ? GetSubMenu(m, WINDOW_MENU_AT + (zoomed ? 1 : 0)) : 0));
+}
+
 LRESULT mdi_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     auto old = reinterpret_cast<WNDPROC>(hwnd_data_find(w, SLOT_MDI_PROC));
     auto pass = [&](unsigned m, WPARAM a, LPARAM b) {
@@ -72,7 +109,20 @@ LRESULT mdi_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return r;
         }
-        case DKM_SHOWN: read_state(); return pass(msg, wp, lp);
+        case DKM_SHOWN: {
+            read_state();
+            // told only docked: the pane's docker carries the menu for the host to show
+            HMENU m = menu_of(w);
+            SendMessageW(w, DKM_HOST_MENU, 0, LPARAM(&m));
+            return pass(msg, wp, lp);
+        }
+        case DKM_SHOW_MENU: {
+            set_mdi_menu(w, HMENU(lp));
+            HWND parent = GetParent(w);
+            if (parent && !SendMessageW(parent, DKM_FOCUS_DOCKED, 0, 0)) DrawMenuBar(parent);
+            return 1;
+        }
+        case DKM_MENU: return LRESULT(menu_of(w));
         case WM_COMMAND:
             if (editor_area_command(unsigned(wp & 0xFFFF))) return 1;
             return pass(msg, wp, lp);
@@ -117,6 +167,7 @@ LRESULT mdi_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 1;
         }
         case WM_DESTROY:
+            forget_menu(w);
             if (editor_mdi_client == w) editor_mdi_client = 0;
             if (editor_frame == w) editor_frame = 0;
             {
@@ -145,10 +196,24 @@ LRESULT frame_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (editor_area_command(unsigned(wp & 0xFFFF))) return 1;
             return DefFrameProcW(w, editor_mdi_client, msg, wp, lp);
         case DKM_TAKE_OVER:
+        case DKM_SHOW_MENU:
+        case DKM_MENU:
             return editor_mdi_client ? SendMessageW(editor_mdi_client, msg, wp, lp) : 0;
-        case WM_DESTROY:
+        case DKM_SHOWN: {
+            // the frame's bar is the MDI client's menu, kept by the docker for its focus changes
+            HMENU m = menu_of(editor_mdi_client);
+            SendMessageW(w, DKM_HOST_MENU, 0, LPARAM(&m));
+            if (editor_mdi_client) set_mdi_menu(editor_mdi_client, m);
+            DrawMenuBar(w);
+            return 0;
+        }
+        case WM_DESTROY: {
+            // the menu is the MDI client's: the bar lets go of it
+            forget_menu(GetDlgItem(w, 0x8000));
+            SetMenu(w, 0);
             if (editor_frame == w) editor_frame = 0;
             return 0;
+        }
         default: return DefFrameProcW(w, editor_mdi_client, msg, wp, lp);
     }
 }
@@ -176,6 +241,7 @@ HWND editor_mdi_create(HWND host, const RECT* r) {
                              r->left, r->top, r->right - r->left, r->bottom - r->top, host, 0x8000, 0, &cc);
     if (!w) return 0;
     window_subclass(w, SLOT_MDI_PROC, mdi_proc);
+    if (HMENU m = editor_menu_load()) hwnd_slot_set(w, SLOT_MENU, uintptr_t(m), release_menu);
     read_state();
     dock_attach_record(w, DOCK_KEY_EDITOR, 0, 0, 0, DHF_NO_SPLIT | DHF_MDI);
     editor_mdi_client = w;

@@ -440,5 +440,30 @@ TEST_F(DebuggerWindows, TraceWindowsGatherInTheDebuggerBehindTheirThreadsTabs) {
     editor_objects = saved;
 }
 
+// The container gives the Debugger's docker "DebuggerMenu", whose items are
+// checked as the pop-ups open: the tool windows while they exist, the tracer
+// columns as the session shows them.
+TEST_F(DebuggerWindows, TheDebuggerCarriesItsMenu) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    HMENU bar = docker_of_window(debugger_window)->menu;
+    ASSERT_NE(bar, 0u);
+    HMENU windows = GetSubMenu(bar, 0), columns = GetSubMenu(bar, 1);
+    for (unsigned id : {16495u, 16496u}) EXPECT_NE(GetMenuState(windows, id, MF_BYCOMMAND), unsigned(-1)) << id;
+    for (unsigned id : {16635u, 16636u, 16637u}) EXPECT_NE(GetMenuState(columns, id, MF_BYCOMMAND), unsigned(-1)) << id;
+    threads_show();
+    SendMessageW(debugger_window, WM_INITMENUPOPUP, WPARAM(windows), 0);
+    EXPECT_TRUE(GetMenuState(windows, 16496, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(windows, 16495, MF_BYCOMMAND) & MF_CHECKED);
+    DestroyWindow(threads_window);
+    SendMessageW(debugger_window, WM_INITMENUPOPUP, WPARAM(windows), 0);
+    EXPECT_FALSE(GetMenuState(windows, 16496, MF_BYCOMMAND) & MF_CHECKED);
+    // asked again it keeps the one it has; the Debugger gone, its docker has none
+    SendMessageW(debugger_container(), 2234, 0, 0);
+    EXPECT_EQ(docker_of_window(debugger_window)->menu, bar);
+    docker* d = docker_of_window(debugger_window);
+    DestroyWindow(debugger_window);
+    EXPECT_EQ(d->menu, 0u);
+}
+
 }  // namespace
 }  // namespace debugger_windows_test
