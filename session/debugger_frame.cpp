@@ -2,14 +2,21 @@
 // one tab per thread that has tracers (kept in thread order, shown only when
 // another thread than 0 is there), and the coalesced refresh of every
 // debugger window.
+#include <vector>
 #include "debugger_windows.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "threaddebug.h"
+#include "thread.h"
+#include "session_commands.h"
+#include "gutters.h"
+#include "resource_menus.h"
 #include "../gui/window_classes.h"
 #include "../platform/comctl/tab_model.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
+#include "../gui/hwnd_data.h"
 
 HWND debugger_window = 0;
 void (*debugger_refresh_seen)(int flags) = nullptr;
@@ -67,19 +74,125 @@ void show_tabs(HWND container) {
     }
 }
 
+// The thread's tracer in the container: the topmost child that shows it.
+HWND tracer_of_thread(HWND container, uint32_t thread, HWND except = 0) {
+    HWND tabs = tabs_of(container);
+    for (HWND k = GetWindow(container, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+        if (k != tabs && k != except && uint32_t(GetWindowLongW(k, 0)) == thread) return k;
+    return 0;
+}
+
+void thread_chosen(HWND container, uint32_t thread) {
+    if (HWND t = tracer_of_thread(container, thread))
+        SetWindowPos(t, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    thread_select(thread);
+}
+
+constexpr int32_t TAB_SLOT_PROC = 83, SLOT_MENU = 34;
+constexpr unsigned MSG_INSTALL_MENU = 2234;
+constexpr LPARAM SESSION_MENU = 2;   // the session's own menu rather than the Debugger's
+constexpr unsigned CMD_SI_STACK = 16495, CMD_THREADS = 16496, CMD_TRACE = 16635, CMD_MONITOR = 16637;
+constexpr unsigned MSG_SYSCOMMAND_AFTER = 5186;
+
+HWND first_tracer(HWND container) {
+    HWND tabs = tabs_of(container);
+    for (HWND k = container ? GetWindow(container, GW_CHILD) : 0; k; k = GetWindow(k, GW_HWNDNEXT))
+        if (k != tabs) return k;
+    return 0;
+}
+
+// The tracer of the container that holds w (w itself or an ancestor).
+HWND tracer_holding(HWND container, HWND w) {
+    for (; w && is_child_window(w); w = GetParent(w))
+        if (GetParent(w) == container) return w == tabs_of(container) ? 0 : w;
+    return 0;
+}
+
+// A tab pressed and dragged takes its thread's tracer out on a docking drag.
+LRESULT thread_tab_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    WNDPROC base = reinterpret_cast<WNDPROC>(hwnd_data_find(w, TAB_SLOT_PROC));
+    if (msg == WM_LBUTTONDOWN) {
+        POINT at{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+        int i = int(SendMessageW(w, TCM_HITTEST, 0, LPARAM(&at)));
+        POINT start = at;
+        ClientToScreen(w, &start);
+        if (i >= 0 && DragDetect(w, start)) {
+            uint32_t thread = tab_thread(w, i);
+            if (HWND tracer = tracer_of_thread(GetParent(w), thread)) {
+                thread_select(thread);
+                dock_begin_drag(tracer);
+                debugger_post_refresh(255);
+            }
+            return 0;
+        }
+    }
+    return base ? CallWindowProcW(base, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
+}
+
 LRESULT container_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-        case WM_CREATE:
-            CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | TCS_FOCUSNEVER | TCS_TOOLTIPS, 0, 0, 0, 0, w,
-                            uintptr_t(TABS_ID), 0, nullptr);
+        case WM_CREATE: {
+            HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | TCS_FOCUSNEVER | TCS_TOOLTIPS, 0, 0,
+                                        0, 0, w, uintptr_t(TABS_ID), 0, nullptr);
+            if (tabs) window_subclass(tabs, TAB_SLOT_PROC, thread_tab_proc);
             dock_attach_record(w, DOCK_KEY_TABS, 0, 0, 0, DHF_NO_SPLIT);
             return 0;
+        }
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<const NMHDR*>(lp);
+            HWND tabs = tabs_of(w);
+            if (h && tabs && h->hwndFrom == tabs && h->code == TCN_SELCHANGE) {
+                int i = int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+                if (i >= 0) {
+                    thread_chosen(w, tab_thread(tabs, i));
+                    si_stack_refresh();
+                }
+            }
+            return 0;
+        }
         case WM_SIZE: fit(w); return 0;
+        case MSG_INSTALL_MENU: {
+            // the frame's docker carries the menu; without one it is the frame's bar
+            HMENU m = 0;
+            if (lp == SESSION_MENU) {
+                m = session_frame ? GetMenu(session_frame) : 0;
+            } else if (!(m = HMENU(hwnd_data_find(w, SLOT_MENU)))) {
+                m = named_menu_load(u"DebuggerMenu");
+                if (m) hwnd_slot_set(w, SLOT_MENU, uintptr_t(m), [](uintptr_t v) { DestroyMenu(HMENU(v)); });
+            }
+            HWND frame = GetParent(w);
+            if (docker_of_window(frame)) SendMessageW(frame, DKM_HOST_MENU, 0, LPARAM(&m));
+            else if (frame) SetMenu(frame, m);
+            return 1;
+        }
+        case WM_ERASEBKGND: {
+            // the tracers cover it; with none shown it takes the tracer background
+            HWND tabs = tabs_of(w);
+            for (HWND k = GetWindow(w, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+                if (k != tabs && IsWindowVisible(k)) return 1;
+            RECT c;
+            GetClientRect(w, &c);
+            HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+            FillRect(HDC(wp), &c, b);
+            DeleteObject(b);
+            return 1;
+        }
         case WM_PARENTNOTIFY: {
             // a tracer made here: its thread's tab comes up and it takes the display area, on top
             HWND c = HWND(lp);
+            if ((wp & 0xFFFF) == WM_DESTROY && c && c != tabs_of(w) && tabs_of(w) == debugger_tabs()) {
+                // the thread's last tracer gone: its tab goes, and the tab chosen instead has its thread current
+                uint32_t thread = uint32_t(GetWindowLongW(c, 0));
+                if (tracer_of_thread(w, thread, c)) return 0;
+                HWND tabs = tabs_of(w);
+                if (tab_of(tabs, thread) < 0) return 0;
+                debugger_tab_remove(thread);
+                int i = int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+                if (i >= 0) thread_select(tab_thread(tabs, i));
+                return 0;
+            }
             if ((wp & 0xFFFF) != WM_CREATE || !c || c == tabs_of(w) || GetParent(c) != w) return 0;
-            if (tabs_of(w) == debugger_tabs()) debugger_tab_add(uint32_t(GetWindowLongPtrW(c, 0)));
+            if (tabs_of(w) == debugger_tabs()) debugger_tab_add(uint32_t(GetWindowLongW(c, 0)));
             fit(w);
             SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             return 0;
@@ -135,9 +248,47 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             fit(to);
             return 1;
         }
-        case WM_DESTROY:
+        case WM_ERASEBKGND: return 0;
+        case WM_CLOSE: {
+            // the tracers inside are asked to close before the Debugger goes
+            HWND container = container_of(w), tabs = tabs_of(container);
+            std::vector<HWND> tracers;
+            for (HWND k = container ? GetWindow(container, GW_CHILD) : 0; k; k = GetWindow(k, GW_HWNDNEXT))
+                if (k != tabs) tracers.push_back(k);
+            for (HWND t : tracers)
+                if (IsWindow(t)) SendMessageW(t, WM_CLOSE, 0, 0);
+            return IsWindow(w) ? DefWindowProcW(w, msg, wp, lp) : 0;
+        }
+        case WM_COMMAND: {
+            unsigned command = unsigned(wp & 0xFFFF);
+            if (command == CMD_SI_STACK) si_stack_show();
+            else if (command == CMD_THREADS) threads_show();
+            else if (command >= CMD_TRACE && command <= CMD_MONITOR) session_command(int(command));
+            else if (HWND t = first_tracer(container_of(w))) return SendMessageW(t, msg, wp, lp);
+            return 0;
+        }
+        case DKM_SHOWN:
+            if (HWND k = container_of(w)) SendMessageW(k, MSG_INSTALL_MENU, 0, 0);
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_INITMENUPOPUP: {
+            // the tool windows are checked while they exist, the tracer columns as the session shows them
+            HMENU m = HMENU(wp);
+            CheckMenuItem(m, CMD_SI_STACK, MF_BYCOMMAND | (si_stack_window ? MF_CHECKED : MF_UNCHECKED));
+            CheckMenuItem(m, CMD_THREADS, MF_BYCOMMAND | (threads_window ? MF_CHECKED : MF_UNCHECKED));
+            marks_menu_checks(m);
+            return 0;
+        }
+        case MSG_SYSCOMMAND_AFTER:
+            if ((wp & 0xFFF0) == SC_RESTORE) debugger_refresh(7);
+            return 0;
+        case WM_DESTROY: {
+            // the docker lets go of the frame first: its menu, which goes with the container, is taken back here
+            HMENU own = HMENU(hwnd_data_find(container_of(w), SLOT_MENU));
+            if (docker* d = docker_find_by_key(DOCK_KEY_DEBUGGER); d && own && d->menu == own) d->menu = 0;
+            if (GetMenu(w)) SetMenu(w, 0);
             if (debugger_window == w) debugger_window = 0;
             return 0;
+        }
         default: return DefWindowProcW(w, msg, wp, lp);
     }
 }
@@ -152,6 +303,7 @@ HWND debugger_create(uint32_t, dock_create_request* p) {
 }
 
 HWND debugger_tabs() { return tabs_of(container_of(debugger_window)); }
+HWND debugger_container() { return container_of(debugger_window); }
 
 void debugger_tab_add(uint32_t thread) {
     HWND tabs = debugger_tabs();
@@ -191,9 +343,71 @@ void debugger_tab_remove(uint32_t thread) {
     show_tabs(GetParent(tabs));
 }
 
+uint32_t debugger_focus_thread() {
+    HWND tabs = debugger_tabs();
+    int i = tabs ? int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0)) : -1;
+    return i >= 0 ? tab_thread(tabs, i) : current_thread_number();
+}
+
+HWND debugger_tracer_container(bool open) {
+    if (debugger_window) {
+        if (is_child_window(debugger_window)) SendMessageW(debugger_window, DKM_RESTORE_PANE, 0, 0);
+        debugger_refresh(0);
+        return container_of(debugger_window);
+    }
+    if (!open) return 0;
+    docker_show(session_frame, DOCK_KEY_DEBUGGER, nullptr);
+    return container_of(debugger_window);
+}
+
+void debugger_close_if_empty() {
+    if (!debugger_window || first_tracer(container_of(debugger_window))) return;
+    if (!is_child_window(debugger_window)) {
+        DestroyWindow(debugger_window);
+        return;
+    }
+    debugger_refresh(0);
+    SendMessageW(debugger_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+bool debugger_tab_mismatch(HWND w) {
+    HWND container = container_of(debugger_window), tabs = tabs_of(container);
+    HWND tracer = container ? tracer_holding(container, w) : 0;
+    if (!tracer || !tabs) return false;
+    int i = int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+    return i >= 0 && tab_thread(tabs, i) != uint32_t(GetWindowLongW(tracer, 0));
+}
+
+void debugger_raise_tracer(HWND w) {
+    if (!IsWindow(w) || !is_child_window(w) || GetParent(w) != container_of(debugger_window)) return;
+    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetFocus(w);
+    RedrawWindow(w, nullptr, 0, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void debugger_refresh(int flags) {
     if (debugger_refresh_seen) debugger_refresh_seen(flags);
-    if (HWND tabs = debugger_tabs()) show_tabs(GetParent(tabs));
+    if (HWND tabs = debugger_tabs()) {
+        show_tabs(GetParent(tabs));
+        // the interpreter's current thread has its tab chosen, its tracer up, and every label is renewed
+        int at = tab_of(tabs, current_thread_number());
+        if (at >= 0 && at != int(SendMessageW(tabs, TCM_GETCURSEL, 0, 0))) {
+            SendMessageW(tabs, TCM_SETCURSEL, WPARAM(at), 0);
+            if (HWND t = tracer_of_thread(GetParent(tabs), current_thread_number()))
+                SetWindowPos(t, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        for (int i = 0, n = tab_count(tabs); i < n; i++) {
+            char32_t wide[40];
+            char16_t label[40];
+            size_t k = thread_describe(tab_thread(tabs, i), wide, 33);
+            for (size_t j = 0; j < k; j++) label[j] = wide[j] < 0x10000 ? char16_t(wide[j]) : u'?';
+            label[k] = 0;
+            TCITEMW t{};
+            t.mask = TCIF_TEXT;
+            t.pszText = label;
+            SendMessageW(tabs, TCM_SETITEMW, WPARAM(i), LPARAM(&t));
+        }
+    }
     if (flags & 2) si_stack_refresh();
     if (flags & 1) threads_refresh();
 }

@@ -10,7 +10,10 @@
 #include "../gui/window_classes.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
+#include "../platform/settings/listview_columns.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/menu.h"
+#include "../platform/windows/window_extras.h"
 
 HWND threads_window = 0;
 
@@ -26,6 +29,9 @@ struct column {
     int width;
 };
 constexpr column COLUMNS[] = {{u"Tid", 75}, {u"Location", 150}, {u"State", 75}, {u"Flags", 75}, {u"Treq", 75}};
+
+// Where the list's column order and widths are kept.
+constexpr const char16_t* COLUMNS_NAME = u"Threads";
 
 HWND list_of(HWND w) { return w ? GetDlgItem(w, LIST_ID) : 0; }
 
@@ -141,6 +147,12 @@ LRESULT threads_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 c.pszText = const_cast<char16_t*>(COLUMNS[i].title);
                 SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(i), LPARAM(&c));
             }
+            if (list) {
+                SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                             LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_TWOCLICKACTIVATE |
+                                 LVS_EX_UNDERLINEHOT);
+                listview_load_columns(list, COLUMNS_NAME);
+            }
             return 0;
         }
         case WM_SIZE: {
@@ -149,12 +161,38 @@ LRESULT threads_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (HWND l = list_of(w)) MoveWindow(l, 0, 0, c.right, c.bottom, 1);
             return 0;
         }
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<const NMHDR*>(lp);
+            if (!h || h->hwndFrom != list_of(w)) return 0;
+            if (h->code == unsigned(LVN_ITEMCHANGED)) {
+                auto* v = reinterpret_cast<const NMLISTVIEW*>(lp);
+                if ((v->uChanged & LVIF_STATE) && ((v->uNewState ^ v->uOldState) & LVIS_SELECTED))
+                    PostMessageW(w, WM_COMMAND, THREADS_CMD_SELECTED, 0);
+            } else if (h->code == unsigned(NM_DBLCLK)) {
+                PostMessageW(w, WM_COMMAND, THREADS_CMD_SWITCH, 0);
+            }
+            return 0;
+        }
+        case WM_CONTEXTMENU: {
+            HMENU m = threads_popup_menu();
+            if (!m) return 0;
+            POINT at{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            if (lp == -1) GetCursorPos(&at);
+            TrackPopupMenu(m, TPM_RIGHTBUTTON, at.x, at.y, 0, w, nullptr);
+            DestroyMenu(m);
+            return 1;   // taken: the docker's pop-up stays shut
+        }
         case WM_COMMAND: {
             int64_t chosen = threads_selected_thread();
             if (threads_command(unsigned(wp & 0xFFFF), chosen < 0 ? 0 : uint32_t(chosen))) return 0;
             return DefWindowProcW(w, msg, wp, lp);
         }
+        case DKM_REPLACEMENT:
+            // re-created for docking or floating: the new list starts from what is saved
+            listview_save_columns(list_of(w), COLUMNS_NAME);
+            return DefWindowProcW(w, msg, wp, lp);
         case WM_DESTROY:
+            listview_save_columns(list_of(w), COLUMNS_NAME);
             if (threads_window == w) threads_window = 0;
             return 0;
         default: return DefWindowProcW(w, msg, wp, lp);

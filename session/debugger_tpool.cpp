@@ -1,6 +1,7 @@
 // The Token Pool window: a read-only rich text of the pool's token numbers
 // joined by commas, or "Not Available" while the pool is empty.
 #include "debugger_windows.h"
+#include "debugger_tracers.h"
 #include "session_frame.h"
 #include "thread.h"
 #include "../gui/window_classes.h"
@@ -89,5 +90,6 @@ void debugger_windows_install() {
     debugger_sistack_detail::install();
     threads_window_install();
     debugger_frame_install();
+    debugger_tracers_install();
     set_session_class_proc(u"TavrelTPool", tpool_class_proc);
 }

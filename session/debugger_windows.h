@@ -21,6 +21,8 @@ void threads_window_install();
 extern HWND debugger_window;
 HWND debugger_create(uint32_t key, dock_create_request* placement);
 HWND debugger_tabs();
+// The tracer container inside the Debugger; null without a Debugger.
+HWND debugger_container();
 void debugger_tab_add(uint32_t thread);
 void debugger_tab_remove(uint32_t thread);
 // Flags: 1 the Threads list, 2 the SI stack, 4 select the focus thread.
@@ -29,6 +31,17 @@ void debugger_refresh(int flags);
 void debugger_post_refresh(int flags);
 extern void (*debugger_refresh_seen)(int flags);
 void debugger_frame_install();
+// Where a new tracer goes: the Debugger's container, the Debugger opened
+// first when open is set; null without one.
+HWND debugger_tracer_container(bool open);
+// A Debugger left without tracers: floating it goes, docked it is minimised.
+void debugger_close_if_empty();
+// The chosen tab's thread; without a Debugger the interpreter's current thread.
+uint32_t debugger_focus_thread();
+// Whether w, inside the Debugger, is of a thread whose tab is not the chosen one.
+bool debugger_tab_mismatch(HWND w);
+// Brings a tracer of the Debugger to the top of its container, with the focus, painted at once.
+void debugger_raise_tracer(HWND w);
 void si_stack_refresh();
 void token_pool_refresh();
 void si_stack_show();

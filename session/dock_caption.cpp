@@ -106,6 +106,11 @@ int dock_caption_buttons(int (*callback)(int button, const RECT* cell, void* dat
     return 0;
 }
 
+void dock_caption_button_area(const docker* d, RECT* caption) {
+    if (d->flags & DKF_VERTICAL) caption->top += 2;
+    else caption->right -= 2;
+}
+
 int dock_caption_glyph(int button, uint32_t state) {
     bool first = !(state & 0x20000);
     return (button - 1) + (first ? 4 : 0) + ((state & SPF_VERTICAL) ? 8 : 0);

@@ -20,6 +20,9 @@ bool dock_caption_rect(const docker* d, HWND w, RECT* out);
 // each until one answers non-zero; caption keeps what is left for the title.
 int dock_caption_buttons(int (*callback)(int button, const RECT* cell, void* data), void* data, RECT* caption,
                          const docker* d);
+// The caption less the 2 pixels kept clear at its button end, where
+// dock_caption_buttons lays the buttons out for painting and hit tests.
+void dock_caption_button_area(const docker* d, RECT* caption);
 // The glyph of a button: its cell in the bitmap.
 int dock_caption_glyph(int button, uint32_t split_state);
 // The tooltip of a button, within 80 units; empty outside a splitter.
@@ -31,3 +34,17 @@ void dock_title_with_suffix(const char16_t* text, char16_t* out);
 HMENU dock_docker_menu(uint32_t flags);
 // A docker command for the window; whether it was one.
 bool dock_docker_command(HWND w, unsigned command);
+
+// ---- painting (dock_caption_paint.cpp) ----
+// The shared button bitmap (made again when the system colours change) and
+// the caption fonts; both freed by dock_caption_resources_free.
+void dock_caption_bitmap_load();
+void dock_caption_fonts();
+void dock_caption_resources_free();
+HFONT dock_caption_font(bool bold, bool rotated);
+// Fits text to the room along the caption, cutting it to its first
+// characters and "..."; the width drawn (0: nothing fits), the text in out
+// (258 units).
+int dock_caption_fit_text(HDC dc, const char16_t* text, bool vertical, const RECT* room, char16_t* out);
+// Paints the caption strip of a docked window into its non-client area.
+void dock_caption_paint(HWND w);

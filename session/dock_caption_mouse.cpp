@@ -49,6 +49,7 @@ int hit(HWND w, const docker* d, LPARAM lp) {
     probe p{{int16_t(lp & 0xFFFF) - wr.left, int16_t((lp >> 16) & 0xFFFF) - wr.top}, 0};
     if (p.at.x < caption.left || p.at.x >= caption.right || p.at.y < caption.top || p.at.y >= caption.bottom) return 0;
     RECT rest = caption;
+    dock_caption_button_area(d, &rest);
     dock_caption_buttons(probe_cell, &p, &rest, d);
     return p.button ? p.button : 4;
 }

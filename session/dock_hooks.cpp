@@ -1,6 +1,7 @@
 // Focus tracking for the docked windows' captions and Ctrl+Tab between the
 // panes of a host: two hooks of the GUI thread, set by dock_init.
 #include "dock.h"
+#include "dock_caption.h"
 #include "splitter_tree.h"
 #include "../platform/windows/controls.h"
 
@@ -62,10 +63,13 @@ void dock_init() {
     };
     if (!focus_hook) focus_hook = SetWindowsHookExW(WH_CBT, focus_proc, 0, 0);
     if (!key_hook) key_hook = SetWindowsHookExW(WH_KEYBOARD, key_proc, 0, 0);
+    dock_caption_bitmap_load();
+    dock_caption_fonts();
 }
 
 void dock_exit() {
     if (focus_hook) UnhookWindowsHookEx(focus_hook);
     if (key_hook) UnhookWindowsHookEx(key_hook);
     focus_hook = key_hook = 0;
+    dock_caption_resources_free();
 }

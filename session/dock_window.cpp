@@ -6,18 +6,78 @@
 #include "dock.h"
 #include "dock_caption.h"
 #include "dock_caption_mouse.h"
+#include "dock_menus.h"
+#include "editor_area.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/task_dialogs.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
+#include "../platform/comctl/tooltip_model.h"
 
 bool (*dock_drag_loop)(HWND w, int32_t option, uint32_t key, POINT start) = nullptr;
 
 namespace {
 
-constexpr unsigned PLACEMENT_CHANGED = 13313, MSG_NCLBUTTONDOWN = 0x00A1;
+constexpr unsigned PLACEMENT_CHANGED = 13313, MSG_NCLBUTTONDOWN = 0x00A1, MSG_NCMOUSEMOVE = 0x00A0;
+// the mouse left the window, and a caption state to show again (answered 1)
+constexpr unsigned MSG_MOUSE_LEFT = 2177, MSG_CAPTION_STATE = 3066;
+constexpr unsigned MSG_NCRBUTTONDOWN = 0x00A4, MSG_CONTEXT_A = 2241, MSG_CONTEXT_B = 2242;
+
+// The window's veto of a docker pop-up at a screen point (5188 answered -1).
+bool popup_vetoed(HWND w, LPARAM at) {
+    int32_t option = -1;
+    return SendMessageW(w, DKM_DRAG_OPTION, WPARAM(&option), at) == -1;
+}
+
+struct tip_place {
+    HWND w, tip;
+    POINT client;   // the client area's origin in window coordinates
+};
+
+int add_tip(int button, const RECT* cell, void* data) {
+    auto* p = static_cast<tip_place*>(data);
+    TOOLINFOW t{};
+    t.cbSize = sizeof t;
+    t.uFlags = TTF_SUBCLASS;
+    t.hwnd = p->w;
+    t.uId = uintptr_t(button);
+    t.rect = RECT{cell->left - p->client.x, cell->top - p->client.y, cell->right - p->client.x,
+                  cell->bottom - p->client.y};
+    t.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(p->tip, TTM_ADDTOOLW, 0, LPARAM(&t));
+    return 0;
+}
+
+// The caption buttons' tools, made again: none while the caption is hidden.
+void register_tips(HWND w, docker* d) {
+    HWND tip = HWND(hwnd_data_find(w, DOCK_SLOT_TOOLTIP));
+    if (!tip) return;
+    for (uintptr_t b = 1; b <= 3; b++) {
+        TOOLINFOW t{};
+        t.cbSize = sizeof t;
+        t.hwnd = w;
+        t.uId = b;
+        SendMessageW(tip, TTM_DELTOOLW, 0, LPARAM(&t));
+    }
+    RECT caption;
+    if ((d->flags & DKF_CAPTION_HIDDEN) || !dock_caption_rect(d, w, &caption)) return;
+    RECT wr;
+    GetWindowRect(w, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    tip_place p{w, tip, {origin.x - wr.left, origin.y - wr.top}};
+    dock_caption_button_area(d, &caption);
+    dock_caption_buttons(add_tip, &p, &caption, d);
+}
+
+// A docked window between the clicked one and w has a pop-up of its own.
+bool docked_between(HWND clicked, HWND w) {
+    for (HWND c = clicked; c && c != w; c = is_child_window(c) ? GetParent(c) : 0)
+        if (docker* x = docker_of_window(c); x && (x->flags & DKF_DOCKED)) return true;
+    return false;
+}
 
 LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 
@@ -106,9 +166,61 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             LRESULT r = previous(w, msg, wp, lp);
             save_placement(w, d);
             fit_client(w, d);
+            if (docker* again = docker_of_window(w)) register_tips(w, again);
             return r;
         }
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<NMHDR*>(lp);
+            HWND tip = HWND(hwnd_data_find(w, DOCK_SLOT_TOOLTIP));
+            if (!h || !tip || h->hwndFrom != tip || h->code != TTN_GETDISPINFOW) return previous(w, msg, wp, lp);
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lp);
+            dock_caption_tip(w, int(h->idFrom), info->szText);
+            info->lpszText = info->szText;
+            return 0;
+        }
         case DKM_FIT_CLIENT: fit_client(w, d); return 0;
+        case MSG_NCRBUTTONDOWN: {
+            if (popup_vetoed(w, lp)) return 0;
+            dock_popup_record r{false, 0, -1};
+            dock_docker_popup(w, &r);
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+        case MSG_CONTEXT_A:
+        case MSG_CONTEXT_B: {
+            if (msg == WM_CONTEXTMENU)
+                if (LRESULT r = previous(w, msg, wp, lp)) return r;
+            HWND clicked = HWND(wp);
+            if (clicked && clicked != w && docked_between(clicked, w)) return 0;
+            if (popup_vetoed(w, lp)) return 0;
+            dock_popup_record r{false, d->flags, -1};
+            dock_docker_popup(w, &r);
+            return 0;
+        }
+        case DKM_POPUP: {
+            LRESULT r = previous(w, msg, wp, lp);
+            if (r == -1 || (d->flags & DKF_NO_MENU)) return r;
+            dock_popup_record given{false, d->flags, -1};
+            dock_docker_popup(w, lp ? reinterpret_cast<const dock_popup_record*>(lp) : &given);
+            return 0;
+        }
+        case DKM_MENU_ADD: return dock_system_menu_add(HMENU(lp), d->flags);
+        case DKM_MENU_REMOVE: dock_system_menu_remove(HMENU(lp), d->flags); return 0;
+        case WM_INITMENUPOPUP: {
+            LRESULT r = previous(w, msg, wp, lp);
+            // a child window's own system menu is not the docker's
+            if (!((lp >> 16) & 0xFFFF) || !is_child_window(w)) dock_menu_prepare(w, HMENU(wp));
+            return r;
+        }
+        case WM_NCPAINT:
+        case DKM_REPAINT_CAPTION:
+        case MSG_NCMOUSEMOVE:
+        case MSG_MOUSE_LEFT:
+        case MSG_CAPTION_STATE: {
+            LRESULT r = previous(w, msg, wp, lp);
+            dock_caption_paint(w);
+            return msg == MSG_CAPTION_STATE ? 1 : r;
+        }
         case WM_NCCALCSIZE: {
             LRESULT r = previous(w, msg, wp, lp);
             if (lp) dock_caption_nccalc(w, d, reinterpret_cast<RECT*>(lp));
@@ -135,15 +247,18 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return r;
         }
         case WM_COMMAND:
-            if (dock_docker_command(w, unsigned(wp & 0xFFFF))) return 0;
+        case WM_SYSCOMMAND: {
+            unsigned command = unsigned(wp & (msg == WM_COMMAND ? 0xFFFF : 0xFFF0));
+            // the editor frame's maximised child owns these
+            if (editor_frame_command_veto(w, command)) return previous(w, msg, wp, lp);
+            if (dock_docker_command(w, command)) return 0;
             return previous(w, msg, wp, lp);
-        case WM_SYSCOMMAND:
-            if (dock_docker_command(w, unsigned(wp & 0xFFF0))) return 0;
-            return previous(w, msg, wp, lp);
+        }
         case DKM_SHOW_CAPTION:
             d->flags = lp ? d->flags & ~DKF_CAPTION_HIDDEN : d->flags | DKF_CAPTION_HIDDEN;
             dock_send_size_limits(w);
             SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            register_tips(w, d);
             return 0;
         case DKM_NAME: {
             auto* out = reinterpret_cast<char16_t*>(lp);
@@ -190,6 +305,15 @@ LRESULT docked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 }
             }
             dock_send_size_limits(w);
+            // the caption buttons' tooltips
+            if (!hwnd_data_find(w, DOCK_SLOT_TOOLTIP))
+                if (HWND tip = CreateWindowExW(0, u"tooltips_class32", u"", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
+                                               0, 0, w, 0, 0, nullptr))
+                    hwnd_slot_set(w, DOCK_SLOT_TOOLTIP, uintptr_t(tip), nullptr);
+            register_tips(w, d);
+            // the system menu offers the docking items once
+            if (HMENU sys = GetSystemMenu(w, 0); sys && GetMenuState(sys, DOCK_CMD_UNDOCK, MF_BYCOMMAND) == unsigned(-1))
+                dock_system_menu_add(sys, d->flags);
             return previous(w, msg, wp, lp);
         case DKM_KEY: return LRESULT(d->key);
         case DKM_SAVE_STATE:

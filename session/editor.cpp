@@ -34,6 +34,7 @@ editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_ob
                                      edit_name_path_resolves, edit_object_monitors};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_beep_hook)() = nullptr;
+void (*editor_trace_window_hook)(int, bool) = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
 void (*editor_after_fix_hook)(const edit_window*) = nullptr;
 int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
@@ -405,6 +406,7 @@ int editor_open_trace(const char32_t* name, size_t n, long line) {
     windows.push_back(w);
     current_key = key;
     tracer_show_line(key, line);
+    if (editor_trace_window_hook) editor_trace_window_hook(key, true);
     return key;
 }
 
@@ -533,6 +535,7 @@ void editor_close(edit_window* w) {
     auto at = std::find(windows.begin(), windows.end(), w);
     if (at == windows.end()) return;
     windows.erase(at);
+    if (w->text.window_kind == WK_TRACE && editor_trace_window_hook) editor_trace_window_hook(w->key, false);
     editor_state_forget(w->key);
     if (current_key == w->key) {
         // the next window of the same wait takes the keyboard, else the last one opened, else the session
@@ -595,6 +598,7 @@ int tracer_command(edit_window* w, int32_t code) {
             if (t->cursor_column == 0 || size_t(t->cursor_column) >= edit_line_at(t, t->cursor_row).size()) {
                 t->window_kind = WK_EDIT;
                 t->read_only = 0;
+                if (editor_trace_window_hook) editor_trace_window_hook(w->key, false);
                 edit_selection_clear(t);
                 return 0;
             }

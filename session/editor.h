@@ -121,6 +121,9 @@ extern int (*editor_open_file_hook)(const char32_t* path, size_t n);
 extern void (*editor_fix_output_hook)(int phase);
 // The beep of a command that does nothing.
 extern void (*editor_beep_hook)();
+// Told when a trace window opens (true) and when it closes or becomes an
+// edit window (false): the window layer keeps a tracer frame for it.
+extern void (*editor_trace_window_hook)(int key, bool opened);
 
 // Names fixed by windows of a wait mark as they closed.
 size_t editor_fixed_count(int mark);

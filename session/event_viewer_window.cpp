@@ -25,7 +25,6 @@ constexpr column COLUMNS[SPY_COLUMNS] = {
     {u"Action", 200},     {u"ThreadID", 100},   {u"NQed", 100},      {u"EventID", 100},     {u"Timestamp", 150},
 };
 constexpr uint32_t LIST_STYLE = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LVS_REPORT | LVS_SHOWSELALWAYS;
-constexpr uint32_t LVS_EX_HEADERDRAGDROP = 0x10;
 constexpr unsigned CELL = 600;
 
 const char16_t* mode_text(int mode) {

@@ -19,6 +19,7 @@ bool is_element(HWND bar, int element) {
 
 void edited(HWND bar, const std::vector<langbar_element>& list) {
     if (langbar_saver) langbar_saver(list);
+    langbar_tooltips(bar);
     InvalidateRect(bar, nullptr, 1);
 }
 
@@ -79,6 +80,7 @@ bool langbar_revert(HWND bar) {
     std::vector<langbar_element>* now = langbar_elements(bar);
     if (!now) return false;
     *now = langbar_source ? langbar_source() : std::vector<langbar_element>{};
+    langbar_tooltips(bar);
     InvalidateRect(bar, nullptr, 1);
     return true;
 }

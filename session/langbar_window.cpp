@@ -8,6 +8,8 @@
 #include "../gui/window_classes.h"
 #include "../platform/gdi/gdi.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
+#include "../platform/comctl/tooltip_model.h"
 
 HWND langbar_window = 0;
 std::vector<langbar_element> (*langbar_source)() = langbar_load;
@@ -20,7 +22,12 @@ struct bar_state {
     std::vector<langbar_element> list;
     int hot = -2;
     bool vertical = false;
+    HWND tip = 0;
+    std::u16string balloon;   // the text last asked for, kept until the next request
 };
+
+constexpr int BALLOON_WIDTH = 600, BALLOON_SHOWN_MS = 32767;
+constexpr unsigned MSG_FONT_CHANGED = 2220;
 bar_state* pending = nullptr;   // handed to the window being made
 bar_state* state_of(HWND w) { return w ? reinterpret_cast<bar_state*>(GetWindowLongPtrW(w, 0)) : nullptr; }
 
@@ -65,15 +72,47 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             SetWindowLongPtrW(w, 0, intptr_t(pending));
             pending = nullptr;
             langbar_window = w;
+            if (bar_state* made = state_of(w)) {
+                made->tip = CreateWindowExW(WS_EX_TOPMOST, u"tooltips_class32", u"",
+                                            WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0, w, 0, 0,
+                                            nullptr);
+                if (made->tip) SendMessageW(made->tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, BALLOON_SHOWN_MS);
+            }
+            langbar_tooltips(w);
             return 0;
+        case WM_SIZE:
+        case MSG_FONT_CHANGED:
+            langbar_tooltips(w);
+            InvalidateRect(w, nullptr, 1);
+            return 0;
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<NMHDR*>(lp);
+            if (!bar || !h || h->hwndFrom != bar->tip || h->code != TTN_GETDISPINFOW || h->idFrom >= bar->list.size())
+                return 0;
+            const langbar_element& e = bar->list[h->idFrom];
+            SendMessageW(bar->tip, TTM_SETMAXTIPWIDTH, 0, BALLOON_WIDTH);
+            SendMessageW(bar->tip, TTM_SETTITLEW, TTI_INFO, LPARAM(e.description.c_str()));
+            bar->balloon = langbar_tooltip_text(e);
+            reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = bar->balloon.data();
+            return 0;
+        }
         case WM_DESTROY:
             if (langbar_window == w) langbar_window = 0;
+            if (bar && bar->tip) DestroyWindow(bar->tip);
             delete bar;
             SetWindowLongPtrW(w, 0, 0);
             return 0;
         case WM_MOUSEACTIVATE: return 3;   // never activated
         case WM_LBUTTONDOWN: {
-            int i = langbar_hit(w, POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)});
+            POINT p{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            int i = langbar_hit(w, p);
+            POINT start = p;
+            ClientToScreen(w, &start);
+            // pressed and moved, an element is dragged to a new place; else it is a click
+            if (i >= 0 && bar && DragDetect(w, start)) {
+                langbar_drag(w, i);
+                return 0;
+            }
             if (i >= 0 && bar && !(bar->list[size_t(i)].flags & LB_BLANK)) type_text(bar->list[size_t(i)].display);
             return 0;
         }
@@ -90,6 +129,7 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case DKM_SHOWN:
             if (bar && wp) bar->vertical = is_child_window(w) && (reinterpret_cast<const dock_request*>(wp)->side & 4);
+            langbar_tooltips(w);
             InvalidateRect(w, nullptr, 1);
             return DefWindowProcW(w, msg, wp, lp);
         case DKM_MIN_SIZE: {
@@ -153,6 +193,48 @@ int langbar_hit(HWND w, POINT p) {
     for (size_t i = 0; i < rects.size(); i++)
         if (inside(rects[i], p)) return int(i);
     return inside(keys, p) ? -1 : -2;
+}
+
+void langbar_tooltips(HWND w) {
+    bar_state* bar = state_of(w);
+    if (!bar || !bar->tip) return;
+    for (LRESULT n = SendMessageW(bar->tip, TTM_GETTOOLCOUNT, 0, 0); n > 0; n--) {
+        TOOLINFOW t{};
+        t.cbSize = sizeof t;
+        if (!SendMessageW(bar->tip, TTM_ENUMTOOLSW, 0, LPARAM(&t))) break;
+        SendMessageW(bar->tip, TTM_DELTOOLW, 0, LPARAM(&t));
+    }
+    std::vector<langbar_rect> rects;
+    langbar_rect keys;
+    layout(w, &rects, &keys);
+    // one tool over each element that shows something; blanks have no balloon
+    for (size_t i = 0; i < rects.size() && i < bar->list.size(); i++) {
+        if ((bar->list[i].flags & LB_BLANK) || rects[i].right <= rects[i].left) continue;
+        TOOLINFOW t{};
+        t.cbSize = sizeof t;
+        t.uFlags = TTF_SUBCLASS;
+        t.hwnd = w;
+        t.uId = i;
+        t.rect = RECT{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
+        t.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(bar->tip, TTM_ADDTOOLW, 0, LPARAM(&t));
+    }
+    SendMessageW(bar->tip, WM_SETFONT, SendMessageW(w, WM_GETFONT, 0, 0), 0);
+}
+
+HWND langbar_tooltip_window(HWND w) {
+    bar_state* bar = IsWindow(w) ? state_of(w) : nullptr;
+    return bar ? bar->tip : 0;
+}
+
+bool langbar_element_rect(HWND w, int i, langbar_rect* out) {
+    if (!state_of(w) || i < 0) return false;
+    std::vector<langbar_rect> rects;
+    langbar_rect keys;
+    layout(w, &rects, &keys);
+    if (size_t(i) >= rects.size() || rects[size_t(i)].right <= rects[size_t(i)].left) return false;
+    *out = rects[size_t(i)];
+    return true;
 }
 
 HWND langbar_create(uint32_t, dock_create_request* c) {

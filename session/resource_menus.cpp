@@ -1,5 +1,5 @@
-// Menus made here as the resource library would hold them: the Explorer's
-// menu bar and its pop-ups. The command numbers are what the tools' code
+// Menus made here as the resource library would hold them: the menu bars of
+// the Explorer, the editor area and the Debugger, and the pop-ups. The command numbers are what the tools' code
 // answers; the layout and texts are ours.
 #include "resource_menus.h"
 #include <cstring>
@@ -72,6 +72,39 @@ const item OO_POPUP[] = {
     {256 + 255, u"Insert C&onstructor"}, {256 + 254, u"Insert O&perator"}, {256 + 50, u"Insert &Class"},
 };
 
+// The editor area's bar (1201, 1211 without a session to go back to): the
+// Window menu goes in at position 3, after View.
+const item EDITOR_FILE[] = {{16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}};
+const item EDIT_ONLY_FILE[] = {{16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}, {0, u""},
+                               {16392, u"E&xit"}};
+const item EDITOR_EDIT[] = {{16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""},     {16406, u"Cu&t"},
+                            {16408, u"&Copy"}, {16407, u"&Paste"}, {16412, u"&Delete"}};
+const item EDITOR_VIEW[] = {{16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}};
+const item EDITOR_HELP[] = {{17385, u"&About Tavrel APL"}};
+const item WINDOW_ITEMS[] = {{16445, u"C&lose All Windows"}, {16584, u"&Cascade"}, {16585, u"Tile &Vertically"},
+                             {16588, u"Tile &Horizontally"}, {16586, u"&Arrange Icons"}};
+
+// The Debugger's bar: its tool windows and the tracer columns the session keeps.
+const item DEBUGGER_WINDOWS[] = {{16495, u"&SI Stack"}, {16496, u"&Threads"}};
+const item DEBUGGER_COLUMNS[] = {{16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}};
+
+HMENU editor_menu(bool edit_only) {
+    HMENU bar = CreateMenu();
+    if (edit_only) AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDIT_ONLY_FILE, std::size(EDIT_ONLY_FILE))), u"&File");
+    else AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_FILE, std::size(EDITOR_FILE))), u"&File");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_EDIT, std::size(EDITOR_EDIT))), u"&Edit");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_VIEW, std::size(EDITOR_VIEW))), u"&View");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_HELP, std::size(EDITOR_HELP))), u"&Help");
+    return bar;
+}
+
+HMENU debugger_menu() {
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(DEBUGGER_WINDOWS, std::size(DEBUGGER_WINDOWS))), u"&Windows");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(DEBUGGER_COLUMNS, std::size(DEBUGGER_COLUMNS))), u"&Columns");
+    return bar;
+}
+
 template <size_t N>
 HMENU wrapped(const item (&items)[N]) {
     HMENU bar = CreateMenu();
@@ -99,7 +132,16 @@ HMENU explorer_menu_load() {
 
 HMENU named_menu_load(const char16_t* name) {
     if (!name) return 0;
-    if (uintptr_t(name) < 0x10000) return uintptr_t(name) == EXPLORER_MENU_ID ? explorer_menu_load() : 0;
+    if (uintptr_t(name) < 0x10000) {
+        switch (uintptr_t(name)) {
+            case EXPLORER_MENU_ID: return explorer_menu_load();
+            case EDITOR_MENU_ID: return editor_menu(false);
+            case EDIT_ONLY_MENU_ID: return editor_menu(true);
+            default: return 0;
+        }
+    }
+    if (same(name, u"WindowMenu")) return wrapped(WINDOW_ITEMS);
+    if (same(name, u"DebuggerMenu")) return debugger_menu();
     if (same(name, u"WSViewPopup")) return wrapped(VIEW_POPUP);
     if (same(name, u"WSlistDrag")) return wrapped(DRAG_POPUP);
     if (same(name, u"OOViewPopup")) return wrapped(OO_POPUP);

@@ -1,11 +1,13 @@
-// Menus as the resource library holds them, by name or number: the
-// Explorer's menu bar (menu 1203) and the pop-ups "WSViewPopup",
-// "WSlistDrag" and "OOViewPopup", and the two ways a pop-up is shown.
+// Menus as the resource library holds them, by name or number: the menu
+// bars of the Explorer (1203), the editor area (1201, 1211 in edit-only
+// mode) and the Debugger ("DebuggerMenu"), the pop-ups "WSViewPopup",
+// "WSlistDrag", "OOViewPopup" and "WindowMenu", and the two ways a pop-up is
+// shown.
 #pragma once
 #include <cstdint>
 #include "../platform/windows/menu.h"
 
-constexpr unsigned EXPLORER_MENU_ID = 1203;
+constexpr unsigned EXPLORER_MENU_ID = 1203, EDITOR_MENU_ID = 1201, EDIT_ONLY_MENU_ID = 1211;
 
 // A new copy of the Explorer's menu bar: File, Edit, Options, View, Tools.
 HMENU explorer_menu_load();

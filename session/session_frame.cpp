@@ -14,6 +14,7 @@
 #include "session_view.h"
 #include "session_log.h"
 #include "value_tip.h"
+#include "dock_caption.h"
 #include "../com/text_drop_target.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/questions.h"
@@ -153,6 +154,10 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         case WM_SETFONT:
             session_font_change(HFONT(wp));
             return 0;
+        case WM_SYSCOLORCHANGE:
+            // the caption buttons take the new button colours
+            dock_caption_bitmap_load();
+            return DefWindowProcW(w, m, wp, lp);
         case WM_COMMAND:
             // a menu item's command; a GUI object's number is the object model's
             session_command(int(wp & 0xFFFF));

@@ -1,9 +1,10 @@
-// Registers the tab, month-calendar, date-time picker, hot-key and animation
-// classes the first time one is named.
+// Registers the tab, month-calendar, date-time picker, hot-key, animation and
+// tooltip classes the first time one is named.
 #include "../resources/resources.h"
 #include "date_models.h"
 #include "hotkey_model.h"
 #include "tab_model.h"
+#include "tooltip_model.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ const comctl_class MORE_CLASSES[] = {
     {u"SysDateTimePick32", datetime_class_proc, CS_DBLCLKS, IDC_ARROW},
     {u"msctls_hotkey32", hotkey_class_proc, 0, IDC_ARROW},
     {u"SysAnimate32", animate_class_proc, 0, IDC_ARROW},
+    {u"tooltips_class32", tooltip_class_proc, 0, IDC_ARROW},
 };
 
 }  // namespace

@@ -332,6 +332,10 @@ LRESULT DispatchMessageW(const MSG* m) {
     if (!m->hwnd) return 0;
     window_rec* r = window_of(m->hwnd);
     if (!r || r->thread != GetCurrentThreadId()) return 0;
+    if (m->message == WM_PAINT) {
+        window_paint_frame(m->hwnd);
+        if (!window_of(m->hwnd)) return 0;
+    }
     LRESULT result = window_call(m->hwnd, m->message, m->wParam, m->lParam);
     // A WM_PAINT its procedure did not answer is not asked again.
     if (m->message == WM_PAINT && (r = window_of(m->hwnd))) r->update_pending = false;

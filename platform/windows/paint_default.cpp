@@ -25,13 +25,18 @@ RECT unite(RECT a, RECT b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
-// The client area of w on its top-level surface, clipped by its ancestors;
-// origin receives the surface position of w's client (0,0).
-window_rec* surface_place(HWND w, RECT* clip, POINT* origin) {
+// The client area of w (or its whole window) on its top-level surface,
+// clipped by its ancestors; origin receives the surface position of w's
+// client (0,0) or of its window's top-left corner.
+window_rec* surface_place(HWND w, RECT* clip, POINT* origin, bool whole = false) {
     window_rec* r = window_of(w);
     if (!r || r == desktop_rec()) return nullptr;
     POINT o{r->client.left - r->rect.left, r->client.top - r->rect.top};
     RECT c{o.x, o.y, o.x + (r->client.right - r->client.left), o.y + (r->client.bottom - r->client.top)};
+    if (whole) {
+        o = {0, 0};
+        c = {0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top};
+    }
     window_rec* x = r;
     while (!window_is_top_level(x)) {
         window_rec* p = window_of(x->parent);
@@ -67,7 +72,23 @@ HDC GetDC(HWND w) {
     return gdi_dc_on_surface(&top->surface, top->surface_w, top->surface_h, clip, o.x, o.y);
 }
 
+HDC GetWindowDC(HWND w) {
+    if (!w) return screen_surface_dc();
+    RECT clip;
+    POINT o;
+    window_rec* top = surface_place(w, &clip, &o, true);
+    if (!top) return 0;
+    return gdi_dc_on_surface(&top->surface, top->surface_w, top->surface_h, clip, o.x, o.y);
+}
+
 int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
+
+void window_paint_frame(HWND w) {
+    window_rec* r = window_of(w);
+    if (!r || !r->frame_pending || !IsWindowVisible(w)) return;
+    r->frame_pending = false;
+    window_call(w, WM_NCPAINT, 1, 0);
+}
 
 int InvalidateRect(HWND w, const RECT* r, int erase) {
     window_rec* x = window_of(w);
@@ -83,6 +104,10 @@ int InvalidateRect(HWND w, const RECT* r, int erase) {
     for (HWND c : x->children) {
         window_rec* cr = window_of(c);
         if (!cr || !cr->visible) continue;
+        // a child's frame under the rectangle is painted again before its client
+        bool framed = cr->rect.left != cr->client.left || cr->rect.top != cr->client.top ||
+                      cr->rect.right != cr->client.right || cr->rect.bottom != cr->client.bottom;
+        if (framed && !empty(intersect(add, cr->rect))) cr->frame_pending = true;
         RECT in_child{add.left - cr->client.left, add.top - cr->client.top, add.right - cr->client.left,
                       add.bottom - cr->client.top};
         InvalidateRect(c, &in_child, erase);
@@ -147,7 +172,10 @@ int EndPaint(HWND w, const PAINTSTRUCT* ps) { return ps ? ReleaseDC(w, ps->hdc) 
 int UpdateWindow(HWND w) {
     window_rec* x = window_of(w);
     if (!x) return 0;
-    if (x->update_pending && IsWindowVisible(w)) window_call(w, WM_PAINT, 0, 0);
+    if (x->update_pending && IsWindowVisible(w)) {
+        window_paint_frame(w);
+        if ((x = window_of(w)) && x->update_pending) window_call(w, WM_PAINT, 0, 0);
+    }
     if ((x = window_of(w)))
         for (HWND c : std::vector<HWND>(x->children)) UpdateWindow(c);
     return 1;

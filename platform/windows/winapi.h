@@ -25,7 +25,7 @@ constexpr unsigned WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM
                    WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018,
                    WM_ACTIVATEAPP = 0x001C, WM_GETMINMAXINFO = 0x0024, WM_WINDOWPOSCHANGING = 0x0046,
                    WM_WINDOWPOSCHANGED = 0x0047, WM_NCCREATE = 0x0081, WM_NCDESTROY = 0x0082,
-                   WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084, WM_NCACTIVATE = 0x0086, WM_KEYDOWN = 0x0100,
+                   WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084, WM_NCPAINT = 0x0085, WM_NCACTIVATE = 0x0086, WM_KEYDOWN = 0x0100,
                    WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105,
                    WM_SYSCHAR = 0x0106, WM_TIMER = 0x0113, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
                    WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
@@ -120,6 +120,9 @@ constexpr int GWLP_WNDPROC = -4, GWLP_HINSTANCE = -6, GWLP_HWNDPARENT = -8, GWLP
 constexpr int GCLP_HBRBACKGROUND = -10, GCL_STYLE = -26, GCLP_WNDPROC = -24;
 intptr_t GetWindowLongPtrW(HWND w, int index);
 intptr_t SetWindowLongPtrW(HWND w, int index, intptr_t value);
+// The 32-bit words of the extra bytes (other indexes as the pointer-sized calls).
+int32_t GetWindowLongW(HWND w, int index);
+int32_t SetWindowLongW(HWND w, int index, int32_t value);
 intptr_t GetClassLongPtrW(HWND w, int index);
 int SetWindowTextW(HWND w, const char16_t* text);
 int GetWindowTextW(HWND w, char16_t* buffer, int size);
@@ -208,6 +211,9 @@ int KillTimer(HWND w, uintptr_t id);
 
 // ---- painting ----
 HDC GetDC(HWND w);  // the client area
+// The whole window, its non-client area included (origin at its top-left
+// corner), clipped by its ancestors' client areas.
+HDC GetWindowDC(HWND w);
 int ReleaseDC(HWND w, HDC dc);
 HDC BeginPaint(HWND w, PAINTSTRUCT* ps);
 int EndPaint(HWND w, const PAINTSTRUCT* ps);

@@ -32,6 +32,8 @@ bool caret_alive() {
 void redraw_one(HWND w, const RECT* rect, unsigned flags) {
     if (flags & RDW_INVALIDATE) InvalidateRect(w, rect, (flags & RDW_ERASE) ? 1 : 0);
     if (flags & RDW_VALIDATE) ValidateRect(w, rect);
+    if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE))
+        if (window_rec* r = window_of(w)) r->frame_pending = true;
     if (flags & RDW_ALLCHILDREN)
         for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
             redraw_one(c, nullptr, flags);
@@ -131,6 +133,7 @@ int RedrawWindow(HWND w, const RECT* rect, HRGN rgn, unsigned flags) {
     // A region asks for its whole window: the layer keeps rectangles only.
     redraw_one(w, rgn ? nullptr : rect, flags);
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) update_now(w, flags & RDW_ALLCHILDREN);
+    if (flags & RDW_FRAME) window_paint_frame(w);
     return 1;
 }
 
@@ -253,6 +256,19 @@ int GetCursorPos(POINT* p) {
     if (!p) return 0;
     *p = cursor_pos;
     return 1;
+}
+
+int DragDetect(HWND, POINT start) {
+    int cx = GetSystemMetrics(SM_CXDRAG) / 2, cy = GetSystemMetrics(SM_CYDRAG) / 2;
+    MSG m;
+    while (PeekMessageW(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        if (m.message == WM_LBUTTONUP) return 0;
+        if (m.message != WM_MOUSEMOVE) continue;
+        POINT p{int16_t(m.lParam & 0xFFFF), int16_t((m.lParam >> 16) & 0xFFFF)};
+        if (m.hwnd) ClientToScreen(m.hwnd, &p);
+        if (p.x - start.x > cx || start.x - p.x > cx || p.y - start.y > cy || start.y - p.y > cy) return 1;
+    }
+    return 0;
 }
 
 int SetCursorPos(int x, int y) {

@@ -57,6 +57,10 @@ HCURSOR GetCursor();
 int ShowCursor(int show);  // the display count after the change
 int GetCursorPos(POINT* p);
 int SetCursorPos(int x, int y);
+// Whether the mouse, pressed at the screen point start, leaves the drag
+// rectangle around it before the button comes up. Only input already
+// queued counts (taken off the queue): a press with none after it is a click.
+int DragDetect(HWND w, POINT start);
 // The default answer to WM_SETCURSOR: a parent that answers true decides;
 // in the client area the class cursor is set, elsewhere the arrow.
 LRESULT window_default_setcursor(HWND w, WPARAM wp, LPARAM lp);

@@ -38,6 +38,7 @@ struct window_rec {
     bool has_menu = false;
     bool update_pending = false, erase_pending = false;
     RECT update{};    // client coordinates
+    bool frame_pending = false;  // the non-client area waits for WM_NCPAINT
     // The window's own scroll bars (WS_HSCROLL, WS_VSCROLL): min, max, page, pos, track.
     SCROLLINFO bars[2]{{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}, {sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}};
     bool bar_disabled[2]{false, false};
@@ -57,6 +58,8 @@ LRESULT window_call(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 bool window_is_top_level(const window_rec* r);
 // The non-client insets (left, top, right, bottom) of a style.
 RECT window_nc_insets(uint32_t style, uint32_t ex_style, bool menu);
+// Sends WM_NCPAINT to a visible window whose frame waits for it.
+void window_paint_frame(HWND w);
 // Resizes a top-level window's surface to its rectangle.
 void window_surface_fit(window_rec* r);
 // Thread-side bookkeeping used by the window tree.

@@ -208,7 +208,13 @@ int SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, unsigned flag
     bool client_moved = r->client.left != old_client.left || r->client.top != old_client.top;
     wp.flags |= (client_sized ? 0 : NO_CLIENT_SIZE) | (client_moved ? 0 : NO_CLIENT_MOVE);
     if ((client_sized || show) && r->visible && !(flags & SWP_NOREDRAW)) InvalidateRect(w, nullptr, 1);
+    bool framed = r->rect.left != r->client.left || r->rect.top != r->client.top || r->rect.right != r->client.right ||
+                  r->rect.bottom != r->client.bottom;
+    if ((moved_or_sized || show || (flags & SWP_FRAMECHANGED)) && framed && !(flags & SWP_NOREDRAW))
+        r->frame_pending = true;
     window_call(w, WM_WINDOWPOSCHANGED, 0, LPARAM(&wp));
+    // the frame is painted now, as its size or parts have just changed
+    window_paint_frame(w);
     return 1;
 }
 

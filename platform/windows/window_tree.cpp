@@ -228,6 +228,11 @@ int DestroyWindow(HWND w) {
         if (!window_of(w)) return 1;
     }
     if (r->visible) SetWindowPos(w, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // the parent hears of its child going, as it heard of its making
+    if ((r->style & WS_CHILD) && r->parent && !(r->ex_style & WS_EX_NOPARENTNOTIFY)) {
+        window_call(r->parent, WM_PARENTNOTIFY, WM_DESTROY | (WPARAM(uint16_t(r->id)) << 16), LPARAM(w));
+        if (!(r = window_of(w))) return 1;
+    }
     std::vector<HWND> all;
     collect_pre_order(w, all);
     auto inside = [&](HWND h) { return h && std::find(all.begin(), all.end(), h) != all.end(); };
@@ -348,6 +353,25 @@ intptr_t GetWindowLongPtrW(HWND w, int index) {
         case GWLP_USERDATA: return r->userdata;
         default: return 0;
     }
+}
+
+int32_t GetWindowLongW(HWND w, int index) {
+    window_rec* r = window_of(w);
+    if (!r || index < 0) return int32_t(GetWindowLongPtrW(w, index));
+    if (size_t(index) + sizeof(int32_t) > r->extra.size()) return 0;
+    int32_t v;
+    memcpy(&v, r->extra.data() + index, sizeof v);
+    return v;
+}
+
+int32_t SetWindowLongW(HWND w, int index, int32_t value) {
+    window_rec* r = window_of(w);
+    if (!r || index < 0) return int32_t(SetWindowLongPtrW(w, index, value));
+    if (size_t(index) + sizeof(int32_t) > r->extra.size()) return 0;
+    int32_t old;
+    memcpy(&old, r->extra.data() + index, sizeof old);
+    memcpy(r->extra.data() + index, &value, sizeof value);
+    return old;
 }
 
 intptr_t SetWindowLongPtrW(HWND w, int index, intptr_t value) {

@@ -6,7 +6,12 @@
 #include <vector>
 #include "../../platform/comctl/tab_model.h"
 #include "../../platform/comctl/view_controls.h"
+#include "../../platform/windows/menu.h"
+#include "../../session/debugger_threads_menu.h"
+#include "../../gui/hwnd_data.h"
 #include "../../session/debugger_windows.h"
+#include "../../session/debugger_tracers.h"
+#include "../../session/editor.h"
 #include "../../session/session_frame.h"
 #include "root.h"
 #include "sitext.h"
@@ -199,6 +204,265 @@ TEST_F(DebuggerWindows, ThreadTabsKeepThreadOrderAndShowForOtherThreads) {
     debugger_tab_remove(1);
     EXPECT_EQ(order(), (std::vector<int>{0}));
     EXPECT_FALSE(IsWindowVisible(tabs));
+}
+
+namespace {
+
+std::vector<HWND> drags;
+
+bool fake_drag(HWND w, int32_t, uint32_t, POINT) {
+    drags.push_back(w);
+    return true;
+}
+
+// A tracer of the thread in its creation parameter (window word 0).
+LRESULT tracer_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(w, 0, intptr_t(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+HWND make_tracer(HWND container, uint32_t thread) {
+    return CreateWindowExW(0, u"TabDragTracer", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, container, 0, 0,
+                           reinterpret_cast<void*>(uintptr_t(thread)));
+}
+
+}  // namespace
+
+TEST_F(DebuggerWindows, ATabDraggedTakesItsThreadsTracerOutAndAThreadsLastTracerTakesItsTab) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    HWND tabs = debugger_tabs(), container = GetParent(tabs);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tracer_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"TabDragTracer";
+    RegisterClassW(&wc);
+    HWND t0 = make_tracer(container, 0), t3 = make_tracer(container, 3), t3b = make_tracer(container, 3);
+    ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+    uint32_t key = 1001;
+    for (HWND t : {t0, t3, t3b}) docker_register_window(t, nullptr, key++, DKF_DOCKABLE);
+    auto press = [&](int tab, bool moved) {
+        RECT r{};
+        SendMessageW(tabs, TCM_GETITEMRECT, WPARAM(tab), LPARAM(&r));
+        LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        if (moved) PostMessageW(tabs, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2 + 30, 40));
+        SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        window_test_support::pump();
+    };
+    drags.clear();
+    refreshes.clear();
+    dock_drag_loop = fake_drag;
+    debugger_refresh_seen = [](int flags) { refreshes.push_back(flags); };
+    press(0, false);   // a press alone only chooses the tab, bringing its thread's tracer up
+    EXPECT_TRUE(drags.empty());
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), t0);
+    press(1, true);   // dragged: thread 3's top tracer goes on the docking drag, then everything is refreshed
+    EXPECT_EQ(drags, std::vector<HWND>{t3b});
+    EXPECT_EQ(refreshes, std::vector<int>{255});
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    dock_drag_loop = nullptr;
+    DestroyWindow(t3b);   // thread 3 still has a tracer: its tab stays
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+    DestroyWindow(t3);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(tabs));
+}
+
+TEST_F(DebuggerWindows, TheThreadsListTellsItsSelectionAndDoubleClicksAndShowsItsOwnPopup) {
+    threads_show();
+    HWND list = threads_list();
+    ASSERT_NE(list, 0u);
+    window_test_support::pump();
+    auto posted = [&](unsigned command) {
+        MSG m;
+        bool found = false;
+        while (PeekMessageW(&m, threads_window, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            found = found || (m.wParam & 0xFFFF) == command;
+        return found;
+    };
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&item));
+    EXPECT_TRUE(posted(THREADS_CMD_SELECTED));
+    NMHDR twice{list, 1001, unsigned(NM_DBLCLK)};
+    SendMessageW(threads_window, WM_NOTIFY, 1001, LPARAM(&twice));
+    EXPECT_TRUE(posted(THREADS_CMD_SWITCH));
+    // the context menu is the thread commands', not the docker's
+    menus_reset();
+    menu_track_script({THREADS_CMD_REFRESH});
+    SendMessageW(threads_window, WM_CONTEXTMENU, WPARAM(list), MAKELPARAM(40, 50));
+    ASSERT_EQ(menu_track_transcript().size(), 1u);
+    EXPECT_EQ(menu_track_transcript()[0].x, 40);
+    EXPECT_TRUE(posted(THREADS_CMD_REFRESH));
+    menus_reset();
+}
+
+TEST_F(DebuggerWindows, TheContainerTakesTracersAndAnswersForItsThreads) {
+    EXPECT_EQ(debugger_tracer_container(false), 0u);   // no Debugger, none opened
+    EXPECT_EQ(debugger_focus_thread(), current_thread_number());
+    HWND container = debugger_tracer_container(true);
+    ASSERT_NE(container, 0u);
+    EXPECT_EQ(container, GetParent(debugger_tabs()));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tracer_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"TabDragTracer";
+    RegisterClassW(&wc);
+    HWND t0 = make_tracer(container, 0), t3 = make_tracer(container, 3);
+    HWND inside = CreateWindowExW(0, u"TabDragTracer", u"", WS_CHILD, 0, 0, 5, 5, t3, 0, 0, nullptr);
+    HWND tabs = debugger_tabs();
+    EXPECT_EQ(debugger_focus_thread(), 3u);   // the tab chosen last
+    EXPECT_FALSE(debugger_tab_mismatch(inside));
+    EXPECT_TRUE(debugger_tab_mismatch(t0));
+    EXPECT_FALSE(debugger_tab_mismatch(debugger_window));   // not a tracer's
+    // a refresh chooses the interpreter's current thread's tab and brings its tracer up
+    debugger_refresh(0);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), t0);
+    debugger_raise_tracer(t3);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), t3);
+    EXPECT_EQ(GetFocus(), t3);
+    // the frame passes the SI stack command on; with tracers left it stays
+    SendMessageW(debugger_window, WM_COMMAND, 16495, 0);
+    EXPECT_NE(si_stack_window, 0u);
+    debugger_close_if_empty();
+    EXPECT_NE(debugger_window, 0u);
+    DestroyWindow(t0);
+    DestroyWindow(t3);
+    debugger_close_if_empty();   // floating and empty: it goes
+    EXPECT_EQ(debugger_window, 0u);
+}
+
+TEST_F(DebuggerWindows, ClosingTheDebuggerAsksItsTracersFirst) {
+    HWND container = debugger_tracer_container(true);
+    ASSERT_NE(container, 0u);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = tracer_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"TabDragTracer";
+    RegisterClassW(&wc);
+    HWND t0 = make_tracer(container, 0), t3 = make_tracer(container, 3);
+    std::vector<HWND> asked;
+    static std::vector<HWND>* seen = nullptr;
+    seen = &asked;
+    for (HWND t : {t0, t3})
+        window_subclass(t, 83, [](HWND w, unsigned msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == WM_CLOSE && seen) seen->push_back(w);
+            return DefWindowProcW(w, msg, wp, lp);
+        });
+    SendMessageW(debugger_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(IsWindow(t0));
+    EXPECT_FALSE(IsWindow(t3));
+    EXPECT_EQ(debugger_window, 0u);
+    seen = nullptr;
+}
+
+namespace {
+
+uint32_t traced_thread = 0;
+
+int read_function(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{1, 0, 0, 1};
+    static const std::u32string lines[] = {U"g", U"a←1", U"a÷0"};
+    for (const std::u32string& l : lines) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+
+std::vector<int> tab_threads(HWND tabs) {
+    std::vector<int> out;
+    for (int i = 0, n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); i < n; i++) {
+        TCITEMW t{};
+        t.mask = TCIF_PARAM;
+        SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), LPARAM(&t));
+        out.push_back(int(t.lParam));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A suspended function's trace window opens its tracer frame in the Debugger
+// (opened for it) under its thread's tab; the trace window itself stays the
+// editor's current window, as the terminal shows it.
+TEST_F(DebuggerWindows, TraceWindowsGatherInTheDebuggerBehindTheirThreadsTabs) {
+    editor_object_store saved = editor_objects;
+    editor_objects = {read_function, nullptr};
+    tracer_frame_thread = [] { return traced_thread; };
+    traced_thread = 0;
+    int g = editor_open_trace(U"g", 1, 2);
+    ASSERT_GT(g, 0);
+    ASSERT_NE(debugger_window, 0u);
+    HWND tabs = debugger_tabs(), container = debugger_container(), fg = tracer_frame_of_key(g);
+    ASSERT_NE(fg, 0u);
+    EXPECT_EQ(GetParent(fg), container);
+    EXPECT_EQ(tab_threads(tabs), std::vector<int>{0});
+    EXPECT_FALSE(IsWindowVisible(tabs));   // thread 0 alone
+    EXPECT_EQ(editor_current()->key, g);
+    traced_thread = 2;   // a thread's own error: its tab comes, chosen, with its frame on top
+    int h = editor_open_trace(U"h", 1, 2);
+    HWND fh = tracer_frame_of_key(h);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(tab_threads(tabs), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(IsWindowVisible(tabs));
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(GetWindow(container, GW_CHILD), fh);
+    EXPECT_EQ(debugger_focus_thread(), 2u);
+    // ED makes it an edit window: it leaves the Debugger and its thread's tab
+    edit_window* e = editor_window_by_key(h);
+    e->text.cursor_column = 0;
+    editor_command(e, -43);
+    EXPECT_FALSE(IsWindow(fh));
+    EXPECT_EQ(tab_threads(tabs), std::vector<int>{0});
+    editor_close(editor_window_by_key(h));
+    // closing a tracer frame closes its trace window
+    traced_thread = 3;
+    int k = editor_open_trace(U"k", 1, 1);
+    SendMessageW(tracer_frame_of_key(k), WM_CLOSE, 0, 0);
+    EXPECT_EQ(editor_window_by_key(k), nullptr);
+    EXPECT_EQ(tracer_frame_of_key(k), 0u);
+    EXPECT_NE(debugger_window, 0u);
+    // the frame's function left the stack: the empty floating Debugger goes with it
+    tracer_close(g);
+    EXPECT_FALSE(IsWindow(fg));
+    EXPECT_EQ(debugger_window, 0u);
+    // closing the Debugger closes the trace windows inside it
+    g = editor_open_trace(U"g", 1, 2);
+    ASSERT_NE(debugger_window, 0u);
+    SendMessageW(debugger_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(editor_window_by_key(g), nullptr);
+    EXPECT_EQ(debugger_window, 0u);
+    editor_close_all();
+    tracer_frame_thread = current_thread_number;
+    editor_objects = saved;
+}
+
+// The container gives the Debugger's docker "DebuggerMenu", whose items are
+// checked as the pop-ups open: the tool windows while they exist, the tracer
+// columns as the session shows them.
+TEST_F(DebuggerWindows, TheDebuggerCarriesItsMenu) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    HMENU bar = docker_of_window(debugger_window)->menu;
+    ASSERT_NE(bar, 0u);
+    HMENU windows = GetSubMenu(bar, 0), columns = GetSubMenu(bar, 1);
+    for (unsigned id : {16495u, 16496u}) EXPECT_NE(GetMenuState(windows, id, MF_BYCOMMAND), unsigned(-1)) << id;
+    for (unsigned id : {16635u, 16636u, 16637u}) EXPECT_NE(GetMenuState(columns, id, MF_BYCOMMAND), unsigned(-1)) << id;
+    threads_show();
+    SendMessageW(debugger_window, WM_INITMENUPOPUP, WPARAM(windows), 0);
+    EXPECT_TRUE(GetMenuState(windows, 16496, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(windows, 16495, MF_BYCOMMAND) & MF_CHECKED);
+    DestroyWindow(threads_window);
+    SendMessageW(debugger_window, WM_INITMENUPOPUP, WPARAM(windows), 0);
+    EXPECT_FALSE(GetMenuState(windows, 16496, MF_BYCOMMAND) & MF_CHECKED);
+    // asked again it keeps the one it has; the Debugger gone, its docker has none
+    SendMessageW(debugger_container(), 2234, 0, 0);
+    EXPECT_EQ(docker_of_window(debugger_window)->menu, bar);
+    docker* d = docker_of_window(debugger_window);
+    DestroyWindow(debugger_window);
+    EXPECT_EQ(d->menu, 0u);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // blank and the keyboard picture type nothing, and the bar never takes the
 // activation.
 #include <gtest/gtest.h>
+#include "../../platform/comctl/tooltip_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/windows/controls.h"
 #include "../../session/key_queue.h"
+#include "../../session/langbar_commands.h"
 #include "../../session/langbar_window.h"
 #include "../../session/session_frame.h"
 #include "test_support.h"
@@ -82,6 +84,95 @@ TEST_F(LanguageBarWindow, ClicksTypeTheSymbols) {
     int32_t size[2] = {};
     EXPECT_EQ(SendMessageW(w, DKM_MIN_SIZE, 0, LPARAM(size)), 1);
     EXPECT_EQ(size[1], x.cy + 8);
+}
+
+std::vector<langbar_element> four() {
+    std::vector<langbar_element> list(4);
+    const char16_t* shown[] = {u"a", u"b", u"c", u"d"};
+    for (int i = 0; i < 4; i++) list[size_t(i)].display = shown[i];
+    return list;
+}
+
+int saves = 0;
+
+TEST_F(LanguageBarWindow, AnElementDraggedGoesBeforeTheOneItIsDroppedOn) {
+    langbar_source = four;
+    saves = 0;
+    langbar_saver = [](const std::vector<langbar_element>&) { return ++saves > 0; };
+    HWND w = docker_show(0, DOCK_KEY_LANGUAGE_BAR, nullptr);
+    ASSERT_NE(w, 0u);
+    auto centre = [&](int i) {
+        langbar_rect r{};
+        EXPECT_TRUE(langbar_element_rect(w, i, &r));
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    auto order = [&] {
+        std::u16string out;
+        for (const langbar_element& e : *langbar_elements(w)) out += e.display;
+        return out;
+    };
+    struct row {
+        int from, onto;
+        bool escape;
+        const char16_t* order;
+        int saved;
+    } rows[] = {
+        {0, 1, false, u"abcd", 0},   // onto its right-hand neighbour: already there
+        {0, 0, false, u"abcd", 0},
+        {0, 2, false, u"bacd", 1},
+        {3, 0, false, u"dbac", 1},
+        {1, 3, true, u"dbac", 0},    // Escape: no move
+    };
+    for (const row& r : rows) {
+        saves = 0;
+        int typed = key_queue_count;
+        // the first move leaves the drag rectangle, the second finds the target
+        PostMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, centre(r.onto) + 12);
+        PostMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, centre(r.onto));
+        if (r.escape) PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(w, WM_LBUTTONUP, 0, centre(r.onto));
+        SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, centre(r.from));
+        window_test_support::pump();
+        EXPECT_EQ(order(), r.order) << r.from << " " << r.onto;
+        EXPECT_EQ(saves, r.saved) << r.from << " " << r.onto;
+        EXPECT_EQ(key_queue_count, typed);   // a drag types nothing
+        EXPECT_EQ(GetCapture(), 0u);
+    }
+    langbar_saver = langbar_save;
+}
+
+TEST_F(LanguageBarWindow, EachElementButABlankHasABalloon) {
+    langbar_saver = [](const std::vector<langbar_element>&) { return true; };
+    HWND w = docker_show(0, DOCK_KEY_LANGUAGE_BAR, nullptr);
+    ASSERT_NE(w, 0u);
+    (*langbar_elements(w))[2].description = u"iota (⍳)";
+    HWND tip = langbar_tooltip_window(w);
+    ASSERT_NE(tip, 0u);
+    auto text = [&](uintptr_t id) {
+        char16_t out[1024] = {};
+        TOOLINFOW t{};
+        t.cbSize = sizeof t;
+        t.hwnd = w;
+        t.uId = id;
+        t.lpszText = out;
+        SendMessageW(tip, TTM_GETTEXTW, 1024, LPARAM(&t));
+        return std::u16string(out);
+    };
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);   // the blank has none
+    EXPECT_EQ(text(2), langbar_tooltip_text((*langbar_elements(w))[2]));
+    char16_t title[64] = {};
+    TTGETTITLE g{sizeof g, 0, 64, title};
+    SendMessageW(tip, TTM_GETTITLE, 0, LPARAM(&g));
+    EXPECT_EQ(std::u16string(title), u"iota (⍳)");
+    EXPECT_EQ(g.uTitleBitmap, TTI_INFO);
+    // an edit makes them again: a blank inserted first moves the others on
+    langbar_command(w, LANGBAR_CMD_BLANK, 0);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+    EXPECT_EQ(text(3), langbar_tooltip_text((*langbar_elements(w))[3]));
+    EXPECT_EQ(text(2), u"");
+    DestroyWindow(w);
+    EXPECT_FALSE(IsWindow(tip));
+    langbar_saver = langbar_save;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "../../session/explorer_list.h"
 #include "../../session/explorer_names.h"
 #include "../../session/explorer_ops.h"
+#include "../../session/debugger_windows.h"
+#include "../../session/session_frame.h"
 #include "explorer_test_support.h"
 #include "startup.h"
 
@@ -112,6 +114,41 @@ TEST_F(ListviewColumns, TheExplorersListKeepsItsLayoutBetweenOpenings) {
     explorer_refresh_hook = nullptr;
     explorer_confirm_dialog_hook = nullptr;
     platform_windows_reset();
+}
+
+// The Threads window keeps its list's layout as "Threads": saved as it
+// closes and as it is re-created for docking, applied as it opens.
+TEST_F(ListviewColumns, TheThreadsListKeepsItsLayoutWhenClosedAndReCreated) {
+    test_support::fresh_workspace();
+    platform_windows_reset();
+    docker_unregister_all();
+    ASSERT_EQ(register_session_classes(), 1);
+    debugger_windows_install();
+    docker_register(nullptr, u"Threads", threads_create, DOCK_KEY_THREADS, 0x7E, DOCK_RIGHT);
+    threads_show();
+    HWND l = threads_list();
+    ASSERT_NE(l, 0u);
+    int o[5] = {1, 0, 2, 4, 3};
+    ASSERT_TRUE(SendMessageW(l, LVM_SETCOLUMNORDERARRAY, 5, LPARAM(o)));
+    SendMessageW(l, LVM_SETCOLUMNWIDTH, 1, 222);
+    DestroyWindow(threads_window);
+    EXPECT_EQ(threads_window, 0u);
+    threads_show();
+    l = threads_list();
+    ASSERT_NE(l, 0u);
+    EXPECT_EQ(order(l, 5), (std::vector<int>{1, 0, 2, 4, 3}));
+    EXPECT_EQ(widths(l, 5), (std::vector<int>{75, 222, 75, 75, 75}));
+    // asked for its replacement, the window saves first: the new list starts from it
+    SendMessageW(l, LVM_SETCOLUMNWIDTH, 4, 0);
+    dock_create_request request{};
+    SendMessageW(threads_window, DKM_REPLACEMENT, 0, LPARAM(&request));
+    HWND fresh = list(5);
+    ASSERT_TRUE(listview_load_columns(fresh, u"Threads"));
+    EXPECT_EQ(widths(fresh, 5), (std::vector<int>{75, 222, 75, 75, 0}));
+    DestroyWindow(fresh);
+    platform_windows_reset();
+    threads_window = 0;
+    docker_unregister_all();
 }
 
 }  // namespace
