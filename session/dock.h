@@ -124,6 +124,8 @@ void dock_store_layout(uint32_t key, const uint8_t* block, uint64_t length);
 // The stored layout (borrowed), its length in *length; null when none.
 const uint8_t* dock_stored_layout(uint32_t key, uint64_t* length);
 void dock_state_clear();
+// Lends the splitter layouts and dockers to the objects' dock states.
+void dock_store_engine_install();
 
 // ---- hosts and placing (dock_host.cpp, dock_place.cpp) ----
 bool dock_attach_record(HWND w, uint32_t key, uint32_t mask, HWND client, HMENU menu, uint32_t host_flags);
