@@ -27,6 +27,11 @@ struct dock_engine_table {
     void (*layout_rename)(HWND host, uint8_t* block, uint64_t length, int64_t old_number, int64_t new_number);
     // a docker's flags: the bits in mask become those of flags; whether the key has a docker
     bool (*docker_flags)(int32_t key, uint32_t flags, uint32_t mask);
+    // An object's window as a docker of key: code 0 withdrawn, 1 draggable, 2
+    // registered but not draggable, -1 only asks; whether it is registered.
+    bool (*docker_set)(HWND w, int32_t key, int code);
+    // An object's window as a host of dropped objects (key: its number).
+    bool (*host_set)(HWND w, int32_t key);
 };
 extern dock_engine_table dock_engine;
 

@@ -9,6 +9,7 @@
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
+#include "gui_docking.h"
 #include "gui_class_hooks.h"
 #include "names.h"
 #include "coords.h"
@@ -618,6 +619,7 @@ void gui_window_other_sync(int n, int id) {
     window_pictures_sync(n, id);
     grid_property_stored(n, id);
     bar_objects_other_sync(n, id);
+    if (id == 376 || id == 379) docking_sync(n, HWND(gui_window_handle(n)), false);   // Dockable, DockChildren
 }
 
 int gui_object_of_handle(uintptr_t handle) {

@@ -5,6 +5,8 @@
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
 
+struct splitter_drop_record;
+
 // Docker flags.
 enum : uint32_t {
     DKF_VERTICAL = 0x1, DKF_DOCKABLE = 0x8, DKF_MIN_BUTTON = 0x10, DKF_MAX_BUTTON = 0x20, DKF_CLOSE_BUTTON = 0x40,
@@ -126,6 +128,12 @@ const uint8_t* dock_stored_layout(uint32_t key, uint64_t* length);
 void dock_state_clear();
 // Lends the splitter layouts and dockers to the objects' dock states.
 void dock_store_engine_install();
+// GUI objects as dockers and hosts (dock_objects.cpp).
+void dock_objects_install();
+// Asked by a host before a drop target is worked out (false refuses the
+// dragged window), and told of the target it proposes, which it may change.
+extern bool (*dock_host_accepts_hook)(HWND host, HWND dragged);
+extern void (*dock_host_move_hook)(HWND host, HWND dragged, splitter_drop_record* target);
 
 // ---- hosts and placing (dock_host.cpp, dock_place.cpp) ----
 bool dock_attach_record(HWND w, uint32_t key, uint32_t mask, HWND client, HMENU menu, uint32_t host_flags);

@@ -1,0 +1,354 @@
+// Docking of GUI objects: the docking properties, the docking word, the
+// engine told of dockable windows, and the docking events raised at once
+// with the answers their callbacks give.
+#include "gui_docking.h"
+#include <vector>
+#include "coords.h"
+#include "dock_state.h"
+#include "geometry.h"
+#include "gui_model.h"
+#include "names.h"
+#include "error.h"
+#include "gui_class_hooks.h"
+
+namespace {
+
+enum : int { ID_DOCKABLE = 376, ID_DOCKED = 377, ID_SHOW_CAPTION = 378, ID_DOCK_CHILDREN = 379,
+             ID_UNDOCKS_TO_ROOT = 380 };
+constexpr int DOCK_PLACE_ID = 1002;   // kept value: side code (bits 0-15) and the docked bit
+const char* const dockable_names[] = {"Never", "Always", "Disabled", nullptr};
+
+int64_t kept_int(int n, int id, int64_t otherwise) {
+    word v = gui_other_value(n, id);
+    bool ok = false;
+    int64_t x = v ? gui_int_of(v, &ok) : 0;
+    return ok ? x : otherwise;
+}
+
+bool default_show_caption(int n) {
+    int cls = gui_class_of(n);
+    return cls != CC_TOOLCONTROL && cls != CC_COOLBAND;
+}
+
+uint32_t place_bits(int n) { return uint32_t(kept_int(n, DOCK_PLACE_ID, DW_SIDE)); }
+
+void place_bits_set(int n, uint32_t bits) { gui_other_store(n, DOCK_PLACE_ID, int_scalar_from_i64(int64_t(bits))); }
+
+bool boolean(word v) {
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    return ok && (x == 0 || x == 1);
+}
+
+// A text, or a vector of texts.
+bool texts(word v) {
+    if (gui_is_text(v)) return true;
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY) return false;
+    for (uint64_t i = 0; i < pocket_element_count(as_pocket(v)); i++)
+        if (!gui_is_text(gui_items(v)[i]) || pocket_rank(as_pocket(gui_items(v)[i])) > 1) return false;
+    return true;
+}
+
+pocket* side_name(int32_t side) {
+    switch (side) {
+        case 3: return gui_text_value(u"Top");
+        case 6: return gui_text_value(u"Left");
+        case 9: return gui_text_value(u"Bottom");
+        case 12: return gui_text_value(u"Right");
+        case -1: return gui_text_value(u"None");
+        default: return add_ref(shared_empty_numeric());
+    }
+}
+
+// A rectangle (screen pixels) and a point in the object's coordinates, as
+// top, left, height, width and y, x.
+void to_object(int n, const RECT& screen, POINT cursor, double out[4], double point[2]) {
+    HWND w = HWND(gui_window_handle(n));
+    RECT r = screen;
+    if (w) {
+        ScreenToClient(w, &cursor);
+        ScreenToClient(w, reinterpret_cast<POINT*>(&r.left));
+        ScreenToClient(w, reinterpret_cast<POINT*>(&r.right));
+    }
+    coord_frame f;
+    gui_coord_frame(n, &f);
+    int mode = gui_effective_coord(n);
+    geometry_block g{float(r.left), float(r.top), float(r.right - r.left), float(r.bottom - r.top)};
+    pixels_to_coords_in(r, f, mode, &g);
+    out[0] = g.y, out[1] = g.x, out[2] = g.height, out[3] = g.width;
+    RECT p{cursor.x, cursor.y, cursor.x, cursor.y};
+    geometry_block q{float(cursor.x), float(cursor.y), 0, 0};
+    pixels_to_coords_in(p, f, mode, &q);
+    point[0] = q.y, point[1] = q.x;
+}
+
+RECT to_screen(int n, const double tlhw[4]) {
+    coord_frame f;
+    gui_coord_frame(n, &f);
+    geometry_block g{float(tlhw[1]), float(tlhw[0]), float(tlhw[3]), float(tlhw[2])};
+    RECT r{};
+    coords_to_pixels_in(g, f, gui_effective_coord(n), &r);
+    if (HWND w = HWND(gui_window_handle(n))) {
+        ClientToScreen(w, reinterpret_cast<POINT*>(&r.left));
+        ClientToScreen(w, reinterpret_cast<POINT*>(&r.right));
+    }
+    return r;
+}
+
+pocket* float_vector(const double* x, int k) {
+    pocket* v = pocket_alloc(ET_FLOAT64, 1, uint64_t(k));
+    for (int i = 0; i < k; i++) static_cast<double*>(pocket_data(v))[i] = x[i];
+    return v;
+}
+
+bool one_number(word v, double* x) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v) ||
+        pocket_element_count(as_pocket(v)) != 1)
+        return false;
+    *x = gui_num_at(v, 0);
+    return true;
+}
+
+}  // namespace
+
+uint32_t docking_word(int n) {
+    uint32_t w = place_bits(n) & (DW_SIDE | DW_PENDING | DW_DOCKED);
+    if (kept_int(n, ID_SHOW_CAPTION, default_show_caption(n))) w |= DW_SHOW_CAPTION;
+    if (kept_int(n, ID_UNDOCKS_TO_ROOT, gui_parent_of(n) == 1)) w |= DW_UNDOCKS_TO_ROOT;
+    return w | uint32_t(dockable_code(n)) << DW_DOCKABLE_SHIFT;
+}
+
+int dockable_code(int n) {
+    word v = gui_other_value(n, ID_DOCKABLE);
+    for (int i = 0; v && dockable_names[i]; i++)
+        if (gui_text_equals(v, dockable_names[i])) return i;
+    return 0;
+}
+
+int docking_other_check(int cls, int id, uint64_t v) {
+    (void)cls;
+    switch (id) {
+        case ID_DOCKABLE: {
+            int i;
+            return gui_keyword_check(v, dockable_names, &i, "Invalid Dockable value: ");
+        }
+        case ID_DOCKED: case ID_SHOW_CAPTION: case ID_UNDOCKS_TO_ROOT: return boolean(v) ? 0 : int(ERR_DOMAIN);
+        case ID_DOCK_CHILDREN:
+            if (is_pocket_word(v) && pocket_rank(as_pocket(v)) > 1) return int(ERR_RANK);
+            return texts(v) ? 0 : int(ERR_DOMAIN);
+        default: return 0;
+    }
+}
+
+pocket* docking_other_answer(int n, int id) {
+    switch (id) {
+        case ID_DOCKABLE: {
+            static const char16_t* const names[] = {u"Never", u"Always", u"Disabled"};
+            return gui_text_value(names[dockable_code(n)]);
+        }
+        case ID_DOCKED: return int_scalar_from_i64((place_bits(n) & DW_DOCKED) ? 1 : 0);
+        case ID_SHOW_CAPTION: return int_scalar_from_i64((docking_word(n) & DW_SHOW_CAPTION) ? 1 : 0);
+        case ID_UNDOCKS_TO_ROOT: return int_scalar_from_i64((docking_word(n) & DW_UNDOCKS_TO_ROOT) ? 1 : 0);
+        case ID_DOCK_CHILDREN: return gui_other_value(n, id) ? nullptr : gui_text_value(u"");
+        default: return nullptr;
+    }
+}
+
+pocket* docking_flag_answer(int n, int id) {
+    uint32_t bit = id == ID_DOCKED ? DW_DOCKED : id == ID_SHOW_CAPTION ? DW_SHOW_CAPTION
+                 : id == ID_UNDOCKS_TO_ROOT ? DW_UNDOCKS_TO_ROOT : 0;
+    if (!bit) return nullptr;
+    return add_ref((docking_word(n) & bit) ? shared_one() : shared_zero());
+}
+
+namespace {
+
+// The Dockable code each object's window was last registered with (-1: none).
+struct told_code {
+    int32_t serial;
+    int code;
+};
+std::vector<told_code> told;
+
+}  // namespace
+
+void docking_sync(int n, HWND w, bool made) {
+    if (!w || !dock_engine.docker_set || gui_class_of(n) < 0) return;
+    if (told.size() <= size_t(n)) told.resize(size_t(n) + 1, told_code{0, -1});
+    int32_t serial = gui_head(n)[H_SERIAL];
+    if (told[size_t(n)].serial != serial) told[size_t(n)] = told_code{serial, -1};
+    int cls = gui_class_of(n);
+    bool may_host = cls == GC_FORM || cls == GC_SUBFORM || cls == CC_COOLBAR || cls == CC_TABCONTROL;
+    if (may_host && gui_other_value(n, ID_DOCK_CHILDREN) && dock_engine.host_set) dock_engine.host_set(w, n);
+    int code = dockable_code(n);
+    // the same value again changes nothing; a new window is told afresh
+    if (!made && told[size_t(n)].code == code) return;
+    told[size_t(n)].code = code;
+    // a window that never was dockable has nothing to withdraw
+    if (code == 0 && !dock_engine.docker_set(w, n, -1)) return;
+    dock_engine.docker_set(w, n, code);
+}
+
+void dock_place_set(int n, int32_t side, bool docked) {
+    uint32_t bits = (uint32_t(side) & DW_SIDE) | (docked ? DW_DOCKED : 0);
+    place_bits_set(n, bits);
+}
+
+int dock_event(int first, int second, int event, dock_drop_record* drop) {
+    int target = event == EV_DOCK_REQUEST ? second : first, other = event == EV_DOCK_REQUEST ? first : second;
+    if (!gui_head(target)) return 0;
+    double rect[4], cursor[2];
+    to_object(first, drop->rect, drop->cursor, rect, cursor);
+    // the message's items after the object and event: other, side, y, x, rectangle
+    temps_node extra;
+    temps_push(&extra, pocket_alloc(ET_NESTED, 1, 5));
+    for (int i = 0; i < 5; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
+    pocket* items[5];
+    for (int i = 0; i < 5; i++) {
+        items[i] = i == 0   ? (gui_head(other) ? gui_object_name_value(other) : gui_text_value(u""))
+                   : i == 1 ? side_name(drop->side)
+                   : i == 2 ? float_scalar(cursor[0])
+                   : i == 3 ? float_scalar(cursor[1])
+                            : float_vector(rect, 4);
+        word* cell = &gui_items(extra.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(items[i]);
+    }
+    int ran;
+    pocket* r = gui_run_event_now(target, event, extra.pocket, &ran);
+    temps_pop(&extra);
+    release_slot(&extra.pocket);
+    if (ran < 0) return -1;
+    if (!r) return 0;
+    temps_node result;
+    temps_push(&result, r);
+    int answer = 1;
+    double x;
+    word v = result.pocket;
+    if (one_number(v, &x) && x == 0) answer = -1;
+    else if (drop->side == DOCK_SIDE_NONE) answer = -1;
+    else if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
+             pocket_element_count(as_pocket(v)) >= 7) {
+        // a message given back: its side and rectangle (host coordinates) replace the drop's
+        if (one_number(gui_items(v)[3], &x)) drop->side = int32_t(x);
+        word q = gui_items(v)[6];
+        if (is_pocket_word(q) && !gui_is_text(q) && pocket_kind_of(as_pocket(q)) == KIND_SIMPLE_ARRAY &&
+            pocket_element_count(as_pocket(q)) == 4) {
+            double t[4];
+            for (int i = 0; i < 4; i++) t[i] = gui_num_at(q, uint64_t(i));
+            drop->rect = to_screen(first, t);
+        }
+        if (drop->side == DOCK_SIDE_NONE) answer = -1;
+    }
+    temps_pop(&result);
+    release_slot(&result.pocket);
+    return answer;
+}
+
+int dock_start(int n) {
+    int ran;
+    pocket* r = gui_run_event_now(n, EV_DOCK_START, 0, &ran);
+    if (ran < 0) return -1;
+    if (!r) return 1;
+    double x;
+    bool refused = one_number(as_word(r), &x) && x == 0;
+    temps_node held;
+    temps_push(&held, r);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    return refused ? -1 : 1;
+}
+
+void dock_cancel(int n) {
+    int ran;
+    if (pocket* r = gui_run_event_now(n, EV_DOCK_CANCEL, 0, &ran)) {
+        temps_node held;
+        temps_push(&held, r);
+        temps_pop(&held);
+        release_slot(&held.pocket);
+    }
+}
+
+bool dock_host_takes(int host, int object) {
+    word list = gui_other_value(host, ID_DOCK_CHILDREN);
+    if (!list) return false;
+    // the object's name as its host lists it: the last part of its path
+    word path = gui_value(object, REC_PATH);
+    if (!gui_is_text(path)) return false;
+    static char32_t t[1024];
+    uint64_t len = gui_text(path, t, 1024), from = 0;
+    for (uint64_t i = 0; i < len; i++)
+        if (t[i] == U'.') from = i + 1;
+    auto listed = [&](word name) {
+        static char32_t u[1024];
+        uint64_t k = gui_count(name) < 1024 ? gui_text(name, u, 1024) : 0;
+        while (k && u[k - 1] == U' ') k--;
+        if (k != len - from) return false;
+        for (uint64_t i = 0; i < k; i++)
+            if (u[i] != t[from + i]) return false;
+        return true;
+    };
+    if (gui_is_text(list)) return listed(list);
+    for (uint64_t i = 0; i < pocket_element_count(as_pocket(list)); i++)
+        if (listed(gui_items(list)[i])) return true;
+    return false;
+}
+
+namespace {
+
+// Where the object's window goes: the request's rectangle (screen pixels).
+void place_window(HWND w, const gui_dock_request* req) {
+    if (!w || req->left == DOCK_NO_POSITION || req->top == DOCK_NO_POSITION || (req->host_flags & 4)) return;
+    RECT r{req->left, req->top, req->left + req->width, req->top + req->height};
+    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) {
+        // a child window is placed in its parent's client area
+        ScreenToClient(GetParent(w), reinterpret_cast<POINT*>(&r.left));
+        ScreenToClient(GetParent(w), reinterpret_cast<POINT*>(&r.right));
+    }
+    if (r.right > r.left && r.bottom > r.top) MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
+}
+
+}  // namespace
+
+intptr_t dock_object(int key, const gui_dock_request* req) {
+    int obj = req->object == -1 ? key : req->object;
+    if (!gui_head(obj)) return -1;
+    dock_drop_record drop = req->drop ? *req->drop : dock_drop_record{DOCK_SIDE_NONE, {}, req->cursor, -1};
+    HWND own = HWND(gui_window_handle(obj));
+    HWND host_window = req->host;
+    bool docking = host_window != 0;
+    // floating, an object that does not undock to the root stays in the window it sat in
+    if (!docking && !(docking_word(obj) & DW_UNDOCKS_TO_ROOT)) {
+        host_window = own && (GetWindowLongPtrW(own, GWL_STYLE) & WS_CHILD) ? GetParent(own) : HWND(0);
+        drop.side = DOCK_SIDE_NONE;
+    }
+    int host = 1;
+    if (host_window && !(host = gui_object_of_handle(uintptr_t(host_window)))) return 0;
+    // the callbacks see a copy: only their refusal counts
+    dock_drop_record copy = drop;
+    copy.object = -1;
+    if (dock_event(host, obj, EV_DOCK_REQUEST, &copy) == -1) return -1;
+    if (dock_event(host, obj, EV_DOCK_ACCEPT, &copy) == -1) return -1;
+    if (gui_class_of(obj) == CC_TOOLCONTROL) return -1;
+    int former = gui_parent_of(obj);
+    // an object keeps its name in its namespace: it moves only within the host it has
+    if (!gui_head(host) || (host_window ? host : 1) != former) return -1;
+    dock_place_set(obj, drop.side, docking);
+    HWND w = HWND(gui_window_handle(obj));
+    place_window(w, req);
+    temps_node extra;
+    temps_push(&extra, pocket_alloc(ET_NESTED, 1, 3));
+    for (int i = 0; i < 3; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (int i = 0; i < 3; i++) {
+        pocket* v = i == 0 ? (host > 1 ? gui_object_name_value(host) : gui_text_value(u"#"))
+                  : i == 1 ? (former > 1 ? gui_object_name_value(former) : gui_text_value(u"#"))
+                           : int_scalar_from_i64(docking ? 1 : 0);
+        word* cell = &gui_items(extra.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(v);
+    }
+    gui_post_event(obj, EV_DOCK_END, extra.pocket);
+    temps_pop(&extra);
+    release_slot(&extra.pocket);
+    return intptr_t(w);
+}

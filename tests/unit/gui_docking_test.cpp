@@ -1,0 +1,206 @@
+// Docking of GUI objects in a child session: the docking events raised at
+// once with their messages and the answers of their callbacks, a returned
+// message changing the side and rectangle, the engine told of Dockable, and
+// drops that are refused or keep the object in its host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../gui/dock_state.h"
+#include "../../gui/gui_docking.h"
+#include "gui_script_support.h"
+
+namespace gui_docking_test {
+
+namespace {
+
+std::string engine_calls;
+
+bool fake_docker_set(HWND, int32_t key, int code) {
+    static std::vector<int32_t> registered;
+    bool was = false;
+    for (int32_t k : registered) was |= k == key;
+    if (code < 0) return was;
+    engine_calls += std::to_string(key) + ":" + std::to_string(code) + " ";
+    if (code == 0) std::erase(registered, key);
+    else if (!was) registered.push_back(key);
+    return was;
+}
+
+void fake_engine() {
+    dock_engine.docker_set = fake_docker_set;
+    dock_engine.host_set = nullptr;
+}
+
+void set_number(const char* name, double x) {
+    test_support::name_holding(name, float_scalar(x));
+}
+
+// The variable's items as text: numbers with blanks, texts as they are, items apart by "|".
+std::string shown(word v);
+std::string item_text(word v) {
+    if (!is_pocket_word(v)) return "?";
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY) return "(" + shown(v) + ")";
+    if (gui_is_text(v)) {
+        std::string s;
+        static char32_t t[256];
+        uint64_t n = gui_text(v, t, 256);
+        for (uint64_t i = 0; i < n; i++) s += char(t[i]);
+        return "'" + s + "'";
+    }
+    std::string s;
+    for (double x : test_support::values(p)) s += (s.empty() ? "" : " ") + std::to_string(int(x));
+    return s;
+}
+std::string shown(word v) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY) return item_text(v);
+    std::string s;
+    for (uint64_t i = 0; i < pocket_element_count(as_pocket(v)); i++)
+        s += (i ? "|" : "") + item_text(gui_items(v)[i]);
+    return s;
+}
+
+std::string seen() {
+    pocket* node = test_support::find(u"seen");
+    std::string s = node && is_pocket_word(sn_value(node)) ? shown(sn_value(node)) : "none";
+    if (node) store_counted(&sn_value(node), 0);
+    return s;
+}
+
+POINT screen_of(int n, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(HWND(gui_window_handle(n)), &p);
+    return p;
+}
+
+}  // namespace
+
+TEST(GuiDocking, EventsRaisedAtOnceAndTheirAnswers) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 200 300)",
+        U"'F.S'⎕WC'SubForm'('Coord' 'Pixel')('Posn' 0 0)('Size' 50 50)",
+        U"⎕FX'r←answer m' 'seen←m' 'r←ans'",
+        U"⎕FX'quiet m' 'seen←m'",
+        U"⎕FX'r←fails m' 'r←÷0'",
+        U"⎕FX'r←back m' 'seen←m' 'm[4]←12' 'm[7]←⊂5 6 30 40' 'r←m'",
+        U"'F'⎕WS'Event' ('DockMove' 'answer')('DockAccept' 'quiet')",
+        U"'F.S'⎕WS'Event' 'DockRequest' 'fails'",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        int f = gui_script_support::object(u"F"), sub = gui_script_support::object(u"F.S");
+        std::string out;
+        POINT at = screen_of(f, 5, 7), corner = screen_of(f, 10, 20), far = screen_of(f, 110, 70);
+        auto drop = [&](int32_t side) { return dock_drop_record{side, RECT{corner.x, corner.y, far.x, far.y}, at, sub}; };
+        struct row {
+            double ans;
+            int32_t side;
+        } rows[] = {{0, 3}, {1, 3}, {1, -1}, {7, 9}};
+        for (const row& r : rows) {
+            set_number("ans", r.ans);
+            dock_drop_record d = drop(r.side);
+            int answer = dock_event(f, sub, EV_DOCK_MOVE, &d);
+            out += std::to_string(answer) + " " + seen() + "\n";
+        }
+        return out;
+    });
+    EXPECT_EQ(got,
+              "-1 'F'|'DockMove'|'F.S'|'Top'|7|5|20 10 50 100\n"
+              "1 'F'|'DockMove'|'F.S'|'Top'|7|5|20 10 50 100\n"
+              "-1 'F'|'DockMove'|'F.S'|'None'|7|5|20 10 50 100\n"
+              "1 'F'|'DockMove'|'F.S'|'Bottom'|7|5|20 10 50 100\n");
+}
+
+TEST(GuiDocking, ReturnedMessagesNoResultsFailuresAndTargets) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 200 300)",
+        U"'F.S'⎕WC'SubForm'('Coord' 'Pixel')('Posn' 0 0)('Size' 50 50)",
+        U"⎕FX'quiet m' 'seen←m'",
+        U"⎕FX'r←fails m' 'r←÷0'",
+        U"⎕FX'r←back m' 'seen←m' 'm[4]←12' 'm[7]←⊂5 6 30 40' 'r←m'",
+        U"'F'⎕WS'Event' ('DockMove' 'back')('DockAccept' 'quiet')",
+        U"'F.S'⎕WS'Event' 'DockRequest' 'fails'",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        int f = gui_script_support::object(u"F"), sub = gui_script_support::object(u"F.S");
+        std::string out;
+        POINT at = screen_of(f, 5, 7), corner = screen_of(f, 10, 20), far = screen_of(f, 110, 70);
+        dock_drop_record d{3, RECT{corner.x, corner.y, far.x, far.y}, at, sub};
+        int answer = dock_event(f, sub, EV_DOCK_MOVE, &d);
+        POINT moved = screen_of(f, 6, 5), moved_far = screen_of(f, 46, 35);
+        out += std::to_string(answer) + " side " + std::to_string(d.side) + " rect " +
+               (d.rect.left == moved.x && d.rect.top == moved.y && d.rect.right == moved_far.x &&
+                        d.rect.bottom == moved_far.y
+                    ? "moved"
+                    : "kept") +
+               "\n";
+        // no result, a failing callback (DockRequest goes to the dragged object), no handler
+        d = dock_drop_record{3, RECT{corner.x, corner.y, far.x, far.y}, at, sub};
+        answer = dock_event(f, sub, EV_DOCK_ACCEPT, &d);
+        out += std::to_string(answer) + " " + seen() + "\n";
+        answer = dock_event(f, sub, EV_DOCK_REQUEST, &d);
+        out += std::to_string(answer) + "\n";
+        answer = dock_event(sub, f, EV_DOCK_ACCEPT, &d);
+        out += std::to_string(answer) + "\n";
+        return out;
+    });
+    EXPECT_EQ(got,
+              "1 side 12 rect moved\n"
+              "0 'F'|'DockAccept'|'F.S'|'Top'|7|5|20 10 50 100\n"
+              "-1\n"
+              "0\n");
+}
+
+TEST(GuiDocking, DockableTellsTheEngineAndDropsStayInTheirHost) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 200 300)",
+        U"'F.S'⎕WC'SubForm'('Coord' 'Pixel')('Posn' 0 0)('Size' 50 50)('Dockable' 'Always')",
+        U"'F.S'⎕WS'Dockable' 'Always'",
+        U"'F.S'⎕WS'Dockable' 'Disabled'",
+        U"'F.S'⎕WS'Dockable' 'Never'",
+        U"'F.S'⎕WS'Dockable' 'Never'",
+        U"'G'⎕WC'Form'",
+        U"'F.T'⎕WC'ToolControl'",
+        U"⎕FX'r←refuse m' 'r←0'",
+        U"'F.S'⎕WS'Event' 'DockEnd' 1",
+        U"'F.U'⎕WC'SubForm'('Event' 'DockRequest' 'refuse')",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s,
+        [] {
+            int f = gui_script_support::object(u"F"), sub = gui_script_support::object(u"F.S");
+            int g = gui_script_support::object(u"G"), tool = gui_script_support::object(u"F.T");
+            std::string out = engine_calls + "\n";
+            POINT a = screen_of(f, 30, 40);
+            dock_drop_record d{12, RECT{a.x, a.y, a.x + 60, a.y + 80}, a, sub};
+            gui_dock_request r{a.x, a.y, 60, 80, HWND(gui_window_handle(f)), 0, -1, a, 0, &d};
+            // another host would move the name: refused; so is a ToolControl
+            gui_dock_request other = r;
+            other.host = HWND(gui_window_handle(g));
+            out += std::to_string(dock_object(sub, &other)) + " ";
+            out += std::to_string(dock_object(tool, &r)) + " ";
+            // a drop in the host it has: docked on the side, moved there, DockEnd queued
+            intptr_t w = dock_object(sub, &r);
+            RECT now;
+            GetWindowRect(HWND(w), &now);
+            out += std::string(w == intptr_t(gui_window_handle(sub)) ? "own" : "other") + " " +
+                   std::to_string(now.left - a.x) + " " + std::to_string(now.top - a.y) + " " +
+                   std::to_string(now.right - now.left) + " side " +
+                   std::to_string(int32_t(docking_word(sub) & DW_SIDE)) + " docked " +
+                   std::to_string((docking_word(sub) & DW_DOCKED) ? 1 : 0) + "\n";
+            // a DockRequest that answers 0 leaves it where it was
+            int u = gui_script_support::object(u"F.U");
+            d.object = u;
+            out += std::to_string(dock_object(u, &r)) + " docked " +
+                   std::to_string((docking_word(u) & DW_DOCKED) ? 1 : 0) + "\n";
+            return out;
+        },
+        false, fake_engine);
+    EXPECT_EQ(got,
+              "3:1 3:2 3:0 \n"
+              "-1 -1 own 0 0 60 side 12 docked 1\n"
+              "-1 docked 0\n");
+}
+
+}  // namespace gui_docking_test
