@@ -259,16 +259,6 @@ int dock_start(int n) {
     return refused ? -1 : 1;
 }
 
-void dock_cancel(int n) {
-    int ran;
-    if (pocket* r = gui_run_event_now(n, EV_DOCK_CANCEL, 0, &ran)) {
-        temps_node held;
-        temps_push(&held, r);
-        temps_pop(&held);
-        release_slot(&held.pocket);
-    }
-}
-
 bool dock_host_takes(int host, int object) {
     word list = gui_other_value(host, ID_DOCK_CHILDREN);
     if (!list) return false;

@@ -49,7 +49,6 @@ void docking_sync(int n, HWND w, bool made);
 // callback or no result, 1 accepted (the drop record may have been rewritten).
 int dock_event(int first, int second, int event, dock_drop_record* drop);
 int dock_start(int n);   // 1 lets the drag start, -1 refuses it
-void dock_cancel(int n);
 // The drop: the window of the object in its new place; 0 when the host
 // window carries no object, -1 when refused.
 intptr_t dock_object(int key, const gui_dock_request* request);

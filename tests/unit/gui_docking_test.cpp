@@ -164,7 +164,7 @@ TEST(GuiDocking, DockableTellsTheEngineAndDropsStayInTheirHost) {
         U"'F.T'⎕WC'ToolControl'",
         U"⎕FX'r←refuse m' 'r←0'",
         U"'F.S'⎕WS'Event' 'DockEnd' 1",
-        U"'F.U'⎕WC'SubForm'('Event' 'DockRequest' 'refuse')",
+        U"'F.U'⎕WC'SubForm'('Event' ('DockRequest' 'refuse')('DockStart' 'refuse'))",
         nullptr};
     std::string got = gui_script_support::run(
         s,
@@ -194,13 +194,18 @@ TEST(GuiDocking, DockableTellsTheEngineAndDropsStayInTheirHost) {
             d.object = u;
             out += std::to_string(dock_object(u, &r)) + " docked " +
                    std::to_string((docking_word(u) & DW_DOCKED) ? 1 : 0) + "\n";
+            // the drag frame asks the dragged window whether it may start
+            constexpr unsigned MAY_START = 3128;
+            out += "start " + std::to_string(SendMessageW(HWND(gui_window_handle(u)), MAY_START, 0, 0)) + " " +
+                   std::to_string(SendMessageW(HWND(gui_window_handle(sub)), MAY_START, 0, 0)) + "\n";
             return out;
         },
         false, fake_engine);
     EXPECT_EQ(got,
               "3:1 3:2 3:0 \n"
               "-1 -1 own 0 0 60 side 12 docked 1\n"
-              "-1 docked 0\n");
+              "-1 docked 0\n"
+              "start -1 1\n");
 }
 
 }  // namespace gui_docking_test
