@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid_record.h"
+#include "cell_images.h"
 #include "grid_select.h"
 #include "grid_titles.h"
 #include "gui_colours.h"
@@ -239,6 +240,7 @@ struct cells_pass {
     int64_t left, top, cols, rows;
     paint_context* pc;
     const grid_text_source* src;
+    bool show_inputs;
 };
 
 void lay_cells(const cells_pass& s, int what) {
@@ -267,6 +269,8 @@ void lay_cells(const cells_pass& s, int what) {
             if (r.bottom <= r.top) continue;
             int flags, len;
             const char16_t* t = grid_cell_text_from(*s.src, col, row, false, &flags, &len);
+            // a cell whose type shows its Input draws a picture of that control
+            if (s.show_inputs && grid_cell_image(s.n, s.dc, r, col, row, t, len)) continue;
             if (len) draw_text(*s.pc, r, t, len, flags, col);
         }
     }
@@ -319,7 +323,8 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     pc.glyph_height = tm.tmHeight;
     text_colours(pc);
     cells_pass s{n, dc, &update, area, across, bg, bg_brush, &c, &h,
-                 grid_state_get(n, GS_LEFT_COLUMN), grid_state_get(n, GS_TOP_ROW), cols, rows, &pc, &src};
+                 grid_state_get(n, GS_LEFT_COLUMN), grid_state_get(n, GS_TOP_ROW), cols, rows, &pc, &src,
+                 grid_link(n, GL_SHOW_INPUT) != 0};
     // graphical children lie between the layers of the cells by their OnTop
     int layers = gfx_layers_of_children(n);
     if (!(layers & 3)) {
