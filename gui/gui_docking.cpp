@@ -8,6 +8,8 @@
 #include "geometry.h"
 #include "gui_model.h"
 #include "names.h"
+#include "nspath.h"
+#include "nameclass.h"
 #include "error.h"
 #include "gui_class_hooks.h"
 
@@ -300,12 +302,128 @@ void place_window(HWND w, const gui_dock_request* req) {
 
 }  // namespace
 
+namespace {
+
+constexpr int CLS_PROPERTYSHEET = 55, CLS_PROPERTYPAGE = 56;
+
+bool below(int k, int n) {
+    for (int p = gui_parent_of(k); p > 1; p = gui_parent_of(p))
+        if (p == n) return true;
+    return false;
+}
+
+void drop_windows(int n) {
+    // the children's windows first, then its own
+    for (int k = gui_object_limit() - 1; k >= 2; k--)
+        if (gui_head(k) && below(k, n)) gui_window_drop(k);
+    gui_window_drop(n);
+}
+
+void make_windows(int n) {
+    gui_window_make(n);
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (gui_head(k) && below(k, n)) gui_window_make(k);
+}
+
+// Moves object n's name from its parent's namespace into the host's; its
+// children's names go with it. False when the host's namespace already has
+// the name, or either namespace is gone.
+bool move_name(int n, int host) {
+    pocket* ns = gui_space_of_object(n);
+    pocket* to = gui_space_of_object(host);
+    if (!ns || !to || !is_pocket_word(pword(ns, NS_NAME)) || !is_pocket_word(pword(to, NS_OWN_REF))) return false;
+    // the namespaces of the objects below, whose paths follow
+    uint64_t count = 0;
+    for (int k = 2; k < gui_object_limit(); k++) count += gui_head(k) && below(k, n);
+    temps_node hns, hto, spaces;
+    temps_push(&hns, add_ref(ns));
+    temps_push(&hto, add_ref(to));
+    temps_push(&spaces, pocket_alloc(ET_NESTED, 1, count + 1));
+    for (uint64_t i = 0; i <= count; i++) gui_items(spaces.pocket)[i] = as_word(add_ref(shared_zero()));
+    uint64_t at = 1;
+    for (int k = 2; k < gui_object_limit() && at <= count; k++) {
+        if (!gui_head(k) || !below(k, n)) continue;
+        pocket* c = gui_space_of_object(k);
+        word* cell = &gui_items(spaces.pocket)[at++];
+        if (!c) continue;
+        release_slot(cell);
+        *cell = as_word(add_ref(c));
+    }
+    // the name's text
+    static char16_t name[1024];
+    pocket* old_node = as_pocket(pword(as_pocket(hns.pocket), NS_NAME));
+    uint64_t len = 0;
+    if (old_node->flags & SN_WIDE) {
+        for (const char16_t* t = sn_name(old_node); *t && len < 1023; t++) name[len++] = *t;
+    } else {
+        for (const char* t = reinterpret_cast<const char*>(sn_name(old_node)); *t && len < 1023; t++)
+            name[len++] = char16_t(uint8_t(*t));
+    }
+    pocket* from = gui_space_of_object(gui_parent_of(n));
+    if (!from) from = space_parent(as_pocket(hns.pocket));
+    temps_node hfrom;
+    temps_push(&hfrom, from ? add_ref(from) : nullptr);
+    pocket* node = nullptr;
+    pocket* old_entry = nullptr;
+    if (hfrom.pocket) {
+        push_space_frame();
+        set_current_space(hfrom.pocket);
+        old_entry = lookup_name_text(name, len, ET_WCHAR16, 0);
+        pop_space_frame();
+    }
+    temps_node hold;
+    temps_push(&hold, old_entry ? add_ref(old_entry) : nullptr);
+    if (old_entry) {
+        push_space_frame();
+        set_current_space(hto.pocket);
+        node = lookup_name_text(name, len, ET_WCHAR16, 1);
+        pop_space_frame();
+    }
+    old_entry = hold.pocket ? as_pocket(hold.pocket) : nullptr;
+    bool moved = node && old_entry && sn_class(node) == NC_UNDEFINED && sn_class(old_entry) == NC_NAMESPACE;
+    if (moved) {
+        ns = as_pocket(hns.pocket);
+        to = as_pocket(hto.pocket);
+        // the host's name holds the namespace before the old name lets it go
+        store_counted(&sn_value(node), sn_value(old_entry));
+        sn_set_class(node, NC_NAMESPACE);
+        store_counted(&pword(ns, NS_PARENT), pword(to, NS_OWN_REF));
+        symbol_expunge(old_entry);
+        gui_head(n)[H_PARENT] = host;
+        // every path below starts anew
+        gui_store(n, REC_PATH, space_path_vector(as_pocket(hns.pocket)));
+        at = 1;
+        for (int k = 2; k < gui_object_limit() && at <= count; k++) {
+            if (!gui_head(k) || !below(k, n)) continue;
+            word c = gui_items(spaces.pocket)[at++];
+            if (is_pocket_word(c) && is_namespace_pocket(as_pocket(c)))
+                gui_store(k, REC_PATH, space_path_vector(as_pocket(c)));
+        }
+    }
+    temps_pop(&hold);
+    temps_pop(&hfrom);
+    temps_pop(&spaces);
+    temps_pop(&hto);
+    temps_pop(&hns);
+    if (hold.pocket) release_slot(&hold.pocket);
+    if (hfrom.pocket) release_slot(&hfrom.pocket);
+    release_slot(&spaces.pocket);
+    release_slot(&hto.pocket);
+    release_slot(&hns.pocket);
+    return moved;
+}
+
+}  // namespace
+
 intptr_t dock_object(int key, const gui_dock_request* req) {
     int obj = req->object == -1 ? key : req->object;
     if (!gui_head(obj)) return -1;
     dock_drop_record drop = req->drop ? *req->drop : dock_drop_record{DOCK_SIDE_NONE, {}, req->cursor, -1};
     HWND own = HWND(gui_window_handle(obj));
     HWND host_window = req->host;
+    // where it undocks to is settled where it was made, not where it sits now
+    if (!gui_other_value(obj, ID_UNDOCKS_TO_ROOT))
+        gui_other_store(obj, ID_UNDOCKS_TO_ROOT, int_scalar_from_i64((docking_word(obj) & DW_UNDOCKS_TO_ROOT) ? 1 : 0));
     bool docking = host_window != 0;
     // floating, an object that does not undock to the root stays in the window it sat in
     if (!docking && !(docking_word(obj) & DW_UNDOCKS_TO_ROOT)) {
@@ -321,8 +439,21 @@ intptr_t dock_object(int key, const gui_dock_request* req) {
     if (dock_event(host, obj, EV_DOCK_ACCEPT, &copy) == -1) return -1;
     if (gui_class_of(obj) == CC_TOOLCONTROL) return -1;
     int former = gui_parent_of(obj);
-    // an object keeps its name in its namespace: it moves only within the host it has
-    if (!gui_head(host) || (host_window ? host : 1) != former) return -1;
+    int cls = gui_class_of(obj), host_cls = gui_class_of(host);
+    int new_cls = !host_window ? GC_FORM : host_cls == CLS_PROPERTYSHEET ? CLS_PROPERTYPAGE
+                : host_cls == CC_COOLBAR ? CC_COOLBAND : GC_SUBFORM;
+    if (!gui_may_own(host_cls, new_cls)) return -1;
+    if (host != former || new_cls != cls) {
+        // its windows go, it becomes the class its host needs, its name moves to the host
+        drop_windows(obj);
+        if (host != former && !move_name(obj, host)) {
+            make_windows(obj);
+            return -1;
+        }
+        if (cls == CC_COOLBAND && new_cls != CC_COOLBAND) gui_set_given(obj, PX_BCOL, false);
+        gui_head(obj)[H_CLASS] = new_cls;
+        make_windows(obj);
+    }
     dock_place_set(obj, drop.side, docking);
     HWND w = HWND(gui_window_handle(obj));
     place_window(w, req);

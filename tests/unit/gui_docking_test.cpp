@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../gui/dock_state.h"
+#include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_docking.h"
 #include "gui_script_support.h"
 
@@ -175,10 +176,8 @@ TEST(GuiDocking, DockableTellsTheEngineAndDropsStayInTheirHost) {
             POINT a = screen_of(f, 30, 40);
             dock_drop_record d{12, RECT{a.x, a.y, a.x + 60, a.y + 80}, a, sub};
             gui_dock_request r{a.x, a.y, 60, 80, HWND(gui_window_handle(f)), 0, -1, a, 0, &d};
-            // another host would move the name: refused; so is a ToolControl
-            gui_dock_request other = r;
-            other.host = HWND(gui_window_handle(g));
-            out += std::to_string(dock_object(sub, &other)) + " ";
+            // a ToolControl never changes its place
+            (void)g;
             out += std::to_string(dock_object(tool, &r)) + " ";
             // a drop in the host it has: docked on the side, moved there, DockEnd queued
             intptr_t w = dock_object(sub, &r);
@@ -203,9 +202,47 @@ TEST(GuiDocking, DockableTellsTheEngineAndDropsStayInTheirHost) {
         false, fake_engine);
     EXPECT_EQ(got,
               "3:1 3:2 3:0 \n"
-              "-1 -1 own 0 0 60 side 12 docked 1\n"
+              "-1 own 0 0 60 side 12 docked 1\n"
               "-1 docked 0\n"
               "start -1 1\n");
+}
+
+TEST(GuiDocking, AFormDocksIntoAnotherAsASubFormAndFloatsBackAsAForm) {
+    static const char32_t* const s[] = {
+        U"'G'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 300 400)",
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 50 60)('Size' 100 150)('Caption' 'Tools')",
+        U"'F.B'⎕WC'Button' 'Go'",
+        U"'G.F'⎕WC'Button'",   // a name the host has already: refused
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        using gui_script_support::object;
+        int g = object(u"G"), f = object(u"F"), b = object(u"F.B");
+        std::string out;
+        POINT a{0, 0};
+        ClientToScreen(HWND(gui_window_handle(g)), &a);
+        dock_drop_record d{3, RECT{a.x, a.y, a.x + 400, a.y + 80}, a, f};
+        gui_dock_request r{a.x, a.y, 400, 80, HWND(gui_window_handle(g)), 0, -1, a, 0, &d};
+        out += std::to_string(dock_object(f, &r)) + " " + std::to_string(object(u"F")) + "\n";
+        gui_destroy_object(object(u"G.F"), 0);
+        intptr_t w = dock_object(f, &r);
+        out += std::string(w > 0 ? "docked" : "refused") + " " + std::to_string(object(u"G.F") == f) + " " +
+               std::to_string(object(u"G.F.B") == b) + " " + std::to_string(object(u"F")) + " class " +
+               std::to_string(gui_class_of(f)) + " parent " + std::to_string(gui_parent_of(f) == g) + " child " +
+               std::to_string(GetParent(HWND(w)) == HWND(gui_window_handle(g))) + " docked " +
+               std::to_string((docking_word(f) & DW_DOCKED) ? 1 : 0) + "\n";
+        // floated: a Form of the root again, under its old name
+        gui_dock_request loose{a.x + 5, a.y + 5, 150, 100, 0, 0, -1, a, 0, nullptr};
+        w = dock_object(f, &loose);
+        out += std::string(w > 0 ? "floated" : "refused") + " " + std::to_string(object(u"F") == f) + " " +
+               std::to_string(object(u"F.B") == b) + " " + std::to_string(object(u"G.F")) + " class " +
+               std::to_string(gui_class_of(f)) + " docked " + std::to_string((docking_word(f) & DW_DOCKED) ? 1 : 0) +
+               "\n";
+        return out;
+    });
+    EXPECT_EQ(got,
+              "-1 " + std::to_string(3) + "\n"
+              "docked 1 1 0 class 44 parent 1 child 1 docked 1\n"
+              "floated 1 1 0 class 1 docked 0\n");
 }
 
 }  // namespace gui_docking_test
