@@ -234,7 +234,6 @@ void gui_window_made(int n, HWND w) {
     gui_field_show(n, w);
     ctl_lists_window_made(n, w);
     window_pictures_made(n, w);
-    docking_sync(n, w, true);
     object_sync_command_check(n);   // a check button bound to a session command
 }
 

@@ -392,6 +392,8 @@ void gui_window_make(int n) {
     bar_objects_window_made(n, w);
     more_object_made(n, w);
     colour_button_object_made(n, w);
+    // the docking manager's procedure goes over the object's own
+    docking_sync(n, w, true);
     upkeep_window_placed(n);
     object_sync_command_check(n);   // a check button bound to a session command
     if (wait) defer_show_object(n);

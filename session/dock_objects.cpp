@@ -24,7 +24,12 @@ HWND object_drop(uint32_t key, dock_create_request* c) {
         ClientToScreen(c->parent, &p);
         r.left = p.x, r.top = p.y;
     }
+    // the object makes its windows again: the docker must outlive the old one
+    docker* d = docker_find_by_key(key);
+    uint32_t transient = d ? d->flags & DKF_TRANSIENT : 0;
+    if (d) d->flags &= ~DKF_TRANSIENT;
     intptr_t w = dock_object(int(key), &r);
+    if (d) d->flags |= transient;
     return w > 0 ? HWND(w) : HWND(0);
 }
 

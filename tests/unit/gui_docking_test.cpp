@@ -9,6 +9,7 @@
 
 #include "../../gui/dock_state.h"
 #include "../../gui/gui_class_hooks.h"
+#include "../../session/dock.h"
 #include "../../gui/gui_docking.h"
 #include "gui_script_support.h"
 
@@ -243,6 +244,42 @@ TEST(GuiDocking, AFormDocksIntoAnotherAsASubFormAndFloatsBackAsAForm) {
               "-1 " + std::to_string(3) + "\n"
               "docked 1 1 0 class 44 parent 1 child 1 docked 1\n"
               "floated 1 1 0 class 1 docked 0\n");
+}
+
+TEST(GuiDocking, TheDockingManagerDropsAListedFormIntoItsHost) {
+    static const char32_t* const s[] = {
+        U"'G'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 300 400)('DockChildren' 'F')",
+        U"'H'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 420)('Size' 300 400)('DockChildren' 'X')",
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 50 60)('Size' 100 150)('Dockable' 'Always')",
+        U"moves←0 ⋄ ⎕FX'r←moved m' 'moves+←1' 'r←1'",
+        U"'G'⎕WS'Event' 'DockMove' 'moved'",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s,
+        [] {
+            using gui_script_support::object;
+            int g = object(u"G"), h = object(u"H"), f = object(u"F");
+            std::string out;
+            HWND fw = HWND(gui_window_handle(f));
+            // near the host's left edge, inside its client area
+            POINT at{4, 100};
+            ClientToScreen(HWND(gui_window_handle(g)), &at);
+            SetCursorPos(at.x, at.y);
+            RECT gr{at.x, at.y - 50, at.x + 60, at.y + 50};
+            // a host that does not list the form refuses it
+            dock_request q{DOCK_LEFT, gr, 0};
+            out += std::to_string(SendMessageW(fw, DKM_OFFER, WPARAM(gui_window_handle(h)), LPARAM(&q))) + " ";
+            out += std::to_string(SendMessageW(fw, DKM_OFFER, WPARAM(gui_window_handle(g)), LPARAM(&q))) + " ";
+            int docked = object(u"G.F");
+            HWND now = HWND(gui_window_handle(f));
+            pocket* moves = test_support::find(u"moves");
+            out += std::to_string(docked == f) + " " + std::to_string(gui_class_of(f)) + " " +
+                   std::to_string(now && GetParent(now) == HWND(gui_window_handle(g))) + " moves " +
+                   std::to_string(moves ? int(test_support::values(as_pocket(sn_value(moves)))[0]) : -1);
+            return out;
+        },
+        false, [] { dock_init(); });
+    EXPECT_EQ(got, "2 1 1 44 1 moves 1");
 }
 
 }  // namespace gui_docking_test
