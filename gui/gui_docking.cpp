@@ -264,6 +264,9 @@ int dock_start(int n) {
 bool dock_host_takes(int host, int object) {
     word list = gui_other_value(host, ID_DOCK_CHILDREN);
     if (!list) return false;
+    // a tab control takes only what names its tab
+    constexpr int ID_TAB_OBJ = 216;
+    if (gui_class_of(host) == CC_TABCONTROL && !gui_other_value(object, ID_TAB_OBJ)) return false;
     // the object's name as its host lists it: the last part of its path
     word path = gui_value(object, REC_PATH);
     if (!gui_is_text(path)) return false;

@@ -128,7 +128,9 @@ const uint8_t* dock_stored_layout(uint32_t key, uint64_t* length);
 void dock_state_clear();
 // Lends the splitter layouts and dockers to the objects' dock states.
 void dock_store_engine_install();
-// GUI objects as dockers and hosts (dock_objects.cpp).
+// GUI objects as dockers and hosts (dock_objects.cpp). A GUI object's host
+// keeps its layout under this mark and its number.
+constexpr uint32_t DOCK_OBJECT_HOST_KEYS = 0x40000000;
 void dock_objects_install();
 // Asked by a host before a drop target is worked out (false refuses the
 // dragged window), and told of the target it proposes, which it may change.

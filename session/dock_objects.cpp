@@ -47,7 +47,9 @@ bool docker_set(HWND w, int32_t key, int code) {
     return true;
 }
 
-bool host_set(HWND w, int32_t key) { return dock_attach_record(w, uint32_t(key), OBJECT_KEYS, 0, 0, 0); }
+bool host_set(HWND w, int32_t key) {
+    return dock_attach_record(w, DOCK_OBJECT_HOST_KEYS | uint32_t(key), OBJECT_KEYS, 0, 0, 0);
+}
 
 // The object behind a docker's window takes part only when the host lists it.
 bool object_accepted(HWND host, HWND dragged) {

@@ -42,6 +42,11 @@ constexpr int32_t FLAGS_GIVEN = 1 << 30;
 
 int session_store() { return session_object_number(); }
 
+// A GUI object's host layout is its own (the key carries its number).
+int object_of_key(uint32_t key) {
+    return (key & 0xC0000000u) == DOCK_OBJECT_HOST_KEYS ? int(key & ~DOCK_OBJECT_HOST_KEYS) : 0;
+}
+
 bool docker_flags(int32_t key, uint32_t flags, uint32_t mask) {
     docker* d = docker_find_by_key(uint32_t(key));
     if (!d) return false;
@@ -119,6 +124,10 @@ void dock_store_placement(uint32_t key, HWND w) {
 }
 
 void dock_store_layout(uint32_t key, const uint8_t* block, uint64_t length) {
+    if (int n = object_of_key(key)) {
+        dock_layout_store(n, DOCK_HOST_LAYOUT_KEY, block, length);
+        return;
+    }
     if (int se = session_store()) {
         dock_layout_store(se, int32_t(key), block, length);
         return;
@@ -128,10 +137,11 @@ void dock_store_layout(uint32_t key, const uint8_t* block, uint64_t length) {
 }
 
 const uint8_t* dock_stored_layout(uint32_t key, uint64_t* length) {
-    if (int se = session_store()) {
+    int object = object_of_key(key);
+    if (int se = object ? object : session_store()) {
         // the workspace copy moves with the heap: the caller gets a copy held here
         static std::vector<uint8_t> held;
-        uint8_t* copy = dock_layout_copy(se, int32_t(key), length);
+        uint8_t* copy = dock_layout_copy(se, object ? DOCK_HOST_LAYOUT_KEY : int32_t(key), length);
         held.assign(copy, copy + *length);
         delete[] copy;
         return *length ? held.data() : nullptr;

@@ -276,10 +276,16 @@ TEST(GuiDocking, TheDockingManagerDropsAListedFormIntoItsHost) {
             out += std::to_string(docked == f) + " " + std::to_string(gui_class_of(f)) + " " +
                    std::to_string(now && GetParent(now) == HWND(gui_window_handle(g))) + " moves " +
                    std::to_string(moves ? int(test_support::values(as_pocket(sn_value(moves)))[0]) : -1);
+            // the host's split is kept with the host object itself
+            SendMessageW(HWND(gui_window_handle(g)), DKM_SAVE_STATE, 0, 0);
+            uint64_t n = 0;
+            uint8_t* layout = dock_layout_copy(g, DOCK_HOST_LAYOUT_KEY, &n);
+            out += n ? " layout" : " no layout";
+            delete[] layout;
             return out;
         },
         false, [] { dock_init(); });
-    EXPECT_EQ(got, "2 1 1 44 1 moves 1");
+    EXPECT_EQ(got, "2 1 1 44 1 moves 1 layout");
 }
 
 }  // namespace gui_docking_test
