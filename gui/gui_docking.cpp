@@ -2,7 +2,9 @@
 // engine told of dockable windows, and the docking events raised at once
 // with the answers their callbacks give.
 #include "gui_docking.h"
+#include <string>
 #include <vector>
+#include "editobj.h"
 #include "coords.h"
 #include "dock_state.h"
 #include "geometry.h"
@@ -12,6 +14,9 @@
 #include "nameclass.h"
 #include "error.h"
 #include "gui_class_hooks.h"
+
+void quad_wc_dyadic();
+void quad_ws_dyadic();
 
 namespace {
 
@@ -418,6 +423,79 @@ bool move_name(int n, int host) {
 
 }  // namespace
 
+namespace {
+
+constexpr int ID_TAB_OBJ = 216;
+constexpr uint64_t TAB_NAME_MAX = 255;
+
+struct tab_job {
+    const char16_t* button_path;   // the new TabButton's name
+    const char16_t* page_path;     // the SubForm's
+    const char16_t* caption;
+};
+
+pocket* pair_of(pocket* a, pocket* b) {
+    temps_node ha, hb, v;
+    temps_push(&ha, a);
+    temps_push(&hb, b);
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, 2));
+    gui_items(v.pocket)[0] = ha.pocket;
+    gui_items(v.pocket)[1] = hb.pocket;
+    temps_pop(&v);
+    temps_pop(&hb);
+    temps_pop(&ha);
+    return as_pocket(v.pocket);
+}
+
+void wc_step(void* c) {
+    auto* j = static_cast<tab_job*>(c);
+    Larg.pocket = as_word(gui_text_value(j->button_path));
+    Rarg.pocket = as_word(pair_of(gui_text_value(u"TabButton"),
+                                  pair_of(gui_text_value(u"Caption"), gui_text_value(j->caption))));
+    quad_wc_dyadic();
+    release_register(Rslt);
+    release_register(Larg);
+    release_register(Rarg);
+    // the page names its tab; the tab's own TabObj follows from the pages
+    Larg.pocket = as_word(gui_text_value(j->page_path));
+    Rarg.pocket = as_word(pair_of(gui_text_value(u"TabObj"), gui_text_value(j->button_path)));
+    quad_ws_dyadic();
+    release_register(Rslt);
+}
+
+std::u16string path_text(int n) {
+    word p = gui_value(n, REC_PATH);
+    std::u16string out;
+    if (!gui_is_text(p)) return out;
+    static char32_t t[1024];
+    uint64_t k = gui_text(p, t, 1024);
+    for (uint64_t i = 0; i < k; i++) out += char16_t(t[i]);
+    return out;
+}
+
+// A SubForm docked into a TabControl gets the TabButton its TabObj names,
+// made with the page's window text as its caption.
+void dock_add_tab_button(int sub) {
+    int tc = gui_parent_of(sub);
+    word tab = gui_class_of(tc) == CC_TABCONTROL ? gui_other_value(sub, ID_TAB_OBJ) : 0;
+    if (!tab || !gui_is_text(tab)) return;
+    static char32_t t[TAB_NAME_MAX + 1];
+    uint64_t k = gui_count(tab) <= TAB_NAME_MAX ? gui_text(tab, t, TAB_NAME_MAX) : 0, from = 0;
+    for (uint64_t i = 0; i < k; i++)
+        if (t[i] == U'.') from = i + 1;
+    if (from >= k) return;
+    std::u16string button = path_text(tc) + u".";
+    for (uint64_t i = from; i < k; i++) button += char16_t(t[i]);
+    std::u16string page = path_text(sub);
+    if (page.empty() || button.size() < 3) return;
+    char16_t caption[256] = {};
+    if (HWND w = HWND(gui_window_handle(sub))) GetWindowTextW(w, caption, 256);
+    tab_job j{button.c_str(), page.c_str(), caption};
+    edit_run_trapped(wc_step, &j);
+}
+
+}  // namespace
+
 intptr_t dock_object(int key, const gui_dock_request* req) {
     int obj = req->object == -1 ? key : req->object;
     if (!gui_head(obj)) return -1;
@@ -458,6 +536,7 @@ intptr_t dock_object(int key, const gui_dock_request* req) {
         make_windows(obj);
     }
     dock_place_set(obj, drop.side, docking);
+    if (gui_class_of(host) == CC_TABCONTROL && host != former) dock_add_tab_button(obj);
     HWND w = HWND(gui_window_handle(obj));
     place_window(w, req);
     temps_node extra;

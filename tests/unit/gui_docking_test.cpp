@@ -288,4 +288,35 @@ TEST(GuiDocking, TheDockingManagerDropsAListedFormIntoItsHost) {
     EXPECT_EQ(got, "2 1 1 44 1 moves 1 layout");
 }
 
+TEST(GuiDocking, AFormDockedIntoATabControlGetsTheTabItsTabObjNames) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 300 400)",
+        U"'F.TC'⎕WC'TabControl'",
+        U"'P'⎕WC'Form'('Caption' 'Palette')",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        using gui_script_support::object;
+        int tc = object(u"F.TC"), p = object(u"P");
+        gui_other_store(p, 216, gui_text_value(u"T1"));   // its tab
+        POINT a{10, 30};
+        ClientToScreen(HWND(gui_window_handle(tc)), &a);
+        dock_drop_record d{3, RECT{a.x, a.y, a.x + 200, a.y + 100}, a, p};
+        gui_dock_request r{a.x, a.y, 200, 100, HWND(gui_window_handle(tc)), 0, -1, a, 0, &d};
+        intptr_t w = dock_object(p, &r);
+        int tab = object(u"F.TC.T1");
+        word caption = tab ? gui_value(tab, REC_PROPS + PX_CAPTION) : 0;
+        word named = gui_other_value(p, 216);
+        auto text = [](word v) {
+            std::string out;
+            static char32_t t[256];
+            uint64_t k = v && gui_is_text(v) ? gui_text(v, t, 256) : 0;
+            for (uint64_t i = 0; i < k; i++) out += char(t[i]);
+            return out;
+        };
+        return std::string(w > 0 ? "docked " : "refused ") + std::to_string(object(u"F.TC.P") == p) + " " +
+               std::to_string(tab ? gui_class_of(tab) : -1) + " " + text(caption) + " " + text(named);
+    });
+    EXPECT_EQ(got, "docked 1 71 Palette #.F.TC.T1");
+}
+
 }  // namespace gui_docking_test
