@@ -6,6 +6,7 @@
 #include <vector>
 #include "editobj.h"
 #include "coords.h"
+#include "ctl_more.h"
 #include "dock_state.h"
 #include "geometry.h"
 #include "gui_model.h"
@@ -492,6 +493,8 @@ void dock_add_tab_button(int sub) {
     if (HWND w = HWND(gui_window_handle(sub))) GetWindowTextW(w, caption, 256);
     tab_job j{button.c_str(), page.c_str(), caption};
     edit_run_trapped(wc_step, &j);
+    // the page the user dropped is the one shown
+    tab_page_select(sub);
 }
 
 }  // namespace

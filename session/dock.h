@@ -20,8 +20,8 @@ enum : uint32_t {
 enum : uint32_t { DOCK_TOP = 3, DOCK_LEFT = 6, DOCK_BOTTOM = 9, DOCK_RIGHT = 12 };
 constexpr uint32_t DOCK_SIDE_HORIZONTAL = 4, DOCK_SIDE_FAR = 8;
 
-// Host flags.
-enum : uint32_t { DHF_NO_SPLIT = 0x1, DHF_ANSWERED = 0x2, DHF_MDI = 0x8 };
+// Host flags (DHF_KEEP_PLACE: the host places what docks into it, not the drop).
+enum : uint32_t { DHF_NO_SPLIT = 0x1, DHF_ANSWERED = 0x2, DHF_KEEP_PLACE = 0x4, DHF_MDI = 0x8 };
 
 // Keys of the development windows.
 enum : uint32_t {

@@ -5,6 +5,7 @@
 #include "dock.h"
 #include "splitter_tree.h"
 #include "../gui/dock_state.h"
+#include "../gui/geometry.h"
 #include "../gui/gui_docking.h"
 #include "../gui/gui_model.h"
 
@@ -48,7 +49,9 @@ bool docker_set(HWND w, int32_t key, int code) {
 }
 
 bool host_set(HWND w, int32_t key) {
-    return dock_attach_record(w, DOCK_OBJECT_HOST_KEYS | uint32_t(key), OBJECT_KEYS, 0, 0, 0);
+    // a tab control's pages fill its display area: no split, and it places them itself
+    uint32_t flags = gui_class_of(key) == CC_TABCONTROL ? DHF_NO_SPLIT | DHF_KEEP_PLACE : 0;
+    return dock_attach_record(w, DOCK_OBJECT_HOST_KEYS | uint32_t(key), OBJECT_KEYS, 0, 0, flags);
 }
 
 // The object behind a docker's window takes part only when the host lists it.

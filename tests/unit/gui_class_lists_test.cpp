@@ -519,7 +519,7 @@ const int prop_list_length[] = {
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 40, 35, 27, 13, 23, 35, 23, 87, 48,
     4, 42, 45, 1, 35, 46, 51, 35, 52, 14, 22, 32, 46, 15, 32,
-    1, 18, 19, 1, 22, 19, 23, 26, 21, 11, 43, 14, 1, 36, 11,
+    1, 18, 19, 1, 22, 19, 23, 26, 21, 11, 44, 14, 1, 36, 11,
     40, 22, 43, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 52,
 };
 
@@ -572,6 +572,12 @@ const accepted_props written_out[] = {
     {17, u"Type Caption Directory Filters File FileMode Style Event Index Data EdgeStyle KeepOnClose MethodList "
          u"ChildList EventList PropList",
      u"3D"},
+    // a tab control takes docked pages: DockChildren with its tab properties
+    {70, u"Type Posn Size Style FCol BCol Coord Active Visible Event ImageListObj Dragable FontObj CursorObj AutoConf "
+         u"Data Attach TextSize EdgeStyle Handle Hint HintObj Tip TipObj Translate AcceptFiles KeepOnClose MultiLine "
+         u"TabSize Justify TabJustify Align MultiSelect TabFocus HotTrack ScrollOpposite FlatSeparators DockChildren "
+         u"Redraw TabIndex MethodList ChildList EventList PropList",
+     u"ImageList Font Cursor 3D"},
     {80, u"Type Caption BrowseFor Target StartIn HasEdit Event Data Translate KeepOnClose MethodList ChildList "
          u"EventList PropList",
      u""},

@@ -11,6 +11,7 @@
 #include "../../gui/gui_class_hooks.h"
 #include "../../session/dock.h"
 #include "../../gui/gui_docking.h"
+#include "../../platform/comctl/tab_model.h"
 #include "gui_script_support.h"
 
 namespace gui_docking_test {
@@ -317,6 +318,59 @@ TEST(GuiDocking, AFormDockedIntoATabControlGetsTheTabItsTabObjNames) {
                std::to_string(tab ? gui_class_of(tab) : -1) + " " + text(caption) + " " + text(named);
     });
     EXPECT_EQ(got, "docked 1 71 Palette #.F.TC.T1");
+}
+
+TEST(GuiDocking, TheDockingManagerDropsAFormOntoATabControlAsAPageFillingItsDisplayArea) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 300 400)",
+        U"'F.TC'⎕WC'TabControl'('Posn' 10 10)('Size' 250 350)('DockChildren' ('Pal' 'Res'))",
+        U"'F.TC.T0'⎕WC'TabButton' 'First'",
+        U"'F.TC.S0'⎕WC'SubForm'('TabObj' 'F.TC.T0')",
+        U"'Pal'⎕WC'Form'('Caption' 'Palette')('TabObj' 'T1')('Dockable' 'Always')",
+        U"'Que'⎕WC'Form'('TabObj' 'T2')('Dockable' 'Always')",   // not listed
+        U"'Res'⎕WC'Form'('Dockable' 'Always')",                  // listed, but names no tab
+        U"moves←0 ⋄ ⎕FX'r←moved m' 'moves+←1' 'r←1'",
+        U"'F.TC'⎕WS'Event' 'DockMove' 'moved'",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s,
+        [] {
+            using gui_script_support::object;
+            int tc = object(u"F.TC"), p = object(u"Pal");
+            HWND tw = HWND(gui_window_handle(tc));
+            POINT at{20, 60};
+            ClientToScreen(tw, &at);
+            SetCursorPos(at.x, at.y);
+            // a strip on the left, as the drag proposes it: the control gives its display area instead
+            dock_request q{DOCK_LEFT, RECT{at.x, at.y - 40, at.x + 50, at.y + 40}, 0};
+            std::string out;
+            for (const char16_t* name : {u"Que", u"Res", u"Pal"})
+                out += std::to_string(SendMessageW(HWND(gui_window_handle(object(name))), DKM_OFFER, WPARAM(tw),
+                                                   LPARAM(&q))) + " ";
+            HWND pw = HWND(gui_window_handle(p));
+            RECT area, page{};
+            GetClientRect(tw, &area);
+            SendMessageW(tw, TCM_ADJUSTRECT, 0, LPARAM(&area));
+            if (pw) {
+                GetWindowRect(pw, &page);
+                MapWindowPoints(0, tw, reinterpret_cast<POINT*>(&page), 2);
+            }
+            int tab = object(u"F.TC.T1");
+            pocket* moves = test_support::find(u"moves");
+            out += std::to_string(object(u"F.TC.Pal") == p) + " " + std::to_string(gui_class_of(p)) + " " +
+                   std::to_string(pw && GetParent(pw) == tw) + " " +
+                   std::to_string(area.left == page.left && area.top == page.top && area.right == page.right && area.bottom == page.bottom) + " tab " + std::to_string(tab ? gui_class_of(tab) : -1) +
+                   " tabs " + std::to_string(SendMessageW(tw, TCM_GETITEMCOUNT, 0, 0)) + " moves " +
+                   std::to_string(moves ? int(test_support::values(as_pocket(sn_value(moves)))[0]) : -1) + " " +
+                   std::to_string(object(u"Que") > 0) + std::to_string(object(u"Res") > 0);
+            // its tab is the selected one: it shows, the other page hides
+            out += " sel " + std::to_string(SendMessageW(tw, TCM_GETCURSEL, 0, 0)) + " vis " +
+                   std::to_string(IsWindowVisible(pw)) +
+                   std::to_string(IsWindowVisible(HWND(gui_window_handle(object(u"F.TC.S0")))));
+            return out;
+        },
+        false, [] { dock_init(); });
+    EXPECT_EQ(got, "2 2 1 1 44 1 1 tab 71 tabs 2 moves 0 11 sel 1 vis 10");
 }
 
 }  // namespace gui_docking_test
