@@ -1,18 +1,24 @@
 // Grid cells that show their Input's control: a push button, check box or
 // radio button, a combo's drop-down button beside the text, and a spinner's
-// arrows, drawn in the plain 3-D look with the shared pens and brushes.
+// arrows, drawn in the plain 3-D look with the shared pens and brushes; a
+// track bar or date-time picker printed by its own control.
 #include "cell_images.h"
 #include "grid_edit.h"
 #include "grid_record.h"
 #include "gui_model.h"
+#include "idn_dates.h"
 #include "owner_draw.h"
 #include "owner_draw_buttons.h"
+#include "wndproc.h"
+#include "../platform/comctl/date_models.h"
+#include "../platform/comctl/lists_bars.h"
 #include "../platform/gdi/gdi_shapes.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/print_messages.h"
 
 namespace {
 
-enum : int { CLS_COMBO = 13, CLS_SPINNER = 57, CLS_COMBOEX = 79, ID_ALIGN = 60 };
+enum : int { CLS_COMBO = 13, CLS_TRACKBAR = 46, CLS_SPINNER = 57, CLS_DATETIME = 78, CLS_COMBOEX = 79, ID_ALIGN = 60 };
 constexpr int CHECK_BOX = 13;   // the side of a check box or radio circle
 
 void pen_line(HDC dc, gdi_cached pen, int x0, int y0, int x1, int y1) {
@@ -98,7 +104,105 @@ bool cell_number(const grid_text_source& src, int64_t col, int64_t row, double* 
     return true;
 }
 
+// Up to four numbers of the cell: a number of a simple matrix, or the items
+// of a simple numeric vector in a nested one.
+int cell_numbers(const grid_text_source& src, int64_t col, int64_t row, double* x) {
+    pocket* v = src.values;
+    if (!v || row < 0 || col < 0 || row >= src.rows || col >= src.cols) return -1;
+    uint64_t i = uint64_t(row * src.cols + col);
+    word w = as_word(v);
+    if (pocket_kind_of(v) != KIND_NESTED_ARRAY) {
+        if (gui_is_text(w)) return -1;
+        x[0] = gui_num_at(w, i);
+        return 1;
+    }
+    w = gui_items(w)[i];
+    if (!is_pocket_word(w) || gui_is_text(w) || pocket_kind_of(as_pocket(w)) != KIND_SIMPLE_ARRAY ||
+        pocket_rank(as_pocket(w)) > 1 || pocket_element_count(as_pocket(w)) > 4)
+        return -1;
+    uint64_t k = pocket_element_count(as_pocket(w));
+    for (uint64_t j = 0; j < k; j++) x[j] = gui_num_at(w, j);
+    return int(k);
+}
+
+// The window's rectangle in its parent's client area.
+RECT placed_rect(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    if (HWND parent = GetParent(w)) MapWindowPoints(0, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void size_only(HWND w, int width, int height) {
+    SetWindowPos(w, 0, 0, 0, width > 0 ? width : 0, height > 0 ? height : 0,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+void put_back(HWND w, const RECT& r) {
+    SetWindowPos(w, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
 }  // namespace
+
+void trackbar_cell_image(HDC dc, const RECT& r, int trackbar, int position) {
+    HWND w = HWND(gui_window_handle(trackbar));
+    if (!w) return;
+    // the live control keeps its own position and place: the object hears nothing of this
+    gui_quiet_change++;
+    LRESULT own = SendMessageW(w, TBM_GETPOS, 0, 0);
+    RECT was = placed_rect(w);
+    POINT origin;
+    SetViewportOrgEx(dc, r.left + 1, r.top + 1, &origin);
+    SendMessageW(w, TBM_SETPOS, 1, LPARAM(position));
+    size_only(w, r.right - r.left - 1, r.bottom - r.top - 1);
+    SendMessageW(w, WM_PRINT, WPARAM(dc), LPARAM(PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND));
+    put_back(w, was);
+    SendMessageW(w, TBM_SETPOS, 1, own);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    gui_quiet_change--;
+}
+
+int datetime_cell_image(int picker, HDC dc, const RECT& r, bool dated, int64_t day, int hour, int minute, int second) {
+    HWND w = HWND(gui_window_handle(picker));
+    if (!w) return 0;
+    gui_quiet_change++;
+    SYSTEMTIME own{};
+    WPARAM own_kind = WPARAM(SendMessageW(w, DTM_GETSYSTEMTIME, 0, LPARAM(&own)));
+    RECT was = placed_rect(w);
+    int width = r.right - r.left - 1, height = r.bottom - r.top - 1;
+    size_only(w, width, height);
+    // where the client area starts inside the frame
+    NCCALCSIZE_PARAMS nc{};
+    nc.rgrc[0] = RECT{0, 0, width, height};
+    SendMessageW(w, WM_NCCALCSIZE, 0, LPARAM(&nc));
+    POINT origin;
+    int cx = r.left + nc.rgrc[0].left, cy = r.top + nc.rgrc[0].top;
+    SetViewportOrgEx(dc, cx, cy, &origin);
+    SYSTEMTIME st{};
+    bool valid = dated && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+                 idn_to_systemtime(day, &st);
+    if (valid) {
+        st.wHour = uint16_t(hour), st.wMinute = uint16_t(minute), st.wSecond = uint16_t(second);
+        SendMessageW(w, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&st));
+    } else {
+        SendMessageW(w, DTM_SETSYSTEMTIME, GDT_NONE, 0);
+    }
+    SendMessageW(w, WM_PRINT, WPARAM(dc), LPARAM(PRF_CLIENT | PRF_ERASEBKGND));
+    // its button or up-down part, each at its own place in the client area
+    POINT corner{0, 0};
+    ClientToScreen(w, &corner);
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT cr;
+        GetWindowRect(c, &cr);
+        SetViewportOrgEx(dc, cx + cr.left - corner.x, cy + cr.top - corner.y, nullptr);
+        SendMessageW(c, WM_PRINT, WPARAM(dc), LPARAM(PRF_CLIENT));
+    }
+    put_back(w, was);
+    SendMessageW(w, DTM_SETSYSTEMTIME, own_kind, own_kind == GDT_VALID ? LPARAM(&own) : 0);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    gui_quiet_change--;
+    return 1;
+}
 
 void button_cell_image(HDC dc, const RECT& r, const cell_descriptor& d) {
     if (d.kind != 0) {
@@ -168,9 +272,26 @@ bool grid_cell_image(int grid, HDC dc, const RECT& r, int64_t col, int64_t row, 
     if (!grid_show_input_for(grid, col, row)) return false;
     int input = grid_input_object(grid, col, row);
     int cls = input ? gui_class_of(input) : -1;
-    if (cls != GC_BUTTON && cls != CLS_COMBO && cls != CLS_COMBOEX && cls != CLS_SPINNER) return false;
+    if (cls != GC_BUTTON && cls != CLS_COMBO && cls != CLS_COMBOEX && cls != CLS_SPINNER && cls != CLS_TRACKBAR &&
+        cls != CLS_DATETIME)
+        return false;
     grid_text_source src;
     grid_text_source_read(grid, &src);
+    if (cls == CLS_TRACKBAR || cls == CLS_DATETIME) {
+        // printed by the live control, which only a made window can do
+        if (!gui_window_handle(input)) return false;
+        double t[4] = {0, 0, 0, 0};
+        int k = cell_numbers(src, col, row, t);
+        if (cls == CLS_TRACKBAR) {
+            if (k < 1) return false;
+            trackbar_cell_image(dc, r, input, int(t[0]));
+            return true;
+        }
+        // a day, with its hours, minutes and seconds; an empty cell has no date
+        if (k < 0) return false;
+        datetime_cell_image(input, dc, r, k > 0, int64_t(t[0]), int(t[1]), int(t[2]), int(t[3]));
+        return true;
+    }
     double x = 0;
     bool on = cell_number(src, col, row, &x) && x != 0;
     if (cls == CLS_SPINNER) {

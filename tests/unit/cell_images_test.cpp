@@ -1,7 +1,9 @@
 // Pictures of cell controls in the drawing call log: a spinner's arrows at
 // the side its Align gives and without base lines in a low cell, a pressed
 // push button's sunken frame, a check box's tick, a combo's text beside its
-// button, and a Grid that shows its Input drawing the control, not the text.
+// button, a Grid that shows its Input drawing the control, not the text, and
+// track bars and date-time pickers printed by their live control with the
+// cell's value and put back as they were.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,12 @@
 #include "../../gui/cell_images.h"
 #include "../../gui/grid_record.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/idn_dates.h"
+#include "../../platform/comctl/date_models.h"
+#include "../../platform/comctl/lists_bars.h"
+#include "../../platform/gdi/gdi_shapes.h"
 #include "../../platform/windows/controls.h"
+#include "../../platform/windows/print_messages.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -22,7 +29,7 @@ using window_test_support::pixel_object;
 
 namespace {
 
-constexpr int GRID_CLASS = 43, SPINNER = 57, COMBO = 13, ID_ALIGN = 60, ID_VALUES = 6, ID_INPUT = 234,
+constexpr int GRID_CLASS = 43, TRACKBAR = 46, DATETIME = 78, SPINNER = 57, COMBO = 13, ID_ALIGN = 60, ID_VALUES = 6, ID_INPUT = 234,
               ID_SHOW_INPUT = 248, ID_CELL_WIDTHS = 231;
 
 struct CellImages : ::testing::Test {
@@ -48,6 +55,51 @@ struct CellImages : ::testing::Test {
     }
     int calls(const char* prefix) { return int(starting(prefix).size()); }
 };
+
+// What a control held when it was printed: its value, client size and the
+// DC's origin.
+struct printed {
+    std::string value;
+    int width, height;
+    POINT origin;
+};
+std::vector<printed> prints;
+WNDPROC printed_base = nullptr;
+
+LRESULT recording_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PRINT) {
+        printed p{};
+        SYSTEMTIME st{};
+        if (SendMessageW(w, DTM_GETSYSTEMTIME, 0, LPARAM(&st)) == LRESULT(GDT_VALID) && st.wYear)
+            p.value = std::to_string(systemtime_to_idn(st)) + " " + std::to_string(st.wHour) + ":" +
+                      std::to_string(st.wMinute) + ":" + std::to_string(st.wSecond);
+        else
+            p.value = std::to_string(SendMessageW(w, TBM_GETPOS, 0, 0));
+        RECT r;
+        GetWindowRect(w, &r);
+        p.width = r.right - r.left, p.height = r.bottom - r.top;
+        SetViewportOrgEx(HDC(wp), 0, 0, &p.origin);
+        SetViewportOrgEx(HDC(wp), p.origin.x, p.origin.y, nullptr);
+        prints.push_back(p);
+    }
+    return CallWindowProcW(printed_base, w, msg, wp, lp);
+}
+
+void record_prints(HWND w) {
+    prints.clear();
+    printed_base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+    SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<intptr_t>(recording_proc));
+}
+
+RECT placed(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return r;
+}
+
+bool same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 }  // namespace
 
@@ -149,6 +201,79 @@ TEST_F(CellImages, AGridThatShowsItsInputDrawsTheControlInsteadOfTheText) {
     // the four cells show the caption beside a box; the checked ones (values 1 to 3) a tick
     EXPECT_EQ(calls("DrawText("), as_text);
     EXPECT_GT(calls("LineTo("), boxes + 3 * 4);
+}
+
+TEST_F(CellImages, TrackBarAndDateTimePickerArePrintedWithTheCellsValueAndPutBack) {
+    int t = pixel_object(TRACKBAR, form, 100, 10, 30, 120);
+    HWND tw = window_test_support::window(t);
+    ASSERT_NE(tw, 0u);
+    SendMessageW(tw, TBM_SETPOS, 1, 4);
+    RECT was = placed(tw);
+    Canvas c(300, 100);
+    SetViewportOrgEx(c.dc, 3, 4, nullptr);
+    record_prints(tw);
+    trackbar_cell_image(c.dc, RECT{20, 30, 120, 52}, t, 7);
+    // printed at the cell's position and size less a pixel, one pixel in from its corner
+    ASSERT_EQ(prints.size(), 1u);
+    EXPECT_EQ(prints[0].value, "7");
+    EXPECT_EQ(prints[0].width, 99);
+    EXPECT_EQ(prints[0].height, 21);
+    EXPECT_EQ(prints[0].origin.x, 21);
+    EXPECT_EQ(prints[0].origin.y, 31);
+    // the live control still shows its own position where it was; the DC's origin is back
+    EXPECT_EQ(SendMessageW(tw, TBM_GETPOS, 0, 0), 4);
+    EXPECT_TRUE(same(placed(tw), was));
+    POINT o;
+    SetViewportOrgEx(c.dc, 0, 0, &o);
+    EXPECT_EQ(o.x, 3);
+    EXPECT_EQ(o.y, 4);
+
+    int d = pixel_object(DATETIME, form, 150, 10, 24, 140);
+    HWND dw = window_test_support::window(d);
+    ASSERT_NE(dw, 0u);
+    SYSTEMTIME own{};
+    ASSERT_TRUE(idn_to_systemtime(40000, &own));
+    own.wHour = 9;
+    SendMessageW(dw, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&own));
+    was = placed(dw);
+    record_prints(dw);
+    EXPECT_EQ(datetime_cell_image(d, c.dc, RECT{0, 0, 100, 22}, true, 45000, 13, 14, 15), 1);
+    ASSERT_GE(prints.size(), 1u);
+    EXPECT_EQ(prints[0].value, "45000 13:14:15");
+    EXPECT_EQ(prints[0].width, 99);
+    EXPECT_EQ(prints[0].height, 21);
+    SYSTEMTIME now{};
+    ASSERT_EQ(SendMessageW(dw, DTM_GETSYSTEMTIME, 0, LPARAM(&now)), LRESULT(GDT_VALID));
+    EXPECT_EQ(systemtime_to_idn(now), 40000);
+    EXPECT_EQ(now.wHour, 9);
+    EXPECT_TRUE(same(placed(dw), was));
+}
+
+TEST_F(CellImages, AGridThatShowsATrackBarPrintsItOncePerCellWithThatCellsValue) {
+    int grid = pixel_object(GRID_CLASS, form, 0, 0, 200, 400);
+    auto set = [&](int id, pocket* v) {
+        gui_other_store(grid, id, v);
+        grid_property_stored(grid, id);
+    };
+    pocket* values = pocket_alloc_matrix(ET_INT32, 2, 2);
+    for (int i = 0; i < 4; i++) static_cast<int32_t*>(pocket_data(values))[i] = 2 * i + 1;
+    set(ID_VALUES, values);
+    int t = pixel_object(TRACKBAR, grid, 0, 0, 20, 60);
+    HWND tw = window_test_support::window(t);
+    ASSERT_NE(tw, 0u);
+    SendMessageW(tw, TBM_SETPOS, 1, 2);
+    set(ID_INPUT, int_scalar_from_i64(t));
+    set(ID_SHOW_INPUT, int_scalar_from_i64(1));
+    HWND w = window_test_support::window(grid);
+    RECT all;
+    GetClientRect(w, &all);
+    Canvas c(400, 200);
+    record_prints(tw);
+    grid_paint(grid, w, c.dc, all);
+    std::string seen;
+    for (const printed& p : prints) seen += p.value + " ";
+    EXPECT_EQ(seen, "1 5 3 7 ");   // the cells column by column
+    EXPECT_EQ(SendMessageW(tw, TBM_GETPOS, 0, 0), 2);
 }
 
 }  // namespace cell_images_test
