@@ -497,6 +497,66 @@ void dock_add_tab_button(int sub) {
     tab_page_select(sub);
 }
 
+// Coord through a move: the object's own setting (held while it is Prop)
+// and the objects below that inherit it.
+struct coord_keeping {
+    int object = 0;
+    bool given = false;
+    temps_node held{};
+    std::vector<int> inheriting;
+};
+coord_keeping kept_coord;
+
+bool inherits_from(int k, int n) {
+    for (int a = k; a != n; a = gui_parent_of(a))
+        if (a <= 1 || gui_given(a, PX_COORD)) return false;
+    return true;
+}
+
+void to_prop(int n) {
+    coord_keeping& c = kept_coord;
+    c.object = n;
+    c.given = gui_given(n, PX_COORD);
+    c.inheriting.clear();
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (gui_head(k) && below(k, n) && inherits_from(k, n)) c.inheriting.push_back(k);
+    temps_push(&c.held, c.given ? add_ref(as_pocket(gui_value(n, REC_PROPS + PX_COORD))) : nullptr);
+    gui_store(n, REC_PROPS + PX_COORD, gui_text_value(u"Prop"));
+    gui_set_given(n, PX_COORD, true);
+    gui_restate_in_own_units(n);
+    for (int k : c.inheriting) gui_restate_in_own_units(k);
+}
+
+void from_prop(int n) {
+    coord_keeping& c = kept_coord;
+    if (c.object != n) return;
+    temps_pop(&c.held);
+    if (c.given) gui_store(n, REC_PROPS + PX_COORD, as_pocket(c.held.pocket));
+    else if (c.held.pocket) release_slot(&c.held.pocket);
+    c.held.pocket = 0;
+    gui_set_given(n, PX_COORD, c.given);
+    gui_restate_in_own_units(n);
+    for (int k : c.inheriting)
+        if (gui_head(k)) gui_restate_in_own_units(k);
+    c.object = 0;
+}
+
+// A page docked into a host takes the drop's rectangle as its place.
+void take_request_rect(int n, int host, const gui_dock_request* req) {
+    HWND hw = HWND(gui_window_handle(host));
+    if (!hw || req->left == DOCK_NO_POSITION || req->top == DOCK_NO_POSITION || req->width <= 0 || req->height <= 0)
+        return;
+    RECT r{req->left, req->top, req->left + req->width, req->top + req->height};
+    ScreenToClient(hw, reinterpret_cast<POINT*>(&r.left));
+    ScreenToClient(hw, reinterpret_cast<POINT*>(&r.right));
+    geometry_block g{};
+    gui_pixels_to_object(n, r, &g);
+    gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(g.y, g.x));
+    gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(g.height, g.width));
+    gui_set_given(n, PX_POSN, true);
+    gui_set_given(n, PX_SIZE, true);
+}
+
 }  // namespace
 
 intptr_t dock_object(int key, const gui_dock_request* req) {
@@ -528,15 +588,20 @@ intptr_t dock_object(int key, const gui_dock_request* req) {
                 : host_cls == CC_COOLBAR ? CC_COOLBAND : GC_SUBFORM;
     if (!gui_may_own(host_cls, new_cls)) return -1;
     if (host != former || new_cls != cls) {
-        // its windows go, it becomes the class its host needs, its name moves to the host
+        // its windows go, it becomes the class its host needs, its name moves to the host;
+        // meanwhile it and what inherits its Coord are placed in proportion to it
+        to_prop(obj);
         drop_windows(obj);
         if (host != former && !move_name(obj, host)) {
             make_windows(obj);
+            from_prop(obj);
             return -1;
         }
         if (cls == CC_COOLBAND && new_cls != CC_COOLBAND) gui_set_given(obj, PX_BCOL, false);
         gui_head(obj)[H_CLASS] = new_cls;
+        if (docking && new_cls == GC_SUBFORM) take_request_rect(obj, host, req);
         make_windows(obj);
+        from_prop(obj);
     }
     dock_place_set(obj, drop.side, docking);
     if (gui_class_of(host) == CC_TABCONTROL && host != former) dock_add_tab_button(obj);

@@ -179,6 +179,8 @@ void gui_window_make(int n);
 void gui_window_drop(int n);
 void gui_window_adopted(int n);          // its owner changed
 void gui_window_sync(int n, int prop);   // a property the window shows was set
+// Its window's place stated again as its given Posn and Size in its own Coord.
+void gui_restate_in_own_units(int n);
 void gui_window_other_sync(int n, int id);   // one kept as given (by id) was set
 // The object whose window has this handle, 0 when none lives.
 int gui_object_of_handle(uintptr_t handle);

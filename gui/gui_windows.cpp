@@ -245,6 +245,14 @@ void restate_in_own_units(int n, HWND w) {
     if (gui_given(n, PX_SIZE)) gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(tidy(g.height), tidy(g.width)));
 }
 
+}  // namespace
+
+void gui_restate_in_own_units(int n) {
+    if (HWND w = HWND(gui_window_handle(n))) restate_in_own_units(n, w);
+}
+
+namespace {
+
 void button_look(HWND w, uint32_t type) {
     auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
     SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style & ~0xFu) | type));

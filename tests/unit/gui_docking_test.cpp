@@ -373,4 +373,44 @@ TEST(GuiDocking, TheDockingManagerDropsAFormOntoATabControlAsAPageFillingItsDisp
     EXPECT_EQ(got, "2 2 1 1 44 1 1 tab 71 tabs 2 moves 0 11 sel 1 vis 10");
 }
 
+TEST(GuiDocking, ADockedFormsChildrenThatInheritItsCoordKeepTheirProportionsAndItsCoordComesBack) {
+    static const char32_t* const s[] = {
+        U"'G'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 300 400)",
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 50 60)('Size' 100 150)",
+        U"'F.B'⎕WC'Button'('Posn' 50 75)('Size' 20 30)",                      // inherits Pixel
+        U"'F.C'⎕WC'Button'('Coord' 'Pixel')('Posn' 10 10)('Size' 20 30)",     // its own
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        using gui_script_support::object;
+        int g = object(u"G"), f = object(u"F"), b = object(u"F.B"), c = object(u"F.C");
+        POINT a{40, 20};
+        ClientToScreen(HWND(gui_window_handle(g)), &a);
+        // twice the size it had as a form
+        dock_drop_record d{3, RECT{a.x, a.y, a.x + 300, a.y + 200}, a, f};
+        gui_dock_request r{a.x, a.y, 300, 200, HWND(gui_window_handle(g)), 0, -1, a, 0, &d};
+        intptr_t w = dock_object(f, &r);
+        auto at = [](int n) {
+            RECT q;
+            HWND h = HWND(gui_window_handle(n));
+            GetWindowRect(h, &q);
+            MapWindowPoints(0, GetParent(h), reinterpret_cast<POINT*>(&q), 2);
+            return std::to_string(q.left) + "," + std::to_string(q.top) + " " + std::to_string(q.right - q.left) + "x" +
+                   std::to_string(q.bottom - q.top);
+        };
+        auto text = [](word v) {
+            std::string out;
+            static char32_t t[64];
+            uint64_t k = v && gui_is_text(v) ? gui_text(v, t, 64) : 0;
+            for (uint64_t i = 0; i < k; i++) out += char(t[i]);
+            return out;
+        };
+        std::vector<double> posn = test_support::values(as_pocket(gui_value(b, REC_PROPS + PX_POSN)));
+        return std::string(w > 0 ? "docked " : "refused ") + at(f) + " | " + at(b) + " | " + at(c) + " | " +
+               text(gui_value(f, REC_PROPS + PX_COORD)) + " " + std::to_string(gui_given(b, PX_COORD)) + " " +
+               std::to_string(int(posn[0])) + " " + std::to_string(int(posn[1]));
+    });
+    // the inheriting button doubles with the page; the one with its own Coord keeps its pixels
+    EXPECT_EQ(got, "docked 40,20 300x200 | 150,100 60x40 | 10,10 30x20 | Pixel 0 100 150");
+}
+
 }  // namespace gui_docking_test
