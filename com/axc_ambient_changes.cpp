@@ -2,6 +2,7 @@
 // announces, passed down its objects and up to APL as AmbientChanged; the
 // control around an object; and the control window's own message steps.
 #include "../platform/com/ole_advise.h"
+#include "axc_ambient_cache.h"
 #include "axc_control.h"
 #include "axc_iids.h"
 #include "axc_objects.h"
@@ -21,17 +22,23 @@ constexpr unsigned COLOUR_CHANGE_MESSAGE = 2166;   // wParam 1 fore, 2 back
 constexpr DISPID AMBIENT_FORE = -704, AMBIENT_BACK = -701, AMBIENT_UI_DEAD = -710;
 constexpr unsigned WM_SETCURSOR_ = 0x20;
 
-pocket* one_number(int64_t x) {
-    temps_node v;
-    temps_push(&v, pocket_alloc(ET_NESTED, 1, 1));
-    gui_items(v.pocket)[0] = as_word(int_scalar_from_i64(x));
+// The DISPID and its name.
+pocket* id_and_name(int32_t id) {
+    temps_node v, name;
+    temps_push(&name, gui_text_value(ambient_name(id)));
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, 2));
+    gui_items(v.pocket)[1] = name.pocket;
+    gui_items(v.pocket)[0] = 0;
+    pocket* number = int_scalar_from_i64(id);
+    gui_items(v.pocket)[0] = as_word(number);
     temps_pop(&v);
+    temps_pop(&name);
     return as_pocket(v.pocket);
 }
 
 int post_ambient_changed(int n, int32_t dispid) {
     temps_node extra;
-    temps_push(&extra, one_number(dispid));
+    temps_push(&extra, id_and_name(dispid));
     int taken = gui_post_event(n, EV_AMBIENT_CHANGED, extra.pocket);
     temps_pop(&extra);
     release_slot(&extra.pocket);
@@ -51,6 +58,7 @@ int notify_children(int n, int32_t dispid) {
 }
 
 int ambient_change(int n, int32_t dispid) {
+    ambient_mark_stale(n, dispid);
     int taken = activex_notify_ambient(n, dispid);
     HWND w = HWND(gui_window_handle(n));
     if (w && (dispid == AMBIENT_FORE || dispid == AMBIENT_BACK))
@@ -60,15 +68,9 @@ int ambient_change(int n, int32_t dispid) {
 
 bool ui_dead(int n) {
     if (!activex_is_instance(n)) return false;
-    IUnknown** site = activex_site_record(n);
-    if (!site || !site[SITE_DISPATCH]) return false;
-    auto* d = static_cast<IDispatch*>(static_cast<void*>(site[SITE_DISPATCH]));
     VARIANT v;
     VariantInit(&v);
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    bool dead = d->Invoke(AMBIENT_UI_DEAD, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr,
-                          nullptr) == S_OK &&
-                v.vt == VT_BOOL && v.boolVal;
+    bool dead = ambient_property_query(n, AMBIENT_UI_DEAD, &v) == S_OK && v.vt == VT_BOOL && v.boolVal;
     VariantClear(&v);
     return dead;
 }
@@ -123,15 +125,20 @@ ambient_colour_record* ole_ambient_colour(int n, bool fore) {
     if (!site) return nullptr;
     uint32_t rgb = fore ? 0 : 0xFFFFFF;
     if (IUnknown* u = site[SITE_DISPATCH]) {
-        auto* d = static_cast<IDispatch*>(static_cast<void*>(u));
         VARIANT v;
         VariantInit(&v);
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
         uint32_t got = 0;
-        if (d->Invoke(fore ? AMBIENT_FORE : AMBIENT_BACK, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                      &v, nullptr, nullptr) == S_OK &&
-            v.vt == VT_I4 && OleTranslateColor(uint32_t(v.lVal), nullptr, &got) == S_OK)
-            rgb = got;
+        HRESULT h;
+        DISPID id = fore ? AMBIENT_FORE : AMBIENT_BACK;
+        if (gui_class_of(n) == 74) {
+            // a container's own site is not the control's: asked each time
+            auto* d = static_cast<IDispatch*>(static_cast<void*>(u));
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr);
+        } else {
+            h = ambient_property_query(activex_live_control_of(n), id, &v);
+        }
+        if (h == S_OK && v.vt == VT_I4 && OleTranslateColor(uint32_t(v.lVal), nullptr, &got) == S_OK) rgb = got;
         VariantClear(&v);
     }
     shared_colour = ambient_colour_record{1, uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)};

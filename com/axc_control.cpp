@@ -1,6 +1,7 @@
 // ActiveXControl objects towards their container: the site interfaces held,
 // the verbs, in-place and UI activity, extents and the window they size.
 #include "axc_control.h"
+#include "axc_ambient_cache.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,7 @@ void activex_destroy(int n) {
     if (is_activex_control(n) && gui_head(n)[H_SERIAL] == r->serial) activex_destroy_window(n);
     records[size_t(n)] = nullptr;
     free_record(r);
+    ambient_cache_drop(n);
 }
 
 void activex_set_client_site(int n, IUnknown* site) {
@@ -154,6 +156,7 @@ void activex_set_client_site(int n, IUnknown* site) {
     static const int release_order[] = {SITE_CLIENT, SITE_SIMPLE_FRAME, SITE_CONTROL, SITE_INPLACE, SITE_DISPATCH,
                                         SITE_CONTAINER, SITE_UNKNOWN, SITE_ITEM_CONTAINER, SITE_UI_WINDOW, SITE_FRAME};
     for (int slot : release_order) release_slot_of(r, slot);
+    ambient_cache_drop(n);
     if (!site) return;
     site->AddRef();
     r->site[SITE_CLIENT] = site;

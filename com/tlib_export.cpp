@@ -14,6 +14,7 @@
 #include "nameclass.h"
 #include "names.h"
 #include "ole_server.h"
+#include "ole_standard_types.h"
 #include "root.h"
 #include "server_registration.h"
 #include "si.h"
@@ -92,27 +93,6 @@ pocket* tree_of(pocket* ns) {
 int name_class(pocket* node) { return node ? symbol_name_class(node, 0, 0) : 0; }
 bool is_function_class(int c) { return c >= 30 && c < 40; }
 bool is_variable_class(int c) { return c >= 20 && c < 30; }
-
-// ---- type descriptions ----
-// The VARTYPE word as a TYPEDESC; by-reference and array flags wrap the base.
-void typedesc_from_vartype(uint64_t type, TYPEDESC* out, TYPEDESC inner[2]) {
-    uint32_t t = uint32_t(type & 0xFFFF);
-    uint32_t base = t & 0xFFF;
-    if (base >= 0x100) base = vt_real_of_pseudo(base);
-    TYPEDESC* at = out;
-    int used = 0;
-    if (t & VT_BYREF) {
-        at->vt = VT_PTR;
-        at->lptdesc = &inner[used];
-        at = &inner[used++];
-    }
-    if (t & VT_ARRAY) {
-        at->vt = 27;   // VT_SAFEARRAY
-        at->lptdesc = &inner[used];
-        at = &inner[used++];
-    }
-    at->vt = VARTYPE(base);
-}
 
 struct function_shape {
     int reason;        // a refusal, or 0
@@ -225,7 +205,7 @@ int type_info_add_function(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, 
     names[0] = const_cast<OLECHAR*>(reinterpret_cast<const OLECHAR*>(name));
     for (uint32_t i = 0; i < params; i++) {
         if (sig) {
-            typedesc_from_vartype(sig->types[i + 1], &elems[i].tdesc, &inner[2 * i]);
+            ole_type_describe(sig->types[i + 1], &elems[i].tdesc, &inner[2 * i], ti);
             elems[i].paramdesc.wParamFlags = put ? PARAMFLAG_FIN : 0;
             if (!put || i + 1 < params)
                 names[name_count++] = reinterpret_cast<OLECHAR*>(sig->names[i + 1] ? sig->names[i + 1] : const_cast<char16_t*>(u""));
@@ -239,7 +219,7 @@ int type_info_add_function(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, 
         }
     }
     if (sig) {
-        typedesc_from_vartype(sig->types[0], &f.elemdescFunc.tdesc, &inner[2 * params]);
+        ole_type_describe(sig->types[0], &f.elemdescFunc.tdesc, &inner[2 * params], ti);
     } else if (event || !(header & HF_RESULT)) {
         f.elemdescFunc.tdesc.vt = VT_EMPTY;
     } else {

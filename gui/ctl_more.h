@@ -67,6 +67,8 @@ bool tabs_notify(LPARAM lp, LRESULT* answer);
 void tabs_subform_made(int n);
 // A SubForm page of a TabControl whose tab is not the selected one: it stays hidden.
 bool tab_page_hidden(int n);
+// A page docked into its TabControl: its tab is selected, so it shows alone.
+void tab_page_select(int page);
 
 // TabBar and TabBtn (ctl_tabbar.cpp).
 const char16_t* tabbar_class_name();

@@ -8,9 +8,12 @@
 
 #include "coords.h"
 #include "ctl_more.h"
+#include "docking_drag.h"
 #include "error.h"
+#include "gui_docking.h"
 #include "gui_model.h"
 #include "gui_texts.h"
+#include "splitter_service.h"
 #include "window_classes.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
@@ -183,9 +186,24 @@ void show_page(HWND w) {
         SetFocus((st & TCS_FOCUSNEVER) ? pw : w);
 }
 
+// A dragged object over the control: one it takes fills the display area,
+// whatever side the drag proposed; no DockMove is raised for it.
+LRESULT drop_target(HWND w, HWND dragged, splitter_drop_record* target) {
+    int n = gui_wndproc_object(w), o = gui_object_of_handle(uintptr_t(dragged));
+    if (!n || !o || !target || !dock_host_takes(n, o)) return -1;
+    RECT r;
+    GetWindowRect(w, &r);
+    SendMessageW(w, TCM_ADJUSTRECT, 0, LPARAM(&r));
+    target->rect = r;
+    // a page has no edge; the side only has to be one the docked object can keep
+    if (target->side != 3 && target->side != 6 && target->side != 9 && target->side != 12) target->side = 3;
+    return 1;
+}
+
 LRESULT tab_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     WNDPROC base = model_proc();
     switch (msg) {
+        case DOCK_SHOW_WHERE: return drop_target(w, HWND(wp), reinterpret_cast<splitter_drop_record*>(lp));
         case WM_SIZE: {
             LRESULT r = CallWindowProcW(base, w, msg, wp, lp);
             layout(w);
@@ -377,6 +395,13 @@ bool tab_page_hidden(int n) {
     if (!tabs || gui_class_of(tabs) != MC_TABCONTROL || !inside(n, tabs)) return false;
     HWND w = HWND(gui_window_handle(tabs));
     return w && item_object(w, int(SendMessageW(w, TCM_GETCURSEL, 0, 0))) != tied;
+}
+
+void tab_page_select(int page) {
+    int button = tab_obj_of(page), tabs = button ? gui_parent_of(button) : 0;
+    HWND w = tabs && gui_class_of(tabs) == MC_TABCONTROL ? HWND(gui_window_handle(tabs)) : 0;
+    int i = w ? tab_index_of_param(w, button) : -1;
+    if (i >= 0) SendMessageW(w, TCM_SETCURSEL, WPARAM(i), 0);
 }
 
 pocket* tabs_get(int n, int id) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grid_record.h"
+#include "cell_images.h"
 #include "grid_select.h"
 #include "grid_titles.h"
 #include "gui_colours.h"
@@ -330,6 +331,7 @@ struct cells_pass {
     bool outside;        // GridBCol lies around the cells
     COLORREF outside_colour;
     POINT end;           // where the visible cells end
+    bool show_inputs;
 };
 
 int field_text(int type, int decimals, int fr, double x, char16_t* out, int cap);
@@ -459,6 +461,8 @@ void lay_cells(const cells_pass& s, int what) {
             if (r.bottom <= r.top) continue;
             int flags, len;
             const char16_t* t = grid_cell_text_from(*s.src, col, row, false, &flags, &len);
+            // a cell whose type shows its Input draws a picture of that control
+            if (s.show_inputs && grid_cell_image(s.n, s.dc, r, col, row, t, len)) continue;
             if (!len) continue;
             if (looks.texts) {
                 bool own = type < MAX_CELL_TYPES;
@@ -658,7 +662,7 @@ void grid_paint(int n, HWND w, HDC dc, const RECT& update) {
     text_colours(pc);
     int64_t left = grid_state_get(n, GS_LEFT_COLUMN), top = grid_state_get(n, GS_TOP_ROW);
     cells_pass s{n, dc, &update, area, across, bg, bg_brush, &c, &h, left, top, cols, rows, &pc, &src, &looks,
-                 around, outside, cells_end(c, h, area, left, top, cols, rows)};
+                 around, outside, cells_end(c, h, area, left, top, cols, rows), grid_link(n, GL_SHOW_INPUT) != 0};
     // graphical children lie between the layers of the cells by their OnTop;
     // a blended selection tints what lies under the texts, so it too parts the
     // walks (an inverted one lies over everything)

@@ -25,6 +25,7 @@
 #include "nfile.h"
 #include "startup.h"
 #include "config.h"
+#include "editobj.h"
 #include "error.h"
 #include "evaluator.h"
 #include "heap.h"
@@ -1540,6 +1541,64 @@ int gui_run_session_events() {
         ran++;
     }
     return ran;
+}
+
+namespace {
+
+struct now_job {
+    int n, event;
+    temps_node* message;
+    pocket* value;
+};
+
+void now_step(void* c) {
+    auto* j = static_cast<now_job*>(c);
+    callback_setup(j->n, j->event, j->message->pocket);
+    // a callback without a result answers nothing rather than failing
+    pocket* fn = defined_function_of(PFUNCTION);
+    uint32_t h = fn ? record_header_flags(fn) : HF_RESULT;
+    uint8_t wanted = result_expected;
+    result_expected = PFUNCTION != TK_EXECUTE && (h & HF_RESULT);
+    j->value = run_protected(j->n);
+    result_expected = wanted;
+}
+
+}  // namespace
+
+pocket* gui_object_name_value(int n) { return object_name(n); }
+
+pocket* gui_run_event_now(int n, int event, word extra, int* ran) {
+    *ran = 0;
+    word entry;
+    if (gui_handler(n, event, &entry) != 100) return nullptr;
+    temps_node hold;
+    temps_push(&hold, is_pocket_word(extra) ? add_ref(as_pocket(extra)) : nullptr);
+    uint64_t m = hold.pocket ? pocket_element_count(as_pocket(hold.pocket)) : 0;
+    temps_node msg;
+    temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2 + m));
+    for (uint64_t i = 0; i < 2 + m; i++) gui_items(msg.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (uint64_t i = 0; i < m; i++) {
+        word* cell = &gui_items(msg.pocket)[2 + i];
+        release_slot(cell);
+        *cell = as_word(add_ref(as_pocket(gui_items(hold.pocket)[i])));
+    }
+    pocket* name = object_name(n);
+    word* first = &gui_items(msg.pocket)[0];
+    release_slot(first);
+    *first = as_word(name);
+    gui_handler(n, event, &entry);
+    pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+    word* cell = &gui_items(msg.pocket)[1];
+    release_slot(cell);
+    *cell = as_word(d);
+    now_job j{n, event, &msg, nullptr};
+    // an error in the callback is its own: the caller only hears it failed
+    *ran = edit_run_trapped(now_step, &j) ? -1 : 1;
+    temps_pop(&msg);
+    temps_pop(&hold);
+    release_slot(&msg.pocket);
+    release_slot(&hold.pocket);
+    return *ran == 1 ? j.value : nullptr;
 }
 
 int gui_post_message(int obj, int event, temps_node* message) {

@@ -149,6 +149,9 @@ int gui_check_value(int cls, int prop, word value, pocket** out);   // error cod
 // After a refusal: the message of a keyword refused ("Invalid Attachment: "
 // and the value's text), nullptr when the refusal was of another kind.
 const char16_t* gui_value_refusal();
+void gui_value_refusal_clear();
+// A keyword among names (exactly as spelt); a refusal says prefix and the value.
+int gui_keyword_check(word v, const char* const* names, int* index, const char* prefix);
 // The default ⎕WG answer of an ungiven property (counted).
 pocket* gui_default_value(int n, int cls, int prop);
 int gui_default_border(int n, int cls);   // the Border of object n (0: none yet) when not given
@@ -176,6 +179,8 @@ void gui_window_make(int n);
 void gui_window_drop(int n);
 void gui_window_adopted(int n);          // its owner changed
 void gui_window_sync(int n, int prop);   // a property the window shows was set
+// Its window's place stated again as its given Posn and Size in its own Coord.
+void gui_restate_in_own_units(int n);
 void gui_window_other_sync(int n, int id);   // one kept as given (by id) was set
 // The object whose window has this handle, 0 when none lives.
 int gui_object_of_handle(uintptr_t handle);
@@ -196,6 +201,13 @@ bool gui_queue_message(int obj, int event, temps_node* message);
 // object's action for it runs a callback or ends ⎕DQ; non-zero when a
 // callback takes it.
 int gui_post_message(int obj, int event, temps_node* message);
+// Runs the object's callback for the event at once when its handler is a
+// callback: the message is its name, the handler's event and the items of
+// extra. *ran: 1 when it ran, 0 when no callback takes it, -1 when it failed.
+// Its value (counted), or null.
+pocket* gui_run_event_now(int n, int event, word extra, int* ran);
+// The object's name as its messages give it (counted).
+pocket* gui_object_name_value(int n);
 void gui_timer_started(int n);   // a Timer made or its Interval set: armed anew
 void gui_reset_events();
 void gui_timers_after_load();   // the active Timer objects of a loaded workspace run again

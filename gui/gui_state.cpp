@@ -6,6 +6,7 @@
 #include "style_table.h"
 #include "field_objects.h"
 #include "gui_state.h"
+#include "gui_docking.h"
 #include "command_checks.h"
 #include "ctl_lists.h"
 #include "error.h"
@@ -136,6 +137,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 }
 
 int gui_other_check(int cls, int id, word v) {
+    if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
     if (int e = window_picture_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
@@ -205,6 +207,7 @@ pocket* printer_list_value();
 
 pocket* gui_other_answer(int n, int id) {
     if (pocket* own = ctl_lists_answer(n, id)) return own;
+    if (pocket* own = docking_other_answer(n, id)) return own;
     switch (id) {
         case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);

@@ -241,6 +241,13 @@ int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
 
 pocket* gui_float_pair(double a, double b) { return float_pair(a, b); }
 
+int gui_keyword_check(word v, const char* const* names, int* index, const char* prefix) {
+    refusal[0] = 0;
+    return one_name(v, names, index, false, prefix);
+}
+
+void gui_value_refusal_clear() { refusal[0] = 0; }
+
 const char16_t* gui_value_refusal() {
     return refusal[0] ? refusal : nullptr;
 }

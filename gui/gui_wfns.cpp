@@ -5,6 +5,7 @@
 #include <cstring>
 #include "status.h"
 #include "gui_model.h"
+#include "gui_docking.h"
 #include "gui_member_names.h"
 #include "gui_class_hooks.h"
 #include "gui_defer.h"
@@ -190,7 +191,8 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
     if (prop >= PX_COUNT) {
         // kept as given
         int id = gui_prop_id(prop);
-        if (int e = gui_other_check(p->cls, id, value)) error_at(e, position);
+        gui_value_refusal_clear();
+        if (int e = gui_other_check(p->cls, id, value)) error_at(e, position, true);
         temps_node held;   // the list made below may move the value
         temps_push(&held, add_ref(as_pocket(value)));
         if (!p->others.pocket) {
@@ -393,6 +395,8 @@ pocket* property_value(int n, int prop, bool from_window = true) {
     int cls = h[H_CLASS];
     if (prop >= PX_COUNT) {
         if (pocket* own = from_window ? gui_other_answer(n, gui_prop_id(prop)) : nullptr) return own;
+        // the docking flags read as members come from shared constants
+        if (pocket* own = from_window ? nullptr : docking_flag_answer(n, gui_prop_id(prop))) return own;
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));

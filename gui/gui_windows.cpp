@@ -10,6 +10,7 @@
 #include "window_pictures.h"
 #include "gui_model.h"
 #include "grid_record.h"
+#include "gui_docking.h"
 #include "gui_class_hooks.h"
 #include "names.h"
 #include "coords.h"
@@ -245,6 +246,14 @@ void restate_in_own_units(int n, HWND w) {
     if (gui_given(n, PX_SIZE)) gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(tidy(g.height), tidy(g.width)));
 }
 
+}  // namespace
+
+void gui_restate_in_own_units(int n) {
+    if (HWND w = HWND(gui_window_handle(n))) restate_in_own_units(n, w);
+}
+
+namespace {
+
 void button_look(HWND w, uint32_t type) {
     auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
     SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style & ~0xFu) | type));
@@ -392,6 +401,8 @@ void gui_window_make(int n) {
     bar_objects_window_made(n, w);
     more_object_made(n, w);
     colour_button_object_made(n, w);
+    // the docking manager's procedure goes over the object's own
+    docking_sync(n, w, true);
     upkeep_window_placed(n);
     object_sync_command_check(n);   // a check button bound to a session command
     if (wait) defer_show_object(n);
@@ -631,6 +642,7 @@ void gui_window_other_sync(int n, int id) {
     window_pictures_sync(n, id);
     grid_property_stored(n, id);
     bar_objects_other_sync(n, id);
+    if (id == 376 || id == 379) docking_sync(n, HWND(gui_window_handle(n)), false);   // Dockable, DockChildren
 }
 
 int gui_object_of_handle(uintptr_t handle) {

@@ -4,6 +4,7 @@
 #include "owner_draw_buttons.h"
 
 #include "../platform/gdi/gdi_dib.h"
+#include "../platform/gdi/gdi_shapes.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "caption_text.h"
@@ -197,6 +198,8 @@ bool button_mouse_over(HWND w) {
 
 bool button_is_pushed(HWND w) { return (SendMessageW(w, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
 
+int button_picture_of(int n, int* mode) { return picture_of(n, mode); }
+
 void outline_rect(HDC dc, const RECT& r, COLORREF colour) {
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ old = SelectObject(dc, pen);
@@ -368,9 +371,51 @@ void group_paint(int n, HDC dc, const RECT* target) {
     SelectObject(dc, old_font);
 }
 
+int group_paint_buttons(HDC dc, int group, const RECT& clip) {
+    HWND gw = HWND(gui_window_handle(group));
+    int width = clip.right - clip.left, height = clip.bottom - clip.top;
+    if (!gw || width <= 0 || height <= 0) return 1;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP buffer = memory ? CreateCompatibleBitmap(dc, width, height) : HBITMAP(0);
+    if (!buffer) {
+        if (memory) DeleteDC(memory);
+        return 0;
+    }
+    HGDIOBJ old_bitmap = SelectObject(memory, buffer);
+    SetWindowOrgEx(memory, clip.left, clip.top, nullptr);
+    HBRUSH back = gui_background_brush(group, memory);
+    FillRect(memory, &clip, back);
+    DeleteObject(back);
+    for (int k = 2; k < gui_object_limit(); k++) {
+        if (gui_parent_of(k) != group || gui_class_of(k) != GC_BUTTON || !button_owner_drawn(k)) continue;
+        HWND bw = HWND(gui_window_handle(k));
+        if (!bw || !IsWindowVisible(bw)) continue;
+        int state = !IsWindowEnabled(bw) ? 3 : int(given_int(k, PX_STATE, 0) & 3) + 1;
+        RECT r;
+        GetWindowRect(bw, &r);
+        MapWindowPoints(0, gw, reinterpret_cast<POINT*>(&r), 2);
+        if (r.left < clip.right && r.right > clip.left && r.top < clip.bottom && r.bottom > clip.top) {
+            POINT old;
+            SetViewportOrgEx(memory, r.left, r.top, &old);
+            button_paint_face(memory, state, k);
+            SetViewportOrgEx(memory, old.x, old.y, nullptr);
+        }
+        // painted here, the button does not paint itself over it again
+        ValidateRect(bw, nullptr);
+    }
+    BitBlt(dc, clip.left, clip.top, width, height, memory, clip.left, clip.top, SRCCOPY);
+    SelectObject(memory, old_bitmap);
+    DeleteObject(buffer);
+    DeleteDC(memory);
+    return 1;
+}
+
 void group_window_paint(HWND w, int n) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
-    if (dc) group_paint(n, dc, nullptr);
+    if (dc) {
+        group_paint(n, dc, nullptr);
+        group_paint_buttons(dc, n, ps.rcPaint);
+    }
     EndPaint(w, &ps);
 }

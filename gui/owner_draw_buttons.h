@@ -15,6 +15,8 @@ int button_paint_face(HDC dc, int state, int n);
 void button_draw_frame(HDC dc, RECT* r, int n, bool down);
 // One pixel raised (highlight top-left, shadow bottom-right) or sunken.
 void flat_frame(HDC dc, RECT* r, bool down);
+// The object the Picture names (0 none) and its mode.
+int button_picture_of(int n, int* mode);
 // A one-pixel rectangle along the inside of r.
 void outline_rect(HDC dc, const RECT& r, COLORREF colour);
 // A Bitmap or Icon object drawn into r in mode 0 normal, 1 tile, 2 scale,
@@ -23,6 +25,9 @@ int picture_object_draw(HDC dc, int picture, RECT r, int mode, bool down);
 // Group n's frame and caption; with a target the parent paints only the
 // frame, around the group's rectangle in its own coordinates.
 void group_paint(int n, HDC dc, const RECT* target);
+// The picture Buttons of a Group painted through one buffer of the clip
+// rectangle (the group's client coordinates); 0 when the buffer cannot be made.
+int group_paint_buttons(HDC dc, int group, const RECT& clip);
 // 0 while the left button is down, else whether the cursor is in the window.
 bool button_mouse_over(HWND w);
 bool button_is_pushed(HWND w);

@@ -58,6 +58,15 @@ struct splitter_move_record {
     RECT bar;
 };
 
+// The drop-target question of a window dragged for docking, asked of a host
+// and of windows that place what docks into them themselves (side 3 top,
+// 6 left, 9 bottom, 12 right, -1 none; the rectangle in screen coordinates).
+struct splitter_drop_record {
+    int32_t side;
+    RECT rect;
+    POINT cursor;   // screen
+};
+
 struct gui_splitter_services {
     // Makes the window a splitter host when it is not one; whether it was.
     bool (*attach)(HWND host);

@@ -2,6 +2,7 @@
 // button, Escape's cancel button, Select of a menu item), the colours its
 // controls ask for, notifications, docking, system colour changes and the
 // moving and sizing the system menu starts.
+#include "gui_docking.h"
 #include "wndproc_internal.h"
 #include "wndproc_help.h"
 #include "gui_colours.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr unsigned GM_TREE_LINES = 2175, GM_DOCKABLE = 2227, GM_DOCK_CANCEL = 3127, GM_DOCK_END = 3129,
-                   GM_DOCK_END_FLOAT = 5193, GM_DOCK_FLAG = 5189;
+                   GM_DOCK_END_FLOAT = 5193, GM_DOCK_FLAG = 5189, GM_DOCK_MAY_START = 3128;
 constexpr int WE_DOCKEND = 484, WE_DOCKCANCEL = 485;
 constexpr int MENU_ID_LIMIT = 0x4000;   // command ids the program gives its menu items stay below this
 
@@ -113,6 +114,9 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
             *done = true;
             wndproc_raise(t->object, WE_DOCKCANCEL, {});
             return 0;
+        case GM_DOCK_MAY_START:
+            *done = true;
+            return dock_start(t->object);
         case GM_DOCK_END:
         case GM_DOCK_END_FLOAT: {
             *done = true;

@@ -5,6 +5,8 @@
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
 
+struct splitter_drop_record;
+
 // Docker flags.
 enum : uint32_t {
     DKF_VERTICAL = 0x1, DKF_DOCKABLE = 0x8, DKF_MIN_BUTTON = 0x10, DKF_MAX_BUTTON = 0x20, DKF_CLOSE_BUTTON = 0x40,
@@ -18,8 +20,8 @@ enum : uint32_t {
 enum : uint32_t { DOCK_TOP = 3, DOCK_LEFT = 6, DOCK_BOTTOM = 9, DOCK_RIGHT = 12 };
 constexpr uint32_t DOCK_SIDE_HORIZONTAL = 4, DOCK_SIDE_FAR = 8;
 
-// Host flags.
-enum : uint32_t { DHF_NO_SPLIT = 0x1, DHF_ANSWERED = 0x2, DHF_MDI = 0x8 };
+// Host flags (DHF_KEEP_PLACE: the host places what docks into it, not the drop).
+enum : uint32_t { DHF_NO_SPLIT = 0x1, DHF_ANSWERED = 0x2, DHF_KEEP_PLACE = 0x4, DHF_MDI = 0x8 };
 
 // Keys of the development windows.
 enum : uint32_t {
@@ -124,6 +126,16 @@ void dock_store_layout(uint32_t key, const uint8_t* block, uint64_t length);
 // The stored layout (borrowed), its length in *length; null when none.
 const uint8_t* dock_stored_layout(uint32_t key, uint64_t* length);
 void dock_state_clear();
+// Lends the splitter layouts and dockers to the objects' dock states.
+void dock_store_engine_install();
+// GUI objects as dockers and hosts (dock_objects.cpp). A GUI object's host
+// keeps its layout under this mark and its number.
+constexpr uint32_t DOCK_OBJECT_HOST_KEYS = 0x40000000;
+void dock_objects_install();
+// Asked by a host before a drop target is worked out (false refuses the
+// dragged window), and told of the target it proposes, which it may change.
+extern bool (*dock_host_accepts_hook)(HWND host, HWND dragged);
+extern void (*dock_host_move_hook)(HWND host, HWND dragged, splitter_drop_record* target);
 
 // ---- hosts and placing (dock_host.cpp, dock_place.cpp) ----
 bool dock_attach_record(HWND w, uint32_t key, uint32_t mask, HWND client, HMENU menu, uint32_t host_flags);

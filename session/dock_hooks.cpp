@@ -58,6 +58,8 @@ bool dock_ctrl_tab() {
 }
 
 void dock_init() {
+    dock_store_engine_install();
+    dock_objects_install();
     splitter_dock_create = [](HWND host, int64_t key, const RECT* place, int flags) {
         return dock_create_in_host(host, uint32_t(key), place, uint32_t(flags));
     };

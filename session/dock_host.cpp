@@ -9,6 +9,9 @@
 #include "../gui/hwnd_data.h"
 #include "../platform/windows/controls.h"
 
+bool (*dock_host_accepts_hook)(HWND host, HWND dragged) = nullptr;
+void (*dock_host_move_hook)(HWND host, HWND dragged, splitter_drop_record* target) = nullptr;
+
 namespace {
 
 LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
@@ -112,7 +115,14 @@ LRESULT host_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case DKM_ACCEPTS: return accepts(h, uint32_t(wp)) ? 1 : -1;
         case DKM_DROP_TARGET: {
             if (LRESULT r = previous(w, h, msg, wp, lp)) return r;
-            return drop_target(w, HWND(wp), reinterpret_cast<splitter_drop_record*>(lp));
+            auto* target = reinterpret_cast<splitter_drop_record*>(lp);
+            if (dock_host_accepts_hook && !dock_host_accepts_hook(w, HWND(wp))) return -1;
+            LRESULT r = drop_target(w, HWND(wp), target);
+            if (r == 1 && dock_host_move_hook) {
+                dock_host_move_hook(w, HWND(wp), target);
+                if (target->side == -1) return -1;
+            }
+            return r;
         }
         case DKM_RESTORE_LAYOUT: restore_layout(w, h); return 0;
         case DKM_CLIENT:

@@ -102,7 +102,9 @@ HWND dock_place(HWND current, HWND host, const dock_request* request, docker* d,
         if (current) dock_refresh_focus(GetParent(current));
         dock_refresh_focus(w);
         SendMessageW(w, DKM_TAKE_OVER, WPARAM(current), LPARAM(w));
-        if (current && !SendMessageW(current, DKM_LEAVING, WPARAM(d->option), 0)) DestroyWindow(current);
+        // a docker that moved its own window keeps it
+        if (current && w != current && !SendMessageW(current, DKM_LEAVING, WPARAM(d->option), 0))
+            DestroyWindow(current);
     }
 
     dock_host_record* hr = dock_host_of(host);

@@ -78,13 +78,6 @@ bool splitter_layout_rekey(uint8_t* block, uint64_t length, int64_t old_key, int
 // A pane window for a docker key met in a restored layout (the docking layer fills it).
 extern HWND (*splitter_dock_create)(HWND host, int64_t key, const RECT* place, int flags);
 
-// The drop-target question of a window dragged for docking (side 3 top,
-// 6 left, 9 bottom, 12 right, -1 none; the rectangle in screen coordinates).
-struct splitter_drop_record {
-    int32_t side;
-    RECT rect;
-    POINT cursor;   // screen
-};
 bool splitter_drop_target(HWND host, HWND dragged, splitter_drop_record* record);
 const char16_t* dock_side_name(int side);
 

@@ -2,6 +2,7 @@
 // held and let go, the verbs, activation once, extents and their aspect
 // check, the IOleObject's advise sink, IOleControl and the in-place objects.
 #include <gtest/gtest.h>
+#include "../../com/axc_ambient_cache.h"
 
 #include "../../com/axc_control.h"
 #include "../../com/axc_objects.h"
@@ -22,7 +23,7 @@ enum {
     OO_SET_CLIENT_SITE = 3, OO_GET_CLIENT_SITE = 4, OO_SET_HOST_NAMES = 5, OO_CLOSE = 6, OO_DO_VERB = 11,
     OO_GET_USER_CLASS_ID = 15, OO_SET_EXTENT = 17, OO_GET_EXTENT = 18, OO_ADVISE = 19, OO_UNADVISE = 20,
     OO_GET_MISC_STATUS = 22,
-    OC_GET_CONTROL_INFO = 3, OC_ON_MNEMONIC = 4, OC_FREEZE_EVENTS = 6,
+    OC_GET_CONTROL_INFO = 3, OC_ON_MNEMONIC = 4, OC_ON_AMBIENT_CHANGE = 5, OC_FREEZE_EVENTS = 6,
     IPO_INPLACE_DEACTIVATE = 5, IPO_UI_DEACTIVATE = 6, IPO_SET_OBJECT_RECTS = 7,
     CI_GET_GUID = 4,
 };
@@ -271,6 +272,7 @@ TEST_F(ActiveXControl, AControlTheContainerKeepsDeadTakesNoInput) {
     LPARAM inside = LPARAM(((r.top + r.bottom) / 2) << 16 | ((r.left + r.right) / 2 & 0xFFFF));
     EXPECT_NE(SendMessageW(w, WM_NCHITTEST, 0, inside), 0);
     c.ui_dead = true;
+    EXPECT_EQ(call(entry(SV_OLE_CONTROL), OC_ON_AMBIENT_CHANGE, int32_t(-710)), S_OK);
     EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, inside), 0);
     ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
     EXPECT_EQ(c.refs, 0);
@@ -334,6 +336,7 @@ TEST_F(ActiveXControl, AmbientColoursComeFromTheContainerOrFallBack) {
     for (const row& r : rows) {
         c.fore = r.fore;
         c.back = r.back;
+        EXPECT_EQ(call(entry(SV_OLE_CONTROL), OC_ON_AMBIENT_CHANGE, int32_t(-1)), S_OK);
         for (bool fore : {true, false}) {
             ambient_colour_record* a = ole_ambient_colour(button, fore);
             ASSERT_NE(a, nullptr);
@@ -344,6 +347,65 @@ TEST_F(ActiveXControl, AmbientColoursComeFromTheContainerOrFallBack) {
     }
     ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
     EXPECT_EQ(c.refs, 0);
+}
+
+TEST_F(ActiveXControl, AmbientValuesAreReadOnceUntilTheContainerAnnouncesAChange) {
+    live();
+    c.has_dispatch = true;
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    c.fore = 0x000011;
+    c.back = 0x000022;
+    auto read = [&](DISPID id) {
+        VARIANT v;
+        VariantInit(&v);
+        HRESULT h = ambient_property_query(n, id, &v);
+        int32_t x = h == S_OK ? v.lVal : -1;
+        VariantClear(&v);
+        return x;
+    };
+    c.ambient_calls = 0;
+    EXPECT_EQ(read(-704), 0x11);
+    EXPECT_EQ(read(-701), 0x22);
+    c.fore = 0x000033;
+    c.back = 0x000044;
+    EXPECT_EQ(read(-704), 0x11);   // cached
+    EXPECT_EQ(c.ambient_calls, 2);
+    // one identifier announced: only it is read again, and no node is made for an unknown one
+    EXPECT_EQ(call(entry(SV_OLE_CONTROL), OC_ON_AMBIENT_CHANGE, int32_t(-704)), S_OK);
+    ambient_mark_stale(n, -709);
+    EXPECT_EQ(read(-704), 0x33);
+    EXPECT_EQ(read(-701), 0x22);
+    EXPECT_EQ(c.ambient_calls, 3);
+    // -1: every cached value is read again
+    EXPECT_EQ(call(entry(SV_OLE_CONTROL), OC_ON_AMBIENT_CHANGE, int32_t(-1)), S_OK);
+    EXPECT_EQ(read(-701), 0x44);
+    EXPECT_EQ(read(-704), 0x33);
+    EXPECT_EQ(c.ambient_calls, 5);
+    // a failure of the container is answered while the value stays stale
+    c.calls.clear();
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(ambient_property_query(n, -707, &v), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(ambient_property_query(n, -707, &v), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(c.ambient_calls, 7);
+    // a new site starts afresh
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
+    EXPECT_EQ(ambient_property_query(n, -704, &v), E_FAIL);
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    EXPECT_EQ(read(-704), 0x33);
+    EXPECT_EQ(c.ambient_calls, 8);
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
+    EXPECT_EQ(c.refs, 0);
+}
+
+TEST(AmbientNames, ByIdentifier) {
+    struct row {
+        int32_t id;
+        const char16_t* name;
+    } rows[] = {{-701, u"DISPID_AMBIENT_BACKCOLOR"}, {-704, u"DISPID_AMBIENT_FORECOLOR"},
+                {-728, u"DISPID_AMBIENT_TRANSFERPRIORITY"}, {-1, u"DISPID_AMBIENT_UNKNOWN"},
+                {-717, u""}, {0, u""}};
+    for (const row& r : rows) EXPECT_EQ(std::u16string(ambient_name(r.id)), std::u16string(r.name)) << r.id;
 }
 
 }  // namespace com_activex_control_test

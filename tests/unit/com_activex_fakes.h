@@ -31,6 +31,7 @@ struct fake_container {
     RECT last_position{};
     bool has_dispatch = false;      // the site offers its ambient properties
     int64_t fore = -1, back = -1;   // the ambient colours it answers, -1 none
+    int ambient_calls = 0;          // ambient reads asked of it
     bool ui_dead = false;
     void log(const facet* f, const char* what) { calls.push_back(std::string(f->name) + "." + what); }
     std::string joined() const {
@@ -147,6 +148,7 @@ inline void on_close(void* p) { self(p)->owner->log(self(p), "OnClose"); }
 inline HRESULT ambient_invoke(void* p, DISPID id, const IID&, LCID, uint16_t, DISPPARAMS*, VARIANT* v, EXCEPINFO*,
                               uint32_t*) {
     fake_container* c = self(p)->owner;
+    c->ambient_calls++;
     if (id == -710) {
         v->vt = VT_BOOL;
         v->boolVal = c->ui_dead ? VARIANT_BOOL(-1) : VARIANT_BOOL(0);

@@ -29,7 +29,7 @@ const class_lists expected[] = {
     {u"Form",
      u"Close Create DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap StateChange DockStart DockMove DockRequest DockAccept DockEnd DockCancel Select FrameContextMenu TavrelCustomMessage1 FontOK FontCancel VScroll HScroll VThumbDrag HThumbDrag",
      u"Detach GetTextSize Animate GetFocus ShowSIP GetFocusObj ChooseFont Wait",
-     u"Form Button Static Edit Label MenuBar Menu List Group Scroll Combo SM MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile MDIClient ToolBar StatusBar TipField TabBar Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList PropertySheet Spinner OCXClass OCXControl OLEServer OLEClient TCPSocket Splitter CoolBar ToolControl SysTrayItem TabControl ColorButton ActiveXControl Calendar DateTimePicker ComboEx BrowseBox Animation NetControl ButtonEdit"},
+     u"Form Button Static Edit Label MenuBar Menu List Group Scroll Combo SM MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile MDIClient ToolBar StatusBar TipField TabBar Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList PropertySheet Spinner OCXClass OCXControl OLEServer OLEClient TCPSocket Splitter CoolBar ToolControl SysTrayItem TabControl ColorButton ActiveXControl Calendar DateTimePicker ComboEx BrowseBox HotKeyControl Animation NetControl ButtonEdit"},
     {u"Button",
      u"Close Create DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap FontOK FontCancel Select DropDown",
      u"Detach GetTextSize Animate GetFocus ShowSIP GetFocusObj ChooseFont",
@@ -69,7 +69,7 @@ const class_lists expected[] = {
     {u"Group",
      u"Close Create FontOK FontCancel DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap Select",
      u"Detach GetTextSize Animate GetFocus ShowSIP GetFocusObj ChooseFont",
-     u"Button Static Edit Label List Group Scroll Combo SM Font Poly Ellipse Circle Text Rect Marker Bitmap Cursor Image Locator Timer Metafile TipField Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList Spinner OCXControl Splitter ColorButton Calendar DateTimePicker ComboEx Animation NetControl ButtonEdit"},
+     u"Button Static Edit Label List Group Scroll Combo SM Font Poly Ellipse Circle Text Rect Marker Bitmap Cursor Image Locator Timer Metafile TipField Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList Spinner OCXControl Splitter ColorButton Calendar DateTimePicker ComboEx HotKeyControl Animation NetControl ButtonEdit"},
     {u"Scroll",
      u"Close Create DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap Select ThumbDrag Scroll",
      u"Detach GetTextSize Animate GetFocus ShowSIP GetFocusObj",
@@ -201,7 +201,7 @@ const class_lists expected[] = {
     {u"SubForm",
      u"Close Create FontOK FontCancel DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap StateChange MDIActivate MDIDeactivate DockStart DockMove DockRequest DockAccept DockEnd DockCancel Select FrameContextMenu VScroll HScroll VThumbDrag HThumbDrag",
      u"Detach ChooseFont GetTextSize Animate GetFocus ShowSIP GetFocusObj",
-     u"Form Button Static Edit Label MenuBar Menu List Group Scroll Combo SM MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile MDIClient ToolBar StatusBar TipField TabBar Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList PropertySheet Spinner OCXClass OCXControl TCPSocket Splitter ToolControl TabControl ColorButton Calendar DateTimePicker ComboEx BrowseBox Animation NetControl ButtonEdit"},
+     u"Form Button Static Edit Label MenuBar Menu List Group Scroll Combo SM MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile MDIClient ToolBar StatusBar TipField TabBar Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList PropertySheet Spinner OCXClass OCXControl TCPSocket Splitter ToolControl TabControl ColorButton Calendar DateTimePicker ComboEx BrowseBox HotKeyControl Animation NetControl ButtonEdit"},
     {u"NameSpace",
      u"",
      u"Detach SetEventInfo GetAllEvents",
@@ -249,7 +249,7 @@ const class_lists expected[] = {
     {u"PropertyPage",
      u"Close Create DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap FontOK FontCancel PageApply PageCancel PageHelp PageBack PageNext PageFinish PageChanged PageActivate PageDeactivate",
      u"Detach ChooseFont GetTextSize Animate GetFocus ShowSIP GetFocusObj",
-     u"Button Static Edit Label List Group Scroll Combo SM MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile TipField Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList Spinner OCXClass OCXControl TCPSocket Splitter ColorButton Calendar DateTimePicker ComboEx BrowseBox Animation NetControl ButtonEdit"},
+     u"Button Static Edit Label List Group Scroll Combo SM MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile TipField Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList Spinner OCXClass OCXControl TCPSocket Splitter ColorButton Calendar DateTimePicker ComboEx BrowseBox HotKeyControl Animation NetControl ButtonEdit"},
     {u"Spinner",
      u"Close Create FontOK FontCancel DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap Spin SetSpinnerText Select BadValue KeyError Change",
      u"Detach ChooseFont GetTextSize Animate GetFocus ShowSIP GetFocusObj",
@@ -325,7 +325,7 @@ const class_lists expected[] = {
     {u"ActiveXControl",
      u"Close Create FontOK FontCancel DragDrop Configure ContextMenu DropFiles DropObjects Expose Help KeyPress GotFocus LostFocus MouseDown MouseUp MouseMove MouseDblClick MouseEnter MouseLeave MouseWheel GestureZoom GesturePan GestureRotate GestureTwoFingerTap GesturePressAndTap AmbientChanged Select PreCreate",
      u"Detach ChooseFont GetTextSize Animate GetFocus ShowSIP GetFocusObj SetFnInfo SetVarInfo SetEventInfo",
-     u"Form Button Static Edit Label MenuBar Menu List Group Scroll Combo MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile MDIClient ToolBar StatusBar TipField TabBar Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList PropertySheet Spinner OCXClass OCXControl OLEServer OLEClient TCPSocket Splitter CoolBar ToolControl TabControl ColorButton ActiveXContainer ActiveXControl Calendar DateTimePicker ComboEx BrowseBox Animation NetControl ButtonEdit"},
+     u"Form Button Static Edit Label MenuBar Menu List Group Scroll Combo MsgBox Font FileBox Poly Ellipse Circle Text Rect Marker Printer Bitmap Icon Cursor Image Clipboard Locator Timer Metafile MDIClient ToolBar StatusBar TipField TabBar Grid SubForm TrackBar RichEdit ProgressBar TreeView ListView UpDown ImageList PropertySheet Spinner OCXClass OCXControl OLEServer OLEClient TCPSocket Splitter CoolBar ToolControl TabControl ColorButton ActiveXContainer ActiveXControl Calendar DateTimePicker ComboEx BrowseBox HotKeyControl Animation NetControl ButtonEdit"},
     {u"CoolBand",
      u"Close Create DockStart DockMove DockRequest DockAccept DockEnd DockCancel",
      u"Detach",
@@ -519,7 +519,7 @@ const int prop_list_length[] = {
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 40, 35, 27, 13, 23, 35, 23, 90, 48,
     4, 42, 45, 1, 35, 46, 51, 35, 52, 14, 22, 32, 46, 15, 32,
-    1, 18, 19, 1, 22, 19, 23, 26, 21, 11, 43, 14, 1, 36, 11,
+    1, 18, 19, 1, 22, 19, 23, 26, 21, 11, 44, 14, 1, 36, 11,
     40, 22, 43, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 52,
 };
 
@@ -572,6 +572,12 @@ const accepted_props written_out[] = {
     {17, u"Type Caption Directory Filters File FileMode Style Event Index Data EdgeStyle KeepOnClose MethodList "
          u"ChildList EventList PropList",
      u"3D"},
+    // a tab control takes docked pages: DockChildren with its tab properties
+    {70, u"Type Posn Size Style FCol BCol Coord Active Visible Event ImageListObj Dragable FontObj CursorObj AutoConf "
+         u"Data Attach TextSize EdgeStyle Handle Hint HintObj Tip TipObj Translate AcceptFiles KeepOnClose MultiLine "
+         u"TabSize Justify TabJustify Align MultiSelect TabFocus HotTrack ScrollOpposite FlatSeparators DockChildren "
+         u"Redraw TabIndex MethodList ChildList EventList PropList",
+     u"ImageList Font Cursor 3D"},
     {80, u"Type Caption BrowseFor Target StartIn HasEdit Event Data Translate KeepOnClose MethodList ChildList "
          u"EventList PropList",
      u""},

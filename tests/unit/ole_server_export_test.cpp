@@ -194,6 +194,44 @@ TEST_F(ExportSession, TheLibraryReadBackHoldsTheDescribedAndUndescribedMembers) 
               "OS kind 5 funcs 0 vars 0 impls 2\n");
 }
 
+TEST_F(ExportSession, StandardOleTypesAreDescribedByTheAutomationLibrarysOwn) {
+    std::string got = run(
+        {U"'OS'⎕WC'OLEServer'", U"'OS'⎕WS'ExportedFns' 1", U"OS.⎕FX'r←Paint x' 'r←x'",
+         U"2 ⎕NQ'OS' 'SetFnInfo' 'Paint' ('VT_COLOR' ('c' 'VT_PTR to VT_COLOR') ('s' 'VT_ISTR')) ¯1 1 ''"},
+        [] {
+            register_servers(false, u"");
+            char16_t file[256];
+            type_library_file_name(file, 256);
+            ITypeLib* lib = nullptr;
+            if (LoadTypeLib(reinterpret_cast<OLECHAR*>(file), &lib) != S_OK) return std::string("no library");
+            ITypeInfo* ti = nullptr;
+            lib->GetTypeInfo(0, &ti);
+            FUNCDESC* f = nullptr;
+            ti->GetFuncDesc(0, &f);
+            // a type's name, following pointers and user-defined references
+            auto describe = [&](const TYPEDESC* t) {
+                std::string out;
+                while (t->vt == VT_PTR) out += "ptr ", t = t->lptdesc;
+                if (t->vt != VT_USERDEFINED) return out + std::to_string(t->vt);
+                ITypeInfo* r = nullptr;
+                if (ti->GetRefTypeInfo(t->hreftype, &r) != S_OK) return out + "unresolved";
+                BSTR name = nullptr;
+                r->GetDocumentation(-1, &name, nullptr, nullptr, nullptr);
+                out += narrow(name);
+                SysFreeString(name);
+                r->Release();
+                return out;
+            };
+            std::string out = describe(&f->elemdescFunc.tdesc);
+            for (int16_t i = 0; i < f->cParams; i++) out += " | " + describe(&f->lprgelemdescParam[i].tdesc);
+            ti->ReleaseFuncDesc(f);
+            ti->Release();
+            lib->Release();
+            return out;
+        });
+    EXPECT_EQ(got, "OLE_COLOR | ptr OLE_COLOR | 8");
+}
+
 // Keys of the class as the registry holds them: "+" when present.
 std::string keys_of_class() {
     server_object* so = ole_server_object(gui_script_support::object(u"OS"));

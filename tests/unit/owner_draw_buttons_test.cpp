@@ -154,4 +154,33 @@ TEST_F(OwnerDrawButtons, AGroupWithoutACaptionDrawsNoCaptionAndNoFrame) {
     EXPECT_GT(calls("LineTo("), 0);
 }
 
+TEST_F(OwnerDrawButtons, AGroupPaintsItsPictureButtonsThroughOneBufferOfTheClip) {
+    int g = pixel_object(GC_GROUP, form, 10, 10, 100, 200);
+    static const int btnpix = [] {
+        for (int id = 0; id < GUI_PROPERTY_IDS; id++)
+            if (std::u16string(gui_property_names[id]) == u"BtnPix") return id;
+        return -1;
+    }();
+    auto picture_button = [&](int y, int x) {
+        int n = pixel_object(GC_BUTTON, g, y, x, 20, 30);
+        gui_other_store(n, btnpix, test_support::int_scalar(0));
+        return n;
+    };
+    int inside = picture_button(10, 10), hidden = picture_button(10, 50), outside = picture_button(70, 150);
+    int plain = pixel_object(GC_BUTTON, g, 40, 10, 20, 30);   // no picture: paints itself
+    ShowWindow(window_test_support::window(hidden), SW_HIDE);
+    for (int n : {inside, outside, plain}) InvalidateRect(window_test_support::window(n), nullptr, 1);
+    Canvas c(200, 100);
+    gdi_call_log_clear();
+    EXPECT_EQ(group_paint_buttons(c.dc, g, RECT{0, 0, 100, 60}), 1);
+    // the group's background and the one picture button inside the clip, then one copy
+    EXPECT_EQ(calls("FillRect("), 2);
+    EXPECT_EQ(calls("BitBlt("), 1);
+    EXPECT_EQ(calls("CreateCompatibleDC("), 1);
+    RECT r;
+    EXPECT_EQ(GetUpdateRect(window_test_support::window(inside), &r, 0), 0) << "painted: validated";
+    EXPECT_EQ(GetUpdateRect(window_test_support::window(outside), &r, 0), 0) << "outside the clip: validated too";
+    EXPECT_NE(GetUpdateRect(window_test_support::window(plain), &r, 0), 0) << "a button without a picture paints itself";
+}
+
 }  // namespace owner_draw_buttons_test
