@@ -177,6 +177,25 @@ TEST_F(EventViewer, ParameterLinesTakeRowsAndTheOldestGoPastTheLimit) {
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "#.G|MouseDown|N/A");
     EXPECT_EQ(row(1), "#.H|MouseDown|");
+    // the rows dropped lend their storage to new ones: nothing of theirs shows
+    spy_add_event(line(u"#.I", 1, u"a\nb"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(0), "#.I|MouseDown|a");
+    EXPECT_EQ(row(1), "||b");
+    std::string rest;
+    for (int c = 0; c < SPY_COLUMNS; c++) rest += c == 4 ? "" : cell(1, c);
+    EXPECT_EQ(rest, "");
+    LVITEMW it{};
+    it.mask = LVIF_PARAM | LVIF_STATE;
+    it.stateMask = ~0u;
+    it.iItem = 1;
+    SendMessageW(spy_list(), LVM_GETITEMW, 0, LPARAM(&it));
+    EXPECT_EQ(it.lParam, 0);
+    EXPECT_EQ(it.state, 0u);
+    // one event of more lines than the list keeps: its last lines
+    spy_add_event(line(u"#.J", 1, u"x\ny\nz"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(0) + " " + row(1), "||y ||z");
 }
 
 const char16_t* settings(const char16_t* name) {
