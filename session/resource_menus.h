@@ -1,6 +1,6 @@
 // Menus as the resource library holds them, by name or number: the
 // Explorer's menu bar (menu 1203) and the pop-ups "WSViewPopup",
-// "WSlistDrag" and "OOViewPopup", and the two ways a pop-up is shown.
+// "WSlistDrag", "OOViewPopup" and "SpyPopup", and the two ways a pop-up is shown.
 #pragma once
 #include <cstdint>
 #include "../platform/windows/menu.h"
