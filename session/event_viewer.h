@@ -75,6 +75,8 @@ int spy_edit_actions(HWND list);
 
 // The options sheet (modal); true when applied.
 bool spy_options_sheet(HWND owner);
+// The same page without the modal loop (the finder is driven by the mouse).
+HWND spy_options_page(HWND owner);
 // The object dialog: the object chosen (given one first selected), 0 for none.
 int spy_object_dialog(HWND owner, int given);
 // The count line of the options page.
