@@ -91,6 +91,13 @@ bool frame_of(int object, HWND* form_window, RECT* r) {
     return true;
 }
 
+bool name_start(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'∆' || c == u'⍙' ||
+           c == u'#' || c == u'⎕' || (c >= 0xC0 && c <= 0x2FF && c != 0xD7 && c != 0xF7);
+}
+
+bool name_char(char16_t c) { return name_start(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'¯'; }
+
 void pause_ms(int ms) {
     if (ms <= 0) return;
     timespec t{ms / 1000, long(ms % 1000) * 1000000L};
@@ -151,16 +158,17 @@ void spy_flash_rows(HWND list) {
 }
 
 // 880 and a double click: the names of the selected rows' callbacks, each
-// in an editor. A numeric action names no function.
+// in an editor. An action that does not begin with a name names none.
 int spy_edit_actions(HWND list) {
     std::vector<std::u32string> names;
     for (int r = -1; (r = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(r), LPARAM(LVNI_SELECTED)))) >= 0;) {
         std::u16string action = cell_text(list, r, 5);
-        if (action.empty() || (action[0] >= u'0' && action[0] <= u'9')) continue;
+        // numbers, expressions and the bracketed numeric actions name nothing
+        if (action.empty() || !name_start(action[0])) continue;
         // a callback in a new thread reads "name &": the name alone
         std::u32string name;
         for (char16_t c : action) {
-            if (c == u' ' || c == u',') break;
+            if (!name_char(c)) break;
             name += char32_t(c);
         }
         bool seen = false;

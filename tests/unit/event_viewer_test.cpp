@@ -372,7 +372,7 @@ TEST_F(EventViewer, TheContextMenuIsSpyPopupAndActsOnTheRows) {
 }
 
 // 880 and a double click open an editor on each selected row's callback;
-// numeric and empty actions name none, and "name &" names name.
+// numeric, empty and expression actions name none, and "name &" names name.
 TEST_F(EventViewer, EditingTheActionsOpensTheirCallbacks) {
     ASSERT_NE(open(), 0u);
     spy_add_event(line(u"#.F", 1, u"", 1, u"onDown"));
@@ -380,14 +380,16 @@ TEST_F(EventViewer, EditingTheActionsOpensTheirCallbacks) {
     spy_add_event(line(u"#.F", 30, u"", 3, u"onSelect &"));
     spy_add_event(line(u"#.F", 30, u"", 4, u""));
     spy_add_event(line(u"#.F", 1, u"", 5, u"onDown"));
+    spy_add_event(line(u"#.F", 1, u"", 6, u"⍎0"));
+    spy_add_event(line(u"#.F", 1, u"", 7, u"[About]"));
     editor_close_all();
-    for (int r = 0; r < 5; r++) select(r);
+    for (int r = 0; r < 7; r++) select(r);
     SendMessageW(spy.window, WM_COMMAND, SPY_CMD_EDIT, 0);
     std::u32string opened;
     for (int i = 0; i < editor_window_count(); i++) opened += editor_window_at(i)->name + U" ";
     EXPECT_EQ(opened, U"onDown onSelect ");
     editor_close_all();
-    for (int r = 0; r < 5; r++) {
+    for (int r = 0; r < 7; r++) {
         LVITEMW it{};
         it.stateMask = LVIS_SELECTED;
         SendMessageW(spy_list(), LVM_SETITEMSTATE, WPARAM(r), LPARAM(&it));
