@@ -34,10 +34,10 @@ void set_cell(HWND list, int row, int column, const char16_t* text) {
     SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&it));
 }
 
-int append_row(HWND list, const char16_t* first, LPARAM data) {
+int append_row(HWND list, int at, const char16_t* first, LPARAM data) {
     LVITEMW it{};
     it.mask = LVIF_TEXT | LVIF_PARAM;
-    it.iItem = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    it.iItem = at;
     it.pszText = const_cast<char16_t*>(first);
     it.lParam = data;
     return int(SendMessageW(list, LVM_INSERTITEMW, 0, LPARAM(&it)));
@@ -158,13 +158,20 @@ void spy_add_event(const event_viewer_line& l) {
     if (!list) return;
     static char16_t cell[CELL_UNITS], number[24];
     const char16_t* rest = l.parameters ? take_line(l.parameters, cell) : nullptr;
+    int rows = 1;
+    for (const char16_t* p = rest; p && *p; p++) rows += *p == u'\n';
+    if (rest) rows++;
     // the row's changes are drawn once
     SendMessageW(list, WM_SETREDRAW, 0, 0);
-    int row = append_row(list, l.object_name, LPARAM(l.sequence));
+    // the oldest rows go first: the list then reuses their storage
+    int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (; count > 0 && count + rows > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
+    int row = append_row(list, count, l.object_name, LPARAM(l.sequence));
     if (row < 0) {
         SendMessageW(list, WM_SETREDRAW, 1, 0);
         return;
     }
+    count++;
     set_cell(list, row, 1, l.object_type);
     set_cell(list, row, 2, l.event_name);
     decimal(l.event, number);
@@ -181,14 +188,15 @@ void spy_add_event(const event_viewer_line& l) {
     // each further parameter line has a row of its own
     while (rest) {
         rest = take_line(rest, cell);
-        int extra = append_row(list, u"", 0);
+        int extra = append_row(list, count, u"", 0);
         if (extra < 0) break;
+        count++;
         set_cell(list, extra, 4, cell);
-        row = extra;
     }
-    while (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > spy.max_rows) SendMessageW(list, LVM_DELETEITEM, 0, 0);
+    // one event of more lines than the list keeps
+    for (; count > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
     SendMessageW(list, WM_SETREDRAW, 1, 0);
-    SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) - 1), 0);
+    SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(count - 1), 0);
 }
 
 void spy_show_queues() {

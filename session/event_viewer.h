@@ -15,7 +15,8 @@ enum : uint32_t {
 enum : unsigned {
     SPY_CMD_CLOSE = 10, SPY_CMD_CLEAR = 11, SPY_CMD_OPTIONS = 12, SPY_CMD_TOPMOST = 13, SPY_CMD_PAUSE = 14,
     SPY_CMD_APL_FONT = 15, SPY_CMD_MODE_QUEUES = 769, SPY_CMD_MODE_EVENTS = 770, SPY_CMD_MODE_QUEUED = 772,
-    SPY_CMD_COPY = 872, SPY_CMD_SELECT_ALL = 873, SPY_CMD_COLUMN = 1024, SPY_CMD_SAME_OBJECT = 1537,
+    SPY_CMD_COPY = 872, SPY_CMD_SELECT_ALL = 873, SPY_CMD_EDIT = 880, SPY_CMD_COLUMN = 1024, SPY_CMD_FLASH = 1536,
+    SPY_CMD_SAME_OBJECT = 1537,
     SPY_CMD_SAME_EVENT = 1538, SPY_CMD_SAME_BOTH = 1539, SPY_CMD_HIDE_EVENT = 1540, SPY_CMD_DISCARD = 1541,
 };
 constexpr int SPY_LIST_ID = 100;
@@ -58,8 +59,24 @@ HWND spy_create(uint32_t key, dock_create_request* request);
 HMENU spy_popup_menu();
 void event_viewer_install();
 
+// The selected rows' objects and actions.
+// The object of a queued event by its sequence number, 0 when none is held.
+int spy_held_object(int32_t sequence);
+// The row's object: its held event's, else the one its name names; 0 for none.
+int spy_row_object(HWND list, int row);
+// Whether the object has a rectangle on the screen.
+bool spy_object_shown(int object);
+// Inverts a frame around each object on its form, times times.
+void spy_flash_objects(const int* objects, int n, int times);
+extern int spy_flash_pause_ms;
+void spy_flash_rows(HWND list);
+// Opens an editor on each selected row's callback; the count opened.
+int spy_edit_actions(HWND list);
+
 // The options sheet (modal); true when applied.
 bool spy_options_sheet(HWND owner);
+// The same page without the modal loop (the finder is driven by the mouse).
+HWND spy_options_page(HWND owner);
 // The object dialog: the object chosen (given one first selected), 0 for none.
 int spy_object_dialog(HWND owner, int given);
 // The count line of the options page.

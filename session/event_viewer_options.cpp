@@ -6,6 +6,7 @@
 #include "event_viewer.h"
 #include "../gui/gui_model.h"
 #include "../gui/gui_tables.h"
+#include "../gui/wndproc.h"
 #include "../platform/comctl/comctl_notify.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -15,7 +16,7 @@ namespace {
 
 enum : int {
     EVENTS_LIST = 848, CHECK_ALL = 849, CLEAR_ALL = 850, INVERT_ALL = 851, COUNT_TEXT = 852, CHECK_CHOSEN = 871,
-    CLASSES = 592, OBJECT = 870, INFO_NAME = 854, INFO_TYPE = 855, INFO_THREAD = 856, INFO_HANDLE = 857,
+    CLASSES = 592, OBJECT = 870, FINDER = 853, INFO_NAME = 854, INFO_TYPE = 855, INFO_THREAD = 856, INFO_HANDLE = 857,
 };
 constexpr int BOX_BASE = 512;
 constexpr int BOXES[] = {513, 514, 516, 520, 528, 576};
@@ -39,6 +40,7 @@ const dialog_item PAGE_ITEMS[] = {
     {u"BUTTON", u"Events &1000 and above", 576, BOX, 280, 125, 190, 18},
     {u"BUTTON", u"Cl&asses...", CLASSES, PUSH, 280, 150, 90, 22},
     {u"BUTTON", u"O&bject...", OBJECT, PUSH, 380, 150, 90, 22},
+    {u"STATIC", u"", FINDER, SS_ICON | SS_NOTIFY, 440, 180, 32, 32},
     {u"STATIC", u"Name:", 864, 0, 280, 180, 60, 16},
     {u"STATIC", u"", INFO_NAME, 0, 345, 180, 125, 16},
     {u"STATIC", u"Type:", 865, 0, 280, 200, 60, 16},
@@ -54,6 +56,10 @@ const dialog_item PAGE_ITEMS[] = {
 struct sheet {
     int pending_object;
     int32_t pending_serial;
+    // the finder while its button is held: the object marked, its icon's own procedure
+    bool finding;
+    int marked;
+    WNDPROC icon_proc;
 };
 sheet state;
 
@@ -166,6 +172,80 @@ void show_pending(HWND page) {
     SetDlgItemTextW(page, INFO_HANDLE, text);
 }
 
+// The GUI object of the window under the screen point (or of its nearest
+// ancestor that has one), 0 for none.
+int object_at(POINT p) {
+    for (HWND w = WindowFromPoint(p); w; w = GetParent(w))
+        if (int n = gui_wndproc_object(w)) return n;
+    return 0;
+}
+
+void unmark() {
+    if (state.marked) spy_flash_objects(&state.marked, 1, 1);
+    state.marked = 0;
+}
+
+void pend(HWND page, int n) {
+    int32_t* h = n ? gui_head(n) : nullptr;
+    state.pending_object = h ? n : 0;
+    state.pending_serial = h ? h[H_SERIAL] : 0;
+    show_pending(page);
+}
+
+// 853: pressed, the mouse is captured; the object under it is shown and
+// framed while the button is held; released, it becomes the pending object.
+LRESULT finder_proc(HWND icon, unsigned msg, WPARAM wp, LPARAM lp) {
+    HWND page = GetParent(icon);
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            state.finding = true;
+            state.marked = 0;
+            SetCapture(icon);
+            ShowWindow(icon, SW_HIDE);
+            return 0;
+        case WM_MOUSEMOVE: {
+            if (!state.finding) break;
+            POINT p{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+            ClientToScreen(icon, &p);
+            int n = object_at(p);
+            if (n != state.marked) {
+                unmark();
+                if (n && spy_object_shown(n)) {
+                    spy_flash_objects(&n, 1, 1);
+                    state.marked = n;
+                }
+                pend(page, n);
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP: {
+            if (!state.finding) break;
+            POINT p{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+            ClientToScreen(icon, &p);
+            state.finding = false;
+            unmark();
+            ReleaseCapture();
+            ShowWindow(icon, SW_SHOWNA);
+            pend(page, object_at(p));
+            // the object filter applies to the object found
+            if (IsDlgButtonChecked(page, 520)) {
+                CheckDlgButton(page, 520, 0);
+                SendMessageW(page, WM_COMMAND, 520, LPARAM(GetDlgItem(page, 520)));
+            }
+            return 0;
+        }
+        case WM_CAPTURECHANGED:
+            if (state.finding) {
+                state.finding = false;
+                unmark();
+                ShowWindow(icon, SW_SHOWNA);
+            }
+            break;
+        default: break;
+    }
+    return state.icon_proc ? CallWindowProcW(state.icon_proc, icon, msg, wp, lp) : DefWindowProcW(icon, msg, wp, lp);
+}
+
 void apply(HWND page) {
     HWND list = GetDlgItem(page, EVENTS_LIST);
     for (int r = 0, n = rows_of(list); r < n; r++) {
@@ -245,6 +325,10 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_INITDIALOG:
             state.pending_object = spy.selected_object;
             state.pending_serial = spy.selected_serial;
+            state.finding = false;
+            state.marked = 0;
+            if (HWND icon = GetDlgItem(page, FINDER))
+                state.icon_proc = WNDPROC(SetWindowLongPtrW(icon, GWLP_WNDPROC, intptr_t(finder_proc)));
             fill_events(page);
             for (int id : BOXES) CheckDlgButton(page, id, (spy.object_flags & uint32_t(id - BOX_BASE)) ? 1 : 0);
             update_enabling(page);
@@ -310,8 +394,11 @@ void spy_options_count_text(int checked, int all, char16_t* out, size_t room) {
     if (room) out[k] = 0;
 }
 
-bool spy_options_sheet(HWND owner) {
-    dialog_template t{u"Event Viewer Options", WS_CAPTION | WS_SYSMENU, 480, 475, PAGE_ITEMS,
-                      int(sizeof PAGE_ITEMS / sizeof PAGE_ITEMS[0])};
-    return DialogBoxIndirectParamW(0, &t, owner, page_proc, 0) == 1;
+namespace {
+const dialog_template OPTIONS{u"Event Viewer Options", WS_CAPTION | WS_SYSMENU, 480, 475, PAGE_ITEMS,
+                              int(sizeof PAGE_ITEMS / sizeof PAGE_ITEMS[0])};
 }
+
+bool spy_options_sheet(HWND owner) { return DialogBoxIndirectParamW(0, &OPTIONS, owner, page_proc, 0) == 1; }
+
+HWND spy_options_page(HWND owner) { return CreateDialogIndirectParamW(0, &OPTIONS, owner, page_proc, 0); }

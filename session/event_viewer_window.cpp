@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include "event_viewer.h"
+#include "help_lookup.h"
+#include "resource_menus.h"
+#include "session_fonts.h"
 #include "session_frame.h"
 #include "../gui/event_viewer_feed.h"
 #include "../gui/window_classes.h"
@@ -12,6 +15,7 @@
 #include "../platform/dialogs/questions.h"
 #include "../platform/globalmem/globalmem.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/help_info.h"
 #include "../platform/settings/listview_columns.h"
 
 namespace {
@@ -166,6 +170,57 @@ void apply_topmost(HWND w) {
     SetWindowPos(w, spy.topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The list in the APL font or the default GUI font; its header always the latter.
+void apply_font(HWND list) {
+    if (!list) return;
+    HFONT gui = HFONT(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT apl = session_font_set[0] ? session_font_set[0] : gui;
+    SendMessageW(list, WM_SETFONT, WPARAM(spy.apl_font ? apl : gui), 1);
+    if (HWND header = HWND(SendMessageW(list, LVM_GETHEADER, 0, 0))) SendMessageW(header, WM_SETFONT, WPARAM(gui), 1);
+}
+
+bool holds(HMENU m, unsigned id) { return GetMenuState(m, id, MF_BYCOMMAND) != unsigned(-1); }
+
+int first_selected_sequence(HWND list) {
+    int r = list ? next_selected(list, -1) : -1;
+    if (r < 0) return 0;
+    LVITEMW it{};
+    it.mask = LVIF_PARAM;
+    it.iItem = r;
+    SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
+    return int(it.lParam);
+}
+
+// Marks and enabling as a pop-up opens: the context menu's row commands,
+// the columns menu, or the mode's radio mark.
+void init_popup(HMENU m) {
+    HWND list = spy_list();
+    bool rows = list && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
+    if (holds(m, SPY_CMD_FLASH)) {
+        bool shown = false;
+        for (int r = list ? next_selected(list, -1) : -1; r >= 0 && !shown; r = next_selected(list, r))
+            shown = spy_object_shown(spy_row_object(list, r));
+        EnableMenuItem(m, SPY_CMD_FLASH, shown ? MF_ENABLED : MF_GRAYED);
+        EnableMenuItem(m, SPY_CMD_DISCARD, spy_held_object(first_selected_sequence(list)) ? MF_ENABLED : MF_GRAYED);
+    } else if (!holds(m, SPY_CMD_COLUMN)) {
+        CheckMenuRadioItem(m, SPY_CMD_MODE_QUEUES, SPY_CMD_MODE_QUEUED, unsigned(768 + spy.mode), MF_BYCOMMAND);
+    }
+    CheckMenuItem(m, SPY_CMD_TOPMOST, spy.topmost ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(m, SPY_CMD_PAUSE, spy.paused ? MF_UNCHECKED : MF_CHECKED);
+    CheckMenuItem(m, SPY_CMD_APL_FONT, spy.apl_font ? MF_CHECKED : MF_UNCHECKED);
+    for (unsigned id : {SPY_CMD_SAME_OBJECT, SPY_CMD_SAME_EVENT, SPY_CMD_SAME_BOTH})
+        EnableMenuItem(m, id, rows ? MF_ENABLED : MF_GRAYED);
+}
+
+// The help topic of a control or command: the column commands share one.
+void help(const HELPINFO* h) {
+    if (!h) return;
+    int id = h->iCtrlId;
+    if (id > int(SPY_CMD_COLUMN) && id <= int(SPY_CMD_COLUMN) + SPY_COLUMNS) id = int(SPY_CMD_COLUMN);
+    if (id > 4096) id = 4096;
+    context_help(id);
+}
+
 void set_mode(HWND w, int mode) {
     spy.mode = mode;
     set_caption(w);
@@ -190,7 +245,12 @@ bool command(HWND w, unsigned id) {
             spy.paused = !spy.paused;
             spy_recording_update();
             return true;
-        case SPY_CMD_APL_FONT: spy.apl_font = !spy.apl_font; return true;
+        case SPY_CMD_APL_FONT:
+            spy.apl_font = !spy.apl_font;
+            apply_font(list);
+            return true;
+        case SPY_CMD_EDIT: if (list) spy_edit_actions(list); return true;
+        case SPY_CMD_FLASH: if (list) spy_flash_rows(list); return true;
         case SPY_CMD_MODE_QUEUES: set_mode(w, 1); return true;
         case SPY_CMD_MODE_EVENTS: set_mode(w, 2); return true;
         case SPY_CMD_MODE_QUEUED: set_mode(w, 4); return true;
@@ -241,6 +301,7 @@ LRESULT spy_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             spy_settings_load();
             set_caption(w);
             apply_topmost(w);
+            apply_font(GetDlgItem(w, SPY_LIST_ID));
             layout(w);
             spy_recording_update();
             return 0;
@@ -252,6 +313,24 @@ LRESULT spy_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (command(w, unsigned(wp & 0xFFFF))) return 0;
             return DefWindowProcW(w, msg, wp, lp);
         case WM_USER: set_caption(w); return 0;
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<const NMHDR*>(lp);
+            if (h && h->idFrom == uintptr_t(SPY_LIST_ID) && int(h->code) == NM_DBLCLK) spy_edit_actions(h->hwndFrom);
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            if (HWND list = GetDlgItem(w, SPY_LIST_ID); list && HWND(wp) == list) {
+                POINT at{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+                if (lp == -1) {   // from the keyboard: at the list's corner
+                    RECT r{};
+                    GetWindowRect(list, &r);
+                    at = {r.left, r.top};
+                }
+                show_popup_menu(w, u"SpyPopup", at.x, at.y);
+            }
+            return 0;
+        case WM_INITMENUPOPUP: init_popup(HMENU(wp)); return 0;
+        case WM_HELP: help(reinterpret_cast<const HELPINFO*>(lp)); return 1;
         case DKM_TAKE_OVER: take_over(HWND(wp), HWND(lp)); return 1;
         case DKM_PLACED: UpdateWindow(w); return 1;
         case WM_DESTROY: {

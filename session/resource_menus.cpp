@@ -105,6 +105,14 @@ HMENU debugger_menu() {
     return bar;
 }
 
+// The Event Viewer's list: its rows and what they show.
+const item SPY_POPUP[] = {
+    {1536, u"&Flash Object"}, {880, u"&Edit Action"}, {0, u""}, {872, u"&Copy"}, {873, u"Select &All"},
+    {1537, u"Select Same O&bject"}, {1538, u"Select Same E&vent"}, {1539, u"Select Same Object a&nd Event"},
+    {0, u""}, {1540, u"&Hide These Events"}, {1541, u"&Discard Queued Event"}, {0, u""},
+    {12, u"&Options..."}, {11, u"C&lear"},
+};
+
 template <size_t N>
 HMENU wrapped(const item (&items)[N]) {
     HMENU bar = CreateMenu();
@@ -145,6 +153,7 @@ HMENU named_menu_load(const char16_t* name) {
     if (same(name, u"WSViewPopup")) return wrapped(VIEW_POPUP);
     if (same(name, u"WSlistDrag")) return wrapped(DRAG_POPUP);
     if (same(name, u"OOViewPopup")) return wrapped(OO_POPUP);
+    if (same(name, u"SpyPopup")) return wrapped(SPY_POPUP);
     return 0;
 }
 

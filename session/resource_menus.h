@@ -1,8 +1,8 @@
 // Menus as the resource library holds them, by name or number: the menu
 // bars of the Explorer (1203), the editor area (1201, 1211 in edit-only
 // mode) and the Debugger ("DebuggerMenu"), the pop-ups "WSViewPopup",
-// "WSlistDrag", "OOViewPopup" and "WindowMenu", and the two ways a pop-up is
-// shown.
+// "WSlistDrag", "OOViewPopup", "WindowMenu" and "SpyPopup", and the two ways
+// a pop-up is shown.
 #pragma once
 #include <cstdint>
 #include "../platform/windows/menu.h"

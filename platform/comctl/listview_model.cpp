@@ -46,6 +46,9 @@ struct list_state {
     int editing = -1, anchor = -1;
     HWND editor = 0;
     bool redraw_off = false, dirty = false;   // WM_SETREDRAW: changes are repainted once when it comes back on
+    // The last item deleted, emptied: a log that drops a row as it adds one
+    // reuses its texts' storage instead of freeing and allocating it again.
+    std::vector<list_item> spare;
 };
 std::map<HWND, list_state> lists;
 // The list last asked for: most messages ask for their list several times.
@@ -172,6 +175,10 @@ LRESULT insert_item(HWND w, const LVITEMW* v) {
     if (listview_room && l.items.size() >= listview_room) return -1;
     size_t at = std::min(size_t(v->iItem), l.items.size());
     list_item it;
+    if (!l.spare.empty()) {
+        it = std::move(l.spare.back());
+        l.spare.pop_back();
+    }
     apply_item(it, *v, true);
     if (v->mask & LVIF_STATE) it.state = v->state & v->stateMask;
     if ((l.ex_style & LVS_EX_CHECKBOXES) && !(it.state & LVIS_STATEIMAGEMASK)) it.state |= 0x1000;
@@ -195,6 +202,15 @@ LRESULT delete_item(HWND w, int i) {
     notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
     list_state& m = state_of(w);
     if (!valid(m, i)) return 0;
+    if (m.spare.empty()) {
+        list_item& old = m.items[size_t(i)];
+        list_item keep;
+        keep.text = std::move(old.text);
+        keep.text.clear();
+        keep.subs = std::move(old.subs);
+        for (std::u16string& t : keep.subs) t.clear();
+        m.spare.push_back(std::move(keep));
+    }
     m.items.erase(m.items.begin() + i);
     if (m.anchor == i) m.anchor = -1;
     else if (m.anchor > i) m.anchor--;

@@ -10,7 +10,12 @@
 #include "../../gui/gui_model.h"
 #include "../../platform/comctl/view_controls.h"
 #include "../../platform/dialogs/form_view.h"
+#include "../../platform/html_help/html_help.h"
+#include "../../platform/windows/help_info.h"
+#include "../../session/editor.h"
 #include "../../session/event_viewer.h"
+#include "../../session/resource_menus.h"
+#include "../../session/session_fonts.h"
 #include "../../session/session_frame.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -40,9 +45,10 @@ int rows() { return int(SendMessageW(spy_list(), LVM_GETITEMCOUNT, 0, 0)); }
 // One row's object name, event name and parameters.
 std::string row(int r) { return cell(r, 0) + "|" + cell(r, 2) + "|" + cell(r, 4); }
 
-event_viewer_line line(const char16_t* name, int event, const char16_t* parameters, int32_t sequence = 1) {
+event_viewer_line line(const char16_t* name, int event, const char16_t* parameters, int32_t sequence = 1,
+                       const char16_t* action = u"0") {
     const char16_t* event_name = event == 3 ? u"MouseMove" : event == 30 ? u"Select" : u"MouseDown";
-    return {name, u"Form", event, event_name, u"0", u"2026  1  1  0  0  0   0", parameters, 0, sequence, 1};
+    return {name, u"Form", event, event_name, action, u"2026  1  1  0  0  0   0", parameters, 0, sequence, 1};
 }
 
 void select(int r) {
@@ -177,6 +183,25 @@ TEST_F(EventViewer, ParameterLinesTakeRowsAndTheOldestGoPastTheLimit) {
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(row(0), "#.G|MouseDown|N/A");
     EXPECT_EQ(row(1), "#.H|MouseDown|");
+    // the rows dropped lend their storage to new ones: nothing of theirs shows
+    spy_add_event(line(u"#.I", 1, u"a\nb"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(0), "#.I|MouseDown|a");
+    EXPECT_EQ(row(1), "||b");
+    std::string rest;
+    for (int c = 0; c < SPY_COLUMNS; c++) rest += c == 4 ? "" : cell(1, c);
+    EXPECT_EQ(rest, "");
+    LVITEMW it{};
+    it.mask = LVIF_PARAM | LVIF_STATE;
+    it.stateMask = ~0u;
+    it.iItem = 1;
+    SendMessageW(spy_list(), LVM_GETITEMW, 0, LPARAM(&it));
+    EXPECT_EQ(it.lParam, 0);
+    EXPECT_EQ(it.state, 0u);
+    // one event of more lines than the list keeps: its last lines
+    spy_add_event(line(u"#.J", 1, u"x\ny\nz"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(0) + " " + row(1), "||y ||z");
 }
 
 const char16_t* settings(const char16_t* name) {
@@ -310,6 +335,102 @@ TEST_F(EventViewer, TheObjectDialogChoosesTheObjectOfTheFilter) {
     EXPECT_EQ(spy.selected_object, form);
     EXPECT_TRUE(spy_wants_event(button, 1, EVK_NOTED));
     EXPECT_FALSE(spy_wants_event(other, 1, EVK_NOTED));
+}
+
+// The list's context menu is "SpyPopup": its row commands enabled by what
+// the selected rows' objects are, and its choice carried out.
+TEST_F(EventViewer, TheContextMenuIsSpyPopupAndActsOnTheRows) {
+    int form = gui_new_record(GC_FORM, 1, gui_text_value(u"#.F"));
+    ASSERT_NE(form, 0);
+    ASSERT_NE(open(), 0u);
+    spy_add_event(line(u"#.F", 1, u"", 1));
+    spy_add_event(line(u"#.F", 3, u"", 2));
+    HMENU bar = named_menu_load(u"SpyPopup");
+    ASSERT_NE(bar, 0u);
+    HMENU m = GetSubMenu(bar, 0);
+    for (unsigned id : {880u, 872u, 873u, 1536u, 1537u, 1538u, 1539u, 1540u, 1541u})
+        EXPECT_NE(GetMenuState(m, id, MF_BYCOMMAND), unsigned(-1)) << id;
+    SendMessageW(spy.window, WM_INITMENUPOPUP, WPARAM(m), 0);
+    // nothing selected; a selected row's object is not on the screen, its event not held
+    EXPECT_NE(GetMenuState(m, SPY_CMD_SAME_OBJECT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    select(0);
+    SendMessageW(spy.window, WM_INITMENUPOPUP, WPARAM(m), 0);
+    EXPECT_EQ(GetMenuState(m, SPY_CMD_SAME_OBJECT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(m, SPY_CMD_FLASH, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(m, SPY_CMD_DISCARD, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(spy_row_object(spy_list(), 0), form);
+    DestroyMenu(bar);
+    // chosen from the list's context menu: every row selected
+    menu_track_script({SPY_CMD_SELECT_ALL});
+    SendMessageW(spy.window, WM_CONTEXTMENU, WPARAM(spy_list()), LPARAM((40 << 16) | 30));
+    window_test_support::pump();
+    ASSERT_FALSE(menu_track_transcript().empty());
+    EXPECT_EQ(menu_track_transcript().back().x, 30);
+    EXPECT_EQ(menu_track_transcript().back().y, 40);
+    EXPECT_EQ(SendMessageW(spy_list(), LVM_GETSELECTEDCOUNT, 0, 0), 2);
+    menu_track_script({});
+}
+
+// 880 and a double click open an editor on each selected row's callback;
+// numeric, empty and expression actions name none, and "name &" names name.
+TEST_F(EventViewer, EditingTheActionsOpensTheirCallbacks) {
+    ASSERT_NE(open(), 0u);
+    spy_add_event(line(u"#.F", 1, u"", 1, u"onDown"));
+    spy_add_event(line(u"#.F", 1, u"", 2, u"0"));
+    spy_add_event(line(u"#.F", 30, u"", 3, u"onSelect &"));
+    spy_add_event(line(u"#.F", 30, u"", 4, u""));
+    spy_add_event(line(u"#.F", 1, u"", 5, u"onDown"));
+    spy_add_event(line(u"#.F", 1, u"", 6, u"⍎0"));
+    spy_add_event(line(u"#.F", 1, u"", 7, u"[About]"));
+    editor_close_all();
+    for (int r = 0; r < 7; r++) select(r);
+    SendMessageW(spy.window, WM_COMMAND, SPY_CMD_EDIT, 0);
+    std::u32string opened;
+    for (int i = 0; i < editor_window_count(); i++) opened += editor_window_at(i)->name + U" ";
+    EXPECT_EQ(opened, U"onDown onSelect ");
+    editor_close_all();
+    for (int r = 0; r < 7; r++) {
+        LVITEMW it{};
+        it.stateMask = LVIS_SELECTED;
+        SendMessageW(spy_list(), LVM_SETITEMSTATE, WPARAM(r), LPARAM(&it));
+    }
+    select(1);
+    select(2);
+    NMHDR dbl{spy_list(), uintptr_t(SPY_LIST_ID), unsigned(NM_DBLCLK)};
+    SendMessageW(spy.window, WM_NOTIFY, WPARAM(SPY_LIST_ID), LPARAM(&dbl));
+    ASSERT_EQ(editor_window_count(), 1);
+    EXPECT_EQ(editor_window_at(0)->name, U"onSelect");
+    editor_close_all();
+}
+
+// The list takes the APL font unless turned off (the header keeps the GUI
+// font); help goes by control or command, the columns sharing one topic.
+TEST_F(EventViewer, TheAplFontAndHelp) {
+    session_fonts_init(false);
+    ASSERT_NE(open(), 0u);
+    HFONT gui = HFONT(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT apl = session_font_set[0];
+    ASSERT_NE(apl, gui);
+    HWND header = HWND(SendMessageW(spy_list(), LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(HFONT(SendMessageW(spy_list(), WM_GETFONT, 0, 0)), apl);
+    if (header) EXPECT_EQ(HFONT(SendMessageW(header, WM_GETFONT, 0, 0)), gui);
+    SendMessageW(spy.window, WM_COMMAND, SPY_CMD_APL_FONT, 0);
+    EXPECT_EQ(spy.apl_font, 0);
+    EXPECT_EQ(HFONT(SendMessageW(spy_list(), WM_GETFONT, 0, 0)), gui);
+
+    setenv("TAVRELHELPDIR", "/opt/help", 1);
+    html_help_reset();
+    for (int id : {SPY_LIST_ID, 1030, 1024, 5000}) {
+        HELPINFO h{sizeof(HELPINFO), HELPINFO_MENUITEM, id, 0, 0, {0, 0}};
+        SendMessageW(spy.window, WM_HELP, 0, LPARAM(&h));
+    }
+    std::string topics;
+    for (const html_help_request& r : html_help_requests()) topics += std::to_string(r.data) + " ";
+    EXPECT_EQ(topics, "100 1024 1024 4096 ");
+    html_help_reset();
+    unsetenv("TAVRELHELPDIR");
+    DestroyWindow(spy.window);
+    session_fonts_release();
 }
 
 }  // namespace
