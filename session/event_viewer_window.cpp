@@ -327,6 +327,7 @@ LRESULT spy_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                     at = {r.left, r.top};
                 }
                 show_popup_menu(w, u"SpyPopup", at.x, at.y);
+                return 1;   // taken: the docker's own menu stays away
             }
             return 0;
         case WM_INITMENUPOPUP: init_popup(HMENU(wp)); return 0;
