@@ -121,9 +121,15 @@ rtf_range rtf_range_read(word v) {
     r.kind = 2;
     r.from = long(view_message_int(v, 1, 0));
     r.to = long(view_message_int(v, 2, 0));
-    // a fourth item that is an object (a Printer or RichEdit) gives no number here
-    if (word m = view_message_item(v, 3); m && !gui_is_text(m) && !gui_object_of_value(m))
+    // a fourth item is the last page, or a Printer (the device) or a RichEdit (its page count)
+    if (word m = view_message_item(v, 3); m && !gui_is_text(m) && !gui_object_of_value(m)) {
         r.max = long(view_message_int(v, 3, 0));
+    } else if (m) {
+        int k = gui_object_of_value(m);
+        if (k && gui_class_of(k) == C_PRINTER) r.printer = k;
+        else if (k && gui_class_of(k) == VC_RICHEDIT) r.counted = k;
+        else refuse(__LINE__);
+    }
     if (r.from < 1 || r.to < r.from) refuse(__LINE__);
     return r;
 }

@@ -48,6 +48,7 @@ void stage(int id, word value) {
     else if (id == ids.item_group_metrics) group_metrics_check(value);
     else if (id == ids.item_groups) item_groups_check(value);
     else if (id == 93 || id == 94) list_view_report_check(id, value);   // ReportInfo, ColTitles
+    else if (id == 255) list_view_align_check(value);                   // ColTitleAlign
     else rich_edit_check(id, value);
 }
 

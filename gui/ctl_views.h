@@ -81,6 +81,8 @@ void list_view_columns_refresh(int n, HWND w);
 void list_view_display_info(int n, NMLVDISPINFOW* d);
 bool list_view_report_synced(int n, HWND w, int id);
 void list_view_report_check(int id, word v);   // ReportInfo and ColTitles
+void list_view_align_check(word v);             // ColTitleAlign
+void list_view_column_align(int n, HWND w);
 // RichEdit (ctl_richedit.cpp).
 void rich_edit_made(int n, HWND w);
 void rich_edit_synced(int n, HWND w, int id);
