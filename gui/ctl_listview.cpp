@@ -250,10 +250,51 @@ void list_view_items_try(int n, word items) {
     if (!ok) signal_error(ERR_LIMIT, 0, 0, "textproc", __LINE__);
 }
 
+namespace {
+
+// The view's origin, 0 0 where the view has none.
+POINT view_origin(HWND w) {
+    POINT o{0, 0};
+    if (!SendMessageW(w, LVM_GETORIGIN, 0, LPARAM(&o))) o = POINT{0, 0};
+    return o;
+}
+
+// SetItemPosition, GetItemPosition and Update; a message from an item's
+// drag holds the button first (button item y x shift), one from ⎕NQ item y x.
+pocket* position_method(int n, int event, word message) {
+    HWND w = HWND(gui_window_handle(n));
+    int io = current_io();
+    if (!w) return nullptr;
+    if (event == 324) {
+        SendMessageW(w, LVM_UPDATE, WPARAM(view_message_int(message, 2, 0)), 0);
+        return nullptr;
+    }
+    uint64_t at = gui_count(message) == 7 && event == 322 ? 3 : 2;
+    int64_t item = view_message_int(message, at, -1 + io) - io;
+    if (event == 322) {
+        if (item < 0) return nullptr;
+        POINT o = view_origin(w);
+        POINT p{int(view_message_int(message, at + 2, -1)) + o.x, int(view_message_int(message, at + 1, -1)) + o.y};
+        SendMessageW(w, LVM_SETITEMPOSITION32, WPARAM(item), LPARAM(&p));
+        return nullptr;
+    }
+    POINT p{0, 0};
+    if (item < 0 || !SendMessageW(w, LVM_GETITEMPOSITION, WPARAM(item), LPARAM(&p))) return add_ref(shared_empty_numeric());
+    POINT o = view_origin(w);
+    std::vector<int32_t> yx = {p.y - o.y, p.x - o.x};
+    return view_ints_value(yx);
+}
+
+}  // namespace
+
 pocket* list_view_method(int n, int event, word message, int* handled) {
     if (event == 301) {
         *handled = 1;
         return label_method(n, message);
+    }
+    if (event == 322 || event == 323 || event == 324) {
+        *handled = 1;
+        return position_method(n, event, message);
     }
     if (event != 306 && event != 307) return nullptr;
     *handled = 1;

@@ -62,6 +62,11 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
             if (item < 0) return -1;
             return label_edited(n, tree, item, d->item.pszText) ? 1 : -1;
         }
+        case TVN_BEGINDRAGW: case TVN_BEGINRDRAGW: {
+            auto* t = reinterpret_cast<NMTREEVIEWW*>(h);
+            item_drag(n, tree, tree_position_of(tree, t->itemNew.hItem), int(h->code) == TVN_BEGINRDRAGW, t->ptDrag);
+            return 0;
+        }
         default: return -2;
     }
 }
@@ -81,6 +86,11 @@ LRESULT list_notify(int n, HWND list, NMHDR* h) {
             auto* d = reinterpret_cast<NMLVDISPINFOW*>(h);
             if (d->item.iItem < 0) return -1;
             return label_edited(n, list, d->item.iItem, d->item.pszText) ? 1 : -1;
+        }
+        case LVN_BEGINDRAG: case LVN_BEGINRDRAG: {
+            auto* v = reinterpret_cast<NMLISTVIEW*>(h);
+            item_drag(n, list, v->iItem, int(h->code) == LVN_BEGINRDRAG, v->ptAction);
+            return 0;
         }
         default: return -2;
     }

@@ -90,6 +90,11 @@ pocket* rich_edit_get(int n, int id);
 pocket* rich_edit_method(int n, int event, word message, int* handled);
 void rich_edit_check(int id, word v);
 
+// An item's drag begun by its control (ctl_item_drag.cpp): 1 when it runs,
+// 0 when DragItems is off or a drag runs already; pressed in client pixels.
+int item_drag(int n, HWND w, int64_t item, bool right, POINT pressed);
+bool item_drag_running();
+
 // A mouse press, release or double click over an item of a TreeView or
 // ListView raises ItemDown, ItemUp or ItemDblClick (ctl_item_mouse.cpp); the item, -1 for none.
 int64_t view_item_mouse(int object, int cls, HWND w, unsigned msg, WPARAM wp, LPARAM lp);

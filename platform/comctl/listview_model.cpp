@@ -1,6 +1,7 @@
 // The list view control: items kept whole, states, positions, groups and
 // columns (in a header child); clicks, keys and label edits notify the parent.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -46,6 +47,10 @@ struct list_state {
     int editing = -1, anchor = -1;
     HWND editor = 0;
     bool redraw_off = false, dirty = false;   // WM_SETREDRAW: changes are repainted once when it comes back on
+    // an item pressed that a move past the drag distance starts dragging
+    int pressed = -1;
+    POINT pressed_at{0, 0};
+    bool pressed_right = false;
 };
 std::map<HWND, list_state> lists;
 // The list last asked for: most messages ask for their list several times.
@@ -401,6 +406,8 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
     LVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, -1, 0};
     int i = hit_test(w, &hit);
     list_state& l = state_of(w);
+    l.pressed = i >= 0 && !twice && !(hit.flags & LVHT_ONITEMSTATEICON) ? i : -1;
+    l.pressed_at = hit.pt, l.pressed_right = right;
     NMITEMACTIVATE nm{};
     nm.iItem = i;
     nm.iSubItem = hit.iSubItem;
@@ -439,6 +446,29 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
         return;
     }
     if (!notify(w, &nm.hdr, NM_CLICK) && again && (style_of(w) & LVS_EDITLABELS)) begin_edit(w, i);
+}
+
+// A move with the pressing button held past the drag distance: the parent
+// is told the item begins to be dragged, once a press.
+void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
+    list_state& l = state_of(w);
+    if (l.pressed < 0) return;
+    if (!(keys & (l.pressed_right ? MK_RBUTTON : MK_LBUTTON))) {
+        l.pressed = -1;
+        return;
+    }
+    int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
+    if (std::abs(x - l.pressed_at.x) <= GetSystemMetrics(SM_CXDRAG) / 2 &&
+        std::abs(y - l.pressed_at.y) <= GetSystemMetrics(SM_CYDRAG) / 2)
+        return;
+    int i = l.pressed;
+    l.pressed = -1;
+    if (!valid(l, i)) return;
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.ptAction = l.pressed_at;
+    nm.lParam = l.items[size_t(i)].param;
+    notify(w, &nm.hdr, l.pressed_right ? LVN_BEGINRDRAG : LVN_BEGINDRAG);
 }
 
 void key_down(HWND w, WPARAM vk) {
@@ -663,6 +693,14 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return 1;
         }
+        case LVM_GETORIGIN: {
+            // icon views are never scrolled here: their origin is the client's corner
+            auto* p = reinterpret_cast<POINT*>(lp);
+            unsigned v = unsigned(view_of(w));
+            if (!p || (v != LV_VIEW_ICON && v != LV_VIEW_SMALLICON)) return 0;
+            *p = POINT{0, 0};
+            return 1;
+        }
         case LVM_SORTITEMS: {
             // the items in the order the routine gives their parameters; equal ones keep theirs
             auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
@@ -799,6 +837,8 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDOWN: mouse_down(w, lp, false, false); return 0;
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
         case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;
+        case WM_MOUSEMOVE: mouse_move(w, wp, lp); return 0;
+        case WM_LBUTTONUP: case WM_RBUTTONUP: state_of(w).pressed = -1; return 0;
         case WM_KEYDOWN: key_down(w, wp); return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS: case WM_KILLFOCUS: {

@@ -1,6 +1,7 @@
 // The tree view control: items under never-reused handles, texts kept whole,
 // states and expansion; clicks, keys and label edits notify the parent.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,6 +29,10 @@ struct tree_state {
     HWND editor = 0;
     uintptr_t image_lists[3] = {0, 0, 0};
     int indent = TREE_INDENT;
+    // an item pressed that a move past the drag distance starts dragging
+    HTREEITEM pressed = 0;
+    POINT pressed_at{0, 0};
+    bool pressed_right = false;
 };
 std::map<HWND, tree_state> trees;
 HTREEITEM next_handle = 0x1000;  // process-wide: a handle is never given twice
@@ -416,6 +421,9 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
     TVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, 0};
     HTREEITEM h = hit_test(w, &hit);
     NMHDR nm{};
+    bool on_item = h && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL));
+    trees[w].pressed = on_item && !twice ? h : 0;
+    trees[w].pressed_at = hit.pt, trees[w].pressed_right = right;
     if (right) {
         notify(w, &nm, twice ? NM_RDBLCLK : NM_RCLICK);
         return;
@@ -440,6 +448,32 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
         return;
     }
     notify(w, &nm, twice ? NM_DBLCLK : NM_CLICK);
+}
+
+// A move with the pressing button held past the drag distance: the parent
+// is told the item begins to be dragged, once a press.
+void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
+    tree_state& t = trees[w];
+    if (!t.pressed) return;
+    if (!(keys & (t.pressed_right ? MK_RBUTTON : MK_LBUTTON))) {
+        t.pressed = 0;
+        return;
+    }
+    int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
+    if (std::abs(x - t.pressed_at.x) <= GetSystemMetrics(SM_CXDRAG) / 2 &&
+        std::abs(y - t.pressed_at.y) <= GetSystemMetrics(SM_CYDRAG) / 2)
+        return;
+    HTREEITEM h = t.pressed;
+    t.pressed = 0;
+    tree_item* i = item_of(t, h);
+    if (!i || (style_of(w) & TVS_DISABLEDRAGDROP)) return;
+    NMTREEVIEWW nm{};
+    nm.itemNew.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+    nm.itemNew.hItem = h;
+    nm.itemNew.state = i->state;
+    nm.itemNew.lParam = i->param;
+    nm.ptDrag = t.pressed_at;
+    notify(w, &nm.hdr, t.pressed_right ? TVN_BEGINRDRAGW : TVN_BEGINDRAGW);
 }
 
 void key_down(HWND w, WPARAM vk) {
@@ -558,6 +592,8 @@ LRESULT tree_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDOWN: mouse_down(w, lp, false, false); return 0;
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
         case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;
+        case WM_MOUSEMOVE: mouse_move(w, wp, lp); return 0;
+        case WM_LBUTTONUP: case WM_RBUTTONUP: trees[w].pressed = 0; return 0;
         case WM_KEYDOWN: key_down(w, wp); return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_COMMAND:
