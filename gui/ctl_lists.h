@@ -48,3 +48,10 @@ bool bars_default(int n, int event, word message);
 bool drag_list_move(int n, HWND w, int64_t from, int64_t to, bool copy);
 // The default action of DragListMove (15) and DragListCopy (16): positions from the message.
 bool drag_list_default(int n, int event, word message, HWND w);
+// A List with DragItems 1 is made a drag list; its notices to its parent
+// (the message registered as the drag lists') end in DragListMove or, with
+// Ctrl held at the drop, DragListCopy; result of the notice.
+void drag_list_make(int n, HWND w);
+bool drag_list_notice_message(unsigned msg);
+LRESULT drag_list_notice(WPARAM wp, LPARAM lp);
+bool drag_list_dragging(HWND w);   // Escape is the drag's, to cancel it

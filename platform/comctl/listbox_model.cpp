@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lists_bars.h"
+#include "../windows/window_extras.h"
 
 size_t listbox_room = 0;
 
@@ -24,6 +25,8 @@ struct list_state {
     int caret = 0, top = 0, anchor = 0;
     int item_height = LIST_ITEM_HEIGHT;
     bool redraw = true;
+    bool drag_list = false, dragging = false;
+    int insert_mark = -1;
 };
 std::map<HWND, list_state> lists;
 
@@ -153,6 +156,57 @@ LRESULT key_down(HWND w, list_state& s, WPARAM vk) {
     return 0;
 }
 
+// A drag list's notice to its parent with the cursor where it is now.
+LRESULT drag_notice(HWND w, unsigned code) {
+    static const unsigned message = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    DRAGLISTINFO info{code, w, {0, 0}};
+    GetCursorPos(&info.ptCursor);
+    HWND parent = GetParent(w);
+    return parent ? SendMessageW(parent, message, WPARAM(GetWindowLongPtrW(w, GWLP_ID)), LPARAM(&info)) : 0;
+}
+
+void drag_end(HWND w, unsigned code) {
+    auto it = lists.find(w);
+    if (it == lists.end() || !it->second.dragging) return;
+    it->second.dragging = false;
+    if (GetCapture() == w) ReleaseCapture();
+    drag_notice(w, code);
+}
+
+// A drag list's own handling of the mouse and Escape; true when taken.
+bool drag_message(HWND w, unsigned msg, WPARAM wp, LRESULT* r) {
+    list_state& s = lists[w];
+    *r = 0;
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            // the press selects as ever, then the parent may begin a drag
+            if (!drag_notice(w, DL_BEGINDRAG) || !IsWindow(w)) return true;
+            lists[w].dragging = true;
+            SetCapture(w);
+            return true;
+        case WM_MOUSEMOVE:
+            if (!s.dragging) return false;
+            drag_notice(w, DL_DRAGGING);
+            return true;
+        case WM_LBUTTONUP:
+            if (!s.dragging) return false;
+            drag_end(w, DL_DROPPED);
+            return true;
+        case WM_RBUTTONDOWN:
+            if (!s.dragging) return false;
+            drag_end(w, DL_CANCELDRAG);
+            return true;
+        case WM_KEYDOWN:
+            if (!s.dragging || wp != VK_ESCAPE) return false;
+            drag_end(w, DL_CANCELDRAG);
+            return true;
+        case WM_CAPTURECHANGED:
+            if (s.dragging) drag_end(w, DL_CANCELDRAG);
+            return false;
+        default: return false;
+    }
+}
+
 LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         lists[w] = list_state{};
@@ -165,6 +219,7 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     auto found = lists.find(w);
     if (found == lists.end()) return DefWindowProcW(w, msg, wp, lp);
     list_state& s = found->second;
+    if (LRESULT r; s.drag_list && msg != WM_LBUTTONDOWN && drag_message(w, msg, wp, &r)) return r;
     int n = count(s);
     int i = int(intptr_t(wp));
     switch (msg) {
@@ -284,6 +339,8 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (!IsWindow(w) || lists.find(w) == lists.end()) return 0;
             bool toggle = (style_of(w) & LBS_MULTIPLESEL) || (wp & MK_CONTROL);
             user_pick(w, lists[w], item_at(w, lists[w], lp), toggle);
+            LRESULT r;
+            if (IsWindow(w) && lists.count(w) && lists[w].drag_list) drag_message(w, msg, wp, &r);
             return 0;
         }
         case WM_LBUTTONDBLCLK:
@@ -307,3 +364,34 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC listbox_class_proc() { return list_proc; }
+
+int MakeDragList(HWND list) {
+    auto it = lists.find(list);
+    if (it == lists.end()) return 0;
+    it->second.drag_list = true;
+    return 1;
+}
+
+int LBItemFromPt(HWND list, POINT screen, int) {
+    auto it = lists.find(list);
+    if (it == lists.end()) return -1;
+    POINT p = screen;
+    ScreenToClient(list, &p);
+    RECT c;
+    GetClientRect(list, &c);
+    if (p.x < c.left || p.y < c.top || p.x >= c.right || p.y >= c.bottom) return -1;
+    LRESULT r = SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
+    return (r >> 16) & 0xFFFF ? -1 : int(r & 0xFFFF);
+}
+
+void DrawInsert(HWND, HWND list, int item) {
+    auto it = lists.find(list);
+    if (it == lists.end() || it->second.insert_mark == item) return;
+    it->second.insert_mark = item;
+    InvalidateRect(list, nullptr, 1);
+}
+
+int drag_list_insert_mark(HWND list) {
+    auto it = lists.find(list);
+    return it == lists.end() ? -1 : it->second.insert_mark;
+}
