@@ -1,5 +1,6 @@
 // Tree, list and header notifications become their objects' events;
 // others go on to the handler that was there before.
+#include "coords.h"
 #include "ctl_views.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
@@ -11,6 +12,7 @@
 namespace {
 
 LRESULT (*next_handler)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
+bool header_change_allowed = false;   // a ListView column's width may change once
 std::u16string edited;   // an edited label while its event is raised
 
 int object_of(HWND w, int cls) {
@@ -96,11 +98,47 @@ LRESULT list_notify(int n, HWND list, NMHDR* h) {
     }
 }
 
+// A width from the header in the ListView's own units, whole.
+int64_t width_in_units(int n, int pixels) {
+    coord_frame f;
+    gui_coord_frame(gui_coord_reference(n), &f);
+    double x = pixels, y = 0;
+    pixel_size_to_coords_in(pixels, 0, f, gui_effective_coord(n), &x, &y);
+    return int64_t(x < 0 ? x - 0.5 : x + 0.5);
+}
+
 LRESULT header_notify(HWND header, NMHDR* h) {
-    if (int(h->code) != HDN_ITEMCLICKW && int(h->code) != HDN_ITEMDBLCLICKW) return -2;
+    int code = int(h->code);
+    bool sizing = code == HDN_ITEMCHANGINGW || code == HDN_DIVIDERDBLCLICKW || code == HDN_ENDTRACKW;
+    if (code != HDN_ITEMCLICKW && code != HDN_ITEMDBLCLICKW && !sizing) return -2;
     int n = object_of(GetParent(header), VC_LISTVIEW);
     if (!n) return -2;
     auto* hn = reinterpret_cast<NMHEADERW*>(h);
+    int io = current_io();
+    switch (code) {
+        case HDN_ITEMCHANGINGW:
+            // a width changes only as SetColSize lets it: once for each time it was let
+            if (!hn->pitem || !(hn->pitem->mask & HDI_WIDTH)) return -1;
+            if (!header_change_allowed) return 1;
+            header_change_allowed = false;
+            return -1;
+        case HDN_DIVIDERDBLCLICKW: {
+            int64_t args[2] = {hn->iItem + io, -3};
+            if (raise(n, 176, args, 2, nullptr)) return -1;
+            header_change_allowed = true;
+            SendMessageW(GetParent(header), LVM_SETCOLUMNWIDTH, WPARAM(hn->iItem), LVSCW_AUTOSIZE_USEHEADER);
+            return -1;
+        }
+        case HDN_ENDTRACKW: {
+            HWND list = GetParent(header);
+            int before = int(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(hn->iItem), 0));
+            if (!hn->pitem || !(hn->pitem->mask & HDI_WIDTH) || hn->pitem->cxy == before) return -1;
+            int64_t args[2] = {hn->iItem + io, width_in_units(n, hn->pitem->cxy)};
+            if (!raise(n, 176, args, 2, nullptr)) header_change_allowed = true;
+            return -1;
+        }
+        default: break;
+    }
     int64_t args[3] = {hn->iItem + current_io(), hn->iButton == 1 ? 2 : hn->iButton == 2 ? 4 : 1, shift_state()};
     return raise(n, int(h->code) == HDN_ITEMCLICKW ? 320 : 321, args, 3, nullptr) ? 1 : -1;
 }
@@ -118,6 +156,8 @@ LRESULT view_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+void header_change_allow() { header_change_allowed = true; }
 
 // An edited label: EndEditLabel with the item and its text (the present
 // text when the edit was cancelled); not taken, a new text goes in at once.

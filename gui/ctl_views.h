@@ -70,6 +70,8 @@ bool label_edited(int n, HWND w, int64_t item, const char16_t* text);
 int64_t tree_position_of(HWND w, uintptr_t item);   // -1 for none
 std::u16string view_item_text_now(HWND w, bool tree, int64_t item);
 void view_notify_install();
+// The next width change of a ListView's column goes ahead (SetColSize's default).
+void header_change_allow();
 // Methods used as members (ctl_view_members.cpp): the function a method's
 // name stands for (counted), nullptr for no method of the class.
 pocket* view_member(pocket* ns, int n, pocket* node);

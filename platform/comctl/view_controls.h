@@ -105,6 +105,7 @@ struct NMHEADERW {
     int iItem, iButton;
     HDITEMW* pitem;
 };
+constexpr int LVSCW_AUTOSIZE = -1, LVSCW_AUTOSIZE_USEHEADER = -2;
 constexpr int HEADER_HEIGHT = 20;  // tuned
 constexpr int HEADER_DIVIDER_SLACK = 3;  // pixels either side of a divider that grab it (tuned)
 
