@@ -8,6 +8,7 @@
 #include "sysvars.h"
 #include "wndproc.h"
 #include "../platform/comctl/view_controls.h"
+#include "../platform/windows/window_extras.h"
 
 namespace {
 
@@ -63,6 +64,17 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
             int64_t item = tree_position_of(tree, d->item.hItem);
             if (item < 0) return -1;
             return label_edited(n, tree, item, d->item.pszText) ? 1 : -1;
+        }
+        case NM_RCLICK: {
+            // a right click selects the item it is on, as a left one does
+            POINT p;
+            GetCursorPos(&p);
+            ScreenToClient(tree, &p);
+            TVHITTESTINFO hit{p, 0, 0};
+            HTREEITEM found = HTREEITEM(SendMessageW(tree, TVM_HITTEST, 0, LPARAM(&hit)));
+            if (found && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)))
+                SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(found));
+            return -1;
         }
         case TVN_BEGINDRAGW: case TVN_BEGINRDRAGW: {
             auto* t = reinterpret_cast<NMTREEVIEWW*>(h);

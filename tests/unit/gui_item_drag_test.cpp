@@ -80,6 +80,28 @@ TEST(GuiItemDrag, ATreeItemDraggedOntoAnotherReportsBothAndTheButton) {
     EXPECT_EQ(got, "1 1 3 " + label + " 0 | 2 2 0 " + nowhere + " 2 | ended");
 }
 
+TEST(GuiItemDrag, ARightClickSelectsTheTreeItemItIsOn) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 300 300)",
+        U"'F.T'⎕WC'TreeView'('Posn' 0 0)('Size' 200 200)('Items'(,¨'ABC'))('Depth'(0 0 0))", nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        HWND w = HWND(gui_window_handle(object(u"F.T")));
+        if (!w) return std::string("no tree");
+        std::string out;
+        for (POINT p : {tree_item_middle(w, 2), POINT{5, 150}}) {
+            ClientToScreen(w, &p);
+            platform_inject_mouse(WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+            platform_inject_mouse(WM_RBUTTONUP, p.x, p.y, 0);
+            window_test_support::pump();
+            // below the items nothing is selected anew
+            HTREEITEM c = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            out += std::to_string(c ? tree_position_of(w, uintptr_t(c)) : -1) + " ";
+        }
+        return out;
+    });
+    EXPECT_EQ(got, "2 2 ");
+}
+
 TEST(GuiItemDrag, AListItemNobodyTakesItForMovesToTheDropAndDragItemsZeroStopsIt) {
     struct row {
         const char32_t* make;
