@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int C_LIST = 10, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
+constexpr int C_LIST = 10, C_RICHEDIT = 47, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
               C_UPDOWN = 52;
 constexpr int ID_ROWS = 59;
 constexpr int ID_ITEMS = 13, ID_DRAGITEMS = 81, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
@@ -651,7 +651,7 @@ void ctl_lists_other_set(int n, int id) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
     int cls = h[H_CLASS];
-    if (cls == GC_EDIT && id == ID_SELTEXT) edit_sel_text_write(n, w);
+    if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) edit_sel_text_write(n, w);
     if (is_comctl_bar_class(cls)) {
         bars_other_set(n, id);
         return;
@@ -678,7 +678,7 @@ pocket* ctl_lists_answer(int n, int id) {
     int32_t* h = gui_head(n);
     if (!w || !h) return nullptr;
     int cls = h[H_CLASS];
-    if (cls == GC_EDIT && id == ID_SELTEXT) return edit_sel_text_read(w);
+    if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) return edit_sel_text_read(w, cls == C_RICHEDIT);
     if (is_comctl_bar_class(cls)) return bars_answer(n, id);
     if (!is_list_class(cls)) return nullptr;
     if (id == ID_SELITEMS) return sel_items_read(n, w, cls);
@@ -699,13 +699,13 @@ void ctl_lists_command(int object, int cls, unsigned code) {
 }
 
 int ctl_lists_other_check(int cls, int id, word v) {
-    return cls == GC_EDIT && id == ID_SELTEXT ? edit_sel_text_check(v) : 0;
+    return (cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT ? edit_sel_text_check(v) : 0;
 }
 
 void ctl_lists_window_made(int n, HWND w) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
-    if (h[H_CLASS] == GC_EDIT && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
+    if ((h[H_CLASS] == GC_EDIT || h[H_CLASS] == C_RICHEDIT) && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
     if (is_list_class(h[H_CLASS]) || is_comctl_bar_class(h[H_CLASS])) window_filled(n, w, h[H_CLASS]);
 }
 

@@ -23,10 +23,11 @@ int ctl_lists_other_check(int cls, int id, word v);
 // Object n's window was just made.
 void ctl_lists_window_made(int n, HWND w);
 
-// SelText of an Edit (ctl_seltext.cpp).
+// SelText of an Edit or RichEdit (ctl_seltext.cpp); a rich-edit control
+// counts a line break as one position where its text holds CR LF.
 int edit_sel_text_check(word v);
 void edit_sel_text_write(int n, HWND w);
-pocket* edit_sel_text_read(HWND w);
+pocket* edit_sel_text_read(HWND w, bool rich = false);
 
 // The bars' half (ctl_bars.cpp), called from the lists' hook rows.
 void bars_stage(int id, word value);

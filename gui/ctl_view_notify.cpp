@@ -155,12 +155,24 @@ LRESULT header_notify(HWND header, NMHDR* h) {
     return raise(n, int(h->code) == HDN_ITEMCLICKW ? 320 : 321, args, 3, nullptr) ? 1 : -1;
 }
 
+// A user's change of protected text in a RichEdit is refused and raises
+// Protected with the range as SelText gives it; format changes pass.
+LRESULT rich_notify(int n, NMHDR* h) {
+    if (h->code != EN_PROTECTED) return -2;
+    auto* p = reinterpret_cast<ENPROTECTED*>(h);
+    if (p->msg == EM_SETCHARFORMAT || p->msg == EM_SETPARAFORMAT) return 0;
+    int64_t args[2] = {p->chrg.cpMin + 1, p->chrg.cpMax + 1};
+    raise(n, 470, args, 2, nullptr);
+    return 1;
+}
+
 LRESULT view_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
     auto* h = reinterpret_cast<NMHDR*>(lp);
     LRESULT r = -2;
     if (h && h->hwndFrom) {
         if (int t = object_of(h->hwndFrom, VC_TREEVIEW)) r = tree_notify(t, h->hwndFrom, h);
         else if (int l = object_of(h->hwndFrom, VC_LISTVIEW)) r = list_notify(l, h->hwndFrom, h);
+        else if (int e = object_of(h->hwndFrom, VC_RICHEDIT)) r = rich_notify(e, h);
         else r = header_notify(h->hwndFrom, h);
     }
     if (r != -2) return r;

@@ -232,7 +232,7 @@ constexpr unsigned EM_CANPASTE = 0x432, EM_EXGETSEL = 0x434, EM_EXLIMITTEXT = 0x
 constexpr unsigned SCF_DEFAULT = 0, SCF_SELECTION = 1, SCF_WORD = 2, SCF_ALL = 4;
 constexpr unsigned SF_TEXT = 0x1, SF_RTF = 0x2, SF_UNICODE = 0x10, SFF_SELECTION = 0x8000;
 constexpr uint32_t ENM_CHANGE = 0x1, ENM_PROTECTED = 0x200000, ENM_SELCHANGE = 0x80000;
-constexpr unsigned EN_SELCHANGE = 0x702;
+constexpr unsigned EN_SELCHANGE = 0x702, EN_PROTECTED = 0x704;
 constexpr uint32_t CFM_BOLD = 0x1, CFM_ITALIC = 0x2, CFM_UNDERLINE = 0x4, CFM_STRIKEOUT = 0x8,
                    CFM_PROTECTED = 0x10, CFM_SIZE = 0x80000000, CFM_COLOR = 0x40000000, CFM_FACE = 0x20000000,
                    CFM_OFFSET = 0x10000000, CFM_CHARSET = 0x08000000, CFM_BACKCOLOR = 0x04000000,
@@ -291,6 +291,14 @@ struct SELCHANGE {
     NMHDR nmhdr;
     CHARRANGE chrg;
     uint16_t seltyp;
+};
+// A change asked of protected text: the message that would make it and the range.
+struct ENPROTECTED {
+    NMHDR nmhdr;
+    unsigned msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    CHARRANGE chrg;
 };
 typedef uint32_t (*EDITSTREAMCALLBACK)(uintptr_t cookie, uint8_t* buffer, long bytes, long* done);
 struct EDITSTREAM {
