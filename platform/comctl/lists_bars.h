@@ -101,6 +101,8 @@ constexpr uint32_t PBS_SMOOTH = 0x1, PBS_VERTICAL = 0x4, PBS_MARQUEE = 0x8;
 struct PBRANGE {
     int iLow, iHigh;
 };
+// Tests: the marquee's interval in milliseconds, -1 when it does not run.
+int progress_marquee_interval(HWND w);
 
 // ---- msctls_updown32 ----
 constexpr unsigned UDM_SETRANGE = 0x465, UDM_GETRANGE = 0x466, UDM_SETPOS = 0x467, UDM_GETPOS = 0x468,
