@@ -220,13 +220,15 @@ void rtf_in(HWND w, word v) {
 }
 
 // The file named by the method's argument, else by the File value, with
-// ".RTF" added when its last part has none.
+// ".RTF" added when its last part has none (".DLL" for a File of two items,
+// whose first is the name).
 bool file_name(int n, word message, std::string* out, bool* added) {
     word v = view_message_item(message, 2);
     if (!v) v = ids_file() >= 0 ? gui_other_value(n, ids_file()) : 0;
+    const char* extension = ".RTF";
     if (v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
         pocket_element_count(as_pocket(v)) == 2)
-        v = gui_items(v)[0];
+        v = gui_items(v)[0], extension = ".DLL";
     if (!v || !gui_is_text(v)) return false;
     uint64_t len = 0;
     char16_t* t = gui_text16_alloc(v, &len);
@@ -242,7 +244,7 @@ bool file_name(int n, word message, std::string* out, bool* added) {
     size_t k = out->size();
     while (k && (*out)[k - 1] != '.' && (*out)[k - 1] != '/' && (*out)[k - 1] != ':' && (*out)[k - 1] != '\\') k--;
     *added = !k || (*out)[k - 1] != '.';
-    if (*added) *out += ".RTF";
+    if (*added) *out += extension;
     return true;
 }
 
@@ -265,7 +267,8 @@ int64_t file_read(int n, HWND w, word message) {
     int fd = open(path_scratch.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && added) {
         // a name given without extension is tried with it in lower case
-        path_scratch.replace(path_scratch.size() - 4, 4, ".rtf");
+        for (size_t i = path_scratch.size() - 3; i < path_scratch.size(); i++)
+            path_scratch[i] = char(path_scratch[i] | 0x20);
         fd = open(path_scratch.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) return 0;
