@@ -25,6 +25,7 @@ struct list_state {
     int caret = 0, top = 0, anchor = 0;
     int item_height = LIST_ITEM_HEIGHT;
     bool redraw = true;
+    int column_width = 0;   // a multi-column list's, 0 until set
     bool drag_list = false, dragging = false;
     int insert_mark = -1;
 };
@@ -328,7 +329,11 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             int at = item_at(w, s, lp);
             return at < 0 ? MAKELPARAM(std::max(0, n - 1), 1) : MAKELPARAM(at, 0);
         }
-        case LB_SETTABSTOPS: case LB_SETCOLUMNWIDTH: return 1;
+        case LB_SETTABSTOPS: return 1;
+        case LB_SETCOLUMNWIDTH:
+            s.column_width = int(wp);
+            InvalidateRect(w, nullptr, 1);
+            return 1;
         case WM_SETREDRAW:
             s.redraw = wp != 0;
             if (s.redraw) InvalidateRect(w, nullptr, 1);
@@ -389,6 +394,11 @@ void DrawInsert(HWND, HWND list, int item) {
     if (it == lists.end() || it->second.insert_mark == item) return;
     it->second.insert_mark = item;
     InvalidateRect(list, nullptr, 1);
+}
+
+int listbox_column_width(HWND list) {
+    auto it = lists.find(list);
+    return it == lists.end() ? -1 : it->second.column_width;
 }
 
 int drag_list_insert_mark(HWND list) {

@@ -23,6 +23,8 @@ constexpr unsigned LBN_ERRSPACE = 0xFFFE, LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN
 constexpr uint32_t LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_MULTIPLESEL = 0x8, LBS_USETABSTOPS = 0x80,
                    LBS_NOINTEGRALHEIGHT = 0x100, LBS_MULTICOLUMN = 0x200, LBS_EXTENDEDSEL = 0x800;
 constexpr int LIST_ITEM_HEIGHT = 16;   // pixels of one row, as the system font gives it
+// Tests: the column width LB_SETCOLUMNWIDTH gave, 0 when none.
+int listbox_column_width(HWND list);
 // The items a list box takes before it answers LB_ERRSPACE, as if out of memory (0: no bound; tests set it).
 extern size_t listbox_room;
 
