@@ -1,11 +1,13 @@
 // Control extras given at ⎕WC or by ⎕WS: a ProgressBar's Interval runs its
 // marquee at that pace (a negative one stops it); a List's ColumnWidth
-// sizes its columns. Run as sessions.
+// sizes its columns; the style properties of trees and list views restyle
+// their windows. Run as sessions.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../../platform/comctl/lists_bars.h"
+#include "../../platform/comctl/view_controls.h"
 #include "gui_script_support.h"
 
 namespace gui_control_extras_test {
@@ -35,6 +37,21 @@ TEST(GuiControlExtras, ColumnWidthSizesAListsColumns) {
                std::to_string(listbox_column_width(HWND(gui_window_handle(object(u"F.M")))));
     });
     EXPECT_EQ(got, "40 65");
+}
+
+TEST(GuiControlExtras, TreeAndListStylePropertiesSetLaterRestyleTheWindow) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'", U"'F.T'⎕WC'TreeView'('Items'(,¨'ab'))", U"'F.T'⎕WS('HasLines' 2)('HasButtons' 1)",
+        U"'F.U'⎕WC'TreeView'('Items'(,¨'ab'))('HasLines' 1)('HasButtons' 1)", U"'F.U'⎕WS'HasLines' 0",
+        U"'F.L'⎕WC'ListView'", U"'F.L'⎕WS('AutoArrange' 1)('Header' 0)('Wrap' 0)", nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        auto style = [](const char16_t* name) { return uint32_t(GetWindowLongPtrW(HWND(gui_window_handle(object(name))), GWL_STYLE)); };
+        uint32_t t = style(u"F.T"), u = style(u"F.U"), l = style(u"F.L");
+        return std::to_string((t & TVS_HASLINES) && (t & TVS_LINESATROOT) && (t & TVS_HASBUTTONS)) +
+               std::to_string(!(u & (TVS_HASLINES | TVS_LINESATROOT)) && (u & TVS_HASBUTTONS)) +
+               std::to_string((l & LVS_AUTOARRANGE) && (l & LVS_NOCOLUMNHEADER) && (l & LVS_NOLABELWRAP));
+    });
+    EXPECT_EQ(got, "111");
 }
 
 }  // namespace gui_control_extras_test
