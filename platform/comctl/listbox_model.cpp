@@ -219,8 +219,14 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     }
     auto found = lists.find(w);
     if (found == lists.end()) return DefWindowProcW(w, msg, wp, lp);
+    if (found->second.drag_list && msg != WM_LBUTTONDOWN) {
+        LRESULT r;
+        if (drag_message(w, msg, wp, &r)) return r;
+        // the parent, told the drag ended, may have ended the list too
+        found = lists.find(w);
+        if (found == lists.end()) return DefWindowProcW(w, msg, wp, lp);
+    }
     list_state& s = found->second;
-    if (LRESULT r; s.drag_list && msg != WM_LBUTTONDOWN && drag_message(w, msg, wp, &r)) return r;
     int n = count(s);
     int i = int(intptr_t(wp));
     switch (msg) {
