@@ -40,6 +40,20 @@ int ids_word_format() {
     static int id = gui_property_id(u"WordFormat");
     return id;
 }
+int ids_page_width() {
+    static int id = gui_property_id(u"PageWidth");
+    return id;
+}
+
+// PageWidth: the control lays its lines out for that width in twips on its own device.
+void page_width_apply(HWND w, word v) {
+    bool ok;
+    int64_t twips = gui_int_of(v, &ok);
+    if (!ok) return;
+    HDC dc = GetDC(w);
+    SendMessageW(w, EM_SETTARGETDEVICE, WPARAM(dc), LPARAM(twips));
+    if (dc) ReleaseDC(w, dc);
+}
 
 char fold(char32_t c) { return c >= U'A' && c <= U'Z' ? char(c + 32) : c < 128 ? char(c) : '\x7f'; }
 
@@ -368,6 +382,11 @@ void rich_edit_check(int id, word v) {
     if (id == ids.char_format || id == ids_word_format()) parse_char_format(v);
     else if (id == ids.para_format) parse_para_format(v);
     else if (id == ids.rtf_text && !gui_is_text(v)) signal_error(ERR_DOMAIN, 0, 0, "riched", __LINE__);
+    else if (id == ids_page_width()) {
+        bool ok;
+        gui_int_of(v, &ok);
+        if (!ok || gui_is_text(v) || gui_count(v) != 1) signal_error(ERR_DOMAIN, 0, 0, "riched", __LINE__);
+    }
 }
 
 void rich_edit_made(int n, HWND w) {
@@ -377,6 +396,7 @@ void rich_edit_made(int n, HWND w) {
     rich_edit_synced(n, w, ids.char_format);
     rich_edit_synced(n, w, ids_word_format());
     rich_edit_synced(n, w, ids.para_format);
+    rich_edit_synced(n, w, ids_page_width());
 }
 
 void rich_edit_synced(int n, HWND w, int id) {
@@ -384,6 +404,7 @@ void rich_edit_synced(int n, HWND w, int id) {
     word v = gui_other_value(n, id);
     if (!v) return;
     if (id == ids.rtf_text) rtf_in(w, v);
+    else if (id == ids_page_width()) page_width_apply(w, v);
     else if (id == ids.char_format || id == ids_word_format()) {
         parse_char_format(v);
         SendMessageW(w, EM_SETCHARFORMAT, id == ids.char_format ? SCF_SELECTION : SCF_SELECTION | SCF_WORD,

@@ -22,6 +22,7 @@ struct rich_state {
     char_format insertion;      // what typing takes at the caret
     bool insertion_set = false;  // set by the program for an empty selection
     COLORREF background = 0;
+    long target_width = 0;   // twips; lines are not wrapped here, the width is kept
 };
 std::map<HWND, rich_state> riches;
 
@@ -480,6 +481,7 @@ LRESULT rich_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case EM_GETPARAFORMAT: return get_para_format(w, reinterpret_cast<PARAFORMAT2*>(lp));
         case EM_STREAMOUT: return stream_out(w, unsigned(wp), reinterpret_cast<EDITSTREAM*>(lp));
         case EM_STREAMIN: return stream_in(w, unsigned(wp), reinterpret_cast<EDITSTREAM*>(lp));
+        case EM_SETTARGETDEVICE: riches[w].target_width = long(lp); return 1;
         case EM_SETEVENTMASK: {
             uint32_t old = riches[w].events;
             riches[w].events = uint32_t(lp);
@@ -550,3 +552,8 @@ LRESULT rich_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC richedit_class_proc() { return rich_proc; }
+
+int rich_edit_target_width(HWND w) {
+    auto it = riches.find(w);
+    return it == riches.end() ? 0 : int(it->second.target_width);
+}

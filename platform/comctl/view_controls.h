@@ -226,7 +226,7 @@ constexpr int LIST_CHECKBOX_WIDTH = 16;  // the state image's width before the l
 constexpr unsigned EM_CANPASTE = 0x432, EM_EXGETSEL = 0x434, EM_EXLIMITTEXT = 0x435, EM_EXLINEFROMCHAR = 0x436,
                    EM_EXSETSEL = 0x437, EM_GETCHARFORMAT = 0x43A, EM_GETEVENTMASK = 0x43B,
                    EM_GETPARAFORMAT = 0x43D, EM_SETBKGNDCOLOR = 0x443, EM_SETCHARFORMAT = 0x444,
-                   EM_SETEVENTMASK = 0x445, EM_SETPARAFORMAT = 0x447, EM_STREAMIN = 0x449, EM_STREAMOUT = 0x44A,
+                   EM_SETEVENTMASK = 0x445, EM_SETPARAFORMAT = 0x447, EM_SETTARGETDEVICE = 0x448, EM_STREAMIN = 0x449, EM_STREAMOUT = 0x44A,
                    EM_GETTEXTRANGE = 0x44B, EM_GETTEXTEX = 0x45E, EM_GETTEXTLENGTHEX = 0x45F,
                    EM_SETTEXTEX = 0x461;
 constexpr unsigned SCF_DEFAULT = 0, SCF_SELECTION = 1, SCF_WORD = 2, SCF_ALL = 4;
@@ -292,6 +292,8 @@ struct SELCHANGE {
     CHARRANGE chrg;
     uint16_t seltyp;
 };
+// Tests: the line width in twips EM_SETTARGETDEVICE gave a rich edit, 0 when none.
+int rich_edit_target_width(HWND w);
 // A change asked of protected text: the message that would make it and the range.
 struct ENPROTECTED {
     NMHDR nmhdr;

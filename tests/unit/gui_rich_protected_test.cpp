@@ -1,6 +1,6 @@
 // A RichEdit's protected text: what the user types over it is refused and
 // raised as Protected with the range; other text takes the keys. SelText
-// from APL selects in the control. Run as sessions.
+// from APL selects in the control; PageWidth is its line width. Run as sessions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +87,16 @@ TEST(GuiRichProtected, SelTextFromAplSelectsWhatCharFormatThenFormats) {
         return out;
     });
     EXPECT_EQ(got, "2,4 --BB--");
+}
+
+TEST(GuiRichProtected, PageWidthIsTheControlsLineWidth) {
+    static const char32_t* const s[] = {U"'F'⎕WC'Form'", U"'F.R'⎕WC'RichEdit'('PageWidth' 5000)",
+                                        U"'F.S'⎕WC'RichEdit'", U"'F.S'⎕WS'PageWidth' 7200", nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        return std::to_string(rich_edit_target_width(HWND(gui_window_handle(object(u"F.R"))))) + " " +
+               std::to_string(rich_edit_target_width(HWND(gui_window_handle(object(u"F.S")))));
+    });
+    EXPECT_EQ(got, "5000 7200");
 }
 
 }  // namespace gui_rich_protected_test
