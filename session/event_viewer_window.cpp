@@ -12,6 +12,7 @@
 #include "../platform/dialogs/questions.h"
 #include "../platform/globalmem/globalmem.h"
 #include "../platform/windows/controls.h"
+#include "../platform/settings/listview_columns.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ HWND make_list(HWND w) {
         c.pszText = const_cast<char16_t*>(COLUMNS[i].title);
         SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(i), LPARAM(&c));
     }
+    listview_load_columns(list, u"Event Viewer");
     return list;
 }
 
@@ -255,6 +257,7 @@ LRESULT spy_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case DKM_PLACED: UpdateWindow(w); return 1;
         case WM_DESTROY: {
             if (spy.window == w) spy_settings_save();
+            listview_save_columns(GetDlgItem(w, SPY_LIST_ID), u"Event Viewer");
             HMENU none = 0;
             if (!SendMessageW(w, DKM_HOST_MENU, 0, LPARAM(&none)) && GetMenu(w)) SetMenu(w, 0);
             if (spy.window == w) {

@@ -2,6 +2,9 @@
 // computed on request, the merge fill that keeps what stayed (and its
 // selection), the sorts, the view modes and the list's commands.
 #include "explorer_list.h"
+#include "resource_menus.h"
+#include "../platform/settings/listview_columns.h"
+#include "../platform/windows/window_extras.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +340,14 @@ LRESULT on_command(HWND container, container_data* d, WPARAM wp, LPARAM lp) {
         case 23:
             if (explorer_check_idle(u"create new space", list)) explorer_new_namespace(list);
             return 1;
+        case 1: case 11:
+            if (explorer_check_idle(u"edit", list)) explorer_edit_selection(list);
+            return 1;
+        case 25: explorer_go_to_session_space(list); return 1;
+        case 26: explorer_go_to(list); return 1;
+        case 33:
+            if (explorer_check_idle(u"set session space", list)) explorer_set_session_space(list);
+            return 1;
         case 21: {
             // the sheet of the first name chosen
             int i = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
@@ -398,6 +409,7 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             SendMessageW(nd->list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
             bool preview = nd->context && (nd->context->options & EXPLORER_OPT_PREVIEW);
             object_list_insert_columns(nd->list, preview);
+            if (!preview) listview_load_columns(nd->list, u"Explorer\\WSView");
             object_list_set_view(nd->list, object_list_state.view_mode);
             return 0;
         }
@@ -416,6 +428,21 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_NOTIFY: return on_notify(w, d, reinterpret_cast<NMHDR*>(lp));
         case WM_COMMAND: return on_command(w, d, wp, lp);
+        case WM_CONTEXTMENU: {
+            POINT p{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+            // from the keyboard: by the first selected item's label
+            int i = d && d->list ? int(SendMessageW(d->list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)) : -1;
+            if (lp == -1) {
+                GetCursorPos(&p);
+                RECT r{2 /* the label */, 0, 0, 0};
+                if (i >= 0 && SendMessageW(d->list, LVM_GETITEMRECT, WPARAM(i), LPARAM(&r))) {
+                    p = POINT{r.left + 10, r.top + 10};
+                    ClientToScreen(d->list, &p);
+                }
+            }
+            show_popup_menu(w, u"WSViewPopup", p.x, p.y);
+            return 0;
+        }
         case 1324: {   // an item's full name
             if (d && d->list) object_list_full_name(d->list, int(wp), reinterpret_cast<char16_t*>(lp), NAME_UNITS);
             return 1;
@@ -425,6 +452,8 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case EXPLORER_DROP: return explorer_list_drop(w, HWND(wp), HGLOBAL(lp));
         case WM_DESTROY:
             write_settings();
+            if (d && d->list && !(d->context && (d->context->options & EXPLORER_OPT_PREVIEW)))
+                listview_save_columns(d->list, u"Explorer\\WSView");
             return 0;
         case WM_NCDESTROY:
             if (d) {

@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include "editor.h"
+#include "session_caption.h"
 #include "explorer_list.h"
+#include "explorer_tree.h"
 #include "explorer_names.h"
 #include "explorer_workspace.h"
 #include "error.h"
@@ -16,6 +20,7 @@
 #include "root.h"
 #include "tokens.h"
 #include "describe.h"
+#include "syscmd.h"
 #include "../gui/confirm_replace.h"
 #include "../gui/gui_defer.h"
 #include "../platform/dialogs/questions.h"
@@ -459,4 +464,58 @@ int explorer_confirm_dialog(void* owner, const char16_t* name, const char16_t* o
     intptr_t r = confirm_dialog_show(HWND(reinterpret_cast<uintptr_t>(owner)), &p);
     // Yes replaces, Cancel stops the rest, a replace-all button answers 3
     return r == IDYES || r == IDOK ? 1 : r == IDCANCEL ? 2 : r == 3 ? 3 : 0;
+}
+
+namespace {
+
+// The tree of the Explorer the list belongs to selects a namespace path, or
+// says why it cannot.
+void select_space(HWND list, const char16_t* path) {
+    if (!explorer_is_space_path(path)) {
+        char16_t text[512];
+        format1(text, 512, u"The object %ls either does not exist or is not a namespace", path);
+        MessageBoxW(list, text, u"Get Namespace", MB_OK | MB_ICONHAND);
+        return;
+    }
+    if (explorer_tree_host) wstree_select_path(explorer_tree_host, path);
+}
+
+}  // namespace
+
+void explorer_go_to(HWND list) {
+    char16_t target[256];
+    const char16_t* here = object_list_path(list);
+    copy_text(target, 256, here ? here : u"#");
+    if (!target_namespace_dialog(list, u"Get Namespace", u"Namespace to go to:", here, target)) return;
+    select_space(list, target);
+}
+
+void explorer_go_to_session_space(HWND list) {
+    char16_t path[1024];
+    current_space_name(path, 1024, 0);
+    if (!path[0]) copy_text(path, 1024, u"#");
+    select_space(list, path);
+}
+
+void explorer_edit_selection(HWND list) {
+    char16_t* names = object_list_selected_names(list);
+    if (!names) return;
+    // the last chosen first, so that the first ends up in front
+    std::vector<const char16_t*> each;
+    for (const char16_t* n = names; *n; n += length(n) + 1) each.push_back(n);
+    for (size_t i = each.size(); i-- > 0;) {
+        if (!explorer_node_at(each[i])) continue;
+        std::u32string name;
+        for (const char16_t* c = each[i]; *c; c++) name += char32_t(*c);
+        editor_open(name.c_str(), name.size(), 0, 0, false, 0);
+    }
+    free(names);
+}
+
+void explorer_set_session_space(HWND list) {
+    const char16_t* path = object_list_path(list);
+    pocket* ns = explorer_space_at(path ? path : u"#");
+    if (!ns) return;
+    set_current_space(as_word(ns));
+    session_update_caption();
 }

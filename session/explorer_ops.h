@@ -36,6 +36,14 @@ void explorer_new_namespace(HWND list);
 // variable met before it is replaced; false when stopped.
 bool explorer_make_space_path(const char16_t* path);
 int explorer_copy_as(HWND list, const char16_t* names);
+// Command 26: asks for a namespace and selects it in the tree; 25: the
+// session's current namespace.
+void explorer_go_to(HWND list);
+void explorer_go_to_session_space(HWND list);
+// Command 33: the list's namespace becomes the session's current one.
+void explorer_set_session_space(HWND list);
+// Commands 1 and 11: every selected object that exists opens in an editor.
+void explorer_edit_selection(HWND list);
 // Refreshes the Explorer after an operation changed the workspace; empty
 // until the frame installs its refresh.
 extern void (*explorer_refresh_hook)(bool with_search);

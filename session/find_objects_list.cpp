@@ -19,6 +19,7 @@
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/windows/controls.h"
+#include "../platform/settings/listview_columns.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ HWND find_objects_list_create(HWND sheet) {
     if (!list) return 0;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
     object_list_insert_columns(list, false);
+    listview_load_columns(list, u"Search");
     return list;
 }
 

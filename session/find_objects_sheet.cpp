@@ -7,6 +7,7 @@
 #include <string>
 
 #include "describe.h"
+#include "editor.h"
 #include "error.h"
 #include "explorer_list.h"
 #include "explorer_ops.h"
@@ -31,14 +32,20 @@
 #include "../platform/dialogs/form_view.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/windows/controls.h"
+#include "../platform/settings/listview_columns.h"
 
 HWND find_objects_window = 0;
 int find_objects_scope = 0;
 namespace {
 bool open_properties(HWND owner, const char16_t* name) { return show_object_properties(owner, name, -1); }
+bool open_editor(const char16_t* name) {
+    std::u32string n;
+    for (const char16_t* c = name; c && *c; c++) n += char32_t(*c);
+    return editor_open(n.c_str(), n.size(), 0, 0, false, 0) > 0;
+}
 }  // namespace
 bool (*find_objects_properties_hook)(HWND owner, const char16_t* name) = open_properties;
-bool (*find_objects_edit_hook)(const char16_t* name) = nullptr;
+bool (*find_objects_edit_hook)(const char16_t* name) = open_editor;
 
 HWND find_objects_pages_create(HWND sheet, int top);
 void find_objects_pages_forget();
@@ -355,6 +362,9 @@ void command(int id, int code, bool from_control) {
                 find_objects_refresh();
             }
             return;
+        case 11:
+            if (HWND list = find_objects_list(); list && idle_for(u"edit")) explorer_edit_selection(list);
+            return;
         case 13: case 14:
             if (HWND list = find_objects_list();
                 list && idle_for(id == 13 ? u"move" : u"copy"))
@@ -501,6 +511,7 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_DESTROY:
             workspace_search_stop = 1;
             find_objects_save_criteria();
+            listview_save_columns(find_objects_list(), u"Search");
             find_objects_window = 0;
             find_objects_pages_forget();
             searching = false;

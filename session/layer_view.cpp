@@ -1,6 +1,7 @@
 // Turns a layer window into text rows: each control kind read back through
 // its own messages, so any tool window can be shown on a terminal.
 #include "layer_view.h"
+#include "../platform/comctl/bar_controls.h"
 #include "../platform/comctl/lists_bars.h"
 #include "../platform/comctl/rich_text.h"
 #include "../platform/comctl/view_controls.h"
@@ -184,6 +185,25 @@ void listbox_rows(HWND box, std::vector<layer_view_row>* out) {
     }
 }
 
+// A status bar is one row: its parts' texts, two blanks apart.
+void status_rows(HWND c, std::vector<layer_view_row>* out) {
+    int n = int(SendMessageW(c, SB_GETPARTS, 0, 0));
+    std::u32string line;
+    for (int i = 0; i < n; i++) {
+        int len = int(SendMessageW(c, SB_GETTEXTLENGTHW, WPARAM(i), 0) & 0xFFFF);
+        std::vector<char16_t> t(size_t(len) + 1);
+        SendMessageW(c, SB_GETTEXTW, WPARAM(i), LPARAM(t.data()));
+        std::u32string part = widen(t.data(), size_t(len));
+        if (part.empty()) continue;
+        if (!line.empty()) line += U"  ";
+        line += part;
+    }
+    if (line.empty()) return;
+    layer_view_row row;
+    row.text = std::move(line);
+    out->push_back(std::move(row));
+}
+
 void control_rows(HWND c, std::vector<layer_view_row>* out) {
     char16_t cls[64] = {};
     GetClassNameW(c, cls, 64);
@@ -198,6 +218,7 @@ void control_rows(HWND c, std::vector<layer_view_row>* out) {
         if (!row.text.empty()) out->push_back(std::move(row));
         return;
     }
+    if (same_class(cls, u"msctls_statusbar32")) return status_rows(c, out);
     // buttons belong to the window's frame, which the terminal does not draw
     if (same_class(cls, u"BUTTON")) return;
     for (HWND k = GetWindow(c, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))

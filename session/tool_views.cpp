@@ -10,6 +10,8 @@
 #include "debugger_threads_menu.h"
 #include "editor.h"
 #include "event_viewer.h"
+#include "explorer_frame.h"
+#include "resource_menus.h"
 
 namespace {
 
@@ -140,6 +142,18 @@ HMENU tool_view_menu_bar(HWND view) {
     if (view == threads_window)
         if (HMENU threads = threads_popup_menu())
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(threads), u"&Threads")) DestroyMenu(threads);
+    // the Explorer's own menus follow
+    if (view == explorer_window) {
+        HMENU own = explorer_menu_load();
+        char16_t text[64];
+        while (GetMenuItemCount(own) > 0) {
+            HMENU sub = GetSubMenu(own, 0);
+            GetMenuStringW(own, 0, text, 64, MF_BYPOSITION);
+            RemoveMenu(own, 0, MF_BYPOSITION);
+            if (!AppendMenuW(bar, MF_POPUP, uintptr_t(sub), text)) DestroyMenu(sub);
+        }
+        DestroyMenu(own);
+    }
     if (view == spy.window)
         if (HMENU events = spy_popup_menu())
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(events), u"&Events")) DestroyMenu(events);

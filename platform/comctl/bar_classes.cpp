@@ -1,15 +1,17 @@
-// Registers the rebar and toolbar classes the first time one is named.
+// Registers the rebar, toolbar and status-bar classes the first time one is named.
 #include "../resources/resources.h"
 #include "bar_controls.h"
 
 WNDPROC rebar_class_proc();
 WNDPROC toolbar_class_proc();
+WNDPROC statusbar_class_proc();
 
 namespace {
 
 const comctl_class MODEL_CLASSES[] = {
     {u"ReBarWindow32", rebar_class_proc, CS_DBLCLKS, IDC_ARROW},
     {u"ToolbarWindow32", toolbar_class_proc, CS_DBLCLKS, IDC_ARROW},
+    {u"msctls_statusbar32", statusbar_class_proc, CS_DBLCLKS, IDC_ARROW},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The rebar and toolbar models: their class names, messages, styles,
+// The rebar, toolbar and status-bar models: their class names, messages, styles,
 // records and notifications.
 #pragma once
 #include <cstddef>
@@ -78,6 +78,14 @@ constexpr unsigned TB_ENABLEBUTTON = 0x401, TB_CHECKBUTTON = 0x402, TB_PRESSBUTT
                    TB_SETDRAWTEXTFLAGS = 0x446, TB_GETHOTITEM = 0x447, TB_SETHOTITEM = 0x448,
                    TB_ADDSTRINGW = 0x44D, TB_SETEXTENDEDSTYLE = 0x454, TB_GETEXTENDEDSTYLE = 0x455,
                    TB_GETSTRINGW = 0x45B, TB_SETPRESSEDIMAGELIST = 0x468, TB_GETPRESSEDIMAGELIST = 0x469;
+constexpr unsigned TB_LOADIMAGES = 0x432;
+// The standard bitmap sets TB_LOADIMAGES takes (wparam).
+constexpr unsigned IDB_STD_SMALL_COLOR = 0, IDB_STD_LARGE_COLOR = 1, IDB_VIEW_SMALL_COLOR = 4,
+                   IDB_VIEW_LARGE_COLOR = 5, IDB_HIST_SMALL_COLOR = 8, IDB_HIST_LARGE_COLOR = 9;
+// Image numbers within the standard sets.
+constexpr int IMG_STD_COPY = 1, IMG_STD_DELETE = 5, IMG_STD_PROPERTIES = 10, IMG_STD_FIND = 12;
+constexpr int IMG_VIEW_LARGEICONS = 0, IMG_VIEW_SMALLICONS = 1, IMG_VIEW_LIST = 2, IMG_VIEW_DETAILS = 3, IMG_VIEW_SORTNAME = 4,
+              IMG_VIEW_SORTSIZE = 5, IMG_VIEW_SORTDATE = 6, IMG_VIEW_SORTTYPE = 7, IMG_VIEW_PARENTFOLDER = 8, IMG_VIEW_NEWFOLDER = 10;
 constexpr uint32_t TBSTYLE_TOOLTIPS = 0x100, TBSTYLE_WRAPABLE = 0x200, TBSTYLE_ALTDRAG = 0x400,
                    TBSTYLE_FLAT = 0x800, TBSTYLE_LIST = 0x1000, TBSTYLE_TRANSPARENT = 0x8000;
 constexpr uint32_t TBSTYLE_EX_DRAWDDARROWS = 0x1, TBSTYLE_EX_MIXEDBUTTONS = 0x8;
@@ -90,6 +98,7 @@ constexpr unsigned TBIF_IMAGE = 0x1, TBIF_TEXT = 0x2, TBIF_STATE = 0x4, TBIF_STY
                    TBIF_COMMAND = 0x20, TBIF_SIZE = 0x40, TBIF_BYINDEX = 0x80000000u;
 constexpr unsigned TBN_DROPDOWN = 0u - 700u - 10u, TBN_HOTITEMCHANGE = 0u - 700u - 13u;
 constexpr unsigned TTN_GETDISPINFOW = 0u - 520u - 10u;
+constexpr unsigned TTF_IDISHWND = 0x1;   // a tip request's identifier is a window
 constexpr unsigned HICF_MOUSE = 0x1, HICF_LEAVING = 0x20, HICF_OTHER = 0x0;
 constexpr unsigned DT_HIDEPREFIX = 0x100000;
 struct TBBUTTON {
@@ -136,6 +145,14 @@ constexpr int TOOLBAR_PAD = 7;         // a button's face around its image (each
 extern void (*toolbar_image_painter)(uintptr_t list, int index, HDC dc, int x, int y, bool disabled);
 // The text of the tip the toolbar's tooltip shows now (empty when none).
 const std::u16string& toolbar_tip_text(HWND toolbar);
+
+// ---- msctls_statusbar32 ----
+constexpr unsigned SB_SETTEXTW = 0x40B, SB_GETTEXTW = 0x40D, SB_GETTEXTLENGTHW = 0x40C, SB_SETPARTS = 0x404,
+                   SB_GETPARTS = 0x406, SB_GETBORDERS = 0x407, SB_SETMINHEIGHT = 0x408, SB_SIMPLE = 0x409,
+                   SB_GETRECT = 0x40A, SB_ISSIMPLE = 0x40E;
+constexpr uint32_t SBARS_SIZEGRIP = 0x100;
+constexpr unsigned SBT_NOBORDERS = 0x100, SBT_POPOUT = 0x200, SB_SIMPLEID = 0xFF;
+constexpr int SB_MAX_PARTS = 256;
 
 // Registers the class of that name when it is one of these models; whether it now is.
 bool comctl_bars_register(const char16_t* name);

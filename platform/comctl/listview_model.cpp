@@ -568,6 +568,36 @@ LRESULT column_message(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             h.cxy = int(int16_t(lp & 0xFFFF));
             if (h.cxy < 0) h.cxy = 100;  // the autosizing codes: a fixed fit here
             return SendMessageW(l.header, HDM_SETITEMW, wp, LPARAM(&h));
+        case LVM_GETCOLUMNORDERARRAY: {
+            // the columns' indices from left to right
+            auto* out = reinterpret_cast<int*>(lp);
+            int n = int(SendMessageW(l.header, HDM_GETITEMCOUNT, 0, 0));
+            if (!out || int(wp) != n) return 0;
+            for (int i = 0; i < n; i++) {
+                h.mask = HDI_ORDER;
+                if (!SendMessageW(l.header, HDM_GETITEMW, WPARAM(i), LPARAM(&h)) || h.iOrder < 0 || h.iOrder >= n) return 0;
+                out[h.iOrder] = i;
+            }
+            return 1;
+        }
+        case LVM_SETCOLUMNORDERARRAY: {
+            auto* in = reinterpret_cast<const int*>(lp);
+            int n = int(SendMessageW(l.header, HDM_GETITEMCOUNT, 0, 0));
+            if (!in || int(wp) != n) return 0;
+            std::vector<bool> seen(static_cast<size_t>(n), false);
+            for (int k = 0; k < n; k++) {
+                if (in[k] < 0 || in[k] >= n || seen[size_t(in[k])]) return 0;
+                seen[size_t(in[k])] = true;
+            }
+            // each column in turn takes its place, left to right
+            for (int k = 0; k < n; k++) {
+                h.mask = HDI_ORDER;
+                h.iOrder = k;
+                SendMessageW(l.header, HDM_SETITEMW, WPARAM(in[k]), LPARAM(&h));
+            }
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        }
         default: return 0;
     }
 }
@@ -729,7 +759,7 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case LVM_REDRAWITEMS: case LVM_UPDATE: InvalidateRect(w, nullptr, 1); return 1;
         case LVM_SETITEMCOUNT: return 1;
         case LVM_INSERTCOLUMNW: case LVM_SETCOLUMNW: case LVM_GETCOLUMNW: case LVM_DELETECOLUMN:
-        case LVM_GETCOLUMNWIDTH: case LVM_SETCOLUMNWIDTH:
+        case LVM_GETCOLUMNWIDTH: case LVM_SETCOLUMNWIDTH: case LVM_GETCOLUMNORDERARRAY: case LVM_SETCOLUMNORDERARRAY:
             return column_message(w, msg, wp, lp);
         case LVM_GETHEADER: return LRESULT(state_of(w).header);
         case LVM_SETEXTENDEDLISTVIEWSTYLE: {

@@ -43,6 +43,7 @@ struct toolbar {
     int tip_for = -1;
     std::u16string tip;
     bool laying_out = false;
+    int system_images = 0;   // images of the standard bitmap sets loaded so far
 };
 std::map<HWND, toolbar> bars;
 
@@ -74,6 +75,15 @@ SIZE measure(HWND w, const toolbar& t, const std::u16string& s) {
     ReleaseDC(w, dc);
     if (s.empty()) z.cx = 0;
     return z;
+}
+
+int standard_set_size(unsigned set) {
+    switch (set) {
+        case IDB_STD_SMALL_COLOR: case IDB_STD_LARGE_COLOR: return 15;
+        case IDB_VIEW_SMALL_COLOR: case IDB_VIEW_LARGE_COLOR: return 12;
+        case IDB_HIST_SMALL_COLOR: case IDB_HIST_LARGE_COLOR: return 5;
+        default: return 0;
+    }
 }
 
 bool with_image(const toolbar& t, const button& b) {
@@ -466,6 +476,12 @@ LRESULT toolbar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             layout(w);
             return 1;
         case TB_AUTOSIZE: layout(w); return 0;
+        case TB_LOADIMAGES: {
+            // a standard set's images are numbered after those loaded before
+            int first = t.system_images;
+            t.system_images += standard_set_size(unsigned(wp));
+            return first;
+        }
         case TB_SETIMAGELIST: case TB_SETHOTIMAGELIST: case TB_SETDISABLEDIMAGELIST: case TB_SETPRESSEDIMAGELIST: {
             int k = msg == TB_SETIMAGELIST ? 0 : msg == TB_SETHOTIMAGELIST ? 1 : msg == TB_SETDISABLEDIMAGELIST ? 2 : 3;
             uintptr_t old = t.lists[k];

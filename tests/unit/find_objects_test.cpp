@@ -4,6 +4,7 @@
 // scope question, the GUI class boxes, and the sheet as a form view with its
 // pages as sections and its results as a report.
 #include <gtest/gtest.h>
+#include "../../session/editor.h"
 #include <map>
 #include <algorithm>
 #include <string>
@@ -338,6 +339,7 @@ bool edit_seen(const char16_t* name) {
 // the double click.
 TEST_F(FindObjects, OpeningAHitShowsPropertiesOrAnEditor) {
     auto* properties_before = find_objects_properties_hook;
+    auto* edit_before = find_objects_edit_hook;
     find_objects_properties_hook = properties_seen;
     find_objects_edit_hook = edit_seen;
     properties_asked.clear();
@@ -370,7 +372,30 @@ TEST_F(FindObjects, OpeningAHitShowsPropertiesOrAnEditor) {
     EXPECT_EQ(questions_transcript()[0].text, u"This object does not exist");
     EXPECT_EQ(edit_asked, u"");
     find_objects_properties_hook = properties_before;
-    find_objects_edit_hook = nullptr;
+    find_objects_edit_hook = edit_before;
+}
+
+// Left to itself a hit opens in an editor under its full name, and so do the
+// selected hits with Edit.
+TEST_F(FindObjects, HitsOpenInEditorsByTheirFullNames) {
+    find_objects_open();
+    type(FO_NAMED, u"f");
+    click(FO_FIND_NOW);
+    ASSERT_EQ(full_names(), names{u"#.f"});
+    HWND list = find_objects_list();
+    LVITEMW on{};
+    on.state = on.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&on));
+    editor_close_all();
+    NMHDR dbl{list, uintptr_t(FO_LIST), unsigned(NM_DBLCLK)};
+    SendMessageW(find_objects_window, WM_NOTIFY, WPARAM(FO_LIST), LPARAM(&dbl));
+    ASSERT_EQ(editor_window_count(), 1);
+    EXPECT_EQ(editor_window_at(0)->name, U"#.f");
+    editor_close_all();
+    SendMessageW(find_objects_window, WM_COMMAND, 11, 0);   // the menu's Edit
+    ASSERT_EQ(editor_window_count(), 1);
+    EXPECT_EQ(editor_window_at(0)->name, U"#.f");
+    editor_close_all();
 }
 
 TEST_F(FindObjects, ErrorsComeBackAsSearchErrorBoxes) {

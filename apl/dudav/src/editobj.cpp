@@ -3,6 +3,7 @@
 // matrices by rows, vectors of lines item by item, anything else as its
 // display (read-only). Each step runs under a trap of its own.
 #include "editobj.h"
+#include "nspath.h"
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -155,6 +156,15 @@ long enter_name_space(const char32_t* s, size_t n) {
     size_t dot = n;
     while (dot > 0 && s[dot - 1] != U'.') dot--;
     if (dot == 0) return 0;
+    // a full path (from # or ⎕SE) is walked as ⎕CS walks it
+    if (s[0] == U'#' || s[0] == U'\u2395') {
+        push_space_frame();
+        if (walk_path_text(s, dot - 1, 1, 0, nullptr, nullptr) < 0) {
+            pop_space_frame();
+            return -1;
+        }
+        return long(dot);
+    }
     static char16_t path[1024];
     if (dot - 1 >= 1024) return -1;
     for (size_t i = 0; i + 1 < dot; i++) {

@@ -1,0 +1,123 @@
+// Menus made here as the resource library would hold them: the Explorer's
+// menu bar and its pop-ups. The command numbers are what the tools' code
+// answers; the layout and texts are ours.
+#include "resource_menus.h"
+#include <cstring>
+
+namespace {
+
+struct item {
+    unsigned id;               // 0 a separator; SUBMENU the start of a submenu, END its end
+    const char16_t* caption;
+};
+constexpr unsigned SUBMENU = 0xFFFFFFFEu, END = 0xFFFFFFFFu;
+
+// One menu level from the table, from *at to its END (or the table's end).
+HMENU build(const item* items, size_t n, size_t* at) {
+    HMENU m = CreatePopupMenu();
+    while (*at < n) {
+        const item& i = items[(*at)++];
+        if (i.id == END) break;
+        if (i.id == SUBMENU) {
+            HMENU sub = build(items, n, at);
+            AppendMenuW(m, MF_POPUP, uintptr_t(sub), i.caption);
+        } else {
+            AppendMenuW(m, i.id ? MF_STRING : MF_SEPARATOR, i.id, i.caption);
+        }
+    }
+    return m;
+}
+
+HMENU popup(const item* items, size_t n) {
+    size_t at = 0;
+    return build(items, n, &at);
+}
+
+const item FILE_ITEMS[] = {
+    {36, u"Prin&t..."}, {37, u"Print set&up..."}, {0, u""},   {12, u"&Delete"},
+    {18, u"&Rename\tF2"}, {21, u"&Properties\tAlt Enter"}, {0, u""}, {15, u"&Close"},
+};
+const item EDIT_ITEMS[] = {
+    {11, u"&Edit\tEnter"},        {14, u"&Copy\tCtrl C"},  {13, u"&Move"},   {0, u""},
+    {SUBMENU, u"&Select"},        {38, u"Select Functions"}, {39, u"Select Variables"},
+    {40, u"Select &None"},        {31, u"Select &All\tCtrl A"}, {32, u"&Invert Selection"}, {END, nullptr},
+};
+const item OPTIONS_ITEMS[] = {
+    {27, u"&Toolbar"}, {71, u"Toolbar &Captions"}, {28, u"Status &Bars"}, {0, u""},
+    {29, u"&Expand All"}, {10, u"&Refresh Now\tF5"}, {30, u"&Auto Refresh"},
+};
+const item VIEW_ITEMS[] = {
+    {SUBMENU, u"Columns"}, {800, u"(none)"}, {END, nullptr}, {0, u""},
+    {501, u"Lar&ge Icons"}, {502, u"S&mall Icons"}, {503, u"&List Icons"}, {504, u"&Details"}, {0, u""},
+    {SUBMENU, u"S&cope"}, {513, u"&Local"}, {512, u"&Global"}, {END, nullptr}, {0, u""},
+    {SUBMENU, u"Arrange &Icons"}, {505, u"by &Name"}, {509, u"by &Type"}, {507, u"by Si&ze"}, {508, u"by &Date"},
+    {END, nullptr}, {9, u"Lin&e up Icons"}, {19, u"&Auto Arrange"},
+};
+const item TOOLS_ITEMS[] = {
+    {20, u"&Find...\tF3"}, {26, u"&Go to...\tCtrl G"}, {25, u"&Go to Session Space"}, {33, u"&Set Session space"},
+};
+
+// The object list's context menu.
+const item VIEW_POPUP[] = {
+    {11, u"&Edit"},   {21, u"&Properties"}, {0, u""},     {14, u"&Copy"},  {13, u"&Move"},
+    {12, u"&Delete"}, {18, u"&Rename"},     {23, u"&New Namespace"},       {0, u""},
+    {501, u"Lar&ge Icons"}, {502, u"S&mall Icons"}, {503, u"&List"}, {504, u"&Details"}, {0, u""},
+    {10, u"&Refresh"},
+};
+// What a right-button drag of objects does.
+const item DRAG_POPUP[] = {{13, u"&Move Here"}, {14, u"&Copy Here"}, {0, u""}, {34, u"Cancel"}};
+// New members of a class script: the member kinds plus 256.
+const item OO_POPUP[] = {
+    {256 + 61, u"Insert &Method"},   {256 + 56, u"Insert &Property"}, {256 + 60, u"Insert &Field"},
+    {256 + 255, u"Insert C&onstructor"}, {256 + 254, u"Insert O&perator"}, {256 + 50, u"Insert &Class"},
+};
+
+template <size_t N>
+HMENU wrapped(const item (&items)[N]) {
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(items, N)), u"");
+    return bar;
+}
+
+bool same(const char16_t* a, const char16_t* b) {
+    for (; *a && *b; a++, b++)
+        if (*a != *b) return false;
+    return *a == *b;
+}
+
+}  // namespace
+
+HMENU explorer_menu_load() {
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(FILE_ITEMS, std::size(FILE_ITEMS))), u"&File");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDIT_ITEMS, std::size(EDIT_ITEMS))), u"&Edit");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(OPTIONS_ITEMS, std::size(OPTIONS_ITEMS))), u"&Options");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(VIEW_ITEMS, std::size(VIEW_ITEMS))), u"&View");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(TOOLS_ITEMS, std::size(TOOLS_ITEMS))), u"&Tools");
+    return bar;
+}
+
+HMENU named_menu_load(const char16_t* name) {
+    if (!name) return 0;
+    if (uintptr_t(name) < 0x10000) return uintptr_t(name) == EXPLORER_MENU_ID ? explorer_menu_load() : 0;
+    if (same(name, u"WSViewPopup")) return wrapped(VIEW_POPUP);
+    if (same(name, u"WSlistDrag")) return wrapped(DRAG_POPUP);
+    if (same(name, u"OOViewPopup")) return wrapped(OO_POPUP);
+    return 0;
+}
+
+int show_popup_menu(HWND window, const char16_t* name, int x, int y) {
+    HMENU m = named_menu_load(name);
+    if (!m) return -1;
+    int r = TrackPopupMenu(GetSubMenu(m, 0), TPM_RIGHTBUTTON, x, y, 0, window, nullptr);
+    DestroyMenu(m);
+    return r;
+}
+
+unsigned popup_menu_choose(HWND window, const char16_t* name, int x, int y) {
+    HMENU m = named_menu_load(name);
+    if (!m) return 0;
+    int r = TrackPopupMenu(GetSubMenu(m, 0), TPM_RETURNCMD, x, y, 0, window, nullptr);
+    DestroyMenu(m);
+    return r > 0 ? unsigned(r) : 0;
+}
