@@ -38,6 +38,19 @@ int raise(int n, int event, const int64_t* numbers, int count, const char16_t* t
     return action;
 }
 
+// A TreeView's label is edited only when the object's EditLabels is set.
+bool labels_editable(int n) {
+    word v = gui_other_value(n, gui_property_id(u"EditLabels"));
+    bool ok;
+    return v && gui_int_of(v, &ok) != 0 && ok;
+}
+
+// An info tip: GetTipText's callback, run now, gives it; without one it is empty.
+void info_tip(int n, int64_t item, int64_t sub, char16_t* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    if (item < 0 || !gui_tip_text_now(n, item, sub, buffer, size)) buffer[0] = 0;
+}
+
 int shift_state() {
     return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0);
 }
@@ -54,6 +67,7 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
             return raise(n, t->action == TVE_COLLAPSE ? 304 : 302, args, 1, nullptr) ? 1 : -1;
         }
         case TVN_BEGINLABELEDITW: {
+            if (!labels_editable(n)) return 1;
             if (gui_quiet_change) return -1;
             int64_t args[1] = {tree_position_of(tree, reinterpret_cast<NMTVDISPINFOW*>(h)->item.hItem) + io};
             return raise(n, 300, args, 1, nullptr) ? 1 : -1;
@@ -76,6 +90,11 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
                 SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(found));
             return -1;
         }
+        case TVN_GETINFOTIPW: {
+            auto* g = reinterpret_cast<NMTVGETINFOTIPW*>(h);
+            info_tip(n, tree_position_of(tree, g->hItem), 0, g->pszText, g->cchTextMax);
+            return -1;
+        }
         case TVN_BEGINDRAGW: case TVN_BEGINRDRAGW: {
             auto* t = reinterpret_cast<NMTREEVIEWW*>(h);
             item_drag(n, tree, tree_position_of(tree, t->itemNew.hItem), int(h->code) == TVN_BEGINRDRAGW, t->ptDrag);
@@ -91,6 +110,7 @@ LRESULT list_notify(int n, HWND list, NMHDR* h) {
         case LVN_GETDISPINFOW: list_view_display_info(n, reinterpret_cast<NMLVDISPINFOW*>(h)); return 0;
         case NM_CUSTOMDRAW: return list_view_custom_draw(n, list, reinterpret_cast<NMLVCUSTOMDRAW*>(h));
         case LVN_BEGINLABELEDITW: {
+            // a ListView has no EditLabels to gate its labels by
             if (gui_quiet_change) return -1;
             int64_t args[1] = {reinterpret_cast<NMLVDISPINFOW*>(h)->item.iItem + io};
             return raise(n, 300, args, 1, nullptr) ? 1 : -1;
@@ -100,6 +120,19 @@ LRESULT list_notify(int n, HWND list, NMHDR* h) {
             auto* d = reinterpret_cast<NMLVDISPINFOW*>(h);
             if (d->item.iItem < 0) return -1;
             return label_edited(n, list, d->item.iItem, d->item.pszText) ? 1 : -1;
+        }
+        case LVN_GETINFOTIPW: {
+            auto* g = reinterpret_cast<NMLVGETINFOTIPW*>(h);
+            if (!g->pszText || g->cchTextMax <= 0) return -1;
+            if (g->dwFlags & LVGIT_UNFOLDED) {
+                info_tip(n, g->iItem, g->iSubItem, g->pszText, g->cchTextMax);
+                return -1;
+            }
+            // a cut label shows whole, with a blank after it
+            int k = 0;
+            while (k + 1 < g->cchTextMax && g->pszText[k]) k++;
+            if (k + 1 < g->cchTextMax) g->pszText[k] = u' ', g->pszText[k + 1] = 0;
+            return -1;
         }
         case LVN_BEGINDRAG: case LVN_BEGINRDRAG: {
             auto* v = reinterpret_cast<NMLISTVIEW*>(h);

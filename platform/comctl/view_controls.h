@@ -1,6 +1,8 @@
 // The tree view, list view, header, rich edit and property sheet controls of
 // the window layer: their messages, records and notifications.
 #pragma once
+#include <string>
+
 #include "comctl_notify.h"
 
 // ---- shared ----
@@ -9,6 +11,14 @@ constexpr int NM_CLICK = -2, NM_DBLCLK = -3, NM_RETURN = -4, NM_RCLICK = -5, NM_
 constexpr int VK_F2 = 0x71;
 // Registers the class of that name when it is one of these controls.
 bool view_controls_register(const char16_t* name);
+// Info tips: after the mouse rests on an item the parent is asked for its
+// tip (with TVS_INFOTIP or LVS_EX_INFOTIP), into a buffer of this size.
+constexpr int INFOTIPSIZE = 1024;
+constexpr uintptr_t VIEW_INFOTIP_TIMER = 0x7A11;
+constexpr unsigned VIEW_INFOTIP_MS = 400;   // tuned: rest before an item's tip is asked for
+// Tests: the tip the parent gave for the item under the mouse, empty when none shows.
+const std::u16string& treeview_info_tip(HWND w);
+const std::u16string& listview_info_tip(HWND w);
 
 // ---- tree view ----
 typedef uintptr_t HTREEITEM;
@@ -37,7 +47,8 @@ constexpr unsigned TVM_DELETEITEM = 0x1101, TVM_EXPAND = 0x1102, TVM_GETITEMRECT
                    TVM_GETITEMW = 0x113E, TVM_SETITEMW = 0x113F, TVM_EDITLABELW = 0x1141;
 constexpr int TVN_SELCHANGINGW = -450, TVN_SELCHANGEDW = -451, TVN_GETDISPINFOW = -452, TVN_SETDISPINFOW = -453,
               TVN_ITEMEXPANDINGW = -454, TVN_ITEMEXPANDEDW = -455, TVN_BEGINDRAGW = -456, TVN_BEGINRDRAGW = -457,
-              TVN_DELETEITEMW = -458, TVN_BEGINLABELEDITW = -459, TVN_ENDLABELEDITW = -460, TVN_KEYDOWN = -412;
+              TVN_DELETEITEMW = -458, TVN_BEGINLABELEDITW = -459, TVN_ENDLABELEDITW = -460, TVN_KEYDOWN = -412,
+              TVN_GETINFOTIPW = -414;
 constexpr unsigned TVC_UNKNOWN = 0, TVC_BYMOUSE = 1, TVC_BYKEYBOARD = 2;
 struct TVITEMW {
     unsigned mask;
@@ -65,6 +76,13 @@ struct NMTREEVIEWW {
 struct NMTVDISPINFOW {
     NMHDR hdr;
     TVITEMW item;
+};
+struct NMTVGETINFOTIPW {
+    NMHDR hdr;
+    char16_t* pszText;
+    int cchTextMax;
+    HTREEITEM hItem;
+    LPARAM lParam;
 };
 struct NMTVKEYDOWN {
     NMHDR hdr;
@@ -152,7 +170,7 @@ constexpr unsigned LVM_GETIMAGELIST = 0x1002, LVM_SETIMAGELIST = 0x1003, LVM_GET
 constexpr int LVN_ITEMCHANGING = -100, LVN_ITEMCHANGED = -101, LVN_INSERTITEM = -102, LVN_DELETEITEM = -103,
               LVN_DELETEALLITEMS = -104, LVN_COLUMNCLICK = -108, LVN_BEGINDRAG = -109, LVN_BEGINRDRAG = -111,
               LVN_ITEMACTIVATE = -114, LVN_KEYDOWN = -155, LVN_BEGINLABELEDITW = -175,
-              LVN_ENDLABELEDITW = -176, LVN_GETDISPINFOW = -177, LVN_SETDISPINFOW = -178;
+              LVN_ENDLABELEDITW = -176, LVN_GETDISPINFOW = -177, LVN_SETDISPINFOW = -178, LVN_GETINFOTIPW = -158;
 constexpr int I_GROUPIDNONE = -2;
 struct LVITEMW {
     unsigned mask;
@@ -199,6 +217,15 @@ struct NMITEMACTIVATE {
     LPARAM lParam;
     unsigned uKeyFlags;
 };
+// dwFlags LVGIT_UNFOLDED: the label shows whole; otherwise pszText comes holding it.
+constexpr uint32_t LVGIT_UNFOLDED = 1;
+struct NMLVGETINFOTIPW {
+    NMHDR hdr;
+    uint32_t dwFlags;
+    char16_t* pszText;
+    int cchTextMax, iItem, iSubItem;
+    LPARAM lParam;
+};
 struct NMLVKEYDOWN {
     NMHDR hdr;
     uint16_t wVKey;
@@ -222,6 +249,7 @@ struct LVGROUPMETRICS {
 };
 constexpr int LIST_ROW_HEIGHT = 16, LIST_ICON_CELL_X = 75, LIST_ICON_CELL_Y = 70;  // tuned
 constexpr int LIST_CHECKBOX_WIDTH = 16;  // the state image's width before the label (tuned)
+constexpr int LIST_CHAR_WIDTH = 8;       // a label character's width when measuring a label (tuned)
 
 // ---- rich edit ----
 constexpr unsigned EM_CANPASTE = 0x432, EM_EXGETSEL = 0x434, EM_EXLIMITTEXT = 0x435, EM_EXLINEFROMCHAR = 0x436,
