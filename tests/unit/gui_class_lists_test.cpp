@@ -515,9 +515,9 @@ TEST(GuiClassLists, EveryEventRowHasItsNameNumberAndFlags) {
 // MenuItem and Separator list Posn (and a MenuItem Style) for their places;
 // a List lists SortItems, which sorts its items, and an Icon its Style;
 // TreeView and ListView list DragItems, a ListView ColTitleAlign and Wrap, a
-// ProgressBar Interval.
+// ProgressBar Interval, a Button Elevated and Note.
 const int prop_list_length[] = {
-    31, 60, 44, 36, 51, 39, 12, 17, 22, 11, 42, 35, 37, 45, 34,
+    31, 60, 46, 36, 51, 39, 12, 17, 22, 11, 42, 35, 37, 45, 34,
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 40, 35, 27, 13, 23, 35, 23, 87, 48,
     4, 42, 45, 1, 36, 47, 54, 35, 52, 14, 22, 32, 46, 15, 32,
