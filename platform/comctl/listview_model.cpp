@@ -452,8 +452,10 @@ void tip_due(HWND w) {
     nm.pszText = buffer.data();
     nm.cchTextMax = INFOTIPSIZE;
     nm.iItem = i, nm.iSubItem = sub;
-    if (!valid(state_of(w), i)) return;
-    nm.lParam = state_of(w).items[size_t(i)].param;
+    // the parent supplying the label may have changed the list
+    auto at = lists.find(w);
+    if (at == lists.end() || !valid(at->second, i)) return;
+    nm.lParam = at->second.items[size_t(i)].param;
     notify(w, &nm.hdr, LVN_GETINFOTIPW);
     auto it = lists.find(w);
     if (it == lists.end() || !valid(it->second, i)) return;

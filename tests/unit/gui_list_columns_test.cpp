@@ -97,12 +97,18 @@ TEST(GuiListColumns, AHeaderDragChangesTheWidthUnlessAHandlerTakesSetColSize) {
 }
 
 TEST(GuiListColumns, BeginEditLabelFromAplOpensTheEditorWithoutRaisingTheEventAgain) {
-    // one at a time: the focus going to another control ends an edit
-    const char32_t* const makes[] = {
-        U"'F.V'⎕WC'ListView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)",
-        U"'F.V'⎕WC'TreeView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)"};
-    for (const char32_t* make : makes) {
-        const char32_t* const s[] = {U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 300 400)", make,
+    // one at a time: the focus going to another control ends an edit; a
+    // TreeView's labels open only with EditLabels
+    const struct {
+        const char32_t* make;
+        const char* want;
+    } rows[] = {
+        {U"'F.V'⎕WC'ListView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)", "1 "},
+        {U"'F.V'⎕WC'TreeView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)('EditLabels' 1)",
+         "1 "},
+        {U"'F.V'⎕WC'TreeView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)", "0 "}};
+    for (const auto& r : rows) {
+        const char32_t* const s[] = {U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 300 400)", r.make,
                                      U"r←2 ⎕NQ'F.V' 'BeginEditLabel' 2", nullptr};
         std::string got = gui_script_support::run(s, [] {
             HWND v = HWND(gui_window_handle(object(u"F.V")));
@@ -110,7 +116,7 @@ TEST(GuiListColumns, BeginEditLabelFromAplOpensTheEditorWithoutRaisingTheEventAg
             bool editing = SendMessageW(v, tree ? TVM_GETEDITCONTROL : LVM_GETEDITCONTROL, 0, 0) != 0;
             return std::to_string(editing) + " " + queued(300);
         });
-        EXPECT_EQ(got, "1 ");
+        EXPECT_EQ(got, r.want);
     }
 }
 
