@@ -15,7 +15,7 @@ namespace {
 constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52;
 constexpr int ID_STYLE = 20, ID_THUMB = 130, ID_RANGE = 131, ID_STEP = 132, ID_WRAP = 135, ID_LIMITS = 136,
               ID_SELRANGE = 139, ID_TICKALIGN = 291, ID_TICKSPACING = 292, ID_HASTICKS = 293, ID_SHOWTHUMB = 294,
-              ID_HSCROLL = 134;
+              ID_HSCROLL = 134, ID_INTERVAL = 422;
 constexpr int WE_SCROLL = 37, WE_SPIN = 420, WE_THUMBDRAG = 440;
 constexpr int RANGE_MAX = 32767;           // the largest Range a bar takes
 constexpr int TRACK_DEFAULT_MAX = 100;     // a bar's maximum when neither Range nor Limits is given
@@ -225,8 +225,22 @@ void bars_stage(int id, word v) {
             whole(v, 0, INT32_MIN, INT32_MAX);
             whole(v, 1, INT32_MIN, INT32_MAX);
             break;
+        case ID_INTERVAL:
+            if (gui_is_text(v)) refuse(ERR_DOMAIN, __LINE__);
+            length_of(v, 1, 1);
+            whole(v, 0, INT32_MIN, INT32_MAX);
+            break;
         default: break;
     }
+}
+
+// A ProgressBar's Interval: the marquee runs at it, or stops for a negative one.
+static void marquee_apply(int n, HWND w) {
+    word v = gui_other_value(n, ID_INTERVAL);
+    if (!v || class_of(n) != C_PROGRESSBAR) return;
+    bool ok;
+    int64_t ms = gui_int_of(v, &ok);
+    if (ok) SendMessageW(w, PBM_SETMARQUEE, ms >= 0 ? 1 : 0, LPARAM(ms >= 0 ? ms : 0));
 }
 
 void bars_commit(int n) {
@@ -244,7 +258,10 @@ void bars_commit(int n) {
     }
 }
 
-void bars_created(int n, HWND w) { apply_all(n, w); }
+void bars_created(int n, HWND w) {
+    apply_all(n, w);
+    marquee_apply(n, w);
+}
 
 void bars_other_set(int n, int id) {
     HWND w = HWND(gui_window_handle(n));
@@ -253,6 +270,7 @@ void bars_other_set(int n, int id) {
         case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
             apply_all(n, w);
             break;
+        case ID_INTERVAL: marquee_apply(n, w); break;
         case ID_TICKALIGN: case ID_TICKSPACING: case ID_SHOWTHUMB: case ID_HASTICKS: {
             // the tick and thumb styles follow the properties
             constexpr uint32_t TICK_STYLES = TBS_AUTOTICKS | TBS_NOTICKS | TBS_TOP | TBS_BOTH | TBS_NOTHUMB;

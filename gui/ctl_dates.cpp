@@ -25,7 +25,7 @@ constexpr int ID_STYLE = 20, ID_ALIGN = 60, ID_FIRSTDAY = 115, ID_MAXSELCOUNT = 
               ID_DATETIME = 118, ID_MINDATE = 119, ID_MAXDATE = 120, ID_CALENDARCOLS = 121, ID_TODAY = 122,
               ID_MONTHDELTA = 126, ID_HASCHECKBOX = 127, ID_FIELDTYPE = 128, ID_CUSTOMFORMAT = 129;
 constexpr int WE_SELDATECHANGE = 265, WE_GETDAYSTATES = 266, WE_DATETIMECHANGE = 267, WE_IDNTODATE = 263,
-              WE_DATETOIDN = 264, WE_GETMINSIZE = 275;
+              WE_DATETOIDN = 264, WE_GETMINSIZE = 275, WE_DROPDOWN = 45, WE_CLOSEUP = 46;
 constexpr int64_t NOT_SET = -2147483648LL, NO_VALUE = 2147483647LL;
 constexpr int DAYSTATE_MONTHS = 14;
 constexpr int32_t MSG_TEXT = 37;   // the message as given   // months a day-state record can hold
@@ -356,7 +356,9 @@ LRESULT notify(int n, NMHDR* h, LPARAM lp) {
         case DTN_DROPDOWN:
             apply_range(n);
             apply_colours(n);
+            wndproc_raise(n, WE_DROPDOWN, {});
             return 0;
+        case DTN_CLOSEUP: wndproc_raise(n, WE_CLOSEUP, {}); return 0;
         default: return -1;
     }
 }

@@ -1,17 +1,24 @@
 // A drag list's move and copy of one item (the default action of
-// DragListMove and DragListCopy): in the list box and in Items alike.
+// DragListMove and DragListCopy): in the list box and in Items alike; and
+// the mouse drag of a List with DragItems that raises them.
 #include <string>
 
 #include "ctl_lists.h"
 #include "gui_model.h"
 #include "sysvars.h"
 #include "wndproc.h"
+#include "wndproc_internal.h"
+#include "../platform/windows/window_extras.h"
 #include "text.h"
 #include "../platform/comctl/lists_bars.h"
 
 namespace {
 
-constexpr int ID_ITEMS = 13, ID_REDRAW = 387;
+constexpr int ID_ITEMS = 13, ID_DRAGITEMS = 81, ID_REDRAW = 387;
+constexpr int WE_DRAGLISTMOVE = 15, WE_DRAGLISTCOPY = 16;
+
+int dragged_from = -1;   // the item the drag under way began on
+HWND dragged_list = 0;
 
 bool redraw_on(int n) {
     word v = gui_other_value(n, ID_REDRAW);
@@ -34,7 +41,63 @@ int64_t message_int(word message, uint64_t at, int64_t otherwise) {
     return ok ? x : otherwise;
 }
 
+bool drag_items_on(int n) {
+    word v = gui_other_value(n, ID_DRAGITEMS);
+    bool ok;
+    return v && gui_int_of(v, &ok) != 0 && ok;
+}
+
+int shift_state() {
+    return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
+
 }  // namespace
+
+void drag_list_make(int n, HWND w) {
+    if (drag_items_on(n)) MakeDragList(w);
+}
+
+bool drag_list_dragging(HWND w) { return w && w == dragged_list; }
+
+bool drag_list_notice_message(unsigned msg) {
+    static const unsigned message = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    return msg == message;
+}
+
+LRESULT drag_list_notice(WPARAM, LPARAM lp) {
+    auto* info = reinterpret_cast<const DRAGLISTINFO*>(lp);
+    if (!info) return 0;
+    HWND list = info->hWnd;
+    int n = gui_object_of_handle(uintptr_t(list));
+    if (!n || !drag_items_on(n)) return 0;   // DragItems made 0 since: no drag
+    bool copy = GetKeyState(VK_CONTROL) < 0;
+    switch (info->uNotification) {
+        case DL_BEGINDRAG:
+            dragged_from = LBItemFromPt(list, info->ptCursor, 0);
+            dragged_list = dragged_from >= 0 ? list : 0;
+            return dragged_from >= 0;
+        case DL_DRAGGING:
+            DrawInsert(GetParent(list), list, LBItemFromPt(list, info->ptCursor, 1));
+            return copy ? DL_COPYCURSOR : DL_MOVECURSOR;
+        case DL_DROPPED: {
+            DrawInsert(GetParent(list), list, -1);
+            int from = dragged_from, to = LBItemFromPt(list, info->ptCursor, 0);
+            dragged_from = -1, dragged_list = 0;
+            // dropped outside the list: nothing moves
+            if (from < 0 || to < 0) return 0;
+            int io = current_io();
+            int event = copy ? WE_DRAGLISTCOPY : WE_DRAGLISTMOVE;
+            int action = wndproc_raise(n, event, {from + io, to + io, shift_state()});
+            if (!wndproc_taken(action)) drag_list_move(n, list, from, to, copy);
+            return 0;
+        }
+        case DL_CANCELDRAG:
+            DrawInsert(GetParent(list), list, -1);
+            dragged_from = -1, dragged_list = 0;
+            return 0;
+        default: return 0;
+    }
+}
 
 bool drag_list_move(int n, HWND w, int64_t from, int64_t to, bool copy) {
     static std::u16string text;

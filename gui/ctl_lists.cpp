@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int C_LIST = 10, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
+constexpr int C_LIST = 10, C_RICHEDIT = 47, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
               C_UPDOWN = 52;
 constexpr int ID_ROWS = 59;
-constexpr int ID_ITEMS = 13, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
+constexpr int ID_ITEMS = 13, ID_DRAGITEMS = 81, ID_COLUMNWIDTH = 311, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
               ID_SELTEXT = 138, ID_INDEX = 174, ID_MULTICOLUMN = 310, ID_REDRAW = 387, ID_SORTITEMS = 418, ID_INDENTS = 87,
               ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96, ID_IMAGELIST = 91, ID_IMAGELISTOBJ = 92;
 constexpr int WE_SELECT_EVENT = 30;
@@ -491,6 +491,14 @@ void stage(int id, word value) {
             staged.style = true;
             staged.simple = gui_text_equals(value, "Simple");
             break;
+        case ID_COLUMNWIDTH:
+            // one whole number of pixels, not negative
+            if (!is_pocket_word(value) || !is_simple(value) || is_char_value(value) || gui_count(value) != 1 ||
+                pocket_rank(as_pocket(value)) > 1)
+                refuse(ERR_DOMAIN, __LINE__);
+            if (double x = gui_num_at(value, 0); x < 0 || x > INT32_MAX || x != double(int64_t(x)))
+                refuse(ERR_DOMAIN, __LINE__);
+            break;
         case ID_SORTITEMS: {
             bool ok;
             int64_t x = gui_int_of(value, &ok);
@@ -518,6 +526,14 @@ void commit(int n) {
     if (n > 0 && staged.items) items_try(n);
 }
 
+// ColumnWidth: the width of a multi-column list's columns, in pixels.
+void column_width_write(int n, HWND w) {
+    word v = gui_other_value(n, ID_COLUMNWIDTH);
+    bool ok;
+    int64_t x = v ? gui_int_of(v, &ok) : 0;
+    if (v && ok && x >= 0 && x <= INT32_MAX) SendMessageW(w, LB_SETCOLUMNWIDTH, WPARAM(x), 0);
+}
+
 // A window made for the object (by ⎕WC, or for a loaded workspace) takes
 // what the record holds.
 void window_filled(int n, HWND w, int cls) {
@@ -528,6 +544,7 @@ void window_filled(int n, HWND w, int cls) {
     // a ComboEx's items are asked for their images only when it has a list
     if (cls == C_COMBOEX) SendMessageW(w, CBEM_SETIMAGELIST, 0, LPARAM(gui_image_list_handle(n, 0)));
     if (items_of(n)) items_apply(n, w, cls);
+    if (is_list(cls)) drag_list_make(n, w), column_width_write(n, w);
     if (gui_other_value(n, ID_SELITEMS)) sel_items_write(n, w, cls);
     if (is_combo(cls) && gui_other_value(n, ID_SELTEXT)) combo_sel_text_write(n, w, cls);
     if (gui_other_value(n, ID_INDEX)) index_write(n, w, cls);
@@ -650,12 +667,14 @@ void ctl_lists_other_set(int n, int id) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
     int cls = h[H_CLASS];
-    if (cls == GC_EDIT && id == ID_SELTEXT) edit_sel_text_write(n, w);
+    if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) edit_sel_text_write(n, w);
     if (is_comctl_bar_class(cls)) {
         bars_other_set(n, id);
         return;
     }
     if (!is_list_class(cls)) return;
+    if (id == ID_DRAGITEMS && is_list(cls)) drag_list_make(n, w);
+    if (id == ID_COLUMNWIDTH && is_list(cls)) column_width_write(n, w);
     if (id == ID_ITEMS) {
         if (written_ahead == n) items_follow(n, w, cls);
         else items_apply(n, w, cls);
@@ -676,7 +695,7 @@ pocket* ctl_lists_answer(int n, int id) {
     int32_t* h = gui_head(n);
     if (!w || !h) return nullptr;
     int cls = h[H_CLASS];
-    if (cls == GC_EDIT && id == ID_SELTEXT) return edit_sel_text_read(w);
+    if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) return edit_sel_text_read(w, cls == C_RICHEDIT);
     if (is_comctl_bar_class(cls)) return bars_answer(n, id);
     if (!is_list_class(cls)) return nullptr;
     if (id == ID_SELITEMS) return sel_items_read(n, w, cls);
@@ -697,13 +716,13 @@ void ctl_lists_command(int object, int cls, unsigned code) {
 }
 
 int ctl_lists_other_check(int cls, int id, word v) {
-    return cls == GC_EDIT && id == ID_SELTEXT ? edit_sel_text_check(v) : 0;
+    return (cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT ? edit_sel_text_check(v) : 0;
 }
 
 void ctl_lists_window_made(int n, HWND w) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
-    if (h[H_CLASS] == GC_EDIT && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
+    if ((h[H_CLASS] == GC_EDIT || h[H_CLASS] == C_RICHEDIT) && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
     if (is_list_class(h[H_CLASS]) || is_comctl_bar_class(h[H_CLASS])) window_filled(n, w, h[H_CLASS]);
 }
 

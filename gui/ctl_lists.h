@@ -23,10 +23,11 @@ int ctl_lists_other_check(int cls, int id, word v);
 // Object n's window was just made.
 void ctl_lists_window_made(int n, HWND w);
 
-// SelText of an Edit (ctl_seltext.cpp).
+// SelText of an Edit or RichEdit (ctl_seltext.cpp); a rich-edit control
+// counts a line break as one position where its text holds CR LF.
 int edit_sel_text_check(word v);
 void edit_sel_text_write(int n, HWND w);
-pocket* edit_sel_text_read(HWND w);
+pocket* edit_sel_text_read(HWND w, bool rich = false);
 
 // The bars' half (ctl_bars.cpp), called from the lists' hook rows.
 void bars_stage(int id, word value);
@@ -48,3 +49,10 @@ bool bars_default(int n, int event, word message);
 bool drag_list_move(int n, HWND w, int64_t from, int64_t to, bool copy);
 // The default action of DragListMove (15) and DragListCopy (16): positions from the message.
 bool drag_list_default(int n, int event, word message, HWND w);
+// A List with DragItems 1 is made a drag list; its notices to its parent
+// (the message registered as the drag lists') end in DragListMove or, with
+// Ctrl held at the drop, DragListCopy; result of the notice.
+void drag_list_make(int n, HWND w);
+bool drag_list_notice_message(unsigned msg);
+LRESULT drag_list_notice(WPARAM wp, LPARAM lp);
+bool drag_list_dragging(HWND w);   // Escape is the drag's, to cancel it

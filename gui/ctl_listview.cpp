@@ -1,5 +1,6 @@
 // ListView Items, item-state and label methods, ItemGroups, and
 // ItemGroupMetrics read back in the order it is given.
+#include "coords.h"
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"
@@ -250,10 +251,91 @@ void list_view_items_try(int n, word items) {
     if (!ok) signal_error(ERR_LIMIT, 0, 0, "textproc", __LINE__);
 }
 
+namespace {
+
+// The view's origin, 0 0 where the view has none.
+POINT view_origin(HWND w) {
+    POINT o{0, 0};
+    if (!SendMessageW(w, LVM_GETORIGIN, 0, LPARAM(&o))) o = POINT{0, 0};
+    return o;
+}
+
+// SetItemPosition, GetItemPosition and Update; a message from an item's
+// drag holds the button first (button item y x shift), one from ⎕NQ item y x.
+pocket* position_method(int n, int event, word message) {
+    HWND w = HWND(gui_window_handle(n));
+    int io = current_io();
+    if (!w) return nullptr;
+    if (event == 324) {
+        SendMessageW(w, LVM_UPDATE, WPARAM(view_message_int(message, 2, 0)), 0);
+        return nullptr;
+    }
+    uint64_t at = gui_count(message) == 7 && event == 322 ? 3 : 2;
+    int64_t item = view_message_int(message, at, -1 + io) - io;
+    if (event == 322) {
+        if (item < 0) return nullptr;
+        POINT o = view_origin(w);
+        POINT p{int(view_message_int(message, at + 2, -1)) + o.x, int(view_message_int(message, at + 1, -1)) + o.y};
+        SendMessageW(w, LVM_SETITEMPOSITION32, WPARAM(item), LPARAM(&p));
+        return nullptr;
+    }
+    POINT p{0, 0};
+    if (item < 0 || !SendMessageW(w, LVM_GETITEMPOSITION, WPARAM(item), LPARAM(&p))) return add_ref(shared_empty_numeric());
+    POINT o = view_origin(w);
+    std::vector<int32_t> yx = {p.y - o.y, p.x - o.x};
+    return view_ints_value(yx);
+}
+
+// A width in the ListView's own units as pixels.
+int width_to_pixels(int n, double width) {
+    coord_frame f;
+    gui_coord_frame(gui_coord_reference(n), &f);
+    double per = 1000, y = 0;   // the units of 1000 pixels
+    pixel_size_to_coords_in(1000, 0, f, gui_effective_coord(n), &per, &y);
+    return per > 0 ? int(width * 1000 / per + 0.5) : int(width);
+}
+
+// SetColSize: a column's width, or -1 (100 pixels), -2 (to fit its cells)
+// or -3 (to fit them and its title).
+void column_size_method(int n, HWND w, word message) {
+    int io = current_io();
+    int64_t column = view_message_int(message, 2, -4) - io, width = view_message_int(message, 3, -2);
+    if (column < -3) return;
+    int pixels = width == -2 ? LVSCW_AUTOSIZE : width == -1 ? 100 : width == -3 ? LVSCW_AUTOSIZE_USEHEADER
+                                                                               : width_to_pixels(n, double(width));
+    header_change_allow();
+    SendMessageW(w, LVM_SETCOLUMNWIDTH, WPARAM(column), LPARAM(pixels));
+}
+
+// BeginEditLabel: the item's label is edited in the control, the focus in its editor.
+pocket* label_edit_method(int n, HWND w, word message) {
+    int io = current_io();
+    int64_t item = view_message_int(message, 2, 1) - io;
+    SetFocus(w);
+    gui_quiet_change++;
+    LRESULT editor = SendMessageW(w, LVM_EDITLABELW, WPARAM(item), 0);
+    gui_quiet_change--;
+    if (HWND e = HWND(SendMessageW(w, LVM_GETEDITCONTROL, 0, 0))) SetFocus(e);
+    (void)n;
+    return int_scalar_from_i64(int64_t(editor));
+}
+
+}  // namespace
+
 pocket* list_view_method(int n, int event, word message, int* handled) {
+    if (HWND w = HWND(gui_window_handle(n)); w && (event == 176 || event == 300)) {
+        *handled = 1;
+        if (event == 300) return label_edit_method(n, w, message);
+        column_size_method(n, w, message);
+        return nullptr;
+    }
     if (event == 301) {
         *handled = 1;
         return label_method(n, message);
+    }
+    if (event == 322 || event == 323 || event == 324) {
+        *handled = 1;
+        return position_method(n, event, message);
     }
     if (event != 306 && event != 307) return nullptr;
     *handled = 1;

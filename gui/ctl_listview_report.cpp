@@ -12,7 +12,7 @@
 namespace {
 
 enum : int { ID_VIEW = 82, ID_REPORTINFO = 93, ID_COLTITLES = 94, ID_IMAGEINDEX = 95, ID_REPORTIMAGEINDEX = 98,
-             ID_REPORTBCOL = 99 };
+             ID_REPORTBCOL = 99, ID_COLTITLEALIGN = 255 };
 constexpr int DEFAULT_WIDTH = 100;   // tuned: pixels of a column nobody sized
 constexpr int HEADER_TEXT_MAX = 260;
 
@@ -53,6 +53,30 @@ int column_count(HWND w) {
     return h ? int(SendMessageW(h, HDM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
+// The alignment names by their codes, 0 to 10.
+const char* const ALIGN_NAMES[] = {"None",   "Top",    "Left",    "Right",    "Bottom",     "Center",
+                                   "Centre", "TopLeft", "TopRight", "BottomLeft", "BottomRight"};
+
+int align_code_of(word t) {
+    for (int k = 0; k < 11; k++)
+        if (gui_text_equals(t, ALIGN_NAMES[k])) return k;
+    return -1;
+}
+
+// Column i's format by ColTitleAlign: the first column is always left.
+int column_format(int n, int i) {
+    word v = gui_other_value(n, ID_COLTITLEALIGN);
+    if (i == 0 || !v || !is_pocket_word(v)) return LVCFMT_LEFT;
+    word t = 0;
+    if (pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY) t = uint64_t(i) < gui_count(v) ? gui_items(v)[i] : 0;
+    else t = v;   // one name, as for a Grid's titles, stands for every column
+    switch (t ? align_code_of(t) : -1) {
+        case 1: case 4: case 5: case 6: return LVCFMT_CENTER;
+        case 3: case 8: case 10: return LVCFMT_RIGHT;
+        default: return LVCFMT_LEFT;
+    }
+}
+
 }  // namespace
 
 // Builds or retitles the columns: one more than ReportInfo has, else one a
@@ -72,7 +96,7 @@ int list_view_columns_write(int n, HWND w, const int* given, int given_count) {
         }
         LVCOLUMNW c{};
         c.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM | (rebuild ? LVCF_WIDTH : 0);
-        c.fmt = LVCFMT_LEFT;
+        c.fmt = column_format(n, i);
         c.cx = i < given_count ? given[i] : DEFAULT_WIDTH;
         c.pszText = text;
         c.iSubItem = i;
@@ -81,6 +105,37 @@ int list_view_columns_write(int n, HWND w, const int* given, int given_count) {
     listview_header_list(n, w);
     listview_header_images(n, w);
     return wanted;
+}
+
+// ColTitleAlign on the columns there are (and those it names), the first left.
+void list_view_column_align(int n, HWND w) {
+    word v = gui_other_value(n, ID_COLTITLEALIGN);
+    bool nested = v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY;
+    int named = nested ? int(gui_count(v)) : 0, columns = column_count(w);
+    for (int i = 0; i < columns || i < named; i++) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_FMT;
+        if (!SendMessageW(w, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c))) continue;
+        // the header's image and sort marks stay
+        c.fmt = (c.fmt & ~(LVCFMT_RIGHT | LVCFMT_CENTER)) | column_format(n, i);
+        SendMessageW(w, LVM_SETCOLUMNW, WPARAM(i), LPARAM(&c));
+    }
+    InvalidateRect(w, nullptr, 1);
+}
+
+// ColTitleAlign: one alignment name, or a vector of them (one a column).
+void list_view_align_check(word v) {
+    if (!v || !is_pocket_word(v)) return;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && gui_is_text(v)) {
+        if (pocket_rank(p) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+        if (align_code_of(v) < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        return;
+    }
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_rank(p) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
+    for (uint64_t i = 0; i < pocket_element_count(p); i++)
+        if (align_code_of(gui_items(v)[i]) < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
 }
 
 // The columns again with the widths they have, and every report cell's
@@ -186,6 +241,7 @@ bool list_view_report_synced(int n, HWND w, int id) {
     switch (id) {
         case ID_VIEW: list_view_view_write(n, w); return true;
         case ID_COLTITLES: list_view_columns_write(n, w, nullptr, 0); return true;
+        case ID_COLTITLEALIGN: list_view_column_align(n, w); return true;
         case ID_REPORTINFO: list_view_columns_refresh(n, w); return true;
         case ID_IMAGEINDEX: case ID_REPORTIMAGEINDEX: case ID_REPORTBCOL: InvalidateRect(w, nullptr, 0); return true;
         default: return listview_header_synced(n, w, id);

@@ -40,6 +40,20 @@ int ids_word_format() {
     static int id = gui_property_id(u"WordFormat");
     return id;
 }
+int ids_page_width() {
+    static int id = gui_property_id(u"PageWidth");
+    return id;
+}
+
+// PageWidth: the control lays its lines out for that width in twips on its own device.
+void page_width_apply(HWND w, word v) {
+    bool ok;
+    int64_t twips = gui_int_of(v, &ok);
+    if (!ok) return;
+    HDC dc = GetDC(w);
+    SendMessageW(w, EM_SETTARGETDEVICE, WPARAM(dc), LPARAM(twips));
+    if (dc) ReleaseDC(w, dc);
+}
 
 char fold(char32_t c) { return c >= U'A' && c <= U'Z' ? char(c + 32) : c < 128 ? char(c) : '\x7f'; }
 
@@ -220,13 +234,15 @@ void rtf_in(HWND w, word v) {
 }
 
 // The file named by the method's argument, else by the File value, with
-// ".RTF" added when its last part has none.
+// ".RTF" added when its last part has none (".DLL" for a File of two items,
+// whose first is the name).
 bool file_name(int n, word message, std::string* out, bool* added) {
     word v = view_message_item(message, 2);
     if (!v) v = ids_file() >= 0 ? gui_other_value(n, ids_file()) : 0;
+    const char* extension = ".RTF";
     if (v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
         pocket_element_count(as_pocket(v)) == 2)
-        v = gui_items(v)[0];
+        v = gui_items(v)[0], extension = ".DLL";
     if (!v || !gui_is_text(v)) return false;
     uint64_t len = 0;
     char16_t* t = gui_text16_alloc(v, &len);
@@ -242,7 +258,7 @@ bool file_name(int n, word message, std::string* out, bool* added) {
     size_t k = out->size();
     while (k && (*out)[k - 1] != '.' && (*out)[k - 1] != '/' && (*out)[k - 1] != ':' && (*out)[k - 1] != '\\') k--;
     *added = !k || (*out)[k - 1] != '.';
-    if (*added) *out += ".RTF";
+    if (*added) *out += extension;
     return true;
 }
 
@@ -265,7 +281,8 @@ int64_t file_read(int n, HWND w, word message) {
     int fd = open(path_scratch.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && added) {
         // a name given without extension is tried with it in lower case
-        path_scratch.replace(path_scratch.size() - 4, 4, ".rtf");
+        for (size_t i = path_scratch.size() - 3; i < path_scratch.size(); i++)
+            path_scratch[i] = char(path_scratch[i] | 0x20);
         fd = open(path_scratch.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) return 0;
@@ -365,6 +382,11 @@ void rich_edit_check(int id, word v) {
     if (id == ids.char_format || id == ids_word_format()) parse_char_format(v);
     else if (id == ids.para_format) parse_para_format(v);
     else if (id == ids.rtf_text && !gui_is_text(v)) signal_error(ERR_DOMAIN, 0, 0, "riched", __LINE__);
+    else if (id == ids_page_width()) {
+        bool ok;
+        gui_int_of(v, &ok);
+        if (!ok || gui_is_text(v) || gui_count(v) != 1) signal_error(ERR_DOMAIN, 0, 0, "riched", __LINE__);
+    }
 }
 
 void rich_edit_made(int n, HWND w) {
@@ -374,6 +396,7 @@ void rich_edit_made(int n, HWND w) {
     rich_edit_synced(n, w, ids.char_format);
     rich_edit_synced(n, w, ids_word_format());
     rich_edit_synced(n, w, ids.para_format);
+    rich_edit_synced(n, w, ids_page_width());
 }
 
 void rich_edit_synced(int n, HWND w, int id) {
@@ -381,6 +404,7 @@ void rich_edit_synced(int n, HWND w, int id) {
     word v = gui_other_value(n, id);
     if (!v) return;
     if (id == ids.rtf_text) rtf_in(w, v);
+    else if (id == ids_page_width()) page_width_apply(w, v);
     else if (id == ids.char_format || id == ids_word_format()) {
         parse_char_format(v);
         SendMessageW(w, EM_SETCHARFORMAT, id == ids.char_format ? SCF_SELECTION : SCF_SELECTION | SCF_WORD,

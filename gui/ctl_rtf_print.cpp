@@ -2,6 +2,7 @@
 // the pages (or the selected characters) of the range asked for printed.
 #include <cstdio>
 
+#include "coords.h"
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"
@@ -39,8 +40,21 @@ RECT page_twips(HDC dc) {
     return RECT{0, 0, int(int64_t(w) * TWIPS / dx), int(int64_t(h) * TWIPS / dy)};
 }
 
+// The page area: the page's height, and the RichEdit's PageWidth where it has one.
+RECT area_twips(HWND w, HDC dc) {
+    RECT r = page_twips(dc);
+    static const int id = gui_property_id(u"PageWidth");
+    if (int n = gui_object_of_handle(uintptr_t(w)); n && gui_other_value(n, id)) {
+        bool ok;
+        int64_t width = gui_int_of(gui_other_value(n, id), &ok);
+        if (ok && width > 0 && width <= INT32_MAX) r.right = int(width);
+    }
+    return r;
+}
+
 long layout(HWND w, HDC dc, long from, long to, bool render) {
-    FORMATRANGE f{dc, dc, page_twips(dc), page_twips(dc), {from, to}};
+    RECT area = area_twips(w, dc);
+    FORMATRANGE f{dc, dc, area, area, {from, to}};
     return long(SendMessageW(w, EM_FORMATRANGE, render ? 1 : 0, LPARAM(&f)));
 }
 
@@ -121,9 +135,15 @@ rtf_range rtf_range_read(word v) {
     r.kind = 2;
     r.from = long(view_message_int(v, 1, 0));
     r.to = long(view_message_int(v, 2, 0));
-    // a fourth item that is an object (a Printer or RichEdit) gives no number here
-    if (word m = view_message_item(v, 3); m && !gui_is_text(m) && !gui_object_of_value(m))
+    // a fourth item is the last page, or a Printer (the device) or a RichEdit (its page count)
+    if (word m = view_message_item(v, 3); m && !gui_is_text(m) && !gui_object_of_value(m)) {
         r.max = long(view_message_int(v, 3, 0));
+    } else if (m) {
+        int k = gui_object_of_value(m);
+        if (k && gui_class_of(k) == C_PRINTER) r.printer = k;
+        else if (k && gui_class_of(k) == VC_RICHEDIT) r.counted = k;
+        else refuse(__LINE__);
+    }
     if (r.from < 1 || r.to < r.from) refuse(__LINE__);
     return r;
 }

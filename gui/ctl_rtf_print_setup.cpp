@@ -1,5 +1,5 @@
-// RTFPrintSetup of a RichEdit: the print dialog filled from the default
-// printer and the message's range, copies and collation, and its choices.
+// RTFPrintSetup of a RichEdit: the print dialog filled from a Printer's or the
+// default printer's settings and the message's range, copies and collation, and its choices.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"
+#include "printer_object.h"
 #include "rtf_print_request.h"
 #include "status.h"
 #include "../platform/dialogs/print_dialog.h"
@@ -26,35 +27,61 @@ struct setup_answer {
     long from = 0, to = 0, max = 0, copies = 1;
 };
 
-std::u16string wide(const std::string& s) {
-    std::u16string w;
-    for (unsigned char c : s) w += char16_t(c);
-    return w;
+constexpr size_t NAME_CAP = 256;
+
+// The printer the dialog opens on: its names and the device mode it keeps.
+struct printer_choice {
+    char16_t device[NAME_CAP] = {}, port[NAME_CAP] = {}, driver[NAME_CAP] = {};
+    DEVMODEW dm{};
+};
+
+void copy_name(char16_t* to, const std::string& from) {
+    size_t k = std::min(from.size(), NAME_CAP - 1);
+    for (size_t i = 0; i < k; i++) to[i] = char16_t(static_cast<unsigned char>(from[i]));
+    to[k] = 0;
 }
 
-// The default printer's names; false when there is none.
-bool default_printer(std::u16string* device, std::u16string* port) {
+std::string narrow(const char16_t* s) {
+    std::string out;
+    for (; *s; s++) out += char(*s);
+    return out;
+}
+
+// A Printer's printer and settings, or the default printer's; false when there is none.
+bool choose_printer(int printer, printer_choice* out) {
+    std::string device, port;
+    DEVMODEW dm = spooler_default_devmode();
     std::vector<spooler_printer> all = spooler_printers();
-    if (all.empty()) return false;
-    *device = wide(all[0].name), *port = wide(all[0].port);
+    if (printer) {
+        if (!printer_object_settings(printer, &device, &port, &dm)) return false;
+    } else {
+        if (all.empty()) return false;
+        device = all[0].name, port = all[0].port;
+    }
+    // the driver's name is the printer's own information
+    std::string driver = SPOOLER_DRIVER_NAME;
+    for (const spooler_printer& p : all)
+        if (p.name == device) driver = p.driver;
+    copy_name(out->device, device), copy_name(out->port, port), copy_name(out->driver, driver);
+    out->dm = dm;
     return true;
 }
 
-// The pages of the text on the default printer, or -1 without one (or when layout fails).
-long default_page_count(HWND w) {
-    std::u16string device, port;
-    if (!default_printer(&device, &port)) return -1;
-    std::string d(device.begin(), device.end()), p(port.begin(), port.end());
-    HDC dc = spooler_create_dc(d, p, spooler_default_devmode());
-    if (!dc) return -1;
+// The pages of a RichEdit's text on the printer chosen (a Printer's own
+// context, else one made for the count); -1 when a layout fails, -2 without a context.
+long page_count(HWND w, const printer_choice& c, int printer) {
+    if (printer) {
+        HDC dc = printer_object_dc(printer);
+        return dc ? rtf_page_count_on(w, dc) : -2;
+    }
+    HDC dc = spooler_create_dc(narrow(c.device), narrow(c.port), c.dm);
+    if (!dc) return -2;
     long pages = rtf_page_count_on(w, dc);
     spooler_delete_dc(dc);
     return pages;
 }
 
-void run_dialog(HWND owner, const rtf_range& r, long copies, bool collate, setup_answer* out) {
-    std::u16string device, port;
-    if (!default_printer(&device, &port)) return;
+void run_dialog(HWND owner, const rtf_range& r, long copies, bool collate, const printer_choice& c, setup_answer* out) {
     PRINTDLGW pd{};
     pd.lStructSize = 120;
     pd.hwndOwner = uintptr_t(owner);
@@ -63,15 +90,17 @@ void run_dialog(HWND owner, const rtf_range& r, long copies, bool collate, setup
     pd.nFromPage = uint16_t(r.from), pd.nToPage = uint16_t(r.to);
     pd.nMinPage = 1, pd.nMaxPage = uint16_t(r.max > 0 ? r.max : r.to);
     pd.nCopies = uint16_t(copies);
-    // the device mode carries the copies and collation the dialog shows
-    DEVMODEW dm = spooler_default_devmode();
+    // the printer's device mode as it is, carrying the copies and collation the dialog shows
+    DEVMODEW dm = c.dm;
     dm.dmFields |= DM_COPIES;
     dm.dmCopies = int16_t(copies);
-    if (pd.Flags & PD_COLLATE) dm.dmFields |= DM_COLLATE, dm.dmCollate = DMCOLLATE_TRUE;
+    // collation both ways: a kept device mode that collates must not outvote the message
+    dm.dmFields |= DM_COLLATE;
+    dm.dmCollate = (pd.Flags & PD_COLLATE) ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
     pd.hDevMode = GlobalAlloc(GHND, sizeof dm);
     if (pd.hDevMode) memcpy(GlobalLock(pd.hDevMode), &dm, sizeof dm), GlobalUnlock(pd.hDevMode);
     pd.Flags |= PD_USEDEVMODECOPIESANDCOLLATE;
-    pd.hDevNames = print_devnames_block(PRINT_DRIVER_NAME, device.c_str(), port.c_str());
+    pd.hDevNames = print_devnames_block(c.driver, c.device, c.port);
     if (!pd.nFromPage && !pd.nToPage) pd.nFromPage = pd.nToPage = 1;
     if (pd.nMaxPage < pd.nMinPage) pd.nMaxPage = pd.nMinPage;
     out->ok = pd.hDevMode && pd.hDevNames && PrintDlgW(&pd);
@@ -125,21 +154,28 @@ pocket* range_value(const setup_answer& a) {
 
 pocket* rich_edit_print_setup(int n, HWND w, word message) {
     rtf_range r = rtf_range_read(view_message_item(message, 2));
-    long copies = long(view_message_int(message, 3, 1));
-    bool collate = view_message_int(message, 4, 0) != 0;
+    printer_choice c;
+    bool have = choose_printer(r.printer, &c);
+    // copies and collation default to the device's
+    bool kept_copies = have && (c.dm.dmFields & DM_COPIES) && c.dm.dmCopies > 0;
+    bool kept_collate = have && (c.dm.dmFields & DM_COLLATE) && c.dm.dmCollate == DMCOLLATE_TRUE;
+    long copies = long(view_message_int(message, 3, kept_copies ? c.dm.dmCopies : 1));
+    bool collate = view_message_int(message, 4, kept_collate ? 1 : 0) != 0;
     if (copies < 0 || copies > 32767) refuse(__LINE__);
-    if (r.kind == 2 && r.max == -1) {
-        // the whole text's page count is both the last page and the to-page
-        long pages = default_page_count(w);
-        if (pages < 0) {
-            status_printf2("No printers installed.");
-            refuse(__LINE__);
-        }
-        r.max = r.to = pages;
+    if (r.kind == 2 && (r.max == -1 || r.counted)) {
+        // -1: this text's page count is the last page and the to-page; a RichEdit given: its count the last page
+        HWND counted = r.counted ? HWND(gui_window_handle(r.counted)) : w;
+        if (!counted) refuse(__LINE__);
+        long pages = have ? page_count(counted, c, r.printer) : -2;
+        if (pages == -2) status_printf2("No printers installed.");
+        if (pages < 0) refuse(__LINE__);
+        if (r.max == -1) r.to = pages;
+        r.max = pages;
         if (r.to < r.from) refuse(__LINE__);
     }
+    if (!have) return add_ref(shared_empty_char());   // no printer to choose among
     setup_answer a;
-    run_dialog(HWND(gui_window_handle(n)), r, copies, collate, &a);
+    run_dialog(HWND(gui_window_handle(n)), r, copies, collate, c, &a);
     if (!a.ok) return add_ref(shared_empty_char());
     temps_node out;
     temps_push(&out, nested(4));

@@ -1,5 +1,5 @@
-// SelText of an Edit: 1-origin positions whatever ⎕IO, or (line column)
-// pairs of a multi-line Edit, limited to the text.
+// SelText of an Edit or RichEdit: 1-origin positions whatever ⎕IO, or
+// (line column) pairs of a multi-line one, limited to the text.
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,10 +8,11 @@
 #include "wndproc.h"
 #include "error.h"
 #include "../platform/windows/controls.h"
+#include "../platform/comctl/view_controls.h"
 
 namespace {
 
-constexpr int ID_SELTEXT = 138;
+constexpr int ID_SELTEXT = 138, C_RICHEDIT = 47;
 
 bool numeric_simple(word v) {
     return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && !gui_is_text(v);
@@ -72,6 +73,21 @@ void pair_of(const char16_t* t, int pos, int32_t* line, int32_t* column) {
     *column = pos - start + 1;
 }
 
+// A rich-edit control's position of a place in its CR LF text: one fewer
+// for each line break before it; and back.
+int rich_position(const char16_t* t, int at) {
+    int breaks = 0;
+    for (int i = 0; i + 1 < at; i++)
+        if (t[i] == u'\r' && t[i + 1] == u'\n') breaks++;
+    return at - breaks;
+}
+int text_index(const char16_t* t, int len, int position) {
+    int i = 0;
+    for (int c = 0; i < len && c < position; c++, i++)
+        if (t[i] == u'\r' && i + 1 < len && t[i + 1] == u'\n') i++;
+    return i;
+}
+
 }  // namespace
 
 int edit_sel_text_check(word v) {
@@ -108,15 +124,29 @@ void edit_sel_text_write(int n, HWND w) {
     int len;
     char16_t* t = control_text(w, &len);
     int s = t ? position_of(t, len, l1, c1) : 0, e = t ? position_of(t, len, l2, c2) : 0;
+    if (t && gui_class_of(n) == C_RICHEDIT) {
+        CHARRANGE r{rich_position(t, s), rich_position(t, e)};
+        free(t);
+        SendMessageW(w, EM_EXSETSEL, 0, LPARAM(&r));
+        SendMessageW(w, EM_SCROLLCARET, 0, 0);
+        gui_quiet_change--;
+        return;
+    }
     free(t);
     SendMessageW(w, EM_SETSEL, WPARAM(s), LPARAM(e));
     SendMessageW(w, EM_SCROLLCARET, 0, 0);
     gui_quiet_change--;
 }
 
-pocket* edit_sel_text_read(HWND w) {
+pocket* edit_sel_text_read(HWND w, bool rich) {
     uint32_t s = 0, e = 0;
-    SendMessageW(w, EM_GETSEL, WPARAM(&s), LPARAM(&e));
+    if (rich) {
+        CHARRANGE r{0, 0};
+        SendMessageW(w, EM_EXGETSEL, 0, LPARAM(&r));
+        s = uint32_t(r.cpMin), e = uint32_t(r.cpMax);
+    } else {
+        SendMessageW(w, EM_GETSEL, WPARAM(&s), LPARAM(&e));
+    }
     if (!multi_line(w)) {
         pocket* r = pocket_alloc(ET_INT32, 1, 2);
         static_cast<int32_t*>(pocket_data(r))[0] = int32_t(s + 1);
@@ -126,6 +156,7 @@ pocket* edit_sel_text_read(HWND w) {
     int len;
     char16_t* t = control_text(w, &len);
     int32_t a[4] = {1, 1, 1, 1};
+    if (t && rich) s = uint32_t(text_index(t, len, int(s))), e = uint32_t(text_index(t, len, int(e)));
     if (t) {
         pair_of(t, std::min(int(s), len), &a[0], &a[1]);
         pair_of(t, std::min(int(e), len), &a[2], &a[3]);

@@ -7,6 +7,7 @@
 #include "error.h"
 #include "gui_model.h"
 #include "sysvars.h"
+#include "wndproc.h"
 #include "../platform/comctl/view_controls.h"
 
 namespace {
@@ -412,6 +413,17 @@ pocket* tree_method(int n, int event, word message, int* handled) {
     switch (event) {
         case 306: case 307: *handled = 1; return item_state_method(n, event, message);
         case 301: *handled = 1; return label_method(n, message);
+        case 300: {
+            // BeginEditLabel: the item's label is edited in the control
+            *handled = 1;
+            HTREEITEM h = w ? handle_at(w, view_message_int(message, 2, 1) - io) : 0;
+            if (!w) return nullptr;
+            SetFocus(w);
+            gui_quiet_change++;
+            LRESULT editor = h ? SendMessageW(w, TVM_EDITLABELW, 0, LPARAM(h)) : 0;
+            gui_quiet_change--;
+            return int_scalar_from_i64(int64_t(editor));
+        }
         case 308: case 310: {
             *handled = 1;
             int64_t position = view_message_int(message, 2, -1 + io) - io;

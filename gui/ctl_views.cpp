@@ -48,6 +48,7 @@ void stage(int id, word value) {
     else if (id == ids.item_group_metrics) group_metrics_check(value);
     else if (id == ids.item_groups) item_groups_check(value);
     else if (id == 93 || id == 94) list_view_report_check(id, value);   // ReportInfo, ColTitles
+    else if (id == 255) list_view_align_check(value);                   // ColTitleAlign
     else rich_edit_check(id, value);
 }
 
@@ -213,10 +214,24 @@ void view_object_made(int n, HWND w) {
     }
 }
 
+// The style bits that properties set after the window is made: a tree's
+// lines and buttons, a list's arranging, header and wrapping.
+constexpr uint32_t TREE_RESTYLED = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+constexpr uint32_t LIST_RESTYLED = LVS_AUTOARRANGE | LVS_NOCOLUMNHEADER | LVS_NOLABELWRAP;
+enum : int { ID_AUTOARRANGE = 83, ID_HEADER = 84, ID_WRAP = 85, ID_HASLINES = 88, ID_HASBUTTONS = 89 };
+
+void restyle(int n, int cls, HWND w, uint32_t mask) {
+    auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    SetWindowLongPtrW(w, GWL_STYLE, intptr_t((style & ~mask) | (view_object_style(n, cls) & mask)));
+    InvalidateRect(w, nullptr, 1);
+}
+
 void view_object_synced(int n, int id) {
     int cls = gui_class_of(n);
     HWND w = HWND(gui_window_handle(n));
     if (!w || cls < 0) return;
+    if (cls == VC_TREEVIEW && (id == ID_HASLINES || id == ID_HASBUTTONS)) restyle(n, cls, w, TREE_RESTYLED);
+    if (cls == VC_LISTVIEW && (id == ID_AUTOARRANGE || id == ID_HEADER || id == ID_WRAP)) restyle(n, cls, w, LIST_RESTYLED);
     const view_ids& ids = view_prop_ids();
     if (cls == VC_TREEVIEW && (id == ids.items || id == ids.depth || id == ids.image_index || id == ids.sel_image_index))
         tree_items_write(n, w);

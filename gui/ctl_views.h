@@ -70,6 +70,8 @@ bool label_edited(int n, HWND w, int64_t item, const char16_t* text);
 int64_t tree_position_of(HWND w, uintptr_t item);   // -1 for none
 std::u16string view_item_text_now(HWND w, bool tree, int64_t item);
 void view_notify_install();
+// The next width change of a ListView's column goes ahead (SetColSize's default).
+void header_change_allow();
 // Methods used as members (ctl_view_members.cpp): the function a method's
 // name stands for (counted), nullptr for no method of the class.
 pocket* view_member(pocket* ns, int n, pocket* node);
@@ -81,12 +83,19 @@ void list_view_columns_refresh(int n, HWND w);
 void list_view_display_info(int n, NMLVDISPINFOW* d);
 bool list_view_report_synced(int n, HWND w, int id);
 void list_view_report_check(int id, word v);   // ReportInfo and ColTitles
+void list_view_align_check(word v);             // ColTitleAlign
+void list_view_column_align(int n, HWND w);
 // RichEdit (ctl_richedit.cpp).
 void rich_edit_made(int n, HWND w);
 void rich_edit_synced(int n, HWND w, int id);
 pocket* rich_edit_get(int n, int id);
 pocket* rich_edit_method(int n, int event, word message, int* handled);
 void rich_edit_check(int id, word v);
+
+// An item's drag begun by its control (ctl_item_drag.cpp): 1 when it runs,
+// 0 when DragItems is off or a drag runs already; pressed in client pixels.
+int item_drag(int n, HWND w, int64_t item, bool right, POINT pressed);
+bool item_drag_running();
 
 // A mouse press, release or double click over an item of a TreeView or
 // ListView raises ItemDown, ItemUp or ItemDblClick (ctl_item_mouse.cpp); the item, -1 for none.

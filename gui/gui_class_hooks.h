@@ -42,6 +42,9 @@ extern pocket* (*gui_root_method_hook)(int event, word message, int* handled);
 // The handler's action code, 0 when it has none. The interpreter's wait ends
 // (woken when the event is the first in the queue).
 int gui_post_event(int n, int event, word extra);
+// Runs a GetTipText callback at once with p1 and p2 (0-origin) and the
+// buffer's text; true when its result put a tip in the buffer (cut to size).
+bool gui_tip_text_now(int n, int64_t p1, int64_t p2, char16_t* buffer, int size);
 // The object and its name go, as the default processing of Close does (a deferrable action).
 void gui_destroy_object(int n, int arg);
 // While a class's stage and commit run: the parent of the object being made

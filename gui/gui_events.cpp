@@ -23,6 +23,7 @@
 #include "callline.h"
 #include "aplmon.h"
 #include "nfile.h"
+#include "sysvars.h"
 #include "startup.h"
 #include "config.h"
 #include "editobj.h"
@@ -1927,3 +1928,86 @@ int gui_queue_live_count() {
 }
 
 int gui_take_pending_release() { return take_pending_release_at(queue_ends()); }
+
+// GetTipText runs at once, while the control waits for the tip: the
+// message is the name, the event, p1 and p2 in ⎕IO and the buffer's text; a
+// result of more than 4 items whose item 4 is text fills the buffer. Whether
+// it did; an object whose action is not a callback, or a callback that is
+// no function, gives nothing.
+bool gui_tip_text_now(int n, int64_t p1, int64_t p2, char16_t* buffer, int size) {
+    constexpr int EVENT = 325;
+    if (size <= 0 || !gui_record(n)) return false;
+    word entry;
+    if (gui_handler(n, EVENT, &entry) != 100 || (n > 1 && !flag_property(n, PX_ACTIVE))) return false;
+    {
+        // a name that is no function would be an error raised across the control
+        static char32_t t[1024];
+        word name = gui_entry_value(entry);
+        uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
+        pocket* node = len ? gui_lookup_name(t, len) : nullptr;
+        if (!node || sn_class(node) != NC_FUNCTION || !is_pocket_word(sn_value(node))) return false;
+    }
+    int io = current_io();
+    temps_node message;
+    temps_push(&message, pocket_alloc(ET_NESTED, 1, 5));
+    for (int i = 0; i < 5; i++) gui_items(message.pocket)[i] = as_word(add_ref(shared_zero()));
+    auto put = [&](int i, pocket* v) {
+        word* cell = &gui_items(message.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(v);
+    };
+    put(0, object_name(n));
+    gui_handler(n, EVENT, &entry);
+    put(1, add_ref(as_pocket(gui_entry_designation(entry))));
+    put(2, int_scalar_from_i64(p1 + io));
+    put(3, int_scalar_from_i64(p2 + io));
+    int given = 0;
+    while (given < size && buffer[given]) given++;
+    pocket* text = vector_alloc_unsqueezable(ET_WCHAR16, uint64_t(given));
+    memcpy(pocket_data(text), buffer, size_t(given) * sizeof(char16_t));
+    put(4, text);
+    // at the prompt no line is running: the call has no token to stand on
+    word saved_offset = function_token_offset, saved_cursor = code_register.cursor;
+    bool no_line = !is_pocket_word(code_register.pocket);
+    if (no_line) function_token_offset = code_register.cursor = 0;
+    auto saved_end = statement_end_reached;
+    statement_end_reached = 0;
+    callback_setup(n, EVENT, message.pocket);
+    uint8_t wanted = result_expected;
+    result_expected = 0;  // a handler need not give a result
+    int outer = gui_running_object;
+    gui_running_object = n;
+    release_register(Rslt);
+    int error = run_now_protected(CALLER_GUI_EVENT);
+    gui_running_object = outer;
+    result_expected = wanted;
+    word v = take_call_value();
+    statement_end_reached = saved_end;
+    if (no_line) {
+        function_token_offset = saved_offset;
+        code_register.cursor = saved_cursor;
+    }
+    bool filled = false;
+    if (is_pocket_word(v)) {
+        temps_node res;
+        temps_push(&res, as_pocket(v));
+        pocket* r = as_pocket(res.pocket);
+        if (!error && pocket_kind_of(r) == KIND_NESTED_ARRAY && pocket_rank(r) == 1 && pocket_element_count(r) > 4) {
+            word tip = gui_items(res.pocket)[4];
+            // a longer tip than the buffer takes is cut to it
+            if (gui_is_text(tip) && pocket_rank(as_pocket(tip)) <= 1 && gui_count(tip) < 4096) {
+                static char32_t wide[4097];
+                uint64_t k = gui_text(tip, wide, 4097);
+                int m = 0;
+                for (uint64_t i = 0; i < k && m + 1 < size; i++) buffer[m++] = wide[i] < 0x10000 ? char16_t(wide[i]) : u'?';
+                buffer[m] = 0;
+                filled = true;
+            }
+        }
+        temps_pop(&res);
+        release_slot(&res.pocket);
+    }
+    temps_pop(&message);
+    release_slot(&message.pocket);
+    return filled;
+}

@@ -20,7 +20,9 @@
 namespace {
 
 constexpr int GC_FONT = 16, GC_PROPERTYSHEET = 55;
-enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_AUTOCONF = 173, ID_MASKCOL = 385, ID_ALPHABLEND = 386 };
+enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_AUTOCONF = 173, ID_MASKCOL = 385, ID_ALPHABLEND = 386,
+             ID_ELEVATED = 436, ID_NOTE = 437 };
+constexpr uint64_t NOTE_UNITS = 1023;   // the most of a Note a command link takes
 constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
 
 bool style_is(int n, const char* name) {
@@ -99,6 +101,21 @@ void button_style_apply(int n, HWND w) {
     }
 }
 
+// A Button shows the shield of Elevated; a command link its Note.
+void button_extras_apply(int n, HWND w) {
+    if (gui_head(n)[H_CLASS] != GC_BUTTON) return;
+    SendMessageW(w, BCM_SETSHIELD, 0, LPARAM(other_int(n, ID_ELEVATED, 0) != 0));
+    if (!style_is(n, "CommandLink")) return;
+    word v = gui_other_value(n, ID_NOTE);
+    std::u16string note;
+    if (v && gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1) {
+        std::u32string wide(size_t(gui_count(v)) + 1, U'\0');
+        uint64_t k = gui_text(v, wide.data(), wide.size());
+        for (uint64_t i = 0; i < k && i < NOTE_UNITS; i++) note += wide[i] < 0x10000 ? char16_t(wide[i]) : u'?';
+    }
+    SendMessageW(w, BCM_SETNOTE, 0, LPARAM(note.c_str()));
+}
+
 // A check box, radio or toggle button shows its State as its check.
 void button_state_apply(int n, HWND w) {
     if (!is_push_button(n)) SendMessageW(w, BM_SETCHECK, WPARAM(given_int(n, PX_STATE, 0)), 0);
@@ -156,6 +173,14 @@ int gui_other_check(int cls, int id, word v) {
             int64_t x = gui_int_of(v, &ok);
             return ok && x >= 0 && x <= 3 ? 0 : int(ERR_DOMAIN);
         }
+        case ID_ELEVATED: {
+            if (is_pocket_word(v) && !gui_is_text(v) && gui_count(v) != 1) return int(ERR_LENGTH);
+            int64_t x = gui_int_of(v, &ok);
+            return ok && (x == 0 || x == 1) ? 0 : int(ERR_DOMAIN);
+        }
+        case ID_NOTE:
+            if (!gui_is_text(v)) return int(ERR_DOMAIN);
+            return pocket_rank(as_pocket(v)) > 1 ? int(ERR_RANK) : 0;
         case ID_ALPHABLEND: {
             int64_t x = gui_int_of(v, &ok);
             if (!ok) return is_pocket_word(v) && gui_count(v) != 1 ? int(ERR_LENGTH) : int(ERR_DOMAIN);
@@ -195,7 +220,9 @@ void gui_property_applied(int n, int index) {
     if (index == PX_STYLE && button) {
         button_style_apply(n, w);
         button_state_apply(n, w);
+        button_extras_apply(n, w);
     }
+    if ((id == ID_ELEVATED || id == ID_NOTE) && button) button_extras_apply(n, w);
     if (index == PX_STATE && button) button_state_apply(n, w);
     if (index == PX_FCOL && button) button_style_apply(n, w);
     if (index == PX_BORDER && gui_head(n)[H_CLASS] != GC_FORM) border_apply(w, given_int(n, PX_BORDER, 0) != 0);
@@ -223,6 +250,13 @@ pocket* gui_other_answer(int n, int id) {
     }
 }
 
+pocket* gui_other_default(int id) {
+    // shared values: a member read may not allocate
+    if (id == ID_ELEVATED) return add_ref(shared_zero());
+    if (id == ID_NOTE) return add_ref(shared_empty_char());
+    return nullptr;
+}
+
 void gui_window_made(int n, HWND w) {
     SendMessageW(w, WM_SETFONT, WPARAM(object_font(n)), 0);
     if (gui_other_value(n, ID_ONTOP)) apply_on_top(w, is_form(n), other_int(n, ID_ONTOP, 0) != 0);
@@ -230,6 +264,7 @@ void gui_window_made(int n, HWND w) {
     if (gui_given(n, PX_MAXLENGTH)) limit_apply(n, w);
     if (gui_given(n, PX_STATE) && gui_head(n)[H_CLASS] == GC_BUTTON) button_state_apply(n, w);
     if (gui_head(n)[H_CLASS] == GC_BUTTON && gui_given(n, PX_CAPTION)) button_multiline_fit(n, w);
+    button_extras_apply(n, w);
     gui_style_apply_all(n, w);
     gui_field_show(n, w);
     ctl_lists_window_made(n, w);

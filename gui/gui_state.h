@@ -13,6 +13,8 @@ int gui_other_check(int cls, int id, word v);
 void gui_property_applied(int n, int index);
 // ⎕WG of a property kept as given that this module answers (counted); nullptr when the record does.
 pocket* gui_other_answer(int n, int id);
+// What a property kept as given reads as while it has not been given (counted); nullptr for empty.
+pocket* gui_other_default(int id);
 // Object n's window has just been made: it takes its font, OnTop, layered attributes and limit.
 void gui_window_made(int n, HWND w);
 // A Button's window type bits made again from its Style, Default and pictures.

@@ -400,7 +400,9 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));
-        return v ? add_ref(as_pocket(v)) : add_ref(shared_empty_numeric());
+        if (v) return add_ref(as_pocket(v));
+        if (pocket* d = gui_other_default(gui_prop_id(prop))) return d;
+        return add_ref(shared_empty_numeric());
     }
     // a class that lists its own members (OLE objects, from their type information)
     if (prop == PX_METHODLIST || prop == PX_EVENTLIST || prop == PX_PROPLIST)

@@ -491,6 +491,13 @@ bool printer_begin_page(int n) {
     return s->job != 0;
 }
 
+bool printer_object_settings(int n, std::string* device, std::string* port, DEVMODEW* dm) {
+    printer_slot* s = slot_of(n);
+    if (!s) return false;
+    *device = s->device, *port = s->port, *dm = s->dm;
+    return true;
+}
+
 // The root's PrintList: every printer as name, comma, port, the default first.
 pocket* printer_list_value() {
     std::vector<spooler_printer> all = spooler_printers();

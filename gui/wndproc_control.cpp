@@ -200,6 +200,8 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         PostMessageW(gui_root_window(), GM_WAKE, 0, 0);
         return 1;
     }
+    // a drag list among the window's children tells it of its drag
+    if (drag_list_notice_message(msg)) return drag_list_notice(wp, lp);
     bool done = false;
     LRESULT r = shared_private_message(w, t, msg, wp, lp, &done);
     if (done) return r;

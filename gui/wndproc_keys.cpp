@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ctl_lists.h"
 #include "wndproc_internal.h"
 #include "caption_text.h"
 #include "../platform/windows/controls.h"
@@ -243,6 +244,7 @@ bool gui_dialog_key(HWND w, int object, int cls, unsigned msg, int vk, int64_t c
     if (alt && ch <= u' ' && msg == WM_SYSKEYDOWN && vk != VK_TAB && system_key_command(w, shift, vk)) return true;
     switch (vk) {
         case VK_ESCAPE:
+            if (drag_list_dragging(w)) return false;
             press_button(container_cancel_button(object));
             return true;
         case VK_PRIOR: case VK_LEFT: case VK_UP: return arrow_key(object, cls, w, true);

@@ -31,6 +31,7 @@
 #include "../platform/settings/registry_store.h"
 #include "../platform/windows/controls.h"
 #include "../platform/dialogs/dialog_box.h"
+#include "../platform/nls/nls.h"
 
 object_list_settings object_list_state = {1, VIEW_DETAILS, SORT_NAME, 0};
 uint64_t object_list_cells_computed[OBJECT_LIST_COLUMNS];
@@ -161,6 +162,74 @@ void date_text(int64_t seconds, char16_t* out, size_t size) {
     out[k] = 0;
 }
 
+// ---- info tips ----
+std::u16string locale_text(LCTYPE type) {
+    char16_t buf[100] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 100);
+    return buf;
+}
+
+std::u16string digits(int v, int width) {
+    std::u16string s;
+    do s.insert(s.begin(), char16_t(u'0' + v % 10)), v /= 10;
+    while (v);
+    while (int(s.size()) < width) s.insert(s.begin(), u'0');
+    return s;
+}
+
+// The locale's long date of t, then its time with seconds.
+std::u16string long_date_time(const struct tm& t) {
+    std::u16string pattern = locale_text(LOCALE_SLONGDATE), out;
+    int day = (t.tm_wday + 6) % 7;   // the day names begin on Monday
+    for (size_t i = 0; i < pattern.size();) {
+        char16_t c = pattern[i];
+        if (c == u'\'') {
+            size_t end = pattern.find(u'\'', i + 1);
+            out += pattern.substr(i + 1, end == std::u16string::npos ? std::u16string::npos : end - i - 1);
+            i = end == std::u16string::npos ? pattern.size() : end + 1;
+            continue;
+        }
+        size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c) run++;
+        i += run;
+        if (c == u'd') {
+            out += run == 1 ? digits(t.tm_mday, 1) : run == 2 ? digits(t.tm_mday, 2)
+                 : locale_text((run == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + LCTYPE(day));
+        } else if (c == u'M') {
+            out += run <= 2 ? digits(t.tm_mon + 1, int(run))
+                            : locale_text((run == 3 ? LOCALE_SABBREVMONTHNAME1 : LOCALE_SMONTHNAME1) + LCTYPE(t.tm_mon));
+        } else if (c == u'y') {
+            out += run <= 2 ? digits(t.tm_year % 100, 2) : digits(t.tm_year + 1900, 4);
+        } else {
+            out.append(run, c);
+        }
+    }
+    bool twelve = locale_text(LOCALE_ITIME) == u"0";
+    int hour = twelve ? (t.tm_hour % 12 ? t.tm_hour % 12 : 12) : t.tm_hour;
+    std::u16string sep = locale_text(LOCALE_STIME);
+    out += u" " + digits(hour, locale_text(LOCALE_ITLZERO) == u"1" ? 2 : 1) + sep + digits(t.tm_min, 2) + sep +
+           digits(t.tm_sec, 2);
+    if (twelve) out += u" " + locale_text(t.tm_hour < 12 ? LOCALE_S1159 : LOCALE_S2359);
+    return out;
+}
+
+// A function's tip: its full name, then who saved it and when, cut to the buffer.
+void function_info_tip(HWND list, int item, pocket* fn, char16_t* out, int size) {
+    char16_t full[NAME_UNITS], who[64];
+    object_list_full_name(list, item, full, NAME_UNITS);
+    function_author_text(who, 64, fn);
+    std::u16string tip = std::u16string(full) + u"\r\nLast saved by: " + who;
+    if (int64_t at = function_fix_time(fn)) {
+        time_t t = time_t(at);
+        struct tm parts;
+        gmtime_r(&t, &parts);
+        tip += u": " + long_date_time(parts);
+    }
+    size_t n = std::min(tip.size(), size_t(size - 1));
+    memcpy(out, tip.data(), n * sizeof(char16_t));
+    out[n] = 0;
+}
+
 // ---- sort keys ----
 int64_t numeric_key(pocket* node, int command) {
     if (!node) return 0;
@@ -262,6 +331,20 @@ LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
             if ((di->item.mask & LVIF_TEXT) && node && sn_class(node) && di->item.pszText)
                 object_list_cell_text(node, d->path, column, di->item.pszText, size_t(di->item.cchTextMax));
             if (di->item.mask & LVIF_IMAGE) di->item.iImage = name_class_icon(node);
+            explorer_scope_lock(true, explorer_scope_global);
+            return 0;
+        }
+        case LVN_GETINFOTIPW: {
+            auto* g = reinterpret_cast<NMLVGETINFOTIPW*>(h);
+            if (!g->pszText || g->cchTextMax <= 0 || g->iItem < 0) return 0;
+            char16_t name[CELL_UNITS];
+            item_name_into(list, g->iItem, name);
+            if (!explorer_scope_lock(false, explorer_scope_global)) return 0;
+            pocket* ns = explorer_memo_space(d->path ? d->path : u"#");
+            pocket* node = ns ? explorer_memo_name(ns, name) : nullptr;
+            word v = node ? sn_value(node) : 0;
+            if (node && sn_class(node) == NC_FUNCTION && is_pocket_word(v))
+                function_info_tip(list, g->iItem, as_pocket(v), g->pszText, g->cchTextMax);
             explorer_scope_lock(true, explorer_scope_global);
             return 0;
         }

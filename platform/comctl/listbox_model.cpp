@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lists_bars.h"
+#include "../windows/window_extras.h"
 
 size_t listbox_room = 0;
 
@@ -24,6 +25,9 @@ struct list_state {
     int caret = 0, top = 0, anchor = 0;
     int item_height = LIST_ITEM_HEIGHT;
     bool redraw = true;
+    int column_width = 0;   // a multi-column list's, 0 until set
+    bool drag_list = false, dragging = false;
+    int insert_mark = -1;
 };
 std::map<HWND, list_state> lists;
 
@@ -153,6 +157,57 @@ LRESULT key_down(HWND w, list_state& s, WPARAM vk) {
     return 0;
 }
 
+// A drag list's notice to its parent with the cursor where it is now.
+LRESULT drag_notice(HWND w, unsigned code) {
+    static const unsigned message = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+    DRAGLISTINFO info{code, w, {0, 0}};
+    GetCursorPos(&info.ptCursor);
+    HWND parent = GetParent(w);
+    return parent ? SendMessageW(parent, message, WPARAM(GetWindowLongPtrW(w, GWLP_ID)), LPARAM(&info)) : 0;
+}
+
+void drag_end(HWND w, unsigned code) {
+    auto it = lists.find(w);
+    if (it == lists.end() || !it->second.dragging) return;
+    it->second.dragging = false;
+    if (GetCapture() == w) ReleaseCapture();
+    drag_notice(w, code);
+}
+
+// A drag list's own handling of the mouse and Escape; true when taken.
+bool drag_message(HWND w, unsigned msg, WPARAM wp, LRESULT* r) {
+    list_state& s = lists[w];
+    *r = 0;
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            // the press selects as ever, then the parent may begin a drag
+            if (!drag_notice(w, DL_BEGINDRAG) || !IsWindow(w)) return true;
+            lists[w].dragging = true;
+            SetCapture(w);
+            return true;
+        case WM_MOUSEMOVE:
+            if (!s.dragging) return false;
+            drag_notice(w, DL_DRAGGING);
+            return true;
+        case WM_LBUTTONUP:
+            if (!s.dragging) return false;
+            drag_end(w, DL_DROPPED);
+            return true;
+        case WM_RBUTTONDOWN:
+            if (!s.dragging) return false;
+            drag_end(w, DL_CANCELDRAG);
+            return true;
+        case WM_KEYDOWN:
+            if (!s.dragging || wp != VK_ESCAPE) return false;
+            drag_end(w, DL_CANCELDRAG);
+            return true;
+        case WM_CAPTURECHANGED:
+            if (s.dragging) drag_end(w, DL_CANCELDRAG);
+            return false;
+        default: return false;
+    }
+}
+
 LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         lists[w] = list_state{};
@@ -164,6 +219,13 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     }
     auto found = lists.find(w);
     if (found == lists.end()) return DefWindowProcW(w, msg, wp, lp);
+    if (found->second.drag_list && msg != WM_LBUTTONDOWN) {
+        LRESULT r;
+        if (drag_message(w, msg, wp, &r)) return r;
+        // the parent, told the drag ended, may have ended the list too
+        found = lists.find(w);
+        if (found == lists.end()) return DefWindowProcW(w, msg, wp, lp);
+    }
     list_state& s = found->second;
     int n = count(s);
     int i = int(intptr_t(wp));
@@ -273,7 +335,11 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             int at = item_at(w, s, lp);
             return at < 0 ? MAKELPARAM(std::max(0, n - 1), 1) : MAKELPARAM(at, 0);
         }
-        case LB_SETTABSTOPS: case LB_SETCOLUMNWIDTH: return 1;
+        case LB_SETTABSTOPS: return 1;
+        case LB_SETCOLUMNWIDTH:
+            s.column_width = int(wp);
+            InvalidateRect(w, nullptr, 1);
+            return 1;
         case WM_SETREDRAW:
             s.redraw = wp != 0;
             if (s.redraw) InvalidateRect(w, nullptr, 1);
@@ -284,6 +350,8 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (!IsWindow(w) || lists.find(w) == lists.end()) return 0;
             bool toggle = (style_of(w) & LBS_MULTIPLESEL) || (wp & MK_CONTROL);
             user_pick(w, lists[w], item_at(w, lists[w], lp), toggle);
+            LRESULT r;
+            if (IsWindow(w) && lists.count(w) && lists[w].drag_list) drag_message(w, msg, wp, &r);
             return 0;
         }
         case WM_LBUTTONDBLCLK:
@@ -307,3 +375,39 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC listbox_class_proc() { return list_proc; }
+
+int MakeDragList(HWND list) {
+    auto it = lists.find(list);
+    if (it == lists.end()) return 0;
+    it->second.drag_list = true;
+    return 1;
+}
+
+int LBItemFromPt(HWND list, POINT screen, int) {
+    auto it = lists.find(list);
+    if (it == lists.end()) return -1;
+    POINT p = screen;
+    ScreenToClient(list, &p);
+    RECT c;
+    GetClientRect(list, &c);
+    if (p.x < c.left || p.y < c.top || p.x >= c.right || p.y >= c.bottom) return -1;
+    LRESULT r = SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
+    return (r >> 16) & 0xFFFF ? -1 : int(r & 0xFFFF);
+}
+
+void DrawInsert(HWND, HWND list, int item) {
+    auto it = lists.find(list);
+    if (it == lists.end() || it->second.insert_mark == item) return;
+    it->second.insert_mark = item;
+    InvalidateRect(list, nullptr, 1);
+}
+
+int listbox_column_width(HWND list) {
+    auto it = lists.find(list);
+    return it == lists.end() ? -1 : it->second.column_width;
+}
+
+int drag_list_insert_mark(HWND list) {
+    auto it = lists.find(list);
+    return it == lists.end() ? -1 : it->second.insert_mark;
+}

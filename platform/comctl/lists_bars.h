@@ -23,8 +23,29 @@ constexpr unsigned LBN_ERRSPACE = 0xFFFE, LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN
 constexpr uint32_t LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_MULTIPLESEL = 0x8, LBS_USETABSTOPS = 0x80,
                    LBS_NOINTEGRALHEIGHT = 0x100, LBS_MULTICOLUMN = 0x200, LBS_EXTENDEDSEL = 0x800;
 constexpr int LIST_ITEM_HEIGHT = 16;   // pixels of one row, as the system font gives it
+// Tests: the column width LB_SETCOLUMNWIDTH gave, 0 when none.
+int listbox_column_width(HWND list);
 // The items a list box takes before it answers LB_ERRSPACE, as if out of memory (0: no bound; tests set it).
 extern size_t listbox_room;
+
+// ---- drag lists: a list box whose items the user drags, its parent told by
+// the message registered as DRAGLISTMSGSTRING (wParam the list's id) ----
+constexpr const char16_t* DRAGLISTMSGSTRING = u"commctrl_DragListMsg";
+constexpr unsigned DL_BEGINDRAG = 0x485, DL_DRAGGING = 0x486, DL_DROPPED = 0x487, DL_CANCELDRAG = 0x488;
+constexpr int DL_STOPCURSOR = 1, DL_COPYCURSOR = 2, DL_MOVECURSOR = 3;
+struct DRAGLISTINFO {
+    unsigned uNotification;
+    HWND hWnd;
+    POINT ptCursor;   // screen coordinates
+};
+// A press on the list asks the parent (DL_BEGINDRAG, true to drag); moves
+// tell it DL_DRAGGING, the release DL_DROPPED, Escape DL_CANCELDRAG.
+int MakeDragList(HWND list);
+// The item under a screen point, -1 when none.
+int LBItemFromPt(HWND list, POINT screen, int auto_scroll);
+// The insert mark before item (-1 hides it); tests read where it is.
+void DrawInsert(HWND parent, HWND list, int item);
+int drag_list_insert_mark(HWND list);
 
 // ---- COMBOBOX ----
 constexpr unsigned CB_GETEDITSEL = 0x140, CB_LIMITTEXT = 0x141, CB_SETEDITSEL = 0x142, CB_ADDSTRING = 0x143,
@@ -82,6 +103,8 @@ constexpr uint32_t PBS_SMOOTH = 0x1, PBS_VERTICAL = 0x4, PBS_MARQUEE = 0x8;
 struct PBRANGE {
     int iLow, iHigh;
 };
+// Tests: the marquee's interval in milliseconds, -1 when it does not run.
+int progress_marquee_interval(HWND w);
 
 // ---- msctls_updown32 ----
 constexpr unsigned UDM_SETRANGE = 0x465, UDM_GETRANGE = 0x466, UDM_SETPOS = 0x467, UDM_GETPOS = 0x468,

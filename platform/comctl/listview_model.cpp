@@ -1,6 +1,7 @@
 // The list view control: items kept whole, states, positions, groups and
 // columns (in a header child); clicks, keys and label edits notify the parent.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -49,6 +50,13 @@ struct list_state {
     // The last item deleted, emptied: a log that drops a row as it adds one
     // reuses its texts' storage instead of freeing and allocating it again.
     std::vector<list_item> spare;
+    // an item pressed that a move past the drag distance starts dragging
+    int pressed = -1;
+    POINT pressed_at{0, 0};
+    bool pressed_right = false;
+    // the item the mouse rests on until its info tip is asked for, and the one whose tip shows
+    int tip_pending = -1, tip_item = -1, tip_sub = 0;
+    std::u16string tip;
 };
 std::map<HWND, list_state> lists;
 // The list last asked for: most messages ask for their list several times.
@@ -169,8 +177,16 @@ void apply_item(list_item& it, const LVITEMW& v, bool text_too) {
     if (v.mask & LVIF_GROUPID) it.group = v.iGroupId;
 }
 
+// Items move by index: an insert or delete forgets the tip.
+void tip_clear(HWND w, list_state& l) {
+    if (l.tip_pending >= 0) KillTimer(w, VIEW_INFOTIP_TIMER);
+    l.tip_pending = l.tip_item = -1;
+    l.tip.clear();
+}
+
 LRESULT insert_item(HWND w, const LVITEMW* v) {
     list_state& l = state_of(w);
+    tip_clear(w, l);
     if (!v || v->iItem < 0 || v->iSubItem) return -1;
     if (listview_room && l.items.size() >= listview_room) return -1;
     size_t at = std::min(size_t(v->iItem), l.items.size());
@@ -202,6 +218,7 @@ LRESULT delete_item(HWND w, int i) {
     notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
     list_state& m = state_of(w);
     if (!valid(m, i)) return 0;
+    tip_clear(w, m);
     if (m.spare.empty()) {
         list_item& old = m.items[size_t(i)];
         list_item keep;
@@ -412,11 +429,65 @@ void end_edit(HWND w, bool cancel) {
     InvalidateRect(w, nullptr, 1);
 }
 
+// A move with no button held: resting on another item starts the wait for its tip.
+void tip_follow(HWND w, LPARAM lp) {
+    list_state& l = state_of(w);
+    if (!(l.ex_style & LVS_EX_INFOTIP)) return;
+    LVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, -1, 0};
+    int i = hit_test(w, &hit);
+    if (i >= 0 && (i == l.tip_item || i == l.tip_pending)) return;
+    tip_clear(w, l);
+    if (i < 0) return;
+    l.tip_pending = i, l.tip_sub = hit.iSubItem;
+    SetTimer(w, VIEW_INFOTIP_TIMER, VIEW_INFOTIP_MS, nullptr);
+}
+
+// Whether the item's label is cut where it is shown.
+bool folded(HWND w, int i, const std::u16string& text) {
+    list_state& l = state_of(w);
+    RECT r = bounds_of(w, i);
+    int room = int(r.right - r.left);
+    if (view_of(w) == LV_VIEW_DETAILS && l.header) room = int(SendMessageW(w, LVM_GETCOLUMNWIDTH, 0, 0));
+    if (l.ex_style & LVS_EX_CHECKBOXES) room -= LIST_CHECKBOX_WIDTH;
+    return int(text.size()) * LIST_CHAR_WIDTH + 4 > room;
+}
+
+// The mouse rested: the parent fills the tip's buffer, which holds the
+// whole label when it is cut.
+void tip_due(HWND w) {
+    KillTimer(w, VIEW_INFOTIP_TIMER);
+    list_state& l = state_of(w);
+    int i = l.tip_pending, sub = l.tip_sub;
+    l.tip_pending = -1;
+    if (!valid(l, i)) return;
+    std::vector<char16_t> buffer(size_t(INFOTIPSIZE), 0);
+    std::u16string label = item_text(w, i, 0, INFOTIPSIZE);
+    NMLVGETINFOTIPW nm{};
+    nm.dwFlags = folded(w, i, label) ? 0 : LVGIT_UNFOLDED;
+    if (!nm.dwFlags) std::copy(label.begin(), label.end(), buffer.begin());
+    nm.pszText = buffer.data();
+    nm.cchTextMax = INFOTIPSIZE;
+    nm.iItem = i, nm.iSubItem = sub;
+    // the parent supplying the label may have changed the list
+    auto at = lists.find(w);
+    if (at == lists.end() || !valid(at->second, i)) return;
+    nm.lParam = at->second.items[size_t(i)].param;
+    notify(w, &nm.hdr, LVN_GETINFOTIPW);
+    auto it = lists.find(w);
+    if (it == lists.end() || !valid(it->second, i)) return;
+    buffer.back() = 0;
+    it->second.tip_item = i;
+    it->second.tip.assign(buffer.data());
+}
+
 void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
+    tip_clear(w, state_of(w));
     SetFocus(w);
     LVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, -1, 0};
     int i = hit_test(w, &hit);
     list_state& l = state_of(w);
+    l.pressed = i >= 0 && !twice && !(hit.flags & LVHT_ONITEMSTATEICON) ? i : -1;
+    l.pressed_at = hit.pt, l.pressed_right = right;
     NMITEMACTIVATE nm{};
     nm.iItem = i;
     nm.iSubItem = hit.iSubItem;
@@ -455,6 +526,30 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
         return;
     }
     if (!notify(w, &nm.hdr, NM_CLICK) && again && (style_of(w) & LVS_EDITLABELS)) begin_edit(w, i);
+}
+
+// A move with the pressing button held past the drag distance: the parent
+// is told the item begins to be dragged, once a press.
+void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
+    if (!(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) tip_follow(w, lp);
+    list_state& l = state_of(w);
+    if (l.pressed < 0) return;
+    if (!(keys & (l.pressed_right ? MK_RBUTTON : MK_LBUTTON))) {
+        l.pressed = -1;
+        return;
+    }
+    int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
+    if (std::abs(x - l.pressed_at.x) <= GetSystemMetrics(SM_CXDRAG) / 2 &&
+        std::abs(y - l.pressed_at.y) <= GetSystemMetrics(SM_CYDRAG) / 2)
+        return;
+    int i = l.pressed;
+    l.pressed = -1;
+    if (!valid(l, i)) return;
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.ptAction = l.pressed_at;
+    nm.lParam = l.items[size_t(i)].param;
+    notify(w, &nm.hdr, l.pressed_right ? LVN_BEGINRDRAG : LVN_BEGINDRAG);
 }
 
 void key_down(HWND w, WPARAM vk) {
@@ -644,6 +739,7 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 for (int i = int(state_of(w).items.size()) - 1; i >= 0; i--) notify_item(w, LVN_DELETEITEM, i, 0, 0, 0, 0);
             state_of(w).items.clear();
             state_of(w).anchor = -1;
+            tip_clear(w, state_of(w));
             InvalidateRect(w, nullptr, 1);
             return 1;
         }
@@ -707,6 +803,14 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                                                    : POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
             l.items[wp].pos = p;
             InvalidateRect(w, nullptr, 1);
+            return 1;
+        }
+        case LVM_GETORIGIN: {
+            // icon views are never scrolled here: their origin is the client's corner
+            auto* p = reinterpret_cast<POINT*>(lp);
+            unsigned v = unsigned(view_of(w));
+            if (!p || (v != LV_VIEW_ICON && v != LV_VIEW_SMALLICON)) return 0;
+            *p = POINT{0, 0};
             return 1;
         }
         case LVM_SORTITEMS: {
@@ -845,6 +949,12 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDOWN: mouse_down(w, lp, false, false); return 0;
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
         case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;
+        case WM_MOUSEMOVE: mouse_move(w, wp, lp); return 0;
+        case WM_TIMER:
+            if (wp != VIEW_INFOTIP_TIMER) break;
+            tip_due(w);
+            return 0;
+        case WM_LBUTTONUP: case WM_RBUTTONUP: state_of(w).pressed = -1; return 0;
         case WM_KEYDOWN: key_down(w, wp); return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS: case WM_KILLFOCUS: {
@@ -885,3 +995,9 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC listview_class_proc() { return list_proc; }
+
+const std::u16string& listview_info_tip(HWND w) {
+    static const std::u16string none;
+    auto it = lists.find(w);
+    return it == lists.end() ? none : it->second.tip;
+}

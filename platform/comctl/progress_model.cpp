@@ -93,3 +93,8 @@ LRESULT progress_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC progress_class_proc() { return progress_proc; }
+
+int progress_marquee_interval(HWND w) {
+    auto it = bars.find(w);
+    return it != bars.end() && it->second.marquee ? int(it->second.marquee_ms) : -1;
+}

@@ -22,6 +22,7 @@ struct rich_state {
     char_format insertion;      // what typing takes at the caret
     bool insertion_set = false;  // set by the program for an empty selection
     COLORREF background = 0;
+    long target_width = 0;   // twips; lines are not wrapped here, the width is kept
 };
 std::map<HWND, rich_state> riches;
 
@@ -70,10 +71,33 @@ char_format insertion_format(const rich_state& s) {
 }
 
 // The selection replaced by the user; false when the limit or protection refuses it.
-bool user_replace(HWND w, const std::u16string& with) {
+// Whether a change of a to b touches protected text: a character of it, or
+// a place inside a protected run.
+bool touches_protected(const rich_state& s, long a, long b) {
+    auto is = [&](long i) { return i >= 0 && size_t(i) < s.doc.chars.size() && (s.doc.chars[size_t(i)].effects & CFE_PROTECTED); };
+    if (a == b) return is(a - 1) && is(a);
+    for (long i = a; i < b; i++)
+        if (is(i)) return true;
+    return false;
+}
+
+// A user's change of protected text is put to the parent, which may refuse it.
+bool protected_refused(HWND w, unsigned msg, WPARAM wp, long a, long b) {
     rich_state& s = riches[w];
+    if (!(s.events & ENM_PROTECTED) || !touches_protected(s, a, b)) return false;
+    ENPROTECTED p{};
+    p.msg = msg, p.wParam = wp, p.chrg = CHARRANGE{a, b};
+    return comctl_notify(w, EN_PROTECTED, &p.nmhdr) != 0;
+}
+
+bool user_replace(HWND w, const std::u16string& with) {
     if (style_of(w) & ES_READONLY) return false;
-    long a = sel_min(s), b = sel_max(s);
+    long a = sel_min(riches[w]), b = sel_max(riches[w]);
+    // the parent is asked first: what it does may change or end the control
+    if (protected_refused(w, with.empty() ? WM_CLEAR : WM_CHAR, with.empty() ? 0 : WPARAM(with[0]), a, b)) return false;
+    if (!IsWindow(w) || !riches.count(w)) return false;
+    rich_state& s = riches[w];
+    a = sel_min(s), b = sel_max(s);
     if (length(s) - (b - a) + long(with.size()) > s.limit) {
         command(w, EN_MAXTEXT);
         return false;
@@ -457,6 +481,7 @@ LRESULT rich_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case EM_GETPARAFORMAT: return get_para_format(w, reinterpret_cast<PARAFORMAT2*>(lp));
         case EM_STREAMOUT: return stream_out(w, unsigned(wp), reinterpret_cast<EDITSTREAM*>(lp));
         case EM_STREAMIN: return stream_in(w, unsigned(wp), reinterpret_cast<EDITSTREAM*>(lp));
+        case EM_SETTARGETDEVICE: riches[w].target_width = long(lp); return 1;
         case EM_SETEVENTMASK: {
             uint32_t old = riches[w].events;
             riches[w].events = uint32_t(lp);
@@ -527,3 +552,8 @@ LRESULT rich_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC richedit_class_proc() { return rich_proc; }
+
+int rich_edit_target_width(HWND w) {
+    auto it = riches.find(w);
+    return it == riches.end() ? 0 : int(it->second.target_width);
+}

@@ -1,6 +1,7 @@
 // The tree view control: items under never-reused handles, texts kept whole,
 // states and expansion; clicks, keys and label edits notify the parent.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,6 +29,13 @@ struct tree_state {
     HWND editor = 0;
     uintptr_t image_lists[3] = {0, 0, 0};
     int indent = TREE_INDENT;
+    // an item pressed that a move past the drag distance starts dragging
+    HTREEITEM pressed = 0;
+    POINT pressed_at{0, 0};
+    bool pressed_right = false;
+    // the item the mouse rests on until its info tip is asked for, and the one whose tip shows
+    HTREEITEM tip_pending = 0, tip_item = 0;
+    std::u16string tip;
 };
 std::map<HWND, tree_state> trees;
 HTREEITEM next_handle = 0x1000;  // process-wide: a handle is never given twice
@@ -100,6 +108,7 @@ void delete_subtree(HWND w, tree_state& t, HTREEITEM h) {
     if (t.caret == h) t.caret = 0;
     if (t.drop == h) t.drop = 0;
     if (t.first_visible == h) t.first_visible = 0;
+    if (t.tip_item == h || t.tip_pending == h) t.tip_item = t.tip_pending = 0, t.tip.clear();
     t.items.erase(h);
 }
 
@@ -411,11 +420,57 @@ LRESULT end_edit(HWND w, bool cancel) {
     return 1;
 }
 
+void tip_clear(HWND w, tree_state& t) {
+    if (t.tip_pending) KillTimer(w, VIEW_INFOTIP_TIMER);
+    t.tip_pending = t.tip_item = 0;
+    t.tip.clear();
+}
+
+// A move with no button held: resting on another item starts the wait for its tip.
+void tip_follow(HWND w, LPARAM lp) {
+    if (!(style_of(w) & TVS_INFOTIP)) return;
+    tree_state& t = trees[w];
+    TVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, 0};
+    HTREEITEM h = hit_test(w, &hit);
+    if (!(hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) h = 0;
+    if (h && (h == t.tip_item || h == t.tip_pending)) return;
+    tip_clear(w, t);
+    if (!h) return;
+    t.tip_pending = h;
+    SetTimer(w, VIEW_INFOTIP_TIMER, VIEW_INFOTIP_MS, nullptr);
+}
+
+// The mouse rested: the parent fills the tip's buffer.
+void tip_due(HWND w) {
+    KillTimer(w, VIEW_INFOTIP_TIMER);
+    tree_state& t = trees[w];
+    HTREEITEM h = t.tip_pending;
+    t.tip_pending = 0;
+    tree_item* i = item_of(t, h);
+    if (!i) return;
+    std::vector<char16_t> buffer(size_t(INFOTIPSIZE), 0);
+    NMTVGETINFOTIPW nm{};
+    nm.pszText = buffer.data();
+    nm.cchTextMax = INFOTIPSIZE;
+    nm.hItem = h;
+    nm.lParam = i->param;
+    notify(w, &nm.hdr, TVN_GETINFOTIPW);
+    auto it = trees.find(w);
+    if (it == trees.end() || !item_of(it->second, h)) return;
+    buffer.back() = 0;
+    it->second.tip_item = h;
+    it->second.tip.assign(buffer.data());
+}
+
 void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
+    tip_clear(w, trees[w]);
     SetFocus(w);
     TVHITTESTINFO hit{{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}, 0, 0};
     HTREEITEM h = hit_test(w, &hit);
     NMHDR nm{};
+    bool on_item = h && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL));
+    trees[w].pressed = on_item && !twice ? h : 0;
+    trees[w].pressed_at = hit.pt, trees[w].pressed_right = right;
     if (right) {
         notify(w, &nm, twice ? NM_RDBLCLK : NM_RCLICK);
         return;
@@ -440,6 +495,33 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
         return;
     }
     notify(w, &nm, twice ? NM_DBLCLK : NM_CLICK);
+}
+
+// A move with the pressing button held past the drag distance: the parent
+// is told the item begins to be dragged, once a press.
+void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
+    if (!(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) tip_follow(w, lp);
+    tree_state& t = trees[w];
+    if (!t.pressed) return;
+    if (!(keys & (t.pressed_right ? MK_RBUTTON : MK_LBUTTON))) {
+        t.pressed = 0;
+        return;
+    }
+    int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
+    if (std::abs(x - t.pressed_at.x) <= GetSystemMetrics(SM_CXDRAG) / 2 &&
+        std::abs(y - t.pressed_at.y) <= GetSystemMetrics(SM_CYDRAG) / 2)
+        return;
+    HTREEITEM h = t.pressed;
+    t.pressed = 0;
+    tree_item* i = item_of(t, h);
+    if (!i || (style_of(w) & TVS_DISABLEDRAGDROP)) return;
+    NMTREEVIEWW nm{};
+    nm.itemNew.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+    nm.itemNew.hItem = h;
+    nm.itemNew.state = i->state;
+    nm.itemNew.lParam = i->param;
+    nm.ptDrag = t.pressed_at;
+    notify(w, &nm.hdr, t.pressed_right ? TVN_BEGINRDRAGW : TVN_BEGINDRAGW);
 }
 
 void key_down(HWND w, WPARAM vk) {
@@ -558,6 +640,12 @@ LRESULT tree_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDOWN: mouse_down(w, lp, false, false); return 0;
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
         case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;
+        case WM_MOUSEMOVE: mouse_move(w, wp, lp); return 0;
+        case WM_TIMER:
+            if (wp != VIEW_INFOTIP_TIMER) break;
+            tip_due(w);
+            return 0;
+        case WM_LBUTTONUP: case WM_RBUTTONUP: trees[w].pressed = 0; return 0;
         case WM_KEYDOWN: key_down(w, wp); return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_COMMAND:
@@ -577,3 +665,9 @@ LRESULT tree_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC treeview_class_proc() { return tree_proc; }
+
+const std::u16string& treeview_info_tip(HWND w) {
+    static const std::u16string none;
+    auto it = trees.find(w);
+    return it == trees.end() ? none : it->second.tip;
+}

@@ -1,6 +1,8 @@
 // The tree view, list view, header, rich edit and property sheet controls of
 // the window layer: their messages, records and notifications.
 #pragma once
+#include <string>
+
 #include "comctl_notify.h"
 
 // ---- shared ----
@@ -9,13 +11,21 @@ constexpr int NM_CLICK = -2, NM_DBLCLK = -3, NM_RETURN = -4, NM_RCLICK = -5, NM_
 constexpr int VK_F2 = 0x71;
 // Registers the class of that name when it is one of these controls.
 bool view_controls_register(const char16_t* name);
+// Info tips: after the mouse rests on an item the parent is asked for its
+// tip (with TVS_INFOTIP or LVS_EX_INFOTIP), into a buffer of this size.
+constexpr int INFOTIPSIZE = 1024;
+constexpr uintptr_t VIEW_INFOTIP_TIMER = 0x7A11;
+constexpr unsigned VIEW_INFOTIP_MS = 400;   // tuned: rest before an item's tip is asked for
+// Tests: the tip the parent gave for the item under the mouse, empty when none shows.
+const std::u16string& treeview_info_tip(HWND w);
+const std::u16string& listview_info_tip(HWND w);
 
 // ---- tree view ----
 typedef uintptr_t HTREEITEM;
 constexpr HTREEITEM TVI_ROOT = HTREEITEM(-0x10000), TVI_FIRST = HTREEITEM(-0xFFFF),
                     TVI_LAST = HTREEITEM(-0xFFFE), TVI_SORT = HTREEITEM(-0xFFFD);
 constexpr uint32_t TVS_HASBUTTONS = 0x1, TVS_HASLINES = 0x2, TVS_LINESATROOT = 0x4, TVS_EDITLABELS = 0x8,
-                   TVS_SHOWSELALWAYS = 0x20, TVS_CHECKBOXES = 0x100, TVS_INFOTIP = 0x800;
+                   TVS_DISABLEDRAGDROP = 0x10, TVS_SHOWSELALWAYS = 0x20, TVS_CHECKBOXES = 0x100, TVS_INFOTIP = 0x800;
 constexpr unsigned TVIF_TEXT = 0x1, TVIF_IMAGE = 0x2, TVIF_PARAM = 0x4, TVIF_STATE = 0x8, TVIF_HANDLE = 0x10,
                    TVIF_SELECTEDIMAGE = 0x20, TVIF_CHILDREN = 0x40;
 constexpr unsigned TVIS_SELECTED = 0x2, TVIS_CUT = 0x4, TVIS_DROPHILITED = 0x8, TVIS_BOLD = 0x10,
@@ -37,7 +47,8 @@ constexpr unsigned TVM_DELETEITEM = 0x1101, TVM_EXPAND = 0x1102, TVM_GETITEMRECT
                    TVM_GETITEMW = 0x113E, TVM_SETITEMW = 0x113F, TVM_EDITLABELW = 0x1141;
 constexpr int TVN_SELCHANGINGW = -450, TVN_SELCHANGEDW = -451, TVN_GETDISPINFOW = -452, TVN_SETDISPINFOW = -453,
               TVN_ITEMEXPANDINGW = -454, TVN_ITEMEXPANDEDW = -455, TVN_BEGINDRAGW = -456, TVN_BEGINRDRAGW = -457,
-              TVN_DELETEITEMW = -458, TVN_BEGINLABELEDITW = -459, TVN_ENDLABELEDITW = -460, TVN_KEYDOWN = -412;
+              TVN_DELETEITEMW = -458, TVN_BEGINLABELEDITW = -459, TVN_ENDLABELEDITW = -460, TVN_KEYDOWN = -412,
+              TVN_GETINFOTIPW = -414;
 constexpr unsigned TVC_UNKNOWN = 0, TVC_BYMOUSE = 1, TVC_BYKEYBOARD = 2;
 struct TVITEMW {
     unsigned mask;
@@ -65,6 +76,13 @@ struct NMTREEVIEWW {
 struct NMTVDISPINFOW {
     NMHDR hdr;
     TVITEMW item;
+};
+struct NMTVGETINFOTIPW {
+    NMHDR hdr;
+    char16_t* pszText;
+    int cchTextMax;
+    HTREEITEM hItem;
+    LPARAM lParam;
 };
 struct NMTVKEYDOWN {
     NMHDR hdr;
@@ -105,6 +123,7 @@ struct NMHEADERW {
     int iItem, iButton;
     HDITEMW* pitem;
 };
+constexpr int LVSCW_AUTOSIZE = -1, LVSCW_AUTOSIZE_USEHEADER = -2;
 constexpr int HEADER_HEIGHT = 20;  // tuned
 constexpr int HEADER_DIVIDER_SLACK = 3;  // pixels either side of a divider that grab it (tuned)
 
@@ -138,7 +157,7 @@ constexpr unsigned LVM_GETIMAGELIST = 0x1002, LVM_SETIMAGELIST = 0x1003, LVM_GET
                    LVM_ARRANGE = 0x1016, LVM_GETEDITCONTROL = 0x1018, LVM_DELETECOLUMN = 0x101C,
                    LVM_SETCOLUMNORDERARRAY = 0x103A, LVM_GETCOLUMNORDERARRAY = 0x103B,
                    LVM_GETCOLUMNWIDTH = 0x101D, LVM_SETCOLUMNWIDTH = 0x101E, LVM_GETHEADER = 0x101F,
-                   LVM_UPDATE = 0x102A, LVM_SETITEMSTATE = 0x102B, LVM_GETITEMSTATE = 0x102C,
+                   LVM_GETORIGIN = 0x1029, LVM_UPDATE = 0x102A, LVM_SETITEMSTATE = 0x102B, LVM_GETITEMSTATE = 0x102C,
                    LVM_SETITEMCOUNT = 0x102F, LVM_SETITEMPOSITION32 = 0x1031, LVM_GETSELECTEDCOUNT = 0x1032,
                    LVM_SETEXTENDEDLISTVIEWSTYLE = 0x1036, LVM_GETEXTENDEDLISTVIEWSTYLE = 0x1037,
                    LVM_GETITEMW = 0x104B, LVM_SETITEMW = 0x104C, LVM_INSERTITEMW = 0x104D,
@@ -152,7 +171,7 @@ constexpr unsigned LVM_GETIMAGELIST = 0x1002, LVM_SETIMAGELIST = 0x1003, LVM_GET
 constexpr int LVN_ITEMCHANGING = -100, LVN_ITEMCHANGED = -101, LVN_INSERTITEM = -102, LVN_DELETEITEM = -103,
               LVN_DELETEALLITEMS = -104, LVN_COLUMNCLICK = -108, LVN_BEGINDRAG = -109, LVN_BEGINRDRAG = -111,
               LVN_ITEMACTIVATE = -114, LVN_KEYDOWN = -155, LVN_BEGINLABELEDITW = -175,
-              LVN_ENDLABELEDITW = -176, LVN_GETDISPINFOW = -177, LVN_SETDISPINFOW = -178;
+              LVN_ENDLABELEDITW = -176, LVN_GETDISPINFOW = -177, LVN_SETDISPINFOW = -178, LVN_GETINFOTIPW = -158;
 constexpr int I_GROUPIDNONE = -2;
 struct LVITEMW {
     unsigned mask;
@@ -199,6 +218,15 @@ struct NMITEMACTIVATE {
     LPARAM lParam;
     unsigned uKeyFlags;
 };
+// dwFlags LVGIT_UNFOLDED: the label shows whole; otherwise pszText comes holding it.
+constexpr uint32_t LVGIT_UNFOLDED = 1;
+struct NMLVGETINFOTIPW {
+    NMHDR hdr;
+    uint32_t dwFlags;
+    char16_t* pszText;
+    int cchTextMax, iItem, iSubItem;
+    LPARAM lParam;
+};
 struct NMLVKEYDOWN {
     NMHDR hdr;
     uint16_t wVKey;
@@ -222,18 +250,19 @@ struct LVGROUPMETRICS {
 };
 constexpr int LIST_ROW_HEIGHT = 16, LIST_ICON_CELL_X = 75, LIST_ICON_CELL_Y = 70;  // tuned
 constexpr int LIST_CHECKBOX_WIDTH = 16;  // the state image's width before the label (tuned)
+constexpr int LIST_CHAR_WIDTH = 8;       // a label character's width when measuring a label (tuned)
 
 // ---- rich edit ----
 constexpr unsigned EM_CANPASTE = 0x432, EM_EXGETSEL = 0x434, EM_EXLIMITTEXT = 0x435, EM_EXLINEFROMCHAR = 0x436,
                    EM_EXSETSEL = 0x437, EM_GETCHARFORMAT = 0x43A, EM_GETEVENTMASK = 0x43B,
                    EM_GETPARAFORMAT = 0x43D, EM_SETBKGNDCOLOR = 0x443, EM_SETCHARFORMAT = 0x444,
-                   EM_SETEVENTMASK = 0x445, EM_SETPARAFORMAT = 0x447, EM_STREAMIN = 0x449, EM_STREAMOUT = 0x44A,
+                   EM_SETEVENTMASK = 0x445, EM_SETPARAFORMAT = 0x447, EM_SETTARGETDEVICE = 0x448, EM_STREAMIN = 0x449, EM_STREAMOUT = 0x44A,
                    EM_GETTEXTRANGE = 0x44B, EM_GETTEXTEX = 0x45E, EM_GETTEXTLENGTHEX = 0x45F,
                    EM_SETTEXTEX = 0x461;
 constexpr unsigned SCF_DEFAULT = 0, SCF_SELECTION = 1, SCF_WORD = 2, SCF_ALL = 4;
 constexpr unsigned SF_TEXT = 0x1, SF_RTF = 0x2, SF_UNICODE = 0x10, SFF_SELECTION = 0x8000;
 constexpr uint32_t ENM_CHANGE = 0x1, ENM_PROTECTED = 0x200000, ENM_SELCHANGE = 0x80000;
-constexpr unsigned EN_SELCHANGE = 0x702;
+constexpr unsigned EN_SELCHANGE = 0x702, EN_PROTECTED = 0x704;
 constexpr uint32_t CFM_BOLD = 0x1, CFM_ITALIC = 0x2, CFM_UNDERLINE = 0x4, CFM_STRIKEOUT = 0x8,
                    CFM_PROTECTED = 0x10, CFM_SIZE = 0x80000000, CFM_COLOR = 0x40000000, CFM_FACE = 0x20000000,
                    CFM_OFFSET = 0x10000000, CFM_CHARSET = 0x08000000, CFM_BACKCOLOR = 0x04000000,
@@ -292,6 +321,16 @@ struct SELCHANGE {
     NMHDR nmhdr;
     CHARRANGE chrg;
     uint16_t seltyp;
+};
+// Tests: the line width in twips EM_SETTARGETDEVICE gave a rich edit, 0 when none.
+int rich_edit_target_width(HWND w);
+// A change asked of protected text: the message that would make it and the range.
+struct ENPROTECTED {
+    NMHDR nmhdr;
+    unsigned msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    CHARRANGE chrg;
 };
 typedef uint32_t (*EDITSTREAMCALLBACK)(uintptr_t cookie, uint8_t* buffer, long bytes, long* done);
 struct EDITSTREAM {

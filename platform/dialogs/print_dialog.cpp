@@ -58,7 +58,7 @@ int PrintDlgW(PRINTDLGW* pd) {
     for (const spooler_printer& p : spooler_printers()) {
         std::u16string name = wide(p.name), port = wide(p.port);
         if (!same_folded(answer, name) && !same_folded(answer, name + u"," + port)) continue;
-        HGLOBAL h = print_devnames_block(PRINT_DRIVER_NAME, name.c_str(), port.c_str());
+        HGLOBAL h = print_devnames_block(wide(p.driver).c_str(), name.c_str(), port.c_str());
         if (!h) return 0;
         if (pd->hDevNames) GlobalFree(pd->hDevNames);
         pd->hDevNames = h;

@@ -26,9 +26,6 @@ struct DEVNAMES {
     uint16_t wDriverOffset, wDeviceOffset, wOutputOffset, wDefault;
 };
 
-// The driver every printer of the spooler uses.
-constexpr const char16_t* PRINT_DRIVER_NAME = u"winspool";
-
 // 1 for OK (hDevNames then names the printer chosen), 0 for Cancel.
 int PrintDlgW(PRINTDLGW* pd);
 // A DEVNAMES block holding the three names whole, sized from them (0 when out of memory).

@@ -75,7 +75,8 @@ std::vector<spooler_printer> spooler_printers() {
         size_t end = all.find(';', at);
         std::string item = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
         size_t comma = item.find(',');
-        if (!item.empty()) out.push_back({item.substr(0, comma), comma == std::string::npos ? "" : item.substr(comma + 1)});
+        if (!item.empty())
+            out.push_back({item.substr(0, comma), comma == std::string::npos ? "" : item.substr(comma + 1), SPOOLER_DRIVER_NAME});
         if (end == std::string::npos) break;
         at = end + 1;
     }

@@ -21,8 +21,11 @@ struct DEVMODEW {
         dmColor, dmDuplex, dmYResolution, dmCollate;
 };
 
+// The one driver every printer of the spooler uses, by the name its
+// printers' information gives.
+constexpr const char* SPOOLER_DRIVER_NAME = "winspool";
 struct spooler_printer {
-    std::string name, port;
+    std::string name, port, driver = SPOOLER_DRIVER_NAME;
 };
 std::vector<spooler_printer> spooler_printers();   // the default first
 // The driver's lists, in its order: papers (name, number, length and width

@@ -41,6 +41,12 @@ constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_CHECKBOX = 2, BS_
                    BS_NOTIFY = 0x4000;
 constexpr unsigned BM_GETCHECK = 0xF0, BM_SETCHECK = 0xF1, BM_GETSTATE = 0xF2, BM_SETSTATE = 0xF3,
                    BM_SETSTYLE = 0xF4, BM_CLICK = 0xF5, BM_GETIMAGE = 0xF6, BM_SETIMAGE = 0xF7;
+// The newer buttons' extras: the shield of an action that needs elevation
+// (lParam on or off) and a command link's note (BCM_GETNOTE: wParam points
+// to the buffer's size in units, updated to the size needed when short).
+constexpr unsigned BCM_SETNOTE = 0x1609, BCM_GETNOTE = 0x160A, BCM_GETNOTELENGTH = 0x160B, BCM_SETSHIELD = 0x160C;
+// Tests: whether the button shows the shield.
+bool button_shows_shield(HWND w);
 constexpr int BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8;
 constexpr unsigned BN_CLICKED = 0, BN_DOUBLECLICKED = 5, BN_SETFOCUS = 6, BN_KILLFOCUS = 7;
 

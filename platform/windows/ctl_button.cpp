@@ -2,6 +2,7 @@
 // boxes. The check and pushed states are kept per window; clicks reach the
 // parent as WM_COMMAND with BN_CLICKED.
 #include <map>
+#include <string>
 
 #include "window_rec.h"
 #include "ctl_colour_paint.h"
@@ -14,6 +15,8 @@ struct button_state {
     int check = BST_UNCHECKED;
     bool pushed = false, focus = false;
     HANDLE image = 0;
+    bool shield = false;
+    std::u16string note;
 };
 std::map<HWND, button_state> buttons;
 
@@ -121,6 +124,27 @@ LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (!IsWindowEnabled(w) || k == BS_GROUPBOX) return 0;
             click(w);
             return 0;
+        case BCM_SETSHIELD:
+            buttons[w].shield = lp != 0;
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        case BCM_SETNOTE:
+            buttons[w].note = lp ? reinterpret_cast<const char16_t*>(lp) : u"";
+            InvalidateRect(w, nullptr, 1);
+            return 1;
+        case BCM_GETNOTELENGTH: return LRESULT(buttons[w].note.size());
+        case BCM_GETNOTE: {
+            auto* room = reinterpret_cast<uint32_t*>(wp);
+            auto* out = reinterpret_cast<char16_t*>(lp);
+            const std::u16string& note = buttons[w].note;
+            if (!room || !out || *room <= note.size()) {
+                if (room) *room = uint32_t(note.size() + 1);
+                return 0;
+            }
+            std::copy(note.begin(), note.end(), out);
+            out[note.size()] = 0;
+            return 1;
+        }
         case BM_GETIMAGE: return LRESULT(buttons[w].image);
         case BM_SETIMAGE: {
             HANDLE old = buttons[w].image;
@@ -186,3 +210,8 @@ LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 WNDPROC button_class_proc() { return button_proc; }
+
+bool button_shows_shield(HWND w) {
+    auto it = buttons.find(w);
+    return it != buttons.end() && it->second.shield;
+}

@@ -32,7 +32,7 @@ std::vector<std::vector<int64_t>> raised;   // event number, then its numbers
 int capture(const gui_raised_event& e) {
     std::vector<int64_t> row{e.event};
     for (int i = 0; i < e.count; i++) row.push_back(e.args[i]);
-    if (e.event == 265 || e.event == 267) raised.push_back(row);
+    if (e.event == 265 || e.event == 267 || e.event == 45 || e.event == 46) raised.push_back(row);
     return 0;
 }
 
@@ -133,6 +133,16 @@ TEST_F(GuiDates, ThePickersValueMovesAndTheCheckBoxEmptiesIt) {
     ASSERT_EQ(pocket_element_count(v), 4u);
     EXPECT_GT(static_cast<int32_t*>(pocket_data(v))[0], 45000);
     release_word(as_word(v));
+}
+
+TEST_F(GuiDates, ThePickersCalendarDropsDownAndClosesUpWithItsEvents) {
+    int n = made(MC_DATETIMEPICKER, {{118, ints({40000, 13, 5, 7})}});
+    constexpr int F4 = 0x73;
+    press(n, F4);
+    SendMessageW(window(n), DTM_CLOSEMONTHCAL, 0, 0);
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(raised[0], std::vector<int64_t>{45});
+    EXPECT_EQ(raised[1], std::vector<int64_t>{46});
 }
 
 TEST_F(GuiDates, ACalendarWithoutSizeOrPosnTakesItsLeastSizeCentredInItsParent) {

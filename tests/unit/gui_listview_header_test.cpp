@@ -45,7 +45,41 @@ std::string header_list(const char16_t* name) {
     return l && l == imagelist_handle(object(u"F.I")) ? "F.I" : l ? "other" : "none";
 }
 
+// Each column's alignment: L, R or C.
+std::string aligns(const char16_t* name) {
+    HWND w = HWND(gui_window_handle(object(name)));
+    HWND h = HWND(SendMessageW(w, LVM_GETHEADER, 0, 0));
+    std::string out;
+    int n = int(SendMessageW(h, HDM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; i++) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_FMT;
+        SendMessageW(w, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c));
+        out += (c.fmt & 3) == LVCFMT_RIGHT ? "R" : (c.fmt & 3) == LVCFMT_CENTER ? "C" : "L";
+    }
+    return out;
+}
+
 }  // namespace
+
+TEST(ListViewHeader, ColTitleAlignAlignsEveryColumnButTheFirst) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'",
+        // made with the names, the first column left whatever it is given
+        U"'F.L'⎕WC'ListView'('View' 'Report')('ColTitles'(,¨'ABCDE'))('ColTitleAlign'('Right' 'Right' 'Centre' 'TopRight' 'Top'))",
+        // set later, on columns that have sort marks; one name for every column
+        U"'F.M'⎕WC'ListView'('View' 'Report')('ColTitles'(,¨'ABC'))('HeaderImageIndex'(¯1 ¯1 ¯2))",
+        U"'F.M'⎕WS'ColTitleAlign' 'Center'",
+        // a name past the columns waits for its column; columns made again keep the alignment
+        U"'F.N'⎕WC'ListView'('View' 'Report')('ColTitles'(,¨'AB'))",
+        U"'F.N'⎕WS'ColTitleAlign'('Left' 'BottomRight' 'Right')",
+        U"'F.N'⎕WS'ColTitles'(,¨'ABC')",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        return aligns(u"F.L") + " " + aligns(u"F.M") + " " + marks(u"F.M") + aligns(u"F.N");
+    });
+    EXPECT_EQ(got, "LRCRC LCC up up down LRR");
+}
 
 TEST(ListViewHeader, ImagesAndArrowsFollowHeaderImageIndexInTheIndexOrigin) {
     static const char32_t* const s[] = {

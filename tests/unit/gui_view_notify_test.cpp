@@ -1,5 +1,6 @@
 // A TreeView object's window made from its record; its notifications on
-// injected keys become events whose untaken defaults go ahead.
+// injected keys become events whose untaken defaults go ahead, label edits
+// only with EditLabels.
 #include <gtest/gtest.h>
 #include <string>
 #include "../../gui/coords.h"
@@ -71,8 +72,12 @@ TEST(GuiViewNotify, UntakenExpansionAndLabelEditGoAhead) {
     key(VK_DOWN);
     key(VK_RIGHT);
     EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, WPARAM(a), TVIS_EXPANDED), LRESULT(TVIS_EXPANDED));
-    // an edited label no callback takes: Items and the control take the text
+    // without EditLabels no label opens for editing
     key(VK_DOWN);
+    EXPECT_EQ(SendMessageW(tree, TVM_EDITLABELW, 0, LPARAM(b)), 0);
+    EXPECT_EQ(SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0), 0);
+    // an edited label no callback takes: Items and the control take the text
+    gui_other_store(t, gui_property_id(u"EditLabels"), int_scalar_from_i64(1));
     HWND editor = HWND(SendMessageW(tree, TVM_EDITLABELW, 0, LPARAM(b)));
     ASSERT_NE(editor, 0u);
     SetWindowTextW(editor, u"Bee");

@@ -123,7 +123,8 @@ TEST_F(ItemControls, ListViewColumnsComeFromColTitlesThenReportInfoAndKeepDragge
     EXPECT_EQ(cell(w, 1, 0), u"fig");
     gui_other_store(n, view_prop_ids().items, view_texts_value(texts({u"pear", u"plum"})));
     EXPECT_EQ(cell(w, 0, 0), u"pear");
-    // the user widened a column; new titles keep it
+    // the user widened a column (a change the header makes once SetColSize lets it); new titles keep it
+    header_change_allow();
     SendMessageW(w, LVM_SETCOLUMNWIDTH, 1, 150);
     gui_other_store(n, ID_COLTITLES, view_texts_value(texts({u"A", u"B", u"C"})));
     view_object_synced(n, ID_COLTITLES);

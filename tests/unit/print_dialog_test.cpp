@@ -52,7 +52,7 @@ TEST(PrintDialog, DevNamesHoldLongNamesWholeInABlockSizedFromThem) {
 TEST(PrintDialog, TheScriptAnswersOkCancelOrAPrinterAndNoAnswerCancels) {
     script s("OK|cancel|other,LPT2:|Nobody");
     PRINTDLGW pd{};
-    pd.hDevNames = print_devnames_block(PRINT_DRIVER_NAME, u"Office Laser", u"LPT1:");
+    pd.hDevNames = print_devnames_block(u"winspool", u"Office Laser", u"LPT1:");
     EXPECT_EQ(PrintDlgW(&pd), 1);
     EXPECT_EQ(PrintDlgW(&pd), 0);
     EXPECT_EQ(PrintDlgW(&pd), 1);

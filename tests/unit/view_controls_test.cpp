@@ -23,8 +23,10 @@ struct heard {
     int item;       // a list view's item or column, a tree view's action
     uintptr_t handle;  // a tree view's new item
     std::u16string text;
+    uint32_t flags = 0;   // an info tip's flags
 };
 std::vector<heard> notes;
+std::u16string tip_answer;   // what the parent puts in an info tip's buffer ("-": leaves it)
 std::vector<unsigned> commands;
 LRESULT answer_to = 0;  // what the parent answers this code
 int answer_code = 0;
@@ -37,6 +39,22 @@ LRESULT parent_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         // focus and paint notes are not what these tests follow
         if (code == NM_SETFOCUS || code == NM_KILLFOCUS || code == NM_CUSTOMDRAW) return 0;
         heard n{code, -1, 0, u""};
+        if (code == TVN_GETINFOTIPW || code == LVN_GETINFOTIPW) {
+            char16_t* buffer;
+            int room;
+            if (code == TVN_GETINFOTIPW) {
+                auto* g = reinterpret_cast<NMTVGETINFOTIPW*>(lp);
+                n.handle = g->hItem, buffer = g->pszText, room = g->cchTextMax;
+            } else {
+                auto* g = reinterpret_cast<NMLVGETINFOTIPW*>(lp);
+                n.item = g->iItem, n.flags = g->dwFlags, buffer = g->pszText, room = g->cchTextMax;
+            }
+            n.text = buffer;
+            if (tip_answer != u"-" && int(tip_answer.size()) < room)
+                std::copy(tip_answer.c_str(), tip_answer.c_str() + tip_answer.size() + 1, buffer);
+            notes.push_back(n);
+            return 0;
+        }
         if (code <= -400 && code > -500 && code != TVN_KEYDOWN) {
             if (code == TVN_ENDLABELEDITW || code == TVN_BEGINLABELEDITW) {
                 auto* d = reinterpret_cast<NMTVDISPINFOW*>(lp);
@@ -314,6 +332,108 @@ TEST_F(ViewControls, ListItemsColumnsAndHeaderClicks) {
     platform_inject_mouse(WM_LBUTTONUP, q.x, q.y, 0);
     pump();
     EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 130);
+}
+
+int times_heard(int code) {
+    int k = 0;
+    for (const heard& h : notes) k += h.code == code;
+    return k;
+}
+
+// The mouse moves to x, y of w with no button held.
+void move_to(HWND w, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    platform_inject_mouse(WM_MOUSEMOVE, p.x, p.y, 0);
+    pump();
+}
+
+void wait_ms(uint64_t ms) {
+    platform_clock_advance(ms);
+    pump();
+}
+
+TEST_F(ViewControls, TreeAsksForAnItemsInfoTipOnceTheMouseRestsOnIt) {
+    platform_clock_use_test(true, 1000);
+    HWND tree = child(WC_TREEVIEWW, TVS_INFOTIP);
+    HTREEITEM a = add(tree, TVI_ROOT, u"Alpha"), b = add(tree, TVI_ROOT, u"Beta");
+    tip_answer = u"about Alpha";
+    notes.clear();
+    move_to(tree, 10, 5);
+    wait_ms(VIEW_INFOTIP_MS - 1);
+    EXPECT_EQ(times_heard(TVN_GETINFOTIPW), 0);
+    EXPECT_EQ(treeview_info_tip(tree), u"");
+    wait_ms(1);
+    ASSERT_EQ(times_heard(TVN_GETINFOTIPW), 1);
+    EXPECT_EQ(notes.back().handle, a);
+    EXPECT_EQ(notes.back().text, u"");   // the buffer comes empty
+    EXPECT_EQ(treeview_info_tip(tree), u"about Alpha");
+    // moving on the same item asks nothing more; another item hides the tip until it rests
+    move_to(tree, 14, 6);
+    wait_ms(VIEW_INFOTIP_MS);
+    EXPECT_EQ(times_heard(TVN_GETINFOTIPW), 1);
+    tip_answer = u"about Beta";
+    move_to(tree, 10, TREE_ROW_HEIGHT + 5);
+    EXPECT_EQ(treeview_info_tip(tree), u"");
+    wait_ms(VIEW_INFOTIP_MS);
+    ASSERT_EQ(times_heard(TVN_GETINFOTIPW), 2);
+    EXPECT_EQ(notes.back().handle, b);
+    EXPECT_EQ(treeview_info_tip(tree), u"about Beta");
+    // a press hides it; below the items, or without TVS_INFOTIP, nothing is asked
+    click(tree, 10, TREE_ROW_HEIGHT + 5);
+    EXPECT_EQ(treeview_info_tip(tree), u"");
+    move_to(tree, 10, 5 * TREE_ROW_HEIGHT);
+    wait_ms(VIEW_INFOTIP_MS);
+    HWND plain = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE, 0, 250, 300, 100, form, 8, 0, nullptr);
+    add(plain, TVI_ROOT, u"Gamma");
+    move_to(plain, 10, 5);
+    wait_ms(VIEW_INFOTIP_MS);
+    EXPECT_EQ(times_heard(TVN_GETINFOTIPW), 2);
+    platform_clock_use_test(false);
+}
+
+TEST_F(ViewControls, ListInfoTipsComeWithTheLabelWhenItIsCut) {
+    platform_clock_use_test(true, 1000);
+    HWND list = child(WC_LISTVIEWW, LVS_REPORT);
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 60;
+    col.pszText = const_cast<char16_t*>(u"Name");
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, LPARAM(&col));
+    insert_row(list, 0, u"ab");
+    insert_row(list, 1, u"a label far wider than its column");
+    tip_answer = u"-";
+    notes.clear();
+    // without LVS_EX_INFOTIP nothing is asked
+    move_to(list, 10, HEADER_HEIGHT + 5);
+    wait_ms(VIEW_INFOTIP_MS);
+    EXPECT_EQ(times_heard(LVN_GETINFOTIPW), 0);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP, LVS_EX_INFOTIP);
+    struct {
+        int row;
+        uint32_t flags;
+        const char16_t *given, *answer, *kept;
+    } cases[] = {
+        {0, LVGIT_UNFOLDED, u"", u"-", u""},
+        {1, 0, u"a label far wider than its column", u"-", u"a label far wider than its column"},
+        {0, LVGIT_UNFOLDED, u"", u"tip of ab", u"tip of ab"},
+    };
+    int asked = 0;
+    for (const auto& c : cases) {
+        tip_answer = c.answer;
+        move_to(list, 10, HEADER_HEIGHT + 5 + (c.row ? 0 : LIST_ROW_HEIGHT));   // off the item first
+        move_to(list, 10, HEADER_HEIGHT + 5 + c.row * LIST_ROW_HEIGHT);
+        wait_ms(VIEW_INFOTIP_MS);
+        ASSERT_EQ(times_heard(LVN_GETINFOTIPW), ++asked) << c.row;
+        EXPECT_EQ(notes.back().item, c.row);
+        EXPECT_EQ(notes.back().flags, c.flags) << c.row;
+        EXPECT_EQ(notes.back().text, c.given) << c.row;
+        EXPECT_EQ(listview_info_tip(list), c.kept) << c.row;
+    }
+    // an item deleted takes its tip with it
+    SendMessageW(list, LVM_DELETEITEM, 0, 0);
+    EXPECT_EQ(listview_info_tip(list), u"");
+    platform_clock_use_test(false);
 }
 
 TEST_F(ViewControls, ListSelectionChecksAndLabelEdits) {
