@@ -119,14 +119,17 @@ void printer_properties(HWND page) {
         *d = printer_cache_name == name ? printer_cache_devmode : spooler_default_devmode();
         GlobalUnlock(dm);
     }
-    std::u16string port;
+    std::u16string port, driver(SPOOLER_DRIVER_NAME, SPOOLER_DRIVER_NAME + strlen(SPOOLER_DRIVER_NAME));
     for (const spooler_printer& p : spooler_printers())
-        if (std::u16string(p.name.begin(), p.name.end()) == name) port.assign(p.port.begin(), p.port.end());
+        if (std::u16string(p.name.begin(), p.name.end()) == name) {
+            port.assign(p.port.begin(), p.port.end());
+            driver.assign(p.driver.begin(), p.driver.end());
+        }
     PRINTDLGW pd{};
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = page;
     pd.hDevMode = dm;
-    pd.hDevNames = print_devnames_block(PRINT_DRIVER_NAME, name.c_str(), port.c_str());
+    pd.hDevNames = print_devnames_block(driver.c_str(), name.c_str(), port.c_str());
     if (PrintDlgW(&pd))
         if (auto* d = static_cast<DEVMODEW*>(GlobalLock(pd.hDevMode))) {
             printer_cache_devmode = *d;
