@@ -67,6 +67,7 @@ struct container_data {
     // whether each column shows (1) or is hidden (2), 0 until asked; forgotten
     // at each change the header reports, as widths change only through it
     uint8_t shown[OBJECT_LIST_COLUMNS];
+    bool preview;   // in the preview pane: no saved column layout
 };
 
 container_data* data_of(HWND container) {
@@ -507,6 +508,7 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                                        0, 0, 0, 0, w, OBJECT_LIST_ID, program_instance(), nullptr);
             SendMessageW(nd->list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT);
             bool preview = nd->context && (nd->context->options & EXPLORER_OPT_PREVIEW);
+            nd->preview = preview;
             object_list_insert_columns(nd->list, preview);
             if (!preview) listview_load_columns(nd->list, u"Explorer\\WSView");
             object_list_set_view(nd->list, object_list_state.view_mode);
@@ -552,8 +554,8 @@ LRESULT CALLBACK_container(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case EXPLORER_DROP: return explorer_list_drop(w, HWND(wp), HGLOBAL(lp));
         case WM_DESTROY:
             write_settings();
-            if (d && d->list && !(d->context && (d->context->options & EXPLORER_OPT_PREVIEW)))
-                listview_save_columns(d->list, u"Explorer\\WSView");
+            // the context may be gone by now: the flag was kept at creation
+            if (d && d->list && !d->preview) listview_save_columns(d->list, u"Explorer\\WSView");
             return 0;
         case WM_NCDESTROY:
             if (d) {
