@@ -8,6 +8,8 @@
 #include "splitter_tree.h"
 #include "threaddebug.h"
 #include "thread.h"
+#include "options.h"
+#include "debugger_threads_menu.h"
 #include "session_commands.h"
 #include "gutters.h"
 #include "resource_menus.h"
@@ -264,6 +266,10 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (command == CMD_SI_STACK) si_stack_show();
             else if (command == CMD_THREADS) threads_show();
             else if (command >= CMD_TRACE && command <= CMD_MONITOR) session_command(int(command));
+            else if (command >= THREADS_CMD_PAUSE && command <= THREADS_CMD_MARK) {
+                int64_t chosen = threads_selected_thread();
+                threads_command(command, chosen < 0 ? 0 : uint32_t(chosen));
+            }
             else if (HWND t = first_tracer(container_of(w))) return SendMessageW(t, msg, wp, lp);
             return 0;
         }
@@ -276,6 +282,7 @@ LRESULT debugger_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             CheckMenuItem(m, CMD_SI_STACK, MF_BYCOMMAND | (si_stack_window ? MF_CHECKED : MF_UNCHECKED));
             CheckMenuItem(m, CMD_THREADS, MF_BYCOMMAND | (threads_window ? MF_CHECKED : MF_UNCHECKED));
             marks_menu_checks(m);
+            threads_menu_update(m);
             return 0;
         }
         case MSG_SYSCOMMAND_AFTER:
@@ -299,7 +306,10 @@ intptr_t container_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) {
 }  // namespace
 
 HWND debugger_create(uint32_t, dock_create_request* p) {
-    return debugger_sistack_detail::create(u"TavrelDebugger", u"Debugger", p);
+    HWND w = debugger_sistack_detail::create(u"TavrelDebugger", u"Debugger", p);
+    // the Debugger shows one tracer per thread behind its tab
+    if (w && !options().morvane_mode) set_single_trace(1);
+    return w;
 }
 
 HWND debugger_tabs() { return tabs_of(container_of(debugger_window)); }
@@ -410,6 +420,7 @@ void debugger_refresh(int flags) {
     }
     if (flags & 2) si_stack_refresh();
     if (flags & 1) threads_refresh();
+    if (flags & 4) threads_select_thread(debugger_focus_thread());
 }
 
 void debugger_post_refresh(int flags) {

@@ -33,6 +33,9 @@ constexpr column COLUMNS[] = {{u"Tid", 75}, {u"Location", 150}, {u"State", 75}, 
 // Where the list's column order and widths are kept.
 constexpr const char16_t* COLUMNS_NAME = u"Threads";
 
+// Set while the refresh chooses a row itself: no selection command follows.
+bool choosing_row = false;
+
 HWND list_of(HWND w) { return w ? GetDlgItem(w, LIST_ID) : 0; }
 
 void widen(const char32_t* from, char16_t* to, size_t room) {
@@ -166,7 +169,7 @@ LRESULT threads_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (!h || h->hwndFrom != list_of(w)) return 0;
             if (h->code == unsigned(LVN_ITEMCHANGED)) {
                 auto* v = reinterpret_cast<const NMLISTVIEW*>(lp);
-                if ((v->uChanged & LVIF_STATE) && ((v->uNewState ^ v->uOldState) & LVIS_SELECTED))
+                if (!choosing_row && (v->uChanged & LVIF_STATE) && ((v->uNewState ^ v->uOldState) & LVIS_SELECTED))
                     PostMessageW(w, WM_COMMAND, THREADS_CMD_SELECTED, 0);
             } else if (h->code == unsigned(NM_DBLCLK)) {
                 PostMessageW(w, WM_COMMAND, THREADS_CMD_SWITCH, 0);
@@ -224,6 +227,19 @@ void threads_refresh() {
         SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
         if (!thread_number_live(uint32_t(it.lParam))) SendMessageW(list, LVM_DELETEITEM, WPARAM(r), 0);
     }
+}
+
+void threads_select_thread(uint32_t thread) {
+    HWND list = threads_list();
+    int row = list ? row_of(list, thread) : -1;
+    if (row < 0) return;
+    LVITEMW it{};
+    it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    it.state = LVIS_SELECTED | LVIS_FOCUSED;
+    choosing_row = true;
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), LPARAM(&it));
+    SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(row), 0);
+    choosing_row = false;
 }
 
 void threads_show() {

@@ -38,6 +38,20 @@ int64_t threads_selected_thread() {
     return int64_t(uint32_t(it.lParam));
 }
 
+void threads_menu_update(HMENU m) {
+    if (!m || GetMenuState(m, THREADS_CMD_FLAG1, MF_BYCOMMAND) == unsigned(-1)) return;
+    for (unsigned id = THREADS_CMD_PAUSE; id <= THREADS_CMD_MARK; id++) EnableMenuItem(m, id, MF_BYCOMMAND | MF_ENABLED);
+    int64_t chosen = threads_selected_thread();
+    auto check = [m](unsigned id, bool on) { CheckMenuItem(m, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
+    check(THREADS_CMD_FLAG0, threads_flags & 1u);
+    check(THREADS_CMD_FLAG1, threads_flags & 2u);
+    check(THREADS_CMD_PAUSE, chosen >= 0 && thread_is_paused(uint32_t(chosen)));
+    check(THREADS_CMD_MARK, chosen >= 0 && thread_is_uninterruptible(uint32_t(chosen)));
+    if (chosen < 0)
+        for (unsigned id : {THREADS_CMD_PAUSE, THREADS_CMD_SWITCH, THREADS_CMD_STOP, THREADS_CMD_MARK})
+            EnableMenuItem(m, id, MF_BYCOMMAND | MF_GRAYED);
+}
+
 HMENU threads_popup_menu() {
     HMENU m = CreatePopupMenu();
     if (!m) return 0;

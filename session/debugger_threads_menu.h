@@ -16,6 +16,9 @@ enum : unsigned {
 bool threads_command(unsigned command, uint32_t thread);
 // The thread of the list's selected row; −1 when none is selected.
 int64_t threads_selected_thread();
+// A menu holding the thread commands (the Debugger's bar among them): every
+// item enabled, then checked and greyed as things stand.
+void threads_menu_update(HMENU m);
 // The pop-up with its items checked and greyed as things stand (the caller
 // destroys it).
 HMENU threads_popup_menu();

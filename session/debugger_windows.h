@@ -13,6 +13,8 @@ HWND si_stack_create(uint32_t key, dock_create_request* placement);
 HWND token_pool_create(uint32_t key, dock_create_request* placement);
 HWND threads_create(uint32_t key, dock_create_request* placement);
 void threads_refresh();
+// Chooses the thread's row without telling the window of a new selection.
+void threads_select_thread(uint32_t thread);
 void threads_show();
 HWND threads_list();
 void threads_window_install();

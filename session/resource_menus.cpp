@@ -87,6 +87,13 @@ const item WINDOW_ITEMS[] = {{16445, u"C&lose All Windows"}, {16584, u"&Cascade"
 // The Debugger's bar: its tool windows and the tracer columns the session keeps.
 const item DEBUGGER_WINDOWS[] = {{16495, u"&SI Stack"}, {16496, u"&Threads"}};
 const item DEBUGGER_COLUMNS[] = {{16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}};
+// The thread commands, applied to the Threads list's chosen thread.
+const item DEBUGGER_THREADS[] = {
+    {256, u"&Paused"},      {257, u"&Switch to"},   {261, u"&Interrupt"},     {266, u"&Uninterruptible"},
+    {0, u""},               {258, u"P&ause All"},   {259, u"&Resume All"},    {265, u"Res&tart All"},
+    {260, u"Re&fresh"},     {0, u""},               {262, u"&Automatic Refresh"},
+    {263, u"Pause on &Error"},
+};
 
 HMENU editor_menu(bool edit_only) {
     HMENU bar = CreateMenu();
@@ -102,6 +109,7 @@ HMENU debugger_menu() {
     HMENU bar = CreateMenu();
     AppendMenuW(bar, MF_POPUP, uintptr_t(popup(DEBUGGER_WINDOWS, std::size(DEBUGGER_WINDOWS))), u"&Windows");
     AppendMenuW(bar, MF_POPUP, uintptr_t(popup(DEBUGGER_COLUMNS, std::size(DEBUGGER_COLUMNS))), u"&Columns");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(DEBUGGER_THREADS, std::size(DEBUGGER_THREADS))), u"T&hreads");
     return bar;
 }
 

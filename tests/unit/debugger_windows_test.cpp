@@ -13,7 +13,11 @@
 #include "../../session/debugger_tracers.h"
 #include "../../session/editor.h"
 #include "../../session/session_frame.h"
+#include "config.h"
+#include "options.h"
 #include "root.h"
+#include "startup.h"
+#include "threaddebug.h"
 #include "sitext.h"
 #include "thread.h"
 #include "test_support.h"
@@ -466,4 +470,117 @@ TEST_F(DebuggerWindows, TheDebuggerCarriesItsMenu) {
 }
 
 }  // namespace
+}  // namespace debugger_windows_test
+
+namespace debugger_windows_test {
+namespace {
+
+const char16_t* morvane_setting = nullptr;
+const char16_t* morvane_lookup(const char16_t* name) {
+    return std::u16string(name) == u"MorvaneMode" ? morvane_setting : nullptr;
+}
+
+}  // namespace
+
+// Opening the Debugger turns single tracing on for the run, except in
+// Morvane mode.
+TEST_F(DebuggerWindows, CreatingTheDebuggerTurnsSingleTraceOn) {
+    config_value_fn saved = config_value_hook;
+    struct row {
+        const char16_t* morvane;
+        int32_t single;
+    } rows[] = {{nullptr, 1}, {u"1", 0}};
+    for (const row& r : rows) {
+        morvane_setting = r.morvane;
+        config_value_hook = morvane_lookup;
+        load_interpreter_options();
+        ASSERT_EQ(options().single_trace, 0);
+        ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+        EXPECT_EQ(options().single_trace, r.single) << (r.morvane ? "Morvane" : "normal");
+        DestroyWindow(debugger_window);
+    }
+    config_value_hook = saved;
+    load_interpreter_options();
+}
+
+// Flag 4 chooses the focus thread's row; the window is not told of it as of
+// a selection the user made.
+TEST_F(DebuggerWindows, RefreshFlag4ChoosesTheFocusThreadsRowQuietly) {
+    threads_show();
+    HWND list = threads_list();
+    ASSERT_NE(list, 0u);
+    window_test_support::pump();
+    ASSERT_EQ(threads_selected_thread(), -1);
+    debugger_refresh(1);   // without flag 4 nothing is chosen
+    EXPECT_EQ(threads_selected_thread(), -1);
+    debugger_refresh(4);
+    EXPECT_EQ(threads_selected_thread(), int64_t(current_thread_number()));
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, threads_window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    // the user's own choice is still told
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&none));
+    EXPECT_TRUE(PeekMessageW(&m, threads_window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(m.wParam & 0xFFFF, THREADS_CMD_SELECTED);
+}
+
+namespace {
+
+std::vector<unsigned> tracer_commands;
+
+LRESULT command_tracer_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND) tracer_commands.push_back(unsigned(wp & 0xFFFF));
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+}  // namespace
+
+// The Debugger's Threads menu carries the thread commands to the chosen
+// thread rather than to its first tracer, and is checked and greyed as the
+// Threads list stands.
+TEST_F(DebuggerWindows, TheDebuggersThreadsMenuRunsTheThreadCommands) {
+    ASSERT_NE(docker_show(0, DOCK_KEY_DEBUGGER, nullptr), 0u);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = command_tracer_proc;
+    wc.cbWndExtra = 8;
+    wc.lpszClassName = u"CommandTracer";
+    RegisterClassW(&wc);
+    HWND tracer = CreateWindowExW(0, u"CommandTracer", u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                                  debugger_container(), 0, 0, nullptr);
+    ASSERT_NE(tracer, 0u);
+    HMENU bar = docker_of_window(debugger_window)->menu;
+    ASSERT_NE(bar, 0u);
+    HMENU threads = GetSubMenu(bar, 2);
+    for (unsigned id : {256u, 257u, 258u, 259u, 260u, 261u, 262u, 263u, 265u, 266u})
+        EXPECT_NE(GetMenuState(threads, id, MF_BYCOMMAND), unsigned(-1)) << id;
+    uint32_t flags = threads_flags;
+    tracer_commands.clear();
+    SendMessageW(debugger_window, WM_COMMAND, THREADS_CMD_FLAG0, 0);
+    SendMessageW(debugger_window, WM_COMMAND, THREADS_CMD_FLAG1, 0);
+    EXPECT_EQ(threads_flags, flags ^ 3u);
+    SendMessageW(debugger_window, WM_COMMAND, 16404, 0);   // others still go to the tracer
+    EXPECT_EQ(tracer_commands, std::vector<unsigned>{16404});
+    SendMessageW(debugger_window, WM_INITMENUPOPUP, WPARAM(threads), 0);
+    EXPECT_EQ(bool(GetMenuState(threads, THREADS_CMD_FLAG0, MF_BYCOMMAND) & MF_CHECKED), bool(threads_flags & 1u));
+    EXPECT_EQ(bool(GetMenuState(threads, THREADS_CMD_FLAG1, MF_BYCOMMAND) & MF_CHECKED), bool(threads_flags & 2u));
+    // no Threads list, no thread chosen: the commands on one thread are greyed
+    for (unsigned id : {256u, 257u, 261u, 266u}) EXPECT_TRUE(GetMenuState(threads, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+    EXPECT_FALSE(GetMenuState(threads, THREADS_CMD_PAUSE_ALL, MF_BYCOMMAND) & MF_GRAYED);
+    // the chosen thread's mark goes with the command and shows as a check
+    threads_show();
+    debugger_refresh(4);
+    uint32_t chosen = current_thread_number();
+    bool marked = thread_is_uninterruptible(chosen);
+    SendMessageW(debugger_window, WM_COMMAND, THREADS_CMD_MARK, 0);
+    EXPECT_NE(thread_is_uninterruptible(chosen), marked);
+    SendMessageW(debugger_window, WM_INITMENUPOPUP, WPARAM(threads), 0);
+    EXPECT_FALSE(GetMenuState(threads, THREADS_CMD_MARK, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(bool(GetMenuState(threads, THREADS_CMD_MARK, MF_BYCOMMAND) & MF_CHECKED), !marked);
+    SendMessageW(debugger_window, WM_COMMAND, THREADS_CMD_MARK, 0);
+    EXPECT_EQ(thread_is_uninterruptible(chosen), marked);
+    threads_flags = flags;
+    DestroyWindow(tracer);
+}
+
 }  // namespace debugger_windows_test

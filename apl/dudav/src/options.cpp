@@ -299,6 +299,12 @@ int32_t set_auto_format(int32_t v) {
     return previous;
 }
 
+int32_t set_single_trace(int32_t v) {
+    int32_t previous = options().single_trace;
+    current.single_trace = v != 0;
+    return previous;
+}
+
 int32_t set_code_magnitude(int32_t v) {
     int32_t previous = options().code_magnitude;
     current.code_magnitude = code_magnitude_clamp(v);
