@@ -4,6 +4,7 @@
 #include "config_sheet.h"
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "config_dialog.h"
@@ -133,8 +134,29 @@ std::vector<dialog_item> page_items(const std::u16string& name) {
     return items;
 }
 
+// One grey brush for every page's disabled fields, made once.
+HBRUSH grey_brush() {
+    static HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    return brush;
+}
+
+bool is_edit(HWND c) {
+    char16_t name[16] = {};
+    GetClassNameW(c, name, 16);
+    return std::u16string_view(name) == u"EDIT" || std::u16string_view(name) == u"Edit";
+}
+
 intptr_t config_page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORSTATIC: {
+            // a disabled field reads as grey; the edit asks as a static while disabled
+            HWND c = HWND(lp);
+            if (!c || IsWindowEnabled(c) || !is_edit(c)) return 0;
+            SetBkColor(HDC(wp), GetSysColor(COLOR_BTNFACE));
+            SetTextColor(HDC(wp), GetSysColor(COLOR_BTNSHADOW));
+            return intptr_t(grey_brush());
+        }
         case WM_INITDIALOG:
             config_page_init(page);
             return 1;

@@ -18,6 +18,8 @@
 #include "colour_sets.h"
 #include "print_layout.h"
 #include "print_pages.h"
+#include "session_find.h"
+#include "session_fonts.h"
 #include "session_frame.h"
 #include "session_log.h"
 #include "status_window.h"
@@ -261,7 +263,11 @@ void job_body(void* p) {
     for (const std::u16string& line : res.status) status_window_append(line.c_str(), 1);
     j->progress = page_progress{print_object_name(j->list[0]), res.pages};
     progress = CreateDialogIndirectParamW(0, &progress_layout, j->owner ? j->owner : session_frame, progress_proc, 0);
-    if (progress) ShowWindow(progress, SW_SHOW);
+    if (progress) {
+        // the object's name may hold APL characters
+        if (session_font_set[0]) SendMessageW(GetDlgItem(progress, 1), WM_SETFONT, WPARAM(session_font_set[0]), 0);
+        ShowWindow(progress, SW_SHOW);
+    }
     j->doc = j->progress.name.substr(0, 79);
     if (res.pages && StartDocW(j->dc, j->doc.c_str()) > 0) {
         SetViewportOrgEx(j->dc, int(l * dpi_x), int(t * dpi_y), nullptr);
@@ -300,34 +306,56 @@ int run_job(int mode, HWND owner, bool selection, void (*gather)(job_record*), v
     return -1;
 }
 
-// Only the selection's part of the window: whole lines of a line
-// selection, the columns of a block on every row, else from the start
-// column on the first row to the end column on the last.
-void selection_only(const edit_text& t, print_source* src) {
+// A selection in the rows of a print source: whole rows first to last, or,
+// with columns (to ≥ 0), from the start column on the first row to the end
+// column on the last, or those columns on every row of a block.
+struct selected_span {
     long first, last, from = 0, to = -1;
     bool block = false;
+};
+
+// The edit window's selection as a span; false when nothing is selected.
+bool edit_selection(const edit_text& t, selected_span* s) {
     if (t.selection_height) {
-        first = t.selection_height > 0 ? t.anchor : t.anchor + t.selection_height + 1;
-        last = t.selection_height > 0 ? t.anchor + t.selection_height - 1 : t.anchor;
-    } else if (t.char_selection) {
-        bool forward = t.select_row < t.cursor_row || (t.select_row == t.cursor_row && t.select_column <= t.cursor_column);
-        first = forward ? t.select_row : t.cursor_row, last = forward ? t.cursor_row : t.select_row;
-        from = forward ? t.select_column : t.cursor_column, to = forward ? t.cursor_column : t.select_column;
-        block = t.block;
-        if (block && from > to) std::swap(from, to);
-    } else {
-        return;
+        s->first = t.selection_height > 0 ? t.anchor : t.anchor + t.selection_height + 1;
+        s->last = t.selection_height > 0 ? t.anchor + t.selection_height - 1 : t.anchor;
+        return true;
     }
+    if (!t.char_selection) return false;
+    bool forward = t.select_row < t.cursor_row || (t.select_row == t.cursor_row && t.select_column <= t.cursor_column);
+    s->first = forward ? t.select_row : t.cursor_row, s->last = forward ? t.cursor_row : t.select_row;
+    s->from = forward ? t.select_column : t.cursor_column, s->to = forward ? t.cursor_column : t.select_column;
+    s->block = t.block;
+    if (s->block && s->from > s->to) std::swap(s->from, s->to);
+    return true;
+}
+
+// The session pane's selection as a span over a source whose row 0 is log
+// row top (the log's rows count from its oldest line).
+bool session_selection_span(long top, selected_span* s) {
+    if (session_selection_empty()) return false;
+    const session_selection_record& r = session_selection;
+    bool forward = r.start_row < r.end_row || (r.start_row == r.end_row && r.start_column <= r.end_column);
+    s->first = (forward ? r.start_row : r.end_row) - top, s->last = (forward ? r.end_row : r.start_row) - top;
+    s->from = forward ? r.start_column : r.end_column, s->to = forward ? r.end_column : r.start_column;
+    s->block = r.block != 0;
+    if (s->block && s->from > s->to) std::swap(s->from, s->to);
+    return true;
+}
+
+// Keeps only the span's part of the source.
+void selection_only(const selected_span& s, print_source* src) {
     long n = long(src->lines.size());
-    first = first < 0 ? 0 : first, last = last >= n ? n - 1 : last;
+    long first = s.first < 0 ? 0 : s.first, last = s.last >= n ? n - 1 : s.last;
     if (first > last) return;
     std::vector<std::u32string> lines;
     std::vector<std::vector<uint8_t>> codes;
     for (long r = first; r <= last; r++) {
         const std::u32string& l = src->lines[size_t(r)];
         size_t a = 0, b = l.size();
-        if (to >= 0 && (block || r == first)) a = size_t(std::min<long>(from, long(l.size())));
-        if (to >= 0 && (block || r == last)) b = size_t(std::min<long>(to, long(l.size())));
+        // a selection reaching above the source leaves its top row whole
+        if (s.to >= 0 && (s.block || r == s.first)) a = size_t(std::min<long>(s.from, long(l.size())));
+        if (s.to >= 0 && (s.block || r == s.last)) b = size_t(std::min<long>(s.to, long(l.size())));
         if (b < a) b = a;
         lines.push_back(l.substr(a, b - a));
         if (size_t(r) < src->codes.size())
@@ -357,6 +385,9 @@ void window_sources(job_record* j) {
             const char32_t* t = session_line_text(n, &k);
             src.lines.emplace_back(t ? t : U"", t ? k : 0);
         }
+        selected_span span;
+        if (flag(u"Printing\\PrintSelText") && session_selection_span(session.line_count - 1 - oldest, &span))
+            selection_only(span, &src);
         char16_t who[256] = {};
         if (passwd* pw = getpwuid(getuid())) {
             for (size_t i = 0; pw->pw_name[i] && i < 255; i++) who[i] = char16_t(pw->pw_name[i]);
@@ -374,7 +405,8 @@ void window_sources(job_record* j) {
     } else {
         src.kind = PK_OTHER;
     }
-    if (flag(u"Printing\\PrintSelText")) selection_only(w->text, &src);
+    selected_span span;
+    if (flag(u"Printing\\PrintSelText") && edit_selection(w->text, &span)) selection_only(span, &src);
     if (w->info.saved && w->info.saved_at) {
         f->fixdate = time_text(w->info.saved_at, "%d/%m/%Y");
         f->fixtime = time_text(w->info.saved_at, "%H:%M:%S");
@@ -400,6 +432,8 @@ bool printing_active() { return printing; }
 
 const print_result& print_last_result() { return last_result; }
 
+HWND print_progress_window() { return progress; }
+
 int print_window(int key, int mode) {
     bool selection = false;
     if (mode == 11) {
@@ -408,6 +442,10 @@ int print_window(int key, int mode) {
         selection = w->text.selection_height != 0 ||
                     (w->text.char_selection && (w->text.select_row != w->text.cursor_row ||
                                                 w->text.select_column != w->text.cursor_column));
+    } else if (mode == 12) {
+        // a block counts only when it spans columns
+        selection = !session_selection_empty() &&
+                    (!session_selection.block || session_selection.start_column != session_selection.end_column);
     }
     window_ctx c{key, mode};
     int pages = run_job(mode, session_frame, selection, window_sources, &c);

@@ -23,3 +23,5 @@ bool namespace_has_functions();
 // ---- tests ----
 // What the last job laid out (its runs and page count).
 const print_result& print_last_result();
+// The progress dialog while a job prints its pages, else 0.
+HWND print_progress_window();

@@ -43,6 +43,7 @@ void default_facts() {
     colours[COLOR_HIGHLIGHT] = RGB(0, 120, 215);
     colours[COLOR_HIGHLIGHTTEXT] = RGB(255, 255, 255);
     colours[COLOR_BTNFACE] = RGB(240, 240, 240);
+    colours[16] = RGB(160, 160, 160);  // the button shadow, also grey text of disabled fields
     colours[COLOR_GRAYTEXT] = RGB(109, 109, 109);
     colours[20] = RGB(255, 255, 255);  // the button highlight, behind embossed text
     colours[COLOR_BTNTEXT] = RGB(0, 0, 0);

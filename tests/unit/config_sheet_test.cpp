@@ -19,6 +19,7 @@
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "../../platform/windows/controls.h"
+#include "../../platform/windows/print_messages.h"
 #include "../../gui/colour_button.h"
 #include "../../session/colour_dialog.h"
 #include "../../session/colour_sets.h"
@@ -305,6 +306,58 @@ TEST_F(ConfigSheet, ColourSchemeDialogWindow) {
     scheme_dialog_toggle();
     EXPECT_FALSE(scheme_dialog_window());
     EXPECT_EQ(stored(u"Colours\\Settings"), u"13");
+}
+
+}  // namespace config_sheet_test
+
+namespace config_sheet_test {
+
+namespace {
+
+// How many pixels of a control's client, printed alone, have colour c; the
+// top left pixel's colour through corner.
+int pixels_of(HWND control, COLORREF c, COLORREF* corner) {
+    RECT r;
+    GetClientRect(control, &r);
+    HDC screen = GetDC(0);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bits = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    ReleaseDC(0, screen);
+    HGDIOBJ old = SelectObject(dc, bits);
+    SendMessageW(control, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+    int n = 0;
+    for (int y = 0; y < r.bottom; y++)
+        for (int x = 0; x < r.right; x++) n += GetPixel(dc, x, y) == c;
+    *corner = GetPixel(dc, 0, 0);
+    SelectObject(dc, old);
+    DeleteObject(bits);
+    DeleteDC(dc);
+    return n;
+}
+
+}  // namespace
+
+// A field its check box disables is drawn grey on the button face; enabled
+// again it is drawn as a window.
+TEST_F(ConfigSheet, DisabledFieldsAreGrey) {
+    steps = {[&](HWND w) -> form_key {
+        HWND p = page_with(w, 803);
+        HWND url = GetDlgItem(p, 803);
+        CheckDlgButton(p, 802, BST_UNCHECKED);
+        SendMessageW(p, WM_COMMAND, MAKEWPARAM(802u, 0u), LPARAM(GetDlgItem(p, 802)));
+        EXPECT_FALSE(IsWindowEnabled(url));
+        SetWindowTextW(url, u"WWWWWWWW");
+        COLORREF corner = 0;
+        COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+        EXPECT_GT(pixels_of(url, shadow, &corner), 0);
+        EXPECT_EQ(corner, GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(pixels_of(url, GetSysColor(COLOR_WINDOWTEXT), &corner), 0);
+        EnableWindow(url, 1);
+        EXPECT_EQ(pixels_of(url, shadow, &corner), 0);
+        EXPECT_EQ(corner, GetSysColor(COLOR_WINDOW));
+        return ESCAPE;
+    }};
+    EXPECT_EQ(configuration_dialog(0, 0, false), 0);
 }
 
 }  // namespace config_sheet_test

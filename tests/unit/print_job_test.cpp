@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../apl/dudav/src/error.h"
+#include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
@@ -20,6 +21,8 @@
 #include "../../session/editor.h"
 #include "../../session/history.h"
 #include "../../session/session_input.h"
+#include "../../session/session_find.h"
+#include "../../session/session_fonts.h"
 #include "../../session/session_log.h"
 #include "../../session/session_view.h"
 #include "../../session/print_job.h"
@@ -310,6 +313,102 @@ TEST_F(PrintJob, CursorOnNoName) {
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], u"Cursor does not select an object");
     EXPECT_TRUE(spooler_jobs().empty());
+}
+
+}  // namespace print_job_test
+
+namespace print_job_test {
+
+namespace {
+
+// A log of four lines, oldest first.
+void four_line_log() {
+    session_input_finish(0);
+    session_log_init(81920);
+    history_init(10240);
+    stream_shown[1] = stream_shown[2] = 1;
+    session_insert_line(-1, false);
+    for (const char32_t* l : {U"      1+1", U"2", U"      'abc'", U"abc"}) {
+        for (const char32_t* c = l; *c; c++) session_output_char(uint32_t(*c));
+        session_output_char(13);
+    }
+}
+
+// What the progress dialog showed when the job let input through.
+HWND progress_seen = 0;
+HFONT progress_font = 0;
+std::u16string progress_text;
+LRESULT watcher_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 1 && (progress_seen = print_progress_window())) {
+        HWND t = GetDlgItem(progress_seen, 1);
+        progress_font = HFONT(SendMessageW(t, WM_GETFONT, 0, 0));
+        char16_t b[256] = {};
+        GetWindowTextW(t, b, 256);
+        progress_text = b;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+HWND watcher = 0;
+bool posting_runner(HWND, const std::u16string&, const std::vector<config_page_entry>&, int) {
+    PostMessageW(watcher, WM_USER + 1, 0, 0);
+    return true;
+}
+
+}  // namespace
+
+// The session's selection alone: the columns of a character selection from
+// its start on the first row to its end on the last, or those of a block
+// on every row, whichever way it was made.
+TEST_F(PrintJob, SessionSelection) {
+    four_line_log();
+    settings_write_int(u"Printing\\PrintSelText", 1);
+    struct {
+        session_selection_record sel;
+        std::vector<std::u16string> want;
+        int rows;  // lines the selection takes on the page
+    } cases[] = {
+        {{6, 0, 1, 1, 0}, {u"1+1", u"2"}, 2},
+        {{1, 2, 6, 0, 0}, {u"1+1", u"2", u" "}, 3},
+        {{9, 2, 6, 0, 1}, {u"1+1", u"'ab"}, 3},  // the short row prints empty
+        {{0, 3, 3, 3, 0}, {u"abc"}, 1},
+    };
+    for (const auto& c : cases) {
+        session_selection = c.sel;
+        EXPECT_EQ(print_window(0, 12), 1);
+        EXPECT_EQ(printed_lines(), c.want) << c.sel.start_row << " " << c.sel.start_column;
+        const std::vector<print_run>& runs = print_last_result().runs;
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().line - runs.front().line + 1, c.rows);
+    }
+    // without a selection the whole log prints
+    session_selection_clear();
+    EXPECT_EQ(print_window(0, 12), 1);
+    std::vector<std::u16string> all = printed_lines();
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all[0], u"      1+1");
+    EXPECT_EQ(all[3], u"abc");
+    session_log_release();
+}
+
+// The progress dialog names the object in the session's APL font, with the
+// page and the total from the measuring pass.
+TEST_F(PrintJob, ProgressInTheAplFont) {
+    if (!session_font_set[0]) session_fonts_init(false);
+    ASSERT_TRUE(session_font_set[0]);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = watcher_proc;
+    wc.lpszClassName = u"PrintJobWatcher";
+    RegisterClassW(&wc);
+    watcher = CreateWindowExW(0, u"PrintJobWatcher", u"", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    ASSERT_TRUE(watcher);
+    config_sheet_runner = posting_runner;
+    progress_seen = 0;
+    EXPECT_EQ(print_object_list(0, u"#.f\0"), 1);
+    EXPECT_TRUE(progress_seen);
+    EXPECT_EQ(progress_font, session_font_set[0]);
+    EXPECT_EQ(progress_text, u"Printing  r←f x\nPage 1 of 1\n");
+    EXPECT_FALSE(print_progress_window()) << "gone with the job";
+    DestroyWindow(watcher);
 }
 
 }  // namespace print_job_test
