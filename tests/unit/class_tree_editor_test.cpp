@@ -118,6 +118,12 @@ TEST_F(ClassTreeEditor, ChoosingAMemberSelectsItsLinesAndAGroupOnlyShowsTheObjec
     tree_select(tree, member(u"[Methods]", u"g"), &context);
     EXPECT_FALSE(edit_selection_rows(&w->text, &first, &last));
     EXPECT_EQ(w->text.cursor_row, 7);
+    // the tree's selection change reaches it through the provider
+    SetFocus(tree);
+    wstree_on_select_change(host, 0, member(u"[Methods]", u"g"));
+    ASSERT_TRUE(edit_selection_rows(&w->text, &first, &last));
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 5);
 }
 
 TEST_F(ClassTreeEditor, LeavingClosesTheFormOnlyWhenAskedAndForAnotherTreesItem) {
