@@ -4,10 +4,16 @@
 #include "class_tree.h"
 #include <climits>
 #include <string>
+#include "editor.h"
+#include "editor_insert.h"
 #include "error.h"
+#include "outline_pane.h"
+#include "resource_menus.h"
+#include "../platform/dialogs/questions.h"
 
 const outline_items* class_tree_outline = nullptr;
 bool class_tree_script = true;
+class_tree_panel_state class_tree_panel;
 
 namespace {
 
@@ -121,11 +127,78 @@ int expand(HWND tree, HTREEITEM item) {
 
 char16_t separator(HWND, HTREEITEM) { return u'.'; }
 
+// The editor shows the object the tree is of (its window becomes current).
+edit_window* show_object() {
+    edit_window* w = editor_window_by_key(class_tree_panel.editor_key);
+    if (w) editor_make_current(w->key);
+    return w;
+}
+
+int table_index(const edit_window* w) {
+    for (int i = 0; i < editor_window_count(); i++)
+        if (editor_window_at(i) == w) return i;
+    return -1;
+}
+
+std::u16string narrow(const std::u32string& s, size_t cap) {
+    std::u16string out;
+    for (char32_t ch : s)
+        if (out.size() < cap) out += ch < 0x10000 ? char16_t(ch) : u'?';
+    return out;
+}
+
 }  // namespace
 
+void tree_select(HWND tree, HTREEITEM item, explorer_context* c) {
+    uint32_t t = tree_item_id(tree, item);
+    if (t < CT_CLASS || t >= CT_REMOVE) return;
+    edit_window* w = show_object();
+    if (!w) return;
+    bool member = t == CT_CLASS || t == CT_FIELD || t == CT_PROPERTY || t == CT_METHOD ||
+                  (t >= CT_CONSTRUCTOR && t <= CT_NAMESPACE);
+    tree_item_data* d = tree_item_param(tree, item);
+    if (member && d && d->length == sizeof(class_member_data) && GetFocus() == tree) {
+        auto* m = reinterpret_cast<class_member_data*>(d->extra);
+        edit_text* e = &w->text;
+        edit_line_commit(e);
+        edit_char_selection_clear(e);
+        edit_selection_clear(e);
+        edit_move_cursor(e, long(m->first), 0);
+        e->anchor = long(m->first);
+        e->selection_height = long(m->last - m->first);
+        edit_scroll_into_view(e);
+    }
+    if (c && c->caption) c->caption(narrow(w->name, 256).c_str(), u"");
+}
+
+int tree_leave(HWND tree, HTREEITEM old_item, HTREEITEM, explorer_context*) {
+    uint32_t t = old_item ? tree_item_id(tree, old_item) : 0;
+    if (!(class_tree_panel.flags & CLASS_TREE_CLOSE_ON_LEAVE) || (t >= CT_CLASS && t <= CT_REMOVE)) return 1;
+    HWND form = class_tree_panel.form;
+    if (!form || !IsWindow(form)) return 1;
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    return IsWindow(form) ? 0 : 1;
+}
+
+void tree_popup(HWND tree, HTREEITEM, int x, int y) {
+    unsigned command = popup_menu_choose(tree, u"OOViewPopup", x, y);
+    if (!command) return;
+    edit_window* w = show_object();
+    if (!w) return;
+    unsigned kind = command - 256;
+    outline_items list = editor_window_outline(w);
+    long number = outline_count(list, int(kind));
+    std::u16string value = narrow(outline_new_item_text(kind, number, nullptr, nullptr), 255);
+    if (value.empty()) return;
+    if (ask_text(tree, u"Insert Item", u"Enter new item name or header", &value) != IDOK || value.empty()) return;
+    std::u32string header;
+    for (char16_t ch : value) header += char32_t(ch);
+    editor_open_at(table_index(w), -1, header, kind, OK_CONTAINER);
+}
+
 const node_provider class_tree_provider = {
-    CT_CLASS, CT_REMOVE, separator, nullptr, nullptr, expand, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    CT_CLASS, CT_REMOVE, separator, nullptr, nullptr, expand, nullptr, nullptr, tree_popup, nullptr, nullptr,
+    tree_select, tree_leave, nullptr, nullptr, nullptr, nullptr,
 };
 
 uint32_t class_tree_member_type(uint32_t group, const outline_item& e) {

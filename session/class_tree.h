@@ -22,6 +22,23 @@ struct class_member_data {
 extern const node_provider class_tree_provider;
 extern const outline_items* class_tree_outline;
 extern bool class_tree_script;   // the editor edits a script (top level 0)
+// The editor the tree stands beside: its window key, its form (closed on
+// leaving when flags has 0x2) and the panel's flags.
+struct class_tree_panel_state {
+    int editor_key = 0;
+    HWND form = 0;
+    uint32_t flags = 0;
+};
+extern class_tree_panel_state class_tree_panel;
+constexpr uint32_t CLASS_TREE_CLOSE_ON_LEAVE = 0x2;
+// Shows the item's object in the editor; a class or member item also has
+// its lines selected there when the tree has the focus.
+void tree_select(HWND tree, HTREEITEM item, explorer_context* c);
+// 1 when the selection may move on (the editor form closed when it must).
+int tree_leave(HWND tree, HTREEITEM old_item, HTREEITEM new_item, explorer_context* c);
+// The "OOViewPopup" menu and the "Insert Item" question: a new member of
+// the chosen kind goes into the editor where the outline places it.
+void tree_popup(HWND tree, HTREEITEM item, int x, int y);
 // The member type of an entry within a group; 0 when the group takes none.
 uint32_t class_tree_member_type(uint32_t group, const outline_item& e);
 int class_tree_icon(uint32_t type, uint32_t member_flags);
