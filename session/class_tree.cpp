@@ -165,7 +165,8 @@ void tree_select(HWND tree, HTREEITEM item, explorer_context* c) {
         edit_selection_clear(e);
         edit_move_cursor(e, long(m->first), 0);
         e->anchor = long(m->first);
-        e->selection_height = long(m->last - m->first);
+        // the outline's last line is the member's own: it is selected too
+        e->selection_height = long(m->last - m->first + 1);
         edit_scroll_into_view(e);
     }
     if (c && c->caption) c->caption(narrow(w->name, 256).c_str(), u"");

@@ -99,9 +99,9 @@ TEST_F(ClassTreeEditor, ChoosingAMemberSelectsItsLinesAndAGroupOnlyShowsTheObjec
     EXPECT_EQ(editor_current(), w);
     long first = -1, last = -1;
     ASSERT_TRUE(edit_selection_rows(&w->text, &first, &last));
-    // from the first line, last − first lines long
+    // from its first line to its last, the closing ∇ with it
     EXPECT_EQ(first, 2);
-    EXPECT_EQ(last, 3);
+    EXPECT_EQ(last, 4);
     EXPECT_EQ(w->text.cursor_row, 2);
     EXPECT_EQ(owner_name, u"C");
     EXPECT_EQ(owner_calls, 1);
@@ -123,7 +123,7 @@ TEST_F(ClassTreeEditor, ChoosingAMemberSelectsItsLinesAndAGroupOnlyShowsTheObjec
     wstree_on_select_change(host, 0, member(u"[Methods]", u"g"));
     ASSERT_TRUE(edit_selection_rows(&w->text, &first, &last));
     EXPECT_EQ(first, 5);
-    EXPECT_EQ(last, 5);
+    EXPECT_EQ(last, 6);
 }
 
 TEST_F(ClassTreeEditor, LeavingClosesTheFormOnlyWhenAskedAndForAnotherTreesItem) {
