@@ -72,6 +72,7 @@ void build_toolbar(HWND sheet) {
 }
 
 void enable(HMENU m, unsigned command, bool on) { EnableMenuItem(m, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); }
+void mark(HMENU m, unsigned command, bool on) { CheckMenuItem(m, command, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 
 }  // namespace
 
@@ -123,9 +124,11 @@ void find_objects_menu_init(HMENU m, bool selected, int view, int sort) {
     for (unsigned c : {12u, 11u, 21u}) enable(m, c, selected && !busy);
     enable(m, 36, selected && !busy && !config_open);
     enable(m, 37, !busy && !config_open);
-    CheckMenuRadioItem(m, 512, 513, find_objects_scope ? 512 : 513, MF_BYCOMMAND);
-    CheckMenuRadioItem(m, SORT_NAME, SORT_TYPE, unsigned(sort), MF_BYCOMMAND);
-    CheckMenuRadioItem(m, VIEW_LARGE, VIEW_DETAILS, unsigned(view), MF_BYCOMMAND);
+    // one mark by one: the menu's items need not be in command order
+    mark(m, 512, find_objects_scope == 1);
+    mark(m, 513, find_objects_scope == 0);
+    for (int c = SORT_NAME; c <= SORT_TYPE; c++) mark(m, unsigned(c), c == sort);
+    for (int c = VIEW_LARGE; c <= VIEW_DETAILS; c++) mark(m, unsigned(c), c == view);
 }
 
 void find_objects_rect_load() {

@@ -515,8 +515,9 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_NOTIFY: return notify(reinterpret_cast<NMHDR*>(lp));
         case WM_INITMENUPOPUP: {
             HMENU m = HMENU(wp);
-            // the Columns menu is the list's
-            if (GetMenuState(m, 800, MF_BYCOMMAND) != unsigned(-1)) return 0;
+            // the Columns menu is the list's (800 an item of its own, not of a submenu)
+            for (int i = 0, n = GetMenuItemCount(m); i < n; i++)
+                if (!GetSubMenu(m, i) && GetMenuItemID(m, i) == 800) return 0;
             HWND list = find_objects_list();
             bool selected = list && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
             find_objects_menu_init(m, selected, view_mode, sort_command);
