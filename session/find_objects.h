@@ -90,7 +90,7 @@ void find_objects_run_search();
 // The bars: menu 1205 in the rebar's menu band (or as the menu bar) and the
 // toolbar; the bars' height above the pages; the rebar kept full width.
 void find_objects_bars_create(HWND sheet);
-void find_objects_bars_forget();
+void find_objects_bars_forget(HWND sheet);
 HWND find_objects_toolbar();
 HWND find_objects_menu_band();
 int find_objects_bars_height();

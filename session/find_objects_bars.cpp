@@ -96,7 +96,11 @@ void find_objects_bars_create(HWND sheet) {
     build_toolbar(sheet);
 }
 
-void find_objects_bars_forget() { rebar = menu_band = toolbar = 0; }
+void find_objects_bars_forget(HWND sheet) {
+    // the menu is kept for the next sheet: the window must not take it along
+    if (sheet && GetMenu(sheet) == sheet_menu) SetMenu(sheet, 0);
+    rebar = menu_band = toolbar = 0;
+}
 
 HWND find_objects_toolbar() { return toolbar; }
 HWND find_objects_menu_band() { return menu_band; }

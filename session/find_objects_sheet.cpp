@@ -525,9 +525,9 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_CONTEXTMENU: {
             HWND list = find_objects_list();
-            if (list && HWND(wp) == list && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) > 0)
-                show_popup_menu(w, reinterpret_cast<const char16_t*>(uintptr_t(FIND_OBJECTS_POPUP_ID)),
-                                int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF)));
+            if (!list || HWND(wp) != list || SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) <= 0) return 0;
+            show_popup_menu(w, reinterpret_cast<const char16_t*>(uintptr_t(FIND_OBJECTS_POPUP_ID)),
+                            int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF)));
             return 1;
         }
         case WM_MENUCHAR:
@@ -582,7 +582,7 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             listview_save_columns(find_objects_list(), u"Search");
             find_objects_window = 0;
             find_objects_pages_forget();
-            find_objects_bars_forget();
+            find_objects_bars_forget(w);
             bars_height = 0;
             searching = false;
             return 0;

@@ -20,6 +20,7 @@
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
+#include "../../platform/windows/controls.h"
 #include "../../session/config_lookup.h"
 #include "../../session/find_objects.h"
 #include "../../session/find_state.h"
@@ -164,6 +165,14 @@ TEST_F(FindObjectsBars, TheToolbarHoldsTheListsCommandsWithCaptionsInBandTwo) {
     SendMessageW(sheet, WM_COMMAND, 504, 0);
     SendMessageW(sheet, WM_COMMAND, 505, 0);
     EXPECT_TRUE(pressed(504) && pressed(505));
+    // a click on "Small" reaches the sheet through the rebar and changes the list
+    RECT cell{};
+    ASSERT_TRUE(SendMessageW(tb, TB_GETRECT, 502, LPARAM(&cell)));
+    LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    SendMessageW(tb, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tb, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(GetWindowLongPtrW(find_objects_list(), GWL_STYLE) & LVS_TYPEMASK, LVS_SMALLICON);
+    SendMessageW(sheet, WM_COMMAND, 504, 0);
     // the tooltips are the Explorer's command texts
     NMTTDISPINFOW tip{};
     tip.hdr.hwndFrom = tb;
@@ -199,6 +208,24 @@ TEST_F(FindObjectsBars, TheMenusHoldTheSheetsCommandsAndTheBandReachesTheSheet) 
     // a command chosen on the band is the sheet's: Close
     SendMessageW(band, WM_COMMAND, 1, 0);
     EXPECT_EQ(find_objects_window, 0u);
+}
+
+// Without a rebar the menu is the sheet's own bar, and the next sheet finds it again.
+TEST_F(FindObjectsBars, OldCommonControlsKeepTheMenuAsTheMenuBar) {
+    int major = 0, minor = 0;
+    common_controls_version(&major, &minor);
+    platform_set_common_controls_version(4, 70);
+    HWND sheet = open();
+    HMENU bar = GetMenu(sheet);
+    EXPECT_NE(bar, 0u);
+    EXPECT_EQ(find_objects_menu_band(), 0u);
+    EXPECT_EQ(GetMenuItemCount(bar), 3);
+    DestroyWindow(sheet);
+    sheet = open();
+    EXPECT_EQ(GetMenu(sheet), bar);
+    EXPECT_EQ(GetMenuItemCount(GetMenu(sheet)), 3);
+    DestroyWindow(sheet);
+    platform_set_common_controls_version(major, minor);
 }
 
 TEST_F(FindObjectsBars, MenuStatesFollowTheSelectionScopeSortAndView) {
