@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "../platform/windows/winapi.h"
+#include "../platform/windows/menu.h"
 
 struct pocket;
 struct search_request;
@@ -86,3 +87,20 @@ void find_objects_gui_install();
 bool find_objects_gui_class_offered(int cls);
 // Runs a search as "Find Now" does.
 void find_objects_run_search();
+// The bars: menu 1205 in the rebar's menu band (or as the menu bar) and the
+// toolbar; the bars' height above the pages; the rebar kept full width.
+void find_objects_bars_create(HWND sheet);
+void find_objects_bars_forget(HWND sheet);
+HWND find_objects_toolbar();
+HWND find_objects_menu_band();
+int find_objects_bars_height();
+void find_objects_bars_fit(int width);
+// Presses or releases a toolbar button (view mode, sort command).
+void find_objects_press(int command, bool on);
+// WM_INITMENUPOPUP of a menu other than the Columns menu.
+void find_objects_menu_init(HMENU m, bool selected, int view, int sort);
+// The "WSSearch" rectangle: loaded at opening, applied (left, top and right
+// edges) at the first non-client paint, saved when the sheet goes.
+void find_objects_rect_load();
+void find_objects_rect_apply(HWND sheet);
+void find_objects_rect_save(HWND sheet);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "describe.h"
+#include "explorer_bars.h"
+#include "resource_menus.h"
 #include "editor.h"
 #include "error.h"
 #include "explorer_list.h"
@@ -62,6 +64,8 @@ int current_page = 0;
 bool searching = false;
 int sort_command = SORT_NAME;
 bool sort_descending = false;
+int view_mode = VIEW_DETAILS;
+int bars_height = 0;   // the rebar above the tabs and buttons
 constexpr int header_sort[OBJECT_LIST_COLUMNS] = {505, 510, 506, 509, 507, 508, 511};
 
 // The action check: refused while code runs, with the "Find Error" box.
@@ -92,7 +96,7 @@ void format_int(char16_t* out, size_t size, const char* format, long long n, con
 void button(HWND sheet, const char16_t* text, int id, int y, bool default_button) {
     HWND b = CreateWindowExW(0, u"BUTTON", text,
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | (default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                             SHEET_WIDTH - 100, y, 90, 24, sheet, uintptr_t(id), 0, nullptr);
+                             SHEET_WIDTH - 100, bars_height + y, 90, 24, sheet, uintptr_t(id), 0, nullptr);
     (void)b;
 }
 
@@ -204,7 +208,15 @@ void find_objects_run_search() {
     HWND list = find_objects_list();
     if (!list) {
         list = find_objects_list_create(sheet);
-        CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, SHEET_HEIGHT + LIST_GROWTH - 22, SHEET_WIDTH, 20,
+        if (bars_height) {
+            RECT at;
+            GetWindowRect(list, &at);
+            POINT p{at.left, at.top};
+            ScreenToClient(sheet, &p);
+            MoveWindow(list, p.x, p.y + bars_height, at.right - at.left, at.bottom - at.top, 1);
+        }
+        CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, bars_height + SHEET_HEIGHT + LIST_GROWTH - 22,
+                        SHEET_WIDTH, 20,
                         sheet, uintptr_t(FO_STATUS), 0, nullptr);
         RECT r;
         GetWindowRect(sheet, &r);
@@ -412,16 +424,20 @@ void command(int id, int code, bool from_control) {
         case SORT_NAME: case SORT_CLASS: case SORT_SIZE: case SORT_TIME: case SORT_TYPE: case SORT_LOCATION:
         case SORT_AUTHOR:
             if (!idle_for(u"sort")) return;
+            find_objects_press(sort_command, false);
             sort_descending = id == sort_command ? !sort_descending : false;
             sort_command = id;
             if (HWND list = find_objects_list()) find_objects_list_sort(list, sort_command, sort_descending);
+            find_objects_press(sort_command, true);
             return;
         case VIEW_LARGE: case VIEW_SMALL: case VIEW_LIST: case VIEW_DETAILS:
+            view_mode = id;
             if (HWND list = find_objects_list()) {
                 static constexpr uint32_t styles[4] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
                 uint32_t style = uint32_t(GetWindowLongPtrW(list, GWL_STYLE));
                 SetWindowLongPtrW(list, GWL_STYLE, intptr_t((style & ~LVS_TYPEMASK) | styles[id - VIEW_LARGE]));
             }
+            find_objects_press(view_mode, true);
             return;
         case FO_SIZE_RANGE: find_objects_size_enable(); return;
         case FO_GUI_FILTER: find_objects_gui_enable(); return;
@@ -436,6 +452,10 @@ void command(int id, int code, bool from_control) {
 
 LRESULT notify(NMHDR* h) {
     HWND list = find_objects_list();
+    if (h->code == TTN_GETDISPINFOW) {
+        command_tooltip_text(reinterpret_cast<NMTTDISPINFOW*>(h));
+        return 0;
+    }
     if (h->idFrom == unsigned(FO_TABS) && h->code == TCN_SELCHANGE) {
         show_page(int(SendMessageW(h->hwndFrom, TCM_GETCURSEL, 0, 0)));
         return 0;
@@ -458,8 +478,13 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_INITDIALOG: {
             find_objects_window = w;
+            SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPCHILDREN);
+            find_objects_rect_load();
+            find_objects_bars_create(w);
+            bars_height = find_objects_bars_height();
             comctl_more_register(u"SysTabControl32");
-            HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 4, 4,
+            HWND tabs = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 4,
+                                        bars_height + 4,
                                         SHEET_WIDTH - 112, SHEET_HEIGHT - 8, w, uintptr_t(FO_TABS), 0, nullptr);
             for (int i = 0; tabs && i < 3; i++) {
                 TCITEMW t{};
@@ -467,7 +492,7 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 t.pszText = const_cast<char16_t*>(PAGE_TITLES[i]);
                 SendMessageW(tabs, TCM_INSERTITEMW, WPARAM(i), LPARAM(&t));
             }
-            find_objects_pages_create(w, 4 + TAB_HEIGHT);
+            find_objects_pages_create(w, bars_height + 4 + TAB_HEIGHT);
             button(w, u"F&ind Now", FO_FIND_NOW, 10, true);
             button(w, u"Sto&p", FO_STOP, 40, false);
             button(w, u"Ne&w Search", FO_NEW_SEARCH, 70, false);
@@ -475,12 +500,47 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             find_objects_restore_criteria();
             show_page(0);
             idle_buttons();
+            find_objects_press(view_mode, true);
+            find_objects_press(sort_command, true);
+            if (bars_height) {
+                RECT r;
+                GetWindowRect(w, &r);
+                MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top + bars_height, 1);
+            }
             // the first page's first field, whichever page was made last
             if (HWND named = find_objects_control(FO_NAMED)) SetFocus(named);
             return 1;
         }
         case WM_COMMAND: command(int(wp & 0xFFFF), int(wp >> 16), lp != 0); return 1;
         case WM_NOTIFY: return notify(reinterpret_cast<NMHDR*>(lp));
+        case WM_INITMENUPOPUP: {
+            HMENU m = HMENU(wp);
+            // the Columns menu is the list's (800 an item of its own, not of a submenu)
+            for (int i = 0, n = GetMenuItemCount(m); i < n; i++)
+                if (!GetSubMenu(m, i) && GetMenuItemID(m, i) == 800) return 0;
+            HWND list = find_objects_list();
+            bool selected = list && SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
+            find_objects_menu_init(m, selected, view_mode, sort_command);
+            return 0;
+        }
+        case WM_CONTEXTMENU: {
+            HWND list = find_objects_list();
+            if (!list || HWND(wp) != list || SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) <= 0) return 0;
+            show_popup_menu(w, reinterpret_cast<const char16_t*>(uintptr_t(FIND_OBJECTS_POPUP_ID)),
+                            int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF)));
+            return 1;
+        }
+        case WM_MENUCHAR:
+            if (HWND band = find_objects_menu_band()) return SendMessageW(band, msg, wp, lp);
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wp & 0xFFF0) == SC_KEYMENU && find_objects_menu_band()) {
+                SendMessageW(find_objects_menu_band(), msg, wp, lp);
+                return 1;
+            }
+            return 0;
+        case WM_NCPAINT: find_objects_rect_apply(w); return 0;
+        case WM_SIZE: find_objects_bars_fit(int(lp & 0xFFFF)); return 0;
         case WM_CLOSE: close_sheet(); return 1;
         case WM_USER: return 0x534B0096 + (find_objects_control(FO_FIND_NOW) &&
                                            !IsWindowEnabled(find_objects_control(FO_FIND_NOW)));
@@ -517,10 +577,13 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_DESTROY:
             workspace_search_stop = 1;
+            find_objects_rect_save(w);
             find_objects_save_criteria();
             listview_save_columns(find_objects_list(), u"Search");
             find_objects_window = 0;
             find_objects_pages_forget();
+            find_objects_bars_forget(w);
+            bars_height = 0;
             searching = false;
             return 0;
         default: return 0;

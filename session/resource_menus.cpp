@@ -1,5 +1,5 @@
 // Menus made here as the resource library would hold them: the menu bars of
-// the Explorer, the editor area and the Debugger, and the pop-ups. The command numbers are what the tools' code
+// the Explorer, the editor area, Find Objects and the Debugger, and the pop-ups. The command numbers are what the tools' code
 // answers; the layout and texts are ours.
 #include "resource_menus.h"
 #include <cstring>
@@ -113,6 +113,32 @@ HMENU debugger_menu() {
     return bar;
 }
 
+// Find Objects' bar (1205) and its list's context menu (1210).
+const item FIND_FILE[] = {{36, u"&Print..."}, {37, u"Print Set&up..."}, {0, u""}, {1, u"&Close"}};
+const item FIND_EDIT[] = {
+    {11, u"&Edit"}, {14, u"&Copy"}, {13, u"&Move"}, {12, u"&Delete"}, {0, u""}, {21, u"&Properties"}, {0, u""},
+    {31, u"Select &All"}, {32, u"&Invert Selection"},
+};
+const item FIND_VIEW[] = {
+    {501, u"Lar&ge Icons"}, {502, u"S&mall Icons"}, {503, u"&List"}, {504, u"&Details"}, {0, u""},
+    {SUBMENU, u"&Columns"}, {800, u"(none)"}, {END, nullptr}, {0, u""},
+    {SUBMENU, u"S&cope"}, {513, u"&Local"}, {512, u"&Global"}, {END, nullptr}, {0, u""},
+    {SUBMENU, u"Arrange &Icons"}, {505, u"by &Name"}, {506, u"by &Type"}, {507, u"by Si&ze"}, {508, u"by &Date"},
+    {END, nullptr},
+};
+const item FIND_POPUP[] = {
+    {11, u"&Edit"}, {21, u"&Properties"}, {0, u""}, {14, u"&Copy"}, {13, u"&Move"}, {12, u"&Delete"}, {0, u""},
+    {31, u"Select &All"}, {32, u"&Invert Selection"},
+};
+
+HMENU find_objects_menu() {
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(FIND_FILE, std::size(FIND_FILE))), u"&File");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(FIND_EDIT, std::size(FIND_EDIT))), u"&Edit");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(FIND_VIEW, std::size(FIND_VIEW))), u"&View");
+    return bar;
+}
+
 // The Event Viewer's list: its rows and what they show.
 const item SPY_POPUP[] = {
     {1536, u"&Flash Object"}, {880, u"&Edit Action"}, {0, u""}, {872, u"&Copy"}, {873, u"Select &All"},
@@ -153,6 +179,8 @@ HMENU named_menu_load(const char16_t* name) {
             case EXPLORER_MENU_ID: return explorer_menu_load();
             case EDITOR_MENU_ID: return editor_menu(false);
             case EDIT_ONLY_MENU_ID: return editor_menu(true);
+            case FIND_OBJECTS_MENU_ID: return find_objects_menu();
+            case FIND_OBJECTS_POPUP_ID: return wrapped(FIND_POPUP);
             default: return 0;
         }
     }

@@ -1,5 +1,5 @@
 // Menus as the resource library holds them, by name or number: the menu
-// bars of the Explorer (1203), the editor area (1201, 1211 in edit-only
+// bars of the Explorer (1203), Find Objects (1205, its list's pop-up 1210), the editor area (1201, 1211 in edit-only
 // mode) and the Debugger ("DebuggerMenu"), the pop-ups "WSViewPopup",
 // "WSlistDrag", "OOViewPopup", "WindowMenu" and "SpyPopup", and the two ways
 // a pop-up is shown.
@@ -8,6 +8,8 @@
 #include "../platform/windows/menu.h"
 
 constexpr unsigned EXPLORER_MENU_ID = 1203, EDITOR_MENU_ID = 1201, EDIT_ONLY_MENU_ID = 1211;
+// Find Objects' menu bar and its list's context menu.
+constexpr unsigned FIND_OBJECTS_MENU_ID = 1205, FIND_OBJECTS_POPUP_ID = 1210;
 
 // A new copy of the Explorer's menu bar: File, Edit, Options, View, Tools.
 HMENU explorer_menu_load();
