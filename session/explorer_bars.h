@@ -7,6 +7,24 @@
 
 constexpr int EXPLORER_TOOLBAR_ID = 401;
 
+// A button record for toolbar_build: enabled, its caption in its data.
+inline TBBUTTON toolbar_button(int bitmap, int command, uint8_t style, const char16_t* text) {
+    TBBUTTON b{};
+    b.iBitmap = bitmap;
+    b.idCommand = command;
+    b.fsState = TBSTATE_ENABLED;
+    b.fsStyle = style;
+    b.dwData = uintptr_t(text);
+    b.iString = -1;
+    return b;
+}
+inline TBBUTTON toolbar_separator() {
+    TBBUTTON b{};
+    b.fsStyle = BTNS_SEP;
+    b.iString = -1;
+    return b;
+}
+
 // A toolbar of three groups of buttons (TBBUTTON records whose iBitmap is a
 // number within their group's set and whose dwData points to the caption):
 // groups 1 and 3 draw from the view set, group 2 from the standard set.

@@ -53,22 +53,6 @@ int32_t last_used_shown = 0;
 HWND header_bar = 0, status_bar = 0, content = 0, rebar = 0, menu_band = 0, toolbar = 0;
 HMENU explorer_menu = 0;   // loaded once, kept for the process
 
-TBBUTTON button(int bitmap, int command, uint8_t style, const char16_t* text) {
-    TBBUTTON b{};
-    b.iBitmap = bitmap;
-    b.idCommand = command;
-    b.fsState = TBSTATE_ENABLED;
-    b.fsStyle = style;
-    b.dwData = uintptr_t(text);
-    b.iString = -1;
-    return b;
-}
-TBBUTTON separator() {
-    TBBUTTON b{};
-    b.fsStyle = BTNS_SEP;
-    b.iString = -1;
-    return b;
-}
 
 void copy_to(char16_t* out, size_t size, const char16_t* a, const char16_t* b = nullptr, const char16_t* c = nullptr) {
     size_t n = 0;
@@ -163,19 +147,19 @@ void show_bar(HWND bar, unsigned band_id, bool on) {
 }
 
 const TBBUTTON* groups(int g, int* n) {
-    static const TBBUTTON parent[] = {button(IMG_VIEW_PARENTFOLDER, 22, BTNS_BUTTON, u"Parent")};
+    static const TBBUTTON parent[] = {toolbar_button(IMG_VIEW_PARENTFOLDER, 22, BTNS_BUTTON, u"Parent")};
     static const TBBUTTON edit[] = {
-        button(IMG_STD_COPY, 14, BTNS_BUTTON, u"Copy"),     button(IMG_STD_DELETE, 12, BTNS_BUTTON, u"Delete"),
-        button(IMG_STD_FIND, 20, BTNS_CHECK, u"Find"),      button(IMG_STD_PROPERTIES, 21, BTNS_BUTTON, u"Props"),
-        separator(),
+        toolbar_button(IMG_STD_COPY, 14, BTNS_BUTTON, u"Copy"),     toolbar_button(IMG_STD_DELETE, 12, BTNS_BUTTON, u"Delete"),
+        toolbar_button(IMG_STD_FIND, 20, BTNS_CHECK, u"Find"),      toolbar_button(IMG_STD_PROPERTIES, 21, BTNS_BUTTON, u"Props"),
+        toolbar_separator(),
     };
     static const TBBUTTON view[] = {
-        button(IMG_VIEW_NEWFOLDER, 23, BTNS_BUTTON, u"New"),            separator(),
-        button(IMG_VIEW_LARGEICONS, 501, BTNS_CHECKGROUP, u"Large"),    button(IMG_VIEW_SMALLICONS, 502, BTNS_CHECKGROUP, u"Small"),
-        button(IMG_VIEW_LIST, 503, BTNS_CHECKGROUP, u"List"),           button(IMG_VIEW_DETAILS, 504, BTNS_CHECKGROUP, u"Details"),
-        separator(),
-        button(IMG_VIEW_SORTNAME, 505, BTNS_CHECKGROUP, u"Name"),       button(IMG_VIEW_SORTSIZE, 507, BTNS_CHECKGROUP, u"Size"),
-        button(IMG_VIEW_SORTDATE, 508, BTNS_CHECKGROUP, u"Date"),       button(IMG_VIEW_SORTTYPE, 506, BTNS_CHECKGROUP, u"Type"),
+        toolbar_button(IMG_VIEW_NEWFOLDER, 23, BTNS_BUTTON, u"New"),            toolbar_separator(),
+        toolbar_button(IMG_VIEW_LARGEICONS, 501, BTNS_CHECKGROUP, u"Large"),    toolbar_button(IMG_VIEW_SMALLICONS, 502, BTNS_CHECKGROUP, u"Small"),
+        toolbar_button(IMG_VIEW_LIST, 503, BTNS_CHECKGROUP, u"List"),           toolbar_button(IMG_VIEW_DETAILS, 504, BTNS_CHECKGROUP, u"Details"),
+        toolbar_separator(),
+        toolbar_button(IMG_VIEW_SORTNAME, 505, BTNS_CHECKGROUP, u"Name"),       toolbar_button(IMG_VIEW_SORTSIZE, 507, BTNS_CHECKGROUP, u"Size"),
+        toolbar_button(IMG_VIEW_SORTDATE, 508, BTNS_CHECKGROUP, u"Date"),       toolbar_button(IMG_VIEW_SORTTYPE, 506, BTNS_CHECKGROUP, u"Type"),
     };
     switch (g) {
         case 1: *n = int(std::size(parent)); return parent;

@@ -25,22 +25,6 @@ HMENU sheet_menu = 0;   // loaded once, kept for the process
 bool rect_found = false;
 settings_rect saved{};
 
-TBBUTTON button(int bitmap, int command, uint8_t style, const char16_t* text) {
-    TBBUTTON b{};
-    b.iBitmap = bitmap;
-    b.idCommand = command;
-    b.fsState = TBSTATE_ENABLED;
-    b.fsStyle = style;
-    b.dwData = uintptr_t(text);
-    b.iString = -1;
-    return b;
-}
-TBBUTTON separator() {
-    TBBUTTON b{};
-    b.fsStyle = BTNS_SEP;
-    b.iString = -1;
-    return b;
-}
 
 // The menu band's commands and pop-ups belong to the sheet.
 LRESULT menu_band_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
@@ -53,16 +37,16 @@ LRESULT menu_band_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 
 void build_toolbar(HWND sheet) {
     static const TBBUTTON edit[] = {
-        button(IMG_STD_DELETE, 12, BTNS_BUTTON, u"Delete"),
-        button(IMG_STD_PROPERTIES, 21, BTNS_BUTTON, u"Props"),
-        separator(),
+        toolbar_button(IMG_STD_DELETE, 12, BTNS_BUTTON, u"Delete"),
+        toolbar_button(IMG_STD_PROPERTIES, 21, BTNS_BUTTON, u"Props"),
+        toolbar_separator(),
     };
     static const TBBUTTON view[] = {
-        button(IMG_VIEW_LARGEICONS, 501, BTNS_CHECKGROUP, u"Large"), button(IMG_VIEW_SMALLICONS, 502, BTNS_CHECKGROUP, u"Small"),
-        button(IMG_VIEW_LIST, 503, BTNS_CHECKGROUP, u"List"),       button(IMG_VIEW_DETAILS, 504, BTNS_CHECKGROUP, u"Details"),
-        separator(),
-        button(IMG_VIEW_SORTNAME, 505, BTNS_CHECKGROUP, u"Name"),   button(IMG_VIEW_SORTSIZE, 507, BTNS_CHECKGROUP, u"Size"),
-        button(IMG_VIEW_SORTDATE, 508, BTNS_CHECKGROUP, u"Date"),   button(IMG_VIEW_SORTTYPE, 506, BTNS_CHECKGROUP, u"Type"),
+        toolbar_button(IMG_VIEW_LARGEICONS, 501, BTNS_CHECKGROUP, u"Large"), toolbar_button(IMG_VIEW_SMALLICONS, 502, BTNS_CHECKGROUP, u"Small"),
+        toolbar_button(IMG_VIEW_LIST, 503, BTNS_CHECKGROUP, u"List"),       toolbar_button(IMG_VIEW_DETAILS, 504, BTNS_CHECKGROUP, u"Details"),
+        toolbar_separator(),
+        toolbar_button(IMG_VIEW_SORTNAME, 505, BTNS_CHECKGROUP, u"Name"),   toolbar_button(IMG_VIEW_SORTSIZE, 507, BTNS_CHECKGROUP, u"Size"),
+        toolbar_button(IMG_VIEW_SORTDATE, 508, BTNS_CHECKGROUP, u"Date"),   toolbar_button(IMG_VIEW_SORTTYPE, 506, BTNS_CHECKGROUP, u"Type"),
     };
     toolbar = toolbar_build(sheet, rebar, nullptr, 0, edit, int(std::size(edit)), view, int(std::size(view)),
                             WS_VISIBLE, true);
