@@ -1572,17 +1572,8 @@ pocket* gui_run_event_now(int n, int event, word extra, int* ran) {
     *ran = 0;
     word entry;
     if (gui_handler(n, event, &entry) != 100) return nullptr;
-    temps_node hold;
-    temps_push(&hold, is_pocket_word(extra) ? add_ref(as_pocket(extra)) : nullptr);
-    uint64_t m = hold.pocket ? pocket_element_count(as_pocket(hold.pocket)) : 0;
-    temps_node msg;
-    temps_push(&msg, pocket_alloc(ET_NESTED, 1, 2 + m));
-    for (uint64_t i = 0; i < 2 + m; i++) gui_items(msg.pocket)[i] = as_word(add_ref(shared_zero()));
-    for (uint64_t i = 0; i < m; i++) {
-        word* cell = &gui_items(msg.pocket)[2 + i];
-        release_slot(cell);
-        *cell = as_word(add_ref(as_pocket(gui_items(hold.pocket)[i])));
-    }
+    temps_node hold, msg;
+    gui_event_message_make(extra, &hold, &msg);
     pocket* name = object_name(n);
     word* first = &gui_items(msg.pocket)[0];
     release_slot(first);

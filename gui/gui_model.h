@@ -205,6 +205,10 @@ int gui_post_message(int obj, int event, temps_node* message);
 // callback: the message is its name, the handler's event and the items of
 // extra. *ran: 1 when it ran, 0 when no callback takes it, -1 when it failed.
 // Its value (counted), or null.
+// An event's message: two places for the name and event, then extra's
+// items; extra is held in *hold and the message in *msg (the caller pops
+// both, msg first).
+void gui_event_message_make(word extra, temps_node* hold, temps_node* msg);
 pocket* gui_run_event_now(int n, int event, word extra, int* ran);
 // The object's name as its messages give it (counted).
 pocket* gui_object_name_value(int n);

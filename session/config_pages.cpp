@@ -64,42 +64,46 @@ std::u16string decimal(int32_t v) {
 
 bool is(const parameter_record& r, const char16_t* name) { return r.name && std::u16string(r.name) == name; }
 
+// The template's control id when it is of the class (named in capitals),
+// with its rectangle's top-left in the page and its size; 0 otherwise.
+HWND placeholder_of(HWND page, int id, const char16_t* upper_class, POINT* tl, SIZE* size) {
+    HWND c = GetDlgItem(page, id);
+    char16_t cls[32] = {};
+    if (!c || !GetClassNameW(c, cls, 32)) return 0;
+    std::u16string name = cls;
+    for (char16_t& ch : name) ch = ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch;
+    if (name != upper_class) return 0;
+    RECT r;
+    GetWindowRect(c, &r);
+    *tl = POINT{r.left, r.top};
+    ScreenToClient(page, tl);
+    *size = SIZE{r.right - r.left, r.bottom - r.top};
+    return c;
+}
+
 // The hot-key placeholders of the template: buttons become hot-key controls.
 void hotkey_controls_replace(HWND page) {
     for (int id = 407; id <= 412; id++) {
-        HWND c = GetDlgItem(page, id);
-        char16_t cls[32] = {};
-        if (!c || !GetClassNameW(c, cls, 32)) continue;
-        std::u16string name = cls;
-        for (char16_t& ch : name) ch = ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch;
-        if (name != u"BUTTON") continue;
-        RECT r;
-        GetWindowRect(c, &r);
-        POINT tl{r.left, r.top};
-        ScreenToClient(page, &tl);
+        POINT tl;
+        SIZE size;
+        HWND c = placeholder_of(page, id, u"BUTTON", &tl, &size);
+        if (!c) continue;
         DestroyWindow(c);
         CreateWindowExW(WS_EX_STATICEDGE, u"msctls_hotkey32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, tl.x, tl.y,
-                        r.right - r.left, r.bottom - r.top, page, uintptr_t(id), 0, nullptr);
+                        size.cx, size.cy, page, uintptr_t(id), 0, nullptr);
     }
 }
 
 // A folder list's edit becomes a directory list with its place and text.
 void folder_list_replace(HWND page, int id) {
-    HWND c = GetDlgItem(page, id);
-    char16_t cls[32] = {};
-    if (!c || !GetClassNameW(c, cls, 32)) return;
-    std::u16string name = cls;
-    for (char16_t& ch : name) ch = ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch;
-    if (name != u"EDIT") return;
-    RECT r;
-    GetWindowRect(c, &r);
-    POINT tl{r.left, r.top};
-    ScreenToClient(page, &tl);
+    POINT tl;
+    SIZE size;
+    HWND c = placeholder_of(page, id, u"EDIT", &tl, &size);
+    if (!c) return;
     std::u16string t = text_of(page, id);
     bool on = IsWindowEnabled(c) != 0;
     DestroyWindow(c);
-    HWND d = directory_list_create(page, id, WS_VISIBLE | WS_TABSTOP, tl.x, tl.y, r.right - r.left,
-                                   r.bottom - r.top);
+    HWND d = directory_list_create(page, id, WS_VISIBLE | WS_TABSTOP, tl.x, tl.y, size.cx, size.cy);
     if (!d) return;
     SetWindowTextW(d, t.c_str());
     if (!on) EnableWindow(d, 0);
