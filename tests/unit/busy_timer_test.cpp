@@ -27,6 +27,18 @@ void settle() {
     SendMessageW(w, WM_NULL, 0, 0);
 }
 
+// A timer comes due behind every message sent to its thread, so a window it
+// puts up is waited for, with a bound on real time.
+template <class P> bool eventually(P p) {
+    for (int i = 0; i < 4000; i++) {
+        settle();
+        if (p()) return true;
+        timespec t{0, 5 * 1000 * 1000};
+        nanosleep(&t, nullptr);
+    }
+    return false;
+}
+
 int windows_of_interrupt_thread() {
     int n = 0;
     EnumThreadWindows(uint64_t(interrupt_thread_id), [](HWND, LPARAM c) { return ++*reinterpret_cast<int*>(c), 1; },
@@ -62,7 +74,7 @@ TEST(BusyTimer, ShowsTheCancelWindowOnlyOnceItsTimeHasPassed) {
         settle();
         if (busy_cancel_window() || windows_of_interrupt_thread() != 1) return 3;
         platform_clock_advance(1);
-        settle();
+        if (!eventually([] { return busy_cancel_window() != 0; })) return 4;
         HWND c = busy_cancel_window();
         if (!c || !IsWindowVisible(c) || windows_of_interrupt_thread() != 2) return 4;
         // its Cancel button is the weak interrupt
