@@ -38,6 +38,7 @@ std::vector<std::u32string> raw_cut(edit_text* t, long row, long count) {
     t->lines.erase(t->lines.begin() + row, t->lines.begin() + row + count);
     t->fold.erase(t->fold.begin() + row, t->fold.begin() + row + count);
     t->marks.erase(t->marks.begin() + row, t->marks.begin() + row + count);
+    for (auto& b : t->back) b.first = b.first >= row + count ? b.first - count : std::min(b.first, row);
     t->widest = 0;
     return out;
 }
@@ -47,6 +48,8 @@ void raw_insert(edit_text* t, long row, const std::vector<std::u32string>& lines
     t->lines.insert(t->lines.begin() + row, lines.begin(), lines.end());
     t->fold.insert(t->fold.begin() + row, lines.size(), uint8_t(0));
     t->marks.insert(t->marks.begin() + row, lines.size(), uint8_t(0));
+    for (auto& b : t->back)
+        if (b.first >= row) b.first += long(lines.size());
     t->widest = 0;
 }
 
@@ -566,6 +569,14 @@ std::u32string edit_name_at(const std::u32string& l, long column) {
     while (a < b && ((l[a] >= U'0' && l[a] <= U'9') || l[a] == U'.')) a++;
     while (b > a && l[b - 1] == U'.') b--;
     return l.substr(a, b - a);
+}
+
+bool edit_back(edit_text* t) {
+    if (t->back.empty()) return false;
+    std::pair<long, long> b = t->back.back();
+    t->back.pop_back();
+    edit_move_cursor(t, std::min(b.first, std::max(0L, edit_line_count(t) - 1)), b.second);
+    return true;
 }
 
 void edit_move_cursor(edit_text* t, long row, long column) {

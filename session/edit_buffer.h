@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Window kinds of the window table.
@@ -44,6 +45,9 @@ struct edit_text {
     std::vector<undo_record>* group = nullptr;  // the open group's records
     std::vector<undo_record> group_outer;
     long cursor_row = 0, cursor_column = 0;
+    // Cursor positions to come back to (row, column), newest last; they
+    // follow lines inserted or removed above them.
+    std::vector<std::pair<long, long>> back;
     // Line selection: the anchor row and the selected height (0: none).
     long anchor = 0, selection_height = 0;
     bool selecting = false;
@@ -118,6 +122,9 @@ bool edit_toggle_local(edit_text* t);
 std::u32string edit_name_at(const std::u32string& line, long column);
 
 // Cursor and selection.
+// Pops the newest back position: the caret goes there (row limited to the
+// last line) and is scrolled into view; false when there was none.
+bool edit_back(edit_text* t);
 void edit_move_cursor(edit_text* t, long row, long column);
 void editor_select_line(edit_text* t, long row);  // starts or extends a line selection
 void edit_selection_clear(edit_text* t);

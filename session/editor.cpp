@@ -699,6 +699,8 @@ int command(edit_window* w, int32_t code) {
         if (opened) undo_group_close(t);
         return 0;
     }
+    // EP first goes back to where an inserted member was asked for
+    if (code == -7 && !(t->read_only & 8) && edit_back(t)) return 0;
     if (code == -7 || code == -3 || code == -84) {
         if (t->read_only & 8) return 0;  // an event handler of the window runs
         code = confirm_close_code(w, code);

@@ -33,6 +33,8 @@ bool editor_insert_text_at(int index, long row, const std::vector<std::u32string
     edit_selection_clear(t);
     // a cursor mark, so that undoing comes back to where the caret stood
     t->group->push_back(undo_record{UNDO_CURSOR, t->cursor_row, t->cursor_column, 0, {}, {}, {}});
+    // and Escape comes back to it before it closes the window
+    t->back.emplace_back(t->cursor_row, t->cursor_column);
     edit_line_commit(t);
     long count = edit_line_count(t);
     row = std::clamp(row, 1L, std::max(1L, count - 1));

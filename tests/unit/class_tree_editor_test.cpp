@@ -165,6 +165,25 @@ TEST_F(ClassTreeEditor, ThePopupInsertsAMethodWhereTheOutlinePlacesIt) {
     EXPECT_EQ(w->text.cursor_row, 1);
 }
 
+TEST_F(ClassTreeEditor, EscapeFirstGoesBackToWhereTheMemberWasAskedFor) {
+    menu_track_script({256 + 61});
+    questions_script_text({u"r←Three y"});
+    edit_move_cursor(&w->text, 7, 3);
+    tree_popup(tree, top, 3, 4);
+    ASSERT_EQ(w->text.cursor_row, 3);
+    // the two lines went in above it: it follows its line
+    EXPECT_EQ(editor_command(w, -7), 0);
+    EXPECT_EQ(editor_window_by_key(w->key), w) << "the window stays open";
+    EXPECT_EQ(w->text.cursor_row, 9);
+    EXPECT_EQ(w->text.cursor_column, 3);
+    EXPECT_EQ(edit_line_at(&w->text, 9), U":EndClass");
+    EXPECT_TRUE(w->text.back.empty());
+    // lines taken out above it move it up; one inside the cut stops at the cut
+    w->text.back = {{9, 0}, {2, 1}};
+    edit_cut_lines(&w->text, 1, 3);
+    EXPECT_EQ(w->text.back, (std::vector<std::pair<long, long>>{{6, 0}, {1, 1}}));
+}
+
 // The asker sees the preset text and cancels.
 std::u16string seen, asked_prompt;
 int take_and_cancel(const char16_t*, const char16_t* prompt, std::u16string* v) {
