@@ -189,9 +189,14 @@ void tree_popup(HWND tree, HTREEITEM, int x, int y) {
     unsigned kind = command - 256;
     outline_items list = editor_window_outline(w);
     long number = outline_count(list, int(kind));
-    std::u16string value = narrow(outline_new_item_text(kind, number, nullptr, nullptr), 255);
+    size_t name_at = 0, word = 0;
+    std::u16string value = narrow(outline_new_item_text(kind, number, &name_at, &word), 255);
     if (value.empty()) return;
-    if (ask_text(tree, u"Insert Item", u"Enter new item name or header", &value) != IDOK || value.empty()) return;
+    // the kind word and one digit are selected, to be typed over
+    if (ask_text(tree, u"Insert Item", u"Enter new item name or header", &value, long(name_at), long(word) + 1) !=
+            IDOK ||
+        value.empty())
+        return;
     std::u32string header;
     for (char16_t ch : value) header += char32_t(ch);
     editor_open_at(table_index(w), -1, header, kind, OK_CONTAINER);

@@ -201,7 +201,8 @@ void questions_script_text(const std::vector<std::u16string>& answers) {
     for (const auto& a : answers) text_script.push_back(a);
 }
 
-int ask_text(HWND, const char16_t* caption, const char16_t* prompt, std::u16string* value) {
+int ask_text(HWND, const char16_t* caption, const char16_t* prompt, std::u16string* value, long select_from,
+             long select_length) {
     if (question_remote.text && !questions_script_pending())
         if (int r = question_remote.text(caption, prompt, value)) return r;
     bool scripted = false, typed = false;
@@ -219,7 +220,7 @@ int ask_text(HWND, const char16_t* caption, const char16_t* prompt, std::u16stri
         text = entry;
         scripted = typed = true;
     }
-    if (!scripted && text_reader) typed = text_reader(caption, prompt, &text) != 0;
+    if (!scripted && text_reader) typed = text_reader(caption, prompt, &text, select_from, select_length) != 0;
     if (!scripted && !text_reader)
         fprintf(stderr, "%s: %s\n", utf8(text_of(caption)).c_str(), utf8(text_of(prompt)).c_str());
     int chosen = typed ? IDOK : IDCANCEL;

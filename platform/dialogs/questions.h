@@ -60,8 +60,10 @@ int ask_number(HWND owner, const char16_t* caption, const char16_t* prompt, long
 
 // A line of text typed after the prompt, starting as *value: IDOK with the
 // text in *value, or IDCANCEL. Without an asker it is cancelled; a scripted
-// text answers first.
-int ask_text(HWND owner, const char16_t* caption, const char16_t* prompt, std::u16string* value);
+// text answers first. select_length characters from select_from start
+// selected, for the first key typed to replace.
+int ask_text(HWND owner, const char16_t* caption, const char16_t* prompt, std::u16string* value,
+             long select_from = 0, long select_length = 0);
 
 // The asker of last resort before the default, installed by an interactive
 // session: answers one of the buttons, or 0 to take the default.
@@ -72,7 +74,8 @@ void questions_set_asker(question_asker asker);
 typedef int (*number_asker)(const char16_t* caption, const char16_t* prompt, long* value);
 void questions_set_number_asker(number_asker asker);
 // The same for typed text: 1 with the text in *value, 0 cancelled.
-typedef int (*text_asker)(const char16_t* caption, const char16_t* prompt, std::u16string* value);
+typedef int (*text_asker)(const char16_t* caption, const char16_t* prompt, std::u16string* value,
+                          long select_from, long select_length);
 void questions_set_text_asker(text_asker asker);
 // An asker is installed (an interactive session runs).
 bool questions_have_asker();

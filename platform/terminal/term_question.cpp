@@ -1,6 +1,7 @@
 // Questions on the terminal pane's bottom row, and the bell.
 #include "term_question.h"
 #include <sys/ioctl.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -106,10 +107,11 @@ constexpr size_t NUMBER_DIGITS = 18;  // tuned: fits a long without overflow
 
 constexpr size_t TEXT_UNITS = 255;  // a name typed on one row
 
-int ask_text_terminal(const char16_t* caption, const char16_t* prompt, std::u16string* value) {
+int ask_text_terminal(const char16_t* caption, const char16_t* prompt, std::u16string* value, long select_from,
+                      long select_length) {
     int rows = 24, cols = 80;
     term_window_size(asker_out, &rows, &cols);
-    return term_ask_text(asker_in, asker_out, rows, caption, prompt, value);
+    return term_ask_text(asker_in, asker_out, rows, caption, prompt, value, select_from, select_length);
 }
 
 }  // namespace
@@ -182,6 +184,28 @@ namespace {
 // A key typed into the bottom-row line: 1 accept, 0 cancel, -1 go on.
 using line_key_fn = int (*)(const key_event& e, std::u16string* text, int out_fd);
 
+// The text line's caret and selection: the caret stands at the end unless
+// a caller preset a selection, which the first typed key replaces.
+struct text_line_state {
+    bool active = false;
+    size_t caret = 0, select_from = 0, select_length = 0;
+};
+text_line_state text_line;
+
+// The line as shown: the selection in plain video inside the reversed row,
+// and the cursor put back on the caret.
+std::string shown_text(const char16_t* prompt, const std::u16string& text, int rows) {
+    if (!text_line.active) return utf8(text.c_str());
+    size_t from = std::min(text_line.select_from, text.size());
+    size_t length = std::min(text_line.select_length, text.size() - from);
+    std::u16string head = text.substr(0, from), mid = text.substr(from, length), tail = text.substr(from + length);
+    std::string out = utf8(head.c_str());
+    if (length) out += "\x1b[27m" + utf8(mid.c_str()) + "\x1b[7m";
+    out += utf8(tail.c_str());
+    size_t column = std::char_traits<char16_t>::length(prompt) + 2 + std::min(text_line.caret, text.size());
+    return out + "\x1b[" + std::to_string(rows) + ";" + std::to_string(column) + "H";
+}
+
 // One line typed on the bottom row in reverse video under a caption, each
 // key handed to `key`; Ctrl+C or the end of input cancel.
 int ask_line(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
@@ -196,7 +220,7 @@ int ask_line(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
     key_decoder_reset(&d);
     while (outcome < 0) {
         put(out_fd, (first ? head : std::string()) + "\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" +
-                        utf8(prompt) + " " + utf8(text->c_str()) + "\x1b[0m");
+                        utf8(prompt) + " " + shown_text(prompt, *text, rows) + "\x1b[0m");
         first = false;
         read_keys got;
         got.n = 0;
@@ -230,17 +254,44 @@ int number_key(const key_event& e, std::u16string* digits, int out_fd) {
     return -1;
 }
 
+// Takes the selected characters out; false when none were selected.
+bool erase_selection(std::u16string* text) {
+    text_line_state& s = text_line;
+    size_t from = std::min(s.select_from, text->size());
+    size_t length = std::min(s.select_length, text->size() - from);
+    s.select_length = 0;
+    if (!length) return false;
+    text->erase(from, length);
+    s.caret = from;
+    return true;
+}
+
 int text_key(const key_event& e, std::u16string* text, int out_fd) {
+    text_line_state& s = text_line;
+    s.caret = std::min(s.caret, text->size());
     uint32_t c = e.is_char ? e.ch : 0;
     if ((!e.is_char && e.vk == VK_BACK) || c == 8 || c == 127) {
-        if (text->empty()) term_beep_on(out_fd);
-        else text->pop_back();
+        if (erase_selection(text)) return -1;
+        if (!s.caret) term_beep_on(out_fd);
+        else text->erase(--s.caret, 1);
+    } else if (!e.is_char && e.vk == VK_DELETE) {
+        if (erase_selection(text)) return -1;
+        if (s.caret == text->size()) term_beep_on(out_fd);
+        else text->erase(s.caret, 1);
+    } else if (!e.is_char && (e.vk == VK_LEFT || e.vk == VK_RIGHT || e.vk == VK_HOME || e.vk == VK_END)) {
+        s.select_length = 0;
+        if (e.vk == VK_LEFT && s.caret) s.caret--;
+        if (e.vk == VK_RIGHT && s.caret < text->size()) s.caret++;
+        if (e.vk == VK_HOME) s.caret = 0;
+        if (e.vk == VK_END) s.caret = text->size();
     } else if (!e.is_char && e.vk == VK_RETURN) {
         return 1;
     } else if (!e.is_char && e.vk == VK_ESCAPE) {
         return 0;
-    } else if (c >= 0x20 && c < 0x10000 && c != 0x7F && text->size() < TEXT_UNITS) {
-        *text += char16_t(c);
+    } else if (c >= 0x20 && c < 0x10000 && c != 0x7F) {
+        erase_selection(text);
+        if (text->size() < TEXT_UNITS) text->insert(s.caret++, 1, char16_t(c));
+        else term_beep_on(out_fd);
     } else {
         term_beep_on(out_fd);
     }
@@ -305,9 +356,18 @@ int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, co
 }
 
 int term_ask_text(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
-                  std::u16string* value) {
+                  std::u16string* value, long select_from, long select_length) {
     std::u16string text = *value;
+    text_line.active = true;
+    text_line.caret = text.size();
+    text_line.select_from = text_line.select_length = 0;
+    if (select_length > 0 && select_from >= 0 && size_t(select_from) < text.size()) {
+        text_line.select_from = size_t(select_from);
+        text_line.select_length = std::min(size_t(select_length), text.size() - size_t(select_from));
+        text_line.caret = text_line.select_from + text_line.select_length;
+    }
     int outcome = ask_line(in_fd, out_fd, rows, caption, prompt, &text, text_key);
+    text_line.active = false;
     if (outcome == 1) *value = text;
     return outcome;
 }

@@ -15,11 +15,14 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
 // and Backspace edit it, Enter takes it, Escape (or Ctrl+C, or the end)
 // cancels. 1 with *value set, 0 cancelled.
 int term_ask_number(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt, long* value);
-// Reads a line of text typed after the prompt, starting as *value:
-// Backspace edits, Enter takes it, Escape (or Ctrl+C, or the end) cancels.
-// 1 with *value set, 0 cancelled.
+// Reads a line of text typed after the prompt, starting as *value, the
+// caret at its end or after the selected characters (select_length of them
+// from select_from), which the first key typed or Backspace replaces:
+// arrows, Home and End move the caret, Backspace and Delete edit, Enter
+// takes it, Escape (or Ctrl+C, or the end) cancels. 1 with *value set, 0
+// cancelled.
 int term_ask_text(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* prompt,
-                  std::u16string* value);
+                  std::u16string* value, long select_from = 0, long select_length = 0);
 // Reads a path for a file or folder dialog: *path, the proposal, is shown
 // after the prompt; the first key typed replaces it, Backspace edits it,
 // Enter takes a non-empty path, Escape (or Ctrl+C, or the end) cancels.

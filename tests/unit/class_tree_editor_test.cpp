@@ -186,18 +186,29 @@ TEST_F(ClassTreeEditor, EscapeFirstGoesBackToWhereTheMemberWasAskedFor) {
 
 // The asker sees the preset text and cancels.
 std::u16string seen, asked_prompt;
-int take_and_cancel(const char16_t*, const char16_t* prompt, std::u16string* v) {
+long seen_from = -1, seen_length = -1;
+int take_and_cancel(const char16_t*, const char16_t* prompt, std::u16string* v, long from, long length) {
     seen = *v;
     asked_prompt = prompt;
+    seen_from = from;
+    seen_length = length;
     return 0;
 }
 
 TEST_F(ClassTreeEditor, TheQuestionIsPresetWithTheNumberedTemplate) {
     questions_set_text_asker(take_and_cancel);
+    menu_track_script({256 + 61});
+    tree_popup(tree, top, 0, 0);
+    // two methods already; "Method2" selected, after the result's arrow
+    EXPECT_EQ(seen, u"r←Method2 args");
+    EXPECT_EQ(seen_from, 2);
+    EXPECT_EQ(seen_length, 7);
     menu_track_script({256 + 60});
     tree_popup(tree, top, 0, 0);
     questions_set_text_asker(nullptr);
     EXPECT_EQ(seen, u"Field1");  // one field already
+    EXPECT_EQ(seen_from, 0);
+    EXPECT_EQ(seen_length, 6);
     EXPECT_EQ(asked_prompt, u"Enter new item name or header");
     EXPECT_EQ(edit_all_lines(&w->text), class_text) << "cancelled: nothing goes in";
 }

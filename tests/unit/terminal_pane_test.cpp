@@ -225,6 +225,39 @@ TEST(TerminalQuestion, APathProposalIsReplacedByTypingOrEditedByBackspace) {
     term_raw_end();
 }
 
+// A text question keeps its caret at the end, or after a preset selection
+// that the first key typed (or Backspace) replaces; the arrows move the
+// caret for typing inside the text.
+TEST(TerminalQuestion, ATextSelectionIsTypedOverAndTheCaretMoves) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    unsetenv("TAVREL_NOPOPUPS");
+    struct {
+        const char* keys;
+        long from, length;
+        int outcome;
+        const char16_t* text;
+    } cases[] = {
+        {"Area\r", 2, 7, 1, u"r←Area args"},
+        {"\x7f\r", 2, 7, 1, u"r← args"},
+        {"s\r", 0, 0, 1, u"r←Method2 argss"},               // no selection: typed at the end
+        {"\x1b[D\x1b[D\x1b[DX\r", 2, 7, 1, u"r←MethXod2 args"},  // the arrows leave the selection
+        {"\x1b[H\x1b[3~\x1b[3~q\r", 0, 0, 1, u"qMethod2 args"},  // Home, Delete twice
+        {"zz\x1b", 2, 7, 0, u"r←Method2 args"},
+    };
+    for (const auto& c : cases) {
+        std::u16string text = u"r←Method2 args";
+        ASSERT_EQ(write(p.master, c.keys, strlen(c.keys)), ssize_t(strlen(c.keys)));
+        EXPECT_EQ(term_ask_text(p.slave, p.slave, 24, u"Insert Item", u"Name:", &text, c.from, c.length), c.outcome)
+            << c.keys;
+        EXPECT_EQ(text, c.text) << c.keys;
+        std::string shown = drain(p.master);
+        if (c.length) EXPECT_NE(shown.find("Name: r←\x1b[27mMethod2\x1b[7m args"), std::string::npos) << shown;
+    }
+    term_raw_end();
+}
+
 // Rows that moved by one are scrolled, not written: each case paints the
 // rows before, then the rows after, and counts the cells the second flush
 // writes; a terminal fed both flushes shows the rows after.
