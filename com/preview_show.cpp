@@ -185,6 +185,14 @@ HRESULT preview_translate_accelerator(preview_handler* h, MSG* msg) {
             return S_OK;
         }
     }
+    if (h->kind == PREVIEW_WORKSPACE && h->shown && h->shown == explorer_window) {
+        HWND focus = GetFocus();
+        int r = explorer_preview_key(msg);
+        // Tab between the tree and the content is taken; the interpreter's
+        // own keys and the rest are dispatched to the Explorer
+        if (r == 0) return GetFocus() != focus ? S_OK : S_FALSE;
+        if (r == 2) return S_FALSE;
+    }
     if (!h->frame) return S_OK;
     return static_cast<IPreviewHandlerFrame*>(h->frame)->TranslateAccelerator(msg);
 }

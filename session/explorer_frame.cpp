@@ -20,6 +20,7 @@
 #include "explorer_ops.h"
 #include "explorer_workspace.h"
 #include "session_frame.h"
+#include "shortcuts.h"
 #include "explorer_names.h"
 #include "captions.h"
 #include "config.h"
@@ -626,4 +627,29 @@ intptr_t explorer_command(int command, LPARAM lp) {
 
 void explorer_object_delete() {
     if (explorer_window && object_list_of(&explorer_ctx)) explorer_command(12, 0);
+}
+
+int explorer_preview_key(const MSG* m) {
+    if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN)) return 0;
+    HWND focus = GetFocus();
+    auto within = [focus](HWND w) { return w && focus && (focus == w || IsChild(w, focus)); };
+    bool in_tree = within(explorer_ctx.tree), in_content = !in_tree && within(explorer_ctx.container);
+    if (!in_tree && !in_content) return 0;
+    uint32_t mods = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                    (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+    if (m->wParam == VK_TAB) {
+        if (in_tree) {
+            if (mods) return 1;
+            for (HWND c = GetWindow(explorer_ctx.container, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                if (IsWindowVisible(c)) {
+                    SetFocus(c);
+                    break;
+                }
+            return 0;
+        }
+        if (!(mods & 1)) return 1;
+        SetFocus(explorer_ctx.tree);
+        return 0;
+    }
+    return lookup_shortcut(uint32_t(m->wParam), mods) ? 2 : 0;
 }

@@ -22,6 +22,12 @@ void explorer_install();
 // The flags as "Explorer\Flags" gives them; 0 when user settings are off.
 uint32_t explorer_read_flags(bool child);
 
+// Keyboard pre-translation while the Explorer is the preview pane: 0 to
+// dispatch as usual (Tab may have moved the focus between tree and
+// content), 1 to hand the key to the preview host, 2 for a key of the
+// interpreter's shortcuts.
+int explorer_preview_key(const MSG* message);
+
 void explorer_status_text(int32_t bytes_used, int32_t bytes_selected, int32_t object_count);
 void explorer_set_location(const char16_t* location, const char16_t* suffix);
 void explorer_refresh(bool with_search);

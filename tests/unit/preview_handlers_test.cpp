@@ -14,6 +14,7 @@
 
 #include "../../com/preview_handlers.h"
 #include "../../com/preview_show.h"
+#include "../../platform/comctl/view_controls.h"
 #include "../../platform/windows/controls.h"
 #include "../../session/editor.h"
 #include "../../session/explorer_frame.h"
@@ -357,10 +358,45 @@ TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
         }
         // the previewed workspace is the one loaded
         out += "loaded " + std::to_string(test_support::find(u"shown") != nullptr) + "\n";
+        // its keys: Tab between tree and content, the rest to the host or ours
+        auto key = [](WPARAM vk) {
+            MSG m{};
+            m.message = WM_KEYDOWN;
+            m.wParam = vk;
+            return " " + std::to_string(explorer_preview_key(&m));
+        };
+        auto shift = [](bool down) {
+            platform_inject_key(VK_SHIFT, down, 0);
+            MSG m;
+            while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        };
+        auto where = [] {
+            HWND f = GetFocus();
+            auto within = [f](HWND w) { return f == w || IsChild(w, f); };
+            return std::string(within(explorer_ctx.tree) ? " tree" : within(explorer_ctx.container) ? " content"
+                                                                                                     : " elsewhere");
+        };
+        // "#" chosen: its list fills the content
+        HWND tc = wstree_of(explorer_ctx.tree)->tree;
+        SendMessageW(tc, TVM_SELECTITEM, TVGN_CARET, SendMessageW(tc, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        ShowWindow(parent, SW_SHOW);
+        SetFocus(explorer_ctx.tree);
+        out += "keys";
+        for (int i = 0; i < 4; i++) {
+            if (i == 2) shift(true);
+            out += key(VK_TAB);
+            out += where();
+        }
+        shift(false);
+        out += key(VK_UP);
+        out += key('Q');
+        SetFocus(parent);
+        out += key(VK_TAB) + "\n";
         return out;
     });
     (void)!system(("rm -rf '" + folder + "'").c_str());
-    EXPECT_EQ(got, "DoPreview 00000000 explorer\nDoPreview 80004005\nloaded 1\n");
+    EXPECT_EQ(got, "DoPreview 00000000 explorer\nDoPreview 80004005\nloaded 1\n"
+                   "keys 0 content 1 content 0 tree 1 tree 2 0 0\n");
 }
 
 }  // namespace preview_handlers_test
