@@ -9,6 +9,7 @@
 #include "sysvars.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
+#include "../platform/comctl/imagelist_model.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/resources/resources.h"
 
@@ -42,6 +43,8 @@ bool flag_on(int n, const char16_t* name, bool otherwise) {
 
 // The drag is over: the control has its own procedure and the mouse back.
 void leave(HWND w) {
+    ImageList_DragLeave(0);
+    ImageList_EndDrag();
     window_unsubclass(w, SLOT_ITEM_DRAG_PROC);
     drag.object = 0;
     drag.window = 0;
@@ -73,7 +76,13 @@ LRESULT item_drag_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     auto pass = [&] { return old ? CallWindowProcW(old, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp); };
     if (drag.window != w) return pass();
     switch (msg) {
-        case WM_MOUSEMOVE: drag.point = POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)}; return 0;
+        case WM_MOUSEMOVE: {
+            drag.point = POINT{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            POINT screen = drag.point;
+            ClientToScreen(w, &screen);
+            ImageList_DragMove(screen.x, screen.y);
+            return 0;
+        }
         case WM_SETCURSOR: SetCursor(arrow()); return 1;
         case WM_KEYDOWN: case WM_KEYUP: {
             LRESULT r = pass();
@@ -100,7 +109,7 @@ LRESULT item_drag_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int item_drag(int n, HWND w, int64_t item, bool right, POINT pressed) {
+int item_drag(int n, HWND w, int64_t item, bool right, POINT pressed, uintptr_t tree_item) {
     if (!flag_on(n, u"DragItems", true) || item < 0 || drag.object) return 0;
     drag = item_drag_state{};
     drag.object = n;
@@ -109,12 +118,25 @@ int item_drag(int n, HWND w, int64_t item, bool right, POINT pressed) {
     drag.right = right;
     drag.item = item;
     drag.point = pressed;
+    // the item's picture, held where it was pressed (a tree's at its corner)
+    HIMAGELIST image = 0;
+    POINT hot{0, 0};
     if (!drag.tree) {
         POINT at{0, 0};
         if (SendMessageW(w, LVM_GETITEMPOSITION, WPARAM(item), LPARAM(&at)))
             drag.offset = POINT{pressed.x - at.x, pressed.y - at.y};
+        POINT corner{0, 0};
+        image = HIMAGELIST(SendMessageW(w, LVM_CREATEDRAGIMAGE, WPARAM(item), LPARAM(&corner)));
+        hot = POINT{pressed.x - corner.x, pressed.y - corner.y};
+    } else {
+        image = HIMAGELIST(SendMessageW(w, TVM_CREATEDRAGIMAGE, 0, LPARAM(tree_item)));
     }
     window_subclass(w, SLOT_ITEM_DRAG_PROC, item_drag_proc);
+    POINT screen = pressed;
+    ClientToScreen(w, &screen);
+    ImageList_BeginDrag(image, 0, hot.x, hot.y);
+    ImageList_Destroy(image);
+    ImageList_DragEnter(0, screen.x, screen.y);
     SetCursor(arrow());
     SetCapture(w);
     return 1;

@@ -97,7 +97,8 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
         }
         case TVN_BEGINDRAGW: case TVN_BEGINRDRAGW: {
             auto* t = reinterpret_cast<NMTREEVIEWW*>(h);
-            item_drag(n, tree, tree_position_of(tree, t->itemNew.hItem), int(h->code) == TVN_BEGINRDRAGW, t->ptDrag);
+            item_drag(n, tree, tree_position_of(tree, t->itemNew.hItem), int(h->code) == TVN_BEGINRDRAGW, t->ptDrag,
+                      uintptr_t(t->itemNew.hItem));
             return 0;
         }
         default: return -2;

@@ -94,7 +94,7 @@ void rich_edit_check(int id, word v);
 
 // An item's drag begun by its control (ctl_item_drag.cpp): 1 when it runs,
 // 0 when DragItems is off or a drag runs already; pressed in client pixels.
-int item_drag(int n, HWND w, int64_t item, bool right, POINT pressed);
+int item_drag(int n, HWND w, int64_t item, bool right, POINT pressed, uintptr_t tree_item = 0);
 bool item_drag_running();
 
 // A mouse press, release or double click over an item of a TreeView or

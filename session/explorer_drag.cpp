@@ -6,6 +6,7 @@
 #include "explorer_list.h"
 #include "resource_menus.h"
 #include "../gui/hwnd_data.h"
+#include "../platform/comctl/imagelist_model.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/resources/resources.h"
 #include "../platform/windows/controls.h"
@@ -43,6 +44,7 @@ LRESULT drag_track_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             ClientToScreen(w, &p);
             drag.point = p;
             explorer_drag_over(WindowFromPoint(p), p, drag.value);
+            ImageList_DragMove(p.x, p.y);
             return 0;
         }
         case WM_SETCURSOR: choose_cursor(); return 1;
@@ -58,6 +60,8 @@ LRESULT drag_track_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             drag.point = p;
             drag.released = true;
             drag.active = false;
+            ImageList_DragLeave(0);
+            ImageList_EndDrag();
             if (GetCapture() == w) ReleaseCapture();
             return 0;
         }
@@ -93,13 +97,13 @@ int explorer_drag_selection(HWND list, int item, bool right_button, int scope) {
     GetCursorPos(&press);
     POINT at = press;
     ScreenToClient(list, &at);
-    RECT image{0 /* the whole item */, 0, 0, 0};
-    SendMessageW(list, LVM_GETITEMRECT, WPARAM(item), LPARAM(&image));
+    POINT corner{0, 0};
+    HIMAGELIST image = HIMAGELIST(SendMessageW(list, LVM_CREATEDRAGIMAGE, WPARAM(item), LPARAM(&corner)));
     POINT position{0, 0};
     SendMessageW(list, LVM_GETITEMPOSITION, WPARAM(item), LPARAM(&position));
     drag = drag_record{};
     drag.point = press;
-    drag.hotspot = POINT{at.x - image.left, at.y - image.top};
+    drag.hotspot = POINT{at.x - corner.x, at.y - corner.y};
     drag.offset = POINT{at.x - position.x, at.y - position.y};
     drag.right = right_button;
     drag.value = scope;
@@ -108,6 +112,10 @@ int explorer_drag_selection(HWND list, int item, bool right_button, int scope) {
     drag.other = several ? cursor_named(u"ExMulti") : LoadCursorW(0, MAKEINTRESOURCEW(IDC_ARROW));
     window_subclass(list, SLOT_DRAG_PROC, drag_track_proc);
     drag.active = true;
+    // the item's picture follows the mouse over the screen
+    ImageList_BeginDrag(image, 0, drag.hotspot.x, drag.hotspot.y);
+    ImageList_Destroy(image);
+    ImageList_DragEnter(0, press.x, press.y);
     SetCapture(list);
     choose_cursor();
     // the input as it comes: no mouse reaches this layer but what is queued
@@ -118,6 +126,7 @@ int explorer_drag_selection(HWND list, int item, bool right_button, int scope) {
     }
     bool released = drag.released;
     drag.active = false;
+    ImageList_EndDrag();
     if (GetCapture() == list) ReleaseCapture();
     window_unsubclass(list, SLOT_DRAG_PROC);
     if (!released) return DRAG_CANCEL;

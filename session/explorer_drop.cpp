@@ -7,6 +7,7 @@
 #include "explorer_ops.h"
 #include "explorer_tree.h"
 #include "../gui/window_classes.h"
+#include "../platform/comctl/imagelist_model.h"
 #include "../platform/dialogs/dialog_box.h"
 
 intptr_t (*explorer_gui_drop_hook)(HWND under, const char16_t* names, POINT point, uint32_t shift) = nullptr;
@@ -138,7 +139,14 @@ intptr_t explorer_tree_drag_over(HWND host, HWND under, HGLOBAL block) {
         hit.pt = p;
         item = HTREEITEM(SendMessageW(d->tree, TVM_HITTEST, 0, LPARAM(&hit)));
     }
+    // the picture is hidden while the tree repaints its highlight
+    bool shown = imagelist_drag_state().shown;
+    if (shown) ImageList_DragShowNolock(0);
     SendMessageW(d->tree, TVM_SELECTITEM, TVGN_DROPHILITE, LPARAM(item));
+    if (shown) {
+        UpdateWindow(d->tree);
+        ImageList_DragShowNolock(1);
+    }
     return item ? 1 : 0;
 }
 

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "custom_draw.h"
+#include "imagelist_model.h"
 #include "view_controls.h"
 
 size_t listview_room = 0;
 
 namespace {
+
+constexpr int DRAG_TEXT_MAX = 260;  // characters of a dragged label
 
 // Kept small: an item whose sub-items all come from the parent owns no
 // allocation beyond a long name.
@@ -788,6 +791,19 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (!r || !valid(state_of(w), long(wp))) return 0;
             *r = bounds_of(w, int(wp));
             return 1;
+        }
+        case LVM_CREATEDRAGIMAGE: {
+            // the item's label as it is shown, its corner in the view
+            auto* corner = reinterpret_cast<POINT*>(lp);
+            if (!corner || !valid(state_of(w), long(wp))) return 0;
+            RECT r = bounds_of(w, int(wp));
+            char16_t text[DRAG_TEXT_MAX] = {};
+            LVITEMW it{};
+            it.pszText = text;
+            it.cchTextMax = DRAG_TEXT_MAX;
+            int n = int(SendMessageW(w, LVM_GETITEMTEXTW, wp, LPARAM(&it)));
+            *corner = POINT{r.left, r.top};
+            return LRESULT(imagelist_of_label(w, r, text, n));
         }
         case LVM_GETITEMPOSITION: {
             auto* p = reinterpret_cast<POINT*>(lp);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imagelist_model.h"
 #include "view_controls.h"
 
 namespace {
@@ -636,7 +637,14 @@ LRESULT tree_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case TVM_EDITLABELW: return LRESULT(begin_edit(w, HTREEITEM(lp)));
         case TVM_GETEDITCONTROL: return LRESULT(trees[w].editor);
         case TVM_ENDEDITLABELNOW: return end_edit(w, wp != 0);
-        case TVM_CREATEDRAGIMAGE: return 0;
+        case TVM_CREATEDRAGIMAGE: {
+            tree_item* i = item_of(trees[w], HTREEITEM(lp));
+            if (!i) return 0;
+            RECT r{};
+            *reinterpret_cast<HTREEITEM*>(&r) = HTREEITEM(lp);
+            if (!item_rect(w, &r, true)) r = RECT{0, 0, int(i->text.size()) * 8 + 4, TREE_ROW_HEIGHT};
+            return LRESULT(imagelist_of_label(w, r, i->text.c_str(), int(i->text.size())));
+        }
         case WM_LBUTTONDOWN: mouse_down(w, lp, false, false); return 0;
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
         case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "../../session/explorer_drag.h"
 #include "../../platform/windows/window_extras.h"
+#include "../../platform/comctl/imagelist_model.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -332,6 +333,38 @@ TEST_F(ExplorerOps, DraggingTheSelectionByMouseDropsWhereTheButtonIsReleased) {
         pocket* s = explorer_node_at(source.c_str());
         EXPECT_EQ(s && sn_class(s) != 0, k.source_stays) << int(&k - rows);
     }
+    // the item's picture went with the mouse, hidden while the tree lit the
+    // item under it, and the drag took it away at the end
+    static std::vector<imagelist_drag_info> seen;
+    static WNDPROC host_proc;
+    seen.clear();
+    host_proc = WNDPROC(SetWindowLongPtrW(ex.host, GWLP_WNDPROC, intptr_t(+[](HWND w, unsigned m, WPARAM wp, LPARAM lp) {
+        if (m == EXPLORER_DRAG_OVER) seen.push_back(imagelist_drag_state());
+        return CallWindowProcW(host_proc, w, m, wp, lp);
+    })));
+    object_list_fill(list, u"#.a", MASK_ALL, 3);
+    select_items(list, {u"s"});
+    RECT item{};
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 0, LPARAM(&item)));
+    answers = {1};
+    menu_track_script({0});
+    drag(true, true);
+    SetWindowLongPtrW(ex.host, GWLP_WNDPROC, intptr_t(host_proc));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].dragging && seen[0].shown);
+    EXPECT_EQ(seen[0].lock, 0u);
+    EXPECT_EQ(seen[0].cx, item.right - item.left);
+    EXPECT_EQ(seen[0].cy, item.bottom - item.top);
+    // held where it was pressed (the mouse had reached the tree when the
+    // drag began): the hot spot is the press less the item's corner
+    POINT pressed = over;
+    ScreenToClient(list, &pressed);
+    EXPECT_EQ(seen[0].hotspot.x, pressed.x - item.left);
+    EXPECT_EQ(seen[0].hotspot.y, pressed.y - item.top);
+    EXPECT_EQ(seen[0].at.x, over.x - seen[0].hotspot.x);
+    EXPECT_EQ(seen[0].at.y, over.y - seen[0].hotspot.y);
+    EXPECT_FALSE(imagelist_drag_state().dragging);
+
     // the item under the mouse was lit on the way; no release: nothing dropped
     object_list_fill(list, u"#.a", MASK_ALL, 3);
     select_items(list, {u"m"});

@@ -3,6 +3,7 @@
 // that began it ends it in SetItemPosition, and a ListView item nobody
 // takes it for moves to the drop point. Run as sessions.
 #include <gtest/gtest.h>
+#include "../../platform/comctl/imagelist_model.h"
 
 #include <string>
 
@@ -19,6 +20,8 @@ using gui_script_support::object;
 namespace {
 
 // Presses at p (client pixels of the control), moves by d, lets go.
+std::string image_trail;
+
 void drag_by(HWND w, POINT p, POINT d, bool right) {
     ClientToScreen(w, &p);
     unsigned down = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, up = right ? WM_RBUTTONUP : WM_LBUTTONUP;
@@ -30,8 +33,17 @@ void drag_by(HWND w, POINT p, POINT d, bool right) {
     window_test_support::pump();
     platform_inject_mouse(WM_MOUSEMOVE, p.x + d.x, p.y + d.y, held);
     window_test_support::pump();
+    // the move that began the drag left the item's picture at the press; the
+    // next one takes it where the mouse holds it
+    platform_inject_mouse(WM_MOUSEMOVE, p.x + d.x, p.y + d.y, held);
+    window_test_support::pump();
+    imagelist_drag_info i = imagelist_drag_state();
+    bool held_there = i.dragging && i.shown && !i.lock && i.at.x + i.hotspot.x == p.x + d.x &&
+                      i.at.y + i.hotspot.y == p.y + d.y && i.cx > 0;
+    image_trail += held_there ? "picture " : "no picture ";
     platform_inject_mouse(up, p.x + d.x, p.y + d.y, 0);
     window_test_support::pump();
+    image_trail += imagelist_drag_state().dragging ? "kept | " : "gone | ";
 }
 
 // The queued SetItemPosition messages, their numbers after the event.
@@ -73,11 +85,11 @@ TEST(GuiItemDrag, ATreeItemDraggedOntoAnotherReportsBothAndTheButton) {
         platform_inject_key(VK_CONTROL, true);
         drag_by(w, b, POINT{0, 150}, true);
         platform_inject_key(VK_CONTROL, false);
-        return queued() + (item_drag_running() ? "running" : "ended");
+        return queued() + image_trail + (item_drag_running() ? "running" : "ended");
     });
     // button, dragged item, target (0 for none in origin 1), hit flags, shift
     std::string label = std::to_string(TVHT_ONITEMLABEL), nowhere = std::to_string(TVHT_NOWHERE | TVHT_BELOW);
-    EXPECT_EQ(got, "1 1 3 " + label + " 0 | 2 2 0 " + nowhere + " 2 | ended");
+    EXPECT_EQ(got, "1 1 3 " + label + " 0 | 2 2 0 " + nowhere + " 2 | picture gone | picture gone | ended");
 }
 
 TEST(GuiItemDrag, ARightClickSelectsTheTreeItemItIsOn) {
