@@ -1,5 +1,6 @@
 // Packed-DIB colour services of the development tools.
 #include "dib_helpers.h"
+#include "../platform/comctl/imagelist_model.h"
 
 #include <cstdio>
 #include <cstring>
@@ -358,6 +359,46 @@ int dib_draw(HDC dc, uint8_t* dib, size_t bytes, int x, int y, int w, int h, int
     }
     SetStretchBltMode(dc, mode);
     return r;
+}
+
+int draw_masked_dib(HDC dc, uint8_t* dib, size_t bytes, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                    int recolour, int64_t transparent) {
+    if (transparent < 0) return dib_draw(dc, dib, bytes, x, y, w, h, sx, sy, sw, sh, recolour);
+    dib_layout l;
+    HBITMAP b = 0;
+    if (!dib_layout_of(dib, bytes, &l) || !dib_to_ddb_recoloured(dc, dib, bytes, &b, recolour) || !b) return 0;
+    HIMAGELIST list = ImageList_Create(l.width, l.height, ILC_COLORDDB | ILC_MASK, 1, 0);
+    int drawn = 0;
+    if (list && ImageList_AddMasked(list, b, COLORREF(transparent)) == 0)
+        drawn = imagelist_draw_clipped(list, 0, dc, x - sx, y - sy, RECT{x, y, x + w, y + h});
+    if (list) ImageList_Destroy(list);
+    DeleteObject(b);
+    return drawn;
+}
+
+bool dib_normalise(HGLOBAL* handle) {
+    if (!handle || !*handle) return false;
+    auto* p = static_cast<const uint8_t*>(GlobalLock(*handle));
+    dib_layout l;
+    bool ok = p && dib_layout_of(p, GlobalSize(*handle), &l);
+    size_t n = GlobalSize(*handle);
+    HGLOBAL plain = ok && l.compression != BI_RGB ? dib_decompress(p, n) : 0;
+    // bit fields go through a device bitmap, read back at their depth
+    HBITMAP b = 0;
+    if (ok && !plain && l.compression == BI_BITFIELDS && dib_to_ddb(0, p, n, &b, nullptr) && b) {
+        BITMAP bm{};
+        GetObjectW(b, sizeof bm, &bm);
+        bm.bmBitsPixel = uint16_t(l.bpp);
+        plain = dib_from_bitmap_info(0, b, &bm);
+        DeleteObject(b);
+    }
+    GlobalUnlock(*handle);
+    if (!ok) return false;
+    if (l.compression == BI_RGB) return true;
+    if (!plain) return false;
+    GlobalFree(*handle);
+    *handle = plain;
+    return true;
 }
 
 int blit_alpha(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, uint32_t rop,

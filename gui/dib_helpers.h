@@ -66,6 +66,14 @@ HBRUSH dib_pattern_brush(uint8_t* dib, size_t bytes, int recolour);
 // lines StretchDIBits drew.
 int dib_draw(HDC dc, uint8_t* dib, size_t bytes, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
              int recolour);
+// dib_draw through a mask of the transparent colour (-1: none, the same as
+// dib_draw): the picture is placed at the destination less the source
+// position and only the destination rectangle is drawn. 1 when drawn.
+int draw_masked_dib(HDC dc, uint8_t* dib, size_t bytes, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                    int recolour, int64_t transparent);
+// A compressed DIB (run lengths, bit fields) becomes a plain one of the
+// same depth in place of *handle; others stay. False when it is malformed.
+bool dib_normalise(HGLOBAL* handle);
 // SRCCOPY with alpha blends by the source's alpha when the sizes match;
 // otherwise, or when blending fails, a copy (stretched when sizes differ).
 int blit_alpha(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, uint32_t rop,

@@ -2,6 +2,7 @@
 // FileRead and FileWrite. Nothing here signals: the callers turn the codes
 // into errors.
 #include "image_files.h"
+#include "resource_loaders.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "gui_model.h"
+#include "startup.h"
 #include "../platform/imaging/bmp_file.h"
 #include "../platform/imaging/codec.h"
 #include "../platform/imaging/scaler.h"
@@ -44,6 +46,7 @@ bool text_of(word v, std::string* out) {
 struct file_ref {
     std::string name;
     bool pair = false;       // (library, resource)
+    std::string resource;
 };
 
 bool resolve(word file, file_ref* f) {
@@ -51,7 +54,17 @@ bool resolve(word file, file_ref* f) {
     if (!is_pocket_word(file) || pocket_kind_of(as_pocket(file)) != KIND_NESTED_ARRAY || gui_count(file) != 2)
         return false;
     f->pair = true;
+    text_of(gui_items(file)[1], &f->resource);
     return text_of(gui_items(file)[0], &f->name);
+}
+
+// A bitmap resource of the program (or of the resource library) by name.
+int bitmap_resource(const std::string& name, bool premultiply, icon_picture* out) {
+    std::u16string wide(name.size() + 1, u'\0');
+    wide.resize(utf8_to_utf16_lossless(name.data(), name.size(), wide.data(), wide.size()));
+    if (wide.empty()) return -3;
+    out->colour = load_themed_bitmap(wide.c_str(), 0, premultiply);
+    return out->colour ? 1 : -3;
 }
 
 bool has_extension(const std::string& s) {
@@ -162,9 +175,10 @@ int image_file_load(int cls, word file, bool premultiply, int load_w, int load_h
     if (!resolve(file, &f)) return -1;
     std::string lower, name = with_extension(f.name, cls, f.pair, &lower);
     int kind = image_file_kind(name.c_str());
-    // libraries of resources do not exist here; the program's own have no pictures
-    if (f.pair || kind == 2 || kind == 3) return kind == 9 ? -3 : -1;
-    if (kind == 9) return -3;
+    // libraries of resources are not opened here; an empty name is the
+    // program's own resource (a bitmap: icons and cursors have no pictures there)
+    if (kind == 9) return f.pair && cls == GC_BITMAP ? bitmap_resource(f.resource, premultiply, out) : -3;
+    if (f.pair || kind == 2 || kind == 3) return -1;
     std::vector<uint8_t> bytes;
     std::string used;
     if (!open_named(name, lower, &bytes, &used)) return -1;

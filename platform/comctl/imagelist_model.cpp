@@ -12,6 +12,7 @@ struct image_list {
     int cx, cy;
     unsigned flags;
     std::vector<HBITMAP> pictures;
+    std::vector<std::vector<bool>> masks;  // per picture, row by row: transparent; empty when opaque
 };
 
 image_list* list_of(HIMAGELIST h) { return static_cast<image_list*>(handle_record(h, HK_IMAGELIST)); }
@@ -77,13 +78,68 @@ int ImageList_Add(HIMAGELIST h, HBITMAP image, HBITMAP) {
     BITMAP info{};
     if (!l || !image || !GetObjectW(image, sizeof info, &info) || info.bmWidth < l->cx) return -1;
     int first = int(l->pictures.size());
-    for (int x = 0; x + l->cx <= info.bmWidth; x += l->cx) l->pictures.push_back(copy_block(image, x, l->cx, l->cy));
+    for (int x = 0; x + l->cx <= info.bmWidth; x += l->cx) {
+        l->pictures.push_back(copy_block(image, x, l->cx, l->cy));
+        l->masks.emplace_back();
+    }
+    return first;
+}
+
+int ImageList_AddMasked(HIMAGELIST h, HBITMAP image, COLORREF transparent) {
+    int first = ImageList_Add(h, image, 0);
+    image_list* l = list_of(h);
+    if (first < 0 || !(l->flags & ILC_MASK)) return first;
+    HDC dc = CreateCompatibleDC(0);
+    for (size_t i = size_t(first); i < l->pictures.size(); i++) {
+        HGDIOBJ old = SelectObject(dc, l->pictures[i]);
+        std::vector<bool>& m = l->masks[i];
+        m.assign(size_t(l->cx) * size_t(l->cy), false);
+        for (int y = 0; y < l->cy; y++)
+            for (int x = 0; x < l->cx; x++) m[size_t(y) * size_t(l->cx) + size_t(x)] = GetPixel(dc, x, y) == transparent;
+        SelectObject(dc, old);
+    }
+    DeleteDC(dc);
     return first;
 }
 
 HBITMAP imagelist_bitmap(HIMAGELIST h, int index) {
     image_list* l = list_of(h);
     return l && index >= 0 && size_t(index) < l->pictures.size() ? l->pictures[size_t(index)] : 0;
+}
+
+bool imagelist_masked(HIMAGELIST h, int index, int x, int y) {
+    image_list* l = list_of(h);
+    if (!l || index < 0 || size_t(index) >= l->masks.size() || x < 0 || y < 0 || x >= l->cx || y >= l->cy) return false;
+    const std::vector<bool>& m = l->masks[size_t(index)];
+    return !m.empty() && m[size_t(y) * size_t(l->cx) + size_t(x)];
+}
+
+int imagelist_draw_clipped(HIMAGELIST h, int index, HDC dc, int x, int y, const RECT& within) {
+    HBITMAP b = imagelist_bitmap(h, index);
+    if (!b) return 0;
+    image_list* l = list_of(h);
+    HDC src = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(src, b);
+    const std::vector<bool>& m = l->masks[size_t(index)];
+    for (int py = 0; py < l->cy; py++) {
+        int ty = y + py;
+        if (ty < within.top || ty >= within.bottom) continue;
+        for (int px = 0; px < l->cx; px++) {
+            int tx = x + px;
+            if (tx < within.left || tx >= within.right) continue;
+            if (!m.empty() && m[size_t(py) * size_t(l->cx) + size_t(px)]) continue;
+            SetPixel(dc, tx, ty, GetPixel(src, px, py));
+        }
+    }
+    SelectObject(src, old);
+    DeleteDC(src);
+    return 1;
+}
+
+int ImageList_Draw(HIMAGELIST h, int index, HDC dc, int x, int y, unsigned) {
+    image_list* l = list_of(h);
+    if (!l) return 0;
+    return imagelist_draw_clipped(h, index, dc, x, y, RECT{x, y, x + l->cx, y + l->cy});
 }
 
 int ImageList_BeginDrag(HIMAGELIST h, int index, int hot_x, int hot_y) {

@@ -16,8 +16,18 @@ int ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 // Copies the bitmap in, one picture per image width it holds; the index of
 // the first, -1 on failure.
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
-// The picture itself, owned by the list (0 when there is none).
+// The same with a mask: pixels of the colour are transparent.
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF transparent);
+// Draws the picture at x, y, its transparent pixels left as they were
+// (ILD_NORMAL and ILD_TRANSPARENT alike: the lists have no background).
+constexpr unsigned ILD_NORMAL = 0, ILD_TRANSPARENT = 1;
+int ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, unsigned style);
+// ImageList_Draw with only the pixels inside the rectangle drawn.
+int imagelist_draw_clipped(HIMAGELIST list, int index, HDC dc, int x, int y, const RECT& within);
+// The picture itself, owned by the list (0 when there is none), and
+// whether its pixel is transparent.
 HBITMAP imagelist_bitmap(HIMAGELIST list, int index);
+bool imagelist_masked(HIMAGELIST list, int index, int x, int y);
 
 // Dragging: BeginDrag copies the picture with its hot spot, so the caller's
 // list may go at once; DragEnter shows it locked to a window (0: the

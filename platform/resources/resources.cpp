@@ -5,7 +5,9 @@
 #include "../gdi/gdi_icons.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,7 +61,41 @@ HANDLE find_or_make(handle_kind kind, HMODULE module, const char16_t* name, cons
     return h;
 }
 
+// The program's data resources, by type and name ("#n" for a number).
+struct data_resource {
+    std::vector<uint8_t> bytes;
+};
+std::map<std::pair<uintptr_t, std::u16string>, std::unique_ptr<data_resource>> data;
+
+// Names are found without regard to case.
+std::u16string resource_key(const char16_t* name) {
+    if (uintptr_t(name) < 0x10000) return number_name(unsigned(uintptr_t(name)));
+    std::u16string k = name;
+    for (char16_t& c : k)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    return k;
+}
+
 }  // namespace
+
+HRSRC FindResourceW(HMODULE module, const char16_t* name, const char16_t* type) {
+    if (module != PROGRAM_MODULE || !name || uintptr_t(type) >= 0x10000) return last_error = ERROR_RESOURCE_NAME_NOT_FOUND, 0;
+    auto it = data.find({uintptr_t(type), resource_key(name)});
+    if (it == data.end()) return last_error = ERROR_RESOURCE_NAME_NOT_FOUND, 0;
+    return HRSRC(it->second.get());
+}
+
+uint32_t SizeofResource(HMODULE, HRSRC r) { return r ? uint32_t(reinterpret_cast<data_resource*>(r)->bytes.size()) : 0; }
+
+const void* LockResource(HRSRC r) { return r ? reinterpret_cast<data_resource*>(r)->bytes.data() : nullptr; }
+
+void resource_add(uintptr_t type, const char16_t* name, const void* bytes, size_t size) {
+    auto r = std::make_unique<data_resource>();
+    r->bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    data[{type, resource_key(name)}] = std::move(r);
+}
+
+void resources_reset() { data.clear(); }
 
 HMODULE GetModuleHandleW(const char16_t* name) { return name ? 0 : PROGRAM_MODULE; }
 

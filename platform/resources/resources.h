@@ -2,7 +2,9 @@
 // named cursors and icons the window classes use. No other library of
 // resources exists here: loading one fails as "library not found".
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "../windows/window_extras.h"
 
@@ -27,6 +29,15 @@ HCURSOR LoadCursorW(HMODULE module, const char16_t* name);
 HICON LoadIconW(HMODULE module, const char16_t* name);
 int DestroyCursor(HCURSOR c);  // shared cursors stay
 int DestroyIcon(HICON i);
+// Data resources of a module by type and name: bitmaps and raw data. The
+// program carries none of its own; resource_add gives it one (tests).
+typedef uintptr_t HRSRC;
+constexpr uintptr_t RT_BITMAP = 2, RT_RCDATA = 10;
+HRSRC FindResourceW(HMODULE module, const char16_t* name, const char16_t* type);
+uint32_t SizeofResource(HMODULE module, HRSRC resource);
+const void* LockResource(HRSRC resource);
+void resource_add(uintptr_t type, const char16_t* name, const void* bytes, size_t size);
+void resources_reset();
 // A library of resources by file name: always 0 with ERROR_MOD_NOT_FOUND.
 HMODULE resource_library_load(const char16_t* file);
 int resource_last_error();

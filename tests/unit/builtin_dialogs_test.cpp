@@ -9,6 +9,8 @@
 #include "../../gui/builtin_dialogs.h"
 #include "../../gui/dib_helpers.h"
 #include "../../gui/directory_list.h"
+#include "../../gui/resource_loaders.h"
+#include "../../platform/comctl/imagelist_model.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/questions.h"
@@ -574,6 +576,109 @@ TEST_F(BuiltinDialogs, AlphaBlitsAndIcons) {
     SIZE none = icon_size(0);   // no colour bitmap to measure: the system's size
     EXPECT_EQ(none.cx, GetSystemMetrics(SM_CXICON));
     EXPECT_EQ(none.cy, GetSystemMetrics(SM_CYICON));
+}
+
+}  // namespace builtin_dialogs_test
+
+namespace builtin_dialogs_test {
+
+// The transparent colour's pixels leave the destination as it was; the
+// source position shifts the picture and only the destination rectangle is
+// drawn; -1 draws as dib_draw does.
+TEST_F(BuiltinDialogs, MaskedDibsKeepTheirTransparentPixelsOut) {
+    const COLORREF key = RGB(255, 0, 255), red = RGB(200, 0, 0), blue = RGB(0, 0, 200), bg = RGB(9, 9, 9);
+    std::vector<uint8_t> d = indexed_dib(3, 1, {key, red, blue}, {1, 0, 2});
+    struct row {
+        int x, w, sx;
+        int64_t transparent;
+        COLORREF want[4];
+    } rows[] = {
+        {0, 3, 0, int64_t(key), {red, bg, blue, bg}},
+        {1, 2, 1, int64_t(key), {bg, bg, blue, bg}},     // from the source's column 1 on
+        {0, 2, 0, int64_t(key), {red, bg, bg, bg}},      // cut at the destination's width
+        {0, 3, 0, -1, {red, key, blue, bg}},
+    };
+    for (const row& r : rows) {
+        canvas c(4, 1, bg);
+        EXPECT_EQ(draw_masked_dib(c.dc, d.data(), d.size(), r.x, 0, r.w, 1, r.sx, 0, r.w, 1, 0, r.transparent), 1);
+        for (int x = 0; x < 4; x++) EXPECT_EQ(GetPixel(c.dc, x, 0), r.want[x]) << int(&r - rows) << " " << x;
+    }
+    EXPECT_FALSE(imagelist_drag_state().dragging);
+}
+
+// A run-length picture becomes plain rows of its depth; a plain one stays.
+TEST_F(BuiltinDialogs, NormalisingExpandsCompressedPictures) {
+    std::vector<uint8_t> plain = indexed_dib(4, 1, {RGB(1, 1, 1), RGB(2, 2, 2)}, {1, 1, 0, 1});
+    HGLOBAL h = global_from_bytes(plain.data(), plain.size());
+    HGLOBAL was = h;
+    EXPECT_TRUE(dib_normalise(&h));
+    EXPECT_EQ(h, was);
+    GlobalFree(h);
+    // the same picture as runs: two of 1, one of 0, one of 1, end of picture
+    std::vector<uint8_t> rle(plain.begin(), plain.begin() + 40 + 256 * 4);
+    auto* head = reinterpret_cast<BITMAPINFOHEADER*>(rle.data());
+    head->biCompression = BI_RLE8;
+    const uint8_t runs[] = {2, 1, 1, 0, 1, 1, 0, 1};
+    rle.insert(rle.end(), runs, runs + sizeof runs);
+    head = reinterpret_cast<BITMAPINFOHEADER*>(rle.data());
+    head->biSizeImage = sizeof runs;
+    h = global_from_bytes(rle.data(), rle.size());
+    ASSERT_TRUE(dib_normalise(&h));
+    dib_layout l;
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    ASSERT_TRUE(dib_layout_of(p, GlobalSize(h), &l));
+    EXPECT_EQ(l.compression, BI_RGB);
+    EXPECT_EQ(l.bpp, 8);
+    for (int x = 0; x < 4; x++) EXPECT_EQ(dib_pixel_colour(p, GlobalSize(h), x, 0), x == 2 ? RGB(1, 1, 1) : RGB(2, 2, 2));
+    GlobalUnlock(h);
+    GlobalFree(h);
+    std::vector<uint8_t> junk(10, 0);
+    h = global_from_bytes(junk.data(), junk.size());
+    EXPECT_FALSE(dib_normalise(&h));
+    GlobalFree(h);
+}
+
+// Bitmaps come from the program's resources (recoloured and plain) or from
+// its raw data as an image; icons and cursors as the module has them.
+TEST_F(BuiltinDialogs, ResourceLoadersLookInTheProgramFirst) {
+    std::vector<uint8_t> d = indexed_dib(2, 1, {RGB(0xC0, 0xC0, 0xC0), RGB(1, 2, 3)}, {0, 1});
+    resource_add(RT_BITMAP, u"TB_NORMAL", d.data(), d.size());
+    HGLOBAL h = load_bitmap_resource(GetModuleHandleW(nullptr), u"TB_NORMAL", 1, false);
+    ASSERT_TRUE(h);
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    EXPECT_EQ(dib_pixel_colour(p, GlobalSize(h), 0, 0), int64_t(GetSysColor(COLOR_BTNFACE))) << "recoloured";
+    EXPECT_EQ(dib_pixel_colour(p, GlobalSize(h), 1, 0), RGB(1, 2, 3));
+    GlobalUnlock(h);
+    GlobalFree(h);
+    // the themed name is asked for only when alpha pictures can be shown
+    h = load_themed_bitmap(u"tb_normal", 0, false);
+    EXPECT_EQ(h != 0, !alpha_bitmaps_usable());
+    if (h) GlobalFree(h);
+    // raw data: a bitmap file's bytes decoded as an image
+    HGLOBAL made = dib_from_argb(std::vector<uint32_t>{0xFF102030}.data(), 1, 1, 24);
+    std::vector<uint8_t> file(14 + GlobalSize(made));
+    auto* fh = reinterpret_cast<BITMAPFILEHEADER*>(file.data());
+    fh->bfType = 0x4D42;
+    fh->bfSize = uint32_t(file.size());
+    fh->bfOffBits = 14 + 40;
+    memcpy(file.data() + 14, GlobalLock(made), GlobalSize(made));
+    GlobalUnlock(made);
+    GlobalFree(made);
+    resource_add(RT_RCDATA, u"PICTURE", file.data(), file.size());
+    h = load_bitmap_either(u"PICTURE");
+    ASSERT_TRUE(h);
+    p = static_cast<uint8_t*>(GlobalLock(h));
+    std::vector<uint32_t> px;
+    int w = 0, ht = 0;
+    ASSERT_TRUE(dib_to_argb(p, GlobalSize(h), &px, &w, &ht));
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0x102030u);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_EQ(load_bitmap_either(u"MISSING"), 0u);
+    EXPECT_NE(load_icon_either(u"AplIcon"), 0u);
+    EXPECT_NE(load_cursor_either(u"GRIDMOVE"), 0u);
+    EXPECT_EQ(load_cursor_either(u"NoSuchCursor"), 0u);
+    resources_reset();
 }
 
 }  // namespace builtin_dialogs_test

@@ -295,3 +295,28 @@ TEST(WindowPictures, ACopiedMetafileRecordingStartsWithItsDrawingAndLeavesItAlon
 }
 
 }  // namespace window_pictures_test
+
+namespace window_pictures_test {
+
+// A Bitmap whose File is an empty name with a resource takes the program's
+// bitmap resource of that name.
+TEST(WindowPictures, ABitmapOfAnEmptyFileNameIsTheProgramsResource) {
+    static const char32_t* const s[] = {U"'B'⎕WC'Bitmap'('File' ('' 'PIC'))", nullptr};
+    std::string got = gui_script_support::run(
+        s,
+        [] {
+            dib_layout l{};
+            HGLOBAL d = image_object_dib(object(u"B"));
+            if (d) dib_layout_of(static_cast<uint8_t*>(GlobalLock(d)), GlobalSize(d), &l), GlobalUnlock(d);
+            return std::to_string(l.width) + "x" + std::to_string(l.height);
+        },
+        true, [] {
+            HGLOBAL h = dib_alloc(3, 2, 24, 0);
+            resource_add(RT_BITMAP, u"PIC", GlobalLock(h), GlobalSize(h));
+            GlobalUnlock(h);
+            GlobalFree(h);
+        });
+    EXPECT_EQ(got, "3x2");
+}
+
+}  // namespace window_pictures_test
