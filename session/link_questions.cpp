@@ -2,6 +2,7 @@
 // road: the create and UTF-8 confirmations, the changed-file task dialog
 // (with a typed new location), and the error box of a failed read or write.
 #include "link_questions.h"
+#include "utf16_text.h"
 #include <ctime>
 #include <string>
 #include <vector>
@@ -15,20 +16,6 @@ namespace {
 
 constexpr int CHANGED_KEEP = 100, CHANGED_NEW_PATH = 101, CHANGED_NONE = 0;
 
-std::u16string utf16_of(const char32_t* s) {
-    std::u16string out;
-    for (; s && *s; s++) {
-        char32_t c = *s;
-        if (c < 0x10000) {
-            out += char16_t(c);
-        } else {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        }
-    }
-    return out;
-}
 
 // Into a zero-terminated buffer of FILE_NAME_MAX characters; false when the
 // text is empty or too long.

@@ -2,6 +2,7 @@
 // cursor, a list of objects; the print dialog, the printer's device context
 // and geometry, the progress dialog, and one job at a time.
 #include "print_job.h"
+#include "utf16_text.h"
 
 #include <cstring>
 #include <ctime>
@@ -62,14 +63,6 @@ intptr_t progress_proc(HWND d, unsigned msg, WPARAM wp, LPARAM) {
     return 0;
 }
 
-std::u16string u16(const std::u32string& s) {
-    std::u16string u;
-    for (char32_t c : s) {
-        if (c < 0x10000) u += char16_t(c);
-        else c -= 0x10000, u += char16_t(0xD800 + (c >> 10)), u += char16_t(0xDC00 + (c & 0x3FF));
-    }
-    return u;
-}
 
 std::u16string ascii(const char* s) { return std::u16string(s, s + strlen(s)); }
 
@@ -155,7 +148,7 @@ void object_source(job_record* j, const char16_t* full, print_fields* f) {
         if (f && info.saved && info.saved_at) {
             f->fixdate = time_text(info.saved_at, "%d/%m/%Y");
             f->fixtime = time_text(info.saved_at, "%H:%M:%S");
-            f->author = u16(std::u32string(info.saved_by, info.saved_by_length));
+            f->author = utf16_of(std::u32string(info.saved_by, info.saved_by_length));
         }
     } else {
         src.kind = PK_OTHER;
@@ -166,7 +159,7 @@ void object_source(job_record* j, const char16_t* full, print_fields* f) {
 void job_fields(print_fields* f) {
     if (pocket* id = wsid_value()) {
         const char32_t* t = static_cast<const char32_t*>(pocket_data(id));
-        f->wsname = u16(std::u32string(t, size_t(pocket_element_count(id))));
+        f->wsname = utf16_of(std::u32string(t, size_t(pocket_element_count(id))));
     }
     char16_t ns[1024] = {};
     current_space_name(ns, 1024, 0);
@@ -396,7 +389,7 @@ void window_sources(job_record* j) {
         return;
     }
     edit_window* w = editor_window_by_key(c->key);
-    src.name = u16(w->name);
+    src.name = utf16_of(w->name);
     src.lines = w->text.lines;
     src.index_origin = int(index_origin());
     if (w->text.kind & EK_FUNCTION) {
@@ -410,7 +403,7 @@ void window_sources(job_record* j) {
     if (w->info.saved && w->info.saved_at) {
         f->fixdate = time_text(w->info.saved_at, "%d/%m/%Y");
         f->fixtime = time_text(w->info.saved_at, "%H:%M:%S");
-        f->author = u16(std::u32string(w->info.saved_by, w->info.saved_by_length));
+        f->author = utf16_of(std::u32string(w->info.saved_by, w->info.saved_by_length));
     }
     size_t dot = src.name.rfind(u'.');
     if (dot != std::u16string::npos) src.nsname = src.name.substr(0, dot);

@@ -1,6 +1,7 @@
 // The layout of printed code: banners, pieces of wrapped lines, numbers,
 // colours by index, and pages counted by a measuring pass.
 #include "print_layout.h"
+#include "utf16_text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +33,6 @@ bool same_name(const std::u16string& a, const char16_t* b) {
     return i == a.size() && !b[i];
 }
 
-std::u16string u16(const std::u32string& s) {
-    std::u16string u;
-    for (char32_t c : s) {
-        if (c < 0x10000) u += char16_t(c);
-        else c -= 0x10000, u += char16_t(0xD800 + (c >> 10)), u += char16_t(0xDC00 + (c & 0x3FF));
-    }
-    return u;
-}
 
 std::u16string number(int n) {
     std::string s = std::to_string(n);
@@ -51,7 +44,7 @@ std::u16string number(int n) {
 std::u16string print_object_name(const print_source& src) {
     if (src.kind == PK_SESSION) return u"Session Log";
     if (src.kind == PK_UNOPENED) return src.name.empty() ? u"Unknown" : src.name;
-    if (src.kind == PK_FUNCTION && !src.lines.empty()) return u16(src.lines[0]);
+    if (src.kind == PK_FUNCTION && !src.lines.empty()) return utf16_of(src.lines[0]);
     return src.name;
 }
 
@@ -292,7 +285,7 @@ int print_lines(layout& L, const print_source& src) {
                     uint8_t index = L.s.in_colour ? index_at(src, li, k) : 0;
                     size_t e = k + 1;
                     while (e < end && (L.s.in_colour ? index_at(src, li, e) : 0) == index) e++;
-                    L.emit(u16(text.substr(k, e - k)), index, syntax, column + int(k - at), false);
+                    L.emit(utf16_of(text.substr(k, e - k)), index, syntax, column + int(k - at), false);
                     k = e;
                 }
             }

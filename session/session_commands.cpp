@@ -16,6 +16,10 @@
 #include "session_file_dialogs.h"
 #include "session_frame.h"
 #include "toolbar_states.h"
+#include "session_logfile.h"
+#include "utf16_text.h"
+#include "../apl/dudav/src/sessfile.h"
+#include "../apl/dudav/src/ws_status.h"
 #include "../apl/dudav/src/exec.h"
 #include "../apl/dudav/src/startup.h"
 #include "../apl/dudav/src/linemarks.h"
@@ -34,6 +38,8 @@ enum : int {
     C_FIND_OBJECTS = 16443, C_RESET_DOCKING = 16456, C_CONFIGURE = 16418, C_COLOUR_SCHEMES = 16448,
     C_PRINT = 16420, C_PRINT_SETUP = 16421, C_PRINT_OBJECT = 16422, C_PRINT_FUNCTIONS = 16423,
     C_WSID = -16388,   // the first half of Save As, never a menu's
+    C_SESSION_LOAD = 16397, C_SESSION_SAVE_AS = 16399, C_LOG_NEW = 16484, C_LOG_OPEN = 16485, C_LOG_SAVE = 16486,
+    C_LOG_SAVE_AS = 16487,
 };
 
 // The edit commands become the session's own command codes (BK, FD, CT, PT,
@@ -111,6 +117,41 @@ int file_dialog_path(int command) {
     return chosen;
 }
 
+// "Could not load:" or "save:", the path in quotes, then the status's text.
+int report_file_error(int code, const char32_t* path, const char16_t* verb) {
+    std::u16string text = u"Could not ";
+    text += verb;
+    text += u": \r\n\r\n\"";
+    size_t n = 0;
+    while (path[n]) n++;
+    text += utf16_of(path, n).substr(0, 512);
+    text += u"\".\r\n\r\n";
+    if (const char16_t* why = workspace_status_text(code)) text += why;
+    if (!popups_switched_off()) MessageBoxW(session_frame, text.c_str(), u"Tavrel APL-64", MB_OK | MB_ICONEXCLAMATION);
+    return code;
+}
+
+// A file in the way that is no session file is overwritten only when the
+// user agrees.
+bool overwrite_agreed(const char32_t* path) {
+    if (!session_file_foreign(path)) return true;
+    std::u16string text = u"\"";
+    size_t n = 0;
+    while (path[n]) n++;
+    text += utf16_of(path, n).substr(0, 512);
+    text += u"\" is not a session file.\r\nDo you want to overwrite it?";
+    return MessageBoxW(session_frame, text.c_str(), u"Tavrel APL-64", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
+}
+
+// Save Session and Save Session As: 0 when it failed or was refused.
+int save_session_to(const char32_t* path) {
+    if (!path[0] || !overwrite_agreed(path)) return 0;
+    if (int r = session_save(path, 0)) return report_file_error(r, path, u"save"), 0;
+    session_set_current_session_file(path);
+    return 1;
+}
+
 const char16_t* system_command_of(int number) {
     switch (number) {
         case C_CLEAR: return u")CLEAR";
@@ -184,6 +225,29 @@ void session_command(int number) {
         case C_ABOUT:
             MessageBoxW(0, u"Tavrel APL\nLinux-64 15.0.32236.0", u"About Tavrel APL", MB_OK | MB_ICONASTERISK);
             break;
+        case C_SESSION_LOAD: case C_LOG_OPEN:
+            // they replace the session or its log: at the prompt
+            file_dialog_path(number);
+            if (dialog_path[0]) post(number, dialog_path);
+            break;
+        case C_SESSION_SAVE: save_session_to(session_current_session_file()); break;
+        case C_SESSION_SAVE_AS:
+            file_dialog_path(number);
+            if (dialog_path[0]) save_session_to(dialog_path);
+            break;
+        case C_LOG_NEW:
+            if (MessageBoxW(session_frame, u"Do you want to discard your current Log?", u"Tavrel APL", MB_YESNO) == IDYES)
+                post(number);
+            break;
+        case C_LOG_SAVE: session_save_log(); break;
+        case C_LOG_SAVE_AS: {
+            file_dialog_path(number);
+            if (!dialog_path[0]) break;
+            size_t n = 0;
+            while (dialog_path[n]) n++;
+            if (session_set_current_log_file(utf16_of(dialog_path, n).c_str())) session_save_log();
+            break;
+        }
         case C_OBJECT_DELETE: explorer_object_delete(); break;
         case C_FIND_OBJECTS: find_objects_open(); break;
         case C_RESET_DOCKING: dock_reset_all(); break;
@@ -197,8 +261,7 @@ void session_command(int number) {
         case C_PRINT_SETUP: configuration_dialog(13, session_frame, false); break;
         case C_PRINT_OBJECT: print_object_at_cursor(session_frame); break;
         case C_PRINT_FUNCTIONS: print_namespace_functions(session_frame); break;
-        // No Session object names a session file to save. The rest are the
-        // editor's and the tracer's.
+        // the rest are the editor's and the tracer's
         default: toolbar_menu_command(number); break;
     }
 }
@@ -212,6 +275,28 @@ void session_run_posted_commands() {
         memcpy(path, posted[0].path, sizeof path);
         for (int i = 1; i < posted_count; i++) posted[i - 1] = posted[i];
         posted_count--;
+        if (number == C_LOG_NEW) {
+            session_log_clear();
+            continue;
+        }
+        if (number == C_LOG_OPEN) {
+            session_log_open(path);
+            continue;
+        }
+        if (number == C_SESSION_LOAD) {
+            static char32_t name[PATH_UNITS];
+            size_t k = 0;
+            for (size_t i = 0; path[i] && k + 1 < PATH_UNITS; i++) {
+                char32_t c = path[i];
+                if (c >= 0xD800 && c < 0xDC00 && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000)
+                    c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+                name[k++] = c;
+            }
+            name[k] = 0;
+            if (int r = session_load(name, 0, 0)) report_file_error(r, name, u"load");
+            else session_set_current_session_file(name);
+            continue;
+        }
         const char16_t* command = system_command_of(number);
         if (!command) continue;
         if (number == C_CLEAR || number == C_OFF) posted_count = 0;

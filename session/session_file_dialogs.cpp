@@ -1,6 +1,7 @@
 // The session's file dialog: its twelve modes, the workspace filter, the
 // proposal of a name and folder, and the hand-back of the chosen name.
 #include "session_file_dialogs.h"
+#include "utf16_text.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,20 +60,6 @@ size_t filter_units(const char16_t* f) {
     return i + 1;
 }
 
-std::u16string wide(const char32_t* t, size_t n) {
-    std::u16string s;
-    for (size_t i = 0; i < n && t[i]; i++) {
-        char32_t c = t[i];
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            s += char16_t(0xD800 + (c >> 10));
-            s += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            s += char16_t(c);
-        }
-    }
-    return s;
-}
 
 std::u16string from_utf8(const char* s) {
     std::u16string out;
@@ -114,7 +101,7 @@ std::u16string proposal_of(const file_dialog_mode& m, std::u16string* extension)
             *extension = ws_default_extension() ? ws_default_extension() : u"";
             size_t n = 0;
             while (wsid_text[n]) n++;
-            return wide(wsid_text, n);
+            return utf16_of(wsid_text, n);
         }
         case F_SESSIONS: {
             *extension = u".tse";
@@ -128,7 +115,7 @@ std::u16string proposal_of(const file_dialog_mode& m, std::u16string* extension)
             const char32_t* log = log_file_name();
             size_t n = 0;
             while (log && log[n]) n++;
-            return log ? wide(log, n > 512 ? 512 : n) : u"";
+            return log ? utf16_of(log, n > 512 ? 512 : n) : u"";
         }
         default: *extension = u".tavrel"; return u"";
     }

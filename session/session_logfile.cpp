@@ -9,14 +9,20 @@
 #include "../apl/dudav/src/startup.h"
 #include "config_lookup.h"
 #include "log_file.h"
+#include "session_find.h"
 #include "session_log.h"
+#include "status_field.h"
 
 int session_do_not_save = 0;
 
 namespace {
 
 char exit_log_path[LOG_PATH_BYTES];
+char current_log_path[LOG_PATH_BYTES];
+char32_t current_session[SESSION_FILE_NAME_CHARS + 1];
 bool log_in_use = true;
+
+void current_from_config();
 
 // "LOG_FILE_INUSE" 0 keeps no log between runs.
 bool inuse_off() {
@@ -54,17 +60,13 @@ void session_log_file_names() {
         log_in_use ? config_lookup_wide(u"LOG_FILE") : config_default_value(u"LOG_FILE", buf, 64);
     if (!name) name = u"";
     if (!log_file_name(name, exit_log_path, sizeof exit_log_path)) exit_log_path[0] = 0;
+    current_from_config();
 }
 
-bool session_log_load() {
-    if (!exit_log_path[0] || !log_in_use || log_file_is_null(exit_log_path)) return true;
-    log_lines got;
-    log_read_result r = log_file_read(exit_log_path, session_log_budget() / 8, &got);
-    if (r == LOG_READ_FAILED) {
-        log_file_report(false);
-        return false;
-    }
-    if (r != LOG_READ_DONE) return true;
+namespace {
+
+// The file's lines go below the log's oldest while they fit.
+void take_lines(log_lines& got) {
     char32_t* text = nullptr;
     size_t cap = 0;
     for (size_t i = 0; i < got.count; i++) {
@@ -86,7 +88,95 @@ bool session_log_load() {
     }
     free(text);
     log_lines_free(&got);
+}
+
+// The log's room in 8-byte words, for the reader.
+uint64_t room_words() { return session_log_budget() / 8; }
+
+}  // namespace
+
+bool session_log_load() {
+    if (!exit_log_path[0] || !log_in_use || log_file_is_null(exit_log_path)) return true;
+    log_lines got;
+    log_read_result r = log_file_read(exit_log_path, room_words(), &got);
+    if (r == LOG_READ_FAILED) {
+        log_file_report(false);
+        return false;
+    }
+    if (r == LOG_READ_DONE) take_lines(got);
     return true;
+}
+
+namespace {
+
+void current_from_config() {
+    const char16_t* name = config_lookup_wide(u"LOG_FILE");
+    if (!name || !log_file_name(name, current_log_path, sizeof current_log_path)) current_log_path[0] = 0;
+}
+
+// The log emptied, the view at its start.
+void restart_log() {
+    session_undo_all_modifications();
+    session_log_init(session_log_budget());
+    session_selection_clear();
+}
+
+void first_line_of_run() {
+    log_line* first = session_insert_line(-1, false);
+    if (first) first->flags |= LINE_RUN_START;
+    session.current_line = 0;
+    session.caret_column = 0;
+    session.left_column = 0;
+    session.bottom_line = -session.rows;
+    session.redraw = 1;
+}
+
+}  // namespace
+
+const char* session_current_log_file() { return current_log_path; }
+
+bool session_set_current_log_file(const char16_t* name) {
+    if (!name || !log_file_name(name, current_log_path, sizeof current_log_path)) {
+        current_log_path[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+void session_log_clear() {
+    restart_log();
+    first_line_of_run();
+    current_from_config();
+}
+
+void session_log_open(const char16_t* path) {
+    if (!session_set_current_log_file(path)) return;
+    log_lines got;
+    // a damaged file leaves the log as it was and says so
+    log_read_result r = log_in_use ? log_file_read(current_log_path, room_words(), &got) : LOG_READ_NONE;
+    if (r == LOG_READ_FAILED) {
+        log_file_report(false);
+        return;
+    }
+    restart_log();
+    if (r == LOG_READ_DONE) take_lines(got);
+    first_line_of_run();
+}
+
+bool session_save_log() {
+    session_status_text(u"Saving log file");
+    if (!log_in_use || !current_log_path[0] || log_file_is_null(current_log_path)) return true;
+    if (log_file_write(current_log_path, size_t(session.line_count), line_source, nullptr)) return true;
+    log_file_report(true);
+    return false;
+}
+
+const char32_t* session_current_session_file() { return current_session; }
+
+void session_set_current_session_file(const char32_t* name) {
+    size_t n = 0;
+    for (; name && name[n] && n < SESSION_FILE_NAME_CHARS; n++) current_session[n] = name[n];
+    current_session[n] = 0;
 }
 
 namespace {
@@ -131,6 +221,7 @@ void session_file_load_at_start() {
         name[n++] = c;
     }
     name[n] = 0;
+    session_set_current_session_file(name);
     // a file that cannot be read leaves the session as it starts
     session_load(name, 0, 0);
 }

@@ -20,3 +20,21 @@ extern int session_do_not_save;
 // unless this is a run-time program.
 constexpr size_t SESSION_FILE_NAME_CHARS = 256;
 void session_file_load_at_start();
+
+// The log file the Save, Save As and Open commands use: "LOG_FILE" with the
+// extension rule until a dialog chooses another, as UTF-8 (empty: none).
+const char* session_current_log_file();
+bool session_set_current_log_file(const char16_t* name);
+// New log: the whole log goes and one empty first line of this run stands
+// alone; the current log file is "LOG_FILE" again.
+void session_log_clear();
+// Open log: the log becomes the file's lines with a new first line of this
+// run below them; a damaged file is reported and its lines read so far stay.
+void session_log_open(const char16_t* path);
+// Save log: the whole log written to the current log file; false (and
+// reported) when it could not be.
+bool session_save_log();
+// The session file the session started with, or last loaded or saved under
+// (empty: none).
+const char32_t* session_current_session_file();
+void session_set_current_session_file(const char32_t* name);

@@ -2,6 +2,7 @@
 // session commands' numbers, which the frame's WM_COMMAND runs.
 #include "session_menu.h"
 #include <algorithm>
+#include <iterator>
 #include "config_lookup.h"
 #include "session_frame.h"
 #include "../gui/command_checks.h"
@@ -28,8 +29,10 @@ HMENU popup(const menu_entry* items, int n) {
 
 const menu_entry FILE_ITEMS[] = {
     {16385, u"&Clear ws"}, {16386, u"&Load..."}, {16389, u"C&opy..."}, {16387, u"&Save"},
-    {16388, u"Save &As..."}, {16390, u"&Drop..."}, {0, u""}, {16420, u"&Print..."}, {16421, u"Print Set&up..."},
-    {0, u""}, {16392, u"E&xit"},
+    {16388, u"Save &As..."}, {16390, u"&Drop..."}, {0, u""}, {16397, u"Load Sess&ion..."},
+    {16398, u"Sa&ve Session"}, {16399, u"Save Session As..."}, {0, u""}, {16484, u"&New Log"},
+    {16485, u"Op&en Log..."}, {16486, u"Save Lo&g"}, {16487, u"Save Log As..."}, {0, u""}, {16420, u"&Print..."},
+    {16421, u"Print Set&up..."}, {0, u""}, {16392, u"E&xit"},
 };
 const menu_entry EDIT_ITEMS[] = {
     {16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""}, {16406, u"Cu&t"}, {16408, u"&Copy"},
@@ -43,10 +46,10 @@ const menu_entry HELP_ITEMS[] = {{17385, u"&About Tavrel APL"}};
 
 HMENU load_session_menu() {
     HMENU bar = CreateMenu();
-    AppendMenuW(bar, MF_POPUP, popup(FILE_ITEMS, 11), u"&File");
-    AppendMenuW(bar, MF_POPUP, popup(EDIT_ITEMS, 8), u"&Edit");
-    AppendMenuW(bar, MF_POPUP, popup(SESSION_ITEMS, 7), u"&Session");
-    AppendMenuW(bar, MF_POPUP, popup(HELP_ITEMS, 1), u"&Help");
+    AppendMenuW(bar, MF_POPUP, popup(FILE_ITEMS, int(std::size(FILE_ITEMS))), u"&File");
+    AppendMenuW(bar, MF_POPUP, popup(EDIT_ITEMS, int(std::size(EDIT_ITEMS))), u"&Edit");
+    AppendMenuW(bar, MF_POPUP, popup(SESSION_ITEMS, int(std::size(SESSION_ITEMS))), u"&Session");
+    AppendMenuW(bar, MF_POPUP, popup(HELP_ITEMS, int(std::size(HELP_ITEMS))), u"&Help");
     return bar;
 }
 

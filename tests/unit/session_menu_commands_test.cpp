@@ -12,6 +12,8 @@
 #include "../../platform/dialogs/questions.h"
 #include "../../session/session_commands.h"
 #include "../../session/session_file_dialogs.h"
+#include "../../session/session_log.h"
+#include "../../session/session_logfile.h"
 
 namespace session_menu_commands_test {
 
@@ -187,6 +189,122 @@ TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
     s.type(")OFF\r");
     s.wait_exit();
     rmdir(dir.c_str());
+}
+
+}  // namespace session_menu_commands_test
+
+namespace session_menu_commands_test {
+
+namespace {
+
+std::string folder() {
+    static std::string f;
+    if (f.empty()) {
+        char t[] = "/tmp/menu_commands_testXXXXXX";
+        f = mkdtemp(t);
+    }
+    return f;
+}
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The log's lines, newest first, as text.
+std::string log_lines() {
+    std::string out;
+    for (long i = 0; i < session.line_count; i++) {
+        size_t n = 0;
+        const char32_t* t = session_line_text(i, &n);
+        for (size_t k = 0; k < n; k++) out += char(t[k]);
+        out += '|';
+    }
+    return out;
+}
+
+void log_of(std::initializer_list<const char32_t*> newest_first) {
+    session_log_init(1 << 20);
+    for (const char32_t* t : newest_first) {
+        log_line* l = session_insert_line(session.line_count ? session.line_count - 1 : -1, false);
+        session_line_set_text(l, t, std::char_traits<char32_t>::length(t));
+    }
+}
+
+}  // namespace
+
+// Save and Save As write the log to the current log file or a chosen one;
+// Open replaces the log with a file's lines below a new first line of the
+// run, and New, after a Yes, leaves that line alone; both wait for the prompt.
+TEST_F(MenuCommands, LogCommandsSaveOpenAndStartTheLog) {
+    std::string first = folder() + "/first.tlf", second = folder() + "/second";
+    log_of({U"      2+2", U"4"});
+    ASSERT_TRUE(session_set_current_log_file(u16(first).c_str()));
+    session_command(16486);
+    struct stat st;
+    EXPECT_EQ(stat(first.c_str(), &st), 0);
+    answer = u16(second);
+    session_command(16487);
+    EXPECT_EQ(std::string(session_current_log_file()), second + ".tlf") << "the extension rule";
+    EXPECT_EQ(stat((second + ".tlf").c_str(), &st), 0);
+
+    log_of({U"other"});
+    answer = u16(first);
+    session_command(16485);
+    ASSERT_EQ(session_posted_count(), 1);
+    EXPECT_EQ(log_lines(), "other|") << "nothing before the prompt";
+    session_run_posted_commands();
+    EXPECT_EQ(log_lines(), "|      2+2|4|");
+    EXPECT_TRUE(session_line(0)->flags & LINE_RUN_START);
+    EXPECT_EQ(std::string(session_current_log_file()), first);
+
+    questions_script({IDNO, IDYES});
+    session_command(16484);
+    EXPECT_EQ(session_posted_count(), 0);
+    session_command(16484);
+    ASSERT_EQ(session_posted_count(), 1);
+    EXPECT_EQ(questions_transcript()[0].text, u"Do you want to discard your current Log?");
+    session_run_posted_commands();
+    EXPECT_EQ(log_lines(), "|");
+    EXPECT_TRUE(session_line(0)->flags & LINE_RUN_START);
+    session_log_init(1 << 20);
+}
+
+// Save Session As saves and names the current session file, which Save uses;
+// a file in the way that is no session file is overwritten only on Yes; Load
+// reports a file it cannot load.
+TEST_F(MenuCommands, SessionFileCommandsSaveLoadAndAskBeforeOverwriting) {
+    std::string tse = folder() + "/mine.tse", other = folder() + "/notes.tse";
+    answer = u16(tse);
+    session_command(16399);
+    struct stat st;
+    ASSERT_EQ(stat(tse.c_str(), &st), 0);
+    std::u32string current = session_current_session_file();
+    EXPECT_EQ(std::string(current.begin(), current.end()), tse);
+    unlink(tse.c_str());
+    session_command(16398);
+    EXPECT_EQ(stat(tse.c_str(), &st), 0) << "saved again under its name";
+
+    FILE* f = fopen(other.c_str(), "w");
+    fputs("keep me", f);
+    fclose(f);
+    questions_reset();
+    questions_script({IDNO});
+    answer = u16(other);
+    session_command(16399);
+    ASSERT_EQ(questions_transcript().size(), 1u);
+    EXPECT_NE(questions_transcript()[0].text.find(u"is not a session file"), std::u16string::npos);
+    EXPECT_EQ(stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 7) << "left as it was";
+
+    answer = u16(tse);
+    session_command(16397);
+    ASSERT_EQ(session_posted_count(), 1);
+    session_run_posted_commands();
+    questions_reset();
+    answer = u16(other);
+    session_command(16397);
+    session_run_posted_commands();
+    ASSERT_EQ(questions_transcript().size(), 1u);
+    EXPECT_EQ(questions_transcript()[0].text.rfind(u"Could not load: \r\n\r\n\"" + u16(other) + u"\".\r\n\r\n", 0), 0u)
+        << std::string(questions_transcript()[0].text.begin(), questions_transcript()[0].text.end());
+    (void)!system(("rm -rf '" + folder() + "'").c_str());
 }
 
 }  // namespace session_menu_commands_test

@@ -78,8 +78,8 @@ TEST_F(MenuRow, ArrowsMnemonicsEnterAndEscape) {
         {DOWN, MR_GO_ON, 0, 0, 0},          // File drops, Clear ws
         {DOWN, MR_GO_ON, 0, 1, 0},
         {UP, MR_GO_ON, 0, 0, 0},
-        {UP, MR_GO_ON, 0, 10, 0},           // round to Exit
-        {UP, MR_GO_ON, 0, 8, 0},            // over the separator to Print Setup
+        {UP, MR_GO_ON, 0, 19, 0},           // round to Exit
+        {UP, MR_GO_ON, 0, 17, 0},           // over the separator to Print Setup
         {RIGHT, MR_GO_ON, 1, 0, 0},         // Edit drops at its first item
         {ESCAPE, MR_GO_ON, 1, -1, 0},       // closed, the row stays
         {LEFT, MR_GO_ON, 0, -1, 0},
@@ -117,13 +117,13 @@ TEST_F(MenuRow, ItemStatesShowAndAGreyedItemDoesNotRun) {
     EXPECT_EQ(menu_row_code(&s, U'l', &id), MR_GO_ON);   // its mnemonic neither
     menu_row_view v;
     menu_row_layout(&s, &v);
-    ASSERT_EQ(v.lines.size(), 11u);
+    ASSERT_EQ(v.lines.size(), 20u);
     EXPECT_EQ(v.chosen_line, 1);
     EXPECT_TRUE(v.grayed[1]);
     EXPECT_FALSE(v.grayed[0]);
     EXPECT_TRUE(v.separator[6]);
     EXPECT_EQ(v.lines[3].substr(0, 6), U"\u2713 Save");
-    EXPECT_EQ(narrow(v.lines[2]), "  Copy...        ");  // as wide as Print Setup...
+    EXPECT_EQ(narrow(v.lines[2]), "  Copy...            ");  // as wide as Save Session As...
     EXPECT_EQ(v.drop_column, 6);
 }
 

@@ -167,6 +167,17 @@ int session_load(const char32_t* name, int messages, int signal) {
     return 0;
 }
 
+bool session_file_foreign(const char32_t* name) {
+    char path[PATH_BYTES];
+    if (!session_file_name(name, path, sizeof path)) return false;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t head[2] = {0, 0};
+    bool session = pread(fd, head, 2, 0) == 2 && head[0] == WS_IMAGE_MAGIC && head[1] == WS_KIND_SESSION;
+    close(fd);
+    return !session;
+}
+
 int session_save(const char32_t* name, int verbose) {
     char path[PATH_BYTES];
     if (!session_file_name(name, path, sizeof path)) return WS_CANNOT_CREATE;

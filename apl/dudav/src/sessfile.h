@@ -27,5 +27,8 @@ bool session_file_name(const char32_t* name, char* out, size_t room);
 int session_load(const char32_t* name, int messages, int signal);
 // 0 or a status code.
 int session_save(const char32_t* name, int verbose);
+// A file of that name (with ".tse" as for a save) exists and is no session
+// file: saving would overwrite something else.
+bool session_file_foreign(const char32_t* name);
 // A fresh empty holder with the session's system variables as at CLEAR WS.
 void session_holder_reset();
