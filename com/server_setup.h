@@ -10,5 +10,11 @@ extern int creating_instance;
 // *out (not counted); 0 when none can be had.
 int server_instance_for(int n, IUnknown** out, IUnknown* outer);
 
+// Makes room for a copy of the namespace (read before anything moves): a block of twice its size in bytes and 2048 words
+// more is taken and left free where the next allocations look first. False,
+// never an error, when the namespace is empty or the workspace has no room.
+struct pocket;
+bool server_reserve_space(pocket* ns);
+
 // Fills the OLEServer module's hooks: set-up, release and event DISPIDs.
 void server_setup_install();
