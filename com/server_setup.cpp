@@ -123,9 +123,7 @@ DISPID event_dispid(int n, const char16_t* name) {
     return DISPID(exported_event_dispid(n, name, length));
 }
 
-// An instance keeps its namespace through its object, as a value kept with
-// it under an id no property uses; letting it go closes the instance.
-constexpr int KEPT_NAMESPACE_ID = 100001;
+constexpr int KEPT_NAMESPACE_ID = SERVER_KEPT_NAMESPACE_ID;
 constexpr unsigned INSTANCE_CALL_CODE = 171;   // the frame of the line a call stands on
 constexpr uint32_t NAME_UNITS = 256;
 

@@ -3,6 +3,10 @@
 #pragma once
 #include "../platform/com/com_types.h"
 
+// An instance keeps its namespace through its object, as a value kept with
+// it under an id no property uses; letting it go closes the instance.
+constexpr int SERVER_KEPT_NAMESPACE_ID = 100001;
+
 // Set while an instance's GUI object is made: no class object is registered.
 extern int creating_instance;
 
