@@ -15,6 +15,7 @@
 #include "error.h"
 #include "ole_client.h"
 #include "property_sink.h"
+#include "server_event_firing.h"
 #include "server_iids.h"
 #include "small_objects.h"
 #include "status.h"
@@ -51,6 +52,7 @@ HRESULT sink_ids_of_names(com_iface*, const IID&, OLECHAR**, uint32_t, LCID, DIS
 struct read_job {
     DISPPARAMS* params;
     temps_node* message;
+    uint32_t first;
 };
 
 // The position (0 first) of argument j of the call: named arguments by
@@ -70,14 +72,15 @@ uint32_t argument_position(const DISPPARAMS* d, uint32_t j) {
 void read_arguments(void* context) {
     auto* job = static_cast<read_job*>(context);
     DISPPARAMS* d = job->params;
-    job->message->pocket = as_word(pocket_alloc(ET_NESTED, 1, d->cArgs));
-    for (uint32_t i = 0; i < d->cArgs; i++) gui_items(job->message->pocket)[i] = as_word(add_ref(shared_zero()));
+    uint32_t first = job->first;
+    job->message->pocket = as_word(pocket_alloc(ET_NESTED, 1, first + d->cArgs));
+    for (uint32_t i = 0; i < first + d->cArgs; i++) gui_items(job->message->pocket)[i] = as_word(add_ref(shared_zero()));
     for (uint32_t j = 0; j < d->cArgs; j++) {
         temps_node one;
         temps_push(&one, nullptr);
         variant_to_array(&one.pocket, &d->rgvarg[j], nullptr, 0, 0, 0);
         // the message is found again: the conversion may have moved it
-        word* cell = &gui_items(job->message->pocket)[argument_position(d, j)];
+        word* cell = &gui_items(job->message->pocket)[first + argument_position(d, j)];
         release_slot(cell);
         *cell = one.pocket;
         one.pocket = 0;
@@ -86,29 +89,9 @@ void read_arguments(void* context) {
 }
 
 HRESULT sink_invoke(com_iface* p, DISPID id, const IID&, LCID, uint16_t, DISPPARAMS* params, VARIANT* result,
-                    EXCEPINFO*, uint32_t*) {
+                    EXCEPINFO* excep, uint32_t*) {
     if (result) VariantInit(result);
-    int n = p->object_number;
-    uint64_t number = 0;
-    pocket* lib = ole_client_of(n) ? ole_object_library(n) : nullptr;
-    if (!lib || !tlib_event_by_dispid(lib, reinterpret_cast<client_sink*>(p)->iid, id, nullptr, nullptr, &number))
-        return DISP_E_MEMBERNOTFOUND;
-    int event = FIRST_OLE_EVENT + int(number);
-    word entry;
-    if (!gui_handler(n, event, &entry)) return S_OK;   // nobody listens: nothing to read
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    temps_node message;
-    temps_push(&message, nullptr);
-    read_job job{params ? params : &none, &message};
-    uint32_t error = 0;
-    if (gui_protected_call(read_arguments, &job, &error)) {
-        gui_post_event(n, event, message.pocket);
-    } else {
-        status_write(u"Unexpected error reading event.", 2);
-    }
-    temps_pop(&message);
-    release_slot(&message.pocket);
-    return S_OK;
+    return server_fire_event(p->object_number, id, params, result, excep, reinterpret_cast<client_sink*>(p)->iid);
 }
 
 const com_method sink_methods[7] = {
@@ -137,6 +120,13 @@ void connect_by_library(int32_t n, IUnknown* container) {
 }
 
 }  // namespace
+
+bool ocx_read_event(DISPPARAMS* params, temps_node* message, uint32_t first) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    read_job job{params ? params : &none, message, first};
+    uint32_t error = 0;
+    return gui_protected_call(read_arguments, &job, &error) != 0;
+}
 
 event_connection* event_list_node(int32_t n, const IID& iid) {
     event_connection** list = ocx_event_list(n);
@@ -277,4 +267,7 @@ bool ole_clients_listen() {
     return false;
 }
 
-void client_events_install() { gui_object_event_name_hook = ocx_event_number_of_name; }
+void client_events_install() {
+    gui_object_event_name_hook = ocx_event_number_of_name;
+    server_event_firing_install();
+}

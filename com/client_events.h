@@ -5,6 +5,7 @@
 
 #include "../platform/com/com_types.h"
 #include "com_iface.h"
+struct temps_node;
 #include "ocx_site.h"
 
 // The node for the interface, added at the head when missing; null when short of memory.
@@ -32,5 +33,9 @@ int ocx_event_number_of_name(int n, const char32_t* name, uint64_t len);
 // Whether an OLEClient connected to its events has a handler for one of
 // them: ⎕DQ of the root waits for such events as for a form.
 bool ole_clients_listen();
+// The event's arguments as a nested vector in declaration order, after
+// first leading zeros, into the node's pocket; false when one could not be
+// read.
+bool ocx_read_event(DISPPARAMS* params, temps_node* message, uint32_t first);
 // Fills the GUI's hook through which event names of OLE objects resolve.
 void client_events_install();

@@ -1,6 +1,7 @@
 // Export lists of OLEServers: members and signatures, their lookups, and the
 // text they are kept as with the object so the workspace saves them.
 #include "comexport.h"
+#include "export_class_types.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -242,8 +243,12 @@ uint32_t text_of_item(word v, char16_t* out, uint32_t room) {
 int description_item(int n, word item, export_param* p) {
     static_assert(sizeof p->name == DESCRIPTION_TEXT_UNITS * sizeof(char16_t));
     int32_t code = 0;
-    if (int f = ::description_item(n, item, p->name, &p->optional, &code)) return f;
+    void* info = nullptr;
+    if (int f = ::description_item(n, item, p->name, &p->optional, &code, &info)) return f;
     p->type = uint32_t(code);
+    // for an exported object the type parser answers the class of another one
+    p->has_class = info != nullptr;
+    if (info) p->class_id = *static_cast<const CLSID*>(info);
     return 0;
 }
 
@@ -433,6 +438,9 @@ export_member* comexport_define_member(int n, int kind, const export_description
             s->names[i + 1] = dup16(d->params[i].name, units(d->params[i].name));
             // the trailing ones, as many as the description counts, are optional
             s->types[i + 1] = d->params[i].type | (i + d->optional_count >= d->count ? ENTRY_OPTIONAL : 0);
+            char16_t full[EXPORT_NAME_MAX + 1];
+            if (d->params[i].has_class && export_class_full_name(d->params[i].class_id, full, EXPORT_NAME_MAX + 1))
+                s->classes[i + 1] = dup16(full, units(full));
         }
     }
     signature_free(m->signature);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "../platform/com/com_types.h"
 #include "pocket.h"
 
 enum export_kind : int { EXPORT_FUNCTIONS = 0, EXPORT_EVENTS = 1, EXPORT_VARIABLES = 2 };
@@ -43,6 +44,8 @@ struct export_param {
     char16_t name[EXPORT_NAME_MAX + 1];
     uint64_t type;             // VARTYPE word
     bool optional;
+    bool has_class;            // the type names another exported class of the workspace
+    CLSID class_id;
 };
 struct export_description {
     char16_t name[EXPORT_NAME_MAX + 1];

@@ -9,12 +9,23 @@ extern "C" {
 int Tavrel_Initialize(void* module, const char16_t* options, uint32_t flags, host_exit_fn on_exit);
 int Tavrel_LoadWorkspace(const void* image);
 [[noreturn]] void Tavrel_RunLX();
+// A COM host's full start: the interpreter started, then out of the saved
+// workspace image (size bytes) the top-level namespace that holds the class
+// object of clsid, or without one every top-level namespace, copied into the
+// workspace; mode 1 then registers the servers for module_path, mode 3 only
+// unregisters them. S_OK; E_FAIL when the start, a copy of every namespace or
+// the registration failed; 14 when the image is no copy source or the class
+// cannot be found or copied.
+HRESULT Tavrel_Load(const void* image, uint64_t size, uint32_t mode, const CLSID* clsid, const char16_t* module_path);
 HRESULT Tavrel_DllGetClassObject(const CLSID* clsid, const IID* iid, void** out);
 int Tavrel_DllCanUnloadNow();
 // Unregisters every OLEServer, then with register_them registers each again
 // for the module path.
 HRESULT Tavrel_RegisterActiveXControls(uint32_t register_them, const char16_t* module_path);
 }
+
+// The mode Tavrel_Load copies under, 0 outside it.
+extern uint32_t host_load_mode;
 
 // Runs the application main once per process, under its own recovery
 // point, with the option string as its command line; 1 started (now or

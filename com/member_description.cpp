@@ -19,7 +19,7 @@ int description_text(word v, char16_t* out) {
     return 0;
 }
 
-int description_item(int object, word item, char16_t* name_out, bool* optional, int32_t* code) {
+int description_item(int object, word item, char16_t* name_out, bool* optional, int32_t* code, void** type_info) {
     word name = 0, type = 0;
     if (is_pocket_word(item) && gui_is_text(item)) {
         type = item;
@@ -46,5 +46,6 @@ int description_item(int object, word item, char16_t* name_out, bool* optional, 
     if (int f = description_text(type, t)) return f;
     void* info = nullptr;
     *code = vt_parse_type_text(object, t, &info);
+    if (type_info) *type_info = info;
     return *code < 0 ? 11 : 0;
 }

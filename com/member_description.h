@@ -15,4 +15,5 @@ int description_text(word v, char16_t* out);
 // One item: name (DESCRIPTION_TEXT_UNITS, empty when none), whether it is
 // optional, and the type's VARTYPE code (negative when the text names none,
 // the fault then 11). 0, or a fault code (5: too many items).
-int description_item(int object, word item, char16_t* name, bool* optional, int32_t* code);
+int description_item(int object, word item, char16_t* name, bool* optional, int32_t* code,
+                     void** type_info = nullptr);

@@ -1,6 +1,7 @@
 // OLEServer objects made by ⎕WC: identifiers kept as registry-form texts,
 // RunMode, export lists, the native part behind each object, its methods.
 #include "ole_server.h"
+#include "export_class_types.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -475,6 +476,7 @@ void ole_server_lists_changed(int n) {
 
 void ole_server_install() {
     gui_class_hook_set(GC_OLESERVER, &row);
+    export_class_types_install();
     if (event_hook_table[EH_APPLICATION] != workspace_events) {
         before = event_hook_table[EH_APPLICATION];
         event_hook_table[EH_APPLICATION] = workspace_events;

@@ -11,6 +11,7 @@
 #include "server_objects.h"
 #include "server_point_container.h"
 #include "server_setup.h"
+#include "server_trap.h"
 #include "tlib_export.h"
 #include "callline.h"
 #include "error.h"
@@ -20,6 +21,8 @@
 #include "op.h"
 #include "root.h"
 #include "tokens.h"
+#include "heap.h"
+#include "traverse.h"
 #include "wrapcall.h"
 #include "../gui/gui_defer.h"
 #include "../gui/gui_model.h"
@@ -120,9 +123,7 @@ DISPID event_dispid(int n, const char16_t* name) {
     return DISPID(exported_event_dispid(n, name, length));
 }
 
-// An instance keeps its namespace through its object, as a value kept with
-// it under an id no property uses; letting it go closes the instance.
-constexpr int KEPT_NAMESPACE_ID = 100001;
+constexpr int KEPT_NAMESPACE_ID = SERVER_KEPT_NAMESPACE_ID;
 constexpr unsigned INSTANCE_CALL_CODE = 171;   // the frame of the line a call stands on
 constexpr uint32_t NAME_UNITS = 256;
 
@@ -183,6 +184,28 @@ void copy_step(void* context) {
     pop_space_frame();
 }
 
+constexpr uint64_t RESERVE_EXTRA_WORDS = 2048;   // over the copy's own size
+
+struct reserve_job {
+    pocket* ns;
+    bool taken;
+};
+
+void reserve_step(void* context) {
+    auto* r = static_cast<reserve_job*>(context);
+    reg_slot& held = reg(OBJECT_SIZE_REGISTER);
+    release_register(held);
+    held.pocket = as_word(add_ref(r->ns));
+    uint64_t bytes = object_size_walk(nullptr);
+    release_register(held);
+    if (!bytes) return;
+    // taken and freed with the rover on it: the copy's allocations find it
+    word* block = getspace(bytes / 4 + RESERVE_EXTRA_WORDS);
+    heap_free_block(block);
+    g_heap.rover = block;
+    r->taken = true;
+}
+
 // The last client of an instance has gone: it lets its namespace go.
 void close_instance(int n) {
     if (!gui_other_value(n, KEPT_NAMESPACE_ID)) return;
@@ -190,6 +213,13 @@ void close_instance(int n) {
 }
 
 }  // namespace
+
+bool server_reserve_space(pocket* ns) {
+    if (!ns) return false;
+    reserve_job r{ns, false};
+    uint32_t error = 0;
+    return server_trapped_call(reserve_step, &r, &error) && r.taken;
+}
 
 int server_instance_for(int n, IUnknown** out, IUnknown* outer) {
     *out = nullptr;
@@ -202,7 +232,9 @@ int server_instance_for(int n, IUnknown** out, IUnknown* outer) {
         return n;
     }
     if (sp->run_mode != RUN_MULTI_USE && sp->run_mode != RUN_MULTI_USE_SEPARATE) return 0;
-    // every client gets an instance of its own, a copy of the namespace
+    // every client gets an instance of its own, a copy of the namespace,
+    // made only where the workspace has room for it
+    if (!server_reserve_space(gui_space_of_object(n))) return 0;
     instance_request r{n, 0};
     uint32_t error = 0;
     if (!gui_protected_call(copy_step, &r, &error) || !r.made) return 0;

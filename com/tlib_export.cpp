@@ -1,6 +1,7 @@
 // Writing the workspace's type library: per exported OLEServer a dispatch
 // interface, an event interface and a coclass, every decision reported.
 #include "tlib_export.h"
+#include "export_class_types.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +163,31 @@ const space_name* space_name_find(const space_names& t, const char16_t* name, ui
     return nullptr;
 }
 
+// A parameter whose type is another exported class of the workspace refers
+// to that class's coclass, where the library has made it already; else it
+// stays as described (VT_DISPATCH).
+void class_reference(const char16_t* full_name, TYPEDESC* out, TYPEDESC inner[2], ICreateTypeInfo* ti) {
+    CLSID clsid;
+    if (!full_name || out->vt != VT_DISPATCH || !export_class_of_full_name(full_name, &clsid)) return;
+    ITypeInfo* self = nullptr;
+    ITypeLib* lib = nullptr;
+    ITypeInfo* coclass = nullptr;
+    HREFTYPE ref = 0;
+    HRESULT h = ti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&self));
+    if (SUCCEEDED(h) && self) h = self->GetContainingTypeLib(&lib, nullptr);
+    if (SUCCEEDED(h) && lib) h = lib->GetTypeInfoOfGuid(clsid, &coclass);
+    if (SUCCEEDED(h) && coclass) h = ti->AddRefTypeInfo(coclass, &ref);
+    if (SUCCEEDED(h) && coclass) {
+        out->vt = VT_PTR;
+        out->lptdesc = &inner[0];
+        inner[0].vt = VT_USERDEFINED;
+        inner[0].hreftype = ref;
+    }
+    if (coclass) coclass->Release();
+    if (lib) lib->Release();
+    if (self) self->Release();
+}
+
 // One function or event into the type: 0 or the reason it was not added.
 int type_info_add_function(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, const export_member* m,
                            const char16_t* name, const space_name* fn, bool event) {
@@ -206,6 +232,7 @@ int type_info_add_function(ICreateTypeInfo* ti, uint32_t index, int32_t dispid, 
     for (uint32_t i = 0; i < params; i++) {
         if (sig) {
             ole_type_describe(sig->types[i + 1], &elems[i].tdesc, &inner[2 * i], ti);
+            class_reference(sig->classes ? sig->classes[i + 1] : nullptr, &elems[i].tdesc, &inner[2 * i], ti);
             elems[i].paramdesc.wParamFlags = put ? PARAMFLAG_FIN : 0;
             if (!put || i + 1 < params)
                 names[name_count++] = reinterpret_cast<OLECHAR*>(sig->names[i + 1] ? sig->names[i + 1] : const_cast<char16_t*>(u""));

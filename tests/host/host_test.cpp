@@ -31,6 +31,7 @@ using output_fn = void (*)(const char16_t*, const char16_t*, uint32_t);
 using install_fn = void (*)(output_fn);
 using class_object_fn = HRESULT (*)(const CLSID*, const IID*, void**);
 using can_unload_fn = int (*)();
+using full_load_fn = HRESULT (*)(const void*, uint64_t, uint32_t, const CLSID*, const char16_t*);
 
 constexpr uint32_t CONSOLE_IO = 0x2;
 constexpr int32_t E_UNEXPECTED_ = int32_t(0x8000FFFF);
@@ -83,12 +84,12 @@ struct Host : ::testing::Test {
     void TearDown() override { (void)!system(("rm -rf '" + dir + "'").c_str()); }
 
     // A workspace saved by the program itself, as a file's bytes.
-    std::vector<char> saved_workspace(const std::string& lines) {
+    std::vector<char> saved_workspace(const std::string& lines, const std::string& name = "hosted") {
         std::string script = dir + "/make.apl";
-        std::ofstream(script) << lines << ")SAVE " << dir << "/hosted\n)OFF\n";
+        std::ofstream(script) << lines << ")SAVE " << dir << "/" << name << "\n)OFF\n";
         std::string cmd = std::string(TAVREL_PROGRAM) + " < " + script + " > /dev/null 2>&1";
         EXPECT_EQ(system(cmd.c_str()), 0);
-        std::ifstream in(dir + "/hosted.tws", std::ios::binary);
+        std::ifstream in(dir + "/" + name + ".tws", std::ios::binary);
         return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 };
@@ -200,6 +201,79 @@ TEST_F(Host, AnExportedClassHandsOutItsClassObjectWhichHoldsTheLibrary) {
     EXPECT_NE(out.find("factory 0 set\n"), std::string::npos) << out;
     EXPECT_NE(out.find("can unload while held 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("can unload once released 1\n"), std::string::npos) << out;
+}
+
+// Two exported classes in the image, a plain namespace and a variable.
+const char* const TWO_CLASSES =
+    "'OS'⎕WC'OLEServer' ('ClassID' '{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}')\n"
+    "'OT'⎕WC'OLEServer' ('ClassID' '{6D1E2F72-3A41-4C5B-9E7D-0123456789AC}')\n"
+    "'plain'⎕NS'' ⋄ plain.v←1 ⋄ v←2\n";
+const uint8_t FIRST[16] = {0x72, 0x2F, 0x1E, 0x6D, 0x41, 0x3A, 0x5B, 0x4C, 0x9E, 0x7D, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
+const uint8_t SECOND[16] = {0x72, 0x2F, 0x1E, 0x6D, 0x41, 0x3A, 0x5B, 0x4C, 0x9E, 0x7D, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAC};
+const uint8_t FACTORY[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+
+// Whether the class is served: 1 a class object handed out, 0 none.
+std::string served(void* lib, const uint8_t* clsid) {
+    void* p = nullptr;
+    int32_t h = entry<class_object_fn>(lib, "Tavrel_DllGetClassObject")(reinterpret_cast<const CLSID*>(clsid),
+                                                                      reinterpret_cast<const IID*>(FACTORY), &p);
+    if (p) reinterpret_cast<uint32_t (*)(void*)>((*static_cast<void***>(p))[2])(p);
+    return h == 0 && p ? "1" : "0";
+}
+
+std::string code(int32_t h) {
+    return h == 0 ? "S_OK" : h == int32_t(0x80004005) ? "E_FAIL" : std::to_string(h);
+}
+
+TEST_F(Host, AFullStartCopiesTheNamespaceOfTheWantedClassOutOfTheImage) {
+    std::vector<char> image = saved_workspace(TWO_CLASSES);
+    std::string out = in_child([&] {
+        void* lib = library();
+        if (!lib) return;
+        auto load = entry<full_load_fn>(lib, "Tavrel_Load");
+        if (!load) return say("missing entry\n");
+        std::vector<char> junk(4096, 'x');
+        auto first = reinterpret_cast<const CLSID*>(FIRST);
+        // the start happens whatever the image is
+        say("junk " + code(load(junk.data(), junk.size(), 0, first, nullptr)) + "\n");
+        say("short " + code(load(image.data(), 100, 0, first, nullptr)) + "\n");
+        say("first " + code(load(image.data(), image.size(), 0, first, nullptr)) + "\n");
+        say("served " + served(lib, FIRST) + served(lib, SECOND) + "\n");
+        // copied already: the workspace's object serves it
+        say("again " + code(load(image.data(), image.size(), 0, first, nullptr)) + "\n");
+        // mode 1 registers the workspace's servers for the host's module (the
+        // type library goes beside the unnamed workspace, in the current folder)
+        if (chdir(dir.c_str()) != 0) return say("no folder\n");
+        say("register " + code(load(image.data(), image.size(), 1, first, u"/opt/host/libhost.so")) + "\n");
+        const uint8_t unknown[16] = {7};
+        say("unknown " + code(load(image.data(), image.size(), 0, reinterpret_cast<const CLSID*>(unknown), nullptr)) +
+            "\n");
+    });
+    EXPECT_NE(out.find("junk 14\nshort 14\nfirst S_OK\nserved 10\nagain S_OK\nregister S_OK\nunknown 14\n"),
+              std::string::npos)
+        << out;
+    std::ifstream registry_file(dir + "/tavrel/HKEY_CURRENT_USER.reg");
+    std::stringstream text;
+    text << registry_file.rdbuf();
+    std::string registry = text.str();
+    EXPECT_NE(registry.find("libhost.so"), std::string::npos) << "the class names the host's module";
+}
+
+TEST_F(Host, AFullStartWithoutAClassCopiesEveryTopLevelNamespace) {
+    std::vector<char> image = saved_workspace(TWO_CLASSES);
+    std::vector<char> bare = saved_workspace("v←1\n", "bare");
+    std::string out = in_child([&] {
+        void* lib = library();
+        if (!lib) return;
+        auto load = entry<full_load_fn>(lib, "Tavrel_Load");
+        if (!load) return say("missing entry\n");
+        say("bare " + code(load(bare.data(), bare.size(), 0, nullptr, nullptr)) + "\n");
+        say("all " + code(load(image.data(), image.size(), 0, nullptr, nullptr)) + "\n");
+        say("served " + served(lib, FIRST) + served(lib, SECOND) + "\n");
+        // the namespaces are there now: copying them over again fails
+        say("again " + code(load(image.data(), image.size(), 0, nullptr, nullptr)) + "\n");
+    });
+    EXPECT_NE(out.find("bare E_FAIL\nall S_OK\nserved 11\nagain E_FAIL\n"), std::string::npos) << out;
 }
 
 }  // namespace

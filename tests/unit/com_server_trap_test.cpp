@@ -3,7 +3,9 @@
 // failed, and a failure cuts back the frames and temporaries it left.
 #include <gtest/gtest.h>
 
+#include "../../com/server_setup.h"
 #include "../../com/server_trap.h"
+#include "heap.h"
 #include "names.h"
 #include "si.h"
 #include "test_support.h"
@@ -91,6 +93,35 @@ TEST_F(ServerTrap, ANestedFailureReturnsToTheInnerTrapOnly) {
     EXPECT_TRUE(s.nested_failed);
     EXPECT_TRUE(s.empty);
     expect_callers_registers();
+}
+
+// Room for an instance's copy: a namespace the workspace can copy gets a
+// free block of twice its size and more where the copy allocates first; one
+// it cannot copy is refused without an error reaching the caller.
+TEST_F(ServerTrap, RoomForACopyIsTakenWhereThereIsSomeAndRefusedQuietlyElse) {
+    test_support::empty_current_space();
+    temps_node small;
+    temps_push(&small, add_ref(as_pocket(root_slot(RS_CURRENT_SPACE))));
+    test_support::name_holding("v", test_support::vec(ET_FLOAT64, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(test_support::dispatched([&] { EXPECT_TRUE(server_reserve_space(as_pocket(small.pocket))); }), 0);
+    EXPECT_GE(int64_t(*g_heap.rover), 2048) << "the block is free and the rover stands on it";
+    // a namespace holding more than half of what the workspace may grow to
+    test_support::empty_current_space();
+    temps_node big;
+    temps_push(&big, add_ref(as_pocket(root_slot(RS_CURRENT_SPACE))));
+    uint64_t count = g_maxws / 8 / 2 + 1024;
+    pocket* data = pocket_alloc(ET_FLOAT64, 1, count);
+    // fractions: no narrower type holds them
+    for (uint64_t i = 0; i < count; i++) static_cast<double*>(pocket_data(data))[i] = double(i) + 0.5;
+    test_support::name_holding("w", data);
+    EXPECT_EQ(test_support::dispatched([&] { EXPECT_FALSE(server_reserve_space(as_pocket(big.pocket))); }), 0);
+    expect_callers_registers();
+    // an empty slot is no namespace
+    EXPECT_FALSE(server_reserve_space(nullptr));
+    temps_pop(&big);
+    release_slot(&big.pocket);
+    temps_pop(&small);
+    release_slot(&small.pocket);
 }
 
 }  // namespace

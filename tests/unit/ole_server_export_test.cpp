@@ -232,6 +232,60 @@ TEST_F(ExportSession, StandardOleTypesAreDescribedByTheAutomationLibrarysOwn) {
     EXPECT_EQ(got, "OLE_COLOR | ptr OLE_COLOR | 8");
 }
 
+// A parameter typed as another exported class: the description takes the
+// class by its name, the signature keeps the object's full name, and the
+// library refers to that class's coclass; a class the workspace does not
+// export is refused as before.
+TEST_F(ExportSession, AParameterOfAnotherExportedClassRefersToItsCoclass) {
+    std::string got = run(
+        {U"'OT'⎕WC'OLEServer' ('ClassID' '{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}')", U"'OS'⎕WC'OLEServer'",
+         U"'OS'⎕WS'ExportedFns' 1", U"OS.⎕FX'r←Take x' 'r←x'",
+         U"2 ⎕NQ'OS' 'SetFnInfo' 'Take' ('VT_I4' ('other' 'VT_DISPATCH OT') ('n' 'VT_I4'))",
+         U"bad←0 ⋄ bad←{0::⎕EN ⋄ 2 ⎕NQ'OS' 'SetFnInfo' 'Take' ('VT_I4' ('o' 'VT_DISPATCH Nowhere'))}0"},
+        [] {
+            std::string out;
+            export_member* m = comexport_find_function(gui_script_support::object(u"OS"), u"Take", 4);
+            out += m && m->signature && m->signature->classes[1] ? narrow(m->signature->classes[1]) : "no class";
+            out += m && m->signature && !m->signature->classes[2] ? " | plain" : " | classed";
+            pocket* bad = gui_lookup_name(U"bad", 3);
+            bool ok = false;
+            out += " | bad " + std::to_string(bad ? gui_int_of(sn_value(bad), &ok) : -1);
+            register_servers(false, u"");
+            char16_t file[256];
+            type_library_file_name(file, 256);
+            ITypeLib* lib = nullptr;
+            if (LoadTypeLib(reinterpret_cast<OLECHAR*>(file), &lib) != S_OK) return out + " | no library";
+            CLSID os;
+            server_object* so = ole_server_object(gui_script_support::object(u"OS"));
+            if (!so) return out + " | no server";
+            os = so->dispatch_iid;
+            ITypeInfo* ti = nullptr;
+            if (lib->GetTypeInfoOfGuid(os, &ti) != S_OK) return out + " | no interface";
+            FUNCDESC* f = nullptr;
+            ti->GetFuncDesc(0, &f);
+            const TYPEDESC* t = &f->lprgelemdescParam[0].tdesc;
+            out += " |";
+            while (t->vt == VT_PTR) out += " ptr", t = t->lptdesc;
+            ITypeInfo* r = nullptr;
+            TYPEATTR* a = nullptr;
+            if (t->vt == VT_USERDEFINED && ti->GetRefTypeInfo(t->hreftype, &r) == S_OK && r->GetTypeAttr(&a) == S_OK) {
+                char16_t g[39];
+                guid_text(a->guid, g);
+                out += " " + narrow(g) + (a->typekind == TKIND_COCLASS ? " coclass" : " other");
+                r->ReleaseTypeAttr(a);
+            } else {
+                out += " vt" + std::to_string(t->vt);
+            }
+            if (r) r->Release();
+            out += " | " + std::to_string(f->lprgelemdescParam[1].tdesc.vt);
+            ti->ReleaseFuncDesc(f);
+            ti->Release();
+            lib->Release();
+            return out;
+        });
+    EXPECT_EQ(got, "#.OT | plain | bad 11 | ptr {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9} coclass | 3");
+}
+
 // Keys of the class as the registry holds them: "+" when present.
 std::string keys_of_class() {
     server_object* so = ole_server_object(gui_script_support::object(u"OS"));

@@ -97,6 +97,8 @@ long this_thread() {
 }
 }  // namespace
 
+int idle_pumps_serving = 0;
+
 void idle_wait_add_pump(int semaphore, void (*pump)(), uint64_t (*next_due)()) {
     for (int i = 0; i < pump_count; i++)
         if (pumps[i].semaphore == semaphore) return;
@@ -153,7 +155,11 @@ int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
             bool posted = p[m + 1 + j].revents;
             bool due = ps.next_due && ps.next_due() && ps.next_due() <= now;
             if (posted) wait_semaphore_take(ps.semaphore);
-            if (posted || due) ps.pump();
+            if (posted || due) {
+                idle_pumps_serving++;
+                ps.pump();
+                idle_pumps_serving--;
+            }
         }
     }
 }

@@ -35,6 +35,9 @@ uint64_t timer_earliest();
 // (0: none), which also ends the poll so the pump can run. A wait that lists
 // the pump's semaphore among its own takes it itself instead.
 void idle_wait_add_pump(int semaphore, void (*pump)(), uint64_t (*next_due)());
+// Raised while a wait runs a pump: what the pump's messages start runs with
+// the interpreter waiting below it, so it may run APL code at once.
+extern int idle_pumps_serving;
 
 // Waits until one of the semaphores is posted (its index), the earliest of
 // deadline (0: none) and the timers passes (-1), or the wake semaphore is

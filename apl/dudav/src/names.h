@@ -150,6 +150,11 @@ extern void (*gui_space_cloned_hook)(pocket* source, pocket* copy);
 // ⎕OR of a GUI object: the copy carries the records of the object and of
 // the objects below it, so that ⎕NS and ⎕WC of it make them again.
 extern void (*gui_state_capture_hook)(pocket* source, pocket* copy);
+// The namespace (or reference) in the slot, which must be held where the
+// compactor updates it, replaced by an unattached copy of its graph that can
+// be handed on as a value (⎕OR, streams, instances of exported objects);
+// GUI objects come with their state. Errors as ⎕OR signals them.
+void graph_prepare_for_export(word* slot);
 constexpr int NS_CLASS = 10;
 constexpr int NS_DISPLAY = 11;
 constexpr int NS_QUEUE_LINK = 12;

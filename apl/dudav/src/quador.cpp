@@ -34,6 +34,22 @@ void namespace_representation(pocket* node) {
     word v = sn_value(node);
     pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
     if (!ns || !is_namespace_pocket(ns)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    temps_node hv;
+    temps_push(&hv, add_ref(as_pocket(v)));
+    graph_prepare_for_export(&hv.pocket);
+    temps_pop(&hv);
+    release_register(Rarg);
+    release_register(Rslt);
+    Rslt.pocket = hv.pocket;
+}
+
+}  // namespace
+
+void (*gui_state_capture_hook)(pocket* source, pocket* copy) = nullptr;
+
+void graph_prepare_for_export(word* slot) {
+    pocket* ns = is_pocket_word(*slot) ? space_of_ref(*slot) : nullptr;
+    if (!ns || !is_namespace_pocket(ns)) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     if (ns_flags(ns) & (NSF_LINK_KEEPERS | NSF_ROOT | NSF_SESSION | NSF_NULL))
         signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     // without the GUI layer an object's state cannot be taken along
@@ -41,25 +57,16 @@ void namespace_representation(pocket* node) {
     // the copy is made by walking the namespace: one holding the caller would
     // have to copy the running code's own space
     if (is_space_ancestor(current_space(), ns)) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
-    temps_node hv;
-    temps_push(&hv, add_ref(as_pocket(v)));
     temps_node hc;
-    temps_push(&hc, namespace_copy_of(&hv.pocket));
+    temps_push(&hc, namespace_copy_of(slot));
     ns_flags(as_pocket(hc.pocket)) |= NSF_UNATTACHED;
-    if (is_pocket_word(pword(as_pocket(hv.pocket), NS_GUI)))
-        gui_state_capture_hook(as_pocket(hv.pocket), as_pocket(hc.pocket));
+    // the source is found again: the copy may have moved it
+    pocket* source = space_of_ref(*slot);
+    if (is_pocket_word(pword(source, NS_GUI))) gui_state_capture_hook(source, as_pocket(hc.pocket));
     temps_pop(&hc);
-    pocket* copy = as_pocket(hc.pocket);
-    temps_pop(&hv);
-    release_word(hv.pocket);
-    release_register(Rarg);
-    release_register(Rslt);
-    Rslt.pocket = as_word(copy);
+    release_slot(slot);
+    *slot = hc.pocket;
 }
-
-}  // namespace
-
-void (*gui_state_capture_hook)(pocket* source, pocket* copy) = nullptr;
 
 void quad_or() {
     pocket* a = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;

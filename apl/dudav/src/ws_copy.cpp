@@ -49,6 +49,11 @@ struct copy_state {
 };
 copy_state cs;
 bool copy_running = false;
+// A copy whose names are picked once the image lies in the heap.
+word (*copy_pick)(pocket* root, word gui_table, void* context) = nullptr;
+void* copy_pick_context = nullptr;
+bool copy_spaces_only = false;   // every namespace at the top of the image's root
+uint64_t copy_names_copied = 0;
 
 error_hook_fn outer_error_hook = nullptr;
 }  // namespace
@@ -62,6 +67,9 @@ namespace {
 // the hook the copy found runs as well.
 void copy_error_hook(uint32_t code) {
     copy_running = false;
+    copy_pick = nullptr;
+    copy_pick_context = nullptr;
+    copy_spaces_only = false;
     workspace_image_discard(&cs.image);
     if (is_pocket_word(cs.target.pocket)) set_current_space(cs.target.pocket);
     error_hook_fn outer = outer_error_hook;
@@ -325,6 +333,7 @@ void copy_one(pocket* node, const char32_t* name, uint64_t n) {
     }
     temps_pop(&hn);
     release_word(hn.pocket);
+    copy_names_copied++;
 }
 
 // The text of a symbol node's name as 32-bit characters.
@@ -365,6 +374,7 @@ void copy_all() {
         pocket* x = as_pocket(static_cast<word*>(pocket_data(as_pocket(cs.list.pocket)))[k]);
         unsigned c = sn_class(x);
         if (!copyable_class(c) || !is_pocket_word(sn_value(follow_links(x)))) continue;
+        if (copy_spaces_only && c != NC_NAMESPACE) continue;
         uint64_t len = node_name(x, name, COPY_NAME_MAX);
         copy_one(x, name, len);
     }
@@ -578,8 +588,20 @@ void copy_staged() {
     // the image's frames are garbage now, as the rest of its root area
     temps_pop(&cs.si);
     if (is_pocket_word(cs.si.pocket)) as_pocket(cs.si.pocket)->ref_count--;
-    if (is_pocket_word(cs.names.pocket)) copy_listed();
-    else copy_all();
+    bool nothing = false;
+    if (copy_pick) {
+        word picked = copy_pick(as_pocket(cs.source.pocket), cs.gui.pocket, copy_pick_context);
+        set_current_space(cs.target.pocket);
+        if (picked == COPY_PICK_SPACES) copy_spaces_only = true;
+        else if (is_pocket_word(picked)) cs.names.pocket = picked;   // the node holds it from here
+        else nothing = true;
+    }
+    if (nothing) {
+    } else if (is_pocket_word(cs.names.pocket)) {
+        copy_listed();
+    } else {
+        copy_all();
+    }
     settle_image_spaces();
     set_current_space(cs.target.pocket);
     one_shot_error_hook = outer_error_hook;
@@ -705,6 +727,19 @@ void quad_cy() {
         release_word(cs.names.pocket);
     }
     release_register(Rslt);
+}
+
+uint64_t copy_image_picked(staged_image* image, word into, word (*pick)(pocket* root, word gui_table, void* context),
+                           void* context) {
+    copy_pick = pick;
+    copy_pick_context = context;
+    copy_spaces_only = false;
+    copy_names_copied = 0;
+    copy_image_names(image, 0, into);
+    copy_pick = nullptr;
+    copy_pick_context = nullptr;
+    copy_spaces_only = false;
+    return copy_names_copied;
 }
 
 void copy_image_names(staged_image* image, word names, word into) {

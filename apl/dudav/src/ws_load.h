@@ -67,6 +67,14 @@ void quad_cy();
 // the blank-padded character matrix `names` (every name when 0) into the
 // namespace `into`, as ⎕CY does; a name that exists there is an error.
 void copy_image_names(staged_image* image, word names, word into);
+// As copy_image_names, the names picked once the image lies in the heap:
+// pick is given the image's root namespace and its GUI object table (0 when
+// it has none), both only for the length of the call, and answers a names
+// matrix or vector (counted), COPY_PICK_SPACES for every namespace at the
+// top of the image's root, or 0 for nothing. The count of names copied.
+constexpr word COPY_PICK_SPACES = 1;
+uint64_t copy_image_picked(staged_image* image, word into, word (*pick)(pocket* root, word gui_table, void* context),
+                           void* context);
 // Puts the staged image's blocks into the workspace heap beside what it
 // holds (the image is consumed) and answers the image's root-area word
 // `keep` (a word index), counted; no namespace of the image stays marked as
