@@ -26,6 +26,11 @@ int net_exception_store(void* exception) {
 
 void net_exception_forget() { release_slot(&root_slot(RS_NET_EXCEPTION)); }
 
+void* net_exception_handle() {
+    net_handles* h = net_object_handles(net_object_number_of(root_slot(RS_NET_EXCEPTION)));
+    return h ? h->object : nullptr;
+}
+
 // With none stored the bridge is asked for a stand-in exception that says why.
 void net_exception_value() {
     word v = root_slot(RS_NET_EXCEPTION);

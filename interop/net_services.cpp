@@ -213,6 +213,12 @@ int32_t find_object(self, void* object, word* slot) {
     return n;
 }
 
+// A function run for the bridge, in the AppDomain it calls from.
+intptr_t run_function(self, void**, int32_t n, const char16_t* name, word* slot) {
+    return net_run_function(n, name, slot);
+}
+intptr_t run_function_here(self, void**, const char16_t* name, word* slot) { return net_run_function(0, name, slot); }
+
 uintptr_t always_zero() { return 0; }
 uintptr_t always_one() { return 1; }
 uintptr_t check_heap_quietly(self) {
@@ -255,12 +261,11 @@ const void* const memory_table[20] = {
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// Entries of the net services that answer null here: running APL functions
-// for .NET, hosting and class binding, call requests, VARIANT conversion and
-// data binding.
+// Entries of the net services that answer null here: hosting and class
+// binding, call requests, VARIANT conversion and data binding.
 const void* const net_table[23] = {
-    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(always_zero), entry(check_heap_quietly), entry(not_offered),
+    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(not_offered),
+    entry(not_offered), entry(not_offered), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
     entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object),
     entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(not_offered),
     entry(not_offered), entry(namespace_type), entry(not_offered), entry(not_offered)};
