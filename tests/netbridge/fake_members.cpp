@@ -318,10 +318,34 @@ uintptr_t type_names(void**, void* state, uintptr_t request, uintptr_t, uintptr_
     return 1;
 }
 
+// ---- export: what the description and the finish carry, then the rest ----
+entry_fn plain_export_begin = nullptr, plain_export_finish = nullptr;
+
+uintptr_t export_begin(void** iface, void* state, uintptr_t request, uintptr_t thread, uintptr_t a, uintptr_t b,
+                       uintptr_t c, uintptr_t d) {
+    const uint64_t* r = reinterpret_cast<const uint64_t*>(request);
+    const uint8_t* desc = reinterpret_cast<const uint8_t*>(r[1]);
+    log_line("description flags %u thread %d", *reinterpret_cast<const uint32_t*>(desc + 5720), int(thread != 0));
+    return plain_export_begin(iface, state, request, thread, a, b, c, d);
+}
+
+uintptr_t export_finish(void** iface, void* state, uintptr_t builder, uintptr_t name, uintptr_t second,
+                        uintptr_t record, uintptr_t c, uintptr_t d) {
+    char n[128], m[128];
+    narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
+    narrow(reinterpret_cast<const char16_t*>(second), m, sizeof m);
+    log_line("finish names %s, %s", n, m);
+    return plain_export_finish(iface, state, builder, name, second, record, c, d);
+}
+
 }  // namespace
 
 // Called by InitBridge once the interface's other words are in place.
 void fake_members_fill(void** words) {
+    plain_export_begin = reinterpret_cast<entry_fn>(words[22]);
+    plain_export_finish = reinterpret_cast<entry_fn>(words[30]);
+    words[22] = reinterpret_cast<void*>(&export_begin);
+    words[30] = reinterpret_cast<void*>(&export_finish);
     plain_invoke = reinterpret_cast<entry_fn>(words[12]);
     words[5] = reinterpret_cast<void*>(&has_event);
     words[12] = reinterpret_cast<void*>(&invoke);
