@@ -2,8 +2,10 @@
 // each AppDomain's interface after the rest is filled:
 //   TAVREL_FAKE_BRIDGE_MEMBERS  as for the rest; k is also r (a method that
 //                               raises every event connected to its object)
+//                               and h (one that checks the hosting services)
 //   indexers (word 28) answer 10×i+j (one axis: i) until stored through
 //   type_names (word 34) lists the known types and members under a name
+#include <dlfcn.h>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -259,9 +261,40 @@ uintptr_t raise_events(void** iface, void* state, uintptr_t object, uint64_t arg
 
 entry_fn plain_invoke = nullptr;
 
+// What a hosting library sees: the exported fetch of the service objects,
+// the stub object's two methods, and the start of an interpreter that runs.
+uintptr_t host_checks(void* state) {
+    using fetch_fn = void* (*)(void**);
+    auto fetch = reinterpret_cast<fetch_fn>(dlsym(RTLD_DEFAULT, "Tavrel_GetSTavrel"));
+    if (!fetch) {
+        log_line("host no Tavrel_GetSTavrel");
+        return 0;
+    }
+    void* words[7] = {};
+    void* first = fetch(words);
+    auto* st = static_cast<state_view*>(state);
+    bool same = first == fetch(nullptr) && first == words[0] && words[0] == st->host && words[1] == st->net &&
+                words[2] == st->memory && words[3] == st->reserved && words[4] == st->request &&
+                words[5] == st->object && words[6] == st->lock;
+    using stub_fn = void (*)();
+    reinterpret_cast<stub_fn>(service(words[3], 0))();
+    reinterpret_cast<stub_fn>(service(words[3], 1))();
+    void* host[3] = {nullptr, const_cast<char16_t*>(u""), nullptr};
+    using start_fn = int32_t (*)(void*, void**);
+    int32_t started = reinterpret_cast<start_fn>(service(st->net, 18))(st->net, host);
+    int32_t refreshed = reinterpret_cast<int32_t (*)(void*, int32_t)>(service(st->net, 6))(st->net, 2);
+    log_line("host record %s, stubs called, start %d, refresh %d", same ? "same" : "differs", int(started),
+             int(refreshed));
+    return 0;
+}
+
 uintptr_t invoke(void** iface, void* state, uintptr_t object, uintptr_t member, uintptr_t nd, uintptr_t a,
                  uintptr_t b, uintptr_t c) {
     const char* k = strchr(name_of(member), '=');
+    if (k && k[1] == 'h') {
+        log_line("invoke %s host", name_of(object));
+        return host_checks(state);
+    }
     if (k && k[1] == 'r') {
         uint64_t* slot = reinterpret_cast<uint64_t*>(nd);
         uint64_t n = *slot ? count_of(state, *slot) : 0;
