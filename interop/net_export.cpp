@@ -179,6 +179,12 @@ int export_for_binder(pocket* record) {
 
 }  // namespace
 
+void net_release_active_assembly() {
+    void* a = active_assembly;
+    active_assembly = nullptr;
+    net_release_handle(a);
+}
+
 void net_export_install() {
     ibeam_install(2100, export_active_workspace);
     bind_net_builder = export_for_binder;

@@ -74,3 +74,5 @@ intptr_t net_run_function(int32_t n, const char16_t* name, word* slot);
 // as the mask asks: 4 properties, 8 events, 256 methods, 512 nested types),
 // counted; nullptr when it stands for no type.
 pocket* net_type_names(uint64_t mask);
+// Lets go of the assembly (2100⌶) built for the workspace, when there is one.
+void net_release_active_assembly();
