@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int NW_EXPORT_BEGIN = 22, NW_DEFINE_TYPE = 23, NW_ADD_METHOD = 24, NW_CREATE_TYPE = 29,
+constexpr int NW_EXPORT_BEGIN = 22, NW_DEFINE_TYPE = 23, NW_ADD_METHOD = 24, NW_ADD_FIELD = 26, NW_CREATE_TYPE = 29,
               NW_EXPORT_FINISH = 30;
 constexpr int CLASS_LIMIT = 256;           // classes one export takes
 constexpr uint64_t NAME_UNITS = 256;       // class and member names beyond 255 characters are cut
@@ -84,7 +84,15 @@ bool define_type(export_state* s, uint64_t i, int depth) {
     return s->types[i] != nullptr;
 }
 
-// Pass B: the exported functions of the class, then its type is made.
+// The definition of a public instance field the node names, or null.
+pocket* public_field(pocket* x) {
+    if (sn_class(x) != NC_VARIABLE || !is_pocket_word(sn_value(x))) return nullptr;
+    pocket* v = as_pocket(sn_value(x));
+    if (pocket_kind_of(v) != KIND_PLACEHOLDER || placeholder_subtype(v) != PH_FIELD_DEF) return nullptr;
+    return (pword(v, FD_FLAGS) & MF_PUBLIC) ? v : nullptr;
+}
+
+// Pass B: the exported fields and functions of the class, then its type is made.
 bool define_members(export_state* s, uint64_t i) {
     void* type = s->types[i];
     void** iface = net_interface();
@@ -94,9 +102,20 @@ bool define_members(export_state* s, uint64_t i) {
     set_current_space(hc.pocket);
     bool ok = true;
     for (pocket* x = symtree_next(nullptr); x && ok; x = symtree_next(x)) {
+        static char16_t member[NAME_UNITS];
+        if (pocket* f = public_field(x)) {
+            // the node holds the field's .NET type, the empty text when none was named
+            node_text16(x, member);
+            word t = pword(f, FD_TYPE);
+            temps_node field;
+            temps_push(&field, add_ref(is_pocket_word(t) ? as_pocket(t) : shared_empty_char()));
+            ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field) != 0;
+            temps_pop(&field);
+            release_slot(&field.pocket);
+            continue;
+        }
         pocket* a = function_attributes_of(x);
         if (!a || !(pword(a, FS_FLAGS) & EXPORTED)) continue;
-        static char16_t member[NAME_UNITS];
         node_text16(x, member);
         ok = net_call<uintptr_t>(iface, NW_ADD_METHOD, type, static_cast<const char16_t*>(member), x) != 0;
     }

@@ -371,6 +371,24 @@ uintptr_t export_finish(void** iface, void* state, uintptr_t builder, uintptr_t 
     return plain_export_finish(iface, state, builder, name, second, record, c, d);
 }
 
+// A field of a type being built: the node holds its .NET type's name.
+uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd, uintptr_t, uintptr_t, uintptr_t) {
+    char n[128], t[128] = "";
+    narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
+    pocket* p = as_pocket(*reinterpret_cast<word*>(nd));
+    uint64_t k = pocket_element_count(p);
+    for (uint64_t i = 0; i < k && i + 1 < sizeof t; i++) {
+        unsigned ty = pocket_type(p);
+        uint32_t c = ty == ET_WCHAR32 ? static_cast<const uint32_t*>(pocket_data(p))[i]
+                     : ty == ET_WCHAR16 ? static_cast<const uint16_t*>(pocket_data(p))[i]
+                                        : static_cast<const uint8_t*>(pocket_data(p))[i];
+        t[i] = c < 128 ? char(c) : '?';
+        t[i + 1] = 0;
+    }
+    log_line("add_field %s.%s %s", name_of(type) + 5, n, t[0] ? t : "-");
+    return 1;
+}
+
 }  // namespace
 
 // Called by InitBridge once the interface's other words are in place.
@@ -378,6 +396,7 @@ void fake_members_fill(void** words) {
     plain_export_begin = reinterpret_cast<entry_fn>(words[22]);
     plain_export_finish = reinterpret_cast<entry_fn>(words[30]);
     words[22] = reinterpret_cast<void*>(&export_begin);
+    words[26] = reinterpret_cast<void*>(&add_field);
     words[30] = reinterpret_cast<void*>(&export_finish);
     plain_invoke = reinterpret_cast<entry_fn>(words[12]);
     words[5] = reinterpret_cast<void*>(&has_event);

@@ -1,6 +1,7 @@
-// The binder's .NET kind: the workspace's classes built through the bridge
-// into the assembly file the bind record names, in a session of the real
-// interpreter against the stand-in bridge library.
+// The binder's .NET kind: the workspace's classes, with their public
+// fields and functions, built through the bridge into the assembly file the
+// bind record names, in a session of the real interpreter against the
+// stand-in bridge library.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,6 +14,8 @@
 
 #include "../../interop/net_library.h"
 #include "bound.h"
+#include "names.h"
+#include "oo.h"
 #include "test_support.h"
 
 void net_install();
@@ -46,6 +49,15 @@ void set_u32(pocket* record, uint64_t at, uint32_t v) {
 // Binds as kind 2 with the bridge the host hands over; the result and the
 // bridge's log go to the parent.
 [[noreturn]] void bind_and_report() {
+    // a field typed as SetFieldInfo types one
+    push_space_frame();
+    set_current_space(sn_value(test_support::node("Base")));
+    temps_node type;
+    temps_push(&type, test_support::chars(U"System.Int32"));
+    oo_define_field(u"Size", 4, MF_PUBLIC, &type);
+    temps_pop(&type);
+    release_word(type.pocket);
+    pop_space_frame();
     void* lib = dlopen((build_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW);
     std::string out = lib ? "" : "no library\n";
     if (lib) load_bridge_library(lib);
@@ -63,7 +75,7 @@ void set_u32(pocket* record, uint64_t at, uint32_t v) {
 
 long lines(int) {
     static const char32_t* const script[] = {
-        U"⎕FIX ':Class Base' '∇r←Name' ':Access Public' 'r←1' '∇' ':EndClass'",
+        U"⎕FIX ':Class Base' ':Field Public Count←0' ':Field Hidden' '∇r←Name' ':Access Public' 'r←1' '∇' ':EndClass'",
         U"⎕FIX ':Class Shape : Base' '∇r←Area' ':Access Public' 'r←1' '∇' ':EndClass'", nullptr};
     static int at = 0;
     if (!script[at]) bind_and_report();
@@ -88,7 +100,9 @@ TEST(NetExportBinder, TheBindRecordDescribesTheAssemblyAndBasesComeFirst) {
               "export_begin 56 /tmp/Calc.dll kind 2\n"
               "define_type Base\n"
               "define_type Shape : Base\n"
+              "add_field Base.Count -\n"
               "add_method Base.Name\n"
+              "add_field Base.Size System.Int32\n"
               "create_type Base\n"
               "add_method Shape.Area\n"
               "create_type Shape\n"
