@@ -74,12 +74,13 @@ word indexed_walk(indexer_call* c, word items, word value) {
 struct member_guard {
     indexer_call* c;
     error_hook_fn previous;
+    member_guard* outer;   // the walk this one runs inside, if any
 };
 member_guard* guard = nullptr;
 
 void release_on_error(uint32_t code) {
     member_guard* g = guard;
-    guard = nullptr;
+    guard = g->outer;
     one_shot_error_hook = g->previous;
     net_release_handle(g->c->member);
     if (one_shot_error_hook) {
@@ -90,13 +91,12 @@ void release_on_error(uint32_t code) {
 }
 
 word guarded_walk(indexer_call* c, word items, word value) {
-    member_guard g{c, one_shot_error_hook};
-    member_guard* outer = guard;
+    member_guard g{c, one_shot_error_hook, guard};
     guard = &g;
     one_shot_error_hook = release_on_error;
     word r = indexed_walk(c, items, value);
     one_shot_error_hook = g.previous;
-    guard = outer;
+    guard = g.outer;
     net_release_handle(c->member);
     return r;
 }
