@@ -175,6 +175,7 @@ void net_datatable_install();
 void net_export_install();
 void net_type_names_install();
 void dispatch_proxy_install();
+void net_exception_install();
 
 void net_install() {
     net_using_install();
@@ -190,6 +191,7 @@ void net_install() {
     net_export_install();
     net_type_names_install();
     dispatch_proxy_install();
+    net_exception_install();
     ibeam_install(2012, bound_values);
     ibeam_install(2014, unbind);
     ibeam_install(2015, bind);

@@ -371,6 +371,31 @@ uintptr_t export_finish(void** iface, void* state, uintptr_t builder, uintptr_t 
     return plain_export_finish(iface, state, builder, name, second, record, c, d);
 }
 
+// Exceptions made from text, as handles of this part's own.
+handle_record exceptions[16];
+int exceptions_made = 0;
+
+uintptr_t exception_from_text(void** iface, void*, uintptr_t nd, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                              uintptr_t) {
+    pocket* p = as_pocket(*reinterpret_cast<word*>(nd));
+    char t[200];
+    uint64_t k = pocket_element_count(p), i = 0;
+    for (; i < k && i + 1 < sizeof t; i++) {
+        unsigned ty = pocket_type(p);
+        uint32_t c = ty == ET_WCHAR32 ? static_cast<const uint32_t*>(pocket_data(p))[i]
+                     : ty == ET_WCHAR16 ? static_cast<const uint16_t*>(pocket_data(p))[i]
+                                        : static_cast<const uint8_t*>(pocket_data(p))[i];
+        t[i] = c < 128 ? char(c) : '?';
+    }
+    t[i] = 0;
+    log_line("exception_from_text %s", t);
+    if (exceptions_made >= 16) return 0;
+    handle_record& h = exceptions[exceptions_made++];
+    h.words[2] = iface;
+    snprintf(h.name, sizeof h.name, "System.Exception: %s", t);
+    return reinterpret_cast<uintptr_t>(&h);
+}
+
 // A field of a type being built: the node holds its .NET type's name.
 uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd, uintptr_t, uintptr_t, uintptr_t) {
     char n[128], t[128] = "";
@@ -397,6 +422,7 @@ void fake_members_fill(void** words) {
     plain_export_finish = reinterpret_cast<entry_fn>(words[30]);
     words[22] = reinterpret_cast<void*>(&export_begin);
     words[26] = reinterpret_cast<void*>(&add_field);
+    words[32] = reinterpret_cast<void*>(&exception_from_text);
     words[30] = reinterpret_cast<void*>(&export_finish);
     plain_invoke = reinterpret_cast<entry_fn>(words[12]);
     words[5] = reinterpret_cast<void*>(&has_event);

@@ -23,3 +23,8 @@ extern void (*net_cast_hook)();
 // (4 properties and fields, 8 events, 256 methods, 512 nested types); nullptr
 // when the namespace is no .NET type.
 extern pocket* (*net_type_names_hook)(uint64_t mask);
+// ⎕SIGNAL 90 with a left argument (in Larg): a text becomes a .NET
+// exception the bridge makes, a reference to a .NET object is one; either is
+// made ⎕EXCEPTION. True when it took the left argument so (*shown then says
+// whether Larg, a text, is still the message); false when it leaves it alone.
+extern bool (*net_signal_hook)(bool* shown);
