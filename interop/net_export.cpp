@@ -1,9 +1,12 @@
 // (2100⌶): the workspace's classes built as .NET types of an assembly kept
-// in memory for later ⎕USING searches. Each class is defined after the class
+// in memory for later ⎕USING searches; the binder's .NET kind builds them
+// into the assembly file its record names. Each class is defined after the class
 // it derives from; then its exported members (those SetMethodInfo made
 // Public or Protected) are added and the type is created.
 #include "net_objects.h"
 #include "net_calls.h"
+#include <cstring>
+#include "bound.h"
 #include "error.h"
 #include "fnattr.h"
 #include "heap.h"
@@ -14,7 +17,7 @@
 
 namespace {
 
-constexpr int NW_EXPORT_BEGIN = 22, NW_DEFINE_TYPE = 23, NW_ADD_METHOD = 24, NW_CREATE_TYPE = 29,
+constexpr int NW_EXPORT_BEGIN = 22, NW_DEFINE_TYPE = 23, NW_ADD_METHOD = 24, NW_ADD_FIELD = 26, NW_CREATE_TYPE = 29,
               NW_EXPORT_FINISH = 30;
 constexpr int CLASS_LIMIT = 256;           // classes one export takes
 constexpr uint64_t NAME_UNITS = 256;       // class and member names beyond 255 characters are cut
@@ -81,7 +84,15 @@ bool define_type(export_state* s, uint64_t i, int depth) {
     return s->types[i] != nullptr;
 }
 
-// Pass B: the exported functions of the class, then its type is made.
+// The definition of a public instance field the node names, or null.
+pocket* public_field(pocket* x) {
+    if (sn_class(x) != NC_VARIABLE || !is_pocket_word(sn_value(x))) return nullptr;
+    pocket* v = as_pocket(sn_value(x));
+    if (pocket_kind_of(v) != KIND_PLACEHOLDER || placeholder_subtype(v) != PH_FIELD_DEF) return nullptr;
+    return (pword(v, FD_FLAGS) & MF_PUBLIC) ? v : nullptr;
+}
+
+// Pass B: the exported fields and functions of the class, then its type is made.
 bool define_members(export_state* s, uint64_t i) {
     void* type = s->types[i];
     void** iface = net_interface();
@@ -91,9 +102,20 @@ bool define_members(export_state* s, uint64_t i) {
     set_current_space(hc.pocket);
     bool ok = true;
     for (pocket* x = symtree_next(nullptr); x && ok; x = symtree_next(x)) {
+        static char16_t member[NAME_UNITS];
+        if (pocket* f = public_field(x)) {
+            // the node holds the field's .NET type, the empty text when none was named
+            node_text16(x, member);
+            word t = pword(f, FD_TYPE);
+            temps_node field;
+            temps_push(&field, add_ref(is_pocket_word(t) ? as_pocket(t) : shared_empty_char()));
+            ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field) != 0;
+            temps_pop(&field);
+            release_slot(&field.pocket);
+            continue;
+        }
         pocket* a = function_attributes_of(x);
         if (!a || !(pword(a, FS_FLAGS) & EXPORTED)) continue;
-        static char16_t member[NAME_UNITS];
         node_text16(x, member);
         ok = net_call<uintptr_t>(iface, NW_ADD_METHOD, type, static_cast<const char16_t*>(member), x) != 0;
     }
@@ -103,45 +125,86 @@ bool define_members(export_state* s, uint64_t i) {
     return ok && net_call<uintptr_t>(iface, NW_CREATE_TYPE, type) != 0;
 }
 
+// The passes over the workspace's classes with the description given: the
+// builder from entry 22, each class's type (bases first), its members and
+// the type made, then the assembly finished from the builder. The finished
+// assembly's handle, or null; *ok whether every pass succeeded.
+void* build_assembly(void** iface, uint8_t* description, uintptr_t thread_entry, const char16_t* name,
+                     const char16_t* second_name, bool* ok) {
+    static export_state s;
+    s = export_state{};
+    // the list is pushed on the temporaries stack when there is one
+    s.count = heap_gather_pockets(exportable, &s.list);
+    uint64_t gathered = s.count;
+    if (s.count > uint64_t(CLASS_LIMIT)) s.count = CLASS_LIMIT;
+    uint64_t request[REQUEST_BYTES / 8] = {REQUEST_BYTES, reinterpret_cast<uintptr_t>(description)};
+    s.builder = net_call<void*>(iface, NW_EXPORT_BEGIN, request, thread_entry);
+    *ok = s.builder != nullptr;
+    for (uint64_t i = 0; *ok && i < s.count; i++) *ok = define_type(&s, i, 0);
+    for (uint64_t i = 0; *ok && i < s.count; i++) *ok = define_members(&s, i);
+    for (uint64_t i = 0; i < s.count; i++) net_release_handle(s.types[i]);
+    void* assembly = nullptr;
+    if (s.builder) {
+        assembly = net_call<void*>(iface, NW_EXPORT_FINISH, s.builder, name, second_name, description);
+        net_release_handle(s.builder);
+        if (!assembly) *ok = false;
+    }
+    if (gathered) {
+        temps_pop(&s.list);
+        release_slot(&s.list.pocket);
+    }
+    return assembly;
+}
+
 void export_active_workspace() {
     bool ok = false;
     void** iface = load_bridge_library(nullptr);
     if (iface) {
-        static export_state s;
-        s = export_state{};
-        // the list is pushed on the temporaries stack when there is one
-        s.count = heap_gather_pockets(exportable, &s.list);
-        uint64_t gathered = s.count;
-        if (s.count > uint64_t(CLASS_LIMIT)) s.count = CLASS_LIMIT;
         // the description: the assembly's name at byte 520, output kind 6
         static uint8_t description[DESCRIPTION_BYTES];
         for (uint8_t& b : description) b = 0;
         const char16_t* title = u"TavrelActiveWorkspace";
-        for (int k = 0; title[k]; k++) reinterpret_cast<char16_t*>(description + 520)[k] = title[k];
-        *reinterpret_cast<int32_t*>(description + 5724) = 6;
-        uint64_t request[REQUEST_BYTES / 8] = {REQUEST_BYTES, reinterpret_cast<uintptr_t>(description)};
-        s.builder = net_call<void*>(iface, NW_EXPORT_BEGIN, request, uintptr_t(0));
-        ok = s.builder != nullptr;
-        for (uint64_t i = 0; ok && i < s.count; i++) ok = define_type(&s, i, 0);
-        for (uint64_t i = 0; ok && i < s.count; i++) ok = define_members(&s, i);
-        for (uint64_t i = 0; i < s.count; i++) net_release_handle(s.types[i]);
-        if (s.builder) {
-            void* assembly = net_call<void*>(iface, NW_EXPORT_FINISH, s.builder, title, title, description);
-            net_release_handle(s.builder);
-            if (!assembly) ok = false;
-            // the new assembly replaces the one built before
+        for (int k = 0; title[k]; k++) reinterpret_cast<char16_t*>(description + BIND_TARGET)[k] = title[k];
+        *reinterpret_cast<int32_t*>(description + BIND_KIND) = 6;
+        void* assembly = build_assembly(iface, description, 0, title, title, &ok);
+        // the new assembly replaces the one built before
+        if (assembly || ok) {
             net_release_handle(active_assembly);
             active_assembly = assembly;
-        }
-        if (gathered) {
-            temps_pop(&s.list);
-            release_slot(&s.list.pocket);
         }
     }
     release_register(Rslt);
     Rslt.pocket = as_word(scalar_int_array(ok ? 1 : 0));
 }
 
+// The binder's .NET kind: the assembly its record describes, built and let
+// go (the bridge wrote the file).
+int export_for_binder(pocket* record) {
+    void** iface = load_bridge_library(nullptr);
+    if (!iface) return 0;
+    static uint8_t description[DESCRIPTION_BYTES];
+    memcpy(description, pocket_data(record), DESCRIPTION_BYTES);
+    *reinterpret_cast<uint32_t*>(description + BIND_FLAGS) |= 4;
+    static char16_t names[2][BIND_TEXT_UNITS + 1];
+    for (int k = 0; k < 2; k++) {
+        memcpy(names[k], description + (k ? BIND_SERVER_TEXT : BIND_TARGET), BIND_TEXT_UNITS * 2);
+        names[k][BIND_TEXT_UNITS] = 0;
+    }
+    bool ok = false;
+    void* assembly = build_assembly(iface, description, 0, names[0], names[1], &ok);
+    net_release_handle(assembly);
+    return ok ? 1 : 0;
+}
+
 }  // namespace
 
-void net_export_install() { ibeam_install(2100, export_active_workspace); }
+void net_release_active_assembly() {
+    void* a = active_assembly;
+    active_assembly = nullptr;
+    net_release_handle(a);
+}
+
+void net_export_install() {
+    ibeam_install(2100, export_active_workspace);
+    bind_net_builder = export_for_binder;
+}

@@ -173,6 +173,9 @@ void net_control_install();
 void net_cast_install();
 void net_datatable_install();
 void net_export_install();
+void net_type_names_install();
+void dispatch_proxy_install();
+void net_exception_install();
 
 void net_install() {
     net_using_install();
@@ -186,6 +189,9 @@ void net_install() {
     net_completion_install();
     net_datatable_install();
     net_export_install();
+    net_type_names_install();
+    dispatch_proxy_install();
+    net_exception_install();
     ibeam_install(2012, bound_values);
     ibeam_install(2014, unbind);
     ibeam_install(2015, bind);

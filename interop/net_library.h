@@ -2,6 +2,7 @@
 // loader, and the interface record (pointer-sized words) InitBridge gives.
 #pragma once
 #include <cstdint>
+#include <pthread.h>
 
 struct pocket;
 
@@ -56,3 +57,8 @@ void* net_using_handle();
 uint64_t net_using_namespace_list(char16_t* out, uint64_t cap);
 
 void net_install();   // ⎕USING's check, ⎕EXCEPTION and the bridge's I-beams
+
+// The host's request that the interpreter run (its record: word 1 the
+// command text, word 2 the bridge library's module): started on a thread
+// of its own unless it runs already; 1 when it runs.
+int32_t net_start_interpreter(void** host, pthread_mutex_t* lock);

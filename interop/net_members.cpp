@@ -23,25 +23,33 @@ constexpr int ID_BASECLASS = 8, ID_CLASSNAME = 9, ID_METHODLIST = 442, ID_EVENTL
 constexpr int32_t KIND_PROPERTY = 1, KIND_METHOD = 2;
 constexpr int32_t SELECT_TYPE = 4, SELECT_NONPUBLIC = 2;
 
-uint64_t node_text(pocket* node, char16_t* t) {
+uint64_t node_text(pocket* node, char16_t* t) { return net_node_text(node, t, NAME_UNITS); }
+
+}  // namespace
+
+uint64_t net_node_text(pocket* node, char16_t* t, uint64_t cap) {
     uint64_t k = 0;
     if (node->flags & SN_WIDE) {
         const char16_t* s = sn_name(node);
-        while (s[k] && k + 1 < NAME_UNITS) t[k] = s[k], k++;
+        while (s[k] && k + 1 < cap) t[k] = s[k], k++;
     } else {
         const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node));
-        while (s[k] && k + 1 < NAME_UNITS) t[k] = s[k], k++;
+        while (s[k] && k + 1 < cap) t[k] = s[k], k++;
     }
     t[k] = 0;
     return k;
 }
 
+namespace {
+
 // The selector of the bridge's member search for object n.
 int32_t binding_flags(int n) { return gui_class_of(n) == GC_NET_TYPE ? SELECT_TYPE : 0; }
 
+}  // namespace
+
 // Asks the bridge for member name of object n: its kind (0 when none) and
 // handle (to be released by the caller).
-int32_t member_lookup(int n, const char16_t* name, void** member) {
+int32_t net_member_lookup(int n, const char16_t* name, void** member) {
     *member = nullptr;
     net_handles* h = net_object_handles(n);
     if (!h || !name[0]) return 0;
@@ -67,6 +75,10 @@ int32_t member_lookup(int n, const char16_t* name, void** member) {
     }
     return kind;
 }
+
+namespace {
+
+int32_t member_lookup(int n, const char16_t* name, void** member) { return net_member_lookup(n, name, member); }
 
 pocket* property_get(int n, void* member) {
     net_handles* h = net_object_handles(n);
@@ -108,17 +120,17 @@ pocket* member(pocket* ns, int n, pocket* node) {
     if (kind == KIND_PROPERTY) return property_get(n, m);
     net_release_handle(m);
     if (kind == KIND_METHOD) return method_value(ns, name);
-    return nullptr;
+    return net_event_handler_value(ns, n, node);
 }
 
-bool member_set(pocket*, int n, pocket* node) {
+bool member_set(pocket* ns, int n, pocket* node) {
     char16_t name[NAME_UNITS];
     node_text(node, name);
     void* m;
     int32_t kind = member_lookup(n, name, &m);
     if (kind != KIND_PROPERTY) {
         net_release_handle(m);
-        return false;
+        return kind != KIND_METHOD && net_event_handler_set(ns, n, node);
     }
     void* object = net_object_handles(n)->object;
     temps_node v;
@@ -247,9 +259,9 @@ void type_commit(int n) {
 }
 
 const gui_class_hook client_row = {nullptr, nullptr, client_created, member_list, nullptr, handles_destroyed, nullptr,
-                                   member, member_set, nullptr, nullptr, nullptr};
+                                   member, member_set, net_member_index, net_member_index_set, nullptr};
 const gui_class_hook type_row = {type_stage, type_commit, nullptr, member_list, net_type_method, handles_destroyed, nullptr,
-                                 member, member_set, nullptr, nullptr, nullptr};
+                                 member, member_set, net_member_index, net_member_index_set, nullptr};
 
 }  // namespace
 

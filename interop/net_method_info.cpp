@@ -1,7 +1,7 @@
 // The .NET shape of an APL class's members, told to its NetType object with
 // ⎕NQ: SetMethodInfo and GetMethodInfo (modifiers, result type, parameters,
-// kind and help kept in the function's attributes record), SetFieldInfo's
-// checks, and GetFieldInfo, which is not offered.
+// kind and help kept in the function's attributes record), SetFieldInfo,
+// which defines a typed field, and GetFieldInfo, which is not offered.
 #include "net_objects.h"
 #include <cstdio>
 #include "error.h"
@@ -9,6 +9,7 @@
 #include "fnattr.h"
 #include "net_library.h"
 #include "names.h"
+#include "oo.h"
 #include "root.h"
 #include "text.h"
 #include "../gui/gui_model.h"
@@ -321,7 +322,7 @@ pocket* get_method_info(int n, word message) {
 }
 
 // SetFieldInfo: type, modifiers, name, checked in that order.
-pocket* set_field_info(word message) {
+pocket* set_field_info(int n, word message) {
     uint64_t m = count(message);
     if (m > 5) fail(ERR_DOMAIN, __LINE__);
     word type = m > 2 ? item(message, 2) : 0, mods = m > 3 ? item(message, 3) : 0, name = m > 4 ? item(message, 4) : 0;
@@ -343,17 +344,33 @@ pocket* set_field_info(word message) {
         }
     }
     if (!text(name) || pocket_rank(as_pocket(name)) > 1 || !count(name)) fail(ERR_DOMAIN, __LINE__);
-    check_type_name(item(message, 2));
-    // the class layer has no service yet to define a typed field: refuse
-    // rather than answer as though the field were made
-    fail(ERR_NONCE, __LINE__);
+    if (count(name) >= NAME_UNITS) fail(ERR_DOMAIN, __LINE__);
+    char16_t field[NAME_UNITS];
+    uint64_t k = copy_chars_from_array(field, NAME_UNITS - 1, as_pocket(name), false);
+    temps_node hm;
+    temps_push(&hm, add_ref(as_pocket(message)));
+    check_type_name(item(hm.pocket, 2));
+    // the field as the class layer defines one: visible when Public, one for
+    // the class when Static, its .NET type kept with its definition
+    uint32_t member = (flags & F_PUBLIC ? MF_PUBLIC : 0) | (flags & F_STATIC ? MF_SHARED : 0);
+    temps_node ht;
+    temps_push(&ht, add_ref(as_pocket(item(hm.pocket, 2))));
+    enter_object_space(n);
+    bool made = oo_define_field(field, k, member, &ht);
+    leave_object_space();
+    temps_pop(&ht);
+    release_slot(&ht.pocket);
+    temps_pop(&hm);
+    release_slot(&hm.pocket);
+    if (!made) fail(ERR_DOMAIN, __LINE__);
+    return add_ref(shared_one());
 }
 
 pocket* method(int n, int event, word message, int* handled) {
     switch (event) {
         case EV_SET_METHOD_INFO: *handled = 1; return set_method_info(n, message);
         case EV_GET_METHOD_INFO: *handled = 1; return get_method_info(n, message);
-        case EV_SET_FIELD_INFO: *handled = 1; return set_field_info(message);
+        case EV_SET_FIELD_INFO: *handled = 1; return set_field_info(n, message);
         case EV_GET_FIELD_INFO: fail(ERR_DOMAIN, __LINE__);
         default: return nullptr;
     }

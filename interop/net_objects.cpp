@@ -1,7 +1,8 @@
 // The handles NetClient, NetType and NetControl objects hold, kept beside
 // the object table by object number and serial; NetClient objects made for
 // .NET objects; how a reference to one is shown; references to dead ones
-// turned into ⎕NULL (I-beam 2510); every handle let go when AppDomains go.
+// turned into ⎕NULL (I-beam 2510); every handle let go when AppDomains go,
+// and the AppDomains unloaded when the interpreter ends.
 #include "net_objects.h"
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "structural.h"
 #include "text.h"
 #include "../gui/gui_model.h"
+#include "../com/leave.h"
 
 namespace {
 
@@ -247,11 +249,24 @@ void net_dead_refs_to_null() {
 namespace {
 
 event_hook_fn previous_hook = nullptr;
+bool tearing_down = false;   // handles are forgotten, not released, meanwhile
+
+// The interpreter ends: the assembly built for the workspace goes, then the
+// AppDomains, unless a teardown is already under way.
+void teardown() {
+    net_release_active_assembly();
+    if (tearing_down) return;
+    tearing_down = true;
+    net_unload_domains();
+    tearing_down = false;
+}
 
 // A workspace cleared or loaded holds none of the bridge's objects of the
 // one it replaced: their handles are forgotten, nothing is called.
 void net_event_hook(uint32_t event) {
     if (previous_hook) previous_hook(event);
+    // a host process that loaded the interpreter owns the bridge's end
+    if (event == EVENT_ENDING && net_library_loaded() && !in_host_process) teardown();
     if (event == EVENT_NEW_WORKSPACE || event == EVENT_WORKSPACE_CONVERTED) {
         for (int n = 0; n < table_size; n++) table[n] = entry{};
     }

@@ -44,3 +44,35 @@ int net_exception_store(void* exception);
 void net_dead_refs_to_null();
 // ⎕EXCEPTION emptied (its AppDomain went).
 void net_exception_forget();
+
+// The member kinds the bridge's member search answers.
+constexpr int32_t NET_MEMBER_PROPERTY = 1, NET_MEMBER_METHOD = 2;
+// Asks the bridge for the member of object n by name: its kind (0 when
+// none) and its handle into *member (the caller releases it).
+int32_t net_member_lookup(int n, const char16_t* name, void** member);
+// obj.Member[I]: the .NET indexer read for every combination of the
+// indices (counted), nullptr when the object has no such property; and the
+// store of Rarg through it (items 0: whether the member takes one).
+pocket* net_member_index(pocket* ns, int n, pocket* node, word items);
+bool net_member_index_set(pocket* ns, int n, pocket* node, word items);
+// obj.onEvent: the handler last connected (counted), nullptr when the name
+// is no event of the object; obj.onEvent←h connects Rarg as its handler
+// (false when the name is no event).
+pocket* net_event_handler_value(pocket* ns, int n, pocket* node);
+bool net_event_handler_set(pocket* ns, int n, pocket* node);
+// A name node's name as UTF-16, cut to cap - 1 units and NUL-ended; its length.
+uint64_t net_node_text(pocket* node, char16_t* out, uint64_t cap);
+// The .NET exception ⎕EXCEPTION holds, or null.
+void* net_exception_handle();
+// Runs the APL function of that name for the bridge, with the array in
+// *slot as its right argument (taken) and its result put back there: in the
+// namespace of GUI object n, or (n 0) in the namespace that holds the name.
+// 1 when it ran, -1 when there is no such function, 0 after an APL error,
+// the exception's handle after a .NET exception.
+intptr_t net_run_function(int32_t n, const char16_t* name, word* slot);
+// The names the bridge lists for the current namespace's .NET type (kinds
+// as the mask asks: 4 properties, 8 events, 256 methods, 512 nested types),
+// counted; nullptr when it stands for no type.
+pocket* net_type_names(uint64_t mask);
+// Lets go of the assembly (2100⌶) built for the workspace, when there is one.
+void net_release_active_assembly();

@@ -213,6 +213,17 @@ int32_t find_object(self, void* object, word* slot) {
     return n;
 }
 
+// A function run for the bridge, in the AppDomain it calls from.
+intptr_t run_function(self, void**, int32_t n, const char16_t* name, word* slot) {
+    return net_run_function(n, name, slot);
+}
+intptr_t run_function_here(self, void**, const char16_t* name, word* slot) { return net_run_function(0, name, slot); }
+
+int32_t start_interpreter(self, void** host) { return net_start_interpreter(host, &bridge_lock); }
+// Member names of .NET objects are asked of the bridge at each use: a
+// refreshed object has none kept to drop.
+uintptr_t refresh_object(self, int32_t) { return 1; }
+
 uintptr_t always_zero() { return 0; }
 uintptr_t always_one() { return 1; }
 uintptr_t check_heap_quietly(self) {
@@ -255,16 +266,18 @@ const void* const memory_table[20] = {
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// Entries of the net services that answer null here: running APL functions
-// for .NET, hosting and class binding, call requests, VARIANT conversion and
-// data binding.
+// Entries of the net services that answer null here: class binding, call
+// requests, VARIANT conversion and data binding.
 const void* const net_table[23] = {
-    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(not_offered), entry(not_offered),
-    entry(not_offered), entry(not_offered), entry(always_zero), entry(check_heap_quietly), entry(not_offered),
+    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(not_offered),
+    entry(not_offered), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
     entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object),
-    entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(not_offered),
+    entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(start_interpreter),
     entry(not_offered), entry(namespace_type), entry(not_offered), entry(not_offered)};
-const void* const reserved_table[2] = {entry(not_offered), entry(not_offered)};
+// The bridge's stub object: two methods that do nothing.
+void bridge_stub_method_a() {}
+void bridge_stub_method_b() {}
+const void* const reserved_table[2] = {entry(bridge_stub_method_a), entry(bridge_stub_method_b)};
 const void* const request_table[1] = {entry(not_offered)};
 const void* const object_table[3] = {entry(not_offered), entry(not_offered), entry(not_offered)};
 
@@ -285,4 +298,17 @@ void net_services_fill(bridge_state* s) {
     s->request_services = const_cast<service_object*>(&request_services);
     s->object_services = const_cast<service_object*>(&object_services);
     s->bridge_lock = &bridge_lock;
+}
+
+// The bridge library fetches the interpreter's objects and lock through it:
+// into the seven-word record, when given; the host services' address.
+extern "C" __attribute__((visibility("default"))) void* Tavrel_GetSTavrel(void** record) {
+    if (record) {
+        bridge_state s{};
+        net_services_fill(&s);
+        void* words[7] = {s.host_services, s.net_services,     s.memory_services, s.reserved_services,
+                          s.request_services, s.object_services, s.bridge_lock};
+        for (int i = 0; i < 7; i++) record[i] = words[i];
+    }
+    return const_cast<service_object*>(&host_services);
 }

@@ -736,6 +736,8 @@ int domains_made = 0;
 
 }  // namespace
 
+void fake_members_fill(void** words);   // fake_members.cpp
+
 EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     char n[256];
     narrow(name, n, sizeof n);
@@ -777,6 +779,7 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[30] = reinterpret_cast<void*>(&export_finish);
     d.words[91] = reinterpret_cast<void*>(&table_to_array);
     d.words[89] = reinterpret_cast<void*>(&control_interface);
+    fake_members_fill(d.words);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
     narrow(name, domain_names[domains_made - 1], sizeof domain_names[0]);
     // the interpreter's objects are its own: releasing one frees nothing

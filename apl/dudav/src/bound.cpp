@@ -29,6 +29,7 @@ const char* bound_program_path = "/proc/self/exe";
 const char* bind_source_program = nullptr;
 int bound_program_running = 0;
 int (*bind_com_builder)(const bind_com_request* request) = nullptr;
+int (*bind_net_builder)(pocket* record) = nullptr;
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr uint32_t PAYLOAD_ITEMS_MAX = 64;
 constexpr uint64_t COMMAND_LINE_UNITS_MAX = 32768;
 constexpr uint32_t HOST_FLAGS_ADDED = 0xD0000;
 constexpr int RS_BIND_OPTIONS = 43, RS_VERSION_INFO = 44;
-constexpr int KIND_OCX = 0, KIND_INPROC = 1, KIND_OUT_OF_PROCESS = 4, KIND_NATIVE_EXE = 3, KIND_STANDALONE_EXE = 5;
+constexpr int KIND_OCX = 0, KIND_INPROC = 1, KIND_LIBRARY = 2, KIND_OUT_OF_PROCESS = 4, KIND_NATIVE_EXE = 3, KIND_STANDALONE_EXE = 5;
 
 uint64_t get_le(const uint8_t* p, int bytes) {
     uint64_t v = 0;
@@ -504,6 +505,7 @@ int bind_build(pocket* record) {
     int kind = int32_t(record_u32(record, BIND_KIND));
     if (kind == -1) kind = KIND_STANDALONE_EXE;  // no COM or .NET content can be bound here
     if (kind == KIND_OCX || kind == KIND_INPROC || kind == KIND_OUT_OF_PROCESS) return bind_com_kind(kind, record);
+    if (kind == KIND_LIBRARY) return bind_net_builder ? bind_net_builder(record) : 0;
     if (kind != KIND_NATIVE_EXE && kind != KIND_STANDALONE_EXE) return 0;
     return bind_executable(kind, record);
 }

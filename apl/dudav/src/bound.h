@@ -69,7 +69,8 @@ pocket* bind_options();
 int bind_kind_from_name(const char16_t* name);
 // Binds the workspace as the record says: 1 built, 0 failed (reported),
 // -1 no latent expression. Kinds 0, 1 and 4 go to bind_com_builder (0
-// without one); others than those and 3 and 5 give 0.
+// without one), kind 2 to bind_net_builder; others than those and 3 and 5
+// give 0.
 int bind_build(pocket* record);
 // What the builders of the COM kinds read of the options, copied out of the
 // record before the workspace is saved (the save may move the heap).
@@ -82,6 +83,9 @@ struct bind_com_request {
     const uint8_t* version;            // the version resource, version_length bytes (0: none)
     size_t version_length;
 };
+// Filled by the .NET layer: kind 2, the workspace's classes as an assembly
+// file the record describes; 1 built, 0 failed.
+extern int (*bind_net_builder)(pocket* record);
 // Filled by the COM layer: 1 made and registered, 0 failed (reported), -1 nothing made.
 extern int (*bind_com_builder)(const bind_com_request* request);
 // The version list the bound file's version resource is made from (an n by

@@ -23,6 +23,8 @@
 
 extern pocket* (*oo_member_search_hook)(pocket* symbol);
 pocket* (*net_name_hook)(pocket* node) = nullptr;
+pocket* (*net_type_names_hook)(uint64_t mask) = nullptr;
+bool (*net_signal_hook)(bool* shown) = nullptr;
 
 pocket* variable_value(pocket* symbol) {
     word v = sn_value(symbol);

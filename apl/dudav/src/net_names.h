@@ -18,3 +18,13 @@ extern void (*net_member_call_hook)();
 // Dyadic ⎕DR with a namespace for either argument: a cast to a .NET type
 // (Larg a type's namespace or a type code, Rarg the value), into Rslt.
 extern void (*net_cast_hook)();
+// The names the bridge lists for the current namespace when it stands for
+// a .NET type: a counted nested vector of texts, of the kinds the mask asks
+// (4 properties and fields, 8 events, 256 methods, 512 nested types); nullptr
+// when the namespace is no .NET type.
+extern pocket* (*net_type_names_hook)(uint64_t mask);
+// ⎕SIGNAL 90 with a left argument (in Larg): a text becomes a .NET
+// exception the bridge makes, a reference to a .NET object is one; either is
+// made ⎕EXCEPTION. True when it took the left argument so (*shown then says
+// whether Larg, a text, is still the message); false when it leaves it alone.
+extern bool (*net_signal_hook)(bool* shown);

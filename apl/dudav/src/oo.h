@@ -64,7 +64,8 @@ constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8,
 
 // Placeholder sub-kinds held as member values.
 constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class
-enum field_def_word : int { FD_VALUE = 3, FD_FLAGS = 7 };  // initial value, member_flags
+// initial value, the .NET type named for it (a text, or 0), member_flags
+enum field_def_word : int { FD_VALUE = 3, FD_TYPE = 4, FD_FLAGS = 7 };
 constexpr unsigned PH_PROPERTY = 0x0C;    // a property
 
 constexpr uint64_t NSF_CAST_VIEW = 0x40000;  // with NSF_INSTANCE: made by dyadic ⎕CLASS
@@ -201,6 +202,12 @@ extern void (*oo_replace_step_hook)();
 // The name nodes (counted) of the class's own tree that define instance
 // fields: a nested vector, empty when none.
 pocket* oo_field_definitions(pocket* cls);
+
+// Defines name (UTF-16) as a field of the current namespace, as :Field
+// does, with member flags (MF_PUBLIC, MF_SHARED) and, for an instance field,
+// the type text held in *type (0: none) kept in its definition; false when
+// the name is already taken by other than a variable.
+bool oo_define_field(const char16_t* name, uint64_t length, uint32_t flags, temps_node* type);
 
 // The name text (a character vector) is the node's name.
 bool same_name(pocket* text, pocket* node);

@@ -3118,3 +3118,30 @@ void quad_src() {
     release_register(Rarg);
     set_result(r);
 }
+
+bool oo_define_field(const char16_t* name, uint64_t length, uint32_t flags, temps_node* type) {
+    pocket* node = symbol_lookup(name, length, ET_WCHAR16, new_symbol_node, 0);
+    if (sn_class(node) != NC_UNDEFINED && sn_class(node) != NC_VARIABLE) return false;
+    set_member_flags(node, flags);
+    // a shared field is a name of the class itself, with no definition record
+    if (flags & MF_SHARED) return true;
+    temps_node hnode, hph;
+    temps_push(&hnode, add_ref(node));
+    temps_push(&hph, alloc_ref_pocket(9, PH_FIELD_DEF));
+    pocket* ph = as_pocket(hph.pocket);
+    pword(ph, FD_FLAGS) = flags;
+    if (type && is_pocket_word(type->pocket)) pword(ph, FD_TYPE) = as_word(add_ref(as_pocket(type->pocket)));
+    node = as_pocket(hnode.pocket);
+    // a value the name had is the field's initial value
+    word v = sn_value(node);
+    sn_value(node) = 0;
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER) release_word(v);
+    else pword(ph, FD_VALUE) = v;   // the count moves in
+    store_counted(&sn_value(node), hph.pocket);
+    sn_set_class(node, NC_VARIABLE);
+    temps_pop(&hph);
+    release_word(hph.pocket);
+    temps_pop(&hnode);
+    release_word(hnode.pocket);
+    return true;
+}

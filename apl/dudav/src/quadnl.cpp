@@ -8,10 +8,12 @@
 #include "text.h"
 #include "oo.h"
 #include "oo_internal_names.h"
+#include "net_names.h"
 
 namespace {
 
 const char SRC[] = "qsym";
+constexpr uint64_t NSF_DOTNET = 0x10;   // the namespace stands for .NET
 
 // A class item x selects the code ⌊x×10 scaled up a hair, so that 2.1 read
 // back from its double gives 21 and not 20.
@@ -82,6 +84,8 @@ void select_letters(nl_selection* s, bool has_left) {
 // walk).
 int listed(pocket* node, const nl_selection* s, uint64_t space_flags) {
     uint32_t first = sn_name(node)[0];
+    // a name that begins with a blank is the interpreter's own, hidden from APL
+    if ((node->flags & SN_WIDE ? first : first & 0xFF) == u' ') return 0;
     if (s->by_letter) {
         if (first > s->high) return -1;
         if (!(s->letters[first / 64] >> (first % 64) & 1)) return 0;
@@ -303,6 +307,61 @@ void level_names_result(const nl_selection* s) {
     result_of(as_pocket(hv.pocket));
 }
 
+// ---- a namespace that stands for a .NET type: the bridge's names ----
+// The kinds of .NET member the selected classes stand for.
+uint64_t net_member_mask(const nl_selection* s) {
+    auto any = [&](unsigned c) {
+        for (unsigned k = c * 10; k < c * 10 + 10; k++)
+            if (s->classes[k]) return true;
+        return false;
+    };
+    return (any(2) ? 4 : 0) | (any(3) ? 256 : 0) | (any(8) ? 8 : 0) | (any(9) ? 512 : 0);
+}
+
+bool letter_selected(const nl_selection* s, word name) {
+    if (!s->by_letter) return true;
+    pocket* p = as_pocket(name);
+    if (!pocket_element_count(p)) return false;
+    uint32_t c = char_array_item_code(p, 0);
+    return c < LETTER_UNITS && (s->letters[c / 64] >> (c % 64) & 1);
+}
+
+bool net_type_names_result(const nl_selection* s) {
+    pocket* space = current_space();
+    if (!net_type_names_hook || !space || !is_namespace_pocket(space) || !(ns_flags(space) & NSF_DOTNET)) return false;
+    uint64_t mask = net_member_mask(s);
+    pocket* names = mask ? net_type_names_hook(mask) : nullptr;
+    if (!names) return false;
+    temps_node hn;
+    temps_push(&hn, names);
+    uint64_t n = pocket_element_count(names), count = 0, longest = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        word it = static_cast<word*>(pocket_data(as_pocket(hn.pocket)))[i];
+        if (!is_pocket_word(it) || !is_simple_char_array(as_pocket(it)) || !letter_selected(s, it)) continue;
+        count++;
+        if (pocket_element_count(as_pocket(it)) > longest) longest = pocket_element_count(as_pocket(it));
+    }
+    pocket* r = s->nested ? pocket_alloc(ET_NESTED, 1, count) : pocket_alloc_matrix(ET_WCHAR16, count, longest);
+    if (s->nested && !count) static_cast<word*>(pocket_data(r))[0] = as_word(add_ref(shared_empty_char()));
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < n && k < count; i++) {
+        word it = static_cast<word*>(pocket_data(as_pocket(hn.pocket)))[i];
+        if (!is_pocket_word(it) || !is_simple_char_array(as_pocket(it)) || !letter_selected(s, it)) continue;
+        pocket* t = as_pocket(it);
+        if (s->nested) {
+            static_cast<word*>(pocket_data(r))[k++] = as_word(add_ref(t));
+            continue;
+        }
+        char16_t* row = static_cast<char16_t*>(pocket_data(r)) + k++ * longest;
+        uint64_t m = pocket_element_count(t);
+        for (uint64_t j = 0; j < longest; j++) row[j] = j < m ? char16_t(char_array_item_code(t, j)) : u' ';
+    }
+    temps_pop(&hn);
+    release_slot(&hn.pocket);
+    result_of(r);
+    return true;
+}
+
 void name_list(bool has_left) {
     nl_selection s;
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 473);
@@ -313,6 +372,7 @@ void name_list(bool has_left) {
     release_register(Rarg);
     if (has_left) release_register(Larg);
     pocket* trees[MAX_LEVEL_TREES];
+    if (net_type_names_result(&s)) return;
     if (level_trees(trees)) level_names_result(&s);
     else if (s.nested) names_vector(&s);
     else names_matrix(&s);

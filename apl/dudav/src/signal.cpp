@@ -13,6 +13,7 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "net_names.h"
 #include "root.h"
 #include "si.h"
 #include "sysnames.h"
@@ -20,6 +21,7 @@
 #include "trap.h"
 
 // Message ids of the catalogue.
+constexpr uint64_t NET_EXCEPTION_EVENT = 90;
 constexpr int32_t MSG_BAD_EVENT = 9, MSG_BAD_SPEC = 13, MSG_NESTED_AND_LEFT = 14, MSG_BAD_MESSAGE = 15;
 
 static bool is_char_type(unsigned t) {
@@ -52,6 +54,10 @@ static pocket* signal_resume_frame() {
     for (; f; f = frame_link(f)) {
         unsigned cls = frame_class_of(f);
         if (cls == FC_BASE) break;
+        // a function an outside caller waits for (a library's callback, the
+        // bridge's call) raises it there: the caller hears of it, as of
+        // any error of the function
+        if (frame_is_waiting_call(f)) break;
         if (cls == FC_STATEMENTS && count < 2) break;
         if (cls == FC_MISC) {
             unsigned k = frame_kind(f);
@@ -166,7 +172,11 @@ static void quad_signal(bool dyadic) {
         return;
     }
     if (event < 1 || event > 999) signal_error(ERR_DOMAIN, MSG_BAD_EVENT, 0, "quadsignal", 129);
-    if (dyadic) {
+    // a .NET exception raised from APL: the bridge's object is ⎕EXCEPTION
+    bool shown = false;
+    if (dyadic && event == NET_EXCEPTION_EVENT && net_signal_hook && net_signal_hook(&shown)) {
+        if (shown) payload.pocket = as_word(add_ref(as_pocket(Larg.pocket)));
+    } else if (dyadic) {
         pocket* l = as_pocket(Larg.pocket);
         if (pocket_element_count(l) != 0) {
             if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !is_char_type(pocket_type(l)))
