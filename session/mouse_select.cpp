@@ -9,6 +9,8 @@
 #include "session_log.h"
 #include "session_paste.h"
 #include "session_select.h"
+#include "../gui/command_checks.h"
+#include "../gui/hwnd_data.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/resources/resources.h"
 #include "../platform/windows/controls.h"
@@ -137,6 +139,10 @@ text_cell limited_cell(POINT client) {
 
 // Drops the dragged text at a screen point; true when it was dropped.
 bool selection_drop(HWND source, HWND target, POINT screen) {
+    if (clipboard_drop_target(WindowFromPoint(screen))) {
+        session_selection_command(-32);   // CP: the text goes on the clipboard
+        return true;
+    }
     if (!target) {
         MessageBeep(MB_OK);
         return false;
@@ -272,10 +278,11 @@ LRESULT drag_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 run.caret_start = caret_cell();
                 run.caret_kept = true;
             }
-            HWND target = drop_target_window(under, screen) ? under : 0;
+            bool clip = clipboard_drop_target(under);
+            HWND target = clip ? under : drop_target_window(under, screen) ? under : 0;
             bool copy = w == session_pane() || ctrl_down();
             SetCursor(run.cursors[target ? (copy ? CUR_COPY : CUR_MOVE) : (copy ? CUR_NCOPY : CUR_NMOVE)]);
-            if (!target) {
+            if (!target || clip) {
                 DestroyCaret();
             } else {
                 POINT p = screen;
@@ -370,6 +377,11 @@ int selection_screen_rect(HWND w, RECT* out) {
     ClientToScreen(w, &b);
     *out = RECT{a.x, a.y, b.x, b.y};
     return 1;
+}
+
+bool clipboard_drop_target(HWND w) {
+    int n = w ? int(hwnd_data_find(w, HWD_OBJECT)) : 0;
+    return n > 0 && object_bound_to_command(n, SESSION_COPY_COMMAND);
 }
 
 bool drop_target_window(HWND w, POINT screen) {

@@ -33,6 +33,10 @@ int selection_mouse_start(HWND w, unsigned msg, POINT p, bool block);
 // Whether the window takes dropped text at a screen point (the pane's
 // client area).
 bool drop_target_window(HWND w, POINT screen);
+// Whether the window is a GUI object's whose Select runs the session's
+// Copy: text dropped there goes on the clipboard.
+bool clipboard_drop_target(HWND w);
+constexpr int32_t SESSION_COPY_COMMAND = 16408;
 // Whether a mouse operation runs.
 bool selection_mouse_running();
 

@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 #include "../../gui/window_classes.h"
+#include "../../gui/gui_model.h"
+#include "../../gui/hwnd_data.h"
+#include "../../platform/clipboard/clipboard.h"
+#include "../../platform/globalmem/globalmem.h"
+#include "test_support.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/resources/resources.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
 #include "../../session/history.h"
+#include "../../session/session_commands.h"
 #include "../../session/mouse_select.h"
 #include "../../session/session_find.h"
 #include "../../session/session_fonts.h"
@@ -201,6 +207,76 @@ TEST_F(MouseSelect, DraggingTheSelectionCopiesItsTextWhereTheButtonComesUp) {
     EXPECT_EQ(line(r), before) << "the source keeps its text";
     EXPECT_TRUE(session_selection_empty());
     EXPECT_FALSE(selection_mouse_running());
+}
+
+// A window of a GUI object whose Select runs the session's Copy takes the
+// dragged text onto the clipboard; the session's text stays where it was.
+// With a workspace for GUI objects, made before the session's pane.
+struct MouseSelectObjects : MouseSelect {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        gui_table_check();
+        session_commands_install();   // "[Copy]" names its command
+        MouseSelect::SetUp();
+    }
+};
+
+TEST_F(MouseSelectObjects, DroppingOnAnObjectBoundToCopyPutsTheTextOnTheClipboard) {
+    int n = gui_new_record(GC_BUTTON, 1, nullptr);
+    temps_node list;
+    temps_push(&list, pocket_alloc(ET_NESTED, 1, 0));
+    pocket* spec = test_support::nest({gui_text_value(u"Select"), gui_text_value(u"[Copy]")});
+    ASSERT_EQ(gui_parse_event_value(as_word(spec), &list), 0);
+    test_support::release(spec);
+    gui_store(n, REC_HANDLERS, add_ref(as_pocket(list.pocket)));
+    temps_pop(&list);
+    release_slot(&list.pocket);
+    RECT f;
+    GetWindowRect(session_frame, &f);
+    // beside the session frame, on the screen
+    int x = f.right + 100 < GetSystemMetrics(SM_CXSCREEN) ? f.right + 20 : f.left - 100;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND w, unsigned msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        return msg == WM_SETCURSOR ? 1 : DefWindowProcW(w, msg, wp, lp);   // the drag's cursor stays
+    };
+    wc.lpszClassName = u"MouseSelectCopyButton";
+    RegisterClassW(&wc);
+    HWND button = CreateWindowExW(WS_EX_TOPMOST, u"MouseSelectCopyButton", u"Copy", WS_POPUP | WS_VISIBLE, x, f.top, 80,
+                                  30, 0, 0, 0, nullptr);
+    hwnd_slot_set(button, HWD_OBJECT, uintptr_t(n), nullptr);
+    EXPECT_TRUE(clipboard_drop_target(button));
+    EXPECT_FALSE(clipboard_drop_target(probe)) << "no object";
+
+    long r = top() + 4;   // "line 25"
+    session_selection = {0, r, 4, r, 0};
+    long input_row = session.line_count - 1;
+    POINT over{x + 20, f.top + 10};
+    ASSERT_EQ(WindowFromPoint(over), button);
+    mouse(WM_LBUTTONDOWN, at(r, 1));
+    // once the pane holds the mouse: the move over the button, then the release there
+    static POINT to;
+    static HWND probe_window;
+    static int step;
+    to = over, probe_window = probe, step = 0;
+    selection_mouse_idle = [] {
+        if (step == 0) platform_inject_mouse(WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+        if (step == 0) PostMessageW(probe_window, WM_APP, 0, 0);
+        if (step == 1) platform_inject_mouse(WM_LBUTTONUP, to.x, to.y, 0);
+        return step++ < 2;
+    };
+    pump();
+    EXPECT_EQ(cursors_seen, std::vector<std::u16string>{u"SelCopy"}) << "a target";
+    ASSERT_TRUE(OpenClipboard(probe));
+    HGLOBAL h = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(h, HGLOBAL(0));
+    std::u16string text(static_cast<const char16_t*>(GlobalLock(h)));
+    GlobalUnlock(h);
+    CloseClipboard();
+    EXPECT_EQ(text, u"line");
+    EXPECT_EQ(line(r), U"line 25");
+    EXPECT_EQ(line(input_row), U"") << "nothing typed into the session";
+    EXPECT_FALSE(selection_mouse_running());
+    DestroyWindow(button);
 }
 
 TEST_F(MouseSelect, EscOrADropOnTheSelectionItselfLeavesTheTextAndTheCaret) {
