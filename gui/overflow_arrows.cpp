@@ -137,6 +137,8 @@ bool children_rect(int n, HWND w, RECT* out) {
             r = RECT{a.x, a.y, b.x, b.y};
         } else if (gui_class_of(k) == CC_STATUSFIELD) {
             if (!statusfield_rect(k, &r)) continue;
+        } else if (gui_class_of(k) == MC_TABBTN) {
+            r = gui_object_pixels(k);   // where its bar draws it
         } else {
             pixel_box b{0, 0, 0, 0};
             init_object_geometry(k, &b);
@@ -160,9 +162,15 @@ bool children_rect(int n, HWND w, RECT* out) {
 void shift_windowless(int n, int dx, int dy) {
     for (int k = 2; k < gui_object_limit(); k++) {
         if (!gui_head(k) || gui_parent_of(k) != n || k == n || gui_window_handle(k)) continue;
-        pixel_box b{0, 0, 0, 0};
-        init_object_geometry(k, &b);
-        RECT r{b.x + dx, b.y + dy, b.x + dx + b.width, b.y + dy + b.height};
+        RECT r;
+        if (gui_class_of(k) == MC_TABBTN) {
+            r = gui_object_pixels(k);
+        } else {
+            pixel_box b{0, 0, 0, 0};
+            init_object_geometry(k, &b);
+            r = RECT{b.x, b.y, b.x + b.width, b.y + b.height};
+        }
+        r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
         geometry_block g;
         gui_geometry_of(k, &g);
         gui_pixels_to_object(k, r, &g);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../../gui/coords.h"
+#include "../../gui/ctl_more.h"
+#include "../../gui/gui_class_hooks.h"
 #include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/hwnd_data.h"
@@ -293,6 +295,40 @@ TEST_F(GuiOverflow, TheStripPaintsFourButtonsInTheirState) {
     SelectObject(dc, old);
     DeleteObject(bits);
     DeleteDC(dc);
+}
+
+// A TabBar's tabs have no windows: they are scrolled by their stored places,
+// and the bar's shapes follow them.
+TEST_F(GuiOverflow, ATabBarScrollsItsWindowlessTabs) {
+    gui_wndproc_install();
+    more_controls_install();
+    int n = gui_new_record(MC_TABBAR, form, nullptr);
+    give(n, PX_COORD, gui_text_value(u"Pixel"));
+    give(n, PX_POSN, pair(260, 0));
+    give(n, PX_SIZE, pair(30, 200));
+    gui_other_store(n, ID_HSCROLL, ints({-2}));
+    gui_window_make(n);
+    HWND w = HWND(gui_window_handle(n));
+    ASSERT_TRUE(w);
+    std::vector<int> tabs;
+    for (int i = 0; i < 4; i++) {
+        int t = gui_new_record(MC_TABBTN, n, nullptr);
+        give(t, PX_CAPTION, gui_text_value(u"T"));
+        give(t, PX_COORD, gui_text_value(u"Pixel"));
+        give(t, PX_POSN, pair(2, 2 + 80 * i));
+        give(t, PX_SIZE, pair(20, 80));
+        gui_class_hook_of(MC_TABBTN)->created(t);
+        tabs.push_back(t);
+    }
+    pump();
+    ASSERT_TRUE(overflow_arrows_shown(w, false)) << "four tabs of 80 in a bar of 200";
+    const overflow_axis* s = overflow_state(n, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->range, 320 - 135 + 1 + 1);
+    SendMessageW(w, WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(s->position, 1 + s->range / 8);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(gui_object_pixels(tabs[size_t(i)]).left, 2 + 80 * i - s->range / 8) << i;
+    EXPECT_EQ(heap_check_guarded(), 0);
 }
 
 }  // namespace gui_overflow_test
