@@ -16,6 +16,7 @@
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
 #include "../../session/history.h"
+#include "../../session/editor.h"
 #include "../../session/session_commands.h"
 #include "../../session/mouse_select.h"
 #include "../../session/session_find.h"
@@ -277,6 +278,64 @@ TEST_F(MouseSelectObjects, DroppingOnAnObjectBoundToCopyPutsTheTextOnTheClipboar
     EXPECT_EQ(line(input_row), U"") << "nothing typed into the session";
     EXPECT_FALSE(selection_mouse_running());
     DestroyWindow(button);
+}
+
+namespace {
+int read_two(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{EK_FUNCTION, 0, 3, 1};
+    for (const std::u32string l : {U"f", U"abcdef"}) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+void fix_none(const char32_t*, size_t, const edit_object_info*, edit_object_lines*, edit_fix_result* r) {
+    *r = edit_fix_result{};
+    r->bad_line = -1;
+}
+}  // namespace
+
+// Session text dropped on an edit window's window goes in at the cell under
+// the release (the session keeps it); a read-only one is no target.
+TEST_F(MouseSelectObjects, DraggingIntoAnEditWindowCopiesTheTextAtTheCell) {
+    editor_object_store saved = editor_objects;
+    editor_objects = {read_two, fix_none};
+    editor_close_all();
+    edit_window* e = editor_window_by_key(editor_open(U"f", 1, EK_FUNCTION, 0, true, 0));
+    ASSERT_NE(e, nullptr);
+    RECT f;
+    GetWindowRect(session_frame, &f);
+    int x = f.right + 200 < GetSystemMetrics(SM_CXSCREEN) ? f.right + 20 : f.left - 200;
+    HWND ew = CreateWindowExW(WS_EX_TOPMOST, u"MouseSelectProbe", u"f", WS_POPUP | WS_VISIBLE, x, f.top, 180, 100, 0,
+                              0, 0, nullptr);
+    e->handle = uintptr_t(ew);
+    long r = top() + 4;   // "line 25"
+    long input_row = session.line_count - 1;
+    for (bool read_only : {true, false}) {
+        e->text.read_only = read_only;
+        session_selection = {0, r, 4, r, 0};
+        // row 1, column 2 of the edit window
+        POINT over{x + 2 * session_cell_width + 1, f.top + session_row_height + 1};
+        ASSERT_EQ(WindowFromPoint(over), ew);
+        cursors_seen.clear();
+        mouse(WM_LBUTTONDOWN, at(r, 1));
+        static POINT to;
+        static HWND probe_window;
+        static int step;
+        to = over, probe_window = probe, step = 0;
+        selection_mouse_idle = [] {
+            if (step == 0) platform_inject_mouse(WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+            if (step == 0) PostMessageW(probe_window, WM_APP, 0, 0);
+            if (step == 1) platform_inject_mouse(WM_LBUTTONUP, to.x, to.y, 0);
+            return step++ < 2;
+        };
+        pump();
+        EXPECT_EQ(cursors_seen, std::vector<std::u16string>{read_only ? u"SelNCopy" : u"SelCopy"}) << read_only;
+        EXPECT_EQ(edit_line_at(&e->text, 1), read_only ? U"abcdef" : U"ablinecdef") << read_only;
+        EXPECT_EQ(line(r), U"line 25");
+        EXPECT_EQ(line(input_row), U"") << "nothing typed into the session";
+    }
+    e->handle = 0;
+    DestroyWindow(ew);
+    editor_close_all();
+    editor_objects = saved;
 }
 
 TEST_F(MouseSelect, EscOrADropOnTheSelectionItselfLeavesTheTextAndTheCaret) {
