@@ -199,6 +199,14 @@ void update_axis(int n, HWND w, bool vertical) {
         a.page = a.range / 4;
         if (a.position > a.range) a.position = a.range;
         if (a.position < 1) a.position = 1;
+    } else if (overflow_state(n, vertical) && overflow_state(n, vertical)->position > 1) {
+        // everything fits again: children scrolled away come back into view
+        overflow_axis& a = state_of(n, w).axis[vertical];
+        int d = a.position - 1;
+        a.position = 1;
+        ScrollWindow(w, vertical ? 0 : d, vertical ? d : 0, nullptr, nullptr);
+        shift_windowless(n, vertical ? 0 : d, vertical ? d : 0);
+        InvalidateRect(w, nullptr, 1);
     }
     overflow_arrows_set(n, vertical, overflow);
 }

@@ -140,10 +140,14 @@ TEST_F(GuiOverflow, TheStripComesAndGoesWithTheChildrenAndScrollsWithinTheRange)
     SendMessageW(w, WM_HSCROLL, SB_LINEUP, 0);
     EXPECT_EQ(s->position, 1) << "never below 1";
 
+    SendMessageW(w, WM_HSCROLL, SB_PAGEDOWN, 0);
     SetWindowPos(w, 0, 0, 0, 500, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     pump();
     EXPECT_FALSE(overflow_arrows_shown(w, false));
     EXPECT_EQ(client_width(w), 500) << "the frame gives the strip's room back";
+    EXPECT_EQ(field_left(a), 10) << "fields scrolled away come back";
+    EXPECT_EQ(field_left(b), 220);
+    EXPECT_EQ(s->position, 1);
     EXPECT_EQ(heap_check_guarded(), 0);
 }
 
