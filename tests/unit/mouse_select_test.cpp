@@ -226,9 +226,9 @@ TEST_F(MouseSelectObjects, DroppingOnAnObjectBoundToCopyPutsTheTextOnTheClipboar
     int n = gui_new_record(GC_BUTTON, 1, nullptr);
     temps_node list;
     temps_push(&list, pocket_alloc(ET_NESTED, 1, 0));
-    pocket* spec = test_support::nest({gui_text_value(u"Select"), gui_text_value(u"[Copy]")});
-    ASSERT_EQ(gui_parse_event_value(as_word(spec), &list), 0);
-    test_support::release(spec);
+    pocket* handler = test_support::nest({gui_text_value(u"Select"), gui_text_value(u"[Copy]")});
+    ASSERT_EQ(gui_parse_event_value(as_word(handler), &list), 0);
+    test_support::release(handler);
     gui_store(n, REC_HANDLERS, add_ref(as_pocket(list.pocket)));
     temps_pop(&list);
     release_slot(&list.pocket);
