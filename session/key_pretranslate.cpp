@@ -5,6 +5,7 @@
 #include "../apl/dudav/src/keycodes.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/win_wrappers.h"
+#include "../gui/window_classes.h"
 #include "key_queue.h"
 #include "shortcuts.h"
 
@@ -26,7 +27,10 @@ bool modifier_or_lock(int vk) {
 bool key_pretranslate(const MSG* m) {
     if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN)) return false;
     HWND target = m->message == WM_KEYDOWN ? m->hwnd : GetFocus();
-    if (!target || hwnd_data_find(target, HWD_OBJECT)) return false;   // a GUI object's keys are its own
+    if (!target) return false;
+    // a GUI object's keys are its own, in the windows inside it too (a combo's edit field)
+    for (HWND k = target; k; k = parent_if_child(k))
+        if (hwnd_data_find(k, HWD_OBJECT)) return false;
     int vk = int(m->wParam & 0xFF);
     if (modifier_or_lock(vk)) return false;
     if (SendMessageW(target, KEY_KEEP_QUERY, m->wParam, m->lParam)) return false;

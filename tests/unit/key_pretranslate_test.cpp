@@ -24,12 +24,13 @@ LRESULT plain_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }
 
 struct KeyPretranslate : ::testing::Test {
-    HWND plain = 0, object = 0;
+    HWND plain = 0, object = 0, inner = 0;
     void SetUp() override {
         plain = window_test_support::parent_form(plain_proc, u"KeyPlain");
         ASSERT_TRUE(plain);
         object = CreateWindowExW(0, u"KeyPlain", u"O", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, plain, 1, 0, nullptr);
         hwnd_slot_set(object, HWD_OBJECT, 5, nullptr);   // stands for a GUI object's window
+        inner = CreateWindowExW(0, u"KeyPlain", u"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 10, object, 2, 0, nullptr);
         session_discard_typeahead();
         key_queue_count = 0;
         dispatched.clear();
@@ -50,6 +51,7 @@ TEST_F(KeyPretranslate, OnlyAPlainWindowsCommandKeysAreTaken) {
     struct row { HWND w; int vk; unsigned msg; const char* why; };
     const row rows[] = {
         {object, enter, WM_KEYDOWN, "a GUI object's window"},
+        {inner, enter, WM_KEYDOWN, "a window inside a GUI object's"},
         {plain, VK_SHIFT, WM_KEYDOWN, "Shift alone"},
         {plain, VK_CAPITAL, WM_KEYDOWN, "Caps Lock"},
         {plain, 0x90, WM_KEYDOWN, "Num Lock"},
