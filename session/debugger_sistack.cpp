@@ -3,6 +3,7 @@
 // when the stack is too large to list.
 #include <cstring>
 #include "debugger_windows.h"
+#include "dock_caption.h"
 #include "si_frames.h"
 #include "session_frame.h"
 #include "sitext.h"
@@ -85,12 +86,42 @@ void set_title(HWND w) {
     SetWindowTextW(w, title);
 }
 
+constexpr unsigned MSG_FONT_CHANGED = 2220;
+HFONT tree_font = 0;   // the tree's own copy of the caption font, deleted with the tree
+
+void forget_tree_font() {
+    if (tree_font) DeleteObject(tree_font);
+    tree_font = 0;
+}
+
+// The tree in the caption font, with any character set.
+void make_tree(HWND w) {
+    HWND t = CreateWindowExW(0, u"SysTreeView32", u"", TREE_STYLE, 0, 0, 0, 0, w, uintptr_t(TREE_ID), 0, nullptr);
+    forget_tree_font();
+    LOGFONTW lf{};
+    if (t && GetObjectW(dock_caption_font(false, false), sizeof lf, &lf)) {
+        lf.lfCharSet = DEFAULT_CHARSET;
+        tree_font = CreateFontIndirectW(&lf);
+        SendMessageW(t, WM_SETFONT, WPARAM(tree_font), 0);
+    }
+}
+
 LRESULT sistack_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_CREATE:
             si_stack_window = w;
-            CreateWindowExW(0, u"SysTreeView32", u"", TREE_STYLE, 0, 0, 0, 0, w, uintptr_t(TREE_ID), 0, nullptr);
+            make_tree(w);
             return 0;
+        case MSG_FONT_CHANGED: {
+            // the tree is made again with the font as it is now
+            if (HWND t = tree_of(w)) DestroyWindow(t);
+            make_tree(w);
+            RECT c;
+            GetClientRect(w, &c);
+            if (HWND t = tree_of(w)) MoveWindow(t, 0, 0, c.right, c.bottom, 1);
+            si_stack_refresh();
+            return 0;
+        }
         case WM_SIZE: {
             RECT c;
             GetClientRect(w, &c);
@@ -102,6 +133,8 @@ LRESULT sistack_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_DESTROY:
             if (si_stack_window == w) si_stack_window = 0;
+            if (HWND t = tree_of(w)) DestroyWindow(t);
+            forget_tree_font();
             return 0;
         case WM_NOTIFY: {
             auto* h = reinterpret_cast<NMHDR*>(lp);

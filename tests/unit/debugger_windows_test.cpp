@@ -707,4 +707,29 @@ TEST_F(DebuggerWindows, TheTracersStackComboListsTheStackAtItsFrame) {
     editor_objects = saved;
 }
 
+// The tree shows in its own copy of the caption font, with any character
+// set; the font-change message makes the tree again, filled.
+TEST_F(DebuggerWindows, TheSiTreeIsMadeAgainWhenTheFontChanges) {
+    fake_lines = 2;
+    si_stack_show();
+    HWND tree = si_stack_tree();
+    ASSERT_NE(tree, 0u);
+    HGDIOBJ font = HGDIOBJ(SendMessageW(tree, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, HGDIOBJ(0));
+    LOGFONTW lf{};
+    ASSERT_TRUE(GetObjectW(font, sizeof lf, &lf));
+    EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(std::u16string(lf.lfFaceName), u"Arial");
+    SendMessageW(si_stack_window, 2220, 0, 0);
+    HWND again = si_stack_tree();
+    ASSERT_NE(again, 0u);
+    EXPECT_FALSE(IsWindow(tree));
+    EXPECT_EQ(count(again), 2);
+    EXPECT_FALSE(GetObjectW(font, sizeof lf, &lf)) << "the old font went with the old tree";
+    RECT c, t;
+    GetClientRect(si_stack_window, &c);
+    GetClientRect(again, &t);
+    EXPECT_EQ(t.right, c.right);
+}
+
 }  // namespace debugger_windows_test
