@@ -1,6 +1,7 @@
 // The class rows of the Spinner, tab, date, hot-key and animation objects:
 // which file answers each class, and the value helpers those files share.
 #include "ctl_more.h"
+#include "overflow_arrows.h"
 #include "coords.h"
 #include "error.h"
 #include "gui_class_hooks.h"
@@ -22,7 +23,10 @@ void commit(int n) { dates_commit(n); }
 
 void created(int n) {
     if (gui_class_of(n) == MC_TABBUTTON) tab_button_created(n);
-    if (gui_class_of(n) == MC_TABBTN) tabbtn_created(n);
+    if (gui_class_of(n) == MC_TABBTN) {
+        tabbtn_created(n);
+        overflow_window_made(n, 0);   // its bar may no longer hold its tabs
+    }
 }
 
 pocket* get(int n, int id) {

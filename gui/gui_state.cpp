@@ -21,7 +21,7 @@ namespace {
 
 constexpr int GC_FONT = 16, GC_PROPERTYSHEET = 55;
 enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_AUTOCONF = 173, ID_MASKCOL = 385, ID_ALPHABLEND = 386,
-             ID_ELEVATED = 436, ID_NOTE = 437 };
+             ID_ELEVATED = 436, ID_NOTE = 437, ID_VSCROLL = 133, ID_HSCROLL = 134 };
 constexpr uint64_t NOTE_UNITS = 1023;   // the most of a Note a command link takes
 constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
 
@@ -172,6 +172,14 @@ int gui_other_check(int cls, int id, word v) {
         case ID_AUTOCONF: {
             int64_t x = gui_int_of(v, &ok);
             return ok && x >= 0 && x <= 3 ? 0 : int(ERR_DOMAIN);
+        }
+        case ID_VSCROLL: case ID_HSCROLL: {
+            // one whole number from -2 (a Grid's -3) to 255
+            if (!is_pocket_word(v) || gui_is_text(v)) return int(ERR_DOMAIN);
+            if (gui_count(v) != 1) return int(ERR_LENGTH);
+            int64_t x = gui_int_of(v, &ok);
+            if (!ok) return int(ERR_DOMAIN);
+            return x >= (cls == 43 ? -3 : -2) && x <= 255 ? 0 : int(ERR_NONCE);
         }
         case ID_ELEVATED: {
             if (is_pocket_word(v) && !gui_is_text(v) && gui_count(v) != 1) return int(ERR_LENGTH);

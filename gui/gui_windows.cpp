@@ -45,6 +45,7 @@
 #include "ctl_more.h"
 #include "rebuild_errors.h"
 #include "../platform/windows/controls.h"
+#include "overflow_arrows.h"
 #include <cstdlib>
 
 namespace {
@@ -332,6 +333,7 @@ void gui_window_make(int n) {
     if (cls == CC_STATUSFIELD) {
         // no window: its bar draws it
         status_field_made(n);
+        overflow_window_made(n, 0);
         return;
     }
     if (bar_objects_windowless_made(n)) return;   // a band or tool button: a part of its bar
@@ -400,6 +402,7 @@ void gui_window_make(int n) {
     item_image_lists_synced(n, -1);
     bar_objects_window_made(n, w);
     more_object_made(n, w);
+    overflow_window_made(n, w);
     colour_button_object_made(n, w);
     // the docking manager's procedure goes over the object's own
     docking_sync(n, w, true);

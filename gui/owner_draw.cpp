@@ -119,3 +119,52 @@ void draw_3d_line(HDC dc, POINT from, POINT to) {
     LineTo(dc, to.x + dx, to.y + dy);
     SelectObject(dc, old);
 }
+
+namespace {
+
+// One arrow head (or two for a page button) pointing back or forward.
+void arrow_heads(HDC dc, const RECT& b, bool horizontal, bool forward, int heads, HBRUSH brush) {
+    int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+    constexpr int HALF = 3;   // an arrow head's half width
+    HGDIOBJ old_brush = SelectObject(dc, brush), old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    for (int i = 0; i < heads; i++) {
+        int shift = heads == 1 ? 0 : (i == 0 ? -2 : 2);
+        POINT p[3];
+        if (horizontal) {
+            int tip = cx + shift + (forward ? 2 : -2), base = cx + shift + (forward ? -1 : 1);
+            p[0] = POINT{tip, cy}, p[1] = POINT{base, cy - HALF}, p[2] = POINT{base, cy + HALF};
+        } else {
+            int tip = cy + shift + (forward ? 2 : -2), base = cy + shift + (forward ? -1 : 1);
+            p[0] = POINT{cx, tip}, p[1] = POINT{cx - HALF, base}, p[2] = POINT{cx + HALF, base};
+        }
+        Polygon(dc, p, 3);
+    }
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+}
+
+}  // namespace
+
+void draw_arrow_strip(HDC dc, RECT r, bool horizontal, bool enabled, int edge_style, int pressed) {
+    draw_border(dc, r, edge_style, edge_width(edge_style), 1);
+    int length = horizontal ? r.right - r.left : r.bottom - r.top;
+    HBRUSH ink = CreateSolidBrush(GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    HGDIOBJ old = SelectObject(dc, gdi_cached_object(GC_PEN_FRAME));
+    for (int i = 0; i < 4; i++) {
+        int a = i * length / 4, z = (i + 1) * length / 4;
+        RECT b = horizontal ? RECT{r.left + a, r.top, r.left + z, r.bottom} : RECT{r.left, r.top + a, r.right, r.top + z};
+        SelectObject(dc, gdi_cached_object(GC_PEN_FRAME));
+        outline(dc, RECT{b.left, b.top, b.right - 1, b.bottom - 1});
+        bool down = i == pressed;
+        HGDIOBJ first = gdi_cached_object(down ? GC_PEN_SHADOW : GC_PEN_HIGHLIGHT);
+        HGDIOBJ second = gdi_cached_object(down ? GC_PEN_HIGHLIGHT : GC_PEN_SHADOW);
+        SelectObject(dc, first);
+        line(dc, b.left + 1, b.bottom - 2, b.left + 1, b.top + 1, b.right - 2, b.top + 1);
+        SelectObject(dc, second);
+        line(dc, b.left + 1, b.bottom - 2, b.right - 2, b.bottom - 2, b.right - 2, b.top + 1);
+        RECT face = down ? RECT{b.left + 1, b.top + 1, b.right, b.bottom} : b;
+        arrow_heads(dc, face, horizontal, i >= 2, i == 0 || i == 3 ? 2 : 1, ink);
+    }
+    SelectObject(dc, old);
+    DeleteObject(ink);
+}

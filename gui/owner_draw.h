@@ -20,3 +20,7 @@ int edge_width(int style);
 // An edge of count lines; direction 1 inwards from r's edge, -1 outwards.
 void draw_border(HDC dc, RECT r, int style, int count, int direction);
 void draw_3d_line(HDC dc, POINT from, POINT to);
+// The overflow arrows: the rectangle's edge, then four equal buttons along
+// it (page back, line back, line forward, page forward), button pressed
+// (-1 none) drawn sunken; arrows grey when not enabled.
+void draw_arrow_strip(HDC dc, RECT r, bool horizontal, bool enabled, int edge_style, int pressed);

@@ -1,8 +1,14 @@
 // The Session object: a record of class Session over the session frame,
 // linked to the session namespace so that ⎕SE names it.
 #include "session_object.h"
+#include "coords.h"
 #include "gui_model.h"
 #include "nspath.h"
+
+bool gui_current_is_scaled_pixel() {
+    int n = session_object_number();
+    return n > 0 && gui_effective_coord(n) == CM_SCALED;
+}
 
 int session_object_number() {
     word t = root_slot(RS_GUI_OBJECTS);

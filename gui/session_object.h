@@ -6,6 +6,9 @@
 constexpr int GC_SESSION = 42;
 // The first object of class Session, 0 when none.
 int session_object_number();
+// The session's GUI object measures in scaled pixels: the development
+// windows' own fonts then follow the DPI percentage.
+bool gui_current_is_scaled_pixel();
 // Makes the object when there is none (after a clear or a load too) and
 // gives it the frame as its window; its number, 0 without a session
 // namespace.

@@ -12,6 +12,7 @@
 #include "window_classes.h"
 #include "wndproc.h"
 #include "../platform/windows/window_extras.h"
+#include "overflow_arrows.h"
 
 namespace {
 
@@ -233,6 +234,7 @@ void place_child_on_resize(int child, const RECT& O, const RECT& N, RECT* R) {
 void upkeep_window_resized(HWND w) {
     int n = int(hwnd_data_find(w, HWD_OBJECT));
     if (n < 1 || HWND(gui_window_handle(n)) != w) return;
+    overflow_arrows_update(n);   // a bar's children may fit now, or no longer
     // a minimised window's children keep their places in its stored size
     if (GetWindowLongPtrW(w, GWL_STYLE) & WS_MINIMIZE) return;
     RECT O = previous_client(n, w), N;

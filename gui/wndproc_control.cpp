@@ -24,6 +24,7 @@
 #include "superclasses.h"
 #include "ctl_lists.h"
 #include "hover.h"
+#include "overflow_arrows.h"
 
 int gui_quiet_change = 0;
 int gui_suppress_expose = 0;
@@ -205,6 +206,8 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     bool done = false;
     LRESULT r = shared_private_message(w, t, msg, wp, lp, &done);
     if (done) return r;
+    if (overflow_message(w, t->object, msg, wp, lp, &r)) return r;
+    if (!(t = wndproc_tie_of(w))) return 0;
     if (hover_object_message(w, t->object, t->cls, msg, wp, lp, &r)) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
     r = form ? form_message(w, t, msg, wp, lp, &done) : control_message(w, t, msg, wp, lp, &done);

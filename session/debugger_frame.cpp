@@ -4,6 +4,7 @@
 // debugger window.
 #include <vector>
 #include "debugger_windows.h"
+#include "si_frames.h"
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "threaddebug.h"
@@ -421,6 +422,7 @@ void debugger_refresh(int flags) {
     if (flags & 2) si_stack_refresh();
     if (flags & 1) threads_refresh();
     if (flags & 4) threads_select_thread(debugger_focus_thread());
+    tracer_fill_stack_combos();
 }
 
 void debugger_post_refresh(int flags) {

@@ -3,6 +3,8 @@
 // when the stack is too large to list.
 #include <cstring>
 #include "debugger_windows.h"
+#include "dock_caption.h"
+#include "si_frames.h"
 #include "session_frame.h"
 #include "sitext.h"
 #include "threaddebug.h"
@@ -10,6 +12,7 @@
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/windows/controls.h"
+#include "../platform/windows/window_extras.h"
 
 HWND si_stack_window = 0;
 int (*si_stack_walk)(text_walk* walk) = si_text_walk;
@@ -27,6 +30,8 @@ constexpr int KEPT = 256;
 char16_t lines[KEPT][TEXT_WALK_UNITS];
 int line_count;
 bool too_large;
+bool refilling = false;   // the tree is being rebuilt: its selection changes are not the user's
+constexpr int TTN_SHOW_CODE = -521;
 
 int collect(text_walk* w) {
     if (w->line_number < 0) return 1;
@@ -81,12 +86,42 @@ void set_title(HWND w) {
     SetWindowTextW(w, title);
 }
 
+constexpr unsigned MSG_FONT_CHANGED = 2220;
+HFONT tree_font = 0;   // the tree's own copy of the caption font, deleted with the tree
+
+void forget_tree_font() {
+    if (tree_font) DeleteObject(tree_font);
+    tree_font = 0;
+}
+
+// The tree in the caption font, with any character set.
+void make_tree(HWND w) {
+    HWND t = CreateWindowExW(0, u"SysTreeView32", u"", TREE_STYLE, 0, 0, 0, 0, w, uintptr_t(TREE_ID), 0, nullptr);
+    forget_tree_font();
+    LOGFONTW lf{};
+    if (t && GetObjectW(dock_caption_font(false, false), sizeof lf, &lf)) {
+        lf.lfCharSet = DEFAULT_CHARSET;
+        tree_font = CreateFontIndirectW(&lf);
+        SendMessageW(t, WM_SETFONT, WPARAM(tree_font), 0);
+    }
+}
+
 LRESULT sistack_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_CREATE:
             si_stack_window = w;
-            CreateWindowExW(0, u"SysTreeView32", u"", TREE_STYLE, 0, 0, 0, 0, w, uintptr_t(TREE_ID), 0, nullptr);
+            make_tree(w);
             return 0;
+        case MSG_FONT_CHANGED: {
+            // the tree is made again with the font as it is now
+            if (HWND t = tree_of(w)) DestroyWindow(t);
+            make_tree(w);
+            RECT c;
+            GetClientRect(w, &c);
+            if (HWND t = tree_of(w)) MoveWindow(t, 0, 0, c.right, c.bottom, 1);
+            si_stack_refresh();
+            return 0;
+        }
         case WM_SIZE: {
             RECT c;
             GetClientRect(w, &c);
@@ -98,7 +133,41 @@ LRESULT sistack_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_DESTROY:
             if (si_stack_window == w) si_stack_window = 0;
+            if (HWND t = tree_of(w)) DestroyWindow(t);
+            forget_tree_font();
             return 0;
+        case WM_NOTIFY: {
+            auto* h = reinterpret_cast<NMHDR*>(lp);
+            HWND tree = tree_of(w);
+            if (!h || !tree) return 0;
+            if (h->hwndFrom == tree && int(h->code) == TVN_SELCHANGEDW) {
+                // the chosen line's frame comes forward in the Debugger
+                if (!refilling) {
+                    auto* nm = reinterpret_cast<NMTREEVIEWW*>(lp);
+                    if (nm->itemNew.hItem) debugger_raise_tracer(si_frame_window(int64_t(nm->itemNew.lParam)));
+                }
+                return 0;
+            }
+            if (h->hwndFrom == tree && int(h->code) == TVN_GETINFOTIPW) {
+                auto* nm = reinterpret_cast<NMTVGETINFOTIPW*>(lp);
+                if (nm->pszText && nm->cchTextMax > 0) si_tip_line(int64_t(nm->lParam), nm->pszText, size_t(nm->cchTextMax));
+                return 0;
+            }
+            if (int(h->code) == TTN_SHOW_CODE && GetParent(h->hwndFrom) == tree) {
+                // the tip stands over the item under the mouse
+                POINT p{0, 0};
+                GetCursorPos(&p);
+                ScreenToClient(tree, &p);
+                TVHITTESTINFO hit{p, 0, 0};
+                HTREEITEM item = HTREEITEM(SendMessageW(tree, TVM_HITTEST, 0, LPARAM(&hit)));
+                if (!item) return 0;
+                RECT r = si_tip_rect(tree, item);
+                SetWindowPos(h->hwndFrom, 0, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                return 1;
+            }
+            return 0;
+        }
         default: return DefWindowProcW(w, msg, wp, lp);
     }
 }
@@ -134,6 +203,7 @@ void si_stack_refresh() {
     walk.size = TEXT_WALK_UNITS;
     walk.flags = TW_QUALIFY;
     si_stack_walk(&walk);
+    refilling = true;
     if (too_large || walk.error_code) {
         SendMessageW(tree, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
         add_root(tree, u"Stack too large to list", 0);
@@ -141,6 +211,7 @@ void si_stack_refresh() {
         SendMessageW(tree, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
         for (int i = 0; i < line_count; i++) add_root(tree, lines[i], LPARAM(i));
     }
+    refilling = false;
     InvalidateRect(tree, nullptr, 1);
     UpdateWindow(tree);
     set_title(si_stack_window);

@@ -5,6 +5,7 @@
 #include "startup.h"
 #include "threaddebug.h"
 #include "../platform/comctl/view_controls.h"
+#include "../platform/settings/registry_store.h"
 
 bool threads_command(unsigned command, uint32_t thread) {
     switch (command) {
@@ -14,9 +15,9 @@ bool threads_command(unsigned command, uint32_t thread) {
         case THREADS_CMD_RESUME_ALL: threads_set_pause_all(false); break;
         case THREADS_CMD_REFRESH: break;
         case THREADS_CMD_STOP: thread_request_interrupt(thread); break;
-        // the switches are kept for the run: settings are not written here
-        case THREADS_CMD_FLAG0: threads_flags ^= 1u; break;
-        case THREADS_CMD_FLAG1: threads_flags ^= 2u; break;
+        // the switches outlive the session
+        case THREADS_CMD_FLAG0: threads_flags ^= 1u; settings_write_int(u"Threads\\Flags", int(threads_flags)); break;
+        case THREADS_CMD_FLAG1: threads_flags ^= 2u; settings_write_int(u"Threads\\Flags", int(threads_flags)); break;
         case THREADS_CMD_SELECTED: break;
         case THREADS_CMD_RESTART: threads_restart(); break;
         case THREADS_CMD_MARK: thread_toggle_interruptible(thread); break;

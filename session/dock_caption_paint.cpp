@@ -6,7 +6,9 @@
 #include "dock_caption.h"
 #include "dock_caption_mouse.h"
 #include "splitter_tree.h"
+#include "../gui/coords.h"
 #include "../gui/owner_draw.h"
+#include "../gui/session_object.h"
 #include "../platform/gdi/gdi.h"
 #include "../platform/gdi/gdi_shapes.h"
 #include "../platform/windows/controls.h"
@@ -160,11 +162,19 @@ void dock_caption_bitmap_load() {
     buttons_dc_old = SelectObject(buttons_dc, buttons);
 }
 
+namespace {
+// The captions' Arial, scaled by the DPI percentage while the session object measures in scaled pixels.
+int caption_font_height() {
+    constexpr int HEIGHT = 16;
+    return gui_current_is_scaled_pixel() ? mul_div(HEIGHT, dpi_percent(), 100) : HEIGHT;
+}
+}  // namespace
+
 void dock_caption_fonts() {
     for (int i = 0; i < 4; i++) {
         if (fonts[i]) DeleteObject(fonts[i]);
         int turn = i >= 2 ? 900 : 0;
-        fonts[i] = CreateFontW(16, 0, turn, turn, (i & 1) ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+        fonts[i] = CreateFontW(caption_font_height(), 0, turn, turn, (i & 1) ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
                                DEFAULT_QUALITY, DEFAULT_PITCH, u"Arial");
     }
     if (!pattern) {

@@ -9,6 +9,7 @@
 #include "../platform/gdi/gdi.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
+#include "../platform/windows/print_messages.h"
 #include "../platform/comctl/tooltip_model.h"
 
 HWND langbar_window = 0;
@@ -65,6 +66,19 @@ void type_text(const std::u16string& text) {
     }
 }
 
+// The keyboard picture: a key board outline with two rows of keys and a
+// space bar, in the button-text colour.
+void keyboard_picture(HDC dc, const langbar_rect& r) {
+    int x = (r.left + r.right - PICTURE_W) / 2, y = (r.top + r.bottom - PICTURE_H) / 2 + 3;
+    Rectangle(dc, x, y, x + PICTURE_W, y + PICTURE_H - 6);
+    for (int row = 0; row < 2; row++)
+        for (int k = 0; k < 4; k++) {
+            int kx = x + 2 + k * 3, ky = y + 2 + row * 2;
+            Rectangle(dc, kx, ky, kx + 2, ky + 1);
+        }
+    Rectangle(dc, x + 4, y + 6, x + PICTURE_W - 4, y + 7);
+}
+
 LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     bar_state* bar = state_of(w);
     switch (msg) {
@@ -102,6 +116,22 @@ LRESULT bar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             delete bar;
             SetWindowLongPtrW(w, 0, 0);
             return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            langbar_paint(w, dc);
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_PRINT: {
+            RECT c;
+            GetClientRect(w, &c);
+            HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+            FillRect(HDC(wp), &c, face);
+            DeleteObject(face);
+            langbar_paint(w, HDC(wp));
+            return 0;
+        }
         case WM_MOUSEACTIVATE: return 3;   // never activated
         case WM_LBUTTONDOWN: {
             POINT p{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
@@ -222,6 +252,39 @@ void langbar_tooltips(HWND w) {
     SendMessageW(bar->tip, WM_SETFONT, SendMessageW(w, WM_GETFONT, 0, 0), 0);
 }
 
+void langbar_paint(HWND w, HDC dc) {
+    bar_state* bar = state_of(w);
+    if (!bar || !dc) return;
+    std::vector<langbar_rect> rects;
+    langbar_rect keys;
+    layout(w, &rects, &keys);
+    HGDIOBJ font = HGDIOBJ(SendMessageW(w, WM_GETFONT, 0, 0));
+    HGDIOBJ old_font = font ? SelectObject(dc, font) : 0;
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    COLORREF old_colour = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    int old_mode = SetBkMode(dc, TRANSPARENT);
+    // without visual styles each button is an outline (doubled while hot)
+    // with its text centred
+    for (size_t i = 0; i < rects.size() && i < bar->list.size(); i++) {
+        const langbar_rect& e = rects[i];
+        if ((bar->list[i].flags & LB_BLANK) || e.right <= e.left) continue;
+        Rectangle(dc, e.left, e.top, e.right, e.bottom);
+        if (int(i) == bar->hot) Rectangle(dc, e.left + 1, e.top + 1, e.right - 1, e.bottom - 1);
+        RECT t{e.left, e.top, e.right, e.bottom};
+        const std::u16string& text = bar->list[i].display;
+        DrawTextW(dc, text.data(), int(text.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    if (keys.right > keys.left) keyboard_picture(dc, keys);
+    SetBkMode(dc, old_mode);
+    SetTextColor(dc, old_colour);
+    SelectObject(dc, old_pen);
+    DeleteObject(pen);
+    SelectObject(dc, old_brush);
+    if (old_font) SelectObject(dc, old_font);
+}
+
 HWND langbar_tooltip_window(HWND w) {
     bar_state* bar = IsWindow(w) ? state_of(w) : nullptr;
     return bar ? bar->tip : 0;
@@ -258,3 +321,8 @@ std::vector<langbar_element>* langbar_elements(HWND w) {
 }
 
 void langbar_window_install() { set_session_class_proc(u"TavrelLanguageBar", bar_class_proc); }
+
+int langbar_hot(HWND w) {
+    bar_state* bar = IsWindow(w) ? state_of(w) : nullptr;
+    return bar ? bar->hot : -2;
+}

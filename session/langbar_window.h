@@ -16,6 +16,10 @@ int langbar_hit(HWND w, POINT p);
 // Makes the balloons' tools again, one per element that is not a blank.
 void langbar_tooltips(HWND w);
 HWND langbar_tooltip_window(HWND w);
+// Draws the bar's buttons (and the keyboard picture) into dc, as WM_PAINT does.
+void langbar_paint(HWND w, HDC dc);
+// The element drawn highlighted (-2 none), as the mouse sets it.
+int langbar_hot(HWND w);
 // Where element i lies in the bar's client area; false when it has no room.
 bool langbar_element_rect(HWND w, int i, langbar_rect* out);
 // Drags element i along the bar (the queued mouse input) and moves it before

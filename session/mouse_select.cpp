@@ -1,7 +1,11 @@
-// Mouse selection and text drag in the session pane, beside the key-driven
-// selections of session_select: both keep session_selection, in log rows.
+// Mouse selection and text drag in the session pane (into the pane itself
+// or into an edit window), beside the key-driven selections of
+// session_select: both keep session_selection, in log rows.
 #include "mouse_select.h"
 #include <cstdlib>
+#include <string>
+#include <vector>
+#include "editor.h"
 #include "session_find.h"
 #include "session_fonts.h"
 #include "session_frame.h"
@@ -9,6 +13,8 @@
 #include "session_log.h"
 #include "session_paste.h"
 #include "session_select.h"
+#include "../gui/command_checks.h"
+#include "../gui/hwnd_data.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/resources/resources.h"
 #include "../platform/windows/controls.h"
@@ -122,11 +128,23 @@ bool ctrl_down() { return GetKeyState(VK_CONTROL) < 0; }
 
 POINT client_point(LPARAM lp) { return POINT{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))}; }
 
-// The caret two pixels wide at a pane cell.
-void show_drop_caret(HWND target, text_cell c) {
-    CreateCaret(target, 0, 2, row_height());
-    SetCaretPos(int((c.column - session.left_column) * cell_width()), int((c.row - top_row()) * row_height()));
-    ShowCaret(target);
+// The edit window (kind 2) whose window on the layer is w; null for others.
+edit_window* edit_window_of(HWND w) {
+    for (int i = 0; w && i < editor_window_count(); i++) {
+        edit_window* e = editor_window_at(i);
+        if (e && HWND(e->handle) == w && e->text.window_kind == WK_EDIT) return e;
+    }
+    return nullptr;
+}
+
+// An edit window's cell under a client point, in its document (rows from 0,
+// held to its last line).
+text_cell edit_cell_at(const edit_window* e, POINT p) {
+    long x = p.x / cell_width(), y = p.y / row_height();
+    text_cell c{(x < 0 ? 0 : x) + e->text.left, (y < 0 ? 0 : y) + e->text.top};
+    long last = edit_line_count(&e->text) - 1;
+    if (c.row > last) c.row = last < 0 ? 0 : last;
+    return c;
 }
 
 text_cell limited_cell(POINT client) {
@@ -135,18 +153,61 @@ text_cell limited_cell(POINT client) {
     return c;
 }
 
+// The caret two pixels wide at the cell under a client point of the target.
+void show_drop_caret(HWND target, POINT client) {
+    CreateCaret(target, 0, 2, row_height());
+    if (const edit_window* e = edit_window_of(target)) {
+        text_cell c = edit_cell_at(e, client);
+        SetCaretPos(int((c.column - e->text.left) * cell_width()), int((c.row - e->text.top) * row_height()));
+    } else {
+        text_cell c = limited_cell(client);
+        SetCaretPos(int((c.column - session.left_column) * cell_width()), int((c.row - top_row()) * row_height()));
+    }
+    ShowCaret(target);
+}
+
+// The session's selected text typed into an edit window at the cell under
+// a client point, its lines apart at CR LF; the session keeps its text.
+bool drop_into_editor(edit_window* e, POINT client) {
+    size_t n = 0;
+    char32_t* text = session_selection_text(&n);
+    if (!text) return false;
+    std::vector<std::u32string> lines(1);
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] == U'\r' && i + 1 < n && text[i + 1] == U'\n') {
+            lines.emplace_back();
+            i++;
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    free(text);
+    text_cell c = edit_cell_at(e, client);
+    e->text.cursor_row = c.row;
+    e->text.cursor_column = c.column;
+    edit_paste_characters(&e->text, lines, session_selection.block != 0);
+    if (HWND w = HWND(e->handle)) InvalidateRect(w, nullptr, 1);
+    return true;
+}
+
 // Drops the dragged text at a screen point; true when it was dropped.
 bool selection_drop(HWND source, HWND target, POINT screen) {
+    if (clipboard_drop_target(WindowFromPoint(screen))) {
+        session_selection_command(-32);   // CP: the text goes on the clipboard
+        return true;
+    }
     if (!target) {
         MessageBeep(MB_OK);
         return false;
     }
     POINT p = screen;
     ScreenToClient(target, &p);
+    // text taken from the session is copied: the log keeps what was run
+    if (target != source) {
+        edit_window* e = edit_window_of(target);
+        return e && drop_into_editor(e, p);
+    }
     text_cell c = limited_cell(p);
-    // only the pane takes text here, so the drop is always within the source,
-    // and text taken from the session is copied: the log keeps what was run
-    (void)source;
     if (session_selection_covers(line_of_row(c.row), c.column)) return false;
     size_t n = 0;
     char32_t* text = session_selection_text(&n);
@@ -272,15 +333,16 @@ LRESULT drag_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 run.caret_start = caret_cell();
                 run.caret_kept = true;
             }
-            HWND target = drop_target_window(under, screen) ? under : 0;
+            bool clip = clipboard_drop_target(under);
+            HWND target = clip ? under : drop_target_window(under, screen) ? under : 0;
             bool copy = w == session_pane() || ctrl_down();
             SetCursor(run.cursors[target ? (copy ? CUR_COPY : CUR_MOVE) : (copy ? CUR_NCOPY : CUR_NMOVE)]);
-            if (!target) {
+            if (!target || clip) {
                 DestroyCaret();
             } else {
                 POINT p = screen;
                 ScreenToClient(target, &p);
-                show_drop_caret(target, limited_cell(p));
+                show_drop_caret(target, p);
             }
             return 0;
         }
@@ -372,8 +434,15 @@ int selection_screen_rect(HWND w, RECT* out) {
     return 1;
 }
 
+bool clipboard_drop_target(HWND w) {
+    int n = w ? int(hwnd_data_find(w, HWD_OBJECT)) : 0;
+    return n > 0 && object_bound_to_command(n, SESSION_COPY_COMMAND);
+}
+
 bool drop_target_window(HWND w, POINT screen) {
-    if (!w || w != session_pane()) return false;
+    // the session, or an edit window that takes input
+    const edit_window* e = w && w != session_pane() ? edit_window_of(w) : nullptr;
+    if (!w || (w != session_pane() && (!e || e->text.read_only))) return false;
     return SendMessageW(w, WM_NCHITTEST, 0, LPARAM(uint32_t(uint16_t(screen.x)) | uint32_t(uint16_t(screen.y)) << 16)) ==
            HTCLIENT;
 }

@@ -30,9 +30,14 @@ int selection_screen_rect(HWND w, RECT* out);
 // WM_LBUTTONDOWN at a client point: selects or drags until the button comes
 // up or Esc is pressed; answers 1.
 int selection_mouse_start(HWND w, unsigned msg, POINT p, bool block);
-// Whether the window takes dropped text at a screen point (the pane's
-// client area).
+// Whether the window takes dropped text at a screen point: the pane's
+// client area, or that of an edit window's window that is not read-only
+// (the session's text is copied into it at the cell under the point).
 bool drop_target_window(HWND w, POINT screen);
+// Whether the window is a GUI object's whose Select runs the session's
+// Copy: text dropped there goes on the clipboard.
+bool clipboard_drop_target(HWND w);
+constexpr int32_t SESSION_COPY_COMMAND = 16408;
 // Whether a mouse operation runs.
 bool selection_mouse_running();
 

@@ -23,6 +23,7 @@
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
 #include "../platform/windows/controls.h"
+#include "editor_status_bars.h"
 
 HWND session_frame = 0;
 void (*session_frame_close_hook)(HWND) = nullptr;
@@ -154,6 +155,9 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         case WM_SETFONT:
             session_font_change(HFONT(wp));
             return 0;
+        case 0x001A:   // WM_SETTINGCHANGE: every window shows its status afresh
+            editor_for_each_window([](int key, int) { return window_status_refresh(key); }, 0);
+            return DefWindowProcW(w, m, wp, lp);
         case WM_SYSCOLORCHANGE:
             // the caption buttons take the new button colours
             dock_caption_bitmap_load();

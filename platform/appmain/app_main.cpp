@@ -35,6 +35,7 @@
 #include "../../session/session_commands.h"
 #include "../../session/progress_strip.h"
 #include "../../gui/message_pretranslate.h"
+#include "../../session/key_pretranslate.h"
 #include "../../gui/busy_timer.h"
 #include "../../session/session_frame.h"
 #include "../../session/dev_window_procs.h"
@@ -82,6 +83,7 @@ void install_process_services() {
     progress_strip_install();
     busy_timer_install();
     message_pretranslate_install();
+    key_pretranslate_install();
     splitter_install();
     link_questions_install();
     plugin_services_install();

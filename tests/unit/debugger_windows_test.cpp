@@ -13,6 +13,11 @@
 #include "../../session/debugger_tracers.h"
 #include "../../session/editor.h"
 #include "../../session/session_frame.h"
+#include "../../session/si_frames.h"
+#include "../../platform/comctl/lists_bars.h"
+#include "../../platform/windows/window_extras.h"
+#include "frameview.h"
+#include "si.h"
 #include "config.h"
 #include "options.h"
 #include "root.h"
@@ -581,6 +586,150 @@ TEST_F(DebuggerWindows, TheDebuggersThreadsMenuRunsTheThreadCommands) {
     EXPECT_EQ(thread_is_uninterruptible(chosen), marked);
     threads_flags = flags;
     DestroyWindow(tracer);
+}
+
+// The SI stack's line n is the n-th function frame from the top: choosing
+// it brings that frame's tracer forward in the Debugger, opening a trace
+// window for a frame that has none; the tip of a line is the line itself.
+TEST_F(DebuggerWindows, ChoosingAnSiLineRaisesItsFramesTracerAndItsTipIsTheLine) {
+    editor_object_store saved = editor_objects;
+    editor_objects = {read_function, nullptr};
+    pocket* fn = test_support::fix({U"g", U"a←1", U"a÷0"}, U"g");
+    ASSERT_NE(fn, nullptr);
+    auto push = [&](int64_t line) {
+        push_context_frame(CK_PENDENT);
+        pocket* f = si_top();
+        pword(f, CF_FUNCTION) = as_word(add_ref(fn));
+        pword(f, CF_LINE) = uint64_t(line);
+        return f;
+    };
+    push(2);
+    push(1);   // the newest: level 0
+    EXPECT_EQ(si_frame_window(2), 0u) << "no third frame";
+    HWND older = si_frame_window(1);   // no trace window yet: one is opened
+    ASSERT_NE(older, 0u);
+    int older_key = tracer_frame_key(older);
+    EXPECT_EQ(int(frame_tracer_key(traceable_frame(1))), older_key);
+    EXPECT_EQ(si_frame_window(1), older) << "found again, not opened twice";
+    HWND newer = si_frame_window(0);
+    ASSERT_NE(newer, 0u);
+    EXPECT_NE(newer, older);
+    EXPECT_EQ(GetWindow(debugger_container(), GW_CHILD), newer);
+
+    fake_lines = 2;
+    si_stack_show();
+    HWND tree = si_stack_tree();
+    HTREEITEM second = HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(first(tree))));
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(second));
+    EXPECT_EQ(GetWindow(debugger_container(), GW_CHILD), older) << "the chosen line's tracer on top";
+    // a rebuilt tree moves no tracer
+    SetWindowPos(newer, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    fake_lines = 3;
+    si_stack_refresh();
+    EXPECT_EQ(GetWindow(debugger_container(), GW_CHILD), newer);
+
+    char16_t tip[40];
+    EXPECT_TRUE(si_tip_line(1, tip, 40));
+    EXPECT_EQ(std::u16string(tip), u"f1[1]");
+    EXPECT_TRUE(si_tip_line(0, tip, 4));
+    EXPECT_EQ(std::u16string(tip), u"g[2") << "cut to the buffer";
+    EXPECT_FALSE(si_tip_line(7, tip, 40));
+    EXPECT_EQ(tip[0], 0);
+    NMTVGETINFOTIPW nm{};
+    nm.hdr = NMHDR{tree, 1001, unsigned(TVN_GETINFOTIPW)};
+    nm.pszText = tip;
+    nm.cchTextMax = 40;
+    nm.lParam = 2;
+    SendMessageW(si_stack_window, WM_NOTIFY, 1001, LPARAM(&nm));
+    EXPECT_EQ(std::u16string(tip), u"f2[1]");
+
+    // the tip stands one pixel up and left of its item, at least the text + 10 wide
+    second = HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(first(tree))));   // rebuilt
+    RECT item{};
+    *reinterpret_cast<HTREEITEM*>(&item) = second;
+    ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, 1, LPARAM(&item)));
+    POINT at{item.left, item.top};
+    ClientToScreen(tree, &at);
+    RECT r = si_tip_rect(tree, second);
+    EXPECT_EQ(r.left, at.x - 1);
+    EXPECT_EQ(r.top, at.y - 1);
+    EXPECT_GE(r.right - r.left, item.right - item.left + 1);
+    EXPECT_EQ(r.bottom - r.top, item.bottom - item.top);
+    pop_frame();
+    pop_frame();
+    editor_close_all();
+    editor_objects = saved;
+}
+
+// A tracer frame's stack combo box (310 in its tool bar, child 5) lists the
+// SI lines without a leading "#." and chooses its own frame's line; a
+// tracer of another thread is left as it is.
+TEST_F(DebuggerWindows, TheTracersStackComboListsTheStackAtItsFrame) {
+    editor_object_store saved = editor_objects;
+    editor_objects = {read_function, nullptr};
+    int g = editor_open_trace(U"g", 1, 2);
+    HWND frame = tracer_frame_of_key(g);
+    ASSERT_NE(frame, 0u);
+    HWND bar = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, frame, TRACER_TOOLBAR_ID, 0, nullptr);
+    HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD, 0, 0, 10, 10, bar, TRACER_STACK_COMBO_ID, 0, nullptr);
+    ASSERT_NE(combo, 0u);
+    static int walked = 0;
+    walked = 0;
+    si_stack_walk = [](text_walk* w) {
+        w->line_number = -1;
+        if (!w->sink(w)) return 0;
+        const char16_t* texts[] = {u"#.g[2]*", u"h[1]"};
+        for (int i = 0; i < 2; i++) {
+            size_t n = std::u16string(texts[i]).copy(w->text, w->size - 1);
+            w->text[n] = 0;
+            w->line_number = i;
+            if (!w->sink(w)) break;
+        }
+        walked++;
+        return 0;
+    };
+    SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(u"stale"));
+    debugger_refresh(0);
+    ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
+    char16_t text[20] = {};
+    SendMessageW(combo, CB_GETLBTEXT, 0, LPARAM(text));
+    EXPECT_EQ(std::u16string(text), u"g[2]*");
+    SendMessageW(combo, CB_GETLBTEXT, 1, LPARAM(text));
+    EXPECT_EQ(std::u16string(text), u"h[1]");
+    EXPECT_EQ(walked, 1);
+    // another thread's tracer: no walk of the wrong stack
+    SetWindowLongW(frame, 0, int32_t(current_thread_number() + 1));
+    debugger_refresh(0);
+    EXPECT_EQ(walked, 1);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
+    si_stack_walk = fake_walk;
+    editor_close_all();
+    editor_objects = saved;
+}
+
+// The tree shows in its own copy of the caption font, with any character
+// set; the font-change message makes the tree again, filled.
+TEST_F(DebuggerWindows, TheSiTreeIsMadeAgainWhenTheFontChanges) {
+    fake_lines = 2;
+    si_stack_show();
+    HWND tree = si_stack_tree();
+    ASSERT_NE(tree, 0u);
+    HGDIOBJ font = HGDIOBJ(SendMessageW(tree, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, HGDIOBJ(0));
+    LOGFONTW lf{};
+    ASSERT_TRUE(GetObjectW(font, sizeof lf, &lf));
+    EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(std::u16string(lf.lfFaceName), u"Arial");
+    SendMessageW(si_stack_window, 2220, 0, 0);
+    HWND again = si_stack_tree();
+    ASSERT_NE(again, 0u);
+    EXPECT_FALSE(IsWindow(tree));
+    EXPECT_EQ(count(again), 2);
+    EXPECT_FALSE(GetObjectW(font, sizeof lf, &lf)) << "the old font went with the old tree";
+    RECT c, t;
+    GetClientRect(si_stack_window, &c);
+    GetClientRect(again, &t);
+    EXPECT_EQ(t.right, c.right);
 }
 
 }  // namespace debugger_windows_test

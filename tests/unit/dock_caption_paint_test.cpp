@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "../../gui/coords.h"
+#include "../../gui/gui_model.h"
 #include "../../gui/hwnd_data.h"
+#include "../../gui/session_object.h"
 #include "../../platform/comctl/tooltip_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/windows/controls.h"
@@ -244,6 +247,34 @@ TEST_F(DockCaptionPaint, TheButtonsHaveTooltipsNamingTheDocker) {
     EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 3);
     DestroyWindow(w);
     EXPECT_FALSE(IsWindow(tip));
+}
+
+// The captions' fonts are Arial 16 high, scaled by the DPI percentage only
+// while the session object measures in scaled pixels.
+TEST_F(DockCaptionPaint, CaptionFontsFollowTheDpiOnlyForScaledPixels) {
+    gui_table_check();
+    int se = gui_new_record(GC_SESSION, 1, nullptr);
+    auto height = [] {
+        dock_caption_fonts();
+        LOGFONTW lf{};
+        GetObjectW(dock_caption_font(true, true), sizeof lf, &lf);
+        return int(lf.lfHeight);
+    };
+    int saved = dpi_set_scale(150);
+    struct row { const char16_t* coord; int percent, height; };
+    const row rows[] = {
+        {u"ScaledPixel", 150, 24}, {u"ScaledPixel", 125, 20}, {u"ScaledPixel", 100, 16},
+        {u"RealPixel", 150, 16}, {u"Prop", 150, 16},
+    };
+    for (const row& r : rows) {
+        gui_store(se, REC_PROPS + PX_COORD, gui_text_value(r.coord));
+        gui_set_given(se, PX_COORD, true);
+        dpi_set_scale(r.percent);
+        EXPECT_EQ(gui_current_is_scaled_pixel(), std::u16string(r.coord) == u"ScaledPixel") << r.percent;
+        EXPECT_EQ(height(), r.height) << r.percent;
+    }
+    dpi_set_scale(saved);
+    dock_caption_fonts();
 }
 
 }  // namespace dock_caption_paint_test

@@ -5,6 +5,7 @@
 #include "../../platform/comctl/tooltip_model.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../platform/windows/controls.h"
+#include "../../platform/windows/print_messages.h"
 #include "../../session/key_queue.h"
 #include "../../session/langbar_commands.h"
 #include "../../session/langbar_window.h"
@@ -173,6 +174,50 @@ TEST_F(LanguageBarWindow, EachElementButABlankHasABalloon) {
     DestroyWindow(w);
     EXPECT_FALSE(IsWindow(tip));
     langbar_saver = langbar_save;
+}
+
+// Without visual styles each element is an outline with its text centred,
+// the hot one outlined twice; a blank draws nothing; the keyboard picture
+// stands right of the last element.
+TEST_F(LanguageBarWindow, ElementsPaintAsOutlinedButtonsTheHotOneDoubled) {
+    HWND w = docker_show(0, DOCK_KEY_LANGUAGE_BAR, nullptr);
+    ASSERT_NE(w, 0u);
+    RECT c;
+    GetClientRect(w, &c);
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bits = CreateCompatibleBitmap(dc, c.right, c.bottom);
+    HGDIOBJ old = SelectObject(dc, bits);
+    const COLORREF ink = GetSysColor(COLOR_BTNTEXT), face = GetSysColor(COLOR_BTNFACE);
+    auto inked = [&](int l, int t, int r, int b) {
+        int n = 0;
+        for (int x = l; x < r; x++)
+            for (int y = t; y < b; y++) n += GetPixel(dc, x, y) == ink;
+        return n;
+    };
+    langbar_rect e[3];
+    ASSERT_TRUE(langbar_element_rect(w, 0, &e[0]));
+    ASSERT_TRUE(langbar_element_rect(w, 1, &e[1]));
+    ASSERT_TRUE(langbar_element_rect(w, 2, &e[2]));
+    int mid = (e[0].top + e[0].bottom) / 2;
+
+    SendMessageW(w, WM_PRINT, WPARAM(dc), 0);
+    EXPECT_EQ(GetPixel(dc, e[0].left, mid), ink) << "the outline";
+    EXPECT_EQ(GetPixel(dc, e[0].right - 1, mid), ink);
+    EXPECT_EQ(GetPixel(dc, e[0].left + 1, mid), face) << "single while not hot";
+    EXPECT_GT(inked(e[0].left + 2, e[0].top + 2, e[0].right - 2, e[0].bottom - 2), 0) << "its text";
+    EXPECT_EQ(inked(e[1].left + 1, e[1].top, e[1].right - 1, e[1].bottom), 0) << "a blank draws nothing";
+    EXPECT_GT(inked(e[2].right + 1, c.top, c.right, c.bottom), 0) << "the keyboard picture";
+
+    // the mouse over the third makes it hot
+    int x2 = (e[2].left + e[2].right) / 2;
+    SendMessageW(w, WM_MOUSEMOVE, 0, LPARAM((mid << 16) | x2));
+    ASSERT_EQ(langbar_hot(w), 2);
+    SendMessageW(w, WM_PRINT, WPARAM(dc), 0);
+    EXPECT_EQ(GetPixel(dc, e[2].left + 1, mid), ink) << "doubled while hot";
+    EXPECT_EQ(GetPixel(dc, e[0].left + 1, mid), face);
+    SelectObject(dc, old);
+    DeleteObject(bits);
+    DeleteDC(dc);
 }
 
 }  // namespace

@@ -6,11 +6,18 @@
 #include <string>
 #include <vector>
 #include "../../gui/window_classes.h"
+#include "../../gui/gui_model.h"
+#include "../../gui/hwnd_data.h"
+#include "../../platform/clipboard/clipboard.h"
+#include "../../platform/globalmem/globalmem.h"
+#include "test_support.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/resources/resources.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
 #include "../../session/history.h"
+#include "../../session/editor.h"
+#include "../../session/session_commands.h"
 #include "../../session/mouse_select.h"
 #include "../../session/session_find.h"
 #include "../../session/session_fonts.h"
@@ -201,6 +208,134 @@ TEST_F(MouseSelect, DraggingTheSelectionCopiesItsTextWhereTheButtonComesUp) {
     EXPECT_EQ(line(r), before) << "the source keeps its text";
     EXPECT_TRUE(session_selection_empty());
     EXPECT_FALSE(selection_mouse_running());
+}
+
+// A window of a GUI object whose Select runs the session's Copy takes the
+// dragged text onto the clipboard; the session's text stays where it was.
+// With a workspace for GUI objects, made before the session's pane.
+struct MouseSelectObjects : MouseSelect {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        gui_table_check();
+        session_commands_install();   // "[Copy]" names its command
+        MouseSelect::SetUp();
+    }
+};
+
+TEST_F(MouseSelectObjects, DroppingOnAnObjectBoundToCopyPutsTheTextOnTheClipboard) {
+    int n = gui_new_record(GC_BUTTON, 1, nullptr);
+    temps_node list;
+    temps_push(&list, pocket_alloc(ET_NESTED, 1, 0));
+    pocket* handler = test_support::nest({gui_text_value(u"Select"), gui_text_value(u"[Copy]")});
+    ASSERT_EQ(gui_parse_event_value(as_word(handler), &list), 0);
+    test_support::release(handler);
+    gui_store(n, REC_HANDLERS, add_ref(as_pocket(list.pocket)));
+    temps_pop(&list);
+    release_slot(&list.pocket);
+    RECT f;
+    GetWindowRect(session_frame, &f);
+    // beside the session frame, on the screen
+    int x = f.right + 100 < GetSystemMetrics(SM_CXSCREEN) ? f.right + 20 : f.left - 100;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND w, unsigned msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        return msg == WM_SETCURSOR ? 1 : DefWindowProcW(w, msg, wp, lp);   // the drag's cursor stays
+    };
+    wc.lpszClassName = u"MouseSelectCopyButton";
+    RegisterClassW(&wc);
+    HWND button = CreateWindowExW(WS_EX_TOPMOST, u"MouseSelectCopyButton", u"Copy", WS_POPUP | WS_VISIBLE, x, f.top, 80,
+                                  30, 0, 0, 0, nullptr);
+    hwnd_slot_set(button, HWD_OBJECT, uintptr_t(n), nullptr);
+    EXPECT_TRUE(clipboard_drop_target(button));
+    EXPECT_FALSE(clipboard_drop_target(probe)) << "no object";
+
+    long r = top() + 4;   // "line 25"
+    session_selection = {0, r, 4, r, 0};
+    long input_row = session.line_count - 1;
+    POINT over{x + 20, f.top + 10};
+    ASSERT_EQ(WindowFromPoint(over), button);
+    mouse(WM_LBUTTONDOWN, at(r, 1));
+    // once the pane holds the mouse: the move over the button, then the release there
+    static POINT to;
+    static HWND probe_window;
+    static int step;
+    to = over, probe_window = probe, step = 0;
+    selection_mouse_idle = [] {
+        if (step == 0) platform_inject_mouse(WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+        if (step == 0) PostMessageW(probe_window, WM_APP, 0, 0);
+        if (step == 1) platform_inject_mouse(WM_LBUTTONUP, to.x, to.y, 0);
+        return step++ < 2;
+    };
+    pump();
+    EXPECT_EQ(cursors_seen, std::vector<std::u16string>{u"SelCopy"}) << "a target";
+    ASSERT_TRUE(OpenClipboard(probe));
+    HGLOBAL h = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(h, HGLOBAL(0));
+    std::u16string text(static_cast<const char16_t*>(GlobalLock(h)));
+    GlobalUnlock(h);
+    CloseClipboard();
+    EXPECT_EQ(text, u"line");
+    EXPECT_EQ(line(r), U"line 25");
+    EXPECT_EQ(line(input_row), U"") << "nothing typed into the session";
+    EXPECT_FALSE(selection_mouse_running());
+    DestroyWindow(button);
+}
+
+namespace {
+int read_two(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{EK_FUNCTION, 0, 3, 1};
+    for (const std::u32string l : {U"f", U"abcdef"}) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+void fix_none(const char32_t*, size_t, const edit_object_info*, edit_object_lines*, edit_fix_result* r) {
+    *r = edit_fix_result{};
+    r->bad_line = -1;
+}
+}  // namespace
+
+// Session text dropped on an edit window's window goes in at the cell under
+// the release (the session keeps it); a read-only one is no target.
+TEST_F(MouseSelectObjects, DraggingIntoAnEditWindowCopiesTheTextAtTheCell) {
+    editor_object_store saved = editor_objects;
+    editor_objects = {read_two, fix_none};
+    editor_close_all();
+    edit_window* e = editor_window_by_key(editor_open(U"f", 1, EK_FUNCTION, 0, true, 0));
+    ASSERT_NE(e, nullptr);
+    RECT f;
+    GetWindowRect(session_frame, &f);
+    int x = f.right + 200 < GetSystemMetrics(SM_CXSCREEN) ? f.right + 20 : f.left - 200;
+    HWND ew = CreateWindowExW(WS_EX_TOPMOST, u"MouseSelectProbe", u"f", WS_POPUP | WS_VISIBLE, x, f.top, 180, 100, 0,
+                              0, 0, nullptr);
+    e->handle = uintptr_t(ew);
+    long r = top() + 4;   // "line 25"
+    long input_row = session.line_count - 1;
+    for (bool read_only : {true, false}) {
+        e->text.read_only = read_only;
+        session_selection = {0, r, 4, r, 0};
+        // row 1, column 2 of the edit window
+        POINT over{x + 2 * session_cell_width + 1, f.top + session_row_height + 1};
+        ASSERT_EQ(WindowFromPoint(over), ew);
+        cursors_seen.clear();
+        mouse(WM_LBUTTONDOWN, at(r, 1));
+        static POINT to;
+        static HWND probe_window;
+        static int step;
+        to = over, probe_window = probe, step = 0;
+        selection_mouse_idle = [] {
+            if (step == 0) platform_inject_mouse(WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+            if (step == 0) PostMessageW(probe_window, WM_APP, 0, 0);
+            if (step == 1) platform_inject_mouse(WM_LBUTTONUP, to.x, to.y, 0);
+            return step++ < 2;
+        };
+        pump();
+        EXPECT_EQ(cursors_seen, std::vector<std::u16string>{read_only ? u"SelNCopy" : u"SelCopy"}) << read_only;
+        EXPECT_EQ(edit_line_at(&e->text, 1), read_only ? U"abcdef" : U"ablinecdef") << read_only;
+        EXPECT_EQ(line(r), U"line 25");
+        EXPECT_EQ(line(input_row), U"") << "nothing typed into the session";
+    }
+    e->handle = 0;
+    DestroyWindow(ew);
+    editor_close_all();
+    editor_objects = saved;
 }
 
 TEST_F(MouseSelect, EscOrADropOnTheSelectionItselfLeavesTheTextAndTheCaret) {
