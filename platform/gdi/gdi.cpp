@@ -332,6 +332,16 @@ int font_height(dc_rec* d) {
 int cell_width(int h) { return font_cell_width(h); }
 int ascent(int h) { return font_ascent(h); }
 
+// A glyph's block of 4 to 8 columns: two stores of four a row that may overlap.
+inline void glyph_rows(uint32_t* row, size_t n, size_t rows, size_t stride, uint32_t px) {
+    typedef uint32_t pixels4 __attribute__((vector_size(16)));
+    const pixels4 q = {px, px, px, px};
+    for (size_t y = 0; y < rows; y++, row += stride) {
+        memcpy(row, &q, sizeof q);
+        memcpy(row + n - 4, &q, sizeof q);
+    }
+}
+
 // A glyph's block: the columns of its cell but the last, rows 1 to the baseline.
 void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box) {
     int h = font_height(d), cw = cell_width(h), asc = ascent(h);
@@ -357,10 +367,13 @@ void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* b
     int lo = std::max(in.left + d->ox, int(d->bounds.left)), hi = std::min(in.right + d->ox, int(d->bounds.right));
     if (top >= bottom || lo >= hi) return;
     uint32_t* base = d->pixels->data() + size_t(top) * size_t(d->width);
-    for (int i = 0; i < n; i++) {
+    size_t rows = size_t(bottom - top), stride = size_t(d->width);
+    for (int i = 0, gx = x + d->ox; i < n; i++, gx += cw) {
         if (t[i] == u' ') continue;
-        int l = std::max(x + i * cw + d->ox, lo), r = std::min(x + i * cw + cw - 1 + d->ox, hi);
-        if (l < r) fill_rows(base + l, size_t(r - l), size_t(bottom - top), size_t(d->width), px);
+        int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
+        // the common glyph widths are written here, without a call a glyph
+        if (r - l >= 4 && r - l <= 8) glyph_rows(base + l, size_t(r - l), rows, stride, px);
+        else if (l < r) fill_rows(base + l, size_t(r - l), rows, stride, px);
     }
 }
 
