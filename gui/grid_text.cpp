@@ -28,17 +28,16 @@ int put_integer(char16_t* out, int64_t v) {
 
 // Half a unit in the k-th place, divided down as the loop once did, from a
 // table: a chain of divisions per cell was most of a page's formatting.
-double half_unit(int k) {
-    constexpr int PLACES = 32;
-    static const struct table {
-        double h[PLACES];
-        table() {
-            h[0] = 0.5;
-            for (int j = 1; j < PLACES; j++) h[j] = h[j - 1] / 10;
-        }
-    } t;
-    return t.h[k < 0 ? 0 : k >= PLACES ? PLACES - 1 : k];
-}
+constexpr int PLACES = 32;
+struct half_units {
+    double h[PLACES];
+    constexpr half_units() : h{0.5} {
+        for (int j = 1; j < PLACES; j++) h[j] = h[j - 1] / 10;
+    }
+};
+constexpr half_units halves;   // made when compiled: no guard on each read
+
+inline double half_unit(int k) { return halves.h[k < 0 ? 0 : k >= PLACES ? PLACES - 1 : k]; }
 
 // A number with one or two decimals (most cells of money and measures) that
 // the print precision shows whole: written directly, as the general
@@ -50,6 +49,16 @@ int put_short_decimal(char16_t* out, double x, int pp) {
         double m = std::nearbyint(x * scale);
         if (!(m > -LIMIT && m < LIMIT)) continue;
         uint64_t u = uint64_t(m < 0 ? -m : m);
+        bool exact = m / scale == x;
+        if (!exact) {
+            // the nearness test below with the largest half unit the digits
+            // could give: most decimals with more places fail it before their
+            // digits are written
+            if (pp >= EXACT_ONLY_PP) continue;
+            int most = 1;
+            for (uint64_t p10 = 10; most < 20 && u >= p10; p10 *= 10) most++;
+            if (!(std::fabs(x * scale - m) + std::fabs(m) * 0x1p-50 < half_unit(pp - most))) continue;
+        }
         char16_t digits[24];
         int k = 0;
         do digits[k++] = char16_t(u'0' + u % 10), u /= 10;
@@ -57,7 +66,7 @@ int put_short_decimal(char16_t* out, double x, int pp) {
         int significant = k;
         while (significant > 1 && digits[significant - 1] == u'0') significant--;
         if (significant > pp) continue;
-        if (m / scale != x) {
+        if (!exact) {
             // near enough that rounding to the print precision gives the decimal
             // (the product's own rounding counted in)
             if (pp >= EXACT_ONLY_PP) continue;
