@@ -343,8 +343,9 @@ inline void glyph_rows(uint32_t* row, size_t n, size_t rows, size_t stride, uint
 }
 
 // A glyph's block: the columns of its cell but the last, rows 1 to the baseline.
-void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box) {
-    int h = font_height(d), cw = cell_width(h), asc = ascent(h);
+void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box, int h) {
+    if (h <= 0) h = font_height(d);
+    int cw = cell_width(h), asc = ascent(h);
     // without a clip region a box is applied here and not as a region
     RECT in{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
     if (box && !d->clip) in = *box;
@@ -948,7 +949,7 @@ int DrawTextW(HDC dc, const char16_t* text, int n, RECT* r, unsigned format) {
         int w = len * cw, x = r->left;
         if (format & DT_CENTER) x = r->left + (r->right - r->left - w) / 2;
         else if (format & DT_RIGHT) x = r->right - w;
-        paint_text(d, x, y, text + start, len, box);
+        paint_text(d, x, y, text + start, len, box, h);
         start = next;
     }
     if (narrowed) d->clip = std::move(saved);

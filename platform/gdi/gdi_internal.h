@@ -96,8 +96,9 @@ void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1);
 void shape(dc_rec* d, const region& outer, const region& inner);
 // The region the pen outlines a closed shape in: width w inside it.
 int pen_inside_width(const pen_rec* p);
-// Glyphs at (x, y), inside box (device) when given.
-void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box = nullptr);
+// Glyphs at (x, y), inside box (device) when given, in the font of cell
+// height h (0: the DC's font).
+void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box = nullptr, int h = 0);
 // TextOutW's work: mapping, alignment and the font's escapement.
 void text_out(dc_rec* d, int x, int y, const char16_t* t, int n);
 int font_height(dc_rec* d);
