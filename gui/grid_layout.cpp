@@ -13,6 +13,7 @@
 #include "coords.h"
 #include "gfx_objects.h"
 #include "sysvars.h"
+#include "../platform/windows/window_extras.h"
 #include "../platform/windows/controls.h"
 
 namespace {
@@ -323,6 +324,21 @@ void grid_layout(int n, HWND w) {
     }
 }
 
+namespace {
+
+// The pixels a scroll from one first line to another moves the window's
+// contents by, negative towards later lines; no more than the room.
+int scroll_amount(int n, bool columns, int64_t from, int64_t to, int room) {
+    grid_axis a;
+    grid_axis_read(n, columns, &a);
+    int64_t lo = from < to ? from : to, hi = from < to ? to : from, sum = 0;
+    for (int64_t p = lo; p < hi && sum < room; p++) sum += a.size_at(p);
+    if (sum > room) sum = room;
+    return int(from < to ? -sum : sum);
+}
+
+}  // namespace
+
 bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);
@@ -334,15 +350,22 @@ bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
     grid_state_set(n, GS_LEFT_COLUMN, left);
     grid_state_set(n, GS_TOP_ROW, top);
     if (HWND w = HWND(gui_window_handle(n))) {
-        // along one axis without locks the title band across it stays as it is
+        // along one axis without locks the title band across it stays as it
+        // is and the rest of the window scrolls: only what it uncovers is painted
         bool rows_moved = top != t0, cols_moved = left != l0;
         RECT area;
         GetClientRect(w, &area);
+        int erase = !grid_double_buffering();
         if (rows_moved != cols_moved && !grid_order_map(n, cols_moved)) {
             if (rows_moved) area.top = grid_title_height(n);
             else area.left = grid_title_width(n);
+            int amount = scroll_amount(n, cols_moved, cols_moved ? l0 : t0, cols_moved ? left : top,
+                                       cols_moved ? area.right - area.left : area.bottom - area.top);
+            ScrollWindowEx(w, cols_moved ? amount : 0, rows_moved ? amount : 0, &area, &area, 0, nullptr,
+                           SW_INVALIDATE | (erase ? SW_ERASE : 0));
+        } else {
+            InvalidateRect(w, &area, erase);
         }
-        InvalidateRect(w, &area, !grid_double_buffering());
         if (update) UpdateWindow(w);
         grid_layout(n, w);
         comments_track_cells(n);
