@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -169,6 +170,9 @@ int region_kind(const region& g) {
 
 // ---- painting ----
 
+__attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
+                                                                  uint32_t px);
+
 // Fills device columns [x0, x1) of device row y inside the DC's rectangle.
 void fill_bounded(dc_rec* d, int y, int x0, int x1, uint32_t px) {
     int sy = y + d->oy;
@@ -176,7 +180,7 @@ void fill_bounded(dc_rec* d, int y, int x0, int x1, uint32_t px) {
     int a = std::max(x0 + d->ox, int(d->bounds.left)), b = std::min(x1 + d->ox, int(d->bounds.right));
     if (a >= b) return;
     uint32_t* row = d->pixels->data() + size_t(sy) * size_t(d->width);
-    if (d->rop_now == R2_COPYPEN) return (void)std::fill_n(row + a, b - a, px);
+    if (d->rop_now == R2_COPYPEN) return fill_rows(row + a, size_t(b - a), 1, 0, px);
     for (int x = a; x < b; x++) row[x] = rop2_apply(d->rop_now, px, row[x]);
 }
 
@@ -297,7 +301,11 @@ void shape(dc_rec* d, const region& outer, const region& inner) {
 
 HGDIOBJ new_object(handle_kind k, void* r) { return handle_new(k, r); }
 
+// Set once the stock objects are made: every deletion asks, and needs no lock then.
+std::atomic<bool> stock_made{false};
+
 void make_stock() {
+    if (stock_made.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> hold(stock_lock);
     if (stock[WHITE_BRUSH]) return;
     const COLORREF greys[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
@@ -308,6 +316,7 @@ void make_stock() {
     stock[NULL_PEN] = new_object(HK_PEN, new pen_rec{PS_NULL, 1, 0});
     stock[SYSTEM_FONT] = new_object(HK_FONT, new font_rec{16});
     stock[DEFAULT_GUI_FONT] = new_object(HK_FONT, new font_rec{16});
+    stock_made.store(true, std::memory_order_release);
 }
 
 bool is_stock(HGDIOBJ h) {
@@ -336,7 +345,14 @@ int ascent(int h) { return font_ascent(h); }
 inline void glyph_rows(uint32_t* row, size_t n, size_t rows, size_t stride, uint32_t px) {
     typedef uint32_t pixels4 __attribute__((vector_size(16)));
     const pixels4 q = {px, px, px, px};
-    for (size_t y = 0; y < rows; y++, row += stride) {
+    // two rows a turn: the loop's own work was most of a glyph's
+    for (; rows >= 2; rows -= 2, row += 2 * stride) {
+        memcpy(row, &q, sizeof q);
+        memcpy(row + n - 4, &q, sizeof q);
+        memcpy(row + stride, &q, sizeof q);
+        memcpy(row + stride + n - 4, &q, sizeof q);
+    }
+    if (rows) {
         memcpy(row, &q, sizeof q);
         memcpy(row + n - 4, &q, sizeof q);
     }
