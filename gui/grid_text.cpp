@@ -176,6 +176,7 @@ int nested_text(pocket* p, int* flags, int pp) {
 }
 
 bool cell_set(const grid_text_source& src, int64_t index) {
+    if (src.set_bits) return uint64_t(index) >= src.set_count || (src.set_bits[index >> 3] >> (7 - (index & 7)) & 1);
     pocket* s = src.cell_set;
     if (!s || pocket_type(s) != ET_BOOLEAN || uint64_t(index) >= pocket_element_count(s)) return true;
     return element_double(pocket_data(s), ET_BOOLEAN, uint64_t(index), 1) != 0;
@@ -189,6 +190,11 @@ void grid_text_source_read(int n, grid_text_source* out) {
     out->values = v ? as_pocket(v) : nullptr;
     out->cell_set = c ? as_pocket(c) : nullptr;
     out->pp = current_pp();
+    out->set_bits = nullptr, out->set_count = 0;
+    if (out->cell_set && pocket_type(out->cell_set) == ET_BOOLEAN) {
+        out->set_bits = static_cast<const uint8_t*>(pocket_data(out->cell_set));
+        out->set_count = pocket_element_count(out->cell_set);
+    }
 }
 
 const char16_t* grid_cell_text(int n, int64_t col, int64_t row, bool editor, int* flags, int* length) {

@@ -29,8 +29,7 @@ std::deque<std::string> call_log;
 bool log_on = false;   // a record for tests, which turn it on: formatting every call costs painting dearly
 constexpr size_t CALL_LOG_LIMIT = 10000;  // the oldest entries go first
 
-void log_call(const char* fmt, ...) {
-    if (!log_on) return;
+void log_call_on(const char* fmt, ...) {
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
