@@ -218,12 +218,14 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
     }
     for (size_t y = 0; y < rows; y++, row += stride) {
         size_t i = 0;
-        // sixteen a turn: the loop's own work was most of the instructions
-        for (; i + 16 <= n; i += 16) {
+        // thirty-two a turn: the loop's own work was most of the instructions
+        for (; i + 32 <= n; i += 32) {
             memcpy(row + i, &v, sizeof v);
             memcpy(row + i + 8, &v, sizeof v);
+            memcpy(row + i + 16, &v, sizeof v);
+            memcpy(row + i + 24, &v, sizeof v);
         }
-        if (i + 8 <= n) memcpy(row + i, &v, sizeof v), i += 8;
+        for (; i + 8 <= n; i += 8) memcpy(row + i, &v, sizeof v);
         // the last few: one store of eight ending at the row's end
         if (i < n && n >= 8) memcpy(row + n - 8, &v, sizeof v);
         else
