@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <atomic>
 #include <cstring>
+#include <immintrin.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -364,6 +365,31 @@ inline void glyph_rows(uint32_t* row, size_t n, size_t rows, size_t stride, uint
     }
 }
 
+// The glyph blocks of a line of text without a clip region, columns lo to
+// hi: one store a row for a glyph up to eight wide, where the processor can
+// leave the pixels past it as they are (AVX-512 masks).
+__attribute__((target("avx512f,avx512vl"))) void glyphs_masked(uint32_t* base, const char16_t* t, int n, int gx, int cw,
+                                                               int lo, int hi, size_t rows, size_t stride, uint32_t px) {
+    const __m256i ink = _mm256_set1_epi32(int(px));
+    for (int i = 0; i < n; i++, gx += cw) {
+        if (t[i] == u' ') continue;
+        int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
+        if (l >= r) continue;
+        if (r - l > 8) {
+            fill_rows(base + l, size_t(r - l), rows, stride, px);
+            continue;
+        }
+        __mmask8 m = __mmask8((1u << (r - l)) - 1);
+        uint32_t* row = base + l;
+        for (size_t y = 0; y < rows; y++, row += stride) _mm256_mask_storeu_epi32(row, m, ink);
+    }
+}
+
+bool masked_stores() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
 // A glyph's block: the columns of its cell but the last, rows 1 to the baseline.
 void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box, int h) {
     if (h <= 0) h = font_height(d);
@@ -391,6 +417,7 @@ void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* b
     if (top >= bottom || lo >= hi) return;
     uint32_t* base = d->pixels->data() + size_t(top) * size_t(d->width);
     size_t rows = size_t(bottom - top), stride = size_t(d->width);
+    if (masked_stores()) return glyphs_masked(base, t, n, x + d->ox, cw, lo, hi, rows, stride, px);
     for (int i = 0, gx = x + d->ox; i < n; i++, gx += cw) {
         if (t[i] == u' ') continue;
         int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
