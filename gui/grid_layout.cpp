@@ -337,6 +337,17 @@ int scroll_amount(int n, bool columns, int64_t from, int64_t to, int room) {
     return int(from < to ? -sum : sum);
 }
 
+// Whether what the window shows moves with the cells: a selection block is
+// outlined where the view cuts it, and graphical children are drawn only
+// when they lie in the view, so with either the window is painted whole.
+bool scrolls_whole(int n) {
+    if (gfx_layers_of_children(n)) return false;
+    grid_selection* sel = grid_selection_of(n);
+    for (int i = 0; sel && i < sel->count; i++)
+        if (grid_range_is_block(sel->r[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
@@ -356,14 +367,20 @@ bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
         RECT area;
         GetClientRect(w, &area);
         int erase = !grid_double_buffering();
-        if (rows_moved != cols_moved && !grid_order_map(n, cols_moved)) {
+        bool one_axis = rows_moved != cols_moved && !grid_order_map(n, cols_moved);
+        if (one_axis) {
             if (rows_moved) area.top = grid_title_height(n);
             else area.left = grid_title_width(n);
+        }
+        if (one_axis && scrolls_whole(n)) {
             int amount = scroll_amount(n, cols_moved, cols_moved ? l0 : t0, cols_moved ? left : top,
                                        cols_moved ? area.right - area.left : area.bottom - area.top);
             ScrollWindowEx(w, cols_moved ? amount : 0, rows_moved ? amount : 0, &area, &area, 0, nullptr,
                            SW_INVALIDATE | (erase ? SW_ERASE : 0));
         } else {
+            // a selection cut by the view is outlined on the title band's last pixel line
+            if (one_axis && rows_moved) area.top--;
+            else if (one_axis) area.left--;
             InvalidateRect(w, &area, erase);
         }
         if (update) UpdateWindow(w);

@@ -492,6 +492,18 @@ TEST_F(GridPaint, AScrollAlongOneAxisMovesWhatStaysAndPaintsOnlyWhatItUncovers) 
         EXPECT_TRUE(scrolled == form_pixels(w)) << "scrolled pixels are those of a whole paint: " << s.vertical << " "
                                                 << s.code;
     }
+    // a selection reaching past the view is outlined at the view's edge:
+    // after a scroll that edge is painted again, not carried into the cells
+    grid_select_cell(grid, 1, 2, false);
+    grid_extend_selection(grid, 2, 40, 3);
+    for (const step& s : steps) {
+        paint();
+        grid_scroll_command(grid, w, s.vertical, s.code, 0);
+        std::vector<uint32_t> scrolled = form_pixels(w);
+        paint();
+        EXPECT_TRUE(scrolled == form_pixels(w)) << "with a selection: " << s.vertical << " " << s.code;
+    }
+    grid_select_cell(grid, 0, 0, false);
     // a child window over the cells would be carried off: the cells are painted whole
     HWND child = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, cells.left + 10, cells.top + 10, 30, 15, w,
                                  0, 0, nullptr);
