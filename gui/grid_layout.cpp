@@ -13,6 +13,7 @@
 #include "coords.h"
 #include "gfx_objects.h"
 #include "sysvars.h"
+#include "../platform/windows/window_extras.h"
 #include "../platform/windows/controls.h"
 
 namespace {
@@ -323,6 +324,32 @@ void grid_layout(int n, HWND w) {
     }
 }
 
+namespace {
+
+// The pixels a scroll from one first line to another moves the window's
+// contents by, negative towards later lines; no more than the room.
+int scroll_amount(int n, bool columns, int64_t from, int64_t to, int room) {
+    grid_axis a;
+    grid_axis_read(n, columns, &a);
+    int64_t lo = from < to ? from : to, hi = from < to ? to : from, sum = 0;
+    for (int64_t p = lo; p < hi && sum < room; p++) sum += a.size_at(p);
+    if (sum > room) sum = room;
+    return int(from < to ? -sum : sum);
+}
+
+// Whether what the window shows moves with the cells: a selection block is
+// outlined where the view cuts it, and graphical children are drawn only
+// when they lie in the view, so with either the window is painted whole.
+bool scrolls_whole(int n) {
+    if (gfx_layers_of_children(n)) return false;
+    grid_selection* sel = grid_selection_of(n);
+    for (int i = 0; sel && i < sel->count; i++)
+        if (grid_range_is_block(sel->r[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
     int64_t rows, cols;
     grid_shape(n, &rows, &cols);
@@ -334,15 +361,28 @@ bool grid_scroll(int n, int64_t left, int64_t top, bool update) {
     grid_state_set(n, GS_LEFT_COLUMN, left);
     grid_state_set(n, GS_TOP_ROW, top);
     if (HWND w = HWND(gui_window_handle(n))) {
-        // along one axis without locks the title band across it stays as it is
+        // along one axis without locks the title band across it stays as it
+        // is and the rest of the window scrolls: only what it uncovers is painted
         bool rows_moved = top != t0, cols_moved = left != l0;
         RECT area;
         GetClientRect(w, &area);
-        if (rows_moved != cols_moved && !grid_order_map(n, cols_moved)) {
+        int erase = !grid_double_buffering();
+        bool one_axis = rows_moved != cols_moved && !grid_order_map(n, cols_moved);
+        if (one_axis) {
             if (rows_moved) area.top = grid_title_height(n);
             else area.left = grid_title_width(n);
         }
-        InvalidateRect(w, &area, !grid_double_buffering());
+        if (one_axis && scrolls_whole(n)) {
+            int amount = scroll_amount(n, cols_moved, cols_moved ? l0 : t0, cols_moved ? left : top,
+                                       cols_moved ? area.right - area.left : area.bottom - area.top);
+            ScrollWindowEx(w, cols_moved ? amount : 0, rows_moved ? amount : 0, &area, &area, 0, nullptr,
+                           SW_INVALIDATE | (erase ? SW_ERASE : 0));
+        } else {
+            // a selection cut by the view is outlined on the title band's last pixel line
+            if (one_axis && rows_moved) area.top--;
+            else if (one_axis) area.left--;
+            InvalidateRect(w, &area, erase);
+        }
         if (update) UpdateWindow(w);
         grid_layout(n, w);
         comments_track_cells(n);

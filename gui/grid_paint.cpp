@@ -411,6 +411,12 @@ void format_visible(int n, cell_looks* l, int64_t left, int64_t top, int64_t col
     }
 }
 
+// A visible row the paint rectangle meets, found once for every column.
+struct row_place {
+    int64_t q, row;   // display position and index
+    int y, height, inset;
+};
+
 void lay_cells(const cells_pass& s, int what) {
     const grid_axis& c = *s.c;
     const grid_axis& h = *s.h;
@@ -431,6 +437,17 @@ void lay_cells(const cells_pass& s, int what) {
     // the text colour and font of the cell before
     COLORREF fore_now = CLR_INVALID;   // the first cell sets its own
     HGDIOBJ grid_font = looks.texts ? GetCurrentObject(s.dc, OBJ_FONT) : HGDIOBJ(0), font_now = grid_font;
+    static std::vector<row_place> places;   // one paint at a time
+    places.clear();
+    if (texts || backs) {
+        int y = s.area.top;
+        for (int64_t q = s.top; q < s.top + s.rows; y += h.size_at(q), q++) {
+            int ht = h.size_at(q);
+            if (!ht || y >= update.bottom || y + ht <= update.top) continue;
+            int64_t row = h.index_at(q);
+            places.push_back(row_place{q, row, y, ht, h.line_of_index(row)});
+        }
+    }
     int x = s.area.left;
     for (int64_t p = s.left; p < s.left + s.cols; x += c.size_at(p), p++) {
         if (lines && p > s.left) column_lines.at(p - 1);
@@ -439,12 +456,9 @@ void lay_cells(const cells_pass& s, int what) {
         if ((!texts && !backs) || !wd || x >= update.right || x + wd <= update.left) continue;
         int64_t col = c.index_at(p);
         int inset_right = c.line_of_index(col);
-        int y = s.area.top;
-        for (int64_t q = s.top; q < s.top + s.rows; y += h.size_at(q), q++) {
-            int ht = h.size_at(q);
-            if (!ht || y >= update.bottom || y + ht <= update.top) continue;
-            int64_t row = h.index_at(q);
-            int inset_bottom = h.line_of_index(row);
+        for (const row_place& at : places) {
+            int64_t q = at.q, row = at.row;
+            int y = at.y, ht = at.height, inset_bottom = at.inset;
             int64_t type = looks.types ? looks.type_of(col, row) : 0;
             if (backs) {
                 // a cell of a type with its own background; the lines keep theirs

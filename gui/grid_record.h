@@ -190,6 +190,9 @@ struct grid_text_source {
     pocket* values = nullptr;
     pocket* cell_set = nullptr;
     int64_t rows = 0, cols = 0;
+    int pp = 0;   // the print precision when read (0: ⎕PP at each cell)
+    const uint8_t* set_bits = nullptr;   // CellSet's bits when it is Boolean
+    uint64_t set_count = 0;
 };
 void grid_text_source_read(int n, grid_text_source* out);
 const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, int64_t row, bool editor, int* flags,

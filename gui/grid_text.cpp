@@ -28,29 +28,37 @@ int put_integer(char16_t* out, int64_t v) {
 
 // Half a unit in the k-th place, divided down as the loop once did, from a
 // table: a chain of divisions per cell was most of a page's formatting.
-double half_unit(int k) {
-    constexpr int PLACES = 32;
-    static const struct table {
-        double h[PLACES];
-        table() {
-            h[0] = 0.5;
-            for (int j = 1; j < PLACES; j++) h[j] = h[j - 1] / 10;
-        }
-    } t;
-    return t.h[k < 0 ? 0 : k >= PLACES ? PLACES - 1 : k];
-}
+constexpr int PLACES = 32;
+struct half_units {
+    double h[PLACES];
+    constexpr half_units() : h{0.5} {
+        for (int j = 1; j < PLACES; j++) h[j] = h[j - 1] / 10;
+    }
+};
+constexpr half_units halves;   // made when compiled: no guard on each read
+
+inline double half_unit(int k) { return halves.h[k < 0 ? 0 : k >= PLACES ? PLACES - 1 : k]; }
 
 // A number with one or two decimals (most cells of money and measures) that
 // the print precision shows whole: written directly, as the general
 // conversion would write it. 0 when it is not such a number.
-int put_short_decimal(char16_t* out, double x) {
+int put_short_decimal(char16_t* out, double x, int pp) {
     constexpr double LIMIT = 1e12;   // well inside the doubles that hold every such decimal
     constexpr int EXACT_ONLY_PP = 16;   // from here on the precision sees the binary error
-    int pp = current_pp();
     for (int places = 1, scale = 10; places <= 2; places++, scale *= 10) {
         double m = std::nearbyint(x * scale);
         if (!(m > -LIMIT && m < LIMIT)) continue;
         uint64_t u = uint64_t(m < 0 ? -m : m);
+        bool exact = m / scale == x;
+        if (!exact) {
+            // the nearness test below with the largest half unit the digits
+            // could give: most decimals with more places fail it before their
+            // digits are written
+            if (pp >= EXACT_ONLY_PP) continue;
+            int most = 1;
+            for (uint64_t p10 = 10; most < 20 && u >= p10; p10 *= 10) most++;
+            if (!(std::fabs(x * scale - m) + std::fabs(m) * 0x1p-50 < half_unit(pp - most))) continue;
+        }
         char16_t digits[24];
         int k = 0;
         do digits[k++] = char16_t(u'0' + u % 10), u /= 10;
@@ -58,7 +66,7 @@ int put_short_decimal(char16_t* out, double x) {
         int significant = k;
         while (significant > 1 && digits[significant - 1] == u'0') significant--;
         if (significant > pp) continue;
-        if (m / scale != x) {
+        if (!exact) {
             // near enough that rounding to the print precision gives the decimal
             // (the product's own rounding counted in)
             if (pp >= EXACT_ONLY_PP) continue;
@@ -77,16 +85,16 @@ int put_short_decimal(char16_t* out, double x) {
     return 0;
 }
 
-int put_number(char16_t* out, int cap, const void* d, unsigned type, uint64_t i) {
+int put_number(char16_t* out, int cap, const void* d, unsigned type, uint64_t i, int pp) {
     switch (type) {
         case ET_BOOLEAN: case ET_INT8: case ET_INT16: case ET_INT32: case ET_INT64:
             return put_integer(out, int64_t(element_double(d, type, i, 0)));
         case ET_FLOAT64: {
             double x = static_cast<const double*>(d)[i];
             if (x > -1e15 && x < 1e15 && x == double(int64_t(x))) return put_integer(out, int64_t(x));
-            if (int len = put_short_decimal(out, x)) return len;
+            if (int len = put_short_decimal(out, x, pp)) return len;
             number_text_measure m;
-            const char16_t* t = double_to_text(x, current_pp(), 0, 0, &m, u'.', u'-');
+            const char16_t* t = double_to_text(x, pp, 0, 0, &m, u'.', u'-');
             int len = m.length < cap ? m.length : cap;
             memcpy(out, t, size_t(len) * sizeof(char16_t));
             return len;
@@ -101,7 +109,7 @@ bool numeric_type(unsigned t) {
 bool char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
 
 // A simple array as lines: characters as they are, numbers one blank apart.
-int array_text(pocket* p, int* flags) {
+int array_text(pocket* p, int* flags, int pp) {
     unsigned t = pocket_type(p), rank = pocket_rank(p);
     uint64_t count = pocket_element_count(p);
     uint64_t width = rank == 0 ? 1 : pocket_shape(p)[rank - 1];
@@ -118,7 +126,7 @@ int array_text(pocket* p, int* flags) {
             text[len++] = u' ';
         }
         if (chars) text[len++] = char16_t(element_char(d, t, i));
-        else len += put_number(text + len, TEXT_CAP - 1 - len, d, t, i);
+        else len += put_number(text + len, TEXT_CAP - 1 - len, d, t, i, pp);
     }
     return len;
 }
@@ -126,7 +134,7 @@ int array_text(pocket* p, int* flags) {
 // A nested vector of simple scalars and vectors as its mix shows it: one row
 // an item, shorter numeric rows padded with 0 (characters with blanks, which
 // show as nothing); items of both kinds, or deeper ones, one blank apart.
-int nested_text(pocket* p, int* flags) {
+int nested_text(pocket* p, int* flags, int pp) {
     uint64_t count = pocket_element_count(p);
     if (pocket_rank(p) > 1 || !count) return 0;
     const word* items = gui_items(as_word(p));
@@ -160,7 +168,7 @@ int nested_text(pocket* p, int* flags) {
                 continue;
             }
             if (j) text[len++] = u' ';
-            if (j < k) len += put_number(text + len, TEXT_CAP - 1 - len, pocket_data(q), t, j);
+            if (j < k) len += put_number(text + len, TEXT_CAP - 1 - len, pocket_data(q), t, j, pp);
             else text[len++] = u'0';
         }
     }
@@ -168,6 +176,7 @@ int nested_text(pocket* p, int* flags) {
 }
 
 bool cell_set(const grid_text_source& src, int64_t index) {
+    if (src.set_bits) return uint64_t(index) >= src.set_count || (src.set_bits[index >> 3] >> (7 - (index & 7)) & 1);
     pocket* s = src.cell_set;
     if (!s || pocket_type(s) != ET_BOOLEAN || uint64_t(index) >= pocket_element_count(s)) return true;
     return element_double(pocket_data(s), ET_BOOLEAN, uint64_t(index), 1) != 0;
@@ -180,6 +189,12 @@ void grid_text_source_read(int n, grid_text_source* out) {
     grid_shape(n, &out->rows, &out->cols);
     out->values = v ? as_pocket(v) : nullptr;
     out->cell_set = c ? as_pocket(c) : nullptr;
+    out->pp = current_pp();
+    out->set_bits = nullptr, out->set_count = 0;
+    if (out->cell_set && pocket_type(out->cell_set) == ET_BOOLEAN) {
+        out->set_bits = static_cast<const uint8_t*>(pocket_data(out->cell_set));
+        out->set_count = pocket_element_count(out->cell_set);
+    }
 }
 
 const char16_t* grid_cell_text(int n, int64_t col, int64_t row, bool editor, int* flags, int* length) {
@@ -199,21 +214,21 @@ const char16_t* grid_cell_text_from(const grid_text_source& src, int64_t col, in
     int64_t index = row * cols + col;
     if (!cell_set(src, index)) return text;
     pocket* v = src.values;
-    int len = 0;
+    int len = 0, pp = src.pp ? src.pp : current_pp();
     if (pocket_kind_of(v) == KIND_SIMPLE_ARRAY) {
         unsigned t = pocket_type(v);
         if (char_type(t)) {
             text[len++] = char16_t(element_char(pocket_data(v), t, uint64_t(index)));
         } else if (numeric_type(t)) {
             *flags |= GT_NUMERIC;
-            len = put_number(text, TEXT_CAP - 1, pocket_data(v), t, uint64_t(index));
+            len = put_number(text, TEXT_CAP - 1, pocket_data(v), t, uint64_t(index), pp);
         }
     } else if (pocket_kind_of(v) == KIND_NESTED_ARRAY) {
         word item = gui_items(as_word(v))[index];
         if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_SIMPLE_ARRAY)
-            len = array_text(as_pocket(item), flags);
+            len = array_text(as_pocket(item), flags, pp);
         else if (is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY)
-            len = nested_text(as_pocket(item), flags);
+            len = nested_text(as_pocket(item), flags, pp);
     }
     text[len] = 0;
     *length = len;

@@ -72,8 +72,7 @@ COLORREF colour_at(word v, int64_t i, COLORREF otherwise, bool* given) {
     return ok ? c : otherwise;
 }
 
-int align_code(int n, bool columns, int64_t t) {
-    word v = grid_link(n, columns ? GL_COL_TITLE_ALIGN : GL_ROW_TITLE_ALIGN);
+int align_code(word v, int64_t t) {
     if (!v || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v)) return 0;
     uint64_t k = pocket_element_count(as_pocket(v));
     if (!k) return 0;
@@ -119,6 +118,8 @@ void edge_3d(HDC dc, const RECT& r, bool sunken) {
     fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
 }
 
+const char16_t* title_text_of(word v, bool columns, int64_t index, int* length);
+
 struct title_painter {
     int n;
     HWND w;
@@ -135,6 +136,17 @@ struct title_painter {
     int64_t titles;
     RECT clip;          // the strip's own part of the window
     int glyph_height;
+    // read once for the strip: nothing a title draws allocates in the heap
+    word texts, backs, fores, aligns;
+    const int32_t* starts;   // leaf starts of the titles, null without depths
+    int64_t starts_count;
+    bool enabled;
+    COLORREF face, ink;
+
+    int64_t position_of(int64_t t) const {
+        if (!starts || !starts_count) return t;
+        return t < starts_count ? starts[t] : starts[starts_count - 1] + (t - (starts_count - 1));
+    }
 
     // The pixel where a position starts along the strip.
     int start_of(int64_t p) const {
@@ -158,7 +170,7 @@ struct title_painter {
 
 void title_painter::cell(int64_t t, bool leaf, RECT r) {
     if (columns ? r.right <= r.left : r.bottom <= r.top) return;
-    int64_t position = leaf ? grid_position_of_title(n, columns, t) : -1;
+    int64_t position = leaf ? position_of(t) : -1;
     int64_t index = leaf && !depth ? axis.index_at(position) : t;
     int style = !three_d ? 0 : highlight && leaf && position == current ? 5 : 1;
     int g = leaf ? axis.line_of_index(axis.index_at(position)) : 1;
@@ -177,24 +189,21 @@ void title_painter::cell(int64_t t, bool leaf, RECT r) {
         r.bottom -= g, r.right -= 1;
     }
     bool own;
-    COLORREF back = colour_at(grid_link(n, columns ? GL_COL_TITLE_BCOL : GL_ROW_TITLE_BCOL), index,
-                              GetSysColor(COLOR_BTNFACE), &own);
+    COLORREF back = colour_at(backs, index, face, &own);
     fill(dc, r, back);
     if (style) edge_3d(dc, r, style == 5);
     RECT text = r;
     if (columns && leaf) {
         text.right = grid_draw_sort_image(n, dc, r, index);
-    } else if (!columns && leaf && axis.size_of_index(index) != 0) {
+    } else if (tree && !columns && leaf && axis.size_of_index(index) != 0) {
         text.left += grid_draw_tree(n, dc, r, index);
     }
     int len;
-    const char16_t* s = grid_title_text(n, columns, index, &len);
+    const char16_t* s = title_text_of(texts, columns, index, &len);
     text.left += 2, text.top += 2, text.right -= 2, text.bottom -= 2;
     if (!len || text.right <= text.left || text.bottom <= text.top) return;
-    bool enabled = IsWindowEnabled(w) != 0;
-    COLORREF fore = colour_at(grid_link(n, columns ? GL_COL_TITLE_FCOL : GL_ROW_TITLE_FCOL), index,
-                              GetSysColor(COLOR_BTNTEXT), nullptr);
-    unsigned format = title_format(align_code(n, columns, index), columns);
+    COLORREF fore = colour_at(fores, index, ink, nullptr);
+    unsigned format = title_format(align_code(aligns, index), columns);
     bool lines = false;
     for (int i = 0; i < len; i++) lines |= s[i] == u'\r';
     if (lines) {
@@ -251,7 +260,7 @@ void title_painter::cell(int64_t t, bool leaf, RECT r) {
 int64_t title_painter::lay(int64_t t, int levels, int a0, int b0, int b1, bool one) {
     int d = depth_at(depth, t);
     while (t < titles && depth_at(depth, t) == d) {
-        int64_t p = grid_position_of_title(n, columns, t);
+        int64_t p = position_of(t);
         if (is_group(depth, t)) {
             int64_t k = leaf_count(depth, t);
             int a1 = a0 + extent(p, k);
@@ -293,8 +302,9 @@ int grid_default_title_text(int64_t index, bool columns, char16_t* out) {
     return k;
 }
 
-const char16_t* grid_title_text(int n, bool columns, int64_t index, int* length) {
-    word v = grid_link(n, columns ? GL_COL_TITLES : GL_ROW_TITLES);
+namespace {
+
+const char16_t* title_text_of(word v, bool columns, int64_t index, int* length) {
     *length = 0;
     if (!v) {
         *length = grid_default_title_text(index, columns, title_buffer);
@@ -315,6 +325,12 @@ const char16_t* grid_title_text(int n, bool columns, int64_t index, int* length)
     for (uint64_t i = 0; i < k; i++) title_buffer[i] = char16_t(pocket_char(p, i));
     *length = int(k);
     return title_buffer;
+}
+
+}  // namespace
+
+const char16_t* grid_title_text(int n, bool columns, int64_t index, int* length) {
+    return title_text_of(grid_link(n, columns ? GL_COL_TITLES : GL_ROW_TITLES), columns, index, length);
 }
 
 pocket* grid_title_leaf_starts(int n, bool columns) {
@@ -424,6 +440,14 @@ void grid_paint_titles(int n, HWND w, HDC dc, int mask) {
         tp.current = grid_index_to_display(n, grid_state_get(n, columns ? GS_CURRENT_COLUMN : GS_CURRENT_ROW), columns);
         tp.tree = !columns && grid_tree_in_use(n);
         tp.titles = grid_title_count(n, columns);
+        tp.texts = grid_link(n, columns ? GL_COL_TITLES : GL_ROW_TITLES);
+        tp.backs = grid_link(n, columns ? GL_COL_TITLE_BCOL : GL_ROW_TITLE_BCOL);
+        tp.fores = grid_link(n, columns ? GL_COL_TITLE_FCOL : GL_ROW_TITLE_FCOL);
+        tp.aligns = grid_link(n, columns ? GL_COL_TITLE_ALIGN : GL_ROW_TITLE_ALIGN);
+        tp.starts = starts_of(n, columns, &tp.starts_count);
+        tp.enabled = IsWindowEnabled(w) != 0;
+        tp.face = GetSysColor(COLOR_BTNFACE);
+        tp.ink = GetSysColor(COLOR_BTNTEXT);
         // titles drawn from the first line shown stay in their strip: a clip
         // is wanted only when a group began before it (it would reach the corner)
         int64_t head = grid_title_at_position(n, columns, tp.first, -1);
@@ -436,20 +460,21 @@ void grid_paint_titles(int n, HWND w, HDC dc, int mask) {
         }
         int64_t visible = columns ? vis_cols : vis_rows;
         int64_t end = tp.first + visible;
-        int64_t p = tp.first;
+        int64_t p = tp.first, reached = -1;   // the position a has reached
         int a = tp.origin;
         while (p < end) {
             // the top-level group holding p, drawn whole from its first leaf
-            int64_t t = grid_title_at_position(n, columns, p, -1);
+            int64_t t = tp.starts_count ? grid_title_at_position(n, columns, p, -1) : p;
             while (t > 0 && depth_at(tp.depth, t) > 0) t--;
-            int64_t start = grid_position_of_title(n, columns, t);
+            int64_t start = tp.position_of(t);
             int64_t k = leaf_count(tp.depth, t);
             int levels = 1;
             for (int64_t j = t + 1, m = after_descendants(tp.depth, t); j < m; j++)
                 if (depth_at(tp.depth, j) + 1 > levels) levels = depth_at(tp.depth, j) + 1;
-            int a0 = tp.start_of(start);
+            int a0 = start == reached ? a : tp.start_of(start);
             tp.lay(t, levels, a0, tp.across0, tp.across1, true);
             a = a0 + tp.extent(start, k);
+            reached = start + k;
             p = start + k > p ? start + k : p + 1;
         }
         int limit = columns ? client.right : client.bottom;

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <immintrin.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -28,8 +30,7 @@ std::deque<std::string> call_log;
 bool log_on = false;   // a record for tests, which turn it on: formatting every call costs painting dearly
 constexpr size_t CALL_LOG_LIMIT = 10000;  // the oldest entries go first
 
-void log_call(const char* fmt, ...) {
-    if (!log_on) return;
+void log_call_on(const char* fmt, ...) {
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
@@ -169,6 +170,9 @@ int region_kind(const region& g) {
 
 // ---- painting ----
 
+__attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, size_t n, size_t rows, size_t stride,
+                                                                  uint32_t px);
+
 // Fills device columns [x0, x1) of device row y inside the DC's rectangle.
 void fill_bounded(dc_rec* d, int y, int x0, int x1, uint32_t px) {
     int sy = y + d->oy;
@@ -176,7 +180,7 @@ void fill_bounded(dc_rec* d, int y, int x0, int x1, uint32_t px) {
     int a = std::max(x0 + d->ox, int(d->bounds.left)), b = std::min(x1 + d->ox, int(d->bounds.right));
     if (a >= b) return;
     uint32_t* row = d->pixels->data() + size_t(sy) * size_t(d->width);
-    if (d->rop_now == R2_COPYPEN) return (void)std::fill_n(row + a, b - a, px);
+    if (d->rop_now == R2_COPYPEN) return fill_rows(row + a, size_t(b - a), 1, 0, px);
     for (int x = a; x < b; x++) row[x] = rop2_apply(d->rop_now, px, row[x]);
 }
 
@@ -215,6 +219,13 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
     }
     for (size_t y = 0; y < rows; y++, row += stride) {
         size_t i = 0;
+        // thirty-two a turn: the loop's own work was most of the instructions
+        for (; i + 32 <= n; i += 32) {
+            memcpy(row + i, &v, sizeof v);
+            memcpy(row + i + 8, &v, sizeof v);
+            memcpy(row + i + 16, &v, sizeof v);
+            memcpy(row + i + 24, &v, sizeof v);
+        }
         for (; i + 8 <= n; i += 8) memcpy(row + i, &v, sizeof v);
         // the last few: one store of eight ending at the row's end
         if (i < n && n >= 8) memcpy(row + n - 8, &v, sizeof v);
@@ -297,7 +308,11 @@ void shape(dc_rec* d, const region& outer, const region& inner) {
 
 HGDIOBJ new_object(handle_kind k, void* r) { return handle_new(k, r); }
 
+// Set once the stock objects are made: every deletion asks, and needs no lock then.
+std::atomic<bool> stock_made{false};
+
 void make_stock() {
+    if (stock_made.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> hold(stock_lock);
     if (stock[WHITE_BRUSH]) return;
     const COLORREF greys[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
@@ -308,6 +323,7 @@ void make_stock() {
     stock[NULL_PEN] = new_object(HK_PEN, new pen_rec{PS_NULL, 1, 0});
     stock[SYSTEM_FONT] = new_object(HK_FONT, new font_rec{16});
     stock[DEFAULT_GUI_FONT] = new_object(HK_FONT, new font_rec{16});
+    stock_made.store(true, std::memory_order_release);
 }
 
 bool is_stock(HGDIOBJ h) {
@@ -332,9 +348,52 @@ int font_height(dc_rec* d) {
 int cell_width(int h) { return font_cell_width(h); }
 int ascent(int h) { return font_ascent(h); }
 
+// A glyph's block of 4 to 8 columns: two stores of four a row that may overlap.
+inline void glyph_rows(uint32_t* row, size_t n, size_t rows, size_t stride, uint32_t px) {
+    typedef uint32_t pixels4 __attribute__((vector_size(16)));
+    const pixels4 q = {px, px, px, px};
+    // two rows a turn: the loop's own work was most of a glyph's
+    for (; rows >= 2; rows -= 2, row += 2 * stride) {
+        memcpy(row, &q, sizeof q);
+        memcpy(row + n - 4, &q, sizeof q);
+        memcpy(row + stride, &q, sizeof q);
+        memcpy(row + stride + n - 4, &q, sizeof q);
+    }
+    if (rows) {
+        memcpy(row, &q, sizeof q);
+        memcpy(row + n - 4, &q, sizeof q);
+    }
+}
+
+// The glyph blocks of a line of text without a clip region, columns lo to
+// hi: one store a row for a glyph up to eight wide, where the processor can
+// leave the pixels past it as they are (AVX-512 masks).
+__attribute__((target("avx512f,avx512vl"))) void glyphs_masked(uint32_t* base, const char16_t* t, int n, int gx, int cw,
+                                                               int lo, int hi, size_t rows, size_t stride, uint32_t px) {
+    const __m256i ink = _mm256_set1_epi32(int(px));
+    for (int i = 0; i < n; i++, gx += cw) {
+        if (t[i] == u' ') continue;
+        int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
+        if (l >= r) continue;
+        if (r - l > 8) {
+            fill_rows(base + l, size_t(r - l), rows, stride, px);
+            continue;
+        }
+        __mmask8 m = __mmask8((1u << (r - l)) - 1);
+        uint32_t* row = base + l;
+        for (size_t y = 0; y < rows; y++, row += stride) _mm256_mask_storeu_epi32(row, m, ink);
+    }
+}
+
+bool masked_stores() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
 // A glyph's block: the columns of its cell but the last, rows 1 to the baseline.
-void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box) {
-    int h = font_height(d), cw = cell_width(h), asc = ascent(h);
+void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box, int h) {
+    if (h <= 0) h = font_height(d);
+    int cw = cell_width(h), asc = ascent(h);
     // without a clip region a box is applied here and not as a region
     RECT in{INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4};
     if (box && !d->clip) in = *box;
@@ -357,10 +416,14 @@ void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* b
     int lo = std::max(in.left + d->ox, int(d->bounds.left)), hi = std::min(in.right + d->ox, int(d->bounds.right));
     if (top >= bottom || lo >= hi) return;
     uint32_t* base = d->pixels->data() + size_t(top) * size_t(d->width);
-    for (int i = 0; i < n; i++) {
+    size_t rows = size_t(bottom - top), stride = size_t(d->width);
+    if (masked_stores()) return glyphs_masked(base, t, n, x + d->ox, cw, lo, hi, rows, stride, px);
+    for (int i = 0, gx = x + d->ox; i < n; i++, gx += cw) {
         if (t[i] == u' ') continue;
-        int l = std::max(x + i * cw + d->ox, lo), r = std::min(x + i * cw + cw - 1 + d->ox, hi);
-        if (l < r) fill_rows(base + l, size_t(r - l), size_t(bottom - top), size_t(d->width), px);
+        int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
+        // the common glyph widths are written here, without a call a glyph
+        if (r - l >= 4 && r - l <= 8) glyph_rows(base + l, size_t(r - l), rows, stride, px);
+        else if (l < r) fill_rows(base + l, size_t(r - l), rows, stride, px);
     }
 }
 
@@ -935,7 +998,7 @@ int DrawTextW(HDC dc, const char16_t* text, int n, RECT* r, unsigned format) {
         int w = len * cw, x = r->left;
         if (format & DT_CENTER) x = r->left + (r->right - r->left - w) / 2;
         else if (format & DT_RIGHT) x = r->right - w;
-        paint_text(d, x, y, text + start, len, box);
+        paint_text(d, x, y, text + start, len, box, h);
         start = next;
     }
     if (narrowed) d->clip = std::move(saved);

@@ -73,7 +73,11 @@ inline dc_rec* dc_of(HDC h) { return rec<dc_rec>(h, HK_DC); }
 inline uint32_t pixel_of(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF colour_of(uint32_t p) { return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16; }
 
-void log_call(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+extern bool log_on;
+void log_call_on(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A call is recorded only while tests have the record on: off, its
+// arguments are not even passed.
+#define log_call(...) (gdi_in::log_on ? gdi_in::log_call_on(__VA_ARGS__) : void())
 void add_span(spans& s, int a, int b);
 region rect_region(int l, int t, int r, int b);
 region ellipse_region(int l, int t, int r, int b);
@@ -96,8 +100,9 @@ void line(dc_rec* d, const pen_rec* p, int x0, int y0, int x1, int y1);
 void shape(dc_rec* d, const region& outer, const region& inner);
 // The region the pen outlines a closed shape in: width w inside it.
 int pen_inside_width(const pen_rec* p);
-// Glyphs at (x, y), inside box (device) when given.
-void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box = nullptr);
+// Glyphs at (x, y), inside box (device) when given, in the font of cell
+// height h (0: the DC's font).
+void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box = nullptr, int h = 0);
 // TextOutW's work: mapping, alignment and the font's escapement.
 void text_out(dc_rec* d, int x, int y, const char16_t* t, int n);
 int font_height(dc_rec* d);

@@ -83,6 +83,44 @@ HDC GetWindowDC(HWND w) {
 
 int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
 
+bool window_move_pixels(HWND w, const RECT& area, int dx, int dy, bool with_children) {
+    window_rec* r = window_of(w);
+    if (!r || !IsWindowVisible(w) || (!dx && !dy)) return false;
+    RECT clip;
+    POINT o;
+    window_rec* top = surface_place(w, &clip, &o);
+    if (!top || top->surface.empty()) return false;
+    // the whole area must be on the surface: pixels hidden by an ancestor are not the window's
+    RECT on{area.left + o.x, area.top + o.y, area.right + o.x, area.bottom + o.y};
+    if (empty(on) || on.left < clip.left || on.top < clip.top || on.right > clip.right || on.bottom > clip.bottom)
+        return false;
+    // a child left in place, or a sibling over the window, would have its picture carried off
+    if (!with_children)
+        for (HWND c : r->children) {
+            window_rec* cr = window_of(c);
+            if (cr && cr->visible && !empty(intersect(cr->rect, area))) return false;
+        }
+    if (window_rec* p = window_of(r->parent); p && !window_is_top_level(r))
+        for (HWND sib : p->children) {
+            if (sib == w) break;   // the ones before it lie over it
+            window_rec* sr = window_of(sib);
+            if (sr && sr->visible && !empty(intersect(sr->rect, r->rect))) return false;
+        }
+    RECT to = intersect(area, RECT{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy});
+    if (empty(to)) return true;   // all of it is uncovered
+    int width = to.right - to.left;
+    size_t stride = size_t(top->surface_w);
+    uint32_t* px = top->surface.data();
+    // rows in the order that reads each source row before it is written over
+    int first = dy > 0 ? to.bottom - 1 : to.top, last = dy > 0 ? to.top - 1 : to.bottom, step = dy > 0 ? -1 : 1;
+    for (int y = first; y != last; y += step) {
+        uint32_t* d = px + size_t(y + o.y) * stride + size_t(to.left + o.x);
+        const uint32_t* s = px + size_t(y - dy + o.y) * stride + size_t(to.left - dx + o.x);
+        memmove(d, s, size_t(width) * sizeof(uint32_t));
+    }
+    return true;
+}
+
 void window_paint_frame(HWND w) {
     window_rec* r = window_of(w);
     if (!r || !r->frame_pending || !IsWindowVisible(w)) return;

@@ -91,6 +91,18 @@ int EndDeferWindowPos(HDWP h) {
 
 int ScrollWindowEx(HWND w, int dx, int dy, const RECT* rect, const RECT* clip, HRGN, RECT* updated, unsigned flags) {
     if (!IsWindow(w)) return 0;
+    RECT area;
+    if (rect) area = *rect;
+    else GetClientRect(w, &area);
+    if (clip) {
+        area.left = std::max(area.left, clip->left), area.top = std::max(area.top, clip->top);
+        area.right = std::min(area.right, clip->right), area.bottom = std::min(area.bottom, clip->bottom);
+    }
+    // the pixels move first, the children's pictures with them; a part
+    // already waiting to be painted is painted where it lands too
+    RECT waiting{0, 0, 0, 0};
+    bool pending = GetUpdateRect(w, &waiting, 0) != 0;
+    bool moved = !(dx && dy) && window_move_pixels(w, area, dx, dy, (flags & SW_SCROLLCHILDREN) != 0);
     if (flags & SW_SCROLLCHILDREN) {
         std::vector<HWND> kids;
         for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) kids.push_back(c);
@@ -104,22 +116,24 @@ int ScrollWindowEx(HWND w, int dx, int dy, const RECT* rect, const RECT* clip, H
         }
     }
     if (caret_alive() && caret.owner == w) caret.pos.x += dx, caret.pos.y += dy;
-    RECT area;
-    if (rect) area = *rect;
-    else GetClientRect(w, &area);
-    if (clip) {
-        area.left = std::max(area.left, clip->left), area.top = std::max(area.top, clip->top);
-        area.right = std::min(area.right, clip->right), area.bottom = std::min(area.bottom, clip->bottom);
-    }
     // The strips the scroll uncovers.
     RECT bare = area;
     if (dx > 0) bare.right = std::min(area.right, area.left + dx);
     else if (dx < 0) bare.left = std::max(area.left, area.right + dx);
     if (dy > 0 && !dx) bare.bottom = std::min(area.bottom, area.top + dy);
     else if (dy < 0 && !dx) bare.top = std::max(area.top, area.bottom + dy);
-    if (dx && dy) bare = area;
+    // what did not move is painted again whole
+    if ((dx && dy) || !moved) bare = area;
     if (updated) *updated = bare;
-    if (flags & SW_INVALIDATE) InvalidateRect(w, &bare, (flags & SW_ERASE) ? 1 : 0);
+    if (flags & SW_INVALIDATE) {
+        int erase = (flags & SW_ERASE) ? 1 : 0;
+        InvalidateRect(w, &bare, erase);
+        RECT landed{std::max(waiting.left, area.left) + dx, std::max(waiting.top, area.top) + dy,
+                    std::min(waiting.right, area.right) + dx, std::min(waiting.bottom, area.bottom) + dy};
+        landed.left = std::max(landed.left, area.left), landed.top = std::max(landed.top, area.top);
+        landed.right = std::min(landed.right, area.right), landed.bottom = std::min(landed.bottom, area.bottom);
+        if (moved && pending && landed.right > landed.left && landed.bottom > landed.top) InvalidateRect(w, &landed, erase);
+    }
     return (dx || dy) ? SIMPLEREGION : NULLREGION;
 }
 

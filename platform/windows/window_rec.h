@@ -62,6 +62,11 @@ RECT window_nc_insets(uint32_t style, uint32_t ex_style, bool menu);
 void window_paint_frame(HWND w);
 // Resizes a top-level window's surface to its rectangle.
 void window_surface_fit(window_rec* r);
+// Moves the pixels of a part of w's client area (client coordinates) by
+// (dx, dy) on its surface, what comes from outside the part left as it was;
+// false, and nothing moved, when the part is not wholly shown or a child
+// (unless it moves too) or a sibling over w lies on it.
+bool window_move_pixels(HWND w, const RECT& area, int dx, int dy, bool with_children);
 // Thread-side bookkeeping used by the window tree.
 void messages_forget_window(HWND w);       // posted messages and timers of a dead window
 void window_list_add(uint64_t thread, HWND w);

@@ -447,3 +447,73 @@ TEST_F(GridPaint, ABlendedSelectionLiesUnderLinesAndTextsAnInvertedOneOverAll) {
 
 }  // namespace
 }  // namespace grid_paint_test
+
+namespace grid_paint_test {
+namespace {
+
+std::vector<uint32_t> form_pixels(HWND w) {
+    while (GetParent(w)) w = GetParent(w);
+    int width, height;
+    return *platform_window_pixels(w, &width, &height);
+}
+
+TEST_F(GridPaint, AScrollAlongOneAxisMovesWhatStaysAndPaintsOnlyWhatItUncovers) {
+    // 60 rows of 6 columns: more of both than the window shows
+    pocket* v = pocket_alloc_matrix(ET_FLOAT64, 60, 6);
+    double* d = static_cast<double*>(pocket_data(v));
+    for (int k = 0; k < 360; k++) d[k] = k * 1.25 - 100;
+    set(6, v);
+    HWND w = window(grid);
+    gdi_call_log_enable(true);
+    paint();
+    RECT cells = grid_cells_rect(grid, w);
+    int64_t cols, rows;
+    grid_visible_counts(grid, &cells, &cols, &rows);
+    ASSERT_GT(rows, 3);
+    struct step {
+        bool vertical;
+        int code;
+        int64_t most_rows, most_cols;   // of cells drawn again
+    } steps[] = {
+        {true, SB_LINEDOWN, 2, cols},   // the row uncovered, and one cut short at the foot
+        {true, SB_PAGEDOWN, rows, cols},
+        {true, SB_LINEUP, 2, cols},
+        {false, SB_LINEDOWN, rows, 2},
+        {false, SB_LINEUP, rows, 2},
+    };
+    for (const step& s : steps) {
+        gdi_call_log_clear();
+        grid_scroll_command(grid, w, s.vertical, s.code, 0);
+        size_t drawn = texts_drawn().size();
+        EXPECT_GT(drawn, 0u) << s.code;
+        EXPECT_LE(drawn, size_t(s.most_rows * s.most_cols)) << s.vertical << " " << s.code;
+        std::vector<uint32_t> scrolled = form_pixels(w);
+        paint();
+        EXPECT_TRUE(scrolled == form_pixels(w)) << "scrolled pixels are those of a whole paint: " << s.vertical << " "
+                                                << s.code;
+    }
+    // a selection reaching past the view is outlined at the view's edge:
+    // after a scroll that edge is painted again, not carried into the cells
+    grid_select_cell(grid, 1, 2, false);
+    grid_extend_selection(grid, 2, 40, 3);
+    for (const step& s : steps) {
+        paint();
+        grid_scroll_command(grid, w, s.vertical, s.code, 0);
+        std::vector<uint32_t> scrolled = form_pixels(w);
+        paint();
+        EXPECT_TRUE(scrolled == form_pixels(w)) << "with a selection: " << s.vertical << " " << s.code;
+    }
+    grid_select_cell(grid, 0, 0, false);
+    // a child window over the cells would be carried off: the cells are painted whole
+    HWND child = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, cells.left + 10, cells.top + 10, 30, 15, w,
+                                 0, 0, nullptr);
+    ASSERT_NE(child, HWND(0));
+    size_t whole = paint().size();
+    gdi_call_log_clear();
+    grid_scroll_command(grid, w, true, SB_LINEDOWN, 0);
+    EXPECT_EQ(texts_drawn().size(), whole) << "with a child over it nothing is moved";
+    DestroyWindow(child);
+}
+
+}  // namespace
+}  // namespace grid_paint_test

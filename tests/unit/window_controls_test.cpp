@@ -456,3 +456,38 @@ TEST_F(ControlsTest, CursorFollowsTheClassUnderThePointerAndResourcesAreShared) 
 }  // namespace
 
 }  // namespace window_controls_test
+
+namespace window_controls_test {
+namespace {
+
+TEST_F(ControlsTest, ScrollWindowMovesThePixelsThatStayAndWhatWaitsToBePaintedWithThem) {
+    pump();
+    HDC dc = GetDC(form);
+    RECT c;
+    GetClientRect(form, &c);
+    SetPixel(dc, 10, 40, RGB(255, 0, 0));
+    SetPixel(dc, 10, 2, RGB(0, 0, 255));   // leaves the rectangle: nothing comes back into it
+    ValidateRect(form, nullptr);
+    RECT waiting{0, 50, 20, 60};
+    InvalidateRect(form, &waiting, 0);
+    RECT part{0, 0, c.right, c.bottom};
+    ScrollWindowEx(form, 0, -5, &part, &part, 0, nullptr, SW_INVALIDATE);
+    EXPECT_EQ(GetPixel(dc, 10, 35), RGB(255, 0, 0)) << "moved up with the rest";
+    EXPECT_NE(GetPixel(dc, 10, 40), RGB(255, 0, 0));
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(form, &u, 0));
+    EXPECT_LE(u.top, 45) << "the part that waited is painted where it landed";
+    EXPECT_EQ(u.bottom, c.bottom) << "and the strip uncovered at the foot";
+    // a window with a child in the way scrolls nothing and is painted whole
+    HWND kid = child(u"static", 0, 5, 30, 20, 20, 77);
+    ValidateRect(form, nullptr);
+    ScrollWindowEx(form, 0, -5, &part, &part, 0, nullptr, SW_INVALIDATE);
+    EXPECT_EQ(GetPixel(dc, 10, 35), RGB(255, 0, 0)) << "nothing moved";
+    ASSERT_TRUE(GetUpdateRect(form, &u, 0));
+    EXPECT_EQ(u.top, 0);
+    DestroyWindow(kid);
+    ReleaseDC(form, dc);
+}
+
+}  // namespace
+}  // namespace window_controls_test
