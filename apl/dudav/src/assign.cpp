@@ -19,6 +19,7 @@
 #include "op.h"
 #include "xvar.h"
 #include "sv_services.h"
+#include "databind.h"
 #include "si.h"
 #include "structural.h"
 #include "traverse.h"
@@ -119,12 +120,20 @@ static void store_value(pocket* node, bool variable) {
             sv_services.assign(node);
             return;
         }
+        if (variable && sub == PH_BINDING && binding_assign_hook) {
+            // a bound variable: the entry takes the value and tells its source
+            binding_assign_hook(node);
+            return;
+        }
         // futures and received data are values: the name just takes the new one
         if (!(variable && (sub == 24 || sub == 27 || sub == 28 || sub == 20 || sub == 21))) not_served(__LINE__);
     }
     add_ref(as_pocket(Rarg.pocket));
     sn_value(node) = Rarg.pocket;
     release_word(old);
+    // a member of a namespace bound as a whole: its source hears of it
+    if (variable && (ns_flags(current_space()) & NSF_DATA_SOURCE) && binding_member_hook) [[unlikely]]
+        binding_member_hook(node);
 }
 
 // Whether the name is one of the namespace's own (ns.name←ns runs with

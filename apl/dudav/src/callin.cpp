@@ -1,7 +1,8 @@
 // Call-in requests from foreign threads: the list of request records under
 // one lock, the exported entry foreign threads use, and the serving of
-// requests on the interpreter thread. Requests that only a bridge library
-// could serve are answered with failure.
+// requests on the interpreter thread: calls of APL expressions and data-
+// binding requests. Other requests that only a bridge library could serve
+// are answered with failure.
 #include "callin.h"
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +20,13 @@ pthread_mutex_t call_in_lock = PTHREAD_MUTEX_INITIALIZER;
 uint8_t* call_in_list = nullptr;
 int serving_mode = 0;
 constexpr int32_t ERROR_NONCE = 16;
+int32_t own_thread_id = 0;
+
+// States in which a record waits for nobody.
+bool settled(int32_t s) {
+    return s == CS_NEW || s == CS_ACCEPTED || s == CS_RESULT || s == CS_FAILED || s == CS_IDLE || s == CS_RELEASED ||
+           s == 4 || s == CS_BINDING_DONE;
+}
 
 template <class T> T& field(uint8_t* r, size_t offset) { return *reinterpret_cast<T*>(r + offset); }
 
@@ -52,7 +60,34 @@ void record_free(uint8_t* r) {
 
 void wake_foreign(uint8_t* r) { wait_semaphore_post(int(field<int64_t>(r, CI_SEMAPHORE))); }
 
+// Runs a binding request held by the record, outside the lock.
+void serve_binding(uint8_t* r) {
+    uint8_t block[CALL_IN_BINDING_BYTES];
+    memcpy(block, r + CI_BINDING_BLOCK, sizeof block);
+    int32_t result = binding_request_hook ? binding_request_hook(field<int32_t>(r, CI_APL_THREAD), block) : 0;
+    pthread_mutex_lock(&call_in_lock);
+    memcpy(r + CI_BINDING_BLOCK, block, sizeof block);
+    field<int32_t>(r, CI_BINDING_RESULT) = result;
+    field<int32_t>(r, CI_STATE) = CS_BINDING_DONE;
+    pthread_mutex_unlock(&call_in_lock);
+    wake_foreign(r);
+}
+
 }  // namespace
+
+int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block) = nullptr;
+
+void call_in_register_own_thread() {
+    pthread_mutex_lock(&call_in_lock);
+    own_thread_id = os_thread_id();
+    uint8_t* r = find_os(own_thread_id);
+    if (!r) r = record_new(own_thread_id);
+    if (r) {
+        field<int32_t>(r, CI_OWN_THREAD) = 1;
+        if (field<int32_t>(r, CI_APL_THREAD) < 0) field<int32_t>(r, CI_APL_THREAD) = 0;
+    }
+    pthread_mutex_unlock(&call_in_lock);
+}
 
 uint8_t* call_in_post(int32_t code, const uint8_t* template_record) {
     int32_t tid = os_thread_id();
@@ -63,7 +98,19 @@ uint8_t* call_in_post(int32_t code, const uint8_t* template_record) {
         int32_t state = field<int32_t>(r, CI_STATE);
         bool free_to_take = state == CS_NEW || state == 4 || (state >= CS_FAILED && state <= CS_ENDED) || state == 43 ||
                             state == 70;
-        if (free_to_take) {
+        if (code == CS_BINDING && template_record) {
+            // a binding request takes its block and its APL thread whatever
+            // the record was doing: the interpreter's own thread runs it at once
+            memcpy(r + CI_BINDING_BLOCK, template_record + CI_BINDING_BLOCK, CALL_IN_BINDING_BYTES);
+            field<int32_t>(r, CI_APL_THREAD) = field<int32_t>(const_cast<uint8_t*>(template_record), CI_APL_THREAD);
+            field<int32_t>(r, CI_STATE) = CS_BINDING;
+            if (field<int32_t>(r, CI_OWN_THREAD)) {
+                pthread_mutex_unlock(&call_in_lock);
+                serve_binding(r);
+                wait_semaphore_take(int(field<int64_t>(r, CI_SEMAPHORE)));
+                return r;
+            }
+        } else if (free_to_take) {
             // the generic call's fields; the others belong to a bridge
             free(field<char16_t*>(r, CI_NAME));
             field<char16_t*>(r, CI_NAME) = template_record ? field<char16_t*>(const_cast<uint8_t*>(template_record), CI_NAME) : nullptr;
@@ -89,8 +136,7 @@ bool call_in_pending() {
     bool any = false;
     for (uint8_t* r = call_in_list; r && !any; r = field<uint8_t*>(r, CI_LINK)) {
         int32_t s = field<int32_t>(r, CI_STATE);
-        any = s == CS_CALL || s == CS_ENDED || s == CS_RELEASE || (s > CS_CALL && s != CS_ACCEPTED && s != CS_RESULT &&
-                                                                 s != CS_FAILED && s != CS_IDLE && s != CS_RELEASED && s != 4);
+        any = !settled(s);
     }
     pthread_mutex_unlock(&call_in_lock);
     return any;
@@ -121,12 +167,19 @@ void serve_thread_requests() {
                 work = r;
                 break;
             }
+            if (s == CS_BINDING) {
+                field<int32_t>(r, CI_STATE) = CS_ACCEPTED;
+                pthread_mutex_unlock(&call_in_lock);
+                serve_binding(r);
+                pthread_mutex_lock(&call_in_lock);
+                link = &call_in_list;   // the list may have changed meanwhile
+                continue;
+            }
             if (s == CS_RELEASE) {
                 // no bridge holds objects to let go of
                 field<int32_t>(r, CI_STATE) = CS_RELEASED;
                 wake_foreign(r);
-            } else if (s != CS_NEW && s != CS_ACCEPTED && s != CS_RESULT && s != CS_FAILED && s != CS_IDLE &&
-                       s != CS_RELEASED && s != 4) {
+            } else if (!settled(s)) {
                 // a request only a bridge library can serve
                 field<int32_t>(r, CI_ERROR) = ERROR_NONCE;
                 field<int32_t>(r, CI_STATE) = CS_FAILED;

@@ -20,11 +20,15 @@ enum call_in_offset : size_t {
     CI_SEMAPHORE = 280,     // wakes the foreign thread
     CI_WAIT_HANDLE = 288,
     CI_ERROR = 296,         // error number of a call that failed before it started
+    CI_OWN_THREAD = 48,     // 1: the record stands for the interpreter's own thread
+    CI_BINDING_BLOCK = 328, // a data-binding request's 672-byte block
+    CI_BINDING_RESULT = 400,
 };
+constexpr size_t CALL_IN_BINDING_BYTES = 672;
 // Request states (the foreign side sets 1, 32, 33; the interpreter the others).
 enum call_in_state : int32_t {
     CS_NEW = 0, CS_CALL = 1, CS_ACCEPTED = 2, CS_RESULT = 3, CS_FAILED = 29, CS_IDLE = 30,
-    CS_ENDED = 32, CS_RELEASE = 33, CS_RELEASED = 34,
+    CS_ENDED = 32, CS_RELEASE = 33, CS_RELEASED = 34, CS_BINDING = 69, CS_BINDING_DONE = 70,
 };
 
 // Posts request code for this operating-system thread with the template's
@@ -32,6 +36,12 @@ enum call_in_state : int32_t {
 // template's name (malloc'd) is the record's from then on, or freed at once
 // when the record cannot take the request.
 uint8_t* call_in_post(int32_t code, const uint8_t* template_record);
+// The owner of data binding serves a binding request (the block, changed in
+// place) for the requester's APL thread; its integer result.
+extern int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block);
+// Notes the calling operating-system thread as the interpreter's own: its
+// requests are served at once as they are posted.
+void call_in_register_own_thread();
 // Run by the interpreter where it waits: takes up posted requests.
 void serve_thread_requests();
 // Whether a request waits to be served.
