@@ -292,13 +292,14 @@ notice* notices = nullptr;
 notice** notices_end = &notices;
 void (*previous_gui_actions)() = nullptr;
 
-void queue_notice(pocket* node, void* source, int32_t kind, const int64_t* indices, uint64_t n, word value) {
+void queue_notice(const binding_name& name, void* source, int32_t kind, const int64_t* indices, uint64_t n,
+                  uint64_t count) {
     if (!source) return;
     auto* q = static_cast<notice*>(calloc(1, sizeof(notice)));
     if (!q) return;
     q->source = source;
     q->kind = kind;
-    q->count = int32_t(item_count(value));
+    q->count = int32_t(count);
     if (n) {
         q->indices = static_cast<int32_t*>(malloc(n * sizeof(int32_t)));
         if (q->indices) {
@@ -306,8 +307,6 @@ void queue_notice(pocket* node, void* source, int32_t kind, const int64_t* indic
             q->index_count = int32_t(n);
         }
     }
-    binding_name name;
-    binding_name_of_node(node, &name);
     memcpy(q->name, name.text, name.length * sizeof(char16_t));
     *notices_end = q;
     notices_end = &q->next;
@@ -382,14 +381,21 @@ void assign_bound(pocket* node) {
         position_count = k;
     }
     store_counted(&pword(e, BE_VALUE), nv);
-    queue_notice(node, entry_source(as_pocket(sn_value(node))), kind, positions, position_count, nv);
+    binding_name name;
+    binding_name_of_node(node, &name);
+    queue_notice(name, entry_source(as_pocket(sn_value(node))), kind, positions, position_count, item_count(nv));
     free(positions);
 }
 
 void member_assigned(pocket* node) {
-    if (!table() || is_binding_entry(sn_value(node))) return;
-    void* source = net_hidden_handle_in(current_space(), DATA_SOURCE);
-    queue_notice(node, source, 0, nullptr, 0, sn_value(node));
+    if (!table() || is_binding_entry(sn_value(node)) || sn_class(node) != NC_VARIABLE) return;
+    pocket* ns = node_owner_space(node);
+    if (!ns || !is_namespace_pocket(ns) || !(ns_flags(ns) & NSF_DATA_SOURCE)) return;
+    binding_name n;
+    binding_name_of_node(node, &n);
+    if (n.length && n.text[0] == u' ') return;
+    uint64_t count = item_count(sn_value(node));
+    queue_notice(n, net_hidden_handle_in(ns, DATA_SOURCE), 0, nullptr, 0, count);
 }
 
 // ---- walks of the heap ----
@@ -407,7 +413,7 @@ pocket* collect(bool (*wanted)(pocket*, void*), void* arg) {
                          &w);
     pocket* v = pocket_alloc(ET_NESTED, 1, w.count);
     word* d = static_cast<word*>(pocket_data(v));
-    d[0] = 0;
+    memset(d, 0, (w.count ? w.count : 1) * sizeof(word));
     w.into = d;
     uint64_t limit = w.count;
     w.count = 0;
@@ -438,8 +444,11 @@ bool named_data_source(pocket* p, void*) {
     binding_name_of_node(p, &n);
     return n.length == 11 && !memcmp(n.text, DATA_SOURCE, 11 * sizeof(char16_t));
 }
-bool within(pocket* p, void* ns) {
+// A namespace that is the one in the slot (a temporaries node: the heap may
+// move between the walks) or lies inside it.
+bool within(pocket* p, void* slot) {
     if (!p->ref_count || !is_namespace_pocket(p)) return false;
+    pocket* ns = as_pocket(*static_cast<word*>(slot));
     for (pocket* q = p; q; q = space_parent(q))
         if (q == ns) return true;
     return false;
@@ -450,14 +459,34 @@ void each_collected(pocket* v, void (*f)(pocket*)) {
     temps_node h;
     temps_push(&h, v);
     uint64_t n = pocket_element_count(as_pocket(h.pocket));
-    for (uint64_t i = 0; i < n; i++) f(as_pocket(items_of(h.pocket)[i]));
+    for (uint64_t i = 0; i < n; i++)
+        if (word p = items_of(h.pocket)[i]) f(as_pocket(p));
     temps_pop(&h);
     release_slot(&h.pocket);
+}
+
+void detach(pocket* node);
+
+// The bindings made for parts of binding id go with it: a part bound to a
+// name gives the name its value back.
+void drop_children(int32_t id) {
+    for (uint64_t i = 0; i < table_slots(); i++) {
+        word e = items_of(as_word(table()))[i];
+        if (!is_pocket_word(e) || int32_t(int64_t(pword(as_pocket(e), BE_PARENT))) != id) continue;
+        word node = pword(as_pocket(e), BE_NAME);
+        if (is_pocket_word(node) && sn_value(as_pocket(node)) == e) detach(as_pocket(node));
+        else {
+            drop_children(int32_t(int64_t(pword(as_pocket(e), BE_ID))));
+            entry_remove(int32_t(i + 1));
+        }
+    }
 }
 
 void detach(pocket* node) {
     word e = sn_value(node);
     if (!is_binding_entry(e)) return;
+    if (!unbinding_all) drop_children(int32_t(int64_t(pword(as_pocket(e), BE_ID))));
+    e = sn_value(node);
     sn_value(node) = pword(as_pocket(e), BE_VALUE);
     pword(as_pocket(e), BE_VALUE) = 0;
     release_word(e);
@@ -490,6 +519,7 @@ void unbind_all() {
     root_slot(RS_BINDING_TABLE) = 0;
     release_word(t);
     unbinding_all = false;
+    binding_tables_alive = 0;
 }
 
 // A namespace unbound: it and those inside it lose their data sources, and
@@ -497,13 +527,15 @@ void unbind_all() {
 void unbind_space(pocket* ns) {
     temps_node h;
     temps_push(&h, add_ref(ns));
-    each_collected(collect(within, ns), drop_data_source);
+    each_collected(collect(within, &h.pocket), drop_data_source);
     uint64_t n = table_slots();
     for (uint64_t i = 0; i < n; i++) {
         word e = table() ? items_of(as_word(table()))[i] : 0;
         if (is_pocket_word(e) && pword(as_pocket(e), BE_KIND) == word(BK_NAMESPACE) &&
-            space_of_ref(pword(as_pocket(e), BE_VALUE)) == as_pocket(h.pocket))
+            space_of_ref(pword(as_pocket(e), BE_VALUE)) == as_pocket(h.pocket)) {
+            drop_children(int32_t(int64_t(pword(as_pocket(e), BE_ID))));
             entry_remove(int32_t(i + 1));
+        }
     }
     temps_pop(&h);
     release_slot(&h.pocket);
@@ -702,6 +734,7 @@ void* databind_namespace(word* space, word* left, const binding_name* name, int3
     net_hidden_handle_store(space_of_value(*space), DATA_SOURCE, source);
     pword(binding_entry_at(index), BE_SOURCE) = as_word(holder_new(source));
     ns_flags(space_of_value(*space)) |= NSF_DATA_SOURCE;
+    binding_tables_alive = 1;
     return source;
 }
 
@@ -711,6 +744,7 @@ int32_t databind_space_entry(word* space, void* source, int32_t parent_id) {
     net_hidden_handle_store(space_of_value(*space), DATA_SOURCE, source);
     pword(binding_entry_at(index), BE_SOURCE) = as_word(holder_new(source));
     ns_flags(space_of_value(*space)) |= NSF_DATA_SOURCE;
+    binding_tables_alive = 1;
     return index;
 }
 
@@ -742,6 +776,9 @@ void* databind_bind_source(word* left) {
     if (cls == NC_NAMESPACE)
         if (pocket* ns = space_of_value(v))
             if (void* s = net_hidden_handle_in(ns, DATA_SOURCE)) return duplicate(s);
+    // the look for a data source may have moved the name and its value
+    node = as_pocket(Rarg.pocket);
+    v = sn_value(node);
     binding_name name;
     binding_name_of_node(node, &name);
     temps_node value;

@@ -413,9 +413,13 @@ int32_t new_namespace_item(request& r) {
             binding_name_of_node(p, &n);
             if (n.length && n.text[0] == u' ') continue;
             temps_node held, value;
+            // a bound member gives its value, not its binding
+            word v = sn_value(p);
+            if (is_binding_entry(v)) v = pword(as_pocket(v), BE_VALUE);
+            if (!is_pocket_word(v)) continue;
             push(&held, p);
             p->ref_count++;
-            push(&value, add_ref(as_pocket(sn_value(p))));
+            push(&value, add_ref(as_pocket(v)));
             pocket* node = symbol_lookup(n.text, n.length, ET_WCHAR16, new_symbol_node, 0);
             store_counted(&sn_value(node), value.pocket);
             sn_set_class(node, NC_VARIABLE);
@@ -622,14 +626,21 @@ void bind_body(void* context) {
     b->source = databind_bind_source(nullptr);
 }
 
+// Names are bound from the innermost namespace that is no .NET object's
+// (a request may come while one of their members runs).
 int32_t bind_by_name(request& r) {
     bind_try b{nullptr, r.name, r.name_length};
-    if (plugin_trapped(&bind_frames, true, bind_body, nullptr, &b)) {
+    push_space_frame();
+    pocket* ns = current_space();
+    while (ns && net_object_number_of(as_word(ns)) && space_parent(ns)) ns = space_parent(ns);
+    set_current_space(as_word(ns));
+    int failed = plugin_trapped(&bind_frames, true, bind_body, nullptr, &b);
+    pop_space_frame();
+    release_register(Rarg);
+    if (failed) {
         status(r, BS_BIND_FAILED);
-        release_register(Rarg);
         return 0;
     }
-    release_register(Rarg);
     result_object(r, b.source, 0);
     return 0;
 }
