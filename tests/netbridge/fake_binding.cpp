@@ -8,7 +8,8 @@
 // index, id (both default to the data source's own), path (numbers by
 // commas), value (n:1 2 3 numbers, s:5 a scalar, t:text, or null), name,
 // target (a type name for the conversion), thread (1: posted from a thread
-// of the library's own, the answer told in the log).
+// of the library's own, the answer told in the log), context (1: the
+// namespace behind the binding asked for afterwards).
 #include <pthread.h>
 #include <poll.h>
 #include <unistd.h>
@@ -287,6 +288,18 @@ uintptr_t fake_binding_request(void** iface, void* state, uintptr_t object, uint
     reinterpret_cast<post_fn>(fake_service(request, 0))(request, 0, 69, p->record, &r);
     char line[600] = "request not taken";
     if (r) answer_line(r + BLOCK_AT, at<int32_t>(b, 64), line, sizeof line);
+    if (field_of(text, "context", v, sizeof v)) {
+        // the namespace behind the binding, through the interpreter's service
+        void* net = fake_services(state)->net;
+        using context_fn = pocket* (*)(void*, int32_t, int32_t);
+        pocket* ns = reinterpret_cast<context_fn>(fake_service(net, 22))(net, at<int32_t>(b, 8), at<int32_t>(b, 12));
+        size_t k = strlen(line);
+        snprintf(line + k, sizeof line - k, " context %s", ns ? "namespace" : "none");
+        if (ns) {
+            uint64_t held = reinterpret_cast<uint64_t>(ns);
+            fake_release_slot(state, &held);
+        }
+    }
     fake_log("%s", line);
     free(p);
     fake_release_slot(state, slot);
