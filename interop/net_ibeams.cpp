@@ -126,6 +126,8 @@ void bridge_information() {
 
 }  // namespace
 
+int32_t net_main_thread_forwarding() { return main_thread_forwarding; }
+
 void net_using_install();
 void net_names_install();
 void net_completion_install();
@@ -139,7 +141,10 @@ void net_cast_install();
 void net_datatable_install();
 void net_export_install();
 
+void net_forward_install();
+
 void net_install() {
+    net_forward_install();
     net_using_install();
     net_objects_install();
     net_members_install();

@@ -806,6 +806,7 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[91] = reinterpret_cast<void*>(&table_to_array);
     d.words[89] = reinterpret_cast<void*>(&control_interface);
     d.words[94] = reinterpret_cast<void*>(&shim<fake_create_binding, uintptr_t>);
+    d.words[71] = reinterpret_cast<void*>(&shim<fake_register_call_in, uintptr_t>);
     d.words[95] = reinterpret_cast<void*>(&shim<fake_binding_update, uintptr_t, uintptr_t>);
     d.words[69] = reinterpret_cast<void*>(&shim<fake_from_array, uintptr_t, uintptr_t, uintptr_t>);
     d.words[70] = reinterpret_cast<void*>(&shim<fake_from_array_typed, uintptr_t, uintptr_t, uintptr_t>);

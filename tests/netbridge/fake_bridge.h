@@ -29,3 +29,7 @@ uintptr_t fake_binding_to_array(void* state, uintptr_t object);
 uintptr_t fake_from_array(void** iface, void* state, uintptr_t slot, uintptr_t type, uintptr_t flag);
 uintptr_t fake_from_array_typed(void** iface, void* state, uintptr_t slot, uintptr_t type, uintptr_t flag);
 uintptr_t fake_binding_request(void** iface, void* state, uintptr_t object, uintptr_t node);
+
+// The threads that serve APL threads' records (fake_threads.cpp).
+//   TAVREL_FAKE_BRIDGE_NO_THREADS  when set, no record is taken
+uintptr_t fake_register_call_in(void** iface, void* state, uintptr_t record);

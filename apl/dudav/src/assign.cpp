@@ -131,9 +131,6 @@ static void store_value(pocket* node, bool variable) {
     add_ref(as_pocket(Rarg.pocket));
     sn_value(node) = Rarg.pocket;
     release_word(old);
-    // a member of a namespace bound as a whole: its source hears of it
-    if (variable && (ns_flags(current_space()) & NSF_DATA_SOURCE) && binding_member_hook) [[unlikely]]
-        binding_member_hook(node);
 }
 
 // Whether the name is one of the namespace's own (ns.name←ns runs with
@@ -274,6 +271,9 @@ int assign_name(unsigned token_code) {
     default:
         signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 629);
     }
+    // a variable of a namespace bound as a whole: its data source hears of it
+    if (!f && (c == NC_VARIABLE || c == NC_UNDEFINED) && binding_member_hook && binding_tables_alive) [[unlikely]]
+        binding_member_hook(as_pocket(Larg.pocket));
     (void)token_code;  // deferred values are forced by the store once futures exist
     // Name nodes belong to their namespace: the register's count is dropped
     // without a release.

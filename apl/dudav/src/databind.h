@@ -26,8 +26,9 @@ extern void (*binding_assign_hook)(pocket* node);
 extern int64_t* binding_positions;
 extern uint64_t binding_position_count;
 void binding_positions_keep(pocket* positions);
-// A variable assigned in a namespace bound as a whole.
+// A variable assigned, while any namespace is bound as a whole.
 extern void (*binding_member_hook)(pocket* node);
+extern int binding_tables_alive;
 // Change notices wait for the next safe point: between lines and at the prompt.
 extern int binding_notices_waiting;
 extern void (*binding_notices_hook)();

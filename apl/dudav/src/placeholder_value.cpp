@@ -35,6 +35,7 @@ void binding_positions_keep(pocket* positions) {
     binding_position_count = n;
 }
 void (*binding_member_hook)(pocket* node) = nullptr;
+int binding_tables_alive = 0;
 int binding_notices_waiting = 0;
 void (*binding_notices_hook)() = nullptr;
 
