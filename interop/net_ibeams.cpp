@@ -142,9 +142,11 @@ void net_datatable_install();
 void net_export_install();
 
 void net_forward_install();
+void net_dispose_install();
 
 void net_install() {
     net_forward_install();
+    net_dispose_install();
     net_using_install();
     net_objects_install();
     net_members_install();
