@@ -344,10 +344,14 @@ void assign_bound(pocket* node) {
     pocket* e = as_pocket(sn_value(node));
     word old = pword(e, BE_VALUE);
     word nv = Rarg.pocket;
-    int64_t* positions = binding_positions;
-    uint64_t position_count = binding_position_count;
+    // positions kept for another name were left by an assignment that failed
+    bool ours = binding_positions_node == node;
+    int64_t* positions = ours ? binding_positions : nullptr;
+    uint64_t position_count = ours ? binding_position_count : 0;
+    if (!ours) free(binding_positions);
     binding_positions = nullptr;
     binding_position_count = 0;
+    binding_positions_node = nullptr;
     if (is_array(old) && rank_of(old) == 2) {
         if (!is_array(nv) || rank_of(nv) != 2) {
             free(positions);

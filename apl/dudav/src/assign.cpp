@@ -120,7 +120,7 @@ static void store_value(pocket* node, bool variable) {
             sv_services.assign(node);
             return;
         }
-        if (variable && sub == PH_BINDING && binding_assign_hook) {
+        if (sub == PH_BINDING && binding_assign_hook) {
             // a bound variable: the entry takes the value and tells its source
             binding_assign_hook(node);
             return;
@@ -261,6 +261,8 @@ int assign_name(unsigned token_code) {
     case NC_SPACE_LIKE:
         if (f) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 614);
         store_value(node, false);
+        // a bound .NET object keeps its binding: the entry holds the new one
+        if (space && is_binding_entry(sn_value(as_pocket(Larg.pocket)))) break;
         if (space) {
             store_namespace_value(&Larg.pocket);
             sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));

@@ -25,7 +25,8 @@ extern void (*binding_assign_hook)(pocket* node);
 // variable under way, kept on the C heap; the assignment's hook takes them.
 extern int64_t* binding_positions;
 extern uint64_t binding_position_count;
-void binding_positions_keep(pocket* positions);
+extern const pocket* binding_positions_node;   // the name they were kept for
+void binding_positions_keep(pocket* positions, const pocket* node);
 // A variable assigned, while any namespace is bound as a whole.
 extern void (*binding_member_hook)(pocket* node);
 extern int binding_tables_alive;

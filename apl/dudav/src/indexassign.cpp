@@ -540,7 +540,7 @@ void store_through_reference() {
             Rarg.pocket = work.pocket;
             work.pocket = 0;
             if (is_binding_entry(sn_value(as_pocket(Larg.pocket)))) [[unlikely]]
-                binding_positions_keep(as_pocket(pos.pocket));
+                binding_positions_keep(as_pocket(pos.pocket), as_pocket(Larg.pocket));
             if (assign_name(0)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 416);
             release_register(Rarg);
         }

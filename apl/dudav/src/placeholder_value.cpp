@@ -22,11 +22,13 @@ sv_service_table sv_services = {};
 void (*binding_assign_hook)(pocket* node) = nullptr;
 int64_t* binding_positions = nullptr;
 uint64_t binding_position_count = 0;
+const pocket* binding_positions_node = nullptr;
 
-void binding_positions_keep(pocket* positions) {
+void binding_positions_keep(pocket* positions, const pocket* node) {
     free(binding_positions);
     binding_positions = nullptr;
     binding_position_count = 0;
+    binding_positions_node = node;
     uint64_t n = pocket_element_count(positions);
     if (!n || pocket_type(positions) != ET_INT64) return;
     binding_positions = static_cast<int64_t*>(malloc(n * sizeof(int64_t)));
