@@ -100,7 +100,9 @@ int entry_release(pocket* e) {
         word* items = static_cast<word*>(pocket_data(t));
         for (uint64_t i = 0; i < n; i++) {
             if (items[i] == as_word(e)) items[i] = 0;
-            else if (is_pocket_word(items[i]) && int32_t(int64_t(pword(as_pocket(items[i]), BE_PARENT))) == id)
+            else if (is_pocket_word(items[i]) && int32_t(int64_t(pword(as_pocket(items[i]), BE_PARENT))) == id &&
+                     as_pocket(items[i])->ref_count == 1)
+                // a part only the table holds; one a name still holds stays with it
                 release_child(&items[i]);
         }
     }
@@ -150,6 +152,23 @@ struct schema {
     int32_t count;
     uint8_t* slots;
 };
+
+// The slots of the schema being handed over: an error before the bridge
+// call leaves them here, and the next binding frees them.
+uint8_t* schema_in_flight = nullptr;
+
+uint8_t* schema_slots(size_t count) {
+    free(schema_in_flight);
+    schema_in_flight = static_cast<uint8_t*>(calloc(count ? count : 1, SCHEMA_SLOT_BYTES));
+    if (!schema_in_flight) signal_error(ERR_WS_FULL, 0, 0, SRC, __LINE__);
+    return schema_in_flight;
+}
+
+void schema_free(schema& s) {
+    if (s.slots == schema_in_flight) schema_in_flight = nullptr;
+    free(s.slots);
+    s.slots = nullptr;
+}
 
 // The namespace a value designates, or null.
 pocket* space_of_value(word v) {
@@ -202,10 +221,9 @@ schema schema_from_matrix(word* m) {
         temps_pop(&name);
         release_slot(&name.pocket);
     }
-    s.slots = static_cast<uint8_t*>(calloc(rows ? rows : 1, SCHEMA_SLOT_BYTES));
-    if (!s.slots) signal_error(ERR_WS_FULL, 0, 0, SRC, __LINE__);
+    s.slots = schema_slots(rows);
     s.count = int32_t(rows);
-    // nothing below signals: the slots are freed by the caller
+    // nothing below signals
     for (uint64_t r = 0; r < rows; r++) {
         uint8_t* slot = s.slots + r * SCHEMA_SLOT_BYTES;
         temps_node name, type;
@@ -240,8 +258,7 @@ schema schema_from_names(pocket* ns) {
     int32_t n = 0;
     for (pocket* p = symtree_next_in(as_pocket(header), nullptr); p; p = symtree_next_in(as_pocket(header), p))
         n += visible_member(p);
-    s.slots = static_cast<uint8_t*>(calloc(n ? size_t(n) : 1, SCHEMA_SLOT_BYTES));
-    if (!s.slots) signal_error(ERR_WS_FULL, 0, 0, SRC, __LINE__);
+    s.slots = schema_slots(size_t(n));
     s.count = n;
     int32_t k = 0;
     for (pocket* p = symtree_next_in(as_pocket(header), nullptr); p && k < n; p = symtree_next_in(as_pocket(header), p)) {
@@ -697,7 +714,7 @@ int32_t databind_create(int32_t kind, word* value, word* left, const binding_nam
     }
     if (left && is_array(*left) && rank_of(*left) == 2) store_counted(&pword(binding_entry_at(index), BE_SCHEMA), *left);
     int32_t status = create_source(m);
-    free(s.slots);
+    schema_free(s);
     void* source = bm_field<void*>(m, BM_RESULT);
     if (status || !source) {
         entry_remove(index);
@@ -728,7 +745,7 @@ void* databind_namespace(word* space, word* left, const binding_name* name, int3
     store_counted(&pword(binding_entry_at(index), BE_VALUE), as_word(space_of_value(*space)));
     if (left && schema_shaped(*left)) store_counted(&pword(binding_entry_at(index), BE_SCHEMA), *left);
     int32_t status = create_source(m);
-    free(s.slots);
+    schema_free(s);
     void* source = bm_field<void*>(m, BM_RESULT);
     if (status || !source) {
         entry_remove(index);
@@ -838,7 +855,7 @@ void* databind_part_table(uint8_t* request, word* matrix, word* sub) {
     schema s = sub ? schema_from_matrix(sub) : schema{0, nullptr};
     schema_put(m, s);
     int32_t status = create_source(m);
-    free(s.slots);
+    schema_free(s);
     if (status) signal_error(int(status), 0, 0, SRC, __LINE__);
     return bm_field<void*>(m, BM_RESULT);
 }
