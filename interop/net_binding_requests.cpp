@@ -656,8 +656,7 @@ int32_t value_from_text(request& r) {
     return 0;
 }
 
-int32_t serve(int32_t thread, uint8_t* m) {
-    (void)thread;
+int32_t dispatch(uint8_t* m) {
     request r{m, bm_field<int32_t>(m, BM_INDEX), bm_field<int32_t>(m, BM_ID), bm_field<int32_t>(m, BM_TYPE),
               bm_field<int32_t>(m, BM_ITEM), reinterpret_cast<const char16_t*>(m + BM_NAME), 0};
     while (r.name_length < BM_NAME_UNITS - 1 && r.name[r.name_length]) r.name_length++;
@@ -683,6 +682,24 @@ int32_t serve(int32_t thread, uint8_t* m) {
     case 13: return value_from_text(r);
     default: return 0;
     }
+}
+
+plugin_error_frame* serve_frames = nullptr;
+
+struct serving {
+    uint8_t* m;
+    int32_t result;
+};
+
+// Errors of the bindings a request makes end the request; the caller
+// raises them once the requester has its answer.
+int32_t serve(int32_t, uint8_t* m, int32_t* error) {
+    serving s{m, 0};
+    *error = plugin_trapped(&serve_frames, true, [](void* c) {
+        auto* x = static_cast<serving*>(c);
+        x->result = dispatch(x->m);
+    }, nullptr, &s);
+    return *error ? 0 : s.result;
 }
 
 }  // namespace

@@ -243,7 +243,12 @@ uintptr_t fake_binding_request(void** iface, void* state, uintptr_t object, uint
     if (*slot && pocket_kind_of(reinterpret_cast<pocket*>(*slot)) == KIND_NESTED_ARRAY)
         array_text(static_cast<word*>(pocket_data(reinterpret_cast<pocket*>(*slot)))[0], text, sizeof text);
     source* s = source_of(object);
-    auto* p = static_cast<posted*>(calloc(1, sizeof(posted)));
+    // a request answered at once may end in an APL error that never comes
+    // back here: its record is not the heap's
+    static posted at_once;
+    bool threaded = field_of(text, "thread", v, sizeof v) && atoi(v);
+    posted* p = threaded ? static_cast<posted*>(calloc(1, sizeof(posted))) : &at_once;
+    if (!threaded) memset(p, 0, sizeof *p);
     p->state = state;
     uint8_t* b = p->record + BLOCK_AT;
     at<int32_t>(p->record, 32) = 0;
@@ -270,7 +275,7 @@ uintptr_t fake_binding_request(void** iface, void* state, uintptr_t object, uint
     if (field_of(text, "target", v, sizeof v)) at<void*>(b, 24) = fake_new_handle(iface, v);
     if (field_of(text, "name", v, sizeof v))
         for (size_t i = 0; v[i] && i < 259; i++) reinterpret_cast<char16_t*>(b + 116)[i] = char16_t(v[i]);
-    if (field_of(text, "thread", v, sizeof v) && atoi(v)) {
+    if (threaded) {
         pthread_t t;
         pthread_attr_t attr;
         pthread_attr_init(&attr);
@@ -301,7 +306,6 @@ uintptr_t fake_binding_request(void** iface, void* state, uintptr_t object, uint
         }
     }
     fake_log("%s", line);
-    free(p);
     fake_release_slot(state, slot);
     *slot = fake_text_array(state, line);
     return 0;

@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include "error.h"
 #include "idlewait.h"
 #include "thread.h"
 
@@ -94,18 +95,20 @@ void unlink_record(uint8_t* r) {
 void serve_binding(uint8_t* r) {
     uint8_t block[CALL_IN_BINDING_BYTES];
     memcpy(block, r + CI_BINDING_BLOCK, sizeof block);
-    int32_t result = binding_request_hook ? binding_request_hook(field<int32_t>(r, CI_APL_THREAD), block) : 0;
+    int32_t error = 0;
+    int32_t result = binding_request_hook ? binding_request_hook(field<int32_t>(r, CI_APL_THREAD), block, &error) : 0;
     pthread_mutex_lock(&call_in_lock);
     memcpy(r + CI_BINDING_BLOCK, block, sizeof block);
     field<int32_t>(r, CI_BINDING_RESULT) = result;
     field<int32_t>(r, CI_STATE) = CS_BINDING_DONE;
     pthread_mutex_unlock(&call_in_lock);
     wake_foreign(r);
+    if (error) signal_error(error, 0, 0, "callin", __LINE__);
 }
 
 }  // namespace
 
-int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block) = nullptr;
+int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block, int32_t* error) = nullptr;
 
 bool call_in_forward(int32_t apl_thread, forwarded_call* call, void (*attach)(uint8_t* record)) {
     pthread_mutex_lock(&call_in_lock);
@@ -220,6 +223,8 @@ uint8_t* call_in_post(int32_t code, const uint8_t* template_record) {
             field<int32_t>(r, CI_APL_THREAD) = field<int32_t>(const_cast<uint8_t*>(template_record), CI_APL_THREAD);
             field<int32_t>(r, CI_STATE) = CS_BINDING;
             if (field<int32_t>(r, CI_OWN_THREAD)) {
+                // served here: no wait serves it again
+                field<int32_t>(r, CI_STATE) = CS_ACCEPTED;
                 pthread_mutex_unlock(&call_in_lock);
                 serve_binding(r);
                 wait_semaphore_take(int(field<int64_t>(r, CI_SEMAPHORE)));

@@ -57,8 +57,10 @@ int call_in_close_forwarding();
 // when the record cannot take the request.
 uint8_t* call_in_post(int32_t code, const uint8_t* template_record);
 // The owner of data binding serves a binding request (the block, changed in
-// place) for the requester's APL thread; its integer result.
-extern int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block);
+// place) for the requester's APL thread; its integer result. An APL error
+// that ended it comes back in *error, to be raised once the requester has
+// its answer.
+extern int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block, int32_t* error);
 // Notes the calling operating-system thread as the interpreter's own: its
 // requests are served at once as they are posted.
 void call_in_register_own_thread();
