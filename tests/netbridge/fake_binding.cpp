@@ -291,6 +291,14 @@ uintptr_t fake_binding_request(void** iface, void* state, uintptr_t object, uint
     using post_fn = uint8_t* (*)(void*, int32_t, int32_t, const uint8_t*, uint8_t**);
     uint8_t* r = nullptr;
     reinterpret_cast<post_fn>(fake_service(request, 0))(request, 0, 69, p->record, &r);
+    // posted from another thread (a call forwarded to one of the library's):
+    // the interpreter serves it while it waits for that call
+    while (r && __atomic_load_n(reinterpret_cast<int32_t*>(r + 16), __ATOMIC_ACQUIRE) != 70) {
+        pollfd q{int(at<int64_t>(r, 280)), POLLIN, 0};
+        poll(&q, 1, 1000);
+        uint64_t drained;
+        if (q.revents & POLLIN) (void)!read(int(at<int64_t>(r, 280)), &drained, sizeof drained);
+    }
     char line[600] = "request not taken";
     if (r) answer_line(r + BLOCK_AT, at<int32_t>(b, 64), line, sizeof line);
     if (field_of(text, "context", v, sizeof v)) {
