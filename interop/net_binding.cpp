@@ -4,6 +4,7 @@
 // the data sources are sent once the line that made them is done.
 #include "net_binding.h"
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 #include "databind.h"
 #include "error.h"
@@ -90,10 +91,36 @@ int32_t slot_alloc() {
 // The entry's slot gone and its block freed, with the bindings made for
 // parts of it unless every binding goes at once. Runs inside a release:
 // it allocates nothing.
+// The bridge's handles of entries that went, let go at the next safe point
+// (an entry goes inside a release, where the bridge is not called).
+constexpr int RELEASE_ROOM = 256;
+void* to_release[RELEASE_ROOM];
+int releases = 0;
+
+void let_go(pocket* e) {
+    // a namespace's data source is its " DataSource" member's
+    if (pword(e, BE_KIND) == word(BK_NAMESPACE)) return;
+    for (int w : {BE_SOURCE, BE_ITEM_TYPE})
+        if (void* h = binding_holder_handle(pword(e, w)))
+            if (releases < RELEASE_ROOM) to_release[releases++] = h;
+    if (releases) {
+        binding_notices_waiting = 1;
+        deferred_gui_actions_waiting = 1;
+    }
+}
+
+void release_handles() {
+    while (releases > 0) net_release_handle(to_release[--releases]);
+}
+
 int entry_release(pocket* e) {
-    if (e->ref_count == 0) return 0;
+    if (e->ref_count == 0) {
+        let_go(e);
+        return 0;
+    }
     if (unbinding_all) return 1;
     if (e->ref_count > 1) return 1;
+    let_go(e);
     int32_t id = int32_t(int64_t(pword(e, BE_ID)));
     uint64_t n = table_slots();
     if (pocket* t = table()) {
@@ -334,6 +361,7 @@ void queue_notice(const binding_name& name, void* source, int32_t kind, const in
 
 void send_notices() {
     binding_notices_waiting = 0;
+    release_handles();
     while (notice* q = notices) {
         notices = q->next;
         if (!notices) notices_end = &notices;
@@ -585,6 +613,7 @@ void unbind() {
     word r = Rarg.pocket;
     if (!is_array(r) || pocket_kind_of(as_pocket(r)) != KIND_SIMPLE_ARRAY || !is_simple_char_array(as_pocket(r))) {
         unbind_all();
+        release_handles();
         result(scalar_int_array(1));
         return;
     }
@@ -594,6 +623,7 @@ void unbind() {
         if (is_binding_entry(v)) detach(node);
         else if (sn_class(node) == NC_NAMESPACE && space_of_value(v)) unbind_space(space_of_value(v));
     }
+    release_handles();
     result(scalar_int_array(1));
 }
 
