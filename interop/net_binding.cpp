@@ -636,7 +636,8 @@ void bind() {
     temps_pop(&left);
     release_slot(&left.pocket);
     word ns = 0;
-    if (!net_find_object_space(source, &ns) && !net_client_for_object(source, nullptr, &ns)) domain(__LINE__);
+    if (net_find_object_space(source, &ns)) net_release_handle(source);   // the object the workspace has serves
+    else if (!net_client_for_object(source, nullptr, &ns)) domain(__LINE__);
     result(as_pocket(ns));
 }
 
