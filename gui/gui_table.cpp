@@ -80,6 +80,8 @@ int trim_gui_tables() {
 }
 
 int gui_object_limit() {
+    // no object was made yet: the table is not there
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS))) return 0;
     word o = gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS];
     return int(pocket_element_count(as_pocket(o))) + 1;
 }

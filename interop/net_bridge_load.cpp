@@ -2,6 +2,7 @@
 // Windows name through the native-call loader's name forms, refused below
 // the least build, then one AppDomain made through InitBridge.
 #include "net_library.h"
+#include "callin.h"
 #include <dlfcn.h>
 #include <cerrno>
 #include <cstdarg>
@@ -137,6 +138,8 @@ bool net_unload_domains() {
         // every handle its objects hold
         net_names_drop_everywhere();
         net_handles_walk(true);
+        // the bridge's threads served the AppDomain's calls: they go too
+        call_in_close_forwarding();
         net_exception_forget();
         generation++;
         net_services_fill(&net_state);

@@ -27,6 +27,29 @@ inline void** net_domain_for(void* a = nullptr, void* b = nullptr) {
     return net_handle_domain(b);
 }
 
+// Whether a call of word w (on the object, when it names one first) goes to
+// the thread that owns the AppDomain: calls that run APL-visible work from
+// APL threads other than 0, or from any thread while the bridge or (2520⌶)
+// asks; queries while the bridge asks.
+bool net_call_forwarded(int w, void* object);
+// Runs the call there; false when no thread of the bridge took it.
+bool net_forward(void* entry, uintptr_t* args, uintptr_t* result);
+
+template <typename T> inline uintptr_t net_word_of(T v) {
+    if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) return reinterpret_cast<uintptr_t>(v);
+    else return static_cast<uintptr_t>(v);
+}
+template <typename T> inline void* net_object_arg(T v) {
+    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<void*>(v);
+    else return nullptr;
+}
+template <typename R, typename... A> struct net_first_object {
+    static void* of(A...) { return nullptr; }
+};
+template <typename R, typename F, typename... A> struct net_first_object<R, F, A...> {
+    static void* of(F f, A...) { return net_object_arg(f); }
+};
+
 // Calls word w of the interface; without one the result is zero.
 template <typename R, typename... A>
 R net_call(void** iface, int w, A... a) {
@@ -35,6 +58,17 @@ R net_call(void** iface, int w, A... a) {
         else return R{};
     }
     net_state.current_interface = iface;
+    static_assert(sizeof...(A) <= 7, "bridge entries take at most seven arguments");
+    if (net_call_forwarded(w, net_first_object<R, A...>::of(a...))) [[unlikely]] {
+        uintptr_t args[9] = {reinterpret_cast<uintptr_t>(iface), reinterpret_cast<uintptr_t>(&net_state),
+                             net_word_of(a)...};
+        uintptr_t result = 0;
+        if (net_forward(iface[w], args, &result)) {
+            if constexpr (std::is_void_v<R>) return;
+            else if constexpr (std::is_pointer_v<R>) return reinterpret_cast<R>(result);
+            else return static_cast<R>(result);
+        }
+    }
     return reinterpret_cast<R (*)(void**, bridge_state*, A...)>(iface[w])(iface, &net_state, a...);
 }
 

@@ -1,10 +1,10 @@
-// The .NET I-beams as far as they stand without .NET objects: data binding
-// (2012, 2014, 2015), type references (2017), dead references (2510), GUI
+// The .NET I-beams as far as they stand without .NET objects: type references (2017), dead references (2510), GUI
 // property calls (2455), the forwarding mode (2520), AppDomain unloading
 // (2101), and ⎕EXCEPTION. Their argument checks come before any bridge call.
 #include "net_library.h"
 #include "net_objects.h"
 #include "net_calls.h"
+#include "net_binding.h"
 #include "callin.h"
 #include "error.h"
 #include "evaluator.h"
@@ -46,41 +46,6 @@ pocket* namespace_of(word v) {
 }
 
 [[noreturn]] void domain(int line) { signal_error(ERR_DOMAIN, 0, 0, SRC, line); }
-
-// (2012⌶) the values the bindings hold, in slot order.
-void bound_values() {
-    pocket* v = pocket_alloc(ET_NESTED, 1, 0);
-    static_cast<word*>(pocket_data(v))[0] = as_word(add_ref(shared_empty_numeric()));
-    result(v);
-}
-
-// (2014⌶) undoes one binding, or all: none exists without a bridge.
-void unbind() { result(scalar_int_array(1)); }
-
-// X (2015⌶) 'name': the name and its value are checked before a data
-// source is asked for; the name's length before anything is made.
-void bind() {
-    if (!rarg_name_lookup(false)) domain(__LINE__);
-    pocket* node = as_pocket(Rarg.pocket);
-    unsigned cls = sn_class(node);
-    if (cls == NC_UNDEFINED) domain(__LINE__);
-    uint64_t len = 0;
-    if (node->flags & SN_WIDE)
-        for (const char16_t* s = sn_name(node); s[len];) len++;
-    else
-        for (const uint8_t* s = reinterpret_cast<const uint8_t*>(sn_name(node)); s[len];) len++;
-    if (len > BOUND_NAME_UNITS) signal_error(ERR_DOMAIN, 421, 0, SRC, __LINE__);
-    if (cls == NC_VARIABLE) {
-        word v = sn_value(node);
-        if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) domain(__LINE__);
-        if (rank_of(v) > 2) signal_error(ERR_DOMAIN, 424, 0, SRC, __LINE__);
-    } else if (cls != NC_NAMESPACE) {
-        domain(__LINE__);
-    }
-    // no data source comes back without a bridge
-    load_bridge_library(nullptr);
-    domain(__LINE__);
-}
 
 // (2017⌶) 'type': a reference to a NetClient object for the type ⎕USING
 // finds; none found is DOMAIN ERROR.
@@ -161,6 +126,8 @@ void bridge_information() {
 
 }  // namespace
 
+int32_t net_main_thread_forwarding() { return main_thread_forwarding; }
+
 void net_using_install();
 void net_names_install();
 void net_completion_install();
@@ -177,7 +144,12 @@ void net_type_names_install();
 void dispatch_proxy_install();
 void net_exception_install();
 
+void net_forward_install();
+void net_dispose_install();
+
 void net_install() {
+    net_forward_install();
+    net_dispose_install();
     net_using_install();
     net_objects_install();
     net_members_install();
@@ -192,9 +164,7 @@ void net_install() {
     net_type_names_install();
     dispatch_proxy_install();
     net_exception_install();
-    ibeam_install(2012, bound_values);
-    ibeam_install(2014, unbind);
-    ibeam_install(2015, bind);
+    net_binding_install();
     ibeam_install(2016, convert_to_type);
     ibeam_install(2017, type_ref_by_name);
     ibeam_install(2101, unload_domains);

@@ -17,6 +17,8 @@
 #include "net_calls.h"
 #include "net_objects.h"
 #include "names.h"
+#include "callin.h"
+#include "net_binding.h"
 #include "../gui/gui_model.h"
 
 namespace {
@@ -254,6 +256,20 @@ void* namespace_type(self, pocket* ns) {
     return h && h->aux ? net_call<void*>(net_domain_for(h->aux), NW_TYPE_OF_OBJECT, h->aux) : nullptr;
 }
 
+// ---- request_services ----
+// A request of the bridge's thread goes to the call-in service; its record.
+uint8_t* post_request(self, int32_t, int32_t code, const uint8_t* request, uint8_t** out) {
+    uint8_t* r = call_in_post(code, request);
+    if (out) *out = r;
+    return r;
+}
+
+// The namespace behind a binding, with a reference of its own.
+pocket* binding_value(self, int32_t index, int32_t id) {
+    pocket* ns = binding_context_space(index, id);
+    return ns ? add_ref(ns) : nullptr;
+}
+
 template <typename F>
 const void* entry(F f) {
     return reinterpret_cast<const void*>(f);
@@ -267,18 +283,18 @@ const void* const memory_table[20] = {
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
 // Entries of the net services that answer null here: class binding, call
-// requests, VARIANT conversion and data binding.
+// requests and VARIANT conversion.
 const void* const net_table[23] = {
     entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(not_offered),
     entry(not_offered), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
     entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object),
     entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(start_interpreter),
-    entry(not_offered), entry(namespace_type), entry(not_offered), entry(not_offered)};
+    entry(not_offered), entry(namespace_type), entry(not_offered), entry(binding_value)};
 // The bridge's stub object: two methods that do nothing.
 void bridge_stub_method_a() {}
 void bridge_stub_method_b() {}
 const void* const reserved_table[2] = {entry(bridge_stub_method_a), entry(bridge_stub_method_b)};
-const void* const request_table[1] = {entry(not_offered)};
+const void* const request_table[1] = {entry(post_request)};
 const void* const object_table[3] = {entry(not_offered), entry(not_offered), entry(not_offered)};
 
 const service_object host_services{host_table};
@@ -298,6 +314,8 @@ void net_services_fill(bridge_state* s) {
     s->request_services = const_cast<service_object*>(&request_services);
     s->object_services = const_cast<service_object*>(&object_services);
     s->bridge_lock = &bridge_lock;
+    // requests the bridge posts from the interpreter's own thread run at once
+    call_in_register_own_thread();
 }
 
 // The bridge library fetches the interpreter's objects and lock through it:

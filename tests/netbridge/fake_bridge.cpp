@@ -19,6 +19,7 @@
 #include <cstring>
 #include <utility>
 #include "pocket.h"
+#include "fake_bridge.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -207,6 +208,7 @@ uintptr_t names_under_prefix(void** iface, void*, uintptr_t, uintptr_t scope, ui
 // The answer as a nested vector of texts, built with the interpreter's
 // services and held on its temporaries stack while it is made.
 uintptr_t to_array(void**, void* state, uintptr_t object, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    if (uintptr_t v = fake_binding_to_array(state, object)) return v;
     auto* st = static_cast<state_view*>(state);
     void* m = st->memory;
     struct node {
@@ -344,6 +346,7 @@ uintptr_t invoke(void** iface, void* state, uintptr_t object, uintptr_t member, 
     uint64_t n = *slot ? count_of(state, *slot) : 0;
     log_line("invoke %s %s %llu", name_of(object), m, static_cast<unsigned long long>(n));
     const char* k = strchr(name_of(member), '=');
+    if (!strcmp(m, "Request")) return fake_binding_request(iface, state, object, node);
     if (!strcmp(m, "Services")) {
         // the interpreter's object services as a bridge sees them
         void* net = static_cast<state_view*>(state)->net;
@@ -721,6 +724,13 @@ uintptr_t export_finish(void** iface, void*, uintptr_t, uintptr_t, uintptr_t, ui
     return reinterpret_cast<uintptr_t>(new_handle(iface, n));
 }
 
+template <auto F, typename... A>
+uintptr_t shim(void** iface, void* state, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t, uintptr_t, uintptr_t) {
+    if constexpr (sizeof...(A) == 1) return F(iface, state, a);
+    else if constexpr (sizeof...(A) == 2) return F(iface, state, a, b);
+    else return F(iface, state, a, b, c);
+}
+
 using entry_fn = uintptr_t (*)(void**, void*, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
 
 template <size_t... I>
@@ -737,6 +747,23 @@ int domains_made = 0;
 }  // namespace
 
 void fake_members_fill(void** words);   // fake_members.cpp
+void fake_log(const char* format, ...) {
+    const char* path = getenv("TAVREL_FAKE_BRIDGE_LOG");
+    if (!path) return;
+    FILE* f = fopen(path, "a");
+    if (!f) return;
+    va_list args;
+    va_start(args, format);
+    vfprintf(f, format, args);
+    va_end(args);
+    fputc('\n', f);
+    fclose(f);
+}
+const char* fake_name_of(uintptr_t handle) { return name_of(handle); }
+void* fake_new_handle(void** iface, const char* name) { return new_handle(iface, name); }
+void* fake_new_object(void** iface, const char* type) { return new_object(iface, type); }
+uint64_t fake_text_array(void* state, const char* text) { return text_array(state, text); }
+void fake_release_slot(void* state, uint64_t* slot) { release_slot_of(state, slot); }
 
 EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     char n[256];
@@ -780,6 +807,11 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[91] = reinterpret_cast<void*>(&table_to_array);
     d.words[89] = reinterpret_cast<void*>(&control_interface);
     fake_members_fill(d.words);
+    d.words[94] = reinterpret_cast<void*>(&shim<fake_create_binding, uintptr_t>);
+    d.words[71] = reinterpret_cast<void*>(&shim<fake_register_call_in, uintptr_t>);
+    d.words[95] = reinterpret_cast<void*>(&shim<fake_binding_update, uintptr_t, uintptr_t>);
+    d.words[69] = reinterpret_cast<void*>(&shim<fake_from_array, uintptr_t, uintptr_t, uintptr_t>);
+    d.words[70] = reinterpret_cast<void*>(&shim<fake_from_array_typed, uintptr_t, uintptr_t, uintptr_t>);
     d.words[1] = reinterpret_cast<void*>(uintptr_t(domains_made - 1));
     narrow(name, domain_names[domains_made - 1], sizeof domain_names[0]);
     // the interpreter's objects are its own: releasing one frees nothing

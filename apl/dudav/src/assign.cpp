@@ -19,6 +19,7 @@
 #include "op.h"
 #include "xvar.h"
 #include "sv_services.h"
+#include "databind.h"
 #include "si.h"
 #include "structural.h"
 #include "traverse.h"
@@ -117,6 +118,11 @@ static void store_value(pocket* node, bool variable) {
         if (variable && sub == PH_SV_SHARE && sv_services.assign) {
             // a shared variable: the share takes the value and the name keeps it
             sv_services.assign(node);
+            return;
+        }
+        if (sub == PH_BINDING && binding_assign_hook) {
+            // a bound variable: the entry takes the value and tells its source
+            binding_assign_hook(node);
             return;
         }
         // futures and received data are values: the name just takes the new one
@@ -255,6 +261,8 @@ int assign_name(unsigned token_code) {
     case NC_SPACE_LIKE:
         if (f) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 614);
         store_value(node, false);
+        // a bound .NET object keeps its binding: the entry holds the new one
+        if (space && is_binding_entry(sn_value(as_pocket(Larg.pocket)))) break;
         if (space) {
             store_namespace_value(&Larg.pocket);
             sn_set_class(as_pocket(Larg.pocket), namespace_class(Rarg.pocket));
@@ -265,6 +273,9 @@ int assign_name(unsigned token_code) {
     default:
         signal_error(ERR_SYNTAX, MSG_NAMECLASS, 0, SOURCE, 629);
     }
+    // a variable of a namespace bound as a whole: its data source hears of it
+    if (!f && (c == NC_VARIABLE || c == NC_UNDEFINED) && binding_member_hook && binding_tables_alive) [[unlikely]]
+        binding_member_hook(as_pocket(Larg.pocket));
     (void)token_code;  // deferred values are forced by the store once futures exist
     // Name nodes belong to their namespace: the register's count is dropped
     // without a release.

@@ -201,6 +201,22 @@ void ctl_end_with(unsigned depth) {
     if (rec && frame_payload(rec)[SR_OPENER] == K_WITH) pop_frame_restore_space();
 }
 
+bool (*net_check_disposable_hook)(word value) = nullptr;
+
+void ctl_disposable(unsigned depth) {
+    if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
+    if (!net_check_disposable_hook || !net_check_disposable_hook(Rarg.pocket))
+        signal_error(ERR_DOMAIN, 0, 0, "ctrl", __LINE__);
+    ctl_push_record(depth, CTL_DISPOSABLE, &Rarg.pocket);
+    Rarg.accessor = 0;
+}
+
+void ctl_end_disposable(unsigned depth) {
+    if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
+    pocket* rec = record_at_depth(depth);
+    if (rec && frame_payload(rec)[SR_OPENER] == CTL_DISPOSABLE) pop_frame_restore_space();
+}
+
 // The block holds its tokens (the structure record refers to them) until it
 // ends; the thread code waits while another thread holds one of them.
 void ctl_hold(uint64_t, unsigned depth) {

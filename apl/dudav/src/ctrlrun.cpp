@@ -291,6 +291,18 @@ void pop_frame_restore_space() {
     pword(f, CF_WORD4) = pword(rec, 3);  // the list's count moves to the next record
     pword(rec, 3) = 0;
     bool with = pword(rec, 5 + SR_OPENER) == K_WITH;
+    if (pword(rec, 5 + SR_OPENER) == K_DISPOSABLE && net_dispose_refs_hook) {
+        // the block's objects are disposed as it goes
+        temps_node held, objects;
+        temps_push(&held, rec);
+        temps_push(&objects, as_pocket(pword(rec, 5 + SR_VALUE)));
+        pword(rec, 5 + SR_VALUE) = 0;
+        net_dispose_refs_hook(&objects.pocket);
+        temps_pop(&objects);
+        release_slot(&objects.pocket);
+        temps_pop(&held);
+        rec = as_pocket(held.pocket);
+    }
     if (with) {
         word space = pword(rec, 5 + SR_VALUE), object = pword(rec, 5 + SR_NAMES);
         set_space_and_slot47(space, object);
@@ -438,9 +450,9 @@ void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position
     case 31: ctl_end_hold(depth); break;
     case 32: ctl_with(depth); break;
     case 33: ctl_end_with(depth); break;
-    default:
-        // :Disposable (34, 35) needs .NET objects
-        signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
+    case 34: ctl_disposable(depth); break;
+    case 35: ctl_end_disposable(depth); break;
+    default: signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
     }
     if (is_pocket_word(Rarg.pocket)) syntax(__LINE__);
 }

@@ -1,5 +1,6 @@
 // Cutting the state indicator back: the pop of each frame class, the cut to a
 // target or to the nearest boundary, and the unwind that suspends a function.
+#include "fncall.h"
 #include <cstring>
 #include "si.h"
 #include "wrapcall.h"
@@ -76,6 +77,23 @@ void si_profile_unwind() {
         release_slot(&w[CF_CURRENT_OBJECT]);
     }
     release_slot(&w[CF_LEVEL_NAMES]);
+    // :Disposable blocks still open dispose their objects as the frame goes
+    for (bool more = net_dispose_refs_hook != nullptr; more;) {
+        more = false;
+        for (word r = w[CF_WORD4]; is_pocket_word(r); r = pword(as_pocket(r), 3)) {
+            word* p = frame_payload(as_pocket(r));
+            if (p[SR_OPENER] != CTL_DISPOSABLE || !is_pocket_word(p[SR_VALUE])) continue;
+            temps_node objects;
+            temps_push(&objects, as_pocket(p[SR_VALUE]));
+            p[SR_VALUE] = 0;
+            net_dispose_refs_hook(&objects.pocket);
+            temps_pop(&objects);
+            release_slot(&objects.pocket);
+            w = pw(as_pocket(hold.pocket));
+            more = true;
+            break;
+        }
+    }
     release_slot(&w[CF_WORD4]);
     if (w[CF_NET_REFS] && net_dispose_refs_hook) {
         net_dispose_refs_hook(&w[CF_NET_REFS]);

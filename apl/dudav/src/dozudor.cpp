@@ -1,6 +1,7 @@
 // Interpreter start-up and the run loop: decodes the argument words, reads the
 // start-up settings, creates the heap, reports a failed start, installs the
 // console callbacks and runs the session loop body that feeds the executor.
+#include "databind.h"
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -586,6 +587,8 @@ void session_loop(int flags) {
         }
     }
     temps_release_to_mark(nullptr);  // down to, not including, the base mark
+    // data sources hear of the line's assignments once it is done
+    send_binding_notices();
     trace_latent_answer = 0;
     pocket* top = si_top();
     int kind1 = top && frame_kind_of(top) == 1 ? 1 : 0;

@@ -165,6 +165,14 @@ void ctl_with(unsigned depth);
 void ctl_end_with(unsigned depth);
 void ctl_hold(uint64_t position, unsigned depth);
 void ctl_end_hold(unsigned depth);
+// :Disposable keeps its .NET objects in its record; they are disposed when
+// the block ends, is left or is cut back.
+void ctl_disposable(unsigned depth);
+void ctl_end_disposable(unsigned depth);
+constexpr unsigned CTL_DISPOSABLE = 66;
+// Whether a value holds only .NET objects that can be disposed (filled by
+// the bridge's module; without it nothing can).
+extern bool (*net_check_disposable_hook)(word value);
 
 // ---- SI walkers ----
 // A level as the walker hands it to a callback: the code it runs, the name

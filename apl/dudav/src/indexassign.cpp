@@ -4,6 +4,7 @@
 // copy of the promoted element type. Every check runs before the first store.
 #include "xvar.h"
 #include "sv_services.h"
+#include "databind.h"
 #include "isolate.h"
 #include <cstring>
 #include "accessor.h"
@@ -67,6 +68,8 @@ word target_current_value(pocket* node) {
     if (pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER && placeholder_subtype(as_pocket(v)) == PH_SV_SHARE &&
         sv_services.cached_value)
         return sv_services.cached_value(node);
+    // a bound variable: the value its entry holds, assigned back through it
+    if (is_binding_entry(v)) return pword(as_pocket(v), BE_VALUE);
     return v;
 }
 
@@ -536,6 +539,8 @@ void store_through_reference() {
             // which also drops the reference's count of the name
             Rarg.pocket = work.pocket;
             work.pocket = 0;
+            if (is_binding_entry(sn_value(as_pocket(Larg.pocket)))) [[unlikely]]
+                binding_positions_keep(as_pocket(pos.pocket), as_pocket(Larg.pocket));
             if (assign_name(0)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 416);
             release_register(Rarg);
         }

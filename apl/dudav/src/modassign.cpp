@@ -20,6 +20,7 @@
 #include "si.h"
 #include "root.h"
 #include "structural.h"
+#include "databind.h"
 
 static const char* const SOURCE = "op";
 constexpr unsigned CODE_MODIFIED = 58;
@@ -661,6 +662,15 @@ static void property_read_done() {
 }
 
 static void target_start();
+
+int modified_assign_function_code() {
+    pocket* f = si_top();
+    if (!f || frame_class_of(f) != FC_MISC || frame_kind(f) != CODE_MODIFIED) return -1;
+    word fn = of_ref(f, MR_FN);
+    if (kind_of(fn) != KIND_TOKEN_POCKET) return -1;
+    word g = tp_word(fn, TP_LEFT);
+    return is_pocket_word(g) ? -1 : int(g);
+}
 
 void modified_assign_apply(int resuming) {
     if (resuming) {
