@@ -83,6 +83,11 @@ uint32_t ocx_ambient_back_colour(int32_t n);
 void ocx_ambient_font(int32_t n, ocx_font_desc* out);
 LCID ocx_object_locale(int32_t n);
 void ocx_ambient_font_changed(int32_t n);
+// The site's font object (an IFontDisp, not counted) for object n's
+// ambient font, made again only when that font changed; null when none is made.
+IUnknown* ocx_ambient_font_object(int32_t n);
+// The site of n goes: its font object with it.
+void ocx_ambient_font_drop(int32_t n);
 
 // ---- properties by name (ocx_props.cpp) ----
 // The value is left in the value register; false when the name is no member.

@@ -217,6 +217,7 @@ void ocx_site_destroy(int32_t n) {
             call_slot(o, OBJECT_CLOSE, OLECLOSE_NOSAVE);
         }
     }
+    ocx_ambient_font_drop(n);
     ocx_site_free(s);
 }
 

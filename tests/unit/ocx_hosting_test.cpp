@@ -18,7 +18,9 @@
 #include "../../gui/coords.h"
 #include "../../gui/gui_fonts.h"
 #include "../../gui/gui_model.h"
+#include "../../platform/com/ole_font.h"
 #include "../../platform/gdi/gdi.h"
+#include "../../gui/gui_colours.h"
 #include "../../platform/windows/winapi.h"
 #include "../../platform/registry/registry.h"
 #include "root.h"
@@ -709,6 +711,73 @@ TEST_F(OcxHosting, AmbientFontChangeReachesTheControlsBelow) {
     // a mnemonic goes to the control as a key-down message
     ocx_send_mnemonic(ctl, 'K');
     EXPECT_EQ(fake.log, (std::vector<std::string>{"OnMnemonic 256 75"}));
+}
+
+// The control reads its container's ambient values through the site's dispatch.
+TEST_F(OcxHosting, TheSiteAnswersTheAmbientFontAsAFontObjectKeptUntilTheFontChanges) {
+    ASSERT_EQ(make_control(), 0);
+    ASSERT_NE(fake.site, nullptr);
+    IDispatch* ambient = nullptr;
+    ASSERT_EQ(fake.site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)), S_OK);
+    long fonts_before = ole_font_live_count();
+    auto read = [&](DISPID id, VARIANT* v) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VariantInit(v);
+        return ambient->Invoke(id, GUID_NULL, 2048, DISPATCH_PROPERTYGET, &none, v, nullptr, nullptr);
+    };
+    auto face_and_size = [&](IUnknown* font) {
+        IFont* f = nullptr;
+        EXPECT_EQ(font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)), S_OK);
+        if (!f) return std::string();
+        BSTR name = nullptr;
+        CY size{};
+        f->get_Name(&name);
+        f->get_Size(&size);
+        HFONT h = 0;
+        EXPECT_EQ(f->get_hFont(&h), S_OK);
+        EXPECT_NE(h, HFONT(0));
+        std::string r = narrow(name) + " " + std::to_string(size.int64);
+        SysFreeString(name);
+        f->Release();
+        return r;
+    };
+    VARIANT a, b;
+    ASSERT_EQ(read(-703, &a), S_OK);
+    ASSERT_EQ(a.vt, VT_DISPATCH);
+    EXPECT_EQ(face_and_size(a.pdispVal), "System 140000");
+    // read again with no change: the same object
+    ASSERT_EQ(read(-703, &b), S_OK);
+    EXPECT_EQ(a.pdispVal, b.pdispVal);
+    VariantClear(&b);
+    // a font given to the form makes a new one; the old stays the caller's
+    temps_node face, height;
+    temps_push(&face, wide_string_array(u"Tavrel Mono"));
+    temps_push(&height, int_scalar_from_i64(-16));
+    pocket* description = pocket_alloc(ET_NESTED, 1, 2);
+    temps_pop(&height);
+    temps_pop(&face);
+    gui_items(as_word(description))[0] = face.pocket;
+    gui_items(as_word(description))[1] = height.pocket;
+    gui_other_store(form, gui_property_id(u"FontObj"), description);
+    object_font_applied(form);
+    ASSERT_EQ(read(-703, &b), S_OK);
+    ASSERT_EQ(b.vt, VT_DISPATCH);
+    EXPECT_NE(a.pdispVal, b.pdispVal);
+    EXPECT_EQ(face_and_size(b.pdispVal).rfind("Tavrel Mono ", 0), 0u);
+    EXPECT_EQ(face_and_size(a.pdispVal), "System 140000");
+    VariantClear(&a);
+    VariantClear(&b);
+    // the colours are the form's
+    ASSERT_EQ(read(-701, &a), S_OK);
+    EXPECT_EQ(a.vt, VT_I4);
+    COLORREF form_back;
+    EXPECT_EQ(uint32_t(a.lVal), gui_object_colour(form, true, &form_back) ? form_back : GetSysColor(COLOR_BTNFACE));
+    ambient->Release();
+    // the site's own font object goes with the control
+    gui_class_hook_of(GC_OCXCONTROL_CODE)->destroyed(ctl);
+    gui_drop_record(ctl);
+    ctl = 0;
+    EXPECT_EQ(ole_font_live_count(), fonts_before);
 }
 
 // ---- the in-place container interfaces ----
