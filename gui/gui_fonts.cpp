@@ -399,6 +399,8 @@ bool is_text_lines(word v) {
 
 }  // namespace
 
+HFONT (*gui_container_font_hook)(int n) = nullptr;
+
 HFONT object_font(int n) {
     int k = n;
     for (int guard = 0; guard < 1 << 20; guard++) {
@@ -419,6 +421,8 @@ HFONT object_font(int n) {
         if (keeps_own_font(cls) || cls == GC_ROOT || h[H_PARENT] < 1 || h[H_PARENT] == k) break;
         k = h[H_PARENT];
     }
+    if (gui_container_font_hook)
+        if (HFONT f = gui_container_font_hook(n)) return f;
     return stock_font();
 }
 

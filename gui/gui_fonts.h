@@ -7,8 +7,12 @@
 #include "../platform/windows/controls.h"
 
 // The font the object's text is shown and measured in: its own, the Font
-// object it names, its nearest ancestor's, else the stock GUI font.
+// object it names, its nearest ancestor's, else the font the container of
+// an exported control around it gives, else the stock GUI font.
 HFONT object_font(int n);
+// Filled by the COM code: the ambient font of the live exported control
+// around object n (kept by that code), 0 when none.
+extern HFONT (*gui_container_font_hook)(int n);
 // A Font or FontObj value as given to ⎕WC or ⎕WS: a reference to or the name
 // of a Font object, or a font description. The error code, 0 when valid.
 int font_value_check(word v);
