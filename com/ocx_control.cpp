@@ -478,6 +478,7 @@ void ocx_send_mnemonic(int32_t n, uint32_t key) {
 void ocx_control_install() {
     gui_class_hook_set(GC_OCXCONTROL_CODE, &row);
     gui_member_setting_hook = member_setting;
+    gui_made_from_class_object_hook = ocx_class_object;
 }
 
 void ocx_controls_forget() {

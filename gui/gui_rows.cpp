@@ -110,6 +110,7 @@ void gui_rows_forget(int number) {
 }
 
 int gui_wc_class_object = 0;
+int (*gui_made_from_class_object_hook)(int n) = nullptr;
 
 int gui_class_object_row_of(int n, int* control_class) {
     *control_class = 0;
