@@ -167,4 +167,5 @@ void activex_install() {
     ambient_interpreter_thread_is_this();
     persist_install();
     activex_ambient_install();
+    activex_containment_install();
 }

@@ -82,6 +82,16 @@ void activex_ambient_font_drop(int n);
 void activex_ambient_font_stale(int n);
 void activex_ambient_font_install();
 
+// A window inside the control around n was activated: the control becomes
+// the active object of its container and UI active.
+void activex_activate_for(int n);
+// The OLEServer, ActiveXControl or NetType object behind a namespace, or
+// behind the namespace a variable refers to (else the current one) for a
+// variable or function node; 0 when none.
+int exportable_object_of_space(pocket* ns);
+int exportable_object_of_name(pocket* node);
+void activex_containment_install();
+
 // A new ActiveXContainer under control n, its namespace named Container in
 // the control's; its object number, 0 when none is made.
 int activex_container_object(int n);

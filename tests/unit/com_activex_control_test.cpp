@@ -449,6 +449,26 @@ TEST_F(ActiveXControl, ObjectsWithoutAFontShowTheContainersAndFollowItsChanges) 
     EXPECT_EQ(c.refs, 0);
 }
 
+TEST_F(ActiveXControl, AWindowInsideTakingTheFocusOrActivatedTellsTheContainer) {
+    int button = window_test_support::pixel_object(GC_BUTTON, n, 1, 1, 10, 10);
+    live();
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    c.calls.clear();
+    SetFocus(window_test_support::window(button));
+    EXPECT_NE(c.joined().find("control.OnFocus"), std::string::npos) << c.joined();
+    c.calls.clear();
+    SendMessageW(window_test_support::window(n), WM_ACTIVATE, 1, 0);   // WA_ACTIVE
+    EXPECT_EQ(c.joined().rfind("inplace.GetWindowContext document.SetActiveObject frame.SetActiveObject", 0), 0u)
+        << c.joined();
+    EXPECT_NE(c.joined().find("inplace.OnUIActivate"), std::string::npos) << c.joined();
+    EXPECT_EQ(activex_flags(n) & SERVER_UI_ACTIVE, SERVER_UI_ACTIVE);
+    // a form outside any control: nothing
+    c.calls.clear();
+    SendMessageW(window_test_support::window(form), WM_ACTIVATE, 1, 0);   // WA_ACTIVE
+    EXPECT_EQ(c.joined(), "");
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
+}
+
 TEST(AmbientNames, ByIdentifier) {
     struct row {
         int32_t id;
