@@ -171,6 +171,7 @@ int host_instance(int32_t n, ole_client_record* cls, int32_t class_object, IUnkn
         ocx_run_and_show(n);
         ocx_do_verb(n, OLEIVERB_INPLACEACTIVATE);
     }
+    ocx_subclass_control_window(n);
     ocx_apply_pending_properties(n);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../platform/com/com_types.h"
+#include "../platform/windows/winapi.h"
 #include "com_iface.h"
 #include "ole_client.h"
 #include "pocket.h"
@@ -50,6 +51,13 @@ void ocx_show_property_sheet(int32_t n);
 pocket* ocx_verb_list(int32_t n);
 uintptr_t ocx_container_window(int32_t n);
 uintptr_t ocx_control_window(int32_t n);
+// The control's window takes ocx_control_window_proc, the old procedure
+// kept in the site and the site on the window; false when it has no window.
+bool ocx_subclass_control_window(int32_t n);
+LRESULT ocx_control_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+// The site goes: the window it subclassed (if still there) gets its own procedure back.
+struct ocx_site;
+void ocx_unsubclass_control_window(ocx_site* s);
 void ocx_set_extent(int32_t n, const RECT& r, bool store);
 void ocx_reapply_extent(int32_t n);
 // The control stands at r now (it moved itself): the object follows.

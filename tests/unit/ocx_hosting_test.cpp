@@ -5,6 +5,7 @@
 // in-place container interfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "../../gui/coords.h"
 #include "../../gui/gui_fonts.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/hwnd_data.h"
 #include "../../platform/com/ole_font.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../gui/gui_colours.h"
@@ -148,7 +150,7 @@ struct ObjectFace : IOleObjectLike {
 };
 struct InPlaceFace : IOleInPlaceObjectLike {
     FACE_UNKNOWN
-    HRESULT GetWindow(uintptr_t* out) override { *out = 0; return E_FAIL; }
+    HRESULT GetWindow(uintptr_t* out) override;
     HRESULT ContextSensitiveHelp(int32_t) override { return E_NOTIMPL; }
     HRESULT InPlaceDeactivate() override;
     HRESULT UIDeactivate() override;
@@ -205,6 +207,7 @@ struct FakeControl : IUnknown {
     HRESULT rects_answer = S_OK;
     std::vector<std::string> log;
     IUnknown* site = nullptr;
+    HWND window = 0;   // the control's own window, none when 0
     RECT last_rects{};
     size_l extent{};
     int32_t value = 7;                 // the "Value" property
@@ -316,6 +319,10 @@ HRESULT ObjectFace::EnumVerbs(IUnknown** out) {
     return S_OK;
 }
 
+HRESULT InPlaceFace::GetWindow(uintptr_t* out) {
+    *out = uintptr_t(owner->window);
+    return owner->window ? S_OK : E_FAIL;
+}
 HRESULT InPlaceFace::InPlaceDeactivate() {
     owner->log.push_back("InPlaceDeactivate");
     return S_OK;
@@ -778,6 +785,57 @@ TEST_F(OcxHosting, TheSiteAnswersTheAmbientFontAsAFontObjectKeptUntilTheFontChan
     gui_drop_record(ctl);
     ctl = 0;
     EXPECT_EQ(ole_font_live_count(), fonts_before);
+}
+
+// The control's own procedure: what reached it.
+std::vector<unsigned> control_messages;
+LRESULT control_own_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    control_messages.push_back(msg);
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(OcxHosting, TheControlsWindowIsSubclassedWhileItsSiteLives) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = control_own_proc;
+    wc.lpszClassName = u"FakeControlWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"FakeControlWindow", u"", 0, 0, 0, 40, 30, 0, 0, 0, nullptr);
+    ASSERT_NE(w, HWND(0));
+    intptr_t own = GetWindowLongPtrW(w, GWLP_WNDPROC);
+    fake.window = w;
+    ASSERT_EQ(make_control(), 0);
+    EXPECT_EQ(GetWindowLongPtrW(w, GWLP_WNDPROC), reinterpret_cast<intptr_t>(&ocx_control_window_proc));
+    EXPECT_EQ(int(hwnd_data_find(w, HWD_OBJECT)), ctl);
+    // messages go on to the control's own procedure
+    control_messages.clear();
+    SendMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"abc"));
+    SendMessageW(w, 0x201, 1, 0);   // a press on an object that is not draggable
+    EXPECT_EQ(control_messages, (std::vector<unsigned>{WM_SETTEXT, 0x201}));
+    // the control goes: its window keeps its own procedure
+    gui_class_hook_of(GC_OCXCONTROL_CODE)->destroyed(ctl);
+    gui_drop_record(ctl);
+    ctl = 0;
+    EXPECT_EQ(GetWindowLongPtrW(w, GWLP_WNDPROC), own);
+    EXPECT_EQ(hwnd_data_find(w, HWD_OBJECT), 0u);
+    control_messages.clear();
+    SendMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x"));
+    EXPECT_EQ(control_messages, (std::vector<unsigned>{WM_SETTEXT}));
+    DestroyWindow(w);
+}
+
+TEST_F(OcxHosting, AControlWindowDestroyedFirstGetsItsProcedureBack) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = control_own_proc;
+    wc.lpszClassName = u"FakeControlWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"FakeControlWindow", u"", 0, 0, 0, 40, 30, 0, 0, 0, nullptr);
+    fake.window = w;
+    ASSERT_EQ(make_control(), 0);
+    control_messages.clear();
+    DestroyWindow(w);
+    EXPECT_NE(std::find(control_messages.begin(), control_messages.end(), unsigned(WM_DESTROY)),
+              control_messages.end());
+    fake.window = 0;
 }
 
 // ---- the in-place container interfaces ----
