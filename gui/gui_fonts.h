@@ -36,6 +36,10 @@ pocket* query_with_arguments(int n, word item);
 bool is_query_with_arguments(word item);
 // GetTextSize's default processing on its message (object, event, text [, font]).
 pocket* get_text_size_method(int n, word message);
+// The font a Font or FontObj value stands for (a Font object it names or
+// refers to, or a description) as made; false when it is neither. Finding
+// the object may move the heap: v is read before that, not after.
+bool font_value_logfont(word v, LOGFONTW* out);
 // The 8-item description of a font made, in object n's height units (counted).
 pocket* font_description_of_handle(int n, HFONT f);
 // Object n takes a font made elsewhere (the font dialog's): a Font object's

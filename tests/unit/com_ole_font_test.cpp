@@ -1,10 +1,11 @@
-// The layer's OLE font object: one count behind IFont and IFontDisp, its
-// properties read and written both ways, and the GDI font it stands for.
+// The layer's OLE font and picture objects: one count behind both faces,
+// their properties, and the GDI font or handle they stand for.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../../platform/com/ole_font.h"
+#include "../../platform/com/ole_picture.h"
 
 namespace com_ole_font_test {
 
@@ -129,6 +130,50 @@ TEST(OleFont, PropertiesByDispatchMatchTheDescriptionAndPutsChangeTheFont) {
     VariantClear(&text);
     d->Release();
     f->Release();
+}
+
+TEST(OlePicture, APictureOwnsItsHandleWhenAskedAndTellsItsTypeAndSize) {
+    long before = ole_picture_live_count();
+    HBITMAP b = CreateBitmap(96, 48, 1, 32, nullptr);
+    ASSERT_NE(b, HBITMAP(0));
+    PICTDESC d{};
+    d.cbSizeofstruct = sizeof d;
+    d.picType = PICTYPE_BITMAP;
+    d.bmp.hbitmap = b;
+    IDispatch* p = nullptr;
+    ASSERT_EQ(OleCreatePictureIndirect(&d, IID_IPictureDisp, 1, reinterpret_cast<void**>(&p)), S_OK);
+    VARIANT v;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(p->Invoke(DISPID_PICT_TYPE, GUID_NULL, 2048, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
+    EXPECT_EQ(v.iVal, PICTYPE_BITMAP);
+    IPicture* ip = nullptr;
+    ASSERT_EQ(p->QueryInterface(IID_IPicture, reinterpret_cast<void**>(&ip)), S_OK);
+    int32_t w = 0, h = 0;
+    ip->get_Width(&w);
+    ip->get_Height(&h);
+    EXPECT_EQ(w, 2 * h);   // HIMETRIC, in the bitmap's proportions
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(ole_picture_handle(ip), b);
+    ip->Release();
+    EXPECT_EQ(ole_picture_live_count(), before + 1);
+    p->Release();
+    EXPECT_EQ(ole_picture_live_count(), before);
+    BITMAP bm{};
+    EXPECT_EQ(GetObjectW(b, sizeof bm, &bm), 0);   // the picture deleted it
+    // not owned: the handle stays the caller's
+    HBITMAP kept = CreateBitmap(4, 4, 1, 32, nullptr);
+    d.bmp.hbitmap = kept;
+    ASSERT_EQ(OleCreatePictureIndirect(&d, IID_IPicture, 0, reinterpret_cast<void**>(&ip)), S_OK);
+    ip->Release();
+    EXPECT_GT(GetObjectW(kept, sizeof bm, &bm), 0);
+    DeleteObject(kept);
+    // refused descriptions
+    d.cbSizeofstruct = 8;
+    EXPECT_EQ(OleCreatePictureIndirect(&d, IID_IPicture, 1, reinterpret_cast<void**>(&ip)), E_INVALIDARG);
+    d.cbSizeofstruct = sizeof d;
+    d.picType = 9;
+    EXPECT_EQ(OleCreatePictureIndirect(&d, IID_IPicture, 1, reinterpret_cast<void**>(&ip)), E_INVALIDARG);
+    EXPECT_EQ(ole_picture_live_count(), before);
 }
 
 }  // namespace com_ole_font_test

@@ -21,6 +21,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/hwnd_data.h"
 #include "../../platform/com/ole_font.h"
+#include "../../platform/com/ole_picture.h"
 #include "../../platform/gdi/gdi.h"
 #include "../../gui/gui_colours.h"
 #include "../../platform/windows/winapi.h"
@@ -836,6 +837,77 @@ TEST_F(OcxHosting, AControlWindowDestroyedFirstGetsItsProcedureBack) {
     EXPECT_NE(std::find(control_messages.begin(), control_messages.end(), unsigned(WM_DESTROY)),
               control_messages.end());
     fake.window = 0;
+}
+
+TEST_F(OcxHosting, FontsTravelAsOleFontsAndBackAsDescriptions) {
+    auto description = [](const char16_t* face, int64_t height, int64_t italic, int64_t weight) {
+        temps_node items[4];
+        temps_push(&items[0], wide_string_array(face));
+        temps_push(&items[1], int_scalar_from_i64(height));
+        temps_push(&items[2], int_scalar_from_i64(0));
+        temps_push(&items[3], int_scalar_from_i64(italic));
+        temps_node weight_item, underline;
+        temps_push(&underline, int_scalar_from_i64(0));
+        temps_push(&weight_item, int_scalar_from_i64(weight));
+        pocket* v = pocket_alloc(ET_NESTED, 1, 6);
+        temps_pop(&weight_item);
+        temps_pop(&underline);
+        for (int i = 3; i >= 0; i--) temps_pop(&items[i]);
+        word* at = gui_items(as_word(v));
+        for (int i = 0; i < 4; i++) at[i] = items[i].pocket;
+        at[4] = underline.pocket;
+        at[5] = weight_item.pocket;
+        return v;
+    };
+    pocket* v = description(u"Tavrel Mono", -20, 1, 700);
+    IDispatch* f = nullptr;
+    ASSERT_TRUE(ocx_font_from_value(as_word(v), &f));
+    release_word(as_word(v));
+    IFont* font = nullptr;
+    ASSERT_EQ(f->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font)), S_OK);
+    BSTR name = nullptr;
+    font->get_Name(&name);
+    EXPECT_EQ(narrow(name), "Tavrel Mono");
+    SysFreeString(name);
+    int32_t italic = 0, strike = 1;
+    int16_t weight = 0, charset = 0;
+    font->get_Italic(&italic);
+    font->get_Strikethrough(&strike);
+    font->get_Weight(&weight);
+    font->get_Charset(&charset);
+    EXPECT_EQ(italic, 1);
+    EXPECT_EQ(strike, 0);
+    EXPECT_EQ(weight, 700);
+    EXPECT_EQ(charset, 1);
+    font->Release();
+    // and back: the 8 items of the font made
+    pocket* back = ocx_font_to_value(f);
+    ASSERT_EQ(pocket_element_count(back), 8u);
+    EXPECT_EQ(text_of(gui_items(as_word(back))[0]), "Tavrel Mono");
+    bool ok;
+    EXPECT_EQ(gui_int_of(gui_items(as_word(back))[3], &ok), 1);   // italic
+    EXPECT_EQ(gui_int_of(gui_items(as_word(back))[5], &ok), 700);
+    EXPECT_EQ(gui_int_of(gui_items(as_word(back))[1], &ok), 20);  // the height of the font made
+    release_word(as_word(back));
+    f->Release();
+    // no font object: the empty vector; a value that is no font: refused
+    back = ocx_font_to_value(&fake);
+    EXPECT_EQ(pocket_element_count(back), 0u);
+    release_word(as_word(back));
+    pocket* five = int_scalar_from_i64(5);
+    EXPECT_FALSE(ocx_font_from_value(as_word(five), &f));
+    EXPECT_EQ(f, nullptr);
+    release_word(as_word(five));
+}
+
+TEST_F(OcxHosting, PicturesAreDescribedFromPictureObjectsOnly) {
+    PICTDESC d;
+    EXPECT_FALSE(ocx_picture_from_object(form, &d));
+    int m = gui_new_record(32, 1, nullptr);   // a Metafile
+    ASSERT_TRUE(ocx_picture_from_object(m, &d));
+    EXPECT_EQ(d.picType, uint32_t(PICTYPE_METAFILE));
+    if (d.wmf.hmeta) DeleteMetaFile(d.wmf.hmeta);
+    gui_drop_record(m);
 }
 
 // ---- the in-place container interfaces ----
