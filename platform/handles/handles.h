@@ -21,6 +21,7 @@ enum handle_kind : uint8_t {
     HK_MENU,
     HK_PALETTE,
     HK_METAFILE,
+    HK_ENHMETAFILE,
 };
 
 // A new handle for record; 0 when the numbers are used up.
