@@ -6,6 +6,7 @@
 #include "axc_control.h"
 #include "axc_iids.h"
 #include "axc_objects.h"
+#include "ocx_font_picture.h"
 #include "ole_client.h"
 #include "../gui/gui_fonts.h"
 #include "../gui/gui_class_hooks.h"
@@ -116,7 +117,25 @@ pocket* container_method(int n, int event, word message, int* handled) {
     return nullptr;
 }
 
-const gui_class_hook container_row = {nullptr, nullptr, nullptr, nullptr, container_method, nullptr,
+// Font and FontObj of a container: the description of the font its site gives, asked each time.
+pocket* container_get(int n, int id) {
+    constexpr int ID_FONT = 151, ID_FONTOBJ = 152;
+    if (id != ID_FONT && id != ID_FONTOBJ) return nullptr;
+    IUnknown** site = activex_container_site(n);
+    IUnknown* u = site ? site[SITE_DISPATCH] : nullptr;
+    if (!u) return nullptr;
+    auto* d = static_cast<IDispatch*>(static_cast<void*>(u));
+    VARIANT v;
+    VariantInit(&v);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    HRESULT h = d->Invoke(AMBIENT_FONT, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr);
+    pocket* font = nullptr;
+    if (h == S_OK && (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN)) font = ocx_font_to_value(v.punkVal);
+    VariantClear(&v);
+    return font;
+}
+
+const gui_class_hook container_row = {nullptr, nullptr, nullptr, container_get, container_method, nullptr,
                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool ui_dead(int n) {

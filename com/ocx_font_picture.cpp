@@ -10,7 +10,7 @@
 #include "../platform/com/ole_font.h"
 #include "../platform/com/ole_picture.h"
 #include "../platform/gdi/gdi_icons.h"
-#include "ocx_hosting.h"
+#include "ocx_font_picture.h"
 
 namespace {
 

@@ -97,18 +97,6 @@ IUnknown* ocx_ambient_font_object(int32_t n);
 // The site of n goes: its font object with it.
 void ocx_ambient_font_drop(int32_t n);
 
-// ---- fonts and pictures as values (ocx_font_picture.cpp) ----
-// An OLE font (IFontDisp, one reference) for a Font object, its name or a
-// font description; false when the value is none of them.
-bool ocx_font_from_value(word v, IDispatch** out);
-// The 8-item font description of an OLE font (counted); the empty numeric
-// vector without IFont or a font handle.
-pocket* ocx_font_to_value(IUnknown* font);
-// The picture of a Bitmap, Icon or Metafile object, a copy the caller owns;
-// false for any other object. The caller fills the size field.
-struct PICTDESC;
-bool ocx_picture_from_object(int n, PICTDESC* out);
-
 // ---- properties by name (ocx_props.cpp) ----
 // The value is left in the value register; false when the name is no member.
 bool ocx_get_property(int32_t n, const char16_t* name);

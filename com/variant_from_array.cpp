@@ -14,7 +14,7 @@
 #include "structural.h"
 #include "variant_convert.h"
 #include "vt_names.h"
-#include "ocx_hosting.h"
+#include "ocx_font_picture.h"
 #include "../gui/gui_model.h"
 #include "../platform/com/ole_picture.h"
 #include "../platform/resources/resources.h"

@@ -12,7 +12,7 @@
 #include "text.h"
 #include "variant_convert.h"
 #include "vt_names.h"
-#include "ocx_hosting.h"
+#include "ocx_font_picture.h"
 
 bool (*variant_param_is_alias)(const void*, uint32_t) = nullptr;
 void (*dispatch_request_interface)(word*, IDispatch*) = nullptr;

@@ -1,5 +1,6 @@
 // The exportable object behind a namespace or a name, found for the Object
-// Properties sheet in a session that made the objects.
+// Properties sheet, and the font of a control's Container, in a session
+// that made the objects.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,10 @@
 #include "../../com/ole_client.h"
 #include "../../com/ole_server.h"
 #include "../../com/server_events.h"
+#include "../../com/server_objects.h"
+#include "../../gui/gui_class_hooks.h"
+#include "../../platform/com/ole_font.h"
+#include "com_activex_fakes.h"
 #include "gui_script_support.h"
 #include "names.h"
 #include "nspath.h"
@@ -53,6 +58,49 @@ TEST(Containment, TheExportableObjectBehindANamespaceOrAName) {
                                         U"'NS'⎕NS''", U"r←OS", U"x←1", U"⎕FX'f' '1'", U"OS.⎕FX'f' '2'", U"OS.y←2", nullptr};
     EXPECT_EQ(gui_script_support::run(s, look, false, before),
               "OS:OS F.G:G F:0 NS:0 r:0 x:0 f:0 OS.f:OS OS.y:OS none:0");
+}
+
+namespace {
+
+// A live control given a fake container that answers a font: its Container's FontObj.
+std::string container_font() {
+    int g = gui_script_support::object(u"F.G");
+    ole_server_mark_instance(g);
+    static activex_fakes::fake_container c;
+    c.has_dispatch = true;
+    void* object = server_of_object(g)->own[SV_OLE_OBJECT];
+    constexpr int SET_CLIENT_SITE = 3;
+    activex_fakes::call(object, SET_CLIENT_SITE, c.site());
+    int k = activex_container_object(g);
+    const gui_class_hook* h = gui_class_hook_of(74);
+    if (!k || !h || !h->get) return "no container";
+    std::string out = h->get(k, 152) ? "a font " : "none ";
+    FONTDESC d{};
+    d.cbSizeofstruct = sizeof d;
+    d.lpstrName = const_cast<OLECHAR*>(u"Tavrel Serif");
+    d.cySize.int64 = 120000;
+    d.sWeight = 700;
+    void* f = nullptr;
+    OleCreateFontIndirect(&d, IID_IFontDisp, &f);
+    c.font = static_cast<IUnknown*>(f);
+    pocket* v = h->get(k, 152);
+    if (!v || pocket_element_count(v) != 8) return out + "no description";
+    char32_t t[16] = {};
+    uint64_t len = gui_text(gui_items(as_word(v))[0], t, 16);
+    for (uint64_t i = 0; i < len; i++) out += char(t[i]);
+    bool ok;
+    out += " " + std::to_string(gui_int_of(gui_items(as_word(v))[5], &ok));
+    release_word(as_word(v));
+    activex_fakes::call(object, SET_CLIENT_SITE, (IUnknown*)nullptr);
+    c.font->Release();
+    return out;
+}
+
+}  // namespace
+
+TEST(Containment, AContainersFontIsTheDescriptionOfTheFontItsSiteGives) {
+    static const char32_t* const s[] = {U"'F'⎕WC'Form'", U"'F.G'⎕WC'ActiveXControl'", nullptr};
+    EXPECT_EQ(gui_script_support::run(s, container_font, false, before), "none Tavrel Serif 700");
 }
 
 }  // namespace com_containment_test

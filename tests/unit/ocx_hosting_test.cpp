@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../com/ocx_font_picture.h"
 #include "../../com/ocx_hosting.h"
 #include "../../com/ocx_site.h"
 #include "../../com/ole_client.h"
