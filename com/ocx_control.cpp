@@ -428,6 +428,11 @@ bool ocx_stored_rect(int32_t n, RECT* out) {
     return true;
 }
 
+ole_client_record* ocx_control_class_record(int32_t n) {
+    control_state* c = state_of(n);
+    return c ? c->cls : nullptr;
+}
+
 int32_t ocx_class_object(int32_t n) {
     control_state* c = state_of(n);
     return c ? c->class_object : 0;

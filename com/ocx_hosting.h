@@ -67,6 +67,8 @@ void ocx_object_rect(int32_t n, RECT* out);
 void ocx_send_mnemonic(int32_t n, uint32_t key);
 // The OCXClass object n's control was made from; 0 when none.
 int32_t ocx_class_object(int32_t n);
+// The class record control n was made from; null when none.
+ole_client_record* ocx_control_class_record(int32_t n);
 // The rectangle last given to the control (ole_rect).
 bool ocx_stored_rect(int32_t n, RECT* out);
 

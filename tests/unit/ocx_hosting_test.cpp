@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
+#include <fcntl.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "../../platform/windows/winapi.h"
 #include "../../platform/registry/registry.h"
 #include "root.h"
+#include "bound.h"
 #include "../../platform/dialogs/questions.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -909,6 +912,53 @@ TEST_F(OcxHosting, PicturesAreDescribedFromPictureObjectsOnly) {
     EXPECT_EQ(d.picType, uint32_t(PICTYPE_METAFILE));
     if (d.wmf.hmeta) DeleteMetaFile(d.wmf.hmeta);
     gui_drop_record(m);
+}
+
+TEST_F(OcxHosting, TheToolboxBitmapComesFromTheModuleItsClassRegistrationNames) {
+    ASSERT_EQ(make_control(), 0);
+    auto shape_of = [](pocket* v) {
+        std::string s;
+        for (int i = 0; i < 2; i++) {
+            pocket* m = as_pocket(gui_items(as_word(v))[i]);
+            s += std::to_string(pocket_shape(m)[0]) + "x" + std::to_string(pocket_shape(m)[1]) + " ";
+        }
+        return s;
+    };
+    pocket* none = ocx_tool_bitmap(cls);
+    EXPECT_EQ(shape_of(none), "0x0 0x3 ");
+    release_word(as_word(none));
+    // a module whose payload carries a 3 by 2 picture of 24 bits as number 1000
+    uint8_t dib[40 + 2 * 12] = {};
+    uint32_t header[] = {40, 3, 2};
+    memcpy(dib, header, sizeof header);
+    dib[12] = 1, dib[14] = 24;   // planes, bits
+    std::string module = dir + "/gauges.so";
+    int fd = open(module.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "\x7f" "ELF", 4), 4);
+    bound_item_data item{BOUND_BITMAP_FIRST, dib, sizeof dib, -1};
+    ASSERT_EQ(bound_payload_append(fd, &item, 1), 1);
+    close(fd);
+    HKEY k = 0;
+    std::u16string key = std::u16string(u"CLSID\\") + FAKE_CLSID_TEXT + u"\\ToolboxBitmap32";
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    std::u16string value(module.begin(), module.end());
+    value += u",1000";
+    RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()), DWORD((value.size() + 1) * 2));
+    pocket* v = ocx_tool_bitmap(cls);
+    EXPECT_EQ(shape_of(v), "2x3 0x3 ");
+    release_word(as_word(v));
+    v = ocx_tool_bitmap(ctl);   // a control answers for its class
+    EXPECT_EQ(shape_of(v), "2x3 0x3 ");
+    release_word(as_word(v));
+    // a number the module does not carry: the empty picture
+    value = std::u16string(module.begin(), module.end()) + u",1001";
+    RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()), DWORD((value.size() + 1) * 2));
+    RegCloseKey(k);
+    v = ocx_tool_bitmap(cls);
+    EXPECT_EQ(shape_of(v), "0x0 0x3 ");
+    release_word(as_word(v));
 }
 
 // ---- the in-place container interfaces ----
