@@ -34,6 +34,7 @@ struct fake_container {
     int ambient_calls = 0;          // ambient reads asked of it
     bool ui_dead = false;
     IUnknown* font = nullptr;       // the ambient font object it answers, none when null
+    IUnknown* container = nullptr;  // what GetContainer gives, none when null
     void log(const facet* f, const char* what) { calls.push_back(std::string(f->name) + "." + what); }
     std::string joined() const {
         std::string s;
@@ -72,8 +73,12 @@ inline HRESULT other(void* p) {
 // IOleClientSite
 inline HRESULT get_container(void* p, IUnknown** out) {
     *out = nullptr;
-    self(p)->owner->log(self(p), "GetContainer");
-    return E_NOINTERFACE;
+    fake_container* c = self(p)->owner;
+    c->log(self(p), "GetContainer");
+    if (!c->container) return E_NOINTERFACE;
+    c->container->AddRef();
+    *out = c->container;
+    return S_OK;
 }
 inline HRESULT show_object(void* p) {
     self(p)->owner->log(self(p), "ShowObject");

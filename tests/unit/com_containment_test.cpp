@@ -103,4 +103,71 @@ TEST(Containment, AContainersFontIsTheDescriptionOfTheFontItsSiteGives) {
     EXPECT_EQ(gui_script_support::run(s, container_font, false, before), "none Tavrel Serif 700");
 }
 
+namespace {
+
+// The container's own object: IDispatch and IUnknown only.
+struct container_object : IDispatch {
+    int refs = 1;
+    HRESULT QueryInterface(const IID& iid, void** out) override {
+        *out = nullptr;
+        if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IDispatch)) return E_NOINTERFACE;
+        refs++;
+        *out = this;
+        return S_OK;
+    }
+    ULONG AddRef() override { return ULONG(++refs); }
+    ULONG Release() override { return ULONG(--refs); }
+    HRESULT GetTypeInfoCount(uint32_t* n) override { *n = 0; return S_OK; }
+    HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo** out) override { *out = nullptr; return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT Invoke(DISPID, const IID&, LCID, uint16_t, DISPPARAMS*, VARIANT*, EXCEPINFO*, uint32_t*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+};
+
+// OLEQueryInterface of a control's Container asks the container's own object.
+std::string container_query() {
+    int g = gui_script_support::object(u"F.G");
+    ole_server_mark_instance(g);
+    static activex_fakes::fake_container c;
+    static container_object own;
+    void* object = server_of_object(g)->own[SV_OLE_OBJECT];
+    constexpr int SET_CLIENT_SITE = 3;
+    std::string out;
+    const gui_class_hook* h = gui_class_hook_of(74);
+    for (bool given : {false, true}) {
+        c.container = given ? &own : nullptr;
+        activex_fakes::call(object, SET_CLIENT_SITE, c.site());
+        int k = activex_container_object(g);
+        // the message: the container, the method's name and the interface asked for
+        temps_node m;
+        temps_push(&m, pocket_alloc(ET_NESTED, 1, 3));
+        for (int i = 0; i < 3; i++) gui_items(m.pocket)[i] = as_word(add_ref(shared_zero()));
+        const char16_t* items[] = {u"F.G.Container", u"OLEQueryInterface", u"{00020400-0000-0000-C000-000000000046}"};
+        for (int i = 0; i < 3; i++) {
+            pocket* t = gui_text_value(items[i]);
+            release_slot(&gui_items(m.pocket)[i]);
+            gui_items(m.pocket)[i] = as_word(t);
+        }
+        int handled = 0;
+        uint32_t e = test_support::signalled([&] {
+            pocket* r = h->method(k, 543, m.pocket, &handled);
+            out += r && is_namespace_pocket(r) ? "a namespace " : "no namespace ";
+            if (r) release_word(as_word(r));
+        });
+        temps_pop(&m);
+        release_slot(&m.pocket);
+        out += "error " + std::to_string(e) + "; ";
+        activex_fakes::call(object, SET_CLIENT_SITE, (IUnknown*)nullptr);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Containment, AContainersOleQueryInterfaceAsksItsContainersOwnObject) {
+    static const char32_t* const s[] = {U"'F'⎕WC'Form'", U"'F.G'⎕WC'ActiveXControl'", nullptr};
+    EXPECT_EQ(gui_script_support::run(s, container_query, false, before), "error 11; a namespace error 0; ");
+}
+
 }  // namespace com_containment_test
