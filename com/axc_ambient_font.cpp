@@ -61,6 +61,9 @@ HFONT activex_ambient_font(int n) {
     LOGFONTW lf;
     bool answered = ambient_property_query(k, AMBIENT_FONT, &v) == S_OK && container_described(v, &lf);
     VariantClear(&v);
+    // the container may have called back for another control: find the entry again
+    c = kept_for(k);
+    if (!c) return 0;
     // without an answer the font given before stays
     if (!answered || (c->font && memcmp(&c->described, &lf, sizeof lf) == 0)) return c->font;
     HFONT made = CreateFontIndirectW(&lf);
