@@ -6,11 +6,6 @@
 
 // Raised around operations during which hosted controls are at design time.
 extern int ambient_design_count;
-// Filled by the hosting code: the ambient colours (OLE colours) and font
-// (an IFontDisp, not counted) of the site of object n.
-extern uint32_t (*ambient_fore_colour_hook)(int n);
-extern uint32_t (*ambient_back_colour_hook)(int n);
-extern IUnknown* (*ambient_font_hook)(int n);
 // Filled by the event code: an event a hosted control fires through the site.
 extern HRESULT (*server_fire_event_hook)(int n, DISPID id, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                                          const IID& iid);

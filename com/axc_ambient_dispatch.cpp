@@ -11,14 +11,12 @@
 
 #include "axc_ambient.h"
 #include "axc_objects.h"
+#include "ocx_hosting.h"
 #include "ocx_site.h"
 #include "../gui/gui_model.h"
 #include "../gui/wndproc.h"
 
 int ambient_design_count = 0;
-uint32_t (*ambient_fore_colour_hook)(int n) = nullptr;
-uint32_t (*ambient_back_colour_hook)(int n) = nullptr;
-IUnknown* (*ambient_font_hook)(int n) = nullptr;
 HRESULT (*server_fire_event_hook)(int n, DISPID id, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                                   const IID& iid) = nullptr;
 
@@ -141,12 +139,11 @@ HRESULT invoke_here(int object, DISPID id, const IID& iid, LCID, uint16_t flags,
         case -712: case -711: case -710: case -706: bool_answer(result, false); return S_OK;
         case -709: bool_answer(result, ambient_design_count == 0); return S_OK;   // UserMode
         case -705: int_answer(result, LOCALE_ID); return S_OK;
-        case -704: int_answer(result, int32_t(ambient_fore_colour_hook ? ambient_fore_colour_hook(object) : 0)); return S_OK;
-        case -701:
-            int_answer(result, int32_t(ambient_back_colour_hook ? ambient_back_colour_hook(object) : 0xFFFFFF));
-            return S_OK;
+        case -704: int_answer(result, int32_t(ocx_ambient_fore_colour(object))); return S_OK;
+        case -701: int_answer(result, int32_t(ocx_ambient_back_colour(object))); return S_OK;
         case -703: {
-            IUnknown* font = ambient_font_hook ? ambient_font_hook(object) : nullptr;
+            // the site keeps its font object; the caller gets a reference of its own
+            IUnknown* font = ocx_ambient_font_object(object);
             if (!font) return DISP_E_MEMBERNOTFOUND;
             font->AddRef();
             result->vt = VT_DISPATCH;

@@ -148,6 +148,7 @@ void activex_destroy(int n) {
     records[size_t(n)] = nullptr;
     free_record(r);
     ambient_cache_drop(n);
+    activex_ambient_font_drop(n);
 }
 
 void activex_set_client_site(int n, IUnknown* site) {

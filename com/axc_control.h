@@ -6,6 +6,7 @@
 
 #include "../platform/com/com_types.h"
 #include "../platform/gdi/gdi.h"
+#include "../platform/gdi/gdi_enhmetafile.h"
 #include "../platform/windows/winapi.h"
 #include "com_iface.h"
 
@@ -59,6 +60,9 @@ void activex_set_position(int n, const RECT& r);
 HWND activex_container_window(int n);
 IUnknown** activex_site_record(int n);
 void activex_view_changed(int n);
+// The control drawn through its view object into a new enhanced metafile
+// framed by its content extent and described "Tavrel APL"; 0 when none is made.
+HENHMETAFILE activex_metafile(int n);
 HRESULT activex_translate_accelerator(int n, const MSG* m);
 bool activex_is_instance(int n);
 bool activex_is_live_form(int n);

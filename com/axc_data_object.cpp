@@ -1,9 +1,9 @@
-// The data object of an exported control: its picture as a metafile
-// recording, and the container's data advise sinks in an OLE holder.
+// The data object of an exported control: its picture as an enhanced
+// metafile, and the container's data advise sinks in an OLE holder.
 #include <cstdlib>
 
 #include "../platform/com/ole_advise.h"
-#include "../platform/gdi/gdi_metafile.h"
+#include "../platform/gdi/gdi_enhmetafile.h"
 #include "axc_control.h"
 #include "axc_iids.h"
 #include "axc_objects.h"
@@ -20,27 +20,12 @@ constexpr int VIEW_DRAW = 3;
 
 HRESULT not_implemented(com_iface*) { return E_NOTIMPL; }
 
-// The control drawn through its view object into a new recording sized
-// from its content extent; 0 when none is made.
-HMETAFILE control_picture(int n) {
-    SIZEL_ e{};
-    if (FAILED(activex_get_extent(n, 1, &e))) return 0;
-    HDC dc = CreateMetaFileW(nullptr);
-    if (!dc) return 0;
-    server_interface_array* a = server_of_object(n);
-    if (a && a->own[SV_VIEW_OBJECT]) {
-        RECT bounds{0, 0, activex_himetric_to_pixels(e.cx, false) + 1, activex_himetric_to_pixels(e.cy, true) + 1};
-        call_slot(a->own[SV_VIEW_OBJECT], VIEW_DRAW, 1u, -1, (void*)nullptr, (void*)nullptr, HDC(0), dc, &bounds,
-                  (const RECT*)nullptr, (void*)nullptr, uintptr_t(0));
-    }
-    return CloseMetaFile(dc);
-}
 
 HRESULT get_data(com_iface* p, const FORMATETC_* format, STGMEDIUM_* medium) {
     if (!format || !medium) return E_POINTER;
     // the picture is served whatever medium was asked for
     if (format->cfFormat != CF_ENHMETAFILE_) return DV_E_TYMED;
-    HMETAFILE mf = control_picture(p->object_number);
+    HENHMETAFILE mf = activex_metafile(p->object_number);
     if (!mf) return DV_E_TYMED;
     medium->tymed = TYMED_ENHMF_;
     medium->handle = reinterpret_cast<void*>(mf);
@@ -100,6 +85,24 @@ const com_method methods[12] = {
 };
 
 }  // namespace
+
+HENHMETAFILE activex_metafile(int n) {
+    SIZEL_ e{};
+    if (FAILED(activex_get_extent(n, 1, &e))) return 0;
+    // the frame is the content extent, in the same 0.01 mm
+    RECT frame{0, 0, e.cx, e.cy};
+    HDC screen = GetDC(0);
+    HDC dc = CreateEnhMetaFileW(screen, nullptr, &frame, u"Tavrel APL");
+    if (screen) ReleaseDC(0, screen);
+    if (!dc) return 0;
+    server_interface_array* a = server_of_object(n);
+    if (a && a->own[SV_VIEW_OBJECT]) {
+        RECT bounds{0, 0, activex_himetric_to_pixels(e.cx, false) + 1, activex_himetric_to_pixels(e.cy, true) + 1};
+        call_slot(a->own[SV_VIEW_OBJECT], VIEW_DRAW, 1u, -1, (void*)nullptr, (void*)nullptr, HDC(0), dc, &bounds,
+                  (const RECT*)nullptr, (void*)nullptr, uintptr_t(0));
+    }
+    return CloseEnhMetaFile(dc);
+}
 
 control_data_object* control_data_object_new(int32_t n) {
     com_iface* p = com_iface_new(methods, "IDATAOBJECT", n, sizeof(control_data_object));

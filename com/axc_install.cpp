@@ -3,6 +3,7 @@
 // and the result 4 ⎕NQ of one of its exported events gives.
 #include <cstring>
 
+#include "error.h"
 #include "axc_ambient.h"
 #include "axc_control.h"
 #include "axc_objects.h"
@@ -33,6 +34,19 @@ void let_go_of(server_interface_array* a) {
     }
     view_object_let_go(a->own[SV_VIEW_OBJECT]);
     control_data_object_let_go(a->own[SV_DATA_OBJECT]);
+}
+
+// ToolboxBitmap names a Bitmap: a reference or a name, checked as given.
+void stage(int id, word value) {
+    constexpr int PID_TOOLBOX_BITMAP = 327;
+    if (id == PID_TOOLBOX_BITMAP) {
+        pocket* p = is_pocket_word(value) ? as_pocket(value) : nullptr;
+        bool reference = p && (pocket_kind_of(p) == KIND_INTERP_RECORD || pocket_kind_of(p) == KIND_PLACEHOLDER);
+        bool name = p && gui_is_text(value) && pocket_rank(p) <= 1;
+        if (!reference && !name) signal_error(ERR_DOMAIN, 0, 0, "activex", __LINE__);
+        return;
+    }
+    if (server_row && server_row->stage) server_row->stage(id, value);
 }
 
 void created(int n) {
@@ -150,6 +164,7 @@ void activex_install() {
     server_row = gui_class_hook_of(GC_OLESERVER);
     if (server_row && gui_class_hook_of(GC_ACTIVEXCONTROL) != &control_row) {
         control_row = *server_row;
+        control_row.stage = stage;
         control_row.created = created;
         control_row.destroyed = destroyed;
         control_row.get = get;
@@ -167,4 +182,5 @@ void activex_install() {
     ambient_interpreter_thread_is_this();
     persist_install();
     activex_ambient_install();
+    activex_containment_install();
 }

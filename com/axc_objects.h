@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../platform/com/com_types.h"
+#include "../platform/gdi/gdi.h"
 #include "com_iface.h"
 #include "pocket.h"
 
@@ -69,7 +70,27 @@ int activex_control_of(int n);
 int activex_live_control_of(int n);
 // AmbientChanged posted to the containers inside n, or to n itself when none took it.
 int activex_notify_ambient(int n, int32_t dispid);
+// A change the container announced, taken by n's children and then n: forms
+// take their colours again, windows their fonts. 1.
+int activex_ambient_changed(int n, int32_t dispid);
 void activex_ambient_install();
+// The container's font for the objects inside the live control around n
+// that have none of their own (kept with the control), 0 when it gives none.
+HFONT activex_ambient_font(int n);
+void activex_ambient_font_drop(int n);
+// The container announced a change of its font: the next use asks it again.
+void activex_ambient_font_stale(int n);
+void activex_ambient_font_install();
+
+// A window inside the control around n was activated: the control becomes
+// the active object of its container and UI active.
+void activex_activate_for(int n);
+// The OLEServer, ActiveXControl or NetType object behind a namespace, or
+// behind the namespace a variable refers to (else the current one) for a
+// variable or function node; 0 when none.
+int exportable_object_of_space(pocket* ns);
+int exportable_object_of_name(pocket* node);
+void activex_containment_install();
 
 // A new ActiveXContainer under control n, its namespace named Container in
 // the control's; its object number, 0 when none is made.

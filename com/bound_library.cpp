@@ -19,8 +19,13 @@
 #include "status.h"
 #include "tlib_export.h"
 #include "ws_file.h"
+#include "ole_server.h"
+#include "server_objects.h"
 #include "../gui/busy_cursor.h"
+#include "../gui/gui_model.h"
+#include "../gui/image_objects.h"
 #include "../gui/popup_boxes.h"
+#include "../platform/globalmem/globalmem.h"
 
 namespace {
 
@@ -124,6 +129,40 @@ int insert_type_library(bound_item_data* item) {
     return 1;
 }
 
+int activex_toolbox_bitmap_object(int k) {
+    constexpr int PID_TOOLBOX_BITMAP = 327, GC_BITMAP = 25;
+    if (gui_class_of(k) != GC_ACTIVEXCONTROL || ole_server_is_instance(k)) return 0;
+    word v = gui_other_value(k, PID_TOOLBOX_BITMAP);
+    if (!is_pocket_word(v) || (gui_is_text(v) && !pocket_element_count(as_pocket(v)))) return 0;
+    int b = gui_object_of_value(v);
+    return b && gui_class_of(b) == GC_BITMAP && image_object_dib(b) ? b : 0;
+}
+
+int insert_toolbox_bitmaps(bound_item_data* items, int room, uint8_t* classes) {
+    int count = 0;
+    int limit = is_pocket_word(root_slot(RS_GUI_OBJECTS)) ? gui_object_limit() : 0;
+    for (int k = 1; k < limit && count + 1 < room; k++) {
+        int b = activex_toolbox_bitmap_object(k);
+        if (!b) continue;
+        HGLOBAL dib = image_object_dib(b);
+        // the object keeps its picture until the payload is written
+        const void* bytes = GlobalLock(dib);
+        size_t length = GlobalSize(dib);
+        if (bytes) GlobalUnlock(dib);
+        server_object* so = ole_server_object(k);
+        if (!bytes || !length || !so) continue;
+        // the copy registers each control with the number its class has here
+        memcpy(classes + 16 * count, &so->clsid, 16);
+        items[count] = {uint32_t(BOUND_BITMAP_FIRST + count), bytes, uint64_t(length), -1};
+        count++;
+    }
+    if (count) {
+        items[count] = {BOUND_TOOLBOX_CLASSES, classes, uint64_t(16) * uint64_t(count), -1};
+        return count + 1;
+    }
+    return 0;
+}
+
 int bind_com_library(const bind_com_request* r) {
     const bool ocx = r->kind == KIND_OCX;
     char target[PATH_BYTES], stub[PATH_BYTES], workspace[PATH_BYTES];
@@ -138,7 +177,17 @@ int bind_com_library(const bind_com_request* r) {
     }
     // The resource update: each step runs only after all before it succeeded.
     const char* step = nullptr;
-    bound_item_data items[8];
+    // the fixed items, then one bitmap at most for each object
+    int limit = is_pocket_word(root_slot(RS_GUI_OBJECTS)) ? gui_object_limit() : 0;
+    int room = 9 + limit;
+    auto* items = static_cast<bound_item_data*>(calloc(size_t(room), sizeof(bound_item_data)));
+    auto* classes = static_cast<uint8_t*>(calloc(size_t(limit) + 1, 16));
+    if (!items || !classes) {
+        free(items);
+        free(classes);
+        status_printf_error("Could not modify stub dll (Error: failed to %s).", "open file");
+        return 0;
+    }
     int count = 0;
     int ws_fd = -1;
     uint8_t engine[4], unicode[4], flags[4];
@@ -164,7 +213,8 @@ int bind_com_library(const bind_com_request* r) {
         if (insert_type_library(&items[count])) tlb_fd = items[count++].fd;
         else step = "insert type library";
     }
-    // toolbox bitmaps: none are kept by the objects on this platform
+    // the bitmap step never fails
+    if (!step) count += insert_toolbox_bitmaps(items + count, room - 8, classes);
     if (!step) {
         put_le32(unicode, r->unicode_value);
         put_le32(flags, r->flags);
@@ -177,6 +227,8 @@ int bind_com_library(const bind_com_request* r) {
     if (out >= 0 && close(out) != 0 && !step) step = "write file";
     if (ws_fd >= 0) close(ws_fd);
     if (tlb_fd >= 0) close(tlb_fd);
+    free(items);
+    free(classes);
     if (step) {
         status_printf_error("Could not modify stub dll (Error: failed to %s).", step);
         return 0;

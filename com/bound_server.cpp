@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "bound.h"
-#include "bound_library.h"
 #include "host_entry.h"
 #include "ole_server.h"
 #include "root.h"
+#include "server_objects.h"
 #include "server_registration.h"
 #include "startup.h"
 #include "../platform/com/typelib.h"
@@ -87,14 +87,36 @@ extern "C" int TavrelRegisterServer(uint32_t how) {
     module[n] = 0;
     if (server_unregister_walk(1) != 0) return 1;
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS))) return 0;
+    // a control whose picture the file carries takes the number it was stored under
+    uint8_t* classes = nullptr;
+    uint64_t class_bytes = 0;
+    {
+        int fd = open(own_path, O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        bound_item_place p{};
+        if (fd >= 0 && fstat(fd, &st) == 0 && bound_item_find(fd, uint64_t(st.st_size), BOUND_TOOLBOX_CLASSES, &p) &&
+            p.length % 16 == 0 && p.length <= (uint64_t(1) << 24) && (classes = static_cast<uint8_t*>(malloc(p.length ? p.length : 1))) &&
+            pread(fd, classes, p.length, off_t(p.offset)) == ssize_t(p.length))
+            class_bytes = p.length;
+        if (fd >= 0) close(fd);
+    }
+    auto number_of = [&](int k) {
+        server_object* so = ole_server_object(k);
+        for (uint64_t at = 0; so && at < class_bytes; at += 16)
+            if (memcmp(classes + at, &so->clsid, 16) == 0) return int(BOUND_BITMAP_FIRST + at / 16);
+        return TOOLBOX_BITMAP_NONE;
+    };
     for (int k = 1; k < gui_object_limit(); k++) {
         int c = gui_class_of(k);
         if ((c != GC_OLESERVER && c != GC_ACTIVEXCONTROL) || ole_server_is_instance(k) ||
             ole_server_has_exporting_ancestor(k))
             continue;
-        // the file carries no toolbox bitmaps: a control takes the number for none
-        if (FAILED(server_register(k, module, c == GC_OLESERVER ? 0 : TOOLBOX_BITMAP_NONE))) return 1;
+        if (FAILED(server_register(k, module, c == GC_OLESERVER ? 0 : number_of(k)))) {
+            free(classes);
+            return 1;
+        }
     }
+    free(classes);
     // the library carries its classes' type library: its own path names it
     ITypeLib* lib = nullptr;
     if (FAILED(LoadTypeLib(module, &lib)) || !lib) return 1;

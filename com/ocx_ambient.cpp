@@ -2,10 +2,12 @@
 // the object's parent, the font it inherits (the System font when none),
 // its locale; and the news that the ambient font changed.
 #include <cstring>
+#include <vector>
 
 #include "../gui/gui_colours.h"
 #include "../gui/gui_fonts.h"
 #include "../gui/gui_model.h"
+#include "../platform/com/ole_font.h"
 #include "../platform/gdi/gdi.h"
 #include "ocx_hosting.h"
 #include "ocx_site.h"
@@ -32,6 +34,14 @@ uint32_t colour_of(int32_t n, bool back) {
     }
     return gui_foreground_colour(k);
 }
+
+// The font object each site made for its control, with the font it shows.
+struct kept_font {
+    int32_t n;
+    ocx_font_desc desc;
+    IUnknown* font;
+};
+std::vector<kept_font>& kept = *new std::vector<kept_font>;
 
 bool within(int k, int top) {
     for (; k > 0; k = gui_parent_of(k))
@@ -86,4 +96,40 @@ void ocx_ambient_font_changed(int32_t n) {
         if (IUnknown* c = t ? t->slots[CT_OLE_CONTROL] : nullptr)
             call_slot(c, CONTROL_ON_AMBIENT_CHANGE, DISPID_AMBIENT_FONT);
     }
+}
+
+IUnknown* ocx_ambient_font_object(int32_t n) {
+    ocx_font_desc d;
+    ocx_ambient_font(n, &d);
+    for (size_t i = 0; i < kept.size(); i++) {
+        if (kept[i].n != n) continue;
+        // both descriptions are zero-filled before they are written
+        if (memcmp(&kept[i].desc, &d, sizeof d) == 0) return kept[i].font;
+        IUnknown* old = kept[i].font;
+        kept.erase(kept.begin() + long(i));
+        old->Release();
+        break;
+    }
+    FONTDESC fd{};
+    fd.cbSizeofstruct = sizeof fd;
+    fd.lpstrName = d.face;
+    fd.cySize.int64 = d.size_cy;
+    fd.sWeight = d.weight;
+    fd.sCharset = d.charset;
+    fd.fItalic = d.italic;
+    fd.fUnderline = d.underline;
+    fd.fStrikethrough = d.strike;
+    void* f = nullptr;
+    if (OleCreateFontIndirect(&fd, IID_IFontDisp, &f) != S_OK || !f) return nullptr;
+    kept.push_back(kept_font{n, d, static_cast<IUnknown*>(f)});
+    return static_cast<IUnknown*>(f);
+}
+
+void ocx_ambient_font_drop(int32_t n) {
+    for (size_t i = kept.size(); i-- > 0;)
+        if (kept[i].n == n) {
+            IUnknown* old = kept[i].font;
+            kept.erase(kept.begin() + long(i));
+            old->Release();
+        }
 }

@@ -4,11 +4,17 @@
 // be created by naming the class object.
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_defer.h"
 #include "../gui/gui_model.h"
+#include "../gui/image_arrays.h"
+#include "bound.h"
+#include "startup.h"
 #include "../platform/com/typelib.h"
 #include "com_registry.h"
 #include "error.h"
@@ -247,17 +253,96 @@ ole_client_record* ocx_class_record(int32_t n) {
     return n > 0 && size_t(n) < classes.size() ? classes[size_t(n)] : nullptr;
 }
 
-pocket* ocx_tool_bitmap(int32_t) {
-    // no module of this platform carries toolbox bitmaps: the empty picture
-    pocket* bits = pocket_alloc(ET_INT32, 2, 0);
-    pocket_shape(bits)[0] = pocket_shape(bits)[1] = 0;
-    temps_node hb;
-    temps_push(&hb, bits);
-    pocket* map = pocket_alloc(ET_INT32, 2, 0);
-    pocket_shape(map)[0] = 0;
-    pocket_shape(map)[1] = 3;
-    temps_node hm;
-    temps_push(&hm, map);
+namespace {
+
+// The class whose registration names the bitmap: an OCXClass's own, an
+// OCXControl's class's, an OLEClient's.
+bool tool_class_of(int32_t n, CLSID* out) {
+    ole_client_record* r = nullptr;
+    int cls = gui_class_of(n);
+    if (cls == GC_OCXCLASS_CODE) r = ocx_class_record(n);
+    else if (cls == GC_OCXCONTROL_CODE) r = ocx_control_class_record(n);
+    else if (cls == GC_OLECLIENT) r = ole_client_of(n);
+    if (!r) return false;
+    *out = r->clsid;
+    return true;
+}
+
+// The packed picture numbered index in the payload of the module at path
+// (a bound library keeps its toolbox bitmaps so), in memory from malloc.
+uint8_t* module_bitmap(const char16_t* path, int index, size_t* length) {
+    char file[4 * TEXT_MAX + 8];
+    if (utf16_to_utf8_lossless(path, file, sizeof file) < 0) return nullptr;
+    int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    bound_item_place place{};
+    uint8_t* bytes = nullptr;
+    if (index >= 0 && fstat(fd, &st) == 0 && bound_item_find(fd, uint64_t(st.st_size), uint32_t(index), &place) &&
+        place.length > 0 && place.length < (uint64_t(1) << 31)) {
+        bytes = static_cast<uint8_t*>(malloc(place.length));
+        if (bytes && pread(fd, bytes, place.length, off_t(place.offset)) != ssize_t(place.length)) {
+            free(bytes);
+            bytes = nullptr;
+        }
+        *length = place.length;
+    }
+    close(fd);
+    return bytes;
+}
+
+// Into nodes on the temporaries stack, where the compactor finds them.
+struct picture_arrays {
+    const uint8_t* dib;
+    size_t length;
+    temps_node *bits, *cmap;
+};
+
+// Bits (or CBits for a picture deeper than 8 bits) and CMap.
+void arrays_of(void* context) {
+    auto* a = static_cast<picture_arrays*>(context);
+    pocket* bits = image_bits_of_dib(a->dib, a->length);
+    if (!bits) bits = image_cbits_of_dib(a->dib, a->length);
+    a->bits->pocket = as_word(bits);
+    a->cmap->pocket = as_word(image_cmap_of_dib(a->dib, a->length));
+}
+
+pocket* empty_matrix(uint64_t columns) {
+    pocket* m = pocket_alloc(ET_INT32, 2, 0);
+    pocket_shape(m)[0] = 0;
+    pocket_shape(m)[1] = columns;
+    return m;
+}
+
+}  // namespace
+
+pocket* ocx_tool_bitmap(int32_t n) {
+    temps_node hb, hm;
+    temps_push(&hb, nullptr);
+    temps_push(&hm, nullptr);
+    CLSID c;
+    char16_t path[TEXT_MAX];
+    int index = 0;
+    size_t length = 0;
+    uint8_t* dib = tool_class_of(n, &c) && toolbox_bitmap_index(c, path, &index) ? module_bitmap(path, index, &length)
+                                                                               : nullptr;
+    if (dib) {
+        // the picture is read under a trap: the bytes are freed whatever happens
+        picture_arrays a{dib, length, &hb, &hm};
+        uint32_t error = 0;
+        bool ok = gui_protected_call(arrays_of, &a, &error);
+        free(dib);
+        if (!ok) {
+            temps_pop(&hm);
+            temps_pop(&hb);
+            release_slot(&hm.pocket);
+            release_slot(&hb.pocket);
+            signal_error(error ? error : ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+        }
+    }
+    // without an entry, module or bitmap: the empty picture
+    if (!hb.pocket) hb.pocket = as_word(empty_matrix(0));
+    if (!hm.pocket) hm.pocket = as_word(empty_matrix(3));
     pocket* v = pocket_alloc(ET_NESTED, 1, 2);
     temps_pop(&hm);
     temps_pop(&hb);

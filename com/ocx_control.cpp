@@ -171,6 +171,7 @@ int host_instance(int32_t n, ole_client_record* cls, int32_t class_object, IUnkn
         ocx_run_and_show(n);
         ocx_do_verb(n, OLEIVERB_INPLACEACTIVATE);
     }
+    ocx_subclass_control_window(n);
     ocx_apply_pending_properties(n);
     return 0;
 }
@@ -427,6 +428,11 @@ bool ocx_stored_rect(int32_t n, RECT* out) {
     return true;
 }
 
+ole_client_record* ocx_control_class_record(int32_t n) {
+    control_state* c = state_of(n);
+    return c ? c->cls : nullptr;
+}
+
 int32_t ocx_class_object(int32_t n) {
     control_state* c = state_of(n);
     return c ? c->class_object : 0;
@@ -478,6 +484,7 @@ void ocx_send_mnemonic(int32_t n, uint32_t key) {
 void ocx_control_install() {
     gui_class_hook_set(GC_OCXCONTROL_CODE, &row);
     gui_member_setting_hook = member_setting;
+    gui_made_from_class_object_hook = ocx_class_object;
 }
 
 void ocx_controls_forget() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../platform/com/com_types.h"
+#include "../platform/windows/winapi.h"
 #include "com_iface.h"
 #include "ole_client.h"
 #include "pocket.h"
@@ -50,6 +51,13 @@ void ocx_show_property_sheet(int32_t n);
 pocket* ocx_verb_list(int32_t n);
 uintptr_t ocx_container_window(int32_t n);
 uintptr_t ocx_control_window(int32_t n);
+// The control's window takes ocx_control_window_proc, the old procedure
+// kept in the site and the site on the window; false when it has no window.
+bool ocx_subclass_control_window(int32_t n);
+LRESULT ocx_control_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+// The site goes: the window it subclassed (if still there) gets its own procedure back.
+struct ocx_site;
+void ocx_unsubclass_control_window(ocx_site* s);
 void ocx_set_extent(int32_t n, const RECT& r, bool store);
 void ocx_reapply_extent(int32_t n);
 // The control stands at r now (it moved itself): the object follows.
@@ -59,6 +67,8 @@ void ocx_object_rect(int32_t n, RECT* out);
 void ocx_send_mnemonic(int32_t n, uint32_t key);
 // The OCXClass object n's control was made from; 0 when none.
 int32_t ocx_class_object(int32_t n);
+// The class record control n was made from; null when none.
+ole_client_record* ocx_control_class_record(int32_t n);
 // The rectangle last given to the control (ole_rect).
 bool ocx_stored_rect(int32_t n, RECT* out);
 
@@ -83,6 +93,11 @@ uint32_t ocx_ambient_back_colour(int32_t n);
 void ocx_ambient_font(int32_t n, ocx_font_desc* out);
 LCID ocx_object_locale(int32_t n);
 void ocx_ambient_font_changed(int32_t n);
+// The site's font object (an IFontDisp, not counted) for object n's
+// ambient font, made again only when that font changed; null when none is made.
+IUnknown* ocx_ambient_font_object(int32_t n);
+// The site of n goes: its font object with it.
+void ocx_ambient_font_drop(int32_t n);
 
 // ---- properties by name (ocx_props.cpp) ----
 // The value is left in the value register; false when the name is no member.

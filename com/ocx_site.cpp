@@ -205,6 +205,7 @@ void ocx_site_destroy(int32_t n) {
     ocx_site* s = hosted_site(n);
     if (!s) return;
     hosted[size_t(n)] = nullptr;
+    ocx_unsubclass_control_window(s);
     // the advise list of the site's sink is kept by the event code, which
     // withdraws it; the control leaves its place and its site
     if (control_interface_table* t = s->control) {
@@ -217,6 +218,7 @@ void ocx_site_destroy(int32_t n) {
             call_slot(o, OBJECT_CLOSE, OLECLOSE_NOSAVE);
         }
     }
+    ocx_ambient_font_drop(n);
     ocx_site_free(s);
 }
 

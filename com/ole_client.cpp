@@ -245,6 +245,7 @@ void destroyed(int n) {
 
 pocket* get(int n, int id) {
     if (id == PID_LASTERROR) return ole_last_error(n);
+    if (id == 324) return ocx_verb_list(n);   // VerbList: the class's registered verbs
     // the lists and names the object's type information answers
     if (pocket* own = ole_type_info_list(n, id)) return own;
     return nullptr;

@@ -111,6 +111,10 @@ void ole_child_namespace(word* slot, IDispatch* d);
 // after it are its arguments; the result (counted) or null in *result.
 // DOMAIN ERROR when the call fails.
 bool ole_call_by_name(int n, word message, pocket** result);
+// OLEQueryInterface: the interface the message names (a braced IID or a
+// registered name) asked of from, as the namespace of a new OLEClient.
+// DOMAIN ERROR when it cannot be had.
+pocket* ole_query_interface(IUnknown* from, word message);
 // The methods the class answers itself (OLEQueryInterface, Browse).
 pocket* ole_object_method(int n, int event, word message, int* handled);
 // The object's default member (DISPID 0): read, its value (counted) or null

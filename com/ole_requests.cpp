@@ -40,35 +40,6 @@ word message_item(word message, uint64_t k) {
     return pocket_element_count(as_pocket(message)) > k ? gui_items(message)[k] : 0;
 }
 
-pocket* query_interface(int n, word message) {
-    IDispatch* d = ole_dispatch_of_object(n);
-    char16_t name[NAME_UNITS];
-    IID iid;
-    if (!d || !name_of(message_item(message, 2), name) || !iid_of(name, &iid))
-        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    void* got = nullptr;
-    if (d->QueryInterface(iid, &got) != S_OK || !got) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    IDispatch* child;
-    if (memcmp(&iid, &IID_IDispatch, sizeof iid) == 0) {
-        child = static_cast<IDispatch*>(got);
-    } else {
-        // no automation interface: a wrapper holding its one reference stands in
-        fdispatch_wrapper* w = fdispatch_create(0);
-        if (!w) {
-            static_cast<IUnknown*>(got)->Release();
-            signal_error(ERR_LIMIT, 378, 0, "ocxclass", __LINE__);
-        }
-        w->wrapped = static_cast<IUnknown*>(got);
-        child = reinterpret_cast<IDispatch*>(w);
-        child->AddRef();
-    }
-    temps_node ns;
-    temps_push(&ns, nullptr);
-    ole_child_namespace(&ns.pocket, child);
-    temps_pop(&ns);
-    return as_pocket(ns.pocket);
-}
-
 // Browse: the interface or class named (a braced GUID or a registered
 // interface name, or nothing) and a type-library file. A name that does not
 // resolve ends it before anything changes. Type libraries are not read: a
@@ -112,6 +83,34 @@ void convert_default(void* context) {
 
 }  // namespace
 
+pocket* ole_query_interface(IUnknown* from, word message) {
+    char16_t name[NAME_UNITS];
+    IID iid;
+    if (!from || !name_of(message_item(message, 2), name) || !iid_of(name, &iid))
+        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    void* got = nullptr;
+    if (from->QueryInterface(iid, &got) != S_OK || !got) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    IDispatch* child;
+    if (memcmp(&iid, &IID_IDispatch, sizeof iid) == 0) {
+        child = static_cast<IDispatch*>(got);
+    } else {
+        // no automation interface: a wrapper holding its one reference stands in
+        fdispatch_wrapper* w = fdispatch_create(0);
+        if (!w) {
+            static_cast<IUnknown*>(got)->Release();
+            signal_error(ERR_LIMIT, 378, 0, "ocxclass", __LINE__);
+        }
+        w->wrapped = static_cast<IUnknown*>(got);
+        child = reinterpret_cast<IDispatch*>(w);
+        child->AddRef();
+    }
+    temps_node ns;
+    temps_push(&ns, nullptr);
+    ole_child_namespace(&ns.pocket, child);
+    temps_pop(&ns);
+    return as_pocket(ns.pocket);
+}
+
 bool ole_call_by_name(int n, word message, pocket** result) {
     *result = nullptr;
     if (!is_pocket_word(message) || pocket_kind_of(as_pocket(message)) != KIND_NESTED_ARRAY)
@@ -149,7 +148,7 @@ pocket* ole_object_method(int n, int event, word message, int* handled) {
     if (pocket* v = client_sink_method(n, event, message, handled); *handled) return v;
     if (event == EV_QUERY_INTERFACE) {
         *handled = 1;
-        return query_interface(n, message);
+        return ole_query_interface(ole_dispatch_of_object(n), message);
     }
     if (event == EV_BROWSE) {
         *handled = 1;

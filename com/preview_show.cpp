@@ -16,6 +16,7 @@
 #include "../session/editor_area.h"
 #include "../session/explorer_frame.h"
 #include "../session/session_frame.h"
+#include "../session/session_input.h"
 #include "../session/shortcuts.h"
 
 namespace {
@@ -173,18 +174,45 @@ HRESULT preview_set_focus(preview_handler* h) {
     return S_OK;
 }
 
+namespace {
+
+bool within(HWND w, HWND top) { return w && top && (w == top || IsChild(top, w)); }
+
+// A key of the workspace preview whose focus is in the session or an
+// editor runs there as that window's own key would: true when it did.
+bool session_manager_key(uint32_t key, uint32_t mods) {
+    HWND f = GetFocus();
+    int32_t code = 0;
+    if (within(f, editor_frame)) {
+        edit_window* w = editor_current();
+        if (!w || !(code = lookup_shortcut(key, mods))) return false;
+        editor_command(w, code);
+        return true;
+    }
+    if (within(f, session_frame) && (code = lookup_shortcut(key, mods))) {
+        // the session's line takes the command and shows its caret
+        session_input_code(code);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 HRESULT preview_translate_accelerator(preview_handler* h, MSG* msg) {
     if (!msg) return S_OK;
+    uint32_t mods = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                    (GetKeyState(VK_MENU) < 0 ? 4 : 0);
     edit_window* w = h->kind == PREVIEW_SCRIPT && h->editor_id ? editor_window_by_key(h->editor_id) : nullptr;
     if (w && msg->message == WM_KEYDOWN) {
-        uint32_t mods = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                        (GetKeyState(VK_MENU) < 0 ? 4 : 0);
         // a key of the editor's own is the editor's
         if (int32_t code = lookup_shortcut(uint32_t(msg->wParam), mods)) {
             editor_command(w, code);
             return S_OK;
         }
     }
+    if (h->kind == PREVIEW_WORKSPACE && msg->message == WM_KEYDOWN && session_manager_key(uint32_t(msg->wParam), mods))
+        return S_OK;
     if (h->kind == PREVIEW_WORKSPACE && h->shown && h->shown == explorer_window) {
         HWND focus = GetFocus();
         int r = explorer_preview_key(msg);

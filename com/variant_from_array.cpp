@@ -14,6 +14,10 @@
 #include "structural.h"
 #include "variant_convert.h"
 #include "vt_names.h"
+#include "ocx_font_picture.h"
+#include "../gui/gui_model.h"
+#include "../platform/com/ole_picture.h"
+#include "../platform/resources/resources.h"
 
 namespace {
 
@@ -188,6 +192,35 @@ void cv_unknown(const request& r) {
     scratch.punkVal = u;
 }
 void cv_refused(const request&) { fail(ERR_DOMAIN, __LINE__); }
+// A Font object, its name or a font description: an OLE font.
+void cv_font(const request& r) {
+    temps_node hold;
+    temps_push(&hold, add_ref(array_of(r)));
+    IDispatch* f = nullptr;
+    bool ok = ocx_font_from_value(hold.pocket, &f);
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    if (!ok) fail(ERR_DOMAIN, __LINE__);
+    scratch.vt = VT_DISPATCH;
+    scratch.pdispVal = f;
+}
+// A Bitmap, Icon or Metafile object (or its name): an OLE picture owning a copy of its handle.
+void cv_picture(const request& r) {
+    int n = gui_object_of_value(as_word(array_of(r)));
+    PICTDESC d;
+    if (!n || !ocx_picture_from_object(n, &d)) fail(ERR_DOMAIN, __LINE__);
+    d.cbSizeofstruct = sizeof d;
+    IDispatch* p = nullptr;
+    if (OleCreatePictureIndirect(&d, IID_IPictureDisp, 1, reinterpret_cast<void**>(&p)) != S_OK || !p) {
+        // refused: the copy is still ours
+        if (d.picType == PICTYPE_BITMAP && d.bmp.hbitmap) DeleteObject(d.bmp.hbitmap);
+        if (d.picType == PICTYPE_ICON && d.icon.hicon) DestroyIcon(d.icon.hicon);
+        if (d.picType == PICTYPE_METAFILE && d.wmf.hmeta) DeleteMetaFile(d.wmf.hmeta);
+        fail(ERR_DOMAIN, __LINE__);
+    }
+    scratch.vt = VT_DISPATCH;
+    scratch.pdispVal = p;
+}
 void cv_bool(const request& r) {
     int32_t v = only_int32(r);
     if (v != 0 && v != 1) fail(ERR_DOMAIN, __LINE__);
@@ -267,14 +300,13 @@ const converter direct[32] = {
     cv_i1,      cv_ui1,     cv_ui2,   cv_i4,      cv_i8,      cv_refused, cv_i4,      cv_i4,
     cv_refused, cv_refused, cv_refused, cv_array, cv_refused, cv_userdefined, cv_lpstr, cv_bstr,
 };
-// The pseudo types, searched in order. Pictures and fonts need the picture
-// and font objects of the GUI, which do not exist yet: they are refused.
+// The pseudo types, searched in order.
 const struct {
     uint32_t vt;
     converter convert;
 } pseudo[] = {
-    {VT_COLOR, cv_colour},     {VT_HANDLE, cv_handle}, {VT_COORD, cv_handle},   {VT_PICTURE, cv_refused},
-    {VT_FONT, cv_refused},     {VT_STRUCTURE, cv_structure}, {VT_COCLASS, cv_dispatch}, {VT_BYTE, cv_byte},
+    {VT_COLOR, cv_colour},     {VT_HANDLE, cv_handle}, {VT_COORD, cv_handle},   {VT_PICTURE, cv_picture},
+    {VT_FONT, cv_font},     {VT_STRUCTURE, cv_structure}, {VT_COCLASS, cv_dispatch}, {VT_BYTE, cv_byte},
     {VT_ISTR, cv_bstr},
 };
 

@@ -12,6 +12,7 @@
 #include "text.h"
 #include "variant_convert.h"
 #include "vt_names.h"
+#include "ocx_font_picture.h"
 
 bool (*variant_param_is_alias)(const void*, uint32_t) = nullptr;
 void (*dispatch_request_interface)(word*, IDispatch*) = nullptr;
@@ -168,10 +169,7 @@ void cv_color(const conversion& c) {
     put(c, int_vector(rgb, 3));
 }
 void cv_picture(const conversion&) { domain(__LINE__); }
-void cv_font(const conversion& c) {
-    // no font object of the layer gives a font description here
-    put(c, add_ref(shared_empty_numeric()));
-}
+void cv_font(const conversion& c) { put(c, ocx_font_to_value(value<IUnknown*>(c))); }
 void cv_istr(const conversion& c) {
     BSTR b = value<BSTR>(c);
     uint32_t n = SysStringLen(b);

@@ -63,3 +63,6 @@ extern bool (*gui_member_setting_hook)(int cls, word name, word value);
 extern void (*gui_hosted_sync_hook)(int n, int prop);
 // The font of object n changed: hosted controls in its subtree are told.
 extern void (*gui_ambient_font_hook)(int n);
+// Filled by the COM code: a window inside an exported control was activated
+// (focus false) or took the focus (true): the control and its container hear of it.
+extern void (*gui_exported_activate_hook)(int n, bool focus);

@@ -36,3 +36,5 @@ int gui_row_count();   // rows the list has, 0 without a list
 int gui_class_object_row_of(int n, int* control_class);
 // The OCXClass object ⎕WC named as the Type of the control being made (0: none).
 extern int gui_wc_class_object;
+// Filled by the COM code: the OCXClass object control n was made from, 0 when none.
+extern int (*gui_made_from_class_object_hook)(int n);

@@ -5,6 +5,8 @@
 // number and serial, and are made again from the workspace's values when a
 // workspace comes in.
 #include "gui_fonts.h"
+
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -399,6 +401,8 @@ bool is_text_lines(word v) {
 
 }  // namespace
 
+HFONT (*gui_container_font_hook)(int n) = nullptr;
+
 HFONT object_font(int n) {
     int k = n;
     for (int guard = 0; guard < 1 << 20; guard++) {
@@ -419,6 +423,8 @@ HFONT object_font(int n) {
         if (keeps_own_font(cls) || cls == GC_ROOT || h[H_PARENT] < 1 || h[H_PARENT] == k) break;
         k = h[H_PARENT];
     }
+    if (gui_container_font_hook)
+        if (HFONT f = gui_container_font_hook(n)) return f;
     return stock_font();
 }
 
@@ -595,6 +601,31 @@ pocket* get_text_size_method(int n, word message) {
     temps_pop(&hold);
     release_slot(&hold.pocket);
     return v;
+}
+
+bool font_value_logfont(word v, LOGFONTW* out) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    bool named = gui_is_text(v) || pocket_kind_of(p) == KIND_INTERP_RECORD || pocket_kind_of(p) == KIND_PLACEHOLDER;
+    // read before the lookup: a text is a face, a nested vector a checked description
+    font_data d;
+    bool described = false;
+    if (gui_is_text(v)) described = pocket_rank(p) <= 1 && read_description(v, &d);
+    else if (pocket_kind_of(p) == KIND_NESTED_ARRAY) described = font_value_check(v) == 0 && read_description(v, &d);
+    int k = named ? gui_object_of_value(v) : 0;
+    HFONT f = 0;
+    bool made = false;
+    if (k && is_font_object(k)) {
+        f = font_object_handle(k) ? font_object_handle(k) : stock_font();
+    } else if (described) {
+        f = create_font(d);
+        made = true;
+    }
+    if (!f) return false;
+    memset(out, 0, sizeof *out);
+    bool ok = GetObjectW(f, sizeof *out, out) > 0;
+    if (made) DeleteObject(f);
+    return ok;
 }
 
 pocket* font_description_of_handle(int n, HFONT f) {

@@ -7,8 +7,12 @@
 #include "../platform/windows/controls.h"
 
 // The font the object's text is shown and measured in: its own, the Font
-// object it names, its nearest ancestor's, else the stock GUI font.
+// object it names, its nearest ancestor's, else the font the container of
+// an exported control around it gives, else the stock GUI font.
 HFONT object_font(int n);
+// Filled by the COM code: the ambient font of the live exported control
+// around object n (kept by that code), 0 when none.
+extern HFONT (*gui_container_font_hook)(int n);
 // A Font or FontObj value as given to ⎕WC or ⎕WS: a reference to or the name
 // of a Font object, or a font description. The error code, 0 when valid.
 int font_value_check(word v);
@@ -32,6 +36,10 @@ pocket* query_with_arguments(int n, word item);
 bool is_query_with_arguments(word item);
 // GetTextSize's default processing on its message (object, event, text [, font]).
 pocket* get_text_size_method(int n, word message);
+// The font a Font or FontObj value stands for (a Font object it names or
+// refers to, or a description) as made; false when it is neither. Finding
+// the object may move the heap: v is read before that, not after.
+bool font_value_logfont(word v, LOGFONTW* out);
 // The 8-item description of a font made, in object n's height units (counted).
 pocket* font_description_of_handle(int n, HFONT f);
 // Object n takes a font made elsewhere (the font dialog's): a Font object's

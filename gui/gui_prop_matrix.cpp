@@ -237,6 +237,9 @@ void fill() {
     static const int16_t activex_rows[] = {316, 317, 319, 333, 334, 336};
     for (int16_t id : activex_rows) matrix[id][75] = RW;
     matrix[320][75] = RO;   // Container: the ActiveXContainer standing for its container
+    matrix[327][75] = RW;   // ToolboxBitmap: the Bitmap a container's toolbox shows for it
+    // VerbList: a hosted control's verbs, or its class's registered ones
+    matrix[324][58] = matrix[324][59] = matrix[324][62] = RO;
     filled = true;
 }
 

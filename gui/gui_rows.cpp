@@ -110,6 +110,7 @@ void gui_rows_forget(int number) {
 }
 
 int gui_wc_class_object = 0;
+int (*gui_made_from_class_object_hook)(int n) = nullptr;
 
 int gui_class_object_row_of(int n, int* control_class) {
     *control_class = 0;
@@ -122,3 +123,4 @@ int gui_class_object_row_of(int n, int* control_class) {
 bool (*gui_member_setting_hook)(int cls, word name, word value) = nullptr;
 void (*gui_hosted_sync_hook)(int n, int prop) = nullptr;
 void (*gui_ambient_font_hook)(int n) = nullptr;
+void (*gui_exported_activate_hook)(int n, bool focus) = nullptr;

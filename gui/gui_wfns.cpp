@@ -847,6 +847,7 @@ bool listed_child(int k, pocket* asked) {
 
 void do_wn(bool has_left) {
     int cls = -1;
+    int class_object = 0;   // an OCXClass named: only the controls made from it
     if (has_left) {
         word l = Larg.pocket;
         if (!gui_is_text(l)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
@@ -856,9 +857,22 @@ void do_wn(bool has_left) {
         if (cn >= 64) error_quoting(u"Invalid object type: ", t, 0);
         cn = gui_text(l, t, 64);
         cls = gui_class_of_name(t, cn);
+        if (cls < 0) {
+            // finding the object may move the heap: the name is not read again
+            int k = gui_object_of_value(Larg.pocket);
+            int control_class = 0;
+            if (k && gui_class_object_row_of(k, &control_class) && control_class == GC_OCXCONTROL) {
+                cls = control_class;
+                class_object = k;
+            }
+        }
         if (cls < 0) error_quoting(u"Invalid object type: ", t, cn);
     }
     gui_table_check();
+    auto of_class = [&](int k, const int32_t* h) {
+        if (cls >= 0 && h[H_CLASS] != cls) return false;
+        return !class_object || (gui_made_from_class_object_hook && gui_made_from_class_object_hook(k) == class_object);
+    };
     word r = Rarg.pocket;
     bool by_ref = is_space_word(r);
     pocket* ns = target_space(r, true);
@@ -872,7 +886,7 @@ void do_wn(bool has_left) {
     int limit = gui_object_limit();
     for (int k = 2; k < limit; k++) {
         int32_t* h = gui_head(k);
-        if (h && h[H_PARENT] == n && (cls < 0 || h[H_CLASS] == cls) && listed_child(k, as_pocket(hold.pocket))) count++;
+        if (h && h[H_PARENT] == n && of_class(k, h) && listed_child(k, as_pocket(hold.pocket))) count++;
     }
     temps_node out;
     temps_push(&out, pocket_alloc(ET_NESTED, 1, count));
@@ -885,8 +899,7 @@ void do_wn(bool has_left) {
         int64_t best = -1;
         for (int j = 2; j < limit; j++) {
             int32_t* hj = gui_head(j);
-            if (!hj || hj[H_PARENT] != n || (cls >= 0 && hj[H_CLASS] != cls) ||
-                !listed_child(j, as_pocket(hold.pocket)))
+            if (!hj || hj[H_PARENT] != n || !of_class(j, hj) || !listed_child(j, as_pocket(hold.pocket)))
                 continue;
             int64_t key = gui_child_order_key(j);
             if (key > last && (best < 0 || key < best)) best = key, k = j;

@@ -253,6 +253,8 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         case WM_SETFOCUS: {
             LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
             if ((t = wndproc_tie_of(w))) gui_field_focus(t->object, true);
+            // the container of an exported control around it hears of the focus
+            if ((t = wndproc_tie_of(w)) && gui_exported_activate_hook) gui_exported_activate_hook(t->object, true);
             if ((t = wndproc_tie_of(w)) && !gui_quiet_change)
                 wndproc_raise(t->object, WE_GOTFOCUS, {}, gui_wndproc_object(HWND(wp)));
             return res;

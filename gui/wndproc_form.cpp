@@ -194,7 +194,14 @@ HWND gui_mdi_client_of(HWND frame) {
 LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
     *done = false;
     switch (msg) {
-        case WM_ACTIVATE: return activate(w, t, wp, lp, done);
+        case WM_ACTIVATE:
+            // a window inside an exported control makes the control active in its container
+            if ((wp & 0xFFFF) != WA_INACTIVE && gui_exported_activate_hook) {
+                int n = t->object;
+                gui_exported_activate_hook(n, false);
+                if (!(t = wndproc_tie_of(w))) return 0;
+            }
+            return activate(w, t, wp, lp, done);
         case WM_SETFOCUS:
             // The focus from itself, and a Group's, raise nothing.
             if (HWND(wp) == w || is_group(t)) {

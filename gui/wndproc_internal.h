@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "wndproc.h"
+#include "gui_class_hooks.h"
 
 struct wndproc_tie {
     int object = 0, cls = 0;

@@ -15,6 +15,7 @@
 #include "explorer_workspace.h"
 #include "object_properties_pages.h"
 #include "session_log.h"
+#include "../com/axc_objects.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../platform/comctl/view_controls.h"
@@ -49,17 +50,16 @@ properties_name_facts facts_of(pocket* node) {
             f.gui_drawable = object_previewable(n);
             word h = gui_value(n, REC_HANDLERS);
             f.gui_has_events = is_pocket_word(h) && pocket_element_count(as_pocket(h)) > 0;
-            f.net_type = cls == GC_NETTYPE;
-            f.ole_server = cls == GC_OLESERVER || cls == GC_ACTIVEXCONTROL;
+            int e = exportable_object_of_space(ns);
+            f.net_type = e && gui_class_of(e) == GC_NETTYPE;
+            f.ole_server = e && !f.net_type;
         }
     }
     // members of an exported namespace get the single-member export page
     if (c == NC_FUNCTION || c == NC_OPERATOR || c == NC_VARIABLE) {
-        pocket* home = node_owner_space(node);
-        int n = home ? gui_object_of_space(home) : 0;
-        int cls = n > 0 ? gui_class_of(n) : -1;
-        f.in_net_type = cls == GC_NETTYPE;
-        f.in_ole_server = cls == GC_OLESERVER || cls == GC_ACTIVEXCONTROL;
+        int e = exportable_object_of_space(node_owner_space(node));
+        f.in_net_type = e && gui_class_of(e) == GC_NETTYPE;
+        f.in_ole_server = e && !f.in_net_type;
     }
     return f;
 }

@@ -22,6 +22,7 @@ enum handle_kind : uint8_t {
     HK_PALETTE,
     HK_METAFILE,
     HK_IMAGELIST,
+    HK_ENHMETAFILE,
 };
 
 // A new handle for record; 0 when the numbers are used up.

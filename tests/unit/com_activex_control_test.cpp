@@ -10,6 +10,8 @@
 #include "../../com/server_events.h"
 #include "../../com/server_objects.h"
 #include "com_activex_fakes.h"
+#include "../../gui/gui_fonts.h"
+#include "../../platform/com/ole_font.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -376,26 +378,95 @@ TEST_F(ActiveXControl, AmbientValuesAreReadOnceUntilTheContainerAnnouncesAChange
     EXPECT_EQ(read(-704), 0x33);
     EXPECT_EQ(read(-701), 0x22);
     EXPECT_EQ(c.ambient_calls, 3);
-    // -1: every cached value is read again
+    // -1: every cached value is read again, and the windows' font is asked for once
     EXPECT_EQ(call(entry(SV_OLE_CONTROL), OC_ON_AMBIENT_CHANGE, int32_t(-1)), S_OK);
     EXPECT_EQ(read(-701), 0x44);
     EXPECT_EQ(read(-704), 0x33);
-    EXPECT_EQ(c.ambient_calls, 5);
+    EXPECT_EQ(c.ambient_calls, 6);
     // a failure of the container is answered while the value stays stale
     c.calls.clear();
     VARIANT v;
     VariantInit(&v);
     EXPECT_EQ(ambient_property_query(n, -707, &v), DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(ambient_property_query(n, -707, &v), DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(c.ambient_calls, 7);
+    EXPECT_EQ(c.ambient_calls, 8);
     // a new site starts afresh
     ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
     EXPECT_EQ(ambient_property_query(n, -704, &v), E_FAIL);
     ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
     EXPECT_EQ(read(-704), 0x33);
-    EXPECT_EQ(c.ambient_calls, 8);
+    EXPECT_EQ(c.ambient_calls, 9);
     ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
     EXPECT_EQ(c.refs, 0);
+}
+
+TEST_F(ActiveXControl, ObjectsWithoutAFontShowTheContainersAndFollowItsChanges) {
+    int button = window_test_support::pixel_object(GC_BUTTON, n, 1, 1, 10, 10);
+    HWND bw = window_test_support::window(button);
+    HFONT stock = HFONT(GetStockObject(DEFAULT_GUI_FONT));
+    auto container_font = [&](const char16_t* face, int64_t points) {
+        FONTDESC d{};
+        d.cbSizeofstruct = sizeof d;
+        d.lpstrName = const_cast<OLECHAR*>(face);
+        d.cySize.int64 = points * 10000;
+        d.sWeight = 700;
+        void* f = nullptr;
+        EXPECT_EQ(OleCreateFontIndirect(&d, IID_IFontDisp, &f), S_OK);
+        if (c.font) c.font->Release();
+        c.font = static_cast<IUnknown*>(f);
+    };
+    auto face_of = [](HFONT f) {
+        LOGFONTW lf{};
+        GetObjectW(f, sizeof lf, &lf);
+        std::string s;
+        for (char16_t* p = lf.lfFaceName; *p; p++) s += char(*p);
+        return s + " " + std::to_string(lf.lfWeight);
+    };
+    container_font(u"Tavrel Serif", 12);
+    // not live: the stock font
+    EXPECT_EQ(object_font(button), stock);
+    live();
+    c.has_dispatch = true;
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    HFONT first = object_font(button);
+    EXPECT_EQ(face_of(first), "Tavrel Serif 700");
+    int asked = c.ambient_calls;
+    EXPECT_EQ(object_font(button), first);   // kept: neither asked nor made again
+    EXPECT_EQ(c.ambient_calls, asked);
+    // the container's font changes: after its announcement the window shows the new one
+    container_font(u"Tavrel Mono", 20);
+    EXPECT_EQ(object_font(button), first);
+    EXPECT_EQ(call(entry(SV_OLE_CONTROL), OC_ON_AMBIENT_CHANGE, int32_t(-703)), S_OK);
+    HFONT second = object_font(button);
+    EXPECT_EQ(face_of(second), "Tavrel Mono 700");
+    EXPECT_EQ(HFONT(SendMessageW(bw, WM_GETFONT, 0, 0)), second);
+    // a container that stops answering leaves the font it gave
+    c.font->Release();
+    c.font = nullptr;
+    EXPECT_EQ(call(entry(SV_OLE_CONTROL), OC_ON_AMBIENT_CHANGE, int32_t(-703)), S_OK);
+    EXPECT_EQ(object_font(button), second);
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
+    EXPECT_EQ(c.refs, 0);
+}
+
+TEST_F(ActiveXControl, AWindowInsideTakingTheFocusOrActivatedTellsTheContainer) {
+    int button = window_test_support::pixel_object(GC_BUTTON, n, 1, 1, 10, 10);
+    live();
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, c.site()), S_OK);
+    c.calls.clear();
+    SetFocus(window_test_support::window(button));
+    EXPECT_NE(c.joined().find("control.OnFocus"), std::string::npos) << c.joined();
+    c.calls.clear();
+    SendMessageW(window_test_support::window(n), WM_ACTIVATE, 1, 0);   // WA_ACTIVE
+    EXPECT_EQ(c.joined().rfind("inplace.GetWindowContext document.SetActiveObject frame.SetActiveObject", 0), 0u)
+        << c.joined();
+    EXPECT_NE(c.joined().find("inplace.OnUIActivate"), std::string::npos) << c.joined();
+    EXPECT_EQ(activex_flags(n) & SERVER_UI_ACTIVE, SERVER_UI_ACTIVE);
+    // a form outside any control: nothing
+    c.calls.clear();
+    SendMessageW(window_test_support::window(form), WM_ACTIVATE, 1, 0);   // WA_ACTIVE
+    EXPECT_EQ(c.joined(), "");
+    ASSERT_EQ(call(entry(SV_OLE_OBJECT), OO_SET_CLIENT_SITE, (IUnknown*)nullptr), S_OK);
 }
 
 TEST(AmbientNames, ByIdentifier) {

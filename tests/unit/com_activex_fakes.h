@@ -33,6 +33,8 @@ struct fake_container {
     int64_t fore = -1, back = -1;   // the ambient colours it answers, -1 none
     int ambient_calls = 0;          // ambient reads asked of it
     bool ui_dead = false;
+    IUnknown* font = nullptr;       // the ambient font object it answers, none when null
+    IUnknown* container = nullptr;  // what GetContainer gives, none when null
     void log(const facet* f, const char* what) { calls.push_back(std::string(f->name) + "." + what); }
     std::string joined() const {
         std::string s;
@@ -71,8 +73,12 @@ inline HRESULT other(void* p) {
 // IOleClientSite
 inline HRESULT get_container(void* p, IUnknown** out) {
     *out = nullptr;
-    self(p)->owner->log(self(p), "GetContainer");
-    return E_NOINTERFACE;
+    fake_container* c = self(p)->owner;
+    c->log(self(p), "GetContainer");
+    if (!c->container) return E_NOINTERFACE;
+    c->container->AddRef();
+    *out = c->container;
+    return S_OK;
 }
 inline HRESULT show_object(void* p) {
     self(p)->owner->log(self(p), "ShowObject");
@@ -152,6 +158,13 @@ inline HRESULT ambient_invoke(void* p, DISPID id, const IID&, LCID, uint16_t, DI
     if (id == -710) {
         v->vt = VT_BOOL;
         v->boolVal = c->ui_dead ? VARIANT_BOOL(-1) : VARIANT_BOOL(0);
+        return S_OK;
+    }
+    if (id == -703) {
+        if (!c->font) return DISP_E_MEMBERNOTFOUND;
+        c->font->AddRef();
+        v->vt = VT_DISPATCH;
+        v->pdispVal = static_cast<IDispatch*>(static_cast<void*>(c->font));
         return S_OK;
     }
     int64_t x = id == -704 ? c->fore : id == -701 ? c->back : -1;

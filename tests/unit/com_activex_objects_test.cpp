@@ -197,7 +197,18 @@ TEST_F(ActiveXObjects, TheDataObjectGivesAPictureOnlyAndKeepsItsAdviseHolder) {
     EXPECT_EQ(m.tymed, TYMED_ENHMF_);
     EXPECT_NE(m.handle, nullptr);
     EXPECT_EQ(m.pUnkForRelease, nullptr);
-    DeleteMetaFile(HMETAFILE(reinterpret_cast<uintptr_t>(m.handle)));
+    // framed by the content extent, described as the product's picture
+    HENHMETAFILE emf = HENHMETAFILE(reinterpret_cast<uintptr_t>(m.handle));
+    ENHMETAHEADER head{};
+    ASSERT_EQ(GetEnhMetaFileHeader(emf, sizeof head, &head), sizeof head);
+    SIZEL_ content{};
+    ASSERT_EQ(activex_get_extent(n, 1, &content), S_OK);
+    EXPECT_EQ(head.rclFrame.right, content.cx);
+    EXPECT_EQ(head.rclFrame.bottom, content.cy);
+    char16_t description[32] = {};
+    EXPECT_EQ(GetEnhMetaFileDescriptionW(emf, 32, description), 11u);
+    EXPECT_EQ(std::u16string(description), u"Tavrel APL");
+    EXPECT_EQ(DeleteEnhMetaFile(emf), 1);
     EXPECT_EQ(call(entry(SV_DATA_OBJECT), DO_QUERY_GET_DATA, &picture), E_NOTIMPL);
     // an enumerator of the new, empty holder
     IUnknown* e = nullptr;

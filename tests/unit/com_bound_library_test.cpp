@@ -15,7 +15,9 @@
 
 #include "../../com/bound_library.h"
 #include "../../com/ole_client.h"
+#include "../../com/axc_objects.h"
 #include "../../com/ole_server.h"
+#include "../../com/server_events.h"
 #include "../../platform/registry/registry.h"
 #include "../../session/config_lookup.h"
 #include "bound.h"
@@ -56,6 +58,8 @@ std::string build_folder() {
 void before() {
     ole_install();
     ole_server_install();
+    server_events_install();
+    activex_install();
     config_lookup_install();
     bound_library_install();
     // the copy's own registry code finds the same files through the environment
@@ -223,6 +227,43 @@ TEST_F(BoundLibrary, AnInProcessServerRegistersItselfAndServesItsClass) {
     EXPECT_NE(got.find("version 1 65538 196612\n"), std::string::npos) << got;
     EXPECT_NE(got.find("type library 1\ntlb left 0\nwritable 1\n"), std::string::npos) << got;
     EXPECT_NE(got.find("factory 0\ninstance 0\nname 0 0\nTwice 0 42\n"), std::string::npos) << got;
+}
+
+TEST_F(BoundLibrary, AnOcxCarriesItsControlsToolboxBitmapsUnderTheNumbersItRegisters) {
+    struct stat st;
+    if (stat((build_folder() + "/" BOUND_STUB_NAME).c_str(), &st) != 0) GTEST_SKIP() << "no host library";
+    std::string got = run(
+        {U"'B1'⎕WC'Bitmap' ('CBits' (2 3⍴255))", U"'B2'⎕WC'Bitmap' ('Bits' (2 2⍴0 1 1 0)) ('CMap' (2 3⍴0 0 0 255 255 255))",
+         U"'F'⎕WC'Form'",
+         U"'F.A'⎕WC'ActiveXControl' ('ClassID' '{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A01}') ('ToolboxBitmap' 'B1')",
+         U"'F.N'⎕WC'ActiveXControl' ('ClassID' '{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A02}')",
+         U"'F.C'⎕WC'ActiveXControl' ('ClassID' '{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A03}') ('ToolboxBitmap' B2)"},
+        [] {
+            std::string target = folder + "/gauges.so";
+            std::string out = "bind " + std::to_string(bind(0, target)) + "\n";
+            for (uint32_t k : {1000u, 1001u, 1002u}) {
+                std::string b = item_of(target, k);
+                // a packed picture starts with its 40-byte header
+                out += std::to_string(k) + (b.size() > 40 && u32(b, 0) == 40 ? " picture " : " none ") +
+                       (b.size() > 40 ? std::to_string(u32(b, 4)) : "") + "\n";
+            }
+            for (const char16_t* id : {u"{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A01}", u"{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A02}",
+                                       u"{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A03}"}) {
+                std::u16string path = std::u16string(u"CLSID\\") + id + u"\\ToolboxBitmap32";
+                HKEY k = 0;
+                char16_t v[1024] = {};
+                DWORD type = 0, size = sizeof v - 2;
+                if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+                    RegQueryValueExW(k, u"", nullptr, &type, reinterpret_cast<uint8_t*>(v), &size);
+                    RegCloseKey(k);
+                }
+                std::string t = narrow(v);
+                out += (t.rfind(target + ",", 0) == 0 ? t.substr(target.size()) : t) + "\n";
+            }
+            return out;
+        });
+    EXPECT_NE(got.find("bind 1\n1000 picture 3\n1001 picture 2\n1002 none \n,1000\n,500\n,1001\n"), std::string::npos)
+        << got;
 }
 
 TEST_F(BoundLibrary, FailuresNameTheirStepAndLeaveWhatWasMade) {

@@ -5,11 +5,15 @@
 // in-place container interfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
+#include <fcntl.h>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../../com/ocx_font_picture.h"
 #include "../../com/ocx_hosting.h"
 #include "../../com/ocx_site.h"
 #include "../../com/ole_client.h"
@@ -18,10 +22,15 @@
 #include "../../gui/coords.h"
 #include "../../gui/gui_fonts.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/hwnd_data.h"
+#include "../../platform/com/ole_font.h"
+#include "../../platform/com/ole_picture.h"
 #include "../../platform/gdi/gdi.h"
+#include "../../gui/gui_colours.h"
 #include "../../platform/windows/winapi.h"
 #include "../../platform/registry/registry.h"
 #include "root.h"
+#include "bound.h"
 #include "../../platform/dialogs/questions.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -146,7 +155,7 @@ struct ObjectFace : IOleObjectLike {
 };
 struct InPlaceFace : IOleInPlaceObjectLike {
     FACE_UNKNOWN
-    HRESULT GetWindow(uintptr_t* out) override { *out = 0; return E_FAIL; }
+    HRESULT GetWindow(uintptr_t* out) override;
     HRESULT ContextSensitiveHelp(int32_t) override { return E_NOTIMPL; }
     HRESULT InPlaceDeactivate() override;
     HRESULT UIDeactivate() override;
@@ -203,6 +212,7 @@ struct FakeControl : IUnknown {
     HRESULT rects_answer = S_OK;
     std::vector<std::string> log;
     IUnknown* site = nullptr;
+    HWND window = 0;   // the control's own window, none when 0
     RECT last_rects{};
     size_l extent{};
     int32_t value = 7;                 // the "Value" property
@@ -314,6 +324,10 @@ HRESULT ObjectFace::EnumVerbs(IUnknown** out) {
     return S_OK;
 }
 
+HRESULT InPlaceFace::GetWindow(uintptr_t* out) {
+    *out = uintptr_t(owner->window);
+    return owner->window ? S_OK : E_FAIL;
+}
 HRESULT InPlaceFace::InPlaceDeactivate() {
     owner->log.push_back("InPlaceDeactivate");
     return S_OK;
@@ -709,6 +723,242 @@ TEST_F(OcxHosting, AmbientFontChangeReachesTheControlsBelow) {
     // a mnemonic goes to the control as a key-down message
     ocx_send_mnemonic(ctl, 'K');
     EXPECT_EQ(fake.log, (std::vector<std::string>{"OnMnemonic 256 75"}));
+}
+
+// The control reads its container's ambient values through the site's dispatch.
+TEST_F(OcxHosting, TheSiteAnswersTheAmbientFontAsAFontObjectKeptUntilTheFontChanges) {
+    ASSERT_EQ(make_control(), 0);
+    ASSERT_NE(fake.site, nullptr);
+    IDispatch* ambient = nullptr;
+    ASSERT_EQ(fake.site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)), S_OK);
+    long fonts_before = ole_font_live_count();
+    auto read = [&](DISPID id, VARIANT* v) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VariantInit(v);
+        return ambient->Invoke(id, GUID_NULL, 2048, DISPATCH_PROPERTYGET, &none, v, nullptr, nullptr);
+    };
+    auto face_and_size = [&](IUnknown* font) {
+        IFont* f = nullptr;
+        EXPECT_EQ(font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)), S_OK);
+        if (!f) return std::string();
+        BSTR name = nullptr;
+        CY size{};
+        f->get_Name(&name);
+        f->get_Size(&size);
+        HFONT h = 0;
+        EXPECT_EQ(f->get_hFont(&h), S_OK);
+        EXPECT_NE(h, HFONT(0));
+        std::string r = narrow(name) + " " + std::to_string(size.int64);
+        SysFreeString(name);
+        f->Release();
+        return r;
+    };
+    VARIANT a, b;
+    ASSERT_EQ(read(-703, &a), S_OK);
+    ASSERT_EQ(a.vt, VT_DISPATCH);
+    EXPECT_EQ(face_and_size(a.pdispVal), "System 140000");
+    // read again with no change: the same object
+    ASSERT_EQ(read(-703, &b), S_OK);
+    EXPECT_EQ(a.pdispVal, b.pdispVal);
+    VariantClear(&b);
+    // a font given to the form makes a new one; the old stays the caller's
+    temps_node face, height;
+    temps_push(&face, wide_string_array(u"Tavrel Mono"));
+    temps_push(&height, int_scalar_from_i64(-16));
+    pocket* description = pocket_alloc(ET_NESTED, 1, 2);
+    temps_pop(&height);
+    temps_pop(&face);
+    gui_items(as_word(description))[0] = face.pocket;
+    gui_items(as_word(description))[1] = height.pocket;
+    gui_other_store(form, gui_property_id(u"FontObj"), description);
+    object_font_applied(form);
+    ASSERT_EQ(read(-703, &b), S_OK);
+    ASSERT_EQ(b.vt, VT_DISPATCH);
+    EXPECT_NE(a.pdispVal, b.pdispVal);
+    EXPECT_EQ(face_and_size(b.pdispVal).rfind("Tavrel Mono ", 0), 0u);
+    EXPECT_EQ(face_and_size(a.pdispVal), "System 140000");
+    VariantClear(&a);
+    VariantClear(&b);
+    // the colours are the form's
+    ASSERT_EQ(read(-701, &a), S_OK);
+    EXPECT_EQ(a.vt, VT_I4);
+    COLORREF form_back;
+    EXPECT_EQ(uint32_t(a.lVal), gui_object_colour(form, true, &form_back) ? form_back : GetSysColor(COLOR_BTNFACE));
+    ambient->Release();
+    // the site's own font object goes with the control
+    gui_class_hook_of(GC_OCXCONTROL_CODE)->destroyed(ctl);
+    gui_drop_record(ctl);
+    ctl = 0;
+    EXPECT_EQ(ole_font_live_count(), fonts_before);
+}
+
+// The control's own procedure: what reached it.
+std::vector<unsigned> control_messages;
+LRESULT control_own_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    control_messages.push_back(msg);
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(OcxHosting, TheControlsWindowIsSubclassedWhileItsSiteLives) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = control_own_proc;
+    wc.lpszClassName = u"FakeControlWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"FakeControlWindow", u"", 0, 0, 0, 40, 30, 0, 0, 0, nullptr);
+    ASSERT_NE(w, HWND(0));
+    intptr_t own = GetWindowLongPtrW(w, GWLP_WNDPROC);
+    fake.window = w;
+    ASSERT_EQ(make_control(), 0);
+    EXPECT_EQ(GetWindowLongPtrW(w, GWLP_WNDPROC), reinterpret_cast<intptr_t>(&ocx_control_window_proc));
+    EXPECT_EQ(int(hwnd_data_find(w, HWD_OBJECT)), ctl);
+    // messages go on to the control's own procedure
+    control_messages.clear();
+    SendMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"abc"));
+    SendMessageW(w, 0x201, 1, 0);   // a press on an object that is not draggable
+    EXPECT_EQ(control_messages, (std::vector<unsigned>{WM_SETTEXT, 0x201}));
+    // the control goes: its window keeps its own procedure
+    gui_class_hook_of(GC_OCXCONTROL_CODE)->destroyed(ctl);
+    gui_drop_record(ctl);
+    ctl = 0;
+    EXPECT_EQ(GetWindowLongPtrW(w, GWLP_WNDPROC), own);
+    EXPECT_EQ(hwnd_data_find(w, HWD_OBJECT), 0u);
+    control_messages.clear();
+    SendMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x"));
+    EXPECT_EQ(control_messages, (std::vector<unsigned>{WM_SETTEXT}));
+    DestroyWindow(w);
+}
+
+TEST_F(OcxHosting, AControlWindowDestroyedFirstGetsItsProcedureBack) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = control_own_proc;
+    wc.lpszClassName = u"FakeControlWindow";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"FakeControlWindow", u"", 0, 0, 0, 40, 30, 0, 0, 0, nullptr);
+    fake.window = w;
+    ASSERT_EQ(make_control(), 0);
+    control_messages.clear();
+    DestroyWindow(w);
+    EXPECT_NE(std::find(control_messages.begin(), control_messages.end(), unsigned(WM_DESTROY)),
+              control_messages.end());
+    fake.window = 0;
+}
+
+TEST_F(OcxHosting, FontsTravelAsOleFontsAndBackAsDescriptions) {
+    auto description = [](const char16_t* face, int64_t height, int64_t italic, int64_t weight) {
+        temps_node items[4];
+        temps_push(&items[0], wide_string_array(face));
+        temps_push(&items[1], int_scalar_from_i64(height));
+        temps_push(&items[2], int_scalar_from_i64(0));
+        temps_push(&items[3], int_scalar_from_i64(italic));
+        temps_node weight_item, underline;
+        temps_push(&underline, int_scalar_from_i64(0));
+        temps_push(&weight_item, int_scalar_from_i64(weight));
+        pocket* v = pocket_alloc(ET_NESTED, 1, 6);
+        temps_pop(&weight_item);
+        temps_pop(&underline);
+        for (int i = 3; i >= 0; i--) temps_pop(&items[i]);
+        word* at = gui_items(as_word(v));
+        for (int i = 0; i < 4; i++) at[i] = items[i].pocket;
+        at[4] = underline.pocket;
+        at[5] = weight_item.pocket;
+        return v;
+    };
+    pocket* v = description(u"Tavrel Mono", -20, 1, 700);
+    IDispatch* f = nullptr;
+    ASSERT_TRUE(ocx_font_from_value(as_word(v), &f));
+    release_word(as_word(v));
+    IFont* font = nullptr;
+    ASSERT_EQ(f->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font)), S_OK);
+    BSTR name = nullptr;
+    font->get_Name(&name);
+    EXPECT_EQ(narrow(name), "Tavrel Mono");
+    SysFreeString(name);
+    int32_t italic = 0, strike = 1;
+    int16_t weight = 0, charset = 0;
+    font->get_Italic(&italic);
+    font->get_Strikethrough(&strike);
+    font->get_Weight(&weight);
+    font->get_Charset(&charset);
+    EXPECT_EQ(italic, 1);
+    EXPECT_EQ(strike, 0);
+    EXPECT_EQ(weight, 700);
+    EXPECT_EQ(charset, 1);
+    font->Release();
+    // and back: the 8 items of the font made
+    pocket* back = ocx_font_to_value(f);
+    ASSERT_EQ(pocket_element_count(back), 8u);
+    EXPECT_EQ(text_of(gui_items(as_word(back))[0]), "Tavrel Mono");
+    bool ok;
+    EXPECT_EQ(gui_int_of(gui_items(as_word(back))[3], &ok), 1);   // italic
+    EXPECT_EQ(gui_int_of(gui_items(as_word(back))[5], &ok), 700);
+    EXPECT_EQ(gui_int_of(gui_items(as_word(back))[1], &ok), 20);  // the height of the font made
+    release_word(as_word(back));
+    f->Release();
+    // no font object: the empty vector; a value that is no font: refused
+    back = ocx_font_to_value(&fake);
+    EXPECT_EQ(pocket_element_count(back), 0u);
+    release_word(as_word(back));
+    pocket* five = int_scalar_from_i64(5);
+    EXPECT_FALSE(ocx_font_from_value(as_word(five), &f));
+    EXPECT_EQ(f, nullptr);
+    release_word(as_word(five));
+}
+
+TEST_F(OcxHosting, PicturesAreDescribedFromPictureObjectsOnly) {
+    PICTDESC d;
+    EXPECT_FALSE(ocx_picture_from_object(form, &d));
+    int m = gui_new_record(32, 1, nullptr);   // a Metafile
+    ASSERT_TRUE(ocx_picture_from_object(m, &d));
+    EXPECT_EQ(d.picType, uint32_t(PICTYPE_METAFILE));
+    if (d.wmf.hmeta) DeleteMetaFile(d.wmf.hmeta);
+    gui_drop_record(m);
+}
+
+TEST_F(OcxHosting, TheToolboxBitmapComesFromTheModuleItsClassRegistrationNames) {
+    ASSERT_EQ(make_control(), 0);
+    auto shape_of = [](pocket* v) {
+        std::string s;
+        for (int i = 0; i < 2; i++) {
+            pocket* m = as_pocket(gui_items(as_word(v))[i]);
+            s += std::to_string(pocket_shape(m)[0]) + "x" + std::to_string(pocket_shape(m)[1]) + " ";
+        }
+        return s;
+    };
+    pocket* none = ocx_tool_bitmap(cls);
+    EXPECT_EQ(shape_of(none), "0x0 0x3 ");
+    release_word(as_word(none));
+    // a module whose payload carries a 3 by 2 picture of 24 bits as number 1000
+    uint8_t dib[40 + 2 * 12] = {};
+    uint32_t header[] = {40, 3, 2};
+    memcpy(dib, header, sizeof header);
+    dib[12] = 1, dib[14] = 24;   // planes, bits
+    std::string module = dir + "/gauges.so";
+    int fd = open(module.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "\x7f" "ELF", 4), 4);
+    bound_item_data item{BOUND_BITMAP_FIRST, dib, sizeof dib, -1};
+    ASSERT_EQ(bound_payload_append(fd, &item, 1), 1);
+    close(fd);
+    HKEY k = 0;
+    std::u16string key = std::u16string(u"CLSID\\") + FAKE_CLSID_TEXT + u"\\ToolboxBitmap32";
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    std::u16string value(module.begin(), module.end());
+    value += u",1000";
+    RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()), DWORD((value.size() + 1) * 2));
+    pocket* v = ocx_tool_bitmap(cls);
+    EXPECT_EQ(shape_of(v), "2x3 0x3 ");
+    release_word(as_word(v));
+    v = ocx_tool_bitmap(ctl);   // a control answers for its class
+    EXPECT_EQ(shape_of(v), "2x3 0x3 ");
+    release_word(as_word(v));
+    // a number the module does not carry: the empty picture
+    value = std::u16string(module.begin(), module.end()) + u",1001";
+    RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()), DWORD((value.size() + 1) * 2));
+    RegCloseKey(k);
+    v = ocx_tool_bitmap(cls);
+    EXPECT_EQ(shape_of(v), "0x0 0x3 ");
+    release_word(as_word(v));
 }
 
 // ---- the in-place container interfaces ----

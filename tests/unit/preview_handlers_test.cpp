@@ -20,6 +20,7 @@
 #include "../../session/explorer_frame.h"
 #include "../../session/link_editor.h"
 #include "gui_script_support.h"
+#include "../../session/session_frame.h"
 #include "test_support.h"
 
 namespace preview_handlers_test {
@@ -397,6 +398,55 @@ TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
     (void)!system(("rm -rf '" + folder + "'").c_str());
     EXPECT_EQ(got, "DoPreview 00000000 explorer\nDoPreview 80004005\nloaded 1\n"
                    "keys 0 content 1 content 0 tree 1 tree 2 0 0\n");
+}
+
+TEST_F(PreviewHandlers, AWorkspacePreviewRunsTheKeysOfTheSessionManagersWindowThatHasTheFocus) {
+    char t[] = "/tmp/preview_handlers_testXXXXXX";
+    folder = mkdtemp(t);
+    std::string make = folder + "/make.apl";
+    FILE* f = fopen(make.c_str(), "wb");
+    fprintf(f, ")SAVE %s/saved\n)OFF\n", folder.c_str());
+    fclose(f);
+    std::string cmd = std::string(TAVREL_PROGRAM) + " < " + make + " > /dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    static const char32_t* const script[] = {U"1", nullptr};
+    std::string got = gui_script_support::run(script, [] {
+        preview_process_end = note_end;
+        std::string path = folder + "/saved.tws";
+        std::u16string wide(path.begin(), path.end());
+        HWND parent = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 300, 100, 0, 0, 0, nullptr);
+        RECT r = {0, 0, 200, 50};
+        void *h = nullptr, *file = nullptr, *site_object = nullptr;
+        Tavrel_GetPreviewHandler(&CLSID_WorkspacePreview, &IID_IPreviewHandler, &h);
+        query(h, IID_IInitializeWithFile, &file);
+        call<HRESULT>(file, 3, wide.c_str(), 0u);
+        call<HRESULT>(h, PH_SET_WINDOW, parent, static_cast<const RECT*>(&r));
+        call<HRESULT>(h, PH_DO_PREVIEW);
+        fake_site site;
+        query(h, IID_IObjectWithSite, &site_object);
+        call<HRESULT>(site_object, 3, static_cast<IUnknown*>(&site));
+        MSG down = {};
+        down.message = WM_KEYDOWN, down.wParam = VK_DOWN;
+        std::string out;
+        // the explorer's tree has the focus: the frame hears of the key
+        call<HRESULT>(h, PH_SET_FOCUS);
+        HRESULT a = call<HRESULT>(h, PH_TRANSLATE_ACCELERATOR, &down);
+        out += "tree " + std::to_string(a) + " frame " + std::to_string(site.frame.translated) + "\n";
+        // a window of the session has it: the session takes the key
+        HWND kept = session_frame;
+        if (!session_frame) session_frame = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, 0, nullptr);
+        SetFocus(session_frame);
+        HRESULT b = call<HRESULT>(h, PH_TRANSLATE_ACCELERATOR, &down);
+        out += "session " + std::to_string(b) + " frame " + std::to_string(site.frame.translated) + "\n";
+        // a key that is no command there still goes to the frame
+        down.wParam = 'Q';
+        HRESULT c = call<HRESULT>(h, PH_TRANSLATE_ACCELERATOR, &down);
+        out += "other " + std::to_string(c) + " frame " + std::to_string(site.frame.translated) + "\n";
+        if (!kept) DestroyWindow(session_frame), session_frame = 0;
+        return out;
+    });
+    (void)!system(("rm -rf '" + folder + "'").c_str());
+    EXPECT_EQ(got, "tree 1 frame 1\nsession 0 frame 1\nother 1 frame 2\n");
 }
 
 }  // namespace preview_handlers_test

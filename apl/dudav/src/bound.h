@@ -16,6 +16,7 @@ enum bound_item : uint32_t {
     BOUND_BUILD_ID = 13,
     BOUND_VERSION_INFO = 16,   // the version resource's bytes
     BOUND_TYPE_LIBRARY = 17,   // a bound library's type library
+    BOUND_TOOLBOX_CLASSES = 18, // the class identifiers (16 bytes each) of its toolbox bitmaps, in their order
     BOUND_BITMAP_FIRST = 1000, // toolbox bitmaps, one number each from here
 };
 
