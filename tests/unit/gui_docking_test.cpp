@@ -12,6 +12,7 @@
 #include "../../session/dock.h"
 #include "../../gui/gui_docking.h"
 #include "../../platform/comctl/tab_model.h"
+#include "../../platform/windows/window_extras.h"
 #include "gui_script_support.h"
 
 namespace gui_docking_test {
