@@ -88,6 +88,16 @@ void close_editor(preview_handler* h) {
     h->shown = 0;
 }
 
+// The handler whose Explorer is shown: keys the Explorer hands to the
+// preview host go to its frame.
+preview_handler* explorer_host = nullptr;
+
+bool explorer_key_to_host(const MSG* m) {
+    if (!explorer_host || !explorer_host->frame) return false;
+    MSG copy = *m;
+    return static_cast<IPreviewHandlerFrame*>(explorer_host->frame)->TranslateAccelerator(&copy) == S_OK;
+}
+
 HRESULT workspace_preview(preview_handler* h) {
     ensure_started();
     if (explorer_window && IsWindow(explorer_window)) return E_FAIL;
@@ -102,6 +112,8 @@ HRESULT workspace_preview(preview_handler* h) {
     HWND w = 0;
     if (status == 0) {
         w = explorer_create_child(h->parent, h->font_handle);
+        explorer_host = h;
+        explorer_preview_host_key = explorer_key_to_host;
     } else {
         static char16_t text[ERROR_TEXT_UNITS];
         const char16_t* why = workspace_status_text(status);
@@ -162,6 +174,7 @@ HRESULT preview_unload(preview_handler* h) {
         DestroyWindow(h->shown);
         h->shown = 0;
     }
+    if (explorer_host == h) explorer_host = nullptr;
     return E_FAIL;
 }
 
@@ -213,14 +226,6 @@ HRESULT preview_translate_accelerator(preview_handler* h, MSG* msg) {
     }
     if (h->kind == PREVIEW_WORKSPACE && msg->message == WM_KEYDOWN && session_manager_key(uint32_t(msg->wParam), mods))
         return S_OK;
-    if (h->kind == PREVIEW_WORKSPACE && h->shown && h->shown == explorer_window) {
-        HWND focus = GetFocus();
-        int r = explorer_preview_key(msg);
-        // Tab between the tree and the content is taken; the interpreter's
-        // own keys and the rest are dispatched to the Explorer
-        if (r == 0) return GetFocus() != focus ? S_OK : S_FALSE;
-        if (r == 2) return S_FALSE;
-    }
     if (!h->frame) return S_OK;
     return static_cast<IPreviewHandlerFrame*>(h->frame)->TranslateAccelerator(msg);
 }

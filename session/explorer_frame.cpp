@@ -653,3 +653,15 @@ int explorer_preview_key(const MSG* m) {
     }
     return lookup_shortcut(uint32_t(m->wParam), mods) ? 2 : 0;
 }
+
+bool (*explorer_preview_host_key)(const MSG* message) = nullptr;
+
+bool explorer_preview_pretranslate(const MSG* m) {
+    if (!(explorer_options & EXPLORER_OPT_PREVIEW) || !explorer_window || !IsWindow(explorer_window)) return false;
+    HWND focus = GetFocus();
+    switch (explorer_preview_key(m)) {
+        case 1: return explorer_preview_host_key && explorer_preview_host_key(m);
+        case 0: return GetFocus() != focus;
+        default: return false;
+    }
+}

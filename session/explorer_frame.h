@@ -27,6 +27,13 @@ uint32_t explorer_read_flags(bool child);
 // content), 1 to hand the key to the preview host, 2 for a key of the
 // interpreter's shortcuts.
 int explorer_preview_key(const MSG* message);
+// The preview host's own handling of a key (its frame's accelerators), set
+// while it shows the Explorer; true when it took the key.
+extern bool (*explorer_preview_host_key)(const MSG* message);
+// The pump's look at a key while the Explorer is the preview pane: true when
+// it was taken (Tab moving between tree and content, or the host's key);
+// false to go on, an interpreter shortcut to the session's commands.
+bool explorer_preview_pretranslate(const MSG* message);
 
 void explorer_status_text(int32_t bytes_used, int32_t bytes_selected, int32_t object_count);
 void explorer_set_location(const char16_t* location, const char16_t* suffix);

@@ -6,6 +6,7 @@
 #include "../gui/hwnd_data.h"
 #include "../gui/win_wrappers.h"
 #include "../gui/window_classes.h"
+#include "explorer_frame.h"
 #include "key_queue.h"
 #include "shortcuts.h"
 
@@ -15,7 +16,8 @@ constexpr int VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
 
 bool (*before)(const MSG*) = nullptr;
 
-bool chained(const MSG* m) { return (before && before(m)) || key_pretranslate(m); }
+// the Explorer as the preview pane sorts its keys first
+bool chained(const MSG* m) { return (before && before(m)) || explorer_preview_pretranslate(m) || key_pretranslate(m); }
 
 bool modifier_or_lock(int vk) {
     return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL || vk == VK_NUMLOCK ||

@@ -388,7 +388,22 @@ TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
             out += key(VK_TAB);
             out += where();
         }
+        // in the pump: Tab is taken, a key for the host goes to its frame, a
+        // shortcut goes on to the session's commands
+        static int host_keys;
+        host_keys = 0;
+        auto* kept = explorer_preview_host_key;
+        explorer_preview_host_key = [](const MSG*) { return ++host_keys > 0; };
+        MSG m{};
+        m.message = WM_KEYDOWN;
+        m.wParam = VK_TAB;
+        out += explorer_preview_pretranslate(&m) ? " host" : " not";
+        out += host_keys == 1 ? " framed" : " unframed";
         shift(false);
+        out += explorer_preview_pretranslate(&m) ? " took" : " left";
+        m.wParam = VK_UP;
+        out += explorer_preview_pretranslate(&m) ? " took" : " on";
+        explorer_preview_host_key = kept;
         out += key(VK_UP);
         out += key('Q');
         SetFocus(parent);
@@ -397,7 +412,7 @@ TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
     });
     (void)!system(("rm -rf '" + folder + "'").c_str());
     EXPECT_EQ(got, "DoPreview 00000000 explorer\nDoPreview 80004005\nloaded 1\n"
-                   "keys 0 content 1 content 0 tree 1 tree 2 0 0\n");
+                   "keys 0 content 1 content 0 tree 1 tree host framed took on 2 0 0\n");
 }
 
 TEST_F(PreviewHandlers, AWorkspacePreviewRunsTheKeysOfTheSessionManagersWindowThatHasTheFocus) {
