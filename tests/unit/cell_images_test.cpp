@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../gui/cell_images.h"
+#include "../../gui/grid_divider.h"
 #include "../../gui/grid_record.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/idn_dates.h"
@@ -339,13 +340,17 @@ TEST_F(CellImages, CellsOfAPickerInputThatIsNotShownShowItsDateTexts) {
     pocket* widths = pocket_alloc(ET_FLOAT64, 1, 1);
     static_cast<double*>(pocket_data(widths))[0] = 250;
     set(ID_CELL_WIDTHS, widths);
+    Canvas c(400, 200);
+    // a column fitted to its texts measures the dates as they show
+    uint32_t as_number = grid_cell_extent(grid, c.dc, 0, 0) & 0xFFFF;
     int d = pixel_object(DATETIME, grid, 0, 0, 20, 60);
     ASSERT_NE(window_test_support::window(d), 0u);
     set(ID_INPUT, int_scalar_from_i64(d));
+    EXPECT_GT(grid_cell_extent(grid, c.dc, 0, 0) & 0xFFFF, as_number);
+    EXPECT_EQ(grid_cell_extent(grid, c.dc, 0, 1) & 0xFFFF, grid_cell_extent(grid, c.dc, 0, 0) & 0xFFFF);
     HWND w = window_test_support::window(grid);
     RECT all;
     GetClientRect(w, &all);
-    Canvas c(400, 200);
     auto lengths = [&] {
         gdi_call_log_clear();
         grid_paint(grid, w, c.dc, all);
