@@ -6,6 +6,8 @@
 #include <string>
 
 #include "date_models.h"
+#include "../windows/ctl_colour_paint.h"
+#include "../windows/print_messages.h"
 
 namespace {
 
@@ -87,6 +89,15 @@ std::u16string shown_text(HWND w, const picker_state& s) {
     return n > 0 ? std::u16string(buf, size_t(n - 1)) : std::u16string();
 }
 
+// The value's text on the edit colours, greyed without a value or when disabled.
+void paint_into(HWND w, HDC dc, const picker_state& s) {
+    std::u16string t = shown_text(w, s);
+    bool grey = !s.valid || !IsWindowEnabled(w);
+    unsigned format = DT_SINGLELINE | DT_VCENTER | ((style_of(w) & DTS_RIGHTALIGN) ? DT_RIGHT : DT_LEFT);
+    control_paint_coloured(w, dc, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, grey ? COLOR_BTNFACE : COLOR_WINDOW,
+                           t.data(), int(t.size()), format);
+}
+
 LRESULT datetime_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         picker_state s;
@@ -147,6 +158,14 @@ LRESULT datetime_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return LRESULT(old);
         }
         case DTM_GETMCCOLOR: return wp <= 5 ? LRESULT(s.colours[wp]) : -1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            paint_into(w, dc, s);
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT: paint_into(w, HDC(wp), s); return 0;
         case WM_GETTEXTLENGTH: return LRESULT(shown_text(w, s).size());
         case WM_GETTEXT: {
             auto* out = reinterpret_cast<char16_t*>(lp);

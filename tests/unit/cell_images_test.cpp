@@ -296,8 +296,14 @@ TEST_F(CellImages, APickerGivesTheTextItShowsForADateAndKeepsItsOwnValue) {
         auto st = uint32_t(GetWindowLongPtrW(dw, GWL_STYLE));
         SetWindowLongPtrW(dw, GWL_STYLE, intptr_t((st & ~0x0Du) | bits));
     };
-    // 45000 is 16 March 2023, a Thursday
+    // 45000 is 16 March 2023, a Thursday; printed into a cell, the picker draws that text
     EXPECT_EQ(text(45000, 13, 14, 15), "16/03/2023");
+    Canvas c(300, 100);
+    gdi_call_log_clear();
+    datetime_cell_image(d, c.dc, RECT{0, 0, 100, 22}, true, 45000, 13, 14, 15);
+    std::vector<std::string> drawn = starting("DrawText(");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NE(drawn[0].find(",10,"), std::string::npos) << drawn[0];
     styled(DTS_LONGDATEFORMAT);
     EXPECT_EQ(text(45000, 13, 14, 15), "Thursday, 16 March 2023");
     styled(DTS_TIMEFORMAT);
