@@ -204,6 +204,47 @@ int datetime_cell_image(int picker, HDC dc, const RECT& r, bool dated, int64_t d
     return 1;
 }
 
+namespace {
+
+constexpr int DATE_TEXT_UNITS = 2048;   // the shared buffer of a picker's text
+char16_t date_text[DATE_TEXT_UNITS];
+
+}  // namespace
+
+int datetime_text(int picker, int64_t day, int hour, int minute, int second, const char16_t** text) {
+    *text = date_text;
+    date_text[0] = 0;
+    HWND w = HWND(gui_window_handle(picker));
+    SYSTEMTIME st{};
+    if (!w || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        !idn_to_systemtime(day, &st))
+        return 0;
+    st.wHour = uint16_t(hour), st.wMinute = uint16_t(minute), st.wSecond = uint16_t(second);
+    // the live control keeps its own value: the object hears nothing of this
+    gui_quiet_change++;
+    SYSTEMTIME own{};
+    WPARAM own_kind = WPARAM(SendMessageW(w, DTM_GETSYSTEMTIME, 0, LPARAM(&own)));
+    int n = 0;
+    if (SendMessageW(w, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&st))) n = GetWindowTextW(w, date_text, DATE_TEXT_UNITS);
+    SendMessageW(w, DTM_SETSYSTEMTIME, own_kind, own_kind == GDT_VALID ? LPARAM(&own) : 0);
+    gui_quiet_change--;
+    if (n <= 0) date_text[0] = 0;
+    return n > 0 ? n : 0;
+}
+
+int datetime_cell_text(int picker, const grid_text_source& src, int64_t col, int64_t row, const char16_t** text) {
+    double t[4] = {0, 0, 0, 0};
+    int k = cell_numbers(src, col, row, t);
+    *text = date_text;
+    if (k < 1) {
+        date_text[0] = 0;
+        return 0;
+    }
+    for (double x : t)
+        if (x != x || x < -1e15 || x > 1e15) return 0;
+    return datetime_text(picker, int64_t(t[0]), int(t[1]), int(t[2]), int(t[3]), text);
+}
+
 void button_cell_image(HDC dc, const RECT& r, const cell_descriptor& d) {
     if (d.kind != 0) {
         check_style_image(dc, r, d);

@@ -27,6 +27,15 @@ int spinner_cell_image(HDC dc, const RECT& r, int spinner, const char16_t* text,
 // made for (or a time out of range) shows the control without a date.
 void trackbar_cell_image(HDC dc, const RECT& r, int trackbar, int position);
 int datetime_cell_image(int picker, HDC dc, const RECT& r, bool dated, int64_t day, int hour, int minute, int second);
+constexpr int DATETIME_PICKER_CLASS = 78;
+// The text the picker shows for a day (an IDN) and time: the live control is
+// given them, read and put back. The text is in a shared buffer (*text) kept
+// until the next call; its length, 0 when the date does not convert or the
+// picker has no window.
+int datetime_text(int picker, int64_t day, int hour, int minute, int second, const char16_t** text);
+struct grid_text_source;
+// A cell's value (a day, or day, hour, minute and second) as datetime_text shows it.
+int datetime_cell_text(int picker, const grid_text_source& src, int64_t col, int64_t row, const char16_t** text);
 // The picture of the cell's Input when its type shows it; false when the
 // cell shows its text (no Input, not shown, or a class drawn as text).
 bool grid_cell_image(int grid, HDC dc, const RECT& r, int64_t col, int64_t row, const char16_t* text, int length);

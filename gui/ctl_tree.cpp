@@ -273,7 +273,10 @@ int64_t state_set(HWND w, bool tree, int64_t item, int64_t state) {
     LVITEMW it{};
     it.state = want;
     it.stateMask = STATE_MASK;
+    // the change is APL's own: the check handling does not tell it back
+    gui_quiet_change++;
     SendMessageW(w, LVM_SETITEMSTATE, WPARAM(item), LPARAM(&it));
+    gui_quiet_change--;
     return before;
 }
 

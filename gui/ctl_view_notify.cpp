@@ -14,6 +14,7 @@ namespace {
 
 LRESULT (*next_handler)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
 bool header_change_allowed = false;   // a ListView column's width may change once
+bool list_check_state_before = false;   // an item's check box as it was before its change
 std::u16string edited;   // an edited label while its event is raised
 
 int object_of(HWND w, int cls) {
@@ -38,7 +39,7 @@ int raise(int n, int event, const int64_t* numbers, int count, const char16_t* t
     return action;
 }
 
-// A TreeView's label is edited only when the object's EditLabels is set.
+// A view's label is edited only when the object's EditLabels is set.
 bool labels_editable(int n) {
     word v = gui_other_value(n, gui_property_id(u"EditLabels"));
     bool ok;
@@ -105,13 +106,35 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
     }
 }
 
+// State image 2 is the ticked box.
+bool checked_in(unsigned state) { return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2; }
+
+// A check box the user ticked or cleared: Select with the item and its new
+// check state. APL's own changes (SetItemState, Items) are not told back.
+void list_check_changed(int n, HWND list, int item, bool checked) {
+    if (gui_quiet_change || item < 0 || !IsWindowVisible(list)) return;
+    int64_t args[2] = {item + current_io(), checked ? 1 : 0};
+    raise(n, 30, args, 2, nullptr);
+}
+
 LRESULT list_notify(int n, HWND list, NMHDR* h) {
     int io = current_io();
     switch (int(h->code)) {
+        case LVN_ITEMCHANGING: {
+            auto* v = reinterpret_cast<NMLISTVIEW*>(h);
+            if (v->uChanged & LVIF_STATE) list_check_state_before = checked_in(v->uOldState);
+            return -1;
+        }
+        case LVN_ITEMCHANGED: {
+            auto* v = reinterpret_cast<NMLISTVIEW*>(h);
+            if ((v->uChanged & LVIF_STATE) && checked_in(v->uNewState) != list_check_state_before)
+                list_check_changed(n, list, v->iItem, checked_in(v->uNewState));
+            return -1;
+        }
         case LVN_GETDISPINFOW: list_view_display_info(n, reinterpret_cast<NMLVDISPINFOW*>(h)); return 0;
         case NM_CUSTOMDRAW: return list_view_custom_draw(n, list, reinterpret_cast<NMLVCUSTOMDRAW*>(h));
         case LVN_BEGINLABELEDITW: {
-            // a ListView has no EditLabels to gate its labels by
+            if (!labels_editable(n)) return 1;
             if (gui_quiet_change) return -1;
             int64_t args[1] = {reinterpret_cast<NMLVDISPINFOW*>(h)->item.iItem + io};
             return raise(n, 300, args, 1, nullptr) ? 1 : -1;

@@ -1,6 +1,7 @@
 // Row and column sizes set by SetRowSize and SetColSize: a given size, the
 // default, or fitted to the cells' texts (and titles), recorded for Undo.
 #include "grid_record.h"
+#include "cell_images.h"
 #include "grid_divider.h"
 #include "grid_edit.h"
 #include "grid_select.h"
@@ -67,6 +68,13 @@ int cell_text(int n, int64_t col, int64_t row, char16_t* out, bool* lines) {
                    gui_class_of(input) != GC_DATETIME)) {
         int flags;
         const char16_t* t = grid_cell_text(n, col, row, false, &flags, &len);
+        // a date a DateTimePicker Input shows is measured as it shows it
+        int picker = grid_input_object(n, col, row);
+        if (picker && gui_class_of(picker) == DATETIME_PICKER_CLASS && !grid_show_input_for(n, col, row)) {
+            grid_text_source src;
+            grid_text_source_read(n, &src);
+            len = datetime_cell_text(picker, src, col, row, &t);
+        }
         if (len > 1023) len = 1023;
         for (int i = 0; i < len; i++) out[i] = t[i];
     }

@@ -116,6 +116,9 @@ struct cell_looks {
     // numbers shown as the Input's FieldType shows them (0 none) with its Decimals
     int8_t field[MAX_CELL_TYPES], decimals[MAX_CELL_TYPES];
     bool fields = false;
+    // dates shown as the type's DateTimePicker Input shows them (0 none)
+    int picker[MAX_CELL_TYPES];
+    bool pickers = false;
     int fr = 645;
     bool formats = false;   // some visible numbers were formatted through a FormatString
 
@@ -495,6 +498,9 @@ void lay_cells(const cells_pass& s, int what) {
             const std::u16string* shown_as = looks.formats && (flags & GT_NUMERIC) ? formatted.at(p, q) : nullptr;
             if (shown_as) {
                 t = shown_as->data(), len = int(shown_as->size());
+            } else if (looks.pickers && type < MAX_CELL_TYPES && looks.picker[type]) {
+                len = datetime_cell_text(looks.picker[type], *s.src, col, row, &t);
+                if (!len) continue;
             } else if (looks.fields && (flags & GT_NUMERIC) && type < MAX_CELL_TYPES && looks.field[type]) {
                 static char16_t shown[256];
                 double v;
@@ -613,13 +619,15 @@ void read_looks(int n, cell_looks* l) {
     for (int k = 0; k < MAX_CELL_TYPES; k++) fonts_set |= l->font[k] != 0;
     // an Input that says how it justifies its text aligns the cells it serves
     bool inputs = grid_link(n, GL_INPUT) != 0;
-    l->aligned = l->fields = false;
+    l->aligned = l->fields = l->pickers = false;
     l->fr = current_fr();
     for (int k = 0; k < MAX_CELL_TYPES; k++) {
         l->align[k] = -1;
         int input = inputs ? grid_input_of_type(n, k) : 0;
         read_field(input, &l->field[k], &l->decimals[k]);
         l->fields |= l->field[k] != 0;
+        l->picker[k] = input && gui_class_of(input) == DATETIME_PICKER_CLASS ? input : 0;
+        l->pickers |= l->picker[k] != 0;
         word j = input ? gui_other_value(input, justify_id()) : 0;
         if (!j || !gui_is_text(j)) continue;
         l->align[k] = gui_text_equals(j, "Right") ? 2 : gui_text_equals(j, "Centre") || gui_text_equals(j, "Center") ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "coords.h"
 #include "ctl_more.h"
 #include "dock_state.h"
+#include "dock_versions.h"
 #include "geometry.h"
 #include "gui_model.h"
 #include "names.h"
@@ -597,7 +598,12 @@ intptr_t dock_object(int key, const gui_dock_request* req) {
             from_prop(obj);
             return -1;
         }
-        if (cls == CC_COOLBAND && new_cls != CC_COOLBAND) gui_set_given(obj, PX_BCOL, false);
+        // what the new class lacks waits as this class's version; its own earlier version comes back.
+        // A Form docked as a SubForm leaves its Border behind, a CoolBand its background colour.
+        static const int border[] = {65}, background[] = {28};
+        bool band_leaves = cls == CC_COOLBAND && new_cls != CC_COOLBAND;
+        const int* reset = cls == GC_FORM && new_cls == GC_SUBFORM ? border : band_leaves ? background : nullptr;
+        dock_versions_swap(obj, cls, new_cls, reset, reset ? 1 : 0);
         gui_head(obj)[H_CLASS] = new_cls;
         if (docking && new_cls == GC_SUBFORM) take_request_rect(obj, host, req);
         make_windows(obj);

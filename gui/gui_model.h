@@ -123,6 +123,9 @@ void gui_store(int n, int item, pocket* counted);
 word gui_other_value(int n, int id);
 void gui_other_store(int n, int id, pocket* counted);
 void gui_other_copy(word table, int old, int32_t old_serial, int n);   // from a table being copied
+// Each id object n keeps a value for (ids gathered first: fn may store).
+void gui_other_each(int n, void (*fn)(int id, void* context), void* context);
+void gui_other_drop(int n, int id);   // the kept value goes; the property reads its default
 word gui_value(int n, int item);                // not counted; 0 when none
 bool gui_given(int n, int prop);
 void gui_set_given(int n, int prop, bool on);

@@ -118,3 +118,42 @@ void gui_other_copy(word table, int old, int32_t old_serial, int n) {
     temps_pop(&t);
     release_slot(&t.pocket);
 }
+
+void gui_other_each(int n, void (*fn)(int id, void* context), void* context) {
+    // the ids first: fn may store, which makes a new list
+    static int ids[GUI_PROPERTY_IDS + 64];
+    int k = 0;
+    word l = other_list(root_slot(RS_GUI_OBJECTS));
+    uint64_t m = l ? pocket_element_count(as_pocket(l)) : 0;
+    for (uint64_t i = 0; i < m && k < int(sizeof ids / sizeof ids[0]); i++) {
+        word e = gui_items(l)[i];
+        const int32_t* h = entry_head(e);
+        if (h[E_NUMBER] == n && live(e)) ids[k++] = h[E_ID];
+    }
+    for (int i = 0; i < k; i++) fn(ids[i], context);
+}
+
+void gui_other_drop(int n, int id) {
+    id = canonical(id);
+    word l = other_list(root_slot(RS_GUI_OBJECTS));
+    uint64_t m = l ? pocket_element_count(as_pocket(l)) : 0, keep = 0;
+    bool found = false;
+    for (uint64_t i = 0; i < m; i++) {
+        bool mine = entry_of(gui_items(l)[i], n, id);
+        found |= mine;
+        keep += live(gui_items(l)[i]) && !mine;
+    }
+    if (!found) return;
+    // none left: a scalar stands for the empty list
+    pocket* list = keep ? pocket_alloc(ET_NESTED, 1, keep) : add_ref(shared_zero());
+    l = other_list(root_slot(RS_GUI_OBJECTS));
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < m && keep; i++) {
+        word e = gui_items(l)[i];
+        if (live(e) && !entry_of(e, n, id)) gui_items(as_word(list))[k++] = as_word(add_ref(as_pocket(e)));
+    }
+    word* cell = &gui_items(root_slot(RS_GUI_OBJECTS))[T_OTHER];
+    word old = *cell;
+    *cell = as_word(list);
+    release_word(old);
+}

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int GC_FONT = 16, GC_PROPERTYSHEET = 55;
 enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_AUTOCONF = 173, ID_MASKCOL = 385, ID_ALPHABLEND = 386,
-             ID_ELEVATED = 436, ID_NOTE = 437, ID_VSCROLL = 133, ID_HSCROLL = 134 };
+             ID_ELEVATED = 436, ID_NOTE = 437, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_EDITLABELS = 90 };
 constexpr uint64_t NOTE_UNITS = 1023;   // the most of a Note a command link takes
 constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
 
@@ -260,7 +260,7 @@ pocket* gui_other_answer(int n, int id) {
 
 pocket* gui_other_default(int id) {
     // shared values: a member read may not allocate
-    if (id == ID_ELEVATED) return add_ref(shared_zero());
+    if (id == ID_ELEVATED || id == ID_EDITLABELS) return add_ref(shared_zero());
     if (id == ID_NOTE) return add_ref(shared_empty_char());
     return nullptr;
 }

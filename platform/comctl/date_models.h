@@ -3,10 +3,7 @@
 // both they and the GUI's day numbers use.
 #pragma once
 #include "comctl_notify.h"
-
-struct SYSTEMTIME {
-    uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
-};
+#include "../nls/nls.h"   // SYSTEMTIME
 typedef uint32_t MONTHDAYSTATE;
 
 // Days from 1970-01-01 of a proleptic Gregorian date, and back (any year).

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "date_models.h"
+#include "../windows/ctl_colour_paint.h"
+#include "../windows/print_messages.h"
 
 namespace {
 
@@ -56,6 +58,44 @@ void drop_down(HWND w, picker_state& s) {
     if (s.calendar && s.valid) SendMessageW(s.calendar, MCM_SETCURSEL, 0, LPARAM(&s.value));
     NMHDR h{};
     comctl_notify(w, DTN_DROPDOWN, &h);
+}
+
+// What the picker shows: its value by its own format, else by the style's
+// locale picture (the century form with the year whole).
+std::u16string shown_text(HWND w, const picker_state& s) {
+    char16_t buf[256];
+    int n = 0;
+    uint32_t kind = style_of(w) & 0xC;
+    if (!s.format.empty()) {
+        n = nls_date_time_format(&s.value, s.format.c_str(), buf, 256);
+    } else if (kind == (DTS_TIMEFORMAT & 0xC)) {
+        n = GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &s.value, nullptr, buf, 256);
+    } else if (kind == DTS_LONGDATEFORMAT) {
+        n = GetDateFormatW(LOCALE_USER_DEFAULT, DATE_LONGDATE, &s.value, nullptr, buf, 256);
+    } else {
+        char16_t picture[64] = {};
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, picture, 64);
+        std::u16string p = picture;
+        if (kind == DTS_SHORTDATECENTURYFORMAT)
+            for (size_t i = 0; i < p.size(); i++)
+                if (p[i] == u'y') {
+                    size_t k = i;
+                    while (k < p.size() && p[k] == u'y') k++;
+                    p.replace(i, k - i, u"yyyy");
+                    i += 3;
+                }
+        n = GetDateFormatW(LOCALE_USER_DEFAULT, 0, &s.value, p.c_str(), buf, 256);
+    }
+    return n > 0 ? std::u16string(buf, size_t(n - 1)) : std::u16string();
+}
+
+// The value's text on the edit colours, greyed without a value or when disabled.
+void paint_into(HWND w, HDC dc, const picker_state& s) {
+    std::u16string t = shown_text(w, s);
+    bool grey = !s.valid || !IsWindowEnabled(w);
+    unsigned format = DT_SINGLELINE | DT_VCENTER | ((style_of(w) & DTS_RIGHTALIGN) ? DT_RIGHT : DT_LEFT);
+    control_paint_coloured(w, dc, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, grey ? COLOR_BTNFACE : COLOR_WINDOW,
+                           t.data(), int(t.size()), format);
 }
 
 LRESULT datetime_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
@@ -118,6 +158,24 @@ LRESULT datetime_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return LRESULT(old);
         }
         case DTM_GETMCCOLOR: return wp <= 5 ? LRESULT(s.colours[wp]) : -1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            paint_into(w, dc, s);
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT: paint_into(w, HDC(wp), s); return 0;
+        case WM_GETTEXTLENGTH: return LRESULT(shown_text(w, s).size());
+        case WM_GETTEXT: {
+            auto* out = reinterpret_cast<char16_t*>(lp);
+            if (!out || wp == 0) return 0;
+            std::u16string t = shown_text(w, s);
+            size_t k = std::min(t.size(), size_t(wp) - 1);
+            std::copy(t.begin(), t.begin() + std::ptrdiff_t(k), out);
+            out[k] = 0;
+            return LRESULT(k);
+        }
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_KEYDOWN: case WM_SYSKEYDOWN: {
             if (wp == KEY_F4 || (msg == WM_SYSKEYDOWN && wp == VK_DOWN)) {

@@ -60,6 +60,7 @@ struct list_state {
     // the item the mouse rests on until its info tip is asked for, and the one whose tip shows
     int tip_pending = -1, tip_item = -1, tip_sub = 0;
     std::u16string tip;
+    bool leave_tracked = false;   // told when the mouse leaves the window
 };
 std::map<HWND, list_state> lists;
 // The list last asked for: most messages ask for their list several times.
@@ -533,7 +534,18 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
 
 // A move with the pressing button held past the drag distance: the parent
 // is told the item begins to be dragged, once a press.
+// The mouse left for another window, or none: its tip goes.
+void mouse_left(HWND w) {
+    auto& s = state_of(w);
+    s.leave_tracked = false;
+    tip_clear(w, s);
+}
+
 void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
+    if (!state_of(w).leave_tracked) {
+        TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), TME_LEAVE, w, 0};
+        state_of(w).leave_tracked = TrackMouseEvent(&t) != 0;
+    }
     if (!(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) tip_follow(w, lp);
     list_state& l = state_of(w);
     if (l.pressed < 0) return;
@@ -966,6 +978,7 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
         case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;
         case WM_MOUSEMOVE: mouse_move(w, wp, lp); return 0;
+        case WM_MOUSELEAVE: mouse_left(w); return 0;
         case WM_TIMER:
             if (wp != VIEW_INFOTIP_TIMER) break;
             tip_due(w);

@@ -37,6 +37,7 @@ struct tree_state {
     // the item the mouse rests on until its info tip is asked for, and the one whose tip shows
     HTREEITEM tip_pending = 0, tip_item = 0;
     std::u16string tip;
+    bool leave_tracked = false;   // told when the mouse leaves the window
 };
 std::map<HWND, tree_state> trees;
 HTREEITEM next_handle = 0x1000;  // process-wide: a handle is never given twice
@@ -500,7 +501,18 @@ void mouse_down(HWND w, LPARAM lp, bool right, bool twice) {
 
 // A move with the pressing button held past the drag distance: the parent
 // is told the item begins to be dragged, once a press.
+// The mouse left for another window, or none: its tip goes.
+void mouse_left(HWND w) {
+    auto& s = trees[w];
+    s.leave_tracked = false;
+    tip_clear(w, s);
+}
+
 void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
+    if (!trees[w].leave_tracked) {
+        TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), TME_LEAVE, w, 0};
+        trees[w].leave_tracked = TrackMouseEvent(&t) != 0;
+    }
     if (!(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) tip_follow(w, lp);
     tree_state& t = trees[w];
     if (!t.pressed) return;
@@ -649,6 +661,7 @@ LRESULT tree_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_LBUTTONDBLCLK: mouse_down(w, lp, false, true); return 0;
         case WM_RBUTTONDOWN: mouse_down(w, lp, true, false); return 0;
         case WM_MOUSEMOVE: mouse_move(w, wp, lp); return 0;
+        case WM_MOUSELEAVE: mouse_left(w); return 0;
         case WM_TIMER:
             if (wp != VIEW_INFOTIP_TIMER) break;
             tip_due(w);

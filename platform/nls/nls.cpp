@@ -3,6 +3,7 @@
 #include "nls.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -17,7 +18,7 @@ const item table[] = {
     {LOCALE_ICURRDIGITS, u"2"},   {LOCALE_ICURRENCY, u"0"},      {LOCALE_INEGCURR, u"0"},
     {LOCALE_SSHORTDATE, u"dd/MM/yyyy"}, {LOCALE_SLONGDATE, u"dddd, d MMMM yyyy"},
     {LOCALE_ITIME, u"0"},         {LOCALE_ITLZERO, u"1"},        {LOCALE_S1159, u"AM"},
-    {LOCALE_S2359, u"PM"},        {LOCALE_IFIRSTDAYOFWEEK, u"0"},
+    {LOCALE_S2359, u"PM"},        {LOCALE_IFIRSTDAYOFWEEK, u"0"}, {LOCALE_STIMEFORMAT, u"hh:mm:ss tt"},
 };
 
 // Monday first, as the day-name items number them.
@@ -61,4 +62,119 @@ int GetLocaleInfoW(LCID, LCTYPE type, char16_t* buffer, int size) {
     if (!buffer || size < n + 1) return 0;
     for (int i = 0; i <= n; i++) buffer[i] = t[i];
     return n + 1;
+}
+
+namespace {
+
+enum : unsigned { DATE_LETTERS = 1, TIME_LETTERS = 2 };
+
+bool valid_date(const SYSTEMTIME& t) {
+    static const int lengths[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > lengths[t.wMonth - 1]) return false;
+    bool leap = (t.wYear % 4 == 0 && t.wYear % 100 != 0) || t.wYear % 400 == 0;
+    return t.wMonth != 2 || t.wDay < 29 || leap;
+}
+
+bool valid_time(const SYSTEMTIME& t) { return t.wHour < 24 && t.wMinute < 60 && t.wSecond < 60; }
+
+// Monday 0, as the day-name items count.
+int weekday(const SYSTEMTIME& t) {
+    static const int shift[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    int y = t.wYear - (t.wMonth < 3 ? 1 : 0);
+    int sunday_first = (y + y / 4 - y / 100 + y / 400 + shift[t.wMonth - 1] + t.wDay) % 7;
+    return (sunday_first + 6) % 7;
+}
+
+void number(std::u16string& out, unsigned v, int digits) {
+    char16_t d[8];
+    int k = 0;
+    do d[k++] = char16_t(u'0' + v % 10), v /= 10;
+    while (v && k < 8);
+    while (k < digits) d[k++] = u'0';
+    while (k) out += d[--k];
+}
+
+void picture_write(const SYSTEMTIME& t, const char16_t* p, unsigned letters, std::u16string& out) {
+    while (*p) {
+        char16_t c = *p;
+        if (c == u'\'') {
+            // quoted text; two quotes are one
+            for (p++; *p; p++) {
+                if (*p == u'\'' && p[1] == u'\'') out += *p++;
+                else if (*p == u'\'') break;
+                else out += *p;
+            }
+            if (*p) p++;
+            continue;
+        }
+        int run = 0;
+        while (p[run] == c) run++;
+        bool date = (letters & DATE_LETTERS) && (c == u'd' || c == u'M' || c == u'y');
+        bool time = (letters & TIME_LETTERS) && (c == u'h' || c == u'H' || c == u'm' || c == u's' || c == u't');
+        if (!date && !time) {
+            out.append(p, size_t(run));
+            p += run;
+            continue;
+        }
+        p += run;
+        switch (c) {
+            case u'd':
+                if (run <= 2) number(out, t.wDay, run);
+                else out += run == 3 ? short_days[weekday(t)] : days[weekday(t)];
+                break;
+            case u'M':
+                if (run <= 2) number(out, t.wMonth, run);
+                else out += run == 3 ? short_months[t.wMonth - 1] : months[t.wMonth - 1];
+                break;
+            case u'y':
+                if (run <= 2) number(out, t.wYear % 100, run);
+                else number(out, t.wYear, 4);
+                break;
+            case u'h': number(out, t.wHour % 12 ? t.wHour % 12 : 12, run > 1 ? 2 : 1); break;
+            case u'H': number(out, t.wHour, run > 1 ? 2 : 1); break;
+            case u'm': number(out, t.wMinute, run > 1 ? 2 : 1); break;
+            case u's': number(out, t.wSecond, run > 1 ? 2 : 1); break;
+            case u't': {
+                const char16_t* mark = text_of(t.wHour < 12 ? LOCALE_S1159 : LOCALE_S2359);
+                if (run == 1) out += mark[0];
+                else out += mark;
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+int deliver(const std::u16string& text, char16_t* buffer, int size) {
+    int n = int(text.size());
+    if (size == 0) return n + 1;
+    if (!buffer || size < n + 1) return 0;
+    for (int i = 0; i < n; i++) buffer[i] = text[size_t(i)];
+    buffer[n] = 0;
+    return n + 1;
+}
+
+}  // namespace
+
+int GetDateFormatW(LCID, uint32_t flags, const SYSTEMTIME* date, const char16_t* picture, char16_t* buffer,
+                   int size) {
+    if (!date || size < 0 || !valid_date(*date)) return 0;
+    if (!picture) picture = text_of((flags & DATE_LONGDATE) ? LOCALE_SLONGDATE : LOCALE_SSHORTDATE);
+    std::u16string out;
+    picture_write(*date, picture, DATE_LETTERS, out);
+    return deliver(out, buffer, size);
+}
+
+int GetTimeFormatW(LCID, uint32_t, const SYSTEMTIME* time, const char16_t* picture, char16_t* buffer, int size) {
+    if (!time || size < 0 || !valid_time(*time)) return 0;
+    std::u16string out;
+    picture_write(*time, picture ? picture : text_of(LOCALE_STIMEFORMAT), TIME_LETTERS, out);
+    return deliver(out, buffer, size);
+}
+
+int nls_date_time_format(const SYSTEMTIME* when, const char16_t* picture, char16_t* buffer, int size) {
+    if (!when || !picture || size < 0 || !valid_date(*when) || !valid_time(*when)) return 0;
+    std::u16string out;
+    picture_write(*when, picture, DATE_LETTERS | TIME_LETTERS, out);
+    return deliver(out, buffer, size);
 }

@@ -15,7 +15,9 @@
 #include <memory>
 #include <mutex>
 
+#include "controls.h"
 #include "idlewait.h"
+#include "window_extras.h"
 #include "window_rec.h"
 
 bool (*message_pretranslate)(const MSG*) = nullptr;
@@ -52,6 +54,7 @@ struct queue {
     uint32_t last_time = 0;
     uintptr_t next_timer_id = 0x7FFF;
     HWND notify = 0;
+    HWND leave_watch = 0;   // the window told WM_MOUSELEAVE when the mouse leaves it
 };
 
 std::mutex queues_lock;
@@ -382,6 +385,7 @@ int KillTimer(HWND w, uintptr_t id) {
 
 void messages_forget_window(HWND w) {
     queue* q = my_queue();
+    if (q->leave_watch == w) q->leave_watch = 0;
     q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(), [&](const timer_rec& t) { return t.w == w; }),
                     q->timers.end());
     std::lock_guard<std::mutex> hold(q->lock);
@@ -459,6 +463,52 @@ void platform_inject_key(int vk, bool down, char16_t ch) {
     else PostThreadMessageW(GetCurrentThreadId(), msg, WPARAM(vk), data);
 }
 
+int TrackMouseEvent(TRACKMOUSEEVENT* t) {
+    if (!t || t->cbSize != sizeof(TRACKMOUSEEVENT)) return 0;
+    queue* q = my_queue();
+    if (t->dwFlags & TME_QUERY) {
+        t->dwFlags = q->leave_watch ? TME_LEAVE : 0;
+        t->hwndTrack = q->leave_watch;
+        t->dwHoverTime = 0;
+        return 1;
+    }
+    if (!(t->dwFlags & TME_LEAVE)) return 1;
+    if (t->dwFlags & TME_CANCEL) {
+        if (q->leave_watch == t->hwndTrack) q->leave_watch = 0;
+        return 1;
+    }
+    if (!IsWindow(t->hwndTrack)) return 0;
+    // a window the mouse is not over hears at once that it has left
+    POINT p;
+    GetCursorPos(&p);
+    if (WindowFromPoint(p) != t->hwndTrack) {
+        PostMessageW(t->hwndTrack, WM_MOUSELEAVE, 0, 0);
+        if (q->leave_watch == t->hwndTrack) q->leave_watch = 0;
+        return 1;
+    }
+    q->leave_watch = t->hwndTrack;
+    return 1;
+}
+
+namespace {
+
+// The mouse went to the point: a watched window it is no longer over (and
+// that does not hold the capture) is told, and watched no more.
+void leave_check(POINT p) {
+    queue* q = my_queue();
+    HWND w = q->leave_watch;
+    if (!w) return;
+    if (!IsWindow(w)) {
+        q->leave_watch = 0;
+        return;
+    }
+    if (capture_window == w || WindowFromPoint(p) == w) return;
+    q->leave_watch = 0;
+    PostMessageW(w, WM_MOUSELEAVE, 0, 0);
+}
+
+}  // namespace
+
 void platform_inject_mouse(unsigned msg, int x, int y, unsigned keys) {
     int vk = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP ? VK_LBUTTON
              : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP ? VK_RBUTTON
@@ -469,6 +519,7 @@ void platform_inject_mouse(unsigned msg, int x, int y, unsigned keys) {
         else async_state[vk] &= uint8_t(~0x80), key_state[vk] &= uint8_t(~0x80);
     }
     cursor_moved_to(x, y);
+    leave_check({x, y});
     HWND target = capture_window ? capture_window : WindowFromPoint({x, y});
     if (!target) return;
     // Without a capture the window under the pointer sets the cursor first.
@@ -516,6 +567,7 @@ void messages_reset() {
     q->timers.clear();
     q->quit = false;
     q->notify = 0;
+    q->leave_watch = 0;
     hooks.clear();
     dead_keys_reset();
     std::fill(std::begin(key_state), std::end(key_state), 0);

@@ -146,6 +146,16 @@ int SetForegroundWindow(HWND w);
 HWND SetCapture(HWND w);
 int ReleaseCapture();
 HWND GetCapture();
+// Leave tracking: the window is posted WM_MOUSELEAVE once the mouse is no
+// longer over it (at once when it is not over it now); one window a thread.
+struct TRACKMOUSEEVENT {
+    uint32_t cbSize;
+    uint32_t dwFlags;
+    HWND hwndTrack;
+    uint32_t dwHoverTime;
+};
+constexpr uint32_t TME_LEAVE = 0x2, TME_QUERY = 0x40000000, TME_CANCEL = 0x80000000;
+int TrackMouseEvent(TRACKMOUSEEVENT* t);
 
 // ---- geometry ----
 constexpr unsigned SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8,

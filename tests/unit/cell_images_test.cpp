@@ -3,13 +3,17 @@
 // push button's sunken frame, a check box's tick, a combo's text beside its
 // button, a Grid that shows its Input drawing the control, not the text, and
 // track bars and date-time pickers printed by their live control with the
-// cell's value and put back as they were.
+// cell's value and put back as they were, and the dates a picker Input's
+// cells show as text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../gui/cell_images.h"
+#include "../../gui/grid_divider.h"
 #include "../../gui/grid_record.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/idn_dates.h"
@@ -274,6 +278,102 @@ TEST_F(CellImages, AGridThatShowsATrackBarPrintsItOncePerCellWithThatCellsValue)
     for (const printed& p : prints) seen += p.value + " ";
     EXPECT_EQ(seen, "1 5 3 7 ");   // the cells column by column
     EXPECT_EQ(SendMessageW(tw, TBM_GETPOS, 0, 0), 2);
+}
+
+TEST_F(CellImages, APickerGivesTheTextItShowsForADateAndKeepsItsOwnValue) {
+    int d = pixel_object(DATETIME, form, 150, 10, 24, 140);
+    HWND dw = window_test_support::window(d);
+    ASSERT_NE(dw, 0u);
+    SYSTEMTIME own{};
+    ASSERT_TRUE(idn_to_systemtime(40000, &own));
+    SendMessageW(dw, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&own));
+    auto text = [&](int64_t day, int h, int m, int s) {
+        const char16_t* t = nullptr;
+        int n = datetime_text(d, day, h, m, s, &t);
+        return std::string(t, t + n);
+    };
+    auto styled = [&](uint32_t bits) {
+        auto st = uint32_t(GetWindowLongPtrW(dw, GWL_STYLE));
+        SetWindowLongPtrW(dw, GWL_STYLE, intptr_t((st & ~0x0Du) | bits));
+    };
+    // 45000 is 16 March 2023, a Thursday; printed into a cell, the picker draws that text
+    EXPECT_EQ(text(45000, 13, 14, 15), "16/03/2023");
+    Canvas c(300, 100);
+    gdi_call_log_clear();
+    datetime_cell_image(d, c.dc, RECT{0, 0, 100, 22}, true, 45000, 13, 14, 15);
+    std::vector<std::string> drawn = starting("DrawText(");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NE(drawn[0].find(",10,"), std::string::npos) << drawn[0];
+    styled(DTS_LONGDATEFORMAT);
+    EXPECT_EQ(text(45000, 13, 14, 15), "Thursday, 16 March 2023");
+    styled(DTS_TIMEFORMAT);
+    EXPECT_EQ(text(45000, 13, 14, 15), "01:14:15 PM");
+    SendMessageW(dw, DTM_SETFORMATW, 0, LPARAM(u"d MMM yy 'at' HH:mm"));
+    EXPECT_EQ(text(45000, 13, 14, 5), "16 Mar 23 at 13:14");
+    // what does not convert, or lies outside the picker's range, shows nothing
+    EXPECT_EQ(text(45000, 24, 0, 0), "");
+    EXPECT_EQ(text(45000, 1, 60, 0), "");
+    SYSTEMTIME range[2]{};
+    idn_to_systemtime(40000, &range[0]);
+    idn_to_systemtime(44999, &range[1]);
+    SendMessageW(dw, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, LPARAM(range));
+    EXPECT_EQ(text(45000, 0, 0, 0), "");
+    EXPECT_EQ(text(44999, 0, 0, 0), "15 Mar 23 at 00:00");
+    SYSTEMTIME now{};
+    ASSERT_EQ(SendMessageW(dw, DTM_GETSYSTEMTIME, 0, LPARAM(&now)), LRESULT(GDT_VALID));
+    EXPECT_EQ(systemtime_to_idn(now), 40000);
+    const char16_t* t = nullptr;
+    EXPECT_EQ(datetime_text(form + 99, 45000, 0, 0, 0, &t), 0);   // no window
+}
+
+TEST_F(CellImages, CellsOfAPickerInputThatIsNotShownShowItsDateTexts) {
+    int grid = pixel_object(GRID_CLASS, form, 0, 0, 200, 400);
+    auto set = [&](int id, pocket* v) {
+        gui_other_store(grid, id, v);
+        grid_property_stored(grid, id);
+    };
+    // down one wide column: a day; a day with its time; a text; an empty cell
+    pocket* values = pocket_alloc_matrix(ET_NESTED, 4, 1);
+    word* v = static_cast<word*>(pocket_data(values));
+    v[0] = as_word(int_scalar_from_i64(45000));
+    pocket* when = pocket_alloc(ET_INT32, 1, 4);
+    int32_t parts[4] = {45000, 13, 14, 15};
+    memcpy(pocket_data(when), parts, sizeof parts);
+    v[1] = as_word(when);
+    v[2] = as_word(gui_text_value(u"abc"));
+    v[3] = as_word(add_ref(shared_empty_numeric()));
+    set(ID_VALUES, values);
+    pocket* widths = pocket_alloc(ET_FLOAT64, 1, 1);
+    static_cast<double*>(pocket_data(widths))[0] = 250;
+    set(ID_CELL_WIDTHS, widths);
+    Canvas c(400, 200);
+    // a column fitted to its texts measures the dates as they show
+    uint32_t as_number = grid_cell_extent(grid, c.dc, 0, 0) & 0xFFFF;
+    int d = pixel_object(DATETIME, grid, 0, 0, 20, 60);
+    ASSERT_NE(window_test_support::window(d), 0u);
+    set(ID_INPUT, int_scalar_from_i64(d));
+    EXPECT_GT(grid_cell_extent(grid, c.dc, 0, 0) & 0xFFFF, as_number);
+    EXPECT_EQ(grid_cell_extent(grid, c.dc, 0, 1) & 0xFFFF, grid_cell_extent(grid, c.dc, 0, 0) & 0xFFFF);
+    HWND w = window_test_support::window(grid);
+    RECT all;
+    GetClientRect(w, &all);
+    auto lengths = [&] {
+        gdi_call_log_clear();
+        grid_paint(grid, w, c.dc, all);
+        std::string out;
+        for (const std::string& s : starting("DrawText(")) {
+            int l, t, r, b, n;
+            unsigned f;
+            if (sscanf(s.c_str(), "DrawText(%d,%d,%d,%d,%d,%x)", &l, &t, &r, &b, &n, &f) == 6 && t >= 15 && l >= 40)
+                out += std::to_string(n) + " ";
+        }
+        return out;
+    };
+    // the two dates as "16/03/2023"; the text converts to no date
+    EXPECT_EQ(lengths(), "10 10 ");
+    SetWindowLongPtrW(window_test_support::window(d), GWL_STYLE,
+                      GetWindowLongPtrW(window_test_support::window(d), GWL_STYLE) | DTS_LONGDATEFORMAT);
+    EXPECT_EQ(lengths(), "23 23 ");   // "Thursday, 16 March 2023"
 }
 
 }  // namespace cell_images_test

@@ -54,6 +54,44 @@ TEST(Nls, FixedTableAnswersTextsNumbersAndSizes) {
     EXPECT_EQ(l.neg_currency, 0);
 }
 
+TEST(Nls, DatesAndTimesAreWrittenByTheirPictures) {
+    SYSTEMTIME t{2024, 3, 0, 5, 13, 7, 9, 0};   // a Tuesday, whatever the record's weekday says
+    SYSTEMTIME midnight{1999, 12, 0, 31, 0, 30, 0, 0};
+    auto date = [](const SYSTEMTIME& st, uint32_t flags, const char16_t* picture) {
+        char16_t b[64];
+        return GetDateFormatW(LOCALE_USER_DEFAULT, flags, &st, picture, b, 64) ? std::u16string(b) : u"<none>";
+    };
+    auto time = [](const SYSTEMTIME& st, const char16_t* picture) {
+        char16_t b[64];
+        return GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, picture, b, 64) ? std::u16string(b) : u"<none>";
+    };
+    EXPECT_EQ(date(t, 0, nullptr), u"05/03/2024");
+    EXPECT_EQ(date(t, DATE_LONGDATE, nullptr), u"Tuesday, 5 March 2024");
+    const struct {
+        const char16_t *picture, *want;
+    } pictures[] = {
+        {u"d/M/yy", u"5/3/24"},     {u"ddd d MMM yyyy", u"Tue 5 Mar 2024"}, {u"y", u"24"},
+        {u"'d''s' dd", u"d's 05"},  {u"hh:mm", u"hh:mm"},                   {u"dd'", u"05"},
+    };
+    for (const auto& p : pictures) EXPECT_EQ(date(t, 0, p.picture), p.want);
+    EXPECT_EQ(time(t, nullptr), u"01:07:09 PM");
+    EXPECT_EQ(time(t, u"H:mm t 'at' s"), u"13:07 P at 9");
+    EXPECT_EQ(time(midnight, u"h:mm tt"), u"12:30 AM");   // the first hour of a 12-hour clock is 12
+    EXPECT_EQ(time(t, u"dd/MM"), u"dd/MM");               // date letters stand as they are
+    char16_t both[64];
+    ASSERT_GT(nls_date_time_format(&t, u"dd MMM HH:mm", both, 64), 0);
+    EXPECT_EQ(std::u16string(both), u"05 Mar 13:07");
+    // bad dates and times, sizes
+    SYSTEMTIME leap{2023, 2, 0, 29, 0, 0, 0, 0}, late{2024, 1, 0, 1, 24, 0, 0, 0};
+    char16_t b[64];
+    EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, 0, &leap, nullptr, b, 64), 0);
+    leap.wYear = 2024;
+    EXPECT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, 0, &leap, nullptr, b, 64), 0);
+    EXPECT_EQ(GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &late, nullptr, b, 64), 0);
+    EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, 0, &t, nullptr, nullptr, 0), 11);   // with the terminator
+    EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, 0, &t, nullptr, b, 10), 0);
+}
+
 TEST(FieldTypes, TextsToValues) {
     struct row {
         int type;

@@ -1,7 +1,8 @@
 // Docking of GUI objects in a child session: the docking events raised at
 // once with their messages and the answers of their callbacks, a returned
-// message changing the side and rectangle, the engine told of Dockable, and
-// drops that are refused or keep the object in its host.
+// message changing the side and rectangle, the engine told of Dockable,
+// drops that are refused or keep the object in its host, and the versions of
+// an object that docking turns from one class into another.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -246,6 +247,71 @@ TEST(GuiDocking, AFormDocksIntoAnotherAsASubFormAndFloatsBackAsAForm) {
               "-1 " + std::to_string(3) + "\n"
               "docked 1 1 0 class 44 parent 1 child 1 docked 1\n"
               "floated 1 1 0 class 1 docked 0\n");
+}
+
+TEST(GuiDocking, EachClassADockedObjectTakesKeepsWhatItWasSetAsThatClass) {
+    static const char32_t* const s[] = {
+        U"'G'⎕WC'Form'('Coord' 'Pixel')('Posn' 10 20)('Size' 300 400)",
+        U"'G.C'⎕WC'CoolBar'",
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Posn' 50 60)('Size' 100 150)('Caption' 'Tools')('Sizeable' 0)('MaxButton' 0)"
+        U"('Border' 2)",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        using gui_script_support::object;
+        int g = object(u"G"), c = object(u"G.C"), f = object(u"F");
+        constexpr int MAX_BUTTON = 143, NEW_LINE = 365;
+        auto number = [](word v) {
+            bool ok = false;
+            int64_t x = v ? gui_int_of(v, &ok) : 0;
+            return ok ? std::to_string(x) : std::string("-");
+        };
+        auto text = [](word v) {
+            std::string out;
+            static char32_t t[64];
+            uint64_t k = v && gui_is_text(v) ? gui_text(v, t, 64) : 0;
+            for (uint64_t i = 0; i < k; i++) out += char(t[i]);
+            return k ? out : std::string("-");
+        };
+        // class, then what it holds: Sizeable, MaxButton, Border, NewLine, Caption
+        auto holds = [&] {
+            auto px = [&](int p) { return gui_given(f, p) ? number(gui_value(f, REC_PROPS + p)) : std::string("-"); };
+            return std::to_string(gui_class_of(f)) + ": " + px(PX_SIZEABLE) + " " + number(gui_other_value(f, MAX_BUTTON)) +
+                   " " + px(PX_BORDER) + " " + number(gui_other_value(f, NEW_LINE)) + " " +
+                   text(gui_given(f, PX_CAPTION) ? gui_value(f, REC_PROPS + PX_CAPTION) : 0) + "\n";
+        };
+        auto drop_on = [&](int host) {
+            POINT a{5, 5};
+            ClientToScreen(HWND(gui_window_handle(host ? host : g)), &a);
+            dock_drop_record d{3, RECT{a.x, a.y, a.x + 200, a.y + 40}, a, f};
+            gui_dock_request r{a.x, a.y, 200, 40, host ? HWND(gui_window_handle(host)) : HWND(0), 0, -1, a, 0, &d};
+            // a band has no window of its own to answer with
+            return dock_object(f, &r) < 0 ? "refused " : "";
+        };
+        std::string out = holds();
+        // a band: what only a Form has waits; set as a band, NewLine and a new Caption
+        auto step = [&](int host) {
+            std::string r = drop_on(host);
+            return r + holds();
+        };
+        out += step(c);
+        gui_other_store(f, NEW_LINE, int_scalar_from_i64(1));
+        gui_store(f, REC_PROPS + PX_CAPTION, gui_text_value(u"Band"));
+        // a Form again: its own back, the band's NewLine waits, the Caption set last stays
+        out += step(0);
+        // a SubForm leaves its Border behind; a Form once more takes it back
+        out += step(g);
+        out += step(0);
+        // a band again: the NewLine it was given as one
+        out += step(c);
+        return out;
+    });
+    EXPECT_EQ(got,
+              "1: 0 0 2 - Tools\n"
+              "76: - - - - Tools\n"
+              "1: 0 0 2 - Band\n"
+              "44: 0 - - - Band\n"
+              "1: 0 0 2 - Band\n"
+              "76: - - - 1 Band\n");
 }
 
 TEST(GuiDocking, TheDockingManagerDropsAListedFormIntoItsHost) {

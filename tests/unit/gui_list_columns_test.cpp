@@ -98,12 +98,14 @@ TEST(GuiListColumns, AHeaderDragChangesTheWidthUnlessAHandlerTakesSetColSize) {
 
 TEST(GuiListColumns, BeginEditLabelFromAplOpensTheEditorWithoutRaisingTheEventAgain) {
     // one at a time: the focus going to another control ends an edit; a
-    // TreeView's labels open only with EditLabels
+    // view's labels open only with EditLabels
     const struct {
         const char32_t* make;
         const char* want;
     } rows[] = {
-        {U"'F.V'⎕WC'ListView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)", "1 "},
+        {U"'F.V'⎕WC'ListView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)('EditLabels' 1)",
+         "1 "},
+        {U"'F.V'⎕WC'ListView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)", "0 "},
         {U"'F.V'⎕WC'TreeView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)('EditLabels' 1)",
          "1 "},
         {U"'F.V'⎕WC'TreeView'('Posn' 0 0)('Size' 200 380)('Items'(,¨'ABC'))('Event' 'BeginEditLabel' 1)", "0 "}};

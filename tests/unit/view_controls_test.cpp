@@ -436,6 +436,47 @@ TEST_F(ViewControls, ListInfoTipsComeWithTheLabelWhenItIsCut) {
     platform_clock_use_test(false);
 }
 
+TEST_F(ViewControls, ATipGoesWhenTheMouseLeavesForAnotherWindow) {
+    platform_clock_use_test(true, 1000);
+    HWND other = CreateWindowExW(0, u"ViewParent", u"G", WS_POPUP | WS_VISIBLE, 600, 100, 100, 100, 0, 0, 0, nullptr);
+    HWND tree = child(WC_TREEVIEWW, TVS_INFOTIP);
+    add(tree, TVI_ROOT, u"Alpha");
+    HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 210, 300, 60, form, 8, 0,
+                                nullptr);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP, LVS_EX_INFOTIP);
+    LVCOLUMNW col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 100;
+    col.pszText = const_cast<char16_t*>(u"Name");
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, LPARAM(&col));
+    insert_row(list, 0, u"ab");
+    tip_answer = u"shown";
+    auto tip = [&](bool of_tree) { return of_tree ? treeview_info_tip(tree) : listview_info_tip(list); };
+    // the form around the views, a window of its own, and the other view
+    struct {
+        bool of_tree;
+        HWND to;
+        POINT at;
+    } cases[] = {
+        {true, form, {350, 20}}, {true, other, {10, 10}}, {true, list, {150, HEADER_HEIGHT + 5}},
+        {false, form, {350, 20}}, {false, other, {10, 10}}, {false, tree, {10, 5}},
+    };
+    for (const auto& c : cases) {
+        HWND view = c.of_tree ? tree : list;
+        move_to(view, 10, c.of_tree ? 5 : HEADER_HEIGHT + 5);
+        wait_ms(VIEW_INFOTIP_MS);
+        ASSERT_EQ(tip(c.of_tree), u"shown") << c.of_tree;
+        move_to(c.to, c.at.x, c.at.y);
+        EXPECT_EQ(tip(c.of_tree), u"") << c.of_tree << " " << c.at.x;
+    }
+    // moves inside the view keep it
+    move_to(list, 10, HEADER_HEIGHT + 5);
+    wait_ms(VIEW_INFOTIP_MS);
+    move_to(list, 12, HEADER_HEIGHT + 6);
+    EXPECT_EQ(listview_info_tip(list), u"shown");
+    platform_clock_use_test(false);
+}
+
 TEST_F(ViewControls, ListSelectionChecksAndLabelEdits) {
     HWND list = child(WC_LISTVIEWW, LVS_REPORT | LVS_EDITLABELS);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);

@@ -1,5 +1,6 @@
 // GetTipText callbacks give TreeView and ListView info tips: run at once
-// when the mouse has rested on an item, on the layer's clock.
+// when the mouse has rested on an item, on the layer's clock; the tip goes
+// when the mouse leaves the view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +51,35 @@ TEST(ViewTipText, CallbacksGiveTheTipsOfTreeAndListItems) {
         return out;
     });
     EXPECT_EQ(got, "tip 1 0||tip 0 0|a label far too wide ||");
+}
+
+// The mouse goes on to x, y of another object's window: the tip the view showed.
+std::string leave_to(const char16_t* view, const char16_t* to, int x, int y) {
+    HWND v = HWND(gui_window_handle(gui_script_support::object(view)));
+    HWND w = HWND(gui_window_handle(gui_script_support::object(to)));
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    platform_inject_mouse(WM_MOUSEMOVE, p.x, p.y, 0);
+    window_test_support::pump();
+    return narrow(view[2] == u'T' ? treeview_info_tip(v) : listview_info_tip(v));
+}
+
+TEST(ViewTipText, TheTipGoesWhenTheMouseLeavesTheView) {
+    static const char32_t* const s[] = {
+        U"⎕FX'r←tip m' 'r←m' 'r[⎕IO+4]←⊂''tip '',⍕m[⎕IO+2 3]'",
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 300 400)",
+        U"'F.T'⎕WC'TreeView'('Items'('Alpha' 'Beta'))('Posn' 0 0)('Size' 100 200)('Event' 'GetTipText' 'tip')",
+        U"'F.L'⎕WC'ListView'('Items'('ab' 'cd'))('Posn' 200 0)('Size' 100 300)('Event' 'GetTipText' 'tip')",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        platform_clock_use_test(true, platform_clock_now());
+        std::string out;
+        out += rest_on(u"F.T", 10, 5) + "|" + leave_to(u"F.T", u"F", 300, 150) + "|";
+        out += rest_on(u"F.L", 30, 10) + "|" + leave_to(u"F.L", u"F.T", 10, 5) + "|";
+        platform_clock_use_test(false);
+        return out;
+    });
+    EXPECT_EQ(got, "tip 1 1||tip 1 1||");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The window layer: the order of messages around creation, showing, focus
 // and destruction; frames and client areas; queues across threads; timers on
-// the test clock; hooks; painting into the surfaces.
+// the test clock; hooks; painting into the surfaces; leave tracking.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
+#include "../../platform/windows/controls.h"
 #include "../../platform/windows/winapi.h"
 #include "idlewait.h"
 
@@ -287,6 +288,62 @@ TEST_F(WindowsTest, TheInterpretersWaitPumpsMessagesAndWindowTimers) {
     idle_wait(nullptr, 0, monotonic_ms() + 60);
     EXPECT_GE(ticks, 2);
     KillTimer(w, 1);
+}
+
+// The mouse messages taken off the queue, as the window (a or b) and M (move) or L (leave).
+std::string mouse_heard(HWND a) {
+    std::string out;
+    MSG m;
+    while (PeekMessageW(&m, 0, WM_MOUSEMOVE, WM_MOUSELEAVE, PM_REMOVE)) {
+        if (m.message != WM_MOUSEMOVE && m.message != WM_MOUSELEAVE) continue;
+        out += m.hwnd == a ? 'a' : 'b';
+        out += m.message == WM_MOUSELEAVE ? "L " : "M ";
+    }
+    return out;
+}
+
+TEST_F(WindowsTest, ALeaveIsPostedOnceWhenTheMouseIsNoLongerOverTheWatchedWindow) {
+    HWND a = CreateWindowExW(0, u"Log", u"a", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    HWND b = CreateWindowExW(0, u"Log", u"b", WS_POPUP | WS_VISIBLE, 100, 0, 50, 50, 0, 0, 0, nullptr);
+    auto watch = [](HWND w, uint32_t flags = TME_LEAVE) {
+        TRACKMOUSEEVENT t{sizeof(TRACKMOUSEEVENT), flags, w, 0};
+        return TrackMouseEvent(&t);
+    };
+    platform_inject_mouse(WM_MOUSEMOVE, 10, 10, 0);
+    EXPECT_EQ(watch(a), 1);
+    TRACKMOUSEEVENT q{sizeof(TRACKMOUSEEVENT), TME_QUERY, 0, 0};
+    ASSERT_EQ(TrackMouseEvent(&q), 1);
+    EXPECT_EQ(q.hwndTrack, a);
+    EXPECT_EQ(q.dwFlags, TME_LEAVE);
+    // moves inside tell nothing; the move onto b is told after a's leave, once
+    platform_inject_mouse(WM_MOUSEMOVE, 20, 20, 0);
+    platform_inject_mouse(WM_MOUSEMOVE, 110, 10, 0);
+    platform_inject_mouse(WM_MOUSEMOVE, 10, 10, 0);
+    platform_inject_mouse(WM_MOUSEMOVE, 110, 10, 0);
+    EXPECT_EQ(mouse_heard(a), "aM aM aL bM aM bM ");
+    // a window the mouse is not over hears at once
+    EXPECT_EQ(watch(a), 1);
+    EXPECT_EQ(mouse_heard(a), "aL ");
+    // a window holding the capture is not left; once it lets go, the next move tells it
+    watch(b);
+    SetCapture(b);
+    platform_inject_mouse(WM_MOUSEMOVE, 10, 10, 0);
+    EXPECT_EQ(mouse_heard(a), "bM ");
+    ReleaseCapture();
+    platform_inject_mouse(WM_MOUSEMOVE, 20, 10, 0);
+    EXPECT_EQ(mouse_heard(a), "bL aM ");
+    // a cancelled watch, or one whose window went, tells nothing; a bad size is refused
+    watch(a);
+    watch(a, TME_LEAVE | TME_CANCEL);
+    platform_inject_mouse(WM_MOUSEMOVE, 110, 10, 0);
+    EXPECT_EQ(mouse_heard(a), "bM ");
+    watch(b);
+    DestroyWindow(b);
+    platform_inject_mouse(WM_MOUSEMOVE, 10, 10, 0);
+    EXPECT_EQ(mouse_heard(a), "aM ");
+    TRACKMOUSEEVENT bad{0, TME_LEAVE, a, 0};
+    EXPECT_EQ(TrackMouseEvent(&bad), 0);
+    EXPECT_EQ(watch(b), 0);
 }
 
 }  // namespace windows_test
