@@ -301,6 +301,9 @@ TEST_F(ConfigSheet, ColourSchemeDialogWindow) {
         uint32_t now = colour_elements[scheme_dialog.current].colour;
         EXPECT_NE(now, before);
         EXPECT_EQ(colour_button_colour(GetDlgItem(w, 32)), now);
+        // the button keeps the focus: Enter there would drop the palette again
+        EXPECT_EQ(GetFocus(), GetDlgItem(w, 32));
+        SetFocus(GetDlgItem(w, IDOK));
         return ENTER;
     }};
     scheme_dialog_toggle();
