@@ -313,8 +313,13 @@ void init(HWND d) {
         t.pszText = const_cast<char16_t*>(TAB_LABELS[i]);
         SendMessageW(tabs, TCM_INSERTITEMW, WPARAM(i), LPARAM(&t));
     }
-    colour_button_create(0, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, X2, 115, 90, 25, d, FG, 0);
-    colour_button_create(0, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, X2 + 95, 115, 90, 25, d, BG, 0);
+    // each button after its label, so that keys reach them in that order
+    for (int id : {FG, BG}) {
+        HWND b = colour_button_create(0, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, id == FG ? X2 : X2 + 95, 115, 90, 25,
+                                      d, id, 0);
+        if (HWND label = GetDlgItem(d, id == FG ? 1002 : 1003); b && label)
+            SetWindowPos(b, label, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     fill_lists(d);
     int m = colour_settings.mask;
     CheckDlgButton(d, EDITOR, m & 1 ? BST_CHECKED : BST_UNCHECKED);

@@ -20,6 +20,7 @@ enum class kind { other, label, push, check, radio, group, edit, list, combo, re
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
 form_view_reader reader = nullptr;
+bool (*swatch_source)(HWND, form_swatches*) = nullptr;
 void (*reader_done)() = nullptr;
 
 bool same_class(const char16_t* a, const char16_t* b) {
@@ -427,6 +428,13 @@ void form_view_run(HWND dialog) {
     }
     if (IsWindow(dialog)) last_lines = form_view_lines(dialog);
     if (reader_done) reader_done();
+}
+
+void form_view_set_swatch_source(bool (*source)(HWND, form_swatches*)) { swatch_source = source; }
+
+bool form_view_swatches(HWND w, form_swatches* out) {
+    *out = form_swatches{};
+    return swatch_source && swatch_source(w, out) && out->columns > 0 && !out->colours.empty();
 }
 
 bool form_view_answerer() { return !script.empty() || reader; }
