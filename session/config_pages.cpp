@@ -473,6 +473,9 @@ void config_page_init(HWND page) {
     }
     number_filters(page);
     saved_responses_init(page);
+    // the sheet's OK button prints
+    if (config_dialog_mode >= 10 && config_dialog_mode <= 12)
+        SendMessageW(GetParent(page), PSM_SETBUTTONTEXTW, PSBTN_OK, LPARAM(u"Print"));
     config_page_fill(page);
     // kind 11 lists select their stored entry as a selection change would
     for (int i = 0; i < parameter_count; i++) {

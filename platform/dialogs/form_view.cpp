@@ -341,9 +341,21 @@ std::vector<form_row> form_view_rows(HWND dialog) {
     return rows;
 }
 
+// A property sheet's own buttons are no windows: their captions as a last row.
+void sheet_buttons(HWND w, std::vector<std::u16string>* lines) {
+    char16_t cls[64];
+    if (!GetClassNameW(w, cls, 64) || !same_class(cls, WC_PROPSHEETW)) return;
+    char16_t ok[SHEET_BUTTON_TEXT] = {}, cancel[SHEET_BUTTON_TEXT] = {};
+    if (SendMessageW(w, PSM_GETBUTTONTEXTW, PSBTN_OK, LPARAM(ok)) < 0 ||
+        SendMessageW(w, PSM_GETBUTTONTEXTW, PSBTN_CANCEL, LPARAM(cancel)) < 0)
+        return;
+    lines->push_back(u"  <" + plain(ok) + u"> (Enter)  <" + plain(cancel) + u"> (Escape)");
+}
+
 std::vector<std::u16string> form_view_lines(HWND dialog) {
     std::vector<std::u16string> lines{u"== " + text_of(dialog) + u" =="};
     for (const form_row& r : form_view_rows(dialog)) lines.push_back((r.focused ? u"> " : u"  ") + r.text);
+    sheet_buttons(dialog, &lines);
     return lines;
 }
 
