@@ -275,6 +275,13 @@ TEST_F(ColourPages, TheDialogShowsAndPicksElements) {
     EXPECT_EQ(pixel(d, page, fg.x, fg.y), RGB(255, 0, 0));
     EXPECT_EQ(pixel(d, page, bg.x, bg.y), RGB(0, 0, 255));
     EXPECT_EQ(pixel(d, page, back.x, back.y), RGB(250, 250, 210));
+    // a mere move names the element under the pointer, a background as its pair's
+    POINT comment = find_pixel(colour_pages[0].map, colour_elements[22].map_colour);
+    ClientToScreen(page, &comment);
+    platform_inject_mouse(WM_MOUSEMOVE, comment.x, comment.y, 0);
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_NE(text(GetDlgItem(d, 1005)).find(u"Colour for Comment"), std::u16string::npos);
+    EXPECT_NE(scheme_dialog.current, 21);
     click(page, bg);
     EXPECT_EQ(scheme_dialog.current, 15);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 32)));
