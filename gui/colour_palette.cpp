@@ -98,6 +98,23 @@ void form_key_to_palette(HWND w, const form_key& k) {
     if (k.shift) platform_inject_key(VK_SHIFT, false, 0);
 }
 
+bool same_name(const char16_t* a, const char16_t* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+}
+
+// A form view shows a palette's cells in their colours.
+bool swatches_of(HWND w, form_swatches* out) {
+    char16_t cls[128] = {};
+    if (!GetClassNameW(w, cls, 128) || !same_name(cls, instance_class_name(u"TavrelPalette"))) return false;
+    const uint32_t* c = colours(w);
+    int n = get(w, K_COUNT);
+    out->columns = get(w, K_COLUMNS) > 0 ? get(w, K_COLUMNS) : 4;
+    out->colours.assign(c, c + (c && n > 0 ? n : 0));
+    out->current = get(w, K_CURRENT);
+    return true;
+}
+
 void choose(HWND w, uint32_t colour) {
     result.colour = colour;
     result.chosen = true;
@@ -279,8 +296,13 @@ LRESULT palette_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 
 const char16_t* palette_class_name() {
     WNDCLASSW wc{};
-    if (GetClassInfoW(program_instance(), instance_class_name(u"TavrelPalette"), &wc))
-        return instance_class_name(u"TavrelPalette");
+    if (GetClassInfoW(program_instance(), instance_class_name(u"TavrelPalette"), &wc)) {
+        if (wc.lpfnWndProc == palette_proc) return instance_class_name(u"TavrelPalette");
+        // registered at start-up with the default procedure: registered
+        // again with the palette's, keeping its style and room
+        if (!UnregisterClassW(instance_class_name(u"TavrelPalette"), program_instance()))
+            return instance_class_name(u"TavrelPalette");
+    }
     wc.lpfnWndProc = palette_proc;
     wc.lpszClassName = u"TavrelPalette";
     register_class_from_record(&wc);
@@ -333,6 +355,7 @@ int palette_run(palette_request* q) {
     ShowWindow(w, SW_SHOW);
     SetFocus(w);
     SetCapture(w);
+    form_view_set_swatch_source(swatches_of);
     if (palette_shown_hook) palette_shown_hook(w);
     // modal through its own loop; with no input to come the palette closes
     // without a choice

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "colour_pages.h"
 #include "colour_sets.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/settings/registry_store.h"
@@ -31,10 +32,15 @@ std::u16string decimal_rgb(uint32_t c) {
     return std::u16string(b, b + strlen(b));
 }
 
-// Every background entry of page 0 but Searched Text's takes the colour.
+// Every background entry of the page but Searched Text's takes the colour,
+// in the table and in the picture.
 void page_set_all_backgrounds(int page, uint32_t colour) {
-    for (colour_element& e : colour_elements)
-        if (e.page == page && (e.kind & CK_BG) && e.index != 150) e.colour = colour;
+    for (int i = 0; i < COLOUR_ELEMENTS; i++) {
+        colour_element& e = colour_elements[i];
+        if (e.page != page || !(e.kind & CK_BG) || e.index == 150) continue;
+        e.colour = colour;
+        colour_page_set_element(page, i);
+    }
 }
 
 }  // namespace
@@ -51,6 +57,7 @@ void scheme_page_load_colours(int page) {
         }
     }
     if (page == 0 && colour_settings.single_bcol) page_set_all_backgrounds(0, value_of(cur->bg[254]));
+    colour_page_recolour(page);
 }
 
 void scheme_dialog_open() {
@@ -96,8 +103,10 @@ int scheme_dialog_set_colour(int button, uint32_t colour) {
     colour_element& e = colour_elements[t];
     if (e.page == 0 && colour_settings.single_bcol && (e.kind & CK_BG) && e.index != 150)
         page_set_all_backgrounds(0, colour);
-    else
+    else {
         e.colour = colour;
+        colour_page_set_element(e.page, t);
+    }
     scheme_dialog.changed = true;
     return 0;
 }
@@ -137,6 +146,7 @@ bool scheme_dialog_choose(const std::u16string& name) {
         if (e.page == 0 && e.index == 254 && (e.kind & CK_BG)) background = e.colour;
     for (colour_element& e : colour_elements)
         if (e.page == 0 && (e.kind & CK_BG) && !(e.kind & CK_LOADED)) e.colour = background;
+    for (int page = 0; page < 4; page++) colour_page_recolour(page);
     const scheme_hot_key* h = scheme_hot_key_find(name.c_str());
     scheme_dialog.hot_key = h ? h->code : 0;
     scheme_dialog.changed = true;

@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "colour_dialog.h"
+#include "colour_pages.h"
 #include "colour_sets.h"
 #include "session_frame.h"
 #include "../gui/colour_button.h"
+#include "../gui/coords.h"
+#include "../gui/dib_helpers.h"
+#include "../gui/window_classes.h"
 #include "../platform/comctl/hotkey_model.h"
 #include "../platform/comctl/lists_bars.h"
 #include "../platform/comctl/tab_model.h"
@@ -56,6 +60,8 @@ const dialog_template layout{u"Colour Schemes", 0, 610, 450, items, int(sizeof i
 
 HWND dialog = 0;
 int page = 0;
+HWND page_windows[4] = {};
+constexpr unsigned WM_ETCH = 1124;  // private: the etched line above the tabs
 
 bool checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
 void enable(HWND d, int id, bool on) {
@@ -132,7 +138,13 @@ void select(HWND d, int position) {
 }
 
 void show_page(HWND d, int to) {
+    if (page_windows[page]) ShowWindow(page_windows[page], SW_HIDE);
     page = to < 0 || to > 3 ? 0 : to;
+    // over the tab control, which lies above later siblings
+    if (page_windows[page]) {
+        SetWindowPos(page_windows[page], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ShowWindow(page_windows[page], SW_SHOW);
+    }
     bool syntax = page == 0;
     for (int id : {EDITOR, SINGLE, IDIOMS}) enable(d, id, syntax);
     for (int id : {SINGLE, EDITOR, TRACER, SESSION_INPUT, CURRENT_LINE, IDIOMS, BOLD, ITALIC}) show(d, id, syntax);
@@ -172,9 +184,128 @@ void apply(HWND d) {
     scheme_dialog_apply();
 }
 
+int page_of_window(HWND w) {
+    for (int i = 0; i < 4; i++)
+        if (page_windows[i] == w) return i;
+    return -1;
+}
+
+// The tab control's display area in the dialog's client coordinates.
+RECT display_area(HWND d) {
+    RECT r{0, 0, 0, 0};
+    HWND tabs = GetDlgItem(d, TABS);
+    if (!tabs) return r;
+    GetWindowRect(tabs, &r);
+    MapWindowPoints(0, d, reinterpret_cast<POINT*>(&r), 2);
+    SendMessageW(tabs, TCM_ADJUSTRECT, 0, LPARAM(&r));
+    return r;
+}
+
+// The element a pointer over the page names: a background entry of a pair
+// stands for its foreground entry.
+int named_element(int p) {
+    if (p > 0 && (colour_elements[p].kind & CK_BG) && (colour_elements[p - 1].kind & CK_FG) &&
+        colour_elements[p - 1].index == colour_elements[p].index)
+        return p - 1;
+    return p;
+}
+
+LRESULT pick_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CREATE: {
+            RECT r = display_area(GetParent(w));
+            MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 0);
+            return 0;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            int p = page_of_window(w), pw = 0, ph = 0;
+            colour_page_size(p, &pw, &ph);
+            if (pw && ph) {
+                HGLOBAL h = colour_pages[p].picture;
+                dib_draw(dc, static_cast<uint8_t*>(GlobalLock(h)), GlobalSize(h), 0, 0, pw, ph, 0, 0, pw, ph, 0);
+                GlobalUnlock(h);
+            }
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: return 0;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN: {
+            int p = page_of_window(w);
+            if (p < 0) return 0;
+            int hit = colour_page_hit(p, int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF));
+            if (msg == WM_LBUTTONDOWN) select(GetParent(w), hit);
+            else status(GetParent(w), hit < 0 ? -1 : named_element(hit));
+            return 0;
+        }
+        default: return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
+const char16_t* pick_class() {
+    set_session_class_proc(u"TavrelColorPick", pick_proc);
+    WNDCLASSW wc{};
+    if (!GetClassInfoW(program_instance(), instance_class_name(u"TavrelColorPick"), &wc)) {
+        wc.lpfnWndProc = pick_proc;
+        wc.lpszClassName = u"TavrelColorPick";
+        register_class_from_record(&wc);
+    }
+    return instance_class_name(u"TavrelColorPick");
+}
+
+// The tab control takes the largest picture's size; a page window of each
+// picture covers its display area.
+void make_pages(HWND d) {
+    HWND tabs = GetDlgItem(d, TABS);
+    int w = 0, h = 0;
+    for (int p = 0; p < 4; p++) {
+        int pw, ph;
+        colour_page_size(p, &pw, &ph);
+        w = pw > w ? pw : w, h = ph > h ? ph : h;
+    }
+    if (tabs && w && h) {
+        RECT r{0, 0, w, h};
+        SendMessageW(tabs, TCM_ADJUSTRECT, 1, LPARAM(&r));
+        MoveWindow(tabs, 10, dpi_scale_int(45), r.right - r.left, r.bottom - r.top, 1);
+    }
+    for (int p = 0; p < 4; p++)
+        page_windows[p] = colour_pages[p].picture
+                              ? CreateWindowExW(0, pick_class(), u"", WS_CHILD, 0, 0, 0, 0, d, 0, 0, nullptr)
+                              : 0;
+}
+
+void repaint_page() {
+    if (page_windows[page]) InvalidateRect(page_windows[page], nullptr, 0);
+}
+
+// Shadow then highlight, two pixels, across the dialog s(7) above the tabs.
+void draw_etch(HWND d) {
+    HWND tabs = GetDlgItem(d, TABS);
+    if (!tabs) return;
+    RECT t, c;
+    GetWindowRect(tabs, &t);
+    MapWindowPoints(0, d, reinterpret_cast<POINT*>(&t), 2);
+    GetClientRect(d, &c);
+    int y = t.top - dpi_scale_int(7);
+    HDC dc = GetDC(d);
+    for (int k = 0; k < 2; k++) {
+        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(k ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, c.left, y + k, nullptr);
+        LineTo(dc, c.right, y + k);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    ReleaseDC(d, dc);
+}
+
 void init(HWND d) {
     dialog = d;
+    colour_pages_load();
     scheme_dialog_open();
+    make_pages(d);
     HWND tabs = GetDlgItem(d, TABS);
     for (int i = 0; i < 4; i++) {
         TCITEMW t{};
@@ -182,8 +313,13 @@ void init(HWND d) {
         t.pszText = const_cast<char16_t*>(TAB_LABELS[i]);
         SendMessageW(tabs, TCM_INSERTITEMW, WPARAM(i), LPARAM(&t));
     }
-    colour_button_create(0, u"", WS_TABSTOP, X2, 115, 90, 25, d, FG, 0);
-    colour_button_create(0, u"", WS_TABSTOP, X2 + 95, 115, 90, 25, d, BG, 0);
+    // each button after its label, so that keys reach them in that order
+    for (int id : {FG, BG}) {
+        HWND b = colour_button_create(0, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, id == FG ? X2 : X2 + 95, 115, 90, 25,
+                                      d, id, 0);
+        if (HWND label = GetDlgItem(d, id == FG ? 1002 : 1003); b && label)
+            SetWindowPos(b, label, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     fill_lists(d);
     int m = colour_settings.mask;
     CheckDlgButton(d, EDITOR, m & 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -208,6 +344,7 @@ intptr_t proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {
         case CBM_CHOSEN:
             // a colour button's choice: the element takes it, the button shows it
             if (lp) scheme_dialog_set_colour(int(wp), *reinterpret_cast<const uint32_t*>(lp));
+            repaint_page();
             mark(d, true);
             status(d, scheme_dialog.current);
             return 0;
@@ -253,6 +390,7 @@ intptr_t proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {
                     if (!scheme_dialog_choose(choice(d, SCHEMES))) SendMessageW(GetDlgItem(d, SCHEMES), CB_SETCURSEL, WPARAM(-1), 0);
                     SendMessageW(GetDlgItem(d, HOTKEY), HKM_SETHOTKEY, WPARAM(scheme_dialog.hot_key), 0);
                     show_page(d, page);
+                    repaint_page();
                     mark(d, true);
                     return 1;
                 case SAVE_AS:
@@ -270,6 +408,7 @@ intptr_t proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {
                         CheckDlgButton(d, SINGLE, BST_UNCHECKED);
                     else if (!checked(d, SINGLE))
                         colour_settings.single_bcol = 0;
+                    repaint_page();
                     mark(d, true);
                     return 1;
                 case IDIOMS:
@@ -279,6 +418,12 @@ intptr_t proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {
                 default: return 0;
             }
         }
+        case WM_ERASEBKGND: PostMessageW(d, WM_ETCH, 0, 0); return 0;
+        case WM_ETCH: draw_etch(d); return 1;
+        case WM_DESTROY:
+            colour_pages_free();
+            for (HWND& w : page_windows) w = 0;
+            return 0;
         case WM_CLOSE: close(d); return 1;
         default: return 0;
     }

@@ -13,6 +13,7 @@
 
 #include "config_values.h"
 #include "colour_dialog.h"
+#include "debugger_windows.h"
 #include "print_pages.h"
 #include "session_file_dialogs.h"
 #include "session_fonts.h"
@@ -293,6 +294,10 @@ void handler(HWND page, const parameter_record& r, int code) {
         print_page_handler(page, r.id, code, config_dialog_mode, config_selection_available);
     } else if (is(r, u"MorvaneMode")) {
         bool on = checked(page, r.id);
+        // the live option follows the box at once; the Debugger's windows
+        // do not exist in Morvane mode
+        if (on && !options().morvane_mode) debugger_windows_close();
+        set_morvane_mode(on);
         enable(page, id_of(u"DockableEditWindows"), !on);
         for (const char16_t* n : {u"SingleTrace", u"SessionOnTop", u"MorvaneModeSavePosition"}) enable(page, id_of(n), on);
     } else if (is(r, u"SingleTrace") && !fill) {
@@ -468,6 +473,9 @@ void config_page_init(HWND page) {
     }
     number_filters(page);
     saved_responses_init(page);
+    // the sheet's OK button prints
+    if (config_dialog_mode >= 10 && config_dialog_mode <= 12)
+        SendMessageW(GetParent(page), PSM_SETBUTTONTEXTW, PSBTN_OK, LPARAM(u"Print"));
     config_page_fill(page);
     // kind 11 lists select their stored entry as a selection change would
     for (int i = 0; i < parameter_count; i++) {

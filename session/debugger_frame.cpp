@@ -361,6 +361,8 @@ uint32_t debugger_focus_thread() {
 }
 
 HWND debugger_tracer_container(bool open) {
+    // in Morvane mode tracers stay windows of their own
+    if (options().morvane_mode) return 0;
     if (debugger_window) {
         if (is_child_window(debugger_window)) SendMessageW(debugger_window, DKM_RESTORE_PANE, 0, 0);
         debugger_refresh(0);
@@ -369,6 +371,11 @@ HWND debugger_tracer_container(bool open) {
     if (!open) return 0;
     docker_show(session_frame, DOCK_KEY_DEBUGGER, nullptr);
     return container_of(debugger_window);
+}
+
+void debugger_windows_close() {
+    for (HWND* w : {&si_stack_window, &token_pool_window, &threads_window, &debugger_window})
+        if (*w && IsWindow(*w)) DestroyWindow(*w);
 }
 
 void debugger_close_if_empty() {

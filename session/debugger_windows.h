@@ -36,6 +36,8 @@ void debugger_frame_install();
 // Where a new tracer goes: the Debugger's container, the Debugger opened
 // first when open is set; null without one.
 HWND debugger_tracer_container(bool open);
+// The Debugger, Threads, SI stack and Token Pool go (a switch to Morvane mode).
+void debugger_windows_close();
 // A Debugger left without tracers: floating it goes, docked it is minimised.
 void debugger_close_if_empty();
 // The chosen tab's thread; without a Debugger the interpreter's current thread.

@@ -19,6 +19,7 @@ struct sheet_state {
     int result = 0;  // 1 after a change was applied, as the sheet reports it
     std::u16string finish_text;
     HWND tabs = 0;   // a standard sheet's tab control: one tab per page
+    std::u16string ok_text = u"OK", cancel_text = u"Cancel";
 };
 std::map<HWND, sheet_state> sheets;
 
@@ -246,6 +247,22 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case PSM_INDEXTOHWND: return LRESULT(page_at(sheets[w], int(wp)));
         case PSM_GETRESULT: return sheets[w].result;
         case PSM_LAYOUTPAGES: layout_pages(w); return 0;
+        case PSM_SETBUTTONTEXTW:
+        case PSM_GETBUTTONTEXTW: {
+            sheet_state& s = sheets[w];
+            std::u16string* t = wp == PSBTN_OK ? &s.ok_text : wp == PSBTN_CANCEL ? &s.cancel_text : nullptr;
+            if (!t || !lp) return -1;
+            auto* text = reinterpret_cast<char16_t*>(lp);
+            if (msg == PSM_SETBUTTONTEXTW) {
+                *t = text;
+                if (t->size() >= size_t(SHEET_BUTTON_TEXT)) t->resize(size_t(SHEET_BUTTON_TEXT) - 1);
+                InvalidateRect(w, nullptr, 1);
+                return LRESULT(t->size());
+            }
+            std::copy(t->begin(), t->end(), text);
+            text[t->size()] = 0;
+            return LRESULT(t->size());
+        }
         case PSM_GETTABCONTROL: return LRESULT(sheets[w].tabs);
         case WM_NOTIFY: {
             // a tab chosen by the user shows its page, or goes back when the page stays

@@ -372,6 +372,11 @@ constexpr unsigned PSM_SETCURSEL = 0x465, PSM_REMOVEPAGE = 0x466, PSM_ADDPAGE = 
 constexpr unsigned PSM_QUERYAPPLYENABLED = WM_USER + 0x1F0, PSM_GETWIZBUTTONS = WM_USER + 0x1F1;
 // Not the system's either: every page is sized to the page area again.
 constexpr unsigned PSM_LAYOUTPAGES = WM_USER + 0x1F2;
+// Nor these: the caption of the sheet's OK or Cancel button (wParam PSBTN_OK
+// or PSBTN_CANCEL, lParam the text); get copies it into lParam (64 units
+// with the end) and answers its length, -1 for another button.
+constexpr unsigned PSM_SETBUTTONTEXTW = WM_USER + 0x1F3, PSM_GETBUTTONTEXTW = WM_USER + 0x1F4;
+constexpr int SHEET_BUTTON_TEXT = 64;
 constexpr unsigned PSBTN_BACK = 0, PSBTN_NEXT = 1, PSBTN_FINISH = 2, PSBTN_OK = 3, PSBTN_APPLYNOW = 4,
                    PSBTN_CANCEL = 5, PSBTN_HELP = 6;
 constexpr unsigned PSWIZB_BACK = 1, PSWIZB_NEXT = 2, PSWIZB_FINISH = 4, PSWIZB_DISABLEDFINISH = 8;

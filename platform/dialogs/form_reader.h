@@ -23,3 +23,16 @@ typedef int (*form_view_reader)(HWND dialog, form_key* out);
 void form_view_set_reader(form_view_reader reader, void (*done)() = nullptr);
 // The caption line and the rows, the focused one marked with '>'.
 std::vector<std::u16string> form_view_lines(HWND dialog);
+
+// Colour cells a form view shows below its rows (the colour palette's
+// grid): colour values (red | green << 8 | blue << 16) in rows of columns,
+// and the current cell (-1: none).
+struct form_swatches {
+    int columns = 0;
+    std::vector<uint32_t> colours;
+    int current = -1;
+};
+// The window's colour cells; false when it shows none.
+bool form_view_swatches(HWND w, form_swatches* out);
+// Who answers form_view_swatches (the palette, once it exists).
+void form_view_set_swatch_source(bool (*source)(HWND w, form_swatches* out));

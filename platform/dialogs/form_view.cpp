@@ -20,6 +20,7 @@ enum class kind { other, label, push, check, radio, group, edit, list, combo, re
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
 form_view_reader reader = nullptr;
+bool (*swatch_source)(HWND, form_swatches*) = nullptr;
 void (*reader_done)() = nullptr;
 
 bool same_class(const char16_t* a, const char16_t* b) {
@@ -340,9 +341,21 @@ std::vector<form_row> form_view_rows(HWND dialog) {
     return rows;
 }
 
+// A property sheet's own buttons are no windows: their captions as a last row.
+void sheet_buttons(HWND w, std::vector<std::u16string>* lines) {
+    char16_t cls[64];
+    if (!GetClassNameW(w, cls, 64) || !same_class(cls, WC_PROPSHEETW)) return;
+    char16_t ok[SHEET_BUTTON_TEXT] = {}, cancel[SHEET_BUTTON_TEXT] = {};
+    if (SendMessageW(w, PSM_GETBUTTONTEXTW, PSBTN_OK, LPARAM(ok)) < 0 ||
+        SendMessageW(w, PSM_GETBUTTONTEXTW, PSBTN_CANCEL, LPARAM(cancel)) < 0)
+        return;
+    lines->push_back(u"  <" + plain(ok) + u"> (Enter)  <" + plain(cancel) + u"> (Escape)");
+}
+
 std::vector<std::u16string> form_view_lines(HWND dialog) {
     std::vector<std::u16string> lines{u"== " + text_of(dialog) + u" =="};
     for (const form_row& r : form_view_rows(dialog)) lines.push_back((r.focused ? u"> " : u"  ") + r.text);
+    sheet_buttons(dialog, &lines);
     return lines;
 }
 
@@ -427,6 +440,13 @@ void form_view_run(HWND dialog) {
     }
     if (IsWindow(dialog)) last_lines = form_view_lines(dialog);
     if (reader_done) reader_done();
+}
+
+void form_view_set_swatch_source(bool (*source)(HWND, form_swatches*)) { swatch_source = source; }
+
+bool form_view_swatches(HWND w, form_swatches* out) {
+    *out = form_swatches{};
+    return swatch_source && swatch_source(w, out) && out->columns > 0 && !out->colours.empty();
 }
 
 bool form_view_answerer() { return !script.empty() || reader; }

@@ -12,6 +12,8 @@
 
 #include "../dialogs/form_reader.h"
 #include "key_decoder.h"
+#include "term_colours.h"
+#include "term_screen.h"
 #include "term_input.h"
 #include "term_mode.h"
 #include "term_question.h"
@@ -45,29 +47,59 @@ std::string utf8(const std::u16string& t, size_t width) {
     return s;
 }
 
+// A row of colour cells: each two blanks in its colour, the current one
+// between brackets, on the form's reverse video.
+std::string swatch_row(const form_swatches& sw, size_t first, int cols) {
+    std::string out = " ";
+    int used = 1;
+    for (size_t i = first; i < sw.colours.size() && i < first + size_t(sw.columns) && used + 4 < cols; i++) {
+        bool current = int(i) == sw.current;
+        term_cell c{U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0};
+        term_cell_colour(&c, sw.colours[i], true);
+        char sgr[80];
+        term_cell_sgr(c, sgr, sizeof sgr);
+        out += current ? "[" : " ";
+        out += sgr;
+        out += "  \x1b[0;7m";
+        out += current ? "]" : " ";
+        used += 4;
+    }
+    return out;
+}
+
 void draw(HWND dialog, int rows, int cols) {
     std::vector<std::u16string> lines = form_view_lines(dialog);
+    form_swatches sw;
+    std::vector<std::string> cells;
+    if (form_view_swatches(dialog, &sw))
+        for (size_t at = 0; at < sw.colours.size(); at += size_t(sw.columns)) cells.push_back(swatch_row(sw, at, cols));
+    // the cells keep their room below the caption
+    int room_for_lines = std::max(2, rows - int(cells.size()));
     // a form taller than the screen keeps its caption and shows the rows
     // around the focused one
-    if (rows > 2 && int(lines.size()) > rows) {
+    if (room_for_lines > 2 && int(lines.size()) > room_for_lines) {
         int focus = 1;
         for (size_t i = 1; i < lines.size(); i++)
             if (lines[i].rfind(u"> ", 0) == 0) {
                 focus = int(i);
                 break;
             }
-        int room = rows - 1;
+        int room = room_for_lines - 1;
         int start = std::max(1, std::min(focus - room / 2, int(lines.size()) - room));
         std::vector<std::u16string> shown{lines[0]};
         shown.insert(shown.end(), lines.begin() + start, lines.begin() + start + room);
         lines = shown;
     }
-    int n = int(lines.size()) < rows ? int(lines.size()) : rows;
+    std::vector<std::string> out_lines;
+    for (size_t i = 0; i < lines.size(); i++) {
+        out_lines.push_back(utf8(lines[i], size_t(cols > 1 ? cols - 1 : 1)));
+        if (i == 0) out_lines.insert(out_lines.end(), cells.begin(), cells.end());
+    }
+    int n = int(out_lines.size()) < rows ? int(out_lines.size()) : rows;
     std::string out = "\x1b" "7";
     for (int i = 0; i < drawn_rows; i++) out += "\x1b[" + std::to_string(rows - i) + ";1H\x1b[2K";
     for (int i = 0; i < n; i++)
-        out += "\x1b[" + std::to_string(rows - n + 1 + i) + ";1H\x1b[0;7m\x1b[2K" +
-               utf8(lines[size_t(i)], size_t(cols > 1 ? cols - 1 : 1)) + "\x1b[0m";
+        out += "\x1b[" + std::to_string(rows - n + 1 + i) + ";1H\x1b[0;7m\x1b[2K" + out_lines[size_t(i)] + "\x1b[0m";
     drawn_rows = n;
     put(out);
 }

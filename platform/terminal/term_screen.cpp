@@ -55,23 +55,7 @@ void set_pen(term_screen* s, out_buffer* b, const term_cell& c) {
         s->pen.bg_rgb == c.bg_rgb)
         return;
     char sgr[80];
-    int k = snprintf(sgr, sizeof sgr, "\x1b[0");
-    if (c.attr & TERM_BOLD) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";1");
-    if (c.attr & TERM_ITALIC) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";3");
-    if (c.attr & TERM_REVERSE) k += snprintf(sgr + k, sizeof sgr - size_t(k), ";7");
-    if (c.attr & TERM_RGB_FG)
-        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";38;2;%u;%u;%u", c.fg_rgb >> 16, (c.fg_rgb >> 8) & 0xFF, c.fg_rgb & 0xFF);
-    else if (c.fg >= 16 && c.fg != TERM_DEFAULT_COLOUR)
-        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";38;5;%d", c.fg);
-    else if (c.fg != TERM_DEFAULT_COLOUR)
-        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.fg < 8 ? 30 + c.fg : 90 + (c.fg & 7));
-    if (c.attr & TERM_RGB_BG)
-        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";48;2;%u;%u;%u", c.bg_rgb >> 16, (c.bg_rgb >> 8) & 0xFF, c.bg_rgb & 0xFF);
-    else if (c.bg >= 16 && c.bg != TERM_DEFAULT_COLOUR)
-        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";48;5;%d", c.bg);
-    else if (c.bg != TERM_DEFAULT_COLOUR)
-        k += snprintf(sgr + k, sizeof sgr - size_t(k), ";%d", c.bg < 8 ? 40 + c.bg : 100 + (c.bg & 7));
-    snprintf(sgr + k, sizeof sgr - size_t(k), "m");
+    term_cell_sgr(c, sgr, sizeof sgr);
     put_str(b, sgr);
     s->pen = c;
     s->pen_known = true;
@@ -177,6 +161,31 @@ bool alloc_cells(term_screen* s, int rows, int cols) {
 }
 
 }  // namespace
+
+int term_cell_sgr(const term_cell& c, char* sgr, size_t cap) {
+    if (cap < 80) {
+        if (cap) sgr[0] = 0;
+        return 0;
+    }
+    int k = snprintf(sgr, cap, "\x1b[0");
+    if (c.attr & TERM_BOLD) k += snprintf(sgr + k, cap - size_t(k), ";1");
+    if (c.attr & TERM_ITALIC) k += snprintf(sgr + k, cap - size_t(k), ";3");
+    if (c.attr & TERM_REVERSE) k += snprintf(sgr + k, cap - size_t(k), ";7");
+    if (c.attr & TERM_RGB_FG)
+        k += snprintf(sgr + k, cap - size_t(k), ";38;2;%u;%u;%u", c.fg_rgb >> 16, (c.fg_rgb >> 8) & 0xFF, c.fg_rgb & 0xFF);
+    else if (c.fg >= 16 && c.fg != TERM_DEFAULT_COLOUR)
+        k += snprintf(sgr + k, cap - size_t(k), ";38;5;%d", c.fg);
+    else if (c.fg != TERM_DEFAULT_COLOUR)
+        k += snprintf(sgr + k, cap - size_t(k), ";%d", c.fg < 8 ? 30 + c.fg : 90 + (c.fg & 7));
+    if (c.attr & TERM_RGB_BG)
+        k += snprintf(sgr + k, cap - size_t(k), ";48;2;%u;%u;%u", c.bg_rgb >> 16, (c.bg_rgb >> 8) & 0xFF, c.bg_rgb & 0xFF);
+    else if (c.bg >= 16 && c.bg != TERM_DEFAULT_COLOUR)
+        k += snprintf(sgr + k, cap - size_t(k), ";48;5;%d", c.bg);
+    else if (c.bg != TERM_DEFAULT_COLOUR)
+        k += snprintf(sgr + k, cap - size_t(k), ";%d", c.bg < 8 ? 40 + c.bg : 100 + (c.bg & 7));
+    k += snprintf(sgr + k, cap - size_t(k), "m");
+    return k;
+}
 
 bool term_screen_init(term_screen* s, int rows, int cols) {
     *s = term_screen{};

@@ -22,6 +22,10 @@ struct term_cell {
     }
 };
 
+// The SGR sequence that gives a cell's colours and attributes (from a
+// reset); its length. cap must be 80 or more.
+int term_cell_sgr(const term_cell& c, char* out, size_t cap);
+
 // DECSCUSR shapes: a steady block for overtype, a steady bar for insert.
 constexpr int CARET_BLOCK = 2, CARET_BAR = 6;
 

@@ -18,6 +18,8 @@
 #include "../../session/config_lookup.h"
 #include "../../session/config_pages.h"
 #include "../../session/config_values.h"
+#include "../../session/debugger_windows.h"
+#include "../../apl/dudav/src/options.h"
 #include "window_test_support.h"
 
 namespace config_pages_test {
@@ -93,6 +95,35 @@ TEST_F(ConfigPages, MorvaneModeAndDependants) {
     for (int id : {145, 214, 148}) EXPECT_FALSE(enabled(id)) << id;
     click(450, true);
     EXPECT_TRUE(enabled(800));
+}
+
+// The live MorvaneMode follows the box at fill and on each click, and
+// MorvaneModeSavePosition counts by it; switching it on closes the
+// Debugger's windows, which do not exist in Morvane mode; the next load
+// reads the stored value again.
+TEST_F(ConfigPages, MorvaneModeIsLive) {
+    check(147);
+    settings_write_string(u"MorvaneModeSavePosition", u"1");
+    load_interpreter_options();
+    ASSERT_EQ(options().morvane_mode, 0);
+    HWND tool = CreateWindowExW(0, u"ConfigPage", u"", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    debugger_window = tool;
+    settings_write_string(u"MorvaneMode", u"1");
+    config_values_load();
+    config_page_fill(page);
+    EXPECT_EQ(options().morvane_mode, 1);
+    EXPECT_EQ(options().morvane_save_position, 1);
+    EXPECT_FALSE(IsWindow(tool));
+    EXPECT_EQ(debugger_tracer_container(true), 0u);   // nor opened for a tracer
+    click(147, false);
+    EXPECT_EQ(options().morvane_mode, 0);
+    EXPECT_EQ(options().morvane_save_position, 0);
+    click(147, true);
+    EXPECT_EQ(options().morvane_mode, 1);
+    settings_write_string(u"MorvaneMode", u"0");
+    load_interpreter_options();
+    EXPECT_EQ(options().morvane_mode, 0);
+    debugger_window = 0;
 }
 
 // DMXOutputOnError 3 checks both boxes; unchecking 801 makes it 2.

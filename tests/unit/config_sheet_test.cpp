@@ -135,6 +135,7 @@ TEST_F(ConfigSheet, RefusedValueKeepsTheSheetAndOkWrites) {
     EXPECT_TRUE(has_line(lines, u"== Tavrel APL-64 Configuration =="));
     EXPECT_TRUE(has_line(lines, u"-- Trace/Edit --"));
     EXPECT_TRUE(has_line(lines, u"⎕IO: 1"));  // a 199 label names the system variable
+    EXPECT_TRUE(has_line(lines, u"  <OK> (Enter)  <Cancel> (Escape)"));
 }
 
 // In the ⎕IO field only 0 and 1 can be typed; a pasted 5 is refused on OK
@@ -166,6 +167,8 @@ TEST_F(ConfigSheet, NumberFieldsFilterWhatIsTyped) {
     }};
     step = 0;
     EXPECT_EQ(configuration_dialog(13, 0, false), 0);
+    // Print Setup keeps its OK; the print dialogs print
+    EXPECT_TRUE(has_line(form_view_last_lines(), u"  <OK> (Enter)  <Cancel> (Escape)"));
 }
 
 // The input tables' list holds the tables of the search path's folder that
@@ -251,6 +254,7 @@ TEST_F(ConfigSheet, PrintDialogWithoutASelection) {
     EXPECT_EQ(configuration_dialog(12, 0, false), 1);
     EXPECT_TRUE(printer);
     EXPECT_TRUE(has_line(form_view_last_lines(), u"== Tavrel APL-64 Print =="));
+    EXPECT_TRUE(has_line(form_view_last_lines(), u"  <Print> (Enter)  <Cancel> (Escape)"));
 }
 
 // The colour-scheme dialog: without anyone to answer it stays open until
@@ -301,6 +305,9 @@ TEST_F(ConfigSheet, ColourSchemeDialogWindow) {
         uint32_t now = colour_elements[scheme_dialog.current].colour;
         EXPECT_NE(now, before);
         EXPECT_EQ(colour_button_colour(GetDlgItem(w, 32)), now);
+        // the button keeps the focus: Enter there would drop the palette again
+        EXPECT_EQ(GetFocus(), GetDlgItem(w, 32));
+        SetFocus(GetDlgItem(w, IDOK));
         return ENTER;
     }};
     scheme_dialog_toggle();

@@ -173,6 +173,7 @@ namespace {
 
 interpreter_options current;
 bool loaded = false;
+int32_t stored_save_position = 0;  // MorvaneModeSavePosition as read, before MorvaneMode counts
 int32_t last_read;
 
 int32_t clamp_to(const parameter_record* r, int64_t v) {
@@ -259,8 +260,8 @@ int32_t load_interpreter_options() {
     o.trap_flags = named(u"TrapFlags", 2);
     o.dockable_edit_windows = row_value(u"DockableEditWindows");
     o.morvane_mode = row_value(u"MorvaneMode");
-    int32_t save_position = row_value(u"MorvaneModeSavePosition");
-    o.morvane_save_position = o.morvane_mode && save_position ? 1 : 0;
+    stored_save_position = row_value(u"MorvaneModeSavePosition");
+    o.morvane_save_position = o.morvane_mode && stored_save_position ? 1 : 0;
     o.single_trace = row_value(u"SingleTrace") != 0 || remote_initialised ? 1 : 0;
     o.add_class_headers = row_value(u"AddClassHeaders");
     o.skip_lines = named(u"SkipLines", 0);
@@ -296,6 +297,13 @@ int32_t code_magnitude() { return options().code_magnitude; }
 int32_t set_auto_format(int32_t v) {
     int32_t previous = options().auto_format;
     current.auto_format = v != 0;
+    return previous;
+}
+
+int32_t set_morvane_mode(int32_t v) {
+    int32_t previous = options().morvane_mode;
+    current.morvane_mode = v != 0;
+    current.morvane_save_position = current.morvane_mode && stored_save_position ? 1 : 0;
     return previous;
 }
 

@@ -60,6 +60,9 @@ int32_t set_auto_format(int32_t v);     // answers the previous value
 int32_t set_code_magnitude(int32_t v);  // the clamp as loading; the previous value
 // Turned on by the Debugger, which shows one tracer per thread; until the next load.
 int32_t set_single_trace(int32_t v);    // the previous value
+// The live MorvaneMode (the Configuration dialog's box), until the next
+// load; MorvaneModeSavePosition counts again by it. The previous value.
+int32_t set_morvane_mode(int32_t v);
 
 // Whether to open one trace window per suspended level: depth d of the
 // defined-function frames, windows w open, remote client attached, and the
