@@ -729,7 +729,10 @@ void ctl_lists_window_made(int n, HWND w) {
 void ctl_lists_install() {
     for (int cls : {C_LIST, C_COMBO, C_COMBOEX, C_TRACKBAR, C_PROGRESSBAR, C_UPDOWN})
         gui_class_hook_set(cls, &lists_row);
-    if (gui_notify_handler != lists_notify) {
+    // once: installed again below another handler, the chain would loop
+    static bool chained = false;
+    if (!chained) {
+        chained = true;
         previous_notify = gui_notify_handler;
         gui_notify_handler = lists_notify;
     }
