@@ -110,7 +110,7 @@ const VARIANT* deref(const VARIANT* v) { return v->vt == (VT_BYREF | VT_VARIANT)
 
 constexpr DISPID ID_COUNT = 1, ID_NAME = 2, ID_ADD = 3, ID_ECHO = 4, ID_FAIL = 5, ID_CHILD = 6, ID_SWAP = 7,
                  ID_ITEM = 8, ID_ITEMS = 9, ID_RESET = 10,
-                 ID_METHOD_ENUM = 11, ID_CALLS = 12, ID_CELL = 13;
+                 ID_METHOD_ENUM = 11, ID_CALLS = 12, ID_CELL = 13, ID_TICK = 14, ID_TICKS = 15;
 struct member_row {
     const char16_t* name;
     DISPID id;
@@ -120,7 +120,7 @@ const member_row members[] = {{u"Count", ID_COUNT}, {u"Name", ID_NAME},   {u"Add
                               {u"Swap", ID_SWAP},   {u"Item", ID_ITEM},   {u"Items", ID_ITEMS},
                               {u"Reset", ID_RESET}, {u"_NewEnum", DISPID_NEWENUM},
                               {u"MethodEnum", ID_METHOD_ENUM}, {u"Calls", ID_CALLS},
-                              {u"Cell", ID_CELL}};
+                              {u"Cell", ID_CELL},   {u"Tick", ID_TICK},   {u"Ticks", ID_TICKS}};
 
 bool same_name(const OLECHAR* a, const char16_t* b) {
     for (; *a && *b; a++, b++) {
@@ -166,7 +166,8 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
     int32_t count = 0;
     bool method_enum = false;
     int32_t cells[4][4] = {};   // Cell(i, [j]): a table read and set through an index
-    int32_t item_calls = 0;     // calls of Item, so tests see which were made   // _NewEnum only as a method, as some collections offer it
+    int32_t item_calls = 0;     // calls of Item, so tests see which were made
+    int32_t ticks = 0;          // calls of Tick   // _NewEnum only as a method, as some collections offer it
     BSTR name = nullptr;
     ~scriptable() { sys().free_string(name); }
     HRESULT GetTypeInfoCount(uint32_t* n) override {
@@ -324,6 +325,20 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
             case ID_CALLS:
                 if (!get || n) return DISP_E_MEMBERNOTFOUND;
                 if (result) result->vt = VT_I4, result->lVal = item_calls;
+                return S_OK;
+            case ID_TICK: {
+                // Tick(n): counts the call, and answers n times the count
+                int32_t v;
+                if (!call) return DISP_E_MEMBERNOTFOUND;
+                if (n != 1) return DISP_E_BADPARAMCOUNT;
+                if (!int_of(arg(0), &v)) return arg_error && (*arg_error = 0), DISP_E_TYPEMISMATCH;
+                ticks++;
+                if (result) result->vt = VT_I4, result->lVal = v * ticks;
+                return S_OK;
+            }
+            case ID_TICKS:
+                if (!get || n) return DISP_E_MEMBERNOTFOUND;
+                if (result) result->vt = VT_I4, result->lVal = ticks;
                 return S_OK;
             case ID_RESET:
                 if (!call) return DISP_E_MEMBERNOTFOUND;

@@ -15,6 +15,8 @@
 // allocates and never holds a heap pointer across anything that could move it.
 #include "quickline.h"
 #include <cmath>
+#include "aplmon.h"
+#include "bc_member.h"
 #include "bcdfn.h"
 #include "bytecode.h"
 #include "search_retain.h"
@@ -25,6 +27,8 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "isolate.h"
+#include "member_site.h"
 #include "names.h"
 #include "oo.h"
 #include "profile.h"
@@ -34,6 +38,7 @@
 #include "tokens.h"
 #include "treestamp.h"
 #include "util.h"
+#include "wrapcall.h"
 
 // The nodes a call of the function localises, its one result name's and its
 // arguments' (right, left) among them; -1 when it has no template, localises
@@ -89,6 +94,11 @@ int64_t origin_now = ORIGIN_UNREAD;
 inline int64_t origin() {
     if (origin_now == ORIGIN_UNREAD) origin_now = index_origin();
     return origin_now;
+}
+int migration_now = -1;
+inline int migration() {
+    if (migration_now < 0) migration_now = current_migration_level();
+    return migration_now;
 }
 
 inline bool ends_statement_token(unsigned t) { return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL; }
@@ -200,9 +210,10 @@ constexpr unsigned QUAD_NEW_TOKEN = 239 - 203;
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
 constexpr unsigned IDIOM_APPEND = 42;
 // functions[j] codes besides the primitives': a monadic or dyadic call of
-// step_call[j] (a monadic call has no operand of its own), and monadic ⊃,
-// which leaves a simple scalar as it is (no operand either)
-constexpr uint8_t FN_FIRST = 0xFD, FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
+// step_call[j] (a monadic call has no operand of its own), monadic ⊃,
+// which leaves a simple scalar as it is (no operand either), and ⊃ns.Member
+// of an outside object's member (the statement's member_ns and member_node)
+constexpr uint8_t FN_FIRST = 0xFC, FN_MEMBER_CALL = 0xFD, FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
 struct decoded_statement {
     uint8_t kind;
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
@@ -218,6 +229,11 @@ struct decoded_statement {
     pocket* step_node[MAX_OPERANDS - 1];
     word step_function[MAX_OPERANDS - 1];
     member_name members[MAX_OPERANDS + 1];  // the index's and the operands'
+    // FN_MEMBER_CALL's ns and Member nodes, and the place of ns's token, as
+    // the walk keeps the call site
+    pocket* member_ns;
+    pocket* member_node;
+    uint32_t member_at;
 };
 // The straight roads of the commonest statements, chosen when the line is
 // read: name←a f b and a keyword's test of a f b, a and b plain names or
@@ -226,9 +242,10 @@ struct decoded_statement {
 // the statement to it, untouched, when a value turns out unusual.
 // op: name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
 // STEP_WALK: a statement the walk runs.
-// STEP_MOVE: name←other or name←⊃other; STEP_NEXT: :EndFor's step.
+// STEP_MOVE: name←other or name←⊃other; STEP_NEXT: :EndFor's step;
+// STEP_MEMBER: the general road of a statement that calls a member.
 constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67,
-                  STEP_MOVE = 68, STEP_NEXT = 69;
+                  STEP_MOVE = 68, STEP_NEXT = 69, STEP_MEMBER = 70;
 struct straight_operand {
     pocket* node;  // nullptr for the constant value
     number value;
@@ -728,6 +745,32 @@ inline bool first_is_monadic(unsigned t) {
     return t == TK_LEFT_ARROW || quick_function(t) || t == TK_RIGHT_SHOE || t == TK_KEYWORD || ends_statement_token(t);
 }
 
+// ⊃ns.Member applied to the statement's first operand, a plain name or a
+// constant, ns and Member plain names and a function or an arrow left of the
+// ⊃: the walk calls such a member at once from a site that called it before,
+// asking only its first item (dotted.cpp). q (at the chain's end) moves to
+// the token left of the ⊃.
+bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d) {
+    // [ns][0][1][.][Member][0][1][chain], a ⊃ left of it
+    if (decoding_call || names_resolved || q[-1] != 1 || q[-2] != 0 || q[-3] < TK_FIRST_NAME || q[-4] != TK_NDOT ||
+        q[-5] != 1 || q[-6] != 0 || q[-7] < TK_FIRST_NAME || q[-8] != TK_RIGHT_SHOE ||
+        (!quick_function(q[-9]) && q[-9] != TK_LEFT_ARROW))
+        return false;
+    const decoded_operand& a = d.operands[0];
+    if (a.node ? !a.plain || a.call || a.member : a.argument) return false;
+    pocket* ns = plain_node(q[-7] - TK_FIRST_NAME);
+    unsigned mi = q[-3] - TK_FIRST_NAME;
+    if (!ns || mi >= names_count) return false;
+    word e = names[mi];
+    if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
+    d.functions[0] = FN_MEMBER_CALL;
+    d.member_ns = ns;
+    d.member_node = as_pocket(e);
+    d.member_at = uint32_t((q - 7) - body_bytes(body));
+    q -= 9;
+    return true;
+}
+
 // Reads statement's tokens from its last byte leftwards; false when the walk
 // must run it (the line's later statements then too).
 [[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
@@ -743,6 +786,11 @@ inline bool first_is_monadic(unsigned t) {
                 d.operands[count] = decoded_operand{};
                 q--;
                 count++;
+                continue;
+            }
+            if (*q == TK_NICS && count == 1 && decode_member_call(body, q, d)) {
+                d.operands[1] = decoded_operand{};
+                count = 2;
                 continue;
             }
             if (quick_function(*q)) {
@@ -934,6 +982,48 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     return call_value(d.step_call[j - 1], d.step_node[j - 1], d.step_function[j - 1], v);
 }
 
+// Set when the statement being run has called its member: the walk, if it
+// gets the statement, must take the call's outcome (member_handover).
+bool member_called = false;
+// Set when the heap moved during the call: the run's places must be read again.
+bool member_moved = false;
+
+// ⊃ns.Member v: what the walk's direct call of a member at a site that has
+// called it before tests (dotted.cpp), then the module's call, v the answer.
+[[gnu::noinline]] bool member_call(const decoded_statement& d, quick_value& v) {
+    if (!bc_member_table.quick_call || aplmon_active || isolate_names_made || axis_register ||
+        migration() > 1 || is_oo_space(as_pocket(here_word)))
+        return false;
+    pocket* s = d.member_ns;
+    unsigned c = sn_class(s);
+    word w = sn_value(s);
+    if ((c != NC_VARIABLE && c != NC_NAMESPACE) || (s->flags & SN_PROPERTY_MARKS) || w < SMALL_VALUE_LIMIT)
+        return false;
+    pocket* ns = space_of_ref(w);
+    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_NULL | NSF_CAST_VIEW)) ||
+        pword(ns, NS_GUI) < SMALL_VALUE_LIMIT || is_oo_space(ns) || pword(ns, NS_TREE) < SMALL_VALUE_LIMIT)
+        return false;
+    uint64_t token = 0;
+    pocket* m = member_site_member(code_register.pocket, d.member_at, ns, d.member_node, &token);
+    if (!m || sn_class(m) != NC_UNDEFINED || (m->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
+        sn_value(m) >= SMALL_VALUE_LIMIT || node_owner_space(m) != ns)
+        return false;
+    member_number arg{v.is_float ? v.d : 0.0, v.is_float ? 0 : v.i, v.is_float, 0}, out;
+    uint64_t runs = protected_runs, epoch = g_code_epoch;
+    int r = bc_member_table.quick_call(ns, token, &arg, &out);
+    if (r == MQ_NONE) return false;
+    member_called = true;
+    member_moved = epoch != g_code_epoch;
+    // APL code that ran meanwhile may have changed what the statement reads
+    if (r != MQ_ANSWER || runs != protected_runs || member_moved) return false;
+    v.source = 0;
+    v.is_truth = out.is_truth;
+    v.is_float = out.is_float;
+    if (out.is_float) v.d = out.d;
+    else v.i = out.i;
+    return true;
+}
+
 // The value of a statement's operands and functions, rightmost first.
 [[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
     if (!load(d.operands[0], v)) return false;
@@ -945,8 +1035,8 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     for (unsigned j = 1; j < d.count; j++) {
         unsigned f = d.functions[j - 1];
         if (f == FN_FIRST) continue;
-        if (f >= FN_MONADIC_CALL) [[unlikely]] {
-            if (!call_step(d, j, v)) return false;
+        if (f >= FN_MEMBER_CALL) [[unlikely]] {
+            if (f == FN_MEMBER_CALL ? !member_call(d, v) : !call_step(d, j, v)) return false;
             continue;
         }
         quick_value x;
@@ -993,6 +1083,7 @@ inline void straight_operand_of(const decoded_operand& o, straight_operand& out)
 }
 
 uint8_t step_of(const decoded_statement& d) {
+    if (d.count >= 2 && d.functions[0] == FN_MEMBER_CALL) return STEP_MEMBER;
     if (d.kind == D_ASSIGN && d.operands[0].node && is_straight(d.operands[0]) &&
         (d.count == 1 || (d.count == 2 && d.functions[0] == FN_FIRST)))
         return STEP_MOVE;
@@ -1068,7 +1159,7 @@ uint8_t step_of(const decoded_statement& d) {
         }
         const decoded_statement& d = L.s[k];
         t.op = d.kind == D_WALK ? STEP_WALK : step_of(d);
-        if (t.op == STEP_GENERAL || t.op == STEP_WALK) continue;
+        if (t.op == STEP_GENERAL || t.op == STEP_WALK || t.op == STEP_MEMBER) continue;
         if (d.count) {
             straight_operand_of(d.operands[0], t.right);
             straight_operand_of(d.operands[1], t.left);
@@ -1110,6 +1201,7 @@ bool quick_context() {
             here_word = root_slot(RS_CURRENT_SPACE);
             binary_now = -1;
             origin_now = ORIGIN_UNREAD;
+            migration_now = -1;
         }
     }
     return context_usable;
@@ -1220,8 +1312,26 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 // Any quick statement: GS_DONE, GS_JUMPED with the line set, or GS_WALK
 // (nothing changed) when the walk must run it.
+[[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, run_point& at);
+
 [[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
     if (d.kind == D_WALK) return GS_WALK;
+    return statement_of(frame, d, at);
+}
+
+// A statement that calls a member (STEP_MEMBER): when the walk gets it after
+// the call, it runs it from its start with the call's outcome handed over.
+[[gnu::noinline]] int member_statement(pocket* frame, const decoded_statement& d, run_point& at) {
+    member_called = false;
+    int g = statement_of(frame, d, at);
+    if (g == GS_WALK && member_called) {
+        bc_member_table.quick_keep();
+        member_handover_begin();
+    }
+    return g;
+}
+
+[[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, run_point& at) {
     quick_value v;
     if (d.count && !chain_value(d, v)) return GS_WALK;
     if (d.kind == D_ASSIGN) {
@@ -1265,9 +1375,11 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 // One line from statement `first` on: QL_DONE with `line` moved on by one,
 // QL_JUMPED with `line` set by a keyword, or the index of the statement the
-// walk must run.
+// walk must run. Member calls are made only when `members`: in the line
+// loop's own runs (quick_line), whose callers hold no places a call could
+// move.
 [[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
-                                           unsigned first) {
+                                           unsigned first, bool members) {
     for (const straight_step* t = L.steps + first;; t++) {
         switch (t->op) {
 #define STRAIGHT_ASSIGN(F)           \
@@ -1324,6 +1436,20 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             break;
         case STEP_END: line += 1; return QL_DONE;
         case STEP_WALK: return t->statement;
+        case STEP_MEMBER: {
+            if (!members) return t->statement;
+            run_point at{line, stop};
+            // (APL code the call runs may read other lines into L's place)
+            unsigned k = t->statement;
+            int g = member_statement(frame, L.s[k], at);
+            if (g == GS_WALK) return int(k);
+            stop = at.stop;
+            if (g == GS_JUMPED) {
+                line = at.line;
+                return QL_JUMPED;
+            }
+            continue;
+        }
         default: break;
         }
         run_point at{line, stop};
@@ -1378,9 +1504,18 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
                 }
             }
         }
-        int r = run_line(frame, *L, line, stop, 0);
+        int r = run_line(frame, *L, line, stop, 0, true);
         if (r >= 0) {
-            quick_line_new_possible = (L->may_new >> r) & 1;
+            if (member_moved) [[unlikely]] {
+                // a member call moved the heap: the frame and the line as they are now
+                member_moved = false;
+                frame = si_top();
+                body = as_pocket(pword(as_pocket(pword(frame, CF_FUNCTION)), FR_BODY));
+                uint8_t* c = body_bytes(body) + body_line_last(body, unsigned(line));
+                last = *c == TK_COMMENT ? c - 3 : c;
+                L = nullptr;
+            }
+            quick_line_new_possible = L && ((L->may_new >> r) & 1);
             // the walk starts the line (from statement r) with the cursor at its end
             if (r > 0) outcome = QL_DONE;
             pword(frame, CF_LINE) = line;
@@ -1424,7 +1559,8 @@ int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, u
     const decoded_line& L = kept_line(body, line, last);
     if (first >= L.count) return int(first);
     const uint8_t* stop = last;
-    int r = run_line(frame, L, line, stop, first);
+    // (its callers hold places a member call could move)
+    int r = run_line(frame, L, line, stop, first, false);
     if (r >= 0) return r;
     pword(frame, CF_LINE) = line;
     code_register.cursor = word(stop);
