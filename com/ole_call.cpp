@@ -441,7 +441,7 @@ int ole_quick_call(int n, IDispatch* d, DISPID id, const member_number* arg, mem
         kept.armed = true;
         return MQ_WALK;
     }
-    excepinfo_clear(&kept.e);
+    if (e.bstrSource || e.bstrDescription || e.bstrHelpFile) excepinfo_clear(&kept.e);
     ole_after_call();
     return MQ_ANSWER;
 }
