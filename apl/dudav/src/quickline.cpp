@@ -13,6 +13,11 @@
 // heap or meet an interrupt) or holds anything unusual is left untouched and
 // the walk runs it from its start. So the quick road never signals, never
 // allocates and never holds a heap pointer across anything that could move it.
+// A call of an OLE object's member (⊃obj.Member x) is the one action taken
+// before a statement is read to its end: once made, a statement the quick
+// road cannot finish goes to the walk with the call's outcome, which the
+// walk takes in place of calling again; and the places the run holds are
+// read again if the call moved the heap.
 #include "quickline.h"
 #include <cmath>
 #include "aplmon.h"
@@ -1311,26 +1316,7 @@ struct run_point {
 constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 // Any quick statement: GS_DONE, GS_JUMPED with the line set, or GS_WALK
-// (nothing changed) when the walk must run it.
-[[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, run_point& at);
-
-[[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
-    if (d.kind == D_WALK) return GS_WALK;
-    return statement_of(frame, d, at);
-}
-
-// A statement that calls a member (STEP_MEMBER): when the walk gets it after
-// the call, it runs it from its start with the call's outcome handed over.
-[[gnu::noinline]] int member_statement(pocket* frame, const decoded_statement& d, run_point& at) {
-    member_called = false;
-    int g = statement_of(frame, d, at);
-    if (g == GS_WALK && member_called) {
-        bc_member_table.quick_keep();
-        member_handover_begin();
-    }
-    return g;
-}
-
+// (nothing changed, a member call's outcome aside) when the walk must run it.
 [[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, run_point& at) {
     quick_value v;
     if (d.count && !chain_value(d, v)) return GS_WALK;
@@ -1371,6 +1357,23 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
     // where the walk stands when the keyword has jumped
     at.stop = d.stop;
     return GS_JUMPED;
+}
+
+[[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
+    if (d.kind == D_WALK) return GS_WALK;
+    return statement_of(frame, d, at);
+}
+
+// A statement that calls a member (STEP_MEMBER): when the walk gets it after
+// the call, it runs it from its start with the call's outcome handed over.
+[[gnu::noinline]] int member_statement(pocket* frame, const decoded_statement& d, run_point& at) {
+    member_called = false;
+    int g = statement_of(frame, d, at);
+    if (g == GS_WALK && member_called) {
+        bc_member_table.quick_keep();
+        member_handover_begin();
+    }
+    return g;
 }
 
 // One line from statement `first` on: QL_DONE with `line` moved on by one,
