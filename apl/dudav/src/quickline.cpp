@@ -217,7 +217,8 @@ constexpr unsigned IDIOM_APPEND = 42;
 // functions[j] codes besides the primitives': a monadic or dyadic call of
 // step_call[j] (a monadic call has no operand of its own), monadic ⊃,
 // which leaves a simple scalar as it is (no operand either), and ⊃ns.Member
-// of an outside object's member (the statement's member_ns and member_node)
+// of an outside object's member (first of a line's statement: its
+// member_site)
 constexpr uint8_t FN_FIRST = 0xFC, FN_MEMBER_CALL = 0xFD, FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
 struct decoded_statement {
     uint8_t kind;
@@ -234,11 +235,13 @@ struct decoded_statement {
     pocket* step_node[MAX_OPERANDS - 1];
     word step_function[MAX_OPERANDS - 1];
     member_name members[MAX_OPERANDS + 1];  // the index's and the operands'
-    // FN_MEMBER_CALL's ns and Member nodes, and the place of ns's token, as
-    // the walk keeps the call site
-    pocket* member_ns;
-    pocket* member_node;
-    uint32_t member_at;
+};
+// FN_MEMBER_CALL's ns and Member nodes, and the place of ns's token, as the
+// walk keeps the call site.
+struct member_site {
+    pocket* ns;
+    pocket* node;
+    uint32_t at;
 };
 // The straight roads of the commonest statements, chosen when the line is
 // read: name←a f b and a keyword's test of a f b, a and b plain names or
@@ -288,6 +291,7 @@ struct decoded_line {
     // the line's statements as the run takes them, STEP_END after the last
     straight_step steps[MAX_STATEMENTS + 1];
     decoded_statement s[MAX_STATEMENTS];
+    member_site sites[MAX_STATEMENTS];
 };
 decoded_line cache[CACHE_LINES];
 uint8_t recent_way[CACHE_LINES / 2];
@@ -754,10 +758,11 @@ inline bool first_is_monadic(unsigned t) {
 // constant, ns and Member plain names and a function or an arrow left of the
 // ⊃: the walk calls such a member at once from a site that called it before,
 // asking only its first item (dotted.cpp). q (at the chain's end) moves to
-// the token left of the ⊃.
-bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d) {
+// the token left of the ⊃. Only a line's statements are read so (site is
+// where the line keeps the statement's member).
+bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d, member_site* site) {
     // [ns][0][1][.][Member][0][1][chain], a ⊃ left of it
-    if (decoding_call || names_resolved || q[-1] != 1 || q[-2] != 0 || q[-3] < TK_FIRST_NAME || q[-4] != TK_NDOT ||
+    if (!site || decoding_call || names_resolved || q[-1] != 1 || q[-2] != 0 || q[-3] < TK_FIRST_NAME || q[-4] != TK_NDOT ||
         q[-5] != 1 || q[-6] != 0 || q[-7] < TK_FIRST_NAME || q[-8] != TK_RIGHT_SHOE ||
         (!quick_function(q[-9]) && q[-9] != TK_LEFT_ARROW))
         return false;
@@ -769,16 +774,15 @@ bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d) {
     word e = names[mi];
     if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
     d.functions[0] = FN_MEMBER_CALL;
-    d.member_ns = ns;
-    d.member_node = as_pocket(e);
-    d.member_at = uint32_t((q - 7) - body_bytes(body));
+    *site = member_site{ns, as_pocket(e), uint32_t((q - 7) - body_bytes(body))};
     q -= 9;
     return true;
 }
 
 // Reads statement's tokens from its last byte leftwards; false when the walk
 // must run it (the line's later statements then too).
-[[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
+[[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d,
+                                        member_site* site = nullptr) {
     const uint8_t* q = end;
     unsigned count = 0;
     if (decode_operand(q, d.operands[0], d.members[1])) {
@@ -793,7 +797,7 @@ bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d) {
                 count++;
                 continue;
             }
-            if (*q == TK_NICS && count == 1 && decode_member_call(body, q, d)) {
+            if (*q == TK_NICS && count == 1 && decode_member_call(body, q, d, site)) {
                 d.operands[1] = decoded_operand{};
                 count = 2;
                 continue;
@@ -995,11 +999,11 @@ bool member_moved = false;
 
 // ⊃ns.Member v: what the walk's direct call of a member at a site that has
 // called it before tests (dotted.cpp), then the module's call, v the answer.
-[[gnu::noinline]] bool member_call(const decoded_statement& d, quick_value& v) {
+[[gnu::noinline]] bool member_call(const member_site& site, quick_value& v) {
     if (!bc_member_table.quick_call || aplmon_active || isolate_names_made || axis_register ||
         migration() > 1 || is_oo_space(as_pocket(here_word)))
         return false;
-    pocket* s = d.member_ns;
+    pocket* s = site.ns;
     unsigned c = sn_class(s);
     word w = sn_value(s);
     if ((c != NC_VARIABLE && c != NC_NAMESPACE) || (s->flags & SN_PROPERTY_MARKS) || w < SMALL_VALUE_LIMIT)
@@ -1009,7 +1013,7 @@ bool member_moved = false;
         pword(ns, NS_GUI) < SMALL_VALUE_LIMIT || is_oo_space(ns) || pword(ns, NS_TREE) < SMALL_VALUE_LIMIT)
         return false;
     uint64_t token = 0;
-    pocket* m = member_site_member(code_register.pocket, d.member_at, ns, d.member_node, &token);
+    pocket* m = member_site_member(code_register.pocket, site.at, ns, site.node, &token);
     if (!m || sn_class(m) != NC_UNDEFINED || (m->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
         sn_value(m) >= SMALL_VALUE_LIMIT || node_owner_space(m) != ns)
         return false;
@@ -1029,6 +1033,21 @@ bool member_moved = false;
     return true;
 }
 
+// Functions j and on of a statement applied to v, the value so far.
+[[gnu::always_inline]] inline bool chain_rest(const decoded_statement& d, unsigned j, quick_value& v) {
+    for (; j < d.count; j++) {
+        unsigned f = d.functions[j - 1];
+        if (f == FN_FIRST) continue;
+        if (f >= FN_MONADIC_CALL) [[unlikely]] {
+            if (!call_step(d, j, v)) return false;
+            continue;
+        }
+        quick_value x;
+        if (!load(d.operands[j], x) || !apply(f, x, v, v)) return false;
+    }
+    return true;
+}
+
 // The value of a statement's operands and functions, rightmost first.
 [[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
     if (!load(d.operands[0], v)) return false;
@@ -1037,17 +1056,14 @@ bool member_moved = false;
         quick_value x;
         return load(d.operands[1], x) && apply(d.functions[0], x, v, v);
     }
-    for (unsigned j = 1; j < d.count; j++) {
-        unsigned f = d.functions[j - 1];
-        if (f == FN_FIRST) continue;
-        if (f >= FN_MEMBER_CALL) [[unlikely]] {
-            if (f == FN_MEMBER_CALL ? !member_call(d, v) : !call_step(d, j, v)) return false;
-            continue;
-        }
-        quick_value x;
-        if (!load(d.operands[j], x) || !apply(f, x, v, v)) return false;
-    }
-    return true;
+    return chain_rest(d, 1, v);
+}
+
+// The same for a statement whose first function is a member call: its
+// operand, the call, and the rest as above.
+[[gnu::always_inline]] inline bool member_chain_value(const decoded_statement& d, const member_site& site,
+                                                      quick_value& v) {
+    return load(d.operands[0], v) && member_call(site, v) && chain_rest(d, 2, v);
 }
 
 // The one test of whether a call takes its answer without a frame: the
@@ -1152,7 +1168,7 @@ uint8_t step_of(const decoded_statement& d) {
             L.count = k + 1;
             break;
         }
-        if (!decode_statement(body, ends[k], L.s[k])) L.s[k].kind = D_WALK;
+        if (!decode_statement(body, ends[k], L.s[k], &L.sites[k])) L.s[k].kind = D_WALK;
     }
     for (unsigned k = 0; k <= L.count; k++) {
         straight_step& t = L.steps[k];
@@ -1317,9 +1333,11 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 // Any quick statement: GS_DONE, GS_JUMPED with the line set, or GS_WALK
 // (nothing changed, a member call's outcome aside) when the walk must run it.
-[[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, run_point& at) {
+// site: the member a STEP_MEMBER statement calls first, else nullptr.
+[[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, const member_site* site,
+                                               run_point& at) {
     quick_value v;
-    if (d.count && !chain_value(d, v)) return GS_WALK;
+    if (site ? !member_chain_value(d, *site, v) : d.count && !chain_value(d, v)) return GS_WALK;
     if (d.kind == D_ASSIGN) {
         if (!assign(d.target, v)) return GS_WALK;
         at.stop = d.stop;
@@ -1361,14 +1379,15 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 [[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
     if (d.kind == D_WALK) return GS_WALK;
-    return statement_of(frame, d, at);
+    return statement_of(frame, d, nullptr, at);
 }
 
 // A statement that calls a member (STEP_MEMBER): when the walk gets it after
 // the call, it runs it from its start with the call's outcome handed over.
-[[gnu::noinline]] int member_statement(pocket* frame, const decoded_statement& d, run_point& at) {
+[[gnu::noinline]] int member_statement(pocket* frame, const decoded_statement& d, const member_site& site,
+                                       run_point& at) {
     member_called = false;
-    int g = statement_of(frame, d, at);
+    int g = statement_of(frame, d, &site, at);
     if (g == GS_WALK && member_called) {
         bc_member_table.quick_keep();
         member_handover_begin();
@@ -1444,7 +1463,7 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             run_point at{line, stop};
             // (APL code the call runs may read other lines into L's place)
             unsigned k = t->statement;
-            int g = member_statement(frame, L.s[k], at);
+            int g = member_statement(frame, L.s[k], L.sites[k], at);
             if (g == GS_WALK) return int(k);
             stop = at.stop;
             if (g == GS_JUMPED) {
