@@ -434,7 +434,8 @@ int ole_quick_call(int n, IDispatch* d, DISPID id, const member_number* arg, mem
     memset(&e, 0, sizeof e);
     uint32_t arg_error = 0;
     HRESULT h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &p, &result, &e, &arg_error);
-    // kept whole (the call may have made quick calls of its own)
+    // kept whole; one a quick call made by the call itself left goes
+    ole_quick_drop();
     kept = kept_outcome{d, id, h, arg_error, result, value, e, false};
     // a failure, an empty result (2041⌶'s) and anything but a plain number are the walk's
     if (FAILED(h) || !plain_variant(result) || !plain_variant(value) || !quick_number_of(result, out)) {
