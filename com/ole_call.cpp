@@ -10,6 +10,7 @@
 #include "../gui/gui_model.h"
 #include "arith.h"
 #include "arrutil.h"
+#include "bc_member.h"
 #include "decquad.h"
 #include "error.h"
 #include "ibeam.h"
@@ -340,7 +341,111 @@ void convert_result(void* context) {
     r->out = v.pocket;
 }
 
+// The outcome of the last call a quick line made, kept (armed) when the
+// walk is to take it in place of calling the server again.
+struct kept_outcome {
+    IDispatch* d;
+    DISPID id;
+    HRESULT h;
+    uint32_t arg_error;
+    VARIANT result, value;   // the result, and the argument as the server left it
+    EXCEPINFO e;
+    bool armed;
+} kept;
+
+// The kept outcome in place of a call of the walk's, when it is the one of
+// the statement running and of this very call (a method of one argument).
+// Any other call lets it go.
+bool take_kept(IDispatch* d, DISPID id, uint16_t kind, call_block* b, VARIANT* out, EXCEPINFO* e,
+               uint32_t* arg_error, HRESULT* h) {
+    if (kept.d != d || kept.id != id || kind != DISPATCH_METHOD || b->count != 1 || b->named_count ||
+        !member_handover_take()) {
+        ole_quick_drop();
+        return false;
+    }
+    kept.armed = false;
+    *h = kept.h;
+    *out = kept.result;
+    *e = kept.e;
+    *arg_error = kept.arg_error;
+    VariantClear(&b->values[0]);
+    b->values[0] = kept.value;
+    return true;
+}
+
+// A plain answer as the quick lines hold it, made as variant_to_array makes
+// its array; false for one they do not hold (it goes to the walk).
+bool quick_number_of(const VARIANT& v, member_number* out) {
+    out->is_float = out->is_truth = 0;
+    switch (v.vt) {
+        case VT_I1: out->i = v.cVal; return true;
+        case VT_UI1: out->i = v.bVal; return true;
+        case VT_I2: out->i = v.iVal; return true;
+        case VT_UI2: out->i = v.uiVal; return true;
+        case VT_I4: case VT_INT: out->i = v.lVal; return true;
+        case VT_UI4: case VT_UINT:
+            if (v.ulVal > 2147483647u) return false;
+            out->i = int32_t(v.ulVal);
+            return true;
+        case VT_BOOL:
+            out->i = v.boolVal ? 1 : 0;
+            out->is_truth = 1;
+            return true;
+        case VT_R4: out->d = double(v.fltVal); break;
+        case VT_R8: out->d = v.dblVal; break;
+        default: return false;
+    }
+    if (!std::isfinite(out->d)) return false;
+    out->is_float = 1;
+    return true;
+}
+
 }  // namespace
+
+void ole_quick_drop() {
+    if (!kept.armed) return;
+    kept.armed = false;
+    VariantClear(&kept.result);
+    VariantClear(&kept.value);
+    excepinfo_clear(&kept.e);
+}
+
+void ole_quick_keep() { kept.armed = true; }
+
+int ole_quick_call(int n, IDispatch* d, DISPID id, const member_number* arg, member_number* out) {
+    ole_quick_drop();
+    // a described object has its arguments checked and changed to their types
+    if (ole_object_typed(n)) return MQ_NONE;
+    // the argument as the general conversion makes it from its array
+    VARIANT value, ref, result;
+    VariantInit(&value);
+    if (arg->is_float) {
+        value.vt = VT_R8;
+        value.dblVal = arg->d;
+    } else {
+        value.vt = VT_I4;
+        value.lVal = arg->i;
+    }
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = &value;
+    DISPPARAMS p{&ref, nullptr, 1, 0};
+    VariantInit(&result);
+    EXCEPINFO e;
+    memset(&e, 0, sizeof e);
+    uint32_t arg_error = 0;
+    HRESULT h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &p, &result, &e, &arg_error);
+    // kept whole; one a quick call made by the call itself left goes
+    ole_quick_drop();
+    kept = kept_outcome{d, id, h, arg_error, result, value, e, false};
+    // a failure, an empty result (2041⌶'s) and anything but a plain number are the walk's
+    if (FAILED(h) || !plain_variant(result) || !plain_variant(value) || !quick_number_of(result, out)) {
+        kept.armed = true;
+        return MQ_WALK;
+    }
+    if (e.bstrSource || e.bstrDescription || e.bstrHelpFile) excepinfo_clear(&kept.e);
+    ole_after_call();
+    return MQ_ANSWER;
+}
 
 namespace {
 bool last_result_plain = false, last_result_first = false;
@@ -406,7 +511,10 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     memset(&e, 0, sizeof e);
     uint32_t arg_error = 0;
     bool want = kind != DISPATCH_PROPERTYPUT;
-    HRESULT h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, kind, &p, want ? &out : nullptr, &e, &arg_error);
+    HRESULT h;
+    // a quick line's call, made already, whose statement the walk now runs
+    if (!kept.armed || !take_kept(d, id, kind, b, &out, &e, &arg_error, &h)) [[likely]]
+        h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, kind, &p, want ? &out : nullptr, &e, &arg_error);
     if (FAILED(h)) {
         if (record && !(record == 3 && h == DISP_E_MEMBERNOTFOUND)) ole_record_error(n, h, &e, record > 1);
         excepinfo_clear(&e);

@@ -275,6 +275,7 @@ bool ole_site(pocket* ns);
 uint64_t ole_site_token(pocket* ns, pocket* member);
 pocket* ole_site_function(pocket* ns, pocket* member, uint64_t token);
 int ole_site_call_token(pocket* ns, uint64_t token, bool first);
+int ole_site_quick_call(pocket* ns, uint64_t token, const member_number* arg, member_number* out);
 
 namespace {
 constexpr int PID_OLECONTROLS = 322, PID_OLESERVERS = 323;
@@ -356,7 +357,8 @@ void ole_install() {
     // OLE objects end with the GUI: the application hook's position is theirs
     event_hook_table[EH_APPLICATION] = module_hook;
     com_member_call_hook = ole_method_call;
-    bc_member_table = {ole_site, ole_site_call, ole_site_token, ole_site_function, ole_site_call_token};
+    bc_member_table = {ole_site,           ole_site_call,  ole_site_token, ole_site_function, ole_site_call_token,
+                       ole_site_quick_call, ole_quick_keep, ole_quick_drop};
     ole_enum_install();
     client_events_install();
     ocx_hosting_install();

@@ -101,6 +101,18 @@ void ole_member_forget();
 // Clears the flags a server's arithmetic may leave behind.
 void ole_after_call();
 
+// ---- calls from the quick lines (ole_call.cpp) ----
+struct member_number;
+// Method id of object n (dispatch d) called with one number, as
+// ole_call_member calls it from a call site asking the first item: MQ_NONE
+// when it is not called so, MQ_ANSWER with the plain number it answered,
+// MQ_WALK when the outcome is kept for the walk's call of the member, which
+// takes it in place of calling (the statement's handover).
+int ole_quick_call(int n, IDispatch* d, DISPID id, const member_number* arg, member_number* out);
+// The last quick call's outcome is kept for the walk after all; a kept one goes.
+void ole_quick_keep();
+void ole_quick_drop();
+
 // ---- objects for interfaces (ole_objects.cpp) ----
 // A new OLEClient object with an unnamed namespace around a dispatch (its
 // reference moves in); the namespace goes to *slot.

@@ -6,6 +6,7 @@
 
 #include "../gui/gui_model.h"
 #include "ap.h"
+#include "bc_member.h"
 #include "error.h"
 #include "extfn.h"
 #include "extindex.h"
@@ -156,7 +157,10 @@ int remember_function(IDispatch* d, const char16_t* name, DISPID id) {
 }  // namespace
 
 // Objects go: their dispatches may be used again by others.
-void ole_member_forget() { memset(function_memo, 0, sizeof function_memo); }
+void ole_member_forget() {
+    memset(function_memo, 0, sizeof function_memo);
+    ole_quick_drop();
+}
 
 namespace {
 // The member's dispatch and DISPID, its name read into name; false when the
@@ -344,6 +348,16 @@ int ole_site_call_token(pocket* ns, uint64_t token, bool first) {
     char16_t name[MEMO_NAME_UNITS];
     memcpy(name, function_memo[row].name, sizeof name);
     return site_call(n, d, name, id, first);
+}
+
+int ole_site_quick_call(pocket* ns, uint64_t token, const member_number* arg, member_number* out) {
+    int row = int(uint32_t(token)) - 1;
+    auto id = int32_t(uint32_t(token >> 32));
+    if (row < 0 || row >= FUNCTION_MEMO_ROWS) return MQ_NONE;
+    int n = gui_object_of_space(ns);
+    IDispatch* d = ole_dispatch_of_object(n);
+    if (!d || function_memo[row].d != d || function_memo[row].id != id) return MQ_NONE;
+    return ole_quick_call(n, d, id, arg, out);
 }
 
 pocket* ole_site_function(pocket* ns, pocket*, uint64_t token) {

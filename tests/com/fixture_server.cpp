@@ -110,7 +110,8 @@ const VARIANT* deref(const VARIANT* v) { return v->vt == (VT_BYREF | VT_VARIANT)
 
 constexpr DISPID ID_COUNT = 1, ID_NAME = 2, ID_ADD = 3, ID_ECHO = 4, ID_FAIL = 5, ID_CHILD = 6, ID_SWAP = 7,
                  ID_ITEM = 8, ID_ITEMS = 9, ID_RESET = 10,
-                 ID_METHOD_ENUM = 11, ID_CALLS = 12, ID_CELL = 13;
+                 ID_METHOD_ENUM = 11, ID_CALLS = 12, ID_CELL = 13, ID_TICK = 14, ID_TICKS = 15,
+                 ID_SINK = 16;
 struct member_row {
     const char16_t* name;
     DISPID id;
@@ -120,7 +121,8 @@ const member_row members[] = {{u"Count", ID_COUNT}, {u"Name", ID_NAME},   {u"Add
                               {u"Swap", ID_SWAP},   {u"Item", ID_ITEM},   {u"Items", ID_ITEMS},
                               {u"Reset", ID_RESET}, {u"_NewEnum", DISPID_NEWENUM},
                               {u"MethodEnum", ID_METHOD_ENUM}, {u"Calls", ID_CALLS},
-                              {u"Cell", ID_CELL}};
+                              {u"Cell", ID_CELL},   {u"Tick", ID_TICK},   {u"Ticks", ID_TICKS},
+                              {u"Sink", ID_SINK}};
 
 bool same_name(const OLECHAR* a, const char16_t* b) {
     for (; *a && *b; a++, b++) {
@@ -167,8 +169,24 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
     bool method_enum = false;
     int32_t cells[4][4] = {};   // Cell(i, [j]): a table read and set through an index
     int32_t item_calls = 0;     // calls of Item, so tests see which were made   // _NewEnum only as a method, as some collections offer it
+    int32_t ticks = 0;          // calls of Tick
+    IDispatch* sink = nullptr;  // called back (its Poke) by each Tick
     BSTR name = nullptr;
-    ~scriptable() { sys().free_string(name); }
+    ~scriptable() {
+        sys().free_string(name);
+        if (sink) sink->Release();
+    }
+    // The sink's Poke, called with no arguments; its answer is dropped.
+    void poke() {
+        OLECHAR* names[1] = {const_cast<OLECHAR*>(u"Poke")};
+        DISPID id;
+        if (sink->GetIDsOfNames(GUID{}, names, 1, 0, &id) != S_OK) return;
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT out;
+        memset(&out, 0, sizeof out);
+        sink->Invoke(id, GUID{}, 0, DISPATCH_METHOD, &none, &out, nullptr, nullptr);
+        sys().clear(&out);
+    }
     HRESULT GetTypeInfoCount(uint32_t* n) override {
         *n = 0;
         return S_OK;
@@ -324,6 +342,31 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
             case ID_CALLS:
                 if (!get || n) return DISP_E_MEMBERNOTFOUND;
                 if (result) result->vt = VT_I4, result->lVal = item_calls;
+                return S_OK;
+            case ID_TICK: {
+                // Tick(n): counts the call, and answers n times the count
+                int32_t v;
+                if (!call) return DISP_E_MEMBERNOTFOUND;
+                if (n != 1) return DISP_E_BADPARAMCOUNT;
+                if (!int_of(arg(0), &v)) return arg_error && (*arg_error = 0), DISP_E_TYPEMISMATCH;
+                ticks++;
+                if (sink) poke();
+                if (result) result->vt = VT_I4, result->lVal = v * ticks;
+                return S_OK;
+            }
+            case ID_SINK: {
+                // Sink←object: Tick calls its Poke
+                if (!put || n != 1) return DISP_E_MEMBERNOTFOUND;
+                const VARIANT* v = deref(&p->rgvarg[0]);
+                if (v->vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+                if (v->pdispVal) v->pdispVal->AddRef();
+                if (sink) sink->Release();
+                sink = v->pdispVal;
+                return S_OK;
+            }
+            case ID_TICKS:
+                if (!get || n) return DISP_E_MEMBERNOTFOUND;
+                if (result) result->vt = VT_I4, result->lVal = ticks;
                 return S_OK;
             case ID_RESET:
                 if (!call) return DISP_E_MEMBERNOTFOUND;

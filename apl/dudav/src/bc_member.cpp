@@ -10,9 +10,40 @@
 #include "heap.h"
 #include "names.h"
 #include "oo.h"
+#include "si.h"
 #include "treestamp.h"
 
-bc_member_hooks bc_member_table = {nullptr, nullptr, nullptr, nullptr, nullptr};
+bc_member_hooks bc_member_table = {};
+
+// 0: no outcome kept; 1: kept for the statement the walk starts next; 2: for
+// the statement running. The depth of the state indicator when it was kept:
+// statements started deeper (destructors run at the statement's start) are
+// other code's.
+uint8_t member_handover = 0;
+int64_t member_handover_depth = 0;
+
+void member_handover_begin() {
+    member_handover = 1;
+    member_handover_depth = si_frame_count;
+}
+
+void member_handover_step() {
+    // (the statement's own ⋄ list frame may stand above the function's)
+    if (si_frame_count > member_handover_depth + 1) return;
+    if (member_handover == 1) {
+        member_handover = 2;
+        return;
+    }
+    // the statement ended without calling the member: its outcome goes
+    member_handover = 0;
+    if (bc_member_table.quick_drop) bc_member_table.quick_drop();
+}
+
+bool member_handover_take() {
+    if (member_handover != 2) return false;
+    member_handover = 0;
+    return true;
+}
 
 namespace {
 

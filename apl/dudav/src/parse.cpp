@@ -3,6 +3,7 @@
 // the state indicator, so the machine's own stack never grows with the line.
 #include <cstring>
 #include "aplmon.h"
+#include "bc_member.h"
 #include "error.h"
 #include "evaluator.h"
 #include "sysvars.h"
@@ -297,6 +298,7 @@ void eval_statement_start() {
     uint8_t* c = cursor();
     if (c && *c == TK_DIAMOND && !top_is_statement_list()) push_statement_list();
     statement_list_first = 0;
+    member_handover_statement();
 }
 
 // ---- after a step ----

@@ -13,8 +13,15 @@
 // heap or meet an interrupt) or holds anything unusual is left untouched and
 // the walk runs it from its start. So the quick road never signals, never
 // allocates and never holds a heap pointer across anything that could move it.
+// A call of an OLE object's member (⊃obj.Member x) is the one action taken
+// before a statement is read to its end: once made, a statement the quick
+// road cannot finish goes to the walk with the call's outcome, which the
+// walk takes in place of calling again; and the places the run holds are
+// read again if the call moved the heap.
 #include "quickline.h"
 #include <cmath>
+#include "aplmon.h"
+#include "bc_member.h"
 #include "bcdfn.h"
 #include "bytecode.h"
 #include "search_retain.h"
@@ -25,6 +32,8 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "isolate.h"
+#include "member_site.h"
 #include "names.h"
 #include "oo.h"
 #include "profile.h"
@@ -34,6 +43,7 @@
 #include "tokens.h"
 #include "treestamp.h"
 #include "util.h"
+#include "wrapcall.h"
 
 // The nodes a call of the function localises, its one result name's and its
 // arguments' (right, left) among them; -1 when it has no template, localises
@@ -89,6 +99,11 @@ int64_t origin_now = ORIGIN_UNREAD;
 inline int64_t origin() {
     if (origin_now == ORIGIN_UNREAD) origin_now = index_origin();
     return origin_now;
+}
+int migration_now = -1;
+inline int migration() {
+    if (migration_now < 0) migration_now = current_migration_level();
+    return migration_now;
 }
 
 inline bool ends_statement_token(unsigned t) { return t == TK_DIAMOND || t == TK_COLON || t == TK_EOL; }
@@ -200,9 +215,11 @@ constexpr unsigned QUAD_NEW_TOKEN = 239 - 203;
 // The tokeniser's number of the X,←Y phrase (its place in the idiom table).
 constexpr unsigned IDIOM_APPEND = 42;
 // functions[j] codes besides the primitives': a monadic or dyadic call of
-// step_call[j] (a monadic call has no operand of its own), and monadic ⊃,
-// which leaves a simple scalar as it is (no operand either)
-constexpr uint8_t FN_FIRST = 0xFD, FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
+// step_call[j] (a monadic call has no operand of its own), monadic ⊃,
+// which leaves a simple scalar as it is (no operand either), and ⊃ns.Member
+// of an outside object's member (first of a line's statement: its
+// member_site)
+constexpr uint8_t FN_FIRST = 0xFC, FN_MEMBER_CALL = 0xFD, FN_MONADIC_CALL = 0xFE, FN_DYADIC_CALL = 0xFF;
 struct decoded_statement {
     uint8_t kind;
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
@@ -219,6 +236,13 @@ struct decoded_statement {
     word step_function[MAX_OPERANDS - 1];
     member_name members[MAX_OPERANDS + 1];  // the index's and the operands'
 };
+// FN_MEMBER_CALL's ns and Member nodes, and the place of ns's token, as the
+// walk keeps the call site.
+struct member_site {
+    pocket* ns;
+    pocket* node;
+    uint32_t at;
+};
 // The straight roads of the commonest statements, chosen when the line is
 // read: name←a f b and a keyword's test of a f b, a and b plain names or
 // constants, f a scalar function; and the keywords that only jump or pass.
@@ -226,9 +250,10 @@ struct decoded_statement {
 // the statement to it, untouched, when a value turns out unusual.
 // op: name←a f b is f's token code (below STEP_TEST), the test STEP_TEST + f's.
 // STEP_WALK: a statement the walk runs.
-// STEP_MOVE: name←other or name←⊃other; STEP_NEXT: :EndFor's step.
+// STEP_MOVE: name←other or name←⊃other; STEP_NEXT: :EndFor's step;
+// STEP_MEMBER: the general road of a statement that calls a member.
 constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67,
-                  STEP_MOVE = 68, STEP_NEXT = 69;
+                  STEP_MOVE = 68, STEP_NEXT = 69, STEP_MEMBER = 70;
 struct straight_operand {
     pocket* node;  // nullptr for the constant value
     number value;
@@ -266,6 +291,7 @@ struct decoded_line {
     // the line's statements as the run takes them, STEP_END after the last
     straight_step steps[MAX_STATEMENTS + 1];
     decoded_statement s[MAX_STATEMENTS];
+    member_site sites[MAX_STATEMENTS];
 };
 decoded_line cache[CACHE_LINES];
 uint8_t recent_way[CACHE_LINES / 2];
@@ -728,9 +754,35 @@ inline bool first_is_monadic(unsigned t) {
     return t == TK_LEFT_ARROW || quick_function(t) || t == TK_RIGHT_SHOE || t == TK_KEYWORD || ends_statement_token(t);
 }
 
+// ⊃ns.Member applied to the statement's first operand, a plain name or a
+// constant, ns and Member plain names and a function or an arrow left of the
+// ⊃: the walk calls such a member at once from a site that called it before,
+// asking only its first item (dotted.cpp). q (at the chain's end) moves to
+// the token left of the ⊃. Only a line's statements are read so (site is
+// where the line keeps the statement's member).
+bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d, member_site* site) {
+    // [ns][0][1][.][Member][0][1][chain], a ⊃ left of it
+    if (!site || decoding_call || names_resolved || q[-1] != 1 || q[-2] != 0 || q[-3] < TK_FIRST_NAME || q[-4] != TK_NDOT ||
+        q[-5] != 1 || q[-6] != 0 || q[-7] < TK_FIRST_NAME || q[-8] != TK_RIGHT_SHOE ||
+        (!quick_function(q[-9]) && q[-9] != TK_LEFT_ARROW))
+        return false;
+    const decoded_operand& a = d.operands[0];
+    if (a.node ? !a.plain || a.call || a.member : a.argument) return false;
+    pocket* ns = plain_node(q[-7] - TK_FIRST_NAME);
+    unsigned mi = q[-3] - TK_FIRST_NAME;
+    if (!ns || mi >= names_count) return false;
+    word e = names[mi];
+    if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
+    d.functions[0] = FN_MEMBER_CALL;
+    *site = member_site{ns, as_pocket(e), uint32_t((q - 7) - body_bytes(body))};
+    q -= 9;
+    return true;
+}
+
 // Reads statement's tokens from its last byte leftwards; false when the walk
 // must run it (the line's later statements then too).
-[[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d) {
+[[gnu::noinline]] bool decode_statement(pocket* body, const uint8_t* end, decoded_statement& d,
+                                        member_site* site = nullptr) {
     const uint8_t* q = end;
     unsigned count = 0;
     if (decode_operand(q, d.operands[0], d.members[1])) {
@@ -743,6 +795,11 @@ inline bool first_is_monadic(unsigned t) {
                 d.operands[count] = decoded_operand{};
                 q--;
                 count++;
+                continue;
+            }
+            if (*q == TK_NICS && count == 1 && decode_member_call(body, q, d, site)) {
+                d.operands[1] = decoded_operand{};
+                count = 2;
                 continue;
             }
             if (quick_function(*q)) {
@@ -934,15 +991,51 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
     return call_value(d.step_call[j - 1], d.step_node[j - 1], d.step_function[j - 1], v);
 }
 
-// The value of a statement's operands and functions, rightmost first.
-[[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
-    if (!load(d.operands[0], v)) return false;
-    if (d.count == 2 && d.functions[0] < FN_FIRST) [[likely]] {
-        // the commonest statement, a f b, without the loop
-        quick_value x;
-        return load(d.operands[1], x) && apply(d.functions[0], x, v, v);
-    }
-    for (unsigned j = 1; j < d.count; j++) {
+// Set when the statement being run has called its member: the walk, if it
+// gets the statement, must take the call's outcome (member_handover).
+bool member_called = false;
+// Set when the heap moved during the call: the run's places must be read again.
+bool member_moved = false;
+
+// ⊃ns.Member v: what the walk's direct call of a member at a site that has
+// called it before tests (dotted.cpp), then the module's call, v the answer.
+[[gnu::noinline]] bool member_call(const member_site& site, quick_value& v) {
+    if (!bc_member_table.quick_call || aplmon_active || isolate_names_made || axis_register ||
+        migration() > 1 || is_oo_space(as_pocket(here_word)))
+        return false;
+    pocket* s = site.ns;
+    unsigned c = sn_class(s);
+    word w = sn_value(s);
+    if ((c != NC_VARIABLE && c != NC_NAMESPACE) || (s->flags & SN_PROPERTY_MARKS) || w < SMALL_VALUE_LIMIT)
+        return false;
+    pocket* ns = space_of_ref(w);
+    if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_NULL | NSF_CAST_VIEW)) ||
+        pword(ns, NS_GUI) < SMALL_VALUE_LIMIT || is_oo_space(ns) || pword(ns, NS_TREE) < SMALL_VALUE_LIMIT)
+        return false;
+    uint64_t token = 0;
+    pocket* m = member_site_member(code_register.pocket, site.at, ns, site.node, &token);
+    if (!m || sn_class(m) != NC_UNDEFINED || (m->flags & (SN_PROPERTY_MARKS | SN_LOCALISED)) ||
+        sn_value(m) >= SMALL_VALUE_LIMIT || node_owner_space(m) != ns)
+        return false;
+    member_number arg{v.is_float ? v.d : 0.0, v.is_float ? 0 : v.i, v.is_float, 0}, out;
+    uint64_t runs = protected_runs, epoch = g_code_epoch;
+    int r = bc_member_table.quick_call(ns, token, &arg, &out);
+    if (r == MQ_NONE) return false;
+    member_called = true;
+    member_moved = epoch != g_code_epoch;
+    // APL code that ran meanwhile may have changed what the statement reads
+    if (r != MQ_ANSWER || runs != protected_runs || member_moved) return false;
+    v.source = 0;
+    v.is_truth = out.is_truth;
+    v.is_float = out.is_float;
+    if (out.is_float) v.d = out.d;
+    else v.i = out.i;
+    return true;
+}
+
+// Functions j and on of a statement applied to v, the value so far.
+[[gnu::always_inline]] inline bool chain_rest(const decoded_statement& d, unsigned j, quick_value& v) {
+    for (; j < d.count; j++) {
         unsigned f = d.functions[j - 1];
         if (f == FN_FIRST) continue;
         if (f >= FN_MONADIC_CALL) [[unlikely]] {
@@ -953,6 +1046,24 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
         if (!load(d.operands[j], x) || !apply(f, x, v, v)) return false;
     }
     return true;
+}
+
+// The value of a statement's operands and functions, rightmost first.
+[[gnu::always_inline]] inline bool chain_value(const decoded_statement& d, quick_value& v) {
+    if (!load(d.operands[0], v)) return false;
+    if (d.count == 2 && d.functions[0] < FN_FIRST) [[likely]] {
+        // the commonest statement, a f b, without the loop
+        quick_value x;
+        return load(d.operands[1], x) && apply(d.functions[0], x, v, v);
+    }
+    return chain_rest(d, 1, v);
+}
+
+// The same for a statement whose first function is a member call: its
+// operand, the call, and the rest as above.
+[[gnu::always_inline]] inline bool member_chain_value(const decoded_statement& d, const member_site& site,
+                                                      quick_value& v) {
+    return load(d.operands[0], v) && member_call(site, v) && chain_rest(d, 2, v);
 }
 
 // The one test of whether a call takes its answer without a frame: the
@@ -993,6 +1104,7 @@ inline void straight_operand_of(const decoded_operand& o, straight_operand& out)
 }
 
 uint8_t step_of(const decoded_statement& d) {
+    if (d.count >= 2 && d.functions[0] == FN_MEMBER_CALL) return STEP_MEMBER;
     if (d.kind == D_ASSIGN && d.operands[0].node && is_straight(d.operands[0]) &&
         (d.count == 1 || (d.count == 2 && d.functions[0] == FN_FIRST)))
         return STEP_MOVE;
@@ -1056,7 +1168,7 @@ uint8_t step_of(const decoded_statement& d) {
             L.count = k + 1;
             break;
         }
-        if (!decode_statement(body, ends[k], L.s[k])) L.s[k].kind = D_WALK;
+        if (!decode_statement(body, ends[k], L.s[k], &L.sites[k])) L.s[k].kind = D_WALK;
     }
     for (unsigned k = 0; k <= L.count; k++) {
         straight_step& t = L.steps[k];
@@ -1068,7 +1180,7 @@ uint8_t step_of(const decoded_statement& d) {
         }
         const decoded_statement& d = L.s[k];
         t.op = d.kind == D_WALK ? STEP_WALK : step_of(d);
-        if (t.op == STEP_GENERAL || t.op == STEP_WALK) continue;
+        if (t.op == STEP_GENERAL || t.op == STEP_WALK || t.op == STEP_MEMBER) continue;
         if (d.count) {
             straight_operand_of(d.operands[0], t.right);
             straight_operand_of(d.operands[1], t.left);
@@ -1110,6 +1222,7 @@ bool quick_context() {
             here_word = root_slot(RS_CURRENT_SPACE);
             binary_now = -1;
             origin_now = ORIGIN_UNREAD;
+            migration_now = -1;
         }
     }
     return context_usable;
@@ -1219,11 +1332,12 @@ struct run_point {
 constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 // Any quick statement: GS_DONE, GS_JUMPED with the line set, or GS_WALK
-// (nothing changed) when the walk must run it.
-[[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
-    if (d.kind == D_WALK) return GS_WALK;
+// (nothing changed, a member call's outcome aside) when the walk must run it.
+// site: the member a STEP_MEMBER statement calls first, else nullptr.
+[[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, const member_site* site,
+                                               run_point& at) {
     quick_value v;
-    if (d.count && !chain_value(d, v)) return GS_WALK;
+    if (site ? !member_chain_value(d, *site, v) : d.count && !chain_value(d, v)) return GS_WALK;
     if (d.kind == D_ASSIGN) {
         if (!assign(d.target, v)) return GS_WALK;
         at.stop = d.stop;
@@ -1263,11 +1377,31 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
     return GS_JUMPED;
 }
 
+[[gnu::noinline]] int general_statement(pocket* frame, const decoded_statement& d, run_point& at) {
+    if (d.kind == D_WALK) return GS_WALK;
+    return statement_of(frame, d, nullptr, at);
+}
+
+// A statement that calls a member (STEP_MEMBER): when the walk gets it after
+// the call, it runs it from its start with the call's outcome handed over.
+[[gnu::noinline]] int member_statement(pocket* frame, const decoded_statement& d, const member_site& site,
+                                       run_point& at) {
+    member_called = false;
+    int g = statement_of(frame, d, &site, at);
+    if (g == GS_WALK && member_called) {
+        bc_member_table.quick_keep();
+        member_handover_begin();
+    }
+    return g;
+}
+
 // One line from statement `first` on: QL_DONE with `line` moved on by one,
 // QL_JUMPED with `line` set by a keyword, or the index of the statement the
-// walk must run.
+// walk must run. Member calls are made only when `members`: in the line
+// loop's own runs (quick_line), whose callers hold no places a call could
+// move.
 [[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
-                                           unsigned first) {
+                                           unsigned first, bool members) {
     for (const straight_step* t = L.steps + first;; t++) {
         switch (t->op) {
 #define STRAIGHT_ASSIGN(F)           \
@@ -1324,6 +1458,20 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             break;
         case STEP_END: line += 1; return QL_DONE;
         case STEP_WALK: return t->statement;
+        case STEP_MEMBER: {
+            if (!members) return t->statement;
+            run_point at{line, stop};
+            // (APL code the call runs may read other lines into L's place)
+            unsigned k = t->statement;
+            int g = member_statement(frame, L.s[k], L.sites[k], at);
+            if (g == GS_WALK) return int(k);
+            stop = at.stop;
+            if (g == GS_JUMPED) {
+                line = at.line;
+                return QL_JUMPED;
+            }
+            continue;
+        }
         default: break;
         }
         run_point at{line, stop};
@@ -1378,9 +1526,18 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
                 }
             }
         }
-        int r = run_line(frame, *L, line, stop, 0);
+        int r = run_line(frame, *L, line, stop, 0, true);
         if (r >= 0) {
-            quick_line_new_possible = (L->may_new >> r) & 1;
+            if (member_moved) [[unlikely]] {
+                // a member call moved the heap: the frame and the line as they are now
+                member_moved = false;
+                frame = si_top();
+                body = as_pocket(pword(as_pocket(pword(frame, CF_FUNCTION)), FR_BODY));
+                uint8_t* c = body_bytes(body) + body_line_last(body, unsigned(line));
+                last = *c == TK_COMMENT ? c - 3 : c;
+                L = nullptr;
+            }
+            quick_line_new_possible = L && ((L->may_new >> r) & 1);
             // the walk starts the line (from statement r) with the cursor at its end
             if (r > 0) outcome = QL_DONE;
             pword(frame, CF_LINE) = line;
@@ -1424,7 +1581,8 @@ int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, u
     const decoded_line& L = kept_line(body, line, last);
     if (first >= L.count) return int(first);
     const uint8_t* stop = last;
-    int r = run_line(frame, L, line, stop, first);
+    // (its callers hold places a member call could move)
+    int r = run_line(frame, L, line, stop, first, false);
     if (r >= 0) return r;
     pword(frame, CF_LINE) = line;
     code_register.cursor = word(stop);

@@ -198,6 +198,8 @@ int is_outside_call_frame(const pocket* frame) {
 static inline int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller, word* kept = nullptr,
                                 word* kept_frame = nullptr, bool points_kept = false);
 
+uint64_t protected_runs = 0;
+
 int run_now_protected(unsigned caller, bool suspend_on_error) { return run_protected(caller, suspend_on_error, false); }
 
 namespace {
@@ -371,6 +373,7 @@ void call_frame_pop(word* kept) {
 [[gnu::always_inline]] static inline int run_protected(unsigned caller, bool suspend_on_error, bool waiting_caller,
                                                        word* kept, word* kept_frame, bool points_kept) {
     if (!is_known_caller(caller)) system_error(11);
+    protected_runs++;
     // the machine's own resume points come back when the function is done
     fast_jmp_buf saved_resume;
     jmp_buf saved_top;

@@ -33,6 +33,9 @@ void return_to_caller(int resuming);
 // goes to the session, as at the top level; the call regains control when
 // that function finally returns, or with the error once nothing is suspended.
 int run_now_protected(unsigned caller, bool suspend_on_error = false);
+// Counts the runs of APL code from C: code that holds places in the workspace
+// across a call into other code sees whether APL code ran meanwhile.
+extern uint64_t protected_runs;
 // The same for a caller outside the interpreter that waits for the call (a
 // native library's callback, for instance). An error the function does not
 // trap, or an abandon, returns to the caller at once in a process without an
