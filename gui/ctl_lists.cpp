@@ -729,10 +729,7 @@ void ctl_lists_window_made(int n, HWND w) {
 void ctl_lists_install() {
     for (int cls : {C_LIST, C_COMBO, C_COMBOEX, C_TRACKBAR, C_PROGRESSBAR, C_UPDOWN})
         gui_class_hook_set(cls, &lists_row);
-    // once: installed again below another handler, the chain would loop
-    static bool chained = false;
-    if (!chained) {
-        chained = true;
+    if (gui_notify_handler != lists_notify) {
         previous_notify = gui_notify_handler;
         gui_notify_handler = lists_notify;
     }

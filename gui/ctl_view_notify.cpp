@@ -253,10 +253,7 @@ bool label_edited(int n, HWND w, int64_t item, const char16_t* text) {
 }
 
 void view_notify_install() {
-    // once: installed again below another handler, the chain would loop
-    static bool chained = false;
-    if (chained) return;
-    chained = true;
+    if (gui_notify_handler == view_notify) return;
     next_handler = gui_notify_handler;
     gui_notify_handler = view_notify;
 }
