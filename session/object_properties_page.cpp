@@ -73,7 +73,13 @@ const dialog_item events_items[] = {
         {u"EDIT", u"", OP_HELP_TEXT, WS_TABSTOP | ES_AUTOHSCROLL, 100, (top) + 50, 200, 20},             \
         {u"BUTTON", u"Property Get", OP_PROPERTY_GET, WS_TABSTOP | BS_AUTORADIOBUTTON, 10, (top) + 80, 120, 20}, \
         {u"BUTTON", u"Property Put", OP_PROPERTY_PUT, BS_AUTORADIOBUTTON, 10, (top) + 100, 120, 20},     \
-        {u"BUTTON", u"Method", OP_METHOD, BS_AUTORADIOBUTTON, 10, (top) + 120, 120, 20}
+        {u"BUTTON", u"Method", OP_METHOD, BS_AUTORADIOBUTTON, 10, (top) + 120, 120, 20},                 \
+        {u"BUTTON", u"Web Method", OP_WEB_METHOD, BS_AUTORADIOBUTTON, 10, (top) + 140, 120, 20},         \
+        {u"BUTTON", u"Exported", OP_MEMBER_ON, WS_TABSTOP | BS_AUTOCHECKBOX, 150, (top) + 80, 120, 20},  \
+        {u"BUTTON", u"Static", OP_STATIC, WS_TABSTOP | BS_AUTOCHECKBOX, 150, (top) + 100, 120, 20},      \
+        {u"BUTTON", u"Overridable", OP_OVERRIDABLE, WS_TABSTOP | BS_AUTOCHECKBOX, 150, (top) + 120, 120, 20}, \
+        {u"BUTTON", u"Constructor", OP_CONSTRUCTOR, WS_TABSTOP | BS_AUTOCHECKBOX, 280, (top) + 80, 110, 20}, \
+        {u"BUTTON", u"Protected", OP_PROTECTED, WS_TABSTOP | BS_AUTOCHECKBOX, 280, (top) + 100, 110, 20}
 
 const dialog_item export_items[] = {
     {u"STATIC", u"Exported", -1, 0, 10, 10, 85, 20},
@@ -375,10 +381,16 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             if (code == BN_CLICKED) {
                 switch (id) {
                     case OP_OPEN_CALLBACK: properties_open_callback(page); return 1;
-                    case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD:
+                    case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD: case OP_WEB_METHOD:
+                    case OP_CONSTRUCTOR:
                         EnableWindow(GetDlgItem(page, OP_HELP_TEXT), IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);
                         export_mark_changed(page);
                         return 1;
+                    case OP_MEMBER_ON:
+                        export_enable_all(page);
+                        export_mark_changed(page);
+                        return 1;
+                    case OP_STATIC: case OP_OVERRIDABLE: case OP_PROTECTED: export_mark_changed(page); return 1;
                     case OP_MONITOR_RESET: case OP_MONITOR_ALL: case OP_MONITOR_NONE: properties_monitor_button(page, id); return 1;
                     case OP_EXPORT_ADD: case OP_EXPORT_REMOVE: {
                         explorer_scope_lock(false, explorer_scope_global);
