@@ -3,6 +3,7 @@
 // answers the sheet and hands list and export work to their own files.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <ctime>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@
 #include "object_properties_page.h"
 #include "object_properties_pages.h"
 #include "object_properties_sheet.h"
+#include "resource_menus.h"
+#include "session_fonts.h"
 #include "value_tip_text.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
@@ -284,8 +287,17 @@ pocket* node_of(HWND page) {
     return full.empty() ? nullptr : explorer_node_at(full.c_str());
 }
 
+// The session's font on the fields that show names and values.
+void session_font_on(HWND page, std::initializer_list<int> ids) {
+    if (!session_font_set[0]) return;
+    for (int id : ids)
+        if (HWND c = GetDlgItem(page, id)) SendMessageW(c, WM_SETFONT, WPARAM(session_font_set[0]), 0);
+}
+
 void init_page(HWND page, properties_page* st) {
     std::u16string full = properties_page_name(page);
+    if (st->kind == 0) session_font_on(page, {OP_NAME, OP_DESCRIPTION, OP_SPACE});
+    session_font_on(page, {OP_VALUE, OP_TYPE_LINE});
     SetWindowTextW(GetParent(page), (full + u" - Properties").c_str());
     explorer_scope_lock(false, explorer_scope_global);
     pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
@@ -403,6 +415,24 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                     default: break;
                 }
             }
+            return 0;
+        }
+        case WM_CONTEXTMENU: {
+            HWND list = GetDlgItem(page, OP_EVENT_LIST);
+            if (!list || HWND(wp) != list) return 0;
+            POINT at{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+            if (lp == -1) {   // from the keyboard: at the list's corner
+                RECT r{};
+                GetWindowRect(list, &r);
+                at = {r.left, r.top};
+            }
+            show_popup_menu(page, u"PropsPopup", at.x, at.y);
+            return 1;
+        }
+        case WM_INITMENUPOPUP: {
+            HWND list = GetDlgItem(page, OP_EVENT_LIST);
+            bool chosen = list && SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED) >= 0;
+            EnableMenuItem(HMENU(wp), OP_OPEN_CALLBACK, MF_BYCOMMAND | (chosen ? MF_ENABLED : MF_GRAYED));
             return 0;
         }
         case WM_DESTROY: {

@@ -14,6 +14,7 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/form_view.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../platform/windows/menu.h"
 #include "../../session/explorer_workspace.h"
 #include "../../session/object_properties_pages.h"
 #include "../../session/object_properties_sheet.h"
@@ -370,6 +371,20 @@ std::string events_seen() {
         for (int k = 0; k < 3; k++) out += utf8(cell(list, r, k)) + (k < 2 ? "/" : "");
         out += ";";
     }
+    // the list's context menu opens the chosen row's callback, and only when a row is chosen
+    int open = properties_open_count();
+    menu_track_script({21});
+    SendMessageW(events, WM_CONTEXTMENU, WPARAM(list), LPARAM(-1));
+    pump();
+    out += "|menu " + std::to_string(properties_open_count() - open);
+    LVITEMW v{};
+    v.state = v.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&v));
+    menu_track_script({21});
+    SendMessageW(events, WM_CONTEXTMENU, WPARAM(list), LPARAM(-1));
+    pump();
+    out += " " + std::to_string(properties_open_count() - open);
+    if (properties_open_count() > open) out += " " + utf8(window_test_support::window_text(newest_sheet()));
     return out;
 }
 
@@ -379,9 +394,9 @@ std::string events_seen() {
 // handler on the Events page, the left argument in the third column.
 TEST(ObjectPropertiesSheetEvents, TheEventsPageListsEachHandler) {
     static const char32_t* const s[] = {U"'F'⎕WC'Form' ('Visible' 0)", U"F.onMouseDown←'down'",
-                                        U"'F'⎕WS'Event' 'Close' 'shut' 42", nullptr};
+                                        U"'F'⎕WS'Event' 'Close' 'shut' 42", U"down←{⍵}", nullptr};
     std::string got = gui_script_support::run(s, events_seen);
-    EXPECT_EQ(got, "General,Value,Events,drawn,|MouseDown/down/;Close/shut/42;") << got;
+    EXPECT_EQ(got, "General,Value,Events,drawn,|MouseDown/down/;Close/shut/42;|menu 0 1 #.down - Properties") << got;
 }
 
 }  // namespace object_properties_sheet_test
