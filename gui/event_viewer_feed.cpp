@@ -94,26 +94,31 @@ void action_text(int object, int event, char16_t* out) {
     }
 }
 
-// ⎕TS as "%4i %2i %2i %2i %2i %2i %3i"; the local time is looked up once a second.
+// ⎕TS as "%4i %2i %2i %2i %2i %2i %3i"; all but the milliseconds are made once a second.
 void timestamp_text(char16_t* out) {
     static time_t second = -1;
-    static tm local;
+    static char16_t prefix[40];
+    static size_t prefix_length = 0;
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec != second) {
         time_t secs = now.tv_sec;
+        tm local;
         localtime_r(&secs, &local);
         second = now.tv_sec;
+        const int parts[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                              local.tm_sec};
+        const size_t widths[6] = {4, 2, 2, 2, 2, 2};
+        size_t k = 0;
+        for (int i = 0; i < 6; i++) {
+            if (i) prefix[k++] = u' ';
+            k += put_number(parts[i], widths[i], prefix + k);
+        }
+        prefix[k++] = u' ';
+        prefix_length = k;
     }
-    const int parts[7] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                          local.tm_sec, int(now.tv_nsec / 1000000)};
-    const size_t widths[7] = {4, 2, 2, 2, 2, 2, 3};
-    size_t k = 0;
-    for (int i = 0; i < 7; i++) {
-        if (i) out[k++] = u' ';
-        k += put_number(parts[i], widths[i], out + k);
-    }
-    out[k] = 0;
+    for (size_t i = 0; i < prefix_length; i++) out[i] = prefix[i];
+    out[prefix_length + put_number(now.tv_nsec / 1000000, 3, out + prefix_length)] = 0;
 }
 
 // Arguments that are all integer scalars are written here as ⍕ writes them,

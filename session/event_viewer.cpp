@@ -1,10 +1,12 @@
 // The Event Viewer's filter and rows: its settings, the test the event code
 // asks before it writes a row, and the report list the rows go into.
 #include "event_viewer.h"
+#include <cstdlib>
 #include <cstring>
 #include "config.h"
 #include "../gui/event_viewer_feed.h"
 #include "../gui/gui_model.h"
+#include "../gui/hwnd_data.h"
 #include "../platform/comctl/comctl_notify.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -153,50 +155,157 @@ bool spy_wants_event(int object, int event, int kind) {
 
 HWND spy_list() { return spy.window ? GetDlgItem(spy.window, SPY_LIST_ID) : 0; }
 
-void spy_add_event(const event_viewer_line& l) {
-    HWND list = spy_list();
-    if (!list) return;
-    static char16_t cell[CELL_UNITS], number[24];
-    const char16_t* rest = l.parameters ? take_line(l.parameters, cell) : nullptr;
-    int rows = 1;
-    for (const char16_t* p = rest; p && *p; p++) rows += *p == u'\n';
-    if (rest) rows++;
-    // the row's changes are drawn once
-    SendMessageW(list, WM_SETREDRAW, 0, 0);
-    // the oldest rows go first: the list then reuses their storage
-    int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (; count > 0 && count + rows > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
-    int row = append_row(list, count, l.object_name, LPARAM(l.sequence));
-    if (row < 0) {
-        SendMessageW(list, WM_SETREDRAW, 1, 0);
+namespace {
+
+// Rows wait here until the list is next looked at, so that rows a later
+// event would push out of the list never reach it. Tuned: a ring of at most
+// this many rows (more than the default limit, so that every row dropped
+// before the list is read costs only its copy).
+constexpr int PENDING_ROWS = 1024;
+constexpr int32_t SLOT_LIST_PROC = 89;
+
+struct pending_row {
+    char16_t name[256], type[256], event_name[64], action[258], stamp[48], cell[CELL_UNITS];
+    int event;
+    uint32_t thread;
+    int given;
+    int32_t sequence;
+    bool further;   // a further parameter line: only its cell shows
+    bool shown;     // parameters were displayed (else "N/A")
+};
+
+pending_row* pending = nullptr;
+int pending_first = 0, pending_count = 0;
+HWND pending_list = 0;   // the list the waiting rows go into
+bool flushing = false;
+
+void copy_text(const char16_t* from, char16_t* out, size_t room) {
+    size_t k = 0;
+    for (; from && from[k] && k + 1 < room; k++) out[k] = from[k];
+    out[k] = 0;
+}
+
+// The next free slot of the ring: when it is full, the oldest row goes when
+// the newer ones fill the list by themselves, else the ring goes into the list.
+pending_row* pending_slot() {
+    int limit = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
+    if (limit < 1) limit = 1;
+    if (pending_count >= limit) {
+        if (limit >= spy.max_rows) {
+            pending_first = (pending_first + 1) % PENDING_ROWS;
+            pending_count--;
+        } else {
+            spy_flush_rows();
+        }
+    }
+    pending_row* r = &pending[(pending_first + pending_count) % PENDING_ROWS];
+    pending_count++;
+    return r;
+}
+
+void put_row(HWND list, int& count, const pending_row& r) {
+    static char16_t number[24];
+    if (r.further) {
+        int extra = append_row(list, count, u"", 0);
+        if (extra < 0) return;
+        count++;
+        set_cell(list, extra, 4, r.cell);
         return;
     }
+    int row = append_row(list, count, r.name, LPARAM(r.sequence));
+    if (row < 0) return;
     count++;
-    set_cell(list, row, 1, l.object_type);
-    set_cell(list, row, 2, l.event_name);
-    decimal(l.event, number);
+    set_cell(list, row, 1, r.type);
+    set_cell(list, row, 2, r.event_name);
+    decimal(r.event, number);
     set_cell(list, row, 3, number);
-    set_cell(list, row, 4, l.parameters ? cell : u"N/A");
-    set_cell(list, row, 5, l.action);
-    decimal(l.thread, number);
+    set_cell(list, row, 4, r.shown ? r.cell : u"N/A");
+    set_cell(list, row, 5, r.action);
+    decimal(r.thread, number);
     set_cell(list, row, 6, number);
-    decimal(l.given & 1, number);
+    decimal(r.given & 1, number);
     set_cell(list, row, 7, number);
-    decimal(l.sequence, number);
+    decimal(r.sequence, number);
     set_cell(list, row, 8, number);
-    set_cell(list, row, 9, l.timestamp);
-    // each further parameter line has a row of its own
-    while (rest) {
-        rest = take_line(rest, cell);
-        int extra = append_row(list, count, u"", 0);
-        if (extra < 0) break;
-        count++;
-        set_cell(list, extra, 4, cell);
+    set_cell(list, row, 9, r.stamp);
+}
+
+// Whatever reads or changes the list sees the rows waiting first; emptied,
+// or gone, the list drops them.
+LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    WNDPROC old = WNDPROC(hwnd_data_find(w, SLOT_LIST_PROC));
+    if (w == pending_list) {
+        if (msg == LVM_DELETEALLITEMS || msg == WM_DESTROY) pending_count = 0;
+        else if (pending_count && !flushing) spy_flush_rows();
     }
-    // one event of more lines than the list keeps
+    return old ? CallWindowProcW(old, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
+}
+
+}  // namespace
+
+void spy_list_attach(HWND list) {
+    if (list && !hwnd_data_find(list, SLOT_LIST_PROC)) window_subclass(list, SLOT_LIST_PROC, list_proc);
+}
+
+void spy_flush_rows() {
+    HWND list = pending_list;
+    if (!pending_count || flushing || !list) return;
+    flushing = true;
+    // the rows' changes are drawn once
+    SendMessageW(list, WM_SETREDRAW, 0, 0);
+    int keep = pending_count < spy.max_rows ? pending_count : spy.max_rows;
+    if (keep < 0) keep = 0;
+    int skip = pending_count - keep;
+    // the oldest rows go first: the list then reuses their storage
+    int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (; count > 0 && count + keep > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
+    for (int i = skip; i < pending_count; i++) put_row(list, count, pending[(pending_first + i) % PENDING_ROWS]);
+    pending_first = pending_count = 0;
     for (; count > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
     SendMessageW(list, WM_SETREDRAW, 1, 0);
-    SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(count - 1), 0);
+    if (count > 0) SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(count - 1), 0);
+    flushing = false;
+}
+
+void spy_add_event(const event_viewer_line& l) {
+    HWND list = spy.window ? GetDlgItem(spy.window, SPY_LIST_ID) : 0;
+    if (!list) return;
+    if (!pending) {
+        pending = static_cast<pending_row*>(calloc(PENDING_ROWS, sizeof(pending_row)));
+        if (!pending) return;
+        pending_first = pending_count = 0;
+    }
+    // rows waiting for a list the viewer no longer shows go there first
+    if (pending_count && pending_list != list) {
+        if (IsWindow(pending_list)) spy_flush_rows();
+        pending_count = 0;
+    }
+    pending_list = list;
+    // the list is told once that rows wait, so that it is drawn again
+    if (!pending_count) InvalidateRect(list, nullptr, 0);
+    pending_row* r = pending_slot();
+    copy_text(l.object_name, r->name, 256);
+    copy_text(l.object_type, r->type, 256);
+    copy_text(l.event_name, r->event_name, 64);
+    copy_text(l.action, r->action, 258);
+    copy_text(l.timestamp, r->stamp, 48);
+    r->event = l.event;
+    r->thread = l.thread;
+    r->given = l.given;
+    r->sequence = l.sequence;
+    r->further = false;
+    r->shown = l.parameters != nullptr;
+    const char16_t* rest = l.parameters ? take_line(l.parameters, r->cell) : nullptr;
+    if (!l.parameters) r->cell[0] = 0;
+    // each further parameter line has a row of its own
+    while (rest) {
+        pending_row* x = pending_slot();
+        rest = take_line(rest, x->cell);
+        x->further = true;
+        x->shown = true;
+        x->name[0] = 0;
+        x->sequence = 0;
+    }
 }
 
 void spy_show_queues() {

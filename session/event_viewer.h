@@ -41,6 +41,10 @@ bool spy_wants_event(int object, int event, int kind);
 // Adds the row (and one more for each further parameter line), dropping the
 // oldest rows beyond the maximum.
 void spy_add_event(const event_viewer_line& line);
+// The viewer's list: rows wait until a message reaches it (or it is drawn).
+void spy_list_attach(HWND list);
+// The waiting rows put into the list now.
+void spy_flush_rows();
 // In mode 1: the list emptied and filled from the queues.
 void spy_show_queues();
 // Focuses the viewer, or opens it through the docking layer.

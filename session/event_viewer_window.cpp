@@ -49,6 +49,7 @@ HWND make_list(HWND w) {
     HWND list = CreateWindowExW(0x200 /* client edge */, u"SysListView32", u"", LIST_STYLE, 0, 0, 0, 0, w,
                                 uintptr_t(SPY_LIST_ID), 0, nullptr);
     if (!list) return 0;
+    spy_list_attach(list);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LPARAM(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP));
     for (int i = 0; i < SPY_COLUMNS; i++) {
         LVCOLUMNW c{};

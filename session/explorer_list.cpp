@@ -288,8 +288,7 @@ std::vector<std::u16string> item_names(HWND list) {
 void write_settings() {
     settings_write_int(u"Explorer\\Globals", explorer_scope_global);
     settings_write_int(u"Explorer\\AutoArrange", object_list_state.auto_arrange);
-    int m = object_list_state.view_mode - VIEW_LARGE;
-    if (m >= 0 && m < 4) settings_write_string(u"Explorer\\WSView\\ListMode", mode_names[m]);
+    object_list_save_view(u"Explorer\\WSView", object_list_state.view_mode);
 }
 
 LRESULT on_notify(HWND container, container_data* d, NMHDR* h) {
@@ -620,13 +619,25 @@ void object_list_settings_load() {
     };
     number(u"Explorer\\Globals", &explorer_scope_global);
     number(u"Explorer\\AutoArrange", &object_list_state.auto_arrange);
-    if (const char16_t* v = config_value(u"Explorer\\WSView\\ListMode"))
-        for (int m = 0; m < 4; m++) {
-            const char16_t* a = v;
-            const char16_t* b = mode_names[m];
-            while (*a && *b && (*a | 0x20) == (*b | 0x20)) a++, b++;
-            if (!*a && !*b) object_list_state.view_mode = VIEW_LARGE + m;
-        }
+    object_list_state.view_mode = object_list_saved_view(u"Explorer\\WSView", object_list_state.view_mode);
+}
+
+int object_list_saved_view(const char16_t* name, int otherwise) {
+    std::u16string key = std::u16string(name) + u"\\ListMode";
+    const char16_t* v = config_value(key.c_str());
+    for (int m = 0; v && m < 4; m++) {
+        const char16_t* a = v;
+        const char16_t* b = mode_names[m];
+        while (*a && *b && (*a | 0x20) == (*b | 0x20)) a++, b++;
+        if (!*a && !*b) return VIEW_LARGE + m;
+    }
+    return otherwise;
+}
+
+void object_list_save_view(const char16_t* name, int mode) {
+    if (mode < VIEW_LARGE || mode > VIEW_DETAILS) return;
+    std::u16string key = std::u16string(name) + u"\\ListMode";
+    settings_write_string(key.c_str(), mode_names[mode - VIEW_LARGE]);
 }
 
 HWND object_list_create(explorer_context* c) {
@@ -692,12 +703,17 @@ void object_list_full_name(HWND list, int item, char16_t* out, size_t size) {
     out[n] = 0;
 }
 
-void object_list_set_view(HWND list, int mode) {
+void object_list_apply_view(HWND list, int mode) {
     if (mode < VIEW_LARGE || mode > VIEW_DETAILS) return;
-    object_list_state.view_mode = mode;
     static constexpr uint32_t styles[4] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
     uint32_t style = uint32_t(GetWindowLongPtrW(list, GWL_STYLE));
     SetWindowLongPtrW(list, GWL_STYLE, intptr_t((style & ~LVS_TYPEMASK) | styles[mode - VIEW_LARGE]));
+}
+
+void object_list_set_view(HWND list, int mode) {
+    if (mode < VIEW_LARGE || mode > VIEW_DETAILS) return;
+    object_list_state.view_mode = mode;
+    object_list_apply_view(list, mode);
     if (mode == VIEW_DETAILS)
         for (int i = item_count(list); i-- > 0;) mark_callbacks(list, i);
 }

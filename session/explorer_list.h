@@ -33,6 +33,12 @@ int64_t object_list_fill(HWND list, const char16_t* path, uint32_t mask, int mod
 uint32_t object_list_sort(HWND list, int command, int scope);
 void object_list_apply_sort(HWND list, int command, bool from_header);
 void object_list_set_view(HWND list, int mode);
+// The list's style for the mode (501 to 504) alone: the Explorer's own mode and
+// the items' texts are left as they are.
+void object_list_apply_view(HWND list, int mode);
+// The mode saved as "<name>\ListMode" ("LargeIcons" ... "ReportView"); otherwise when none is.
+int object_list_saved_view(const char16_t* name, int otherwise);
+void object_list_save_view(const char16_t* name, int mode);
 // The seven columns given to a list (Location and Type hidden in a preview).
 void object_list_insert_columns(HWND list, bool preview);
 const char16_t* object_list_path(HWND list);

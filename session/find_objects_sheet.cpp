@@ -10,6 +10,7 @@
 
 #include "describe.h"
 #include "explorer_bars.h"
+#include "explorer_drag.h"
 #include "resource_menus.h"
 #include "editor.h"
 #include "error.h"
@@ -208,6 +209,7 @@ void find_objects_run_search() {
     HWND list = find_objects_list();
     if (!list) {
         list = find_objects_list_create(sheet);
+        if (view_mode != VIEW_DETAILS) object_list_apply_view(list, view_mode);
         if (bars_height) {
             RECT at;
             GetWindowRect(list, &at);
@@ -430,15 +432,17 @@ void command(int id, int code, bool from_control) {
             if (HWND list = find_objects_list()) find_objects_list_sort(list, sort_command, sort_descending);
             find_objects_press(sort_command, true);
             return;
-        case VIEW_LARGE: case VIEW_SMALL: case VIEW_LIST: case VIEW_DETAILS:
+        case VIEW_LARGE: case VIEW_SMALL: case VIEW_LIST: case VIEW_DETAILS: {
+            HWND list = find_objects_list();
+            // the columns are kept before a view without them
+            if (list) listview_save_columns(list, u"Search");
+            find_objects_press(view_mode, false);
             view_mode = id;
-            if (HWND list = find_objects_list()) {
-                static constexpr uint32_t styles[4] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
-                uint32_t style = uint32_t(GetWindowLongPtrW(list, GWL_STYLE));
-                SetWindowLongPtrW(list, GWL_STYLE, intptr_t((style & ~LVS_TYPEMASK) | styles[id - VIEW_LARGE]));
-            }
+            if (list) object_list_apply_view(list, view_mode);
+            object_list_save_view(u"Search", view_mode);
             find_objects_press(view_mode, true);
             return;
+        }
         case FO_SIZE_RANGE: find_objects_size_enable(); return;
         case FO_GUI_FILTER: find_objects_gui_enable(); return;
         case FO_GUI_ALL: {
@@ -464,6 +468,10 @@ LRESULT notify(NMHDR* h) {
     switch (int(h->code)) {
         case LVN_GETDISPINFOW: find_objects_list_texts(list, h); return 0;
         case LVN_ITEMCHANGED: selection_status(list); return 0;
+        case LVN_BEGINDRAG: case LVN_BEGINRDRAG:
+            explorer_drag_selection(list, reinterpret_cast<NMLISTVIEW*>(h)->iItem, h->code == unsigned(LVN_BEGINRDRAG),
+                                    find_objects_scope);
+            return 0;
         case NM_DBLCLK: find_objects_open_hit(); return 0;
         case LVN_COLUMNCLICK: {
             int column = reinterpret_cast<NMLISTVIEW*>(h)->iSubItem;
@@ -480,6 +488,7 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             find_objects_window = w;
             SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPCHILDREN);
             find_objects_rect_load();
+            view_mode = object_list_saved_view(u"Search", VIEW_DETAILS);
             find_objects_bars_create(w);
             bars_height = find_objects_bars_height();
             comctl_more_register(u"SysTabControl32");

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "editobj.h"
+#include "elemread.h"
+#include "fnattr.h"
 #include "fnbody.h"
 #include "names.h"
 #include "nspath.h"
@@ -124,9 +127,78 @@ void export_clear_changed(HWND page, properties_page* st) {
     SendMessageW(GetParent(page), PSM_UNCHANGED, WPARAM(page), 0);
 }
 
+static bool net_object(int n) { return n > 0 && gui_class_of(n) == GC_NETTYPE; }
+
+// .NET attribute flags and the controls that show them.
+constexpr uint32_t NET_PUBLIC = 0x01, NET_CONSTRUCTOR = 0x02, NET_METHOD = 0x04, NET_PROPERTY_SET = 0x08,
+                   NET_PROPERTY_GET = 0x10, NET_STATIC = 0x40, NET_PROTECTED = 0x80, NET_WEB_METHOD = 0x100,
+                   NET_OVERRIDABLE = 0x8000;
+constexpr struct {
+    int id;
+    uint32_t bit;
+} NET_CHECKS[] = {{OP_STATIC, NET_STATIC}, {OP_OVERRIDABLE, NET_OVERRIDABLE}, {OP_CONSTRUCTOR, NET_CONSTRUCTOR},
+                  {OP_PROTECTED, NET_PROTECTED}};
+constexpr int NET_ONLY[] = {OP_MEMBER_ON, OP_WEB_METHOD, OP_STATIC, OP_OVERRIDABLE, OP_CONSTRUCTOR, OP_PROTECTED};
+
+// The node of the member the page shows.
+static pocket* member_node_of(HWND page, properties_page* st);
+
+// The function's attribute record (not counted), or null.
+static pocket* net_attributes(pocket* member) {
+    return member && explorer_node_class(member) == NC_FUNCTION ? function_attributes_of(member) : nullptr;
+}
+
+void export_enable_all(HWND page) {
+    HWND on = GetDlgItem(page, OP_MEMBER_ON);
+    bool enabled = !on || !IsWindowVisible(on) || IsDlgButtonChecked(page, OP_MEMBER_ON) == BST_CHECKED;
+    for (int id : {int(OP_PROPERTY_NAME), int(OP_HELP_ID), int(OP_PROPERTY_GET), int(OP_PROPERTY_PUT), int(OP_METHOD),
+                   int(OP_WEB_METHOD), int(OP_STATIC), int(OP_OVERRIDABLE), int(OP_CONSTRUCTOR), int(OP_PROTECTED)})
+        if (HWND c = GetDlgItem(page, id)) EnableWindow(c, enabled);
+    EnableWindow(GetDlgItem(page, OP_HELP_TEXT), enabled && IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);
+}
+
+// A .NET member's settings from its attribute record: a function without
+// one is a plain method, any other member shows nothing.
+static void net_show_settings(HWND page, properties_page* st) {
+    pocket* member = member_node_of(page, st);
+    pocket* a = net_attributes(member);
+    uint32_t flags = a ? uint32_t(pword(a, FS_FLAGS)) : 0;
+    word help = a ? pword(a, FS_SLOT3) : 0;
+    char16_t text[256] = {};
+    if (is_pocket_word(help) && gui_is_text(help)) {
+        pocket* t = as_pocket(help);
+        uint64_t count = pocket_element_count(t);
+        for (uint64_t i = 0; i < count && i + 1 < 256; i++) {
+            uint32_t c = element_char(pocket_data(t), pocket_type(t), i);
+            text[i] = c < 0x10000 ? char16_t(c) : u'?';
+        }
+    }
+    op_set_text(page, OP_HELP_ID, u"");
+    SetDlgItemTextW(page, OP_HELP_TEXT, text);
+    bool function = member && explorer_node_class(member) == NC_FUNCTION;
+    int radio = !a ? (function ? int(OP_METHOD) : 0)
+                : flags & NET_PROPERTY_GET ? int(OP_PROPERTY_GET)
+                : flags & NET_PROPERTY_SET ? int(OP_PROPERTY_PUT)
+                : flags & NET_WEB_METHOD   ? int(OP_WEB_METHOD)
+                                           : int(OP_METHOD);
+    for (int id : {int(OP_PROPERTY_GET), int(OP_PROPERTY_PUT), int(OP_WEB_METHOD), int(OP_METHOD)})
+        CheckDlgButton(page, id, id == radio ? BST_CHECKED : BST_UNCHECKED);
+    for (const auto& c : NET_CHECKS) CheckDlgButton(page, c.id, flags & c.bit ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, OP_MEMBER_ON, !a || (flags & NET_PUBLIC) ? BST_CHECKED : BST_UNCHECKED);
+}
+
 // The member's export settings into the page's fields.
 static void export_show_settings(HWND page, properties_page* st, int n) {
     st->showing = true;
+    bool net = net_object(n);
+    for (int id : NET_ONLY) ShowWindow(GetDlgItem(page, id), net ? SW_SHOW : SW_HIDE);
+    if (net) {
+        net_show_settings(page, st);
+        export_enable_all(page);
+        st->showing = false;
+        export_clear_changed(page, st);
+        return;
+    }
     export_member* m = nullptr;
     comexport_find_member(comexport_list(n, properties_export_member_kind(st->kind)), st->member.c_str(),
                           uint32_t(st->member.size()), &m);
@@ -146,6 +218,63 @@ static void export_show_settings(HWND page, properties_page* st, int n) {
 
 static page_rows member_rows;   // large: one set, filled per apply
 
+static pocket* member_node_of(HWND page, properties_page* st) {
+    std::u16string full = properties_page_name(page);
+    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    if (!node || member_page(st->kind)) return node;
+    pocket* ns = explorer_space_of_node(node);
+    return ns && !st->member.empty() ? explorer_name_in(ns, st->member.c_str()) : nullptr;
+}
+
+// A new attribute record for a .NET function: the flags and help text from
+// the page, the signatures the function was given kept. Runs trapped.
+struct net_write {
+    pocket* member;
+    uint32_t flags;
+    const char16_t* help;
+};
+static void net_write_step(void* p) {
+    auto* w = static_cast<net_write*>(p);
+    temps_node record, text;
+    temps_push(&record, alloc_function_attributes());
+    temps_push(&text, w->help[0] ? gui_text_value(w->help) : nullptr);
+    pocket* r = as_pocket(record.pocket);
+    pword(r, FS_FLAGS) = w->flags;
+    pword(r, FS_SLOT3) = text.pocket;
+    text.pocket = 0;
+    if (pocket* old = function_attributes_of(w->member)) {
+        word signatures = pword(old, FS_SLOT2);
+        pword(r, FS_SLOT2) = is_pocket_word(signatures) ? as_word(add_ref(as_pocket(signatures))) : 0;
+    }
+    function_attributes_set(w->member, record.pocket);
+    temps_pop(&text);
+    temps_pop(&record);
+    release_slot(&record.pocket);
+}
+
+static bool net_apply(HWND page, properties_page* st) {
+    pocket* member = member_node_of(page, st);
+    if (!member || explorer_node_class(member) != NC_FUNCTION || !function_attributes_slot(member)) return false;
+    uint32_t flags = 0;
+    const struct {
+        int id;
+        uint32_t bit;
+    } radios[] = {{OP_PROPERTY_GET, NET_PROPERTY_GET}, {OP_PROPERTY_PUT, NET_PROPERTY_SET}, {OP_METHOD, NET_METHOD},
+                  {OP_WEB_METHOD, NET_WEB_METHOD}, {OP_MEMBER_ON, NET_PUBLIC}};
+    for (const auto& r : radios)
+        if (IsDlgButtonChecked(page, r.id) == BST_CHECKED) flags |= r.bit;
+    for (const auto& c : NET_CHECKS)
+        if (IsDlgButtonChecked(page, c.id) == BST_CHECKED) flags |= c.bit;
+    std::u16string help = op_window_text(GetDlgItem(page, OP_HELP_TEXT));
+    net_write w{member, flags, help.c_str()};
+    if (uint32_t e = edit_run_trapped(net_write_step, &w)) {
+        op_report_error(page, e);
+        return true;   // not refused: the sheet may close
+    }
+    export_clear_changed(page, st);
+    return true;
+}
+
 // The shown member's settings stored by the export layer: false when it
 // refuses them (its warning shown).
 bool export_apply_current(HWND page, properties_page* st) {
@@ -155,6 +284,7 @@ bool export_apply_current(HWND page, properties_page* st) {
     pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
     int n = node ? export_object(node, st->kind) : 0;
     if (n <= 0) return true;
+    if (net_object(n) && properties_export_member_kind(st->kind) == 0 ? net_apply(page, st) : false) return true;
     pocket* member_node = member_page(st->kind) ? node : explorer_name_in(explorer_space_of_node(node), st->member.c_str());
     pocket* fn = member_node ? op_value_pocket(member_node) : nullptr;
     uint32_t bits = fn && is_function_record(fn) ? record_header_flags(fn) & (PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT)

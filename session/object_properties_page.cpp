@@ -3,6 +3,7 @@
 // answers the sheet and hands list and export work to their own files.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <ctime>
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@
 #include "object_properties_page.h"
 #include "object_properties_pages.h"
 #include "object_properties_sheet.h"
+#include "resource_menus.h"
+#include "session_fonts.h"
 #include "value_tip_text.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
@@ -73,7 +76,13 @@ const dialog_item events_items[] = {
         {u"EDIT", u"", OP_HELP_TEXT, WS_TABSTOP | ES_AUTOHSCROLL, 100, (top) + 50, 200, 20},             \
         {u"BUTTON", u"Property Get", OP_PROPERTY_GET, WS_TABSTOP | BS_AUTORADIOBUTTON, 10, (top) + 80, 120, 20}, \
         {u"BUTTON", u"Property Put", OP_PROPERTY_PUT, BS_AUTORADIOBUTTON, 10, (top) + 100, 120, 20},     \
-        {u"BUTTON", u"Method", OP_METHOD, BS_AUTORADIOBUTTON, 10, (top) + 120, 120, 20}
+        {u"BUTTON", u"Method", OP_METHOD, BS_AUTORADIOBUTTON, 10, (top) + 120, 120, 20},                 \
+        {u"BUTTON", u"Web Method", OP_WEB_METHOD, BS_AUTORADIOBUTTON, 10, (top) + 140, 120, 20},         \
+        {u"BUTTON", u"Exported", OP_MEMBER_ON, WS_TABSTOP | BS_AUTOCHECKBOX, 150, (top) + 80, 120, 20},  \
+        {u"BUTTON", u"Static", OP_STATIC, WS_TABSTOP | BS_AUTOCHECKBOX, 150, (top) + 100, 120, 20},      \
+        {u"BUTTON", u"Overridable", OP_OVERRIDABLE, WS_TABSTOP | BS_AUTOCHECKBOX, 150, (top) + 120, 120, 20}, \
+        {u"BUTTON", u"Constructor", OP_CONSTRUCTOR, WS_TABSTOP | BS_AUTOCHECKBOX, 280, (top) + 80, 110, 20}, \
+        {u"BUTTON", u"Protected", OP_PROTECTED, WS_TABSTOP | BS_AUTOCHECKBOX, 280, (top) + 100, 110, 20}
 
 const dialog_item export_items[] = {
     {u"STATIC", u"Exported", -1, 0, 10, 10, 85, 20},
@@ -278,8 +287,17 @@ pocket* node_of(HWND page) {
     return full.empty() ? nullptr : explorer_node_at(full.c_str());
 }
 
+// The session's font on the fields that show names and values.
+void session_font_on(HWND page, std::initializer_list<int> ids) {
+    if (!session_font_set[0]) return;
+    for (int id : ids)
+        if (HWND c = GetDlgItem(page, id)) SendMessageW(c, WM_SETFONT, WPARAM(session_font_set[0]), 0);
+}
+
 void init_page(HWND page, properties_page* st) {
     std::u16string full = properties_page_name(page);
+    if (st->kind == 0) session_font_on(page, {OP_NAME, OP_DESCRIPTION, OP_SPACE});
+    session_font_on(page, {OP_VALUE, OP_TYPE_LINE});
     SetWindowTextW(GetParent(page), (full + u" - Properties").c_str());
     explorer_scope_lock(false, explorer_scope_global);
     pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
@@ -375,10 +393,16 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             if (code == BN_CLICKED) {
                 switch (id) {
                     case OP_OPEN_CALLBACK: properties_open_callback(page); return 1;
-                    case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD:
+                    case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD: case OP_WEB_METHOD:
+                    case OP_CONSTRUCTOR:
                         EnableWindow(GetDlgItem(page, OP_HELP_TEXT), IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);
                         export_mark_changed(page);
                         return 1;
+                    case OP_MEMBER_ON:
+                        export_enable_all(page);
+                        export_mark_changed(page);
+                        return 1;
+                    case OP_STATIC: case OP_OVERRIDABLE: case OP_PROTECTED: export_mark_changed(page); return 1;
                     case OP_MONITOR_RESET: case OP_MONITOR_ALL: case OP_MONITOR_NONE: properties_monitor_button(page, id); return 1;
                     case OP_EXPORT_ADD: case OP_EXPORT_REMOVE: {
                         explorer_scope_lock(false, explorer_scope_global);
@@ -391,6 +415,24 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                     default: break;
                 }
             }
+            return 0;
+        }
+        case WM_CONTEXTMENU: {
+            HWND list = GetDlgItem(page, OP_EVENT_LIST);
+            if (!list || HWND(wp) != list) return 0;
+            POINT at{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+            if (lp == -1) {   // from the keyboard: at the list's corner
+                RECT r{};
+                GetWindowRect(list, &r);
+                at = {r.left, r.top};
+            }
+            show_popup_menu(page, u"PropsPopup", at.x, at.y);
+            return 1;
+        }
+        case WM_INITMENUPOPUP: {
+            HWND list = GetDlgItem(page, OP_EVENT_LIST);
+            bool chosen = list && SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED) >= 0;
+            EnableMenuItem(HMENU(wp), OP_OPEN_CALLBACK, MF_BYCOMMAND | (chosen ? MF_ENABLED : MF_GRAYED));
             return 0;
         }
         case WM_DESTROY: {

@@ -43,4 +43,6 @@ bool export_show_member(HWND page, const std::u16string& name);
 // False when the export layer refuses the shown member's settings (its warning shown).
 bool export_apply_current(HWND page, properties_page* st);
 void export_mark_changed(HWND page);
+// The member's settings enabled by its on switch (459), the help text also by its kind.
+void export_enable_all(HWND page);
 void export_clear_changed(HWND page, properties_page* st);

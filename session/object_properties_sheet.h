@@ -18,7 +18,8 @@ enum : int {
     OP_MONITOR_NONE = 16645, OP_OPEN_CALLBACK = 21,
     // an exported member's settings
     OP_PROPERTY_NAME = 451, OP_HELP_ID = 453, OP_PROPERTY_GET = 455, OP_PROPERTY_PUT = 456, OP_METHOD = 457,
-    OP_HELP_TEXT = 458,
+    OP_HELP_TEXT = 458, OP_MEMBER_ON = 459, OP_WEB_METHOD = 460, OP_STATIC = 470, OP_OVERRIDABLE = 471,
+    OP_CONSTRUCTOR = 472, OP_PROTECTED = 473,
 };
 // Posted to a page: wParam 1 destroys the sheet, 0 only when it has no page left.
 constexpr unsigned OP_REFRESH = 2209;

@@ -64,6 +64,8 @@ const item VIEW_POPUP[] = {
     {501, u"Lar&ge Icons"}, {502, u"S&mall Icons"}, {503, u"&List"}, {504, u"&Details"}, {0, u""},
     {10, u"&Refresh"},
 };
+// The Object Properties Events list's context menu: the chosen row's callback.
+const item PROPS_POPUP[] = {{21, u"&Properties"}};
 // What a right-button drag of objects does.
 const item DRAG_POPUP[] = {{13, u"&Move Here"}, {14, u"&Copy Here"}, {0, u""}, {34, u"Cancel"}};
 // New members of a class script: the member kinds plus 256.
@@ -190,6 +192,7 @@ HMENU named_menu_load(const char16_t* name) {
     if (same(name, u"WSlistDrag")) return wrapped(DRAG_POPUP);
     if (same(name, u"OOViewPopup")) return wrapped(OO_POPUP);
     if (same(name, u"SpyPopup")) return wrapped(SPY_POPUP);
+    if (same(name, u"PropsPopup")) return wrapped(PROPS_POPUP);
     return 0;
 }
 

@@ -204,6 +204,34 @@ TEST_F(EventViewer, ParameterLinesTakeRowsAndTheOldestGoPastTheLimit) {
     EXPECT_EQ(row(0) + " " + row(1), "||y ||z");
 }
 
+// Rows added while nothing reads the list reach it as if each had gone in
+// at once: the last ones within the limit, in order, whether the waiting
+// rows fit the limit or outnumber the rows that may wait.
+TEST_F(EventViewer, RowsAddedUnreadKeepTheLastWithinTheLimit) {
+    ASSERT_NE(open(), 0u);
+    spy.max_rows = 4;
+    spy_add_event(line(u"#.A", 1, u"", 1));
+    spy_add_event(line(u"#.B", 1, u"p\nq\nr", 2));
+    spy_add_event(line(u"#.C", 1, nullptr, 3));
+    spy_add_event(line(u"#.D", 1, u"s\nt", 4));
+    ASSERT_EQ(rows(), 4);
+    EXPECT_EQ(row(0) + " " + row(1) + " " + row(2) + " " + row(3), "||r #.C|MouseDown|N/A #.D|MouseDown|s ||t");
+    EXPECT_EQ(cell(1, 8) + " " + cell(2, 8), "3 4");
+    // read between: the older rows in the list make room in turn
+    spy_add_event(line(u"#.E", 1, u"", 5));
+    ASSERT_EQ(rows(), 4);
+    EXPECT_EQ(cell(0, 0) + cell(3, 0), "#.C#.E");
+    spy.max_rows = 3000;
+    SendMessageW(spy_list(), LVM_DELETEALLITEMS, 0, 0);
+    for (int i = 0; i < 2500; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
+    ASSERT_EQ(rows(), 2500);
+    EXPECT_EQ(cell(0, 8) + " " + cell(1024, 8) + " " + cell(2499, 8), "1 1025 2500");
+    // emptied while rows wait: none of them comes back
+    spy_add_event(line(u"#.G", 1, u"", 1));
+    SendMessageW(spy_list(), LVM_DELETEALLITEMS, 0, 0);
+    EXPECT_EQ(rows(), 0);
+}
+
 const char16_t* settings(const char16_t* name) {
     std::u16string n = name;
     return n == u"Event Viewer\\paused" ? u"1" : n == u"Event Viewer\\maxentries" ? u"10" : nullptr;

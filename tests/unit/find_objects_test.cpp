@@ -19,7 +19,16 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/form_view.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../session/explorer_drop.h"
 #include "../../session/explorer_frame.h"
+#include "../../gui/window_classes.h"
+#include "../../platform/appmain/app_main.h"
+#include "../../platform/registry/registry.h"
+#include "startup.h"
+#include "../../platform/settings/registry_store.h"
+#include <cstdlib>
+#include <unistd.h>
+#include "../../platform/windows/window_extras.h"
 #include "../../session/explorer_ops.h"
 #include "../../session/find_objects.h"
 #include "../../session/find_state.h"
@@ -251,6 +260,102 @@ TEST_F(FindObjects, SortsByTheListsCommandsAndItsHeader) {
     click.iSubItem = 1;
     SendMessageW(find_objects_window, WM_NOTIFY, WPARAM(FO_LIST), LPARAM(&click));
     EXPECT_EQ(locations(), (names{u"#", u"#.sp"}));
+}
+
+// The view mode chosen is the one the next sheet's list starts in.
+TEST_F(FindObjects, TheListKeepsItsViewModeUnderSearch) {
+    auto style = [] { return uint32_t(GetWindowLongPtrW(find_objects_list(), GWL_STYLE)) & LVS_TYPEMASK; };
+    char folder[] = "/tmp/find_objects_viewXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    registry_set_folder(folder);
+    registry_set_read_only(false);
+    config_value_fn kept = config_value_hook;
+    install_process_services();
+    command_line_copy = nullptr;
+    setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\FindObjectsViewTest", 1);
+    settings_root_forget();
+    find_objects_open();
+    type(FO_NAMED, u"a");
+    click(FO_FIND_NOW);
+    ASSERT_NE(find_objects_list(), 0u);
+    EXPECT_EQ(style(), uint32_t(LVS_REPORT));
+    SendMessageW(find_objects_window, WM_COMMAND, VIEW_SMALL, 0);
+    EXPECT_EQ(style(), uint32_t(LVS_SMALLICON));
+    DestroyWindow(find_objects_window);
+    find_objects_open();
+    type(FO_NAMED, u"a");
+    click(FO_FIND_NOW);
+    EXPECT_EQ(style(), uint32_t(LVS_SMALLICON));
+    // details again, with the columns as they were
+    SendMessageW(find_objects_window, WM_COMMAND, VIEW_DETAILS, 0);
+    EXPECT_EQ(style(), uint32_t(LVS_REPORT));
+    EXPECT_EQ(cell(find_objects_list(), 0, 1).empty(), false);
+    DestroyWindow(find_objects_window);
+    unsetenv("INIFILE");
+    settings_root_forget();
+    registry_set_folder(nullptr);
+    config_value_hook = kept;
+    std::string cmd = std::string("rm -rf '") + folder + "'";
+    (void)!system(cmd.c_str());
+}
+
+// A hit dragged out of the list drops its full name where the button is
+// released; a drag whose input runs out drops nothing.
+TEST_F(FindObjects, DraggingAHitDropsItsFullName) {
+    find_objects_open();
+    type(FO_NAMED, u"a");
+    click(FO_FIND_NOW);
+    HWND list = find_objects_list();
+    ASSERT_NE(list, 0u);
+    int item = -1;
+    for (int i = 0, n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); i < n; i++) {
+        char16_t full[1024];
+        find_objects_list_full_name(list, i, full, 1024);
+        if (std::u16string(full) == u"#.sp.a") item = i;
+    }
+    ASSERT_GE(item, 0);
+    LVITEMW v{};
+    v.state = v.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(item), LPARAM(&v));
+    ShowWindow(find_objects_window, SW_SHOW);
+    RECT sheet;
+    GetWindowRect(find_objects_window, &sheet);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"FindDropTarget";
+    wc.hInstance = program_instance();
+    RegisterClassW(&wc);
+    HWND target = CreateWindowExW(0, u"FindDropTarget", u"T", WS_OVERLAPPED | WS_VISIBLE, sheet.right + 20, sheet.top,
+                                  100, 100, 0, 0, program_instance(), nullptr);
+    ASSERT_NE(target, 0u);
+    POINT over{sheet.right + 50, sheet.top + 50};
+    ASSERT_EQ(WindowFromPoint(over), target);
+    static std::u16string dropped;
+    dropped.clear();
+    auto kept = explorer_gui_drop_hook;
+    explorer_gui_drop_hook = [](HWND, const char16_t* names, POINT, uint32_t) -> intptr_t {
+        for (const char16_t* s = names; *s; s += std::char_traits<char16_t>::length(s) + 1) dropped += s, dropped += u";";
+        return 1;
+    };
+    NMLISTVIEW begin{};
+    begin.hdr.hwndFrom = list;
+    begin.hdr.idFrom = unsigned(FO_LIST);
+    begin.hdr.code = unsigned(LVN_BEGINDRAG);
+    begin.iItem = item;
+    POINT start{5, 5};
+    ClientToScreen(list, &start);
+    for (bool release : {false, true}) {
+        window_test_support::pump();
+        SetCursorPos(start.x, start.y);
+        SetCapture(list);
+        platform_inject_mouse(WM_MOUSEMOVE, over.x, over.y, MK_LBUTTON);
+        if (release) platform_inject_mouse(WM_LBUTTONUP, over.x, over.y, 0);
+        SendMessageW(find_objects_window, WM_NOTIFY, WPARAM(FO_LIST), LPARAM(&begin));
+        EXPECT_EQ(GetCapture(), 0u);
+        EXPECT_EQ(dropped, release ? u"#.sp.a;" : u"") << release;
+    }
+    explorer_gui_drop_hook = kept;
+    DestroyWindow(target);
 }
 
 // Kilobyte bounds of 2 GB and more stay bounds: sizes are 64-bit.

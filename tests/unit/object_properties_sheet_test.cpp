@@ -14,10 +14,13 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/form_view.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../platform/windows/menu.h"
 #include "../../session/explorer_workspace.h"
 #include "../../session/object_properties_pages.h"
 #include "../../session/object_properties_sheet.h"
 #include "describe.h"
+#include "elemread.h"
+#include "fnattr.h"
 #include "explorer_test_support.h"
 #include "fnbody.h"
 #include "linemarks.h"
@@ -229,6 +232,78 @@ TEST_F(ObjectPropertiesSheet, AnExportPageRefusesANameOfOtherCharactersAndKeepsR
     EXPECT_EQ(m->help->help_id, 12);
 }
 
+// A function of a NetType namespace shows its attribute flags and help
+// text; OK writes them back with the signatures it was given kept; a
+// function without a record is a plain exported method.
+TEST_F(ObjectPropertiesSheet, ANetFunctionShowsAndKeepsItsAttributeFlags) {
+    gui_table_check();
+    int n = gui_new_record(GC_NETTYPE, 0, nullptr);
+    pocket* ns = explorer_space_at(u"#.space");
+    ASSERT_NE(ns, nullptr);
+    gui_link_space(ns, n);
+    explorer_test_support::in_space(u"#.space");
+    for (const char32_t* name : {U"g", U"h"}) {
+        std::u32string header = std::u32string(U"r←") + name + U" x";
+        pocket* f = test_support::fix({header.c_str(), U"r←x"}, name);
+        if (f) test_support::release(f);
+    }
+    explorer_test_support::in_space(u"#");
+    pocket* g = explorer_node_at(u"#.space.g");
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(function_attributes_slot(g), nullptr);
+    {
+        temps_node record, holder;
+        temps_push(&record, alloc_function_attributes());
+        temps_push(&holder, new_signature_holder());
+        pword(as_pocket(record.pocket), FS_FLAGS) = 0x10 | 0x01 | 0x40;   // property get, public, static
+        pword(as_pocket(record.pocket), FS_SLOT2) = holder.pocket;
+        holder.pocket = 0;
+        pword(as_pocket(record.pocket), FS_SLOT3) = as_word(gui_text_value(u"Gets it"));
+        function_attributes_set(g, record.pocket);
+        temps_pop(&holder);
+        temps_pop(&record);
+        release_slot(&record.pocket);
+    }
+    word signatures = pword(function_attributes_of(g), FS_SLOT2);
+    ASSERT_TRUE(show_object_properties(0, u"#.space.g", 13));
+    HWND sheet = newest_sheet();
+    HWND p = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(p, 0u);
+    auto checked = [&](int id) { return IsDlgButtonChecked(p, id) == BST_CHECKED; };
+    for (int id : {OP_PROPERTY_GET, OP_MEMBER_ON, OP_STATIC}) EXPECT_TRUE(checked(id)) << id;
+    for (int id : {OP_PROPERTY_PUT, OP_METHOD, OP_WEB_METHOD, OP_OVERRIDABLE, OP_CONSTRUCTOR, OP_PROTECTED})
+        EXPECT_FALSE(checked(id)) << id;
+    EXPECT_EQ(field(p, OP_HELP_TEXT), u"Gets it");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(p, OP_PROPERTY_NAME)));
+    // switched off, the member's settings are not to be changed
+    SendMessageW(GetDlgItem(p, OP_MEMBER_ON), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, OP_STATIC)));
+    SendMessageW(GetDlgItem(p, OP_MEMBER_ON), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, OP_STATIC)));
+    SendMessageW(GetDlgItem(p, OP_WEB_METHOD), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(p, OP_STATIC), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(p, OP_PROTECTED), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(p, OP_OVERRIDABLE), BM_CLICK, 0, 0);
+    SetDlgItemTextW(p, OP_HELP_TEXT, u"Serves it");
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    pump();
+    EXPECT_FALSE(IsWindow(sheet));
+    pocket* a = function_attributes_of(g);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(uint32_t(pword(a, FS_FLAGS)), 0x100u | 0x01u | 0x80u | 0x8000u);
+    EXPECT_EQ(pword(a, FS_SLOT2), signatures);
+    char16_t help[32] = {};
+    pocket* t = as_pocket(pword(a, FS_SLOT3));
+    for (uint64_t i = 0; i < pocket_element_count(t) && i < 31; i++)
+        help[i] = char16_t(element_char(pocket_data(t), pocket_type(t), i));
+    EXPECT_EQ(std::u16string(help), u"Serves it");
+    // no record: a public method
+    ASSERT_TRUE(show_object_properties(0, u"#.space.h", 13));
+    p = HWND(SendMessageW(newest_sheet(), PSM_GETCURRENTPAGEHWND, 0, 0));
+    for (int id : {OP_METHOD, OP_MEMBER_ON}) EXPECT_TRUE(checked(id)) << id;
+    for (int id : {OP_PROPERTY_GET, OP_STATIC, OP_PROTECTED}) EXPECT_FALSE(checked(id)) << id;
+}
+
 TEST_F(ObjectPropertiesSheet, AFormViewShowsThePagesAsSections) {
     form_view_script(u"\x1b");
     ASSERT_TRUE(show_object_properties(0, u"#.v", -1));
@@ -296,6 +371,20 @@ std::string events_seen() {
         for (int k = 0; k < 3; k++) out += utf8(cell(list, r, k)) + (k < 2 ? "/" : "");
         out += ";";
     }
+    // the list's context menu opens the chosen row's callback, and only when a row is chosen
+    int open = properties_open_count();
+    menu_track_script({21});
+    SendMessageW(events, WM_CONTEXTMENU, WPARAM(list), LPARAM(-1));
+    pump();
+    out += "|menu " + std::to_string(properties_open_count() - open);
+    LVITEMW v{};
+    v.state = v.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, LPARAM(&v));
+    menu_track_script({21});
+    SendMessageW(events, WM_CONTEXTMENU, WPARAM(list), LPARAM(-1));
+    pump();
+    out += " " + std::to_string(properties_open_count() - open);
+    if (properties_open_count() > open) out += " " + utf8(window_test_support::window_text(newest_sheet()));
     return out;
 }
 
@@ -305,9 +394,9 @@ std::string events_seen() {
 // handler on the Events page, the left argument in the third column.
 TEST(ObjectPropertiesSheetEvents, TheEventsPageListsEachHandler) {
     static const char32_t* const s[] = {U"'F'⎕WC'Form' ('Visible' 0)", U"F.onMouseDown←'down'",
-                                        U"'F'⎕WS'Event' 'Close' 'shut' 42", nullptr};
+                                        U"'F'⎕WS'Event' 'Close' 'shut' 42", U"down←{⍵}", nullptr};
     std::string got = gui_script_support::run(s, events_seen);
-    EXPECT_EQ(got, "General,Value,Events,drawn,|MouseDown/down/;Close/shut/42;") << got;
+    EXPECT_EQ(got, "General,Value,Events,drawn,|MouseDown/down/;Close/shut/42;|menu 0 1 #.down - Properties") << got;
 }
 
 }  // namespace object_properties_sheet_test
