@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "gui_model.h"
 #include "upkeep.h"
+#include "ctl_lists.h"
 #include "win_wrappers.h"
 
 namespace {
@@ -179,11 +180,11 @@ POINT bar_child_position(int bar, int child, int width, int height) {
 }
 
 void scroll_default_box(int n, const RECT& P, pixel_box* b) {
-    static const int vscroll = gui_property_id(u"VScroll");
-    word v = vscroll >= 0 ? gui_other_value(n, vscroll) : 0;
-    bool ok = false;
-    bool vertical = v && !gui_is_text(v) && gui_count(v) == 1 && gui_int_of(v, &ok) == -1 && ok;
-    bar_align a = align_of(n);
+    // the bar's own orientation and edge: vertical at the right by default
+    bool vertical = scroll_is_vertical(n);
+    int code = scroll_align(n);
+    bar_align a = code == 1 ? ALIGN_TOP : code == 2 ? ALIGN_LEFT : code == 3 ? ALIGN_RIGHT : code == 4 ? ALIGN_BOTTOM
+                                                                                                   : ALIGN_NONE;
     if (vertical) {
         if (b->width == NOT_GIVEN) b->width = OPEN;
         if (b->x == NOT_GIVEN) b->x = a == ALIGN_RIGHT ? OPEN : 0;

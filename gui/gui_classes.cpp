@@ -89,6 +89,7 @@ const class_row class_rows[] = {
     {10 /* List */, {PX_COUNT + 13, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {13 /* Combo */, {PX_COUNT + 13, PX_TEXT, PX_POSN, PX_SIZE, -1}},
     {79 /* ComboEx */, {PX_COUNT + 13, PX_TEXT, PX_POSN, PX_SIZE, -1}},
+    {12 /* Scroll */, {PX_POSN, PX_SIZE, -1}},
     {46 /* TrackBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {49 /* ProgressBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {52 /* UpDown */, {PX_POSN, PX_SIZE, -1}},

@@ -99,8 +99,9 @@ const char16_t* register_class(int cls, const char16_t* name) {
     // the Spinner's, TabControl's and TabBar's own classes
     if (const char16_t* more = more_registered_class(cls)) return more;
     if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR && cls != GC_ACTIVEXCONTROL) {
-        // controls are made from this interpreter's superclasses of the system's
-        if (const char16_t* own = superclass_name_for(cls)) return own;
+        // controls are made from this interpreter's superclasses of the
+        // system's; a Scroll is a plain scroll bar, subclassed once made
+        if (const char16_t* own = cls != CC_SCROLL ? superclass_name_for(cls) : nullptr) return own;
         // the layer has no system classes of its own: stand them in once
         if (!GetClassInfoW(0, name, &wc)) {
             wc.lpfnWndProc = DefWindowProcW;
