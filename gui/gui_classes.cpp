@@ -80,6 +80,7 @@ const class_row class_rows[] = {
     {65 /* Splitter */, {-1}},
     // status bars and their fields
     {37 /* StatusBar */, {PX_POSN, PX_SIZE, -1}},
+    {36 /* ToolBar */, {PX_POSN, PX_SIZE, -1}},
     {38 /* StatusField */, {PX_CAPTION, PX_TEXT, PX_POSN, PX_SIZE, -1}},
     {6 /* MenuBar */, {-1}},
     {7 /* Menu */, {PX_CAPTION, -1}},

@@ -9,6 +9,7 @@
 #include "gui_docking.h"
 #include "command_checks.h"
 #include "ctl_lists.h"
+#include "geometry.h"
 #include "error.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
@@ -156,6 +157,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 int gui_other_check(int cls, int id, word v) {
     if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
+    if (int e = bar_align_check(cls, id, v)) return e;
     if (int e = window_picture_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);
@@ -235,6 +237,7 @@ pocket* printer_list_value();
 pocket* gui_other_answer(int n, int id) {
     if (pocket* own = ctl_lists_answer(n, id)) return own;
     if (pocket* own = docking_other_answer(n, id)) return own;
+    if (pocket* own = bar_align_value(n, id)) return own;
     switch (id) {
         case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);

@@ -77,6 +77,7 @@ const char16_t* window_class(int cls) {
         case GC_EDIT: return u"Edit";
         case CC_MDICLIENT: return u"MDICLIENT";
         case CC_STATUSBAR: return u"TavrelForm";   // a bar that paints its fields itself
+        case CC_TOOLBAR: return u"TavrelForm";     // a bar whose children are its tools
         // the tree, list, rich edit and property sheet objects
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             return view_window_class(cls);
@@ -98,7 +99,7 @@ const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
     // the Spinner's, TabControl's and TabBar's own classes
     if (const char16_t* more = more_registered_class(cls)) return more;
-    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR && cls != GC_ACTIVEXCONTROL) {
+    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR && cls != CC_TOOLBAR && cls != GC_ACTIVEXCONTROL) {
         // controls are made from this interpreter's superclasses of the
         // system's; a Scroll is a plain scroll bar, subclassed once made
         if (const char16_t* own = cls != CC_SCROLL ? superclass_name_for(cls) : nullptr) return own;
@@ -164,6 +165,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME | WS_BORDER;
             return s | WS_CLIPCHILDREN;
         case GC_SUBFORM: case GC_ACTIVEXCONTROL: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
+        case CC_TOOLBAR: s = WS_CLIPSIBLINGS; break;
         case CC_MDICLIENT: s = WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL; break;
         case GC_BUTTON:
             s = WS_TABSTOP | (text_property_is(n, PX_STYLE, "Check")    ? BS_AUTOCHECKBOX
@@ -628,6 +630,13 @@ void gui_window_other_sync(int n, int id) {
     if (HWND w = HWND(gui_window_handle(n)); w && id == justify && gui_head(n)[H_CLASS] == GC_LABEL)
         InvalidateRect(w, nullptr, 1);
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
+    // a ToolBar given a new edge docks to it, unless it was placed
+    if (HWND w = HWND(gui_window_handle(n)); w && id == 350 && gui_head(n)[H_CLASS] == CC_TOOLBAR) {
+        RECT r = rectangle_of(n, style_now(w));
+        gui_quiet_change++;
+        MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
+        gui_quiet_change--;
+    }
     view_object_synced(n, id);
     item_image_lists_synced(n, id);
     more_object_synced(n, id);
