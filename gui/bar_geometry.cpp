@@ -115,6 +115,25 @@ int bar_row_extent(int bar, int child, bar_align align, int a) {
 
 bool is_bar_class(int cls) { return cls == CC_TOOLBAR || cls == CC_STATUSBAR || cls == CC_TABBAR; }
 
+bool gui_default_attach_codes(int n, int code[4]) {
+    int cls = gui_class_of(n);
+    code[0] = code[1] = code[2] = code[3] = ATTACH_NONE;
+    if (cls == CC_SCROLL) {
+        // a scroll bar keeps its thickness at its edge and stretches in proportion along it
+        switch (scroll_align(n)) {
+            case 1: code[0] = code[2] = ATTACH_NEAR; break;
+            case 2: code[1] = code[3] = ATTACH_NEAR; break;
+            case 3: code[1] = code[3] = ATTACH_FAR; break;
+            case 4: code[0] = code[2] = ATTACH_FAR; break;
+            default: break;
+        }
+        return true;
+    }
+    if (!is_docking_bar(cls)) return false;
+    attach_of(n, code);
+    return true;
+}
+
 bool is_docking_bar(int cls) { return is_bar_class(cls) || cls == CC_COOLBAR || cls == CC_TOOLCONTROL; }
 
 void bar_area_left(int parent, int child, RECT* R) {

@@ -24,6 +24,9 @@ enum : int {
 bool is_bar_class(int cls);
 // ToolBar, StatusBar, TabBar, CoolBar and ToolControl: bars that dock to an edge of their parent.
 bool is_docking_bar(int cls);
+// The Attach a Scroll or docking bar has when given none, from its edge
+// (codes top, left, bottom, right: 255 near, 1 far, 0 none); false for other classes.
+bool gui_default_attach_codes(int n, int code[4]);
 // Shrinks R (the parent's client area) by the visible docking bars before
 // child in the parent's child order: what the parent leaves to the child.
 void bar_area_left(int parent, int child, RECT* R);

@@ -567,6 +567,25 @@ pocket* gui_window_value(int n, int prop) {
             return posn ? gui_float_pair(tidy(g.y), tidy(g.x)) : gui_float_pair(tidy(g.height), tidy(g.width));
         }
         case PX_TEXTSIZE: return text_size_value(n, 0, 0, false);
+        case PX_ATTACH: {
+            // a bar not given its Attach reads the one its edge gives it
+            int code[4];
+            if (gui_given(n, prop) || !gui_default_attach_codes(n, code)) return nullptr;
+            temps_node v;
+            temps_push(&v, pocket_alloc(ET_NESTED, 1, 4));
+            for (int k = 0; k < 4; k++) gui_items(v.pocket)[k] = as_word(add_ref(shared_zero()));
+            for (int k = 0; k < 4; k++) {
+                const char16_t* name = code[k] == 255 ? (k % 2 ? u"Left" : u"Top")
+                                       : code[k] == 1 ? (k % 2 ? u"Right" : u"Bottom")
+                                                      : u"None";
+                pocket* t = gui_text_value(name);
+                word* cell = &gui_items(v.pocket)[k];
+                release_slot(cell);
+                *cell = as_word(t);
+            }
+            temps_pop(&v);
+            return as_pocket(v.pocket);
+        }
         case PX_VISIBLE: {
             // one waiting to be shown reads as it was set
             if (gui_show_pending(n)) return nullptr;
