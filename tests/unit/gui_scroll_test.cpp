@@ -140,6 +140,32 @@ TEST_F(GuiScroll, ClicksAndKeysRaiseScrollWithTheCodeAndThePlaceTheThumbMovesTo)
     EXPECT_EQ(GetScrollPos(w, SB_CTL), 20);
 }
 
+TEST_F(GuiScroll, DraggingTheThumbRaisesThumbDragThenScrollWithCodeZeroAtTheDrop) {
+    int v = made({{ID_RANGE, ints({20})}});
+    HWND w = window(v);
+    RECT c;
+    GetClientRect(w, &c);
+    int arrow = GetSystemMetrics(SM_CYVSCROLL);
+    POINT p{c.right / 2, arrow + 2}, q{c.right / 2, c.bottom / 2}, e{c.right / 2, c.bottom - arrow - 2};
+    ClientToScreen(w, &p);
+    ClientToScreen(w, &q);
+    ClientToScreen(w, &e);
+    platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    platform_inject_mouse(WM_MOUSEMOVE, q.x, q.y, MK_LBUTTON);
+    platform_inject_mouse(WM_MOUSEMOVE, e.x, e.y, MK_LBUTTON);
+    platform_inject_mouse(WM_LBUTTONUP, e.x, e.y, 0);
+    pump();
+    std::vector<int64_t> drags;
+    for (auto& r : raised)
+        if (r.event == 440) drags.push_back(r.args[0]);
+    ASSERT_EQ(drags.size(), 2u);
+    EXPECT_GT(drags[0], 1);
+    EXPECT_LT(drags[0], 20);
+    EXPECT_EQ(drags[1], 20);
+    EXPECT_EQ(scrolls(), (std::vector<std::pair<int64_t, int64_t>>{{0, 20}}));
+    EXPECT_EQ(GetScrollPos(w, SB_CTL), 20);
+}
+
 TEST_F(GuiScroll, AHandlerThatTakesScrollHoldsTheThumbUntilTheDefaultProcessing) {
     int v = made({{ID_RANGE, ints({20})}});
     HWND w = window(v);
