@@ -125,6 +125,11 @@ bool gui_default_attach_codes(int n, int code[4]) {
             case 2: code[1] = code[3] = ATTACH_NEAR; break;
             case 3: code[1] = code[3] = ATTACH_FAR; break;
             case 4: code[0] = code[2] = ATTACH_FAR; break;
+            // a corner: held there whole
+            case 7: code[0] = code[1] = code[2] = code[3] = ATTACH_NEAR; break;
+            case 8: code[0] = code[2] = ATTACH_NEAR, code[1] = code[3] = ATTACH_FAR; break;
+            case 9: code[0] = code[2] = ATTACH_FAR, code[1] = code[3] = ATTACH_NEAR; break;
+            case 10: code[0] = code[1] = code[2] = code[3] = ATTACH_FAR; break;
             default: break;
         }
         return true;
