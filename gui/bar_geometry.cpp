@@ -168,11 +168,6 @@ int bar_align_check(int cls, int id, word v) {
     return gui_keyword_check(v, names, &i, "Invalid align type: ");
 }
 
-pocket* bar_align_value(int n, int id) {
-    if (id != ID_BAR_ALIGN || gui_class_of(n) != CC_TOOLBAR || gui_other_value(n, id)) return nullptr;
-    return gui_text_value(u"Top");   // the edge a ToolBar takes when it is given none
-}
-
 void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R) {
     int cls = gui_class_of(n);
     // the bars before it in its parent took their edges

@@ -196,7 +196,27 @@ void scroll_commit(int n) {
     if (staged.page && staged.page_value > range) refuse(ERR_DOMAIN, __LINE__);
 }
 
-void scroll_made(int n, HWND w) { apply_all(n, w); }
+void scroll_made(int n, HWND w) {
+    apply_all(n, w);
+    // the record holds what the window has, so that members read it without asking
+    shape sh = shape_of(n);
+    if (!gui_other_value(n, ID_RANGE)) gui_other_store(n, ID_RANGE, int_scalar_from_i64(RANGE_DEFAULT));
+    if (kept(gui_other_value(n, ID_THUMB), 0, -1) != GetScrollPos(w, SB_CTL))
+        gui_other_store(n, ID_THUMB, int_scalar_from_i64(GetScrollPos(w, SB_CTL)));
+    if (!gui_other_value(n, ID_STEP)) {
+        pocket* r = pocket_alloc(ET_INT32, 1, 2);
+        static_cast<int32_t*>(pocket_data(r))[0] = LINE_STEP_DEFAULT;
+        static_cast<int32_t*>(pocket_data(r))[1] = PAGE_STEP_DEFAULT;
+        gui_other_store(n, ID_STEP, r);
+    }
+    if (!gui_other_value(n, ID_PAGESIZE)) gui_other_store(n, ID_PAGESIZE, int_scalar_from_i64(0));
+    for (int id : {ID_VSCROLL, ID_HSCROLL, ID_ALIGN})
+        if (!gui_other_value(n, id)) {
+            pocket* v = id == ID_ALIGN ? gui_text_value(sh.align == AL_BOTTOM ? u"Bottom" : u"Right")
+                                       : int_scalar_from_i64((id == ID_VSCROLL) == sh.vertical ? -1 : 0);
+            gui_other_store(n, id, v);
+        }
+}
 
 void scroll_other_set(int n, int id) {
     HWND w = HWND(gui_window_handle(n));
@@ -210,26 +230,11 @@ void scroll_other_set(int n, int id) {
 
 pocket* scroll_answer(int n, int id) {
     HWND w = HWND(gui_window_handle(n));
-    shape s = shape_of(n);
+    if (!w) return nullptr;
     switch (id) {
-        case ID_THUMB: return w ? int_scalar_from_i64(GetScrollPos(w, SB_CTL)) : nullptr;
-        case ID_RANGE: return w ? int_scalar_from_i64(info_of(w).nMax) : nullptr;
-        case ID_PAGESIZE: return w ? int_scalar_from_i64(info_of(w).nPage) : nullptr;
-        case ID_STEP: {
-            if (gui_other_value(n, id)) return nullptr;
-            pocket* r = pocket_alloc(ET_INT32, 1, 2);
-            static_cast<int32_t*>(pocket_data(r))[0] = LINE_STEP_DEFAULT;
-            static_cast<int32_t*>(pocket_data(r))[1] = PAGE_STEP_DEFAULT;
-            return r;
-        }
-        case ID_VSCROLL: case ID_HSCROLL: {
-            if (gui_other_value(n, id)) return nullptr;
-            bool bar = (id == ID_VSCROLL) == s.vertical;
-            return int_scalar_from_i64(bar ? -1 : 0);
-        }
-        case ID_ALIGN:
-            if (gui_other_value(n, id)) return nullptr;
-            return gui_text_value(s.align == AL_BOTTOM ? u"Bottom" : u"Right");
+        case ID_THUMB: return int_scalar_from_i64(GetScrollPos(w, SB_CTL));
+        case ID_RANGE: return int_scalar_from_i64(info_of(w).nMax);
+        case ID_PAGESIZE: return int_scalar_from_i64(info_of(w).nPage);
         default: return nullptr;
     }
 }

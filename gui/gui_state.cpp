@@ -237,7 +237,6 @@ pocket* printer_list_value();
 pocket* gui_other_answer(int n, int id) {
     if (pocket* own = ctl_lists_answer(n, id)) return own;
     if (pocket* own = docking_other_answer(n, id)) return own;
-    if (pocket* own = bar_align_value(n, id)) return own;
     switch (id) {
         case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);

@@ -400,6 +400,8 @@ void gui_window_make(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
     view_object_made(n, w);
+    // a ToolBar's record holds the edge it took, so that its member reads it
+    if (cls == CC_TOOLBAR && !gui_other_value(n, 350)) gui_other_store(n, 350, gui_text_value(u"Top"));
     item_image_lists_synced(n, -1);
     bar_objects_window_made(n, w);
     more_object_made(n, w);
