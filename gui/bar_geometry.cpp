@@ -1,10 +1,12 @@
 // Where bars and what they hold go: a ToolBar, StatusBar or TabBar docks to
 // an edge of its parent by its Attach (or Align) and places its children one
 // after another, wrapping when it is full; a Scroll docks to an edge.
+#include <algorithm>
 #include <climits>
 #include "geometry.h"
 #include "gui_model.h"
 #include "upkeep.h"
+#include "ctl_lists.h"
 #include "win_wrappers.h"
 
 namespace {
@@ -18,6 +20,7 @@ constexpr int TOOL_CONTROL_HEIGHT = 30;
 constexpr int TAB_DEPTH = 22;         // a TabBtn's depth across its bar
 constexpr int COMBO_EDIT_FRAME = 8;   // a combo's edit field around its text
 enum { ATTACH_NONE = 0, ATTACH_FAR = 1, ATTACH_NEAR = 255 };
+constexpr int ID_ALIGN = 60, ID_BAR_ALIGN = 350;
 
 enum bar_align { ALIGN_NONE, ALIGN_TOP, ALIGN_LEFT, ALIGN_RIGHT, ALIGN_BOTTOM };
 
@@ -25,8 +28,9 @@ bool text_is(word v, const char* name) { return v && gui_text_equals(v, name); }
 
 // The object's Align; a bar that was given none takes its class's edge.
 bar_align align_of(int n) {
-    static const int id = gui_property_id(u"Align");
-    word v = id >= 0 ? gui_other_value(n, id) : 0;
+    // a ToolBar's Align has an identifier of its own
+    word v = gui_other_value(n, ID_ALIGN);
+    if (!v) v = gui_other_value(n, ID_BAR_ALIGN);
     if (text_is(v, "Top")) return ALIGN_TOP;
     if (text_is(v, "Left")) return ALIGN_LEFT;
     if (text_is(v, "Right")) return ALIGN_RIGHT;
@@ -111,8 +115,63 @@ int bar_row_extent(int bar, int child, bar_align align, int a) {
 
 bool is_bar_class(int cls) { return cls == CC_TOOLBAR || cls == CC_STATUSBAR || cls == CC_TABBAR; }
 
+bool gui_default_attach_codes(int n, int code[4]) {
+    int cls = gui_class_of(n);
+    code[0] = code[1] = code[2] = code[3] = ATTACH_NONE;
+    if (cls == CC_SCROLL) {
+        // a scroll bar keeps its thickness at its edge and stretches in proportion along it
+        switch (scroll_align(n)) {
+            case 1: code[0] = code[2] = ATTACH_NEAR; break;
+            case 2: code[1] = code[3] = ATTACH_NEAR; break;
+            case 3: code[1] = code[3] = ATTACH_FAR; break;
+            case 4: code[0] = code[2] = ATTACH_FAR; break;
+            // a corner: held there whole
+            case 7: code[0] = code[1] = code[2] = code[3] = ATTACH_NEAR; break;
+            case 8: code[0] = code[2] = ATTACH_NEAR, code[1] = code[3] = ATTACH_FAR; break;
+            case 9: code[0] = code[2] = ATTACH_FAR, code[1] = code[3] = ATTACH_NEAR; break;
+            case 10: code[0] = code[1] = code[2] = code[3] = ATTACH_FAR; break;
+            default: break;
+        }
+        return true;
+    }
+    if (!is_docking_bar(cls)) return false;
+    attach_of(n, code);
+    return true;
+}
+
+bool is_docking_bar(int cls) { return is_bar_class(cls) || cls == CC_COOLBAR || cls == CC_TOOLCONTROL; }
+
+void bar_area_left(int parent, int child, RECT* R) {
+    int64_t key = gui_child_order_key(child);
+    int limit = gui_object_limit();
+    for (int k = 2; k < limit; k++) {
+        int32_t* h = gui_head(k);
+        if (!h || k == child || h[H_PARENT] != parent || !is_docking_bar(h[H_CLASS]) || gui_child_order_key(k) >= key)
+            continue;
+        HWND w = HWND(gui_window_handle(k));
+        if (!w || !(GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE)) continue;
+        RECT b = child_rect(k);
+        int code[4];
+        attach_of(k, code);
+        if (code[1] == ATTACH_FAR) R->right = std::min(R->right, b.left);    // docked at the right
+        if (code[0] == ATTACH_FAR) R->bottom = std::min(R->bottom, b.top);   // at the bottom
+        if (code[3] == ATTACH_NEAR) R->left = std::max(R->left, b.right);    // at the left
+        if (code[2] == ATTACH_NEAR) R->top = std::max(R->top, b.bottom);     // at the top
+    }
+}
+
+int bar_align_check(int cls, int id, word v) {
+    static const char* const names[] = {"None", "Top", "Left", "Right", "Bottom", "Center", "Centre", "TopLeft",
+                                        "TopRight", "BottomLeft", "BottomRight", "Both", nullptr};
+    if (cls != CC_TOOLBAR || id != ID_BAR_ALIGN) return 0;
+    int i;
+    return gui_keyword_check(v, names, &i, "Invalid align type: ");
+}
+
 void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R) {
     int cls = gui_class_of(n);
+    // the bars before it in its parent took their edges
+    if (is_docking_bar(cls)) bar_area_left(gui_parent_of(n), n, R);
     int thick = 0;
     switch (cls) {
         case CC_TOOLBAR: case CC_COOLBAR: case CC_TOOLCONTROL: thick = BAR_THICKNESS; break;
@@ -179,11 +238,11 @@ POINT bar_child_position(int bar, int child, int width, int height) {
 }
 
 void scroll_default_box(int n, const RECT& P, pixel_box* b) {
-    static const int vscroll = gui_property_id(u"VScroll");
-    word v = vscroll >= 0 ? gui_other_value(n, vscroll) : 0;
-    bool ok = false;
-    bool vertical = v && !gui_is_text(v) && gui_count(v) == 1 && gui_int_of(v, &ok) == -1 && ok;
-    bar_align a = align_of(n);
+    // the bar's own orientation and edge: vertical at the right by default
+    bool vertical = scroll_is_vertical(n);
+    int code = scroll_align(n);
+    bar_align a = code == 1 ? ALIGN_TOP : code == 2 ? ALIGN_LEFT : code == 3 ? ALIGN_RIGHT : code == 4 ? ALIGN_BOTTOM
+                                                                                                   : ALIGN_NONE;
     if (vertical) {
         if (b->width == NOT_GIVEN) b->width = OPEN;
         if (b->x == NOT_GIVEN) b->x = a == ALIGN_RIGHT ? OPEN : 0;

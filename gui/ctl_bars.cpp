@@ -298,6 +298,10 @@ pocket* bars_answer(int n, int id) {
 // bar moved to, or ThumbDrag while the thumb is dragged. A handler that takes
 // Scroll holds the thumb where it was until the event's default processing.
 void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
+    if (tied_class(control) == 12 /* Scroll */) {
+        scroll_object_message(control, wp);
+        return;
+    }
     int n = gui_wndproc_object(control);
     if (!n || tied_class(control) != C_TRACKBAR || gui_quiet_change) return;
     unsigned code = unsigned(wp & 0xFFFF);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int C_LIST = 10, C_RICHEDIT = 47, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
+constexpr int C_LIST = 10, C_SCROLL = 12, C_RICHEDIT = 47, C_COMBO = 13, C_COMBOEX = 79, C_TRACKBAR = 46, C_PROGRESSBAR = 49,
               C_UPDOWN = 52;
 constexpr int ID_ROWS = 59;
 constexpr int ID_ITEMS = 13, ID_DRAGITEMS = 81, ID_COLUMNWIDTH = 311, ID_STYLE = 20, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_SELITEMS = 137,
@@ -466,6 +466,8 @@ void stage(int id, word value) {
     if (id < 0) {
         staged = staged_values{};
         written_ahead = 0;
+        scroll_stage(id, value);
+        bars_stage(id, value);
         return;
     }
     switch (id) {
@@ -508,6 +510,10 @@ void stage(int id, word value) {
         }
         default: break;
     }
+    if (gui_class_pending_class() == C_SCROLL) {
+        scroll_stage(id, value);
+        if (id >= 0) return;
+    }
     bars_stage(id, value);
 }
 
@@ -522,7 +528,8 @@ void commit(int n) {
         if (!staged.items && w && int64_t(staged.sel_count) != control_count(w, gui_head(n)[H_CLASS]))
             refuse(ERR_LENGTH, __LINE__);
     }
-    bars_commit(n);
+    if (gui_class_pending_class() == C_SCROLL) scroll_commit(n);
+    else bars_commit(n);
     if (n > 0 && staged.items) items_try(n);
 }
 
@@ -537,6 +544,10 @@ void column_width_write(int n, HWND w) {
 // A window made for the object (by ⎕WC, or for a loaded workspace) takes
 // what the record holds.
 void window_filled(int n, HWND w, int cls) {
+    if (cls == C_SCROLL) {
+        scroll_made(n, w);
+        return;
+    }
     if (is_comctl_bar_class(cls)) {
         bars_created(n, w);
         return;
@@ -555,6 +566,10 @@ pocket* method(int n, int event, word message, int* handled) {
     int cls = gui_head(n)[H_CLASS];
     if (is_comctl_bar_class(cls)) {
         *handled = bars_default(n, event, message) ? 1 : 0;
+        return nullptr;
+    }
+    if (cls == C_SCROLL) {
+        *handled = scroll_default(n, event, message) ? 1 : 0;
         return nullptr;
     }
     if (is_list(cls) && (event == WE_DRAGLISTMOVE || event == WE_DRAGLISTCOPY)) {
@@ -624,6 +639,7 @@ LRESULT lists_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
 const char16_t* ctl_lists_window_class(int cls) {
     switch (cls) {
         case C_LIST: return u"ListBox";
+        case C_SCROLL: return u"SCROLLBAR";
         case C_COMBO: return u"ComboBox";
         case C_COMBOEX: return u"ComboBoxEx32";
         case C_TRACKBAR: return u"msctls_trackbar32";
@@ -659,6 +675,7 @@ uint32_t ctl_lists_style(int n, int cls) {
     if (is_comctl_bar_class(cls)) {
         s = bars_style(n, cls);
     }
+    if (cls == C_SCROLL) s = scroll_style(n);
     return s;
 }
 
@@ -670,6 +687,10 @@ void ctl_lists_other_set(int n, int id) {
     if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) edit_sel_text_write(n, w);
     if (is_comctl_bar_class(cls)) {
         bars_other_set(n, id);
+        return;
+    }
+    if (cls == C_SCROLL) {
+        scroll_other_set(n, id);
         return;
     }
     if (!is_list_class(cls)) return;
@@ -697,6 +718,7 @@ pocket* ctl_lists_answer(int n, int id) {
     int cls = h[H_CLASS];
     if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) return edit_sel_text_read(w, cls == C_RICHEDIT);
     if (is_comctl_bar_class(cls)) return bars_answer(n, id);
+    if (cls == C_SCROLL) return scroll_answer(n, id);
     if (!is_list_class(cls)) return nullptr;
     if (id == ID_SELITEMS) return sel_items_read(n, w, cls);
     if (id == ID_SELTEXT && is_combo(cls)) return combo_sel_text_read(w);
@@ -716,6 +738,7 @@ void ctl_lists_command(int object, int cls, unsigned code) {
 }
 
 int ctl_lists_other_check(int cls, int id, word v) {
+    if (cls == C_SCROLL) return scroll_other_check(id, v);
     return (cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT ? edit_sel_text_check(v) : 0;
 }
 
@@ -723,11 +746,12 @@ void ctl_lists_window_made(int n, HWND w) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
     if ((h[H_CLASS] == GC_EDIT || h[H_CLASS] == C_RICHEDIT) && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
-    if (is_list_class(h[H_CLASS]) || is_comctl_bar_class(h[H_CLASS])) window_filled(n, w, h[H_CLASS]);
+    if (is_list_class(h[H_CLASS]) || is_comctl_bar_class(h[H_CLASS]) || h[H_CLASS] == C_SCROLL)
+        window_filled(n, w, h[H_CLASS]);
 }
 
 void ctl_lists_install() {
-    for (int cls : {C_LIST, C_COMBO, C_COMBOEX, C_TRACKBAR, C_PROGRESSBAR, C_UPDOWN})
+    for (int cls : {C_LIST, C_SCROLL, C_COMBO, C_COMBOEX, C_TRACKBAR, C_PROGRESSBAR, C_UPDOWN})
         gui_class_hook_set(cls, &lists_row);
     if (gui_notify_handler != lists_notify) {
         previous_notify = gui_notify_handler;

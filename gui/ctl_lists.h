@@ -43,6 +43,23 @@ LRESULT bars_delta(HWND control, NMHDR* h);
 // The default processing of Scroll and Spin; whether it acted.
 bool bars_default(int n, int event, word message);
 
+// Scroll objects (ctl_scroll.cpp), called from the lists' hook rows and the
+// window code: the orientation and edge (Align code) that VScroll, HScroll
+// and Align give, the control's style, and the class's checks and answers.
+bool scroll_is_vertical(int n);
+int scroll_align(int n);
+uint32_t scroll_style(int n);
+int scroll_other_check(int id, word v);
+void scroll_stage(int id, word value);
+void scroll_commit(int n);
+void scroll_made(int n, HWND w);
+void scroll_other_set(int n, int id);
+pocket* scroll_answer(int n, int id);
+// A scroll message of a Scroll object's control reached its parent.
+void scroll_object_message(HWND control, WPARAM wp);
+// The default processing of Scroll: the code and position of the message.
+bool scroll_default(int n, int event, word message);
+
 // A drag list's item from moves (or, with copy, is copied) to follow the
 // item at to, in the control and in Items; false for a position outside the
 // list (ctl_draglist.cpp).

@@ -80,6 +80,7 @@ const class_row class_rows[] = {
     {65 /* Splitter */, {-1}},
     // status bars and their fields
     {37 /* StatusBar */, {PX_POSN, PX_SIZE, -1}},
+    {36 /* ToolBar */, {PX_POSN, PX_SIZE, -1}},
     {38 /* StatusField */, {PX_CAPTION, PX_TEXT, PX_POSN, PX_SIZE, -1}},
     {6 /* MenuBar */, {-1}},
     {7 /* Menu */, {PX_CAPTION, -1}},
@@ -89,6 +90,7 @@ const class_row class_rows[] = {
     {10 /* List */, {PX_COUNT + 13, PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {13 /* Combo */, {PX_COUNT + 13, PX_TEXT, PX_POSN, PX_SIZE, -1}},
     {79 /* ComboEx */, {PX_COUNT + 13, PX_TEXT, PX_POSN, PX_SIZE, -1}},
+    {12 /* Scroll */, {PX_POSN, PX_SIZE, -1}},
     {46 /* TrackBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {49 /* ProgressBar */, {PX_POSN, PX_SIZE, PX_COUNT + 20, -1}},
     {52 /* UpDown */, {PX_POSN, PX_SIZE, -1}},

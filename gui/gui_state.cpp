@@ -9,6 +9,7 @@
 #include "gui_docking.h"
 #include "command_checks.h"
 #include "ctl_lists.h"
+#include "geometry.h"
 #include "error.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
@@ -156,6 +157,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 int gui_other_check(int cls, int id, word v) {
     if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
+    if (int e = bar_align_check(cls, id, v)) return e;
     if (int e = window_picture_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);

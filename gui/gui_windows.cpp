@@ -78,6 +78,7 @@ const char16_t* window_class(int cls) {
         case GC_EDIT: return u"Edit";
         case CC_MDICLIENT: return u"MDICLIENT";
         case CC_STATUSBAR: return u"TavrelForm";   // a bar that paints its fields itself
+        case CC_TOOLBAR: return u"TavrelForm";     // a bar whose children are its tools
         // the tree, list, rich edit and property sheet objects
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             return view_window_class(cls);
@@ -99,9 +100,10 @@ const char16_t* register_class(int cls, const char16_t* name) {
     WNDCLASSW wc{};
     // the Spinner's, TabControl's and TabBar's own classes
     if (const char16_t* more = more_registered_class(cls)) return more;
-    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR && cls != GC_ACTIVEXCONTROL) {
-        // controls are made from this interpreter's superclasses of the system's
-        if (const char16_t* own = superclass_name_for(cls)) return own;
+    if (cls != GC_FORM && cls != GC_SUBFORM && cls != CC_STATUSBAR && cls != CC_TOOLBAR && cls != GC_ACTIVEXCONTROL) {
+        // controls are made from this interpreter's superclasses of the
+        // system's; a Scroll is a plain scroll bar, subclassed once made
+        if (const char16_t* own = cls != CC_SCROLL ? superclass_name_for(cls) : nullptr) return own;
         // the layer has no system classes of its own: stand them in once
         if (!GetClassInfoW(0, name, &wc)) {
             wc.lpfnWndProc = DefWindowProcW;
@@ -164,6 +166,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             if (int_property(n, PX_SIZEABLE, 1)) s |= WS_THICKFRAME | WS_BORDER;
             return s | WS_CLIPCHILDREN;
         case GC_SUBFORM: case GC_ACTIVEXCONTROL: s = WS_CLIPCHILDREN | WS_CLIPSIBLINGS; break;
+        case CC_TOOLBAR: s = WS_CLIPSIBLINGS; break;
         case CC_MDICLIENT: s = WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL; break;
         case GC_BUTTON:
             s = WS_TABSTOP | (text_property_is(n, PX_STYLE, "Check")    ? BS_AUTOCHECKBOX
@@ -399,6 +402,8 @@ void gui_window_make(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->handle = w;
     view_object_made(n, w);
+    // a ToolBar's record holds the edge it took, so that its member reads it
+    if (cls == CC_TOOLBAR && !gui_other_value(n, 350)) gui_other_store(n, 350, gui_text_value(u"Top"));
     item_image_lists_synced(n, -1);
     bar_objects_window_made(n, w);
     more_object_made(n, w);
@@ -567,6 +572,25 @@ pocket* gui_window_value(int n, int prop) {
             return posn ? gui_float_pair(tidy(g.y), tidy(g.x)) : gui_float_pair(tidy(g.height), tidy(g.width));
         }
         case PX_TEXTSIZE: return text_size_value(n, 0, 0, false);
+        case PX_ATTACH: {
+            // a bar not given its Attach reads the one its edge gives it
+            int code[4];
+            if (gui_given(n, prop) || !gui_default_attach_codes(n, code)) return nullptr;
+            temps_node v;
+            temps_push(&v, pocket_alloc(ET_NESTED, 1, 4));
+            for (int k = 0; k < 4; k++) gui_items(v.pocket)[k] = as_word(add_ref(shared_zero()));
+            for (int k = 0; k < 4; k++) {
+                const char16_t* name = code[k] == 255 ? (k % 2 ? u"Left" : u"Top")
+                                       : code[k] == 1 ? (k % 2 ? u"Right" : u"Bottom")
+                                                      : u"None";
+                pocket* t = gui_text_value(name);
+                word* cell = &gui_items(v.pocket)[k];
+                release_slot(cell);
+                *cell = as_word(t);
+            }
+            temps_pop(&v);
+            return as_pocket(v.pocket);
+        }
         case PX_VISIBLE: {
             // one waiting to be shown reads as it was set
             if (gui_show_pending(n)) return nullptr;
@@ -630,6 +654,13 @@ void gui_window_other_sync(int n, int id) {
     if (HWND w = HWND(gui_window_handle(n)); w && id == justify && gui_head(n)[H_CLASS] == GC_LABEL)
         InvalidateRect(w, nullptr, 1);
     if (gui_window_handle(n) && (id == x_range || id == y_range)) upkeep_ranges_changed(n);
+    // a ToolBar given a new edge docks to it, unless it was placed
+    if (HWND w = HWND(gui_window_handle(n)); w && id == 350 && gui_head(n)[H_CLASS] == CC_TOOLBAR) {
+        RECT r = rectangle_of(n, style_now(w));
+        gui_quiet_change++;
+        MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
+        gui_quiet_change--;
+    }
     view_object_synced(n, id);
     item_image_lists_synced(n, id);
     more_object_synced(n, id);

@@ -2,6 +2,7 @@
 // describes and the window around it, children placed again when their
 // parent is resized, and User children following XRange and YRange.
 #include "upkeep.h"
+#include "geometry.h"
 #include "gfx_resize.h"
 #include "child_anchor.h"
 #include <cstdlib>
@@ -82,7 +83,10 @@ void normalise(RECT* r) {
 // An edge's Attach: 255 kept from the near side, 1 from the far side, 0 none.
 void attach_codes(int n, int code[4]) {
     code[0] = code[1] = code[2] = code[3] = 0;
-    if (!gui_given(n, PX_ATTACH)) return;
+    if (!gui_given(n, PX_ATTACH)) {
+        gui_default_attach_codes(n, code);   // a bar keeps to its edge
+        return;
+    }
     word v = gui_value(n, REC_PROPS + PX_ATTACH);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY || gui_count(v) != 4) return;
     for (int k = 0; k < 4; k++) {

@@ -398,7 +398,7 @@ WNDPROC gui_wndproc_for_class(int cls) {
         case GC_ACTIVEXCONTROL: return gui_activex_wndproc ? gui_activex_wndproc : gui_form_wndproc;
         case GC_FORM:
         case GC_SUBFORM:
-        case GC_GROUP: case 37 /* StatusBar */: return gui_form_wndproc;
+        case GC_GROUP: case 36 /* ToolBar */: case 37 /* StatusBar */: return gui_form_wndproc;
         case GC_ROOT: return gui_root_window_proc;
         default: return gui_control_wndproc;
     }

@@ -38,6 +38,24 @@ int clamp_pos(const SCROLLINFO& s, int pos) {
 
 bool vertical(HWND w) { return GetWindowLongPtrW(w, GWL_STYLE) & SBS_VERT; }
 
+// The track of a bar control: where it starts and its length, the thumb's
+// length, and the positions the thumb runs over.
+struct track_geometry {
+    int start, room, thumb, span;
+};
+
+track_geometry track_of(HWND w, const SCROLLINFO& s) {
+    RECT rc;
+    GetClientRect(w, &rc);
+    bool v = vertical(w);
+    int len = v ? rc.bottom : rc.right;
+    int arrow = std::min(GetSystemMetrics(v ? SM_CYVSCROLL : SM_CXHSCROLL), len / 2);
+    int track = len - 2 * arrow, range = s.nMax - s.nMin + 1;
+    int thumb = range > 0 && track > 0 ? (s.nPage ? std::max(8, int(int64_t(track) * int(s.nPage) / range)) : std::min(track, 8))
+                                       : 0;
+    return {arrow, std::max(0, track - thumb), thumb, std::max(1, range - std::max(int(s.nPage), 1))};
+}
+
 // Which part of a bar control lies under a client point.
 unsigned part_at(HWND w, const bar_state& b, int x, int y) {
     RECT rc;
@@ -85,6 +103,20 @@ LRESULT scrollbar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             b.info.nTrackPos = b.info.nPos;
             SetCapture(w);
             if (part != SB_THUMBTRACK) report(w, part, 0);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            // the thumb follows the mouse while it is held, the owner told where
+            bar_state& b = bars[w];
+            if (GetCapture() != w || b.held != SB_THUMBTRACK) break;
+            track_geometry t = track_of(w, b.info);
+            int at = vertical(w) ? int16_t((lp >> 16) & 0xFFFF) : int16_t(lp & 0xFFFF);
+            int last = std::max(b.info.nMin, b.info.nMax - std::max(int(b.info.nPage) - 1, 0));
+            int pos = t.room ? b.info.nMin + int(int64_t(at - t.start - t.thumb / 2) * t.span / t.room) : b.info.nMin;
+            pos = std::max(b.info.nMin, std::min(pos, last));
+            if (pos == b.info.nTrackPos) return 0;
+            b.info.nTrackPos = pos;
+            report(w, SB_THUMBTRACK, pos);
             return 0;
         }
         case WM_LBUTTONUP: {

@@ -519,7 +519,7 @@ TEST(GuiClassLists, EveryEventRowHasItsNameNumberAndFlags) {
 // RowTitle3D and InputProperties, a TabControl DockChildren; OCXClass,
 // OCXControl and OLEClient list VerbList, an ActiveXControl ToolboxBitmap.
 const int prop_list_length[] = {
-    31, 60, 46, 36, 51, 39, 12, 17, 22, 11, 42, 35, 37, 45, 34,
+    31, 60, 46, 36, 51, 39, 12, 17, 22, 11, 42, 35, 38, 45, 34,
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 42, 37, 27, 13, 23, 37, 23, 90, 48,
     4, 42, 45, 1, 36, 47, 55, 35, 52, 14, 22, 32, 46, 16, 33,
