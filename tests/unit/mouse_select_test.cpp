@@ -273,6 +273,7 @@ TEST_F(MouseSelectObjects, DroppingOnAnObjectBoundToCopyPutsTheTextOnTheClipboar
     std::u16string text(static_cast<const char16_t*>(GlobalLock(h)));
     GlobalUnlock(h);
     CloseClipboard();
+    clipboard_reset();
     EXPECT_EQ(text, u"line");
     EXPECT_EQ(line(r), U"line 25");
     EXPECT_EQ(line(input_row), U"") << "nothing typed into the session";
