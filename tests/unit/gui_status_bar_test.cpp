@@ -116,6 +116,29 @@ TEST_F(GuiStatusBar, TheTextFollowsTheCaptionAndAHiddenFieldDrawsNothing) {
     EXPECT_EQ(heap_check_guarded(), 0);
 }
 
+// A size given the other way round still leaves the field its rectangle:
+// it is drawn there, not taken for a hidden field.
+TEST_F(GuiStatusBar, AFieldWhoseRectangleRunsBackwardsIsStillDrawn) {
+    int f = gui_new_record(38, bar, nullptr);
+    give(f, PX_COORD, gui_text_value(u"Pixel"));
+    give(f, PX_POSN, pair(23, 160));
+    give(f, PX_SIZE, pair(-20, -150));
+    give(f, PX_TEXT, gui_text_value(u"CD"));
+    give(f, PX_FCOL, ints({255, 0, 0}));
+    give(f, PX_BORDER, ints({0}));
+    gui_window_make(f);
+    RECT r;
+    ASSERT_TRUE(statusfield_rect(f, &r));
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(r.bottom - r.top, 20);
+    surface s(400, 50);
+    statusfield_paint(f, s.dc);
+    std::vector<int> red = s.columns(RGB(255, 0, 0), 400, 50);
+    ASSERT_FALSE(red.empty()) << "drawn, not taken for hidden";
+    EXPECT_GE(red.front(), r.left);
+    EXPECT_LT(red.back(), r.right);
+}
+
 TEST_F(GuiStatusBar, TheGripIsDrawnOnlyWhereItCanSizeTheForm) {
     ASSERT_TRUE(statusbar_has_grip(bar));
     surface s(300, 30);
