@@ -6,6 +6,7 @@
 #include "ibeam.h"
 #include "names.h"
 #include "gui_defer.h"
+#include "select_file_ibeam.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void gui_focus_order_install();
 
 void gui_tables_install() {
     gui_focus_order_install();
+    select_file_ibeam_install();
     gui_tables_ibeam_hook = tables;
     root_object_word_swap_hook = root_word_swap;
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "child_edges.h"
 #include "coords.h"
 #include "ctl_more.h"
 #include "geometry.h"
@@ -51,24 +52,6 @@ bar_state& state_of(int n, HWND w) {
 }
 
 bool is_bar(int n) { return n > 0 && gui_head(n) && is_bar_class(gui_class_of(n)); }
-
-int edge_code(word v) {
-    static const char* const names[] = {"None", "Plinth", "Recess", "Groove", "Ridge", "Shadow", "Default", "Dialog"};
-    for (int i = 0; v && i < 8; i++)
-        if (gui_text_equals(v, names[i])) return i;
-    return -1;
-}
-
-// The object's EdgeStyle, or the first one given up its parents; Default without any.
-int effective_edge(int n) {
-    static const int id = gui_property_id(u"EdgeStyle");
-    for (int k = n; k > 0 && gui_head(k) && id >= 0; k = gui_parent_of(k)) {
-        int e = edge_code(gui_other_value(k, id));
-        if (e >= 0) return e;
-        if (k == gui_parent_of(k)) break;
-    }
-    return EDGE_DEFAULT;
-}
 
 int object_of(HWND w) { return int(hwnd_data_find(w, HWD_OBJECT)); }
 
@@ -273,11 +256,9 @@ int overflow_setting(int n, bool vertical) {
 bool overflow_auto(int n) { return overflow_setting(n, false) == -2 || overflow_setting(n, true) == -2; }
 
 int overflow_frame_width(int n) {
-    int e = effective_edge(n);
-    if (e == EDGE_NONE || e == EDGE_DEFAULT) return 0;
     // a window object's Recess is no frame of its own (a Group's is)
-    if (e == EDGE_RECESS && gui_class_of(n) != GC_GROUP) return 0;
-    return 1;
+    int e = child_edge_style(n);
+    return e == EDGE_NONE || e == EDGE_DEFAULT ? 0 : 1;
 }
 
 int overflow_strip_length(HWND w) { return 2 * frame_width_of(w) + OVERFLOW_STRIP_LONG; }

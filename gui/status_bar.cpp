@@ -3,15 +3,18 @@
 #include "status_bar.h"
 #include "coords.h"
 #include "geometry.h"
+#include "gfx_objects.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
 #include "owner_draw.h"
 #include "text_cut.h"
 #include "visual_styles.h"
+#include "wndproc.h"
+#include "wndproc_internal.h"
 
 namespace {
 
-constexpr int COLOR_WINDOWFRAME = 6, COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
 constexpr int FIELD_INSET = 2;         // text keeps this far from the field's edges
 constexpr int GRIP_MIN = 14;           // a bar this small or smaller has no grip
 constexpr int TEXT_UNITS = 255;        // of a caption or text drawn
@@ -100,8 +103,20 @@ int statusfield_paint(int field, HDC dc) {
         FillRect(dc, &r, b);
         DeleteObject(b);
     }
-    // no style draws the pane: a field's own edge (Recess unless it names another), outwards
-    if (border_of(field) && !theme_draw_status_pane(bar_window, dc, r)) draw_border(dc, r, edge_style_of(field), 1, -1);
+    // no style draws the pane: a field's own edge (Recess unless it names another), outwards;
+    // one that names None still shows where it is, by a thin frame
+    if (border_of(field) && !theme_draw_status_pane(bar_window, dc, r)) {
+        int edge = edge_style_of(field);
+        if (edge != EDGE_NONE) {
+            draw_border(dc, r, edge, 1, -1);
+        } else {
+            HGDIOBJ pen = SelectObject(dc, gdi_cached_object(GC_PEN_FRAME));
+            HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+            Rectangle(dc, r.left, r.top, r.right, r.bottom);
+            SelectObject(dc, brush);
+            SelectObject(dc, pen);
+        }
+    }
     COLORREF fore = GetSysColor(COLOR_BTNTEXT);
     if (!colour_of(field, PX_FCOL, &fore)) colour_of(bar, PX_FCOL, &fore);
     COLORREF old_colour = SetTextColor(dc, fore);
@@ -178,6 +193,9 @@ void statusbar_paint(int bar) {
     }
     SetBkMode(mem, mode);
     statusbar_size_grip(mem, bar);
+    gfx_paint_layer_into(bar, mem, nullptr, -1, nullptr, nullptr);
+    if (!gui_suppress_expose && c.right > c.left && c.bottom > c.top)
+        wndproc_raise(bar, WE_EXPOSE, {c.top, c.left, c.bottom - c.top, c.right - c.left});
     BitBlt(dc, 0, 0, c.right - c.left, c.bottom - c.top, mem, 0, 0, SRCCOPY_ROP);
     SelectObject(mem, old_bits);
     DeleteObject(bits);

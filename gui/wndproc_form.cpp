@@ -10,6 +10,7 @@
 #include "ctl_lists.h"
 #include "splitter_service.h"
 #include "status_bar.h"
+#include "child_edges.h"
 #include <vector>
 
 #include "wndproc_internal.h"
@@ -161,6 +162,7 @@ LRESULT paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
     if (is_group(t)) group_window_paint(w, object);
     else r = wndproc_pass_on(w, t, msg, wp, lp);
     if (wndproc_tie_of(w)) gfx_paint_children(object, w);
+    if (wndproc_tie_of(w)) paint_child_edges(w);
     if (!gui_suppress_expose && box.right > box.left && box.bottom > box.top)
         wndproc_raise(object, WE_EXPOSE, {box.top, box.left, box.bottom - box.top, box.right - box.left});
     return r;

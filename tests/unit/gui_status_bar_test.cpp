@@ -1,12 +1,16 @@
 // StatusBars paint their fields and grip: a caption then the text after it,
 // nothing for a hidden field, the grip's diagonals only on a bar that can
-// size a Sizeable form; lock-key fields follow the keys' toggles.
+// size a Sizeable form; lock-key fields follow the keys' toggles; a field
+// edged None gets a thin frame, and the bar draws its graphical children and
+// reports Expose as other windows do.
 #include <gtest/gtest.h>
 #include <vector>
 #include "../../gui/gui_model.h"
 #include "../../gui/status_bar.h"
+#include "../../gui/wndproc.h"
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
+#include "gui_script_support.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -112,6 +116,29 @@ TEST_F(GuiStatusBar, TheTextFollowsTheCaptionAndAHiddenFieldDrawsNothing) {
     EXPECT_EQ(heap_check_guarded(), 0);
 }
 
+// A size given the other way round still leaves the field its rectangle:
+// it is drawn there, not taken for a hidden field.
+TEST_F(GuiStatusBar, AFieldWhoseRectangleRunsBackwardsIsStillDrawn) {
+    int f = gui_new_record(38, bar, nullptr);
+    give(f, PX_COORD, gui_text_value(u"Pixel"));
+    give(f, PX_POSN, pair(23, 160));
+    give(f, PX_SIZE, pair(-20, -150));
+    give(f, PX_TEXT, gui_text_value(u"CD"));
+    give(f, PX_FCOL, ints({255, 0, 0}));
+    give(f, PX_BORDER, ints({0}));
+    gui_window_make(f);
+    RECT r;
+    ASSERT_TRUE(statusfield_rect(f, &r));
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(r.bottom - r.top, 20);
+    surface s(400, 50);
+    statusfield_paint(f, s.dc);
+    std::vector<int> red = s.columns(RGB(255, 0, 0), 400, 50);
+    ASSERT_FALSE(red.empty()) << "drawn, not taken for hidden";
+    EXPECT_GE(red.front(), r.left);
+    EXPECT_LT(red.back(), r.right);
+}
+
 TEST_F(GuiStatusBar, TheGripIsDrawnOnlyWhereItCanSizeTheForm) {
     ASSERT_TRUE(statusbar_has_grip(bar));
     surface s(300, 30);
@@ -151,6 +178,57 @@ TEST_F(GuiStatusBar, LockKeyFieldsFollowTheToggles) {
     EXPECT_EQ(text_of(caps), u"x");
     refresh_key_fields(true);
     EXPECT_EQ(text_of(caps), on ? u"" : u"C");
+}
+
+namespace {
+std::vector<gui_raised_event> exposed;
+int note_expose(const gui_raised_event& e) {
+    if (e.event == WE_EXPOSE) exposed.push_back(e);
+    return 0;
+}
+}  // namespace
+
+TEST(GuiStatusBarWindow, ItsPaintFramesANoneFieldDrawsItsGraphicsAndReportsExpose) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 300)",
+        U"'F.SB'⎕WC'StatusBar'",
+        U"'F.SB.A'⎕WC'StatusField'('Posn' 3 10)('Size' 18 100)('EdgeStyle' 'None')",
+        U"'F.SB.B'⎕WC'StatusField'('Posn' 3 130)('Size' 18 50)('Border' 0)",
+        U"'F.SB.R'⎕WC'Rect'(2 200)(10 20)('FillCol' 255 0 0)('FStyle' 0)",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        int bar = gui_script_support::object(u"F.SB");
+        HWND w = HWND(gui_window_handle(bar));
+        if (!w) return std::string("no bar window");
+        auto saved = gui_raise_event;
+        gui_raise_event = note_expose;
+        exposed.clear();
+        InvalidateRect(w, nullptr, 1);
+        UpdateWindow(w);
+        gui_raise_event = saved;
+        RECT c;
+        GetClientRect(w, &c);
+        std::string out;
+        for (auto& e : exposed)
+            if (e.object == bar)
+                out += "Expose " + std::to_string(e.args[0]) + " " + std::to_string(e.args[1]) + " " +
+                       std::to_string(e.args[2]) + " " + std::to_string(e.args[3]) + "; ";
+        out += "client " + std::to_string(c.bottom) + " " + std::to_string(c.right) + "; ";
+        HDC dc = GetDC(w);
+        COLORREF frame = GetSysColor(6);
+        out += std::string(GetPixel(dc, 10, 12) == frame ? "framed" : "not framed") + ", ";
+        out += std::string(GetPixel(dc, 130, 12) == frame || GetPixel(dc, 129, 12) == frame ? "edged" : "bare") + ", ";
+        out += GetPixel(dc, 210, 7) == RGB(255, 0, 0) ? "red" : "not red";
+        ReleaseDC(w, dc);
+        return out;
+    });
+    EXPECT_NE(got.find("Expose 0 0 "), std::string::npos) << got;
+    EXPECT_NE(got.find("framed, bare, red"), std::string::npos) << got;
+    size_t at = got.find("client ");
+    ASSERT_NE(at, std::string::npos) << got;
+    int h = 0, wd = 0;
+    sscanf(got.c_str() + at, "client %d %d", &h, &wd);
+    EXPECT_NE(got.find("Expose 0 0 " + std::to_string(h) + " " + std::to_string(wd) + ";"), std::string::npos) << got;
 }
 
 }  // namespace gui_status_bar_test
