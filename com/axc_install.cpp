@@ -25,6 +25,8 @@ gui_class_hook control_row;
 const gui_class_hook* server_row = nullptr;
 bool (*fire_before)(bool wanted) = nullptr;
 void (*release_before)(int n, server_part* part) = nullptr;
+void (*setup_before)(int n, server_part* part) = nullptr;
+bool setting_up = false;
 
 void let_go_of(server_interface_array* a) {
     if (!a) return;
@@ -71,6 +73,16 @@ pocket* get(int n, int id) {
         return is_pocket_word(own) ? add_ref(as_pocket(own)) : nullptr;
     }
     return server_row && server_row->get ? server_row->get(n, id) : nullptr;
+}
+
+// A control whose server part is made late (one a loaded workspace brought,
+// whose creation step never ran here) still gets its control's interfaces.
+void set_up(int n, server_part* part) {
+    if (setup_before) setup_before(n, part);
+    if (setting_up || gui_class_of(n) != GC_ACTIVEXCONTROL) return;
+    setting_up = true;
+    if (activex_create_server_part(n)) activex_add_interfaces(n);
+    setting_up = false;
 }
 
 void released(int n, server_part* part) {
@@ -177,6 +189,10 @@ void activex_install() {
     if (ole_server_release_hook != released) {
         release_before = ole_server_release_hook;
         ole_server_release_hook = released;
+    }
+    if (ole_server_setup_hook != set_up) {
+        setup_before = ole_server_setup_hook;
+        ole_server_setup_hook = set_up;
     }
     gui_ambient_invoke_hook = ambient_invoke_message;
     ambient_interpreter_thread_is_this();

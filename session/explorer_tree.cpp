@@ -610,29 +610,6 @@ void explorer_wait_cursor(bool on) {
     SetCursor(LoadCursorW(0, MAKEINTRESOURCEW(wait_nesting ? 32514 : 32512)));
 }
 
-const char16_t* explorer_command_text(int command) {
-    switch (command) {
-        case 22: return u"List parent";
-        case 501: return u"Large Icons";
-        case 502: return u"Small Icons";
-        case 503: return u"List";
-        case 504: return u"Details";
-        case 505: return u"Sort by name";
-        case 506: return u"Sort by class";
-        case 507: return u"Sort by size";
-        case 508: return u"Sort by timestamp";
-        case 509: return u"Sort by type";
-        case 14: return u"Copy to new namespace";
-        case 12: return u"Delete";
-        case 20: return u"Find object in workspace";
-        case 21: return u"Properties";
-        case 23: return u"Create New Namespace";
-        case 45: return u"Print...";
-        case 46: return u"Print set&up...";
-        default: return u"";
-    }
-}
-
 int explorer_key_command(int vk, bool ctrl, bool alt) {
     if (ctrl) {
         if (vk == 'A') return 31;

@@ -112,8 +112,6 @@ void explorer_depth_limit_reset();   // read again at the next use (tests)
 void tree_expand_levels(HWND tree, HTREEITEM item, bool recursive, bool select);
 void wstree_expand_all();
 extern HWND explorer_tree_host;        // the Explorer's tree host, remembered by the frame
-// The tooltip text of an Explorer command, empty when it has none.
-const char16_t* explorer_command_text(int command);
 // The command a tree or list key sends (0 none); extra: Ctrl+G's 26 is sent besides.
 int explorer_key_command(int vk, bool ctrl, bool alt);
 // Icon index of a name node's class.

@@ -1,7 +1,8 @@
 // The binder's COM kinds in sessions of the real interpreter: an in-process
 // server made from the host library, registered by its own copy and then
-// activated and called; the version block it carries; the step that fails
-// named on the Status window; out-of-process registration.
+// activated and called; an OCX whose control a host activates; the version
+// block it carries; the step that fails named on the Status window;
+// out-of-process registration.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,7 +16,9 @@
 
 #include "../../com/bound_library.h"
 #include "../../com/ole_client.h"
+#include "../../com/axc_iids.h"
 #include "../../com/axc_objects.h"
+#include "../../com/server_iids.h"
 #include "../../com/ole_server.h"
 #include "../../com/server_events.h"
 #include "../../platform/registry/registry.h"
@@ -191,6 +194,76 @@ std::string activate_and_call() {
     return out;
 }
 
+// In a process of its own: the bound OCX's control activated through the
+// registry as a container does it (the control comes from the workspace the
+// library loads), its IOleObject asked for its misc status and class, then
+// its exported function called through its dispatch.
+std::string activate_control(const char16_t* class_id) {
+    int p[2];
+    if (pipe(p) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0), dup2(null_fd, 1), dup2(null_fd, 2);
+        enum { OO_GET_USER_CLASS_ID = 15, OO_GET_MISC_STATUS = 22 };
+        std::string out;
+        CLSID clsid;
+        CLSIDFromString(class_id, &clsid);
+        IClassFactory* factory = nullptr;
+        HRESULT h = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                     reinterpret_cast<void**>(&factory));
+        out += "factory " + std::to_string(h) + "\n";
+        IUnknown* object = nullptr;
+        if (factory) {
+            IUnknown* u = nullptr;
+            h = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&u));
+            out += "instance " + std::to_string(h) + "\n";
+            if (u) {
+                h = u->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object));
+                out += "ole object " + std::to_string(h) + "\n";
+                u->Release();
+            }
+            factory->Release();
+        }
+        if (object) {
+            uint32_t misc = 0;
+            h = axc::call_slot(object, OO_GET_MISC_STATUS, 1u, &misc);
+            out += "misc " + std::to_string(h) + " " + std::to_string(misc) + "\n";
+            CLSID user{};
+            h = axc::call_slot(object, OO_GET_USER_CLASS_ID, &user);
+            out += "class " + std::to_string(h) + " " + std::to_string(IsEqualGUID(user, clsid)) + "\n";
+            IDispatch* d = nullptr;
+            object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
+            if (d) {
+                OLECHAR name[] = u"Twice";
+                OLECHAR* names[] = {name};
+                DISPID id = -1;
+                d->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+                VARIANT arg, result;
+                VariantInit(&arg), VariantInit(&result);
+                arg.vt = VT_I4, arg.lVal = 21;
+                DISPPARAMS params = {&arg, nullptr, 1, 0};
+                h = d->Invoke(id, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+                double v = result.vt == VT_I4 ? result.lVal : result.vt == VT_I2 ? result.iVal : result.vt == VT_R8 ? result.dblVal : -1;
+                out += "Twice " + std::to_string(h) + " " + std::to_string(int(v)) + "\n";
+                d->Release();
+            }
+            object->Release();
+        }
+        (void)!write(p[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(p[1]);
+    std::string out;
+    char b[512];
+    for (ssize_t n; (n = read(p[0], b, sizeof b)) > 0;) out.append(b, size_t(n));
+    close(p[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return out;
+}
+
 pocket* version_matrix(std::initializer_list<std::u32string> texts) {
     pocket* m = pocket_alloc(ET_NESTED, 2, texts.size());
     m->w[0] = texts.size() / 2, m->w[1] = 2;
@@ -264,6 +337,23 @@ TEST_F(BoundLibrary, AnOcxCarriesItsControlsToolboxBitmapsUnderTheNumbersItRegis
         });
     EXPECT_NE(got.find("bind 1\n1000 picture 3\n1001 picture 2\n1002 none \n,1000\n,500\n,1001\n"), std::string::npos)
         << got;
+}
+
+TEST_F(BoundLibrary, AnOcxLoadedByAHostServesItsControl) {
+    struct stat st;
+    if (stat((build_folder() + "/" BOUND_STUB_NAME).c_str(), &st) != 0) GTEST_SKIP() << "no host library";
+    static const char16_t* const CONTROL = u"{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A04}";
+    std::string got = run(
+        {U"'F'⎕WC'Form'",
+         U"'F.Gauge'⎕WC'ActiveXControl' ('ClassID' '{5B0E6A31-27C4-4D8E-9A1B-3C5D7E9F1A04}') ('ExportedFns' (,⊂'Twice'))",
+         U"F.Gauge.⎕FX'r←Twice x' 'r←2×x'"},
+        [] {
+            std::string out = "bind " + std::to_string(bind(0, folder + "/gauges.so")) + "\n" + status;
+            return out + activate_control(CONTROL);
+        });
+    EXPECT_NE(got.find("bind 1\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("1 Registering OCX Control...\n1 Registered OCX Control\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("factory 0\ninstance 0\nole object 0\nmisc 0 131473\nclass 0 1\nTwice 0 42\n"), std::string::npos) << got;
 }
 
 TEST_F(BoundLibrary, FailuresNameTheirStepAndLeaveWhatWasMade) {

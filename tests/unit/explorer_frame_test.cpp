@@ -1,7 +1,8 @@
 // The Explorer frame on the window layer: opened as the docker at the
 // current namespace with its caption, roots and categories; the status bars
 // hidden and shown together; Auto Refresh; Escape during a drag; and objects
-// dropped on a ⎕WC form raising its DropObjects event.
+// dropped on a ⎕WC form raising its DropObjects event; the session's
+// [ObjDelete] on the list's selection.
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "../../session/splitter_tree.h"
 #include "../../session/layer_view.h"
 #include "../../session/explorer_frame.h"
+#include "../../session/session_commands.h"
 #include "../../session/explorer_gui_drop.h"
 #include "../../session/explorer_bars.h"
 #include "../../session/explorer_list.h"
@@ -514,5 +516,30 @@ TEST_F(ExplorerFrame, ObjectsDroppedOnAFormRaiseItsDropObjectsEvent) {
 }
 
 }  // namespace
+
+}  // namespace explorer_frame_test
+
+namespace explorer_frame_test {
+
+TEST_F(ExplorerFrame, TheSessionsObjectDeleteDeletesTheListsSelectionOnlyWithAnExplorer) {
+    questions_reset();
+    session_command(16402);   // no Explorer: nothing is asked or deleted
+    EXPECT_TRUE(questions_transcript().empty());
+    ASSERT_NE(open(), 0u);
+    wstree_select_path(explorer_ctx.tree, u"#.a");
+    HWND list = object_list_of(&explorer_ctx);
+    ASSERT_NE(list, 0u);
+    select_items(list, {u"x"});
+    int started = startup_finished;
+    startup_finished = 1;
+    questions_script({IDYES});
+    session_command(16402);
+    startup_finished = started;
+    ASSERT_FALSE(questions_transcript().empty());
+    EXPECT_EQ(questions_transcript().front().text, u"Are you sure you want to delete these items");
+    pocket* x = explorer_node_at(u"#.a.x");
+    EXPECT_FALSE(x && sn_class(x));
+    EXPECT_NE(explorer_node_at(u"#.top"), nullptr);
+}
 
 }  // namespace explorer_frame_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "explorer_test_support.h"
+#include "../../session/explorer_bars.h"
 #include "window_test_support.h"
 #include "../../gui/coords.h"
 #include "../../platform/appmain/app_main.h"
