@@ -24,6 +24,9 @@
 #include "../apl/dudav/src/startup.h"
 #include "../apl/dudav/src/linemarks.h"
 #include "../apl/dudav/src/syscmd.h"
+#include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/status.h"
+#include "../apl/dudav/src/util.h"
 #include "../gui/gui_session_ops.h"
 #include "../platform/dialogs/popups.h"
 #include "../platform/dialogs/questions.h"
@@ -40,7 +43,8 @@ enum : int {
     C_PRINT_FUNCTIONS = 16490, C_PRINT_OBJECT = 16491,
     C_WSID = -16388,   // the first half of Save As, never a menu's
     C_SESSION_LOAD = 16397, C_SESSION_SAVE_AS = 16399, C_LOG_NEW = 16484, C_LOG_OPEN = 16485, C_LOG_SAVE = 16486,
-    C_LOG_SAVE_AS = 16487,
+    C_LOG_SAVE_AS = 16487, C_WEAK_INTERRUPT = 16427, C_STATUS_ON_ERROR = 16447, C_TRAPS_OFF = 16653,
+    C_TRAPS_RESTRICTED = 16707,
 };
 
 // The edit commands become the session's own command codes (BK, FD, CT, PT,
@@ -249,6 +253,13 @@ void session_command(int number) {
             if (session_set_current_log_file(utf16_of(dialog_path, n).c_str())) session_save_log();
             break;
         }
+        case C_WEAK_INTERRUPT:
+            if (weak_interrupt_action) weak_interrupt_action();
+            break;
+        case C_STATUS_ON_ERROR: toggle_show_status_on_error(); break;
+        // bit 0 turns the trap search off, bit 1 restricts it
+        case C_TRAPS_OFF: trap_flags ^= 1; break;
+        case C_TRAPS_RESTRICTED: trap_flags ^= 2; break;
         case C_OBJECT_DELETE: explorer_object_delete(); break;
         case C_FIND_OBJECTS: find_objects_open(); break;
         case C_RESET_DOCKING: dock_reset_all(); break;
