@@ -7,6 +7,7 @@
 #include "colour_pages.h"
 #include "colour_sets.h"
 #include "session_frame.h"
+#include "../gui/dialog_subclass.h"
 #include "../gui/colour_button.h"
 #include "../gui/coords.h"
 #include "../gui/dib_helpers.h"
@@ -340,7 +341,11 @@ void close(HWND d) {
 
 intptr_t proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-        case WM_INITDIALOG: init(d); return 1;
+        case WM_INITDIALOG:
+            init(d);
+            // its place is kept, and the Colour Schemes command is checked while it is open
+            dialog_subclass_install(d, u"ChooseColors", 12, 16448);
+            return 1;
         case CBM_CHOSEN:
             // a colour button's choice: the element takes it, the button shows it
             if (lp) scheme_dialog_set_colour(int(wp), *reinterpret_cast<const uint32_t*>(lp));

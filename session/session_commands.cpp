@@ -24,6 +24,9 @@
 #include "../apl/dudav/src/startup.h"
 #include "../apl/dudav/src/linemarks.h"
 #include "../apl/dudav/src/syscmd.h"
+#include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/status.h"
+#include "../apl/dudav/src/util.h"
 #include "../gui/gui_session_ops.h"
 #include "../platform/dialogs/popups.h"
 #include "../platform/dialogs/questions.h"
@@ -35,11 +38,13 @@ enum : int {
     C_CONTINUE = 16391, C_OFF = 16392, C_SESSION_SAVE = 16398, C_XLOAD = 16400, C_OBJECT_DELETE = 16402,
     C_UNDO = 16404, C_REDO = 16405, C_CUT = 16406, C_PASTE = 16407, C_COPY_TEXT = 16408,
     C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_RESET = 16492, C_ABOUT = 17385, C_PCOPY = 16403,
-    C_FIND_OBJECTS = 16443, C_RESET_DOCKING = 16456, C_CONFIGURE = 16418, C_COLOUR_SCHEMES = 16448,
-    C_PRINT = 16420, C_PRINT_SETUP = 16421, C_PRINT_OBJECT = 16422, C_PRINT_FUNCTIONS = 16423,
+    C_FIND_OBJECTS = 16443, C_RESET_DOCKING = 16456, C_CONFIGURE = 16437, C_COLOUR_SCHEMES = 16448,
+    C_PRINT = 16449, C_PRINT_SETUP = 16450, C_PRINT_SETUP_TOO = 16489, C_PRINT_SESSION = 16488,
+    C_PRINT_FUNCTIONS = 16490, C_PRINT_OBJECT = 16491,
     C_WSID = -16388,   // the first half of Save As, never a menu's
     C_SESSION_LOAD = 16397, C_SESSION_SAVE_AS = 16399, C_LOG_NEW = 16484, C_LOG_OPEN = 16485, C_LOG_SAVE = 16486,
-    C_LOG_SAVE_AS = 16487,
+    C_LOG_SAVE_AS = 16487, C_WEAK_INTERRUPT = 16427, C_STATUS_ON_ERROR = 16447, C_TRAPS_OFF = 16653,
+    C_TRAPS_RESTRICTED = 16707,
 };
 
 // The edit commands become the session's own command codes (BK, FD, CT, PT,
@@ -248,6 +253,13 @@ void session_command(int number) {
             if (session_set_current_log_file(utf16_of(dialog_path, n).c_str())) session_save_log();
             break;
         }
+        case C_WEAK_INTERRUPT:
+            if (weak_interrupt_action) weak_interrupt_action();
+            break;
+        case C_STATUS_ON_ERROR: toggle_show_status_on_error(); break;
+        // bit 0 turns the trap search off, bit 1 restricts it
+        case C_TRAPS_OFF: trap_flags ^= 1; break;
+        case C_TRAPS_RESTRICTED: trap_flags ^= 2; break;
         case C_OBJECT_DELETE: explorer_object_delete(); break;
         case C_FIND_OBJECTS: find_objects_open(); break;
         case C_RESET_DOCKING: dock_reset_all(); break;
@@ -258,7 +270,8 @@ void session_command(int number) {
             if (edit_window* w = editor_current()) print_window(w->key, 11);
             else print_window(0, 12);
             break;
-        case C_PRINT_SETUP: configuration_dialog(13, session_frame, false); break;
+        case C_PRINT_SESSION: print_window(0, 12); break;
+        case C_PRINT_SETUP: case C_PRINT_SETUP_TOO: configuration_dialog(13, session_frame, false); break;
         case C_PRINT_OBJECT: print_object_at_cursor(session_frame); break;
         case C_PRINT_FUNCTIONS: print_namespace_functions(session_frame); break;
         // the rest are the editor's and the tracer's

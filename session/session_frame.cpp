@@ -9,6 +9,7 @@
 #include "session_fonts.h"
 #include "editor_bars.h"
 #include "session_commands.h"
+#include "session_menu.h"
 #include "link_save.h"
 #include "mouse_select.h"
 #include "session_view.h"
@@ -162,6 +163,9 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
             // the caption buttons take the new button colours
             dock_caption_bitmap_load();
             return DefWindowProcW(w, m, wp, lp);
+        case WM_INITMENUPOPUP:
+            session_menu_states(HMENU(wp));
+            return 0;
         case WM_COMMAND:
             // a menu item's command; a GUI object's number is the object model's
             session_command(int(wp & 0xFFFF));

@@ -5,6 +5,12 @@
 #include <iterator>
 #include "config_lookup.h"
 #include "session_frame.h"
+#include "print_job.h"
+#include "session_select.h"
+#include "syntax_check.h"
+#include "toolbar_states.h"
+#include "edit_buffer.h"
+#include <cstdlib>
 #include "../gui/command_checks.h"
 #include "../gui/gui_model.h"
 #include "../gui/hwnd_data.h"
@@ -31,26 +37,47 @@ const menu_entry FILE_ITEMS[] = {
     {16385, u"&Clear ws"}, {16386, u"&Load..."}, {16389, u"C&opy..."}, {16387, u"&Save"},
     {16388, u"Save &As..."}, {16390, u"&Drop..."}, {0, u""}, {16397, u"Load Sess&ion..."},
     {16398, u"Sa&ve Session"}, {16399, u"Save Session As..."}, {0, u""}, {16484, u"&New Log"},
-    {16485, u"Op&en Log..."}, {16486, u"Save Lo&g"}, {16487, u"Save Log As..."}, {0, u""}, {16420, u"&Print..."},
-    {16421, u"Print Set&up..."}, {0, u""}, {16392, u"E&xit"},
+    {16485, u"Op&en Log..."}, {16486, u"Save Lo&g"}, {16487, u"Save Log As..."}, {0, u""}, {16449, u"&Print..."},
+    {16450, u"Print Set&up..."}, {0, u""}, {16392, u"E&xit"},
 };
 const menu_entry EDIT_ITEMS[] = {
     {16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""}, {16406, u"Cu&t"}, {16408, u"&Copy"},
     {16407, u"&Paste"}, {16417, u"Paste &Unicode"}, {16412, u"&Delete"},
 };
 const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}, {0, u""}, {16443, u"Find &Objects..."},
-                                    {0, u""}, {16418, u"Con&figure..."}, {16448, u"Colour &Schemes..."}};
+                                    {0, u""}, {16437, u"Con&figure..."}, {16448, u"Colour &Schemes..."}};
 const menu_entry HELP_ITEMS[] = {{17385, u"&About Tavrel APL"}};
 
 }  // namespace
 
+// The bar last made here: a Session object's own MenuBar keeps its own states.
+static HMENU resource_bar = 0;
+
 HMENU load_session_menu() {
     HMENU bar = CreateMenu();
+    resource_bar = bar;
     AppendMenuW(bar, MF_POPUP, popup(FILE_ITEMS, int(std::size(FILE_ITEMS))), u"&File");
     AppendMenuW(bar, MF_POPUP, popup(EDIT_ITEMS, int(std::size(EDIT_ITEMS))), u"&Edit");
     AppendMenuW(bar, MF_POPUP, popup(SESSION_ITEMS, int(std::size(SESSION_ITEMS))), u"&Session");
     AppendMenuW(bar, MF_POPUP, popup(HELP_ITEMS, int(std::size(HELP_ITEMS))), u"&Help");
     return bar;
+}
+
+void session_menu_states(HMENU menu) {
+    if (!session_frame || !resource_bar || GetMenu(session_frame) != resource_bar) return;
+    menu_shortcut_texts(menu, menu_find_command);
+    menu_facts f{};
+    f.kind = 0;
+    f.printing = printing_active();
+    size_t n = 0;
+    if (char32_t* t = session_selection_text(&n)) {
+        f.has_selection = true;
+        free(t);
+    }
+    // the session's line editing answers Back and Fwd at any time
+    f.can_undo = f.can_redo = true;
+    f.columns_shown = editor_column_mask(EK_SESSION);
+    menu_resource_states(menu, f);
 }
 
 int property_expose_setting() {

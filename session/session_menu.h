@@ -8,6 +8,10 @@ typedef uintptr_t HMENU;
 // A new copy of the "SessionMenu" menu bar: File, Edit, Session, Help with
 // the session commands' numbers.
 HMENU load_session_menu();
+// Before a menu of that bar drops down: the key texts of its commands and the
+// states the session gives them (Back and Fwd, Print while printing, Copy
+// with a selection). Nothing while another menu is the frame's.
+void session_menu_states(HMENU menu);
 // Makes ⎕SE the Session object over the frame and gives the frame its menu:
 // message 2221 first (a taker answers non-zero), else SetMenu; the pane
 // keeps its cells. Nothing without a frame unless forced.

@@ -6,6 +6,7 @@
 
 #include "../platform/windows/controls.h"
 #include "editor.h"
+#include "find_highlight.h"
 #include "gutters.h"
 #include "key_queue.h"
 #include "shortcuts.h"
@@ -212,6 +213,9 @@ int toolbar_menu_command(int command) {
     }
     switch (command) {
         case 1212: auto_format_scripts(-2); break;
+        case 1213: highlight_matches_option(-2); break;
+        // Syntax: Nothing, APL, JSON, XML for the window being edited
+        case 16699: case 16700: case 16701: case 16702: editor_set_syntax(editor_current(), command - 16699); break;
         case 16635: case 16636: case 16637: marks_toggle_shown(command); break;
         default: break;   // the debugger's commands have no windows here
     }

@@ -11,6 +11,7 @@
 
 #include "../../gui/colour_button.h"
 #include "../../gui/coords.h"
+#include "../../gui/dialog_subclass.h"
 #include "../../gui/dib_helpers.h"
 #include "../../platform/comctl/tab_model.h"
 #include "../../platform/dialogs/dialog_box.h"
@@ -251,8 +252,15 @@ TEST_F(ColourPages, TheDialogShowsAndPicksElements) {
     settings_write_string(u"Colours\\SchemeName", u"Mine");
     settings_write_string(u"Colours\\SingleBcol", u"0");
     load_colour_settings();
+    static std::vector<std::pair<int32_t, int>> checks;
+    checks.clear();
+    auto saved_checks = dialog_command_check_hook;
+    dialog_command_check_hook = [](int32_t command, int state) { checks.push_back({command, state}); };
     ASSERT_TRUE(scheme_dialog_toggle());
     HWND d = scheme_dialog_window();
+    // the Colour Schemes command is checked while the dialog is open
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0], std::make_pair(int32_t(16448), 1));
     UpdateWindow(d);
     MSG m;
     while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
@@ -315,6 +323,9 @@ TEST_F(ColourPages, TheDialogShowsAndPicksElements) {
     EXPECT_EQ(scheme_dialog.current, 56);
     EXPECT_FALSE(scheme_dialog_toggle());
     EXPECT_FALSE(colour_pages_loaded());
+    dialog_command_check_hook = saved_checks;
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[1], std::make_pair(int32_t(16448), 0));
 }
 
 }  // namespace colour_pages_test

@@ -44,7 +44,7 @@ int runner_mode = -1;
 bool runner(HWND, const std::u16string&, const std::vector<config_page_entry>& pages, int) {
     runner_mode = int(pages.size());
     inner.push_back(print_window(0, 12));
-    session_command(16418);
+    session_command(16437);
     return accept;
 }
 

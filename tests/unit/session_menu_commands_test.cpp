@@ -10,6 +10,9 @@
 #include "test_support.h"
 #include "session_pty.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../apl/dudav/src/error.h"
+#include "../../apl/dudav/src/status.h"
+#include "../../apl/dudav/src/util.h"
 #include "../../session/session_commands.h"
 #include "../../session/session_file_dialogs.h"
 #include "../../session/session_log.h"
@@ -74,6 +77,29 @@ struct MenuCommands : ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(MenuCommands, SwitchesFlipAndTheWeakInterruptIsTaken) {
+    uint32_t traps = trap_flags;
+    toggle_show_status_on_error();   // read from the options the first time
+    toggle_show_status_on_error();
+    int status = show_status_on_error;
+    struct { int command; uint32_t traps; int status; } rows[] = {
+        {16653, traps ^ 1, status}, {16707, traps ^ 3, status}, {16447, traps ^ 3, !status},
+        {16653, traps ^ 2, !status}, {16707, traps, !status}, {16447, traps, status},
+    };
+    for (auto& r : rows) {
+        session_command(r.command);
+        EXPECT_EQ(trap_flags, r.traps) << r.command;
+        EXPECT_EQ(show_status_on_error != 0, r.status != 0) << r.command;
+    }
+    static int weak = 0;
+    interrupt_action_fn saved = weak_interrupt_action;
+    weak_interrupt_action = [] { weak++; };
+    session_command(16427);
+    weak_interrupt_action = saved;
+    EXPECT_EQ(weak, 1);
+    EXPECT_EQ(session_posted_count(), 0);
+}
 
 TEST_F(MenuCommands, FileCommandsPostTheirAbsolutePath) {
     struct { int command; const char16_t* chosen; int posted; std::u16string path; } rows[] = {

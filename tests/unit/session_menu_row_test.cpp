@@ -2,6 +2,7 @@
 // for it: arrows and mnemonics choose, Enter runs, Escape leaves, Left from
 // the first menu reaches the system menu whose Close closes the frame.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include "session_pty.h"
 #include "../../gui/window_classes.h"
@@ -11,6 +12,7 @@
 #include "../../session/menu_row.h"
 #include "../../session/session_frame.h"
 #include "../../session/session_menu.h"
+#include "../../session/toolbar_states.h"
 
 namespace session_menu_row_test {
 
@@ -106,12 +108,13 @@ TEST_F(MenuRow, ArrowsMnemonicsEnterAndEscape) {
 
 TEST_F(MenuRow, ItemStatesShowAndAGreyedItemDoesNotRun) {
     HMENU file = GetSubMenu(GetMenu(session_frame), 0);
-    EnableMenuItem(file, 16386, MF_BYCOMMAND | MF_GRAYED);
-    CheckMenuItem(file, 16387, MF_BYCOMMAND | MF_CHECKED);
     menu_row_state s;
     ASSERT_TRUE(menu_row_begin_on_frame(&s));
     unsigned id = 0;
+    // set once the menu has dropped, after the frame gave it its own states
     menu_row_code(&s, DOWN, &id);
+    EnableMenuItem(file, 16386, MF_BYCOMMAND | MF_GRAYED);
+    CheckMenuItem(file, 16387, MF_BYCOMMAND | MF_CHECKED);
     menu_row_code(&s, DOWN, &id);
     EXPECT_EQ(menu_row_code(&s, ENTER, &id), MR_GO_ON);
     EXPECT_EQ(menu_row_code(&s, U'l', &id), MR_GO_ON);   // its mnemonic neither
@@ -125,6 +128,45 @@ TEST_F(MenuRow, ItemStatesShowAndAGreyedItemDoesNotRun) {
     EXPECT_EQ(v.lines[3].substr(0, 6), U"\u2713 Save");
     EXPECT_EQ(narrow(v.lines[2]), "  Copy...            ");  // as wide as Save Session As...
     EXPECT_EQ(v.drop_column, 6);
+}
+
+TEST_F(MenuRow, DroppingAMenuGivesTheSessionsTextsAndStates) {
+    struct restore {
+        decltype(shortcut_key_text) k = shortcut_key_text;
+        ~restore() { shortcut_key_text = k; }
+    } keep;
+    shortcut_key_text = [](int32_t code, char16_t* out, size_t size) -> size_t {
+        char b[16];
+        int n = snprintf(b, sizeof b, "K%d", int(code));
+        for (int i = 0; i < n && size_t(i) + 1 < size; i++) out[i] = char16_t(b[i]);
+        out[n] = 0;
+        return size_t(n);
+    };
+    HMENU file = GetSubMenu(GetMenu(session_frame), 0), edit = GetSubMenu(GetMenu(session_frame), 1);
+    EnableMenuItem(file, 16386, MF_BYCOMMAND | MF_GRAYED);   // left over: enabled again
+    menu_row_state s;
+    ASSERT_TRUE(menu_row_begin_on_frame(&s));
+    unsigned id = 0;
+    menu_row_code(&s, DOWN, &id);
+    EXPECT_EQ(GetMenuState(file, 16386, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    menu_row_code(&s, RIGHT, &id);
+    auto text = [&](unsigned item) {
+        char16_t t[256] = {};
+        GetMenuStringW(edit, item, t, 255, MF_BYCOMMAND);
+        return std::u16string(t);
+    };
+    // the session's history moves, and each command's key after a tab
+    EXPECT_EQ(text(16404), u"&Back\tK-35");
+    EXPECT_EQ(text(16405), u"&Fwd\tK-34");
+    EXPECT_EQ(text(16406), u"Cu&t\tK-21");
+    EXPECT_EQ(text(16407), u"&Paste\tK-22");
+    // Copy needs a selection
+    EXPECT_NE(GetMenuState(edit, 16408, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    // a second drop does not add a second key text
+    menu_row_code(&s, LEFT, &id);
+    menu_row_code(&s, RIGHT, &id);
+    std::u16string again = text(16404);
+    EXPECT_EQ(again, u"&Back\tK-35");
 }
 
 TEST_F(MenuRow, SystemMenuCloseClosesTheFrame) {

@@ -8,6 +8,7 @@
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/menu.h"
 #include "../../session/editor.h"
+#include "../../session/find_highlight.h"
 #include "../../session/key_queue.h"
 #include "../../session/toolbar_states.h"
 
@@ -209,6 +210,10 @@ TEST(ToolbarStates, MenuCommandsQueueTheirCodesOrFlipTheirSwitches) {
     toolbar_menu_command(1212);
     EXPECT_EQ(auto_format_scripts(-1), !was);
     auto_format_scripts(was);
+    was = highlight_matches_option(2);
+    toolbar_menu_command(1213);
+    EXPECT_EQ(highlight_matches_option(2), !was);
+    highlight_matches_option(was);
     EXPECT_EQ(toolbar_menu_command(99999), 1);
     EXPECT_FALSE(key_queue_take(&code, &aux));
 }
