@@ -466,6 +466,7 @@ void stage(int id, word value) {
     if (id < 0) {
         staged = staged_values{};
         written_ahead = 0;
+        bars_stage(id, value);   // a Thumb checked for one call is not checked again in the next
         return;
     }
     switch (id) {
