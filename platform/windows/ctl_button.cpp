@@ -102,8 +102,11 @@ LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_GETDLGCODE:
             if (k == BS_GROUPBOX) return DLGC_STATIC;
-            if (k == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-            if (k == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+            // split buttons and command links are push buttons to the dialog keys
+            if (k == BS_DEFPUSHBUTTON || k == BS_DEFSPLITBUTTON || k == BS_COMMANDLINK + 1)
+                return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+            if (k == BS_PUSHBUTTON || k == BS_SPLITBUTTON || k == BS_COMMANDLINK)
+                return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
             return radio(k) ? DLGC_BUTTON | DLGC_RADIOBUTTON : DLGC_BUTTON;
         case BM_GETCHECK: return radio(k) || (k >= BS_CHECKBOX && k <= BS_AUTO3STATE) ? buttons[w].check : 0;
         case BM_SETCHECK: {

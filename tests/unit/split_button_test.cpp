@@ -65,6 +65,9 @@ TEST_F(SplitButton, TheArrowDropsDownAndTheFaceSelects) {
     raised.clear();
     click(n, 20);
     EXPECT_EQ(raised, std::vector<int>{30});
+    // the dialog keys take it for a push button
+    int push = button(u"Push");
+    EXPECT_EQ(SendMessageW(window(n), WM_GETDLGCODE, 0, 0), SendMessageW(window(push), WM_GETDLGCODE, 0, 0));
 }
 
 TEST_F(SplitButton, APushButtonHasNoArrow) {
