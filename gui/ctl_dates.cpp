@@ -219,6 +219,8 @@ void apply_format(int n, HWND w) {
                     : text_is(ft, "Time")        ? DTS_TIMEFORMAT
                                                  : DTS_SHORTDATEFORMAT;
     auto st = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
+    // the up-down look the object was given outlasts a format without it
+    if (text_is(gui_other_value(n, ID_STYLE), "UpDown")) bits |= DTS_UPDOWN;
     SetWindowLongPtrW(w, GWL_STYLE, intptr_t((st & ~0x0Du) | bits));
     SendMessageW(w, DTM_SETFORMATW, 0, 0);
 }
@@ -483,6 +485,7 @@ uint32_t dates_style(int n, int cls) {
         if (!single_of(n)) s |= MCS_MULTISELECT;
     } else {
         if (flag_of(n, ID_HASCHECKBOX)) s |= DTS_SHOWNONE;
+        if (text_is(gui_other_value(n, ID_STYLE), "UpDown")) s |= DTS_UPDOWN;
         if (align_right(n)) s |= DTS_RIGHTALIGN;
     }
     return s;

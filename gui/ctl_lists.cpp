@@ -467,7 +467,7 @@ void stage(int id, word value) {
         staged = staged_values{};
         written_ahead = 0;
         scroll_stage(id, value);
-        bars_stage(id, value);
+        bars_stage(id, value);   // a Thumb checked for one call is not checked again in the next
         return;
     }
     switch (id) {

@@ -13,6 +13,7 @@
 #include "gui_texts.h"
 #include "menu_objects.h"
 #include "command_checks.h"
+#include "object_hints.h"
 #include "style_table.h"
 #include "wndproc.h"
 #include "../platform/comctl/bar_controls.h"
@@ -460,6 +461,15 @@ void toolcontrol_other_sync(int n, int id) {
 
 // The tooltip's text of a button and the drop-down of one: from the bar's parent.
 LRESULT toolcontrol_notify(NMHDR* h) {
+    if (h->code == TBN_HOTITEMCHANGE) {
+        // the hint follows the mouse from button to button, and goes when it leaves them
+        auto* nm = reinterpret_cast<NMTBHOTITEM*>(h);
+        int button = nm->idNew;
+        if (button && (gui_class_of(button) != BC_TOOLBUTTON || bar_of(button) != h->hwndFrom)) return -1;
+        gui_show_hint(0);
+        if (button) gui_show_hint(button);
+        return 0;
+    }
     if (h->code == TTN_GETDISPINFOW) {
         int button = int(h->idFrom);
         if (gui_class_of(button) != BC_TOOLBUTTON || bar_of(button) != h->hwndFrom) return -1;

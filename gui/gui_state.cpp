@@ -81,6 +81,21 @@ void layered_apply(int n, HWND w) {
     apply_layered_attributes(w, kind, colour, int(other_int(n, ID_ALPHABLEND, NO_ALPHA)));
 }
 
+bool newer_controls() {
+    int major = 0, minor = 0;
+    common_controls_version(&major, &minor);
+    return major >= 6;
+}
+
+}  // namespace
+
+// Split buttons and command links are kinds of the version-6 controls:
+// with older ones they are push buttons.
+bool button_split_look(int n) { return newer_controls() && style_is(n, "Split"); }
+bool button_link_look(int n) { return newer_controls() && style_is(n, "CommandLink"); }
+
+namespace {
+
 // A button's kind as its window style has it, from its Style and Default.
 uint32_t button_kind(int n) {
     constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_AUTOCHECKBOX = 3, BS_AUTORADIOBUTTON = 9,
@@ -89,6 +104,8 @@ uint32_t button_kind(int n) {
     if (style_is(n, "Check")) return BS_AUTOCHECKBOX;
     if (style_is(n, "Radio")) return BS_AUTORADIOBUTTON;
     if (style_is(n, "Toggle")) return BS_AUTOCHECKBOX | BS_PUSHLIKE;
+    if (button_split_look(n)) return BS_SPLITBUTTON;
+    if (button_link_look(n)) return BS_COMMANDLINK;
     return given_int(n, PX_DEFAULT, 0) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
 }
 

@@ -19,6 +19,9 @@ pocket* gui_other_default(int id);
 void gui_window_made(int n, HWND w);
 // A Button's window type bits made again from its Style, Default and pictures.
 void gui_button_style_apply(int n, HWND w);
+// A Button whose window is a split button, or a command link.
+bool button_split_look(int n);
+bool button_link_look(int n);
 // ⎕WG State of a check box, radio or toggle button: its check (counted);
 // nullptr for a Push button, whose record answers.
 pocket* button_state_value(int n, HWND w);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 #include "colour_button.h"
+#include "gui_state.h"
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
@@ -172,6 +173,8 @@ uint32_t style_of(int n, int cls, int parent_window) {
             s = WS_TABSTOP | (text_property_is(n, PX_STYLE, "Check")    ? BS_AUTOCHECKBOX
                               : text_property_is(n, PX_STYLE, "Radio")  ? BS_AUTORADIOBUTTON
                               : text_property_is(n, PX_STYLE, "Toggle") ? BS_AUTOCHECKBOX | BS_PUSHLIKE
+                              : button_split_look(n)                    ? BS_SPLITBUTTON
+                              : button_link_look(n)                     ? BS_COMMANDLINK
                               : int_property(n, PX_DEFAULT, 0)          ? BS_DEFPUSHBUTTON
                                                                         : BS_PUSHBUTTON);
             if (justify == 1) s |= BS_LEFT;

@@ -10,6 +10,7 @@
 #include "window_services.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/menu.h"
+#include "../platform/comctl/comctl_notify.h"
 #include "menu_objects.h"
 
 namespace {
@@ -19,7 +20,16 @@ constexpr unsigned GM_TREE_LINES = 2175, GM_DOCKABLE = 2227, GM_DOCK_CANCEL = 31
 constexpr int WE_DOCKEND = 484, WE_DOCKCANCEL = 485;
 constexpr int MENU_ID_LIMIT = 0x4000;   // command ids the program gives its menu items stay below this
 
-LRESULT default_notify(int, HWND, WPARAM, LPARAM) { return -1; }
+constexpr int WE_DROPDOWN = 45;
+
+// A split Button's arrow runs DropDown on that Button.
+LRESULT default_notify(int, HWND, WPARAM, LPARAM lp) {
+    auto* h = reinterpret_cast<const NMHDR*>(lp);
+    if (h && h->code == BCN_DROPDOWN)
+        if (int b = gui_object_of_handle(uintptr_t(h->hwndFrom)); b && gui_head(b)[H_CLASS] == GC_BUTTON)
+            wndproc_raise(b, WE_DROPDOWN, {});
+    return -1;
+}
 
 // A button pressed by a key: only when it and every window up to its form take input.
 bool press_window(HWND b) {

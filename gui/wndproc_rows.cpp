@@ -13,7 +13,8 @@ namespace {
 uint32_t button_kind(HWND w) { return uint32_t(GetWindowLongPtrW(w, GWL_STYLE)) & BS_TYPEMASK; }
 bool is_push(HWND w) {
     uint32_t k = button_kind(w);
-    return (k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON) && !(GetWindowLongPtrW(w, GWL_STYLE) & 0x1000);
+    bool push = k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || (k >= BS_SPLITBUTTON && k <= BS_COMMANDLINK + 1);
+    return push && !(GetWindowLongPtrW(w, GWL_STYLE) & 0x1000);
 }
 bool is_radio(HWND w) {
     uint32_t k = button_kind(w);

@@ -18,6 +18,7 @@ struct ex_state {
     HWND combo = 0;
     std::vector<ex_item> items;
     uintptr_t image_list = 0;
+    uint32_t ex_style = 0;
 };
 std::map<HWND, ex_state> exes;
 
@@ -173,6 +174,13 @@ LRESULT ex_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return LRESULT(old);
         }
         case CBEM_GETIMAGELIST: return LRESULT(s.image_list);
+        case CBEM_SETEXTENDEDSTYLE: {
+            // a mask of 0 sets the whole word
+            uint32_t old = s.ex_style, mask = wp ? uint32_t(wp) : ~0u;
+            s.ex_style = (old & ~mask) | (uint32_t(lp) & mask);
+            return old;
+        }
+        case CBEM_GETEXTENDEDSTYLE: return s.ex_style;
         case WM_SETTEXT: case WM_GETTEXT: case WM_GETTEXTLENGTH: return SendMessageW(combo, msg, wp, lp);
         case WM_COMMAND:
             // the combo box's notifications reach the parent as the ComboEx's

@@ -20,6 +20,7 @@ struct tab_state {
     int current = -1;
     int fixed_w = 0, fixed_h = 0;
     uintptr_t images = 0;
+    uint32_t ex_style = 0;
 };
 std::map<HWND, tab_state> tabs;
 
@@ -191,6 +192,14 @@ LRESULT tab_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return old;
         }
+        case TCM_SETEXTENDEDSTYLE: {
+            // a mask of 0 sets the whole word
+            uint32_t old = s.ex_style, mask = wp ? uint32_t(wp) : ~0u;
+            s.ex_style = (old & ~mask) | (uint32_t(lp) & mask);
+            InvalidateRect(w, nullptr, 1);
+            return old;
+        }
+        case TCM_GETEXTENDEDSTYLE: return s.ex_style;
         case TCM_SETIMAGELIST: {
             uintptr_t old = s.images;
             s.images = uintptr_t(lp);

@@ -38,7 +38,9 @@ constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_CHECKBOX = 2, BS_
                    BS_RADIOBUTTON = 4, BS_3STATE = 5, BS_AUTO3STATE = 6, BS_GROUPBOX = 7, BS_OWNERDRAW = 0xB,
                    BS_AUTORADIOBUTTON = 9, BS_TYPEMASK = 0xF, BS_LEFTTEXT = 0x20, BS_ICON = 0x40,
                    BS_LEFT = 0x100, BS_RIGHT = 0x200, BS_CENTER = 0x300, BS_MULTILINE = 0x2000,
-                   BS_NOTIFY = 0x4000;
+                   BS_NOTIFY = 0x4000, BS_SPLITBUTTON = 0xC, BS_DEFSPLITBUTTON = 0xD, BS_COMMANDLINK = 0xE;
+constexpr unsigned BCN_DROPDOWN = 0u - 1248u;
+constexpr int SPLIT_ARROW_WIDTH = 16;   // the arrow part at a split button's right end
 constexpr unsigned BM_GETCHECK = 0xF0, BM_SETCHECK = 0xF1, BM_GETSTATE = 0xF2, BM_SETSTATE = 0xF3,
                    BM_SETSTYLE = 0xF4, BM_CLICK = 0xF5, BM_GETIMAGE = 0xF6, BM_SETIMAGE = 0xF7;
 // The newer buttons' extras: the shield of an action that needs elevation

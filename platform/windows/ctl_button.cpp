@@ -8,6 +8,7 @@
 #include "ctl_colour_paint.h"
 #include "print_messages.h"
 #include "../gdi/gdi.h"
+#include "../comctl/comctl_notify.h"
 
 namespace {
 
@@ -59,6 +60,21 @@ void click(HWND w) {
     notify(w, BN_CLICKED);
 }
 
+// A split button's arrow tells the parent BCN_DROPDOWN with the button's rectangle.
+bool split_arrow_hit(HWND w, LPARAM lp) {
+    uint32_t k = kind_of(w);
+    if (k != BS_SPLITBUTTON && k != BS_DEFSPLITBUTTON) return false;
+    RECT r;
+    GetClientRect(w, &r);
+    if (int16_t(lp & 0xFFFF) < r.right - SPLIT_ARROW_WIDTH) return false;
+    struct {
+        NMHDR hdr;
+        RECT button;
+    } nm{{w, uintptr_t(GetWindowLongPtrW(w, GWLP_ID)), BCN_DROPDOWN}, r};
+    if (HWND parent = GetParent(w)) SendMessageW(parent, WM_NOTIFY, WPARAM(nm.hdr.idFrom), LPARAM(&nm.hdr));
+    return true;
+}
+
 bool inside_client(HWND w, LPARAM lp) {
     RECT r;
     GetClientRect(w, &r);
@@ -86,8 +102,11 @@ LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_GETDLGCODE:
             if (k == BS_GROUPBOX) return DLGC_STATIC;
-            if (k == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-            if (k == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+            // split buttons and command links are push buttons to the dialog keys
+            if (k == BS_DEFPUSHBUTTON || k == BS_DEFSPLITBUTTON || k == BS_COMMANDLINK + 1)
+                return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+            if (k == BS_PUSHBUTTON || k == BS_SPLITBUTTON || k == BS_COMMANDLINK)
+                return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
             return radio(k) ? DLGC_BUTTON | DLGC_RADIOBUTTON : DLGC_BUTTON;
         case BM_GETCHECK: return radio(k) || (k >= BS_CHECKBOX && k <= BS_AUTO3STATE) ? buttons[w].check : 0;
         case BM_SETCHECK: {
@@ -165,7 +184,7 @@ LRESULT button_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 bool was = buttons[w].pushed;
                 buttons[w].pushed = false;
                 ReleaseCapture();
-                if (was && inside_client(w, lp) && window_of(w)) click(w);
+                if (was && inside_client(w, lp) && window_of(w) && !split_arrow_hit(w, lp)) click(w);
             }
             return 0;
         case WM_KEYDOWN:
