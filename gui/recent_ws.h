@@ -21,7 +21,7 @@ struct recent_entry {
 void recent_ws_load();                         // once, until freed
 void recent_ws_save();                         // nothing in run-time mode
 void recent_ws_add(const char16_t* path);      // to the front, saved
-void recent_ws_add_current();                  // ⎕WSID
+void recent_ws_add_current();                  // ⎕WSID, once the list was loaded
 void recent_ws_free();
 const std::vector<recent_entry>& recent_ws_entries();
 int recent_ws_capacity();
@@ -38,7 +38,7 @@ void recent_ws_menu_add(HMENU menu);
 void recent_ws_menu_remove();
 HMENU recent_ws_menu();   // the remembered menu, 0 when none
 // Choosing an entry by its command: the session window (when there is one)
-// is sent RECENT_WS_MESSAGE to load it, or with Shift down to load it
+// is posted RECENT_WS_MESSAGE to load it, or with Shift down to load it
 // without running its latent expression. false for no entry.
 bool recent_ws_choose(unsigned command);
 extern HWND (*recent_ws_session_window)();     // the session's, when it has one
