@@ -3,6 +3,8 @@
 // answers of never-given properties, the objects' regions, their painting
 // into the parent's window in OnTop order and the child under a point.
 #include "gfx_objects.h"
+#include "geometry.h"
+#include "status_bar.h"
 #include "gfx_cell_units.h"
 #include "gfx_frame.h"
 
@@ -360,7 +362,10 @@ void gfx_paint_children_in(int n, HWND w, const RECT* clip, bool (*reaches)(int 
     if (order.empty()) return;
     HDC dc = GetDC(w);
     if (!dc) return;
+    // a StatusBar's graphics stay out of its fields
+    if (!clip && gui_class_of(n) == CC_STATUSBAR) statusbar_fields_clip(n, dc);
     gfx_paint_layer_into(n, dc, clip, -1, reaches, ctx);
+    if (!clip) SelectClipRgn(dc, 0);
     ReleaseDC(w, dc);
 }
 

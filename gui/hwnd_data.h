@@ -28,6 +28,7 @@ enum : int32_t {
     HWD_COMBO_EDIT = 4, HWD_COMBO_LIST = 5, HWD_COMBOEX_INNER = 6,
     HWD_DOCK = 14, HWD_SPLITTER = 16, HWD_ATTACH = 27,
     HWD_OFFSCREEN_PAINT = 33,
+    HWD_AFTER_PAINT = 36,    // a window invalidated after each paint of a StatusBar
     HWD_FORM_GEOMETRY = 42,  // the form code has taken the window's geometry over
     HWD_SAVED_ENABLE = 43,   // 2 enabled, 1 disabled before a modal state disabled it
     HWD_ERASE_NEXT = 47,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "../platform/settings/ini_store.h"
 #include "../platform/settings/registry_store.h"
+#include "command_checks.h"
 #include "sysvars.h"
 
 HWND (*recent_ws_session_window)() = nullptr;
@@ -17,6 +18,18 @@ constexpr int PATH_UNITS = 256, CHOSEN_UNITS = 261;
 std::vector<recent_entry> entries;
 int capacity = 0;
 bool loaded = false;
+HMENU shown_in = 0;   // the menu holding the entries, while it is open
+
+bool holds_load_command(HMENU m) {
+    int n = GetMenuItemCount(m);
+    for (int i = 0; i < n; i++) {
+        unsigned id = GetMenuItemID(m, i);
+        if (id == unsigned(-1)) continue;
+        // a MenuItem object's identifier is its number
+        if (id == RECENT_WS_LOAD || object_command(int(id)) == int32_t(RECENT_WS_LOAD)) return true;
+    }
+    return false;
+}
 
 char16_t fold(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
@@ -94,6 +107,8 @@ void recent_ws_add(const char16_t* path) {
 }
 
 void recent_ws_add_current() {
+    // a program that never read the list at start-up keeps none
+    if (!loaded) return;
     pocket* id = wsid_value();
     if (!id) return;
     std::u16string path;
@@ -111,6 +126,7 @@ void recent_ws_add_current() {
 }
 
 void recent_ws_free() {
+    recent_ws_menu_remove();
     entries.clear();
     capacity = 0;
     loaded = false;
@@ -133,6 +149,34 @@ std::u16string recent_ws_item_text(const char16_t* path, int index) {
     return file + u" in " + p;
 }
 
+void recent_ws_menu_add(HMENU menu) {
+    if (entries.empty() || !menu || !holds_load_command(menu)) return;
+    recent_ws_menu_remove();
+    shown_in = menu;
+    AppendMenuW(menu, MF_SEPARATOR, RECENT_WS_SEPARATOR_ID, u"");
+    for (size_t i = 0; i < entries.size(); i++) {
+        std::u16string text = recent_ws_item_text(entries[i].path.c_str(), int(i)).substr(0, PATH_UNITS - 1);
+        AppendMenuW(menu, MF_STRING, RECENT_WS_FIRST_ID + i, text.c_str());
+    }
+}
+
+HMENU recent_ws_menu() { return shown_in; }
+
+void recent_ws_menu_remove() {
+    if (!shown_in || entries.empty()) return;
+    HMENU m = shown_in;
+    shown_in = 0;
+    int n = GetMenuItemCount(m);
+    int first = -1;
+    for (int i = n - 1; i >= 0 && first < 0; i--)
+        if (GetMenuItemID(m, i) == RECENT_WS_FIRST_ID) first = i;
+    if (first < 0) return;
+    // the separator before the first entry, then everything after it
+    int at = first > 0 ? first - 1 : first;
+    while (RemoveMenu(m, unsigned(at), MF_BYPOSITION)) {
+    }
+}
+
 bool recent_ws_choose(unsigned command) {
     if (command < RECENT_WS_FIRST_ID || command - RECENT_WS_FIRST_ID >= entries.size()) return false;
     const std::u16string& p = entries[command - RECENT_WS_FIRST_ID].path;
@@ -150,6 +194,6 @@ bool recent_ws_choose(unsigned command) {
     }
     copy[n] = 0;
     bool shift = GetKeyState(VK_SHIFT) & 0x8000;
-    PostMessageW(session, RECENT_WS_MESSAGE, shift ? RECENT_WS_COPY : RECENT_WS_LOAD, LPARAM(copy));
+    PostMessageW(session, RECENT_WS_MESSAGE, shift ? RECENT_WS_XLOAD : RECENT_WS_LOAD, LPARAM(copy));
     return true;
 }

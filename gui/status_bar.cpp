@@ -3,12 +3,15 @@
 #include "status_bar.h"
 #include "coords.h"
 #include "geometry.h"
+#include "hwnd_data.h"
 #include "gfx_objects.h"
+#include "gui_colours.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
 #include "owner_draw.h"
 #include "text_cut.h"
 #include "visual_styles.h"
+#include "window_pictures.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
 
@@ -20,21 +23,8 @@ constexpr int GRIP_MIN = 14;           // a bar this small or smaller has no gri
 constexpr int TEXT_UNITS = 255;        // of a caption or text drawn
 constexpr unsigned SRCCOPY_ROP = 0x00CC0020;
 
-// An RGB triple, or a system colour given as a negative index.
-bool colour_of(int n, int prop, COLORREF* c) {
-    word v = gui_given(n, prop) ? gui_value(n, REC_PROPS + prop) : 0;
-    if (!v || gui_is_text(v)) return false;
-    uint64_t k = gui_count(v);
-    if (k == 3) {
-        *c = RGB(int(gui_num_at(v, 0)), int(gui_num_at(v, 1)), int(gui_num_at(v, 2)));
-        return true;
-    }
-    if (k == 1 && gui_num_at(v, 0) < 0) {
-        *c = GetSysColor(int(-gui_num_at(v, 0)));
-        return true;
-    }
-    return false;
-}
+// An RGB triple, or a system colour given as its complemented index.
+bool colour_of(int n, int prop, COLORREF* c) { return gui_object_colour(n, prop == PX_BCOL, c); }
 
 int text_of(int n, int prop, char16_t* out) {
     word v = gui_given(n, prop) ? gui_value(n, REC_PROPS + prop) : 0;
@@ -97,12 +87,7 @@ int statusfield_paint(int field, HDC dc) {
     if (!statusfield_rect(field, &r)) return 1;
     int bar = gui_head(field)[H_PARENT];
     HWND bar_window = HWND(gui_window_handle(bar));
-    COLORREF back;
-    if (colour_of(field, PX_BCOL, &back)) {
-        HBRUSH b = CreateSolidBrush(back);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-    }
+    // its background is the bar's erase
     // no style draws the pane: a field's own edge (Recess unless it names another), outwards;
     // one that names None still shows where it is, by a thin frame
     if (border_of(field) && !theme_draw_status_pane(bar_window, dc, r)) {
@@ -133,6 +118,63 @@ int statusfield_paint(int field, HDC dc) {
     SelectObject(dc, old_font);
     SetTextColor(dc, old_colour);
     return 1;
+}
+
+namespace {
+
+template <class F> void each_field(int bar, F f) {
+    for (int k = 1; k < gui_object_limit(); k++) {
+        int32_t* h = gui_head(k);
+        if (h && h[H_PARENT] == bar && h[H_CLASS] == CC_STATUSFIELD) f(k);
+    }
+}
+
+}  // namespace
+
+void statusbar_erase(int bar, HDC dc, const RECT* area) {
+    if (!dc || !area) return;
+    HRGN rest = CreateRectRgn(area->left, area->top, area->right, area->bottom);
+    each_field(bar, [&](int k) {
+        RECT r;
+        COLORREF c;
+        int mode;
+        if (!statusfield_rect(k, &r)) return;
+        bool colour = colour_of(k, PX_BCOL, &c);
+        if (!colour && !gui_object_picture(k, &mode)) return;
+        // a field of its own background: its colour, its picture over it
+        HRGN only = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+        SelectClipRgn(dc, only);
+        HBRUSH b = colour ? CreateSolidBrush(c) : gui_background_brush(bar, 0);
+        gfx_fill_background(k, dc, b, &r);
+        DeleteObject(b);
+        CombineRgn(rest, rest, only, RGN_DIFF);
+        DeleteObject(only);
+    });
+    SelectClipRgn(dc, rest);
+    HBRUSH b = gui_background_brush(bar, 0);
+    gfx_fill_background(bar, dc, b, area);
+    DeleteObject(b);
+    SelectClipRgn(dc, 0);
+    DeleteObject(rest);
+}
+
+void statusbar_fields_clip(int bar, HDC dc) {
+    HWND w = HWND(gui_window_handle(bar));
+    if (!w || !dc) return;
+    RECT c;
+    GetClientRect(w, &c);
+    HRGN clip = CreateRectRgn(c.left, c.top, c.right, c.bottom);
+    each_field(bar, [&](int k) {
+        RECT r;
+        if (!statusfield_rect(k, &r)) return;
+        // the edge is drawn outside the rectangle
+        int e = edge_width(edge_style_of(k));
+        HRGN field = CreateRectRgn(r.left - e, r.top - e, r.right + e, r.bottom + e);
+        CombineRgn(clip, clip, field, RGN_DIFF);
+        DeleteObject(field);
+    });
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
 }
 
 // A grip only where it can size the form: a Sizeable form that is not
@@ -181,19 +223,16 @@ void statusbar_paint(int bar) {
     HDC mem = CreateCompatibleDC(dc);
     HBITMAP bits = CreateCompatibleBitmap(dc, c.right - c.left, c.bottom - c.top);
     HGDIOBJ old_bits = SelectObject(mem, bits);
-    COLORREF back = GetSysColor(COLOR_BTNFACE);
-    colour_of(bar, PX_BCOL, &back);
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRect(mem, &c, brush);
-    DeleteObject(brush);
+    // no visual styles draw the bar: the form's own erase does
+    SendMessageW(w, STATUSBAR_ERASE_MESSAGE, WPARAM(mem), LPARAM(&c));
     int mode = SetBkMode(mem, TRANSPARENT);
-    for (int k = 1; k < gui_object_limit(); k++) {
-        int32_t* h = gui_head(k);
-        if (h && h[H_PARENT] == bar && h[H_CLASS] == CC_STATUSFIELD) statusfield_paint(k, mem);
-    }
+    each_field(bar, [&](int k) { statusfield_paint(k, mem); });
     SetBkMode(mem, mode);
     statusbar_size_grip(mem, bar);
+    // graphics stay out of the fields
+    statusbar_fields_clip(bar, mem);
     gfx_paint_layer_into(bar, mem, nullptr, -1, nullptr, nullptr);
+    SelectClipRgn(mem, 0);
     if (!gui_suppress_expose && c.right > c.left && c.bottom > c.top)
         wndproc_raise(bar, WE_EXPOSE, {c.top, c.left, c.bottom - c.top, c.right - c.left});
     BitBlt(dc, 0, 0, c.right - c.left, c.bottom - c.top, mem, 0, 0, SRCCOPY_ROP);
@@ -201,6 +240,8 @@ void statusbar_paint(int bar) {
     DeleteObject(bits);
     DeleteDC(mem);
     ReleaseDC(w, dc);
+    // a window drawn over the bar (its owner names it) follows each paint
+    if (HWND over = HWND(hwnd_data_find(w, HWD_AFTER_PAINT))) InvalidateRect(over, nullptr, 1);
 }
 
 void status_field_repaint(int field) {

@@ -9,6 +9,14 @@
 void statusbar_paint(int bar);
 int statusfield_paint(int field, HDC dc);        // 1; draws only a visible StatusField
 int statusfield_caption_width(int field);        // pixels of its Caption, 0 when empty
+// The bar's background in dc over area: each visible field with a BCol or
+// Picture gets its own, the rest the bar's (its colour or Picture).
+void statusbar_erase(int bar, HDC dc, const RECT* area);
+// dc clips to the bar's client area less every visible field and its edge.
+void statusbar_fields_clip(int bar, HDC dc);
+// Sent to the bar's window to erase the off-screen bitmap (wp the memory
+// context, lp the rectangle).
+constexpr unsigned STATUSBAR_ERASE_MESSAGE = 2165;
 bool statusbar_has_grip(int bar);
 void statusbar_size_grip(HDC dc, int bar);
 // A field's rectangle in its bar; false when it has none to draw.

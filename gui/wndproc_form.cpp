@@ -275,6 +275,11 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
         case WM_SETCURSOR:
             if (drag_set_cursor(t->object, w, lp)) return *done = true, 1;
             return 0;
+        case STATUSBAR_ERASE_MESSAGE:
+            if (t->cls != 37 /* StatusBar */) return 0;
+            *done = true;
+            statusbar_erase(t->object, HDC(wp), reinterpret_cast<const RECT*>(lp));
+            return 1;
         case WM_PAINT:
             *done = true;
             if (t->cls == 37 /* StatusBar */) return statusbar_paint(t->object), 0;

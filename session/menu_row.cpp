@@ -3,6 +3,7 @@
 #include "menu_row.h"
 #include <algorithm>
 #include "session_frame.h"
+#include "../gui/recent_ws.h"
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
 #include "../platform/windows/controls.h"
@@ -106,6 +107,10 @@ bool menu_row_begin_on_frame(menu_row_state* s) {
 void menu_row_finish(const menu_row_state* s, menu_row_outcome outcome, unsigned id) {
     if (outcome == MR_COMMAND) SendMessageW(s->frame, WM_COMMAND, id, 0);
     else if (outcome == MR_SYSCOMMAND) SendMessageW(s->frame, WM_SYSCOMMAND, id, 0);
+    // a recent workspace chosen posts its load to the frame: it is queued
+    // before the prompt takes the commands, since a terminal pumps no queue
+    MSG m;
+    while (PeekMessageW(&m, s->frame, RECENT_WS_MESSAGE, RECENT_WS_MESSAGE, PM_REMOVE)) DispatchMessageW(&m);
 }
 
 menu_row_outcome menu_row_code(menu_row_state* s, int32_t code, unsigned* id) {

@@ -28,6 +28,7 @@
 #include "../apl/dudav/src/status.h"
 #include "../apl/dudav/src/util.h"
 #include "../gui/gui_session_ops.h"
+#include "../gui/recent_ws.h"
 #include "../platform/dialogs/popups.h"
 #include "../platform/dialogs/questions.h"
 
@@ -201,6 +202,7 @@ void session_command(int number) {
             session_queue_command(e.code);
             return;
         }
+    if (recent_ws_choose(unsigned(number))) return;
     switch (number) {
         case C_CLEAR:
             // declined, and with pop-ups suppressed, nothing happens
@@ -340,6 +342,16 @@ void session_run_posted_commands() {
 
 int session_posted_count() { return posted_count; }
 
+void session_recent_chosen(int command, char32_t* path) {
+    if (!path) return;
+    bool quoted = false;
+    for (size_t i = 0; path[i]; i++) quoted |= path[i] == U'"';
+    // a quote would end the command's quoted argument
+    if (quoted) tell(u"The filename holds a double quote, which a system command cannot take");
+    else if (path[0] && (command == C_LOAD || command == C_XLOAD)) post(command, path);
+    delete[] path;
+}
+
 int session_posted_number(int i) { return i >= 0 && i < posted_count ? posted[i].number : 0; }
 const char16_t* session_posted_path(int i) { return i >= 0 && i < posted_count ? posted[i].path : u""; }
 void session_posted_clear() { posted_count = 0; }
@@ -354,4 +366,6 @@ void session_commands_install() {
     gui_session_ops.state = session_command_state;
     gui_session_ops.key_text = session_command_key_text;
     exec_reader_services.run_posted_commands = session_run_posted_commands;
+    recent_ws_session_window = [] { return session_frame; };
+    workspace_named_hook = recent_ws_add_current;
 }

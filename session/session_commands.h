@@ -16,6 +16,10 @@ void session_command(int number);
 // (clear, off) does not come back; what was posted after it is dropped.
 void session_run_posted_commands();
 int session_posted_count();
+// A recent workspace was chosen (the session window's RECENT_WS_MESSAGE):
+// command is the load (or the latent-free load) to post with the path,
+// which the message carried and which is freed here.
+void session_recent_chosen(int command, char32_t* path);
 // Shows a posted command's line as typed into the session input before it
 // runs (six blanks, the command, the quoted path); null where no pane shows
 // typed lines.

@@ -17,6 +17,7 @@
 #include "value_tip.h"
 #include "dock_caption.h"
 #include "../com/text_drop_target.h"
+#include "../gui/recent_ws.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/gdi/gdi.h"
@@ -169,6 +170,19 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         case WM_COMMAND:
             // a menu item's command; a GUI object's number is the object model's
             session_command(int(wp & 0xFFFF));
+            return 0;
+        case WM_INITMENUPOPUP:
+            // the File menu shows the recent workspaces while it is open
+            recent_ws_menu_add(HMENU(wp));
+            return 0;
+        case WM_UNINITMENUPOPUP:
+            if (HMENU(wp) == recent_ws_menu()) recent_ws_menu_remove();
+            return 0;
+        case WM_MENUSELECT:
+            if ((wp >> 16) == 0xFFFF && !lp) recent_ws_menu_remove();   // the menu closed
+            return DefWindowProcW(w, m, wp, lp);
+        case RECENT_WS_MESSAGE:
+            session_recent_chosen(int(wp), reinterpret_cast<char32_t*>(lp));
             return 0;
         case WM_SYSCOMMAND:
             if ((wp & 0xFFF0) == SC_CLOSE) return SendMessageW(w, WM_CLOSE, 0, 0);

@@ -28,6 +28,7 @@
 #include "../../comms/tcp_socket.h"
 #include "../../comms/nivo_install.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/recent_ws.h"
 #include "../../interop/native_calls.h"
 #include "../../interop/plugin_services.h"
 #include "../../session/config_lookup.h"
@@ -145,6 +146,8 @@ int app_main(const char16_t* command_line) {
     // the session runs where standard input and standard error are terminals
     argument_word_add(isatty(0) && isatty(2) ? u"+s" : u"-C");
     parse_command_line(command_line_copy);
+    // the settings root is known once the command line is read
+    recent_ws_load();
     threads_flags = uint32_t(read_int_setting_or_default(u"Threads\\Flags", 0xFFFFFFFF, 0));
     interpreter_thread = pthread_self();
     interpreter_thread_known = true;
@@ -168,6 +171,8 @@ void exit_cleanup() {
     if (cleanup_done) return;
     cleanup_done = true;
     term_session_end();
+    recent_ws_save();
+    recent_ws_free();
     // windows still open go with their texts
     editor_close_all();
     // the streams' reset sequences follow everything written to them

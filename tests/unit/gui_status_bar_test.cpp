@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "../../gui/gui_model.h"
+#include "../../gui/hwnd_data.h"
 #include "../../gui/status_bar.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/windows/winapi.h"
@@ -229,6 +230,56 @@ TEST(GuiStatusBarWindow, ItsPaintFramesANoneFieldDrawsItsGraphicsAndReportsExpos
     int h = 0, wd = 0;
     sscanf(got.c_str() + at, "client %d %d", &h, &wd);
     EXPECT_NE(got.find("Expose 0 0 " + std::to_string(h) + " " + std::to_string(wd) + ";"), std::string::npos) << got;
+}
+
+// The bar's erase gives each visible field with a BCol or a Picture its own
+// background and the rest the bar's; a hidden field's area is the bar's; a
+// system colour is read from its complemented index. Graphics stay out of
+// the visible fields, and the window named under key 36 is invalidated.
+TEST(GuiStatusBarWindow, FieldsGetTheirOwnBackgroundsAndGraphicsKeepOutOfThem) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 300)",
+        U"'O'⎕WC'Form'('Coord' 'Pixel')('Size' 50 50)",
+        U"'P'⎕WC'Bitmap'('CBits'(4 4⍴65280))",
+        U"'F.SB'⎕WC'StatusBar'('BCol' 0 0 255)",
+        U"'F.SB.A'⎕WC'StatusField'('Posn' 3 10)('Size' 18 60)('BCol' 255 255 0)('Border' 0)",
+        U"'F.SB.H'⎕WC'StatusField'('Posn' 3 80)('Size' 18 30)('BCol' 255 0 255)('Border' 0)('Visible' 0)",
+        U"'F.SB.S'⎕WC'StatusField'('Posn' 3 120)('Size' 18 30)('BCol' ¯9)('Border' 0)",
+        U"'F.SB.P'⎕WC'StatusField'('Posn' 3 160)('Size' 18 30)('Border' 0)",
+        U"'F.SB.R'⎕WC'Rect'(2 40)(10 60)('FillCol' 255 0 0)('FStyle' 0)('LStyle' 5)",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        int bar = gui_script_support::object(u"F.SB");
+        HWND w = HWND(gui_window_handle(bar));
+        HWND other = HWND(gui_window_handle(gui_script_support::object(u"O")));
+        if (!w || !other) return std::string("no windows");
+        platform_set_sys_color(8, RGB(1, 2, 3));   // ¯9 complemented
+        // the field's Picture, tiled
+        int pf = gui_script_support::object(u"F.SB.P");
+        pocket* pic = test_support::nest({gui_text_value(u"P"), ints({1})});
+        gui_other_store(pf, gui_property_id(u"Picture"), pic);
+        hwnd_slot_set(w, HWD_AFTER_PAINT, uintptr_t(other), nullptr);
+        UpdateWindow(other);
+        RECT u;
+        std::string out = GetUpdateRect(other, &u, 0) ? "dirty before; " : "";
+        InvalidateRect(w, nullptr, 1);
+        UpdateWindow(w);
+        out += GetUpdateRect(other, &u, 0) ? "invalidated; " : "left; ";
+        hwnd_slot_remove(w, HWD_AFTER_PAINT);
+        HDC dc = GetDC(w);
+        auto at = [&](int x, int y) {
+            COLORREF c = GetPixel(dc, x, y);
+            char b[16];
+            snprintf(b, sizeof b, "%d,%d,%d", int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+            return std::string(b);
+        };
+        // bar, field A (under the Rect), the Rect beside A, hidden H, system S, picture P
+        out += "bar " + at(5, 20) + "; A " + at(45, 8) + "; rect " + at(85, 4) + "; H " + at(90, 15) + "; S " +
+               at(130, 12) + "; P " + at(170, 12);
+        ReleaseDC(w, dc);
+        return out;
+    });
+    EXPECT_EQ(got, "invalidated; bar 0,0,255; A 255,255,0; rect 255,0,0; H 0,0,255; S 1,2,3; P 0,255,0") << got;
 }
 
 }  // namespace gui_status_bar_test

@@ -1,7 +1,8 @@
 // The recent-workspace list: its capacity from the settings, the oldest
 // dropped and a known path moved to the top whatever its case, the list
 // written back, menu texts with their accelerators, and a choice posting
-// the load (or, with Shift, the copy) to the session window.
+// the load (or, with Shift, the load without its latent expression) to the
+// session window.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
@@ -93,7 +94,7 @@ TEST_F(RecentWs, MenuTextsCarryAcceleratorsToTheTenth) {
     recent_ws_quoted_paths = false;
 }
 
-TEST_F(RecentWs, ChoosingAnEntryAsksTheSessionToLoadOrCopyIt) {
+TEST_F(RecentWs, ChoosingAnEntryAsksTheSessionToLoadIt) {
     recent_ws_add(u"/ws/one");
     recent_ws_add(u"/ws/two");
     WNDCLASSW wc{};

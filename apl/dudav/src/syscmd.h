@@ -156,6 +156,9 @@ void user_name();                         // ⎕AN into Rslt
 void request_clear_at_top_level(int announce);
 // Set while a session window exists (the console session has none).
 extern int (*session_window_exists_hook)();
+// Told after )LOAD, )XLOAD or )SAVE succeeded, ⎕WSID naming the workspace:
+// the session keeps its list of recent workspaces. Null without one.
+extern void (*workspace_named_hook)();
 // The editor's entry, installed by the editor: the name in Rarg.
 extern int (*editor_frame_window_hook)(int kind, int flags, int type_bits, int64_t key);
 // Register slot of the name being edited.

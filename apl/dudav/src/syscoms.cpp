@@ -354,9 +354,12 @@ void save_command(char32_t* position, int) {
     char buf[64];
     if (stat(path, &st) == 0 && ctime_r(&st.st_mtime, buf)) say(buf);
     else say("\n");
+    if (workspace_named_hook) workspace_named_hook();
 }
 
 void save_command_handler(char32_t* position) { save_command(position, 0); }
+
+void (*workspace_named_hook)() = nullptr;
 
 void wsid_command(char32_t* position) {
     char32_t arg[SYSCMD_FILE_ARG_CELLS];

@@ -147,6 +147,7 @@ void load_at_top_level(uint32_t code) {
         if (stat(pending_path, &st) == 0 && ctime_r(&st.st_mtime, buf)) say(buf);
         else say("\n");
         links_check_after_load();
+        if (workspace_named_hook) workspace_named_hook();
     }
     latent_pending = uint8_t(pending_latent && latent_expression_present());
 }
