@@ -164,14 +164,12 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
             // the caption buttons take the new button colours
             dock_caption_bitmap_load();
             return DefWindowProcW(w, m, wp, lp);
-        case WM_INITMENUPOPUP:
-            session_menu_states(HMENU(wp));
-            return 0;
         case WM_COMMAND:
             // a menu item's command; a GUI object's number is the object model's
             session_command(int(wp & 0xFFFF));
             return 0;
         case WM_INITMENUPOPUP:
+            session_menu_states(HMENU(wp));
             // the File menu shows the recent workspaces while it is open
             recent_ws_menu_add(HMENU(wp));
             return 0;
