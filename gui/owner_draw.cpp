@@ -1,5 +1,6 @@
 // The GDI cache of the program's own drawing and the 3-D edge primitives.
 #include "owner_draw.h"
+#include "owner_draw_checks.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void gdi_cache_delete() {
 void gdi_cache_colours_changed() {
     gdi_cache_delete();
     gdi_cache_create();
+    check_box_bitmap_remake();
 }
 
 HGDIOBJ gdi_cached_object(gdi_cached which) {

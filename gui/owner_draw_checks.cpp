@@ -1,0 +1,192 @@
+// Check boxes and radio buttons drawn by the program: the check-box bitmap,
+// drawn here in the system colours since the program carries no picture of
+// it, and the caption, image and focus frame of an owner-drawn one.
+#include "owner_draw_checks.h"
+#include "../platform/gdi/gdi_shapes.h"
+#include "owner_draw.h"
+
+namespace {
+
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+HBITMAP checks = 0;
+
+void pen_line(HDC dc, HGDIOBJ pen, int x0, int y0, int x1, int y1) {
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+    SelectObject(dc, old);
+}
+
+// One cell at (x, y): column 0-3, row 0 box, 1 radio, 2 third state.
+void draw_cell(HDC dc, int x, int y, int column, int row) {
+    bool checked = column & 1, inactive = column >= 2;
+    RECT cell{x, y, x + CHECK_CELL, y + CHECK_CELL};
+    FillRect(dc, &cell, HBRUSH(gdi_cached_object(GC_BRUSH_FACE)));
+    HBRUSH inside = CreateSolidBrush(GetSysColor(inactive ? COLOR_BTNFACE : COLOR_WINDOW));
+    HBRUSH mark = CreateSolidBrush(GetSysColor(inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    if (row == 1) {
+        HGDIOBJ old_pen = SelectObject(dc, gdi_cached_object(GC_PEN_SHADOW)), old_brush = SelectObject(dc, inside);
+        Ellipse(dc, cell.left, cell.top, cell.right, cell.bottom);
+        if (checked) {
+            SelectObject(dc, GetStockObject(NULL_PEN));
+            SelectObject(dc, mark);
+            Ellipse(dc, cell.left + 4, cell.top + 4, cell.right - 4, cell.bottom - 4);
+        }
+        SelectObject(dc, old_brush);
+        SelectObject(dc, old_pen);
+    } else {
+        // sunken: shadow outside, frame inside at the top and left
+        pen_line(dc, gdi_cached_object(GC_PEN_SHADOW), x, y + CHECK_CELL - 1, x, y);
+        pen_line(dc, gdi_cached_object(GC_PEN_SHADOW), x, y, x + CHECK_CELL, y);
+        pen_line(dc, gdi_cached_object(GC_PEN_HIGHLIGHT), x, y + CHECK_CELL - 1, x + CHECK_CELL, y + CHECK_CELL - 1);
+        pen_line(dc, gdi_cached_object(GC_PEN_HIGHLIGHT), x + CHECK_CELL - 1, y, x + CHECK_CELL - 1, y + CHECK_CELL);
+        pen_line(dc, gdi_cached_object(GC_PEN_FRAME), x + 1, y + CHECK_CELL - 2, x + 1, y + 1);
+        pen_line(dc, gdi_cached_object(GC_PEN_FRAME), x + 1, y + 1, x + CHECK_CELL - 1, y + 1);
+        RECT in{x + 2, y + 2, x + CHECK_CELL - 1, y + CHECK_CELL - 1};
+        FillRect(dc, &in, row == 2 && checked ? HBRUSH(gdi_cached_object(GC_BRUSH_FACE)) : inside);
+        if (checked) {
+            // the tick: down to the lower middle, then up to the right
+            HPEN tick = CreatePen(PS_SOLID, 1, GetSysColor(inactive || row == 2 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+            for (int k = 0; k < 3; k++) {
+                pen_line(dc, tick, x + 3, y + 5 + k, x + 5, y + 7 + k);
+                pen_line(dc, tick, x + 5, y + 7 + k, x + 10, y + 2 + k);
+            }
+            DeleteObject(tick);
+        }
+    }
+    DeleteObject(mark);
+    DeleteObject(inside);
+}
+
+int text_units(const char16_t* text) {
+    int n = 0;
+    while (text && text[n]) n++;
+    return n;
+}
+
+bool has_ampersand(const char16_t* text, int n) {
+    for (int i = 0; i < n; i++)
+        if (text[i] == u'&') return true;
+    return false;
+}
+
+}  // namespace
+
+HBITMAP check_box_bitmap() {
+    if (checks) return checks;
+    HDC dc = CreateCompatibleDC(0);
+    if (!dc) return 0;
+    HBITMAP made = CreateCompatibleBitmap(dc, 4 * CHECK_CELL, 3 * CHECK_CELL);
+    if (made) {
+        HGDIOBJ old = SelectObject(dc, made);
+        for (int row = 0; row < 3; row++)
+            for (int column = 0; column < 4; column++) draw_cell(dc, column * CHECK_CELL, row * CHECK_CELL, column, row);
+        SelectObject(dc, old);
+    }
+    DeleteDC(dc);
+    checks = made;
+    return checks;
+}
+
+void check_box_bitmap_release() {
+    if (checks) DeleteObject(checks);
+    checks = 0;
+}
+
+void check_box_bitmap_remake() {
+    check_box_bitmap_release();
+    check_box_bitmap();
+}
+
+RECT button_text_rect(HDC dc, const char16_t* text, RECT r, int alignment) {
+    int n = text_units(text);
+    SIZE extent{0, 0};
+    if (n) GetTextExtentPoint32W(dc, text, has_ampersand(text, n) ? n - 1 : n, &extent);
+    if (!n) {
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        extent.cy = tm.tmHeight;
+    }
+    int left;
+    if (alignment == CHECK_ALIGN_RIGHT) {
+        left = r.left + 1;
+    } else if (alignment == CHECK_ALIGN_CENTRE || alignment == CHECK_ALIGN_CENTRE_TOO) {
+        int room = n ? CHECK_BOX_ROOM : CHECK_CELL;
+        left = r.left + (r.right - r.left - extent.cx - room) / 2 + room;
+    } else {
+        left = r.left + CHECK_BOX_ROOM;
+    }
+    int top = r.top + (r.bottom - r.top - extent.cy) / 2;
+    return RECT{left, top, left + extent.cx, top + extent.cy};
+}
+
+void draw_button_text(HDC dc, const char16_t* text, RECT r, int alignment, bool enabled) {
+    int n = text_units(text);
+    if (!n) return;
+    RECT at = button_text_rect(dc, text, r, alignment);
+    unsigned format = DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
+    int old_mode = SetBkMode(dc, TRANSPARENT);
+    COLORREF old;
+    if (!enabled) {
+        RECT lit{at.left + 1, at.top + 1, at.right + 1, at.bottom + 1};
+        old = SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+        DrawTextW(dc, text, n, &lit, format);
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    } else {
+        old = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    }
+    DrawTextW(dc, text, n, &at, format);
+    SetTextColor(dc, old);
+    SetBkMode(dc, old_mode);
+}
+
+int draw_check_image(HDC dc, RECT r, bool radio, int alignment, bool checked, bool read_only, bool disabled,
+                     bool pushed, const char16_t* text) {
+    HBITMAP bits = check_box_bitmap();
+    if (!bits) return 0;
+    int column = (checked ? 1 : 0) + (read_only || disabled || pushed ? 2 : 0), row = radio ? 1 : 0;
+    int x;
+    if (alignment == CHECK_ALIGN_RIGHT) {
+        x = r.right - CHECK_CELL;
+    } else if (alignment == CHECK_ALIGN_CENTRE || alignment == CHECK_ALIGN_CENTRE_TOO) {
+        x = button_text_rect(dc, text, r, alignment).left - (text_units(text) ? CHECK_BOX_ROOM : CHECK_CELL);
+    } else {
+        x = r.left;
+    }
+    int y = r.top + (r.bottom - r.top - CHECK_CELL) / 2;
+    HDC source = CreateCompatibleDC(dc);
+    if (!source) return 0;
+    HGDIOBJ old = SelectObject(source, bits);
+    BitBlt(dc, x, y, CHECK_CELL, CHECK_CELL, source, column * CHECK_CELL, row * CHECK_CELL, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    return CHECK_CELL;
+}
+
+void draw_caption_focus(HDC dc, const char16_t* text, RECT r, int alignment, bool focused) {
+    RECT at = button_text_rect(dc, text, r, alignment);
+    RECT wide{at.left - 1, at.top - 1, at.right + 1, at.bottom + 1};
+    if (wide.left < r.left) wide.left = r.left;
+    if (wide.top < r.top) wide.top = r.top;
+    if (wide.right > r.right) wide.right = r.right;
+    if (wide.bottom > r.bottom) wide.bottom = r.bottom;
+    HGDIOBJ old_pen = SelectObject(dc, gdi_cached_object(GC_PEN_FACE));
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    int old_mode = SetBkMode(dc, TRANSPARENT);
+    Rectangle(dc, wide.left, wide.top, wide.right, wide.bottom);
+    // the ring above misses the frame's own dots: they go in the face colour,
+    // leaving the caption's pixels between them alone
+    for (int focus = 0; focus < 1 + focused; focus++) {
+        HPEN dots = CreatePen(PS_DOT, 1, GetSysColor(focus ? COLOR_BTNTEXT : COLOR_BTNFACE));
+        SelectObject(dc, dots);
+        MoveToEx(dc, at.left, at.top, nullptr);
+        LineTo(dc, at.right - 1, at.top);
+        LineTo(dc, at.right - 1, at.bottom - 1);
+        LineTo(dc, at.left, at.bottom - 1);
+        LineTo(dc, at.left, at.top);
+        SelectObject(dc, old_pen);
+        DeleteObject(dots);
+    }
+    SetBkMode(dc, old_mode);
+    SelectObject(dc, old_brush);
+}
