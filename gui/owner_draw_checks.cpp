@@ -142,8 +142,6 @@ void draw_button_text(HDC dc, const char16_t* text, RECT r, int alignment, bool 
 
 int draw_check_image(HDC dc, RECT r, bool radio, int alignment, bool checked, bool read_only, bool disabled,
                      bool pushed, const char16_t* text) {
-    HBITMAP bits = check_box_bitmap();
-    if (!bits) return 0;
     int column = (checked ? 1 : 0) + (read_only || disabled || pushed ? 2 : 0), row = radio ? 1 : 0;
     int x;
     if (alignment == CHECK_ALIGN_RIGHT) {
@@ -153,8 +151,12 @@ int draw_check_image(HDC dc, RECT r, bool radio, int alignment, bool checked, bo
     } else {
         x = r.left;
     }
-    int y = r.top + (r.bottom - r.top - CHECK_CELL) / 2;
-    HDC source = CreateCompatibleDC(dc);
+    return draw_check_cell(dc, x, r.top + (r.bottom - r.top - CHECK_CELL) / 2, column, row);
+}
+
+int draw_check_cell(HDC dc, int x, int y, int column, int row) {
+    HBITMAP bits = check_box_bitmap();
+    HDC source = bits ? CreateCompatibleDC(dc) : HDC(0);
     if (!source) return 0;
     HGDIOBJ old = SelectObject(source, bits);
     BitBlt(dc, x, y, CHECK_CELL, CHECK_CELL, source, column * CHECK_CELL, row * CHECK_CELL, SRCCOPY);

@@ -23,5 +23,7 @@ void draw_button_text(HDC dc, const char16_t* text, RECT r, int alignment, bool 
 // One cell of the check-box bitmap beside the caption; the cell's width.
 int draw_check_image(HDC dc, RECT r, bool radio, int alignment, bool checked, bool read_only, bool disabled,
                      bool pushed, const char16_t* text);
+// The cell of column and row of the check-box bitmap at (x, y); its width, 0 without the bitmap.
+int draw_check_cell(HDC dc, int x, int y, int column, int row);
 // Erases an earlier focus frame around the caption and draws one when focused.
 void draw_caption_focus(HDC dc, const char16_t* text, RECT r, int alignment, bool focused);
