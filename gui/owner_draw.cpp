@@ -1,6 +1,6 @@
 // The GDI cache of the program's own drawing and the 3-D edge primitives.
 #include "owner_draw.h"
-#include "owner_draw_checks.h"
+#include "owner_draw_bitmaps.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void gdi_cache_delete() {
 void gdi_cache_colours_changed() {
     gdi_cache_delete();
     gdi_cache_create();
-    check_box_bitmap_remake();
+    bitmap_cache_remap();
 }
 
 HGDIOBJ gdi_cached_object(gdi_cached which) {
@@ -206,6 +206,23 @@ void arrow_heads(HDC dc, const RECT& b, bool horizontal, bool forward, int heads
 
 }  // namespace
 
+namespace {
+
+bool blit_centred(HDC dc, HBITMAP picture, const RECT& r) {
+    BITMAP bm{};
+    if (!GetObjectW(picture, sizeof bm, &bm)) return false;
+    HDC source = CreateCompatibleDC(dc);
+    if (!source) return false;
+    HGDIOBJ old = SelectObject(source, picture);
+    int x = (r.left + r.right - bm.bmWidth) / 2, y = (r.top + r.bottom - bm.bmHeight) / 2;
+    BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    return true;
+}
+
+}  // namespace
+
 void draw_arrow_strip(HDC dc, RECT r, bool horizontal, bool enabled, int edge_style, int pressed) {
     draw_border(dc, r, edge_style, edge_width(edge_style), 1);
     int length = horizontal ? r.right - r.left : r.bottom - r.top;
@@ -224,7 +241,9 @@ void draw_arrow_strip(HDC dc, RECT r, bool horizontal, bool enabled, int edge_st
         SelectObject(dc, second);
         line(dc, b.left + 1, b.bottom - 2, b.right - 2, b.bottom - 2, b.right - 2, b.top + 1);
         RECT face = down ? RECT{b.left + 1, b.top + 1, b.right, b.bottom} : b;
-        arrow_heads(dc, face, horizontal, i >= 2, i == 0 || i == 3 ? 2 : 1, ink);
+        // the cache's picture of this button when the program holds one, else a drawn arrow
+        HBITMAP picture = bitmap_cache_entry(BITMAP_CACHE_ARROWS + (horizontal ? 0 : 8) + (enabled ? 0 : 4) + i).bitmap;
+        if (!picture || !blit_centred(dc, picture, face)) arrow_heads(dc, face, horizontal, i >= 2, i == 0 || i == 3 ? 2 : 1, ink);
     }
     SelectObject(dc, old);
     DeleteObject(ink);

@@ -30,6 +30,7 @@ void draw_border_hollow(HDC dc, RECT r, int style, int direction, uint32_t capti
 void draw_group_frame(HDC dc, RECT r, int gap_start, int gap_end, uint32_t caption_gap);
 void draw_3d_line(HDC dc, POINT from, POINT to);
 // The overflow arrows: the rectangle's edge, then four equal buttons along
-// it (page back, line back, line forward, page forward), button pressed
+// it (page back, line back, line forward, page forward), each with its
+// picture of the bitmap cache centred or else a drawn arrow, button pressed
 // (-1 none) drawn sunken; arrows grey when not enabled.
 void draw_arrow_strip(HDC dc, RECT r, bool horizontal, bool enabled, int edge_style, int pressed);
