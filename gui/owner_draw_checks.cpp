@@ -3,7 +3,12 @@
 // it, and the caption, image and focus frame of an owner-drawn one.
 #include "owner_draw_checks.h"
 #include "../platform/gdi/gdi_shapes.h"
+#include "coords.h"
+#include "gui_model.h"
+#include "hwnd_data.h"
 #include "owner_draw.h"
+#include "../platform/windows/controls.h"
+#include "../platform/windows/menu.h"
 
 namespace {
 
@@ -191,4 +196,53 @@ void draw_caption_focus(HDC dc, const char16_t* text, RECT r, int alignment, boo
     }
     SetBkMode(dc, old_mode);
     SelectObject(dc, old_brush);
+}
+
+namespace {
+
+constexpr unsigned ODS_FOCUS_BIT = 0x10;
+constexpr int WINDOW_TEXT_UNITS = 1023;
+
+bool style_named(int n, const char* name) {
+    return gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), name);
+}
+
+bool flag_given(int n, int prop) {
+    if (!gui_given(n, prop)) return false;
+    bool ok;
+    int64_t v = gui_int_of(gui_value(n, REC_PROPS + prop), &ok);
+    return ok && v != 0;
+}
+
+int alignment_of(int n, HWND w) {
+    if (!n) return (GetWindowLongW(w, GWL_STYLE) & BS_LEFTTEXT) ? CHECK_ALIGN_RIGHT : CHECK_ALIGN_CENTRE;
+    static const int id = gui_property_id(u"Align");
+    word v = id >= 0 ? gui_other_value(n, id) : 0;
+    if (v && gui_text_equals(v, "Right")) return CHECK_ALIGN_RIGHT;
+    if (v && gui_text_equals(v, "Center")) return CHECK_ALIGN_CENTRE;
+    return 0;
+}
+
+}  // namespace
+
+void draw_check_button(HDC dc, HWND w, int action, unsigned state, HBRUSH brush) {
+    int n = int(hwnd_data_find(w, HWD_OBJECT));
+    int alignment = alignment_of(n, w);
+    bool radio = n && style_named(n, "Radio"), read_only = n && flag_given(n, PX_READONLY);
+    char16_t text[WINDOW_TEXT_UNITS + 1];
+    int k = GetWindowTextW(w, text, WINDOW_TEXT_UNITS + 1);
+    text[k > 0 ? k : 0] = 0;
+    RECT r;
+    GetClientRect(w, &r);
+    bool disabled = state & ODS_DISABLED;
+    LRESULT button = SendMessageW(w, BM_GETSTATE, 0, 0);
+    bool checked = SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED, pushed = button & BST_PUSHED;
+    if (action == 1) {
+        FillRect(dc, &r, brush ? brush : HBRUSH(gdi_cached_object(GC_BRUSH_FACE)));
+        draw_button_text(dc, text, r, alignment, !disabled);
+        draw_check_image(dc, r, radio, alignment, checked, read_only, disabled, pushed, text);
+    } else if (action == 2) {
+        draw_check_image(dc, r, radio, alignment, checked, read_only, disabled, pushed, text);
+    }
+    if ((action == 1 || action == 4) && text[0]) draw_caption_focus(dc, text, r, alignment, state & ODS_FOCUS_BIT);
 }

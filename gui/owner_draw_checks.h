@@ -27,3 +27,7 @@ int draw_check_image(HDC dc, RECT r, bool radio, int alignment, bool checked, bo
 int draw_check_cell(HDC dc, int x, int y, int column, int row);
 // Erases an earlier focus frame around the caption and draws one when focused.
 void draw_caption_focus(HDC dc, const char16_t* text, RECT r, int alignment, bool focused);
+// Paints an owner-drawn check box or radio button: action 1 all of it, 2
+// the image, 4 the focus frame; state holds the ODS_ bits; brush (0: the
+// face brush) is the background.
+void draw_check_button(HDC dc, HWND w, int action, unsigned state, HBRUSH brush);

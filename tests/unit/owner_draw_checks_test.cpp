@@ -9,6 +9,8 @@
 #include "../../gui/owner_draw.h"
 #include "../../gui/owner_draw_checks.h"
 #include "../../platform/gdi/gdi_shapes.h"
+#include "../../platform/windows/controls.h"
+#include "../../platform/windows/menu.h"
 #include "../../platform/windows/winapi.h"
 
 namespace owner_draw_checks_test {
@@ -159,6 +161,68 @@ TEST(OwnerDrawChecks, ADisabledCaptionIsEmbossedGreyAndTheFocusFrameComesAndGoes
     EXPECT_EQ(GetPixel(f.dc, at.left - 1, at.top + 2), GetSysColor(COLOR_BTNFACE)) << "the old frame erased";
     draw_caption_focus(f.dc, u"Ab", r, 0, false);
     for (int x = at.left; x < at.right; x++) EXPECT_NE(GetPixel(f.dc, x, at.top), GetSysColor(COLOR_BTNTEXT));
+}
+
+namespace {
+
+// A check box window of the layer (no object behind it) painted into a
+// surface of its client size.
+struct CheckWindow : ::testing::Test {
+    HWND host = 0;
+    void SetUp() override {
+        platform_windows_reset();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"CheckHost";
+        RegisterClassW(&wc);
+        host = CreateWindowExW(0, u"CheckHost", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 0, nullptr);
+        gdi_cache_colours_changed();
+    }
+    void TearDown() override { platform_windows_reset(); }
+    HWND button(uint32_t style, const char16_t* text) {
+        return CreateWindowExW(0, u"Button", text, WS_CHILD | WS_VISIBLE | style, 10, 10, 100, 21, host, 0, 0,
+                               nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(CheckWindow, AnOwnerDrawnCheckBoxPaintsItsBoxCaptionAndFocusByAction) {
+    HWND b = button(BS_AUTOCHECKBOX, u"Ab");
+    ASSERT_TRUE(b);
+    SendMessageW(b, BM_SETCHECK, BST_CHECKED, 0);
+    surface s(100, 21);
+    RECT r{0, 0, 100, 21};
+    RECT caption = button_text_rect(s.dc, u"Ab", r, CHECK_ALIGN_CENTRE);
+    int box = caption.left - CHECK_BOX_ROOM, top = (21 - CHECK_CELL) / 2;
+    // without an object and without BS_LEFTTEXT the box and caption are centred
+    draw_check_button(s.dc, b, 1, 0, 0);
+    EXPECT_EQ(GetPixel(s.dc, 0, 0), GetSysColor(COLOR_BTNFACE)) << "the background";
+    EXPECT_EQ(GetPixel(s.dc, box + 5, top + 8), GetSysColor(COLOR_BTNTEXT)) << "ticked";
+    EXPECT_EQ(GetPixel(s.dc, caption.left, caption.top + 4), GetSysColor(COLOR_BTNTEXT));
+    // disabled: the inactive column and the grey caption
+    draw_check_button(s.dc, b, 1, ODS_DISABLED, 0);
+    EXPECT_EQ(GetPixel(s.dc, box + 5, top + 8), GetSysColor(COLOR_GRAYTEXT));
+    EXPECT_EQ(GetPixel(s.dc, box + 9, top + 10), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(GetPixel(s.dc, caption.left, caption.top + 4), GetSysColor(COLOR_GRAYTEXT));
+    // the selection action redraws only the image
+    SendMessageW(b, BM_SETCHECK, BST_UNCHECKED, 0);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    draw_check_button(s.dc, b, 2, 0, red);
+    EXPECT_EQ(GetPixel(s.dc, box + 5, top + 8), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetPixel(s.dc, 0, 0), GetSysColor(COLOR_BTNFACE)) << "no fill";
+    // the focus action: the dotted frame only
+    draw_check_button(s.dc, b, 4, 0x10, red);
+    EXPECT_EQ(GetPixel(s.dc, caption.left, caption.top), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(GetPixel(s.dc, 0, 0), GetSysColor(COLOR_BTNFACE));
+    DeleteObject(red);
+
+    // BS_LEFTTEXT puts the box at the right edge
+    HWND left = button(BS_AUTOCHECKBOX | BS_LEFTTEXT, u"Ab");
+    SendMessageW(left, BM_SETCHECK, BST_CHECKED, 0);
+    surface t(100, 21);
+    draw_check_button(t.dc, left, 1, 0, 0);
+    EXPECT_EQ(GetPixel(t.dc, 100 - CHECK_CELL + 5, top + 8), GetSysColor(COLOR_BTNTEXT));
 }
 
 }  // namespace owner_draw_checks_test
