@@ -50,17 +50,19 @@ int button_kind(int n) {
 // A 4-pixel margin, the check box or radio button of the check-box bitmap
 // at its left, the caption after it.
 void check_style_image(HDC dc, const RECT& r, const cell_descriptor& d) {
-    RECT in{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
     constexpr int CAPTION_UNITS = 255;
     char16_t caption[CAPTION_UNITS + 1];
     int n = d.text && d.length > 0 ? (d.length < CAPTION_UNITS ? d.length : CAPTION_UNITS) : 0;
     for (int i = 0; i < n; i++) caption[i] = d.text[i];
     caption[n] = 0;
+    if (d.kind != 3) {
+        draw_grid_check_cell(dc, r, d.pressed, d.kind == 2, false, false, caption, 0, EDGE_NONE, 0, 0);
+        return;
+    }
+    // the third state's box: the bitmap's third row
+    RECT in{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
     draw_button_text(dc, caption, in, 0, true);
-    if (d.kind == 3)
-        draw_check_cell(dc, in.left, in.top + (in.bottom - in.top - CHECK_CELL) / 2, d.pressed ? 1 : 0, 2);
-    else
-        draw_check_image(dc, in, d.kind == 2, 0, d.pressed, false, false, false, caption);
+    draw_check_cell(dc, in.left, in.top + (in.bottom - in.top - CHECK_CELL) / 2, d.pressed ? 1 : 0, 2);
 }
 
 // A small arrow of a 5-pixel base (when there is room), a 3-pixel line and a point.

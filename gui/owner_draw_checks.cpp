@@ -7,6 +7,7 @@
 #include "gui_model.h"
 #include "hwnd_data.h"
 #include "owner_draw.h"
+#include "owner_draw_buttons.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/menu.h"
 
@@ -245,4 +246,23 @@ void draw_check_button(HDC dc, HWND w, int action, unsigned state, HBRUSH brush)
         draw_check_image(dc, r, radio, alignment, checked, read_only, disabled, pushed, text);
     }
     if ((action == 1 || action == 4) && text[0]) draw_caption_focus(dc, text, r, alignment, state & ODS_FOCUS_BIT);
+}
+
+void draw_grid_check_cell(HDC dc, RECT r, bool checked, bool radio, bool disabled, bool read_only,
+                          const char16_t* text, int alignment, int edge, int picture, int mode) {
+    int e = edge_width(edge);
+    if (e > 0) {
+        FillRect(dc, &r, HBRUSH(gdi_cached_object(picture && checked ? GC_BRUSH_HIGHLIGHT : GC_BRUSH_FACE)));
+        draw_border(dc, r, edge, e, 1);
+        r.left += e, r.top += e, r.right -= e, r.bottom -= e;
+    }
+    if (picture) {
+        picture_object_draw(dc, picture, r, mode, checked);
+        draw_button_text(dc, text, r, alignment, !disabled);
+        return;
+    }
+    constexpr int MARGIN = 4;
+    r.left += MARGIN, r.top += MARGIN, r.right -= MARGIN, r.bottom -= MARGIN;
+    draw_button_text(dc, text, r, alignment, !disabled);
+    draw_check_image(dc, r, radio, alignment, checked, read_only, disabled, false, text);
 }

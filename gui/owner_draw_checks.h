@@ -31,3 +31,9 @@ void draw_caption_focus(HDC dc, const char16_t* text, RECT r, int alignment, boo
 // the image, 4 the focus frame; state holds the ODS_ bits; brush (0: the
 // face brush) is the background.
 void draw_check_button(HDC dc, HWND w, int action, unsigned state, HBRUSH brush);
+// A check-style grid cell: with an edge style the cell filled (the
+// highlight when a picture shows checked) and framed, then inside it the
+// picture object (0 none, drawn in mode) and the caption, or a 4-pixel
+// margin, the caption and the check image.
+void draw_grid_check_cell(HDC dc, RECT r, bool checked, bool radio, bool disabled, bool read_only,
+                          const char16_t* text, int alignment, int edge, int picture, int mode);

@@ -163,6 +163,24 @@ TEST(OwnerDrawChecks, ADisabledCaptionIsEmbossedGreyAndTheFocusFrameComesAndGoes
     for (int x = at.left; x < at.right; x++) EXPECT_NE(GetPixel(f.dc, x, at.top), GetSysColor(COLOR_BTNTEXT));
 }
 
+TEST(OwnerDrawChecks, AGridCheckCellWithAnEdgeIsFilledFramedAndDrawsItsBoxInside) {
+    gdi_cache_colours_changed();
+    surface s(60, 21);
+    draw_grid_check_cell(s.dc, RECT{0, 0, 60, 21}, true, false, false, false, u"On", 0, EDGE_PLINTH, 0, 0);
+    EXPECT_EQ(GetPixel(s.dc, 0, 10), GetSysColor(COLOR_BTNHIGHLIGHT)) << "the Plinth's light side";
+    EXPECT_EQ(GetPixel(s.dc, 59, 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(s.dc, 3, 10), GetSysColor(COLOR_BTNFACE)) << "filled";
+    // the box inside the edge and the margin: at 1 + 4
+    int top = 1 + 4 + (21 - 2 - 8 - CHECK_CELL) / 2;
+    EXPECT_EQ(GetPixel(s.dc, 5, top + 5), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(s.dc, 5 + 5, top + 8), GetSysColor(COLOR_BTNTEXT)) << "ticked";
+    // without an edge nothing outside the margin is touched
+    surface t(60, 21);
+    draw_grid_check_cell(t.dc, RECT{0, 0, 60, 21}, false, true, false, false, u"", 0, EDGE_NONE, 0, 0);
+    EXPECT_EQ(GetPixel(t.dc, 1, 10), BACK);
+    EXPECT_EQ(GetPixel(t.dc, 4 + 6, 4 + 6), GetSysColor(COLOR_WINDOW)) << "an empty radio button";
+}
+
 namespace {
 
 // A check box window of the layer (no object behind it) painted into a
