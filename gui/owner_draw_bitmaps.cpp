@@ -17,6 +17,7 @@ cached_bitmap cache[BITMAP_CACHE_COUNT] = {
     {0, 1001, 1}, {0, 1002, 1}, {0, 1006, 1}, {0, 1005, 1}, {0, 1000, 1}, {0, 1003, 1}, {0, 1007, 1}, {0, 1004, 1},
     {0, OBM_CHECKBOXES, 2}, {0, 1016, 3},
 };
+bool loaded = false;
 
 // A device bitmap of the resource, recoloured to the 3-D colours when asked.
 HBITMAP resource_bitmap(int id, int recolour) {
@@ -42,6 +43,7 @@ void drop(cached_bitmap& e) {
 }  // namespace
 
 void bitmap_cache_load() {
+    loaded = true;
     for (cached_bitmap& e : cache) {
         drop(e);
         if (e.kind == BITMAP_FROM_RESOURCE || e.kind == BITMAP_FROM_RESOURCE_TOO) e.bitmap = resource_bitmap(e.id, 0);
@@ -59,11 +61,13 @@ void bitmap_cache_remap() {
 }
 
 void bitmap_cache_release() {
+    loaded = false;
     for (cached_bitmap& e : cache) drop(e);
     check_box_bitmap_release();
 }
 
 const cached_bitmap& bitmap_cache_entry(int i) {
     static const cached_bitmap none{0, 0, 0};
+    if (!loaded) bitmap_cache_load();   // made on first use, as the pens are
     return i >= 0 && i < BITMAP_CACHE_COUNT ? cache[i] : none;
 }
