@@ -9,6 +9,7 @@
 #include "idn_dates.h"
 #include "owner_draw.h"
 #include "owner_draw_buttons.h"
+#include "owner_draw_checks.h"
 #include "wndproc.h"
 #include "../platform/comctl/date_models.h"
 #include "../platform/comctl/lists_bars.h"
@@ -19,7 +20,6 @@
 namespace {
 
 enum : int { CLS_COMBO = 13, CLS_TRACKBAR = 46, CLS_SPINNER = 57, CLS_DATETIME = 78, CLS_COMBOEX = 79, ID_ALIGN = 60 };
-constexpr int CHECK_BOX = 13;   // the side of a check box or radio circle
 
 void pen_line(HDC dc, gdi_cached pen, int x0, int y0, int x1, int y1) {
     HGDIOBJ old = SelectObject(dc, gdi_cached_object(pen));
@@ -47,35 +47,22 @@ int button_kind(int n) {
     return 0;
 }
 
-// The check box or radio circle and its mark, at the left of r, the caption after it.
+// A 4-pixel margin, the check box or radio button of the check-box bitmap
+// at its left, the caption after it.
 void check_style_image(HDC dc, const RECT& r, const cell_descriptor& d) {
-    int top = (r.top + r.bottom - CHECK_BOX) / 2, left = r.left + 2;
-    RECT box{left, top, left + CHECK_BOX, top + CHECK_BOX};
-    COLORREF old_text = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    if (d.kind == 2) {
-        HGDIOBJ pen = SelectObject(dc, gdi_cached_object(GC_PEN_SHADOW));
-        Ellipse(dc, box.left, box.top, box.right, box.bottom);
-        SelectObject(dc, pen);
-        if (d.pressed) {
-            HGDIOBJ brush = SelectObject(dc, gdi_cached_object(GC_BRUSH_SELECTION));
-            Ellipse(dc, box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
-            SelectObject(dc, brush);
-        }
-    } else {
-        RECT edge = box;
-        flat_frame(dc, &edge, true);
-        FillRect(dc, &edge, HBRUSH(gdi_cached_object(d.kind == 3 && d.pressed ? GC_BRUSH_FACE : GC_BRUSH_HIGHLIGHT)));
-        if (d.pressed) {
-            // the tick: down to the lower middle and up to the right
-            for (int k = 0; k < 2; k++) {
-                pen_line(dc, GC_PEN_TEXT, box.left + 3, box.top + 6 + k, box.left + 5, box.top + 8 + k);
-                pen_line(dc, GC_PEN_TEXT, box.left + 5, box.top + 8 + k, box.left + 10, box.top + 3 + k);
-            }
-        }
+    constexpr int CAPTION_UNITS = 255;
+    char16_t caption[CAPTION_UNITS + 1];
+    int n = d.text && d.length > 0 ? (d.length < CAPTION_UNITS ? d.length : CAPTION_UNITS) : 0;
+    for (int i = 0; i < n; i++) caption[i] = d.text[i];
+    caption[n] = 0;
+    if (d.kind != 3) {
+        draw_grid_check_cell(dc, r, d.pressed, d.kind == 2, false, false, caption, 0, EDGE_NONE, 0, 0);
+        return;
     }
-    RECT caption{box.right + 4, r.top, r.right, r.bottom};
-    text_in(dc, caption, d.text, d.length, DT_LEFT);
-    SetTextColor(dc, old_text);
+    // the third state's box: the bitmap's third row
+    RECT in{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+    draw_button_text(dc, caption, in, 0, true);
+    draw_check_cell(dc, in.left, in.top + (in.bottom - in.top - CHECK_CELL) / 2, d.pressed ? 1 : 0, 2);
 }
 
 // A small arrow of a 5-pixel base (when there is room), a 3-pixel line and a point.

@@ -4,6 +4,7 @@
 #include "gui_model.h"
 #include "hwnd_data.h"
 #include "owner_draw.h"
+#include "window_services.h"
 
 namespace {
 
@@ -66,4 +67,21 @@ void paint_child_edges(HWND parent) {
         int e = child_edge_style(n);
         if (e != EDGE_NONE && e != EDGE_DEFAULT && e != EDGE_DIALOG) draw_child_outline(parent, c, e);
     }
+}
+
+void child_redraw_frame(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w || !(GetWindowLongW(w, GWL_STYLE) & WS_CHILD)) return;
+    int e = child_edge_style(n);
+    if (e == EDGE_NONE || e == EDGE_DEFAULT) return;
+    HWND parent = GetParent(w);
+    if (!parent) return;
+    RECT r;
+    GetWindowRect(w, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(parent, &corners[0]);
+    ScreenToClient(parent, &corners[1]);
+    int d = edge_width(e);
+    r = RECT{corners[0].x - d, corners[0].y - d, corners[1].x + d, corners[1].y + d};
+    window_mark_redraw(parent, &r, true);
 }

@@ -13,3 +13,6 @@ int child_edge_style(int n);
 void draw_child_outline(HWND parent, HWND child, int style);
 // Every visible child window of parent with an edge of its parent's to draw.
 void paint_child_edges(HWND parent);
+// Asks the parent to repaint, erasing, the edge it draws around object n's
+// child window (nothing for a style without one).
+void child_redraw_frame(int n);

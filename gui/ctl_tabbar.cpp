@@ -11,6 +11,8 @@
 #include "ctl_more.h"
 #include "gui_model.h"
 #include "gui_texts.h"
+#include "owner_draw.h"
+#include "owner_draw_shapes.h"
 #include "window_classes.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
@@ -210,15 +212,8 @@ void tabbtn_paint(int tab, HDC dc) {
         DeleteObject(all);
         SelectClipRgn(dc, clip);
     }
-    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    FillRgn(dc, rgn, face);
-    DeleteObject(face);
     int side = side_of(tab);
-    POINT edge[6];
-    int a = r.left, b = r.top, c = r.right, d = side <= 3 ? r.bottom - 1 : r.bottom;
-    edge[0] = {a, side == 4 ? d : b}, edge[1] = {a, side == 4 ? b + 2 : d - 2}, edge[2] = {a + 2, side == 4 ? b : d},
-    edge[3] = {c - 3, side == 4 ? b : d}, edge[4] = {c - 1, side == 4 ? b + 2 : d - 2}, edge[5] = {c - 1, side == 4 ? d : b};
-    Polyline(dc, edge, 6);
+    draw_tab_shape(dc, r, 0, true, HBRUSH(gdi_cached_object(GC_BRUSH_FACE)), side);
     std::u16string t = tabbtn_text(tab);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(tab_is_enabled(tab) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));

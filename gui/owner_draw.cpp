@@ -1,9 +1,11 @@
 // The GDI cache of the program's own drawing and the 3-D edge primitives.
 #include "owner_draw.h"
+#include "owner_draw_bitmaps.h"
 
 namespace {
 
 constexpr int COLOR_WINDOWFRAME = 6, COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
+constexpr int CAPTION_GAP_X = 10;   // a group caption's opening starts this far right of the frame's left
 HGDIOBJ cache[GC_CACHED_COUNT];
 bool made = false;
 
@@ -14,21 +16,38 @@ void line(HDC dc, int x0, int y0, int x1, int y1, int x2, int y2) {
 }
 
 // Plinth, Recess and Shadow: count lines of the first pen along the top and
-// left, of the second along the bottom and right.
-void bevel(HDC dc, RECT r, HGDIOBJ first, HGDIOBJ second, int count, int d) {
+// left, of the second along the bottom and right. A caption gap (width low,
+// text height high) lowers the top by half the text and leaves it open
+// where a group box's caption stands.
+void bevel(HDC dc, RECT r, HGDIOBJ first, HGDIOBJ second, int count, int d, uint32_t gap) {
     if (r.right < r.left || r.bottom < r.top) return;
+    int gap_width = int(gap & 0xFFFF), half_text = int(gap >> 16) / 2;
     HGDIOBJ old = SelectObject(dc, first);
     RECT a = r;
     if (d < 0) a.left--, a.top--, a.right++;
     else a.right--, a.bottom--;
+    a.top += gap ? half_text : 0;
+    int open_from = a.left + CAPTION_GAP_X, open_to = open_from + gap_width;
+    if (open_to > a.right) open_to = a.right;
     for (int i = 0; i < count; i++) {
-        line(dc, a.left, a.bottom, a.left, a.top, a.right, a.top);
+        if (gap) {
+            MoveToEx(dc, a.left, a.bottom, nullptr);
+            LineTo(dc, a.left, a.top);
+            if (open_from > a.left) LineTo(dc, open_from < a.right ? open_from : a.right, a.top);
+            if (open_to < a.right) {
+                MoveToEx(dc, open_to > a.left ? open_to : a.left, a.top, nullptr);
+                LineTo(dc, a.right, a.top);
+            }
+        } else {
+            line(dc, a.left, a.bottom, a.left, a.top, a.right, a.top);
+        }
         a.left += d, a.top += d, a.right -= d, a.bottom -= d;
     }
     SelectObject(dc, second);
     RECT b = r;
     if (d > 0) b.right--, b.bottom--;
     b.top--;
+    b.top += gap ? half_text : 0;
     for (int i = 0; i < count; i++) {
         line(dc, b.left, b.bottom, b.right, b.bottom, b.right, b.top);
         b.left += d, b.top += d, b.right -= d, b.bottom -= d;
@@ -71,6 +90,7 @@ void gdi_cache_delete() {
 void gdi_cache_colours_changed() {
     gdi_cache_delete();
     gdi_cache_create();
+    bitmap_cache_remap();
 }
 
 HGDIOBJ gdi_cached_object(gdi_cached which) {
@@ -86,27 +106,68 @@ int edge_width(int style) {
     }
 }
 
-void draw_border(HDC dc, RECT r, int style, int count, int direction) {
+void draw_border(HDC dc, RECT r, int style, int count, int direction, uint32_t caption_gap) {
     int d = direction < 0 ? -1 : 1;
     HGDIOBJ light = gdi_cached_object(GC_PEN_HIGHLIGHT), dark = gdi_cached_object(GC_PEN_SHADOW);
     switch (style) {
-        case EDGE_PLINTH: bevel(dc, r, light, dark, count, d); break;
-        case EDGE_RECESS: case EDGE_SHADOW: bevel(dc, r, dark, light, count, d); break;
+        case EDGE_PLINTH: bevel(dc, r, light, dark, count, d, caption_gap); break;
+        case EDGE_RECESS: case EDGE_SHADOW: bevel(dc, r, dark, light, count, d, caption_gap); break;
         case EDGE_GROOVE: case EDGE_RIDGE: {
             if (count < 2) count = 2;
             if (d > 0) r.right -= count, r.bottom -= count;
             else r.left -= count, r.top -= count;
             HGDIOBJ first = style == EDGE_GROOVE ? dark : light, second = style == EDGE_GROOVE ? light : dark;
+            // the opening stays where the first outline puts it
+            int open_from = r.left + CAPTION_GAP_X, open_to = open_from + int(caption_gap & 0xFFFF);
             HGDIOBJ old = SelectObject(dc, first);
-            for (int i = 0; i < count; i++) {
+            for (int i = 0; i < count / 2 * 2; i++) {
                 if (i == count / 2) SelectObject(dc, second);
-                outline(dc, RECT{r.left + i, r.top + i, r.right + i, r.bottom + i});
+                RECT at{r.left + i, r.top + i, r.right + i, r.bottom + i};
+                if (caption_gap) draw_group_frame(dc, at, open_from, open_to, caption_gap);
+                else outline(dc, at);
             }
+            SelectObject(dc, old);
+            break;
+        }
+        case EDGE_CLIENT: {
+            r.left += d, r.top += d, r.right -= d, r.bottom -= d;
+            bevel(dc, r, dark, light, 1, d, 0);
+            HGDIOBJ old = SelectObject(dc, gdi_cached_object(GC_PEN_FRAME));
+            line(dc, r.left, r.bottom + d, r.left, r.top, r.right + d, r.top);
+            SelectObject(dc, gdi_cached_object(GC_PEN_FACE));
+            LineTo(dc, r.right + d, r.bottom + d);
+            LineTo(dc, r.left, r.bottom + d);
             SelectObject(dc, old);
             break;
         }
         default: break;
     }
+}
+
+void draw_border_hollow(HDC dc, RECT r, int style, int direction, uint32_t caption_gap) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    draw_border(dc, r, style, edge_width(style), direction, caption_gap);
+    SelectObject(dc, old);
+}
+
+void draw_group_frame(HDC dc, RECT r, int gap_start, int gap_end, uint32_t caption_gap) {
+    int top = r.top + int(caption_gap >> 16) / 2;
+    if (gap_start == gap_end) {
+        gap_start = r.left + CAPTION_GAP_X;
+        gap_end = gap_start + int(caption_gap & 0xFFFF);
+    }
+    if (gap_start == gap_end) {
+        outline(dc, RECT{r.left, top, r.right, r.bottom});
+        return;
+    }
+    int open_from = gap_start - 2, open_to = gap_end + 2;
+    MoveToEx(dc, r.left, top, nullptr);
+    if (open_from > r.left) LineTo(dc, open_from < r.right ? open_from : r.right, top);
+    MoveToEx(dc, open_to < r.right ? (open_to > r.left ? open_to : r.left) : r.right, top, nullptr);
+    LineTo(dc, r.right, top);
+    LineTo(dc, r.right, r.bottom);
+    LineTo(dc, r.left, r.bottom);
+    LineTo(dc, r.left, top);
 }
 
 void draw_3d_line(HDC dc, POINT from, POINT to) {
@@ -145,6 +206,23 @@ void arrow_heads(HDC dc, const RECT& b, bool horizontal, bool forward, int heads
 
 }  // namespace
 
+namespace {
+
+bool blit_centred(HDC dc, HBITMAP picture, const RECT& r) {
+    BITMAP bm{};
+    if (!GetObjectW(picture, sizeof bm, &bm)) return false;
+    HDC source = CreateCompatibleDC(dc);
+    if (!source) return false;
+    HGDIOBJ old = SelectObject(source, picture);
+    int x = (r.left + r.right - bm.bmWidth) / 2, y = (r.top + r.bottom - bm.bmHeight) / 2;
+    BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    return true;
+}
+
+}  // namespace
+
 void draw_arrow_strip(HDC dc, RECT r, bool horizontal, bool enabled, int edge_style, int pressed) {
     draw_border(dc, r, edge_style, edge_width(edge_style), 1);
     int length = horizontal ? r.right - r.left : r.bottom - r.top;
@@ -163,7 +241,9 @@ void draw_arrow_strip(HDC dc, RECT r, bool horizontal, bool enabled, int edge_st
         SelectObject(dc, second);
         line(dc, b.left + 1, b.bottom - 2, b.right - 2, b.bottom - 2, b.right - 2, b.top + 1);
         RECT face = down ? RECT{b.left + 1, b.top + 1, b.right, b.bottom} : b;
-        arrow_heads(dc, face, horizontal, i >= 2, i == 0 || i == 3 ? 2 : 1, ink);
+        // the cache's picture of this button when the program holds one, else a drawn arrow
+        HBITMAP picture = bitmap_cache_entry(BITMAP_CACHE_ARROWS + (horizontal ? 0 : 8) + (enabled ? 0 : 4) + i).bitmap;
+        if (!picture || !blit_centred(dc, picture, face)) arrow_heads(dc, face, horizontal, i >= 2, i == 0 || i == 3 ? 2 : 1, ink);
     }
     SelectObject(dc, old);
     DeleteObject(ink);

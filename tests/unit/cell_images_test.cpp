@@ -150,21 +150,26 @@ TEST_F(CellImages, ButtonsComboAndTheirStates) {
     button_cell_image(c.dc, RECT{0, 0, 60, 20}, d);
     EXPECT_EQ(GetPixel(c.dc, 0, 5), GetSysColor(COLOR_BTNSHADOW)) << "sunken";
     EXPECT_EQ(starting("DrawText(").size(), 1u);
-    // a check box: its tick only when checked, its caption beside the box
+    // a check box: its tick only when checked, its caption beside the box,
+    // in a 4-pixel margin; the box at (4, 4)
     d.kind = 1;
     d.pressed = false;
     gdi_call_log_clear();
     button_cell_image(c.dc, RECT{0, 0, 60, 20}, d);
-    int plain = calls("LineTo(");
+    EXPECT_EQ(GetPixel(c.dc, 4, 8), GetSysColor(COLOR_BTNSHADOW)) << "the box's edge";
+    EXPECT_EQ(GetPixel(c.dc, 9, 12), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(starting("DrawText(").size(), 1u);
     d.pressed = true;
-    gdi_call_log_clear();
     button_cell_image(c.dc, RECT{0, 0, 60, 20}, d);
-    EXPECT_EQ(calls("LineTo(") - plain, 4) << "two strokes, twice";
+    EXPECT_EQ(GetPixel(c.dc, 9, 12), GetSysColor(COLOR_BTNTEXT)) << "the tick";
     // a radio button is a circle, its dot when set
     d.kind = 2;
-    gdi_call_log_clear();
     button_cell_image(c.dc, RECT{0, 0, 60, 20}, d);
-    EXPECT_EQ(calls("Ellipse("), 2);
+    EXPECT_EQ(GetPixel(c.dc, 10, 10), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(GetPixel(c.dc, 4, 4), GetSysColor(COLOR_BTNFACE)) << "outside the circle";
+    d.pressed = false;
+    button_cell_image(c.dc, RECT{0, 0, 60, 20}, d);
+    EXPECT_EQ(GetPixel(c.dc, 10, 10), GetSysColor(COLOR_WINDOW));
     // a combo: its text left of the drop-down button, 3 pixels in
     int k = gui_new_record(COMBO, form, nullptr);
     cell_descriptor e{k, 0, 0, false, 0, false, u"abc", 3};
@@ -198,13 +203,13 @@ TEST_F(CellImages, AGridThatShowsItsInputDrawsTheControlInsteadOfTheText) {
     Canvas c(400, 200);
     gdi_call_log_clear();
     grid_paint(grid, w, c.dc, all);
-    int as_text = calls("DrawText("), boxes = calls("LineTo(");
+    int as_text = calls("DrawText("), copies = calls("BitBlt(");
     set(ID_SHOW_INPUT, int_scalar_from_i64(1));
     gdi_call_log_clear();
     grid_paint(grid, w, c.dc, all);
-    // the four cells show the caption beside a box; the checked ones (values 1 to 3) a tick
+    // the four cells show the caption beside a box copied from the check-box bitmap
     EXPECT_EQ(calls("DrawText("), as_text);
-    EXPECT_GT(calls("LineTo("), boxes + 3 * 4);
+    EXPECT_EQ(calls("BitBlt("), copies + 4);
 }
 
 TEST_F(CellImages, TrackBarAndDateTimePickerArePrintedWithTheCellsValueAndPutBack) {

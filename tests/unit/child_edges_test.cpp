@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "../../gui/child_edges.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/hwnd_data.h"
 #include "../../platform/windows/winapi.h"
 #include "gui_script_support.h"
 #include "window_test_support.h"
@@ -61,6 +63,43 @@ TEST(ChildEdges, AnEdgeStyleGivenToTheFormReachesEveryChild) {
         U"'F.B'⎕WC'Edit'('Posn' 50 20)('Size' 20 60)('EdgeStyle' 'None')",
         nullptr};
     EXPECT_EQ(gui_script_support::run(s, look), "HS|HS ..|.. ..|.. ..|.. ");
+}
+
+namespace {
+
+// The parent's update rectangle after asking each child to redraw its frame
+// in turn, and whether the parent was told to erase.
+std::string redraws() {
+    HWND f = HWND(gui_window_handle(gui_script_support::object(u"F")));
+    if (!f) return "no form";
+    std::string out;
+    for (const char16_t* name : {u"F.A", u"F.B", u"F.C", u"F.D"}) {
+        UpdateWindow(f);
+        window_test_support::pump();
+        hwnd_slot_set(f, HWD_ERASE_NEXT, 0, nullptr);
+        child_redraw_frame(gui_script_support::object(name));
+        RECT r{0, 0, 0, 0};
+        if (GetUpdateRect(f, &r, 0))
+            out += std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                   std::to_string(r.bottom) + (hwnd_data_find(f, HWD_ERASE_NEXT) ? "e " : " ");
+        else
+            out += "- ";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ChildEdges, RedrawingAChildsFrameRepaintsTheParentAroundItByTheEdgeWidth) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 200)",
+        U"'F.A'⎕WC'Label'('Posn' 10 20)('Size' 20 60)('EdgeStyle' 'Plinth')",
+        U"'F.B'⎕WC'Label'('Posn' 50 20)('Size' 20 60)('EdgeStyle' 'Groove')",
+        U"'F.C'⎕WC'Label'('Posn' 90 20)('Size' 20 60)('EdgeStyle' 'Recess')",
+        U"'F.D'⎕WC'Label'('Posn' 130 20)('Size' 20 60)",
+        nullptr};
+    // one pixel round a Plinth, two round a Groove; a window's Recess and no style ask for nothing
+    EXPECT_EQ(gui_script_support::run(s, redraws), "19,9,81,31e 18,48,82,72e - - ");
 }
 
 }  // namespace child_edges_test
