@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "error.h"
+#include "geometry.h"
 #include "gui_class_hooks.h"
 #include "image_list.h"
 #include "picture_draw.h"
@@ -98,6 +99,7 @@ namespace {
 pocket* get(int n, int id) { return coolband_get(n, id); }
 
 void destroyed(int n) {
+    if (gui_sizing_object == n) gui_sizing_object = 0;
     switch (gui_class_of(n)) {
         case BC_COOLBAND: coolband_delete(n); break;
         case BC_TOOLBUTTON: toolbutton_delete(n); break;
@@ -115,6 +117,19 @@ LRESULT bars_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
         LRESULT r = toolcontrol_notify(h);
         if (r != -1) return r;
         if (h->code == RBN_LAYOUTCHANGED) coolbar_record_order(h->hwndFrom);
+        int from = gui_object_of_handle(uintptr_t(h->hwndFrom));
+        bool coolbar = from && gui_class_of(from) == BC_COOLBAR;
+        // while a band is dragged the CoolBar counts as being sized
+        if (coolbar && h->code == RBN_BEGINDRAG) gui_sizing_object = from;
+        if (h->code == RBN_ENDDRAG) gui_sizing_object = 0;
+        if (coolbar && h->code == RBN_AUTOSIZE) {
+            // the lists are fitted after the re-layout, which sets the bands' windows to their bands' sizes
+            RECT c;
+            GetClientRect(h->hwndFrom, &c);
+            SendMessageW(h->hwndFrom, WM_SIZE, 0, MAKELPARAM(c.right, c.bottom));
+            combo_dropdown_fit(from);
+            InvalidateRect(h->hwndFrom, nullptr, 1);
+        }
         int bar = h->code == RBN_HEIGHTCHANGE ? gui_object_of_handle(uintptr_t(h->hwndFrom)) : 0;
         if (bar && gui_class_of(bar) == BC_COOLBAR) {
             // a CoolBar grew or shrank: it and the bars after it take their places again

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int ID_ROWS = 59;
+constexpr int ID_ROWS = 59, C_COMBO = 13, C_COMBOEX = 79;
 
 bool simple_combo(HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & CBS_TYPEMASK) == CBS_SIMPLE; }
 
@@ -36,4 +36,20 @@ void combo_set_rows(int n) {
     SetWindowPos(w, 0, 0, 0, r.right - r.left, combo_drop_height(n, rows),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 1, 0);
+}
+
+void combo_dropdown_fit(int n) {
+    static bool running = false;
+    if (running) return;
+    int cls = gui_class_of(n);
+    if (cls == C_COMBO || cls == C_COMBOEX) {
+        HWND w = HWND(gui_window_handle(n));
+        if (!w || SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0)) return;   // an open list keeps its size
+        running = true;
+        combo_set_rows(n);
+        running = false;
+        return;
+    }
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (gui_parent_of(k) == n) combo_dropdown_fit(k);
 }

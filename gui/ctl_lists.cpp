@@ -731,8 +731,12 @@ pocket* ctl_lists_answer(int n, int id) {
 
 void ctl_lists_command(int object, int cls, unsigned code) {
     if (gui_quiet_change) return;
-    if ((is_list(cls) && code == LBN_SELCHANGE) || (is_combo(cls) && code == CBN_SELCHANGE))
+    if ((is_list(cls) && code == LBN_SELCHANGE) || (is_combo(cls) && code == CBN_SELCHANGE)) {
+        // the user's choice is kept in the record too: a member read answers from there
+        if (HWND w = gui_record(object) ? HWND(gui_window_handle(object)) : 0)
+            gui_other_store(object, ID_SELITEMS, sel_items_read(object, w, cls));
         wndproc_raise(object, WE_SELECT_EVENT, {});
+    }
     else if (is_combo(cls) && code == CBN_DROPDOWN) wndproc_raise(object, WE_DROPDOWN, {});
     else if (is_combo(cls) && code == CBN_CLOSEUP) wndproc_raise(object, WE_CLOSEUP, {});
 }

@@ -273,6 +273,10 @@ uint32_t get_child_style(HWND w, int n) { return button_child(w) ? get_style(but
 void set_child_style(HWND w, int n, uint32_t m, uint32_t v) {
     if (HWND c = button_child(w)) set_style(c, n, m, v);
 }
+uint32_t get_child_tb_ex(HWND w, int n) { return button_child(w) ? get_tb_ex(button_child(w), n) : 0; }
+void set_child_tb_ex(HWND w, int n, uint32_t m, uint32_t v) {
+    if (HWND c = button_child(w)) set_tb_ex(c, n, m, v);
+}
 
 // A BrowseBox has no window: its word is kept by object, as the object's.
 std::unordered_map<int, uint32_t> browse_words;
@@ -290,7 +294,7 @@ const class_row rows[] = {
     {70, tabcontrol, {get_style, get_exstyle, get_tc_ex}, {set_style, set_exstyle, set_tc_ex}},
     {43, grid, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {67, toolcontrol, {get_style, get_exstyle, get_tb_ex}, {set_style, set_exstyle, set_tb_ex}},
-    {89, toolcontrol, {get_child_style, nullptr, nullptr}, {set_child_style, nullptr, nullptr}},
+    {89, toolcontrol, {get_child_style, nullptr, get_child_tb_ex}, {set_child_style, nullptr, set_child_tb_ex}},
     {66, coolbar, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {76, coolband, {get_band, nullptr, nullptr}, {set_band, nullptr, nullptr}},
     {68, toolbutton, {get_button, nullptr, nullptr}, {set_button, nullptr, nullptr}},

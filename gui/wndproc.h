@@ -82,6 +82,9 @@ HWND gui_wndproc_window(int object);
 void gui_wndproc_forget_all();
 // Set while the program itself moves or sizes windows: no Configure.
 extern int gui_quiet_change;
+// The object whose window the user is sizing, or the CoolBar one of whose
+// bands is being dragged; 0 otherwise.
+extern int gui_sizing_object;
 
 
 void gui_wndproc_install();  // the events go to the GUI event queue

@@ -27,6 +27,7 @@
 #include "overflow_arrows.h"
 
 int gui_quiet_change = 0;
+int gui_sizing_object = 0;
 int gui_suppress_expose = 0;
 
 namespace {

@@ -18,7 +18,7 @@ constexpr unsigned RB_DELETEBAND = 0x402, RB_GETBARINFO = 0x403, RB_SETBARINFO =
                    RB_GETBKCOLOR = 0x414, RB_SETTEXTCOLOR = 0x415, RB_GETTEXTCOLOR = 0x416,
                    RB_GETBARHEIGHT = 0x41B, RB_GETBANDINFOW = 0x41C, RB_SHOWBAND = 0x423, RB_MOVEBAND = 0x427;
 constexpr uint32_t RBS_VARHEIGHT = 0x200, RBS_BANDBORDERS = 0x400, RBS_FIXEDORDER = 0x800,
-                   RBS_DBLCLKTOGGLE = 0x8000;
+                   RBS_AUTOSIZE = 0x2000, RBS_DBLCLKTOGGLE = 0x8000;
 constexpr uint32_t RBBS_BREAK = 0x1, RBBS_FIXEDSIZE = 0x2, RBBS_CHILDEDGE = 0x4, RBBS_HIDDEN = 0x8,
                    RBBS_FIXEDBMP = 0x20, RBBS_VARIABLEHEIGHT = 0x40, RBBS_GRIPPERALWAYS = 0x80,
                    RBBS_NOGRIPPER = 0x100;
@@ -27,7 +27,8 @@ constexpr unsigned RBBIM_STYLE = 0x1, RBBIM_COLORS = 0x2, RBBIM_TEXT = 0x4, RBBI
                    RBBIM_IDEALSIZE = 0x200, RBBIM_LPARAM = 0x400, RBBIM_HEADERSIZE = 0x800;
 constexpr unsigned RBIM_IMAGELIST = 0x1;
 constexpr unsigned RBHT_NOWHERE = 0x1, RBHT_CAPTION = 0x2, RBHT_CLIENT = 0x3, RBHT_GRABBER = 0x4;
-constexpr unsigned RBN_HEIGHTCHANGE = 0u - 831u, RBN_LAYOUTCHANGED = 0u - 833u, RBN_BEGINDRAG = 0u - 835u,
+constexpr unsigned RBN_HEIGHTCHANGE = 0u - 831u, RBN_LAYOUTCHANGED = 0u - 833u, RBN_AUTOSIZE = 0u - 834u,
+                   RBN_BEGINDRAG = 0u - 835u,
                    RBN_ENDDRAG = 0u - 836u;
 struct REBARBANDINFOW {
     unsigned cbSize, fMask, fStyle;
@@ -60,6 +61,11 @@ struct NMREBAR {
     NMHDR hdr;
     unsigned dwMask, uBand, fStyle, wID;
     LPARAM lParam;
+};
+struct NMRBAUTOSIZE {
+    NMHDR hdr;
+    int fChanged;
+    RECT rcTarget, rcActual;
 };
 constexpr int REBAR_GRIPPER = 8;   // pixels of a band's gripper along the bar
 

@@ -39,6 +39,7 @@ struct rebar {
     int rows = 0;
     int drag = -1;   // the band held by its gripper
     bool laying_out = false;
+    bool autosizing = false;   // its RBN_AUTOSIZE is out: a re-layout then is the parent's own
 };
 std::map<HWND, rebar> bars;
 
@@ -380,7 +381,22 @@ LRESULT rebar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (lp) layout(w);
             return 0;
         case WM_GETFONT: return LRESULT(r.font);
-        case WM_SIZE: layout(w); return 0;
+        case WM_SIZE: {
+            int before = r.rows;
+            layout(w);
+            found = bars.find(w);
+            if (found == bars.end() || !(style_of(w) & RBS_AUTOSIZE) || found->second.autosizing) return 0;
+            // an auto-sizing bar tells its parent it has laid its bands out for the new size
+            NMRBAUTOSIZE nm{};
+            GetClientRect(w, &nm.rcTarget);
+            nm.rcActual = nm.rcTarget;
+            nm.fChanged = found->second.rows != before;
+            found->second.autosizing = true;
+            comctl_notify(w, RBN_AUTOSIZE, &nm.hdr);
+            found = bars.find(w);
+            if (found != bars.end()) found->second.autosizing = false;
+            return 0;
+        }
         case WM_NOTIFY: case WM_COMMAND:
             // what the bands' windows say goes to the bar's parent
             if (HWND parent = GetParent(w)) return SendMessageW(parent, msg, wp, lp);

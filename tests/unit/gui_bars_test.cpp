@@ -7,10 +7,12 @@
 
 #include "../../gui/bar_objects.h"
 #include "../../gui/gui_class_hooks.h"
+#include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/image_list.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/comctl/bar_controls.h"
+#include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
@@ -202,6 +204,69 @@ TEST_F(GuiBars, BandsDraggedByTheirGrippersTakeTheirNewPlaceAmongTheChildren) {
     platform_inject_mouse(WM_LBUTTONUP, drop.x, drop.y, 0);
     pump();
     EXPECT_EQ(coolband_index_of(b2), 2);
+}
+
+TEST_F(GuiBars, ACoolBarCountsAsSizedOnlyWhileOneOfItsBandsIsHeld) {
+    int cb = made(BC_COOLBAR, form);
+    int b1 = made(BC_COOLBAND, cb, u"One");
+    made(BC_COOLBAND, cb, u"Two");
+    HWND w = window(cb);
+    RECT r;
+    ASSERT_TRUE(coolband_rect(b1, &r));
+    POINT grip{r.left + 2, (r.top + r.bottom) / 2};
+    ClientToScreen(w, &grip);
+    EXPECT_EQ(gui_sizing_object, 0);
+    platform_inject_mouse(WM_LBUTTONDOWN, grip.x, grip.y, MK_LBUTTON);
+    pump();
+    EXPECT_EQ(gui_sizing_object, cb);
+    platform_inject_mouse(WM_LBUTTONUP, grip.x, grip.y, 0);
+    pump();
+    EXPECT_EQ(gui_sizing_object, 0);
+    // a bar destroyed mid-drag leaves no stale mark
+    platform_inject_mouse(WM_LBUTTONDOWN, grip.x, grip.y, MK_LBUTTON);
+    pump();
+    ASSERT_EQ(gui_sizing_object, cb);
+    gui_destroy_object(cb, 0);
+    EXPECT_EQ(gui_sizing_object, 0);
+}
+
+TEST_F(GuiBars, AnAutoSizingCoolBarFitsTheDroppedListsOfItsCombosWhenResized) {
+    int cb = made(BC_COOLBAR, form);
+    int band = made(BC_COOLBAND, cb, u"One");
+    int n = gui_new_record(13 /* Combo */, band, nullptr);
+    gui_other_store(n, 59, int_scalar_from_i64(5));   // Rows
+    gui_window_make(n);
+    HWND bar = window(cb), combo = window(n);
+    ASSERT_NE(combo, HWND(0));
+    int five = combo_drop_height(n, 5), eight = combo_drop_height(n, 8);
+    auto height = [&] {
+        RECT r;
+        GetWindowRect(combo, &r);
+        return int(r.bottom - r.top);
+    };
+    auto resize = [&] {
+        RECT r;
+        GetWindowRect(bar, &r);
+        SetWindowPos(bar, 0, 0, 0, r.right - r.left + 20, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+        pump();
+    };
+    ASSERT_EQ(height(), five);
+    gui_other_store(n, 59, int_scalar_from_i64(8));   // Rows stored, the window not yet told
+    resize();
+    EXPECT_EQ(height(), five);   // without the style the bar tells nobody
+    SetWindowLongPtrW(bar, GWL_STYLE, GetWindowLongPtrW(bar, GWL_STYLE) | RBS_AUTOSIZE);
+    notified.clear();
+    resize();
+    int autosized = 0;
+    for (unsigned code : notified) autosized += code == RBN_AUTOSIZE;
+    EXPECT_EQ(autosized, 1);   // the bar's own re-layout does not ask again
+    EXPECT_EQ(height(), eight);
+    // an open list is not fitted
+    gui_other_store(n, 59, int_scalar_from_i64(3));
+    SendMessageW(combo, CB_SHOWDROPDOWN, 1, 0);
+    resize();
+    SendMessageW(combo, CB_SHOWDROPDOWN, 0, 0);
+    EXPECT_NE(height(), combo_drop_height(n, 3));
 }
 
 TEST_F(GuiBars, ButtonsShowTheirPicturesFromTheImageList) {

@@ -9,6 +9,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/comctl/lists_bars.h"
+#include "test_support.h"
 #include "window_test_support.h"
 
 namespace gui_list_events_test {
@@ -148,5 +149,39 @@ TEST_F(ListEvents, UpDownSpinGivesTheNewValueAndTheChange) {
 }
 
 }  // namespace
+
+}  // namespace gui_list_events_test
+
+namespace gui_list_events_test {
+
+// A selection the user makes is kept in the record as well, where a read of
+// the object's member SelItems finds it.
+TEST(ListSelectionRecord, TheUsersChoiceReachesTheRecord) {
+    test_support::fresh_workspace();
+    gui_windows_reset();
+    ctl_lists_install();
+    gui_table_check();
+    int form = gui_new_record(GC_FORM, 1, nullptr);
+    gui_window_make(form);
+    int n = gui_new_record(LIST, form, nullptr);
+    gui_other_store(n, 13, wide_string_array(u"a"));
+    gui_window_make(n);
+    HWND l = HWND(gui_window_handle(n));
+    ASSERT_NE(l, HWND(0));
+    for (const char16_t* t : {u"b", u"c"}) SendMessageW(l, LB_ADDSTRING, 0, LPARAM(t));
+    POINT p{5, LIST_ITEM_HEIGHT + 2};
+    ClientToScreen(l, &p);
+    platform_inject_mouse(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    platform_inject_mouse(WM_LBUTTONUP, p.x, p.y, 0);
+    pump();
+    ASSERT_EQ(SendMessageW(l, LB_GETCURSEL, 0, 0), 1);
+    word v = gui_other_value(n, 137);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(pocket_element_count(as_pocket(v)), 3u);
+    EXPECT_EQ(gui_num_at(v, 0), 0.0);
+    EXPECT_EQ(gui_num_at(v, 1), 1.0);
+    EXPECT_EQ(gui_num_at(v, 2), 0.0);
+    gui_windows_reset();
+}
 
 }  // namespace gui_list_events_test
