@@ -147,18 +147,6 @@ void thumb_set(int n, HWND w, int64_t pos) {
     if (gui_record(n)) gui_other_store(n, ID_THUMB, int_scalar_from_i64(control_pos(w, cls)));
 }
 
-int scroll_code(unsigned code) {
-    switch (code) {
-        case TB_LINEUP: return -1;
-        case TB_LINEDOWN: return 1;
-        case TB_PAGEUP: return -2;
-        case TB_PAGEDOWN: return 2;
-        case TB_THUMBPOSITION: return 0;
-        case TB_TOP: return -3;
-        case TB_BOTTOM: return 3;
-        default: return 99;
-    }
-}
 
 }  // namespace
 
@@ -310,7 +298,7 @@ void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
         wndproc_raise(n, WE_THUMBDRAG, {pos});
         return;
     }
-    int c = scroll_code(code);
+    int c = scroll_event_code(code);
     if (c == 99) return;
     int64_t before = 0;
     auto at = placed.find(control);

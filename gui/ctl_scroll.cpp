@@ -111,18 +111,6 @@ void thumb_to(int n, HWND w, int64_t pos) {
     gui_other_store(n, ID_THUMB, int_scalar_from_i64(GetScrollPos(w, SB_CTL)));
 }
 
-int scroll_code(unsigned request) {
-    switch (request) {
-        case SB_LINEUP: return -1;
-        case SB_LINEDOWN: return 1;
-        case SB_PAGEUP: return -2;
-        case SB_PAGEDOWN: return 2;
-        case SB_THUMBPOSITION: return 0;
-        case SB_TOP: return -3;
-        case SB_BOTTOM: return 3;
-        default: return 99;   // tracking and the end of scrolling: no Scroll
-    }
-}
 
 }  // namespace
 
@@ -267,7 +255,7 @@ void scroll_object_message(HWND control, WPARAM wp) {
         wndproc_raise(n, WE_THUMBDRAG, {int64_t((wp >> 16) & 0xFFFF)});
         return;
     }
-    int code = scroll_code(request);
+    int code = scroll_event_code(request);
     if (code == 99) return;
     int64_t target = scroll_target(n, control, code, int64_t((wp >> 16) & 0xFFFF));
     int action = wndproc_raise(n, WE_SCROLL, {code, target});

@@ -127,23 +127,11 @@ LRESULT system_command(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done)
     return 0;
 }
 
-int scroll_code(unsigned request) {
-    switch (request) {
-        case SB_LINEUP: return -1;
-        case SB_LINEDOWN: return 1;
-        case SB_PAGEUP: return -2;
-        case SB_PAGEDOWN: return 2;
-        case SB_THUMBPOSITION: return 0;
-        case SB_TOP: return -3;
-        case SB_BOTTOM: return 3;
-        default: return 99;  // tracking, the end of scrolling: no event
-    }
-}
 
 // A form's own scroll bar: VScroll or HScroll with the code and the
 // position it proposes; moved at once when no handler takes the event.
 LRESULT own_scroll(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp) {
-    int code = scroll_code(unsigned(wp & 0xFFFF));
+    int code = scroll_event_code(unsigned(wp & 0xFFFF));
     if (code == 99) return 0;
     bool vertical = msg == WM_VSCROLL;
     int target = gui_scroll_target(w, vertical, code, int(int16_t((wp >> 16) & 0xFFFF)));
@@ -169,6 +157,19 @@ LRESULT paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+int scroll_event_code(unsigned request) {
+    switch (request) {
+        case SB_LINEUP: return -1;
+        case SB_LINEDOWN: return 1;
+        case SB_PAGEUP: return -2;
+        case SB_PAGEDOWN: return 2;
+        case SB_THUMBPOSITION: return 0;
+        case SB_TOP: return -3;
+        case SB_BOTTOM: return 3;
+        default: return 99;  // tracking, the end of scrolling: no event
+    }
+}
 
 int wndproc_window_state(HWND w) { return IsIconic(w) ? 1 : IsZoomed(w) ? 2 : 0; }
 

@@ -80,3 +80,8 @@ unsigned gui_label_format(const char16_t* caption, bool hide_prefix, int justify
 
 // Expose is not raised while this is set (the program redraws on purpose).
 extern int gui_suppress_expose;
+
+// The Scroll event's code of a scroll request (scroll bars and track bars
+// share the numbers): ±1 a line, ±2 a page, ±3 an end, 0 the thumb put; 99
+// for tracking and the end of scrolling, which raise no Scroll.
+int scroll_event_code(unsigned request);
