@@ -1,6 +1,7 @@
 // The notifications of the common-control models to their parents, and the
 // registering of their classes.
 #include "comctl_notify.h"
+#include <cstdlib>
 #include "../resources/resources.h"
 
 LRESULT comctl_notify(HWND from, unsigned code, NMHDR* header) {
@@ -42,4 +43,10 @@ bool comctl_register_class(const comctl_class* classes, size_t count, const char
         return RegisterClassW(&wc) != 0;
     }
     return false;
+}
+
+bool comctl_beyond_drag(POINT pressed, LPARAM lp) {
+    int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
+    return std::abs(x - pressed.x) > GetSystemMetrics(SM_CXDRAG) / 2 ||
+           std::abs(y - pressed.y) > GetSystemMetrics(SM_CYDRAG) / 2;
 }

@@ -28,3 +28,7 @@ LRESULT comctl_notify(HWND from, unsigned code, NMHDR* header);
 void comctl_command(HWND from, unsigned code);
 // WM_HSCROLL or WM_VSCROLL with the code and position, to the parent.
 void comctl_scroll(HWND from, bool vertical, unsigned code, int position);
+
+// Whether the mouse at lp (client coordinates) has left the drag rectangle
+// around the press: a held button then begins a drag.
+bool comctl_beyond_drag(POINT pressed, LPARAM lp);

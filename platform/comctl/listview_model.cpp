@@ -553,10 +553,7 @@ void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
         l.pressed = -1;
         return;
     }
-    int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
-    if (std::abs(x - l.pressed_at.x) <= GetSystemMetrics(SM_CXDRAG) / 2 &&
-        std::abs(y - l.pressed_at.y) <= GetSystemMetrics(SM_CYDRAG) / 2)
-        return;
+    if (!comctl_beyond_drag(l.pressed_at, lp)) return;
     int i = l.pressed;
     l.pressed = -1;
     if (!valid(l, i)) return;

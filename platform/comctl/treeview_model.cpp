@@ -520,10 +520,7 @@ void mouse_move(HWND w, WPARAM keys, LPARAM lp) {
         t.pressed = 0;
         return;
     }
-    int x = int16_t(lp & 0xFFFF), y = int16_t((lp >> 16) & 0xFFFF);
-    if (std::abs(x - t.pressed_at.x) <= GetSystemMetrics(SM_CXDRAG) / 2 &&
-        std::abs(y - t.pressed_at.y) <= GetSystemMetrics(SM_CYDRAG) / 2)
-        return;
+    if (!comctl_beyond_drag(t.pressed_at, lp)) return;
     HTREEITEM h = t.pressed;
     t.pressed = 0;
     tree_item* i = item_of(t, h);
