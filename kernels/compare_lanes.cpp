@@ -122,8 +122,11 @@ AVX2 uint64_t f64_run(double tolerance, const double* l, const double* r, uint8_
 }
 
 // The same tests eight lanes at a time where AVX-512 is offered: each
-// comparison gives its byte of the block's bits straight from a mask.
-#define AVX512 __attribute__((target("avx512f")))
+// comparison gives its byte of the block's bits straight from a mask. The
+// larger magnitude of = is one range instruction (the larger absolute value,
+// sign cleared), which is the same value as the maximum of the two absolute
+// values; a NaN gives 0 either way, its difference being a NaN.
+#define AVX512 __attribute__((target("avx512f,avx512dq")))
 template <bool Ge, int F>
 AVX512 inline uint32_t f64_bits8(const double* l, const double* r, uint64_t i, __m512d lv, __m512d rv, __m512d t) {
     __m512d a = F == LEFT_ONE ? lv : _mm512_loadu_pd(l + i);
@@ -136,7 +139,7 @@ AVX512 inline uint32_t f64_bits8(const double* l, const double* r, uint64_t i, _
         near = _mm512_cmp_pd_mask(_mm512_sub_pd(b, a), _mm512_mul_pd(t, m), _CMP_LE_OQ);
     } else {
         exact = _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ);
-        __m512d m = _mm512_maskz_max_pd(0xFF, _mm512_abs_pd(b), _mm512_abs_pd(a));
+        __m512d m = _mm512_maskz_range_pd(0xFF, b, a, 0x0B);  // the plain form warns as above
         near = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(a, b)), _mm512_mul_pd(t, m), _CMP_LE_OQ);
     }
     return uint32_t(exact | near);
@@ -164,7 +167,7 @@ uint64_t f64_pick(double tolerance, const double* l, const double* r, uint8_t* z
 
 namespace direct_lanes {
 
-bool f64_eight_lanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
+bool f64_eight_lanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
 
 bool available() {
     static const bool has = __builtin_cpu_supports("avx2");
