@@ -120,20 +120,26 @@ void queue_resize(uint64_t cap) {
     uint64_t old_cap = e ? pocket_element_count(as_pocket(queue_ring())) : 0;
     uint64_t head = e ? uint64_t(e[0]) : 0, count = e ? uint64_t(e[1]) : 0;
     pocket* ring = pocket_alloc(ET_NESTED, 1, cap);
-    for (uint64_t i = 0; i < cap; i++) gui_items(as_word(ring))[i] = as_word(add_ref(shared_zero()));
+    // the live messages move into the first slots; the rest hold the shared zero
+    word zero = as_word(shared_zero());
+    word* fresh = gui_items(as_word(ring));
+    for (uint64_t i = 0; i < cap; i++) fresh[i] = zero;
+    shared_zero()->ref_count += cap;
     temps_node hold;
     temps_push(&hold, ring);
     pocket* ints = pocket_alloc_unsqueezable(ET_INT32, 1, 2 + cap * QH_WORDS);
     int32_t* ni = static_cast<int32_t*>(pocket_data(ints));
     memset(ni, 0, (2 + cap * QH_WORDS) * sizeof(int32_t));
     e = queue_ends();
+    // nothing below allocates: the two rings stay where they are
+    word* from_ring = gui_items(queue_ring());
+    word* to_ring = gui_items(hold.pocket);
     for (uint64_t i = 0; i < count; i++) {
         uint64_t from = (head + i) % old_cap;
-        word* src = &gui_items(queue_ring())[from];
-        word* dst = &gui_items(hold.pocket)[i];
-        release_slot(dst);
-        *dst = *src;
-        *src = as_word(add_ref(shared_zero()));
+        // a zero for a message: the counts stay as they were
+        word moved = from_ring[from];
+        from_ring[from] = to_ring[i];
+        to_ring[i] = moved;
         memcpy(ni + 2 + i * QH_WORDS, e + 2 + from * QH_WORDS, QH_WORDS * sizeof(int32_t));
     }
     ni[0] = 0;

@@ -27,9 +27,10 @@ bool takes_input(HWND w) {
 
 }  // namespace
 
-bool gui_in_modal_scope(int n) {
-    int list[DQ_LIST_MAX];
-    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+namespace {
+
+// Whether n takes input under a ⎕DQ of the given objects (count < 0: none runs).
+bool in_scope_of(int n, const int* list, int count) {
     if (count < 0) return true;
     int32_t* h = gui_head(n);
     if (!h) return true;
@@ -55,15 +56,26 @@ bool gui_in_modal_scope(int n) {
     return false;
 }
 
+}  // namespace
+
+bool gui_in_modal_scope(int n) {
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    return in_scope_of(n, list, count);
+}
+
 void modal_scope_apply() {
     uint32_t thread = current_thread_number();
     int limit = gui_object_limit();
+    // the innermost ⎕DQ is the same for every object: found once
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
     for (int k = 2; k < limit; k++) {
         int32_t* h = gui_head(k);
         if (!h || uint32_t(h[H_THREAD]) != thread || h[H_CLASS] == GC_SESSION) continue;
         HWND w = HWND(gui_window_handle(k));
         if (!w) continue;
-        bool enable = gui_in_modal_scope(k) && active_in_record(k);
+        bool enable = in_scope_of(k, list, count) && active_in_record(k);
         if (bool(IsWindowEnabled(w)) != enable) EnableWindow(w, enable ? 1 : 0);
     }
 }
