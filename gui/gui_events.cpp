@@ -120,20 +120,26 @@ void queue_resize(uint64_t cap) {
     uint64_t old_cap = e ? pocket_element_count(as_pocket(queue_ring())) : 0;
     uint64_t head = e ? uint64_t(e[0]) : 0, count = e ? uint64_t(e[1]) : 0;
     pocket* ring = pocket_alloc(ET_NESTED, 1, cap);
-    for (uint64_t i = 0; i < cap; i++) gui_items(as_word(ring))[i] = as_word(add_ref(shared_zero()));
+    // the live messages move into the first slots; the rest hold the shared zero
+    word zero = as_word(shared_zero());
+    word* fresh = gui_items(as_word(ring));
+    for (uint64_t i = 0; i < cap; i++) fresh[i] = zero;
+    shared_zero()->ref_count += cap;
     temps_node hold;
     temps_push(&hold, ring);
     pocket* ints = pocket_alloc_unsqueezable(ET_INT32, 1, 2 + cap * QH_WORDS);
     int32_t* ni = static_cast<int32_t*>(pocket_data(ints));
     memset(ni, 0, (2 + cap * QH_WORDS) * sizeof(int32_t));
     e = queue_ends();
+    // nothing below allocates: the two rings stay where they are
+    word* from_ring = gui_items(queue_ring());
+    word* to_ring = gui_items(hold.pocket);
     for (uint64_t i = 0; i < count; i++) {
         uint64_t from = (head + i) % old_cap;
-        word* src = &gui_items(queue_ring())[from];
-        word* dst = &gui_items(hold.pocket)[i];
-        release_slot(dst);
-        *dst = *src;
-        *src = as_word(add_ref(shared_zero()));
+        // a zero for a message: the counts stay as they were
+        word moved = from_ring[from];
+        from_ring[from] = to_ring[i];
+        to_ring[i] = moved;
         memcpy(ni + 2 + i * QH_WORDS, e + 2 + from * QH_WORDS, QH_WORDS * sizeof(int32_t));
     }
     ni[0] = 0;
@@ -1170,10 +1176,18 @@ pocket* wait_on(int n) {
 }
 
 // The message of ⎕NQ (in Rarg), checked: object, event and the namespace.
-int checked_message(int* event, pocket** space) {
+// Whether the message names a namespace is left in *in_space. known: the
+// message's object when nq_member_call found it already, else -1.
+int checked_message(int* event, bool* in_space, int known, bool known_space) {
     int code = check_message(&Rarg.pocket, event);
     if (code) signal_error(code == 6 ? ERR_VALUE : ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
-    int n = message_object(gui_items(Rarg.pocket)[0], space);
+    int n = known;
+    *in_space = known_space;
+    if (known < 0) {
+        pocket* space;
+        n = message_object(gui_items(Rarg.pocket)[0], &space);
+        *in_space = space != nullptr;
+    }
     if (n && check_message_items(Rarg.pocket, *event)) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     return n;
 }
@@ -1193,14 +1207,18 @@ int event_action(int n, int event);
 
 // ⎕NQ naming no event of an object whose class calls its members by name:
 // the member is called at once and its result is ⎕NQ's. false when the
-// message is not such a call.
-bool nq_member_call(bool wanted) {
+// message is not such a call. The object it found is left in *found (-1
+// when it looked for none).
+bool nq_member_call(bool wanted, int* found, bool* found_space) {
+    *found = -1;
     word m = Rarg.pocket;
     if (!is_pocket_word(m) || pocket_kind_of(as_pocket(m)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(m)) != 1 ||
         pocket_element_count(as_pocket(m)) < 2)
         return false;
-    pocket* space;
-    int n = item_fits(gui_items(m)[0], 'o') ? message_object(gui_items(m)[0], &space) : 0;
+    pocket* space = nullptr;
+    bool named = item_fits(gui_items(m)[0], 'o');
+    int n = named ? message_object(gui_items(m)[0], &space) : 0;
+    if (named) *found = n, *found_space = space != nullptr;
     const gui_class_hook* c = n > 1 ? gui_class_hook_of(gui_head(n)[H_CLASS]) : nullptr;
     if (!c || !c->call_by_name || !gui_is_text(gui_items(m)[1]) || message_event_number(&Rarg.pocket) >= 0)
         return false;
@@ -1234,11 +1252,13 @@ void nq_viewer_note(int n, int event) {
 void nq(int mode) {
     gui_table_check();
     bool wanted = result_used();   // read before a callback runs
-    if (mode != 4 && nq_member_call(wanted)) return;
+    int found = -1;
+    bool found_space = false;
+    if (mode != 4 && nq_member_call(wanted, &found, &found_space)) return;
     if (mode == 4 && nq_server_event_hook && nq_server_event_hook(wanted)) return;
     int event;
-    pocket* space;
-    int n = checked_message(&event, &space);
+    bool space;
+    int n = checked_message(&event, &space, found, found_space);   // the object found above is not looked up again
     if (!n && space) {
         // a plain namespace answers only the class system's two requests
         if ((event != 547 && event != 548) || (mode != 0 && mode != 2)) signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
@@ -1456,7 +1476,7 @@ void nq_after_callback() {
 // The loop of ⎕DQ over its frame; resumed: a callback has just returned.
 void dq_steps(bool resumed) {
     if (resumed) dq_after_callback();
-    modal_scope_begin();
+    modal_scope_begin(resumed);
     for (;;) {
         interrupt_check();
         run_deferred_gui_actions();   // objects whose names went are gone first

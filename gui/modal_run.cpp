@@ -119,8 +119,9 @@ void modal_dialogs_run(const int* objects, int count) {
     }
 }
 
-void modal_scope_begin() {
-    modal_scope_apply();
+void modal_scope_begin(bool resumed) {
+    if (resumed) modal_scope_refresh();
+    else modal_scope_apply();
     int list[DQ_LIST_MAX];
     int count = gui_innermost_dq(list, DQ_LIST_MAX);
     if (count > 0) modal_dialogs_run(list, count);

@@ -21,5 +21,6 @@ void run_modal_object(int n, gui_modal_routine routine);
 // The dequeued objects of a dialog class in scope are shown, in list order
 // (⎕DQ's start and every resume after a callback).
 void modal_dialogs_run(const int* objects, int count);
-// ⎕DQ starts or resumes: the scope applied to the windows, then the dialogs shown.
-void modal_scope_begin();
+// ⎕DQ starts or resumes: the scope applied to the windows (on resuming, only
+// when something it depends on changed), then the dialogs shown.
+void modal_scope_begin(bool resumed = false);

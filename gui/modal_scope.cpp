@@ -5,6 +5,7 @@
 #include "thread.h"
 #include "wndproc.h"
 #include "../platform/windows/winapi.h"
+#include "../platform/windows/window_extras.h"
 
 namespace {
 
@@ -27,9 +28,10 @@ bool takes_input(HWND w) {
 
 }  // namespace
 
-bool gui_in_modal_scope(int n) {
-    int list[DQ_LIST_MAX];
-    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+namespace {
+
+// Whether n takes input under a ⎕DQ of the given objects (count < 0: none runs).
+bool in_scope_of(int n, const int* list, int count) {
     if (count < 0) return true;
     int32_t* h = gui_head(n);
     if (!h) return true;
@@ -55,17 +57,67 @@ bool gui_in_modal_scope(int n) {
     return false;
 }
 
-void modal_scope_apply() {
-    uint32_t thread = current_thread_number();
+}  // namespace
+
+bool gui_in_modal_scope(int n) {
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    return in_scope_of(n, list, count);
+}
+
+namespace {
+
+// What the last pass set the windows by: while the thread, the innermost
+// ⎕DQ's objects and every window's enabled state are as it left them, a
+// pass would change nothing. A window made, or enabled or disabled by
+// anyone (Active among them), moves the layer's count.
+struct scope_pass {
+    bool valid = false;
+    uint32_t thread = 0;
+    uint64_t changes = 0;
+    int count = 0;
+    int list[DQ_LIST_MAX];
+};
+scope_pass last_pass;
+
+void apply_with(uint32_t thread, const int* list, int count) {
     int limit = gui_object_limit();
     for (int k = 2; k < limit; k++) {
         int32_t* h = gui_head(k);
         if (!h || uint32_t(h[H_THREAD]) != thread || h[H_CLASS] == GC_SESSION) continue;
         HWND w = HWND(gui_window_handle(k));
         if (!w) continue;
-        bool enable = gui_in_modal_scope(k) && active_in_record(k);
+        bool enable = in_scope_of(k, list, count) && active_in_record(k);
         if (bool(IsWindowEnabled(w)) != enable) EnableWindow(w, enable ? 1 : 0);
     }
+    // a window's WM_ENABLE may have run code that changed the scope: known again next time
+    int again[DQ_LIST_MAX];
+    int now = gui_innermost_dq(again, DQ_LIST_MAX);
+    last_pass.valid = now == count && current_thread_number() == thread;
+    for (int i = 0; last_pass.valid && i < count; i++) last_pass.valid = again[i] == list[i];
+    last_pass.thread = thread;
+    last_pass.changes = window_enable_changes();
+    last_pass.count = count;
+    for (int i = 0; i < count && i < DQ_LIST_MAX; i++) last_pass.list[i] = list[i];
+}
+
+}  // namespace
+
+void modal_scope_apply() {
+    // the innermost ⎕DQ is the same for every object: found once
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    apply_with(current_thread_number(), list, count);
+}
+
+void modal_scope_refresh() {
+    uint32_t thread = current_thread_number();
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    bool same = last_pass.valid && last_pass.thread == thread && last_pass.changes == window_enable_changes() &&
+                last_pass.count == count;
+    for (int i = 0; same && i < count; i++) same = last_pass.list[i] == list[i];
+    if (!same) apply_with(thread, list, count);
 }
 
 pocket* gui_focus_default(int n, int event, int* handled) {

@@ -12,6 +12,8 @@ bool gui_in_modal_scope(int n);
 // The windows of the running thread's objects enabled by Active within the
 // scope and disabled outside it; run as a ⎕DQ starts, resumes and ends.
 void modal_scope_apply();
+// The same, skipped when nothing it depends on has changed since it last ran.
+void modal_scope_refresh();
 // The default processing of GotFocus (the focus moves to a visible, enabled
 // object) and of GetFocus (the name of the object that has it); *handled
 // set when the event is one of them.

@@ -74,3 +74,8 @@ unsigned RegisterWindowMessageW(const char16_t* name);
 // The thread whose queue serves the window, 0 when it is none (no process
 // number is given here).
 uint64_t GetWindowThreadProcessId(HWND w, uint32_t* process);
+
+// A count that moves whenever a window is made or a window's enabled state
+// changes, so that a caller that set every window's state can tell whether
+// it still stands.
+uint64_t window_enable_changes();

@@ -84,5 +84,7 @@ extern HWND focus_window, active_window, capture_window;
 // The caret and cursor forget their state (with the windows).
 void cursor_and_caret_reset();
 void cursor_moved_to(int x, int y);
+// A window was made or its WS_DISABLED bit changed (window_enable_changes).
+void window_enable_changed();
 // Called before a window with delayed clipboard formats is destroyed.
 extern void (*clipboard_owner_destroying)(HWND w);

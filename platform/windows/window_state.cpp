@@ -3,6 +3,7 @@
 // WM_NCCALCSIZE and WM_WINDOWPOSCHANGED; coordinates; and the fixed facts of
 // the one screen (metrics, colours, device capabilities).
 #include <algorithm>
+#include <atomic>
 
 #include "window_rec.h"
 #include "screen_surface.h"
@@ -372,11 +373,19 @@ int IsWindowVisible(HWND w) {
 int IsIconic(HWND w) { return window_of(w) && (window_of(w)->style & WS_MINIMIZE) ? 1 : 0; }
 int IsZoomed(HWND w) { return window_of(w) && (window_of(w)->style & WS_MAXIMIZE) ? 1 : 0; }
 
+namespace {
+std::atomic<uint64_t> enable_changes{0};
+}
+
+void window_enable_changed() { enable_changes.fetch_add(1, std::memory_order_relaxed); }
+uint64_t window_enable_changes() { return enable_changes.load(std::memory_order_relaxed); }
+
 int EnableWindow(HWND w, int enable) {
     window_rec* r = window_of(w);
     if (!r) return 0;
     bool was_disabled = r->style & WS_DISABLED;
     if (bool(enable) == !was_disabled) return was_disabled;
+    window_enable_changed();
     if (!enable) {
         r->style |= WS_DISABLED;
         for (HWND f = focus_window; f; f = window_of(f) ? window_of(f)->parent : 0)

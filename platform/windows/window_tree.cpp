@@ -158,6 +158,7 @@ HWND CreateWindowExW(uint32_t ex_style, const char16_t* class_name, const char16
     r->client = r->rect;
     r->extra.assign(size_t(std::max(0, cls->wc.cbWndExtra)), 0);
     HWND hw = handle_new(HK_WINDOW, r);
+    window_enable_changed();
     if (!hw) {
         delete r;
         return 0;
@@ -392,6 +393,7 @@ intptr_t SetWindowLongPtrW(HWND w, int index, intptr_t value) {
             break;
         case GWLP_ID: r->id = value; break;
         case GWL_STYLE:
+            if ((r->style ^ uint32_t(value)) & WS_DISABLED) window_enable_changed();
             r->style = uint32_t(value) & ~WS_VISIBLE;  // visibility changes through ShowWindow
             break;
         case GWL_EXSTYLE: r->ex_style = uint32_t(value); break;

@@ -8,6 +8,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/hwnd_data.h"
 #include "../../gui/modal_run.h"
+#include "../../gui/modal_scope.h"
 #include "../../gui/wndproc.h"
 #include "heap.h"
 #include "test_support.h"
@@ -149,6 +150,29 @@ TEST_F(GuiModalRun, AnObjectIsInASessionWhenItOrAnAncestorIsOne) {
     };
     for (row r : {row{session, 1}, row{inside, 1}, row{below, 1}, row{outside, 0}, row{1, 0}, row{0, 0}, row{999, 0}})
         EXPECT_EQ(object_in_session(r.object), r.want) << r.object;
+}
+
+// Between callbacks the scope is set again only when something moved: a
+// window enabled or disabled behind its back, by any road, is put right.
+TEST_F(GuiModalRun, TheScopeIsSetAgainAfterAWindowChangedStateByAnyRoad) {
+    int a = made(GC_FORM, 1), b = made(GC_FORM, 1);
+    HWND wb = window(b);
+    modal_scope_apply();   // no ⎕DQ runs: every window takes input
+    ASSERT_TRUE(IsWindowEnabled(window(a)) && IsWindowEnabled(wb));
+    struct road {
+        const char* name;
+        void (*change)(HWND);
+    };
+    const road roads[] = {
+        {"EnableWindow", [](HWND w) { EnableWindow(w, 0); }},
+        {"the style", [](HWND w) { SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_DISABLED); }},
+    };
+    for (const road& r : roads) {
+        r.change(wb);
+        ASSERT_FALSE(IsWindowEnabled(wb)) << r.name;
+        modal_scope_refresh();
+        EXPECT_TRUE(IsWindowEnabled(wb)) << r.name;
+    }
 }
 
 TEST_F(GuiModalRun, AnEndedThreadThatOwnedObjectsGivesBackTheScopeAndTheSavedFocus) {
