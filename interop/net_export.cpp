@@ -84,12 +84,18 @@ bool define_type(export_state* s, uint64_t i, int depth) {
     return s->types[i] != nullptr;
 }
 
-// The definition of a public instance field the node names, or null.
+// The definition of a public or protected instance field the node names, or null.
 pocket* public_field(pocket* x) {
     if (sn_class(x) != NC_VARIABLE || !is_pocket_word(sn_value(x))) return nullptr;
     pocket* v = as_pocket(sn_value(x));
     if (pocket_kind_of(v) != KIND_PLACEHOLDER || placeholder_subtype(v) != PH_FIELD_DEF) return nullptr;
-    return (pword(v, FD_FLAGS) & MF_PUBLIC) ? v : nullptr;
+    return (pword(v, FD_FLAGS) & (MF_PUBLIC | MF_NET_PROTECTED)) ? v : nullptr;
+}
+
+// A field's .NET attributes: 1 Public, 32 Virtual, 64 Static, 128 Protected, 1024 Final.
+uint32_t field_attributes(uint64_t member) {
+    return (member & MF_PUBLIC ? 1 : 0) | (member & MF_NET_VIRTUAL ? 32 : 0) | (member & MF_SHARED ? 64 : 0) |
+           (member & MF_NET_PROTECTED ? 128 : 0) | (member & MF_NET_FINAL ? 1024 : 0);
 }
 
 // Pass B: the exported fields and functions of the class, then its type is made.
@@ -107,9 +113,11 @@ bool define_members(export_state* s, uint64_t i) {
             // the node holds the field's .NET type, the empty text when none was named
             node_text16(x, member);
             word t = pword(f, FD_TYPE);
+            uint32_t attributes = field_attributes(pword(f, FD_FLAGS));
             temps_node field;
             temps_push(&field, add_ref(is_pocket_word(t) ? as_pocket(t) : shared_empty_char()));
-            ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field) != 0;
+            ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field,
+                                     attributes) != 0;
             temps_pop(&field);
             release_slot(&field.pocket);
             continue;

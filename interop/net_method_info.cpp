@@ -351,8 +351,11 @@ pocket* set_field_info(int n, word message) {
     temps_push(&hm, add_ref(as_pocket(message)));
     check_type_name(item(hm.pocket, 2));
     // the field as the class layer defines one: visible when Public, one for
-    // the class when Static, its .NET type kept with its definition
-    uint32_t member = (flags & F_PUBLIC ? MF_PUBLIC : 0) | (flags & F_STATIC ? MF_SHARED : 0);
+    // the class when Static, its .NET type and other attributes kept with its
+    // definition
+    uint32_t member = (flags & F_PUBLIC ? MF_PUBLIC : 0) | (flags & F_STATIC ? MF_SHARED : 0) |
+                      (flags & F_VIRTUAL ? MF_NET_VIRTUAL : 0) | (flags & F_PROTECTED ? MF_NET_PROTECTED : 0) |
+                      (flags & F_FINAL ? MF_NET_FINAL : 0);
     temps_node ht;
     temps_push(&ht, add_ref(as_pocket(item(hm.pocket, 2))));
     enter_object_space(n);

@@ -396,8 +396,10 @@ uintptr_t exception_from_text(void** iface, void*, uintptr_t nd, uintptr_t, uint
     return reinterpret_cast<uintptr_t>(&h);
 }
 
-// A field of a type being built: the node holds its .NET type's name.
-uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd, uintptr_t, uintptr_t, uintptr_t) {
+// A field of a type being built: the node holds its .NET type's name; its
+// .NET attributes beside it.
+uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd, uintptr_t attributes, uintptr_t,
+                    uintptr_t) {
     char n[128], t[128] = "";
     narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
     pocket* p = as_pocket(*reinterpret_cast<word*>(nd));
@@ -410,7 +412,7 @@ uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd,
         t[i] = c < 128 ? char(c) : '?';
         t[i + 1] = 0;
     }
-    log_line("add_field %s.%s %s", name_of(type) + 5, n, t[0] ? t : "-");
+    log_line("add_field %s.%s %s %d", name_of(type) + 5, n, t[0] ? t : "-", int(attributes));
     return 1;
 }
 

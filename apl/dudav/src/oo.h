@@ -61,6 +61,9 @@ constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8,
                    MF_READONLY = 0x4000, MF_OVERRIDABLE = 0x8000, MF_BASE_CALL = 0x10000,
                    MF_DESTRUCTOR = 0x20000, MF_TRIGGER = 0x80000, MF_PROPERTY_SHAPE = 0x100000,
                    MF_INDEXER = 0x800, MF_METHOD = 0x200000;
+// The .NET attributes a typed field is described with beyond Public and
+// Static, kept in its definition for the assembly export.
+constexpr uint32_t MF_NET_VIRTUAL = 0x400000, MF_NET_PROTECTED = 0x800000, MF_NET_FINAL = 0x1000000;
 
 // Placeholder sub-kinds held as member values.
 constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class
