@@ -52,6 +52,10 @@ uint64_t net_generation();
 // The current namespace's using handle (made and kept when it has none),
 // null while ⎕USING has no items or no bridge is loaded.
 void* net_using_handle();
+// The bridge's question of a name (a text in *slot): resolved through the
+// current namespace's ⎕USING, the qualified name found replaces it; the
+// number of ⎕USING's items.
+int32_t net_using_resolve_name(uint64_t* slot);
 // The namespace parts of ⎕USING's items, separated by commas (an empty part
 // kept the first time only), at most cap characters; its length.
 uint64_t net_using_namespace_list(char16_t* out, uint64_t cap);

@@ -76,3 +76,13 @@ intptr_t net_run_function(int32_t n, const char16_t* name, word* slot);
 pocket* net_type_names(uint64_t mask);
 // Lets go of the assembly (2100⌶) built for the workspace, when there is one.
 void net_release_active_assembly();
+// The .NET type built for the class of that name (the aux handle of its
+// NetType object), searched from object n's namespace outwards; null when
+// none.
+void* net_find_class_type(int n, const char16_t* name);
+// The .NET type built for a class that has a NetType object: its aux
+// handle, asked of the bridge by the class's dotted path the first time;
+// null for other namespaces.
+void* net_class_type(pocket* cls);
+// The class's NetType object, made when it has none; 0 when none could be.
+int net_class_type_object(pocket* cls);

@@ -256,6 +256,12 @@ void* namespace_type(self, pocket* ns) {
     return h && h->aux ? net_call<void*>(net_domain_for(h->aux), NW_TYPE_OF_OBJECT, h->aux) : nullptr;
 }
 
+// A name resolved through ⎕USING: the qualified name put in its place; the
+// number of ⎕USING's items.
+int32_t using_count(self, word* slot) { return net_using_resolve_name(slot); }
+// The .NET type built for the named class, seen from object n.
+void* type_for_name(self, int32_t n, const char16_t* name) { return net_find_class_type(n, name); }
+
 // ---- request_services ----
 // A request of the bridge's thread goes to the call-in service; its record.
 uint8_t* post_request(self, int32_t, int32_t code, const uint8_t* request, uint8_t** out) {
@@ -287,8 +293,8 @@ const void* const memory_table[20] = {
 const void* const net_table[23] = {
     entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(not_offered),
     entry(not_offered), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
-    entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object),
-    entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(start_interpreter),
+    entry(using_count), entry(set_object_sink), entry(object_handle_of), entry(find_object),
+    entry(object_using_handle), entry(type_for_name), entry(always_zero), entry(always_one), entry(start_interpreter),
     entry(not_offered), entry(namespace_type), entry(not_offered), entry(binding_value)};
 // The bridge's stub object: two methods that do nothing.
 void bridge_stub_method_a() {}

@@ -705,6 +705,17 @@ uintptr_t define_type(void** iface, void*, uintptr_t, uintptr_t, uintptr_t, uint
     return reinterpret_cast<uintptr_t>(new_handle(iface, t));
 }
 
+// A type of the built assembly by its dotted name, within an outer type when given.
+uintptr_t type_from_dotted_name(void** iface, void*, uintptr_t outer, uintptr_t, uintptr_t name, uintptr_t, uintptr_t,
+                                uintptr_t) {
+    char n[256], t[300];
+    narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
+    if (outer) snprintf(t, sizeof t, "%s+%s", name_of(outer), n);
+    else snprintf(t, sizeof t, "%s", n);
+    log_line("type_from_dotted_name %s", t);
+    return reinterpret_cast<uintptr_t>(new_handle(iface, t));
+}
+
 uintptr_t add_method(void**, void*, uintptr_t type, uintptr_t name, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
     char n[128];
     narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
@@ -802,6 +813,7 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[22] = reinterpret_cast<void*>(&export_begin);
     d.words[23] = reinterpret_cast<void*>(&define_type);
     d.words[24] = reinterpret_cast<void*>(&add_method);
+    d.words[81] = reinterpret_cast<void*>(&type_from_dotted_name);
     d.words[29] = reinterpret_cast<void*>(&create_type);
     d.words[30] = reinterpret_cast<void*>(&export_finish);
     d.words[91] = reinterpret_cast<void*>(&table_to_array);

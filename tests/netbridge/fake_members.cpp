@@ -2,7 +2,8 @@
 // each AppDomain's interface after the rest is filled:
 //   TAVREL_FAKE_BRIDGE_MEMBERS  as for the rest; k is also r (a method that
 //                               raises every event connected to its object)
-//                               and h (one that checks the hosting services)
+//                               h (one that checks the hosting services) and
+//                               n (one that asks the interpreter about a name)
 //   indexers (word 28) answer 10×i+j (one axis: i) until stored through
 //   type_names (word 34) lists the known types and members under a name
 #include <dlfcn.h>
@@ -288,9 +289,62 @@ uintptr_t host_checks(void* state) {
     return 0;
 }
 
+// The characters of a simple character array, narrowed.
+void chars_of(uint64_t w, char* out, size_t room) {
+    out[0] = 0;
+    if (!w) return;
+    pocket* p = as_pocket(w);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_element_count(p))
+        p = as_pocket(static_cast<word*>(pocket_data(p))[0]);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return;
+    uint64_t k = pocket_element_count(p), i = 0;
+    unsigned ty = pocket_type(p);
+    if (ty != ET_WCHAR32 && ty != ET_WCHAR16 && ty != ET_WCHAR8 && ty != ET_CHAR8) return;
+    for (; i < k && i + 1 < room; i++) {
+        uint32_t c = ty == ET_WCHAR32 ? static_cast<const uint32_t*>(pocket_data(p))[i]
+                     : ty == ET_WCHAR16 ? static_cast<const uint16_t*>(pocket_data(p))[i]
+                                        : static_cast<const uint8_t*>(pocket_data(p))[i];
+        out[i] = c < 128 ? char(c) : '?';
+    }
+    out[i] = 0;
+}
+
+// The interpreter's answers to a name: the qualified name its ⎕USING gives
+// (with the item count), and the .NET type built for the class of that name
+// as seen from the object.
+uintptr_t name_checks(void* state, uintptr_t object, uint64_t* argument) {
+    auto* st = static_cast<state_view*>(state);
+    void* m = st->memory;
+    void* net = st->net;
+    char name[128];
+    chars_of(argument ? *argument : 0, name, sizeof name);
+    node hold{};
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 4))(m, &hold);
+    hold.words[0] = text_array(state, name);
+    int32_t count = reinterpret_cast<int32_t (*)(void*, uint64_t*)>(service(net, 10))(net, &hold.words[0]);
+    char qualified[128];
+    chars_of(hold.words[0], qualified, sizeof qualified);
+    release_slot_of(state, &hold.words[0]);
+    int32_t n = reinterpret_cast<int32_t (*)(void*, uintptr_t, uint64_t*)>(service(net, 13))(net, object, &hold.words[0]);
+    release_slot_of(state, &hold.words[0]);
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 6))(m, &hold);
+    char16_t wide[128];
+    size_t k = 0;
+    for (; name[k]; k++) wide[k] = char16_t(name[k]);
+    wide[k] = 0;
+    void* type = reinterpret_cast<void* (*)(void*, int32_t, const char16_t*)>(service(net, 15))(net, n, wide);
+    log_line("names %s: using %d %s, class type %s", name, int(count), qualified,
+             name_of(reinterpret_cast<uintptr_t>(type)));
+    return 0;
+}
+
 uintptr_t invoke(void** iface, void* state, uintptr_t object, uintptr_t member, uintptr_t nd, uintptr_t a,
                  uintptr_t b, uintptr_t c) {
     const char* k = strchr(name_of(member), '=');
+    if (k && k[1] == 'n') {
+        log_line("invoke %s names", name_of(object));
+        return name_checks(state, object, reinterpret_cast<uint64_t*>(nd));
+    }
     if (k && k[1] == 'h') {
         log_line("invoke %s host", name_of(object));
         return host_checks(state);
