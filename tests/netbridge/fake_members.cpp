@@ -157,6 +157,16 @@ uintptr_t invoke_request(void**, void* state, uintptr_t object, uintptr_t member
     const char* m = strrchr(name_of(member), '.');
     char mn[64];
     snprintf(mn, sizeof mn, "%.*s", int(strcspn(m ? m + 1 : "?", "=")), m ? m + 1 : "?");
+    if (!member) {
+        // the object's own indexer: its type's Item property, when it has one
+        char type[160], kind = 0;
+        type_part(name_of(object), type, sizeof type);
+        if (!member_listed(type, "Item", &kind) || kind != 'p') {
+            log_line("indexer default none %s", type);
+            return 11;
+        }
+        snprintf(mn, sizeof mn, "default");
+    }
     if (assign) {
         int64_t v = item_integer(state, slot, n - 1);
         log_line("indexer set %s%s ← %lld", mn, list, static_cast<long long>(v));

@@ -297,6 +297,13 @@ bool oo_gui_member_assign(pocket* node);
 // selection (counted), which then stands as the bracket's value; nullptr
 // when the name is no such member.
 pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin);
+// Brackets being read on the namespace of an outside object itself, held by
+// the name: the selection its default indexer gives (counted); nullptr when
+// the object has none.
+pocket* oo_gui_default_bracket(pocket* symbol, int origin);
+// The outside objects' default indexer (items as oo_bracket_items gives
+// them): the selection (counted), nullptr when the namespace's object has none.
+extern pocket* (*oo_outside_default_index)(pocket* ns, word items);
 bool oo_gui_member_exists(pocket* ns, pocket* symbol);
 // ⎕WC with a class: the instance made by ⎕NEW goes under the name (text,
 // counted as the holder is: both counts move in) in

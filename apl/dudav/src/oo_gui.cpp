@@ -191,6 +191,25 @@ pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin) {
     return v;
 }
 
+pocket* (*oo_outside_default_index)(pocket* ns, word items) = nullptr;
+
+pocket* oo_gui_default_bracket(pocket* symbol, int origin) {
+    if (!oo_outside_default_index || (symbol->flags & SN_LOCALISED) || !is_space_value(sn_value(symbol)))
+        return nullptr;
+    pocket* ns = space_of_ref(sn_value(symbol));
+    if (!ns || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI))) return nullptr;
+    temps_node ho, items;
+    temps_push(&ho, add_ref(ns));
+    temps_push(&items, oo_bracket_items(false, origin));
+    pocket* v = is_pocket_word(items.pocket) ? oo_outside_default_index(as_pocket(ho.pocket), items.pocket) : nullptr;
+    if (v) oo_bracket_done(false);
+    temps_pop(&items);
+    release_word(items.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+    return v;
+}
+
 bool oo_gui_member_assign(pocket* node) {
     if (!oo_gui.set || (node->flags & SN_LOCALISED) || is_pocket_word(sn_value(node))) return false;
     pocket* owner = node_owner_space(node);
