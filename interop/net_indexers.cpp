@@ -120,6 +120,18 @@ pocket* net_default_index(pocket* ns, word items) {
     return as_pocket(guarded_walk(&c, items, 0));
 }
 
+// obj[I]←v: stored through the object's own indexer.
+bool net_default_index_set(pocket* ns, word items) {
+    int n = gui_object_of_space(ns);
+    net_handles* h = net_object_handles(n);
+    if (!h || !h->object) return false;
+    if (!items) return true;
+    indexer_call c{n, nullptr, 1};
+    word out = guarded_walk(&c, items, Rarg.pocket);
+    release_slot(&out);
+    return true;
+}
+
 bool net_member_index_set(pocket*, int n, pocket* node, word items) {
     indexer_call c{n, indexed_property(n, node), 1};
     if (!c.member) return false;
@@ -132,4 +144,7 @@ bool net_member_index_set(pocket*, int n, pocket* node, word items) {
     return true;
 }
 
-void net_indexers_install() { oo_outside_default_index = net_default_index; }
+void net_indexers_install() {
+    oo_outside_default_index = net_default_index;
+    oo_outside_default_index_set = net_default_index_set;
+}

@@ -304,6 +304,12 @@ pocket* oo_gui_default_bracket(pocket* symbol, int origin);
 // The outside objects' default indexer (items as oo_bracket_items gives
 // them): the selection (counted), nullptr when the namespace's object has none.
 extern pocket* (*oo_outside_default_index)(pocket* ns, word items);
+// Its store of the value in Rarg through the indexer (items 0: whether the
+// object takes such stores); false when it does not.
+extern bool (*oo_outside_default_index_set)(pocket* ns, word items);
+// An assignment through brackets to a name that holds an outside object:
+// the object's indexer stores (true); false when the name is no such target.
+bool oo_gui_default_assign(pocket* node);
 bool oo_gui_member_exists(pocket* ns, pocket* symbol);
 // ⎕WC with a class: the instance made by ⎕NEW goes under the name (text,
 // counted as the holder is: both counts move in) in

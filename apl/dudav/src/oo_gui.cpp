@@ -210,6 +210,28 @@ pocket* oo_gui_default_bracket(pocket* symbol, int origin) {
     return v;
 }
 
+bool (*oo_outside_default_index_set)(pocket* ns, word items) = nullptr;
+
+bool oo_gui_default_assign(pocket* node) {
+    if (!oo_bracket_assign_pending || !oo_outside_default_index_set || !is_space_value(sn_value(node)))
+        return false;
+    pocket* ns = space_of_ref(sn_value(node));
+    pocket* owner = node_owner_space(node);
+    if (!ns || !owner || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI))) return false;
+    oo_bracket_assign_pending = 0;
+    temps_node hn, hs;
+    temps_push(&hn, add_ref(ns));
+    temps_push(&hs, nullptr);
+    hs.pocket = oo_take_bracket_stash(owner);
+    bool done = is_pocket_word(hs.pocket) && oo_outside_default_index_set(as_pocket(hn.pocket), hs.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    if (!done) signal_error(ERR_VALUE, 0, 0, "oo_gui", __LINE__);
+    return true;
+}
+
 bool oo_gui_member_assign(pocket* node) {
     if (!oo_gui.set || (node->flags & SN_LOCALISED) || is_pocket_word(sn_value(node))) return false;
     pocket* owner = node_owner_space(node);
