@@ -86,3 +86,6 @@ void* net_find_class_type(int n, const char16_t* name);
 void* net_class_type(pocket* cls);
 // The class's NetType object, made when it has none; 0 when none could be.
 int net_class_type_object(pocket* cls);
+// The constructor set of the .NET type a namespace stands for, asked of
+// the bridge once and kept under a hidden name; null when it has none.
+void* net_type_constructors(pocket* ns);

@@ -87,6 +87,8 @@ void class_info_store(word* ns_hold, int item, word v);
 // The class of a space: an instance's class, a class itself, else nullptr.
 pocket* class_of_space(pocket* ns);
 pocket* base_class_of(pocket* cls);
+// The .NET type the class or a class down its chain derives from, or nullptr.
+pocket* oo_net_base_of(pocket* cls);
 // A member of the class chain of the space by name (instance fields are in the
 // instance's own tree): the node, or nullptr. Starts at the base of `from`
 // when from_base is set.
@@ -282,6 +284,14 @@ struct oo_gui_services {
     bool (*has)(pocket* ns, pocket* node);
 };
 extern oo_gui_services oo_gui;
+// A namespace that stands for a .NET type (found through ⎕USING).
+constexpr uint64_t NSF_NET_TYPE = 0x10;
+// A class derived from a .NET type gets the GUI object of a NetType, which
+// holds the .NET object its instances stand for.
+void oo_attach_net_type_object(word* space_hold);
+// The .NET part of an instance whose class derives from a .NET type: its
+// base type's constructor run with the argument its :Base gave (0: none).
+extern void (*oo_net_base_construct)(word instance, word arg, word base);
 // The class standing for GUI class code (counted).
 pocket* oo_gui_base_class(int code);
 // The GUI class a class stands for, else -1; and the first down its chain.

@@ -191,6 +191,25 @@ pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin) {
     return v;
 }
 
+void (*oo_net_base_construct)(word instance, word arg, word base) = nullptr;
+
+void oo_attach_net_type_object(word* space_hold) {
+    int code = oo_gui.class_code ? oo_gui.class_code(U"NetType", 7) : -1;
+    if (code < 0 || !oo_gui.create) return;
+    pocket* ns = as_pocket(*space_hold);
+    // one that has it already keeps it
+    word g = pword(ns, NS_GUI);
+    if (is_pocket_word(g) && pocket_kind_of(as_pocket(g)) == KIND_SIMPLE_ARRAY && pocket_element_count(as_pocket(g)) == 2)
+        return;
+    temps_node ph;
+    temps_push(&ph, pocket_alloc(ET_NESTED, 1, 0));
+    static_cast<word*>(pocket_data(as_pocket(ph.pocket)))[0] = as_word(add_ref(shared_empty_numeric()));
+    ns = as_pocket(*space_hold);
+    oo_gui.create(ns, code, ph.pocket, space_parent(ns));
+    temps_pop(&ph);
+    release_word(ph.pocket);
+}
+
 pocket* (*oo_outside_default_index)(pocket* ns, word items) = nullptr;
 
 pocket* oo_gui_default_bracket(pocket* symbol, int origin) {
