@@ -147,6 +147,7 @@ void net_exception_install();
 void net_forward_install();
 void net_dispose_install();
 void net_indexers_install();
+void net_domains_install();
 
 void net_install() {
     net_forward_install();
@@ -155,6 +156,7 @@ void net_install() {
     net_objects_install();
     net_members_install();
     net_indexers_install();
+    net_domains_install();
     net_construct_install();
     net_control_install();
     net_cast_install();

@@ -28,6 +28,8 @@ extern bridge_state net_state;
 // Makes sure the library is present and initialised (a null handle: look it
 // up by name); the interface of the current AppDomain, or null.
 void** load_bridge_library(void* handle);
+// The bridge's number of the AppDomain an interface belongs to, -1 when unknown.
+int32_t net_domain_number(void** iface);
 // The AppDomain interface calls go through now, or null (nothing loaded).
 void** net_interface();
 // I-beam 2101: unloads every AppDomain; whether any was.

@@ -28,6 +28,8 @@ int net_client_for_object(void* handle, void* aux, word* out);
 int net_find_object_space(void* handle, word* out);
 // Releases (release true) or forgets every handle the objects hold.
 void net_handles_walk(bool release);
+// Releases every handle the objects hold that AppDomain number domain issued.
+void net_handles_release_domain(int32_t domain);
 // The type handle a namespace that stands for a .NET type keeps, or null.
 void* net_space_type_handle(pocket* ns);
 // The handle a hidden name of namespace ns holds, or null; and its store.
@@ -89,3 +91,6 @@ int net_class_type_object(pocket* cls);
 // The constructor set of the .NET type a namespace stands for, asked of
 // the bridge once and kept under a hidden name; null when it has none.
 void* net_type_constructors(pocket* ns);
+// The name of the namespace of an AppDomain (and assembly, when given) of
+// a hosted interpreter into out (NUL-ended, at most cap units); its length.
+uint64_t net_domain_space_name(const char16_t* domain, const char16_t* assembly, char16_t* out, uint64_t cap);

@@ -4,6 +4,8 @@
 //                               raises every event connected to its object)
 //                               h (one that checks the hosting services) and
 //                               n (one that asks the interpreter about a name)
+//                               and u (one that posts the unload of the
+//                               AppDomain its "name,number" argument gives)
 //   indexers (word 28) answer 10×i+j (one axis: i) until stored through
 //   type_names (word 34) lists the known types and members under a name
 #include <dlfcn.h>
@@ -348,9 +350,29 @@ uintptr_t name_checks(void* state, uintptr_t object, uint64_t* argument) {
     return 0;
 }
 
+// The bridge unloads an AppDomain: "name,number" in the argument becomes
+// the request's text (the name, a NUL, the number, a NUL), posted to the
+// interpreter.
+uintptr_t post_unload(void* state, uint64_t* argument) {
+    char given[128];
+    chars_of(argument ? *argument : 0, given, sizeof given);
+    size_t n = strlen(given);
+    auto* text = static_cast<char16_t*>(malloc((n + 2) * sizeof(char16_t)));
+    for (size_t i = 0; i <= n; i++) text[i] = given[i] == ',' ? 0 : char16_t(given[i]);
+    text[n + 1] = 0;
+    uint8_t record[1024] = {};
+    *reinterpret_cast<char16_t**>(record + 168) = text;
+    void* requests = static_cast<state_view*>(state)->request;
+    using post_fn = uint8_t* (*)(void*, int32_t, int32_t, const uint8_t*, uint8_t**);
+    reinterpret_cast<post_fn>(service(requests, 0))(requests, 0, 71, record, nullptr);
+    log_line("posted unload %s", given);
+    return 0;
+}
+
 uintptr_t invoke(void** iface, void* state, uintptr_t object, uintptr_t member, uintptr_t nd, uintptr_t a,
                  uintptr_t b, uintptr_t c) {
     const char* k = strchr(name_of(member), '=');
+    if (k && k[1] == 'u') return post_unload(state, reinterpret_cast<uint64_t*>(nd));
     if (k && k[1] == 'n') {
         log_line("invoke %s names", name_of(object));
         return name_checks(state, object, reinterpret_cast<uint64_t*>(nd));
