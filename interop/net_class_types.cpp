@@ -5,6 +5,7 @@
 #include "net_calls.h"
 #include "oo.h"
 #include "root.h"
+#include "heap.h"
 #include "names.h"
 #include "nameclass.h"
 #include "../gui/gui_model.h"
@@ -121,4 +122,28 @@ int net_class_type_object(pocket* cls) {
     n = gui_object_of_space(as_pocket(hc.pocket));
     release_slot(&hc.pocket);
     return gui_class_of(n) == GC_NET_TYPE ? n : 0;
+}
+
+int net_class_instance_object(int class_object, void* object, void* aux) {
+    (void)aux;   // the instance's own object has none
+    if (run_deferred_gui_actions_hook) run_deferred_gui_actions_hook();
+    pocket* cls = gui_space_of_object(class_object);
+    if (!cls || !is_namespace_pocket(cls) || !(ns_flags(cls) & NSF_CLASS) || gui_class_of(class_object) != GC_NET_TYPE)
+        return 0;
+    temps_node hi;
+    temps_push(&hi, oo_instance_for_bridge(as_word(cls)));
+    oo_attach_net_type_object(&hi.pocket);
+    int n = gui_object_of_space(as_pocket(hi.pocket));
+    temps_pop(&hi);
+    release_slot(&hi.pocket);
+    net_handles* h = gui_class_of(n) == GC_NET_TYPE ? net_object_handles(n) : nullptr;
+    if (!h) return 0;
+    h->object = object;
+    h->aux = nullptr;
+    // the class's .NET type: as bound, else as built for it
+    net_handles* c = net_object_handles(class_object);
+    void* type = c ? (c->class_type ? c->class_type : c->aux) : nullptr;
+    void* copy = type ? net_call<void*>(net_handle_domain(type), NW_DUPLICATE, type) : nullptr;
+    if (net_handles* again = net_object_handles(n)) again->class_type = copy;
+    return n;
 }

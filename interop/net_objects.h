@@ -94,3 +94,7 @@ void* net_type_constructors(pocket* ns);
 // The name of the namespace of an AppDomain (and assembly, when given) of
 // a hosted interpreter into out (NUL-ended, at most cap units); its length.
 uint64_t net_domain_space_name(const char16_t* domain, const char16_t* assembly, char16_t* out, uint64_t cap);
+// The NetType object that stands for a .NET object of the exported class
+// whose NetType object is class_object: an instance of the class made for
+// it, no constructor run; its number, 0 when the class is none.
+int net_class_instance_object(int class_object, void* object, void* aux);

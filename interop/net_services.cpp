@@ -256,6 +256,13 @@ void* namespace_type(self, pocket* ns) {
     return h && h->aux ? net_call<void*>(net_domain_for(h->aux), NW_TYPE_OF_OBJECT, h->aux) : nullptr;
 }
 
+// A .NET object of an exported class, in the AppDomain of the interface:
+// the NetType object made for it.
+int32_t bind_type_object(self, void** iface, int32_t n, void* object, void* aux) {
+    if (iface && iface[0]) net_state.current_interface = iface;
+    return net_class_instance_object(n, object, aux);
+}
+
 // A name resolved through ⎕USING: the qualified name put in its place; the
 // number of ⎕USING's items.
 int32_t using_count(self, word* slot) { return net_using_resolve_name(slot); }
@@ -288,11 +295,11 @@ const void* const memory_table[20] = {
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// Entries of the net services that answer null here: class binding, call
-// requests and VARIANT conversion.
+// Entries of the net services that answer null here: the start with a
+// class, call requests and VARIANT conversion.
 const void* const net_table[23] = {
     entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(not_offered),
-    entry(not_offered), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
+    entry(bind_type_object), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
     entry(using_count), entry(set_object_sink), entry(object_handle_of), entry(find_object),
     entry(object_using_handle), entry(type_for_name), entry(always_zero), entry(always_one), entry(start_interpreter),
     entry(not_offered), entry(namespace_type), entry(not_offered), entry(binding_value)};

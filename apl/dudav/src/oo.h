@@ -89,6 +89,9 @@ pocket* class_of_space(pocket* ns);
 pocket* base_class_of(pocket* cls);
 // The .NET type the class or a class down its chain derives from, or nullptr.
 pocket* oo_net_base_of(pocket* cls);
+// An instance of the class with its fields and levels and no constructor
+// run, for a .NET object of the class's exported type (counted).
+pocket* oo_instance_for_bridge(word cls);
 // A member of the class chain of the space by name (instance fields are in the
 // instance's own tree): the node, or nullptr. Starts at the base of `from`
 // when from_base is set.

@@ -486,6 +486,8 @@ bool is_class_value(word v) {
 
 // The (constructor ...) entry of the class that takes no argument, or 0; any
 // tells whether the class has constructors at all.
+pocket* oo_instance_for_bridge(word cls) { return make_instance(cls); }
+
 word oo_niladic_constructor(pocket* cls, bool* any) {
     word list = class_info_item(cls, CI_CONSTRUCTORS);
     uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
