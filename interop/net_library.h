@@ -68,3 +68,24 @@ void net_install();   // ⎕USING's check, ⎕EXCEPTION and the bridge's I-beams
 // command text, word 2 the bridge library's module): started on a thread
 // of its own unless it runs already; 1 when it runs.
 int32_t net_start_interpreter(void** host, pthread_mutex_t* lock);
+
+// The class-binding request of a bridge that starts the interpreter with a
+// class: the class's .NET type and aux handle, the AppDomain's and the
+// assembly's names, the class's name, the start kind (2 to 4: in the root
+// namespace, else in the AppDomain's namespace), the APL thread, the two
+// values that name the workspace, and where the object number goes.
+struct net_class_start {
+    void* type;
+    void* aux;
+    const char16_t* domain;
+    const char16_t* assembly;
+    const char16_t* class_name;
+    int64_t kind;
+    int64_t thread;
+    const void* workspace[2];
+    int32_t* result;
+};
+// Binds the class on the interpreter's thread: its NetType object keeps the
+// request's type and aux handle, ⎕WSID becomes the assembly's name; 0 when
+// bound (the object number in *result), 1 when the class is not there.
+int32_t net_bind_class(const net_class_start* s);

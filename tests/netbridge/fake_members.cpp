@@ -4,6 +4,7 @@
 //                               raises every event connected to its object)
 //                               h (one that checks the hosting services) and
 //                               n (one that asks the interpreter about a name)
+//                               c (one that starts with a class "name,kind"),
 //                               and u (one that posts the unload of the
 //                               AppDomain its "name,number" argument gives)
 //   indexers (word 28) answer 10×i+j (one axis: i) until stored through
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include "pocket.h"
+
+void* fake_new_handle(void** iface, const char* name);   // fake_bridge.cpp
 
 namespace {
 
@@ -369,9 +372,34 @@ uintptr_t post_unload(void* state, uint64_t* argument) {
     return 0;
 }
 
+// A host starts the interpreter with a class ("name,kind" in the argument)
+// that the running interpreter binds: its answer and object number.
+uintptr_t start_class(void** iface, void* state, uint64_t* argument) {
+    char given[128];
+    chars_of(argument ? *argument : 0, given, sizeof given);
+    char* comma = strchr(given, ',');
+    int64_t kind = comma ? atoi(comma + 1) : 0;
+    if (comma) *comma = 0;
+    char16_t name[128];
+    size_t i = 0;
+    for (; given[i]; i++) name[i] = char16_t(given[i]);
+    name[i] = 0;
+    void* net = static_cast<state_view*>(state)->net;
+    int32_t number = -1;
+    using start_fn = int32_t (*)(void*, void*, void*, const char16_t*, const char16_t*, const char16_t*, int64_t,
+                                 int64_t, const void*, const void*, int32_t*);
+    int32_t r = reinterpret_cast<start_fn>(service(net, 4))(net, fake_new_handle(iface, "bound type"),
+                                                            fake_new_handle(iface, "bound aux"), u"Host.Domain-1",
+                                                            u"Calc", name, kind, 0, nullptr, nullptr, &number);
+    log_line("start_with_class %s kind %lld: %s object", given, static_cast<long long>(kind),
+             r && r == number ? "its" : number ? "another" : "no");
+    return 0;
+}
+
 uintptr_t invoke(void** iface, void* state, uintptr_t object, uintptr_t member, uintptr_t nd, uintptr_t a,
                  uintptr_t b, uintptr_t c) {
     const char* k = strchr(name_of(member), '=');
+    if (k && k[1] == 'c') return start_class(iface, state, reinterpret_cast<uint64_t*>(nd));
     if (k && k[1] == 'u') return post_unload(state, reinterpret_cast<uint64_t*>(nd));
     if (k && k[1] == 'n') {
         log_line("invoke %s names", name_of(object));
