@@ -30,6 +30,9 @@ struct gui_class_hook {
     // the message's items after the second; its result (counted) or nullptr.
     // false when the class calls no members so.
     bool (*call_by_name)(int n, word message, pocket** result);
+    // Whether the name is a member of object n, asked without reading it
+    // (nothing on the workspace heap is made); nullptr: member decides.
+    bool (*member_known)(pocket* ns, int n, pocket* node);
 };
 
 const gui_class_hook* gui_class_hook_of(int cls);

@@ -1060,7 +1060,9 @@ bool member_has(pocket* ns, pocket* node) {
     int prop = member_property(ns, node, &n);
     if (prop >= 0) return true;
     if (n < 2) return false;
-    if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member) {
+    if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_known) {
+        if (c->member_known(ns, n, node)) return true;
+    } else if (c && c->member) {
         if (pocket* v = c->member(ns, n, node)) {
             word w = as_word(v);
             release_word(w);

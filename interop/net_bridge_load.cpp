@@ -121,6 +121,12 @@ void** load_bridge_library(void* handle) {
     return domain_interface;
 }
 
+int32_t net_domain_number(void** iface) {
+    using domain_id_fn = int32_t (*)(bridge_state*, void*);
+    auto id = library ? reinterpret_cast<domain_id_fn>(native_library_symbol(library, "GetAppDomainID")) : nullptr;
+    return id && iface ? id(&net_state, iface) : -1;
+}
+
 void** net_interface() { return domain_interface; }
 bool net_library_loaded() { return library != nullptr; }
 uint64_t net_generation() { return generation; }

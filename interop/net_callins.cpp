@@ -3,6 +3,7 @@
 // expression that made that call waits aside while the function runs; an
 // error the function does not trap goes back to the bridge as a code.
 #include "net_objects.h"
+#include "oo.h"
 #include "net_calls.h"
 #include "arrutil.h"
 #include "error.h"
@@ -12,6 +13,8 @@
 #include "structural.h"
 #include "wrapcall.h"
 #include "../gui/gui_model.h"
+
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
 namespace {
 
@@ -53,6 +56,11 @@ intptr_t net_run_function(int32_t n, const char16_t* name, word* slot) {
     pocket* ns = n ? gui_space_of_object(n) : nullptr;
     if (n && ns) set_current_space(as_word(ns));
     pocket* node = (!n || ns) ? symbol_lookup(name, len, ET_WCHAR16, lookup_no_insert, 0) : nullptr;
+    // an instance's functions are its class's: the member search finds them
+    if (n && ns && !function_node(node) && is_instance_space(ns) && oo_member_search_hook) {
+        pocket* m = oo_member_search_hook(symbol_lookup(name, len, ET_WCHAR16, new_symbol_node, 0));
+        if (function_node(m)) node = m;
+    }
     // a handler the object's own namespace lacks is the one of the
     // namespace the object was made in, or of one around that
     for (int depth = 0; n && ns && !function_node(node) && depth < SPACE_DEPTH; depth++) {

@@ -5,6 +5,9 @@
 #include "net_calls.h"
 #include "error.h"
 #include "names.h"
+#include "oo.h"
+#include "sysvars.h"
+#include "text.h"
 #include "net_names.h"
 #include "root.h"
 #include "si.h"
@@ -120,12 +123,7 @@ bool net_new() {
     temps_push(&hns, add_ref(space_of_ref(is_space_value(Rarg.pocket)
                                               ? Rarg.pocket
                                               : static_cast<word*>(pocket_data(as_pocket(Rarg.pocket)))[0])));
-    void* ctors = net_hidden_handle_in(as_pocket(hns.pocket), CTORS);
-    if (!ctors) {
-        void* type = net_space_type_handle(as_pocket(hns.pocket));
-        ctors = net_call<void*>(net_domain_for(type), NW_LIST_CONSTRUCTORS, type, static_cast<void*>(nullptr));
-        if (ctors) net_hidden_handle_store(as_pocket(hns.pocket), CTORS, ctors);
-    }
+    void* ctors = net_type_constructors(as_pocket(hns.pocket));
     temps_pop(&hns);
     release_slot(&hns.pocket);
     if (!ctors) {
@@ -155,6 +153,78 @@ bool net_new() {
     return true;
 }
 
+// The base of a class derived from a .NET type: its constructor set run for
+// the instance's .NET object, with the argument its :Base gave.
+void base_construct(word instance, word arg, word base) {
+    temps_node hi, ha, hb;
+    temps_push(&hi, add_ref(as_pocket(instance)));
+    temps_push(&ha, is_pocket_word(arg) ? add_ref(as_pocket(arg)) : nullptr);
+    temps_push(&hb, add_ref(as_pocket(base)));
+    oo_attach_net_type_object(&hi.pocket);
+    if (!load_bridge_library(nullptr) || !net_object_handles(gui_object_of_space(as_pocket(hi.pocket))))
+        domain(__LINE__);
+    void* ctors = net_type_constructors(as_pocket(hb.pocket));
+    if (!ctors) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
+    // a text (or a nested scalar) is the constructor's one argument unless
+    // ⎕WX asks that arrays be passed as they are
+    bool as_given = current_wx() & 2;
+    word a = ha.pocket;
+    if (!as_given && is_pocket_word(a) && pocket_is_array(as_pocket(a)) &&
+        (is_simple_char_array(as_pocket(a)) ||
+         (pocket_kind_of(as_pocket(a)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(a)) == 0))) {
+        bool scalar = pocket_kind_of(as_pocket(a)) == KIND_NESTED_ARRAY;
+        pocket* v = pocket_alloc(ET_NESTED, 1, 1);
+        word inner = scalar ? static_cast<word*>(pocket_data(as_pocket(ha.pocket)))[0] : ha.pocket;
+        static_cast<word*>(pocket_data(v))[0] = as_word(add_ref(as_pocket(inner)));
+        release_slot(&ha.pocket);
+        ha.pocket = as_word(v);
+    }
+    int n = gui_object_of_space(as_pocket(hi.pocket));
+    uint64_t request[REQUEST_WORDS] = {};
+    request[0] = REQUEST_WORDS * 8;
+    request[1] = reinterpret_cast<uintptr_t>(net_object_handles(n)->object);
+    request[2] = reinterpret_cast<uintptr_t>(ctors);
+    auto* node = reinterpret_cast<temps_node*>(&request[REQUEST_SLOT]);
+    temps_push(node, nullptr);
+    node->pocket = ha.pocket;
+    ha.pocket = 0;
+    int32_t status = int32_t(net_call<uintptr_t>(net_domain_for(ctors), NW_CONSTRUCT, request));
+    temps_pop(node);
+    // an instance made here had no .NET object: the one made is its own
+    int made = status ? 0 : net_object_number_of(node->pocket);
+    net_handles* h = net_object_handles(n);
+    if (made && made != n && h && !h->object) {
+        net_handles* m = net_object_handles(made);
+        h->object = m->object;
+        m->object = nullptr;
+    }
+    release_slot(&node->pocket);
+    temps_pop(&hb);
+    release_slot(&hb.pocket);
+    temps_pop(&ha);
+    release_slot(&ha.pocket);
+    temps_pop(&hi);
+    release_slot(&hi.pocket);
+    net_status(status, __LINE__);
+}
+
 }  // namespace
 
-void net_construct_install() { net_new_hook = net_new; }
+void* net_type_constructors(pocket* ns) {
+    temps_node hns;
+    temps_push(&hns, add_ref(ns));
+    void* ctors = net_hidden_handle_in(as_pocket(hns.pocket), CTORS);
+    if (!ctors) {
+        void* type = net_space_type_handle(as_pocket(hns.pocket));
+        ctors = net_call<void*>(net_domain_for(type), NW_LIST_CONSTRUCTORS, type, static_cast<void*>(nullptr));
+        if (ctors) net_hidden_handle_store(as_pocket(hns.pocket), CTORS, ctors);
+    }
+    temps_pop(&hns);
+    release_slot(&hns.pocket);
+    return ctors;
+}
+
+void net_construct_install() {
+    net_new_hook = net_new;
+    oo_net_base_construct = base_construct;
+}

@@ -14,6 +14,7 @@
 #include "names.h"
 #include "oo.h"
 #include "root.h"
+#include "../gui/gui_model.h"
 
 namespace {
 
@@ -84,12 +85,18 @@ bool define_type(export_state* s, uint64_t i, int depth) {
     return s->types[i] != nullptr;
 }
 
-// The definition of a public instance field the node names, or null.
+// The definition of a public or protected instance field the node names, or null.
 pocket* public_field(pocket* x) {
     if (sn_class(x) != NC_VARIABLE || !is_pocket_word(sn_value(x))) return nullptr;
     pocket* v = as_pocket(sn_value(x));
     if (pocket_kind_of(v) != KIND_PLACEHOLDER || placeholder_subtype(v) != PH_FIELD_DEF) return nullptr;
-    return (pword(v, FD_FLAGS) & MF_PUBLIC) ? v : nullptr;
+    return (pword(v, FD_FLAGS) & (MF_PUBLIC | MF_NET_PROTECTED)) ? v : nullptr;
+}
+
+// A field's .NET attributes: 1 Public, 32 Virtual, 64 Static, 128 Protected, 1024 Final.
+uint32_t field_attributes(uint64_t member) {
+    return (member & MF_PUBLIC ? 1 : 0) | (member & MF_NET_VIRTUAL ? 32 : 0) | (member & MF_SHARED ? 64 : 0) |
+           (member & MF_NET_PROTECTED ? 128 : 0) | (member & MF_NET_FINAL ? 1024 : 0);
 }
 
 // Pass B: the exported fields and functions of the class, then its type is made.
@@ -107,9 +114,11 @@ bool define_members(export_state* s, uint64_t i) {
             // the node holds the field's .NET type, the empty text when none was named
             node_text16(x, member);
             word t = pword(f, FD_TYPE);
+            uint32_t attributes = field_attributes(pword(f, FD_FLAGS));
             temps_node field;
             temps_push(&field, add_ref(is_pocket_word(t) ? as_pocket(t) : shared_empty_char()));
-            ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field) != 0;
+            ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field,
+                                     attributes) != 0;
             temps_pop(&field);
             release_slot(&field.pocket);
             continue;
@@ -130,19 +139,30 @@ bool define_members(export_state* s, uint64_t i) {
 // the type made, then the assembly finished from the builder. The finished
 // assembly's handle, or null; *ok whether every pass succeeded.
 void* build_assembly(void** iface, uint8_t* description, uintptr_t thread_entry, const char16_t* name,
-                     const char16_t* second_name, bool* ok) {
+                     const char16_t* second_name, bool* ok, bool active) {
     static export_state s;
     s = export_state{};
     // the list is pushed on the temporaries stack when there is one
     s.count = heap_gather_pockets(exportable, &s.list);
     uint64_t gathered = s.count;
     if (s.count > uint64_t(CLASS_LIMIT)) s.count = CLASS_LIMIT;
+    // each class of the workspace's own assembly is known by its NetType object
+    if (active)
+        for (uint64_t i = 0; i < s.count; i++) net_class_type_object(class_at(&s, i));
     uint64_t request[REQUEST_BYTES / 8] = {REQUEST_BYTES, reinterpret_cast<uintptr_t>(description)};
     s.builder = net_call<void*>(iface, NW_EXPORT_BEGIN, request, thread_entry);
     *ok = s.builder != nullptr;
     for (uint64_t i = 0; *ok && i < s.count; i++) *ok = define_type(&s, i, 0);
     for (uint64_t i = 0; *ok && i < s.count; i++) *ok = define_members(&s, i);
     for (uint64_t i = 0; i < s.count; i++) net_release_handle(s.types[i]);
+    // the types of an earlier build are no longer the classes'
+    if (active)
+        for (uint64_t i = 0; i < s.count; i++)
+            if (net_handles* h = net_object_handles(gui_object_of_space(class_at(&s, i)))) {
+                void* held[2] = {h->object, h->aux};
+                h->object = h->aux = nullptr;
+                for (void* x : held) net_release_handle(x);
+            }
     void* assembly = nullptr;
     if (s.builder) {
         assembly = net_call<void*>(iface, NW_EXPORT_FINISH, s.builder, name, second_name, description);
@@ -166,11 +186,22 @@ void export_active_workspace() {
         const char16_t* title = u"TavrelActiveWorkspace";
         for (int k = 0; title[k]; k++) reinterpret_cast<char16_t*>(description + BIND_TARGET)[k] = title[k];
         *reinterpret_cast<int32_t*>(description + BIND_KIND) = 6;
-        void* assembly = build_assembly(iface, description, 0, title, title, &ok);
+        void* assembly = build_assembly(iface, description, 0, title, title, &ok, true);
         // the new assembly replaces the one built before
         if (assembly || ok) {
             net_release_handle(active_assembly);
             active_assembly = assembly;
+        }
+        // each class learns the .NET type built for it
+        if (ok) {
+            temps_node list;
+            uint64_t n = heap_gather_pockets(exportable, &list);
+            for (uint64_t i = 0; i < n && i < uint64_t(CLASS_LIMIT); i++)
+                net_class_type(as_pocket(static_cast<word*>(pocket_data(as_pocket(list.pocket)))[i]));
+            if (n) {
+                temps_pop(&list);
+                release_slot(&list.pocket);
+            }
         }
     }
     release_register(Rslt);
@@ -191,7 +222,7 @@ int export_for_binder(pocket* record) {
         names[k][BIND_TEXT_UNITS] = 0;
     }
     bool ok = false;
-    void* assembly = build_assembly(iface, description, 0, names[0], names[1], &ok);
+    void* assembly = build_assembly(iface, description, 0, names[0], names[1], &ok, false);
     net_release_handle(assembly);
     return ok ? 1 : 0;
 }

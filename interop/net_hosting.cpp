@@ -8,6 +8,14 @@
 #include <atomic>
 #include "error.h"
 #include "startup.h"
+#include "names.h"
+#include "nameclass.h"
+#include "nspath.h"
+#include "sysvars.h"
+#include "text.h"
+#include "net_calls.h"
+#include "net_objects.h"
+#include "../gui/gui_model.h"
 #include "../com/host_entry.h"
 
 namespace {
@@ -60,4 +68,79 @@ int32_t net_start_interpreter(void** host, pthread_mutex_t* lock) {
         pthread_mutex_unlock(lock);
     }
     return s.status == 1;
+}
+
+// ---- the start with a class ----
+namespace {
+
+constexpr uint64_t NAME_UNITS = 512;
+constexpr uint64_t NSF_NET_ROOT = 0x80;   // starts a .NET type path
+const char16_t TYPE_HANDLE[] = u" NetTypeHandle";
+const char16_t USING_HANDLE[] = u" NetUsingHandle";
+
+uint64_t length16(const char16_t* s) {
+    uint64_t n = 0;
+    while (s && s[n] && n < NAME_UNITS) n++;
+    return n;
+}
+
+// The AppDomain's namespace made current, each part of its dotted name
+// found or made in turn; the new one marked as a .NET root with the type.
+void enter_domain_space(const char16_t* domain, const char16_t* assembly, void* type) {
+    static char16_t path[NAME_UNITS];
+    uint64_t n = net_domain_space_name(domain, assembly, path, NAME_UNITS);
+    set_current_space(as_word(root_namespace()));
+    uint64_t at = 2;   // after "#."
+    while (at < n) {
+        uint64_t end = at;
+        while (end < n && path[end] != u'.') end++;
+        pocket* node = symbol_lookup(path + at, end - at, ET_WCHAR16, new_symbol_node, 0);
+        if (sn_class(node) != NC_NAMESPACE || !is_space_value(sn_value(node))) {
+            // the node is held: making the namespace may move it
+            temps_node hn, hs;
+            temps_push(&hn, add_ref(node));
+            temps_push(&hs, new_namespace(node));
+            sn_set_class(as_pocket(hn.pocket), NC_NAMESPACE);
+            ns_flags(as_pocket(hs.pocket)) |= NSF_NET_ROOT;
+            if (type) net_hidden_handle_store(as_pocket(hs.pocket), TYPE_HANDLE, net_call<void*>(net_handle_domain(type), NW_DUPLICATE, type));
+            set_current_space(hs.pocket);
+            temps_pop(&hs);
+            release_slot(&hs.pocket);
+            temps_pop(&hn);
+            as_pocket(hn.pocket)->ref_count--;   // name nodes belong to their namespace
+        } else {
+            set_current_space(as_word(space_of_ref(sn_value(node))));
+        }
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
+int32_t net_bind_class(const net_class_start* s) {
+    if (s->result) *s->result = 0;
+    push_space_frame();
+    if (s->kind >= 2 && s->kind <= 4) set_current_space(as_word(root_namespace()));
+    else enter_domain_space(s->domain, s->assembly, s->type);
+    // the class's workspace is not loaded for it here: a missing class binds nothing
+    uint64_t k = length16(s->class_name);
+    pocket* node = k ? symbol_lookup(s->class_name, k, ET_WCHAR16, lookup_no_insert, 0) : nullptr;
+    int n = 0;
+    if (node && sn_class(node) == NC_NAMESPACE && is_space_value(sn_value(node)))
+        n = net_class_type_object(space_of_ref(sn_value(node)));
+    pop_space_frame();
+    if (s->assembly && s->assembly[0]) {
+        uint64_t a = length16(s->assembly);
+        set_wsid_vector(utf16_to_char32_array(s->assembly, nullptr, 0, a, 0));
+    }
+    net_handles* h = n ? net_object_handles(n) : nullptr;
+    if (!h) return 1;
+    // the object stands for the class as the bridge bound it
+    void* held[2] = {h->class_type, h->aux};
+    h->class_type = s->type;
+    h->aux = s->aux;
+    for (void* x : held) net_release_handle(x);
+    if (pocket* ns = gui_space_of_object(n)) net_hidden_handle_store(ns, USING_HANDLE, nullptr);
+    if (s->result) *s->result = n;
+    return 0;
 }

@@ -146,6 +146,8 @@ void net_exception_install();
 
 void net_forward_install();
 void net_dispose_install();
+void net_indexers_install();
+void net_domains_install();
 
 void net_install() {
     net_forward_install();
@@ -153,6 +155,8 @@ void net_install() {
     net_using_install();
     net_objects_install();
     net_members_install();
+    net_indexers_install();
+    net_domains_install();
     net_construct_install();
     net_control_install();
     net_cast_install();

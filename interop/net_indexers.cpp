@@ -1,12 +1,14 @@
 // Brackets on a member of a .NET object: obj.Item[I;J] calls the member's
 // indexer once per combination of the indices, in row-major order, with one
-// index value per axis (plus the value's element when storing).
+// index value per axis (plus the value's element when storing); obj[I;J]
+// calls the object's default indexer (no member named) the same way.
 #include "net_objects.h"
 #include <cstring>
 #include "net_calls.h"
 #include "error.h"
 #include "extindex.h"
 #include "names.h"
+#include "oo.h"
 #include "../gui/gui_model.h"
 
 namespace {
@@ -109,6 +111,27 @@ pocket* net_member_index(pocket*, int n, pocket* node, word items) {
     return as_pocket(guarded_walk(&c, items, 0));
 }
 
+// obj[I]: the bridge's indexer of the object itself.
+pocket* net_default_index(pocket* ns, word items) {
+    int n = gui_object_of_space(ns);
+    net_handles* h = net_object_handles(n);
+    if (!h || !h->object) return nullptr;
+    indexer_call c{n, nullptr, 0};
+    return as_pocket(guarded_walk(&c, items, 0));
+}
+
+// obj[I]←v: stored through the object's own indexer.
+bool net_default_index_set(pocket* ns, word items) {
+    int n = gui_object_of_space(ns);
+    net_handles* h = net_object_handles(n);
+    if (!h || !h->object) return false;
+    if (!items) return true;
+    indexer_call c{n, nullptr, 1};
+    word out = guarded_walk(&c, items, Rarg.pocket);
+    release_slot(&out);
+    return true;
+}
+
 bool net_member_index_set(pocket*, int n, pocket* node, word items) {
     indexer_call c{n, indexed_property(n, node), 1};
     if (!c.member) return false;
@@ -119,4 +142,9 @@ bool net_member_index_set(pocket*, int n, pocket* node, word items) {
     word out = guarded_walk(&c, items, Rarg.pocket);
     release_slot(&out);
     return true;
+}
+
+void net_indexers_install() {
+    oo_outside_default_index = net_default_index;
+    oo_outside_default_index_set = net_default_index_set;
 }

@@ -28,6 +28,8 @@ extern bridge_state net_state;
 // Makes sure the library is present and initialised (a null handle: look it
 // up by name); the interface of the current AppDomain, or null.
 void** load_bridge_library(void* handle);
+// The bridge's number of the AppDomain an interface belongs to, -1 when unknown.
+int32_t net_domain_number(void** iface);
 // The AppDomain interface calls go through now, or null (nothing loaded).
 void** net_interface();
 // I-beam 2101: unloads every AppDomain; whether any was.
@@ -52,6 +54,10 @@ uint64_t net_generation();
 // The current namespace's using handle (made and kept when it has none),
 // null while ⎕USING has no items or no bridge is loaded.
 void* net_using_handle();
+// The bridge's question of a name (a text in *slot): resolved through the
+// current namespace's ⎕USING, the qualified name found replaces it; the
+// number of ⎕USING's items.
+int32_t net_using_resolve_name(uint64_t* slot);
 // The namespace parts of ⎕USING's items, separated by commas (an empty part
 // kept the first time only), at most cap characters; its length.
 uint64_t net_using_namespace_list(char16_t* out, uint64_t cap);
@@ -62,3 +68,24 @@ void net_install();   // ⎕USING's check, ⎕EXCEPTION and the bridge's I-beams
 // command text, word 2 the bridge library's module): started on a thread
 // of its own unless it runs already; 1 when it runs.
 int32_t net_start_interpreter(void** host, pthread_mutex_t* lock);
+
+// The class-binding request of a bridge that starts the interpreter with a
+// class: the class's .NET type and aux handle, the AppDomain's and the
+// assembly's names, the class's name, the start kind (2 to 4: in the root
+// namespace, else in the AppDomain's namespace), the APL thread, the two
+// values that name the workspace, and where the object number goes.
+struct net_class_start {
+    void* type;
+    void* aux;
+    const char16_t* domain;
+    const char16_t* assembly;
+    const char16_t* class_name;
+    int64_t kind;
+    int64_t thread;
+    const void* workspace[2];
+    int32_t* result;
+};
+// Binds the class on the interpreter's thread: its NetType object keeps the
+// request's type and aux handle, ⎕WSID becomes the assembly's name; 0 when
+// bound (the object number in *result), 1 when the class is not there.
+int32_t net_bind_class(const net_class_start* s);

@@ -123,6 +123,22 @@ pocket* member(pocket* ns, int n, pocket* node) {
     return net_event_handler_value(ns, n, node);
 }
 
+// A member the bridge knows by name, or an on-name: asked without reading.
+bool member_known(pocket* ns, int n, pocket* node) {
+    char16_t name[NAME_UNITS];
+    node_text(node, name);
+    void* m;
+    int32_t kind = member_lookup(n, name, &m);
+    net_release_handle(m);
+    if (kind) return true;
+    if (name[0] != u'o' || name[1] != u'n') return false;
+    pocket* v = net_event_handler_value(ns, n, node);
+    if (!v) return false;
+    word w = as_word(v);
+    release_word(w);
+    return true;
+}
+
 bool member_set(pocket* ns, int n, pocket* node) {
     char16_t name[NAME_UNITS];
     node_text(node, name);
@@ -259,9 +275,9 @@ void type_commit(int n) {
 }
 
 const gui_class_hook client_row = {nullptr, nullptr, client_created, member_list, nullptr, handles_destroyed, nullptr,
-                                   member, member_set, net_member_index, net_member_index_set, nullptr};
+                                   member, member_set, net_member_index, net_member_index_set, nullptr, member_known};
 const gui_class_hook type_row = {type_stage, type_commit, nullptr, member_list, net_type_method, handles_destroyed, nullptr,
-                                 member, member_set, net_member_index, net_member_index_set, nullptr};
+                                 member, member_set, net_member_index, net_member_index_set, nullptr, member_known};
 
 }  // namespace
 

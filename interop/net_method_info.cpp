@@ -1,13 +1,15 @@
 // The .NET shape of an APL class's members, told to its NetType object with
 // ⎕NQ: SetMethodInfo and GetMethodInfo (modifiers, result type, parameters,
 // kind and help kept in the function's attributes record), SetFieldInfo,
-// which defines a typed field, and GetFieldInfo, which is not offered.
+// which defines a typed field, GetFieldInfo, which is not offered, and
+// BaseConstructor, which runs the .NET base type's constructor for the object.
 #include "net_objects.h"
 #include <cstdio>
 #include "error.h"
 #include "eventlog.h"
 #include "fnattr.h"
 #include "net_library.h"
+#include "net_calls.h"
 #include "names.h"
 #include "oo.h"
 #include "root.h"
@@ -18,8 +20,11 @@ namespace {
 
 constexpr const char* SRC = "netinfo";
 constexpr uint64_t NAME_UNITS = 256;      // function and type names beyond 255 characters are refused
-constexpr int EV_GET_METHOD_INFO = 552, EV_SET_METHOD_INFO = 556, EV_SET_FIELD_INFO = 803,
+constexpr int EV_GET_METHOD_INFO = 552, EV_SET_METHOD_INFO = 556, EV_BASE_CONSTRUCTOR = 801, EV_SET_FIELD_INFO = 803,
               EV_GET_FIELD_INFO = 804;
+constexpr int NW_BASE_CONSTRUCTOR = 33;
+constexpr int REQUEST_WORDS = 18;           // 144 bytes
+constexpr int REQUEST_SLOT = 8;             // where the argument's node lies
 constexpr uint32_t F_PUBLIC = 1, F_CONSTRUCTOR = 2, F_METHOD = 4, F_PROPSET = 8, F_PROPGET = 16, F_VIRTUAL = 32,
                    F_STATIC = 64, F_PROTECTED = 128, F_WEBMETHOD = 256, F_CLASSCTOR = 512, F_FINAL = 1024;
 
@@ -351,8 +356,11 @@ pocket* set_field_info(int n, word message) {
     temps_push(&hm, add_ref(as_pocket(message)));
     check_type_name(item(hm.pocket, 2));
     // the field as the class layer defines one: visible when Public, one for
-    // the class when Static, its .NET type kept with its definition
-    uint32_t member = (flags & F_PUBLIC ? MF_PUBLIC : 0) | (flags & F_STATIC ? MF_SHARED : 0);
+    // the class when Static, its .NET type and other attributes kept with its
+    // definition
+    uint32_t member = (flags & F_PUBLIC ? MF_PUBLIC : 0) | (flags & F_STATIC ? MF_SHARED : 0) |
+                      (flags & F_VIRTUAL ? MF_NET_VIRTUAL : 0) | (flags & F_PROTECTED ? MF_NET_PROTECTED : 0) |
+                      (flags & F_FINAL ? MF_NET_FINAL : 0);
     temps_node ht;
     temps_push(&ht, add_ref(as_pocket(item(hm.pocket, 2))));
     enter_object_space(n);
@@ -366,11 +374,46 @@ pocket* set_field_info(int n, word message) {
     return add_ref(shared_one());
 }
 
+// BaseConstructor: the .NET base type's constructor run for the object, the
+// message's items after the object and the event name its argument.
+pocket* base_constructor(int n, word message) {
+    // the message is read again after each step that may move the heap
+    temps_node hm;
+    temps_push(&hm, add_ref(as_pocket(message)));
+    if (!net_object_handles(n) || !load_bridge_library(nullptr)) fail(ERR_DOMAIN, __LINE__);
+    void* type = nullptr;
+    if (pocket* cls = class_of_space(current_space())) type = net_class_type(cls);
+    net_handles* h = net_object_handles(n);
+    if (!h) fail(ERR_DOMAIN, __LINE__);
+    void* object = h->object;
+    if (!type) type = h->class_type;
+    uint64_t request[REQUEST_WORDS] = {};
+    request[0] = REQUEST_WORDS * 8;
+    request[1] = reinterpret_cast<uintptr_t>(object);
+    request[2] = reinterpret_cast<uintptr_t>(type);
+    auto* node = reinterpret_cast<temps_node*>(&request[REQUEST_SLOT]);
+    uint64_t m = count(hm.pocket);
+    temps_push(node, nullptr);
+    if (m > 2) {
+        node->pocket = as_word(pocket_alloc(ET_NESTED, 1, m - 2));
+        for (uint64_t i = 2; i < m; i++)
+            gui_items(node->pocket)[i - 2] = as_word(add_ref(as_pocket(item(hm.pocket, i))));
+    }
+    int32_t status = int32_t(net_call<uintptr_t>(net_domain_for(object, type), NW_BASE_CONSTRUCTOR, request));
+    temps_pop(node);
+    release_slot(&node->pocket);
+    temps_pop(&hm);
+    release_slot(&hm.pocket);
+    net_status(status, __LINE__);
+    return add_ref(shared_one());
+}
+
 pocket* method(int n, int event, word message, int* handled) {
     switch (event) {
         case EV_SET_METHOD_INFO: *handled = 1; return set_method_info(n, message);
         case EV_GET_METHOD_INFO: *handled = 1; return get_method_info(n, message);
         case EV_SET_FIELD_INFO: *handled = 1; return set_field_info(n, message);
+        case EV_BASE_CONSTRUCTOR: *handled = 1; return base_constructor(n, message);
         case EV_GET_FIELD_INFO: fail(ERR_DOMAIN, __LINE__);
         default: return nullptr;
     }

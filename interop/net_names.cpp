@@ -15,6 +15,7 @@
 #include "text.h"
 #include "na_call.h"
 #include "net_objects.h"
+#include "net_calls.h"
 
 namespace {
 
@@ -334,4 +335,24 @@ void* net_using_find_type(const char16_t* text, uint64_t n, char16_t* full, uint
         full[k] = 0;
     }
     return handle;
+}
+
+int32_t net_using_resolve_name(word* slot) {
+    static char16_t text[NAME_LIMIT];
+    static char16_t found[TEXT_UNITS];
+    word u = using_items();
+    int32_t count = u ? int32_t(pocket_element_count(as_pocket(u))) : 0;
+    if (!count || !slot || !is_pocket_word(*slot) || !is_simple_char_array(as_pocket(*slot)) ||
+        pocket_rank(as_pocket(*slot)) > 1 || pocket_element_count(as_pocket(*slot)) >= NAME_LIMIT)
+        return count;
+    uint64_t n = copy_chars_from_array(text, NAME_LIMIT - 1, as_pocket(*slot), false);
+    text[n] = 0;
+    void* handle = nullptr;
+    if (!n || !load_bridge_library(nullptr) || !using_search(text, n, false, &handle, found)) return count;
+    // the type itself is not wanted: only its qualified name
+    net_release_handle(handle);
+    pocket* q = utf16_to_char32_array(found, nullptr, 0, length16(found), 0);
+    release_slot(slot);
+    *slot = as_word(q);
+    return count;
 }

@@ -229,6 +229,21 @@ void net_handles_walk(bool release) {
     }
 }
 
+void net_handles_release_domain(int32_t domain) {
+    for (int n = 2; n < table_size && n < gui_object_limit(); n++) {
+        for (int k = 0; k < 4; k++) {
+            // the slot is found afresh each time: nothing is kept across a call
+            net_handles* h = net_object_handles(n);
+            if (!h) break;
+            void** slot = k == 0 ? &h->object : k == 1 ? &h->aux : k == 2 ? &h->sink : &h->class_type;
+            void* x = *slot;
+            if (!x || net_domain_number(net_handle_domain(x)) != domain) continue;
+            *slot = nullptr;
+            net_release_handle(x);
+        }
+    }
+}
+
 void net_status(int32_t status, int line) {
     if (status) signal_error(int(status), 0, 0, SRC, line);
 }

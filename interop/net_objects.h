@@ -28,6 +28,8 @@ int net_client_for_object(void* handle, void* aux, word* out);
 int net_find_object_space(void* handle, word* out);
 // Releases (release true) or forgets every handle the objects hold.
 void net_handles_walk(bool release);
+// Releases every handle the objects hold that AppDomain number domain issued.
+void net_handles_release_domain(int32_t domain);
 // The type handle a namespace that stands for a .NET type keeps, or null.
 void* net_space_type_handle(pocket* ns);
 // The handle a hidden name of namespace ns holds, or null; and its store.
@@ -76,3 +78,23 @@ intptr_t net_run_function(int32_t n, const char16_t* name, word* slot);
 pocket* net_type_names(uint64_t mask);
 // Lets go of the assembly (2100⌶) built for the workspace, when there is one.
 void net_release_active_assembly();
+// The .NET type built for the class of that name (the aux handle of its
+// NetType object), searched from object n's namespace outwards; null when
+// none.
+void* net_find_class_type(int n, const char16_t* name);
+// The .NET type built for a class that has a NetType object: its aux
+// handle, asked of the bridge by the class's dotted path the first time;
+// null for other namespaces.
+void* net_class_type(pocket* cls);
+// The class's NetType object, made when it has none; 0 when none could be.
+int net_class_type_object(pocket* cls);
+// The constructor set of the .NET type a namespace stands for, asked of
+// the bridge once and kept under a hidden name; null when it has none.
+void* net_type_constructors(pocket* ns);
+// The name of the namespace of an AppDomain (and assembly, when given) of
+// a hosted interpreter into out (NUL-ended, at most cap units); its length.
+uint64_t net_domain_space_name(const char16_t* domain, const char16_t* assembly, char16_t* out, uint64_t cap);
+// The NetType object that stands for a .NET object of the exported class
+// whose NetType object is class_object: an instance of the class made for
+// it, no constructor run; its number, 0 when the class is none.
+int net_class_instance_object(int class_object, void* object, void* aux);

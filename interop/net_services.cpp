@@ -11,6 +11,7 @@
 #include "root.h"
 #include "si.h"
 #include "status.h"
+#include "startup.h"
 #include "structural.h"
 #include "text.h"
 #include "plugin_entries.h"
@@ -256,6 +257,31 @@ void* namespace_type(self, pocket* ns) {
     return h && h->aux ? net_call<void*>(net_domain_for(h->aux), NW_TYPE_OF_OBJECT, h->aux) : nullptr;
 }
 
+// A bridge that starts the interpreter with a class: an interpreter that
+// runs binds it at once, on its own thread; the object number.
+int32_t start_with_class(self, void* type, void* aux, const char16_t* domain, const char16_t* assembly,
+                         const char16_t* class_name, int64_t kind, int64_t thread, const void* w1, const void* w2,
+                         int32_t* result) {
+    static net_class_start record;
+    record = net_class_start{type, aux, domain, assembly, class_name, kind, thread, {w1, w2}, result};
+    if (result) *result = 0;
+    if (startup_finished) net_bind_class(&record);
+    return result ? *result : 0;
+}
+
+// A .NET object of an exported class, in the AppDomain of the interface:
+// the NetType object made for it.
+int32_t bind_type_object(self, void** iface, int32_t n, void* object, void* aux) {
+    if (iface && iface[0]) net_state.current_interface = iface;
+    return net_class_instance_object(n, object, aux);
+}
+
+// A name resolved through ⎕USING: the qualified name put in its place; the
+// number of ⎕USING's items.
+int32_t using_count(self, word* slot) { return net_using_resolve_name(slot); }
+// The .NET type built for the named class, seen from object n.
+void* type_for_name(self, int32_t n, const char16_t* name) { return net_find_class_type(n, name); }
+
 // ---- request_services ----
 // A request of the bridge's thread goes to the call-in service; its record.
 uint8_t* post_request(self, int32_t, int32_t code, const uint8_t* request, uint8_t** out) {
@@ -282,13 +308,13 @@ const void* const memory_table[20] = {
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// Entries of the net services that answer null here: class binding, call
-// requests and VARIANT conversion.
+// Entries of the net services that answer null here: call requests and
+// VARIANT conversion.
 const void* const net_table[23] = {
-    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(not_offered),
-    entry(not_offered), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
-    entry(not_offered), entry(set_object_sink), entry(object_handle_of), entry(find_object),
-    entry(object_using_handle), entry(not_offered), entry(always_zero), entry(always_one), entry(start_interpreter),
+    entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(start_with_class),
+    entry(bind_type_object), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
+    entry(using_count), entry(set_object_sink), entry(object_handle_of), entry(find_object),
+    entry(object_using_handle), entry(type_for_name), entry(always_zero), entry(always_one), entry(start_interpreter),
     entry(not_offered), entry(namespace_type), entry(not_offered), entry(binding_value)};
 // The bridge's stub object: two methods that do nothing.
 void bridge_stub_method_a() {}

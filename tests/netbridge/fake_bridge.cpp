@@ -705,6 +705,29 @@ uintptr_t define_type(void** iface, void*, uintptr_t, uintptr_t, uintptr_t, uint
     return reinterpret_cast<uintptr_t>(new_handle(iface, t));
 }
 
+// A base type's constructor for an object under construction: the request
+// names the object and its class's type, its node the arguments. No object:
+// DOMAIN ERROR.
+uintptr_t base_constructor(void**, void* state, uintptr_t request, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                           uintptr_t) {
+    uint64_t* r = reinterpret_cast<uint64_t*>(request);
+    uint64_t* slot = &r[8];
+    log_line("base_constructor %llu %s %s with %llu", static_cast<unsigned long long>(r[0]), name_of(r[1]),
+             name_of(r[2]), static_cast<unsigned long long>(*slot ? count_of(state, *slot) : 0));
+    return r[1] ? 0 : 11;
+}
+
+// A type of the built assembly by its dotted name, within an outer type when given.
+uintptr_t type_from_dotted_name(void** iface, void*, uintptr_t outer, uintptr_t, uintptr_t name, uintptr_t, uintptr_t,
+                                uintptr_t) {
+    char n[256], t[300];
+    narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
+    if (outer) snprintf(t, sizeof t, "%s+%s", name_of(outer), n);
+    else snprintf(t, sizeof t, "%s", n);
+    log_line("type_from_dotted_name %s", t);
+    return reinterpret_cast<uintptr_t>(new_handle(iface, t));
+}
+
 uintptr_t add_method(void**, void*, uintptr_t type, uintptr_t name, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
     char n[128];
     narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
@@ -802,6 +825,8 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[22] = reinterpret_cast<void*>(&export_begin);
     d.words[23] = reinterpret_cast<void*>(&define_type);
     d.words[24] = reinterpret_cast<void*>(&add_method);
+    d.words[81] = reinterpret_cast<void*>(&type_from_dotted_name);
+    d.words[33] = reinterpret_cast<void*>(&base_constructor);
     d.words[29] = reinterpret_cast<void*>(&create_type);
     d.words[30] = reinterpret_cast<void*>(&export_finish);
     d.words[91] = reinterpret_cast<void*>(&table_to_array);

@@ -2,7 +2,11 @@
 // each AppDomain's interface after the rest is filled:
 //   TAVREL_FAKE_BRIDGE_MEMBERS  as for the rest; k is also r (a method that
 //                               raises every event connected to its object)
-//                               and h (one that checks the hosting services)
+//                               h (one that checks the hosting services) and
+//                               n (one that asks the interpreter about a name)
+//                               c (one that starts with a class "name,kind"),
+//                               and u (one that posts the unload of the
+//                               AppDomain its "name,number" argument gives)
 //   indexers (word 28) answer 10×i+j (one axis: i) until stored through
 //   type_names (word 34) lists the known types and members under a name
 #include <dlfcn.h>
@@ -12,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include "pocket.h"
+
+void* fake_new_handle(void** iface, const char* name);   // fake_bridge.cpp
 
 namespace {
 
@@ -156,6 +162,16 @@ uintptr_t invoke_request(void**, void* state, uintptr_t object, uintptr_t member
     const char* m = strrchr(name_of(member), '.');
     char mn[64];
     snprintf(mn, sizeof mn, "%.*s", int(strcspn(m ? m + 1 : "?", "=")), m ? m + 1 : "?");
+    if (!member) {
+        // the object's own indexer: its type's Item property, when it has one
+        char type[160], kind = 0;
+        type_part(name_of(object), type, sizeof type);
+        if (!member_listed(type, "Item", &kind) || kind != 'p') {
+            log_line("indexer default none %s", type);
+            return 11;
+        }
+        snprintf(mn, sizeof mn, "default");
+    }
     if (assign) {
         int64_t v = item_integer(state, slot, n - 1);
         log_line("indexer set %s%s ← %lld", mn, list, static_cast<long long>(v));
@@ -288,9 +304,107 @@ uintptr_t host_checks(void* state) {
     return 0;
 }
 
+// The characters of a simple character array, narrowed.
+void chars_of(uint64_t w, char* out, size_t room) {
+    out[0] = 0;
+    if (!w) return;
+    pocket* p = as_pocket(w);
+    if (pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_element_count(p))
+        p = as_pocket(static_cast<word*>(pocket_data(p))[0]);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return;
+    uint64_t k = pocket_element_count(p), i = 0;
+    unsigned ty = pocket_type(p);
+    if (ty != ET_WCHAR32 && ty != ET_WCHAR16 && ty != ET_WCHAR8 && ty != ET_CHAR8) return;
+    for (; i < k && i + 1 < room; i++) {
+        uint32_t c = ty == ET_WCHAR32 ? static_cast<const uint32_t*>(pocket_data(p))[i]
+                     : ty == ET_WCHAR16 ? static_cast<const uint16_t*>(pocket_data(p))[i]
+                                        : static_cast<const uint8_t*>(pocket_data(p))[i];
+        out[i] = c < 128 ? char(c) : '?';
+    }
+    out[i] = 0;
+}
+
+// The interpreter's answers to a name: the qualified name its ⎕USING gives
+// (with the item count), and the .NET type built for the class of that name
+// as seen from the object.
+uintptr_t name_checks(void* state, uintptr_t object, uint64_t* argument) {
+    auto* st = static_cast<state_view*>(state);
+    void* m = st->memory;
+    void* net = st->net;
+    char name[128];
+    chars_of(argument ? *argument : 0, name, sizeof name);
+    node hold{};
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 4))(m, &hold);
+    hold.words[0] = text_array(state, name);
+    int32_t count = reinterpret_cast<int32_t (*)(void*, uint64_t*)>(service(net, 10))(net, &hold.words[0]);
+    char qualified[128];
+    chars_of(hold.words[0], qualified, sizeof qualified);
+    release_slot_of(state, &hold.words[0]);
+    int32_t n = reinterpret_cast<int32_t (*)(void*, uintptr_t, uint64_t*)>(service(net, 13))(net, object, &hold.words[0]);
+    release_slot_of(state, &hold.words[0]);
+    reinterpret_cast<uintptr_t (*)(void*, node*)>(service(m, 6))(m, &hold);
+    char16_t wide[128];
+    size_t k = 0;
+    for (; name[k]; k++) wide[k] = char16_t(name[k]);
+    wide[k] = 0;
+    void* type = reinterpret_cast<void* (*)(void*, int32_t, const char16_t*)>(service(net, 15))(net, n, wide);
+    log_line("names %s: using %d %s, class type %s", name, int(count), qualified,
+             name_of(reinterpret_cast<uintptr_t>(type)));
+    return 0;
+}
+
+// The bridge unloads an AppDomain: "name,number" in the argument becomes
+// the request's text (the name, a NUL, the number, a NUL), posted to the
+// interpreter.
+uintptr_t post_unload(void* state, uint64_t* argument) {
+    char given[128];
+    chars_of(argument ? *argument : 0, given, sizeof given);
+    size_t n = strlen(given);
+    auto* text = static_cast<char16_t*>(malloc((n + 2) * sizeof(char16_t)));
+    for (size_t i = 0; i <= n; i++) text[i] = given[i] == ',' ? 0 : char16_t(given[i]);
+    text[n + 1] = 0;
+    uint8_t record[1024] = {};
+    *reinterpret_cast<char16_t**>(record + 168) = text;
+    void* requests = static_cast<state_view*>(state)->request;
+    using post_fn = uint8_t* (*)(void*, int32_t, int32_t, const uint8_t*, uint8_t**);
+    reinterpret_cast<post_fn>(service(requests, 0))(requests, 0, 71, record, nullptr);
+    log_line("posted unload %s", given);
+    return 0;
+}
+
+// A host starts the interpreter with a class ("name,kind" in the argument)
+// that the running interpreter binds: its answer and object number.
+uintptr_t start_class(void** iface, void* state, uint64_t* argument) {
+    char given[128];
+    chars_of(argument ? *argument : 0, given, sizeof given);
+    char* comma = strchr(given, ',');
+    int64_t kind = comma ? atoi(comma + 1) : 0;
+    if (comma) *comma = 0;
+    char16_t name[128];
+    size_t i = 0;
+    for (; given[i]; i++) name[i] = char16_t(given[i]);
+    name[i] = 0;
+    void* net = static_cast<state_view*>(state)->net;
+    int32_t number = -1;
+    using start_fn = int32_t (*)(void*, void*, void*, const char16_t*, const char16_t*, const char16_t*, int64_t,
+                                 int64_t, const void*, const void*, int32_t*);
+    int32_t r = reinterpret_cast<start_fn>(service(net, 4))(net, fake_new_handle(iface, "bound type"),
+                                                            fake_new_handle(iface, "bound aux"), u"Host.Domain-1",
+                                                            u"Calc", name, kind, 0, nullptr, nullptr, &number);
+    log_line("start_with_class %s kind %lld: %s object", given, static_cast<long long>(kind),
+             r && r == number ? "its" : number ? "another" : "no");
+    return 0;
+}
+
 uintptr_t invoke(void** iface, void* state, uintptr_t object, uintptr_t member, uintptr_t nd, uintptr_t a,
                  uintptr_t b, uintptr_t c) {
     const char* k = strchr(name_of(member), '=');
+    if (k && k[1] == 'c') return start_class(iface, state, reinterpret_cast<uint64_t*>(nd));
+    if (k && k[1] == 'u') return post_unload(state, reinterpret_cast<uint64_t*>(nd));
+    if (k && k[1] == 'n') {
+        log_line("invoke %s names", name_of(object));
+        return name_checks(state, object, reinterpret_cast<uint64_t*>(nd));
+    }
     if (k && k[1] == 'h') {
         log_line("invoke %s host", name_of(object));
         return host_checks(state);
@@ -396,8 +510,10 @@ uintptr_t exception_from_text(void** iface, void*, uintptr_t nd, uintptr_t, uint
     return reinterpret_cast<uintptr_t>(&h);
 }
 
-// A field of a type being built: the node holds its .NET type's name.
-uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd, uintptr_t, uintptr_t, uintptr_t) {
+// A field of a type being built: the node holds its .NET type's name; its
+// .NET attributes beside it.
+uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd, uintptr_t attributes, uintptr_t,
+                    uintptr_t) {
     char n[128], t[128] = "";
     narrow(reinterpret_cast<const char16_t*>(name), n, sizeof n);
     pocket* p = as_pocket(*reinterpret_cast<word*>(nd));
@@ -410,7 +526,7 @@ uintptr_t add_field(void**, void*, uintptr_t type, uintptr_t name, uintptr_t nd,
         t[i] = c < 128 ? char(c) : '?';
         t[i + 1] = 0;
     }
-    log_line("add_field %s.%s %s", name_of(type) + 5, n, t[0] ? t : "-");
+    log_line("add_field %s.%s %s %d", name_of(type) + 5, n, t[0] ? t : "-", int(attributes));
     return 1;
 }
 

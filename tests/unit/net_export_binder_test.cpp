@@ -55,6 +55,10 @@ void set_u32(pocket* record, uint64_t at, uint32_t v) {
     temps_node type;
     temps_push(&type, test_support::chars(U"System.Int32"));
     oo_define_field(u"Size", 4, MF_PUBLIC, &type);
+    // the attributes beyond Public go to the bridge with it; Protected alone exports
+    oo_define_field(u"Tally", 5, MF_PUBLIC | MF_NET_VIRTUAL | MF_NET_FINAL, &type);
+    oo_define_field(u"Kept", 4, MF_NET_PROTECTED, &type);
+    oo_define_field(u"Inner", 5, MF_NET_VIRTUAL, &type);
     temps_pop(&type);
     release_word(type.pocket);
     pop_space_frame();
@@ -100,9 +104,11 @@ TEST(NetExportBinder, TheBindRecordDescribesTheAssemblyAndBasesComeFirst) {
               "export_begin 56 /tmp/Calc.dll kind 2\n"
               "define_type Base\n"
               "define_type Shape : Base\n"
-              "add_field Base.Count -\n"
+              "add_field Base.Count - 1\n"
+              "add_field Base.Kept System.Int32 128\n"
               "add_method Base.Name\n"
-              "add_field Base.Size System.Int32\n"
+              "add_field Base.Size System.Int32 1\n"
+              "add_field Base.Tally System.Int32 1057\n"
               "create_type Base\n"
               "add_method Shape.Area\n"
               "create_type Shape\n"

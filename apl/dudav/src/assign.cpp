@@ -260,6 +260,8 @@ int assign_name(unsigned token_code) {
     case NC_NAMESPACE:
     case NC_SPACE_LIKE:
         if (f) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 614);
+        // brackets on an outside object: its indexer stores
+        if (oo_bracket_assign_pending && oo_gui_default_assign(node)) [[unlikely]] break;
         store_value(node, false);
         // a bound .NET object keeps its binding: the entry holds the new one
         if (space && is_binding_entry(sn_value(as_pocket(Larg.pocket)))) break;

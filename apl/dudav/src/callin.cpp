@@ -26,7 +26,7 @@ int32_t own_thread_id = 0;
 // States in which a record waits for nobody.
 bool settled(int32_t s) {
     return s == CS_NEW || s == CS_ACCEPTED || s == CS_RESULT || s == CS_FAILED || s == CS_IDLE || s == CS_RELEASED ||
-           s == 4 || s == CS_BINDING_DONE || s == CS_FORWARD || s == CS_FORWARD_DONE;
+           s == 4 || s == CS_BINDING_DONE || s == CS_FORWARD || s == CS_FORWARD_DONE || s == CS_DOMAIN_UNLOAD_DONE;
 }
 
 
@@ -106,9 +106,24 @@ void serve_binding(uint8_t* r) {
     if (error) signal_error(error, 0, 0, "callin", __LINE__);
 }
 
+// Runs an AppDomain's unload held by the record, outside the lock.
+void serve_domain_unload(uint8_t* r) {
+    pthread_mutex_lock(&call_in_lock);
+    char16_t* text = field<char16_t*>(r, CI_NAME);
+    field<char16_t*>(r, CI_NAME) = nullptr;
+    pthread_mutex_unlock(&call_in_lock);
+    if (text && domain_unload_hook) domain_unload_hook(text);
+    free(text);
+    pthread_mutex_lock(&call_in_lock);
+    field<int32_t>(r, CI_STATE) = CS_DOMAIN_UNLOAD_DONE;
+    pthread_mutex_unlock(&call_in_lock);
+    wake_foreign(r);
+}
+
 }  // namespace
 
 int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block, int32_t* error) = nullptr;
+void (*domain_unload_hook)(const char16_t* text) = nullptr;
 
 bool call_in_forward(int32_t apl_thread, forwarded_call* call, void (*attach)(uint8_t* record)) {
     pthread_mutex_lock(&call_in_lock);
@@ -215,7 +230,7 @@ uint8_t* call_in_post(int32_t code, const uint8_t* template_record) {
     if (r) {
         int32_t state = field<int32_t>(r, CI_STATE);
         bool free_to_take = state == CS_NEW || state == 4 || (state >= CS_FAILED && state <= CS_ENDED) || state == 43 ||
-                            state == 70;
+                            state == CS_BINDING_DONE || state == CS_DOMAIN_UNLOAD_DONE;
         if (code == CS_BINDING && template_record) {
             // a binding request takes its block and its APL thread whatever
             // the record was doing: the interpreter's own thread runs it at once
@@ -227,6 +242,18 @@ uint8_t* call_in_post(int32_t code, const uint8_t* template_record) {
                 field<int32_t>(r, CI_STATE) = CS_ACCEPTED;
                 pthread_mutex_unlock(&call_in_lock);
                 serve_binding(r);
+                wait_semaphore_take(int(field<int64_t>(r, CI_SEMAPHORE)));
+                return r;
+            }
+        } else if (code == CS_DOMAIN_UNLOAD && template_record && free_to_take) {
+            free(field<char16_t*>(r, CI_NAME));
+            field<char16_t*>(r, CI_NAME) = field<char16_t*>(const_cast<uint8_t*>(template_record), CI_NAME);
+            field<int32_t>(r, CI_STATE) = CS_DOMAIN_UNLOAD;
+            if (field<int32_t>(r, CI_OWN_THREAD)) {
+                // served here: no wait serves it again
+                field<int32_t>(r, CI_STATE) = CS_ACCEPTED;
+                pthread_mutex_unlock(&call_in_lock);
+                serve_domain_unload(r);
                 wait_semaphore_take(int(field<int64_t>(r, CI_SEMAPHORE)));
                 return r;
             }
@@ -291,6 +318,14 @@ void serve_thread_requests() {
                 field<int32_t>(r, CI_STATE) = CS_ACCEPTED;
                 pthread_mutex_unlock(&call_in_lock);
                 serve_binding(r);
+                pthread_mutex_lock(&call_in_lock);
+                link = &call_in_list;   // the list may have changed meanwhile
+                continue;
+            }
+            if (s == CS_DOMAIN_UNLOAD) {
+                field<int32_t>(r, CI_STATE) = CS_ACCEPTED;
+                pthread_mutex_unlock(&call_in_lock);
+                serve_domain_unload(r);
                 pthread_mutex_lock(&call_in_lock);
                 link = &call_in_list;   // the list may have changed meanwhile
                 continue;

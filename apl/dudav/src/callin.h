@@ -31,7 +31,7 @@ constexpr size_t CALL_IN_BINDING_BYTES = 672;
 enum call_in_state : int32_t {
     CS_NEW = 0, CS_CALL = 1, CS_ACCEPTED = 2, CS_RESULT = 3, CS_FAILED = 29, CS_IDLE = 30,
     CS_ENDED = 32, CS_RELEASE = 33, CS_RELEASED = 34, CS_FORWARD = 65, CS_FORWARD_DONE = 66, CS_BINDING = 69,
-    CS_BINDING_DONE = 70,
+    CS_BINDING_DONE = 70, CS_DOMAIN_UNLOAD = 71, CS_DOMAIN_UNLOAD_DONE = 72,
 };
 
 // A call the interpreter hands to the thread that owns an AppDomain: the
@@ -61,6 +61,10 @@ uint8_t* call_in_post(int32_t code, const uint8_t* template_record);
 // that ended it comes back in *error, to be raised once the requester has
 // its answer.
 extern int32_t (*binding_request_hook)(int32_t apl_thread, uint8_t* block, int32_t* error);
+// The bridge unloads an AppDomain: the record's text (at CI_NAME) is its
+// name, a NUL, its number in decimal and a NUL; the .NET layer lets go of
+// what the workspace holds of it.
+extern void (*domain_unload_hook)(const char16_t* text);
 // Notes the calling operating-system thread as the interpreter's own: its
 // requests are served at once as they are posted.
 void call_in_register_own_thread();

@@ -150,9 +150,16 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
         case NC_SPACE_LIKE: {
             if (assign_target_pending) return target_entry(symbol);
             // brackets on an instance with a default property read that property
-            if (PFUNCTION == TK_AXIS) [[unlikely]]
+            if (PFUNCTION == TK_AXIS) [[unlikely]] {
                 if (word g = oo_default_bracket(symbol))
                     if (pocket* fn = defined_function_of(g)) return defined_function_name(fn);
+                // an outside object's own indexer selects
+                if (pocket* v = oo_gui_default_bracket(symbol, index_origin())) {
+                    release_register(Rslt);
+                    Rslt.pocket = as_word(v);
+                    return STEP_VALUE;
+                }
+            }
             pocket* ns = space_of_ref(sn_value(symbol));
             if (!ns) signal_error(ERR_VALUE, 0, 0, "parse", __LINE__);
             release_register(Rslt);

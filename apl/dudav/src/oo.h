@@ -61,6 +61,9 @@ constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8,
                    MF_READONLY = 0x4000, MF_OVERRIDABLE = 0x8000, MF_BASE_CALL = 0x10000,
                    MF_DESTRUCTOR = 0x20000, MF_TRIGGER = 0x80000, MF_PROPERTY_SHAPE = 0x100000,
                    MF_INDEXER = 0x800, MF_METHOD = 0x200000;
+// The .NET attributes a typed field is described with beyond Public and
+// Static, kept in its definition for the assembly export.
+constexpr uint32_t MF_NET_VIRTUAL = 0x400000, MF_NET_PROTECTED = 0x800000, MF_NET_FINAL = 0x1000000;
 
 // Placeholder sub-kinds held as member values.
 constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class
@@ -84,6 +87,11 @@ void class_info_store(word* ns_hold, int item, word v);
 // The class of a space: an instance's class, a class itself, else nullptr.
 pocket* class_of_space(pocket* ns);
 pocket* base_class_of(pocket* cls);
+// The .NET type the class or a class down its chain derives from, or nullptr.
+pocket* oo_net_base_of(pocket* cls);
+// An instance of the class with its fields and levels and no constructor
+// run, for a .NET object of the class's exported type (counted).
+pocket* oo_instance_for_bridge(word cls);
 // A member of the class chain of the space by name (instance fields are in the
 // instance's own tree): the node, or nullptr. Starts at the base of `from`
 // when from_base is set.
@@ -279,6 +287,14 @@ struct oo_gui_services {
     bool (*has)(pocket* ns, pocket* node);
 };
 extern oo_gui_services oo_gui;
+// A namespace that stands for a .NET type (found through ⎕USING).
+constexpr uint64_t NSF_NET_TYPE = 0x10;
+// A class derived from a .NET type gets the GUI object of a NetType, which
+// holds the .NET object its instances stand for.
+void oo_attach_net_type_object(word* space_hold);
+// The .NET part of an instance whose class derives from a .NET type: its
+// base type's constructor run with the argument its :Base gave (0: none).
+extern void (*oo_net_base_construct)(word instance, word arg, word base);
 // The class standing for GUI class code (counted).
 pocket* oo_gui_base_class(int code);
 // The GUI class a class stands for, else -1; and the first down its chain.
@@ -294,6 +310,19 @@ bool oo_gui_member_assign(pocket* node);
 // selection (counted), which then stands as the bracket's value; nullptr
 // when the name is no such member.
 pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin);
+// Brackets being read on the namespace of an outside object itself, held by
+// the name: the selection its default indexer gives (counted); nullptr when
+// the object has none.
+pocket* oo_gui_default_bracket(pocket* symbol, int origin);
+// The outside objects' default indexer (items as oo_bracket_items gives
+// them): the selection (counted), nullptr when the namespace's object has none.
+extern pocket* (*oo_outside_default_index)(pocket* ns, word items);
+// Its store of the value in Rarg through the indexer (items 0: whether the
+// object takes such stores); false when it does not.
+extern bool (*oo_outside_default_index_set)(pocket* ns, word items);
+// An assignment through brackets to a name that holds an outside object:
+// the object's indexer stores (true); false when the name is no such target.
+bool oo_gui_default_assign(pocket* node);
 bool oo_gui_member_exists(pocket* ns, pocket* symbol);
 // ⎕WC with a class: the instance made by ⎕NEW goes under the name (text,
 // counted as the holder is: both counts move in) in

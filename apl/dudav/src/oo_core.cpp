@@ -70,9 +70,24 @@ pocket* class_of_space(pocket* ns) {
     return nullptr;
 }
 
+// A .NET type the class derives from is no class of the chain: the bridge
+// makes that part of an instance.
+static bool is_net_base(word b) {
+    return is_pocket_word(b) && (ns_flags(as_pocket(b)) & (NSF_NET_TYPE | NSF_CLASS)) == NSF_NET_TYPE;
+}
+
 pocket* base_class_of(pocket* cls) {
     word b = class_info_item(cls, CI_BASE);
-    return is_pocket_word(b) ? as_pocket(b) : nullptr;
+    return is_pocket_word(b) && !is_net_base(b) ? as_pocket(b) : nullptr;
+}
+
+pocket* oo_net_base_of(pocket* cls) {
+    int depth = 0;
+    for (pocket* c = cls; c && depth < 256; c = base_class_of(c), depth++) {
+        word b = class_info_item(c, CI_BASE);
+        if (is_net_base(b)) return as_pocket(b);
+    }
+    return nullptr;
 }
 
 namespace {

@@ -438,7 +438,14 @@ void construct_steps(int returned) {
         if (i == 0) break;
         i--;
         of_plain(f, NWP_INDEX) = i;
-        int code = oo_gui_class_code(as_pocket(items_of(of_ref(f, NW_CLASSES))[i]));
+        pocket* ki = as_pocket(items_of(of_ref(f, NW_CLASSES))[i]);
+        if ((ns_flags(ki) & (NSF_NET_TYPE | NSF_CLASS)) == NSF_NET_TYPE) {
+            // a .NET base: the bridge makes the instance's .NET part
+            if (!oo_net_base_construct) signal_error(ERR_NONCE, 0, 0, "oo_ctors", __LINE__);
+            oo_net_base_construct(of_ref(f, NW_INSTANCE), items_of(of_ref(f, NW_ARGS))[i], as_word(ki));
+            continue;
+        }
+        int code = oo_gui_class_code(ki);
         if (code >= 0) {
             // the GUI object, before the constructors of the classes above
             oo_gui_construct(of_ref(f, NW_INSTANCE), items_of(of_ref(f, NW_ARGS))[i], of_ref(f, NW_OWNER), code);
@@ -460,7 +467,7 @@ void construct_steps(int returned) {
 // Nothing of the chain's construction but the class's own constructor: no
 // GUI part, no constructor in a base class.
 bool frameless_chain(pocket* cls) {
-    if (oo_gui_class_code(cls) >= 0) return false;
+    if (oo_gui_class_code(cls) >= 0 || oo_net_base_of(cls)) return false;
     int depth = 0;
     for (pocket* c = base_class_of(cls); c; c = base_class_of(c)) {
         word list = class_info_item(c, CI_CONSTRUCTORS);
@@ -479,6 +486,8 @@ bool is_class_value(word v) {
 
 // The (constructor ...) entry of the class that takes no argument, or 0; any
 // tells whether the class has constructors at all.
+pocket* oo_instance_for_bridge(word cls) { return make_instance(cls); }
+
 word oo_niladic_constructor(pocket* cls, bool* any) {
     word list = class_info_item(cls, CI_CONSTRUCTORS);
     uint64_t n = is_pocket_word(list) ? pocket_element_count(as_pocket(list)) : 0;
@@ -580,6 +589,8 @@ void quad_new() {
     ha.pocket = arg;
     int n = 0;
     for (pocket* k = as_pocket(hc.pocket); k && n < 256; k = base_class_of(k)) n++;
+    // a .NET type the chain derives from comes last
+    if (oo_net_base_of(as_pocket(hc.pocket))) n++;
     // A class made with no argument, whose constructor (if any) is done at
     // once and whose base classes have none, needs no construction frame.
     if (!wc && !is_pocket_word(ha.pocket) && !is_pocket_word(Larg.pocket) && frameless_chain(as_pocket(hc.pocket))) {
@@ -629,6 +640,8 @@ void quad_new() {
     int k = 0;
     for (pocket* x = as_pocket(hc.pocket); x && k < n; x = base_class_of(x))
         items_of(of_ref(f, NW_CLASSES))[k++] = as_word(add_ref(x));
+    if (pocket* b = oo_net_base_of(as_pocket(hc.pocket)); b && k < n)
+        items_of(of_ref(f, NW_CLASSES))[k++] = as_word(add_ref(b));
     items_of(of_ref(f, NW_ARGS))[0] = ha.pocket;  // the count moves in
     temps_pop(&ha);
     // a prototype's instance: the result it goes into waits in Larg

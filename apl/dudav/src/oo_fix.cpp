@@ -18,6 +18,7 @@
 #include "fnattr.h"
 #include "nameclass.h"
 #include "oo.h"
+#include "net_names.h"
 #include "match.h"
 #include "oo_outline.h"
 #include "oo_generated.h"
@@ -408,8 +409,21 @@ word find_base(const script_item& cls, text_span name, temps_node* home) {
     }
     set_current_space(def_space(cls.parent, home));
     int64_t r = walk_path_text(g_script.text + name.at, name.length, 1, 0, nullptr, nullptr);
-    if (r < 0) return 0;
-    return as_word(current_space());
+    if (r >= 0) return as_word(current_space());
+    // a name no namespace holds may be a .NET type that ⎕USING reaches
+    if (!net_name_hook) return 0;
+    for (uint32_t i = 0; i < name.length; i++)
+        if (g_script.text[name.at + i] == U'.') return 0;
+    set_current_space(def_space(cls.parent, home));
+    pocket* node = symbol_lookup(g_script.text + name.at, name.length, ET_WCHAR32, lookup_no_insert, 0);
+    if (node && sn_class(node) != NC_UNDEFINED) return 0;
+    if (!node) node = symbol_lookup(g_script.text + name.at, name.length, ET_WCHAR32, new_symbol_node, 0);
+    pocket* ns = net_name_hook(node);
+    if (!ns) return 0;
+    // the name keeps the namespace it now stands for
+    word w = as_word(ns);
+    release_word(w);
+    return w;
 }
 
 void resolve_bases(temps_node* home) {
@@ -456,7 +470,15 @@ void resolve_bases(temps_node* home) {
             temps_push(&hf, is_pocket_word(found) ? add_ref(as_pocket(found)) : nullptr);
             pocket* f = as_pocket(hf.pocket);
             word self = def_space(int32_t(k), home);
-            if (!f || !is_namespace_pocket(f) || !(ns_flags(f) & (NSF_CLASS | NSF_INTERFACE))) {
+            if (first && f && is_namespace_pocket(f) && (ns_flags(f) & (NSF_NET_TYPE | NSF_CLASS)) == NSF_NET_TYPE) {
+                // a .NET type: the class stands for a .NET type derived from it
+                temps_node hs;
+                temps_push(&hs, add_ref(as_pocket(self)));
+                class_info_store(&hs.pocket, CI_BASE, hf.pocket);
+                oo_attach_net_type_object(&hs.pocket);
+                temps_pop(&hs);
+                release_word(hs.pocket);
+            } else if (!f || !is_namespace_pocket(f) || !(ns_flags(f) & (NSF_CLASS | NSF_INTERFACE))) {
                 script_report(first ? 515 : 526, it.first, 0);
             } else if (ns_flags(f) & NSF_INTERFACE) {
                 temps_node hs;

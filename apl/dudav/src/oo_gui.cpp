@@ -191,6 +191,66 @@ pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin) {
     return v;
 }
 
+void (*oo_net_base_construct)(word instance, word arg, word base) = nullptr;
+
+void oo_attach_net_type_object(word* space_hold) {
+    int code = oo_gui.class_code ? oo_gui.class_code(U"NetType", 7) : -1;
+    if (code < 0 || !oo_gui.create) return;
+    pocket* ns = as_pocket(*space_hold);
+    // one that has it already keeps it
+    word g = pword(ns, NS_GUI);
+    if (is_pocket_word(g) && pocket_kind_of(as_pocket(g)) == KIND_SIMPLE_ARRAY && pocket_element_count(as_pocket(g)) == 2)
+        return;
+    temps_node ph;
+    temps_push(&ph, pocket_alloc(ET_NESTED, 1, 0));
+    static_cast<word*>(pocket_data(as_pocket(ph.pocket)))[0] = as_word(add_ref(shared_empty_numeric()));
+    ns = as_pocket(*space_hold);
+    oo_gui.create(ns, code, ph.pocket, space_parent(ns));
+    temps_pop(&ph);
+    release_word(ph.pocket);
+}
+
+pocket* (*oo_outside_default_index)(pocket* ns, word items) = nullptr;
+
+pocket* oo_gui_default_bracket(pocket* symbol, int origin) {
+    if (!oo_outside_default_index || (symbol->flags & SN_LOCALISED) || !is_space_value(sn_value(symbol)))
+        return nullptr;
+    pocket* ns = space_of_ref(sn_value(symbol));
+    if (!ns || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI))) return nullptr;
+    temps_node ho, items;
+    temps_push(&ho, add_ref(ns));
+    temps_push(&items, oo_bracket_items(false, origin));
+    pocket* v = is_pocket_word(items.pocket) ? oo_outside_default_index(as_pocket(ho.pocket), items.pocket) : nullptr;
+    if (v) oo_bracket_done(false);
+    temps_pop(&items);
+    release_word(items.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+    return v;
+}
+
+bool (*oo_outside_default_index_set)(pocket* ns, word items) = nullptr;
+
+bool oo_gui_default_assign(pocket* node) {
+    if (!oo_bracket_assign_pending || !oo_outside_default_index_set || !is_space_value(sn_value(node)))
+        return false;
+    pocket* ns = space_of_ref(sn_value(node));
+    pocket* owner = node_owner_space(node);
+    if (!ns || !owner || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI))) return false;
+    oo_bracket_assign_pending = 0;
+    temps_node hn, hs;
+    temps_push(&hn, add_ref(ns));
+    temps_push(&hs, nullptr);
+    hs.pocket = oo_take_bracket_stash(owner);
+    bool done = is_pocket_word(hs.pocket) && oo_outside_default_index_set(as_pocket(hn.pocket), hs.pocket);
+    temps_pop(&hs);
+    release_word(hs.pocket);
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    if (!done) signal_error(ERR_VALUE, 0, 0, "oo_gui", __LINE__);
+    return true;
+}
+
 bool oo_gui_member_assign(pocket* node) {
     if (!oo_gui.set || (node->flags & SN_LOCALISED) || is_pocket_word(sn_value(node))) return false;
     pocket* owner = node_owner_space(node);

@@ -235,8 +235,18 @@ bool oo_property_bracket_target() {
 
 bool oo_gui_bracket_target(int origin) {
     word lw = Larg.pocket;
-    if (!oo_gui.index_set || !is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
+    if (!is_pocket_word(lw) || pocket_kind_of(as_pocket(lw)) != KIND_TREE_NODE) return false;
     pocket* node = as_pocket(lw);
+    // a name that holds an outside object: the object's own indexer stores
+    if (oo_outside_default_index_set && sn_class(node) == NC_NAMESPACE && !(node->flags & SN_LOCALISED) &&
+        is_space_value(sn_value(node))) {
+        pocket* ns = space_of_ref(sn_value(node));
+        if (!ns || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI)) ||
+            !oo_outside_default_index_set(ns, 0))
+            return false;
+        return bracket_items_to_target(origin);
+    }
+    if (!oo_gui.index_set) return false;
     if (sn_class(node) != NC_UNDEFINED || is_pocket_word(sn_value(node)) || (node->flags & SN_LOCALISED))
         return false;
     pocket* owner = node_owner_space(node);
