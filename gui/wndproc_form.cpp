@@ -11,6 +11,8 @@
 #include "splitter_service.h"
 #include "status_bar.h"
 #include "child_edges.h"
+#include "form_frame_paint.h"
+#include "owner_draw.h"
 #include <vector>
 
 #include "wndproc_internal.h"
@@ -276,6 +278,16 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
         case WM_SETCURSOR:
             if (drag_set_cursor(t->object, w, lp)) return *done = true, 1;
             return 0;
+        case WM_NCPAINT: {
+            // A Dialog edge is the form's own frame: the default paints inside it.
+            if (is_group(t) || IsIconic(w) || object_edge_style(t->object) != EDGE_DIALOG) return 0;
+            *done = true;
+            HRGN inner = frame_inner_region(w);
+            LRESULT res = wndproc_pass_on(w, t, msg, WPARAM(inner), lp);
+            if (inner) DeleteObject(inner);
+            if (wndproc_tie_of(w)) paint_form_frame(w);
+            return res;
+        }
         case STATUSBAR_ERASE_MESSAGE:
             if (t->cls != 37 /* StatusBar */) return 0;
             *done = true;
