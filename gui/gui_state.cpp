@@ -263,6 +263,8 @@ pocket* printer_list_value();
 
 pocket* gui_other_answer(int n, int id) {
     if (pocket* own = ctl_lists_answer(n, id)) return own;
+    if (id == 137)   // SelItems of a TreeView or ListView
+        if (pocket* own = view_sel_items_read(n)) return own;
     if (pocket* own = docking_other_answer(n, id)) return own;
     switch (id) {
         case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList

@@ -8,6 +8,9 @@
 #include "../../gui/ctl_lists.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
+#include "../../gui/ctl_selection_sync.h"
+#include "../../gui/gui_defer.h"
+#include "../../platform/comctl/view_controls.h"
 #include "../../platform/windows/controls.h"
 #include "gui_script_support.h"
 #include "test_support.h"
@@ -120,6 +123,52 @@ TEST(SelectionSync, KeysTypingAndTheMouseInEditsReachTheRecord) {
         nullptr};
     EXPECT_EQ(gui_script_support::run(s, edits_after_input),
               "1 1,6 6,4 6,5 5,2 2 | 1 1 1 1,2 1 2 3 | 1 1,2 2,1 2 | 1 1 1 1,1 3 1 4,1 4 1 4");
+}
+
+namespace {
+
+// The record's SelItems of a view, checked against the control's.
+std::string items_of(int n) {
+    pocket* c = view_sel_items_read(n);
+    word cw = c ? as_word(c) : 0;
+    std::string control = flat(cw), record = flat(gui_other_value(n, 137));
+    if (cw) release_word(cw);
+    return record == control ? record : record + " but the control has " + control;
+}
+
+std::string views_after_clicks() {
+    gui_raise_event = no_handler;
+    int t = gui_script_support::object(u"F.T"), l = gui_script_support::object(u"F.L");
+    HWND tw = HWND(gui_window_handle(t)), lw = HWND(gui_window_handle(l));
+    if (!tw || !lw) return "no views";
+    std::string out = items_of(t) + ",";
+    // the tree's third item (depth-first) by the mouse: read at once
+    HTREEITEM first = HTREEITEM(SendMessageW(tw, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    HTREEITEM third = HTREEITEM(SendMessageW(tw, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(first)));
+    RECT r{};
+    *reinterpret_cast<HTREEITEM*>(&r) = third;
+    if (!SendMessageW(tw, TVM_GETITEMRECT, 1, LPARAM(&r))) return out + "no item rectangle";
+    click(tw, r.left + 2, (r.top + r.bottom) / 2);
+    out += items_of(t) + " | ";
+    // the list view's second item: read at the next safe point
+    out += items_of(l) + ",";
+    RECT b{};
+    if (!SendMessageW(lw, LVM_GETITEMRECT, 1, LPARAM(&b))) return out + "no list rectangle";
+    click(lw, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    run_deferred_gui_actions();
+    out += items_of(l);
+    return out;
+}
+
+}  // namespace
+
+TEST(SelectionSync, ClicksInTreeAndListViewsReachTheRecord) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 300 300)",
+        U"'F.T'⎕WC'TreeView'('Items'('aa' 'bb' 'cc'))('Depth' 0 1 0)('Posn' 10 10)('Size' 100 200)",
+        U"'F.L'⎕WC'ListView'('Items'('aa' 'bb' 'cc'))('View' 'Report')('Posn' 150 10)('Size' 100 200)",
+        nullptr};
+    EXPECT_EQ(gui_script_support::run(s, views_after_clicks), "0 0 0,0 0 1 | 0 0 0,0 1 0");
 }
 
 }  // namespace gui_selection_sync_test
