@@ -3,6 +3,7 @@
 // arrows, drawn in the plain 3-D look with the shared pens and brushes; a
 // track bar or date-time picker printed by its own control.
 #include "cell_images.h"
+#include "owner_draw_bitmaps.h"
 #include "grid_edit.h"
 #include "grid_record.h"
 #include "gui_model.h"
@@ -262,13 +263,7 @@ void combo_cell_image(HDC dc, const RECT& r, const cell_descriptor& d) {
     FillRect(dc, &face, HBRUSH(gdi_cached_object(GC_BRUSH_FACE)));
     // the arrow, grey when the Combo is not active
     HWND w = HWND(gui_window_handle(d.input));
-    bool active = !w || IsWindowEnabled(w);
-    int cx = (face.left + face.right) / 2, cy = (face.top + face.bottom) / 2;
-    HGDIOBJ old = SelectObject(dc, gdi_cached_object(GC_PEN_TEXT));
-    COLORREF colour = GetSysColor(active ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-    for (int k = 0; k < 4; k++)
-        for (int x = cx - 3 + k; x <= cx + 3 - k; x++) SetPixel(dc, x, cy - 1 + k, colour);
-    SelectObject(dc, old);
+    dropdown_arrow_draw(dc, face, !w || IsWindowEnabled(w));
     RECT text{r.left + 3, r.top, b.left, r.bottom};
     text_in(dc, text, d.text, d.length, DT_LEFT);
 }

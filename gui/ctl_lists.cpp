@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ctl_lists.h"
+#include "ctl_selection_sync.h"
 #include "geometry.h"
 #include "item_image_lists.h"
 #include "gui_model.h"
@@ -684,7 +685,10 @@ void ctl_lists_other_set(int n, int id) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
     int cls = h[H_CLASS];
-    if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) edit_sel_text_write(n, w);
+    if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) {
+        edit_sel_text_write(n, w);
+        sel_text_refresh(n);   // as the control limited it
+    }
     if (is_comctl_bar_class(cls)) {
         bars_other_set(n, id);
         return;
@@ -704,7 +708,10 @@ void ctl_lists_other_set(int n, int id) {
         if (gui_other_value(n, ID_SELITEMS)) gui_other_store(n, ID_SELITEMS, add_ref(shared_zero()));
     }
     if (id == ID_SELITEMS) sel_items_write(n, w, cls);
-    if (id == ID_SELTEXT && is_combo(cls)) combo_sel_text_write(n, w, cls);
+    if (id == ID_SELTEXT && is_combo(cls)) {
+        combo_sel_text_write(n, w, cls);
+        sel_text_refresh(n);
+    }
     if (id == ID_INDEX) index_write(n, w, cls);
     if (id == ID_ROWS && is_combo(cls)) combo_set_rows(n);
     // items go in again to be asked for their images from the new list
@@ -735,6 +742,7 @@ void ctl_lists_command(int object, int cls, unsigned code) {
         // the user's choice is kept in the record too: a member read answers from there
         if (HWND w = gui_record(object) ? HWND(gui_window_handle(object)) : 0)
             gui_other_store(object, ID_SELITEMS, sel_items_read(object, w, cls));
+        if (is_combo(cls)) sel_text_refresh(object);   // the choice is the edit's text, selected
         wndproc_raise(object, WE_SELECT_EVENT, {});
     }
     else if (is_combo(cls) && code == CBN_DROPDOWN) wndproc_raise(object, WE_DROPDOWN, {});
@@ -749,12 +757,18 @@ int ctl_lists_other_check(int cls, int id, word v) {
 void ctl_lists_window_made(int n, HWND w) {
     int32_t* h = gui_head(n);
     if (!w || !h) return;
-    if ((h[H_CLASS] == GC_EDIT || h[H_CLASS] == C_RICHEDIT) && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
-    if (is_list_class(h[H_CLASS]) || is_comctl_bar_class(h[H_CLASS]) || h[H_CLASS] == C_SCROLL)
-        window_filled(n, w, h[H_CLASS]);
+    int cls = h[H_CLASS];
+    if ((cls == GC_EDIT || cls == C_RICHEDIT) && gui_other_value(n, ID_SELTEXT)) edit_sel_text_write(n, w);
+    if (is_list_class(cls) || is_comctl_bar_class(cls) || cls == C_SCROLL) window_filled(n, w, cls);
+    // the control's selection as made (the record does not know the window yet)
+    pocket* sel = cls == GC_EDIT || cls == C_RICHEDIT ? edit_sel_text_read(w, cls == C_RICHEDIT)
+                : is_combo(cls)                      ? combo_sel_text_read(w)
+                                                     : nullptr;
+    if (sel) gui_other_store(n, ID_SELTEXT, sel);
 }
 
 void ctl_lists_install() {
+    selection_sync_install();
     for (int cls : {C_LIST, C_SCROLL, C_COMBO, C_COMBOEX, C_TRACKBAR, C_PROGRESSBAR, C_UPDOWN})
         gui_class_hook_set(cls, &lists_row);
     if (gui_notify_handler != lists_notify) {

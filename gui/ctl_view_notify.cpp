@@ -2,6 +2,7 @@
 // others go on to the handler that was there before.
 #include "coords.h"
 #include "ctl_views.h"
+#include "ctl_selection_sync.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "listview_colours.h"
@@ -67,6 +68,13 @@ LRESULT tree_notify(int n, HWND tree, NMHDR* h) {
             int64_t args[1] = {item + io};
             return raise(n, t->action == TVE_COLLAPSE ? 304 : 302, args, 1, nullptr) ? 1 : -1;
         }
+        case TVN_SELCHANGEDW: {
+            // the user's choice is read into the record now; any other at the next safe point
+            unsigned by = reinterpret_cast<NMTREEVIEWW*>(h)->action;
+            if ((by == TVC_BYMOUSE || by == TVC_BYKEYBOARD) && !gui_quiet_change) view_sel_items_refresh(n, tree);
+            else view_selection_changed(n);
+            return -1;
+        }
         case TVN_BEGINLABELEDITW: {
             if (!labels_editable(n)) return 1;
             if (gui_quiet_change) return -1;
@@ -127,6 +135,7 @@ LRESULT list_notify(int n, HWND list, NMHDR* h) {
         }
         case LVN_ITEMCHANGED: {
             auto* v = reinterpret_cast<NMLISTVIEW*>(h);
+            if ((v->uChanged & LVIF_STATE) && ((v->uOldState ^ v->uNewState) & LVIS_SELECTED)) view_selection_changed(n);
             if ((v->uChanged & LVIF_STATE) && checked_in(v->uNewState) != list_check_state_before)
                 list_check_changed(n, list, v->iItem, checked_in(v->uNewState));
             return -1;

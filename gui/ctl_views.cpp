@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ctl_views.h"
+#include "ctl_selection_sync.h"
 #include "ctl_sheet_pages.h"
 #include "coords.h"
 #include "error.h"
@@ -191,7 +192,11 @@ uint32_t view_object_style(int n, int cls) {
 
 void view_object_made(int n, HWND w) {
     switch (gui_class_of(n)) {
-        case VC_TREEVIEW: tree_items_write(n, w); break;
+        case VC_TREEVIEW:
+            tree_items_write(n, w);
+            view_sel_items_write(n, w);
+            view_sel_items_refresh(n, w);
+            break;
         case VC_LISTVIEW:
             SendMessageW(w, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES,
                          LVS_EX_INFOTIP | LVS_EX_SUBITEMIMAGES);
@@ -199,6 +204,8 @@ void view_object_made(int n, HWND w) {
             list_view_columns_refresh(n, w);
             item_groups_apply(n, w);
             group_metrics_apply(n, w);
+            view_sel_items_write(n, w);
+            view_sel_items_refresh(n, w);
             break;
         case VC_RICHEDIT: rich_edit_made(n, w); break;
         case VC_PROPERTYPAGE: {
@@ -218,7 +225,7 @@ void view_object_made(int n, HWND w) {
 // lines and buttons, a list's arranging, header and wrapping.
 constexpr uint32_t TREE_RESTYLED = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
 constexpr uint32_t LIST_RESTYLED = LVS_AUTOARRANGE | LVS_NOCOLUMNHEADER | LVS_NOLABELWRAP;
-enum : int { ID_AUTOARRANGE = 83, ID_HEADER = 84, ID_WRAP = 85, ID_HASLINES = 88, ID_HASBUTTONS = 89 };
+enum : int { ID_AUTOARRANGE = 83, ID_HEADER = 84, ID_WRAP = 85, ID_HASLINES = 88, ID_HASBUTTONS = 89, ID_SELITEMS = 137 };
 
 void restyle(int n, int cls, HWND w, uint32_t mask) {
     auto style = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
@@ -233,9 +240,16 @@ void view_object_synced(int n, int id) {
     if (cls == VC_TREEVIEW && (id == ID_HASLINES || id == ID_HASBUTTONS)) restyle(n, cls, w, TREE_RESTYLED);
     if (cls == VC_LISTVIEW && (id == ID_AUTOARRANGE || id == ID_HEADER || id == ID_WRAP)) restyle(n, cls, w, LIST_RESTYLED);
     const view_ids& ids = view_prop_ids();
-    if (cls == VC_TREEVIEW && (id == ids.items || id == ids.depth || id == ids.image_index || id == ids.sel_image_index))
+    if ((cls == VC_TREEVIEW || cls == VC_LISTVIEW) && id == ID_SELITEMS) {
+        view_sel_items_write(n, w);
+        view_sel_items_refresh(n, w);   // as the control holds it
+    } else if (cls == VC_TREEVIEW && (id == ids.items || id == ids.depth || id == ids.image_index || id == ids.sel_image_index)) {
         tree_items_write(n, w);
-    else if (cls == VC_LISTVIEW && id == ids.items) list_view_items_write(n, w), item_groups_apply(n, w);
+        view_sel_items_refresh(n, w);
+    } else if (cls == VC_LISTVIEW && id == ids.items) {
+        list_view_items_write(n, w), item_groups_apply(n, w);
+        view_sel_items_refresh(n, w);
+    }
     else if (cls == VC_LISTVIEW && id == ids.item_groups) item_groups_apply(n, w);
     else if (cls == VC_LISTVIEW && id == ids.item_group_metrics) group_metrics_apply(n, w);
     else if (cls == VC_LISTVIEW && list_view_report_synced(n, w, id)) {}

@@ -6,6 +6,7 @@
 #include "style_table.h"
 #include "field_objects.h"
 #include "gui_state.h"
+#include "ctl_selection_sync.h"
 #include "gui_docking.h"
 #include "command_checks.h"
 #include "ctl_lists.h"
@@ -243,6 +244,7 @@ void gui_property_applied(int n, int index) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
     bool button = gui_head(n)[H_CLASS] == GC_BUTTON;
+    if (index == PX_TEXT) sel_text_refresh(n);   // a new text puts the caret at its start
     if (index == PX_MAXLENGTH) limit_apply(n, w);
     if (index == PX_STYLE && button) {
         button_style_apply(n, w);
@@ -261,6 +263,8 @@ pocket* printer_list_value();
 
 pocket* gui_other_answer(int n, int id) {
     if (pocket* own = ctl_lists_answer(n, id)) return own;
+    if (id == 137)   // SelItems of a TreeView or ListView
+        if (pocket* own = view_sel_items_read(n)) return own;
     if (pocket* own = docking_other_answer(n, id)) return own;
     switch (id) {
         case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList

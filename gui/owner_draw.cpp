@@ -91,6 +91,7 @@ void gdi_cache_colours_changed() {
     gdi_cache_delete();
     gdi_cache_create();
     bitmap_cache_remap();
+    combo_arrow_reload();
 }
 
 HGDIOBJ gdi_cached_object(gdi_cached which) {

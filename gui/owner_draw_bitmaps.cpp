@@ -1,8 +1,11 @@
 // The bitmap cache. The program carries no bitmap resources of its own, so
 // its entries are filled only from resources a test or a resource module
 // gives; the primitives draw their own glyphs for an empty entry. The
-// check-box entry is the bitmap drawn in the system colours.
+// check-box entry is the bitmap drawn in the system colours; the combo arrow
+// is the system's.
 #include "owner_draw_bitmaps.h"
+#include "../platform/resources/system_bitmaps.h"
+#include "../platform/windows/winapi.h"
 #include "dib_helpers.h"
 #include "owner_draw_checks.h"
 #include "resource_loaders.h"
@@ -18,6 +21,8 @@ cached_bitmap cache[BITMAP_CACHE_COUNT] = {
     {0, OBM_CHECKBOXES, 2}, {0, 1016, 3},
 };
 bool loaded = false;
+HBITMAP combo_arrow = 0;
+int combo_arrow_w = 0, combo_arrow_h = 0;
 
 // A device bitmap of the resource, recoloured to the 3-D colours when asked.
 HBITMAP resource_bitmap(int id, int recolour) {
@@ -49,6 +54,7 @@ void bitmap_cache_load() {
         if (e.kind == BITMAP_FROM_RESOURCE || e.kind == BITMAP_FROM_RESOURCE_TOO) e.bitmap = resource_bitmap(e.id, 0);
     }
     bitmap_cache_remap();
+    combo_arrow_reload();
 }
 
 void bitmap_cache_remap() {
@@ -64,10 +70,48 @@ void bitmap_cache_release() {
     loaded = false;
     for (cached_bitmap& e : cache) drop(e);
     check_box_bitmap_release();
+    if (combo_arrow) DeleteObject(combo_arrow);
+    combo_arrow = 0;
+    combo_arrow_w = combo_arrow_h = 0;
 }
 
 const cached_bitmap& bitmap_cache_entry(int i) {
     static const cached_bitmap none{0, 0, 0};
     if (!loaded) bitmap_cache_load();   // made on first use, as the pens are
     return i >= 0 && i < BITMAP_CACHE_COUNT ? cache[i] : none;
+}
+
+void combo_arrow_reload() {
+    if (combo_arrow) DeleteObject(combo_arrow);
+    combo_arrow = LoadBitmapW(0, MAKEINTRESOURCEW(OBM_COMBO));
+    BITMAP b{};
+    if (!combo_arrow || !GetObjectW(combo_arrow, sizeof b, &b)) b.bmWidth = b.bmHeight = 0;
+    combo_arrow_w = b.bmWidth;
+    combo_arrow_h = b.bmHeight;
+}
+
+HBITMAP combo_arrow_bitmap() {
+    if (!loaded) bitmap_cache_load();
+    return combo_arrow;
+}
+
+void dropdown_arrow_size(int* width, int* height) {
+    if (!loaded) bitmap_cache_load();
+    *width = combo_arrow_w;
+    *height = combo_arrow_h;
+}
+
+void dropdown_arrow_draw(HDC dc, const RECT& r, bool enabled) {
+    HBITMAP arrow = combo_arrow_bitmap();
+    if (!arrow) return;
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, arrow);
+    COLORREF text = SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    COLORREF back = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    int x = (r.left + r.right - combo_arrow_w) / 2, y = (r.top + r.bottom - combo_arrow_h) / 2;
+    BitBlt(dc, x, y, combo_arrow_w, combo_arrow_h, mem, 0, 0, SRCCOPY);
+    SetBkColor(dc, back);
+    SetTextColor(dc, text);
+    SelectObject(mem, old);
+    DeleteDC(mem);
 }

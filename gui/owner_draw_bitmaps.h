@@ -21,3 +21,12 @@ void bitmap_cache_load();
 void bitmap_cache_remap();
 void bitmap_cache_release();
 const cached_bitmap& bitmap_cache_entry(int i);
+
+// The system's combo-box arrow, loaded with the cache and again at every
+// colour change, and its size.
+void combo_arrow_reload();
+HBITMAP combo_arrow_bitmap();
+void dropdown_arrow_size(int* width, int* height);
+// The arrow centred in r, in the button-text colour (grey text when not
+// enabled) on the button face.
+void dropdown_arrow_draw(HDC dc, const RECT& r, bool enabled);

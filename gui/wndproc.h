@@ -85,6 +85,11 @@ extern int gui_quiet_change;
 // The object whose window the user is sizing, or the CoolBar one of whose
 // bands is being dragged; 0 otherwise.
 extern int gui_sizing_object;
+// The object whose window the user is moving; 0 otherwise.
+extern int gui_moving_object;
+// Whether the object or an ancestor is being sized (gui_sizing_object 2 or
+// more), else whether it is the one being moved: its Configure runs at once.
+bool object_in_drag_scope(int n);
 
 
 void gui_wndproc_install();  // the events go to the GUI event queue

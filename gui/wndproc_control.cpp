@@ -28,6 +28,16 @@
 
 int gui_quiet_change = 0;
 int gui_sizing_object = 0;
+int gui_moving_object = 0;
+
+bool object_in_drag_scope(int n) {
+    if (gui_sizing_object >= 2)
+        for (int k = n, guard = 0; k > 0 && gui_record(k) && guard < 4096; k = gui_parent_of(k), guard++) {
+            if (k == gui_sizing_object) return true;
+            if (k == 1) break;
+        }
+    return gui_moving_object > 1 && n == gui_moving_object;
+}
 int gui_suppress_expose = 0;
 
 namespace {

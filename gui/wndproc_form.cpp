@@ -11,6 +11,8 @@
 #include "splitter_service.h"
 #include "status_bar.h"
 #include "child_edges.h"
+#include "form_frame_paint.h"
+#include "owner_draw.h"
 #include <vector>
 
 #include "wndproc_internal.h"
@@ -66,6 +68,53 @@ LRESULT activate(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done) {
 // Configure keeps the window where it is.
 bool refusal_holds(int code) { return code == 0 || code == 3 || code == 7 || code == 8; }
 
+bool one_number_of(word v, double* x) {
+    if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+        pocket_element_count(as_pocket(v)) != 1)
+        return false;
+    *x = gui_num_at(v, 0);
+    return true;
+}
+
+// Configure run at once (a callback of action 100): 0 when it was not run,
+// -1 when its callback refused (0) or failed, else 1 with the rectangle
+// (y x height width) as its message given back holds it.
+int configure_now(int n, double r[4]) {
+    word entry;
+    if (!gui_record(n) || gui_handler(n, WE_CONFIGURE, &entry) != 100) return 0;
+    temps_node extra;
+    temps_push(&extra, pocket_alloc(ET_NESTED, 1, 4));
+    for (int i = 0; i < 4; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
+    for (int i = 0; i < 4; i++) {
+        word* cell = &gui_items(extra.pocket)[i];
+        release_slot(cell);
+        *cell = as_word(int_scalar_from_i64(int64_t(r[i])));
+    }
+    int ran;
+    pocket* got = gui_run_event_now(n, WE_CONFIGURE, extra.pocket, &ran);
+    temps_pop(&extra);
+    release_slot(&extra.pocket);
+    if (ran == 0) return 0;
+    if (ran < 0) return -1;
+    if (!got) return 1;
+    temps_node result;
+    temps_push(&result, got);
+    word v = result.pocket;
+    double x;
+    int answer = 1;
+    if (one_number_of(v, &x) && x == 0) answer = -1;
+    else if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY && pocket_element_count(as_pocket(v)) >= 6) {
+        double q[4];
+        bool all = true;
+        for (int i = 0; i < 4 && all; i++) all = one_number_of(gui_items(v)[2 + i], &q[i]);
+        if (all)
+            for (int i = 0; i < 4; i++) r[i] = q[i];
+    }
+    temps_pop(&result);
+    release_slot(&result.pocket);
+    return answer;
+}
+
 // Configure before the window moves or changes size, with the rectangle it
 // is about to have (in its parent's client area, or on the screen).
 LRESULT pos_changing(HWND w, wndproc_tie* t, LPARAM lp, bool* done) {
@@ -88,6 +137,23 @@ LRESULT pos_changing(HWND w, wndproc_tie* t, LPARAM lp, bool* done) {
     object_actual_rect(t->object, w, &inner);
     int dx = inner.left - at.x, dy = inner.top - at.y;
     int dw = width - (inner.right - inner.left), dh = height - (inner.bottom - inner.top);
+    if (object_in_drag_scope(t->object)) {
+        double r[4] = {double(y + dy), double(x + dx), double(cy - dh), double(cx - dw)};
+        int answer = configure_now(t->object, r);
+        if (answer) {
+            *done = true;
+            if (!wndproc_tie_of(w)) return 0;
+            if (answer < 0) {
+                pos->flags |= SWP_NOSIZE | SWP_NOMOVE;
+                return 0;
+            }
+            // the rectangle the handler gave back
+            pos->y = int(r[0]) - dy, pos->x = int(r[1]) - dx, pos->cy = int(r[2]) + dh, pos->cx = int(r[3]) + dw;
+            if (pos->x != at.x || pos->y != at.y) pos->flags &= ~SWP_NOMOVE;
+            if (pos->cx != width || pos->cy != height) pos->flags &= ~SWP_NOSIZE;
+            return 0;
+        }
+    }
     int action = wndproc_raise(t->object, WE_CONFIGURE, {y + dy, x + dx, cy - dh, cx - dw});
     *done = true;
     if (!wndproc_tie_of(w)) return 0;
@@ -276,6 +342,16 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
         case WM_SETCURSOR:
             if (drag_set_cursor(t->object, w, lp)) return *done = true, 1;
             return 0;
+        case WM_NCPAINT: {
+            // A Dialog edge is the form's own frame: the default paints inside it.
+            if (is_group(t) || IsIconic(w) || object_edge_style(t->object) != EDGE_DIALOG) return 0;
+            *done = true;
+            HRGN inner = frame_inner_region(w);
+            LRESULT res = wndproc_pass_on(w, t, msg, WPARAM(inner), lp);
+            if (inner) DeleteObject(inner);
+            if (wndproc_tie_of(w)) paint_form_frame(w);
+            return res;
+        }
         case STATUSBAR_ERASE_MESSAGE:
             if (t->cls != 37 /* StatusBar */) return 0;
             *done = true;

@@ -69,7 +69,12 @@ LRESULT move_size(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, int code) {
     int before = t->arranging;
     int mark = window_state_mark(w, code);
     t->arranging = code;
+    // while the loop runs the object's Configure runs at once
+    int& dragged = code == 3 ? gui_moving_object : gui_sizing_object;
+    int dragged_before = dragged;
+    dragged = object;
     LRESULT r = wndproc_pass_on(w, t, WM_SYSCOMMAND, wp, lp);
+    dragged = dragged_before;
     if ((t = wndproc_tie_of(w)) && t->object == object) t->arranging = before;
     if (IsWindow(w)) window_state_mark(w, mark);
     return r;

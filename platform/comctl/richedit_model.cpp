@@ -541,11 +541,23 @@ LRESULT rich_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 }
 
 // The window's own text follows the control's, for those who read it there.
+// Input that moved the selection or changed the text is told as an edit's is.
 LRESULT rich_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    bool input = edit_selection_input_hook && (msg == WM_CHAR || msg == WM_KEYDOWN || msg == WM_LBUTTONDOWN ||
+                                                msg == WM_MOUSEMOVE || msg == WM_CUT || msg == WM_CLEAR);
+    long anchor = 0, caret = 0;
+    size_t length = 0;
+    if (auto it = riches.find(w); input && it != riches.end())
+        anchor = it->second.anchor, caret = it->second.caret, length = it->second.doc.text.size();
+    else input = false;
     LRESULT r = rich_messages(w, msg, wp, lp);
     auto it = riches.find(w);
-    if (it != riches.end())
-        if (window_rec* rec = window_of(w)) rec->text = with_crlf(it->second.doc.text);
+    if (it == riches.end()) return r;
+    if (window_rec* rec = window_of(w)) rec->text = with_crlf(it->second.doc.text);
+    const rich_state& s = it->second;
+    if (input && (s.anchor != anchor || s.caret != caret || s.doc.text.size() != length || msg == WM_CHAR) &&
+        edit_selection_input_hook)
+        edit_selection_input_hook(w);
     return r;
 }
 

@@ -641,6 +641,16 @@ COLORREF SetBkColor(HDC dc, COLORREF c) {
     return c;
 }
 
+COLORREF GetTextColor(HDC dc) {
+    dc_rec* d = dc_of(dc);
+    return d ? d->text : CLR_INVALID;
+}
+
+COLORREF GetBkColor(HDC dc) {
+    dc_rec* d = dc_of(dc);
+    return d ? d->bk : CLR_INVALID;
+}
+
 int SetBkMode(HDC dc, int mode) {
     dc_rec* d = dc_of(dc);
     if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
@@ -890,6 +900,14 @@ int BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_
     const brush_rec* b = rec<brush_rec>(d->brush, HK_BRUSH);
     uint32_t pat = b && !b->null ? pixel_of(b->color) : 0;
     std::vector<std::vector<uint32_t>> rows;
+    // A monochrome source put on a colour DC: black takes the DC's text
+    // colour, white its background colour.
+    auto depth = [](const dc_rec* c) {
+        const bitmap_rec* bm = c && c->bitmap ? rec<bitmap_rec>(c->bitmap, HK_BITMAP) : nullptr;
+        return bm ? bm->bits : 32;
+    };
+    bool mono_to_colour = s && depth(s) == 1 && depth(d) != 1;
+    uint32_t mono_black = pixel_of(d->text), mono_white = pixel_of(d->bk);
     for (int r = 0; r < h; r++) {
         for (int c = 0; c < w; c++) {
             uint32_t sp = 0;
@@ -897,6 +915,7 @@ int BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_
                 int px = sx + c + s->ox, py = sy + r + s->oy;
                 if (px >= s->bounds.left && px < s->bounds.right && py >= s->bounds.top && py < s->bounds.bottom)
                     sp = (*s->pixels)[size_t(py) * size_t(s->width) + px];
+                if (mono_to_colour) sp = (sp & 0xFFFFFF) ? mono_white : mono_black;
             }
             row[size_t(c)] = sp;
         }

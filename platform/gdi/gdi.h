@@ -103,6 +103,8 @@ extern int (*gdi_delete_other_hook)(HGDIOBJ obj);
 
 COLORREF SetTextColor(HDC dc, COLORREF c);
 COLORREF SetBkColor(HDC dc, COLORREF c);
+COLORREF GetTextColor(HDC dc);  // CLR_INVALID for a bad DC
+COLORREF GetBkColor(HDC dc);
 constexpr int TRANSPARENT = 1, OPAQUE = 2;
 int SetBkMode(HDC dc, int mode);
 
@@ -141,6 +143,8 @@ int FillRect(HDC dc, const RECT* r, HBRUSH brush);
 constexpr uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, SRCINVERT = 0x00660046,
                    NOTSRCCOPY = 0x00330008, DSTINVERT = 0x00550009, PATCOPY = 0x00F00021,
                    BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062;
+// A monochrome source on a colour DC gives black the DC's text colour and
+// white its background colour.
 int BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_t rop);
 struct BLENDFUNCTION {
     uint8_t BlendOp, BlendFlags, SourceConstantAlpha, AlphaFormat;

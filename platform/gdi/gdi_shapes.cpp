@@ -307,26 +307,57 @@ unsigned GetTextAlign(HDC dc) {
     return d ? d->text_align : GDI_ERROR;
 }
 
-int GrayStringW(HDC dc, HBRUSH brush, GRAYSTRINGPROC, intptr_t data, int n, int x, int y, int, int) {
+int GrayStringW(HDC dc, HBRUSH brush, GRAYSTRINGPROC fn, intptr_t data, int n, int x, int y, int w, int h) {
     dc_rec* d = dc_of(dc);
     if (!d || !data) return 0;
     const char16_t* t = reinterpret_cast<const char16_t*>(data);
-    if (n <= 0)
+    // without an output routine, or without a size, the data is the text
+    bool text_data = !fn || w == 0 || h == 0;
+    if (text_data && n <= 0)
         for (n = 0; t[n]; n++) {
         }
     log_call("GrayString(%d,%d,%d)", x, y, n);
     const brush_rec* b = rec<brush_rec>(brush, HK_BRUSH);
     uint32_t px = b && !b->null ? pixel_of(b->color) : pixel_of(RGB(128, 128, 128));
     POINT p = to_device(d, x, y);
-    int h = font_height(d), cw = font_cell_width(h), asc = font_ascent(h);
-    for (int i = 0; i < n; i++) {
-        if (t[i] == u' ') continue;
-        int x0 = p.x + i * cw;
-        for (int r = 1; r < asc; r++)
-            for (int c = x0; c < x0 + cw - 1; c++)
-                if (((c + p.y + r) & 1) == 0) fill_span(d, p.y + r, c, c + 1, px);
+    int fh = font_height(d), cw = font_cell_width(fh), asc = font_ascent(fh);
+    if (!fn) {
+        for (int i = 0; i < n; i++) {
+            if (t[i] == u' ') continue;
+            int x0 = p.x + i * cw;
+            for (int r = 1; r < asc; r++)
+                for (int c = x0; c < x0 + cw - 1; c++)
+                    if (((c + p.y + r) & 1) == 0) fill_span(d, p.y + r, c, c + 1, px);
+        }
+        return 1;
     }
-    return 1;
+    if (w == 0) w = n * cw;
+    if (h == 0) h = fh;
+    if (w <= 0 || h <= 0) return 1;
+    // The routine draws black on white in a memory DC of the size, in the
+    // DC's font; what it marks is then greyed onto the DC.
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ old_bmp = SelectObject(mem, bmp);
+    HGDIOBJ old_font = SelectObject(mem, d->font);
+    RECT all{0, 0, w, h};
+    FillRect(mem, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkColor(mem, RGB(255, 255, 255));
+    int ok = fn(mem, data, n);
+    if (ok) {
+        int bw = 0, bh = 0;
+        const std::vector<uint32_t>* marks = gdi_bitmap_pixels(bmp, &bw, &bh);
+        for (int r = 0; r < bh; r++)
+            for (int c = 0; c < bw; c++)
+                if (((*marks)[size_t(r) * size_t(bw) + c] & 0xFFFFFF) != 0xFFFFFF && ((p.x + c + p.y + r) & 1) == 0)
+                    fill_span(d, p.y + r, p.x + c, p.x + c + 1, px);
+    }
+    SelectObject(mem, old_font);
+    SelectObject(mem, old_bmp);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    return ok ? 1 : 0;
 }
 
 // ---- mapping modes ----

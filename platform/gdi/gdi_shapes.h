@@ -103,8 +103,11 @@ constexpr unsigned GDI_ERROR = 0xFFFFFFFF;
 // by pixel centres.
 // GrayString: the text drawn with every other pixel (a checkerboard from
 // the device origin) in the given brush's colour, or the grey-text colour
-// of the system (128,128,128) without a brush. The output function is not
-// called: the layer draws the text itself.
+// of the system (128,128,128) without a brush. With an output function,
+// the function draws in a w-by-h memory DC (the DC's font, black on white,
+// the size taken from data as text when w or h is 0) and every pixel it
+// marks is greyed at (x, y); 0 when the function answers 0, nothing drawn.
+// Without one the layer draws the text of data itself.
 typedef int (*GRAYSTRINGPROC)(HDC dc, intptr_t data, int n);
 int GrayStringW(HDC dc, HBRUSH brush, GRAYSTRINGPROC fn, intptr_t data, int n, int x, int y, int w, int h);
 

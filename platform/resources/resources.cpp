@@ -3,6 +3,7 @@
 #include "resources.h"
 
 #include "../gdi/gdi_icons.h"
+#include "system_bitmaps.h"
 
 #include <map>
 #include <memory>
@@ -112,6 +113,12 @@ HICON LoadIconW(HMODULE module, const char16_t* name) {
 // Icons and cursors made from bitmaps go with their records; shared ones stay.
 int DestroyCursor(HCURSOR c) { return gdi_icon_destroy(c) || handle_kind_of(c) == HK_CURSOR ? 1 : 0; }
 int DestroyIcon(HICON i) { return gdi_icon_destroy(i) || handle_kind_of(i) == HK_ICON ? 1 : 0; }
+
+HBITMAP LoadBitmapW(HMODULE module, const char16_t* name) {
+    HBITMAP b = module == 0 && uintptr_t(name) < 0x10000 ? system_bitmap_make(unsigned(uintptr_t(name))) : 0;
+    if (!b) last_error = ERROR_RESOURCE_NAME_NOT_FOUND;
+    return b;
+}
 
 HMODULE resource_library_load(const char16_t*) {
     last_error = ERROR_MOD_NOT_FOUND;

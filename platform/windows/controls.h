@@ -66,6 +66,10 @@ constexpr unsigned EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300,
                    EN_ERRSPACE = 0x500, EN_MAXTEXT = 0x501, EN_HSCROLL = 0x601, EN_VSCROLL = 0x602;
 // The limit a new edit control starts with, and the one EM_LIMITTEXT 0 gives.
 constexpr unsigned EDIT_DEFAULT_LIMIT = 30000, EDIT_SINGLE_MAX = 0x7FFFFFFE, EDIT_MULTI_MAX = 0xFFFFFFFF;
+// Told, with the edit's window, after input (keys, typing, the mouse, cut
+// and clear) moved its selection or changed its text. What a program does
+// with EM_SETSEL, WM_SETTEXT or EM_REPLACESEL is not told.
+extern void (*edit_selection_input_hook)(HWND w);
 
 // ---- STATIC ----
 constexpr uint32_t SS_LEFT = 0, SS_CENTER = 1, SS_RIGHT = 2, SS_ICON = 3, SS_BLACKRECT = 4, SS_GRAYRECT = 5,

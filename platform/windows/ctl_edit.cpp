@@ -314,15 +314,35 @@ LRESULT edit_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
+bool input_message(unsigned msg) {
+    switch (msg) {
+        case WM_CHAR: case WM_KEYDOWN: case WM_LBUTTONDOWN: case WM_MOUSEMOVE: case WM_CUT: case WM_CLEAR: return true;
+        default: return false;
+    }
+}
+
 // The window's own text follows the control's, for those who read it there.
 LRESULT edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    bool input = edit_selection_input_hook && input_message(msg);
+    unsigned anchor = 0, caret = 0;
+    size_t length = 0;
+    if (auto it = edits.find(w); input && it != edits.end())
+        anchor = it->second.anchor, caret = it->second.caret, length = it->second.text.size();
+    else input = false;
     LRESULT r = edit_messages(w, msg, wp, lp);
     auto it = edits.find(w);
-    if (it != edits.end())
-        if (window_rec* rec = window_of(w)) rec->text = it->second.text;
+    if (it == edits.end()) return r;
+    if (window_rec* rec = window_of(w)) rec->text = it->second.text;
+    const edit_state& s = it->second;
+    // a typed unit that replaces one of a selection keeps the length: the caret tells
+    if (input && (s.anchor != anchor || s.caret != caret || s.text.size() != length || msg == WM_CHAR) &&
+        edit_selection_input_hook)
+        edit_selection_input_hook(w);
     return r;
 }
 
 }  // namespace
+
+void (*edit_selection_input_hook)(HWND w) = nullptr;
 
 WNDPROC edit_class_proc() { return edit_proc; }

@@ -7,6 +7,8 @@
 // cells show as text.
 #include <gtest/gtest.h>
 
+#include "../../gui/owner_draw_bitmaps.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -179,6 +181,13 @@ TEST_F(CellImages, ButtonsComboAndTheirStates) {
     std::vector<std::string> texts = starting("DrawText(");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind("DrawText(3,0," + std::to_string(80 - 3 - bw) + ",20,3,", 0), 0u) << texts[0];
+    // the system's arrow centred on the button's face (77 - bw + 2 .. 75 across, 4 .. 15 down)
+    int aw = 0, ah = 0;
+    dropdown_arrow_size(&aw, &ah);
+    int ax = (80 - 3 - bw + 2 + 75 - aw) / 2, ay = (4 + 15 - ah) / 2;
+    EXPECT_EQ(GetPixel(c.dc, ax, ay), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(GetPixel(c.dc, ax + aw / 2, ay + ah - 1), GetSysColor(COLOR_BTNTEXT)) << "its point";
+    EXPECT_EQ(GetPixel(c.dc, ax, ay + ah - 1), GetSysColor(COLOR_BTNFACE));
 }
 
 TEST_F(CellImages, AGridThatShowsItsInputDrawsTheControlInsteadOfTheText) {

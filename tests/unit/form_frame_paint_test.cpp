@@ -8,6 +8,7 @@
 #include "../../gui/form_frame_paint.h"
 #include "../../gui/owner_draw.h"
 #include "../../platform/windows/winapi.h"
+#include "gui_script_support.h"
 #include "window_test_support.h"
 
 namespace form_frame_paint_test {
@@ -113,6 +114,36 @@ TEST_F(FormFrame, AModalFrameIsOneWiderThanTheFixedFrameAndTheInnerRegionLiesIns
     EXPECT_EQ(box.right, 200 - f);
     EXPECT_EQ(box.bottom, 100 - f);
     DeleteObject(in);
+}
+
+// The form window procedure paints its own frame at WM_NCPAINT for a Dialog
+// edge only: the row across its left band, after the frame was cleared.
+std::string frame_after_ncpaint() {
+    HWND f = HWND(gui_window_handle(gui_script_support::object(u"F")));
+    if (!f) return "no form";
+    HDC dc = GetWindowDC(f);
+    RECT r{0, 0, 20, 200};
+    HBRUSH b = CreateSolidBrush(BACK);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    SendMessageW(f, WM_NCPAINT, 1, 0);
+    std::string out = std::to_string(GetSystemMetrics(SM_CXSIZEFRAME)) + ":";
+    for (int x = 0; x < 6; x++) {
+        COLORREF c = GetPixel(dc, x, 60);
+        out += c == BACK ? '.' : c == GetSysColor(COLOR_BTNSHADOW) ? 'S' : c == GetSysColor(COLOR_BTNHIGHLIGHT) ? 'H'
+             : c == GetSysColor(COLOR_BTNFACE) ? 'B' : '?';
+    }
+    ReleaseDC(f, dc);
+    return out;
+}
+
+TEST(FormFrameNcPaint, AFormWithADialogEdgePaintsItsOwnFrameAndOthersLeaveItToTheDefault) {
+    static const char32_t* const dialog[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 150 200)('EdgeStyle' 'Dialog')", nullptr};
+    EXPECT_EQ(gui_script_support::run(dialog, frame_after_ncpaint), "4:SHBBB.");
+    static const char32_t* const inherited[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 150 200)", nullptr};
+    EXPECT_EQ(gui_script_support::run(inherited, frame_after_ncpaint), "4:......");
 }
 
 }  // namespace form_frame_paint_test

@@ -280,6 +280,64 @@ TEST(GdiShapes, TextAlignmentRotationAndGreyText) {
     EXPECT_EQ(GetPixel(g.dc, 0, 2), RGB(128, 128, 128));
     EXPECT_EQ(GetPixel(g.dc, 1, 2), WHITE);
     EXPECT_EQ(GetPixel(g.dc, 1, 3), RGB(128, 128, 128));
+
+    // With an output routine, what it marks in its memory DC is greyed at the
+    // point in the brush's colour; a routine answering 0 draws nothing.
+    struct routine {
+        static int dot(HDC m, intptr_t, int) {
+            SetPixel(m, 0, 0, RGB(0, 0, 0));
+            SetPixel(m, 1, 0, RGB(0, 0, 0));
+            SetPixel(m, 3, 2, RGB(9, 9, 9));
+            return 1;
+        }
+        static int refuse(HDC m, intptr_t, int) {
+            SetPixel(m, 0, 0, RGB(0, 0, 0));
+            return 0;
+        }
+    };
+    Canvas o(10, 10);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    int tag = 0;
+    EXPECT_EQ(GrayStringW(o.dc, red, routine::dot, reinterpret_cast<intptr_t>(&tag), 0, 4, 4, 5, 5), 1);
+    EXPECT_EQ(GetPixel(o.dc, 4, 4), RGB(255, 0, 0));   // 4+4 even: on the checkerboard
+    EXPECT_EQ(GetPixel(o.dc, 5, 4), WHITE);            // marked, but off it
+    EXPECT_EQ(GetPixel(o.dc, 7, 6), WHITE);
+    Canvas o2(10, 10);
+    EXPECT_EQ(GrayStringW(o2.dc, red, routine::refuse, reinterpret_cast<intptr_t>(&tag), 0, 4, 4, 5, 5), 0);
+    EXPECT_EQ(GetPixel(o2.dc, 4, 4), WHITE);
+    DeleteObject(red);
+}
+
+TEST(GdiShapes, TextColoursReadBackAndMonochromeSourcesTakeThem) {
+    Canvas c(4, 2);
+    SetTextColor(c.dc, RGB(1, 2, 3));
+    SetBkColor(c.dc, RGB(4, 5, 6));
+    EXPECT_EQ(GetTextColor(c.dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkColor(c.dc), RGB(4, 5, 6));
+    EXPECT_EQ(GetTextColor(0), CLR_INVALID);
+    // a 1-bit bitmap: set bits white; the first pixel in the top bit
+    const uint8_t rows[4] = {0x80, 0, 0x40, 0};
+    HBITMAP mono = CreateBitmap(2, 2, 1, 1, rows);
+    HDC src = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(src, mono);
+    BitBlt(c.dc, 0, 0, 2, 2, src, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(4, 5, 6));   // white: the background colour
+    EXPECT_EQ(GetPixel(c.dc, 1, 0), RGB(1, 2, 3));   // black: the text colour
+    EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(4, 5, 6));
+    // between monochrome bitmaps the bits are copied as they are
+    HBITMAP mono2 = CreateBitmap(2, 2, 1, 1, nullptr);
+    HDC dst = CreateCompatibleDC(0);
+    HGDIOBJ old2 = SelectObject(dst, mono2);
+    SetTextColor(dst, RGB(1, 2, 3));
+    BitBlt(dst, 0, 0, 2, 2, src, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(dst, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dst, 1, 0), RGB(0, 0, 0));
+    SelectObject(dst, old2);
+    SelectObject(src, old);
+    DeleteDC(dst);
+    DeleteDC(src);
+    DeleteObject(mono2);
+    DeleteObject(mono);
 }
 
 TEST(GdiShapes, MappingModesBothWaysAndSquarePixels) {

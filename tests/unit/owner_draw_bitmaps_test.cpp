@@ -13,6 +13,7 @@
 #include "../../platform/globalmem/globalmem.h"
 #include "../../platform/imaging/dib.h"
 #include "../../platform/resources/resources.h"
+#include "../../platform/resources/system_bitmaps.h"
 #include "../../platform/windows/winapi.h"
 
 namespace owner_draw_bitmaps_test {
@@ -108,6 +109,51 @@ TEST(OwnerDrawBitmaps, TheEntriesStandInTheirOrderAndTheCheckBoxEntryIsTheDrawnB
     EXPECT_EQ(pixel_of(boxes.bitmap, 0, CHECK_CELL), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(pixel_of(boxes.bitmap, 4 * CHECK_CELL - 1, CHECK_CELL + 3), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(bitmap_cache_entry(BITMAP_CACHE_COUNT).bitmap, HBITMAP(0));
+}
+
+TEST(OwnerDrawBitmaps, TheComboArrowIsTheSystemsAndIsDrawnInTheButtonColours) {
+    // each load of the system bitmap is a bitmap of its own; unknown ones are none
+    HBITMAP a = LoadBitmapW(0, MAKEINTRESOURCEW(OBM_COMBO)), b = LoadBitmapW(0, MAKEINTRESOURCEW(OBM_COMBO));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    DeleteObject(a);
+    DeleteObject(b);
+    EXPECT_EQ(LoadBitmapW(0, MAKEINTRESOURCEW(1)), HBITMAP(0));
+    EXPECT_EQ(resource_last_error(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(OBM_COMBO)), HBITMAP(0));
+
+    bitmap_cache_load();
+    int w = 0, h = 0;
+    dropdown_arrow_size(&w, &h);
+    EXPECT_EQ(w, OBM_COMBO_WIDTH);
+    EXPECT_EQ(h, OBM_COMBO_HEIGHT);
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, 21, 14);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    COLORREF text = RGB(1, 2, 3);
+    SetTextColor(dc, text);
+    for (bool enabled : {true, false}) {
+        RECT all{0, 0, 21, 14};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        dropdown_arrow_draw(dc, RECT{0, 0, 21, 14}, enabled);
+        // centred: (21 - 7) / 2 = 7 across, (14 - 4) / 2 = 5 down; a downward triangle
+        COLORREF ink = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT), face = GetSysColor(COLOR_BTNFACE);
+        const char* rows[] = {"*******", ".*****.", "..***..", "...*..."};
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 7; x++)
+                EXPECT_EQ(GetPixel(dc, 7 + x, 5 + y), rows[y][x] == '*' ? ink : face) << x << "," << y;
+        EXPECT_EQ(GetPixel(dc, 6, 5), RGB(255, 255, 255)) << "nothing outside the bitmap";
+        EXPECT_EQ(GetPixel(dc, 10, 9), RGB(255, 255, 255));
+        EXPECT_EQ(GetTextColor(dc), text) << "the DC's colours are put back";
+    }
+    // a colour change loads it afresh
+    HBITMAP before = combo_arrow_bitmap();
+    gdi_cache_colours_changed();
+    EXPECT_TRUE(combo_arrow_bitmap());
+    EXPECT_NE(combo_arrow_bitmap(), before);
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
 }
 
 }  // namespace owner_draw_bitmaps_test
