@@ -13,15 +13,22 @@ constexpr int FIRST = REG_LARG, COUNT = 10;   // the registers a protected GUI s
 
 struct trap {
     int64_t depth;
+    temps_node* head;   // the temporaries' head before the nodes went on
+    uint32_t used;      // bit j: register j held something
     temps_node nodes[COUNT];
     word held[COUNT];
     word cursor[COUNT];
     word accessor[COUNT];
 };
 
+// Only the registers that hold something are set aside: most are empty.
 void aside(trap* t) {
+    t->head = g_temps_head;
+    t->used = 0;
     for (int j = 0; j < COUNT; j++) {
         reg_slot& r = reg(FIRST + j);
+        if (!r.pocket && !r.accessor && !r.cursor) continue;
+        t->used |= 1u << j;
         t->held[j] = r.pocket;
         t->cursor[j] = cursor_offset(r.pocket, r.cursor);
         t->accessor[j] = r.accessor;
@@ -39,6 +46,15 @@ void aside(trap* t) {
 void back(trap* t) {
     for (int j = 0; j < COUNT; j++) {
         reg_slot& r = reg(FIRST + j);
+        if (!(t->used >> j & 1)) {
+            // what the step left in an empty register goes
+            if (r.pocket || r.accessor || r.cursor) {
+                r.accessor = 0;
+                r.cursor = 0;
+                release_slot(&r.pocket);
+            }
+            continue;
+        }
         r.accessor = 0;
         release_slot(&r.pocket);
         word w = is_pocket_word(t->held[j]) ? t->nodes[j].pocket : t->held[j];
@@ -47,7 +63,7 @@ void back(trap* t) {
         r.cursor = cursor_from_offset(w, t->cursor[j]);
         t->nodes[j].pocket = 0;
     }
-    g_temps_head = t->nodes[0].link;
+    g_temps_head = t->head;
 }
 
 }  // namespace
