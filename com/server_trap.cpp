@@ -27,7 +27,7 @@ void aside(trap* t) {
     t->used = 0;
     for (int j = 0; j < COUNT; j++) {
         reg_slot& r = reg(FIRST + j);
-        if (!r.pocket && !r.accessor && !r.cursor) continue;
+        if (!(r.pocket | r.accessor | r.cursor)) continue;
         t->used |= 1u << j;
         t->held[j] = r.pocket;
         t->cursor[j] = cursor_offset(r.pocket, r.cursor);
@@ -48,7 +48,7 @@ void back(trap* t) {
         reg_slot& r = reg(FIRST + j);
         if (!(t->used >> j & 1)) {
             // what the step left in an empty register goes
-            if (r.pocket || r.accessor || r.cursor) {
+            if (r.pocket | r.accessor | r.cursor) {
                 r.accessor = 0;
                 r.cursor = 0;
                 release_slot(&r.pocket);
