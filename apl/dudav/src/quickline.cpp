@@ -1853,7 +1853,16 @@ bool quick_outside_call_answer(word function, word right, quick_value& out) {
     if (aplmon_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
         weak_interrupt_waiting() || root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE))
         return false;
-    return quick_call_answer(function, 0, right, out);
+    // the call may come in while a line of the caller runs here (⊃obj.Member
+    // x): that run goes on in its own space
+    word here = here_word;
+    bool ready = context_ready;
+    int fr = binary_now;
+    bool answered = quick_call_answer(function, 0, right, out);
+    here_word = here;
+    context_ready = ready;
+    binary_now = fr;
+    return answered;
 }
 
 // ---- compiled statements ----
