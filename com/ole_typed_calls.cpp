@@ -132,16 +132,23 @@ int32_t serial_of(int n) {
 
 // The row of the member, read again when it no longer stands; null when
 // the member cannot be kept in a row.
+// Whether the row holds the name (ended by U+0000).
+bool holds_name(const typed_row& r, const char16_t* name) {
+    for (uint32_t i = 0; i < r.length; i++)
+        if (r.name[i] != name[i]) return false;
+    return name[r.length] == 0;
+}
+
 const typed_row* typed_member(int n, const char16_t* name, uint16_t kind) {
+    if (!name[0]) return nullptr;
+    typed_row& r = typed_rows[(uint32_t(n) * 31u + name[0] * 7u + kind) % TYPED_ROWS];
+    int32_t serial = serial_of(n);
+    if (r.n == n && r.serial == serial && r.kind == kind && r.stores == gui_other_stores &&
+        r.records == tlib_records_epoch && r.epoch == g_code_epoch && holds_name(r, name))
+        return &r;
     uint32_t length = 0;
     while (name[length] && length < TYPED_NAME_UNITS) length++;
-    if (length == 0 || length >= TYPED_NAME_UNITS) return nullptr;
-    typed_row& r = typed_rows[(uint32_t(n) * 31u + name[0] * 7u + length + kind) % TYPED_ROWS];
-    int32_t serial = serial_of(n);
-    if (r.n == n && r.serial == serial && r.kind == kind && r.length == length && r.stores == gui_other_stores &&
-        r.records == tlib_records_epoch && r.epoch == g_code_epoch &&
-        memcmp(r.name, name, length * sizeof(char16_t)) == 0)
-        return &r;
+    if (length >= TYPED_NAME_UNITS) return nullptr;
     r.n = 0;
     pocket* iface = ole_object_interface(n);
     bool found = false;
