@@ -73,9 +73,16 @@ int server_trapped_call(void (*fn)(void*), void* context, uint32_t* error) {
     t.depth = si_frame_count;
     aside(&t);
     int ok = error_trapped(fn, context);
-    // the frames the failed step left above the call go
+    // the frames the failed step left above the call go, each by its own
+    // rule: a space frame gives the caller its namespace back, a
+    // localisation frame its names
     if (!ok)
-        while (si_frame_count > t.depth && si_top()) pop_frame();
+        while (si_frame_count > t.depth && si_top()) {
+            unsigned cls = frame_class_of(si_top());
+            if (cls == FC_MISC) si_pop_misc_frame();
+            else if (cls == FC_LOCALS) si_release_frame_locals();
+            else pop_frame();
+        }
     back(&t);
     if (!ok && error) *error = last_signalled_error;
     return ok;

@@ -119,6 +119,27 @@ TEST_F(ServerTrap, WhatAStepLeavesInAnEmptyRegisterIsLetGo) {
     }
 }
 
+// A step that moves into another namespace and then fails (as when its
+// result cannot be made a VARIANT) leaves its caller where it was.
+void fails_elsewhere(void*) {
+    push_space_frame();
+    pocket* ns = new_namespace(nullptr);
+    set_current_space(as_word(ns));
+    word w = as_word(ns);
+    release_slot(&w);
+    signal_error(ERR_DOMAIN, 0, 0, "test", __LINE__);
+}
+
+TEST_F(ServerTrap, AFailedStepThatMovedIntoANamespaceLeavesTheCallerInItsOwn) {
+    word before = root_slot(RS_CURRENT_SPACE);
+    uint32_t error = 0;
+    EXPECT_EQ(test_support::dispatched([&] { EXPECT_EQ(server_trapped_call(fails_elsewhere, nullptr, &error), 0); }),
+              0);
+    EXPECT_EQ(error, uint32_t(ERR_DOMAIN));
+    EXPECT_EQ(root_slot(RS_CURRENT_SPACE), before);
+    expect_callers_registers();
+}
+
 TEST_F(ServerTrap, ANestedFailureReturnsToTheInnerTrapOnly) {
     seen s;
     uint32_t error = 0;
