@@ -132,6 +132,7 @@ void member_fill(int n, int slot, uint64_t entry, const member_call* m, int32_t 
         *cells[c] = made[c];
         if (old) release_slot(&old);
     }
+    tlib_records_epoch++;
     tlib_entry_raw& raw = tlib_entry(table, entry);
     raw.memid = dispid;
     raw.optional_count = uint8_t(m->optional_count);

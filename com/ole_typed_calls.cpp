@@ -9,10 +9,13 @@
 
 #include "../gui/gui_model.h"
 #include "error.h"
+#include "heap.h"
 #include "root.h"
 #include "tlib_lookup.h"
 #include "tlib_records.h"
 #include "tlib_unload.h"
+
+extern uint64_t gui_other_stores;   // gui_other_props.cpp: moves on at every store
 
 namespace {
 
@@ -73,11 +76,15 @@ int64_t parameter_named(pocket* names, uint64_t params, word text) {
     return -1;
 }
 
+// Whether the value fits a parameter of the declared type code.
+bool fits_code(int code, word value) {
+    double lo, hi, x;
+    return !(range_of(code, &lo, &hi) && number_of(value, &x) && (x < lo || x > hi));
+}
+
 // Whether the value fits the declared type of parameter j.
 bool fits(pocket* params, uint64_t j, word value) {
-    double lo, hi, x;
-    return !(j < tlib_items(params) && range_of(tlib_item_code(params, j), &lo, &hi) && number_of(value, &x) &&
-             (x < lo || x > hi));
+    return j >= tlib_items(params) || fits_code(tlib_item_code(params, j), value);
 }
 
 // The node of the member of this kind (2 a get, 4 a put, else a method) that
@@ -88,6 +95,134 @@ int typed_member_node(pocket* iface, const char16_t* name, uint16_t kind, tlib_l
     int node = kind == 2 ? LK_GETS : kind == 4 ? LK_PUTS : LK_METHODS;
     int bits = tlib_member_by_name(iface, name, len, l, false, true, nullptr);
     return bits & (node == LK_METHODS ? 1 : node == LK_GETS ? 2 : 4) ? node : -1;
+}
+
+// What a member declares, kept between calls: a client calls the same few
+// members over and over, and finding one among the records cost more than
+// the call. A row stands while the object, its kept properties, the records
+// and the heap stand still.
+constexpr int TYPED_ROWS = 8;              // tuned: members called in turn
+constexpr uint32_t TYPED_NAME_UNITS = 32;  // longer names are looked up each time
+constexpr uint32_t TYPED_PARAMS = 16;      // members with more are looked up each time
+
+struct typed_row {
+    int n;
+    int32_t serial;
+    uint64_t stores, records, epoch;
+    uint16_t kind;
+    uint32_t length;
+    char16_t name[TYPED_NAME_UNITS];
+    bool found;       // the interface declares the member
+    uint32_t params;  // its parameters' codes
+    int16_t code[TYPED_PARAMS];
+    // read from them: the parameters an argument can fill, whether any
+    // number may follow, and the types the arguments are changed to
+    uint32_t declared, types;
+    bool vararg;
+    VARTYPE type[TYPED_PARAMS];
+};
+typed_row typed_rows[TYPED_ROWS];
+
+VARTYPE coerced_vartype(int code);
+
+int32_t serial_of(int n) {
+    int32_t* h = gui_head(n);
+    return h ? h[H_SERIAL] : -1;
+}
+
+// The row of the member, read again when it no longer stands; null when
+// the member cannot be kept in a row.
+// Whether the row holds the name (ended by U+0000).
+bool holds_name(const typed_row& r, const char16_t* name) {
+    for (uint32_t i = 0; i < r.length; i++)
+        if (r.name[i] != name[i]) return false;
+    return name[r.length] == 0;
+}
+
+const typed_row* typed_member(int n, const char16_t* name, uint16_t kind) {
+    if (!name[0]) return nullptr;
+    typed_row& r = typed_rows[(uint32_t(n) * 31u + name[0] * 7u + kind) % TYPED_ROWS];
+    int32_t serial = serial_of(n);
+    if (r.n == n && r.serial == serial && r.kind == kind && r.stores == gui_other_stores &&
+        r.records == tlib_records_epoch && r.epoch == g_code_epoch && holds_name(r, name))
+        return &r;
+    uint32_t length = 0;
+    while (name[length] && length < TYPED_NAME_UNITS) length++;
+    if (length >= TYPED_NAME_UNITS) return nullptr;
+    r.n = 0;
+    pocket* iface = ole_object_interface(n);
+    bool found = false;
+    uint32_t params = 0;
+    int16_t code[TYPED_PARAMS];
+    uint16_t flags[TYPED_PARAMS];
+    if (iface) {
+        tlib_lookup l;
+        gc_frame_push(&l);
+        int node = typed_member_node(iface, name, kind, &l);
+        if (node >= 0) {
+            found = true;
+            pocket* list = tlib_entry_params(lk_table(&l, node), lk_index(&l, node));
+            uint64_t k = tlib_items(list);
+            if (k > TYPED_PARAMS) {
+                tlib_lookup_release(&l);
+                return nullptr;
+            }
+            for (uint64_t j = 0; j < k; j++) code[j] = tlib_item_code(list, j), flags[j] = tlib_item_flags(list, j);
+            params = uint32_t(k);
+        }
+        tlib_lookup_release(&l);
+    }
+    r.serial = serial;
+    r.kind = kind;
+    r.length = length;
+    memcpy(r.name, name, length * sizeof(char16_t));
+    r.found = found;
+    r.params = params;
+    memcpy(r.code, code, params * sizeof(int16_t));
+    r.declared = r.types = 0;
+    r.vararg = false;
+    for (uint32_t j = 0; j < params; j++) {
+        if (flags[j] & 0x8000) r.vararg = true;
+        if (flags[j] & PARAMFLAG_FRETVAL) continue;
+        r.declared++;
+        r.type[r.types++] = coerced_vartype(code[j]);
+    }
+    // what the look-up read stands from here on
+    r.stores = gui_other_stores;
+    r.records = tlib_records_epoch;
+    r.epoch = g_code_epoch;
+    r.n = n;
+    return &r;
+}
+
+bool is_named_pair(word item) {
+    return is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY &&
+           pocket_rank(as_pocket(item)) == 1 && pocket_element_count(as_pocket(item)) == 2 &&
+           is_text(gui_items(item)[0]);
+}
+
+// The check of a kept row for arguments that name no parameter: 0 when
+// they fit, else the error; *named when one names a parameter.
+int row_check(const typed_row& r, uint16_t kind, word value, uint64_t skip, bool* named) {
+    *named = false;
+    uint64_t declared = r.declared;
+    if (kind == 4)
+        return !(value && declared) || declared - 1 >= r.params || fits_code(r.code[declared - 1], value)
+                   ? 0 : int(ERR_DOMAIN);
+    bool whole = value && (!is_pocket_word(value) || pocket_kind_of(as_pocket(value)) != KIND_NESTED_ARRAY ||
+                           pocket_rank(as_pocket(value)) != 1);
+    uint64_t items = !value ? 0 : whole ? 1 : pocket_element_count(as_pocket(value));
+    uint64_t n_args = items > skip ? items - skip : 0;
+    if (whole && skip) n_args = 0;
+    for (uint64_t i = 0; i < n_args; i++) {
+        word item = whole ? value : gui_items(value)[skip + i];
+        if (!whole && is_named_pair(item)) {
+            *named = true;
+            return 0;
+        }
+        if (i < r.params && !fits_code(r.code[i], item)) return int(ERR_DOMAIN);
+    }
+    return n_args > declared && !r.vararg ? int(ERR_LENGTH) : 0;
 }
 
 }  // namespace
@@ -101,8 +236,18 @@ void ole_object_typed_set(int n, bool on) {
 bool ole_object_typed(int n) { return n > 0 && size_t(n) < typed.size() && typed[size_t(n)]; }
 
 void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip) {
+    if (!name) return;
+    if (const typed_row* r = typed_member(n, name, kind)) {
+        if (!r->found) return;
+        bool named = false;
+        int error = row_check(*r, kind, args ? *args : 0, skip, &named);
+        if (!named) {
+            if (error) signal_error(error, 0, 0, "ocxclass", __LINE__);
+            return;
+        }
+    }
     pocket* iface = ole_object_interface(n);
-    if (!iface || !name) return;
+    if (!iface) return;
     tlib_lookup l;
     gc_frame_push(&l);
     int node = typed_member_node(iface, name, kind, &l);
@@ -168,11 +313,19 @@ bool coerced_type(int code) {
     }
 }
 
+VARTYPE coerced_vartype(int code) { return coerced_type(code) ? VARTYPE(code) : VARTYPE(VT_EMPTY); }
+
 }  // namespace
 
 uint32_t ole_typed_param_types(int n, const char16_t* name, uint16_t kind, VARTYPE* out, uint32_t room) {
+    if (!name) return 0;
+    if (const typed_row* r = typed_member(n, name, kind)) {
+        uint32_t k = r->found ? (r->types < room ? r->types : room) : 0;
+        memcpy(out, r->type, k * sizeof(VARTYPE));
+        return k;
+    }
     pocket* iface = ole_object_interface(n);
-    if (!iface || !name) return 0;
+    if (!iface) return 0;
     tlib_lookup l;
     gc_frame_push(&l);
     int node = typed_member_node(iface, name, kind, &l);
@@ -182,7 +335,7 @@ uint32_t ole_typed_param_types(int n, const char16_t* name, uint16_t kind, VARTY
         for (uint64_t j = 0; j < tlib_items(params) && k < room; j++) {
             if (tlib_item_flags(params, j) & PARAMFLAG_FRETVAL) continue;
             int code = tlib_item_code(params, j);
-            out[k++] = coerced_type(code) ? VARTYPE(code) : VARTYPE(VT_EMPTY);
+            out[k++] = coerced_vartype(code);
         }
     }
     tlib_lookup_release(&l);

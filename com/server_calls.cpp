@@ -20,6 +20,7 @@
 #include "fncall.h"
 #include "names.h"
 #include "op.h"
+#include "quickline.h"
 #include "root.h"
 #include "tokens.h"
 #include "wrapcall.h"
@@ -126,6 +127,21 @@ void exception_info(int n, EXCEPINFO* e, int error) {
     e->bstrSource = SysAllocString(progid);
 }
 
+// The counted value r made the call's result, then let go.
+void give_result(member_call* c, word r, bool wanted) {
+    temps_node value;
+    temps_push(&value, nullptr);
+    value.pocket = r;
+    if (wanted && r) {
+        if (c->result->vt == VT_EMPTY) c->result->vt = VT_VARIANT;
+        variant_from_array(&value.pocket, c->result, nullptr, 0);
+    } else if (c->result) {
+        c->result->vt = VT_EMPTY;
+    }
+    temps_pop(&value);
+    release_slot(&value.pocket);
+}
+
 // The function of the node (held in *node) run on the arguments; its value
 // into the result.
 void call_function(member_call* c, temps_node* node, const char16_t* apl_name, uint32_t apl_length) {
@@ -151,10 +167,21 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     }
     release_register(Larg);
     release_slot(&PFUNCTION);
+    bool wanted = c->result && c->result->vt != VT_VOID;
     if (takes_right) {
         build_right_argument(c->params, count);
         // read after the argument is made: its allocations move the heap
         PFUNCTION = as_word(add_ref(as_pocket(sn_value(as_pocket(node->pocket)))));
+        // a one-line function of a scalar answers without a frame, as it
+        // does when a line of the workspace calls it
+        quick_value q;
+        if (quick_outside_call_answer(PFUNCTION, Rarg.pocket, q)) {
+            release_slot(&PFUNCTION);
+            word r = q.source ? as_word(add_ref(as_pocket(q.source))) : as_word(quick_value_pocket(q));
+            release_register(Rarg);
+            give_result(c, r, wanted);
+            return;
+        }
     } else {
         // a niladic function is called by its name, as ⍎ calls it
         PFUNCTION = TK_EXECUTE;
@@ -165,7 +192,6 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
         release_register(Rarg);
         Rarg.pocket = as_word(wide_string_array(text));
     }
-    bool wanted = c->result && c->result->vt != VT_VOID;
     uint8_t expected = result_expected;
     result_expected = wanted;
     release_register(Rslt);
@@ -183,17 +209,7 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     Rslt.accessor = 0;
     release_slot(&PFUNCTION);
     release_register(Rarg);
-    temps_node value;
-    temps_push(&value, nullptr);
-    value.pocket = r;
-    if (wanted && r) {
-        if (c->result->vt == VT_EMPTY) c->result->vt = VT_VARIANT;
-        variant_from_array(&value.pocket, c->result, nullptr, 0);
-    } else if (c->result) {
-        c->result->vt = VT_EMPTY;
-    }
-    temps_pop(&value);
-    release_slot(&value.pocket);
+    give_result(c, r, wanted);
 }
 
 void access_variable(member_call* c, temps_node* node) {

@@ -1,6 +1,7 @@
 // Stock properties of exported objects, answered from the GUI object: a
 // container asks them of any control it hosts, whatever its members.
 #include "server_stock_properties.h"
+#include <iterator>
 #include "error.h"
 #include "../gui/gui_colours.h"
 #include "../gui/gui_model.h"
@@ -18,6 +19,8 @@ constexpr DISPID NOT_KEPT[][2] = {{-803, -800}, {-728, -728}, {-726, -726}, {-71
                                   {-505, -502}};
 
 bool not_kept(DISPID id) {
+    // a member's own DISPID lies outside them all: no walk through the ranges
+    if (id < NOT_KEPT[0][0] || id > NOT_KEPT[std::size(NOT_KEPT) - 1][1]) return false;
     for (const auto& r : NOT_KEPT)
         if (id >= r[0] && id <= r[1]) return true;
     return false;

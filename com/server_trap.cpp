@@ -13,15 +13,22 @@ constexpr int FIRST = REG_LARG, COUNT = 10;   // the registers a protected GUI s
 
 struct trap {
     int64_t depth;
+    temps_node* head;   // the temporaries' head before the nodes went on
+    uint32_t used;      // bit j: register j held something
     temps_node nodes[COUNT];
     word held[COUNT];
     word cursor[COUNT];
     word accessor[COUNT];
 };
 
+// Only the registers that hold something are set aside: most are empty.
 void aside(trap* t) {
+    t->head = g_temps_head;
+    t->used = 0;
     for (int j = 0; j < COUNT; j++) {
         reg_slot& r = reg(FIRST + j);
+        if (!(r.pocket | r.accessor | r.cursor)) continue;
+        t->used |= 1u << j;
         t->held[j] = r.pocket;
         t->cursor[j] = cursor_offset(r.pocket, r.cursor);
         t->accessor[j] = r.accessor;
@@ -39,6 +46,15 @@ void aside(trap* t) {
 void back(trap* t) {
     for (int j = 0; j < COUNT; j++) {
         reg_slot& r = reg(FIRST + j);
+        if (!(t->used >> j & 1)) {
+            // what the step left in an empty register goes
+            if (r.pocket | r.accessor | r.cursor) {
+                r.accessor = 0;
+                r.cursor = 0;
+                release_slot(&r.pocket);
+            }
+            continue;
+        }
         r.accessor = 0;
         release_slot(&r.pocket);
         word w = is_pocket_word(t->held[j]) ? t->nodes[j].pocket : t->held[j];
@@ -47,7 +63,7 @@ void back(trap* t) {
         r.cursor = cursor_from_offset(w, t->cursor[j]);
         t->nodes[j].pocket = 0;
     }
-    g_temps_head = t->nodes[0].link;
+    g_temps_head = t->head;
 }
 
 }  // namespace
@@ -57,9 +73,16 @@ int server_trapped_call(void (*fn)(void*), void* context, uint32_t* error) {
     t.depth = si_frame_count;
     aside(&t);
     int ok = error_trapped(fn, context);
-    // the frames the failed step left above the call go
+    // the frames the failed step left above the call go, each by its own
+    // rule: a space frame gives the caller its namespace back, a
+    // localisation frame its names
     if (!ok)
-        while (si_frame_count > t.depth && si_top()) pop_frame();
+        while (si_frame_count > t.depth && si_top()) {
+            unsigned cls = frame_class_of(si_top());
+            if (cls == FC_MISC) si_pop_misc_frame();
+            else if (cls == FC_LOCALS) si_release_frame_locals();
+            else pop_frame();
+        }
     back(&t);
     if (!ok && error) *error = last_signalled_error;
     return ok;

@@ -9,6 +9,8 @@
 #include "heap.h"
 #include "root.h"
 
+uint64_t tlib_records_epoch = 0;
+
 namespace {
 
 // Reference slots and raw words of each kind (words past the five heads).
@@ -21,6 +23,7 @@ constexpr shape LIBRARY{TK_LIBRARY, 6, 7}, ENUM{TK_ENUM, 2, 4}, EVENT_SET{TK_EVE
 
 pocket* record_new(unsigned kind, uint64_t refs, uint64_t raw_words) {
     uint64_t n = 5 + refs + raw_words;
+    tlib_records_epoch++;
     word* b = getspace(n);
     b[1] = 1;
     b[2] = 0x5005 | uint64_t(kind) << 4;
@@ -331,16 +334,19 @@ ITypeInfo* tlib_record_type_info(pocket* r) {
 }
 
 void tlib_release_interfaces() {
+    tlib_records_epoch++;
     for (pocket* lib = tlib_first_library(); lib; lib = as_pocket(tlib_next(lib))) clear_type_infos(lib, true);
 }
 
 void tlib_forget_interfaces() {
+    tlib_records_epoch++;
     for (pocket* lib = tlib_first_library(); lib; lib = as_pocket(tlib_next(lib))) clear_type_infos(lib, false);
 }
 
 // ---- unloading ----
 
 void tlib_unload(pocket* lib) {
+    tlib_records_epoch++;
     temps_node hl;
     temps_push(&hl, add_ref(lib));
     for (pocket* l = tlib_first_library(); l; l = as_pocket(tlib_next(l))) unlink_target(l, L_REFERENCED, lib);

@@ -30,6 +30,10 @@ constexpr int TLR_QUIET = 1, TLR_SHALLOW = 2, TLR_CONTENTS = 4;
 // Type codes beyond the VARTYPEs.
 constexpr int TC_BYREF = 0x4000, TC_ARRAY = 0x2000, TC_COLOR = 256, TC_HANDLE = 257, TC_COORD = 258,
               TC_PICTURE = 259, TC_FONT = 260, TC_UNSUPPORTED = 261, TC_COCLASS = 264;
+// Moves on whenever a record is made, filled anew or let go: what was read
+// from the records stands while it and the heap stand still.
+extern uint64_t tlib_records_epoch;
+
 // Entry flags.
 constexpr uint8_t EF_GENERATED = 1, EF_KIND_CHANGED = 2;
 

@@ -50,6 +50,16 @@ acc_value only_element(const request& r, unsigned target) {
     pocket* p = array_of(r);
     if (!pocket_is_array(p)) fail(ERR_DOMAIN, __LINE__);
     if (element_count_of(p) != 1) fail(ERR_LENGTH, __LINE__);
+    // a number scalar already of the kind wanted is read as it stands
+    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) == 0) {
+        acc_value v{};
+        const void* d = pocket_data(p);
+        unsigned t = pocket_type(p);
+        if (target == ET_INT32 && t == ET_INT8) return v.i32 = *static_cast<const int8_t*>(d), v;
+        if (target == ET_INT32 && t == ET_INT16) return v.i32 = *static_cast<const int16_t*>(d), v;
+        if (target == ET_INT32 && t == ET_INT32) return v.i32 = *static_cast<const int32_t*>(d), v;
+        if (target == ET_FLOAT64 && t == ET_FLOAT64) return v.f64 = *static_cast<const double*>(d), v;
+    }
     temps_node hold;
     temps_push(&hold, add_ref(p));
     if (target == ET_INT32 && (element_type_table[pocket_type(p)].class_bits & ETC_CHAR)) target = ET_WCHAR32;

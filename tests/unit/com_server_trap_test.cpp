@@ -86,6 +86,60 @@ TEST_F(ServerTrap, AFailedStepIsCutBackAndReportsItsError) {
     expect_callers_registers();
 }
 
+// Registers the caller left empty are set aside as nothing: what a step,
+// finished or failed, leaves in them is let go and they are empty again.
+void fills_empty(void* context) {
+    auto* kept = static_cast<pocket**>(context);
+    test_support::put(REG_RARG, add_ref(kept[0]));
+    test_support::put(REG_RSLT, add_ref(kept[1]));
+    if (kept[2]) signal_error(ERR_DOMAIN, 0, 0, "test", __LINE__);
+}
+
+TEST_F(ServerTrap, WhatAStepLeavesInAnEmptyRegisterIsLetGo) {
+    for (bool fail : {false, true}) {
+        release_register(Rarg);
+        release_register(Rslt);
+        temps_node a, b;
+        temps_push(&a, int_scalar_from_i64(123456));
+        temps_push(&b, int_scalar_from_i64(654321));
+        pocket* kept[3] = {as_pocket(a.pocket), as_pocket(b.pocket), fail ? as_pocket(a.pocket) : nullptr};
+        uint32_t error = 0;
+        EXPECT_EQ(test_support::dispatched([&] { EXPECT_EQ(server_trapped_call(fills_empty, kept, &error), !fail); }),
+                  0);
+        EXPECT_EQ(Rarg.pocket, 0u) << fail;
+        EXPECT_EQ(Rslt.pocket, 0u) << fail;
+        EXPECT_EQ(as_pocket(a.pocket)->ref_count, 1u) << fail;
+        EXPECT_EQ(as_pocket(b.pocket)->ref_count, 1u) << fail;
+        ASSERT_TRUE(is_pocket_word(Larg.pocket));
+        EXPECT_EQ(test_support::values(as_pocket(Larg.pocket)), test_support::V({1}));
+        temps_pop(&b);
+        temps_pop(&a);
+        release_slot(&b.pocket);
+        release_slot(&a.pocket);
+    }
+}
+
+// A step that moves into another namespace and then fails (as when its
+// result cannot be made a VARIANT) leaves its caller where it was.
+void fails_elsewhere(void*) {
+    push_space_frame();
+    pocket* ns = new_namespace(nullptr);
+    set_current_space(as_word(ns));
+    word w = as_word(ns);
+    release_slot(&w);
+    signal_error(ERR_DOMAIN, 0, 0, "test", __LINE__);
+}
+
+TEST_F(ServerTrap, AFailedStepThatMovedIntoANamespaceLeavesTheCallerInItsOwn) {
+    word before = root_slot(RS_CURRENT_SPACE);
+    uint32_t error = 0;
+    EXPECT_EQ(test_support::dispatched([&] { EXPECT_EQ(server_trapped_call(fails_elsewhere, nullptr, &error), 0); }),
+              0);
+    EXPECT_EQ(error, uint32_t(ERR_DOMAIN));
+    EXPECT_EQ(root_slot(RS_CURRENT_SPACE), before);
+    expect_callers_registers();
+}
+
 TEST_F(ServerTrap, ANestedFailureReturnsToTheInnerTrapOnly) {
     seen s;
     uint32_t error = 0;

@@ -603,6 +603,11 @@ uint64_t line_at(const uint32_t* code, uint64_t table, unsigned lines, uint32_t 
 
 }  // namespace
 
+pocket* quick_value_pocket(const quick_value& v) {
+    pocket* r = v.is_truth ? add_ref(v.i ? shared_one() : shared_zero()) : v.is_float ? nullptr : shared_int(v.i);
+    return r ? r : v.is_float ? float_scalar(v.d) : scalar_int_array(v.i);
+}
+
 bool bc_scalar_apply(unsigned f) {
     quick_value v{};
     int fr = -1;

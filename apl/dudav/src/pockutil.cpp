@@ -154,6 +154,15 @@ pocket* vector_alloc_unsqueezable(unsigned type, uint64_t count) {
 
 // A new scalar whose one data word is written whole, so no stale bits remain.
 static pocket* new_scalar(unsigned type, uint64_t data_word) {
+    const element_type_row& row = element_type_table[type];
+    // three header words and one of data, taken straight from the heap
+    if (row.align_words < 2 && !(row.class_bits & ETC_REFS) && row.bytes <= 8) {
+        pocket* p = reinterpret_cast<pocket*>(getspace(4));
+        p->ref_count = 1;
+        p->flags = pocket_flags_template[type][0];
+        p->w[0] = data_word;
+        return p;
+    }
     pocket* p = pocket_alloc(type, 0, 1);
     p->w[0] = data_word;
     return p;

@@ -37,10 +37,12 @@
 #include "names.h"
 #include "oo.h"
 #include "profile.h"
+#include "root.h"
 #include "si.h"
 #include "single.h"
 #include "thread.h"
 #include "tokens.h"
+#include "tracestep.h"
 #include "treestamp.h"
 #include "util.h"
 #include "wrapcall.h"
@@ -1844,6 +1846,23 @@ bool quick_call_answer(word function, word left, word right, quick_value& out) {
     if (left) quick_call_arguments[1] = y;
     binary_now = -1;
     return call_answer(D, function, out);
+}
+
+bool quick_outside_call_answer(word function, word right, quick_value& out) {
+    // what a frame's first line would see or run before the function's line
+    if (aplmon_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
+        weak_interrupt_waiting() || root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE))
+        return false;
+    // the call may come in while a line of the caller runs here (⊃obj.Member
+    // x): that run goes on in its own space
+    word here = here_word;
+    bool ready = context_ready;
+    int fr = binary_now;
+    bool answered = quick_call_answer(function, 0, right, out);
+    here_word = here;
+    context_ready = ready;
+    binary_now = fr;
+    return answered;
 }
 
 // ---- compiled statements ----

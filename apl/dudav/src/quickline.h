@@ -63,6 +63,13 @@ struct quick_value {
 // out. False, nothing changed, when it must be called. Never allocates or
 // signals.
 bool quick_call_answer(word function, word left, word right, quick_value& out);
+// The same for a monadic call from outside the workspace (a COM client's),
+// which has no line of its own whose start would first let waiting work run
+// or show the call: false also while any such work waits.
+bool quick_outside_call_answer(word function, word right, quick_value& out);
+// The counted pocket of a scalar answer: a shared one where there is one,
+// else a new one (which may move the heap).
+pocket* quick_value_pocket(const quick_value& v);
 
 // Statements of compiled lines on the quick road: from code[pc], loads of
 // scalar operands (the names' nodes and constants in `names`, the compiled
