@@ -24,6 +24,7 @@
 #include "resource_menus.h"
 #include "session_fonts.h"
 #include "value_tip_text.h"
+#include "../com/comexport_member_editor.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../platform/comctl/lists_bars.h"
@@ -379,6 +380,10 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                 export_mark_changed(page);
                 return 1;
             }
+            if (code == MEMBER_EDITOR_CHANGED && id == MEMBER_EDITOR_ID) {
+                export_mark_changed(page);
+                return 1;
+            }
             if (code == int(CBN_SELCHANGE) && id == OP_EXPORTED) {
                 HWND exported = GetDlgItem(page, OP_EXPORTED);
                 LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
@@ -418,6 +423,16 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_CONTEXTMENU: {
+            if (properties_page* st = properties_page_state(page); st && st->editor && HWND(wp) == st->editor) {
+                POINT at{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+                if (lp == -1) {
+                    RECT r{};
+                    GetWindowRect(st->editor, &r);
+                    at = {r.left, r.top};
+                }
+                show_popup_menu(st->editor, u"OlePopup", at.x, at.y);
+                return 1;
+            }
             HWND list = GetDlgItem(page, OP_EVENT_LIST);
             if (!list || HWND(wp) != list) return 0;
             POINT at{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
