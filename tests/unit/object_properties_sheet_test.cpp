@@ -15,6 +15,7 @@
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/form_view.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../platform/resources/resources.h"
 #include "../../platform/windows/menu.h"
 #include "../../session/explorer_workspace.h"
 #include "../../session/object_properties_pages.h"
@@ -116,15 +117,22 @@ TEST_F(ObjectPropertiesSheet, PagesFollowTheNameClass) {
     struct row {
         const char16_t* name;
         std::vector<std::u16string> titles;
+        const char16_t* icon;   // the sheet's and the General page's; small, with an "s"
     };
     const row rows[] = {
-        {u"#.v", {u"General", u"Value"}},
-        {u"#.f", {u"General", u"Value", u"Monitor"}},
-        {u"#.space", {u"General"}},
+        {u"#.v", {u"General", u"Value"}, u"VarIcon"},
+        {u"#.f", {u"General", u"Value", u"Monitor"}, u"FunIcon"},
+        {u"#.space", {u"General"}, u"NSIcon"},
     };
     for (const row& r : rows) {
         ASSERT_TRUE(show_object_properties(0, r.name, -1)) << std::string(r.name, r.name + 3);
-        EXPECT_EQ(page_titles(newest_sheet()), r.titles);
+        HWND sheet = newest_sheet();
+        EXPECT_EQ(page_titles(sheet), r.titles);
+        std::u16string icon = r.icon;
+        EXPECT_EQ(platform_resource_name(HANDLE(SendMessageW(sheet, WM_GETICON, 1, 0))), icon);
+        EXPECT_EQ(platform_resource_name(HANDLE(SendMessageW(sheet, WM_GETICON, 0, 0))), u"s" + icon);
+        EXPECT_EQ(platform_resource_name(HANDLE(SendMessageW(GetDlgItem(page(sheet, 0), OP_ICON), STM_GETICON, 0, 0))),
+                  icon);
     }
     EXPECT_EQ(properties_open_count(), 3);
     // the start page is the first of the kind asked for
