@@ -365,6 +365,7 @@ bool export_show_member(HWND page, const std::u16string& name) {
         st->showing = false;
     }
     if (n > 0) export_show_settings(page, st, n);
-    if (n > 0) export_show_editor(page, st, n);
+    // the rows of a .NET member are its .NET description: no COM rows for it
+    if (n > 0 && !net_object(n)) export_show_editor(page, st, n);
     return true;
 }

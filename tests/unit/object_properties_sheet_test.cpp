@@ -389,6 +389,7 @@ TEST_F(ObjectPropertiesSheet, ANetFunctionShowsAndKeepsItsAttributeFlags) {
     HWND sheet = newest_sheet();
     HWND p = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     ASSERT_NE(p, 0u);
+    EXPECT_EQ(GetDlgItem(p, MEMBER_EDITOR_ID), HWND(0));   // no COM rows for a .NET member
     auto checked = [&](int id) { return IsDlgButtonChecked(p, id) == BST_CHECKED; };
     for (int id : {OP_PROPERTY_GET, OP_MEMBER_ON, OP_STATIC}) EXPECT_TRUE(checked(id)) << id;
     for (int id : {OP_PROPERTY_PUT, OP_METHOD, OP_WEB_METHOD, OP_OVERRIDABLE, OP_CONSTRUCTOR, OP_PROTECTED})
