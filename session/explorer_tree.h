@@ -116,5 +116,7 @@ extern HWND explorer_tree_host;        // the Explorer's tree host, remembered b
 int explorer_key_command(int vk, bool ctrl, bool alt);
 // Icon index of a name node's class.
 int name_class_icon(struct pocket* node);
+// The resource name of an icon index's 32 by 32 (or, small, 16 by 16) icon; null past the last.
+const char16_t* name_class_icon_name(int index, bool small);
 // Wait cursor nesting shared with the list pane.
 void explorer_wait_cursor(bool on);

@@ -341,6 +341,18 @@ int name_class_icon(pocket* node) {
     }
 }
 
+const char16_t* name_class_icon_name(int index, bool small) {
+    static const char16_t* const names[][2] = {
+        {u"NoClassIcon", u"sNoClassIcon"}, {u"VarIcon", u"sVarIcon"},       {u"FunIcon", u"sFunIcon"},
+        {u"OpIcon", u"OpIcon"},            {u"NSIcon", u"sNSIcon"},         {u"NSGUIIcon", u"sNSGUIIcon"},
+        {u"NSOpenIcon", u"NSOpenIcon"},    {u"GUIOpenIcon", u"GUIOpenIcon"}, {u"TlibIcon", u"TlibIcon"},
+        {u"aplIcon", u"metaDataIcon"},     {u"MethodIcon", u"MethodIcon"},  {u"PropIcon", u"PropIcon"},
+        {u"ClassIcon", u"ClassIcon"},      {u"PublicFunIcon", u"sPublicFunIcon"},
+        {u"PrivateFunIcon", u"sPrivateFunIcon"}, {u"OutlineIcon", u"sOutlineIcon"},
+    };
+    return index >= 0 && index < 16 ? names[index][small ? 1 : 0] : nullptr;
+}
+
 uint32_t ws_child_id(HWND tree, pocket* node, uint32_t mask) {
     unsigned c = explorer_node_class(node);
     if (!(mask & (1u << c))) return 0;

@@ -16,6 +16,7 @@
 #include "object_properties_pages.h"
 #include "object_properties_sheet.h"
 #include "../com/comexport.h"
+#include "../com/comexport_member_editor.h"
 #include "../com/comexport_page.h"
 #include "../gui/gui_model.h"
 #include "../platform/comctl/lists_bars.h"
@@ -101,7 +102,10 @@ void export_remove_name(HWND page, pocket* node, int kind) {
     LRESULT at = SendMessageW(choice, CB_ADDSTRING, 0, LPARAM(name.c_str()));
     SendMessageW(choice, CB_SETCURSEL, WPARAM(at), 0);
     // nothing shows until another member is chosen
-    if (properties_page* st = properties_page_state(page)) st->member.clear(), st->changed = false;
+    if (properties_page* st = properties_page_state(page)) {
+        st->member.clear(), st->changed = false;
+        if (st->editor) ShowWindow(st->editor, SW_HIDE);
+    }
 }
 
 static bool member_page(int kind) { return kind == 6 || kind == 7 || kind == 13 || kind == 14; }
@@ -216,7 +220,17 @@ static void export_show_settings(HWND page, properties_page* st, int n) {
     export_clear_changed(page, st);
 }
 
+constexpr int EDITOR_TOP_EXPORT = 250, EDITOR_TOP_MEMBER = 175;   // tuned: below the settings' rows
+
 static page_rows member_rows;   // large: one set, filled per apply
+
+// The header bits of the function a member names; a name that is no
+// function is taken as giving and taking a value.
+static uint32_t member_header_bits(pocket* member_node) {
+    pocket* fn = member_node ? op_value_pocket(member_node) : nullptr;
+    return fn && is_function_record(fn) ? record_header_flags(fn) & (PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT)
+                                        : PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT;
+}
 
 static pocket* member_node_of(HWND page, properties_page* st) {
     std::u16string full = properties_page_name(page);
@@ -285,12 +299,14 @@ bool export_apply_current(HWND page, properties_page* st) {
     int n = node ? export_object(node, st->kind) : 0;
     if (n <= 0) return true;
     if (net_object(n) && properties_export_member_kind(st->kind) == 0 ? net_apply(page, st) : false) return true;
-    pocket* member_node = member_page(st->kind) ? node : explorer_name_in(explorer_space_of_node(node), st->member.c_str());
-    pocket* fn = member_node ? op_value_pocket(member_node) : nullptr;
-    uint32_t bits = fn && is_function_record(fn) ? record_header_flags(fn) & (PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT)
-                                                 : PAGE_TAKES_RIGHT | PAGE_GIVES_RESULT;
     int kind = properties_export_member_kind(st->kind);
-    page_rows_for_member(&member_rows, n, st->member.c_str(), uint32_t(st->member.size()), kind, bits);
+    // the rows as the member editor holds them; without one, as the member has them
+    const page_rows* rows = comexport_page_rows(st->editor);
+    if (!rows) {
+        page_rows_for_member(&member_rows, n, st->member.c_str(), uint32_t(st->member.size()), kind,
+                             member_header_bits(member_node_of(page, st)));
+        rows = &member_rows;
+    }
     uint64_t flags = IsDlgButtonChecked(page, OP_PROPERTY_GET) == BST_CHECKED   ? 2
                      : IsDlgButtonChecked(page, OP_PROPERTY_PUT) == BST_CHECKED ? 4
                                                                                 : 1;
@@ -304,13 +320,31 @@ bool export_apply_current(HWND page, properties_page* st) {
             if (c >= u'0' && c <= u'9') help_id = help_id * 10 + (c - u'0');
     }
     char16_t caption[300], text[600];
-    if (page_apply(n, st->member.c_str(), &member_rows, flags, property.c_str(), help.c_str(), help_id, caption, text,
+    if (page_apply(n, st->member.c_str(), rows, flags, property.c_str(), help.c_str(), help_id, caption, text,
                    300) == PAGE_REFUSED) {
         MessageBoxW(page, text, caption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     export_clear_changed(page, st);
     return true;
+}
+
+// The member editor below the member's settings, made on first use and
+// loaded with the member's rows.
+static void export_show_editor(HWND page, properties_page* st, int n) {
+    int kind = properties_export_member_kind(st->kind);
+    uint32_t bits = member_header_bits(member_node_of(page, st));
+    if (!st->editor || !IsWindow(st->editor)) {
+        st->editor = comexport_page_new(n, page, st->member.c_str(), kind, bits);
+        if (!st->editor) return;
+        RECT r{};
+        GetClientRect(page, &r);
+        int top = member_page(st->kind) ? EDITOR_TOP_MEMBER : EDITOR_TOP_EXPORT;
+        MoveWindow(st->editor, 5, top, r.right > 10 ? r.right - 10 : 0, r.bottom > top + 25 ? r.bottom - top - 25 : 0, 1);
+    } else {
+        comexport_page_load(st->editor, st->member.c_str(), kind, bits);
+    }
+    ShowWindow(st->editor, SW_SHOW);
 }
 
 bool export_show_member(HWND page, const std::u16string& name) {
@@ -331,5 +365,7 @@ bool export_show_member(HWND page, const std::u16string& name) {
         st->showing = false;
     }
     if (n > 0) export_show_settings(page, st, n);
+    // the rows of a .NET member are its .NET description: no COM rows for it
+    if (n > 0 && !net_object(n)) export_show_editor(page, st, n);
     return true;
 }

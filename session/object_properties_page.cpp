@@ -17,6 +17,7 @@
 #include "names.h"
 #include "nspath.h"
 #include "explorer_ops.h"
+#include "explorer_tree.h"
 #include "explorer_workspace.h"
 #include "object_properties_page.h"
 #include "object_properties_pages.h"
@@ -24,8 +25,10 @@
 #include "resource_menus.h"
 #include "session_fonts.h"
 #include "value_tip_text.h"
+#include "../com/comexport_member_editor.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
+#include "../gui/resource_loaders.h"
 #include "../platform/comctl/lists_bars.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -52,6 +55,7 @@ const dialog_item general_items[] = {
     {u"BUTTON", u"Shared", OP_SHARED, BS_AUTOCHECKBOX, LABEL_X, 20 + 8 * ROW, 120, 20},
     {u"BUTTON", u"Exported", OP_EXPORT, BS_AUTO3STATE, LABEL_X, 20 + 9 * ROW, 120, 20},
     {u"EDIT", u"", OP_TYPE_LINE, RO, LABEL_X, 30 + 10 * ROW, FIELD_X + FIELD_W - LABEL_X, 20},
+    {u"STATIC", u"", OP_ICON, SS_ICON, FIELD_X + 150, 20 + 6 * ROW, 32, 32},
 };
 const dialog_item value_items[] = {
     {u"EDIT", u"", OP_VALUE, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_HSCROLL, 0, 0, 400, 300},
@@ -180,6 +184,7 @@ void general_fields(HWND page, pocket* node, const std::u16string& full) {
                           (fn && pocket_kind_of(p) == KIND_VARIANT));
     CheckDlgButton(page, OP_EXTERNAL, external ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, OP_SHARED, is_shared_variable(node) ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageW(GetDlgItem(page, OP_ICON), STM_SETICON, WPARAM(load_icon_either(name_class_icon_name(name_class_icon(node), false))), 0);
 }
 
 // A failed step of a page: its message, and the page keeps the error text.
@@ -379,6 +384,10 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                 export_mark_changed(page);
                 return 1;
             }
+            if (code == MEMBER_EDITOR_CHANGED && id == MEMBER_EDITOR_ID) {
+                export_mark_changed(page);
+                return 1;
+            }
             if (code == int(CBN_SELCHANGE) && id == OP_EXPORTED) {
                 HWND exported = GetDlgItem(page, OP_EXPORTED);
                 LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
@@ -418,6 +427,16 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_CONTEXTMENU: {
+            if (properties_page* st = properties_page_state(page); st && st->editor && HWND(wp) == st->editor) {
+                POINT at{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};
+                if (lp == -1) {
+                    RECT r{};
+                    GetWindowRect(st->editor, &r);
+                    at = {r.left, r.top};
+                }
+                show_popup_menu(st->editor, u"OlePopup", at.x, at.y);
+                return 1;
+            }
             HWND list = GetDlgItem(page, OP_EVENT_LIST);
             if (!list || HWND(wp) != list) return 0;
             POINT at{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))};

@@ -13,6 +13,7 @@ struct properties_page {
     int preview = 0;        // the GUI object drawn on the Value page
     std::u16string member;  // the exported member whose settings show
     bool showing = false;   // a member is being shown: its own changes mark nothing
+    HWND editor = 0;        // the member editor of an export page
 };
 // The state of a page window; null when it is no page.
 properties_page* properties_page_state(HWND page);

@@ -12,12 +12,14 @@
 #include "edit_buffer.h"
 #include "editor.h"
 #include "explorer_ops.h"
+#include "explorer_tree.h"
 #include "explorer_workspace.h"
 #include "object_properties_pages.h"
 #include "session_log.h"
 #include "../com/axc_objects.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
+#include "../gui/resource_loaders.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/dialogs/form_view.h"
 #include "../platform/dialogs/questions.h"
@@ -87,12 +89,16 @@ bool show_object_properties(HWND owner, const char16_t* qualified_name, int star
         return false;
     }
     std::vector<int> kinds = properties_page_kinds(facts_of(node));
+    int icon = name_class_icon(node);
     explorer_scope_lock(true, explorer_scope_global);
     view_controls_register(WC_PROPSHEETW);
     HWND sheet = CreateWindowExW(0, WC_PROPSHEETW, u"Object Properties", WS_POPUP | WS_CAPTION | WS_SYSMENU,
                                  CW_USEDEFAULT, CW_USEDEFAULT, SHEET_WIDTH, SHEET_HEIGHT, owner, 0, 0, nullptr);
     if (!sheet) return false;
     properties_register_sheet(sheet, qualified_name);
+    constexpr WPARAM ICON_SMALL_SLOT = 0, ICON_BIG_SLOT = 1;
+    SendMessageW(sheet, WM_SETICON, ICON_BIG_SLOT, LPARAM(load_icon_either(name_class_icon_name(icon, false))));
+    SendMessageW(sheet, WM_SETICON, ICON_SMALL_SLOT, LPARAM(load_icon_either(name_class_icon_name(icon, true))));
     int start = 0;
     for (size_t i = 0; i < kinds.size(); i++) {
         HWND page = properties_page_create(sheet, kinds[i], false);

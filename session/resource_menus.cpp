@@ -66,6 +66,11 @@ const item VIEW_POPUP[] = {
 };
 // The Object Properties Events list's context menu: the chosen row's callback.
 const item PROPS_POPUP[] = {{21, u"&Properties"}};
+// The export page's member editor: its rows.
+const item OLE_POPUP[] = {
+    {400, u"&Insert Row"}, {401, u"&Delete Row"}, {407, u"Delete &All Parameters"}, {0, u""},
+    {406, u"Move &Up"}, {405, u"Move Do&wn"}, {0, u""}, {402, u"All &Optional"}, {403, u"&None Optional"},
+};
 // What a right-button drag of objects does.
 const item DRAG_POPUP[] = {{13, u"&Move Here"}, {14, u"&Copy Here"}, {0, u""}, {34, u"Cancel"}};
 // New members of a class script: the member kinds plus 256.
@@ -193,6 +198,7 @@ HMENU named_menu_load(const char16_t* name) {
     if (same(name, u"OOViewPopup")) return wrapped(OO_POPUP);
     if (same(name, u"SpyPopup")) return wrapped(SPY_POPUP);
     if (same(name, u"PropsPopup")) return wrapped(PROPS_POPUP);
+    if (same(name, u"OlePopup")) return wrapped(OLE_POPUP);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // Menus as the resource library holds them, by name or number: the menu
 // bars of the Explorer (1203), Find Objects (1205, its list's pop-up 1210), the editor area (1201, 1211 in edit-only
 // mode) and the Debugger ("DebuggerMenu"), the pop-ups "WSViewPopup",
-// "WSlistDrag", "OOViewPopup", "WindowMenu", "SpyPopup" and "PropsPopup", and the two ways
+// "WSlistDrag", "OOViewPopup", "WindowMenu", "SpyPopup", "PropsPopup" and "OlePopup", and the two ways
 // a pop-up is shown.
 #pragma once
 #include <cstdint>

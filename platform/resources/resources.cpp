@@ -27,7 +27,13 @@ const unsigned STANDARD_ICONS[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_
 const char16_t* const PROGRAM_CURSORS[] = {u"GRIDSIZENS", u"GRIDSIZEEW", u"GRIDMOVE", u"GRIDDRAG",
                                            u"TSMCUR",     u"TSM_T_CUR",  u"TSM_S_CUR", u"TSM_M_CUR",
                                            u"SelMove",    u"SelCopy",    u"SelNMove",  u"SelNCopy",  u"SelClip"};
-const char16_t* const PROGRAM_ICONS[] = {u"AplIcon", u"NavigIcon", u"sNavigIcon", u"EditOnlyIcon", u"sEditOnlyIcon"};
+const char16_t* const PROGRAM_ICONS[] = {
+    u"AplIcon", u"NavigIcon", u"sNavigIcon", u"EditOnlyIcon", u"sEditOnlyIcon",
+    // the name classes' icons of the development tools, large and small
+    u"NoClassIcon", u"sNoClassIcon", u"VarIcon", u"sVarIcon", u"FunIcon", u"sFunIcon", u"OpIcon", u"NSIcon",
+    u"sNSIcon", u"NSGUIIcon", u"sNSGUIIcon", u"NSOpenIcon", u"GUIOpenIcon", u"TlibIcon", u"aplIcon",
+    u"metaDataIcon", u"MethodIcon", u"PropIcon", u"ClassIcon", u"PublicFunIcon", u"sPublicFunIcon",
+    u"PrivateFunIcon", u"sPrivateFunIcon", u"OutlineIcon", u"sOutlineIcon"};
 
 thread_local int last_error = 0;
 std::map<std::u16string, HANDLE> made;  // key: kind letter and name

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "../../com/comexport.h"
+#include "../../com/comexport_member_editor.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/comctl/view_controls.h"
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/form_view.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../platform/resources/resources.h"
 #include "../../platform/windows/menu.h"
 #include "../../session/explorer_workspace.h"
 #include "../../session/object_properties_pages.h"
@@ -115,15 +117,22 @@ TEST_F(ObjectPropertiesSheet, PagesFollowTheNameClass) {
     struct row {
         const char16_t* name;
         std::vector<std::u16string> titles;
+        const char16_t* icon;   // the sheet's and the General page's; small, with an "s"
     };
     const row rows[] = {
-        {u"#.v", {u"General", u"Value"}},
-        {u"#.f", {u"General", u"Value", u"Monitor"}},
-        {u"#.space", {u"General"}},
+        {u"#.v", {u"General", u"Value"}, u"VarIcon"},
+        {u"#.f", {u"General", u"Value", u"Monitor"}, u"FunIcon"},
+        {u"#.space", {u"General"}, u"NSIcon"},
     };
     for (const row& r : rows) {
         ASSERT_TRUE(show_object_properties(0, r.name, -1)) << std::string(r.name, r.name + 3);
-        EXPECT_EQ(page_titles(newest_sheet()), r.titles);
+        HWND sheet = newest_sheet();
+        EXPECT_EQ(page_titles(sheet), r.titles);
+        std::u16string icon = r.icon;
+        EXPECT_EQ(platform_resource_name(HANDLE(SendMessageW(sheet, WM_GETICON, 1, 0))), icon);
+        EXPECT_EQ(platform_resource_name(HANDLE(SendMessageW(sheet, WM_GETICON, 0, 0))), u"s" + icon);
+        EXPECT_EQ(platform_resource_name(HANDLE(SendMessageW(GetDlgItem(page(sheet, 0), OP_ICON), STM_GETICON, 0, 0))),
+                  icon);
     }
     EXPECT_EQ(properties_open_count(), 3);
     // the start page is the first of the kind asked for
@@ -232,6 +241,117 @@ TEST_F(ObjectPropertiesSheet, AnExportPageRefusesANameOfOtherCharactersAndKeepsR
     EXPECT_EQ(m->help->help_id, 12);
 }
 
+// The member editor of an export page shows the member's rows, takes each
+// cell under its input's rule, runs the OlePopup commands the current row
+// allows, and OK stores the rows as the member's signature.
+TEST_F(ObjectPropertiesSheet, TheMemberEditorEditsTheRowsOKStores) {
+    gui_table_check();
+    int n = gui_new_record(GC_OLESERVER, 0, nullptr);
+    pocket* ns = explorer_space_at(u"#.space");
+    ASSERT_NE(ns, nullptr);
+    gui_link_space(ns, n);
+    ASSERT_TRUE(show_object_properties(0, u"#.space", 9));
+    HWND sheet = newest_sheet();
+    HWND fns = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    SetDlgItemTextW(fns, OP_EXPORT_CHOICE, u"Go");
+    SendMessageW(fns, WM_COMMAND, MAKEWPARAM(OP_EXPORT_ADD, BN_CLICKED), 0);
+    HWND ed = GetDlgItem(fns, MEMBER_EDITOR_ID);
+    ASSERT_NE(ed, HWND(0));
+    EXPECT_TRUE(IsWindowVisible(ed));
+    auto rows = [&] {
+        std::vector<std::u16string> out;
+        for (int r = 0, k = int(SendMessageW(ed, LVM_GETITEMCOUNT, 0, 0)); r < k; r++)
+            out.push_back(cell(ed, r, 0) + u"|" + cell(ed, r, 1) + u"|" + cell(ed, r, 2) + u"|" + cell(ed, r, 3));
+        return out;
+    };
+    auto set = [&](int row, int column, const char16_t* t) {
+        return SendMessageW(ed, MEMBER_EDITOR_SET_CELL, MAKEWPARAM(column, row), LPARAM(t));
+    };
+    auto popup = [&](unsigned command) {
+        menu_track_script({command});
+        SendMessageW(ed, WM_CONTEXTMENU, WPARAM(ed), -1);
+        pump();
+    };
+    for (int c = 0; c < 4; c++) {
+        char16_t title[32] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = title;
+        col.cchTextMax = 32;
+        SendMessageW(ed, LVM_GETCOLUMNW, WPARAM(c), LPARAM(&col));
+        EXPECT_EQ(std::u16string(title), MEMBER_EDITOR_TITLES[c]);
+        EXPECT_EQ(col.cx, MEMBER_EDITOR_WIDTHS[c]);
+    }
+    // a name that is no function yet takes and gives a value
+    EXPECT_EQ(rows(), (std::vector<std::u16string>{u"Result|VT_VARIANT||", u"Param1|VT_VARIANT||0"}));
+    // inserted after the current row, each numbered by the parameters
+    SendMessageW(ed, MEMBER_EDITOR_CURRENT, 1, 0);
+    for (int i = 0; i < 3; i++) popup(PAGE_INSERT);
+    ASSERT_EQ(rows().size(), 5u);
+    EXPECT_EQ(rows()[4], u"Param4|VT_VARIANT||0");
+    EXPECT_EQ(SendMessageW(ed, MEMBER_EDITOR_CURRENT, WPARAM(-1), 0), 4);
+    // Optional stays a trailing block
+    const struct {
+        int row;
+        const char16_t* value;
+        const char16_t* column;   // Optional of rows 1-4
+    } optional[] = {{2, u"1", u"0111"}, {3, u"0", u"0001"}, {1, u"1", u"1111"}};
+    for (const auto& o : optional) {
+        EXPECT_EQ(set(o.row, 3, o.value), 1);
+        std::u16string got;
+        for (int r = 1; r <= 4; r++) got += cell(ed, r, 3);
+        EXPECT_EQ(got, o.column) << o.row;
+    }
+    popup(PAGE_NONE_OPTIONAL);
+    // cells refused by their input: the result's name, types not offered, modifiers a function has not
+    const struct {
+        int row, column;
+        const char16_t* text;
+        LRESULT taken;
+        const char16_t* shown;
+    } cells[] = {{0, 0, u"R", 0, u"Result"},      {0, 3, u"1", 0, u""},           {1, 1, u"VT_NONSENSE", 0, u"VT_VARIANT"},
+                 {1, 1, u"vt_i4", 1, u"VT_I4"},    {1, 2, u"VT_PTR", 0, u""},      {1, 2, u"VT_ARRAY", 1, u"VT_ARRAY"},
+                 {2, 0, u"Count", 1, u"Count"},    {2, 3, u"yes", 0, u"0"},        {9, 0, u"x", 0, u""}};
+    for (const auto& c : cells) {
+        EXPECT_EQ(set(c.row, c.column, c.text), c.taken) << c.row << "," << c.column;
+        EXPECT_EQ(cell(ed, c.row, c.column), c.shown) << c.row << "," << c.column;
+    }
+    // moving and deleting follow the current row; row 0 allows neither
+    SendMessageW(ed, MEMBER_EDITOR_CURRENT, 2, 0);
+    popup(PAGE_UP);
+    EXPECT_EQ(cell(ed, 1, 0), u"Count");
+    EXPECT_EQ(cell(ed, 2, 1), u"VT_I4");
+    SendMessageW(ed, MEMBER_EDITOR_CURRENT, 0, 0);
+    popup(PAGE_DELETE);
+    popup(PAGE_DELETE_PARAMS);
+    EXPECT_EQ(rows().size(), 5u);
+    SendMessageW(ed, MEMBER_EDITOR_CURRENT, 4, 0);
+    popup(PAGE_DELETE);
+    EXPECT_EQ(rows().size(), 4u);
+    // an optional row without a name: OK is refused and the member kept as it was
+    set(3, 0, u"");
+    set(3, 3, u"1");
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    pump();
+    ASSERT_TRUE(IsWindow(sheet));
+    EXPECT_EQ(questions_transcript().back().text, u"An optional argument must be named.\r\n");
+    export_member* m = nullptr;
+    ASSERT_TRUE(comexport_find_member(comexport_list(n, EXPORT_FUNCTIONS), u"Go", 2, &m));
+    EXPECT_EQ(m->signature, nullptr);
+    set(3, 0, u"Last");
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    pump();
+    EXPECT_FALSE(IsWindow(sheet));
+    ASSERT_TRUE(comexport_find_member(comexport_list(n, EXPORT_FUNCTIONS), u"Go", 2, &m));
+    ASSERT_NE(m->signature, nullptr);
+    ASSERT_EQ(m->signature->count, 4u);
+    EXPECT_EQ(std::u16string(m->signature->names[1]), u"Count");
+    EXPECT_EQ(m->signature->types[2], uint64_t(0x2003));
+    EXPECT_EQ(std::u16string(m->signature->names[3]), u"Last");
+    EXPECT_NE(m->signature->types[3] & ENTRY_OPTIONAL, 0u);
+    EXPECT_EQ(m->signature->types[2] & ENTRY_OPTIONAL, 0u);
+}
+
 // A function of a NetType namespace shows its attribute flags and help
 // text; OK writes them back with the signatures it was given kept; a
 // function without a record is a plain exported method.
@@ -269,6 +389,7 @@ TEST_F(ObjectPropertiesSheet, ANetFunctionShowsAndKeepsItsAttributeFlags) {
     HWND sheet = newest_sheet();
     HWND p = HWND(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     ASSERT_NE(p, 0u);
+    EXPECT_EQ(GetDlgItem(p, MEMBER_EDITOR_ID), HWND(0));   // no COM rows for a .NET member
     auto checked = [&](int id) { return IsDlgButtonChecked(p, id) == BST_CHECKED; };
     for (int id : {OP_PROPERTY_GET, OP_MEMBER_ON, OP_STATIC}) EXPECT_TRUE(checked(id)) << id;
     for (int id : {OP_PROPERTY_PUT, OP_METHOD, OP_WEB_METHOD, OP_OVERRIDABLE, OP_CONSTRUCTOR, OP_PROTECTED})
