@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int ID_ROWS = 59, C_COMBO = 13, C_COMBOEX = 79;
+// asks a ComboEx to place its edit child beside its drop button
+constexpr unsigned GM_COMBO_PLACE_EDIT = 2232;
 
 bool simple_combo(HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & CBS_TYPEMASK) == CBS_SIMPLE; }
 
@@ -44,9 +46,22 @@ void combo_dropdown_fit(int n) {
     int cls = gui_class_of(n);
     if (cls == C_COMBO || cls == C_COMBOEX) {
         HWND w = HWND(gui_window_handle(n));
-        if (!w || SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0)) return;   // an open list keeps its size
+        HWND combo = w && cls == C_COMBOEX ? HWND(SendMessageW(w, CBEM_GETCOMBOCONTROL, 0, 0)) : w;
+        if (!combo || SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return;   // an open list keeps its size
         running = true;
-        combo_set_rows(n);
+        if (int64_t rows = combo_rows_given(n); rows >= 0) {
+            int item = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+            int cy = combobox_edit_height(n) + int(rows) * item + (simple_combo(combo) ? 0 : 6);
+            RECT r;
+            GetWindowRect(w, &r);
+            // the layer's edit field keeps its height when the window grows, owner-drawn or not
+            SetWindowPos(w, 0, 0, 0, r.right - r.left, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        RECT inner;
+        GetClientRect(combo, &inner);
+        if (inner.right - inner.left > SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0))
+            SendMessageW(combo, CB_SETDROPPEDWIDTH, WPARAM(inner.right - inner.left), 0);
+        PostMessageW(w, GM_COMBO_PLACE_EDIT, 0, 0);
         running = false;
         return;
     }

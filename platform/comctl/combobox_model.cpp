@@ -1,5 +1,6 @@
 // The COMBOBOX class: a list box child holds the items and an edit child
 // the text (simple and drop-down styles); their notifications become CBN_*.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,6 +11,7 @@ namespace {
 struct combo_state {
     HWND edit = 0, list = 0;
     bool dropped = false;
+    int dropped_width = 0;   // the least width of the dropped list; 0: the combo's own
 };
 std::map<HWND, combo_state> combos;
 
@@ -43,6 +45,13 @@ void drop(HWND w, combo_state& s, bool down) {
     auto it = combos.find(w);
     if (it == combos.end()) return;
     it->second.dropped = down;
+    if (down) {
+        RECT r, lr;
+        GetWindowRect(w, &r);
+        GetWindowRect(it->second.list, &lr);
+        int cx = std::max(int(r.right - r.left), it->second.dropped_width);
+        SetWindowPos(it->second.list, 0, 0, 0, cx, lr.bottom - lr.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ShowWindow(it->second.list, down ? SW_SHOWNA : SW_HIDE);
     if (!down) comctl_command(w, CBN_CLOSEUP);
 }
@@ -144,6 +153,14 @@ LRESULT combo_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return 1;
         case CB_SHOWDROPDOWN: drop(w, found->second, wp != 0); return 1;
         case CB_GETDROPPEDSTATE: return s.dropped;
+        case CB_GETDROPPEDWIDTH: {
+            RECT r;
+            GetWindowRect(w, &r);
+            return std::max(int(r.right - r.left), s.dropped_width);
+        }
+        case CB_SETDROPPEDWIDTH:
+            found->second.dropped_width = int(wp);
+            return SendMessageW(w, CB_GETDROPPEDWIDTH, 0, 0);
         case WM_SETTEXT:
             if (s.edit) return SendMessageW(s.edit, WM_SETTEXT, wp, lp);
             break;

@@ -11,6 +11,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/image_list.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/comctl/bar_controls.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/controls.h"
@@ -260,13 +261,25 @@ TEST_F(GuiBars, AnAutoSizingCoolBarFitsTheDroppedListsOfItsCombosWhenResized) {
     int autosized = 0;
     for (unsigned code : notified) autosized += code == RBN_AUTOSIZE;
     EXPECT_EQ(autosized, 1);   // the bar's own re-layout does not ask again
-    EXPECT_EQ(height(), eight);
+    // the fitted list: edit field, the rows at the item height, and the drop frame
+    int item = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_NE(eight, 0);
+    EXPECT_EQ(height(), combobox_edit_height(n) + 8 * item + 6);
+    // a wider dropped list stays wider; the list opens at that width
+    SendMessageW(combo, CB_SETDROPPEDWIDTH, 900, 0);
+    resize();
+    EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), 900);
+    SendMessageW(combo, CB_SHOWDROPDOWN, 1, 0);
+    RECT list;
+    GetWindowRect(GetDlgItem(combo, COMBO_LIST_ID), &list);
+    EXPECT_EQ(list.right - list.left, 900);
+    SendMessageW(combo, CB_SHOWDROPDOWN, 0, 0);
     // an open list is not fitted
     gui_other_store(n, 59, int_scalar_from_i64(3));
     SendMessageW(combo, CB_SHOWDROPDOWN, 1, 0);
     resize();
     SendMessageW(combo, CB_SHOWDROPDOWN, 0, 0);
-    EXPECT_NE(height(), combo_drop_height(n, 3));
+    EXPECT_NE(height(), combobox_edit_height(n) + 3 * item + 6);
 }
 
 TEST_F(GuiBars, ButtonsShowTheirPicturesFromTheImageList) {
