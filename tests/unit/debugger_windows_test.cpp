@@ -16,6 +16,8 @@
 #include "../../session/editor.h"
 #include "../../session/session_frame.h"
 #include "../../session/si_frames.h"
+#include "../../session/edit_toolbar.h"
+#include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/window_extras.h"
 #include "frameview.h"
@@ -700,8 +702,8 @@ TEST_F(DebuggerWindows, TheTracersStackComboListsTheStackAtItsFrame) {
     int g = editor_open_trace(U"g", 1, 2);
     HWND frame = tracer_frame_of_key(g);
     ASSERT_NE(frame, 0u);
-    HWND bar = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, frame, TRACER_TOOLBAR_ID, 0, nullptr);
-    HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD, 0, 0, 10, 10, bar, TRACER_STACK_COMBO_ID, 0, nullptr);
+    // the frame's own tool bar holds the list in single-trace mode
+    HWND combo = toolbar_stack_list(frame);
     ASSERT_NE(combo, 0u);
     static int walked = 0;
     walked = 0;
