@@ -30,7 +30,6 @@
 #include "url_links.h"
 #include "options.h"
 #include "../gui/command_checks.h"
-#include "../gui/gui_defer.h"
 #include "../gui/gui_model.h"
 #include "../platform/shell_open/shell_open.h"
 #include "../apl/dudav/src/sessfile.h"
@@ -342,7 +341,7 @@ void session_command(int number) {
             break;
         case C_EVENT_VIEWER: spy_open(); break;
         case C_SYNC_CHECKS:
-            for (int n = 1, count = gui_row_count(); n <= count; n++)
+            for (int n = 1, limit = gui_object_limit(); n < limit; n++)
                 if (gui_record(n) && !object_sync_command_check(n)) break;
             break;
         case C_WEB_SITE: open_web_site(); break;

@@ -16,6 +16,8 @@
 #include "explorer_frame.h"
 #include "options.h"
 #include "status.h"
+#include "../gui/command_checks.h"
+#include "../gui/gui_model.h"
 #include "../gui/gui_option_word.h"
 #include "../platform/settings/registry_store.h"
 
@@ -283,9 +285,12 @@ bool menu_caption_expand(const char16_t* caption, const char16_t* name, long lin
 }
 
 unsigned menu_find_command(HMENU menu, int command) {
+    int count = gui_object_limit() - 1;
     for (int i = GetMenuItemCount(menu) - 1; i >= 0; i--) {
         unsigned id = GetMenuItemID(menu, i);
         if (id == unsigned(command)) return id;
+        // a MenuItem object's item carries the object's number
+        if (id >= 1 && int(id) <= count && gui_record(int(id)) && object_command(int(id)) == command) return id;
     }
     return 0;
 }
