@@ -186,6 +186,10 @@ LRESULT dialog_subclass_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_DESTROY: {
             SendMessageW(w, DSM_SAVE_RECT, 0, 0);
             check_sync(r, 0);
+            // a window that goes while active is tracked no longer: its
+            // handle may come back for another window
+            if (active_modeless_dialog == w) active_modeless_dialog = 0;
+            if (active_property_sheet == w) active_property_sheet = 0;
             WNDPROC previous = r->previous;
             SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<intptr_t>(previous));
             dialog_subclass_record_remove(w);

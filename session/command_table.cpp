@@ -29,7 +29,7 @@ int session_command_state(int32_t code) {
     switch (code) {
         // the session's line numbers (its kind shares the Function row)
         case 16436: return int((editor_column_mask(EK_SESSION) >> COLUMN_LINE_NUMBERS) & 1);
-        default: return -1;
+        default: return command_check_state(code);
     }
 }
 

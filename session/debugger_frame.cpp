@@ -3,6 +3,7 @@
 // another thread than 0 is there), and the coalesced refresh of every
 // debugger window.
 #include <vector>
+#include "../gui/dialog_subclass.h"
 #include "debugger_windows.h"
 #include "si_frames.h"
 #include "session_frame.h"
@@ -308,6 +309,7 @@ intptr_t container_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) {
 
 HWND debugger_create(uint32_t, dock_create_request* p) {
     HWND w = debugger_sistack_detail::create(u"TavrelDebugger", u"Debugger", p);
+    if (w) dialog_subclass_tool(w, u"Debugger");
     // the Debugger shows one tracer per thread behind its tab
     if (w && !options().morvane_mode) set_single_trace(1);
     return w;

@@ -2,6 +2,7 @@
 // the current thread, rebuilt only when the lines changed, and a single item
 // when the stack is too large to list.
 #include <cstring>
+#include "../gui/dialog_subclass.h"
 #include "debugger_windows.h"
 #include "dock_caption.h"
 #include "si_frames.h"
@@ -185,6 +186,7 @@ HWND create_in(const char16_t* base, const char16_t* title, dock_create_request*
 
 HWND si_stack_create(uint32_t, dock_create_request* p) {
     HWND w = create_in(u"TavrelSIstack", u"SIstack", p);
+    if (w) dialog_subclass_tool(w, u"SIStack");
     if (w) si_stack_refresh();
     return w;
 }

@@ -1,6 +1,7 @@
 // The Threads window: a report list of the interpreter's threads in thread
 // order with their location, state, flags and requested tokens.
 #include <cstring>
+#include "../gui/dialog_subclass.h"
 #include "debugger_windows.h"
 #include "debugger_threads_menu.h"
 #include "session_frame.h"
@@ -210,6 +211,7 @@ HWND threads_list() { return list_of(threads_window); }
 
 HWND threads_create(uint32_t, dock_create_request* p) {
     HWND w = debugger_sistack_detail::create(u"TavrelThreads", u"Threads", p);
+    if (w) dialog_subclass_tool(w, u"Threads");
     if (w) threads_refresh();
     return w;
 }

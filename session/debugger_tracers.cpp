@@ -4,10 +4,14 @@
 // its trace window. In the terminal the trace window stays a view of the ring.
 #include "debugger_tracers.h"
 #include "debugger_windows.h"
+#include "edit_toolbar.h"
 #include "editor.h"
+#include "editor_status_bars.h"
 #include "session_frame.h"
 #include "thread.h"
 #include "../gui/window_classes.h"
+#include "../platform/comctl/bar_controls.h"
+#include "../platform/dialogs/dialog_box.h"
 
 uint32_t (*tracer_frame_thread)() = current_thread_number;
 
@@ -27,6 +31,32 @@ LRESULT frame_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             SetWindowLongPtrW(w, GWLP_USERDATA, cs ? intptr_t(cs->lpCreateParams) : 0);
             return DefWindowProcW(w, msg, wp, lp);
         }
+        case WM_CREATE:
+            toolbar_create(w);
+            editor_frame_layout(w);
+            return 0;
+        case WM_SIZE:
+            editor_frame_layout(w);
+            toolbar_layout_combos(GetDlgItem(w, TOOLBAR_ID));
+            return 0;
+        case WM_COMMAND:
+            // the tool bar's commands first; a menu's go on to the default
+            if ((wp & 0xFFFF) < 0xF000 && toolbar_command(w, int(wp & 0xFFFF), int((wp >> 16) & 0xFFFF))) return 0;
+            return DefWindowProcW(w, msg, wp, lp);
+        case WM_NOTIFY: {
+            auto* nm = reinterpret_cast<NMTTDISPINFOW*>(lp);
+            if (nm && nm->hdr.code == TTN_GETDISPINFOW) {
+                nm->lpszText = const_cast<char16_t*>(toolbar_button_tip(w, int(nm->hdr.idFrom)));
+                if (!nm->lpszText) nm->szText[0] = 0;
+                return 0;
+            }
+            return DefWindowProcW(w, msg, wp, lp);
+        }
+        case TOOLBAR_OPTIONS_CHANGED: toolbar_update_checks(w); return 0;
+        case FRAME_PANE_CHANGED:
+            toolbar_fill(w);
+            toolbar_update_checks(w);
+            return 0;
         case WM_CLOSE: {
             int key = tracer_frame_key(w);
             edit_window* e = key ? editor_window_by_key(key) : nullptr;

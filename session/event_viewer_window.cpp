@@ -1,6 +1,7 @@
 // The Event Viewer's window: the report list of ten columns, its commands,
 // its menu, and the list handed on when the docking layer re-creates it.
 #include <cstdlib>
+#include "../gui/dialog_subclass.h"
 #include <cstring>
 #include "event_viewer.h"
 #include "help_lookup.h"
@@ -356,10 +357,12 @@ intptr_t spy_class_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp) { retur
 
 HWND spy_create(uint32_t, dock_create_request* p) {
     if (!p) return 0;
-    return CreateWindowExW(0, instance_class_name(u"TavrelSpy"), u"Spy", p->style | WS_CLIPCHILDREN,
-                           p->x == DOCK_DEFAULT ? 100 : p->x, p->y == DOCK_DEFAULT ? 100 : p->y,
-                           p->width == DOCK_DEFAULT ? 700 : p->width, p->height == DOCK_DEFAULT ? 400 : p->height,
-                           p->parent, 0, 0, nullptr);
+    HWND w = CreateWindowExW(0, instance_class_name(u"TavrelSpy"), u"Spy", p->style | WS_CLIPCHILDREN,
+                             p->x == DOCK_DEFAULT ? 100 : p->x, p->y == DOCK_DEFAULT ? 100 : p->y,
+                             p->width == DOCK_DEFAULT ? 700 : p->width, p->height == DOCK_DEFAULT ? 400 : p->height,
+                             p->parent, 0, 0, nullptr);
+    if (w) dialog_subclass_install(w, u"Event Viewer", DSF_NO_CHECKS | DSF_NO_CAPTION_FONT | DSF_NO_ON_TOP, 16458);
+    return w;
 }
 
 void spy_open() {

@@ -2,6 +2,7 @@
 // results list and status line; the commands of the sheet and its pages;
 // running a search in the scope lock under an error trap; the refresh.
 #include "find_objects.h"
+#include "../gui/dialog_subclass.h"
 #include "config_dialog.h"
 #include "print_job.h"
 
@@ -487,6 +488,8 @@ intptr_t sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_INITDIALOG: {
             find_objects_window = w;
             SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPCHILDREN);
+            // tracked as the active sheet; its rectangle is its own to restore
+            dialog_subclass_install(w, u"WSSearch", DSF_PROPERTY_SHEET | DSF_NO_CAPTION_FONT, 16443);
             find_objects_rect_load();
             view_mode = object_list_saved_view(u"Search", VIEW_DETAILS);
             find_objects_bars_create(w);

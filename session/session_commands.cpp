@@ -18,6 +18,20 @@
 #include "toolbar_states.h"
 #include "session_logfile.h"
 #include "utf16_text.h"
+#include "config_lookup.h"
+#include "debugger_windows.h"
+#include "editor_area.h"
+#include "event_viewer.h"
+#include "help_lookup.h"
+#include "langbar_window.h"
+#include "object_properties_sheet.h"
+#include "session_select.h"
+#include "status_window.h"
+#include "url_links.h"
+#include "options.h"
+#include "../gui/command_checks.h"
+#include "../gui/gui_model.h"
+#include "../platform/shell_open/shell_open.h"
 #include "../apl/dudav/src/sessfile.h"
 #include "../apl/dudav/src/ws_status.h"
 #include "../apl/dudav/src/exec.h"
@@ -45,8 +59,44 @@ enum : int {
     C_WSID = -16388,   // the first half of Save As, never a menu's
     C_SESSION_LOAD = 16397, C_SESSION_SAVE_AS = 16399, C_LOG_NEW = 16484, C_LOG_OPEN = 16485, C_LOG_SAVE = 16486,
     C_LOG_SAVE_AS = 16487, C_WEAK_INTERRUPT = 16427, C_STATUS_ON_ERROR = 16447, C_TRAPS_OFF = 16653,
-    C_TRAPS_RESTRICTED = 16707,
+    C_TRAPS_RESTRICTED = 16707, C_EXPLORER = 16441, C_CURRENT_PROPERTIES = 16442, C_CLOSE_ALL = 16445,
+    C_STATUS = 16446, C_EVENT_VIEWER = 16458, C_SYNC_CHECKS = 16453, C_WEB_SITE = 16459, C_EDITOR_TOOL = 16493,
+    C_DEBUGGER = 16494, C_SI_STACK = 16495, C_THREADS = 16496, C_TOKEN_POOL = 16497, C_OBJECT_PROPERTIES = 16671,
+    C_CURSOR_PROPERTIES = 17386, C_LANGUAGE_BAR = 16672, C_URL_OPEN = 16692, C_URL_COPY = 16693,
+    C_SCRIPT_OPEN = 16710, C_HELP_INDEX = 16788, C_README = 16790,
 };
+
+constexpr unsigned TOOL_WINDOW_SHOW = 5157;   // a tool window that exists comes forward
+constexpr size_t WEB_ADDRESS_CHARS = 247;
+
+// The help topics of the Help menu: 16784 to 16787 are pages 0 to 3, 16789 page 5.
+int help_page_of(int number) {
+    if (number >= 16784 && number <= 16787) return number - 16784;
+    return number == 16789 ? 5 : -1;
+}
+
+// A file in the installation's "Help" folder opened by the desktop.
+void open_help_file(const char16_t* file) {
+    const char16_t* home = config_value_lookup(u"TAVREL");
+    std::u16string path = home ? home : u"";
+    if (!path.empty() && path.back() != u'/') path += u'/';
+    path += u"Help/";
+    path += file;
+    shell_open(path.c_str());
+}
+
+void open_web_site() {
+    const char16_t* site = config_value_lookup(u"TavrelWebSite");
+    std::u16string address = site && site[0] ? site : u"www.tavrel.example";
+    if (address.size() > WEB_ADDRESS_CHARS) address.resize(WEB_ADDRESS_CHARS);
+    shell_open((u"http://" + address).c_str());
+}
+
+// A tool window that exists is told to come forward, else it opens docked in the session frame.
+void show_tool(HWND window, uint32_t key) {
+    if (window) SendMessageW(window, TOOL_WINDOW_SHOW, 0, 0);
+    else docker_show(session_frame, key, nullptr);
+}
 
 // The edit commands become the session's own command codes (BK, FD, CT, PT,
 // CP, DI, PU), queued like keys so that they reach the line being edited.
@@ -276,8 +326,61 @@ void session_command(int number) {
         case C_PRINT_SETUP: case C_PRINT_SETUP_TOO: configuration_dialog(13, session_frame, false); break;
         case C_PRINT_OBJECT: print_object_at_cursor(session_frame); break;
         case C_PRINT_FUNCTIONS: print_namespace_functions(session_frame); break;
-        // the rest are the editor's and the tracer's
-        default: toolbar_menu_command(number); break;
+        case C_EXPLORER: explorer_show(); break;
+        case C_CURRENT_PROPERTIES: case C_OBJECT_PROPERTIES: case C_CURSOR_PROPERTIES:
+            show_current_object_properties(session_frame);
+            break;
+        case C_CLOSE_ALL:
+            if (!options().confirm_closeall ||
+                MessageBoxW(session_frame, u"Close all windows?", u"Tavrel APL", MB_YESNO | MB_ICONQUESTION) == IDYES)
+                editor_close_all();
+            break;
+        case C_STATUS:
+            if (status_window) SetFocus(status_window);
+            else docker_show(0, DOCK_KEY_STATUS, nullptr);
+            break;
+        case C_EVENT_VIEWER: spy_open(); break;
+        case C_SYNC_CHECKS:
+            for (int n = 1, limit = gui_object_limit(); n < limit; n++)
+                if (gui_record(n) && !object_sync_command_check(n)) break;
+            break;
+        case C_WEB_SITE: open_web_site(); break;
+        case C_EDITOR_TOOL: show_tool(editor_frame ? editor_frame : editor_mdi_client, DOCK_KEY_EDITOR); break;
+        case C_DEBUGGER: show_tool(debugger_window, DOCK_KEY_DEBUGGER); break;
+        case C_SI_STACK: si_stack_show(); break;
+        case C_THREADS: threads_show(); break;
+        case C_TOKEN_POOL: token_pool_show(); break;
+        case CMD_CASCADE: case CMD_TILE_VERTICALLY: case CMD_ARRANGE_ICONS: case CMD_TILE_HORIZONTALLY:
+            editor_area_command(unsigned(number));
+            break;
+        case C_LANGUAGE_BAR:
+            if (langbar_window) DestroyWindow(langbar_window);
+            else docker_show(session_frame, DOCK_KEY_LANGUAGE_BAR, nullptr);
+            break;
+        case C_URL_OPEN:
+            if (link_buffer[0]) url_open(link_buffer, nullptr);
+            break;
+        case C_URL_COPY: {
+            char32_t text[LINK_BUFFER_UNITS];
+            size_t n = 0;
+            for (; link_buffer[n] && n + 1 < LINK_BUFFER_UNITS; n++) text[n] = link_buffer[n];
+            if (n) session_copy_text(text, n);
+            break;
+        }
+        case C_SCRIPT_OPEN: {
+            file_dialog_path(number);
+            size_t n = 0;
+            while (dialog_path[n]) n++;
+            if (n && editor_open_file_hook) editor_open_file_hook(dialog_path, n);
+            break;
+        }
+        case C_HELP_INDEX: open_help_file(u"index.htm"); break;
+        case C_README: open_help_file(u"tavrel_readme.htm"); break;
+        default:
+            if (help_page_of(number) >= 0) help_menu_page(help_page_of(number));
+            // the rest are the editor's and the tracer's
+            else toolbar_menu_command(number);
+            break;
     }
 }
 

@@ -198,3 +198,5 @@ bool session_selection_command(int32_t code) {
         default: return false;
     }
 }
+
+bool session_copy_text(const char32_t* t, size_t n) { return copy_to_clipboard(t, n); }

@@ -14,3 +14,5 @@ char32_t* session_selection_text(size_t* n);
 // DH: deletes the selected characters in changed copies of their lines;
 // false when nothing was selected.
 bool session_delete_selection();
+// The text on the clipboard as CF_UNICODETEXT (pairs for characters above U+FFFF).
+bool session_copy_text(const char32_t* t, size_t n);

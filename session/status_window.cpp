@@ -2,6 +2,7 @@
 // (the rich text, the floating window's Close button, the menu commands, the
 // text kept across a re-creation) and the coloured lines added to it.
 #include "status_window.h"
+#include "../gui/dialog_subclass.h"
 #include "session_frame.h"
 #include "status.h"
 #include "../gui/hwnd_data.h"
@@ -119,10 +120,12 @@ COLORREF status_channel_colour(uint32_t channel) {
 HWND status_create(uint32_t, dock_create_request* p) {
     // a hosted interpreter whose session is not shown has no Status window
     if (!p) return 0;
-    return CreateWindowExW(0, instance_class_name(u"TavrelOutput"), u"Status", p->style | WS_CLIPCHILDREN,
-                           p->x == DOCK_DEFAULT ? 100 : p->x, p->y == DOCK_DEFAULT ? 100 : p->y,
-                           p->width == DOCK_DEFAULT ? 700 : p->width, p->height == DOCK_DEFAULT ? 400 : p->height,
-                           p->parent, 0, 0, nullptr);
+    HWND w = CreateWindowExW(0, instance_class_name(u"TavrelOutput"), u"Status", p->style | WS_CLIPCHILDREN,
+                             p->x == DOCK_DEFAULT ? 100 : p->x, p->y == DOCK_DEFAULT ? 100 : p->y,
+                             p->width == DOCK_DEFAULT ? 700 : p->width, p->height == DOCK_DEFAULT ? 400 : p->height,
+                             p->parent, 0, 0, nullptr);
+    if (w) dialog_subclass_install(w, u"Status", DSF_NO_CHECKS, 16446);
+    return w;
 }
 
 void status_window_append(const char16_t* text, uint32_t channel) {

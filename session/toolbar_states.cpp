@@ -11,6 +11,15 @@
 #include "key_queue.h"
 #include "shortcuts.h"
 #include "syntax_check.h"
+#include "debugger_windows.h"
+#include "editor_by_key.h"
+#include "explorer_frame.h"
+#include "options.h"
+#include "status.h"
+#include "../gui/command_checks.h"
+#include "../gui/gui_model.h"
+#include "../gui/gui_option_word.h"
+#include "../platform/settings/registry_store.h"
 
 namespace {
 
@@ -212,6 +221,23 @@ int toolbar_menu_command(int command) {
         return 1;
     }
     switch (command) {
+        case 1101: gui_option_toggle(1); break;
+        case 1102: gui_option_toggle(2); break;
+        case 1104: gui_option_toggle(4); break;
+        case 16691: {
+            // index 1 for a window whose frame starts a stack level
+            edit_window* e = editor_current();
+            int level = e && editor_window_starts_level(e->key) ? 1 : 0;
+            static int full[2] = {-1, -1};
+            if (full[0] < 0) {
+                full[0] = options().init_full_script_normal != 0;
+                full[1] = options().init_full_script_susp != 0;
+            }
+            full[level] = !full[level];
+            settings_write_int(u"Editor\\InitFullScript0", full[0]);
+            settings_write_int(u"Editor\\InitFullScript1", full[1]);
+            break;
+        }
         case 1212: auto_format_scripts(-2); break;
         case 1213: highlight_matches_option(-2); break;
         // Syntax: Nothing, APL, JSON, XML for the window being edited
@@ -259,9 +285,12 @@ bool menu_caption_expand(const char16_t* caption, const char16_t* name, long lin
 }
 
 unsigned menu_find_command(HMENU menu, int command) {
+    int count = gui_object_limit() - 1;
     for (int i = GetMenuItemCount(menu) - 1; i >= 0; i--) {
         unsigned id = GetMenuItemID(menu, i);
         if (id == unsigned(command)) return id;
+        // a MenuItem object's item carries the object's number
+        if (id >= 1 && int(id) <= count && gui_record(int(id)) && object_command(int(id)) == command) return id;
     }
     return 0;
 }
@@ -349,4 +378,49 @@ int frame_hit_test(HWND w, LPARAM point) {
     if (y - r.top <= fy) hit = x - r.left <= CORNER ? HTTOPLEFT : r.right - x <= CORNER ? HTTOPRIGHT : HTTOP;
     if (r.bottom - y <= fy) hit = x - r.left <= CORNER ? HTBOTTOMLEFT : r.right - x <= CORNER ? HTBOTTOMRIGHT : HTBOTTOM;
     return hit;
+}
+
+int command_check_state(int command) {
+    switch (command) {
+        case 16434: return 1;
+        case 16441: return explorer_window != 0;
+        case 16447: return show_status_on_error != 0;
+        case 16494: return debugger_window != 0;
+        case 16495: return si_stack_window != 0;
+        case 16496: return threads_window != 0;
+        case 16497: return token_pool_window != 0;
+        default: return -1;
+    }
+}
+
+bool window_partly_hidden(HWND w) {
+    RECT whole{0, 0, 0, 0};
+    if (!GetWindowRect(w, &whole)) return false;
+    RECT seen = whole;
+    auto cut = [&seen](const RECT& r) {
+        if (r.left > seen.left) seen.left = r.left;
+        if (r.top > seen.top) seen.top = r.top;
+        if (r.right < seen.right) seen.right = r.right;
+        if (r.bottom < seen.bottom) seen.bottom = r.bottom;
+    };
+    cut(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    // each parent's client area clips its children
+    HWND top = w;
+    for (HWND p = GetParent(w); p && (GetWindowLongPtrW(top, GWL_STYLE) & WS_CHILD); top = p, p = GetParent(p)) {
+        RECT c{0, 0, 0, 0};
+        GetClientRect(p, &c);
+        POINT o{0, 0};
+        ClientToScreen(p, &o);
+        cut(RECT{c.left + o.x, c.top + o.y, c.right + o.x, c.bottom + o.y});
+    }
+    if (seen.right <= seen.left || seen.bottom <= seen.top) return true;
+    if (seen.left != whole.left || seen.top != whole.top || seen.right != whole.right || seen.bottom != whole.bottom)
+        return true;
+    // a visible top-level window above it makes the region complex
+    for (HWND above = GetWindow(top, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        RECT r{0, 0, 0, 0};
+        if (!IsWindowVisible(above) || !GetWindowRect(above, &r)) continue;
+        if (r.left < seen.right && r.right > seen.left && r.top < seen.bottom && r.bottom > seen.top) return true;
+    }
+    return false;
 }

@@ -73,6 +73,14 @@ struct menu_facts {
 // Syntax) and the column items any of them holds.
 void menu_resource_states(HMENU menu, const menu_facts& f);
 
+// 1 checked, 0 unchecked, -1 not a check command: 16434 always, the
+// Explorer (16441), "ShowStatusOnError" (16447), and the Debugger, SI stack,
+// Threads and Token Pool windows (16494 to 16497) while they exist.
+int command_check_state(int command);
+// Whether part of the window cannot be seen: cut by the screen or a
+// parent's client area, or under a visible top-level window above it.
+bool window_partly_hidden(HWND w);
+
 // A sizing hit-test code (HTLEFT ... HTBOTTOMRIGHT) for a screen point
 // packed as x in the low and y in the high signed 16 bits; 0 outside the bands.
 int frame_hit_test(HWND w, LPARAM point);

@@ -22,6 +22,7 @@
 #include "../../session/session_commands.h"
 #include "../../session/session_frame.h"
 #include "../../session/session_menu.h"
+#include "../../session/toolbar_states.h"
 #include "heap.h"
 #include "names.h"
 #include "test_support.h"
@@ -172,6 +173,26 @@ TEST_F(CommandChecks, MenuEntriesBelowAnObjectAreFoundByCommand) {
     EXPECT_TRUE(GetMenuState(popup(), unsigned(numbers), MF_BYCOMMAND) & MF_GRAYED);
     menu_enable_command(menu, LINE_NUMBERS, MF_ENABLED);
     EXPECT_FALSE(GetMenuState(popup(), unsigned(numbers), MF_BYCOMMAND) & MF_GRAYED);
+}
+
+// A menu's item is found by its command, or by the number of the MenuItem
+// object whose Select runs the command.
+TEST_F(CommandChecks, MenuItemsAreFoundByTheCommandTheirObjectRuns) {
+    int cut = made(GC_MENUITEM, menu, u"Cu&t", nullptr, u"[Cut]");
+    int plain = made(GC_MENUITEM, menu, u"&Plain");
+    AppendMenuW(popup(), MF_STRING, 16405, u"&Redo");
+    EXPECT_EQ(menu_find_command(popup(), CUT), unsigned(cut));
+    EXPECT_EQ(menu_find_command(popup(), 16405), 16405u);
+    EXPECT_EQ(menu_find_command(popup(), LOAD), 0u);
+    EXPECT_EQ(menu_find_command(popup(), 16406 + plain), 0u);   // an unbound item runs no command
+    // the session's command 16453 brings every bound object's check up to date
+    int numbers = made(GC_MENUITEM, menu, u"&Numbers", nullptr, u"[LineNumbers]");
+    gui_session_ops.state = fake_state_of;
+    for (int state : {1, 0}) {
+        fake_state = state;
+        session_command(16453);
+        EXPECT_EQ(item_checked(numbers), state == 1);
+    }
 }
 
 TEST_F(CommandChecks, CaptionsCarryTheShortcutOnlyWhenTheCommandHasAKey) {

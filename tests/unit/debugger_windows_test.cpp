@@ -9,11 +9,15 @@
 #include "../../platform/windows/menu.h"
 #include "../../session/debugger_threads_menu.h"
 #include "../../gui/hwnd_data.h"
+#include "../../gui/dialog_subclass.h"
+#include "../../session/status_window.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/debugger_tracers.h"
 #include "../../session/editor.h"
 #include "../../session/session_frame.h"
 #include "../../session/si_frames.h"
+#include "../../session/edit_toolbar.h"
+#include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/window_extras.h"
 #include "frameview.h"
@@ -104,6 +108,34 @@ TEST_F(DebuggerWindows, SiStackListsTheLinesUpTo255) {
         si_stack_refresh();
         EXPECT_EQ(count(tree), r.items) << r.lines;
         if (r.items) EXPECT_EQ(item_text(tree, first(tree)), r.first) << r.lines;
+    }
+}
+
+// Each tool window puts the shared dialog procedure in front of its own with
+// its name, behaviour bits and the command it checks.
+TEST_F(DebuggerWindows, ToolWindowsAreSubclassedUnderTheirNames) {
+    dock_create_request req{DOCK_DEFAULT, DOCK_DEFAULT, DOCK_DEFAULT, DOCK_DEFAULT, 0, WS_OVERLAPPEDWINDOW, 0, {0, 0},
+                            0, nullptr, 0};
+    struct row {
+        HWND (*create)(uint32_t, dock_create_request*);
+        const char16_t* name;
+        uint32_t flags;
+        int32_t command;
+    } rows[] = {
+        {debugger_create, u"Debugger", 119, 0}, {threads_create, u"Threads", 119, 0},
+        {si_stack_create, u"SIStack", 119, 0},  {status_create, u"Status", 32, 16446},
+    };
+    for (const row& r : rows) {
+        HWND w = r.create(0, &req);
+        ASSERT_NE(w, 0u) << std::u16string(r.name).size();
+        dialog_subclass_record* d = dialog_subclass_record_of(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(std::u16string(d->name), r.name);
+        EXPECT_EQ(d->flags, r.flags);
+        EXPECT_EQ(d->command, r.command);
+        EXPECT_EQ(GetWindowLongPtrW(w, GWLP_WNDPROC), reinterpret_cast<intptr_t>(&dialog_subclass_proc));
+        DestroyWindow(w);
+        EXPECT_EQ(dialog_subclass_record_of(w), nullptr);
     }
 }
 
@@ -670,8 +702,8 @@ TEST_F(DebuggerWindows, TheTracersStackComboListsTheStackAtItsFrame) {
     int g = editor_open_trace(U"g", 1, 2);
     HWND frame = tracer_frame_of_key(g);
     ASSERT_NE(frame, 0u);
-    HWND bar = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, frame, TRACER_TOOLBAR_ID, 0, nullptr);
-    HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD, 0, 0, 10, 10, bar, TRACER_STACK_COMBO_ID, 0, nullptr);
+    // the frame's own tool bar holds the list in single-trace mode
+    HWND combo = toolbar_stack_list(frame);
     ASSERT_NE(combo, 0u);
     static int walked = 0;
     walked = 0;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../../gui/dialog_subclass.h"
 #include "../../gui/event_viewer_feed.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/comctl/view_controls.h"
@@ -105,6 +106,16 @@ TEST_F(EventViewer, ItsListShowsTenTitlesAndItRecordsOnlyWhileOpen) {
     DestroyWindow(w);
     EXPECT_FALSE(event_viewer_recording);
     EXPECT_FALSE(spy_wants_event(1, 1, EVK_NOTED));
+}
+
+TEST_F(EventViewer, ItIsSubclassedAsTheEventViewer) {
+    HWND w = open();
+    ASSERT_NE(w, 0u);
+    dialog_subclass_record* d = dialog_subclass_record_of(w);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::u16string(d->name), u"Event Viewer");
+    EXPECT_EQ(d->flags, 41u);   // no On Top, no caption font, no check marks
+    EXPECT_EQ(d->command, 16458);
 }
 
 // The default filter: every event of kind 2 (or made, 6) of every object.

@@ -24,6 +24,7 @@
 #include "../../platform/windows/controls.h"
 #include "../../session/config_lookup.h"
 #include "../../session/find_objects.h"
+#include "../../gui/dialog_subclass.h"
 #include "../../session/find_state.h"
 #include "../../session/resource_menus.h"
 #include "config.h"
@@ -307,6 +308,22 @@ TEST_F(FindObjectsBars, TheSheetsRectangleIsSavedAndComesBackAtTheFirstFramePain
     SendMessageW(sheet, WM_NCPAINT, 1, 0);
     GetWindowRect(sheet, &now);
     EXPECT_EQ(now.left, 10);
+}
+
+// The sheet is subclassed as "WSSearch": activated, it is the active
+// property sheet, not the active modeless dialog.
+TEST_F(FindObjectsBars, TheSheetIsTrackedAsTheActivePropertySheet) {
+    HWND sheet = open();
+    dialog_subclass_record* d = dialog_subclass_record_of(sheet);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::u16string(d->name), u"WSSearch");
+    EXPECT_EQ(d->flags, 136u);
+    EXPECT_EQ(d->command, 16443);
+    SendMessageW(sheet, WM_ACTIVATE, 1, 0);
+    EXPECT_EQ(active_property_sheet, sheet);
+    EXPECT_NE(active_modeless_dialog, sheet);
+    SendMessageW(sheet, WM_ACTIVATE, 0, 0);
+    EXPECT_EQ(active_property_sheet, 0u);
 }
 
 }  // namespace

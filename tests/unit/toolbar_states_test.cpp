@@ -11,6 +11,17 @@
 #include "../../session/find_highlight.h"
 #include "../../session/key_queue.h"
 #include "../../session/toolbar_states.h"
+#include "../../gui/gui_option_word.h"
+#include "../../platform/appmain/app_main.h"
+#include "../../platform/registry/registry.h"
+#include "../../platform/settings/registry_store.h"
+#include "../../session/config_lookup.h"
+#include "../../session/debugger_windows.h"
+#include "../../session/explorer_frame.h"
+#include "config.h"
+#include "options.h"
+#include "status.h"
+#include <unistd.h>
 
 namespace toolbar_states_test {
 
@@ -216,6 +227,93 @@ TEST(ToolbarStates, MenuCommandsQueueTheirCodesOrFlipTheirSwitches) {
     highlight_matches_option(was);
     EXPECT_EQ(toolbar_menu_command(99999), 1);
     EXPECT_FALSE(key_queue_take(&code, &aux));
+}
+
+TEST(ToolbarStates, CheckCommandsAnswerTheirWindowsAndSwitches) {
+    HWND saved[5] = {explorer_window, debugger_window, si_stack_window, threads_window, token_pool_window};
+    HWND fake = HWND(uintptr_t(77));
+    struct row {
+        int command;
+        HWND* window;
+    } rows[] = {{16441, &explorer_window}, {16494, &debugger_window}, {16495, &si_stack_window},
+                {16496, &threads_window}, {16497, &token_pool_window}};
+    for (const row& r : rows) {
+        *r.window = 0;
+        EXPECT_EQ(command_check_state(r.command), 0) << r.command;
+        *r.window = fake;
+        EXPECT_EQ(command_check_state(r.command), 1) << r.command;
+        *r.window = 0;
+    }
+    explorer_window = saved[0], debugger_window = saved[1], si_stack_window = saved[2], threads_window = saved[3],
+    token_pool_window = saved[4];
+    EXPECT_EQ(command_check_state(16434), 1);
+    int was = show_status_on_error;
+    show_status_on_error = 0;
+    EXPECT_EQ(command_check_state(16447), 0);
+    show_status_on_error = 1;
+    EXPECT_EQ(command_check_state(16447), 1);
+    show_status_on_error = was;
+    EXPECT_EQ(command_check_state(16404), -1);
+}
+
+TEST(ToolbarStates, GuiOptionBitsFlipFromTheirMenuItems) {
+    uint32_t before = gui_option_bits();
+    for (int command : {1101, 1102, 1104}) EXPECT_EQ(toolbar_menu_command(command), 1);
+    EXPECT_EQ(gui_option_bits(), before ^ 7u);
+    toolbar_menu_command(1102);
+    EXPECT_EQ(gui_option_bits(), before ^ 5u);
+    toolbar_menu_command(1101);
+    EXPECT_EQ(gui_option_bits(), before ^ 4u);
+    toolbar_menu_command(1104);
+    EXPECT_EQ(gui_option_bits(), before);
+}
+
+// The session's switch (index 0) flips and both are written as integers.
+TEST(ToolbarStates, InitialFullScriptSwitchIsWritten) {
+    char t[] = "/tmp/fullscriptXXXXXX";
+    std::string dir = mkdtemp(t);
+    registry_set_folder(dir.c_str());
+    registry_set_read_only(false);
+    install_process_services();
+    setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\FullScriptTest", 1);
+    settings_root_forget();
+    config_value_fn saved = config_value_hook;
+    config_lookup_install();
+    toolbar_menu_command(16691);
+    const char16_t* zero = config_value_lookup(u"Editor\\InitFullScript0");
+    const char16_t* one = config_value_lookup(u"Editor\\InitFullScript1");
+    ASSERT_NE(zero, nullptr);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(std::u16string(zero), options().init_full_script_normal ? u"0" : u"1");
+    EXPECT_EQ(std::u16string(one), options().init_full_script_susp ? u"1" : u"0");
+    config_value_hook = saved;
+    unsetenv("INIFILE");
+    settings_root_forget();
+    registry_set_folder(nullptr);
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)!system(cmd.c_str());
+}
+
+TEST(ToolbarStates, APartlyHiddenWindowIsCutOrCovered) {
+    platform_windows_reset();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"HiddenTest";
+    RegisterClassW(&wc);
+    int sw = GetSystemMetrics(SM_CXSCREEN);
+    HWND a = CreateWindowExW(0, u"HiddenTest", u"", WS_OVERLAPPED | WS_VISIBLE, 10, 10, 200, 100, 0, 0, 0, nullptr);
+    EXPECT_FALSE(window_partly_hidden(a));
+    HWND child = CreateWindowExW(0, u"HiddenTest", u"", WS_CHILD | WS_VISIBLE, 150, 10, 100, 20, a, 0, 0, nullptr);
+    EXPECT_TRUE(window_partly_hidden(child));   // past its parent's right edge
+    HWND off = CreateWindowExW(0, u"HiddenTest", u"", WS_OVERLAPPED | WS_VISIBLE, sw - 50, 300, 200, 100, 0, 0, 0,
+                               nullptr);
+    EXPECT_TRUE(window_partly_hidden(off));   // past the screen's edge
+    HWND over = CreateWindowExW(0, u"HiddenTest", u"", WS_OVERLAPPED | WS_VISIBLE, 100, 50, 50, 50, 0, 0, 0, nullptr);
+    SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_TRUE(window_partly_hidden(a));   // a window above covers a corner
+    ShowWindow(over, SW_HIDE);
+    EXPECT_FALSE(window_partly_hidden(a));
+    platform_windows_reset();
 }
 
 }  // namespace toolbar_states_test

@@ -1,0 +1,147 @@
+// The session's commands that open tools, help pages and links: each number
+// does its own thing when the frame's menu or a bound item sends it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../platform/clipboard/clipboard.h"
+#include "../../platform/globalmem/globalmem.h"
+#include "../../platform/shell_open/shell_open.h"
+#include "../../platform/windows/winapi.h"
+#include "../../session/debugger_windows.h"
+#include "../../session/dock.h"
+#include "../../session/editor.h"
+#include "../../session/event_viewer.h"
+#include "../../session/explorer_frame.h"
+#include "../../session/langbar_window.h"
+#include "../../session/session_commands.h"
+#include "../../session/session_frame.h"
+#include "../../session/status_window.h"
+#include "../../session/url_links.h"
+#include "test_support.h"
+
+namespace session_tool_commands_test {
+
+namespace {
+
+std::vector<std::u16string> urls;
+
+std::u16string clipboard_text() {
+    std::u16string out;
+    if (!OpenClipboard(0)) return out;
+    if (HGLOBAL h = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* p = static_cast<const char16_t*>(GlobalLock(h))) out = p;
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return out;
+}
+
+bool ends_with(const std::u16string& s, const std::u16string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::u16string last_opened() {
+    const auto& r = shell_open_requests();
+    return r.empty() ? u"" : r.back();
+}
+
+int read_function(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{1, 0, 0, 1};
+    static const std::u32string lines[] = {U"g", U"a←1"};
+    for (const std::u32string& l : lines) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+
+struct ToolCommands : ::testing::Test {
+    int (*saved_url_open)(const char16_t*) = url_shell_open;
+    editor_object_store saved_store{};
+    void SetUp() override {
+        test_support::fresh_workspace();
+        platform_windows_reset();
+        docker_unregister_all();
+        dock_state_clear();
+        ASSERT_EQ(register_session_classes(), 1);
+        status_window_install();
+        debugger_windows_install();
+        langbar_window_install();
+        explorer_install();
+        event_viewer_install();
+        docker_register(nullptr, u"LanguageBar", langbar_create, DOCK_KEY_LANGUAGE_BAR, 0x104E, 0);
+        docker_register(nullptr, u"Explorer", explorer_create_docked, DOCK_KEY_EXPLORER, 0x7E, 0);
+        docker_register(nullptr, u"Debugger", debugger_create, DOCK_KEY_DEBUGGER, 0x40007E, DOCK_BOTTOM);
+        docker_register(nullptr, u"SIstack", si_stack_create, DOCK_KEY_SISTACK, 0x7E, DOCK_LEFT);
+        docker_register(nullptr, u"Threads", threads_create, DOCK_KEY_THREADS, 0x7E, DOCK_RIGHT);
+        docker_register(nullptr, u"Token Pool", token_pool_create, DOCK_KEY_TOKEN_POOL, 0x7E, DOCK_RIGHT);
+        docker_register(nullptr, u"Status", status_create, DOCK_KEY_STATUS, 0x40007E, 0);
+        docker_register(nullptr, u"Spy", spy_create, DOCK_KEY_SPY, 0x7E, 0);
+        shell_open_reset();
+        shell_open_record_only(true);
+        urls.clear();
+        url_shell_open = [](const char16_t* t) {
+            urls.push_back(t);
+            return 1;
+        };
+        saved_store = editor_objects;
+        editor_objects = {read_function, nullptr};
+    }
+    void TearDown() override {
+        editor_close_all();
+        editor_objects = saved_store;
+        url_shell_open = saved_url_open;
+        shell_open_record_only(false);
+        shell_open_reset();
+        for (HWND* w : {&status_window, &langbar_window, &explorer_window, &debugger_window, &si_stack_window,
+                        &threads_window, &token_pool_window, &spy.window})
+            if (*w && IsWindow(*w)) DestroyWindow(*w);
+        platform_windows_reset();
+        status_window = langbar_window = explorer_window = debugger_window = si_stack_window = threads_window =
+            token_pool_window = spy.window = 0;
+        link_buffer[0] = 0;
+        docker_unregister_all();
+    }
+};
+
+}  // namespace
+
+// Every row must do its own thing: a number left out of the command switch
+// falls through to the editor's mapping and shows nothing here.
+TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
+    struct row {
+        int command;
+        const char* what;
+        std::function<void()> before;
+        std::function<bool()> done;
+    } rows[] = {
+        {16441, "explorer", nullptr, [] { return explorer_window != 0; }},
+        {16446, "status window", nullptr, [] { return status_window != 0; }},
+        {16458, "event viewer", nullptr, [] { return spy.window != 0; }},
+        {16494, "debugger", nullptr, [] { return debugger_window != 0; }},
+        {16495, "SI stack", nullptr, [] { return si_stack_window != 0; }},
+        {16496, "threads", nullptr, [] { return threads_window != 0; }},
+        {16497, "token pool", nullptr, [] { return token_pool_window != 0; }},
+        {16672, "language bar opens", nullptr, [] { return langbar_window != 0; }},
+        {16672, "language bar goes", nullptr, [] { return langbar_window == 0; }},
+        {16459, "web site", nullptr, [] { return last_opened() == u"http://www.tavrel.example"; }},
+        {16788, "help index", nullptr, [] { return ends_with(last_opened(), u"Help/index.htm"); }},
+        {16790, "read-me", nullptr, [] { return ends_with(last_opened(), u"Help/tavrel_readme.htm"); }},
+        {16692, "open link", [] { std::u16string(u"http://a.example/x").copy(link_buffer, 255); link_buffer[18] = 0; },
+         [] { return !urls.empty() && urls.back() == u"http://a.example/x"; }},
+        {16693, "copy link", [] { std::u16string(u"http://b.example").copy(link_buffer, 255); link_buffer[16] = 0; },
+         [] { return clipboard_text() == u"http://b.example"; }},
+        {16445, "close all", [] { editor_open(U"g", 1, 1, 0, true, 0); }, [] { return editor_window_count() == 0; }},
+    };
+    for (const row& r : rows) {
+        if (r.before) r.before();
+        session_command(r.command);
+        EXPECT_TRUE(r.done()) << r.command << " " << r.what;
+    }
+    // a tool that is open comes forward rather than opening again
+    HWND debugger = debugger_window;
+    session_command(16494);
+    EXPECT_EQ(debugger_window, debugger);
+}
+
+}  // namespace session_tool_commands_test
