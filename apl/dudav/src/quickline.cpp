@@ -255,7 +255,6 @@ struct member_site {
 // STEP_MEMBER: the general road of a statement that calls a member.
 constexpr uint8_t STEP_GENERAL = 0, STEP_TEST = 32, STEP_GO = 64, STEP_PASS = 65, STEP_END = 66, STEP_WALK = 67,
                   STEP_MOVE = 68, STEP_NEXT = 69, STEP_MEMBER = 70;
-constexpr unsigned STEP_OPS = 71;
 struct straight_operand {
     pocket* node;  // nullptr for the constant value
     number value;
@@ -1452,162 +1451,106 @@ constexpr int RUN_HALT = -3;
 // move. When `table` is given (the body's line table), the run goes on to
 // the line after, L its reading, as long as the ended line links to one and
 // nothing waits between them (`outcome` how the last line ended); RUN_HALT
-// when something does. Each step goes to the next one's code directly.
-[[gnu::noinline]] int run_line(pocket* frame, decoded_line*& line_reading, uint64_t& line_number,
-                               const uint8_t*& stop_at, unsigned first, bool members, const uint32_t* table,
-                               int& line_outcome) {
-    // each step's code by its op; the ops not listed take the general road
-    static const void* code[STEP_OPS];
-    if (!code[0]) [[unlikely]] {
-        for (const void*& c : code) c = &&general;
-        code[TK_PLUS] = &&plus;
-        code[TK_MINUS] = &&minus;
-        code[TK_TIMES] = &&times;
-        code[TK_DIVIDE] = &&divide;
-        code[TK_LESS] = &&less;
-        code[TK_LESS_EQ] = &&less_eq;
-        code[TK_EQUAL] = &&equal;
-        code[TK_GREAT_EQ] = &&great_eq;
-        code[TK_GREATER] = &&greater;
-        code[TK_NOT_EQUAL] = &&not_equal;
-        code[STEP_TEST + TK_LESS] = &&test_less;
-        code[STEP_TEST + TK_LESS_EQ] = &&test_less_eq;
-        code[STEP_TEST + TK_EQUAL] = &&test_equal;
-        code[STEP_TEST + TK_GREAT_EQ] = &&test_great_eq;
-        code[STEP_TEST + TK_GREATER] = &&test_greater;
-        code[STEP_TEST + TK_NOT_EQUAL] = &&test_not_equal;
-        code[STEP_GO] = &&go;
-        code[STEP_PASS] = &&pass;
-        code[STEP_END] = &&end;
-        code[STEP_WALK] = &&walk;
-        code[STEP_MOVE] = &&move;
-        code[STEP_NEXT] = &&next;
-        code[STEP_MEMBER] = &&member;
-    }
-    // held here while the run goes on, written back as it ends
-    decoded_line* L = line_reading;
-    uint64_t line = line_number;
-    const uint8_t* stop = stop_at;
-    int outcome = line_outcome;
-    int result;
-#define LEAVE(r)    \
-    do {            \
-        result = r; \
-        goto leave; \
-    } while (0)
-#define NEXT_STEP() \
-    do {            \
-        t++;        \
-        goto* code[t->op]; \
-    } while (0)
+// when something does.
+[[gnu::always_inline]] inline int run_line(pocket* frame, decoded_line*& L, uint64_t& line, const uint8_t*& stop,
+                                           unsigned first, bool members, const uint32_t* table, int& outcome) {
 // the line has ended (QL_DONE or QL_JUMPED): on to the line it links to
 #define LINE_ENDED(kind)                                                          \
     do {                                                                          \
         if (table) {                                                              \
             outcome = kind;                                                       \
             if (decoded_line* to = linked_line(L, kind == QL_DONE, line)) {       \
-                if (between_lines_wait(table, line)) LEAVE(RUN_HALT);             \
+                if (between_lines_wait(table, line)) return RUN_HALT;             \
                 L = to;                                                           \
                 t = to->steps;                                                    \
-                goto* code[t->op];                                                \
+                goto dispatch;                                                    \
             }                                                                     \
         }                                                                         \
-        LEAVE(kind);                                                              \
+        return kind;                                                              \
     } while (0)
-#define STRAIGHT_ASSIGN(F, name)      \
-    name:                             \
-    if (straight_assign<F>(*t)) {     \
-        stop = t->stop;               \
-        NEXT_STEP();                  \
-    }                                 \
-    goto general;
-#define STRAIGHT_TEST(F, name)                 \
-    name : {                                   \
-        int answer = straight_test<F>(*t);     \
-        if (answer < 0) goto general;          \
-        stop = t->stop;                        \
-        if (answer) NEXT_STEP();               \
-        line = t->jump_line;                   \
-        LINE_ENDED(QL_JUMPED);                 \
-    }
     const straight_step* t = L->steps + first;
-    goto* code[t->op];
-    STRAIGHT_ASSIGN(TK_PLUS, plus)
-    STRAIGHT_ASSIGN(TK_MINUS, minus)
-    STRAIGHT_ASSIGN(TK_TIMES, times)
-    STRAIGHT_ASSIGN(TK_DIVIDE, divide)
-    STRAIGHT_ASSIGN(TK_LESS, less)
-    STRAIGHT_ASSIGN(TK_LESS_EQ, less_eq)
-    STRAIGHT_ASSIGN(TK_EQUAL, equal)
-    STRAIGHT_ASSIGN(TK_GREAT_EQ, great_eq)
-    STRAIGHT_ASSIGN(TK_GREATER, greater)
-    STRAIGHT_ASSIGN(TK_NOT_EQUAL, not_equal)
-    STRAIGHT_TEST(TK_LESS, test_less)
-    STRAIGHT_TEST(TK_LESS_EQ, test_less_eq)
-    STRAIGHT_TEST(TK_EQUAL, test_equal)
-    STRAIGHT_TEST(TK_GREAT_EQ, test_great_eq)
-    STRAIGHT_TEST(TK_GREATER, test_greater)
-    STRAIGHT_TEST(TK_NOT_EQUAL, test_not_equal)
+    for (;; t++) {
+    dispatch:
+        switch (t->op) {
+#define STRAIGHT_ASSIGN(F)           \
+    case F:                          \
+        if (straight_assign<F>(*t)) { \
+            stop = t->stop;          \
+            continue;                \
+        }                            \
+        break;
+#define STRAIGHT_TEST(F)                   \
+    case STEP_TEST + F: {                  \
+        int answer = straight_test<F>(*t); \
+        if (answer < 0) break;             \
+        stop = t->stop;                    \
+        if (answer) continue;              \
+        line = t->jump_line;               \
+        LINE_ENDED(QL_JUMPED);             \
+    }
+            STRAIGHT_ASSIGN(TK_PLUS)
+            STRAIGHT_ASSIGN(TK_MINUS)
+            STRAIGHT_ASSIGN(TK_TIMES)
+            STRAIGHT_ASSIGN(TK_DIVIDE)
+            STRAIGHT_ASSIGN(TK_LESS)
+            STRAIGHT_ASSIGN(TK_LESS_EQ)
+            STRAIGHT_ASSIGN(TK_EQUAL)
+            STRAIGHT_ASSIGN(TK_GREAT_EQ)
+            STRAIGHT_ASSIGN(TK_GREATER)
+            STRAIGHT_ASSIGN(TK_NOT_EQUAL)
+            STRAIGHT_TEST(TK_LESS)
+            STRAIGHT_TEST(TK_LESS_EQ)
+            STRAIGHT_TEST(TK_EQUAL)
+            STRAIGHT_TEST(TK_GREAT_EQ)
+            STRAIGHT_TEST(TK_GREATER)
+            STRAIGHT_TEST(TK_NOT_EQUAL)
 #undef STRAIGHT_ASSIGN
 #undef STRAIGHT_TEST
-go:
-    line = t->jump_line;
-    stop = t->stop;
-    LINE_ENDED(QL_JUMPED);
-pass:
-    stop = t->stop;
-    NEXT_STEP();
-move:
-    if (move_assign(*t)) {
-        stop = t->stop;
-        NEXT_STEP();
+        case STEP_GO:
+            line = t->jump_line;
+            stop = t->stop;
+            LINE_ENDED(QL_JUMPED);
+        case STEP_PASS: stop = t->stop; continue;
+        case STEP_MOVE:
+            if (move_assign(*t)) {
+                stop = t->stop;
+                continue;
+            }
+            break;
+        case STEP_NEXT:
+            if (for_next(frame, t->depth)) {
+                line = t->jump_line;
+                stop = t->stop;
+                LINE_ENDED(QL_JUMPED);
+            }
+            break;
+        case STEP_END: line += 1; LINE_ENDED(QL_DONE);
+        case STEP_WALK: return t->statement;
+        case STEP_MEMBER: {
+            if (!members) return t->statement;
+            run_point at{line, stop};
+            // (APL code the call runs may read other lines into L's place)
+            unsigned k = t->statement;
+            int g = member_statement(frame, L->s[k], L->sites[k], at);
+            if (g == GS_WALK) return int(k);
+            stop = at.stop;
+            if (g == GS_JUMPED) {
+                line = at.line;
+                LINE_ENDED(QL_JUMPED);
+            }
+            continue;
+        }
+        default: break;
+        }
+        run_point at{line, stop};
+        int g = general_statement(frame, L->s[t->statement], at);
+        if (g == GS_WALK) return t->statement;
+        stop = at.stop;
+        if (g == GS_JUMPED) {
+            line = at.line;
+            LINE_ENDED(QL_JUMPED);
+        }
     }
-    goto general;
-next:
-    if (for_next(frame, t->depth)) {
-        line = t->jump_line;
-        stop = t->stop;
-        LINE_ENDED(QL_JUMPED);
-    }
-    goto general;
-end:
-    line += 1;
-    LINE_ENDED(QL_DONE);
-walk:
-    LEAVE(t->statement);
-member: {
-    if (!members) LEAVE(t->statement);
-    run_point at{line, stop};
-    // (APL code the call runs may read other lines into L's place)
-    unsigned k = t->statement;
-    int g = member_statement(frame, L->s[k], L->sites[k], at);
-    if (g == GS_WALK) LEAVE(int(k));
-    stop = at.stop;
-    if (g == GS_JUMPED) {
-        line = at.line;
-        LINE_ENDED(QL_JUMPED);
-    }
-    NEXT_STEP();
-}
-general: {
-    run_point at{line, stop};
-    int g = general_statement(frame, L->s[t->statement], at);
-    if (g == GS_WALK) LEAVE(t->statement);
-    stop = at.stop;
-    if (g == GS_JUMPED) {
-        line = at.line;
-        LINE_ENDED(QL_JUMPED);
-    }
-    NEXT_STEP();
-}
-leave:
-    line_reading = L;
-    line_number = line;
-    stop_at = stop;
-    line_outcome = outcome;
-    return result;
-#undef LEAVE
-#undef NEXT_STEP
 #undef LINE_ENDED
 }
 
