@@ -19,6 +19,7 @@
 // walk takes in place of calling again; and the places the run holds are
 // read again if the call moved the heap.
 #include "quickline.h"
+#include <bit>
 #include <cmath>
 #include "aplmon.h"
 #include "bc_member.h"
@@ -112,14 +113,14 @@ inline bool ends_statement_token(unsigned t) { return t == TK_DIAMOND || t == TK
 inline bool ends_statement(const uint8_t* c) { return ends_statement_token(*c); }
 
 inline double as_double(const quick_value& v) { return v.is_float ? v.d : double(v.i); }
-// A number as the straight roads hold it: d is its value as a float whether
-// it is one or an integer (then in i as well).
+// A number as the straight roads hold it: a float in d, an integer in i (its
+// float made only when the other operand is a float).
 struct number {
     double d;
     int32_t i;
     bool is_float;
 };
-inline double as_double(const number& v) { return v.d; }
+inline double as_double(const number& v) { return v.is_float ? v.d : double(v.i); }
 
 // What a run of quick lines may take as fixed: between two lines that both
 // ran here nothing has allocated, so the body, the name list and its nodes
@@ -493,7 +494,12 @@ template <class V>
     bool ints = !x.is_float && !y.is_float;
     switch (f) {
     case TK_PLUS:
-        if (ints) return integer_result(int64_t(x.i) + y.i, r);
+        if (ints) {
+            int32_t sum;
+            if (__builtin_add_overflow(x.i, y.i, &sum)) return integer_result(int64_t(x.i) + y.i, r);
+            r.i = sum;
+            return true;
+        }
         return binary() && float_result(as_double(x) + as_double(y), r);
     case TK_MINUS:
         if (ints) return integer_result(int64_t(x.i) - y.i, r);
@@ -1261,34 +1267,58 @@ inline bool reads(const decoded_line& L, uint64_t line, const uint8_t* last) {
 namespace {
 
 // A straight road's operand: a plain name's value, read as read_scalar
-// reads it, or a constant.
+// reads it, or a constant. The element types are tested commonest first.
 [[gnu::always_inline]] inline bool straight_load(const straight_operand& o, number& v) {
     pocket* node = o.node;
     if (!node) {
         v = o.value;
         return true;
     }
-    unsigned c = sn_class(node);
+    static_assert(NC_LABEL == 1 && NC_VARIABLE == 2);
     word w = sn_value(node);
-    if ((c != NC_VARIABLE && c != NC_LABEL) || w < SMALL_VALUE_LIMIT) return false;
+    if (sn_class(node) - 1u > 1u || w < SMALL_VALUE_LIMIT) return false;
     pocket* p = as_pocket(w);
-    uint64_t f = p->flags;
-    if ((f & 0xFF) != KIND_SIMPLE_ARRAY) return false;
-    unsigned t = unsigned(f >> 8) & 0xF;
+    uint64_t f = p->flags & 0xFFF;  // simple, rank 0, of the type
     uint64_t w0 = p->w[0];
-    if (unsigned s = int_shift[t]) {
-        v.i = int32_t(int64_t(w0 << s) >> s);
-    } else if (t == ET_BOOLEAN) {
-        v.i = int32_t((w0 >> 7) & 1);
-    } else {
-        if (t != ET_FLOAT64) return false;
-        __builtin_memcpy(&v.d, &w0, 8);
+    v.is_float = false;
+    if (f == (KIND_SIMPLE_ARRAY | ET_INT32 << 8)) {
+        v.i = int32_t(w0);
+    } else if (f == (KIND_SIMPLE_ARRAY | ET_FLOAT64 << 8)) {
+        v.d = std::bit_cast<double>(w0);
         v.i = 0;  // read only when both are integers
         v.is_float = true;
-        return true;
+    } else if (f == (KIND_SIMPLE_ARRAY | ET_INT16 << 8)) {
+        v.i = int16_t(w0);
+    } else if (f == (KIND_SIMPLE_ARRAY | ET_INT8 << 8)) {
+        v.i = int8_t(w0);
+    } else if (f == (KIND_SIMPLE_ARRAY | ET_BOOLEAN << 8)) {
+        v.i = int32_t((w0 >> 7) & 1);  // the first bit is the high bit of the first byte
+    } else {
+        return false;
     }
-    v.d = v.i;
-    v.is_float = false;
+    return true;
+}
+// name←answer written over the name's old value, a scalar of the answer's
+// own type that only the name holds, as assign below would; false, nothing
+// changed, when assign must decide (small integers take the shared ones).
+[[gnu::always_inline]] inline bool store_in_place(pocket* node, const scalar_answer& a) {
+    word old = sn_value(node);
+    if (sn_class(node) != NC_VARIABLE || old < SMALL_VALUE_LIMIT) return false;
+    pocket* p = as_pocket(old);
+    uint64_t f = p->flags & (0xFFF | FLAG_MAPPED);
+    if (p->ref_count != 1) return false;
+    if (a.is_float) {
+        if (f != (KIND_SIMPLE_ARRAY | ET_FLOAT64 << 8)) return false;
+        p->w[0] = std::bit_cast<word>(a.d);
+    } else if (a.i < -32768 || a.i > 32767) {
+        if (f != (KIND_SIMPLE_ARRAY | ET_INT32 << 8)) return false;
+        p->w[0] = uint32_t(a.i);
+    } else if (a.i < -128 || a.i > 127) {
+        if (f != (KIND_SIMPLE_ARRAY | ET_INT16 << 8)) return false;
+        p->w[0] = uint16_t(a.i);
+    } else {
+        return false;
+    }
     return true;
 }
 // name←a f b; false, nothing changed, when the general road must run it.
@@ -1299,6 +1329,7 @@ template <unsigned F> [[gnu::always_inline]] inline bool straight_assign(const s
     a.is_float = false;
     bool truth = false;
     if (!answer_of(F, x, y, a, truth)) return false;
+    if (!truth && store_in_place(t.target, a)) return true;
     quick_value v;
     v.source = 0;
     v.is_truth = truth;
@@ -1397,14 +1428,51 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
     return g;
 }
 
+// Whatever must be seen between two lines: the next line's marks, an
+// interrupt, the other threads' turn.
+[[gnu::always_inline]] inline bool between_lines_wait(const uint32_t* table, uint64_t line) {
+    return (table[line] & 0xF) ||
+           (between_lines_flagged() && (weak_interrupt_waiting() || (apl_thread_count > 1 && thread_slice_over())));
+}
+
+// The reading a line that ended links to (done: moved on by one, else
+// jumped to `line`), while the link stands; nullptr when it must be looked up.
+[[gnu::always_inline]] inline decoded_line* linked_line(const decoded_line* L, bool done, uint64_t line) {
+    decoded_line* to = done ? L->next : L->jump_line == line ? L->jump : nullptr;
+    if (!to || to->serial != (done ? L->next_serial : L->jump_serial)) return nullptr;
+    return to;
+}
+
+// run_line's answer when the run of lines must stop before the line set.
+constexpr int RUN_HALT = -3;
+
 // One line from statement `first` on: QL_DONE with `line` moved on by one,
 // QL_JUMPED with `line` set by a keyword, or the index of the statement the
 // walk must run. Member calls are made only when `members`: in the line
 // loop's own runs (quick_line), whose callers hold no places a call could
-// move.
-[[gnu::always_inline]] inline int run_line(pocket* frame, const decoded_line& L, uint64_t& line, const uint8_t*& stop,
-                                           unsigned first, bool members) {
-    for (const straight_step* t = L.steps + first;; t++) {
+// move. When `table` is given (the body's line table), the run goes on to
+// the line after, L its reading, as long as the ended line links to one and
+// nothing waits between them (`outcome` how the last line ended); RUN_HALT
+// when something does.
+[[gnu::always_inline]] inline int run_line(pocket* frame, decoded_line*& L, uint64_t& line, const uint8_t*& stop,
+                                           unsigned first, bool members, const uint32_t* table, int& outcome) {
+// the line has ended (QL_DONE or QL_JUMPED): on to the line it links to
+#define LINE_ENDED(kind)                                                          \
+    do {                                                                          \
+        if (table) {                                                              \
+            outcome = kind;                                                       \
+            if (decoded_line* to = linked_line(L, kind == QL_DONE, line)) {       \
+                if (between_lines_wait(table, line)) return RUN_HALT;             \
+                L = to;                                                           \
+                t = to->steps;                                                    \
+                goto dispatch;                                                    \
+            }                                                                     \
+        }                                                                         \
+        return kind;                                                              \
+    } while (0)
+    const straight_step* t = L->steps + first;
+    for (;; t++) {
+    dispatch:
         switch (t->op) {
 #define STRAIGHT_ASSIGN(F)           \
     case F:                          \
@@ -1413,14 +1481,14 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             continue;                \
         }                            \
         break;
-#define STRAIGHT_TEST(F)                \
-    case STEP_TEST + F: {               \
+#define STRAIGHT_TEST(F)                   \
+    case STEP_TEST + F: {                  \
         int answer = straight_test<F>(*t); \
-        if (answer < 0) break;          \
-        stop = t->stop;                 \
-        if (answer) continue;           \
-        line = t->jump_line;            \
-        return QL_JUMPED;               \
+        if (answer < 0) break;             \
+        stop = t->stop;                    \
+        if (answer) continue;              \
+        line = t->jump_line;               \
+        LINE_ENDED(QL_JUMPED);             \
     }
             STRAIGHT_ASSIGN(TK_PLUS)
             STRAIGHT_ASSIGN(TK_MINUS)
@@ -1443,7 +1511,7 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
         case STEP_GO:
             line = t->jump_line;
             stop = t->stop;
-            return QL_JUMPED;
+            LINE_ENDED(QL_JUMPED);
         case STEP_PASS: stop = t->stop; continue;
         case STEP_MOVE:
             if (move_assign(*t)) {
@@ -1455,36 +1523,37 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
             if (for_next(frame, t->depth)) {
                 line = t->jump_line;
                 stop = t->stop;
-                return QL_JUMPED;
+                LINE_ENDED(QL_JUMPED);
             }
             break;
-        case STEP_END: line += 1; return QL_DONE;
+        case STEP_END: line += 1; LINE_ENDED(QL_DONE);
         case STEP_WALK: return t->statement;
         case STEP_MEMBER: {
             if (!members) return t->statement;
             run_point at{line, stop};
             // (APL code the call runs may read other lines into L's place)
             unsigned k = t->statement;
-            int g = member_statement(frame, L.s[k], L.sites[k], at);
+            int g = member_statement(frame, L->s[k], L->sites[k], at);
             if (g == GS_WALK) return int(k);
             stop = at.stop;
             if (g == GS_JUMPED) {
                 line = at.line;
-                return QL_JUMPED;
+                LINE_ENDED(QL_JUMPED);
             }
             continue;
         }
         default: break;
         }
         run_point at{line, stop};
-        int g = general_statement(frame, L.s[t->statement], at);
+        int g = general_statement(frame, L->s[t->statement], at);
         if (g == GS_WALK) return t->statement;
         stop = at.stop;
         if (g == GS_JUMPED) {
             line = at.line;
-            return QL_JUMPED;
+            LINE_ENDED(QL_JUMPED);
         }
     }
+#undef LINE_ENDED
 }
 
 }  // namespace
@@ -1528,7 +1597,10 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
                 }
             }
         }
-        int r = run_line(frame, *L, line, stop, 0, true);
+        // a linked reading is of a line of this body that ran here before,
+        // so the run goes on to it asking only about its marks, an interrupt
+        // and the other threads' turn
+        int r = run_line(frame, L, line, stop, 0, true, table, outcome);
         if (r >= 0) {
             if (member_moved) [[unlikely]] {
                 // a member call moved the heap: the frame and the line as they are now
@@ -1538,6 +1610,9 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
                 uint8_t* c = body_bytes(body) + body_line_last(body, unsigned(line));
                 last = *c == TK_COMMENT ? c - 3 : c;
                 L = nullptr;
+            } else {
+                // (the line may have been entered past its clause end)
+                last = L->last;
             }
             quick_line_new_possible = L && ((L->may_new >> r) & 1);
             // the walk starts the line (from statement r) with the cursor at its end
@@ -1550,18 +1625,10 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
             }
             return r;
         }
+        if (r == RUN_HALT) break;
         outcome = r;
-        // the next line, while the line loop would only hand it back here:
-        // a linked reading is of a line of this body that ran here before,
-        // so only its marks, an interrupt and the other threads' turn are
-        // to be asked about
-        decoded_line* to = r == QL_DONE ? L->next : L->jump_line == line ? L->jump : nullptr;
-        if (to && to->serial == (r == QL_DONE ? L->next_serial : L->jump_serial)) [[likely]] {
-            if ((table[line] & 0xF) || weak_interrupt_waiting() || (apl_thread_count > 1 && thread_slice_over())) break;
-            last = to->last;
-            L = to;
-            continue;
-        }
+        // the next line, not linked yet, while the line loop would only hand
+        // it back here
         if (line == 0 || line >= n || weak_interrupt_waiting() || (apl_thread_count > 1 && thread_slice_over())) break;
         uint32_t entry = table[line];
         uint8_t* c = base + (entry >> 16);
@@ -1580,11 +1647,12 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
 
 int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, unsigned first) {
     if (!quick_context()) return int(first);
-    const decoded_line& L = kept_line(body, line, last);
-    if (first >= L.count) return int(first);
+    decoded_line* L = &kept_line(body, line, last);
+    if (first >= L->count) return int(first);
     const uint8_t* stop = last;
+    int outcome = 0;
     // (its callers hold places a member call could move)
-    int r = run_line(frame, L, line, stop, first, false);
+    int r = run_line(frame, L, line, stop, first, false, nullptr, outcome);
     if (r >= 0) return r;
     pword(frame, CF_LINE) = line;
     code_register.cursor = word(stop);

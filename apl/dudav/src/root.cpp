@@ -12,9 +12,9 @@
 #include "constants.h"
 #include "si.h"
 
-// The console's Ctrl-C sets it (there is one APL thread to interrupt).
-static int weak_interrupt_pending_cell = 0;
-int* weak_interrupt_pending_flag = &weak_interrupt_pending_cell;
+// The console's Ctrl-C sets the first (there is one APL thread to interrupt).
+alignas(8) int between_lines_cells[2] = {0, 0};
+int* weak_interrupt_pending_flag = &between_lines_cells[0];
 
 // Largest small-integer cache accepted from a workspace image (tuned: the
 // normal cache has 256 items; anything beyond this is taken as damage).

@@ -173,3 +173,13 @@ extern int* weak_interrupt_pending_flag;
 // The loops' check: a signal handler sets the flag, so it is read afresh
 // every time (a loop must not keep it in a register).
 inline bool weak_interrupt_waiting() { return *static_cast<volatile int*>(weak_interrupt_pending_flag); }
+// What a run of lines stops for between two lines, one word so that a line
+// asks once: [0] the cell weak_interrupt_pending_flag points at, [1] set
+// while other APL threads take turns (thread.cpp keeps it with the count).
+extern int between_lines_cells[2];
+// Whether either is set; weak_interrupt_waiting and thread_slice_over then
+// tell what to do.
+inline bool between_lines_flagged() {
+    using both = uint64_t __attribute__((may_alias));
+    return *reinterpret_cast<volatile both*>(between_lines_cells) != 0;
+}

@@ -464,10 +464,17 @@ apl_thread* choose_next() {
     return next;
 }
 
+// The count the rest of the system reads, and the run of lines' own sign
+// that other threads take turns.
+void set_thread_count(int n) {
+    apl_thread_count = n;
+    between_lines_cells[1] = n > 1;
+}
+
 void remove_from_list(apl_thread* t) {
     if (scheduled_next == t) scheduled_next = nullptr;
     if (size_t i = place_of(t); i != SIZE_MAX) list.erase(list.begin() + long(i));
-    apl_thread_count = int(list.size());
+    set_thread_count(int(list.size()));
 }
 
 [[noreturn]] void take_interrupt() {
@@ -951,7 +958,7 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
-    apl_thread_count = int(list.size());
+    set_thread_count(int(list.size()));
     (void)self;
     return true;
 }
@@ -1023,7 +1030,7 @@ static void spawn() {
     t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
     t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
     list.push_back(t);
-    apl_thread_count = int(list.size());
+    set_thread_count(int(list.size()));
     t->join_depth = spawn_join_depth();
     t->join_locals = spawn_join_locals();
     self->children++;
@@ -1078,7 +1085,7 @@ void threads_reset() {
         list.push_back(root);
         running_thread = root;
     }
-    apl_thread_count = int(list.size() ? list.size() : 1);
+    set_thread_count(int(list.size() ? list.size() : 1));
     next_number = 1;
     highest_number = 0;
     token_pool_reset();
