@@ -8,6 +8,7 @@
 #include "../gui/find_histories.h"
 #include "../gui/win_wrappers.h"
 #include "../platform/comctl/lists_bars.h"
+#include "../platform/dialogs/form_view.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/settings/registry_store.h"
 #include "../platform/windows/controls.h"
@@ -277,6 +278,17 @@ HWND find_dialog_open(int m) {
     dialog = d;
     ShowWindow(d, SW_SHOW);
     return d;
+}
+
+void find_dialog_show(int m) {
+    HWND d = find_dialog_open(m);
+    // a terminal has no second window: the dialog, and the one its mode
+    // switch makes, are answered as form views until closed
+    while (d && form_view_answerer()) {
+        form_view_run(d);
+        if (find_dialog_window() == d) DestroyWindow(d);
+        d = find_dialog_window();
+    }
 }
 
 HWND find_dialog_window() { return dialog && IsWindow(dialog) ? dialog : 0; }

@@ -23,6 +23,9 @@ intptr_t find_dialog_proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp);
 // A dialog in the mode gets the focus; one in the other mode is closed and
 // the mode's dialog made. → the dialog (0 when it could not be made).
 HWND find_dialog_open(int mode);
+// The session's Find and Replace commands: opens, and where a terminal
+// answers dialogs, runs the dialog there until it closes.
+void find_dialog_show(int mode);
 HWND find_dialog_window();
 int find_dialog_mode();
 // Enables the dialog's controls by the current window's state bits.

@@ -11,6 +11,7 @@
 #include "../../gui/find_histories.h"
 #include "../../gui/window_classes.h"
 #include "../../platform/comctl/lists_bars.h"
+#include "../../platform/dialogs/form_view.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/winapi.h"
 #include "../../session/editor.h"
@@ -18,6 +19,7 @@
 #include "../../session/find_replace_dialog.h"
 #include "../../session/find_state.h"
 #include "../../session/key_queue.h"
+#include "../../session/session_commands.h"
 
 namespace find_replace_dialog_test {
 
@@ -339,6 +341,38 @@ TEST_F(FindReplaceDialog, AutoMoveStepsOutOfTheWayOfTheSelection) {
             EXPECT_EQ(to.y, r.to.y) << r.dialog.left;
         }
     }
+}
+
+TEST_F(FindReplaceDialog, TheSessionsFindCommandRunsTheDialogOnATerminalUntilClosed) {
+    edit_window* w = open(U"h", {U"h", U"one", U"two abc"});
+    ASSERT_TRUE(w);
+    form_view_script_reset();
+    // the search box has the focus: typed, then Find Next, then Escape closes
+    form_view_script(u"abc\r\x1b");
+    session_command(16414);
+    form_view_script_reset();
+    EXPECT_EQ(find_dialog_window(), HWND(0)) << "closed with Escape";
+    EXPECT_EQ(w->text.cursor_row, 2);
+    EXPECT_EQ(w->text.cursor_column, 4);
+    ASSERT_EQ(find_history(FIND_SEARCH).size(), 1u);
+    EXPECT_EQ(find_history(FIND_SEARCH)[0].path, u"abc");
+    bool typed = false;
+    for (const std::u16string& l : form_view_last_lines()) typed |= l.find(u"[abc]") != std::u16string::npos;
+    EXPECT_TRUE(typed) << "the form view typed into the combo box";
+}
+
+TEST_F(FindReplaceDialog, AutoMoveIsWrittenOnClosingAndShownOnOpening) {
+    HWND d = find_dialog_open(FIND_MODE_FIND);
+    bool before = find_auto_move();
+    EXPECT_EQ(IsDlgButtonChecked(d, FD_AUTO_MOVE), unsigned(before ? BST_CHECKED : BST_UNCHECKED));
+    CheckDlgButton(d, FD_AUTO_MOVE, before ? BST_UNCHECKED : BST_CHECKED);
+    SendMessageW(d, WM_CLOSE, 0, 0);
+    EXPECT_EQ(find_auto_move(), !before);
+    d = find_dialog_open(FIND_MODE_REPLACE);
+    EXPECT_EQ(IsDlgButtonChecked(d, FD_AUTO_MOVE), unsigned(before ? BST_UNCHECKED : BST_CHECKED));
+    CheckDlgButton(d, FD_AUTO_MOVE, before ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageW(d, WM_CLOSE, 0, 0);
+    EXPECT_EQ(find_auto_move(), before);
 }
 
 }  // namespace find_replace_dialog_test
