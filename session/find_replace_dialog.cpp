@@ -104,6 +104,10 @@ void show_options(HWND d) {
     CheckDlgButton(d, FD_DOWN, o & 8 ? BST_UNCHECKED : BST_CHECKED);
 }
 
+void show_options_of_dialog() {
+    if (dialog && IsWindow(dialog)) show_options(dialog);
+}
+
 int tell_window(HWND w, LPARAM) {
     SendMessageW(w, FIND_OPTIONS_CHANGED, 0, 0);
     return 1;
@@ -273,6 +277,9 @@ HWND find_dialog_open(int m) {
     if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
     dialog = 0;
     mode = m;
+    // from now on the dialog follows the windows and the options set elsewhere
+    if (!editor_window_changed_hook) editor_window_changed_hook = find_dialog_enable;
+    if (!search_options_changed_hook) search_options_changed_hook = show_options_of_dialog;
     HWND d = CreateDialogIndirectParamW(0, &find_dialog_template(m), 0, find_dialog_proc, 0);
     if (!d) return 0;
     dialog = d;

@@ -321,6 +321,25 @@ TEST_F(FindReplaceDialog, TheButtonsFollowTheKindAndStateOfTheCurrentWindow) {
     session_pane_window = saved_pane;
 }
 
+TEST_F(FindReplaceDialog, TheOpenDialogFollowsTheCurrentWindowAndOptionsSetElsewhere) {
+    edit_window* a = open(U"ro", {U"ro", U"1"});
+    ASSERT_TRUE(a);
+    a->text.read_only = true;
+    edit_window* b = open(U"rw", {U"rw", U"1"});
+    ASSERT_TRUE(b);
+    HWND d = find_dialog_open(FIND_MODE_REPLACE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, FD_REPLACE_ALL)));
+    editor_make_current(a->key);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, FD_REPLACE_ALL))) << "a read-only window in front";
+    editor_make_current(b->key);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, FD_REPLACE_ALL)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, FD_UNDO)));
+    editor_command(b, U'x');
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, FD_UNDO))) << "typing left something to undo";
+    search_options_set(FIND_MATCH_CASE, 0);   // as a service of the interpreter would
+    EXPECT_EQ(IsDlgButtonChecked(d, FD_CASE), unsigned(BST_CHECKED));
+}
+
 TEST_F(FindReplaceDialog, AutoMoveStepsOutOfTheWayOfTheSelection) {
     struct row {
         RECT dialog, selection;
