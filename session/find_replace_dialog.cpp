@@ -156,8 +156,9 @@ void remember_texts(HWND d) {
 
 void move_out_of_the_way(HWND d) {
     if (!checked(d, FD_AUTO_MOVE)) return;
+    // only the session reports where its one-row selection is on the screen
     RECT sel, r;
-    if (!selection_screen_rect(current_text_window(), &sel) || !GetWindowRect(d, &r)) return;
+    if (editor_current() || !selection_screen_rect(session_pane(), &sel) || !GetWindowRect(d, &r)) return;
     POINT to;
     if (find_auto_move_place(r, sel, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &to))
         MoveWindow(d, to.x, to.y, r.right - r.left, r.bottom - r.top, 1);

@@ -19,6 +19,13 @@
 #include "../../session/find_replace_dialog.h"
 #include "../../session/find_state.h"
 #include "../../session/key_queue.h"
+#include "../../session/mouse_select.h"
+#include "../../session/session_find.h"
+#include "../../session/session_log.h"
+#include "../../session/session_frame.h"
+#include "../../session/session_input.h"
+#include "../../session/session_view.h"
+#include "window_test_support.h"
 #include "../../session/session_commands.h"
 
 namespace find_replace_dialog_test {
@@ -338,6 +345,58 @@ TEST_F(FindReplaceDialog, TheOpenDialogFollowsTheCurrentWindowAndOptionsSetElsew
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, FD_UNDO))) << "typing left something to undo";
     search_options_set(FIND_MATCH_CASE, 0);   // as a service of the interpreter would
     EXPECT_EQ(IsDlgButtonChecked(d, FD_CASE), unsigned(BST_CHECKED));
+}
+
+TEST_F(FindReplaceDialog, FindNextInTheSessionMovesTheDialogOffTheMatchWithAutoMove) {
+    unregister_all_classes();
+    ASSERT_EQ(register_session_classes(), 1);
+    create_session_window(10, 40);
+    ASSERT_TRUE(session_pane());
+    ShowWindow(session_frame, SW_SHOW);
+    session_input_finish(0);
+    session_log_init(81920);
+    session.rows = 10;
+    session.cols = 40;
+    session.left_column = 0;
+    session_insert_line(-1, false);
+    for (const char32_t* l : {U"one two", U"three", U"four"}) {
+        for (const char32_t* c = l; *c; c++) session_output_char(uint32_t(*c));
+        session_output_char(13);
+    }
+    session.bottom_line = session.current_line = session.caret_column = 0;
+    session_selection_clear();
+    HWND d = find_dialog_open(FIND_MODE_FIND);
+    CheckDlgButton(d, FD_AUTO_MOVE, BST_CHECKED);
+    tick(d, FD_UP, true);   // towards older lines
+    SetWindowTextW(GetDlgItem(d, FD_SEARCH), u"two");
+    RECT sel{};
+    click(d, FD_FIND_NEXT);
+    ASSERT_EQ(selection_screen_rect(session_pane(), &sel), 1) << "the match is selected";
+    // again with the dialog over the match
+    RECT r;
+    GetWindowRect(d, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    MoveWindow(d, sel.left, sel.top, w, h, 1);
+    session.current_line = session.caret_column = 0;
+    session_selection_clear();
+    click(d, FD_FIND_NEXT);
+    ASSERT_EQ(selection_screen_rect(session_pane(), &sel), 1);
+    GetWindowRect(d, &r);
+    EXPECT_EQ(r.right - r.left, w) << "the size stays";
+    EXPECT_EQ(r.bottom - r.top, h);
+    EXPECT_TRUE(r.left >= sel.right || r.top >= sel.bottom || r.right <= sel.left || r.bottom <= sel.top)
+        << "the dialog no longer covers the match";
+    CheckDlgButton(d, FD_AUTO_MOVE, BST_UNCHECKED);
+    MoveWindow(d, sel.left, sel.top, w, h, 1);
+    session.current_line = session.caret_column = 0;
+    session_selection_clear();
+    click(d, FD_FIND_NEXT);
+    GetWindowRect(d, &r);
+    EXPECT_EQ(r.left, sel.left) << "without AutoMove it stays";
+    DestroyWindow(d);
+    session_selection_clear();
+    session_frame_destroy();
+    unregister_all_classes();
 }
 
 TEST_F(FindReplaceDialog, AutoMoveStepsOutOfTheWayOfTheSelection) {
