@@ -1,5 +1,6 @@
 // The search and replacement histories of the Find / Replace dialog.
 #include "find_histories.h"
+#include "../platform/comctl/lists_bars.h"
 
 namespace {
 
@@ -25,4 +26,25 @@ uint32_t find_history_choose(find_history_kind kind, int index, uint32_t current
 void find_histories_clear() {
     histories[0].clear();
     histories[1].clear();
+}
+
+void find_history_add(HWND combo, find_history_kind kind, const char16_t* text, uint32_t options) {
+    find_history_add(kind, text, options);
+    if (combo) combo_fill_history(combo, kind);
+}
+
+void combo_fill_history(HWND combo, find_history_kind kind) {
+    if (!combo) return;
+    char16_t text[256];
+    int n = GetWindowTextW(combo, text, 256);
+    text[n > 0 ? n : 0] = 0;
+    LRESULT sel = SendMessageW(combo, CB_GETEDITSEL, 0, 0);
+    while (SendMessageW(combo, CB_GETCOUNT, 0, 0) > 0) SendMessageW(combo, CB_DELETESTRING, 0, 0);
+    const std::vector<recent_entry>& h = histories[kind];
+    for (size_t i = h.size(); i-- > 0;) {
+        LRESULT at = SendMessageW(combo, CB_INSERTSTRING, 0, LPARAM(h[i].path.c_str()));
+        if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, WPARAM(at), LPARAM(h[i].flags));
+    }
+    SetWindowTextW(combo, text);
+    SendMessageW(combo, CB_SETEDITSEL, 0, LPARAM(sel));
 }

@@ -33,6 +33,7 @@ editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_ob
                                      edit_object_reformat, edit_object_check, edit_object_set_monitors,
                                      edit_name_path_resolves, edit_object_monitors};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
+void (*editor_window_changed_hook)() = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_trace_window_hook)(int, bool) = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
@@ -439,7 +440,10 @@ edit_window* editor_window_at(int index) {
 
 edit_window* editor_current() { return current_key ? editor_window_by_key(current_key) : nullptr; }
 
-void editor_make_current(int key) { current_key = key && editor_window_by_key(key) ? key : 0; }
+void editor_make_current(int key) {
+    current_key = key && editor_window_by_key(key) ? key : 0;
+    if (editor_window_changed_hook) editor_window_changed_hook();
+}
 
 void editor_cycle(int direction, bool with_session) {
     std::vector<int> ring;
@@ -451,6 +455,7 @@ void editor_cycle(int direction, bool with_session) {
     long i = at == ring.end() ? 0 : long(at - ring.begin());
     long m = long(ring.size());
     current_key = ring[size_t(((i + direction) % m + m) % m)];
+    if (editor_window_changed_hook) editor_window_changed_hook();
 }
 
 const std::u32string& editor_message(const edit_window* w) { return w->text.message; }
@@ -658,9 +663,11 @@ int editor_command(edit_window* w, int32_t code) {
     int key = w->key;
     window_state before = window_state_of(w);
     int r = command_on_selection(w, code);
-    if (r != 0 || editor_window_by_key(key) != w) return r;
-    editor_syntax_follow_up(w);
-    window_state_report(w, before, code);
+    if (r == 0 && editor_window_by_key(key) == w) {
+        editor_syntax_follow_up(w);
+        window_state_report(w, before, code);
+    }
+    if (editor_window_changed_hook) editor_window_changed_hook();
     return r;
 }
 

@@ -107,6 +107,9 @@ const std::u32string& editor_message(const edit_window* w);
 // Search and replace commands (SC RP NX PV RT RA) go to the Find engine
 // through this hook; without it they only beep.
 extern bool (*editor_find_command_hook)(edit_text* text, int32_t code);
+// Told when another window becomes current and after every command on one
+// (what the Find dialog allows may have changed).
+extern void (*editor_window_changed_hook)();
 // Script-file links: told after every fix that succeeded (the window shows
 // the name and text fixed), and asked to open a file named to )ED; null
 // while no link layer is there (files then open nothing).

@@ -12,6 +12,7 @@
 #include "print_job.h"
 #include "explorer_frame.h"
 #include "find_objects.h"
+#include "find_replace_dialog.h"
 #include "key_queue.h"
 #include "session_file_dialogs.h"
 #include "session_frame.h"
@@ -314,6 +315,8 @@ void session_command(int number) {
         case C_TRAPS_RESTRICTED: trap_flags ^= 2; break;
         case C_OBJECT_DELETE: explorer_object_delete(); break;
         case C_FIND_OBJECTS: find_objects_open(); break;
+        case 16414: find_dialog_show(FIND_MODE_FIND); break;         // Find...
+        case 16415: find_dialog_show(FIND_MODE_REPLACE); break;      // Replace...
         case C_RESET_DOCKING: dock_reset_all(); break;
         case C_CONFIGURE: configuration_dialog(0, session_frame, false); break;
         case C_COLOUR_SCHEMES: scheme_dialog_toggle(); break;

@@ -14,6 +14,7 @@
 #include "../platform/dialogs/questions.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/thread_windows.h"
+#include "find_replace_dialog.h"
 
 HFONT session_font_set[4] = {};
 HFONT ui_font = 0, ui_font_vertical = 0, ui_font_bold = 0, ui_font_bold_vertical = 0;
@@ -161,6 +162,7 @@ void session_font_change(HFONT font) {
     session_fonts_init(false);
     if (session_pane_window) InvalidateRect(session_pane_window, nullptr, 1);
     EnumThreadWindows(GetCurrentThreadId(), tell_font, 0);
+    find_dialog_set_font();
 }
 
 void session_set_metrics(int row_height, int cell_width) {

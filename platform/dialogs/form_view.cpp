@@ -370,6 +370,12 @@ void form_view_start(HWND dialog) {
     move_focus(dialog, false);
 }
 
+// Where typed characters go: an edit field, or a combo box's own edit.
+static HWND typed_into(HWND c, kind ck) {
+    if (ck == kind::edit) return c;
+    return ck == kind::combo ? GetDlgItem(c, int(COMBO_EDIT_ID)) : 0;
+}
+
 void form_view_key(HWND dialog, const form_key& k) {
     HWND c = focused_row(dialog);
     kind ck = c ? kind_of(c) : kind::other;
@@ -400,14 +406,14 @@ void form_view_key(HWND dialog, const form_key& k) {
             else move_focus(dialog, k.vk == VK_UP);
             return;
         case VK_BACK:
-            if (ck == kind::edit) {
-                SendMessageW(c, WM_KEYDOWN, VK_BACK, 0);
-                SendMessageW(c, WM_CHAR, 8, 0);
+            if (HWND e = typed_into(c, ck)) {
+                SendMessageW(e, WM_KEYDOWN, VK_BACK, 0);
+                SendMessageW(e, WM_CHAR, 8, 0);
             }
             return;
         default: break;
     }
-    if (k.ch && ck == kind::edit) SendMessageW(c, WM_CHAR, k.ch, 0);
+    if (HWND e = k.ch ? typed_into(c, ck) : 0) SendMessageW(e, WM_CHAR, k.ch, 0);
 }
 
 void form_view_set_reader(form_view_reader r, void (*done)()) {

@@ -11,6 +11,7 @@
 #include "../../gui/wndproc.h"
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
+#include "../../gui/coords.h"
 #include "gui_script_support.h"
 #include "test_support.h"
 #include "window_test_support.h"
