@@ -2,7 +2,7 @@
 // int16 and int32 vectors, 256 buckets for 1-byte cells and 16-bit-digit
 // radix passes for cells that make keys of 2, 4 or 8 bytes.
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <type_traits>
 #include <utility>
 #include "error.h"
@@ -332,10 +332,10 @@ struct spread_step {
         if constexpr (F) {
             double x;
             memcpy(&x, &u, 8);
-            double p = (x - base) * step;
-            p = p > 0 ? p : 0.0;
-            p = p < top ? p : top;
-            return uint32_t(int32_t(p));
+            // the lanes' own max and min: the plain choices compile to a branch
+            __m128d p = _mm_set_sd((x - base) * step);
+            p = _mm_min_sd(_mm_max_sd(p, _mm_setzero_pd()), _mm_set_sd(top));
+            return uint32_t(_mm_cvttsd_si32(p));
         }
         return place_bits<false>(u);
     }
@@ -485,13 +485,34 @@ static uint32_t fine_starts(uint32_t* c, uint64_t buckets) {
     return uint32_t(_mm_cvtsi128_si32(any));
 }
 
-// One coarse bucket of m items (m > 1) sorted into room by its fine buckets
-// (the fine place's bits above `drop`); false when a fine bucket holds more
+// The same sixteen lanes at a time where AVX-512 is offered; buckets is a
+// multiple of sixteen.
+__attribute__((target("avx512f"))) static uint32_t fine_starts16(uint32_t* c, uint64_t buckets) {
+    const __m512i zero = _mm512_setzero_si512(), last = _mm512_set1_epi32(15);
+    __m512i carry = zero, any = zero;
+    for (uint64_t q = 0; q < buckets; q += 16) {
+        __m512i t = _mm512_loadu_si512(c + q);
+        any = _mm512_or_si512(any, t);
+        __m512i x = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 15));
+        x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 14));
+        x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 12));
+        x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 8));
+        _mm512_storeu_si512(c + q, _mm512_add_epi32(_mm512_sub_epi32(x, t), carry));
+        carry = _mm512_add_epi32(carry, _mm512_permutexvar_epi32(last, x));
+    }
+    return uint32_t(_mm512_reduce_or_epi32(any));
+}
+
+// One coarse bucket of m items (m > 1) sorted by its fine buckets (the fine
+// place's bits above `drop`) straight into its stretch of the result, with
+// each item's key beside it in keys; false when a fine bucket holds more
 // keys than an insertion sort should meet. ids keeps each item's fine bucket
 // between the counting and the placing.
-template <bool F>
-static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, unsigned drop, uint32_t* fine,
-                      uint32_t* ids, keyed<uint64_t, uint32_t>* room) {
+// Floats keep their items as keys and compare as numbers (−0 equals 0 so),
+// in the grade's direction DOWN; other items compare by their keys.
+template <bool F, bool DOWN, class T>
+__attribute__((noinline)) static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, unsigned drop,
+                                                uint32_t* fine, uint32_t* ids, uint64_t* keys, T* out, uint64_t io) {
     const spread_step s = steps;  // a local copy: the stores below cannot touch it, so it stays in registers
     uint64_t buckets = FINE >> drop;
     memset(fine, 0, buckets * sizeof *fine);
@@ -500,23 +521,35 @@ static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, un
         ids[i] = f;
         fine[f]++;
     }
-    uint32_t any = fine_starts(fine, buckets);
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    uint32_t any = wide ? fine_starts16(fine, buckets) : fine_starts(fine, buckets);
     // the OR only says a count may be too large: the starts tell exactly
     if (m > SPREAD_MAX_BUCKET && any > SPREAD_MAX_BUCKET)
         for (uint64_t q = 0; q < buckets; q++)
             if ((q + 1 < buckets ? fine[q + 1] : m) - fine[q] > SPREAD_MAX_BUCKET) return false;
-    for (uint64_t i = 0; i < m; i++) room[fine[ids[i]]++] = keyed<uint64_t, uint32_t>{s.key_bits<F>(b[i].item), b[i].at};
+    for (uint64_t i = 0; i < m; i++) {
+        uint32_t q = fine[ids[i]]++;
+        if constexpr (F) memcpy(&keys[q], &b[i].item, 8);
+        else keys[q] = s.key_bits<F>(b[i].item);
+        out[q] = T(uint64_t(b[i].at) + io);
+    }
+    using K = std::conditional_t<F, double, uint64_t>;
+    K* k = reinterpret_cast<K*>(keys);
+    auto before = [](K x, K y) { return F && DOWN ? x > y : x < y; };
     // most fine buckets hold one key or none: an item out of order is rare,
     // and its test is laid out for the usual case
     for (uint64_t i = 1; i < m; i++) {
-        keyed<uint64_t, uint32_t> x = room[i];
-        if (__builtin_expect(room[i - 1].key > x.key, 0)) {
+        K x = k[i];
+        if (__builtin_expect(before(x, k[i - 1]), 0)) {
+            T o = out[i];
             uint64_t q = i;
             do {
-                room[q] = room[q - 1];
+                k[q] = k[q - 1];
+                out[q] = out[q - 1];
                 q--;
-            } while (q > 0 && room[q - 1].key > x.key);
-            room[q] = x;
+            } while (q > 0 && before(x, k[q - 1]));
+            k[q] = x;
+            out[q] = o;
         }
     }
     return true;
@@ -551,7 +584,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     }
     // a coarse bucket is sorted in the second area
     carried* b0 = static_cast<carried*>(b0_area);
-    auto* room = static_cast<keyed<uint64_t, uint32_t>*>(b1_area);
+    auto* keys = static_cast<uint64_t*>(b1_area);
     uint32_t* ids = static_cast<uint32_t*>(ids_area);
     uint64_t sum = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
@@ -606,10 +639,10 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         // for the prefix sums of buckets it cannot fill
         unsigned drop = 0;
         while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 2)) <= FINE) drop++;
-        bool sorted = s.floats ? fine_sort<true>(s, b0 + start, m, drop, fine, ids, room)
-                               : fine_sort<false>(s, b0 + start, m, drop, fine, ids, room);
-        if (!sorted) return false;
-        for (uint64_t i = 0; i < m; i++) out[start + i] = T(uint64_t(room[i].at) + uint64_t(io));
+        bool sorted = !s.floats ? fine_sort<false, false>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io))
+                      : s.flip  ? fine_sort<true, true>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io))
+                                : fine_sort<true, false>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io));
+        if (!sorted) return false;  // the passes then write every item of out again
         start = end;
     }
     return true;
