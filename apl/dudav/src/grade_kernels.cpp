@@ -465,6 +465,11 @@ struct __attribute__((packed)) carried {
     uint32_t at;
 };
 static_assert(sizeof(carried) == 12);
+// Vectors of up to 2^21 items carry the fine place in the position's top
+// bits, so that the bucket sort reads it instead of working it out again.
+static constexpr unsigned PACK_AT_BITS = 32 - FINE_BITS;
+static constexpr uint32_t PACK_AT_MASK = (uint32_t(1) << PACK_AT_BITS) - 1;
+template <bool P> static uint32_t carried_at(const carried& c) { return P ? c.at & PACK_AT_MASK : c.at; }
 
 // Exclusive prefix sums of FINE >> drop counts in place, four lanes at a time
 // so that the running total is one addition per four buckets; answers the OR
@@ -507,18 +512,22 @@ __attribute__((target("avx512f"))) static uint32_t fine_starts16(uint32_t* c, ui
 // place's bits above `drop`) straight into its stretch of the result, with
 // each item's key beside it in keys; false when a fine bucket holds more
 // keys than an insertion sort should meet. ids keeps each item's fine bucket
-// between the counting and the placing.
+// between the counting and the placing, unless P: packed positions carry it.
 // Floats keep their items as keys and compare as numbers (−0 equals 0 so),
 // in the grade's direction DOWN; other items compare by their keys.
-template <bool F, bool DOWN, class T>
+template <bool F, bool DOWN, bool P, class T>
 __attribute__((noinline)) static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, unsigned drop,
                                                 uint32_t* fine, uint32_t* ids, uint64_t* keys, T* out, uint64_t io) {
     const spread_step s = steps;  // a local copy: the stores below cannot touch it, so it stays in registers
     uint64_t buckets = FINE >> drop;
     memset(fine, 0, buckets * sizeof *fine);
+    auto fine_of = [&](uint64_t i) {
+        if constexpr (P) return (b[i].at >> PACK_AT_BITS) >> drop;
+        else return (s.place2_bits<F>(b[i].item) & uint32_t(FINE - 1)) >> drop;
+    };
     for (uint64_t i = 0; i < m; i++) {
-        uint32_t f = (s.place2_bits<F>(b[i].item) & uint32_t(FINE - 1)) >> drop;
-        ids[i] = f;
+        uint32_t f = fine_of(i);
+        if constexpr (!P) ids[i] = f;
         fine[f]++;
     }
     static const bool wide = __builtin_cpu_supports("avx512f");
@@ -528,10 +537,10 @@ __attribute__((noinline)) static bool fine_sort(const spread_step& steps, const 
         for (uint64_t q = 0; q < buckets; q++)
             if ((q + 1 < buckets ? fine[q + 1] : m) - fine[q] > SPREAD_MAX_BUCKET) return false;
     for (uint64_t i = 0; i < m; i++) {
-        uint32_t q = fine[ids[i]]++;
+        uint32_t q = fine[P ? fine_of(i) : ids[i]]++;
         if constexpr (F) memcpy(&keys[q], &b[i].item, 8);
         else keys[q] = s.key_bits<F>(b[i].item);
-        out[q] = T(uint64_t(b[i].at) + io);
+        out[q] = T(uint64_t(carried_at<P>(b[i])) + io);
     }
     using K = std::conditional_t<F, double, uint64_t>;
     K* k = reinterpret_cast<K*>(keys);
@@ -593,7 +602,12 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         at[b] = sum;
         sum += t;
     }
-    auto spread_coarse = [&](auto floats) {
+    const bool packed = n <= uint64_t(1) << PACK_AT_BITS;
+    auto spread_coarse = [&](auto floats, auto pack) {
+        auto tag = [](uint32_t place, uint64_t j) -> uint32_t {
+            if constexpr (decltype(pack)::value) return (place & uint32_t(FINE - 1)) << PACK_AT_BITS | uint32_t(j);
+            else return uint32_t(j);
+        };
         // the places of the next SCATTER_AHEAD items, in a ring
         uint32_t ahead[SCATTER_AHEAD];
         for (uint64_t j = 0; j < SCATTER_AHEAD && j < n; j++) ahead[j] = s.place2_of<floats()>(j);
@@ -604,7 +618,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
                 ahead[j % SCATTER_AHEAD] = next;
                 __builtin_prefetch(b0 + at[next >> FINE_BITS], 1, 3);
             }
-            b0[at[id >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
+            b0[at[id >> FINE_BITS]++] = carried{s.raw(j), tag(id, j)};
         };
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             uint64_t j = from;
@@ -617,21 +631,23 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
                     ahead[j % SCATTER_AHEAD] = next0, ahead[(j + 1) % SCATTER_AHEAD] = next1;
                     __builtin_prefetch(b0 + at[next0 >> FINE_BITS], 1, 3);
                     __builtin_prefetch(b0 + at[next1 >> FINE_BITS], 1, 3);
-                    b0[at[id0 >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
-                    b0[at[id1 >> FINE_BITS]++] = carried{s.raw(j + 1), uint32_t(j + 1)};
+                    b0[at[id0 >> FINE_BITS]++] = carried{s.raw(j), tag(id0, j)};
+                    b0[at[id1 >> FINE_BITS]++] = carried{s.raw(j + 1), tag(id1, j + 1)};
                 }
             for (; j < to; j++) one(j);
         });
     };
-    if (s.floats) spread_coarse(std::true_type{});
-    else spread_coarse(std::false_type{});
+    if (s.floats && packed) spread_coarse(std::true_type{}, std::true_type{});
+    else if (s.floats) spread_coarse(std::true_type{}, std::false_type{});
+    else if (packed) spread_coarse(std::false_type{}, std::true_type{});
+    else spread_coarse(std::false_type{}, std::false_type{});
     // at[b] is now the end of coarse bucket b
     uint64_t start = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
         grade_poll();
         uint64_t end = at[b], m = end - start;
         if (m <= 1) {
-            if (m) out[start] = T(uint64_t(b0[start].at) + uint64_t(io));
+            if (m) out[start] = T(uint64_t(packed ? carried_at<true>(b0[start]) : b0[start].at) + uint64_t(io));
             start = end;
             continue;
         }
@@ -639,9 +655,14 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         // for the prefix sums of buckets it cannot fill
         unsigned drop = 0;
         while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 2)) <= FINE) drop++;
-        bool sorted = !s.floats ? fine_sort<false, false>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io))
-                      : s.flip  ? fine_sort<true, true>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io))
-                                : fine_sort<true, false>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io));
+        auto sort = [&](auto floats, auto down, auto pack) {
+            return fine_sort<floats(), down(), pack()>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io));
+        };
+        std::true_type yes;
+        std::false_type no;
+        bool sorted = !s.floats ? (packed ? sort(no, no, yes) : sort(no, no, no))
+                      : s.flip  ? (packed ? sort(yes, yes, yes) : sort(yes, yes, no))
+                                : (packed ? sort(yes, no, yes) : sort(yes, no, no));
         if (!sorted) return false;  // the passes then write every item of out again
         start = end;
     }
