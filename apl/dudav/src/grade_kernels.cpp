@@ -445,11 +445,11 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
 
 // Long vectors of 8-byte keys: the same spread by place in two steps, so
 // that no pass scatters into more buckets than the caches hold. 2^10 coarse
-// buckets first, then each coarse bucket, alone in the cache, into 2^11 fine
+// buckets first, then each coarse bucket, alone in the cache, into 2^12 fine
 // ones by the low bits of the same place, each sorted stably on its own.
 // Too full a bucket leaves the grade to the passes.
 static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
-static constexpr unsigned COARSE_BITS = 10, FINE_BITS = 11;  // tuned
+static constexpr unsigned COARSE_BITS = 10, FINE_BITS = 12;  // tuned
 static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
 static constexpr unsigned FINE_LEAST_BITS = 4;  // tuned: the fewest fine buckets a coarse one gets
 // Tuned: items ahead whose coarse bucket's next slot is fetched before it is
@@ -465,7 +465,7 @@ struct __attribute__((packed)) carried {
     uint32_t at;
 };
 static_assert(sizeof(carried) == 12);
-// Vectors of up to 2^21 items carry the fine place in the position's top
+// Vectors of up to 2^20 items carry the fine place in the position's top
 // bits, so that the bucket sort reads it instead of working it out again.
 static constexpr unsigned PACK_AT_BITS = 32 - FINE_BITS;
 static constexpr uint32_t PACK_AT_MASK = (uint32_t(1) << PACK_AT_BITS) - 1;
@@ -651,10 +651,11 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
             start = end;
             continue;
         }
-        // about two fine buckets per key: a small coarse bucket does not pay
-        // for the prefix sums of buckets it cannot fill
+        // about four fine buckets per key (fewer keys meet in one, and each meeting
+        // is a mispredicted test): a small coarse bucket does not pay for the
+        // prefix sums of buckets it cannot fill
         unsigned drop = 0;
-        while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 2)) <= FINE) drop++;
+        while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 3)) <= FINE) drop++;
         auto sort = [&](auto floats, auto down, auto pack) {
             return fine_sort<floats(), down(), pack()>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io));
         };
