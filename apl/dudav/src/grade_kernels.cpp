@@ -340,8 +340,8 @@ struct spread_step {
         return place_bits<false>(u);
     }
     // The places of the float items j and j + 1, in the two low lanes.
-    __m128i places2(uint64_t j) const {
-        __m128d p = _mm_loadu_pd(reinterpret_cast<const double*>(d + 8 * j));
+    __m128i places2(uint64_t j) const { return places2_of(_mm_loadu_pd(reinterpret_cast<const double*>(d + 8 * j))); }
+    __m128i places2_of(__m128d p) const {
         p = _mm_mul_pd(_mm_sub_pd(p, _mm_set1_pd(base)), _mm_set1_pd(step));
         return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p, _mm_setzero_pd()), _mm_set1_pd(top)));
     }
@@ -352,6 +352,17 @@ struct spread_step {
     uint32_t place(uint64_t j) const { return floats ? place_of<true>(j) : place_of<false>(j); }
 };
 }  // namespace
+
+// The steps of floats between lo and hi: false where they are equal or too
+// far apart to step.
+static bool float_steps(double lo, double hi, spread_step* s) {
+    double width = hi - lo;
+    if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
+    s->lo = lo, s->hi = hi, s->scale = double(s->places - 1) / width;
+    s->base = s->flip ? hi : lo, s->step = s->flip ? -s->scale : s->scale;
+    s->top = double(s->places - 1);
+    return true;
+}
 
 // The steps of a float64 or int64 vector: false where the extremes are equal
 // or too far apart to step.
@@ -376,12 +387,7 @@ static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint6
         l = _mm_min_pd(l, l2), h = _mm_max_pd(h, h2);
         double lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
         double hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
-        double width = hi - lo;
-        if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
-        s->lo = lo, s->hi = hi, s->scale = double(places - 1) / width;
-        s->base = flip ? hi : lo, s->step = flip ? -s->scale : s->scale;
-        s->top = double(places - 1);
-        return true;
+        return float_steps(lo, hi, s);
     }
     uint64_t lo = ~uint64_t(0), hi = 0;
     grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
@@ -564,19 +570,62 @@ __attribute__((noinline)) static bool fine_sort(const spread_step& steps, const 
     return true;
 }
 
+// Floats counted into coarse buckets by steps between the extremes of a
+// sample, widened by a margin, with the true extremes found on the way: when
+// the sample's range held them, the pass that finds the extremes first is
+// saved. False (the counts to be made again) when it did not.
+static constexpr uint64_t SAMPLE_ITEMS = 4096;  // tuned
+static constexpr double SAMPLE_MARGIN = 1.0 / 16;  // tuned: of the sample's range, on each side
+static bool provisional_count(uint64_t n, const key_reader& key, uint64_t flip, uint64_t places, uint64_t* at,
+                              spread_step* s) {
+    const double* x = reinterpret_cast<const double*>(key.d);
+    double slo = x[0], shi = x[0];
+    for (uint64_t k = 0, stride = n / SAMPLE_ITEMS; k < SAMPLE_ITEMS; k++) {
+        double v = x[k * stride];
+        slo = v < slo ? v : slo;
+        shi = v > shi ? v : shi;
+    }
+    double margin = (shi - slo) * SAMPLE_MARGIN;
+    *s = spread_step{key.d, flip, places, true, 0, 0, 0, 0, 0, 0, 0};
+    if (!float_steps(slo - margin, shi + margin, s)) return false;
+    memset(at, 0, (COARSE + 1) * sizeof *at);
+    __m128d l = _mm_set1_pd(x[0]), h = l;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        uint64_t j = from;
+        for (; j + 2 <= to; j += 2) {
+            __m128d v = _mm_loadu_pd(x + j);
+            l = _mm_min_pd(l, v), h = _mm_max_pd(h, v);
+            __m128i c = _mm_srli_epi32(s->places2_of(v), FINE_BITS);
+            at[uint32_t(_mm_cvtsi128_si32(c))]++;
+            at[uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)))]++;
+        }
+        for (; j < to; j++) {
+            __m128d v = _mm_set1_pd(x[j]);
+            l = _mm_min_pd(l, v), h = _mm_max_pd(h, v);
+            at[s->place2_of<true>(j) >> FINE_BITS]++;
+        }
+    });
+    double lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
+    double hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
+    return lo >= s->lo && hi <= s->hi;
+}
+
 template <class T>
 static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, uint64_t* counts, void* ids_area,
                              void* b0_area, void* b1_area, T* out, int io) {
     if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
     constexpr uint64_t places = COARSE << FINE_BITS;
     spread_step s;
-    if (!spread_steps(n, key, flip, places, &s)) return false;
     uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
     uint32_t* fine = reinterpret_cast<uint32_t*>(counts + COARSE + 1);
-    memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
-    if (s.floats) {
+    if (key.type == ET_FLOAT64 && provisional_count(n, key, flip, places, at, &s)) {
+        // counted between the extremes of a sample, which held every item
+    } else if (!spread_steps(n, key, flip, places, &s)) {
+        return false;
+    } else if (s.floats) {
+        memset(at, 0, (COARSE + 1) * sizeof *at);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             uint64_t j = from;
             for (; j + 2 <= to; j += 2) {
@@ -587,6 +636,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
             for (; j < to; j++) at[s.place2_of<true>(j) >> FINE_BITS]++;
         });
     } else {
+        memset(at, 0, (COARSE + 1) * sizeof *at);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             for (uint64_t j = from; j < to; j++) at[s.place2_of<false>(j) >> FINE_BITS]++;
         });
