@@ -573,11 +573,12 @@ __attribute__((noinline)) static bool fine_sort(const spread_step& steps, const 
 // Floats counted into coarse buckets by steps between the extremes of a
 // sample, widened by a margin, with the true extremes found on the way: when
 // the sample's range held them, the pass that finds the extremes first is
-// saved. False (the counts to be made again) when it did not.
+// saved. 1 when it held them; else 0, or -1 with the true extremes in lo and
+// hi once the pass was made, and the counts are made again.
 static constexpr uint64_t SAMPLE_ITEMS = 4096;  // tuned
 static constexpr double SAMPLE_MARGIN = 1.0 / 16;  // tuned: of the sample's range, on each side
-static bool provisional_count(uint64_t n, const key_reader& key, uint64_t flip, uint64_t places, uint64_t* at,
-                              spread_step* s) {
+static int provisional_count(uint64_t n, const key_reader& key, uint64_t flip, uint64_t places, uint64_t* at,
+                             spread_step* s, double* lo, double* hi) {
     const double* x = reinterpret_cast<const double*>(key.d);
     double slo = x[0], shi = x[0];
     for (uint64_t k = 0, stride = n / SAMPLE_ITEMS; k < SAMPLE_ITEMS; k++) {
@@ -587,7 +588,7 @@ static bool provisional_count(uint64_t n, const key_reader& key, uint64_t flip, 
     }
     double margin = (shi - slo) * SAMPLE_MARGIN;
     *s = spread_step{key.d, flip, places, true, 0, 0, 0, 0, 0, 0, 0};
-    if (!float_steps(slo - margin, shi + margin, s)) return false;
+    if (!float_steps(slo - margin, shi + margin, s)) return 0;
     memset(at, 0, (COARSE + 1) * sizeof *at);
     __m128d l = _mm_set1_pd(x[0]), h = l;
     grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
@@ -605,9 +606,9 @@ static bool provisional_count(uint64_t n, const key_reader& key, uint64_t flip, 
             at[s->place2_of<true>(j) >> FINE_BITS]++;
         }
     });
-    double lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
-    double hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
-    return lo >= s->lo && hi <= s->hi;
+    *lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
+    *hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
+    return *lo >= s->lo && *hi <= s->hi ? 1 : -1;
 }
 
 template <class T>
@@ -620,9 +621,12 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     uint32_t* fine = reinterpret_cast<uint32_t*>(counts + COARSE + 1);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
-    if (key.type == ET_FLOAT64 && provisional_count(n, key, flip, places, at, &s)) {
+    int sampled = 0;
+    double lo, hi;
+    if (key.type == ET_FLOAT64) sampled = provisional_count(n, key, flip, places, at, &s, &lo, &hi);
+    if (sampled == 1) {
         // counted between the extremes of a sample, which held every item
-    } else if (!spread_steps(n, key, flip, places, &s)) {
+    } else if (sampled == -1 ? !float_steps(lo, hi, &s) : !spread_steps(n, key, flip, places, &s)) {
         return false;
     } else if (s.floats) {
         memset(at, 0, (COARSE + 1) * sizeof *at);
