@@ -590,20 +590,21 @@ static int provisional_count(uint64_t n, const key_reader& key, uint64_t flip, u
     *s = spread_step{key.d, flip, places, true, 0, 0, 0, 0, 0, 0, 0};
     if (!float_steps(slo - margin, shi + margin, s)) return 0;
     memset(at, 0, (COARSE + 1) * sizeof *at);
+    const spread_step t = *s;  // a local copy: the counts cannot touch it, so it stays in registers
     __m128d l = _mm_set1_pd(x[0]), h = l;
     grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
         uint64_t j = from;
         for (; j + 2 <= to; j += 2) {
             __m128d v = _mm_loadu_pd(x + j);
             l = _mm_min_pd(l, v), h = _mm_max_pd(h, v);
-            __m128i c = _mm_srli_epi32(s->places2_of(v), FINE_BITS);
+            __m128i c = _mm_srli_epi32(t.places2_of(v), FINE_BITS);
             at[uint32_t(_mm_cvtsi128_si32(c))]++;
             at[uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)))]++;
         }
         for (; j < to; j++) {
             __m128d v = _mm_set1_pd(x[j]);
             l = _mm_min_pd(l, v), h = _mm_max_pd(h, v);
-            at[s->place2_of<true>(j) >> FINE_BITS]++;
+            at[t.place2_of<true>(j) >> FINE_BITS]++;
         }
     });
     *lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
