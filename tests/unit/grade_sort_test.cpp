@@ -192,8 +192,10 @@ TEST(GradeSpread, SpreadFloatsAndIntegersAgreeWithAStableReference) {
         for (unsigned type : {unsigned(ET_FLOAT64), unsigned(ET_INT64)}) {
             // 250000 takes the two-level spread; 250001 adds one value met
             // 417 times, a fine bucket too full, so that spread gives way to
-            // the passes part way through
-            for (uint64_t n : {uint64_t(21000), uint64_t(100000), uint64_t(250000), uint64_t(250001)}) {
+            // the passes part way through; 2^20 + 1 is too long for the fine
+            // bucket to ride in the position's top bits
+            for (uint64_t n : {uint64_t(21000), uint64_t(100000), uint64_t(250000), uint64_t(250001),
+                               (uint64_t(1) << 20) + 1}) {
                 if (test_support::relocating && n > 21000) continue;
                 pocket* a = pocket_alloc(type, 1, n);
                 std::vector<double> f(n);

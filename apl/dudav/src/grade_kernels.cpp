@@ -2,7 +2,7 @@
 // int16 and int32 vectors, 256 buckets for 1-byte cells and 16-bit-digit
 // radix passes for cells that make keys of 2, 4 or 8 bytes.
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <type_traits>
 #include <utility>
 #include "error.h"
@@ -332,16 +332,16 @@ struct spread_step {
         if constexpr (F) {
             double x;
             memcpy(&x, &u, 8);
-            double p = (x - base) * step;
-            p = p > 0 ? p : 0.0;
-            p = p < top ? p : top;
-            return uint32_t(int32_t(p));
+            // the lanes' own max and min: the plain choices compile to a branch
+            __m128d p = _mm_set_sd((x - base) * step);
+            p = _mm_min_sd(_mm_max_sd(p, _mm_setzero_pd()), _mm_set_sd(top));
+            return uint32_t(_mm_cvttsd_si32(p));
         }
         return place_bits<false>(u);
     }
     // The places of the float items j and j + 1, in the two low lanes.
-    __m128i places2(uint64_t j) const {
-        __m128d p = _mm_loadu_pd(reinterpret_cast<const double*>(d + 8 * j));
+    __m128i places2(uint64_t j) const { return places2_of(_mm_loadu_pd(reinterpret_cast<const double*>(d + 8 * j))); }
+    __m128i places2_of(__m128d p) const {
         p = _mm_mul_pd(_mm_sub_pd(p, _mm_set1_pd(base)), _mm_set1_pd(step));
         return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p, _mm_setzero_pd()), _mm_set1_pd(top)));
     }
@@ -352,6 +352,17 @@ struct spread_step {
     uint32_t place(uint64_t j) const { return floats ? place_of<true>(j) : place_of<false>(j); }
 };
 }  // namespace
+
+// The steps of floats between lo and hi: false where they are equal or too
+// far apart to step.
+static bool float_steps(double lo, double hi, spread_step* s) {
+    double width = hi - lo;
+    if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
+    s->lo = lo, s->hi = hi, s->scale = double(s->places - 1) / width;
+    s->base = s->flip ? hi : lo, s->step = s->flip ? -s->scale : s->scale;
+    s->top = double(s->places - 1);
+    return true;
+}
 
 // The steps of a float64 or int64 vector: false where the extremes are equal
 // or too far apart to step.
@@ -376,12 +387,7 @@ static bool spread_steps(uint64_t n, const key_reader& key, uint64_t flip, uint6
         l = _mm_min_pd(l, l2), h = _mm_max_pd(h, h2);
         double lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
         double hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
-        double width = hi - lo;
-        if (!(width > 0) || !(width < 1.0 / 0.0)) return false;
-        s->lo = lo, s->hi = hi, s->scale = double(places - 1) / width;
-        s->base = flip ? hi : lo, s->step = flip ? -s->scale : s->scale;
-        s->top = double(places - 1);
-        return true;
+        return float_steps(lo, hi, s);
     }
     uint64_t lo = ~uint64_t(0), hi = 0;
     grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
@@ -445,11 +451,11 @@ static bool spread_buckets(uint64_t n, const key_reader& key, uint64_t flip, uin
 
 // Long vectors of 8-byte keys: the same spread by place in two steps, so
 // that no pass scatters into more buckets than the caches hold. 2^10 coarse
-// buckets first, then each coarse bucket, alone in the cache, into 2^11 fine
+// buckets first, then each coarse bucket, alone in the cache, into 2^12 fine
 // ones by the low bits of the same place, each sorted stably on its own.
 // Too full a bucket leaves the grade to the passes.
 static constexpr uint64_t TWO_LEVEL_FROM = 200000;  // tuned
-static constexpr unsigned COARSE_BITS = 10, FINE_BITS = 11;  // tuned
+static constexpr unsigned COARSE_BITS = 10, FINE_BITS = 12;  // tuned
 static constexpr uint64_t COARSE = uint64_t(1) << COARSE_BITS, FINE = uint64_t(1) << FINE_BITS;
 static constexpr unsigned FINE_LEAST_BITS = 4;  // tuned: the fewest fine buckets a coarse one gets
 // Tuned: items ahead whose coarse bucket's next slot is fetched before it is
@@ -465,6 +471,11 @@ struct __attribute__((packed)) carried {
     uint32_t at;
 };
 static_assert(sizeof(carried) == 12);
+// Vectors of up to 2^20 items carry the fine place in the position's top
+// bits, so that the bucket sort reads it instead of working it out again.
+static constexpr unsigned PACK_AT_BITS = 32 - FINE_BITS;
+static constexpr uint32_t PACK_AT_MASK = (uint32_t(1) << PACK_AT_BITS) - 1;
+template <bool P> static uint32_t carried_at(const carried& c) { return P ? c.at & PACK_AT_MASK : c.at; }
 
 // Exclusive prefix sums of FINE >> drop counts in place, four lanes at a time
 // so that the running total is one addition per four buckets; answers the OR
@@ -485,41 +496,120 @@ static uint32_t fine_starts(uint32_t* c, uint64_t buckets) {
     return uint32_t(_mm_cvtsi128_si32(any));
 }
 
-// One coarse bucket of m items (m > 1) sorted into room by its fine buckets
-// (the fine place's bits above `drop`); false when a fine bucket holds more
+// The same sixteen lanes at a time where AVX-512 is offered; buckets is a
+// multiple of sixteen.
+__attribute__((target("avx512f"))) static uint32_t fine_starts16(uint32_t* c, uint64_t buckets) {
+    const __m512i zero = _mm512_setzero_si512(), last = _mm512_set1_epi32(15);
+    __m512i carry = zero, any = zero;
+    for (uint64_t q = 0; q < buckets; q += 16) {
+        __m512i t = _mm512_loadu_si512(c + q);
+        any = _mm512_or_si512(any, t);
+        __m512i x = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 15));
+        x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 14));
+        x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 12));
+        x = _mm512_add_epi32(x, _mm512_alignr_epi32(x, zero, 8));
+        _mm512_storeu_si512(c + q, _mm512_add_epi32(_mm512_sub_epi32(x, t), carry));
+        carry = _mm512_add_epi32(carry, _mm512_permutexvar_epi32(last, x));
+    }
+    return uint32_t(_mm512_reduce_or_epi32(any));
+}
+
+// One coarse bucket of m items (m > 1) sorted by its fine buckets (the fine
+// place's bits above `drop`) straight into its stretch of the result, with
+// each item's key beside it in keys; false when a fine bucket holds more
 // keys than an insertion sort should meet. ids keeps each item's fine bucket
-// between the counting and the placing.
-template <bool F>
-static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, unsigned drop, uint32_t* fine,
-                      uint32_t* ids, keyed<uint64_t, uint32_t>* room) {
+// between the counting and the placing, unless P: packed positions carry it.
+// Floats keep their items as keys and compare as numbers (−0 equals 0 so),
+// in the grade's direction DOWN; other items compare by their keys.
+template <bool F, bool DOWN, bool P, class T>
+__attribute__((noinline)) static bool fine_sort(const spread_step& steps, const carried* b, uint64_t m, unsigned drop,
+                                                uint32_t* fine, uint32_t* ids, uint64_t* keys, T* out, uint64_t io) {
     const spread_step s = steps;  // a local copy: the stores below cannot touch it, so it stays in registers
     uint64_t buckets = FINE >> drop;
     memset(fine, 0, buckets * sizeof *fine);
+    auto fine_of = [&](uint64_t i) {
+        if constexpr (P) return (b[i].at >> PACK_AT_BITS) >> drop;
+        else return (s.place2_bits<F>(b[i].item) & uint32_t(FINE - 1)) >> drop;
+    };
     for (uint64_t i = 0; i < m; i++) {
-        uint32_t f = (s.place2_bits<F>(b[i].item) & uint32_t(FINE - 1)) >> drop;
-        ids[i] = f;
+        uint32_t f = fine_of(i);
+        if constexpr (!P) ids[i] = f;
         fine[f]++;
     }
-    uint32_t any = fine_starts(fine, buckets);
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    uint32_t any = wide ? fine_starts16(fine, buckets) : fine_starts(fine, buckets);
     // the OR only says a count may be too large: the starts tell exactly
     if (m > SPREAD_MAX_BUCKET && any > SPREAD_MAX_BUCKET)
         for (uint64_t q = 0; q < buckets; q++)
             if ((q + 1 < buckets ? fine[q + 1] : m) - fine[q] > SPREAD_MAX_BUCKET) return false;
-    for (uint64_t i = 0; i < m; i++) room[fine[ids[i]]++] = keyed<uint64_t, uint32_t>{s.key_bits<F>(b[i].item), b[i].at};
+    for (uint64_t i = 0; i < m; i++) {
+        uint32_t q = fine[P ? fine_of(i) : ids[i]]++;
+        if constexpr (F) memcpy(&keys[q], &b[i].item, 8);
+        else keys[q] = s.key_bits<F>(b[i].item);
+        out[q] = T(uint64_t(carried_at<P>(b[i])) + io);
+    }
+    using K = std::conditional_t<F, double, uint64_t>;
+    K* k = reinterpret_cast<K*>(keys);
+    auto before = [](K x, K y) { return F && DOWN ? x > y : x < y; };
     // most fine buckets hold one key or none: an item out of order is rare,
     // and its test is laid out for the usual case
     for (uint64_t i = 1; i < m; i++) {
-        keyed<uint64_t, uint32_t> x = room[i];
-        if (__builtin_expect(room[i - 1].key > x.key, 0)) {
+        K x = k[i];
+        if (__builtin_expect(before(x, k[i - 1]), 0)) {
+            T o = out[i];
             uint64_t q = i;
             do {
-                room[q] = room[q - 1];
+                k[q] = k[q - 1];
+                out[q] = out[q - 1];
                 q--;
-            } while (q > 0 && room[q - 1].key > x.key);
-            room[q] = x;
+            } while (q > 0 && before(x, k[q - 1]));
+            k[q] = x;
+            out[q] = o;
         }
     }
     return true;
+}
+
+// Floats counted into coarse buckets by steps between the extremes of a
+// sample, widened by a margin, with the true extremes found on the way: when
+// the sample's range held them, the pass that finds the extremes first is
+// saved. 1 when it held them; else 0, or -1 with the true extremes in lo and
+// hi once the pass was made, and the counts are made again.
+static constexpr uint64_t SAMPLE_ITEMS = 4096;  // tuned
+static constexpr double SAMPLE_MARGIN = 1.0 / 16;  // tuned: of the sample's range, on each side
+static int provisional_count(uint64_t n, const key_reader& key, uint64_t flip, uint64_t places, uint64_t* at,
+                             spread_step* s, double* lo, double* hi) {
+    const double* x = reinterpret_cast<const double*>(key.d);
+    double slo = x[0], shi = x[0];
+    for (uint64_t k = 0, stride = n / SAMPLE_ITEMS; k < SAMPLE_ITEMS; k++) {
+        double v = x[k * stride];
+        slo = v < slo ? v : slo;
+        shi = v > shi ? v : shi;
+    }
+    double margin = (shi - slo) * SAMPLE_MARGIN;
+    *s = spread_step{key.d, flip, places, true, 0, 0, 0, 0, 0, 0, 0};
+    if (!float_steps(slo - margin, shi + margin, s)) return 0;
+    memset(at, 0, (COARSE + 1) * sizeof *at);
+    const spread_step t = *s;  // a local copy: the counts cannot touch it, so it stays in registers
+    __m128d l = _mm_set1_pd(x[0]), h = l;
+    grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
+        uint64_t j = from;
+        for (; j + 2 <= to; j += 2) {
+            __m128d v = _mm_loadu_pd(x + j);
+            l = _mm_min_pd(l, v), h = _mm_max_pd(h, v);
+            __m128i c = _mm_srli_epi32(t.places2_of(v), FINE_BITS);
+            at[uint32_t(_mm_cvtsi128_si32(c))]++;
+            at[uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)))]++;
+        }
+        for (; j < to; j++) {
+            __m128d v = _mm_set1_pd(x[j]);
+            l = _mm_min_pd(l, v), h = _mm_max_pd(h, v);
+            at[t.place2_of<true>(j) >> FINE_BITS]++;
+        }
+    });
+    *lo = _mm_cvtsd_f64(_mm_min_pd(l, _mm_unpackhi_pd(l, l)));
+    *hi = _mm_cvtsd_f64(_mm_max_pd(h, _mm_unpackhi_pd(h, h)));
+    return *lo >= s->lo && *hi <= s->hi ? 1 : -1;
 }
 
 template <class T>
@@ -528,13 +618,19 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
     if (key.c != 1 || (key.type != ET_FLOAT64 && key.type != ET_INT64)) return false;
     constexpr uint64_t places = COARSE << FINE_BITS;
     spread_step s;
-    if (!spread_steps(n, key, flip, places, &s)) return false;
     uint64_t* at = counts;  // COARSE + 1 starts, then FINE for a coarse bucket's own
     uint32_t* fine = reinterpret_cast<uint32_t*>(counts + COARSE + 1);
-    memset(at, 0, (COARSE + 1) * sizeof *at);
     // places are worked out twice, not kept: reading the items again costs
     // less than writing and reading back an array of places
-    if (s.floats) {
+    int sampled = 0;
+    double lo, hi;
+    if (key.type == ET_FLOAT64) sampled = provisional_count(n, key, flip, places, at, &s, &lo, &hi);
+    if (sampled == 1) {
+        // counted between the extremes of a sample, which held every item
+    } else if (sampled == -1 ? !float_steps(lo, hi, &s) : !spread_steps(n, key, flip, places, &s)) {
+        return false;
+    } else if (s.floats) {
+        memset(at, 0, (COARSE + 1) * sizeof *at);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             uint64_t j = from;
             for (; j + 2 <= to; j += 2) {
@@ -545,13 +641,14 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
             for (; j < to; j++) at[s.place2_of<true>(j) >> FINE_BITS]++;
         });
     } else {
+        memset(at, 0, (COARSE + 1) * sizeof *at);
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             for (uint64_t j = from; j < to; j++) at[s.place2_of<false>(j) >> FINE_BITS]++;
         });
     }
     // a coarse bucket is sorted in the second area
     carried* b0 = static_cast<carried*>(b0_area);
-    auto* room = static_cast<keyed<uint64_t, uint32_t>*>(b1_area);
+    auto* keys = static_cast<uint64_t*>(b1_area);
     uint32_t* ids = static_cast<uint32_t*>(ids_area);
     uint64_t sum = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
@@ -560,7 +657,12 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
         at[b] = sum;
         sum += t;
     }
-    auto spread_coarse = [&](auto floats) {
+    const bool packed = n <= uint64_t(1) << PACK_AT_BITS;
+    auto spread_coarse = [&](auto floats, auto pack) {
+        auto tag = [](uint32_t place, uint64_t j) -> uint32_t {
+            if constexpr (decltype(pack)::value) return (place & uint32_t(FINE - 1)) << PACK_AT_BITS | uint32_t(j);
+            else return uint32_t(j);
+        };
         // the places of the next SCATTER_AHEAD items, in a ring
         uint32_t ahead[SCATTER_AHEAD];
         for (uint64_t j = 0; j < SCATTER_AHEAD && j < n; j++) ahead[j] = s.place2_of<floats()>(j);
@@ -571,7 +673,7 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
                 ahead[j % SCATTER_AHEAD] = next;
                 __builtin_prefetch(b0 + at[next >> FINE_BITS], 1, 3);
             }
-            b0[at[id >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
+            b0[at[id >> FINE_BITS]++] = carried{s.raw(j), tag(id, j)};
         };
         grade_blocks(0, n, [&](uint64_t from, uint64_t to) {
             uint64_t j = from;
@@ -584,32 +686,40 @@ static bool spread_two_level(uint64_t n, const key_reader& key, uint64_t flip, u
                     ahead[j % SCATTER_AHEAD] = next0, ahead[(j + 1) % SCATTER_AHEAD] = next1;
                     __builtin_prefetch(b0 + at[next0 >> FINE_BITS], 1, 3);
                     __builtin_prefetch(b0 + at[next1 >> FINE_BITS], 1, 3);
-                    b0[at[id0 >> FINE_BITS]++] = carried{s.raw(j), uint32_t(j)};
-                    b0[at[id1 >> FINE_BITS]++] = carried{s.raw(j + 1), uint32_t(j + 1)};
+                    b0[at[id0 >> FINE_BITS]++] = carried{s.raw(j), tag(id0, j)};
+                    b0[at[id1 >> FINE_BITS]++] = carried{s.raw(j + 1), tag(id1, j + 1)};
                 }
             for (; j < to; j++) one(j);
         });
     };
-    if (s.floats) spread_coarse(std::true_type{});
-    else spread_coarse(std::false_type{});
+    if (s.floats && packed) spread_coarse(std::true_type{}, std::true_type{});
+    else if (s.floats) spread_coarse(std::true_type{}, std::false_type{});
+    else if (packed) spread_coarse(std::false_type{}, std::true_type{});
+    else spread_coarse(std::false_type{}, std::false_type{});
     // at[b] is now the end of coarse bucket b
     uint64_t start = 0;
     for (uint64_t b = 0; b < COARSE; b++) {
         grade_poll();
         uint64_t end = at[b], m = end - start;
         if (m <= 1) {
-            if (m) out[start] = T(uint64_t(b0[start].at) + uint64_t(io));
+            if (m) out[start] = T(uint64_t(packed ? carried_at<true>(b0[start]) : b0[start].at) + uint64_t(io));
             start = end;
             continue;
         }
-        // about two fine buckets per key: a small coarse bucket does not pay
-        // for the prefix sums of buckets it cannot fill
+        // about four fine buckets per key (fewer keys meet in one, and each meeting
+        // is a mispredicted test): a small coarse bucket does not pay for the
+        // prefix sums of buckets it cannot fill
         unsigned drop = 0;
-        while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 2)) <= FINE) drop++;
-        bool sorted = s.floats ? fine_sort<true>(s, b0 + start, m, drop, fine, ids, room)
-                               : fine_sort<false>(s, b0 + start, m, drop, fine, ids, room);
-        if (!sorted) return false;
-        for (uint64_t i = 0; i < m; i++) out[start + i] = T(uint64_t(room[i].at) + uint64_t(io));
+        while (drop < FINE_BITS - FINE_LEAST_BITS && (m << (drop + 3)) <= FINE) drop++;
+        auto sort = [&](auto floats, auto down, auto pack) {
+            return fine_sort<floats(), down(), pack()>(s, b0 + start, m, drop, fine, ids, keys, out + start, uint64_t(io));
+        };
+        std::true_type yes;
+        std::false_type no;
+        bool sorted = !s.floats ? (packed ? sort(no, no, yes) : sort(no, no, no))
+                      : s.flip  ? (packed ? sort(yes, yes, yes) : sort(yes, yes, no))
+                                : (packed ? sort(yes, no, yes) : sort(yes, no, no));
+        if (!sorted) return false;  // the passes then write every item of out again
         start = end;
     }
     return true;
