@@ -183,6 +183,20 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
         quick_value q;
         if (quick_outside_call_answer(PFUNCTION, Rarg.pocket, q)) {
             release_slot(&PFUNCTION);
+            if (wanted && !q.source && (c->result->vt == VT_VARIANT || c->result->vt == VT_EMPTY)) {
+                // a number made here is made a VARIANT at once, as its
+                // scalar would be, without the scalar
+                release_register(Rarg);
+                memset(c->result, 0, sizeof *c->result);
+                if (q.is_float) {
+                    c->result->vt = VT_R8;
+                    c->result->dblVal = q.d;
+                } else {
+                    c->result->vt = VT_I4;
+                    c->result->lVal = q.i;
+                }
+                return;
+            }
             word r = q.source ? as_word(add_ref(as_pocket(q.source))) : as_word(quick_value_pocket(q));
             release_register(Rarg);
             give_result(c, r, wanted);
