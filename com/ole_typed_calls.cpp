@@ -139,7 +139,20 @@ bool holds_name(const typed_row& r, const char16_t* name) {
     return name[r.length] == 0;
 }
 
+// The row the argument check just read, for the coercion that follows it
+// in the same call: it stands while no look-up has run since (one may take
+// the row) and what it was read from has not moved.
+struct checked_memo {
+    const typed_row* row;
+    int n;
+    uint16_t kind;
+    const char16_t* name;
+    uint64_t stores, records, epoch;
+};
+checked_memo checked{};
+
 const typed_row* typed_member(int n, const char16_t* name, uint16_t kind) {
+    checked.row = nullptr;
     if (!name[0]) return nullptr;
     typed_row& r = typed_rows[(uint32_t(n) * 31u + name[0] * 7u + kind) % TYPED_ROWS];
     int32_t serial = serial_of(n);
@@ -238,6 +251,7 @@ bool ole_object_typed(int n) { return n > 0 && size_t(n) < typed.size() && typed
 void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip) {
     if (!name) return;
     if (const typed_row* r = typed_member(n, name, kind)) {
+        checked = {r, n, kind, name, r->stores, r->records, r->epoch};
         if (!r->found) return;
         bool named = false;
         int error = row_check(*r, kind, args ? *args : 0, skip, &named);
@@ -319,7 +333,13 @@ VARTYPE coerced_vartype(int code) { return coerced_type(code) ? VARTYPE(code) : 
 
 uint32_t ole_typed_param_types(int n, const char16_t* name, uint16_t kind, VARTYPE* out, uint32_t room) {
     if (!name) return 0;
-    if (const typed_row* r = typed_member(n, name, kind)) {
+    const checked_memo& c = checked;
+    const typed_row* r = c.row && c.n == n && c.kind == kind && c.name == name && c.stores == gui_other_stores &&
+                                 c.records == tlib_records_epoch && c.epoch == g_code_epoch
+                             ? c.row
+                             : typed_member(n, name, kind);
+    checked.row = nullptr;
+    if (r) {
         uint32_t k = r->found ? (r->types < room ? r->types : room) : 0;
         memcpy(out, r->type, k * sizeof(VARTYPE));
         return k;

@@ -45,7 +45,13 @@ struct member_call {
     uint16_t flags;
     HRESULT h;
     int apl_error;   // the number of an APL error the member did not trap
+    temps_node* space;      // the client's namespace, given back after the call
+    temps_node* instance;   // and its pending instance
 };
+
+// The client's namespace and pending instance made current again, as the
+// space frame's pop does; the nodes keep their own counts.
+void give_back_space(member_call* c) { set_space_and_slot47(c->space->pocket, c->instance->pocket); }
 
 HRESULT trapped_failure(uint32_t error) { return error == 1 ? E_FAIL : DISP_E_TYPEMISMATCH; }
 
@@ -177,6 +183,20 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
         quick_value q;
         if (quick_outside_call_answer(PFUNCTION, Rarg.pocket, q)) {
             release_slot(&PFUNCTION);
+            if (wanted && !q.source && (c->result->vt == VT_VARIANT || c->result->vt == VT_EMPTY)) {
+                // a number made here is made a VARIANT at once, as its
+                // scalar would be, without the scalar
+                release_register(Rarg);
+                memset(c->result, 0, sizeof *c->result);
+                if (q.is_float) {
+                    c->result->vt = VT_R8;
+                    c->result->dblVal = q.d;
+                } else {
+                    c->result->vt = VT_I4;
+                    c->result->lVal = q.i;
+                }
+                return;
+            }
             word r = q.source ? as_word(add_ref(as_pocket(q.source))) : as_word(quick_value_pocket(q));
             release_register(Rarg);
             give_result(c, r, wanted);
@@ -246,12 +266,9 @@ void member_step(void* context) {
         c->h = E_FAIL;
         return;
     }
-    temps_node space;
-    temps_push(&space, add_ref(ns));
-    push_space_frame();
-    set_current_space(space.pocket);
-    temps_pop(&space);
-    release_slot(&space.pocket);
+    // the client's namespace waits in the caller's nodes, not in a heap
+    // frame: it comes back here, or after the trap when the step fails
+    set_current_space(as_word(ns));
     // LastError starts clear: what the member sets in it fails the call
     if (!server_last_error_known_empty(c->n) && gui_other_value(c->n, PID_LASTERROR))
         gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
@@ -274,7 +291,8 @@ void member_step(void* context) {
         temps_pop(&node);
         release_slot(&node.pocket);
     }
-    pop_space_frame();
+    give_back_space(c);
+    c->space = nullptr;
 }
 
 // LastError set by the member: the call fails with it.
@@ -322,9 +340,18 @@ void last_error_step(void* context) {
 
 HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                            uint16_t flags) {
-    member_call c{n, name, params, result, excep, flags, S_OK, 0};
+    temps_node space, instance;
+    temps_push(&space, current_space() ? add_ref(current_space()) : nullptr);
+    word pending = root_slot(RS_PENDING_INSTANCE);
+    temps_push(&instance, is_pocket_word(pending) ? add_ref(as_pocket(pending)) : nullptr);
+    member_call c{n, name, params, result, excep, flags, S_OK, 0, &space, &instance};
     uint32_t error = 0;
     if (!server_trapped_call(member_step, &c, &error)) c.h = trapped_failure(error);
+    if (c.space) give_back_space(&c);
+    temps_pop(&instance);
+    temps_pop(&space);
+    release_slot(&instance.pocket);
+    release_slot(&space.pocket);
     if (c.apl_error) {
         if (excep) {
             exception_info(n, excep, c.apl_error);

@@ -21,14 +21,18 @@ struct trap {
     word accessor[COUNT];
 };
 
-// Only the registers that hold something are set aside: most are empty.
+// Only the registers that hold something are set aside: most are empty,
+// so one pass finds them and only those are touched.
 void aside(trap* t) {
     t->head = g_temps_head;
-    t->used = 0;
-    for (int j = 0; j < COUNT; j++) {
-        reg_slot& r = reg(FIRST + j);
-        if (!(r.pocket | r.accessor | r.cursor)) continue;
-        t->used |= 1u << j;
+    reg_slot* regs = &reg(FIRST);
+    uint32_t used = 0;
+    for (int j = 0; j < COUNT; j++)
+        if (regs[j].pocket | regs[j].accessor | regs[j].cursor) used |= 1u << j;
+    t->used = used;
+    for (uint32_t m = used; m; m &= m - 1) {
+        int j = __builtin_ctz(m);
+        reg_slot& r = regs[j];
         t->held[j] = r.pocket;
         t->cursor[j] = cursor_offset(r.pocket, r.cursor);
         t->accessor[j] = r.accessor;
@@ -44,8 +48,9 @@ void aside(trap* t) {
 }
 
 void back(trap* t) {
+    reg_slot* regs = &reg(FIRST);
     for (int j = 0; j < COUNT; j++) {
-        reg_slot& r = reg(FIRST + j);
+        reg_slot& r = regs[j];
         if (!(t->used >> j & 1)) {
             // what the step left in an empty register goes
             if (r.pocket | r.accessor | r.cursor) {
