@@ -14,6 +14,7 @@
 #include "../../gui/gui_option_word.h"
 #include "../../platform/appmain/app_main.h"
 #include "../../platform/registry/registry.h"
+#include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "../../session/config_lookup.h"
 #include "../../session/debugger_windows.h"
