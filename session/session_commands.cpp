@@ -63,7 +63,7 @@ enum : int {
     C_STATUS = 16446, C_EVENT_VIEWER = 16458, C_SYNC_CHECKS = 16453, C_WEB_SITE = 16459, C_EDITOR_TOOL = 16493,
     C_DEBUGGER = 16494, C_SI_STACK = 16495, C_THREADS = 16496, C_TOKEN_POOL = 16497, C_OBJECT_PROPERTIES = 16671,
     C_CURSOR_PROPERTIES = 17386, C_LANGUAGE_BAR = 16672, C_URL_OPEN = 16692, C_URL_COPY = 16693,
-    C_SCRIPT_OPEN = 16710, C_HELP_INDEX = 16788, C_README = 16790,
+    C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
 };
 
 constexpr unsigned TOOL_WINDOW_SHOW = 5157;   // a tool window that exists comes forward
@@ -368,7 +368,8 @@ void session_command(int number) {
             break;
         }
         case C_SCRIPT_OPEN: {
-            file_dialog_path(number);
+            // the menu's Open of a script file asks as the editor's Open does
+            file_dialog_path(C_OPEN_SOURCE);
             size_t n = 0;
             while (dialog_path[n]) n++;
             if (n && editor_open_file_hook) editor_open_file_hook(dialog_path, n);

@@ -8,15 +8,19 @@
 
 #include "../../platform/clipboard/clipboard.h"
 #include "../../platform/globalmem/globalmem.h"
+#include "../../platform/html_help/html_help.h"
 #include "../../platform/shell_open/shell_open.h"
 #include "../../platform/windows/winapi.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/dock.h"
 #include "../../session/editor.h"
+#include "../../session/editor_area.h"
 #include "../../session/event_viewer.h"
 #include "../../session/explorer_frame.h"
 #include "../../session/langbar_window.h"
+#include "../../session/object_properties_sheet.h"
 #include "../../session/session_commands.h"
+#include "../../session/session_file_dialogs.h"
 #include "../../session/session_frame.h"
 #include "../../session/status_window.h"
 #include "../../session/url_links.h"
@@ -27,6 +31,31 @@ namespace session_tool_commands_test {
 namespace {
 
 std::vector<std::u16string> urls;
+std::vector<unsigned> arranged;      // what the editor area's client was told
+std::u32string script_opened;        // the path the file dialog gave the editor
+
+LRESULT record_arrangement(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MDICASCADE || msg == WM_MDITILE || msg == WM_MDIICONARRANGE)
+        arranged.push_back(msg == WM_MDITILE ? msg + unsigned(wp) * 0x10000 : msg);
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+HWND arrangement_recorder() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = record_arrangement;
+        wc.lpszClassName = u"ToolCommandsMdi";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    return CreateWindowExW(0, u"ToolCommandsMdi", u"", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+}
+
+std::u16string last_help_file() {
+    const auto& r = html_help_requests();
+    return r.empty() ? u"" : r.back().file;
+}
 
 std::u16string clipboard_text() {
     std::u16string out;
@@ -69,6 +98,8 @@ struct ToolCommands : ::testing::Test {
         langbar_window_install();
         explorer_install();
         event_viewer_install();
+        editor_area_install();
+        docker_register(nullptr, u"Editor", editor_area_create, DOCK_KEY_EDITOR, 0x7E, DOCK_RIGHT);
         docker_register(nullptr, u"LanguageBar", langbar_create, DOCK_KEY_LANGUAGE_BAR, 0x104E, 0);
         docker_register(nullptr, u"Explorer", explorer_create_docked, DOCK_KEY_EXPLORER, 0x7E, 0);
         docker_register(nullptr, u"Debugger", debugger_create, DOCK_KEY_DEBUGGER, 0x40007E, DOCK_BOTTOM);
@@ -86,8 +117,21 @@ struct ToolCommands : ::testing::Test {
         };
         saved_store = editor_objects;
         editor_objects = {read_function, nullptr};
+        saved_show = file_dialog_show;
+        saved_open_file = editor_open_file_hook;
+        arranged.clear();
+        script_opened.clear();
+        html_help_reset();
+        setenv("TAVRELHELPDIR", "/opt/help", 1);
     }
+    bool (*saved_show)(file_dialog_request*, std::u16string*) = nullptr;
+    int (*saved_open_file)(const char32_t*, size_t) = nullptr;
     void TearDown() override {
+        while (properties_open_count()) DestroyWindow(properties_sheet_at(0));
+        file_dialog_show = saved_show;
+        editor_open_file_hook = saved_open_file;
+        unsetenv("TAVRELHELPDIR");
+        html_help_reset();
         editor_close_all();
         editor_objects = saved_store;
         url_shell_open = saved_url_open;
@@ -100,6 +144,7 @@ struct ToolCommands : ::testing::Test {
         status_window = langbar_window = explorer_window = debugger_window = si_stack_window = threads_window =
             token_pool_window = spy.window = 0;
         link_buffer[0] = 0;
+        editor_frame = editor_mdi_client = 0;
         docker_unregister_all();
     }
 };
@@ -132,6 +177,40 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
         {16693, "copy link", [] { std::u16string(u"http://b.example").copy(link_buffer, 255); link_buffer[16] = 0; },
          [] { return clipboard_text() == u"http://b.example"; }},
         {16445, "close all", [] { editor_open(U"g", 1, 1, 0, true, 0); }, [] { return editor_window_count() == 0; }},
+        // the object properties of the name under the edit window's cursor
+        {16442, "current object's properties", [] {
+             test_support::name_holding("g", test_support::vec(ET_INT32, {1, 2}));
+             editor_make_current(editor_open(U"g", 1, 1, 0, true, 0));
+         }, [] { return properties_open_count() == 1; }},
+        {16671, "properties from the menu", nullptr, [] { return properties_open_count() == 2; }},
+        {17386, "properties under the cursor", nullptr, [] { return properties_open_count() == 3; }},
+        {16493, "editor area opens", [] { editor_close_all(); }, [] { return editor_mdi_client != 0; }},
+        {16584, "cascade", [] { editor_mdi_client = arrangement_recorder(); },
+         [] { return arranged == std::vector<unsigned>{WM_MDICASCADE}; }},
+        {16585, "tile vertically", nullptr,
+         [] { return arranged.size() == 2 && arranged[1] == WM_MDITILE + MDITILE_VERTICAL * 0x10000u; }},
+        {16586, "arrange icons", nullptr, [] { return arranged.size() == 3 && arranged[2] == WM_MDIICONARRANGE; }},
+        {16588, "tile horizontally", nullptr,
+         [] { return arranged.size() == 4 && arranged[3] == WM_MDITILE + MDITILE_HORIZONTAL * 0x10000u; }},
+        {16710, "script file opens", [] {
+             file_dialog_show = [](file_dialog_request*, std::u16string* chosen) {
+                 *chosen = u"/tmp/tools/Shape.aplc";
+                 return true;
+             };
+             editor_open_file_hook = [](const char32_t* path, size_t n) {
+                 script_opened.assign(path, n);
+                 return 1;
+             };
+         }, [] { return script_opened == U"/tmp/tools/Shape.aplc"; }},
+        {16784, "help topic 0", nullptr,
+         [] { return last_help_file() == u"/opt/help/tavrel.chm::/Language/Introduction/Language Elements.htm"; }},
+        {16785, "help topic 1", nullptr, [] { return last_help_file() == u"/opt/help/tavrel.chm"; }},
+        {16786, "help topic 2", nullptr,
+         [] { return last_help_file() == u"/opt/help/tavrel.chm::/GUI/SummaryTables/GUIOverview.htm"; }},
+        {16787, "help topic 3", nullptr,
+         [] { return last_help_file() == u"/opt/help/tavrel.chm::/relnotes15.0/Key Features.htm"; }},
+        {16789, "help topic 5", nullptr,
+         [] { return last_help_file() == u"/opt/help/tavrel.chm::/MiscPages/Licences Overview.htm"; }},
     };
     for (const row& r : rows) {
         if (r.before) r.before();
