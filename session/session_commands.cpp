@@ -26,6 +26,8 @@
 #include "langbar_window.h"
 #include "object_properties_sheet.h"
 #include "session_select.h"
+#include "link_save.h"
+#include "../apl/dudav/src/editobj.h"
 #include "status_window.h"
 #include "url_links.h"
 #include "options.h"
@@ -66,7 +68,8 @@ enum : int {
     C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
 };
 
-constexpr unsigned TOOL_WINDOW_SHOW = 5157;   // a tool window that exists comes forward
+constexpr unsigned TOOL_WINDOW_SHOW = 5157;
+constexpr size_t FILE_PATH_CAP = 261;   // a link's path and its terminator   // a tool window that exists comes forward
 constexpr size_t WEB_ADDRESS_CHARS = 247;
 
 // The help topics of the Help menu: 16784 to 16787 are pages 0 to 3, 16789 page 5.
@@ -90,6 +93,35 @@ void open_web_site() {
     std::u16string address = site && site[0] ? site : u"www.tavrel.example";
     if (address.size() > WEB_ADDRESS_CHARS) address.resize(WEB_ADDRESS_CHARS);
     shell_open((u"http://" + address).c_str());
+}
+
+// The linked file of the window being edited: a file's window is its path,
+// an item's the file it is linked to; 0 when it has none.
+size_t linked_file_of(const edit_window* w, char32_t* out, size_t cap) {
+    if (!w) return 0;
+    if (w->file) {
+        size_t n = w->name.size() < cap ? w->name.size() : 0;
+        for (size_t i = 0; i < n; i++) out[i] = w->name[i];
+        return n;
+    }
+    return edit_object_link_path(w->name.data(), w->name.size(), out, cap);
+}
+
+// The File menu's answers to "what becomes of a linked file's text on
+// save", remembered for the file's extension: always ask (forgotten), fix
+// only, write the file only, fix and write. Nothing for an unlinked window.
+void remember_save_answer(int number) {
+    char32_t path[FILE_PATH_CAP];
+    size_t n = linked_file_of(editor_current(), path, FILE_PATH_CAP);
+    if (!n) return;
+    char16_t key[300];
+    save_response_key(path, n, key, 300);
+    if (number == MENU_ALWAYS_ASK) {
+        if (save_answers.remove) save_answers.remove(key);
+        return;
+    }
+    int answer = number == MENU_FIX_ONLY ? SAVE_FIX : number == MENU_FILE_ONLY ? CHOICE_FILE : CHOICE_FIX;
+    if (save_answers.save) save_answers.save(key, answer);
 }
 
 // A tool window that exists is told to come forward, else it opens docked in the session frame.
@@ -375,6 +407,9 @@ void session_command(int number) {
             if (n && editor_open_file_hook) editor_open_file_hook(dialog_path, n);
             break;
         }
+        case MENU_ALWAYS_ASK: case MENU_FIX_ONLY: case MENU_FILE_ONLY: case MENU_FIX_AND_FILE:
+            remember_save_answer(number);
+            break;
         case C_HELP_INDEX: open_help_file(u"index.htm"); break;
         case C_README: open_help_file(u"tavrel_readme.htm"); break;
         default:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "../../session/event_viewer.h"
 #include "../../session/explorer_frame.h"
 #include "../../session/langbar_window.h"
+#include "../../session/link_save.h"
 #include "../../session/object_properties_sheet.h"
 #include "../../session/session_commands.h"
 #include "../../session/session_file_dialogs.h"
@@ -51,6 +53,17 @@ HWND arrangement_recorder() {
     }
     return CreateWindowExW(0, u"ToolCommandsMdi", u"", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
 }
+
+// The save answers remembered per extension.
+std::map<std::u16string, int> remembered;
+const std::u16string aplf_key = u"SaveFileOptionsExtension:.aplf";
+save_answer_store answer_recorder = {
+    [](const char16_t* k, int* a) {
+        auto i = remembered.find(k);
+        return i == remembered.end() ? 0 : (*a = i->second, 1);
+    },
+    [](const char16_t* k, int a) { return remembered[k] = a, 1; },
+    [](const char16_t* k) { return int(remembered.erase(k)); }};
 
 std::u16string last_help_file() {
     const auto& r = html_help_requests();
@@ -123,12 +136,17 @@ struct ToolCommands : ::testing::Test {
         script_opened.clear();
         html_help_reset();
         setenv("TAVRELHELPDIR", "/opt/help", 1);
+        saved_answers = save_answers;
+        save_answers = answer_recorder;
+        remembered.clear();
     }
     bool (*saved_show)(file_dialog_request*, std::u16string*) = nullptr;
+    save_answer_store saved_answers = save_answers;
     int (*saved_open_file)(const char32_t*, size_t) = nullptr;
     void TearDown() override {
         while (properties_open_count()) DestroyWindow(properties_sheet_at(0));
         file_dialog_show = saved_show;
+        save_answers = saved_answers;
         editor_open_file_hook = saved_open_file;
         unsetenv("TAVRELHELPDIR");
         html_help_reset();
@@ -211,6 +229,15 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
          [] { return last_help_file() == u"/opt/help/tavrel.chm::/relnotes15.0/Key Features.htm"; }},
         {16789, "help topic 5", nullptr,
          [] { return last_help_file() == u"/opt/help/tavrel.chm::/MiscPages/Licences Overview.htm"; }},
+        // a file's window remembers what its save does for files of its extension
+        {16704, "unlinked window remembers nothing", [] { editor_make_current(editor_open(U"g", 1, 1, 0, true, 0)); },
+         [] { return remembered.empty(); }},
+        {16704, "fix only", [] {
+             editor_make_current(editor_open_file_window(U"/tmp/tools/a.aplf", 17, {U"r←a"}, 1, 1, 0, 0));
+         }, [] { return remembered == std::map<std::u16string, int>{{aplf_key, 512}}; }},
+        {16705, "file only", nullptr, [] { return remembered == std::map<std::u16string, int>{{aplf_key, 256}}; }},
+        {16706, "fix and file", nullptr, [] { return remembered == std::map<std::u16string, int>{{aplf_key, 768}}; }},
+        {16703, "always ask", nullptr, [] { return remembered.empty(); }},
     };
     for (const row& r : rows) {
         if (r.before) r.before();
