@@ -24,6 +24,7 @@
 #include "event_viewer.h"
 #include "help_lookup.h"
 #include "langbar_window.h"
+#include "object_clipboard.h"
 #include "object_properties_sheet.h"
 #include "session_select.h"
 #include "link_save.h"
@@ -65,7 +66,7 @@ enum : int {
     C_STATUS = 16446, C_EVENT_VIEWER = 16458, C_SYNC_CHECKS = 16453, C_WEB_SITE = 16459, C_EDITOR_TOOL = 16493,
     C_DEBUGGER = 16494, C_SI_STACK = 16495, C_THREADS = 16496, C_TOKEN_POOL = 16497, C_OBJECT_PROPERTIES = 16671,
     C_CURSOR_PROPERTIES = 17386, C_LANGUAGE_BAR = 16672, C_URL_OPEN = 16692, C_URL_COPY = 16693,
-    C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
+    C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
 };
 
 constexpr unsigned TOOL_WINDOW_SHOW = 5157;
@@ -362,6 +363,13 @@ void session_command(int number) {
         case C_CURRENT_PROPERTIES: case C_OBJECT_PROPERTIES: case C_CURSOR_PROPERTIES:
             show_current_object_properties(session_frame);
             break;
+        // a name that is no variable, or a clipboard that holds no array, leaves all as it was
+        case C_VALUE_COPY: case C_VALUE_PASTE: {
+            std::u32string name = current_object_name();
+            if (number == C_VALUE_COPY) object_value_to_clipboard(name.data(), name.size());
+            else object_value_from_clipboard(name.data(), name.size());
+            break;
+        }
         case C_CLOSE_ALL:
             if (!options().confirm_closeall ||
                 MessageBoxW(session_frame, u"Close all windows?", u"Tavrel APL", MB_YESNO | MB_ICONQUESTION) == IDYES)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../comms/clipboard_values.h"
 #include "../../platform/clipboard/clipboard.h"
 #include "../../platform/globalmem/globalmem.h"
 #include "../../platform/html_help/html_help.h"
@@ -26,6 +27,9 @@
 #include "../../session/session_frame.h"
 #include "../../session/status_window.h"
 #include "../../session/url_links.h"
+#include "error.h"
+#include "event.h"
+#include "names.h"
 #include "test_support.h"
 
 namespace session_tool_commands_test {
@@ -64,6 +68,20 @@ save_answer_store answer_recorder = {
     },
     [](const char16_t* k, int a) { return remembered[k] = a, 1; },
     [](const char16_t* k) { return int(remembered.erase(k)); }};
+
+// The value of a workspace variable, as numbers.
+std::vector<double> value_of(const char* name) {
+    word v = sn_value(test_support::node(name));
+    return is_pocket_word(v) ? test_support::values(as_pocket(v)) : std::vector<double>{};
+}
+
+std::vector<double> clipboard_numbers() {
+    pocket* p = clipboard_read_value();
+    if (!p) return {};
+    std::vector<double> out = test_support::values(p);
+    test_support::release(p);
+    return out;
+}
 
 std::u16string last_help_file() {
     const auto& r = html_help_requests();
@@ -145,6 +163,9 @@ struct ToolCommands : ::testing::Test {
     int (*saved_open_file)(const char32_t*, size_t) = nullptr;
     void TearDown() override {
         while (properties_open_count()) DestroyWindow(properties_sheet_at(0));
+        clipboard_module_event(EVENT_NEW_WORKSPACE);
+        clipboard_reset();
+        startup_finished = 0;
         file_dialog_show = saved_show;
         save_answers = saved_answers;
         editor_open_file_hook = saved_open_file;
@@ -202,6 +223,20 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
          }, [] { return properties_open_count() == 1; }},
         {16671, "properties from the menu", nullptr, [] { return properties_open_count() == 2; }},
         {17386, "properties under the cursor", nullptr, [] { return properties_open_count() == 3; }},
+        // the variable under the cursor goes to the clipboard and comes back from it
+        {16428, "value to the clipboard", [] {
+             startup_finished = 1;
+             clipboard_values_install();
+         }, [] { return clipboard_numbers() == std::vector<double>{1, 2}; }},
+        {16429, "value from the clipboard", [] {
+             test_support::name_holding("h", test_support::vec(ET_INT32, {5, 6, 7}));
+             clipboard_offer_value(sn_value(test_support::node("h")));
+         }, [] { return value_of("g") == std::vector<double>{5, 6, 7}; }},
+        {16429, "an empty clipboard changes nothing", [] { clipboard_reset(); },
+         [] { return value_of("g") == std::vector<double>{5, 6, 7}; }},
+        {16428, "a name of no variable offers nothing", [] {
+             editor_current()->text.cursor_row = 1;   // on "a", which names nothing
+         }, [] { return clipboard_numbers().empty(); }},
         {16493, "editor area opens", [] { editor_close_all(); }, [] { return editor_mdi_client != 0; }},
         {16584, "cascade", [] { editor_mdi_client = arrangement_recorder(); },
          [] { return arranged == std::vector<unsigned>{WM_MDICASCADE}; }},
