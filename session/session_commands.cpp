@@ -29,6 +29,7 @@
 #include "session_select.h"
 #include "link_save.h"
 #include "../apl/dudav/src/editobj.h"
+#include "../apl/dudav/src/ibeam.h"
 #include "status_window.h"
 #include "url_links.h"
 #include "options.h"
@@ -66,7 +67,7 @@ enum : int {
     C_STATUS = 16446, C_EVENT_VIEWER = 16458, C_SYNC_CHECKS = 16453, C_WEB_SITE = 16459, C_EDITOR_TOOL = 16493,
     C_DEBUGGER = 16494, C_SI_STACK = 16495, C_THREADS = 16496, C_TOKEN_POOL = 16497, C_OBJECT_PROPERTIES = 16671,
     C_CURSOR_PROPERTIES = 17386, C_LANGUAGE_BAR = 16672, C_URL_OPEN = 16692, C_URL_COPY = 16693,
-    C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
+    C_NET_EXPORT = 16460, C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
 };
 
 constexpr unsigned TOOL_WINDOW_SHOW = 5157;
@@ -123,6 +124,14 @@ void remember_save_answer(int number) {
     }
     int answer = number == MENU_FIX_ONLY ? SAVE_FIX : number == MENU_FILE_ONLY ? CHOICE_FILE : CHOICE_FIX;
     if (save_answers.save) save_answers.save(key, answer);
+}
+
+// The .NET bridge's workspace action: the workspace's classes are built
+// into the in-memory assembly that later ⎕USING searches find, as (2100⌶)
+// builds it; without a bridge nothing is built.
+void export_workspace_to_net() {
+    if (!ibeam_installed(2100)) return;
+    edit_run_trapped([](void*) { ibeam_installed(2100)(); }, nullptr);
 }
 
 // A tool window that exists is told to come forward, else it opens docked in the session frame.
@@ -385,6 +394,7 @@ void session_command(int number) {
                 if (gui_record(n) && !object_sync_command_check(n)) break;
             break;
         case C_WEB_SITE: open_web_site(); break;
+        case C_NET_EXPORT: export_workspace_to_net(); break;
         case C_EDITOR_TOOL: show_tool(editor_frame ? editor_frame : editor_mdi_client, DOCK_KEY_EDITOR); break;
         case C_DEBUGGER: show_tool(debugger_window, DOCK_KEY_DEBUGGER); break;
         case C_SI_STACK: si_stack_show(); break;

@@ -2,12 +2,19 @@
 // does its own thing when the frame's menu or a bound item sends it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../../comms/clipboard_values.h"
+#include "../../gui/gui_model.h"
+#include "../../interop/net_library.h"
 #include "../../platform/clipboard/clipboard.h"
 #include "../../platform/globalmem/globalmem.h"
 #include "../../platform/html_help/html_help.h"
@@ -283,6 +290,66 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
     HWND debugger = debugger_window;
     session_command(16494);
     EXPECT_EQ(debugger_window, debugger);
+}
+
+namespace {
+
+int net_report_fd = -1;
+std::string net_log_path;
+
+std::string test_folder() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    self[n] = 0;
+    std::string s = self;
+    return s.substr(0, s.rfind('/'));
+}
+
+// The workspace action runs twice: before a bridge is loaded, then with the
+// stand-in bridge; what the bridge was asked goes to the parent.
+[[noreturn]] void export_and_report() {
+    session_command(16460);
+    std::string out = std::ifstream(net_log_path).good() ? "asked before the bridge\n" : "";
+    void* lib = dlopen((test_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW);
+    if (!lib) out += "no library\n";
+    else load_bridge_library(lib);
+    session_command(16460);
+    std::ifstream f(net_log_path);
+    std::stringstream text;
+    text << f.rdbuf();
+    test_support::end_child_session(net_report_fd, out + text.str());
+}
+
+long export_lines(int) {
+    static const char32_t* const script[] = {
+        U"⎕FIX ':Class Shape' '∇r←Area' ':Access Public' 'r←1' '∇' ':EndClass'", nullptr};
+    static int at = 0;
+    if (!script[at]) export_and_report();
+    input_line_text = script[at++];
+    return long(std::char_traits<char32_t>::length(input_line_text));
+}
+
+}  // namespace
+
+// The .NET bridge's workspace action builds the workspace's classes into
+// the in-memory assembly, as (2100⌶) does; with no bridge it asks nothing.
+TEST(ToolCommandsNet, TheWorkspaceActionBuildsTheClassesForDotNet) {
+    net_log_path = "/tmp/session_net_export_" + std::to_string(getpid()) + ".log";
+    unlink(net_log_path.c_str());
+    setenv("TAVREL_FAKE_BRIDGE_LOG", net_log_path.c_str(), 1);
+    std::string got = test_support::run_child_session(&net_report_fd, export_lines, [] {
+        gui_install();
+        net_install();
+    });
+    unsetenv("TAVREL_FAKE_BRIDGE_LOG");
+    unlink(net_log_path.c_str());
+    EXPECT_EQ(got.find("asked before the bridge"), std::string::npos) << got;
+    EXPECT_EQ(got.find("no library"), std::string::npos) << got;
+    EXPECT_NE(got.find("export_begin 56 TavrelActiveWorkspace kind 6\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("define_type Shape\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("add_method Shape.Area\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("create_type Shape\n"), std::string::npos) << got;
 }
 
 }  // namespace session_tool_commands_test
