@@ -30,6 +30,7 @@
 #include "link_save.h"
 #include "../apl/dudav/src/editobj.h"
 #include "../apl/dudav/src/ibeam.h"
+#include "../apl/dudav/src/bound.h"
 #include "status_window.h"
 #include "url_links.h"
 #include "options.h"
@@ -67,7 +68,7 @@ enum : int {
     C_STATUS = 16446, C_EVENT_VIEWER = 16458, C_SYNC_CHECKS = 16453, C_WEB_SITE = 16459, C_EDITOR_TOOL = 16493,
     C_DEBUGGER = 16494, C_SI_STACK = 16495, C_THREADS = 16496, C_TOKEN_POOL = 16497, C_OBJECT_PROPERTIES = 16671,
     C_CURSOR_PROPERTIES = 17386, C_LANGUAGE_BAR = 16672, C_URL_OPEN = 16692, C_URL_COPY = 16693,
-    C_NET_EXPORT = 16460, C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
+    C_NET_EXPORT = 16460, C_BIND_A = 16452, C_BIND_B = 16455, C_BIND_C = 16457, C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
 };
 
 constexpr unsigned TOOL_WINDOW_SHOW = 5157;
@@ -132,6 +133,12 @@ void remember_save_answer(int number) {
 void export_workspace_to_net() {
     if (!ibeam_installed(2100)) return;
     edit_run_trapped([](void*) { ibeam_installed(2100)(); }, nullptr);
+}
+
+// A bound file made as the kept bind options say (by default a program
+// named by ⎕WSID); the binder reports its own failures.
+void create_bound_file() {
+    edit_run_trapped([](void*) { bind_build(bind_options()); }, nullptr);
 }
 
 // A tool window that exists is told to come forward, else it opens docked in the session frame.
@@ -395,6 +402,7 @@ void session_command(int number) {
             break;
         case C_WEB_SITE: open_web_site(); break;
         case C_NET_EXPORT: export_workspace_to_net(); break;
+        case C_BIND_A: case C_BIND_B: case C_BIND_C: create_bound_file(); break;
         case C_EDITOR_TOOL: show_tool(editor_frame ? editor_frame : editor_mdi_client, DOCK_KEY_EDITOR); break;
         case C_DEBUGGER: show_tool(debugger_window, DOCK_KEY_DEBUGGER); break;
         case C_SI_STACK: si_stack_show(); break;

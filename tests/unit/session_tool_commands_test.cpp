@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "../../comms/clipboard_values.h"
 #include "../../gui/gui_model.h"
 #include "../../interop/net_library.h"
+#include "bound.h"
+#include "sysvars.h"
 #include "../../platform/clipboard/clipboard.h"
 #include "../../platform/globalmem/globalmem.h"
 #include "../../platform/html_help/html_help.h"
@@ -290,6 +294,43 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
     HWND debugger = debugger_window;
     session_command(16494);
     EXPECT_EQ(debugger_window, debugger);
+}
+
+// The bound-file commands bind as the kept options say: a program with the
+// workspace in its payload, or nothing and the binder's word without ⎕LX.
+TEST(ToolCommandsBind, EachBindCommandMakesTheBoundFile) {
+    test_support::fresh_workspace();
+    char folder[] = "/tmp/session_bind_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string program = std::string(folder) + "/program", target = std::string(folder) + "/app";
+    std::ofstream(program) << "a program of some bytes";
+    const char* saved_source = bind_source_program;
+    bind_source_program = program.c_str();
+    pocket* record = bind_options();
+    uint8_t* d = static_cast<uint8_t*>(pocket_data(record));
+    for (size_t i = 0; i <= target.size(); i++) d[BIND_TARGET + 2 * i] = i < target.size() ? uint8_t(target[i]) : 0;
+    struct stat st;
+    session_command(16452);
+    EXPECT_NE(stat(target.c_str(), &st), 0) << "no latent expression: nothing made";
+    const char16_t lx[] = u"⎕←1";
+    pocket* v = pocket_alloc(ET_WCHAR16, 1, 3);
+    memcpy(pocket_data(v), lx, 3 * sizeof(char16_t));
+    test_support::put(REG_RARG, v);
+    sysvar_assign(SV_LX);
+    release_slot(&Rarg.pocket);
+    for (int command : {16452, 16455, 16457}) {
+        session_command(command);
+        int fd = open(target.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << command;
+        bound_item_place place;
+        EXPECT_EQ(bound_item_find(fd, uint64_t(lseek(fd, 0, SEEK_END)), BOUND_WORKSPACE, &place), 1) << command;
+        close(fd);
+        unlink(target.c_str());
+    }
+    bind_source_program = saved_source;
+    bind_reset();
+    unlink(program.c_str());
+    rmdir(folder);
 }
 
 namespace {
