@@ -94,6 +94,19 @@ std::vector<double> clipboard_numbers() {
     return out;
 }
 
+// The current window's cursor on its line "g"; whether a line reads text.
+void cursor_on_g() {
+    edit_text* t = &editor_current()->text;
+    for (long r = 0; r < edit_line_count(t); r++)
+        if (edit_line_at(t, r) == U"g") t->cursor_row = r, t->cursor_column = 0;
+}
+bool has_line(const std::u32string& text) {
+    const edit_text* t = &editor_current()->text;
+    for (long r = 0; r < edit_line_count(t); r++)
+        if (edit_line_at(t, r) == text) return true;
+    return false;
+}
+
 std::u16string last_help_file() {
     const auto& r = html_help_requests();
     return r.empty() ? u"" : r.back().file;
@@ -278,6 +291,10 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
         // a file's window remembers what its save does for files of its extension
         {16704, "unlinked window remembers nothing", [] { editor_make_current(editor_open(U"g", 1, 1, 0, true, 0)); },
          [] { return remembered.empty(); }},
+        // the name under the cursor becomes a field, a property or a method
+        {16674, "add as field", cursor_on_g, [] { return has_line(U":Field g"); }},
+        {16675, "add as property", cursor_on_g, [] { return has_line(U":Property g") && has_line(U":EndProperty"); }},
+        {16676, "add as method", cursor_on_g, [] { return has_line(U"∇g"); }},
         {16704, "fix only", [] {
              editor_make_current(editor_open_file_window(U"/tmp/tools/a.aplf", 17, {U"r←a"}, 1, 1, 0, 0));
          }, [] { return remembered == std::map<std::u16string, int>{{aplf_key, 512}}; }},
