@@ -184,7 +184,8 @@ void check_button(HWND bar, int command, bool on) {
     if (has_button(bar, command)) SendMessageW(bar, TB_CHECKBUTTON, WPARAM(command), on);
 }
 
-// Refactoring with the name under the cursor: a member of the kind named by it.
+}  // namespace
+
 void refactor(int pane, unsigned kind, int rule) {
     edit_window* e = pane ? editor_window_by_key(pane) : nullptr;
     if (!e) return;
@@ -193,8 +194,6 @@ void refactor(int pane, unsigned kind, int rule) {
     for (int i = 0; i < editor_window_count(); i++)
         if (editor_window_at(i) == e) editor_open_at(i, -1, name, kind, rule);
 }
-
-}  // namespace
 
 HWND toolbar_search_box(HWND frame) {
     HWND bar = bar_of(frame);

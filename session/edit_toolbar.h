@@ -25,6 +25,10 @@ int toolbar_create_combos(HWND bar, int kind);
 // The search box over the placeholders -2 to -10, the stack list from
 // button 310 to the bar's right edge.
 void toolbar_layout_combos(HWND bar);
+// Refactoring in the edit window of that key: a member of the kind (60
+// field, 56 property, 61 method) named by the name under the cursor, placed
+// by the rule; nothing when no name is there.
+void refactor(int pane, unsigned kind, int rule);
 // A WM_COMMAND offered by the frame: 1 when handled.
 int toolbar_command(HWND frame, int command, int notification);
 // Match case, search hidden text and line numbers from their states.

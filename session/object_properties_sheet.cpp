@@ -136,7 +136,7 @@ bool show_name_properties(HWND owner, const char32_t* name, size_t n, int start_
     return show_object_properties(owner, full.c_str(), -1);
 }
 
-bool show_current_object_properties(HWND owner) {
+std::u32string current_object_name() {
     std::u32string name;
     if (edit_window* w = editor_current()) {
         const edit_text* t = &w->text;
@@ -153,6 +153,11 @@ bool show_current_object_properties(HWND owner) {
             name = edit_name_at(std::u32string(line, n), c);
         }
     }
+    return name;
+}
+
+bool show_current_object_properties(HWND owner) {
+    std::u32string name = current_object_name();
     if (name.empty()) return false;
     return show_name_properties(owner, name.data(), name.size(), -1);
 }

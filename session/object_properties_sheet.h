@@ -33,6 +33,8 @@ bool show_name_properties(HWND owner, const char32_t* name, size_t n, int start_
 // The session's current object: the name under the caret of the current
 // window (an edit window's, else the session's).
 bool show_current_object_properties(HWND owner);
+// That name itself; empty when the caret is on none.
+std::u32string current_object_name();
 
 // The sheets open, newest last; the name a page shows.
 int properties_open_count();

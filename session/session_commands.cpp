@@ -22,11 +22,17 @@
 #include "config_lookup.h"
 #include "debugger_windows.h"
 #include "editor_area.h"
+#include "edit_toolbar.h"
 #include "event_viewer.h"
 #include "help_lookup.h"
 #include "langbar_window.h"
+#include "object_clipboard.h"
 #include "object_properties_sheet.h"
 #include "session_select.h"
+#include "link_save.h"
+#include "../apl/dudav/src/editobj.h"
+#include "../apl/dudav/src/ibeam.h"
+#include "../apl/dudav/src/bound.h"
 #include "status_window.h"
 #include "url_links.h"
 #include "options.h"
@@ -64,10 +70,11 @@ enum : int {
     C_STATUS = 16446, C_EVENT_VIEWER = 16458, C_SYNC_CHECKS = 16453, C_WEB_SITE = 16459, C_EDITOR_TOOL = 16493,
     C_DEBUGGER = 16494, C_SI_STACK = 16495, C_THREADS = 16496, C_TOKEN_POOL = 16497, C_OBJECT_PROPERTIES = 16671,
     C_CURSOR_PROPERTIES = 17386, C_LANGUAGE_BAR = 16672, C_URL_OPEN = 16692, C_URL_COPY = 16693,
-    C_SCRIPT_OPEN = 16710, C_HELP_INDEX = 16788, C_README = 16790,
+    C_ADD_FIELD = 16674, C_ADD_PROPERTY = 16675, C_ADD_METHOD = 16676, C_NET_EXPORT = 16460, C_BIND_A = 16452, C_BIND_B = 16455, C_BIND_C = 16457, C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
 };
 
-constexpr unsigned TOOL_WINDOW_SHOW = 5157;   // a tool window that exists comes forward
+constexpr unsigned TOOL_WINDOW_SHOW = 5157;
+constexpr size_t FILE_PATH_CAP = 261;   // a link's path and its terminator   // a tool window that exists comes forward
 constexpr size_t WEB_ADDRESS_CHARS = 247;
 
 // The help topics of the Help menu: 16784 to 16787 are pages 0 to 3, 16789 page 5.
@@ -91,6 +98,49 @@ void open_web_site() {
     std::u16string address = site && site[0] ? site : u"www.tavrel.example";
     if (address.size() > WEB_ADDRESS_CHARS) address.resize(WEB_ADDRESS_CHARS);
     shell_open((u"http://" + address).c_str());
+}
+
+// The linked file of the window being edited: a file's window is its path,
+// an item's the file it is linked to; 0 when it has none.
+size_t linked_file_of(const edit_window* w, char32_t* out, size_t cap) {
+    if (!w) return 0;
+    if (w->file) {
+        size_t n = w->name.size() < cap ? w->name.size() : 0;
+        for (size_t i = 0; i < n; i++) out[i] = w->name[i];
+        return n;
+    }
+    return edit_object_link_path(w->name.data(), w->name.size(), out, cap);
+}
+
+// The File menu's answers to "what becomes of a linked file's text on
+// save", remembered for the file's extension: always ask (forgotten), fix
+// only, write the file only, fix and write. Nothing for an unlinked window.
+void remember_save_answer(int number) {
+    char32_t path[FILE_PATH_CAP];
+    size_t n = linked_file_of(editor_current(), path, FILE_PATH_CAP);
+    if (!n) return;
+    char16_t key[300];
+    save_response_key(path, n, key, 300);
+    if (number == MENU_ALWAYS_ASK) {
+        if (save_answers.remove) save_answers.remove(key);
+        return;
+    }
+    int answer = number == MENU_FIX_ONLY ? SAVE_FIX : number == MENU_FILE_ONLY ? CHOICE_FILE : CHOICE_FIX;
+    if (save_answers.save) save_answers.save(key, answer);
+}
+
+// The .NET bridge's workspace action: the workspace's classes are built
+// into the in-memory assembly that later ⎕USING searches find, as (2100⌶)
+// builds it; without a bridge nothing is built.
+void export_workspace_to_net() {
+    if (!ibeam_installed(2100)) return;
+    edit_run_trapped([](void*) { ibeam_installed(2100)(); }, nullptr);
+}
+
+// A bound file made as the kept bind options say (by default a program
+// named by ⎕WSID); the binder reports its own failures.
+void create_bound_file() {
+    edit_run_trapped([](void*) { bind_build(bind_options()); }, nullptr);
 }
 
 // A tool window that exists is told to come forward, else it opens docked in the session frame.
@@ -333,6 +383,13 @@ void session_command(int number) {
         case C_CURRENT_PROPERTIES: case C_OBJECT_PROPERTIES: case C_CURSOR_PROPERTIES:
             show_current_object_properties(session_frame);
             break;
+        // a name that is no variable, or a clipboard that holds no array, leaves all as it was
+        case C_VALUE_COPY: case C_VALUE_PASTE: {
+            std::u32string name = current_object_name();
+            if (number == C_VALUE_COPY) object_value_to_clipboard(name.data(), name.size());
+            else object_value_from_clipboard(name.data(), name.size());
+            break;
+        }
         case C_CLOSE_ALL:
             if (!options().confirm_closeall ||
                 MessageBoxW(session_frame, u"Close all windows?", u"Tavrel APL", MB_YESNO | MB_ICONQUESTION) == IDYES)
@@ -348,6 +405,12 @@ void session_command(int number) {
                 if (gui_record(n) && !object_sync_command_check(n)) break;
             break;
         case C_WEB_SITE: open_web_site(); break;
+        case C_NET_EXPORT: export_workspace_to_net(); break;
+        // the name under the cursor of the window being edited becomes a member
+        case C_ADD_FIELD: if (edit_window* w = editor_current()) refactor(w->key, 60, 50); break;
+        case C_ADD_PROPERTY: if (edit_window* w = editor_current()) refactor(w->key, 56, 50); break;
+        case C_ADD_METHOD: if (edit_window* w = editor_current()) refactor(w->key, 61, 54); break;
+        case C_BIND_A: case C_BIND_B: case C_BIND_C: create_bound_file(); break;
         case C_EDITOR_TOOL: show_tool(editor_frame ? editor_frame : editor_mdi_client, DOCK_KEY_EDITOR); break;
         case C_DEBUGGER: show_tool(debugger_window, DOCK_KEY_DEBUGGER); break;
         case C_SI_STACK: si_stack_show(); break;
@@ -371,12 +434,16 @@ void session_command(int number) {
             break;
         }
         case C_SCRIPT_OPEN: {
-            file_dialog_path(number);
+            // the menu's Open of a script file asks as the editor's Open does
+            file_dialog_path(C_OPEN_SOURCE);
             size_t n = 0;
             while (dialog_path[n]) n++;
             if (n && editor_open_file_hook) editor_open_file_hook(dialog_path, n);
             break;
         }
+        case MENU_ALWAYS_ASK: case MENU_FIX_ONLY: case MENU_FILE_ONLY: case MENU_FIX_AND_FILE:
+            remember_save_answer(number);
+            break;
         case C_HELP_INDEX: open_help_file(u"index.htm"); break;
         case C_README: open_help_file(u"tavrel_readme.htm"); break;
         default:

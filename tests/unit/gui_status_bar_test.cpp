@@ -5,6 +5,7 @@
 // reports Expose as other windows do.
 #include <gtest/gtest.h>
 #include <vector>
+#include "../../gui/coords.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/hwnd_data.h"
 #include "../../gui/status_bar.h"
