@@ -887,6 +887,8 @@ static void session_idle() {
 // While the session waits for a line, threads whose waits end meanwhile run:
 // the wait for input ends at each of their deadlines.
 static void input_wait(int fd) {
+    // a session that has run nothing yet still serves foreign calls
+    if (!running_thread) root_thread();
     for (;;) {
         if (!running_thread || running_thread != session_owner()) return;
         if (call_in_pending()) serve_thread_requests();
