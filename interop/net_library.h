@@ -46,6 +46,9 @@ pocket* net_info_array();
 // through ⎕USING.
 void net_using_forget();
 
+// Expunges the current namespace's names found through ⎕USING and its using
+// handle without releasing it: a copied namespace's handles are its source's.
+void net_names_forget_copied();
 // Expunges every name found through ⎕USING, in every namespace.
 void net_names_drop_everywhere();
 // Counts the AppDomain unloads: handles kept from before one are dead.
