@@ -9,6 +9,8 @@
 #include "names.h"
 #include "nameclass.h"
 #include "../gui/gui_model.h"
+#include "plugin_entries.h"
+#include "net_library.h"
 
 namespace {
 
@@ -124,12 +126,56 @@ int net_class_type_object(pocket* cls) {
     return gui_class_of(n) == GC_NET_TYPE ? n : 0;
 }
 
+namespace {
+
+plugin_error_frame* copy_frames = nullptr;
+
+struct space_copy {
+    int source;
+    int made;
+};
+
+// The namespace copied as for export, the copy given a NetType object of
+// its own and none of the names it found through ⎕USING.
+void copy_for_object(void* context) {
+    auto* job = static_cast<space_copy*>(context);
+    pocket* ns = gui_space_of_object(job->source);
+    temps_node h;
+    temps_push(&h, add_ref(as_pocket(pword(ns, NS_OWN_REF))));
+    graph_prepare_for_export(&h.pocket);
+    pocket* copy = space_of_ref(h.pocket);
+    int n = gui_object_of_space(copy);
+    if (gui_class_of(n) != GC_NET_TYPE || n == job->source) n = net_class_type_object(copy);
+    if (n) {
+        push_space_frame();
+        set_current_space(as_word(gui_space_of_object(n)));
+        // the handles are the source's: they stay with it
+        net_names_forget_copied();
+        pop_space_frame();
+    }
+    temps_pop(&h);
+    release_slot(&h.pocket);
+    job->made = n;
+}
+
+}  // namespace
+
 int net_class_instance_object(int class_object, void* object, void* aux) {
     (void)aux;   // the instance's own object has none
     if (run_deferred_gui_actions_hook) run_deferred_gui_actions_hook();
     pocket* cls = gui_space_of_object(class_object);
-    if (!cls || !is_namespace_pocket(cls) || !(ns_flags(cls) & NSF_CLASS) || gui_class_of(class_object) != GC_NET_TYPE)
-        return 0;
+    if (!cls || !is_namespace_pocket(cls) || gui_class_of(class_object) != GC_NET_TYPE) return 0;
+    if (!(ns_flags(cls) & NSF_CLASS)) {
+        // a plain namespace: each .NET object gets a copy of it; one that
+        // cannot be copied binds nothing
+        space_copy job{class_object, 0};
+        if (plugin_trapped(&copy_frames, false, copy_for_object, nullptr, &job)) return 0;
+        net_handles* h = job.made ? net_object_handles(job.made) : nullptr;
+        if (!h) return 0;
+        h->object = object;
+        h->aux = nullptr;
+        return job.made;
+    }
     temps_node hi;
     temps_push(&hi, oo_instance_for_bridge(as_word(cls)));
     oo_attach_net_type_object(&hi.pocket);

@@ -42,6 +42,9 @@ void domain_unload(const char16_t* text) {
     if (void* e = net_exception_handle())
         if (net_domain_number(net_handle_domain(e)) == number) net_exception_forget();
     net_handles_release_domain(number);
+    // the threads of the bridge that served APL threads in it let go
+    call_in_close_forwarding_of(
+        [](void* data, int32_t key) { return net_domain_number(static_cast<void**>(data)) == key; }, number);
     node = symbol_lookup_in_tree(as_pocket(pword(root_namespace(), NS_TREE)), name + 2, n - 2, ET_WCHAR16, true);
     if (node && sn_class(node) == NC_NAMESPACE) symbol_expunge(node);
     if (run_deferred_gui_actions_hook) run_deferred_gui_actions_hook();

@@ -6,6 +6,7 @@
 #include "net_objects.h"
 #include "net_calls.h"
 #include <cstring>
+#include "arrutil.h"
 #include "bound.h"
 #include "error.h"
 #include "fnattr.h"
@@ -93,6 +94,22 @@ pocket* public_field(pocket* x) {
     return (pword(v, FD_FLAGS) & (MF_PUBLIC | MF_NET_PROTECTED)) ? v : nullptr;
 }
 
+// The definition kept beside a public or protected shared field the node
+// names (its .NET type, its flags), or null; the node's text is in name.
+pocket* public_shared_field(pocket* x, const char16_t* name, uint64_t n) {
+    // a shared field without a value yet is a name that has none
+    if ((sn_class(x) != NC_VARIABLE && sn_class(x) != NC_UNDEFINED) || !n || name[0] == u' ') return nullptr;
+    static char16_t hidden[SHARED_FIELD_PREFIX_UNITS + NAME_UNITS];
+    memcpy(hidden, SHARED_FIELD_PREFIX, SHARED_FIELD_PREFIX_UNITS * sizeof(char16_t));
+    memcpy(hidden + SHARED_FIELD_PREFIX_UNITS, name, n * sizeof(char16_t));
+    pocket* d = symbol_lookup(hidden, SHARED_FIELD_PREFIX_UNITS + n, ET_WCHAR16, lookup_no_insert, 0);
+    if (!d || sn_class(d) != NC_VARIABLE || !is_pocket_word(sn_value(d))) return nullptr;
+    pocket* v = as_pocket(sn_value(d));
+    if (pocket_kind_of(v) != KIND_NESTED_ARRAY || pocket_element_count(v) != 2) return nullptr;
+    uint64_t flags = uint64_t(first_int(static_cast<word*>(pocket_data(v))[1]));
+    return flags & (MF_PUBLIC | MF_NET_PROTECTED) ? v : nullptr;
+}
+
 // A field's .NET attributes: 1 Public, 32 Virtual, 64 Static, 128 Protected, 1024 Final.
 uint32_t field_attributes(uint64_t member) {
     return (member & MF_PUBLIC ? 1 : 0) | (member & MF_NET_VIRTUAL ? 32 : 0) | (member & MF_SHARED ? 64 : 0) |
@@ -117,6 +134,19 @@ bool define_members(export_state* s, uint64_t i) {
             uint32_t attributes = field_attributes(pword(f, FD_FLAGS));
             temps_node field;
             temps_push(&field, add_ref(is_pocket_word(t) ? as_pocket(t) : shared_empty_char()));
+            ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field,
+                                     attributes) != 0;
+            temps_pop(&field);
+            release_slot(&field.pocket);
+            continue;
+        }
+        if (sn_class(x) == NC_VARIABLE || sn_class(x) == NC_UNDEFINED) {
+            uint64_t n = node_text16(x, member);
+            pocket* d = public_shared_field(x, member, n);
+            if (!d) continue;
+            temps_node field;
+            temps_push(&field, add_ref(as_pocket(static_cast<word*>(pocket_data(d))[0])));
+            uint32_t attributes = field_attributes(uint64_t(first_int(static_cast<word*>(pocket_data(d))[1])));
             ok = net_call<uintptr_t>(iface, NW_ADD_FIELD, type, static_cast<const char16_t*>(member), &field,
                                      attributes) != 0;
             temps_pop(&field);

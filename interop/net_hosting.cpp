@@ -17,10 +17,13 @@
 #include "net_objects.h"
 #include "../gui/gui_model.h"
 #include "../com/host_entry.h"
+#include "../platform/appmain/app_main.h"
 
 namespace {
 
-constexpr size_t BRIDGE_THREAD_STACK = size_t(1) << 20;   // at least 1 MB, as the interpreter's own stacks
+// tuned: the interpreter runs its whole life on these threads, so they get
+// the stack a program's main thread has
+constexpr size_t BRIDGE_THREAD_STACK = size_t(8) << 20;
 
 std::atomic<uint64_t> bridge_thread_id{0};
 
@@ -117,17 +120,39 @@ void enter_domain_space(const char16_t* domain, const char16_t* assembly, void* 
 
 }  // namespace
 
-int32_t net_bind_class(const net_class_start* s) {
-    if (s->result) *s->result = 0;
-    push_space_frame();
+// The class's namespace where the request looks for it, or null.
+pocket* find_bound_class(const net_class_start* s) {
     if (s->kind >= 2 && s->kind <= 4) set_current_space(as_word(root_namespace()));
     else enter_domain_space(s->domain, s->assembly, s->type);
-    // the class's workspace is not loaded for it here: a missing class binds nothing
     uint64_t k = length16(s->class_name);
     pocket* node = k ? symbol_lookup(s->class_name, k, ET_WCHAR16, lookup_no_insert, 0) : nullptr;
-    int n = 0;
-    if (node && sn_class(node) == NC_NAMESPACE && is_space_value(sn_value(node)))
-        n = net_class_type_object(space_of_ref(sn_value(node)));
+    if (node && sn_class(node) == NC_NAMESPACE && is_space_value(sn_value(node))) return space_of_ref(sn_value(node));
+    return nullptr;
+}
+
+// The request's workspace: an image in memory and its byte count (0: as
+// its header says); whether it became the active workspace.
+bool load_class_workspace(const net_class_start* s) {
+    const auto* image = static_cast<const uint8_t*>(s->workspace[0]);
+    uint64_t room = uint64_t(reinterpret_cast<uintptr_t>(s->workspace[1]));
+    if (!image) return false;
+    uint64_t bytes = workspace_image_bytes(image);
+    if (!bytes || (room && bytes > room)) return false;
+    return Tavrel_LoadWorkspace(image) == 1;
+}
+
+int32_t net_bind_class(const net_class_start* s, bool may_load) {
+    if (s->result) *s->result = 0;
+    push_space_frame();
+    pocket* cls = find_bound_class(s);
+    if (!cls && may_load) {
+        // a load replaces the namespaces and the frames: none of ours stays across it
+        pop_space_frame();
+        bool loaded = load_class_workspace(s);
+        push_space_frame();
+        if (loaded) cls = find_bound_class(s);
+    }
+    int n = cls ? net_class_type_object(cls) : 0;
     pop_space_frame();
     if (s->assembly && s->assembly[0]) {
         uint64_t a = length16(s->assembly);
@@ -143,4 +168,54 @@ int32_t net_bind_class(const net_class_start* s) {
     if (pocket* ns = gui_space_of_object(n)) net_hidden_handle_store(ns, USING_HANDLE, nullptr);
     if (s->result) *s->result = n;
     return 0;
+}
+
+// ---- the start with a class before the interpreter runs ----
+namespace {
+
+struct class_start_thread_record {
+    const net_class_start* request;
+    std::atomic<int> status;   // -1 until the bind is done; then its answer
+};
+
+// Starts the interpreter, binds the class (loading the request's workspace
+// when it is missing), tells the caller, and keeps the interpreter running.
+void* class_start_thread(void* argument) {
+    auto* s = static_cast<class_start_thread_record*>(argument);
+    const net_class_start* request = s->request;
+    if (!start_embedded(nullptr)) {
+        if (request->result) *request->result = 0;
+        s->status = 1;
+        return nullptr;
+    }
+    s->status = net_bind_class(request, true);   // s lives on the caller's stack: not touched after this
+    run_session_loop();
+}
+
+}  // namespace
+
+int32_t net_start_with_class(const net_class_start* request, pthread_mutex_t* lock) {
+    if (request->result) *request->result = 0;
+    class_start_thread_record s{request, {1}};
+    pthread_mutex_lock(lock);
+    bool running = bridge_thread_id || startup_finished;
+    if (!running) {
+        s.status = -1;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, BRIDGE_THREAD_STACK);
+        pthread_t t;
+        if (pthread_create(&t, &attr, class_start_thread, &s) == 0) {
+            bridge_thread_id = uint64_t(t);
+            pthread_detach(t);
+            while (s.status == -1) sched_yield();
+        } else {
+            s.status = 1;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    pthread_mutex_unlock(lock);
+    // a running interpreter binds only on its own thread: the workspace is its
+    if (running && is_interpreter_thread()) net_bind_class(request, false);
+    return request->result ? *request->result : 0;
 }

@@ -46,6 +46,9 @@ pocket* net_info_array();
 // through ⎕USING.
 void net_using_forget();
 
+// Expunges the current namespace's names found through ⎕USING and its using
+// handle without releasing it: a copied namespace's handles are its source's.
+void net_names_forget_copied();
 // Expunges every name found through ⎕USING, in every namespace.
 void net_names_drop_everywhere();
 // Counts the AppDomain unloads: handles kept from before one are dead.
@@ -87,5 +90,12 @@ struct net_class_start {
 };
 // Binds the class on the interpreter's thread: its NetType object keeps the
 // request's type and aux handle, ⎕WSID becomes the assembly's name; 0 when
-// bound (the object number in *result), 1 when the class is not there.
-int32_t net_bind_class(const net_class_start* s);
+// bound (the object number in *result), 1 when the class is not there. With
+// may_load (nothing runs yet) a missing class has the request's workspace (an
+// image in memory and its byte count) loaded and is looked for again.
+int32_t net_bind_class(const net_class_start* s, bool may_load);
+// The start with a class: an interpreter not yet running is started on a
+// thread of its own, which binds the class and then keeps the interpreter
+// running there; a running one binds it when called on its thread. The
+// object number (0: nothing bound).
+int32_t net_start_with_class(const net_class_start* s, pthread_mutex_t* lock);

@@ -278,6 +278,14 @@ void net_using_forget() {
     }
 }
 
+void net_names_forget_copied() {
+    int guard = 0;
+    while (pocket* x = cached_net_name()) {
+        symbol_expunge(x);
+        if (++guard > (1 << 20)) break;
+    }
+}
+
 static bool is_net_name(pocket* p) {
     return pocket_kind_of(p) == KIND_TREE_NODE && !sn_is_header(p) && sn_class(p) == NC_SPACE_LIKE;
 }

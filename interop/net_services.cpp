@@ -257,16 +257,13 @@ void* namespace_type(self, pocket* ns) {
     return h && h->aux ? net_call<void*>(net_domain_for(h->aux), NW_TYPE_OF_OBJECT, h->aux) : nullptr;
 }
 
-// A bridge that starts the interpreter with a class: an interpreter that
-// runs binds it at once, on its own thread; the object number.
+// A bridge that starts the interpreter with a class; the object number.
 int32_t start_with_class(self, void* type, void* aux, const char16_t* domain, const char16_t* assembly,
                          const char16_t* class_name, int64_t kind, int64_t thread, const void* w1, const void* w2,
                          int32_t* result) {
     static net_class_start record;
     record = net_class_start{type, aux, domain, assembly, class_name, kind, thread, {w1, w2}, result};
-    if (result) *result = 0;
-    if (startup_finished) net_bind_class(&record);
-    return result ? *result : 0;
+    return net_start_with_class(&record, &bridge_lock);
 }
 
 // A .NET object of an exported class, in the AppDomain of the interface:

@@ -276,6 +276,81 @@ TEST_F(Host, AFullStartWithoutAClassCopiesEveryTopLevelNamespace) {
     EXPECT_NE(out.find("bare E_FAIL\nall S_OK\nserved 11\nagain E_FAIL\n"), std::string::npos) << out;
 }
 
+
+// A .NET host starts the interpreter with a class before it runs: the
+// interpreter keeps running on a thread of its own, reached through the
+// call-in entry; the caller has its answer.
+using start_class_fn = int32_t (*)(void*, void*, void*, const char16_t*, const char16_t*, const char16_t*, int64_t,
+                                   int64_t, const void*, const void*, int32_t*);
+using call_in_fn = int (*)(const char16_t*, char**);
+
+// Runs body in a child whose standard input stays open and empty, so the
+// interpreter's run loop waits rather than ends.
+template <class F> std::string in_child_waiting(F body) {
+    int keep[2];
+    if (pipe(keep) != 0) return "pipe failed";
+    std::string out = in_child([&] {
+        dup2(keep[0], 0);
+        alarm(60);   // a child that hangs ends, and its output says how far it came
+        body();
+    });
+    close(keep[0]);
+    close(keep[1]);
+    return out;
+}
+
+std::string asked(void* lib, const char16_t* expression) {
+    char* r = nullptr;
+    int code = entry<call_in_fn>(lib, "tavrel_call_in")(expression, &r);
+    std::string s = code ? "error " + std::to_string(code) : std::string(r ? r : "");
+    free(r);
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+struct ClassStart {
+    const char* title;
+    int64_t kind;
+    bool give_workspace;
+    const char* expect;   // the answer, then what the running interpreter says
+};
+
+TEST_F(Host, AStartWithAClassBeforeTheInterpreterRunsBindsItOnTheInterpretersOwnThread) {
+    std::vector<char> image = saved_workspace("⎕FIX ':Class Shape' '∇r←Area' ':Access Public Shared' 'r←6' '∇' ':EndClass'\n");
+    const ClassStart cases[] = {
+        // the class is missing from the clear workspace: the request's one is
+        // loaded; ⎕WSID is the assembly's name whether bound or not
+        {"loaded", 2, true, "bound 1 object 1 wsid Calc nc 9.4 area 6 type NetType"},
+        {"no workspace", 2, false, "bound 0 object 0 wsid Calc nc 0 area error 6 type error 6"},
+        // kind 0 looks in the AppDomain's namespace, which the image has not
+        {"other space", 0, true, "bound 0 object 0 wsid Calc nc 9.4 area 6 type Class"},
+    };
+    for (const ClassStart& c : cases) {
+        std::string out = in_child_waiting([&] {
+            void* lib = library();
+            if (!lib) return;
+            auto fetch = entry<void* (*)(void**)>(lib, "Tavrel_GetSTavrel");
+            if (!fetch || !entry<call_in_fn>(lib, "tavrel_call_in")) return say("missing entry\n");
+            void* words[7] = {};
+            fetch(words);
+            void* net = words[1];
+            auto start = reinterpret_cast<start_class_fn>((*static_cast<void***>(net))[4]);
+            int32_t number = -1;
+            const void* ws = c.give_workspace ? image.data() : nullptr;
+            const void* size = reinterpret_cast<const void*>(uintptr_t(image.size()));
+            int32_t r = start(net, nullptr, nullptr, u"Host.Domain-1", u"Calc", u"Shape", c.kind, 0, ws, size, &number);
+            say("bound " + std::to_string(r > 0) + " object " + std::to_string(number > 0) + " wsid " +
+                asked(lib, u"⎕WSID") + " nc " + asked(lib, u"⎕NC⊂'Shape'") + " area " + asked(lib, u"Shape.Area") +
+                " type " + asked(lib, u"Shape.⎕WG 'Type'") + "\n");
+            // a second start binds nothing from a thread other than the interpreter's
+            number = -1;
+            r = start(net, nullptr, nullptr, u"Host.Domain-1", u"Calc", u"Shape", 2, 0, nullptr, nullptr, &number);
+            say("again " + std::to_string(r) + " " + std::to_string(number) + "\n");
+        });
+        EXPECT_NE(out.find(std::string(c.expect) + "\nagain 0 0\n"), std::string::npos) << c.title << ": " << out;
+    }
+}
+
 }  // namespace
 
 }  // namespace host_test

@@ -101,6 +101,66 @@ TEST(NetClassInstance, TheBridgesObjectOfAnExportedClassIsAnInstanceMadeWithoutI
                    "of a plain object 0; Area 36 ");
 }
 
+
+// A plain namespace that a NetType object stands for: each .NET object the
+// bridge binds gets a copy of it, with its own NetType object holding the
+// object, the names found through ⎕USING left behind and the source as it was.
+std::string copy_report;
+
+void bind_copy() {
+    pocket* calc = space_of_ref(sn_value(test_support::node("Calc")));
+    int source = net_class_type_object(calc);
+    int d = object_of("d");
+    net_handles* dh = net_object_handles(d);
+    void* object = dh ? net_call<void*>(net_handle_domain(dh->object), NW_DUPLICATE, dh->object) : nullptr;
+    auto bind = service<int32_t (*)(void*, void**, int32_t, void*, void*)>(5);
+    int n = bind(net_state.net_services, net_interface(), source, object, nullptr);
+    pocket* copy = gui_space_of_object(n);
+    copy_report += source && gui_class_of(n) == GC_NET_TYPE && n != source ? "a new NetType object" : "no new object";
+    copy_report += copy && copy != space_of_ref(sn_value(test_support::node("Calc"))) ? ", a copy" : ", no copy";
+    net_handles* h = net_object_handles(n);
+    copy_report += h && h->object == object ? ", holding the object" : ", not holding it";
+    if (copy) {
+        pocket* node = test_support::node("c");
+        store_counted(&sn_value(node), pword(copy, NS_OWN_REF));
+        sn_set_class(node, NC_NAMESPACE);
+    }
+}
+
+long copy_lines(int) {
+    static const char32_t* const script[] = {
+        U"⎕USING←,⊂'System'", U"'Calc'⎕NS''", U"Calc.⎕FX 'r←Twice x' 'r←2×x'", U"Calc.v←5",
+        // the namespace has found a .NET name through its ⎕USING
+        U"Calc.⎕USING←,⊂'System'", U"Calc.t←Calc.AppDomain", U"d←⎕NEW AppDomain", nullptr,
+        U"r←(c.Twice 4),c.v,(c.⎕NC 'AppDomain' 'Twice'),Calc.⎕NC 'AppDomain'", U"c.v←7", U"r←r,Calc.v", nullptr};
+    static int at = 0;
+    if (!script[at] && at == 7) {
+        bind_copy();
+        at++;
+    }
+    if (!script[at]) {
+        copy_report += "; " + test_support::integers_or_no_result(sn_value(test_support::node("r")));
+        test_support::end_child_session(report_fd, copy_report);
+    }
+    input_line_text = script[at++];
+    return long(std::char_traits<char32_t>::length(input_line_text));
+}
+
+TEST(NetClassInstance, TheBridgesObjectOfAPlainNamespaceGetsACopyOfIt) {
+    setenv("TAVREL_FAKE_BRIDGE_TYPES", "System.AppDomain", 1);
+    setenv("TAVREL_FAKE_BRIDGE_CTORS", "System.AppDomain", 1);
+    std::string got = test_support::run_child_session(&report_fd, copy_lines, [] {
+        gui_install();
+        net_install();
+        if (void* lib = dlopen((build_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
+            load_bridge_library(lib);
+    });
+    unsetenv("TAVREL_FAKE_BRIDGE_TYPES");
+    unsetenv("TAVREL_FAKE_BRIDGE_CTORS");
+    // the copy's AppDomain name is gone, the source's stays; a change to the copy leaves the source
+    EXPECT_EQ(got, "a new NetType object, a copy, holding the object; 8 5 0 3 9 5 ");
+}
+
 }  // namespace
 
 }  // namespace net_class_instance_test

@@ -59,6 +59,9 @@ void set_u32(pocket* record, uint64_t at, uint32_t v) {
     oo_define_field(u"Tally", 5, MF_PUBLIC | MF_NET_VIRTUAL | MF_NET_FINAL, &type);
     oo_define_field(u"Kept", 4, MF_NET_PROTECTED, &type);
     oo_define_field(u"Inner", 5, MF_NET_VIRTUAL, &type);
+    // a shared field keeps its type and attributes too; a private one stays home
+    oo_define_field(u"Total", 5, MF_PUBLIC | MF_SHARED, &type);
+    oo_define_field(u"Secret", 6, MF_SHARED, &type);
     temps_pop(&type);
     release_word(type.pocket);
     pop_space_frame();
@@ -109,6 +112,7 @@ TEST(NetExportBinder, TheBindRecordDescribesTheAssemblyAndBasesComeFirst) {
               "add_method Base.Name\n"
               "add_field Base.Size System.Int32 1\n"
               "add_field Base.Tally System.Int32 1057\n"
+              "add_field Base.Total System.Int32 65\n"
               "create_type Base\n"
               "add_method Shape.Area\n"
               "create_type Shape\n"

@@ -177,14 +177,16 @@ bool call_in_forward(int32_t apl_thread, forwarded_call* call, void (*attach)(ui
     return true;
 }
 
-int call_in_close_forwarding() {
+int call_in_close_forwarding() { return call_in_close_forwarding_of(nullptr, 0); }
+
+int call_in_close_forwarding_of(bool (*belongs)(void* bridge_data, int32_t key), int32_t key) {
     constexpr int MOST = 64;
     uint8_t* closing[MOST];
     int n = 0;
     pthread_mutex_lock(&call_in_lock);
     for (uint8_t* r = call_in_list; r && n < MOST; r = field<uint8_t*>(r, CI_LINK))
         if (field<int32_t>(r, CI_OS_THREAD) == 0 && field<void*>(r, CI_BRIDGE_DATA) &&
-            field<int32_t>(r, CI_STATE) != CS_RELEASE) {
+            field<int32_t>(r, CI_STATE) != CS_RELEASE && (!belongs || belongs(field<void*>(r, CI_BRIDGE_DATA), key))) {
             field<int32_t>(r, CI_STATE) = CS_RELEASE;
             closing[n++] = r;
         }

@@ -50,6 +50,8 @@ bool call_in_forward(int32_t apl_thread, forwarded_call* call, void (*attach)(ui
 // Closes the records the bridge serves: each is told to end (state 34), and
 // its thread is waited for a few seconds at most; how many were closed.
 int call_in_close_forwarding();
+// The same for the records whose bridge data belongs(data, key) owns.
+int call_in_close_forwarding_of(bool (*belongs)(void* bridge_data, int32_t key), int32_t key);
 
 // Posts request code for this operating-system thread with the template's
 // fields (name, result places) and wakes the interpreter; the record. The

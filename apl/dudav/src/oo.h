@@ -65,6 +65,11 @@ constexpr uint32_t MF_PUBLIC = 0x1, MF_CONSTRUCTOR = 0x2, MF_PROPERTY_SET = 0x8,
 // Static, kept in its definition for the assembly export.
 constexpr uint32_t MF_NET_VIRTUAL = 0x400000, MF_NET_PROTECTED = 0x800000, MF_NET_FINAL = 0x1000000;
 
+// The hidden name beside a shared field that holds its definition: the
+// prefix, then the field's name; its value (.NET type text, member_flags).
+constexpr char16_t SHARED_FIELD_PREFIX[] = u" NetSharedField ";
+constexpr uint64_t SHARED_FIELD_PREFIX_UNITS = 16;
+
 // Placeholder sub-kinds held as member values.
 constexpr unsigned PH_FIELD_DEF = 0x11;   // an instance field seen from its class
 // initial value, the .NET type named for it (a text, or 0), member_flags

@@ -3145,8 +3145,32 @@ bool oo_define_field(const char16_t* name, uint64_t length, uint32_t flags, temp
     pocket* node = symbol_lookup(name, length, ET_WCHAR16, new_symbol_node, 0);
     if (sn_class(node) != NC_UNDEFINED && sn_class(node) != NC_VARIABLE) return false;
     set_member_flags(node, flags);
-    // a shared field is a name of the class itself, with no definition record
-    if (flags & MF_SHARED) return true;
+    // a shared field is a name of the class itself: its definition (the .NET
+    // type and the flags) stands beside it under a hidden name, so that
+    // instances take nothing of it
+    if (flags & MF_SHARED) {
+        static char16_t hidden[SHARED_FIELD_PREFIX_UNITS + 256];
+        if (length > 256) return false;
+        memcpy(hidden, SHARED_FIELD_PREFIX, SHARED_FIELD_PREFIX_UNITS * sizeof(char16_t));
+        memcpy(hidden + SHARED_FIELD_PREFIX_UNITS, name, length * sizeof(char16_t));
+        temps_node hd;
+        temps_push(&hd, pocket_alloc(ET_NESTED, 1, 2));
+        items_of(as_pocket(hd.pocket))[0] = as_word(add_ref(shared_empty_char()));
+        items_of(as_pocket(hd.pocket))[1] = as_word(add_ref(shared_empty_char()));
+        if (type && is_pocket_word(type->pocket)) {
+            release_word(items_of(as_pocket(hd.pocket))[0]);
+            items_of(as_pocket(hd.pocket))[0] = as_word(add_ref(as_pocket(type->pocket)));
+        }
+        pocket* f = int_scalar_from_i64(int64_t(flags));
+        release_word(items_of(as_pocket(hd.pocket))[1]);
+        items_of(as_pocket(hd.pocket))[1] = as_word(f);
+        pocket* def = symbol_lookup(hidden, SHARED_FIELD_PREFIX_UNITS + length, ET_WCHAR16, new_symbol_node, 0);
+        store_counted(&sn_value(def), hd.pocket);
+        sn_set_class(def, NC_VARIABLE);
+        temps_pop(&hd);
+        release_word(hd.pocket);
+        return true;
+    }
     temps_node hnode, hph;
     temps_push(&hnode, add_ref(node));
     temps_push(&hph, alloc_ref_pocket(9, PH_FIELD_DEF));

@@ -894,6 +894,18 @@ static void session_idle() {
 // While the session waits for a line, threads whose waits end meanwhile run:
 // the wait for input ends at each of their deadlines.
 static void input_wait(int fd) {
+    // a session that has run nothing yet has no threads, but still serves
+    // foreign calls; the first call makes them and the wait below takes over
+    while (!running_thread) {
+        if (call_in_pending()) {
+            serve_thread_requests();
+            continue;
+        }
+        if (interrupt_requested || console_input_ready()) return;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_semaphore(), POLLIN, 0}};
+        if (poll(p, 2, -1) < 0 || p[0].revents) return;
+        if (p[1].revents && !call_in_pending()) wait_semaphore_take(wake_semaphore());
+    }
     for (;;) {
         if (!running_thread || running_thread != session_owner()) return;
         if (call_in_pending()) serve_thread_requests();
