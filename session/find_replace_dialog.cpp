@@ -13,6 +13,8 @@
 #include "../platform/settings/registry_store.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/thread_windows.h"
+#include "../platform/windows/menu.h"
+#include "active_frame.h"
 #include "apl_edit.h"
 #include "combo_children.h"
 #include "editor.h"
@@ -253,6 +255,16 @@ intptr_t find_dialog_proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_SETFOCUS: SetFocus(GetDlgItem(d, FD_SEARCH)); return 1;
         case WM_SETFONT: find_dialog_set_font(); return 0;
         case SESSION_FONT_MESSAGE: SendMessageW(d, WM_SETFONT, wp, 0); return 1;
+        case FIND_KEEPS_STATE:
+            // left enabled while a modal edit disables the other dialogs
+            SetWindowLongPtrW(d, DWLP_MSGRESULT, 1);
+            return 1;
+        case WM_MOUSEACTIVATE: {
+            // the frame of the window searched is the one the commands act on
+            HWND w = current_text_window();
+            frame_activate(w ? top_level_window(w) : 0);
+            return 0;
+        }
         case WM_WINDOWPOSCHANGING:
             // never below a session or edit window it serves
             if (auto* p = reinterpret_cast<WINDOWPOS*>(lp); p && is_text_window(p->hwndInsertAfter))
@@ -260,9 +272,12 @@ intptr_t find_dialog_proc(HWND d, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_COMMAND: return command(d, int(wp & 0xFFFF), int((wp >> 16) & 0xFFFF));
         case WM_CLOSE: close_dialog(d); return 1;
-        case WM_DESTROY:
+        case WM_DESTROY: {
             if (dialog == d) dialog = 0;
+            HMENU menu = 0;
+            if (!SendMessageW(d, FIND_HOST_MENU, 0, LPARAM(&menu))) SetMenu(d, menu);
             return 0;
+        }
         default: return 0;
     }
 }

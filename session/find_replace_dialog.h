@@ -8,6 +8,11 @@
 enum : int { FIND_MODE_FIND = 0, FIND_MODE_REPLACE = 1 };
 // Sent to every window of the thread when the search options changed.
 constexpr unsigned FIND_OPTIONS_CHANGED = 2262;
+// Answered 1: the dialog stays enabled while modal work disables the others.
+constexpr unsigned FIND_KEEPS_STATE = 2217;
+// Sent on destruction: a docking or other subclass answering it takes the
+// menu; else the dialog sets the menu the message left (none).
+constexpr unsigned FIND_HOST_MENU = 2221;
 
 // Controls of the two templates.
 enum : int {

@@ -18,13 +18,31 @@ struct dialog_state {
 };
 std::unordered_map<HWND, dialog_state> dialogs;
 
+bool answered_by_value(unsigned msg) {
+    return msg == WM_INITDIALOG || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) ||
+           msg == WM_COMPAREITEM || msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM || msg == WM_QUERYDRAGICON;
+}
+
+// Stands in the answer slot while a procedure runs: still there afterwards,
+// the procedure set no answer. No procedure answers with this address.
+const char unset_answer = 0;
+
 LRESULT dialog_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     auto it = dialogs.find(w);
     DLGPROC proc = it == dialogs.end() ? nullptr : it->second.proc;
-    if (proc) {
+    if (!proc) return DefDlgProcW(w, msg, wp, lp);
+    if (answered_by_value(msg)) {
         intptr_t r = proc(w, msg, wp, lp);
-        if (r) return r;
+        return r ? r : DefDlgProcW(w, msg, wp, lp);
     }
+    // the slot is put back afterwards, so that a message sent to the dialog
+    // while another is handled leaves the outer one's answer alone
+    const intptr_t unset = intptr_t(&unset_answer);
+    intptr_t before = SetWindowLongPtrW(w, DWLP_MSGRESULT, unset);
+    intptr_t r = proc(w, msg, wp, lp);
+    if (!IsWindow(w)) return r ? r : DefDlgProcW(w, msg, wp, lp);
+    intptr_t answer = SetWindowLongPtrW(w, DWLP_MSGRESULT, before);
+    if (r) return answer != unset ? answer : r;
     return DefDlgProcW(w, msg, wp, lp);
 }
 
@@ -33,6 +51,7 @@ bool register_dialog_class() {
     if (GetClassInfoW(0, u"#32770", &have)) return true;
     WNDCLASSW wc{};
     wc.lpfnWndProc = dialog_window_proc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
     wc.lpszClassName = u"#32770";
     wc.hbrBackground = HBRUSH(uintptr_t(COLOR_BTNFACE + 1));
     return RegisterClassW(&wc) != 0;

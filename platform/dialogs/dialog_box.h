@@ -9,8 +9,17 @@
 constexpr unsigned WM_INITDIALOG = 0x0110, DM_GETDEFID = 0x0400, DM_SETDEFID = 0x0401;
 constexpr int COLOR_BTNSHADOW = 16, COLOR_BTNHIGHLIGHT = 20;
 constexpr int DC_HASDEFID = 0x534B;
+// The dialog window's own bytes: the answer slot a procedure sets before
+// answering TRUE, as dialog procedures do for notifications.
+constexpr int DWLP_MSGRESULT = 0, DLGWINDOWEXTRA = 48;
+constexpr unsigned WM_VKEYTOITEM = 0x002E, WM_CHARTOITEM = 0x002F, WM_QUERYDRAGICON = 0x0037,
+                   WM_COMPAREITEM = 0x0039, WM_CTLCOLORMSGBOX = 0x0132;
 typedef intptr_t (*DLGPROC)(HWND, unsigned, WPARAM, LPARAM);
 
+// A procedure's non-zero answer is the message's answer, unless the
+// procedure set DWLP_MSGRESULT while handling it: then that is, except for
+// the messages answered by value (WM_INITDIALOG, the WM_CTLCOLOR family,
+// WM_COMPAREITEM, WM_VKEYTOITEM, WM_CHARTOITEM, WM_QUERYDRAGICON).
 // One control of a template (coordinates in pixels on this layer).
 struct dialog_item {
     const char16_t* class_name;   // "BUTTON", "EDIT", "STATIC", "LISTBOX", "COMBOBOX" ...

@@ -148,4 +148,41 @@ TEST_F(DialogForms, TheReaderAnswersWhenNoKeysAreScripted) {
     EXPECT_EQ(form_view_last_lines()[3], u"  [x] Keep");
 }
 
+// A procedure answering private messages 0x8000 + n: n's low byte says how.
+intptr_t answering_proc(HWND d, unsigned msg, WPARAM wp, LPARAM) {
+    if (msg == WM_CTLCOLORBTN) {
+        SetWindowLongPtrW(d, DWLP_MSGRESULT, 9);
+        return 42;   // a brush: answered by value, the slot aside
+    }
+    if (msg < 0x8000) return 0;
+    switch (msg - 0x8000) {
+        case 1: SetWindowLongPtrW(d, DWLP_MSGRESULT, intptr_t(wp)); return 1;
+        case 2: return 1;       // handled, no answer set
+        case 3: return 5;       // answered directly
+        case 4: SetWindowLongPtrW(d, DWLP_MSGRESULT, 7); return 0;   // left to the default
+        case 5:                 // another message answered while this one is handled
+            SendMessageW(d, 0x8001, 7, 0);
+            return 3;
+        default: return 0;
+    }
+}
+
+TEST_F(DialogForms, AProcedureAnswersThroughItsResultSlotWhenItSetsOne) {
+    HWND d = CreateDialogIndirectParamW(0, &form_template, 0, answering_proc, 0);
+    ASSERT_TRUE(d);
+    struct row {
+        unsigned msg;
+        WPARAM wp;
+        LRESULT answer;
+    } rows[] = {
+        {0x8001, 11, 11}, {0x8001, 0, 0},   // TRUE with the slot set: the slot, even 0
+        {0x8002, 0, 1}, {0x8003, 0, 5}, {0x8004, 0, 0},
+        {0x8005, 0, 3},                     // the inner answer does not leak out
+        {WM_CTLCOLORBTN, 0, 42},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(SendMessageW(d, r.msg, r.wp, 0), r.answer) << std::hex << r.msg << " " << r.wp;
+    DestroyWindow(d);
+}
+
 }  // namespace dialog_forms_test

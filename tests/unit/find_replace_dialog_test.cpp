@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "../../gui/find_histories.h"
+#include "../../gui/dialog_subclass.h"
 #include "../../gui/window_classes.h"
+#include "../../platform/windows/menu.h"
+#include "../../session/active_frame.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/dialogs/form_view.h"
 #include "../../platform/windows/controls.h"
@@ -451,6 +454,78 @@ TEST_F(FindReplaceDialog, AutoMoveIsWrittenOnClosingAndShownOnOpening) {
     CheckDlgButton(d, FD_AUTO_MOVE, before ? BST_CHECKED : BST_UNCHECKED);
     SendMessageW(d, WM_CLOSE, 0, 0);
     EXPECT_EQ(find_auto_move(), before);
+}
+
+TEST_F(FindReplaceDialog, ClickingTheDialogMakesTheSearchedWindowsFrameTheActiveOne) {
+    unregister_all_classes();
+    ASSERT_EQ(register_session_classes(), 1);
+    create_session_window(10, 40);
+    ASSERT_TRUE(session_pane());
+    HWND d = find_dialog_open(FIND_MODE_FIND);
+    ASSERT_TRUE(d);
+    SendMessageW(d, WM_MOUSEACTIVATE, WPARAM(d), 0);
+    EXPECT_EQ(active_frame(), session_frame) << "the session in front: its frame";
+    // an edit window inside a frame of its own
+    HWND frame = CreateWindowExW(0, u"STATIC", u"f", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    HWND pane = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 100, 50, frame, 0, 0, nullptr);
+    edit_window* w = open(U"f", {U"f"});
+    ASSERT_TRUE(w);
+    w->handle = uintptr_t(pane);
+    SendMessageW(d, WM_MOUSEACTIVATE, WPARAM(d), 0);
+    EXPECT_EQ(active_frame(), frame);
+    // a window without one of its own (a terminal view): nothing is remembered
+    w->handle = 0;
+    SendMessageW(d, WM_MOUSEACTIVATE, WPARAM(d), 0);
+    EXPECT_EQ(active_frame(), HWND(0));
+    frame_activate(frame);
+    DestroyWindow(frame);
+    EXPECT_EQ(active_frame(), HWND(0)) << "a destroyed frame is forgotten";
+    DestroyWindow(d);
+    session_frame_destroy();
+    unregister_all_classes();
+}
+
+TEST_F(FindReplaceDialog, StaysEnabledForModalWorkAndLeavesItsMenuToASubclassThatTakesIt) {
+    HWND d = find_dialog_open(FIND_MODE_FIND);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(SendMessageW(d, FIND_KEEPS_STATE, 0, 0), 1) << "answered through the result slot";
+    // on destruction the dialog offers its menu: a subclass that answers keeps
+    // it, one that does not has the menu it left set
+    static WNDPROC previous;
+    static int answer;
+    static HMENU offered, seen_after;
+    struct row {
+        int answer;
+        bool offer;
+        bool kept;
+    } rows[] = {{0, false, false}, {1, false, true}, {0, true, false}};
+    for (const row& r : rows) {
+        HWND dd = find_dialog_open(FIND_MODE_FIND);
+        HMENU bar = CreateMenu();
+        ASSERT_EQ(SetMenu(dd, bar), 1) << "a dialog window carries a menu";
+        ASSERT_EQ(GetMenu(dd), bar);
+        answer = r.answer;
+        offered = r.offer ? CreateMenu() : 0;
+        seen_after = 0;
+        // under the dialog treatment, which puts its predecessor back on WM_DESTROY
+        dialog_subclass_record* ds = dialog_subclass_record_of(dd);
+        ASSERT_TRUE(ds);
+        previous = ds->previous;
+        ds->previous = [](HWND w, unsigned m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == FIND_HOST_MENU) {
+                if (offered) *reinterpret_cast<HMENU*>(lp) = offered;
+                return answer;
+            }
+            LRESULT res = CallWindowProcW(previous, w, m, wp, lp);
+            if (m == WM_DESTROY) seen_after = GetMenu(w);
+            return res;
+        };
+        DestroyWindow(dd);
+        EXPECT_EQ(seen_after, r.kept ? bar : offered) << r.answer << r.offer;
+        DestroyMenu(bar);
+        if (offered) DestroyMenu(offered);
+    }
+    EXPECT_EQ(find_dialog_window(), HWND(0));
 }
 
 }  // namespace find_replace_dialog_test
