@@ -217,20 +217,40 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
         }
         return;
     }
+    if (n < 8) {
+        for (size_t y = 0; y < rows; y++, row += stride)
+            for (size_t i = 0; i < n; i++) row[i] = px;
+        return;
+    }
     for (size_t y = 0; y < rows; y++, row += stride) {
         size_t i = 0;
-        // thirty-two a turn: the loop's own work was most of the instructions
-        for (; i + 32 <= n; i += 32) {
+        // sixty-four a turn, then halves down to eight: the loop's own work
+        // was most of the instructions of a cell-wide strip
+        for (; i + 64 <= n; i += 64) {
             memcpy(row + i, &v, sizeof v);
             memcpy(row + i + 8, &v, sizeof v);
             memcpy(row + i + 16, &v, sizeof v);
             memcpy(row + i + 24, &v, sizeof v);
+            memcpy(row + i + 32, &v, sizeof v);
+            memcpy(row + i + 40, &v, sizeof v);
+            memcpy(row + i + 48, &v, sizeof v);
+            memcpy(row + i + 56, &v, sizeof v);
         }
-        for (; i + 8 <= n; i += 8) memcpy(row + i, &v, sizeof v);
+        if (i + 32 <= n) {
+            memcpy(row + i, &v, sizeof v);
+            memcpy(row + i + 8, &v, sizeof v);
+            memcpy(row + i + 16, &v, sizeof v);
+            memcpy(row + i + 24, &v, sizeof v);
+            i += 32;
+        }
+        if (i + 16 <= n) {
+            memcpy(row + i, &v, sizeof v);
+            memcpy(row + i + 8, &v, sizeof v);
+            i += 16;
+        }
+        if (i + 8 <= n) memcpy(row + i, &v, sizeof v), i += 8;
         // the last few: one store of eight ending at the row's end
-        if (i < n && n >= 8) memcpy(row + n - 8, &v, sizeof v);
-        else
-            for (; i < n; i++) row[i] = px;
+        if (i < n) memcpy(row + n - 8, &v, sizeof v);
     }
 }
 
@@ -417,7 +437,14 @@ __attribute__((target("avx512f,avx512vl"))) void glyphs_masked(uint32_t* base, c
         __mmask16 m = __mmask16(bits[j >> 2] >> (16 * (j & 3)));
         if (!m) continue;
         uint32_t* row = base + first + 16 * j;
-        for (size_t y = 0; y < rows; y++, row += stride) _mm512_mask_storeu_epi32(row, m, ink);
+        size_t y = 0;
+        for (; y + 4 <= rows; y += 4, row += 4 * stride) {
+            _mm512_mask_storeu_epi32(row, m, ink);
+            _mm512_mask_storeu_epi32(row + stride, m, ink);
+            _mm512_mask_storeu_epi32(row + 2 * stride, m, ink);
+            _mm512_mask_storeu_epi32(row + 3 * stride, m, ink);
+        }
+        for (; y < rows; y++, row += stride) _mm512_mask_storeu_epi32(row, m, ink);
     }
 }
 
@@ -437,11 +464,14 @@ __attribute__((target("avx2"))) void glyphs_avx2(uint32_t* base, const char16_t*
         const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(r - l), lanes);
         uint32_t* row = base + l;
         size_t y = 0;
-        for (; y + 2 <= rows; y += 2, row += 2 * stride) {
+        // four rows a turn: the loop's own work was most of a glyph's
+        for (; y + 4 <= rows; y += 4, row += 4 * stride) {
             _mm256_maskstore_epi32(reinterpret_cast<int*>(row), m, ink);
             _mm256_maskstore_epi32(reinterpret_cast<int*>(row + stride), m, ink);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + 2 * stride), m, ink);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + 3 * stride), m, ink);
         }
-        if (y < rows) _mm256_maskstore_epi32(reinterpret_cast<int*>(row), m, ink);
+        for (; y < rows; y++, row += stride) _mm256_maskstore_epi32(reinterpret_cast<int*>(row), m, ink);
     }
 }
 
