@@ -223,34 +223,34 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
         return;
     }
     for (size_t y = 0; y < rows; y++, row += stride) {
-        size_t i = 0;
-        // sixty-four a turn, then halves down to eight: the loop's own work
-        // was most of the instructions of a cell-wide strip
-        for (; i + 64 <= n; i += 64) {
-            memcpy(row + i, &v, sizeof v);
-            memcpy(row + i + 8, &v, sizeof v);
-            memcpy(row + i + 16, &v, sizeof v);
-            memcpy(row + i + 24, &v, sizeof v);
-            memcpy(row + i + 32, &v, sizeof v);
-            memcpy(row + i + 40, &v, sizeof v);
-            memcpy(row + i + 48, &v, sizeof v);
-            memcpy(row + i + 56, &v, sizeof v);
+        // sixty-four a turn, then halves down to eight, by pointer: the loop's
+        // own work was most of the instructions of a cell-wide strip
+        uint32_t *p = row, *end = row + n;
+        for (; end - p >= 64; p += 64) {
+            memcpy(p, &v, sizeof v);
+            memcpy(p + 8, &v, sizeof v);
+            memcpy(p + 16, &v, sizeof v);
+            memcpy(p + 24, &v, sizeof v);
+            memcpy(p + 32, &v, sizeof v);
+            memcpy(p + 40, &v, sizeof v);
+            memcpy(p + 48, &v, sizeof v);
+            memcpy(p + 56, &v, sizeof v);
         }
-        if (i + 32 <= n) {
-            memcpy(row + i, &v, sizeof v);
-            memcpy(row + i + 8, &v, sizeof v);
-            memcpy(row + i + 16, &v, sizeof v);
-            memcpy(row + i + 24, &v, sizeof v);
-            i += 32;
+        if (end - p >= 32) {
+            memcpy(p, &v, sizeof v);
+            memcpy(p + 8, &v, sizeof v);
+            memcpy(p + 16, &v, sizeof v);
+            memcpy(p + 24, &v, sizeof v);
+            p += 32;
         }
-        if (i + 16 <= n) {
-            memcpy(row + i, &v, sizeof v);
-            memcpy(row + i + 8, &v, sizeof v);
-            i += 16;
+        if (end - p >= 16) {
+            memcpy(p, &v, sizeof v);
+            memcpy(p + 8, &v, sizeof v);
+            p += 16;
         }
-        if (i + 8 <= n) memcpy(row + i, &v, sizeof v), i += 8;
+        if (end - p >= 8) memcpy(p, &v, sizeof v), p += 8;
         // the last few: one store of eight ending at the row's end
-        if (i < n) memcpy(row + n - 8, &v, sizeof v);
+        if (p < end) memcpy(end - 8, &v, sizeof v);
     }
 }
 
