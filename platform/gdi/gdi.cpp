@@ -203,8 +203,10 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
                                                                   uint32_t px) {
     const pixels8 v = {px, px, px, px, px, px, px, px};
     if (n == 1) {
-        // a vertical line
-        for (size_t y = 0; y < rows; y++, row += stride) *row = px;
+        // a vertical line, four rows a turn: the loop's own work was most of it
+        size_t y = 0;
+        for (; y + 4 <= rows; y += 4, row += 4 * stride) row[0] = row[stride] = row[2 * stride] = row[3 * stride] = px;
+        for (; y < rows; y++, row += stride) *row = px;
         return;
     }
     if (n >= 4 && n <= 8) {

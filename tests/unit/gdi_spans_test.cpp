@@ -59,6 +59,18 @@ TEST(GdiSpans, WideFillsOfEveryWidthCoverTheirRectangleOnly) {
         }
 }
 
+TEST(GdiSpans, OnePixelWideFillsOfEveryHeightCoverTheirColumnOnly) {
+    // the heights the turns of four rows and the rows after them meet
+    for (int height = 1; height <= 11; height++) {
+        Canvas cv(4, 13);
+        RECT r{2, 1, 3, 1 + height};
+        FillRect(cv.dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        std::string want;
+        for (int y = 0; y < 13; y++) want += y >= 1 && y < 1 + height ? "..#.\n" : "....\n";
+        EXPECT_EQ(cv.picture(), want) << height;
+    }
+}
+
 }  // namespace
 
 }  // namespace gdi_spans_test
