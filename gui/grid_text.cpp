@@ -40,7 +40,8 @@ constexpr half_units halves;   // made when compiled: no guard on each read
 inline double half_unit(int k) { return halves.h[k < 0 ? 0 : k >= PLACES ? PLACES - 1 : k]; }
 
 // nearbyint without the library call: below 2^51 adding and taking away
-// 1.5 * 2^52 rounds to a whole number in the current rounding mode.
+// 1.5 * 2^52 rounds to the nearest whole number, ties to even, in the
+// rounding mode the interpreter keeps (only a zero's sign may differ).
 inline double round_whole(double v) {
     constexpr double SHIFT = 0x1.8p52;
     if (!(std::fabs(v) < 0x1p51)) return std::nearbyint(v);
