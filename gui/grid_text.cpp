@@ -39,6 +39,50 @@ constexpr half_units halves;   // made when compiled: no guard on each read
 
 inline double half_unit(int k) { return halves.h[k < 0 ? 0 : k >= PLACES ? PLACES - 1 : k]; }
 
+// nearbyint without the library call: below 2^51 adding and taking away
+// 1.5 * 2^52 rounds to the nearest whole number, ties to even, in the
+// rounding mode the interpreter keeps (only a zero's sign may differ).
+inline double round_whole(double v) {
+    constexpr double SHIFT = 0x1.8p52;
+    if (!(std::fabs(v) < 0x1p51)) return std::nearbyint(v);
+    return (v + SHIFT) - SHIFT;
+}
+
+constexpr uint64_t POWERS_OF_TEN[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                        1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                        1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                        1000000000000000000ull, 10000000000000000000ull};
+
+// The decimal digits of u, at least 1.
+inline int digit_count(uint64_t u) {
+    int guess = ((64 - __builtin_clzll(u | 1)) * 1233) >> 12;   // log10 of 2 is near 1233/4096
+    int k = guess + (guess < 20 && u >= POWERS_OF_TEN[guess]);
+    return k ? k : 1;
+}
+
+// Two digits at a time, lowest first, into digits (as characters); their count.
+inline int low_digits_first(uint64_t u, char16_t* digits) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int k = 0;
+    while (u >= 100) {
+        unsigned r = unsigned(u % 100);
+        u /= 100;
+        digits[k++] = char16_t(pairs[2 * r + 1]);
+        digits[k++] = char16_t(pairs[2 * r]);
+    }
+    if (u >= 10) {
+        digits[k++] = char16_t(pairs[2 * u + 1]);
+        digits[k++] = char16_t(pairs[2 * u]);
+    } else {
+        digits[k++] = char16_t(u'0' + u);
+    }
+    return k;
+}
+
 // A number with one or two decimals (most cells of money and measures) that
 // the print precision shows whole: written directly, as the general
 // conversion would write it. 0 when it is not such a number.
@@ -46,7 +90,7 @@ int put_short_decimal(char16_t* out, double x, int pp) {
     constexpr double LIMIT = 1e12;   // well inside the doubles that hold every such decimal
     constexpr int EXACT_ONLY_PP = 16;   // from here on the precision sees the binary error
     for (int places = 1, scale = 10; places <= 2; places++, scale *= 10) {
-        double m = std::nearbyint(x * scale);
+        double m = round_whole(x * scale);
         if (!(m > -LIMIT && m < LIMIT)) continue;
         uint64_t u = uint64_t(m < 0 ? -m : m);
         bool exact = m / scale == x;
@@ -55,14 +99,11 @@ int put_short_decimal(char16_t* out, double x, int pp) {
             // could give: most decimals with more places fail it before their
             // digits are written
             if (pp >= EXACT_ONLY_PP) continue;
-            int most = 1;
-            for (uint64_t p10 = 10; most < 20 && u >= p10; p10 *= 10) most++;
+            int most = digit_count(u);
             if (!(std::fabs(x * scale - m) + std::fabs(m) * 0x1p-50 < half_unit(pp - most))) continue;
         }
         char16_t digits[24];
-        int k = 0;
-        do digits[k++] = char16_t(u'0' + u % 10), u /= 10;
-        while (u);
+        int k = low_digits_first(u, digits);
         int significant = k;
         while (significant > 1 && digits[significant - 1] == u'0') significant--;
         if (significant > pp) continue;

@@ -142,6 +142,9 @@ struct title_painter {
     int64_t starts_count;
     bool enabled;
     COLORREF face, ink;
+    // the last title background's brush, kept while the next titles share its colour
+    HBRUSH back_brush;
+    COLORREF back_colour;
 
     int64_t position_of(int64_t t) const {
         if (!starts || !starts_count) return t;
@@ -163,6 +166,19 @@ struct title_painter {
         return s;
     }
     RECT rect(int a0, int a1, int b0, int b1) const { return columns ? RECT{a0, b0, a1, b1} : RECT{b0, a0, b1, a1}; }
+
+    void fill_back(const RECT& r, COLORREF c) {
+        if (r.right <= r.left || r.bottom <= r.top) return;
+        if (!back_brush || c != back_colour) {
+            if (back_brush) DeleteObject(back_brush);
+            back_brush = CreateSolidBrush(back_colour = c);
+        }
+        FillRect(dc, &r, back_brush);
+    }
+    void done() {
+        if (back_brush) DeleteObject(back_brush);
+        back_brush = 0;
+    }
 
     void cell(int64_t t, bool leaf, RECT r);
     int64_t lay(int64_t t, int levels, int a0, int b0, int b1, bool one);
@@ -190,7 +206,7 @@ void title_painter::cell(int64_t t, bool leaf, RECT r) {
     }
     bool own;
     COLORREF back = colour_at(backs, index, face, &own);
-    fill(dc, r, back);
+    fill_back(r, back);
     if (style) edge_3d(dc, r, style == 5);
     RECT text = r;
     if (columns && leaf) {
@@ -478,6 +494,7 @@ void grid_paint_titles(int n, HWND w, HDC dc, int mask) {
             p = start + k > p ? start + k : p + 1;
         }
         int limit = columns ? client.right : client.bottom;
+        tp.done();
         if (a < limit) fill(dc, tp.rect(a, limit, tp.across0, tp.across1), beyond);
         if (clipped) SelectClipRgn(dc, 0);
     }

@@ -203,8 +203,10 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
                                                                   uint32_t px) {
     const pixels8 v = {px, px, px, px, px, px, px, px};
     if (n == 1) {
-        // a vertical line
-        for (size_t y = 0; y < rows; y++, row += stride) *row = px;
+        // a vertical line, four rows a turn: the loop's own work was most of it
+        size_t y = 0;
+        for (; y + 4 <= rows; y += 4, row += 4 * stride) row[0] = row[stride] = row[2 * stride] = row[3 * stride] = px;
+        for (; y < rows; y++, row += stride) *row = px;
         return;
     }
     if (n >= 4 && n <= 8) {
@@ -217,20 +219,40 @@ __attribute__((target_clones("avx2", "default"))) void fill_rows(uint32_t* row, 
         }
         return;
     }
+    if (n < 8) {
+        for (size_t y = 0; y < rows; y++, row += stride)
+            for (size_t i = 0; i < n; i++) row[i] = px;
+        return;
+    }
     for (size_t y = 0; y < rows; y++, row += stride) {
-        size_t i = 0;
-        // thirty-two a turn: the loop's own work was most of the instructions
-        for (; i + 32 <= n; i += 32) {
-            memcpy(row + i, &v, sizeof v);
-            memcpy(row + i + 8, &v, sizeof v);
-            memcpy(row + i + 16, &v, sizeof v);
-            memcpy(row + i + 24, &v, sizeof v);
+        // sixty-four a turn, then halves down to eight, by pointer: the loop's
+        // own work was most of the instructions of a cell-wide strip
+        uint32_t *p = row, *end = row + n;
+        for (; end - p >= 64; p += 64) {
+            memcpy(p, &v, sizeof v);
+            memcpy(p + 8, &v, sizeof v);
+            memcpy(p + 16, &v, sizeof v);
+            memcpy(p + 24, &v, sizeof v);
+            memcpy(p + 32, &v, sizeof v);
+            memcpy(p + 40, &v, sizeof v);
+            memcpy(p + 48, &v, sizeof v);
+            memcpy(p + 56, &v, sizeof v);
         }
-        for (; i + 8 <= n; i += 8) memcpy(row + i, &v, sizeof v);
+        if (end - p >= 32) {
+            memcpy(p, &v, sizeof v);
+            memcpy(p + 8, &v, sizeof v);
+            memcpy(p + 16, &v, sizeof v);
+            memcpy(p + 24, &v, sizeof v);
+            p += 32;
+        }
+        if (end - p >= 16) {
+            memcpy(p, &v, sizeof v);
+            memcpy(p + 8, &v, sizeof v);
+            p += 16;
+        }
+        if (end - p >= 8) memcpy(p, &v, sizeof v), p += 8;
         // the last few: one store of eight ending at the row's end
-        if (i < n && n >= 8) memcpy(row + n - 8, &v, sizeof v);
-        else
-            for (; i < n; i++) row[i] = px;
+        if (p < end) memcpy(end - 8, &v, sizeof v);
     }
 }
 
@@ -366,11 +388,73 @@ inline void glyph_rows(uint32_t* row, size_t n, size_t rows, size_t stride, uint
 }
 
 // The glyph blocks of a line of text without a clip region, columns lo to
-// hi: one store a row for a glyph up to eight wide, where the processor can
-// leave the pixels past it as they are (AVX-512 masks).
+// hi, glyph by glyph: the plain road, and the one the wide roads take for a
+// text too long for their masks.
+void glyphs_plain(uint32_t* base, const char16_t* t, int n, int gx, int cw, int lo, int hi, size_t rows, size_t stride,
+                  uint32_t px) {
+    for (int i = 0; i < n; i++, gx += cw) {
+        if (t[i] == u' ') continue;
+        int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
+        // the common glyph widths are written here, without a call a glyph
+        if (r - l >= 4 && r - l <= 8) glyph_rows(base + l, size_t(r - l), rows, stride, px);
+        else if (l < r) fill_rows(base + l, size_t(r - l), rows, stride, px);
+    }
+}
+
+constexpr int MASK_WORDS = 4;   // tuned: texts up to 256 columns are written through a mask of their columns
+
+// The columns a text's glyph blocks cover, from its first column on, as bits;
+// false when the text is wider than the mask.
+bool glyph_mask(const char16_t* t, int n, int gx, int cw, int lo, int hi, int first, uint64_t* bits) {
+    if (hi - first > 64 * MASK_WORDS) return false;
+    for (int w = 0; w < MASK_WORDS; w++) bits[w] = 0;
+    for (int i = 0; i < n; i++, gx += cw) {
+        if (t[i] == u' ') continue;
+        int a = std::max(gx, lo) - first, b = std::min(gx + cw - 1, hi) - first;
+        if (a >= b) continue;
+        int wa = a >> 6, wb = (b - 1) >> 6;
+        uint64_t from = ~0ull << (a & 63), to = ~0ull >> (63 - ((b - 1) & 63));
+        if (wa == wb) {
+            bits[wa] |= from & to;
+            continue;
+        }
+        bits[wa] |= from;
+        for (int w = wa + 1; w < wb; w++) bits[w] = ~0ull;
+        bits[wb] |= to;
+    }
+    return true;
+}
+
+// The same through masks of sixteen columns: two glyphs of the common widths
+// a store, and the pixels between them left as they are (AVX-512 masks).
 __attribute__((target("avx512f,avx512vl"))) void glyphs_masked(uint32_t* base, const char16_t* t, int n, int gx, int cw,
                                                                int lo, int hi, size_t rows, size_t stride, uint32_t px) {
+    int first = std::max(gx, lo), last = std::min(gx + n * cw, hi);
+    uint64_t bits[MASK_WORDS];
+    if (first >= last) return;
+    if (!glyph_mask(t, n, gx, cw, lo, last, first, bits))
+        return glyphs_plain(base, t, n, gx, cw, lo, hi, rows, stride, px);
+    const __m512i ink = _mm512_set1_epi32(int(px));
+    for (int j = 0; 16 * j < last - first; j++) {
+        __mmask16 m = __mmask16(bits[j >> 2] >> (16 * (j & 3)));
+        if (!m) continue;
+        uint32_t* row = base + first + 16 * j;
+        size_t y = 0;
+        for (; y + 4 <= rows; y += 4, row += 4 * stride) {
+            _mm512_mask_storeu_epi32(row, m, ink);
+            _mm512_mask_storeu_epi32(row + stride, m, ink);
+            _mm512_mask_storeu_epi32(row + 2 * stride, m, ink);
+            _mm512_mask_storeu_epi32(row + 3 * stride, m, ink);
+        }
+        for (; y < rows; y++, row += stride) _mm512_mask_storeu_epi32(row, m, ink);
+    }
+}
+
+// Glyph by glyph with one masked store of eight a row (AVX2).
+__attribute__((target("avx2"))) void glyphs_avx2(uint32_t* base, const char16_t* t, int n, int gx, int cw, int lo,
+                                                 int hi, size_t rows, size_t stride, uint32_t px) {
     const __m256i ink = _mm256_set1_epi32(int(px));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int i = 0; i < n; i++, gx += cw) {
         if (t[i] == u' ') continue;
         int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
@@ -379,15 +463,33 @@ __attribute__((target("avx512f,avx512vl"))) void glyphs_masked(uint32_t* base, c
             fill_rows(base + l, size_t(r - l), rows, stride, px);
             continue;
         }
-        __mmask8 m = __mmask8((1u << (r - l)) - 1);
+        const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(r - l), lanes);
         uint32_t* row = base + l;
-        for (size_t y = 0; y < rows; y++, row += stride) _mm256_mask_storeu_epi32(row, m, ink);
+        size_t y = 0;
+        // four rows a turn: the loop's own work was most of a glyph's
+        for (; y + 4 <= rows; y += 4, row += 4 * stride) {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row), m, ink);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + stride), m, ink);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + 2 * stride), m, ink);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + 3 * stride), m, ink);
+        }
+        for (; y < rows; y++, row += stride) _mm256_maskstore_epi32(reinterpret_cast<int*>(row), m, ink);
     }
 }
 
-bool masked_stores() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return has;
+int glyph_way() {
+    static const int way = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2
+                           : __builtin_cpu_supports("avx2")                                         ? 1
+                                                                                                    : 0;
+    return way;
+}
+
+void paint_glyphs(int way, uint32_t* base, const char16_t* t, int n, int gx, int cw, int lo, int hi, size_t rows,
+                  size_t stride, uint32_t px) {
+    if (way > glyph_way()) way = glyph_way();
+    if (way == 2) return glyphs_masked(base, t, n, gx, cw, lo, hi, rows, stride, px);
+    if (way == 1) return glyphs_avx2(base, t, n, gx, cw, lo, hi, rows, stride, px);
+    glyphs_plain(base, t, n, gx, cw, lo, hi, rows, stride, px);
 }
 
 // A glyph's block: the columns of its cell but the last, rows 1 to the baseline.
@@ -417,14 +519,7 @@ void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* b
     if (top >= bottom || lo >= hi) return;
     uint32_t* base = d->pixels->data() + size_t(top) * size_t(d->width);
     size_t rows = size_t(bottom - top), stride = size_t(d->width);
-    if (masked_stores()) return glyphs_masked(base, t, n, x + d->ox, cw, lo, hi, rows, stride, px);
-    for (int i = 0, gx = x + d->ox; i < n; i++, gx += cw) {
-        if (t[i] == u' ') continue;
-        int l = std::max(gx, lo), r = std::min(gx + cw - 1, hi);
-        // the common glyph widths are written here, without a call a glyph
-        if (r - l >= 4 && r - l <= 8) glyph_rows(base + l, size_t(r - l), rows, stride, px);
-        else if (l < r) fill_rows(base + l, size_t(r - l), rows, stride, px);
-    }
+    paint_glyphs(glyph_way(), base, t, n, x + d->ox, cw, lo, hi, rows, stride, px);
 }
 
 uint8_t blend(unsigned s, unsigned d, unsigned sca, unsigned sa, bool per_pixel) {

@@ -103,6 +103,12 @@ int pen_inside_width(const pen_rec* p);
 // Glyphs at (x, y), inside box (device) when given, in the font of cell
 // height h (0: the DC's font).
 void paint_text(dc_rec* d, int x, int y, const char16_t* t, int n, const RECT* box = nullptr, int h = 0);
+// The glyph blocks of a line of text from column gx, cw apart, in columns
+// lo to hi of rows pixels rows down from base: by the widest road up to way
+// (0 plain, 1 AVX2, 2 AVX-512) the processor has; glyph_way is that road.
+int glyph_way();
+void paint_glyphs(int way, uint32_t* base, const char16_t* t, int n, int gx, int cw, int lo, int hi, size_t rows,
+                  size_t stride, uint32_t px);
 // TextOutW's work: mapping, alignment and the font's escapement.
 void text_out(dc_rec* d, int x, int y, const char16_t* t, int n);
 int font_height(dc_rec* d);

@@ -45,6 +45,32 @@ TEST(GdiSpans, FillsOfEveryNarrowWidthCoverTheirRectangleOnly) {
     }
 }
 
+TEST(GdiSpans, WideFillsOfEveryWidthCoverTheirRectangleOnly) {
+    // the widths the store turns of sixty-four, thirty-two, sixteen and eight meet, at two offsets
+    for (int left : {0, 3})
+        for (int width = 1; width <= 140; width++) {
+            Canvas cv(150, 4);
+            RECT r{left, 1, left + width, 3};
+            FillRect(cv.dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+            std::string line = std::string(size_t(left), '.') + std::string(size_t(width), '#') +
+                               std::string(size_t(150 - left - width), '.');
+            std::string blank(150, '.');
+            ASSERT_EQ(cv.picture(), blank + "\n" + line + "\n" + line + "\n" + blank + "\n") << left << " " << width;
+        }
+}
+
+TEST(GdiSpans, OnePixelWideFillsOfEveryHeightCoverTheirColumnOnly) {
+    // the heights the turns of four rows and the rows after them meet
+    for (int height = 1; height <= 11; height++) {
+        Canvas cv(4, 13);
+        RECT r{2, 1, 3, 1 + height};
+        FillRect(cv.dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        std::string want;
+        for (int y = 0; y < 13; y++) want += y >= 1 && y < 1 + height ? "..#.\n" : "....\n";
+        EXPECT_EQ(cv.picture(), want) << height;
+    }
+}
+
 }  // namespace
 
 }  // namespace gdi_spans_test
