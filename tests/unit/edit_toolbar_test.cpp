@@ -11,6 +11,7 @@
 #include "../../platform/comctl/bar_controls.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/dialogs/dialog_box.h"
+#include "../../platform/resources/resources.h"
 #include "../../platform/windows/winapi.h"
 #include "../../session/debugger_tracers.h"
 #include "../../session/debugger_windows.h"
@@ -179,6 +180,25 @@ TEST_F(EditToolbar, EachKindHasItsButtonsTipsAndCombos) {
     SendMessageW(tracer, FRAME_PANE_CHANGED, 0, 0);
     EXPECT_EQ(toolbar_stack_list(tracer), 0u);
     EXPECT_EQ(commands(tracer), rows({{12, 29}}));
+}
+
+TEST_F(EditToolbar, WithoutVisualStylesTheBarTakesTheProgramsOwnPictures) {
+    if (gui_styles_active()) GTEST_SKIP() << "visual styles are on here";
+    HWND f = frame_for(edit_of(EK_FUNCTION));
+    HWND bar = GetDlgItem(f, TOOLBAR_ID);
+    EXPECT_EQ(SendMessageW(bar, TB_GETIMAGELIST, 0, 0), 0);
+    // resource 1017: one strip of 34 pictures of 16 by 16, 24 bits a pixel
+    const char16_t* bitmap = reinterpret_cast<const char16_t*>(RT_BITMAP);
+    HRSRC r = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1017), bitmap);
+    ASSERT_NE(r, 0u);
+    EXPECT_EQ(SizeofResource(GetModuleHandleW(nullptr), r), 40u + 34 * 16 * 3 * 16);
+    // the bar holds its 34 images: the next bitmap's start at 34; a bitmap
+    // the program does not have is refused
+    TBADDBITMAP again{GetModuleHandleW(nullptr), 1017}, missing{GetModuleHandleW(nullptr), 1018};
+    EXPECT_EQ(SendMessageW(bar, TB_ADDBITMAP, 1, LPARAM(&missing)), -1);
+    EXPECT_EQ(SendMessageW(bar, TB_ADDBITMAP, 1, LPARAM(&again)), 34);
+    EXPECT_EQ(SendMessageW(bar, TB_ADDBITMAP, 0, LPARAM(&again)), -1);
+    DestroyWindow(f);
 }
 
 TEST_F(EditToolbar, MatchCaseTickedInOneFrameIsTickedInEvery) {
