@@ -11,6 +11,7 @@
 #include "edit_buffer.h"
 #include "editor.h"
 #include "editor_insert.h"
+#include "editor_matches.h"
 #include "find_state.h"
 #include "key_queue.h"
 #include "session_fonts.h"
@@ -170,6 +171,31 @@ void set_search_from(HWND box) {
         wide[n++] = c;
     }
     search_set_text(wide, n);
+}
+
+// The box's text as characters (pairs joined); its length.
+size_t box_text(HWND box, char32_t* out) {
+    char16_t text[SEARCH_TEXT_UNITS + 1];
+    text[0] = 0;
+    GetWindowTextW(box, text, SEARCH_TEXT_UNITS + 1);
+    size_t n = 0;
+    for (size_t i = 0; text[i]; i++) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        out[n++] = c;
+    }
+    return n;
+}
+
+// The pane's matches marked again for the search box's text.
+void mark_matches(HWND frame) {
+    HWND box = toolbar_search_box(frame);
+    edit_window* e = pane_of(frame) ? editor_window_by_key(pane_of(frame)) : nullptr;
+    if (!box || !e) return;
+    char32_t text[SEARCH_TEXT_UNITS + 1];
+    size_t n = box_text(box, text);
+    editor_highlight_matches(e, text, n);
 }
 
 void toolbar_search(HWND frame, int command) {
@@ -404,7 +430,8 @@ int toolbar_command(HWND frame, int command, int notification) {
                     toolbar_broadcast_options();
                 }
             }
-            // typing: the window's matches are marked again as it draws
+            // typing: the window's matches are marked for the text so far
+            if (notification == CBN_EDITUPDATE) mark_matches(frame);
             return 1;
         case 313: case 314:
             if (notification == BN_CLICKED) toolbar_search(frame, command);
@@ -419,6 +446,7 @@ int toolbar_command(HWND frame, int command, int notification) {
             uint32_t bit = command == 319 ? SEARCH_HIDDEN : SEARCH_CASE;
             search_options_set(on ? bit : 0, bit);
             toolbar_broadcast_options();
+            if (command == 323) mark_matches(frame);
             return 1;
         }
         case 320: refactor(pane, 61, 54); return 1;
