@@ -476,6 +476,8 @@ void gui_menus_reset() {
     menu_focus_window = menu_idle_window = 0;
 }
 
+int gui_menu_object_of_handle(uintptr_t menu) { return menu_object_of_handle(HMENU(menu)); }
+
 uintptr_t gui_menu_handle(int n) {
     native* me = nat(n);
     return me ? uintptr_t(me->menu) : 0;

@@ -23,6 +23,8 @@ LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp,
 void gui_menu_mdi_activated(int child);
 // The menu handle of a MenuBar or Menu, 0 for none.
 uintptr_t gui_menu_handle(int n);
+// The Menu object whose menu handle it is, 0 for none.
+int gui_menu_object_of_handle(uintptr_t menu);
 void gui_menus_reset();
 // A loaded workspace's menus made again, their entries at their places.
 void gui_menus_after_load();

@@ -11,6 +11,7 @@
 #include "edit_buffer.h"
 #include "editor.h"
 #include "editor_insert.h"
+#include "editor_matches.h"
 #include "find_state.h"
 #include "key_queue.h"
 #include "session_fonts.h"
@@ -32,6 +33,7 @@
 #include "../platform/comctl/imagelist_model.h"
 #include "../platform/comctl/lists_bars.h"
 #include "../platform/globalmem/globalmem.h"
+#include "../platform/resources/resources.h"
 #include "../platform/windows/thread_windows.h"
 #include "../platform/windows/winapi.h"
 
@@ -92,6 +94,42 @@ HIMAGELIST trace_images() {
     return list;
 }
 
+constexpr unsigned TRACE_BITMAP_ID = 1017;
+constexpr int TRACE_BITMAP_IMAGES = 34, TRACE_IMAGE_SIDE = 16;
+
+// The program's own strip of the 34 button pictures (resource 1017, a
+// 24-bit device-independent bitmap), drawn once: each a framed square with
+// its number's bits as dots, so that no two look alike.
+void trace_bitmap_resource() {
+    if (FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(TRACE_BITMAP_ID),
+                      reinterpret_cast<const char16_t*>(RT_BITMAP)))
+        return;
+    constexpr int W = TRACE_BITMAP_IMAGES * TRACE_IMAGE_SIDE, H = TRACE_IMAGE_SIDE, ROW = W * 3;   // 4-byte rows
+    static uint8_t dib[40 + ROW * H];
+    auto put32 = [](uint8_t* p, uint32_t v) {
+        for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+    };
+    memset(dib, 0, sizeof dib);
+    put32(dib, 40);
+    put32(dib + 4, W);
+    put32(dib + 8, H);
+    dib[12] = 1;    // planes
+    dib[14] = 24;   // bits a pixel
+    put32(dib + 20, uint32_t(ROW * H));
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            int image = x / TRACE_IMAGE_SIDE, ix = x % TRACE_IMAGE_SIDE, iy = y;
+            bool frame = ix == 1 || ix == 14 || iy == 1 || iy == 14;
+            int cell = ((iy - 3) / 5) * 2 + (ix - 3) / 5;   // four dots of 4 by 4 inside the frame
+            bool dot = ix >= 3 && ix < 13 && iy >= 3 && iy < 13 && (ix - 3) % 5 < 4 && (iy - 3) % 5 < 4 &&
+                       (((image + 1) >> cell) & 1);
+            uint8_t v = frame ? 64 : dot ? 0 : 192;
+            uint8_t* px = dib + 40 + (H - 1 - y) * ROW + x * 3;   // rows bottom up
+            px[0] = v, px[1] = dot ? 128 : v, px[2] = v;
+        }
+    resource_add(RT_BITMAP, MAKEINTRESOURCEW(TRACE_BITMAP_ID), dib, sizeof dib);
+}
+
 int height_of(HWND w) {
     RECT r{0, 0, 0, 0};
     GetWindowRect(w, &r);
@@ -133,6 +171,31 @@ void set_search_from(HWND box) {
         wide[n++] = c;
     }
     search_set_text(wide, n);
+}
+
+// The box's text as characters (pairs joined); its length.
+size_t box_text(HWND box, char32_t* out) {
+    char16_t text[SEARCH_TEXT_UNITS + 1];
+    text[0] = 0;
+    GetWindowTextW(box, text, SEARCH_TEXT_UNITS + 1);
+    size_t n = 0;
+    for (size_t i = 0; text[i]; i++) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        out[n++] = c;
+    }
+    return n;
+}
+
+// The pane's matches marked again for the search box's text.
+void mark_matches(HWND frame) {
+    HWND box = toolbar_search_box(frame);
+    edit_window* e = pane_of(frame) ? editor_window_by_key(pane_of(frame)) : nullptr;
+    if (!box || !e) return;
+    char32_t text[SEARCH_TEXT_UNITS + 1];
+    size_t n = box_text(box, text);
+    editor_highlight_matches(e, text, n);
 }
 
 void toolbar_search(HWND frame, int command) {
@@ -219,7 +282,15 @@ HWND toolbar_create(HWND frame) {
                                    CCS_NORESIZE,
                                0, 0, c.right - c.left, 24, frame, uintptr_t(TOOLBAR_ID), 0, nullptr);
     if (!bar) return 0;
-    SendMessageW(bar, TB_SETIMAGELIST, 0, LPARAM(trace_images()));
+    // without visual styles the program's own strip of pictures
+    HIMAGELIST images = gui_styles_active() ? trace_images() : 0;
+    if (images) {
+        SendMessageW(bar, TB_SETIMAGELIST, 0, LPARAM(images));
+    } else {
+        trace_bitmap_resource();
+        TBADDBITMAP add{GetModuleHandleW(nullptr), TRACE_BITMAP_ID};
+        SendMessageW(bar, TB_ADDBITMAP, TRACE_BITMAP_IMAGES, LPARAM(&add));
+    }
     SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     int side = toolbar_fill(frame);
     int height = side + 2 + (gui_styles_active() ? 1 : 0);
@@ -359,7 +430,8 @@ int toolbar_command(HWND frame, int command, int notification) {
                     toolbar_broadcast_options();
                 }
             }
-            // typing: the window's matches are marked again as it draws
+            // typing: the window's matches are marked for the text so far
+            if (notification == CBN_EDITUPDATE) mark_matches(frame);
             return 1;
         case 313: case 314:
             if (notification == BN_CLICKED) toolbar_search(frame, command);
@@ -374,6 +446,7 @@ int toolbar_command(HWND frame, int command, int notification) {
             uint32_t bit = command == 319 ? SEARCH_HIDDEN : SEARCH_CASE;
             search_options_set(on ? bit : 0, bit);
             toolbar_broadcast_options();
+            if (command == 323) mark_matches(frame);
             return 1;
         }
         case 320: refactor(pane, 61, 54); return 1;

@@ -42,6 +42,9 @@ struct edit_window {
     std::vector<std::u32string> checked;
     std::vector<uint8_t> check_clean;
     std::vector<std::vector<std::u32string>> check_messages;
+    // Per line: the search-match marks of its characters (find_highlight's
+    // bit), kept for the painter; empty rows hold none.
+    std::vector<std::vector<uint8_t>> match_marks;
 };
 
 // Where the editor reads and fixes objects (the core's routines; tests put

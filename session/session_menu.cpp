@@ -15,6 +15,18 @@
 #include "../gui/gui_model.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/session_object.h"
+#include "../gui/menu_objects.h"
+#include "../gui/gui_option_word.h"
+#include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/ibeam.h"
+#include "names.h"
+#include "nspath.h"
+#include "editor.h"
+#include "event_viewer.h"
+#include "langbar_window.h"
+#include "object_properties_sheet.h"
+#include "status_window.h"
+#include "url_links.h"
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
 #include "../platform/windows/controls.h"
@@ -63,8 +75,106 @@ HMENU load_session_menu() {
     return bar;
 }
 
+namespace {
+
+// Whether object k lies below object n.
+bool lies_below(int k, int n) {
+    for (int p = gui_parent_of(k), steps = 0; p > 0 && steps < gui_object_limit(); p = gui_parent_of(p), steps++)
+        if (p == n) return true;
+    return false;
+}
+
+// The session's own GUI menu: an item is found by the command its MenuItem
+// object runs. "Gray when" leaves an item the object keeps grayed as it is.
+struct object_menu {
+    HMENU menu;
+    void gray_if(int command, bool grayed) const {
+        if (unsigned item = menu_find_command(menu, command); item && grayed)
+            EnableMenuItem(menu, item, MF_BYCOMMAND | MF_GRAYED);
+    }
+    void enable(int command) const {
+        if (unsigned item = menu_find_command(menu, command)) EnableMenuItem(menu, item, MF_BYCOMMAND | MF_ENABLED);
+    }
+    void check(int command, bool on) const {
+        if (unsigned item = menu_find_command(menu, command))
+            CheckMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+    void all(bool grayed) const {
+        for (int i = 0, n = GetMenuItemCount(menu); i < n; i++)
+            EnableMenuItem(menu, unsigned(i), MF_BYPOSITION | (grayed ? MF_GRAYED : MF_ENABLED));
+    }
+    // each item as its MenuItem object holds it (Active)
+    void as_objects_hold() const {
+        for (int i = 0, n = GetMenuItemCount(menu); i < n; i++) {
+            unsigned id = GetMenuItemID(menu, i);
+            int k = int(id);
+            if (id == unsigned(-1) || k < 1 || k >= gui_object_limit() || gui_class_of(k) != GC_MENUITEM) continue;
+            bool active = !gui_given(k, PX_ACTIVE) || gui_num_at(gui_value(k, REC_PROPS + PX_ACTIVE), 0) != 0;
+            EnableMenuItem(menu, unsigned(i), MF_BYPOSITION | (active ? MF_ENABLED : MF_GRAYED));
+        }
+    }
+};
+
+// The name under the cursor names something defined.
+bool caret_names_object() {
+    std::u32string name = current_object_name();
+    if (name.empty()) return false;
+    pocket* node = lookup_name_text(name.data(), name.size(), ET_WCHAR32, 0);
+    return node && sn_class(node) != NC_UNDEFINED;
+}
+
+}  // namespace
+
+bool session_object_menu_states(HMENU menu) {
+    int se = session_frame ? session_object_number() : 0;
+    int m = se ? gui_menu_object_of_handle(uintptr_t(menu)) : 0;
+    if (!m || !lies_below(m, se)) return false;
+    object_menu o{menu};
+    if (printing_active()) {
+        o.all(true);
+        return true;
+    }
+    bool busy = interpreter_is_running() != 0;
+    if (busy) o.all(true);
+    else o.as_objects_hold();
+    for (int c : {16427, 16392, 16458, 16653, 16707}) o.enable(c);
+    o.check(16653, trap_flags & 1);
+    o.check(16707, trap_flags & 2);
+    o.check(16436, (editor_column_mask(EK_SESSION) >> COLUMN_LINE_NUMBERS) & 1);
+    o.check(16672, langbar_window != 0);
+    if (busy) return true;
+    // the session pane: no trace window, nothing read-only, no edit window
+    // the bridge's workspace service is there while the bridge is loaded
+    o.gray_if(16665, !ibeam_installed(2100));
+    o.gray_if(16664, true);
+    bool named = caret_names_object();
+    o.gray_if(16442, !named);
+    o.gray_if(16402, !named);
+    o.gray_if(16692, !link_buffer[0]);
+    o.gray_if(16693, !link_buffer[0]);
+    o.gray_if(17386, current_object_name().empty());
+    o.enable(16393);
+    o.enable(16406);
+    o.gray_if(16445, editor_window_count() < 2);
+    o.gray_if(16452, true);
+    o.gray_if(16453, true);
+    o.gray_if(16413, true);
+    o.gray_if(16411, true);
+    o.check(16446, status_window != 0);
+    o.check(16458, spy_list() != 0);
+    uint32_t bits = gui_option_bits();
+    o.check(1102, bits & 2);
+    o.check(1101, bits & 1);
+    o.check(1104, bits & 4);
+    return true;
+}
+
 void session_menu_states(HMENU menu) {
-    if (!session_frame || !resource_bar || GetMenu(session_frame) != resource_bar) return;
+    if (!session_frame || !resource_bar) return;
+    if (GetMenu(session_frame) != resource_bar) {
+        session_object_menu_states(menu);
+        return;
+    }
     menu_shortcut_texts(menu, menu_find_command);
     menu_facts f{};
     f.kind = 0;

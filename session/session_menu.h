@@ -12,6 +12,10 @@ HMENU load_session_menu();
 // states the session gives them (Back and Fwd, Print while printing, Copy
 // with a selection). Nothing while another menu is the frame's.
 void session_menu_states(HMENU menu);
+// A menu of the Session object's own MenuBar drops down: its items bound to
+// session commands take the commands' states (enabled, checked); false when
+// the menu is no Menu object below ⎕SE.
+bool session_object_menu_states(HMENU menu);
 // Makes ⎕SE the Session object over the frame and gives the frame its menu:
 // message 2221 first (a taker answers non-zero), else SetMenu; the pane
 // keeps its cells. Nothing without a frame unless forced.

@@ -84,7 +84,14 @@ constexpr unsigned TB_ENABLEBUTTON = 0x401, TB_CHECKBUTTON = 0x402, TB_PRESSBUTT
                    TB_SETDRAWTEXTFLAGS = 0x446, TB_GETHOTITEM = 0x447, TB_SETHOTITEM = 0x448,
                    TB_ADDSTRINGW = 0x44D, TB_SETEXTENDEDSTYLE = 0x454, TB_GETEXTENDEDSTYLE = 0x455,
                    TB_GETSTRINGW = 0x45B, TB_SETPRESSEDIMAGELIST = 0x468, TB_GETPRESSEDIMAGELIST = 0x469;
-constexpr unsigned TB_LOADIMAGES = 0x432;
+constexpr unsigned TB_LOADIMAGES = 0x432, TB_ADDBITMAP = 0x413;
+// TB_ADDBITMAP's bitmap: resource nID of module hInst, or with hInst 0 the
+// bitmap handle nID; wparam the images it holds. It answers the first
+// image's index (after those added or loaded before), -1 when refused.
+struct TBADDBITMAP {
+    uintptr_t hInst;
+    uintptr_t nID;
+};
 // The standard bitmap sets TB_LOADIMAGES takes (wparam).
 constexpr unsigned IDB_STD_SMALL_COLOR = 0, IDB_STD_LARGE_COLOR = 1, IDB_VIEW_SMALL_COLOR = 4,
                    IDB_VIEW_LARGE_COLOR = 5, IDB_HIST_SMALL_COLOR = 8, IDB_HIST_LARGE_COLOR = 9;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bar_controls.h"
+#include "../resources/resources.h"
 
 void (*toolbar_image_painter)(uintptr_t list, int index, HDC dc, int x, int y, bool disabled) = nullptr;
 
@@ -43,7 +44,7 @@ struct toolbar {
     int tip_for = -1;
     std::u16string tip;
     bool laying_out = false;
-    int system_images = 0;   // images of the standard bitmap sets loaded so far
+    int system_images = 0;   // images of the standard sets and bitmaps added so far
 };
 std::map<HWND, toolbar> bars;
 
@@ -480,6 +481,17 @@ LRESULT toolbar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             // a standard set's images are numbered after those loaded before
             int first = t.system_images;
             t.system_images += standard_set_size(unsigned(wp));
+            return first;
+        }
+        case TB_ADDBITMAP: {
+            auto* add = reinterpret_cast<const TBADDBITMAP*>(lp);
+            if (!add || wp == 0 || !add->nID) return -1;
+            // a module's bitmap must be one of its resources
+            if (add->hInst && !FindResourceW(HMODULE(add->hInst), MAKEINTRESOURCEW(unsigned(add->nID)),
+                                             reinterpret_cast<const char16_t*>(RT_BITMAP)))
+                return -1;
+            int first = t.system_images;
+            t.system_images += int(wp);
             return first;
         }
         case TB_SETIMAGELIST: case TB_SETHOTIMAGELIST: case TB_SETDISABLEDIMAGELIST: case TB_SETPRESSEDIMAGELIST: {

@@ -11,6 +11,7 @@
 #include "../../platform/comctl/bar_controls.h"
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/dialogs/dialog_box.h"
+#include "../../platform/resources/resources.h"
 #include "../../platform/windows/winapi.h"
 #include "../../session/debugger_tracers.h"
 #include "../../session/debugger_windows.h"
@@ -18,6 +19,7 @@
 #include "../../session/edit_buffer.h"
 #include "../../session/edit_toolbar.h"
 #include "../../session/editor.h"
+#include "../../session/find_highlight.h"
 #include "../../session/find_state.h"
 #include "../../session/key_queue.h"
 #include "../../session/session_frame.h"
@@ -181,6 +183,25 @@ TEST_F(EditToolbar, EachKindHasItsButtonsTipsAndCombos) {
     EXPECT_EQ(commands(tracer), rows({{12, 29}}));
 }
 
+TEST_F(EditToolbar, WithoutVisualStylesTheBarTakesTheProgramsOwnPictures) {
+    if (gui_styles_active()) GTEST_SKIP() << "visual styles are on here";
+    HWND f = frame_for(edit_of(EK_FUNCTION));
+    HWND bar = GetDlgItem(f, TOOLBAR_ID);
+    EXPECT_EQ(SendMessageW(bar, TB_GETIMAGELIST, 0, 0), 0);
+    // resource 1017: one strip of 34 pictures of 16 by 16, 24 bits a pixel
+    const char16_t* bitmap = reinterpret_cast<const char16_t*>(RT_BITMAP);
+    HRSRC r = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1017), bitmap);
+    ASSERT_NE(r, 0u);
+    EXPECT_EQ(SizeofResource(GetModuleHandleW(nullptr), r), 40u + 34 * 16 * 3 * 16);
+    // the bar holds its 34 images: the next bitmap's start at 34; a bitmap
+    // the program does not have is refused
+    TBADDBITMAP again{GetModuleHandleW(nullptr), 1017}, missing{GetModuleHandleW(nullptr), 1018};
+    EXPECT_EQ(SendMessageW(bar, TB_ADDBITMAP, 1, LPARAM(&missing)), -1);
+    EXPECT_EQ(SendMessageW(bar, TB_ADDBITMAP, 1, LPARAM(&again)), 34);
+    EXPECT_EQ(SendMessageW(bar, TB_ADDBITMAP, 0, LPARAM(&again)), -1);
+    DestroyWindow(f);
+}
+
 TEST_F(EditToolbar, MatchCaseTickedInOneFrameIsTickedInEvery) {
     HWND a = frame_for(edit_of(EK_FUNCTION)), b = frame_for(edit_of(EK_FUNCTION));
     HWND bar = GetDlgItem(a, TOOLBAR_ID);
@@ -221,6 +242,52 @@ TEST_F(EditToolbar, EnterInTheSearchBoxSearchesAndTheExitKeyClosesTheFrame) {
     bool closing = false;
     while (PeekMessageW(&m, f, WM_CLOSE, WM_CLOSE, PM_REMOVE)) closing = true;
     EXPECT_TRUE(closing);
+}
+
+TEST_F(EditToolbar, TypingInTheSearchBoxMarksTheVisibleMatchesAgain) {
+    int was = highlight_matches_option(1);
+    int key = edit_of(EK_FUNCTION);
+    edit_window* e = editor_window_by_key(key);
+    ASSERT_NE(e, nullptr);
+    edit_text_load(&e->text, {U"r\u2190Ab ab", U"x", U"ab"});
+    e->text.top = 0;
+    e->text.rows = 2;   // the third line is out of sight
+    HWND f = frame_for(key);
+    HWND bar = GetDlgItem(f, TOOLBAR_ID), box = toolbar_search_box(f);
+    auto marks = [&](long row) {
+        std::string s;
+        const std::u32string& l = edit_line_at(&e->text, row);
+        for (size_t k = 0; k < l.size(); k++) {
+            bool on = size_t(row) < e->match_marks.size() && k < e->match_marks[size_t(row)].size() &&
+                      (e->match_marks[size_t(row)][k] & ATTR_SEARCH_MATCH);
+            s += on ? '^' : '.';
+        }
+        return s;
+    };
+    // each row: the text typed, Match case, the first line's marks
+    struct row {
+        const char16_t* typed;
+        bool match_case;
+        const char* first;
+    } rows[] = {
+        {u"ab", false, "..^^.^^"}, {u"ab", true, ".....^^"}, {u"b", false, "...^..^"},
+        {u"zz", false, "......."}, {u"", false, "......."},
+    };
+    for (const row& r : rows) {
+        SetWindowTextW(box, r.typed);
+        if (bool(search_options_get() & FIND_MATCH_CASE) != r.match_case) {
+            // ticking Match case marks again by itself
+            SendMessageW(bar, TB_CHECKBUTTON, 323, r.match_case);
+            toolbar_command(f, 323, BN_CLICKED);
+            EXPECT_EQ(marks(0), r.first) << "Match case " << r.match_case;
+        }
+        EXPECT_EQ(toolbar_command(f, SEARCH_BOX_ID, CBN_EDITUPDATE), 1);
+        EXPECT_EQ(marks(0), r.first) << std::string(r.typed, r.typed + std::char_traits<char16_t>::length(r.typed));
+        EXPECT_EQ(marks(1), ".");
+        EXPECT_EQ(marks(2), "..") << "not in sight";
+    }
+    highlight_matches_option(was);
+    DestroyWindow(f);
 }
 
 TEST_F(EditToolbar, CommandsRunTheirCodes) {

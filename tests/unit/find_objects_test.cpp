@@ -34,6 +34,7 @@
 #include "../../session/find_state.h"
 #include "../../session/session_commands.h"
 #include "../../session/workspace_search.h"
+#include "../../platform/settings/ini_store.h"
 
 namespace find_objects_test {
 

@@ -1,0 +1,11 @@
+// The search matches of an edit window's visible lines marked for the text
+// being searched, as typing in a tool bar's search box asks.
+#pragma once
+#include <cstddef>
+
+struct edit_window;
+
+// Marks every match of the text in the window's visible rows (its old marks
+// cleared), under the shared search options; rows whose marks changed are
+// painted again.
+void editor_highlight_matches(edit_window* w, const char32_t* text, size_t n);
