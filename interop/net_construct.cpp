@@ -83,6 +83,31 @@ uint64_t argument_count(word arg, bool given) {
     return pocket_rank(a) == 1 ? pocket_element_count(a) : 1;
 }
 
+// The ⍠ options on top of the state indicator (under the construction's
+// own frame for a base), as type handles for a constructor given count
+// arguments; which of the two were given.
+void apply_type_options(bool base, uint64_t count, void** overload, void** cast, bool* has_overload,
+                        bool* has_cast) {
+    options o{};
+    temps_push(&o.value[0], nullptr);
+    temps_push(&o.value[1], nullptr);
+    // frames move with the heap: taken just before the walk counts them
+    pocket* frame = si_top();
+    if (base)
+        frame = frame && frame_class_of(frame) == FC_MISC && frame_kind(frame) == OO_CONSTRUCT_KIND
+                    ? frame_link(frame)
+                    : nullptr;
+    if (frame) variant_apply_options(frame, option_table, 1, option_callback, &o);
+    *has_overload = is_pocket_word(o.value[0].pocket);
+    *has_cast = is_pocket_word(o.value[1].pocket);
+    if (*has_overload) option_types(&o.value[0], count, overload);
+    if (*has_cast) option_types(&o.value[1], count, cast);
+    temps_pop(&o.value[1]);
+    release_slot(&o.value[1].pocket);
+    temps_pop(&o.value[0]);
+    release_slot(&o.value[0].pocket);
+}
+
 bool net_new() {
     word r = Rarg.pocket, cls = 0, arg = 0;
     bool given = false;
@@ -101,21 +126,11 @@ bool net_new() {
     pocket* ns = space_of_ref(cls);
     if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_NET | NSF_CLASS_)) != NSF_NET) return false;
     if (gui_object_of_space(ns)) return false;
-    uint64_t count = argument_count(arg, given);
     // the options are checked before the bridge is asked anything
-    options o{};
-    temps_push(&o.value[0], nullptr);
-    temps_push(&o.value[1], nullptr);
-    variant_apply_options(si_top(), option_table, 1, option_callback, &o);
     static void* overload[TYPES_LIMIT + 1];
     static void* cast[TYPES_LIMIT + 1];
-    bool has_overload = is_pocket_word(o.value[0].pocket), has_cast = is_pocket_word(o.value[1].pocket);
-    if (has_overload) option_types(&o.value[0], count, overload);
-    if (has_cast) option_types(&o.value[1], count, cast);
-    temps_pop(&o.value[1]);
-    release_slot(&o.value[1].pocket);
-    temps_pop(&o.value[0]);
-    release_slot(&o.value[0].pocket);
+    bool has_overload, has_cast;
+    apply_type_options(false, argument_count(arg, given), overload, cast, &has_overload, &has_cast);
     if (!load_bridge_library(nullptr)) domain(__LINE__);
     // the constructor set: asked once per type, kept even when there is none
     // the namespace is held: the lookups below may move the heap
@@ -161,10 +176,6 @@ void base_construct(word instance, word arg, word base) {
     temps_push(&ha, is_pocket_word(arg) ? add_ref(as_pocket(arg)) : nullptr);
     temps_push(&hb, add_ref(as_pocket(base)));
     oo_attach_net_type_object(&hi.pocket);
-    if (!load_bridge_library(nullptr) || !net_object_handles(gui_object_of_space(as_pocket(hi.pocket))))
-        domain(__LINE__);
-    void* ctors = net_type_constructors(as_pocket(hb.pocket));
-    if (!ctors) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
     // a text (or a nested scalar) is the constructor's one argument unless
     // ⎕WX asks that arrays be passed as they are
     bool as_given = current_wx() & 2;
@@ -179,11 +190,24 @@ void base_construct(word instance, word arg, word base) {
         release_slot(&ha.pocket);
         ha.pocket = as_word(v);
     }
+    // the options ⎕NEW was given pick the base type's overload, checked
+    // before the bridge is asked anything
+    static void* overload[TYPES_LIMIT + 1];
+    static void* cast[TYPES_LIMIT + 1];
+    bool has_overload, has_cast;
+    apply_type_options(true, argument_count(ha.pocket, is_pocket_word(ha.pocket)), overload, cast, &has_overload,
+                       &has_cast);
+    if (!load_bridge_library(nullptr) || !net_object_handles(gui_object_of_space(as_pocket(hi.pocket))))
+        domain(__LINE__);
+    void* ctors = net_type_constructors(as_pocket(hb.pocket));
+    if (!ctors) signal_error(ERR_VALUE, 0, 0, SRC, __LINE__);
     int n = gui_object_of_space(as_pocket(hi.pocket));
     uint64_t request[REQUEST_WORDS] = {};
     request[0] = REQUEST_WORDS * 8;
     request[1] = reinterpret_cast<uintptr_t>(net_object_handles(n)->object);
     request[2] = reinterpret_cast<uintptr_t>(ctors);
+    request[3] = has_overload ? reinterpret_cast<uintptr_t>(overload) : 0;
+    request[4] = has_cast ? reinterpret_cast<uintptr_t>(cast) : 0;
     auto* node = reinterpret_cast<temps_node*>(&request[REQUEST_SLOT]);
     temps_push(node, nullptr);
     node->pocket = ha.pocket;

@@ -9,6 +9,7 @@
 #include "net_names.h"
 #include "root.h"
 #include "search.h"
+#include "sysvars.h"
 #include "text.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
@@ -21,7 +22,7 @@ constexpr const char* SRC = "dotnet";
 constexpr uint64_t NAME_UNITS = 256;       // longer member names are not asked for
 constexpr int ID_BASECLASS = 8, ID_CLASSNAME = 9, ID_METHODLIST = 442, ID_EVENTLIST = 444, ID_PROPLIST = 445;
 constexpr int32_t KIND_PROPERTY = 1, KIND_METHOD = 2;
-constexpr int32_t SELECT_TYPE = 4, SELECT_NONPUBLIC = 2;
+constexpr int32_t SELECT_TYPE = 4, SELECT_AS_GIVEN = 2;
 
 uint64_t node_text(pocket* node, char16_t* t) { return net_node_text(node, t, NAME_UNITS); }
 
@@ -42,8 +43,14 @@ uint64_t net_node_text(pocket* node, char16_t* t, uint64_t cap) {
 
 namespace {
 
-// The selector of the bridge's member search for object n.
-int32_t binding_flags(int n) { return gui_class_of(n) == GC_NET_TYPE ? SELECT_TYPE : 0; }
+// The selector of the bridge's member search for object n: a NetType
+// object's (an instance of a class derived from a .NET type has one), and
+// whether ⎕WX of the object's namespace asks for arrays as they are.
+int32_t binding_flags(int n) {
+    int32_t f = gui_class_of(n) == GC_NET_TYPE ? SELECT_TYPE : 0;
+    if (space_wx(n ? gui_space_of_object(n) : nullptr) & 2) f |= SELECT_AS_GIVEN;
+    return f;
+}
 
 }  // namespace
 

@@ -133,10 +133,14 @@ int name_item(unsigned index) {
         word g = oo_property_bracket(symbol, true, chain_start_origin());
         pocket* fn = g ? defined_function_of(g) : nullptr;
         step = fn ? defined_function_name(fn) : evaluate_name(symbol, 0, 0);
-    } else if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && sn_class(symbol) == NC_UNDEFINED &&
-               !assign_target_pending) {
-        // a member of an outside object under brackets: its indexer selects
-        if (pocket* v = oo_gui_member_bracket(symbol, true, chain_start_origin())) {
+    } else if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && !assign_target_pending &&
+               (sn_class(symbol) == NC_UNDEFINED || sn_class(symbol) == NC_NAMESPACE ||
+                sn_class(symbol) == NC_SPACE_LIKE)) {
+        // a member of an outside object under brackets: its indexer selects;
+        // a name holding an outside object: the object's own indexer does
+        pocket* v = sn_class(symbol) == NC_UNDEFINED ? oo_gui_member_bracket(symbol, true, chain_start_origin())
+                                                     : oo_gui_default_bracket(symbol, true, chain_start_origin());
+        if (v) {
             release_register(Rslt);
             Rslt.pocket = as_word(v);
             step = STEP_VALUE;

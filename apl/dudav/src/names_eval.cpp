@@ -154,7 +154,7 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
                 if (word g = oo_default_bracket(symbol))
                     if (pocket* fn = defined_function_of(g)) return defined_function_name(fn);
                 // an outside object's own indexer selects
-                if (pocket* v = oo_gui_default_bracket(symbol, index_origin())) {
+                if (pocket* v = oo_gui_default_bracket(symbol, false, index_origin())) {
                     release_register(Rslt);
                     Rslt.pocket = as_word(v);
                     return STEP_VALUE;

@@ -316,9 +316,9 @@ bool oo_gui_member_assign(pocket* node);
 // when the name is no such member.
 pocket* oo_gui_member_bracket(pocket* symbol, bool in_chain, int origin);
 // Brackets being read on the namespace of an outside object itself, held by
-// the name: the selection its default indexer gives (counted); nullptr when
-// the object has none.
-pocket* oo_gui_default_bracket(pocket* symbol, int origin);
+// the name (alone, or last in a chain): the selection its default indexer
+// gives (counted); nullptr when the object has none.
+pocket* oo_gui_default_bracket(pocket* symbol, bool in_chain, int origin);
 // The outside objects' default indexer (items as oo_bracket_items gives
 // them): the selection (counted), nullptr when the namespace's object has none.
 extern pocket* (*oo_outside_default_index)(pocket* ns, word items);

@@ -407,6 +407,13 @@ void construct_steps(int returned) {
                 // constructor took down to the class of the GUI's object
                 bool gui = !any && is_pocket_word(arg) && oo_gui_base_code(cls) >= 0;
                 if (i == 0 && (any || (is_pocket_word(arg) && !gui))) {
+                    // a class derived from a .NET type: the bridge makes the
+                    // instance's .NET part from the argument
+                    if (n > 1 && oo_net_base_of(cls)) {
+                        store_counted(&items_of(of_ref(f, NW_ARGS))[n - 1], arg);
+                        of_plain(f, NWP_INDEX) = n;
+                        continue;
+                    }
                     // the half-made instance is never destructed
                     signal_error(ERR_LENGTH, 0, 0, "oo_ctors", 213);
                 }

@@ -212,16 +212,16 @@ void oo_attach_net_type_object(word* space_hold) {
 
 pocket* (*oo_outside_default_index)(pocket* ns, word items) = nullptr;
 
-pocket* oo_gui_default_bracket(pocket* symbol, int origin) {
+pocket* oo_gui_default_bracket(pocket* symbol, bool in_chain, int origin) {
     if (!oo_outside_default_index || (symbol->flags & SN_LOCALISED) || !is_space_value(sn_value(symbol)))
         return nullptr;
     pocket* ns = space_of_ref(sn_value(symbol));
     if (!ns || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI))) return nullptr;
     temps_node ho, items;
     temps_push(&ho, add_ref(ns));
-    temps_push(&items, oo_bracket_items(false, origin));
+    temps_push(&items, oo_bracket_items(in_chain, origin));
     pocket* v = is_pocket_word(items.pocket) ? oo_outside_default_index(as_pocket(ho.pocket), items.pocket) : nullptr;
-    if (v) oo_bracket_done(false);
+    if (v) oo_bracket_done(in_chain);
     temps_pop(&items);
     release_word(items.pocket);
     temps_pop(&ho);

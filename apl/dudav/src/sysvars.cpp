@@ -618,6 +618,18 @@ int current_pw() { return int(item_int(SV_PW)); }
 int current_ml() { return int(item_int(SV_ML)); }
 int current_rtl() { return int(item_int(SV_RTL)); }
 int current_wx() { return int(item_int(SV_WX)); }
+
+int space_wx(pocket* ns) {
+    if (!ns || places[SV_WX].home != H_BLOCK) return current_wx();
+    word r = pword(ns, NS_SYSVARS);
+    if (!is_pocket_word(r)) return current_wx();
+    pocket* p = as_pocket(r);
+    if (pocket_rank(p) != 1 || places[SV_WX].item >= pocket_shape(p)[0]) return current_wx();
+    word v = static_cast<word*>(pocket_data(p))[places[SV_WX].item];
+    int64_t x;
+    if (is_pocket_word(v) && array_first_int(as_pocket(v), &x)) return int(x);
+    return int(sysvar_clear_value(SV_WX));
+}
 int current_fr() { return int(item_int(SV_FR)); }
 
 double current_ct() {
