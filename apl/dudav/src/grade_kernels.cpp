@@ -555,6 +555,10 @@ __attribute__((noinline)) static bool fine_sort(const spread_step& steps, const 
     // and its test is laid out for the usual case
     for (uint64_t i = 1; i < m; i++) {
         K x = k[i];
+        // the next coarse bucket's items and stretch of the result follow
+        // this one's: ask for them while this one sorts, which waits on nothing
+        __builtin_prefetch(b + m + i, 0, 3);
+        if (i % (64 / sizeof(T)) == 0) __builtin_prefetch(out + m + i, 1, 3);
         if (__builtin_expect(before(x, k[i - 1]), 0)) {
             T o = out[i];
             uint64_t q = i;
