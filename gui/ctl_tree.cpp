@@ -26,25 +26,10 @@ constexpr unsigned CHECKED_BIT = 4096;
 void walk(HWND w) {
     handles.clear();
     levels.clear();
-    HTREEITEM h = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    int level = 0;
-    while (h) {
-        handles.push_back(h);
+    tree_items_in_order(w, [](uintptr_t h, int level, void*) {
+        handles.push_back(HTREEITEM(h));
         levels.push_back(level);
-        HTREEITEM next = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(h)));
-        if (next) {
-            level++;
-            h = next;
-            continue;
-        }
-        for (;;) {
-            next = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(h)));
-            if (next || !level) break;
-            h = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(h)));
-            level--;
-        }
-        h = next;
-    }
+    }, nullptr);
 }
 
 int descendants(size_t i) {
@@ -477,5 +462,26 @@ pocket* tree_method(int n, int event, word message, int* handled) {
             return nullptr;
         }
         default: return nullptr;
+    }
+}
+
+void tree_items_in_order(HWND w, void (*fn)(uintptr_t item, int level, void* data), void* data) {
+    HTREEITEM h = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    int level = 0;
+    while (h) {
+        fn(h, level, data);
+        HTREEITEM next = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(h)));
+        if (next) {
+            level++;
+            h = next;
+            continue;
+        }
+        for (;;) {
+            next = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(h)));
+            if (next || !level) break;
+            h = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(h)));
+            level--;
+        }
+        h = next;
     }
 }

@@ -24,23 +24,7 @@ bool is_view(int n) {
 // The tree's items in depth-first order into fn(handle).
 template <typename F>
 void tree_each(HWND w, F fn) {
-    HTREEITEM h = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    int level = 0;
-    while (h) {
-        fn(h);
-        if (HTREEITEM c = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(h)))) {
-            h = c, level++;
-            continue;
-        }
-        HTREEITEM next = 0;
-        for (;;) {
-            next = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(h)));
-            if (next || !level) break;
-            h = HTREEITEM(SendMessageW(w, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(h)));
-            level--;
-        }
-        h = next;
-    }
+    tree_items_in_order(w, [](uintptr_t h, int, void* data) { (*static_cast<F*>(data))(HTREEITEM(h)); }, &fn);
 }
 
 void put_bit(pocket* b, uint64_t i, bool on) {

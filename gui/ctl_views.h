@@ -107,3 +107,6 @@ int64_t view_item_mouse(int object, int cls, HWND w, unsigned msg, WPARAM wp, LP
 void listview_header_images(int n, HWND w);
 void listview_header_list(int n, HWND w);
 bool listview_header_synced(int n, HWND w, int id);
+
+// Calls fn for each item of a TreeView window in depth-first order, with its level.
+void tree_items_in_order(HWND w, void (*fn)(uintptr_t item, int level, void* data), void* data);
