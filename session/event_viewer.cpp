@@ -177,6 +177,7 @@ struct pending_row {
 pending_row* pending = nullptr;
 int pending_first = 0, pending_count = 0;
 HWND pending_list = 0;   // the list the waiting rows go into
+HWND list_window = 0;    // the viewer window pending_list was found in; 0 to look again
 bool flushing = false;
 
 void copy_text(const char16_t* from, char16_t* out, size_t room) {
@@ -236,6 +237,7 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     WNDPROC old = WNDPROC(hwnd_data_find(w, SLOT_LIST_PROC));
     if (w == pending_list) {
         if (msg == LVM_DELETEALLITEMS || msg == WM_DESTROY) pending_count = 0;
+        if (msg == WM_DESTROY) list_window = 0;
         else if (pending_count && !flushing) spy_flush_rows();
     }
     return old ? CallWindowProcW(old, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
@@ -267,8 +269,11 @@ void spy_flush_rows() {
     flushing = false;
 }
 
+void spy_list_forget() { list_window = 0; }
+
 void spy_add_event(const event_viewer_line& l) {
-    HWND list = spy.window ? GetDlgItem(spy.window, SPY_LIST_ID) : 0;
+    // asked at every event: the list found last serves while its window is the viewer
+    HWND list = !spy.window ? 0 : spy.window == list_window ? pending_list : GetDlgItem(spy.window, SPY_LIST_ID);
     if (!list) return;
     if (!pending) {
         pending = static_cast<pending_row*>(calloc(PENDING_ROWS, sizeof(pending_row)));
@@ -281,6 +286,7 @@ void spy_add_event(const event_viewer_line& l) {
         pending_count = 0;
     }
     pending_list = list;
+    list_window = spy.window;
     // the list is told once that rows wait, so that it is drawn again
     if (!pending_count) InvalidateRect(list, nullptr, 0);
     pending_row* r = pending_slot();
@@ -309,8 +315,10 @@ void spy_add_event(const event_viewer_line& l) {
 }
 
 void spy_show_queues() {
+    // asked at every queued event: the mode is looked at before the list
+    if (spy.mode != 1) return;
     HWND list = spy_list();
-    if (!list || spy.mode != 1) return;
+    if (!list) return;
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     event_viewer_list_queue();
 }

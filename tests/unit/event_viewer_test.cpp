@@ -103,9 +103,16 @@ TEST_F(EventViewer, ItsListShowsTenTitlesAndItRecordsOnlyWhileOpen) {
         titles += narrow(t) + (c.fmt & LVCFMT_RIGHT ? ">" : "") + " ";
     }
     EXPECT_EQ(titles, "ObjectName ObjectType EventName EventNumber Parameters Action ThreadID> NQed> EventID> Timestamp> ");
+    spy_add_event(line(u"#.F", 1, u"first"));
+    EXPECT_EQ(rows(), 1);
     DestroyWindow(w);
     EXPECT_FALSE(event_viewer_recording);
     EXPECT_FALSE(spy_wants_event(1, 1, EVK_NOTED));
+    // opened again, rows go into the new window's list
+    ASSERT_NE(open(), 0u);
+    spy_add_event(line(u"#.F", 1, u"again"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(row(0), "#.F|MouseDown|again");
 }
 
 TEST_F(EventViewer, ItIsSubclassedAsTheEventViewer) {
@@ -325,6 +332,10 @@ TEST_F(EventViewer, TheRowsSurviveARedocking) {
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "#.F|MouseDown|kept");
     EXPECT_TRUE(event_viewer_recording);
+    // later rows go into the list the new window took
+    spy_add_event(line(u"#.F", 1, u"later"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(1), "#.F|MouseDown|later");
 }
 
 // The options sheet counts the checked events; cleared all and applied,
