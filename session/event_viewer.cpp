@@ -180,10 +180,15 @@ HWND pending_list = 0;   // the list the waiting rows go into
 HWND list_window = 0;    // the viewer window pending_list was found in; 0 to look again
 bool flushing = false;
 
+// Five texts a row at every event: the terminating zero is copied with the rest.
 void copy_text(const char16_t* from, char16_t* out, size_t room) {
-    size_t k = 0;
-    for (; from && from[k] && k + 1 < room; k++) out[k] = from[k];
-    out[k] = 0;
+    if (!from) {
+        out[0] = 0;
+        return;
+    }
+    size_t k = 0, last = room - 1;
+    while (k < last && (out[k] = from[k]) != 0) k++;
+    out[last] = 0;
 }
 
 // The next free slot of the ring: when it is full, the oldest row goes when
