@@ -176,6 +176,9 @@ struct pending_row {
 
 pending_row* pending = nullptr;
 int pending_first = 0, pending_count = 0;
+// The ring wraps at the row limit met when it was last empty, so that its
+// rows stay within as few of them as are kept.
+int ring_rows = PENDING_ROWS;
 HWND pending_list = 0;   // the list the waiting rows go into
 HWND list_window = 0;    // the viewer window pending_list was found in; 0 to look again
 bool flushing = false;
@@ -196,15 +199,23 @@ void copy_text(const char16_t* from, char16_t* out, size_t room) {
 pending_row* pending_slot() {
     int limit = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
     if (limit < 1) limit = 1;
+    if (!pending_count) {
+        pending_first = 0;
+        ring_rows = limit;
+    }
+    if (limit > ring_rows) limit = ring_rows;
     if (pending_count >= limit) {
-        if (limit >= spy.max_rows) {
-            pending_first = (pending_first + 1) % PENDING_ROWS;
+        if (limit < spy.max_rows) spy_flush_rows();
+        // kept within the limit, or a list that cannot take them now: the oldest goes
+        if (pending_count >= limit) {
+            pending_first = (pending_first + 1) % ring_rows;
             pending_count--;
-        } else {
-            spy_flush_rows();
+        } else if (!pending_count) {
+            ring_rows = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
+            if (ring_rows < 1) ring_rows = 1;
         }
     }
-    pending_row* r = &pending[(pending_first + pending_count) % PENDING_ROWS];
+    pending_row* r = &pending[(pending_first + pending_count) % ring_rows];
     pending_count++;
     return r;
 }
@@ -266,7 +277,7 @@ void spy_flush_rows() {
     // the oldest rows go first: the list then reuses their storage
     int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (; count > 0 && count + keep > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
-    for (int i = skip; i < pending_count; i++) put_row(list, count, pending[(pending_first + i) % PENDING_ROWS]);
+    for (int i = skip; i < pending_count; i++) put_row(list, count, pending[(pending_first + i) % ring_rows]);
     pending_first = pending_count = 0;
     for (; count > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
     SendMessageW(list, WM_SETREDRAW, 1, 0);

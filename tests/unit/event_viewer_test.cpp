@@ -244,6 +244,17 @@ TEST_F(EventViewer, RowsAddedUnreadKeepTheLastWithinTheLimit) {
     for (int i = 0; i < 2500; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
     ASSERT_EQ(rows(), 2500);
     EXPECT_EQ(cell(0, 8) + " " + cell(1024, 8) + " " + cell(2499, 8), "1 1025 2500");
+    // the limit raised, then lowered, while rows wait: the last within it, in order
+    for (int raised : {1, 0}) {
+        spy.max_rows = raised ? 3 : 6;
+        SendMessageW(spy_list(), LVM_DELETEALLITEMS, 0, 0);
+        for (int i = 0; i < 3; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
+        spy.max_rows = raised ? 6 : 2;
+        for (int i = 3; i < 6; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
+        std::string seen;
+        for (int r = 0; r < rows(); r++) seen += cell(r, 8) + " ";
+        EXPECT_EQ(seen, raised ? "1 2 3 4 5 6 " : "5 6 ") << raised;
+    }
     // emptied while rows wait: none of them comes back
     spy_add_event(line(u"#.G", 1, u"", 1));
     SendMessageW(spy_list(), LVM_DELETEALLITEMS, 0, 0);
