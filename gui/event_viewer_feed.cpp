@@ -31,6 +31,20 @@ size_t put_text(word v, char16_t* out, size_t room) {
     pocket* p = as_pocket(v);
     uint64_t n = pocket_element_count(p);
     size_t k = 0;
+    // names and event texts are mostly one or two bytes a character: read them directly
+    unsigned t = pocket_type(p);
+    if (t == ET_CHAR8 || t == ET_WCHAR8) {
+        const uint8_t* c = static_cast<const uint8_t*>(pocket_data(p));
+        for (; k < n && k + 1 < room; k++) out[k] = char16_t(c[k]);
+        out[k] = 0;
+        return k;
+    }
+    if (t == ET_WCHAR16) {
+        const char16_t* c = static_cast<const char16_t*>(pocket_data(p));
+        for (; k < n && k + 1 < room; k++) out[k] = c[k];
+        out[k] = 0;
+        return k;
+    }
     for (uint64_t i = 0; i < n && k + 1 < room; i++) {
         uint32_t c = element_char(pocket_data(p), pocket_type(p), i);
         out[k++] = c < 0x10000 ? char16_t(c) : u'?';

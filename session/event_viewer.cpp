@@ -176,13 +176,22 @@ struct pending_row {
 
 pending_row* pending = nullptr;
 int pending_first = 0, pending_count = 0;
+// The ring wraps at the row limit met when it was last empty, so that its
+// rows stay within as few of them as are kept.
+int ring_rows = PENDING_ROWS;
 HWND pending_list = 0;   // the list the waiting rows go into
+HWND list_window = 0;    // the viewer window pending_list was found in; 0 to look again
 bool flushing = false;
 
+// Five texts a row at every event: the terminating zero is copied with the rest.
 void copy_text(const char16_t* from, char16_t* out, size_t room) {
-    size_t k = 0;
-    for (; from && from[k] && k + 1 < room; k++) out[k] = from[k];
-    out[k] = 0;
+    if (!from) {
+        out[0] = 0;
+        return;
+    }
+    size_t k = 0, last = room - 1;
+    while (k < last && (out[k] = from[k]) != 0) k++;
+    out[last] = 0;
 }
 
 // The next free slot of the ring: when it is full, the oldest row goes when
@@ -190,15 +199,23 @@ void copy_text(const char16_t* from, char16_t* out, size_t room) {
 pending_row* pending_slot() {
     int limit = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
     if (limit < 1) limit = 1;
+    if (!pending_count) {
+        pending_first = 0;
+        ring_rows = limit;
+    }
+    if (limit > ring_rows) limit = ring_rows;
     if (pending_count >= limit) {
-        if (limit >= spy.max_rows) {
-            pending_first = (pending_first + 1) % PENDING_ROWS;
+        if (limit < spy.max_rows) spy_flush_rows();
+        // kept within the limit, or a list that cannot take them now: the oldest goes
+        if (pending_count >= limit) {
+            pending_first = (pending_first + 1) % ring_rows;
             pending_count--;
-        } else {
-            spy_flush_rows();
+        } else if (!pending_count) {
+            ring_rows = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
+            if (ring_rows < 1) ring_rows = 1;
         }
     }
-    pending_row* r = &pending[(pending_first + pending_count) % PENDING_ROWS];
+    pending_row* r = &pending[(pending_first + pending_count) % ring_rows];
     pending_count++;
     return r;
 }
@@ -236,6 +253,7 @@ LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     WNDPROC old = WNDPROC(hwnd_data_find(w, SLOT_LIST_PROC));
     if (w == pending_list) {
         if (msg == LVM_DELETEALLITEMS || msg == WM_DESTROY) pending_count = 0;
+        if (msg == WM_DESTROY) list_window = 0;
         else if (pending_count && !flushing) spy_flush_rows();
     }
     return old ? CallWindowProcW(old, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
@@ -259,7 +277,7 @@ void spy_flush_rows() {
     // the oldest rows go first: the list then reuses their storage
     int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (; count > 0 && count + keep > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
-    for (int i = skip; i < pending_count; i++) put_row(list, count, pending[(pending_first + i) % PENDING_ROWS]);
+    for (int i = skip; i < pending_count; i++) put_row(list, count, pending[(pending_first + i) % ring_rows]);
     pending_first = pending_count = 0;
     for (; count > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
     SendMessageW(list, WM_SETREDRAW, 1, 0);
@@ -267,8 +285,11 @@ void spy_flush_rows() {
     flushing = false;
 }
 
+void spy_list_forget() { list_window = 0; }
+
 void spy_add_event(const event_viewer_line& l) {
-    HWND list = spy.window ? GetDlgItem(spy.window, SPY_LIST_ID) : 0;
+    // asked at every event: the list found last serves while its window is the viewer
+    HWND list = !spy.window ? 0 : spy.window == list_window ? pending_list : GetDlgItem(spy.window, SPY_LIST_ID);
     if (!list) return;
     if (!pending) {
         pending = static_cast<pending_row*>(calloc(PENDING_ROWS, sizeof(pending_row)));
@@ -281,6 +302,7 @@ void spy_add_event(const event_viewer_line& l) {
         pending_count = 0;
     }
     pending_list = list;
+    list_window = spy.window;
     // the list is told once that rows wait, so that it is drawn again
     if (!pending_count) InvalidateRect(list, nullptr, 0);
     pending_row* r = pending_slot();
@@ -309,8 +331,10 @@ void spy_add_event(const event_viewer_line& l) {
 }
 
 void spy_show_queues() {
+    // asked at every queued event: the mode is looked at before the list
+    if (spy.mode != 1) return;
     HWND list = spy_list();
-    if (!list || spy.mode != 1) return;
+    if (!list) return;
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     event_viewer_list_queue();
 }

@@ -43,6 +43,8 @@ bool spy_wants_event(int object, int event, int kind);
 void spy_add_event(const event_viewer_line& line);
 // The viewer's list: rows wait until a message reaches it (or it is drawn).
 void spy_list_attach(HWND list);
+// The list moved to another window: the next row looks it up again.
+void spy_list_forget();
 // The waiting rows put into the list now.
 void spy_flush_rows();
 // In mode 1: the list emptied and filled from the queues.

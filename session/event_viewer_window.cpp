@@ -292,6 +292,7 @@ void take_over(HWND old, HWND now) {
     if (!list || !now || old == now) return;
     if (HWND fresh = GetDlgItem(now, SPY_LIST_ID)) DestroyWindow(fresh);
     SetParent(list, now);
+    spy_list_forget();
     layout(now);
 }
 

@@ -103,9 +103,16 @@ TEST_F(EventViewer, ItsListShowsTenTitlesAndItRecordsOnlyWhileOpen) {
         titles += narrow(t) + (c.fmt & LVCFMT_RIGHT ? ">" : "") + " ";
     }
     EXPECT_EQ(titles, "ObjectName ObjectType EventName EventNumber Parameters Action ThreadID> NQed> EventID> Timestamp> ");
+    spy_add_event(line(u"#.F", 1, u"first"));
+    EXPECT_EQ(rows(), 1);
     DestroyWindow(w);
     EXPECT_FALSE(event_viewer_recording);
     EXPECT_FALSE(spy_wants_event(1, 1, EVK_NOTED));
+    // opened again, rows go into the new window's list
+    ASSERT_NE(open(), 0u);
+    spy_add_event(line(u"#.F", 1, u"again"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(row(0), "#.F|MouseDown|again");
 }
 
 TEST_F(EventViewer, ItIsSubclassedAsTheEventViewer) {
@@ -237,6 +244,17 @@ TEST_F(EventViewer, RowsAddedUnreadKeepTheLastWithinTheLimit) {
     for (int i = 0; i < 2500; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
     ASSERT_EQ(rows(), 2500);
     EXPECT_EQ(cell(0, 8) + " " + cell(1024, 8) + " " + cell(2499, 8), "1 1025 2500");
+    // the limit raised, then lowered, while rows wait: the last within it, in order
+    for (int raised : {1, 0}) {
+        spy.max_rows = raised ? 3 : 6;
+        SendMessageW(spy_list(), LVM_DELETEALLITEMS, 0, 0);
+        for (int i = 0; i < 3; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
+        spy.max_rows = raised ? 6 : 2;
+        for (int i = 3; i < 6; i++) spy_add_event(line(u"#.F", 1, u"", i + 1));
+        std::string seen;
+        for (int r = 0; r < rows(); r++) seen += cell(r, 8) + " ";
+        EXPECT_EQ(seen, raised ? "1 2 3 4 5 6 " : "5 6 ") << raised;
+    }
     // emptied while rows wait: none of them comes back
     spy_add_event(line(u"#.G", 1, u"", 1));
     SendMessageW(spy_list(), LVM_DELETEALLITEMS, 0, 0);
@@ -325,6 +343,10 @@ TEST_F(EventViewer, TheRowsSurviveARedocking) {
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(row(0), "#.F|MouseDown|kept");
     EXPECT_TRUE(event_viewer_recording);
+    // later rows go into the list the new window took
+    spy_add_event(line(u"#.F", 1, u"later"));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(row(1), "#.F|MouseDown|later");
 }
 
 // The options sheet counts the checked events; cleared all and applied,
