@@ -121,15 +121,13 @@ inline pocket* gui_record_walk(int n) {
     word r = gui_items(o)[n - 1];
     return is_pocket_word(r) && pocket_kind_of(as_pocket(r)) == KIND_NESTED_ARRAY ? as_pocket(r) : nullptr;
 }
+const gui_record_memo& gui_record_remember(int n);   // walked, and kept
 inline const gui_record_memo& gui_record_found(int n) {
-    gui_record_memo& m = gui_last_record;
+    const gui_record_memo& m = gui_last_record;
     if (m.n == n && m.stamp == gui_table_stamp && m.epoch == g_code_epoch && m.table == root_slot(RS_GUI_OBJECTS))
         [[likely]]
         return m;
-    pocket* r = gui_record_walk(n);
-    m = {n, root_slot(RS_GUI_OBJECTS), gui_table_stamp, g_code_epoch, r,
-         r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr};
-    return m;
+    return gui_record_remember(n);
 }
 inline pocket* gui_record(int n) { return gui_record_found(n).record; }
 inline int32_t* gui_head(int n) { return gui_record_found(n).head; }   // the record's int32 head

@@ -33,6 +33,13 @@ bool is_free_slot(word v) { return !is_pocket_word(v) || pocket_kind_of(as_pocke
 uint64_t gui_table_stamp = 0;
 gui_record_memo gui_last_record = {0, 0, 0, 0, nullptr, nullptr};
 
+const gui_record_memo& gui_record_remember(int n) {
+    pocket* r = gui_record_walk(n);
+    gui_last_record = {n, root_slot(RS_GUI_OBJECTS), gui_table_stamp, g_code_epoch, r,
+                       r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr};
+    return gui_last_record;
+}
+
 void gui_table_check() {
     word t = root_slot(RS_GUI_OBJECTS);
     if (is_pocket_word(t) && pocket_kind_of(as_pocket(t)) == KIND_NESTED_ARRAY &&
