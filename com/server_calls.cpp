@@ -51,7 +51,13 @@ struct member_call {
 
 // The client's namespace and pending instance made current again, as the
 // space frame's pop does; the nodes keep their own counts.
-void give_back_space(member_call* c) { set_space_and_slot47(c->space->pocket, c->instance->pocket); }
+void give_back_space(member_call* c) {
+    word space = c->space->pocket;
+    if (is_pocket_word(space) && is_namespace_pocket(as_pocket(space)))
+        switch_space_and_slot47(as_pocket(space), c->instance->pocket);
+    else
+        set_space_and_slot47(space, c->instance->pocket);
+}
 
 HRESULT trapped_failure(uint32_t error) { return error == 1 ? E_FAIL : DISP_E_TYPEMISMATCH; }
 
@@ -268,7 +274,7 @@ void member_step(void* context) {
     }
     // the client's namespace waits in the caller's nodes, not in a heap
     // frame: it comes back here, or after the trap when the step fails
-    set_current_space(as_word(ns));
+    switch_current_space(ns, true);
     // LastError starts clear: what the member sets in it fails the call
     if (!server_last_error_known_empty(c->n) && gui_other_value(c->n, PID_LASTERROR))
         gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));

@@ -224,6 +224,12 @@ void variant_to_array(word* slot, const VARIANT* v, const void* param, int32_t w
         *slot = as_word(scalar_int_array(v->lVal));
         return;
     }
+    // an argument passed by reference, as every client's call passes them
+    if (code == VT_VARIANT) {
+        conversion c{slot, v, byref, param, wrap_flags, passed, thread_flag};
+        cv_variant(c);
+        return;
+    }
     for (const variant_converter_row& row : variant_converter_table)
         if (row.code == code) {
             conversion c{slot, v, byref, param, wrap_flags, passed, thread_flag};

@@ -6,6 +6,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "gui_tables.h"
+#include "heap.h"
 
 void gui_install();
 void gui_tables_install();   // I-beams 2031 (0 and 5) and 2401
@@ -95,8 +96,24 @@ int trim_gui_tables();                          // in place; 1 when words went b
 // is free), 4 the row list of OCXClass and Class objects (gui_rows.cpp).
 constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3, T_ROWS = 4;
 constexpr int T_OTHER = 5;   // the values kept as given (gui_other_props.cpp)
+// Moves on whenever the object table changes shape: a table made, a record
+// added, dropped or replaced, a head replaced, the object vector grown or
+// trimmed. With the heap's code epoch (which moves when pockets move) it
+// tells whether a record found before is still the one.
+extern uint64_t gui_table_stamp;
+inline void gui_table_changed() { gui_table_stamp++; }
+// The record and head last found: a call into an object asks for them
+// again and again.
+struct gui_record_memo {
+    int n;
+    word table;
+    uint64_t stamp, epoch;
+    pocket* record;
+    int32_t* head;
+};
+extern gui_record_memo gui_last_record;
 // The record of object n: nullptr when free; moves with the heap.
-inline pocket* gui_record(int n) {
+inline pocket* gui_record_walk(int n) {
     word t = root_slot(RS_GUI_OBJECTS);
     if (!is_pocket_word(t) || n < 1) return nullptr;
     word o = gui_items(t)[T_OBJECTS];
@@ -104,10 +121,16 @@ inline pocket* gui_record(int n) {
     word r = gui_items(o)[n - 1];
     return is_pocket_word(r) && pocket_kind_of(as_pocket(r)) == KIND_NESTED_ARRAY ? as_pocket(r) : nullptr;
 }
-inline int32_t* gui_head(int n) {   // the record's int32 head
-    pocket* r = gui_record(n);
-    return r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[0]))) : nullptr;
+const gui_record_memo& gui_record_remember(int n);   // walked, and kept
+inline const gui_record_memo& gui_record_found(int n) {
+    const gui_record_memo& m = gui_last_record;
+    if (m.n == n && m.stamp == gui_table_stamp && m.epoch == g_code_epoch && m.table == root_slot(RS_GUI_OBJECTS))
+        [[likely]]
+        return m;
+    return gui_record_remember(n);
 }
+inline pocket* gui_record(int n) { return gui_record_found(n).record; }
+inline int32_t* gui_head(int n) { return gui_record_found(n).head; }   // the record's int32 head
 inline int gui_class_of(int n) {    // -1 when n is free
     int32_t* h = gui_head(n);
     return h ? h[H_CLASS] : -1;

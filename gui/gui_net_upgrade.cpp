@@ -31,6 +31,7 @@ int take_net_event_data(int from, temps_node* space, temps_node* data) {
         word* cell = &gui_items(gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS])[n - 1];
         word old = *cell;
         *cell = hr.pocket;
+        gui_table_changed();
         release_word(old);
         pocket* ns = gui_space_of_object(n);
         space->pocket = ns ? as_word(add_ref(ns)) : 0;

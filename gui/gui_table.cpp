@@ -30,6 +30,16 @@ bool is_free_slot(word v) { return !is_pocket_word(v) || pocket_kind_of(as_pocke
 }  // namespace
 
 
+uint64_t gui_table_stamp = 0;
+gui_record_memo gui_last_record = {0, 0, 0, 0, nullptr, nullptr};
+
+const gui_record_memo& gui_record_remember(int n) {
+    pocket* r = gui_record_walk(n);
+    gui_last_record = {n, root_slot(RS_GUI_OBJECTS), gui_table_stamp, g_code_epoch, r,
+                       r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr};
+    return gui_last_record;
+}
+
 void gui_table_check() {
     word t = root_slot(RS_GUI_OBJECTS);
     if (is_pocket_word(t) && pocket_kind_of(as_pocket(t)) == KIND_NESTED_ARRAY &&
@@ -46,6 +56,7 @@ void gui_table_check() {
     temps_pop(&tab);
     release_slot(&root_slot(RS_GUI_OBJECTS));
     root_slot(RS_GUI_OBJECTS) = tab.pocket;
+    gui_table_changed();
     // the root object: number 1, class Root, no parent, no namespace link
     int n = gui_new_record(GC_ROOT, 0, shared_empty_char() ? add_ref(shared_empty_char()) : nullptr);
     (void)n;
@@ -73,6 +84,7 @@ int trim_gui_tables() {
         for (uint64_t i = keep; i < cap; i++) release_slot(&gui_items(o)[i]);
         uint64_t before = pocket_block_words(as_pocket(o));
         pocket_shrink_to(as_pocket(o), keep);
+        gui_table_changed();
         freed = pocket_block_words(as_pocket(o)) < before;
     }
     depth--;
@@ -138,6 +150,7 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
         release_slot(cell);
         *cell = as_word(bigger);
         o = *cell;
+        gui_table_changed();
     }
     int32_t* hd = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(rec.pocket)[REC_HEAD])));
     hd[H_NUMBER] = int32_t(k + 1);
@@ -148,6 +161,7 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     word* cell = &gui_items(o)[k];
     release_slot(cell);
     *cell = rec.pocket;
+    gui_table_changed();
     temps_pop(&rec);
     temps_pop(&path);
     release_slot(&path.pocket);
@@ -169,6 +183,7 @@ void gui_drop_record(int n) {
     word* cell = &gui_items(o)[n - 1];
     word old = *cell;
     *cell = as_word(zero_item());
+    gui_table_changed();
     release_word(old);
 }
 
@@ -182,6 +197,7 @@ void gui_store(int n, int item, pocket* counted) {
     word* cell = &gui_items(as_word(r))[item];
     word old = *cell;
     *cell = as_word(counted);
+    if (item == REC_HEAD) gui_table_changed();
     release_word(old);
 }
 

@@ -191,6 +191,10 @@ inline pocket* current_space() { return as_pocket(root_slot(RS_CURRENT_SPACE)); 
 
 // Making a namespace current and coming back.
 void set_current_space(word value);
+// As set_current_space for a namespace record ns, quicker: the slots' old
+// counts are lowered in place where their release would do no more.
+// left_is_held: the caller holds the namespace being left for the switch.
+void switch_current_space(pocket* ns, bool left_is_held);
 // The node of system name id in the system-name list (root slot 4).
 pocket* system_name_node(unsigned id);
 void push_space_frame();
@@ -204,6 +208,7 @@ struct space_save_record {
 void save_current_space(space_save_record* record);
 void restore_saved_space(space_save_record* record);
 void set_space_and_slot47(word space, word object);
+void switch_space_and_slot47(pocket* space, word object);   // space a namespace record
 void set_space_of_symbol(pocket* node);
 pocket* space_frame_namespace(uint64_t n);   // saved namespace of the n-th frame from the top
 word* class5_extra_area(pocket* record);      // words after a class-5 record's payload, or nullptr

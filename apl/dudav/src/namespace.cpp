@@ -107,6 +107,49 @@ void set_current_space(word value) {
     release_word(old_space);
 }
 
+// A count the current slots let go of, where the release would only lower
+// it: above its kind's floor, or a tree whose node release would return at
+// once (held by its namespace, not only by its own links).
+static inline bool count_only_lowers(pocket* p) {
+    unsigned k = pocket_kind_of(p);
+    uint64_t c = p->ref_count - 1;
+    if (c > kind_release_rule[k].floor) return true;
+    return k == KIND_TREE_NODE && pocket_block_words(p) != 6 && c != 0 && (c > 2 || c > sn_own_links(p));
+}
+
+static inline void let_go_of_slot_count(word w) {
+    if (!is_pocket_word(w)) return;
+    pocket* p = as_pocket(w);
+    if (count_only_lowers(p)) p->ref_count--;
+    else release_word(w);
+}
+
+bool namespace_release_is_plain(pocket* ns, uint64_t count);
+
+void switch_current_space(pocket* ns, bool left_is_held) {
+    word old_space = root_slot(RS_CURRENT_SPACE);
+    if (as_word(ns) != old_space) release_slot(&root_slot(RS_PENDING_INSTANCE));
+    word tree = pword(ns, NS_TREE), vars = pword(ns, NS_SYSVARS);
+    if (is_pocket_word(tree)) as_pocket(tree)->ref_count++;
+    if (is_pocket_word(vars)) as_pocket(vars)->ref_count++;
+    ns->ref_count++;
+    word old_tree = root_slot(RS_CURRENT_TREE), old_vars = root_slot(RS_SYSVAR_RECORD);
+    root_slot(RS_CURRENT_TREE) = tree;
+    root_slot(RS_SYSVAR_RECORD) = vars;
+    root_slot(RS_CURRENT_SPACE) = as_word(ns);
+    let_go_of_slot_count(old_tree);
+    let_go_of_slot_count(old_vars);
+    if (!is_pocket_word(old_space)) return;
+    pocket* o = as_pocket(old_space);
+    // a namespace someone else holds, or one whose chain all stays held,
+    // only loses a count: nothing on its chain can come to nothing
+    uint64_t left = o->ref_count - 1;
+    bool plain = (o->flags & 0xFFFF) == NS_RECORD_FLAGS && left != 0 &&
+                 (left_is_held || namespace_release_is_plain(o, left));
+    if (plain) o->ref_count = left;
+    else release_word(old_space);
+}
+
 void push_space_frame() {
     pocket* f = push_slots_frame(MK_SPACE, 2, 2);
     word* pl = frame_payload(f);
@@ -181,6 +224,12 @@ void restore_saved_space(space_save_record* r) {
 void set_space_and_slot47(word space, word object) {
     set_current_space(space);
     store_counted(&root_slot(RS_PENDING_INSTANCE), object);
+    oo_process_pending_instance();
+}
+
+void switch_space_and_slot47(pocket* space, word object) {
+    switch_current_space(space, false);
+    if (object || root_slot(RS_PENDING_INSTANCE)) store_counted(&root_slot(RS_PENDING_INSTANCE), object);
     oo_process_pending_instance();
 }
 

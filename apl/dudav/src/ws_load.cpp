@@ -316,6 +316,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     g_root[0] = word(-128);
     g_root[1] = 0;
     g_root[2] = 0;
+    // what was found in the heap before the image came is not there now
+    g_code_epoch++;
     reference_shift d{s->base, s->base + n * 8, int64_t(reinterpret_cast<word>(start)) - int64_t(s->base)};
     if (d.delta) for_each_reference(shift_reference, &d);
     sections_adopt(&sections, start, start + n);
