@@ -6,6 +6,7 @@
 #include "session_frame.h"
 #include "splitter_tree.h"
 #include "../gui/dialog_subclass.h"
+#include "../gui/menu_objects.h"
 #include "../gui/window_classes.h"
 #include "../platform/settings/registry_store.h"
 #include "../platform/windows/controls.h"
@@ -299,12 +300,15 @@ bool has_docked_children(HWND w) {
 
 void dock_window_list_menu(HWND w, HMENU menu) {
     // the entries of an earlier rebuild go first, down to the separator before them
+    // a menu object's own submenu or separator at the end is not the list's
+    bool removed = false;
     for (int n = GetMenuItemCount(menu); n > 0; n--) {
         unsigned id = GetMenuItemID(menu, n - 1);
-        bool ours = id & 0x8000;   // a submenu's -1 too
-        if (!ours && !(n >= 1 && GetMenuState(menu, unsigned(n - 1), MF_BYPOSITION) & MF_SEPARATOR)) break;
+        bool ours = id == unsigned(-1) ? !gui_menu_object_of_handle(uintptr_t(GetSubMenu(menu, n - 1))) : (id & 0x8000) != 0;
+        if (!ours && !(removed && GetMenuState(menu, unsigned(n - 1), MF_BYPOSITION) & MF_SEPARATOR)) break;
         DeleteMenu(menu, unsigned(n - 1), MF_BYPOSITION);
         if (!ours) break;
+        removed = true;
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     int added = 0;

@@ -27,6 +27,10 @@
 #include "object_properties_sheet.h"
 #include "status_window.h"
 #include "url_links.h"
+#include "dock.h"
+#include "gutters.h"
+#include "utf16_text.h"
+#include "../platform/spooler/spooler.h"
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/menu.h"
 #include "../platform/windows/controls.h"
@@ -123,6 +127,63 @@ bool caret_names_object() {
     return node && sn_class(node) != NC_UNDEFINED;
 }
 
+// The "Help" (16671) or "Stop" (16670) item takes its caption with the name
+// under the cursor (and for Stop the line) put in; grayed when that cannot be
+// built, and "Help" or "Stop" when there is no name to put in.
+void help_stop_item(HMENU menu, bool stop) {
+    unsigned item = menu_find_command(menu, stop ? 16670 : 16671);
+    int k = int(item);
+    if (!item || !gui_record(k)) return;
+    std::u32string name = current_object_name();
+    if (name.size() > 255) name.resize(255);
+    bool usable = !name.empty();
+    if (usable && stop) {
+        pocket* node = lookup_name_text(name.data(), name.size(), ET_WCHAR32, 0);
+        usable = node && sn_class(node) == NC_FUNCTION;
+    }
+    char16_t caption[257] = {};
+    if (gui_given(k, PX_CAPTION)) {
+        char32_t wide[257];
+        word v = gui_value(k, REC_PROPS + PX_CAPTION);
+        uint64_t n = gui_count(v) <= 256 ? gui_text(v, wide, 257) : 0;
+        std::u16string c = utf16_of(wide, size_t(n));
+        if (c.size() > 256) c.resize(256);
+        std::copy(c.begin(), c.end(), caption);
+    }
+    char16_t text[257];
+    bool built = false;
+    if (usable) {
+        // the session's name carries no line: the first
+        std::u16string n16 = utf16_of(name);
+        built = menu_caption_expand(caption, n16.c_str(), 1, stop, text, 256);
+        if (!built) std::copy(caption, caption + 257, text);
+    } else {
+        std::u16string d = stop ? u"Stop" : u"Help";
+        std::copy(d.c_str(), d.c_str() + d.size() + 1, text);
+    }
+    // the text alone: the item keeps the state and checks it has
+    MENUITEMINFOW mi{};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_STRING;
+    mi.dwTypeData = text;
+    SetMenuItemInfoW(menu, item, 0, &mi);
+    if (!built) EnableMenuItem(menu, item, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void help_stop_items(HMENU menu) {
+    help_stop_item(menu, false);
+    help_stop_item(menu, true);
+}
+
+// The object the name under the cursor names can be printed: anything
+// defined but a namespace.
+bool caret_names_printable() {
+    std::u32string name = current_object_name();
+    if (name.empty()) return false;
+    pocket* node = lookup_name_text(name.data(), name.size(), ET_WCHAR32, 0);
+    return node && sn_class(node) != NC_UNDEFINED && sn_class(node) != NC_NAMESPACE;
+}
+
 }  // namespace
 
 bool session_object_menu_states(HMENU menu) {
@@ -130,18 +191,26 @@ bool session_object_menu_states(HMENU menu) {
     int m = se ? gui_menu_object_of_handle(uintptr_t(menu)) : 0;
     if (!m || !lies_below(m, se)) return false;
     object_menu o{menu};
-    if (printing_active()) {
+    menu_shortcut_texts(menu, menu_find_command);
+    bool printing = printing_active();
+    if (printing) {
         o.all(true);
         return true;
     }
+    help_stop_items(menu);
     bool busy = interpreter_is_running() != 0;
     if (busy) o.all(true);
     else o.as_objects_hold();
     for (int c : {16427, 16392, 16458, 16653, 16707}) o.enable(c);
+    // the debugger's tool windows while they exist, the tracer's columns as shown
+    for (int c = 16494; c <= 16497; c++) o.check(c, command_check_state(c) == 1);
+    marks_load();
+    for (int i = 0; i < 3; i++) o.check(16635 + i, marks_shown & (MARK_TRACE << i));
     o.check(16653, trap_flags & 1);
     o.check(16707, trap_flags & 2);
     o.check(16436, (editor_column_mask(EK_SESSION) >> COLUMN_LINE_NUMBERS) & 1);
     o.check(16672, langbar_window != 0);
+    if (menu_find_command(menu, 16445)) dock_window_list_menu(session_frame, menu);
     if (busy) return true;
     // the session pane: no trace window, nothing read-only, no edit window
     // the bridge's workspace service is there while the bridge is loaded
@@ -160,6 +229,11 @@ bool session_object_menu_states(HMENU menu) {
     o.gray_if(16453, true);
     o.gray_if(16413, true);
     o.gray_if(16411, true);
+    help_stop_items(menu);
+    o.gray_if(16397, syscmd_si_check());
+    for (int c : {16488, 16489, 16437}) o.gray_if(c, printing);
+    o.gray_if(16490, printing || spooler_printers().empty());
+    o.gray_if(16491, printing || !caret_names_printable());
     o.check(16446, status_window != 0);
     o.check(16458, spy_list() != 0);
     uint32_t bits = gui_option_bits();

@@ -3,6 +3,7 @@
 // enabled, checked), the others keep the state their object holds, and a
 // menu of another form is left alone.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 
 #include "../../gui/bar_objects.h"
@@ -15,7 +16,10 @@
 #include "../../gui/window_classes.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/menu.h"
+#include "../../session/debugger_windows.h"
 #include "../../session/edit_buffer.h"
+#include "../../session/gutters.h"
+#include "../../session/toolbar_states.h"
 #include "../../session/editor.h"
 #include "../../session/session_commands.h"
 #include "../../session/session_frame.h"
@@ -47,6 +51,17 @@ int made(int cls, int parent, const char16_t* caption = nullptr, const char16_t*
     }
     gui_window_make(n);
     if (const gui_class_hook* h = gui_class_hook_of(cls); h && h->created) h->created(n);
+    return n;
+}
+
+// The same, bound to a session command that has no bracketed name: the
+// entry made for "[Cut]" is given the command's number.
+int bound_to(int parent, const char16_t* caption, int command) {
+    int n = made(GC_MENUITEM, parent, caption, u"[Cut]");
+    word entry = gui_items(gui_value(n, REC_HANDLERS))[0];
+    word* value = &gui_items(entry)[2];
+    release_slot(value);
+    *value = as_word(int_scalar_from_i64(command));
     return n;
 }
 
@@ -87,6 +102,11 @@ struct SessionObjectMenu : ::testing::Test {
     bool grayed(int item) const { return state(item) & MF_GRAYED; }
     bool checked(int item) const { return state(item) & MF_CHECKED; }
     void drop() const { SendMessageW(session_frame, WM_INITMENUPOPUP, WPARAM(popup()), 0); }
+    std::u16string text(int item) const {
+        char16_t t[300] = {};
+        GetMenuStringW(popup(), unsigned(item), t, 300, MF_BYCOMMAND);
+        return t;
+    }
 };
 
 }  // namespace
@@ -150,6 +170,115 @@ TEST_F(SessionObjectMenu, AFormsOwnMenuIsLeftAlone) {
     EXPECT_TRUE(GetMenuState(other, unsigned(fitem), MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_TRUE(session_object_menu_states(popup()));
     EXPECT_EQ(state(numbers), before);
+}
+
+
+TEST_F(SessionObjectMenu, HelpAndStopTakeTheNameUnderTheCursor) {
+    int help = bound_to(menu, u"Help on %s", 16671);
+    int stop = bound_to(menu, u"Stop in %s[%i]", 16670);
+    test_support::name_holding("g", test_support::vec(ET_INT32, {1, 2}));
+    test_support::release(test_support::fix({U"r←f"}, U"f"));
+    ASSERT_EQ(menu_find_command(popup(), 16671), unsigned(help));
+    struct row {
+        const char32_t* name;   // the edit window's, whose name is under the cursor; none: the session's empty line
+        const char16_t *help, *stop;
+        bool help_grayed, stop_grayed;
+    } rows[] = {
+        {nullptr, u"Help", u"Stop", true, true},
+        {U"g", u"Help on g", u"Stop", false, true},   // only a function can have a stop
+        {U"f", u"Help on f", u"Stop in f[1]", false, false},
+    };
+    for (const row& r : rows) {
+        editor_close_all();
+        if (r.name) editor_make_current(editor_open(r.name, std::char_traits<char32_t>::length(r.name), 1, 0, true, 0));
+        drop();
+        EXPECT_EQ(text(help), r.help) << (r.name ? "named" : "none");
+        EXPECT_EQ(text(stop), r.stop) << (r.name ? "named" : "none");
+        EXPECT_EQ(grayed(help), r.help_grayed) << int(&r - rows);
+        EXPECT_EQ(grayed(stop), r.stop_grayed) << int(&r - rows);
+    }
+    // a caption that cannot be built stays as it is, grayed; one that names
+    // the name twice is built within its room
+    give(help, PX_CAPTION, gui_text_value(u"100%d"));
+    give(stop, PX_CAPTION, gui_text_value(u"%s %s %s"));
+    drop();
+    EXPECT_EQ(text(help), u"100%d");
+    EXPECT_TRUE(grayed(help));
+    EXPECT_EQ(text(stop), u"f f f");
+    EXPECT_FALSE(grayed(stop));
+    editor_close_all();
+}
+
+TEST_F(SessionObjectMenu, PrintLoadSessionAndDebuggerItems) {
+    int fns = bound_to(menu, u"Print &Functions", 16490);
+    int obj = bound_to(menu, u"Print &Object", 16491);
+    int load = bound_to(menu, u"Load Sess&ion...", 16397);
+    int si = bound_to(menu, u"&SI Stack", 16495);
+    int trace = bound_to(menu, u"&Trace", 16635);
+    test_support::name_holding("g", test_support::vec(ET_INT32, {1, 2}));
+    const char* printers = getenv("TAVREL_PRINTERS");
+    std::string saved_printers = printers ? printers : "";
+    HWND saved_si = si_stack_window;
+    marks_load();
+    uint32_t saved_marks = marks_shown;
+    struct row {
+        const char* what;
+        const char* printers;   // null: none
+        const char32_t* name;
+        HWND si;
+        uint32_t marks;
+        bool fns_grayed, obj_grayed, si_checked, trace_checked;
+    } rows[] = {
+        {"no printer, nothing named", nullptr, nullptr, 0, 0, true, true, false, false},
+        {"a printer and a variable", "P1,LPT1:", U"g", HWND(1), MARK_TRACE, false, false, true, true},
+        {"a name that names nothing", "P1,LPT1:", U"nothing", 0, MARK_STOP, false, true, false, false},
+    };
+    for (const row& r : rows) {
+        if (r.printers) setenv("TAVREL_PRINTERS", r.printers, 1);
+        else unsetenv("TAVREL_PRINTERS");
+        editor_close_all();
+        if (r.name) editor_make_current(editor_open(r.name, std::char_traits<char32_t>::length(r.name), 1, 0, true, 0));
+        si_stack_window = r.si;
+        marks_shown = r.marks;
+        drop();
+        EXPECT_EQ(grayed(fns), r.fns_grayed) << r.what;
+        EXPECT_EQ(grayed(obj), r.obj_grayed) << r.what;
+        EXPECT_EQ(checked(si), r.si_checked) << r.what;
+        EXPECT_EQ(checked(trace), r.trace_checked) << r.what;
+        EXPECT_FALSE(grayed(load)) << r.what << ": nothing of the session is on the stack";
+    }
+    si_stack_window = saved_si;
+    marks_shown = saved_marks;
+    if (printers) setenv("TAVREL_PRINTERS", saved_printers.c_str(), 1);
+    else unsetenv("TAVREL_PRINTERS");
+    editor_close_all();
+}
+
+TEST_F(SessionObjectMenu, OpenWindowsListAndShortcutTexts) {
+    auto saved_keys = shortcut_key_text;
+    shortcut_key_text = [](int32_t code, char16_t* out, size_t size) -> size_t {
+        const char16_t* k = code == -21 ? u"Shift+Del" : u"";
+        size_t n = 0;
+        for (; k[n] && n + 1 < size; n++) out[n] = k[n];
+        out[n] = 0;
+        return n;
+    };
+    int cut = made(GC_MENUITEM, menu, u"Cu&t", u"[Cut]");
+    int close = bound_to(menu, u"C&lose All Windows", 16445);
+    int own = made(GC_SEPARATOR, menu);
+    HMENU m = popup();
+    int count = GetMenuItemCount(m);
+    // no window to list: the menu's own separator at its end stays (the
+    // docked windows' list itself is the docking layer's to test)
+    drop();
+    ASSERT_EQ(GetMenuItemCount(m), count);
+    EXPECT_EQ(GetMenuItemID(m, count - 1), unsigned(own));
+    EXPECT_EQ(text(cut), u"Cu&t\tShift+Del");
+    drop();
+    ASSERT_EQ(GetMenuItemCount(m), count);
+    EXPECT_EQ(text(cut), u"Cu&t\tShift+Del") << "one key text however often";
+    EXPECT_EQ(menu_find_command(m, 16445), unsigned(close));
+    shortcut_key_text = saved_keys;
 }
 
 }  // namespace session_object_menu_states_test
