@@ -229,6 +229,21 @@ pocket* oo_gui_default_bracket(pocket* symbol, bool in_chain, int origin) {
     return v;
 }
 
+pocket* oo_gui_value_bracket(word ref, int origin) {
+    if (!oo_outside_default_index || !is_space_value(ref)) return nullptr;
+    pocket* ns = space_of_ref(ref);
+    if (!ns || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI))) return nullptr;
+    temps_node ho, items;
+    temps_push(&ho, add_ref(ns));
+    temps_push(&items, oo_bracket_items(false, origin));
+    pocket* v = is_pocket_word(items.pocket) ? oo_outside_default_index(as_pocket(ho.pocket), items.pocket) : nullptr;
+    temps_pop(&items);
+    release_word(items.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+    return v;
+}
+
 bool (*oo_outside_default_index_set)(pocket* ns, word items) = nullptr;
 
 bool oo_gui_default_assign(pocket* node) {
