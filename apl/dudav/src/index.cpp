@@ -442,6 +442,16 @@ void bracket_index_handler() {
         indexed_target_select();
         bracket_finish();
     }
+    if (!pocket_is_array(as_pocket(Larg.pocket))) [[unlikely]]
+        if (pocket* v = oo_gui_value_bracket(Larg.pocket, int(index_origin()))) {
+            // an outside object's default indexer selected
+            drop_index_frames();
+            release_register(Rarg);
+            release_register(Rslt);
+            release_register(Larg);
+            Rslt.pocket = as_word(v);
+            bracket_finish();
+        }
     bracket_select();
     bracket_finish();
 }

@@ -661,6 +661,25 @@ static void property_read_done() {
     name_assign_back();
 }
 
+// Brackets on an outside object: the indexer reads the selection, f runs,
+// and the store goes back through the indexer with the same items.
+static bool outside_bracket_start() {
+    pocket* node = as_pocket(of_ref(frame(), MR_TARGET));
+    if (!oo_gui_outside_target(node)) return false;
+    oo_bracket_assign_pending = 0;
+    word stash = oo_take_bracket_stash(node_owner_space(node));
+    if (!is_pocket_word(stash)) signal_error(ERR_SYNTAX, 0, 0, "oo_props", 523);
+    of_ref(frame(), MR_WORK) = stash;
+    of_plain(frame(), MP_ITEM) = 1;
+    pocket* v = oo_gui_outside_target_read(as_pocket(of_ref(frame(), MR_TARGET)), of_ref(frame(), MR_WORK));
+    release_register(Larg);
+    Larg.pocket = as_word(v);
+    set_register(Rarg, of_ref(frame(), MR_VALUE));
+    call_f(STEP_NAME);
+    name_assign_back();
+    return true;
+}
+
 static void target_start();
 
 int modified_assign_function_code() {
@@ -741,6 +760,8 @@ static void target_start() {
             property_read_start(as_pocket(target));
             return;
         }
+        if (oo_bracket_assign_pending && outside_bracket_start()) [[unlikely]]
+            return;
         set_register(Larg, as_word(name_value_for_call(as_pocket(target))));
         set_register(Rarg, of_ref(frame(), MR_VALUE));
         call_f(STEP_NAME);

@@ -325,9 +325,18 @@ extern pocket* (*oo_outside_default_index)(pocket* ns, word items);
 // Its store of the value in Rarg through the indexer (items 0: whether the
 // object takes such stores); false when it does not.
 extern bool (*oo_outside_default_index_set)(pocket* ns, word items);
+// Brackets read on a value that refers to an outside object (not held by a
+// name: (obj)[I], ⍵[I]): the selection its default indexer gives (counted);
+// nullptr when the value is no such reference or the object has none.
+pocket* oo_gui_value_bracket(word ref, int origin);
 // An assignment through brackets to a name that holds an outside object:
 // the object's indexer stores (true); false when the name is no such target.
 bool oo_gui_default_assign(pocket* node);
+// A modified assignment through brackets: whether the target name reaches
+// an outside object's indexer, and the selection it reads there now
+// (counted; the items as the bracket left them).
+bool oo_gui_outside_target(pocket* node);
+pocket* oo_gui_outside_target_read(pocket* node, word items);
 bool oo_gui_member_exists(pocket* ns, pocket* symbol);
 // ⎕WC with a class: the instance made by ⎕NEW goes under the name (text,
 // counted as the holder is: both counts move in) in

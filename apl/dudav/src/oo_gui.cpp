@@ -229,6 +229,21 @@ pocket* oo_gui_default_bracket(pocket* symbol, bool in_chain, int origin) {
     return v;
 }
 
+pocket* oo_gui_value_bracket(word ref, int origin) {
+    if (!oo_outside_default_index || !is_space_value(ref)) return nullptr;
+    pocket* ns = space_of_ref(ref);
+    if (!ns || !is_namespace_pocket(ns) || !is_pocket_word(pword(ns, NS_GUI))) return nullptr;
+    temps_node ho, items;
+    temps_push(&ho, add_ref(ns));
+    temps_push(&items, oo_bracket_items(false, origin));
+    pocket* v = is_pocket_word(items.pocket) ? oo_outside_default_index(as_pocket(ho.pocket), items.pocket) : nullptr;
+    temps_pop(&items);
+    release_word(items.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+    return v;
+}
+
 bool (*oo_outside_default_index_set)(pocket* ns, word items) = nullptr;
 
 bool oo_gui_default_assign(pocket* node) {
@@ -249,6 +264,46 @@ bool oo_gui_default_assign(pocket* node) {
     release_word(hn.pocket);
     if (!done) signal_error(ERR_VALUE, 0, 0, "oo_gui", __LINE__);
     return true;
+}
+
+// The outside object an assignment target's brackets reach: the object a
+// name holds (its default indexer), or a member of a GUI object's namespace.
+static pocket* outside_target_object(pocket* node, bool* member) {
+    if (node->flags & SN_LOCALISED) return nullptr;
+    if (oo_outside_default_index && sn_class(node) == NC_NAMESPACE && is_space_value(sn_value(node))) {
+        pocket* ns = space_of_ref(sn_value(node));
+        *member = false;
+        return ns && is_namespace_pocket(ns) && is_pocket_word(pword(ns, NS_GUI)) ? ns : nullptr;
+    }
+    if (!oo_gui.index || sn_class(node) != NC_UNDEFINED || is_pocket_word(sn_value(node))) return nullptr;
+    pocket* owner = node_owner_space(node);
+    *member = true;
+    return owner && is_namespace_pocket(owner) && is_pocket_word(pword(owner, NS_GUI)) ? owner : nullptr;
+}
+
+bool oo_gui_outside_target(pocket* node) {
+    bool member;
+    return outside_target_object(node, &member) != nullptr;
+}
+
+pocket* oo_gui_outside_target_read(pocket* node, word items) {
+    bool member = false;
+    pocket* ns = outside_target_object(node, &member);
+    if (!ns) signal_error(ERR_SYNTAX, 0, 0, "oo_gui", __LINE__);
+    temps_node hn, ho, hi;
+    temps_push(&hn, add_ref(node));
+    temps_push(&ho, add_ref(ns));
+    temps_push(&hi, add_ref(as_pocket(items)));
+    pocket* v = member ? oo_gui.index(as_pocket(ho.pocket), as_pocket(hn.pocket), hi.pocket)
+                       : oo_outside_default_index(as_pocket(ho.pocket), hi.pocket);
+    temps_pop(&hi);
+    release_word(hi.pocket);
+    temps_pop(&ho);
+    release_word(ho.pocket);
+    temps_pop(&hn);
+    as_pocket(hn.pocket)->ref_count--;  // name nodes belong to their namespace
+    if (!v) signal_error(member ? ERR_VALUE : ERR_DOMAIN, 0, 0, "oo_gui", __LINE__);
+    return v;
 }
 
 bool oo_gui_member_assign(pocket* node) {
