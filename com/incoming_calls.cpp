@@ -19,14 +19,6 @@ const com_iface* own_object(IUnknown* p) {
     return c->public_table == com_call_thunks ? c : nullptr;
 }
 
-bool queues_events(int n) {
-    int index = gui_property_of_id(PID_QUEUE_EVENTS);
-    word v = gui_other_value(n, PID_QUEUE_EVENTS);
-    if (!v && index >= 0) v = gui_value(n, REC_PROPS + index);
-    bool ok = false;
-    return v && gui_int_of(v, &ok) != 0 && ok;
-}
-
 uint32_t filter_handle_incoming(com_iface*, uint32_t, void*, uint32_t, INTERFACEINFO* info) {
     if (!info) return SERVERCALL_ISHANDLED;
     return ocx_accept_incoming_call(info->pUnk, info->wMethod) ? SERVERCALL_ISHANDLED : SERVERCALL_RETRYLATER;
@@ -71,7 +63,7 @@ bool ocx_accept_incoming_call(IUnknown* p, uint32_t method) {
     int n = own ? own->object_number : 0;
     switch (n > 0 ? gui_class_of(n) : -1) {
         case GC_OLECLIENT: return true;
-        case GC_OCXCONTROL: return queues_events(n);
+        case GC_OCXCONTROL: return ocx_queues_events(n);
         default: return false;
     }
 }
@@ -100,4 +92,12 @@ void message_filter_register() {
     filter->Release();
     if (previous) previous->Release();
     message_filter_set_hook = message_filter_set;
+}
+
+bool ocx_queues_events(int n) {
+    int index = gui_property_of_id(PID_QUEUE_EVENTS);
+    word v = gui_other_value(n, PID_QUEUE_EVENTS);
+    if (!v && index >= 0) v = gui_value(n, REC_PROPS + index);
+    bool ok = false;
+    return v && gui_int_of(v, &ok) != 0 && ok;
 }

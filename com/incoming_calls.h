@@ -17,6 +17,8 @@ struct INTERFACEINFO {
 
 extern const IID IID_IMessageFilter;
 
+// Whether object n's QueueEvents is set, so its events queue even when they could run at once.
+bool ocx_queues_events(int n);
 // Whether a call of method `method` on interface p may be handled now.
 bool ocx_accept_incoming_call(IUnknown* p, uint32_t method);
 // The filter object (IMessageFilter): HandleInComingCall asks the question above.

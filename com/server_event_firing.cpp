@@ -14,6 +14,7 @@
 #include "error.h"
 #include "ibeam.h"
 #include "idlewait.h"
+#include "incoming_calls.h"
 #include "names.h"
 #include "ocx_site.h"
 #include "server_dispatch.h"
@@ -27,17 +28,8 @@ namespace {
 
 constexpr int FIRST_OLE_EVENT = 600;
 constexpr int RUN_AT_ONCE = 100;            // the handler's action: a callback
-constexpr int PID_QUEUE_EVENTS = 344;
 constexpr int FREEZE_EVENTS_SLOT = 6;       // IOleControl::FreezeEvents
 constexpr uint32_t MESSAGE_HEAD = 2;        // the object's name and the event
-
-bool queues_events(int n) {
-    int index = gui_property_of_id(PID_QUEUE_EVENTS);
-    word v = gui_other_value(n, PID_QUEUE_EVENTS);
-    if (!v && index >= 0) v = gui_value(n, REC_PROPS + index);
-    bool ok = false;
-    return v && gui_int_of(v, &ok) != 0 && ok;
-}
 
 void freeze(int n, bool on) {
     control_interface_table* t = ocx_site_record(n);
@@ -202,7 +194,7 @@ HRESULT server_fire_event(int n, DISPID id, DISPPARAMS* params, VARIANT* result,
     int action = gui_handler(n, event, &entry);
     if (!action) return S_OK;   // nobody listens: nothing to read
     bool allowed = com_callbacks_allowed || idle_pumps_serving;
-    bool queued_anyway = queues_events(n) || action != RUN_AT_ONCE;
+    bool queued_anyway = ocx_queues_events(n) || action != RUN_AT_ONCE;
     if (!allowed || queued_anyway) {
         temps_node message;
         temps_push(&message, nullptr);
