@@ -3,6 +3,7 @@
 // with threads that have not started.
 #include <gtest/gtest.h>
 #include <string>
+#include "op.h"
 #include "si.h"
 #include "test_support.h"
 #include "thread.h"
@@ -229,6 +230,115 @@ TEST_F(ThreadDebug, RestartingLetsSuspendedThreadsGoOnAndTheSessionGoesToOneStil
     waiting->state = TS_DELAY;
     threads_restart();
     EXPECT_EQ(selected_or_suspended_thread(), 0);
+}
+
+// A thread that waits at the session with one frame of its own, sharing
+// the spawner's namespace, tree and system variables as a spawned one does.
+apl_thread* waiting_thread(ThreadDebug& fx, uint32_t number) {
+    apl_thread* t = fx.add(number, TS_SESSION, 0, 0x12);
+    t->started = true;
+    t->ref(RW_SPACE) = counted_word(root_slot(RS_CURRENT_SPACE));
+    t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
+    t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
+    return t;
+}
+
+struct seen {
+    uint32_t number = 99;
+    pocket* top = nullptr;
+    word rarg = 1;
+    bool could_switch = true;
+    uint32_t nested = 99;
+    pocket* nested_top = nullptr;
+    uint32_t after_nested = 99;
+};
+
+void look(void* user) {
+    auto* s = static_cast<seen*>(user);
+    s->number = current_thread_number();
+    s->top = si_top();
+    s->rarg = Rarg.pocket;
+    s->could_switch = pick_next(false) != nullptr || thread_time_slice() || thread_slice_over();
+}
+
+TEST_F(ThreadDebug, AThreadAtTheSessionIsMadeCurrentForACallAndTheRunningOneComesBack) {
+    apl_thread* t = waiting_thread(*this, 4);
+    pocket* own = as_pocket(t->ref(RW_SI));
+    add(6, TS_PENDING);   // ready to run: no switch goes to it meanwhile
+    pocket* mine = si_top();
+    pocket* value = int_scalar_from_u64(7);
+    release_register(Rarg);
+    Rarg.pocket = as_word(value);
+    seen s;
+    EXPECT_EQ(thread_run_as(4, look, &s), 0);
+    EXPECT_EQ(s.number, 4u);
+    EXPECT_EQ(s.top, own);
+    EXPECT_EQ(s.rarg, 0u) << "the lent thread's registers";
+    EXPECT_FALSE(s.could_switch);
+    EXPECT_EQ(current_thread_number(), 0u);
+    EXPECT_EQ(si_top(), mine);
+    EXPECT_EQ(Rarg.pocket, as_word(value));
+    EXPECT_EQ(t->ref(RW_SI), as_word(own)) << "its chain back in its record";
+    EXPECT_FALSE(thread_lent());
+
+    // inside the call, the lender can be asked for again
+    EXPECT_EQ(thread_run_as(4, [](void* user) {
+        auto* s = static_cast<seen*>(user);
+        EXPECT_TRUE(thread_lent());
+        EXPECT_EQ(thread_run_as(0, [](void* u) {
+            auto* s = static_cast<seen*>(u);
+            s->nested = current_thread_number();
+            s->nested_top = si_top();
+        }, s), 0);
+        s->after_nested = current_thread_number();
+    }, &s), 0);
+    EXPECT_EQ(s.nested, 0u);
+    EXPECT_EQ(s.nested_top, mine);
+    EXPECT_EQ(s.after_nested, 4u);
+
+    // the running thread itself; threads that run elsewhere, have not
+    // started, are being killed, or do not exist are refused
+    EXPECT_EQ(thread_run_as(0, look, &s), 0);
+    EXPECT_EQ(s.top, mine);
+    add(5, TS_DELAY, 0, 0x12)->started = true;
+    waiting_thread(*this, 7)->killed = true;
+    for (uint32_t n : {5u, 6u, 7u, 9u}) {
+        s.number = 99;
+        EXPECT_EQ(thread_run_as(n, look, &s), -1) << n;
+        EXPECT_EQ(s.number, 99u) << n;
+    }
+    EXPECT_EQ(current_thread_number(), 0u);
+}
+
+// An error inside the call ends it there: the frames and temporaries it
+// left go, and both threads are as they were.
+TEST_F(ThreadDebug, AnErrorInsideALentThreadsCallStaysInsideIt) {
+    apl_thread* t = waiting_thread(*this, 4);
+    pocket* own = as_pocket(t->ref(RW_SI));
+    pocket* mine = si_top();
+    int64_t frames = si_frame_count;
+    temps_node* temps = g_temps_head;
+    static int64_t lent_frames = 0;
+    int answer = 0;
+    int jumped = dispatched([&] {
+        answer = thread_run_as(4, [](void*) {
+            lent_frames = si_frame_count;
+            push_slots_frame(0x12, 1, 0);
+            static temps_node held;
+            temps_push(&held, chars(U"left behind"));
+            signal_error(ERR_DOMAIN, 0, 0, "test", 1);
+        }, nullptr);
+    });
+    EXPECT_EQ(jumped, 0) << "no jump to the top level";
+    EXPECT_EQ(answer, int(ERR_DOMAIN));
+    EXPECT_EQ(current_thread_number(), 0u);
+    EXPECT_EQ(si_top(), mine);
+    EXPECT_EQ(si_frame_count, frames);
+    EXPECT_EQ(g_temps_head, temps);
+    EXPECT_EQ(t->ref(RW_SI), as_word(own));
+    EXPECT_EQ(t->frames, lent_frames) << "the pushed frame is gone from its chain";
+    EXPECT_EQ(frame_link(own), nullptr);
+    EXPECT_FALSE(thread_lent());
 }
 
 }  // namespace

@@ -395,6 +395,11 @@ void slice_start();
 
 // Leaves `from` (saved already) for `to`; returns when `from` runs again.
 void switch_between(apl_thread* from, apl_thread* to) {
+    // a lent thread's machine stack is not this one: nothing can go on there
+    if (lent_from) {
+        context_restore(from);
+        signal_error(ERR_NONCE, 0, 0, "thread", __LINE__);
+    }
     running_thread = to;
     slice_start();
     start_context(to);
@@ -430,6 +435,7 @@ bool is_ready(apl_thread* t, uint64_t now) {
 apl_thread* scheduled_next = nullptr;
 
 apl_thread* pick_next(bool include_self) {
+    if (lent_from) return nullptr;
     uint64_t now = monotonic_ms();
     if (apl_thread* t = scheduled_next) {
         scheduled_next = nullptr;
@@ -458,6 +464,7 @@ uint64_t earliest_deadline() {
 // comes when no other thread can run, for its input may bring what they wait
 // for.
 apl_thread* choose_next() {
+    if (lent_from) return nullptr;
     apl_thread* next = pick_next(false);
     apl_thread* owner = session_owner();
     if (!next && owner && owner != running_thread && owner->state == TS_SESSION) next = owner;
@@ -798,6 +805,8 @@ void start_context(apl_thread* next) {
 }
 
 [[noreturn]] void die() {
+    // a lent thread ends when it next runs itself
+    if (lent_from) signal_error(ERR_NONCE, 0, 0, "thread", __LINE__);
     apl_thread* t = running_thread;
     t->has_result = false;
     // unwind the thread's own frames down to its boundary
@@ -855,6 +864,7 @@ static void thread_session_entry() {
 // ended or waits for something that only the session can bring.
 // A thread at the session that does not own it waits until it does.
 static void session_idle() {
+    if (lent_from) return;
     if (call_in_pending()) serve_thread_requests();
     if (list.size() <= 1 || !running_thread) return;
     apl_thread* self = running_thread;
@@ -986,13 +996,13 @@ void thread_session_hook() {
 // read once; each thread runs for the slice divided by the number of threads.
 
 bool thread_slice_over() {
-    if (list.size() <= 1 || !running_thread) return false;
+    if (list.size() <= 1 || !running_thread || lent_from) return false;
     if (timeslice_ms < 0) slice_start();
     return timeslice_ms != 0 && ((running_thread->flags & FLAG_YIELD) || monotonic_ms() >= slice_end);
 }
 
 bool thread_time_slice() {
-    if (list.size() <= 1 || !running_thread) return false;
+    if (list.size() <= 1 || !running_thread || lent_from) return false;
     if (timeslice_ms < 0) slice_start();
     if (timeslice_ms == 0) return false;
     apl_thread* self = running_thread;

@@ -26,6 +26,18 @@ bool thread_number_live(uint32_t n);
 // first; any other thread ends there.
 void thread_session_hook();
 int thread_count();
+// Runs fn(user) with the APL thread numbered `number` made current for the
+// moment, without running it, and the running thread current again after:
+// the thread must wait at the session (suspended, or thread 0 between
+// lines), or be the running one. An APL error inside fn ends it early (an
+// abort to the top level counts as an interrupt): what fn left on the
+// state indicator and the temporaries stack goes. Answers 0 when fn
+// returned, the number of the error that ended it, or -1 (fn not run) for a
+// thread that does not exist, has ended, is being killed, or runs or waits
+// elsewhere. No switch to another thread happens while fn runs.
+int thread_run_as(uint32_t number, void (*fn)(void* user), void* user);
+// A thread is lent out by thread_run_as now.
+bool thread_lent();
 // Run in the thread that runs next after a thread has ended, with the
 // ended thread's number (the GUI gives back what its modal state took).
 extern void (*thread_ended_gui_hook)(uint32_t number);

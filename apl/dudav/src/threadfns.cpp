@@ -207,7 +207,8 @@ static void kill_marked(std::vector<uint32_t>& marked) {
         apl_thread* victim = nullptr;
         for (apl_thread* t : list)
             if (t->killed && t != self) victim = t;
-        if (!victim) break;
+        // while a thread is lent nothing switches: they unwind when next they run
+        if (!victim || lent_from) break;
         context_save(self);
         switch_between(self, victim);
         context_restore(self);
