@@ -415,9 +415,7 @@ int toolbar_command(HWND frame, int command, int notification) {
             if (notification != CBN_SELCHANGE) return 1;
             HWND list = toolbar_stack_list(frame);
             LRESULT level = list ? SendMessageW(list, CB_GETCURSEL, 0, 0) : -1;
-            // the walk reads the current thread's stack: only its tracers choose
-            if (level >= 0 && uint32_t(GetWindowLongW(frame, 0)) == current_thread_number())
-                debugger_raise_tracer(si_frame_window(int64_t(level)));
+            if (level >= 0) tracer_raise_level(frame, int64_t(level));
             return 1;
         }
         case SEARCH_BOX_ID:

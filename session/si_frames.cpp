@@ -123,10 +123,12 @@ RECT si_tip_rect(HWND tree, HTREEITEM item) {
     return out;
 }
 
-void tracer_fill_stack_combo(HWND frame) {
+namespace {
+
+// Run with the frame's thread current: the walk reads the current thread's stack.
+void fill_stack_combo(void* user) {
+    HWND frame = HWND(reinterpret_cast<uintptr_t>(user));
     HWND combo = stack_combo(frame);
-    if (!combo) return;
-    if (uint32_t(GetWindowLongW(frame, 0)) != current_thread_number()) return;
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     char16_t buffer[TEXT_WALK_UNITS];
     combo_fill c{combo};
@@ -139,6 +141,31 @@ void tracer_fill_stack_combo(HWND frame) {
     si_stack_walk(&walk);
     int key = tracer_frame_key(frame);
     if (key && window_frame(word(key))) SendMessageW(combo, CB_SETCURSEL, WPARAM(frame_index_of_key(word(key))), 0);
+}
+
+struct level_choice {
+    int64_t level;
+    HWND shown;
+};
+
+void raise_level(void* user) {
+    auto* c = static_cast<level_choice*>(user);
+    c->shown = si_frame_window(c->level);
+    debugger_raise_tracer(c->shown);
+}
+
+}  // namespace
+
+void tracer_fill_stack_combo(HWND frame) {
+    if (!stack_combo(frame)) return;
+    // a thread that runs (or is gone) keeps the list it had
+    thread_run_as(uint32_t(GetWindowLongW(frame, 0)), fill_stack_combo, reinterpret_cast<void*>(uintptr_t(frame)));
+}
+
+HWND tracer_raise_level(HWND frame, int64_t level) {
+    level_choice c{level, 0};
+    if (level < 0 || thread_run_as(uint32_t(GetWindowLongW(frame, 0)), raise_level, &c) != 0) return 0;
+    return c.shown;
 }
 
 void tracer_fill_stack_combos() {

@@ -21,8 +21,14 @@ bool si_tip_line(int64_t number, char16_t* out, size_t cap);
 // item, as wide as the item + 1 or its text + 10, kept in the work area.
 RECT si_tip_rect(HWND tree, HTREEITEM item);
 // A tracer frame with a stack combo box gets the SI lines of its thread
-// (without a leading "#."), its own frame's line chosen; the current
-// thread's tracers only, since the walk reads the current thread's stack.
+// (without a leading "#."), its own frame's line chosen. The thread is made
+// current for the walk; a thread that runs elsewhere or is gone leaves the
+// list as it is.
 void tracer_fill_stack_combo(HWND frame);
+// The tracer of the frame's thread's state-indicator level (a trace window
+// opened for it when it has none) brought forward in the Debugger, with that
+// thread current for the moment; the tracer, or 0 when there is none or the
+// thread cannot be made current.
+HWND tracer_raise_level(HWND frame, int64_t level);
 // Over every tracer frame in the Debugger.
 void tracer_fill_stack_combos();

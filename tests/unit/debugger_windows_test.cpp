@@ -29,6 +29,8 @@
 #include "threaddebug.h"
 #include "sitext.h"
 #include "thread.h"
+#include "thread_internal.h"
+#include "op.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -695,7 +697,7 @@ TEST_F(DebuggerWindows, ChoosingAnSiLineRaisesItsFramesTracerAndItsTipIsTheLine)
 
 // A tracer frame's stack combo box (310 in its tool bar, child 5) lists the
 // SI lines without a leading "#." and chooses its own frame's line; a
-// tracer of another thread is left as it is.
+// tracer of a thread that is gone is left as it is.
 TEST_F(DebuggerWindows, TheTracersStackComboListsTheStackAtItsFrame) {
     editor_object_store saved = editor_objects;
     editor_objects = {read_function, nullptr};
@@ -729,13 +731,123 @@ TEST_F(DebuggerWindows, TheTracersStackComboListsTheStackAtItsFrame) {
     SendMessageW(combo, CB_GETLBTEXT, 1, LPARAM(text));
     EXPECT_EQ(std::u16string(text), u"h[1]");
     EXPECT_EQ(walked, 1);
-    // another thread's tracer: no walk of the wrong stack
+    // a thread that is gone: no walk of the wrong stack
     SetWindowLongW(frame, 0, int32_t(current_thread_number() + 1));
     debugger_refresh(0);
     EXPECT_EQ(walked, 1);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
     si_stack_walk = fake_walk;
     editor_close_all();
+    editor_objects = saved;
+}
+
+std::vector<std::u16string> combo_lines(HWND combo) {
+    std::vector<std::u16string> out;
+    for (int i = 0, n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; i++) {
+        char16_t text[TEXT_WALK_UNITS] = {};
+        SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Two threads suspended: thread 0 in g, thread 4 (waiting at the session)
+// in h called from h. Thread 4's tracer frame lists thread 4's own SI lines
+// with its frame's level chosen, and choosing a level there opens or raises
+// that level's tracer; thread 0 stays the current thread throughout.
+TEST_F(DebuggerWindows, AnotherThreadsTracerListsAndChoosesThatThreadsLevels) {
+    using namespace thread_core;
+    editor_object_store saved = editor_objects;
+    editor_objects = {read_function, nullptr};
+    si_stack_walk = si_text_walk;
+    apl_thread* self = root_thread();
+    pocket* g = test_support::fix({U"g", U"a←1", U"a÷0"}, U"g");
+    pocket* h = test_support::fix({U"h", U"b←1", U"b÷0", U"h"}, U"h");
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(h, nullptr);
+    auto push = [](pocket* fn, unsigned kind, int64_t line) {
+        push_context_frame(kind);
+        pocket* f = si_top();
+        pword(f, CF_FUNCTION) = as_word(add_ref(fn));
+        pword(f, CF_LINE) = uint64_t(line);
+    };
+    // thread 4's own chain: its boundary, h at line 3 calling h suspended at 2
+    word own = si_head;
+    int64_t own_count = si_frame_count;
+    si_head = 0;
+    push_slots_frame(MK_THREAD_BOUNDARY, 0, 0);
+    push(h, CK_PENDENT, 3);
+    push(h, CK_SUSPENDED, 2);
+    apl_thread* t = thread_new_record();
+    t->number = 4;
+    t->state = TS_SESSION;
+    t->started = true;
+    t->ref(RW_SI) = si_head;
+    t->frames = si_frame_count - own_count;
+    t->ref(RW_SPACE) = counted_word(root_slot(RS_CURRENT_SPACE));
+    t->ref(RW_TREE) = counted_word(root_slot(RS_CURRENT_TREE));
+    t->ref(RW_SYSVARS) = counted_word(root_slot(RS_SYSVAR_RECORD));
+    list.push_back(t);
+    apl_thread_count = int(list.size());
+    si_head = own;
+    si_frame_count = own_count;
+    push(g, CK_SUSPENDED, 1);
+
+    int g_key = editor_open_trace(U"g", 1, 1);
+    frame_set_tracer_key(traceable_frame(0), word(g_key));
+    tracer_frame_thread = [] { return traced_thread; };
+    traced_thread = 4;
+    int h_key = editor_open_trace(U"h", 1, 3);
+    tracer_frame_thread = current_thread_number;
+    // its trace window shows the older level of h
+    frame_set_tracer_key(frame_link(as_pocket(t->ref(RW_SI))), word(h_key));
+    HWND fg = tracer_frame_of_key(g_key), fh = tracer_frame_of_key(h_key);
+    ASSERT_NE(fg, 0u);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(GetWindowLongW(fh, 0), 4);
+    HWND mine = toolbar_stack_list(fg), theirs = toolbar_stack_list(fh);
+    ASSERT_NE(theirs, 0u);
+    SendMessageW(theirs, CB_RESETCONTENT, 0, 0);
+    SendMessageW(theirs, CB_ADDSTRING, 0, LPARAM(u"stale"));
+
+    debugger_refresh(0);
+    EXPECT_EQ(combo_lines(mine), std::vector<std::u16string>{u"g[1]* a←1"});
+    EXPECT_EQ(combo_lines(theirs), (std::vector<std::u16string>{u"h[2]* b÷0", u"h[3]  h"}));
+    EXPECT_EQ(SendMessageW(theirs, CB_GETCURSEL, 0, 0), 1) << "its own frame's level";
+    EXPECT_EQ(current_thread_number(), 0u);
+    EXPECT_EQ(running_thread, self);
+
+    // level 0 has no trace window: one opens, as thread 4's, and comes forward
+    SendMessageW(theirs, CB_SETCURSEL, 0, 0);
+    SendMessageW(fh, WM_COMMAND, WPARAM(TRACER_STACK_COMBO_ID | CBN_SELCHANGE << 16), LPARAM(theirs));
+    EXPECT_EQ(current_thread_number(), 0u);
+    HWND top = GetWindow(debugger_container(), GW_CHILD);
+    ASSERT_NE(top, 0u);
+    EXPECT_NE(top, fh);
+    EXPECT_NE(top, fg);
+    EXPECT_EQ(GetWindowLongW(top, 0), 4);
+    EXPECT_EQ(int(frame_tracer_key(as_pocket(t->ref(RW_SI)))), tracer_frame_key(top));
+    // level 1 raises the tracer it has
+    SendMessageW(theirs, CB_SETCURSEL, 1, 0);
+    SendMessageW(fh, WM_COMMAND, WPARAM(TRACER_STACK_COMBO_ID | CBN_SELCHANGE << 16), LPARAM(theirs));
+    EXPECT_EQ(GetWindow(debugger_container(), GW_CHILD), fh);
+    EXPECT_EQ(current_thread_number(), 0u);
+    EXPECT_EQ(si_top(), traceable_frame(0));
+    EXPECT_EQ(frame_owner_function(si_top()), g);
+
+    // a thread that runs elsewhere keeps its list, and chooses nothing
+    t->state = TS_DELAY;
+    SendMessageW(theirs, CB_ADDSTRING, 0, LPARAM(u"kept"));
+    debugger_refresh(0);
+    EXPECT_EQ(SendMessageW(theirs, CB_GETCOUNT, 0, 0), 3);
+    SetWindowPos(fg, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SendMessageW(theirs, CB_SETCURSEL, 0, 0);
+    SendMessageW(fh, WM_COMMAND, WPARAM(TRACER_STACK_COMBO_ID | CBN_SELCHANGE << 16), LPARAM(theirs));
+    EXPECT_EQ(GetWindow(debugger_container(), GW_CHILD), fg);
+
+    editor_close_all();
+    pop_frame();
+    threads_reset();
     editor_objects = saved;
 }
 
