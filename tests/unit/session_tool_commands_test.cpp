@@ -43,6 +43,11 @@
 #include "names.h"
 #include "test_support.h"
 
+// The core's ⎕STOP and Stop request (its header's mark names clash with the gutters').
+void quad_stop_monadic();
+void quad_stop_dyadic();
+int stop_request_apply(const char32_t* name, size_t n, const int32_t* lines, size_t count);
+
 namespace session_tool_commands_test {
 
 namespace {
@@ -311,6 +316,80 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
     HWND debugger = debugger_window;
     session_command(16494);
     EXPECT_EQ(debugger_window, debugger);
+}
+
+namespace {
+
+int read_stop_lines(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{1, 0, 0, 1};
+    static const std::u32string lines[] = {U"f", U"v", U"nothing"};
+    for (const std::u32string& l : lines) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+
+// ⎕STOP 'name' as numbers (monadic: no left argument).
+std::vector<double> stops_of(const char32_t* name) {
+    release_register(Larg);
+    test_support::put(REG_RARG, test_support::chars(name));
+    result_expected = 1;
+    quad_stop_monadic();
+    std::vector<double> out = test_support::values(test_support::R());
+    release_register(Rslt);
+    release_register(Rarg);
+    return out;
+}
+
+}  // namespace
+
+// Stop sets the stop of the function under the cursor at the line its
+// caption shows, as ⎕STOP would; on anything else it does nothing, and an
+// error inside never reaches the caller, whose registers stay as they were.
+TEST_F(ToolCommands, StopSetsTheStopOfTheFunctionUnderTheCursor) {
+    test_support::release(test_support::fix({U"r←f", U"r←1", U"r←2"}, U"f"));
+    test_support::name_holding("v", test_support::vec(ET_INT32, {1, 2}));
+    editor_objects = {read_stop_lines, nullptr};
+    startup_finished = 1;   // errors reach their traps only once started
+    editor_make_current(editor_open(U"f", 1, 1, 0, true, 0));
+    temps_node* temps = g_temps_head;
+    auto cursor_on = [](long row) { editor_current()->text.cursor_row = row, editor_current()->text.cursor_column = 0; };
+    struct row {
+        long cursor_row;   // f, v, a name of nothing
+        std::vector<double> stops_before, stops_after;
+    } rows[] = {
+        {0, {}, {1}},
+        {1, {1}, {1}},    // a variable: DOMAIN ERROR inside, swallowed
+        {2, {1}, {1}},    // an undefined name
+    };
+    for (const row& r : rows) {
+        cursor_on(r.cursor_row);
+        EXPECT_EQ(stops_of(U"f"), r.stops_before) << r.cursor_row;
+        test_support::put(REG_LARG, test_support::vec(ET_INT32, {7, 8}));
+        test_support::put(REG_RARG, test_support::chars(U"kept"));
+        word left = Larg.pocket, right = Rarg.pocket, en = error_number_word;
+        session_command(16670);
+        EXPECT_EQ(error_number_word, en) << r.cursor_row;   // nothing reaches ⎕EN
+        EXPECT_EQ(Larg.pocket, left) << r.cursor_row;
+        EXPECT_EQ(Rarg.pocket, right) << r.cursor_row;
+        EXPECT_EQ(test_support::values(as_pocket(Larg.pocket)), (std::vector<double>{7, 8}));
+        EXPECT_EQ(g_temps_head, temps) << r.cursor_row;
+        EXPECT_EQ(stops_of(U"f"), r.stops_after) << r.cursor_row;
+    }
+    // the line list replaces the stops the function had
+    test_support::put(REG_LARG, test_support::vec(ET_INT32, {2}));
+    test_support::put(REG_RARG, test_support::chars(U"f"));
+    quad_stop_dyadic();
+    release_register(Larg);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{2}));
+    cursor_on(0);
+    session_command(16670);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{1}));
+    // a list given, every line of it; none, the first
+    EXPECT_EQ(stop_request_apply(U"f", 1, std::vector<int32_t>{0, 2, 9}.data(), 3), 1);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{0, 2}));
+    EXPECT_EQ(stop_request_apply(U"f", 1, nullptr, 0), 1);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{1}));
+    EXPECT_EQ(stop_request_apply(U"v", 1, nullptr, 0), 0);
+    EXPECT_EQ(stop_request_apply(U"", 0, nullptr, 0), 0);
 }
 
 // The bound-file commands bind as the kept options say: a program with the
