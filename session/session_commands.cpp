@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "bound_file_dialog.h"
+#include "class_selector.h"
 #include "colour_dialog.h"
 #include "command_table.h"
 #include "config_dialog.h"
@@ -411,6 +412,12 @@ void session_command(int number) {
         case C_ADD_FIELD: if (edit_window* w = editor_current()) refactor(w->key, 60, 50); break;
         case C_ADD_PROPERTY: if (edit_window* w = editor_current()) refactor(w->key, 56, 50); break;
         case C_ADD_METHOD: if (edit_window* w = editor_current()) refactor(w->key, 61, 54); break;
+        // only with a name under the cursor of the window being edited
+        case C_CLASS_SELECTOR:
+            if (edit_window* w = editor_current())
+                if (!edit_name_at(edit_line_at(&w->text, w->text.cursor_row), w->text.cursor_column).empty())
+                    class_selector_show(editor_frame ? editor_frame : session_frame);
+            break;
         case C_STOP: {
             // the line the "Stop" item's caption shows: the name carries none, so the first
             std::u32string name = current_object_name();

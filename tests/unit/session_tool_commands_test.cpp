@@ -24,6 +24,7 @@
 #include "../../platform/html_help/html_help.h"
 #include "../../platform/shell_open/shell_open.h"
 #include "../../platform/windows/winapi.h"
+#include "../../session/class_selector.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/dock.h"
 #include "../../session/editor.h"
@@ -53,6 +54,7 @@ namespace session_tool_commands_test {
 namespace {
 
 std::vector<std::u16string> urls;
+int selectors = 0;                   // class selectors shown
 std::vector<unsigned> arranged;      // what the editor area's client was told
 std::u32string script_opened;        // the path the file dialog gave the editor
 
@@ -203,6 +205,7 @@ struct ToolCommands : ::testing::Test {
         editor_close_all();
         editor_objects = saved_store;
         url_shell_open = saved_url_open;
+        class_selector_shown_hook = nullptr;
         shell_open_record_only(false);
         shell_open_reset();
         for (HWND* w : {&status_window, &langbar_window, &explorer_window, &debugger_window, &si_stack_window,
@@ -300,6 +303,15 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
         {16674, "add as field", cursor_on_g, [] { return has_line(U":Field g"); }},
         {16675, "add as property", cursor_on_g, [] { return has_line(U":Property g") && has_line(U":EndProperty"); }},
         {16676, "add as method", cursor_on_g, [] { return has_line(U"∇g"); }},
+        // the class selector needs a name under the cursor
+        {16677, "class selector", [] {
+             cursor_on_g();
+             selectors = 0;
+             class_selector_shown_hook = [](HWND) { selectors++; };
+         }, [] { return selectors == 1; }},
+        {16677, "no name, no class selector", [] {
+             editor_current()->text.cursor_row = edit_line_count(&editor_current()->text) + 5;
+         }, [] { return selectors == 1; }},
         {16704, "fix only", [] {
              editor_make_current(editor_open_file_window(U"/tmp/tools/a.aplf", 17, {U"r←a"}, 1, 1, 0, 0));
          }, [] { return remembered == std::map<std::u16string, int>{{aplf_key, 512}}; }},
