@@ -38,6 +38,7 @@
 #include "../../session/session_file_dialogs.h"
 #include "../../session/session_frame.h"
 #include "../../session/status_window.h"
+#include "../../session/toolbar_states.h"
 #include "../../session/url_links.h"
 #include "error.h"
 #include "event.h"
@@ -402,6 +403,49 @@ TEST_F(ToolCommands, StopSetsTheStopOfTheFunctionUnderTheCursor) {
     EXPECT_EQ(stops_of(U"f"), (std::vector<double>{1}));
     EXPECT_EQ(stop_request_apply(U"v", 1, nullptr, 0), 0);
     EXPECT_EQ(stop_request_apply(U"", 0, nullptr, 0), 0);
+}
+
+// The refactoring items follow the block the caret lies in: a class takes
+// all three, a property of one all but the method, a namespace none; outside
+// every block the script's kind decides. The class selector is always on.
+TEST_F(ToolCommands, RefactorItemsFollowTheBlockTheCaretLiesIn) {
+    HMENU menu = CreatePopupMenu();
+    for (int c = 16674; c <= 16677; c++) AppendMenuW(menu, MF_STRING, unsigned(c), u"item");
+    auto enabled = [menu] {
+        std::vector<int> on;
+        for (int c = 16674; c <= 16677; c++)
+            if (!(GetMenuState(menu, unsigned(c), MF_BYCOMMAND) & MF_GRAYED)) on.push_back(c);
+        return on;
+    };
+    int shape = editor_open_file_window(U"/tmp/tools/Shape.aplc", 21,
+                                        {U":Class Shape", U":Property Area", U"∇r←get", U"r←0", U"∇", U":EndProperty",
+                                         U"∇Draw", U"∇", U":Namespace Inner", U"y←2", U":EndNamespace", U":EndClass"},
+                                        EK_CLASS, 1, 0, 0);
+    int space = editor_open_file_window(U"/tmp/tools/N.apln", 17, {U":Namespace N", U"x←1", U":EndNamespace", U""},
+                                        EK_NAMESPACE, 1, 0, 0);
+    struct row {
+        int key;
+        long cursor_row;
+        std::vector<int> on;
+    } rows[] = {
+        {shape, 0, {16674, 16675, 16676, 16677}},
+        {shape, 3, {16674, 16675, 16677}},     // in the property
+        {shape, 6, {16674, 16675, 16676, 16677}},
+        {shape, 9, {16677}},                   // in a namespace of the class
+        {space, 1, {16677}},
+        {space, 3, {16674, 16675, 16676, 16677}},   // past the namespace: the script's kind
+        {0, 0, {16677}},                       // no edit window
+    };
+    for (const row& r : rows) {
+        edit_window* w = r.key ? editor_window_by_key(r.key) : nullptr;
+        if (w) w->text.cursor_row = r.cursor_row;
+        menu_facts f{};
+        f.kind = w ? 2 : 0;
+        f.window = w;
+        menu_resource_states(menu, f);
+        EXPECT_EQ(enabled(), r.on) << r.key << " " << r.cursor_row;
+    }
+    DestroyMenu(menu);
 }
 
 // The bound-file commands bind as the kept options say: a program with the
