@@ -258,6 +258,30 @@ void refactor(int pane, unsigned kind, int rule) {
         if (editor_window_at(i) == e) editor_open_at(i, -1, name, kind, rule);
 }
 
+void refactor_menu_update(const edit_window* w, HMENU menu) {
+    bool members = false, method = false;
+    if (w) {
+        std::vector<std::u32string> lines;
+        for (long r = 0, n = edit_line_count(&w->text); r < n; r++) lines.push_back(edit_line_at(&w->text, r));
+        outline_items list = outline_rebuild(lines, (w->text.kind & (EK_CLASS | EK_NAMESPACE | EK_INTERFACE)) != 0);
+        const outline_item* e =
+            outline_innermost_of_kinds(list, w->text.cursor_row, {OK_CLASS, OK_INTERFACE, OK_NAMESPACE, OK_PROPERTY});
+        if (e) {
+            members = e->kind == OK_CLASS || e->kind == OK_PROPERTY;
+            method = e->kind == OK_CLASS;
+        } else {
+            members = method = (w->text.kind & (EK_CLASS | EK_NAMESPACE)) != 0;
+        }
+    }
+    auto state = [menu](int command, bool on) {
+        EnableMenuItem(menu, unsigned(command), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    state(16674, members);
+    state(16675, members);
+    state(16676, method);
+    state(16677, true);
+}
+
 HWND toolbar_search_box(HWND frame) {
     HWND bar = bar_of(frame);
     return bar ? GetDlgItem(bar, SEARCH_BOX_ID) : 0;

@@ -3,7 +3,10 @@
 // kept in step with the search options, and its commands.
 #pragma once
 #include <cstdint>
+#include "../platform/windows/menu.h"
 #include "../platform/windows/winapi.h"
+
+struct edit_window;
 
 // A frame's pane is the edit or trace window whose key is the frame's user
 // data (0: the session).
@@ -29,6 +32,12 @@ void toolbar_layout_combos(HWND bar);
 // field, 56 property, 61 method) named by the name under the cursor, placed
 // by the rule; nothing when no name is there.
 void refactor(int pane, unsigned kind, int rule);
+// The refactoring items of a menu (16674 to 16677) for the edit window (null:
+// none): as a field or property where the caret lies in a class or a
+// property of one, or, in no such block, where the window edits a class or
+// namespace script; as a method likewise but not in a property; the class
+// selector always.
+void refactor_menu_update(const edit_window* w, HMENU menu);
 // A WM_COMMAND offered by the frame: 1 when handled.
 int toolbar_command(HWND frame, int command, int notification);
 // Match case, search hidden text and line numbers from their states.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "bound_file_dialog.h"
+#include "class_selector.h"
 #include "colour_dialog.h"
 #include "command_table.h"
 #include "config_dialog.h"
@@ -71,7 +72,7 @@ enum : int {
     C_STATUS = 16446, C_EVENT_VIEWER = 16458, C_SYNC_CHECKS = 16453, C_WEB_SITE = 16459, C_EDITOR_TOOL = 16493,
     C_DEBUGGER = 16494, C_SI_STACK = 16495, C_THREADS = 16496, C_TOKEN_POOL = 16497, C_OBJECT_PROPERTIES = 16671,
     C_CURSOR_PROPERTIES = 17386, C_LANGUAGE_BAR = 16672, C_URL_OPEN = 16692, C_URL_COPY = 16693,
-    C_ADD_FIELD = 16674, C_ADD_PROPERTY = 16675, C_ADD_METHOD = 16676, C_NET_EXPORT = 16460, C_BIND_A = 16452, C_BIND_B = 16455, C_BIND_C = 16457, C_BIND_DIALOG = 16666, C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
+    C_ADD_FIELD = 16674, C_ADD_PROPERTY = 16675, C_ADD_METHOD = 16676, C_CLASS_SELECTOR = 16677, C_STOP = 16670, C_NET_EXPORT = 16460, C_BIND_A = 16452, C_BIND_B = 16455, C_BIND_C = 16457, C_BIND_DIALOG = 16666, C_VALUE_COPY = 16428, C_VALUE_PASTE = 16429, C_SCRIPT_OPEN = 16710, C_OPEN_SOURCE = 16696, C_HELP_INDEX = 16788, C_README = 16790,
 };
 
 constexpr unsigned TOOL_WINDOW_SHOW = 5157;
@@ -411,6 +412,19 @@ void session_command(int number) {
         case C_ADD_FIELD: if (edit_window* w = editor_current()) refactor(w->key, 60, 50); break;
         case C_ADD_PROPERTY: if (edit_window* w = editor_current()) refactor(w->key, 56, 50); break;
         case C_ADD_METHOD: if (edit_window* w = editor_current()) refactor(w->key, 61, 54); break;
+        // only with a name under the cursor of the window being edited
+        case C_CLASS_SELECTOR:
+            if (edit_window* w = editor_current())
+                if (!edit_name_at(edit_line_at(&w->text, w->text.cursor_row), w->text.cursor_column).empty())
+                    class_selector_show(editor_frame ? editor_frame : session_frame);
+            break;
+        case C_STOP: {
+            // the line the "Stop" item's caption shows: the name carries none, so the first
+            std::u32string name = current_object_name();
+            int32_t line = 1;
+            stop_request_apply(name.data(), name.size(), &line, 1);
+            break;
+        }
         case C_BIND_A: case C_BIND_B: case C_BIND_C: create_bound_file(); break;
         case C_BIND_DIALOG: bound_file_dialog(session_frame); break;
         case C_EDITOR_TOOL: show_tool(editor_frame ? editor_frame : editor_mdi_client, DOCK_KEY_EDITOR); break;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../platform/windows/controls.h"
+#include "edit_toolbar.h"
 #include "editor.h"
 #include "find_highlight.h"
 #include "gutters.h"
@@ -321,6 +322,8 @@ void menu_resource_states(HMENU m, const menu_facts& f) {
     bool stop = false;
     if (holds(m, 16699)) {
         for (int i = 0; i < 4; i++) check(m, 16699 + i, f.syntax_mode == i);
+    } else if (holds(m, 16674)) {
+        refactor_menu_update(f.window, m);
     } else if (holds(m, 16387)) {
         all_items(m, f.busy);
         if (f.busy) stop = true;

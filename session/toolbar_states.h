@@ -58,6 +58,8 @@ extern size_t (*shortcut_key_text)(int32_t code, char16_t* out, size_t size);
 void menu_shortcut_texts(HMENU menu, menu_item_finder finder);
 void menu_item_shortcut_text(HMENU menu, int32_t code, unsigned item);
 
+struct edit_window;
+
 // What the states of a resource menu depend on.
 struct menu_facts {
     int kind;                 // -1 not in the window table
@@ -68,6 +70,7 @@ struct menu_facts {
     bool tree_shown;
     int syntax_mode;          // 0 Nothing, 1 APL, 2 JSON, 3 XML
     bool auto_format_scripts, highlight_matches;
+    const edit_window* window;   // the pane's edit window, null for none
 };
 // The item states of a menu from the program's resources (File, Edit, View,
 // Syntax) and the column items any of them holds.

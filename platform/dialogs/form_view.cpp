@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class kind { other, label, push, check, radio, group, edit, list, combo, report, tabs };
+enum class kind { other, label, push, check, radio, group, edit, list, combo, report, tabs, tree };
 
 std::deque<form_key> script;
 std::vector<std::u16string> last_lines;
@@ -41,6 +41,7 @@ kind kind_of(HWND c) {
     if (same_class(cls, u"LISTBOX")) return kind::list;
     if (same_class(cls, u"COMBOBOX")) return kind::combo;
     if (same_class(cls, u"SysListView32")) return kind::report;
+    if (same_class(cls, u"SysTreeView32")) return kind::tree;
     // tabs a dialog lets the user tab to are a choice; others stand for
     // pages the form shows as sections
     if (same_class(cls, u"SysTabControl32"))
@@ -102,10 +103,17 @@ bool focusable(HWND c, kind k) {
 // title, then its own controls, whether or not it is the page shown.
 bool is_section(HWND c) { return is_dialog_window(c) && (GetWindowLongPtrW(c, GWL_STYLE) & WS_CHILD); }
 
+// A window of no kind whose first child is a tree (the workspace tools'
+// tree host) shows the tree's rows.
+bool hosts_tree(HWND c) {
+    HWND t = GetWindow(c, GW_CHILD);
+    return t && kind_of(c) == kind::other && kind_of(t) == kind::tree;
+}
+
 void add_children(HWND w, std::vector<HWND>* out) {
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         out->push_back(c);
-        if (is_section(c)) add_children(c, out);
+        if (is_section(c) || hosts_tree(c)) add_children(c, out);
     }
 }
 
@@ -180,6 +188,27 @@ void report_rows(HWND c, std::vector<std::u16string>* out) {
         while (!row.empty() && row.back() == u' ') row.pop_back();
         bool on = SendMessageW(c, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED;
         out->push_back((on ? u"* " : u"  ") + row);
+    }
+}
+
+// A tree's open items as rows, indented by level; a parent shows whether
+// it is open, the selected item is starred.
+void tree_rows(HWND c, HTREEITEM item, int level, std::vector<std::u16string>* out) {
+    for (; item; item = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
+        char16_t text[256] = {};
+        TVITEMW t{};
+        t.mask = TVIF_TEXT | TVIF_STATE | TVIF_CHILDREN;
+        t.hItem = item;
+        t.stateMask = TVIS_SELECTED | TVIS_EXPANDED;
+        t.pszText = text;
+        t.cchTextMax = 256;
+        SendMessageW(c, TVM_GETITEMW, 0, LPARAM(&t));
+        HTREEITEM child = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(item)));
+        bool open = t.state & TVIS_EXPANDED;
+        std::u16string row = (t.state & TVIS_SELECTED ? u"* " : u"  ") + std::u16string(size_t(level) * 2, u' ');
+        if (child || t.cChildren > 0) row += open ? u"- " : u"+ ";
+        out->push_back(row + text);
+        if (child && open) tree_rows(c, child, level + 1, out);
     }
 }
 
@@ -294,6 +323,14 @@ std::vector<form_row> form_view_rows(HWND dialog) {
             report_rows(c, &lines);
             for (size_t i = 0; i < lines.size(); i++)
                 rows.push_back(form_row{c, lines[i], i == 0 && focusable(c, k), i == 0 && c == now});
+            label.clear();
+            continue;
+        }
+        if (k == kind::tree) {
+            std::vector<std::u16string> lines;
+            tree_rows(c, HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0, &lines);
+            for (size_t i = 0; i < lines.size(); i++)
+                rows.push_back(form_row{c, lines[i], i == 0 && focusable(c, k), i == 0 && GetFocus() == c});
             label.clear();
             continue;
         }

@@ -24,6 +24,7 @@
 #include "../../platform/html_help/html_help.h"
 #include "../../platform/shell_open/shell_open.h"
 #include "../../platform/windows/winapi.h"
+#include "../../session/class_selector.h"
 #include "../../session/debugger_windows.h"
 #include "../../session/dock.h"
 #include "../../session/editor.h"
@@ -37,17 +38,24 @@
 #include "../../session/session_file_dialogs.h"
 #include "../../session/session_frame.h"
 #include "../../session/status_window.h"
+#include "../../session/toolbar_states.h"
 #include "../../session/url_links.h"
 #include "error.h"
 #include "event.h"
 #include "names.h"
 #include "test_support.h"
 
+// The core's ⎕STOP and Stop request (its header's mark names clash with the gutters').
+void quad_stop_monadic();
+void quad_stop_dyadic();
+int stop_request_apply(const char32_t* name, size_t n, const int32_t* lines, size_t count);
+
 namespace session_tool_commands_test {
 
 namespace {
 
 std::vector<std::u16string> urls;
+int selectors = 0;                   // class selectors shown
 std::vector<unsigned> arranged;      // what the editor area's client was told
 std::u32string script_opened;        // the path the file dialog gave the editor
 
@@ -198,6 +206,7 @@ struct ToolCommands : ::testing::Test {
         editor_close_all();
         editor_objects = saved_store;
         url_shell_open = saved_url_open;
+        class_selector_shown_hook = nullptr;
         shell_open_record_only(false);
         shell_open_reset();
         for (HWND* w : {&status_window, &langbar_window, &explorer_window, &debugger_window, &si_stack_window,
@@ -295,6 +304,15 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
         {16674, "add as field", cursor_on_g, [] { return has_line(U":Field g"); }},
         {16675, "add as property", cursor_on_g, [] { return has_line(U":Property g") && has_line(U":EndProperty"); }},
         {16676, "add as method", cursor_on_g, [] { return has_line(U"∇g"); }},
+        // the class selector needs a name under the cursor
+        {16677, "class selector", [] {
+             cursor_on_g();
+             selectors = 0;
+             class_selector_shown_hook = [](HWND) { selectors++; };
+         }, [] { return selectors == 1; }},
+        {16677, "no name, no class selector", [] {
+             editor_current()->text.cursor_row = edit_line_count(&editor_current()->text) + 5;
+         }, [] { return selectors == 1; }},
         {16704, "fix only", [] {
              editor_make_current(editor_open_file_window(U"/tmp/tools/a.aplf", 17, {U"r←a"}, 1, 1, 0, 0));
          }, [] { return remembered == std::map<std::u16string, int>{{aplf_key, 512}}; }},
@@ -311,6 +329,123 @@ TEST_F(ToolCommands, EachCommandDoesWhatItsNumberSays) {
     HWND debugger = debugger_window;
     session_command(16494);
     EXPECT_EQ(debugger_window, debugger);
+}
+
+namespace {
+
+int read_stop_lines(const char32_t*, size_t, uint32_t, edit_object_lines* out, edit_object_info* info) {
+    *info = edit_object_info{1, 0, 0, 1};
+    static const std::u32string lines[] = {U"f", U"v", U"nothing"};
+    for (const std::u32string& l : lines) out->put(out->ctx, l.data(), l.size());
+    return 0;
+}
+
+// ⎕STOP 'name' as numbers (monadic: no left argument).
+std::vector<double> stops_of(const char32_t* name) {
+    release_register(Larg);
+    test_support::put(REG_RARG, test_support::chars(name));
+    result_expected = 1;
+    quad_stop_monadic();
+    std::vector<double> out = test_support::values(test_support::R());
+    release_register(Rslt);
+    release_register(Rarg);
+    return out;
+}
+
+}  // namespace
+
+// Stop sets the stop of the function under the cursor at the line its
+// caption shows, as ⎕STOP would; on anything else it does nothing, and an
+// error inside never reaches the caller, whose registers stay as they were.
+TEST_F(ToolCommands, StopSetsTheStopOfTheFunctionUnderTheCursor) {
+    test_support::release(test_support::fix({U"r←f", U"r←1", U"r←2"}, U"f"));
+    test_support::name_holding("v", test_support::vec(ET_INT32, {1, 2}));
+    editor_objects = {read_stop_lines, nullptr};
+    startup_finished = 1;   // errors reach their traps only once started
+    editor_make_current(editor_open(U"f", 1, 1, 0, true, 0));
+    temps_node* temps = g_temps_head;
+    auto cursor_on = [](long row) { editor_current()->text.cursor_row = row, editor_current()->text.cursor_column = 0; };
+    struct row {
+        long cursor_row;   // f, v, a name of nothing
+        std::vector<double> stops_before, stops_after;
+    } rows[] = {
+        {0, {}, {1}},
+        {1, {1}, {1}},    // a variable: DOMAIN ERROR inside, swallowed
+        {2, {1}, {1}},    // an undefined name
+    };
+    for (const row& r : rows) {
+        cursor_on(r.cursor_row);
+        EXPECT_EQ(stops_of(U"f"), r.stops_before) << r.cursor_row;
+        test_support::put(REG_LARG, test_support::vec(ET_INT32, {7, 8}));
+        test_support::put(REG_RARG, test_support::chars(U"kept"));
+        word left = Larg.pocket, right = Rarg.pocket, en = error_number_word;
+        session_command(16670);
+        EXPECT_EQ(error_number_word, en) << r.cursor_row;   // nothing reaches ⎕EN
+        EXPECT_EQ(Larg.pocket, left) << r.cursor_row;
+        EXPECT_EQ(Rarg.pocket, right) << r.cursor_row;
+        EXPECT_EQ(test_support::values(as_pocket(Larg.pocket)), (std::vector<double>{7, 8}));
+        EXPECT_EQ(g_temps_head, temps) << r.cursor_row;
+        EXPECT_EQ(stops_of(U"f"), r.stops_after) << r.cursor_row;
+    }
+    // the line list replaces the stops the function had
+    test_support::put(REG_LARG, test_support::vec(ET_INT32, {2}));
+    test_support::put(REG_RARG, test_support::chars(U"f"));
+    quad_stop_dyadic();
+    release_register(Larg);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{2}));
+    cursor_on(0);
+    session_command(16670);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{1}));
+    // a list given, every line of it; none, the first
+    EXPECT_EQ(stop_request_apply(U"f", 1, std::vector<int32_t>{0, 2, 9}.data(), 3), 1);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{0, 2}));
+    EXPECT_EQ(stop_request_apply(U"f", 1, nullptr, 0), 1);
+    EXPECT_EQ(stops_of(U"f"), (std::vector<double>{1}));
+    EXPECT_EQ(stop_request_apply(U"v", 1, nullptr, 0), 0);
+    EXPECT_EQ(stop_request_apply(U"", 0, nullptr, 0), 0);
+}
+
+// The refactoring items follow the block the caret lies in: a class takes
+// all three, a property of one all but the method, a namespace none; outside
+// every block the script's kind decides. The class selector is always on.
+TEST_F(ToolCommands, RefactorItemsFollowTheBlockTheCaretLiesIn) {
+    HMENU menu = CreatePopupMenu();
+    for (int c = 16674; c <= 16677; c++) AppendMenuW(menu, MF_STRING, unsigned(c), u"item");
+    auto enabled = [menu] {
+        std::vector<int> on;
+        for (int c = 16674; c <= 16677; c++)
+            if (!(GetMenuState(menu, unsigned(c), MF_BYCOMMAND) & MF_GRAYED)) on.push_back(c);
+        return on;
+    };
+    int shape = editor_open_file_window(U"/tmp/tools/Shape.aplc", 21,
+                                        {U":Class Shape", U":Property Area", U"∇r←get", U"r←0", U"∇", U":EndProperty",
+                                         U"∇Draw", U"∇", U":Namespace Inner", U"y←2", U":EndNamespace", U":EndClass"},
+                                        EK_CLASS, 1, 0, 0);
+    int space = editor_open_file_window(U"/tmp/tools/N.apln", 17, {U":Namespace N", U"x←1", U":EndNamespace", U""},
+                                        EK_NAMESPACE, 1, 0, 0);
+    struct row {
+        int key;
+        long cursor_row;
+        std::vector<int> on;
+    } rows[] = {
+        {shape, 0, {16674, 16675, 16676, 16677}},
+        {shape, 3, {16674, 16675, 16677}},     // in the property
+        {shape, 6, {16674, 16675, 16676, 16677}},
+        {shape, 9, {16677}},                   // in a namespace of the class
+        {space, 1, {16677}},
+        {space, 3, {16674, 16675, 16676, 16677}},   // past the namespace: the script's kind
+        {0, 0, {16677}},                       // no edit window
+    };
+    for (const row& r : rows) {
+        edit_window* w = r.key ? editor_window_by_key(r.key) : nullptr;
+        if (w) w->text.cursor_row = r.cursor_row;
+        menu_facts f{};
+        f.kind = w ? 2 : 0;
+        f.window = w;
+        menu_resource_states(menu, f);
+        EXPECT_EQ(enabled(), r.on) << r.key << " " << r.cursor_row;
+    }
+    DestroyMenu(menu);
 }
 
 // The bound-file commands bind as the kept options say: a program with the

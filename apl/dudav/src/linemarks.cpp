@@ -7,6 +7,7 @@
 #include "linemarks.h"
 #include "accessor.h"
 #include "dfn.h"
+#include "editobj.h"
 #include "error.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -144,3 +145,44 @@ void quad_stop_monadic() { line_marks_apply(MARK_STOP, marks_name_node()); }
 void quad_stop_dyadic() { line_marks_apply(MARK_STOP, marks_name_node()); }
 void quad_trace_monadic() { line_marks_apply(MARK_TRACE, marks_name_node()); }
 void quad_trace_dyadic() { line_marks_apply(MARK_TRACE, marks_name_node()); }
+
+// ---- the environment's Stop command ----
+
+namespace {
+
+struct stop_request {
+    const char32_t* name;
+    size_t n;
+    const int32_t* lines;
+    size_t count;
+};
+
+void stop_request_step(void* p) {
+    auto* q = static_cast<stop_request*>(p);
+    pocket* name = pocket_alloc(ET_WCHAR32, 1, q->n);
+    char32_t* text = static_cast<char32_t*>(pocket_data(name));
+    for (size_t i = 0; i < q->n; i++) text[i] = q->name[i];
+    Rarg.pocket = as_word(name);
+    if (q->count) {
+        pocket* lines = pocket_alloc(ET_INT32, 1, q->count);
+        int32_t* out = static_cast<int32_t*>(pocket_data(lines));
+        for (size_t i = 0; i < q->count; i++) out[i] = q->lines[i];
+        Larg.pocket = as_word(lines);
+    } else {
+        Larg.pocket = as_word(add_ref(shared_one()));
+    }
+    quad_stop_dyadic();
+}
+
+}  // namespace
+
+int stop_request_apply(const char32_t* name, size_t n, const int32_t* lines, size_t count) {
+    if (!name || !n) return 0;
+    stop_request q{name, n, lines, count};
+    // the setting path gives no result: nobody asked for one
+    auto saved_expected = result_expected;
+    result_expected = 0;
+    uint32_t e = edit_run_trapped(stop_request_step, &q);
+    result_expected = saved_expected;
+    return e ? 0 : 1;
+}

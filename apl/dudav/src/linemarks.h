@@ -1,6 +1,7 @@
 // Stop, trace and monitor marks on the lines of defined functions: ⎕STOP,
 // ⎕TRACE, ⎕MONITOR and ⎕LOCK, and the counters monitored lines gather.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "pocket.h"
 #include "root.h"
@@ -26,6 +27,11 @@ void line_marks_note_dfn(pocket* fn);
 // numbers (others ignored); then, when a result is wanted or there was no
 // Larg, Rslt is the ascending int32 vector of the marked lines.
 void line_marks_apply(int mark, pocket* node);
+// The environment's Stop command: the named function's stops become the
+// line list (the shared 1 when count is 0) as ⎕STOP sets them, with the
+// registers kept; an error (a name that is no function or operator) is
+// swallowed, heap and temporaries as they were. 1 when applied, else 0.
+int stop_request_apply(const char32_t* name, size_t n, const int32_t* lines, size_t count);
 // ---- whole functions, as the editor and the environment set them ----
 // One line's three marks from an editor mask byte (0x40 stop, 0x20 trace,
 // 0x80 monitor) on a function or dfn record; a line past the end is left.
