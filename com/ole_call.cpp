@@ -213,13 +213,10 @@ void build(void* context) {
     b->count = uint32_t(n);
 }
 
-// Arguments of a member whose parameters declare their types are changed to
-// those types; false when one cannot be. A put's value is its last
-// parameter; a put of indices and a value is left as it is.
-bool coerce_to_declared(int n, const char16_t* name, uint16_t kind, call_block* b, bool put_items) {
-    constexpr uint32_t MOST = 64;   // tuned: far above any member's parameters
-    VARTYPE types[MOST];
-    uint32_t k = ole_typed_param_types(n, name, kind, types, MOST);
+// Arguments of a member whose parameters declare their types (k of them)
+// are changed to those types; false when one cannot be. A put's value is
+// its last parameter; a put of indices and a value is left as it is.
+bool coerce_to_declared(uint16_t kind, call_block* b, bool put_items, const VARTYPE* types, uint32_t k) {
     if (!k || (kind == DISPATCH_PROPERTYPUT && put_items)) return true;
     for (uint32_t slot = 0; slot < b->count; slot++) {
         int64_t j;
@@ -469,8 +466,11 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     bool put_items = record & CALL_ITEMS;
     bool args_held = record & CALL_ARGS_HELD;
     record &= ~(CALL_RESULT_ONLY | CALL_ITEMS | CALL_ARGS_HELD | CALL_FIRST);
-    // an object that describes itself has its arguments checked first
-    if (ole_object_typed(n)) ole_typed_check(n, name, kind, args, skip);
+    // an object that describes itself has its arguments checked first, and
+    // the types they are then changed to read with the check
+    constexpr uint32_t MOST_TYPES = 64;   // tuned: far above any member's parameters
+    VARTYPE types[MOST_TYPES];
+    uint32_t declared = ole_object_typed(n) ? ole_typed_check(n, name, kind, args, skip, types, MOST_TYPES) : 0;
     uint32_t error = 0;
     stack_block on_stack;
     call_block* b;
@@ -495,7 +495,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
         }
         b = br.block;
     }
-    if (ole_object_typed(n) && b->count && !coerce_to_declared(n, name, kind, b, put_items)) {
+    if (declared && b->count && !coerce_to_declared(kind, b, put_items, types, declared)) {
         block_free(b);
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     }
