@@ -174,7 +174,7 @@ struct space_memo {
     uint64_t table, epoch;
 } space_seen{};
 
-int32_t* link_of(pocket* ns) {
+[[gnu::always_inline]] inline int32_t* link_of(pocket* ns) {
     word g = pword(ns, NS_GUI);
     if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
         pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)

@@ -20,7 +20,7 @@ extern uint64_t gui_other_stores;   // gui_other_props.cpp: moves on at every st
 namespace {
 
 // Objects whose interface is known, by number: the untyped calls skip the check at once.
-std::vector<bool>& typed = *new std::vector<bool>;
+std::vector<uint8_t>& typed = *new std::vector<uint8_t>;
 
 bool is_text(word v) { return is_pocket_word(v) && gui_is_text(v); }
 
@@ -239,11 +239,11 @@ int row_check(const typed_row& r, uint16_t kind, word value, uint64_t skip, bool
 
 void ole_object_typed_set(int n, bool on) {
     if (n <= 0) return;
-    if (typed.size() <= size_t(n)) typed.resize(size_t(n) + 1, false);
+    if (typed.size() <= size_t(n)) typed.resize(size_t(n) + 1, 0);
     typed[size_t(n)] = on;
 }
 
-bool ole_object_typed(int n) { return n > 0 && size_t(n) < typed.size() && typed[size_t(n)]; }
+bool ole_object_typed(int n) { return n > 0 && size_t(n) < typed.size() && typed[size_t(n)] != 0; }
 
 uint32_t ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, VARTYPE* types,
                          uint32_t room) {
