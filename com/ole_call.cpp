@@ -549,8 +549,11 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     for (uint32_t i = 0; plain && i < b->count; i++) plain = plain_variant(b->values[i]);
     result_request rr{&out, b, has, result_only, 0, plain, first, false};
     bool ok = plain ? (convert_result(&rr), true) : gui_protected_call(convert_result, &rr, &error);
-    if (!holds_nothing(out)) VariantClear(&out);
-    block_free(b);
+    // plain numbers on the stack hold nothing to let go
+    if (!plain) {
+        if (!holds_nothing(out)) VariantClear(&out);
+        block_free(b);
+    }
     if (!ok) {
         if (record) ole_record_error(n, E_FAIL, nullptr, record > 1);
         return E_FAIL;
