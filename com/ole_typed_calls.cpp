@@ -123,6 +123,8 @@ struct typed_row {
     uint32_t declared, types;
     bool vararg;
     VARTYPE type[TYPED_PARAMS];
+    // whether any parameter has a range to check, or a type to change to
+    bool ranged, coerces;
 };
 typed_row typed_rows[TYPED_ROWS];
 
@@ -190,12 +192,15 @@ const typed_row* typed_member(int n, const char16_t* name, uint16_t kind) {
     r.params = params;
     memcpy(r.code, code, params * sizeof(int16_t));
     r.declared = r.types = 0;
-    r.vararg = false;
+    r.vararg = r.ranged = r.coerces = false;
     for (uint32_t j = 0; j < params; j++) {
+        double lo, hi;
+        if (range_of(code[j], &lo, &hi)) r.ranged = true;
         if (flags[j] & 0x8000) r.vararg = true;
         if (flags[j] & PARAMFLAG_FRETVAL) continue;
         r.declared++;
-        r.type[r.types++] = coerced_vartype(code[j]);
+        r.type[r.types] = coerced_vartype(code[j]);
+        if (r.type[r.types++] != VT_EMPTY) r.coerces = true;
     }
     // what the look-up read stands from here on
     r.stores = gui_other_stores;
@@ -224,6 +229,8 @@ int row_check(const typed_row& r, uint16_t kind, word value, uint64_t skip, bool
     uint64_t items = !value ? 0 : whole ? 1 : pocket_element_count(as_pocket(value));
     uint64_t n_args = items > skip ? items - skip : 0;
     if (whole && skip) n_args = 0;
+    // nothing to check in one argument where no parameter has a range
+    if (whole && !r.ranged) return n_args > declared && !r.vararg ? int(ERR_LENGTH) : 0;
     for (uint64_t i = 0; i < n_args; i++) {
         word item = whole ? value : gui_items(value)[skip + i];
         if (!whole && is_named_pair(item)) {
@@ -251,7 +258,8 @@ uint32_t ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args,
     uint32_t k = 0;
     if (const typed_row* r = typed_member(n, name, kind)) {
         if (!r->found) return 0;
-        k = r->types < room ? r->types : room;
+        // the types change nothing when none is one to change to
+        k = !r->coerces ? 0 : r->types < room ? r->types : room;
         memcpy(types, r->type, k * sizeof(VARTYPE));
         bool named = false;
         int error = row_check(*r, kind, args ? *args : 0, skip, &named);
