@@ -71,14 +71,14 @@ bool plain_number(word v) {
 }
 
 [[gnu::always_inline]] inline bool plain_variant(const VARIANT& v) {
-    switch (v.vt) {
-        case VT_EMPTY: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
-        case VT_UINT: case VT_BOOL: return true;
-        // a number that is not finite has its own rule (2041⌶)
-        case VT_R4: return std::isfinite(v.fltVal);
-        case VT_R8: return std::isfinite(v.dblVal);
-        default: return false;
-    }
+    constexpr uint32_t WHOLE = 1u << VT_EMPTY | 1u << VT_I1 | 1u << VT_UI1 | 1u << VT_I2 | 1u << VT_UI2 | 1u << VT_I4 |
+                               1u << VT_UI4 | 1u << VT_INT | 1u << VT_UINT | 1u << VT_BOOL;
+    if (v.vt < 32 && (WHOLE >> v.vt & 1)) [[likely]]
+        return true;
+    // a number that is not finite has its own rule (2041⌶)
+    if (v.vt == VT_R4) return std::isfinite(v.fltVal);
+    if (v.vt == VT_R8) return std::isfinite(v.dblVal);
+    return false;
 }
 
 // The arguments as plain numbers on the stack; false when they are not that.
