@@ -37,10 +37,15 @@ struct call_block {
     bool source_whole;
 };
 
+// Whether clearing the VARIANT has nothing to let go.
+[[gnu::always_inline]] inline bool holds_nothing(const VARIANT& v) {
+    return v.vt <= VT_DATE || v.vt == VT_ERROR || v.vt == VT_BOOL || (v.vt >= VT_I1 && v.vt <= VT_UINT);
+}
+
 void block_free(call_block* b) {
     if (!b) return;
     for (uint32_t i = 0; i < b->count; i++)
-        if (b->values) VariantClear(&b->values[i]);
+        if (b->values && !holds_nothing(b->values[i])) VariantClear(&b->values[i]);
     if (b->on_stack) return;
     free(b->args);
     free(b->values);
@@ -65,15 +70,15 @@ bool plain_number(word v) {
     }
 }
 
-bool plain_variant(const VARIANT& v) {
-    switch (v.vt) {
-        case VT_EMPTY: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
-        case VT_UINT: case VT_BOOL: return true;
-        // a number that is not finite has its own rule (2041⌶)
-        case VT_R4: return std::isfinite(v.fltVal);
-        case VT_R8: return std::isfinite(v.dblVal);
-        default: return false;
-    }
+[[gnu::always_inline]] inline bool plain_variant(const VARIANT& v) {
+    constexpr uint32_t WHOLE = 1u << VT_EMPTY | 1u << VT_I1 | 1u << VT_UI1 | 1u << VT_I2 | 1u << VT_UI2 | 1u << VT_I4 |
+                               1u << VT_UI4 | 1u << VT_INT | 1u << VT_UINT | 1u << VT_BOOL;
+    if (v.vt < 32 && (WHOLE >> v.vt & 1)) [[likely]]
+        return true;
+    // a number that is not finite has its own rule (2041⌶)
+    if (v.vt == VT_R4) return std::isfinite(v.fltVal);
+    if (v.vt == VT_R8) return std::isfinite(v.dblVal);
+    return false;
 }
 
 // The arguments as plain numbers on the stack; false when they are not that.
@@ -101,13 +106,18 @@ bool stack_build(word* args, uint64_t skip, stack_block* s) {
     s->head.values = s->values;
     for (uint64_t i = 0; i < n; i++) {
         uint32_t slot = uint32_t(n - 1 - i);
-        VariantInit(&s->values[slot]);
+        s->values[slot] = VARIANT{};
         word* item = whole ? args : &gui_items(*args)[skip + i];
-        int64_t k;
-        if (pocket_type(as_pocket(*item)) != ET_FLOAT64 && array_first_int(as_pocket(*item), &k)) {
+        pocket* p = as_pocket(*item);
+        const void* d = pocket_data(p);
+        unsigned type = pocket_type(p);
+        if (type != ET_FLOAT64) {
             // a whole number goes as VT_I4, as the general conversion makes it
             s->values[slot].vt = VT_I4;
-            s->values[slot].lVal = int32_t(k);
+            s->values[slot].lVal = type == ET_BOOLEAN ? *static_cast<const uint8_t*>(d) >> 7 & 1
+                                   : type == ET_INT8  ? *static_cast<const int8_t*>(d)
+                                   : type == ET_INT16 ? *static_cast<const int16_t*>(d)
+                                                      : *static_cast<const int32_t*>(d);
         } else {
             s->values[slot].vt = VT_VARIANT;
             // plain numbers: nothing here signals or allocates
@@ -213,13 +223,10 @@ void build(void* context) {
     b->count = uint32_t(n);
 }
 
-// Arguments of a member whose parameters declare their types are changed to
-// those types; false when one cannot be. A put's value is its last
-// parameter; a put of indices and a value is left as it is.
-bool coerce_to_declared(int n, const char16_t* name, uint16_t kind, call_block* b, bool put_items) {
-    constexpr uint32_t MOST = 64;   // tuned: far above any member's parameters
-    VARTYPE types[MOST];
-    uint32_t k = ole_typed_param_types(n, name, kind, types, MOST);
+// Arguments of a member whose parameters declare their types (k of them)
+// are changed to those types; false when one cannot be. A put's value is
+// its last parameter; a put of indices and a value is left as it is.
+bool coerce_to_declared(uint16_t kind, call_block* b, bool put_items, const VARTYPE* types, uint32_t k) {
     if (!k || (kind == DISPATCH_PROPERTYPUT && put_items)) return true;
     for (uint32_t slot = 0; slot < b->count; slot++) {
         int64_t j;
@@ -249,6 +256,7 @@ struct result_request {
 
 // A plain number's array, as variant_to_array makes it (counted).
 pocket* plain_item(VARIANT* v) {
+    if (v->vt == VT_I4 || v->vt == VT_INT) return scalar_int_array(v->lVal);
     word one = 0;
     variant_to_array(&one, v, nullptr, 0, 0, 0);
     return as_pocket(one);
@@ -264,10 +272,16 @@ pocket* unchanged_argument(call_block* b, uint32_t j, const VARIANT& v) {
     pocket* p = as_pocket(item);
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 0) return nullptr;
     int32_t x = v.lVal;
-    unsigned want = x < -32768 || x > 32767 ? ET_INT32 : x < -128 || x > 127 ? ET_INT16 : ET_INT8;
-    int64_t k;
-    if (pocket_type(p) != want || !array_first_int(p, &k) || k != x) return nullptr;
-    return add_ref(p);
+    const void* d = pocket_data(p);
+    bool same;
+    switch (pocket_type(p)) {
+        case ET_INT8: same = x >= -128 && x <= 127 && *static_cast<const int8_t*>(d) == x; break;
+        case ET_INT16: same = (x < -128 || x > 127) && x >= -32768 && x <= 32767 && *static_cast<const int16_t*>(d) == x;
+            break;
+        case ET_INT32: same = (x < -32768 || x > 32767) && *static_cast<const int32_t*>(d) == x; break;
+        default: same = false;
+    }
+    return same ? add_ref(p) : nullptr;
 }
 
 pocket* unchanged_or_plain(call_block* b, uint32_t j) {
@@ -469,8 +483,11 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     bool put_items = record & CALL_ITEMS;
     bool args_held = record & CALL_ARGS_HELD;
     record &= ~(CALL_RESULT_ONLY | CALL_ITEMS | CALL_ARGS_HELD | CALL_FIRST);
-    // an object that describes itself has its arguments checked first
-    if (ole_object_typed(n)) ole_typed_check(n, name, kind, args, skip);
+    // an object that describes itself has its arguments checked first, and
+    // the types they are then changed to read with the check
+    constexpr uint32_t MOST_TYPES = 64;   // tuned: far above any member's parameters
+    VARTYPE types[MOST_TYPES];
+    uint32_t declared = ole_object_typed(n) ? ole_typed_check(n, name, kind, args, skip, types, MOST_TYPES) : 0;
     uint32_t error = 0;
     stack_block on_stack;
     call_block* b;
@@ -495,7 +512,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
         }
         b = br.block;
     }
-    if (ole_object_typed(n) && b->count && !coerce_to_declared(n, name, kind, b, put_items)) {
+    if (declared && b->count && !coerce_to_declared(kind, b, put_items, types, declared)) {
         block_free(b);
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     }
@@ -505,8 +522,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
         p.rgdispidNamedArgs = &put_id;
         p.cNamedArgs = b->count ? 1 : 0;
     }
-    VARIANT out;
-    VariantInit(&out);
+    VARIANT out{};
     EXCEPINFO e;
     memset(&e, 0, sizeof e);
     uint32_t arg_error = 0;
@@ -521,7 +537,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
         block_free(b);
         return h;
     }
-    excepinfo_clear(&e);
+    if (e.bstrSource || e.bstrDescription || e.bstrHelpFile) excepinfo_clear(&e);
     if (!want) {
         block_free(b);
         return h;
@@ -533,8 +549,11 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     for (uint32_t i = 0; plain && i < b->count; i++) plain = plain_variant(b->values[i]);
     result_request rr{&out, b, has, result_only, 0, plain, first, false};
     bool ok = plain ? (convert_result(&rr), true) : gui_protected_call(convert_result, &rr, &error);
-    VariantClear(&out);
-    block_free(b);
+    // plain numbers on the stack hold nothing to let go
+    if (!plain) {
+        if (!holds_nothing(out)) VariantClear(&out);
+        block_free(b);
+    }
     if (!ok) {
         if (record) ole_record_error(n, E_FAIL, nullptr, record > 1);
         return E_FAIL;

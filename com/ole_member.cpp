@@ -43,6 +43,15 @@ bool name_of_vector(word v, char16_t* out) {
         out[n] = 0;
         return true;
     }
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && pocket_rank(as_pocket(v)) == 1 &&
+        pocket_type(as_pocket(v)) == ET_WCHAR8 && pocket_element_count(as_pocket(v)) < NAME_UNITS) {
+        // the same name narrowed by the compactor: each unit a byte
+        uint64_t n = pocket_element_count(as_pocket(v));
+        const uint8_t* s = static_cast<const uint8_t*>(pocket_data(as_pocket(v)));
+        for (uint64_t i = 0; i < n; i++) out[i] = s[i];
+        out[n] = 0;
+        return true;
+    }
     if (!gui_is_text(v) || pocket_element_count(as_pocket(v)) >= NAME_UNITS) return false;
     char32_t t[NAME_UNITS];
     uint64_t n = gui_text(v, t, NAME_UNITS);
@@ -154,11 +163,46 @@ int remember_function(IDispatch* d, const char16_t* name, DISPID id) {
     return row;
 }
 
+// The object of the namespace member functions were last called in: it
+// stands while that namespace keeps the same link to the same object and
+// the object table and the heap stand still.
+struct space_memo {
+    pocket* ns;
+    word link;
+    int n;
+    int32_t serial;
+    uint64_t table, epoch;
+} space_seen{};
+
+[[gnu::always_inline]] inline int32_t* link_of(pocket* ns) {
+    word g = pword(ns, NS_GUI);
+    if (!is_pocket_word(g) || pocket_kind_of(as_pocket(g)) != KIND_SIMPLE_ARRAY ||
+        pocket_type(as_pocket(g)) != ET_INT32 || pocket_element_count(as_pocket(g)) != 2)
+        return nullptr;
+    return static_cast<int32_t*>(pocket_data(as_pocket(g)));
+}
+
+int object_of_space(pocket* ns) {
+    if (!ns) return 0;
+    const space_memo& m = space_seen;
+    if (ns == m.ns && m.table == gui_table_stamp && m.epoch == g_code_epoch && is_namespace_pocket(ns) &&
+        pword(ns, NS_GUI) == m.link) {
+        if (int32_t* v = link_of(ns); v && v[0] == m.n && v[1] == m.serial) [[likely]]
+            return m.n;
+    }
+    int n = gui_object_of_space(ns);
+    // only an object reached through its link is kept (the root and the
+    // session's namespace are found otherwise)
+    int32_t* v = n > 1 && is_namespace_pocket(ns) ? link_of(ns) : nullptr;
+    if (v && v[0] == n) space_seen = {ns, pword(ns, NS_GUI), n, v[1], gui_table_stamp, g_code_epoch};
+    return n;
+}
 }  // namespace
 
 // Objects go: their dispatches may be used again by others.
 void ole_member_forget() {
     memset(function_memo, 0, sizeof function_memo);
+    space_seen = {};
     ole_quick_drop();
 }
 
@@ -267,7 +311,7 @@ bool ole_member_assign(pocket*, int n, pocket* node) {
 void ole_method_call() {
     pocket* f = as_pocket(PFUNCTION);
     pocket* ns = space_of_ref(external_function_owner(f));
-    int n = ns ? gui_object_of_space(ns) : 0;
+    int n = object_of_space(ns);
     IDispatch* d = ole_dispatch_of_object(n);
     if (!d) signal_error(ERR_VALUE, 0, 0, "ocxclass", __LINE__);
     // the member's DISPID was found when the function was made

@@ -20,7 +20,7 @@ extern uint64_t gui_other_stores;   // gui_other_props.cpp: moves on at every st
 namespace {
 
 // Objects whose interface is known, by number: the untyped calls skip the check at once.
-std::vector<bool>& typed = *new std::vector<bool>;
+std::vector<uint8_t>& typed = *new std::vector<uint8_t>;
 
 bool is_text(word v) { return is_pocket_word(v) && gui_is_text(v); }
 
@@ -108,6 +108,9 @@ constexpr uint32_t TYPED_PARAMS = 16;      // members with more are looked up ea
 struct typed_row {
     int n;
     int32_t serial;
+    // the object table's stamp when n was last seen to be this object: while
+    // it stands the serial need not be read again
+    uint64_t table;
     uint64_t stores, records, epoch;
     uint16_t kind;
     uint32_t length;
@@ -120,6 +123,8 @@ struct typed_row {
     uint32_t declared, types;
     bool vararg;
     VARTYPE type[TYPED_PARAMS];
+    // whether any parameter has a range to check, or a type to change to
+    bool ranged, coerces;
 };
 typed_row typed_rows[TYPED_ROWS];
 
@@ -139,26 +144,19 @@ bool holds_name(const typed_row& r, const char16_t* name) {
     return name[r.length] == 0;
 }
 
-// The row the argument check just read, for the coercion that follows it
-// in the same call: it stands while no look-up has run since (one may take
-// the row) and what it was read from has not moved.
-struct checked_memo {
-    const typed_row* row;
-    int n;
-    uint16_t kind;
-    const char16_t* name;
-    uint64_t stores, records, epoch;
-};
-checked_memo checked{};
-
 const typed_row* typed_member(int n, const char16_t* name, uint16_t kind) {
-    checked.row = nullptr;
     if (!name[0]) return nullptr;
     typed_row& r = typed_rows[(uint32_t(n) * 31u + name[0] * 7u + kind) % TYPED_ROWS];
+    if (r.n == n && r.kind == kind && r.stores == gui_other_stores && r.records == tlib_records_epoch &&
+        r.epoch == g_code_epoch && holds_name(r, name)) {
+        if (r.table == gui_table_stamp) return &r;
+        if (r.serial == serial_of(n)) {
+            r.table = gui_table_stamp;
+            return &r;
+        }
+    }
     int32_t serial = serial_of(n);
-    if (r.n == n && r.serial == serial && r.kind == kind && r.stores == gui_other_stores &&
-        r.records == tlib_records_epoch && r.epoch == g_code_epoch && holds_name(r, name))
-        return &r;
+    uint64_t table = gui_table_stamp;
     uint32_t length = 0;
     while (name[length] && length < TYPED_NAME_UNITS) length++;
     if (length >= TYPED_NAME_UNITS) return nullptr;
@@ -186,6 +184,7 @@ const typed_row* typed_member(int n, const char16_t* name, uint16_t kind) {
         tlib_lookup_release(&l);
     }
     r.serial = serial;
+    r.table = table;
     r.kind = kind;
     r.length = length;
     memcpy(r.name, name, length * sizeof(char16_t));
@@ -193,12 +192,15 @@ const typed_row* typed_member(int n, const char16_t* name, uint16_t kind) {
     r.params = params;
     memcpy(r.code, code, params * sizeof(int16_t));
     r.declared = r.types = 0;
-    r.vararg = false;
+    r.vararg = r.ranged = r.coerces = false;
     for (uint32_t j = 0; j < params; j++) {
+        double lo, hi;
+        if (range_of(code[j], &lo, &hi)) r.ranged = true;
         if (flags[j] & 0x8000) r.vararg = true;
         if (flags[j] & PARAMFLAG_FRETVAL) continue;
         r.declared++;
-        r.type[r.types++] = coerced_vartype(code[j]);
+        r.type[r.types] = coerced_vartype(code[j]);
+        if (r.type[r.types++] != VT_EMPTY) r.coerces = true;
     }
     // what the look-up read stands from here on
     r.stores = gui_other_stores;
@@ -227,6 +229,8 @@ int row_check(const typed_row& r, uint16_t kind, word value, uint64_t skip, bool
     uint64_t items = !value ? 0 : whole ? 1 : pocket_element_count(as_pocket(value));
     uint64_t n_args = items > skip ? items - skip : 0;
     if (whole && skip) n_args = 0;
+    // nothing to check in one argument where no parameter has a range
+    if (whole && !r.ranged) return n_args > declared && !r.vararg ? int(ERR_LENGTH) : 0;
     for (uint64_t i = 0; i < n_args; i++) {
         word item = whole ? value : gui_items(value)[skip + i];
         if (!whole && is_named_pair(item)) {
@@ -242,32 +246,36 @@ int row_check(const typed_row& r, uint16_t kind, word value, uint64_t skip, bool
 
 void ole_object_typed_set(int n, bool on) {
     if (n <= 0) return;
-    if (typed.size() <= size_t(n)) typed.resize(size_t(n) + 1, false);
+    if (typed.size() <= size_t(n)) typed.resize(size_t(n) + 1, 0);
     typed[size_t(n)] = on;
 }
 
-bool ole_object_typed(int n) { return n > 0 && size_t(n) < typed.size() && typed[size_t(n)]; }
+bool ole_object_typed(int n) { return n > 0 && size_t(n) < typed.size() && typed[size_t(n)] != 0; }
 
-void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip) {
-    if (!name) return;
+uint32_t ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, VARTYPE* types,
+                         uint32_t room) {
+    if (!name) return 0;
+    uint32_t k = 0;
     if (const typed_row* r = typed_member(n, name, kind)) {
-        checked = {r, n, kind, name, r->stores, r->records, r->epoch};
-        if (!r->found) return;
+        if (!r->found) return 0;
+        // the types change nothing when none is one to change to
+        k = !r->coerces ? 0 : r->types < room ? r->types : room;
+        memcpy(types, r->type, k * sizeof(VARTYPE));
         bool named = false;
         int error = row_check(*r, kind, args ? *args : 0, skip, &named);
         if (!named) {
             if (error) signal_error(error, 0, 0, "ocxclass", __LINE__);
-            return;
+            return k;
         }
     }
     pocket* iface = ole_object_interface(n);
-    if (!iface) return;
+    if (!iface) return 0;
     tlib_lookup l;
     gc_frame_push(&l);
     int node = typed_member_node(iface, name, kind, &l);
     if (node < 0) {
         tlib_lookup_release(&l);
-        return;
+        return 0;
     }
     pocket* table = lk_table(&l, node);
     uint64_t entry = lk_index(&l, node);
@@ -275,8 +283,12 @@ void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uin
     pocket* names = tlib_entry_names(table, entry);
     uint64_t declared = 0;
     bool vararg = false;
+    k = 0;
     for (uint64_t j = 0; j < tlib_items(params); j++) {
-        if (!(tlib_item_flags(params, j) & PARAMFLAG_FRETVAL)) declared++;
+        if (!(tlib_item_flags(params, j) & PARAMFLAG_FRETVAL)) {
+            declared++;
+            if (k < room) types[k++] = coerced_vartype(tlib_item_code(params, j));
+        }
         if (tlib_item_flags(params, j) & 0x8000) vararg = true;
     }
     word value = args ? *args : 0;
@@ -285,7 +297,7 @@ void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uin
         bool ok = !(value && declared) || fits(params, declared - 1, value);
         tlib_lookup_release(&l);
         if (!ok) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-        return;
+        return k;
     }
     bool whole = value && (!is_pocket_word(value) || pocket_kind_of(as_pocket(value)) != KIND_NESTED_ARRAY ||
                            pocket_rank(as_pocket(value)) != 1);
@@ -312,6 +324,7 @@ void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uin
     tlib_lookup_release(&l);
     if (!ok) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     if (positional > declared && !vararg) signal_error(ERR_LENGTH, 0, 0, "ocxclass", __LINE__);
+    return k;
 }
 
 namespace {
@@ -330,34 +343,3 @@ bool coerced_type(int code) {
 VARTYPE coerced_vartype(int code) { return coerced_type(code) ? VARTYPE(code) : VARTYPE(VT_EMPTY); }
 
 }  // namespace
-
-uint32_t ole_typed_param_types(int n, const char16_t* name, uint16_t kind, VARTYPE* out, uint32_t room) {
-    if (!name) return 0;
-    const checked_memo& c = checked;
-    const typed_row* r = c.row && c.n == n && c.kind == kind && c.name == name && c.stores == gui_other_stores &&
-                                 c.records == tlib_records_epoch && c.epoch == g_code_epoch
-                             ? c.row
-                             : typed_member(n, name, kind);
-    checked.row = nullptr;
-    if (r) {
-        uint32_t k = r->found ? (r->types < room ? r->types : room) : 0;
-        memcpy(out, r->type, k * sizeof(VARTYPE));
-        return k;
-    }
-    pocket* iface = ole_object_interface(n);
-    if (!iface) return 0;
-    tlib_lookup l;
-    gc_frame_push(&l);
-    int node = typed_member_node(iface, name, kind, &l);
-    uint32_t k = 0;
-    if (node >= 0) {
-        pocket* params = tlib_entry_params(lk_table(&l, node), lk_index(&l, node));
-        for (uint64_t j = 0; j < tlib_items(params) && k < room; j++) {
-            if (tlib_item_flags(params, j) & PARAMFLAG_FRETVAL) continue;
-            int code = tlib_item_code(params, j);
-            out[k++] = coerced_vartype(code);
-        }
-    }
-    tlib_lookup_release(&l);
-    return k;
-}

@@ -34,11 +34,12 @@ void ole_object_typed_set(int n, bool on);
 bool ole_object_typed(int n);
 // LENGTH ERROR beyond the declared parameters, DOMAIN ERROR for an integer
 // out of its declared type's range; nothing for members the type information lacks.
-void ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip);
-// The declared types of the member's parameters in declaration order, at
-// most room (VT_EMPTY for a parameter that takes its value as it comes);
-// their count, 0 when the type information has no such member.
-uint32_t ole_typed_param_types(int n, const char16_t* name, uint16_t kind, VARTYPE* out, uint32_t room);
+// Fills types with the declared types of the member's parameters in
+// declaration order, at most room (VT_EMPTY for a parameter that takes its
+// value as it comes), and answers their count, 0 when the type information
+// has no such member.
+uint32_t ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, VARTYPE* types,
+                         uint32_t room);
 // SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
 pocket* ole_member_define_method(int n, int event, word message, int* handled);
 // ---- prompts and help (tlib_prompts.cpp) ----
