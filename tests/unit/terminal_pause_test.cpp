@@ -11,6 +11,7 @@
 #include "../../session/key_queue.h"
 #include "../../session/pause_mode.h"
 #include "../../session/session_frame.h"
+#include "session_pty.h"
 #include "test_support.h"
 
 // The window layer's resets (its header takes the key numbers' names).
@@ -109,6 +110,49 @@ TEST_F(TerminalPause, PauseReachesThePaneOutsideTheDecoder) {
     term_key(VK_PAUSE);
     EXPECT_FALSE(pause_key_waiting());
     EXPECT_EQ(key_queue_count, 5) << "queued as a key";
+}
+
+namespace {
+
+const std::string PAUSE = "\x1b[57362u";   // as the extended-keys protocol sends it
+
+// The cursor's state as the last of the pane's show and hide sequences left
+// it, that sequence written at or after byte `from`.
+struct cursor_wait {
+    size_t from;
+    bool shown;
+};
+bool cursor_is(const pty_screen& sc, const void* ctx) {
+    const cursor_wait* w = static_cast<const cursor_wait*>(ctx);
+    size_t hide = sc.raw.rfind("\x1b[?25l"), show = sc.raw.rfind("\x1b[?25h"), none = std::string::npos;
+    if (w->shown) return show != none && show >= w->from && (hide == none || show > hide);
+    return hide != none && hide >= w->from && (show == none || hide > show);
+}
+
+}  // namespace
+
+TEST(TerminalPauseSession, APausedSessionRunsNothingTypedUntilPauseOrCtrlC) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    const std::string ends[] = {PAUSE, "\x03"};
+    int round = 0;
+    for (const std::string& end : ends) {
+        cursor_wait hidden{s.screen.raw.size(), false};
+        s.type(PAUSE);
+        ASSERT_TRUE(s.wait_until(cursor_is, &hidden, 5000)) << "the cursor goes";
+        s.type("2+3\r");
+        cursor_wait back{s.screen.raw.size(), true};
+        s.type(end);
+        ASSERT_TRUE(s.wait_until(cursor_is, &back, 5000)) << "the cursor comes back " << round;
+        std::string line = std::to_string(round) + "+1000\r";
+        s.type(line);
+        ASSERT_TRUE(s.wait_for("\n" + std::to_string(1000 + round) + "\n")) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("2+3")) << s.screen.text();
+        for (int r = 0; r < s.screen.rows; r++) EXPECT_NE(s.screen.line(r), "5") << s.screen.text();
+        round++;
+    }
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 }  // namespace terminal_pause_test
