@@ -413,6 +413,8 @@ void pause_step() {
     paint_now();
     term_read_result r = wait_keys(pause_layer_wait_ms());
     if (term_take_resize()) apply_resize();
+    // an input time-out runs out meanwhile: the read ends once the pause does
+    session_input_timer_tick(now_ms());
     if (r == TERM_READ_END) session_pause_mode = 0;
     pause_layer_dispatch();
 }
