@@ -17,6 +17,7 @@ bool pause_blink = false;
 namespace {
 
 bool terminal_pause_waiting = false;
+constexpr int DISPATCH_ROUND = 64;   // tuned: messages dispatched between two looks at the terminal
 
 void blink(HWND, unsigned, uintptr_t, uint32_t) {
     pause_blink = !pause_blink;
@@ -117,8 +118,9 @@ long pause_layer_wait_ms() {
 }
 
 void pause_layer_dispatch() {
-    // a step of its own may bring more; a few rounds, then the next wait
-    for (int i = 0; i < 64 && dispatch_one(); i++) {
+    // what a message's dispatch posts waits for the next round, so that a
+    // window that keeps posting cannot keep the terminal unread
+    for (int i = 0; i < DISPATCH_ROUND && dispatch_one(); i++) {
     }
 }
 

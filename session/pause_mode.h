@@ -12,7 +12,7 @@ typedef uintptr_t HWND;
 // interrupt can switch it off).
 
 constexpr uintptr_t PAUSE_BLINK_TIMER = 1005;   // the pane's timer
-constexpr unsigned PAUSE_BLINK_MS = 400;        // tuned: the blink's half period
+constexpr unsigned PAUSE_BLINK_MS = 400;        // the blink's half period
 
 // Toggled at every blink while paused: the fields show the empty text.
 extern bool pause_blink;
