@@ -23,7 +23,7 @@ struct style_name {
 };
 const style_name style_codes[] = {
     {"None", SF_NONE}, {"CapsLock", SF_CAPSLOCK}, {"NumLock", SF_NUMLOCK}, {"ScrollLock", SF_SCROLLLOCK},
-    {"InsRep", 34}, {"KeyMode", 35}, {"Pause", 36}, {"CurObj", SF_CUROBJ}, {"DQLen", SF_DQLEN},
+    {"InsRep", 34}, {"KeyMode", 35}, {"Pause", SF_PAUSE}, {"CurObj", SF_CUROBJ}, {"DQLen", SF_DQLEN},
     {"TRAP", SF_TRAP}, {"SI", SF_SI}, {"IO", SF_IO}, {"ML", SF_ML}, {"ThreadCount", SF_THREADCOUNT},
     {"MMStats", SF_MMSTATS},
 };
@@ -143,6 +143,11 @@ void set_status_text(int code, const char16_t* text) {
         gui_set_given(k, PX_TEXT, true);
         status_field_repaint(k);
     }
+}
+
+void pause_status_fields(const char16_t* text, bool red) {
+    set_status_text(SF_PAUSE, text);
+    if (red) colour_fields(SF_PAUSE, true);
 }
 
 const char16_t* status_key_text(int code) {

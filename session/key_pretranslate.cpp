@@ -3,6 +3,7 @@
 #include "key_pretranslate.h"
 
 #include "../apl/dudav/src/keycodes.h"
+#include "../apl/dudav/src/util.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/win_wrappers.h"
 #include "../gui/window_classes.h"
@@ -34,6 +35,8 @@ bool key_pretranslate(const MSG* m) {
     for (HWND k = target; k; k = parent_if_child(k))
         if (hwnd_data_find(k, HWD_OBJECT)) return false;
     int vk = int(m->wParam & 0xFF);
+    // paused, no key runs a command; Pause is the session pane's own
+    if (session_pause_mode || (vk == VK_PAUSE && target == session_pane_window)) return false;
     if (modifier_or_lock(vk)) return false;
     if (SendMessageW(target, KEY_KEEP_QUERY, m->wParam, m->lParam)) return false;
     if (SendMessageW(target, KEY_KEEP_SELECT, m->wParam, m->lParam)) return false;

@@ -4,10 +4,12 @@
 #include "colour_sets.h"
 #include <cstdlib>
 #include "completion_popup.h"
+#include "pause_mode.h"
 #include "session_paste.h"
 #include "shortcuts.h"
 #include <cstring>
 #include "../apl/dudav/src/keycodes.h"
+#include "../apl/dudav/src/util.h"
 #include "../platform/terminal/key_decoder.h"
 
 key_queue_entry key_queue[KEY_QUEUE_SIZE];
@@ -131,6 +133,10 @@ bool key_queue_mouse_position(int* row, int* col) {
 }
 
 void terminal_key_sink(const key_event& e, void*) {
+    // Pause goes to the session pane once the decoder is done; paused (or
+    // about to be), the session takes nothing else
+    if (!e.is_char && e.vk == VK_PAUSE && pause_key_from_terminal()) return;
+    if (session_pause_mode || pause_key_waiting()) return;
     if (!e.is_char && e.vk == VK_MOUSE) {
         // the oldest cell is dropped when the reader falls this far behind
         if (mouse_count == MOUSE_QUEUE) mouse_first = (mouse_first + 1) % MOUSE_QUEUE, mouse_count--;

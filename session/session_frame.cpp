@@ -12,6 +12,7 @@
 #include "session_menu.h"
 #include "link_save.h"
 #include "mouse_select.h"
+#include "pause_mode.h"
 #include "session_view.h"
 #include "session_log.h"
 #include "value_tip.h"
@@ -202,8 +203,11 @@ LRESULT pane_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
         RevokeDragDrop(w);
         if (session_pane_window == w) session_pane_window = 0;
     }
+    // paused, the session takes no keys but Pause
+    if (pause_drops_key(m, wp)) return 0;
     // a scheme's hot key shows its colours while it is held
     if (colour_preview_key(m, wp, lp)) return 0;
+    if (m == WM_KEYDOWN && (wp & 0xFF) == VK_PAUSE) toggle_pause(w);
     // a pointer resting on a name shows its value
     if (m == WM_MOUSEMOVE) value_tip_arm(w);
     if (m == WM_TIMER && wp == VALUE_TIP_TIMER) {

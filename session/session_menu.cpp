@@ -19,6 +19,7 @@
 #include "../gui/gui_option_word.h"
 #include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/ibeam.h"
+#include "../apl/dudav/src/util.h"
 #include "names.h"
 #include "nspath.h"
 #include "editor.h"
@@ -197,6 +198,12 @@ bool session_object_menu_states(HMENU menu) {
         o.all(true);
         return true;
     }
+    // paused, only the interrupt that ends the pause is offered
+    if (session_pause_mode) {
+        o.all(true);
+        o.enable(16427);
+        return true;
+    }
     help_stop_items(menu);
     bool busy = interpreter_is_running() != 0;
     if (busy) o.all(true);
@@ -250,6 +257,11 @@ void session_menu_states(HMENU menu) {
         return;
     }
     menu_shortcut_texts(menu, menu_find_command);
+    if (session_pause_mode) {
+        for (int i = 0, n = GetMenuItemCount(menu); i < n; i++)
+            EnableMenuItem(menu, unsigned(i), MF_BYPOSITION | MF_GRAYED);
+        return;
+    }
     menu_facts f{};
     f.kind = 0;
     f.printing = printing_active();

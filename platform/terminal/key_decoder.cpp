@@ -121,6 +121,7 @@ int letter_key(uint8_t f) {
 }
 
 constexpr int NEED_MORE = 0;
+constexpr unsigned PROTOCOL_PAUSE = 57362;   // CSI 57362 u
 
 // Parses one key at p[0..n). Returns the bytes it takes (0: unfinished, more
 // may come); *have tells whether it gave an event (unknown sequences give none).
@@ -178,7 +179,9 @@ size_t parse_csi(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* ha
         return used;
     }
     if (f == 'u' && count >= 1) {  // CSI c;m u
-        *e = char_with_mods(par[0], mods);
+        // the extended-keys protocol numbers keys without a character from
+        // 57344 up; of those only Pause means anything here
+        *e = par[0] == PROTOCOL_PAUSE ? key(VK_PAUSE, mods) : char_with_mods(par[0], mods);
         *have = true;
         return used;
     }

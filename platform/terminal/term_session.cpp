@@ -38,6 +38,7 @@
 #include "../../session/input_timer.h"
 #include "../../session/key_input.h"
 #include "../../session/key_queue.h"
+#include "../../session/pause_mode.h"
 #include "../../session/remote_input.h"
 #include "../../session/window_keys.h"
 #include "../../session/session_input.h"
@@ -256,7 +257,8 @@ void paint_now() {
     cc = caret_cell;
     cr += bar_rows;
     paint_completion_list(cr, cc);
-    bool visible = cr >= bar_rows && cr < screen.rows && cc >= 0 && !caret_hidden;
+    // paused, the session shows no caret
+    bool visible = cr >= bar_rows && cr < screen.rows && cc >= 0 && !caret_hidden && !session_pause_mode;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
                       edit_insert_mode ? CARET_BAR : CARET_BLOCK, visible);
     if (menu_overlay) overlay_menu_row(*menu_overlay);
@@ -395,8 +397,30 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (r == TERM_READ_KEYS) r = term_read_keys(in_fd, &decoder, terminal_key_sink, nullptr);
+    // the decoder is done with its bytes: a Pause read goes to the pane
+    if (pause_key_waiting()) pause_key_run();
     return r;
 }
+
+// The wait while paused: the terminal's keys (only Pause counts), a resize,
+// and the window layer's messages, the blink among them. An interrupt or the
+// terminal's end ends the pause; the waits outside see either afterwards.
+void pause_step() {
+    if (weak_interrupt_waiting()) {
+        session_pause_mode = 0;
+        return;
+    }
+    paint_now();
+    term_read_result r = wait_keys(pause_layer_wait_ms());
+    if (term_take_resize()) apply_resize();
+    // an input time-out runs out meanwhile: the read ends once the pause does
+    session_input_timer_tick(now_ms());
+    if (r == TERM_READ_END) session_pause_mode = 0;
+    pause_layer_dispatch();
+}
+
+// Pause toggles the pause only while the session's own log has the keyboard.
+bool pane_has_keys() { return !form_is_open && !editor_current() && !tool_view_current() && !menu_overlay; }
 
 // The ⍞ prompt on the line when the read began: the answer is what follows it,
 // as in console mode.
@@ -1025,6 +1049,8 @@ bool term_session_start() {
     status_window_hook = status_text_append;  // the terminal is not standard error
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
+    pause_wait_step = pause_step;
+    pause_pane_has_keys = pane_has_keys;
     // pastes arrive bracketed, so that their line ends do not run lines;
     // the terminal keeps its own title, which comes back on every way out
     pane_write("\x1b[?2004h\x1b[22;0t", 16, nullptr);

@@ -79,6 +79,9 @@ TEST(KeyDecoder, SequencesGiveKeysWithVirtualKeyNumbers) {
         {"\x1b\xe2\x8d\xb3", "c:2373"},        // Alt on a non-ASCII character types it
         {"\x1b[27;5;97~", "k:41/2"},           // modifyOtherKeys Ctrl+a
         {"\x1b[97;7u", "k:41/6"},              // Ctrl+Alt+a
+        {"\x1b[57362u", "k:13/0"},             // Pause, as the extended-keys protocol sends it
+        {"\x1b[57362;2u", "k:13/1"},           // Shift+Pause
+        {"\x1b[57361u", "c:e011"},             // its neighbour is no key of ours
         {"\x1b[M", ""},                        // not a key: dropped
         {"\x1b[?1;2c", ""},                    // a terminal's answer: dropped
         {"\xff", "c:fffd"},

@@ -126,6 +126,7 @@ void startup_set_remote_error(const char* text) { remote_init_error_text = text;
 // Ctrl-C: a host line is refused, the running primitive stops with
 // INTERRUPT at its next element fetch, and a loop at its next check.
 void weak_interrupt_raise() {
+    session_pause_mode = 0;   // a paused session goes on
     interrupt_requested = 1;
     if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 1;
     console_interrupt_handler(SIGINT);

@@ -54,6 +54,9 @@ extern volatile sig_atomic_t strong_interrupt_pending;
 extern volatile sig_atomic_t timer_fired_flag;
 extern volatile sig_atomic_t interrupt_requested;
 extern volatile sig_atomic_t interrupts_allowed;
+// On while the session is paused by the Pause key (its owner is the
+// session); every interrupt, weak or strong, switches it off.
+extern volatile sig_atomic_t session_pause_mode;
 
 // ---- floating point ----
 extern int fp_check_state;  // 2 unchecked, 1 good, 0 fp signal seen, 3 ∞ not classified
