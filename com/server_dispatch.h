@@ -24,6 +24,12 @@ extern int com_callbacks_allowed;
 uint32_t server_arguments(DISPPARAMS* p);
 
 // Calls the APL member named name of object n (the server's IDispatch hands
-// every call here); an HRESULT, never an APL error.
+// every call here); an HRESULT, never an APL error. Called for DISPID id of
+// the dispatch object iface, it keeps where the call led, for the next.
 HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                           uint16_t flags);
+                           uint16_t flags, const void* iface = nullptr, DISPID id = 0);
+// A call of DISPID id with one number that the row kept for it leads to a
+// one-line function of a number: answered here, as the whole road would
+// answer it, without a frame (true, the HRESULT in *h). False, nothing
+// changed, when it must go the whole road.
+bool server_quick_call(com_iface* p, DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* result, HRESULT* h);
