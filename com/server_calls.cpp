@@ -47,8 +47,7 @@ struct member_call {
     int apl_error;   // the number of an APL error the member did not trap
     temps_node* space;      // the client's namespace, given back after the call
     temps_node* instance;   // and its pending instance
-    const void* iface;      // the dispatch object and DISPID called, when known
-    DISPID id;
+    const server_call_key* key;   // how the call came in, when known
 };
 
 // The client's namespace and pending instance made current again, as the
@@ -189,7 +188,7 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
         // a one-line function of a scalar answers without a frame, as it
         // does when a line of the workspace calls it
         quick_value q;
-        if (quick_outside_call_answer(PFUNCTION, Rarg.pocket, q)) {
+        if ((!c->key || !c->key->quick_refused) && quick_outside_call_answer(PFUNCTION, Rarg.pocket, q)) {
             release_slot(&PFUNCTION);
             if (wanted && !q.source && (c->result->vt == VT_VARIANT || c->result->vt == VT_EMPTY)) {
                 // a number made here is made a VARIANT at once, as its
@@ -276,8 +275,8 @@ struct member_found {
     export_member* member;
 };
 
-bool find_member(member_call* c, pocket* ns, bool empty, member_found* f) {
-    if (const server_call_row* r = c->iface ? server_call_row_of(c->iface, c->n, c->id, c->flags) : nullptr) {
+bool find_member(member_call* c, pocket* ns, bool empty, const server_call_row* r, member_found* f) {
+    if (r) {
         *f = {r->node, r->name, r->name_length, r->member};
         return true;
     }
@@ -291,10 +290,10 @@ bool find_member(member_call* c, pocket* ns, bool empty, member_found* f) {
     if (!found) return false;
     *f = {found, name, length, comexport_find_function(c->n, name, length)};
     // a name of the namespace's own; one found along ⎕PATH may change without the trees changing
-    if (c->iface && empty && length < CALL_NAME_UNITS && node_owner_space(found) == ns) {
+    if (c->key && empty && length < CALL_NAME_UNITS && node_owner_space(found) == ns) {
         server_call_row r{};
-        r.iface = c->iface;
-        r.id = c->id;
+        r.iface = c->key->iface;
+        r.id = c->key->id;
         r.flags = c->flags;
         r.n = c->n;
         r.space = ns;
@@ -310,7 +309,7 @@ bool find_member(member_call* c, pocket* ns, bool empty, member_found* f) {
 
 void member_step(void* context) {
     auto* c = static_cast<member_call*>(context);
-    const server_call_row* row = c->iface ? server_call_row_of(c->iface, c->n, c->id, c->flags) : nullptr;
+    const server_call_row* row = c->key ? server_call_row_of(c->key->iface, c->n, c->key->id, c->flags) : nullptr;
     pocket* ns = row ? row->space : server_object_space(c->n);
     if (!ns) {
         c->h = E_FAIL;
@@ -318,13 +317,14 @@ void member_step(void* context) {
     }
     // the client's namespace waits in the caller's nodes, not in a heap
     // frame: it comes back here, or after the trap when the step fails
+    // (its counts only lower: the row still stands after)
     switch_current_space(ns, true);
     // LastError starts clear: what the member sets in it fails the call (a
     // row stands only while it stays empty)
     bool empty = row || server_last_error_known_empty(c->n) || !gui_other_value(c->n, PID_LASTERROR);
     if (!empty) gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
     member_found f;
-    if (!find_member(c, ns, empty, &f)) {
+    if (!find_member(c, ns, empty, row, &f)) {
         c->h = DISP_E_MEMBERNOTFOUND;
     } else {
         unsigned cls = sn_class(f.node);
@@ -384,12 +384,12 @@ void last_error_step(void* context) {
 }  // namespace
 
 HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                           uint16_t flags, const void* iface, DISPID id) {
+                           uint16_t flags, const server_call_key* key) {
     temps_node space, instance;
     temps_push(&space, current_space() ? add_ref(current_space()) : nullptr);
     word pending = root_slot(RS_PENDING_INSTANCE);
     temps_push(&instance, is_pocket_word(pending) ? add_ref(as_pocket(pending)) : nullptr);
-    member_call c{n, name, params, result, excep, flags, S_OK, 0, &space, &instance, iface, id};
+    member_call c{n, name, params, result, excep, flags, S_OK, 0, &space, &instance, key};
     uint32_t error = 0;
     if (!server_trapped_call(member_step, &c, &error)) c.h = trapped_failure(error);
     if (c.space) give_back_space(&c);

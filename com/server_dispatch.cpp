@@ -52,7 +52,8 @@ HRESULT sd_invoke(com_iface* p, DISPID id, const IID& iid, LCID, uint16_t flags,
     if (!IsEqualGUID(iid, GUID_NULL)) return E_INVALIDARG;
     // a member called before may answer without a frame (never a stock property's DISPID)
     HRESULT quick;
-    if (server_quick_call(p, id, flags, params, result, &quick)) return quick;
+    server_call_key key{p, id, false};
+    if (server_quick_call(p, id, flags, params, result, &quick, &key.quick_refused)) return quick;
     // a container's stock properties come before the members
     HRESULT stock = control_stock_property(p->object_number, id, result);
     if (stock != E_FAIL) return stock;
@@ -82,7 +83,7 @@ HRESULT sd_invoke(com_iface* p, DISPID id, const IID& iid, LCID, uint16_t flags,
     int allowed = com_callbacks_allowed;
     com_callbacks_allowed = 0;
     static DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    HRESULT h = server_member_call(p->object_number, member, params ? params : &none, result, excep, flags, p, id);
+    HRESULT h = server_member_call(p->object_number, member, params ? params : &none, result, excep, flags, &key);
     com_callbacks_allowed = allowed;
     if (SUCCEEDED(h) && result && result->vt == VT_DISPATCH)
         server_retain_dispatch(result->pdispVal, reinterpret_cast<IDispatch*>(p));

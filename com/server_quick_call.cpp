@@ -40,7 +40,8 @@ bool number_argument(const VARIANT* v, quick_value& x) {
 
 }  // namespace
 
-bool server_quick_call(com_iface* p, DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* result, HRESULT* h) {
+bool server_quick_call(com_iface* p, DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* result, HRESULT* h,
+                       bool* refused) {
     if (!params || params->cArgs != 1 || params->cNamedArgs) return false;
     const server_call_row* r = server_call_row_of(p, p->object_number, id, flags);
     // a declared result type has the answer changed to it
@@ -60,7 +61,10 @@ bool server_quick_call(com_iface* p, DISPID id, uint16_t flags, DISPPARAMS* para
     root_slot(RS_CURRENT_SPACE) = space;
     root_slot(RS_CURRENT_TREE) = tree;
     root_slot(RS_SYSVAR_RECORD) = vars;
-    if (!answered) return false;
+    if (!answered) {
+        *refused = true;
+        return false;
+    }
     if (result) {
         VariantInit(result);
         if (q.is_float) {
