@@ -4,6 +4,7 @@
 #include "server_call_cache.h"
 #include <cstring>
 #include "heap.h"
+#include "names.h"
 #include "treestamp.h"
 #include "../gui/gui_model.h"
 
@@ -15,6 +16,7 @@ namespace {
 constexpr int MEMBER_ROWS = 16;            // tuned: members called in turn
 constexpr uint32_t MEMBER_NAME_UNITS = 64;  // longer names are read each time
 constexpr int SPACE_ROWS = 4;              // tuned: objects served in turn
+constexpr int CALL_ROWS = 16;              // tuned: members of objects called in turn
 
 struct member_row {
     const void* array;
@@ -102,3 +104,55 @@ bool server_last_error_known_empty(int n) {
 }
 
 void server_last_error_note_empty(int n) { empty_note = {n, serial_of(n), gui_other_stores, g_code_epoch}; }
+
+namespace {
+
+server_call_row calls[CALL_ROWS];
+
+server_call_row& call_slot(const void* iface, DISPID id, uint16_t flags) {
+    uintptr_t k = reinterpret_cast<uintptr_t>(iface) >> 4;
+    return calls[(k * 31u + uint32_t(id) * 7u + flags) % CALL_ROWS];
+}
+
+// The namespace's link to its object (gui_link_space's pair) is the one
+// read when the row was kept: the same pocket, kind and pair.
+bool still_linked(const server_call_row& r) {
+    word g = pword(r.space, NS_GUI);
+    if (g != r.link || as_pocket(g)->flags != r.link_flags) return false;
+    const int32_t* v = static_cast<const int32_t*>(pocket_data(as_pocket(g)));
+    return v[0] == r.n && v[1] == r.serial;
+}
+
+}  // namespace
+
+const server_call_row* server_call_row_of(const void* iface, int n, DISPID id, uint16_t flags) {
+    const server_call_row& r = call_slot(iface, id, flags);
+    if (r.iface != iface || r.id != id || r.flags != flags || r.n != n || !n) return nullptr;
+    if (r.tree_stamp != g_tree_stamp || r.code_epoch != g_code_epoch || r.table_stamp != gui_table_stamp ||
+        r.other_stores != gui_other_stores || r.interfaces_epoch != server_interfaces_epoch ||
+        r.table != root_slot(RS_GUI_OBJECTS))
+        return nullptr;
+    // the record still holds the path it had, and the namespace the link
+    if (gui_items(as_word(r.record))[REC_PATH] != r.path || !still_linked(r)) return nullptr;
+    return &r;
+}
+
+void server_call_row_keep(const server_call_row& given) {
+    if (!given.name_length || given.name_length >= CALL_NAME_UNITS || !given.n || !given.space || !given.node)
+        return;
+    pocket* record = gui_record(given.n);
+    if (!record || gui_object_of_space(given.space) != given.n) return;
+    server_call_row& r = call_slot(given.iface, given.id, given.flags);
+    r = given;
+    r.interfaces_epoch = server_interfaces_epoch;
+    r.tree_stamp = g_tree_stamp;
+    r.code_epoch = g_code_epoch;
+    r.table_stamp = gui_table_stamp;
+    r.other_stores = gui_other_stores;
+    r.table = root_slot(RS_GUI_OBJECTS);
+    r.record = record;
+    r.path = gui_items(as_word(record))[REC_PATH];
+    r.serial = serial_of(given.n);
+    r.link = pword(given.space, NS_GUI);
+    r.link_flags = as_pocket(r.link)->flags;
+}

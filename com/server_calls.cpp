@@ -47,6 +47,7 @@ struct member_call {
     int apl_error;   // the number of an APL error the member did not trap
     temps_node* space;      // the client's namespace, given back after the call
     temps_node* instance;   // and its pending instance
+    const server_call_key* key;   // how the call came in, when known
 };
 
 // The client's namespace and pending instance made current again, as the
@@ -155,11 +156,11 @@ void give_result(member_call* c, word r, bool wanted) {
 }
 
 // The function of the node (held in *node) run on the arguments; its value
-// into the result.
-void call_function(member_call* c, temps_node* node, const char16_t* apl_name, uint32_t apl_length) {
+// into the result. The name is read only before the function runs.
+void call_function(member_call* c, temps_node* node, const char16_t* apl_name, uint32_t apl_length,
+                   export_member* m) {
     pocket* record = defined_function_of(sn_value(as_pocket(node->pocket)));
     uint32_t header = record ? record_header_flags(record) : HF_RIGHT | HF_RESULT;
-    export_member* m = comexport_find_function(c->n, apl_name, apl_length);
     bool has_result = (header & HF_RESULT) != 0;
     if (c->result) c->result->vt = has_result ? comexport_param_type(m, 0) : VARTYPE(VT_VOID);
     uint32_t count = given_arguments(c->params);
@@ -187,7 +188,7 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
         // a one-line function of a scalar answers without a frame, as it
         // does when a line of the workspace calls it
         quick_value q;
-        if (quick_outside_call_answer(PFUNCTION, Rarg.pocket, q)) {
+        if ((!c->key || !c->key->quick_refused) && quick_outside_call_answer(PFUNCTION, Rarg.pocket, q)) {
             release_slot(&PFUNCTION);
             if (wanted && !q.source && (c->result->vt == VT_VARIANT || c->result->vt == VT_EMPTY)) {
                 // a number made here is made a VARIANT at once, as its
@@ -265,34 +266,72 @@ void access_variable(member_call* c, temps_node* node) {
     release_slot(&v.pocket);
 }
 
+// The member of the call: from the row kept for it, else looked up by name
+// in the current namespace (ns), and kept when LastError is empty.
+struct member_found {
+    pocket* node;
+    const char16_t* name;
+    uint32_t length;
+    export_member* member;
+};
+
+bool find_member(member_call* c, pocket* ns, bool empty, const server_call_row* r, member_found* f) {
+    if (r) {
+        *f = {r->node, r->name, r->name_length, r->member};
+        return true;
+    }
+    uint32_t length = 0, com_length = 0;
+    while (c->com_name[com_length]) com_length++;
+    const char16_t* name = comexport_resolve_name(c->n, c->com_name, com_length, c->flags, &length);
+    if (!name || length == 0 || length >= NAME_UNITS) return false;
+    char32_t text[NAME_UNITS];
+    for (uint32_t i = 0; i < length; i++) text[i] = name[i];
+    pocket* found = gui_lookup_name(text, length);
+    if (!found) return false;
+    *f = {found, name, length, comexport_find_function(c->n, name, length)};
+    // a name of the namespace's own; one found along ⎕PATH may change without the trees changing
+    if (c->key && empty && length < CALL_NAME_UNITS && node_owner_space(found) == ns) {
+        server_call_row r{};
+        r.iface = c->key->iface;
+        r.id = c->key->id;
+        r.flags = c->flags;
+        r.n = c->n;
+        r.space = ns;
+        r.node = found;
+        r.member = f->member;
+        r.result_type = comexport_param_type(f->member, 0);
+        r.name_length = length;
+        for (uint32_t i = 0; i < length; i++) r.name[i] = name[i];
+        server_call_row_keep(r);
+    }
+    return true;
+}
+
 void member_step(void* context) {
     auto* c = static_cast<member_call*>(context);
-    pocket* ns = server_object_space(c->n);
+    const server_call_row* row = c->key ? server_call_row_of(c->key->iface, c->n, c->key->id, c->flags) : nullptr;
+    pocket* ns = row ? row->space : server_object_space(c->n);
     if (!ns) {
         c->h = E_FAIL;
         return;
     }
     // the client's namespace waits in the caller's nodes, not in a heap
     // frame: it comes back here, or after the trap when the step fails
+    // (its counts only lower: the row still stands after)
     switch_current_space(ns, true);
-    // LastError starts clear: what the member sets in it fails the call
-    if (!server_last_error_known_empty(c->n) && gui_other_value(c->n, PID_LASTERROR))
-        gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
-    uint32_t length = 0, com_length = 0;
-    while (c->com_name[com_length]) com_length++;
-    const char16_t* name = comexport_resolve_name(c->n, c->com_name, com_length, c->flags, &length);
-    char32_t text[NAME_UNITS];
-    if (!name || length == 0 || length >= NAME_UNITS) {
+    // LastError starts clear: what the member sets in it fails the call (a
+    // row stands only while it stays empty)
+    bool empty = row || server_last_error_known_empty(c->n) || !gui_other_value(c->n, PID_LASTERROR);
+    if (!empty) gui_other_store(c->n, PID_LASTERROR, ole_error_value_make(S_OK, nullptr, false));
+    member_found f;
+    if (!find_member(c, ns, empty, row, &f)) {
         c->h = DISP_E_MEMBERNOTFOUND;
     } else {
-        for (uint32_t i = 0; i < length; i++) text[i] = name[i];
-        pocket* found = gui_lookup_name(text, length);
-        unsigned cls = found ? sn_class(found) : 0;
+        unsigned cls = sn_class(f.node);
         temps_node node;
-        temps_push(&node, found ? add_ref(found) : nullptr);
-        if (!found) c->h = DISP_E_MEMBERNOTFOUND;
-        else if (cls == NC_VARIABLE) access_variable(c, &node);
-        else if (cls == NC_FUNCTION) call_function(c, &node, name, length);
+        temps_push(&node, add_ref(f.node));
+        if (cls == NC_VARIABLE) access_variable(c, &node);
+        else if (cls == NC_FUNCTION) call_function(c, &node, f.name, f.length, f.member);
         else c->h = E_FAIL;
         temps_pop(&node);
         release_slot(&node.pocket);
@@ -345,12 +384,12 @@ void last_error_step(void* context) {
 }  // namespace
 
 HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                           uint16_t flags) {
+                           uint16_t flags, const server_call_key* key) {
     temps_node space, instance;
     temps_push(&space, current_space() ? add_ref(current_space()) : nullptr);
     word pending = root_slot(RS_PENDING_INSTANCE);
     temps_push(&instance, is_pocket_word(pending) ? add_ref(as_pocket(pending)) : nullptr);
-    member_call c{n, name, params, result, excep, flags, S_OK, 0, &space, &instance};
+    member_call c{n, name, params, result, excep, flags, S_OK, 0, &space, &instance, key};
     uint32_t error = 0;
     if (!server_trapped_call(member_step, &c, &error)) c.h = trapped_failure(error);
     if (c.space) give_back_space(&c);

@@ -47,9 +47,10 @@ HRESULT sd_get_ids_of_names(com_iface* p, const IID&, OLECHAR** names, uint32_t 
     return h;
 }
 
-HRESULT sd_invoke(com_iface* p, DISPID id, const IID& iid, LCID, uint16_t flags, DISPPARAMS* params,
-                  VARIANT* result, EXCEPINFO* excep, uint32_t*) {
-    if (!IsEqualGUID(iid, GUID_NULL)) return E_INVALIDARG;
+// The whole road of a call: the member's name from its DISPID, then the call.
+[[gnu::noinline]] HRESULT member_invoke(com_iface* p, DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* result,
+                                       EXCEPINFO* excep, bool quick_refused) {
+    server_call_key key{p, id, quick_refused};
     // a container's stock properties come before the members
     HRESULT stock = control_stock_property(p->object_number, id, result);
     if (stock != E_FAIL) return stock;
@@ -79,11 +80,21 @@ HRESULT sd_invoke(com_iface* p, DISPID id, const IID& iid, LCID, uint16_t flags,
     int allowed = com_callbacks_allowed;
     com_callbacks_allowed = 0;
     static DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    HRESULT h = server_member_call(p->object_number, member, params ? params : &none, result, excep, flags);
+    HRESULT h = server_member_call(p->object_number, member, params ? params : &none, result, excep, flags, &key);
     com_callbacks_allowed = allowed;
     if (SUCCEEDED(h) && result && result->vt == VT_DISPATCH)
         server_retain_dispatch(result->pdispVal, reinterpret_cast<IDispatch*>(p));
     return h;
+}
+
+HRESULT sd_invoke(com_iface* p, DISPID id, const IID& iid, LCID, uint16_t flags, DISPPARAMS* params,
+                  VARIANT* result, EXCEPINFO* excep, uint32_t*) {
+    if (!IsEqualGUID(iid, GUID_NULL)) return E_INVALIDARG;
+    // a member called before may answer without a frame (never a stock property's DISPID)
+    HRESULT quick;
+    bool refused = false;
+    if (server_quick_call(p, id, flags, params, result, &quick, &refused)) return quick;
+    return member_invoke(p, id, flags, params, result, excep, refused);
 }
 
 const com_method sdispatch_methods[7] = {

@@ -23,7 +23,22 @@ extern int com_callbacks_allowed;
 // The count of arguments taken (Rarg untouched when 0).
 uint32_t server_arguments(DISPPARAMS* p);
 
+// The dispatch object and DISPID a member call came in by, and whether the
+// road without a frame was tried on it and refused.
+struct server_call_key {
+    const void* iface;
+    DISPID id;
+    bool quick_refused;
+};
 // Calls the APL member named name of object n (the server's IDispatch hands
-// every call here); an HRESULT, never an APL error.
+// every call here); an HRESULT, never an APL error. Given the key, it keeps
+// where the call led, for the next call by the same key.
 HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                           uint16_t flags);
+                           uint16_t flags, const server_call_key* key = nullptr);
+// A call of DISPID id with one number that the row kept for it leads to a
+// one-line function of a number: answered here, as the whole road would
+// answer it, without a frame (true, the HRESULT in *h). False, nothing
+// changed, when it must go the whole road; *refused set when the function
+// itself would not answer so.
+bool server_quick_call(com_iface* p, DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* result, HRESULT* h,
+                       bool* refused);

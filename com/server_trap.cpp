@@ -21,14 +21,20 @@ struct trap {
     word accessor[COUNT];
 };
 
+// Bit j: register j holds something.
+inline uint32_t occupied(const reg_slot* regs) {
+    uint32_t used = 0;
+    for (int j = 0; j < COUNT; j++)
+        if (regs[j].pocket | regs[j].accessor | regs[j].cursor) used |= 1u << j;
+    return used;
+}
+
 // Only the registers that hold something are set aside: most are empty,
 // so one pass finds them and only those are touched.
 void aside(trap* t) {
     t->head = g_temps_head;
     reg_slot* regs = &reg(FIRST);
-    uint32_t used = 0;
-    for (int j = 0; j < COUNT; j++)
-        if (regs[j].pocket | regs[j].accessor | regs[j].cursor) used |= 1u << j;
+    uint32_t used = occupied(regs);
     t->used = used;
     for (uint32_t m = used; m; m &= m - 1) {
         int j = __builtin_ctz(m);
@@ -47,19 +53,21 @@ void aside(trap* t) {
     }
 }
 
+// The same on the way back: only the registers set aside and those the step
+// left something in are touched.
 void back(trap* t) {
     reg_slot* regs = &reg(FIRST);
-    for (int j = 0; j < COUNT; j++) {
+    // what the step left in a register that was empty goes (a release may
+    // fill another, so they are looked at again)
+    for (uint32_t m = occupied(regs) & ~t->used; m; m = occupied(regs) & ~t->used) {
+        reg_slot& r = regs[__builtin_ctz(m)];
+        r.accessor = 0;
+        r.cursor = 0;
+        release_slot(&r.pocket);
+    }
+    for (uint32_t m = t->used; m; m &= m - 1) {
+        int j = __builtin_ctz(m);
         reg_slot& r = regs[j];
-        if (!(t->used >> j & 1)) {
-            // what the step left in an empty register goes
-            if (r.pocket | r.accessor | r.cursor) {
-                r.accessor = 0;
-                r.cursor = 0;
-                release_slot(&r.pocket);
-            }
-            continue;
-        }
         r.accessor = 0;
         release_slot(&r.pocket);
         word w = is_pocket_word(t->held[j]) ? t->nodes[j].pocket : t->held[j];

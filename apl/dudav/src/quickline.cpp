@@ -1916,17 +1916,44 @@ bool quick_call_answer(word function, word left, word right, quick_value& out) {
     return call_answer(D, function, out);
 }
 
+namespace {
+
+// What a frame's first line would see or run before the function's line.
+inline bool outside_work_waits() {
+    return aplmon_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
+           weak_interrupt_waiting() || root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE);
+}
+
+}  // namespace
+
 bool quick_outside_call_answer(word function, word right, quick_value& out) {
-    // what a frame's first line would see or run before the function's line
-    if (aplmon_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
-        weak_interrupt_waiting() || root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE))
-        return false;
+    if (outside_work_waits()) return false;
     // the call may come in while a line of the caller runs here (⊃obj.Member
     // x): that run goes on in its own space
     word here = here_word;
     bool ready = context_ready;
     int fr = binary_now;
     bool answered = quick_call_answer(function, 0, right, out);
+    here_word = here;
+    context_ready = ready;
+    binary_now = fr;
+    return answered;
+}
+
+bool quick_outside_call_value(word function, const quick_value& right, quick_value& out) {
+    if (outside_work_waits() || deferred_values_enabled || tracer_stepping || profile_active ||
+        !is_pocket_word(function))
+        return false;
+    word here = here_word;
+    bool ready = context_ready;
+    int fr = binary_now;
+    compiled_context();
+    bool answered = false;
+    if (const decoded_call* D = call_reading(function, 1)) {
+        quick_call_arguments[0] = right;
+        binary_now = -1;
+        answered = call_answer(D, function, out);
+    }
     here_word = here;
     context_ready = ready;
     binary_now = fr;

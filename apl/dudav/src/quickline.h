@@ -67,6 +67,9 @@ bool quick_call_answer(word function, word left, word right, quick_value& out);
 // which has no line of its own whose start would first let waiting work run
 // or show the call: false also while any such work waits.
 bool quick_outside_call_answer(word function, word right, quick_value& out);
+// The same with the argument a number as read, not an array (its source 0):
+// a client's number needs no scalar made for it.
+bool quick_outside_call_value(word function, const quick_value& right, quick_value& out);
 // The counted pocket of a scalar answer: a shared one where there is one,
 // else a new one (which may move the heap).
 pocket* quick_value_pocket(const quick_value& v);
