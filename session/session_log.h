@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "line_edit.h"
 
 // Line flags.
@@ -66,7 +67,8 @@ inline bool session_log_append(long column, char32_t ch) {
 }
 // The same for a run of characters from column on (past the line's end):
 // blanks only move the column, the rest are written. The count taken, which
-// stops short where a character would not fit in the line's room or the log's.
+// stops at a control character (below 32, or 133) and where a character
+// would not fit in the line's room or the log's.
 inline size_t session_log_append_run(long column, const uint32_t* s, size_t n) {
     log_line* l = session_newest_line;
     size_t c = size_t(column);
@@ -78,14 +80,15 @@ inline size_t session_log_append_run(long column, const uint32_t* s, size_t n) {
     if (limit > l->capacity) limit = l->capacity;
     size_t taken = 0, end = l->length;
     for (; taken < n; taken++) {
-        if (s[taken] == U' ') continue;
-        if (c + taken >= limit) break;
+        uint32_t ch = s[taken];
+        if (ch == U' ') continue;
+        if (ch < 32 || ch == 133 || c + taken >= limit) break;
         end = c + taken + 1;
     }
     if (end > l->length) {
         session_log_used_bytes += (end * 4 + 7) / 8 * 8 - held;
         for (size_t i = l->length; i < c; i++) l->text[i] = U' ';
-        for (size_t i = c; i < end; i++) l->text[i] = char32_t(s[i - c]);
+        memcpy(l->text + c, s, (end - c) * sizeof(char32_t));
         l->length = end;
     }
     return taken;

@@ -85,9 +85,7 @@ size_t session_output_run(const uint32_t* s, size_t n) {
         return 0;
     size_t k = size_t(session.cols - session.caret_column);
     if (n < k) k = n;
-    size_t printable = 0;
-    while (printable < k && s[printable] >= 32 && s[printable] != 133) printable++;
-    size_t taken = session_log_append_run(session.caret_column, s, printable);
+    size_t taken = session_log_append_run(session.caret_column, s, k);
     if (!taken) return 0;
     session.caret_column += long(taken);
     if (session_caret_row() >= session.rows) session_scroll_caret_into_view();

@@ -144,7 +144,10 @@ static void write_fold_chunk(uint64_t n) {
         for (uint64_t b = 0; b < fold_between; b++) fold_line_end();
     if (output_callback) {
         if (fold_chunk) send_blanks(FOLD_INDENT);
-        send_run(fold_window, n);
+        // the window's characters are sent as they are held
+        for (uint64_t i = 0; i < n; i++)
+            if (fold_window[i] == 0) fold_window[i] = 127;
+        host_output_run(fold_window, n);
     }
     fold_line_end();
 }
@@ -167,6 +170,20 @@ static void cut_fold_window() {
 static void put_session_folding(uint32_t ch, int) {
     fold_window[fold_held++] = ch;
     if (fold_held > fold_span()) cut_fold_window();
+}
+
+void display_put_text(const uint32_t* text, uint64_t n, int colour) {
+    if (display_put_char != put_session_folding) {
+        for (uint64_t i = 0; i < n; i++) display_put_char(text[i], colour);
+        return;
+    }
+    while (n) {
+        uint64_t k = fold_span() + 1 - fold_held;
+        if (k > n) k = n;
+        for (uint64_t i = 0; i < k; i++) fold_window[fold_held + i] = text[i];  // a number's few characters
+        fold_held += k, text += k, n -= k;
+        if (fold_held > fold_span()) cut_fold_window();
+    }
 }
 
 static void end_session_folding(int) {
