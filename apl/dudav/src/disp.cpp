@@ -40,7 +40,7 @@ static uint64_t result_cursor = 0;
 // The recovery point of the display running now; a display inside another
 // keeps the outer one's and puts it back.
 static fast_jmp_buf* display_recovery = nullptr;
-// ⎕PW for the session display running now; set when it is written as it
+// ⎕PW for the session display running now, and whether it is written as it
 // goes rather than through a matrix folded afterwards.
 static uint64_t session_pw = 80;
 static int session_streamed = 0;
@@ -167,9 +167,15 @@ static void cut_fold_window() {
     fold_chunk++;
 }
 
+// A cut can leave more than the next chunk's limit held (an early blank,
+// a narrower chunk): cuts go on until the window is within it.
+static void cut_while_past_limit() {
+    while (fold_held > fold_span()) cut_fold_window();
+}
+
 static void put_session_folding(uint32_t ch, int) {
     fold_window[fold_held++] = ch;
-    if (fold_held > fold_span()) cut_fold_window();
+    cut_while_past_limit();
 }
 
 void display_put_text(const uint32_t* text, uint64_t n, int colour) {
@@ -182,7 +188,7 @@ void display_put_text(const uint32_t* text, uint64_t n, int colour) {
         if (k > n) k = n;
         for (uint64_t i = 0; i < k; i++) fold_window[fold_held + i] = text[i];  // a number's few characters
         fold_held += k, text += k, n -= k;
-        if (fold_held > fold_span()) cut_fold_window();
+        cut_while_past_limit();
     }
 }
 
@@ -361,7 +367,6 @@ uint64_t fold_cut_column(uint64_t start, uint64_t limit, int free_cut) {
         if (column_blank(r, rows, width, c)) return c;
     return limit;
 }
-
 
 void fold_at_print_width() {
     if (control_seen) layout_control_characters();
