@@ -170,12 +170,21 @@ uint64_t write_integer(pocket* node, uint64_t c, int64_t v, int colour) {
     uint32_t text[24];
     unsigned k = 24;
     uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     for (; u >= 100; u /= 100) {
-        text[--k] = uint32_t('0' + u % 10);
-        text[--k] = uint32_t('0' + u / 10 % 10);
+        unsigned p = unsigned(u % 100) * 2;
+        text[--k] = uint32_t(pairs[p + 1]);
+        text[--k] = uint32_t(pairs[p]);
     }
-    if (u >= 10) text[--k] = uint32_t('0' + u % 10), u /= 10;
-    text[--k] = uint32_t('0' + u);
+    if (u >= 10) {
+        text[--k] = uint32_t(pairs[u * 2 + 1]);
+        text[--k] = uint32_t(pairs[u * 2]);
+    } else {
+        text[--k] = uint32_t('0' + u);
+    }
     if (v < 0) text[--k] = display_number_settings.minus;
     unsigned n = 24 - k;
     display_put_fill(sub0(w, cw) + sub0(cf_int(f), n));
