@@ -67,6 +67,7 @@ void nivo_reply_internal_error(const char* name, uint32_t error);
 
 // ---- session ----
 void nivo_output_char(uint32_t ch);
+void nivo_output_run(const uint32_t* s, size_t n);
 void nivo_flush_output();
 int nivo_set_prompt_type(int type);
 void nivo_echo_input(const char32_t* text, uint64_t n);

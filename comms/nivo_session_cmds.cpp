@@ -227,12 +227,17 @@ void nivo_exit(int, word* args) {
 }
 
 // ---- output ----
-void nivo_output_char(uint32_t ch) {
+void nivo_output_char(uint32_t ch) { nivo_output_run(&ch, 1); }
+
+void nivo_output_run(const uint32_t* s, size_t n) {
     if (!nivo_is_connected()) return;
-    bool end = ch == 13 || ch == 10 || ch == 0x85;
-    if (end) ch = 10;
-    batch[batch_count++] = ch;
-    if (batch_count == BATCH || end) nivo_flush_output();
+    for (size_t i = 0; i < n; i++) {
+        uint32_t ch = s[i];
+        bool end = ch == 13 || ch == 10 || ch == 0x85;
+        if (end) ch = 10;
+        batch[batch_count++] = ch;
+        if (batch_count == BATCH || end) nivo_flush_output();
+    }
 }
 
 void nivo_flush_output() {

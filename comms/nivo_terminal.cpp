@@ -6,7 +6,7 @@
 #include "nivo_windows.h"
 #include "../session/remote_input.h"
 
-remote_input_hooks remote_input = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+remote_input_hooks remote_input = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -34,6 +34,7 @@ bool take_line(const char32_t** text, size_t* n) {
 }
 
 void output(uint32_t ch) { nivo_output_char(ch); }
+void output_run(const uint32_t* s, size_t n) { nivo_output_run(s, n); }
 
 }  // namespace
 
@@ -44,4 +45,5 @@ void nivo_terminal_install() {
     remote_input.take_line = take_line;
     remote_input.window_command = nivo_run_window_command;
     remote_input.output = output;
+    remote_input.output_run = output_run;
 }

@@ -18,5 +18,7 @@ struct remote_input_hooks {
     void (*window_command)(int32_t key, int32_t code);
     // A character of the session's output.
     void (*output)(uint32_t ch);
+    // A run of it (null: a character at a time through output).
+    void (*output_run)(const uint32_t* s, size_t n);
 };
 extern remote_input_hooks remote_input;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "line_edit.h"
 
 // Line flags.
@@ -63,6 +64,34 @@ inline bool session_log_append(long column, char32_t ch) {
     l->text[c] = ch;
     l->length = c + 1;
     return true;
+}
+// The same for a run of characters from column on (past the line's end):
+// blanks only move the column, the rest are written. The count taken, which
+// stops at a control character (below 32, or 133) and where a character
+// would not fit in the line's room or the log's.
+inline size_t session_log_append_run(long column, const uint32_t* s, size_t n) {
+    log_line* l = session_newest_line;
+    size_t c = size_t(column);
+    if (!l || !l->text || column < 0 || c < l->length) return 0;
+    // texts are costed in 8-byte units: the longest text the log has room for
+    size_t held = (l->length * 4 + 7) / 8 * 8;
+    size_t room = session_log_budget_bytes > session_log_used_bytes ? session_log_budget_bytes - session_log_used_bytes : 0;
+    size_t limit = (room + held) / 8 * 2;
+    if (limit > l->capacity) limit = l->capacity;
+    size_t taken = 0, end = l->length;
+    for (; taken < n; taken++) {
+        uint32_t ch = s[taken];
+        if (ch == U' ') continue;
+        if (ch < 32 || ch == 133 || c + taken >= limit) break;
+        end = c + taken + 1;
+    }
+    if (end > l->length) {
+        session_log_used_bytes += (end * 4 + 7) / 8 * 8 - held;
+        for (size_t i = l->length; i < c; i++) l->text[i] = U' ';
+        memcpy(l->text + c, s, (end - c) * sizeof(char32_t));
+        l->length = end;
+    }
+    return taken;
 }
 void session_log_init(size_t budget_bytes);
 void session_log_release();

@@ -45,6 +45,14 @@ void notify(bool line_end) {
     if (session_output_notify) session_output_notify();
 }
 
+void notify_run(size_t n) {
+    session.redraw = 1;
+    since_notify += unsigned(n);
+    if (since_notify < NOTIFY_EVERY) return;
+    since_notify = 0;
+    if (session_output_notify) session_output_notify();
+}
+
 void put_char(uint32_t ch) {
     // a caret past the window's edge starts a new line before the character
     if (session.caret_column >= session.cols && session.cols > 0) session_new_line();
@@ -65,6 +73,24 @@ int session_stream_routing(int in_fd, int out_fd, int err_fd) {
     else if (ko == 1 && (so.st_dev != se.st_dev || so.st_ino != se.st_ino)) stream_shown[1] = 0;
     stream_shown[2] = isatty(err_fd) ? 1 : 0;
     return 1;
+}
+
+size_t session_output_run(const uint32_t* s, size_t n) {
+    int st = session_output_stream;
+    if (st < 0 || st > 2 || !stream_shown[st]) return 0;
+    log_line* newest = session_newest_line;
+    if (session.current_line != 0 || line_buffer_open || !newest || newest->mod || !(newest->flags & LINE_WRITTEN) ||
+        !newest->text || session.caret_column < 0 || size_t(session.caret_column) < newest->length ||
+        session.caret_column >= session.cols)
+        return 0;
+    size_t k = size_t(session.cols - session.caret_column);
+    if (n < k) k = n;
+    size_t taken = session_log_append_run(session.caret_column, s, k);
+    if (!taken) return 0;
+    session.caret_column += long(taken);
+    if (session_caret_row() >= session.rows) session_scroll_caret_into_view();
+    notify_run(taken);
+    return taken;
 }
 
 void session_output_char(uint32_t ch) {

@@ -22,6 +22,10 @@ int session_stream_routing(int in_fd, int out_fd, int err_fd);
 
 // The output callback's work on one character.
 void session_output_char(uint32_t ch);
+// The same for a run, as far as it is printable characters added to the
+// newest line being written; the count taken (the rest goes a character at
+// a time).
+size_t session_output_run(const uint32_t* s, size_t n);
 void session_new_line();
 void session_line_feed();
 

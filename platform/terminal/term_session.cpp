@@ -335,6 +335,30 @@ void output_callback_session(uint32_t ch) {
     in_session_code = outer;
 }
 
+// A run: the work above done once, and the characters appended to the
+// newest line together where they can be.
+void output_run_session(const uint32_t* s, size_t n) {
+    if (remote_input.output_run) remote_input.output_run(s, n);
+    else if (remote_input.output)
+        for (size_t i = 0; i < n; i++) remote_input.output(s[i]);
+    int stream = session_output_stream;
+    if (stream >= 0 && stream <= 2 && !stream_shown[stream]) {
+        for (size_t i = 0; i < n; i++) output_char(s[i]);
+        return;
+    }
+    form_close();
+    sig_atomic_t outer = in_session_code;
+    in_session_code = 1;
+    for (size_t i = 0; i < n;) {
+        i += session_output_run(s + i, n - i);
+        if (i < n) {
+            uint32_t ch = s[i++];
+            session_output_char(ch == 10 ? 13 : ch);
+        }
+    }
+    in_session_code = outer;
+}
+
 
 void apply_resize() {
     int rows, cols;
@@ -1025,6 +1049,8 @@ bool term_session_start() {
     session.caret_column = 0;
     session_output_notify = output_notify;
     output_callback = output_callback_session;
+    output_run_callback = output_run_session;
+    output_run_partner = output_callback_session;
     line_input_callback = line_input_session;
     exec_reader_services.type_into_input_line = type_into_input_line;
     session_command_typed = show_typed_command;

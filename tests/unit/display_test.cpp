@@ -257,6 +257,40 @@ TEST_F(DisplayOf, FormatShapesAndFolding) {
     EXPECT_EQ(session_display(chars("short")), U"short\n");
 }
 
+size_t runs_seen = 0;
+void collect_run(const uint32_t* s, size_t n) {
+    runs_seen++;
+    for (size_t i = 0; i < n; i++) session_text += char32_t(s[i]);
+}
+void other_callback(uint32_t) {}
+
+TEST_F(DisplayOf, FoldedLinesGoAsRunsOnlyToTheCallbackTheyWereInstalledWith) {
+    set_sysvar(SV_PW, 42);
+    // a vector folds as it is written, a matrix through its rows
+    auto numbers = [](bool matrix) {
+        uint64_t shape[2] = {2, 150};
+        pocket* p = matrix ? pocket_alloc_shaped(ET_INT32, 2, shape) : pocket_alloc(ET_INT32, 1, 300);
+        for (int i = 0; i < 300; i++) static_cast<int32_t*>(pocket_data(p))[i] = i * 7 - 40;
+        return p;
+    };
+    std::u32string text[2] = {session_display(numbers(false)), session_display(numbers(true))};
+    ASSERT_GT(std::count(text[0].begin(), text[0].end(), U'\n'), 20);
+    output_run_callback = collect_run;
+    output_run_partner = collect;
+    for (int matrix = 0; matrix < 2; matrix++) {
+        runs_seen = 0;
+        EXPECT_EQ(session_display(numbers(matrix)), text[matrix]);
+        EXPECT_GT(runs_seen, 20u);
+    }
+    // a callback put in the partner's place sees every character itself
+    output_run_partner = other_callback;
+    runs_seen = 0;
+    EXPECT_EQ(session_display(numbers(false)), text[0]);
+    EXPECT_EQ(runs_seen, 0u);
+    output_run_callback = nullptr;
+    output_run_partner = nullptr;
+}
+
 TEST_F(DisplayOf, ControlCharactersAndErrors) {
     EXPECT_EQ(lines_of(chars("ab\rcd")), L({U"ab", U"cd"}));
     EXPECT_EQ(lines_of(chars("ab\b_")), L({U"a_"}));

@@ -3,7 +3,9 @@
 // and Enter with its queue of changed lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../../session/history.h"
 #include "../../session/session_input.h"
@@ -114,6 +116,87 @@ TEST(SessionLog, ALineLargerThanTheLogIsCutNotAFailure) {
     out(U"after\r");
     EXPECT_EQ(text_of(1), U"after");
     EXPECT_TRUE(session_log_consistent());
+}
+
+// The log as output leaves it: every line's text, the caret and the cost.
+std::u32string log_state() {
+    std::u32string s;
+    for (long n = session.line_count; n-- > 0;) s += text_of(n) + U"|";
+    std::string n = " caret " + std::to_string(session.caret_column) + " used " + std::to_string(session_log_used()) +
+                    " lines " + std::to_string(session.line_count) + " bottom " + std::to_string(session.bottom_line);
+    s += std::u32string(n.begin(), n.end());
+    return s;
+}
+
+// Runs as the terminal session sends them: the fast part together, the rest
+// a character at a time, in pieces of at most 256.
+void out_runs(const std::u32string& s) {
+    std::vector<uint32_t> u(s.begin(), s.end());
+    for (size_t at = 0; at < u.size(); at += 256) {
+        size_t n = std::min<size_t>(256, u.size() - at);
+        for (size_t i = 0; i < n;) {
+            i += session_output_run(u.data() + at + i, n - i);
+            if (i < n) session_output_char(u[at + i++]);
+        }
+    }
+}
+
+TEST(SessionLog, OutputInRunsLeavesTheLogAsCharacterOutputDoes) {
+    // folded lines of numbers, blanks past the end, control characters,
+    // lines wider than the pane and text too large for the line's room
+    std::u32string numbers;
+    for (int i = 1; i <= 4000; i++) {
+        numbers += std::u32string(i % 97 == 0 ? 6 : 0, U' ');
+        for (char c : std::to_string(i)) numbers += char32_t(c);
+        numbers += i % 13 == 0 ? U'\r' : U' ';
+    }
+    const std::u32string texts[] = {
+        numbers,
+        U"abc   def      \rx\by  z\nqq\x85rr" + std::u32string(300, U'w') + U"   \r" + std::u32string(90, U' ') + U"v",
+        std::u32string(2000, U'x') + U"\r" + std::u32string(5, U' ') + U"\b\bend\r",
+    };
+    const size_t budgets[] = {81920, 2000, 1200};
+    for (const std::u32string& t : texts)
+        for (size_t b : budgets) {
+            fresh(b, 10, 40);
+            out(t);
+            std::u32string by_char = log_state();
+            fresh(b, 10, 40);
+            out_runs(t);
+            EXPECT_EQ(log_state(), by_char) << "budget " << b;
+            // a log smaller than the pane's lines keeps them anyway
+            if (b >= 2000) EXPECT_LE(session_log_used(), session_log_budget());
+            EXPECT_TRUE(session_log_consistent());
+        }
+}
+
+TEST(SessionLog, ARunStopsWhereTheLogOrTheLineHasNoRoom) {
+    struct {
+        const char32_t* run;
+        size_t room_bytes;  // the log's room after "a" is written
+        size_t taken;
+        const char32_t* text;
+    } cases[] = {
+        {U"bcdefghij", 16, 5, U"abcdef"},   // texts cost 8 bytes a pair of characters
+        {U"bcdefghij", 15, 3, U"abcd"},
+        {U"bcdef  g", 16, 7, U"abcdef"},    // blanks past the room only move the column
+        {U"  b", 0, 2, U"a"},
+        {U"b", 0, 1, U"ab"},                // the pair "ab" costs what "a" did
+        {U"bcdefghijklmnopqrstuvwxyz0123456789ABCDEFG", 4096, 39, U"abcdefghijklmnopqrstuvwxyz0123456789ABCD"},
+    };
+    for (const auto& c : cases) {
+        fresh(81920, 10, 80);
+        out(U"a");  // the line's first character makes its text (room for 80)
+        log_line* l = session_newest_line;
+        ASSERT_TRUE(l && l->text && l->capacity == 80);
+        l->capacity = 40;
+        session_log_budget_bytes = session_log_used_bytes + c.room_bytes;
+        std::u32string run(c.run);
+        std::vector<uint32_t> u(run.begin(), run.end());
+        EXPECT_EQ(session_log_append_run(1, u.data(), u.size()), c.taken) << int(c.room_bytes);
+        EXPECT_EQ(std::u32string(l->text, l->length), std::u32string(c.text));
+        EXPECT_LE(session_log_used_bytes, session_log_budget_bytes);
+    }
 }
 
 TEST(SessionLog, InsertDeleteAndLookup) {

@@ -40,6 +40,10 @@ static uint64_t result_cursor = 0;
 // The recovery point of the display running now; a display inside another
 // keeps the outer one's and puts it back.
 static fast_jmp_buf* display_recovery = nullptr;
+// ⎕PW for the session display running now, and whether it is written as it
+// goes rather than through a matrix folded afterwards.
+static uint64_t session_pw = 80;
+static int session_streamed = 0;
 
 // ---- interrupts ----
 
@@ -93,6 +97,115 @@ static void put_console(uint32_t ch, int) {
 static void end_console_line(int more) {
     if (more && output_callback) output_callback(SESSION_LINE_END);
     if (interrupt_seen() && interrupts_allowed) abandon_display(4);
+}
+
+// ---- runs ----
+
+// Characters go to the output callback in runs of at most this many.
+static constexpr size_t RUN_CHUNK = 256;  // tuned: a run costs one call into the session
+
+static void send_run(const uint32_t* s, size_t n) {
+    uint32_t buf[RUN_CHUNK];
+    while (n) {
+        size_t k = n < RUN_CHUNK ? n : RUN_CHUNK;
+        for (size_t i = 0; i < k; i++) buf[i] = s[i] == 0 ? 127 : s[i];
+        host_output_run(buf, k);
+        s += k;
+        n -= k;
+    }
+}
+
+static void send_blanks(uint64_t n) {
+    static const uint32_t blanks[FOLD_INDENT] = {' ', ' ', ' ', ' ', ' ', ' '};
+    for (; n > FOLD_INDENT; n -= FOLD_INDENT) host_output_run(blanks, FOLD_INDENT);
+    host_output_run(blanks, n);
+}
+
+static void fold_line_end() {
+    if (output_callback) output_callback(SESSION_LINE_END);
+    if (display_poll_messages() && interrupts_allowed) abandon_display(2);
+}
+
+// ---- folding as the line is written ----
+// Only the characters from the start of the chunk being written up to its
+// limit are held; the cut falls where the matrix fold would put it.
+
+static constexpr uint64_t MAX_PRINT_WIDTH = 32767;
+static uint32_t fold_window[MAX_PRINT_WIDTH + 1];
+static uint64_t fold_held = 0, fold_chunk = 0, fold_between = 0, fold_pw = 0;
+// Set while a display folds through the window; a display inside it
+// builds its matrix instead.
+static int fold_window_busy = 0;
+
+static uint64_t fold_span() { return fold_chunk ? fold_pw - FOLD_INDENT : fold_pw; }
+
+static void write_fold_chunk(uint64_t n) {
+    if (fold_chunk)
+        for (uint64_t b = 0; b < fold_between; b++) fold_line_end();
+    if (output_callback) {
+        if (fold_chunk) send_blanks(FOLD_INDENT);
+        // the window's characters are sent as they are held
+        for (uint64_t i = 0; i < n; i++)
+            if (fold_window[i] == 0) fold_window[i] = 127;
+        host_output_run(fold_window, n);
+    }
+    fold_line_end();
+}
+
+// The column at the limit has arrived: the chunk ends at the last blank
+// within reach of it, else at the limit, and a blank end is skipped.
+static void cut_fold_window() {
+    uint64_t span = fold_span();
+    uint64_t stop = span > FOLD_LOOK_BACK ? span - FOLD_LOOK_BACK : 1;
+    uint64_t end = span;
+    for (uint64_t c = span + 1; c-- > stop;)
+        if (fold_window[c] == ' ') { end = c; break; }
+    uint64_t next = fold_window[end] == ' ' ? end + 1 : end;
+    write_fold_chunk(end);
+    fold_held -= next;
+    memmove(fold_window, fold_window + next, fold_held * sizeof(uint32_t));
+    fold_chunk++;
+}
+
+// A cut can leave more than the next chunk's limit held (an early blank,
+// a narrower chunk): cuts go on until the window is within it.
+static void cut_while_past_limit() {
+    while (fold_held > fold_span()) cut_fold_window();
+}
+
+static void put_session_folding(uint32_t ch, int) {
+    fold_window[fold_held++] = ch;
+    cut_while_past_limit();
+}
+
+void display_put_text(const uint32_t* text, uint64_t n, int colour) {
+    if (display_put_char != put_session_folding) {
+        for (uint64_t i = 0; i < n; i++) display_put_char(text[i], colour);
+        return;
+    }
+    while (n) {
+        uint64_t k = fold_span() + 1 - fold_held;
+        if (k > n) k = n;
+        for (uint64_t i = 0; i < k; i++) fold_window[fold_held + i] = text[i];  // a number's few characters
+        fold_held += k, text += k, n -= k;
+        cut_while_past_limit();
+    }
+}
+
+static void end_session_folding(int) {
+    if (fold_held) write_fold_chunk(fold_held);
+    fold_held = 0;
+}
+
+static void begin_streamed_fold() {
+    unsigned rank = pocket_rank(as_pocket(Rarg.pocket));
+    fold_window_busy = 1;
+    fold_held = fold_chunk = 0;
+    fold_between = rank > 1 ? rank - 1 : 0;
+    fold_pw = session_pw < FOLD_INDENT + 1 ? FOLD_INDENT + 1 : session_pw > MAX_PRINT_WIDTH ? MAX_PRINT_WIDTH : session_pw;
+    session_streamed = 1;
+    display_put_char = put_session_folding;
+    display_end_line = end_session_folding;
 }
 
 // ---- begin routines ----
@@ -152,13 +265,22 @@ static void begin_editor() {
     Larg.pocket = as_word(c);
 }
 
-static int session_streamed = 0;
-static uint64_t session_pw = 80;
+static bool simple_numeric_value() {
+    pocket* v = as_pocket(Rarg.pocket);
+    return pocket_kind_of(v) == KIND_SIMPLE_ARRAY && !is_char_type(pocket_type(v));
+}
 
 static void begin_session() {
     session_pw = uint64_t(current_pw());
     session_streamed = 0;
-    if (node_total_width(as_pocket(display_node_register.pocket)) > session_pw) {
+    pocket* root = as_pocket(display_node_register.pocket);
+    if (node_total_width(root) > session_pw) {
+        // one line of numbers holds no control character and is cut only
+        // at blanks: it is folded as it is written, with no matrix
+        if (node_line_count(root) == 1 && simple_numeric_value() && !fold_window_busy) {
+            begin_streamed_fold();
+            return;
+        }
         display_put_char = put_session_matrix;
         result_matrix();
         return;
@@ -246,11 +368,6 @@ uint64_t fold_cut_column(uint64_t start, uint64_t limit, int free_cut) {
     return limit;
 }
 
-static void fold_line_end() {
-    if (output_callback) output_callback(SESSION_LINE_END);
-    if (display_poll_messages() && interrupts_allowed) abandon_display(2);
-}
-
 void fold_at_print_width() {
     if (control_seen) layout_control_characters();
     pocket* v = as_pocket(Rarg.pocket);
@@ -269,11 +386,13 @@ void fold_at_print_width() {
             for (uint64_t b = 0; b < between; b++) fold_line_end();
         uint64_t rows = as_pocket(Rslt.pocket)->w[0];
         for (uint64_t i = 0; i < rows; i++) {
-            for (uint64_t k = 0; k < indent; k++) output_callback(' ');
-            r = as_pocket(Rslt.pocket);
-            for (uint64_t c = start; c < end; c++) {
-                uint32_t ch = result_char(r, i * width + c);
-                output_callback(ch == 0 ? 127 : ch);
+            if (output_callback) {
+                send_blanks(indent);
+                for (uint64_t c = start; c < end; c += RUN_CHUNK) {
+                    r = as_pocket(Rslt.pocket);
+                    send_run(static_cast<uint32_t*>(pocket_data(r)) + i * width + c,
+                             end - c < RUN_CHUNK ? end - c : RUN_CHUNK);
+                }
             }
             fold_line_end();
         }
@@ -343,6 +462,7 @@ void display_capture(int mode) {
 
     fast_jmp_buf recovery;
     fast_jmp_buf* volatile outer = display_recovery;
+    volatile int window_was_busy = fold_window_busy;
     volatile int vmode = mode;
     display_recovery = &recovery;
     if (fast_setjmp(recovery) == 0) {
@@ -371,6 +491,7 @@ void display_capture(int mode) {
         pop_walk_frames();
     }
     display_recovery = outer;
+    if (!window_was_busy) fold_window_busy = 0;
     if (vmode == 3) fflush(stderr);
     release_register(display_node_register);
     release_register(display_array_register);

@@ -100,6 +100,8 @@ void display_end_line_silent(int more);
 void display_fill_blanks(uint64_t width, pocket* node);
 // n fill characters through display_put_char.
 void display_put_fill(uint64_t n);
+// n characters of one colour, as display_put_char takes them one by one.
+void display_put_text(const uint32_t* text, uint64_t n, int colour);
 
 // Layout-pass findings the capture reads: an array of rank 2 or more was laid out.
 extern int display_multiline_seen;

@@ -14,6 +14,8 @@
 #include "util.h"
 
 output_callback_fn output_callback = nullptr;
+output_run_fn output_run_callback = nullptr;
+output_callback_fn output_run_partner = nullptr;
 line_input_callback_fn line_input_callback = nullptr;
 const char32_t* input_line_text = nullptr;
 size_t input_line_length = 0;
@@ -26,6 +28,15 @@ int displaying_flag = 0;
 // line, so that no output is cut however long a line is.
 static char32_t* render_buf = nullptr;
 static size_t render_cap = 0;
+
+void host_output_run(const uint32_t* text, size_t n) {
+    if (!output_callback || n == 0) return;
+    if (output_run_callback && output_run_partner == output_callback) {
+        output_run_callback(text, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i++) output_callback(text[i]);
+}
 
 static uint32_t char_at(const void* text, unsigned type, size_t i) {
     switch (type) {

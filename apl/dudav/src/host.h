@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// All session output goes one character at a time through the output
-// callback; the line-input callback reads one line into the input line (below).
+// All session output goes through the output callback, a character at a time
+// (or a run, below); the line-input callback reads one line into the input line (below).
 // Both are installed by the start-up code (console or GUI session).
 using output_callback_fn = void (*)(uint32_t ch);
 // Returns the line's length in characters, or -1 at the end of input.
@@ -15,6 +15,15 @@ using line_input_callback_fn = long (*)(int kind);
 // Returned instead of a line when a Ctrl-C ended the wait for a ⍞ line.
 constexpr long INPUT_ABANDONED = -2;
 extern output_callback_fn output_callback;
+// A run of characters at once (no 0 among them), for the holder of the
+// output callback that can take a line faster whole. It is used only while
+// output_callback is still output_run_partner, the callback it was installed
+// with, so a callback put in its place later sees every character.
+using output_run_fn = void (*)(const uint32_t* text, size_t n);
+extern output_run_fn output_run_callback;
+extern output_callback_fn output_run_partner;
+// Sends a run through the run callback or else a character at a time.
+void host_output_run(const uint32_t* text, size_t n);
 extern line_input_callback_fn line_input_callback;
 // Starts the session on a terminal (installed by the terminal layer): true
 // when it took over output and input, false to keep console mode.

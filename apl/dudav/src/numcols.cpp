@@ -37,8 +37,10 @@ static inline bool exact_int32(double x) {
 
 static inline unsigned integer_chars(int64_t v) {
     uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    // four digits a step: a division a digit would be the measure's cost
     unsigned n = 1;
-    while (u >= 10) { u /= 10; n++; }
+    for (; u >= 10000; u /= 10000) n += 4;
+    n += (u >= 10) + (u >= 100) + (u >= 1000);
     return n + (v < 0 ? 1 : 0);
 }
 
@@ -164,14 +166,29 @@ uint64_t write_integer(pocket* node, uint64_t c, int64_t v, int colour) {
     }
     uint32_t f = entry_format(node, c);
     uint64_t w = entry_width(node, c), cw = content_width(f, entry_imag(node, c));
-    unsigned n = integer_chars(v);
-    display_put_fill(sub0(w, cw) + sub0(cf_int(f), n));
-    if (v < 0) display_put_char(display_number_settings.minus, 5);
-    char tmp[24];
-    int k = 0;
+    // the sign and digits, made from the end
+    uint32_t text[24];
+    unsigned k = 24;
     uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
-    do tmp[k++] = char('0' + u % 10); while (u /= 10);
-    while (k) display_put_char(uint32_t(tmp[--k]), 5);
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (; u >= 100; u /= 100) {
+        unsigned p = unsigned(u % 100) * 2;
+        text[--k] = uint32_t(pairs[p + 1]);
+        text[--k] = uint32_t(pairs[p]);
+    }
+    if (u >= 10) {
+        text[--k] = uint32_t(pairs[u * 2 + 1]);
+        text[--k] = uint32_t(pairs[u * 2]);
+    } else {
+        text[--k] = uint32_t('0' + u);
+    }
+    if (v < 0) text[--k] = display_number_settings.minus;
+    unsigned n = 24 - k;
+    display_put_fill(sub0(w, cw) + sub0(cf_int(f), n));
+    display_put_text(text + k, n, 5);
     return sub0(cw, umax(cf_int(f), n));
 }
 
