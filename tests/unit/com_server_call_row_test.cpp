@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "../../com/ole_client.h"
 #include "../../com/server_call_cache.h"
 #include "../../gui/gui_model.h"
 #include "heap.h"
