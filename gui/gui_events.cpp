@@ -212,9 +212,23 @@ bool message_is_mine(const int32_t* slot) {
     return owner == current_thread_number();
 }
 
+// The innermost ⎕DQ's objects, found when a look through the queue first
+// needs them: nothing a look does changes them.
+constexpr int DQ_SCOPE_MAX = 65;   // ⎕DQ takes 64 objects, and the root
+struct scope_seen {
+    bool known = false;
+    int count = 0;
+    int objects[DQ_SCOPE_MAX];
+};
+
 // An event of an object outside the innermost ⎕DQ's scope stays queued.
-bool message_ready(const int32_t* slot) {
-    return !object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) || gui_in_modal_scope(slot[QH_OBJECT]);
+bool message_ready(const int32_t* slot, scope_seen& seen) {
+    if (!object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) return true;
+    if (!seen.known) {
+        seen.count = gui_innermost_dq(seen.objects, DQ_SCOPE_MAX);
+        seen.known = true;
+    }
+    return gui_in_modal_scope_of(slot[QH_OBJECT], seen.objects, seen.count);
 }
 
 // The position from the head of the running thread's first message, or -1.
@@ -222,9 +236,10 @@ int64_t queue_own_first(int32_t* e) {
     if (!e || e[1] == 0) return -1;
     bool lone = thread_count() == 1;   // a lone thread owns every message
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
+    scope_seen seen;
     for (uint64_t i = 0; i < uint64_t(e[1]); i++) {
         const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
-        if ((lone || message_is_mine(slot)) && message_ready(slot)) return int64_t(i);
+        if ((lone || message_is_mine(slot)) && message_ready(slot, seen)) return int64_t(i);
     }
     return -1;
 }
@@ -1538,9 +1553,10 @@ int gui_run_session_events() {
         int64_t k = -1;
         uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
         bool lone = thread_count() == 1;
+        scope_seen seen;
         for (uint64_t i = 0; i < uint64_t(e[1]) && k < 0; i++) {
             const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
-            if ((lone || message_is_mine(slot)) && message_ready(slot) && object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) &&
+            if ((lone || message_is_mine(slot)) && message_ready(slot, seen) && object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) &&
                 in_session_tree(slot[QH_OBJECT], se))
                 k = int64_t(i);
         }

@@ -102,8 +102,9 @@ constexpr int T_OTHER = 5;   // the values kept as given (gui_other_props.cpp)
 // tells whether a record found before is still the one.
 extern uint64_t gui_table_stamp;
 inline void gui_table_changed() { gui_table_stamp++; }
-// The record and head last found: a call into an object asks for them
-// again and again.
+// The record and head last found, one memo for each of a few objects: a
+// call into an object asks for them again and again, and an event moves
+// between an object and its parents.
 struct gui_record_memo {
     int n;
     word table;
@@ -111,7 +112,8 @@ struct gui_record_memo {
     pocket* record;
     int32_t* head;
 };
-extern gui_record_memo gui_last_record;
+constexpr int GUI_RECORD_MEMOS = 4;   // tuned: a power of two, chosen by the object's number
+extern gui_record_memo gui_last_records[GUI_RECORD_MEMOS];
 // The record of object n: nullptr when free; moves with the heap.
 inline pocket* gui_record_walk(int n) {
     word t = root_slot(RS_GUI_OBJECTS);
@@ -123,7 +125,7 @@ inline pocket* gui_record_walk(int n) {
 }
 const gui_record_memo& gui_record_remember(int n);   // walked, and kept
 inline const gui_record_memo& gui_record_found(int n) {
-    const gui_record_memo& m = gui_last_record;
+    const gui_record_memo& m = gui_last_records[n & (GUI_RECORD_MEMOS - 1)];
     if (m.n == n && m.stamp == gui_table_stamp && m.epoch == g_code_epoch && m.table == root_slot(RS_GUI_OBJECTS))
         [[likely]]
         return m;

@@ -31,13 +31,14 @@ bool is_free_slot(word v) { return !is_pocket_word(v) || pocket_kind_of(as_pocke
 
 
 uint64_t gui_table_stamp = 0;
-gui_record_memo gui_last_record = {0, 0, 0, 0, nullptr, nullptr};
+gui_record_memo gui_last_records[GUI_RECORD_MEMOS] = {};
 
 const gui_record_memo& gui_record_remember(int n) {
     pocket* r = gui_record_walk(n);
-    gui_last_record = {n, root_slot(RS_GUI_OBJECTS), gui_table_stamp, g_code_epoch, r,
-                       r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr};
-    return gui_last_record;
+    gui_record_memo& m = gui_last_records[n & (GUI_RECORD_MEMOS - 1)];
+    m = {n, root_slot(RS_GUI_OBJECTS), gui_table_stamp, g_code_epoch, r,
+         r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr};
+    return m;
 }
 
 void gui_table_check() {

@@ -120,9 +120,10 @@ void modal_dialogs_run(const int* objects, int count) {
 }
 
 void modal_scope_begin(bool resumed) {
-    if (resumed) modal_scope_refresh();
-    else modal_scope_apply();
     int list[DQ_LIST_MAX];
     int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    // a pass may have run code that changed the scope: found again
+    bool passed = resumed ? modal_scope_refresh_given(list, count) : modal_scope_apply_given(list, count);
+    if (passed) count = gui_innermost_dq(list, DQ_LIST_MAX);
     if (count > 0) modal_dialogs_run(list, count);
 }

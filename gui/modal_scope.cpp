@@ -65,6 +65,8 @@ bool gui_in_modal_scope(int n) {
     return in_scope_of(n, list, count);
 }
 
+bool gui_in_modal_scope_of(int n, const int* objects, int count) { return in_scope_of(n, objects, count); }
+
 namespace {
 
 // What the last pass set the windows by: while the thread, the innermost
@@ -103,21 +105,31 @@ void apply_with(uint32_t thread, const int* list, int count) {
 
 }  // namespace
 
-void modal_scope_apply() {
-    // the innermost ⎕DQ is the same for every object: found once
-    int list[DQ_LIST_MAX];
-    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+bool modal_scope_apply_given(const int* list, int count) {
     apply_with(current_thread_number(), list, count);
+    return true;
 }
 
-void modal_scope_refresh() {
+bool modal_scope_refresh_given(const int* list, int count) {
     uint32_t thread = current_thread_number();
-    int list[DQ_LIST_MAX];
-    int count = gui_innermost_dq(list, DQ_LIST_MAX);
     bool same = last_pass.valid && last_pass.thread == thread && last_pass.changes == window_enable_changes() &&
                 last_pass.count == count;
     for (int i = 0; same && i < count; i++) same = last_pass.list[i] == list[i];
     if (!same) apply_with(thread, list, count);
+    return !same;
+}
+
+void modal_scope_apply() {
+    // the innermost ⎕DQ is the same for every object: found once
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    modal_scope_apply_given(list, count);
+}
+
+void modal_scope_refresh() {
+    int list[DQ_LIST_MAX];
+    int count = gui_innermost_dq(list, DQ_LIST_MAX);
+    modal_scope_refresh_given(list, count);
 }
 
 pocket* gui_focus_default(int n, int event, int* handled) {

@@ -9,11 +9,17 @@
 int gui_innermost_dq(int* objects, int cap);
 // Whether the object is in the innermost ⎕DQ's scope (always, with no ⎕DQ).
 bool gui_in_modal_scope(int n);
+// The same, given what gui_innermost_dq answered (for many objects at once).
+bool gui_in_modal_scope_of(int n, const int* objects, int count);
 // The windows of the running thread's objects enabled by Active within the
 // scope and disabled outside it; run as a ⎕DQ starts, resumes and ends.
 void modal_scope_apply();
 // The same, skipped when nothing it depends on has changed since it last ran.
 void modal_scope_refresh();
+// Both given what gui_innermost_dq answered; whether a pass ran (a pass may
+// run code that changes the innermost ⎕DQ).
+bool modal_scope_apply_given(const int* objects, int count);
+bool modal_scope_refresh_given(const int* objects, int count);
 // The default processing of GotFocus (the focus moves to a visible, enabled
 // object) and of GetFocus (the name of the object that has it); *handled
 // set when the event is one of them.

@@ -34,6 +34,8 @@ struct gui_window_default_args {
     char16_t text;   // item 2's one character, when it is one
 };
 bool gui_window_default(int object, int event, HWND w, const gui_window_default_args& a);
+// Whether gui_window_default acts on the event at all (the others need no args).
+bool gui_window_default_known(int event);
 // Gives the args of a message and runs gui_window_default (the event
 // system's hook; set by gui_wndproc_install).
 extern bool (*gui_window_default_hook)(int object, int event, uint64_t message);

@@ -7,6 +7,14 @@
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
 
+bool gui_window_default_known(int event) {
+    switch (event) {
+        case WE_STATECHANGE: case WE_EXPOSE: case WE_KEYPRESS: case WE_MOUSEDOWN: case WE_MOUSEUP: case WE_MOUSEMOVE:
+        case WE_MOUSEDBLCLICK: case WE_VSCROLL: case WE_HSCROLL: case 8: case WE_MDIACTIVATE: return true;
+        default: return false;
+    }
+}
+
 bool gui_window_default(int object, int event, HWND w, const gui_window_default_args& a) {
     (void)object;
     if (!w || !IsWindow(w)) return false;

@@ -64,7 +64,7 @@ int post_as_gui_event(const gui_raised_event& e) {
 // The default processing of a window event from its message: items 2
 // onward as numbers, a one-character item 2 as text.
 bool window_default_of_message(int n, int event, uint64_t message) {
-    if (n < 2 || !gui_record(n) || !is_pocket_word(message)) return false;
+    if (!gui_window_default_known(event) || n < 2 || !gui_record(n) || !is_pocket_word(message)) return false;
     if (pocket_kind_of(as_pocket(message)) != KIND_NESTED_ARRAY) return false;
     HWND w = HWND(gui_window_handle(n));
     if (!w) return false;

@@ -70,6 +70,28 @@ TEST_F(RecordMemo, AnswersAsTheWalkAfterEachChangeOfTheTable) {
     EXPECT_EQ(gui_record(last), nullptr);
 }
 
+// Objects looked up in turn, as an event moves between an object and its
+// parents, are each remembered; a change of the table forgets them all.
+TEST_F(RecordMemo, RemembersObjectsLookedUpInTurn) {
+    std::vector<int> made;
+    for (int i = 0; i < 2 * GUI_RECORD_MEMOS + 1; i++) made.push_back(gui_new_record(GC_TIMER, 1, nullptr));
+    for (int round = 0; round < 3; round++)
+        for (int k : made) {
+            ASSERT_NE(gui_head(k), nullptr) << k;
+            EXPECT_EQ(gui_head(k)[H_NUMBER], k);
+        }
+    // two numbers that share a memo, asked for alternately
+    int a = made[0], b = made[GUI_RECORD_MEMOS];
+    ASSERT_EQ(a & (GUI_RECORD_MEMOS - 1), b & (GUI_RECORD_MEMOS - 1));
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(gui_head(a)[H_NUMBER], a);
+        EXPECT_EQ(gui_head(b)[H_NUMBER], b);
+    }
+    gui_drop_record(made[1]);
+    EXPECT_EQ(gui_head(made[1]), nullptr);
+    expect_as_walked();
+}
+
 }  // namespace
 
 }  // namespace gui_record_memo_test

@@ -352,6 +352,7 @@ int net_object(pocket* data, int cls) {
     word* cell = &gui_items(gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS])[n - 1];
     word old = *cell;
     *cell = as_word(longer);
+    gui_table_changed();   // a record replaced, as the table's own stores say
     release_word(old);
     return n;
 }

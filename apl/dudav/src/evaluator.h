@@ -104,6 +104,12 @@ bool modifying_function_name(pocket* node, const uint8_t* left);
 
 // ---- stranding ----
 void strand_join(int left_is_item, int right_is_item, int lookahead);
+// Where the positions of the code the walk reads count from (a function
+// body's record, else the token vector's data), and its first token byte
+// (after a line's header, or a body's line table): no look-ahead goes
+// further left.
+uint8_t* parse_token_base();
+uint8_t* parse_line_first_token();
 
 // ---- function application ----
 int apply_function(int forced);

@@ -682,6 +682,44 @@ static bool outside_bracket_start() {
 
 static void target_start();
 
+// name f← value with a scalar primitive f between simple arrays: f cannot
+// leave through the machine, so the step needs no frame, and its result
+// goes back through the ordinary assignment as on the frame's road. false
+// (nothing changed) when that road must run.
+static bool name_without_frame(bool wanted) {
+    word fw = PFUNCTION, tw = Larg.pocket, vw = Rarg.pocket;
+    if (kind_of(fw) != KIND_TOKEN_POCKET) return false;
+    word g = tp_word(fw, TP_LEFT);
+    if (is_pocket_word(g) || !scalar_primitive(g)) return false;
+    if (kind_of(tw) != KIND_TREE_NODE || kind_of(vw) != KIND_SIMPLE_ARRAY) return false;
+    if (isolate_names_made || oo_bracket_assign_pending) return false;
+    pocket* node = as_pocket(tw);
+    if ((node->flags & SN_NOT_BY_NAME) || is_property_node(node) || selprop_is_holder(node)) return false;
+    if (sn_class(node) != NC_VARIABLE || kind_of(sn_value(node)) != KIND_SIMPLE_ARRAY) return false;
+    // the target and the value wait where the compactor sees them (their counts move in)
+    temps_node target, value;
+    temps_push(&target, node);
+    temps_push(&value, as_pocket(vw));
+    clear_register(Larg);
+    clear_register(Rarg);
+    Larg.pocket = as_word(add_ref(as_pocket(sn_value(as_pocket(target.pocket)))));
+    Rarg.pocket = as_word(add_ref(as_pocket(value.pocket)));
+    release_slot(&PFUNCTION);
+    PFUNCTION = g;
+    apply_function(0);
+    assign_back(target.pocket);
+    temps_pop(&value);
+    temps_pop(&target);
+    release_slot(&target.pocket);
+    release_register(Rslt);
+    release_register(Larg);
+    release_register(Rarg);
+    Rslt.pocket = value.pocket;
+    if (!wanted) release_register(Rslt);
+    parse_is_assign_token();
+    return true;
+}
+
 int modified_assign_function_code() {
     pocket* f = si_top();
     if (!f || frame_class_of(f) != FC_MISC || frame_kind(f) != CODE_MODIFIED) return -1;
@@ -732,6 +770,7 @@ void modified_assign_apply(int resuming) {
         parse_is_assign_token();
         return;
     }
+    if (name_without_frame(wanted)) return;
     pocket* f = operator_frame_push(CODE_MODIFIED, MR_REFS, MP_WORDS);
     of_ref(f, MR_FN) = PFUNCTION;
     PFUNCTION = 0;

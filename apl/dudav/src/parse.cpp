@@ -80,6 +80,8 @@ static inline uint8_t* line_first_token() {
     if (code_is_body()) return token_base() + 24 + 4 * ((as_pocket(code_register.pocket)->flags >> 4) & 0xFFF);
     return token_base() + 16;
 }
+uint8_t* parse_token_base() { return token_base(); }
+uint8_t* parse_line_first_token() { return line_first_token(); }
 
 // ---- where the pending function stands ----
 // An error raised while a function runs is reported under the function, not

@@ -19,7 +19,7 @@ constexpr uint32_t CHAR_BITS = 1u << ET_CHAR8 | 1u << ET_WCHAR8 | 1u << ET_WCHAR
 constexpr uint32_t NUMERIC_BITS = 1u << ET_BOOLEAN | 1u << ET_INT8 | 1u << ET_INT16 | 1u << ET_INT32 |
                                   1u << ET_FLOAT64 | 1u << ET_CMPX | 1u << ET_DECF_DPD | 1u << ET_INT64;
 
-inline uint8_t* token_base() { return static_cast<uint8_t*>(pocket_data(as_pocket(code_register.pocket))); }
+inline uint8_t* token_base() { return parse_token_base(); }
 
 uint64_t element_count(pocket* p) {
     uint64_t n = 1;
@@ -207,7 +207,7 @@ void fill(temps_node& result, uint64_t& j, const source& s, bool item) {
 // name of `p q r←⍵` is the dfn's. Localising may move the heap, so the walk
 // keeps an offset, not a pointer.
 void localise_lookahead_targets(uint64_t offset) {
-    while (offset > 16) {
+    while (token_base() + offset > parse_line_first_token()) {
         unsigned size;
         bool item;
         word v = lookahead_value(token_base() + offset, &size, &item);
@@ -233,7 +233,8 @@ void strand_join(int left_is_item, int right_is_item, int lookahead) {
         localise_lookahead_targets(uint64_t(reinterpret_cast<uint8_t*>(code_register.cursor) - token_base()));
     // Look-ahead: only reads tokens and symbol entries, never evaluates.
     uint8_t* base = token_base();
-    uint8_t* first = base + 16;
+    // a function body's tokens follow its line table, not a line's header
+    uint8_t* first = parse_line_first_token();
     uint8_t* q = reinterpret_cast<uint8_t*>(code_register.cursor);
     if (lookahead) {
         for (;;) {
