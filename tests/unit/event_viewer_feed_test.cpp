@@ -26,10 +26,14 @@ std::string narrow(const char16_t* s) {
 bool wants(int, int, int kind) { return (kind & kinds) != 0; }
 
 void add(const event_viewer_line& l) {
+    char16_t numbers[256], stamp[EVENT_VIEWER_STAMP_UNITS];
+    const char16_t* parameters = event_viewer_parameters_text(l, numbers, 256);
+    if (l.timestamp) std::char_traits<char16_t>::copy(stamp, l.timestamp, std::char_traits<char16_t>::length(l.timestamp) + 1);
+    else event_viewer_stamp_text(l.seconds, l.milliseconds, stamp);
     seen += narrow(l.object_name) + "|" + narrow(l.object_type) + "|" + narrow(l.event_name) + "|" +
-            std::to_string(l.event) + "|" + (l.parameters ? narrow(l.parameters) : "N/A") + "|" + narrow(l.action) +
+            std::to_string(l.event) + "|" + (parameters ? narrow(parameters) : "N/A") + "|" + narrow(l.action) +
             "|" + std::to_string(l.thread) + "|" + std::to_string(l.given) + "|" +
-            std::to_string(std::char_traits<char16_t>::length(l.timestamp)) + "\n";
+            std::to_string(std::char_traits<char16_t>::length(stamp)) + "\n";
 }
 
 void listen() {
