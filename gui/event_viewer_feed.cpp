@@ -249,6 +249,7 @@ struct row_texts {
     uint32_t id;   // 0: none made
     int object, event, action;
     int32_t serial, cls;
+    uint64_t stamp;   // the object table's: while it stands, so does the name
     const char16_t* type;
     const char16_t* event_name;
     size_t name_length, value_length;
@@ -280,8 +281,8 @@ bool same_text(word v, const char16_t* s, size_t n) {
 word action_value(int action, word entry) {
     word v = gui_entry_value(entry);
     if (action != 100 && action != 104) return v;
-    if (is_pocket_word(v) && !gui_is_text(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
-        pocket_element_count(as_pocket(v)))
+    // a nested value is no text
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY && pocket_element_count(as_pocket(v)))
         v = gui_items(v)[0];
     return v;
 }
@@ -290,7 +291,8 @@ word action_value(int action, word entry) {
 bool texts_update(int object, int event, const int32_t* h) {
     row_texts& t = last_texts;
     bool same = t.id && t.object == object && t.serial == h[H_SERIAL] && t.cls == h[H_CLASS] &&
-                same_text(gui_value(object, REC_PATH), t.name, t.name_length);
+                (t.stamp == gui_table_stamp || same_text(gui_value(object, REC_PATH), t.name, t.name_length));
+    t.stamp = gui_table_stamp;
     if (!same) {
         t.id = 0;
         // no name, no row

@@ -197,7 +197,8 @@ void gui_store(int n, int item, pocket* counted) {
     word* cell = &gui_items(as_word(r))[item];
     word old = *cell;
     *cell = as_word(counted);
-    if (item == REC_HEAD) gui_table_changed();
+    // a new path too: the Event Viewer keeps an object's name while the stamp stands
+    if (item == REC_HEAD || item == REC_PATH) gui_table_changed();
     release_word(old);
 }
 

@@ -215,16 +215,16 @@ void pending_clear() { pending_first = pending_count = texts_first = texts_count
 void pending_drop_oldest() {
     pending_row& r = pending[pending_first];
     if (r.texts >= 0 && --texts[r.texts].rows == 0) {
-        texts_first = (texts_first + 1) % PENDING_ROWS;
+        if (++texts_first == PENDING_ROWS) texts_first = 0;
         texts_count--;
     }
-    pending_first = (pending_first + 1) % ring_rows;
+    if (++pending_first >= ring_rows) pending_first = 0;
     pending_count--;
 }
 
 // The next free slot of the ring: when it is full, the oldest row goes when
 // the newer ones fill the list by themselves, else the ring goes into the list.
-pending_row* pending_slot() {
+pending_row* pending_slot_changing() {
     int limit = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
     if (limit < 1) limit = 1;
     if (!pending_count) {
@@ -242,22 +242,36 @@ pending_row* pending_slot() {
             if (ring_rows < 1) ring_rows = 1;
         }
     }
-    pending_row* r = &pending[(pending_first + pending_count) % ring_rows];
+    int at = pending_first + pending_count;
     pending_count++;
+    return &pending[at < ring_rows ? at : at - ring_rows];
+}
+
+// A recording nobody reads keeps a full ring: the oldest row makes room.
+inline pending_row* pending_slot() {
+    if (pending_count != ring_rows || ring_rows != spy.max_rows) [[unlikely]]
+        return pending_slot_changing();
+    pending_row* r = &pending[pending_first];
+    if (r->texts >= 0 && --texts[r->texts].rows == 0) {
+        if (++texts_first == PENDING_ROWS) texts_first = 0;
+        texts_count--;
+    }
+    if (++pending_first == ring_rows) pending_first = 0;
     return r;
 }
 
 // The texts of the line for a new row: the last ones when the feed says they
 // are unchanged, else a copy. At most one a row, so the ring never overflows.
 int row_texts_for(const event_viewer_line& l) {
+    int at = texts_first + texts_count;
+    if (at >= PENDING_ROWS) at -= PENDING_ROWS;
     if (texts_count) {
-        int last = (texts_first + texts_count - 1) % PENDING_ROWS;
+        int last = at ? at - 1 : PENDING_ROWS - 1;
         if (l.texts && texts[last].id == l.texts) {
             texts[last].rows++;
             return last;
         }
     }
-    int at = (texts_first + texts_count) % PENDING_ROWS;
     texts_count++;
     row_texts& t = texts[at];
     t.rows = 1;
