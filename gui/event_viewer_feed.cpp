@@ -249,7 +249,10 @@ struct row_texts {
     uint32_t id;   // 0: none made
     int object, event, action;
     int32_t serial, cls;
-    uint64_t stamp;   // the object table's: while it stands, so does the name
+    // the object table's stamp, table and the heap's epoch: while they stand,
+    // so do the object's name and handlers
+    uint64_t stamp, epoch;
+    word table;
     const char16_t* type;
     const char16_t* event_name;
     size_t name_length, value_length;
@@ -290,9 +293,14 @@ word action_value(int action, word entry) {
 // The object's texts of the last row brought up to date; false when it has no name.
 bool texts_update(int object, int event, const int32_t* h) {
     row_texts& t = last_texts;
+    bool settled = t.stamp == gui_table_stamp && t.epoch == g_code_epoch && t.table == root_slot(RS_GUI_OBJECTS);
     bool same = t.id && t.object == object && t.serial == h[H_SERIAL] && t.cls == h[H_CLASS] &&
-                (t.stamp == gui_table_stamp || same_text(gui_value(object, REC_PATH), t.name, t.name_length));
+                (settled || same_text(gui_value(object, REC_PATH), t.name, t.name_length));
+    // the same event of an object unchanged: the same action
+    if (same && settled && t.event == event) return true;
     t.stamp = gui_table_stamp;
+    t.epoch = g_code_epoch;
+    t.table = root_slot(RS_GUI_OBJECTS);
     if (!same) {
         t.id = 0;
         // no name, no row

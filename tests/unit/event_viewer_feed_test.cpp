@@ -83,6 +83,39 @@ TEST(EventViewerFeed, NqEventsAndTheQueueListingMakeRows) {
               "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n");
 }
 
+// Like events in a row share the texts made for the first; a new handler and
+// a new object of the same name each show at once.
+// Integer arguments come raw up to the line's room, more as text, others
+// through the display.
+TEST(EventViewerFeed, RowTextsFollowChangesBetweenLikeEvents) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Visible' 0)",
+        U"'F.B'⎕WC'Button'('Event' 'Select' 'cb')",
+        U"2 ⎕NQ'F.B' 'Select' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"'F.B'⎕WS'Event' 'Select' 'other&' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"'F.B'⎕WS'Event' 'Select' 'c' ⋄ 2 ⎕NQ'F.B' 'Select' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"⎕EX'F.B' ⋄ 'F.B'⎕WC'Edit' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"⎕NQ'F' 'MouseDown' 1 2 1 0 ⋄ ⎕NQ'F' 'MouseDown' 3 ¯4 1 0",
+        U"⎕NQ'F' 1001,⍳17 ⋄ ⎕NQ'F' 'MouseDown' 1 2.5 1 0",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s, [] { return seen; }, false, [] {
+            kinds = EVK_MADE;
+            listen();
+        });
+    EXPECT_EQ(got,
+              "#.F.B|Button|Select|30||cb|0|1|23\n"
+              "#.F.B|Button|Select|30||cb|0|1|23\n"
+              "#.F.B|Button|Select|30||other &|0|1|23\n"
+              "#.F.B|Button|Select|30||c|0|1|23\n"
+              "#.F.B|Button|Select|30||c|0|1|23\n"
+              "#.F.B|Edit|Select|30||0|0|1|23\n"
+              "#.F|Form|MouseDown|1|1 2 1 0|0|0|1|23\n"
+              "#.F|Form|MouseDown|1|3 ?4 1 0|0|0|1|23\n"
+              "#.F|Form|1001|1001|1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17|0|0|1|23\n"
+              "#.F|Form|MouseDown|1|1 2.5 1 0|0|0|1|23\n");
+}
+
 // Events the window procedures raise: noted (kind 2) with or without a
 // handler, and queued (kind 4) only when a handler takes them.
 TEST(EventViewerFeed, RaisedEventsAreNotedAndQueued) {
