@@ -1,7 +1,10 @@
 // The Event Viewer's feed: one event as the ten texts of a viewer row (its
 // arguments displayed under a trap of their own) and the queue listed row by row.
 #include "event_viewer_feed.h"
+#include <climits>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include "gui_defer.h"
 #include "gui_model.h"
 #include "gui_session_ops.h"
@@ -108,37 +111,28 @@ void action_text(int object, int event, char16_t* out) {
     }
 }
 
-// ⎕TS as "%4i %2i %2i %2i %2i %2i %3i"; all but the milliseconds are made once a second.
-void timestamp_text(char16_t* out) {
-    static time_t second = -1;
-    static char16_t prefix[40];
-    static size_t prefix_length = 0;
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec != second) {
-        time_t secs = now.tv_sec;
-        tm local;
-        localtime_r(&secs, &local);
-        second = now.tv_sec;
-        const int parts[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                              local.tm_sec};
-        const size_t widths[6] = {4, 2, 2, 2, 2, 2};
-        size_t k = 0;
-        for (int i = 0; i < 6; i++) {
-            if (i) prefix[k++] = u' ';
-            k += put_number(parts[i], widths[i], prefix + k);
-        }
-        prefix[k++] = u' ';
-        prefix_length = k;
+// The integers as ⍕ writes them, blank-separated, cut to the room.
+void put_integers(const int64_t* v, int n, char16_t* out, size_t room) {
+    if (!room) return;
+    size_t k = 0;
+    char16_t digits[24];
+    for (int i = 0; i < n && k + 1 < room; i++) {
+        if (i) out[k++] = u' ';
+        size_t d = put_number(v[i], 0, digits);
+        for (size_t j = 0; j < d && k + 1 < room; j++) out[k++] = digits[j];
     }
-    for (size_t i = 0; i < prefix_length; i++) out[i] = prefix[i];
-    out[prefix_length + put_number(now.tv_nsec / 1000000, 3, out + prefix_length)] = 0;
+    out[k] = 0;
 }
 
-// Arguments that are all integer scalars are written here as ⍕ writes them,
-// without the formatter's frames.
+// Arguments that are all integer scalars are kept as they are, without the
+// formatter: up to the ones the line carries, else written here as ⍕ would.
+int64_t integers[EVENT_VIEWER_INTEGERS];
+int integer_count;
+
 bool integer_arguments(word message) {
     uint64_t items = pocket_element_count(as_pocket(message));
+    if (items > 2 && items - 2 > PARAMETER_UNITS / 24) return false;
+    integer_count = 0;
     size_t k = 0;
     for (uint64_t i = 2; i < items; i++) {
         word v = gui_items(message)[i];
@@ -148,11 +142,21 @@ bool integer_arguments(word message) {
         if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 0 ||
             (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64))
             return false;
-        if (k + 24 >= PARAMETER_UNITS) return false;
-        if (i > 2) parameters[k++] = u' ';
-        k += put_number(element_int(pocket_data(p), t, 0), 0, parameters + k);
+        int64_t n = element_int(pocket_data(p), t, 0);
+        if (integer_count < EVENT_VIEWER_INTEGERS) {
+            integers[integer_count++] = n;
+            continue;
+        }
+        // more than the line carries: all of them as text
+        if (integer_count == EVENT_VIEWER_INTEGERS) {
+            put_integers(integers, integer_count, parameters, PARAMETER_UNITS);
+            k = std::char_traits<char16_t>::length(parameters);
+            integer_count++;
+        }
+        parameters[k++] = u' ';
+        k += put_number(n, 0, parameters + k);
+        parameters[k] = 0;
     }
-    parameters[k] = 0;
     return true;
 }
 
@@ -205,32 +209,157 @@ bool event_viewer_wants(int object, int event, int kind) {
     return event_viewer_recording && event_viewer.wants && event_viewer.wants(object, event, kind);
 }
 
+const char16_t* event_viewer_parameters_text(const event_viewer_line& l, char16_t* out, size_t room) {
+    if (l.parameters || !l.integers) return l.parameters;
+    put_integers(l.integers, l.integer_count, out, room);
+    return out;
+}
+
+// ⎕TS as "%4i %2i %2i %2i %2i %2i %3i"; all but the milliseconds are made once a second.
+void event_viewer_stamp_text(int64_t seconds, int milliseconds, char16_t* out) {
+    static int64_t second = INT64_MIN;
+    static char16_t prefix[40];
+    static size_t prefix_length = 0;
+    if (seconds != second) {
+        time_t secs = time_t(seconds);
+        tm local{};
+        localtime_r(&secs, &local);
+        second = seconds;
+        const int parts[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                              local.tm_sec};
+        const size_t widths[6] = {4, 2, 2, 2, 2, 2};
+        size_t k = 0;
+        for (int i = 0; i < 6; i++) {
+            if (i) prefix[k++] = u' ';
+            k += put_number(parts[i], widths[i], prefix + k);
+        }
+        prefix[k++] = u' ';
+        prefix_length = k;
+    }
+    for (size_t i = 0; i < prefix_length; i++) out[i] = prefix[i];
+    out[prefix_length + put_number(milliseconds, 3, out + prefix_length)] = 0;
+}
+
+namespace {
+
+// The four texts of the last row written, and the number that tells the
+// viewer they are unchanged: most events repeat the object, event and
+// action of the one before, so they are compared, not made again.
+struct row_texts {
+    uint32_t id;   // 0: none made
+    int object, event, action;
+    int32_t serial, cls;
+    // the object table's stamp, table and the heap's epoch: while they stand,
+    // so do the object's name and handlers
+    uint64_t stamp, epoch;
+    word table;
+    const char16_t* type;
+    const char16_t* event_name;
+    size_t name_length, value_length;
+    char16_t name[NAME_UNITS], shown_action[ACTION_UNITS], event_digits[24];
+};
+row_texts last_texts;
+uint32_t texts_counter = 0;
+
+// Whether the text value v reads as the n units of s: asked twice at every
+// event, so a vector of one- or two-byte characters is compared directly.
+bool same_text(word v, const char16_t* s, size_t n) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) return false;
+    // a one-character callback name is a scalar
+    if (pocket_rank(p) == 1 ? p->w[0] != n : pocket_rank(p) != 0 || n != 1) return false;
+    unsigned t = pocket_type(p);
+    if (t == ET_WCHAR16) return memcmp(pocket_data(p), s, n * sizeof(char16_t)) == 0;
+    if (t == ET_CHAR8 || t == ET_WCHAR8) {
+        const uint8_t* c = static_cast<const uint8_t*>(pocket_data(p));
+        for (size_t k = 0; k < n; k++)
+            if (s[k] != c[k]) return false;
+        return true;
+    }
+    return false;
+}
+
+// The handler's value that its action text shows: a nested value's first item.
+word action_value(int action, word entry) {
+    word v = gui_entry_value(entry);
+    if (action != 100 && action != 104) return v;
+    // a nested value is no text
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY && pocket_element_count(as_pocket(v)))
+        v = gui_items(v)[0];
+    return v;
+}
+
+// The object's texts of the last row brought up to date; false when it has no name.
+bool texts_update(int object, int event, const int32_t* h) {
+    row_texts& t = last_texts;
+    bool settled = t.stamp == gui_table_stamp && t.epoch == g_code_epoch && t.table == root_slot(RS_GUI_OBJECTS);
+    bool same = t.id && t.object == object && t.serial == h[H_SERIAL] && t.cls == h[H_CLASS] &&
+                (settled || same_text(gui_value(object, REC_PATH), t.name, t.name_length));
+    // the same event of an object unchanged: the same action
+    if (same && settled && t.event == event) return true;
+    t.stamp = gui_table_stamp;
+    t.epoch = g_code_epoch;
+    t.table = root_slot(RS_GUI_OBJECTS);
+    if (!same) {
+        t.id = 0;
+        // no name, no row
+        t.name_length = put_text(gui_value(object, REC_PATH), t.name, NAME_UNITS);
+        if (!t.name_length) return false;
+        t.object = object;
+        t.serial = h[H_SERIAL];
+        t.cls = h[H_CLASS];
+        t.type = gui_class_name(object == 1 ? 0 : h[H_CLASS]);
+    }
+    if (!t.id || t.event != event) {
+        same = false;
+        t.event = event;
+        t.event_name = gui_event_name(event);
+        if (!t.event_name) {
+            t.event_digits[put_number(event, 0, t.event_digits)] = 0;
+            t.event_name = t.event_digits;
+        }
+    }
+    word entry = 0;
+    int action = gui_handler(object, event, &entry);
+    if (!same || action != t.action ||
+        ((action == 100 || action == 101 || action == 104) &&
+         !same_text(action_value(action, entry), t.shown_action + (action == 101), t.value_length)) ||
+        action == 102) {
+        same = false;
+        t.action = action;
+        action_text(object, event, t.shown_action);
+        t.value_length = std::char_traits<char16_t>::length(t.shown_action);
+        if (action == 104 && t.value_length >= 2) t.value_length -= 2;
+        if (action == 101 && t.value_length) t.value_length--;
+    }
+    if (!same) {
+        if (++texts_counter == 0) texts_counter = 1;
+        t.id = texts_counter;
+    }
+    return true;
+}
+
+}  // namespace
+
 void event_viewer_write(int object, int event, temps_node* message, int given, int32_t sequence) {
     int32_t* h = gui_head(object);
     if (!h || !event_viewer.add) return;
-    static char16_t name[NAME_UNITS], type[TYPE_UNITS], action[ACTION_UNITS], event_name[64], stamp[48];
-    // no name, no row
-    if (!put_text(gui_value(object, REC_PATH), name, NAME_UNITS)) return;
-    uint32_t thread = uint32_t(h[H_THREAD]);
-    const char16_t* cls = gui_class_name(object == 1 ? 0 : h[H_CLASS]);
-    size_t k = 0;
-    for (; cls && cls[k] && k + 1 < TYPE_UNITS; k++) type[k] = cls[k];
-    type[k] = 0;
-    timestamp_text(stamp);
-    action_text(object, event, action);
-    if (const char16_t* e = gui_event_name(event)) {
-        size_t i = 0;
-        for (; e[i] && i + 1 < 64; i++) event_name[i] = e[i];
-        event_name[i] = 0;
-    } else {
-        event_name[put_number(event, 0, event_name)] = 0;
-    }
+    if (!texts_update(object, event, h)) return;
+    const row_texts& t = last_texts;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
     // a message that cannot be displayed leaves the column "N/A"
-    bool shown = message && is_pocket_word(message->pocket) &&
-                 pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY &&
-                 (integer_arguments(message->pocket) || gui_protected_call(display_arguments, message, nullptr));
-    event_viewer_line line{name, type, event, event_name, action, stamp, shown ? parameters : nullptr,
-                           thread, sequence, given};
+    bool numbers = false, shown = false;
+    if (message && is_pocket_word(message->pocket) && pocket_kind_of(as_pocket(message->pocket)) == KIND_NESTED_ARRAY) {
+        numbers = integer_arguments(message->pocket);
+        shown = numbers ? integer_count > EVENT_VIEWER_INTEGERS
+                        : gui_protected_call(display_arguments, message, nullptr);
+        if (shown) numbers = false;
+    }
+    event_viewer_line line{t.name, t.type, event, t.event_name, t.shown_action, nullptr, shown ? parameters : nullptr,
+                           uint32_t(h[H_THREAD]), sequence, given, t.id, numbers ? integers : nullptr,
+                           numbers ? integer_count : 0, int64_t(now.tv_sec), int(now.tv_nsec / 1000000)};
     event_viewer.add(line);
 }
 

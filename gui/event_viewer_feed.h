@@ -9,19 +9,34 @@
 // event, queued, and made directly (either of the last two).
 enum : int { EVK_LISTED = 1, EVK_NOTED = 2, EVK_QUEUED = 4, EVK_MADE = 6 };
 
-// A row as the feed hands it over; the texts live for the call only.
+// A row as the feed hands it over; the texts live for the call only. What
+// is cheap to keep comes raw, so that only the rows shown are ever formatted.
 struct event_viewer_line {
     const char16_t* object_name;
     const char16_t* object_type;
     int event;
     const char16_t* event_name;
     const char16_t* action;
-    const char16_t* timestamp;
-    const char16_t* parameters;   // display lines split by '\n'; null when none was made ("N/A")
+    const char16_t* timestamp;    // null: made from seconds and milliseconds
+    const char16_t* parameters;   // display lines split by '\n'; null: the integers, or "N/A" without them
     uint32_t thread;
     int32_t sequence;
     int given;                    // the message was given as an array (⎕NQ)
+    // not 0: a line with the same number has the same four texts above
+    uint32_t texts;
+    // the arguments when all are integer scalars (⍕ of them is the text)
+    const int64_t* integers;
+    int integer_count;
+    int64_t seconds;              // the time (the epoch's) and its milliseconds
+    int milliseconds;
 };
+constexpr int EVENT_VIEWER_INTEGERS = 16;   // tuned: arguments kept raw; more are displayed
+constexpr size_t EVENT_VIEWER_STAMP_UNITS = 48;
+
+// The line's parameters as text (into out when they are integers); null for "N/A".
+const char16_t* event_viewer_parameters_text(const event_viewer_line& line, char16_t* out, size_t room);
+// The time as ⎕TS formatted with "%4i %2i %2i %2i %2i %2i %3i".
+void event_viewer_stamp_text(int64_t seconds, int milliseconds, char16_t* out);
 
 // What the viewer offers while it is open; all null when it is closed.
 struct event_viewer_service {

@@ -97,8 +97,8 @@ int trim_gui_tables();                          // in place; 1 when words went b
 constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3, T_ROWS = 4;
 constexpr int T_OTHER = 5;   // the values kept as given (gui_other_props.cpp)
 // Moves on whenever the object table changes shape: a table made, a record
-// added, dropped or replaced, a head replaced, the object vector grown or
-// trimmed. With the heap's code epoch (which moves when pockets move) it
+// added, dropped or replaced, a head, path or handler list replaced, the
+// object vector grown or trimmed. With the heap's code epoch (which moves when pockets move) it
 // tells whether a record found before is still the one.
 extern uint64_t gui_table_stamp;
 inline void gui_table_changed() { gui_table_stamp++; }

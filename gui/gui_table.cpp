@@ -198,7 +198,9 @@ void gui_store(int n, int item, pocket* counted) {
     word* cell = &gui_items(as_word(r))[item];
     word old = *cell;
     *cell = as_word(counted);
-    if (item == REC_HEAD) gui_table_changed();
+    // a new path or handler list too: the Event Viewer keeps an object's name
+    // and actions while the stamp stands
+    if (item == REC_HEAD || item == REC_PATH || item == REC_HANDLERS) gui_table_changed();
     release_word(old);
 }
 

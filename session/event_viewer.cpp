@@ -158,24 +158,40 @@ HWND spy_list() { return spy.window ? GetDlgItem(spy.window, SPY_LIST_ID) : 0; }
 namespace {
 
 // Rows wait here until the list is next looked at, so that rows a later
-// event would push out of the list never reach it. Tuned: a ring of at most
+// event would push out of the list never reach it; they are kept raw and
+// made into texts only as they go into the list. Tuned: a ring of at most
 // this many rows (more than the default limit, so that every row dropped
-// before the list is read costs only its copy).
+// before the list is read costs only its few words).
 constexpr int PENDING_ROWS = 1024;
 constexpr int32_t SLOT_LIST_PROC = 89;
 
+// The four texts rows share: a run of rows of one object, event and action
+// keeps one copy. Taken in the order the rows come, so they are a ring too.
+struct row_texts {
+    int rows;        // the waiting rows that show these
+    uint32_t id;     // the feed's number for them; 0 none
+    char16_t name[256], type[256], event_name[64], action[258];
+};
+
 struct pending_row {
-    char16_t name[256], type[256], event_name[64], action[258], stamp[48], cell[CELL_UNITS];
+    int texts;       // its texts; -1 for a further parameter line
     int event;
     uint32_t thread;
     int given;
     int32_t sequence;
-    bool further;   // a further parameter line: only its cell shows
-    bool shown;     // parameters were displayed (else "N/A")
+    int integer_count;   // >= 0: the parameters are these integers
+    bool shown;          // parameters were displayed or kept (else "N/A")
+    int milliseconds;
+    int64_t seconds;
+    int64_t integers[EVENT_VIEWER_INTEGERS];
+    char16_t stamp[EVENT_VIEWER_STAMP_UNITS];   // given as text (else made from the time)
+    char16_t cell[CELL_UNITS];                  // the parameter line, when not integers
 };
 
 pending_row* pending = nullptr;
+row_texts* texts = nullptr;
 int pending_first = 0, pending_count = 0;
+int texts_first = 0, texts_count = 0;
 // The ring wraps at the row limit met when it was last empty, so that its
 // rows stay within as few of them as are kept.
 int ring_rows = PENDING_ROWS;
@@ -183,7 +199,6 @@ HWND pending_list = 0;   // the list the waiting rows go into
 HWND list_window = 0;    // the viewer window pending_list was found in; 0 to look again
 bool flushing = false;
 
-// Five texts a row at every event: the terminating zero is copied with the rest.
 void copy_text(const char16_t* from, char16_t* out, size_t room) {
     if (!from) {
         out[0] = 0;
@@ -194,13 +209,26 @@ void copy_text(const char16_t* from, char16_t* out, size_t room) {
     out[last] = 0;
 }
 
+void pending_clear() { pending_first = pending_count = texts_first = texts_count = 0; }
+
+// The oldest waiting row goes, and its texts with the last row showing them.
+void pending_drop_oldest() {
+    pending_row& r = pending[pending_first];
+    if (r.texts >= 0 && --texts[r.texts].rows == 0) {
+        if (++texts_first == PENDING_ROWS) texts_first = 0;
+        texts_count--;
+    }
+    if (++pending_first >= ring_rows) pending_first = 0;
+    pending_count--;
+}
+
 // The next free slot of the ring: when it is full, the oldest row goes when
 // the newer ones fill the list by themselves, else the ring goes into the list.
-pending_row* pending_slot() {
+pending_row* pending_slot_changing() {
     int limit = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
     if (limit < 1) limit = 1;
     if (!pending_count) {
-        pending_first = 0;
+        pending_clear();
         ring_rows = limit;
     }
     if (limit > ring_rows) limit = ring_rows;
@@ -208,43 +236,89 @@ pending_row* pending_slot() {
         if (limit < spy.max_rows) spy_flush_rows();
         // kept within the limit, or a list that cannot take them now: the oldest goes
         if (pending_count >= limit) {
-            pending_first = (pending_first + 1) % ring_rows;
-            pending_count--;
+            pending_drop_oldest();
         } else if (!pending_count) {
             ring_rows = spy.max_rows < PENDING_ROWS ? spy.max_rows : PENDING_ROWS;
             if (ring_rows < 1) ring_rows = 1;
         }
     }
-    pending_row* r = &pending[(pending_first + pending_count) % ring_rows];
+    int at = pending_first + pending_count;
     pending_count++;
+    return &pending[at < ring_rows ? at : at - ring_rows];
+}
+
+// A recording nobody reads keeps a full ring: the oldest row makes room.
+inline pending_row* pending_slot() {
+    if (pending_count != ring_rows || ring_rows != spy.max_rows) [[unlikely]]
+        return pending_slot_changing();
+    pending_row* r = &pending[pending_first];
+    if (r->texts >= 0 && --texts[r->texts].rows == 0) {
+        if (++texts_first == PENDING_ROWS) texts_first = 0;
+        texts_count--;
+    }
+    if (++pending_first == ring_rows) pending_first = 0;
     return r;
 }
 
+// The texts of the line for a new row: the last ones when the feed says they
+// are unchanged, else a copy. At most one a row, so the ring never overflows.
+int row_texts_for(const event_viewer_line& l) {
+    int at = texts_first + texts_count;
+    if (at >= PENDING_ROWS) at -= PENDING_ROWS;
+    if (texts_count) {
+        int last = at ? at - 1 : PENDING_ROWS - 1;
+        if (l.texts && texts[last].id == l.texts) {
+            texts[last].rows++;
+            return last;
+        }
+    }
+    texts_count++;
+    row_texts& t = texts[at];
+    t.rows = 1;
+    t.id = l.texts;
+    copy_text(l.object_name, t.name, 256);
+    copy_text(l.object_type, t.type, 256);
+    copy_text(l.event_name, t.event_name, 64);
+    copy_text(l.action, t.action, 258);
+    return at;
+}
+
 void put_row(HWND list, int& count, const pending_row& r) {
-    static char16_t number[24];
-    if (r.further) {
+    static char16_t number[24], stamp[EVENT_VIEWER_STAMP_UNITS], cell[CELL_UNITS];
+    if (r.texts < 0) {
         int extra = append_row(list, count, u"", 0);
         if (extra < 0) return;
         count++;
         set_cell(list, extra, 4, r.cell);
         return;
     }
-    int row = append_row(list, count, r.name, LPARAM(r.sequence));
+    const row_texts& t = texts[r.texts];
+    int row = append_row(list, count, t.name, LPARAM(r.sequence));
     if (row < 0) return;
     count++;
-    set_cell(list, row, 1, r.type);
-    set_cell(list, row, 2, r.event_name);
+    set_cell(list, row, 1, t.type);
+    set_cell(list, row, 2, t.event_name);
     decimal(r.event, number);
     set_cell(list, row, 3, number);
-    set_cell(list, row, 4, r.shown ? r.cell : u"N/A");
-    set_cell(list, row, 5, r.action);
+    const char16_t* parameters = u"N/A";
+    if (r.shown && r.integer_count >= 0) {
+        event_viewer_line l{};
+        l.integers = r.integers;
+        l.integer_count = r.integer_count;
+        parameters = event_viewer_parameters_text(l, cell, CELL_UNITS);
+    } else if (r.shown) {
+        parameters = r.cell;
+    }
+    set_cell(list, row, 4, parameters);
+    set_cell(list, row, 5, t.action);
     decimal(r.thread, number);
     set_cell(list, row, 6, number);
     decimal(r.given & 1, number);
     set_cell(list, row, 7, number);
     decimal(r.sequence, number);
     set_cell(list, row, 8, number);
-    set_cell(list, row, 9, r.stamp);
+    if (!r.stamp[0]) event_viewer_stamp_text(r.seconds, r.milliseconds, stamp);
+    set_cell(list, row, 9, r.stamp[0] ? r.stamp : stamp);
 }
 
 // Whatever reads or changes the list sees the rows waiting first; emptied,
@@ -252,7 +326,7 @@ void put_row(HWND list, int& count, const pending_row& r) {
 LRESULT list_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     WNDPROC old = WNDPROC(hwnd_data_find(w, SLOT_LIST_PROC));
     if (w == pending_list) {
-        if (msg == LVM_DELETEALLITEMS || msg == WM_DESTROY) pending_count = 0;
+        if (msg == LVM_DELETEALLITEMS || msg == WM_DESTROY) pending_clear();
         if (msg == WM_DESTROY) list_window = 0;
         else if (pending_count && !flushing) spy_flush_rows();
     }
@@ -278,7 +352,7 @@ void spy_flush_rows() {
     int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (; count > 0 && count + keep > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
     for (int i = skip; i < pending_count; i++) put_row(list, count, pending[(pending_first + i) % ring_rows]);
-    pending_first = pending_count = 0;
+    pending_clear();
     for (; count > spy.max_rows; count--) SendMessageW(list, LVM_DELETEITEM, 0, 0);
     SendMessageW(list, WM_SETREDRAW, 1, 0);
     if (count > 0) SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(count - 1), 0);
@@ -293,39 +367,52 @@ void spy_add_event(const event_viewer_line& l) {
     if (!list) return;
     if (!pending) {
         pending = static_cast<pending_row*>(calloc(PENDING_ROWS, sizeof(pending_row)));
-        if (!pending) return;
-        pending_first = pending_count = 0;
+        texts = static_cast<row_texts*>(calloc(PENDING_ROWS, sizeof(row_texts)));
+        if (!pending || !texts) {
+            free(pending);
+            free(texts);
+            pending = nullptr;
+            texts = nullptr;
+            return;
+        }
+        pending_clear();
     }
     // rows waiting for a list the viewer no longer shows go there first
     if (pending_count && pending_list != list) {
         if (IsWindow(pending_list)) spy_flush_rows();
-        pending_count = 0;
+        pending_clear();
     }
     pending_list = list;
     list_window = spy.window;
     // the list is told once that rows wait, so that it is drawn again
     if (!pending_count) InvalidateRect(list, nullptr, 0);
     pending_row* r = pending_slot();
-    copy_text(l.object_name, r->name, 256);
-    copy_text(l.object_type, r->type, 256);
-    copy_text(l.event_name, r->event_name, 64);
-    copy_text(l.action, r->action, 258);
-    copy_text(l.timestamp, r->stamp, 48);
+    r->texts = row_texts_for(l);
     r->event = l.event;
     r->thread = l.thread;
     r->given = l.given;
     r->sequence = l.sequence;
-    r->further = false;
-    r->shown = l.parameters != nullptr;
-    const char16_t* rest = l.parameters ? take_line(l.parameters, r->cell) : nullptr;
-    if (!l.parameters) r->cell[0] = 0;
+    r->seconds = l.seconds;
+    r->milliseconds = l.milliseconds;
+    if (l.timestamp) copy_text(l.timestamp, r->stamp, EVENT_VIEWER_STAMP_UNITS);
+    else r->stamp[0] = 0;
+    const char16_t* rest = nullptr;
+    r->integer_count = -1;
+    r->shown = l.parameters || l.integers;
+    if (l.parameters) {
+        rest = take_line(l.parameters, r->cell);
+    } else if (l.integers) {
+        int n = l.integer_count < EVENT_VIEWER_INTEGERS ? l.integer_count : EVENT_VIEWER_INTEGERS;
+        for (int i = 0; i < n; i++) r->integers[i] = l.integers[i];
+        r->integer_count = n;
+    }
     // each further parameter line has a row of its own
     while (rest) {
         pending_row* x = pending_slot();
         rest = take_line(rest, x->cell);
-        x->further = true;
+        x->texts = -1;
         x->shown = true;
-        x->name[0] = 0;
+        x->integer_count = -1;
         x->sequence = 0;
     }
 }

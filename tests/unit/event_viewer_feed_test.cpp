@@ -26,10 +26,14 @@ std::string narrow(const char16_t* s) {
 bool wants(int, int, int kind) { return (kind & kinds) != 0; }
 
 void add(const event_viewer_line& l) {
+    char16_t numbers[256], stamp[EVENT_VIEWER_STAMP_UNITS];
+    const char16_t* parameters = event_viewer_parameters_text(l, numbers, 256);
+    if (l.timestamp) std::char_traits<char16_t>::copy(stamp, l.timestamp, std::char_traits<char16_t>::length(l.timestamp) + 1);
+    else event_viewer_stamp_text(l.seconds, l.milliseconds, stamp);
     seen += narrow(l.object_name) + "|" + narrow(l.object_type) + "|" + narrow(l.event_name) + "|" +
-            std::to_string(l.event) + "|" + (l.parameters ? narrow(l.parameters) : "N/A") + "|" + narrow(l.action) +
+            std::to_string(l.event) + "|" + (parameters ? narrow(parameters) : "N/A") + "|" + narrow(l.action) +
             "|" + std::to_string(l.thread) + "|" + std::to_string(l.given) + "|" +
-            std::to_string(std::char_traits<char16_t>::length(l.timestamp)) + "\n";
+            std::to_string(std::char_traits<char16_t>::length(stamp)) + "\n";
 }
 
 void listen() {
@@ -77,6 +81,39 @@ TEST(EventViewerFeed, NqEventsAndTheQueueListingMakeRows) {
               "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n"
               "after:\n"
               "#.F|Form|KeyPress|22|a 97 65 0|?0|0|1|23\n");
+}
+
+// Like events in a row share the texts made for the first; a new handler and
+// a new object of the same name each show at once.
+// Integer arguments come raw up to the line's room, more as text, others
+// through the display.
+TEST(EventViewerFeed, RowTextsFollowChangesBetweenLikeEvents) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Visible' 0)",
+        U"'F.B'⎕WC'Button'('Event' 'Select' 'cb')",
+        U"2 ⎕NQ'F.B' 'Select' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"'F.B'⎕WS'Event' 'Select' 'other&' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"'F.B'⎕WS'Event' 'Select' 'c' ⋄ 2 ⎕NQ'F.B' 'Select' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"⎕EX'F.B' ⋄ 'F.B'⎕WC'Edit' ⋄ 2 ⎕NQ'F.B' 'Select'",
+        U"⎕NQ'F' 'MouseDown' 1 2 1 0 ⋄ ⎕NQ'F' 'MouseDown' 3 ¯4 1 0",
+        U"⎕NQ'F' 1001,⍳17 ⋄ ⎕NQ'F' 'MouseDown' 1 2.5 1 0",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s, [] { return seen; }, false, [] {
+            kinds = EVK_MADE;
+            listen();
+        });
+    EXPECT_EQ(got,
+              "#.F.B|Button|Select|30||cb|0|1|23\n"
+              "#.F.B|Button|Select|30||cb|0|1|23\n"
+              "#.F.B|Button|Select|30||other &|0|1|23\n"
+              "#.F.B|Button|Select|30||c|0|1|23\n"
+              "#.F.B|Button|Select|30||c|0|1|23\n"
+              "#.F.B|Edit|Select|30||0|0|1|23\n"
+              "#.F|Form|MouseDown|1|1 2 1 0|0|0|1|23\n"
+              "#.F|Form|MouseDown|1|3 ?4 1 0|0|0|1|23\n"
+              "#.F|Form|1001|1001|1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17|0|0|1|23\n"
+              "#.F|Form|MouseDown|1|1 2.5 1 0|0|0|1|23\n");
 }
 
 // Events the window procedures raise: noted (kind 2) with or without a

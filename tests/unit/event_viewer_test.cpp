@@ -261,6 +261,44 @@ TEST_F(EventViewer, RowsAddedUnreadKeepTheLastWithinTheLimit) {
     EXPECT_EQ(rows(), 0);
 }
 
+// Lines the feed hands over raw: their integers and time are made into text
+// as they reach the list, and a run of lines with one texts number keeps one
+// copy of the texts, also as the oldest rows go past the limit.
+TEST_F(EventViewer, RawLinesShowTheirIntegersTimeAndSharedTexts) {
+    ASSERT_NE(open(), 0u);
+    spy.max_rows = 3;
+    const int64_t numbers[3] = {10, -20, 0};
+    auto raw = [&](const char16_t* name, uint32_t texts, int count, int32_t sequence) {
+        event_viewer_line l = line(name, 1, nullptr, sequence);
+        l.timestamp = nullptr;
+        l.seconds = 86400 * 365;
+        l.milliseconds = 7;
+        l.texts = texts;
+        l.integers = count >= 0 ? numbers : nullptr;
+        l.integer_count = count < 0 ? 0 : count;
+        spy_add_event(l);
+    };
+    raw(u"#.A", 5, 3, 1);
+    raw(u"#.A", 5, 0, 2);
+    raw(u"#.B", 6, -1, 3);
+    raw(u"#.B", 6, 1, 4);
+    raw(u"#.C", 0, 2, 5);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(row(0) + " " + row(1) + " " + row(2), "#.B|MouseDown|N/A #.B|MouseDown|10 #.C|MouseDown|10 ?20");
+    std::string stamp = cell(0, 9);
+    EXPECT_EQ(stamp.size(), 23u);
+    EXPECT_EQ(stamp.substr(stamp.size() - 4), "   7");
+    EXPECT_EQ(cell(2, 8), "5");
+    // runs of shared texts through many turns of the ring, unread
+    spy.max_rows = 500;
+    SendMessageW(spy_list(), LVM_DELETEALLITEMS, 0, 0);
+    for (int i = 0; i < 2600; i++) raw(i / 3 % 2 ? u"#.Y" : u"#.X", uint32_t(i / 3 + 1), 1, i + 1);
+    ASSERT_EQ(rows(), 500);
+    std::string seen;
+    for (int r : {0, 1, 497, 498, 499}) seen += cell(r, 0) + cell(r, 8) + " ";
+    EXPECT_EQ(seen, "#.X2101 #.X2102 #.Y2598 #.X2599 #.X2600 ");
+}
+
 const char16_t* settings(const char16_t* name) {
     std::u16string n = name;
     return n == u"Event Viewer\\paused" ? u"1" : n == u"Event Viewer\\maxentries" ? u"10" : nullptr;
