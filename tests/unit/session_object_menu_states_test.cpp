@@ -35,34 +35,11 @@ using window_test_support::give;
 
 namespace {
 
-// An object made as ⎕WC makes it, its Select bound to the command's name.
 int made(int cls, int parent, const char16_t* caption = nullptr, const char16_t* command = nullptr) {
-    int n = gui_new_record(cls, parent, nullptr);
-    if (caption) give(n, PX_CAPTION, gui_text_value(caption));
-    if (command) {
-        temps_node list;
-        temps_push(&list, pocket_alloc(ET_NESTED, 1, 0));
-        pocket* spec = test_support::nest({gui_text_value(u"Select"), gui_text_value(command)});
-        EXPECT_EQ(gui_parse_event_value(as_word(spec), &list), 0);
-        test_support::release(spec);
-        gui_store(n, REC_HANDLERS, add_ref(as_pocket(list.pocket)));
-        temps_pop(&list);
-        release_slot(&list.pocket);
-    }
-    gui_window_make(n);
-    if (const gui_class_hook* h = gui_class_hook_of(cls); h && h->created) h->created(n);
-    return n;
+    return window_test_support::made_with_command(cls, parent, caption, command);
 }
-
-// The same, bound to a session command that has no bracketed name: the
-// entry made for "[Cut]" is given the command's number.
 int bound_to(int parent, const char16_t* caption, int command) {
-    int n = made(GC_MENUITEM, parent, caption, u"[Cut]");
-    word entry = gui_items(gui_value(n, REC_HANDLERS))[0];
-    word* value = &gui_items(entry)[2];
-    release_slot(value);
-    *value = as_word(int_scalar_from_i64(command));
-    return n;
+    return window_test_support::item_bound_to(parent, caption, command);
 }
 
 struct SessionObjectMenu : ::testing::Test {
