@@ -8,6 +8,7 @@
 
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_defer.h"
+#include "../gui/event_viewer_feed.h"
 #include "../gui/gui_model.h"
 #include "client_event_sinks.h"
 #include "connection_points.h"
@@ -248,6 +249,18 @@ int ocx_event_number_of_name(int n, const char32_t* name, uint64_t len) {
     return FIRST_OLE_EVENT + int(number);
 }
 
+// Read in place: the Event Viewer names events with it as they occur.
+bool ocx_event_name_of_number(int n, int event, char16_t* out, size_t room) {
+    pocket* lib = event >= FIRST_OLE_EVENT && gui_record(n) ? ole_object_library(n) : nullptr;
+    uint64_t number = uint64_t(event - FIRST_OLE_EVENT);
+    for (pocket* s = lib ? tlib_at(lib, L_EVENT_SETS) : nullptr; s; s = as_pocket(tlib_next(s))) {
+        pocket* t = tlib_at(s, I_METHODS);
+        if (number < tlib_entries(t)) return tlib_name_at(tlib_entry_names(t, number), 0, out, room) > 0;
+        number -= tlib_entries(t);
+    }
+    return false;
+}
+
 bool ole_clients_listen() {
     int limit = gui_object_limit();
     for (int k = 1; k < limit; k++) {
@@ -269,5 +282,6 @@ bool ole_clients_listen() {
 
 void client_events_install() {
     gui_object_event_name_hook = ocx_event_number_of_name;
+    event_viewer_object_event_name_hook = ocx_event_name_of_number;
     server_event_firing_install();
 }

@@ -1,6 +1,7 @@
 // Events of OLEClient objects: the sinks a client gives its object's event
 // interfaces, their connection, and the APL events incoming calls raise.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "../platform/com/com_types.h"
@@ -30,6 +31,9 @@ void client_event_sink_free(com_iface* sink);
 bool is_client_event_sink(const void* iface);
 // The event number (600 up) of an event name of object n, -1 when it has none.
 int ocx_event_number_of_name(int n, const char32_t* name, uint64_t len);
+// The name of event number event (600 up) in object n's type library into
+// out (room units, ended by 0); false when the library has no such event.
+bool ocx_event_name_of_number(int n, int event, char16_t* out, size_t room);
 // Whether an OLEClient connected to its events has a handler for one of
 // them: ⎕DQ of the root waits for such events as for a form.
 bool ole_clients_listen();

@@ -11,15 +11,20 @@
 #include "elemread.h"
 #include "heap.h"
 #include "host.h"
+#include "names.h"
+#include "nspath.h"
 #include "si.h"
 
 event_viewer_service event_viewer = {nullptr, nullptr, nullptr};
 bool event_viewer_recording = false;
+bool (*event_viewer_object_event_name_hook)(int n, int event, char16_t* out, size_t room) = nullptr;
 
 namespace {
 
 constexpr size_t NAME_UNITS = 255, TYPE_UNITS = 256, ACTION_UNITS = 257;
 constexpr size_t PARAMETER_UNITS = 8192;   // tuned: display text kept of one event's arguments
+// COM events, named by an object's type library; the class-name table's OLEClient
+constexpr int FIRST_COM_EVENT = 600, LAST_COM_EVENT = 799, OLECLIENT_CLASS = 62;
 
 int32_t sequence_counter = 0;
 
@@ -256,7 +261,12 @@ struct row_texts {
     const char16_t* type;
     const char16_t* event_name;
     size_t name_length, value_length;
+    // the object whose type library names COM events (0: none); with one the
+    // texts are made afresh at every event, as they follow the current
+    // namespace and the library
+    int namer;
     char16_t name[NAME_UNITS], shown_action[ACTION_UNITS], event_digits[24];
+    char16_t row_name[TYPE_UNITS], com_event_name[NAME_UNITS];
 };
 row_texts last_texts;
 uint32_t texts_counter = 0;
@@ -290,6 +300,26 @@ word action_value(int action, word entry) {
     return v;
 }
 
+// The name of an object relative to the current namespace ("." for the
+// root) into out (TYPE_UNITS); false when it has none.
+bool relative_name(int object, char16_t* out) {
+    static char16_t path[PATH_TEXT_MAX], prefix[PATH_TEXT_MAX];
+    size_t n = gui_head(object) ? put_text(gui_value(object, REC_PATH), path, PATH_TEXT_MAX) : 0;
+    if (!n) return false;
+    pocket* space = current_space();
+    uint64_t p = space ? space_path_length(space) : 0;
+    size_t from = 0;
+    if (p && p + 1 < n && p < PATH_TEXT_MAX) {
+        write_space_path(space, prefix + p);
+        if (path[p] == u'.' && std::char_traits<char16_t>::compare(path, prefix, p) == 0) from = p + 1;
+    }
+    if (n - from == 1 && path[from] == u'#') path[from] = u'.';
+    size_t k = 0;
+    for (; from + k < n && k + 1 < TYPE_UNITS; k++) out[k] = path[from + k];
+    out[k] = 0;
+    return true;
+}
+
 // The object's texts of the last row brought up to date; false when it has no name.
 bool texts_update(int object, int event, const int32_t* h) {
     row_texts& t = last_texts;
@@ -310,11 +340,26 @@ bool texts_update(int object, int event, const int32_t* h) {
         t.serial = h[H_SERIAL];
         t.cls = h[H_CLASS];
         t.type = gui_class_name(object == 1 ? 0 : h[H_CLASS]);
+        t.namer = 0;
+        // a control shows the OCXClass or Class object it was made from, which names its events
+        if (t.cls == GC_OCXCONTROL || t.cls == GC_VBXCONTROL) {
+            int row = gui_made_from_class_object_hook ? gui_made_from_class_object_hook(object) : 0;
+            if (row && relative_name(row, t.row_name)) {
+                t.type = t.row_name;
+                t.namer = row;
+            }
+        } else if (t.cls == OLECLIENT_CLASS) {
+            t.namer = object;
+        }
     }
     if (!t.id || t.event != event) {
         same = false;
         t.event = event;
-        t.event_name = gui_event_name(event);
+        t.event_name = nullptr;
+        if (t.namer && event >= FIRST_COM_EVENT && event <= LAST_COM_EVENT && event_viewer_object_event_name_hook &&
+            event_viewer_object_event_name_hook(t.namer, event, t.com_event_name, NAME_UNITS))
+            t.event_name = t.com_event_name;
+        if (!t.event_name) t.event_name = gui_event_name(event);
         if (!t.event_name) {
             t.event_digits[put_number(event, 0, t.event_digits)] = 0;
             t.event_name = t.event_digits;
@@ -335,7 +380,8 @@ bool texts_update(int object, int event, const int32_t* h) {
     }
     if (!same) {
         if (++texts_counter == 0) texts_counter = 1;
-        t.id = texts_counter;
+        // texts of a COM object are not shared with the next row
+        t.id = t.namer ? 0 : texts_counter;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The Event Viewer's feed from the event code: whether the viewer wants an
 // event of a kind, the ten texts of one event's row, and the queue listing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "pocket.h"
 #include "root.h"
@@ -49,6 +50,10 @@ extern event_viewer_service event_viewer;
 
 // The one test the event path makes: set only while a viewer records.
 extern bool event_viewer_recording;
+
+// Filled by the COM code: the name of COM event number event (600 to 799) in
+// object n's type library into out (room units, ended by 0); false when none.
+extern bool (*event_viewer_object_event_name_hook)(int n, int event, char16_t* out, size_t room);
 
 bool event_viewer_wants(int object, int event, int kind);
 // Writes one event as a row: the message is held in a node (it may move);

@@ -1,20 +1,27 @@
 // The Event Viewer's feed in a child session: the rows ⎕NQ's events make
 // (their name, class, arguments, action, thread and the given flag), no row
-// for an object without a name, and the queue listed without the events of
-// objects destroyed meanwhile.
+// for an object without a name, the queue listed without the events of
+// objects destroyed meanwhile, and the rows of COM objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "../../com/ole_client.h"
 #include "../../gui/event_viewer_feed.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/registry/registry.h"
 #include "gui_script_support.h"
+#include "typelib_fixture.h"
 
 namespace event_viewer_feed_test {
 
 namespace {
 
 std::string seen;
+// per row: 0 texts not shared, + new texts, = the last row's texts
+std::string texts;
+uint32_t last_texts = 0;
 int kinds = EVK_NOTED;
 
 std::string narrow(const char16_t* s) {
@@ -26,6 +33,8 @@ std::string narrow(const char16_t* s) {
 bool wants(int, int, int kind) { return (kind & kinds) != 0; }
 
 void add(const event_viewer_line& l) {
+    texts += !l.texts ? '0' : l.texts == last_texts ? '=' : '+';
+    last_texts = l.texts;
     char16_t numbers[256], stamp[EVENT_VIEWER_STAMP_UNITS];
     const char16_t* parameters = event_viewer_parameters_text(l, numbers, 256);
     if (l.timestamp) std::char_traits<char16_t>::copy(stamp, l.timestamp, std::char_traits<char16_t>::length(l.timestamp) + 1);
@@ -145,6 +154,62 @@ TEST(EventViewerFeed, RaisedEventsAreNotedAndQueued) {
               "#.F|Form|MouseUp|2|10 20 1 0|cb|0|0|23\n"
               "queued:\n"
               "#.F|Form|MouseUp|2|10 20 1 0|cb|0|0|23\n");
+}
+
+// Objects of the test server's class that describes itself, whose events
+// have names: the control's row shows the OCXClass object it was made from,
+// named from the current namespace, and an OLE event shows its name.
+TEST(EventViewerFeed, ComObjectsShowTheirClassObjectAndTheirEventsNames) {
+    char t[] = "/tmp/event_viewer_feed_testXXXXXX";
+    static std::string folder;
+    folder = mkdtemp(t);
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Visible' 0)",
+        U"'K'⎕WC'OCXClass' 'TavrelTest.Typed' ⋄ 'N'⎕NS'' ⋄ 'N.L'⎕WC'OCXClass' 'TavrelTest.Typed'",
+        U"'F.C'⎕WC'K' ⋄ 'F.D'⎕WC'N.L' ⋄ 'O'⎕WC'OLEClient' ('ClassName' 'TavrelTest.Typed')",
+        U"⎕NQ'F.C' 600 5 ⋄ ⎕CS'N' ⋄ ⎕NQ'#.F.C' 600 5 ⋄ ⎕NQ'#.F.D' 600 6 ⋄ ⎕CS'#' ⋄ ⎕NQ'F.D' 601 6",
+        U"⎕NQ'O' 600 7 ⋄ ⎕NQ'O' 601 8",
+        U"'F.B'⎕WC'Button' ⋄ ⎕NQ'F.B' 600 ⋄ ⎕NQ'F.B' 600",
+        nullptr};
+    std::string got = gui_script_support::run(
+        s, [] { return seen + texts; }, false, [] {
+            registry_set_folder(folder.c_str());
+            // the class's registered library is another than the one its objects describe themselves by
+            typelib_fixture::write_library(typelib_fixture::u16(folder + "/shapes.tlb"));
+            std::u16string server, lib = typelib_fixture::u16(folder + "/shapes.tlb");
+            for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
+            OLECHAR text[40];
+            StringFromGUID2(typelib_fixture::LIBID, text, 40);
+            const std::u16string clsid = u"{6D1E2F73-3A41-4C5B-9E7D-0123456789AB}", libid = text;
+            const std::u16string keys[][2] = {{u"TavrelTest.Typed\\CLSID", clsid},
+                                              {u"CLSID\\" + clsid + u"\\InprocServer32", server},
+                                              {u"CLSID\\" + clsid + u"\\TypeLib", libid},
+                                              {u"TypeLib\\" + libid + u"\\1.0\\0\\win64", lib}};
+            for (const auto& key : keys) {
+                HKEY k = 0;
+                RegCreateKeyExW(HKEY_CLASSES_ROOT, key[0].c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+                RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(key[1].c_str()),
+                               DWORD((key[1].size() + 1) * 2));
+                RegCloseKey(k);
+            }
+            ole_install();
+            kinds = EVK_MADE;
+            listen();
+        });
+    (void)!system(("rm -rf '" + folder + "'").c_str());
+    // the controls' events are named by their classes' library (Opened, Saved), not
+    // by their own (Rang); a Button's event 600 has no name; the COM objects' texts
+    // are made afresh for every row, a Button's shared by its like rows
+    EXPECT_EQ(got,
+              "#.F.C|K|Opened|600|5|0|0|1|23\n"
+              "#.F.C|#.K|Opened|600|5|0|0|1|23\n"
+              "#.F.D|L|Opened|600|6|0|0|1|23\n"
+              "#.F.D|N.L|Saved|601|6|0|0|1|23\n"
+              "#.O|OLEClient|Rang|600|7|0|0|1|23\n"
+              "#.O|OLEClient|601|601|8|0|0|1|23\n"
+              "#.F.B|Button|600|600||0|0|1|23\n"
+              "#.F.B|Button|600|600||0|0|1|23\n"
+              "000000+=");
 }
 
 }  // namespace event_viewer_feed_test
