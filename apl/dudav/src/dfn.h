@@ -126,6 +126,10 @@ int dfn_keyword_token(uint8_t* c);
 int dfn_line_start(uint8_t* c);
 // True when the line start under the cursor belongs to the dfn frame on top.
 bool dfn_line_start_applies();
+// Whether the walk reaching the segment start at c (a dfn keyword's code
+// byte, or a line start) finishes an assignment before it as a statement or
+// the result, its value going nowhere.
+bool dfn_segment_start_drops_assignment(const uint8_t* c, bool line_start);
 // Token 76: ⍺ ⍵ ∇ ⍺⍺ ⍵⍵ ∇∇.
 int meta_name(unsigned n);
 int meta_name_class(unsigned n);

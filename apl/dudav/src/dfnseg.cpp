@@ -361,6 +361,14 @@ bool dfn_line_start_applies() {
            !(pword(f, DW_FLAGS) & DF_PLAIN);
 }
 
+bool dfn_segment_start_drops_assignment(const uint8_t* c, bool line_start) {
+    uint64_t pos = uint64_t(c - dfn_base_inline());
+    unsigned code = line_start ? unsigned(KW_DFN_DIAMOND) : c[0];
+    uint64_t link = line_start ? pword(si_top(), DW_SEGMENT) : dfn_kw_link_inline(pos);
+    unsigned action = action_of(code, link ? dfn_kw_code_inline(link) : 0);
+    return action == A_STATEMENT || action == A_RESULT;
+}
+
 int dfn_line_start(uint8_t* c) {
     uint64_t pos = uint64_t(c - dfn_base_inline());
     pocket* f = si_top();

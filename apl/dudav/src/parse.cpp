@@ -22,6 +22,9 @@
 #include "idiom.h"
 #include "oo.h"
 #include "isolate.h"
+#include "databind.h"
+#include "selprop.h"
+#include "tracestep.h"
 
 uint8_t evaluator_cells[24];
 uint8_t function_statement = 0;
@@ -497,7 +500,62 @@ static int semicolon() {
 }
 
 // ---- the assignment arrow and branch ----
+// name f←v as a whole statement, f a scalar function, the name a plain
+// variable of this namespace and v and its value simple numeric scalars:
+// done here when the quick lines' arithmetic can do it, leaving the walk as
+// the modified assignment would before the token left of the name (the
+// statement's end or the dfn keyword that drops its value). false, nothing
+// changed, when the operator must run.
+static bool modified_name_at_arrow() {
+    if (PFUNCTION || function_value_flag || !is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) ||
+        is_pocket_word(Rslt.pocket))
+        return false;
+    const uint8_t* c = cursor();
+    unsigned n = c[-1];
+    if (n < TK_FIRST_NAME || c[0] < TK_PLUS || c[0] > TK_NOT_EQUAL) return false;
+    const uint8_t* left = c - 2;
+    bool in_dfn = false;
+    if (*left == TK_KEYWORD) {
+        unsigned code = left[-1];
+        if (code < KW_DFN_OPEN_BRACE || code > KW_DFN_LINE_OPEN || !dfn_segment_start_drops_assignment(left - 1, false))
+            return false;
+        in_dfn = true;
+    } else if (*left == TK_EOL && dfn_line_start_applies()) {
+        if (!dfn_segment_start_drops_assignment(left, true)) return false;
+        in_dfn = true;
+    } else if (!token_ends_statement(left)) {
+        return false;
+    }
+    if (deferred_values_enabled || aplmon_active || isolate_names_made || oo_bracket_assign_pending ||
+        tracer_stepping || trace_step_kind || line_state[LS_TRACE_LINE] || (binding_member_hook && binding_tables_alive))
+        return false;
+    bool wanted = execute_keeps_shy_value();
+    // a statement that must leave a value and does not reports it on the operator's road
+    if (!in_dfn && !wanted && result_expected_saved) return false;
+    word e = name_table_entry(n - TK_FIRST_NAME);
+    if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
+    pocket* node = as_pocket(e);
+    // found at once, as relookup_symbol finds a node of the current namespace
+    pocket* owner = sn_owner_ref(node);
+    pocket* here = current_space();
+    if (owner && owner != here && !(is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)))
+        return false;
+    if (selassi_target_offset == word(left - token_base()) + 1) return false;
+    if ((node->flags & SN_PROPERTY_MARKS) || selprop_is_holder(node)) return false;
+    if (!quick_modified_name(node, c[0], Larg.pocket)) return false;
+    // the statement's value: kept only where the shy value is read
+    if (wanted) move_register(Rslt, Larg);
+    else drop_register(Larg);
+    larg_is_item = 0;
+    next_token_register = 0;
+    // a dfn keyword finishes it as an assignment
+    assign_target_pending = in_dfn;
+    set_cursor(const_cast<uint8_t*>(left));
+    return true;
+}
+
 static int assignment_arrow() {
+    if (modified_name_at_arrow()) return STEP_NONE;
     assign_target_pending = 1;
     next_token_register = TK_LEFT_ARROW;
     return STEP_FUNCTION;

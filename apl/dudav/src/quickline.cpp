@@ -228,6 +228,7 @@ struct decoded_statement {
     uint8_t count;   // operands; functions[j] joins operand j + 1 to the value so far
     uint8_t action;  // a keyword's: 1, 4, 7, 10, 11 or 17 (:EndFor)
     uint8_t depth;   // :EndFor's structure depth
+    uint8_t modified;  // D_ASSIGN of name f←value, run as name←name f value
     uint8_t functions[MAX_OPERANDS - 1];
     pocket* target;
     decoded_operand index;  // D_INDEXED: the i of A[i]←
@@ -265,6 +266,7 @@ struct straight_step {
     uint8_t op;
     uint8_t statement;  // its index in the line
     uint8_t depth;      // STEP_NEXT's structure depth
+    uint8_t modified;   // name f←value: the monitor sees it on the walk
     straight_operand right, left;
     pocket* target;
     const uint8_t* stop;
@@ -793,6 +795,7 @@ bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d, m
                                         member_site* site = nullptr) {
     const uint8_t* q = end;
     unsigned count = 0;
+    d.modified = 0;
     if (decode_operand(q, d.operands[0], d.members[1])) {
         count = 1;
         for (;;) {
@@ -858,6 +861,23 @@ bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d, m
         if (!d.target) return false;
         d.kind = D_APPEND;
         d.stop = q - 6;
+        return true;
+    }
+    if (t == TK_LEFT_ARROW && quick_function(q[-1]) && count && !decoding_call) {
+        // name f←value: the name's value is the last operand, read after the value's
+        unsigned n = q[-2];
+        if (count == MAX_OPERANDS || n < TK_FIRST_NAME || !ends_statement(q - 3)) return false;
+        d.target = plain_node(n - TK_FIRST_NAME);
+        if (!d.target) return false;
+        d.functions[count - 1] = q[-1];
+        decoded_operand& o = d.operands[count];
+        o = decoded_operand{};
+        o.node = d.target;
+        o.plain = 1;
+        d.count = uint8_t(count + 1);
+        d.kind = D_ASSIGN;
+        d.modified = 1;
+        d.stop = q - 3;
         return true;
     }
     if (t == TK_LEFT_ARROW) {
@@ -1194,6 +1214,7 @@ uint8_t step_of(const decoded_statement& d) {
             straight_operand_of(d.operands[1], t.left);
         }
         t.target = d.target;
+        t.modified = d.modified;
         t.stop = d.stop;
         t.jump_line = uint64_t(d.jump_line);
         if (t.op == STEP_NEXT) t.depth = d.depth;
@@ -1370,6 +1391,7 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 [[gnu::always_inline]] inline int statement_of(pocket* frame, const decoded_statement& d, const member_site* site,
                                                run_point& at) {
     quick_value v;
+    if (d.modified && aplmon_active) return GS_WALK;
     if (site ? !member_chain_value(d, *site, v) : d.count && !chain_value(d, v)) return GS_WALK;
     if (d.kind == D_ASSIGN) {
         if (!assign(d.target, v)) return GS_WALK;
@@ -1474,9 +1496,9 @@ constexpr int RUN_HALT = -3;
     for (;; t++) {
     dispatch:
         switch (t->op) {
-#define STRAIGHT_ASSIGN(F)           \
-    case F:                          \
-        if (straight_assign<F>(*t)) { \
+#define STRAIGHT_ASSIGN(F)                                          \
+    case F:                                                         \
+        if (!(t->modified && aplmon_active) && straight_assign<F>(*t)) { \
             stop = t->stop;          \
             continue;                \
         }                            \
@@ -2114,3 +2136,16 @@ bool quick_compiled_value(const uint32_t* code, uint32_t pc, const word* names, 
 }
 
 bool quick_assign(pocket* node, const quick_value& v) { return assign(node, v); }
+
+bool quick_modified_name(pocket* node, unsigned f, word right) {
+    quick_value x, y;
+    if (!quick_function(f) || sn_class(node) != NC_VARIABLE || !read_scalar(sn_value(node), x) ||
+        !read_scalar(right, y))
+        return false;
+    // ⎕FR as it is now, not as a run of quick lines read it
+    int run_binary = binary_now;
+    binary_now = -1;
+    bool ok = apply(f, x, y, x) && assign(node, x);
+    binary_now = run_binary;
+    return ok;
+}

@@ -89,3 +89,8 @@ bool quick_compiled_value(const uint32_t* code, uint32_t pc, const word* names, 
 // name←v as the quick lines store a number; false, nothing changed, when the
 // assignment must run.
 bool quick_assign(pocket* node, const quick_value& v);
+// name f←right for a variable holding a simple numeric scalar, f a scalar
+// function the quick lines compute and right a simple numeric scalar, as
+// the modified assignment would leave the name; false, nothing changed, when
+// it must run. Never allocates or signals.
+bool quick_modified_name(pocket* node, unsigned f, word right);
