@@ -16,7 +16,9 @@
 #include "explorer_workspace.h"
 #include "object_properties_pages.h"
 #include "session_log.h"
+#include "object_properties_page.h"
 #include "../com/axc_objects.h"
+#include "../com/ole_member_pages.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../gui/resource_loaders.h"
@@ -66,6 +68,17 @@ properties_name_facts facts_of(pocket* node) {
     return f;
 }
 
+// A member of an OLE object, which is no workspace name: its pages and icon.
+bool ole_member_facts(const char16_t* full, properties_name_facts* f, int* icon) {
+    ole_member_view v;
+    if (!properties_ole_member_view(full, &v)) return false;
+    f->ole_member = true;
+    f->ole_enumeration = v.enumeration;
+    constexpr int METHOD_ICON = 10, PROPERTY_ICON = 11;
+    *icon = v.kind == 1 ? METHOD_ICON : PROPERTY_ICON;
+    return true;
+}
+
 }  // namespace
 
 bool register_display_gui_class() {
@@ -83,13 +96,17 @@ bool show_object_properties(HWND owner, const char16_t* qualified_name, int star
     if (!qualified_name) return false;
     if (!explorer_scope_lock(false, explorer_scope_global)) return false;
     pocket* node = explorer_node_at(qualified_name);
-    if (!node || explorer_node_class(node) == 0) {
+    properties_name_facts facts;
+    int icon = 0;
+    if (node && explorer_node_class(node) != 0) {
+        facts = facts_of(node);
+        icon = name_class_icon(node);
+    } else if (!ole_member_facts(qualified_name, &facts, &icon)) {
         explorer_scope_lock(true, explorer_scope_global);
         MessageBoxW(owner, u"One of the selected object(s) does not exist.", u"Error", MB_OK | MB_ICONHAND);
         return false;
     }
-    std::vector<int> kinds = properties_page_kinds(facts_of(node));
-    int icon = name_class_icon(node);
+    std::vector<int> kinds = properties_page_kinds(facts);
     explorer_scope_lock(true, explorer_scope_global);
     view_controls_register(WC_PROPSHEETW);
     HWND sheet = CreateWindowExW(0, WC_PROPSHEETW, u"Object Properties", WS_POPUP | WS_CAPTION | WS_SYSMENU,
