@@ -4,6 +4,7 @@
 #include "object_properties_sheet.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "describe.h"
@@ -142,15 +143,24 @@ bool show_object_properties(HWND owner, const char16_t* qualified_name, int star
 bool show_name_properties(HWND owner, const char32_t* name, size_t n, int start_kind) {
     if (!name || !n) return false;
     pocket* node = lookup_name_text(name, n, ET_WCHAR32, 0);
+    std::u16string member;
     if (!node || sn_class(node) == NC_UNDEFINED) {
-        MessageBoxW(owner, u"One of the selected object(s) does not exist.", u"Error", MB_OK | MB_ICONHAND);
-        return false;
+        // "C.Twice": a member of the OLE object C is found through C's own name
+        size_t dot = std::u32string_view(name, n).rfind(U'.');
+        pocket* space = dot != std::u32string_view::npos && dot > 0 ? lookup_name_text(name, dot, ET_WCHAR32, 0) : nullptr;
+        if (space && sn_class(space) == NC_NAMESPACE) {
+            node = space;
+            for (size_t i = dot; i < n; i++) member += char16_t(name[i]);
+        } else {
+            MessageBoxW(owner, u"One of the selected object(s) does not exist.", u"Error", MB_OK | MB_ICONHAND);
+            return false;
+        }
     }
     uint64_t need = write_qualified_name(node, nullptr, 0);
     std::u16string full(size_t(need), 0);
     write_qualified_name(node, full.data(), need);
     full.resize(need ? size_t(need) - 1 : 0);
-    return show_object_properties(owner, full.c_str(), -1);
+    return show_object_properties(owner, (full + member).c_str(), -1);
 }
 
 std::u32string current_object_name() {

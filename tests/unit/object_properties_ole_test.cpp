@@ -130,6 +130,11 @@ TEST_F(ObjectPropertiesOle, MembersGetTheirPagesAndWorkspaceNamesTheirOwn) {
         EXPECT_EQ(questions_transcript().back().text, u"One of the selected object(s) does not exist.");
     }
     EXPECT_EQ(properties_open_count(), 4);
+    // from the session: the name read in the current namespace
+    ASSERT_TRUE(show_name_properties(0, U"C.Move", 6, -1));
+    EXPECT_EQ(text(newest_sheet()), u"#.C.Move - Properties");
+    EXPECT_FALSE(show_name_properties(0, U"C.Nothing", 9, -1));
+    EXPECT_EQ(properties_open_count(), 5);
 }
 
 TEST_F(ObjectPropertiesOle, TheMemberPageListsTheParametersUnderThePrototypeAndHelpLine) {
@@ -161,7 +166,7 @@ TEST_F(ObjectPropertiesOle, TheMemberPageListsTheParametersUnderThePrototypeAndH
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(s.dir.c_str()), 0);
-    fclose(fopen("shapes.chm", "w"));
+    if (FILE* f = fopen("shapes.chm", "w")) fclose(f);
     SendMessageW(member, WM_COMMAND, MAKEWPARAM(OP_MEMBER_HELP, BN_CLICKED), LPARAM(help));
     ASSERT_EQ(chdir(here), 0);
     ASSERT_FALSE(html_help_requests().empty());
