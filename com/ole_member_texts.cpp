@@ -62,6 +62,20 @@ void prototype(pocket* table, uint64_t i, char16_t* out, uint64_t room) {
 
 }  // namespace
 
+int ole_member_entry(pocket* iface, const char16_t* name, uint64_t len, tlib_lookup* l, uint32_t* kind) {
+    if (tlib_member_by_name(iface, name, len, l, false, true, nullptr) & 1) {
+        *kind = 1;
+        return LK_METHODS;
+    }
+    int bits = tlib_find_property(iface, name, len, l, false, true, nullptr);
+    for (int k : {LK_PROPERTIES, LK_GETS, LK_PUTS, LK_PUTREFS})
+        if (bits & (1 << (k - 1))) {
+            *kind = 0x1E;
+            return k;
+        }
+    return -1;
+}
+
 void member_description_free(member_description* d) {
     for (char16_t*& s : d->text) free(s), s = nullptr;
 }
@@ -75,15 +89,8 @@ bool ole_member_info(int n, const char16_t* name, uint64_t len, member_descripti
     if (!iface || !len) return false;
     tlib_lookup l;
     gc_frame_push(&l);
-    int node = -1;
     uint32_t kind = 0;
-    if (tlib_member_by_name(iface, name, len, &l, false, true, nullptr) & 1) {
-        node = LK_METHODS, kind = 1;
-    } else {
-        int bits = tlib_find_property(iface, name, len, &l, false, true, nullptr);
-        for (int k : {LK_PROPERTIES, LK_GETS, LK_PUTS, LK_PUTREFS})
-            if (node < 0 && (bits & (1 << (k - 1)))) node = k, kind = 0x1E;
-    }
+    int node = ole_member_entry(iface, name, len, &l, &kind);
     if (node < 0) {
         tlib_lookup_release(&l);
         return false;

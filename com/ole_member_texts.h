@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pocket.h"
+
 // Filled by ole_member_info. The caller sets bits 28-31 of kind_request to
 // say which texts it wants (0x10000000 the one-line prototype, 0x20000000
 // the help file and context, 0x40000000 and 0x80000000 the name and help
@@ -15,6 +17,10 @@ struct member_description {
 };
 
 bool ole_member_info(int n, const char16_t* name, uint64_t len, member_description* d);
+// The lookup node (LK_METHODS, or a property's first of LK_PROPERTIES, LK_GETS,
+// LK_PUTS, LK_PUTREFS) holding the member's entry, with its kind; -1 for none.
+struct tlib_lookup;
+int ole_member_entry(pocket* iface, const char16_t* name, uint64_t len, tlib_lookup* l, uint32_t* kind);
 void member_description_free(member_description* d);
 // "name:" "prototype|" "help", each part only when given, cut to capacity - 1.
 uint64_t ole_member_tip_text(const member_description& d, char16_t* out, uint64_t capacity);

@@ -18,9 +18,7 @@
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/windows/controls.h"
 
-namespace {
-
-void add_column(HWND list, int i, const char16_t* title, int width, int format) {
+void op_add_column(HWND list, int i, const char16_t* title, int width, int format) {
     LVCOLUMNW c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     c.fmt = format;
@@ -29,7 +27,7 @@ void add_column(HWND list, int i, const char16_t* title, int width, int format) 
     SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(i), LPARAM(&c));
 }
 
-void add_row(HWND list, const std::vector<std::u16string>& cells) {
+void op_add_row(HWND list, const std::vector<std::u16string>& cells) {
     LVITEMW it{};
     it.mask = LVIF_TEXT;
     it.iItem = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -42,6 +40,8 @@ void add_row(HWND list, const std::vector<std::u16string>& cells) {
         SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(row), LPARAM(&s));
     }
 }
+
+namespace {
 
 // The page fills itself; the list takes what is left above its buttons.
 void fit(HWND page, int id, int below) {
@@ -79,7 +79,7 @@ void monitor_fill(HWND page, pocket* node) {
             snprintf(text, sizeof text, "%i", c[k]);
             cells.push_back(op_ascii(text));
         }
-        add_row(list, cells);
+        op_add_row(list, cells);
     }
 }
 
@@ -88,10 +88,10 @@ void monitor_fill(HWND page, pocket* node) {
 void properties_monitor_init(HWND page, pocket* node) {
     fit(page, OP_MONITOR_LIST, 30);
     HWND list = GetDlgItem(page, OP_MONITOR_LIST);
-    add_column(list, 0, u"Line Number", 100, LVCFMT_RIGHT);
-    add_column(list, 1, u"Count", 50, LVCFMT_RIGHT);
-    add_column(list, 2, u"CPU time (ms)", 100, LVCFMT_RIGHT);
-    add_column(list, 3, u"Elapsed time (ms)", 100, LVCFMT_RIGHT);
+    op_add_column(list, 0, u"Line Number", 100, LVCFMT_RIGHT);
+    op_add_column(list, 1, u"Count", 50, LVCFMT_RIGHT);
+    op_add_column(list, 2, u"CPU time (ms)", 100, LVCFMT_RIGHT);
+    op_add_column(list, 3, u"Elapsed time (ms)", 100, LVCFMT_RIGHT);
     monitor_fill(page, node);
 }
 
@@ -137,9 +137,9 @@ std::u16string simple_text(word v) {
 void properties_events_init(HWND page, pocket* node) {
     fit(page, OP_EVENT_LIST, 0);
     HWND list = GetDlgItem(page, OP_EVENT_LIST);
-    add_column(list, 0, u"Event", 100, LVCFMT_LEFT);
-    add_column(list, 1, u"Action", 150, LVCFMT_LEFT);
-    add_column(list, 2, u"Left Argument", 100, LVCFMT_LEFT);
+    op_add_column(list, 0, u"Event", 100, LVCFMT_LEFT);
+    op_add_column(list, 1, u"Action", 150, LVCFMT_LEFT);
+    op_add_column(list, 2, u"Left Argument", 100, LVCFMT_LEFT);
     pocket* ns = explorer_space_of_node(node);
     int n = ns ? gui_object_of_space(ns) : 0;
     if (n <= 0) return;
@@ -159,7 +159,7 @@ void properties_events_init(HWND page, pocket* node) {
         std::vector<std::u16string> cells{event, simple_text(gui_entry_value(e))};
         word extra;
         if (gui_entry_extra(e, &extra)) cells.push_back(simple_text(extra));
-        add_row(list, cells);
+        op_add_row(list, cells);
     }
 }
 

@@ -104,6 +104,16 @@ const dialog_item member_items[] = {
 const dialog_item plain_items[] = {
     {u"EDIT", u"", OP_TYPE_LINE, RO, 0, 320, 400, 20},
 };
+// placed by their page's init from the page's size
+const dialog_item ole_member_items[] = {
+    {u"STATIC", u"", OP_MEMBER_PROTOTYPE, 0, 10, 10, 380, 35},
+    {u"SysListView32", u"", OP_MEMBER_LIST, LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER, 0, 50, 400, 210},
+    {u"BUTTON", u"Help", OP_MEMBER_HELP, WS_TABSTOP, 10, 270, 85, 25},
+};
+const dialog_item enumeration_items[] = {
+    {u"SysListView32", u"", OP_MEMBER_LIST, LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER, 0, 0, 400, 325},
+    {u"BUTTON", u"Help", OP_MEMBER_HELP, WS_TABSTOP, 10, 330, 85, 25},
+};
 
 template <size_t N>
 constexpr int count(const dialog_item (&)[N]) { return int(N); }
@@ -116,8 +126,8 @@ dialog_template template_of(int kind) {
         case 1: return {u"Value", PAGE, 400, 360, value_items, count(value_items)};
         case 3: return {u"Monitor", PAGE, 400, 360, monitor_items, count(monitor_items)};
         case 4: return {u"Events", PAGE, 400, 360, events_items, count(events_items)};
-        case 5: return {u"OLE Member", PAGE, 400, 360, plain_items, count(plain_items)};
-        case 11: return {u"Enumeration", PAGE, 400, 360, plain_items, count(plain_items)};
+        case 5: return {u"OLE Member", PAGE, 400, 360, ole_member_items, count(ole_member_items)};
+        case 11: return {u"Enumeration", PAGE, 400, 360, enumeration_items, count(enumeration_items)};
         case 8: case 15: return {u"Exported Events", PAGE, 400, 360, export_items, count(export_items)};
         case 9: case 16: return {u"Exported Functions", PAGE, 400, 360, export_items, count(export_items)};
         case 10: case 17: return {u"Exported Variables", PAGE, 400, 360, export_items, count(export_items)};
@@ -306,6 +316,17 @@ void init_page(HWND page, properties_page* st) {
     SetWindowTextW(GetParent(page), (full + u" - Properties").c_str());
     explorer_scope_lock(false, explorer_scope_global);
     pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    if ((!node || explorer_node_class(node) == 0) && (st->kind == 0 || st->kind == 5 || st->kind == 11)) {
+        // a member of an OLE object has no node: its pages read the object
+        int n = 0;
+        std::u16string member;
+        if (properties_ole_member_at(full, &n, &member)) {
+            if (st->kind == 0) properties_ole_member_general(page);
+            else properties_ole_member_init(page, st->kind);
+            explorer_scope_lock(true, explorer_scope_global);
+            return;
+        }
+    }
     if (!node) {
         explorer_scope_lock(true, explorer_scope_global);
         op_set_text(page, OP_VALUE, u"An error occurred displaying the object");
@@ -339,6 +360,10 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_SIZE: {
+            if (properties_page* st = properties_page_state(page); st && (st->kind == 5 || st->kind == 11)) {
+                properties_ole_member_layout(page, st->kind, int(lp & 0xFFFF), int((lp >> 16) & 0xFFFF));
+                return 0;
+            }
             HWND type = GetDlgItem(page, OP_TYPE_LINE);
             if (GetDlgItem(page, OP_VALUE) && type) {
                 int w = int(lp & 0xFFFF), h = int((lp >> 16) & 0xFFFF);
@@ -402,6 +427,7 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             if (code == BN_CLICKED) {
                 switch (id) {
                     case OP_OPEN_CALLBACK: properties_open_callback(page); return 1;
+                    case OP_MEMBER_HELP: properties_ole_member_help(page); return 1;
                     case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD: case OP_WEB_METHOD:
                     case OP_CONSTRUCTOR:
                         EnableWindow(GetDlgItem(page, OP_HELP_TEXT), IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);

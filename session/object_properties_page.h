@@ -2,6 +2,7 @@
 // helpers, and the export pages' entry points the page procedure calls.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "pocket.h"
 #include "../platform/windows/winapi.h"
@@ -30,11 +31,28 @@ std::u16string properties_last_part(const std::u16string& full);
 void op_report_error(HWND page, uint32_t error);
 
 // ---- report lists ----
+void op_add_column(HWND list, int i, const char16_t* title, int width, int format);
+void op_add_row(HWND list, const std::vector<std::u16string>& cells);
 void properties_monitor_init(HWND page, pocket* node);
 void properties_monitor_button(HWND page, int id);
 void properties_events_init(HWND page, pocket* node);
 // The sheet of the callback in the Events list's chosen row.
 void properties_open_callback(HWND page);
+
+// ---- members of OLE objects ----
+// A qualified name whose last part is no workspace name but a member of the
+// OLE object whose namespace the rest names: that object and the member.
+bool properties_ole_member_at(const std::u16string& full, int* object, std::u16string* member);
+// That member's description, read under a recovery point; false when there is none.
+struct ole_member_view;
+bool properties_ole_member_view(const std::u16string& full, ole_member_view* v);
+// The OLE Member (5) and Enumeration (11) pages, and their Help button.
+void properties_ole_member_init(HWND page, int kind);
+// Their controls placed for a page of that size.
+void properties_ole_member_layout(HWND page, int kind, int w, int h);
+void properties_ole_member_help(HWND page);
+// The General page of such a member: its name, namespace and kind.
+void properties_ole_member_general(HWND page);
 
 // ---- export pages ----
 void export_pages_init(HWND page, pocket* node, int kind);

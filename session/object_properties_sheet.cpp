@@ -4,6 +4,7 @@
 #include "object_properties_sheet.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "describe.h"
@@ -16,7 +17,9 @@
 #include "explorer_workspace.h"
 #include "object_properties_pages.h"
 #include "session_log.h"
+#include "object_properties_page.h"
 #include "../com/axc_objects.h"
+#include "../com/ole_member_pages.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../gui/resource_loaders.h"
@@ -66,6 +69,17 @@ properties_name_facts facts_of(pocket* node) {
     return f;
 }
 
+// A member of an OLE object, which is no workspace name: its pages and icon.
+bool ole_member_facts(const char16_t* full, properties_name_facts* f, int* icon) {
+    ole_member_view v;
+    if (!properties_ole_member_view(full, &v)) return false;
+    f->ole_member = true;
+    f->ole_enumeration = v.enumeration;
+    constexpr int METHOD_ICON = 10, PROPERTY_ICON = 11;
+    *icon = v.kind == 1 ? METHOD_ICON : PROPERTY_ICON;
+    return true;
+}
+
 }  // namespace
 
 bool register_display_gui_class() {
@@ -83,13 +97,17 @@ bool show_object_properties(HWND owner, const char16_t* qualified_name, int star
     if (!qualified_name) return false;
     if (!explorer_scope_lock(false, explorer_scope_global)) return false;
     pocket* node = explorer_node_at(qualified_name);
-    if (!node || explorer_node_class(node) == 0) {
+    properties_name_facts facts;
+    int icon = 0;
+    if (node && explorer_node_class(node) != 0) {
+        facts = facts_of(node);
+        icon = name_class_icon(node);
+    } else if (!ole_member_facts(qualified_name, &facts, &icon)) {
         explorer_scope_lock(true, explorer_scope_global);
         MessageBoxW(owner, u"One of the selected object(s) does not exist.", u"Error", MB_OK | MB_ICONHAND);
         return false;
     }
-    std::vector<int> kinds = properties_page_kinds(facts_of(node));
-    int icon = name_class_icon(node);
+    std::vector<int> kinds = properties_page_kinds(facts);
     explorer_scope_lock(true, explorer_scope_global);
     view_controls_register(WC_PROPSHEETW);
     HWND sheet = CreateWindowExW(0, WC_PROPSHEETW, u"Object Properties", WS_POPUP | WS_CAPTION | WS_SYSMENU,
@@ -125,15 +143,24 @@ bool show_object_properties(HWND owner, const char16_t* qualified_name, int star
 bool show_name_properties(HWND owner, const char32_t* name, size_t n, int start_kind) {
     if (!name || !n) return false;
     pocket* node = lookup_name_text(name, n, ET_WCHAR32, 0);
+    std::u16string member;
     if (!node || sn_class(node) == NC_UNDEFINED) {
-        MessageBoxW(owner, u"One of the selected object(s) does not exist.", u"Error", MB_OK | MB_ICONHAND);
-        return false;
+        // "C.Twice": a member of the OLE object C is found through C's own name
+        size_t dot = std::u32string_view(name, n).rfind(U'.');
+        pocket* space = dot != std::u32string_view::npos && dot > 0 ? lookup_name_text(name, dot, ET_WCHAR32, 0) : nullptr;
+        if (space && sn_class(space) == NC_NAMESPACE) {
+            node = space;
+            for (size_t i = dot; i < n; i++) member += char16_t(name[i]);
+        } else {
+            MessageBoxW(owner, u"One of the selected object(s) does not exist.", u"Error", MB_OK | MB_ICONHAND);
+            return false;
+        }
     }
     uint64_t need = write_qualified_name(node, nullptr, 0);
     std::u16string full(size_t(need), 0);
     write_qualified_name(node, full.data(), need);
     full.resize(need ? size_t(need) - 1 : 0);
-    return show_object_properties(owner, full.c_str(), -1);
+    return show_object_properties(owner, (full + member).c_str(), -1);
 }
 
 std::u32string current_object_name() {
