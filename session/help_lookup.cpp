@@ -7,6 +7,7 @@
 #include "../gui/gui_model.h"
 #include "../platform/html_help/html_help.h"
 #include "config_lookup.h"
+#include "object_properties_sheet.h"
 #include "session_log.h"
 #include "syscmd.h"
 #include "sysnames.h"
@@ -419,5 +420,7 @@ void session_help_at_caret() {
         while (s > 0 && part(t[s - 1])) s--;
         while (e < n && part(t[e])) e++;
     }
+    // a member of an OLE object has the help its type library names
+    if (ole_member_help_by_name(t + s, e - s)) return;
     help_for_word(t + s, e - s);
 }

@@ -3,9 +3,12 @@
 // General page's few fields, the OLE Member page's parameters under its
 // prototype line, the Enumeration page's constants, and their Help button.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editobj.h"
+#include "names.h"
+#include "nspath.h"
 #include "explorer_ops.h"
 #include "explorer_tree.h"
 #include "explorer_workspace.h"
@@ -133,6 +136,25 @@ void properties_ole_member_init(HWND page, int kind) {
         for (const auto& c : v.constants) op_add_row(list, {c[0], c[1]});
     }
     EnableWindow(GetDlgItem(page, OP_MEMBER_HELP), !v.help_file.empty());
+}
+
+bool ole_member_help_by_name(const char32_t* name, size_t n) {
+    size_t dot = std::u32string_view(name, n).rfind(U'.');
+    if (dot == std::u32string_view::npos || dot == 0 || dot + 1 >= n) return false;
+    pocket* whole = lookup_name_text(name, n, ET_WCHAR32, 0);
+    if (whole && sn_class(whole) != NC_UNDEFINED) return false;   // a workspace name has its own help
+    pocket* space = lookup_name_text(name, dot, ET_WCHAR32, 0);
+    pocket* ns = space && sn_class(space) == NC_NAMESPACE ? explorer_space_of_node(space) : nullptr;
+    int object = ns ? gui_object_of_space(ns) : 0;
+    if (!ole_member_object(object)) return false;
+    std::u16string member;
+    for (size_t i = dot + 1; i < n; i++) {
+        if (name[i] > 0xFFFF) return false;
+        member += char16_t(name[i]);
+    }
+    if (!ole_member_has_help(object, member.c_str(), member.size())) return false;
+    member_read r{object, member.c_str(), member.size(), nullptr, false, true};
+    return !edit_run_trapped(member_read_step, &r) && r.found;
 }
 
 void properties_ole_member_help(HWND page) {

@@ -37,6 +37,9 @@ bool show_name_properties(HWND owner, const char32_t* name, size_t n, int start_
 bool show_current_object_properties(HWND owner);
 // That name itself; empty when the caret is on none.
 std::u32string current_object_name();
+// F1's first choice: the OLE help of a member of an OLE object named as in
+// the current namespace ("C.Move"); false when the name is none or has no help.
+bool ole_member_help_by_name(const char32_t* name, size_t n);
 
 // The sheets open, newest last; the name a page shows.
 int properties_open_count();

@@ -174,6 +174,29 @@ TEST_F(ObjectPropertiesOle, TheMemberPageListsTheParametersUnderThePrototypeAndH
     EXPECT_EQ(html_help_requests()[0].data, 42u);
 }
 
+// F1 on a member of an OLE object opens its type library's help; a workspace
+// name, a member without help or a name that reaches no member leave F1 to
+// the name's own help topic.
+TEST_F(ObjectPropertiesOle, HelpOnAMemberNameOpensItsLibrarysHelp) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(s.dir.c_str()), 0);
+    if (FILE* f = fopen("shapes.chm", "w")) fclose(f);
+    const std::u32string move = U"C.Move", none = U"C.Nothing", plain = U"v", undotted = U"Move";
+    bool others = ole_member_help_by_name(none.data(), none.size()) ||
+                  ole_member_help_by_name(plain.data(), plain.size()) ||
+                  ole_member_help_by_name(undotted.data(), undotted.size());
+    bool asked_before = !html_help_requests().empty();
+    bool shown = ole_member_help_by_name(move.data(), move.size());
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_FALSE(others);
+    EXPECT_FALSE(asked_before);
+    EXPECT_TRUE(shown);
+    ASSERT_FALSE(html_help_requests().empty());
+    EXPECT_TRUE(html_help_requests()[0].file == u"shapes.chm");
+    EXPECT_EQ(html_help_requests()[0].data, 42u);
+}
+
 // A library that names no help file: its members' Help stays disabled.
 TEST_F(ObjectPropertiesOle, AMemberWithoutAHelpFileHasNoHelp) {
     ICreateTypeLib2* c = nullptr;
