@@ -399,6 +399,13 @@ pocket* object_name(int n) {
 }
 
 
+// The namespace a name's node holds, or nullptr.
+pocket* namespace_held(pocket* node) {
+    word v = sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    return ns && is_namespace_pocket(ns) ? ns : nullptr;
+}
+
 // The object a message's first item names, 0 when none.
 // The object table exists already (callers make sure first: making it
 // would move the message).
@@ -410,11 +417,8 @@ int message_object(word first, pocket** space) {
     if (pocket_kind_of(p) == KIND_INTERP_RECORD || pocket_kind_of(p) == KIND_PLACEHOLDER) {
         ns = space_of_ref(first);
         if (ns && !is_namespace_pocket(ns)) ns = nullptr;
-    } else if (pocket* node; gui_lookup_name_remembered(first, &node) && sn_class(node) == NC_NAMESPACE &&
-                                is_pocket_word(sn_value(node)) && space_of_ref(sn_value(node)) &&
-                                is_namespace_pocket(space_of_ref(sn_value(node)))) {
+    } else if (pocket* node; gui_lookup_name_remembered(first, &node) && (ns = namespace_held(node))) {
         // the name of the last events: neither copied nor looked up again
-        ns = space_of_ref(sn_value(node));
     } else if (gui_is_text(first) && pocket_rank(p) <= 1) {
         static char32_t t[PATH_TEXT_MAX];
         uint64_t n = gui_text(first, t, PATH_TEXT_MAX);

@@ -174,7 +174,17 @@ struct gui_text_view {
     unsigned type;
     uint64_t n;
 };
-bool gui_text_view_of(word v, gui_text_view* out);
+inline bool gui_text_view_of(word v, gui_text_view* out) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 1) return false;
+    unsigned type = pocket_type(p);
+    if (type != ET_WCHAR8 && type != ET_WCHAR16 && type != ET_WCHAR32) return false;
+    out->data = pocket_data(p);
+    out->type = type;
+    out->n = pocket_shape(p)[0];
+    return true;
+}
 bool gui_text_view_is(const gui_text_view& v, const char32_t* t, uint64_t n);   // exactly these n characters
 pocket* gui_text_value(const char16_t* s);
 bool gui_text_equals(word v, const char* ascii);
