@@ -399,6 +399,13 @@ pocket* object_name(int n) {
 }
 
 
+// The namespace a name's node holds, or nullptr.
+pocket* namespace_held(pocket* node) {
+    word v = sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    return ns && is_namespace_pocket(ns) ? ns : nullptr;
+}
+
 // The object a message's first item names, 0 when none.
 // The object table exists already (callers make sure first: making it
 // would move the message).
@@ -410,6 +417,8 @@ int message_object(word first, pocket** space) {
     if (pocket_kind_of(p) == KIND_INTERP_RECORD || pocket_kind_of(p) == KIND_PLACEHOLDER) {
         ns = space_of_ref(first);
         if (ns && !is_namespace_pocket(ns)) ns = nullptr;
+    } else if (pocket* node; gui_lookup_name_remembered(first, &node) && (ns = namespace_held(node))) {
+        // the name of the last events: neither copied nor looked up again
     } else if (gui_is_text(first) && pocket_rank(p) <= 1) {
         static char32_t t[PATH_TEXT_MAX];
         uint64_t n = gui_text(first, t, PATH_TEXT_MAX);
@@ -439,6 +448,9 @@ int message_object(word first, pocket** space) {
 // The event a message's second item names: its number; -1 for an unknown
 // name; -2 for text that is no vector. A name found is put back in the
 // message as the table spells it (the message in *slot made unshared).
+constexpr uint64_t EVENT_MEMO_TEXT = 32;   // tuned: longer event names are looked up each time
+int event_number_of_text(word second, bool* exact, bool* digits);
+
 int message_event_number(word* slot) {
     word second = gui_items(*slot)[1];
     if (!is_pocket_word(second) || !gui_is_text(second)) {
@@ -450,22 +462,29 @@ int message_event_number(word* slot) {
         return ok && e >= 0 && e <= 32767 ? int(e) : -1;
     }
     if (pocket_rank(as_pocket(second)) != 1) return -2;
-    static char32_t t[256];
-    uint64_t n = pocket_element_count(as_pocket(second));
-    if (!n || n >= 256) return -1;
-    gui_text(second, t, 256);
-    bool digits = true;
-    int64_t v = 0;
-    for (uint64_t i = 0; i < n && digits; i++) {
-        digits = t[i] >= U'0' && t[i] <= U'9';
-        v = v * 10 + (t[i] - U'0');
-        if (v > 32767) return -1;
-    }
-    if (digits) return int(v);
+    // the event name of the last message, found without a copy or a search
+    static struct {
+        char32_t text[EVENT_MEMO_TEXT];
+        uint64_t n = 0;
+        int e;
+        bool exact;
+    } last;
     bool exact = false;
-    int e = gui_event_number(t, n, &exact);
-    if (e < 0 && n > 2 && t[0] == U'o' && t[1] == U'n') e = gui_event_number(t + 2, n - 2), exact = false;
-    if (e < 0) return -1;
+    int e;
+    gui_text_view view;
+    if (last.n && gui_text_view_of(second, &view) && gui_text_view_is(view, last.text, last.n)) {
+        e = last.e;
+        exact = last.exact;
+    } else {
+        bool digits = false;
+        e = event_number_of_text(second, &exact, &digits);
+        if (digits || e < 0) return e;
+        uint64_t n = pocket_element_count(as_pocket(second));
+        if (n < EVENT_MEMO_TEXT) {
+            gui_text(second, last.text, EVENT_MEMO_TEXT);
+            last.n = n, last.e = e, last.exact = exact;
+        }
+    }
     if (!exact) {
         const char16_t* name = gui_event_name(e);
         pocket* spelt = gui_text_value(name);
@@ -475,6 +494,26 @@ int message_event_number(word* slot) {
         *cell = as_word(spelt);
     }
     return e;
+}
+
+// The event a character vector names: its number or -1; *digits when it
+// gives the number in digits.
+int event_number_of_text(word second, bool* exact, bool* digits) {
+    static char32_t t[256];
+    uint64_t n = pocket_element_count(as_pocket(second));
+    if (!n || n >= 256) return -1;
+    gui_text(second, t, 256);
+    *digits = true;
+    int64_t v = 0;
+    for (uint64_t i = 0; i < n && *digits; i++) {
+        *digits = t[i] >= U'0' && t[i] <= U'9';
+        v = v * 10 + (t[i] - U'0');
+        if (v > 32767) return -1;
+    }
+    if (*digits) return int(v);
+    int e = gui_event_number(t, n, exact);
+    if (e < 0 && n > 2 && t[0] == U'o' && t[1] == U'n') e = gui_event_number(t + 2, n - 2), *exact = false;
+    return e < 0 ? -1 : e;
 }
 
 // What each leading item of an event's message must be, after the object
@@ -887,8 +926,11 @@ void callback_setup(int n, int event, word message) {
     word name = gui_entry_value(entry);
     static char32_t t[1024];
     uint64_t moves = g_compaction_count;
-    uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
-    pocket* node = len ? gui_lookup_name(t, len) : nullptr;
+    pocket* node = nullptr;
+    if (!gui_lookup_name_remembered(name, &node)) {
+        uint64_t len = gui_count(name) < 1024 ? gui_text(name, t, 1024) : 0;
+        node = len ? gui_lookup_name(t, len) : nullptr;
+    }
     // the handler's words are found again only if the heap moved meanwhile
     if (g_compaction_count != moves) {
         gui_handler(n, event, &entry);

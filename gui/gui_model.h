@@ -60,6 +60,9 @@ enum : int {
 // A name looked up as lookup_name_text does, the answer remembered while
 // the names it passes stand (gui_name_memo.cpp).
 pocket* gui_lookup_name(const char32_t* text, uint64_t n);
+// The same answer for a name held as a character vector, found only
+// among those remembered: false when it must be looked up as text.
+bool gui_lookup_name_remembered(word text, pocket** node);
 
 // ---- events ----
 // -1 when unknown; any case (*exact: the name is spelt as the table spells it)
@@ -164,6 +167,25 @@ void gui_serials_after_load();
 // ---- text helpers ----
 bool gui_is_text(word v);
 uint64_t gui_text(word v, char32_t* buf, uint64_t cap);   // DOMAIN / RANK as path_text_of
+// A character vector's characters where they lie (valid until the heap
+// next moves): false when v is no simple character vector.
+struct gui_text_view {
+    const void* data;
+    unsigned type;
+    uint64_t n;
+};
+inline bool gui_text_view_of(word v, gui_text_view* out) {
+    if (!is_pocket_word(v)) return false;
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 1) return false;
+    unsigned type = pocket_type(p);
+    if (type != ET_WCHAR8 && type != ET_WCHAR16 && type != ET_WCHAR32) return false;
+    out->data = pocket_data(p);
+    out->type = type;
+    out->n = pocket_shape(p)[0];
+    return true;
+}
+bool gui_text_view_is(const gui_text_view& v, const char32_t* t, uint64_t n);   // exactly these n characters
 pocket* gui_text_value(const char16_t* s);
 bool gui_text_equals(word v, const char* ascii);
 int64_t gui_int_of(word v, bool* ok);

@@ -42,13 +42,15 @@ bool plain_char(char32_t c) {
            c == U'∆' || c == U'⍙' || c == U'.';
 }
 
-bool still_holds(const memo_row& r, const char32_t* t, uint64_t n) {
-    if (r.n != n || r.space != root_slot(RS_CURRENT_SPACE) || r.stamp != g_tree_stamp || r.epoch != g_code_epoch)
-        return false;
-    if (memcmp(r.text, t, n * sizeof(char32_t))) return false;
+bool hops_stand(const memo_row& r) {
+    if (r.space != root_slot(RS_CURRENT_SPACE) || r.stamp != g_tree_stamp || r.epoch != g_code_epoch) return false;
     for (int i = 0; i < r.hops; i++)
         if (value_space(r.hop_node[i]) != r.hop_space[i]) return false;
     return true;
+}
+
+bool still_holds(const memo_row& r, const char32_t* t, uint64_t n) {
+    return r.n == n && !memcmp(r.text, t, n * sizeof(char32_t)) && hops_stand(r);
 }
 
 // Notes the answer of a name made of plain names and dots whose first name
@@ -94,4 +96,15 @@ pocket* gui_lookup_name(const char32_t* t, uint64_t n) {
     pocket* node = lookup_name_text(t, n, ET_WCHAR32, 0);
     remember(t, n, node);
     return node;
+}
+
+bool gui_lookup_name_remembered(word text, pocket** node) {
+    gui_text_view v;
+    if (!gui_text_view_of(text, &v)) return false;
+    for (const memo_row& r : rows)
+        if (r.n == v.n && gui_text_view_is(v, r.text, r.n) && hops_stand(r)) {
+            *node = r.node;
+            return true;
+        }
+    return false;
 }

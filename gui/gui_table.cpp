@@ -315,6 +315,21 @@ uint64_t gui_text(word v, char32_t* buf, uint64_t cap) {
 
 pocket* gui_text_value(const char16_t* s) { return wide_string_array(s); }
 
+bool gui_text_view_is(const gui_text_view& v, const char32_t* t, uint64_t n) {
+    if (v.n != n) return false;
+    switch (v.type) {
+        case ET_WCHAR8:
+            for (uint64_t i = 0; i < n; i++)
+                if (static_cast<const uint8_t*>(v.data)[i] != t[i]) return false;
+            return true;
+        case ET_WCHAR16:
+            for (uint64_t i = 0; i < n; i++)
+                if (static_cast<const char16_t*>(v.data)[i] != t[i]) return false;
+            return true;
+        default: return memcmp(v.data, t, n * sizeof(char32_t)) == 0;
+    }
+}
+
 bool gui_text_equals(word v, const char* ascii) {
     if (!gui_is_text(v) || pocket_rank(as_pocket(v)) > 1) return false;
     char32_t buf[64];

@@ -728,7 +728,17 @@ int gui_parse_event_value(word v, temps_node* list, int object) {
     return e;
 }
 
-int gui_handler(int n, int event, word* entry) {
+namespace {
+// The handler last found: an event asks for it as it is queued, dispatched
+// and bound. Handler lists are replaced whole, which moves the table stamp.
+struct handler_memo {
+    int n = 0, event = -1, action = 0;
+    word table = 0, entry = 0;
+    uint64_t stamp = 0, epoch = 0;
+};
+handler_memo last_handler;
+
+int handler_walk(int n, int event, word* entry) {
     *entry = 0;
     word list = gui_value(n, REC_HANDLERS);
     if (!is_pocket_word(list)) return 0;
@@ -742,6 +752,20 @@ int gui_handler(int n, int event, word* entry) {
         }
     }
     return 0;
+}
+}  // namespace
+
+int gui_handler(int n, int event, word* entry) {
+    handler_memo& m = last_handler;
+    if (m.n == n && m.event == event && m.stamp == gui_table_stamp && m.epoch == g_code_epoch &&
+        m.table == root_slot(RS_GUI_OBJECTS)) {
+        *entry = m.entry;
+        return m.action;
+    }
+    int action = handler_walk(n, event, entry);
+    m.n = n, m.event = event, m.action = action, m.entry = *entry;
+    m.table = root_slot(RS_GUI_OBJECTS), m.stamp = gui_table_stamp, m.epoch = g_code_epoch;
+    return action;
 }
 
 word gui_entry_designation(word entry) { return gui_items(entry)[E_DESIGNATION]; }

@@ -37,23 +37,19 @@ bool in_scope_of(int n, const int* list, int count) {
     if (!h) return true;
     // a session's objects take input whatever is dequeued, and so do those
     // that lie within no form (sockets, timers and the like of the root)
-    bool in_form = false;
+    // one walk up: whether it meets a session, a form, and one of the list
+    bool in_form = false, listed = false;
     for (int k = n, guard = 0; k > 1 && guard < 1 << 20; guard++) {
+        for (int i = 0; i < count && !listed; i++) listed = list[i] == k;
         int32_t* a = gui_head(k);
         if (!a) break;
         if (a[H_CLASS] == GC_SESSION) return true;
         in_form = in_form || a[H_CLASS] == GC_FORM;
         k = a[H_PARENT];
     }
-    if (!in_form) return true;
-    for (int i = 0; i < count; i++) {
+    if (!in_form || listed) return true;
+    for (int i = 0; i < count; i++)
         if (list[i] == 1) return true;
-        for (int k = n, guard = 0; k > 1 && guard < 1 << 20; guard++) {
-            if (k == list[i]) return true;
-            int32_t* a = gui_head(k);
-            k = a ? a[H_PARENT] : 0;
-        }
-    }
     return false;
 }
 
