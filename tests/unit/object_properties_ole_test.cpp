@@ -100,8 +100,9 @@ struct ObjectPropertiesOle : ::testing::Test {
         while (properties_open_count()) DestroyWindow(properties_sheet_at(0));
         platform_windows_reset();
         if (n) gui_drop_record(n);
-        test_support::fresh_workspace();
+        // the libraries give back the interfaces they keep before the workspace goes
         while (tlib_first_library()) tlib_unload(tlib_first_library());
+        test_support::fresh_workspace();
         if (lib) lib->Release();
     }
 };
