@@ -143,6 +143,13 @@ TEST(TerminalPauseSession, APausedSessionRunsNothingTypedUntilPauseOrCtrlC) {
         s.type("2+3\r");
         cursor_wait back{s.screen.raw.size(), true};
         s.type(end);
+        if (end == "\x03") {
+            // the line discipline discards output not yet read when it takes
+            // Ctrl+C, maybe the repaint that shows the cursor: a resize, written
+            // after, has the screen painted whole as it now stands
+            s.resize(12, 61);
+            s.resize(12, 60);
+        }
         ASSERT_TRUE(s.wait_until(cursor_is, &back, 5000)) << "the cursor comes back " << round;
         std::string line = std::to_string(round) + "+1000\r";
         s.type(line);
