@@ -256,8 +256,7 @@ struct row_texts {
     int32_t serial, cls;
     // the object table's stamp, table and the heap's epoch: while they stand,
     // so do the object's name and handlers
-    uint64_t stamp, epoch;
-    word table;
+    gui_table_mark seen;
     const char16_t* type;
     const char16_t* event_name;
     size_t name_length, value_length;
@@ -323,14 +322,12 @@ bool relative_name(int object, char16_t* out) {
 // The object's texts of the last row brought up to date; false when it has no name.
 bool texts_update(int object, int event, const int32_t* h) {
     row_texts& t = last_texts;
-    bool settled = t.stamp == gui_table_stamp && t.epoch == g_code_epoch && t.table == root_slot(RS_GUI_OBJECTS);
+    bool settled = gui_table_unchanged(t.seen);
     bool same = t.id && t.object == object && t.serial == h[H_SERIAL] && t.cls == h[H_CLASS] &&
                 (settled || same_text(gui_value(object, REC_PATH), t.name, t.name_length));
     // the same event of an object unchanged: the same action
     if (same && settled && t.event == event) return true;
-    t.stamp = gui_table_stamp;
-    t.epoch = g_code_epoch;
-    t.table = root_slot(RS_GUI_OBJECTS);
+    t.seen = gui_table_now();
     if (!same) {
         t.id = 0;
         // no name, no row

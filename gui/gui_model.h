@@ -105,13 +105,21 @@ constexpr int T_OTHER = 5;   // the values kept as given (gui_other_props.cpp)
 // tells whether a record found before is still the one.
 extern uint64_t gui_table_stamp;
 inline void gui_table_changed() { gui_table_stamp++; }
+// The object table as a memo saw it: what it found holds while the mark does.
+struct gui_table_mark {
+    word table;
+    uint64_t stamp, epoch;
+};
+inline gui_table_mark gui_table_now() { return {root_slot(RS_GUI_OBJECTS), gui_table_stamp, g_code_epoch}; }
+inline bool gui_table_unchanged(const gui_table_mark& m) {
+    return m.stamp == gui_table_stamp && m.epoch == g_code_epoch && m.table == root_slot(RS_GUI_OBJECTS);
+}
 // The record and head last found, one memo for each of a few objects: a
 // call into an object asks for them again and again, and an event moves
 // between an object and its parents.
 struct gui_record_memo {
     int n;
-    word table;
-    uint64_t stamp, epoch;
+    gui_table_mark seen;
     pocket* record;
     int32_t* head;
 };
@@ -129,8 +137,7 @@ inline pocket* gui_record_walk(int n) {
 const gui_record_memo& gui_record_remember(int n);   // walked, and kept
 inline const gui_record_memo& gui_record_found(int n) {
     const gui_record_memo& m = gui_last_records[n & (GUI_RECORD_MEMOS - 1)];
-    if (m.n == n && m.stamp == gui_table_stamp && m.epoch == g_code_epoch && m.table == root_slot(RS_GUI_OBJECTS))
-        [[likely]]
+    if (m.n == n && gui_table_unchanged(m.seen)) [[likely]]
         return m;
     return gui_record_remember(n);
 }

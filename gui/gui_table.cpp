@@ -36,7 +36,7 @@ gui_record_memo gui_last_records[GUI_RECORD_MEMOS] = {};
 const gui_record_memo& gui_record_remember(int n) {
     pocket* r = gui_record_walk(n);
     gui_record_memo& m = gui_last_records[n & (GUI_RECORD_MEMOS - 1)];
-    m = {n, root_slot(RS_GUI_OBJECTS), gui_table_stamp, g_code_epoch, r,
+    m = {n, gui_table_now(), r,
          r ? static_cast<int32_t*>(pocket_data(as_pocket(gui_items(as_word(r))[REC_HEAD]))) : nullptr};
     return m;
 }

@@ -733,8 +733,8 @@ namespace {
 // and bound. Handler lists are replaced whole, which moves the table stamp.
 struct handler_memo {
     int n = 0, event = -1, action = 0;
-    word table = 0, entry = 0;
-    uint64_t stamp = 0, epoch = 0;
+    word entry = 0;
+    gui_table_mark seen{};
 };
 handler_memo last_handler;
 
@@ -757,14 +757,13 @@ int handler_walk(int n, int event, word* entry) {
 
 int gui_handler(int n, int event, word* entry) {
     handler_memo& m = last_handler;
-    if (m.n == n && m.event == event && m.stamp == gui_table_stamp && m.epoch == g_code_epoch &&
-        m.table == root_slot(RS_GUI_OBJECTS)) {
+    if (m.n == n && m.event == event && gui_table_unchanged(m.seen)) {
         *entry = m.entry;
         return m.action;
     }
     int action = handler_walk(n, event, entry);
     m.n = n, m.event = event, m.action = action, m.entry = *entry;
-    m.table = root_slot(RS_GUI_OBJECTS), m.stamp = gui_table_stamp, m.epoch = g_code_epoch;
+    m.seen = gui_table_now();
     return action;
 }
 
