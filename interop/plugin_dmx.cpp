@@ -11,7 +11,7 @@
 
 namespace {
 
-// The placeholder that reads the thread's live ⎕DMX record.
+// The placeholder of ⎕DMX's EN: it reads the record it was made on.
 constexpr unsigned PH_LIVE_RECORD = 0x16;
 constexpr word LIVE_RECORD_MARK = 2;
 
@@ -39,7 +39,9 @@ int32_t dmx_error_number(int32_t* os_code) {
     word v = sn_value(node);
     if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&
         placeholder_subtype(as_pocket(v)) == PH_LIVE_RECORD && pword(as_pocket(v), 4) == LIVE_RECORD_MARK) {
-        word r = *dmx_record_slot();
+        // the record the placeholder was made on, else the thread's own
+        word r = pword(as_pocket(v), 5);
+        if (!is_pocket_word(r)) r = *dmx_record_slot();
         if (!is_pocket_word(r)) return 0;
         *os_code = int32_t(pword(as_pocket(r), DMX_INDEX_OSCODE) >> 32);
         return int32_t(pword(as_pocket(r), DMX_OSKIND_EN) >> 32);

@@ -1,5 +1,5 @@
 // System properties: names matched whole, placeholders that read their row's
-// value when used (⎕DMX's fields follow the current error), the prototypes
+// value when used (with no owner, the current error), the prototypes
 // and the refusal of rows past the table.
 #include <gtest/gtest.h>
 #include <string>

@@ -2,6 +2,7 @@
 // record of the failing line (error_context) that ⎕DM and ⎕DMX.DM come from.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include "dmx.h"
 #include "sysprops.h"
 #include "trap.h"
@@ -808,10 +809,9 @@ constexpr int DMX_VERSION_MAJOR = 15, DMX_VERSION_MINOR = 0;
 constexpr size_t DMX_HELP_URL_MAX = 2048;
 static char help_url_text[DMX_HELP_URL_MAX + 1];
 
-// The HelpURL of the current record: "" when it has no message index.
-const char* dmx_help_url() {
+// The HelpURL of a record: "" when it has no message index.
+static const char* help_url_of(pocket* r) {
     help_url_text[0] = 0;
-    pocket* r = dmx_record();
     if (!r) return help_url_text;
     uint32_t index = uint32_t(pword(r, DMX_INDEX_OSCODE));
     if (!index) return help_url_text;
@@ -831,6 +831,8 @@ const char* dmx_help_url() {
     snprintf(help_url_text + at, DMX_HELP_URL_MAX - at, "/%u", index);
     return help_url_text;
 }
+
+const char* dmx_help_url() { return help_url_of(dmx_record()); }
 
 static bool surrogate_pair_at(const char16_t* s, size_t i, size_t n) {
     return i + 1 < n && s[i] >= 0xD800 && s[i] < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000;
@@ -883,9 +885,9 @@ static pocket* pair_array(pocket* a, pocket* b) {
 // Static: a text is copied out of the record before anything allocates.
 static char16_t property_text[MESSAGE_WORK_CELLS];
 
-// The value of property row (1-10) of the current record; counted.
-static pocket* dmx_property(int row) {
-    pocket* r = dmx_record();
+// The value of property row (1-10) of record r (the thread's or a snapshot
+// of it); counted. Each case reads r before it allocates.
+static pocket* dmx_property(pocket* r, int row) {
     uint32_t en = uint32_t(pword(r, DMX_OSKIND_EN) >> 32);
     switch (row) {
     case 1: {  // Message
@@ -912,7 +914,7 @@ static pocket* dmx_property(int row) {
         temps_pop(&ht);
         return pair_array(as_pocket(ht.pocket), n);
     }
-    case 5: return text8_array(dmx_help_url());
+    case 5: return text8_array(help_url_of(r));
     case 6: {  // OSError: kind, code, text
         uint32_t kind = uint32_t(pword(r, DMX_OSKIND_EN));
         uint32_t code = uint32_t(pword(r, DMX_INDEX_OSCODE) >> 32);
@@ -958,21 +960,20 @@ pocket* dmx_current_property(int row) {
     dmx_reserve();
     pocket* r = dmx_record();
     if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) return add_ref(shared_empty_char());
-    return dmx_property(row);
+    return dmx_property(dmx_record(), row);
 }
 
 static const int property_rows[] = {1, 2, 10, 3, 4, 5, 6, 7, 8, 9};
 
 // The value a ⎕SIGNAL specification gave for a property the record keeps no
 // text of (ENX, OSError, HelpURL, Category, Vendor), counted; nullptr when
-// the current error's specification gave none.
-static pocket* signalled_value(int row) {
+// the specification of r's error gave none.
+static pocket* signalled_value(pocket* r, int row) {
     static const char* const given[] = {"ENX", "OSError", "HelpURL", "Category", "Vendor"};
     static const int given_rows[] = {3, 6, 5, 8, 9};
     const char* g = nullptr;
     for (int i = 0; i < 5; i++)
         if (given_rows[i] == row) g = given[i];
-    pocket* r = dmx_record();
     word context = r ? pword(r, DMX_CONTEXT) : 0;
     if (!g || !is_pocket_word(context)) return nullptr;
     word spec = pword(as_pocket(context), CF_WORD4);
@@ -995,21 +996,72 @@ static pocket* current_record() {
     return dmx_record();
 }
 
-// A field of ⎕DMX read now: the running thread's current error, whatever
-// error the namespace was first reached after.
-pocket* dmx_live_property(word, int row) {
-    if (row < 1 || row > 10) signal_error(ERR_DOMAIN, 0, 0, "dmx.c", __LINE__);
-    current_record();
-    if (pocket* v = signalled_value(row)) return v;
-    return dmx_property(row);
+static bool is_dmx_record(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_INTERP_RECORD &&
+           frame_class_of(as_pocket(v)) == FC_MISC && frame_kind(as_pocket(v)) == MK_DMX_RECORD &&
+           is_pocket_word(pword(as_pocket(v), DMX_MESSAGE)) && is_pocket_word(pword(as_pocket(v), DMX_LOCATION));
 }
 
-// The namespace's names hold placeholders that read the thread's current
-// record when used, so a reference kept in a variable follows later errors.
+// A field of ⎕DMX read now from its owner: the snapshot the namespace was
+// built on, or with no owner the running thread's current record.
+pocket* dmx_owner_property(word owner, int row) {
+    if (row < 1 || row > 10) signal_error(ERR_DOMAIN, 0, 0, "dmx.c", __LINE__);
+    pocket* r = is_dmx_record(owner) ? as_pocket(owner) : current_record();
+    if (pocket* v = signalled_value(r, row)) return v;
+    return dmx_property(r, row);
+}
+
+// An unshared copy of a character buffer, for a snapshot: the thread's own
+// buffers are written over in place by the next error.
+static pocket* buffer_copy(pocket* p) {
+    temps_node h;
+    temps_push(&h, add_ref(p));
+    uint64_t n = pocket_shape(p)[0];
+    unsigned type = pocket_type(p);
+    size_t cell = type == ET_WCHAR32 ? 4 : type == ET_WCHAR16 ? 2 : 1;
+    pocket* c = pocket_alloc(type, 1, n);
+    c->flags |= FLAG_NO_SQUEEZE;
+    memcpy(pocket_data(c), pocket_data(as_pocket(h.pocket)), n * cell);
+    temps_pop(&h);
+    release_slot(&h.pocket);
+    return c;
+}
+
+// A snapshot of the thread's record into the slot (one the compactor
+// updates): its number fields copied, its buffers copied, the arrays it
+// points at shared (nothing changes them in place); no namespace, spare or
+// saved count of its own.
+static void take_snapshot(word* slot) {
+    word* b = getspace(DMX_RECORD_WORDS);
+    b[1] = 1;
+    b[2] = (b[2] & ~word(0xFFFF)) | frame_tag_of(FC_MISC, MK_DMX_RECORD);
+    b[3] = 0;
+    b[4] = DMX_POCKET_FIELDS;
+    memset(&b[5], 0, DMX_POCKET_FIELDS * sizeof(word));
+    pocket* r = dmx_record();
+    for (int w = DMX_OSKIND_EN; w < DMX_RECORD_WORDS; w++) b[w] = pword(r, w);
+    b[DMX_SAVED_COUNT] = 0;
+    *slot = word(b);
+    for (int w : {DMX_SIGNALLED_EM, DMX_CONTEXT, DMX_VENDOR}) {
+        word v = pword(dmx_record(), w);
+        if (is_pocket_word(v)) pword(as_pocket(*slot), w) = as_word(add_ref(as_pocket(v)));
+    }
+    for (int w : {DMX_MESSAGE, DMX_LOCATION}) {
+        pocket* c = buffer_copy(as_pocket(pword(dmx_record(), w)));
+        pword(as_pocket(*slot), w) = as_word(c);
+    }
+}
+
+// The namespace's names hold placeholders owned by a snapshot of the record
+// taken now, so a reference kept in a variable goes on describing the error
+// it was taken after while ⎕DMX itself moves on with the next error.
 static word dmx_current() {
     pocket* r = current_record();
     if (is_pocket_word(pword(r, DMX_NAMESPACE))) return pword(r, DMX_NAMESPACE);
 
+    temps_node snap;
+    temps_push(&snap, nullptr);
+    take_snapshot(&snap.pocket);
     push_space_frame();
     if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
     temps_node ns;
@@ -1017,9 +1069,11 @@ static word dmx_current() {
     // the session shows it as its table of messages, not as a namespace
     ns_flags(as_pocket(ns.pocket)) |= NSF_DMX;
     set_current_space(ns.pocket);
-    for (int i = 0; i < 10; i++) system_property_define(property_rows[i], 0);
+    for (int i = 0; i < 10; i++) system_property_define(property_rows[i], snap.pocket);
     pop_space_frame();
     temps_pop(&ns);
+    temps_pop(&snap);
+    release_slot(&snap.pocket);
     r = dmx_record();
     release_slot(&pword(r, DMX_NAMESPACE));
     pword(r, DMX_NAMESPACE) = ns.pocket;
@@ -1135,7 +1189,7 @@ static const int dmx_display_installed = (dmx_display_hook = dmx_display, 0);
 // empty before any error.
 static void quad_dm() {
     pocket* r = dmx_record();
-    pocket* v = r && (pword(r, DMX_OSKIND_EN) >> 32) ? dmx_property(7) : add_ref(shared_empty_char());
+    pocket* v = r && (pword(r, DMX_OSKIND_EN) >> 32) ? dmx_property(r, 7) : add_ref(shared_empty_char());
     release_register(Rslt);
     Rslt.pocket = as_word(v);
 }

@@ -65,9 +65,11 @@ void dmx_retire(uint64_t old);
 pocket* dmx_property_text(uint64_t value, int row);
 // Property row (as above) of the running thread's current record, counted.
 pocket* dmx_current_property(int row);
-// The value routine of ⎕DMX's system properties: row (1-10) of the running
-// thread's current error, as ⎕SIGNAL gave it or as recorded; counted.
-pocket* dmx_live_property(uint64_t owner, int row);
+// The value routine of ⎕DMX's system properties: row (1-10) of the owner, a
+// snapshot of the record taken when the namespace was built (with no owner,
+// the running thread's current record), as ⎕SIGNAL gave it or as recorded;
+// counted.
+pocket* dmx_owner_property(uint64_t owner, int row);
 // The session's display of the ⎕DMX namespace given as value, counted: a
 // 2-column nested matrix of ("EM" EM) ("Message" Message), and ("OSError"
 // OSError) when its OS error code is not 0; a 0-by-2 matrix when EN is 0.

@@ -33,16 +33,16 @@ struct property_row {
 
 const property_row rows[SYSTEM_PROPERTY_ROWS] = {
     {u"", nullptr, nullptr},
-    {u"Message", dmx_live_property, empty_char_prototype},
-    {u"EN", dmx_live_property, zero_prototype},
-    {u"ENX", dmx_live_property, zero_prototype},
-    {u"InternalLocation", dmx_live_property, empty_nested_prototype},
-    {u"HelpURL", dmx_live_property, empty_char_prototype},
-    {u"OSError", dmx_live_property, empty_char_prototype},
-    {u"DM", dmx_live_property, empty_nested_prototype},
-    {u"Category", dmx_live_property, empty_char_prototype},
-    {u"Vendor", dmx_live_property, empty_char_prototype},
-    {u"EM", dmx_live_property, empty_char_prototype},
+    {u"Message", dmx_owner_property, empty_char_prototype},
+    {u"EN", dmx_owner_property, zero_prototype},
+    {u"ENX", dmx_owner_property, zero_prototype},
+    {u"InternalLocation", dmx_owner_property, empty_nested_prototype},
+    {u"HelpURL", dmx_owner_property, empty_char_prototype},
+    {u"OSError", dmx_owner_property, empty_char_prototype},
+    {u"DM", dmx_owner_property, empty_nested_prototype},
+    {u"Category", dmx_owner_property, empty_char_prototype},
+    {u"Vendor", dmx_owner_property, empty_char_prototype},
+    {u"EM", dmx_owner_property, empty_char_prototype},
 };
 
 void check_row(int row) {
