@@ -109,16 +109,11 @@ TEST(WorkspaceCommands, LibListsTheWorkspaceFilesOfAFolderOrOfTheSearchPath) {
     make_file("text.tws", "not a workspace");
     make_file("sub/Deep.tws", ws);
     std::u32string said = run(lib_command, U")LIB");
-    // the search path is "." unless WSPATH says otherwise: its name, then the files
-    EXPECT_EQ(said.substr(0, 2), U".\n");
-    EXPECT_NE(said.find(U"a.tws"), std::u32string::npos);
-    EXPECT_LT(said.find(U"a.tws"), said.find(U"b.tws"));
-    EXPECT_NE(said.find(U"bare."), std::u32string::npos);
-    EXPECT_EQ(said.find(U"text"), std::u32string::npos);
-    EXPECT_EQ(said.find(U"Deep"), std::u32string::npos);
+    // the search path is "." unless WSPATH says otherwise: its name, then the
+    // workspaces by the names )LOAD takes back
+    EXPECT_EQ(said, U".\n        a       b       bare    \n");
     said = run(lib_command, U")LIB sub");
-    EXPECT_NE(said.find(U"Deep.tws"), std::u32string::npos);  // names keep their case
-    EXPECT_EQ(said.find(U"a.tws"), std::u32string::npos);
+    EXPECT_EQ(said, U"Deep    \n");  // names keep their case
     EXPECT_EQ(run(lib_command, U")LIB " + std::u32string(300, U'f')), U"name too long\n");
     EXPECT_EQ(run(lib_command, U")LIB nowhere"), U"");
 }

@@ -114,12 +114,19 @@ int drop_try(const char16_t* extension, const char32_t* name, void* data) {
 // ---- )LIB ----
 constexpr int LIB_MAX_FOLDERS = 100;
 
+// Names compare as rows of the blank-padded matrix they would make.
 int compare_names(const void* a, const void* b) {
-    return strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+    const uint8_t* x = *static_cast<const uint8_t* const*>(a);
+    const uint8_t* y = *static_cast<const uint8_t* const*>(b);
+    for (;; x += *x != 0, y += *y != 0) {
+        if (!*x && !*y) return 0;
+        int cx = *x ? *x : ' ', cy = *y ? *y : ' ';
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
 }
 
-// Writes one file name (UTF-8 as the folder holds it) as a listing entry.
-void list_entry(const char* name) {
+// Writes one workspace name (UTF-8 as the folder holds it) as a listing entry.
+void list_entry(const char* name, unsigned flags) {
     char32_t text[SYSCMD_FILE_NAME_MAX + 2];
     uint64_t n = 0;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(name);
@@ -134,8 +141,25 @@ void list_entry(const char* name) {
         }
         text[n++] = c;
     }
-    if (lacks_extension(reinterpret_cast<const uint32_t*>(text), n)) text[n++] = U'.';
-    syscmd_output(text, 9, n, SYSOUT_TAB_AFTER);
+    syscmd_output(text, 9, n, flags);
+}
+
+// The length of the file name less a workspace extension of WSEXT that )LOAD
+// puts back: only where what is left has no point of its own (else )LOAD
+// takes it as it stands and the extension stays part of the name).
+size_t without_extension(const char* name) {
+    size_t n = strlen(name);
+    const char16_t* list = ws_extension_list();
+    for (size_t at = 0;;) {
+        size_t end = at;
+        while (list[end] && list[end] != u':') end++;
+        size_t e = end - at;
+        bool ends = e && e < n;
+        for (size_t i = 0; ends && i < e; i++) ends = list[at + i] < 0x80 && uint8_t(name[n - e + i]) == list[at + i];
+        if (ends && !memchr(name, '.', n - e)) return n - e;
+        if (!list[end]) return n;
+        at = end + 1;
+    }
 }
 
 struct lib_names {
@@ -144,6 +168,8 @@ struct lib_names {
     bool read;  // the folder could be read: its "." entry always comes
 };
 
+// A workspace's name as )LOAD takes it back: the file's name without its
+// workspace extension, and a point after a name that holds one.
 void lib_visit(const char32_t*, const char32_t*, const scan_entry* e) {
     lib_names* l = static_cast<lib_names*>(e->user);
     l->read = true;
@@ -156,30 +182,43 @@ void lib_visit(const char32_t*, const char32_t*, const scan_entry* e) {
         l->names = more;
         l->room *= 2;
     }
-    l->names[l->count] = strdup(nm);
-    if (l->names[l->count]) l->count++;
+    size_t n = without_extension(nm);
+    bool point = memchr(nm, '.', n) != nullptr;
+    char* name = static_cast<char*>(malloc(n + 2));
+    if (!name) return;
+    memcpy(name, nm, n);
+    if (point) name[n++] = '.';
+    name[n] = 0;
+    l->names[l->count++] = name;
 }
 
-// Lists the workspace files of one folder, sorted by name.
-void list_folder(const char* folder) {
+// Lists the workspaces of one folder, sorted by name, and answers how many.
+// A heading (for the folders of the search path) comes first and the names
+// are indented under it, only when the folder holds a workspace.
+size_t list_folder(const char* folder, const char32_t* heading, size_t heading_length) {
     lib_names l{static_cast<char**>(malloc(64 * sizeof(char*))), 0, 64, false};
     scan_directory_bytes(folder, lib_visit, &l, 0);
     char** names = l.names;
     size_t count = l.count;
-    if (!names) return;
-    if (!l.read) {  // a folder that cannot be read lists nothing, not even an empty listing
+    if (!names) return 0;
+    if (!l.read || !count) {  // a folder that cannot be read lists nothing, not even an empty listing
         free(names);
-        return;
+        return 0;
     }
     qsort(names, count, sizeof(char*), compare_names);
-    syscmd_output(nullptr, 9, 0, SYSOUT_NEW_LISTING);
+    if (heading) {
+        host_output_counted(heading, 9, heading_length);
+        say("\n");
+    }
+    syscmd_output(nullptr, 9, 0, heading ? SYSOUT_NEW_LISTING | SYSOUT_TAB_AFTER : SYSOUT_NEW_LISTING);
     for (size_t i = 0; i < count; i++) {
-        list_entry(names[i]);
+        list_entry(names[i], heading ? SYSOUT_TAB_AFTER | SYSOUT_INDENT : SYSOUT_TAB_AFTER);
         free(names[i]);
     }
     free(names);
     if (syscmd_line_open) say("\n");
     syscmd_line_open = 0;
+    return count;
 }
 }  // namespace
 
@@ -194,7 +233,7 @@ void lib_command(char32_t* position) {
             say("name too long\n");
             return;
         }
-        list_folder(folder);
+        list_folder(folder, nullptr, 0);
         return;
     }
     const char16_t* list = config_value(u"WSPATH");
@@ -231,9 +270,7 @@ void lib_command(char32_t* position) {
         for (int i = 0; i < seen_count && !again; i++) again = strcmp(seen[i], canonical) == 0;
         if (again) continue;
         memcpy(seen[seen_count++], canonical, strlen(canonical) + 1);
-        host_output_counted(name, 9, k);
-        say("\n");
-        list_folder(folder);
+        list_folder(folder, name, k);
     }
 }
 
