@@ -130,6 +130,9 @@ bool cf_resolve_existing(word name, char* out, size_t room) {
 // Creates (type > 0) or ties the file named by the left argument. The new tie
 // becomes current; cf_opening stays set until the caller is done with it.
 namespace {
+// A new component or external-variable file is for its owner alone.
+constexpr mode_t CF_CREATE_MODE = 0600;
+
 // A file without a name in the folder of `name`, or -1 where the file
 // system cannot make one.
 int open_unnamed_beside(const char* name) {
@@ -142,7 +145,7 @@ int open_unnamed_beside(const char* name) {
         memcpy(folder, name, n);
         folder[n] = 0;
     }
-    return open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    return open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, CF_CREATE_MODE);
 }
 }  // namespace
 
@@ -205,7 +208,7 @@ void cf_open(uint32_t operation, int type, int share, uint64_t limit, int32_t ti
         int fd = unnamed ? open_unnamed_beside(name) : -1;
         if (fd < 0) {
             unnamed = false;
-            fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, CF_CREATE_MODE);
         }
         if (fd < 0) cf_os_error(open_error(errno), CM_CREATE, errno, __LINE__);
         t->fd = fd;
