@@ -267,7 +267,7 @@ TEST(ComponentFileSmallSpan, AFileOf32BitAddressesIsReadChangedAndChecked) {
                    "TRANSLATION ERROR: Unicode character ⎕UCS 128512 has no equivalent in Morvane (not in ⎕AVU)\n"
                    "      (⎕UCS 128512)⎕FAPPEND 1\n"
                    "                   ∧\n"
-                   "0\n2 11\n1\n1\n32 1 1\n0\n1\n");
+                   "0\n2 11\n1\n1\n0 0\n32 1 1\n0\n1\n");
     if (getenv("KEEP")) printf("%s\n", d.c_str()); else std::system(("rm -rf " + d).c_str());
 }
 

@@ -489,10 +489,10 @@ void quad_fprops() {
     t->header_dirty = 1;
     cf_commit(1);
     if (!t->journaling && t->extended) cf_write_header();
+    // the previous values are an explicit result, shown when not used
     temps_pop(&out);
     squeeze_array(as_pocket(out.pocket));
-    if (cf_result_used()) set_result(as_pocket(out.pocket));
-    else release_slot(&out.pocket);
+    set_result(as_pocket(out.pocket));
 }
 
 // ⎕FNUMS and ⎕FNAMES
