@@ -54,6 +54,32 @@ const char* environment_lookup(const char16_t* name) {
 
 }  // namespace
 
+namespace {
+
+bool word_starts_at(const char16_t* line, size_t at) { return at == 0 || line[at - 1] == u' '; }
+
+// A name that holds blanks comes quoted, as "NAME=VALUE" or "NAME"=VALUE: it
+// runs from the opening quote (which begins a word) to the "=". Answers the
+// first unit of the name and its length, and whether the value runs to the
+// closing quote; false when the "=" at eq stands in no such word.
+bool quoted_name(const char16_t* line, size_t eq, size_t* start, size_t* length, bool* value_in_quotes) {
+    size_t end = eq;
+    *value_in_quotes = true;
+    if (eq > 0 && line[eq - 1] == u'"') {  // "NAME"=VALUE
+        end = eq - 1;
+        *value_in_quotes = false;
+    }
+    size_t q = end;
+    while (q > 0 && line[q - 1] != u'"') q--;
+    if (q == 0 || !word_starts_at(line, q - 1)) return false;
+    if (q < end && (line[q] == u'-' || line[q] == u'/')) q++;
+    *start = q;
+    *length = end - q;
+    return true;
+}
+
+}  // namespace
+
 size_t command_line_value(const char16_t* name, char16_t* buffer, size_t capacity) {
     buffer[0] = 0;
     const char16_t* line = command_line_copy;
@@ -68,10 +94,15 @@ size_t command_line_value(const char16_t* name, char16_t* buffer, size_t capacit
         size_t start = eq;
         while (start > 0 && line[start - 1] != u' ') start--;
         if (start < eq && (line[start] == u'-' || line[start] == u'/')) start++;
-        if (eq - start == n && equal_folded(line + start, name, n)) {
+        bool found = eq - start == n && equal_folded(line + start, name, n);
+        bool to_quote = false;
+        size_t qs, qn;
+        if (!found && quoted_name(line, eq, &qs, &qn, &to_quote))
+            found = qn == n && equal_folded(line + qs, name, n);
+        if (found) {
             size_t v = eq + 1, end;
-            if (v < len && line[v] == u'"') {
-                v++;
+            if (to_quote || (v < len && line[v] == u'"')) {
+                if (!to_quote) v++;
                 end = v;
                 while (end < len && line[end] != u'"') end++;
             } else {

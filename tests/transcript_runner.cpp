@@ -2,7 +2,9 @@
 //
 // A transcript file holds cases. A case starts with a line "⍝ case NAME" and
 // may carry directives right after it:
-//   ⍝ args WORD...     extra command-line words (before -script)
+//   ⍝ args WORD...     extra command-line words (before -script); a word in
+//                      double quotes may hold blanks (the quotes go, as
+//                      a shell takes them)
 //   ⍝ env NAME=VALUE   environment entry for the run ("{private}" in VALUE
 //                      stands for the private folder of a private case)
 //   ⍝ exit N           expected exit code (default 0)
@@ -122,9 +124,21 @@ static std::vector<test_case> parse(const char* path) {
             std::getline(ds, rest);
             if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
             if (key == "args") {
-                std::istringstream as(rest);
-                std::string w;
-                while (as >> w) c.args.push_back(w);
+                for (size_t i = 0; i < rest.size();) {
+                    if (rest[i] == ' ') { i++; continue; }
+                    std::string w;
+                    while (i < rest.size() && rest[i] != ' ') {
+                        if (rest[i] == '"') {
+                            size_t close = rest.find('"', i + 1);
+                            if (close == std::string::npos) close = rest.size();
+                            w += rest.substr(i + 1, close - i - 1);
+                            i = close + 1;
+                        } else {
+                            w += rest[i++];
+                        }
+                    }
+                    c.args.push_back(w);
+                }
             } else if (key == "env") c.env.push_back(rest);
             else if (key == "exit") c.exit_code = atoi(rest.c_str());
             else if (key == "stderr") c.stderr_lines.push_back(rest);

@@ -138,6 +138,30 @@ TEST_F(StartupTest, CommandLineMatching) {
     EXPECT_EQ(N(buf), "abc");
 }
 
+TEST_F(StartupTest, ANameHoldingBlanksRunsFromItsQuoteToTheEquals) {
+    char16_t buf[64];
+    struct { const char* line; const char16_t* name; const char* value; } cases[] = {
+        {" \"Event Viewer\\maxentries=2\" X=1", u"Event Viewer\\maxentries", "2"},
+        {" X=1 \"Event Viewer\\maxentries\"=3 Y=2", u"event viewer\\MAXENTRIES", "3"},
+        {" \"Log Size=a b\"", u"Log Size", "a b"},
+        {" \"Log Size\"=\"c d\"", u"Log Size", "c d"},
+        {" \"-Dash Name=5\"", u"Dash Name", "5"},
+        {" \"Open Name=to the end", u"Open Name", "to the end"},
+        {" \"WSPATH=/a b\"", u"WSPATH", "/a b"},
+        // a quote inside a value begins no name
+        {" X=\"a Big Name=1\"", u"a Big Name", ""},
+        {" X=\"a B=1 c\"", u"B", "1"},
+        {" \"Event Viewer\\maxentries=2\"", u"maxentries", ""},
+        {" \"Event Viewer\\maxentries=2\"", u"Event", ""},
+    };
+    for (auto& c : cases) {
+        set_command_line(c.line);
+        size_t n = command_line_value(c.name, buf, 64);
+        EXPECT_EQ(N(buf), c.value) << c.line;
+        EXPECT_EQ(n, strlen(c.value)) << c.line;
+    }
+}
+
 TEST_F(StartupTest, LookupOrderCommandLineEnvironmentStoreDefault) {
     char ini[] = "/tmp/startup_iniXXXXXX";
     int fd = mkstemp(ini);
