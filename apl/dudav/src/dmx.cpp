@@ -960,7 +960,7 @@ pocket* dmx_current_property(int row) {
     dmx_reserve();
     pocket* r = dmx_record();
     if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) return add_ref(shared_empty_char());
-    return dmx_property(dmx_record(), row);
+    return dmx_property(r, row);
 }
 
 static const int property_rows[] = {1, 2, 10, 3, 4, 5, 6, 7, 8, 9};
