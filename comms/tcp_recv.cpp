@@ -36,13 +36,13 @@ int64_t receive(tcp_socket_record* r, void* into, uint64_t size) {
     return k;
 }
 
-// A vector of the first n items of a longer one.
-pocket* shortened(pocket* v, unsigned type, uint64_t n, uint64_t bytes_each) {
+// Cuts the vector a temporaries slot holds to its first n items. The slot
+// keeps the longer one where compaction finds it while the new one is made.
+void shorten(word* slot, unsigned type, uint64_t n, uint64_t bytes_each) {
     pocket* w = vector_alloc_unsqueezable(type, n);
-    memcpy(pocket_data(w), pocket_data(v), n * bytes_each);
-    word old = as_word(v);
-    release_word(old);
-    return w;
+    memcpy(pocket_data(w), pocket_data(as_pocket(*slot)), n * bytes_each);
+    release_word(*slot);
+    *slot = as_word(w);
 }
 
 // Bytes at the start of a buffer become 16-bit integers in the same buffer.
@@ -69,14 +69,16 @@ void widen_bytes_in_place(uint8_t* b, int64_t k) {
 }
 
 pocket* read_raw(tcp_socket_record* r, uint64_t count) {
-    pocket* v = vector_alloc_unsqueezable(ET_INT16, count);
+    temps_node v;
+    temps_push(&v, vector_alloc_unsqueezable(ET_INT16, count));
     int n = r->object;
-    int64_t k = receive(r, pocket_data(v), count);
+    int64_t k = receive(r, pocket_data(as_pocket(v.pocket)), count);
     if (!tcp_record(n)) k = 0;
-    if (uint64_t(k) < count) v = shortened(v, ET_INT16, uint64_t(k), 1);
+    if (uint64_t(k) < count) shorten(&v.pocket, ET_INT16, uint64_t(k), 1);
+    temps_pop(&v);
     // widened in place from the end: each byte an integer 0-255
-    widen_bytes_in_place(static_cast<uint8_t*>(pocket_data(v)), k);
-    return v;
+    widen_bytes_in_place(static_cast<uint8_t*>(pocket_data(as_pocket(v.pocket))), k);
+    return as_pocket(v.pocket);
 }
 
 struct char_job {
@@ -94,7 +96,7 @@ void read_char(void* context) {
     temps_push(&v, vector_alloc_unsqueezable(ET_WCHAR8, j->count));
     int64_t k = receive(r, pocket_data(as_pocket(v.pocket)), j->count);
     if (!tcp_record(n)) k = 0;
-    if (uint64_t(k) < j->count) v.pocket = as_word(shortened(as_pocket(v.pocket), ET_WCHAR8, uint64_t(k), 1));
+    if (uint64_t(k) < j->count) shorten(&v.pocket, ET_WCHAR8, uint64_t(k), 1);
     if (r->encoding == ENC_UTF8 && tcp_record(n)) {
         uint64_t len = uint64_t(k) + 1;
         uint32_t* cps = static_cast<uint32_t*>(malloc(len * sizeof(uint32_t)));
