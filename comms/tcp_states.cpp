@@ -53,7 +53,10 @@ void close_now(tcp_socket_record* r) {
     r->socket = -1;
     r->current = r->target;
     if (r->current != TS_CLOSED) tcp_refuse(ERR_NONCE, "Target State is not CLOSED.");
-    post_or_delete(n, 374, nullptr);   // TCPClose
+    // TCPClose; without an action for it the object goes, but only after
+    // the events already queued for it (the data that came before the
+    // close) have run
+    if (!tcp_post(n, 374, nullptr) && !gui_queue_behind_object(n, 374)) delete_later(n);
 }
 
 // ---- the handlers of the state table: 1 to go on ----
