@@ -161,7 +161,7 @@ void install(void* context) {
 
 void free_message(tcp_partial_message* m) {
     if (!m) return;
-    free(m->buffer);
+    tcp_frame_release(m);
     free(m);
 }
 
@@ -306,17 +306,41 @@ uint64_t tcp_max_message() {
     return limit;
 }
 
+namespace {
+uint64_t reserved = 0;   // bytes held by all bodies, read or not
+constexpr uint64_t GROWTH_STEP = 1 << 20;   // tuned: the most a body grows by beyond what has come
+}
+
+uint64_t tcp_frames_reserved() { return reserved; }
+
+void tcp_frame_release(tcp_partial_message* m) {
+    free(m->buffer);
+    m->buffer = nullptr;
+    reserved -= m->capacity;
+    m->capacity = 0;
+}
+
 uint8_t* tcp_frame_target(tcp_partial_message* m, uint64_t* need) {
     if (!m->in_body) {
         *need = uint64_t(8 - m->received);
         return m->header + m->received;
     }
-    if (!m->buffer) {
-        m->buffer = static_cast<uint8_t*>(malloc(size_t(m->expected ? m->expected : 1)));
-        if (!m->buffer) return nullptr;
+    uint64_t expected = uint64_t(m->expected ? m->expected : 1);
+    uint64_t received = uint64_t(m->received);
+    if (received == m->capacity && m->capacity < expected) {
+        // doubling keeps the copies linear; the step keeps a claimed length
+        // from being reserved before its bytes come
+        uint64_t grow = m->capacity < GROWTH_STEP ? GROWTH_STEP : m->capacity;
+        uint64_t want = expected - m->capacity < grow ? expected : m->capacity + grow;
+        if (reserved + (want - m->capacity) > tcp_max_message()) return nullptr;
+        auto* b = static_cast<uint8_t*>(realloc(m->buffer, size_t(want)));
+        if (!b) return nullptr;
+        reserved += want - m->capacity;
+        m->buffer = b, m->capacity = want;
     }
-    *need = uint64_t(m->expected - m->received);
-    return m->buffer + m->received;
+    *need = m->capacity - received;
+    if (*need > uint64_t(m->expected) - received) *need = uint64_t(m->expected) - received;
+    return m->buffer + received;
 }
 
 int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit) {
@@ -334,7 +358,9 @@ int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit) {
         m->in_body = true;
         if (length) return 0;
         m->buffer = static_cast<uint8_t*>(malloc(1));
-        return m->buffer ? 1 : -2;
+        if (!m->buffer) return -2;
+        m->capacity = 1, reserved += 1;
+        return 1;
     }
     return m->received == m->expected ? 1 : 0;
 }
