@@ -443,7 +443,6 @@ void module_hook(uint32_t code) {
             if (records[n]) destroyed(int(n));
         tcp_free_spare();
     }
-    if (code == EVENT_PROCESS_COPY && tcp_socket_count()) tcp_refuse(ERR_DOMAIN, "Can't fork with TCPSOCKET objects present.");
 }
 
 const gui_class_hook row = {stage, tcp_commit, created, tcp_get_property, method, destroyed, keeps_waiting};
