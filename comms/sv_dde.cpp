@@ -773,10 +773,15 @@ word fetch(uint64_t serial) {
         if (apl_partner(s)) post_item(s, MSG_SV_STATE, 3, DDE_VALUE);
         sv_flag(s, F_NOTIFY_READ) = 0;
     }
+    // a wait for the partner's value ends in VALUE ERROR when the share or
+    // its conversation goes meanwhile: the value held is the old one
+    bool waited = false;
     while ((s = sv_by_serial(serial)) && sv_conversation(s) && sv_byte(s, B_STATE) != 5 &&
-           (sv_byte(s, B_EFFECTIVE) & 2))
+           (sv_byte(s, B_EFFECTIVE) & 2)) {
+        waited = true;
         sv_pump_once();
-    if (!s) fail(ERR_VALUE, __LINE__);
+    }
+    if (!s || (waited && !sv_conversation(s))) fail(ERR_VALUE, __LINE__);
     uint8_t st = sv_byte(s, B_STATE) == 5 ? 3 : sv_byte(s, B_STATE);
     sv_byte(s, B_STATE) = sv_byte(s, B_LINK) == 3 ? 5 : st;
     if (sv_byte(s, B_PENDING) == 1) {

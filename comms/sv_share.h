@@ -62,6 +62,7 @@ extern int sv_posted_count, sv_reposted_count;
 
 // ---- services of the DDE side (sv_dde.cpp) ----
 constexpr unsigned MSG_SV_ACCESS = 1124, MSG_SV_STATE = 1125, MSG_SV_RELEASE = 1126;
+static_assert(MSG_SV_ACCESS == DDE_BUS_SV_FIRST && MSG_SV_RELEASE == DDE_BUS_SV_LAST, "the bus carries these");
 // The listening window, made on first use; 0 when it cannot be made.
 HWND sv_listening_window();
 // One message handled, waiting for one when none is there; a due interrupt

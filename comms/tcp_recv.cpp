@@ -36,13 +36,13 @@ int64_t receive(tcp_socket_record* r, void* into, uint64_t size) {
     return k;
 }
 
-// A vector of the first n items of a longer one.
-pocket* shortened(pocket* v, unsigned type, uint64_t n, uint64_t bytes_each) {
+// Cuts the vector a temporaries slot holds to its first n items. The slot
+// keeps the longer one where compaction finds it while the new one is made.
+void shorten(word* slot, unsigned type, uint64_t n, uint64_t bytes_each) {
     pocket* w = vector_alloc_unsqueezable(type, n);
-    memcpy(pocket_data(w), pocket_data(v), n * bytes_each);
-    word old = as_word(v);
-    release_word(old);
-    return w;
+    memcpy(pocket_data(w), pocket_data(as_pocket(*slot)), n * bytes_each);
+    release_word(*slot);
+    *slot = as_word(w);
 }
 
 // Bytes at the start of a buffer become 16-bit integers in the same buffer.
@@ -69,14 +69,16 @@ void widen_bytes_in_place(uint8_t* b, int64_t k) {
 }
 
 pocket* read_raw(tcp_socket_record* r, uint64_t count) {
-    pocket* v = vector_alloc_unsqueezable(ET_INT16, count);
+    temps_node v;
+    temps_push(&v, vector_alloc_unsqueezable(ET_INT16, count));
     int n = r->object;
-    int64_t k = receive(r, pocket_data(v), count);
+    int64_t k = receive(r, pocket_data(as_pocket(v.pocket)), count);
     if (!tcp_record(n)) k = 0;
-    if (uint64_t(k) < count) v = shortened(v, ET_INT16, uint64_t(k), 1);
+    if (uint64_t(k) < count) shorten(&v.pocket, ET_INT16, uint64_t(k), 1);
+    temps_pop(&v);
     // widened in place from the end: each byte an integer 0-255
-    widen_bytes_in_place(static_cast<uint8_t*>(pocket_data(v)), k);
-    return v;
+    widen_bytes_in_place(static_cast<uint8_t*>(pocket_data(as_pocket(v.pocket))), k);
+    return as_pocket(v.pocket);
 }
 
 struct char_job {
@@ -94,7 +96,7 @@ void read_char(void* context) {
     temps_push(&v, vector_alloc_unsqueezable(ET_WCHAR8, j->count));
     int64_t k = receive(r, pocket_data(as_pocket(v.pocket)), j->count);
     if (!tcp_record(n)) k = 0;
-    if (uint64_t(k) < j->count) v.pocket = as_word(shortened(as_pocket(v.pocket), ET_WCHAR8, uint64_t(k), 1));
+    if (uint64_t(k) < j->count) shorten(&v.pocket, ET_WCHAR8, uint64_t(k), 1);
     if (r->encoding == ENC_UTF8 && tcp_record(n)) {
         uint64_t len = uint64_t(k) + 1;
         uint32_t* cps = static_cast<uint32_t*>(malloc(len * sizeof(uint32_t)));
@@ -159,7 +161,7 @@ void install(void* context) {
 
 void free_message(tcp_partial_message* m) {
     if (!m) return;
-    free(m->buffer);
+    tcp_frame_release(m);
     free(m);
 }
 
@@ -304,17 +306,41 @@ uint64_t tcp_max_message() {
     return limit;
 }
 
+namespace {
+uint64_t reserved = 0;   // bytes held by all bodies, read or not
+constexpr uint64_t GROWTH_STEP = 1 << 20;   // tuned: the most a body grows by beyond what has come
+}
+
+uint64_t tcp_frames_reserved() { return reserved; }
+
+void tcp_frame_release(tcp_partial_message* m) {
+    free(m->buffer);
+    m->buffer = nullptr;
+    reserved -= m->capacity;
+    m->capacity = 0;
+}
+
 uint8_t* tcp_frame_target(tcp_partial_message* m, uint64_t* need) {
     if (!m->in_body) {
         *need = uint64_t(8 - m->received);
         return m->header + m->received;
     }
-    if (!m->buffer) {
-        m->buffer = static_cast<uint8_t*>(malloc(size_t(m->expected ? m->expected : 1)));
-        if (!m->buffer) return nullptr;
+    uint64_t expected = uint64_t(m->expected ? m->expected : 1);
+    uint64_t received = uint64_t(m->received);
+    if (received == m->capacity && m->capacity < expected) {
+        // doubling keeps the copies linear; the step keeps a claimed length
+        // from being reserved before its bytes come
+        uint64_t grow = m->capacity < GROWTH_STEP ? GROWTH_STEP : m->capacity;
+        uint64_t want = expected - m->capacity < grow ? expected : m->capacity + grow;
+        if (reserved + (want - m->capacity) > tcp_max_message()) return nullptr;
+        auto* b = static_cast<uint8_t*>(realloc(m->buffer, size_t(want)));
+        if (!b) return nullptr;
+        reserved += want - m->capacity;
+        m->buffer = b, m->capacity = want;
     }
-    *need = uint64_t(m->expected - m->received);
-    return m->buffer + m->received;
+    *need = m->capacity - received;
+    if (*need > uint64_t(m->expected) - received) *need = uint64_t(m->expected) - received;
+    return m->buffer + received;
 }
 
 int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit) {
@@ -332,7 +358,9 @@ int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit) {
         m->in_body = true;
         if (length) return 0;
         m->buffer = static_cast<uint8_t*>(malloc(1));
-        return m->buffer ? 1 : -2;
+        if (!m->buffer) return -2;
+        m->capacity = 1, reserved += 1;
+        return 1;
     }
     return m->received == m->expected ? 1 : 0;
 }

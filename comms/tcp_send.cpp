@@ -263,7 +263,10 @@ int64_t tcp_send_queued(ws::SOCKET s) {
     int64_t total = 0;
     while (r && r->queue) {
         tcp_send_buffer* b = r->queue;
-        while (b->sent < b->length) {
+        // an empty datagram is still a datagram: it goes once
+        bool empty_datagram = r->socket_type == 1 && b->length == 0;
+        while (b->sent < b->length || empty_datagram) {
+            empty_datagram = false;
             int64_t want = b->length - b->sent < chunk ? b->length - b->sent : chunk;
             int64_t k = ws::sendto(s, b->data + b->sent, uint64_t(want), r->socket_type == 1, b->addr, b->port);
             if (k >= 0) {

@@ -55,6 +55,7 @@ struct tcp_partial_message {
     int64_t expected, received;
     int32_t flags;
     bool in_body;
+    uint64_t capacity;   // bytes the body's buffer has so far
 };
 
 struct tcp_socket_record {
@@ -122,9 +123,14 @@ void tcp_free_partial(tcp_socket_record* r);
 // wanted (nullptr when the body cannot be allocated), then the count that
 // arrived there. advance: 1 when the body is whole (m->buffer, m->expected
 // bytes, m->flags), 0 when more is wanted, -1 for a header asking for more
-// than the limit (nothing allocated), -2 when memory ran out.
+// than the limit (nothing allocated), -2 when memory ran out. A body's
+// buffer grows as its bytes arrive, never beyond what has come and a step
+// more, and all bodies together (whole ones not yet read included) hold at
+// most the limit: a header alone reserves nothing.
 uint8_t* tcp_frame_target(tcp_partial_message* m, uint64_t* need);
 int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit);
+void tcp_frame_release(tcp_partial_message* m);   // frees the body's buffer
+uint64_t tcp_frames_reserved();                    // bytes all bodies hold now
 uint64_t tcp_max_message();
 // UTF-8 decoding with the record's carry; 0 on success (out: code points), 92 when invalid.
 int tcp_utf8_decode(uint8_t carry[4], uint8_t* carry_length, const uint8_t* b, uint64_t n, uint32_t* out,

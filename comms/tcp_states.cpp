@@ -53,7 +53,10 @@ void close_now(tcp_socket_record* r) {
     r->socket = -1;
     r->current = r->target;
     if (r->current != TS_CLOSED) tcp_refuse(ERR_NONCE, "Target State is not CLOSED.");
-    post_or_delete(n, 374, nullptr);   // TCPClose
+    // TCPClose; without an action for it the object goes, but only after
+    // the events already queued for it (the data that came before the
+    // close) have run
+    if (!tcp_post(n, 374, nullptr) && !gui_queue_behind_object(n, 374)) delete_later(n);
 }
 
 // ---- the handlers of the state table: 1 to go on ----
@@ -440,7 +443,6 @@ void module_hook(uint32_t code) {
             if (records[n]) destroyed(int(n));
         tcp_free_spare();
     }
-    if (code == EVENT_PROCESS_COPY && tcp_socket_count()) tcp_refuse(ERR_DOMAIN, "Can't fork with TCPSOCKET objects present.");
 }
 
 const gui_class_hook row = {stage, tcp_commit, created, tcp_get_property, method, destroyed, keeps_waiting};

@@ -1671,6 +1671,26 @@ pocket* gui_run_event_now(int n, int event, word extra, int* ran) {
     return *ran == 1 ? j.value : nullptr;
 }
 
+bool gui_queue_behind_object(int obj, int event) {
+    if (!queue_holds_object(obj)) return false;
+    temps_node hold, msg;
+    gui_event_message_make(0, &hold, &msg);
+    // each value is made before the item it goes to is addressed: making
+    // it may move the message
+    pocket* name = object_name(obj);
+    release_slot(&gui_items(msg.pocket)[0]);
+    gui_items(msg.pocket)[0] = as_word(name);
+    pocket* number = int_scalar_from_i64(event);
+    release_slot(&gui_items(msg.pocket)[1]);
+    gui_items(msg.pocket)[1] = as_word(number);
+    queue_put(obj, event, &msg, false);
+    temps_pop(&msg);
+    temps_pop(&hold);
+    release_slot(&msg.pocket);
+    release_slot(&hold.pocket);
+    return true;
+}
+
 int gui_post_message(int obj, int event, temps_node* message) {
     int action = event_action(obj, event);
     if (action == 1 || action == 100 || action == 101 || action == 104) queue_put(obj, event, message, false);

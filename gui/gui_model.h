@@ -258,6 +258,10 @@ bool gui_queue_message(int obj, int event, temps_node* message);
 // object's action for it runs a callback or ends ⎕DQ; non-zero when a
 // callback takes it.
 int gui_post_message(int obj, int event, temps_node* message);
+// Queues the event, handler or not, behind what is already queued for the
+// object, so that its default processing runs after those events; false
+// (and nothing queued) when nothing of the object's is waiting.
+bool gui_queue_behind_object(int obj, int event);
 // Runs the object's callback for the event at once when its handler is a
 // callback: the message is its name, the handler's event and the items of
 // extra. *ran: 1 when it ran, 0 when no callback takes it, -1 when it failed.

@@ -14,7 +14,9 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <strings.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -25,10 +27,13 @@ using setting_fn = int (*)(const char* name, char* out, int capacity);
 constexpr char GREETING[] = "NIVO/1";
 constexpr uint64_t DEFAULT_MAX_MESSAGE = 64ull << 20;   // tuned: the largest frame taken
 constexpr int KIND_MESSAGE = 3, KIND_DETACH = 4;
-constexpr int HANDSHAKE_MS = 10000;   // tuned: a peer silent this long in its greeting is dropped
+constexpr int HANDSHAKE_MS = 5000;    // tuned: a peer not through its greeting and token by then is dropped
+constexpr int WRITE_MS = 30000;       // tuned: a peer that takes nothing for this long is dropped
+constexpr uint64_t HANDSHAKE_MAX_FRAME = 256;   // a greeting or a token: nothing larger before it passed
 
 enum error_code : int {
     E_NONE = 0, E_INIT_TEXT = 1, E_NO_TOKEN = 2, E_LISTEN = 3, E_CONNECT = 4, E_THREAD = 5, E_RUNNING = 6,
+    E_PEER = 7,
 };
 
 struct payload {
@@ -50,6 +55,12 @@ uint64_t max_message = DEFAULT_MAX_MESSAGE;
 pthread_t worker;
 bool worker_running = false;
 char last_error_detail[256];
+
+int64_t now_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 size_t read_setting(const char* name, char* out, size_t capacity) {
     out[0] = 0;
@@ -96,14 +107,18 @@ bool is_loopback_text(const char* host) {
     return !strcmp(host, "127.0.0.1") || !strcmp(host, "localhost") || !strncmp(host, "127.", 4);
 }
 
+// Fails when the peer has taken nothing for WRITE_MS: a client that stops
+// reading must not hold the interpreter thread for ever.
 bool write_all(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n) {
-        ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
+        ssize_t k = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (k < 0 && errno == EINTR) continue;
         if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd w{fd, POLLOUT, 0};
-            if (poll(&w, 1, -1) < 0 && errno != EINTR) return false;
+            int r = poll(&w, 1, WRITE_MS);
+            if (r == 0) return false;
+            if (r < 0 && errno != EINTR) return false;
             continue;
         }
         if (k <= 0) return false;
@@ -132,14 +147,20 @@ void no_delay(int fd) {
 }
 
 // Reads exactly n bytes, also watching the stop descriptor: false on a
-// close, an error or a stop.
-bool handshaking = false;   // a silent peer cannot hold the only place for ever
+// close, an error or a stop, and past the handshake's deadline while one runs.
+int64_t handshake_deadline = 0;   // a silent or slow peer cannot hold the only place for long
 
 bool read_exact(int fd, void* out, size_t n) {
     char* p = static_cast<char*>(out);
     while (n) {
         pollfd f[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-        int k = poll(f, 2, handshaking ? HANDSHAKE_MS : -1);
+        int wait = -1;
+        if (handshake_deadline) {
+            int64_t left = handshake_deadline - now_ms();
+            if (left <= 0) return false;
+            wait = int(left);
+        }
+        int k = poll(f, 2, wait);
         if (k < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -161,7 +182,7 @@ payload* read_frame(int fd) {
     unsigned char head[4];
     if (!read_exact(fd, head, 4)) return nullptr;
     uint64_t n = uint64_t(head[0]) << 24 | uint64_t(head[1]) << 16 | uint64_t(head[2]) << 8 | head[3];
-    if (n > max_message) return nullptr;
+    if (n > (handshake_deadline ? HANDSHAKE_MAX_FRAME : max_message)) return nullptr;
     payload* p = static_cast<payload*>(malloc(sizeof(payload) + n));
     if (!p) return nullptr;
     p->length = uint32_t(n);
@@ -188,38 +209,65 @@ bool token_matches(payload* p) {
     return diff == 0;
 }
 
-// The owner of a local TCP connection, from the kernel's socket table: the
-// entry whose local end is the peer's address and port.
-bool peer_uid(const sockaddr_in& peer, const sockaddr_in& self, uid_t* uid) {
-    FILE* f = fopen("/proc/net/tcp", "r");
-    if (!f) return false;
-    char line[512];
+// The owners of a local TCP connection's far end, from the kernel's socket
+// tables: the socket whose local end is the peer's address and port and,
+// when this side connected out, the listener on the peer's port (which a
+// peer's process always owns, accepted or not). All must be this user.
+struct tcp_row {
+    char local[33], remote[33];
+    unsigned local_port, remote_port, state;
+    unsigned long uid;
+};
+
+bool read_row(const char* line, tcp_row* r) {
+    int slot;
+    return sscanf(line, " %d: %32[0-9A-Fa-f]:%4X %32[0-9A-Fa-f]:%4X %2X %*X:%*X %*X:%*X %*X %lu", &slot, r->local,
+                  &r->local_port, r->remote, &r->remote_port, &r->state, &r->uid) == 7;
+}
+
+// The kernel's text of an IPv4 address: as /proc/net/tcp writes it, or
+// mapped into IPv6 as /proc/net/tcp6 does.
+void address_text(uint32_t a, bool six, char* out) {
+    if (six)
+        snprintf(out, 33, "0000000000000000FFFF0000%08X", a);
+    else
+        snprintf(out, 33, "%08X", a);
+}
+
+bool far_end_is_this_user(const sockaddr_in& peer, const sockaddr_in& self, bool connected_out) {
+    constexpr unsigned LISTEN = 0x0A;
     bool found = false;
-    if (!fgets(line, sizeof line, f)) {
-        fclose(f);
-        return false;
-    }
-    while (fgets(line, sizeof line, f)) {
-        unsigned local_addr, local_port, rem_addr, rem_port, state;
-        unsigned long u;
-        int slot;
-        if (sscanf(line, " %d: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %lu", &slot, &local_addr, &local_port,
-                   &rem_addr, &rem_port, &state, &u) != 7)
-            continue;
-        if (local_addr == peer.sin_addr.s_addr && local_port == ntohs(peer.sin_port) &&
-            rem_addr == self.sin_addr.s_addr && rem_port == ntohs(self.sin_port)) {
-            *uid = uid_t(u);
+    for (int six = 0; six < 2; six++) {
+        FILE* f = fopen(six ? "/proc/net/tcp6" : "/proc/net/tcp", "r");
+        if (!f) continue;
+        char peer_text[33], self_text[33], line[512];
+        address_text(peer.sin_addr.s_addr, six, peer_text);
+        address_text(self.sin_addr.s_addr, six, self_text);
+        bool ok = fgets(line, sizeof line, f) != nullptr;
+        while (ok && fgets(line, sizeof line, f)) {
+            tcp_row r;
+            if (!read_row(line, &r) || r.local_port != ntohs(peer.sin_port)) continue;
+            bool end = !strcasecmp(r.local, peer_text) && !strcasecmp(r.remote, self_text) &&
+                       r.remote_port == ntohs(self.sin_port);
+            bool listener = connected_out && r.state == LISTEN &&
+                            (!strcasecmp(r.local, peer_text) || strspn(r.local, "0") == strlen(r.local));
+            if (!end && !listener) continue;
+            if (r.uid != getuid()) {
+                fclose(f);
+                return false;
+            }
             found = true;
-            break;
         }
+        fclose(f);
     }
-    fclose(f);
     return found;
 }
 
-// Whether the connection on fd may attach: a loopback peer must be this
-// user; a token, when set, must come as the first frame after the greeting.
-bool admit(int fd) {
+// Whether the connection on fd may attach, whichever side opened it: a
+// loopback peer must be this user; beyond loopback the token must be set (it
+// then comes as the first frame after the greeting, or goes as it when this
+// side connected out).
+bool admit(int fd, bool connected_out) {
     sockaddr_in peer{}, self{};
     socklen_t n = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) < 0) return false;
@@ -227,8 +275,7 @@ bool admit(int fd) {
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &n) < 0) return false;
     bool loopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
     if (loopback) {
-        uid_t u;
-        if (!peer_uid(peer, self, &u) || u != getuid()) return false;
+        if (!far_end_is_this_user(peer, self, connected_out)) return false;
     } else if (!token[0]) {
         return false;
     }
@@ -237,9 +284,9 @@ bool admit(int fd) {
 
 bool handshake_steps(int fd);
 bool handshake(int fd) {
-    handshaking = true;
+    handshake_deadline = now_ms() + HANDSHAKE_MS;
     bool ok = handshake_steps(fd);
-    handshaking = false;
+    handshake_deadline = 0;
     return ok;
 }
 
@@ -293,7 +340,7 @@ void* run(void*) {
         int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         no_delay(fd);
-        if (!admit(fd) || !handshake(fd)) {
+        if (!admit(fd, false) || !handshake(fd)) {
             close(fd);
             continue;
         }
@@ -327,15 +374,24 @@ void* run(void*) {
     return nullptr;
 }
 
+// "*" is every interface.
 int open_listener() {
-    addrinfo hints{}, *res = nullptr;
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    bool any = !strcmp(target_host, "*");
-    if (getaddrinfo(any ? nullptr : target_host, nullptr, &hints, &res) != 0 || !res) return -1;
-    sockaddr_in a = *reinterpret_cast<sockaddr_in*>(res->ai_addr);
-    freeaddrinfo(res);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (strcmp(target_host, "*")) {
+        addrinfo hints{}, *res = nullptr;
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_PASSIVE;
+        int e = getaddrinfo(target_host, "0", &hints, &res);
+        if (e != 0 || !res) {
+            errno = e == EAI_SYSTEM ? errno : EADDRNOTAVAIL;
+            return -1;
+        }
+        a = *reinterpret_cast<sockaddr_in*>(res->ai_addr);
+        freeaddrinfo(res);
+    }
     a.sin_port = htons(target_port);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -350,19 +406,37 @@ int open_listener() {
     return fd;
 }
 
-int connect_out() {
+// Connects only where admit will let the connection attach: beyond
+// loopback with the token set, on loopback to a listener of this user.
+int connect_out(int* refusal) {
     addrinfo hints{}, *res = nullptr;
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     char port[8];
     snprintf(port, sizeof port, "%u", unsigned(target_port));
-    if (getaddrinfo(target_host, port, &hints, &res) != 0 || !res) return -1;
+    if (getaddrinfo(target_host, port, &hints, &res) != 0 || !res) {
+        errno = EHOSTUNREACH;
+        return -1;
+    }
+    bool loopback = (ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+    if (!loopback && !token[0]) {
+        freeaddrinfo(res);
+        *refusal = E_NO_TOKEN;
+        return -1;
+    }
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && connect(fd, res->ai_addr, res->ai_addrlen) < 0) {
+        int e = errno;
         close(fd);
         fd = -1;
+        errno = e;
     }
     freeaddrinfo(res);
+    if (fd >= 0 && !admit(fd, true)) {
+        close(fd);
+        *refusal = E_PEER;
+        return -1;
+    }
     return fd;
 }
 
@@ -390,11 +464,12 @@ int control(int what) {
             return E_LISTEN;
         }
     } else {
-        client_fd = connect_out();
+        int refusal = E_CONNECT;
+        client_fd = connect_out(&refusal);
         if (client_fd >= 0) no_delay(client_fd);
         if (client_fd < 0) {
             snprintf(last_error_detail, sizeof last_error_detail, "%s", strerror(errno));
-            return E_CONNECT;
+            return refusal;
         }
     }
     if (pthread_create(&worker, nullptr, run, nullptr) != 0) return E_THREAD;
@@ -412,16 +487,22 @@ int unpack(void* p, const char** text, int32_t* length) {
 
 void release(void* p) { free(p); }
 
+// A peer that stopped reading is cut off: its thread then sees the close
+// and detaches.
 int send_text(const char* text, int32_t n) {
     std::lock_guard<std::mutex> g(send_lock);
     if (client_fd < 0 || n < 0) return -1;
-    return write_frame(client_fd, text, uint32_t(n)) ? 0 : -1;
+    if (write_frame(client_fd, text, uint32_t(n))) return 0;
+    shutdown(client_fd, SHUT_RDWR);
+    return -1;
 }
 
 void error_text(int code, char* out, int capacity) {
     if (!out || capacity <= 0) return;
     const char* t = code == E_INIT_TEXT ? "NIVO\\Init not understood"
-                    : code == E_NO_TOKEN ? "NIVO\\Init listens beyond this machine: set NIVO\\Token"
+                    : code == E_NO_TOKEN ? (serving ? "NIVO\\Init listens beyond this machine: set NIVO\\Token"
+                                                    : "NIVO\\Init connects beyond this machine: set NIVO\\Token")
+                    : code == E_PEER ? "NIVO's peer on this machine belongs to another user"
                     : code == E_LISTEN ? "NIVO could not listen"
                     : code == E_CONNECT ? "NIVO could not connect"
                     : code == E_RUNNING ? "NIVO is already running"

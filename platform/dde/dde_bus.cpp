@@ -287,7 +287,7 @@ void serve_frame(uint32_t pid, const frame_head& h, const char* body) {
     HWND sender = remote_window(pid, h.from);
     switch (h.type) {
     case F_POST:
-        if (!IsWindow(HWND(h.to))) {
+        if (!IsWindow(HWND(h.to)) || !dde_bus_carries(h.msg)) {
             release_param(lo, lk);
             release_param(hi, hk);
             return;

@@ -14,6 +14,13 @@
 constexpr unsigned WM_DDE_INITIATE = 0x3E0, WM_DDE_TERMINATE = 0x3E1, WM_DDE_ADVISE = 0x3E2,
                    WM_DDE_UNADVISE = 0x3E3, WM_DDE_ACK = 0x3E4, WM_DDE_DATA = 0x3E5, WM_DDE_REQUEST = 0x3E6,
                    WM_DDE_POKE = 0x3E7, WM_DDE_EXECUTE = 0x3E8;
+// The three messages shared variables add to them (access, state, release).
+constexpr unsigned DDE_BUS_SV_FIRST = 1124, DDE_BUS_SV_LAST = 1126;
+// Whether the bus carries a message between processes: a peer, even of this
+// user, reaches no other window procedure's messages through it.
+inline bool dde_bus_carries(unsigned msg) {
+    return (msg >= WM_DDE_INITIATE && msg <= WM_DDE_EXECUTE) || (msg >= DDE_BUS_SV_FIRST && msg <= DDE_BUS_SV_LAST);
+}
 
 // What a parameter of a posted DDE message is: a plain number, a global atom
 // (its reference passes to the receiver) or a global memory block (it passes

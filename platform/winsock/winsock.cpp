@@ -64,6 +64,14 @@ uint64_t unread(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? uint64_t(n) : 0;
 }
 
+// Whether a read would find something. A datagram socket's FIONREAD is the
+// size of the next datagram, which may be empty and still be there to read.
+bool readable(int fd, const sock_state& st) {
+    if (st.stream) return unread(fd) > 0;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 void serve(int fd, uint32_t ev) {
     sock_state* p = state_of(fd);
     if (!p) return;
@@ -82,7 +90,7 @@ void serve(int fd, uint32_t ev) {
         return;
     }
     if (!st.connected && st.stream) return;   // nothing can happen yet
-    if ((ev & EPOLLIN) && (st.armed & FD_READ) && unread(fd)) post(fd, st, FD_READ);
+    if ((ev & EPOLLIN) && (st.armed & FD_READ) && readable(fd, st)) post(fd, st, FD_READ);
     if (st.stream && !st.close_posted && (ev & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
         st.close_posted = true;
         int e = (ev & EPOLLERR) ? pending_error(fd) : 0;
@@ -307,7 +315,7 @@ int64_t recvfrom(SOCKET s, void* buffer, uint64_t n, uint32_t* addr, uint16_t* p
     ssize_t r = ::recvfrom(int(s), buffer, n, 0, reinterpret_cast<sockaddr*>(&a), &len);
     int e = errno;
     st->armed |= FD_READ;
-    if (unread(int(s))) post(int(s), *st, FD_READ);   // what this read left is announced again
+    if (readable(int(s), *st)) post(int(s), *st, FD_READ);   // what this read left is announced again
     if (r < 0) return fail(e);
     if (addr) *addr = a.sin_addr.s_addr;
     if (port) *port = a.sin_port;

@@ -18,10 +18,13 @@ def free_port():
 
 
 class Peer:
-    def __init__(self, port, proc=None, token=None, greeting=GREETING, deadline=float(os.environ.get("NIVO_TEST_DEADLINE", "30"))):
+    def __init__(self, port, proc=None, token=None, greeting=GREETING, deadline=float(os.environ.get("NIVO_TEST_DEADLINE", "30")),
+                 sock=None):
         # the interpreter listens once it has started: retry until it does
+        # (an interpreter that connected out hands over its socket instead)
         end = time.monotonic() + deadline
-        while True:
+        self.sock = sock
+        while sock is None:
             try:
                 self.sock = socket.create_connection(("127.0.0.1", port))
                 break

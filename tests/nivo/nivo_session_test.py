@@ -5,6 +5,7 @@ import os
 import socket
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from nivo_peer import Peer, free_port, GREETING
@@ -229,8 +230,121 @@ def startup_failures():
         check("start-up %s" % extra, r.returncode, code)
 
 
+def connect_out():
+    """CONNECT mode attaches only to a listener of this user on this machine,
+    and only such a peer gets the token."""
+    env = dict(os.environ)
+    env.pop("NIVO_INIT", None)
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    listener.settimeout(60)
+    port = listener.getsockname()[1]
+    proc = subprocess.Popen([BIN, "NIVO_INIT=CONNECT:127.0.0.1:%d" % port, "NIVO\\Token=sesame"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    sock, _ = listener.accept()
+    listener.close()
+    peer = Peer(port, proc, sock=sock)
+    check("connect greeting", peer.greeting, GREETING)
+    check("token to this user's listener", peer.read_frame(), b"sesame")
+    check("connected line", run_line(peer, "1+1\n"), "2\n      ")
+    peer.send("Exit", {"code": 2})
+    peer.until("Disconnect")
+    check("connect exit", proc.wait(60), 2)
+
+    # another user's listener gets nothing, not even the greeting, and the
+    # interpreter ends as for any start that failed
+    if os.getuid() == 0:
+        script = ("import socket, sys\n"
+                  "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
+                  "print(s.getsockname()[1], flush=True)\n"
+                  "s.settimeout(60); c, _ = s.accept(); c.settimeout(60); got = b''\n"
+                  "while True:\n"
+                  "    b = c.recv(100)\n"
+                  "    if not b: break\n"
+                  "    got += b\n"
+                  "print(repr(got), flush=True)\n")
+        try:
+            other = subprocess.Popen(["/usr/bin/python3", "-c", script], stdout=subprocess.PIPE,
+                                     preexec_fn=lambda: (os.setgid(65534), os.setuid(65534)))
+        except OSError:
+            other = None
+        if other is not None:
+            other_port = int(other.stdout.readline())
+            r = subprocess.run([BIN, "NIVO_INIT=CONNECT:127.0.0.1:%d" % other_port, "NIVO\\Token=sesame"],
+                               stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=60)
+            check("other user's listener: exit", r.returncode, 6)
+            check("other user's listener: report", b"another user" in r.stdout + r.stderr, True)
+            check("other user's listener got", other.stdout.readline().strip(), b"b''")
+            other.wait(60)
+
+    # beyond loopback (0.0.0.0 stays on this machine) only with the token
+    r = subprocess.run([BIN, "NIVO_INIT=CONNECT:0.0.0.0:%d" % free_port()], stdin=subprocess.DEVNULL,
+                       capture_output=True, env=env, timeout=60)
+    check("connect beyond loopback without a token", (r.returncode, b"set NIVO\\Token" in r.stdout + r.stderr),
+          (6, True))
+
+
+def serve_every_interface():
+    env = dict(os.environ)
+    env.pop("NIVO_INIT", None)
+    r = subprocess.run([BIN, "NIVO_INIT=SERVE:*:%d" % free_port()], stdin=subprocess.DEVNULL, capture_output=True,
+                       env=env, timeout=60)
+    check("SERVE:* without a token", (r.returncode, b"set NIVO\\Token" in r.stdout + r.stderr), (6, True))
+    port = free_port()
+    proc = subprocess.Popen([BIN, "NIVO_INIT=SERVE:*:%d" % port, "NIVO\\Token=sesame"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    # before it passed, a peer may send no more than a greeting or a token takes
+    big = Peer(port, proc, greeting=b"N" * 1000)
+    check("large first frame dropped", big.closed(), True)
+    claim = Peer(port, proc, greeting=b"")
+    claim.sock.sendall(b"\x04\x00\x00\x00")
+    check("64 MB claimed before the token dropped", claim.closed(), True)
+    peer = Peer(port, proc, token="sesame")
+    check("SERVE:* line", run_line(peer, "7+7\n"), "14\n      ")
+    peer.send("Exit", {"code": 0})
+    peer.until("Disconnect")
+    check("SERVE:* exit", proc.wait(60), 0)
+
+
+def stalled_reader():
+    """A client that stops reading is cut off; the next one attaches."""
+    port = free_port()
+    env = dict(os.environ)
+    env.pop("NIVO_INIT", None)
+    # the session's output also goes to standard output, which nobody reads here
+    proc = subprocess.Popen([BIN, "NIVO_INIT=SERVE:%d" % port], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env)
+    stalled = Peer(port, proc)
+    stalled.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    run_line(stalled, "2+2\n")
+    stalled.send("Execute", {"text": "z←{⍞←⍵⍴'x' ⋄ 0}¨1E4⍴1000\n", "trace": 0})
+    # others are closed at once while it is attached: retry until it has gone
+    end = time.monotonic() + 120
+    while True:
+        try:
+            peer = Peer(port, proc)
+            break
+        except (EOFError, ConnectionResetError):
+            if time.monotonic() > end:
+                raise
+            time.sleep(0.2)  # the polling step
+    # the cut-off line may still be writing to the new client
+    peer.send("Execute", {"text": "3×3\n", "trace": 0})
+    out = ""
+    while not out.endswith("9\n"):
+        out += peer.until("AppendSessionOutput")[1]["result"]
+    peer.send("Exit", {"code": 0})
+    peer.until("Disconnect")
+    check("exit after a stalled client", proc.wait(60), 0)
+    stalled.close()
+
+
 session()
 refusals()
+connect_out()
+serve_every_interface()
+stalled_reader()
 interrupts_without_thread()
 startup_failures()
 if failures:

@@ -28,8 +28,11 @@ struct seen {
     uintptr_t lo, hi;
 };
 std::vector<seen> log_;
+constexpr unsigned FOREIGN[] = {0x0010, 0x0400, 1152};   // close, a user message, a socket notification
+int foreign_seen = 0;
 
 LRESULT recording_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    for (unsigned f : FOREIGN) foreign_seen += msg == f;
     if (msg < WM_DDE_INITIATE || msg > WM_DDE_EXECUTE) return DefWindowProcW(w, msg, wp, lp);
     seen s{w, HWND(wp), msg, 0, 0};
     UnpackDDElParam(msg, lp, &s.lo, &s.hi);
@@ -94,6 +97,7 @@ protected:
         }
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         log_.clear();
+        foreign_seen = 0;
     }
     void TearDown() override {
         dde_bus_stop();
@@ -169,6 +173,8 @@ LRESULT partner_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (msg == WM_DDE_POKE) {
+        // messages the bus does not carry go first, and are dropped on arrival
+        for (unsigned f : FOREIGN) dde_post(HWND(wp), f, w, 0, DDE_VALUE, 0, DDE_VALUE);
         std::u16string n = name_of(hi);
         for (auto& c : n) c = char16_t(tolower(c));
         GlobalDeleteAtom(ATOM(hi));
@@ -246,6 +252,7 @@ TEST_F(DdeBus, AnotherProcessIsReachedAndItsEndIsTold) {
         GlobalFree(HGLOBAL(s.lo));
     }
     EXPECT_GE(dde_bus_counters().received, 4u);
+    EXPECT_EQ(foreign_seen, 0);
 
     // the partner ends when told to; its window is then told as terminated
     ASSERT_EQ(dde_post(partner, WM_DDE_TERMINATE, a, 0, DDE_VALUE, 0, DDE_VALUE), 1);

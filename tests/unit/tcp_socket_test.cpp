@@ -3,6 +3,7 @@
 // notification rules of the socket layer over the loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <string>
@@ -45,12 +46,12 @@ std::vector<std::string> feed(const std::vector<uint8_t>& bytes, const std::vect
             if (r == 1) {
                 bodies.push_back(std::string(reinterpret_cast<char*>(m.buffer), size_t(m.expected)) + "/" +
                                  std::to_string(m.flags));
-                free(m.buffer);
+                tcp_frame_release(&m);
                 m = tcp_partial_message{};
             }
         }
     }
-    free(m.buffer);
+    tcp_frame_release(&m);
     return bodies;
 }
 
@@ -91,6 +92,44 @@ TEST(TcpFraming, AHeaderAboveTheLimitIsRefusedBeforeAnythingIsAllocated) {
             EXPECT_EQ(uint64_t(m.expected), r.length);
         }
     }
+}
+
+TEST(TcpFraming, AClaimedLengthIsReservedOnlyAsItsBytesArrive) {
+    // ten connections each claiming the largest message reserve a step each,
+    // not the claim; their bytes then grow the bodies, and releasing them
+    // gives everything back
+    const uint64_t claim = uint64_t(1) << 30;
+    uint64_t before = tcp_frames_reserved();
+    std::vector<tcp_partial_message> ms(10);
+    for (tcp_partial_message& m : ms) {
+        uint64_t need;
+        std::vector<uint8_t> h = header(claim, 0xA4);
+        memcpy(tcp_frame_target(&m, &need), h.data(), 8);
+        ASSERT_EQ(tcp_frame_advance(&m, 8, claim), 0);
+        ASSERT_NE(tcp_frame_target(&m, &need), nullptr);
+        EXPECT_LE(need, uint64_t(1) << 20);
+    }
+    EXPECT_LE(tcp_frames_reserved() - before, uint64_t(10) << 20);
+    // three steps' worth of bytes into one of them
+    tcp_partial_message& m = ms[0];
+    std::vector<uint8_t> chunk(1 << 20, 7);
+    for (int i = 0; i < 3; i++) {
+        uint64_t left = chunk.size();
+        while (left) {
+            uint64_t need;
+            uint8_t* to = tcp_frame_target(&m, &need);
+            ASSERT_NE(to, nullptr);
+            uint64_t k = std::min(need, left);
+            memcpy(to, chunk.data(), k);
+            ASSERT_EQ(tcp_frame_advance(&m, k, claim), 0);
+            left -= k;
+        }
+    }
+    EXPECT_EQ(m.received, 3 << 20);
+    EXPECT_LE(m.capacity, uint64_t(4) << 20);
+    EXPECT_TRUE(std::all_of(m.buffer, m.buffer + m.received, [](uint8_t b) { return b == 7; }));
+    for (tcp_partial_message& x : ms) tcp_frame_release(&x);
+    EXPECT_EQ(tcp_frames_reserved(), before);
 }
 
 TEST(TcpUtf8, DecodesStandardFormsAndCarriesACutCharacter) {

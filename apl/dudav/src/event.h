@@ -6,7 +6,8 @@
 enum interpreter_event : uint32_t {
     EVENT_STARTUP = 0,
     EVENT_ENDING = 1,
-    EVENT_PROCESS_COPY = 3,   // a module that cannot be copied into another process refuses
+    // codes 2 to 5 are never raised: nothing copies the interpreter's process
+    // (a child the shell commands start runs another program at once)
     EVENT_DISCARD_WORKSPACE = 6,
     EVENT_NEW_WORKSPACE = 7,
     EVENT_WORKSPACE_CONVERTED = 8,
