@@ -90,6 +90,10 @@ TEST(FnHeader, ShapesOfHeaders) {
         {U"{Z}←A (L OP R) B", 0x5ED, U"OP"},
         {U"Z←(L OP) B", 0x4A5, U"OP"},
         {U"R←F (A B C)", 0xC25, U"F"},
+        {U"R←F (A B);C;⎕IO", 0xC25, U"F"},   // locals after the list
+        {U"{R}←X (L OP R2)(A B);C", 0xDED, U"OP"},
+        {U"R←F (A B);A", 0xC27, U"F"},       // a local repeats a name of the list
+        {U";C", 0, U""},
         {U"(P Q)←F X", 0x1425, U"F"},
         {U"F;⎕IO;A;B", 0x401, U"F"},
         {U"R←F X;X", 0x427, U"F"},      // a local repeats the right argument

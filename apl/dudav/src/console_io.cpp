@@ -263,6 +263,7 @@ static void log_read(long c) {
     // Ctrl-D at a terminal leaves the prompt open: end its line, so that the
     // shell's next prompt starts on a line of its own.
     if (isatty(console_input_fd) && !out_dead) output_char('\n');
+    session_report_open_dfn();
     console_output_flush();
     console_mode_restore();
     // the session ends as )OFF ends it: modules close their files and write

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr unsigned K_WHILE = 6, K_REPEAT = 8, K_UNTIL = 9, K_IN = 12, K_INEACH = 42, K_WITH = 40, K_HOLD = 38;
+constexpr unsigned K_ELSE = 4, K_WHILE = 6, K_REPEAT = 8, K_UNTIL = 9, K_IN = 12, K_INEACH = 42, K_WITH = 40, K_HOLD = 38;
 constexpr int RING_WALK_MAX = 65536;
 
 uint64_t element_count(pocket* v) {
@@ -218,8 +218,9 @@ void ctl_end_disposable(unsigned depth) {
 }
 
 // The block holds its tokens (the structure record refers to them) until it
-// ends; the thread code waits while another thread holds one of them.
-void ctl_hold(uint64_t, unsigned depth) {
+// ends; the thread code waits while another thread holds one of them. With
+// an :Else the block does not wait: tokens held already run the :Else.
+void ctl_hold(uint64_t target, unsigned depth) {
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     pocket* v = as_pocket(Rarg.pocket);
     bool ok = pocket_is_array(v) && (pocket_type(v) == ET_CHAR8 || (pocket_type(v) >= 7 && pocket_type(v) <= 9));
@@ -234,7 +235,10 @@ void ctl_hold(uint64_t, unsigned depth) {
         }
     }
     if (!ok) signal_error(ERR_DOMAIN, 0, 0, "ctrl", __LINE__);
-    hold_acquire();
+    if (!hold_acquire(kw_code(target) != K_ELSE)) {
+        release_register(Rarg);
+        ctl_jump(target, 1);
+    }
     ctl_push_record(depth, K_HOLD, &Rarg.pocket);
     Rarg.accessor = 0;
 }

@@ -12,6 +12,10 @@ namespace {
 char32_t* kept = nullptr;
 size_t kept_n = 0, kept_head = 0, kept_cap = 0;
 bool kept_whole = false, keeping = false;
+// The line that opened the dfn kept: the first kept_opener characters of
+// kept. A line joined to the kept text keeps its opener.
+size_t kept_opener = 0;
+bool continued = false;
 char32_t* joined = nullptr;
 size_t joined_cap = 0;
 
@@ -52,6 +56,8 @@ bool dfn_lines_keep(const char32_t* text, size_t n, bool whole) {
     bool sep = head && text[head - 1] != U'{' && text[head - 1] != U'⋄';
     if (!reserve(&kept, &kept_cap, head + 3)) return false;
     if (head) memmove(kept, text, head * sizeof(char32_t));
+    if (!continued || kept_opener > head) kept_opener = head;
+    continued = false;
     kept_head = head;
     kept_n = head;
     if (sep) kept[kept_n++] = U' ', kept[kept_n++] = U'⋄', kept[kept_n++] = U' ';
@@ -65,9 +71,15 @@ const char32_t* dfn_lines_offered(size_t* n) {
     return kept;
 }
 
-void dfn_lines_forget() { keeping = false; }
+void dfn_lines_forget() { keeping = continued = false; }
+
+const char32_t* dfn_lines_opener(size_t* n) {
+    *n = keeping ? kept_opener : 0;
+    return keeping ? kept : nullptr;
+}
 
 void dfn_lines_join(const char32_t** text, size_t* n) {
+    continued = false;
     if (!keeping) return;
     keeping = false;
     const char32_t* t = *text;
@@ -89,4 +101,5 @@ void dfn_lines_join(const char32_t** text, size_t* n) {
     if (m) memcpy(joined + head, t, m * sizeof(char32_t));
     *text = joined;
     *n = total;
+    continued = true;
 }

@@ -13,6 +13,9 @@ bool dfn_lines_keep(const char32_t* text, size_t n, bool whole);
 // The text to type back for the line kept.
 const char32_t* dfn_lines_offered(size_t* n);
 void dfn_lines_forget();
+// The line that opened the dfn still kept open (without its comment), or
+// null when none is.
+const char32_t* dfn_lines_opener(size_t* n);
 // Joins the line read to the kept text, if any: *text and *n then describe
 // the joined line (valid until the next call). A line that does not continue
 // the kept text forgets it and stays as it is.

@@ -42,10 +42,11 @@ constexpr uint64_t MAX_CHAIN_ITEMS = 256;
 // a niladic function run there comes back to it through the walk.
 enum chain_slot : int {
     CH_LARG = 0, CH_RARG = 1, CH_PFUNCTION = 2, CH_PRODUCT_LEFT = 3, CH_GATHER_REFS = 4, CH_GATHER_VALUES = 5,
-    CH_COUNTED = 6,
-    CH_CELLS = 6, CH_INDEX = 7, CH_ITEMS = 8, CH_LEFT_END = 9, CH_NILADIC = 10,
-    CH_GATHER_AT = 11, CH_GATHER_ITEM = 12, CH_GATHER_KINDS = 13,
-    CH_POSITIONS = 14,   // start, end per item
+    CH_DFN = 6,   // the dfn that is the chain's last item (ns.{…})
+    CH_COUNTED = 7,
+    CH_CELLS = 7, CH_INDEX = 8, CH_ITEMS = 9, CH_LEFT_END = 10, CH_NILADIC = 11,
+    CH_GATHER_AT = 12, CH_GATHER_ITEM = 13, CH_GATHER_KINDS = 14,
+    CH_POSITIONS = 15,   // start, end per item
 };
 constexpr word TOKEN_CODE_BOUND_SPACE = 69;
 // A bit of the chain's saved cells: the chain is a selective assignment's target.
@@ -208,6 +209,16 @@ int evaluate_item(uint8_t* start, uint8_t* end) {
         case TK_RIGHT_PAREN: set_cursor(end); return -1;
         case TK_METATOKEN: return meta_name(end[-1]);   // ⍵.x inside a dfn
         case TK_KEYWORD:
+            // ns.{…}: the dfn the walk read before the chain, run in the
+            // namespace the items before it designate (once per namespace
+            // of an array of them)
+            if (end[-1] == KW_DFN_OPEN_BRACE && end == start + 4) {
+                word dfn = chain(chain_frame())[CH_DFN];
+                if (!dfn) break;
+                release_slot(&next_token_register);
+                next_token_register = is_pocket_word(dfn) ? as_word(add_ref(as_pocket(dfn))) : dfn;
+                return STEP_FUNCTION;
+            }
             // a dfn as the left operand of a product: {⍺+⍵}.×
             if (end[-1] == KW_DFN_CLOSE) {
                 int r = dfn_keyword_token(end - 1);
@@ -468,7 +479,8 @@ int distribute_rest(word i) {
         uint8_t* start = base + c[CH_POSITIONS + 2 * j];
         uint8_t* end = base + c[CH_POSITIONS + 2 * j + 1];
         bool name = (*end >= TK_FIRST_NAME && end == start) || (*end == TK_LONG && end - start == 3);
-        if (!name) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
+        bool dfn = j + 1 == items && c[CH_DFN] && *end == TK_KEYWORD && end == start + 4;
+        if (!name && !dfn) signal_error(ERR_NONCE, 0, 0, SRC, __LINE__);
     }
     pocket* refs = as_pocket(Rslt.pocket);
     uint64_t count = array_element_count(refs);
@@ -1049,9 +1061,9 @@ int dotted_item_done() {
 // The walk has read the chain-end token; the cursor stands on its low
 // length byte.
 int dotted_walk(int mode) {
-    if (mode != 0) system_error(44);
+    if (mode != 0 && mode != -1) system_error(44);
     uint8_t* base = token_base();
-    {
+    if (mode == 0) {
         // X.{dfn}: the chain ends inside the dfn, after its opening brace,
         // so a walk of the dfn's body meets it first: no chain there
         uint8_t* q = cursor();
@@ -1077,7 +1089,7 @@ int dotted_walk(int mode) {
         q = start - 2;
     }
     uint64_t left_end = starts[n - 1] - 1;
-    if (n == 2 && !selective && !assign_target_pending) {
+    if (mode == 0 && n == 2 && !selective && !assign_target_pending) {
         int step = direct_member(base, starts[1], ends[1], starts[0], ends[0]);
         if (step >= 0) return step;
     }
@@ -1092,6 +1104,22 @@ int dotted_walk(int mode) {
     for (uint64_t k = 0; k < n; k++) {   // collected right to left
         c[CH_POSITIONS + 2 * k] = starts[n - 1 - k];
         c[CH_POSITIONS + 2 * k + 1] = ends[n - 1 - k];
+    }
+    bool operand = mode == -1 && is_token_pocket(PFUNCTION) && !(as_pocket(PFUNCTION)->flags & TP_CLOSED_FLAG) &&
+                   tp_word(PFUNCTION, TP_CODE) && tp_word(PFUNCTION, TP_LEFT);
+    if (operand) {
+        // the dfn read last is the operand of the operator on its right
+        // (ns.{…}¨): the operator waits for it again, bound, at the chain's end
+        c[CH_DFN] = tp_word(PFUNCTION, TP_LEFT);
+        tp_word(PFUNCTION, TP_LEFT) = 0;
+    } else if (mode == -1) {
+        // the dfn read last is the chain's: the registers go back to where
+        // they stood before it, and its step comes again at the chain's end
+        c[CH_DFN] = PFUNCTION;
+        PFUNCTION = 0;
+        release_register(Larg);
+        Larg.pocket = Rarg.pocket;
+        Rarg.pocket = Rarg.accessor = 0;
     }
     c[CH_LARG] = Larg.pocket;
     c[CH_RARG] = Rarg.pocket;

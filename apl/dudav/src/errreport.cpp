@@ -195,7 +195,8 @@ int print_error_report(uint32_t n, int caret_adjust) {
         (void)caret_adjust;
         int64_t col = render_context_line(ctx, 0);
         if (col >= 0) {
-            if (n != 1001 && n != 1002 && n != error_code_dfn_unwind) {
+            // an interrupt stops between tokens, at no fault to point to
+            if ((n < 1001 || n > ERR_INTERRUPT) && n != error_code_dfn_unwind) {
                 put('\n');
                 for (int64_t i = 0; i < col; i++) put(' ');
                 put(CARET);

@@ -161,6 +161,8 @@ int session_next_line(int quad_input, int resuming);
 void session_ending_check();
 // Called by the input layer when its stream ends.
 void signal_eof_interrupt();
+// At the end of the input: reports a dfn left open by the last lines read.
+void session_report_open_dfn();
 extern int terminating_flag;
 // The session prints no six-blank indent before input and failing lines.
 int session_no_indent();

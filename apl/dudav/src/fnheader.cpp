@@ -133,7 +133,8 @@ void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t na
         have_candidate = true;
         break;
     }
-    if (!have_candidate && nlocals) return;  // ";L" with nothing before it
+    // ";L" with nothing before it, unless a parenthesised right argument
+    if (!have_candidate && nlocals && (r.at_start() || r.code() != TK_RIGHT_PAREN)) return;
 
     uint32_t flags = HF_VALID | HF_ALWAYS;
     bool right_list = false;

@@ -47,6 +47,18 @@ void signal_eof_interrupt() {
 
 void session_input_offer_pending();
 
+void session_report_open_dfn() {
+    size_t n = 0;
+    const char32_t* opener = dfn_lines_opener(&n);
+    if (!opener) return;
+    dfn_lines_forget();
+    if (console_line_open()) host_output_narrow("\n");
+    host_output_narrow("SYNTAX ERROR: The input ended inside a dfn\n");
+    if (!session_no_indent()) host_output_narrow("      ");
+    host_output_counted(opener, ET_WCHAR32, n);
+    host_output_narrow("\n");
+}
+
 static void prompt(int quad_input) {
     reset_interrupt_state();
     if (exec_reader_services.prompt_begin) exec_reader_services.prompt_begin();
@@ -130,9 +142,11 @@ int session_next_line(int quad_input, int resuming) {
             release_register(Rarg);
             // input_line_text is still the refused line: nothing has read since.
             // A dfn left open goes on with the next line: one queued behind
-            // it, or the line typed back with more typed after it.
-            if (status == SCAN_OPEN_CONSTRUCT && exec_reader_services.input_lines_waiting &&
-                exec_reader_services.input_lines_waiting()) {
+            // it, the next line of a script or pipe (a reader that cannot
+            // type a line back), or the line typed back with more after it.
+            if (status == SCAN_OPEN_CONSTRUCT &&
+                (!exec_reader_services.type_into_input_line ||
+                 (exec_reader_services.input_lines_waiting && exec_reader_services.input_lines_waiting()))) {
                 dfn_lines_keep(input_line_text, n, true);
                 continue;
             }

@@ -752,12 +752,21 @@ static int operator_token(unsigned t) {
         case TK_VARIANT:
             next_token_register = TK_VARIANT_OP;
             return bind_dyadic_operator();
-        case TK_NDOT:
+        case TK_NDOT: {
+            // ns.{⍵}: the dfn just read is the chain's last item (its opening
+            // brace and the chain's end follow the dot)
+            uint8_t* d = cursor() + 1;
+            if (PFUNCTION && PFUNCTION != TK_AXIS && d[5] == TK_KEYWORD && d[4] == KW_DFN_OPEN_BRACE &&
+                d[8] == TK_NICS) {
+                set_cursor(d + 7);
+                return dotted_walk(-1);
+            }
             // f.{⍺×⍵}: a dot after a function is the product's
             if (!dot_follows_function(cursor() - 2)) signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
             set_cursor(cursor() - 2);
             next_token_register = TK_DOT;
             return bind_dyadic_operator();
+        }
         case TK_JOT:
             // ∘. : the jot completes an outer product waiting for its left side
             if (!is_pocket_word(Larg.pocket) && is_token_pocket(PFUNCTION) &&

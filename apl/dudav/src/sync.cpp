@@ -412,7 +412,7 @@ pocket* request_copy(word* slot) {
 
 }  // namespace
 
-void hold_acquire() {
+bool hold_acquire(bool wait) {
     uint32_t me = current_thread_number();
     {
         pocket* copy = request_copy(&Rarg.pocket);
@@ -428,6 +428,10 @@ void hold_acquire() {
         i = thread_index_of(me);
         int h = holder_of(as_pocket(Rarg.pocket), 0);
         if (h < 0) break;
+        if (!wait) {
+            release_slot(thread_word(i, TW_REQUEST));
+            return false;
+        }
         if (h == i || waits_for(i, i, 0)) {
             release_slot(thread_word(i, TW_REQUEST));
             signal_error(1008, 0, 0, "thread", 1782);
@@ -460,6 +464,7 @@ void hold_acquire() {
     word old = *slot;
     *slot = as_word(list);
     release_word(old);
+    return true;
 }
 
 // )HOLDS: each held token with its holder and the threads waiting for it.

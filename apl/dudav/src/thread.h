@@ -95,9 +95,10 @@ void quad_tpool_value();
 void token_pool_reset();
 // The tokens in the pool, oldest first (borrowed until the pool next changes); their count.
 size_t token_pool_tokens(const int32_t** tokens);
-// :Hold with the tokens in Rarg: returns when they are held; DEADLOCK when
-// waiting could never end.
-void hold_acquire();
+// :Hold with the tokens in Rarg: true once they are held. With wait, waits
+// while another thread holds one (DEADLOCK when waiting could never end);
+// without, one attempt: false when one is held.
+bool hold_acquire(bool wait);
 void holds_command(char32_t* position);
 // Counted words of each thread's record that the token pool and :Hold keep.
 enum thread_word_kind : int { TW_HELD = 0, TW_REQUEST = 1, TW_TGET = 2, TW_POOL = 3 };

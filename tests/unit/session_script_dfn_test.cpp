@@ -1,0 +1,117 @@
+// A script of dfns written over several lines gives the same functions and
+// results run as a script file, through a pipe and typed at the terminal.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session_pty.h"
+
+namespace session_script_dfn_test {
+
+namespace {
+
+// Guards, a nested dfn, an operator, comments and blank lines inside, braces
+// in quotes and in comments, a dfn called on the line that closes it.
+const std::vector<std::string> SCRIPT = {
+    "fact←{   ⍝ factorial: a { in a comment",
+    "    ⍵≤1: 1",
+    "    ⍵×∇ ⍵-1",
+    "}",
+    "outer←{",
+    "    inner←{",
+    "        '{'≡⍵: 'open'   ⍝ a } in a comment",
+    "        '}'≡⍵: 'close'",
+    "",
+    "⍝ a line of comment only",
+    "        'other'",
+    "    }",
+    "    inner¨ ⍵",
+    "}",
+    "twice←{",
+    "    ⍺⍺ ⍺⍺ ⍵",
+    "}",
+    "⎕CR 'fact'",
+    "⎕CR 'outer'",
+    "⎕CR 'twice'",
+    "(fact 5) (outer '{}x') ((1∘+) twice 5)",
+    "{",
+    "  ⍺←10",
+    "  ⍺+⍵",
+    "}3",
+};
+
+const std::vector<std::string> SHOWN = {
+    "fact←{⍵≤1:1 ⋄ ⍵×∇ ⍵-1}",
+    "outer←{inner←{'{'≡⍵:'open' ⋄ '}'≡⍵:'close' ⋄ 'other'} ⋄ inner¨⍵}",
+    "twice←{⍺⍺ ⍺⍺ ⍵}",
+    "120   open  close  other   7",
+    "13",
+};
+
+struct folder {
+    std::string path;
+    folder() {
+        char t[] = "/tmp/script_dfn_XXXXXX";
+        if (mkdtemp(t)) path = t;
+    }
+    ~folder() {
+        if (path.empty()) return;
+        unlink((path + "/s.apls").c_str());
+        rmdir(path.c_str());
+    }
+};
+
+// The lines entered so far (rows at the input indent above the caret) are
+// more than *ctx.
+bool input_rows_above_caret(const pty_screen& sc, const void* ctx) {
+    size_t n = 0;
+    for (int r = 0; r < sc.row && r < sc.rows; r++)
+        if (sc.line(r).compare(0, 6, "      ") == 0) n++;
+    return n > *static_cast<const size_t*>(ctx);
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+TEST(ScriptDfnLines, AScriptFileAPipeAndTheTerminalAgree) {
+    folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string file = dir.path + "/s.apls";
+    {
+        std::ofstream f(file);
+        for (const auto& l : SCRIPT) f << l << "\n";
+    }
+    std::string expected;
+    for (const auto& l : SHOWN) expected += l + "\n";
+    EXPECT_EQ(run(std::string(TAVREL_PROGRAM) + " -script " + file + " </dev/null"), expected);
+    EXPECT_EQ(run("cat " + file + " | " + TAVREL_PROGRAM + " -q"), expected);
+
+    pty_session s(60, 120);
+    ASSERT_TRUE(s.wait_ready());
+    // a line at a time: the terminal keeps only so many keys typed ahead
+    for (size_t i = 0; i < SCRIPT.size(); i++) {
+        s.type(SCRIPT[i] + "\r");
+        ASSERT_TRUE(s.wait_until(input_rows_above_caret, &i, 5000)) << SCRIPT[i] << "\n" << s.screen.text();
+    }
+    ASSERT_TRUE(s.wait_for("\n" + SHOWN.back() + "\n")) << s.screen.text();
+    for (const auto& l : SHOWN) EXPECT_TRUE(s.screen.contains("\n" + l + "\n")) << l << "\n" << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace session_script_dfn_test
