@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include "root.h"
+#include "startup.h"
 #include "status.h"
 #include "net_objects.h"
 #include "../platform/native_lib/native_lib.h"
+#include "../platform/dialogs/questions.h"
 
 bridge_state net_state = {};
 
@@ -30,12 +32,23 @@ void** domain_interface = nullptr;
 void* domain_record[3] = {};
 uint64_t generation = 0;
 
+char16_t failure[512];
+bool failed = false;
+
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    status_vprintf(format, REPORT, args);
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    utf8_to_utf16_lossless(text, strlen(text), failure, sizeof failure / sizeof failure[0]);
+    status_write(failure, REPORT);
+    // a session keeps Status lines in a window that may not be shown: the
+    // first failure is told in a message as well (the console has them on
+    // standard error already)
+    if (!failed && status_window_hook) MessageBoxW(0, failure, u"Bridge", MB_OK | MB_ICONHAND);
+    failed = true;
 }
 
 // The third field of the version record the library exports (four 16-bit
@@ -129,6 +142,7 @@ int32_t net_domain_number(void** iface) {
 
 void** net_interface() { return domain_interface; }
 bool net_library_loaded() { return library != nullptr; }
+const char16_t* net_bridge_failure() { return failed ? failure : nullptr; }
 uint64_t net_generation() { return generation; }
 
 bool net_unload_domains() {

@@ -1078,8 +1078,11 @@ bool term_session_start() {
     pause_wait_step = pause_step;
     pause_pane_has_keys = pane_has_keys;
     // pastes arrive bracketed, so that their line ends do not run lines;
-    // the terminal keeps its own title, which comes back on every way out
-    pane_write("\x1b[?2004h\x1b[22;0t", 16, nullptr);
+    // the terminal keeps its own title, which comes back on every way out.
+    // Cursor keys and the keypad are set to their normal mode, so that the
+    // decoder knows what ESC O means (Alt+Shift+O, or F1 to F4)
+    static const char start[] = "\x1b[?2004h\x1b[22;0t\x1b[?1l\x1b>";
+    pane_write(start, sizeof start - 1, nullptr);
     term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[23;0t");
     // a crash, a closed terminal or a kill keeps the log as an exit does
     term_raw_set_fatal_hook(session_log_save_on_crash);
