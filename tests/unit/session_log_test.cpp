@@ -59,11 +59,11 @@ TEST(SessionLog, OutputFillsTheNewestLineAndStartsNewOnes) {
     out(U"ab\ncd\r");
     EXPECT_EQ(text_of(2), U"ab");
     EXPECT_EQ(text_of(1), U"  cd");
-    // a line reaching the width wraps
+    // a line wider than the window stays one line: the pane folds it
     fresh(81920, 10, 8);
     out(U"0123456789\r");
-    EXPECT_EQ(text_of(2), U"01234567");
-    EXPECT_EQ(text_of(1), U"89");
+    EXPECT_EQ(text_of(1), U"0123456789");
+    EXPECT_EQ(session.line_count, 2);
     EXPECT_TRUE(session_log_consistent());
 }
 
