@@ -907,6 +907,8 @@ long line_input_wait(int kind) {
                 }
                 continue;
             }
+            // the answer to ⍞ or ⎕ is not traced: TC enters it
+            if (code == -44 && kind != 0) code = -4;
             if (session_input_code(code)) {
                 // a Ctrl-C at the prompt goes as the line is taken; one after it stops the line
                 if (kind == 0) drop_prompt_interrupts();
