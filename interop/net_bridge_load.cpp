@@ -32,22 +32,22 @@ void** domain_interface = nullptr;
 void* domain_record[3] = {};
 uint64_t generation = 0;
 
-char16_t failure[512];
+// Failures go to the Status window; the first is also told in a message box
+// when a session keeps that window, which may not be shown.
 bool failed = false;
 
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    char text[1024];
+    char text[2048];
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    utf8_to_utf16_lossless(text, strlen(text), failure, sizeof failure / sizeof failure[0]);
-    status_write(failure, REPORT);
-    // a session keeps Status lines in a window that may not be shown: the
-    // first failure is told in a message as well (the console has them on
-    // standard error already)
-    if (!failed && status_window_hook) MessageBoxW(0, failure, u"Bridge", MB_OK | MB_ICONHAND);
+    char16_t line[2048];
+    utf8_to_utf16_lossless(text, strlen(text), line, sizeof line / sizeof line[0]);
+    status_write(line, REPORT);
+    // the console has the lines on standard error already
+    if (!failed && status_window_hook) MessageBoxW(0, line, u"Bridge", MB_OK | MB_ICONHAND);
     failed = true;
 }
 
@@ -142,7 +142,6 @@ int32_t net_domain_number(void** iface) {
 
 void** net_interface() { return domain_interface; }
 bool net_library_loaded() { return library != nullptr; }
-const char16_t* net_bridge_failure() { return failed ? failure : nullptr; }
 uint64_t net_generation() { return generation; }
 
 bool net_unload_domains() {

@@ -36,10 +36,6 @@ void** net_interface();
 bool net_unload_domains();
 // Whether the library is loaded (its module handle is held).
 bool net_library_loaded();
-// The report of the last failed attempt to load or initialise the library
-// (on the Status window; the first also in a message box in a session), or
-// null when none failed.
-const char16_t* net_bridge_failure();
 // Whether ⎕USING of the current namespace has items (.NET namespaces to look in).
 bool net_using_names_namespaces();
 
