@@ -53,8 +53,18 @@ void notify_run(size_t n) {
     if (session_output_notify) session_output_notify();
 }
 
-// A line wider than the window stays one line: the pane folds it.
-void put_char(uint32_t ch) { session.caret_column = session_log_put(session.caret_column, char32_t(ch)); }
+// A line wider than the window stays one line: the pane folds it. Only a
+// line the whole log cannot hold goes on in a new line, so that the log can
+// give up its beginning rather than what comes after.
+void put_char(uint32_t ch) {
+    long c = session.caret_column;
+    session.caret_column = session_log_put(c, char32_t(ch));
+    log_line* l = session_newest_line;
+    if (c > 0 && l && (!l->text || size_t(c) >= l->length)) {
+        session_new_line();
+        session.caret_column = session_log_put(0, char32_t(ch));
+    }
+}
 
 }  // namespace
 
