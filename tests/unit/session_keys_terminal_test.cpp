@@ -1,8 +1,8 @@
 // The session's own keys on a terminal, driven through a pseudo-terminal:
 // recalling input with Ctrl+Up and Ctrl+Down while Up and Down walk the log,
-// Ctrl+T tracing a line or opening the trace windows, ESC O outside the
-// keypad's application mode, a bracketed paste of several lines, and the
-// .NET bridge's failure to load told once.
+// Ctrl+T tracing a line, opening the trace windows or entering an answer to
+// quote-quad input, ESC O outside the keypad's application mode, a bracketed
+// paste of several lines, and the .NET bridge's failure to load told once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +76,21 @@ TEST(SessionKeysTerminal, CtrlTTracesALineOrOpensTheTraceWindowsOfTheStack) {
     for (int r = input; r > row; r--) s.type(UP);
     s.type(CTRL_T);
     ASSERT_TRUE(s.wait_for(" avg[1] (Trace)")) << s.screen.text();
+}
+
+// An answer to ⍞ or ⎕ is no line of the session: Ctrl+T enters it as Enter does.
+TEST(SessionKeysTerminal, CtrlTEntersAnAnswerToQuoteQuadOrQuad) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⍞←'say:' ⋄ r←⍞\r");
+    ASSERT_TRUE(s.wait_for("\nsay:\n")) << s.screen.text();
+    s.type("hello" + CTRL_T + "'[',r,']'\r");
+    ASSERT_TRUE(s.wait_for("\nsay:hello\n      '[',r,']'\n[hello]\n")) << s.screen.text();
+    s.type("r←⎕\r");
+    ASSERT_TRUE(s.wait_for("\n⎕:\n")) << s.screen.text();
+    s.type("1+2" + CTRL_T + "r×2\r");
+    ASSERT_TRUE(s.wait_for("\n⎕:\n      1+2\n      r×2\n6\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("(Trace)")) << s.screen.text();
 }
 
 // The session puts the terminal's cursor keys and keypad in their normal
