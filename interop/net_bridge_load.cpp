@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include "root.h"
+#include "startup.h"
 #include "status.h"
 #include "net_objects.h"
 #include "../platform/native_lib/native_lib.h"
+#include "../platform/dialogs/questions.h"
 
 bridge_state net_state = {};
 
@@ -30,12 +32,23 @@ void** domain_interface = nullptr;
 void* domain_record[3] = {};
 uint64_t generation = 0;
 
+// Failures go to the Status window; the first is also told in a message box
+// when a session keeps that window, which may not be shown.
+bool failed = false;
+
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    status_vprintf(format, REPORT, args);
+    char text[2048];
+    vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    char16_t line[2048];
+    utf8_to_utf16_lossless(text, strlen(text), line, sizeof line / sizeof line[0]);
+    status_write(line, REPORT);
+    // the console has the lines on standard error already
+    if (!failed && status_window_hook) MessageBoxW(0, line, u"Bridge", MB_OK | MB_ICONHAND);
+    failed = true;
 }
 
 // The third field of the version record the library exports (four 16-bit

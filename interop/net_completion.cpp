@@ -41,6 +41,9 @@ void hand_on(temps_node* names, completion_name_fn fn, void* context) {
 }
 
 bool names_under_prefix(const char32_t* text, size_t n, completion_name_fn fn, void* context) {
+    // names are completed without the bridge until ⎕USING names namespaces
+    // (or the bridge is in use already)
+    if (!net_library_loaded() && !net_using_names_namespaces()) return false;
     if (!load_bridge_library(nullptr)) return false;
     // after the name of a .NET type: its members and nested types
     if (pocket* members = net_type_names(4 | 8 | 256 | 512)) {

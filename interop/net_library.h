@@ -36,6 +36,8 @@ void** net_interface();
 bool net_unload_domains();
 // Whether the library is loaded (its module handle is held).
 bool net_library_loaded();
+// Whether ⎕USING of the current namespace has items (.NET namespaces to look in).
+bool net_using_names_namespaces();
 
 // Puts the interpreter's service objects and the lock into the state record.
 void net_services_fill(bridge_state* s);

@@ -133,6 +133,8 @@ void* net_using_handle() {
     return h;
 }
 
+bool net_using_names_namespaces() { return using_items() != 0; }
+
 uint64_t net_using_namespace_list(char16_t* out, uint64_t cap) {
     static char16_t item[TEXT_UNITS];
     uint64_t m = using_items() ? pocket_element_count(as_pocket(using_items())) : 0, at = 0;

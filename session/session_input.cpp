@@ -18,6 +18,7 @@
 #include "session_paste.h"
 #include "session_select.h"
 #include "session_view.h"
+#include "tracer.h"
 
 int line_buffer_open = 0;
 
@@ -69,6 +70,21 @@ bool all_blank(const char32_t* t, size_t n) {
 void queue_changed(modified_line* m, long, void*) {
     if (m->copy.state[LE_UNCHANGED] == 0 && !all_blank(m->copy.text, m->copy.length))
         queue_add(m->copy.text, m->copy.length);
+}
+
+// The pasted lines are gone again: the empty input line the paste left
+// below them goes too, so that the lines run are echoed from the line the
+// paste began on, with no blank line above them.
+void drop_paste_input_line() {
+    log_line* newest = session_line(0);
+    if (!newest || !(newest->flags2 & LINE2_PASTE_INPUT)) return;
+    newest->flags2 &= uint8_t(~LINE2_PASTE_INPUT);
+    size_t n0 = 0, n1 = 0;
+    session_line_text(0, &n0);
+    const char32_t* above = session_line_text(1, &n1);
+    if (session.line_count > 1 && !newest->mod && n0 == 0 && !(newest->flags & LINE_RUN_START) &&
+        (!above || all_blank(above, n1)))
+        session_delete_line(0);
 }
 
 void sync_caret() {
@@ -138,6 +154,7 @@ bool session_enter() {
         if (!queue_add(t, n)) return false;
     }
     session_undo_all_modifications();
+    drop_paste_input_line();
     return session_take_input_line();
 }
 
@@ -219,6 +236,21 @@ void session_history_forward() {
     session_begin_line_edit();
     edit_line* l = session_line_buffer();
     if (l && history_forward(l)) sync_caret();
+}
+
+bool session_trace() {
+    session_end_line_edit();
+    if (session.current_line == 0) {
+        size_t n;
+        const char32_t* t = session_line_text(0, &n);
+        if (!t || all_blank(t, n)) {
+            tracer_open_on_error();
+            return false;
+        }
+    }
+    if (!session_enter()) return false;
+    tracer_trace_next_line();
+    return true;
 }
 
 bool session_delete_caret_line() {
@@ -303,6 +335,7 @@ bool session_input_code(int32_t code) {
     }
     switch (code) {
         case -4: return session_enter();                           // ER
+        case -44: return session_trace();                          // TC
         case -3: session_quit_line(); break;                       // QT
         case -8:                                                   // UC
         case -9: {                                                 // DC

@@ -34,6 +34,9 @@ void session_input_finish(int code);
 // BK and FD on the caret line.
 void session_history_back();
 void session_history_forward();
+// TC: true when the caret line is entered to run traced; on an empty input
+// line the suspended functions get their trace windows instead.
+bool session_trace();
 // Deletes the caret line from the log (Ctrl+Delete); false for the input line.
 bool session_delete_caret_line();
 // Types text into the input line (a line offered again for correction).

@@ -88,16 +88,29 @@ bool make_room(size_t more) {
         else remove_index(i);
     }
     if (session.line_count > keep - 1 && keep >= 1) slot(index_of(keep - 1))->flags &= uint8_t(~LINE_PINNED);
-    // then the texts, oldest first; the newest line is the one being written
+    // then the texts, oldest first; the newest line is the one being written.
+    // A line of output gives up its beginning only: one line may hold what
+    // the screen shows, and its end is the newest output
     for (i = 0; used + more > budget && i + 1 < size_t(session.line_count); i++) {
         log_line* l = slot(i);
         if (!l->text || !l->length) continue;
-        used -= text_cost(l->length);
-        l->length = 0;
-        used += text_cost(0);
-        free(l->attrs);
-        l->attrs = nullptr;
-        l->attr_count = 0;
+        size_t n = l->length, m = 0, over = used + more - budget;
+        if (!l->input && !l->mod && text_cost(n) - text_cost(0) > over) {
+            m = n - (over + 3) / 4;
+            while (m && text_cost(n) - text_cost(m) < over) m--;
+        }
+        used -= text_cost(n);
+        memmove(l->text, l->text + (n - m), m * sizeof(char32_t));
+        l->length = m;
+        used += text_cost(m);
+        if (m && l->attrs && l->attr_count > n - m) {
+            memmove(l->attrs, l->attrs + (n - m), l->attr_count - (n - m));
+            l->attr_count -= n - m;
+        } else {
+            free(l->attrs);
+            l->attrs = nullptr;
+            l->attr_count = 0;
+        }
         session.redraw = 1;
     }
     return used + more <= budget;

@@ -10,6 +10,8 @@
 // Line flags.
 constexpr uint8_t LINE_WRITTEN = 0x1, LINE_MODIFIED = 0x2, LINE_INSERTED = 0x4, LINE_PINNED = 0x8,
                   LINE_RUN_START = 0x10;
+// Second flags: the empty input line a paste of several lines left below them.
+constexpr uint8_t LINE2_PASTE_INPUT = 0x1;
 
 struct modified_line;
 

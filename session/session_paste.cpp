@@ -125,7 +125,10 @@ long session_paste_text(const char32_t* text, size_t n) {
         if (last == 0) {
             session_end_line_edit();
             log_line* fresh = session_insert_line(-1, false);
-            if (fresh) session.current_line = last + 1;
+            if (fresh) {
+                fresh->flags2 |= LINE2_PASTE_INPUT;
+                session.current_line = last + 1;
+            }
         }
         if (tail_n) {
             session_begin_line_edit();

@@ -53,10 +53,17 @@ void notify_run(size_t n) {
     if (session_output_notify) session_output_notify();
 }
 
+// A line wider than the window stays one line: the pane folds it. Only a
+// line the whole log cannot hold goes on in a new line, so that the log can
+// give up its beginning rather than what comes after.
 void put_char(uint32_t ch) {
-    // a caret past the window's edge starts a new line before the character
-    if (session.caret_column >= session.cols && session.cols > 0) session_new_line();
-    session.caret_column = session_log_put(session.caret_column, char32_t(ch));
+    long c = session.caret_column;
+    session.caret_column = session_log_put(c, char32_t(ch));
+    log_line* l = session_newest_line;
+    if (c > 0 && l && (!l->text || size_t(c) >= l->length)) {
+        session_new_line();
+        session.caret_column = session_log_put(0, char32_t(ch));
+    }
 }
 
 }  // namespace
@@ -80,12 +87,9 @@ size_t session_output_run(const uint32_t* s, size_t n) {
     if (st < 0 || st > 2 || !stream_shown[st]) return 0;
     log_line* newest = session_newest_line;
     if (session.current_line != 0 || line_buffer_open || !newest || newest->mod || !(newest->flags & LINE_WRITTEN) ||
-        !newest->text || session.caret_column < 0 || size_t(session.caret_column) < newest->length ||
-        session.caret_column >= session.cols)
+        !newest->text || session.caret_column < 0 || size_t(session.caret_column) < newest->length)
         return 0;
-    size_t k = size_t(session.cols - session.caret_column);
-    if (n < k) k = n;
-    size_t taken = session_log_append_run(session.caret_column, s, k);
+    size_t taken = session_log_append_run(session.caret_column, s, n);
     if (!taken) return 0;
     session.caret_column += long(taken);
     if (session_caret_row() >= session.rows) session_scroll_caret_into_view();
@@ -102,7 +106,7 @@ void session_output_char(uint32_t ch) {
     // the common case, a character added to the newest line being written
     log_line* newest = session_newest_line;
     if (ch >= 32 && ch != 133 && session.current_line == 0 && !line_buffer_open &&
-        session.caret_column < session.cols && newest && !newest->mod && (newest->flags & LINE_WRITTEN) &&
+        newest && !newest->mod && (newest->flags & LINE_WRITTEN) &&
         newest->text && size_t(session.caret_column) >= newest->length &&
         (ch == 32 || session_log_append(session.caret_column, char32_t(ch)))) {
         session.caret_column++;
@@ -246,11 +250,14 @@ void syntax_codes(const char32_t* text, size_t n, long from, int width, session_
 }  // namespace
 
 void session_paint_row(int row, int first_column, int width, session_row* out) {
+    session_paint_line(session.rows + session.bottom_line - row - 1, first_column, width, out);
+}
+
+void session_paint_line(long n, int first_column, int width, session_row* out) {
     if (width > SESSION_ROW_MAX) width = SESSION_ROW_MAX;
     if (width < 0) width = 0;
     out->width = width;
     out->coloured = false;
-    long n = session.rows + session.bottom_line - row - 1;
     uint8_t colour = COLOUR_PLAIN;
     const char32_t* text = nullptr;
     size_t count = 0;

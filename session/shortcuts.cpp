@@ -297,6 +297,8 @@ constexpr terminal_key terminal_keys[] = {
     {'T', C, -44},       // TC: trace
     {'N', C, -5},        // TB: the next window
     {'P', C, -6},        // BT: the previous window
+    {VK_UP, C, -35},     // BK: the previous input line, undo, the traced line back
+    {VK_DOWN, C, -34},   // FD: the next input line, redo, the traced line on
 };
 
 }  // namespace

@@ -137,6 +137,11 @@ const char32_t* tracer_take_resume(size_t* n) {
     return line;
 }
 
+void tracer_trace_next_line() {
+    trace_step_begin(TRACE_STEP_INTO);
+    resumed = true;
+}
+
 void tracer_after_resume() {
     trace_step_cancel();  // an error or a return ended the step first
     if (!resumed) return;

@@ -33,6 +33,10 @@ void tracer_drop_requests();
 // Taken by the session while it waits for a line: the line that lets the
 // suspended code go on (with its step armed), or null when none is asked.
 const char32_t* tracer_take_resume(size_t* n);
+// TC on a session line about to run: the line stops before the first line
+// of any defined function or named dfn it calls, with trace windows on the
+// stack, as a step into from a trace window does.
+void tracer_trace_next_line();
 // Back at the session after code went on from a trace window: the windows
 // follow the stack (moved lines, new frames, frames gone).
 void tracer_after_resume();

@@ -125,7 +125,7 @@ constexpr unsigned PROTOCOL_PAUSE = 57362;   // CSI 57362 u
 
 // Parses one key at p[0..n). Returns the bytes it takes (0: unfinished, more
 // may come); *have tells whether it gave an event (unknown sequences give none).
-size_t parse(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* have);
+size_t parse(const uint8_t* p, size_t n, bool at_end, bool application, key_event* e, bool* have);
 
 size_t parse_csi(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* have) {
     // p[0..1] is ESC [
@@ -197,14 +197,20 @@ size_t parse_csi(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* ha
     return used;
 }
 
-size_t parse_ss3(const uint8_t* p, size_t n, key_event* e, bool* have) {
-    // p[0..1] is ESC O; a modifier digit may come before the final
+// p[0..1] is ESC O; a modifier digit may come before the final. Outside
+// application mode only F1 to F4 are sequences: with any other final *none
+// is set and nothing taken, so that the ESC is Alt on O.
+size_t parse_ss3(const uint8_t* p, size_t n, bool application, key_event* e, bool* have, bool* none) {
     size_t i = 2;
     unsigned m = 0;
     while (i < n && p[i] >= '0' && p[i] <= '9') m = m * 10 + (p[i++] - '0');
     if (i == n) return NEED_MORE;
     uint8_t f = p[i];
     int mods = xterm_mods(m);
+    if (!application && (f < 'P' || f > 'S')) {
+        *none = true;
+        return 0;
+    }
     if (int vk = letter_key(f)) {
         *e = key(vk, mods);
         *have = true;
@@ -240,7 +246,7 @@ size_t parse_utf8(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* h
     return extra + 1;
 }
 
-size_t parse(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* have) {
+size_t parse(const uint8_t* p, size_t n, bool at_end, bool application, key_event* e, bool* have) {
     *have = false;
     uint8_t b = p[0];
     if (b == 0x1B) {
@@ -251,15 +257,16 @@ size_t parse(const uint8_t* p, size_t n, bool at_end, key_event* e, bool* have) 
             return 1;
         }
         if (p[1] == '[' || p[1] == 'O') {
-            size_t k = p[1] == '[' ? parse_csi(p, n, at_end, e, have) : parse_ss3(p, n, e, have);
-            if (k || !at_end) return k;
-            // the sequence never finished: the ESC was Alt on [ or O
+            bool none = false;
+            size_t k = p[1] == 'O' ? parse_ss3(p, n, application, e, have, &none) : parse_csi(p, n, at_end, e, have);
+            if (k || (!at_end && !none)) return k;
+            // the sequence never finished, or is none: the ESC was Alt on [ or O
             *e = char_with_mods(p[1], KEYMOD_ALT);
             *have = true;
             return 2;
         }
         // ESC before a key is Alt with that key
-        size_t k = parse(p + 1, n - 1, at_end, e, have);
+        size_t k = parse(p + 1, n - 1, at_end, application, e, have);
         if (!k) return NEED_MORE;
         if (*have) {
             if (e->is_char) *e = char_with_mods(e->ch, KEYMOD_ALT);
@@ -298,7 +305,7 @@ void run(key_decoder* d, const uint8_t* bytes, size_t n, bool at_end, key_event_
         bool end_here = at_end && (d->count ? avail - d->count == n - i : true);
         key_event e;
         bool have;
-        size_t used = parse(p, avail, end_here, &e, &have);
+        size_t used = parse(p, avail, end_here, d->application_mode, &e, &have);
         if (!used) {
             if (avail >= KEY_DECODER_PENDING) {
                 used = 1;  // too long for any key: drop its first byte and go on
@@ -329,7 +336,10 @@ void run(key_decoder* d, const uint8_t* bytes, size_t n, bool at_end, key_event_
 
 }  // namespace
 
-void key_decoder_reset(key_decoder* d) { d->count = 0; }
+void key_decoder_reset(key_decoder* d) {
+    d->count = 0;
+    d->application_mode = false;
+}
 
 bool key_decoder_waiting(const key_decoder* d) { return d->count != 0; }
 

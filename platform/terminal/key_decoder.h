@@ -43,8 +43,14 @@ constexpr size_t KEY_DECODER_PENDING = 32;
 struct key_decoder {
     uint8_t pending[KEY_DECODER_PENDING];
     size_t count;
+    // The terminal was put in application cursor and keypad mode: ESC O
+    // then starts the arrows, Home, End and the keypad's keys. Otherwise
+    // ESC O is Alt+Shift+O before a key of its own, save F1 to F4, which
+    // terminals send as ESC O P to S in either mode.
+    bool application_mode;
 };
 
+// Clears what waits; the terminal is taken to be in its normal key mode.
 void key_decoder_reset(key_decoder* d);
 // Decodes what it can; an unfinished sequence at the end is kept for the next
 // call.

@@ -4,6 +4,7 @@
 #include "term_session.h"
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,7 @@
 #include "term_form.h"
 #include "term_screen.h"
 #include "term_colours.h"
+#include "term_width.h"
 #include "../../session/colour_sets.h"
 
 // Syntax colours on the terminal's sixteen colours, by colour index.
@@ -210,6 +212,156 @@ void fit_bar_row() {
 const menu_row_view* menu_overlay = nullptr;
 void overlay_menu_row(const menu_row_view& v);
 
+// ---- the log's rows ----
+// A line shown with its own text is folded at the pane's width, so that it
+// reflows when the width changes; the line under edit and a changed copy keep
+// one row, which the line editor scrolls sideways. bottom_line stays the
+// session's: the line whose last row is on the last row, unless the caret's
+// line would be pushed out of the pane by the rows of the lines around it.
+constexpr int PANE_ROWS_MAX = 1024;  // tuned: a taller terminal shows blank rows below
+struct pane_row {
+    long line;      // −1: below or above the log
+    long from, to;  // the characters of a folded row; from −1: the line's one row
+};
+pane_row pane_rows[PANE_ROWS_MAX];
+long fold_starts[PANE_ROWS_MAX + 1];
+long painted_caret_row = -1;
+
+bool line_folds(long n) {
+    log_line* l = session_line(n);
+    return l && !l->mod;
+}
+
+// The rows line n takes at the pane's width; the first characters of its
+// rows k0 to k0 + count (the last one where the rows after them begin, or
+// the line's end) go into fold_starts. The caret's column counts as part of
+// its line (past the text as blanks); its row goes to *caret_at.
+long fold_line(long n, int cols, long k0, long count, long* caret_at = nullptr) {
+    size_t len = 0;
+    const char32_t* t = session_line_text(n, &len);
+    long end = long(len);
+    long caret = n == session.current_line ? session.caret_column : -1;
+    if (caret >= end) end = caret + 1;
+    long k = 0;
+    int x = 0;
+    if (k0 == 0) fold_starts[0] = 0;
+    if (caret_at) *caret_at = 0;
+    for (long i = 0; i < end; i++) {
+        int w = i < long(len) && term_char_cells(t[i]) == 2 ? 2 : 1;
+        if (x + w > cols && x > 0) {
+            k++;
+            if (k >= k0 && k <= k0 + count) fold_starts[k - k0] = i;
+            x = 0;
+        }
+        if (i == caret && caret_at) *caret_at = k;
+        x += w;
+    }
+    if (k + 1 >= k0 && k + 1 <= k0 + count) fold_starts[k + 1 - k0] = end;
+    return k + 1;
+}
+
+long rows_of_line(long n, int cols) { return line_folds(n) ? fold_line(n, cols, 0, 0) : 1; }
+
+// Line n's row k on pane row r, the rows before it above, and the older lines
+// above them (k past the line's last row: its last row).
+void layout_up(long n, long k, int r, int cols) {
+    for (; r >= 0 && n < session.line_count; n++, k = LONG_MAX) {
+        if (!line_folds(n)) {
+            pane_rows[r--] = {n, -1, -1};
+            continue;
+        }
+        long total = fold_line(n, cols, 0, 0);
+        if (k > total - 1) k = total - 1;
+        long first = k - r > 0 ? k - r : 0;
+        fold_line(n, cols, first, k - first + 1);
+        for (long j = k; j >= first; j--) pane_rows[r--] = {n, fold_starts[j - first], fold_starts[j - first + 1]};
+    }
+    for (; r >= 0; r--) pane_rows[r] = {-1, -1, -1};
+}
+
+// Line n's row k on pane row r, its later rows below, and the newer lines
+// below them.
+void layout_down(long n, long k, int r, int rows, int cols) {
+    for (; r < rows && n >= 0; n--, k = 0) {
+        if (!line_folds(n)) {
+            pane_rows[r++] = {n, -1, -1};
+            continue;
+        }
+        long total = fold_line(n, cols, 0, 0);
+        long count = total - k < rows - r ? total - k : rows - r;
+        fold_line(n, cols, k, count);
+        for (long j = 0; j < count; j++) pane_rows[r++] = {n, fold_starts[j], fold_starts[j + 1]};
+    }
+    for (; r < rows; r++) pane_rows[r] = {-1, -1, -1};
+}
+
+bool caret_in_pane(int rows) {
+    for (int r = 0; r < rows; r++) {
+        const pane_row& p = pane_rows[r];
+        if (p.line != session.current_line) continue;
+        if (p.from < 0 || (session.caret_column >= p.from && session.caret_column < p.to)) return true;
+    }
+    return false;
+}
+
+void layout_log(int rows, int cols) {
+    long b = session.bottom_line > 0 ? session.bottom_line : 0;
+    long tall = 0;
+    for (long n = b; n < session.line_count && tall < rows; n++) tall += rows_of_line(n, cols);
+    // the lines from the bottom line up fill less than the pane: from the oldest down
+    if (tall < rows) layout_down(session.line_count - 1, 0, 0, rows, cols);
+    else layout_up(b, LONG_MAX, rows - 1, cols);
+    if (caret_in_pane(rows)) return;
+    long cur = session.current_line, at = 0;
+    long total = line_folds(cur) ? fold_line(cur, cols, 0, 0, &at) : 1;
+    long top_line = -1;
+    for (int r = 0; r < rows && top_line < 0; r++) top_line = pane_rows[r].line;
+    if (top_line >= 0 && cur >= top_line) layout_down(cur, total <= rows ? 0 : at, 0, rows, cols);
+    else layout_up(cur, total <= rows ? LONG_MAX : at, rows - 1, cols);
+    if (pane_rows[rows - 1].line >= 0) session.bottom_line = pane_rows[rows - 1].line;
+}
+
+// The log's rows from screen row top down; the caret's row and cell, or −1.
+void paint_log_rows(int top, long* caret_row, long* caret_cell) {
+    int rows = screen.rows - top, cols = screen.cols;
+    if (rows > PANE_ROWS_MAX) rows = PANE_ROWS_MAX;
+    if (rows <= 0 || cols <= 0) return;
+    layout_log(rows, cols);
+    long cur = session.current_line;
+    for (int r = 0; r < screen.rows - top; r++) {
+        const pane_row p = r < rows ? pane_rows[r] : pane_row{-1, -1, -1};
+        bool folded = p.from >= 0;
+        long first = folded ? p.from : 0;
+        long caret = p.line == cur && p.line >= 0 ? (folded ? session.caret_column - first : session_caret_pane_column()) : -1;
+        if (folded && (caret < 0 || caret >= p.to - p.from)) caret = -1;
+        int x = 0;
+        if (p.line >= 0) {
+            session_paint_line(p.line, int(first), folded ? int(p.to - p.from) : cols, &row_buffer);
+            // the log's columns are characters; a wide one takes two cells
+            for (int c = 0; c < row_buffer.width; c++) {
+                if (c == caret) *caret_row = top + r, *caret_cell = x;
+                if (x >= cols) continue;
+                term_cell cell;
+                cell.ch = row_buffer.chars[c];
+                colour_of(row_buffer.colours[c], &cell);
+                // syntax colours, where given, take the place of the line's own
+                if (row_buffer.coloured) {
+                    uint8_t index = code_colour_table[row_buffer.syntax[c]];
+                    cell.fg = terminal_colour_of_index(index);
+                    cell.attr &= uint8_t(~TERM_RGB_FG);
+                    scheme_colour(index, &cell);
+                }
+                long column = folded ? first + c : session.left_column + c;
+                if (session_selection_covers(p.line, column)) cell.attr = TERM_REVERSE;
+                int used = term_screen_put_char(&screen, top + r, x, cell);
+                x += used ? used : 1;
+            }
+            if (caret >= row_buffer.width) *caret_row = top + r, *caret_cell = x + (caret - row_buffer.width);
+        }
+        for (; x < cols; x++) term_screen_put(&screen, top + r, x, term_cell{U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0});
+    }
+}
+
 void paint_now() {
     if (form_is_open) return;
     if (questions_seen != term_questions_asked) {
@@ -227,36 +379,10 @@ void paint_now() {
     }
     fit_bar_row();
     if (bar_rows) term_screen_put_row(&screen, 0, bar_text.data(), bar_text.size(), BAR_FG, BAR_BG, 0);
-    long cr = session_caret_row(), cc = session_caret_pane_column();
-    long caret_cell = cc;
-    for (int r = bar_rows; r < screen.rows; r++) {
-        session_paint_row(r - bar_rows, 0, screen.cols, &row_buffer);
-        // the log's columns are characters; a wide one takes two cells
-        int x = 0;
-        for (int c = 0; c < row_buffer.width; c++) {
-            if (r - bar_rows == cr && c == cc) caret_cell = x;
-            if (x >= screen.cols) continue;
-            term_cell cell;
-            cell.ch = row_buffer.chars[c];
-            colour_of(row_buffer.colours[c], &cell);
-            // syntax colours, where given, take the place of the line's own
-            if (row_buffer.coloured) {
-                uint8_t index = code_colour_table[row_buffer.syntax[c]];
-                cell.fg = terminal_colour_of_index(index);
-                cell.attr &= uint8_t(~TERM_RGB_FG);
-                scheme_colour(index, &cell);
-            }
-            if (row_buffer.line >= 0 && session_selection_covers(row_buffer.line, session.left_column + c))
-                cell.attr = TERM_REVERSE;
-            int used = term_screen_put_char(&screen, r, x, cell);
-            x += used ? used : 1;
-        }
-        if (r - bar_rows == cr && cc >= row_buffer.width) caret_cell = x + (cc - row_buffer.width);
-        for (; x < screen.cols; x++) term_screen_put(&screen, r, x, term_cell{U' ', TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, 0});
-    }
-    cc = caret_cell;
-    cr += bar_rows;
-    paint_completion_list(cr, cc);
+    long cr = -1, cc = -1;
+    paint_log_rows(bar_rows, &cr, &cc);
+    painted_caret_row = cr;
+    if (cr >= 0) paint_completion_list(cr, cc);
     // paused, the session shows no caret
     bool visible = cr >= bar_rows && cr < screen.rows && cc >= 0 && !caret_hidden && !session_pause_mode;
     term_screen_caret(&screen, int(cr), int(cc < screen.cols ? cc : screen.cols - 1),
@@ -781,6 +907,8 @@ long line_input_wait(int kind) {
                 }
                 continue;
             }
+            // the answer to ⍞ or ⎕ is not traced: TC enters it
+            if (code == -44 && kind != 0) code = -4;
             if (session_input_code(code)) {
                 // a Ctrl-C at the prompt goes as the line is taken; one after it stops the line
                 if (kind == 0) drop_prompt_interrupts();
@@ -1078,8 +1206,11 @@ bool term_session_start() {
     pause_wait_step = pause_step;
     pause_pane_has_keys = pane_has_keys;
     // pastes arrive bracketed, so that their line ends do not run lines;
-    // the terminal keeps its own title, which comes back on every way out
-    pane_write("\x1b[?2004h\x1b[22;0t", 16, nullptr);
+    // the terminal keeps its own title, which comes back on every way out.
+    // Cursor keys and the keypad are set to their normal mode, so that the
+    // decoder knows what ESC O means (Alt+Shift+O, or F1 to F4)
+    static const char start[] = "\x1b[?2004h\x1b[22;0t\x1b[?1l\x1b>";
+    pane_write(start, sizeof start - 1, nullptr);
     term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[23;0t");
     // a crash, a closed terminal or a kill keeps the log as an exit does
     term_raw_set_fatal_hook(session_log_save_on_crash);
@@ -1113,7 +1244,7 @@ void term_session_end() {
     session_frame_destroy();
     paint_now();
     // the shell's prompt goes below the last line shown
-    long r = session_caret_row() + 1;
+    long r = (painted_caret_row >= 0 ? painted_caret_row : session_caret_row()) + 1;
     char m[32];
     if (r < screen.rows) snprintf(m, sizeof m, "\x1b[0m\x1b[%ld;1H", r + 1);
     else snprintf(m, sizeof m, "\x1b[0m\x1b[%d;1H\r\n", screen.rows);

@@ -59,11 +59,11 @@ TEST(SessionLog, OutputFillsTheNewestLineAndStartsNewOnes) {
     out(U"ab\ncd\r");
     EXPECT_EQ(text_of(2), U"ab");
     EXPECT_EQ(text_of(1), U"  cd");
-    // a line reaching the width wraps
+    // a line wider than the window stays one line: the pane folds it
     fresh(81920, 10, 8);
     out(U"0123456789\r");
-    EXPECT_EQ(text_of(2), U"01234567");
-    EXPECT_EQ(text_of(1), U"89");
+    EXPECT_EQ(text_of(1), U"0123456789");
+    EXPECT_EQ(session.line_count, 2);
     EXPECT_TRUE(session_log_consistent());
 }
 
@@ -102,20 +102,28 @@ TEST(SessionLog, AFullLogDropsOldLinesButNeverChangedOrVisibleOnes) {
     for (long n = 1; n < session.rows; n++) EXPECT_EQ(text_of(n), U"more output to fill the log");
 }
 
-TEST(SessionLog, ALineLargerThanTheLogIsCutNotAFailure) {
-    fresh(81920, 5, 1 << 20);
-    session.cols = 1 << 20;
-    std::u32string big(40000, U'x');  // 160,000 bytes of text
-    out(big);
-    size_t n;
-    session_line_text(0, &n);
-    EXPECT_GT(n, 1000u);
-    EXPECT_LT(n, 40000u);
-    EXPECT_LE(session_log_used(), session_log_budget());
-    out(U"\r");
-    out(U"after\r");
-    EXPECT_EQ(text_of(1), U"after");
-    EXPECT_TRUE(session_log_consistent());
+// The log keeps the newest part of a line it cannot hold whole: the line
+// goes on in a new one, and the older one gives up its beginning.
+TEST(SessionLog, ALineLargerThanTheLogKeepsItsEndNotAFailure) {
+    for (int cols : {1 << 20, 80}) {
+        fresh(81920, 5, cols);
+        std::u32string big;  // 160,000 bytes of text
+        for (int i = 0; i < 40000; i++) big += char32_t(U'a' + i % 7 + (i % 1009 == 0 ? 10 : 0));
+        out(big);
+        size_t n;
+        session_line_text(0, &n);
+        EXPECT_GT(n, 0u);
+        EXPECT_LT(n, 40000u);
+        EXPECT_LE(session_log_used(), session_log_budget());
+        std::u32string kept;
+        for (long k = session.line_count; k-- > 0;) kept += text_of(k);
+        EXPECT_GT(kept.size(), 15000u) << cols;
+        EXPECT_EQ(big.compare(big.size() - kept.size(), kept.size(), kept), 0) << cols;
+        out(U"\r");
+        out(U"after\r");
+        EXPECT_EQ(text_of(1), U"after");
+        EXPECT_TRUE(session_log_consistent());
+    }
 }
 
 // The log as output leaves it: every line's text, the caret and the cost.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../apl/dudav/src/sessfile.h"
 #include "../../apl/dudav/src/startup.h"
 #include "../../apl/dudav/src/util.h"
 #include "../../gui/geometry.h"

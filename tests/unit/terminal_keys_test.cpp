@@ -25,9 +25,10 @@ void collect(const key_event& e, void* ctx) {
     out->push_back(b);
 }
 
-std::string decode(const std::string& bytes, bool flush = true, size_t chunk = 0) {
+std::string decode(const std::string& bytes, bool flush = true, size_t chunk = 0, bool application = false) {
     key_decoder d;
     key_decoder_reset(&d);
+    d.application_mode = application;
     std::vector<std::string> ev;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
     if (!chunk) chunk = bytes.size() ? bytes.size() : 1;
@@ -65,8 +66,6 @@ TEST(KeyDecoder, SequencesGiveKeysWithVirtualKeyNumbers) {
         {"\x1b[24~", "k:7b/0"},                // F12
         {"\x1bOP", "k:70/0"},                  // F1 (SS3)
         {"\x1b[1;5P", "k:70/2"},
-        {"\x1bOA", "k:26/0"},
-        {"\x1bOM", "k:d/0"},                   // keypad Enter
         {"\x1b[[A", "k:70/0"},                 // the Linux console's F1
         {"\x1b[Z", "k:9/1"},                   // Shift+Tab
         {"\x1b" "a", "k:41/4"},                // Alt+a
@@ -90,6 +89,28 @@ TEST(KeyDecoder, SequencesGiveKeysWithVirtualKeyNumbers) {
         {"\xc0\x80", "c:fffd c:fffd"},         // overlong
     };
     for (auto& c : cases) EXPECT_EQ(decode(c.bytes), c.want) << "bytes of " << c.want;
+}
+
+// ESC O starts the cursor and keypad keys only in application mode, which
+// the session never sets: otherwise it is Alt+Shift+O before the next key
+// (F1 to F4 come as ESC O P to S in either mode).
+TEST(KeyDecoder, EscapeOIsAKeypadKeyOnlyInApplicationMode) {
+    struct { const char* bytes; const char* normal; const char* application; } cases[] = {
+        {"\x1bOx", "k:4f/5 c:78", "c:38"},          // Alt+Shift+O then x, or keypad 8
+        {"\x1bOA", "k:4f/5 c:41", "k:26/0"},        // or Up
+        {"\x1bOH", "k:4f/5 c:48", "k:24/0"},        // or Home
+        {"\x1bOM", "k:4f/5 c:4d", "k:d/0"},         // or keypad Enter
+        {"\x1bO5x", "k:4f/5 c:35 c:78", ""},
+        {"\x1bOP", "k:70/0", "k:70/0"},             // F1 either way
+        {"\x1bO2S", "k:73/1", "k:73/1"},            // Shift+F4
+        {"\x1bO", "k:4f/5", "k:4f/5"},              // nothing follows in time
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(decode(c.bytes), c.normal) << "normal mode, " << c.bytes + 1;
+        if (*c.application) EXPECT_EQ(decode(c.bytes, true, 0, true), c.application) << "application mode, " << c.bytes + 1;
+        // typed, the key after ESC O comes in a read of its own
+        EXPECT_EQ(decode(c.bytes, true, 2), c.normal) << "in pieces, " << c.bytes + 1;
+    }
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsWaitForTheirRest) {
