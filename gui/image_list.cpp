@@ -271,6 +271,16 @@ void add(int n, HGLOBAL dib, HGLOBAL mask, bool icon, bool at_least_one) {
 
 }  // namespace
 
+void imagelist_remake(int n) {
+    int32_t* h = gui_head(n);
+    if (!h || h[H_CLASS] != GC_IMAGELIST || slot_of(n)) return;
+    int height = DEFAULT_SIDE, width = DEFAULT_SIDE;
+    // the Size kept was checked when it was given
+    if (word v = gui_other_value(n, ID_SIZE); v && pair_of(v, &height, &width) && height && width)
+        made_w = width, made_h = height;
+    created(n);
+}
+
 uintptr_t imagelist_handle(int n) {
     list_slot* s = slot_of(n);
     return s ? uintptr_t(uint32_t(s->serial)) << 32 | uint32_t(n) : 0;
