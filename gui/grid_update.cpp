@@ -146,6 +146,13 @@ void fill_line(pocket* m, bool by_rows, int64_t k, double v) {
     }
 }
 
+// Element k of a per-line vector of numbers (one element serves every line); 0 without one.
+int64_t line_number(word v, int64_t k) {
+    if (!v || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v) || !gui_count(v)) return 0;
+    uint64_t count = gui_count(v);
+    return int64_t(gui_num_at(v, count == 1 ? 0 : uint64_t(k) < count ? uint64_t(k) : count - 1));
+}
+
 bool char_simple(word v) {
     unsigned t = pocket_type(as_pocket(v));
     return pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && element_type_table[t].class_bits & ETC_CHAR;
@@ -559,10 +566,21 @@ int grid_duplicate_line(int n, int64_t from, int64_t to, bool by_rows) {
         sz && pocket_type(as_pocket(sz)) == ET_INT32 && pocket_element_count(as_pocket(sz)) > 1 &&
         uint64_t(from) < pocket_element_count(as_pocket(sz)))
         size = static_cast<int32_t*>(pocket_data(as_pocket(sz)))[from];
+    // the source line's resize flag, line type and title colour come along
+    grid_line_extras extras;
+    extras.resize = line_number(grid_extra(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS), from);
+    extras.line_type = line_number(grid_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES), from);
+    word colours = grid_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL);
+    if (colours && pocket_kind_of(as_pocket(colours)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(colours)) == 1 &&
+        uint64_t(from) < pocket_element_count(as_pocket(colours)))
+        extras.colour = gui_items(colours)[from];
+    temps_node hc;
+    temps_push(&hc, is_pocket_word(extras.colour) ? add_ref(as_pocket(extras.colour)) : nullptr);
     temps_node data;
     temps_push(&data, grid_line_values(n, from, by_rows));
+    extras.colour = hc.pocket;   // read after the allocation, which may have moved it
     int64_t source = from >= to ? from + 1 : from;   // where the source line is after the insertion
-    int r = grid_insert_delete(n, to, by_rows, true, ht.pocket);
+    int r = grid_insert_delete(n, to, by_rows, true, ht.pocket, &extras);
     if (r) {
         grid_replace_line(n, to, by_rows, data.pocket);
         // the source line's cell types and size come along
@@ -581,6 +599,8 @@ int grid_duplicate_line(int n, int64_t from, int64_t to, bool by_rows) {
     }
     temps_pop(&data);
     release_slot(&data.pocket);
+    temps_pop(&hc);
+    release_slot(&hc.pocket);
     temps_pop(&ht);
     release_slot(&ht.pocket);
     return r;
