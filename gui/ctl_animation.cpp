@@ -10,13 +10,13 @@
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "status.h"
+#include "util.h"
 #include "../platform/comctl/hotkey_model.h"
 
 namespace {
 
 constexpr int ID_FILE = 46;
 constexpr int WE_ANIMOPEN = 290, WE_ANIMCLOSE = 291, WE_ANIMPLAY = 292, WE_ANIMSTOP = 293;
-constexpr uint32_t ERR_FILE_NAME_CODE = 22;   // the file-not-found error
 
 std::u16string text_of(word v) {
     uint64_t len = 0;
@@ -86,10 +86,51 @@ open_result try_open(int n, HWND w) {
 int open_clip(int n, HWND w) {
     switch (try_open(n, w)) {
         case OPENED: return 1;
-        case MISSING: signal_error(ERR_FILE_NAME_CODE, 0, 0, "w3anim", __LINE__);
+        case MISSING: signal_not_found();
         case UNUSABLE: signal_error(ERR_DOMAIN, 0, 0, "w3anim", __LINE__);
         default: return 0;
     }
+}
+
+uint64_t message_length(word message) {
+    return is_pocket_word(message) && pocket_kind_of(as_pocket(message)) == KIND_NESTED_ARRAY
+               ? pocket_element_count(as_pocket(message)) : 0;
+}
+
+// A simple character vector, else DOMAIN ERROR (RANK ERROR for another rank).
+void check_name(word v) {
+    if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || !gui_is_text(v))
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    if (pocket_rank(as_pocket(v)) != 1) signal_error(ERR_RANK, 0, 0, "qwind2", __LINE__);
+}
+
+// AnimOpen's message may name the clip: a file (one item) or a library and
+// its resource (two); the name becomes File before the clip opens.
+void take_source(int n, word message) {
+    uint64_t len = message_length(message);
+    if (len <= 2) return;
+    if (len > 4) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    word name = more_message_item(message, 2);
+    if (len == 3) {
+        if (is_pocket_word(name) && !pocket_element_count(as_pocket(name))) return;
+        check_name(name);
+        gui_other_store(n, ID_FILE, add_ref(as_pocket(name)));
+        return;
+    }
+    check_name(name);
+    if (!pocket_element_count(as_pocket(name))) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    word resource = more_message_item(message, 3);
+    if (!is_pocket_word(resource) || pocket_kind_of(as_pocket(resource)) != KIND_SIMPLE_ARRAY)
+        signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
+    temps_node held;
+    temps_push(&held, add_ref(as_pocket(message)));
+    pocket* pair = pocket_alloc(ET_NESTED, 1, 2);
+    word* items = static_cast<word*>(pocket_data(pair));
+    items[0] = as_word(add_ref(as_pocket(more_message_item(held.pocket, 2))));
+    items[1] = as_word(add_ref(as_pocket(more_message_item(held.pocket, 3))));
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    gui_other_store(n, ID_FILE, pair);
 }
 
 int64_t message_int(word message, uint64_t k, int64_t otherwise) {
@@ -110,7 +151,10 @@ pocket* animation_method(int n, int event, word message, int* handled) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return nullptr;
     switch (event) {
-        case WE_ANIMOPEN: *handled = 1; return int_scalar_from_i64(open_clip(n, w));
+        case WE_ANIMOPEN:
+            *handled = 1;
+            take_source(n, message);
+            return int_scalar_from_i64(open_clip(n, w));
         case WE_ANIMCLOSE:
             *handled = 1;
             close_clip(w);
@@ -118,8 +162,11 @@ pocket* animation_method(int n, int event, word message, int* handled) {
             return int_scalar_from_i64(1);
         case WE_ANIMPLAY: {
             *handled = 1;
-            // a single message item may hold the three numbers
-            int64_t from = message_int(message, 2, 0), to = message_int(message, 3, -1), repeat = message_int(message, 4, -1);
+            // repeat first; an empty repeat alone stands for once
+            word first = more_message_item(message, 2);
+            bool empty = first && is_pocket_word(first) && !pocket_element_count(as_pocket(first));
+            int64_t repeat = empty && message_length(message) == 3 ? 1 : message_int(message, 2, 1);
+            int64_t from = message_int(message, 3, 0), to = message_int(message, 4, -1);
             LRESULT r = SendMessageW(w, ACM_PLAY, WPARAM(repeat), MAKELPARAM(int(from), int(to)));
             return int_scalar_from_i64(r);
         }

@@ -140,7 +140,42 @@ void invalidate_parent(int parent) {
 void graphical_children(int n);
 extern std::vector<int> order;
 
-void shown(int n, int parent, int coord) {
+// Object n drawn onto its parent's window at once, then the siblings of
+// higher layers over it: each has its region from then on, as a resize of
+// the parent needs. In a window not shown yet (or minimised) they are only
+// measured; a Grid, which draws its children among its cells, waits for
+// its next paint.
+void paint_now(int n, int parent) {
+    HWND w = HWND(gui_window_handle(parent));
+    if (!w || gui_class_of(parent) == GFX_GRID || !visible_of(n)) return;
+    bool showing = IsWindowVisible(w) && !IsIconic(w);
+    auto style = GetWindowLongPtrW(w, GWL_STYLE);
+    if (showing && !(style & WS_CLIPCHILDREN)) SetWindowLongPtrW(w, GWL_STYLE, style | WS_CLIPCHILDREN);
+    HDC dc = showing ? GetDC(w) : HDC(0);
+    if (dc || !showing) {
+        if (dc && gui_class_of(parent) == CC_STATUSBAR) statusbar_fields_clip(parent, dc);
+        graphical_children(parent);
+        static std::vector<int> todo;
+        todo.clear();
+        todo.push_back(n);
+        for (int k : order)
+            if (k != n && slots[size_t(k)].data.ontop > slots[size_t(n)].data.ontop && visible_of(k)) todo.push_back(k);
+        for (int k : todo) {
+            slot* s = slot_of(k);
+            if (!s || !s->live) continue;
+            gfx_frame f;
+            frame_of(parent, coord_for(parent, gui_effective_coord(k)), &f);
+            text_font(k, &f);
+            if (s->region) DeleteObject(s->region);
+            s->region = CreateRectRgn(0, 0, 0, 0);
+            s->count = gfx_draw(gui_head(k)[H_CLASS], s->data, f, dc, s->region, active_of(k), true);
+        }
+        if (dc) SelectClipRgn(dc, 0), ReleaseDC(w, dc);
+    }
+    if (showing && !(style & WS_CLIPCHILDREN)) SetWindowLongPtrW(w, GWL_STYLE, style);
+}
+
+void shown(int n, int parent, int coord, bool at_once = false) {
     if (gui_head(parent) && gui_head(parent)[H_CLASS] == GFX_CLIP) {
         if (visible_of(n)) gfx_clip_child_drawn(parent, n);
         return;
@@ -162,6 +197,7 @@ void shown(int n, int parent, int coord) {
         return;
     }
     invalidate_parent(parent);
+    if (at_once) paint_now(n, parent);
 }
 
 // ---- the row ----
@@ -216,7 +252,9 @@ void gfx_commit(int n) {
     s->data = staged;
     s->count = count;
     if (s->region) DeleteObject(s->region), s->region = 0;
-    shown(n, parent, to);
+    // raised to the top layer: painted over its siblings at once
+    static const int ontop_id = gfx_id(u"OnTop");
+    shown(n, parent, to, ontop_id >= 0 && staged_given[ontop_id] && s->data.ontop == 2);
 }
 
 void gfx_created(int n) {
@@ -226,7 +264,7 @@ void gfx_created(int n) {
     s->serial = gui_head(n)[H_SERIAL];
     s->data = staged;
     if (s->region) DeleteObject(s->region), s->region = 0;
-    shown(n, gui_head(n)[H_PARENT], coord_for(gui_head(n)[H_PARENT], gui_effective_coord(n)));
+    shown(n, gui_head(n)[H_PARENT], coord_for(gui_head(n)[H_PARENT], gui_effective_coord(n)), true);
 }
 
 void gfx_destroyed(int n) {

@@ -1,5 +1,7 @@
 // Picture fills and picture markers of graphical objects, drawn from the
 // named Bitmap's, Icon's or Metafile's picture on the layer's surfaces.
+// Tiles start at multiples of the picture's size, so that neighbouring
+// shapes filled with one picture meet seamlessly.
 #include "gfx_pattern.h"
 
 #include <algorithm>
@@ -36,6 +38,9 @@ bool deep_picture(int bitmap) {
 
 int rnd(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
+// The multiple of step at or before v.
+int tile_start(int v, int step) { return v - ((v % step) + step) % step; }
+
 }  // namespace
 
 void gfx_pattern_fill(HDC dc, HRGN shape, int object) {
@@ -49,8 +54,8 @@ void gfx_pattern_fill(HDC dc, HRGN shape, int object) {
         int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
         if (cx < 1 || cy < 1) return;
         SelectClipRgn(dc, shape);
-        for (int y = box.top; y < box.bottom; y += cy)
-            for (int x = box.left; x < box.right; x += cx) DrawIconEx(dc, x, y, icon, 0, 0, 0, 0, DI_NORMAL);
+        for (int y = tile_start(box.top, cy); y < box.bottom; y += cy)
+            for (int x = tile_start(box.left, cx); x < box.right; x += cx) DrawIconEx(dc, x, y, icon, 0, 0, 0, 0, DI_NORMAL);
         SelectClipRgn(dc, 0);
         return;
     }
@@ -72,16 +77,12 @@ void gfx_pattern_fill(HDC dc, HRGN shape, int object) {
         HBRUSH b = CreatePatternBrush(pic);
         if (b) FillRgn(dc, shape, b), DeleteObject(b);
     } else if (w > 0 && h > 0) {
+        // tiled as the picture drawer tiles, its MaskCol left clear
         RECT box;
         if (GetRgnBox(shape, &box) != NULLREGION) {
-            HDC src = CreateCompatibleDC(0);
-            HGDIOBJ old = SelectObject(src, pic);
             SelectClipRgn(dc, shape);
-            for (int y = box.top; y < box.bottom; y += h)
-                for (int x = box.left; x < box.right; x += w) BitBlt(dc, x, y, w, h, src, 0, 0, SRCCOPY);
+            gfx_draw_picture(dc, box, object, PICTURE_TILE, 0, false);
             SelectClipRgn(dc, 0);
-            SelectObject(src, old);
-            DeleteDC(src);
         }
     }
     DeleteObject(pic);

@@ -284,7 +284,7 @@ struct store_edit {
     bool pair, use_flags;
     grid_range r;
     bool one;
-    int64_t b;
+    int64_t a, b;
 };
 
 pocket* store_value(void* context, int64_t col, int64_t row, int* flag) {
@@ -292,9 +292,11 @@ pocket* store_value(void* context, int64_t col, int64_t row, int* flag) {
     word values = e.pair ? items(*e.slot)[0] : *e.slot, flags = e.pair && e.use_flags ? items(*e.slot)[1] : 0;
     const grid_range& r = e.r;
     bool one = e.one;
-    int64_t b = e.b;
+    int64_t a = e.a, b = e.b;
     {
-        uint64_t k = one ? 0 : uint64_t((row - r.top) * b + col - r.left);
+        // one row spreads down the range, one column across it
+        uint64_t k = one ? 0 : a == 1 ? uint64_t(col - r.left) : b == 1 ? uint64_t(row - r.top)
+                                      : uint64_t((row - r.top) * b + col - r.left);
         if (flags) *flag = element_double(pocket_data(as_pocket(flags)), pocket_type(as_pocket(flags)), k, 1) != 0;
         pocket* v = as_pocket(values);
         if (pocket_kind_of(v) == KIND_NESTED_ARRAY) {
@@ -359,13 +361,14 @@ void store_step(void* context) {
     data_size(items(*j->block)[0], &a, &b);
     int64_t th = j->target.bottom - j->target.top + 1, tw = j->target.right - j->target.left + 1;
     bool one = a == 1 && b == 1;
-    // as indexed assignment: a single item fills the range, otherwise the shapes agree
-    if (!one && !(a == th && b == tw)) signal_error(ERR_LENGTH, 0, 0, "grid", __LINE__);
+    // a single item fills the range, a row or column spreads over it, otherwise the shapes agree
+    if (!one && !(a == th && b == tw) && !(a == 1 && b == tw) && !(b == 1 && a == th))
+        signal_error(ERR_LENGTH, 0, 0, "grid", __LINE__);
     store_edit e;
     e.slot = j->block, e.pair = true;
     word f = items(*j->block)[1];
     e.use_flags = is_pocket_word(f) && pocket_type(as_pocket(f)) == ET_BOOLEAN && pocket_element_count(as_pocket(f)) == uint64_t(a * b);
-    e.r = j->target, e.one = one, e.b = b;
+    e.r = j->target, e.one = one, e.a = a, e.b = b;
     rewrite(n, j->target, store_value, &e);
     reload_if_inside(n, j->target);
     if (grid_range_is_block(j->target)) grid_replace_selection(n, j->target);
@@ -417,7 +420,7 @@ void put_clipboard(int n, word* block) {
         temps_push(&o, out);
         store_edit reader;
         reader.slot = &v.pocket, reader.pair = false, reader.use_flags = false, reader.one = false;
-        reader.b = int64_t(r ? k / r : 0);
+        reader.a = int64_t(r), reader.b = int64_t(r ? k / r : 0);
         reader.r = grid_range{};
         for (uint64_t i = 0; i < k; i++) {
             int ignored;
@@ -468,7 +471,7 @@ pocket* clipboard_block() {
         temps_push(&hm, m);
         store_edit reader;
         reader.slot = &v.pocket, reader.pair = false, reader.use_flags = false, reader.one = false;
-        reader.b = int64_t(b), reader.r = grid_range{};
+        reader.a = int64_t(a), reader.b = int64_t(b), reader.r = grid_range{};
         for (uint64_t i = 0; i < a * b; i++) {
             int ignored;
             pocket* it = store_value(&reader, int64_t(i), 0, &ignored);
@@ -643,9 +646,14 @@ int grid_paste_block(int n, const grid_range* target, word block, bool record, b
     temps_node h;
     temps_push(&h, is_pocket_word(block) ? add_ref(as_pocket(block)) : nullptr);
     if (!code) {
-        if (record) record_undo(n, GRID_PASTE, t);
+        // the old values are recorded only once the store has gone through
+        temps_node old;
+        temps_push(&old, record ? ranges_block(n, &t, 1, 3, false) : nullptr);
         store_job j{n, &h.pocket, t, nullptr, 0, update};
         code = int(edit_run_trapped(store_step, &j));
+        if (!code && record) grid_undo_record_blocks(n, GRID_PASTE, t.left, t.top, old.pocket, 0, 0, 0);
+        temps_pop(&old);
+        release_slot(&old.pocket);
         notify_changed(n);
     }
     if (code) paste_error(n, code, t, &h.pocket);
@@ -661,18 +669,17 @@ int grid_move_block(int n, const grid_range& source, const grid_range& target, w
     temps_node h;
     temps_push(&h, is_pocket_word(block) ? add_ref(as_pocket(block)) : nullptr);
     if (!code) {
-        if (record) {
-            temps_node old_t, old_s;
-            temps_push(&old_t, ranges_block(n, &t, 1, 3, false));
-            temps_push(&old_s, ranges_block(n, &source, 1, 3, false));
-            grid_undo_record_blocks(n, GRID_DROP_SEL, t.left, t.top, old_t.pocket, source.left, source.top, old_s.pocket);
-            temps_pop(&old_s);
-            temps_pop(&old_t);
-            release_slot(&old_s.pocket);
-            release_slot(&old_t.pocket);
-        }
+        temps_node old_t, old_s;
+        temps_push(&old_t, record ? ranges_block(n, &t, 1, 3, false) : nullptr);
+        temps_push(&old_s, record ? ranges_block(n, &source, 1, 3, false) : nullptr);
         store_job j{n, &h.pocket, t, &source, 1, true};
         code = int(edit_run_trapped(store_step, &j));
+        if (!code && record)
+            grid_undo_record_blocks(n, GRID_DROP_SEL, t.left, t.top, old_t.pocket, source.left, source.top, old_s.pocket);
+        temps_pop(&old_s);
+        temps_pop(&old_t);
+        release_slot(&old_s.pocket);
+        release_slot(&old_t.pocket);
         notify_changed(n);
     }
     if (code) paste_error(n, code, t, &h.pocket);

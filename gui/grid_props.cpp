@@ -39,7 +39,8 @@ int link_of(int id) {
 
 enum : int {
     ID_CUR_CELL = 228, ID_RESIZE_ROWS = 239, ID_RESIZE_COLS = 240, ID_CLIP_CELLS = 243, ID_CELL_SET = 249,
-    ID_OVERFLOW = 256, ID_ALIGN = 257, ID_VSCROLL = 133, ID_HSCROLL = 134,
+    ID_OVERFLOW = 256, ID_ALIGN = 257, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_AUTO_EXPAND = 237,
+    ID_CELL_SELECT_NAME = 238, ID_INPUT_MODE_KEY = 244, ID_INPUT_MODE = 245, ID_TREE_STYLE = 269,
 };
 
 bool is_size_link(int link) {
@@ -157,7 +158,9 @@ pocket* get(int n, int id) {
             case 226: case 227: case 233: case 223: return add_ref(shared_empty_char());
             case 234: case 258: case 259: case 262: case 261: case 273: case 274: return add_ref(shared_empty_numeric());
             case 420: {
+                // empty, its prototype an empty text
                 pocket* p = pocket_alloc(ET_NESTED, 1, 0);
+                static_cast<word*>(pocket_data(p))[0] = as_word(add_ref(shared_empty_char()));
                 return p;
             }
             default: return add_ref(shared_zero());
@@ -183,6 +186,30 @@ pocket* get(int n, int id) {
         case 241: case 242:
             if (!gui_other_value(n, id)) return add_ref(shared_zero());
             return nullptr;
+        default: break;
+    }
+    // kept as given once set; before that the record's own setting
+    if (gui_other_value(n, id)) return nullptr;
+    switch (id) {
+        case ID_INPUT_MODE: {
+            static const char16_t* const names[] = {u"Scroll", u"InCell", u"AlwaysScroll", u"AlwaysInCell", u"AutoEdit"};
+            int32_t m = grid_field_get(n, GD_INPUT_MODE);
+            return gui_text_value(names[m >= 0 && m < 5 ? m : 0]);
+        }
+        case ID_CELL_SELECT_NAME: {
+            int32_t bits = grid_field_get(n, GD_CELL_SELECT);
+            return bits == 1 ? gui_text_value(u"Any") : bits == 0 ? gui_text_value(u"None") : int_scalar_from_i64(bits);
+        }
+        case ID_INPUT_MODE_KEY: {
+            int32_t k = grid_field_get(n, GD_INPUT_MODE_KEY);
+            return int_pair(k & 0xFF, (k >> 8) & 0xFF);
+        }
+        case ID_AUTO_EXPAND: {
+            int32_t f = grid_field_get(n, GD_FLAGS);
+            return int_pair((f & GF_AUTO_EXPAND_HIGH) ? 1 : 0, (f & GF_AUTO_EXPAND_LOW) ? 1 : 0);
+        }
+        case ID_TREE_STYLE: return int_scalar_from_i64(grid_field_get(n, GD_TREE_STYLE));
+        case ID_VSCROLL: case ID_HSCROLL: return int_scalar_from_i64(grid_field_get(n, id == ID_VSCROLL ? GD_VSCROLL : GD_HSCROLL));
         default: return nullptr;
     }
 }

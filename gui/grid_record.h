@@ -152,8 +152,15 @@ constexpr int GRID_MAX_LOCKS = 64;   // tuned: locked lines per axis (LIMIT ERRO
 void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int count);
 
 // ---- updates (grid_update.cpp) ----
+// What a new line gets besides its title: resize flag, line type and, when
+// given, a title colour (held by the caller until the call returns).
+struct grid_line_extras {
+    int64_t resize = 0, line_type = 0;
+    word colour = 0;
+};
 // Line position inserted (a copy of it, then filled) or deleted; 0 when nothing was deleted.
-int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title);
+int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title,
+                       const grid_line_extras* extras = nullptr);
 int grid_replace_line(int n, int64_t line, bool by_rows, word values);   // LENGTH ERROR on a wrong count
 int grid_set_cell_type(int n, int64_t col, int64_t row, int64_t type);  // 0 outside Values
 // ---- cell changes and undo (grid_undo.cpp) ----

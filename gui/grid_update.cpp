@@ -11,6 +11,7 @@
 #include "names.h"
 #include "elemread.h"
 #include "sysvars.h"
+#include "gui_colours.h"
 
 namespace {
 
@@ -64,9 +65,21 @@ pocket* nested_of_chars(pocket* m) {
     return as_pocket(hold.pocket);
 }
 
+// Element i of p cleared: 0, or the empty text in a nested array.
+void clear_element(pocket* p, uint64_t i) {
+    unsigned t = pocket_type(p);
+    if (t == ET_BOOLEAN) return bit_set(p, i, false);
+    if (t == ET_NESTED) {
+        items_of(p)[i] = as_word(add_ref(shared_empty_char()));
+        return;
+    }
+    size_t b = element_type_table[t].bytes;
+    memset(static_cast<uint8_t*>(pocket_data(p)) + i * b, 0, b);
+}
+
 // Line k of a matrix (rows when by_rows) or a vector duplicated (insert: the
 // copy is line k, the old one moves to k + 1; k = n appends a copy of the
-// last) or dropped. Counted.
+// last) or dropped. With no line to copy the new one is cleared. Counted.
 pocket* replicate(pocket* m, bool by_rows, int64_t k, bool insert) {
     temps_node src;
     temps_push(&src, add_ref(m));
@@ -86,6 +99,13 @@ pocket* replicate(pocket* m, bool by_rows, int64_t k, bool insert) {
         // the source line of each new line
         int64_t from = insert ? (int64_t(line) <= k ? int64_t(line) : int64_t(line) - 1) : (int64_t(line) < k ? int64_t(line) : int64_t(line) + 1);
         if (insert && from >= int64_t(n)) from = int64_t(n) - 1;
+        if (from < 0) {
+            if (by_rows || !matrix)
+                for (uint64_t c = 0; c < cols; c++) clear_element(out, line * cols + c);
+            else
+                for (uint64_t r = 0; r < rows; r++) clear_element(out, r * new_n + line);
+            continue;
+        }
         if (by_rows || !matrix) {
             for (uint64_t c = 0; c < cols; c++) copy_element(out, line * cols + c, m, uint64_t(from) * cols + c);
         } else {
@@ -126,9 +146,26 @@ void fill_line(pocket* m, bool by_rows, int64_t k, double v) {
     }
 }
 
+// Element k of a per-line vector of numbers (one element serves every line); 0 without one.
+int64_t line_number(word v, int64_t k) {
+    if (!v || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v) || !gui_count(v)) return 0;
+    uint64_t count = gui_count(v);
+    return int64_t(gui_num_at(v, count == 1 ? 0 : uint64_t(k) < count ? uint64_t(k) : count - 1));
+}
+
 bool char_simple(word v) {
     unsigned t = pocket_type(as_pocket(v));
     return pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && element_type_table[t].class_bits & ETC_CHAR;
+}
+
+// Whether an element of type t holds the whole number v.
+bool holds(unsigned t, double v) {
+    switch (t) {
+        case ET_BOOLEAN: return v == 0 || v == 1;
+        case ET_INT8: return v >= -128 && v <= 127;
+        case ET_INT16: return v >= -32768 && v <= 32767;
+        default: return true;
+    }
 }
 
 // A per-line property of the record rebuilt for the change: matrices always,
@@ -142,6 +179,20 @@ void rebuild_link(int n, int link, bool by_rows, int64_t k, bool insert, bool ma
     if (!insert && uint64_t(k) >= lines) return;
     if (insert && uint64_t(k) > lines) return;
     pocket* out = replicate(p, by_rows, k, insert);
+    if (insert && fill_kind && !holds(pocket_type(out), fill)) {
+        // the fill needs a wider element than the stored line types have
+        temps_node narrow;
+        temps_push(&narrow, out);
+        uint64_t count = pocket_element_count(out);
+        uint64_t shape[2] = {pocket_shape(out)[0], pocket_rank(out) > 1 ? pocket_shape(out)[1] : 0};
+        pocket* wide = pocket_alloc_shaped(ET_INT32, pocket_rank(out), shape);
+        out = as_pocket(narrow.pocket);
+        for (uint64_t i = 0; i < count; i++)
+            static_cast<int32_t*>(pocket_data(wide))[i] = int32_t(element_double(pocket_data(out), pocket_type(out), i, 0));
+        temps_pop(&narrow);
+        release_slot(&narrow.pocket);
+        out = wide;
+    }
     if (insert && fill_kind) fill_line(out, by_rows, k, fill);
     grid_link_set(n, link, out);
 }
@@ -254,6 +305,13 @@ word message_item(word message, uint64_t k) {
     return gui_items(message)[k];
 }
 
+double message_number(word message, uint64_t k, double otherwise) {
+    word v = message_item(message, k);
+    if (!v) return otherwise;
+    if (pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v) || gui_count(v) != 1) fail(ERR_DOMAIN, __LINE__);
+    return gui_num_at(v, 0);
+}
+
 void repaint(int n) {
     if (HWND w = HWND(gui_window_handle(n))) {
         grid_layout(n, w);
@@ -265,14 +323,20 @@ void repaint(int n) {
 
 namespace {
 
-int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temps_node* title);
+int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temps_node* title, const grid_line_extras& extras,
+                  const temps_node* colour);
 
 }  // namespace
 
-int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title) {
-    temps_node held;
+int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title, const grid_line_extras* extras) {
+    grid_line_extras plain;
+    const grid_line_extras& x = extras ? *extras : plain;
+    temps_node held, colour;
     temps_push(&held, title ? add_ref(as_pocket(title)) : nullptr);
-    int r = insert_delete(n, position, by_rows, insert, &held);
+    temps_push(&colour, is_pocket_word(x.colour) ? add_ref(as_pocket(x.colour)) : nullptr);
+    int r = insert_delete(n, position, by_rows, insert, &held, x, &colour);
+    temps_pop(&colour);
+    release_slot(&colour.pocket);
     temps_pop(&held);
     release_slot(&held.pocket);
     return r;
@@ -280,7 +344,35 @@ int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word 
 
 namespace {
 
-int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temps_node* held) {
+// A title colour list (a nested vector, one colour per line) across the
+// change; the new line takes the given colour, else its neighbour's.
+void rebuild_title_colours(int n, int link, int64_t k, bool insert, const temps_node* colour) {
+    word v = grid_link(n, link);
+    if (!v || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(v)) != 1) return;
+    uint64_t lines = pocket_element_count(as_pocket(v));
+    if (lines < 2 || (insert ? uint64_t(k) > lines : uint64_t(k) >= lines)) return;
+    pocket* out = replicate(as_pocket(v), true, k, insert);
+    if (insert && colour->pocket) {
+        word* cell = &items_of(out)[k];
+        release_word(*cell);
+        *cell = as_word(add_ref(as_pocket(colour->pocket)));
+    }
+    grid_link_set(n, link, out);
+}
+
+// ResizeRows or ResizeCols, one flag per line, across the change.
+void rebuild_resize_flags(int n, int slot, int64_t k, bool insert, int64_t flag) {
+    word v = grid_extra(n, slot);
+    if (!v || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v) || pocket_rank(as_pocket(v)) != 1) return;
+    uint64_t lines = pocket_element_count(as_pocket(v));
+    if (lines < 2 || (insert ? uint64_t(k) > lines : uint64_t(k) >= lines)) return;
+    pocket* out = replicate(as_pocket(v), true, k, insert);
+    if (insert) fill_line(out, true, k, double(flag));
+    grid_extra_set(n, slot, out);
+}
+
+int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temps_node* held, const grid_line_extras& extras,
+                  const temps_node* colour) {
     grid_align_cache_drop(n);
     if (!grid_link(n, GL_VALUES)) {
         if (!insert) return 0;
@@ -319,8 +411,9 @@ int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temp
         }
     }
     rebuild_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS, by_rows, k, insert, false, 0, 0);
-    rebuild_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES, by_rows, k, insert, false, 1, 0);
-    rebuild_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL, by_rows, k, insert, false, 0, 0);
+    rebuild_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES, by_rows, k, insert, false, 1, double(extras.line_type));
+    rebuild_title_colours(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL, k, insert, colour);
+    rebuild_resize_flags(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS, k, insert, extras.resize);
     // titles: the new title (or an empty text) at its place; grouped titles
     // are counted by title, the line's own being the leaf at its position
     int tl = by_rows ? GL_ROW_TITLES : GL_COL_TITLES;
@@ -473,10 +566,21 @@ int grid_duplicate_line(int n, int64_t from, int64_t to, bool by_rows) {
         sz && pocket_type(as_pocket(sz)) == ET_INT32 && pocket_element_count(as_pocket(sz)) > 1 &&
         uint64_t(from) < pocket_element_count(as_pocket(sz)))
         size = static_cast<int32_t*>(pocket_data(as_pocket(sz)))[from];
+    // the source line's resize flag, line type and title colour come along
+    grid_line_extras extras;
+    extras.resize = line_number(grid_extra(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS), from);
+    extras.line_type = line_number(grid_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES), from);
+    word colours = grid_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL);
+    if (colours && pocket_kind_of(as_pocket(colours)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(colours)) == 1 &&
+        uint64_t(from) < pocket_element_count(as_pocket(colours)))
+        extras.colour = gui_items(colours)[from];
+    temps_node hc;
+    temps_push(&hc, is_pocket_word(extras.colour) ? add_ref(as_pocket(extras.colour)) : nullptr);
     temps_node data;
     temps_push(&data, grid_line_values(n, from, by_rows));
+    extras.colour = hc.pocket;   // read after the allocation, which may have moved it
     int64_t source = from >= to ? from + 1 : from;   // where the source line is after the insertion
-    int r = grid_insert_delete(n, to, by_rows, true, ht.pocket);
+    int r = grid_insert_delete(n, to, by_rows, true, ht.pocket, &extras);
     if (r) {
         grid_replace_line(n, to, by_rows, data.pocket);
         // the source line's cell types and size come along
@@ -495,6 +599,8 @@ int grid_duplicate_line(int n, int64_t from, int64_t to, bool by_rows) {
     }
     temps_pop(&data);
     release_slot(&data.pocket);
+    temps_pop(&hc);
+    release_slot(&hc.pocket);
     temps_pop(&ht);
     release_slot(&ht.pocket);
     return r;
@@ -504,16 +610,31 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
     *handled = 1;
     switch (event) {
         case 152: case 153: {
+            // every item is read before the first allocation can move the message
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
             word title = message_item(message, 3);
             if (title && !gui_is_text(title)) title = 0;
+            bool sized = message_item(message, 4) != 0;
+            double size = message_number(message, 4, -1);
+            bool record = message_int(message, 5, 1, false) != 0;
+            grid_line_extras extras;
+            extras.resize = message_int(message, 6, 0, false);
+            extras.colour = message_item(message, 7);
+            extras.line_type = message_int(message, 8, 0, false);
+            COLORREF c;
+            if (extras.colour && !gui_colour_from_value(extras.colour, &c)) fail(ERR_DOMAIN, __LINE__);
             bool by_rows = event == 152;
             int64_t rows, cols;
             grid_shape(n, &rows, &cols);
             int64_t count = by_rows ? rows : cols;
             int64_t k = position < 0 ? 0 : position > count ? count : position;
-            int r = grid_insert_delete(n, position, by_rows, true, title);
-            if (r && message_int(message, 5, 1, false)) grid_undo_record_line(n, event, k, 0, 0);
+            int r = grid_insert_delete(n, position, by_rows, true, title, &extras);
+            if (r && record) grid_undo_record_line(n, event, k, 0, 0);
+            // a size given for the new line: fitted (with its title for ¯3) or set
+            if (r && sized && (size == -2 || size == -3))
+                grid_set_line_size(n, k, !by_rows, grid_fit_line(n, k, !by_rows, size == -3), false);
+            else if (r && sized && size >= -1)
+                grid_set_line_size(n, k, !by_rows, size > 0 ? int32_t(grid_length_to_pixels(n, size, !by_rows) + 0.5) : int32_t(size), false);
             return int_scalar_from_i64(r);
         }
         case 154: case 155: {

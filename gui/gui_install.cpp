@@ -57,6 +57,7 @@ void command_checks_install();   // session command check states (command_checks
 void locator_install();          // the Locator's modal run (locator.cpp)
 void image_objects_reset();
 void image_lists_reset();
+void image_lists_relink();   // image_list_relink.cpp
 void printer_objects_reset();
 
 gui_session_operations gui_session_ops = {};
@@ -133,6 +134,7 @@ void workspace_events(uint32_t code) {
             if (code == EVENT_NEW_WORKSPACE) {
                 gui_windows_after_load();
                 gui_menus_after_load();
+                image_lists_relink();
             }
             else gui_windows_reset();
             break;

@@ -24,6 +24,9 @@ namespace {
 constexpr int GC_FONT = 16, GC_PROPERTYSHEET = 55;
 enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167, ID_AUTOCONF = 173, ID_MASKCOL = 385, ID_ALPHABLEND = 386,
              ID_ELEVATED = 436, ID_NOTE = 437, ID_VSCROLL = 133, ID_HSCROLL = 134, ID_EDITLABELS = 90 };
+// Record switches and numbers that read 0 until given (Redraw reads 1).
+enum : int { ID_CHANGED = 224, ID_ACCEPT_FILES = 308, ID_MULTI_COLUMN = 310, ID_COLUMN_WIDTH = 311, ID_REDRAW = 387,
+             ID_SORT_ITEMS = 418, ID_SHOW_CUE_FOCUSED = 439 };
 constexpr uint64_t NOTE_UNITS = 1023;   // the most of a Note a command link takes
 constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
 
@@ -266,6 +269,7 @@ pocket* gui_other_answer(int n, int id) {
     if (id == 137)   // SelItems of a TreeView or ListView
         if (pocket* own = view_sel_items_read(n)) return own;
     if (pocket* own = docking_other_answer(n, id)) return own;
+    if (pocket* own = window_picture_answer(n, id)) return own;
     switch (id) {
         case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
@@ -283,9 +287,14 @@ pocket* gui_other_answer(int n, int id) {
 
 pocket* gui_other_default(int id) {
     // shared values: a member read may not allocate
-    if (id == ID_ELEVATED || id == ID_EDITLABELS) return add_ref(shared_zero());
-    if (id == ID_NOTE) return add_ref(shared_empty_char());
-    return nullptr;
+    switch (id) {
+        case ID_ELEVATED: case ID_EDITLABELS: case ID_CHANGED: case ID_ACCEPT_FILES: case ID_MULTI_COLUMN:
+        case ID_COLUMN_WIDTH: case ID_SORT_ITEMS: case ID_SHOW_CUE_FOCUSED:
+            return add_ref(shared_zero());
+        case ID_REDRAW: return add_ref(shared_one());   // drawing is on until switched off
+        case ID_NOTE: return add_ref(shared_empty_char());
+        default: return nullptr;
+    }
 }
 
 void gui_window_made(int n, HWND w) {

@@ -1,5 +1,6 @@
 // The ImageList class: its size, its mask colour and its pictures, kept here
-// by object number and serial as 32-bit packed bitmaps with masks.
+// by object number and serial as 32-bit packed bitmaps with masks; Bits
+// (with Cmap and Mask) gives the pictures a new list starts with.
 #include "image_list.h"
 
 #include <cstring>
@@ -8,12 +9,13 @@
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "image_arrays.h"
 #include "../platform/imaging/scaler.h"
 
 namespace {
 
 constexpr int GC_IMAGELIST = 54;
-enum : int { ID_SIZE = 19, ID_IMAGECOUNT = 302, ID_MASKCOL = 385 };
+enum : int { ID_SIZE = 19, ID_IMAGECOUNT = 302, ID_BITS = 305, ID_CMAP = 306, ID_MASK = 307, ID_MASKCOL = 385 };
 constexpr int DEFAULT_SIDE = 16;
 
 struct picture {
@@ -26,8 +28,8 @@ struct list_slot {
     std::vector<picture> pictures;
 };
 std::vector<list_slot> slots;
-word staged_size = 0;
-bool size_given = false;
+word staged_size = 0, staged_bits = 0, staged_cmap = 0, staged_mask = 0;
+bool size_given = false, bits_given = false, cmap_given = false, mask_given = false;
 int made_w = DEFAULT_SIDE, made_h = DEFAULT_SIDE;
 
 void clear(list_slot* s) {
@@ -57,13 +59,60 @@ bool pair_of(word v, int* a, int* b) {
 
 void stage(int id, word v) {
     if (id < 0) {
-        size_given = false, staged_size = 0;
+        size_given = bits_given = cmap_given = mask_given = false;
+        staged_size = staged_bits = staged_cmap = staged_mask = 0;
         return;
     }
     if (id == ID_SIZE) size_given = true, staged_size = v;
+    if (id == ID_BITS) bits_given = true, staged_bits = v;
+    if (id == ID_CMAP) cmap_given = true, staged_cmap = v;
+    if (id == ID_MASK) mask_given = true, staged_mask = v;
 }
 
+bool nested_vector(word v) {
+    return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(v)) <= 1;
+}
+
+// The matrices of Bits or Mask: a matrix, or a vector of matrices.
+uint64_t matrix_count(word v) { return !v ? 0 : nested_vector(v) ? pocket_element_count(as_pocket(v)) : 1; }
+word matrix_at(word v, uint64_t i) { return nested_vector(v) ? gui_items(v)[i] : v; }
+
+// The image checks of an ImageList's arrays: every matrix of Bits shaped
+// like the first, every one of Mask like those; the highest index, -1 without Bits.
+int64_t check_arrays(word bits, word cmap, word mask) {
+    int64_t top = -1;
+    uint64_t rows = 0, cols = 0;
+    for (uint64_t i = 0, k = matrix_count(bits); i < k; i++) {
+        word m = matrix_at(bits, i);
+        int64_t t = image_check_bits(m, true);
+        uint64_t r, c;
+        image_matrix_shape(m, &r, &c);
+        if (i && (r != rows || c != cols)) signal_error(ERR_LENGTH, 0, 0, "grafx", __LINE__);
+        rows = r, cols = c;
+        if (t > top) top = t;
+    }
+    if (cmap) image_check_cmap(cmap, top);
+    for (uint64_t i = 0, k = matrix_count(mask); i < k; i++) {
+        word m = matrix_at(mask, i);
+        image_check_mask(m);
+        uint64_t r, c;
+        image_matrix_shape(m, &r, &c);
+        if (bits && (r != rows || c != cols)) signal_error(ERR_LENGTH, 0, 0, "grafx", __LINE__);
+    }
+    return top;
+}
+
+word given_or_kept(int n, bool given, word staged_value, int id) {
+    return given ? staged_value : n ? gui_other_value(n, id) : 0;
+}
+
+void add_bits(int n, word bits, word cmap);
+
 void commit(int n) {
+    word bits = given_or_kept(n, bits_given, staged_bits, ID_BITS);
+    word cmap = given_or_kept(n, cmap_given, staged_cmap, ID_CMAP);
+    word mask = given_or_kept(n, mask_given, staged_mask, ID_MASK);
+    if (bits_given || cmap_given || mask_given) check_arrays(bits, cmap, mask);
     if (!size_given) return;
     int h, w;
     if (!pair_of(staged_size, &h, &w) || !h || !w) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
@@ -76,6 +125,7 @@ void commit(int n) {
         int32_t serial = s->serial;
         clear(s);
         s->serial = serial, s->live = true, s->width = w, s->height = h;
+        add_bits(n, bits, cmap);
     }
 }
 
@@ -87,6 +137,7 @@ void created(int n) {
     s->live = true;
     s->width = made_w, s->height = made_h;
     made_w = made_h = DEFAULT_SIDE;
+    add_bits(n, gui_other_value(n, ID_BITS), gui_other_value(n, ID_CMAP));
 }
 
 void destroyed(int n) {
@@ -155,7 +206,35 @@ void imagelist_size(int n, int* width, int* height) {
     *height = s ? s->height : 0;
 }
 
-void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon) {
+namespace {
+
+void add(int n, HGLOBAL dib, HGLOBAL mask, bool icon, bool at_least_one);
+
+// A new list's pictures from its Bits, one or more a matrix as a Bitmap's
+// would be, in colours the highest index of them all needs.
+void add_bits(int n, word bits, word cmap) {
+    uint64_t k = matrix_count(bits);
+    if (!k) return;
+    int64_t top = check_arrays(bits, cmap, 0);
+    int colours = image_colours_of_index(top);
+    for (uint64_t i = 0; i < k; i++) {
+        uint64_t r, c;
+        image_matrix_shape(matrix_at(bits, i), &r, &c);
+        if (!r || !c) continue;
+        HGLOBAL dib = image_dib_from_bits(matrix_at(bits, i), cmap, colours);
+        if (!dib) continue;
+        add(n, dib, 0, false, true);
+        GlobalFree(dib);
+    }
+}
+
+}  // namespace
+
+void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon) { add(n, dib, mask, icon, false); }
+
+namespace {
+
+void add(int n, HGLOBAL dib, HGLOBAL mask, bool icon, bool at_least_one) {
     list_slot* s = slot_of(n);
     std::vector<uint32_t> px, mpx;
     int w, h, mw = 0, mh = 0;
@@ -171,11 +250,12 @@ void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon) {
         w = s->width, h = s->height;
     }
     int count = icon ? 1 : w / s->width;
+    if (!count && at_least_one) count = 1;   // a narrower picture fills the left of one
     for (int k = 0; k < count; k++) {
         std::vector<uint32_t> cut(size_t(s->width) * size_t(s->height), 0);
         std::vector<uint8_t> clear(cut.size(), 0);
         for (int y = 0; y < s->height && y < h; y++)
-            for (int x = 0; x < s->width; x++) {
+            for (int x = 0; x < s->width && k * s->width + x < w; x++) {
                 size_t from = size_t(y) * size_t(w) + size_t(k * s->width + x), to = size_t(y) * size_t(s->width) + size_t(x);
                 cut[to] = px[from];
                 clear[to] = (has_mask && (mpx[from] & 0xFFFFFF)) || (key >= 0 && int64_t(px[from] & 0xFFFFFF) == key);
@@ -187,6 +267,18 @@ void imagelist_add(int n, HGLOBAL dib, HGLOBAL mask, bool icon) {
         if (any) p.mask = mask_of(cut, s->width, s->height, clear);
         if (p.dib) s->pictures.push_back(p);
     }
+}
+
+}  // namespace
+
+void imagelist_remake(int n) {
+    int32_t* h = gui_head(n);
+    if (!h || h[H_CLASS] != GC_IMAGELIST || slot_of(n)) return;
+    int height = DEFAULT_SIDE, width = DEFAULT_SIDE;
+    // the Size kept was checked when it was given
+    if (word v = gui_other_value(n, ID_SIZE); v && pair_of(v, &height, &width) && height && width)
+        made_w = width, made_h = height;
+    created(n);
 }
 
 uintptr_t imagelist_handle(int n) {

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int GC_BITMAP = 25, GC_ICON = 26, GC_CURSOR = 27, GC_IMAGELIST = 54;
 constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
+constexpr double MAX_SIDE = 32767;   // tuned: the largest side of a picture a Size asks for
 enum : int { ID_SIZE = 19, ID_FILE = 46, ID_BITS = 47, ID_CMAP = 48, ID_MASK = 49, ID_HOTSPOT = 50, ID_STYLE = 52,
              ID_KEEPBITS = 55, ID_CBITS = 345 };
 enum : int { S_SIZE, S_FILE, S_BITS, S_CMAP, S_MASK, S_HOTSPOT, S_KEEP, S_CBITS, S_STYLE, S_COUNT };
@@ -208,8 +209,10 @@ void check_staged(int cls, const temps_node* h) {
         if (!ok || (k != 0 && k != 1)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     }
     double a, b;
-    if (h[S_SIZE].pocket && (!pair_of(h[S_SIZE].pocket, &a, &b) || a < 0 || b < 0 || a > 32767 || b > 32767))
+    if (h[S_SIZE].pocket && (!pair_of(h[S_SIZE].pocket, &a, &b) || a < 0 || b < 0))
         signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    // no device bitmap is made that large
+    if (h[S_SIZE].pocket && (a > MAX_SIDE || b > MAX_SIDE)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
     if (h[S_HOTSPOT].pocket && !pair_of(h[S_HOTSPOT].pocket, &a, &b)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (h[S_FILE].pocket && !image_file_value_valid(h[S_FILE].pocket)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (word st = h[S_STYLE].pocket) {

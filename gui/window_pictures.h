@@ -12,6 +12,9 @@
 // The refusal (an error code, 0 when it passes) of a Picture value given to
 // a window class, and of a CursorObj value.
 int window_picture_check(int cls, int id, word v);
+// ⎕WG of a window's Picture (or Bitmap) that names no picture: the pair of
+// an empty name and mode 0 (counted); nullptr for any other value or property.
+pocket* window_picture_answer(int n, int id);
 // The window's Picture object when it is a Bitmap, Icon or Metafile, else 0;
 // *mode its picture mode (0 normal, 1 tiled, 2 scaled, 3 centred).
 int gui_object_picture(int n, int* mode);

@@ -69,8 +69,8 @@ TEST_F(GfxResize, AutoConfZeroKeepsThePixelsAndTheDefaultFollows) {
     int user = make(form, GC_POLY, u"User", {{POINTS, nums({10, 50, 20, 60}, 2)}});
     gui_other_store(user, gui_property_id(u"AutoConf"), int_scalar_from_i64(2));
     paint();
-    int unmeasured = make(form, GC_POLY, u"Prop", {{POINTS, nums({10, 50, 20, 60}, 2)}});
-    gui_other_store(unmeasured, gui_property_id(u"AutoConf"), int_scalar_from_i64(0));
+    int later = make(form, GC_POLY, u"Prop", {{POINTS, nums({10, 50, 20, 60}, 2)}});
+    gui_other_store(later, gui_property_id(u"AutoConf"), int_scalar_from_i64(0));
     gfx_container_resized(form, RECT{0, 0, 200, 100}, RECT{0, 0, 400, 100});
     // kept pixels: x halves, y (height unchanged) stays; pixel widths stay, unit widths follow x
     EXPECT_DOUBLE_EQ(num(keep, POINTS, 1), 25);
@@ -87,8 +87,8 @@ TEST_F(GfxResize, AutoConfZeroKeepsThePixelsAndTheDefaultFollows) {
     EXPECT_DOUBLE_EQ(num(real, POINTS, 0), 10);
     EXPECT_DOUBLE_EQ(num(real, SIZE, 1), 12);
     EXPECT_DOUBLE_EQ(num(real, SIZE, 0), 4);
-    // an object never measured has no pixels to keep
-    EXPECT_DOUBLE_EQ(num(unmeasured, POINTS, 1), 50);
+    // one made after the paint was measured as it was made: its pixels are kept too
+    EXPECT_DOUBLE_EQ(num(later, POINTS, 1), 25);
     // an empty old area changes nothing
     gfx_container_resized(form, RECT{0, 0, 0, 100}, RECT{0, 0, 400, 100});
     EXPECT_DOUBLE_EQ(num(real, POINTS, 1), 100);

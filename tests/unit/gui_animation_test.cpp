@@ -86,12 +86,12 @@ TEST_F(GuiAnimation, AClipOpensWithItsExtensionAddedPlaysStopsAndCloses) {
     gui_other_store(anim, 46, gui_text_value(std::u16string(dir.begin(), dir.end()).append(u"clip").c_str()));
     EXPECT_EQ(call(290), 1);
     EXPECT_FALSE(playing());
-    EXPECT_EQ(call(292, {0, -1, -1}), 1);
+    EXPECT_EQ(call(292, {-1, 0, -1}), 1);   // repeat, first frame, last frame
     EXPECT_TRUE(playing()) << "plays over and over until stopped";
     EXPECT_EQ(call(293), 1);
     EXPECT_FALSE(playing());
     EXPECT_EQ(call(291), 1);
-    EXPECT_EQ(call(292, {0, -1, 1}), 0) << "closed: nothing plays";
+    EXPECT_EQ(call(292, {1, 0, -1}), 0) << "closed: nothing plays";
     EXPECT_EQ(call(291), 1) << "closing no clip still answers 1";
 }
 
