@@ -17,7 +17,8 @@
 // and the XDG folders of every case point into it, so that what a case
 // writes there (saved files, settings, the registry's store, dumps) can meet
 // the later cases of the run but no other run. "{tmp}" in a case's input,
-// expected output, args and env lines stands for that TMPDIR.
+// expected output, args and env lines stands for that TMPDIR. A case's core
+// file is written there too unless its env lines name another.
 //   ⍝ private          runs in a fresh working folder of its own, removed
 //                      afterwards: files named without a folder cannot meet
 //                      those of a parallel run of the same transcript
@@ -379,6 +380,9 @@ int main(int argc, char** argv) {
                 words.push_back("-script");
                 words.push_back(tmpl);
             }
+            // a core file from a failing case goes with the run's folder, not
+            // into the folder the tests run in; a case may name another
+            setenv("RIROREZNAME", (case_tmp + "/rirorez").c_str(), 1);
             for (auto e : c.env) {
                 // "{private}" stands for the case's private folder
                 for (size_t at; c.private_dir && (at = e.find("{private}")) != std::string::npos;)
