@@ -178,8 +178,11 @@ static void remove_folder_after(const std::string& folder) {
     else fcntl(p[1], F_SETFD, FD_CLOEXEC);  // the target's own children do not keep it open
 }
 
+// The targets name the folder through a descriptor held open on it: the
+// folder's own name, which differs on every run, never reaches the inputs the
+// interpreter sees, so that a run from a fixed seed takes the same branches.
 const std::string& fuzz_folder() {
-    static std::string folder;
+    static std::string folder, named;
     if (folder.empty()) {
         const char* tmp = getenv("TMPDIR");
         std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrel-fuzz-XXXXXX";
@@ -190,8 +193,10 @@ const std::string& fuzz_folder() {
             std::error_code e;
             std::filesystem::remove_all(folder, e);
         });
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        named = fd < 0 ? folder : "/proc/self/fd/" + std::to_string(fd);
     }
-    return folder;
+    return named;
 }
 
 std::string fuzz_file(const std::string& name, const uint8_t* data, size_t size) {
