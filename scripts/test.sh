@@ -4,7 +4,8 @@
 # transcripts also run under the relocation switch and those of defined
 # functions once more compiled, and in the sanitizer tree build-san/ (clang
 # with AddressSanitizer and UndefinedBehaviorSanitizer, where any report
-# fails), which also replays the fuzz corpora and fuzzes each target briefly.
+# fails), which also replays the fuzz corpora and fuzzes each target for a
+# fixed number of runs from a fixed seed, the same on every run.
 # At the end it prints how long each stage took, wall and CPU.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +14,10 @@ cores=$(nproc)
 # Tuned: some tests spend much of their time waiting on other processes, so
 # one test more than there are cores keeps the cores busy.
 test_jobs=$((cores + 1))
-# Tuned: seconds each fuzz target runs here; tests/fuzz/run_long.sh runs longer.
-fuzz_seconds=5
+# Tuned: executions of each fuzz target's fixed-seed run here; random
+# fuzzing for longer is tests/fuzz/run_long.sh's.
+fuzz_runs=2000
+fuzz_seed=1
 
 tick=$(getconf CLK_TCK)
 start=$(date +%s.%N)
@@ -56,7 +59,7 @@ stage "release build" scripts/build.sh
 stage "release tests" bash -c "cd build && ctest --output-on-failure -j$test_jobs"
 san_build() {
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTAVREL_SANITIZE=ON -DTAVREL_FUZZ=ON -DTAVREL_FUZZ_SECONDS=$fuzz_seconds >/dev/null
+    -DTAVREL_SANITIZE=ON -DTAVREL_FUZZ=ON -DTAVREL_FUZZ_RUNS=$fuzz_runs -DTAVREL_FUZZ_SEED=$fuzz_seed >/dev/null
   cmake --build build-san
 }
 stage "sanitizer build" san_build

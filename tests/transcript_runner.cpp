@@ -15,6 +15,12 @@
 //                      to the runner; the case then expects no output lines
 // A runner switch --prelude=LINE puts LINE before every case's input (cases
 // fed through a pipe for interrupts excepted); the line must print nothing.
+// A run works in a folder of its own, removed when it ends: TMPDIR, HOME
+// and the XDG folders of every case point into it, so that what a case
+// writes there (saved files, settings, the registry's store, dumps) can meet
+// the later cases of the run but no other run. "{tmp}" in a case's input,
+// expected output, args and env lines stands for that TMPDIR. A case's core
+// file is written there too unless its env lines name another.
 //   ⍝ private          runs in a fresh working folder of its own, removed
 //                      afterwards: files named without a folder cannot meet
 //                      those of a parallel run of the same transcript
@@ -52,6 +58,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -95,6 +102,12 @@ static const double READY_LIMIT_S = 120;
 static const double SIGINT_SETTLE_S = 0.2;
 
 static bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+static void replace_all(std::string& s, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+}
+
+static bool make_folder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
 
 static std::vector<test_case> parse(const char* path) {
     std::ifstream in(path);
@@ -308,28 +321,49 @@ int main(int argc, char** argv) {
     const char* file = argv[ai + 1];
     auto cases = parse(file);
     int passed = 0, failed = 0;
-    char tmpl[] = "/tmp/transcriptXXXXXX";
-    int sfd = mkstemp(tmpl);
-    if (sfd < 0) { perror("mkstemp"); return 2; }
-    close(sfd);
+    // the run's own folder: the input file, the ready sign, the folders the
+    // environment names and the private cases' working folders
+    const char* outer = getenv("TMPDIR");
+    std::string root_tmpl = std::string(outer && *outer ? outer : "/tmp") + "/tt-XXXXXX";
+    if (!mkdtemp(root_tmpl.data())) { perror("mkdtemp"); return 2; }
+    const std::string root = root_tmpl;
+    const std::string script = root + "/input.apl";
+    const char* tmpl = script.c_str();
+    const std::string case_tmp = root + "/t", home = root + "/home", config = root + "/config",
+                      runtime = root + "/run", work = root + "/work";
+    for (const std::string& d : {case_tmp, home, config, runtime})
+        if (!make_folder(d)) { perror(d.c_str()); return 2; }
     for (auto& c : cases) {
         if (c.plain && !extra.empty()) continue;
+        if (c.private_dir) {
+            remove_tree(work.c_str());
+            if (!make_folder(work)) { perror(work.c_str()); return 2; }
+        }
+        replace_all(c.input, "{tmp}", case_tmp);
+        replace_all(c.expected, "{tmp}", case_tmp);
+        for (auto& a : c.args) replace_all(a, "{tmp}", case_tmp);
+        for (auto& e : c.env) replace_all(e, "{tmp}", case_tmp);
         {
             std::ofstream s(tmpl, std::ios::trunc);
             if (c.interrupt_after < 0) s << prelude;
             s << c.input;
         }
         bool interrupting = c.interrupt_after >= 0;
-        std::string ready_path = std::string(tmpl) + ".ready";
+        std::string ready_path = root + "/ready";
         unlink(ready_path.c_str());
-        char work[] = "/tmp/transcript_dirXXXXXX";
-        if (c.private_dir && !mkdtemp(work)) { perror("mkdtemp"); return 2; }
         int outp[2], errp[2], inp[2] = {-1, -1};
         if (pipe(outp) || pipe(errp) || (interrupting && pipe(inp))) { perror("pipe"); return 2; }
         pid_t pid = fork();
         if (pid == 0) {
             signal(SIGPIPE, SIG_DFL);
-            if (c.private_dir && chdir(work) != 0) { perror("chdir"); _exit(127); }
+            if (c.private_dir && chdir(work.c_str()) != 0) { perror("chdir"); _exit(127); }
+            setenv("TMPDIR", case_tmp.c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+            setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
             dup2(outp[1], 1);
             dup2(errp[1], 2);
             if (!c.stdout_path.empty()) {
@@ -360,6 +394,9 @@ int main(int argc, char** argv) {
                 words.push_back("-script");
                 words.push_back(tmpl);
             }
+            // a core file from a failing case goes with the run's folder, not
+            // into the folder the tests run in; a case may name another
+            setenv("RIROREZNAME", (case_tmp + "/rirorez").c_str(), 1);
             for (auto e : c.env) {
                 // "{private}" stands for the case's private folder
                 for (size_t at; c.private_dir && (at = e.find("{private}")) != std::string::npos;)
@@ -393,7 +430,7 @@ int main(int argc, char** argv) {
         int status = 0;
         waitpid(pid, &status, 0);
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (c.private_dir) remove_tree(work);
+        if (c.private_dir) remove_tree(work.c_str());
         std::string expected_err;
         for (auto& l : c.stderr_lines) expected_err += l + "\n";
         bool ok = in_time && out == c.expected && code == c.exit_code &&
@@ -410,8 +447,7 @@ int main(int argc, char** argv) {
         else if (code != c.exit_code && !err.empty())
             std::cout << "  --- stderr ---\n" << err;
     }
-    unlink(tmpl);
-    unlink((std::string(tmpl) + ".ready").c_str());
+    remove_tree(root.c_str());
     std::cout << passed << " passed, " << failed << " failed\n";
     return failed ? 1 : 0;
 }

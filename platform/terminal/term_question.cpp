@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include "root.h"
 #include "../dialogs/file_dialog.h"
@@ -59,15 +60,12 @@ const button_key* key_of(int id) {
 }
 
 // The keys of one read, answered in order.
+// Every key of one read: a pasted path may bring hundreds at once.
 struct read_keys {
-    key_event e[64];
-    int n;
+    std::vector<key_event> e;
 };
 
-void take_key(const key_event& e, void* ctx) {
-    read_keys* f = static_cast<read_keys*>(ctx);
-    if (f->n < 64) f->e[f->n++] = e;
-}
+void take_key(const key_event& e, void* ctx) { static_cast<read_keys*>(ctx)->e.push_back(e); }
 
 // The button a key chooses: -1 none (a bell), 0 the default.
 int button_for(const key_event& e, const std::vector<int>& buttons) {
@@ -161,7 +159,6 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
     key_decoder_reset(&d);
     while (chosen < 0) {
         read_keys got;
-        got.n = 0;
         term_read_result r = term_read_keys(in_fd, &d, take_key, &got);
         // other signals (a resize, the painter's timer) only interrupt the wait
         if (r == TERM_READ_SIGNAL && !weak_interrupt_waiting()) continue;
@@ -169,7 +166,7 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
             chosen = 0;  // Ctrl+C or the end: the default
             break;
         }
-        for (int i = 0; i < got.n && chosen < 0; i++) {
+        for (size_t i = 0; i < got.e.size() && chosen < 0; i++) {
             chosen = button_for(got.e[i], buttons);
             if (chosen < 0) term_beep_on(out_fd);
         }
@@ -223,14 +220,13 @@ int ask_line(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
                         utf8(prompt) + " " + shown_text(prompt, *text, rows) + "\x1b[0m");
         first = false;
         read_keys got;
-        got.n = 0;
         term_read_result r = term_read_keys(in_fd, &d, take_key, &got);
         if (r == TERM_READ_SIGNAL && !weak_interrupt_waiting()) continue;
         if (r != TERM_READ_KEYS) {
             outcome = 0;
             break;
         }
-        for (int i = 0; i < got.n && outcome < 0; i++) outcome = key(got.e[i], text, out_fd);
+        for (size_t i = 0; i < got.e.size() && outcome < 0; i++) outcome = key(got.e[i], text, out_fd);
     }
     put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
     term_question_active = 0;

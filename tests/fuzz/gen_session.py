@@ -3,11 +3,14 @@
 # every form, every glyph, brackets and axes, dfns, ⎕FX'd functions with
 # control structures, ⍎ of random text, namespaces, huge and empty shapes and
 # invalid UTF-8. After each batch the session must still answer (a last 1+1
-# prints 2), exit cleanly and within the time limit; a batch that does not is
-# kept in the failure folder for replay.
+# prints 2), exit cleanly and within the time limit, with no system error in
+# its output and no sanitizer report on its standard error; a batch that does
+# not is kept in the failure folder for replay.
 import argparse
 import os
 import random
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -230,6 +233,27 @@ PRELUDE = [b"A\xe2\x86\x90\xe2\x8d\xb35", b"B\xe2\x86\x902 3\xe2\x8d\xb4\xe2\x8d
            "F←{⍺←0 ⋄ ⍺+⍵}".encode(), "G←⌽".encode(), "op←{⍺←⊢ ⋄ ⍺ ⍺⍺ ⍵}".encode()]
 
 
+# A system error the session survives, and the reports of the sanitizers and
+# of UBSan, which may let the process go on. FILE SYSTEM ERROR is an ordinary
+# APL error.
+SYSTEM_ERROR = re.compile(rb"Syserror|(?<!FILE )SYSTEM ERROR")
+SANITIZER = re.compile(rb"Sanitizer|runtime error:|==[0-9]+==(ERROR|WARNING)|SUMMARY: ")
+
+
+def judge(p):
+    """What is wrong with a finished run, or None."""
+    if p.returncode != 0:
+        return f"exit {p.returncode}"
+    m = SANITIZER.search(p.stderr)
+    if m:
+        return "sanitizer report: " + p.stderr[m.start():].split(b"\n", 1)[0].decode("utf-8", "replace")
+    if SYSTEM_ERROR.search(p.stdout) or SYSTEM_ERROR.search(p.stderr):
+        return "system error"
+    if p.stdout.rstrip(b"\n").split(b"\n")[-1:] != [b"2"]:
+        return "no answer"
+    return None
+
+
 def batch(r, n):
     out = list(PRELUDE)
     for _ in range(n):
@@ -264,8 +288,17 @@ def main():
     seed = a.seed if a.seed is not None else int(time.time())
     r = random.Random(seed)
     end = time.time() + a.seconds
-    batches = lines = failures = hangs = slow = 0
     work = tempfile.mkdtemp(prefix="tavrel-gen-")
+    try:
+        return run(a, r, seed, end, extra, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run(a, r, seed, end, extra, work):
+    batches = lines = failures = hangs = slow = 0
+    # what a batch writes (saved files, dumps, settings) stays in the work folder
+    env = dict(os.environ, TMPDIR=work, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"))
     while time.time() < end or a.replay:
         data = open(a.replay, "rb").read() if a.replay else batch(r, a.batch)
         path = os.path.join(work, "batch.apl")
@@ -274,12 +307,8 @@ def main():
         verdict = None
         try:
             p = subprocess.run([a.binary] + extra + ["-script", path], cwd=work, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=a.timeout)
-            tail = p.stdout.rstrip(b"\n").split(b"\n")[-1:]
-            if p.returncode != 0:
-                verdict = f"exit {p.returncode}"
-            elif tail != [b"2"]:
-                verdict = "no answer"
+                               capture_output=True, timeout=a.timeout, env=env)
+            verdict = judge(p)
         except subprocess.TimeoutExpired:
             verdict = "timeout"
             # the relocation switch makes heavy batches very slow: a batch
@@ -287,8 +316,8 @@ def main():
             if extra:
                 try:
                     q = subprocess.run([a.binary, "-script", path], cwd=work, stdin=subprocess.DEVNULL,
-                                       capture_output=True, timeout=a.timeout / 10)
-                    if q.returncode == 0 and q.stdout.rstrip(b"\n").split(b"\n")[-1:] == [b"2"]:
+                                       capture_output=True, timeout=a.timeout / 10, env=env)
+                    if judge(q) is None:
                         verdict = None
                         slow += 1
                 except subprocess.TimeoutExpired:

@@ -2,6 +2,7 @@
 // path; each input then re-enters the session loop on a cleared workspace
 // and leaves it through the line source when its lines are used up.
 #include "session_driver.h"
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -150,18 +151,52 @@ void run_session_input(const uint8_t* data, size_t size) {
     close(saved_stdout);
 }
 
+// A crashed target never reaches its exit handlers: a watcher process, which
+// sees the end of its pipe when the target ends however it ends, removes the
+// folder then.
+static void remove_folder_after(const std::string& folder) {
+    int p[2];
+    if (pipe(p) != 0) return;
+    const char* path = folder.c_str();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // nothing of the target's is held open: not its output, which a
+        // runner reads to its end, nor the pipe's own writing end
+        int devnull = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; fd++) dup2(devnull, fd);
+        for (int fd = 3; fd < 1024; fd++)
+            if (fd != p[0]) close(fd);
+        setsid();  // a signal to the target's process group spares it
+        char c;
+        while (read(p[0], &c, 1) < 0 && errno == EINTR) {}
+        // another thread may have held the allocator's lock at the fork
+        execl("/bin/rm", "rm", "-rf", "--", path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(p[0]);
+    if (pid < 0) close(p[1]);
+    else fcntl(p[1], F_SETFD, FD_CLOEXEC);  // the target's own children do not keep it open
+}
+
+// The targets name the folder through a descriptor held open on it: the
+// folder's own name, which differs on every run, never reaches the inputs the
+// interpreter sees, so that a run from a fixed seed takes the same branches.
 const std::string& fuzz_folder() {
-    static std::string folder;
+    static std::string folder, named;
     if (folder.empty()) {
-        char t[] = "/tmp/tavrel-fuzz-XXXXXX";
-        if (!mkdtemp(t)) abort();
+        const char* tmp = getenv("TMPDIR");
+        std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrel-fuzz-XXXXXX";
+        if (!mkdtemp(t.data())) abort();
         folder = t;
+        remove_folder_after(folder);
         atexit([] {
             std::error_code e;
             std::filesystem::remove_all(folder, e);
         });
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        named = fd < 0 ? folder : "/proc/self/fd/" + std::to_string(fd);
     }
-    return folder;
+    return named;
 }
 
 std::string fuzz_file(const std::string& name, const uint8_t* data, size_t size) {

@@ -5,16 +5,14 @@
 #include <string>
 #include <unistd.h>
 #include "ini_store.h"
+#include "session_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path;
     if (path.empty()) {
-        char name[] = "/tmp/settings-fuzz-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) abort();
-        close(fd);
-        path = name;
-        setenv("INIFILE", name, 1);
+        // in the target's own folder, which goes with the process
+        path = fuzz_file("settings.ini", nullptr, 0);
+        setenv("INIFILE", path.c_str(), 1);
         settings_root_forget();
     }
     FILE* f = fopen(path.c_str(), "wb");

@@ -76,8 +76,9 @@ template <class F> std::string in_child(F body) {
 struct Host : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/host_testXXXXXX";
-        dir = mkdtemp(t);
+        const char* tmp = getenv("TMPDIR");
+        std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/host_testXXXXXX";
+        dir = mkdtemp(t.data());
         // the interpreter's own settings stay in the test's folder
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     }

@@ -94,7 +94,8 @@ TEST_F(BitmapDrawing, A32BitPictureStays32Bits) {
     file.insert(file.end(), b, b + GlobalSize(d32));
     GlobalUnlock(d32);
     GlobalFree(d32);
-    char name[] = "/tmp/bitmap_drawing_testXXXXXX.bmp";
+    std::string name_path = test_support::temp_root() + "/bitmap_drawing_testXXXXXX.bmp";
+    char* name = name_path.data();
     int fd = mkstemps(name, 4);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, file.data(), file.size()), ssize_t(file.size()));

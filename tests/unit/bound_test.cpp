@@ -85,7 +85,8 @@ void append_items(const std::string& path, std::vector<bound_item_data> items) {
 class Bound : public testing::Test {
 protected:
     void SetUp() override {
-        char t[] = "/tmp/bound_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/bound_testXXXXXX";
+        char* t = t_path.data();
         ASSERT_NE(mkdtemp(t), nullptr);
         dir = t;
         program = dir + "/program";

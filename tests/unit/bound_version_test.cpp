@@ -70,7 +70,8 @@ TEST_F(BoundVersion, TheResourceHasItsRootFixedPartAndBlocks) {
 }
 
 TEST_F(BoundVersion, ABoundProgramCarriesTheResourceBytes) {
-    char t[] = "/tmp/bound_versionXXXXXX";
+    std::string t_path = test_support::temp_root() + "/bound_versionXXXXXX";
+    char* t = t_path.data();
     ASSERT_NE(mkdtemp(t), nullptr);
     std::string dir = t, program = dir + "/program", target = dir + "/app";
     FILE* f = fopen(program.c_str(), "wb");

@@ -315,7 +315,8 @@ TEST_F(BuiltinDialogs, ColourTablesAndTheirSizeRules) {
 }
 
 TEST_F(BuiltinDialogs, IconFilesAreKnownByTheirDirectoryWord) {
-    const char* path = "/tmp/builtin_dialogs_icon.ico";
+    const std::string file = test_support::temp_root() + "/builtin_dialogs_icon.ico";
+    const char* path = file.c_str();
     struct row {
         std::vector<uint8_t> head;
         bool icon;

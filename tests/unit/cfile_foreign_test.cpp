@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "temp_root.h"
 
 // The component checksum (this build's own routine).
 void checksum_reset();
@@ -100,7 +101,8 @@ void to_other_order(const std::string& name) {
 }
 
 std::string temp_dir() {
-    char t[] = "/tmp/tavrel_cfo_XXXXXX";
+    std::string t_path = test_support::temp_root() + "/tavrel_cfo_XXXXXX";
+    char* t = t_path.data();
     return mkdtemp(t);
 }
 

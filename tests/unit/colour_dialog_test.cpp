@@ -15,6 +15,7 @@
 #include "../../session/colour_dialog.h"
 #include "../../session/colour_sets.h"
 #include "../../session/config_lookup.h"
+#include "temp_root.h"
 
 namespace colour_dialog_test {
 
@@ -30,7 +31,8 @@ void store(const std::u16string& name, std::vector<uint8_t> records) {
 struct ColourDialog : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/colour_dialogXXXXXX";
+        std::string t_path = test_support::temp_root() + "/colour_dialogXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\SchemeDialogTest", 1);

@@ -27,6 +27,7 @@
 #include "../../session/colour_pages.h"
 #include "../../session/colour_sets.h"
 #include "../../session/config_lookup.h"
+#include "temp_root.h"
 
 namespace colour_pages_test {
 
@@ -35,7 +36,8 @@ namespace {
 struct ColourPages : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/colour_pagesXXXXXX";
+        std::string t_path = test_support::temp_root() + "/colour_pagesXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ColourPagesTest", 1);

@@ -49,7 +49,8 @@ constexpr uint32_t RED = 0x0000FF, GREEN = 0x00FF00, BLUE = 0xFF0000;
 struct ColourSchemes : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/colour_schemesXXXXXX";
+        std::string t_path = test_support::temp_root() + "/colour_schemesXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ColourTest", 1);

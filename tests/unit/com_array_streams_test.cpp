@@ -165,7 +165,8 @@ struct Settings : ::testing::Test {
     std::string dir;
     std::u16string bar = std::u16string(SETTINGS_ROOT) + u"\\LanguageBar";
     void SetUp() override {
-        char t[] = "/tmp/langbar_resetXXXXXX";
+        std::string t_path = test_support::temp_root() + "/langbar_resetXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
     }

@@ -73,7 +73,8 @@ void before() {
 
 struct BoundLibrary : ::testing::Test {
     void SetUp() override {
-        char t[] = "/tmp/bound_library_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/bound_library_testXXXXXX";
+        char* t = t_path.data();
         folder = mkdtemp(t);
         setenv("TAVREL", build_folder().c_str(), 1);
     }

@@ -25,7 +25,8 @@ struct ClientSite : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        char t[] = "/tmp/com_client_siteXXXXXX";
+        std::string t_path = test_support::temp_root() + "/com_client_siteXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();

@@ -129,7 +129,8 @@ std::string fire_all() {
 
 struct EventFiring : ::testing::Test {
     void SetUp() override {
-        char t[] = "/tmp/event_firing_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/event_firing_testXXXXXX";
+        char* t = t_path.data();
         folder = mkdtemp(t);
     }
     void TearDown() override { (void)!system(("rm -rf '" + folder + "'").c_str()); }

@@ -255,7 +255,8 @@ struct PropertySink : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        char t[] = "/tmp/com_event_sinks_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/com_event_sinks_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();

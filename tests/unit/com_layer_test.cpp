@@ -11,6 +11,7 @@
 #include "../../platform/com/com_types.h"
 #include "com_test_objects.h"
 #include "../../platform/registry/registry.h"
+#include "temp_root.h"
 
 namespace com_layer_test {
 
@@ -376,7 +377,8 @@ struct own_factory final : IClassFactory {
 struct ComActivation : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/com_layer_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/com_layer_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

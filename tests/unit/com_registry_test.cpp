@@ -37,7 +37,8 @@ GUID guid(const char16_t* text) {
 struct ComRegistry : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/com_registry_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/com_registry_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

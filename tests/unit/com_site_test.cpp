@@ -28,7 +28,8 @@ struct ComSite : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        char t[] = "/tmp/com_site_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/com_site_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();

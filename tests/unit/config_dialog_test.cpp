@@ -13,6 +13,7 @@
 #include "../../session/config_dialog.h"
 #include "../../session/config_lookup.h"
 #include "../../session/config_values.h"
+#include "temp_root.h"
 
 namespace config_dialog_test {
 
@@ -40,7 +41,8 @@ bool runner(HWND, const std::u16string& caption, const std::vector<config_page_e
 struct ConfigDialog : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/config_dialogXXXXXX";
+        std::string t_path = test_support::temp_root() + "/config_dialogXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\DialogTest", 1);

@@ -33,7 +33,8 @@ struct ConfigPages : ::testing::Test {
     HWND page = 0;
     int y = 0;
     void SetUp() override {
-        char t[] = "/tmp/config_pagesXXXXXX";
+        std::string t_path = test_support::temp_root() + "/config_pagesXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\PagesTest", 1);

@@ -27,6 +27,7 @@
 #include "../../session/config_lookup.h"
 #include "../../session/config_sheet.h"
 #include "../../session/config_values.h"
+#include "temp_root.h"
 
 namespace config_sheet_test {
 
@@ -81,7 +82,8 @@ bool has_line(const std::vector<std::u16string>& lines, const std::u16string& pa
 struct ConfigSheet : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/config_sheetXXXXXX";
+        std::string t_path = test_support::temp_root() + "/config_sheetXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\SheetTest", 1);

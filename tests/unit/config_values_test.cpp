@@ -13,6 +13,7 @@
 #include "../../platform/settings/registry_store.h"
 #include "../../session/config_lookup.h"
 #include "../../session/config_values.h"
+#include "temp_root.h"
 
 namespace config_values_test {
 
@@ -33,7 +34,8 @@ std::u16string stored(const char16_t* path) {
 struct ConfigValues : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/config_valuesXXXXXX";
+        std::string t_path = test_support::temp_root() + "/config_valuesXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ConfigTest", 1);

@@ -14,6 +14,7 @@
 
 #include "../../apl/dudav/src/console_io.h"
 #include "../../apl/dudav/src/host.h"
+#include "temp_root.h"
 
 namespace console_input_test {
 
@@ -46,7 +47,7 @@ TEST(ConsoleInput, Utf16WithAMarkIsReadAsText) {
 
 // The program itself on redirected input: what it writes for the bytes.
 std::string run_on_input(const std::string& bytes) {
-    std::string in = "/tmp/tavrel_console_in_" + std::to_string(getpid());
+    std::string in = test_support::temp_root() + "/tavrel_console_in_" + std::to_string(getpid());
     std::ofstream(in, std::ios::binary) << bytes;
     std::string out;
     if (FILE* p = popen((std::string(TAVREL_PROGRAM) + " < " + in).c_str(), "r")) {

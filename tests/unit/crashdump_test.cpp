@@ -54,7 +54,8 @@ class CrashDump : public testing::Test {
 protected:
     void SetUp() override {
         test_support::fresh_workspace();
-        char t[] = "/tmp/crashdump_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/crashdump_testXXXXXX";
+        char* t = t_path.data();
         ASSERT_NE(mkdtemp(t), nullptr);
         dir = t;
     }

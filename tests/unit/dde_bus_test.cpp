@@ -17,6 +17,7 @@
 
 #include "idlewait.h"
 #include "../../platform/dde/dde_bus.h"
+#include "temp_root.h"
 
 namespace dde_bus_test {
 
@@ -88,7 +89,8 @@ protected:
     std::string saved_xdg;
     bool had_xdg = false;
     void SetUp() override {
-        char t[] = "/tmp/ddebusXXXXXX";
+        std::string t_path = test_support::temp_root() + "/ddebusXXXXXX";
+        char* t = t_path.data();
         ASSERT_TRUE(mkdtemp(t));
         dir = t;
         if (const char* x = getenv("XDG_RUNTIME_DIR")) {

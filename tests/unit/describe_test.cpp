@@ -125,7 +125,8 @@ TEST(Describe, HeadersObjectRepsStampsAndSizes) {
 TEST(Describe, AnExternalVariableShowsItsFile) {
     test_support::fresh_workspace();
     cfile_install();
-    char t[] = "/tmp/describeXXXXXX";
+    std::string t_path = test_support::temp_root() + "/describeXXXXXX";
+    char* t = t_path.data();
     ASSERT_NE(mkdtemp(t), nullptr);
     std::string dir = t, file = dir + "/ext";
     test_support::put(REG_LARG, test_support::chars(std::u32string(file.begin(), file.end())));

@@ -36,7 +36,8 @@ struct DialogSubclass : ::testing::Test {
     std::string dir;
     config_value_fn saved_lookup = nullptr;
     void SetUp() override {
-        char t[] = "/tmp/dialog_subclassXXXXXX";
+        std::string t_path = test_support::temp_root() + "/dialog_subclassXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

@@ -44,7 +44,8 @@ struct dirscan_fixture : ::testing::Test {
     std::string dir;
     void SetUp() override {
         fresh_workspace();
-        char t[] = "/tmp/dirscanXXXXXX";
+        std::string t_path = test_support::temp_root() + "/dirscanXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         for (const char* f : {"a.tws", "b", ".hid"}) close(open((dir + "/" + f).c_str(), O_CREAT | O_WRONLY, 0644));
         std::string bad = dir + "/bad\xff";

@@ -508,7 +508,8 @@ long entry(const task_dialog_config* c, int* pressed, int*, int* verified) {
 }
 
 TEST_F(DockManager, AboveSessionReCreatesTheWindowAndRemindsUntilSilenced) {
-    char t[] = "/tmp/dock_manager_testXXXXXX";
+    std::string t_path = test_support::temp_root() + "/dock_manager_testXXXXXX";
+    char* t = t_path.data();
     std::string dir = mkdtemp(t);
     registry_set_folder(dir.c_str());
     registry_set_read_only(false);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace editor_colours_terminal_test {
 
@@ -37,7 +38,8 @@ TEST(EditorColoursTerminal, ATraceWindowOfAPendentFrameIsPaintedGrey) {
 // LN switches line numbers for the function kind and saves the choice: the
 // next run opens functions with them.
 TEST(EditorColoursTerminal, LineNumbersSwitchedOnAreThereInTheNextRun) {
-    char t[] = "/tmp/ln_savedXXXXXX";
+    std::string t_path = test_support::temp_root() + "/ln_savedXXXXXX";
+    char* t = t_path.data();
     std::string dir = mkdtemp(t);
     std::vector<std::string> env = {"INIFILE=HKEY_CURRENT_USER\\Software\\LineNumbersTest", "XDG_CONFIG_HOME=" + dir};
     {

@@ -15,6 +15,7 @@
 #include "../../session/editor.h"
 #include "../../session/editor_by_key.h"
 #include "../../session/syntax_check.h"
+#include "temp_root.h"
 
 namespace editor_columns_test {
 
@@ -54,7 +55,8 @@ struct EditorColumns : ::testing::Test {
         kinds.clear();
         monitored.clear();
         editor_close_all();
-        char t[] = "/tmp/editor_columnsXXXXXX";
+        std::string t_path = test_support::temp_root() + "/editor_columnsXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ColumnsTest", 1);

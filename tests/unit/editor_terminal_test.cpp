@@ -12,6 +12,7 @@
 #include <string>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace editor_terminal_test {
 
@@ -471,7 +472,7 @@ TEST(EditorTerminal, AFunctionOutsideItsNamespaceScriptIsUnscripted) {
 // Keys belong to the session: a )CLEAR or )LOAD leaves them as they were.
 // Windows open refuse a )SAVE, so no window is ever in a saved workspace.
 TEST(EditorTerminal, KeysOutliveClearAndLoadAndOpenWindowsRefuseASave) {
-    std::string d = "/tmp/tavrel_edkeys_" + std::to_string(getpid()) + "/";
+    std::string d = test_support::temp_root() + "/tavrel_edkeys_" + std::to_string(getpid()) + "/";
     mkdir(d.c_str(), 0777);
     std::string ws = d + "keys";
     pty_session s(16, 100);
@@ -698,7 +699,7 @@ std::string file_text(const std::string& path) {
 // fix from the window writes the file once the question on the session's
 // question line is answered; a declined question leaves the file alone.
 TEST(EditorTerminal, AnItemFixedFromAFileIsWrittenBackWhenItsWindowFixes) {
-    std::string d = "/tmp/tavrel_edlink_" + std::to_string(getpid()) + "/";
+    std::string d = test_support::temp_root() + "/tavrel_edlink_" + std::to_string(getpid()) + "/";
     mkdir(d.c_str(), 0777);
     std::string file = d + "tw.aplf";
     std::ofstream(file, std::ios::binary) << "r←Twice x\nr←2×x\n";
@@ -744,7 +745,7 @@ namespace {
 // what becomes of them: fixed as code, the file written with them. An
 // edit-only start opens its file the same way.
 TEST(EditorTerminal, AFileOpenedByItsPathIsWrittenAndFixedOnExit) {
-    std::string d = "/tmp/tavrel_edfile_" + std::to_string(getpid()) + "/";
+    std::string d = test_support::temp_root() + "/tavrel_edfile_" + std::to_string(getpid()) + "/";
     mkdir(d.c_str(), 0777);
     std::string file = d + "th.aplf";
     std::ofstream(file, std::ios::binary) << "r←Thrice x\nr←3×x\n";
@@ -782,7 +783,7 @@ namespace {
 // with errors keeps the window and its edits. A namespace file opened by its
 // path is fixed the same way once written.
 TEST(EditorTerminal, NamespaceScriptsAreEditedAndFixedThroughQuadFix) {
-    std::string d = "/tmp/tavrel_edns_" + std::to_string(getpid()) + "/";
+    std::string d = test_support::temp_root() + "/tavrel_edns_" + std::to_string(getpid()) + "/";
     mkdir(d.c_str(), 0777);
     std::string file = d + "nf.apln";
     std::ofstream(file, std::ios::binary) << ":Namespace nf\nv←1\n:EndNamespace\n";
@@ -934,7 +935,7 @@ TEST(EditorTerminal, AStepStopsAtTheClosingLineAfterTheLineThatGaveTheResult) {
 // elsewhere it leaves the caller suspended.
 TEST(EditorTerminal, AbortInAnEditOnlyStartLeavesNothingSuspended) {
     const std::string AB = "\xef\xa1\x91";
-    std::string d = "/tmp/tavrel_edab_" + std::to_string(getpid()) + "/";
+    std::string d = test_support::temp_root() + "/tavrel_edab_" + std::to_string(getpid()) + "/";
     mkdir(d.c_str(), 0777);
     std::string file = d + "once.aplf";
     std::ofstream(file, std::ios::binary) << "r←Once x\nr←x\n";

@@ -321,6 +321,7 @@ TEST(ExitPaths, ExitRunsTheShutDownHooksAndLeavesWithTheCode) {
 }
 
 TEST(ExitPaths, ErrorDuringExitCleanUpIsSystemError350NotALoop) {
+    test_support::in_temp_folder t;  // the system error's core file is written in the current folder
     for (int failures : {1, 1000}) {
         fresh_workspace();
         cleanup_failures = failures;

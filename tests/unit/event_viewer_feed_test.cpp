@@ -13,6 +13,7 @@
 #include "../../platform/registry/registry.h"
 #include "gui_script_support.h"
 #include "typelib_fixture.h"
+#include "temp_root.h"
 
 namespace event_viewer_feed_test {
 
@@ -160,7 +161,8 @@ TEST(EventViewerFeed, RaisedEventsAreNotedAndQueued) {
 // have names: the control's row shows the OCXClass object it was made from,
 // named from the current namespace, and an OLE event shows its name.
 TEST(EventViewerFeed, ComObjectsShowTheirClassObjectAndTheirEventsNames) {
-    char t[] = "/tmp/event_viewer_feed_testXXXXXX";
+    std::string t_path = test_support::temp_root() + "/event_viewer_feed_testXXXXXX";
+    char* t = t_path.data();
     static std::string folder;
     folder = mkdtemp(t);
     static const char32_t* const s[] = {

@@ -36,7 +36,8 @@ using test_support::fresh_workspace;
 TEST(ExecutionMachine, CodesItCannotServeAreSystemErrors) {
     // 12 and 200 are sent by nobody; 243 (clear workspace) and 61 (the
     // assignment continuation) need services that no subsystem installed here.
-    char dir[] = "/tmp/exec_testXXXXXX";
+    std::string dir_path = test_support::temp_root() + "/exec_testXXXXXX";
+    char* dir = dir_path.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     for (int code : {12, 200, 300, 243, 61}) {
         exec_services = {};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace exit_terminal_test {
 
@@ -31,7 +32,8 @@ void close_frame(pty_session& s) {
 }  // namespace
 
 TEST(ExitTerminal, TheExitFormDecidesWhetherTheLogIsWritten) {
-    char dir[] = "/tmp/exit_terminalXXXXXX";
+    std::string dir_path = test_support::temp_root() + "/exit_terminalXXXXXX";
+    char* dir = dir_path.data();
     ASSERT_TRUE(mkdtemp(dir));
     std::string base = std::string(dir) + "/log", file = base + ".tlf";
     struct row {

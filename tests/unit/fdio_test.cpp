@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 #include "fdio.h"
+#include "temp_root.h"
 
 namespace fdio_test {
 
@@ -43,7 +44,8 @@ struct recording {
 };
 
 int temp_fd() {
-    char name[] = "/tmp/fdioXXXXXX";
+    std::string name_path = test_support::temp_root() + "/fdioXXXXXX";
+    char* name = name_path.data();
     int fd = mkstemp(name);
     unlink(name);
     return fd;

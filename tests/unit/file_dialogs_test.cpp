@@ -15,6 +15,7 @@
 #include "../../platform/dialogs/popups.h"
 #include "../../platform/dialogs/questions.h"
 #include "startup.h"
+#include "temp_root.h"
 
 namespace file_dialogs_test {
 
@@ -28,7 +29,8 @@ struct FileDialogs : ::testing::Test {
     char16_t buffer[512];
     OPENFILENAMEW ofn;
     void SetUp() override {
-        char t[] = "/tmp/file_dialogs_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/file_dialogs_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         udir = u16(dir);
         mkdir((dir + "/sub").c_str(), 0700);

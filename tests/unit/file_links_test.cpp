@@ -4,6 +4,7 @@
 // save question with its remembered answers and the overwrite check.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <fcntl.h>
@@ -23,13 +24,17 @@ using test_support::fresh_workspace;
 
 namespace {
 
+// One folder for the whole process, removed when it ends.
 std::string dir() {
-    static std::string d;
-    if (d.empty()) {
-        char t[] = "/tmp/tavrel_links_unit_XXXXXX";
-        d = mkdtemp(t);
-    }
-    return d;
+    static struct folder {
+        std::string path = test_support::temp_root() + "/tavrel_links_unit_XXXXXX";
+        folder() { EXPECT_NE(mkdtemp(path.data()), nullptr); }
+        ~folder() {
+            std::error_code e;
+            std::filesystem::remove_all(path, e);
+        }
+    } f;
+    return f.path;
 }
 
 void write_bytes(const std::string& p, const std::string& b) {

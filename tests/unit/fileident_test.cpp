@@ -7,13 +7,15 @@
 #include <string>
 #include <unistd.h>
 #include "fileident.h"
+#include "temp_root.h"
 
 namespace fileident_test {
 
 namespace {
 
 std::string temp_file(const char* content) {
-    char name[] = "/tmp/fileidentXXXXXX";
+    std::string name_path = test_support::temp_root() + "/fileidentXXXXXX";
+    char* name = name_path.data();
     int fd = mkstemp(name);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(write(fd, content, strlen(content)), ssize_t(strlen(content)));

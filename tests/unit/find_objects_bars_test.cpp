@@ -40,7 +40,8 @@ struct FindObjectsBars : ::testing::Test {
     std::string dir;
     config_value_fn saved_lookup = nullptr;
     void SetUp() override {
-        char t[] = "/tmp/find_barsXXXXXX";
+        std::string t_path = test_support::temp_root() + "/find_barsXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

@@ -266,7 +266,8 @@ TEST_F(FindObjects, SortsByTheListsCommandsAndItsHeader) {
 // The view mode chosen is the one the next sheet's list starts in.
 TEST_F(FindObjects, TheListKeepsItsViewModeUnderSearch) {
     auto style = [] { return uint32_t(GetWindowLongPtrW(find_objects_list(), GWL_STYLE)) & LVS_TYPEMASK; };
-    char folder[] = "/tmp/find_objects_viewXXXXXX";
+    std::string folder_path = test_support::temp_root() + "/find_objects_viewXXXXXX";
+    char* folder = folder_path.data();
     ASSERT_NE(mkdtemp(folder), nullptr);
     registry_set_folder(folder);
     registry_set_read_only(false);

@@ -69,7 +69,8 @@ class HeaderDump : public testing::Test {
 protected:
     void SetUp() override {
         fresh_workspace();
-        char t[] = "/tmp/hdrdump_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/hdrdump_testXXXXXX";
+        char* t = t_path.data();
         ASSERT_NE(mkdtemp(t), nullptr);
         dir = t;
         path = dir + "/heap.bin";

@@ -10,6 +10,7 @@
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "../../session/langbar_store.h"
+#include "temp_root.h"
 
 namespace langbar_store_test {
 
@@ -20,7 +21,8 @@ struct LanguageBarStore : ::testing::Test {
     HKEY root = 0;
     std::u16string base;
     void SetUp() override {
-        char t[] = "/tmp/langbar_store_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/langbar_store_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

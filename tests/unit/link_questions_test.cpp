@@ -3,6 +3,7 @@
 // one the default button answers.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,13 +22,17 @@ using test_support::fresh_workspace;
 
 namespace {
 
+// One folder for the whole process, removed when it ends.
 std::string dir() {
-    static std::string d;
-    if (d.empty()) {
-        char t[] = "/tmp/tavrel_link_questions_XXXXXX";
-        d = mkdtemp(t);
-    }
-    return d;
+    static struct folder {
+        std::string path = test_support::temp_root() + "/tavrel_link_questions_XXXXXX";
+        folder() { EXPECT_NE(mkdtemp(path.data()), nullptr); }
+        ~folder() {
+            std::error_code e;
+            std::filesystem::remove_all(path, e);
+        }
+    } f;
+    return f.path;
 }
 
 void write_file(const std::string& p, const std::string& b, time_t mtime) {

@@ -28,7 +28,8 @@ namespace {
 struct ListviewColumns : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/listview_columns_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/listview_columns_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

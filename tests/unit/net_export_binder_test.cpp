@@ -91,7 +91,7 @@ long lines(int) {
 }
 
 TEST(NetExportBinder, TheBindRecordDescribesTheAssemblyAndBasesComeFirst) {
-    log_path = "/tmp/net_export_binder_" + std::to_string(getpid()) + ".log";
+    log_path = test_support::temp_root() + "/net_export_binder_" + std::to_string(getpid()) + ".log";
     setenv("TAVREL_FAKE_BRIDGE_LOG", log_path.c_str(), 1);
     std::string got = test_support::run_child_session(&report_fd, lines, [] { net_install(); });
     unsetenv("TAVREL_FAKE_BRIDGE_LOG");

@@ -466,7 +466,8 @@ struct OcxHosting : ::testing::Test {
     int form = 0, cls = 0, ctl = 0;
     ole_client_record* record = nullptr;
     void SetUp() override {
-        char t[] = "/tmp/ocx_hosting_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/ocx_hosting_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();

@@ -30,7 +30,8 @@ struct OleMemberTexts : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        char t[] = "/tmp/ole_member_textsXXXXXX";
+        std::string t_path = test_support::temp_root() + "/ole_member_textsXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();
@@ -122,7 +123,8 @@ TEST(OleMemberTip, PartsJoinOnlyWhereGiven) {
 }
 
 TEST(OcxHelpFile, AnExistingFileGoesToTheHelpModuleAtItsContext) {
-    char dir[] = "/tmp/ocx_help_testXXXXXX";
+    std::string dir_path = test_support::temp_root() + "/ocx_help_testXXXXXX";
+    char* dir = dir_path.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string file = std::string(dir) + "/shapes.chm";
     FILE* f = fopen(file.c_str(), "w");

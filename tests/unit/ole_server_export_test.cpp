@@ -54,7 +54,8 @@ void before() {
 
 struct ExportSession : ::testing::Test {
     void SetUp() override {
-        char t[] = "/tmp/ole_server_export_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/ole_server_export_testXXXXXX";
+        char* t = t_path.data();
         folder = mkdtemp(t);
     }
     void TearDown() override { (void)!system(("rm -rf '" + folder + "'").c_str()); }

@@ -112,7 +112,8 @@ long session_lines(int) {
 }
 
 TEST(TriggerUpgrade, AnOldImagesTriggerCallerGivesWayToTheTriggerFunction) {
-    char dir[] = "/tmp/trigupXXXXXX";
+    std::string dir_path = test_support::temp_root() + "/trigupXXXXXX";
+    char* dir = dir_path.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     for (const char* c = dir; *c; c++) folder += char32_t(*c);
     std::string got = test_support::run_child_session(&report_fd, session_lines);

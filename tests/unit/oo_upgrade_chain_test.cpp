@@ -414,7 +414,8 @@ void save_with_revision(const char* name, uint16_t revision, uint8_t kind = WS_K
 }
 
 TEST(UpgradeChain, TheLoaderRunsItForAnOlderImageOnly) {
-    char folder[] = "/tmp/upchainXXXXXX";
+    std::string folder_path = test_support::temp_root() + "/upchainXXXXXX";
+    char* folder = folder_path.data();
     ASSERT_NE(mkdtemp(folder), nullptr);
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
@@ -563,7 +564,8 @@ namespace {
 
 // A folder of its own for the images, the working folder while the test runs.
 struct image_folder {
-    char path[32] = "/tmp/upcopyXXXXXX";
+    std::string path_path = test_support::temp_root() + "/upcopyXXXXXX";
+    char* path = path_path.data();
     char here[4096];
     bool ok = false;
     image_folder() {

@@ -10,16 +10,17 @@
 #include <vector>
 #include "fdio.h"
 #include "nfile.h"
+#include "temp_root.h"
 
 namespace oshelp_test {
 
 namespace {
 
 struct temp_file {
-    char name[64];
+    char name[4096];
     int a, b;  // two open file descriptions of the same file
     temp_file() {
-        strcpy(name, "/tmp/oshelp_test_XXXXXX");
+        snprintf(name, sizeof name, "%s/oshelp_test_XXXXXX", test_support::temp_root().c_str());
         a = mkstemp(name);
         b = open(name, O_RDWR);
     }
@@ -125,7 +126,8 @@ TEST(ChildProcess, TheEleventhAtOnceIsRefused) {
 }
 
 TEST(FileOpenChecked, ADescriptorAboveTheCeilingIsGivenBackWithItsNewFile) {
-    char name[] = "/tmp/oshelp_ceiling_XXXXXX";
+    std::string name_path = test_support::temp_root() + "/oshelp_ceiling_XXXXXX";
+    char* name = name_path.data();
     close(mkstemp(name));
     unlink(name);
     // fill every descriptor below the ceiling

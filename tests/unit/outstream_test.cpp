@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../apl/dudav/src/outstream.h"
+#include "temp_root.h"
 
 namespace outstream_test {
 
@@ -115,7 +116,8 @@ TEST(OutputStreams, AUtfTableWritesCharactersWithoutBytesInUtf8) {
 }
 
 TEST(OutputStreams, StreamsOnOneFileShareARecordAndItsResetIsWrittenOnce) {
-    char name[] = "/tmp/tavrel_outstream_XXXXXX";
+    std::string name_path = test_support::temp_root() + "/tavrel_outstream_XXXXXX";
+    char* name = name_path.data();
     int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
     int a = dup2(fd, 20), b = dup2(fd, 21);

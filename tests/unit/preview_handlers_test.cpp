@@ -264,7 +264,8 @@ std::string preview_of(const std::string& path, bool with_font = false) {
 }  // namespace
 
 TEST_F(PreviewHandlers, AWorkspacePreviewOfAMissingOrDamagedFile) {
-    char t[] = "/tmp/preview_handlers_testXXXXXX";
+    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
+    char* t = t_path.data();
     folder = mkdtemp(t);
     FILE* f = fopen((folder + "/junk.tws").c_str(), "wb");
     fputs("no workspace in here", f);
@@ -284,7 +285,8 @@ TEST_F(PreviewHandlers, AWorkspacePreviewOfAMissingOrDamagedFile) {
 }
 
 TEST_F(PreviewHandlers, AScriptPreviewShownTwiceKeepsOneEditorAndUnloadClosesIt) {
-    char t[] = "/tmp/preview_handlers_testXXXXXX";
+    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
+    char* t = t_path.data();
     folder = mkdtemp(t);
     FILE* f = fopen((folder + "/s.apln").c_str(), "wb");
     fputs(":Namespace s\n:EndNamespace\n", f);
@@ -328,7 +330,8 @@ TEST_F(PreviewHandlers, AScriptPreviewShownTwiceKeepsOneEditorAndUnloadClosesIt)
 }
 
 TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
-    char t[] = "/tmp/preview_handlers_testXXXXXX";
+    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
+    char* t = t_path.data();
     folder = mkdtemp(t);
     std::string make = folder + "/make.apl";
     FILE* f = fopen(make.c_str(), "wb");
@@ -416,7 +419,8 @@ TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
 }
 
 TEST_F(PreviewHandlers, AWorkspacePreviewRunsTheKeysOfTheSessionManagersWindowThatHasTheFocus) {
-    char t[] = "/tmp/preview_handlers_testXXXXXX";
+    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
+    char* t = t_path.data();
     folder = mkdtemp(t);
     std::string make = folder + "/make.apl";
     FILE* f = fopen(make.c_str(), "wb");

@@ -95,7 +95,8 @@ struct PrintJob : ::testing::Test {
     std::string dir;
     void SetUp() override {
         test_support::fresh_workspace();
-        char t[] = "/tmp/print_jobXXXXXX";
+        std::string t_path = test_support::temp_root() + "/print_jobXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\PrintJobTest", 1);

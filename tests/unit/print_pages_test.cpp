@@ -34,7 +34,8 @@ struct PrintPages : ::testing::Test {
     HWND page = 0;
     int y = 0;
     void SetUp() override {
-        char t[] = "/tmp/print_pagesXXXXXX";
+        std::string t_path = test_support::temp_root() + "/print_pagesXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\PrintPagesTest", 1);

@@ -86,7 +86,8 @@ TEST_F(PrinterJobs, AbortDropsTheJobAndAFolderGetsEachPageAsPng) {
     ASSERT_EQ(spooler_jobs().size(), 1u);
     EXPECT_TRUE(spooler_jobs()[0].aborted);
     EXPECT_TRUE(spooler_jobs()[0].pages.empty());
-    char folder[] = "/tmp/printer_object_testXXXXXX";
+    std::string folder_path = test_support::temp_root() + "/printer_object_testXXXXXX";
+    char* folder = folder_path.data();
     ASSERT_TRUE(mkdtemp(folder));
     setenv("TAVREL_PRINT_FOLDER", folder, 1);
     ASSERT_TRUE(printer_begin_page(n));

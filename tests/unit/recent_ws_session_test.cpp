@@ -44,7 +44,8 @@ void pump() {
 struct RecentSession : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/recent_ws_sessionXXXXXX";
+        std::string t_path = test_support::temp_root() + "/recent_ws_sessionXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace recent_ws_terminal_test {
 
@@ -25,7 +26,8 @@ bool saved_line_twice(const pty_screen& screen, const void* name) {
 }  // namespace
 
 TEST(RecentWsTerminal, ASavedWorkspaceIsLoadedFromTheFileMenu) {
-    char t[] = "/tmp/recent_ws_terminalXXXXXX";
+    std::string t_path = test_support::temp_root() + "/recent_ws_terminalXXXXXX";
+    char* t = t_path.data();
     std::string dir = mkdtemp(t);
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir, "INIFILE=HKEY_CURRENT_USER\\Software\\RecentWsTerminal"};
     std::string ws = dir + "/one";

@@ -13,6 +13,7 @@
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "startup.h"
+#include "temp_root.h"
 
 namespace recent_ws_test {
 
@@ -30,7 +31,8 @@ HWND the_session() { return session; }
 struct RecentWs : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/recent_ws_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/recent_ws_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

@@ -16,6 +16,7 @@
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "startup.h"
+#include "temp_root.h"
 
 namespace registry_test {
 
@@ -24,7 +25,8 @@ namespace {
 struct RegistryTest : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/registry_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/registry_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

@@ -47,7 +47,8 @@ class SessionFiles : public testing::Test {
 protected:
     void SetUp() override {
         test_support::fresh_workspace();
-        char t[] = "/tmp/sessfile_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/sessfile_testXXXXXX";
+        char* t = t_path.data();
         ASSERT_NE(mkdtemp(t), nullptr);
         dir = t;
         rows_asked.clear();
@@ -159,7 +160,7 @@ namespace {
 TEST(SessionFileAtStart, TheFileNamedBySESSION_FILEIsReadWhenTheSessionStarts) {
     test_support::fresh_workspace();
     set_print_width(123);
-    std::string file = "/tmp/tavrel_sessfile_" + std::to_string(getpid()) + ".tse";
+    std::string file = test_support::temp_root() + "/tavrel_sessfile_" + std::to_string(getpid()) + ".tse";
     ASSERT_EQ(session_save(u32(file).c_str(), 0), 0);
     {
         pty_session s(12, 60, {}, {"SESSION_FILE=" + file});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace session_file_commands_terminal_test {
 
@@ -56,10 +57,11 @@ void settle(pty_session& s, const std::string& mark) {
 }  // namespace
 
 TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
-    char t[] = "/tmp/session_file_cmdsXXXXXX";
+    std::string t_path = test_support::temp_root() + "/session_file_cmdsXXXXXX";
+    char* t = t_path.data();
     ASSERT_TRUE(mkdtemp(t));
     const std::string dir = t, ws = dir + "/w1", file = ws + ".tws";
-    pty_session s(30, 100);
+    pty_session s(30, 240);  // wide: the temporary folder's path may be long
     ASSERT_TRUE(s.wait_ready());
     s.type("x←42 ⋄ ⎕LX←'''latent'''\r");
     settle(s, "set");

@@ -11,6 +11,7 @@
 #include "../../platform/dialogs/questions.h"
 #include "../../session/config_lookup.h"
 #include "../../session/session_file_dialogs.h"
+#include "temp_root.h"
 
 namespace session_file_dialogs_test {
 
@@ -119,7 +120,8 @@ TEST_F(SessionFileDialogs, ProposalsSplitIntoNameAndFolder) {
 }
 
 TEST_F(SessionFileDialogs, DocumentsFolderIsXdgsElseHome) {
-    char tmpl[] = "/tmp/docsXXXXXX";
+    std::string tmpl_path = test_support::temp_root() + "/docsXXXXXX";
+    char* tmpl = tmpl_path.data();
     ASSERT_TRUE(mkdtemp(tmpl));
     std::string dir = tmpl;
     const char* home = getenv("HOME");
@@ -192,7 +194,7 @@ TEST_F(SessionFileDialogs, WhatTheCallerGets) {
 
 TEST_F(SessionFileDialogs, TheCheckBoxTurnsLoadAndCopyAndClearsMarksOnSave) {
     file_dialog_show = saved;   // the layer's dialog with the mode's template
-    std::string ws = "/tmp/session_file_dialogs_box.tws";
+    std::string ws = test_support::temp_root() + "/session_file_dialogs_box.tws";
     std::ofstream(ws) << "x";
     std::u16string path(ws.begin(), ws.end());
     char32_t out[DIALOG_PATH_CHARS];
@@ -219,7 +221,8 @@ TEST_F(SessionFileDialogs, TheCheckBoxTurnsLoadAndCopyAndClearsMarksOnSave) {
     // Save As: the box starts clear whatever was left; ticking it asks for the marks to go
     for (bool tick : {false, true}) {
         save_dialog_option = 1;
-        std::vector<std::u16string> answers{u"/tmp/session_file_dialogs_new.tws"};
+        std::u16string fresh = path.substr(0, path.size() - 7) + u"new.tws";
+        std::vector<std::u16string> answers{fresh};
         if (tick) answers.push_back(u"[x]");
         file_dialog_script(answers);
         EXPECT_EQ(workspace_file_dialog(0, out, 16388), 16388);

@@ -8,6 +8,7 @@
 #include "../../gui/window_classes.h"
 #include "../../platform/imaging/bmp_file.h"
 #include "../../session/greeting.h"
+#include "temp_root.h"
 
 namespace session_greeting_test {
 
@@ -30,7 +31,8 @@ struct Greeting : ::testing::Test {
     void SetUp() override {
         platform_windows_reset();
         unregister_all_classes();
-        char t[] = "/tmp/greetingXXXXXX";
+        std::string t_path = test_support::temp_root() + "/greetingXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         unsetenv("GREET_BITMAP");
     }

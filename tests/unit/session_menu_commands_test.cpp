@@ -168,7 +168,8 @@ TEST_F(MenuCommands, SaveAsSetsTheIdThenSavesAndKeepsMarksWhenCancelled) {
 }
 
 TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
-    char t[] = "/tmp/menu_commandsXXXXXX";
+    std::string t_path = test_support::temp_root() + "/menu_commandsXXXXXX";
+    char* t = t_path.data();
     std::string dir = mkdtemp(t);
     pty_session s(20, 110);
     ASSERT_TRUE(s.wait_ready());
@@ -226,7 +227,8 @@ namespace {
 std::string folder() {
     static std::string f;
     if (f.empty()) {
-        char t[] = "/tmp/menu_commands_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/menu_commands_testXXXXXX";
+        char* t = t_path.data();
         f = mkdtemp(t);
     }
     return f;

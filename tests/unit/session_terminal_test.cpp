@@ -13,6 +13,7 @@
 #include <string>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace session_terminal_test {
 
@@ -22,7 +23,7 @@ const std::string UP = "\x1b[A", DOWN = "\x1b[B", LEFT = "\x1b[D", RIGHT = "\x1b
 const std::string BK = "\xef\xa0\xa0", FD = "\xef\xa0\x9f";  // U+F820 and U+F81F
 
 std::string temp_name(const char* stem) {
-    return std::string("/tmp/tavrel_session_") + stem + "_" + std::to_string(getpid());
+    return (test_support::temp_root() + "/tavrel_session_") + stem + "_" + std::to_string(getpid());
 }
 
 bool file_exists(const std::string& p) {

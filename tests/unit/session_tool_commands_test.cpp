@@ -452,7 +452,8 @@ TEST_F(ToolCommands, RefactorItemsFollowTheBlockTheCaretLiesIn) {
 // workspace in its payload, or nothing and the binder's word without ⎕LX.
 TEST(ToolCommandsBind, EachBindCommandMakesTheBoundFile) {
     test_support::fresh_workspace();
-    char folder[] = "/tmp/session_bind_XXXXXX";
+    std::string folder_path = test_support::temp_root() + "/session_bind_XXXXXX";
+    char* folder = folder_path.data();
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string program = std::string(folder) + "/program", target = std::string(folder) + "/app";
     std::ofstream(program) << "a program of some bytes";
@@ -528,7 +529,7 @@ long export_lines(int) {
 // The .NET bridge's workspace action builds the workspace's classes into
 // the in-memory assembly, as (2100⌶) does; with no bridge it asks nothing.
 TEST(ToolCommandsNet, TheWorkspaceActionBuildsTheClassesForDotNet) {
-    net_log_path = "/tmp/session_net_export_" + std::to_string(getpid()) + ".log";
+    net_log_path = test_support::temp_root() + "/session_net_export_" + std::to_string(getpid()) + ".log";
     unlink(net_log_path.c_str());
     setenv("TAVREL_FAKE_BRIDGE_LOG", net_log_path.c_str(), 1);
     std::string got = test_support::run_child_session(&net_report_fd, export_lines, [] {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace session_typing_test {
 
@@ -268,8 +269,8 @@ TEST(SessionTyping, TheReadmesKeysAndSettingsWorkAsWritten) {
         s.type("2+2\r7 ⎕OFF\r");
         EXPECT_EQ(s.wait_exit(), 7);
     }
-    std::string ini = "/tmp/tavrel_readme_keys_" + std::to_string(getpid()) + ".ini";
-    std::string log = "/tmp/tavrel_readme_log_" + std::to_string(getpid()) + ".log";
+    std::string ini = test_support::temp_root() + "/tavrel_readme_keys_" + std::to_string(getpid()) + ".ini";
+    std::string log = test_support::temp_root() + "/tavrel_readme_log_" + std::to_string(getpid()) + ".log";
     {
         std::ofstream f(ini);
         // F5 (virtual key 116) completes; F2 (113) is EP; Alt+I types ⍳ and

@@ -11,6 +11,7 @@
 #include "sm_format.h"
 #include "sm_number.h"
 #include "yywindow.h"
+#include "temp_root.h"
 
 namespace sm_fields_test {
 
@@ -107,7 +108,8 @@ struct ScreenDateFields : ::testing::Test {
         return value.c_str();
     }
     void SetUp() override {
-        char dir[] = "/tmp/smfieldsXXXXXX";
+        std::string dir_path = test_support::temp_root() + "/smfieldsXXXXXX";
+        char* dir = dir_path.data();
         ASSERT_TRUE(mkdtemp(dir));
         path = std::string(dir) + "/dates.TFT";
         FILE* f = fopen(path.c_str(), "w");

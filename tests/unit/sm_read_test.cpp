@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace sm_read_test {
 
@@ -213,7 +214,8 @@ namespace {
 // A formats file in a folder of its own whose date picture F0 is the one
 // given; both go at the end.
 struct date_formats {
-    char dir[20] = "/tmp/smreadXXXXXX";
+    std::string dir_path = test_support::temp_root() + "/smreadXXXXXX";
+    char* dir = dir_path.data();
     std::string path;
     explicit date_formats(const char* picture) {
         if (!mkdtemp(dir)) return;
@@ -376,7 +378,8 @@ namespace {
 // form window send its bytes for the characters it defines, UTF-8 for the
 // rest, and its reset goes out when the interpreter ends.
 TEST(ScreenRead, AnOutputTableTranslatesThePaneAndTheForm) {
-    char dir[] = "/tmp/smtotXXXXXX";
+    std::string dir_path = test_support::temp_root() + "/smtotXXXXXX";
+    char* dir = dir_path.data();
     ASSERT_TRUE(mkdtemp(dir));
     std::string path = std::string(dir) + "/shout.TOT";
     FILE* file = fopen(path.c_str(), "w");

@@ -163,7 +163,8 @@ TEST_F(StartupTest, ANameHoldingBlanksRunsFromItsQuoteToTheEquals) {
 }
 
 TEST_F(StartupTest, LookupOrderCommandLineEnvironmentStoreDefault) {
-    char ini[] = "/tmp/startup_iniXXXXXX";
+    std::string ini_path = test_support::temp_root() + "/startup_iniXXXXXX";
+    char* ini = ini_path.data();
     int fd = mkstemp(ini);
     ASSERT_GE(fd, 0);
     const char* text =
@@ -313,7 +314,8 @@ TEST_F(ArgumentWords, SwitchesAndWorkspaceName) {
 }
 
 TEST_F(StartupTest, ScriptPathKeepsEveryCharacter) {
-    char dir[] = "/tmp/startup_scriptXXXXXX";
+    std::string dir_path = test_support::temp_root() + "/startup_scriptXXXXXX";
+    char* dir = dir_path.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     // a name whose characters lie above U+00FF and a byte that is not UTF-8
     std::string path = std::string(dir) + "/\xe2\x8d\xb3 s\xff.apl";
@@ -359,7 +361,8 @@ TEST_F(StartupTest, CommandLineSplitting) {
 }
 
 TEST_F(StartupTest, Redirections) {
-    char path[] = "/tmp/startup_redirXXXXXX";
+    std::string path_path = test_support::temp_root() + "/startup_redirXXXXXX";
+    char* path = path_path.data();
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);

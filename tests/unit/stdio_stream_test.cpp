@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../platform/console/stdio_stream.h"
+#include "temp_root.h"
 
 namespace stdio_stream_test {
 
@@ -26,7 +27,8 @@ int FD = -1;
 struct stream_file {
     std::string path;
     explicit stream_file(const std::string& bytes) {
-        char name[] = "/tmp/tavrel_stdio_XXXXXX";
+        std::string name_path = test_support::temp_root() + "/tavrel_stdio_XXXXXX";
+        char* name = name_path.data();
         int fd = mkstemp(name);
         path = name;
         EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));

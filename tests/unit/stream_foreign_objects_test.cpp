@@ -12,13 +12,15 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "temp_root.h"
 
 namespace stream_foreign_objects_test {
 
 namespace {
 
 std::string temp_dir() {
-    char t[] = "/tmp/tavrel_sfo_XXXXXX";
+    std::string t_path = test_support::temp_root() + "/tavrel_sfo_XXXXXX";
+    char* t = t_path.data();
     return mkdtemp(t);
 }
 

@@ -85,7 +85,8 @@ protected:
     std::string dir;
     event_hook_fn saved_hook;
     void SetUp() override {
-        char t[] = "/tmp/svpartnerXXXXXX";
+        std::string t_path = test_support::temp_root() + "/svpartnerXXXXXX";
+        char* t = t_path.data();
         ASSERT_TRUE(mkdtemp(t));
         dir = t;
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);  // no other process takes part

@@ -41,7 +41,8 @@ std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.e
 std::string narrow(const char16_t* s) { std::string r; while (*s) r += char(*s++); return r; }
 
 std::string temp_dir() {
-    char t[] = "/tmp/syserr_testXXXXXX";
+    std::string t_path = test_support::temp_root() + "/syserr_testXXXXXX";
+    char* t = t_path.data();
     EXPECT_NE(mkdtemp(t), nullptr);
     return t;
 }

@@ -12,6 +12,7 @@
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"
 #include "startup.h"
+#include "temp_root.h"
 
 namespace task_dialogs_test {
 
@@ -49,7 +50,8 @@ long entry(const task_dialog_config* c, int* pressed, int*, int* verified) {
 struct TaskDialogs : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char t[] = "/tmp/task_dialogs_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/task_dialogs_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

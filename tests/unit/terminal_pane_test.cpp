@@ -198,12 +198,15 @@ TEST(TerminalQuestion, ChoicesOfNoStandardButtonTakeDigits) {
 }
 
 // A file dialog's path row shows the proposal; the first key typed replaces
-// it, Backspace edits it, Enter takes it and Escape cancels.
+// it, Backspace edits it, Enter takes it and Escape cancels. A pasted path
+// arrives in one read, every key of it kept.
 TEST(TerminalQuestion, APathProposalIsReplacedByTypingOrEditedByBackspace) {
     pty p;
     ASSERT_GE(p.slave, 0);
     ASSERT_TRUE(term_raw_begin(p.slave));
     unsetenv("TAVREL_NOPOPUPS");
+    const std::string pasted = "/" + std::string(300, 'p') + "\r";
+    const std::u16string pasted_path = u"/" + std::u16string(300, u'p');
     struct {
         const char* keys;
         int outcome;
@@ -212,6 +215,7 @@ TEST(TerminalQuestion, APathProposalIsReplacedByTypingOrEditedByBackspace) {
         {"new.txt\r", 1, u"new.txt"},
         {"\x7f\x7f\x7f" "apl\r", 1, u"/home/ws.apl"},
         {"x\x1b", 0, u"/home/ws.txt"},
+        {pasted.c_str(), 1, pasted_path.c_str()},
     };
     for (const auto& c : cases) {
         std::u16string path = u"/home/ws.txt";

@@ -34,12 +34,15 @@
 #include "syscmd.h"
 #include "tokens.h"
 #include "util.h"
+#include "temp_root.h"
 
 namespace test_support {
 
-// Runs a test in a new folder under /tmp, made current, removed afterwards.
+// Runs a test in a new folder under the temporary folder, made current,
+// removed afterwards.
 struct in_temp_folder {
-    char folder[32] = "/tmp/tavreltestXXXXXX";
+    std::string folder_path = test_support::temp_root() + "/tavreltestXXXXXX";
+    char* folder = folder_path.data();
     char old[4096];
     in_temp_folder() {
         EXPECT_NE(getcwd(old, sizeof old), nullptr);

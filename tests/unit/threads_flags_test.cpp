@@ -22,7 +22,8 @@ struct ThreadsFlags : ::testing::Test {
     uint32_t saved = 0;
     void SetUp() override {
         test_support::fresh_workspace();
-        char t[] = "/tmp/threads_flags_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/threads_flags_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

@@ -11,6 +11,7 @@
 #include "../../platform/registry/registry.h"
 #include "../../session/langbar_reset.h"
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace tool_view_terminal_test {
 
@@ -207,7 +208,8 @@ void put_item(const std::u16string& key, const char16_t* text) {
 // A settings folder whose machine file installs ⍴ and ⍳ on the bar while the
 // user's own bar holds ↑ alone (or nothing, without a machine file).
 std::string bar_settings(bool installed) {
-    char t[] = "/tmp/tavrel_langbarXXXXXX";
+    std::string t_path = test_support::temp_root() + "/tavrel_langbarXXXXXX";
+    char* t = t_path.data();
     std::string dir = mkdtemp(t);
     std::string folder = dir + "/tavrel";
     registry_set_folder(folder.c_str());

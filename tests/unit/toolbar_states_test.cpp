@@ -23,6 +23,7 @@
 #include "options.h"
 #include "status.h"
 #include <unistd.h>
+#include "temp_root.h"
 
 namespace toolbar_states_test {
 
@@ -271,7 +272,8 @@ TEST(ToolbarStates, GuiOptionBitsFlipFromTheirMenuItems) {
 
 // The session's switch (index 0) flips and both are written as integers.
 TEST(ToolbarStates, InitialFullScriptSwitchIsWritten) {
-    char t[] = "/tmp/fullscriptXXXXXX";
+    std::string t_path = test_support::temp_root() + "/fullscriptXXXXXX";
+    char* t = t_path.data();
     std::string dir = mkdtemp(t);
     registry_set_folder(dir.c_str());
     registry_set_read_only(false);

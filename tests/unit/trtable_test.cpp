@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 #include "trtable.h"
+#include "temp_root.h"
 
 namespace trtable_test {
 
@@ -16,7 +17,8 @@ struct TranslateTables : ::testing::Test {
     std::string dir;
     std::vector<std::string> made;
     void SetUp() override {
-        char d[] = "/tmp/trtableXXXXXX";
+        std::string d_path = test_support::temp_root() + "/trtableXXXXXX";
+        char* d = d_path.data();
         ASSERT_TRUE(mkdtemp(d));
         dir = d;
     }

@@ -11,6 +11,7 @@
 
 #include "../../platform/com/typelib.h"
 #include "../../platform/registry/registry.h"
+#include "temp_root.h"
 
 namespace typelib_fixture {
 
@@ -185,7 +186,8 @@ inline std::string narrow(const OLECHAR* s) {
 struct scratch {
     std::string dir;
     scratch() {
-        char t[] = "/tmp/typelib_testXXXXXX";
+        std::string t_path = test_support::temp_root() + "/typelib_testXXXXXX";
+        char* t = t_path.data();
         dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);

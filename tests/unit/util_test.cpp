@@ -117,7 +117,8 @@ TEST(Text, WideAppendStopsAtCapacity) {
 
 // ---- channel ----
 static int temp_file() {
-    char name[] = "/tmp/utiltestXXXXXX";
+    std::string name_path = test_support::temp_root() + "/utiltestXXXXXX";
+    char* name = name_path.data();
     int fd = mkstemp(name);
     unlink(name);
     return fd;

@@ -242,7 +242,7 @@ void write_two_icons(const char* path) {
 }  // namespace
 
 TEST(WindowPictures, AnIconOfStyleLargeTakesTheLargePictureOfItsFile) {
-    std::string path = "/tmp/tavrel_two_icons_" + std::to_string(getpid()) + ".ico";
+    std::string path = test_support::temp_root() + "/tavrel_two_icons_" + std::to_string(getpid()) + ".ico";
     write_two_icons(path.c_str());
     static std::u32string large, small;
     std::u32string name(path.begin(), path.end());

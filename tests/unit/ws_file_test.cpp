@@ -12,13 +12,15 @@
 #include <unistd.h>
 #include "ws_file.h"
 #include "ws_status.h"
+#include "temp_root.h"
 
 namespace ws_file_test {
 
 namespace {
 
 std::string make_folder() {
-    char name[] = "/tmp/wsfileXXXXXX";
+    std::string name_path = test_support::temp_root() + "/wsfileXXXXXX";
+    char* name = name_path.data();
     EXPECT_NE(mkdtemp(name), nullptr);
     return name;
 }

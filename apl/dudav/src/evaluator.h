@@ -100,7 +100,8 @@ void statement_list_restart();
 // 1 when the byte at the cursor ends a statement (⋄, :, line start) or the
 // line.
 bool token_ends_statement(const uint8_t* cursor);
-bool modifying_function_name(pocket* node, const uint8_t* left);
+// A function name in an assignment's target that is applied, not assigned.
+bool applied_function_name(pocket* node, const uint8_t* left);
 
 // ---- stranding ----
 void strand_join(int left_is_item, int right_is_item, int lookahead);

@@ -129,9 +129,10 @@ int evaluate_name(pocket* symbol, int allow_path, int not_call) {
         case NC_OPERATOR:
             // A function name alone before the arrow is its target (a change
             // of name class, which the assignment reports); with a target to
-            // its left it is the function of a modified assignment.
+            // its left it is the function of a modified assignment, and left
+            // of a target already taken it applies to the assigned value.
             if (assign_target_pending &&
-                !modifying_function_name(symbol, reinterpret_cast<const uint8_t*>(code_register.cursor)))
+                !applied_function_name(symbol, reinterpret_cast<const uint8_t*>(code_register.cursor)))
                 return target_entry(symbol);
             // a numbered or keyed property under brackets: its bracket getter
             if (PFUNCTION == TK_AXIS && is_property_node(symbol)) [[unlikely]]

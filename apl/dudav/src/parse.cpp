@@ -159,15 +159,18 @@ static void take_pending_function() {
         function_token_offset = idiom_function_offset;
 }
 
-// Before an arrow, a function name with a target to its left (a name, a
-// system variable, or a closing bracket or parenthesis) is the function of a
-// modified assignment, x f←v; alone it is the target itself.
-bool modifying_function_name(pocket* node, const uint8_t* left) {
+// In the target of an assignment, a function name is applied, not assigned,
+// when it is the function of a modified assignment, x f←v (a name, a system
+// variable, or a closing bracket or parenthesis to its left), or when it
+// stands left of a target already taken, as in 1 f y←v, where it applies to
+// the assignment's value; alone before the arrow it is the target itself.
+bool applied_function_name(pocket* node, const uint8_t* left) {
     node = follow_links(node);
     unsigned c = sn_class(node);
     if (c != NC_FUNCTION && c != NC_METHOD) return false;
     // a property is assigned, never applied: (v P)←… names it
     if (is_property_node(node)) return false;
+    if (PFUNCTION == TK_LEFT_ARROW && is_pocket_word(Larg.pocket)) return true;
     unsigned t = *left;
     return t >= TK_FIRST_NAME || t == TK_LONG || t == TK_SYSVAR || t == TK_RIGHT_PAREN || t == TK_RIGHT_BRACKET ||
            t == TK_AXIS;
@@ -598,9 +601,9 @@ static int name_token(unsigned index) {
         word p = selassi_target_positions(node);
         if (p) { take_result(p, true); return STEP_VALUE; }
     }
-    // a name assigned inside a dfn is local to it; a function name with a
-    // target to its left is the function of a modified assignment instead
-    if (assign_target_pending && !modifying_function_name(node, cursor())) node = dfn_localise_target(node);
+    // a name assigned inside a dfn is local to it; a function name applied
+    // in the target (x f←v, 1 f y←v) is not
+    if (assign_target_pending && !applied_function_name(node, cursor())) node = dfn_localise_target(node);
     // the object of a bracket: a large external value is read only as far
     // as the selection needs
     if (PFUNCTION == TK_AXIS && !assign_target_pending && !is_pocket_word(Larg.pocket)) [[unlikely]]

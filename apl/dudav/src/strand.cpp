@@ -69,6 +69,8 @@ word lookahead_value(const uint8_t* q, unsigned* size, bool* item) {
     if (!is_pocket_word(table)) return 0;
     pocket* names = as_pocket(table);
     if (t == TK_CONSTANT || t == TK_PRIMCONST) {
+        // a constant is no assignment target: the walk meets it itself
+        if (assign_target_pending) return 0;
         *size = 2;
         *item = t == TK_PRIMCONST;
         return pword(names, 3 + q[-1]);
