@@ -3,12 +3,18 @@
 // counts, symbol trees and what every workspace's root area must hold.
 #include "ws_check.h"
 #include <cstdlib>
+#include <cstring>
+#include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "linerender.h"
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "tokens.h"
+
+bool (*image_small_ref_sound)(pocket* p, uint64_t words) = nullptr;
 
 namespace {
 constexpr uint64_t TALLY_ONE = uint64_t(1) << 32;
@@ -77,6 +83,25 @@ bool image_array_fits(pocket* p, uint64_t len) {
 namespace {
 inline bool array_fits(pocket* p, uint64_t len) { return image_array_fits(p, len); }
 
+// A node's name lies in it, ends and is not empty.
+bool name_sound(pocket* node) {
+    uint64_t len = pocket_block_words(node);
+    uint64_t at = (node->flags & SN_HAS_OWNER) ? 7 : 6;
+    if (len <= at) return false;
+    if (node->flags & SN_WIDE) {
+        const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(node) + at);
+        uint64_t n = (len - at) * 4;
+        if (!s[0]) return false;
+        for (uint64_t i = 1; i < n; i++)
+            if (!s[i]) return true;
+        return false;
+    }
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(reinterpret_cast<word*>(node) + at);
+    uint64_t n = (len - at) * 8;
+    if (!s[0]) return false;
+    return memchr(s, 0, n) != nullptr;
+}
+
 // The structure a walker or the interpreter reads without further checks.
 bool block_sound(pocket* p, uint64_t len) {
     if (p->flags >> 32) return false;  // the upper half is always clear at rest
@@ -115,6 +140,12 @@ bool block_sound(pocket* p, uint64_t len) {
         // source word (brought up to date after the load)
         if (record_layout_version(p) == FR_OLD_VERSION) return len >= uint64_t(FR_OLD_WORDS);
         return len >= uint64_t(FR_WORDS) && record_layout_version(p) == FR_VERSION;
+    case KIND_POCKET_LIST: return ((p->flags >> 4) & 0xFFF) <= len - 3;
+    case KIND_TREE_NODE:
+        // a node of six words holds no name: the shared constants' tree is
+        // made of them
+        return (len == 6 && !(p->flags & (SN_WIDE | SN_HAS_OWNER))) || name_sound(p);
+    case KIND_SMALL_REF: return !image_small_ref_sound || image_small_ref_sound(p, len);
     case KIND_PAIR_RECORD:
         if (((p->flags >> 8) & 0xFF) == 6 && len > 3 && pword(p, 3) > len) return false;
         return true;
@@ -169,6 +200,140 @@ bool sysvar_names_sound(image_check& c, word v) {
     return true;
 }
 
+// ---- the text of functions ----
+
+// A code pocket's token bytes: a code body's lines, or the one line of a
+// token stream (a vector of one-byte cells after its record header).
+struct code_view {
+    pocket* p;
+    const uint8_t* d;
+    uint64_t bytes;  // the block's bytes: no position may reach past them
+    unsigned lines;
+    bool body;
+};
+
+bool code_of(image_check& c, word v, code_view* k) {
+    pocket* p = referenced_block(c, v);
+    if (!p) return false;
+    k->p = p;
+    k->d = reinterpret_cast<const uint8_t*>(p);
+    k->bytes = pocket_block_words(p) * 8;
+    if (pocket_kind_of(p) == KIND_NOREF_14) {
+        k->body = true;
+        k->lines = body_line_count(p);
+        return k->bytes <= BODY_MAX_BYTES + 1;
+    }
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_type(p) != ET_WCHAR8 || pocket_rank(p) != 1) return false;
+    uint64_t n = pocket_shape(p)[0];
+    k->body = false;
+    k->lines = 1;
+    return n > LINE_HEADER_BYTES && STREAM_RECORD_HEADER + n <= k->bytes;
+}
+
+void line_of(const code_view& k, unsigned i, uint64_t* start, uint64_t* last) {
+    if (k.body) {
+        *start = body_line_start(k.p, i);
+        *last = body_line_last(k.p, i);
+    } else {
+        *start = STREAM_FIRST_TOKEN;
+        *last = STREAM_RECORD_HEADER + pocket_shape(k.p)[0] - 1;
+    }
+}
+
+// Entry i of a name list: a name (a tree node) or a constant (an array).
+bool entry_is(image_check& c, pocket* names, uint64_t i, bool name) {
+    if (!names || i >= name_list_count(names) || 3 + i >= pocket_block_words(names)) return false;
+    pocket* e = referenced_block(c, pword(names, 3 + i));
+    if (!e) return false;
+    unsigned k = pocket_kind_of(e);
+    return name ? k == KIND_TREE_NODE && name_sound(e) : k != KIND_TREE_NODE;
+}
+
+// Every token of the line lies inside it; names and constants are entries
+// of the name list of their kind; keyword links lead to keywords.
+bool line_sound(image_check& c, const code_view& k, uint64_t start, uint64_t last, pocket* names) {
+    const uint8_t* d = k.d;
+    if (start > last || last >= k.bytes || d[start] != TK_EOL) return false;
+    for (uint64_t p = last + 1; p > start;) {
+        uint64_t z = p - 1, a;
+        if (!token_first_within(d, z, start, &a)) return false;
+        uint8_t b = d[z];
+        bool ok = true;
+        if (b >= TK_FIRST_NAME) ok = entry_is(c, names, b - TK_FIRST_NAME, true);
+        else if (b == TK_LONG) {
+            uint64_t idx = uint64_t(d[z - 2]) << 8 | d[z - 1];
+            if (z - a == 3 && d[a] == TK_FIRST_NAME) ok = entry_is(c, names, idx, true);
+            else if (z - a == 4 && (d[a + 1] == TK_CONSTANT || d[a + 1] == TK_PRIMCONST))
+                ok = entry_is(c, names, idx, false);
+        } else if (b == TK_CONSTANT || b == TK_PRIMCONST) ok = entry_is(c, names, d[z - 1], false);
+        else if (b == TK_COMMENT || b == TK_ERR_UNI || b == TK_SCRIPT_ARG)
+            ok = entry_is(c, names, uint64_t(d[z - 2]) << 8 | d[z - 1], false);
+        else if (b == TK_KEYWORD) {
+            uint64_t link = uint64_t(d[z - 3]) << 8 | d[z - 2];
+            ok = !link || (link >= 4 && link + 1 < k.bytes && d[link + 1] == TK_KEYWORD);
+        }
+        if (!ok) return false;
+        p = a;
+    }
+    return true;
+}
+
+bool code_sound(image_check& c, const code_view& k, pocket* names) {
+    for (unsigned i = 0; i < k.lines; i++) {
+        uint64_t start, last;
+        line_of(k, i, &start, &last);
+        if (!line_sound(c, k, start, last, names)) return false;
+        if (k.body) {
+            int64_t label = label_index_of_code(body_label_code(k.p, i));
+            if (label >= 0 && !entry_is(c, names, uint64_t(label), true)) return false;
+        }
+    }
+    return true;
+}
+
+// A dfn record: its code, where its braces stand in it, its names.
+bool dfn_sound(image_check& c, pocket* q) {
+    if (pocket_block_words(q) <= uint64_t(DW_FIX_TIME)) return false;
+    code_view k;
+    if (!code_of(c, pword(q, DW_CODE), &k) || !k.lines) return false;
+    word nl = pword(q, DW_NAMES), node = pword(q, DW_NAME_NODE);
+    if (nl && !is_kind(c, nl, KIND_POCKET_LIST)) return false;
+    if (node && !is_kind(c, node, KIND_TREE_NODE)) return false;
+    uint64_t kind = pword(q, DW_KIND);
+    if (kind != 2 && kind != 4 && kind != 5) return false;
+    if (!code_sound(c, k, nl ? referenced_block(c, nl) : nullptr)) return false;
+    const uint8_t* d = k.d;
+    auto is_keyword_at = [&](uint64_t at) { return at >= 4 && at + 1 < k.bytes && d[at + 1] == TK_KEYWORD; };
+    uint64_t open = pword(q, DW_OPEN), start;
+    if (!is_keyword_at(open) || d[open] != KW_DFN_OPEN_BRACE) return false;
+    uint64_t first, last;
+    line_of(k, 0, &first, &last);
+    line_of(k, k.lines - 1, &start, &last);
+    if (open - 3 <= first || open > last) return false;
+    uint64_t body_start = pword(q, DW_BODY_START);
+    if (body_start && !is_keyword_at(body_start)) return false;
+    // the links from the { reach its }
+    uint64_t close = open;
+    for (unsigned guard = 0;; guard++) {
+        uint64_t next = uint64_t(d[close - 2]) << 8 | d[close - 1];
+        if (!next || next == open || guard > 65536 || !is_keyword_at(next)) return false;
+        close = next;
+        unsigned code = d[close];
+        if (code == KW_DFN_CLOSE || code == KW_DFN_CLOSE_MONADIC_OP || code == KW_DFN_CLOSE_DYADIC_OP) break;
+    }
+    return true;
+}
+
+
+// A tree's header: the search starts there and always turns left, past its
+// name U+FFFF, which no name passes.
+bool header_sound(pocket* h) {
+    if (!h || pocket_kind_of(h) != KIND_TREE_NODE || !(h->flags & SN_WIDE) || (h->flags & SN_THREAD)) return false;
+    uint64_t at = (h->flags & SN_HAS_OWNER) ? 7 : 6;
+    const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(h) + at);
+    return pword(h, SN_RIGHT) == 0 && s[0] == 0xFFFF && s[1] == 0;
+}
+
 // The symbol tree of every namespace is a tree: from its header, left links
 // and right links that are no threads reach each node once, and a node that
 // is no thread has a right link (a search would step to nothing).
@@ -185,13 +350,21 @@ bool trees_sound(image_check& c, uint64_t blocks) {
         if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (ns->flags & 0xFFFF) != NS_RECORD_FLAGS ||
             pocket_block_words(ns) <= uint64_t(NS_TREE))
             continue;
+        if (!pword(ns, NS_TREE)) continue;
         pocket* header = referenced_block(c, pword(ns, NS_TREE));
-        if (!header || pocket_kind_of(header) != KIND_TREE_NODE) continue;
+        if (!header_sound(header)) {
+            ok = false;
+            break;
+        }
         uint64_t depth = 0, marked = 0;
         if (pword(header, SN_LEFT)) stack[depth++] = referenced_block(c, pword(header, SN_LEFT));
         while (ok && depth) {
             pocket* node = stack[--depth];
             if (!node || pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & SEEN) || marked > blocks) {
+                ok = false;
+                break;
+            }
+            if (!name_sound(node)) {
                 ok = false;
                 break;
             }
@@ -256,6 +429,11 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (pocket_kind_of(q) == KIND_EIGHT_REF &&
             (!is_kind(c, pword(q, FR_BODY), KIND_NOREF_14) || !is_kind(c, pword(q, FR_NAME_LIST), KIND_POCKET_LIST)))
             ok = false;
+        // and its text is well formed, as is every dfn's
+        code_view k;
+        if (ok && pocket_kind_of(q) == KIND_EIGHT_REF)
+            ok = code_of(c, pword(q, FR_BODY), &k) && code_sound(c, k, referenced_block(c, pword(q, FR_NAME_LIST)));
+        if (ok && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == DFN_RECORD_TAG) ok = dfn_sound(c, q);
     }
     // the links of symbol trees lead to tree nodes or nowhere
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
@@ -265,6 +443,9 @@ bool workspace_image_check(staged_image* s, bool whole) {
         uint64_t len = pocket_block_words(q);
         for (int k = 3; k <= 4 && ok; k++)
             if (uint64_t(k) < len && pword(q, k) && !is_kind(c, pword(q, k), KIND_TREE_NODE)) ok = false;
+        // an owner is a namespace or a reference to one
+        if (ok && (q->flags & SN_HAS_OWNER) && pword(q, SN_OWNER) && !is_kind(c, pword(q, SN_OWNER), KIND_INTERP_RECORD))
+            ok = false;
         // a shared constant's node holds its value
         if (ok && len == 6 && ((q->flags >> 12) & 0xF) == 0xC && !referenced_block(c, pword(q, 5))) ok = false;
     }
@@ -280,7 +461,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         word* rt = s->root;
         ok = is_space_record(c, rt[RW_SLOT_BASE + RS_ROOT_SPACE]) &&
              is_space_record(c, rt[RW_SLOT_BASE + RS_CURRENT_SPACE]) &&
-             is_kind(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE], KIND_TREE_NODE) &&
+             header_sound(referenced_block(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE])) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_TREE], KIND_TREE_NODE) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_LIST], KIND_POCKET_LIST) &&
              // a workspace saved without its session has no session holder
