@@ -27,8 +27,10 @@ struct image_check {
     uint64_t words;
     uint64_t base;
     uint64_t* starts;  // one bit per word: an in-use block begins there
+    uint64_t* members;  // one bit per word: a node of a symbol tree begins there
     bool bad;
     bool uncounted;
+    bool ordered;  // names compare as the search compares them (an 8-bit image's are sorted again later)
 };
 
 inline bool is_start(const image_check& c, uint64_t i) { return (c.starts[i >> 6] >> (i & 63)) & 1; }
@@ -82,6 +84,12 @@ bool image_array_fits(pocket* p, uint64_t len) {
 
 namespace {
 inline bool array_fits(pocket* p, uint64_t len) { return image_array_fits(p, len); }
+
+// A node of six words holds no name: the shared constants' tree is made of
+// them.
+inline bool is_constant_node(pocket* p) {
+    return pocket_block_words(p) == 6 && !(p->flags & (SN_WIDE | SN_HAS_OWNER));
+}
 
 // A node's name lies in it, ends and is not empty.
 bool name_sound(pocket* node) {
@@ -141,10 +149,7 @@ bool block_sound(pocket* p, uint64_t len) {
         if (record_layout_version(p) == FR_OLD_VERSION) return len >= uint64_t(FR_OLD_WORDS);
         return len >= uint64_t(FR_WORDS) && record_layout_version(p) == FR_VERSION;
     case KIND_POCKET_LIST: return ((p->flags >> 4) & 0xFFF) <= len - 3;
-    case KIND_TREE_NODE:
-        // a node of six words holds no name: the shared constants' tree is
-        // made of them
-        return (len == 6 && !(p->flags & (SN_WIDE | SN_HAS_OWNER))) || name_sound(p);
+    case KIND_TREE_NODE: return is_constant_node(p) || name_sound(p);
     case KIND_SMALL_REF: return !image_small_ref_sound || image_small_ref_sound(p, len);
     case KIND_PAIR_RECORD:
         if (((p->flags >> 8) & 0xFF) == 6 && len > 3 && pword(p, 3) > len) return false;
@@ -293,7 +298,8 @@ bool code_sound(image_check& c, const code_view& k, pocket* names) {
 
 // A dfn record: its code, where its braces stand in it, its names.
 bool dfn_sound(image_check& c, pocket* q) {
-    if (pocket_block_words(q) <= uint64_t(DW_FIX_TIME)) return false;
+    // every reference word is counted in, so that each was checked and moved
+    if (pocket_block_words(q) <= uint64_t(DW_FIX_TIME) || pword(q, DW_REFS) != DFN_REF_WORDS) return false;
     code_view k;
     if (!code_of(c, pword(q, DW_CODE), &k) || !k.lines) return false;
     word nl = pword(q, DW_NAMES), node = pword(q, DW_NAME_NODE);
@@ -325,20 +331,106 @@ bool dfn_sound(image_check& c, pocket* q) {
 }
 
 
+void mark_member(image_check& c, pocket* p) {
+    uint64_t i = uint64_t(reinterpret_cast<word*>(p) - c.heap);
+    c.members[i >> 6] |= uint64_t(1) << (i & 63);
+}
+
 // A tree's header: the search starts there and always turns left, past its
 // name U+FFFF, which no name passes.
-bool header_sound(pocket* h) {
-    if (!h || pocket_kind_of(h) != KIND_TREE_NODE || !(h->flags & SN_WIDE) || (h->flags & SN_THREAD)) return false;
+bool header_sound(image_check& c, pocket* h) {
+    if (!h || pocket_kind_of(h) != KIND_TREE_NODE || (h->flags & SN_THREAD)) return false;
+    // an 8-bit image's names are made wide after the check
+    if (!c.ordered && !(h->flags & SN_WIDE)) return pword(h, SN_RIGHT) == 0 && pocket_block_words(h) > 7;
+    if (!(h->flags & SN_WIDE)) return false;
     uint64_t at = (h->flags & SN_HAS_OWNER) ? 7 : 6;
     const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(h) + at);
     return pword(h, SN_RIGHT) == 0 && s[0] == 0xFFFF && s[1] == 0;
 }
 
-// The symbol tree of every namespace is a tree: from its header, left links
-// and right links that are no threads reach each node once, and a node that
-// is no thread has a right link (a search would step to nothing).
-bool trees_sound(image_check& c, uint64_t blocks) {
+// A name as the tree search reads it: 16-bit characters that end inside
+// the node, not empty, without the header's U+FFFF.
+const char16_t* tree_name(const image_check& c, pocket* node) {
+    uint64_t len = pocket_block_words(node);
+    uint64_t at = (node->flags & SN_HAS_OWNER) ? 7 : 6;
+    if (len <= at) return nullptr;
+    if (!(node->flags & SN_WIDE)) {
+        if (c.ordered) return nullptr;
+        // an 8-bit name, made wide after the check (the order is not compared)
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(reinterpret_cast<word*>(node) + at);
+        if (!b[0] || !memchr(b, 0, (len - at) * 8)) return nullptr;
+        return reinterpret_cast<const char16_t*>(b);
+    }
+    const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(node) + at);
+    uint64_t n = (len - at) * 4;
+    for (uint64_t i = 0; i < n; i++) {
+        if (!s[i]) return i ? s : nullptr;
+        if (s[i] == 0xFFFF) return nullptr;
+    }
+    return nullptr;
+}
+
+int name_order(const char16_t* x, const char16_t* y) {
+    while (*x && *x == *y) x++, y++;
+    return int(uint16_t(*x)) - int(uint16_t(*y));
+}
+
+// The tree under a header is a threaded search tree: from the header, left
+// links and right links that are no threads reach each node once, in the
+// order of their names; a node that is no thread has a right link, and a
+// thread leads to the node next in that order (the last to the header).
+bool tree_sound(image_check& c, pocket* header, pocket** stack, pocket** seen, uint64_t blocks) {
     constexpr uint64_t SEEN = uint64_t(1) << 63;
+    if (!header_sound(c, header)) return false;
+    mark_member(c, header);
+    bool ok = true;
+    uint64_t depth = 0, marked = 0;
+    pocket* node = pword(header, SN_LEFT) ? referenced_block(c, pword(header, SN_LEFT)) : nullptr;
+    bool go_left = pword(header, SN_LEFT) != 0;
+    pocket* prev = nullptr;
+    const char16_t* prev_name = nullptr;
+    for (;;) {
+        while (ok && go_left) {
+            if (!node || pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & SEEN) || marked >= blocks ||
+                depth >= blocks || pocket_block_words(node) <= uint64_t(SN_RIGHT)) {
+                ok = false;
+                break;
+            }
+            node->flags |= SEEN;
+            seen[marked++] = node;
+            stack[depth++] = node;
+            word left = pword(node, SN_LEFT);
+            go_left = left != 0;
+            node = go_left ? referenced_block(c, left) : nullptr;
+        }
+        if (!ok || !depth) break;
+        node = stack[--depth];
+        const char16_t* name = tree_name(c, node);
+        if (!name || (c.ordered && prev_name && name_order(prev_name, name) >= 0)) ok = false;
+        if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != node) ok = false;
+        if (!ok) break;
+        prev = node, prev_name = name;
+        mark_member(c, node);
+        word right = pword(node, SN_RIGHT);
+        if (node->flags & SN_THREAD) {
+            go_left = false;
+        } else {
+            if (!right) {
+                ok = false;
+                break;
+            }
+            node = referenced_block(c, right);
+            go_left = true;
+        }
+    }
+    if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != header) ok = false;
+    for (uint64_t k = 0; k < marked; k++) seen[k]->flags &= ~SEEN;
+    return ok;
+}
+
+// Every namespace's tree, every other tree, and the tree the root area
+// names current.
+bool trees_sound(image_check& c, uint64_t blocks, word* root) {
     pocket** stack = static_cast<pocket**>(malloc((blocks + 1) * 2 * sizeof(pocket*)));
     if (!stack) return false;
     pocket** seen = stack + blocks + 1;  // the nodes marked, to unmark them
@@ -347,39 +439,22 @@ bool trees_sound(image_check& c, uint64_t blocks) {
     for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
         if (int64_t(h[i]) >= 0) continue;
         pocket* ns = reinterpret_cast<pocket*>(h + i);
-        if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (ns->flags & 0xFFFF) != NS_RECORD_FLAGS ||
+        uint64_t tag = ns->flags & 0xFFFF;
+        if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ||
             pocket_block_words(ns) <= uint64_t(NS_TREE))
             continue;
         if (!pword(ns, NS_TREE)) continue;
-        pocket* header = referenced_block(c, pword(ns, NS_TREE));
-        if (!header_sound(header)) {
-            ok = false;
-            break;
-        }
-        uint64_t depth = 0, marked = 0;
-        if (pword(header, SN_LEFT)) stack[depth++] = referenced_block(c, pword(header, SN_LEFT));
-        while (ok && depth) {
-            pocket* node = stack[--depth];
-            if (!node || pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & SEEN) || marked > blocks) {
-                ok = false;
-                break;
-            }
-            if (!name_sound(node)) {
-                ok = false;
-                break;
-            }
-            node->flags |= SEEN;
-            seen[marked++] = node;
-            uint64_t len = pocket_block_words(node);
-            word left = len > 3 ? pword(node, SN_LEFT) : 0, right = len > 4 ? pword(node, SN_RIGHT) : 0;
-            bool thread = node->flags & SN_THREAD;
-            if (!thread && !right) ok = false;
-            if (left) stack[depth++] = referenced_block(c, left);
-            if (!thread && right && depth <= blocks) stack[depth++] = referenced_block(c, right);
-            if (depth > blocks) ok = false;
-        }
-        for (uint64_t k = 0; k < marked; k++) seen[k]->flags &= ~SEEN;
+        ok = tree_sound(c, referenced_block(c, pword(ns, NS_TREE)), stack, seen, blocks);
     }
+    // and every other tree: a class's members, say
+    for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* p = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(p) == KIND_TREE_NODE && !is_constant_node(p) && !pword(p, SN_RIGHT) && header_sound(c, p))
+            ok = tree_sound(c, p, stack, seen, blocks);
+    }
+    if (ok && root && root[RW_SLOT_BASE + RS_CURRENT_TREE])
+        ok = tree_sound(c, referenced_block(c, root[RW_SLOT_BASE + RS_CURRENT_TREE]), stack, seen, blocks);
     free(stack);
     return ok;
 }
@@ -387,12 +462,17 @@ bool trees_sound(image_check& c, uint64_t blocks) {
 }  // namespace
 
 bool workspace_image_check(staged_image* s, bool whole) {
-    image_check c{s->heap, s->words, s->base, nullptr, false, false};
+    image_check c{s->heap, s->words, s->base, nullptr, nullptr, false, false, !image_chars_differ(s->header)};
     word* h = s->heap;
     uint64_t n = s->words;
     if (h[n] != 0) return false;
     c.starts = static_cast<uint64_t*>(calloc(n / 64 + 1, 8));
-    if (!c.starts) return false;
+    c.members = static_cast<uint64_t*>(calloc(n / 64 + 1, 8));
+    if (!c.starts || !c.members) {
+        free(c.starts);
+        free(c.members);
+        return false;
+    }
     bool ok = true;
     // the block chain lands exactly on the end word
     uint64_t i = 0, blocks = 0;
@@ -461,7 +541,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         word* rt = s->root;
         ok = is_space_record(c, rt[RW_SLOT_BASE + RS_ROOT_SPACE]) &&
              is_space_record(c, rt[RW_SLOT_BASE + RS_CURRENT_SPACE]) &&
-             header_sound(referenced_block(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE])) &&
+             header_sound(c, referenced_block(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE])) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_TREE], KIND_TREE_NODE) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_LIST], KIND_POCKET_LIST) &&
              // a workspace saved without its session has no session holder
@@ -499,7 +579,17 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (k != KIND_INTERP_RECORD && k != KIND_TREE_NODE && k != KIND_PLACEHOLDER && k != KIND_SMALL_REF)
             q->ref_count = found;
     }
-    if (ok && chain_sound) ok = trees_sound(c, blocks);
+    if (ok && chain_sound) ok = trees_sound(c, blocks, whole ? s->root : nullptr);
+    // a named node outside every tree (a system name a list holds) has no
+    // links: with links, its going would take it out of a tree it is not in
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(q) == KIND_TREE_NODE && !is_constant_node(q) && !((c.members[i >> 6] >> (i & 63)) & 1) &&
+            (pword(q, SN_LEFT) || pword(q, SN_RIGHT) || (q->flags & SN_THREAD)))
+            ok = false;
+    }
     free(c.starts);
+    free(c.members);
     return ok;
 }
