@@ -4,6 +4,7 @@
 #include "ws_check.h"
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
@@ -13,6 +14,9 @@
 #include "root.h"
 #include "si.h"
 #include "tokens.h"
+#include "ws.h"
+#include "ws_load.h"
+#include "ws_upgrade.h"
 
 bool (*image_small_ref_sound)(pocket* p, uint64_t words) = nullptr;
 
@@ -79,7 +83,7 @@ bool image_array_fits(pocket* p, uint64_t len) {
         data = n << (b - 6);
     }
     uint64_t need = data + r + 3 + (t == ET_NESTED && n == 0);
-    return need <= len;
+    return need == len;
 }
 
 namespace {
@@ -110,15 +114,29 @@ bool name_sound(pocket* node) {
     return memchr(s, 0, n) != nullptr;
 }
 
+// No number is a NaN or an infinity, which no arithmetic makes and the
+// searches and comparisons take for no number at all.
+bool numbers_finite(pocket* p, uint64_t len) {
+    unsigned t = pocket_type(p);
+    if (t != ET_FLOAT64 && t != ET_CMPX) return true;
+    uint64_t first = 3 + pocket_rank(p);
+    for (uint64_t i = first; i < len; i++) {
+        double d;
+        memcpy(&d, reinterpret_cast<word*>(p) + i, 8);
+        if (!std::isfinite(d)) return false;
+    }
+    return true;
+}
+
 // The structure a walker or the interpreter reads without further checks.
-bool block_sound(pocket* p, uint64_t len) {
+bool block_sound(pocket* p, uint64_t len, bool current) {
     if (p->flags >> 32) return false;  // the upper half is always clear at rest
     if (p->ref_count >> 32) return false;  // the pocket walk keeps counts in 32 bits
     unsigned k = pocket_kind_of(p);
     switch (k) {
     case KIND_ROOT_AREA: return false;
-    case KIND_NESTED_ARRAY:
-    case KIND_SIMPLE_ARRAY: return array_fits(p, len);
+    case KIND_NESTED_ARRAY: return array_fits(p, len);
+    case KIND_SIMPLE_ARRAY: return array_fits(p, len) && numbers_finite(p, len);
     case KIND_NOREF_14: {
         // a code body: its line table and every line's end lie inside it,
         // in order
@@ -139,6 +157,14 @@ bool block_sound(pocket* p, uint64_t len) {
         unsigned cls = unsigned(p->flags >> 12) & 0xF;
         if (len <= 4) return true;
         uint64_t count = pword(p, 4);
+        // the reference words a namespace reads are all counted in, so that
+        // each is checked and moved (a dfn record's likewise, below); an
+        // older layout's flags word follows its payloads, and the upgrade
+        // brings it to today's
+        if ((p->flags & 0xFFFF) == NS_RECORD_FLAGS) {
+            if (current && (len < uint64_t(NS_WORDS) || count != NS_COUNTED_WORDS)) return false;
+            if (!current && (count > len || len <= uint64_t(NS_TREE) + count)) return false;
+        }
         if (cls == 4) return count <= (len - 5) / 3;
         if (cls == 5 || cls == 9) return count <= len - uint64_t(MISC_HEADER_WORDS);
         return true;
@@ -370,6 +396,16 @@ const char16_t* tree_name(const image_check& c, pocket* node) {
     return nullptr;
 }
 
+// A name the interpreter could have entered: a name, a system name, the
+// root's #, or an internal name (a blank before a name).
+bool name_well_formed(const char16_t* s) {
+    uint64_t n = 0;
+    while (s[n]) n++;
+    if (n == 1 && s[0] == u'#') return true;
+    uint64_t from = s[0] == u' ' || s[0] == u'⎕' ? 1 : 0;
+    return n > from && name_length(s + from, ET_WCHAR16, n - from) == n - from;
+}
+
 int name_order(const char16_t* x, const char16_t* y) {
     while (*x && *x == *y) x++, y++;
     return int(uint16_t(*x)) - int(uint16_t(*y));
@@ -407,6 +443,8 @@ bool tree_sound(image_check& c, pocket* header, pocket** stack, pocket** seen, u
         node = stack[--depth];
         const char16_t* name = tree_name(c, node);
         if (!name || (c.ordered && prev_name && name_order(prev_name, name) >= 0)) ok = false;
+        // an 8-bit image's names are read through its character table later
+        if (ok && (node->flags & SN_WIDE) && !name_well_formed(name)) ok = false;
         if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != node) ok = false;
         if (!ok) break;
         prev = node, prev_name = name;
@@ -474,6 +512,9 @@ bool workspace_image_check(staged_image* s, bool whole) {
         return false;
     }
     bool ok = true;
+    // a file of today's revision has today's layouts (an image made in
+    // memory, with no file header, holds what the heap holds)
+    bool current = s->header[0] == WS_IMAGE_MAGIC && image_header_revision(s->header) == WS_REVISION;
     // the block chain lands exactly on the end word
     uint64_t i = 0, blocks = 0;
     while (i < n && ok) {
@@ -481,7 +522,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         uint64_t len = sz < 0 ? uint64_t(-sz) : uint64_t(sz);
         if (sz == 0 || sz == INT64_MIN || len > n - i) ok = false;
         else if (sz < 0) {
-            if (len < 3 || !block_sound(reinterpret_cast<pocket*>(h + i), len)) ok = false;
+            if (len < 3 || !block_sound(reinterpret_cast<pocket*>(h + i), len, current)) ok = false;
             else c.starts[i >> 6] |= uint64_t(1) << (i & 63), blocks++;
         }
         i += len;
