@@ -57,20 +57,27 @@ EOF
 size=$(stat -c %s "$DIR/w.tws")
 
 # The listing, kept in the session namespace across the loads: for every
-# name its class and its structure (a variable's shape and nesting, a
-# function's text), namespaces one level down; every value is displayed too.
+# name its class and its structure (a variable's shape and nesting; for a
+# function the number of lines of its text, and whether that text fixes again as it
+# stands), namespaces one level down; every value is displayed too. Names
+# themselves are left out: a name that is no longer a name has another
+# class, and one spelt otherwise stands where the tree's order keeps it.
+# Element values, the token of a primitive in a function and the letters
+# of a name are what a flip may change unseen.
 cat >"$DIR/lister" <<'EOF'
 ⎕SE.st←{0=|≡⍵:'·' ⋄ 1=|≡⍵:'[',(⍕⍴⍵),']' ⋄ '[',(⍕⍴⍵),':',(∊⎕SE.st¨,⍵),']'}
-⎕SE.one←{n←⍵ ⋄ c←⍺.⎕NC⊂n ⋄ s←(⍕c),' ',n,' ' ⋄ 2=⌊c:s,⎕SE.st ⍺⍎n ⋄ (⌊c)∊3 4:s,∊(↓⍺.⎕CR n),¨⊂'|' ⋄ s}
+⎕SE.fx←{0::'UNFIXABLE' ⋄ c←⍺.⎕CR ⍵ ⋄ r←↓c ⋄ h←⍵,'←' ⋄ f←⊃r ⋄ d←(⌊10×⍺.⎕NC⊂⍵)∊32 42 ⋄ r←(⊂(h/⍨d∧h≢(≢h)↑f),f),1↓r ⋄ s←⎕NS'' ⋄ n←s.⎕FX r ⋄ (⍕≢c),⊃(∨/(c(↑r))≡¨⊂s.⎕CR n)↓' CHANGED' ' fixes'}
+⎕SE.dv←{0::'UNSHOWN' ⋄ 'shown ',⍕≢⍺.⎕CR ⍵}
+⎕SE.one←{n←⍵ ⋄ c←⍺.⎕NC⊂n ⋄ s←(⍕c),' ' ⋄ 2=⌊c:s,⎕SE.st ⍺⍎n ⋄ c∊3.1 3.2 4.1 4.2:s,⍺ ⎕SE.fx n ⋄ (⌊c)∊3 4:s,⍺ ⎕SE.dv n ⋄ s}
 ⎕SE.show←{_←⍺∘{0::0 ⋄ 2≠⌊⍺.⎕NC⊂⍵:0 ⋄ ≢⍕⍺⍎⍵}¨⍵ ⋄ 1}
-⎕SE.ls←{ns←⍵ ⋄ n←{(~⍵∊' ')/⍵}¨↓ns.⎕NL 2 3 4 9 ⋄ 0=≢n:⍬ ⋄ r←ns∘⎕SE.one¨n ⋄ _←ns ⎕SE.show n ⋄ ⍺=0:r ⋄ s←(9.1=ns.⎕NC n)/n ⋄ 0=≢s:r ⋄ d←⍺-1 ⋄ r,⊃,/{(⊂⍵,'.'),¨d ⎕SE.ls ns⍎⍵}¨s}
+⎕SE.ls←{ns←⍵ ⋄ n←{(~⍵∊' ')/⍵}¨↓ns.⎕NL 2 3 4 9 ⋄ 0=≢n:⍬ ⋄ r←ns∘⎕SE.one¨n ⋄ _←ns ⎕SE.show n ⋄ ⍺=0:r ⋄ s←(9.1=ns.⎕NC n)/n ⋄ 0=≢s:r ⋄ d←⍺-1 ⋄ r,⊃,/{(⊂'  '),¨d ⎕SE.ls ns⍎⍵}¨s}
 EOF
 listing() {  # image-name: one line per name, or the refusal
     {
         cat "$DIR/lister"
         for f in "$@"; do
             echo ")XLOAD $f"
-            echo "⎕←'=== ',⍕⎕IO ⎕ML ⎕PP ⎕CT ⎕FR ⎕DIV"
+            echo "⎕←'=== ',∊⎕SE.st¨⎕IO ⎕ML ⎕PP ⎕CT ⎕FR ⎕DIV"
             echo "⎕PW←10000 ⋄ {0::⎕←'LIST ERROR ',⎕DMX.Message ⋄ {⎕←⍵}¨1 ⎕SE.ls #}⍬"
         done
     } | timeout 600 "$BIN" -script 2>&1

@@ -411,6 +411,23 @@ int name_order(const char16_t* x, const char16_t* y) {
     return int(uint16_t(*x)) - int(uint16_t(*y));
 }
 
+// A name's class is one the interpreter knows, and a function or operator
+// holds no array (a variable may hold a function's representation, which is
+// the function's record).
+bool value_fits_class(image_check& c, pocket* node) {
+    unsigned cls = sn_class(node);
+    if (cls == 5 || cls == 6 || cls == 11 || cls == 12) return false;
+    if (pocket_block_words(node) <= uint64_t(SN_VALUE) || pword(node, SN_VALUE) < SMALL_VALUE_LIMIT) return true;
+    pocket* v = referenced_block(c, pword(node, SN_VALUE));
+    if (!v) return true;
+    unsigned k = pocket_kind_of(v);
+    switch (cls) {
+    case NC_FUNCTION:
+    case NC_OPERATOR: return k != KIND_SIMPLE_ARRAY && k != KIND_NESTED_ARRAY;
+    default: return true;
+    }
+}
+
 // The tree under a header is a threaded search tree: from the header, left
 // links and right links that are no threads reach each node once, in the
 // order of their names; a node that is no thread has a right link, and a
@@ -445,6 +462,7 @@ bool tree_sound(image_check& c, pocket* header, pocket** stack, pocket** seen, u
         if (!name || (c.ordered && prev_name && name_order(prev_name, name) >= 0)) ok = false;
         // an 8-bit image's names are read through its character table later
         if (ok && (node->flags & SN_WIDE) && !name_well_formed(name)) ok = false;
+        if (ok && !value_fits_class(c, node)) ok = false;
         if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != node) ok = false;
         if (!ok) break;
         prev = node, prev_name = name;
