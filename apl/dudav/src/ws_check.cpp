@@ -9,6 +9,7 @@
 #include "externalise.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "iosys.h"
 #include "linerender.h"
 #include "names.h"
 #include "root.h"
@@ -35,6 +36,7 @@ struct image_check {
     bool bad;
     bool uncounted;
     bool ordered;  // names compare as the search compares them (an 8-bit image's are sorted again later)
+    bool current;  // a file of today's revision, in this machine's form
 };
 
 inline bool is_start(const image_check& c, uint64_t i) { return (c.starts[i >> 6] >> (i & 63)) & 1; }
@@ -136,7 +138,7 @@ bool block_sound(pocket* p, uint64_t len, bool current) {
     switch (k) {
     case KIND_ROOT_AREA: return false;
     case KIND_NESTED_ARRAY: return array_fits(p, len);
-    case KIND_SIMPLE_ARRAY: return array_fits(p, len) && numbers_finite(p, len);
+    case KIND_SIMPLE_ARRAY: return array_fits(p, len) && (!current || numbers_finite(p, len));
     case KIND_NOREF_14: {
         // a code body: its line table and every line's end lie inside it,
         // in order
@@ -397,13 +399,21 @@ const char16_t* tree_name(const image_check& c, pocket* node) {
 }
 
 // A name the interpreter could have entered: a name, a system name, the
-// root's #, or an internal name (a blank before a name).
+// root's #, or an internal name (a blank before a name). Letters beyond
+// ASCII that the tokeniser does not class are let pass (another edition's
+// names hold some), its glyphs and ASCII's other characters are not.
 bool name_well_formed(const char16_t* s) {
     uint64_t n = 0;
     while (s[n]) n++;
     if (n == 1 && s[0] == u'#') return true;
-    uint64_t from = s[0] == u' ' || s[0] == u'⎕' ? 1 : 0;
-    return n > from && name_length(s + from, ET_WCHAR16, n - from) == n - from;
+    uint64_t from = s[0] == u' ' || s[0] == u'\u2395' ? 1 : 0;
+    if (n <= from) return false;
+    for (uint64_t i = from; i < n; i++) {
+        uint8_t k = char_token_class(s[i]);
+        if (k == 's' || (k == 'p' && i > from)) continue;
+        if (s[i] < 128 || k != TK_ERR_UNI) return false;
+    }
+    return true;
 }
 
 int name_order(const char16_t* x, const char16_t* y) {
@@ -460,8 +470,9 @@ bool tree_sound(image_check& c, pocket* header, pocket** stack, pocket** seen, u
         node = stack[--depth];
         const char16_t* name = tree_name(c, node);
         if (!name || (c.ordered && prev_name && name_order(prev_name, name) >= 0)) ok = false;
-        // an 8-bit image's names are read through its character table later
-        if (ok && (node->flags & SN_WIDE) && !name_well_formed(name)) ok = false;
+        // (another edition's names are read through its character table
+        // later; the heap's own, in memory, were entered by the interpreter)
+        if (ok && c.current && !name_well_formed(name)) ok = false;
         if (ok && !value_fits_class(c, node)) ok = false;
         if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != node) ok = false;
         if (!ok) break;
@@ -518,7 +529,7 @@ bool trees_sound(image_check& c, uint64_t blocks, word* root) {
 }  // namespace
 
 bool workspace_image_check(staged_image* s, bool whole) {
-    image_check c{s->heap, s->words, s->base, nullptr, nullptr, false, false, !image_chars_differ(s->header)};
+    image_check c{s->heap, s->words, s->base, nullptr, nullptr, false, false, !image_chars_differ(s->header), false};
     word* h = s->heap;
     uint64_t n = s->words;
     if (h[n] != 0) return false;
@@ -530,9 +541,11 @@ bool workspace_image_check(staged_image* s, bool whole) {
         return false;
     }
     bool ok = true;
-    // a file of today's revision has today's layouts (an image made in
+    // a file of today's revision and this build's form has today's layouts (an image made in
     // memory, with no file header, holds what the heap holds)
-    bool current = s->header[0] == WS_IMAGE_MAGIC && image_header_revision(s->header) == WS_REVISION;
+    bool current = s->header[0] == WS_IMAGE_MAGIC && image_header_revision(s->header) == WS_REVISION &&
+                   s->header[7] == ARCH_THIS_BUILD;
+    c.current = current && c.ordered;
     // the block chain lands exactly on the end word
     uint64_t i = 0, blocks = 0;
     while (i < n && ok) {
