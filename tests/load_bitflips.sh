@@ -90,6 +90,33 @@ esac
 printf '%s\n' "$base" | grep -v ' saved ' >"$DIR/base.txt"
 [ "$(wc -l <"$DIR/base.txt")" -gt 20 ] || { echo "listing too short: $base"; exit 1; }
 
+# Damage aimed at fields no random flip may meet: each copy is refused.
+# A float turned into a NaN, a shape that leaves its block room to spare,
+# a name with a glyph in it.
+python3 - "$DIR" <<'PY'
+import struct, sys
+d = sys.argv[1]
+w = open(d + "/w.tws", "rb").read()
+def put(name, at, new):
+    if at < 0:
+        print("no place for", name)
+        sys.exit(1)
+    b = bytearray(w)
+    b[at:at + len(new)] = new
+    open(d + "/" + name + ".tws", "wb").write(b)
+put("nan", w.find(struct.pack("<2d", 1.5, 2.25)) + 7, b"\x7f")
+put("shape", w.find(struct.pack("<Q", 2000) + struct.pack("<3h", 1, 2, 3)), struct.pack("<Q", 1000))
+put("glyph", w.find("chr\0".encode("utf-16-le")) + 2, "+".encode("utf-16-le"))
+PY
+[ $? -eq 0 ] || fail "the aimed damage found no place"
+for t in nan shape glyph; do
+    out=$(echo ")XLOAD $DIR/$t" | "$BIN" -script 2>&1)
+    case "$out" in
+    *"is not a ws."*) ;;
+    *) fail "$t: loaded: $out" ;;
+    esac
+done
+
 # The flips: offset and bit of each round, from the seed.
 awk -v n="$ROUNDS" -v s="$SEED" -v size="$size" 'BEGIN { srand(s); for (i = 0; i < n; i++) print int(rand() * size), int(rand() * 8) }' >"$DIR/flips"
 
