@@ -7,7 +7,7 @@
 # displayed. The flips are drawn from a fixed seed: every run makes the same.
 # Usage: load_bitflips.sh path/to/tavrel [rounds] [seed]
 set -u
-BIN=$1
+BIN=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 ROUNDS=${2:-300}
 SEED=${3:-96}
 BATCH=50
@@ -50,9 +50,10 @@ y←+/
 der←+.×
 cmp←f∘2
 tr←(+/÷≢)
-⎕SAVE '$DIR/w'
+⎕SAVE 'w'
 EOF
-"$BIN" -script <"$DIR/make" >/dev/null 2>&1
+# saved from inside the folder: the image is the same wherever that lies
+(cd "$DIR" && "$BIN" -script <"$DIR/make" >/dev/null 2>&1)
 [ -f "$DIR/w.tws" ] || { echo "no workspace saved"; exit 1; }
 size=$(stat -c %s "$DIR/w.tws")
 
