@@ -18,6 +18,7 @@
 #include "plugin_services.h"
 #include "root.h"
 #include "text.h"
+#include "ws_check.h"
 #include "../platform/native_lib/native_lib.h"
 
 namespace {
@@ -66,6 +67,9 @@ handle_holder* holder_of(pocket* node) {
     if (pword(node, LIB_PROCESS) != na_process_token()) return nullptr;
     return reinterpret_cast<handle_holder*>(pword(node, LIB_HOLDER));
 }
+
+// A library node of a saved image holds all its words.
+bool library_node_sound(pocket* p, uint64_t words) { return !is_library_node(p) || words >= uint64_t(LIB_WORDS); }
 
 // The release of a library node: while functions still use it the list
 // keeps it; at its last use it leaves the list and the module is closed.
@@ -319,5 +323,6 @@ void native_calls_install() {
     native_services.define = na_define;
     native_services.apply = na_apply;
     kind_release_rule[KIND_SMALL_REF].finaliser = library_finaliser;
+    image_small_ref_sound = library_node_sound;
     ibeam_install(950, loaded_libraries);
 }

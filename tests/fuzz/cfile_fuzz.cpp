@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     append_text(in, "t\xe2\x86\x90" + name + (data[0] & 1 ? " \xe2\x8e\x95" "FSTIE 0\n" : " \xe2\x8e\x95" "FTIE 0\n"));
     append_text(in,
                 "\xe2\x8e\x95" "FSIZE t\n"                                          // ⎕FSIZE t
-                "\xe2\x8e\x95" "FRDCI t,\xe2\x8d\xb3" "6\n"                         // ⎕FRDCI t,⍳6  (an error ends it)
+                // {0::⍬ ⋄ ⎕FRDCI t ⍵}¨⍳6
+                "{0::\xe2\x8d\xac \xe2\x8b\x84 \xe2\x8e\x95" "FRDCI t \xe2\x8d\xb5}\xc2\xa8\xe2\x8d\xb3" "6\n"
                 // {0::⍬ ⋄ ⍕⎕FREAD t ⍵}¨⍳6
                 "{0::\xe2\x8d\xac \xe2\x8b\x84 \xe2\x8d\x95\xe2\x8e\x95" "FREAD t \xe2\x8d\xb5}\xc2\xa8\xe2\x8d\xb3" "6\n"
                 "\xe2\x8e\x95" "FUNTIE t\n");

@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] % 3) {
         case 0: append_text(in, ")XLOAD " + path + "\n"); break;
         case 1: append_text(in, ")COPY " + path + "\n"); break;
-        // ⎕CY 'path' 'x' 'ns'  (some names)
-        default: append_text(in, "'" + path + "' \xe2\x8e\x95" "CY 'x' 'ns' 'g'\n"); break;
+        // (↑'x' 'ns' 'g') ⎕CY 'path'  (some names, one to a row)
+        default:
+            append_text(in, "(\xe2\x86\x91'x' 'ns' 'g') \xe2\x8e\x95" "CY '" + path + "'\n");
+            break;
     }
     // ⍴⎕NL⍳9 ⋄ {0::0 ⋄ ≢⍕⍎⍵}¨↓⎕NL 2 9 ⋄ ⎕CR¨↓⎕NL 3
     append_text(in,

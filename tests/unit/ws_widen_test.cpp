@@ -45,7 +45,8 @@ int stage_file(const char* name, bool install) {
 }
 
 template <class T> pocket* vector_of(unsigned type, std::initializer_list<T> xs) {
-    pocket* p = pocket_alloc(type, 1, xs.size());
+    // a complex number is two of the values
+    pocket* p = pocket_alloc(type, 1, type == ET_CMPX ? xs.size() / 2 : xs.size());
     memcpy(pocket_data(p), xs.begin(), xs.size() * sizeof(T));
     return p;
 }

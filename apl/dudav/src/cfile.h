@@ -265,7 +265,9 @@ uint64_t cf_store_component(word* value_slot, uint32_t slot, const uint8_t* keep
 uint64_t cf_write_component(uint64_t address, word* value_slot, uint32_t slot, int mode, const uint8_t* keep_header,
                             uint64_t* size_out);
 uint64_t cf_record_bytes(word* value_slot);
-void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int commit_after);
+// expected: the component number the record's trailer must name (files with
+// trailers), or -1 for a record that is no numbered component.
+void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int commit_after, int64_t expected = -1);
 uint64_t cf_record_size(uint64_t address);
 void cf_free_record(uint64_t address);
 bool cf_verify_record(uint64_t address, uint32_t expected, bool check_number, const uint8_t* first_bytes,

@@ -244,7 +244,7 @@ void quad_fcopy() {
             target->header_dirty = 1;
         } else {
             uint8_t header[CF_RECORD_HEADER];
-            cf_read_component(a, &value.pocket, header, 1);
+            cf_read_component(a, &value.pocket, header, 1, c);
             cf_tie = target;
             append_kept(&value.pocket, header);
         }

@@ -637,7 +637,7 @@ void quad_fread() {
             uint32_t number = component_value(element_double(pocket_data(l), pocket_type(l), i, 0.5));
             uint64_t a = cf_index_lookup(cf_slot(number));
             if (!a) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
-            cf_read_component(a, &item.pocket, nullptr, 0);
+            cf_read_component(a, &item.pocket, nullptr, 0, number);
             static_cast<word*>(pocket_data(as_pocket(out.pocket)))[i] = item.pocket;
             item.pocket = 0;
         }
@@ -660,7 +660,7 @@ void quad_fread() {
     if (!a) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
     temps_node value;
     temps_push(&value, nullptr);
-    cf_read_component(a, &value.pocket, nullptr, 1);
+    cf_read_component(a, &value.pocket, nullptr, 1, number);
     temps_pop(&value);
     release_register(Rslt);
     Rslt.pocket = value.pocket;
@@ -720,7 +720,7 @@ void quad_frdci() {
     uint64_t a = cf_index_lookup(cf_slot(number));
     if (!a) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
     uint8_t header[CF_RECORD_HEADER];
-    cf_read_component(a, nullptr, header, 0);
+    cf_read_component(a, nullptr, header, 0, number);
     cf_commit(0);
     uint32_t low, high, user, seconds, micros;
     memcpy(&low, header, 4), memcpy(&high, header + 8, 4), memcpy(&user, header + 12, 4);

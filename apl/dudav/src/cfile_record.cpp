@@ -471,7 +471,7 @@ int64_t file_read(word user, void* buffer, uint64_t length) {
 
 }  // namespace
 
-void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int commit_after) {
+void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int commit_after, int64_t expected) {
     tie_record* t = cf_tie;
     if (!address) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
     window_fd = -1;  // another process may have changed the file since
@@ -483,15 +483,24 @@ void cf_read_component(uint64_t address, word* result, uint8_t* header_out, int 
     // a record a big-endian machine wrote: its words are reversed (the
     // single bytes stay) and so is its stream
     bool swapped = !(arch & 0x80);
+    uint64_t length = uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32;  // h is in this machine's order
+    bool trailer = t->checksums;
+    if (trailer && expected >= 0) {
+        // the trailer names the component the record was written for: an
+        // index that leads elsewhere is damage, not another component's value
+        if (length > (uint64_t(1) << 48) || length < tl || (length & 3))
+            cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
+        uint64_t number_at = address + rh + length - tl + (t->small ? 8 : 16) + cf_node_size(t);
+        if (cf_order32(t, get32(window(number_at, 4, number_at + 4))) != uint32_t(expected))
+            cf_error(EN_DAMAGED, CM_COMPONENT_TREE, __LINE__);
+    }
     if (header_out) memcpy(header_out, h, sizeof h);
     if (!result) {
         if (commit_after) cf_commit(0);
         return;
     }
     if (get32(h + 16) == 0) cf_error(EN_COMPONENT_DAMAGED, CM_UNRECOVERED, __LINE__);
-    uint64_t length = uint64_t(get32(h)) | uint64_t(get32(h + 8)) << 32;  // h is in this machine's order
     if (length > (uint64_t(1) << 48)) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
-    bool trailer = t->checksums;
     if (trailer && (length < tl || (length & 3))) cf_error(EN_COMPONENT_DAMAGED, CM_LENGTH_IN_HEADER, __LINE__);
     uint64_t total = rh + length;
     if (trailer && cf_check_on_read) {

@@ -58,7 +58,7 @@ static void put16(const char16_t* s) {
 
 // ---- stepping over tokens ----
 // Given the index of a token byte, the index of the token's first byte.
-static uint64_t token_first_byte(const uint8_t* d, uint64_t p, uint64_t floor) {
+static uint64_t token_bytes(const uint8_t* d, uint64_t p, uint64_t floor) {
     uint8_t b = d[p];
     uint64_t size = 1;
     switch (b) {
@@ -82,7 +82,20 @@ static uint64_t token_first_byte(const uint8_t* d, uint64_t p, uint64_t floor) {
     case TK_KEYWORD: size = d[p - 1] == 35 ? 7 : 5; break;
     default: break;
     }
+    return size;
+}
+
+static uint64_t token_first_byte(const uint8_t* d, uint64_t p, uint64_t floor) {
+    uint64_t size = token_bytes(d, p, floor);
     return size > p - floor + 1 ? floor : p - size + 1;
+}
+
+bool token_first_within(const uint8_t* d, uint64_t p, uint64_t floor, uint64_t* first) {
+    if (d[p] == TK_LONG && p < floor + 3) return false;
+    uint64_t size = token_bytes(d, p, floor);
+    if (size == 0 || size > p - floor + 1) return false;
+    *first = p - size + 1;
+    return true;
 }
 
 // Token boundaries of the whole stream, gathered backwards (outside the heap).

@@ -37,6 +37,9 @@ struct render_indent {
     bool listing;
 };
 
+// The first byte of the token whose last byte is at p, read backwards from
+// p; false when the token would reach below floor.
+bool token_first_within(const uint8_t* d, uint64_t p, uint64_t floor, uint64_t* first);
 // Renders the tokens of one line of code d (from its line-start byte up to
 // last; positions index d) and returns the column of the token that covers
 // byte caret (the first token when caret lies left of all, the last when it

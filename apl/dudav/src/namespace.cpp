@@ -327,7 +327,7 @@ static pocket* make_namespace(word* parent_cell, pocket* node) {
     b[1] = 1;
     b[2] = NS_RECORD_FLAGS;
     memset(b + 3, 0, (NS_WORDS - 3) * sizeof(word));
-    b[NS_COUNT] = 8;
+    b[NS_COUNT] = NS_COUNTED_WORDS;
     temps_push(&hns, reinterpret_cast<pocket*>(b));
     // No allocation from here on: the held pockets stay where they are.
     pocket* ns = as_pocket(hns.pocket);

@@ -118,6 +118,19 @@ void workspace_header_bytes(uint8_t out[40], uint8_t kind, uint64_t base, uint64
 }
 
 namespace {
+// An array's block ends where its data ends: the loader refuses one with
+// room to spare, as a damaged rank, shape or type would leave.
+void trim_array_block(word* b) {
+    if (int64_t(b[0]) >= 0) return;
+    pocket* p = reinterpret_cast<pocket*>(b);
+    unsigned k = pocket_kind_of(p);
+    if ((k != KIND_SIMPLE_ARRAY && k != KIND_NESTED_ARRAY) || (p->flags & FLAG_MAPPED)) return;
+    uint64_t n = 1;
+    for (unsigned i = 0; i < pocket_rank(p); i++) n *= p->w[i];
+    uint64_t need = pocket_size_words(pocket_type(p), pocket_rank(p), n);
+    if (need >= 3 && need < pocket_block_words(p)) pocket_truncate_words(b, need);
+}
+
 // What every save of the workspace heap does first: 0, or the status that
 // refuses it.
 int save_prepare(const char* path) {
@@ -139,6 +152,7 @@ int save_prepare(const char* path) {
     // kept search tables are made again by the next search, never stored
     if (heap_is_workspace()) search_tables_drop_all();
     heap_collect();
+    heap_for_each_block(trim_array_block);
     compact(0, -1);
     return 0;
 }

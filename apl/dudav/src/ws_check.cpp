@@ -3,12 +3,23 @@
 // counts, symbol trees and what every workspace's root area must hold.
 #include "ws_check.h"
 #include <cstdlib>
+#include <cstring>
+#include <cmath>
+#include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "iosys.h"
+#include "linerender.h"
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "tokens.h"
+#include "ws.h"
+#include "ws_load.h"
+#include "ws_upgrade.h"
+
+bool (*image_small_ref_sound)(pocket* p, uint64_t words) = nullptr;
 
 namespace {
 constexpr uint64_t TALLY_ONE = uint64_t(1) << 32;
@@ -21,8 +32,11 @@ struct image_check {
     uint64_t words;
     uint64_t base;
     uint64_t* starts;  // one bit per word: an in-use block begins there
+    uint64_t* members;  // one bit per word: a node of a symbol tree begins there
     bool bad;
     bool uncounted;
+    bool ordered;  // names compare as the search compares them (an 8-bit image's are sorted again later)
+    bool current;  // a file of today's revision, in this machine's form
 };
 
 inline bool is_start(const image_check& c, uint64_t i) { return (c.starts[i >> 6] >> (i & 63)) & 1; }
@@ -71,21 +85,60 @@ bool image_array_fits(pocket* p, uint64_t len) {
         data = n << (b - 6);
     }
     uint64_t need = data + r + 3 + (t == ET_NESTED && n == 0);
-    return need <= len;
+    return need == len;
 }
 
 namespace {
 inline bool array_fits(pocket* p, uint64_t len) { return image_array_fits(p, len); }
 
+// A node of six words holds no name: the shared constants' tree is made of
+// them.
+inline bool is_constant_node(pocket* p) {
+    return pocket_block_words(p) == 6 && !(p->flags & (SN_WIDE | SN_HAS_OWNER));
+}
+
+// A node's name lies in it, ends and is not empty.
+bool name_sound(pocket* node) {
+    uint64_t len = pocket_block_words(node);
+    uint64_t at = (node->flags & SN_HAS_OWNER) ? 7 : 6;
+    if (len <= at) return false;
+    if (node->flags & SN_WIDE) {
+        const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(node) + at);
+        uint64_t n = (len - at) * 4;
+        if (!s[0]) return false;
+        for (uint64_t i = 1; i < n; i++)
+            if (!s[i]) return true;
+        return false;
+    }
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(reinterpret_cast<word*>(node) + at);
+    uint64_t n = (len - at) * 8;
+    if (!s[0]) return false;
+    return memchr(s, 0, n) != nullptr;
+}
+
+// No number is a NaN or an infinity, which no arithmetic makes and the
+// searches and comparisons take for no number at all.
+bool numbers_finite(pocket* p, uint64_t len) {
+    unsigned t = pocket_type(p);
+    if (t != ET_FLOAT64 && t != ET_CMPX) return true;
+    uint64_t first = 3 + pocket_rank(p);
+    for (uint64_t i = first; i < len; i++) {
+        double d;
+        memcpy(&d, reinterpret_cast<word*>(p) + i, 8);
+        if (!std::isfinite(d)) return false;
+    }
+    return true;
+}
+
 // The structure a walker or the interpreter reads without further checks.
-bool block_sound(pocket* p, uint64_t len) {
+bool block_sound(pocket* p, uint64_t len, bool current) {
     if (p->flags >> 32) return false;  // the upper half is always clear at rest
     if (p->ref_count >> 32) return false;  // the pocket walk keeps counts in 32 bits
     unsigned k = pocket_kind_of(p);
     switch (k) {
     case KIND_ROOT_AREA: return false;
-    case KIND_NESTED_ARRAY:
-    case KIND_SIMPLE_ARRAY: return array_fits(p, len);
+    case KIND_NESTED_ARRAY: return array_fits(p, len);
+    case KIND_SIMPLE_ARRAY: return array_fits(p, len) && (!current || numbers_finite(p, len));
     case KIND_NOREF_14: {
         // a code body: its line table and every line's end lie inside it,
         // in order
@@ -106,6 +159,14 @@ bool block_sound(pocket* p, uint64_t len) {
         unsigned cls = unsigned(p->flags >> 12) & 0xF;
         if (len <= 4) return true;
         uint64_t count = pword(p, 4);
+        // the reference words a namespace reads are all counted in, so that
+        // each is checked and moved (a dfn record's likewise, below); an
+        // older layout's flags word follows its payloads, and the upgrade
+        // brings it to today's
+        if ((p->flags & 0xFFFF) == NS_RECORD_FLAGS) {
+            if (current && (len < uint64_t(NS_WORDS) || count != NS_COUNTED_WORDS)) return false;
+            if (!current && (count > len || len <= uint64_t(NS_TREE) + count)) return false;
+        }
         if (cls == 4) return count <= (len - 5) / 3;
         if (cls == 5 || cls == 9) return count <= len - uint64_t(MISC_HEADER_WORDS);
         return true;
@@ -115,6 +176,9 @@ bool block_sound(pocket* p, uint64_t len) {
         // source word (brought up to date after the load)
         if (record_layout_version(p) == FR_OLD_VERSION) return len >= uint64_t(FR_OLD_WORDS);
         return len >= uint64_t(FR_WORDS) && record_layout_version(p) == FR_VERSION;
+    case KIND_POCKET_LIST: return ((p->flags >> 4) & 0xFFF) <= len - 3;
+    case KIND_TREE_NODE: return is_constant_node(p) || name_sound(p);
+    case KIND_SMALL_REF: return !image_small_ref_sound || image_small_ref_sound(p, len);
     case KIND_PAIR_RECORD:
         if (((p->flags >> 8) & 0xFF) == 6 && len > 3 && pword(p, 3) > len) return false;
         return true;
@@ -169,11 +233,271 @@ bool sysvar_names_sound(image_check& c, word v) {
     return true;
 }
 
-// The symbol tree of every namespace is a tree: from its header, left links
-// and right links that are no threads reach each node once, and a node that
-// is no thread has a right link (a search would step to nothing).
-bool trees_sound(image_check& c, uint64_t blocks) {
+// ---- the text of functions ----
+
+// A code pocket's token bytes: a code body's lines, or the one line of a
+// token stream (a vector of one-byte cells after its record header).
+struct code_view {
+    pocket* p;
+    const uint8_t* d;
+    uint64_t bytes;  // the block's bytes: no position may reach past them
+    unsigned lines;
+    bool body;
+};
+
+bool code_of(image_check& c, word v, code_view* k) {
+    pocket* p = referenced_block(c, v);
+    if (!p) return false;
+    k->p = p;
+    k->d = reinterpret_cast<const uint8_t*>(p);
+    k->bytes = pocket_block_words(p) * 8;
+    if (pocket_kind_of(p) == KIND_NOREF_14) {
+        k->body = true;
+        k->lines = body_line_count(p);
+        return k->bytes <= BODY_MAX_BYTES + 1;
+    }
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_type(p) != ET_WCHAR8 || pocket_rank(p) != 1) return false;
+    uint64_t n = pocket_shape(p)[0];
+    k->body = false;
+    k->lines = 1;
+    return n > LINE_HEADER_BYTES && STREAM_RECORD_HEADER + n <= k->bytes;
+}
+
+void line_of(const code_view& k, unsigned i, uint64_t* start, uint64_t* last) {
+    if (k.body) {
+        *start = body_line_start(k.p, i);
+        *last = body_line_last(k.p, i);
+    } else {
+        *start = STREAM_FIRST_TOKEN;
+        *last = STREAM_RECORD_HEADER + pocket_shape(k.p)[0] - 1;
+    }
+}
+
+// Entry i of a name list: a name (a tree node) or a constant (an array).
+bool entry_is(image_check& c, pocket* names, uint64_t i, bool name) {
+    if (!names || i >= name_list_count(names) || 3 + i >= pocket_block_words(names)) return false;
+    pocket* e = referenced_block(c, pword(names, 3 + i));
+    if (!e) return false;
+    unsigned k = pocket_kind_of(e);
+    return name ? k == KIND_TREE_NODE && name_sound(e) : k != KIND_TREE_NODE;
+}
+
+// Every token of the line lies inside it; names and constants are entries
+// of the name list of their kind; keyword links lead to keywords.
+bool line_sound(image_check& c, const code_view& k, uint64_t start, uint64_t last, pocket* names) {
+    const uint8_t* d = k.d;
+    if (start > last || last >= k.bytes || d[start] != TK_EOL) return false;
+    for (uint64_t p = last + 1; p > start;) {
+        uint64_t z = p - 1, a;
+        if (!token_first_within(d, z, start, &a)) return false;
+        uint8_t b = d[z];
+        bool ok = true;
+        if (b >= TK_FIRST_NAME) ok = entry_is(c, names, b - TK_FIRST_NAME, true);
+        else if (b == TK_LONG) {
+            uint64_t idx = uint64_t(d[z - 2]) << 8 | d[z - 1];
+            if (z - a == 3 && d[a] == TK_FIRST_NAME) ok = entry_is(c, names, idx, true);
+            else if (z - a == 4 && (d[a + 1] == TK_CONSTANT || d[a + 1] == TK_PRIMCONST))
+                ok = entry_is(c, names, idx, false);
+        } else if (b == TK_CONSTANT || b == TK_PRIMCONST) ok = entry_is(c, names, d[z - 1], false);
+        else if (b == TK_COMMENT || b == TK_ERR_UNI || b == TK_SCRIPT_ARG)
+            ok = entry_is(c, names, uint64_t(d[z - 2]) << 8 | d[z - 1], false);
+        else if (b == TK_KEYWORD) {
+            uint64_t link = uint64_t(d[z - 3]) << 8 | d[z - 2];
+            ok = !link || (link >= 4 && link + 1 < k.bytes && d[link + 1] == TK_KEYWORD);
+        }
+        if (!ok) return false;
+        p = a;
+    }
+    return true;
+}
+
+bool code_sound(image_check& c, const code_view& k, pocket* names) {
+    for (unsigned i = 0; i < k.lines; i++) {
+        uint64_t start, last;
+        line_of(k, i, &start, &last);
+        if (!line_sound(c, k, start, last, names)) return false;
+        if (k.body) {
+            int64_t label = label_index_of_code(body_label_code(k.p, i));
+            if (label >= 0 && !entry_is(c, names, uint64_t(label), true)) return false;
+        }
+    }
+    return true;
+}
+
+// A dfn record: its code, where its braces stand in it, its names.
+bool dfn_sound(image_check& c, pocket* q) {
+    // every reference word is counted in, so that each was checked and moved
+    if (pocket_block_words(q) <= uint64_t(DW_FIX_TIME) || pword(q, DW_REFS) != DFN_REF_WORDS) return false;
+    code_view k;
+    if (!code_of(c, pword(q, DW_CODE), &k) || !k.lines) return false;
+    word nl = pword(q, DW_NAMES), node = pword(q, DW_NAME_NODE);
+    if (nl && !is_kind(c, nl, KIND_POCKET_LIST)) return false;
+    if (node && !is_kind(c, node, KIND_TREE_NODE)) return false;
+    uint64_t kind = pword(q, DW_KIND);
+    if (kind != 2 && kind != 4 && kind != 5) return false;
+    if (!code_sound(c, k, nl ? referenced_block(c, nl) : nullptr)) return false;
+    const uint8_t* d = k.d;
+    auto is_keyword_at = [&](uint64_t at) { return at >= 4 && at + 1 < k.bytes && d[at + 1] == TK_KEYWORD; };
+    uint64_t open = pword(q, DW_OPEN), start;
+    if (!is_keyword_at(open) || d[open] != KW_DFN_OPEN_BRACE) return false;
+    uint64_t first, last;
+    line_of(k, 0, &first, &last);
+    line_of(k, k.lines - 1, &start, &last);
+    if (open - 3 <= first || open > last) return false;
+    uint64_t body_start = pword(q, DW_BODY_START);
+    if (body_start && !is_keyword_at(body_start)) return false;
+    // the links from the { reach its }
+    uint64_t close = open;
+    for (unsigned guard = 0;; guard++) {
+        uint64_t next = uint64_t(d[close - 2]) << 8 | d[close - 1];
+        if (!next || next == open || guard > 65536 || !is_keyword_at(next)) return false;
+        close = next;
+        unsigned code = d[close];
+        if (code == KW_DFN_CLOSE || code == KW_DFN_CLOSE_MONADIC_OP || code == KW_DFN_CLOSE_DYADIC_OP) break;
+    }
+    return true;
+}
+
+
+void mark_member(image_check& c, pocket* p) {
+    uint64_t i = uint64_t(reinterpret_cast<word*>(p) - c.heap);
+    c.members[i >> 6] |= uint64_t(1) << (i & 63);
+}
+
+// A tree's header: the search starts there and always turns left, past its
+// name U+FFFF, which no name passes.
+bool header_sound(image_check& c, pocket* h) {
+    if (!h || pocket_kind_of(h) != KIND_TREE_NODE || (h->flags & SN_THREAD)) return false;
+    // an 8-bit image's names are made wide after the check
+    if (!c.ordered && !(h->flags & SN_WIDE)) return pword(h, SN_RIGHT) == 0 && pocket_block_words(h) > 7;
+    if (!(h->flags & SN_WIDE)) return false;
+    uint64_t at = (h->flags & SN_HAS_OWNER) ? 7 : 6;
+    const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(h) + at);
+    return pword(h, SN_RIGHT) == 0 && s[0] == 0xFFFF && s[1] == 0;
+}
+
+// A name as the tree search reads it: 16-bit characters that end inside
+// the node, not empty, without the header's U+FFFF.
+const char16_t* tree_name(const image_check& c, pocket* node) {
+    uint64_t len = pocket_block_words(node);
+    uint64_t at = (node->flags & SN_HAS_OWNER) ? 7 : 6;
+    if (len <= at) return nullptr;
+    if (!(node->flags & SN_WIDE)) {
+        if (c.ordered) return nullptr;
+        // an 8-bit name, made wide after the check (the order is not compared)
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(reinterpret_cast<word*>(node) + at);
+        if (!b[0] || !memchr(b, 0, (len - at) * 8)) return nullptr;
+        return reinterpret_cast<const char16_t*>(b);
+    }
+    const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(node) + at);
+    uint64_t n = (len - at) * 4;
+    for (uint64_t i = 0; i < n; i++) {
+        if (!s[i]) return i ? s : nullptr;
+        if (s[i] == 0xFFFF) return nullptr;
+    }
+    return nullptr;
+}
+
+// A name the interpreter could have entered: a name, a system name, the
+// root's #, or an internal name (a blank before a name). Letters beyond
+// ASCII that the tokeniser does not class are let pass (another edition's
+// names hold some), its glyphs and ASCII's other characters are not.
+bool name_well_formed(const char16_t* s) {
+    uint64_t n = 0;
+    while (s[n]) n++;
+    if (n == 1 && s[0] == u'#') return true;
+    uint64_t from = s[0] == u' ' || s[0] == u'\u2395' ? 1 : 0;
+    if (n <= from) return false;
+    for (uint64_t i = from; i < n; i++) {
+        uint8_t k = char_token_class(s[i]);
+        if (k == 's' || (k == 'p' && i > from)) continue;
+        if (s[i] < 128 || k != TK_ERR_UNI) return false;
+    }
+    return true;
+}
+
+int name_order(const char16_t* x, const char16_t* y) {
+    while (*x && *x == *y) x++, y++;
+    return int(uint16_t(*x)) - int(uint16_t(*y));
+}
+
+// A name's class is one the interpreter knows, and a function or operator
+// holds no array (a variable may hold a function's representation, which is
+// the function's record).
+bool value_fits_class(image_check& c, pocket* node) {
+    unsigned cls = sn_class(node);
+    if (cls == 5 || cls == 6 || cls == 11 || cls == 12) return false;
+    if (pocket_block_words(node) <= uint64_t(SN_VALUE) || pword(node, SN_VALUE) < SMALL_VALUE_LIMIT) return true;
+    pocket* v = referenced_block(c, pword(node, SN_VALUE));
+    if (!v) return true;
+    unsigned k = pocket_kind_of(v);
+    switch (cls) {
+    case NC_FUNCTION:
+    case NC_OPERATOR: return k != KIND_SIMPLE_ARRAY && k != KIND_NESTED_ARRAY;
+    default: return true;
+    }
+}
+
+// The tree under a header is a threaded search tree: from the header, left
+// links and right links that are no threads reach each node once, in the
+// order of their names; a node that is no thread has a right link, and a
+// thread leads to the node next in that order (the last to the header).
+bool tree_sound(image_check& c, pocket* header, pocket** stack, pocket** seen, uint64_t blocks) {
     constexpr uint64_t SEEN = uint64_t(1) << 63;
+    if (!header_sound(c, header)) return false;
+    mark_member(c, header);
+    bool ok = true;
+    uint64_t depth = 0, marked = 0;
+    pocket* node = pword(header, SN_LEFT) ? referenced_block(c, pword(header, SN_LEFT)) : nullptr;
+    bool go_left = pword(header, SN_LEFT) != 0;
+    pocket* prev = nullptr;
+    const char16_t* prev_name = nullptr;
+    for (;;) {
+        while (ok && go_left) {
+            if (!node || pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & SEEN) || marked >= blocks ||
+                depth >= blocks || pocket_block_words(node) <= uint64_t(SN_RIGHT)) {
+                ok = false;
+                break;
+            }
+            node->flags |= SEEN;
+            seen[marked++] = node;
+            stack[depth++] = node;
+            word left = pword(node, SN_LEFT);
+            go_left = left != 0;
+            node = go_left ? referenced_block(c, left) : nullptr;
+        }
+        if (!ok || !depth) break;
+        node = stack[--depth];
+        const char16_t* name = tree_name(c, node);
+        if (!name || (c.ordered && prev_name && name_order(prev_name, name) >= 0)) ok = false;
+        // (another edition's names are read through its character table
+        // later; the heap's own, in memory, were entered by the interpreter)
+        if (ok && c.current && !name_well_formed(name)) ok = false;
+        if (ok && !value_fits_class(c, node)) ok = false;
+        if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != node) ok = false;
+        if (!ok) break;
+        prev = node, prev_name = name;
+        mark_member(c, node);
+        word right = pword(node, SN_RIGHT);
+        if (node->flags & SN_THREAD) {
+            go_left = false;
+        } else {
+            if (!right) {
+                ok = false;
+                break;
+            }
+            node = referenced_block(c, right);
+            go_left = true;
+        }
+    }
+    if (ok && prev && (prev->flags & SN_THREAD) && referenced_block(c, pword(prev, SN_RIGHT)) != header) ok = false;
+    for (uint64_t k = 0; k < marked; k++) seen[k]->flags &= ~SEEN;
+    return ok;
+}
+
+// Every namespace's tree, every other tree, and the tree the root area
+// names current.
+bool trees_sound(image_check& c, uint64_t blocks, word* root) {
     pocket** stack = static_cast<pocket**>(malloc((blocks + 1) * 2 * sizeof(pocket*)));
     if (!stack) return false;
     pocket** seen = stack + blocks + 1;  // the nodes marked, to unmark them
@@ -182,31 +506,22 @@ bool trees_sound(image_check& c, uint64_t blocks) {
     for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
         if (int64_t(h[i]) >= 0) continue;
         pocket* ns = reinterpret_cast<pocket*>(h + i);
-        if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (ns->flags & 0xFFFF) != NS_RECORD_FLAGS ||
+        uint64_t tag = ns->flags & 0xFFFF;
+        if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ||
             pocket_block_words(ns) <= uint64_t(NS_TREE))
             continue;
-        pocket* header = referenced_block(c, pword(ns, NS_TREE));
-        if (!header || pocket_kind_of(header) != KIND_TREE_NODE) continue;
-        uint64_t depth = 0, marked = 0;
-        if (pword(header, SN_LEFT)) stack[depth++] = referenced_block(c, pword(header, SN_LEFT));
-        while (ok && depth) {
-            pocket* node = stack[--depth];
-            if (!node || pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & SEEN) || marked > blocks) {
-                ok = false;
-                break;
-            }
-            node->flags |= SEEN;
-            seen[marked++] = node;
-            uint64_t len = pocket_block_words(node);
-            word left = len > 3 ? pword(node, SN_LEFT) : 0, right = len > 4 ? pword(node, SN_RIGHT) : 0;
-            bool thread = node->flags & SN_THREAD;
-            if (!thread && !right) ok = false;
-            if (left) stack[depth++] = referenced_block(c, left);
-            if (!thread && right && depth <= blocks) stack[depth++] = referenced_block(c, right);
-            if (depth > blocks) ok = false;
-        }
-        for (uint64_t k = 0; k < marked; k++) seen[k]->flags &= ~SEEN;
+        if (!pword(ns, NS_TREE)) continue;
+        ok = tree_sound(c, referenced_block(c, pword(ns, NS_TREE)), stack, seen, blocks);
     }
+    // and every other tree: a class's members, say
+    for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* p = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(p) == KIND_TREE_NODE && !is_constant_node(p) && !pword(p, SN_RIGHT) && header_sound(c, p))
+            ok = tree_sound(c, p, stack, seen, blocks);
+    }
+    if (ok && root && root[RW_SLOT_BASE + RS_CURRENT_TREE])
+        ok = tree_sound(c, referenced_block(c, root[RW_SLOT_BASE + RS_CURRENT_TREE]), stack, seen, blocks);
     free(stack);
     return ok;
 }
@@ -214,13 +529,23 @@ bool trees_sound(image_check& c, uint64_t blocks) {
 }  // namespace
 
 bool workspace_image_check(staged_image* s, bool whole) {
-    image_check c{s->heap, s->words, s->base, nullptr, false, false};
+    image_check c{s->heap, s->words, s->base, nullptr, nullptr, false, false, !image_chars_differ(s->header), false};
     word* h = s->heap;
     uint64_t n = s->words;
     if (h[n] != 0) return false;
     c.starts = static_cast<uint64_t*>(calloc(n / 64 + 1, 8));
-    if (!c.starts) return false;
+    c.members = static_cast<uint64_t*>(calloc(n / 64 + 1, 8));
+    if (!c.starts || !c.members) {
+        free(c.starts);
+        free(c.members);
+        return false;
+    }
     bool ok = true;
+    // a file of today's revision and this build's form has today's layouts (an image made in
+    // memory, with no file header, holds what the heap holds)
+    bool current = s->header[0] == WS_IMAGE_MAGIC && image_header_revision(s->header) == WS_REVISION &&
+                   s->header[7] == ARCH_THIS_BUILD;
+    c.current = current && c.ordered;
     // the block chain lands exactly on the end word
     uint64_t i = 0, blocks = 0;
     while (i < n && ok) {
@@ -228,7 +553,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         uint64_t len = sz < 0 ? uint64_t(-sz) : uint64_t(sz);
         if (sz == 0 || sz == INT64_MIN || len > n - i) ok = false;
         else if (sz < 0) {
-            if (len < 3 || !block_sound(reinterpret_cast<pocket*>(h + i), len)) ok = false;
+            if (len < 3 || !block_sound(reinterpret_cast<pocket*>(h + i), len, current)) ok = false;
             else c.starts[i >> 6] |= uint64_t(1) << (i & 63), blocks++;
         }
         i += len;
@@ -256,6 +581,11 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (pocket_kind_of(q) == KIND_EIGHT_REF &&
             (!is_kind(c, pword(q, FR_BODY), KIND_NOREF_14) || !is_kind(c, pword(q, FR_NAME_LIST), KIND_POCKET_LIST)))
             ok = false;
+        // and its text is well formed, as is every dfn's
+        code_view k;
+        if (ok && pocket_kind_of(q) == KIND_EIGHT_REF)
+            ok = code_of(c, pword(q, FR_BODY), &k) && code_sound(c, k, referenced_block(c, pword(q, FR_NAME_LIST)));
+        if (ok && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == DFN_RECORD_TAG) ok = dfn_sound(c, q);
     }
     // the links of symbol trees lead to tree nodes or nowhere
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
@@ -265,6 +595,9 @@ bool workspace_image_check(staged_image* s, bool whole) {
         uint64_t len = pocket_block_words(q);
         for (int k = 3; k <= 4 && ok; k++)
             if (uint64_t(k) < len && pword(q, k) && !is_kind(c, pword(q, k), KIND_TREE_NODE)) ok = false;
+        // an owner is a namespace or a reference to one
+        if (ok && (q->flags & SN_HAS_OWNER) && pword(q, SN_OWNER) && !is_kind(c, pword(q, SN_OWNER), KIND_INTERP_RECORD))
+            ok = false;
         // a shared constant's node holds its value
         if (ok && len == 6 && ((q->flags >> 12) & 0xF) == 0xC && !referenced_block(c, pword(q, 5))) ok = false;
     }
@@ -280,7 +613,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         word* rt = s->root;
         ok = is_space_record(c, rt[RW_SLOT_BASE + RS_ROOT_SPACE]) &&
              is_space_record(c, rt[RW_SLOT_BASE + RS_CURRENT_SPACE]) &&
-             is_kind(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE], KIND_TREE_NODE) &&
+             header_sound(c, referenced_block(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE])) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_TREE], KIND_TREE_NODE) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_LIST], KIND_POCKET_LIST) &&
              // a workspace saved without its session has no session holder
@@ -318,7 +651,17 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (k != KIND_INTERP_RECORD && k != KIND_TREE_NODE && k != KIND_PLACEHOLDER && k != KIND_SMALL_REF)
             q->ref_count = found;
     }
-    if (ok && chain_sound) ok = trees_sound(c, blocks);
+    if (ok && chain_sound) ok = trees_sound(c, blocks, whole ? s->root : nullptr);
+    // a named node outside every tree (a system name a list holds) has no
+    // links: with links, its going would take it out of a tree it is not in
+    for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(q) == KIND_TREE_NODE && !is_constant_node(q) && !((c.members[i >> 6] >> (i & 63)) & 1) &&
+            (pword(q, SN_LEFT) || pword(q, SN_RIGHT) || (q->flags & SN_THREAD)))
+            ok = false;
+    }
     free(c.starts);
+    free(c.members);
     return ok;
 }

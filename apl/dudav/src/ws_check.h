@@ -9,6 +9,9 @@
 // Counts of pockets without release floors become exact; the registers of
 // the root area are emptied. False when the image is unfit.
 bool workspace_image_check(staged_image* s, bool whole);
+// Filled by the owner of the small-reference pockets of an image (the
+// native-call code): whether one of `words` words holds what it reads.
+extern bool (*image_small_ref_sound)(pocket* p, uint64_t words);
 // A simple or nested array's shape and data fit in len words.
 bool image_array_fits(pocket* p, uint64_t len);
 // Root-area words that hold counted references, as the root walker names them.

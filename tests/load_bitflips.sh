@@ -1,0 +1,174 @@
+#!/bin/sh
+# Single bit flips anywhere in a saved workspace: each damaged copy is either
+# refused ("is not a ws.") or loads with the same structure as the original,
+# so that only element values can differ: the same names of the same
+# classes, the same function texts, the same shapes and nesting of every
+# variable, in the root and in namespaces. Everything loaded is listed and
+# displayed. The flips are drawn from a fixed seed: every run makes the same.
+# Usage: load_bitflips.sh path/to/tavrel [rounds] [seed]
+set -u
+BIN=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+ROUNDS=${2:-300}
+SEED=${3:-96}
+BATCH=50
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+[ -n "${KEEP:-}" ] && trap - EXIT
+fails=0
+fail() { echo "$*"; fails=$((fails + 1)); }
+
+# Names of every kind, values of every element type and nesting.
+cat >"$DIR/make" <<EOF
+⎕IO←1
+num←⍳100
+flt←1.5 2.25 ¯3E100 1E¯300
+cpx←0J1 1.5J¯2
+big←2*40
+bool←1 0 1 1 0 0 1 0 1 1
+chr←'Hello, world'
+uni←'∆⍙αβγ日本'
+mat←3 4⍴⍳12
+nested←(⍳5)(⊂'abc')(2 3⍴'xyzuvw')1.5(2*40)(0J1)((1 2)(3(4 5)))
+mixed←1 'a' 2.5 (⊂⍬) ''
+empty←0⍴⊂'x'
+deep←⊂⊂⊂⊂1 2 3
+large←⍳2000
+'ns' ⎕NS ''
+ns.v←⍳50
+ns.s←'inside'
+ns.me←ns
+ns.f←{⍵×2}
+'ns.sub' ⎕NS ''
+ns.sub.q←'sub'
+f←{⍺+⍵}
+rec←{⍵≤1:1 ⋄ ⍵×∇⍵-1}
+dop←{⍺⍺ ⍵⍵ ⍵}
+⎕FX 'r←g y' 'r←y,y'
+⎕FX 'r←Ctl n;i' 'r←0' ':For i :In ⍳n' ':If 0=2|i' 'r+←i' ':Else' 'r-←1' ':EndIf' ':EndFor'
+⎕FX 'Lbl;x' 'x←1' 'L1:x←x+1' '→(x<3)/L1'
+y←+/
+der←+.×
+cmp←f∘2
+tr←(+/÷≢)
+⎕SAVE 'w'
+EOF
+# saved from inside the folder: the image is the same wherever that lies
+(cd "$DIR" && "$BIN" -script <"$DIR/make" >/dev/null 2>&1)
+[ -f "$DIR/w.tws" ] || { echo "no workspace saved"; exit 1; }
+size=$(stat -c %s "$DIR/w.tws")
+
+# The listing, kept in the session namespace across the loads: for every
+# name its class and its structure (a variable's shape and nesting; for a
+# function the number of lines of its text, and whether that text fixes again as it
+# stands), namespaces one level down; every value is displayed too. Names
+# themselves are left out: a name that is no longer a name has another
+# class, and one spelt otherwise stands where the tree's order keeps it.
+# Element values, the token of a primitive in a function and the letters
+# of a name are what a flip may change unseen.
+cat >"$DIR/lister" <<'EOF'
+⎕SE.st←{0=|≡⍵:'·' ⋄ 1=|≡⍵:'[',(⍕⍴⍵),']' ⋄ '[',(⍕⍴⍵),':',(∊⎕SE.st¨,⍵),']'}
+⎕SE.fx←{0::'UNFIXABLE' ⋄ c←⍺.⎕CR ⍵ ⋄ r←↓c ⋄ h←⍵,'←' ⋄ f←⊃r ⋄ d←(⌊10×⍺.⎕NC⊂⍵)∊32 42 ⋄ r←(⊂(h/⍨d∧h≢(≢h)↑f),f),1↓r ⋄ s←⎕NS'' ⋄ n←s.⎕FX r ⋄ (⍕≢c),⊃(∨/(c(↑r))≡¨⊂s.⎕CR n)↓' CHANGED' ' fixes'}
+⎕SE.dv←{0::'UNSHOWN' ⋄ 'shown ',⍕≢⍺.⎕CR ⍵}
+⎕SE.one←{n←⍵ ⋄ c←⍺.⎕NC⊂n ⋄ s←(⍕c),' ' ⋄ 2=⌊c:s,⎕SE.st ⍺⍎n ⋄ c∊3.1 3.2 4.1 4.2:s,⍺ ⎕SE.fx n ⋄ (⌊c)∊3 4:s,⍺ ⎕SE.dv n ⋄ s}
+⎕SE.show←{_←⍺∘{0::0 ⋄ 2≠⌊⍺.⎕NC⊂⍵:0 ⋄ ≢⍕⍺⍎⍵}¨⍵ ⋄ 1}
+⎕SE.ls←{ns←⍵ ⋄ n←{(~⍵∊' ')/⍵}¨↓ns.⎕NL 2 3 4 9 ⋄ 0=≢n:⍬ ⋄ r←ns∘⎕SE.one¨n ⋄ _←ns ⎕SE.show n ⋄ ⍺=0:r ⋄ s←(9.1=ns.⎕NC n)/n ⋄ 0=≢s:r ⋄ d←⍺-1 ⋄ r,⊃,/{(⊂'  '),¨d ⎕SE.ls ns⍎⍵}¨s}
+EOF
+listing() {  # image-name: one line per name, or the refusal
+    {
+        cat "$DIR/lister"
+        for f in "$@"; do
+            echo ")XLOAD $f"
+            echo "⎕←'=== ',∊⎕SE.st¨⎕IO ⎕ML ⎕PP ⎕CT ⎕FR ⎕DIV"
+            echo "⎕PW←10000 ⋄ {0::⎕←'LIST ERROR ',⎕DMX.Message ⋄ {⎕←⍵}¨1 ⎕SE.ls #}⍬"
+        done
+    } | timeout 600 "$BIN" -script 2>&1
+}
+
+base=$(listing "$DIR/w")
+case "$base" in
+*"LIST ERROR"* | *"is not a ws"*) echo "the undamaged workspace does not list: $base"; exit 1 ;;
+esac
+printf '%s\n' "$base" | grep -v ' saved ' >"$DIR/base.txt"
+[ "$(wc -l <"$DIR/base.txt")" -gt 20 ] || { echo "listing too short: $base"; exit 1; }
+
+# Damage aimed at fields no random flip may meet: each copy is refused.
+# A float turned into a NaN, a shape that leaves its block room to spare,
+# a name with a glyph in it.
+python3 - "$DIR" <<'PY'
+import struct, sys
+d = sys.argv[1]
+w = open(d + "/w.tws", "rb").read()
+def put(name, at, new):
+    if at < 0:
+        print("no place for", name)
+        sys.exit(1)
+    b = bytearray(w)
+    b[at:at + len(new)] = new
+    open(d + "/" + name + ".tws", "wb").write(b)
+put("nan", w.find(struct.pack("<2d", 1.5, 2.25)) + 7, b"\x7f")
+put("shape", w.find(struct.pack("<Q", 2000) + struct.pack("<3h", 1, 2, 3)), struct.pack("<Q", 1000))
+put("glyph", w.find("chr\0".encode("utf-16-le")) + 2, "+".encode("utf-16-le"))
+PY
+[ $? -eq 0 ] || fail "the aimed damage found no place"
+for t in nan shape glyph; do
+    out=$(echo ")XLOAD $DIR/$t" | "$BIN" -script 2>&1)
+    case "$out" in
+    *"is not a ws."*) ;;
+    *) fail "$t: loaded: $out" ;;
+    esac
+done
+
+# The flips: offset and bit of each round, from the seed.
+awk -v n="$ROUNDS" -v s="$SEED" -v size="$size" 'BEGIN { srand(s); for (i = 0; i < n; i++) print int(rand() * size), int(rand() * 8) }' >"$DIR/flips"
+
+round=0
+refused=0
+same=0
+while [ "$round" -lt "$ROUNDS" ]; do
+    set --
+    k=0
+    while [ "$k" -lt "$BATCH" ] && [ "$round" -lt "$ROUNDS" ]; do
+        line=$(sed -n "$((round + 1))p" "$DIR/flips")
+        off=${line% *}
+        bit=${line#* }
+        byte=$(od -A n -t u1 -j "$off" -N 1 "$DIR/w.tws" | tr -d ' ')
+        new=$(( byte ^ (1 << bit) ))
+        cp "$DIR/w.tws" "$DIR/r$round.tws"
+        printf "\\$(printf '%03o' "$new")" | dd of="$DIR/r$round.tws" bs=1 seek="$off" conv=notrunc 2>/dev/null
+        set -- "$@" "$DIR/r$round"
+        round=$((round + 1))
+        k=$((k + 1))
+    done
+    out=$(listing "$@")
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "batch ending at round $round: exit $rc: $(printf '%s' "$out" | tail -5)"
+    case "$out" in
+    *Syserror* | *"SYSTEM ERROR"*) fail "batch ending at round $round: $(printf '%s' "$out" | grep -m 3 -e Syserror -e 'SYSTEM ERROR')" ;;
+    esac
+    # split the output at the loads: each part is a refusal or a listing
+    printf '%s\n' "$out" | awk -v dir="$DIR" '
+        match($0, /\/r[0-9]+\.tws (is not a ws\.|saved )/) {
+            n = substr($0, RSTART + 2); sub(/\.tws.*/, "", n); file = dir "/o" n
+            if ($0 ~ /is not a ws\.$/) { print "refused" >file; close(file); file = "" } else printf "" >file
+            next
+        }
+        { if (file != "") print >>file }'
+    i=$((round - k))
+    while [ "$i" -lt "$round" ]; do
+        if [ ! -f "$DIR/o$i" ]; then
+            fail "round $i: no output"
+        elif [ "$(cat "$DIR/o$i")" = refused ]; then
+            refused=$((refused + 1))
+        elif cmp -s "$DIR/o$i" "$DIR/base.txt"; then
+            same=$((same + 1))
+        else
+            line=$(sed -n "$((i + 1))p" "$DIR/flips")
+            fail "round $i (byte ${line% *} bit ${line#* }) loaded with another structure: $(diff "$DIR/base.txt" "$DIR/o$i" | head -6 | tr '\n' ' ')"
+        fi
+        rm -f "$DIR/o$i" "$DIR/r$i.tws"
+        i=$((i + 1))
+    done
+done
+echo "$ROUNDS flips: $refused refused, $same loaded with the same structure, $fails other"
+[ "$fails" -eq 0 ] && exit 0
+exit 1
