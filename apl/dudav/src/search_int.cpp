@@ -16,6 +16,7 @@
 #include "root.h"
 #include "search_retain.h"
 #include "search_state.h"
+#include "util.h"
 
 static const char* const SOURCE = "same";
 
@@ -539,7 +540,10 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
     if (!build) {
     } else if (tasks == 1) {
         memset(table, 0, bytes);
-        for (uint64_t i = 0; i < nt; i++) set_bit(table, uint64_t(tv[i] - lo));
+        for (uint64_t i = 0; i < nt; i++) {
+            if ((i & 0xFFFFF) == 0) poll_interrupt();
+            set_bit(table, uint64_t(tv[i] - lo));
+        }
     } else {
         // task k sets the bits of its slice of keys in bitmap k (after the
         // table, a whole number of words each), then ors its share of bytes
@@ -557,9 +561,13 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
             memset(own, 0, r.bytes);
             const int32_t* tv = r.tv;
             int64_t lo = r.lo;
-            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++)
+            // a task stops at a due interrupt, which the interpreter thread takes below
+            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+                if ((i & 0xFFFFF) == 0 && interrupts_allowed && weak_interrupt_waiting()) return;
                 set_bit(own, uint64_t(tv[i] - lo));
+            }
         }, &r);
+        poll_interrupt();
         parallel_tasks(tasks, [](void* context, unsigned k) {
             run& r = *static_cast<run*>(context);
             uint64_t from = r.bytes * k / r.tasks, to = r.bytes * (k + 1) / r.tasks;
