@@ -74,6 +74,7 @@ deal_permutation|1G||x←1E8?1E8
 json_export|2G|a←?1E7⍴0|x←7160⌶a
 transpose|2G|a←1E4 2E4⍴⍳1E5|x←⍉a
 typed_scan|2G|a←3E8⍴1 2|x←+\a
+take_with_fill|2G|a←1E8⍴⍳1E5|x←¯3E8↑a
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]
