@@ -59,6 +59,9 @@ int display_poll_messages() {
 }
 
 [[noreturn]] static void abandon_display(int code) { fast_longjmp(*display_recovery, code); }
+// The layout pass gives up for an interrupt, which the capture then takes.
+constexpr int ABANDONED_FOR_INTERRUPT = 6;
+void display_abandon() { abandon_display(ABANDONED_FOR_INTERRUPT); }
 
 // ---- destinations ----
 
@@ -465,7 +468,8 @@ void display_capture(int mode) {
     volatile int window_was_busy = fold_window_busy;
     volatile int vmode = mode;
     display_recovery = &recovery;
-    if (fast_setjmp(recovery) == 0) {
+    int abandoned = fast_setjmp(recovery);
+    if (abandoned == 0) {
         display_layout();
         switch (mode) {
         case 0: begin_format_result(); break;
@@ -496,6 +500,7 @@ void display_capture(int mode) {
     release_register(display_node_register);
     release_register(display_array_register);
     display_put_char = saved_put, display_end_line = saved_end, display_fill = saved_fill;
+    if (abandoned == ABANDONED_FOR_INTERRUPT) take_weak_interrupt("disp", __LINE__);
 }
 
 int display_frame_push() { return is_pocket_word(Rarg.pocket) ? 1 : 0; }
