@@ -57,7 +57,11 @@ static pocket* result_like_argument() {
     pocket* q = pocket_alloc_shaped(pocket_type(a), rank, shape);
     Rslt.pocket = as_word(q);
     // Boolean data are written bit by bit in places: no stray bits after the last
-    if (pocket_type(q) == ET_BOOLEAN) memset(static_cast<uint8_t*>(pocket_data(q)), 0, (shape_product_checked(rank, shape) + 7) / 8);
+    if (pocket_type(q) == ET_BOOLEAN) {
+        uint8_t* d = static_cast<uint8_t*>(pocket_data(q));
+        polled_blocks((shape_product_checked(rank, shape) + 7) / 8, SOURCE, __LINE__,
+                      [&](uint64_t b, uint64_t e) { memset(d + b, 0, e - b); });
+    }
     a = as_pocket(Rarg.pocket);
     if (a->flags & FLAG_SQUEEZED) q->flags |= FLAG_SQUEEZED;
     return q;
