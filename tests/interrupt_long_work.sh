@@ -75,6 +75,12 @@ json_export|2G|a←?1E7⍴0|x←7160⌶a
 transpose|2G|a←1E4 2E4⍴⍳1E5|x←⍉a
 typed_scan|2G|a←3E8⍴1 2|x←+\a
 take_with_fill|2G|a←1E8⍴⍳1E5|x←¯3E8↑a
+rotate_rows|2G|a←3E8 2⍴⍳6|x←1⌽a
+rotate_boolean|3G|a←1E10⍴1 0 0|x←1⌽a
+catenate_boolean|3G|a←1E10⍴1 0 0|x←1,a
+format_numbers|2G|a←?2E7⍴0|x←⍕a
+format_fields|2G|a←?2E7⍴0|x←10 3⍕a
+mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8|x←↑a
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]
