@@ -182,8 +182,8 @@ int display_colour_class(word v);
 // ---- capture (disp) ----
 void display_capture(int mode);
 int display_poll_messages();
-// Gives up the display running now (its recovery point cleans up; a pending
-// interrupt is then taken by the caller's next check).
+// Gives up the display running now for a pending interrupt: its recovery
+// point cleans up, then takes the interrupt.
 [[noreturn]] void display_abandon();
 inline void display_poll_now() {
     if (__builtin_expect(weak_interrupt_waiting(), 0) && interrupts_allowed) display_abandon();
