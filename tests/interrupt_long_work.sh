@@ -21,7 +21,9 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 fails=0
 ran=0
-# name | MAXWS | set-up line (may be empty) | the long work, one statement
+# name | MAXWS | set-up line (may be empty) | the long work, one statement.
+# A set-up may do the work once, so that the heap has grown to hold the
+# result and the work's own run is what is timed.
 while IFS='|' read -r name maxws setup work; do
     [ -n "$ONLY" ] && [ "$ONLY" != "$name" ] && continue
     ran=$((ran + 1))
@@ -80,7 +82,7 @@ rotate_boolean|3G|a←1E10⍴1 0 0|x←1⌽a
 catenate_boolean|3G|a←1E10⍴1 0 0|x←1,a
 format_numbers|2G|a←?2E7⍴0|x←⍕a
 format_fields|2G|a←?2E7⍴0|x←10 3⍕a
-mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8|x←↑a
+mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8 ⋄ x←↑a ⋄ x←0|x←↑a
 compress|3G|a←1E9⍴⍳100 ⋄ b←1E9⍴1 0 1|x←b/a
 nested_reshape|3G||x←2E8⍴⊂1 2
 CASES
