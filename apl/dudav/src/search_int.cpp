@@ -196,6 +196,7 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
         fill_slots(table, range, int32_t(nt));
         uint64_t i = nt;
         for (; i > BUILD_AHEAD; i--) {
+            if ((i & 0xFFFFF) == 0) poll_interrupt();
             __builtin_prefetch(&table[tv[i - 1 - BUILD_AHEAD] - lo], 1);
             table[tv[i - 1] - lo] = int32_t(i - 1);
         }
