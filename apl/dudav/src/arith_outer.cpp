@@ -6,6 +6,7 @@
 #include "arith_direct.h"
 #include "error.h"
 #include "heap.h"
+#include "interrupt_poll.h"
 #include "products.h"
 #include "root.h"
 
@@ -45,7 +46,8 @@ void outer_rows(const scalar_kernel_record* r, uint64_t left_count, uint64_t rig
                                      : words_of(direct_result_bytes(&result_accessor));
     uint8_t* data = direct_result_and_operands(rt, kept);
     Rslt.accessor = 0;
-    memset(data, 0, kept * 8);
+    // a large result is cleared in blocks with interrupt checks between them
+    polled_blocks(kept, "outer", __LINE__, [&](uint64_t b, uint64_t e) { memset(data + b * 8, 0, (e - b) * 8); });
     const uint8_t* left_data = static_cast<const uint8_t*>(left_operand.data);
     const bool left_single = !left_operand.is_array;
     const unsigned target = left_accessor.target_type;

@@ -316,13 +316,32 @@ void catenate_core(unsigned k, int laminate) {
     acc_move_fn fr = acc_transfer_routine(w, ra);
     // the items of a nested result must all be in place before it can go
     uint64_t since_check = 0, poll_at = type == ET_NESTED ? UINT64_MAX : CATENATE_POLL_ELEMENTS;
-    for (uint64_t c = 0; c < n; c++) {
-        if (e) fl(w, acc_transfer_source(la), e);
-        if (l) fr(w, acc_transfer_source(ra), l);
-        since_check += e + l;
-        if (since_check >= poll_at) {
-            since_check = 0;
-            if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+    // a long run goes in pieces of at most poll_at elements
+    auto run = [&](acc_move_fn f, accessor* from, uint64_t count) {
+        for (uint64_t k; count; count -= k) {
+            k = count < poll_at ? count : poll_at;
+            f(w, acc_transfer_source(from), k);
+            since_check += k;
+            if (since_check >= poll_at) {
+                since_check = 0;
+                if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+            }
+        }
+    };
+    if (e > poll_at || l > poll_at) {
+        for (uint64_t c = 0; c < n; c++) {
+            run(fl, la, e);
+            run(fr, ra, l);
+        }
+    } else {
+        for (uint64_t c = 0; c < n; c++) {
+            if (e) fl(w, acc_transfer_source(la), e);
+            if (l) fr(w, acc_transfer_source(ra), l);
+            since_check += e + l;
+            if (since_check >= poll_at) {
+                since_check = 0;
+                if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+            }
         }
     }
     Rslt.accessor = 0;

@@ -1,5 +1,6 @@
 // Cutting the state indicator back: the pop of each frame class, the cut to a
-// target or to the nearest boundary, and the unwind that suspends a function.
+// target or to the nearest boundary, the unwind that suspends a function, and
+// the deeper cut that gives a full workspace back some room.
 #include "fncall.h"
 #include <cstring>
 #include "si.h"
@@ -303,4 +304,31 @@ void cut_back_guarded_dfns() {
         }
         f = frame_link(f);
     }
+}
+
+// A WS FULL raised by a deep chain of calls: the levels the chain holds above
+// the point where enough would be free are cut back, so the session and the
+// suspended level left can work. Only pendent levels of the failing line go;
+// its outermost level always stays (suspended by the unwind that follows).
+void si_make_room(uint64_t want_words) {
+    uint64_t left = heap_words_left();
+    if (left >= want_words) return;
+    uint64_t need = want_words - left, above = 0;
+    pocket* target = nullptr;
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        unsigned cls = frame_class_of(f);
+        if (cls == FC_BASE || frame_is_waiting_call(f)) break;
+        if (cls == FC_MISC) {
+            unsigned k = frame_kind(f);
+            if (k == MK_CALL_IN || k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2) break;
+            if (k == MK_DFN && (dfn_flags(f) & DFN_SUSPENDED)) break;
+        }
+        if (cls == FC_CONTEXT) {
+            if (frame_kind(f) != CK_PENDENT) break;  // where the line started
+            target = f;
+            if (above >= need) break;
+        }
+        above += pocket_block_words(f);
+    }
+    if (target && target != si_top()) si_cut_back(target);
 }

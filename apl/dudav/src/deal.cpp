@@ -7,6 +7,7 @@
 #include "decquad.h"
 #include "error.h"
 #include "heap.h"
+#include "interrupt_poll.h"
 #include "random.h"
 #include "root.h"
 #include "text.h"
@@ -190,10 +191,15 @@ template <> inline int32_t deal_value<int32_t>(int64_t v) { return int32_t(v); }
 template <> inline double deal_value<double>(int64_t v) { return double(v); }
 template <> inline decQuad deal_value<decQuad>(int64_t v) { return dq_from_int64(v); }
 
+// Both passes check for an interrupt every block; the generator state is
+// stored only when the deal ends.
 template <class T> static void permute(T* d, int64_t n) {
-    for (int64_t k = 0; k < n; k++) d[k] = deal_value<T>(roll_origin + k);
+    polled_blocks(uint64_t(n), SRC, __LINE__, [&](uint64_t b, uint64_t e) {
+        for (uint64_t k = b; k < e; k++) d[k] = deal_value<T>(roll_origin + int64_t(k));
+    });
     roll_origin = 0;
     for (int64_t i = 0; i < n; i++) {
+        interrupt_poll_every(uint64_t(i) + 1, SRC, __LINE__);
         int64_t j = rand_below(n - i);
         T t = d[i];
         d[i] = d[i + j];

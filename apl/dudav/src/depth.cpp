@@ -12,9 +12,11 @@
 #include "evaluator.h"
 #include "heap.h"
 #include "index.h"
+#include "interrupt_poll.h"
 #include "names.h"
 #include "selassign.h"
 #include "structural.h"
+#include "util.h"
 
 static const char* const SOURCE = "enlist";
 
@@ -158,8 +160,14 @@ static void for_each_leaf(Visit visit) {
     pocket* root = as_pocket(Rarg.pocket);
     path.push(walk_entry{0, pocket_element_count(root)});
     containers.push(root);
-    uint64_t moves = g_compaction_count;
+    uint64_t moves = g_compaction_count, steps = 0;
     while (path.size) {
+        // an interrupt between visits; the walk's stacks go first
+        if ((++steps & POLL_ITEM_MASK) == 0 && weak_interrupt_waiting() && interrupts_allowed) {
+            path.release();
+            containers.release();
+            take_weak_interrupt(SOURCE, __LINE__);
+        }
         if (moves != g_compaction_count) {
             // the heap moved: follow the path again from the argument
             moves = g_compaction_count;

@@ -59,6 +59,10 @@ int display_poll_messages() {
 }
 
 [[noreturn]] static void abandon_display(int code) { fast_longjmp(*display_recovery, code); }
+// A display given up for an interrupt, which the capture takes once it has
+// cleaned up.
+constexpr int ABANDONED_FOR_INTERRUPT = 6;
+void display_abandon() { abandon_display(ABANDONED_FOR_INTERRUPT); }
 
 // ---- destinations ----
 
@@ -465,7 +469,8 @@ void display_capture(int mode) {
     volatile int window_was_busy = fold_window_busy;
     volatile int vmode = mode;
     display_recovery = &recovery;
-    if (fast_setjmp(recovery) == 0) {
+    int abandoned = fast_setjmp(recovery);
+    if (abandoned == 0) {
         display_layout();
         switch (mode) {
         case 0: begin_format_result(); break;
@@ -496,6 +501,11 @@ void display_capture(int mode) {
     release_register(display_node_register);
     release_register(display_array_register);
     display_put_char = saved_put, display_end_line = saved_end, display_fill = saved_fill;
+    // a display inside another hands the interrupt to the outer one's recovery
+    if (abandoned == ABANDONED_FOR_INTERRUPT) {
+        if (display_recovery) display_abandon();
+        take_weak_interrupt("disp", __LINE__);
+    }
 }
 
 int display_frame_push() { return is_pocket_word(Rarg.pocket) ? 1 : 0; }

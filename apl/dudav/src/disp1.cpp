@@ -88,6 +88,7 @@ void measure_elements(unsigned type, uint64_t start, pocket* node, pocket* array
         break;
     case ET_INT8: case ET_INT16: case ET_INT32:
         for (uint64_t i = 0, c = c0; i < n; i++) {
+            display_poll(i);
             measure_integer(node, c, element_as_integer(array, type, i));
             if (++c == nc) c = 0;
         }
@@ -95,10 +96,12 @@ void measure_elements(unsigned type, uint64_t start, pocket* node, pocket* array
     case ET_FLOAT64:
         if (whole)
             for (uint64_t i = 0, c = 0; i < n; i++) {
+                display_poll(i);
                 needs_exponent_real(node, c, element_as_double(array, i), 0);
                 if (++c == nc) c = 0;
             }
         for (uint64_t i = 0, c = c0; i < n; i++) {
+            display_poll(i);
             measure_real(node, c, element_as_double(array, i));
             if (++c == nc) c = 0;
         }
@@ -106,12 +109,14 @@ void measure_elements(unsigned type, uint64_t start, pocket* node, pocket* array
     case ET_CMPX:
         if (whole)
             for (uint64_t i = 0, c = 0; i < n; i++) {
+                display_poll(i);
                 const double* z = element_as_complex(array, i);
                 needs_exponent_real(node, c, z[0], 0);
                 needs_exponent_real(node, c, z[1], 1);
                 if (++c == nc) c = 0;
             }
         for (uint64_t i = 0, c = c0; i < n; i++) {
+            display_poll(i);
             const double* z = element_as_complex(array, i);
             measure_complex(node, c, z[0], z[1]);
             if (++c == nc) c = 0;
@@ -120,10 +125,12 @@ void measure_elements(unsigned type, uint64_t start, pocket* node, pocket* array
     case ET_DECF_DPD:
         if (whole)
             for (uint64_t i = 0, c = 0; i < n; i++) {
+                display_poll(i);
                 needs_exponent_decimal(node, c, element_as_decimal(array, i));
                 if (++c == nc) c = 0;
             }
         for (uint64_t i = 0, c = c0; i < n; i++) {
+            display_poll(i);
             measure_decimal(node, c, element_as_decimal(array, i));
             if (++c == nc) c = 0;
         }
@@ -132,6 +139,7 @@ void measure_elements(unsigned type, uint64_t start, pocket* node, pocket* array
         // classification of the items into the column node
         const word* items = static_cast<const word*>(pocket_data(array));
         for (uint64_t i = 0, c = 0; i < n; i++) {
+            display_poll(i);
             word v = items[i];
             if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v)) || pocket_rank(as_pocket(v)) >= 1) {
                 entry_format(node, c) |= CF_BOXES;
@@ -314,6 +322,7 @@ void display_layout() {
             pocket* f = si_top();
             uint64_t i = pword(f, DW_INDEX);
             if (i >= pword(f, DW_COUNT)) break;
+            display_poll(i);
             int colour;
             unsigned kind = item_display_form(as_pocket(pword(f, DW_ARRAY)), i, &colour);
             pocket* item = as_pocket(display_array_register.pocket);

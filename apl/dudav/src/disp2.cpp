@@ -68,11 +68,21 @@ static void count_plane_breaks(pocket* node, pocket* array, uint64_t a) {
     set_node_pending(node, pending);
 }
 
+// Elements a result's text has had written since its last interrupt check
+// (a session display checks at each line end instead).
+static uint64_t written_unchecked = 0;
+
 static void write_simple_row(pocket* node, pocket* array, int colour) {
     unsigned type = node_type(node);
     uint64_t nc = ncols_of(node), base = node_word(node, LN_NEXT);
     bool numeric = !is_char_type(type);
+    bool polls = display_end_line == display_end_line_silent;
+    if (polls && (written_unchecked += nc) > POLL_ITEM_MASK) {
+        written_unchecked = 0;
+        display_poll_now();
+    }
     for (uint64_t c = 0; c < nc; c++) {
+        if (polls) display_poll(c);
         if (c && numeric) display_put_fill(1);
         write_element(type, node, c, array, base + c, colour);
     }

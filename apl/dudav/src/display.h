@@ -4,7 +4,9 @@
 #include <cstdint>
 #include "decquad.h"
 #include "pocket.h"
+#include "interrupt_poll.h"
 #include "root.h"
+#include "util.h"
 
 // ---- registers ----
 // The array being laid out or written, and its layout node (register slots,
@@ -180,6 +182,16 @@ int display_colour_class(word v);
 // ---- capture (disp) ----
 void display_capture(int mode);
 int display_poll_messages();
+// Gives up the display running now for a pending interrupt: its recovery
+// point cleans up, then takes the interrupt.
+[[noreturn]] void display_abandon();
+inline void display_poll_now() {
+    if (__builtin_expect(weak_interrupt_waiting(), 0) && interrupts_allowed) display_abandon();
+}
+// The layout pass's check, every POLL_ITEM_MASK+1 elements.
+inline void display_poll(uint64_t i) {
+    if (__builtin_expect((i & POLL_ITEM_MASK) == POLL_ITEM_MASK, 0)) display_poll_now();
+}
 int layout_control_characters();
 void fold_at_print_width();
 uint64_t fold_cut_column(uint64_t start, uint64_t limit, int free_cut);

@@ -147,6 +147,16 @@ static void end_thread_on_error(uint32_t n) { SERVICE(thread_end_on_error, n); }
     longjmp(leave_recovery_point, -1);
 }
 
+// Tuned: the share of the workspace, and the most words, that a WS FULL
+// leaves free by cutting back the levels of the line that ran out.
+constexpr uint64_t WS_FULL_ROOM_SHARE = 16;
+constexpr uint64_t WS_FULL_ROOM_MOST_WORDS = uint64_t(1) << 23;
+
+static uint64_t ws_full_room_words() {
+    uint64_t w = g_maxws / 8 / WS_FULL_ROOM_SHARE;
+    return w < WS_FULL_ROOM_MOST_WORDS ? w : WS_FULL_ROOM_MOST_WORDS;
+}
+
 static bool report_wanted(uint32_t n) {
     pocket* top = si_top();
     switch (n) {
@@ -297,6 +307,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     registers_reset();
     si_cut_back(si_find_function_frame());
     si_cut_back_to_function();
+    // what a deep chain of calls holds must not keep every later line full
+    if (n == ERR_WS_FULL) si_make_room(ws_full_room_words());
 
     // a transformation function's error is reported by the call that ran it
     if (report_wanted(n) && !protected_call_is_quiet()) reported = report_error(n, token_pending);

@@ -335,13 +335,15 @@ void format_by_spec_general(word* slot) {
     pocket* a = view.array();
     format_value v{};
     v.source_type = view.source_type;
-    uint64_t offset = 0;
+    uint64_t offset = 0, fields = 0;
     for (uint64_t p = 0; p < pairs; p++) {
         set_phrase(pv[2 * p], pv[2 * p + 1]);
         const char32_t letter = format_phrase.letter;
         for (uint64_t j = p; j < cols; j += pairs) {
             char32_t* field = out + (j / pairs) * total + offset;
             for (uint64_t row = 0; row < rows; row++, field += row_width) {
+                // the result holds characters only: it may go half written
+                interrupt_poll_every(++fields, "fmt", __LINE__);
                 read_value(view, a, row * cols + j, v);
                 format_field = field;
                 if (letter == U'E') format_field_E(v);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 #include "index.h"
+#include "interrupt_poll.h"
 #include "root.h"
 
 index_kernel_context index_ctx;
@@ -21,7 +22,7 @@ inline uint64_t at(const void* list, uint64_t i) {
 
 // ---- fixed-width elements (1, 2, 4, 8, 16 bytes) ----
 template <class E, class L>
-void gather_fixed(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
+void gather_fixed_run(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
     const E* s = reinterpret_cast<const E*>(index_ctx.src) + base;
     E* d = reinterpret_cast<E*>(index_ctx.dst) + index_ctx.dst_pos;
     if constexpr (std::is_void_v<L>) {
@@ -61,7 +62,7 @@ void scatter_fixed(uint64_t base, uint64_t stride, const void* list, uint64_t n)
 
 // ---- nested items: references are counted ----
 template <class L>
-void gather_nested(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
+void gather_nested_run(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
     const word* s = reinterpret_cast<const word*>(index_ctx.src) + base;
     word* d = reinterpret_cast<word*>(index_ctx.dst) + index_ctx.dst_pos;
     for (uint64_t i = 0; i < n; i++) {
@@ -102,7 +103,7 @@ inline void put_bit(uint8_t* d, uint64_t p, int b) {
 }
 
 template <class L>
-void gather_bool(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
+void gather_bool_run(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
     if (!n) return;
     const uint8_t* s = index_ctx.src;
     uint8_t* d = index_ctx.dst;
@@ -137,6 +138,34 @@ void scatter_bool(uint64_t base, uint64_t stride, const void* list, uint64_t n) 
         put_bit(d, p, single ? one : get_bit(s, sp + i));
     }
     if (!single) index_ctx.src_pos += n;
+}
+
+// A long gather goes in pieces with an interrupt check between them: its
+// result is new (a nested one made with every item zero), so it may go half
+// made. A scatter changes the array in place and runs whole.
+template <class L, class Run>
+inline void polled_gather(Run run, uint64_t base, uint64_t stride, const void* list, uint64_t n) {
+    for (uint64_t off = 0;;) {
+        uint64_t k = n - off < POLL_ELEMENTS ? n - off : POLL_ELEMENTS;
+        if constexpr (std::is_void_v<L>) run(base + stride * off, stride, list, k);
+        else run(base, stride, static_cast<const L*>(list) + off, k);
+        off += k;
+        if (off >= n) break;
+        interrupt_poll("index", __LINE__);
+    }
+}
+
+template <class E, class L>
+void gather_fixed(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
+    polled_gather<L>(gather_fixed_run<E, L>, base, stride, list, n);
+}
+template <class L>
+void gather_nested(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
+    polled_gather<L>(gather_nested_run<L>, base, stride, list, n);
+}
+template <class L>
+void gather_bool(uint64_t base, uint64_t stride, const void* list, uint64_t n) {
+    polled_gather<L>(gather_bool_run<L>, base, stride, list, n);
 }
 
 #define KROW(fn) {fn<void>, fn<int8_t>, fn<int16_t>, fn<int32_t>, fn<int64_t>}

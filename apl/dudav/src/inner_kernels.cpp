@@ -14,20 +14,27 @@
 #include <cstdlib>
 #include <cstring>
 #include "arith.h"
+#include "interrupt_poll.h"
 #include "parallel.h"
 #include "products.h"
 #include "root.h"
 
 namespace {
 
+// Tuned: rows of the dot form (one column) between interrupt checks.
+constexpr uint64_t DOT_POLL_MASK = 0x3FF;
+
 // ---- the plain forms ----
 // Dot form (one column): no element is skipped. Row-update form: a zero
 // multiplier skips the whole right row.
-template <class L, class R, class Acc, class Ops>
+// Poll: on the interpreter thread, with the result in its register, a row
+// may take an interrupt; a worker thread's chunk never does.
+template <class L, class R, class Acc, class Ops, bool Poll = true>
 void row_update(const L* a, const R* b, Acc* c, uint64_t rows, uint64_t n, uint64_t cols) {
     Ops ops;
     if (cols == 1) {
         for (uint64_t i = 0; i < rows; i++, a += n) {
+            if (Poll && (i & DOT_POLL_MASK) == 0) interrupt_poll("inner", __LINE__);
             Acc s = c[i];
             for (uint64_t k = 0; k < n; k++) s = ops.add(s, ops.mul(ops.from(a[k]), ops.from(b[k])));
             c[i] = s;
@@ -35,6 +42,7 @@ void row_update(const L* a, const R* b, Acc* c, uint64_t rows, uint64_t n, uint6
         return;
     }
     for (uint64_t i = 0; i < rows; i++, a += n, c += cols) {
+        if (Poll) interrupt_poll("inner", __LINE__);
         for (uint64_t k = 0; k < n; k++) {
             Acc x = ops.from(a[k]);
             if (ops.is_zero(x)) continue;
@@ -198,8 +206,8 @@ using rows_fn = void (*)(const void* a, const void* b, double* c, uint64_t row0,
 // Without a packing buffer a chunk takes the plain loop.
 template <class L, class R>
 void plain_rows(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
-    row_update<L, R, double, float64_ops>(static_cast<const L*>(a) + row0 * n, static_cast<const R*>(b), c + row0 * cols,
-                                          row1 - row0, n, cols);
+    row_update<L, R, double, float64_ops, false>(static_cast<const L*>(a) + row0 * n, static_cast<const R*>(b),
+                                                 c + row0 * cols, row1 - row0, n, cols);
 }
 
 template <class L, class R>

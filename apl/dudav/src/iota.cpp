@@ -3,6 +3,7 @@
 #include <cstring>
 #include "accessor.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "startup.h"
 #include "structural.h"
 #include "util.h"
@@ -23,6 +24,8 @@ static void set_result(pocket* p) { Rslt.pocket = as_word(p); }
 static void* index_vector_data() { return pocket_data(as_pocket(reg(INDEX_VECTOR_REGISTER).pocket)); }
 
 static void iota_store_item() {
+    // the items not yet stored are zero words, which a release skips
+    interrupt_poll_every(walk_next_item + 1, SOURCE, __LINE__);
     pocket* v = add_ref(as_pocket(reg(INDEX_VECTOR_REGISTER).pocket));
     static_cast<word*>(pocket_data(as_pocket(Rslt.pocket)))[walk_next_item++] = as_word(v);
     // the next index goes into a fresh copy, now that this one is shared
@@ -56,13 +59,16 @@ static void index_vector(uint64_t n, int origin) {
     unsigned type = top < 128 ? ET_INT8 : top < 32768 ? ET_INT16 : top <= INT32_LIMIT ? ET_INT32 : ET_FLOAT64;
     pocket* p = pocket_alloc(type, 1, n);
     void* d = pocket_data(p);
-    switch (type) {
-    case ET_INT8: { int8_t* x = static_cast<int8_t*>(d); for (uint64_t i = 0; i < n; i++) x[i] = int8_t(i + origin); break; }
-    case ET_INT16: { int16_t* x = static_cast<int16_t*>(d); for (uint64_t i = 0; i < n; i++) x[i] = int16_t(i + origin); break; }
-    case ET_INT32: { int32_t* x = static_cast<int32_t*>(d); for (uint64_t i = 0; i < n; i++) x[i] = int32_t(i + origin); break; }
-    default: { double* x = static_cast<double*>(d); for (uint64_t i = 0; i < n; i++) x[i] = double(i + origin); break; }
-    }
+    // the result is in the register while it fills: an interrupt releases it
     set_result(p);
+    polled_blocks(n, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+        switch (type) {
+        case ET_INT8: { int8_t* x = static_cast<int8_t*>(d); for (uint64_t i = b; i < e; i++) x[i] = int8_t(i + origin); break; }
+        case ET_INT16: { int16_t* x = static_cast<int16_t*>(d); for (uint64_t i = b; i < e; i++) x[i] = int16_t(i + origin); break; }
+        case ET_INT32: { int32_t* x = static_cast<int32_t*>(d); for (uint64_t i = b; i < e; i++) x[i] = int32_t(i + origin); break; }
+        default: { double* x = static_cast<double*>(d); for (uint64_t i = b; i < e; i++) x[i] = double(i + origin); break; }
+        }
+    });
 }
 
 void index_generator() {

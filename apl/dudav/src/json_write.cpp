@@ -11,6 +11,7 @@
 #include "arrutil.h"
 #include "error.h"
 #include "heap.h"
+#include "interrupt_poll.h"
 #include "nameclass.h"
 #include "names.h"
 #include "quadavu.h"
@@ -34,6 +35,7 @@ struct json_writer {
     temps_node* stack;  // nested: per level the container and its namespace
     temps_node* marks;  // int64: per level bracket, index, separator state
     uint64_t levels;
+    uint64_t values;    // written so far, for the interrupt checks
 };
 
 inline word* items_of(word w) { return static_cast<word*>(pocket_data(as_pocket(w))); }
@@ -374,6 +376,7 @@ void write_namespace_form(json_writer& w, temps_node* cur) {
             put(w, '[');
             w.depth++;
             for (uint64_t k = 0; k < n; k++) {
+                interrupt_poll_every(k + 1, SRC, __LINE__);
                 if (k) put(w, ',');
                 line_break(w);
                 put_element(w, as_pocket(cur->pocket), k);
@@ -389,6 +392,7 @@ void write_namespace_form(json_writer& w, temps_node* cur) {
             unsupported(w);
         }
         // the next value, closing what is done
+        interrupt_poll_every(++w.values, SRC, __LINE__);
         for (;;) {
             if (w.levels == 0) return;
             int64_t* m = marks(w);
@@ -585,6 +589,7 @@ void write_flat(json_writer& w, word* matrix) {
     uint64_t rows = as_pocket(*matrix)->w[0];
     int64_t previous = -1, previous_type = 0;
     for (uint64_t r = 0; r < rows; r++) {
+        interrupt_poll_every(r + 1, SRC, __LINE__);
         int64_t level;
         if (!cell_integer(items_of(*matrix)[4 * r], &level) || level < 0)
             matrix_error(ERR_DOMAIN, JM_LEVEL_INT, flat_where(w, 0, r, false), __LINE__);
@@ -634,6 +639,7 @@ void write_nested(json_writer& w, temps_node* top_matrix) {
     // level 0 is the outermost matrix itself; its separator state stays 0
     push_level(w, as_word(add_ref(as_pocket(top_matrix->pocket))), 0, 0, 0, 0);
     for (;;) {
+        interrupt_poll_every(++w.values, SRC, __LINE__);
         uint64_t top = w.levels - 1;
         word* matrix = &slots(w)[2 * top];
         uint64_t r = uint64_t(marks(w)[3 * top + 1]);

@@ -6,6 +6,7 @@
 #include "arrutil.h"
 #include "enclose.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "evaluator.h"
 #include "names.h"
 #include "structural.h"
@@ -154,6 +155,7 @@ int mix_laminate_items() {
     uint64_t cell = pocket_element_count(first);
     if (cell == 0 || rank + pocket_rank(p) > MAX_RANK) return 0;
     for (uint64_t j = 1; j < m; j++) {
+        interrupt_poll_every(j, SOURCE, __LINE__);
         if (!is_array_word(items[j])) return 0;
         pocket* it = as_pocket(items[j]);
         if (pocket_kind_of(it) != KIND_SIMPLE_ARRAY || pocket_type(it) != type || pocket_rank(it) != rank) return 0;
@@ -167,14 +169,15 @@ int mix_laminate_items() {
     release_slot(&axis_register);
     release_register(Rslt);
     pocket* q = pocket_alloc_shaped(type, rank + pocket_rank(p), shape);
+    Rslt.pocket = as_word(q);  // simple: it may go half made
     p = as_pocket(Rarg.pocket);
     items = static_cast<word*>(pocket_data(p));
     uint8_t* d = static_cast<uint8_t*>(pocket_data(q));
     for (uint64_t j = 0; j < m; j++) {
+        interrupt_poll_every(j, SOURCE, __LINE__);
         const uint8_t* s = static_cast<const uint8_t*>(pocket_data(as_pocket(items[j])));
         for (uint64_t i = 0; i < cell; i++) memcpy(d + (i * m + j) * size, s + i * size, size);
     }
-    Rslt.pocket = as_word(q);
     release_register(Rarg);
     return 1;
 }
@@ -198,6 +201,7 @@ int mix_pad_first_axis() {
     uint32_t types = 0;
     uint64_t longest = 0;
     for (uint64_t j = 0; j < m; j++) {
+        interrupt_poll_every(j, SOURCE, __LINE__);
         if (!is_array_word(items[j])) return 0;
         pocket* it = as_pocket(items[j]);
         if (pocket_kind_of(it) != KIND_SIMPLE_ARRAY || pocket_rank(it) != rank) return 0;
@@ -229,6 +233,7 @@ int mix_pad_first_axis() {
         // padding bits are zero whatever the items' storage holds past their ends
         memset(pocket_data(q), 0, (total + 7) / 8);
         for (uint64_t j = 0; j < m; j++) {
+            interrupt_poll_every(j, SOURCE, __LINE__);
             pocket* it = as_pocket(items[j]);
             copy_elements(q, j * cell, it, 0, pocket_element_count(it));
         }
@@ -241,6 +246,7 @@ int mix_pad_first_axis() {
         out.cursor = out.data = static_cast<uint8_t*>(pocket_data(q));
         out.bit_mask = 0x80;
         for (uint64_t j = 0; j < m; j++) {
+            interrupt_poll_every(j, SOURCE, __LINE__);
             pocket* it = as_pocket(items[j]);
             uint64_t n = pocket_element_count(it);
             accessor in{};

@@ -164,11 +164,8 @@ void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsig
         acc_set_target(&right_accessor, &Rarg.pocket, current_scalar_kernel.conversion_type, 0);
         return;
     }
+    // made with every item zero
     pocket* r = pocket_alloc_shaped(ET_NESTED, result_accessor.rank, result_accessor.shape);
-    uint64_t n = 1;
-    for (unsigned k = 0; k < result_accessor.rank; k++) n *= result_accessor.shape[k];
-    word* d = static_cast<word*>(pocket_data(r));
-    for (uint64_t i = 0; i < (n ? n : 1); i++) d[i] = 0;
     temps_node hold;
     temps_push(&hold, r);
     unsigned plain = words > refs ? words - refs : 0;

@@ -5,6 +5,8 @@
 #include "heap.h"
 #include "root.h"
 #include "error.h"
+#include "interrupt_poll.h"
+#include "util.h"
 #include "text.h"
 #include "decquad.h"
 
@@ -95,6 +97,21 @@ uint64_t shape_product_checked(unsigned rank, const uint64_t* shape) {
 
 // ---- allocation ----
 
+// The items of a large array of references are cleared in blocks. A Ctrl-C
+// that comes meanwhile gives the block back and is taken as the allocation
+// would have taken it had it come just before.
+static void clear_references(word* b, uint64_t from, uint64_t n) {
+    for (uint64_t at = from; at < n; at += POLL_ELEMENTS) {
+        if (at > from && weak_interrupt_waiting() && interrupts_allowed && !g_alloc_no_interrupt) {
+            heap_free_block(b);
+            *weak_interrupt_pending_flag = 0;
+            signal_error(ERR_INTERRUPT, 0, 0, "pockutil", __LINE__);
+        }
+        uint64_t end = n - at < POLL_ELEMENTS ? n : at + POLL_ELEMENTS;
+        memset(b + at, 0, (end - at) * sizeof(word));
+    }
+}
+
 pocket* pocket_alloc(unsigned type, unsigned rank, uint64_t count) {
     uint64_t n = pocket_size_words(type, rank, count);
     const element_type_row& row = element_type_table[type];
@@ -103,7 +120,7 @@ pocket* pocket_alloc(unsigned type, unsigned rank, uint64_t count) {
     p->ref_count = 1;
     p->flags = pocket_flags_template[type][rank];
     b[3] = count;
-    if (row.class_bits & ETC_REFS) memset(b + 3 + rank, 0, (n - 3 - rank) * sizeof(word));
+    if (row.class_bits & ETC_REFS) clear_references(b, 3 + rank, n);
     return p;
 }
 

@@ -3,8 +3,11 @@
 // selectors) into the selected cells, bit kernels serve Boolean data.
 #include <cstring>
 #include "cpufeatures.h"
+#include "interrupt_poll.h"
 #include "replicate.h"
 #include "root.h"
+
+static const char* const SOURCE = "compress";
 
 // ---- bit services ----
 uint64_t bits_count_prefix(const uint8_t* p, uint64_t n) {
@@ -257,7 +260,9 @@ int compress_kernels(int axis) {
     (void)axis;
 #define COMPRESS_LOOP(CALL)                                                    \
     for (uint64_t f = 0; f < s.F; f++) {                                       \
+        interrupt_poll_every(f + 1, SOURCE, __LINE__);                         \
         for (uint64_t b = 0; b + 1 < mask_bytes; b++, src += 8 * width) {      \
+            interrupt_poll_every(b + 1, SOURCE, __LINE__);                     \
             unsigned m = mask[b];                                              \
             out = CALL;                                                        \
         }                                                                      \

@@ -4,12 +4,23 @@
 #include "accessor.h"
 #include "catenate.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "evaluator.h"
 #include "structural.h"
 #include "take.h"
 #include "util.h"
 
 static const char* const SOURCE = "mixed";
+
+// Counts the elements of many short runs and takes an interrupt check once
+// they add up to a block. The result is zeroed when made (nested items too),
+// so one left half made is released soundly.
+static inline void poll_after(uint64_t& since, uint64_t elements) {
+    if ((since += elements) >= POLL_ELEMENTS) {
+        since = 0;
+        interrupt_poll(SOURCE, __LINE__);
+    }
+}
 
 static void move_register(reg_slot& to, reg_slot& from) {
     release_register(to);
@@ -46,7 +57,11 @@ static pocket* result_like_argument() {
     pocket* q = pocket_alloc_shaped(pocket_type(a), rank, shape);
     Rslt.pocket = as_word(q);
     // Boolean data are written bit by bit in places: no stray bits after the last
-    if (pocket_type(q) == ET_BOOLEAN) memset(static_cast<uint8_t*>(pocket_data(q)), 0, (shape_product_checked(rank, shape) + 7) / 8);
+    if (pocket_type(q) == ET_BOOLEAN) {
+        uint8_t* d = static_cast<uint8_t*>(pocket_data(q));
+        polled_blocks((shape_product_checked(rank, shape) + 7) / 8, SOURCE, __LINE__,
+                      [&](uint64_t b, uint64_t e) { memset(d + b, 0, e - b); });
+    }
     a = as_pocket(Rarg.pocket);
     if (a->flags & FLAG_SQUEEZED) q->flags |= FLAG_SQUEEZED;
     return q;
@@ -67,9 +82,11 @@ static void bit_copy(uint8_t* dst, uint64_t t, const uint8_t* src, uint64_t s, u
     unsigned sh = unsigned(s & 7);
     const uint8_t* sp = src + (s >> 3);
     uint8_t* dp = dst + (t >> 3);
-    if (sh == 0) memcpy(dp, sp, bytes);
-    else
-        for (uint64_t i = 0; i < bytes; i++) dp[i] = uint8_t(sp[i] << sh | sp[i + 1] >> (8 - sh));
+    polled_blocks(bytes, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+        if (sh == 0) memcpy(dp + b, sp + b, e - b);
+        else
+            for (uint64_t i = b; i < e; i++) dp[i] = uint8_t(sp[i] << sh | sp[i + 1] >> (8 - sh));
+    });
     t += bytes * 8, s += bytes * 8, n &= 7;
     for (; n; n--) put_bit(dst, t++, get_bit(src, s++));
 }
@@ -100,16 +117,20 @@ void reverse_bit_run(uint8_t* dst, uint64_t t, const uint8_t* src, uint64_t s, u
         uint8_t* dp = dst + (t >> 3);
         uint8_t last = dp[bytes - 1];
         if (pad == 0) {
-            for (uint64_t i = 0; i < bytes; i++) dp[i] = bit_rev.in8[sp[bytes - 1 - i]];
+            polled_blocks(bytes, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+                for (uint64_t i = b; i < e; i++) dp[i] = bit_rev.in8[sp[bytes - 1 - i]];
+            });
             return;
         }
         // dst byte i = reversed byte (bytes-1-i) shifted left by pad, with
         // the bits of the next reversed byte coming in from the right
-        for (uint64_t i = 0; i < bytes; i++) {
-            unsigned hi = bit_rev.in8[sp[bytes - 1 - i]];
-            unsigned lo = i + 1 < bytes ? bit_rev.in8[sp[bytes - 2 - i]] : 0;
-            dp[i] = uint8_t(hi << pad | lo >> (8 - pad));
-        }
+        polled_blocks(bytes, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t i = b; i < e; i++) {
+                unsigned hi = bit_rev.in8[sp[bytes - 1 - i]];
+                unsigned lo = i + 1 < bytes ? bit_rev.in8[sp[bytes - 2 - i]] : 0;
+                dp[i] = uint8_t(hi << pad | lo >> (8 - pad));
+            }
+        });
         // keep the bits of the last byte beyond the run
         uint8_t keep = uint8_t(0xFF >> (8 - pad));
         dp[bytes - 1] = uint8_t((dp[bytes - 1] & ~keep) | (last & keep));
@@ -120,75 +141,96 @@ void reverse_bit_run(uint8_t* dst, uint64_t t, const uint8_t* src, uint64_t s, u
 
 // j blocks of n cells of e bits each, reversed cell-wise within each block.
 void reverse_bits(uint8_t* dst, const uint8_t* src, uint64_t j, uint64_t e, uint64_t n) {
+    uint64_t since = 0;
     if (e > 1) {
         for (uint64_t b = 0; b < j; b++) {
             uint64_t base = b * n * e;
-            for (uint64_t i = 0; i < n; i++) bit_copy(dst, base + i * e, src, base + (n - 1 - i) * e, e);
+            for (uint64_t i = 0; i < n; i++) {
+                poll_after(since, e);
+                bit_copy(dst, base + i * e, src, base + (n - 1 - i) * e, e);
+            }
         }
         return;
     }
     if (n == 2 || n == 4 || n == 8) {
         const uint8_t* table = n == 2 ? bit_rev.in2 : n == 4 ? bit_rev.in4 : bit_rev.in8;
         uint64_t bytes = (j + 8 / n - 1) / (8 / n);
-        for (uint64_t i = 0; i < bytes; i++) dst[i] = table[src[i]];
+        polled_blocks(bytes, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t i = b; i < e; i++) dst[i] = table[src[i]];
+        });
         return;
     }
     if (n % 8 == 0) {
         uint64_t bytes = n / 8;
         for (uint64_t b = 0; b < j; b++) {
+            poll_after(since, n);
             const uint8_t* s = src + b * bytes;
             uint8_t* d = dst + b * bytes;
             for (uint64_t i = 0; i < bytes; i++) d[i] = bit_rev.in8[s[bytes - 1 - i]];
         }
         return;
     }
-    for (uint64_t b = 0; b < j; b++) reverse_bit_run(dst, b * n, src, b * n, n);
+    for (uint64_t b = 0; b < j; b++) {
+        poll_after(since, n);
+        reverse_bit_run(dst, b * n, src, b * n, n);
+    }
 }
 
 // ---- reverse ----
-// j blocks of n cells of f bytes each.
+// n cells of f bytes from s to d in reverse order.
+static void reverse_run(uint8_t* d, const uint8_t* s, uint64_t n, uint64_t f) {
+    switch (f) {
+    case 1: {
+        uint64_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x;
+            memcpy(&x, s + n - i - 8, 8);
+            x = __builtin_bswap64(x);
+            memcpy(d + i, &x, 8);
+        }
+        for (; i < n; i++) d[i] = s[n - 1 - i];
+        break;
+    }
+    case 2: {
+        uint64_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            uint32_t x;
+            memcpy(&x, s + 2 * (n - i - 2), 4);
+            x = x >> 16 | x << 16;
+            memcpy(d + 2 * i, &x, 4);
+        }
+        for (; i < n; i++) memcpy(d + 2 * i, s + 2 * (n - 1 - i), 2);
+        break;
+    }
+    case 4: {
+        uint64_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            uint64_t x;
+            memcpy(&x, s + 4 * (n - i - 2), 8);
+            x = x >> 32 | x << 32;
+            memcpy(d + 4 * i, &x, 8);
+        }
+        for (; i < n; i++) memcpy(d + 4 * i, s + 4 * (n - 1 - i), 4);
+        break;
+    }
+    case 8:
+        for (uint64_t i = 0; i < n; i++) memcpy(d + 8 * i, s + 8 * (n - 1 - i), 8);
+        break;
+    default:
+        for (uint64_t i = 0; i < n; i++) memcpy(d + f * i, s + f * (n - 1 - i), f);
+        break;
+    }
+}
+
+// j blocks of n cells of f bytes each. A long block goes in pieces, each the
+// mirror of the source's opposite piece, with interrupt checks between them.
 static void reverse_bytes(uint8_t* d, const uint8_t* s, uint64_t j, uint64_t n, uint64_t f) {
+    uint64_t since = 0;
     for (uint64_t b = 0; b < j; b++, s += n * f, d += n * f) {
-        switch (f) {
-        case 1: {
-            uint64_t i = 0;
-            for (; i + 8 <= n; i += 8) {
-                uint64_t x;
-                memcpy(&x, s + n - i - 8, 8);
-                x = __builtin_bswap64(x);
-                memcpy(d + i, &x, 8);
-            }
-            for (; i < n; i++) d[i] = s[n - 1 - i];
-            break;
-        }
-        case 2: {
-            uint64_t i = 0;
-            for (; i + 2 <= n; i += 2) {
-                uint32_t x;
-                memcpy(&x, s + 2 * (n - i - 2), 4);
-                x = x >> 16 | x << 16;
-                memcpy(d + 2 * i, &x, 4);
-            }
-            for (; i < n; i++) memcpy(d + 2 * i, s + 2 * (n - 1 - i), 2);
-            break;
-        }
-        case 4: {
-            uint64_t i = 0;
-            for (; i + 2 <= n; i += 2) {
-                uint64_t x;
-                memcpy(&x, s + 4 * (n - i - 2), 8);
-                x = x >> 32 | x << 32;
-                memcpy(d + 4 * i, &x, 8);
-            }
-            for (; i < n; i++) memcpy(d + 4 * i, s + 4 * (n - 1 - i), 4);
-            break;
-        }
-        case 8:
-            for (uint64_t i = 0; i < n; i++) memcpy(d + 8 * i, s + 8 * (n - 1 - i), 8);
-            break;
-        default:
-            for (uint64_t i = 0; i < n; i++) memcpy(d + f * i, s + f * (n - 1 - i), f);
-            break;
+        for (uint64_t i0 = 0; i0 < n; i0 += POLL_ELEMENTS) {
+            poll_after(since, n - i0 < POLL_ELEMENTS ? n - i0 : POLL_ELEMENTS);
+            uint64_t i1 = n - i0 < POLL_ELEMENTS ? n : i0 + POLL_ELEMENTS;
+            reverse_run(d + i0 * f, s + (n - i1) * f, i1 - i0, f);
         }
     }
 }
@@ -209,14 +251,16 @@ void reverse_along_axis(int axis, int default_last) {
     if (type == ET_NESTED) {
         word* dw = reinterpret_cast<word*>(d);
         const word* sw = reinterpret_cast<const word*>(s);
-        uint64_t e = av.inner, n = av.n;
+        uint64_t e = av.inner, n = av.n, since = 0;
         for (uint64_t b = 0; b < av.outer; b++, sw += n * e, dw += n * e)
-            for (uint64_t i = 0; i < n; i++)
+            for (uint64_t i = 0; i < n; i++) {
+                poll_after(since, e);
                 for (uint64_t x = 0; x < e; x++) {
                     word item = sw[(n - 1 - i) * e + x];
                     if (is_pocket_word(item)) add_ref(as_pocket(item));
                     dw[i * e + x] = item;
                 }
+            }
         return;
     }
     if (type == ET_BOOLEAN) {
@@ -238,21 +282,37 @@ static uint64_t reduce_amount(int64_t k, uint64_t n) {
     return r == 0 ? 0 : n - r;
 }
 
-// Elements [from, from+count) of src to position to of dst, all of type type.
-static void move_elements(uint8_t* d, uint64_t to, const uint8_t* s, uint64_t from, uint64_t count, unsigned type) {
-    if (count == 0) return;
+// move_elements' long runs, Boolean and nested ones, in blocks.
+__attribute__((noinline)) static void move_elements_polled(uint8_t* d, uint64_t to, const uint8_t* s, uint64_t from,
+                                                           uint64_t count, unsigned type) {
     if (type == ET_BOOLEAN) return bit_copy(d, to, s, from, count);
     if (type == ET_NESTED) {
         const word* sw = reinterpret_cast<const word*>(s) + from;
         word* dw = reinterpret_cast<word*>(d) + to;
-        for (uint64_t i = 0; i < count; i++) {
-            if (is_pocket_word(sw[i])) add_ref(as_pocket(sw[i]));
-            dw[i] = sw[i];
-        }
+        polled_blocks(count, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t i = b; i < e; i++) {
+                if (is_pocket_word(sw[i])) add_ref(as_pocket(sw[i]));
+                dw[i] = sw[i];
+            }
+        });
         return;
     }
     unsigned size = element_type_table[type].bytes;
-    memcpy(d + to * size, s + from * size, count * size);
+    polled_blocks(count, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+        memcpy(d + (to + b) * size, s + (from + b) * size, (e - b) * size);
+    });
+}
+
+// Elements [from, from+count) of src to position to of dst, all of type type.
+static inline void move_elements(uint8_t* d, uint64_t to, const uint8_t* s, uint64_t from, uint64_t count,
+                                 unsigned type) {
+    if (count == 0) return;
+    if (type != ET_BOOLEAN && type != ET_NESTED && count <= POLL_ELEMENTS) {
+        unsigned size = element_type_table[type].bytes;
+        memcpy(d + to * size, s + from * size, count * size);
+        return;
+    }
+    move_elements_polled(d, to, s, from, count, type);
 }
 
 void rotate_array(int default_last) {
@@ -308,8 +368,10 @@ void rotate_array(int default_last) {
     const uint8_t* s = static_cast<const uint8_t*>(pocket_data(a));
     const int64_t* amt = amounts == 1 ? nullptr : static_cast<const int64_t*>(pocket_data(as_pocket(list.pocket)));
     uint64_t n = av.n, e = av.inner, block = n * e;
+    uint64_t since = 0;
     if (amounts == 1 || e == 1) {
         for (uint64_t b = 0; b < av.outer; b++) {
+            poll_after(since, block);
             uint64_t r = reduce_amount(amt ? amt[b] : single, n);
             uint64_t base = b * block;
             move_elements(d, base, s, base + r * e, (n - r) * e, type);
@@ -319,12 +381,14 @@ void rotate_array(int default_last) {
         // per-column amounts on an inner axis: element by element
         for (uint64_t b = 0; b < av.outer; b++) {
             uint64_t base = b * block;
-            for (uint64_t i = 0; i < n; i++)
+            for (uint64_t i = 0; i < n; i++) {
+                poll_after(since, e);
                 for (uint64_t x = 0; x < e; x++) {
                     uint64_t r = reduce_amount(amt[b * e + x], n);
                     uint64_t from = (i + r) % n;
                     move_elements(d, base + i * e + x, s, base + from * e + x, 1, type);
                 }
+            }
         }
     }
     temps_pop(&list);

@@ -5,28 +5,45 @@
 #include <cstring>
 #include "arith.h"
 #include "error.h"
+#include "interrupt_poll.h"
+#include "util.h"
 #include "root.h"
 #include "scan_kernels.h"
 #include "tokens.h"
 
 namespace {
 
+// Set when run_columns stopped for a due interrupt: its caller lets the
+// result go, then takes the interrupt.
+bool stopped_for_interrupt = false;
+bool stop_due() { return stopped_for_interrupt = interrupts_allowed && weak_interrupt_waiting(); }
+
 // Element k of a block has the predecessor k - pitch; the first pitch
-// elements of a block start their columns.
+// elements of a block start their columns. Long runs check for an interrupt
+// every POLL_ELEMENTS elements.
 template <class R, class T, class Step> bool run_columns(const T* x, R* z, const scan_geometry& g, Step step) {
+    uint64_t since = 0;
     for (uint64_t w = 0; w < g.n; w += g.block) {
+        if ((since += g.block) >= POLL_ELEMENTS) {
+            since = 0;
+            if (stop_due()) return false;
+        }
         const T* xs = x + w;
         R* zs = z + w;
         for (uint64_t k = 0; k < g.pitch; k++) zs[k] = R(xs[k]);
-        if (g.pitch == 1) {
-            R acc = zs[0];
-            for (uint64_t k = 1; k < g.block; k++) {
-                if (!step(acc, xs[k], k, &acc)) return false;
-                zs[k] = acc;
+        for (uint64_t k0 = g.pitch; k0 < g.block; k0 += POLL_ELEMENTS) {
+            if (k0 != g.pitch && stop_due()) return false;
+            uint64_t k1 = g.block - k0 < POLL_ELEMENTS ? g.block : k0 + POLL_ELEMENTS;
+            if (g.pitch == 1) {
+                R acc = zs[k0 - 1];
+                for (uint64_t k = k0; k < k1; k++) {
+                    if (!step(acc, xs[k], k, &acc)) return false;
+                    zs[k] = acc;
+                }
+            } else {
+                for (uint64_t k = k0; k < k1; k++)
+                    if (!step(zs[k - g.pitch], xs[k], k / g.pitch, zs + k)) return false;
             }
-        } else {
-            for (uint64_t k = g.pitch; k < g.block; k++)
-                if (!step(zs[k - g.pitch], xs[k], k / g.pitch, zs + k)) return false;
         }
     }
     return true;
@@ -40,6 +57,14 @@ template <class T> pocket* new_like(unsigned type) {
 void drop(pocket* z) {
     word w = as_word(z);
     release_slot(&w);
+}
+
+// After a run that stopped: the unfinished result goes and the interrupt is taken.
+void take_stop(pocket* z) {
+    if (!stopped_for_interrupt) return;
+    stopped_for_interrupt = false;
+    drop(z);
+    take_weak_interrupt("op", __LINE__);
 }
 
 // Integer sums and products into int32; an overflow answers false and the
@@ -59,6 +84,7 @@ template <class T> pocket* int_scan(unsigned op, const scan_geometry& g) {
             return pos & 1 ? !__builtin_sub_overflow(a, int32_t(b), r) : !__builtin_add_overflow(a, int32_t(b), r);
         });
     }
+    take_stop(z);
     if (ok) return z;
     drop(z);
     return nullptr;
@@ -77,6 +103,7 @@ template <class T> pocket* float_scan(unsigned op, const scan_geometry& g) {
         run_columns(x, d, g, [](double a, T b, uint64_t pos, double* r) { return *r = pos & 1 ? a * (1.0 / double(b)) : a * double(b), true; });
     else
         run_columns(x, d, g, [](double a, T b, uint64_t pos, double* r) { return *r = pos & 1 ? a - double(b) : a + double(b), true; });
+    take_stop(z);
     // an infinite sum is the primitive's own error: the general pass reports it
     for (uint64_t i = 0; i < g.n; i++)
         if (!std::isfinite(d[i])) {
@@ -94,6 +121,7 @@ template <class T> pocket* extreme_scan(unsigned op, unsigned type, const scan_g
         run_columns(x, d, g, [](T a, T b, uint64_t, T* r) { return *r = a > b ? a : b, true; });
     else
         run_columns(x, d, g, [](T a, T b, uint64_t, T* r) { return *r = a < b ? a : b, true; });
+    take_stop(z);
     return z;
 }
 

@@ -18,6 +18,9 @@ int scan_boolean_kernel(unsigned operand, const scan_geometry& g, pocket** out);
 // -\ on float64 and ÷\ on small numeric data without a zero: the quadratic
 // pass in double precision, interruptible.
 int scan_pairwise_kernel(unsigned operand, const scan_geometry& g, pocket** out);
+// = ≠ ≡ ≢ ⍷ on simple character and integer data: one pass, the result
+// nested where characters and numbers meet.
+int scan_equality_kernel(unsigned operand, const scan_geometry& g, pocket** out);
 
 // Off at start; when on, -\ takes its one-pass rewrite on every small
 // numeric type and axis length, and ÷\ on data without a zero. Set and read

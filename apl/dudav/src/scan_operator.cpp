@@ -121,7 +121,8 @@ void scan_apply(int resuming, unsigned code, int axis_in) {
             (element_type_table[pocket_type(a)].class_bits & ETC_NUMERIC))
             squeeze_array(a);
         pocket* z = nullptr;
-        if (scan_boolean_kernel(op, g, &z) || scan_typed_kernel(op, g, &z) || scan_pairwise_kernel(op, g, &z)) {
+        if (scan_boolean_kernel(op, g, &z) || scan_typed_kernel(op, g, &z) || scan_pairwise_kernel(op, g, &z) ||
+            scan_equality_kernel(op, g, &z)) {
             release_register(Rslt);
             Rslt.pocket = as_word(z);
             Rslt.accessor = 0;

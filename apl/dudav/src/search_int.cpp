@@ -16,6 +16,7 @@
 #include "root.h"
 #include "search_retain.h"
 #include "search_state.h"
+#include "util.h"
 
 static const char* const SOURCE = "same";
 
@@ -151,12 +152,25 @@ __attribute__((target("avx512f"))) static uint64_t direct_index_wide16(const int
     return j;
 }
 
+// Tuned: bytes a table fill clears between interrupt checks.
+constexpr uint64_t FILL_POLL_BYTES = uint64_t(1) << 24;
+
+// A large table cleared in blocks, with an interrupt check between them.
+static void polled_memset(void* d, int byte, uint64_t bytes) {
+    uint8_t* p = static_cast<uint8_t*>(d);
+    for (uint64_t at = 0; at < bytes; at += FILL_POLL_BYTES) {
+        if (at) poll_interrupt();
+        memset(p + at, byte, bytes - at < FILL_POLL_BYTES ? bytes - at : FILL_POLL_BYTES);
+    }
+}
+
 // Every slot of a value table set to none, eight at a time: the plain loop
 // is left one store per slot by the compiler.
 static void fill_slots(int32_t* table, uint64_t n, int32_t none) {
     const __m128i v = _mm_set1_epi32(none);
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) {
+        if ((i & 0x3FFFFF) == 0) poll_interrupt();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(table + i), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(table + i + 4), v);
     }
@@ -182,6 +196,7 @@ static void direct_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
         fill_slots(table, range, int32_t(nt));
         uint64_t i = nt;
         for (; i > BUILD_AHEAD; i--) {
+            if ((i & 0xFFFFF) == 0) poll_interrupt();
             __builtin_prefetch(&table[tv[i - 1 - BUILD_AHEAD] - lo], 1);
             table[tv[i - 1] - lo] = int32_t(i - 1);
         }
@@ -392,7 +407,7 @@ template <class Sink> static void split_self_hits(const int32_t* tv, uint64_t nt
         unsigned k = split_table_bits(start[g + 1] - start[g]);
         most = k > most ? k : most;
     }
-    memset(table, 0xFF, (uint64_t(1) << most) * sizeof(hash_slot));
+    polled_memset(table, 0xFF, (uint64_t(1) << most) * sizeof(hash_slot));
     for (uint64_t g = 0; g < groups; g++) {
         if ((g & 63) == 0) poll_interrupt();
         uint64_t b = start[g], e = start[g + 1];
@@ -429,7 +444,7 @@ static void hashed_hits(const int32_t* tv, const int32_t* pv, uint64_t nt, uint6
     uint64_t size = uint64_t(1) << log2size, mask = size - 1;
     unsigned shift = 32 - log2size;
     if (self == SELF_SPLIT) return split_self_hits(tv, nt, slots, hits);
-    if (build) memset(slots, 0xFF, size * sizeof(hash_slot));
+    if (build) polled_memset(slots, 0xFF, size * sizeof(hash_slot));
     if (self) {
         // a⍳a in one pass: an item meets its value's first index, or enters
         // as that first index, so every slot is visited once, not twice
@@ -538,8 +553,11 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
     uint64_t bytes = (range / 8 + 8) & ~uint64_t(7);  // whole words
     if (!build) {
     } else if (tasks == 1) {
-        memset(table, 0, bytes);
-        for (uint64_t i = 0; i < nt; i++) set_bit(table, uint64_t(tv[i] - lo));
+        polled_memset(table, 0, bytes);
+        for (uint64_t i = 0; i < nt; i++) {
+            if ((i & 0xFFFFF) == 0) poll_interrupt();
+            set_bit(table, uint64_t(tv[i] - lo));
+        }
     } else {
         // task k sets the bits of its slice of keys in bitmap k (after the
         // table, a whole number of words each), then ors its share of bytes
@@ -557,9 +575,13 @@ static void direct_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
             memset(own, 0, r.bytes);
             const int32_t* tv = r.tv;
             int64_t lo = r.lo;
-            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++)
+            // a task stops at a due interrupt, which the interpreter thread takes below
+            for (uint64_t i = r.nt * k / r.tasks, e = r.nt * (k + 1) / r.tasks; i < e; i++) {
+                if ((i & 0xFFFFF) == 0 && interrupts_allowed && weak_interrupt_waiting()) return;
                 set_bit(own, uint64_t(tv[i] - lo));
+            }
         }, &r);
+        poll_interrupt();
         parallel_tasks(tasks, [](void* context, unsigned k) {
             run& r = *static_cast<run*>(context);
             uint64_t from = r.bytes * k / r.tasks, to = r.bytes * (k + 1) / r.tasks;
@@ -602,7 +624,10 @@ static void hashed_member(const int32_t* tv, const int32_t* pv, uint64_t nt, uin
     const int32_t empty = INT32_MIN;
     bool has_empty_value = *empty_is_key;
     if (build)
-        for (uint64_t i = 0; i < size; i++) slots[i] = empty;
+        for (uint64_t i = 0; i < size; i++) {
+            if ((i & 0x3FFFFF) == 0) poll_interrupt();
+            slots[i] = empty;
+        }
     if (build && parallel_build(tv, nt, slots, log2size, &has_empty_value)) build = false;
     for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFFF) == 0) poll_interrupt();

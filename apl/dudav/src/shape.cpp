@@ -268,9 +268,9 @@ void reshape_array(unsigned n, const uint64_t* extents_in, int mode) {
     self.data = static_cast<uint8_t*>(pocket_data(q));
     self.count = stored;
     acc_move_fn copy = copy_table[type][type];
-    // A simple result is copied in blocks with an interrupt check between
-    // them; the items of a nested one must all be in place before it can go.
-    uint64_t block = type == ET_NESTED ? stored : RESHAPE_POLL_ELEMENTS;
+    // The result is copied in blocks with an interrupt check between them (a
+    // nested one is made with every item zero, so it may go half filled).
+    uint64_t block = RESHAPE_POLL_ELEMENTS;
     for (uint64_t m = have; m < stored;) {
         uint64_t k = stored - m < m ? stored - m : m;
         self.cursor = self.data;

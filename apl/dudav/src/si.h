@@ -161,6 +161,8 @@ int function_on_si(pocket* frame, pocket* function);     // 2 pendent, 1 only su
 // ---- cut-back ----
 pocket* si_cut_back(pocket* target);   // nullptr: down to the first suspension point
 pocket* si_cut_back_to_function();
+// Cuts pendent levels of the failing line back until about want_words are free.
+void si_make_room(uint64_t want_words);
 void si_unwind_to_boundary(int trap_mark);
 pocket* si_find_function_frame();
 void si_profile_unwind();

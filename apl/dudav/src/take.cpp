@@ -4,6 +4,7 @@
 #include "accessor.h"
 #include "axis.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "evaluator.h"
 #include "structural.h"
 #include "take.h"
@@ -67,12 +68,17 @@ static acc_move_fn take_copy;          // its run routine
 static accessor take_fill_reader;      // over the fill element
 static acc_move_fn take_fill_store;
 
+// A simple result takes interrupts between blocks of a long run; the items
+// of a nested one must all be in place before it can go.
+static bool take_polls;
+
 static void take_walk_axis_runs(uint64_t runs) {
     int caller = take_record_at;
     take_record_at = caller + 1;
     const take_axis_record& rec = take_records[take_record_at];
     take_step first = rec.first, second = rec.second;
     for (uint64_t i = 0; i < runs; i++) {
+        if (take_polls && (i & POLL_ITEM_MASK) == POLL_ITEM_MASK) interrupt_poll(SOURCE, __LINE__);
         first();
         second();
     }
@@ -81,11 +87,19 @@ static void take_walk_axis_runs(uint64_t runs) {
 
 void take_walk_axis() { take_walk_axis_runs(take_records[take_record_at].run_count); }
 
+static uint64_t take_block(uint64_t left) {
+    return take_polls && left > POLL_ELEMENTS ? POLL_ELEMENTS : left;
+}
+
 void take_step_copy() {
     uint64_t n = take_records[take_record_at].run_count;
     accessor* r = take_reader;
     if (take_source_at != take_reader_at && r->count > 1) acc_seek(r, take_source_at, 1);
-    take_copy(&result_accessor, acc_transfer_source(r), n);
+    for (uint64_t done = 0, k; done < n; done += k) {
+        if (done) interrupt_poll(SOURCE, __LINE__);
+        k = take_block(n - done);
+        take_copy(&result_accessor, acc_transfer_source(r), k);
+    }
     take_source_at += n;
     take_reader_at = take_source_at;
 }
@@ -93,7 +107,12 @@ void take_step_copy() {
 void take_step_skip() { take_source_at += take_records[take_record_at].run_amount; }
 
 void take_step_fill() {
-    take_fill_store(&result_accessor, &take_fill_reader.value, take_records[take_record_at].run_amount);
+    uint64_t n = take_records[take_record_at].run_amount;
+    for (uint64_t done = 0, k; done < n; done += k) {
+        if (done) interrupt_poll(SOURCE, __LINE__);
+        k = take_block(n - done);
+        take_fill_store(&result_accessor, &take_fill_reader.value, k);
+    }
 }
 
 static void move_register(reg_slot& to, reg_slot& from) {
@@ -211,6 +230,7 @@ int take_drop_kernel(int op, uint32_t axis_mask, const uint64_t* counts_in, uint
         acc_init(rd, &Rarg.pocket, 0);
         acc_set_target(rd, &Rarg.pocket, type, 0);
         take_reader = rd;
+        take_polls = !nested;
         take_copy = acc_transfer_routine(w, rd);
         take_record_at = -1;
         take_source_at = 0;

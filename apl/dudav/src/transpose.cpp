@@ -5,6 +5,7 @@
 #include <cstring>
 #include "match.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "root.h"
 #include "structural.h"
 #include "util.h"
@@ -75,13 +76,16 @@ struct walk_plan {
 
 // Copies the walked positions in result order, each a run of plan.block
 // elements of sizeof(T) bytes.
+// A simple result takes interrupts between runs; the items of a nested one
+// are counted only once all are in place, so it never does.
 template <typename T>
-static void walk_copy(const walk_plan& plan, const T* src, T* dst) {
+static void walk_copy(const walk_plan& plan, const T* src, T* dst, bool poll = true) {
     uint64_t idx[MAX_RANK] = {};
     unsigned last = plan.depth - 1;
     uint64_t inner_len = plan.length[last], inner_stride = plan.stride[last], b = plan.block;
-    uint64_t base = 0;
+    uint64_t base = 0, since = 0;
     for (;;) {
+        if (poll && (since += inner_len * b) >= POLL_ELEMENTS) since = 0, interrupt_poll(SOURCE, __LINE__);
         uint64_t pos = base;
         if (b == 1) {
             for (uint64_t i = 0; i < inner_len; i++, pos += inner_stride) *dst++ = src[pos];
@@ -105,8 +109,9 @@ static void walk_bits(const walk_plan& plan, const uint8_t* src, uint8_t* dst) {
     unsigned last = plan.depth - 1;
     uint64_t out = 0;
     uint8_t acc = 0;
-    uint64_t base = 0;
+    uint64_t base = 0, since = 0;
     for (;;) {
+        if ((since += plan.length[last] * plan.block) >= POLL_ELEMENTS) since = 0, interrupt_poll(SOURCE, __LINE__);
         uint64_t pos = base;
         for (uint64_t i = 0; i < plan.length[last]; i++, pos += plan.stride[last]) {
             for (uint64_t e = 0; e < plan.block; e++) {
@@ -127,6 +132,7 @@ static void walk_bits(const walk_plan& plan, const uint8_t* src, uint8_t* dst) {
 static void boolean_matrix_transpose(const uint8_t* src, uint8_t* dst, uint64_t rows, uint64_t cols) {
     uint64_t rb = rows / 8, cb = cols / 8;
     for (uint64_t i = 0; i < rb; i++) {
+        interrupt_poll(SOURCE, __LINE__);
         for (uint64_t j = 0; j < cb; j++) {
             uint64_t x = 0;
             for (int r = 0; r < 8; r++) x = x << 8 | src[(i * 8 + r) * cb + j];
@@ -212,7 +218,7 @@ void transpose_core(const uint32_t* axes) {
     case ET_CMPX: case ET_DECF_DPD:
         walk_copy(plan, static_cast<const two_words*>(src), static_cast<two_words*>(dst)); break;
     default:  // 8-byte elements and items
-        walk_copy(plan, static_cast<const uint64_t*>(src), static_cast<uint64_t*>(dst));
+        walk_copy(plan, static_cast<const uint64_t*>(src), static_cast<uint64_t*>(dst), type != ET_NESTED);
         if (type == ET_NESTED) {
             word* items = static_cast<word*>(dst);
             for (uint64_t i = 0; i < out_count; i++)

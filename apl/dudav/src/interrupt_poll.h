@@ -1,0 +1,33 @@
+// Interrupt checks of long primitive loops that fetch no elements through a
+// register's accessor: the loop runs in blocks and takes a pending weak
+// interrupt between them, so a Ctrl-C stops it within one block.
+#pragma once
+#include <cstdint>
+#include "error.h"
+#include "root.h"
+
+// Tuned: elements a simple fill or copy handles between interrupt checks
+// (a few milliseconds of work at most, a check too rare to measure).
+constexpr uint64_t POLL_ELEMENTS = uint64_t(1) << 20;
+// Tuned: items of heavier per-item work (hashing, nesting, formatting,
+// inner-product rows) between interrupt checks: a mask.
+constexpr uint64_t POLL_ITEM_MASK = (uint64_t(1) << 14) - 1;
+
+// Takes a pending weak interrupt (a long jump); else returns at once.
+inline void interrupt_poll(const char* source, int line) {
+    if (__builtin_expect(weak_interrupt_waiting(), 0)) take_weak_interrupt(source, line);
+}
+
+// The check of an item loop: every POLL_ITEM_MASK+1 items.
+inline void interrupt_poll_every(uint64_t i, const char* source, int line) {
+    if (__builtin_expect((i & POLL_ITEM_MASK) == 0, 0)) interrupt_poll(source, line);
+}
+
+// f(b, e) over [0, n) a block at a time, with a check before each block
+// after the first.
+template <class F> inline void polled_blocks(uint64_t n, const char* source, int line, F f) {
+    for (uint64_t b = 0; b < n; b += POLL_ELEMENTS) {
+        if (b) interrupt_poll(source, line);
+        f(b, n - b < POLL_ELEMENTS ? n : b + POLL_ELEMENTS);
+    }
+}

@@ -1,0 +1,91 @@
+#!/bin/sh
+# Ctrl-C stops each kind of long primitive work within its run: the line
+# reports INTERRUPT soon after the signal and the next line reads ⎕EN of an
+# interrupt. Every case is sized to run for seconds when nothing stops it.
+# Usage: interrupt_long_work.sh path/to/tavrel [case-name]
+set -u
+BIN=$1
+ONLY=${2:-}
+DIR=$(mktemp -d)
+pid=
+cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exec 3>&- 2>/dev/null; rm -rf "$DIR"; }
+trap cleanup EXIT
+# Tuned: how long a case may take to stop after its Ctrl-C on a busy machine.
+STOP_LIMIT_MS=2000
+# Tuned: how long a case's set-up and start may take before it is given up.
+START_LIMIT_CS=6000
+# Tuned: how long after the work has started the signal is sent.
+SIGNAL_DELAY=0.2
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+fails=0
+ran=0
+# name | MAXWS | set-up line (may be empty) | the long work, one statement.
+# A set-up may do the work once, so that the heap has grown to hold the
+# result and the work's own run is what is timed.
+while IFS='|' read -r name maxws setup work; do
+    [ -n "$ONLY" ] && [ "$ONLY" != "$name" ] && continue
+    ran=$((ran + 1))
+    rm -f "$DIR/in" "$DIR/out" "$DIR/ready"
+    mkfifo "$DIR/in"
+    "$BIN" -q "MAXWS=$maxws" <"$DIR/in" >"$DIR/out" 2>&1 &
+    pid=$!
+    exec 3>"$DIR/in"
+    [ -n "$setup" ] && printf '%s\n' "$setup" >&3
+    # the ready file is written by the line itself, just before the work
+    printf '%s\n' "{}(⊂'ready')⎕NPUT'$DIR/ready' ⋄ $work" >&3
+    n=0
+    until [ -e "$DIR/ready" ]; do
+        if [ "$n" -ge "$START_LIMIT_CS" ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
+        sleep 0.01
+        n=$((n + 1))
+    done
+    if [ ! -e "$DIR/ready" ]; then
+        echo "$name: the work never started"; cat "$DIR/out"; fails=$((fails + 1))
+        kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; exec 3>&-
+        continue
+    fi
+    sleep "$SIGNAL_DELAY"
+    t0=$(now_ms)
+    kill -INT "$pid"
+    # the line after the interrupt runs once the work has stopped
+    printf "'after',⎕EN\n)off\n" >&3
+    exec 3>&-
+    stopped=
+    while kill -0 "$pid" 2>/dev/null; do
+        if grep -q '^after' "$DIR/out"; then stopped=$(($(now_ms) - t0)); break; fi
+        [ $(($(now_ms) - t0)) -gt $((STOP_LIMIT_MS * 10)) ] && break
+        sleep 0.01
+    done
+    [ -z "$stopped" ] && grep -q '^after' "$DIR/out" && stopped=$(($(now_ms) - t0))
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    if [ -z "$stopped" ]; then
+        echo "$name: did not stop"; cat "$DIR/out"; fails=$((fails + 1))
+    elif [ "$stopped" -gt "$STOP_LIMIT_MS" ]; then
+        echo "$name: stopped after $stopped ms"; fails=$((fails + 1))
+    elif ! grep -q '^INTERRUPT' "$DIR/out" || ! grep -Eq '^after *100[23]$' "$DIR/out"; then
+        echo "$name: the interrupt was not reported"; cat "$DIR/out"; fails=$((fails + 1))
+    fi
+done <<'CASES'
+index_generator|2G||x←⍳4E8
+integer_inner_product|1G|m←?3000 3000⍴100|x←≢m+.×m
+deal_permutation|1G||x←1E8?1E8
+json_export|2G|a←?1E7⍴0|x←7160⌶a
+transpose|2G|a←1E4 2E4⍴⍳1E5|x←⍉a
+typed_scan|2G|a←3E8⍴1 2|x←+\a
+take_with_fill|2G|a←1E8⍴⍳1E5|x←¯3E8↑a
+rotate_rows|2G|a←3E8 2⍴⍳6|x←1⌽a
+rotate_boolean|3G|a←1E10⍴1 0 0|x←1⌽a
+catenate_boolean|3G|a←1E10⍴1 0 0|x←1,a
+format_numbers|2G|a←?2E7⍴0|x←⍕a
+format_fields|2G|a←?2E7⍴0|x←10 3⍕a
+mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8 ⋄ x←↑a ⋄ x←0|x←↑a
+compress|3G|a←1E9⍴⍳100 ⋄ b←1E9⍴1 0 1|x←b/a
+nested_reshape|3G||x←2E8⍴⊂1 2
+index_gather|3G|a←⍳3E8 ⋄ i←3E8⍴1 2 3|x←a[i]
+CASES
+[ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
+[ "$fails" -eq 0 ]
