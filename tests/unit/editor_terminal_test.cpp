@@ -312,6 +312,34 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
     ASSERT_TRUE(s.wait_for("      f\n3\n")) << s.screen.text();
 }
 
+// A stack deeper than the warning level opens its windows only when the
+// user says so; declined, the next prompts do not ask again.
+TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
+    pty_session s(16, 40, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←f n' ':If n=0' 'r←÷0' ':EndIf' 'r←f n-1'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("f 20\r");
+    // the question is longer than the row: it takes as many rows as it needs
+    ASSERT_TRUE(s.wait_for("windows?  [y]Yes (n)No")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(12), "The current trace stack is 21 levels");
+    EXPECT_EQ(s.screen.line(13), "deep.");
+    EXPECT_EQ(s.screen.line(14), "Do you want to open all the trace");
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type("1+1\r");
+    ASSERT_TRUE(s.wait_for("      1+1\n2\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("(Trace)")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("levels deep")) << s.screen.text();
+    // a new stack asks again
+    s.type(")reset\r");
+    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
+    s.type("f 20\r");
+    ASSERT_TRUE(s.wait_for("windows?  [y]Yes (n)No")) << s.screen.text();
+    s.type("y");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+}
+
 TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     const std::string ED = "\xef\xa0\xa8";
     pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
