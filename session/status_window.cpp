@@ -5,6 +5,7 @@
 #include "../gui/dialog_subclass.h"
 #include "session_frame.h"
 #include "status.h"
+#include "../gui/command_checks.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -178,4 +179,7 @@ int status_text_width(const char16_t* text, int n) {
     return s.cx & 0xFFFF;
 }
 
-void status_window_install() { set_session_class_proc(u"TavrelOutput", status_class_proc); }
+void status_window_install() {
+    set_session_class_proc(u"TavrelOutput", status_class_proc);
+    status_on_error_check_hook = [](int checked) { session_set_command_check(16447, checked); };
+}

@@ -1,6 +1,7 @@
 // The parameter table and the interpreter options: one reading rule for
 // every option and each numeric option clamped into its row's range.
 #include "options.h"
+#include "status.h"
 #include "config.h"
 
 const parameter_record parameter_table[] = {
@@ -256,6 +257,7 @@ int32_t load_interpreter_options() {
     o.confirm_fix = row_value(u"confirm_fix");
     o.confirm_closeall = row_value(u"confirm_closeall");
     o.show_status_on_error = named(u"ShowStatusOnError", 1);
+    show_status_on_error = o.show_status_on_error != 0;
     o.auto_pw = named(u"auto_pw", 0);
     o.trap_flags = named(u"TrapFlags", 2);
     o.dockable_edit_windows = row_value(u"DockableEditWindows");
