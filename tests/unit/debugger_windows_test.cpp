@@ -200,10 +200,11 @@ TEST_F(DebuggerWindows, ThreadsListsEachThreadUnderItsColumns) {
     EXPECT_EQ(cell(list, 0, 0), u"Tid:0");
     EXPECT_EQ(cell(list, 0, 1), u"(no stack)");   // idle: nothing on its stack
     EXPECT_EQ(cell(list, 0, 3), u"Normal");
-    fake_lines = 2;   // suspended: its top line
+    fake_lines = 2;   // the SI stack's lines are not the thread's own walk
     threads_refresh();
     ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
-    EXPECT_EQ(cell(list, 0, 1), u"g[2]*");
+    EXPECT_EQ(cell(list, 0, 1), u"(no stack)");
+    EXPECT_EQ(cell(list, 0, 4), u"");   // waits on no tokens
 }
 
 std::vector<int> refreshes;

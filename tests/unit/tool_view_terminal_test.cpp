@@ -94,6 +94,33 @@ TEST(ToolViewTerminal, ThreadsShowsItsColumnTitlesAndAnIdleThread) {
     end(s);
 }
 
+// Every thread shows where it stands: a waiting thread its pendent line, a
+// thread in ⎕TGET the tokens it asked for, the session's suspended function
+// with its mark before the name.
+TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
+    pty_session s(24, 120);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX'g y' '⎕DL 5' ⋄ z←⎕FX'h y' 'z←⎕TGET 5 7' ⋄ z←⎕FX'k' '1' '÷0'\r");
+    s.type("a←g&0 ⋄ b←g&0 ⋄ c←h&0 ⋄ k\r");
+    ASSERT_TRUE(s.wait_for("k[2] ÷0")) << s.screen.text();
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:3")) << s.screen.text();
+    auto row = [&](const std::string& tid) { return s.screen.line(s.screen.find_row(tid + " ")); };
+    EXPECT_NE(row("Tid:0").find("*k[2] ÷0"), std::string::npos) << s.screen.text();
+    for (const char* t : {"Tid:1", "Tid:2"}) {
+        EXPECT_NE(row(t).find(" g[1] ⎕DL 5"), std::string::npos) << s.screen.text();
+        EXPECT_EQ(row(t).find("(no stack)"), std::string::npos) << s.screen.text();
+    }
+    std::string waiting = row("Tid:3");
+    EXPECT_NE(waiting.find(" h[1] z←⎕TGET 5 7"), std::string::npos) << s.screen.text();
+    EXPECT_EQ(waiting.substr(waiting.size() - 3), "5,7") << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕TKILL a b c\r");
+    end(s);
+}
+
 // The pool's view follows the pool at each prompt; TB and BT walk the ring
 // of the session and both views.
 TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
