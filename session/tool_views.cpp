@@ -12,6 +12,7 @@
 #include "event_viewer.h"
 #include "explorer_frame.h"
 #include "resource_menus.h"
+#include "status_window.h"
 
 namespace {
 
@@ -154,6 +155,9 @@ HMENU tool_view_menu_bar(HWND view) {
         }
         DestroyMenu(own);
     }
+    if (view == status_window)
+        if (HMENU own = status_popup_menu())
+            if (!AppendMenuW(bar, MF_POPUP, uintptr_t(own), u"&Status")) DestroyMenu(own);
     if (view == spy.window)
         if (HMENU events = spy_popup_menu())
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(events), u"&Events")) DestroyMenu(events);
@@ -162,6 +166,12 @@ HMENU tool_view_menu_bar(HWND view) {
 
 void tool_view_menu_free(HMENU bar) {
     if (bar) DestroyMenu(bar);
+}
+
+void status_view_show() {
+    // the terminal's focus is the current view: no window focus to move
+    if (!status_window) docker_show(0, DOCK_KEY_STATUS, nullptr);
+    if (docker* d = status_window ? docker_find_by_key(DOCK_KEY_STATUS) : nullptr) tool_view_make_current(docker_window(d));
 }
 
 void tool_views_install() { dock_shown_hook = shown; }

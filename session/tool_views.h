@@ -37,5 +37,7 @@ bool tool_view_key_is_view(uint32_t key);
 // tool_view_menu_free destroys it.
 HMENU tool_view_menu_bar(HWND view);
 void tool_view_menu_free(HMENU bar);
+// The Status view brought up, opened when it was not.
+void status_view_show();
 // Installs the docking manager's hook (the terminal session's start).
 void tool_views_install();

@@ -590,6 +590,9 @@ void fix_output(int phase) {
 // F10 that no programmable key claims: the frame's menu bar on the top row,
 // its open menu below it, until an item runs or Escape leaves.
 constexpr int32_t MENU_ROW_KEY = -266;   // F10
+// F12 that no programmable key claims: the Status view, where the reasons of
+// refusals (a GUI object that cannot be made, a name that cannot be shared) are
+constexpr int32_t STATUS_VIEW_KEY = -268;
 constexpr uint8_t GREYED_COLOUR = 8;
 
 void overlay_menu_row(const menu_row_view& v) {
@@ -733,6 +736,13 @@ long line_input_wait(int kind) {
             if (code == MENU_ROW_KEY && !editor_current()) {
                 run_menu_row();
                 if (kind == 0) run_menu_commands();
+                continue;
+            }
+            if (code == STATUS_VIEW_KEY) {
+                // the Status view comes up, opened when it was not
+                status_view_show();
+                term_screen_invalidate(&screen);
+                session.redraw = 1;
                 continue;
             }
             // a command the development environment aimed at one of the windows

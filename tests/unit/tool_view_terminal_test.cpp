@@ -147,6 +147,63 @@ TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
     end(s);
 }
 
+// The reason of a refusal is read in the Status view: F12 brings it up, and
+// so does the Session menu; its own menu clears it and switches
+// ShowStatusOnError.
+TEST(ToolViewTerminal, F12AndTheSessionMenuShowTheStatusViewWithItsOwnMenu) {
+    const std::string F10 = "\x1b[21~", F12 = "\x1b[24~";
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'F'⎕WC'Form' ⋄ 'F.B'⎕WC'Button' ⋄ 'F.B.G'⎕WC'Form'\r");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(F12);
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("A Button cannot own a Form")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    // the Session menu has it too, and the switch, checked
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Session")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("Status")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Show Status on Error")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    // the view's menu: Clear asks first
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Docker  Status")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("Clear Selection")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Select All")) << s.screen.text();
+    s.type("c");
+    ASSERT_TRUE(s.wait_for("Clear Current Contents?")) << s.screen.text();
+    s.type("y");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("cannot own"); }, nullptr,
+                             5000))
+        << s.screen.text();
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    // the switch shows its state and flips
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Docker  Status")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("✓ Show Status on Error")) << s.screen.text();
+    s.type("e");
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Docker  Status")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) {
+        return sc.contains("  Show Status on Error") && !sc.contains("✓");
+    }, nullptr, 5000)) << s.screen.text();
+    s.type(ESC);   // the pop-up closes, then the row
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Select All"); }, nullptr,
+                             5000)) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    end(s);
+}
+
 // A refusal of the GUI opens the Status window without bringing it up; it
 // is in the ring, and docked by name it keeps its text.
 TEST(ToolViewTerminal, TheStatusWindowKeepsAGuiRefusalWrittenBeforeItWasDocked) {
