@@ -161,6 +161,9 @@ HMENU tool_view_menu_bar(HWND view) {
     if (view == spy.window)
         if (HMENU events = spy_popup_menu())
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(events), u"&Events")) DestroyMenu(events);
+    if (view == spy.window)
+        if (HMENU columns = spy_columns_menu())
+            if (!AppendMenuW(bar, MF_POPUP, uintptr_t(columns), u"&Columns")) DestroyMenu(columns);
     return bar;
 }
 
