@@ -2,6 +2,7 @@
 // every option and each numeric option clamped into its row's range.
 #include "options.h"
 #include "status.h"
+#include "startup.h"
 #include "config.h"
 
 const parameter_record parameter_table[] = {
@@ -289,6 +290,19 @@ int32_t load_interpreter_options() {
 const interpreter_options& options() {
     if (!loaded) load_interpreter_options();
     return current;
+}
+
+bool morvane_session_on_top() {
+    if (!options().morvane_mode) return false;
+    const char16_t* t = config_value(u"SessionOnTop");
+    return t && *t && option_text_int(t) != 0;
+}
+
+int32_t focus_trace_on_error() { return option_int(u"Focus_trace_on_error", 0); }
+
+void force_single_trace() {
+    threads_flags &= ~2u;
+    set_single_trace(1);
 }
 
 int32_t tab_stops() { return options().tab_stops; }
