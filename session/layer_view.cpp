@@ -258,7 +258,15 @@ HWND selectable(HWND w, bool* tree) {
 bool layer_view_move_selection(HWND w, int step) {
     bool tree = false;
     HWND c = w && IsWindow(w) ? selectable(w, &tree) : 0;
-    if (!c) return false;
+    return c && layer_view_move_control_selection(c, step);
+}
+
+bool layer_view_move_control_selection(HWND c, int step) {
+    if (!c || !IsWindow(c)) return false;
+    char16_t cls[64] = {};
+    GetClassNameW(c, cls, 64);
+    bool tree = same_class(cls, WC_TREEVIEWW);
+    if (!tree && !same_class(cls, WC_LISTVIEWW)) return false;
     if (tree) {
         HTREEITEM at = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CARET, 0));
         if (!at) at = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_ROOT, 0)), step -= step > 0;
@@ -286,6 +294,12 @@ bool layer_view_move_selection(HWND w, int step) {
 }
 
 std::u32string layer_view_caption(HWND w) { return U" " + window_text(w); }
+
+std::vector<layer_view_row> layer_view_control_rows(HWND control) {
+    std::vector<layer_view_row> rows;
+    if (control && IsWindow(control)) control_rows(control, &rows);
+    return rows;
+}
 
 std::vector<layer_view_row> layer_view_rows(HWND w) {
     std::vector<layer_view_row> rows;

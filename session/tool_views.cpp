@@ -11,6 +11,7 @@
 #include "editor.h"
 #include "event_viewer.h"
 #include "explorer_frame.h"
+#include "explorer_terminal.h"
 #include "resource_menus.h"
 #include "status_window.h"
 
@@ -154,6 +155,13 @@ HMENU tool_view_menu_bar(HWND view) {
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(sub), text)) DestroyMenu(sub);
         }
         DestroyMenu(own);
+        // the list's pop-up (New Namespace, Rename ...) beside them
+        if (HMENU list = named_menu_load(u"WSViewPopup")) {
+            HMENU sub = GetSubMenu(list, 0);
+            RemoveMenu(list, 0, MF_BYPOSITION);
+            if (!sub || !AppendMenuW(bar, MF_POPUP, uintptr_t(sub), u"&List")) DestroyMenu(sub);
+            DestroyMenu(list);
+        }
     }
     if (view == status_window)
         if (HMENU own = status_popup_menu())
@@ -170,6 +178,13 @@ HMENU tool_view_menu_bar(HWND view) {
 void tool_view_menu_free(HMENU bar) {
     if (bar) DestroyMenu(bar);
 }
+
+std::vector<layer_view_row> tool_view_rows(HWND view) {
+    if (view && view == explorer_window) return explorer_view_rows();
+    return layer_view_rows(view);
+}
+
+bool tool_view_own_code(HWND view, int32_t code) { return view && view == explorer_window && explorer_view_code(code); }
 
 void status_view_show() {
     // the terminal's focus is the current view: no window focus to move
