@@ -13,6 +13,7 @@
 #include "explorer_frame.h"
 #include "explorer_terminal.h"
 #include "resource_menus.h"
+#include "link_save.h"
 #include "status_window.h"
 
 namespace {
@@ -173,6 +174,10 @@ HMENU tool_view_menu_bar(HWND view) {
         if (HMENU columns = spy_columns_menu())
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(columns), u"&Columns")) DestroyMenu(columns);
     return bar;
+}
+
+HMENU editor_menu_row_bar() {
+    return named_menu_load(reinterpret_cast<const char16_t*>(uintptr_t(edit_only_mode ? EDIT_ONLY_MENU_ID : EDITOR_MENU_ID)));
 }
 
 void tool_view_menu_free(HMENU bar) {

@@ -38,6 +38,9 @@ bool tool_view_key_is_view(uint32_t key);
 // tool_view_menu_free destroys it.
 HMENU tool_view_menu_bar(HWND view);
 void tool_view_menu_free(HMENU bar);
+// The menu row of an edit or trace window: the editor's bar (0: none);
+// freed as a view's.
+HMENU editor_menu_row_bar();
 // The rows a view shows (the Explorer's tree and list side by side, other
 // windows as the layer gives them).
 struct layer_view_row;

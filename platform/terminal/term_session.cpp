@@ -615,16 +615,19 @@ void overlay_menu_row(const menu_row_view& v) {
 
 void run_menu_row() {
     menu_row_state st;
-    // a view's row holds its docker menu
+    // a view's row holds its docker menu; an edit or trace window's the
+    // editor's bar, whose commands go to the window through the session
     HWND view = tool_view_current();
-    HMENU bar = view ? tool_view_menu_bar(view) : 0;
-    if (view ? !bar || !menu_row_begin(&st, view, bar) : !menu_row_begin_on_frame(&st)) {
+    bool in_editor = !view && editor_current();
+    HMENU bar = view ? tool_view_menu_bar(view) : in_editor ? editor_menu_row_bar() : 0;
+    if (view || in_editor ? !bar || !menu_row_begin(&st, view ? view : session_frame, bar)
+                          : !menu_row_begin_on_frame(&st)) {
         tool_view_menu_free(bar);
         term_beep_on(out_fd);
         return;
     }
     // the session's row also holds the language bar's pop-up while there is a bar
-    int bar_menu_at = view ? -1 : langbar_row_menu_add(st.bar, int(session_caret_pane_column()));
+    int bar_menu_at = view || in_editor ? -1 : langbar_row_menu_add(st.bar, int(session_caret_pane_column()));
     menu_row_outcome outcome = MR_GO_ON;
     unsigned id = 0;
     while (outcome == MR_GO_ON) {
@@ -733,7 +736,7 @@ long line_input_wait(int kind) {
         while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
             if (code == INPUT_NO_CODE) continue;
-            if (code == MENU_ROW_KEY && !editor_current()) {
+            if (code == MENU_ROW_KEY) {
                 run_menu_row();
                 if (kind == 0) run_menu_commands();
                 continue;

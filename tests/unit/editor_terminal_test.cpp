@@ -312,6 +312,30 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
     ASSERT_TRUE(s.wait_for("      f\n3\n")) << s.screen.text();
 }
 
+// F10 in an edit window shows the editor's menu row; its commands go to
+// the window (Undo takes back what was typed).
+TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
+    const std::string F10 = "\x1b[21~";
+    pty_session s(16, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\rzzz");
+    ASSERT_TRUE(s.wait_for("zzz")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("e");
+    ASSERT_TRUE(s.wait_for("Paste")) << s.screen.text();
+    s.type("\r");   // its first item: take back the typing
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("zzz") && !sc.contains("Paste"); },
+                             nullptr, 5000)) << s.screen.text();
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // A stack deeper than the warning level opens its windows only when the
 // user says so; declined, the next prompts do not ask again.
 TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
