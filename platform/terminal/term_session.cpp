@@ -711,8 +711,9 @@ long line_input_wait(int kind) {
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     if (kind == 0) session_object_refresh();
-    if (kind == 0) {
-        // events queued for ⎕SE run now, as the session's own wait runs them;
+    {
+        // events queued for ⎕SE run now, as the session's own wait runs them
+        // (the thread's own, when a thread holds the session for its input);
         // a callback's error comes back to a new prompt
         in_session_code = 0;
         if (gui_run_session_events()) session.redraw = 1;

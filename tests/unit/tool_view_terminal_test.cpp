@@ -204,6 +204,22 @@ TEST(ToolViewTerminal, F12AndTheSessionMenuShowTheStatusViewWithItsOwnMenu) {
     end(s);
 }
 
+// A monadic ⎕NQ of ⎕SE from a thread that holds the session runs as the
+// session waits on that thread, as 2 ⎕NQ does at once.
+TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 'r←t' '⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'r←⍞'\r");
+    s.type("x←t&0\r");
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("x←t&0")) << s.screen.text();
+    s.type("answer\r");   // the thread's ⍞ is answered; it ends
+    s.type("⎕TNUMS\r");
+    ASSERT_TRUE(s.wait_for("      ⎕TNUMS\n0\n")) << s.screen.text();
+    end(s);
+}
+
 // A refusal of the GUI opens the Status window without bringing it up; it
 // is in the ring, and docked by name it keeps its text.
 TEST(ToolViewTerminal, TheStatusWindowKeepsAGuiRefusalWrittenBeforeItWasDocked) {
