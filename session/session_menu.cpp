@@ -276,6 +276,8 @@ void session_menu_states(HMENU menu) {
     f.can_undo = f.can_redo = true;
     f.columns_shown = editor_column_mask(EK_SESSION);
     menu_resource_states(menu, f);
+    // the editor's View menu on a terminal's menu row: the marks the column offers
+    if (menu_find_command(menu, 16635)) marks_menu_checks(menu);
     CheckMenuItem(menu, 16446, MF_BYCOMMAND | (status_window ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 16447, MF_BYCOMMAND | (show_status_on_error ? MF_CHECKED : MF_UNCHECKED));
 }

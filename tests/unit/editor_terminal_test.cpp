@@ -315,7 +315,7 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
 // F10 in an edit window shows the editor's menu row; its commands go to
 // the window (Undo takes back what was typed).
 TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
-    const std::string F10 = "\x1b[21~";
+    const std::string F10 = "\x1b[21~", ESC = "\x1b";
     pty_session s(16, 80);
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED foo\r");
@@ -329,6 +329,25 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     s.type("\r");   // its first item: take back the typing
     ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("zzz") && !sc.contains("Paste"); },
                              nullptr, 5000)) << s.screen.text();
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    // the View menu shows which marks the column offers, and switches them
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("Monitor")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("✓ Trace")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Monitor"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("✓ Trace")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("✓ Stop")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Monitor"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
     ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
     s.type(QT);
     ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
