@@ -846,6 +846,17 @@ TEST_F(DebuggerWindows, AnotherThreadsTracerListsAndChoosesThatThreadsLevels) {
     SendMessageW(fh, WM_COMMAND, WPARAM(TRACER_STACK_COMBO_ID | CBN_SELCHANGE << 16), LPARAM(theirs));
     EXPECT_EQ(GetWindow(debugger_container(), GW_CHILD), fg);
 
+    // the Threads list shows each thread's own line, the suspended mark first
+    threads_show();
+    threads_refresh();
+    HWND rows = threads_list();
+    ASSERT_NE(rows, 0u);
+    ASSERT_EQ(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(cell(rows, 0, 1), u"*g[1] a←1");
+    EXPECT_EQ(cell(rows, 1, 0), u"Tid:4");
+    EXPECT_EQ(cell(rows, 1, 1), u"*h[2] b÷0");
+    EXPECT_EQ(current_thread_number(), 0u);
+
     editor_close_all();
     pop_frame();
     threads_reset();
