@@ -46,6 +46,10 @@ PY
 "$BIN" -q <"$TMP/bench.apl" | head -20 | sort >"$TMP/ours.txt"
 python3 "$TMP/bench.py" | sort >"$TMP/python.txt"
 test -s "$TMP/monitor.csv" || { echo "no monitor report written" >&2; exit 1; }
+# the monitored figure is worth something only if the monitor saw the loop:
+# every one of its comparisons, five rounds of 1e6+1
+awk -F, '$1 == "less" { n += $10 } END { exit !(n >= 5000005) }' "$TMP/monitor.csv" ||
+    { echo "the monitor report misses the loop's steps" >&2; exit 1; }
 python3 -c 'import sys; print("python", sys.version.split()[0])'
 printf "%-48s %10s %10s %8s\n" work 'tavrel ms' 'python ms' ratio
 join "$TMP/ours.txt" "$TMP/python.txt" | while read -r name ours theirs; do

@@ -37,10 +37,25 @@ bool style_is(int n, const char* ascii) {
 }
 
 bool items_staged = false;
+constexpr int ID_PAGE_ACTIVE = 105, ID_PAGE_ACTIVE_OBJECT = 106;
+word page_staged = 0;   // PageActive as given, held by the pending set
+
+// The page a sheet shows now, 0 when none.
+int current_page(int sheet) {
+    HWND w = HWND(gui_window_handle(sheet));
+    HWND page = w ? HWND(SendMessageW(w, PSM_GETCURRENTPAGEHWND, 0, 0)) : 0;
+    int k = page ? gui_object_of_handle(uintptr_t(page)) : 0;
+    return k && gui_class_of(k) == VC_PROPERTYPAGE && gui_parent_of(k) == sheet ? k : 0;
+}
 
 void stage(int id, word value) {
     if (id < 0) {
         items_staged = false;
+        page_staged = 0;
+        return;
+    }
+    if (id == ID_PAGE_ACTIVE || id == ID_PAGE_ACTIVE_OBJECT) {
+        page_staged = value;
         return;
     }
     const view_ids& ids = view_prop_ids();
@@ -54,6 +69,13 @@ void stage(int id, word value) {
 }
 
 pocket* get(int n, int id) {
+    if (gui_class_of(n) == VC_PROPERTYSHEET && (id == ID_PAGE_ACTIVE || id == ID_PAGE_ACTIVE_OBJECT)) {
+        int page = current_page(n);
+        if (id == ID_PAGE_ACTIVE) return page ? gui_object_name_value(page) : gui_text_value(u"");
+        pocket* ns = page ? gui_space_of_object(page) : nullptr;
+        if (!ns) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
+        return add_ref(ns);
+    }
     if (gui_class_of(n) == VC_RICHEDIT) return rich_edit_get(n, id);
     if (gui_class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_group_metrics) return group_metrics_value(n);
     if (gui_class_of(n) == VC_LISTVIEW && id == view_prop_ids().item_groups) return item_groups_value(n);
@@ -100,6 +122,14 @@ pocket* method(int n, int event, word message, int* handled) {
 }
 
 void commit(int n) {
+    // the page named must be one of this sheet's own
+    if (page_staged) {
+        word v = page_staged;
+        page_staged = 0;
+        int k = gui_object_of_value(v);
+        if (n <= 0 || !k || gui_class_of(k) != VC_PROPERTYPAGE || gui_parent_of(k) != n)
+            signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    }
     if (n > 0 && items_staged && gui_class_of(n) == VC_LISTVIEW)
         list_view_items_try(n, gui_class_pending_other(view_prop_ids().items));
 }
@@ -237,6 +267,14 @@ void view_object_synced(int n, int id) {
     int cls = gui_class_of(n);
     HWND w = HWND(gui_window_handle(n));
     if (!w || cls < 0) return;
+    if (cls == VC_PROPERTYSHEET && (id == ID_PAGE_ACTIVE || id == ID_PAGE_ACTIVE_OBJECT)) {
+        // the page becomes current; what is kept is what the sheet shows
+        int k = gui_object_of_value(gui_other_value(n, id));
+        HWND page = k ? HWND(gui_window_handle(k)) : 0;
+        if (page) SendMessageW(w, PSM_SETCURSEL, 0, LPARAM(page));
+        gui_other_drop(n, id);
+        return;
+    }
     if (cls == VC_TREEVIEW && (id == ID_HASLINES || id == ID_HASBUTTONS)) restyle(n, cls, w, TREE_RESTYLED);
     if (cls == VC_LISTVIEW && (id == ID_AUTOARRANGE || id == ID_HEADER || id == ID_WRAP)) restyle(n, cls, w, LIST_RESTYLED);
     const view_ids& ids = view_prop_ids();

@@ -1,6 +1,7 @@
 // Opening the Configuration dialog: its pages, caption and start page, and
 // what OK does.
 #include "config_dialog.h"
+#include "config_lookup.h"
 
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ int configuration_dialog(int mode, HWND owner, bool selection) {
     if (kept && chdir(here) != 0) kept = false;
     if (accepted) {
         config_values_save(mode);
-        load_interpreter_options();
+        reload_session_options();
     }
     config_values_free();
     open = false;

@@ -8,6 +8,7 @@
 #include "startup.h"
 #include "config_lookup.h"
 #include "options.h"
+#include "../gui/recent_ws.h"
 #include "../platform/settings/ini_store.h"
 
 extern char** environ;
@@ -174,3 +175,10 @@ const char16_t* config_value_lookup(const char16_t* name) {
 int config_int_default(const char16_t* name, int dflt) { return option_int(name, dflt); }
 
 void config_lookup_install() { config_value_hook = config_value_lookup; }
+
+void reload_session_options() {
+    recent_ws_free();
+    recent_ws_load();
+    threads_flags = uint32_t(read_int_setting_or_default(u"Threads\\Flags", 0xFFFFFFFF, 0));
+    load_interpreter_options();
+}

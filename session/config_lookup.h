@@ -17,3 +17,6 @@ const char16_t* config_default_value(const char16_t* name, char16_t* buffer, siz
 int config_int_default(const char16_t* name, int dflt);
 // The folder of the program file without a trailing separator ("" when unknown).
 const char16_t* program_folder();
+// After the settings may have changed: the recent-workspace list, the thread
+// flags ("Threads\Flags") and the interpreter options are read again.
+void reload_session_options();

@@ -8,6 +8,7 @@
 #include "si_frames.h"
 #include "session_frame.h"
 #include "sitext.h"
+#include "thread.h"
 #include "threaddebug.h"
 #include "../gui/window_classes.h"
 #include "../platform/comctl/view_controls.h"
@@ -77,7 +78,7 @@ void add_root(HWND tree, const char16_t* text, LPARAM data) {
 
 void set_title(HWND w) {
     char32_t tid[40];
-    size_t n = thread_describe(0, tid, 33);
+    size_t n = thread_describe(current_thread_number(), tid, 33);
     // the description already begins "Tid:"
     char16_t title[64] = u"SIstack (";
     size_t at = std::char_traits<char16_t>::length(title);

@@ -45,28 +45,10 @@ void widen(const char32_t* from, char16_t* to, size_t room) {
     to[i] = 0;
 }
 
-// The first line of the current thread's state indicator.
-char16_t first_line[TEXT_WALK_UNITS];
-int take_first(text_walk* w) {
-    if (w->line_number < 0) return 1;
-    size_t n = 0;
-    while (n + 1 < TEXT_WALK_UNITS && w->text[n]) n++;
-    memcpy(first_line, w->text, n * sizeof(char16_t));
-    first_line[n] = 0;
-    return 0;
-}
-
+// The first line of the thread's state indicator in the thread list's form.
 void location_of(uint32_t number, char16_t* out, size_t room) {
-    first_line[0] = 0;
-    if (number == current_thread_number()) {
-        static char16_t buffer[TEXT_WALK_UNITS];
-        text_walk walk{};
-        walk.sink = take_first;
-        walk.text = buffer;
-        walk.size = TEXT_WALK_UNITS;
-        si_stack_walk(&walk);
-    }
-    const char16_t* t = first_line[0] ? first_line : u"(no stack)";
+    if (thread_location_text(number, out, room)) return;
+    const char16_t* t = u"(no stack)";
     size_t i = 0;
     for (; t[i] && i + 1 < room; i++) out[i] = t[i];
     out[i] = 0;
@@ -133,7 +115,8 @@ void fill_row(HWND list, uint32_t number) {
     set_cell(list, row, 2, text);
     widen(thread_status_text(number), text, 80);
     set_cell(list, row, 3, text);
-    set_cell(list, row, 4, u"");
+    thread_treq_text(number, text, TEXT_WALK_UNITS);
+    set_cell(list, row, 4, text);
 }
 
 LRESULT threads_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {

@@ -63,6 +63,8 @@ void spy_recording_update();
 HWND spy_create(uint32_t key, dock_create_request* request);
 // The viewer's pop-up for a menu row (its commands with their marks).
 HMENU spy_popup_menu();
+// The columns menu: one item per column (command 1024 + its index), checked while shown.
+HMENU spy_columns_menu();
 void event_viewer_install();
 
 // The selected rows' objects and actions.

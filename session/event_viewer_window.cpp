@@ -390,6 +390,8 @@ HMENU spy_popup_menu() {
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, SPY_CMD_SELECT_ALL, u"Select A&ll");
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_COPY, u"&Copy");
+    AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_EDIT, u"&Edit Action...");
+    AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_FLASH, u"&Flash Object");
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_SAME_OBJECT, u"Select Same O&bject");
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_SAME_EVENT, u"Select Same E&vent");
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_SAME_BOTH, u"Select Same Object a&nd Event");
@@ -397,6 +399,19 @@ HMENU spy_popup_menu() {
     AppendMenuW(m, MF_STRING | needs_rows, SPY_CMD_DISCARD, u"&Discard Queued Events");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, SPY_CMD_CLOSE, u"&Close");
+    return m;
+}
+
+HMENU spy_columns_menu() {
+    HWND list = spy_list();
+    if (!list) return 0;
+    HMENU m = CreatePopupMenu();
+    if (!m) return 0;
+    // each column by its title, checked while it is shown
+    for (int c = 0; c < SPY_COLUMNS; c++) {
+        bool shown = SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(c), 0) > 0;
+        AppendMenuW(m, MF_STRING | (shown ? MF_CHECKED : 0), unsigned(SPY_CMD_COLUMN + c), COLUMNS[c].title);
+    }
     return m;
 }
 

@@ -618,7 +618,7 @@ int find_objects_open() {
     // on a terminal the sheet is a form view until it closes
     if (form_view_answerer()) {
         form_view_start(sheet);
-        form_view_run(sheet);
+        form_view_run_modeless(sheet);
     }
     return 1;
 }

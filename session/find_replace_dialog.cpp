@@ -308,7 +308,7 @@ void find_dialog_show(int m) {
     // a terminal has no second window: the dialog, and the one its mode
     // switch makes, are answered as form views until closed
     while (d && form_view_answerer()) {
-        form_view_run(d);
+        form_view_run_modeless(d);
         if (find_dialog_window() == d) DestroyWindow(d);
         d = find_dialog_window();
     }

@@ -1,6 +1,7 @@
 // The session's keystroke queue, filled by the terminal's key decoder and
 // read by the input layer.
 #include "key_queue.h"
+#include <deque>
 #include "colour_sets.h"
 #include <cstdlib>
 #include "completion_popup.h"
@@ -63,7 +64,30 @@ int session_queue_vkey(int vk, int mods) {
     return 1;
 }
 
+// Keys read while the queue is nearly full wait here in their order (a
+// burst typed or pasted without brackets is longer than the queue), and go
+// in as the reader takes the queued ones.
+namespace {
+std::deque<key_event> overflow;
+constexpr int QUEUE_ROOM_KEPT = 8;  // tuned: room left for the session's own commands
+constexpr size_t OVERFLOW_LIMIT = size_t(1) << 22;  // tuned: keys held back at most
+bool refilling = false;
+void take_terminal_key(const key_event& e);
+
+void refill() {
+    if (refilling) return;
+    refilling = true;
+    while (!overflow.empty() && key_queue_count <= KEY_QUEUE_SIZE - QUEUE_ROOM_KEPT) {
+        key_event e = overflow.front();
+        overflow.pop_front();
+        take_terminal_key(e);
+    }
+    refilling = false;
+}
+}  // namespace
+
 void session_discard_typeahead() {
+    overflow.clear();
     int k = 0;
     for (int i = 0; i < key_queue_count; i++)
         if (key_queue[i].code == KEY_WAKE_EVENT || key_queue[i].code == KEY_WAKE_OTHER) key_queue[k++] = key_queue[i];
@@ -79,6 +103,7 @@ int key_queue_has_wakeup() {
 static void drop_first() {
     memmove(key_queue, key_queue + 1, size_t(key_queue_count - 1) * sizeof key_queue[0]);
     key_queue_count--;
+    refill();
 }
 
 int key_waiting() {
@@ -133,6 +158,19 @@ bool key_queue_mouse_position(int* row, int* col) {
 }
 
 void terminal_key_sink(const key_event& e, void*) {
+    if (!overflow.empty() || key_queue_count > KEY_QUEUE_SIZE - QUEUE_ROOM_KEPT) {
+        // Pause is not held back behind typed keys
+        if (!e.is_char && e.vk == VK_PAUSE && pause_key_from_terminal()) return;
+        if (overflow.size() < OVERFLOW_LIMIT) overflow.push_back(e);
+        else session_beep_hook();
+        return;
+    }
+    take_terminal_key(e);
+}
+
+namespace {
+
+void take_terminal_key(const key_event& e) {
     // Pause goes to the session pane once the decoder is done; paused (or
     // about to be), the session takes nothing else
     if (!e.is_char && e.vk == VK_PAUSE && pause_key_from_terminal()) return;
@@ -179,3 +217,5 @@ void terminal_key_sink(const key_event& e, void*) {
         session_queue_vkey(e.vk, e.mods);
     }
 }
+
+}  // namespace

@@ -127,6 +127,13 @@ void put_cell(std::u32string* row, const std::u32string& text, int cells, bool l
     if (!last) row->append(size_t(cells) - t.size(), U' ');
 }
 
+// One past the last column shown.
+size_t last_shown(const std::vector<int>& widths) {
+    size_t n = widths.size();
+    while (n > 1 && widths[n - 1] < 0) n--;
+    return n;
+}
+
 void list_rows(HWND list, std::vector<layer_view_row>* out) {
     uint32_t style = uint32_t(GetWindowLongPtrW(list, GWL_STYLE));
     bool report = (style & LVS_TYPEMASK) == LVS_REPORT;
@@ -144,11 +151,12 @@ void list_rows(HWND list, std::vector<layer_view_row>* out) {
             if (!SendMessageW(list, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c))) break;
             names.push_back(widen(text, std::char_traits<char16_t>::length(text)));
             int cells = c.cx / LAYER_VIEW_CELL_PIXELS;
-            // a title is never cut
-            if (cells < int(names.back().size()) + 1) cells = int(names.back().size()) + 1;
-            widths.push_back(cells);
+            // a title is never cut; a column of no width is hidden
+            if (c.cx > 0 && cells < int(names.back().size()) + 1) cells = int(names.back().size()) + 1;
+            widths.push_back(c.cx > 0 ? cells : -1);
         }
-        for (size_t i = 0; i < names.size(); i++) put_cell(&titles.text, names[i], widths[i], i + 1 == names.size());
+        for (size_t i = 0; i < names.size(); i++)
+            if (widths[i] >= 0) put_cell(&titles.text, names[i], widths[i], i + 1 == last_shown(widths));
         if (!(style & LVS_NOCOLUMNHEADER) && !names.empty()) out->push_back(std::move(titles));
     }
     if (widths.empty()) widths.push_back(0);
@@ -156,6 +164,7 @@ void list_rows(HWND list, std::vector<layer_view_row>* out) {
     for (int r = 0; r < n; r++) {
         layer_view_row row;
         for (size_t k = 0; k < widths.size(); k++) {
+            if (widths[k] < 0) continue;
             char16_t text[TEXT_UNITS] = {};
             LVITEMW it{};
             it.iSubItem = int(k);
@@ -163,7 +172,7 @@ void list_rows(HWND list, std::vector<layer_view_row>* out) {
             it.cchTextMax = int(TEXT_UNITS);
             SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&it));
             put_cell(&row.text, widen(text, std::char_traits<char16_t>::length(text)), widths[k],
-                     k + 1 == widths.size());
+                     k + 1 == last_shown(widths));
         }
         row.selected = SendMessageW(list, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED;
         out->push_back(std::move(row));
@@ -249,7 +258,15 @@ HWND selectable(HWND w, bool* tree) {
 bool layer_view_move_selection(HWND w, int step) {
     bool tree = false;
     HWND c = w && IsWindow(w) ? selectable(w, &tree) : 0;
-    if (!c) return false;
+    return c && layer_view_move_control_selection(c, step);
+}
+
+bool layer_view_move_control_selection(HWND c, int step) {
+    if (!c || !IsWindow(c)) return false;
+    char16_t cls[64] = {};
+    GetClassNameW(c, cls, 64);
+    bool tree = same_class(cls, WC_TREEVIEWW);
+    if (!tree && !same_class(cls, WC_LISTVIEWW)) return false;
     if (tree) {
         HTREEITEM at = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CARET, 0));
         if (!at) at = HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, TVGN_ROOT, 0)), step -= step > 0;
@@ -277,6 +294,12 @@ bool layer_view_move_selection(HWND w, int step) {
 }
 
 std::u32string layer_view_caption(HWND w) { return U" " + window_text(w); }
+
+std::vector<layer_view_row> layer_view_control_rows(HWND control) {
+    std::vector<layer_view_row> rows;
+    if (control && IsWindow(control)) control_rows(control, &rows);
+    return rows;
+}
 
 std::vector<layer_view_row> layer_view_rows(HWND w) {
     std::vector<layer_view_row> rows;

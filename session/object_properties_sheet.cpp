@@ -133,7 +133,7 @@ bool show_object_properties(HWND owner, const char16_t* qualified_name, int star
     // a terminal has no second window: the sheet is answered as a form view
     // with its pages as sections until it closes
     if (form_view_answerer()) {
-        form_view_run(sheet);
+        form_view_run_modeless(sheet);
         // OK or Cancel hid it: its pages' request to close it is not waited for
         if (IsWindow(sheet) && !(GetWindowLongPtrW(sheet, GWL_STYLE) & WS_VISIBLE)) DestroyWindow(sheet);
     }

@@ -66,7 +66,10 @@ long remote_line_input(int kind) {
         bool stepped = traced_line;
         traced_line = false;
         tracer_after_resume();
-        if (stepped || trace_on_error_wanted()) tracer_open_on_error();
+        if (stepped)
+            tracer_open_on_error();
+        else if (trace_on_error_wanted())
+            tracer_open_after_error(true);
         if (editor_window_count()) editor_refresh_from_workspace();
     }
     nivo_windows_sync();

@@ -397,10 +397,7 @@ void session_command(int number) {
                 MessageBoxW(session_frame, u"Close all windows?", u"Tavrel APL", MB_YESNO | MB_ICONQUESTION) == IDYES)
                 editor_close_all();
             break;
-        case C_STATUS:
-            if (status_window) SetFocus(status_window);
-            else docker_show(0, DOCK_KEY_STATUS, nullptr);
-            break;
+        case C_STATUS: status_focus(); break;
         case C_EVENT_VIEWER: spy_open(); break;
         case C_SYNC_CHECKS:
             for (int n = 1, limit = gui_object_limit(); n < limit; n++)

@@ -27,6 +27,7 @@
 #include "langbar_window.h"
 #include "object_properties_sheet.h"
 #include "status_window.h"
+#include "status.h"
 #include "url_links.h"
 #include "dock.h"
 #include "gutters.h"
@@ -62,6 +63,7 @@ const menu_entry EDIT_ITEMS[] = {
     {16407, u"&Paste"}, {16417, u"Paste &Unicode"}, {16412, u"&Delete"},
 };
 const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}, {0, u""}, {16443, u"Find &Objects..."},
+                                    {0, u""}, {16446, u"S&tatus\tF12"}, {16447, u"Show Status on &Error"},
                                     {0, u""}, {16437, u"Con&figure..."}, {16448, u"Colour &Schemes..."}};
 const menu_entry HELP_ITEMS[] = {{17385, u"&About Tavrel APL"}};
 
@@ -274,6 +276,10 @@ void session_menu_states(HMENU menu) {
     f.can_undo = f.can_redo = true;
     f.columns_shown = editor_column_mask(EK_SESSION);
     menu_resource_states(menu, f);
+    // the editor's View menu on a terminal's menu row: the marks the column offers
+    if (menu_find_command(menu, 16635)) marks_menu_checks(menu);
+    CheckMenuItem(menu, 16446, MF_BYCOMMAND | (status_window ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 16447, MF_BYCOMMAND | (show_status_on_error ? MF_CHECKED : MF_UNCHECKED));
 }
 
 int property_expose_setting() {

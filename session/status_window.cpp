@@ -5,6 +5,8 @@
 #include "../gui/dialog_subclass.h"
 #include "session_frame.h"
 #include "status.h"
+#include "tool_views.h"
+#include "../gui/command_checks.h"
 #include "../gui/hwnd_data.h"
 #include "../gui/window_classes.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -90,6 +92,9 @@ LRESULT status_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 case 32: toggle_show_status_on_error(); return 0;
                 default: return 0;
             }
+        case WM_INITMENUPOPUP:
+            if (!(lp >> 16)) CheckMenuItem(HMENU(wp), 32, MF_BYCOMMAND | (show_status_on_error ? MF_CHECKED : MF_UNCHECKED));
+            return 0;
         case DKM_TAKE_OVER: take_over(HWND(wp), HWND(lp)); return 1;
         case DKM_PLACED: UpdateWindow(w); return 1;
         case WM_DESTROY: {
@@ -157,6 +162,21 @@ void status_clear(bool ask, bool all) {
 void status_focus() {
     if (status_window) SetFocus(status_window);
     else docker_show(0, DOCK_KEY_STATUS, nullptr);
+    // on a terminal the view (its docker's window) takes the screen
+    if (docker* d = status_window ? docker_find_by_key(DOCK_KEY_STATUS) : nullptr) tool_view_make_current(docker_window(d));
+}
+
+HMENU status_popup_menu() {
+    HMENU m = CreatePopupMenu();
+    if (!m) return 0;
+    AppendMenuW(m, MF_STRING, 3, u"&Clear");
+    AppendMenuW(m, MF_STRING, 4, u"Clear &Selection");
+    AppendMenuW(m, MF_SEPARATOR, 0, u"");
+    AppendMenuW(m, MF_STRING, 8, u"C&opy");
+    AppendMenuW(m, MF_STRING, 16, u"Select &All");
+    AppendMenuW(m, MF_SEPARATOR, 0, u"");
+    AppendMenuW(m, MF_STRING, 32, u"Show Status on &Error");
+    return m;
 }
 
 int status_line_count() {
@@ -178,4 +198,7 @@ int status_text_width(const char16_t* text, int n) {
     return s.cx & 0xFFFF;
 }
 
-void status_window_install() { set_session_class_proc(u"TavrelOutput", status_class_proc); }
+void status_window_install() {
+    set_session_class_proc(u"TavrelOutput", status_class_proc);
+    status_on_error_check_hook = [](int checked) { session_set_command_check(16447, checked); };
+}

@@ -17,6 +17,9 @@ HWND status_create(uint32_t key, dock_create_request* placement);
 void status_window_append(const char16_t* text, uint32_t channel);
 void status_clear(bool ask, bool all);
 void status_focus();
+// The Status window's own menu: Clear, Clear Selection, Copy, Select All and
+// the ShowStatusOnError switch (its command ids those of the window).
+HMENU status_popup_menu();
 int status_line_count();
 HWND status_edit_handle();
 int status_text_width(const char16_t* text, int n);

@@ -11,7 +11,10 @@
 #include "editor.h"
 #include "event_viewer.h"
 #include "explorer_frame.h"
+#include "explorer_terminal.h"
 #include "resource_menus.h"
+#include "link_save.h"
+#include "status_window.h"
 
 namespace {
 
@@ -153,15 +156,45 @@ HMENU tool_view_menu_bar(HWND view) {
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(sub), text)) DestroyMenu(sub);
         }
         DestroyMenu(own);
+        // the list's pop-up (New Namespace, Rename ...) beside them
+        if (HMENU list = named_menu_load(u"WSViewPopup")) {
+            HMENU sub = GetSubMenu(list, 0);
+            RemoveMenu(list, 0, MF_BYPOSITION);
+            if (!sub || !AppendMenuW(bar, MF_POPUP, uintptr_t(sub), u"&List")) DestroyMenu(sub);
+            DestroyMenu(list);
+        }
     }
+    if (view == status_window)
+        if (HMENU own = status_popup_menu())
+            if (!AppendMenuW(bar, MF_POPUP, uintptr_t(own), u"&Status")) DestroyMenu(own);
     if (view == spy.window)
         if (HMENU events = spy_popup_menu())
             if (!AppendMenuW(bar, MF_POPUP, uintptr_t(events), u"&Events")) DestroyMenu(events);
+    if (view == spy.window)
+        if (HMENU columns = spy_columns_menu())
+            if (!AppendMenuW(bar, MF_POPUP, uintptr_t(columns), u"&Columns")) DestroyMenu(columns);
     return bar;
+}
+
+HMENU editor_menu_row_bar() {
+    return named_menu_load(reinterpret_cast<const char16_t*>(uintptr_t(edit_only_mode ? EDIT_ONLY_MENU_ID : EDITOR_MENU_ID)));
 }
 
 void tool_view_menu_free(HMENU bar) {
     if (bar) DestroyMenu(bar);
+}
+
+std::vector<layer_view_row> tool_view_rows(HWND view) {
+    if (view && view == explorer_window) return explorer_view_rows();
+    return layer_view_rows(view);
+}
+
+bool tool_view_own_code(HWND view, int32_t code) { return view && view == explorer_window && explorer_view_code(code); }
+
+void status_view_show() {
+    // the terminal's focus is the current view: no window focus to move
+    if (!status_window) docker_show(0, DOCK_KEY_STATUS, nullptr);
+    if (docker* d = status_window ? docker_find_by_key(DOCK_KEY_STATUS) : nullptr) tool_view_make_current(docker_window(d));
 }
 
 void tool_views_install() { dock_shown_hook = shown; }

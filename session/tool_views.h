@@ -3,6 +3,7 @@
 // the edit windows; one shown without activation joins without coming up.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // Without the layer's header: the terminal's key names would clash with it.
 typedef uintptr_t HWND;
@@ -37,5 +38,16 @@ bool tool_view_key_is_view(uint32_t key);
 // tool_view_menu_free destroys it.
 HMENU tool_view_menu_bar(HWND view);
 void tool_view_menu_free(HMENU bar);
+// The menu row of an edit or trace window: the editor's bar (0: none);
+// freed as a view's.
+HMENU editor_menu_row_bar();
+// The rows a view shows (the Explorer's tree and list side by side, other
+// windows as the layer gives them).
+struct layer_view_row;
+std::vector<layer_view_row> tool_view_rows(HWND view);
+// A key for a view that has keys of its own; false when it takes none.
+bool tool_view_own_code(HWND view, int32_t code);
+// The Status view brought up, opened when it was not.
+void status_view_show();
 // Installs the docking manager's hook (the terminal session's start).
 void tool_views_install();

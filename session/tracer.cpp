@@ -9,10 +9,12 @@
 #include "../apl/dudav/src/file_links.h"
 #include "../apl/dudav/src/frameview.h"
 #include "../apl/dudav/src/names.h"
+#include "../apl/dudav/src/options.h"
 #include "../apl/dudav/src/si.h"
 #include "../apl/dudav/src/tracestep.h"
 #include "config_lookup.h"
 #include "editor.h"
+#include "../platform/dialogs/questions.h"
 
 namespace {
 
@@ -53,6 +55,53 @@ int tracer_open_on_error() {
         opened++;
     }
     return opened;
+}
+
+namespace {
+
+constexpr const char16_t* TRACE_STACK_CAPTION = u"Tavrel APL-64";
+
+int ask_deep_stack(int32_t depth) {
+    std::u16string text = u"The current trace stack is ";
+    for (char c : std::to_string(depth)) text += char16_t(c);
+    text += u" levels deep.\r\nDo you want to open all the trace windows?";
+    return MessageBoxW(0, text.c_str(), TRACE_STACK_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
+}
+
+void refuse_deep_stack(int32_t depth) {
+    std::u16string text = u"The current trace stack is ";
+    for (char c : std::to_string(depth)) text += char16_t(c);
+    text += u" levels deep.\r\nThis many windows cannot be opened as a trace stack.";
+    MessageBoxW(0, text.c_str(), TRACE_STACK_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The stack the user last declined, so that every later prompt does not ask again
+int64_t declined_depth = -1;
+
+}  // namespace
+
+int tracer_open_after_error(bool remote_attached) {
+    int64_t depth = 0, lacking = 0;
+    bool newest = true;
+    for (int64_t i = 0;; i++) {
+        pocket* f = traceable_frame(i);
+        if (!f) break;
+        depth++;
+        if (i > 0 && frame_is_suspended(f)) newest = false;
+        if (newest && !frame_tracer_key(f) && frame_function_name(f)) lacking++;
+    }
+    if (!lacking) {
+        declined_depth = -1;
+        return 0;
+    }
+    if (depth == declined_depth) return 0;
+    trace_confirm_io io{ask_deep_stack, refuse_deep_stack};
+    if (!trace_stack_confirm_with(int32_t(depth), editor_window_count(), false, remote_attached, io)) {
+        declined_depth = depth;
+        return 0;
+    }
+    declined_depth = -1;
+    return tracer_open_on_error();
 }
 
 namespace {

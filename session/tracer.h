@@ -7,6 +7,10 @@
 bool trace_on_error_wanted();
 // Opens the trace windows the newest stack level lacks; how many opened.
 int tracer_open_on_error();
+// After an error: opens them once the trace-window settings allow it,
+// asking first about a deep stack (or refusing one too deep to show); a
+// stack declined is not asked about again at the next prompt.
+int tracer_open_after_error(bool remote_attached);
 // Fills the stack's window hooks.
 void tracer_install();
 

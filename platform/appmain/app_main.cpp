@@ -147,8 +147,7 @@ int app_main(const char16_t* command_line) {
     argument_word_add(isatty(0) && isatty(2) ? u"+s" : u"-C");
     parse_command_line(command_line_copy);
     // the settings root is known once the command line is read
-    recent_ws_load();
-    threads_flags = uint32_t(read_int_setting_or_default(u"Threads\\Flags", 0xFFFFFFFF, 0));
+    reload_session_options();
     interpreter_thread = pthread_self();
     interpreter_thread_known = true;
     // installing or removing a service ends the program; running as one goes on

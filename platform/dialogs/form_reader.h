@@ -21,6 +21,8 @@ typedef int (*form_view_reader)(HWND dialog, form_key* out);
 // done, when given, is called as each modal form view ends (keys the reader
 // took ahead go back to where they belong).
 void form_view_set_reader(form_view_reader reader, void (*done)() = nullptr);
+// A modeless window (a tool sheet the user opened) is being answered now.
+bool form_view_running_modeless();
 // The caption line and the rows, the focused one marked with '>'.
 std::vector<std::u16string> form_view_lines(HWND dialog);
 

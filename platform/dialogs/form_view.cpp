@@ -458,7 +458,11 @@ void form_view_set_reader(form_view_reader r, void (*done)()) {
     reader_done = done;
 }
 
-void form_view_run(HWND dialog) {
+namespace {
+int modeless_depth = 0;    // modeless runs in progress
+bool modal_inside = false; // a modal run inside one counts as modal
+
+void run(HWND dialog) {
     int fallback = 0;
     while (!form_ended(dialog) && IsWindow(dialog)) {
         last_lines = form_view_lines(dialog);
@@ -485,12 +489,32 @@ void form_view_run(HWND dialog) {
     if (reader_done) reader_done();
 }
 
+}  // namespace
+
+void form_view_run(HWND dialog) {
+    bool outer = modal_inside;
+    modal_inside = true;
+    run(dialog);
+    modal_inside = outer;
+}
+
 void form_view_set_swatch_source(bool (*source)(HWND, form_swatches*)) { swatch_source = source; }
 
 bool form_view_swatches(HWND w, form_swatches* out) {
     *out = form_swatches{};
     return swatch_source && swatch_source(w, out) && out->columns > 0 && !out->colours.empty();
 }
+
+void form_view_run_modeless(HWND dialog) {
+    bool outer = modal_inside;
+    modal_inside = false;
+    modeless_depth++;
+    run(dialog);
+    modeless_depth--;
+    modal_inside = outer;
+}
+
+bool form_view_running_modeless() { return modeless_depth > 0 && !modal_inside; }
 
 bool form_view_answerer() { return !script.empty() || reader; }
 

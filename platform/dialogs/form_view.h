@@ -25,6 +25,9 @@ void form_view_start(HWND dialog);
 // Runs the dialog's keys until it ends: the scripted keys first, else the
 // reader, else Enter (the default button) and then Escape.
 void form_view_run(HWND dialog);
+// The same for a modeless window (a tool sheet the user opened): the
+// switch that suppresses pop-ups does not hide it.
+void form_view_run_modeless(HWND dialog);
 // Scripted keys wait, or a reader (the terminal) takes keys: someone answers.
 bool form_view_answerer();
 // One key for a window that is no dialog (the colour palette): the next

@@ -17,6 +17,7 @@
 #include "term_input.h"
 #include "term_mode.h"
 #include "term_question.h"
+#include "../dialogs/popups.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ void hand_back() {
 }
 
 int read_form_key(HWND dialog, form_key* out) {
-    const char* quiet = getenv("TAVREL_NOPOPUPS");
-    if (quiet && *quiet && strcmp(quiet, "0") != 0) return 0;
+    // pop-ups switched off hide the modal forms, not a tool the user opened
+    if (popups_switched_off() && !form_view_running_modeless()) return 0;
     int rows = 24, cols = 80;
     term_window_size(form_out, &rows, &cols);
     term_questions_asked++;

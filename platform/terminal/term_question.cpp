@@ -1,4 +1,4 @@
-// Questions on the terminal pane's bottom row, and the bell.
+// Questions on the terminal pane's bottom rows, and the bell.
 #include "term_question.h"
 #include <sys/ioctl.h>
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "key_decoder.h"
 #include "term_input.h"
 #include "term_mode.h"
+#include "term_width.h"
 
 namespace {
 
@@ -114,6 +115,70 @@ int ask_text_terminal(const char16_t* caption, const char16_t* prompt, std::u16s
 
 }  // namespace
 
+std::vector<std::string> question_rows(const char16_t* text, const std::string& keys, int cols, int rows) {
+    // the text's own line ends break rows; a row too long for the width wraps
+    // at its last blank, else where it is full; the buttons follow the last
+    // row when they fit there
+    std::vector<std::u32string> paragraphs(1);
+    for (size_t i = 0; text && text[i]; i++) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c == '\r' && text[i + 1] == '\n') continue;
+        if (c == '\n' || c == '\r') {
+            paragraphs.emplace_back();
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) c = ' ';
+        paragraphs.back() += c;
+    }
+    auto cells = [](const std::u32string& t) {
+        int n = 0;
+        for (char32_t c : t) n += term_char_cells(c);
+        return n;
+    };
+    auto to_utf8 = [](const std::u32string& t) {
+        std::u16string u;
+        for (char32_t c : t) {
+            if (c >= 0x10000) {
+                u += char16_t(0xD800 + ((c - 0x10000) >> 10));
+                u += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                u += char16_t(c);
+            }
+        }
+        return utf8(u.c_str());
+    };
+    std::vector<std::u32string> wrapped;
+    for (const std::u32string& p : paragraphs) {
+        std::u32string rest = p;
+        while (cols > 0 && cells(rest) > cols) {
+            size_t cut = 0;
+            int used = 0;
+            while (cut < rest.size() && used + term_char_cells(rest[cut]) <= cols) used += term_char_cells(rest[cut++]);
+            if (cut == 0) cut = 1;  // a wide character on a one-cell pane
+            size_t blank = rest.rfind(U' ', cut);
+            size_t take = blank != std::u32string::npos && blank > 0 ? blank : cut;
+            wrapped.push_back(rest.substr(0, take));
+            rest.erase(0, take);
+            if (!rest.empty() && rest[0] == U' ') rest.erase(0, 1);
+        }
+        wrapped.push_back(rest);
+    }
+    while (wrapped.size() > 1 && wrapped.back().empty()) wrapped.pop_back();
+    std::vector<std::string> out;
+    for (const std::u32string& w : wrapped) out.push_back(to_utf8(w));
+    int last = cells(wrapped.back());
+    int key_cells = int(keys.size());
+    if (cols <= 0 || last + 2 + key_cells <= cols)
+        out.back() += "  " + keys;
+    else
+        out.push_back(keys);
+    // a text taller than the pane keeps its end and the buttons
+    if (rows > 0 && int(out.size()) > rows) out.erase(out.begin(), out.end() - rows);
+    return out;
+}
+
 int term_questions_asked = 0;
 volatile sig_atomic_t term_question_active = 0;
 
@@ -142,18 +207,16 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
         keys += b->word;
         keys += ' ';
     }
-    // one row: a text too long for the width is cut, the buttons always show
-    // (a longer row would wrap and scroll the whole screen)
-    std::u16string shown = text ? std::u16string(text) : std::u16string();
+    int cols = 0;
     struct winsize ws;
-    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
-        size_t room = size_t(ws.ws_col) > keys.size() + 3 ? size_t(ws.ws_col) - keys.size() - 3 : 0;
-        if (shown.size() > room) shown.resize(room);
-    }
-    std::string line = utf8(shown.c_str()) + "  " + keys;
-    // the caption is the title; the question sits on the bottom row in reverse video
-    put(out_fd, "\x1b]2;" + utf8(caption) + "\x07\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0;7m\x1b[2K" + line +
-                    "\x1b[0m");
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) cols = ws.ws_col;
+    std::vector<std::string> lines = question_rows(text, keys, cols, rows);
+    int top = rows - int(lines.size()) + 1;
+    // the caption is the title; the question sits on the bottom rows in reverse video
+    std::string paint = "\x1b]2;" + utf8(caption) + "\x07\x1b" "7";
+    for (size_t i = 0; i < lines.size(); i++)
+        paint += "\x1b[" + std::to_string(top + int(i)) + ";1H\x1b[0;7m\x1b[2K" + lines[i];
+    put(out_fd, paint + "\x1b[0m");
     int chosen = -1;
     key_decoder d;
     key_decoder_reset(&d);
@@ -171,7 +234,9 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
             if (chosen < 0) term_beep_on(out_fd);
         }
     }
-    put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
+    std::string wipe;
+    for (int r = top; r <= rows; r++) wipe += "\x1b[" + std::to_string(r) + ";1H\x1b[2K";
+    put(out_fd, wipe + "\x1b" "8");
     term_question_active = 0;
     return chosen;
 }

@@ -1,4 +1,4 @@
-// Message boxes and questions on the terminal pane's bottom row: the caption
+// Message boxes and questions on the terminal pane's bottom rows: the caption
 // becomes the terminal's title, the text and the buttons' letters are shown,
 // a letter chooses, Enter takes the default button. With pop-ups suppressed
 // nothing is shown and the default answers.
@@ -11,6 +11,9 @@
 // the pane's height); 0 takes the default.
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id);
+// The rows a question takes on a pane cols wide and rows high: its text
+// wrapped over as many rows as it needs, the buttons' keys after it.
+std::vector<std::string> question_rows(const char16_t* text, const std::string& keys, int cols, int rows);
 // Reads a whole number typed on the bottom row after the prompt: digits
 // and Backspace edit it, Enter takes it, Escape (or Ctrl+C, or the end)
 // cancels. 1 with *value set, 0 cancelled.

@@ -716,6 +716,9 @@ void fix_output(int phase) {
 // F10 that no programmable key claims: the frame's menu bar on the top row,
 // its open menu below it, until an item runs or Escape leaves.
 constexpr int32_t MENU_ROW_KEY = -266;   // F10
+// F12 that no programmable key claims: the Status view, where the reasons of
+// refusals (a GUI object that cannot be made, a name that cannot be shared) are
+constexpr int32_t STATUS_VIEW_KEY = -268;
 constexpr uint8_t GREYED_COLOUR = 8;
 
 void overlay_menu_row(const menu_row_view& v) {
@@ -738,16 +741,19 @@ void overlay_menu_row(const menu_row_view& v) {
 
 void run_menu_row() {
     menu_row_state st;
-    // a view's row holds its docker menu
+    // a view's row holds its docker menu; an edit or trace window's the
+    // editor's bar, whose commands go to the window through the session
     HWND view = tool_view_current();
-    HMENU bar = view ? tool_view_menu_bar(view) : 0;
-    if (view ? !bar || !menu_row_begin(&st, view, bar) : !menu_row_begin_on_frame(&st)) {
+    bool in_editor = !view && editor_current();
+    HMENU bar = view ? tool_view_menu_bar(view) : in_editor ? editor_menu_row_bar() : 0;
+    if (view || in_editor ? !bar || !menu_row_begin(&st, view ? view : session_frame, bar)
+                          : !menu_row_begin_on_frame(&st)) {
         tool_view_menu_free(bar);
         term_beep_on(out_fd);
         return;
     }
     // the session's row also holds the language bar's pop-up while there is a bar
-    int bar_menu_at = view ? -1 : langbar_row_menu_add(st.bar, int(session_caret_pane_column()));
+    int bar_menu_at = view || in_editor ? -1 : langbar_row_menu_add(st.bar, int(session_caret_pane_column()));
     menu_row_outcome outcome = MR_GO_ON;
     unsigned id = 0;
     while (outcome == MR_GO_ON) {
@@ -827,12 +833,13 @@ long line_input_wait(int kind) {
     session_scroll_caret_into_view();
     // code stopped: its suspended functions show in trace windows
     if (kind == 0) tracer_after_resume();
-    if (kind == 0 && trace_on_error_wanted()) tracer_open_on_error();
+    if (kind == 0 && trace_on_error_wanted()) tracer_open_after_error(false);
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     if (kind == 0) session_object_refresh();
-    if (kind == 0) {
-        // events queued for ⎕SE run now, as the session's own wait runs them;
+    {
+        // events queued for ⎕SE run now, as the session's own wait runs them
+        // (the thread's own, when a thread holds the session for its input);
         // a callback's error comes back to a new prompt
         in_session_code = 0;
         if (gui_run_session_events()) session.redraw = 1;
@@ -856,9 +863,16 @@ long line_input_wait(int kind) {
         while (next_input_code(&code)) {
             if (key_log_fd >= 0 && code != INPUT_NO_CODE) log_input_code(code);
             if (code == INPUT_NO_CODE) continue;
-            if (code == MENU_ROW_KEY && !editor_current()) {
+            if (code == MENU_ROW_KEY) {
                 run_menu_row();
                 if (kind == 0) run_menu_commands();
+                continue;
+            }
+            if (code == STATUS_VIEW_KEY) {
+                // the Status view comes up, opened when it was not
+                status_view_show();
+                term_screen_invalidate(&screen);
+                session.redraw = 1;
                 continue;
             }
             // a command the development environment aimed at one of the windows

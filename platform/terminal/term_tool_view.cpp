@@ -28,13 +28,13 @@ bool term_tool_view_paint(term_screen* s) {
     if (!w) return false;
     std::u32string cap = layer_view_caption(w);
     term_screen_put_row(s, 0, cap.data(), cap.size(), CAPTION_FG, CAPTION_BG, 0);
-    std::vector<layer_view_row> rows = layer_view_rows(w);
+    std::vector<layer_view_row> rows = tool_view_rows(w);
     long shown = rows_shown(s);
     page = shown;
     long top = tool_view_top();
     if (follow_selection) {
         for (size_t i = 0; i < rows.size(); i++)
-            if (rows[i].selected) {
+            if (rows[i].selected || !rows[i].marked.empty()) {
                 if (long(i) < top) top = long(i);
                 if (long(i) >= top + shown) top = long(i) - shown + 1;
                 break;
@@ -49,9 +49,15 @@ bool term_tool_view_paint(term_screen* s) {
         int row = int(r + 1);
         const layer_view_row* v = size_t(top + r) < rows.size() ? &rows[size_t(top + r)] : nullptr;
         uint8_t attr = v && v->selected ? TERM_REVERSE : v && v->heading ? TERM_BOLD : 0;
+        auto within = [](const std::vector<std::pair<int, int>>& ranges, size_t i) {
+            for (const auto& r : ranges)
+                if (int(i) >= r.first && int(i) < r.second) return true;
+            return false;
+        };
         int col = 0;
         for (size_t i = 0; v && i < v->text.size() && col < s->cols; i++) {
-            term_cell cell{v->text[i], TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, attr};
+            uint8_t a = attr | (within(v->marked, i) ? TERM_REVERSE : 0) | (within(v->bold, i) ? TERM_BOLD : 0);
+            term_cell cell{v->text[i], TERM_DEFAULT_COLOUR, TERM_DEFAULT_COLOUR, a};
             uint32_t c = i < v->colours.size() ? v->colours[i] : LAYER_VIEW_DEFAULT_COLOUR;
             if (c != LAYER_VIEW_DEFAULT_COLOUR && c != plain) term_cell_colour(&cell, c, false);
             if (cell.ch == U'\t') cell.ch = U' ';
@@ -69,6 +75,11 @@ bool term_tool_view_paint(term_screen* s) {
 bool term_tool_view_code(int32_t code, bool with_session) {
     if (code == CODE_TB || code == CODE_BT) return view_ring_cycle(code == CODE_TB ? 1 : -1, with_session);
     if (!tool_view_current()) return false;
+    // a view with keys of its own (the Explorer) takes them first
+    if (tool_view_own_code(tool_view_current(), code)) {
+        follow_selection = true;
+        return true;
+    }
     long top = tool_view_top();
     switch (code) {
         // a list or tree moves its selection, other windows scroll

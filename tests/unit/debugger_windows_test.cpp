@@ -200,10 +200,11 @@ TEST_F(DebuggerWindows, ThreadsListsEachThreadUnderItsColumns) {
     EXPECT_EQ(cell(list, 0, 0), u"Tid:0");
     EXPECT_EQ(cell(list, 0, 1), u"(no stack)");   // idle: nothing on its stack
     EXPECT_EQ(cell(list, 0, 3), u"Normal");
-    fake_lines = 2;   // suspended: its top line
+    fake_lines = 2;   // the SI stack's lines are not the thread's own walk
     threads_refresh();
     ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
-    EXPECT_EQ(cell(list, 0, 1), u"g[2]*");
+    EXPECT_EQ(cell(list, 0, 1), u"(no stack)");
+    EXPECT_EQ(cell(list, 0, 4), u"");   // waits on no tokens
 }
 
 std::vector<int> refreshes;
@@ -844,6 +845,17 @@ TEST_F(DebuggerWindows, AnotherThreadsTracerListsAndChoosesThatThreadsLevels) {
     SendMessageW(theirs, CB_SETCURSEL, 0, 0);
     SendMessageW(fh, WM_COMMAND, WPARAM(TRACER_STACK_COMBO_ID | CBN_SELCHANGE << 16), LPARAM(theirs));
     EXPECT_EQ(GetWindow(debugger_container(), GW_CHILD), fg);
+
+    // the Threads list shows each thread's own line, the suspended mark first
+    threads_show();
+    threads_refresh();
+    HWND rows = threads_list();
+    ASSERT_NE(rows, 0u);
+    ASSERT_EQ(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(cell(rows, 0, 1), u"*g[1] a←1");
+    EXPECT_EQ(cell(rows, 1, 0), u"Tid:4");
+    EXPECT_EQ(cell(rows, 1, 1), u"*h[2] b÷0");
+    EXPECT_EQ(current_thread_number(), 0u);
 
     editor_close_all();
     pop_frame();

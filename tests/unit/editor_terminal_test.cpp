@@ -313,6 +313,77 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
     ASSERT_TRUE(s.wait_for("      f\n3\n")) << s.screen.text();
 }
 
+// F10 in an edit window shows the editor's menu row; its commands go to
+// the window (Undo takes back what was typed).
+TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
+    const std::string F10 = "\x1b[21~", ESC = "\x1b";
+    pty_session s(16, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\rzzz");
+    ASSERT_TRUE(s.wait_for("zzz")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("e");
+    ASSERT_TRUE(s.wait_for("Paste")) << s.screen.text();
+    s.type("\r");   // its first item: take back the typing
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("zzz") && !sc.contains("Paste"); },
+                             nullptr, 5000)) << s.screen.text();
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    // the View menu shows which marks the column offers, and switches them
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("Monitor")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("✓ Trace")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Monitor"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("✓ Trace")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("✓ Stop")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Monitor"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A stack deeper than the warning level opens its windows only when the
+// user says so; declined, the next prompts do not ask again.
+TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
+    pty_session s(16, 40, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←f n' ':If n=0' 'r←÷0' ':EndIf' 'r←f n-1'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("f 20\r");
+    // the question is longer than the row: it takes as many rows as it needs
+    ASSERT_TRUE(s.wait_for("windows?  [y]Yes (n)No")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(12), "The current trace stack is 21 levels");
+    EXPECT_EQ(s.screen.line(13), "deep.");
+    EXPECT_EQ(s.screen.line(14), "Do you want to open all the trace");
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type("1+1\r");
+    ASSERT_TRUE(s.wait_for("      1+1\n2\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("(Trace)")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("levels deep")) << s.screen.text();
+    // a new stack asks again
+    s.type(")reset\r");
+    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
+    s.type("f 20\r");
+    ASSERT_TRUE(s.wait_for("windows?  [y]Yes (n)No")) << s.screen.text();
+    s.type("y");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+}
+
 TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     const std::string ED = "\xef\xa0\xa8";
     pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation

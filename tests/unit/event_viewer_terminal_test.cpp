@@ -97,6 +97,35 @@ TEST(EventViewerTerminal, ARowLimitKeepsTheLastRows) {
     end(s);
 }
 
+// The menu row of the viewer holds its row commands (Edit Action and
+// Flash Object among them) and the columns menu, which hides a column.
+TEST(EventViewerTerminal, TheMenuRowHasTheRowCommandsAndTheColumnsMenu) {
+    const std::string F10 = "\x1b[21~";
+    pty_session s(30, 200);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(DOCK);
+    ASSERT_TRUE(wait_caption(s, " Spy")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Events  Columns")) << s.screen.text();
+    s.type("e");
+    ASSERT_TRUE(s.wait_for("Edit Action...")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Flash Object")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Flash Object"); }, nullptr,
+                             5000)) << s.screen.text();
+    s.type("c");
+    ASSERT_TRUE(s.wait_for("✓ ObjectName")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("✓ Timestamp")) << s.screen.text();
+    s.type("\r");   // the first: ObjectName goes
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) {
+        return sc.line(0).rfind(" Spy", 0) == 0 && sc.line(1).find("ObjectType") != std::string::npos &&
+               sc.line(1).find("ObjectName") == std::string::npos;
+    }, nullptr, 5000)) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    end(s);
+}
+
 // Docked again on another side from ⎕SE, the viewer keeps its rows.
 TEST(EventViewerTerminal, DockedAgainOnAnotherSideItKeepsItsRows) {
     pty_session s(24, 200);

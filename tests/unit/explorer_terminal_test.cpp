@@ -54,4 +54,58 @@ TEST(ExplorerTerminal, OpensAtTheCurrentNamespaceWithItsTreeListAndDescriptions)
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A user works the Explorer with keys: Tab moves them between the tree,
+// left, and the list, right; Enter opens; F2 renames; the List menu of the
+// menu row makes a namespace; Delete deletes what Space chose.
+TEST(ExplorerTerminal, NamesAreOpenedRenamedMadeAndDeletedWithKeys) {
+    const std::string TAB = "\t", DOWN = "\x1b[B", F2 = "\x1bOQ", F10 = "\x1b[21~", DEL = "\x1b[3~";
+    pty_session s(40, 160);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'r←foo x' 'r←x' ⋄ bar←42\r");
+    s.type(dock("Explorer"));
+    ASSERT_TRUE(wait_caption_holds(s, "Exploring [#]")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("r←foo x")) << s.screen.text();
+    // side by side: the tree's root and the list's titles on one row
+    int titles = s.screen.find_row("Description");
+    ASSERT_GE(titles, 0) << s.screen.text();
+    EXPECT_NE(s.screen.line(titles).find("│"), std::string::npos) << s.screen.text();
+    // Tab: the list has the keys; Down chooses its first item; F2 renames it
+    s.type(TAB + DOWN + F2);
+    ASSERT_TRUE(s.wait_for("New name: bar")) << s.screen.text();
+    s.type("baz\r");
+    ASSERT_TRUE(s.wait_for("baz ")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("bar ")) << s.screen.text();
+    // the List menu makes a namespace
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Tools  List")) << s.screen.text();
+    s.type("l");
+    ASSERT_TRUE(s.wait_for("New Namespace")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("New Namespace name:")) << s.screen.text();
+    s.type("ns1\r");
+    ASSERT_TRUE(s.wait_for("ns1 ")) << s.screen.text();
+    // Enter opens the function chosen in an edit window
+    const std::string UP = "\x1b[A";
+    s.type(UP + UP + UP + DOWN + "\r");
+    ASSERT_TRUE(s.wait_for("#.foo (Function)")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Function)"); }, nullptr,
+                             5000)) << s.screen.text();
+    s.type("\x0e");   // Ctrl+N (TB): back to the Explorer
+    ASSERT_TRUE(wait_caption_holds(s, "Exploring [#]")) << s.screen.text();
+    // Space marks the item and moves on; Space marks the next; Delete deletes both
+    s.type(UP + UP + UP + DOWN + " " + " " + DEL);
+    ASSERT_TRUE(s.wait_for("Are you sure you want to delete these items")) << s.screen.text();
+    s.type("y");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) {
+        return !sc.contains("foo ") && !sc.contains("ns1 ") && sc.contains("baz ");
+    }, nullptr, 5000)) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕NC 'foo' 'ns1' 'baz' 'bar'\r");
+    ASSERT_TRUE(s.wait_for("\n0 0 2.1 0\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace explorer_terminal_test

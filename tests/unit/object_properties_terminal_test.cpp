@@ -35,6 +35,28 @@ TEST(ObjectPropertiesTerminal, PROnAVariableShowsItsSheetWithItsPagesAsSections)
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Pop-ups switched off keep the modal forms away (the Configuration dialog
+// answers at once), not the sheet the user asked for.
+TEST(ObjectPropertiesTerminal, PopUpsSwitchedOffStillShowTheSheetAskedFor) {
+    pty_session s(30, 80, {}, {"TAVREL_NOPOPUPS=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("v←1 2 3\r");
+    s.type("v" + PR);
+    ASSERT_TRUE(s.wait_for("== #.v - Properties ==")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until(form_gone, nullptr, 5000)) << s.screen.text();
+    s.type("\x1b[21~");   // F10: the menu row
+    ASSERT_TRUE(s.wait_for("Session")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("Configure...")) << s.screen.text();
+    s.type("f");
+    s.type("\r1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    EXPECT_EQ(s.screen.raw.find("Tavrel APL-64 Configuration =="), std::string::npos) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // In an edit window PR opens the sheet of the name under the cursor.
 TEST(ObjectPropertiesTerminal, PRInAnEditWindowShowsTheNameUnderTheCursor) {
     pty_session s(30, 80);

@@ -6,7 +6,9 @@
 #include <string>
 #include "../../apl/dudav/src/config.h"
 #include "../../apl/dudav/src/options.h"
+#include "../../apl/dudav/src/startup.h"
 #include "../../session/completion_popup.h"
+#include "../../session/config_lookup.h"
 #include "../../session/editor.h"
 
 namespace options_test {
@@ -51,6 +53,49 @@ TEST(ParameterTable, RowsAndLookups) {
     EXPECT_EQ(o.trace_level_warn, 16);
     EXPECT_EQ(o.trap_flags, 2);
     EXPECT_EQ(o.confirm_closeall, 1);
+}
+
+// SessionOnTop counts only in Morvane mode; the trace focus is a plain
+// number; one trace window is forced with pause marking off.
+TEST(ParameterTable, SessionOnTopTraceFocusAndForcedSingleTrace) {
+    struct {
+        const char16_t *morvane, *on_top;
+        bool want;
+    } rows[] = {
+        {u"0", u"1", false}, {u"1", u"1", true}, {u"1", u"0", false}, {u"1", u"", false}, {u"1", u"x", false},
+        {u"1", u"2", true},
+    };
+    for (auto& r : rows) {
+        with_settings s({{u"MorvaneMode", r.morvane}, {u"SessionOnTop", r.on_top}});
+        EXPECT_EQ(morvane_session_on_top(), r.want) << int(r.morvane[0]) << " " << int(r.on_top[0]);
+    }
+    {
+        with_settings s({});
+        EXPECT_EQ(focus_trace_on_error(), 0);
+    }
+    {
+        with_settings s({{u"Focus_trace_on_error", u"1"}});
+        EXPECT_EQ(focus_trace_on_error(), 1);
+        uint32_t kept = threads_flags;
+        threads_flags = 3;
+        force_single_trace();
+        EXPECT_EQ(threads_flags, 1u);
+        EXPECT_EQ(options().single_trace, 1);
+        threads_flags = kept;
+    }
+}
+
+// Reloading the session's options reads the thread flags and the options again.
+TEST(ParameterTable, ReloadingTheSessionOptionsReadsThemAgain) {
+    with_settings s({{u"Trace_level_warn", u"7"}});
+    uint32_t kept = threads_flags;
+    threads_flags = 12345;
+    set_single_trace(1);
+    reload_session_options();
+    EXPECT_EQ(threads_flags, 0u);   // nothing stored
+    EXPECT_EQ(options().trace_level_warn, 7);
+    EXPECT_EQ(options().single_trace, 0);
+    threads_flags = kept;
 }
 
 TEST(ParameterTable, ReadingRule) {

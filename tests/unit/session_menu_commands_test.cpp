@@ -80,7 +80,7 @@ struct MenuCommands : ::testing::Test {
 
 TEST_F(MenuCommands, SwitchesFlipAndTheWeakInterruptIsTaken) {
     uint32_t traps = trap_flags;
-    toggle_show_status_on_error();   // read from the options the first time
+    toggle_show_status_on_error();
     toggle_show_status_on_error();
     int status = show_status_on_error;
     struct { int command; uint32_t traps; int status; } rows[] = {

@@ -56,6 +56,21 @@ TEST(SessionTyping, PastesOfOneToFiftyLinesRunWithDfnsAcrossTheirLines) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A terminal without bracketed paste sends a long line in one burst: it is
+// read whole and runs as one line, as many bytes as it has.
+TEST(SessionTyping, ALongUnbracketedBurstRunsAsOneLine) {
+    pty_session s(20, 70);
+    ASSERT_TRUE(s.wait_ready());
+    for (size_t length : {size_t(100), size_t(200), size_t(600), size_t(2000)}) {
+        std::string word(length, 'a');
+        s.type("⍴'" + word + "'\r");
+        ASSERT_TRUE(s.wait_for("\n" + std::to_string(length) + "\n")) << length << "\n" << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("error")) << length << "\n" << s.screen.text();
+    }
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // Each line typed after one that leaves a dfn open is its next statement;
 // a comment cannot stay inside the joined line, and an edited line runs
 // as it stands.

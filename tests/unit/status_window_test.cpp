@@ -12,7 +12,16 @@
 #include "../../session/dock.h"
 #include "../../session/session_frame.h"
 #include "../../session/status_window.h"
+#include "../../apl/dudav/src/config.h"
+#include "../../apl/dudav/src/options.h"
+#include "../../apl/dudav/src/startup.h"
+#include "../../platform/appmain/app_main.h"
+#include "../../platform/registry/registry.h"
+#include "../../platform/settings/ini_store.h"
+#include "../../platform/settings/registry_store.h"
+#include "../../session/toolbar_states.h"
 #include "status.h"
+#include <cstdlib>
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -79,6 +88,57 @@ TEST_F(StatusWindow, NothingWithoutAWindowUnlessAWriteMayOpenIt) {
     EXPECT_EQ(status_line_count(), 2);
     // shown without taking the focus
     EXPECT_NE(GetFocus(), status_edit_handle());
+}
+
+// The setting decides from the start; the toggle flips it, marks its
+// command and keeps the setting for the next run.
+TEST_F(StatusWindow, ShowStatusOnErrorFollowsItsSettingAndTheToggleKeepsIt) {
+    static std::u16string stored;
+    config_value_fn kept = config_value_hook;
+    config_value_hook = [](const char16_t* name) -> const char16_t* {
+        return std::u16string(name) == u"ShowStatusOnError" ? stored.c_str() : nullptr;
+    };
+    for (const char16_t* text : {u"0", u"1", u""}) {
+        stored = text;
+        load_interpreter_options();
+        EXPECT_EQ(show_status_on_error, *text == u'0' ? 0 : 1) << int(*text);
+        EXPECT_EQ(command_check_state(16447), show_status_on_error) << int(*text);
+    }
+    stored = u"0";
+    load_interpreter_options();
+    status_window_append(u"lost\r\n", STATUS_ERROR);
+    EXPECT_EQ(status_window, 0u);
+
+    char folder[] = "/tmp/status_toggleXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    registry_set_folder(folder);
+    registry_set_read_only(false);
+    install_process_services();
+    command_line_copy = nullptr;
+    setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\StatusToggleTest", 1);
+    settings_root_forget();
+    static int marked = -1;
+    auto hook = status_on_error_check_hook;
+    status_on_error_check_hook = [](int checked) { marked = checked; };
+    toggle_show_status_on_error();
+    EXPECT_EQ(show_status_on_error, 1);
+    EXPECT_EQ(marked, 1);
+    HKEY root = 0;
+    const char16_t* base = registry_form_base(&root);
+    const char16_t* written = registry_read_string(u"ShowStatusOnError", nullptr, 0, root, base);
+    EXPECT_EQ(std::u16string(written ? written : u"?"), u"1");
+    toggle_show_status_on_error();
+    EXPECT_EQ(marked, 0);
+    written = registry_read_string(u"ShowStatusOnError", nullptr, 0, root, base);
+    EXPECT_EQ(std::u16string(written ? written : u"?"), u"0");
+    status_on_error_check_hook = hook;
+    unsetenv("INIFILE");
+    settings_root_forget();
+    registry_set_folder(nullptr);
+    config_value_hook = kept;
+    load_interpreter_options();
+    std::string cmd = std::string("rm -rf '") + folder + "'";
+    (void)!system(cmd.c_str());
 }
 
 TEST_F(StatusWindow, LinesTakeTheirChannelsColours) {

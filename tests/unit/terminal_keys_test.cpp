@@ -239,6 +239,33 @@ TEST_F(KeyQueue, TerminalKeysBecomeEntries) {
     EXPECT_EQ(key_queue_count, 0);
 }
 
+// A burst longer than the queue loses nothing: the keys that find no room
+// wait, and come in their order as the reader takes the queued ones.
+TEST_F(KeyQueue, ABurstLongerThanTheQueueComesWholeInOrder) {
+    key_decoder d;
+    key_decoder_reset(&d);
+    std::string burst;
+    for (int i = 0; i < 1000; i++) burst += char('a' + i % 26);
+    burst += "\r";
+    key_decoder_feed(&d, reinterpret_cast<const uint8_t*>(burst.data()), burst.size(), terminal_key_sink, nullptr);
+    EXPECT_LE(key_queue_count, KEY_QUEUE_SIZE);
+    std::string got;
+    bool ended = false;
+    int32_t code, aux;
+    while (key_queue_take(&code, &aux)) {
+        if (code == INPUT_CHAR_FOLLOWS && key_queue_take(&code, &aux)) got += char(code);
+        else if (code == VK_RETURN) ended = true;
+    }
+    EXPECT_EQ(got, burst.substr(0, 1000));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(beeps, 0);
+    // typed ahead and dropped: what waited goes too
+    key_decoder_feed(&d, reinterpret_cast<const uint8_t*>(burst.data()), burst.size(), terminal_key_sink, nullptr);
+    session_discard_typeahead();
+    EXPECT_EQ(key_queue_count, 0);
+    EXPECT_FALSE(key_queue_take(&code, &aux));
+}
+
 TEST_F(KeyQueue, DiscardKeepsWakeUpsAndReadersSkipEmptyEntries) {
     session_queue_key('a');
     session_queue_key(KEY_WAKE_EVENT);

@@ -169,7 +169,7 @@ TEST(TerminalQuestion, ALetterChoosesAndEnterTakesTheDefault) {
     EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"Tavrel", u"Save?\nReally", yn, IDYES), IDNO);
     std::string shown = drain(p.master);
     EXPECT_NE(shown.find("\x1b]2;Tavrel\x07"), std::string::npos);
-    EXPECT_NE(shown.find("Save? Really  [y]Yes (n)No"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Save?\x1b[24;1H\x1b[0;7m\x1b[2KReally  [y]Yes (n)No"), std::string::npos) << shown;
     EXPECT_NE(shown.find('\a'), std::string::npos);
     ASSERT_EQ(write(p.master, "\r", 1), 1);
     EXPECT_EQ(term_ask(p.slave, p.slave, 24, u"", u"Go?", yn, IDYES), 0);  // 0: the default
@@ -178,6 +178,29 @@ TEST(TerminalQuestion, ALetterChoosesAndEnterTakesTheDefault) {
     unsetenv("TAVREL_NOPOPUPS");
     drain(p.master);
     term_raw_end();
+}
+
+// A question longer than the row wraps over as many rows as it needs, at
+// blanks where it can; its own line ends break rows; the keys follow.
+TEST(TerminalQuestion, ALongQuestionWrapsOverRowsAndKeepsAllItsText) {
+    using rows = std::vector<std::string>;
+    struct {
+        const char16_t* text;
+        int cols, height;
+        rows want;
+    } cases[] = {
+        {u"Go?", 80, 24, {"Go?  [o]OK"}},
+        {u"The value specified (99) for PP is not within the allowed range.\r\nThe permitted range is 1 to 34", 40,
+         24,
+         {"The value specified (99) for PP is not", "within the allowed range.",
+          "The permitted range is 1 to 34  [o]OK"}},
+        {u"abcdefghijkl", 5, 24, {"abcde", "fghij", "kl", "[o]OK"}},
+        {u"one two", 8, 24, {"one two", "[o]OK"}},
+        {u"\u4e00\u4e01\u4e02", 9, 24, {"\xe4\xb8\x80\xe4\xb8\x81\xe4\xb8\x82", "[o]OK"}},
+        {u"\u4e00\u4e01\u4e02", 4, 24, {"\xe4\xb8\x80\xe4\xb8\x81", "\xe4\xb8\x82", "[o]OK"}},
+        {u"a\nb\nc\nd", 20, 2, {"c", "d  [o]OK"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(question_rows(c.text, "[o]OK", c.cols, c.height), c.want) << c.cols;
 }
 
 // Choices of no standard button (named in the question's text) are chosen

@@ -9,6 +9,7 @@
 #include "thread.h"
 #include "thread_internal.h"
 #include "threaddebug.h"
+#include "sitext.h"
 #include "startup.h"
 
 namespace threaddebug_test {
@@ -56,6 +57,26 @@ TEST_F(ThreadDebug, DescriptionsHaveTheNameWhenItFits) {
     EXPECT_EQ(describe(3, 30), U"Tid:3");    // no room for the name
     EXPECT_EQ(describe(3, 20), U"");         // no room at all
     EXPECT_EQ(describe(9, 64), U"");         // no such thread
+}
+
+// The Threads window's Location: a thread not yet started says so; one
+// with nothing on its chain has no line; no thread waits on tokens.
+TEST_F(ThreadDebug, LocationsOfThreadsNotStartedOrWithoutFrames) {
+    add(1, TS_PENDING);
+    add(2, TS_PENDING + 1);
+    add(3, TS_DELAY);
+    struct { uint32_t n; const char16_t* location; } cases[] = {
+        {0, u""}, {1, u"--Not Yet Started--"}, {2, u"--Not Yet Started--"}, {3, u""}, {9, u""},
+    };
+    for (auto& c : cases) {
+        char16_t out[64];
+        size_t n = thread_location_text(c.n, out, 64);
+        EXPECT_EQ(std::u16string(out, n), c.location) << c.n;
+        EXPECT_EQ(thread_treq_text(c.n, out, 64), 0u) << c.n;
+    }
+    char16_t small[6];
+    EXPECT_EQ(thread_location_text(1, small, 6), 5u);   // cut to the room
+    EXPECT_EQ(std::u16string(small), u"--Not");
 }
 
 TEST_F(ThreadDebug, StatusAndStateTexts) {

@@ -95,6 +95,33 @@ TEST(ToolViewTerminal, ThreadsShowsItsColumnTitlesAndAnIdleThread) {
     end(s);
 }
 
+// Every thread shows where it stands: a waiting thread its pendent line, a
+// thread in ⎕TGET the tokens it asked for, the session's suspended function
+// with its mark before the name.
+TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
+    pty_session s(24, 120);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX'g y' '⎕DL 5' ⋄ z←⎕FX'h y' 'z←⎕TGET 5 7' ⋄ z←⎕FX'k' '1' '÷0'\r");
+    s.type("a←g&0 ⋄ b←g&0 ⋄ c←h&0 ⋄ k\r");
+    ASSERT_TRUE(s.wait_for("k[2] ÷0")) << s.screen.text();
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:3")) << s.screen.text();
+    auto row = [&](const std::string& tid) { return s.screen.line(s.screen.find_row(tid + " ")); };
+    EXPECT_NE(row("Tid:0").find("*k[2] ÷0"), std::string::npos) << s.screen.text();
+    for (const char* t : {"Tid:1", "Tid:2"}) {
+        EXPECT_NE(row(t).find(" g[1] ⎕DL 5"), std::string::npos) << s.screen.text();
+        EXPECT_EQ(row(t).find("(no stack)"), std::string::npos) << s.screen.text();
+    }
+    std::string waiting = row("Tid:3");
+    EXPECT_NE(waiting.find(" h[1] z←⎕TGET 5 7"), std::string::npos) << s.screen.text();
+    EXPECT_EQ(waiting.substr(waiting.size() - 3), "5,7") << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕TKILL a b c\r");
+    end(s);
+}
+
 // The pool's view follows the pool at each prompt; TB and BT walk the ring
 // of the session and both views.
 TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
@@ -118,6 +145,79 @@ TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
     ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
     s.type(TB);
     ASSERT_TRUE(s.wait_for("⎕TPUT 3 1 4")) << s.screen.text();
+    end(s);
+}
+
+// The reason of a refusal is read in the Status view: F12 brings it up, and
+// so does the Session menu; its own menu clears it and switches
+// ShowStatusOnError.
+TEST(ToolViewTerminal, F12AndTheSessionMenuShowTheStatusViewWithItsOwnMenu) {
+    const std::string F10 = "\x1b[21~", F12 = "\x1b[24~";
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'F'⎕WC'Form' ⋄ 'F.B'⎕WC'Button' ⋄ 'F.B.G'⎕WC'Form'\r");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(F12);
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("A Button cannot own a Form")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    // the Session menu has it too, and the switch, checked
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Session")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("Status")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Show Status on Error")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    // the view's menu: Clear asks first
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Docker  Status")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("Clear Selection")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Select All")) << s.screen.text();
+    s.type("c");
+    ASSERT_TRUE(s.wait_for("Clear Current Contents?")) << s.screen.text();
+    s.type("y");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("cannot own"); }, nullptr,
+                             5000))
+        << s.screen.text();
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    // the switch shows its state and flips
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Docker  Status")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("✓ Show Status on Error")) << s.screen.text();
+    s.type("e");
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Docker  Status")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) {
+        return sc.contains("  Show Status on Error") && !sc.contains("✓");
+    }, nullptr, 5000)) << s.screen.text();
+    s.type(ESC);   // the pop-up closes, then the row
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Select All"); }, nullptr,
+                             5000)) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    end(s);
+}
+
+// A monadic ⎕NQ of ⎕SE from a thread that holds the session runs as the
+// session waits on that thread, as 2 ⎕NQ does at once.
+TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 'r←t' '⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'r←⍞'\r");
+    s.type("x←t&0\r");
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("x←t&0")) << s.screen.text();
+    s.type("answer\r");   // the thread's ⍞ is answered; it ends
+    s.type("⎕TNUMS\r");
+    ASSERT_TRUE(s.wait_for("      ⎕TNUMS\n0\n")) << s.screen.text();
     end(s);
 }
 

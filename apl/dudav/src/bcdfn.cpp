@@ -8,6 +8,7 @@
 // error, an interrupt, very deep recursion, no result -- it lets the call go
 // and the walk makes it afresh from the same arguments, giving the
 // interpreter's own result, error, ⎕DMX and state indicator.
+#include "aplmon.h"
 #include "bcdfn.h"
 #include <cstdlib>
 #include <cstring>
@@ -415,7 +416,7 @@ bool bc_dfn_try() {
     // what the walk's line starts look at: its frame runs the form's unit for
     // the frame, when it has one, or the walk
     if ((flags & DF_STOPS) || pword(d, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled ||
-        is_pocket_word(axis_register) || profile_active || apl_thread_count > 1)
+        is_pocket_word(axis_register) || profile_active || aplmon_active || apl_thread_count > 1)
         return false;
     if (pword(d, DW_KIND) != 2) {
         // an operator runs compiled for the operand classes it was compiled for

@@ -7,6 +7,7 @@
 // would stand on, and anything that resumes or cuts the frame back finds it
 // as the walk keeps it. A call that leaves through the machine waits in the
 // call record of compiled lines (bccall.cpp); its return continues here.
+#include "aplmon.h"
 #include "bcdfn.h"
 #include <cstdint>
 #include "bytecode.h"
@@ -596,7 +597,7 @@ void bc_dfn_framed_start() {
     if (!(bc_sub(words[at + 3]) & BC_DFN_FRAMED)) return;
     word flags = pword(f, DW_FLAGS);
     if ((flags & DF_PLAIN) || (pword(f, DW_KIND) == 2 ? (flags & DF_FROM_OPERATOR) != 0 : !operands_fit(f, words[at + 3])) ||
-        (pword(f, DW_TRACER) & DW_TRACER_KEY_MASK) || tracer_stepping || deferred_values_enabled ||
+        (pword(f, DW_TRACER) & DW_TRACER_KEY_MASK) || tracer_stepping || deferred_values_enabled || aplmon_active ||
         is_pocket_word(axis_register) || next_token_register ||
         pword(f, DW_CODE) != code_register.pocket)
         return;

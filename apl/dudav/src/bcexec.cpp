@@ -5,6 +5,7 @@
 // it gives control back to the line loop at every backward jump and branch
 // (where the loop polls for interrupts and thread switches, as it does
 // between interpreted lines).
+#include "aplmon.h"
 #include "bytecode.h"
 #include "bc_member.h"
 #include "bc_lines.h"
@@ -628,7 +629,7 @@ namespace {
 int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
     pocket* fn = as_pocket(pword(frame, CF_FUNCTION));
     pocket* bc = resumed ? bc_call_form() : bc_compiled_form(fn);
-    if (!resumed && (!bc || tracer_stepping || trace_step_kind)) return -1;
+    if (!resumed && (!bc || tracer_stepping || trace_step_kind || aplmon_active)) return -1;
     pocket* body = record_body(fn);
     unsigned lines = body_line_count(body);
     // a stop, trace or monitor mark anywhere: the walk serves each line

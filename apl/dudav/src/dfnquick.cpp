@@ -9,6 +9,7 @@
 // made, so no heap move and no interrupt), and the guard then goes on as the
 // walk's would. Anything else -- other tokens, other values, a frame being
 // traced or stopped, deferred values -- is left to the walk, untouched.
+#include "aplmon.h"
 #include "dfnquick.h"
 #include "dfn.h"
 #include "dfnpos.h"
@@ -113,7 +114,8 @@ int dfn_quick_guard(uint64_t start, uint64_t end) {
     if (from != KW_DFN_OPEN_BRACE && from != KW_DFN_DIAMOND) return -1;
     pocket* f = si_top();
     if (!f || !is_dfn_frame(f) || pword(f, DW_CODE) != code_register.pocket) return -1;
-    if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled)
+    if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled ||
+        aplmon_active)
         return -1;
     // the walk would begin with nothing pending
     if (PFUNCTION || is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) ||
@@ -151,7 +153,8 @@ word dfn_quick_value(uint64_t start, uint64_t end, bool checked) {
     pocket* f = si_top();
     if (!checked) {
         if (!f || !is_dfn_frame(f) || pword(f, DW_CODE) != code_register.pocket) return 0;
-        if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled)
+        if ((pword(f, DW_FLAGS) & DF_STOPS) || pword(f, DW_TRACER) || tracer_stepping || trace_step_kind || deferred_values_enabled ||
+        aplmon_active)
             return 0;
         if (PFUNCTION || is_pocket_word(Larg.pocket) || is_pocket_word(Rarg.pocket) ||
             is_pocket_word(next_token_register) || assign_target_pending)

@@ -9,6 +9,7 @@
 // deep recursion, an interrupt --
 // it drops, and the walk makes the whole call afresh, with its own results
 // and errors.
+#include "aplmon.h"
 #include "dfnscalar.h"
 #include "profile.h"
 #include <unistd.h>
@@ -921,7 +922,8 @@ bool dfn_scalar_try() {
     bool dyadic = is_pocket_word(Larg.pocket);
     if (!small_integer_scalar(Rarg.pocket, omega) || (dyadic && !small_integer_scalar(Larg.pocket, alpha))) return false;
     if (pword(d, DW_KIND) != 2 || (pword(d, DW_FLAGS) & (DF_FROM_OPERATOR | DF_STOPS)) || pword(d, DW_TRACER) ||
-        tracer_stepping || trace_step_kind || deferred_values_enabled || is_pocket_word(axis_register) || profile_active)
+        tracer_stepping || trace_step_kind || deferred_values_enabled || is_pocket_word(axis_register) || profile_active ||
+        aplmon_active)
         return false;
     if (si_frame_count > walk_only_above) return false;
     walk_only_above = INT64_MAX;

@@ -144,7 +144,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         code_register.cursor = word(c);
         if (marks & BL_MONITOR) monitor_line_start(f, false);
         // a step must see every line: the fast roads run on past them
-        bool fast = !marks && !profile_active && !trace_step_kind;
+        bool fast = !marks && !profile_active && !trace_step_kind && !aplmon_active;
         if (start_statement) {
             // a jump into the middle of a diamond line: the walk starts there
             statement_list_first = start_statement - 1;
@@ -385,7 +385,7 @@ void quick_rest_of_line() {
     pocket* f = frame_link(list);
     if (!f || frame_class_of(f) != FC_CONTEXT || frame_kind(f) != CK_PENDENT) return;
     // whatever a statement start or the line's end would have to see
-    if (profile_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
+    if (profile_active || aplmon_active || trace_step_kind || deferred_gui_actions_waiting || apl_thread_count > 1 ||
         weak_interrupt_waiting() || line_state[LS_TRACE_LINE] || pword(f, CF_MONITOR + 1) ||
         root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE))
         return;

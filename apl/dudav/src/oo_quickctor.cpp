@@ -2,6 +2,7 @@
 // constant scalars: its assignments are made here, without a frame, when
 // nothing of its run could be seen (no stop, trace, monitor, profile or
 // step, no error it could meet, no allocation); else the machine calls it.
+#include "aplmon.h"
 #include "evaluator.h"
 #include "fnbody.h"
 #include "heap.h"
@@ -234,7 +235,7 @@ pocket* running_tree(pocket* inst, pocket* cls) {
 // The plan of the constructor fw for the instance, kept or made now; nullptr
 // when the machine must call it.
 const ctor_plan* plan_for(word fw, word instance) {
-    if (deferred_values_enabled || tracer_stepping || profile_active) return nullptr;
+    if (deferred_values_enabled || tracer_stepping || profile_active || aplmon_active) return nullptr;
     if (!is_pocket_word(fw) || !is_pocket_word(instance)) return nullptr;
     pocket* inst = as_pocket(instance);
     if (!is_namespace_pocket(inst) || !(ns_flags(inst) & NSF_INSTANCE)) return nullptr;

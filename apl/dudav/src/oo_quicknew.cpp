@@ -3,6 +3,7 @@
 // it would let go as the new instance comes, the dying instance's records
 // become the new one's (its fields back at the class's values, then the
 // quick constructor), as if freed and made again in the same place.
+#include "aplmon.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "fnbody.h"
@@ -232,7 +233,7 @@ int oo_quick_new_statement(pocket* frame, pocket* body, int k) {
     if (deferred_gui_actions_waiting || apl_thread_count > 1 || weak_interrupt_waiting() ||
         line_state[LS_TRACE_LINE] || pword(frame, CF_MONITOR + 1) || body_line_marks(body, unsigned(line)) ||
         root_slot(RS_DESTRUCTOR_QUEUE) || root_slot(RS_TRIGGER_QUEUE) || deferred_values_enabled ||
-        tracer_stepping || profile_active || trace_step_kind)
+        tracer_stepping || profile_active || aplmon_active || trace_step_kind)
         return k;
     const uint8_t* stop = nullptr;
     if (!quick_new(end, &stop)) return k;

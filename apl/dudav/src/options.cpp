@@ -1,6 +1,8 @@
 // The parameter table and the interpreter options: one reading rule for
 // every option and each numeric option clamped into its row's range.
 #include "options.h"
+#include "status.h"
+#include "startup.h"
 #include "config.h"
 
 const parameter_record parameter_table[] = {
@@ -256,6 +258,7 @@ int32_t load_interpreter_options() {
     o.confirm_fix = row_value(u"confirm_fix");
     o.confirm_closeall = row_value(u"confirm_closeall");
     o.show_status_on_error = named(u"ShowStatusOnError", 1);
+    show_status_on_error = o.show_status_on_error != 0;
     o.auto_pw = named(u"auto_pw", 0);
     o.trap_flags = named(u"TrapFlags", 2);
     o.dockable_edit_windows = row_value(u"DockableEditWindows");
@@ -287,6 +290,19 @@ int32_t load_interpreter_options() {
 const interpreter_options& options() {
     if (!loaded) load_interpreter_options();
     return current;
+}
+
+bool morvane_session_on_top() {
+    if (!options().morvane_mode) return false;
+    const char16_t* t = config_value(u"SessionOnTop");
+    return t && *t && option_text_int(t) != 0;
+}
+
+int32_t focus_trace_on_error() { return option_int(u"Focus_trace_on_error", 0); }
+
+void force_single_trace() {
+    threads_flags &= ~2u;
+    set_single_trace(1);
 }
 
 int32_t tab_stops() { return options().tab_stops; }

@@ -58,6 +58,15 @@ int32_t auto_indent();
 int32_t code_magnitude();
 int32_t set_auto_format(int32_t v);     // answers the previous value
 int32_t set_code_magnitude(int32_t v);  // the clamp as loading; the previous value
+// MorvaneMode on and SessionOnTop a non-zero number: edit and trace windows
+// the session window would own are made without an owner.
+bool morvane_session_on_top();
+// The "Focus_trace_on_error" setting, 0 when unset: whether the trace windows
+// opened after an error take the focus.
+int32_t focus_trace_on_error();
+// One trace window for all levels from now on, and no pause marking of the
+// other threads (bit 1 of the thread flags).
+void force_single_trace();
 // Turned on by the Debugger, which shows one tracer per thread; until the next load.
 int32_t set_single_trace(int32_t v);    // the previous value
 // The live MorvaneMode (the Configuration dialog's box), until the next

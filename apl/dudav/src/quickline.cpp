@@ -1238,7 +1238,8 @@ namespace {
 bool quick_context() {
     if (!context_ready) {
         context_ready = true;
-        context_usable = !deferred_values_enabled && !tracer_stepping && name_table_register >= SMALL_VALUE_LIMIT;
+        context_usable =
+            !deferred_values_enabled && !tracer_stepping && !aplmon_active && name_table_register >= SMALL_VALUE_LIMIT;
         if (epoch_seen != g_code_epoch) {
             // the heap moved or a body went: a kept reading may point anywhere
             epoch_seen = g_code_epoch;
@@ -1828,7 +1829,8 @@ inline bool any_marks(pocket* body, unsigned last_line) {
 // A one-line niladic method's value in `space`, read as its call would read
 // it; false (nothing changed) when the walk must call it.
 bool method_value(pocket* fn, pocket* space, quick_value& v) {
-    if (deferred_values_enabled || tracer_stepping || profile_active || decoding_call || names_resolved) return 0;
+    if (deferred_values_enabled || tracer_stepping || profile_active || aplmon_active || decoding_call || names_resolved)
+        return 0;
     method_reading& R = reading_slot(fn, space);
     if (R.function != as_word(fn) || R.space != as_word(space) || R.stamp != g_tree_stamp ||
         R.epoch != g_code_epoch || pword(fn, FR_BODY) != R.body || pword(fn, FR_NAME_LIST) != R.names ||
@@ -1926,7 +1928,8 @@ const decoded_call* call_reading(word function, int valence) {
 
 // A call from a compiled line that is not a whole quick statement.
 bool quick_call_answer(word function, word left, word right, quick_value& out) {
-    if (deferred_values_enabled || tracer_stepping || profile_active || !is_pocket_word(function)) return false;
+    if (deferred_values_enabled || tracer_stepping || profile_active || aplmon_active || !is_pocket_word(function))
+        return false;
     compiled_context();
     const decoded_call* D = call_reading(function, left ? 2 : 1);
     if (!D) return false;
@@ -2122,7 +2125,7 @@ bool quick_compiled_read(const uint32_t* code, uint32_t pc, const word* names, u
 
 bool quick_compiled_value(const uint32_t* code, uint32_t pc, const word* names, int& fr, quick_value& out) {
     // a compiled run goes on when a call it made has started the profiler
-    if (deferred_values_enabled || tracer_stepping || profile_active) return false;
+    if (deferred_values_enabled || tracer_stepping || profile_active || aplmon_active) return false;
     compiled_context();
     compiled_reading& R = compiled_slot(code, pc);
     if (R.generation != generation || R.code != code || R.pc != pc || R.names != names || !R.ok) {

@@ -19,6 +19,10 @@
 #include "nspath.h"
 #include "root.h"
 #include "si.h"
+#include "thread.h"
+#include "threaddebug.h"
+#include "oo_generated.h"
+#include <string>
 
 namespace {
 
@@ -135,6 +139,98 @@ int dfn_frame_line(si_level* l, void* user) {
     return hand_over(d);
 }
 
+// The thread list's lines: the suspended mark before the name, or the
+// thread id for a dfn.
+int thread_function_line(si_level* l, void* user) {
+    text_walk* d = static_cast<text_walk*>(user);
+    pocket* f = l->frame;
+    line.len = 0;
+    if (d->thread_state == TS_PENDING || d->thread_state == TS_PENDING + 1) {
+        rt_put_ascii(&line, "--Not Yet Started--");
+        return hand_over(d);
+    }
+    rt_put(&line, l->suspended ? '*' : ' ');
+    put_level_name(level_name_node(f), false);
+    int64_t n = level_line_number(l);
+    rt_put(&line, '[');
+    rt_put_integer(&line, n);
+    rt_put_ascii(&line, "] ");
+    word fn = pword(f, CF_FUNCTION);
+    if (is_pocket_word(fn) && is_function_record(as_pocket(fn))) {
+        pocket* r = as_pocket(fn);
+        if (record_source_hidden(r)) {
+            rt_put_ascii(&line, "[Locked]");
+        } else if (n >= 0 && uint64_t(n) < body_line_count(record_body(r))) {
+            size_t from = line.len;
+            body_line_render(&line, r, unsigned(n), nullptr);
+            put_line_suffix(from);
+        }
+    }
+    return hand_over(d);
+}
+
+int thread_dfn_line(si_level* l, void* user) {
+    text_walk* d = static_cast<text_walk*>(user);
+    pocket* f = l->frame;
+    line.len = 0;
+    if (d->thread_state == TS_PENDING || d->thread_state == TS_PENDING + 1) {
+        rt_put_ascii(&line, "--Not Yet Started--");
+        return hand_over(d);
+    }
+    rt_put_integer(&line, d->thread_id);
+    rt_put_ascii(&line, ": ");
+    pocket* node = level_name_node(f);
+    if (!node) node = dfn_written_name(f);
+    put_level_name(node, false);
+    rt_put(&line, '[');
+    rt_put_integer(&line, l->suspended ? ::dfn_frame_line(f) : level_line_number(l));
+    rt_put_ascii(&line, "] ");
+    size_t from = line.len;
+    if (is_pocket_word(l->code) && render_code_line(&line, l->code, l->names, l->cursor == NO_CURSOR ? 0 : l->cursor, 0))
+        put_line_suffix(from);
+    return hand_over(d);
+}
+
+// The levels of a thread that does not run now, from its saved chain down to
+// its boundary: the registers of its top level are its own, so a dfn's line
+// text shows only where a frame keeps it.
+pocket* waiting_chain = nullptr;
+constexpr uint64_t FOLDED_DFN = 1ull << 23, TAIL_DFN = 1ull << 27;
+
+void walk_waiting_chain(text_walk* d) {
+    si_level l{};
+    l.cursor = NO_CURSOR;
+    for (pocket* f = waiting_chain; f; f = frame_link(f)) {
+        unsigned cls = frame_class_of(f), kind = frame_kind(f);
+        if (cls == FC_MISC && kind == MK_THREAD_BOUNDARY) return;
+        if (cls == FC_CONTEXT && (kind == CK_SUSPENDED || kind == CK_PENDENT) && !frame_is_generated_level(f)) {
+            l.frame = f;
+            l.code = 0;
+            l.cursor = NO_CURSOR;
+            l.suspended = kind == CK_SUSPENDED;
+            if (!thread_function_line(&l, d)) return;
+            l.code = 0;
+            continue;
+        }
+        if (is_dfn_frame(f)) {
+            uint64_t flags = dfn_flags(f);
+            if (!(flags & FOLDED_DFN) && !(flags & TAIL_DFN) && !frame_is_generated_level(f)) {
+                l.frame = f;
+                l.suspended = (flags & DFN_SUSPENDED) != 0;
+                if (l.suspended) {
+                    l.code = pword(f, DW_CODE);
+                    l.names = pword(f, DW_NAMES);
+                    l.cursor = pword(f, DW_SEGMENT);
+                }
+                if (!thread_dfn_line(&l, d)) return;
+            }
+            l.code = pword(f, DW_CALLER_CODE);
+            l.names = pword(f, DW_CALLER_NAMES);
+            l.cursor = pword(f, DW_CALLER_CURSOR);
+        }
+    }
+}
+
 }  // namespace
 
 int si_text_walk(text_walk* d) {
@@ -159,7 +255,12 @@ int si_text_walk(text_walk* d) {
         d->line_number = -1;
         int go_on = d->sink ? d->sink(d) : 1;
         d->flags &= ~TW_START;
-        if (go_on) si_walk(function_frame_line, dfn_frame_line, nullptr, d);
+        if (go_on && waiting_chain)
+            walk_waiting_chain(d);
+        else if (go_on && (d->flags & TW_THREAD))
+            si_walk(thread_function_line, thread_dfn_line, nullptr, d);
+        else if (go_on)
+            si_walk(function_frame_line, dfn_frame_line, nullptr, d);
         one_shot_error_hook = nullptr;
     } else {
         d->error_code = walk_error;
@@ -170,6 +271,80 @@ int si_text_walk(text_walk* d) {
     walk_temps = outer_temps;
     temps_pop(&mark);
     return d->error_code ? -1 : 0;
+}
+
+namespace {
+
+char16_t* location_out = nullptr;
+size_t location_room = 0;
+
+int take_location(text_walk* d) {
+    if (d->line_number < 0) return 1;
+    size_t n = 0;
+    while (n + 1 < location_room && d->text[n]) {
+        location_out[n] = d->text[n];
+        n++;
+    }
+    location_out[n] = 0;
+    return 0;
+}
+
+}  // namespace
+
+size_t thread_location_text(uint32_t number, char16_t* out, size_t size) {
+    if (!out || !size) return 0;
+    out[0] = 0;
+    int index = thread_index_of(number);
+    if (index < 0) return 0;
+    char16_t buffer[TEXT_WALK_UNITS];
+    text_walk d{};
+    d.sink = take_location;
+    d.text = buffer;
+    d.size = TEXT_WALK_UNITS;
+    d.thread_id = number;
+    d.thread_state = thread_state_at(index);
+    d.flags = TW_THREAD;
+    location_out = out;
+    location_room = size;
+    if (d.thread_state == TS_PENDING || d.thread_state == TS_PENDING + 1) {
+        const char* t = "--Not Yet Started--";
+        size_t n = 0;
+        for (; t[n] && n + 1 < size; n++) out[n] = char16_t(t[n]);
+        out[n] = 0;
+        return n;
+    }
+    bool running = number == current_thread_number();
+    if (!running) {
+        waiting_chain = thread_saved_chain(number);
+        if (!waiting_chain) return 0;
+    }
+    uint32_t checks = g_debug_flags;
+    g_debug_flags = 0;
+    si_text_walk(&d);
+    g_debug_flags = checks;
+    waiting_chain = nullptr;
+    if (d.error_code) out[0] = 0;
+    return std::char_traits<char16_t>::length(out);
+}
+
+size_t thread_treq_text(uint32_t number, char16_t* out, size_t size) {
+    if (!out || !size) return 0;
+    out[0] = 0;
+    int i = thread_index_of(number);
+    if (i < 0 || thread_state_at(i) != TS_TGET || thread_served(i) == 1) return 0;
+    word* req = thread_word(i, TW_TGET);
+    if (!is_pocket_word(*req)) return 0;
+    pocket* rp = as_pocket(*req);
+    const int32_t* tokens = static_cast<const int32_t*>(pocket_data(rp));
+    std::string text;
+    for (uint64_t k = 0; k < pocket_element_count(rp); k++) {
+        if (k) text += ',';
+        text += std::to_string(tokens[k]);
+    }
+    size_t n = 0;
+    for (; n < text.size() && n + 1 < size; n++) out[n] = char16_t(text[n]);
+    out[n] = 0;
+    return n;
 }
 
 uint32_t call_with_text_buffer(text_walk_sink sink, uintptr_t sink_data, uintptr_t user) {

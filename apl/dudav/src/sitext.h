@@ -11,6 +11,7 @@ using text_walk_sink = int (*)(text_walk* walk);
 
 constexpr uint32_t TW_START = 1;      // set during the start call
 constexpr uint32_t TW_QUALIFY = 2;    // names with their namespace path
+constexpr uint32_t TW_THREAD = 4;     // the thread list's form of the lines
 
 struct text_walk {
     text_walk_sink sink;
@@ -32,6 +33,13 @@ constexpr size_t TEXT_WALK_UNITS = 512;
 // gets a start call, then each function or dfn level's line. An error ends
 // the walk with its number in error_code; it never escapes.
 int si_text_walk(text_walk* walk);
+// The Threads window's Location of a thread: the first line of its state
+// indicator in the thread list's form ("*g[2] ÷0", a dfn "3: d[1] ..."),
+// "--Not Yet Started--" for a thread not started, empty for none; the length.
+size_t thread_location_text(uint32_t number, char16_t* out, size_t size);
+// The tokens a thread waiting in ⎕TGET asked for, comma-separated; empty
+// when it does not wait there.
+size_t thread_treq_text(uint32_t number, char16_t* out, size_t size);
 // A 512-unit buffer, qualified names, the debug-check flags cleared for the
 // walk; the walk's error code.
 uint32_t call_with_text_buffer(text_walk_sink sink, uintptr_t sink_data, uintptr_t user);

@@ -7,10 +7,12 @@
 #include <unistd.h>
 #include "options.h"
 #include "startup.h"
+#include "../../../platform/settings/registry_store.h"
 
 void (*status_window_hook)(const char16_t*, uint32_t) = nullptr;
 void (*status_remote_hook)(const char16_t*, uint32_t) = nullptr;
-int show_status_on_error = -1;
+int show_status_on_error = 1;
+void (*status_on_error_check_hook)(int) = nullptr;
 
 namespace {
 
@@ -132,7 +134,8 @@ int status_write_indented(int count, const char16_t* text, uint32_t channel) {
 }
 
 void toggle_show_status_on_error() {
-    if (show_status_on_error < 0) show_status_on_error = options().show_status_on_error;
     show_status_on_error = !show_status_on_error;
-    // the setting is not written: this program always runs in run-time mode
+    if (status_on_error_check_hook) status_on_error_check_hook(show_status_on_error);
+    // kept for the next run (a run-time program writes no settings)
+    settings_write_int(u"ShowStatusOnError", show_status_on_error);
 }

@@ -36,7 +36,11 @@ extern void (*status_remote_hook)(const char16_t* text, uint32_t channel);
 using host_output_text_fn = void (*)(const char16_t* module, const char16_t* text, uint32_t channel);
 extern "C" void Tavrel_InstallOutputTextFn(host_output_text_fn fn);
 
-extern int show_status_on_error;  // opening the Status window on a write
+// Opening the Status window on a write: 1 or 0, the setting
+// "ShowStatusOnError" as the options load it
+extern int show_status_on_error;
+// Flips it, marks command 16447 through the hook and keeps the setting.
 void toggle_show_status_on_error();
+extern void (*status_on_error_check_hook)(int checked);
 // Forgets the mask so that the next write reads "StatusFlags" again (tests).
 void status_mask_forget();

@@ -199,6 +199,12 @@ bool top_frame_is_suspended() {
     return top && frame_is_function(top) && frame_is_suspended(top);
 }
 
+pocket* thread_saved_chain(uint32_t number) {
+    apl_thread* t = thread_of(number);
+    if (!t || t == running_thread) return nullptr;
+    return chain_of(t);
+}
+
 int64_t thread_window_key(uint32_t number) {
     apl_thread* t = thread_of(number);
     if (!t) return -1;

@@ -48,6 +48,10 @@ void threads_pause_on_error();
 void threads_restart();
 bool thread_is_paused(uint32_t number);
 
+// The saved frames of a thread that does not run now (null for the running
+// thread, an unknown number or none).
+struct pocket;
+pocket* thread_saved_chain(uint32_t number);
 // The running chain's top frame is a suspended function.
 bool top_frame_is_suspended();
 // The window key of the first function frame of that thread's own chain; -1
