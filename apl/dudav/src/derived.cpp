@@ -104,6 +104,7 @@ word* unshared_chain_end() {
             w = *slot;
             if (slot == &PFUNCTION) cursor.head = w;
         }
+        as_pocket(w)->flags &= ~TP_BOUND_FLAG;  // its chain is about to change
         cursor_advance(w);
     }
 }
@@ -214,6 +215,14 @@ bool chain_awaits_operand() {
     if (!incomplete_pocket(PFUNCTION)) return false;
     word c = *chain_end_slot();
     return c == 0 || c == 1;
+}
+
+void mark_chain_bound() {
+    if (!incomplete_pocket(PFUNCTION) || (as_pocket(PFUNCTION)->flags & TP_BOUND_FLAG)) return;
+    word c = *chain_end_slot();
+    if (c == 0 || c == 1 || slash_or_arrow(c)) return;
+    for (word w = PFUNCTION; incomplete_pocket(w) && !(as_pocket(w)->flags & TP_BOUND_FLAG); w = tp_word(w, TP_LEFT))
+        as_pocket(w)->flags |= TP_BOUND_FLAG;
 }
 
 int needs_left_operand() {
