@@ -72,10 +72,18 @@ __attribute__((target("sse4.1"))) __int128 int32_lanes(const int32_t* d, uint64_
 }  // namespace
 
 namespace {
+// Elements before the first 64-byte boundary: taken one at a time, so that
+// no vector load of the loop splits a cache line (exact sums, any order).
+template <class T> uint64_t head_to_line(const T* d, uint64_t n) {
+    uint64_t h = ((64 - (reinterpret_cast<uintptr_t>(d) & 63)) & 63) / sizeof(T);
+    return h < n ? h : n;
+}
+
 // One sign-extending load per 4 (AVX2) or 8 (AVX-512) elements into four
 // 64-bit running sums, so the loop keeps pace with the read.
 __attribute__((target("avx2"))) __int128 int32_lanes_avx2(const int32_t* d, uint64_t n) {
     __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
     while (n) {
         uint64_t k = n < INT32_BLOCK ? n : INT32_BLOCK, i = 0;
         __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
@@ -98,6 +106,7 @@ __attribute__((target("avx2"))) __int128 int32_lanes_avx2(const int32_t* d, uint
 
 __attribute__((target("avx512f"))) __int128 int32_lanes_avx512(const int32_t* d, uint64_t n) {
     __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
     while (n) {
         uint64_t k = n < INT32_BLOCK ? n : INT32_BLOCK, i = 0;
         __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0;
@@ -134,6 +143,7 @@ __int128 int64_fold(const uint64_t lo[], const uint64_t hi[], const uint64_t neg
 
 __attribute__((target("avx2"))) __int128 int64_halves_avx2(const int64_t* d, uint64_t n) {
     __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
     const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF);
     while (n) {
         uint64_t k = n < INT64_BLOCK ? n : INT64_BLOCK, i = 0;
@@ -161,6 +171,7 @@ __attribute__((target("avx2"))) __int128 int64_halves_avx2(const int64_t* d, uin
 
 __attribute__((target("avx512f"))) __int128 int64_halves_avx512(const int64_t* d, uint64_t n) {
     __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
     const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFF);
     while (n) {
         uint64_t k = n < INT64_BLOCK ? n : INT64_BLOCK, i = 0;
