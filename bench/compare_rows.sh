@@ -26,7 +26,7 @@ cc -O2 -o "$TMP/peak" "$HERE/rows/peak.c"
 if [ -x "$BENCH_BUILD/bench/tavrel_bench" ]; then
     APL_MAX_THREADS=1 "$BENCH_BUILD/bench/tavrel_bench" --benchmark_filter='^BM_SumInt64_1e7' \
         --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
-        awk -F, '/real_time"?,/ && !/_mean|_median|_stddev|_cv/ { t = $4; u = $6; gsub(/"/, "", u)
+        awk -F, '/real_time"?,/ && !/_mean|_median|_stddev|_cv/ { t = $3; u = $5; gsub(/"/, "", u)
             us = u == "ms" ? t * 1000 : u == "us" ? t : t / 1000; if (!b || us < b) b = us }
             END { if (b) printf "sum_int64 %.0f\n", b }' >>"$TMP/ours"
 fi

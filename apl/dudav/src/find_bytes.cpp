@@ -1,6 +1,5 @@
 // The byte form of ⍷: every start of a pattern of bytes in each row of the
 // text, found by comparing its first and last byte at 32 or 64 positions at once.
-#include <cstring>
 #include <immintrin.h>
 #include "error.h"
 #include "find.h"
@@ -12,11 +11,19 @@ static const char SRC[] = "find";
 
 inline void mark(uint8_t* out, uint64_t i) { out[i >> 3] |= uint8_t(0x80 >> (i & 7)); }
 
+// The pattern's inner bytes at t: a short pattern's compare is inline, as a
+// library call would cost more than the compare.
+inline bool inner_equal(const uint8_t* t, const uint8_t* p, uint64_t m) {
+    for (uint64_t k = 1; k + 1 < m; k++)
+        if (t[k] != p[k]) return false;
+    return true;
+}
+
 // Positions from pos on, one at a time: the row's tail and the plain road.
 inline void plain_from(const uint8_t* p, uint64_t m, const uint8_t* t, uint64_t L, uint64_t pos, uint8_t* out,
                        uint64_t base) {
     for (; pos + m <= L; pos++)
-        if (t[pos] == p[0] && t[pos + m - 1] == p[m - 1] && memcmp(t + pos + 1, p + 1, m > 2 ? m - 2 : 0) == 0)
+        if (t[pos] == p[0] && t[pos + m - 1] == p[m - 1] && inner_equal(t + pos, p, m))
             mark(out, base + pos);
 }
 
@@ -29,7 +36,7 @@ inline void candidates(Mask bits, const uint8_t* p, uint64_t m, const uint8_t* t
     while (bits) {
         uint64_t k = uint64_t(__builtin_ctzll(uint64_t(bits)));
         bits &= bits - 1;
-        if (m <= 2 || memcmp(t + pos + k + 1, p + 1, m - 2) == 0) mark(out, base + pos + k);
+        if (inner_equal(t + pos + k, p, m)) mark(out, base + pos + k);
     }
 }
 

@@ -124,7 +124,7 @@ __attribute__((target("avx512f"))) __int128 int32_lanes_avx512(const int32_t* d,
     return total;
 }
 
-// int64: each element splits into its unsigned low and high 32-bit halves
+// int64 on AVX2: each element splits into its unsigned low and high 32-bit halves
 // and its sign, x = high × 2^32 + low − sign × 2^64; the halves' 64-bit sums
 // cannot overflow within a block of 2^31 elements.
 constexpr uint64_t INT64_BLOCK = uint64_t(1) << 31;
@@ -169,28 +169,31 @@ __attribute__((target("avx2"))) __int128 int64_halves_avx2(const int64_t* d, uin
     return total;
 }
 
-__attribute__((target("avx512f"))) __int128 int64_halves_avx512(const int64_t* d, uint64_t n) {
+// AVX-512: the elements' sum wraps in 64-bit lanes, so it is known modulo
+// 2^64, while their high halves (shifted with their sign) sum exactly; the
+// low halves' sum, the difference, lies in [0, 2^64) for a block below 2^32
+// elements, so the two give the exact total with one shift and one add more
+// per vector than the bare read.
+__attribute__((target("avx512f"))) __int128 int64_wrapped_avx512(const int64_t* d, uint64_t n) {
     __int128 total = 0;
     for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
-    const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFF);
     while (n) {
         uint64_t k = n < INT64_BLOCK ? n : INT64_BLOCK, i = 0;
-        __m512i l0 = _mm512_setzero_si512(), l1 = l0, h0 = l0, h1 = l0, s0 = l0, s1 = l0;
-        for (; i + 16 <= k; i += 16) {
-            __m512i x = _mm512_loadu_si512(d + i);
-            __m512i y = _mm512_loadu_si512(d + i + 8);
-            l0 = _mm512_add_epi64(l0, _mm512_and_si512(x, low32));
-            l1 = _mm512_add_epi64(l1, _mm512_and_si512(y, low32));
-            h0 = _mm512_add_epi64(h0, _mm512_srli_epi64(x, 32));
-            h1 = _mm512_add_epi64(h1, _mm512_srli_epi64(y, 32));
-            s0 = _mm512_add_epi64(s0, _mm512_srli_epi64(x, 63));
-            s1 = _mm512_add_epi64(s1, _mm512_srli_epi64(y, 63));
+        __m512i a = _mm512_setzero_si512(), b = a, c = a, e = a, ha = a, hb = a;
+        for (; i + 32 <= k; i += 32) {
+            __m512i x = _mm512_loadu_si512(d + i), y = _mm512_loadu_si512(d + i + 8);
+            __m512i z = _mm512_loadu_si512(d + i + 16), w = _mm512_loadu_si512(d + i + 24);
+            a = _mm512_add_epi64(a, x);
+            b = _mm512_add_epi64(b, y);
+            c = _mm512_add_epi64(c, z);
+            e = _mm512_add_epi64(e, w);
+            ha = _mm512_add_epi64(ha, _mm512_add_epi64(_mm512_srai_epi64(x, 32), _mm512_srai_epi64(z, 32)));
+            hb = _mm512_add_epi64(hb, _mm512_add_epi64(_mm512_srai_epi64(y, 32), _mm512_srai_epi64(w, 32)));
         }
-        uint64_t lo[8], hi[8], neg[8];
-        _mm512_storeu_si512(lo, _mm512_add_epi64(l0, l1));
-        _mm512_storeu_si512(hi, _mm512_add_epi64(h0, h1));
-        _mm512_storeu_si512(neg, _mm512_add_epi64(s0, s1));
-        total += int64_fold(lo, hi, neg, 8) + int64_plain(d + i, k - i);
+        uint64_t wrapped = uint64_t(_mm512_reduce_add_epi64(_mm512_add_epi64(_mm512_add_epi64(a, b), _mm512_add_epi64(c, e))));
+        int64_t high = _mm512_reduce_add_epi64(_mm512_add_epi64(ha, hb));
+        uint64_t low = wrapped - (uint64_t(high) << 32);
+        total += (__int128(high) << 32) + __int128(low) + int64_plain(d + i, k - i);
         d += k;
         n -= k;
     }
@@ -211,7 +214,7 @@ __int128 sum_int32_road(int road, const int32_t* data, uint64_t n) {
 }
 
 __int128 sum_int64_road(int road, const int64_t* data, uint64_t n) {
-    if (road >= 2 && __builtin_cpu_supports("avx512f")) return int64_halves_avx512(data, n);
+    if (road >= 2 && __builtin_cpu_supports("avx512f")) return int64_wrapped_avx512(data, n);
     if (road >= 1 && __builtin_cpu_supports("avx2")) return int64_halves_avx2(data, n);
     return int64_plain(data, n);
 }
