@@ -94,11 +94,13 @@ struct decimal_ops {
 // the accumulators, the strip's vectors, a broadcast and a product fit the
 // registers.
 // Tuned: AVX-512 4 rows by 3 vectors, SSE2 and AVX2 6 rows by 2 (4 by 3
-// would spill an accumulator of their 16 registers); KC rows of the strip stay
-// in the first-level cache, NC_STRIPS strips of the panel in the second.
+// would spill an accumulator of their 16 registers); a strip of KC rows
+// stays in the first- or second-level cache, a panel of NC_STRIPS strips in
+// the second (fewer k blocks measured better for AVX-512 than a strip that
+// fits the first level).
 struct tile_sse2 { static constexpr uint64_t MR = 6, KC = 256, NC_STRIPS = 8; static constexpr int NV = 2; };
 struct tile_avx2 { static constexpr uint64_t MR = 6, KC = 256, NC_STRIPS = 8; static constexpr int NV = 2; };
-struct tile_avx512 { static constexpr uint64_t MR = 4, KC = 128, NC_STRIPS = 6; static constexpr int NV = 3; };
+struct tile_avx512 { static constexpr uint64_t MR = 4, KC = 256, NC_STRIPS = 6; static constexpr int NV = 3; };
 // Rows per work chunk of the worker threads: a multiple of every road's MR.
 constexpr uint64_t CHUNK_ROWS = 24;
 // Below this many multiply-adds the plain loop is as quick (tuned).
