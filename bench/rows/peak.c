@@ -36,12 +36,12 @@ static void* huge(size_t bytes) {
 
 /* Independent chains, more than latency × ports on every core we know,
  * written out so no compiler can merge or spill them: 12 fused multiply-adds
- * a round; or the +.× tile's step without fusing, a product rounded and then
- * its add, 6 (AVX2, 16 registers) or 12 (AVX-512) pairs a round. The values
- * stay near 1 (× 0.999999, + 1e-9 scale), never subnormal. */
+ * a round; or the +.× tile's step without fusing, a product of two registers
+ * rounded into a temporary and then added to one of 12 sums. The values stay
+ * near 1 (× 0.999999, + 1e-9 scale), never subnormal. */
 #define ROUNDS 2000000L
 #define SETUP_Y "vbroadcastsd %[m], %%ymm13\n\tvbroadcastsd %[c], %%ymm14\n\t" \
-    "vxorpd %%ymm0, %%ymm0, %%ymm0\n\t"
+    "vxorpd %%ymm0, %%ymm0, %%ymm0\n\t""vxorpd %%ymm1, %%ymm1, %%ymm1\n\t""vxorpd %%ymm2, %%ymm2, %%ymm2\n\t""vxorpd %%ymm3, %%ymm3, %%ymm3\n\t""vxorpd %%ymm4, %%ymm4, %%ymm4\n\t""vxorpd %%ymm5, %%ymm5, %%ymm5\n\t""vxorpd %%ymm6, %%ymm6, %%ymm6\n\t""vxorpd %%ymm7, %%ymm7, %%ymm7\n\t""vxorpd %%ymm8, %%ymm8, %%ymm8\n\t""vxorpd %%ymm9, %%ymm9, %%ymm9\n\t""vxorpd %%ymm10, %%ymm10, %%ymm10\n\t""vxorpd %%ymm11, %%ymm11, %%ymm11\n\t"
 AVX2 static double fma_avx2(double x) {
     long n = ROUNDS; double c = 1e-9;
     __asm__ volatile(SETUP_Y "1:\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm0\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm1\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm2\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm3\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm4\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm5\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm6\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm7\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm8\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm9\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm10\n\tvfmadd231pd %%ymm13, %%ymm14, %%ymm11\n\tdec %[n]\n\tjnz 1b\n\tvzeroupper"
@@ -49,14 +49,13 @@ AVX2 static double fma_avx2(double x) {
     return 12.0 * ROUNDS;
 }
 AVX2 static double muladd_avx2(double x) {
-    long n = ROUNDS * 2; double c = 1e-9;
-    __asm__ volatile(SETUP_Y "vmovapd %%ymm13, %%ymm6\n\tvmovapd %%ymm13, %%ymm7\n\tvmovapd %%ymm13, %%ymm8\n\t"
-                     "vmovapd %%ymm13, %%ymm9\n\tvmovapd %%ymm13, %%ymm10\n\tvmovapd %%ymm13, %%ymm11\n\t"
-                     "1:\n\tvmulpd %%ymm13, %%ymm6, %%ymm6\n\tvaddpd %%ymm6, %%ymm0, %%ymm0\n\tvmulpd %%ymm13, %%ymm7, %%ymm7\n\tvaddpd %%ymm7, %%ymm1, %%ymm1\n\tvmulpd %%ymm13, %%ymm8, %%ymm8\n\tvaddpd %%ymm8, %%ymm2, %%ymm2\n\tvmulpd %%ymm13, %%ymm9, %%ymm9\n\tvaddpd %%ymm9, %%ymm3, %%ymm3\n\tvmulpd %%ymm13, %%ymm10, %%ymm10\n\tvaddpd %%ymm10, %%ymm4, %%ymm4\n\tvmulpd %%ymm13, %%ymm11, %%ymm11\n\tvaddpd %%ymm11, %%ymm5, %%ymm5\n\tdec %[n]\n\tjnz 1b\n\tvzeroupper"
-                     : [n] "+r"(n) : [m] "m"(x), [c] "m"(c) : "xmm0","xmm1","xmm2","xmm3","xmm4","xmm5","xmm6","xmm7","xmm8","xmm9","xmm10","xmm11","xmm12","xmm13","xmm14", "memory");
-    return 6.0 * ROUNDS * 2;
+    long n = ROUNDS; double c = 1e-9;
+    __asm__ volatile(SETUP_Y "1:\n\tvmulpd %%ymm13, %%ymm14, %%ymm15\n\tvaddpd %%ymm15, %%ymm0, %%ymm0\n\tvmulpd %%ymm13, %%ymm14, %%ymm12\n\tvaddpd %%ymm12, %%ymm1, %%ymm1\n\tvmulpd %%ymm13, %%ymm14, %%ymm15\n\tvaddpd %%ymm15, %%ymm2, %%ymm2\n\tvmulpd %%ymm13, %%ymm14, %%ymm12\n\tvaddpd %%ymm12, %%ymm3, %%ymm3\n\tvmulpd %%ymm13, %%ymm14, %%ymm15\n\tvaddpd %%ymm15, %%ymm4, %%ymm4\n\tvmulpd %%ymm13, %%ymm14, %%ymm12\n\tvaddpd %%ymm12, %%ymm5, %%ymm5\n\tvmulpd %%ymm13, %%ymm14, %%ymm15\n\tvaddpd %%ymm15, %%ymm6, %%ymm6\n\tvmulpd %%ymm13, %%ymm14, %%ymm12\n\tvaddpd %%ymm12, %%ymm7, %%ymm7\n\tvmulpd %%ymm13, %%ymm14, %%ymm15\n\tvaddpd %%ymm15, %%ymm8, %%ymm8\n\tvmulpd %%ymm13, %%ymm14, %%ymm12\n\tvaddpd %%ymm12, %%ymm9, %%ymm9\n\tvmulpd %%ymm13, %%ymm14, %%ymm15\n\tvaddpd %%ymm15, %%ymm10, %%ymm10\n\tvmulpd %%ymm13, %%ymm14, %%ymm12\n\tvaddpd %%ymm12, %%ymm11, %%ymm11\n\tdec %[n]\n\tjnz 1b\n\tvzeroupper"
+                     : [n] "+r"(n) : [m] "m"(x), [c] "m"(c) : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "memory");
+    return 12.0 * ROUNDS;
 }
-#define SETUP_Z "vbroadcastsd %[m], %%zmm13\n\tvbroadcastsd %[c], %%zmm14\n\t"
+#define SETUP_Z "vbroadcastsd %[m], %%zmm13\n\tvbroadcastsd %[c], %%zmm14\n\t" \
+    "vpxorq %%zmm0, %%zmm0, %%zmm0\n\t""vpxorq %%zmm1, %%zmm1, %%zmm1\n\t""vpxorq %%zmm2, %%zmm2, %%zmm2\n\t""vpxorq %%zmm3, %%zmm3, %%zmm3\n\t""vpxorq %%zmm4, %%zmm4, %%zmm4\n\t""vpxorq %%zmm5, %%zmm5, %%zmm5\n\t""vpxorq %%zmm6, %%zmm6, %%zmm6\n\t""vpxorq %%zmm7, %%zmm7, %%zmm7\n\t""vpxorq %%zmm8, %%zmm8, %%zmm8\n\t""vpxorq %%zmm9, %%zmm9, %%zmm9\n\t""vpxorq %%zmm10, %%zmm10, %%zmm10\n\t""vpxorq %%zmm11, %%zmm11, %%zmm11\n\t"
 AVX512 static double fma_avx512(double x) {
     long n = ROUNDS; double c = 1e-9;
     __asm__ volatile(SETUP_Z "1:\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm0\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm1\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm2\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm3\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm4\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm5\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm6\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm7\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm8\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm9\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm10\n\tvfmadd231pd %%zmm13, %%zmm14, %%zmm11\n\tdec %[n]\n\tjnz 1b\n\tvzeroupper"
@@ -65,12 +64,8 @@ AVX512 static double fma_avx512(double x) {
 }
 AVX512 static double muladd_avx512(double x) {
     long n = ROUNDS; double c = 1e-9;
-    __asm__ volatile(SETUP_Z "vmovapd %%zmm13, %%zmm16\n\tvmovapd %%zmm13, %%zmm17\n\tvmovapd %%zmm13, %%zmm18\n\t"
-                     "vmovapd %%zmm13, %%zmm19\n\tvmovapd %%zmm13, %%zmm20\n\tvmovapd %%zmm13, %%zmm21\n\t"
-                     "vmovapd %%zmm13, %%zmm22\n\tvmovapd %%zmm13, %%zmm23\n\tvmovapd %%zmm13, %%zmm24\n\t"
-                     "vmovapd %%zmm13, %%zmm25\n\tvmovapd %%zmm13, %%zmm26\n\tvmovapd %%zmm13, %%zmm27\n\t"
-                     "1:\n\tvmulpd %%zmm13, %%zmm16, %%zmm16\n\tvaddpd %%zmm16, %%zmm0, %%zmm0\n\tvmulpd %%zmm13, %%zmm17, %%zmm17\n\tvaddpd %%zmm17, %%zmm1, %%zmm1\n\tvmulpd %%zmm13, %%zmm18, %%zmm18\n\tvaddpd %%zmm18, %%zmm2, %%zmm2\n\tvmulpd %%zmm13, %%zmm19, %%zmm19\n\tvaddpd %%zmm19, %%zmm3, %%zmm3\n\tvmulpd %%zmm13, %%zmm20, %%zmm20\n\tvaddpd %%zmm20, %%zmm4, %%zmm4\n\tvmulpd %%zmm13, %%zmm21, %%zmm21\n\tvaddpd %%zmm21, %%zmm5, %%zmm5\n\tvmulpd %%zmm13, %%zmm22, %%zmm22\n\tvaddpd %%zmm22, %%zmm6, %%zmm6\n\tvmulpd %%zmm13, %%zmm23, %%zmm23\n\tvaddpd %%zmm23, %%zmm7, %%zmm7\n\tvmulpd %%zmm13, %%zmm24, %%zmm24\n\tvaddpd %%zmm24, %%zmm8, %%zmm8\n\tvmulpd %%zmm13, %%zmm25, %%zmm25\n\tvaddpd %%zmm25, %%zmm9, %%zmm9\n\tvmulpd %%zmm13, %%zmm26, %%zmm26\n\tvaddpd %%zmm26, %%zmm10, %%zmm10\n\tvmulpd %%zmm13, %%zmm27, %%zmm27\n\tvaddpd %%zmm27, %%zmm11, %%zmm11\n\tdec %[n]\n\tjnz 1b\n\tvzeroupper"
-                     : [n] "+r"(n) : [m] "m"(x), [c] "m"(c) : "xmm0","xmm1","xmm2","xmm3","xmm4","xmm5","xmm6","xmm7","xmm8","xmm9","xmm10","xmm11","xmm12","xmm13","xmm14","xmm16","xmm17","xmm18","xmm19","xmm20","xmm21","xmm22","xmm23","xmm24","xmm25","xmm26","xmm27", "memory");
+    __asm__ volatile(SETUP_Z "1:\n\tvmulpd %%zmm13, %%zmm14, %%zmm16\n\tvaddpd %%zmm16, %%zmm0, %%zmm0\n\tvmulpd %%zmm13, %%zmm14, %%zmm17\n\tvaddpd %%zmm17, %%zmm1, %%zmm1\n\tvmulpd %%zmm13, %%zmm14, %%zmm18\n\tvaddpd %%zmm18, %%zmm2, %%zmm2\n\tvmulpd %%zmm13, %%zmm14, %%zmm19\n\tvaddpd %%zmm19, %%zmm3, %%zmm3\n\tvmulpd %%zmm13, %%zmm14, %%zmm16\n\tvaddpd %%zmm16, %%zmm4, %%zmm4\n\tvmulpd %%zmm13, %%zmm14, %%zmm17\n\tvaddpd %%zmm17, %%zmm5, %%zmm5\n\tvmulpd %%zmm13, %%zmm14, %%zmm18\n\tvaddpd %%zmm18, %%zmm6, %%zmm6\n\tvmulpd %%zmm13, %%zmm14, %%zmm19\n\tvaddpd %%zmm19, %%zmm7, %%zmm7\n\tvmulpd %%zmm13, %%zmm14, %%zmm16\n\tvaddpd %%zmm16, %%zmm8, %%zmm8\n\tvmulpd %%zmm13, %%zmm14, %%zmm17\n\tvaddpd %%zmm17, %%zmm9, %%zmm9\n\tvmulpd %%zmm13, %%zmm14, %%zmm18\n\tvaddpd %%zmm18, %%zmm10, %%zmm10\n\tvmulpd %%zmm13, %%zmm14, %%zmm19\n\tvaddpd %%zmm19, %%zmm11, %%zmm11\n\tdec %[n]\n\tjnz 1b\n\tvzeroupper"
+                     : [n] "+r"(n) : [m] "m"(x), [c] "m"(c) : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm13", "xmm14", "xmm16", "xmm17", "xmm18", "xmm19", "memory");
     return 12.0 * ROUNDS;
 }
 
