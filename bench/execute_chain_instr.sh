@@ -1,6 +1,7 @@
 #!/bin/sh
 # Counts, under callgrind, the instructions ⍎ takes on lines of n operators
-# in a row (each chain of ¨, one of ∘ compositions) for n and 2n, less a run
+# in a row (each chain of ¨, one of ∘ compositions), of n dyadic functions
+# (plus) and of n numbers (strand) for n and 2n, less a run
 # that executes nothing. Linear parsing doubles the count with the length;
 # a walk from the chain's head at every operator quadruples it.
 # Usage: execute_chain_instr.sh [path/to/tavrel] [n]
@@ -16,10 +17,14 @@ script() {   # $1 file, $2 line text as an APL expression
 script base "''"
 base=$(count "$TMP/base.apl")
 printf '%-9s %8s %14s %14s %7s\n' line n 'instr(n)' 'instr(2n)' ratio
-for kind in each jot; do
+for kind in each jot plus strand; do
     for n in "$N" $((2 * N)); do
-        if [ "$kind" = each ]; then script "$kind$n" "∊$n⍴⊂'¨'"
-        else script "$kind$n" "'-',∊$n⍴⊂'∘-'"; fi
+        case $kind in
+            each) script "$kind$n" "∊$n⍴⊂'¨'" ;;
+            jot) script "$kind$n" "'-',∊$n⍴⊂'∘-'" ;;
+            plus) script "$kind$n" "'0',∊$n⍴⊂'+0'" ;;
+            strand) script "$kind$n" "∊$n⍴⊂'1.5 '" ;;
+        esac
     done
     a=$(count "$TMP/$kind$N.apl")
     b=$(count "$TMP/$kind$((2 * N)).apl")

@@ -1,5 +1,7 @@
 // Reductions through the operator body, as the evaluator runs f/ Y: + and ⌈
-// on 1e7-element float64 and int32 vectors, + on 1e7 bits and ∨ on 1e8 bits.
+// on 1e7-element float64 and int32 vectors, + on 1e7 bits and ∨ on 1e8 bits;
+// and the exact sum of 1e7 int64 that +/ takes (a type no session makes, so
+// the sum itself is timed).
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
 #include <csetjmp>
@@ -57,6 +59,13 @@ void run(benchmark::State& st, unsigned operand, pocket* (*make)()) {
 constexpr uint64_t M10 = 10000000, M100 = 100000000;
 pocket* f64() { return bench_float_values(M10); }
 pocket* i32() { return bench_int32_values(M10); }
+pocket* i64() {
+    pocket* p = pocket_alloc(ET_INT64, 1, M10);
+    p->w[0] = M10;
+    int64_t* d = static_cast<int64_t*>(pocket_data(p));
+    for (uint64_t k = 0; k < M10; k++) d[k] = int64_t((k * 2654435761u) % 10000);
+    return p;
+}
 pocket* b7() { return bits(M10, false); }
 pocket* b8() { return bits(M100, true); }
 
@@ -70,5 +79,19 @@ OP_BENCH(ReduceSumInt32_1e7, TK_PLUS, i32)
 OP_BENCH(ReduceMaxInt32_1e7, TK_UPSTILE, i32)
 OP_BENCH(ReduceSumBool_1e7, TK_PLUS, b7)
 OP_BENCH(ReduceOrBool_1e8, TK_OR, b8)
+
+void BM_SumInt64_1e7(benchmark::State& st) {
+    bench_workspace();
+    temps_node a;
+    temps_push(&a, i64());
+    alignas(16) uint8_t cell[16];
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(vector_sum(ET_INT64, M10, pocket_data(as_pocket(a.pocket)), cell));
+        benchmark::DoNotOptimize(cell);
+    }
+    temps_pop(&a);
+    release_slot(&a.pocket);
+}
+BENCHMARK(BM_SumInt64_1e7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -71,7 +71,7 @@ constexpr int EV_DRAGDROP = 11;
 
 void dq_steps(bool resumed);
 
-bool result_used() { return !statement_end_reached || result_expected_saved; }
+bool result_used() { return shy_result_wanted(); }
 
 void set_result(pocket* v) {
     release_register(Rslt);

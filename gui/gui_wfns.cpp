@@ -27,7 +27,7 @@ namespace {
 constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
 constexpr uint64_t NAME_MAX = 32768;
 
-bool result_used() { return !statement_end_reached || result_expected_saved || execute_value_taken(); }
+bool result_used() { return shy_result_wanted(); }
 
 void set_result(pocket* v) {
     release_register(Rslt);

@@ -194,7 +194,7 @@ void load_plugin(const char16_t* name, size_t n, temps_node* hold, bool* plugin)
     descriptor_error(text, n, &d);
 }
 
-bool result_wanted() { return !statement_end_reached || result_expected_saved; }
+bool result_wanted() { return shy_result_wanted(); }
 
 void na_define() {
     static char16_t text[65536];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <vector>
 #include "find.h"
 #include "heap.h"
@@ -68,6 +69,30 @@ TEST(Find, SixtyFourBitIntegersCompareByValueWithEveryNumber) {
         EXPECT_EQ(find(int64s({1, 2}), vec(ET_FLOAT64, {1, 1.0000000000000002, 2})), V({0, 1, 0}));
         EXPECT_EQ(find(int64s({1, 2}), vec(ET_WCHAR32, {1, 2})), V({0, 0}));
     });
+}
+
+TEST(Find, EveryByteRoadMarksTheStartsTheNaiveSearchMarks) {
+    std::mt19937_64 g(7);
+    // a small alphabet, so patterns of every length recur and overlap
+    std::vector<uint8_t> text(700);
+    for (uint8_t& c : text) c = uint8_t('a' + g() % 3);
+    text[650] = 0xFF;
+    for (uint64_t m : {1, 2, 3, 5, 31, 32}) {
+        for (uint64_t L : {uint64_t(1), uint64_t(40), uint64_t(97), uint64_t(350)}) {
+            uint64_t rows = 700 / L;
+            uint64_t at = g() % (700 - m);
+            const uint8_t* p = text.data() + at;
+            std::vector<uint8_t> want((rows * L + 7) / 8);
+            for (uint64_t r = 0; r < rows; r++)
+                for (uint64_t pos = 0; pos + m <= L; pos++)
+                    if (memcmp(text.data() + r * L + pos, p, m) == 0) want[(r * L + pos) / 8] |= uint8_t(0x80 >> ((r * L + pos) % 8));
+            for (int road = 0; road <= 2; road++) {
+                std::vector<uint8_t> got(want.size());
+                find_bytes(road, p, m, text.data(), rows, L, got.data());
+                ASSERT_EQ(got, want) << "road " << road << " m " << m << " L " << L;
+            }
+        }
+    }
 }
 
 TEST(Find, LeavesTheArgumentRegistersUnbound) {

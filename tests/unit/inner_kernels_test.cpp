@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
+#include "cpufeatures.h"
 #include "products.h"
 #include "startup.h"
 #include "test_support.h"
@@ -46,16 +47,19 @@ template <class T> std::vector<T> sample_data(uint64_t count, unsigned seed, dou
 
 }  // namespace
 
-// Every path (dot, plain, tiled, tiled with edges, threaded) must give the
-// defining sums bit for bit.
+// Every path (dot, plain, tiled, tiled with edges, threaded) on every vector
+// road the processor has must give the defining sums bit for bit.
 TEST(InnerKernels, Float64ProductMatchesOrderedSumsOnEveryShape) {
     struct shape_case { uint64_t rows, n, cols; };
     const shape_case cases[] = {{1, 1, 1}, {7, 3, 1}, {3, 5, 2}, {4, 24, 24}, {5, 257, 25}, {97, 300, 53},
-                                {1, 1000, 7}, {200, 40, 300}, {500, 500, 500}, {33, 513, 145}};
+                                {1, 1000, 7}, {200, 40, 300}, {500, 500, 500}, {33, 513, 145}, {13, 129, 17}};
     const int saved_threads = apl_max_threads;
+    for (int road : {0, 1, 2})
     for (int threads : {1, 4})
     for (auto [rows, n, cols] : cases) {
-        SCOPED_TRACE(testing::Message() << rows << "x" << n << "x" << cols << " on " << threads << " threads");
+        product_road_limit(road);
+        SCOPED_TRACE(testing::Message() << rows << "x" << n << "x" << cols << " on " << threads << " threads, road "
+                                        << product_road);
         apl_max_threads = threads;
         auto a = sample_data<double>(rows * n, 1 + rows);
         auto b = sample_data<double>(n * cols, 2 + cols);
@@ -63,6 +67,7 @@ TEST(InnerKernels, Float64ProductMatchesOrderedSumsOnEveryShape) {
         inner_float64_kernel(ET_FLOAT64, ET_FLOAT64, a.data(), b.data(), c.data(), rows, n, cols);
         auto want = reference(a, b, rows, n, cols);
         apl_max_threads = saved_threads;
+        product_road_limit(2);
         ASSERT_EQ(0, memcmp(c.data(), want.data(), c.size() * sizeof(double)));
     }
 }

@@ -184,6 +184,31 @@ TEST(WideSum, Int32LanesMatchAWideLoopAtEveryLengthAndOffset) {
     EXPECT_EQ(wide_sum_value(*sum_int32_vec(&w, d + 1, 1099)), __int128(INT32_MIN) * 1099);
 }
 
+TEST(WideSum, EveryRoadGivesTheExactTotal) {
+    std::mt19937_64 g(17);
+    static int32_t d32[1100];
+    static int64_t d64[1100];
+    for (int32_t& x : d32) x = int32_t(g());
+    for (int64_t& x : d64) x = int64_t(g());
+    for (int road = 0; road <= 2; road++)
+        for (int off = 0; off < 4; off++)
+            for (uint64_t n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 1000, 1093}) {
+                __int128 w32 = 0, w64 = 0;
+                for (uint64_t i = 0; i < n; i++) w32 += d32[off + i], w64 += d64[off + i];
+                ASSERT_EQ(sum_int32_road(road, d32 + off, n), w32) << "road " << road << " n " << n;
+                ASSERT_EQ(sum_int64_road(road, d64 + off, n), w64) << "road " << road << " n " << n;
+            }
+    // the extremes of int64 overflow 64 bits at once
+    for (int road = 0; road <= 2; road++) {
+        std::fill(d64, d64 + 1100, INT64_MIN);
+        EXPECT_EQ(sum_int64_road(road, d64 + 1, 1099), __int128(INT64_MIN) * 1099) << road;
+        std::fill(d64, d64 + 1100, INT64_MAX);
+        EXPECT_EQ(sum_int64_road(road, d64, 1100), __int128(INT64_MAX) * 1100) << road;
+        std::fill(d32, d32 + 1100, INT32_MIN);
+        EXPECT_EQ(sum_int32_road(road, d32 + 3, 1097), __int128(INT32_MIN) * 1097) << road;
+    }
+}
+
 TEST(VectorSum, TypesAndOrderOfFloatSums) {
     fresh_workspace();
     alignas(16) uint8_t cell[16];

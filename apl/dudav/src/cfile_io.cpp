@@ -368,7 +368,7 @@ void cf_check_interrupt() {
     }
 }
 
-int cf_result_used() { return !statement_end_reached || result_expected_saved; }
+int cf_result_used() { return shy_result_wanted(); }
 
 uint32_t cf_effective_user() { return cf_user_override ? cf_user_override : uint32_t(user_number); }
 

@@ -10,7 +10,22 @@ uint64_t vector_kernel_thresholds[VK_COUNT] = {
     UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX,
 };
 
+int product_road = -1;
+
 static bool probed = false;
+
+static int processor_product_road() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx512f")) return 2;
+    if (__builtin_cpu_supports("avx2")) return 1;
+#endif
+    return 0;
+}
+
+void product_road_limit(int limit) {
+    int top = processor_product_road();
+    product_road = limit < 0 ? 0 : limit < top ? limit : top;
+}
 
 uint32_t cpuid_query(uint32_t out[4], uint32_t leaf) {
     out[0] = out[1] = out[2] = out[3] = 0;
@@ -42,6 +57,7 @@ void processor_features_probe() {
 // block less one (tuned per element width).
 void vector_kernel_thresholds_set() {
     processor_features_probe();
+    product_road = processor_product_road();
     vector_kernel_thresholds[VK_FLOAT64_MINMAX] = 1;
     vector_kernel_thresholds[VK_INT32_SUM] = 3;
     vector_kernel_thresholds[VK_INT16_MINMAX] = 7;

@@ -43,3 +43,11 @@ enum vector_kernel : int {
 extern uint64_t vector_kernel_thresholds[VK_COUNT];
 // Sets the thresholds from the processor features (probed first if need be).
 void vector_kernel_thresholds_set();
+
+// The widest vector road the float64 +.× kernel takes: 0 SSE2, 1 AVX2,
+// 2 AVX-512; set at start-up from the processor, never above what it offers
+// (−1 until then: the kernel then asks the processor itself).
+extern int product_road;
+// Lowers the road to at most `limit` (the start-up setting TAVREL_PRODUCT_ROAD,
+// and tests); a limit above the processor's road leaves it there.
+void product_road_limit(int limit);

@@ -25,10 +25,14 @@ inline bool incomplete_pocket(word w) {
 // step per operator rather than a walk from PFUNCTION each time. It holds
 // while PFUNCTION is still its head and no token pocket was freed, nor the
 // heap moved or replaced since: the chain then only grew at its end. Within
-// it every pocket from the head to the tail is incomplete and unshared.
+// it every pocket from the head to the tail is incomplete and unshared. A
+// train rebuilt in place (a fork made of an atop) keeps its head but not its
+// chain: making one forgets the cursor, and the tail must still hang from
+// the pocket walked before it.
 struct chain_cursor {
     word head = 0;
     word tail = 0;         // the deepest pocket walked; 0 for none
+    word parent = 0;       // the pocket whose left slot holds the tail; 0 for PFUNCTION
     word determining = 0;  // the deepest one that settles the binding flag
     unsigned depth = 0;
     uint64_t code_epoch = 0, chain_epoch = 0;
@@ -42,15 +46,34 @@ bool determines_binding(word w) {
     return c == 69 || is_space_bound_function(c) || c == 83 || c == 84;
 }
 
-void cursor_check() {
-    bool holds = cursor.head == PFUNCTION && cursor.code_epoch == g_code_epoch && cursor.chain_epoch == g_chain_epoch &&
-                 (!cursor.tail || (incomplete_pocket(cursor.head) && incomplete_pocket(cursor.tail) &&
-                                   as_pocket(cursor.head)->ref_count <= 1 && as_pocket(cursor.tail)->ref_count <= 1));
-    if (holds) return;
+void cursor_restart() {
     cursor = chain_cursor{};
     cursor.head = PFUNCTION;
     cursor.code_epoch = g_code_epoch;
     cursor.chain_epoch = g_chain_epoch;
+}
+
+inline bool unshared_incomplete(word w) { return incomplete_pocket(w) && as_pocket(w)->ref_count <= 1; }
+
+bool cursor_holds() {
+    if (cursor.head != PFUNCTION || cursor.code_epoch != g_code_epoch || cursor.chain_epoch != g_chain_epoch)
+        return false;
+    if (!cursor.tail) return true;
+    if (!unshared_incomplete(cursor.head) || !unshared_incomplete(cursor.tail)) return false;
+    if (!cursor.parent) return PFUNCTION == cursor.tail;
+    return unshared_incomplete(cursor.parent) && tp_word(cursor.parent, TP_LEFT) == cursor.tail;
+}
+
+void cursor_check() {
+    if (!cursor_holds()) cursor_restart();
+}
+
+// One step deeper, onto w, which the end slot holds.
+inline void cursor_advance(word w) {
+    cursor.parent = cursor.tail;
+    cursor.tail = w;
+    if (determines_binding(w)) cursor.determining = w;
+    cursor.depth++;
 }
 
 inline word* cursor_end_slot() { return cursor.tail ? &tp_word(cursor.tail, TP_LEFT) : &PFUNCTION; }
@@ -72,15 +95,8 @@ word* unshared_chain_end() {
             if (cursor.code_epoch != g_code_epoch) {
                 // the heap moved: walk again from the head to the same depth
                 unsigned depth = cursor.depth;
-                cursor = chain_cursor{};
-                cursor.head = PFUNCTION;
-                cursor.code_epoch = g_code_epoch;
-                cursor.chain_epoch = g_chain_epoch;
-                while (cursor.depth < depth) {
-                    cursor.tail = *cursor_end_slot();
-                    if (determines_binding(cursor.tail)) cursor.determining = cursor.tail;
-                    cursor.depth++;
-                }
+                cursor_restart();
+                while (cursor.depth < depth) cursor_advance(*cursor_end_slot());
                 slot = cursor_end_slot();
             }
             token_pocket_take_copy(q, as_pocket(*slot));
@@ -88,9 +104,8 @@ word* unshared_chain_end() {
             w = *slot;
             if (slot == &PFUNCTION) cursor.head = w;
         }
-        cursor.tail = w;
-        if (determines_binding(w)) cursor.determining = w;
-        cursor.depth++;
+        as_pocket(w)->flags &= ~TP_BOUND_FLAG;  // its chain is about to change
+        cursor_advance(w);
     }
 }
 
@@ -105,9 +120,7 @@ word* chain_end_slot() {
         word w = *slot;
         if (!incomplete_pocket(w)) return slot;
         if (as_pocket(w)->ref_count > 1) break;
-        cursor.tail = w;
-        if (determines_binding(w)) cursor.determining = w;
-        cursor.depth++;
+        cursor_advance(w);
         slot = &tp_word(w, TP_LEFT);
     }
     while (incomplete_pocket(*slot)) slot = &tp_word(*slot, TP_LEFT);
@@ -202,6 +215,14 @@ bool chain_awaits_operand() {
     if (!incomplete_pocket(PFUNCTION)) return false;
     word c = *chain_end_slot();
     return c == 0 || c == 1;
+}
+
+void mark_chain_bound() {
+    if (!incomplete_pocket(PFUNCTION) || (as_pocket(PFUNCTION)->flags & TP_BOUND_FLAG)) return;
+    word c = *chain_end_slot();
+    if (c == 0 || c == 1 || slash_or_arrow(c)) return;
+    for (word w = PFUNCTION; incomplete_pocket(w) && !(as_pocket(w)->flags & TP_BOUND_FLAG); w = tp_word(w, TP_LEFT))
+        as_pocket(w)->flags |= TP_BOUND_FLAG;
 }
 
 int needs_left_operand() {
@@ -387,6 +408,8 @@ void make_fork() {
     tp_word(t, TP_LEFT) = next_token_register;
     next_token_register = t;
     PFUNCTION = 0;
+    // the head stays, its chain is new
+    cursor_restart();
 }
 
 void function_without_argument() {

@@ -1010,6 +1010,22 @@ bool chain_frame_on_top() {
     return f && frame_tag(f) == frame_tag_of(FC_MISC, MK_CHAIN);
 }
 
+word system_variable_target(pocket* node) {
+    // the item's parentheses stand above the chain's frame
+    pocket* f = si_top();
+    while (f && frame_class_of(f) == FC_EVAL) f = frame_link(f);
+    if (!f || frame_tag(f) != frame_tag_of(FC_MISC, MK_CHAIN)) return as_word(node);
+    pocket* start = space_of_ref(frame_payload(frame_link(f))[0]);
+    if (current_space() == start) return as_word(node);
+    temps_node hold;
+    temps_push(&hold, node);   // the reference moves into the node
+    pocket* t = token_pocket_new(TOKEN_CODE_BOUND_SPACE);
+    pword(t, 3) = hold.pocket;
+    pword(t, 5) = as_word(add_ref(current_space()));
+    temps_pop(&hold);
+    return as_word(t);
+}
+
 bool dotted_niladic_returned() {
     if (!chain_frame_on_top() || !chain(si_top())[CH_NILADIC]) return false;
     // a whole statement's niladic function may have given nothing

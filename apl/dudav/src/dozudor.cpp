@@ -413,6 +413,7 @@ void interpreter_startup() {
     flock_pause = int(pause);
     compat_5977 = int(read_int_setting_or_default(u"TAVREL_5977", 2, 1));
     compat_12021 = int(read_int_setting_or_default(u"TAVREL_12021", 1, 0));
+    product_road_limit(int(read_int_setting_or_default(u"TAVREL_PRODUCT_ROAD", 2, 2)));
 
     size_t wn = u16_length(startup_workspace_name);
     if (wn >= 3 && rest_is(startup_workspace_name + wn - 3, u".QA", false)) {

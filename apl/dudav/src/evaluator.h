@@ -68,6 +68,10 @@ void eval_next_after_call();
 // pending function is then applied by the statement end, and the value of an
 // assignment applied there is not wanted.
 extern uint8_t statement_end_reached;
+// Whether a function whose result is shy makes it: the walk goes on to the
+// left of the call, the statement's value is asked for, or the statement ends
+// a ⍎ text whose caller uses the value.
+bool shy_result_wanted();
 void finish_pending();
 // An error raised while a function runs is reported under that function:
 // apply_function moves the cursor beside the function's token for the call

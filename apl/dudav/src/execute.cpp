@@ -404,6 +404,10 @@ bool execute_keeps_shy_value() {
     return pword(f, CF_UNSET) & CALLER_USES_VALUE;
 }
 
+bool shy_result_wanted() {
+    return !statement_end_reached || result_expected_saved || execute_keeps_shy_value() || execute_value_taken();
+}
+
 void execute_text(int mode) {
     if (mode == 1) execute_end();
     execute_start(mode);

@@ -246,6 +246,11 @@ template <class T> static const T* typed(temps_node& n, uint64_t first) {
     return static_cast<const T*>(pocket_data(as_pocket(n.pocket))) + first;
 }
 
+// Up to this pattern length the byte filter's check of each candidate costs
+// less than Boyer-Moore's skips save; past it a repetitive pattern would make
+// the check quadratic (tuned).
+constexpr int64_t BYTE_FILTER_MAX = 32;
+
 // Marks in the Boolean array in out_slot (all 0 on entry) every start of the
 // m pattern elements from first in a row of ⍵.
 static void find_row(find_state* s, uint64_t first, int64_t m, word* out_slot) {
@@ -261,6 +266,11 @@ static void find_row(find_state* s, uint64_t first, int64_t m, word* out_slot) {
         case FC_INT64: good_suffix(typed<int64_t>(s->pattern, first), m, w, w + m + 1); break;
         default: good_suffix(typed<uint32_t>(s->pattern, first), m, w, w + m + 1); break;
         }
+    }
+    if (s->cls == FC_BYTE && m <= BYTE_FILTER_MAX) {
+        find_bytes(find_bytes_road(), typed<uint8_t>(s->pattern, first), uint64_t(m), typed<uint8_t>(s->array, 0), s->rows,
+                   uint64_t(s->L), out);
+        return;
     }
     switch (s->cls) {
     case FC_BYTE: search_exact(typed<uint8_t>(s->pattern, first), m, typed<uint8_t>(s->array, 0), s->rows, s->L, out, shift); break;

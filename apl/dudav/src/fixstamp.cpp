@@ -115,7 +115,7 @@ static void store_stamp(word def, int64_t when, word name) {
 void set_fix_stamps() {
     name_rows rows = names_argument(Rarg.pocket);
     check_left(rows);
-    bool wanted = !statement_end_reached || result_expected_saved;
+    bool wanted = shy_result_wanted();
     // the seconds of each row that gets a stamp; 0 for the others
     temps_node times, set;
     temps_push(&times, pocket_alloc(ET_INT64, 1, rows.count));

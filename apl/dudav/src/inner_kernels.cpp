@@ -14,27 +14,29 @@
 #include <cstdlib>
 #include <cstring>
 #include "arith.h"
-#include "interrupt_poll.h"
+#include "cpufeatures.h"
+#include "error.h"
 #include "parallel.h"
 #include "products.h"
 #include "root.h"
+#include "util.h"
 
 namespace {
-
-// Tuned: rows of the dot form (one column) between interrupt checks.
-constexpr uint64_t DOT_POLL_MASK = 0x3FF;
 
 // ---- the plain forms ----
 // Dot form (one column): no element is skipped. Row-update form: a zero
 // multiplier skips the whole right row.
-// Poll: on the interpreter thread, with the result in its register, a row
-// may take an interrupt; a worker thread's chunk never does.
-template <class L, class R, class Acc, class Ops, bool Poll = true>
+// An interrupt that will be taken: the loops stop at the next row or block,
+// on a worker thread as on the interpreter thread, which takes it once the
+// kernel has returned (only it clears the flag).
+inline bool product_interrupt_due() { return interrupts_allowed && weak_interrupt_waiting(); }
+
+template <class L, class R, class Acc, class Ops>
 void row_update(const L* a, const R* b, Acc* c, uint64_t rows, uint64_t n, uint64_t cols) {
     Ops ops;
     if (cols == 1) {
         for (uint64_t i = 0; i < rows; i++, a += n) {
-            if (Poll && (i & DOT_POLL_MASK) == 0) interrupt_poll("inner", __LINE__);
+            if ((i & 1023) == 1023 && product_interrupt_due()) return;
             Acc s = c[i];
             for (uint64_t k = 0; k < n; k++) s = ops.add(s, ops.mul(ops.from(a[k]), ops.from(b[k])));
             c[i] = s;
@@ -42,7 +44,7 @@ void row_update(const L* a, const R* b, Acc* c, uint64_t rows, uint64_t n, uint6
         return;
     }
     for (uint64_t i = 0; i < rows; i++, a += n, c += cols) {
-        if (Poll) interrupt_poll("inner", __LINE__);
+        if (product_interrupt_due()) return;
         for (uint64_t k = 0; k < n; k++) {
             Acc x = ops.from(a[k]);
             if (ops.is_zero(x)) continue;
@@ -86,12 +88,21 @@ struct decimal_ops {
 };
 
 // ---- the blocked float64 product ----
-// Register tile of MR rows by NV vectors; the right argument is packed per
-// (k block, column panel) into strips of NR columns, zero-padded.
-constexpr uint64_t MR = 4;
-constexpr int NV = 3;
-constexpr uint64_t KC = 256;        // tuned: k rows per packed block
-constexpr uint64_t NC_STRIPS = 6;   // tuned: strips per column panel
+// Register tile of MR rows by NV vectors of W lanes; the right argument is
+// packed per (k block of KC rows, column panel of NC_STRIPS strips) into
+// strips of NV × W columns, zero-padded. Each road has its own tile, sized so
+// the accumulators, the strip's vectors, a broadcast and a product fit the
+// registers.
+// Tuned: AVX-512 4 rows by 3 vectors, SSE2 and AVX2 6 rows by 2 (4 by 3
+// would spill an accumulator of their 16 registers); a strip of KC rows
+// stays in the first- or second-level cache, a panel of NC_STRIPS strips in
+// the second (fewer k blocks measured better for AVX-512 than a strip that
+// fits the first level).
+struct tile_sse2 { static constexpr uint64_t MR = 6, KC = 256, NC_STRIPS = 8; static constexpr int NV = 2; };
+struct tile_avx2 { static constexpr uint64_t MR = 6, KC = 256, NC_STRIPS = 8; static constexpr int NV = 2; };
+struct tile_avx512 { static constexpr uint64_t MR = 4, KC = 256, NC_STRIPS = 6; static constexpr int NV = 3; };
+// Rows per work chunk of the worker threads: a multiple of every road's MR.
+constexpr uint64_t CHUNK_ROWS = 24;
 // Below this many multiply-adds the plain loop is as quick (tuned).
 constexpr uint64_t BLOCKED_MIN_WORK = 4096;
 // From this many multiply-adds the row groups go to the worker threads (tuned).
@@ -126,7 +137,7 @@ inline v2d splat(v2d*, double d) {
     return __builtin_shufflevector(v, v, 0, 0);
 }
 
-template <class V, int W, class L, class R>
+template <class V, int W, uint64_t MR, int NV, uint64_t KC, uint64_t NC_STRIPS, class L, class R>
 inline void blocked_rows(const L* a, const R* b, double* c, uint64_t row0, uint64_t row1, uint64_t n,
                          uint64_t cols, double* pack) {
     constexpr uint64_t NR = uint64_t(NV) * W;
@@ -135,6 +146,7 @@ inline void blocked_rows(const L* a, const R* b, double* c, uint64_t row0, uint6
         uint64_t nc = cols - jc < NC ? cols - jc : NC;
         uint64_t strips = (nc + NR - 1) / NR;
         for (uint64_t k0 = 0; k0 < n; k0 += KC) {
+            if (product_interrupt_due()) return;
             uint64_t kc = n - k0 < KC ? n - k0 : KC;
             // Pack B[k0 .. k0+kc; jc .. jc+nc] strip by strip.
             for (uint64_t s = 0; s < strips; s++) {
@@ -206,45 +218,44 @@ using rows_fn = void (*)(const void* a, const void* b, double* c, uint64_t row0,
 // Without a packing buffer a chunk takes the plain loop.
 template <class L, class R>
 void plain_rows(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
-    row_update<L, R, double, float64_ops, false>(static_cast<const L*>(a) + row0 * n, static_cast<const R*>(b),
-                                                 c + row0 * cols, row1 - row0, n, cols);
+    row_update<L, R, double, float64_ops>(static_cast<const L*>(a) + row0 * n, static_cast<const R*>(b), c + row0 * cols,
+                                          row1 - row0, n, cols);
 }
 
 template <class L, class R>
-__attribute__((target("avx512f"), flatten)) void rows_avx512(const void* a, const void* b, double* c,
-                                                             uint64_t row0, uint64_t row1, uint64_t n,
-                                                             uint64_t cols) {
-    double* pack = pack_space(KC * NV * 8 * NC_STRIPS);
+__attribute__((target("avx512f"), flatten)) void rows_avx512(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
+    using T = tile_avx512;
+    double* pack = pack_space(T::KC * T::NV * 8 * T::NC_STRIPS);
     if (!pack) {
         plain_rows<L, R>(a, b, c, row0, row1, n, cols);
         return;
     }
-    blocked_rows<v8d, 8>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+    blocked_rows<v8d, 8, T::MR, T::NV, T::KC, T::NC_STRIPS>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 template <class L, class R>
-__attribute__((target("avx2"), flatten)) void rows_avx2(const void* a, const void* b, double* c, uint64_t row0,
-                                                        uint64_t row1, uint64_t n, uint64_t cols) {
-    double* pack = pack_space(KC * NV * 4 * NC_STRIPS);
+__attribute__((target("avx2"), flatten)) void rows_avx2(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
+    using T = tile_avx2;
+    double* pack = pack_space(T::KC * T::NV * 4 * T::NC_STRIPS);
     if (!pack) {
         plain_rows<L, R>(a, b, c, row0, row1, n, cols);
         return;
     }
-    blocked_rows<v4d, 4>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+    blocked_rows<v4d, 4, T::MR, T::NV, T::KC, T::NC_STRIPS>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 template <class L, class R>
-__attribute__((flatten)) void rows_sse2(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1,
-                                        uint64_t n, uint64_t cols) {
-    double* pack = pack_space(KC * NV * 2 * NC_STRIPS);
+__attribute__((flatten)) void rows_sse2(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
+    using T = tile_sse2;
+    double* pack = pack_space(T::KC * T::NV * 2 * T::NC_STRIPS);
     if (!pack) {
         plain_rows<L, R>(a, b, c, row0, row1, n, cols);
         return;
     }
-    blocked_rows<v2d, 2>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+    blocked_rows<v2d, 2, T::MR, T::NV, T::KC, T::NC_STRIPS>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 
 template <class L, class R> rows_fn pick_rows() {
-    static const int level = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
-    return level == 2 ? rows_avx512<L, R> : level == 1 ? rows_avx2<L, R> : rows_sse2<L, R>;
+    if (product_road < 0) product_road_limit(2);
+    return product_road == 2 ? rows_avx512<L, R> : product_road == 1 ? rows_avx2<L, R> : rows_sse2<L, R>;
 }
 
 // What the worker threads read: set by the interpreter thread before a run.
@@ -259,7 +270,7 @@ struct blocked_job {
 // A chunk's left pointer, counted from 0 in 64-byte steps, is its first row group.
 void blocked_chunk(parallel_job* job) {
     uint64_t g0 = reinterpret_cast<uintptr_t>(job->left) / 64;
-    uint64_t row0 = g0 * MR, row1 = (g0 + job->count) * MR;
+    uint64_t row0 = g0 * CHUNK_ROWS, row1 = (g0 + job->count) * CHUNK_ROWS;
     if (row1 > shared_job.rows) row1 = shared_job.rows;
     if (row0 < row1) shared_job.run(shared_job.a, shared_job.b, shared_job.c, row0, row1, shared_job.n, shared_job.cols);
 }
@@ -281,7 +292,7 @@ void float64_product(const L* a, const R* b, double* c, uint64_t rows, uint64_t 
         return;
     }
     rows_fn run = pick_rows<L, R>();
-    uint64_t groups = (rows + MR - 1) / MR;
+    uint64_t groups = (rows + CHUNK_ROWS - 1) / CHUNK_ROWS;
     if (work < PARALLEL_MIN_WORK || groups < 2) {
         run(a, b, c, 0, rows, n, cols);
         return;
@@ -427,6 +438,11 @@ int inner_product_numeric(uint64_t rows, uint64_t n, uint64_t cols) {
             }
             break;
         }
+    }
+    // a kernel that stopped for an interrupt left its result unfinished
+    if (product_interrupt_due()) {
+        release_slot(&Rslt.pocket);
+        take_weak_interrupt("inner", __LINE__);
     }
     if (element_type_table[lt].promotion_rank < 6 && element_type_table[rt].promotion_rank < 6)
         squeeze_array(as_pocket(Rslt.pocket));

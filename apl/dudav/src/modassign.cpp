@@ -23,6 +23,8 @@
 #include "databind.h"
 
 static const char* const SOURCE = "op";
+// The code of a target that carries its namespace (ns.⎕IO).
+constexpr word CODE_BOUND_SPACE = 69;
 constexpr unsigned CODE_MODIFIED = 58;
 constexpr int MSG_INVALID = 7, MSG_NAMECLASS = 6, MSG_NO_RESULT = 22;
 
@@ -95,6 +97,30 @@ static pocket* name_value_for_call(pocket* node) {
     if ((c == NC_UNDEFINED && !isolate_name(node)) || (c == NC_VARIABLE && !is_pocket_word(sn_value(node))))
         signal_error(ERR_VALUE, 0, 0, SOURCE, 6247);
     return as_pocket(target_current_value(node));
+}
+
+// ns.⎕IO as a target: the system variable's node with the namespace whose
+// own value it names.
+static bool is_bound_system_target(word t) {
+    if (kind_of(t) != KIND_TOKEN_POCKET || tp_word(t, TP_CODE) != CODE_BOUND_SPACE) return false;
+    word node = tp_word(t, TP_LEFT);
+    return kind_of(node) == KIND_TREE_NODE && sn_class(as_pocket(node)) == NC_SYSTEM &&
+           is_pocket_word(tp_word(t, TP_RIGHT));
+}
+
+// The value f is called with: a name's, or a system variable's as the
+// namespace its target names has it. The slot that holds it keeps it.
+static pocket* target_value_for_call(word t) {
+    if (!is_bound_system_target(t)) return name_value_for_call(as_pocket(t));
+    temps_node hold;
+    temps_push(&hold, add_ref(as_pocket(t)));
+    push_space_frame();
+    set_current_space(tp_word(hold.pocket, TP_RIGHT));
+    pocket* v = name_value_for_call(as_pocket(tp_word(hold.pocket, TP_LEFT)));
+    pop_space_frame();
+    temps_pop(&hold);
+    release_slot(&hold.pocket);
+    return v;
 }
 
 static void finish() {
@@ -579,7 +605,7 @@ static void strand_loop(bool returned) {
         uint64_t i = of_plain(f, MP_ITEM);
         if (i >= of_plain(f, MP_COUNT)) break;
         word node = static_cast<word*>(pocket_data(as_pocket(of_ref(f, MR_TARGET))))[i];
-        set_register(Larg, as_word(name_value_for_call(as_pocket(node))));
+        set_register(Larg, as_word(target_value_for_call(node)));
         release_register(Rarg);
         array_item_at(&Rarg.pocket, as_pocket(of_ref(frame(), MR_VALUE)), i);
         call_f(STEP_STRAND);
@@ -595,7 +621,8 @@ static void strand_start() {
     const word* items = static_cast<const word*>(pocket_data(as_pocket(of_ref(f, MR_TARGET))));
     if (n == 0) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5540);
     for (uint64_t i = 0; i < n; i++)
-        if (kind_of(items[i]) != KIND_TREE_NODE) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5540);
+        if (kind_of(items[i]) != KIND_TREE_NODE && !is_bound_system_target(items[i]))
+            signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5540);
     pocket* V = as_pocket(of_ref(f, MR_VALUE));
     if (pocket_is_array(V)) {
         if (pocket_rank(V) > 1) signal_error(ERR_RANK, 0, 0, SOURCE, 5538);
@@ -811,7 +838,15 @@ static void target_start() {
         else indexed_start();
         return;
     case KIND_NESTED_ARRAY: strand_start(); return;
-    case KIND_TOKEN_POCKET: signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5291);
+    case KIND_TOKEN_POCKET:
+        if (!is_bound_system_target(target)) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5291);
+        // ns.⎕IO+←1: read and stored in ns
+        of_plain(frame(), MP_ITEM) = 0;
+        set_register(Larg, as_word(target_value_for_call(target)));
+        set_register(Rarg, of_ref(frame(), MR_VALUE));
+        call_f(STEP_NAME);
+        name_assign_back();
+        return;
     default: signal_error(ERR_SYNTAX, 0, 0, SOURCE, 5315);
     }
 }

@@ -105,7 +105,7 @@ void signal_os_file_error(int e, int32_t message, const char* source, int line) 
     signal_error(errno_to_file_error(e), message, os_error_extra(e), source, line);
 }
 
-bool nfile_result_wanted() { return !statement_end_reached || result_expected_saved; }
+bool nfile_result_wanted() { return shy_result_wanted(); }
 
 void nfile_set_result(pocket* p) {
     release_register(Rslt);

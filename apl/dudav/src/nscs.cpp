@@ -19,7 +19,7 @@ static const char SRC[] = "space.c";
 
 // A shy result: a system function applied at its statement's end, with
 // nothing to use its value, leaves none.
-static bool result_used() { return !statement_end_reached || result_expected_saved; }
+static bool result_used() { return shy_result_wanted(); }
 
 // ---- ⎕CS ----
 pocket* innermost_function_frame(pocket* f) {

@@ -120,6 +120,11 @@ int dotted_walk(int mode);
 // Called by the walk's "(" when a parenthesised chain item ended.
 int dotted_item_done();
 bool chain_frame_on_top();
+// A system variable named as an assignment target inside a parenthesised
+// item of a dotted chain (ns.(⎕IO ⎕PP)←v): the target that carries the
+// namespace the item is read in when that is not the one the chain started
+// in, else the name node itself. Takes the node's reference.
+word system_variable_target(pocket* node);
 // True (once) when the walk resumes with the value of a niladic function
 // that an item of the chain on top called: the value is that item's.
 bool dotted_niladic_returned();

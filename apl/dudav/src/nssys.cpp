@@ -25,7 +25,7 @@ static const uint16_t name_class_compatibility[16] = {65535, 0,   516, 152, 152,
 
 // A shy result: a system function applied at its statement's end, with
 // nothing to use its value, leaves none.
-static bool result_used() { return !statement_end_reached || result_expected_saved; }
+static bool result_used() { return shy_result_wanted(); }
 
 static void set_result(pocket* v) {
     release_register(Rslt);

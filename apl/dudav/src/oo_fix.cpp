@@ -2686,7 +2686,7 @@ int is_function_script() {
     return 0;
 }
 
-bool result_used() { return !statement_end_reached || result_expected_saved; }
+bool result_used() { return shy_result_wanted(); }
 
 // Whether the function of a required script is named by a name that already
 // has a value (warned about, then kept).

@@ -44,7 +44,7 @@ pocket* token_pocket_new_from(word* slot) {
 }
 
 void token_pocket_take_copy(pocket* q, pocket* p) {
-    pword(q, 2) = pword(p, 2);
+    pword(q, 2) = pword(p, 2) & ~TP_BOUND_FLAG;
     for (int i = TP_LEFT; i <= TP_RIGHT; i++) {
         word v = pword(p, i);
         if (is_pocket_word(v)) add_ref(as_pocket(v));
@@ -221,7 +221,11 @@ void operator_resume(int flag, unsigned code) {
 // apply_function's path for a token pocket with its arguments: complete it
 // when it still lacks an operand, else run its body.
 int apply_derived_function() {
-    if (needs_left_operand()) complete_derived();
+    // a deep chain run level by level is looked through once, not at each level
+    if (!(as_pocket(PFUNCTION)->flags & TP_BOUND_FLAG)) {
+        if (needs_left_operand()) complete_derived();
+        mark_chain_bound();
+    }
     if (deferred_values_enabled) [[unlikely]] {
         // an operator's derived function reads futures as its use table says
         word code = tp_word(PFUNCTION, TP_CODE);

@@ -18,6 +18,10 @@
 //   namespace binding  word 4 69, word 3 the function, word 5 the namespace
 constexpr int TP_LEFT = 3, TP_CODE = 4, TP_RIGHT = 5;
 constexpr uint64_t TP_TRAIN_FLAG = 0x40, TP_CLOSED_FLAG = 0x80;
+// Set when the function ran with every operand down its left chain bound: a
+// run of it (an operator's body calling it again) need not look for a
+// missing one. A copy, made to change the chain, does not keep it.
+constexpr uint64_t TP_BOUND_FLAG = 0x20;
 constexpr word SMALL_CODE_LIMIT = 512;
 
 inline bool is_token_pocket(word w) {
@@ -199,6 +203,9 @@ int is_function_operand_word(word f);   // a function, not empty and not a value
 // name of a function is the dot of a product: plus.{⍺×⍵}.
 bool dot_follows_function(const uint8_t* item_end);
 int needs_left_operand();
+// Marks PFUNCTION's chain bound (TP_BOUND_FLAG) once needs_left_operand found
+// nothing missing, unless its end is a glyph whose role the context decides.
+void mark_chain_bound();
 // Whether the pending chain still waits for its left operand (no change made).
 bool chain_awaits_operand();
 // How many open pockets of the walk's chain lie above the function a dyadic

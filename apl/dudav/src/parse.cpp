@@ -629,7 +629,8 @@ static int system_variable_token(unsigned id) {
     if (assign_target_pending) {
         // a system variable assigned inside a dfn is local to it
         pocket* node = dfn_localise_target(system_name_node(id));
-        take_result(as_word(add_ref(node)), true);
+        // ns.(⎕IO ⎕PP)←v assigns ns's own
+        take_result(system_variable_target(add_ref(node)), true);
         return STEP_VALUE;
     }
     // computed variables (⎕WSID, ⎕RL, ⎕TRAP ...) come back through the store

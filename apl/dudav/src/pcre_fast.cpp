@@ -138,6 +138,13 @@ uint64_t next_match(pocket* in, word patterns, uint64_t count, bool nested, uint
     return n;
 }
 
+// Every bit set in some character of the text.
+template <typename T> uint32_t widest_bits(const T* d, uint64_t n) {
+    uint32_t bits = 0;
+    for (uint64_t k = 0; k < n; k++) bits |= d[k];
+    return bits;
+}
+
 // Appends to a growing int64 vector in the node (its shape is its room).
 void push64(temps_node* v, uint64_t* used, int64_t x) {
     uint64_t room = as_pocket(v->pocket)->w[0];
@@ -265,8 +272,11 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
     // it goes; otherwise the matches are counted first, so that the list is
     // made once at its size
     bool direct = codes && code_count == 1 && n < 2147483647u;
-    uint64_t total = 0;
-    for (uint64_t i = 0; !direct && i <= n;) {
+    // the replacement reads its list once, so it grows the list as it goes
+    bool growing = !codes && o.replace;
+    constexpr uint64_t FIRST_MATCHES = 1024;  // tuned: matches a growing list starts with
+    uint64_t total = growing ? FIRST_MATCHES : 0;
+    for (uint64_t i = 0; !direct && !growing && i <= n;) {
         uint64_t which = 0;
         uint64_t at = next_match(as_pocket(input), patterns, count, nested, i, n, &which);
         if (at >= n) break;
@@ -279,7 +289,8 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
     temps_push(&found, direct ? pocket_alloc(ET_INT32, 1, FIRST_ROOM) : pocket_alloc(ET_INT64, 1, 4 * total + 4));
     uint64_t used = 0;
     uint64_t line = 0, line_start = 0, scan = 0;
-    bool by_line = o.mode == 'L';
+    // the replacement needs no line numbers, and a literal holds no line end
+    bool by_line = o.mode == 'L' && (codes || !o.replace);
     for (uint64_t i = 0; i <= n;) {
         uint64_t which = 0;
         uint64_t at = next_match(as_pocket(input), patterns, count, nested, i, n, &which);
@@ -432,7 +443,10 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         bool tn = pocket_kind_of(tpk) == KIND_NESTED_ARRAY;
         uint64_t length = n;
         uint32_t bits = 0;
-        for (uint64_t k = 0; k < n; k++) bits |= char_at(pocket_data(in), pocket_type(in), k);
+        unsigned ti = pocket_type(in);
+        if (ti == ET_WCHAR16) bits = widest_bits(static_cast<const uint16_t*>(pocket_data(in)), n);
+        else if (ti == ET_WCHAR32) bits = widest_bits(static_cast<const uint32_t*>(pocket_data(in)), n);
+        // one-byte text stays within one byte
         for (uint64_t k = 0; k < matches; k++) {
             const int64_t* f = static_cast<const int64_t*>(pocket_data(as_pocket(found.pocket)));
             uint64_t which = uint64_t(f[4 * k + 1]);
@@ -452,14 +466,26 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
             else if (type == ET_WCHAR16) static_cast<uint16_t*>(out)[w++] = uint16_t(c);
             else static_cast<uint32_t*>(out)[w++] = c;
         };
+        // one-byte text into one-byte text: the runs between matches are copied whole
+        bool bytes = type == ET_WCHAR8 && (ti == ET_CHAR8 || ti == ET_WCHAR8);
         for (uint64_t k = 0; k < matches; k++) {
             const int64_t* f = static_cast<const int64_t*>(pocket_data(as_pocket(found.pocket)));
             uint64_t at = uint64_t(f[4 * k]), which = uint64_t(f[4 * k + 1]);
+            if (bytes) {
+                memcpy(static_cast<uint8_t*>(out) + w, static_cast<const uint8_t*>(pocket_data(in)) + from, at - from);
+                w += at - from;
+                from = at;
+            }
             for (; from < at; from++) put(char_at(pocket_data(in), pocket_type(in), from));
             pocket* s = tn ? as_pocket(items(transformation)[pocket_element_count(tpk) == 1 ? 0 : which]) : tpk;
             for (uint64_t q = 0; q < pocket_element_count(s); q++) put(char_at(pocket_data(s), pocket_type(s), q));
             pocket* pat = nested ? as_pocket(items(patterns)[which]) : as_pocket(patterns);
             from = at + pocket_element_count(pat);
+        }
+        if (bytes) {
+            memcpy(static_cast<uint8_t*>(out) + w, static_cast<const uint8_t*>(pocket_data(in)) + from, n - from);
+            w += n - from;
+            from = n;
         }
         for (; from < n; from++) put(char_at(pocket_data(in), pocket_type(in), from));
         squeeze_array(r);

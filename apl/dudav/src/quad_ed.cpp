@@ -264,7 +264,7 @@ void quad_ed_common() {
     editor_open_wait_mark = saved_mark;
     editor_open_options = saved_options;
     if (mark && opened && editor_services.wait) editor_services.wait(mark);
-    if (!statement_end_reached || result_expected_saved) {
+    if (shy_result_wanted()) {
         pocket* r = mark ? fixed_names_result(form, mark) : char_vector(U"", 0);
         release_register(Rslt);
         Rslt.pocket = as_word(r);

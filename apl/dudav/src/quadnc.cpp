@@ -385,7 +385,7 @@ void nc_nested() {
 
 // A shy result: a system function applied at its statement's end, with
 // nothing to use its value, leaves none.
-bool result_used() { return !statement_end_reached || result_expected_saved; }
+bool result_used() { return shy_result_wanted(); }
 
 }  // namespace
 

@@ -57,50 +57,71 @@ void finish_with(pocket* z) {
 }
 
 // ---- + on integer rows along the last axis: exact sums ----
-template <class T> bool int_row_sums(pocket* a, pocket* z, const layout& l, unsigned ztype) {
+// Rows from `first` on into z: int32 sums while they fit (answers the row that
+// does not, its exact sum as float64 in *wide), or float64 sums (answers outer).
+template <class T>
+uint64_t int_row_sums(pocket* a, pocket* z, const layout& l, unsigned ztype, uint64_t first, double* wide) {
     const T* d = static_cast<const T*>(pocket_data(a));
-    for (uint64_t r = 0; r < l.outer; r++) {
+    for (uint64_t r = first; r < l.outer; r++) {
         alignas(16) uint8_t cell[16];
         unsigned t = vector_sum(sizeof(T) == 1 ? ET_INT8 : sizeof(T) == 2 ? ET_INT16 : ET_INT32, l.m, d + r * l.m, cell);
-        if (ztype == ET_INT32) {
-            if (t != ET_INT32) return false;
-            memcpy(static_cast<int32_t*>(pocket_data(z)) + r, cell, 4);
-        } else {
-            double x;
-            if (t == ET_INT32) {
-                int32_t v;
-                memcpy(&v, cell, 4);
-                x = v;
-            } else {
-                memcpy(&x, cell, 8);
+        double x;
+        if (t == ET_INT32) {
+            int32_t v;
+            memcpy(&v, cell, 4);
+            if (ztype == ET_INT32) {
+                static_cast<int32_t*>(pocket_data(z))[r] = v;
+                continue;
             }
-            static_cast<double*>(pocket_data(z))[r] = x;
+            x = v;
+        } else {
+            memcpy(&x, cell, 8);
+            if (ztype == ET_INT32) {
+                *wide = x;
+                return r;
+            }
         }
+        static_cast<double*>(pocket_data(z))[r] = x;
     }
-    return true;
+    return l.outer;
+}
+
+uint64_t int_rows_of(unsigned t, pocket* a, pocket* z, const layout& l, unsigned ztype, uint64_t first, double* wide) {
+    return t == ET_INT8 ? int_row_sums<int8_t>(a, z, l, ztype, first, wide)
+           : t == ET_INT16 ? int_row_sums<int16_t>(a, z, l, ztype, first, wide)
+                           : int_row_sums<int32_t>(a, z, l, ztype, first, wide);
 }
 
 int plus_int_rows(unsigned t, unsigned axis) {
     pocket* a = as_pocket(Rarg.pocket);
     layout l = layout_of(a, axis);
     // Rows short enough never leave int32 whatever their values; longer ones
-    // are summed exactly and widened when a sum does not fit.
-    for (unsigned ztype : {unsigned(ET_INT32), unsigned(ET_FLOAT64)}) {
-        if (ztype == ET_FLOAT64 && float_representation_now() != 645) return 0;
-        pocket* z = alloc_result(ztype, as_pocket(Rarg.pocket), axis);
-        a = as_pocket(Rarg.pocket);
-        bool ok = t == ET_INT8 ? int_row_sums<int8_t>(a, z, l, ztype)
-                  : t == ET_INT16 ? int_row_sums<int16_t>(a, z, l, ztype)
-                                  : int_row_sums<int32_t>(a, z, l, ztype);
-        if (ok) {
-            squeeze_array(z);
-            finish_with(z);
-            return 1;
+    // are summed exactly, and from the first sum that does not fit the result
+    // is float64: the rows summed so far are widened, none is summed again.
+    temps_node held;
+    temps_push(&held, alloc_result(ET_INT32, as_pocket(Rarg.pocket), axis));
+    double wide = 0;
+    uint64_t r = int_rows_of(t, as_pocket(Rarg.pocket), as_pocket(held.pocket), l, ET_INT32, 0, &wide);
+    if (r < l.outer) {
+        if (float_representation_now() != 645) {
+            temps_pop(&held);
+            release_slot(&held.pocket);
+            return 0;
         }
-        word w = as_word(z);
-        release_slot(&w);
+        pocket* f = alloc_result(ET_FLOAT64, as_pocket(Rarg.pocket), axis);
+        const int32_t* done = static_cast<const int32_t*>(pocket_data(as_pocket(held.pocket)));
+        double* fd = static_cast<double*>(pocket_data(f));
+        for (uint64_t k = 0; k < r; k++) fd[k] = done[k];
+        fd[r] = wide;
+        release_slot(&held.pocket);
+        held.pocket = as_word(f);
+        int_rows_of(t, as_pocket(Rarg.pocket), f, l, ET_FLOAT64, r + 1, &wide);
     }
-    return 0;
+    temps_pop(&held);
+    pocket* z = as_pocket(held.pocket);
+    squeeze_array(z);
+    finish_with(z);
+    return 1;
 }
 
 // ---- + × ⌈ ⌊ slice by slice from the last item towards the first ----

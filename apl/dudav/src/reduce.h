@@ -70,6 +70,11 @@ struct wide_sum {
 wide_sum* sum_int8_vec(wide_sum* dst, const int8_t* data, uint64_t n);
 wide_sum* sum_int16_vec(wide_sum* dst, const int16_t* data, uint64_t n);
 wide_sum* sum_int32_vec(wide_sum* dst, const int32_t* data, uint64_t n);
+__int128 sum_int64_vec(const int64_t* data, uint64_t n);
+// The same sums by a chosen road (0 plain or SSE4.1, 1 AVX2, 2 AVX-512), a
+// road the processor lacks falling back to the next below.
+__int128 sum_int32_road(int road, const int32_t* data, uint64_t n);
+__int128 sum_int64_road(int road, const int64_t* data, uint64_t n);
 inline __int128 wide_sum_value(const wide_sum& s) { return (__int128(s.high) << 64) | __int128(s.low); }
 uint64_t bits_transpose_8x8(uint64_t block);
 // Rarg: Boolean matrix with both lengths multiples of 8; Rslt: its transpose.

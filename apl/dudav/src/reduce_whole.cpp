@@ -166,12 +166,7 @@ unsigned sum_elements(unsigned type, uint64_t n, const void* data, void* out) {
     case ET_INT32:
         if (n > th[VK_INT32_SUM]) return wide_result(wide_sum_value(*sum_int32_vec(&w, static_cast<const int32_t*>(data), n)), out);
         return wide_result(plain_sum(static_cast<const int32_t*>(data), n), out);
-    case ET_INT64: {
-        __int128 s = 0;
-        const int64_t* d = static_cast<const int64_t*>(data);
-        for (uint64_t i = 0; i < n; i++) s += d[i];
-        return wide_result(s, out);
-    }
+    case ET_INT64: return wide_result(sum_int64_vec(static_cast<const int64_t*>(data), n), out);
     case ET_FLOAT64: {
         const double* d = static_cast<const double*>(data);
         if (float_representation_now() == 1287) {

@@ -10,14 +10,20 @@
 #include "numread.h"
 #include "tokscan.h"
 
-// The rest of the line from p, or when that is long only up to the next
-// blank, so that the reader needs no buffer of its own.
+// The characters from p that a number can hold (digits, ¯ . E e J j): the
+// reader stops at the first other one anyway, and giving it the rest of a
+// long line at each number would make a line of numbers quadratic.
 static uint64_t number_run(uint64_t p) {
-    uint64_t n = g_scan.len - p;
-    if (n <= 255) return n;
-    uint64_t k = 0;
-    while (k < n && !scan_blank(g_scan.text[p + k])) k++;
-    return k;
+    uint64_t k = p;
+    for (; k < g_scan.len; k++) {
+        char32_t c = g_scan.text[k];
+        if (c - U'0' < 10u) continue;
+        if (in_number_set(&apl_number_syntax, NSET_MINUS, c) || in_number_set(&apl_number_syntax, NSET_POINT, c) ||
+            in_number_set(&apl_number_syntax, NSET_EXPONENT, c) || in_number_set(&apl_number_syntax, NSET_COMPLEX, c))
+            continue;
+        break;
+    }
+    return k - p;
 }
 
 static int read_number(parsed_number* out, uint64_t p, uint64_t* taken, int repr) {

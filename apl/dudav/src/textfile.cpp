@@ -421,7 +421,7 @@ void encode_text(word* slot, int code, int kind, byte_sink& s) {
     if (n && !is_line_end_char(previous)) put_line_end(s, id, kind);
 }
 
-bool result_used() { return !statement_end_reached || result_expected_saved; }
+bool result_used() { return shy_result_wanted(); }
 
 }  // namespace
 

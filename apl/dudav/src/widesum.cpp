@@ -1,4 +1,4 @@
-// Exact sums of int8, int16 and int32 vectors into 128 bits, and the
+// Exact sums of int8, int16, int32 and int64 vectors into 128 bits, and the
 // transpose of Boolean matrices whose lengths are multiples of 8.
 #include <cstring>
 #include <immintrin.h>
@@ -71,10 +71,159 @@ __attribute__((target("sse4.1"))) __int128 int32_lanes(const int32_t* d, uint64_
 }
 }  // namespace
 
-wide_sum* sum_int32_vec(wide_sum* dst, const int32_t* data, uint64_t n) {
-    if (__builtin_cpu_supports("sse4.1")) return store(dst, int32_lanes(data, n));
-    return store(dst, block_sum<int32_t, int64_t, INT32_BLOCK>(data, n));
+namespace {
+// Elements before the first 64-byte boundary: taken one at a time, so that
+// no vector load of the loop splits a cache line (exact sums, any order).
+template <class T> uint64_t head_to_line(const T* d, uint64_t n) {
+    uint64_t h = ((64 - (reinterpret_cast<uintptr_t>(d) & 63)) & 63) / sizeof(T);
+    return h < n ? h : n;
 }
+
+// One sign-extending load per 4 (AVX2) or 8 (AVX-512) elements into four
+// 64-bit running sums, so the loop keeps pace with the read.
+__attribute__((target("avx2"))) __int128 int32_lanes_avx2(const int32_t* d, uint64_t n) {
+    __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
+    while (n) {
+        uint64_t k = n < INT32_BLOCK ? n : INT32_BLOCK, i = 0;
+        __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+        for (; i + 16 <= k; i += 16) {
+            a0 = _mm256_add_epi64(a0, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i))));
+            a1 = _mm256_add_epi64(a1, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 4))));
+            a2 = _mm256_add_epi64(a2, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 8))));
+            a3 = _mm256_add_epi64(a3, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 12))));
+        }
+        __m256i t = _mm256_add_epi64(_mm256_add_epi64(a0, a1), _mm256_add_epi64(a2, a3));
+        int64_t lanes[4];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), t);
+        total += __int128(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+        for (; i < k; i++) total += d[i];
+        d += k;
+        n -= k;
+    }
+    return total;
+}
+
+__attribute__((target("avx512f"))) __int128 int32_lanes_avx512(const int32_t* d, uint64_t n) {
+    __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
+    while (n) {
+        uint64_t k = n < INT32_BLOCK ? n : INT32_BLOCK, i = 0;
+        __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0;
+        for (; i + 32 <= k; i += 32) {
+            a0 = _mm512_add_epi64(a0, _mm512_cvtepi32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i))));
+            a1 = _mm512_add_epi64(a1, _mm512_cvtepi32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 8))));
+            a2 = _mm512_add_epi64(a2, _mm512_cvtepi32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 16))));
+            a3 = _mm512_add_epi64(a3, _mm512_cvtepi32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 24))));
+        }
+        total += _mm512_reduce_add_epi64(_mm512_add_epi64(_mm512_add_epi64(a0, a1), _mm512_add_epi64(a2, a3)));
+        for (; i < k; i++) total += d[i];
+        d += k;
+        n -= k;
+    }
+    return total;
+}
+
+// int64 on AVX2: each element splits into its unsigned low and high 32-bit halves
+// and its sign, x = high × 2^32 + low − sign × 2^64; the halves' 64-bit sums
+// cannot overflow within a block of 2^31 elements.
+constexpr uint64_t INT64_BLOCK = uint64_t(1) << 31;
+
+__int128 int64_plain(const int64_t* d, uint64_t n) {
+    __int128 s = 0;
+    for (uint64_t i = 0; i < n; i++) s += d[i];
+    return s;
+}
+
+__int128 int64_fold(const uint64_t lo[], const uint64_t hi[], const uint64_t neg[], int lanes) {
+    __int128 t = 0;
+    for (int l = 0; l < lanes; l++) t += __int128(lo[l]) + (__int128(hi[l]) << 32) - (__int128(neg[l]) << 64);
+    return t;
+}
+
+__attribute__((target("avx2"))) __int128 int64_halves_avx2(const int64_t* d, uint64_t n) {
+    __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
+    const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF);
+    while (n) {
+        uint64_t k = n < INT64_BLOCK ? n : INT64_BLOCK, i = 0;
+        __m256i l0 = _mm256_setzero_si256(), l1 = l0, h0 = l0, h1 = l0, s0 = l0, s1 = l0;
+        for (; i + 8 <= k; i += 8) {
+            __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+            __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 4));
+            l0 = _mm256_add_epi64(l0, _mm256_and_si256(x, low32));
+            l1 = _mm256_add_epi64(l1, _mm256_and_si256(y, low32));
+            h0 = _mm256_add_epi64(h0, _mm256_srli_epi64(x, 32));
+            h1 = _mm256_add_epi64(h1, _mm256_srli_epi64(y, 32));
+            s0 = _mm256_add_epi64(s0, _mm256_srli_epi64(x, 63));
+            s1 = _mm256_add_epi64(s1, _mm256_srli_epi64(y, 63));
+        }
+        uint64_t lo[4], hi[4], neg[4];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo), _mm256_add_epi64(l0, l1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), _mm256_add_epi64(h0, h1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(neg), _mm256_add_epi64(s0, s1));
+        total += int64_fold(lo, hi, neg, 4) + int64_plain(d + i, k - i);
+        d += k;
+        n -= k;
+    }
+    return total;
+}
+
+// AVX-512: the elements' sum wraps in 64-bit lanes, so it is known modulo
+// 2^64, while their high halves (shifted with their sign) sum exactly; the
+// low halves' sum, the difference, lies in [0, 2^64) for a block below 2^32
+// elements, so the two give the exact total with one shift and one add more
+// per vector than the bare read.
+__attribute__((target("avx512f"))) __int128 int64_wrapped_avx512(const int64_t* d, uint64_t n) {
+    __int128 total = 0;
+    for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
+    while (n) {
+        uint64_t k = n < INT64_BLOCK ? n : INT64_BLOCK, i = 0;
+        __m512i a = _mm512_setzero_si512(), b = a, c = a, e = a, ha = a, hb = a;
+        for (; i + 32 <= k; i += 32) {
+            __m512i x = _mm512_loadu_si512(d + i), y = _mm512_loadu_si512(d + i + 8);
+            __m512i z = _mm512_loadu_si512(d + i + 16), w = _mm512_loadu_si512(d + i + 24);
+            a = _mm512_add_epi64(a, x);
+            b = _mm512_add_epi64(b, y);
+            c = _mm512_add_epi64(c, z);
+            e = _mm512_add_epi64(e, w);
+            ha = _mm512_add_epi64(ha, _mm512_add_epi64(_mm512_srai_epi64(x, 32), _mm512_srai_epi64(z, 32)));
+            hb = _mm512_add_epi64(hb, _mm512_add_epi64(_mm512_srai_epi64(y, 32), _mm512_srai_epi64(w, 32)));
+        }
+        uint64_t wrapped = uint64_t(_mm512_reduce_add_epi64(_mm512_add_epi64(_mm512_add_epi64(a, b), _mm512_add_epi64(c, e))));
+        int64_t high = _mm512_reduce_add_epi64(_mm512_add_epi64(ha, hb));
+        uint64_t low = wrapped - (uint64_t(high) << 32);
+        total += (__int128(high) << 32) + __int128(low) + int64_plain(d + i, k - i);
+        d += k;
+        n -= k;
+    }
+    return total;
+}
+
+int wide_road() {
+    static const int road = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+    return road;
+}
+}  // namespace
+
+__int128 sum_int32_road(int road, const int32_t* data, uint64_t n) {
+    if (road >= 2 && __builtin_cpu_supports("avx512f")) return int32_lanes_avx512(data, n);
+    if (road >= 1 && __builtin_cpu_supports("avx2")) return int32_lanes_avx2(data, n);
+    if (__builtin_cpu_supports("sse4.1")) return int32_lanes(data, n);
+    return block_sum<int32_t, int64_t, INT32_BLOCK>(data, n);
+}
+
+__int128 sum_int64_road(int road, const int64_t* data, uint64_t n) {
+    if (road >= 2 && __builtin_cpu_supports("avx512f")) return int64_wrapped_avx512(data, n);
+    if (road >= 1 && __builtin_cpu_supports("avx2")) return int64_halves_avx2(data, n);
+    return int64_plain(data, n);
+}
+
+wide_sum* sum_int32_vec(wide_sum* dst, const int32_t* data, uint64_t n) {
+    return store(dst, sum_int32_road(wide_road(), data, n));
+}
+
+__int128 sum_int64_vec(const int64_t* data, uint64_t n) { return sum_int64_road(wide_road(), data, n); }
 
 uint64_t bits_transpose_8x8(uint64_t a) {
     static constexpr uint64_t mask[8] = {0x8040201008040201ull, 0x0080402010080402ull, 0x0000804020100804ull,

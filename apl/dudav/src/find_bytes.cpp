@@ -1,0 +1,96 @@
+// The byte form of ⍷: every start of a pattern of bytes in each row of the
+// text, found by comparing its first and last byte at 32 or 64 positions at once.
+#include <immintrin.h>
+#include "error.h"
+#include "find.h"
+#include "root.h"
+
+namespace {
+
+static const char SRC[] = "find";
+
+inline void mark(uint8_t* out, uint64_t i) { out[i >> 3] |= uint8_t(0x80 >> (i & 7)); }
+
+// The pattern's inner bytes at t: a short pattern's compare is inline, as a
+// library call would cost more than the compare.
+inline bool inner_equal(const uint8_t* t, const uint8_t* p, uint64_t m) {
+    for (uint64_t k = 1; k + 1 < m; k++)
+        if (t[k] != p[k]) return false;
+    return true;
+}
+
+// Positions from pos on, one at a time: the row's tail and the plain road.
+inline void plain_from(const uint8_t* p, uint64_t m, const uint8_t* t, uint64_t L, uint64_t pos, uint8_t* out,
+                       uint64_t base) {
+    for (; pos + m <= L; pos++)
+        if (t[pos] == p[0] && t[pos + m - 1] == p[m - 1] && inner_equal(t + pos, p, m))
+            mark(out, base + pos);
+}
+
+// Tuned: vectors between interrupt checks.
+constexpr uint64_t POLL_VECTORS = 1 << 14;
+
+template <class Mask>
+inline void candidates(Mask bits, const uint8_t* p, uint64_t m, const uint8_t* t, uint64_t pos, uint8_t* out,
+                       uint64_t base) {
+    while (bits) {
+        uint64_t k = uint64_t(__builtin_ctzll(uint64_t(bits)));
+        bits &= bits - 1;
+        if (inner_equal(t + pos + k, p, m)) mark(out, base + pos + k);
+    }
+}
+
+__attribute__((target("avx2"))) void rows_avx2(const uint8_t* p, uint64_t m, const uint8_t* text, uint64_t rows,
+                                               uint64_t L, uint8_t* out) {
+    const __m256i first = _mm256_set1_epi8(char(p[0])), last = _mm256_set1_epi8(char(p[m - 1]));
+    uint64_t polls = 0;
+    for (uint64_t r = 0; r < rows; r++) {
+        const uint8_t* t = text + r * L;
+        uint64_t pos = 0;
+        for (; pos + m + 31 <= L; pos += 32) {
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos));
+            __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos + m - 1));
+            uint32_t bits = uint32_t(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+            if (bits) candidates(bits, p, m, t, pos, out, r * L);
+            if (++polls % POLL_VECTORS == 0 && weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        }
+        plain_from(p, m, t, L, pos, out, r * L);
+    }
+}
+
+__attribute__((target("avx512bw"))) void rows_avx512(const uint8_t* p, uint64_t m, const uint8_t* text,
+                                                     uint64_t rows, uint64_t L, uint8_t* out) {
+    const __m512i first = _mm512_set1_epi8(char(p[0])), last = _mm512_set1_epi8(char(p[m - 1]));
+    uint64_t polls = 0;
+    for (uint64_t r = 0; r < rows; r++) {
+        const uint8_t* t = text + r * L;
+        uint64_t pos = 0;
+        for (; pos + m + 63 <= L; pos += 64) {
+            __m512i a = _mm512_loadu_si512(t + pos);
+            __m512i b = _mm512_loadu_si512(t + pos + m - 1);
+            uint64_t bits = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, last);
+            if (bits) candidates(bits, p, m, t, pos, out, r * L);
+            if (++polls % POLL_VECTORS == 0 && weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        }
+        plain_from(p, m, t, L, pos, out, r * L);
+    }
+}
+
+}  // namespace
+
+int find_bytes_road() {
+    static const int road = __builtin_cpu_supports("avx512bw") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+    return road;
+}
+
+void find_bytes(int road, const uint8_t* p, uint64_t m, const uint8_t* text, uint64_t rows, uint64_t L,
+                uint8_t* out) {
+    if (m == 0 || m > L) return;
+    if (road >= 2 && __builtin_cpu_supports("avx512bw")) return rows_avx512(p, m, text, rows, L, out);
+    if (road >= 1 && __builtin_cpu_supports("avx2")) return rows_avx2(p, m, text, rows, L, out);
+    for (uint64_t r = 0; r < rows; r++) {
+        plain_from(p, m, text + r * L, L, 0, out, r * L);
+        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+    }
+}
