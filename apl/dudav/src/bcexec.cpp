@@ -946,6 +946,9 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             // a phrase the walk applies standing left of it: a second
             // offset is where its function's token is
             if (bc_op(code[pc]) == BC_TOKOFF) function_token_offset = bc_number(code[pc++]) - 1;
+            // a compiled line uses every value it makes (a shown or dropped
+            // one is left to the walk), so a shy result is wanted here
+            statement_end_reached = 0;
             apply_function(0);
             refresh(form, code, names, fr);
             break;
