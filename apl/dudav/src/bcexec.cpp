@@ -946,10 +946,23 @@ int64_t run_lines(pocket* frame, uint64_t line, bool resumed) {
             // a phrase the walk applies standing left of it: a second
             // offset is where its function's token is
             if (bc_op(code[pc]) == BC_TOKOFF) function_token_offset = bc_number(code[pc++]) - 1;
-            // a compiled line uses every value it makes (a shown or dropped
-            // one is left to the walk), so a shy result is wanted here
-            statement_end_reached = 0;
-            apply_function(0);
+            {
+                // a compiled line uses every value it makes but the one it
+                // lets go at once (a shown one is left to the walk), so a
+                // shy result is wanted unless that follows
+                uint32_t q = pc;
+                while (bc_op(code[q]) == BC_TOKOFF) q++;
+                statement_end_reached = bc_op(code[q]) == BC_LOAD && bc_sub(code[q]) == BR_NONE;
+            }
+            if (statement_end_reached) {
+                // a statement that lets its value go expects none
+                uint8_t expected = result_expected;
+                result_expected = 0;
+                apply_function(0);
+                result_expected = expected;
+            } else {
+                apply_function(0);
+            }
             refresh(form, code, names, fr);
             break;
         case BC_OPTOS: {
