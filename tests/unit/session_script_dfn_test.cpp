@@ -114,4 +114,32 @@ TEST(ScriptDfnLines, AScriptFileAPipeAndTheTerminalAgree) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A dfn of many lines is joined in time that grows with its lines; one with
+// more names and constants than a line may hold is reported as a whole and
+// none of its lines runs alone.
+TEST(ScriptDfnLines, ALongDfnIsJoinedOnceAndOneTooLongIsDiscardedWhole) {
+    folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string file = dir.path + "/s.apls";
+    struct long_case {
+        int lines;
+        std::string shown;
+    };
+    const long_case cases[] = {
+        {1500, "1500\n"},
+        {5000, "too many names\n      f←{\nVALUE ERROR\n      f 1\n      ∧\n"},
+    };
+    for (const long_case& c : cases) {
+        {
+            std::ofstream f(file);
+            f << "f←{\n";
+            for (int i = 0; i < c.lines; i++) f << "  a" << i << "←⍵+" << i << "  ⍝ a comment\n";
+            f << "  a" << c.lines - 1 << "\n}\nf 1\n";
+        }
+        // re-reading the joined text at every line took seconds at 5000 lines
+        std::string out = run("timeout 5 " + std::string(TAVREL_PROGRAM) + " -script " + file + " </dev/null");
+        EXPECT_EQ(out, c.shown) << c.lines;
+    }
+}
+
 }  // namespace session_script_dfn_test
