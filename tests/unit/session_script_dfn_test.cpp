@@ -142,4 +142,32 @@ TEST(ScriptDfnLines, ALongDfnIsJoinedOnceAndOneTooLongIsDiscardedWhole) {
     }
 }
 
+// A system command typed inside an open dfn joins it at the terminal; a
+// script and a pipe take it as the same statement, and run no command.
+TEST(ScriptDfnLines, ASystemCommandInsideADfnIsAStatementEverywhere) {
+    const std::vector<std::string> lines = {"k←{", ")WSID", "⍵+1", "}", "⎕CR 'k'"};
+    const std::string shown = "k←{)WSID ⋄ ⍵+1}\n";
+    folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string file = dir.path + "/s.apls";
+    {
+        std::ofstream f(file);
+        for (const auto& l : lines) f << l << "\n";
+    }
+    EXPECT_EQ(run(std::string(TAVREL_PROGRAM) + " -script " + file + " </dev/null"), shown);
+    EXPECT_EQ(run("cat " + file + " | " + TAVREL_PROGRAM + " -q"), shown);
+
+    pty_session s(20, 80);
+    ASSERT_TRUE(s.wait_ready());
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        s.type(lines[i] + "\r");
+        ASSERT_TRUE(s.wait_until(input_rows_above_caret, &i, 5000)) << lines[i] << "\n" << s.screen.text();
+    }
+    s.type(lines.back() + "\r");
+    ASSERT_TRUE(s.wait_for("\n" + shown)) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("CLEAR WS")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace session_script_dfn_test
