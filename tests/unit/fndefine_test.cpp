@@ -93,6 +93,13 @@ TEST(FnHeader, ShapesOfHeaders) {
         {U"R←F (A B);C;⎕IO", 0xC25, U"F"},   // locals after the list
         {U"{R}←X (L OP R2)(A B);C", 0xDED, U"OP"},
         {U"R←F (A B);A", 0xC27, U"F"},       // a local repeats a name of the list
+        {U"R←F (A B);B", 0xC27, U"F"},       // ... its last name, also the newest
+        {U"R←F (A B C);B", 0xC27, U"F"},
+        {U"R←F (A B C);C", 0xC27, U"F"},
+        {U"R←F (C D);D;E", 0xC27, U"F"},     // ... before other locals
+        {U"R←F (C D);E;D", 0xC27, U"F"},
+        {U"R←X (L OP R2)(A B);B", 0xDAF, U"OP"},
+        {U"R←F (A B);C;D", 0xC25, U"F"},
         {U";C", 0, U""},
         {U"(P Q)←F X", 0x1425, U"F"},
         {U"F;⎕IO;A;B", 0x401, U"F"},

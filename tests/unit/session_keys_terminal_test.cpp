@@ -144,6 +144,21 @@ TEST(SessionKeysTerminal, TheBridgesFailureToLoadIsToldOnceAndNotByCompletion) {
     EXPECT_EQ(s.screen.text().find("Could not load"), std::string::npos) << s.screen.text();
 }
 
+// The box's text, cause and all, wraps over rows of a narrow terminal.
+TEST(SessionKeysTerminal, TheBridgesFailureIsToldWholeOnANarrowTerminal) {
+    pty_session s(14, 80, {}, {"LD_LIBRARY_PATH=/nonexistent"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕USING←'System'\r");
+    ASSERT_TRUE(s.wait_for("[o]OK")) << s.screen.text();
+    std::string shown;
+    for (char c : s.screen.text()) shown += c == '\n' ? ' ' : c;
+    while (shown.find("  ") != std::string::npos) shown.replace(shown.find("  "), 2, " ");
+    EXPECT_NE(shown.find("(Error 0x00000002: \"No such file or directory\")"), std::string::npos) << s.screen.text();
+    s.type("\r");
+    auto gone = [](const pty_screen& sc, const void*) { return !sc.contains("Could not load"); };
+    ASSERT_TRUE(s.wait_until(gone, nullptr, 5000)) << s.screen.text();
+}
+
 }  // namespace
 
 }  // namespace session_keys_terminal_test

@@ -114,4 +114,60 @@ TEST(ScriptDfnLines, AScriptFileAPipeAndTheTerminalAgree) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A dfn of many lines is joined in time that grows with its lines; one with
+// more names and constants than a line may hold is reported as a whole and
+// none of its lines runs alone.
+TEST(ScriptDfnLines, ALongDfnIsJoinedOnceAndOneTooLongIsDiscardedWhole) {
+    folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string file = dir.path + "/s.apls";
+    struct long_case {
+        int lines;
+        std::string shown;
+    };
+    const long_case cases[] = {
+        {1500, "1500\n"},
+        {5000, "too many names\n      f←{\nVALUE ERROR\n      f 1\n      ∧\n"},
+    };
+    for (const long_case& c : cases) {
+        {
+            std::ofstream f(file);
+            f << "f←{\n";
+            for (int i = 0; i < c.lines; i++) f << "  a" << i << "←⍵+" << i << "  ⍝ a comment\n";
+            f << "  a" << c.lines - 1 << "\n}\nf 1\n";
+        }
+        // re-reading the joined text at every line took seconds at 5000 lines
+        std::string out = run("timeout 5 " + std::string(TAVREL_PROGRAM) + " -script " + file + " </dev/null");
+        EXPECT_EQ(out, c.shown) << c.lines;
+    }
+}
+
+// A system command typed inside an open dfn joins it at the terminal; a
+// script and a pipe take it as the same statement, and run no command.
+TEST(ScriptDfnLines, ASystemCommandInsideADfnIsAStatementEverywhere) {
+    const std::vector<std::string> lines = {"k←{", ")WSID", "⍵+1", "}", "⎕CR 'k'"};
+    const std::string shown = "k←{)WSID ⋄ ⍵+1}\n";
+    folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string file = dir.path + "/s.apls";
+    {
+        std::ofstream f(file);
+        for (const auto& l : lines) f << l << "\n";
+    }
+    EXPECT_EQ(run(std::string(TAVREL_PROGRAM) + " -script " + file + " </dev/null"), shown);
+    EXPECT_EQ(run("cat " + file + " | " + TAVREL_PROGRAM + " -q"), shown);
+
+    pty_session s(20, 80);
+    ASSERT_TRUE(s.wait_ready());
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        s.type(lines[i] + "\r");
+        ASSERT_TRUE(s.wait_until(input_rows_above_caret, &i, 5000)) << lines[i] << "\n" << s.screen.text();
+    }
+    s.type(lines.back() + "\r");
+    ASSERT_TRUE(s.wait_for("\n" + shown)) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("CLEAR WS")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace session_script_dfn_test

@@ -18,6 +18,9 @@ size_t kept_opener = 0;
 bool continued = false;
 char32_t* joined = nullptr;
 size_t joined_cap = 0;
+// The braces the kept text leaves open; while skipping a broken dfn, those
+// its remaining lines have yet to close.
+long kept_depth = 0, skip_depth = 0;
 
 bool reserve(char32_t** buf, size_t* cap, size_t n) {
     if (n <= *cap) return true;
@@ -31,6 +34,26 @@ bool reserve(char32_t** buf, size_t* cap, size_t n) {
 }
 
 bool blank(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// Braces opened less those closed outside quotes and comments; a quote left
+// open runs to the end of the text.
+struct brace_scan {
+    long depth = 0;
+    bool open_quote = false;
+};
+
+brace_scan scan_braces(const char32_t* t, size_t n) {
+    brace_scan b;
+    for (size_t i = 0; i < n; i++) {
+        char32_t c = t[i];
+        if (c == U'\'') b.open_quote = !b.open_quote;
+        else if (b.open_quote) continue;
+        else if (c == U'⍝') break;
+        else if (c == U'{') b.depth++;
+        else if (c == U'}') b.depth--;
+    }
+    return b;
+}
 
 // The end of the line's code: a comment runs to the end of its line, so it
 // cannot stay inside a line that goes on; trailing blanks go too.
@@ -63,6 +86,45 @@ bool dfn_lines_keep(const char32_t* text, size_t n, bool whole) {
     if (sep) kept[kept_n++] = U' ', kept[kept_n++] = U'⋄', kept[kept_n++] = U' ';
     kept_whole = whole;
     keeping = true;
+    kept_depth = scan_braces(kept, kept_head).depth;
+    return true;
+}
+
+bool dfn_lines_append(const char32_t* text, size_t n) {
+    if (!keeping || !kept_whole) return false;
+    const char32_t* t = text;
+    size_t m = n;
+    while (m && blank(*t)) t++, m--;
+    brace_scan b = scan_braces(t, m);
+    // a line that closes the dfn, or one the tokeniser must refuse, is joined
+    if (b.open_quote || kept_depth + b.depth <= 0) return false;
+    size_t code = code_end(t, m);
+    if (!code) return true;  // a blank line or a comment adds no statement
+    size_t base = *t == U'}' || *t == U'⋄' ? kept_head : kept_n;
+    if (!reserve(&kept, &kept_cap, base + code + 3)) return false;
+    memcpy(kept + base, t, code * sizeof(char32_t));
+    kept_head = kept_n = base + code;
+    if (kept[kept_n - 1] != U'{' && kept[kept_n - 1] != U'⋄')
+        kept[kept_n++] = U' ', kept[kept_n++] = U'⋄', kept[kept_n++] = U' ';
+    kept_depth += b.depth;
+    return true;
+}
+
+bool dfn_lines_continued(const char32_t** opener, size_t* n) {
+    if (!continued) return false;
+    *opener = kept;
+    *n = kept_opener;
+    return true;
+}
+
+void dfn_lines_skip_rest(const char32_t* text, size_t n) {
+    continued = false;
+    skip_depth = scan_braces(text, n).depth;
+}
+
+bool dfn_lines_skipping(const char32_t* text, size_t n) {
+    if (skip_depth <= 0) return false;
+    skip_depth += scan_braces(text, n).depth;
     return true;
 }
 
@@ -71,7 +133,10 @@ const char32_t* dfn_lines_offered(size_t* n) {
     return kept;
 }
 
-void dfn_lines_forget() { keeping = continued = false; }
+void dfn_lines_forget() {
+    keeping = continued = false;
+    skip_depth = 0;
+}
 
 const char32_t* dfn_lines_opener(size_t* n) {
     *n = keeping ? kept_opener : 0;
@@ -91,8 +156,6 @@ void dfn_lines_join(const char32_t** text, size_t* n) {
         m -= kept_n;
     }
     while (m && blank(*t)) t++, m--;
-    // a system command is no statement
-    if (kept_whole && m && *t == U')') return;
     // nothing more, or the dfn's end: no statement begins here
     size_t head = !m || *t == U'}' || *t == U'⋄' ? kept_head : kept_n;
     size_t total = head + m;

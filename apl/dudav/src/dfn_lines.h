@@ -20,3 +20,15 @@ const char32_t* dfn_lines_opener(size_t* n);
 // the joined line (valid until the next call). A line that does not continue
 // the kept text forgets it and stays as it is.
 void dfn_lines_join(const char32_t** text, size_t* n);
+// Takes a line read after a line kept whole into the kept text when the dfn
+// stays open after it and the line is no statement the tokeniser would
+// refuse: the line needs no tokenising yet. False when it must be joined.
+bool dfn_lines_append(const char32_t* text, size_t n);
+// True when the line last joined continued a dfn: *opener and *n then give
+// the line that opened it.
+bool dfn_lines_continued(const char32_t** opener, size_t* n);
+// The joined line of a dfn was refused: the lines still inside the dfn are
+// skipped, up to and with the one that closes it.
+void dfn_lines_skip_rest(const char32_t* text, size_t n);
+// True when the line read belongs to a refused dfn and is to be skipped.
+bool dfn_lines_skipping(const char32_t* text, size_t n);

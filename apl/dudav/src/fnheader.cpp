@@ -258,7 +258,8 @@ void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t na
             fname_used = true;
             continue;
         }
-        if (t != expect || t == right) {
+        // seen: every name of the arguments, the list's included
+        if (t != expect || t == right || seen[t]) {
             flags |= HF_REPEATED;
             break;
         }

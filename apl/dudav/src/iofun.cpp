@@ -115,7 +115,13 @@ int session_next_line(int quad_input, int resuming) {
         if (!prompt_interrupts_dropped()) reset_interrupt_state();
         size_t n = size_t(got);
         const char32_t* t = input_line_text;
-        // a line that goes on with a dfn left open is its next statement
+        const char32_t* read = t;
+        size_t read_n = n;
+        // the rest of a dfn refused in a script or pipe runs nowhere
+        if (dfn_lines_skipping(t, n)) continue;
+        // a line that goes on with a dfn left open is its next statement; a
+        // script's is tokenised once, with the line that closes the dfn
+        if (!exec_reader_services.type_into_input_line && dfn_lines_append(t, n)) continue;
         dfn_lines_join(&t, &n);
         input_line_text = t;
         size_t i = 0;
@@ -135,8 +141,25 @@ int session_next_line(int quad_input, int resuming) {
         discard_line_name_table();
         int status = tokenise_line();
         if (status != 0) {
+            const char32_t* opener = nullptr;
+            size_t opener_n = 0;
+            bool in_dfn = dfn_lines_continued(&opener, &opener_n);
             if (status == -3) host_output_narrow("open quote error\n");
             else if (status == -2) host_output_narrow("too many names\n");
+            bool refused_dfn = in_dfn && status != SCAN_OPEN_CONSTRUCT && !exec_reader_services.type_into_input_line;
+            if (refused_dfn && status != -3 && status != -2) host_output_narrow("SYNTAX ERROR\n");
+            if (refused_dfn) {
+                // nothing can be typed back: the dfn and its line are named
+                const char* indent = session_no_indent() ? "" : "      ";
+                host_output_narrow(indent);
+                host_output_counted(opener, ET_WCHAR32, opener_n);
+                host_output_narrow("\n");
+                if (read_n && status == -3) {
+                    host_output_narrow(indent);
+                    host_output_counted(read, ET_WCHAR32, read_n);
+                    host_output_narrow("\n");
+                }
+            }
             discard_line_name_table();
             release_slot(&g_root[RW_TOKEN_VECTOR]);
             release_register(Rarg);
@@ -156,6 +179,7 @@ int session_next_line(int quad_input, int resuming) {
                 offered = dfn_lines_offered(&n);
             if (offer_again(offered, n)) fresh_prompt = false;
             else dfn_lines_forget();
+            if (refused_dfn) dfn_lines_skip_rest(t, n);
             continue;
         }
         release_register(Rarg);
