@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+#include "nivo_write.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr char GREETING[] = "NIVO/1";
 constexpr uint64_t DEFAULT_MAX_MESSAGE = 64ull << 20;   // tuned: the largest frame taken
 constexpr int KIND_MESSAGE = 3, KIND_DETACH = 4;
 constexpr int HANDSHAKE_MS = 5000;    // tuned: a peer not through its greeting and token by then is dropped
-constexpr int WRITE_MS = 30000;       // tuned: a peer that takes nothing for this long is dropped
+constexpr int WRITE_MS = 30000;       // tuned: a peer that has not taken a whole frame by then is dropped
 constexpr uint64_t HANDSHAKE_MAX_FRAME = 256;   // a greeting or a token: nothing larger before it passed
 
 enum error_code : int {
@@ -107,26 +108,9 @@ bool is_loopback_text(const char* host) {
     return !strcmp(host, "127.0.0.1") || !strcmp(host, "localhost") || !strncmp(host, "127.", 4);
 }
 
-// Fails when the peer has taken nothing for WRITE_MS: a client that stops
-// reading must not hold the interpreter thread for ever.
-bool write_all(int fd, const void* data, size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n) {
-        ssize_t k = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd w{fd, POLLOUT, 0};
-            int r = poll(&w, 1, WRITE_MS);
-            if (r == 0) return false;
-            if (r < 0 && errno != EINTR) return false;
-            continue;
-        }
-        if (k <= 0) return false;
-        p += k;
-        n -= size_t(k);
-    }
-    return true;
-}
+// A client that stops reading, or reads a trickle, must not hold the
+// interpreter thread for ever: a frame goes within WRITE_MS or not at all.
+bool write_all(int fd, const void* data, size_t n) { return nivo_write::write_within(fd, data, n, WRITE_MS); }
 
 // The length and the text leave in one write: two would wait on each other
 // under the network's small-packet delay.
