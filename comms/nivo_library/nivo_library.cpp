@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -247,18 +248,32 @@ bool far_end_is_this_user(const sockaddr_in& peer, const sockaddr_in& self, bool
     return found;
 }
 
-// Whether the connection on fd may attach, whichever side opened it: a
-// loopback peer must be this user; beyond loopback the token must be set (it
-// then comes as the first frame after the greeting, or goes as it when this
-// side connected out).
+// Whether an IPv4 address (network order) reaches this machine: loopback,
+// "any" (which connects here), or an address of one of its interfaces.
+bool address_is_local(uint32_t a) {
+    if ((ntohl(a) >> 24) == 127 || a == htonl(INADDR_ANY)) return true;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* i = list; i && !found; i = i->ifa_next)
+        found = i->ifa_addr && i->ifa_addr->sa_family == AF_INET &&
+                reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == a;
+    freeifaddrs(list);
+    return found;
+}
+
+// Whether the connection on fd may attach, whichever side opened it: a peer
+// on this machine (over any of its addresses) must be this user; beyond it
+// the token must be set (it then comes as the first frame after the
+// greeting, or goes as it when this side connected out).
 bool admit(int fd, bool connected_out) {
     sockaddr_in peer{}, self{};
     socklen_t n = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) < 0) return false;
     n = sizeof self;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &n) < 0) return false;
-    bool loopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
-    if (loopback) {
+    bool local = peer.sin_addr.s_addr == self.sin_addr.s_addr || address_is_local(peer.sin_addr.s_addr);
+    if (local) {
         if (!far_end_is_this_user(peer, self, connected_out)) return false;
     } else if (!token[0]) {
         return false;
@@ -390,8 +405,8 @@ int open_listener() {
     return fd;
 }
 
-// Connects only where admit will let the connection attach: beyond
-// loopback with the token set, on loopback to a listener of this user.
+// Connects only where admit will let the connection attach: beyond this
+// machine with the token set, on it to a listener of this user.
 int connect_out(int* refusal) {
     addrinfo hints{}, *res = nullptr;
     hints.ai_family = AF_INET;
@@ -402,8 +417,8 @@ int connect_out(int* refusal) {
         errno = EHOSTUNREACH;
         return -1;
     }
-    bool loopback = (ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr) >> 24) == 127;
-    if (!loopback && !token[0]) {
+    bool local = address_is_local(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr);
+    if (!local && !token[0]) {
         freeaddrinfo(res);
         *refusal = E_NO_TOKEN;
         return -1;
