@@ -188,13 +188,15 @@ pocket* read_apl(tcp_socket_record* r, const uint8_t* staged, uint64_t count, ui
             return nullptr;
         }
         r->partial->expected = 8;
+        r->partial->pool = r->pool;
     }
     tcp_partial_message* m = r->partial;
     uint64_t need = 0;
     uint8_t* at = tcp_frame_target(m, &need);
     if (!at) {
-        ws::WSASetLastError(12);
-        tcp_socket_failed(r->socket, "malloc");
+        // the socket's messages in progress hold all they may: no buffer space
+        ws::WSASetLastError(m->over_bound ? ws::WSAENOBUFS : 12);
+        tcp_socket_failed(r->socket, m->over_bound ? "recvfrom()" : "malloc");
         return nullptr;
     }
     int n = r->object;
@@ -215,6 +217,7 @@ pocket* read_apl(tcp_socket_record* r, const uint8_t* staged, uint64_t count, ui
     if (state == 0) return nullptr;
     // the message goes with its placeholder; the next one starts afresh
     r->partial = nullptr;
+    tcp_frame_handed_over(m);
     placeholder_job pj{m, n, nullptr};
     uint32_t error = 0;
     if (!gui_protected_call(make_placeholder, &pj, &error)) {
@@ -313,10 +316,26 @@ constexpr uint64_t GROWTH_STEP = 1 << 20;   // tuned: the most a body grows by b
 
 uint64_t tcp_frames_reserved() { return reserved; }
 
+tcp_reservation* tcp_reservation_new() {
+    auto* p = static_cast<tcp_reservation*>(calloc(1, sizeof(tcp_reservation)));
+    if (p) p->users = 1;
+    return p;
+}
+
+void tcp_reservation_release(tcp_reservation* pool) {
+    if (pool && --pool->users == 0) free(pool);
+}
+
+void tcp_frame_handed_over(tcp_partial_message* m) {
+    if (m->pool) m->pool->bytes -= m->capacity;
+    m->pool = nullptr;
+}
+
 void tcp_frame_release(tcp_partial_message* m) {
     free(m->buffer);
     m->buffer = nullptr;
     reserved -= m->capacity;
+    tcp_frame_handed_over(m);
     m->capacity = 0;
 }
 
@@ -332,10 +351,14 @@ uint8_t* tcp_frame_target(tcp_partial_message* m, uint64_t* need) {
         // from being reserved before its bytes come
         uint64_t grow = m->capacity < GROWTH_STEP ? GROWTH_STEP : m->capacity;
         uint64_t want = expected - m->capacity < grow ? expected : m->capacity + grow;
-        if (reserved + (want - m->capacity) > tcp_max_message()) return nullptr;
+        if (m->pool && m->pool->bytes + (want - m->capacity) > tcp_max_message()) {
+            m->over_bound = true;
+            return nullptr;
+        }
         auto* b = static_cast<uint8_t*>(realloc(m->buffer, size_t(want)));
         if (!b) return nullptr;
         reserved += want - m->capacity;
+        if (m->pool) m->pool->bytes += want - m->capacity;
         m->buffer = b, m->capacity = want;
     }
     *need = m->capacity - received;
@@ -360,6 +383,7 @@ int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit) {
         m->buffer = static_cast<uint8_t*>(malloc(1));
         if (!m->buffer) return -2;
         m->capacity = 1, reserved += 1;
+        if (m->pool) m->pool->bytes += 1;
         return 1;
     }
     return m->received == m->expected ? 1 : 0;

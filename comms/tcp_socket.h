@@ -48,6 +48,15 @@ struct tcp_send_buffer {
     uint8_t data[];
 };
 
+// What the incomplete messages of one socket object reserve together: a
+// listener and the connections accepted through it share one.
+struct tcp_reservation {
+    uint64_t bytes;
+    int users;
+};
+tcp_reservation* tcp_reservation_new();   // nullptr when memory ran out
+void tcp_reservation_release(tcp_reservation* pool);
+
 // An APL-style message being received: its 8-byte header first, then its body.
 struct tcp_partial_message {
     uint8_t header[8];
@@ -56,6 +65,8 @@ struct tcp_partial_message {
     int32_t flags;
     bool in_body;
     uint64_t capacity;   // bytes the body's buffer has so far
+    tcp_reservation* pool;   // counts the body until it is handed over; nullptr: none
+    bool over_bound;         // the body could not grow: its pool was full
 };
 
 struct tcp_socket_record {
@@ -74,6 +85,7 @@ struct tcp_socket_record {
     int32_t encoding;
     uint8_t carry[4];
     uint8_t carry_length;
+    tcp_reservation* pool;
 };
 
 // ---- records (tcp_states.cpp) ----
@@ -125,12 +137,14 @@ void tcp_free_partial(tcp_socket_record* r);
 // bytes, m->flags), 0 when more is wanted, -1 for a header asking for more
 // than the limit (nothing allocated), -2 when memory ran out. A body's
 // buffer grows as its bytes arrive, never beyond what has come and a step
-// more, and all bodies together (whole ones not yet read included) hold at
-// most the limit: a header alone reserves nothing.
+// more, and the incomplete bodies of one pool together hold at most the
+// limit (m->over_bound tells that from memory running out): a header alone
+// reserves nothing.
 uint8_t* tcp_frame_target(tcp_partial_message* m, uint64_t* need);
 int tcp_frame_advance(tcp_partial_message* m, uint64_t got, uint64_t limit);
 void tcp_frame_release(tcp_partial_message* m);   // frees the body's buffer
-uint64_t tcp_frames_reserved();                    // bytes all bodies hold now
+void tcp_frame_handed_over(tcp_partial_message* m);   // a whole body leaves its pool's count
+uint64_t tcp_frames_reserved();                    // bytes all bodies hold now, whole ones included
 uint64_t tcp_max_message();
 // UTF-8 decoding with the record's carry; 0 on success (out: code points), 92 when invalid.
 int tcp_utf8_decode(uint8_t carry[4], uint8_t* carry_length, const uint8_t* b, uint64_t n, uint32_t* out,

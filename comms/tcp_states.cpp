@@ -352,6 +352,9 @@ void created(int n) {
             tcp_refuse(ERR_DOMAIN, "No Connected TCPSocket for this Listener.");
         }
         r->held_listener = -1;
+        // the listener goes on with the reservation its connections share
+        r->pool = from.pool;
+        if (r->pool) r->pool->users++;
         r->style = from.style;
         r->encoding = from.encoding;
         r->local_addr = from.local_addr;
@@ -363,6 +366,8 @@ void created(int n) {
     }
     r->current = TS_NULL;
     r->socket = r->held_listener = -1;
+    r->pool = tcp_reservation_new();
+    if (!r->pool) signal_error(ERR_LIMIT, 0, 0, "tcpsock", __LINE__);
     if (r->socket_type != 0 && r->socket_type != 1) tcp_refuse(ERR_NONCE, "Illegal socket type.");
     ws::SOCKET s = ws::socket(r->socket_type ? ws::SOCK_DGRAM : ws::SOCK_STREAM);
     if (s < 0) {
@@ -390,6 +395,7 @@ void destroyed(int n) {
     tcp_release_names(r);
     tcp_free_queue(r);
     tcp_free_partial(r);
+    tcp_reservation_release(r->pool);
     free(r);
 }
 

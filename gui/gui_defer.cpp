@@ -8,6 +8,7 @@
 #include "error.h"
 #include "error_trap.h"
 #include "heap.h"
+#include "idlewait.h"
 #include "match.h"
 #include "names.h"
 #include "si.h"
@@ -90,9 +91,15 @@ void defer_gui_action(int n, gui_action_fn fn, int arg) {
         if (object_alive(n, serial)) fn(n, arg);
         return;
     }
+    bool first = !deferred_gui_actions_waiting;
     queue[queue_count++] = {int32_t(n), serial, fn, arg};
     deferred_gui_actions_waiting = 1;
+    // queued by a pump while ⎕DQ sleeps (a socket closing): it wakes to
+    // run them, or nothing would until the next event
+    if (first && idle_pumps_serving) wait_semaphore_post(wake_semaphore());
 }
+
+bool deferred_actions_ready() { return deferred_gui_actions_waiting && run_nesting != 0 && queue; }
 
 int run_deferred_gui_actions() {
     if (run_nesting == 0 || !queue) return 0;

@@ -15,6 +15,8 @@ int run_deferred_gui_actions();
 void deferred_actions_reset();
 int deferred_actions_capacity();   // records the queue holds now, 0 when freed
 int deferred_actions_pending();
+// Whether actions wait that a run could take now (none is in progress).
+bool deferred_actions_ready();
 void defer_in_namespace(pocket* ns, gui_action_fn fn, int arg);
 void gui_object_delete(int number, int arg);
 

@@ -1176,7 +1176,9 @@ bool dq_done(const dq_state* s) {
     return true;
 }
 
-bool queue_not_empty(void*) { return queue_has_own(); }
+// A wait also ends for deferred actions: the object they remove may be
+// the one it waits on.
+bool queue_not_empty(void*) { return queue_has_own() || deferred_actions_ready(); }
 
 constexpr uint64_t EXTERNAL_WAIT_MS = 60000;   // tuned: a wait for outside events looks round this often
 

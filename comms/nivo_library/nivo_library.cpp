@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+#include "nivo_write.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr char GREETING[] = "NIVO/1";
 constexpr uint64_t DEFAULT_MAX_MESSAGE = 64ull << 20;   // tuned: the largest frame taken
 constexpr int KIND_MESSAGE = 3, KIND_DETACH = 4;
 constexpr int HANDSHAKE_MS = 5000;    // tuned: a peer not through its greeting and token by then is dropped
-constexpr int WRITE_MS = 30000;       // tuned: a peer that takes nothing for this long is dropped
+constexpr int WRITE_MS = 30000;       // tuned: a peer that has not taken a whole frame by then is dropped
 constexpr uint64_t HANDSHAKE_MAX_FRAME = 256;   // a greeting or a token: nothing larger before it passed
 
 enum error_code : int {
@@ -107,26 +109,9 @@ bool is_loopback_text(const char* host) {
     return !strcmp(host, "127.0.0.1") || !strcmp(host, "localhost") || !strncmp(host, "127.", 4);
 }
 
-// Fails when the peer has taken nothing for WRITE_MS: a client that stops
-// reading must not hold the interpreter thread for ever.
-bool write_all(int fd, const void* data, size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n) {
-        ssize_t k = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd w{fd, POLLOUT, 0};
-            int r = poll(&w, 1, WRITE_MS);
-            if (r == 0) return false;
-            if (r < 0 && errno != EINTR) return false;
-            continue;
-        }
-        if (k <= 0) return false;
-        p += k;
-        n -= size_t(k);
-    }
-    return true;
-}
+// A client that stops reading, or reads a trickle, must not hold the
+// interpreter thread for ever: a frame goes within WRITE_MS or not at all.
+bool write_all(int fd, const void* data, size_t n) { return nivo_write::write_within(fd, data, n, WRITE_MS); }
 
 // The length and the text leave in one write: two would wait on each other
 // under the network's small-packet delay.
@@ -263,18 +248,32 @@ bool far_end_is_this_user(const sockaddr_in& peer, const sockaddr_in& self, bool
     return found;
 }
 
-// Whether the connection on fd may attach, whichever side opened it: a
-// loopback peer must be this user; beyond loopback the token must be set (it
-// then comes as the first frame after the greeting, or goes as it when this
-// side connected out).
+// Whether an IPv4 address (network order) reaches this machine: loopback,
+// "any" (which connects here), or an address of one of its interfaces.
+bool address_is_local(uint32_t a) {
+    if ((ntohl(a) >> 24) == 127 || a == htonl(INADDR_ANY)) return true;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* i = list; i && !found; i = i->ifa_next)
+        found = i->ifa_addr && i->ifa_addr->sa_family == AF_INET &&
+                reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == a;
+    freeifaddrs(list);
+    return found;
+}
+
+// Whether the connection on fd may attach, whichever side opened it: a peer
+// on this machine (over any of its addresses) must be this user; beyond it
+// the token must be set (it then comes as the first frame after the
+// greeting, or goes as it when this side connected out).
 bool admit(int fd, bool connected_out) {
     sockaddr_in peer{}, self{};
     socklen_t n = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) < 0) return false;
     n = sizeof self;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &n) < 0) return false;
-    bool loopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
-    if (loopback) {
+    bool local = peer.sin_addr.s_addr == self.sin_addr.s_addr || address_is_local(peer.sin_addr.s_addr);
+    if (local) {
         if (!far_end_is_this_user(peer, self, connected_out)) return false;
     } else if (!token[0]) {
         return false;
@@ -406,8 +405,8 @@ int open_listener() {
     return fd;
 }
 
-// Connects only where admit will let the connection attach: beyond
-// loopback with the token set, on loopback to a listener of this user.
+// Connects only where admit will let the connection attach: beyond this
+// machine with the token set, on it to a listener of this user.
 int connect_out(int* refusal) {
     addrinfo hints{}, *res = nullptr;
     hints.ai_family = AF_INET;
@@ -418,8 +417,8 @@ int connect_out(int* refusal) {
         errno = EHOSTUNREACH;
         return -1;
     }
-    bool loopback = (ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr) >> 24) == 127;
-    if (!loopback && !token[0]) {
+    bool local = address_is_local(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr);
+    if (!local && !token[0]) {
         freeaddrinfo(res);
         *refusal = E_NO_TOKEN;
         return -1;

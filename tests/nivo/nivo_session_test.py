@@ -278,11 +278,103 @@ def connect_out():
             check("other user's listener got", other.stdout.readline().strip(), b"b''")
             other.wait(60)
 
-    # beyond loopback (0.0.0.0 stays on this machine) only with the token
+    # 0.0.0.0 connects to this machine: it needs no token (nothing listens there)
     r = subprocess.run([BIN, "NIVO_INIT=CONNECT:0.0.0.0:%d" % free_port()], stdin=subprocess.DEVNULL,
                        capture_output=True, env=env, timeout=60)
-    check("connect beyond loopback without a token", (r.returncode, b"set NIVO\\Token" in r.stdout + r.stderr),
-          (6, True))
+    check("connect to 0.0.0.0 without a token", (r.returncode, b"set NIVO\\Token" in r.stdout + r.stderr,
+                                                 b"could not connect" in r.stdout + r.stderr), (6, False, True))
+
+
+OTHER_LISTENER = ("import socket, sys\n"
+                  "s = socket.socket(); s.bind((sys.argv[1], 0)); s.listen(1)\n"
+                  "print(s.getsockname()[1], flush=True)\n"
+                  "s.settimeout(60); c, _ = s.accept(); c.settimeout(60); got = b''\n"
+                  "while True:\n"
+                  "    b = c.recv(100)\n"
+                  "    if not b: break\n"
+                  "    got += b\n"
+                  "print(repr(got), flush=True)\n")
+
+LOCAL_ADDRESS = "192.0.2.1"  # given to the loopback device of a network namespace of this test's own
+
+
+def as_other_user():
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def local_address_cases():
+    """Run inside a network namespace of its own, where LOCAL_ADDRESS is an
+    address of this machine beyond loopback: a peer over it is checked as a
+    loopback peer is, and is not said to be beyond this machine."""
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    subprocess.run(["ip", "addr", "add", LOCAL_ADDRESS + "/32", "dev", "lo"], check=True)
+    env = dict(os.environ)
+    env.pop("NIVO_INIT", None)
+    # another user's listener: refused with or without the token, and sent nothing
+    for settings in [[], ["NIVO\\Token=sesame"]]:
+        other = subprocess.Popen(["/usr/bin/python3", "-c", OTHER_LISTENER, LOCAL_ADDRESS], stdout=subprocess.PIPE,
+                                 preexec_fn=as_other_user)
+        other_port = int(other.stdout.readline())
+        r = subprocess.run([BIN, "NIVO_INIT=CONNECT:%s:%d" % (LOCAL_ADDRESS, other_port)] + settings,
+                           stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=60)
+        out = r.stdout + r.stderr
+        what = "local address, other user's listener %s" % settings
+        check(what, (r.returncode, b"another user" in out, b"beyond this machine" in out), (6, True, False))
+        check(what + " got", other.stdout.readline().strip(), b"b''")
+        other.wait(60)
+    # this user's listener there attaches without a token
+    listener = socket.socket()
+    listener.bind((LOCAL_ADDRESS, 0))
+    listener.listen(1)
+    listener.settimeout(60)
+    port = listener.getsockname()[1]
+    proc = subprocess.Popen([BIN, "NIVO_INIT=CONNECT:%s:%d" % (LOCAL_ADDRESS, port)], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    sock, _ = listener.accept()
+    listener.close()
+    peer = Peer(port, proc, sock=sock)
+    check("local address, own listener", run_line(peer, "1+2\n"), "3\n      ")
+    peer.send("Exit", {"code": 2})
+    peer.until("Disconnect")
+    check("local address, own listener exit", proc.wait(60), 2)
+    # serving every interface: another user coming over that address is
+    # closed before the greeting, token or not
+    port = free_port()
+    proc = subprocess.Popen([BIN, "NIVO_INIT=SERVE:*:%d" % port, "NIVO\\Token=sesame"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    probe = ("import socket, time\n"
+             "end = time.monotonic() + 60\n"
+             "while True:\n"
+             "    try:\n"
+             "        s = socket.create_connection(('%s', %d)); break\n"
+             "    except ConnectionRefusedError:\n"
+             "        if time.monotonic() > end: raise\n"
+             "        time.sleep(0.1)  # the polling step while the server starts\n"
+             "s.settimeout(30); print(s.recv(10) == b'')\n" % (LOCAL_ADDRESS, port))
+    r = subprocess.run(["/usr/bin/python3", "-c", probe], capture_output=True, timeout=90, preexec_fn=as_other_user)
+    check("serve, other user over a local address", r.stdout.strip(), b"True")
+    good = Peer(port, proc, token="sesame")
+    check("serve, this user after", run_line(good, "2+2\n"), "4\n      ")
+    good.send("Exit", {"code": 0})
+    good.until("Disconnect")
+    check("serve exit", proc.wait(60), 0)
+
+
+def local_address():
+    # a namespace of its own needs root; the cases run there in a child
+    if os.getuid() != 0:
+        return
+    try:
+        r = subprocess.run(["unshare", "-n", sys.executable, os.path.abspath(__file__), BIN, "--local-address"],
+                           capture_output=True, timeout=300)
+    except OSError:
+        return
+    if r.returncode == 0 and r.stdout.strip() == b"ok":
+        return
+    if b"unshare failed" in r.stderr:
+        return  # no network namespaces here
+    failures.append("local address: %r %r" % (r.stdout, r.stderr[-2000:]))
 
 
 def serve_every_interface():
@@ -340,11 +432,20 @@ def stalled_reader():
     stalled.close()
 
 
+if sys.argv[2:] == ["--local-address"]:
+    local_address_cases()
+    if failures:
+        print("\n".join(failures))
+        sys.exit(1)
+    print("ok")
+    sys.exit(0)
+
 session()
 refusals()
 connect_out()
 serve_every_interface()
 stalled_reader()
+local_address()
 interrupts_without_thread()
 startup_failures()
 if failures:

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "../../comms/nivo.h"
+#include "../../comms/nivo_library/nivo_write.h"
+#include <atomic>
+#include <thread>
 
 namespace nivo_library_test {
 
@@ -172,6 +175,47 @@ TEST(NivoLibrary, FramesGreetingLimitAndOneClientAtATime) {
     std::lock_guard<std::mutex> g(lock);
     EXPECT_EQ(delivered[3].second, "[\"C\",{}]");
     dlclose(h);
+}
+
+// A write's time-out covers the whole message: a reader that takes a
+// trickle fails it as surely as one that takes nothing.
+TEST(NivoLibrary, AWriteEndsWithinItsTimeOutHoweverThePeerReads) {
+    struct row { const char* what; int read_bytes, pause_ms; bool closed, sent; };
+    const row rows[] = {
+        {"reads all as it comes", 1 << 16, 0, false, true},
+        {"reads a trickle", 1024, 5, false, false},
+        {"reads nothing", 0, 5, false, false},
+        {"has closed", 0, 0, true, false},
+    };
+    for (const row& r : rows) {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        int small = 4096;
+        setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(fds[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (r.closed) close(fds[1]);
+        std::atomic<bool> stop{false};
+        // the reader gives up by itself after a while, so an unbounded
+        // write still ends (late) instead of hanging the test
+        std::thread reader([&] {
+            std::vector<char> b(size_t(r.read_bytes > 0 ? r.read_bytes : 1));
+            int64_t end = nivo_write::now_ms() + 8000;
+            while (!r.closed && !stop && nivo_write::now_ms() < end) {
+                if (r.read_bytes && recv(fds[1], b.data(), b.size(), MSG_DONTWAIT) == 0) break;
+                if (r.pause_ms) usleep(useconds_t(r.pause_ms) * 1000);
+            }
+        });
+        std::vector<char> message(4 << 20, 'x');
+        int64_t t0 = nivo_write::now_ms();
+        bool sent = nivo_write::write_within(fds[0], message.data(), message.size(), r.sent ? 20000 : 300);
+        int64_t took = nivo_write::now_ms() - t0;
+        stop = true;
+        reader.join();
+        EXPECT_EQ(sent, r.sent) << r.what;
+        if (!r.sent) EXPECT_LT(took, 3000) << r.what;
+        close(fds[0]);
+        if (!r.closed) close(fds[1]);
+    }
 }
 
 TEST(NivoCodec, DoublesTakeTheFewestDigitsThatReadBack) {

@@ -132,6 +132,38 @@ TEST(TcpFraming, AClaimedLengthIsReservedOnlyAsItsBytesArrive) {
     EXPECT_EQ(tcp_frames_reserved(), before);
 }
 
+TEST(TcpFraming, TheBodiesOfOnePoolShareTheBoundUntilTheyAreHandedOver) {
+    // one pool all but full refuses the next step as its own bound, not as
+    // memory running out; another pool is not held back by it
+    tcp_reservation full{tcp_max_message() - 100, 1}, other{0, 1};
+    std::vector<uint8_t> h = header(5000, 0xA4);
+    tcp_partial_message a{}, b{};
+    a.pool = &full, b.pool = &other;
+    for (tcp_partial_message* m : {&a, &b}) {
+        uint64_t need;
+        memcpy(tcp_frame_target(m, &need), h.data(), 8);
+        ASSERT_EQ(tcp_frame_advance(m, 8, 1 << 20), 0);
+    }
+    uint64_t need = 0;
+    EXPECT_EQ(tcp_frame_target(&a, &need), nullptr);
+    EXPECT_TRUE(a.over_bound);
+    EXPECT_EQ(a.buffer, nullptr);
+    EXPECT_EQ(full.bytes, tcp_max_message() - 100);
+    uint8_t* to = tcp_frame_target(&b, &need);
+    ASSERT_NE(to, nullptr);
+    EXPECT_FALSE(b.over_bound);
+    EXPECT_EQ(other.bytes, b.capacity);
+    memset(to, 1, size_t(need));
+    ASSERT_EQ(tcp_frame_advance(&b, need, 1 << 20), 1);
+    // a whole body handed over no longer counts, though its buffer lives on
+    tcp_frame_handed_over(&b);
+    EXPECT_EQ(other.bytes, 0u);
+    EXPECT_NE(b.buffer, nullptr);
+    tcp_frame_release(&b);
+    EXPECT_EQ(other.bytes, 0u);
+    tcp_frame_release(&a);
+}
+
 TEST(TcpUtf8, DecodesStandardFormsAndCarriesACutCharacter) {
     struct row { std::vector<std::vector<uint8_t>> reads; std::vector<uint32_t> want; int error; };
     const row rows[] = {
