@@ -95,6 +95,9 @@ pocket* grid_size_get(int n, int link);
 pocket* grid_size_to_pixels(int n, word value, int link);
 double grid_length_to_pixels(int n, double v, bool horizontal);
 double grid_length_from_pixels(int n, double v, bool horizontal);
+// A line size given in a message, in the Grid's Coord, as pixels (any size
+// below 0 the default -1); DOMAIN ERROR for one no line can have.
+int32_t grid_message_size_to_pixels(int n, double size, bool horizontal);
 
 // One axis read once for walking many lines: no heap allocation may happen
 // while it is in use (its pointers are into the heap).

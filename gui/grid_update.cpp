@@ -281,8 +281,9 @@ pocket* simple_items(pocket* v, pocket* m) {
         if (!(element_type_table[pt].class_bits & ETC_NUMERIC) || pt == ET_CMPX || pt == ET_DECF_DPD || pt == ET_RATS)
             return nullptr;
         double x = element_double(pocket_data(p), pt, 0, 0);
-        if (t == ET_INT32 && (x != double(int32_t(x)))) return nullptr;
-        if (t == ET_INT64 && (x != double(int64_t(x)))) return nullptr;
+        if (t == ET_INT32 && !(x >= -2147483648.0 && x <= 2147483647.0 && x == double(int32_t(x)))) return nullptr;
+        if (t == ET_INT64 && !(x >= -9223372036854775808.0 && x < 9223372036854775808.0 && x == double(int64_t(x))))
+            return nullptr;
     }
     temps_node hv;
     temps_push(&hv, add_ref(v));
@@ -616,11 +617,15 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             if (title && !gui_is_text(title)) title = 0;
             bool sized = message_item(message, 4) != 0;
             double size = message_number(message, 4, -1);
+            int32_t pixels = size >= -1 ? grid_message_size_to_pixels(n, size, event == 153) : -1;
             bool record = message_int(message, 5, 1, false) != 0;
             grid_line_extras extras;
             extras.resize = message_int(message, 6, 0, false);
             extras.colour = message_item(message, 7);
             extras.line_type = message_int(message, 8, 0, false);
+            // a line type and a flag are stored in the Grid's small integer vectors
+            if (extras.line_type < INT32_MIN || extras.line_type > INT32_MAX) fail(ERR_DOMAIN, __LINE__);
+            extras.resize = extras.resize != 0;
             COLORREF c;
             if (extras.colour && !gui_colour_from_value(extras.colour, &c)) fail(ERR_DOMAIN, __LINE__);
             bool by_rows = event == 152;
@@ -634,7 +639,7 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             if (r && sized && (size == -2 || size == -3))
                 grid_set_line_size(n, k, !by_rows, grid_fit_line(n, k, !by_rows, size == -3), false);
             else if (r && sized && size >= -1)
-                grid_set_line_size(n, k, !by_rows, size > 0 ? int32_t(grid_length_to_pixels(n, size, !by_rows) + 0.5) : int32_t(size), false);
+                grid_set_line_size(n, k, !by_rows, pixels, false);
             return int_scalar_from_i64(r);
         }
         case 154: case 155: {
@@ -671,10 +676,12 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t from = message_int(message, 2, current_io(), true), to = message_int(message, 3, current_io(), true);
             return int_scalar_from_i64(grid_duplicate_line(n, from, to, event == 177));
         }
-        case 156:
+        case 156: {
+            int64_t type = message_int(message, 4, 0, false);
+            if (type < INT32_MIN || type > INT32_MAX) fail(ERR_DOMAIN, __LINE__);   // CellTypes holds 32-bit types
             return int_scalar_from_i64(grid_set_cell_type(n, message_int(message, 3, current_io(), true),
-                                                          message_int(message, 2, current_io(), true),
-                                                          message_int(message, 4, 0, false)));
+                                                          message_int(message, 2, current_io(), true), type));
+        }
         case 158: case 159: {
             word values = message_item(message, 3);
             if (!values) fail(ERR_LENGTH, __LINE__);
