@@ -661,10 +661,32 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
                                      uint64_t(k) < pocket_element_count(as_pocket(titles))
                                  ? gui_items(titles)[k]
                                  : 0;
-                temps_node ht;
+                temps_node ht, hc, hs;
                 temps_push(&ht, title ? add_ref(as_pocket(title)) : nullptr);
+                word colours = grid_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL);
+                word colour = colours && pocket_kind_of(as_pocket(colours)) == KIND_NESTED_ARRAY &&
+                                      pocket_rank(as_pocket(colours)) == 1 &&
+                                      pocket_element_count(as_pocket(colours)) > 1 &&
+                                      uint64_t(k) < pocket_element_count(as_pocket(colours))
+                                  ? gui_items(colours)[k]
+                                  : 0;
+                temps_push(&hc, is_pocket_word(colour) ? add_ref(as_pocket(colour)) : nullptr);
+                temps_push(&hs, grid_line_cell_set(n, k, by_rows));
+                grid_deleted_line line;
+                if (word sz = grid_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS);
+                    sz && pocket_type(as_pocket(sz)) == ET_INT32 && pocket_element_count(as_pocket(sz)) > 1 &&
+                    uint64_t(k) < pocket_element_count(as_pocket(sz)))
+                    line.size = static_cast<int32_t*>(pocket_data(as_pocket(sz)))[k];
+                line.line_type = line_number(grid_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES), k);
+                line.resize = line_number(grid_extra(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS), k);
                 r = grid_insert_delete(n, position, by_rows, false, 0);
-                if (r) grid_undo_record_line(n, event, k, data.pocket, ht.pocket);
+                // the held words are read after the deletion, which may have moved them
+                line.values = data.pocket, line.title = ht.pocket, line.colour = hc.pocket, line.cell_set = hs.pocket;
+                if (r) grid_undo_record_deleted_line(n, event, k, line);
+                temps_pop(&hs);
+                release_slot(&hs.pocket);
+                temps_pop(&hc);
+                release_slot(&hc.pocket);
                 temps_pop(&ht);
                 release_slot(&ht.pocket);
                 temps_pop(&data);
