@@ -670,14 +670,14 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
         }
         case 154: case 155: {
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
-            int64_t count = message_int(message, 3, 1, false);
+            // the item after the position is the undo flag, as for AddRow
+            bool record = message_int(message, 3, 1, false) != 0;
             int r = 0;
             bool by_rows = event == 154;
-            for (int64_t i = 0; i < count; i++) {
-                int64_t rows, cols;
-                grid_shape(n, &rows, &cols);
-                int64_t lines = by_rows ? rows : cols;
-                if (!lines || !grid_link(n, GL_VALUES)) break;
+            int64_t rows, cols;
+            grid_shape(n, &rows, &cols);
+            int64_t lines = by_rows ? rows : cols;
+            if (lines && grid_link(n, GL_VALUES)) {
                 int64_t k = position < 0 ? 0 : position >= lines ? lines - 1 : position;
                 // what the line held, for Undo
                 temps_node data;
@@ -708,7 +708,7 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
                 r = grid_insert_delete(n, position, by_rows, false, 0);
                 // the held words are read after the deletion, which may have moved them
                 line.values = data.pocket, line.title = ht.pocket, line.colour = hc.pocket, line.cell_set = hs.pocket;
-                if (r) grid_undo_record_deleted_line(n, event, k, line);
+                if (r && record) grid_undo_record_deleted_line(n, event, k, line);
                 temps_pop(&hs);
                 release_slot(&hs.pocket);
                 temps_pop(&hc);
