@@ -642,7 +642,6 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
             word title = message_item(message, 3);
             if (title && !gui_is_text(title)) title = 0;
-            bool sized = message_item(message, 4) != 0;
             double size = message_number(message, 4, -1);
             int32_t pixels = size >= -1 ? grid_message_size_to_pixels(n, size, event == 153) : -1;
             bool record = message_int(message, 5, 1, false) != 0;
@@ -661,10 +660,10 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t k = position < 0 ? 0 : position > count ? count : position;
             int r = grid_insert_delete(n, position, by_rows, true, title, &extras);
             if (r && record) grid_undo_record_line(n, event, k, 0, 0);
-            // a size given for the new line: fitted (with its title for ¯3) or set
-            if (r && sized && (size == -2 || size == -3))
+            // the new line's size (¯1, the default, when none is given): fitted (with its title for ¯3) or set
+            if (r && (size == -2 || size == -3))
                 grid_set_line_size(n, k, !by_rows, grid_fit_line(n, k, !by_rows, size == -3), false);
-            else if (r && sized && size >= -1)
+            else if (r && size >= -1)
                 grid_set_line_size(n, k, !by_rows, pixels, false);
             return int_scalar_from_i64(r);
         }
