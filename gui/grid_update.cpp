@@ -641,11 +641,8 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             // every item is read before the first allocation can move the message
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
             word title = message_item(message, 3);
-            // a title is text; an empty array is none
-            if (title && !gui_is_text(title)) {
-                if (pocket_element_count(as_pocket(title))) fail(ERR_DOMAIN, __LINE__);
-                title = 0;
-            }
+            // a title that is not text is none: the Grid's own AutoExpand gives 0
+            if (title && !gui_is_text(title)) title = 0;
             double size = message_number(message, 4, -1);
             int32_t pixels = size >= -1 ? grid_message_size_to_pixels(n, size, event == 153) : -1;
             bool record = message_int(message, 5, 1, false) != 0;
