@@ -63,7 +63,13 @@ void pair_of(int n, int prop, double* a, double* b) {
 
 }  // namespace
 
-int32_t round_pixel(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
+// Saturating: a coordinate beyond what a pixel count holds takes the nearest one it holds.
+int32_t round_pixel(double v) {
+    double r = v < 0 ? v - 0.5 : v + 0.5;
+    if (!(r > -2147483648.0)) return INT32_MIN;
+    if (!(r < 2147483647.0)) return INT32_MAX;
+    return int32_t(r);
+}
 
 int32_t mul_div(int32_t a, int32_t b, int32_t c) {
     if (!c) return -1;

@@ -78,7 +78,7 @@ open_result try_open(int n, HWND w) {
         return NOT_OPENED;
     }
     // libraries of another system hold no clips this one can load
-    if (ext == u".DLL" || ext == u".OCX" || ext == u".EXE") return exists(name) ? UNUSABLE : MISSING;
+    if (resource || ext == u".DLL" || ext == u".OCX" || ext == u".EXE") return exists(name) ? UNUSABLE : MISSING;
     if (name.empty() && f) return UNUSABLE;
     return NOT_OPENED;
 }

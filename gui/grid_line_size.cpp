@@ -27,6 +27,13 @@ double message_number(word message, uint64_t k, double otherwise) {
     return gui_num_at(v, 0);
 }
 
+// A line index or count from a message: a whole number a line can have.
+int64_t message_whole(word message, uint64_t k, double otherwise) {
+    double x = message_number(message, k, otherwise);
+    if (!(x > -2147483648.0 && x < 2147483648.0)) signal_error(ERR_DOMAIN, 0, 0, "grid", __LINE__);
+    return int64_t(x);
+}
+
 constexpr int GC_COMBO = 13, GC_DATETIME = 78, GC_COMBOEX = 79;
 constexpr int CELL_PAD = 10;        // pixels around a cell's text
 constexpr int CHECK_BOX_ROOM = 21;  // a check box beside a cell's text
@@ -200,11 +207,11 @@ pocket* grid_line_size_method(int n, int event, word message, int* handled) {
     *handled = 1;
     bool columns = event == 176;
     int io = current_io();
-    int64_t position = int64_t(message_number(message, 2, io)) - io;
+    int64_t position = message_whole(message, 2, io) - io;
     double size = message_number(message, 3, -1);
-    int64_t count = int64_t(message_number(message, 4, 1));
+    int64_t count = message_whole(message, 4, 1);
     bool fit = size == -2 || size == -3;
-    int32_t pixels = size > 0 ? int32_t(grid_length_to_pixels(n, size, columns) + 0.5) : size < 0 ? -1 : 0;
+    int32_t pixels = grid_message_size_to_pixels(n, size, columns);
     bool done = false;
     for (int64_t k = 0; k < count; k++) {
         int64_t line = position + k;

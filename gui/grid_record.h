@@ -95,6 +95,9 @@ pocket* grid_size_get(int n, int link);
 pocket* grid_size_to_pixels(int n, word value, int link);
 double grid_length_to_pixels(int n, double v, bool horizontal);
 double grid_length_from_pixels(int n, double v, bool horizontal);
+// A line size given in a message, in the Grid's Coord, as pixels (any size
+// below 0 the default -1); DOMAIN ERROR for one no line can have.
+int32_t grid_message_size_to_pixels(int n, double size, bool horizontal);
 
 // One axis read once for walking many lines: no heap allocation may happen
 // while it is in use (its pointers are into the heap).
@@ -169,6 +172,14 @@ int grid_set_cell_value(int n, int64_t col, int64_t row, word value, bool record
 // An inserted (kind 152, 153) or deleted (154, 155) line recorded for Undo,
 // with a deleted line's values and title.
 void grid_undo_record_line(int n, int kind, int64_t position, word line_values, word title);
+// What a deleted line held besides its values, for Undo to put back (the
+// words held by the caller; a size of -2 when the line had none of its own).
+struct grid_deleted_line {
+    word values = 0, title = 0, colour = 0, cell_set = 0;
+    int64_t size = -2, line_type = 0, resize = 0;
+};
+void grid_undo_record_deleted_line(int n, int kind, int64_t position, const grid_deleted_line& line);
+pocket* grid_line_cell_set(int n, int64_t line, bool by_rows);   // counted boolean vector; nullptr without CellSet
 pocket* grid_line_values(int n, int64_t line, bool by_rows);   // counted nested vector
 int grid_undo(int n, int64_t count);   // 1 when every step had a record
 pocket* grid_undo_method(int n, int event, word message, int* handled);   // CellChange, Undo

@@ -8,6 +8,7 @@
 #include "gui_fonts.h"
 #include "coords.h"
 #include "elemread.h"
+#include "error.h"
 #include "gui_model.h"
 #include "names.h"
 #include "../platform/windows/controls.h"
@@ -173,6 +174,13 @@ double grid_length_to_pixels(int n, double v, bool horizontal) {
     RECT r{0, 0, 0, 0};
     coords_to_pixels_in(g, f, mode, &r);
     return horizontal ? r.right - r.left : r.bottom - r.top;
+}
+
+int32_t grid_message_size_to_pixels(int n, double size, bool horizontal) {
+    if (size <= 0) return size < 0 ? -1 : 0;
+    double px = size < 2147483647.0 ? grid_length_to_pixels(n, size, horizontal) + 0.5 : size;
+    if (!(px < 2147483647.0)) signal_error(ERR_DOMAIN, 0, 0, "grid", __LINE__);
+    return int32_t(px);
 }
 
 double grid_length_from_pixels(int n, double v, bool horizontal) {

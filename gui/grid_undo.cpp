@@ -14,9 +14,13 @@
 namespace {
 
 constexpr int UNDO_LIMIT = 8;   // records kept per Grid
-// Record items: the next older record, the old value, the line data, then the numbers.
-enum : int { UR_NEXT, UR_VALUE1, UR_VALUE2, UR_NUMBERS, UR_ITEMS };
-enum : int { UN_COLUMN, UN_ROW, UN_KIND, UN_CUR_COLUMN, UN_CUR_ROW, UN_LEFT, UN_TOP, UN_EXTRA1, UN_COUNT };
+// Record items: the next older record, the old value, the line data, then the
+// numbers; a deleted line's title colour and CellSet flags after them.
+enum : int { UR_NEXT, UR_VALUE1, UR_VALUE2, UR_NUMBERS, UR_VALUE3, UR_VALUE4, UR_ITEMS };
+// A deleted line's size, line type and resize flag follow EXTRA1 (records of
+// older workspaces stop at EXTRA1).
+enum : int { UN_COLUMN, UN_ROW, UN_KIND, UN_CUR_COLUMN, UN_CUR_ROW, UN_LEFT, UN_TOP, UN_EXTRA1, UN_SIZE, UN_LINE_TYPE,
+             UN_RESIZE, UN_COUNT };
 
 word* items_of(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 
@@ -58,14 +62,28 @@ void undo_head_set(int n, pocket* counted) {
 
 int64_t number(word record, int k) { return static_cast<int64_t*>(pocket_data(as_pocket(items_of(as_pocket(record))[UR_NUMBERS])))[k]; }
 
+int64_t number_or(word record, int k, int64_t otherwise) {
+    pocket* nums = as_pocket(items_of(as_pocket(record))[UR_NUMBERS]);
+    return uint64_t(k) < pocket_element_count(nums) ? number(record, k) : otherwise;
+}
+
+word record_item(word record, int k) {
+    word w = uint64_t(k) < pocket_element_count(as_pocket(record)) ? items_of(as_pocket(record))[k] : 0;
+    return is_pocket_word(w) ? w : 0;
+}
+
 // A new record in front of the list, trimmed to eight.
-void push(int n, int64_t col, int64_t row, int kind, int64_t extra1, pocket* value1, pocket* value2) {
-    temps_node v1, v2;
+void push(int n, int64_t col, int64_t row, int kind, int64_t extra1, pocket* value1, pocket* value2,
+          const grid_deleted_line* line = nullptr) {
+    temps_node v1, v2, v3, v4;
     temps_push(&v1, value1);
     temps_push(&v2, value2);
+    temps_push(&v3, line && line->colour ? add_ref(as_pocket(line->colour)) : nullptr);
+    temps_push(&v4, line && line->cell_set ? add_ref(as_pocket(line->cell_set)) : nullptr);
     pocket* nums = pocket_alloc_unsqueezable(ET_INT64, 1, UN_COUNT);
     int64_t* d = static_cast<int64_t*>(pocket_data(nums));
     d[UN_COLUMN] = col, d[UN_ROW] = row, d[UN_KIND] = kind, d[UN_EXTRA1] = extra1;
+    d[UN_SIZE] = line ? line->size : -2, d[UN_LINE_TYPE] = line ? line->line_type : 0, d[UN_RESIZE] = line ? line->resize : 0;
     d[UN_CUR_COLUMN] = grid_state_get(n, GS_CURRENT_COLUMN), d[UN_CUR_ROW] = grid_state_get(n, GS_CURRENT_ROW);
     d[UN_LEFT] = grid_state_get(n, GS_LEFT_COLUMN), d[UN_TOP] = grid_state_get(n, GS_TOP_ROW);
     temps_node hn;
@@ -76,7 +94,11 @@ void push(int n, int64_t col, int64_t row, int kind, int64_t extra1, pocket* val
     items_of(r)[UR_VALUE1] = v1.pocket;
     items_of(r)[UR_VALUE2] = v2.pocket;
     items_of(r)[UR_NUMBERS] = hn.pocket;
+    items_of(r)[UR_VALUE3] = v3.pocket;
+    items_of(r)[UR_VALUE4] = v4.pocket;
     temps_pop(&hn);
+    temps_pop(&v4);
+    temps_pop(&v3);
     temps_pop(&v2);
     temps_pop(&v1);
     undo_head_set(n, r);
@@ -257,6 +279,26 @@ void grid_undo_record_line(int n, int kind, int64_t position, word line_values, 
          line_values ? add_ref(as_pocket(line_values)) : nullptr);
 }
 
+void grid_undo_record_deleted_line(int n, int kind, int64_t position, const grid_deleted_line& line) {
+    push(n, position, position, kind, 0, line.title ? add_ref(as_pocket(line.title)) : nullptr,
+         line.values ? add_ref(as_pocket(line.values)) : nullptr, &line);
+}
+
+pocket* grid_line_cell_set(int n, int64_t line, bool by_rows) {
+    word s = grid_extra(n, GX_CELL_SET);
+    int64_t rows, cols;
+    grid_shape(n, &rows, &cols);
+    if (!s || pocket_type(as_pocket(s)) != ET_BOOLEAN || pocket_element_count(as_pocket(s)) != uint64_t(rows * cols))
+        return nullptr;
+    int64_t count = by_rows ? cols : rows;
+    pocket* out = pocket_alloc(ET_BOOLEAN, 1, uint64_t(count));
+    memset(pocket_data(out), 0, size_t(count + 7) / 8);
+    for (int64_t j = 0; j < count; j++)
+        if (cell_set_flag(n, uint64_t(by_rows ? line * cols + j : j * cols + line)))
+            static_cast<uint8_t*>(pocket_data(out))[j >> 3] |= uint8_t(0x80 >> (j & 7));
+    return out;
+}
+
 void grid_undo_record_blocks(int n, int kind, int64_t col, int64_t row, word old, int64_t col2, int64_t row2, word old2) {
     // the second block's place packed into one number: row high, column low
     int64_t place = old2 ? int64_t((uint64_t(row2) << 32) | uint32_t(col2)) : 0;
@@ -312,10 +354,27 @@ int grid_undo(int n, int64_t count) {
             }
             case 152: case 153: grid_insert_delete(n, col, kind == 152, false, 0); break;
             case 154: case 155: {
-                word title = items_of(as_pocket(hold.pocket))[UR_VALUE1];
-                grid_insert_delete(n, col, kind == 154, true, is_pocket_word(title) ? title : 0);
-                word data = items_of(as_pocket(hold.pocket))[UR_VALUE2];
-                if (is_pocket_word(data)) grid_replace_line(n, col, kind == 154, data);
+                // the line comes back as it was: values, CellSet flags, size, line type, resize flag, title colour
+                bool by_rows = kind == 154;
+                grid_line_extras extras;
+                extras.line_type = number_or(hold.pocket, UN_LINE_TYPE, 0);
+                extras.resize = number_or(hold.pocket, UN_RESIZE, 0);
+                extras.colour = record_item(hold.pocket, UR_VALUE3);
+                grid_insert_delete(n, col, by_rows, true, record_item(hold.pocket, UR_VALUE1), &extras);
+                if (word data = record_item(hold.pocket, UR_VALUE2)) grid_replace_line(n, col, by_rows, data);
+                if (word flags = record_item(hold.pocket, UR_VALUE4)) {
+                    int64_t rows, cols;
+                    grid_shape(n, &rows, &cols);
+                    int64_t count = by_rows ? cols : rows;
+                    for (int64_t j = 0; j < count && uint64_t(j) < pocket_element_count(as_pocket(flags)); j++) {
+                        bool on = element_double(pocket_data(as_pocket(flags)), ET_BOOLEAN, uint64_t(j), 1) != 0;
+                        uint64_t i = uint64_t(by_rows ? col * cols + j : j * cols + col);
+                        if (!on) cell_set_flag_store(n, i, false);
+                        flags = record_item(hold.pocket, UR_VALUE4);
+                    }
+                }
+                int64_t size = number_or(hold.pocket, UN_SIZE, -2);
+                if (size >= -1) grid_set_line_size(n, col, !by_rows, int32_t(size), false);
                 break;
             }
             case 190: case 192: case 195: {

@@ -281,8 +281,9 @@ pocket* simple_items(pocket* v, pocket* m) {
         if (!(element_type_table[pt].class_bits & ETC_NUMERIC) || pt == ET_CMPX || pt == ET_DECF_DPD || pt == ET_RATS)
             return nullptr;
         double x = element_double(pocket_data(p), pt, 0, 0);
-        if (t == ET_INT32 && (x != double(int32_t(x)))) return nullptr;
-        if (t == ET_INT64 && (x != double(int64_t(x)))) return nullptr;
+        if (t == ET_INT32 && !(x >= -2147483648.0 && x <= 2147483647.0 && x == double(int32_t(x)))) return nullptr;
+        if (t == ET_INT64 && !(x >= -9223372036854775808.0 && x < 9223372036854775808.0 && x == double(int64_t(x))))
+            return nullptr;
     }
     temps_node hv;
     temps_push(&hv, add_ref(v));
@@ -310,6 +311,33 @@ double message_number(word message, uint64_t k, double otherwise) {
     if (!v) return otherwise;
     if (pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v) || gui_count(v) != 1) fail(ERR_DOMAIN, __LINE__);
     return gui_num_at(v, 0);
+}
+
+// A colour item as a colour value takes it: 0 the default, an empty vector
+// none, a negative number a system colour, or red, green and blue.
+void check_colour(word v) {
+    pocket* p = as_pocket(v);
+    unsigned t = pocket_type(p);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) fail(ERR_DOMAIN, __LINE__);
+    bool numbers = (element_type_table[t].class_bits & ETC_NUMERIC) && t != ET_CMPX;
+    uint64_t count = pocket_element_count(p);
+    auto whole_in = [&](uint64_t i, double lo, double hi) {
+        double x = numbers ? gui_num_at(v, i) : lo - 1;
+        return x >= lo && x <= hi && x == double(int64_t(x));
+    };
+    if (pocket_rank(p) == 0) {
+        if (!whole_in(0, -127, 0)) fail(ERR_DOMAIN, __LINE__);
+        return;
+    }
+    if (pocket_rank(p) > 2) fail(ERR_RANK, __LINE__);
+    if (count == 0) return;
+    if (count == 1) {
+        if (!whole_in(0, -128, 127)) fail(ERR_DOMAIN, __LINE__);
+        return;
+    }
+    if (count != 3) fail(ERR_LENGTH, __LINE__);
+    for (uint64_t i = 0; i < 3; i++)
+        if (!whole_in(i, 0, 255)) fail(ERR_DOMAIN, __LINE__);
 }
 
 void repaint(int n) {
@@ -613,16 +641,19 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             // every item is read before the first allocation can move the message
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
             word title = message_item(message, 3);
+            // a title that is not text is none: the Grid's own AutoExpand gives 0
             if (title && !gui_is_text(title)) title = 0;
-            bool sized = message_item(message, 4) != 0;
             double size = message_number(message, 4, -1);
+            int32_t pixels = size >= -1 ? grid_message_size_to_pixels(n, size, event == 153) : -1;
             bool record = message_int(message, 5, 1, false) != 0;
             grid_line_extras extras;
             extras.resize = message_int(message, 6, 0, false);
             extras.colour = message_item(message, 7);
             extras.line_type = message_int(message, 8, 0, false);
-            COLORREF c;
-            if (extras.colour && !gui_colour_from_value(extras.colour, &c)) fail(ERR_DOMAIN, __LINE__);
+            // a line type and a flag are stored in the Grid's small integer vectors
+            if (extras.line_type < INT32_MIN || extras.line_type > INT32_MAX) fail(ERR_DOMAIN, __LINE__);
+            extras.resize = extras.resize != 0;
+            if (extras.colour) check_colour(extras.colour);
             bool by_rows = event == 152;
             int64_t rows, cols;
             grid_shape(n, &rows, &cols);
@@ -630,23 +661,23 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t k = position < 0 ? 0 : position > count ? count : position;
             int r = grid_insert_delete(n, position, by_rows, true, title, &extras);
             if (r && record) grid_undo_record_line(n, event, k, 0, 0);
-            // a size given for the new line: fitted (with its title for ¯3) or set
-            if (r && sized && (size == -2 || size == -3))
+            // the new line's size (¯1, the default, when none is given): fitted (with its title for ¯3) or set
+            if (r && (size == -2 || size == -3))
                 grid_set_line_size(n, k, !by_rows, grid_fit_line(n, k, !by_rows, size == -3), false);
-            else if (r && sized && size >= -1)
-                grid_set_line_size(n, k, !by_rows, size > 0 ? int32_t(grid_length_to_pixels(n, size, !by_rows) + 0.5) : int32_t(size), false);
+            else if (r && size >= -1)
+                grid_set_line_size(n, k, !by_rows, pixels, false);
             return int_scalar_from_i64(r);
         }
         case 154: case 155: {
             int64_t position = message_int(message, 2, -1, message_item(message, 2) != 0);
-            int64_t count = message_int(message, 3, 1, false);
+            // the item after the position is the undo flag, as for AddRow
+            bool record = message_int(message, 3, 1, false) != 0;
             int r = 0;
             bool by_rows = event == 154;
-            for (int64_t i = 0; i < count; i++) {
-                int64_t rows, cols;
-                grid_shape(n, &rows, &cols);
-                int64_t lines = by_rows ? rows : cols;
-                if (!lines || !grid_link(n, GL_VALUES)) break;
+            int64_t rows, cols;
+            grid_shape(n, &rows, &cols);
+            int64_t lines = by_rows ? rows : cols;
+            if (lines && grid_link(n, GL_VALUES)) {
                 int64_t k = position < 0 ? 0 : position >= lines ? lines - 1 : position;
                 // what the line held, for Undo
                 temps_node data;
@@ -656,10 +687,32 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
                                      uint64_t(k) < pocket_element_count(as_pocket(titles))
                                  ? gui_items(titles)[k]
                                  : 0;
-                temps_node ht;
+                temps_node ht, hc, hs;
                 temps_push(&ht, title ? add_ref(as_pocket(title)) : nullptr);
+                word colours = grid_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL);
+                word colour = colours && pocket_kind_of(as_pocket(colours)) == KIND_NESTED_ARRAY &&
+                                      pocket_rank(as_pocket(colours)) == 1 &&
+                                      pocket_element_count(as_pocket(colours)) > 1 &&
+                                      uint64_t(k) < pocket_element_count(as_pocket(colours))
+                                  ? gui_items(colours)[k]
+                                  : 0;
+                temps_push(&hc, is_pocket_word(colour) ? add_ref(as_pocket(colour)) : nullptr);
+                temps_push(&hs, grid_line_cell_set(n, k, by_rows));
+                grid_deleted_line line;
+                if (word sz = grid_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS);
+                    sz && pocket_type(as_pocket(sz)) == ET_INT32 && pocket_element_count(as_pocket(sz)) > 1 &&
+                    uint64_t(k) < pocket_element_count(as_pocket(sz)))
+                    line.size = static_cast<int32_t*>(pocket_data(as_pocket(sz)))[k];
+                line.line_type = line_number(grid_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES), k);
+                line.resize = line_number(grid_extra(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS), k);
                 r = grid_insert_delete(n, position, by_rows, false, 0);
-                if (r) grid_undo_record_line(n, event, k, data.pocket, ht.pocket);
+                // the held words are read after the deletion, which may have moved them
+                line.values = data.pocket, line.title = ht.pocket, line.colour = hc.pocket, line.cell_set = hs.pocket;
+                if (r && record) grid_undo_record_deleted_line(n, event, k, line);
+                temps_pop(&hs);
+                release_slot(&hs.pocket);
+                temps_pop(&hc);
+                release_slot(&hc.pocket);
                 temps_pop(&ht);
                 release_slot(&ht.pocket);
                 temps_pop(&data);
@@ -671,10 +724,12 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t from = message_int(message, 2, current_io(), true), to = message_int(message, 3, current_io(), true);
             return int_scalar_from_i64(grid_duplicate_line(n, from, to, event == 177));
         }
-        case 156:
+        case 156: {
+            int64_t type = message_int(message, 4, 0, false);
+            if (type < INT32_MIN || type > INT32_MAX) fail(ERR_DOMAIN, __LINE__);   // CellTypes holds 32-bit types
             return int_scalar_from_i64(grid_set_cell_type(n, message_int(message, 3, current_io(), true),
-                                                          message_int(message, 2, current_io(), true),
-                                                          message_int(message, 4, 0, false)));
+                                                          message_int(message, 2, current_io(), true), type));
+        }
         case 158: case 159: {
             word values = message_item(message, 3);
             if (!values) fail(ERR_LENGTH, __LINE__);

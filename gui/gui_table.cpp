@@ -364,7 +364,7 @@ int64_t gui_int_of(word v, bool* ok) {
         !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || pocket_type(p) == ET_CMPX)
         return 0;
     double x = gui_num_at(v, 0);
-    if (x != double(int64_t(x))) return 0;
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0) || x != double(int64_t(x))) return 0;
     *ok = true;
     return int64_t(x);
 }

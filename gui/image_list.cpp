@@ -1,6 +1,6 @@
 // The ImageList class: its size, its mask colour and its pictures, kept here
 // by object number and serial as 32-bit packed bitmaps with masks; Bits
-// (with Cmap and Mask) gives the pictures a new list starts with.
+// (with CMap and Mask) gives the pictures a new list starts with.
 #include "image_list.h"
 
 #include <cstring>
@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int GC_IMAGELIST = 54;
-enum : int { ID_SIZE = 19, ID_IMAGECOUNT = 302, ID_BITS = 305, ID_CMAP = 306, ID_MASK = 307, ID_MASKCOL = 385 };
+enum : int { ID_SIZE = 19, ID_IMAGECOUNT = 302, ID_BITS = 47, ID_CMAP = 48, ID_MASK = 49, ID_MASKCOL = 385 };
 constexpr int DEFAULT_SIDE = 16;
 
 struct picture {

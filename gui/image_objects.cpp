@@ -33,6 +33,9 @@ constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
 constexpr double MAX_SIDE = 32767;   // tuned: the largest side of a picture a Size asks for
 enum : int { ID_SIZE = 19, ID_FILE = 46, ID_BITS = 47, ID_CMAP = 48, ID_MASK = 49, ID_HOTSPOT = 50, ID_STYLE = 52,
              ID_KEEPBITS = 55, ID_CBITS = 345 };
+// Private entries, reached by no property name: with KeepBits 0 the picture's
+// own bytes stay with the object, so that a saved workspace can make it again.
+enum : int { ID_KEPT_DIB = 1 << 16, ID_KEPT_MASK = (1 << 16) + 1 };
 enum : int { S_SIZE, S_FILE, S_BITS, S_CMAP, S_MASK, S_HOTSPOT, S_KEEP, S_CBITS, S_STYLE, S_COUNT };
 const int STAGED_IDS[S_COUNT] = {ID_SIZE, ID_FILE, ID_BITS, ID_CMAP, ID_MASK, ID_HOTSPOT, ID_KEEPBITS, ID_CBITS, ID_STYLE};
 enum : int { EV_FILEREAD = 90, EV_FILEWRITE = 91, EV_MAKEPNG = 260, EV_MAKEGIF = 261 };
@@ -137,13 +140,53 @@ image_slot* slot_take(int n) {
     return s;
 }
 
+bool pair_of(word v, double* a, double* b) {
+    if (!is_pocket_word(v) || gui_count(v) != 2 || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
+        !(element_type_table[pocket_type(as_pocket(v))].class_bits & ETC_NUMERIC))
+        return false;
+    *a = gui_num_at(v, 0);
+    *b = gui_num_at(v, 1);
+    return true;
+}
+
+// A block from the bytes kept under a private id, 0 when none are kept.
+HGLOBAL kept_block(int n, int id) {
+    word v = gui_other_value(n, id);
+    if (!is_pocket_word(v) || pocket_type(as_pocket(v)) != ET_INT8 || !gui_count(v)) return 0;
+    size_t size = size_t(gui_count(v));
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!g) return 0;
+    memcpy(GlobalLock(g), pocket_data(as_pocket(v)), size);
+    GlobalUnlock(g);
+    return g;
+}
+
+pocket* bytes_of_block(HGLOBAL g) {
+    size_t size = g ? GlobalSize(g) : 0;
+    pocket* p = pocket_alloc(ET_INT8, 1, size);
+    if (size) {
+        memcpy(pocket_data(p), GlobalLock(g), size);
+        GlobalUnlock(g);
+    }
+    return p;
+}
+
 // A slot for an object met without one (a workspace that came in): made
-// again from the arrays it kept or the file it names, quietly.
+// again from the arrays it kept, the picture it kept without them, or the
+// file it names, quietly.
 image_slot* realise(int n) {
     if (image_slot* s = slot_of(n)) return s;
     int cls = gui_class_of(n);
     if (cls != GC_BITMAP && cls != GC_ICON && cls != GC_CURSOR) return nullptr;
     image_slot* s = slot_take(n);
+    double y, x;
+    if (cls == GC_CURSOR && pair_of(gui_other_value(n, ID_HOTSPOT), &y, &x)) s->hot_x = int(x), s->hot_y = int(y);
+    if (cls == GC_ICON) s->hot_x = s->hot_y = 16;
+    if (HGLOBAL kept = keeps_bits(n) ? 0 : kept_block(n, ID_KEPT_DIB)) {
+        s->dib = kept;
+        s->mask = kept_block(n, ID_KEPT_MASK);
+        return s;
+    }
     word cbits = gui_other_value(n, ID_CBITS), bits = gui_other_value(n, ID_BITS);
     uint64_t r, c;
     image_matrix_shape(cbits, &r, &c);
@@ -173,6 +216,18 @@ void release_arrays(int n) {
         if (word v = gui_other_value(n, id); v && gui_count(v)) gui_other_store(n, id, add_ref(shared_empty_numeric()));
 }
 
+// With KeepBits 0 the picture as it now is goes with the object instead of its arrays.
+void keep_picture(int n) {
+    bool kept = gui_other_value(n, ID_KEPT_DIB) != 0;
+    if (keeps_bits(n) || !slot_of(n)) {
+        if (kept) gui_other_store(n, ID_KEPT_DIB, bytes_of_block(0)), gui_other_store(n, ID_KEPT_MASK, bytes_of_block(0));
+        return;
+    }
+    gui_other_store(n, ID_KEPT_DIB, bytes_of_block(slot_of(n)->dib));
+    // the slots live outside the workspace: the allocation moves nothing of theirs
+    gui_other_store(n, ID_KEPT_MASK, bytes_of_block(slot_of(n)->mask));
+}
+
 [[noreturn]] void missing_file() { signal_not_found(); }
 
 // A loader's result as the creation table signals it.
@@ -192,14 +247,6 @@ void stage(int id, word v) {
         if (STAGED_IDS[i] == id) staged[i] = v, staged_given[i] = true;
 }
 
-bool pair_of(word v, double* a, double* b) {
-    if (!is_pocket_word(v) || gui_count(v) != 2 || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
-        !(element_type_table[pocket_type(as_pocket(v))].class_bits & ETC_NUMERIC))
-        return false;
-    *a = gui_num_at(v, 0);
-    *b = gui_num_at(v, 1);
-    return true;
-}
 
 // The checks of the staged values (held in h), in the order the image checks take them.
 void check_staged(int cls, const temps_node* h) {
@@ -368,7 +415,7 @@ void commit(int cls, int n) {
     check_staged(cls, h);
     if (n == 0) create_picture(cls, h);
     else change_picture(cls, n, h);
-    if (n) picture_object_changed(n);
+    if (n) picture_object_changed(n), keep_picture(n);
     for (int i = S_COUNT - 1; i >= 0; i--) temps_pop(&h[i]);
     for (int i = 0; i < S_COUNT; i++) release_slot(&h[i].pocket);
 }
@@ -398,6 +445,7 @@ void created(int n) {
     }
     if (parent_is_imagelist(n) && s->dib) imagelist_add(head[H_PARENT], s->dib, s->mask, head[H_CLASS] != GC_BITMAP);
     release_arrays(n);
+    keep_picture(n);
 }
 
 void destroyed(int n) {
@@ -695,6 +743,7 @@ void bitmap_store_drawn(int n, HBITMAP drawn) {
     if (s->dib) GlobalFree(s->dib);
     s->dib = d;
     picture_object_changed(n);
+    keep_picture(n);
 }
 
 void image_objects_reset() {

@@ -123,7 +123,7 @@ TEST(GuiTables, MatrixTellingRows) {
     }
     for (int id : {223, 420}) EXPECT_EQ(gui_matrix_cell(id, 43), 0x0B) << id;
     const int nobody[] = {4,   5,   25,  36,  54,  61,  69,  97,  102, 107, 108, 109, 110, 155,
-                          177, 195, 196, 260, 279, 281, 290, 301, 318,
+                          177, 195, 196, 260, 279, 281, 290, 301, 305, 306, 307, 318,
                           329, 330, 331, 335, 362, 364, 366, 369, 381, 382, 416, 431, 432};
     for (int id : nobody)
         for (int c = 0; c < GUI_CLASS_COUNT; c++) EXPECT_EQ(gui_matrix_cell(id, c), 0) << id << " " << c;

@@ -1,5 +1,5 @@
-// An ImageList made with Bits (and Cmap) starts with their pictures, one or
-// more a matrix, in the colours of Cmap; a new Size makes them again.
+// An ImageList made with Bits (and CMap) starts with their pictures, one or
+// more a matrix, in the colours of CMap; a new Size makes them again.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +14,7 @@ namespace image_list_bits_test {
 
 namespace {
 
-enum : int { GC_IMAGELIST = 54, ID_SIZE = 19, ID_BITS = 305, ID_CMAP = 306 };
+enum : int { GC_IMAGELIST = 54, ID_SIZE = 19, ID_BITS = 47, ID_CMAP = 48 };
 
 struct ImageListBits : ::testing::Test {
     void SetUp() override {

@@ -1,0 +1,7 @@
+// What a property kept as given reads on an object that was never given it,
+// where that is not the empty vector.
+#pragma once
+#include "heap.h"
+
+// Counted value, or nullptr when the property has no such default for the class.
+pocket* gui_unset_default(int cls, int id);
