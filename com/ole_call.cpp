@@ -15,6 +15,7 @@
 #include "error.h"
 #include "ibeam.h"
 #include "names.h"
+#include "structural.h"
 #include "ole_client.h"
 #include "tlib_unload.h"
 #include "variant_convert.h"
@@ -339,6 +340,8 @@ void convert_typed_result(void* context) {
         *cell = one.pocket;
         temps_pop(&one);
     }
+    // plain numbers back make a simple vector
+    if (items > 1 && !r->first) nested_content_kind(&v.pocket);
     temps_pop(&v);
     if (items == 1 || r->first) {
         r->took_first = items > 1;
