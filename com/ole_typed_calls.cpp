@@ -419,3 +419,8 @@ bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint
     if (too_many) signal_error(ERR_LENGTH, 0, 0, "ocxclass", __LINE__);
     return true;
 }
+
+bool ole_typed_has_method(int n, const char16_t* name) {
+    const typed_row* r = name ? typed_member(n, name, DISPATCH_METHOD) : nullptr;
+    return r && r->found;
+}

@@ -55,6 +55,8 @@ struct typed_call {
 // False when the type information lacks the member (or it takes any number
 // of arguments); LENGTH ERROR for too few or too many arguments.
 bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, typed_call* out);
+// Whether the object's type information declares a method of the name.
+bool ole_typed_has_method(int n, const char16_t* name);
 // SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
 pocket* ole_member_define_method(int n, int event, word message, int* handled);
 // ---- prompts and help (tlib_prompts.cpp) ----
