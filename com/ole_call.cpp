@@ -1,7 +1,8 @@
-// Member calls of members known by name: the arguments built from an APL
-// value (each passed by reference to a VARIANT of its own, named ones by
-// their DISPIDs), the guarded Invoke, and the result with the arguments the
-// server may have changed. Every block is freed on every path.
+// Member calls: the arguments built from an APL value (for a member known by
+// name each passed by reference to a VARIANT of its own; for one the type
+// information declares, each as its parameter's type), named ones by their
+// DISPIDs, the guarded Invoke, and the result with the arguments the server
+// may have changed. Every block is freed on every path.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
