@@ -1,7 +1,8 @@
-// Member calls of members known by name: the arguments built from an APL
-// value (each passed by reference to a VARIANT of its own, named ones by
-// their DISPIDs), the guarded Invoke, and the result with the arguments the
-// server may have changed. Every block is freed on every path.
+// Member calls: the arguments built from an APL value (for a member known by
+// name each passed by reference to a VARIANT of its own; for one the type
+// information declares, each as its parameter's type), named ones by their
+// DISPIDs, the guarded Invoke, and the result with the arguments the server
+// may have changed. Every block is freed on every path.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,14 @@
 #include "error.h"
 #include "ibeam.h"
 #include "names.h"
+#include "structural.h"
 #include "ole_client.h"
 #include "tlib_unload.h"
 #include "variant_convert.h"
 
 namespace {
 
+bool last_result_plain = false, last_result_first = false;
 constexpr uint32_t NAME_MAX_UNITS = 256;
 
 // One call's arguments: rgvarg points at args, each arg at its own value.
@@ -221,6 +224,134 @@ void build(void* context) {
         b->args[slot].pvarVal = &b->values[slot];
     }
     b->count = uint32_t(n);
+}
+
+// Arguments by the member's declared parameters: each converted to its
+// parameter's type, by value or, when the parameter is by reference, in a
+// value of its own that the argument points at.
+struct typed_request {
+    word* args;
+    uint64_t skip;
+    const typed_call* plan;
+    call_block* block;
+    int16_t param_of_slot[TYPED_CALL_MOST];
+};
+
+void build_typed(void* context) {
+    auto* r = static_cast<typed_request*>(context);
+    const typed_call* t = r->plan;
+    auto* b = static_cast<call_block*>(calloc(1, sizeof(call_block)));
+    if (!b) signal_error(ERR_LIMIT, 3, 0, "ocxclass", __LINE__, u"Out of memory");
+    r->block = b;
+    uint32_t n = t->items;
+    if (!n) return;
+    b->args = static_cast<VARIANT*>(calloc(n, sizeof(VARIANT)));
+    b->values = static_cast<VARIANT*>(calloc(n, sizeof(VARIANT)));
+    b->named = static_cast<DISPID*>(calloc(n, sizeof(DISPID)));
+    if (!b->args || !b->values || !b->named) signal_error(ERR_LIMIT, 3, 0, "ocxclass", __LINE__, u"Out of memory");
+    uint32_t named = 0;
+    for (uint32_t i = 0; i < n; i++) named += t->named[i];
+    // named arguments first in rgvarg, the others after them last first
+    uint32_t named_at = 0, positional_at = 0, positional = n - named;
+    for (uint32_t i = 0; i < n; i++) {
+        // an element of a simple vector is an argument of its own
+        temps_node h;
+        temps_push(&h, nullptr);
+        if (t->whole) h.pocket = is_pocket_word(*r->args) ? as_word(add_ref(as_pocket(*r->args))) : 0;
+        else array_item_at(&h.pocket, as_pocket(*r->args), r->skip + i);
+        word item = h.pocket;
+        if (t->named[i] && is_pocket_word(item) && pocket_kind_of(as_pocket(item)) == KIND_NESTED_ARRAY &&
+            pocket_element_count(as_pocket(item)) == 2 && gui_is_text(gui_items(item)[0]))
+            item = gui_items(item)[1];
+        uint32_t slot = t->named[i] ? named_at++ : n - 1 - positional_at++;
+        if (t->named[i]) b->named[slot] = t->param_of[i];
+        (void)positional;
+        int j = t->param_of[i];
+        r->param_of_slot[slot] = int16_t(j);
+        VARTYPE vt = t->vt[j];
+        VARIANT& v = b->values[slot];
+        if (!is_pocket_word(item)) {
+            v.vt = VT_ERROR;
+            v.scode = DISP_E_PARAMNOTFOUND;
+        } else {
+            temps_node one;
+            temps_push(&one, add_ref(as_pocket(item)));
+            v.vt = VARTYPE(vt & ~VT_BYREF);
+            variant_from_array(&one.pocket, &v, nullptr, 0);
+            temps_pop(&one);
+            release_slot(&one.pocket);
+        }
+        temps_pop(&h);
+        release_slot(&h.pocket);
+        b->count = i + 1;
+        b->named_count = named_at;
+        VARIANT& a = b->args[slot];
+        if (!(vt & VT_BYREF)) {
+            a = v;
+        } else if ((vt & 0xFFF) == VT_VARIANT) {
+            a.vt = VT_BYREF | VT_VARIANT;
+            a.pvarVal = &v;
+        } else {
+            a.vt = VARTYPE(VT_BYREF | v.vt);
+            a.byref = (v.vt & 0xFFF) == VT_DECIMAL ? static_cast<void*>(&v) : static_cast<void*>(&v.llVal);
+        }
+    }
+    b->count = n;
+    b->named_count = named;
+}
+
+constexpr uint16_t PARAM_OUT = 2;   // the parameter's flag: the callee sets it
+
+struct typed_result_request {
+    VARIANT* result;
+    call_block* block;
+    const typed_call* plan;
+    const int16_t* param_of_slot;
+    bool has_result, result_only, first;
+    word out;
+    bool took_first;
+};
+
+// The result, then the by-reference arguments in parameter order.
+void convert_typed_result(void* context) {
+    auto* r = static_cast<typed_result_request*>(context);
+    call_block* b = r->block;
+    const typed_call* t = r->plan;
+    uint32_t slots[TYPED_CALL_MOST];
+    uint32_t back = 0;
+    if (!r->result_only)
+        for (uint32_t j = 0; j < t->declared; j++) {
+            if (!(t->vt[j] & VT_BYREF) || !(t->flags[j] == 0 || (t->flags[j] & PARAM_OUT))) continue;
+            for (uint32_t s = 0; s < b->count; s++)
+                if (r->param_of_slot[s] == int16_t(j)) slots[back++] = s;
+        }
+    uint64_t items = (r->has_result ? 1 : 0) + back;
+    if (!items) return;
+    temps_node v;
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, items));
+    for (uint64_t i = 0; i < items; i++) gui_items(v.pocket)[i] = as_word(add_ref(shared_zero()));
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < items; i++) {
+        VARIANT* from = r->has_result && i == 0 ? r->result : &b->values[slots[k++]];
+        temps_node one;
+        temps_push(&one, nullptr);
+        variant_to_array(&one.pocket, from, nullptr, 0, 0, 0);
+        word* cell = &gui_items(v.pocket)[i];
+        release_slot(cell);
+        *cell = one.pocket;
+        temps_pop(&one);
+    }
+    // plain numbers back make a simple vector
+    if (items > 1 && !r->first) nested_content_kind(&v.pocket);
+    temps_pop(&v);
+    if (items == 1 || r->first) {
+        r->took_first = items > 1;
+        word only = as_word(add_ref(as_pocket(gui_items(v.pocket)[0])));
+        release_slot(&v.pocket);
+        r->out = only;
+        return;
+    }
+    r->out = v.pocket;
 }
 
 // Arguments of a member whose parameters declare their types (k of them)
@@ -461,9 +592,6 @@ int ole_quick_call(int n, IDispatch* d, DISPID id, const member_number* arg, mem
     return MQ_ANSWER;
 }
 
-namespace {
-bool last_result_plain = false, last_result_first = false;
-}
 
 bool ole_last_result_plain() { return last_result_plain; }
 bool ole_last_result_first() { return last_result_first; }
@@ -473,6 +601,55 @@ HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
     *id = DISPID_UNKNOWN;
     return d->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, id);
 }
+
+namespace {
+
+// A call by the member's declared parameters (the plan).
+HRESULT typed_call_member(int n, IDispatch* d, DISPID id, uint16_t kind, word* args, uint64_t skip, word* result,
+                          int record, bool result_only, bool first, const typed_call* plan) {
+    uint32_t error = 0;
+    temps_node held;
+    temps_push(&held, args && is_pocket_word(*args) ? add_ref(as_pocket(*args)) : nullptr);
+    typed_request tr{args ? &held.pocket : nullptr, skip, plan, nullptr, {}};
+    bool built = gui_protected_call(build_typed, &tr, &error);
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    if (!built) {
+        block_free(tr.block);
+        signal_error(error ? error : ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    }
+    call_block* b = tr.block;
+    DISPPARAMS p{b->args, b->named_count ? b->named : nullptr, b->count, b->named_count};
+    VARIANT out{};
+    EXCEPINFO e;
+    memset(&e, 0, sizeof e);
+    uint32_t arg_error = 0;
+    ole_quick_drop();
+    HRESULT h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, kind, &p, plan->has_result ? &out : nullptr, &e,
+                          &arg_error);
+    if (FAILED(h)) {
+        if (record && !(record == 3 && h == DISP_E_MEMBERNOTFOUND)) ole_record_error(n, h, &e, record > 1);
+        excepinfo_clear(&e);
+        block_free(b);
+        return h;
+    }
+    if (e.bstrSource || e.bstrDescription || e.bstrHelpFile) excepinfo_clear(&e);
+    bool has = plan->has_result &&
+               ((out.vt != VT_EMPTY && out.vt != VT_VOID) || (out.vt == VT_EMPTY && variant_substitute(1)));
+    typed_result_request rr{&out, b, plan, tr.param_of_slot, has, result_only, first, 0, false};
+    bool ok = gui_protected_call(convert_typed_result, &rr, &error);
+    if (!holds_nothing(out)) VariantClear(&out);
+    block_free(b);
+    if (!ok) {
+        if (record) ole_record_error(n, E_FAIL, nullptr, record > 1);
+        return E_FAIL;
+    }
+    *result = rr.out;
+    last_result_first = rr.took_first;
+    return h;
+}
+
+}  // namespace
 
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record) {
@@ -487,8 +664,13 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     // the types they are then changed to read with the check
     constexpr uint32_t MOST_TYPES = 64;   // tuned: far above any member's parameters
     VARTYPE types[MOST_TYPES];
-    uint32_t declared = ole_object_typed(n) ? ole_typed_check(n, name, kind, args, skip, types, MOST_TYPES) : 0;
     uint32_t error = 0;
+    if (ole_object_typed(n) && kind != DISPATCH_PROPERTYPUT) {
+        typed_call plan;
+        if (ole_typed_plan(n, name, kind, args, skip, &plan))
+            return typed_call_member(n, d, id, kind, args, skip, result, record, result_only, first, &plan);
+    }
+    uint32_t declared = ole_object_typed(n) ? ole_typed_check(n, name, kind, args, skip, types, MOST_TYPES) : 0;
     stack_block on_stack;
     call_block* b;
     if (kind != DISPATCH_PROPERTYPUT && stack_build(args, skip, &on_stack)) {

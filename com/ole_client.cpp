@@ -9,6 +9,7 @@
 
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
+#include "../platform/com/typelib.h"
 #include "com_registry.h"
 #include "incoming_calls.h"
 #include "ocx_site.h"
@@ -243,8 +244,25 @@ void destroyed(int n) {
     free(r);
 }
 
+// The help file its class's type information names; empty when none.
+pocket* class_help_file(int n) {
+    IDispatch* d = ole_dispatch_of_object(n);
+    ITypeInfo* info = nullptr;
+    BSTR file = nullptr;
+    if (d && d->GetTypeInfo(0, LOCALE_SYSTEM_DEFAULT, &info) == S_OK && info) {
+        if (info->GetDocumentation(0, nullptr, nullptr, nullptr, &file) != S_OK) file = nullptr;
+        info->Release();
+    }
+    pocket* p = bstr_to_array(file);
+    SysFreeString(file);
+    return p;
+}
+
 pocket* get(int n, int id) {
+    constexpr int PID_HELPFILE = 326, PID_TOOLBOX_BITMAP = 327;
     if (id == PID_LASTERROR) return ole_last_error(n);
+    if (id == PID_HELPFILE) return class_help_file(n);
+    if (id == PID_TOOLBOX_BITMAP) return ocx_tool_bitmap(n);
     if (id == 324) return ocx_verb_list(n);   // VerbList: the class's registered verbs
     // the lists and names the object's type information answers
     if (pocket* own = ole_type_info_list(n, id)) return own;

@@ -11,6 +11,10 @@
 #include "extfn.h"
 #include "extindex.h"
 #include "names.h"
+#include "nspath.h"
+#include "structural.h"
+#include "tlib_unload.h"
+#include "variant_convert.h"
 #include "ole_client.h"
 #include "ole_member_infos.h"
 
@@ -307,6 +311,58 @@ bool ole_member_assign(pocket*, int n, pocket* node) {
     return true;
 }
 
+// x obj.Method y where the type information declares a method: x names the
+// object the method answers, and the result is the number of its interface.
+void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id) {
+    const pocket* l = as_pocket(Larg.pocket);
+    if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !(element_type_table[pocket_type(l)].class_bits & ETC_CHAR))
+        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    if (pocket_rank(l) != 1) signal_error(ERR_RANK, 0, 0, "ocxclass", __LINE__);
+    word result = 0;
+    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
+    ole_after_call();
+    if (FAILED(h)) ole_call_failed(__LINE__);
+    temps_node held;
+    temps_push(&held, is_pocket_word(result) ? as_pocket(result) : nullptr);
+    pocket* ns = is_pocket_word(held.pocket) && is_space_value(held.pocket) ? space_of_ref(held.pocket) : nullptr;
+    int k = ns ? object_of_space(ns) : 0;
+    IDispatch* object = k ? ole_dispatch_of_object(k) : nullptr;
+    if (!object) {
+        temps_pop(&held);
+        release_register(Larg);
+        Rslt.pocket = held.pocket;
+        return;
+    }
+    // the name takes the object as an assignment gives it; its text is
+    // read out first, as the look-up may move the heap
+    char16_t text[NAME_UNITS];
+    uint64_t length = pocket_element_count(as_pocket(Larg.pocket));
+    if (length >= NAME_UNITS) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    char32_t wide[NAME_UNITS];
+    gui_text(Larg.pocket, wide, NAME_UNITS);
+    for (uint64_t i = 0; i < length; i++) text[i] = wide[i] < 0x10000 ? char16_t(wide[i]) : u'?';
+    pocket* node = lookup_name_text(text, length, ET_WCHAR16, 1);
+    if (!node) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    release_register(Larg);
+    Larg.pocket = as_word(add_ref(node));
+    // the right argument waits on the temporaries, where a move finds it;
+    // each register holds a count of its own
+    temps_node right;
+    temps_push(&right, nullptr);
+    right.pocket = Rarg.pocket;
+    Rarg.pocket = as_word(add_ref(as_pocket(held.pocket)));
+    assign_name(0);
+    release_register(Rarg);
+    Rarg.pocket = right.pocket;
+    right.pocket = 0;
+    temps_pop(&right);
+    release_register(Larg);
+    uint64_t number = ole_handle_of(ole_dispatch_of_object(k));
+    temps_pop(&held);
+    release_slot(&held.pocket);
+    Rslt.pocket = as_word(decimal_scalar_from_u64(number));
+}
+
 // The body of a member used as a function.
 void ole_method_call() {
     pocket* f = as_pocket(PFUNCTION);
@@ -321,6 +377,11 @@ void ole_method_call() {
     release_register(Rslt);
     word result = 0;
     HRESULT h;
+    if (is_pocket_word(Larg.pocket) && ole_object_typed(n) && ole_typed_has_method(n, name)) {
+        named_result_call(n, d, name, id);
+        external_result_plain = false;
+        return;
+    }
     if (is_pocket_word(Larg.pocket)) {
         // x obj.Prop i: an indexed property set
         append_left();

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "nspath.h"
 #include "ole_client.h"
+#include "server_setup.h"
 #include "variant_convert.h"
 
 void ole_client_adopt(int n, IDispatch* d);
@@ -43,6 +44,13 @@ int ole_child_object_create(word* slot, IDispatch* d) { return ole_object_wrap(s
 
 IDispatch* ole_dispatch_of_namespace(pocket* ns) {
     int n = ns ? gui_object_of_space(ns) : 0;
+    if (n && gui_class_of(n) == GC_OLESERVER) {
+        // a server hands out the object that would serve a new client of it
+        IUnknown* u = nullptr;
+        IDispatch* d = nullptr;
+        if (server_instance_for(n, &u, nullptr) && u) u->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
+        return d;
+    }
     IDispatch* d = n ? ole_dispatch_of_object(n) : nullptr;
     if (d) d->AddRef();
     return d;

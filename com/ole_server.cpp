@@ -11,6 +11,7 @@
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 #include "com_registry.h"
+#include "ole_client.h"
 #include "error.h"
 #include "event.h"
 #include "root.h"
@@ -198,6 +199,12 @@ void stage(int id, word value) {
         case PID_EXPORTEDFNS: case PID_EXPORTEDVARS: case PID_EXPORTEDEVENTS:
             if (int e = export_list_check(id, value)) signal_error(uint32_t(e), 0, 0, "oleserver", __LINE__);
             break;
+        case PID_LASTERROR: {
+            // a value that is no error value is refused before anything is stored
+            word checked = as_word(ole_error_from_value(value, nullptr));
+            release_slot(&checked);
+            break;
+        }
         default: break;
     }
 }
@@ -257,6 +264,7 @@ pocket* get(int n, int id) {
         }
         case PID_EXPORTEDFNS: case PID_EXPORTEDVARS: case PID_EXPORTEDEVENTS:
             return comexport_list_names(n, kind_of_property(id));
+        case PID_LASTERROR: return ole_last_error(n);
         default: return nullptr;
     }
 }

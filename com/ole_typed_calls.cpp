@@ -343,3 +343,84 @@ bool coerced_type(int code) {
 VARTYPE coerced_vartype(int code) { return coerced_type(code) ? VARTYPE(code) : VARTYPE(VT_EMPTY); }
 
 }  // namespace
+
+bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, typed_call* out) {
+    if (!name || !name[0] || kind == DISPATCH_PROPERTYPUT) return false;
+    pocket* iface = ole_object_interface(n);
+    if (!iface) return false;
+    tlib_lookup l;
+    gc_frame_push(&l);
+    int node = typed_member_node(iface, name, kind, &l);
+    if (node < 0) {
+        tlib_lookup_release(&l);
+        return false;
+    }
+    pocket* table = lk_table(&l, node);
+    uint64_t entry = lk_index(&l, node);
+    pocket* params = tlib_entry_params(table, entry);
+    pocket* names = tlib_entry_names(table, entry);
+    pocket* result = tlib_entry_result(table, entry);
+    uint32_t declared = 0;
+    bool retval = false, vararg = false;
+    for (uint64_t j = 0; j < tlib_items(params); j++) {
+        uint16_t f = tlib_item_flags(params, j);
+        if (f & PARAMFLAG_FRETVAL) {
+            retval = true;
+            continue;
+        }
+        if (f & 0x8000) vararg = true;
+        if (declared == TYPED_CALL_MOST) {
+            vararg = true;
+            break;
+        }
+        out->vt[declared] = VARTYPE(uint16_t(tlib_item_code(params, j)));
+        out->flags[declared] = f;
+        declared++;
+    }
+    // a variable list of arguments goes as the arguments come
+    if (vararg) {
+        tlib_lookup_release(&l);
+        return false;
+    }
+    int code = tlib_items(result) ? int(tlib_item_code(result, 0)) : int(VT_VARIANT);
+    out->has_result = retval || (code != VT_VOID && code != VT_EMPTY);
+    uint32_t optional = tlib_entry(table, entry).optional_count;
+    out->declared = declared;
+    out->required = declared > optional ? declared - optional : 0;
+    word value = args ? *args : 0;
+    bool whole = false;
+    if (value) {
+        pocket* p = is_pocket_word(value) ? as_pocket(value) : nullptr;
+        whole = !p || !pocket_is_array(p) || pocket_rank(p) > 1 ||
+                (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && out->required <= 1);
+    }
+    uint64_t items = !value ? 0 : whole ? 1 : pocket_element_count(as_pocket(value));
+    uint64_t given = items > skip ? items - skip : 0;
+    if (whole && skip) given = 0;
+    // items for a member that takes none are not passed
+    if (!declared) given = 0;
+    out->whole = whole;
+    out->items = uint32_t(given > declared ? declared : given);
+    bool too_many = given > declared || given < out->required;
+    int64_t next = 0;
+    bool after_named = false;
+    for (uint64_t i = 0; i < out->items && !too_many; i++) {
+        bool nested = !whole && pocket_kind_of(as_pocket(value)) == KIND_NESTED_ARRAY;
+        int64_t j = -1;
+        if (nested && is_named_pair(gui_items(value)[skip + i])) j = parameter_named(names, declared, gui_items(gui_items(value)[skip + i])[0]);
+        out->named[i] = j >= 0 || after_named;
+        if (j >= 0) after_named = true;
+        else j = next;
+        if (j >= int64_t(declared)) too_many = true;
+        out->param_of[i] = int16_t(j);
+        next = j + 1;
+    }
+    tlib_lookup_release(&l);
+    if (too_many) signal_error(ERR_LENGTH, 0, 0, "ocxclass", __LINE__);
+    return true;
+}
+
+bool ole_typed_has_method(int n, const char16_t* name) {
+    const typed_row* r = name ? typed_member(n, name, DISPATCH_METHOD) : nullptr;
+    return r && r->found;
+}

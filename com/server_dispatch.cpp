@@ -16,6 +16,12 @@ HRESULT held_type_info(com_iface* p, ITypeInfo** out) {
     *out = nullptr;
     server_part* sp = server_part_of(p->object_number);
     if (!sp || !sp->server || !sp->server->interfaces) return E_NOTIMPL;
+    // an object found in the running-object table was made before its library was written
+    if (!sp->server->interfaces->type_library) {
+        ITypeLib* made = nullptr;
+        if (SUCCEEDED(server_type_library(p->object_number, &made)) && made)
+            sp->server->interfaces->type_library = made;
+    }
     auto* lib = reinterpret_cast<ITypeLib*>(sp->server->interfaces->type_library);
     if (!lib) return E_NOTIMPL;
     return type_library_dispinterface(lib, sp->server->dispatch_iid, out);

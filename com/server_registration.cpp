@@ -46,8 +46,8 @@ bool registered_by_pass(int n) {
 }
 
 // Cutting class names to a ProgID's length can give two classes one
-// ProgID, and a class of another program may hold it already: then nothing
-// is written.
+// ProgID: then nothing is written. A ProgID held by a class made before
+// (the same name made again) passes to the new one.
 bool progids_clash() {
     int limit = gui_object_limit();
     for (int n = 1; n < limit; n++) {
@@ -62,12 +62,6 @@ bool progids_clash() {
                 say(STATUS_ERROR, u"Error! Two classes would share the ProgID ", a);
                 return true;
             }
-        }
-        server_object* so = ole_server_object(n);
-        CLSID held;
-        if (so && clsid_from_progid(a, &held) == S_OK && !IsEqualGUID(held, so->clsid)) {
-            say(STATUS_ERROR, u"Error! The ProgID ", a, u" belongs to another class");
-            return true;
         }
     }
     return false;
@@ -228,11 +222,10 @@ LONG server_unregister_walk(int n) {
         server_progid(n, progid, description);
         server_object* so = ole_server_object(n);
         if (so) {
-            // a ProgID that names another class is that class's to remove
-            CLSID held;
-            bool ours = clsid_from_progid(progid, &held) != S_OK || IsEqualGUID(held, so->clsid);
+            // the ProgID goes with whatever class it names: a class made
+            // again after ⎕EX finds it left by the one before
             GUID lib = workspace_type_library_guid();
-            if (LONG e = com_class_unregister(ours ? progid : nullptr, &so->clsid, &so->dispatch_iid, &lib)) return e;
+            if (LONG e = com_class_unregister(progid, &so->clsid, &so->dispatch_iid, &lib)) return e;
         }
     }
     int limit = gui_object_limit();

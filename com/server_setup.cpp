@@ -91,8 +91,11 @@ void setup(int n, server_part* part) {
         so->registration |= REGISTERED_CLASS_OBJECT;
         server_class_objects++;
     }
-    if (part->run_mode == RUN_RUNNING_OBJECT &&
-        SUCCEEDED(RegisterActiveObject(unknown, so->clsid, 1, &so->active_cookie)))
+    if (part->run_mode != RUN_RUNNING_OBJECT) return;
+    // a client finds the running object by the table alone: it must answer
+    // for its members from the start
+    serving_interfaces(n, so);
+    if (SUCCEEDED(RegisterActiveObject(unknown, so->clsid, 1, &so->active_cookie)))
         so->registration |= REGISTERED_RUNNING_OBJECT;
 }
 

@@ -40,6 +40,23 @@ bool ole_object_typed(int n);
 // has no such member.
 uint32_t ole_typed_check(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, VARTYPE* types,
                          uint32_t room);
+// A call made by the member's declared parameters: each one's type and
+// flags, the parameter each argument item fills (named ones by their
+// parameter's name), and whether a result is declared.
+constexpr uint32_t TYPED_CALL_MOST = 64;   // members with more go untyped
+struct typed_call {
+    uint32_t declared, required, items;
+    bool whole, has_result;
+    VARTYPE vt[TYPED_CALL_MOST];
+    uint16_t flags[TYPED_CALL_MOST];
+    int16_t param_of[TYPED_CALL_MOST];
+    bool named[TYPED_CALL_MOST];
+};
+// False when the type information lacks the member (or it takes any number
+// of arguments); LENGTH ERROR for too few or too many arguments.
+bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, typed_call* out);
+// Whether the object's type information declares a method of the name.
+bool ole_typed_has_method(int n, const char16_t* name);
 // SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
 pocket* ole_member_define_method(int n, int event, word message, int* handled);
 // ---- prompts and help (tlib_prompts.cpp) ----

@@ -64,4 +64,6 @@ int ole_date_from_parts(double* out, const int32_t parts[6]);
 // null; the interface of the GUI object a name gives, or null.
 IDispatch* ole_dispatch_of_namespace(pocket* ns);
 IDispatch* ole_dispatch_of_handle(uint64_t handle);
+// The number an interface is given out as (a reference kept with it).
+uint64_t ole_handle_of(IDispatch* d);
 IDispatch* ole_dispatch_of_name(pocket* name);

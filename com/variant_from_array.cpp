@@ -94,7 +94,15 @@ void cv_ranged(const request& r, int64_t lo, int64_t hi, VARTYPE vt) {
     }
 }
 void cv_i2(const request& r) { cv_ranged(r, -32768, 32767, VT_I2); }
-void cv_i4(const request& r) { cv_ranged(r, INT32_MIN, INT32_MAX, VARTYPE(r.vt)); }
+void cv_i4(const request& r) {
+    if (r.vt != VT_UI4 && r.vt != VT_UINT) return cv_ranged(r, INT32_MIN, INT32_MAX, VARTYPE(r.vt));
+    // an unsigned type holds the upper half of the 32-bit range too
+    int64_t v = only_element(r, TARGET_INTEGER).i64;
+    if (v < 0 || v > int64_t(UINT32_MAX)) fail(ERR_DOMAIN, __LINE__);
+    scratch.vt = VARTYPE(r.vt);
+    scratch.llVal = 0;
+    scratch.ulVal = uint32_t(v);
+}
 void cv_i1(const request& r) { cv_ranged(r, -128, 127, VT_I1); }
 void cv_ui1(const request& r) { cv_ranged(r, 0, 255, VT_UI1); }
 void cv_ui2(const request& r) { cv_ranged(r, 0, 65535, VT_UI2); }

@@ -230,7 +230,7 @@ void fill() {
     matrix[19][23] = matrix[27][23];
     matrix[342][20] = matrix[27][20];
     // OLEServer: its export lists are given by ⎕WC and ⎕WS
-    matrix[316][61] = matrix[317][61] = RW;
+    matrix[316][61] = matrix[317][61] = matrix[318][61] = RW;
     // OLEServer: an exported function fails its client's call by setting LastError
     matrix[337][61] = RW;
     // ActiveXControl: a form exported as a control, with the COM identity of an OLEServer
@@ -238,6 +238,9 @@ void fill() {
     for (int16_t id : activex_rows) matrix[id][75] = RW;
     matrix[320][75] = RO;   // Container: the ActiveXContainer standing for its container
     matrix[327][75] = RW;   // ToolboxBitmap: the Bitmap a container's toolbox shows for it
+    matrix[337][75] = RW;   // LastError: as an OLEServer's
+    // OLEClient: the help file and toolbox picture of its class
+    matrix[326][62] = matrix[327][62] = RO;
     // VerbList: a hosted control's verbs, or its class's registered ones
     matrix[324][58] = matrix[324][59] = matrix[324][62] = RO;
     filled = true;

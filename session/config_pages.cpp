@@ -26,6 +26,7 @@
 #include "../apl/dudav/src/options.h"
 #include "../platform/settings/listview_columns.h"
 #include "../platform/settings/registry_store.h"
+#include "../platform/registry/registry.h"
 #include "../platform/comctl/hotkey_model.h"
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/dialogs/questions.h"
@@ -197,16 +198,54 @@ void keyboard_layout_fill(HWND page) {
 }
 
 std::u16string dotnet_config_text(const std::u16string& version) {
-    return u"<?xml version=\"1.0\"?>\r\n<configuration>\r\n  <startup useLegacyV2RuntimeActivationPolicy=\"true\">\r\n"
-           u"    <supportedRuntime version=\"" + version + u"\"/>\r\n  </startup>\r\n</configuration>\r\n";
+    return u"<configuration>\r\n\t<startup useLegacyV2RuntimeActivationPolicy=\"true\">\r\n\t\t<supportedRuntime version=\"" +
+           version.substr(0, 4000) +
+           u"\"/>\r\n\t</startup>\r\n\t<runtime>\r\n\t\t<NetFx40_LegacySecurityPolicy enabled=\"true\"/>\r\n\t</runtime>\r\n"
+           u"</configuration>\r\n";
 }
+
+}  // namespace
+
+void dotnet_versions_fill(HWND list) {
+    HKEY k = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP", 0, KEY_READ, &k) !=
+        ERROR_SUCCESS)
+        return;
+    for (DWORD i = 0;; i++) {
+        char16_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(k, i, name, &length) != ERROR_SUCCESS) break;
+        std::u16string v(name, length);
+        // the version 4 runtimes; "v4.0" is the one "v4" stands for
+        if (v.rfind(u"v4", 0) == 0 && v != u"v4.0") SendMessageW(list, CB_ADDSTRING, 0, LPARAM(v.c_str()));
+    }
+    RegCloseKey(k);
+}
+
+bool dotnet_config_text_show(HWND list, HWND edit) {
+    intptr_t at = list ? intptr_t(SendMessageW(list, CB_GETCURSEL, 0, 0)) : -1;
+    if (at < 0) {
+        if (edit) SetWindowTextW(edit, u"");
+        return false;
+    }
+    char16_t text[256] = {};
+    intptr_t length = intptr_t(SendMessageW(list, CB_GETLBTEXTLEN, WPARAM(at), 0));
+    if (length > 0 && length < 256) SendMessageW(list, CB_GETLBTEXT, WPARAM(at), LPARAM(text));
+    std::u16string version = text;
+    if (version == u"v4") version = u"v4.0";
+    if (edit) SetWindowTextW(edit, dotnet_config_text(version).c_str());
+    return true;
+}
+
+namespace {
 
 void dotnet_page(HWND page, const parameter_record& r, bool fill) {
     if (fill && r.id == 700) {
         if (HWND list = GetDlgItem(page, 700)) {
             SendMessageW(list, CB_RESETCONTENT, 0, 0);
-            SendMessageW(list, CB_ADDSTRING, 0, LPARAM(u"v4.0"));
-            if (SendMessageW(list, CB_GETCURSEL, 0, 0) < 0) SendMessageW(list, CB_SETCURSEL, 0, 0);
+            dotnet_versions_fill(list);
+            if (SendMessageW(list, CB_GETCURSEL, 0, 0) < 0 && SendMessageW(list, CB_GETCOUNT, 0, 0) > 0)
+                SendMessageW(list, CB_SETCURSEL, 0, 0);
         }
         FILE* f = fopen(dotnet_config_path().c_str(), "rb");
         CheckDlgButton(page, 702, f ? BST_CHECKED : BST_UNCHECKED);
@@ -216,7 +255,7 @@ void dotnet_page(HWND page, const parameter_record& r, bool fill) {
         if (config_slot* s = config_slot_of(702)) s->changed = true;
     bool on = checked(page, 702);
     for (int id : {700, 701, 703}) enable(page, id, on);
-    if (GetDlgItem(page, 701)) SetDlgItemTextW(page, 701, dotnet_config_text(text_of(page, 700)).c_str());
+    if (GetDlgItem(page, 701)) dotnet_config_text_show(GetDlgItem(page, 700), GetDlgItem(page, 701));
 }
 
 void full_script(HWND page, const parameter_record& r, bool fill) {

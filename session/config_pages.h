@@ -40,6 +40,11 @@ bool config_search_path_chosen(HWND page, int edit, const std::u16string& line);
 // Writes (or, unchecked, removes) the .NET configuration file from the text
 // of control 701: true when the file is as asked.
 bool dotnet_config_write(HWND page, bool use_file);
+// The installed version 4 .NET runtimes, added to the combo box; the
+// configuration text for the one selected put in the edit (emptied, and
+// false, when none is).
+void dotnet_versions_fill(HWND list);
+bool dotnet_config_text_show(HWND list, HWND edit);
 // The file beside the program ("" : the program's own name + ".config").
 extern std::string dotnet_config_path_override;
 std::string dotnet_config_path();

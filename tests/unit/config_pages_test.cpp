@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../platform/comctl/lists_bars.h"
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/registry/registry.h"
@@ -234,6 +235,38 @@ TEST_F(ConfigPages, DotNetConfigurationFile) {
     f = fopen(dotnet_config_path_override.c_str(), "rb");
     EXPECT_EQ(f, nullptr);
     if (f) fclose(f);
+}
+
+// The runtimes listed are the version 4 ones the registry names, "v4.0"
+// left out; "v4" writes version v4.0 into the exact configuration text, and
+// with nothing selected the text is emptied.
+TEST_F(ConfigPages, DotNetRuntimesAndConfigurationText) {
+    {
+        std::ofstream lm(dir + "/HKEY_LOCAL_MACHINE.reg");
+        for (const char* v : {"v2.0.50727", "v3.5", "v4", "v4.0"})
+            lm << "[SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\" << v << "]\n";
+    }
+    registry_set_folder(dir.c_str());
+    HWND list = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, y += 20, 100, 80,
+                                page, uintptr_t(700), 0, nullptr);
+    HWND text = edit(701);
+    dotnet_versions_fill(list);
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 1);
+    char16_t name[32] = {};
+    SendMessageW(list, CB_GETLBTEXT, 0, LPARAM(name));
+    EXPECT_EQ(std::u16string(name), u"v4");
+    SetWindowTextW(text, u"old");
+    EXPECT_FALSE(dotnet_config_text_show(list, text));
+    char16_t shown[1024] = {};
+    GetWindowTextW(text, shown, 1024);
+    EXPECT_EQ(std::u16string(shown), u"");
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(dotnet_config_text_show(list, text));
+    GetWindowTextW(text, shown, 1024);
+    EXPECT_EQ(std::u16string(shown),
+              u"<configuration>\r\n\t<startup useLegacyV2RuntimeActivationPolicy=\"true\">\r\n"
+              u"\t\t<supportedRuntime version=\"v4.0\"/>\r\n\t</startup>\r\n\t<runtime>\r\n"
+              u"\t\t<NetFx40_LegacySecurityPolicy enabled=\"true\"/>\r\n\t</runtime>\r\n</configuration>\r\n");
 }
 
 }  // namespace config_pages_test

@@ -123,10 +123,12 @@ TEST(GuiTables, MatrixTellingRows) {
     }
     for (int id : {223, 420}) EXPECT_EQ(gui_matrix_cell(id, 43), 0x0B) << id;
     const int nobody[] = {4,   5,   25,  36,  54,  61,  69,  97,  102, 107, 108, 109, 110, 155,
-                          177, 195, 196, 260, 279, 281, 290, 301, 305, 306, 307, 318,
+                          177, 195, 196, 260, 279, 281, 290, 301, 305, 306, 307,
                           329, 330, 331, 335, 362, 364, 366, 369, 381, 382, 416, 431, 432};
     for (int id : nobody)
         for (int c = 0; c < GUI_CLASS_COUNT; c++) EXPECT_EQ(gui_matrix_cell(id, c), 0) << id << " " << c;
+    // ExportedEvents is an OLEServer's alone
+    for (int c = 0; c < GUI_CLASS_COUNT; c++) EXPECT_EQ(gui_matrix_cell(318, c), c == 61 ? 0x0B : 0) << c;
     // VerbList is read from hosted controls, their classes and OLE clients only
     for (int c = 0; c < GUI_CLASS_COUNT; c++)
         EXPECT_EQ(gui_matrix_cell(324, c), c == 58 || c == 59 || c == 62 ? 0x02 : 0) << c;

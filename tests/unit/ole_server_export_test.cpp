@@ -126,6 +126,12 @@ TEST_F(ExportSession, MembersAreChosenAndNumberedAsTheExportListsSay) {
         {"variables listed by name only",
          {server, v, U"OS.w←6", U"'OS'⎕WS'ExportedVars'(,⊂,'w')", U"'OS'⎕WS'ExportedFns' 0"},
          "1 Exported variable w (DISPID: 0).\n"},
+        {"listed events in their order, from 16777216 unless given their own",
+         {server, U"'OS'⎕WS'ExportedEvents'('Ping' 'Pong' 'Done')",
+          U"2 ⎕NQ'OS' 'SetEventInfo' 'Pong' ('VT_EMPTY' ('n' 'VT_I4')) ¯1 7", U"'OS'⎕WS'ExportedFns' 0",
+          U"'OS'⎕WS'ExportedVars' 0"},
+         "1 Exported event Ping (DISPID: 16777216).\n1 Exported event Pong (DISPID: 7).\n"
+         "1 Exported event Done (DISPID: 16777218).\n"},
         {"events, newest described first, from 16777216 unless given their own",
          {server, U"2 ⎕NQ'OS' 'SetEventInfo' 'Ping' (,⊂'VT_EMPTY')",
           U"2 ⎕NQ'OS' 'SetEventInfo' 'Pong' ('VT_EMPTY' ('n' 'VT_I4')) ¯1 7",
@@ -404,14 +410,14 @@ TEST_F(ExportSession, ClassesWhoseProgIDsWouldClashRegisterNothing) {
     EXPECT_EQ(got, "refused no key no file\nsaid\n");
 }
 
-TEST_F(ExportSession, AProgIDAnotherClassHoldsIsNotTakenOver) {
+TEST_F(ExportSession, AProgIDAClassMadeBeforeHeldPassesToTheNewOne) {
     std::string got = run({U"'OS'⎕WC'OLEServer'"}, [] {
         HKEY k = 0;
         const char16_t other[] = u"{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}";
         RegCreateKeyExW(HKEY_CLASSES_ROOT, u"tavrel.OS\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
         RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(other), sizeof other);
         RegCloseKey(k);
-        // as OLERegister runs: the removal first leaves the other class's keys alone
+        // as OLERegister runs: the removal takes the ProgID with the class it names
         unregister_servers();
         std::string out = register_from_event(u"") ? "registered" : "refused";
         char16_t value[64] = {};
@@ -419,9 +425,9 @@ TEST_F(ExportSession, AProgIDAnotherClassHoldsIsNotTakenOver) {
         RegOpenKeyExW(HKEY_CLASSES_ROOT, u"tavrel.OS\\CLSID", 0, KEY_READ, &k);
         RegQueryValueExW(k, u"", nullptr, nullptr, reinterpret_cast<uint8_t*>(value), &size);
         RegCloseKey(k);
-        return out + " " + narrow(value);
+        return out + (std::u16string(value) == std::u16string(other) ? " the other's" : " its own");
     });
-    EXPECT_EQ(got, "refused {6D1E2F72-3A41-4C5B-9E7D-0123456789AB}");
+    EXPECT_EQ(got, "registered its own");
 }
 
 TEST_F(ExportSession, SignaturesReadBackAsArraysAndMembersResolveByPropertyName) {
