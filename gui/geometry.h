@@ -17,7 +17,13 @@ enum : int {
     CC_LIST = 10, CC_SCROLL = 12, CC_COMBO = 13, CC_MDICLIENT = 35, CC_TOOLBAR = 36, CC_STATUSBAR = 37,
     CC_STATUSFIELD = 38, CC_TABBTN = 40, CC_TABBAR = 41, CC_PROGRESSBAR = 49, CC_UPDOWN = 52, CC_SPLITTER = 65,
     CC_COOLBAR = 66, CC_TOOLCONTROL = 67, CC_TABCONTROL = 70, CC_COLORBUTTON = 73, CC_COOLBAND = 76,
+    CC_SM = 14, CC_SESSION = 42, CC_GRID = 43, CC_TRACKBAR = 46, CC_RICHEDIT = 47, CC_DRAGLIST = 48,
+    CC_TREEVIEW = 50, CC_LISTVIEW = 51, CC_MMCONTROL = 53, CC_PROPERTYSHEET = 55, CC_SPINNER = 57,
+    CC_DATETIMEPICKER = 78, CC_COMBOEX = 79, CC_HOTKEYCONTROL = 81, CC_ANIMATION = 82, CC_NETCONTROL = 88,
+    CC_BUTTONEDIT = 89,
 };
+// The height of a ComboEx's edit field: at least its images' height and a margin.
+int comboex_min_height(int n, int height);
 
 // ---- bars and docked objects (bar_geometry.cpp) ----
 // ToolBar, StatusBar and TabBar: their children are placed one after another.
