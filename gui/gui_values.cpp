@@ -264,7 +264,8 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
                 if (pocket_rank(p) > 1) return ERR_RANK;
                 for (uint64_t i = 0; i < pocket_element_count(p); i++) {
                     word t = gui_items(v)[i];
-                    if (!gui_is_text(t) && gui_count(t)) return ERR_DOMAIN;
+                    // an empty item is no text either unless it is characters
+                    if (!gui_is_text(t)) return ERR_DOMAIN;
                     if (pocket_rank(as_pocket(t)) > 1) return ERR_RANK;
                 }
                 *out = add_ref(p);
