@@ -366,7 +366,7 @@ bool gui_queue_message(int obj, int event, temps_node* msg) {
     release_slot(first);
     *first = as_word(name);
     gui_handler(obj, event, &entry);
-    pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+    pocket* d = gui_entry_message_designation(entry, event);
     word* cell = &gui_items(msg->pocket)[1];
     release_slot(cell);
     *cell = as_word(d);
@@ -1657,7 +1657,7 @@ pocket* gui_run_event_now(int n, int event, word extra, int* ran) {
     release_slot(first);
     *first = as_word(name);
     gui_handler(n, event, &entry);
-    pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+    pocket* d = gui_entry_message_designation(entry, event);
     word* cell = &gui_items(msg.pocket)[1];
     release_slot(cell);
     *cell = as_word(d);
@@ -2047,7 +2047,7 @@ bool gui_tip_text_now(int n, int64_t p1, int64_t p2, char16_t* buffer, int size)
     };
     put(0, object_name(n));
     gui_handler(n, EVENT, &entry);
-    put(1, add_ref(as_pocket(gui_entry_designation(entry))));
+    put(1, gui_entry_message_designation(entry, EVENT));
     put(2, int_scalar_from_i64(p1 + io));
     put(3, int_scalar_from_i64(p2 + io));
     int given = 0;

@@ -769,6 +769,13 @@ int gui_handler(int n, int event, word* entry) {
 }
 
 word gui_entry_designation(word entry) { return gui_items(entry)[E_DESIGNATION]; }
+pocket* gui_entry_message_designation(word entry, int event) {
+    int key = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry)[E_HEAD])))[EH_EVENT];
+    if (key != 0 || event == 0) return add_ref(as_pocket(gui_items(entry)[E_DESIGNATION]));
+    // the handler of every event: the message names the one that occurred
+    const char16_t* name = gui_event_name(event);
+    return name ? gui_text_value(name) : int_scalar_from_i64(event);
+}
 word gui_entry_value(word entry) { return gui_items(entry)[E_VALUE]; }
 bool gui_entry_extra(word entry, word* extra) {
     *extra = gui_items(entry)[E_EXTRA];
