@@ -8,6 +8,7 @@
 #include <ctime>
 #include "status.h"
 #include "gui_model.h"
+#include "status_bar.h"
 #include "idn_dates.h"
 #include "session_object.h"
 #include "session_events.h"
@@ -920,7 +921,7 @@ pocket* run_protected(int n) {
 
 // Binds the event's callback and loads it with its arguments: the function
 // in PFUNCTION, the handler's extra value in Larg, the message in Rarg.
-void callback_setup(int n, int event, word message) {
+void callback_bind(int n, int event, word message) {
     word entry;
     gui_handler(n, event, &entry);
     word name = gui_entry_value(entry);
@@ -961,6 +962,13 @@ void callback_setup(int n, int event, word message) {
     execute_value_optional = !(h & HF_RESULT);
     gui_handler(n, event, &entry);
     Rarg.pocket = as_word(add_ref(as_pocket(gui_entry_value(entry))));
+}
+
+// The callback bound, then the CurObj fields told whose it is (that may
+// allocate: the registers hold all the call needs by then).
+void callback_setup(int n, int event, word message) {
+    callback_bind(n, event, message);
+    status_current_object(n);
 }
 
 // Starts the callback as f&message: the new thread's number is dropped.
