@@ -159,7 +159,10 @@ void paint_image(uintptr_t list, int index, HDC dc, int x, int y, bool disabled)
 void bar_objects_install() {
     toolbar_image_painter = paint_image;
     for (int cls : {BC_COOLBAR, BC_COOLBAND, BC_TOOLCONTROL, BC_TOOLBUTTON, BC_BUTTONEDIT}) gui_class_hook_set(cls, &bars_row);
-    if (gui_notify_handler != bars_notify) {
+    // chained once: installing again must not make the chain a loop
+    static bool chained = false;
+    if (!chained) {
+        chained = true;
         previous_notify = gui_notify_handler;
         gui_notify_handler = bars_notify;
     }

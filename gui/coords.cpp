@@ -7,10 +7,12 @@
 #include "gui_model.h"
 #include "geometry.h"
 #include "ibeam.h"
+#include "error.h"
 
 namespace {
 
 constexpr float NOT_GIVEN = 32765.0f;
+constexpr double RANGE_MIN_WIDTH = 1e-14;   // ends of XRange and YRange at least this far apart
 int pixel_type = -1;   // cached "TAVREL_PIXEL_TYPE"
 
 const char16_t* const mode_names[7] = {u"Prop", u"Pixel", u"Inherit", u"User", u"Cell", u"ScaledPixel", u"RealPixel"};
@@ -289,6 +291,15 @@ int gui_coord_reference(int n) {
     if (!h || h[H_CLASS] == GC_ROOT) return 0;
     if (h[H_CLASS] == GC_FORM) return 1;
     return h[H_PARENT];
+}
+
+int coord_range_check(int id, word v) {
+    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
+    if (id != x_range && id != y_range) return 0;
+    if (!is_pocket_word(v) || gui_is_text(v) || gui_count(v) != 2) return 0;
+    double a = gui_num_at(v, 0), b = gui_num_at(v, 1);
+    // a range of no width maps every coordinate onto one pixel
+    return std::fabs(a - b) < RANGE_MIN_WIDTH ? int(ERR_DOMAIN) : 0;
 }
 
 void gui_coord_frame(int reference, coord_frame* out) {

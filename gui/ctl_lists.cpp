@@ -771,7 +771,10 @@ void ctl_lists_install() {
     selection_sync_install();
     for (int cls : {C_LIST, C_SCROLL, C_COMBO, C_COMBOEX, C_TRACKBAR, C_PROGRESSBAR, C_UPDOWN})
         gui_class_hook_set(cls, &lists_row);
-    if (gui_notify_handler != lists_notify) {
+    // chained once: installing again must not make the chain a loop
+    static bool chained = false;
+    if (!chained) {
+        chained = true;
         previous_notify = gui_notify_handler;
         gui_notify_handler = lists_notify;
     }

@@ -83,7 +83,10 @@ void more_controls_install() {
     for (int cls : {int(MC_SPINNER), int(MC_TABCONTROL), int(MC_TABBUTTON), int(MC_CALENDAR),
                     int(MC_DATETIMEPICKER), int(MC_HOTKEYCONTROL), int(MC_ANIMATION), int(MC_TABBAR), int(MC_TABBTN)})
         gui_class_hook_set(cls, &row);
-    if (gui_notify_handler != more_notify) {
+    // chained once: installing again must not make the chain a loop
+    static bool chained = false;
+    if (!chained) {
+        chained = true;
         previous_notify = gui_notify_handler;
         gui_notify_handler = more_notify;
     }

@@ -233,12 +233,10 @@ void rtf_in(HWND w, word v) {
     InvalidateRect(w, nullptr, 1);
 }
 
-// The file named by the method's argument, else by the File value, with
-// ".RTF" added when its last part has none (".DLL" for a File of two items,
-// whose first is the name).
-bool file_name(int n, word message, std::string* out, bool* added) {
-    word v = view_message_item(message, 2);
-    if (!v) v = ids_file() >= 0 ? gui_other_value(n, ids_file()) : 0;
+// The file named by the File value, with ".RTF" added when its last part
+// has none (".DLL" for a File of two items, whose first is the name).
+bool file_name(int n, std::string* out, bool* added) {
+    word v = ids_file() >= 0 ? gui_other_value(n, ids_file()) : 0;
     const char* extension = ".RTF";
     if (v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
         pocket_element_count(as_pocket(v)) == 2)
@@ -264,9 +262,9 @@ bool file_name(int n, word message, std::string* out, bool* added) {
 
 std::string path_scratch;
 
-int64_t file_write(int n, HWND w, word message) {
+int64_t file_write(int n, HWND w) {
     bool added;
-    if (!file_name(n, message, &path_scratch, &added)) return 0;
+    if (!file_name(n, &path_scratch, &added)) return 0;
     int fd = open(path_scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return 0;
     EDITSTREAM es{uintptr_t(fd), 0, file_out};
@@ -275,9 +273,9 @@ int64_t file_write(int n, HWND w, word message) {
     return ok ? 1 : 0;
 }
 
-int64_t file_read(int n, HWND w, word message) {
+int64_t file_read(int n, HWND w) {
     bool added;
-    if (!file_name(n, message, &path_scratch, &added)) return 0;
+    if (!file_name(n, &path_scratch, &added)) return 0;
     int fd = open(path_scratch.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && added) {
         // a name given without extension is tried with it in lower case
@@ -444,5 +442,5 @@ pocket* rich_edit_method(int n, int event, word message, int* handled) {
     }
     if (!w || (event != 90 && event != 91)) return nullptr;
     *handled = 1;
-    return int_scalar_from_i64(event == 90 ? file_read(n, w, message) : file_write(n, w, message));
+    return int_scalar_from_i64(event == 90 ? file_read(n, w) : file_write(n, w));
 }

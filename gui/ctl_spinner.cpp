@@ -419,10 +419,18 @@ void spinner_synced(int n, int id) {
     if (id != ID_ITEMS && id != ID_LIMITS && id != ID_THUMB && id != ID_STEP && id != ID_FIELDTYPE && id != ID_DECIMALS)
         return;
     spinner_limits l = get_spinner_limits(n);
-    if (id == ID_ITEMS && items_of(n)) l.minimum = 1, l.maximum = double(items_count(items_of(n)));
+    bool items = id == ID_ITEMS && items_of(n);
+    if (items) l.minimum = 1, l.maximum = double(items_count(items_of(n)));
     set_spinner_limits(n, l);
+    if (items) {
+        // one of its items is chosen, never typed
+        gui_store(n, REC_PROPS + PX_READONLY, int_scalar_from_i64(1));
+        gui_set_given(n, PX_READONLY, true);
+    }
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
+    if (items)
+        if (HWND e = child(w, EDIT_ID)) SendMessageW(e, EM_SETREADONLY, 1, 0);
     if (id == ID_STEP || id == ID_LIMITS || id == ID_ITEMS) set_accel(w, n);
     gui_store(n, REC_PROPS + PX_VALUE, float_scalar(get_spinner_limits(n).value));
     gui_set_given(n, PX_VALUE, true);

@@ -373,6 +373,14 @@ void tree_check_depth(word v) {
     if (!view_whole_numbers(v, INT64_MIN / 2)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     // a level below 0 has no place in the tree
     if (!view_whole_numbers(v, 0)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    // the first item is at the top and each goes at most one level deeper than the one before
+    uint64_t count = is_pocket_word(v) ? pocket_element_count(as_pocket(v)) : 0;
+    int64_t before = -1;
+    for (uint64_t i = 0; i < count; i++) {
+        int64_t d = int16_t(int64_t(gui_num_at(v, i)));
+        if (i == 0 ? d != 0 : d > before + 1) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+        before = d;
+    }
 }
 
 void tree_items_write(int n, HWND w) {

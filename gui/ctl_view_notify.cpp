@@ -262,7 +262,10 @@ bool label_edited(int n, HWND w, int64_t item, const char16_t* text) {
 }
 
 void view_notify_install() {
-    if (gui_notify_handler == view_notify) return;
+    // chained once: installing again must not make the chain a loop
+    static bool chained = false;
+    if (chained) return;
+    chained = true;
     next_handler = gui_notify_handler;
     gui_notify_handler = view_notify;
 }

@@ -7,6 +7,11 @@
 #include "gui_texts.h"
 #include "gui_fonts.h"
 #include "upkeep.h"
+#include "child_edges.h"
+#include "owner_draw.h"
+#include "session_object.h"
+#include "../platform/comctl/lists_bars.h"
+#include "../platform/comctl/imagelist_model.h"
 
 namespace {
 
@@ -17,6 +22,11 @@ constexpr int SPLIT_ROOM = 20;        // a Split button's arrow
 constexpr int STATUS_FIELD_WIDTH = 100, STATUS_FIELD_HEIGHT = 18;
 constexpr int TAB_LENGTH = 80, TAB_DEPTH = 22;
 constexpr int64_t COMBO_ROWS_MAX = 10;   // rows a drop-down list shows unless told
+constexpr int OCX_BAR_HEIGHT = 90;       // a control site's height on a bar
+constexpr int DATE_COLUMNS = 15, HOTKEY_COLUMNS = 25;
+constexpr int RECESS_ROOM = 4;           // a Recess edge around both sides
+constexpr int COMBOEX_IMAGE_PAD = 6;
+constexpr int ID_STYLE = 20;
 
 bool is_not_given(float v) { return v >= float(NOT_GIVEN); }
 
@@ -48,8 +58,43 @@ SIZE caption_extent(int n) {
     return s;
 }
 
+// Style lives in the record for most classes and among the other
+// properties for the list classes.
 bool style_is(int n, const char* name) {
-    return gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), name);
+    if (gui_given(n, PX_STYLE)) return gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), name);
+    word v = gui_other_value(n, ID_STYLE);
+    return v && gui_text_equals(v, name);
+}
+
+// An edit-like control of one line: an Edit unless Multi, the others when Single.
+bool single_line(int n, int cls) {
+    if (cls == GC_EDIT) return !style_is(n, "Multi");
+    return style_is(n, "Single");
+}
+
+bool within_coolband(int k) {
+    for (int depth = 0; k > 1 && gui_head(k) && depth < 256; depth++, k = gui_parent_of(k))
+        if (gui_class_of(k) == CC_COOLBAND) return true;
+    return false;
+}
+
+// A ComboEx's rows are at least as high as its images.
+int comboex_image_height(int n) {
+    if (gui_class_of(n) != CC_COMBOEX) return 0;
+    HWND w = HWND(gui_window_handle(n));
+    HIMAGELIST list = w ? HIMAGELIST(SendMessageW(w, CBEM_GETIMAGELIST, 0, 0)) : 0;
+    int cx = 0, cy = 0;
+    if (!list || !ImageList_GetIconSize(list, &cx, &cy)) return 0;
+    return cy + COMBOEX_IMAGE_PAD;
+}
+
+bool windowless(int cls) {
+    return cls == CC_STATUSFIELD || cls == CC_TABBTN || cls == GC_OCXCONTROL || cls == CC_NETCONTROL;
+}
+
+int combo_item_room(int n, int cy) {
+    int m = comboex_image_height(n);
+    return m > cy ? m : cy;
 }
 
 bool align_is(int n, const char* name) {
@@ -78,8 +123,8 @@ void items_dimensions(int n, int default_rows, int64_t* rows, int64_t* columns) 
     value_text_dimensions(v, default_rows, rows, columns);
 }
 
-bool border_on(int n) {
-    if (!gui_given(n, PX_BORDER)) return false;
+bool border_on(int n, int cls) {
+    if (!gui_given(n, PX_BORDER)) return gui_default_border(n, cls) != 0;
     bool ok;
     return gui_int_of(gui_value(n, REC_PROPS + PX_BORDER), &ok) != 0;
 }
@@ -117,6 +162,11 @@ void value_text_dimensions(word v, int default_rows, int64_t* rows, int64_t* col
     const uint64_t* shape = pocket_shape(p);
     *rows = int64_t(shape[0]), *columns = int64_t(shape[1]);
     if (!*rows) *rows = default_rows;
+}
+
+int comboex_min_height(int n, int height) {
+    int m = comboex_image_height(n);
+    return m > height ? m : height;
 }
 
 void init_object_geometry(int n, pixel_box* out, uint32_t style) {
@@ -186,46 +236,79 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
             if (!gx) b.x = P.left + (P.right - P.left - b.width) / 2;
             if (!gy) b.y = P.top + (P.bottom - P.top - b.height) / 2;
             break;
-        case GC_FORM: case GC_STATIC: case GC_EDIT: case GC_GROUP: case CC_LIST: case CC_COMBO: {
+        case GC_OCXCONTROL: case CC_NETCONTROL: {
+            if (!gw) b.width = P.right / 2;
+            if (!gh) b.height = parent_cls == CC_TOOLBAR || within_coolband(parent) ? OCX_BAR_HEIGHT : P.bottom / 2;
+            if (!gx) b.x = (P.right - b.width) / 2;
+            if (!gy) b.y = (P.bottom - b.height) / 2;
+            break;
+        }
+        case CC_SESSION: {
+            HWND w = HWND(gui_window_handle(n));
+            RECT c{0, 0, 0, 0};
+            if (w) {
+                GetClientRect(w, &c);
+                MapWindowPoints(w, 0, reinterpret_cast<POINT*>(&c), 2);
+            }
+            if (!gw) b.width = c.right - c.left;
+            if (!gh) b.height = c.bottom - c.top;
+            if (!gx) b.x = c.left;
+            if (!gy) b.y = c.top;
+            break;
+        }
+        case GC_FORM: case GC_STATIC: case GC_EDIT: case GC_GROUP: case CC_LIST: case CC_COMBO: case CC_SM:
+        case CC_GRID: case CC_TRACKBAR: case CC_RICHEDIT: case CC_DRAGLIST: case CC_TREEVIEW: case CC_LISTVIEW:
+        case CC_MMCONTROL: case CC_PROPERTYSHEET: case CC_SPINNER: case GC_ACTIVEXCONTROL: case CC_DATETIMEPICKER:
+        case CC_COMBOEX: case CC_HOTKEYCONTROL: case CC_ANIMATION: case CC_BUTTONEDIT: {
             int64_t r = 0, c = 0;
-            bool simple = style_is(n, "Simple");
-            if (cls == GC_EDIT) {
-                bool single = !style_is(n, "Multi");
-                word text = gui_given(n, PX_TEXT) ? gui_value(n, REC_PROPS + PX_TEXT) : 0;
+            bool combo = cls == CC_COMBO || cls == CC_COMBOEX;
+            bool simple = combo && style_is(n, "Simple");
+            bool edit_like = cls == GC_EDIT || cls == CC_RICHEDIT || cls == CC_SPINNER || cls == CC_BUTTONEDIT;
+            bool single = edit_like && single_line(n, cls);
+            if (edit_like) {
+                word text = gui_given(n, PX_TEXT) ? gui_value(n, REC_PROPS + PX_TEXT)
+                            : gui_given(n, PX_VALUE) ? gui_value(n, REC_PROPS + PX_VALUE) : 0;
                 if (text) value_text_dimensions(text, single ? 1 : 0, &r, &c);
                 else r = single ? 1 : 0, c = 0;
-            } else if (cls == CC_LIST) {
+            } else if (cls == CC_LIST || cls == CC_DRAGLIST) {
                 items_dimensions(n, 0, &r, &c);
-            } else if (cls == CC_COMBO) {
+            } else if (combo) {
                 items_dimensions(n, simple ? 0 : 10, &r, &c);
                 word text = gui_given(n, PX_TEXT) ? gui_value(n, REC_PROPS + PX_TEXT) : 0;
                 int64_t tr, tc;
                 if (text) value_text_dimensions(text, 1, &tr, &tc), c = tc > c ? tc : c;
-                if (!simple) r = r < COMBO_ROWS_MAX ? r : COMBO_ROWS_MAX;
-                if (!simple && combo_rows_given(n) >= 0) r = combo_rows_given(n);
+                if (!simple) r = combo_rows_given(n) >= 0 ? combo_rows_given(n) : r < COMBO_ROWS_MAX ? r : COMBO_ROWS_MAX;
+            } else if (cls == CC_TRACKBAR) {
+                r = 1, c = 0;   // the layer's track bars lie horizontally
+            } else if (cls == CC_DATETIMEPICKER) {
+                c = DATE_COLUMNS;
+            } else if (cls == CC_HOTKEYCONTROL) {
+                c = HOTKEY_COLUMNS;
             }
             int64_t hh;
-            if (cls == CC_COMBO) {
-                hh = combobox_edit_height(n);
-                if (simple) hh += r + r * cy;
-                drop_combo = !simple;
+            if (cls == CC_TRACKBAR) hh = 2 * cy;
+            else if (combo) hh = comboex_min_height(n, combobox_edit_height(n));
+            else hh = 0;
+            if (simple) hh += r;
+            if (!combo || simple) hh += r * cy;
+            if (combo && !simple) {
+                drop_combo = true;
                 combo_rows = r;
-                if (!simple) gh = false;   // a drop-down combo's height is always its own
-            } else {
-                hh = r * cy;
+                gh = false;   // a drop-down combo's height is always its own
             }
-            if (cls == GC_EDIT) hh = style_is(n, "Multi") ? int64_t(double(hh) * 1.2)
-                                     : parent_cls == CC_TOOLBAR ? combobox_edit_height(n)
-                                                                : int64_t(double(hh) * 1.6);
+            if (edit_like) hh = !single ? int64_t(double(hh) * 1.2)
+                                : parent_cls == CC_TOOLBAR ? combobox_edit_height(n)
+                                                           : int64_t(double(hh) * 1.6);
+            if (cls == CC_DATETIMEPICKER || cls == CC_HOTKEYCONTROL) hh = combobox_edit_height(n);
             int64_t w = c * cx;
             if (cls != GC_EDIT) w += 2 * cx;
-            else if (border_on(n)) w += cx;
+            else if (border_on(n, cls)) w += cx;
             if (scroll_bar_shown(n, u"VScroll")) w += GetSystemMetrics(SM_CXVSCROLL);
             if (scroll_bar_shown(n, u"HScroll") && (cls == GC_FORM || (cls == GC_EDIT && style_is(n, "Multi"))))
                 hh += GetSystemMetrics(SM_CYHSCROLL);
             if (!gw) b.width = c > 0 ? int32_t(w < P.right ? w : P.right) : P.right / 2;
             if (!gh) {
-                if (parent_cls == CC_TOOLBAR) b.height = int32_t(hh);
+                if (parent_cls == CC_TOOLBAR || within_coolband(parent)) b.height = int32_t(hh);
                 else if (r > 0) b.height = drop_combo ? int32_t(hh) : int32_t(hh < P.bottom / 2 ? hh : P.bottom / 2);
                 else b.height = (P.bottom - P.top) / 2;
             }
@@ -253,8 +336,18 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
             if (int64_t(b.x) + b.width > W && !gw && b.x < W) b.width = W - b.x;
         }
         if (int64_t(b.y) + b.height > H && !gy && H) b.y = H - b.height;
-        if (int64_t(b.y) + b.height > H && !gh && b.y < H && !drop_combo) b.height = H - b.y;
+        bool keep_height = drop_combo && combo_rows_given(n) >= 0;
+        if (int64_t(b.y) + b.height > H && !gh && b.y < H && !keep_height) b.height = H - b.y;
     }
-    if (drop_combo) b.height += cy * int32_t(combo_rows + 1) + 2;
+    if (cls != CC_MDICLIENT && !windowless(cls) && object_edge_style(n) == EDGE_RECESS) {
+        // room for the edge drawn just outside the window
+        if (parent_cls != CC_TOOLBAR) {
+            if (!gx) b.x -= RECESS_ROOM / 2;
+            if (!gy) b.y -= RECESS_ROOM / 2;
+        }
+        if (!gw) b.width += RECESS_ROOM;
+        if (!gh) b.height += RECESS_ROOM;
+    }
+    if (drop_combo) b.height += combo_item_room(n, cy) * int32_t(combo_rows + 1) + 2;
     *out = b;
 }

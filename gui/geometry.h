@@ -9,6 +9,9 @@
 void init_object_geometry(int n, pixel_box* out, uint32_t style = 0);
 // The cell of the object's font: the extent of "W" (width low, height high 16 bits).
 uint32_t object_font_char_size(int n);
+// XRange and YRange (by identifier): DOMAIN ERROR for ends closer than a
+// usable width, 0 when taken or for another property (coords.cpp).
+int coord_range_check(int id, word v);
 // Rows and columns of a text value as the text-sized defaults count them.
 void value_text_dimensions(word v, int default_rows, int64_t* rows, int64_t* columns);
 
@@ -17,7 +20,13 @@ enum : int {
     CC_LIST = 10, CC_SCROLL = 12, CC_COMBO = 13, CC_MDICLIENT = 35, CC_TOOLBAR = 36, CC_STATUSBAR = 37,
     CC_STATUSFIELD = 38, CC_TABBTN = 40, CC_TABBAR = 41, CC_PROGRESSBAR = 49, CC_UPDOWN = 52, CC_SPLITTER = 65,
     CC_COOLBAR = 66, CC_TOOLCONTROL = 67, CC_TABCONTROL = 70, CC_COLORBUTTON = 73, CC_COOLBAND = 76,
+    CC_SM = 14, CC_SESSION = 42, CC_GRID = 43, CC_TRACKBAR = 46, CC_RICHEDIT = 47, CC_DRAGLIST = 48,
+    CC_TREEVIEW = 50, CC_LISTVIEW = 51, CC_MMCONTROL = 53, CC_PROPERTYSHEET = 55, CC_SPINNER = 57,
+    CC_DATETIMEPICKER = 78, CC_COMBOEX = 79, CC_HOTKEYCONTROL = 81, CC_ANIMATION = 82, CC_NETCONTROL = 88,
+    CC_BUTTONEDIT = 89,
 };
+// The height of a ComboEx's edit field: at least its images' height and a margin.
+int comboex_min_height(int n, int height);
 
 // ---- bars and docked objects (bar_geometry.cpp) ----
 // ToolBar, StatusBar and TabBar: their children are placed one after another.

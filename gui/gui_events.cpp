@@ -8,6 +8,7 @@
 #include <ctime>
 #include "status.h"
 #include "gui_model.h"
+#include "status_bar.h"
 #include "idn_dates.h"
 #include "session_object.h"
 #include "session_events.h"
@@ -366,7 +367,7 @@ bool gui_queue_message(int obj, int event, temps_node* msg) {
     release_slot(first);
     *first = as_word(name);
     gui_handler(obj, event, &entry);
-    pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+    pocket* d = gui_entry_message_designation(entry, event);
     word* cell = &gui_items(msg->pocket)[1];
     release_slot(cell);
     *cell = as_word(d);
@@ -920,7 +921,7 @@ pocket* run_protected(int n) {
 
 // Binds the event's callback and loads it with its arguments: the function
 // in PFUNCTION, the handler's extra value in Larg, the message in Rarg.
-void callback_setup(int n, int event, word message) {
+void callback_bind(int n, int event, word message) {
     word entry;
     gui_handler(n, event, &entry);
     word name = gui_entry_value(entry);
@@ -961,6 +962,13 @@ void callback_setup(int n, int event, word message) {
     execute_value_optional = !(h & HF_RESULT);
     gui_handler(n, event, &entry);
     Rarg.pocket = as_word(add_ref(as_pocket(gui_entry_value(entry))));
+}
+
+// The callback bound, then the CurObj fields told whose it is (that may
+// allocate: the registers hold all the call needs by then).
+void callback_setup(int n, int event, word message) {
+    callback_bind(n, event, message);
+    status_current_object(n);
 }
 
 // Starts the callback as f&message: the new thread's number is dropped.
@@ -1659,7 +1667,7 @@ pocket* gui_run_event_now(int n, int event, word extra, int* ran) {
     release_slot(first);
     *first = as_word(name);
     gui_handler(n, event, &entry);
-    pocket* d = add_ref(as_pocket(gui_entry_designation(entry)));
+    pocket* d = gui_entry_message_designation(entry, event);
     word* cell = &gui_items(msg.pocket)[1];
     release_slot(cell);
     *cell = as_word(d);
@@ -2049,7 +2057,7 @@ bool gui_tip_text_now(int n, int64_t p1, int64_t p2, char16_t* buffer, int size)
     };
     put(0, object_name(n));
     gui_handler(n, EVENT, &entry);
-    put(1, add_ref(as_pocket(gui_entry_designation(entry))));
+    put(1, gui_entry_message_designation(entry, EVENT));
     put(2, int_scalar_from_i64(p1 + io));
     put(3, int_scalar_from_i64(p2 + io));
     int given = 0;

@@ -135,6 +135,8 @@ void workspace_events(uint32_t code) {
                 gui_windows_after_load();
                 gui_menus_after_load();
                 image_lists_relink();
+                // the windows went and came back with the timers they carried
+                gui_timers_after_load();
             }
             else gui_windows_reset();
             break;

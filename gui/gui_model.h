@@ -220,6 +220,9 @@ int gui_parse_event_value(word value, temps_node* list, int n = 0);
 // Event names of an object beyond its class's: the number, or -1.
 extern int (*gui_object_event_name_hook)(int n, const char32_t* name, uint64_t len);
 word gui_entry_designation(word entry);
+// What item 2 of an event message holds: the entry's designation, or for
+// the handler of every event (key 0) the event that occurred (counted).
+pocket* gui_entry_message_designation(word entry, int event);
 word gui_entry_value(word entry);
 bool gui_entry_extra(word entry, word* extra);
 int gui_entry_flags(word entry);       // 1 designated by name, 2 with "on"

@@ -184,6 +184,7 @@ int gui_other_check(int cls, int id, word v) {
     if (cls == GC_FONT) return font_property_check(id, v);
     if (int e = gui_style_check(cls, id, v)) return e;
     if (int e = gui_field_check(cls, id, v)) return e;
+    if (int e = coord_range_check(id, v)) return e;
     bool ok;
     switch (id) {
         case ID_ONTOP: {

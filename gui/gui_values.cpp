@@ -264,7 +264,8 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
                 if (pocket_rank(p) > 1) return ERR_RANK;
                 for (uint64_t i = 0; i < pocket_element_count(p); i++) {
                     word t = gui_items(v)[i];
-                    if (!gui_is_text(t) && gui_count(t)) return ERR_DOMAIN;
+                    // an empty item is no text either unless it is characters
+                    if (!gui_is_text(t)) return ERR_DOMAIN;
                     if (pocket_rank(as_pocket(t)) > 1) return ERR_RANK;
                 }
                 *out = add_ref(p);
@@ -768,6 +769,13 @@ int gui_handler(int n, int event, word* entry) {
 }
 
 word gui_entry_designation(word entry) { return gui_items(entry)[E_DESIGNATION]; }
+pocket* gui_entry_message_designation(word entry, int event) {
+    int key = static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry)[E_HEAD])))[EH_EVENT];
+    if (key != 0 || event == 0) return add_ref(as_pocket(gui_items(entry)[E_DESIGNATION]));
+    // the handler of every event: the message names the one that occurred
+    const char16_t* name = gui_event_name(event);
+    return name ? gui_text_value(name) : int_scalar_from_i64(event);
+}
 word gui_entry_value(word entry) { return gui_items(entry)[E_VALUE]; }
 bool gui_entry_extra(word entry, word* extra) {
     *extra = gui_items(entry)[E_EXTRA];

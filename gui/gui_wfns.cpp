@@ -6,6 +6,7 @@
 #include "status.h"
 #include "unset_defaults.h"
 #include "gui_model.h"
+#include "coords.h"
 #include "gui_docking.h"
 #include "gui_member_names.h"
 #include "gui_class_hooks.h"
@@ -388,6 +389,16 @@ void pending_apply(pending* p, int n) {
     }
 }
 
+// What a record holds for the pairs never given: the ranges of User
+// coordinates, and a form icon's position when it has none.
+pocket* record_default_pair(int id) {
+    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange"),
+                     icon_posn = gui_property_id(u"IconPosn");
+    if (id == x_range || id == y_range) return gui_float_pair(0.0, 100.0);
+    if (id == icon_posn) return gui_float_pair(-1.0, -1.0);
+    return nullptr;
+}
+
 // One property's current value (counted). A member read takes the record's
 // value: the evaluator holds heap words across it, so it must not allocate
 // where it did not before.
@@ -403,6 +414,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         word v = gui_other_value(n, gui_prop_id(prop));
         if (v) return add_ref(as_pocket(v));
         if (pocket* d = gui_other_default(gui_prop_id(prop))) return d;
+        if (pocket* d = record_default_pair(gui_prop_id(prop))) return d;
         if (pocket* d = gui_unset_default(cls, gui_prop_id(prop))) return d;
         return add_ref(shared_empty_numeric());
     }

@@ -487,6 +487,8 @@ void gui_window_sync(int n, int prop) {
         case PX_POSN: case PX_SIZE: {
             RECT r = rectangle_of(n, style_now(w)), now;
             object_actual_rect(n, w, &now);
+            // a given box converts by its edges, so abutting objects still abut
+            if (gui_given(n, PX_POSN)) r = gui_object_pixels(n);
             // what was never given stays where the window is
             if (!gui_given(n, PX_POSN)) r = RECT{now.left, now.top, now.left + r.right - r.left, now.top + r.bottom - r.top};
             if (!gui_given(n, PX_SIZE)) r.right = r.left + now.right - now.left, r.bottom = r.top + now.bottom - now.top;
@@ -564,9 +566,12 @@ pocket* gui_window_value(int n, int prop) {
             // a minimised window keeps its stored place and size
             if (IsIconic(w)) now = stored;
             bool posn = prop == PX_POSN;
-            bool same = posn ? now.left == stored.left && now.top == stored.top
-                             : now.right - now.left == stored.right - stored.left &&
-                                   now.bottom - now.top == stored.bottom - stored.top;
+            auto matches = [&](const RECT& s) {
+                return posn ? now.left == s.left && now.top == s.top
+                            : now.right - now.left == s.right - s.left && now.bottom - now.top == s.bottom - s.top;
+            };
+            // created value by value, set by ⎕WS edge by edge: either is where the program put it
+            bool same = matches(stored) || (gui_given(n, PX_POSN) && matches(gui_object_pixels(n)));
             // the stored value while the window stands where it puts it, else the window's place
             if (same && gui_given(n, prop)) return nullptr;
             geometry_block g;

@@ -2,6 +2,7 @@
 // window layer: places by Posn, flags by Active, Checked and separators.
 #include "bar_objects.h"
 #include "menu_objects.h"
+#include "upkeep.h"
 #include "command_checks.h"
 
 #include <cstdlib>
@@ -276,7 +277,10 @@ bool create_native(int n) {
         HMENU m = CreateMenu();
         if (!m) return false;
         nat(n)->menu = m;
-        if (HWND w = HWND(gui_window_handle(gui_parent_of(n)))) SetMenu(w, m);
+        if (HWND w = HWND(gui_window_handle(gui_parent_of(n)))) {
+            SetMenu(w, m);
+            keep_client_on_menu_change(gui_parent_of(n), true);
+        }
         toolcontrol_menubar_changed(n);   // a ToolControl's MenuBar shows as its buttons
         if (active_mdi_child(gui_parent_of(n))) gui_menu_mdi_activated(gui_parent_of(n));
         return true;
@@ -325,7 +329,10 @@ void destroy_native(int n) {
         record_positions(gui_parent_of(n));
     }
     if (c == GC_MENUBAR)
-        if (HWND w = HWND(gui_window_handle(gui_parent_of(n))); w && GetMenu(w) == me->menu) SetMenu(w, 0);
+        if (HWND w = HWND(gui_window_handle(gui_parent_of(n))); w && GetMenu(w) == me->menu) {
+            SetMenu(w, 0);
+            keep_client_on_menu_change(gui_parent_of(n), true);
+        }
     if (c == GC_MENUBAR) menu_toolbar_detach(HWND(gui_window_handle(gui_parent_of(n))));
     if (me->menu) DestroyMenu(me->menu);
     *me = native{};

@@ -3,6 +3,9 @@
 #include "modal_scope.h"
 #include "gui_model.h"
 #include "thread.h"
+#include "nspath.h"
+#include "names.h"
+#include "structural.h"
 #include "wndproc.h"
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/window_extras.h"
@@ -128,6 +131,8 @@ void modal_scope_refresh() {
     modal_scope_refresh_given(list, count);
 }
 
+constexpr int SC_NULL_OBJECT = 8;   // ⎕NULL among the shared constants
+
 pocket* gui_focus_default(int n, int event, int* handled) {
     *handled = 0;
     if (event == WE_GOTFOCUS) {
@@ -145,7 +150,23 @@ pocket* gui_focus_default(int n, int event, int* handled) {
         *handled = 1;
         int k = gui_object_of_handle(uintptr_t(GetFocus()));
         word path = k ? gui_value(k, REC_PATH) : 0;
-        return path && gui_is_text(path) ? add_ref(as_pocket(path)) : add_ref(shared_empty_char());
+        if (!path || !gui_is_text(path)) return add_ref(shared_empty_char());
+        // named from where the program stands; from the root, in full
+        temps_node name;
+        temps_push(&name, add_ref(as_pocket(path)));
+        if (current_space() != as_pocket(root_slot(RS_ROOT_SPACE))) strip_space_prefix(&name.pocket);
+        if (gui_count(name.pocket) == 1 && gui_text_equals(name.pocket, "#")) {
+            release_slot(&name.pocket);
+            name.pocket = as_word(gui_text_value(u"."));
+        }
+        temps_pop(&name);
+        return as_pocket(name.pocket);
+    }
+    if (event == 509) {   // GetFocusObj: a reference, the null one when no object has the focus
+        *handled = 1;
+        int k = gui_object_of_handle(uintptr_t(GetFocus()));
+        pocket* ns = k ? gui_space_of_object(k) : nullptr;
+        return add_ref(ns ? ns : shared_constant(SC_NULL_OBJECT));
     }
     return nullptr;
 }

@@ -35,6 +35,8 @@ void refresh_status_fields(bool reset);
 int refresh_status_field(bool reset, int code);   // codes 38 to 56; others answer code - 38
 void refresh_key_fields(bool reset);
 void set_status_text(int code, const char16_t* text);
+// The CurObj fields show the object whose event is served.
+void status_current_object(int n);
 // The fields of the "Pause" style show the pause text; red makes it red.
 constexpr int SF_PAUSE = 36;
 void pause_status_fields(const char16_t* text, bool red);

@@ -5,6 +5,8 @@
 #include "status_bar.h"
 #include "event.h"
 #include "fncall.h"
+#include "heap.h"
+#include "nspath.h"
 #include "geometry.h"
 #include "gui_model.h"
 #include "sysvars.h"
@@ -45,6 +47,7 @@ key_row keys[] = {
 int64_t shown_io = NOT_SHOWN, shown_ml = NOT_SHOWN, shown_dq = NOT_SHOWN, shown_si = NOT_SHOWN,
         shown_threads = NOT_SHOWN, shown_trap = NOT_SHOWN;
 bool refreshing = false;
+constexpr uint64_t MMSTATS_CALM = 16;   // collections shown without colour
 int fields_alive = 0;   // StatusFields made, so that a line without any costs nothing
 
 // A workspace without objects has no table to walk.
@@ -110,9 +113,19 @@ bool trap_in_force() {
 
 void forget_shown() { shown_io = shown_ml = shown_dq = shown_si = shown_threads = shown_trap = NOT_SHOWN; }
 
-// Words of the heap in use and the heap's compactions are counted by the
-// memory manager; neither is kept here, so MMStats fields stay as written.
-void refresh_mmstats() {}
+// The memory manager's compactions and collections, as "compactions/collections";
+// red once the heap had to be compacted or collected often.
+void refresh_mmstats() {
+    char digits[48];
+    snprintf(digits, sizeof digits, "%llu/%llu", static_cast<unsigned long long>(g_compaction_count),
+             static_cast<unsigned long long>(g_collection_count));
+    char16_t text[48];
+    int i = 0;
+    for (; digits[i]; i++) text[i] = char16_t(digits[i]);
+    text[i] = 0;
+    set_status_text(SF_MMSTATS, text);
+    colour_fields(SF_MMSTATS, g_compaction_count != 0 || g_collection_count > MMSTATS_CALM);
+}
 
 event_hook_fn previous_hook = nullptr;
 
@@ -143,6 +156,18 @@ void set_status_text(int code, const char16_t* text) {
         gui_set_given(k, PX_TEXT, true);
         status_field_repaint(k);
     }
+}
+
+void status_current_object(int n) {
+    if (!fields_alive) return;
+    word path = gui_head(n) ? gui_value(n, REC_PATH) : 0;
+    char16_t text[PATH_TEXT_MAX];
+    uint64_t len = path && gui_is_text(path) ? gui_count(path) : 0;
+    if (len >= PATH_TEXT_MAX) len = PATH_TEXT_MAX - 1;
+    const char16_t* from = len ? static_cast<const char16_t*>(pocket_data(as_pocket(path))) : nullptr;
+    for (uint64_t i = 0; i < len; i++) text[i] = from[i];
+    text[len] = 0;
+    set_status_text(SF_CUROBJ, text);
 }
 
 void pause_status_fields(const char16_t* text, bool red) {

@@ -149,8 +149,9 @@ void object_actual_rect(int n, HWND w, RECT* out) {
 
 void client_to_window_rect(int n, uint32_t style, uint32_t ex_style, RECT* r) {
     if (!framed(gui_class_of(n))) return;
-    // no menu bar of its own: the frame alone
+    int menu = window_menu_height(n, *r);
     AdjustWindowRectEx(r, style, 0, ex_style);
+    r->top -= menu;
     normalise(r);
 }
 

@@ -4,6 +4,7 @@
 // and User children follow their parent's XRange and YRange.
 #pragma once
 #include "coords.h"
+#include "../platform/windows/menu.h"
 
 // The rectangle the object's geometry describes, in pixels of its parent's
 // client area (of the screen for a top-level window): a Form's or SubForm's
@@ -14,6 +15,14 @@ void object_actual_rect(int n, HWND w, RECT* out);
 void client_to_window_rect(int n, uint32_t style, uint32_t ex_style, RECT* r);
 // Shrinks r by the frame a window of this style will have, so that the
 // window fills what r was.
+// The pixels a menu bar takes from the window's client area at the width of
+// the client rectangle r: 0 without a window, without a menu, or minimised.
+int menu_bar_height_for(HMENU menu, const RECT& r, HWND w);
+// The same for object n's own window and menu (none for an MDI child).
+int window_menu_height(int n, const RECT& r);
+// After its menu bar came or went, the window is resized so its client area
+// keeps its stored size, keeping its top (else its bottom); true when moved.
+bool keep_client_on_menu_change(int n, bool keep_top);
 void client_insets(uint32_t style, uint32_t ex_style, RECT* r);
 
 // The object's window now stands where the program put it: its geometry in

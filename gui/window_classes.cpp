@@ -50,6 +50,16 @@ char16_t* copy16(const char16_t* s) {
 
 uintptr_t program_instance() { return 0; }
 
+void instance_class_name_into(const char16_t* base, char16_t* out, size_t capacity) {
+    if (!capacity) return;
+    char16_t tail[17];
+    suffix_text(tail);
+    size_t n = 0;
+    for (; base && base[n] && n + 17 < capacity; n++) out[n] = base[n];
+    for (size_t i = 0; i < 17 && n + i < capacity; i++) out[n + i] = tail[i];
+    out[capacity - 1] = 0;
+}
+
 const char16_t* instance_class_name(const char16_t* base) {
     char16_t tail[17];
     suffix_text(tail);

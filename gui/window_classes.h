@@ -2,12 +2,15 @@
 // the list of classes it registered (all unregistered at exit), and the small
 // window-relation routines the development windows share.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "../platform/windows/winapi.h"
 
 // base followed by this interpreter's suffix (16 hexadecimal digits) in one
 // shared buffer: use or copy it before the next call.
 const char16_t* instance_class_name(const char16_t* base);
+// The same into the caller's own buffer, leaving the shared one alone.
+void instance_class_name_into(const char16_t* base, char16_t* out, size_t capacity);
 // Whether the window's class name ends with this interpreter's suffix.
 bool is_own_window_class(HWND w);
 // A null window, or one made with the program's instance.

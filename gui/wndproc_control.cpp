@@ -25,6 +25,8 @@
 #include "ctl_lists.h"
 #include "hover.h"
 #include "overflow_arrows.h"
+#include "geometry.h"
+#include "../platform/comctl/lists_bars.h"
 
 int gui_quiet_change = 0;
 int gui_sizing_object = 0;
@@ -41,6 +43,11 @@ bool object_in_drag_scope(int n) {
 int gui_suppress_expose = 0;
 
 namespace {
+
+// Private requests of the control procedure: a combo's list shown or hidden,
+// and its dropped list fitted to its Rows.
+constexpr unsigned GM_COMBO_SHOW_DROPDOWN = 2214, GM_COMBO_FIT = 2215;
+constexpr unsigned WM_UPDATEUISTATE_MESSAGE = 0x0128;
 
 std::map<HWND, wndproc_tie> ties;
 constexpr int GC_GRID = 43;
@@ -300,6 +307,26 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             break;
         case WM_COMMAND:
             if (lp) child_command(wp, lp);
+            break;
+        case WM_UPDATEUISTATE_MESSAGE:
+            // a Label paints its mnemonic underline itself: shown or hidden, it repaints
+            if (!form && t->cls == GC_LABEL) {
+                InvalidateRect(w, nullptr, 1);
+                return 0;
+            }
+            break;
+        case UDM_SETPOS:
+            // an UpDown's position is set as 32 bits; the 16-bit request goes nowhere
+            if (!form && t->cls == CC_UPDOWN) return 0;
+            break;
+        case GM_COMBO_SHOW_DROPDOWN:
+            if (!form) return wndproc_pass_on(w, t, CB_SHOWDROPDOWN, wp, lp);
+            break;
+        case GM_COMBO_FIT:
+            if (!form) {
+                combo_dropdown_fit(t->object);
+                return 1;
+            }
             break;
         case WM_GETDLGCODE:
             if (!form) {

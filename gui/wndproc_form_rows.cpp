@@ -12,13 +12,20 @@
 #include "../platform/windows/menu.h"
 #include "../platform/comctl/comctl_notify.h"
 #include "menu_objects.h"
+#include "upkeep.h"
+#include "../platform/windows/window_extras.h"
 
 namespace {
 
 constexpr unsigned GM_TREE_LINES = 2175, GM_DOCKABLE = 2227, GM_DOCK_CANCEL = 3127, GM_DOCK_END = 3129,
                    GM_DOCK_END_FLOAT = 5193, GM_DOCK_FLAG = 5189, GM_DOCK_MAY_START = 3128;
 constexpr int WE_DOCKEND = 484, WE_DOCKCANCEL = 485;
-constexpr int MENU_ID_LIMIT = 0x4000;   // command ids the program gives its menu items stay below this
+constexpr int MENU_ID_LIMIT = 0x4000;
+// Private requests of the form procedure: two that are always answered yes,
+// the cursor moved to a client point, a window's z-order asserted again, and
+// the form's menu bar set.
+constexpr unsigned GM_ANSWER_YES = 5123, GM_ANSWER_YES_TOO = 5159, GM_MOVE_CURSOR = 2159, GM_REASSERT_ORDER = 2198,
+                   GM_SET_MENU_BAR = 5129;   // command ids the program gives its menu items stay below this
 
 constexpr int WE_DROPDOWN = 45;
 
@@ -141,6 +148,33 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
         }
         case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE: case WM_MEASUREITEM: case WM_DRAWITEM:
             return gui_menu_message(t->object, w, msg, wp, lp, done);
+        case GM_ANSWER_YES: case GM_ANSWER_YES_TOO:
+            *done = true;
+            return 1;
+        case GM_MOVE_CURSOR: {
+            // the cursor goes to the point, and the form hears it as a mouse move
+            POINT p{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
+            POINT at = p;
+            ClientToScreen(w, &at);
+            SetCursorPos(at.x, at.y);
+            *done = true;
+            return SendMessageW(w, WM_MOUSEMOVE, wp, lp);
+        }
+        case GM_REASSERT_ORDER:
+            if (HWND k = HWND(wp); k && IsWindow(k)) SetWindowPos(k, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            *done = true;
+            return 0;
+        case GM_SET_MENU_BAR: {
+            // the menu given, else that of the form's MenuBar
+            if (gui_mdi_client_of(w)) return 0;
+            HMENU m = HMENU(lp);
+            for (int k = 2; !m && k < gui_object_limit(); k++)
+                if (gui_parent_of(k) == t->object && gui_class_of(k) == GC_MENUBAR) m = HMENU(gui_menu_handle(k));
+            SetMenu(w, m);
+            keep_client_on_menu_change(t->object, true);
+            *done = true;
+            return 1;
+        }
         case WM_SYSCOMMAND: {
             unsigned cmd = unsigned(wp & 0xFFF0);
             if (cmd != SC_SIZE && cmd != SC_MOVE) return 0;

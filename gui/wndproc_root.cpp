@@ -15,6 +15,11 @@
 #include "gui_model.h"
 #include "heap.h"
 #include "field_types.h"
+#include "menu_objects.h"
+#include "visual_styles.h"
+#include "window_classes.h"
+#include "../platform/windows/window_extras.h"
+#include "../platform/windows/menu.h"
 
 namespace {
 
@@ -24,6 +29,8 @@ bool going_offscreen = false;  // the root window may move only while this is se
 HWND root_window = 0;
 
 constexpr unsigned WAKE_MESSAGE = GM_WAKE, WM_WININICHANGE_MESSAGE = 0x001A;
+constexpr int ROOT_MENU_ID_LIMIT = 0x4000;   // command ids of menu items stay below this
+constexpr unsigned WM_THEMECHANGED_MESSAGE = 0x031A;
 
 int raise_root(int event, std::initializer_list<int64_t> args) {
     gui_raised_event e{1, event, 0, {}, 0};
@@ -110,6 +117,21 @@ void pass_focus_on(HWND w, HWND lost) {
         }
 }
 
+// Back in the application: edits changed while it was away report their
+// Change, except the one under the cursor, which the user may go on typing in.
+void fire_pending_changes() {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    HWND under = WindowFromPoint(p);
+    for (int k = 2; k < gui_object_limit(); k++) {
+        HWND c = HWND(gui_window_handle(k));
+        wndproc_tie* t = c ? wndproc_tie_of(c) : nullptr;
+        if (!t || !t->change_pending || c == under) continue;
+        t->change_pending = false;
+        wndproc_raise(k, WE_CHANGE, {});
+    }
+}
+
 }  // namespace
 
 // Filled by the COM code: an ambient call another thread handed over (message 2245).
@@ -128,6 +150,7 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             raise_root(WE_SYSCOLORCHANGE, {});
             return 0;
         case WM_ACTIVATEAPP:
+            if (wp) fire_pending_changes();
             raise_root(WE_ACTIVATEAPP, {wp ? 1 : 0});
             if (!wp) PostMessageW(w, WAKE_MESSAGE, 0, 0);
             return 0;
@@ -138,6 +161,20 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_WINDOWPOSCHANGING:
             // The root window moves only off the screen.
             if (lp && !going_offscreen) reinterpret_cast<WINDOWPOS*>(lp)->flags |= SWP_NOMOVE;
+            return 0;
+        case WM_COMMAND: {
+            // a popup menu's choice: the item with that id is selected
+            int id = int(wp & 0xFFFF);
+            if (id > 0 && id < ROOT_MENU_ID_LIMIT && !lp) wndproc_raise(id, WE_SELECT, {});
+            return 0;
+        }
+        case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE: case WM_MEASUREITEM: case WM_DRAWITEM: {
+            bool done = false;
+            LRESULT r = gui_menu_message(1, w, msg, wp, lp, &done);
+            return done ? r : DefWindowProcW(w, msg, wp, lp);
+        }
+        case WM_THEMECHANGED_MESSAGE:
+            themes_close();   // the visual-style data are opened again as they are needed
             return 0;
         case GM_RELEASE_DRAWING: return 0;
         case GM_CLIP_CHANGE:
@@ -182,11 +219,15 @@ static WNDPROC superclass_procedure(superclass_proc_kind kind, const char16_t*) 
 HWND gui_root_window() {
     if (root_window && IsWindow(root_window)) return root_window;
     WNDCLASSW wc{};
-    const char16_t* name = u"TavrelRoot";
+    // named for this interpreter, so that another in the process keeps its
+    // own; the shared names' buffer may hold the class of the window a caller
+    // is about to make, owned by this one, so the name has a buffer of its own
+    static char16_t name[128];
+    if (!name[0]) instance_class_name_into(u"TavrelRoot", name, 128);
     if (!GetClassInfoW(0, name, &wc)) {
         wc.lpfnWndProc = gui_root_window_proc;
         wc.lpszClassName = name;
-        RegisterClassW(&wc);
+        register_listed_class(&wc);
     }
     root_window = CreateWindowExW(0, name, u"", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
     if (root_window) root_window_offscreen(root_window);

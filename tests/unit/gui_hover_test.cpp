@@ -108,6 +108,10 @@ struct GuiHover : ::testing::Test {
     }
     void TearDown() override {
         if (tip) gui_class_hook_of(39)->destroyed(tip);
+        // windows of its own go too: left on the screen they would lie over
+        // the next suite's windows
+        for (HWND w : {other, form})
+            if (IsWindow(w)) DestroyWindow(w);
         gui_windows_reset();
         gui_wndproc_forget_all();
         gui_raise_event = saved;

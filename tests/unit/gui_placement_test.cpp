@@ -240,7 +240,9 @@ TEST(GuiPlacement, SubFormsOfAnMDIClientAreItsMDIChildren) {
     ASSERT_TRUE(mr && sr);
     std::u16string name = mr->cls->name;
     for (char16_t& c : name) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-    EXPECT_EQ(name, u"MDICLIENT");   // the predefined class, whatever its spelling
+    // the predefined class, whatever its spelling, or the superclass of it
+    // that the installed layer registers
+    EXPECT_TRUE(name == u"MDICLIENT" || name.rfind(u"TAVRELCLIENT", 0) == 0);
     EXPECT_EQ(mr->parent, HWND(gui_window_handle(f)));
     EXPECT_EQ(mr->style & (WS_VSCROLL | WS_HSCROLL), WS_VSCROLL | WS_HSCROLL);
     EXPECT_EQ(mr->rect.right - mr->rect.left, 400);

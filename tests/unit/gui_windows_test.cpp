@@ -28,6 +28,11 @@ void workspace_with_table() {
 }
 
 std::u16string class_of(HWND w) { return window_of(w)->cls->name; }
+// The system's control class, or the superclass of it an installed layer registers.
+bool control_class_is(HWND w, const std::u16string& system, const std::u16string& own) {
+    std::u16string c = class_of(w);
+    return c == system || c.rfind(own, 0) == 0;
+}
 
 TEST(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
     workspace_with_table();
@@ -68,7 +73,7 @@ TEST(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
     EXPECT_EQ(fr->rect.right - fr->rect.left, 400 - frame.left + frame.right);
     EXPECT_TRUE(IsWindowVisible(fw));
     window_rec* br = window_of(bw);
-    EXPECT_EQ(class_of(bw), u"Button");
+    EXPECT_TRUE(control_class_is(bw, u"Button", u"TavrelButton"));
     EXPECT_EQ(br->parent, fw);
     EXPECT_TRUE(br->style & WS_CHILD);
     EXPECT_EQ(br->text, u"OK");
@@ -83,7 +88,7 @@ TEST(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
     give(l, PX_SIZE, pair(20, 30));
     gui_window_make(l);
     window_rec* lr = window_of(HWND(gui_window_handle(l)));
-    EXPECT_EQ(class_of(lr->handle), u"Static");
+    EXPECT_TRUE(control_class_is(lr->handle, u"Static", u"TavrelStatic"));
     EXPECT_EQ(lr->rect.left, 8);
     EXPECT_EQ(lr->rect.bottom, 27);
     gui_windows_reset();
@@ -98,7 +103,7 @@ TEST(GuiWindows, ChangesReachTheWindowAndHandlesAreNeverReused) {
     give(e, PX_PASSWORD, gui_text_value(u"*"));
     gui_window_make(e);
     HWND ew = HWND(gui_window_handle(e));
-    EXPECT_EQ(class_of(ew), u"Edit");
+    EXPECT_TRUE(control_class_is(ew, u"Edit", u"TavrelEdit"));
     EXPECT_TRUE(window_of(ew)->style & 0x20);   // the password style
     give(e, PX_TEXT, gui_text_value(u"abc"));
     gui_window_sync(e, PX_TEXT);

@@ -32,10 +32,8 @@ enum : int { GC_IMAGELIST = 54, GC_COMBOEX = 79, ID_VIEW = 82, ID_REPORTINFO = 9
 
 struct ItemControls : ::testing::Test {
     int form = 0;
-    // the installs chain notification handlers: each test starts from the same chain
-    LRESULT (*saved_notify)(int, HWND, WPARAM, LPARAM) = nullptr;
+    // the installs chain their notification handlers once: the chain stays as it is
     void SetUp() override {
-        saved_notify = gui_notify_handler;
         test_support::fresh_workspace();
         gui_windows_reset();
         gui_table_check();
@@ -50,7 +48,6 @@ struct ItemControls : ::testing::Test {
     void TearDown() override {
         gui_windows_reset();
         image_lists_reset();
-        gui_notify_handler = saved_notify;
         // later tests that tie windows to low object numbers find no records of these
         test_support::fresh_workspace();
     }
