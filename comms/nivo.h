@@ -49,6 +49,9 @@ void nivo_codec_install();
 // Whether a client is attached (the byte the I-beams and the error path read).
 bool nivo_is_connected();
 int nivo_transport_send(const char* text, uint64_t length);
+// The connection of the listening winsock socket that comes from our own
+// end write_end_fd; others are closed. -1 when none comes.
+int64_t nivo_accept_own_end(int64_t listener, int write_end_fd);
 int nivo_start();
 void nivo_transport_install();
 // Headless session at start-up: when set, the session reads its lines from

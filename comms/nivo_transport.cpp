@@ -261,9 +261,7 @@ int open_socket_pair() {
         ok = w >= 0 && ::connect(int(w), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     if (ok) {
-        pollfd p{int(listener), POLLIN, 0};
-        poll(&p, 1, 5000);
-        r = ws::accept(listener, nullptr, nullptr);
+        r = nivo_accept_own_end(listener, int(w));
         ok = r >= 0;
     }
     ws::closesocket(listener);
@@ -449,4 +447,27 @@ void nivo_install() {
     nivo_transport_install();
     nivo_session_cmds_install();
     nivo_dialogs_install();
+}
+
+// Tuned: strangers' connections dropped before the pair is given up.
+constexpr int SOCKET_PAIR_TRIES = 64;
+
+// The pair's listener is on the loopback address, where any local process
+// may reach it first: only the connection from our own write end is taken,
+// any other is closed unread.
+int64_t nivo_accept_own_end(int64_t listener, int write_end_fd) {
+    sockaddr_in own{};
+    socklen_t own_length = sizeof own;
+    if (::getsockname(write_end_fd, reinterpret_cast<sockaddr*>(&own), &own_length) != 0) return -1;
+    for (int tries = 0; tries < SOCKET_PAIR_TRIES; tries++) {
+        pollfd p{int(listener), POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) return -1;
+        uint32_t peer_addr = 0;
+        uint16_t peer_port = 0;
+        ws::SOCKET c = ws::accept(ws::SOCKET(listener), &peer_addr, &peer_port);
+        if (c < 0) return -1;
+        if (peer_addr == own.sin_addr.s_addr && peer_port == own.sin_port) return int64_t(c);
+        ws::closesocket(c);
+    }
+    return -1;
 }

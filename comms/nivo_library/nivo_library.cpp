@@ -105,8 +105,14 @@ bool parse_init(const char* text) {
     return parse_port(colon + 1, &target_port);
 }
 
+// Decided on the address itself: a name that merely starts like one (a
+// host called "127.example") is not the loopback address.
 bool is_loopback_text(const char* host) {
-    return !strcmp(host, "127.0.0.1") || !strcmp(host, "localhost") || !strncmp(host, "127.", 4);
+    if (!strcmp(host, "localhost")) return true;
+    in_addr v4;
+    if (inet_pton(AF_INET, host, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6;
+    return inet_pton(AF_INET6, host, &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // A client that stops reading, or reads a trickle, must not hold the

@@ -383,6 +383,11 @@ def serve_every_interface():
     r = subprocess.run([BIN, "NIVO_INIT=SERVE:*:%d" % free_port()], stdin=subprocess.DEVNULL, capture_output=True,
                        env=env, timeout=60)
     check("SERVE:* without a token", (r.returncode, b"set NIVO\\Token" in r.stdout + r.stderr), (6, True))
+    # a host named like the loopback address is not it
+    r = subprocess.run([BIN, "NIVO_INIT=SERVE:127.example.invalid:%d" % free_port()], stdin=subprocess.DEVNULL,
+                       capture_output=True, env=env, timeout=60)
+    check("SERVE on a name like 127.x without a token", (r.returncode, b"set NIVO\\Token" in r.stdout + r.stderr),
+          (6, True))
     port = free_port()
     proc = subprocess.Popen([BIN, "NIVO_INIT=SERVE:*:%d" % port, "NIVO\\Token=sesame"], stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
