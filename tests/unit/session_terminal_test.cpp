@@ -107,6 +107,20 @@ TEST(SessionTerminal, OutputBeforeALongComputationIsShownAtOnce) {
     ASSERT_TRUE(s.wait_for("\nfirst\nsecond\n", 1500)) << s.screen.text();
 }
 
+TEST(SessionTerminal, ALineLongerThanTheHistoryCopyRunsWhole) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    std::string ones;
+    for (int i = 0; i < 1101; i++) ones += "1 ";
+    // typed key by key, then pasted in brackets: 2205 characters each time
+    s.type("x←" + ones + "1\r");
+    s.type("⍴x\r");
+    ASSERT_TRUE(s.wait_for("\n1102\n", 10000)) << s.screen.text();
+    s.type("\x1b[200~y←" + ones + "2\x1b[201~\r");
+    s.type("(⍴y),¯1↑y\r");
+    ASSERT_TRUE(s.wait_for("\n1102 2\n", 10000)) << s.screen.text();
+}
+
 TEST(SessionTerminal, UserCharacterKeysTypeAplCharacters) {
     std::string ini = temp_name("ini") + ".ini";
     {
