@@ -75,7 +75,7 @@ TEST(EditorTerminal, TheCompletionListCompletesNamesInAWindow) {
 // In a trace window the list offers the names of the traced line as well.
 TEST(EditorTerminal, TheCompletionListOfATraceWindowOffersTheNamesOfItsLine) {
     const std::string RIGHT = "\x1b[C";
-    pty_session s(16, 60, {"AutoComplete\\CompleteKey1=9"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"AutoComplete\\CompleteKey1=9"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'g;longname' 'longname←1' 'longname÷0'\r");
     ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
@@ -356,7 +356,8 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
 }
 
 // A stack deeper than the warning level opens its windows only when the
-// user says so; declined, the next prompts do not ask again.
+// user says so, asked after each error; the windows open behind the session,
+// which keeps the keys, and Ctrl+N and Ctrl+P reach them.
 TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
     pty_session s(16, 40, {}, {"TRACE_ON_ERROR=1"});
     ASSERT_TRUE(s.wait_ready());
@@ -370,22 +371,29 @@ TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
     EXPECT_EQ(s.screen.line(14), "Do you want to open all the trace");
     s.type("n");
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    // no error, no question
     s.type("1+1\r");
     ASSERT_TRUE(s.wait_for("      1+1\n2\n")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("(Trace)")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("levels deep")) << s.screen.text();
-    // a new stack asks again
-    s.type(")reset\r");
-    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
-    s.type("f 20\r");
+    // another error on the same stack asks again
+    s.type("÷0\r");
     ASSERT_TRUE(s.wait_for("windows?  [y]Yes (n)No")) << s.screen.text();
     s.type("y");
+    ASSERT_TRUE(s.wait_for("      ÷0\nDOMAIN ERROR")) << s.screen.text();
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("      2+2\n4\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("(Trace)")) << s.screen.text();
+    // the oldest window is next to the session, the newest before it
+    s.type("\x0e");
+    ASSERT_TRUE(s.wait_for(" f[4] (Trace)")) << s.screen.text();
+    s.type("\x10\x10");
     ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
 }
 
 TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     const std::string ED = "\xef\xa0\xa8";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});  // the heap moves at every allocation
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
     s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
@@ -576,7 +584,7 @@ namespace {
 // the windows follow the frames. The heap moves at every allocation.
 TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94", BH = "\xef\xa1\x8f";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' '⎕←''one''' 'g' 'g' '⎕←''three'''\r");
     s.type("⎕NC ⎕FX 'g' '⎕←''in g'''\r");
@@ -629,7 +637,7 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
 // calling line.
 TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FX 'g←{' 'a←⍵+1' '⎕←a' 'a×2' '}'\r");
     s.type("⎕NC ⎕FX 'r←f x' 'r←g x' '⎕←r'\r1 ⎕STOP 'f'\r");
@@ -681,7 +689,7 @@ TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
 // result, it stops before the dfn returns; the frame stands suspended there.
 TEST(EditorTerminal, TheTracerStopsAtADfnsClosingLine) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FX 'g←{' 'a←⍵+1' '⎕←a' 'a×2}'\r");
     s.type("⎕FX 'h←{' '⎕←⍵' 'b←⍵' '}'\r");
@@ -721,7 +729,7 @@ TEST(EditorTerminal, TheTracerStopsAtADfnsClosingLine) {
 // frame on top.
 TEST(EditorTerminal, QuittingATracedFunctionCutsTheStackBackToItsCaller) {
     const std::string AB = "\xef\xa1\x91";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
     s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
@@ -960,7 +968,7 @@ namespace {
 // the dfn gives that line's value afresh.
 TEST(EditorTerminal, AStepStopsAtTheClosingLineAfterTheLineThatGaveTheResult) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});  // the heap moves at every allocation
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FX 'k←{' '⍵×10' '}'\r");
     s.type("⎕NC ⎕FX 'r←f x' 'r←k x' '⎕←r+1' 'r←k r'\r1 3 ⎕STOP 'f'\r");
@@ -1010,7 +1018,7 @@ TEST(EditorTerminal, AbortInAnEditOnlyStartLeavesNothingSuspended) {
     std::string file = d + "once.aplf";
     std::ofstream(file, std::ios::binary) << "r←Once x\nr←x\n";
     {
-        pty_session s(16, 130, {"-EDITONLY", file}, {"TRACE_ON_ERROR=1"});
+        pty_session s(16, 130, {"-EDITONLY", file}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
         ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
         s.type(TB + "⎕NC ⎕FX 'f' 'g'\r⎕NC ⎕FX 'g' '÷0'\r");
         ASSERT_TRUE(s.wait_for("      ⎕NC ⎕FX 'g' '÷0'\n3\n")) << s.screen.text();
