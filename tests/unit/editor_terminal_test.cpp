@@ -326,6 +326,10 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
     s.type("e");
     ASSERT_TRUE(s.wait_for("Paste")) << s.screen.text();
+    // the window's own states: Undo and Redo, not the session's Back and Fwd
+    EXPECT_TRUE(s.screen.contains("Undo")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Redo")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("Back")) << s.screen.text();
     s.type("\r");   // its first item: take back the typing
     ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("zzz") && !sc.contains("Paste"); },
                              nullptr, 5000)) << s.screen.text();
@@ -353,6 +357,34 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A trace window's menu row greys the Edit menu's items: its text cannot change.
+TEST(EditorTerminal, ATraceWindowsMenuRowGreysTheEditItems) {
+    const std::string F10 = "\x1b[21~", ESC = "\x1b";
+    pty_session s(16, 80, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'g' '÷0'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("g\r");
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    size_t mark = s.screen.raw.size();
+    s.type("e");
+    ASSERT_TRUE(s.wait_for("Paste")) << s.screen.text();
+    // every item is painted in the greyed colour (bright black)
+    std::string drawn = s.screen.raw.substr(mark);
+    for (const char* item : {"Undo", "Cut", "Paste"}) {
+        size_t at = drawn.find(item);
+        ASSERT_NE(at, std::string::npos) << item;
+        size_t sgr = drawn.rfind("\x1b[", at);
+        ASSERT_NE(sgr, std::string::npos) << item;
+        EXPECT_NE(drawn.substr(sgr, at - sgr).find("90"), std::string::npos) << item << ": " << drawn.substr(sgr, at - sgr);
+    }
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Paste"); }, nullptr, 5000))
+        << s.screen.text();
 }
 
 // A stack deeper than the warning level opens its windows only when the
