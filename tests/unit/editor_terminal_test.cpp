@@ -316,7 +316,7 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
 // the window (Undo takes back what was typed).
 TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     const std::string F10 = "\x1b[21~", ESC = "\x1b";
-    pty_session s(16, 80);
+    pty_session s(16, 80, {}, {"TraceStopMonitor="});
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED foo\r");
     ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
@@ -483,16 +483,38 @@ TEST(EditorTerminal, StopMarksShowInTheGutterAndGoWithTheFix) {
     ASSERT_TRUE(s.wait_for("      ⎕STOP 'f'\n3\n")) << s.screen.text();
 }
 
+// The marks column offers the marks the setting names, a cell each: with
+// none offered it is not there; the View menu's switches change it at once.
+TEST(EditorTerminal, TheMarksColumnFollowsTheMarksOffered) {
+    const std::string F10 = "\x1b[21~";
+    pty_session s(16, 60, {}, {"TraceStopMonitor="});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r1 ⎕STOP 'f'\r2 ⎕TRACE 'f'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), "  a←1");
+    EXPECT_EQ(s.screen.line(3), "  b←2");
+    s.type(F10 + "v");
+    ASSERT_TRUE(s.wait_for("Monitor")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("●  a←1")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "   b←2");
+    s.type(F10 + "v");
+    ASSERT_TRUE(s.wait_for("Monitor")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for(" ●  a←1")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "○   b←2");
+}
+
 // Lines already monitored show their mark when the window opens, beside a
 // stop; a fix that left the marks alone keeps the function's monitoring.
 TEST(EditorTerminal, MonitorMarksShowWhenTheWindowOpens) {
-    pty_session s(16, 60);
+    pty_session s(16, 60, {}, {"TraceStopMonitor=192"});  // stop and monitor: a cell each
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r1 3 ⎕MONITOR 'f'\r2 ⎕STOP 'f'\r)ED f\r");
     ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
-    EXPECT_EQ(s.screen.line(2), "◌  a←1");
-    EXPECT_EQ(s.screen.line(3), "●  b←2");
-    EXPECT_EQ(s.screen.line(4), "◌  c←3");
+    EXPECT_EQ(s.screen.line(2), " ◌  a←1");
+    EXPECT_EQ(s.screen.line(3), "●   b←2");
+    EXPECT_EQ(s.screen.line(4), " ◌  c←3");
     s.type(EP);
     ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
     s.type("(⎕MONITOR 'f')[;1]\r");
