@@ -399,6 +399,32 @@ TEST(SessionTerminal, TheLogIsKeptThroughACrash) {
     unlink(file.c_str());
 }
 
+// A message box taller than the pane shows its start and a row that says
+// which rows show; Up, Down and the page keys scroll it, Enter answers.
+TEST(SessionTerminal, AMessageBoxTallerThanThePaneShowsItsStartAndScrolls) {
+    const std::string PGDN = "\x1b[6~", PGUP = "\x1b[5~";
+    pty_session s(24, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("t←∊(⍕¨⍳40),¨⊂⎕UCS 13 10 ⋄ 'M'⎕WC'MsgBox' 'Cap' t ⋄ ⎕DQ'M'\r");
+    ASSERT_TRUE(s.wait_for("-- 1-23 of 40, Up/Down --")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0), "1");
+    EXPECT_EQ(s.screen.line(22), "23");
+    s.type(DOWN);
+    ASSERT_TRUE(s.wait_for("-- 2-24 of 40, Up/Down --")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0), "2");
+    s.type(PGDN);
+    ASSERT_TRUE(s.wait_for("-- 18-40 of 40, Up/Down --")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0), "18");
+    EXPECT_EQ(s.screen.line(22), "40");
+    s.type(PGUP + UP);
+    ASSERT_TRUE(s.wait_for("-- 1-23 of 40, Up/Down --")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Up/Down"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+}
+
 }  // namespace
 
 }  // namespace session_terminal_test
