@@ -4,6 +4,7 @@
 #include "drag_objects.h"
 #include <cstdio>
 #include <cstdlib>
+#include "../apl/dudav/src/utf8form.h"
 #include <cstring>
 #include <ctime>
 #include "status.h"
@@ -868,22 +869,20 @@ struct dq_state {
     bool root;
 };
 
+// The object's path and the callback's text as UTF-8, whatever characters they hold.
+void text_as_utf8(word v, char* out, size_t cap) {
+    static char32_t t[520];
+    uint64_t k = gui_is_text(v) && gui_count(v) < 510 ? gui_text(v, t, 520) : 0;
+    size_t at = 0;
+    for (uint64_t i = 0; i < k && at + 7 < cap; i++) at += utf8_encode_char(uint32_t(t[i]) & 0x7FFFFFFF, out + at);
+    out[at] = 0;
+}
+
 [[noreturn]] void binding_error(int n, const char* format, word name) {
-    char obj[300] = "", fn[520] = "";
-    word p = gui_value(n, REC_PATH);
-    if (gui_is_text(p)) {
-        static char32_t t[300];
-        uint64_t k = gui_count(p) < 290 ? gui_text(p, t, 300) : 0;
-        for (uint64_t i = 0; i < k; i++) obj[i] = t[i] < 128 ? char(t[i]) : '?';
-        obj[k] = 0;
-    }
-    if (gui_is_text(name)) {
-        static char32_t t[520];
-        uint64_t k = gui_count(name) < 510 ? gui_text(name, t, 520) : 0;
-        for (uint64_t i = 0; i < k; i++) fn[i] = t[i] < 128 ? char(t[i]) : '?';
-        fn[k] = 0;
-    }
-    char msg[600];
+    char obj[1200], fn[2100];
+    text_as_utf8(gui_value(n, REC_PATH), obj, sizeof obj);
+    text_as_utf8(name, fn, sizeof fn);
+    char msg[2400];
     snprintf(msg, sizeof msg, format, fn);
     status_printf2("%s: %s", obj, msg);
     signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);

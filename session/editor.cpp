@@ -31,7 +31,8 @@
 
 editor_object_store editor_objects = {edit_object_read, edit_object_fix, edit_object_stops, edit_object_set_stops,
                                      edit_object_reformat, edit_object_check, edit_object_set_monitors,
-                                     edit_name_path_resolves, edit_object_monitors};
+                                     edit_name_path_resolves, edit_object_monitors, edit_object_traces,
+                                     edit_object_set_traces};
 bool (*editor_find_command_hook)(edit_text*, int32_t) = nullptr;
 void (*editor_window_changed_hook)() = nullptr;
 void (*editor_beep_hook)() = nullptr;
@@ -101,7 +102,7 @@ bool load(edit_window* w, uint32_t kind_wanted) {
     w->text.columns = columns;
     w->text.insert_mode = insert;
     if (info.kind == 1 && info.name_class) {
-        // the function's stops and monitored lines show in the marks column
+        // the function's stops, monitored and traced lines show in the marks column
         std::vector<long> at(lines.size() + 1);
         if (editor_objects.stops) {
             long n = editor_objects.stops(w->name.data(), w->name.size(), at.data(), at.size());
@@ -111,6 +112,11 @@ bool load(edit_window* w, uint32_t kind_wanted) {
             long n = editor_objects.monitors(w->name.data(), w->name.size(), at.data(), at.size());
             for (long i = 0; i < n; i++)
                 edit_set_line_marks(&w->text, at[size_t(i)], edit_line_marks(&w->text, at[size_t(i)]) | MARK_MONITOR_BIT);
+        }
+        if (editor_objects.traces) {
+            long n = editor_objects.traces(w->name.data(), w->name.size(), at.data(), at.size());
+            for (long i = 0; i < n; i++)
+                edit_set_line_marks(&w->text, at[size_t(i)], edit_line_marks(&w->text, at[size_t(i)]) | MARK_TRACE_BIT);
         }
     }
     return true;
@@ -126,6 +132,12 @@ void marks_to_function(edit_window* w, bool refixed) {
         for (long r = 0; r < edit_line_count(&w->text); r++)
             if (edit_line_marks(&w->text, r) & MARK_STOP_BIT) at.push_back(r);
         editor_objects.set_stops(w->name.data(), w->name.size(), at.data(), at.size());
+    }
+    at.clear();
+    if (editor_objects.set_traces) {
+        for (long r = 0; r < edit_line_count(&w->text); r++)
+            if (edit_line_marks(&w->text, r) & MARK_TRACE_BIT) at.push_back(r);
+        editor_objects.set_traces(w->name.data(), w->name.size(), at.data(), at.size());
     }
     at.clear();
     for (long r = 0; r < edit_line_count(&w->text); r++)

@@ -71,6 +71,9 @@ struct editor_object_store {
     int (*resolve)(const char32_t* name, size_t n);
     // A function's monitored lines, as stops (null: none kept).
     long (*monitors)(const char32_t* name, size_t n, long* lines, size_t cap);
+    // A function's traced lines, as stops (null: none kept).
+    long (*traces)(const char32_t* name, size_t n, long* lines, size_t cap);
+    int (*set_traces)(const char32_t* name, size_t n, const long* lines, size_t count);
 };
 extern editor_object_store editor_objects;
 

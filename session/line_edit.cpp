@@ -44,11 +44,8 @@ int type_char(edit_line* l, int c, int32_t code) {
     mark_changed(l);
     line_redraw_state = 2;
     if (c < 0) c = 0;
-    if (size_t(c) < SESSION_LINE_LIMIT && (l->length < SESSION_LINE_LIMIT || !edit_insert_mode)) {
-        long r = edit_place_char(l, code, size_t(c));
-        return r < 0 ? refuse(c) : int(r);
-    }
-    return refuse(c);
+    long r = edit_place_char(l, code, size_t(c));
+    return r < 0 ? refuse(c) : int(r);
 }
 
 void remove_at(edit_line* l, size_t c) {
@@ -74,7 +71,6 @@ int backspace(edit_line* l, int c) {
 }
 
 int insert_blank(edit_line* l, int c) {
-    if (l->length >= SESSION_LINE_LIMIT || size_t(c) >= SESSION_LINE_LIMIT) return refuse(c);
     mark_changed(l);
     int saved = edit_insert_mode;
     edit_insert_mode = 1;
@@ -84,8 +80,6 @@ int insert_blank(edit_line* l, int c) {
 }
 
 int paste(edit_line* l, int c) {
-    size_t base = edit_insert_mode ? l->length : size_t(c);
-    if (base + cut_count >= SESSION_LINE_LIMIT) return refuse(c);
     mark_changed(l);
     size_t at = size_t(c);
     for (size_t i = 0; i < cut_count; i++) {
@@ -227,7 +221,7 @@ int line_edit_command(edit_line* l, int32_t code, int keep) {
         case -68: c = int(word_start_left(l->text, l->length, size_t(c))); break;    // LW
         case -48: case -18: c = line_end_column(l); break;                           // EN RL
         case -47: case -19: c = line_start_column(l); break;                         // ST LL
-        case -46: case -10: if (size_t(c) < SESSION_LINE_LIMIT) c++; break;          // NS RC
+        case -46: case -10: if (size_t(c) < SESSION_LINE_LIMIT || size_t(c) < l->length) c++; break;          // NS RC
         case -45: case -11: if (c > 0) c--; break;                                   // NB LC
         default: motion = false; break;
     }

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Typing keeps a session line at this many characters or fewer.
+// The caret moves right of a line's text up to this column; a longer line
+// is typed and run whole (only its history copy is cut here).
 constexpr size_t SESSION_LINE_LIMIT = 2048;
 // The width of the session's six-blank prompt.
 constexpr int SESSION_PROMPT_WIDTH = 6;

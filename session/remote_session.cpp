@@ -5,6 +5,7 @@
 #include "console_io.h"
 #include "host.h"
 #include "idlewait.h"
+#include "options.h"
 #include "keycodes.h"
 #include "root.h"
 #include "tracestep.h"
@@ -144,6 +145,9 @@ void wait_editor_windows(int mark) {
 void nivo_session_install() {
     line_input_callback = remote_line_input;
     remote_session_flag = 1;
+    // the development environment follows the stack in one trace window
+    remote_initialised = 1;
+    force_single_trace();
     editor_install();
     tracer_install();
     editor_wait_hook = wait_editor_windows;

@@ -23,6 +23,8 @@
 #include "names.h"
 #include "nspath.h"
 #include "editor.h"
+#include "tracer.h"
+#include "../apl/dudav/src/tracestep.h"
 #include "event_viewer.h"
 #include "langbar_window.h"
 #include "object_properties_sheet.h"
@@ -252,7 +254,38 @@ bool session_object_menu_states(HMENU menu) {
     return true;
 }
 
+const edit_window* menu_row_window = nullptr;
+
+namespace {
+
+// An edit or trace window's menu: its kind, text, undo chains and columns.
+void window_menu_states(HMENU menu, const edit_window* w) {
+    const edit_text& t = w->text;
+    menu_facts f{};
+    f.kind = t.window_kind == WK_TRACE ? 1 : 2;
+    f.edit_kind = t.kind;
+    f.read_only = t.read_only != 0 || (f.kind == 1 && tracer_window_pendent(w->key));
+    f.printing = printing_active();
+    f.has_selection = t.selection_height > 0 || t.char_selection;
+    f.can_undo = !t.undo.empty() || (t.buffered_row >= 0 && !f.read_only);
+    f.can_redo = !t.redo.empty();
+    f.topmost_trace = f.kind == 1 && trace_newest_window_key() == word(w->key);
+    f.columns_shown = editor_column_mask(t.kind);
+    f.tree_shown = w->tree;
+    f.syntax_mode = w->syntax_mode;
+    f.window = w;
+    menu_resource_states(menu, f);
+    if (menu_find_command(menu, 16635)) marks_menu_checks(menu);
+}
+
+}  // namespace
+
 void session_menu_states(HMENU menu) {
+    if (menu_row_window && session_frame && !session_pause_mode) {
+        menu_shortcut_texts(menu, menu_find_command);
+        window_menu_states(menu, menu_row_window);
+        return;
+    }
     if (!session_frame || !resource_bar) return;
     if (GetMenu(session_frame) != resource_bar) {
         session_object_menu_states(menu);

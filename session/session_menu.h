@@ -12,6 +12,10 @@ HMENU load_session_menu();
 // states the session gives them (Back and Fwd, Print while printing, Copy
 // with a selection). Nothing while another menu is the frame's.
 void session_menu_states(HMENU menu);
+// While a terminal's menu row shows an edit or trace window's bar (whose
+// menus drop down on the session frame): the window the states are for.
+struct edit_window;
+extern const edit_window* menu_row_window;
 // A menu of the Session object's own MenuBar drops down: its items bound to
 // session commands take the commands' states (enabled, checked); false when
 // the menu is no Menu object below ⎕SE.

@@ -6,6 +6,7 @@
 #include <vector>
 #include "../apl/dudav/src/completion.h"
 #include "../apl/dudav/src/dfntrace.h"
+#include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/file_links.h"
 #include "../apl/dudav/src/frameview.h"
 #include "../apl/dudav/src/names.h"
@@ -32,7 +33,9 @@ void frame_left(word key) { tracer_close(int(key)); }
 
 bool trace_on_error_wanted() { return config_int_default(u"TRACE_ON_ERROR", 0) != 0; }
 
-int tracer_open_on_error() {
+int tracer_open_on_error(bool focus) {
+    edit_window* before = editor_current();
+    int had_keys = before ? before->key : 0;
     std::vector<wanted> list;
     for (int64_t i = 0;; i++) {
         pocket* f = traceable_frame(i);
@@ -54,6 +57,7 @@ int tracer_open_on_error() {
         if (f) frame_set_tracer_key(f, word(key));
         opened++;
     }
+    if (opened && !focus) editor_make_current(had_keys);
     return opened;
 }
 
@@ -75,12 +79,14 @@ void refuse_deep_stack(int32_t depth) {
     MessageBoxW(0, text.c_str(), TRACE_STACK_CAPTION, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// The stack the user last declined, so that every later prompt does not ask again
-int64_t declined_depth = -1;
+uint64_t reports_seen = 0;  // the error reports the prompts have followed
 
 }  // namespace
 
 int tracer_open_after_error(bool remote_attached) {
+    // asked at the prompt after each error, not at every later prompt
+    if (errors_reported == reports_seen) return 0;
+    reports_seen = errors_reported;
     int64_t depth = 0, lacking = 0;
     bool newest = true;
     for (int64_t i = 0;; i++) {
@@ -90,18 +96,10 @@ int tracer_open_after_error(bool remote_attached) {
         if (i > 0 && frame_is_suspended(f)) newest = false;
         if (newest && !frame_tracer_key(f) && frame_function_name(f)) lacking++;
     }
-    if (!lacking) {
-        declined_depth = -1;
-        return 0;
-    }
-    if (depth == declined_depth) return 0;
+    if (!lacking) return 0;
     trace_confirm_io io{ask_deep_stack, refuse_deep_stack};
-    if (!trace_stack_confirm_with(int32_t(depth), editor_window_count(), false, remote_attached, io)) {
-        declined_depth = depth;
-        return 0;
-    }
-    declined_depth = -1;
-    return tracer_open_on_error();
+    if (!trace_stack_confirm_with(int32_t(depth), editor_window_count(), false, remote_attached, io)) return 0;
+    return tracer_open_on_error(focus_trace_on_error() != 0);
 }
 
 namespace {

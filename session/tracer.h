@@ -6,10 +6,13 @@
 // The "TRACE_ON_ERROR" setting: trace windows open when code stops.
 bool trace_on_error_wanted();
 // Opens the trace windows the newest stack level lacks; how many opened.
-int tracer_open_on_error();
+// Without focus the window that had the keys keeps them and the new
+// windows wait behind it.
+int tracer_open_on_error(bool focus = true);
 // After an error: opens them once the trace-window settings allow it,
-// asking first about a deep stack (or refusing one too deep to show); a
-// stack declined is not asked about again at the next prompt.
+// asking first about a deep stack (or refusing one too deep to show), each
+// time an error was reported since the last prompt; "Focus_trace_on_error"
+// says whether they take the keys.
 int tracer_open_after_error(bool remote_attached);
 // Fills the stack's window hooks.
 void tracer_install();

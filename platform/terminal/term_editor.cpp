@@ -14,6 +14,8 @@
 #include "../../session/completion_popup.h"
 #include "../../session/editor.h"
 #include "../../session/editor_by_key.h"
+#include "../../session/gutters.h"
+#include "../../session/link_save.h"
 #include "../../session/link_editor.h"
 #include "../../session/shortcuts.h"
 #include "../../session/outline_pane.h"
@@ -86,8 +88,11 @@ int line_number_width(const edit_window* w) {
     return editor_column_shown(w, COLUMN_LINE_NUMBERS) ? digits(std::max(1L, edit_line_count(&w->text) - 1)) + 3 : 0;
 }
 
-bool has_marks_column(const edit_window* w) {
-    return (editor_column_mask(w->text.kind) & (1u << COLUMN_MARKS)) != 0;
+// The marks column: a cell for each mark the setting offers (a cell stands
+// for one mark's slot), none in the edit-only mode or with no mark offered.
+int marks_cells(const edit_window* w) {
+    if (!(editor_column_mask(w->text.kind) & (1u << COLUMN_MARKS))) return 0;
+    return marks_column_width(MARK_SLOT_PIXELS, edit_only_mode != 0);
 }
 
 bool has_outline_column(const edit_window* w) {
@@ -126,7 +131,7 @@ bool term_editor_paint(term_screen* s) {
     int text_rows = std::max(1, s->rows - 2);
     int numbers = line_number_width(w);
     int outline = has_outline_column(w) ? 1 : 0;
-    int marks = has_marks_column(w) ? 1 : 0;
+    int marks = marks_cells(w);
     int errors = has_errors_column(w) ? 1 : 0;
     // the outline tree pane on the right, a bar between, at most a third of the width
     int tree = w->tree ? std::min(editor_outline_pane_cells(CELL_PIXELS), s->cols / 3) : 0;
@@ -220,8 +225,12 @@ bool term_editor_paint(term_screen* s) {
             for (char32_t c : n) put(c, 0, picture);
         }
         if (marks) {
+            // the offered marks' slots in their order: trace, stop, monitor
             uint8_t m = edit_line_marks(t, line);
-            put(m & MARK_STOP_BIT ? U'●' : m & MARK_TRACE_BIT ? U'○' : m & MARK_MONITOR_BIT ? U'◌' : U' ', 0, picture);
+            int used = 0;
+            for (auto [bit, glyph] : {std::pair{MARK_TRACE_BIT, U'○'}, {MARK_STOP_BIT, U'●'}, {MARK_MONITOR_BIT, U'◌'}})
+                if (marks_shown & bit) put(m & bit ? glyph : U' ', 0, picture), used++;
+            for (; used < marks; used++) put(U' ', 0, picture);
         }
         if (outline) {
             char32_t mark = U' ';

@@ -115,7 +115,7 @@ int ask_text_terminal(const char16_t* caption, const char16_t* prompt, std::u16s
 
 }  // namespace
 
-std::vector<std::string> question_rows(const char16_t* text, const std::string& keys, int cols, int rows) {
+std::vector<std::string> question_rows(const char16_t* text, const std::string& keys, int cols, int rows, int* first) {
     // the text's own line ends break rows; a row too long for the width wraps
     // at its last blank, else where it is full; the buttons follow the last
     // row when they fit there
@@ -170,13 +170,28 @@ std::vector<std::string> question_rows(const char16_t* text, const std::string& 
     for (const std::u32string& w : wrapped) out.push_back(to_utf8(w));
     int last = cells(wrapped.back());
     int key_cells = int(keys.size());
-    if (cols <= 0 || last + 2 + key_cells <= cols)
-        out.back() += "  " + keys;
-    else
-        out.push_back(keys);
-    // a text taller than the pane keeps its end and the buttons
-    if (rows > 0 && int(out.size()) > rows) out.erase(out.begin(), out.end() - rows);
-    return out;
+    bool keys_join = cols <= 0 || last + 2 + key_cells <= cols;
+    int whole = int(out.size()) + (keys_join ? 0 : 1);
+    if (rows <= 1 || whole <= rows) {
+        if (keys_join)
+            out.back() += "  " + keys;
+        else
+            out.push_back(keys);
+        if (first) *first = 0;
+        return out;
+    }
+    // a text taller than the pane shows rows − 1 of its rows from *first on,
+    // then a row that tells which they are, how to scroll, and the keys
+    int shown = rows - 1, total = int(out.size());
+    int from = first ? std::clamp(*first, 0, total - shown) : 0;
+    if (first) *first = from;
+    std::vector<std::string> view(out.begin() + from, out.begin() + from + shown);
+    std::string span = std::to_string(from + 1) + "-" + std::to_string(from + shown);
+    std::string marker = "-- " + span + " of " + std::to_string(total) + ", Up/Down --  " + keys;
+    if (cols > 0 && int(marker.size()) > cols) marker = span + "/" + std::to_string(total) + "  " + keys;
+    if (cols > 0 && int(marker.size()) > cols) marker.resize(size_t(cols));
+    view.push_back(marker);
+    return view;
 }
 
 int term_questions_asked = 0;
@@ -210,17 +225,23 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
     int cols = 0;
     struct winsize ws;
     if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) cols = ws.ws_col;
-    std::vector<std::string> lines = question_rows(text, keys, cols, rows);
+    int first = 0;
+    std::vector<std::string> lines = question_rows(text, keys, cols, rows, &first);
     int top = rows - int(lines.size()) + 1;
     // the caption is the title; the question sits on the bottom rows in reverse video
     std::string paint = "\x1b]2;" + utf8(caption) + "\x07\x1b" "7";
-    for (size_t i = 0; i < lines.size(); i++)
-        paint += "\x1b[" + std::to_string(top + int(i)) + ";1H\x1b[0;7m\x1b[2K" + lines[i];
-    put(out_fd, paint + "\x1b[0m");
+    bool painted = false;
     int chosen = -1;
     key_decoder d;
     key_decoder_reset(&d);
     while (chosen < 0) {
+        if (!painted) {
+            for (size_t i = 0; i < lines.size(); i++)
+                paint += "\x1b[" + std::to_string(top + int(i)) + ";1H\x1b[0;7m\x1b[2K" + lines[i];
+            put(out_fd, paint + "\x1b[0m");
+            paint.clear();
+            painted = true;
+        }
         read_keys got;
         term_read_result r = term_read_keys(in_fd, &d, take_key, &got);
         // other signals (a resize, the painter's timer) only interrupt the wait
@@ -230,7 +251,19 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
             break;
         }
         for (size_t i = 0; i < got.e.size() && chosen < 0; i++) {
-            chosen = button_for(got.e[i], buttons);
+            const key_event& e = got.e[i];
+            // a question taller than the pane scrolls
+            int step = e.is_char ? 0 : e.vk == VK_UP ? -1 : e.vk == VK_DOWN ? 1 : e.vk == VK_PRIOR ? -(rows - 1)
+                                                       : e.vk == VK_NEXT ? rows - 1 : 0;
+            if (step && top == 1 && rows > 1) {
+                int was = first;
+                first += step;
+                lines = question_rows(text, keys, cols, rows, &first);
+                if (first == was) term_beep_on(out_fd);
+                else painted = false;
+                continue;
+            }
+            chosen = button_for(e, buttons);
             if (chosen < 0) term_beep_on(out_fd);
         }
     }

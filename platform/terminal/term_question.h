@@ -12,8 +12,12 @@
 int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const char16_t* text,
              const std::vector<int>& buttons, int default_id);
 // The rows a question takes on a pane cols wide and rows high: its text
-// wrapped over as many rows as it needs, the buttons' keys after it.
-std::vector<std::string> question_rows(const char16_t* text, const std::string& keys, int cols, int rows);
+// wrapped over as many rows as it needs, the buttons' keys after it. A text
+// taller than the pane shows rows − 1 of its rows from *first (kept inside
+// the text; the start without it) and a last row that tells which they are
+// and holds the keys.
+std::vector<std::string> question_rows(const char16_t* text, const std::string& keys, int cols, int rows,
+                                       int* first = nullptr);
 // Reads a whole number typed on the bottom row after the prompt: digits
 // and Backspace edit it, Enter takes it, Escape (or Ctrl+C, or the end)
 // cancels. 1 with *value set, 0 cancelled.

@@ -746,8 +746,11 @@ void run_menu_row() {
     HWND view = tool_view_current();
     bool in_editor = !view && editor_current();
     HMENU bar = view ? tool_view_menu_bar(view) : in_editor ? editor_menu_row_bar() : 0;
+    // the editor's menus take the states of the window, not of the session
+    menu_row_window = in_editor ? editor_current() : nullptr;
     if (view || in_editor ? !bar || !menu_row_begin(&st, view ? view : session_frame, bar)
                           : !menu_row_begin_on_frame(&st)) {
+        menu_row_window = nullptr;
         tool_view_menu_free(bar);
         term_beep_on(out_fd);
         return;
@@ -778,6 +781,7 @@ void run_menu_row() {
         menu_overlay = nullptr;
         if (code != INPUT_NO_CODE) outcome = menu_row_code(&st, code, &id);
     }
+    menu_row_window = nullptr;
     term_screen_invalidate(&screen);
     session.redraw = 1;
     paint_now();

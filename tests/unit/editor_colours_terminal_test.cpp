@@ -22,7 +22,7 @@ bool has_grey_rows(const std::string& raw, size_t from) { return raw.find(";100m
 // The window of a suspended function keeps the terminal's background; the
 // window of the function that called it, pendent, is painted grey.
 TEST(EditorColoursTerminal, ATraceWindowOfAPendentFrameIsPaintedGrey) {
-    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'g' '⎕←1'\r⎕NC ⎕FX 'g' '÷0'\rf\r");
     ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();

@@ -76,7 +76,7 @@ TEST(EditorTerminal, TheCompletionListCompletesNamesInAWindow) {
 // In a trace window the list offers the names of the traced line as well.
 TEST(EditorTerminal, TheCompletionListOfATraceWindowOffersTheNamesOfItsLine) {
     const std::string RIGHT = "\x1b[C";
-    pty_session s(16, 60, {"AutoComplete\\CompleteKey1=9"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"AutoComplete\\CompleteKey1=9"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'g;longname' 'longname←1' 'longname÷0'\r");
     ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
@@ -317,7 +317,7 @@ TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCu
 // the window (Undo takes back what was typed).
 TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     const std::string F10 = "\x1b[21~", ESC = "\x1b";
-    pty_session s(16, 80);
+    pty_session s(16, 80, {}, {"TraceStopMonitor="});
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED foo\r");
     ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
@@ -327,6 +327,10 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
     s.type("e");
     ASSERT_TRUE(s.wait_for("Paste")) << s.screen.text();
+    // the window's own states: Undo and Redo, not the session's Back and Fwd
+    EXPECT_TRUE(s.screen.contains("Undo")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Redo")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("Back")) << s.screen.text();
     s.type("\r");   // its first item: take back the typing
     ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("zzz") && !sc.contains("Paste"); },
                              nullptr, 5000)) << s.screen.text();
@@ -356,8 +360,37 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A trace window's menu row greys the Edit menu's items: its text cannot change.
+TEST(EditorTerminal, ATraceWindowsMenuRowGreysTheEditItems) {
+    const std::string F10 = "\x1b[21~", ESC = "\x1b";
+    pty_session s(16, 80, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'g' '÷0'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("g\r");
+    ASSERT_TRUE(s.wait_for(" g[1] (Trace)")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    size_t mark = s.screen.raw.size();
+    s.type("e");
+    ASSERT_TRUE(s.wait_for("Paste")) << s.screen.text();
+    // every item is painted in the greyed colour (bright black)
+    std::string drawn = s.screen.raw.substr(mark);
+    for (const char* item : {"Undo", "Cut", "Paste"}) {
+        size_t at = drawn.find(item);
+        ASSERT_NE(at, std::string::npos) << item;
+        size_t sgr = drawn.rfind("\x1b[", at);
+        ASSERT_NE(sgr, std::string::npos) << item;
+        EXPECT_NE(drawn.substr(sgr, at - sgr).find("90"), std::string::npos) << item << ": " << drawn.substr(sgr, at - sgr);
+    }
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Paste"); }, nullptr, 5000))
+        << s.screen.text();
+}
+
 // A stack deeper than the warning level opens its windows only when the
-// user says so; declined, the next prompts do not ask again.
+// user says so, asked after each error; the windows open behind the session,
+// which keeps the keys, and Ctrl+N and Ctrl+P reach them.
 TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
     pty_session s(16, 40, {}, {"TRACE_ON_ERROR=1"});
     ASSERT_TRUE(s.wait_ready());
@@ -371,22 +404,29 @@ TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
     EXPECT_EQ(s.screen.line(14), "Do you want to open all the trace");
     s.type("n");
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    // no error, no question
     s.type("1+1\r");
     ASSERT_TRUE(s.wait_for("      1+1\n2\n")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("(Trace)")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("levels deep")) << s.screen.text();
-    // a new stack asks again
-    s.type(")reset\r");
-    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
-    s.type("f 20\r");
+    // another error on the same stack asks again
+    s.type("÷0\r");
     ASSERT_TRUE(s.wait_for("windows?  [y]Yes (n)No")) << s.screen.text();
     s.type("y");
+    ASSERT_TRUE(s.wait_for("      ÷0\nDOMAIN ERROR")) << s.screen.text();
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("      2+2\n4\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("(Trace)")) << s.screen.text();
+    // the oldest window is next to the session, the newest before it
+    s.type("\x0e");
+    ASSERT_TRUE(s.wait_for(" f[4] (Trace)")) << s.screen.text();
+    s.type("\x10\x10");
     ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
 }
 
 TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     const std::string ED = "\xef\xa0\xa8";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});  // the heap moves at every allocation
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
     s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
@@ -444,16 +484,38 @@ TEST(EditorTerminal, StopMarksShowInTheGutterAndGoWithTheFix) {
     ASSERT_TRUE(s.wait_for("      ⎕STOP 'f'\n3\n")) << s.screen.text();
 }
 
+// The marks column offers the marks the setting names, a cell each: with
+// none offered it is not there; the View menu's switches change it at once.
+TEST(EditorTerminal, TheMarksColumnFollowsTheMarksOffered) {
+    const std::string F10 = "\x1b[21~";
+    pty_session s(16, 60, {}, {"TraceStopMonitor="});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r1 ⎕STOP 'f'\r2 ⎕TRACE 'f'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), "  a←1");
+    EXPECT_EQ(s.screen.line(3), "  b←2");
+    s.type(F10 + "v");
+    ASSERT_TRUE(s.wait_for("Monitor")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("●  a←1")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "   b←2");
+    s.type(F10 + "v");
+    ASSERT_TRUE(s.wait_for("Monitor")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for(" ●  a←1")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "○   b←2");
+}
+
 // Lines already monitored show their mark when the window opens, beside a
 // stop; a fix that left the marks alone keeps the function's monitoring.
 TEST(EditorTerminal, MonitorMarksShowWhenTheWindowOpens) {
-    pty_session s(16, 60);
+    pty_session s(16, 60, {}, {"TraceStopMonitor=192"});  // stop and monitor: a cell each
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r1 3 ⎕MONITOR 'f'\r2 ⎕STOP 'f'\r)ED f\r");
     ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
-    EXPECT_EQ(s.screen.line(2), "◌  a←1");
-    EXPECT_EQ(s.screen.line(3), "●  b←2");
-    EXPECT_EQ(s.screen.line(4), "◌  c←3");
+    EXPECT_EQ(s.screen.line(2), " ◌  a←1");
+    EXPECT_EQ(s.screen.line(3), "●   b←2");
+    EXPECT_EQ(s.screen.line(4), " ◌  c←3");
     s.type(EP);
     ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
     s.type("(⎕MONITOR 'f')[;1]\r");
@@ -577,7 +639,7 @@ namespace {
 // the windows follow the frames. The heap moves at every allocation.
 TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94", BH = "\xef\xa1\x8f";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' '⎕←''one''' 'g' 'g' '⎕←''three'''\r");
     s.type("⎕NC ⎕FX 'g' '⎕←''in g'''\r");
@@ -630,7 +692,7 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
 // calling line.
 TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FX 'g←{' 'a←⍵+1' '⎕←a' 'a×2' '}'\r");
     s.type("⎕NC ⎕FX 'r←f x' 'r←g x' '⎕←r'\r1 ⎕STOP 'f'\r");
@@ -682,7 +744,7 @@ TEST(EditorTerminal, TheTracerStepsThroughTheLinesOfADfn) {
 // result, it stops before the dfn returns; the frame stands suspended there.
 TEST(EditorTerminal, TheTracerStopsAtADfnsClosingLine) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FX 'g←{' 'a←⍵+1' '⎕←a' 'a×2}'\r");
     s.type("⎕FX 'h←{' '⎕←⍵' 'b←⍵' '}'\r");
@@ -722,7 +784,7 @@ TEST(EditorTerminal, TheTracerStopsAtADfnsClosingLine) {
 // frame on top.
 TEST(EditorTerminal, QuittingATracedFunctionCutsTheStackBackToItsCaller) {
     const std::string AB = "\xef\xa1\x91";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'g' '⎕←''back in f'''\r");
     s.type("⎕NC ⎕FX 'g' 'a←1' 'a÷0'\r");
@@ -961,7 +1023,7 @@ namespace {
 // the dfn gives that line's value afresh.
 TEST(EditorTerminal, AStepStopsAtTheClosingLineAfterTheLineThatGaveTheResult) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});  // the heap moves at every allocation
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕FX 'k←{' '⍵×10' '}'\r");
     s.type("⎕NC ⎕FX 'r←f x' 'r←k x' '⎕←r+1' 'r←k r'\r1 3 ⎕STOP 'f'\r");
@@ -1011,7 +1073,7 @@ TEST(EditorTerminal, AbortInAnEditOnlyStartLeavesNothingSuspended) {
     std::string file = d + "once.aplf";
     std::ofstream(file, std::ios::binary) << "r←Once x\nr←x\n";
     {
-        pty_session s(16, 130, {"-EDITONLY", file}, {"TRACE_ON_ERROR=1"});
+        pty_session s(16, 130, {"-EDITONLY", file}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
         ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
         s.type(TB + "⎕NC ⎕FX 'f' 'g'\r⎕NC ⎕FX 'g' '÷0'\r");
         ASSERT_TRUE(s.wait_for("      ⎕NC ⎕FX 'g' '÷0'\n3\n")) << s.screen.text();

@@ -66,19 +66,20 @@ TEST_F(LineEdit, TypingInsertsOrOverstrikesAndPadsPastTheEnd) {
     EXPECT_EQ(text()[0], U' ');
 }
 
-TEST_F(LineEdit, TheLineLimitBeeps) {
+TEST_F(LineEdit, ALineLongerThanTheHistoryCopyIsTypedWhole) {
     start(std::u32string(2047, U'x'), 2047);
-    type(U"y");  // column 2047 of a shorter line succeeds
+    type(U"y");
     EXPECT_EQ(l.length, 2048u);
-    EXPECT_EQ(beeps, 0);
     l.state[LE_CARET] = 5;
-    type(U"z");  // insert into a full line
-    EXPECT_EQ(beeps, 1);
-    l.state[LE_CARET] = 2048;
+    type(U"z");  // insert into a line of 2048
+    EXPECT_EQ(l.length, 2049u);
+    EXPECT_EQ(text()[5], U'z');
+    l.state[LE_CARET] = 2049;
     edit_insert_mode = 0;
-    type(U"z");  // at column 2048
-    EXPECT_EQ(beeps, 2);
-    EXPECT_EQ(l.length, 2048u);
+    type(U"w");  // at column 2049
+    EXPECT_EQ(l.length, 2050u);
+    EXPECT_EQ(text()[2049], U'w');
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(LineEdit, BackspaceDeleteAndBlanks) {
@@ -116,14 +117,15 @@ TEST_F(LineEdit, CutKeepsTheWholeTailForPaste) {
     run(-22);
     EXPECT_EQ(text(), long_line);
     EXPECT_EQ(l.state[LE_CARET], 0);
-    // a paste that would pass the limit beeps and changes nothing
+    // a paste that makes the line longer than 2048 is kept whole
     edit_line_free(&l);
     start(std::u32string(1800, U'b'), 0);
     run(-22);
-    EXPECT_EQ(l.length, 1800u);
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(l.length, 2100u);
+    EXPECT_EQ(text()[299], U'z');
+    EXPECT_EQ(beeps, 0);
     // cutting past the end empties the cut buffer
-    l.state[LE_CARET] = 1900;
+    l.state[LE_CARET] = 2200;
     run(-21);
     cut_buffer_text(&n);
     EXPECT_EQ(n, 0u);

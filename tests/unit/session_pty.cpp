@@ -178,6 +178,9 @@ pty_session::pty_session(int rows, int cols, const std::vector<std::string>& arg
     if (pid == 0) {
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         setenv("MaxRirorezs", "0", 1);
+        // the edit windows' marks column offers the stop mark, one cell wide,
+        // unless the test says otherwise
+        setenv("TraceStopMonitor", "64", 0);
         if (stdout_path) {
             int fd = open(stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) dup2(fd, 1);

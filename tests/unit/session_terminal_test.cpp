@@ -108,6 +108,20 @@ TEST(SessionTerminal, OutputBeforeALongComputationIsShownAtOnce) {
     ASSERT_TRUE(s.wait_for("\nfirst\nsecond\n", 1500)) << s.screen.text();
 }
 
+TEST(SessionTerminal, ALineLongerThanTheHistoryCopyRunsWhole) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    std::string ones;
+    for (int i = 0; i < 1101; i++) ones += "1 ";
+    // typed key by key, then pasted in brackets: 2205 characters each time
+    s.type("x←" + ones + "1\r");
+    s.type("⍴x\r");
+    ASSERT_TRUE(s.wait_for("\n1102\n", 10000)) << s.screen.text();
+    s.type("\x1b[200~y←" + ones + "2\x1b[201~\r");
+    s.type("(⍴y),¯1↑y\r");
+    ASSERT_TRUE(s.wait_for("\n1102 2\n", 10000)) << s.screen.text();
+}
+
 TEST(SessionTerminal, UserCharacterKeysTypeAplCharacters) {
     std::string ini = temp_name("ini") + ".ini";
     {
@@ -384,6 +398,32 @@ TEST(SessionTerminal, TheLogIsKeptThroughACrash) {
         EXPECT_TRUE(holds(line)) << c.name;
     }
     unlink(file.c_str());
+}
+
+// A message box taller than the pane shows its start and a row that says
+// which rows show; Up, Down and the page keys scroll it, Enter answers.
+TEST(SessionTerminal, AMessageBoxTallerThanThePaneShowsItsStartAndScrolls) {
+    const std::string PGDN = "\x1b[6~", PGUP = "\x1b[5~";
+    pty_session s(24, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("t←∊(⍕¨⍳40),¨⊂⎕UCS 13 10 ⋄ 'M'⎕WC'MsgBox' 'Cap' t ⋄ ⎕DQ'M'\r");
+    ASSERT_TRUE(s.wait_for("-- 1-23 of 40, Up/Down --")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0), "1");
+    EXPECT_EQ(s.screen.line(22), "23");
+    s.type(DOWN);
+    ASSERT_TRUE(s.wait_for("-- 2-24 of 40, Up/Down --")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0), "2");
+    s.type(PGDN);
+    ASSERT_TRUE(s.wait_for("-- 18-40 of 40, Up/Down --")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0), "18");
+    EXPECT_EQ(s.screen.line(22), "40");
+    s.type(PGUP + UP);
+    ASSERT_TRUE(s.wait_for("-- 1-23 of 40, Up/Down --")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Up/Down"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
 }
 
 }  // namespace

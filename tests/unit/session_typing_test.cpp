@@ -151,7 +151,7 @@ bool caret_at(const pty_screen& sc, const void* where) {
 // stands on its character's cell, a deletion leaves no stale half, and a
 // line wider than the window scrolls so that the caret's character shows.
 TEST(SessionTyping, WideCharactersInEditAndTraceWindows) {
-    pty_session s(12, 30, {}, {"TRACE_ON_ERROR=1"});
+    pty_session s(12, 30, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     std::string wide_line = "⎕←''";
     for (int i = 0; i < 20; i++) wide_line += "語";
@@ -210,7 +210,7 @@ TEST(SessionTyping, WideCharactersInEditAndTraceWindows) {
 // Escape leaves an edit window fixing it, Ctrl+Q leaves it losing the
 // changes; Ctrl+N and Ctrl+P switch windows, Ctrl+T steps into a call.
 TEST(SessionTyping, TheDefaultKeysLeaveSwitchAndTrace) {
-    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1"});
+    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED foo\r");
     ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
@@ -267,6 +267,9 @@ TEST(SessionTyping, TheReadmesKeysAndSettingsWorkAsWritten) {
         ASSERT_TRUE(s.wait_ready());
         s.type("⎕NC ⎕FX 'r' '÷0'\r");
         s.type("r\r");
+        // the session keeps the keys; Ctrl+N goes to the trace window behind it
+        ASSERT_TRUE(s.wait_for("      r\nDOMAIN ERROR")) << s.screen.text();
+        s.type("\x0e");
         ASSERT_TRUE(s.wait_for(" r[1] (Trace)")) << s.screen.text();
         s.type("\x1b");  // EP quits the traced function
         ASSERT_TRUE(s.wait_for("      r\nDOMAIN ERROR")) << s.screen.text();

@@ -198,9 +198,34 @@ TEST(TerminalQuestion, ALongQuestionWrapsOverRowsAndKeepsAllItsText) {
         {u"one two", 8, 24, {"one two", "[o]OK"}},
         {u"\u4e00\u4e01\u4e02", 9, 24, {"\xe4\xb8\x80\xe4\xb8\x81\xe4\xb8\x82", "[o]OK"}},
         {u"\u4e00\u4e01\u4e02", 4, 24, {"\xe4\xb8\x80\xe4\xb8\x81", "\xe4\xb8\x82", "[o]OK"}},
-        {u"a\nb\nc\nd", 20, 2, {"c", "d  [o]OK"}},
     };
     for (const auto& c : cases) EXPECT_EQ(question_rows(c.text, "[o]OK", c.cols, c.height), c.want) << c.cols;
+}
+
+// A question taller than the pane shows its start and a row that tells
+// which rows show and holds the keys; scrolling moves the rows shown, kept
+// inside the text.
+TEST(TerminalQuestion, AQuestionTallerThanThePaneShowsItsStartAndScrolls) {
+    using rows = std::vector<std::string>;
+    struct {
+        int cols, height, first, first_after;
+        rows want;
+    } cases[] = {
+        {20, 2, 0, 0, {"a", "1-1/4  [o]OK"}},
+        {60, 3, 0, 0, {"a", "b", "-- 1-2 of 4, Up/Down --  [o]OK"}},
+        {60, 3, 1, 1, {"b", "c", "-- 2-3 of 4, Up/Down --  [o]OK"}},
+        {60, 3, 9, 2, {"c", "d", "-- 3-4 of 4, Up/Down --  [o]OK"}},
+        {60, 3, -4, 0, {"a", "b", "-- 1-2 of 4, Up/Down --  [o]OK"}},
+        {8, 2, 0, 0, {"a", "1-1/4  ["}},
+        {60, 5, 3, 0, {"a", "b", "c", "d  [o]OK"}},   // it fits: all of it
+    };
+    for (const auto& c : cases) {
+        int first = c.first;
+        EXPECT_EQ(question_rows(u"a\nb\nc\nd", "[o]OK", c.cols, c.height, &first), c.want) << c.cols << " " << c.first;
+        EXPECT_EQ(first, c.first_after) << c.cols << " " << c.first;
+    }
+    // without a place to keep, the start
+    EXPECT_EQ(question_rows(u"a\nb\nc\nd", "[o]OK", 20, 2), (rows{"a", "1-1/4  [o]OK"}));
 }
 
 // Choices of no standard button (named in the question's text) are chosen

@@ -101,8 +101,8 @@ TEST(ToolViewTerminal, ThreadsShowsItsColumnTitlesAndAnIdleThread) {
 TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
     pty_session s(24, 120);
     ASSERT_TRUE(s.wait_ready());
-    s.type("z←⎕FX'g y' '⎕DL 5' ⋄ z←⎕FX'h y' 'z←⎕TGET 5 7' ⋄ z←⎕FX'k' '1' '÷0'\r");
-    s.type("a←g&0 ⋄ b←g&0 ⋄ c←h&0 ⋄ k\r");
+    s.type("z←⎕FX'g y' '⎕DL 5' ⋄ z←⎕FX'h y' 'z←⎕TGET 5 7' ⋄ z←⎕FX'k' '1' '÷0' ⋄ z←⎕FX'd←{' '⎕DL 5' '}'\r");
+    s.type("a←g&0 ⋄ b←g&0 ⋄ c←h&0 ⋄ e←d&0 ⋄ k\r");
     ASSERT_TRUE(s.wait_for("k[2] ÷0")) << s.screen.text();
     s.type(dock("Threads"));
     ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
@@ -116,9 +116,11 @@ TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
     std::string waiting = row("Tid:3");
     EXPECT_NE(waiting.find(" h[1] z←⎕TGET 5 7"), std::string::npos) << s.screen.text();
     EXPECT_EQ(waiting.substr(waiting.size() - 3), "5,7") << s.screen.text();
+    // a running dfn's line: the thread, the dfn and the line it runs
+    EXPECT_NE(row("Tid:4").find("4: d[1] ⎕DL 5"), std::string::npos) << s.screen.text();
     s.type(ESC);
     ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
-    s.type("⎕TKILL a b c\r");
+    s.type("⎕TKILL a b c e\r");
     end(s);
 }
 

@@ -20,7 +20,7 @@ struct step {
 // Runs f from its stop through both dfns; compiled: g and h are compiled
 // first (and must be).
 void step_through(bool compiled) {
-    pty_session s(24, 100, {"-DS"}, {"TRACE_ON_ERROR=1"});  // the heap moves at every allocation
+    pty_session s(24, 100, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});  // the heap moves at every allocation
     ASSERT_TRUE(s.wait_ready());
     for (const char* line : {"⎕NC ⎕FX 'R←Note X' 'R←X×10'", "⎕FX 'g←{' 'a←⍵+1' 'b←a×3' 'a×2' '}'",
                              "⎕FX 'h←{' 'a←Note ⍵' '⍵>100:a' 'a+1}'", "⎕NC ⎕FX 'r←f x' 'r←g x' 'r←r+h x' '⎕←r'"}) {

@@ -776,6 +776,7 @@ struct stops_job {
     const long* given;
     size_t count;
     bool monitor = false;  // writes the monitored lines instead of the stops
+    bool trace = false;    // the traced lines instead of the stops
 };
 
 // The function's name in its own namespace (entered: at > 0) in Rarg;
@@ -791,7 +792,7 @@ void stops_read_step(void* p) {
     stops_job* j = static_cast<stops_job*>(p);
     long at;
     bool named = stops_name(j, &at);
-    if (named) j->monitor ? quad_monitor_monadic() : quad_stop_monadic();
+    if (named) j->trace ? quad_trace_monadic() : j->monitor ? quad_monitor_monadic() : quad_stop_monadic();
     if (at > 0) pop_space_frame();
     if (!named) {
         j->count = 0;
@@ -826,7 +827,7 @@ void stops_write_step(void* p) {
     for (size_t i = 0; i < j->count; i++) static_cast<int32_t*>(pocket_data(v))[i] = int32_t(j->given[i]);
     Larg.pocket = as_word(v);
     long at;
-    if (stops_name(j, &at)) j->monitor ? quad_monitor_dyadic() : quad_stop_dyadic();
+    if (stops_name(j, &at)) j->trace ? quad_trace_dyadic() : j->monitor ? quad_monitor_dyadic() : quad_stop_dyadic();
     if (at > 0) pop_space_frame();
 }
 
@@ -851,6 +852,17 @@ long edit_object_monitors(const char32_t* name, size_t n, long* lines, size_t ca
 
 int edit_object_set_monitors(const char32_t* name, size_t n, const long* lines, size_t count) {
     stops_job j{name, n, nullptr, lines, count, true};
+    return int(run_trapped(stops_write_step, &j));
+}
+
+long edit_object_traces(const char32_t* name, size_t n, long* lines, size_t cap) {
+    stops_job j{name, n, lines, nullptr, cap, false, true};
+    if (run_trapped(stops_read_step, &j)) return -1;
+    return long(j.count);
+}
+
+int edit_object_set_traces(const char32_t* name, size_t n, const long* lines, size_t count) {
+    stops_job j{name, n, nullptr, lines, count, false, true};
     return int(run_trapped(stops_write_step, &j));
 }
 

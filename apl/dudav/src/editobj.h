@@ -76,6 +76,9 @@ int edit_object_set_stops(const char32_t* name, size_t n, const long* lines, siz
 int edit_object_set_monitors(const char32_t* name, size_t n, const long* lines, size_t count);
 // The function's monitored lines, as edit_object_stops.
 long edit_object_monitors(const char32_t* name, size_t n, long* lines, size_t cap);
+// The same for tracing.
+long edit_object_traces(const char32_t* name, size_t n, long* lines, size_t cap);
+int edit_object_set_traces(const char32_t* name, size_t n, const long* lines, size_t count);
 
 // ---- items linked to script files ----
 // The file the item under the name is linked to (an entry of the linked

@@ -30,6 +30,7 @@ jmp_buf dispatcher_recovery_point;
 
 error_hook_fn one_shot_error_hook = nullptr;
 void (*remote_error_reported_hook)(uint32_t n) = nullptr;
+uint64_t errors_reported = 0;
 error_hook_fn top_level_abort_hook = nullptr;
 int startup_finished = 0;
 uint32_t last_signalled_error = 0;
@@ -191,6 +192,7 @@ static int report_error(uint32_t n, int token_pending) {
             return 0;
         }
         int plain = print_error_report(n, token_pending);
+        errors_reported++;
         if (remote && remote_error_reported_hook) remote_error_reported_hook(n);
         return plain;
     }

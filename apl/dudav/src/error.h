@@ -63,6 +63,8 @@ using error_hook_fn = void (*)(uint32_t code);
 extern error_hook_fn one_shot_error_hook;
 // After an error's report while a development environment is attached: it is told.
 extern void (*remote_error_reported_hook)(uint32_t n);
+// Counts the reports shown, so that the session knows a prompt follows one.
+extern uint64_t errors_reported;
 extern error_hook_fn top_level_abort_hook;
 extern int startup_finished;
 extern uint32_t last_signalled_error;

@@ -217,7 +217,8 @@ void walk_waiting_chain(text_walk* d) {
             if (!(flags & FOLDED_DFN) && !(flags & TAIL_DFN) && !frame_is_generated_level(f)) {
                 l.frame = f;
                 l.suspended = (flags & DFN_SUSPENDED) != 0;
-                if (l.suspended) {
+                // a dfn the thread left running keeps the segment it runs
+                if (l.suspended || (!l.code && pword(f, DW_SEGMENT))) {
                     l.code = pword(f, DW_CODE);
                     l.names = pword(f, DW_NAMES);
                     l.cursor = pword(f, DW_SEGMENT);
