@@ -146,9 +146,9 @@ TEST(TerminalPauseSession, APausedSessionRunsNothingTypedUntilPauseOrCtrlC) {
         if (end == "\x03") {
             // the line discipline discards output not yet read when it takes
             // Ctrl+C, maybe the repaint that shows the cursor: a resize, written
-            // after, has the screen painted whole as it now stands
+            // after, has the screen painted whole as it now stands (one resize
+            // only: two back to the old size may be read as no change at all)
             s.resize(12, 61);
-            s.resize(12, 60);
         }
         ASSERT_TRUE(s.wait_until(cursor_is, &back, 5000)) << "the cursor comes back " << round;
         std::string line = std::to_string(round) + "+1000\r";
