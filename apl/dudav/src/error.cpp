@@ -64,8 +64,6 @@ void signal_error_if_nonzero(uint32_t n) {
 uint64_t extra_from_errno() { return uint64_t(uint32_t(errno)) << 32; }
 uint64_t extra_from_last_error() { return extra_from_errno(); }
 
-void exemption_clear() { SERVICE(heap_check_exemption_clear); }
-
 // An error while an exit's clean-up runs is system error 350. Its report
 // leaves through the exit path once more; should the clean-up fail again, the
 // second system error ends the process at once, so the exit never loops.
@@ -225,14 +223,17 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     if (parallel_in_chunk()) parallel_error_escape(n_in);
     volatile uint32_t n = n_in;
     int reported = 0;
-    aplmon_suspended = false;   // an idiom left by the error measures nothing more
-    SERVICE(array_stream_mark_clear);
+    // an idiom left by the error measures nothing more, and the monitor's
+    // timing goes on from here
+    aplmon_suspended = false;
+    // Nothing of the array stream, of an indexed assignment or of the heap
+    // check is left half done to be cleared: the stream keeps no mark of an
+    // operation in progress, an indexed assignment runs every check before
+    // its first store, and the heap check exempts nothing.
     if (g_heap.start && g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
     if (!startup_finished) longjmp(startup_recovery_point, 1);
 
     channel_discard();
-    SERVICE(indexed_assignment_mark_clear);
-    exemption_clear();
     if (root_slot(RS_SYSVAR_RECORD)) SERVICE(rtl_timer_stop);
     release_name_temporaries();
 
@@ -279,8 +280,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     registers_reset();
     temps_release_to_mark(nullptr);
     temps_forget_saved();
-    SERVICE(pending_assignment_clear);
-    SERVICE(monitor_timing_resume);
+    // a pending assignment target is cleared as the next statement starts
+    // (eval_statement_start)
 
     if (n == error_code_reset) {
         si_unwind_to_boundary(0);

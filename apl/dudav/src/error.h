@@ -90,9 +90,6 @@ inline uint32_t error_number_for_en(uint32_t n) { return n == 25 ? 24 : n == 35 
 // Services of later subsystems that the error path calls. Each stays empty
 // until its owner installs it; an empty entry is skipped.
 struct error_path_services {
-    void (*array_stream_mark_clear)();      // workspace streams: operation in progress
-    void (*indexed_assignment_mark_clear)();
-    void (*heap_check_exemption_clear)();   // the heap check's session-object exemption
     void (*rtl_timer_stop)();               // ⎕RTL input time limit
     int (*session_window_exists)();
     void (*wm_broadcast_update)();
@@ -108,8 +105,6 @@ struct error_path_services {
     void (*session_cancel_input)(int code); // ends pending input, flushes session output
     uint32_t (*dec_take_status)();
     void (*ap_call_abandon)();
-    void (*pending_assignment_clear)();
-    void (*monitor_timing_resume)();
     int debug_exception_option;
     void (*raise_debug_exception)(uint32_t n);
     int (*error_catcher_present)();         // the current APL thread catches its errors
@@ -163,7 +158,6 @@ void ibeam_5977();   // Rarg -> Rslt; the mode of ⍳ for an empty vector argume
 void quad_em();      // ⎕EM: Rarg -> Rslt
 void trace_output(const void* a, const void* b);
 [[noreturn]] void line_restart(int mode, int position, int state_code);
-void exemption_clear();
 // What execute_new_line recorded for the executor.
 extern int new_line_mode;
 extern int new_line_position;
