@@ -105,7 +105,6 @@ void reset_to_root_space() {
 
 [[noreturn]] void quit_interpreter() {
     if (fatal_stream_error_pending) signal_error(error_code_fatal_stream, 0, 0, "error.cpp", __LINE__);
-    SERVICE(hide_session_window);
     reset_to_root_space();
     signal_error(error_code_exit, 0, 0, "error.cpp", __LINE__);
 }
@@ -190,7 +189,7 @@ static int report_error(uint32_t n, int token_pending) {
 // record, ⎕DMX, and the trap search.
 static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, const char* file,
                              int line, va_list args) {
-    if (error_services.debug_exception_option) SERVICE(raise_debug_exception, n);
+    // a debugger stops an APL error at signal_error, which every error passes
     bool catcher = error_services.error_catcher_present && error_services.error_catcher_present();
     if (catcher) SERVICE(error_catcher_save);
     error_number_word = error_number_for_en(n);
@@ -237,9 +236,9 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     if (root_slot(RS_SYSVAR_RECORD)) SERVICE(rtl_timer_stop);
     release_name_temporaries();
 
+    // The session runs on a terminal, with no windows to update or rebuild
+    // here or below; it is closed as the program leaves (exit_cleanup).
     if (n == error_code_fatal_stream) {
-        if (error_services.session_window_exists && error_services.session_window_exists())
-            SERVICE(wm_broadcast_update);
         temps_release_to_mark(nullptr);
         SERVICE(stderr_to_session_translation);
         registers_reset();
@@ -269,9 +268,6 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     SERVICE(com_pending_call_clear);
     SERVICE(file_operation_abandon);
     SERVICE(load_copy_abandon);
-    if (error_services.session_window_exists && error_services.session_window_exists() &&
-        !root_slot(RS_WINDOW_TABLE))
-        SERVICE(window_table_recreate);
     SERVICE(session_cancel_input, -7);
 
     fp_status_clear();

@@ -91,8 +91,6 @@ inline uint32_t error_number_for_en(uint32_t n) { return n == 25 ? 24 : n == 35 
 // until its owner installs it; an empty entry is skipped.
 struct error_path_services {
     void (*rtl_timer_stop)();               // ⎕RTL input time limit
-    int (*session_window_exists)();
-    void (*wm_broadcast_update)();
     void (*stderr_to_session_translation)();
     void (*continue_save_and_shutdown)();
     void (*avu_tables_pop_all)();           // ⎕AVU translation table stack
@@ -101,12 +99,9 @@ struct error_path_services {
     void (*com_pending_call_clear)();
     void (*file_operation_abandon)();       // byte-range lock of an interrupted file operation
     void (*load_copy_abandon)();
-    void (*window_table_recreate)();        // when a session exists and its window table is empty
     void (*session_cancel_input)(int code); // ends pending input, flushes session output
     uint32_t (*dec_take_status)();
     void (*ap_call_abandon)();
-    int debug_exception_option;
-    void (*raise_debug_exception)(uint32_t n);
     int (*error_catcher_present)();         // the current APL thread catches its errors
     void (*error_catcher_save)();           // keep ⎕EN and error_context in the catcher
     void (*error_catcher_handoff)();        // exchange, mark, switch threads
@@ -115,7 +110,6 @@ struct error_path_services {
     void (*destructor_frames_reset)();      // pending workspace-command codes become 52
     void (*session_note_error)(uint32_t n);
     int (*nivo_connected)();
-    void (*hide_session_window)();
     void (*value_stack_free_pending)();
     void (*monitor_stop_item)();
     void (*pump_and_poll)();
