@@ -417,22 +417,15 @@ void ibeam_5977() {
     compat_5977 = int(v);
 }
 
-void trace_output(const void* a, const void* b) {
-    SERVICE(stderr_to_session_translation);
-    SERVICE(trace_line_output, a, b);
-    fflush(stderr);
-}
-
 int reset_line_state(int flag) {
     code_register.accessor = 0;
     code_register.cursor = 0;
     release_slot(&code_register.pocket);
     running_flag = 1;
     interrupts_allowed = 1;
-    if (flag == 0) {
-        line_state[LS_TRACE_LINE] = 0;
-        SERVICE(trace_state_reset);
-    }
+    // the line's tracing state is this one word: trace lines are written
+    // by session_trace_output
+    if (flag == 0) line_state[LS_TRACE_LINE] = 0;
     return 0;
 }
 

@@ -114,9 +114,6 @@ struct error_path_services {
     void (*monitor_stop_item)();
     void (*pump_and_poll)();
     void (*flush_marked_native_files)();
-    void (*trace_line_output)(const void* a, const void* b);
-    void (*trace_state_reset)();
-    void (*heap_check)();
     void (*session_log_rescue)();           // the session log written on a system error's way out
     // Dfn and control-structure marks the dispatcher only tests.
     int (*guard_in_effect)(void* top_frame);          // 32772 is not reported
@@ -150,7 +147,6 @@ void debug_hook_step();
 void event_hook_handler(int type);
 void ibeam_5977();   // Rarg -> Rslt; the mode of ⍳ for an empty vector argument
 void quad_em();      // ⎕EM: Rarg -> Rslt
-void trace_output(const void* a, const void* b);
 [[noreturn]] void line_restart(int mode, int position, int state_code);
 // What execute_new_line recorded for the executor.
 extern int new_line_mode;
