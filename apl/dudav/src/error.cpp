@@ -94,9 +94,9 @@ void dispatcher_unwind_hook(uint32_t flag) {
     signal_error(error_code_exit, 0, 0, "error.cpp", __LINE__);
 }
 
+// Releases cut short are finished by registers_reset wherever they were
+// left; the monitor's current item ends with its file, below.
 void reset_to_root_space() {
-    SERVICE(value_stack_free_pending);
-    SERVICE(monitor_stop_item);
     if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
     if (run_event_hooks_hook) run_event_hooks_hook(6);
     profile_clear();   // the profile data never outlives the workspace it measured
@@ -267,7 +267,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     SERVICE(avu_tables_pop_all);
     SERVICE(com_pending_call_clear);
     SERVICE(file_operation_abandon);
-    SERVICE(load_copy_abandon);
+    // a load checks its image apart from the workspace and a copy leaves
+    // through its own one-shot hook (ws_copy.cpp): neither is half done here
     SERVICE(session_cancel_input, -7);
 
     fp_status_clear();
@@ -299,7 +300,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     if (report_wanted(n) && !protected_call_is_quiet()) reported = report_error(n, token_pending);
 
     si_unwind_to_boundary(0);
-    SERVICE(destructor_frames_reset);
+    // a workspace command waiting for destructors waits beside them
+    // (clear_after_destructors), not as a state code in their frame
     if (n != error_code_dfn_unwind) {
         SERVICE(thread_suspended_marks);
         if (!reported) top_level_entry_flags = 1;

@@ -98,7 +98,6 @@ struct error_path_services {
     void (*terminal_reset)();
     void (*com_pending_call_clear)();
     void (*file_operation_abandon)();       // byte-range lock of an interrupted file operation
-    void (*load_copy_abandon)();
     void (*session_cancel_input)(int code); // ends pending input, flushes session output
     uint32_t (*dec_take_status)();
     void (*ap_call_abandon)();
@@ -107,11 +106,8 @@ struct error_path_services {
     void (*error_catcher_handoff)();        // exchange, mark, switch threads
     void (*thread_end_on_error)(uint32_t n);
     void (*thread_suspended_marks)();
-    void (*destructor_frames_reset)();      // pending workspace-command codes become 52
     void (*session_note_error)(uint32_t n);
     int (*nivo_connected)();
-    void (*value_stack_free_pending)();
-    void (*monitor_stop_item)();
     void (*pump_and_poll)();
     void (*flush_marked_native_files)();
     void (*session_log_rescue)();           // the session log written on a system error's way out
