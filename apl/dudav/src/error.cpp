@@ -115,20 +115,10 @@ static bool is_thread_frame(pocket* f) {
     return k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2 || k == MK_NAMED_CALL;
 }
 
-// Frames that mean the error belongs to a thread or a call from outside.
-static bool si_holds_outside_caller() {
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_class_of(f) != FC_MISC) continue;
-        switch (frame_kind(f)) {
-        case MK_CALL_IN: case 0x41: case MK_THREAD_BOUNDARY: case MK_THREAD_BOUNDARY2:
-        case MK_NAMED_CALL: return true;
-        default: break;
-        }
-    }
-    return false;
-}
-
-static void end_thread_on_error(uint32_t n) { SERVICE(thread_end_on_error, n); }
+// An APL thread's function, a future's and a call from outside run as
+// protected calls (thread.cpp, wrapcall.cpp): an error they do not trap comes
+// back there, which ends the thread and hands the error to its future or its
+// caller, so the dispatcher has nothing to end or hand over itself.
 
 // The exit and leave paths (32769, 32773): module shut-down, then out.
 [[noreturn]] static void leave_path(uint32_t n) {
@@ -151,7 +141,6 @@ static bool report_wanted(uint32_t n) {
         return !(top && error_services.guard_in_effect && error_services.guard_in_effect(top));
     case error_code_debug_cutstack:
     case error_code_debug_reset:
-        if (is_thread_frame(top)) end_thread_on_error(n);
         return false;
     case error_code_silent: return false;
     default: return true;
@@ -173,15 +162,12 @@ static int report_error(uint32_t n, int token_pending) {
     }
     bool remote = error_services.nivo_connected && error_services.nivo_connected();
     if (remote || session_is_interactive) {
-        if (is_thread_frame(top)) {
-            end_thread_on_error(n);
-            return 0;
-        }
+        // a thread's error is its protected call's to report
+        if (is_thread_frame(top)) return 0;
         int plain = print_error_report(n, token_pending);
         if (remote && remote_error_reported_hook) remote_error_reported_hook(n);
         return plain;
     }
-    if (si_holds_outside_caller()) end_thread_on_error(n);
     return 0;
 }
 
@@ -190,8 +176,6 @@ static int report_error(uint32_t n, int token_pending) {
 static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, const char* file,
                              int line, va_list args) {
     // a debugger stops an APL error at signal_error, which every error passes
-    bool catcher = error_services.error_catcher_present && error_services.error_catcher_present();
-    if (catcher) SERVICE(error_catcher_save);
     error_number_word = error_number_for_en(n);
     dispatcher_unwind_hook(0);
     cut_back_guarded_dfns();
@@ -212,7 +196,6 @@ static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, con
             trap_search();
         }
     }
-    if (catcher) SERVICE(error_catcher_handoff);
 }
 
 void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const char* source_file,

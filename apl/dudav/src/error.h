@@ -101,10 +101,6 @@ struct error_path_services {
     void (*session_cancel_input)(int code); // ends pending input, flushes session output
     uint32_t (*dec_take_status)();
     void (*ap_call_abandon)();
-    int (*error_catcher_present)();         // the current APL thread catches its errors
-    void (*error_catcher_save)();           // keep ⎕EN and error_context in the catcher
-    void (*error_catcher_handoff)();        // exchange, mark, switch threads
-    void (*thread_end_on_error)(uint32_t n);
     void (*thread_suspended_marks)();
     void (*session_note_error)(uint32_t n);
     int (*nivo_connected)();
