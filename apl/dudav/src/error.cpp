@@ -345,11 +345,6 @@ void console_interrupt_handler(int) {
     }
 }
 
-void display_poll() {
-    SERVICE(pump_and_poll);
-    print_ellipsis_once();
-}
-
 uint32_t fp_status_clear() {
     feclearexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     return error_services.dec_take_status ? error_services.dec_take_status() : 0;

@@ -104,7 +104,6 @@ struct error_path_services {
     void (*thread_suspended_marks)();
     void (*session_note_error)(uint32_t n);
     int (*nivo_connected)();
-    void (*pump_and_poll)();
     void (*flush_marked_native_files)();
     void (*session_log_rescue)();           // the session log written on a system error's way out
     // Dfn and control-structure marks the dispatcher only tests.
@@ -133,7 +132,6 @@ void console_interrupt_handler(int sig);
 void take_weak_interrupt(const char* source, int line);
 struct accessor;
 [[noreturn]] void interrupt_raiser(accessor* a);
-void display_poll();
 uint32_t fp_status_clear();
 void debug_hook_step();
 void event_hook_handler(int type);
