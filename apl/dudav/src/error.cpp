@@ -248,7 +248,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     }
 
     SERVICE(avu_tables_pop_all);
-    SERVICE(com_pending_call_clear);
+    // a COM call keeps no level of pending calls to clear: its Invoke is
+    // guarded and frees its blocks on every path (com/ole_call.cpp)
     SERVICE(file_operation_abandon);
     // a load checks its image apart from the workspace and a copy leaves
     // through its own one-shot hook (ws_copy.cpp): neither is half done here

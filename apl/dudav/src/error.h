@@ -96,7 +96,6 @@ struct error_path_services {
     void (*avu_tables_pop_all)();           // ⎕AVU translation table stack
     void (*console_mode_restore)();
     void (*terminal_reset)();
-    void (*com_pending_call_clear)();
     void (*file_operation_abandon)();       // byte-range lock of an interrupted file operation
     void (*session_cancel_input)(int code); // ends pending input, flushes session output
     uint32_t (*dec_take_status)();
