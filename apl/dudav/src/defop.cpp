@@ -8,6 +8,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "ibeam.h"
 #include "op.h"
 #include "si.h"
 
@@ -16,6 +17,8 @@
 constexpr unsigned MARKER_KIND = 5;
 
 void defined_operator_call() {
+    // 900⌶ in the body asks how the derived function entered last was called
+    defined_operator_monadic_call = !is_pocket_word(Larg.pocket);
     pocket* f = operator_frame_push(MARKER_KIND, 1, 0);
     of_ref(f, 1) = PFUNCTION;  // the reference moves in
     word op = tp_word(PFUNCTION, TP_CODE);

@@ -65,8 +65,6 @@ void signal_error_if_nonzero(uint32_t n) {
 uint64_t extra_from_errno() { return uint64_t(uint32_t(errno)) << 32; }
 uint64_t extra_from_last_error() { return extra_from_errno(); }
 
-void exemption_clear() { SERVICE(heap_check_exemption_clear); }
-
 // An error while an exit's clean-up runs is system error 350. Its report
 // leaves through the exit path once more; should the clean-up fail again, the
 // second system error ends the process at once, so the exit never loops.
@@ -97,9 +95,9 @@ void dispatcher_unwind_hook(uint32_t flag) {
     signal_error(error_code_exit, 0, 0, "error.cpp", __LINE__);
 }
 
+// Releases cut short are finished by registers_reset wherever they were
+// left; the monitor's current item ends with its file, below.
 void reset_to_root_space() {
-    SERVICE(value_stack_free_pending);
-    SERVICE(monitor_stop_item);
     if (root_slot(RS_ROOT_SPACE)) set_current_space(root_slot(RS_ROOT_SPACE));
     if (run_event_hooks_hook) run_event_hooks_hook(6);
     profile_clear();   // the profile data never outlives the workspace it measured
@@ -108,7 +106,6 @@ void reset_to_root_space() {
 
 [[noreturn]] void quit_interpreter() {
     if (fatal_stream_error_pending) signal_error(error_code_fatal_stream, 0, 0, "error.cpp", __LINE__);
-    SERVICE(hide_session_window);
     reset_to_root_space();
     signal_error(error_code_exit, 0, 0, "error.cpp", __LINE__);
 }
@@ -119,20 +116,10 @@ static bool is_thread_frame(pocket* f) {
     return k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2 || k == MK_NAMED_CALL;
 }
 
-// Frames that mean the error belongs to a thread or a call from outside.
-static bool si_holds_outside_caller() {
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_class_of(f) != FC_MISC) continue;
-        switch (frame_kind(f)) {
-        case MK_CALL_IN: case 0x41: case MK_THREAD_BOUNDARY: case MK_THREAD_BOUNDARY2:
-        case MK_NAMED_CALL: return true;
-        default: break;
-        }
-    }
-    return false;
-}
-
-static void end_thread_on_error(uint32_t n) { SERVICE(thread_end_on_error, n); }
+// An APL thread's function, a future's and a call from outside run as
+// protected calls (thread.cpp, wrapcall.cpp): an error they do not trap comes
+// back there, which ends the thread and hands the error to its future or its
+// caller, so the dispatcher has nothing to end or hand over itself.
 
 // The exit and leave paths (32769, 32773): module shut-down, then out.
 [[noreturn]] static void leave_path(uint32_t n) {
@@ -165,7 +152,6 @@ static bool report_wanted(uint32_t n) {
         return !(top && error_services.guard_in_effect && error_services.guard_in_effect(top));
     case error_code_debug_cutstack:
     case error_code_debug_reset:
-        if (is_thread_frame(top)) end_thread_on_error(n);
         return false;
     case error_code_silent: return false;
     default: return true;
@@ -187,16 +173,13 @@ static int report_error(uint32_t n, int token_pending) {
     }
     bool remote = error_services.nivo_connected && error_services.nivo_connected();
     if (remote || session_is_interactive) {
-        if (is_thread_frame(top)) {
-            end_thread_on_error(n);
-            return 0;
-        }
+        // a thread's error is its protected call's to report
+        if (is_thread_frame(top)) return 0;
         int plain = print_error_report(n, token_pending);
         errors_reported++;
         if (remote && remote_error_reported_hook) remote_error_reported_hook(n);
         return plain;
     }
-    if (si_holds_outside_caller()) end_thread_on_error(n);
     return 0;
 }
 
@@ -204,9 +187,7 @@ static int report_error(uint32_t n, int token_pending) {
 // record, ⎕DMX, and the trap search.
 static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, const char* file,
                              int line, va_list args) {
-    if (error_services.debug_exception_option) SERVICE(raise_debug_exception, n);
-    bool catcher = error_services.error_catcher_present && error_services.error_catcher_present();
-    if (catcher) SERVICE(error_catcher_save);
+    // a debugger stops an APL error at signal_error, which every error passes
     error_number_word = error_number_for_en(n);
     dispatcher_unwind_hook(0);
     cut_back_guarded_dfns();
@@ -227,7 +208,6 @@ static void record_apl_error(uint32_t n, int32_t message_id, uint64_t extra, con
             trap_search();
         }
     }
-    if (catcher) SERVICE(error_catcher_handoff);
 }
 
 void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const char* source_file,
@@ -237,20 +217,23 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     if (parallel_in_chunk()) parallel_error_escape(n_in);
     volatile uint32_t n = n_in;
     int reported = 0;
-    aplmon_suspended = false;   // an idiom left by the error measures nothing more
-    SERVICE(array_stream_mark_clear);
+    // an idiom left by the error measures nothing more, and the monitor's
+    // timing goes on from here
+    aplmon_suspended = false;
+    // Nothing of the array stream, of an indexed assignment or of the heap
+    // check is left half done to be cleared: the stream keeps no mark of an
+    // operation in progress, an indexed assignment runs every check before
+    // its first store, and the heap check exempts nothing.
     if (g_heap.start && g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
     if (!startup_finished) longjmp(startup_recovery_point, 1);
 
     channel_discard();
-    SERVICE(indexed_assignment_mark_clear);
-    exemption_clear();
     if (root_slot(RS_SYSVAR_RECORD)) SERVICE(rtl_timer_stop);
     release_name_temporaries();
 
+    // The session runs on a terminal, with no windows to update or rebuild
+    // here or below; it is closed as the program leaves (exit_cleanup).
     if (n == error_code_fatal_stream) {
-        if (error_services.session_window_exists && error_services.session_window_exists())
-            SERVICE(wm_broadcast_update);
         temps_release_to_mark(nullptr);
         SERVICE(stderr_to_session_translation);
         registers_reset();
@@ -277,12 +260,11 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     }
 
     SERVICE(avu_tables_pop_all);
-    SERVICE(com_pending_call_clear);
+    // a COM call keeps no level of pending calls to clear: its Invoke is
+    // guarded and frees its blocks on every path (com/ole_call.cpp)
     SERVICE(file_operation_abandon);
-    SERVICE(load_copy_abandon);
-    if (error_services.session_window_exists && error_services.session_window_exists() &&
-        !root_slot(RS_WINDOW_TABLE))
-        SERVICE(window_table_recreate);
+    // a load checks its image apart from the workspace and a copy leaves
+    // through its own one-shot hook (ws_copy.cpp): neither is half done here
     SERVICE(session_cancel_input, -7);
 
     fp_status_clear();
@@ -291,8 +273,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     registers_reset();
     temps_release_to_mark(nullptr);
     temps_forget_saved();
-    SERVICE(pending_assignment_clear);
-    SERVICE(monitor_timing_resume);
+    // a pending assignment target is cleared as the next statement starts
+    // (eval_statement_start)
 
     if (n == error_code_reset) {
         si_unwind_to_boundary(0);
@@ -316,7 +298,8 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     if (report_wanted(n) && !protected_call_is_quiet()) reported = report_error(n, token_pending);
 
     si_unwind_to_boundary(0);
-    SERVICE(destructor_frames_reset);
+    // a workspace command waiting for destructors waits beside them
+    // (clear_after_destructors), not as a state code in their frame
     if (n != error_code_dfn_unwind) {
         SERVICE(thread_suspended_marks);
         if (!reported) top_level_entry_flags = 1;
@@ -377,11 +360,6 @@ void console_interrupt_handler(int) {
     }
 }
 
-void display_poll() {
-    SERVICE(pump_and_poll);
-    print_ellipsis_once();
-}
-
 uint32_t fp_status_clear() {
     feclearexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     return error_services.dec_take_status ? error_services.dec_take_status() : 0;
@@ -434,22 +412,15 @@ void ibeam_5977() {
     compat_5977 = int(v);
 }
 
-void trace_output(const void* a, const void* b) {
-    SERVICE(stderr_to_session_translation);
-    SERVICE(trace_line_output, a, b);
-    fflush(stderr);
-}
-
 int reset_line_state(int flag) {
     code_register.accessor = 0;
     code_register.cursor = 0;
     release_slot(&code_register.pocket);
     running_flag = 1;
     interrupts_allowed = 1;
-    if (flag == 0) {
-        line_state[LS_TRACE_LINE] = 0;
-        SERVICE(trace_state_reset);
-    }
+    // the line's tracing state is this one word: trace lines are written
+    // by session_trace_output
+    if (flag == 0) line_state[LS_TRACE_LINE] = 0;
     return 0;
 }
 

@@ -92,44 +92,20 @@ inline uint32_t error_number_for_en(uint32_t n) { return n == 25 ? 24 : n == 35 
 // Services of later subsystems that the error path calls. Each stays empty
 // until its owner installs it; an empty entry is skipped.
 struct error_path_services {
-    void (*array_stream_mark_clear)();      // workspace streams: operation in progress
-    void (*indexed_assignment_mark_clear)();
-    void (*heap_check_exemption_clear)();   // the heap check's session-object exemption
     void (*rtl_timer_stop)();               // ⎕RTL input time limit
-    int (*session_window_exists)();
-    void (*wm_broadcast_update)();
     void (*stderr_to_session_translation)();
     void (*continue_save_and_shutdown)();
     void (*avu_tables_pop_all)();           // ⎕AVU translation table stack
     void (*console_mode_restore)();
     void (*terminal_reset)();
-    void (*com_pending_call_clear)();
     void (*file_operation_abandon)();       // byte-range lock of an interrupted file operation
-    void (*load_copy_abandon)();
-    void (*window_table_recreate)();        // when a session exists and its window table is empty
     void (*session_cancel_input)(int code); // ends pending input, flushes session output
     uint32_t (*dec_take_status)();
     void (*ap_call_abandon)();
-    void (*pending_assignment_clear)();
-    void (*monitor_timing_resume)();
-    int debug_exception_option;
-    void (*raise_debug_exception)(uint32_t n);
-    int (*error_catcher_present)();         // the current APL thread catches its errors
-    void (*error_catcher_save)();           // keep ⎕EN and error_context in the catcher
-    void (*error_catcher_handoff)();        // exchange, mark, switch threads
-    void (*thread_end_on_error)(uint32_t n);
     void (*thread_suspended_marks)();
-    void (*destructor_frames_reset)();      // pending workspace-command codes become 52
     void (*session_note_error)(uint32_t n);
     int (*nivo_connected)();
-    void (*hide_session_window)();
-    void (*value_stack_free_pending)();
-    void (*monitor_stop_item)();
-    void (*pump_and_poll)();
     void (*flush_marked_native_files)();
-    void (*trace_line_output)(const void* a, const void* b);
-    void (*trace_state_reset)();
-    void (*heap_check)();
     void (*session_log_rescue)();           // the session log written on a system error's way out
     // Dfn and control-structure marks the dispatcher only tests.
     int (*guard_in_effect)(void* top_frame);          // 32772 is not reported
@@ -157,15 +133,12 @@ void console_interrupt_handler(int sig);
 void take_weak_interrupt(const char* source, int line);
 struct accessor;
 [[noreturn]] void interrupt_raiser(accessor* a);
-void display_poll();
 uint32_t fp_status_clear();
 void debug_hook_step();
 void event_hook_handler(int type);
 void ibeam_5977();   // Rarg -> Rslt; the mode of ⍳ for an empty vector argument
 void quad_em();      // ⎕EM: Rarg -> Rslt
-void trace_output(const void* a, const void* b);
 [[noreturn]] void line_restart(int mode, int position, int state_code);
-void exemption_clear();
 // What execute_new_line recorded for the executor.
 extern int new_line_mode;
 extern int new_line_position;

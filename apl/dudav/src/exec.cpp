@@ -289,10 +289,6 @@ static uint64_t line_length(word code) {
             exec_services.resume_defined_frame();
             unserved(EXEC_START_LINE);
         }
-        if (top && is_dfn_frame(top) && exec_services.resume_dfn_frame) {
-            exec_services.resume_dfn_frame();
-            unserved(EXEC_START_LINE);
-        }
         if (!hosted_without_session) to_session();
         // Hosted without a session there is nowhere to go back to.
         system_error(SYSERR_NESTED_NOTHING);
@@ -373,63 +369,13 @@ static uint64_t line_length(word code) {
         next_step();
     }
     case EXEC_DEFINED_NEXT:
-    case EXEC_DEFINED_FUTURE:
         SERVICE_OR_FAIL(call_defined_function, code);
-        if (code == EXEC_DEFINED_FUTURE) {
-            SERVICE_OR_FAIL(thread_step, code);
-            exec_services.thread_step(code);
-        }
         exec_services.call_defined_function(3);
         unserved(code);
     case EXEC_LINE_END:
         if (!is_pocket_word(code_register.pocket)) to_session();
         code_register.cursor = line_data(code_register.pocket) + line_length(code_register.pocket) - 1;
         start_line();
-    case EXEC_DQ_RESUME: {
-        SERVICE_OR_FAIL(dq_resume, code);
-        int r = exec_services.dq_resume();
-        if (r == 3) {
-            pop_frame();
-            pocket* top = si_top();
-            if (top && frame_class_of(top) == FC_EVAL) si_discard_frame();
-        }
-        pocket* top = si_top();
-        if (is_operator_frame(top) && exec_services.operator_resume)
-            exec_services.operator_resume(1, frame_kind(top));
-        if (r == 3) walk(STEP_VALUE);
-        next_step();
-    }
-    case EXEC_THREAD_SERVICE:
-    case EXEC_THREAD_SERVICE2:
-    case EXEC_THREAD_SIGNAL:
-        SERVICE_OR_FAIL(thread_service, code);
-        exec_services.thread_service(code);
-        unserved(code);
-    case EXEC_THREAD_RESUME: {
-        SERVICE_OR_FAIL(thread_step, code);
-        exec_services.thread_step(code);
-        pocket* top = si_top();
-        if (top && frame_class_of(top) == FC_STATEMENTS) {
-            if (statement_list_step()) start_line();
-            line_done();
-        }
-        SERVICE_OR_FAIL(call_defined_function, code);
-        exec_services.call_defined_function(3);
-        unserved(code);
-    }
-    case EXEC_NATIVE_CALLBACK_END:
-    case EXEC_NATIVE_CALLBACK_END2:
-        // The native-call layer restores the floating-point state, converts the
-        // result, pops the callback frame and checks the frame beneath.
-        SERVICE_OR_FAIL(native_callback_end, code);
-        exec_services.native_callback_end(code);
-        after_call();
-    case EXEC_THREAD_24:
-    case EXEC_THREAD_29:
-    case EXEC_THREAD_30:
-        SERVICE_OR_FAIL(thread_step, code);
-        exec_services.thread_step(code);
-        after_call();
     case EXEC_DEFINED_MODE2:
     case EXEC_DEFINED_MODE6:
     case EXEC_DEFINED_MODE7:
@@ -437,22 +383,6 @@ static uint64_t line_length(word code) {
         exec_services.call_defined_function(code == EXEC_DEFINED_MODE2 ? 2 : code == EXEC_DEFINED_MODE6 ? 6 : 7);
         unserved(code);
     case EXEC_STATEMENT_START: start_line();
-    case EXEC_DOTTED_1:
-    case EXEC_DOTTED_3:
-    case EXEC_DOTTED_5:
-    case EXEC_DOTTED_6: {
-        SERVICE_OR_FAIL(dotted_walk, code);
-        int mode = code == EXEC_DOTTED_1 ? 1 : code == EXEC_DOTTED_3 ? 3 : code == EXEC_DOTTED_5 ? 5 : 6;
-        walk(exec_services.dotted_walk(mode));
-    }
-    case EXEC_NAMESPACE_STEP: {
-        pocket* top = si_top();
-        if (top && frame_class_of(top) == FC_MISC && frame_kind(top) == MK_SPACE) {
-            SERVICE_OR_FAIL(dotted_walk, code);
-            walk(exec_services.dotted_walk(7));
-        }
-        walk(STEP_NONE);
-    }
     case EXEC_OPERATOR_STEP:
         SERVICE_OR_FAIL(operator_resume, code);
         exec_services.operator_resume(1, si_top() ? frame_kind(si_top()) : 0);
@@ -473,10 +403,6 @@ static uint64_t line_length(word code) {
     case EXEC_APPLY_PENDING:
         apply_function(0);
         after_call();
-    case EXEC_FORCE_DEFERRED:
-        SERVICE_OR_FAIL(force_deferred_items, code);
-        exec_services.force_deferred_items();
-        start_or_continue();
     case EXEC_SHOW_RESULT:
         show_value();
         line_finished = 1;
@@ -485,77 +411,26 @@ static uint64_t line_length(word code) {
         strand_context = 1;
         assign_target_pending = 0;
         walk(STEP_VALUE);
-    case EXEC_ASSIGN_CONTINUE:
-        SERVICE_OR_FAIL(assign_continue, code);
-        exec_services.assign_continue();
-        unserved(code);
     case EXEC_JOIN_DEFERRED:
         if (exec_services.force_deferred_result) exec_services.force_deferred_result(63);
         walk(STEP_VALUE);
     case EXEC_JOIN: walk(STEP_VALUE);
     case EXEC_FIRST_ENTRY: first_entry();
-    case EXEC_NESTED_END:
-    case EXEC_NESTED_END_LIST:
-    case EXEC_NESTED_END_STEP:
-        SERVICE_OR_FAIL(nested_execution_end, code);
-        exec_services.nested_execution_end(code);
-        parse_is_assign_token();
-        result_check();
-        after_call();
-    case EXEC_BYTECODE_START:
-    case EXEC_BYTECODE_RESUME:
-        SERVICE_OR_FAIL(bytecode_execute, code);
-        exec_services.bytecode_execute(code == EXEC_BYTECODE_START ? 0 : 3);
-        result_check();
-        after_call();
-    case EXEC_FOREIGN_CALL:
-    case EXEC_CALL_IN_EX:
-    case EXEC_FOREIGN_WAIT:
-    case EXEC_CALL_IN:
-    case EXEC_FOREIGN_WAIT2:
-        SERVICE_OR_FAIL(foreign_call, code);
-        exec_services.foreign_call(code);
-        unserved(code);
-    case EXEC_FOREIGN_DONE: {
-        SERVICE_OR_FAIL(foreign_call, code);
-        exec_services.foreign_call(code);
-        pocket* top = si_top();
-        if (is_operator_frame(top) && exec_services.operator_resume)
-            exec_services.operator_resume(1, frame_kind(top));
-        next_step();
-    }
-    case EXEC_LOAD_PENDING:
-    case EXEC_XLOAD_PENDING:
-        SERVICE_OR_FAIL(run_load_command, code);
-        exec_services.run_load_command(code == EXEC_XLOAD_PENDING);
-        signal_error(ERR_NONCE, 0, 0, "parse", __LINE__);
-    case EXEC_LOAD_COMMAND:
-        SERVICE_OR_FAIL(load_workspace_command, code);
-        exec_services.load_workspace_command(1);
-        line_finished = 1;
-        to_session();
-    case EXEC_CLEAR_WS:
-    case EXEC_TEARDOWN:
-        SERVICE_OR_FAIL(ws_teardown, code);
-        exec_services.ws_teardown(code == EXEC_CLEAR_WS);
-        if (code == EXEC_CLEAR_WS) host_output_narrow("clear ws\n");
-        line_finished = 1;
-        to_session();
-    case EXEC_EXIT:
-        SERVICE_OR_FAIL(interpreter_exit, code);
-        exec_services.interpreter_exit(0, 1);
-        line_finished = 1;
-        to_session();
-    case EXEC_RESOLVE_PROPERTIES:
-        SERVICE_OR_FAIL(resolve_properties, code);
-        exec_services.resolve_properties(0);
-        start_or_continue();
     case 0:
     case EXEC_START_LINE: start_or_continue();
     default:
         // No part of the interpreter sends any other code: reaching here means
         // the state was corrupted, and resuming a line blindly would run
-        // whatever the registers happen to hold.
+        // whatever the registers happen to hold. Work that might look as if
+        // it needed a code of its own is served without one: APL threads
+        // switch by swapping the machine's recovery points (thread.cpp); ⎕DQ
+        // resumes through its operator frame; callbacks of native calls and
+        // calls from foreign threads run as wrapped calls (wrapcall.cpp,
+        // serve_thread_requests); dotted names, assignments, properties and
+        // deferred values finish inside the walk; ⍎ and ⎕ input end through
+        // their frames (execute_text_end, quad_input_end); compiled code
+        // runs from the line loop and the dfn call; )LOAD, )CLEAR and )OFF
+        // run where the session runs the command.
         unserved(code);
     }
 }

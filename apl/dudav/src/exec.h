@@ -22,58 +22,22 @@ enum exec_code : int {
     EXEC_OPERAND_14 = 14,
     EXEC_DEFINED_NEXT = 15,       // call_defined_function mode 3
     EXEC_LINE_END = 17,           // cursor to the end of the line, start it
-    EXEC_DQ_RESUME = 18,
-    EXEC_THREAD_SERVICE = 19,
-    EXEC_THREAD_RESUME = 21,
-    EXEC_NATIVE_CALLBACK_END = 23,
-    EXEC_THREAD_24 = 24,
-    EXEC_NATIVE_CALLBACK_END2 = 25,
-    EXEC_THREAD_29 = 29,
-    EXEC_THREAD_30 = 30,
-    EXEC_THREAD_SERVICE2 = 31,
     EXEC_OPERATOR_START2 = 32,
     EXEC_DEFINED_MODE2 = 33,
     EXEC_STATEMENT_START = 48,    // continue the walk with a statement-start reset
-    EXEC_DOTTED_1 = 49,
-    EXEC_DOTTED_3 = 50,
     EXEC_OPERATOR_STEP = 51,      // operator_resume mode 1 with the top frame's kind
     EXEC_SESSION = 52,            // back to the session
     EXEC_RUN_PREPARED = 53,       // run the prepared line
     EXEC_DQ_AFTER_CALLBACK = 54,
     EXEC_OPERATOR_TOP = 55,       // operator_resume mode 0 with the top frame's kind
     EXEC_APPLY_PENDING = 56,
-    EXEC_FORCE_DEFERRED = 57,
     EXEC_SHOW_RESULT = 58,
     EXEC_DEFINED_MODE6 = 59,
     EXEC_SELECTIVE_DONE = 60,
-    EXEC_ASSIGN_CONTINUE = 61,
     EXEC_JOIN_DEFERRED = 62,
     EXEC_JOIN = 63,
-    EXEC_DOTTED_5 = 64,
-    EXEC_DOTTED_6 = 65,
     EXEC_FIRST_ENTRY = 66,
-    EXEC_NESTED_END = 67,
-    EXEC_NESTED_END_LIST = 68,
     EXEC_DEFINED_MODE7 = 69,
-    EXEC_THREAD_SIGNAL = 70,
-    EXEC_BYTECODE_START = 71,
-    EXEC_NESTED_END_STEP = 72,
-    EXEC_FOREIGN_CALL = 80,
-    EXEC_CALL_IN_EX = 81,
-    EXEC_FOREIGN_WAIT = 82,
-    EXEC_CALL_IN = 83,
-    EXEC_DEFINED_FUTURE = 84,
-    EXEC_BYTECODE_RESUME = 85,
-    EXEC_FOREIGN_DONE = 86,
-    EXEC_FOREIGN_WAIT2 = 87,
-    EXEC_NAMESPACE_STEP = 96,
-    EXEC_LOAD_PENDING = 240,
-    EXEC_XLOAD_PENDING = 241,
-    EXEC_LOAD_COMMAND = 242,
-    EXEC_CLEAR_WS = 243,
-    EXEC_EXIT = 244,
-    EXEC_RESOLVE_PROPERTIES = 245,
-    EXEC_TEARDOWN = 246,
 };
 
 // Names the interpreter-control code already uses.
@@ -123,28 +87,12 @@ struct machine_services {
     void (*operator_resume)(int mode, unsigned kind_or_code);
     void (*call_defined_function)(int mode);
     void (*resume_defined_frame)();             // nested entry: the defined-function frame on top
-    void (*resume_dfn_frame)();                 // nested entry: the dfn frame on top
-    int (*dq_resume)();                         // 3: the frame on top is done
     void (*dq_resume_after_callback)();
     bool (*dq_frame_is_nq)(pocket* frame);     // the frame holds the event of 1 ⎕NQ
-    void (*thread_service)(int code);           // 19, 31, 70: does not return
-    void (*thread_step)(int code);              // codes 21, 24, 29, 30
-    void (*native_callback_end)(int code);      // codes 23, 25
-    int (*dotted_walk)(int mode);               // returns a step result
-    void (*assign_continue)();                  // never returns
-    void (*force_deferred_items)();             // code 57
     void (*force_deferred_result)(int context); // deferred Rslt
-    void (*nested_execution_end)(int code);     // 67, 68, 72: leaves the value in Rslt or releases it
-    void (*bytecode_execute)(int mode);
-    void (*foreign_call)(int code);             // 80-83, 86, 87
     void (*run_pending_destructors)(int reason);
     void (*run_pending_traversals)(int reason);
     void (*load_startup)(const char16_t* name, int script);
-    void (*run_load_command)(int xload);        // 240, 241: the pending name
-    void (*load_workspace_command)(int mode);   // 242
-    void (*ws_teardown)(int clear);             // 243, 246
-    void (*interpreter_exit)(int code, int from_session);  // 244
-    void (*resolve_properties)(int mode);       // 245
     void (*quad_input_end)(int mode);           // frame kind 3
     void (*execute_text_end)(int mode);         // frame kind 4
     void (*wrap_derived_function)();            // a derived function left by a statement

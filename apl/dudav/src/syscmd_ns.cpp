@@ -360,7 +360,6 @@ int edit_name(void* window, int flags, int type_bits, int path_flag) {
         if (code > 255) code = 127;
     }
     pending_exit_code = code;
-    if (error_services.hide_session_window) error_services.hide_session_window();
     reset_to_root_space();
     signal_exit_request(code);
 }

@@ -25,7 +25,6 @@ void (*sm_assign_hook)() = nullptr;
 void (*using_assign_hook)() = nullptr;
 void (*avu_new_value_hook)() = nullptr;
 word (*avu_current_hook)() = nullptr;
-void (*session_space_reset_hook)() = nullptr;
 void (*wsid_changed_hook)() = nullptr;
 word (*dmx_current_hook)() = nullptr;
 word (*sm_value_hook)() = nullptr;
@@ -503,8 +502,8 @@ void sysvar_assign(int id) {
         case SV_WSID: assign_wsid(); return;
         case SV_SE:
             if (given) signal_error(ERR_SYNTAX, 0, 0, SRC, 446);
-            if (session_space_reset_hook) session_space_reset_hook();
-            else create_session_space();
+            // the session namespace is the core's own: a new one is made here
+            create_session_space();
             return;
         case SV_PATH: assign_path(); return;
         case SV_WX: {
