@@ -2,6 +2,7 @@
 // brings its messages to the interpreter thread, attach, detach, I-beam 3502.
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <netinet/in.h>
 #include <cstdio>
 #include <cstdlib>
@@ -253,16 +254,25 @@ int open_socket_pair() {
     bool ok = ws::bind(listener, loop, 0) == 0 && ws::getsockname(listener, &addr, &port) == 0 &&
               ws::listen(listener, 1) == 0;
     if (ok) {
-        w = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // the connect does not wait: strangers that fill the listener's queue
+        // are accepted and dropped while our own connection comes through
+        w = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = loop;
         a.sin_port = port;
-        ok = w >= 0 && ::connect(int(w), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ok = w >= 0 && (::connect(int(w), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno == EINPROGRESS);
     }
     if (ok) {
         r = nivo_accept_own_end(listener, int(w));
         ok = r >= 0;
+    }
+    if (ok) {
+        pollfd p{int(w), POLLOUT, 0};
+        int error = 0;
+        socklen_t n = sizeof error;
+        ok = poll(&p, 1, 5000) > 0 && ::getsockopt(int(w), SOL_SOCKET, SO_ERROR, &error, &n) == 0 && error == 0;
+        if (ok) ok = fcntl(int(w), F_SETFL, fcntl(int(w), F_GETFL) & ~O_NONBLOCK) == 0;
     }
     ws::closesocket(listener);
     if (ok) ok = window() && ws::WSAAsyncSelect(r, window(), SOCKET_MESSAGE, ws::FD_READ | ws::FD_CLOSE) == 0;
