@@ -147,8 +147,13 @@ int session_next_line(int quad_input, int resuming) {
             if (status == -3) host_output_narrow("open quote error\n");
             else if (status == -2) host_output_narrow("too many names\n");
             bool refused_dfn = in_dfn && status != SCAN_OPEN_CONSTRUCT && !exec_reader_services.type_into_input_line;
+            // a quote left open on the line that opens a dfn hides no brace
+            // before it: that dfn's lines are skipped too
+            bool refused_opener = !in_dfn && status == -3 && !exec_reader_services.type_into_input_line &&
+                                  dfn_lines_left_open(t, n);
+            if (refused_opener) opener = t, opener_n = n, read_n = 0;
             if (refused_dfn && status != -3 && status != -2) host_output_narrow("SYNTAX ERROR\n");
-            if (refused_dfn) {
+            if (refused_dfn || refused_opener) {
                 // nothing can be typed back: the dfn and its line are named
                 const char* indent = session_no_indent() ? "" : "      ";
                 host_output_narrow(indent);
@@ -179,7 +184,7 @@ int session_next_line(int quad_input, int resuming) {
                 offered = dfn_lines_offered(&n);
             if (offer_again(offered, n)) fresh_prompt = false;
             else dfn_lines_forget();
-            if (refused_dfn) dfn_lines_skip_rest(t, n);
+            if (refused_dfn || refused_opener) dfn_lines_skip_rest(t, n, opener, opener_n);
             continue;
         }
         release_register(Rarg);
