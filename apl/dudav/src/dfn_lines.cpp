@@ -21,6 +21,10 @@ size_t joined_cap = 0;
 // The braces the kept text leaves open; while skipping a broken dfn, those
 // its remaining lines have yet to close.
 long kept_depth = 0, skip_depth = 0;
+// The line that opened the dfn being skipped, for the report when the input
+// ends before the dfn does.
+char32_t* skip_opener = nullptr;
+size_t skip_opener_n = 0, skip_opener_cap = 0;
 
 bool reserve(char32_t** buf, size_t* cap, size_t n) {
     if (n <= *cap) return true;
@@ -117,10 +121,17 @@ bool dfn_lines_continued(const char32_t** opener, size_t* n) {
     return true;
 }
 
-void dfn_lines_skip_rest(const char32_t* text, size_t n) {
+void dfn_lines_skip_rest(const char32_t* text, size_t n, const char32_t* opener, size_t opener_n) {
     continued = false;
     skip_depth = scan_braces(text, n).depth;
+    skip_opener_n = 0;
+    if (skip_depth > 0 && opener_n && reserve(&skip_opener, &skip_opener_cap, opener_n)) {
+        memmove(skip_opener, opener, opener_n * sizeof(char32_t));
+        skip_opener_n = opener_n;
+    }
 }
+
+bool dfn_lines_left_open(const char32_t* text, size_t n) { return scan_braces(text, n).depth > 0; }
 
 bool dfn_lines_skipping(const char32_t* text, size_t n) {
     if (skip_depth <= 0) return false;
@@ -139,6 +150,10 @@ void dfn_lines_forget() {
 }
 
 const char32_t* dfn_lines_opener(size_t* n) {
+    if (!keeping && skip_depth > 0) {
+        *n = skip_opener_n;
+        return skip_opener ? skip_opener : U"";
+    }
     *n = keeping ? kept_opener : 0;
     return keeping ? kept : nullptr;
 }

@@ -14,7 +14,7 @@ bool dfn_lines_keep(const char32_t* text, size_t n, bool whole);
 const char32_t* dfn_lines_offered(size_t* n);
 void dfn_lines_forget();
 // The line that opened the dfn still kept open (without its comment), or
-// null when none is.
+// of the dfn still being skipped, or null when none is.
 const char32_t* dfn_lines_opener(size_t* n);
 // Joins the line read to the kept text, if any: *text and *n then describe
 // the joined line (valid until the next call). A line that does not continue
@@ -28,7 +28,11 @@ bool dfn_lines_append(const char32_t* text, size_t n);
 // the line that opened it.
 bool dfn_lines_continued(const char32_t** opener, size_t* n);
 // The joined line of a dfn was refused: the lines still inside the dfn are
-// skipped, up to and with the one that closes it.
-void dfn_lines_skip_rest(const char32_t* text, size_t n);
+// skipped, up to and with the one that closes it; `opener` is the line that
+// opened the dfn.
+void dfn_lines_skip_rest(const char32_t* text, size_t n, const char32_t* opener, size_t opener_n);
+// True when the text leaves a dfn open (braces in a quote left open do not
+// count).
+bool dfn_lines_left_open(const char32_t* text, size_t n);
 // True when the line read belongs to a refused dfn and is to be skipped.
 bool dfn_lines_skipping(const char32_t* text, size_t n);

@@ -6,6 +6,7 @@
 #include "console_io.h"
 #include "dfn_lines.h"
 #include "dmx.h"
+#include "error_trap.h"
 #include "exec.h"
 #include "fncall.h"
 #include "heap.h"
@@ -89,6 +90,24 @@ static void line_to_rarg(const char32_t* text, size_t n) {
     Rarg.pocket = as_word(p);
 }
 
+// Not a result of the tokeniser: the joined dfn passed one of its limits.
+constexpr int SCAN_LIMIT_REFUSED = -5;
+
+static void tokenise_into(void* status) { *static_cast<int*>(status) = tokenise_line(); }
+
+// A dfn joined from many lines of a script or pipe can pass the tokeniser's limits: the
+// dfn is refused as a line of it is, naming its opening line. Other errors go on.
+static int tokenise_dfn_lines() {
+    const char32_t* opener = nullptr;
+    size_t opener_n = 0;
+    if (exec_reader_services.type_into_input_line || !dfn_lines_continued(&opener, &opener_n)) return tokenise_line();
+    int status = 0;
+    if (error_trapped(tokenise_into, &status)) return status;
+    uint32_t n = last_signalled_error;
+    if (n != ERR_LIMIT) signal_error(n, 0, 0, "iofun", __LINE__);
+    return SCAN_LIMIT_REFUSED;
+}
+
 int session_next_line(int quad_input, int resuming) {
     bool fresh_prompt = !resuming;
     for (;;) {
@@ -139,16 +158,23 @@ int session_next_line(int quad_input, int resuming) {
         char32_t first = t[i];
         line_to_rarg(t, n);
         discard_line_name_table();
-        int status = tokenise_line();
+        int status = tokenise_dfn_lines();
         if (status != 0) {
             const char32_t* opener = nullptr;
             size_t opener_n = 0;
             bool in_dfn = dfn_lines_continued(&opener, &opener_n);
             if (status == -3) host_output_narrow("open quote error\n");
             else if (status == -2) host_output_narrow("too many names\n");
+            else if (status == SCAN_LIMIT_REFUSED) host_output_narrow("LIMIT ERROR\n");
             bool refused_dfn = in_dfn && status != SCAN_OPEN_CONSTRUCT && !exec_reader_services.type_into_input_line;
-            if (refused_dfn && status != -3 && status != -2) host_output_narrow("SYNTAX ERROR\n");
-            if (refused_dfn) {
+            // a quote left open on the line that opens a dfn hides no brace
+            // before it: that dfn's lines are skipped too
+            bool refused_opener = !in_dfn && status == -3 && !exec_reader_services.type_into_input_line &&
+                                  dfn_lines_left_open(t, n);
+            if (refused_opener) opener = t, opener_n = n, read_n = 0;
+            if (refused_dfn && status != -3 && status != -2 && status != SCAN_LIMIT_REFUSED)
+                host_output_narrow("SYNTAX ERROR\n");
+            if (refused_dfn || refused_opener) {
                 // nothing can be typed back: the dfn and its line are named
                 const char* indent = session_no_indent() ? "" : "      ";
                 host_output_narrow(indent);
@@ -179,7 +205,7 @@ int session_next_line(int quad_input, int resuming) {
                 offered = dfn_lines_offered(&n);
             if (offer_again(offered, n)) fresh_prompt = false;
             else dfn_lines_forget();
-            if (refused_dfn) dfn_lines_skip_rest(t, n);
+            if (refused_dfn || refused_opener) dfn_lines_skip_rest(t, n, opener, opener_n);
             continue;
         }
         release_register(Rarg);
