@@ -156,10 +156,13 @@ void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int coun
 
 // ---- updates (grid_update.cpp) ----
 // What a new line gets besides its title: resize flag, line type and, when
-// given, a title colour (held by the caller until the call returns).
+// given, a title colour (held by the caller until the call returns). A line
+// put back by Undo marks restore: a one-element list on a one-line Grid is
+// then that line's own (what a deletion left) and takes the new line too.
 struct grid_line_extras {
     int64_t resize = 0, line_type = 0;
     word colour = 0;
+    bool restore = false;
 };
 // Line position inserted (a copy of it, then filled) or deleted; 0 when nothing was deleted.
 int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title,
