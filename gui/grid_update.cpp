@@ -649,6 +649,7 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             word title = message_item(message, 3);
             // a title that is not text is none: the Grid's own AutoExpand gives 0
             if (title && !gui_is_text(title)) title = 0;
+            bool sized = message_item(message, 4) != 0;
             double size = message_number(message, 4, -1);
             int32_t pixels = size >= -1 ? grid_message_size_to_pixels(n, size, event == 153) : -1;
             bool record = message_int(message, 5, 1, false) != 0;
@@ -667,6 +668,11 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t k = position < 0 ? 0 : position > count ? count : position;
             int r = grid_insert_delete(n, position, by_rows, true, title, &extras);
             if (r && record) grid_undo_record_line(n, event, k, 0, 0);
+            // without a size of its own the new line takes one size that serves every line
+            if (!sized) {
+                word sizes = grid_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS);
+                if (sizes && pocket_element_count(as_pocket(sizes)) == 1) return int_scalar_from_i64(r);
+            }
             // the new line's size (¯1, the default, when none is given): fitted (with its title for ¯3) or set
             if (r && (size == -2 || size == -3))
                 grid_set_line_size(n, k, !by_rows, grid_fit_line(n, k, !by_rows, size == -3), false);
