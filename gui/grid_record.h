@@ -150,6 +150,7 @@ pocket* grid_cell_from_point(int n, word message);
 // An axis as the Cell units of objects drawn over the Grid walk it.
 struct gfx_grid_axis;
 void grid_cell_axis(int n, bool columns, gfx_grid_axis* out);
+constexpr double GRID_MAX_LINE_PIXELS = 1073741823;   // tuned: largest line or title size (DOMAIN ERROR beyond)
 constexpr int GRID_MAX_LOCKS = 64;   // tuned: locked lines per axis (LIMIT ERROR beyond)
 // The lock list of an axis replaced by (index, position) pairs.
 void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int count);
