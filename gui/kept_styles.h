@@ -1,4 +1,4 @@
-// The Style names of the classes that keep their Style apart from the window's.
+// The Style of the classes that keep it apart from the window's.
 #pragma once
 #include "heap.h"
 
