@@ -98,16 +98,25 @@ pocket* float_pair(double a, double b) {
     return p;
 }
 
-int sum_sizes(const grid_axis& a, int64_t from, int64_t to) {   // positions from ≤ p < to
+int64_t sum_sizes(const grid_axis& a, int64_t from, int64_t to) {   // positions from ≤ p < to
     int64_t s = 0;
     for (int64_t p = from; p < to; p++) s += a.size_at(p);
-    return int(s);
+    return s;
 }
 
 // The client y (x) of a position's first pixel, from the top row (left column).
-int edge_of(const grid_axis& a, int start, int64_t first, int64_t position) {
+int64_t edge_of(const grid_axis& a, int start, int64_t first, int64_t position) {
     return position >= first ? start + sum_sizes(a, first, position) : start - sum_sizes(a, position, first);
 }
+
+// A client pixel far outside any window held where drawing coordinates still fit.
+constexpr int64_t CLIENT_REACH = int64_t(1) << 30;
+int client(int64_t v) { return int(v < -CLIENT_REACH ? -CLIENT_REACH : v > CLIENT_REACH ? CLIENT_REACH : v); }
+
+struct wide_rect {
+    int64_t left, top, right, bottom;
+};
+RECT narrow(const wide_rect& r) { return RECT{client(r.left), client(r.top), client(r.right), client(r.bottom)}; }
 
 }  // namespace
 
@@ -192,13 +201,13 @@ int grid_column_width(int n, int64_t position) {
 int grid_row_top(int n, int64_t position) {
     grid_axis a;
     grid_axis_read(n, false, &a);
-    return edge_of(a, grid_title_height(n), grid_state_get(n, GS_TOP_ROW), position);
+    return client(edge_of(a, grid_title_height(n), grid_state_get(n, GS_TOP_ROW), position));
 }
 
 int grid_column_left(int n, int64_t position) {
     grid_axis a;
     grid_axis_read(n, true, &a);
-    return edge_of(a, grid_title_width(n), grid_state_get(n, GS_LEFT_COLUMN), position);
+    return client(edge_of(a, grid_title_width(n), grid_state_get(n, GS_LEFT_COLUMN), position));
 }
 
 RECT grid_cells_rect(int n, HWND w) {
@@ -245,34 +254,45 @@ bool grid_cell_at(int n, HWND w, int x, int y, int64_t* col, int64_t* row) {
 }
 
 // A rectangle given display positions (-1: the title), lines included.
-static bool position_rect(int n, int64_t cp, int64_t rp, RECT* out) {
+static bool position_rect(int n, int64_t cp, int64_t rp, wide_rect* out) {
     grid_axis c, h;
     grid_axis_read(n, true, &c);
     grid_axis_read(n, false, &h);
     if (cp < -1 || rp < -1 || cp >= c.count || rp >= h.count) return false;
     int tw = grid_title_width(n), th = grid_title_height(n);
-    int x = cp < 0 ? 0 : edge_of(c, tw, grid_state_get(n, GS_LEFT_COLUMN), cp);
-    int y = rp < 0 ? 0 : edge_of(h, th, grid_state_get(n, GS_TOP_ROW), rp);
-    int wd = cp < 0 ? tw : c.size_at(cp), ht = rp < 0 ? th : h.size_at(rp);
-    *out = RECT{x - 1, y - 1, x + wd, y + ht};
+    int64_t x = cp < 0 ? 0 : edge_of(c, tw, grid_state_get(n, GS_LEFT_COLUMN), cp);
+    int64_t y = rp < 0 ? 0 : edge_of(h, th, grid_state_get(n, GS_TOP_ROW), rp);
+    int64_t wd = cp < 0 ? tw : c.size_at(cp), ht = rp < 0 ? th : h.size_at(rp);
+    *out = wide_rect{x - 1, y - 1, x + wd, y + ht};
     if (cp >= 0) out->right -= (c.line_of_index(c.index_at(cp)) > 1 ? c.line_of_index(c.index_at(cp)) - 1 : 0);
     if (rp >= 0) out->bottom -= (h.line_of_index(h.index_at(rp)) > 1 ? h.line_of_index(h.index_at(rp)) - 1 : 0);
     return true;
 }
 
+static bool cell_rect_wide(int n, int64_t col, int64_t row, wide_rect* r) {
+    return position_rect(n, grid_index_to_display(n, col, true), grid_index_to_display(n, row, false), r);
+}
+
 bool grid_cell_rect_by_index(int n, HWND w, int64_t col, int64_t row, RECT* r) {
     (void)w;
-    return position_rect(n, grid_index_to_display(n, col, true), grid_index_to_display(n, row, false), r);
+    wide_rect x;
+    if (!cell_rect_wide(n, col, row, &x)) return false;
+    *r = narrow(x);
+    return true;
+}
+
+static wide_rect content_rect_wide(int n) {
+    grid_axis c, h;
+    grid_axis_read(n, true, &c);
+    grid_axis_read(n, false, &h);
+    int64_t x = edge_of(c, grid_title_width(n), grid_state_get(n, GS_LEFT_COLUMN), 0);
+    int64_t y = edge_of(h, grid_title_height(n), grid_state_get(n, GS_TOP_ROW), 0);
+    return wide_rect{x - 1, y - 1, x + sum_sizes(c, 0, c.count), y + sum_sizes(h, 0, h.count)};
 }
 
 RECT grid_content_rect(int n, HWND w) {
     (void)w;
-    grid_axis c, h;
-    grid_axis_read(n, true, &c);
-    grid_axis_read(n, false, &h);
-    int x = edge_of(c, grid_title_width(n), grid_state_get(n, GS_LEFT_COLUMN), 0);
-    int y = edge_of(h, grid_title_height(n), grid_state_get(n, GS_TOP_ROW), 0);
-    return RECT{x - 1, y - 1, x + sum_sizes(c, 0, c.count), y + sum_sizes(h, 0, h.count)};
+    return narrow(content_rect_wide(n));
 }
 
 // ---- scroll bars and scrolling ----
@@ -522,7 +542,11 @@ pocket* grid_lock_method(int n, word message, bool columns) {
 
 pocket* grid_cell_from_point(int n, word message) {
     double y = message_number(message, 2, 0), x = message_number(message, 3, 0);
-    int py = round_pixel(grid_length_to_pixels(n, y, false)), px = round_pixel(grid_length_to_pixels(n, x, true));
+    auto pixel = [](double v) {   // far beyond every line is still beyond them
+        double r = v < 0 ? v - 0.5 : v + 0.5;
+        return !(r > -4e18) ? int64_t(-4e18) : !(r < 4e18) ? int64_t(4e18) : int64_t(r);
+    };
+    int64_t py = pixel(grid_length_to_pixels(n, y, false)), px = pixel(grid_length_to_pixels(n, x, true));
     int64_t col, row;
     grid_cell_at_point(n, px, py, &col, &row);
     int io = current_io();
@@ -533,10 +557,9 @@ pocket* grid_get_cell_rect(int n, word message) {
     int io = current_io();
     int64_t row = int64_t(message_number(message, 2, -1 + io)) - io;
     int64_t col = int64_t(message_number(message, 3, -1 + io)) - io;
-    RECT r;
-    HWND w = HWND(gui_window_handle(n));
-    if (row < 0 || col < 0 || !grid_cell_rect_by_index(n, w, col, row, &r)) return int_scalar_from_i64(-1);
-    RECT c = grid_content_rect(n, w);
+    wide_rect r;
+    if (row < 0 || col < 0 || !cell_rect_wide(n, col, row, &r)) return int_scalar_from_i64(-1);
+    wide_rect c = content_rect_wide(n);
     temps_node a;
     temps_push(&a, float_pair(grid_length_from_pixels(n, r.top - c.top, false),
                               grid_length_from_pixels(n, r.left - c.left, true)));

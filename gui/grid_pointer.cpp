@@ -11,7 +11,7 @@ namespace {
 HWND grid_window(int n) { return HWND(gui_window_handle(n)); }
 
 // Walks one axis from the scrolled origin; -1 outside the lines.
-int64_t line_at(const grid_axis& a, int64_t origin, int start, int p) {
+int64_t line_at(const grid_axis& a, int64_t origin, int start, int64_t p) {
     int64_t k = origin;
     int64_t edge = start;
     if (p < start) {
@@ -27,7 +27,7 @@ bool was_over_rows = false, was_over_cols = false;
 
 }  // namespace
 
-void grid_cell_at_point(int n, int x, int y, int64_t* col, int64_t* row) {
+void grid_cell_at_point(int n, int64_t x, int64_t y, int64_t* col, int64_t* row) {
     grid_axis c, h;
     grid_axis_read(n, true, &c);
     grid_axis_read(n, false, &h);

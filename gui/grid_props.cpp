@@ -87,6 +87,9 @@ void stage(int id, word value) {
         case 229: case 230: case 231: case 232:
             if (!simple_numeric(value) || pocket_type(as_pocket(value)) == ET_CMPX) fail(ERR_DOMAIN, __LINE__);
             if (pocket_rank(as_pocket(value)) > 1) fail(ERR_RANK, __LINE__);
+            // refused before it is kept; the pixels it gives are checked again when stored
+            for (uint64_t i = 0, k = gui_count(value); i < k; i++)
+                if (!(gui_num_at(value, i) <= GRID_MAX_LINE_PIXELS)) fail(ERR_DOMAIN, __LINE__);
             return;
         case ID_CUR_CELL:
             if (!whole_numbers(value)) fail(ERR_DOMAIN, __LINE__);

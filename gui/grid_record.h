@@ -150,16 +150,20 @@ pocket* grid_cell_from_point(int n, word message);
 // An axis as the Cell units of objects drawn over the Grid walk it.
 struct gfx_grid_axis;
 void grid_cell_axis(int n, bool columns, gfx_grid_axis* out);
+constexpr double GRID_MAX_LINE_PIXELS = 1073741823;   // tuned: largest line or title size (DOMAIN ERROR beyond)
 constexpr int GRID_MAX_LOCKS = 64;   // tuned: locked lines per axis (LIMIT ERROR beyond)
 // The lock list of an axis replaced by (index, position) pairs.
 void grid_locks_replace(int n, bool columns, const int32_t (*pairs)[2], int count);
 
 // ---- updates (grid_update.cpp) ----
 // What a new line gets besides its title: resize flag, line type and, when
-// given, a title colour (held by the caller until the call returns).
+// given, a title colour (held by the caller until the call returns). A line
+// put back by Undo marks restore: a one-element list on a one-line Grid is
+// then that line's own (what a deletion left) and takes the new line too.
 struct grid_line_extras {
     int64_t resize = 0, line_type = 0;
     word colour = 0;
+    bool restore = false;
 };
 // Line position inserted (a copy of it, then filled) or deleted; 0 when nothing was deleted.
 int grid_insert_delete(int n, int64_t position, bool by_rows, bool insert, word title,

@@ -90,7 +90,7 @@ void grid_auto_scroll_stop(HWND w);
 bool grid_auto_scroll_tick(int n, HWND w, uintptr_t id);   // false: not the drag's timer
 
 // ---- pointer and repaint services (grid_pointer.cpp) ----
-void grid_cell_at_point(int n, int x, int y, int64_t* col, int64_t* row);
+void grid_cell_at_point(int n, int64_t x, int64_t y, int64_t* col, int64_t* row);
 void grid_title_hover(int n);
 int64_t grid_nth_shown_row(int n, int64_t k);
 int64_t grid_count_shown_rows(int n, int64_t first, int64_t end);

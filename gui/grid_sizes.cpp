@@ -170,16 +170,20 @@ double grid_length_to_pixels(int n, double v, bool horizontal) {
     if (mode < 0 || mode == CM_PIXEL || mode == CM_REAL || mode == CM_CELL || mode == CM_INHERIT) return v;
     coord_frame f;
     gui_coord_frame(gui_coord_reference(n), &f);
-    geometry_block g{0, 0, horizontal ? float(v) : 0.f, horizontal ? 0.f : float(v)};
+    // a length a window's pixels cannot hold is a multiple of one they can
+    constexpr double reach = 65536;
+    double scale = v > reach || v < -reach ? v / reach : 1;
+    float u = scale == 1 ? float(v) : float(reach);
+    geometry_block g{0, 0, horizontal ? u : 0.f, horizontal ? 0.f : u};
     RECT r{0, 0, 0, 0};
     coords_to_pixels_in(g, f, mode, &r);
-    return horizontal ? r.right - r.left : r.bottom - r.top;
+    return double(horizontal ? r.right - r.left : r.bottom - r.top) * scale;
 }
 
 int32_t grid_message_size_to_pixels(int n, double size, bool horizontal) {
     if (size <= 0) return size < 0 ? -1 : 0;
-    double px = size < 2147483647.0 ? grid_length_to_pixels(n, size, horizontal) + 0.5 : size;
-    if (!(px < 2147483647.0)) signal_error(ERR_DOMAIN, 0, 0, "grid", __LINE__);
+    double px = size <= GRID_MAX_LINE_PIXELS ? grid_length_to_pixels(n, size, horizontal) + 0.5 : size;
+    if (!(px < GRID_MAX_LINE_PIXELS + 1)) signal_error(ERR_DOMAIN, 0, 0, "grid", __LINE__);
     return int32_t(px);
 }
 
@@ -188,29 +192,38 @@ double grid_length_from_pixels(int n, double v, bool horizontal) {
     if (mode < 0 || mode == CM_PIXEL || mode == CM_REAL || mode == CM_CELL || mode == CM_INHERIT) return v;
     coord_frame f;
     gui_coord_frame(gui_coord_reference(n), &f);
-    double xe = v, ye = v;
-    pixel_size_to_coords_in(horizontal ? int(v) : 0, horizontal ? 0 : int(v), f, mode, &xe, &ye);
-    return horizontal ? xe : ye;
+    // a length beyond what a window can measure (a sum of many lines) scales one that it can
+    constexpr double reach = 1 << 30;
+    double scale = v > reach || v < -reach ? v / reach : 1, px = scale == 1 ? v : reach;
+    double xe = px, ye = px;
+    pixel_size_to_coords_in(horizontal ? int(px) : 0, horizontal ? 0 : int(px), f, mode, &xe, &ye);
+    return (horizontal ? xe : ye) * scale;
 }
 
 pocket* grid_size_to_pixels(int n, word value, int link) {
     bool horizontal = link == GL_CELL_WIDTHS || link == GL_TITLE_WIDTH;
     temps_node hold;
     temps_push(&hold, add_ref(as_pocket(value)));
-    pocket* v = as_pocket(hold.pocket);
-    uint64_t count = pocket_element_count(v);
-    // a scalar stays a scalar: a uniform size stays uniform
-    pocket* out = pocket_alloc_unsqueezable(ET_INT32, pocket_rank(v), count);
-    v = as_pocket(hold.pocket);
-    if (pocket_rank(v) == 1) pocket_shape(out)[0] = count;
-    int32_t* d = static_cast<int32_t*>(pocket_data(out));
-    for (uint64_t i = 0; i < count; i++) {
+    uint64_t count = pocket_element_count(as_pocket(hold.pocket));
+    auto pixels = [&](uint64_t i) {
         double x = number_at(hold.pocket, i, -1);
-        d[i] = x < 0 ? -1 : round_pixel(grid_length_to_pixels(n, std::trunc(x), horizontal));
+        return x < 0 ? -1 : x <= GRID_MAX_LINE_PIXELS ? grid_length_to_pixels(n, std::trunc(x), horizontal) : x;
+    };
+    // every size is checked before anything is made
+    for (uint64_t i = 0; i < count; i++)
+        if (!(pixels(i) <= GRID_MAX_LINE_PIXELS)) signal_error(ERR_DOMAIN, 0, 0, "grid", __LINE__);
+    // a scalar stays a scalar: a uniform size stays uniform
+    temps_node made;
+    temps_push(&made, pocket_alloc_unsqueezable(ET_INT32, pocket_rank(as_pocket(hold.pocket)), count));
+    if (pocket_rank(as_pocket(hold.pocket)) == 1) pocket_shape(as_pocket(made.pocket))[0] = count;
+    for (uint64_t i = 0; i < count; i++) {
+        double px = pixels(i);   // may allocate: the output is found again after it
+        static_cast<int32_t*>(pocket_data(as_pocket(made.pocket)))[i] = px < 0 ? -1 : round_pixel(px);
     }
+    temps_pop(&made);
     temps_pop(&hold);
     release_slot(&hold.pocket);
-    return out;
+    return as_pocket(made.pocket);
 }
 
 pocket* grid_size_get(int n, int link) {

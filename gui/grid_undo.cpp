@@ -360,6 +360,7 @@ int grid_undo(int n, int64_t count) {
                 extras.line_type = number_or(hold.pocket, UN_LINE_TYPE, 0);
                 extras.resize = number_or(hold.pocket, UN_RESIZE, 0);
                 extras.colour = record_item(hold.pocket, UR_VALUE3);
+                extras.restore = true;
                 grid_insert_delete(n, col, by_rows, true, record_item(hold.pocket, UR_VALUE1), &extras);
                 if (word data = record_item(hold.pocket, UR_VALUE2)) grid_replace_line(n, col, by_rows, data);
                 if (word flags = record_item(hold.pocket, UR_VALUE4)) {

@@ -168,13 +168,18 @@ bool holds(unsigned t, double v) {
     }
 }
 
+// Whether a per-line vector of count elements is rebuilt: with more than one
+// element, or with one per line when a line is put back (own_lines, else -1).
+bool per_line(uint64_t count, int64_t own_lines) { return count > 1 || (own_lines >= 0 && count == uint64_t(own_lines)); }
+
 // A per-line property of the record rebuilt for the change: matrices always,
 // vectors only when they hold more than one element (one applies to all).
-void rebuild_link(int n, int link, bool by_rows, int64_t k, bool insert, bool matrix_only, int fill_kind, double fill) {
+void rebuild_link(int n, int link, bool by_rows, int64_t k, bool insert, bool matrix_only, int fill_kind, double fill,
+                  int64_t own_lines = -1) {
     word v = grid_link(n, link);
     if (!v) return;
     pocket* p = as_pocket(v);
-    if (matrix_only ? pocket_rank(p) != 2 : (pocket_rank(p) != 1 || pocket_element_count(p) < 2)) return;
+    if (matrix_only ? pocket_rank(p) != 2 : (pocket_rank(p) != 1 || !per_line(pocket_element_count(p), own_lines))) return;
     uint64_t lines = pocket_rank(p) == 2 ? pocket_shape(p)[by_rows ? 0 : 1] : pocket_element_count(p);
     if (!insert && uint64_t(k) >= lines) return;
     if (insert && uint64_t(k) > lines) return;
@@ -374,11 +379,11 @@ namespace {
 
 // A title colour list (a nested vector, one colour per line) across the
 // change; the new line takes the given colour, else its neighbour's.
-void rebuild_title_colours(int n, int link, int64_t k, bool insert, const temps_node* colour) {
+void rebuild_title_colours(int n, int link, int64_t k, bool insert, const temps_node* colour, int64_t own_lines) {
     word v = grid_link(n, link);
     if (!v || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY || pocket_rank(as_pocket(v)) != 1) return;
     uint64_t lines = pocket_element_count(as_pocket(v));
-    if (lines < 2 || (insert ? uint64_t(k) > lines : uint64_t(k) >= lines)) return;
+    if (!per_line(lines, own_lines) || (insert ? uint64_t(k) > lines : uint64_t(k) >= lines)) return;
     pocket* out = replicate(as_pocket(v), true, k, insert);
     if (insert && colour->pocket) {
         word* cell = &items_of(out)[k];
@@ -389,11 +394,11 @@ void rebuild_title_colours(int n, int link, int64_t k, bool insert, const temps_
 }
 
 // ResizeRows or ResizeCols, one flag per line, across the change.
-void rebuild_resize_flags(int n, int slot, int64_t k, bool insert, int64_t flag) {
+void rebuild_resize_flags(int n, int slot, int64_t k, bool insert, int64_t flag, int64_t own_lines) {
     word v = grid_extra(n, slot);
     if (!v || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v) || pocket_rank(as_pocket(v)) != 1) return;
     uint64_t lines = pocket_element_count(as_pocket(v));
-    if (lines < 2 || (insert ? uint64_t(k) > lines : uint64_t(k) >= lines)) return;
+    if (!per_line(lines, own_lines) || (insert ? uint64_t(k) > lines : uint64_t(k) >= lines)) return;
     pocket* out = replicate(as_pocket(v), true, k, insert);
     if (insert) fill_line(out, true, k, double(flag));
     grid_extra_set(n, slot, out);
@@ -438,10 +443,11 @@ int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temp
             grid_extra_set(n, GX_CELL_SET, out);
         }
     }
-    rebuild_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS, by_rows, k, insert, false, 0, 0);
-    rebuild_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES, by_rows, k, insert, false, 1, double(extras.line_type));
-    rebuild_title_colours(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL, k, insert, colour);
-    rebuild_resize_flags(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS, k, insert, extras.resize);
+    int64_t own = extras.restore && insert ? count : -1;
+    rebuild_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS, by_rows, k, insert, false, 0, 0, own);
+    rebuild_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES, by_rows, k, insert, false, 1, double(extras.line_type), own);
+    rebuild_title_colours(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL, k, insert, colour, own);
+    rebuild_resize_flags(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS, k, insert, extras.resize, own);
     // titles: the new title (or an empty text) at its place; grouped titles
     // are counted by title, the line's own being the leaf at its position
     int tl = by_rows ? GL_ROW_TITLES : GL_COL_TITLES;
@@ -643,6 +649,7 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             word title = message_item(message, 3);
             // a title that is not text is none: the Grid's own AutoExpand gives 0
             if (title && !gui_is_text(title)) title = 0;
+            bool sized = message_item(message, 4) != 0;
             double size = message_number(message, 4, -1);
             int32_t pixels = size >= -1 ? grid_message_size_to_pixels(n, size, event == 153) : -1;
             bool record = message_int(message, 5, 1, false) != 0;
@@ -661,6 +668,11 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             int64_t k = position < 0 ? 0 : position > count ? count : position;
             int r = grid_insert_delete(n, position, by_rows, true, title, &extras);
             if (r && record) grid_undo_record_line(n, event, k, 0, 0);
+            // without a size of its own the new line takes one size that serves every line
+            if (!sized) {
+                word sizes = grid_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS);
+                if (sizes && pocket_element_count(as_pocket(sizes)) == 1) return int_scalar_from_i64(r);
+            }
             // the new line's size (¯1, the default, when none is given): fitted (with its title for ¯3) or set
             if (r && (size == -2 || size == -3))
                 grid_set_line_size(n, k, !by_rows, grid_fit_line(n, k, !by_rows, size == -3), false);
@@ -692,7 +704,6 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
                 word colours = grid_link(n, by_rows ? GL_ROW_TITLE_FCOL : GL_COL_TITLE_FCOL);
                 word colour = colours && pocket_kind_of(as_pocket(colours)) == KIND_NESTED_ARRAY &&
                                       pocket_rank(as_pocket(colours)) == 1 &&
-                                      pocket_element_count(as_pocket(colours)) > 1 &&
                                       uint64_t(k) < pocket_element_count(as_pocket(colours))
                                   ? gui_items(colours)[k]
                                   : 0;
@@ -700,8 +711,8 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
                 temps_push(&hs, grid_line_cell_set(n, k, by_rows));
                 grid_deleted_line line;
                 if (word sz = grid_link(n, by_rows ? GL_CELL_HEIGHTS : GL_CELL_WIDTHS);
-                    sz && pocket_type(as_pocket(sz)) == ET_INT32 && pocket_element_count(as_pocket(sz)) > 1 &&
-                    uint64_t(k) < pocket_element_count(as_pocket(sz)))
+                    sz && pocket_type(as_pocket(sz)) == ET_INT32 && pocket_rank(as_pocket(sz)) == 1 &&
+                    per_line(pocket_element_count(as_pocket(sz)), lines) && uint64_t(k) < pocket_element_count(as_pocket(sz)))
                     line.size = static_cast<int32_t*>(pocket_data(as_pocket(sz)))[k];
                 line.line_type = line_number(grid_link(n, by_rows ? GL_ROW_LINE_TYPES : GL_COL_LINE_TYPES), k);
                 line.resize = line_number(grid_extra(n, by_rows ? GX_RESIZE_ROWS : GX_RESIZE_COLS), k);

@@ -2,6 +2,7 @@
 // container, OnTop, the layered attributes of AlphaBlend and MaskCol, an
 // Edit's MaxLength and the font; and the checks and answers of these
 // properties where they are kept as given.
+#include "kept_styles.h"
 #include "systray.h"
 #include "style_table.h"
 #include "field_objects.h"
@@ -183,6 +184,7 @@ int gui_other_check(int cls, int id, word v) {
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);
     if (int e = gui_style_check(cls, id, v)) return e;
+    if (int e = gui_kept_style_check(cls, id, v)) return e;
     if (int e = gui_field_check(cls, id, v)) return e;
     if (int e = coord_range_check(id, v)) return e;
     bool ok;

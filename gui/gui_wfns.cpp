@@ -415,7 +415,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         if (v) return add_ref(as_pocket(v));
         if (pocket* d = gui_other_default(gui_prop_id(prop))) return d;
         if (pocket* d = record_default_pair(gui_prop_id(prop))) return d;
-        if (pocket* d = gui_unset_default(cls, gui_prop_id(prop))) return d;
+        if (pocket* d = gui_unset_default(n, cls, gui_prop_id(prop))) return d;
         return add_ref(shared_empty_numeric());
     }
     // a class that lists its own members (OLE objects, from their type information)

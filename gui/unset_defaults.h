@@ -3,5 +3,5 @@
 #pragma once
 #include "heap.h"
 
-// Counted value, or nullptr when the property has no such default for the class.
-pocket* gui_unset_default(int cls, int id);
+// Counted value, or nullptr when the property has no such default for object n's class cls.
+pocket* gui_unset_default(int n, int cls, int id);
