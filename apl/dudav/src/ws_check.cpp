@@ -10,8 +10,10 @@
 #include "fnbody.h"
 #include "heap.h"
 #include "iosys.h"
+#include "iosys_objects.h"
 #include "linerender.h"
 #include "names.h"
+#include "op.h"
 #include "root.h"
 #include "si.h"
 #include "tokens.h"
@@ -324,6 +326,19 @@ bool code_sound(image_check& c, const code_view& k, pocket* names) {
     return true;
 }
 
+// The code of a function carried with its namespace.
+constexpr word TOKEN_CODE_BINDING = 69;
+
+// A token pocket the evaluator could have made: one that is not a train
+// holds no primitive function where its operator stands (a train that lost
+// its mark reads so, and runs its tines as operands).
+bool token_pocket_sound(pocket* q, uint64_t len) {
+    if (len < STREAM_TOKEN_POCKET_WORDS) return false;
+    word code = pword(q, TP_CODE);
+    if ((q->flags & TP_TRAIN_FLAG) || code >= SMALL_CODE_LIMIT || code == TOKEN_CODE_BINDING) return true;
+    return operator_code(code) || !primitive_function_code(code);
+}
+
 // A dfn record: its code, where its braces stand in it, its names.
 bool dfn_sound(image_check& c, pocket* q) {
     // every reference word is counted in, so that each was checked and moved
@@ -586,6 +601,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (ok && pocket_kind_of(q) == KIND_EIGHT_REF)
             ok = code_of(c, pword(q, FR_BODY), &k) && code_sound(c, k, referenced_block(c, pword(q, FR_NAME_LIST)));
         if (ok && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == DFN_RECORD_TAG) ok = dfn_sound(c, q);
+        if (ok && pocket_kind_of(q) == KIND_TOKEN_POCKET) ok = token_pocket_sound(q, pocket_block_words(q));
     }
     // the links of symbol trees lead to tree nodes or nowhere
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
