@@ -129,5 +129,24 @@ while [ "$i" -lt "$ROUNDS" ]; do
     i=$((i + 1))
 done
 
+# ---- derived functions the evaluator could not have made ----
+# A train whose mark is cleared reads its middle tine as an operator; an
+# operator code that is none is refused likewise.
+printf "tr←(+/÷≢)\n⎕SAVE '%s/tr'\n" "$DIR" | "$BIN" -script >/dev/null 2>&1
+at=$(od -A n -t d8 -j 1072 -v "$DIR/tr.tws" | tr -s ' ' '\n' | grep -v '^$' |
+    awk 'BEGIN { next_at = 0; flags_at = -1 }
+         NR - 1 == flags_at && $1 == 201 { print 1072 + 8 * (NR - 1) }
+         NR - 1 == next_at { s = $1 + 0; if (s == 0) exit; flags_at = s < 0 ? NR + 1 : -1; next_at += s < 0 ? -s : s }' |
+    tail -1)
+if [ -z "$at" ]; then
+    fail "no train found"
+else
+    cp "$DIR/tr.tws" "$DIR/untrain.tws"
+    patch "$DIR/untrain.tws" "$at" '\211'
+    out=$(printf "keep←'kept'\n{0::⎕DMX.Message ⋄ ⎕LOAD ⍵}'%s'\n{0::⎕DMX.Message ⋄ ⎕CY ⍵}'%s'\nkeep\n" \
+        "$DIR/untrain" "$DIR/untrain" | timeout 60 "$BIN" -script 2>&1)
+    [ "$out" = "$(printf 'Not a workspace\nNot a workspace\nkept')" ] || fail "cleared train mark: $out"
+fi
+
 [ "$fails" -eq 0 ] && exit 0
 exit 1

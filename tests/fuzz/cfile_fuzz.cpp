@@ -1,7 +1,10 @@
 // Fuzz target: the component file reader. The input patches a file the
 // interpreter wrote itself (see patched_copy), then the file is tied, its
 // components read and displayed, untied and checked with ⎕FCHK; the first
-// byte chooses a shared or exclusive tie.
+// byte chooses a shared or exclusive tie. Writes are stamped with a fixed
+// time, so that the base file and what is displayed of it are the same on
+// every run.
+#include "cfile.h"
 #include "session_driver.h"
 
 namespace {
@@ -11,6 +14,7 @@ namespace {
 const std::string& base_file() {
     static std::string file;
     if (file.empty()) {
+        cf_fixed_clock = 1577934245;  // 2020-01-02 03:04:05
         std::string f = "'" + fuzz_folder() + "/base'";
         std::string make =
             "t\xe2\x86\x90" + f + " \xe2\x8e\x95" "FCREATE 0\n"                   // t←'…' ⎕FCREATE 0

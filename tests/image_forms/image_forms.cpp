@@ -31,7 +31,7 @@ uint32_t fields_to_top(uint32_t v, const std::vector<int>& widths) {
 }
 const std::vector<std::vector<int>> layouts = {
     {4, 4, 8, 16}, {4, 6, 1, 1, 4, 8, 1, 2, 1, 1, 1, 1, 1}, {4, 12, 12, 4}, {4, 16, 1, 1, 2, 2, 1, 1, 4}, {},
-    {4, 8, 4, 1, 1, -10, 4}, {4, 16, 4, 4, 4}, {4, 4, 4, 1, 1, 1, 1, -16}, {4, 4}, {4, -3, 1, -16, 4, 4},
+    {4, 8, 4, 1, 1, -10, 4}, {4, 16, 4, 4, 4}, {4, 4, 4, 1, 1, 1, 1, -16}, {4, 4}, {4, 3, 1, -16, 4, 4},
     {4, 12}, {}, {}, {4, 4, 1, 1, -2, 4, 16}, {4, 12, 1, 7}, {4, 4, 4, 1, 1, 1, 1, -16}};
 uint32_t big_flags32(uint64_t flags) { return fields_to_top(uint32_t(flags), layouts[flags & 0xF]); }
 uint8_t byte_bits_reversed(uint8_t b) {

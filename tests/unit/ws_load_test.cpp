@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 #include "test_support.h"
+#include "sysvars.h"
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_status.h"
@@ -113,6 +114,41 @@ TEST(WorkspaceLoad, DamagedStructureIsRefusedAndTheWorkspaceStays) {
     staged_image s;
     EXPECT_EQ(stage_file("a.tws", &s), 0);
     workspace_image_discard(&s);
+}
+
+TEST(WorkspaceLoad, SystemVariablesOutsideTheirRangeAreRefused) {
+    struct row {
+        int id;
+        double value;
+        bool sound;
+    };
+    const row rows[] = {
+        {SV_CT, 1e300, false}, {SV_CT, -1, false}, {SV_CT, 1e-10, true}, {SV_PP, 200, false}, {SV_PP, 0, false},
+        {SV_PP, 17, true},     {SV_ML, 255, false}, {SV_ML, 3, true},    {SV_FR, 611, false}, {SV_FR, 1287, true},
+        {SV_WX, 2, false},     {SV_PW, 20, false},  {SV_RTL, -1, false},
+    };
+    for (const row& r : rows) {
+        test_support::fresh_workspace();
+        in_temp_folder t;
+        pocket* v;
+        if (r.id == SV_CT) {
+            v = pocket_alloc(ET_FLOAT64, 0, 1);
+            *static_cast<double*>(pocket_data(v)) = r.value;
+        } else {
+            v = pocket_alloc(ET_INT32, 0, 1);
+            *static_cast<int32_t*>(pocket_data(v)) = int32_t(r.value);
+        }
+        // stored past the assignment's checks, as a damaged file would hold it
+        word* slot = sysvar_slot(r.id);
+        ASSERT_NE(slot, nullptr);
+        release_slot(slot);
+        *slot = as_word(v);
+        ASSERT_EQ(workspace_save("a.tws", WS_KIND_WS), 0);
+        staged_image s;
+        int status = stage_file("a.tws", &s);
+        EXPECT_EQ(status, r.sound ? 0 : WS_NOT_A_WS) << r.id << " " << r.value;
+        if (!status) workspace_image_discard(&s);
+    }
 }
 
 TEST(WorkspaceLoad, AValueGraphTakenOutGoesBackIn) {

@@ -229,6 +229,9 @@ extern int cf_create_extended;  // a new file gets the extended header whatever 
 extern char cf_created_name[1040];
 // The interpreter's user number for access and stamps.
 uint32_t cf_effective_user();
+// The time a write stamps on its component; when cf_fixed_clock is set (runs
+// that must repeat), that second instead of the clock.
+extern uint64_t cf_fixed_clock;
 void cf_now(uint64_t* seconds, uint64_t* micros);
 int cf_result_used();
 pocket* cf_number_vector(const double* v, uint64_t n);

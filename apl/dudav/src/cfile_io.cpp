@@ -372,7 +372,13 @@ int cf_result_used() { return shy_result_wanted(); }
 
 uint32_t cf_effective_user() { return cf_user_override ? cf_user_override : uint32_t(user_number); }
 
+uint64_t cf_fixed_clock = 0;
+
 void cf_now(uint64_t* seconds, uint64_t* micros) {
+    if (cf_fixed_clock) {
+        *seconds = cf_fixed_clock, *micros = 0;
+        return;
+    }
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     *seconds = uint64_t(ts.tv_sec);

@@ -461,6 +461,8 @@ void read_function(word* slot, uint64_t n, word flags) {
     if (with_source) read_function_source(slot);
 }
 
+}  // namespace
+
 // A derived function read must be one the evaluator could have made: its
 // operator one it runs as an operator (never the codes of its own frames),
 // its operands primitive functions, functions or arrays.
@@ -474,6 +476,8 @@ bool operator_code(word c) {
     default: return false;
     }
 }
+
+namespace {
 bool function_value(word v) {
     if (v < SMALL_CODE_LIMIT) return primitive_function_code(v);
     pocket* p = as_pocket(v);

@@ -15,6 +15,11 @@ constexpr uint64_t STREAM_TOKEN_POCKET_WORDS = 6;
 // Longest name a stream may carry, in 16-bit units.
 constexpr uint64_t STREAM_NAME_UNITS_MAX = 4096;
 
+// The small codes a derived function may hold: a primitive function, and an
+// operator the evaluator runs.
+bool primitive_function_code(word c);
+bool operator_code(word c);
+
 // Writes the pocket in *slot (not an array); returns the walk mask below it.
 uint64_t stream_write_object(word* slot, uint64_t mask);
 // Reads the image whose size word n and flags word were just read into *slot.

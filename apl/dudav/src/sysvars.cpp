@@ -646,6 +646,41 @@ void current_dct(decQuad* out) {
         *out = dq_from_string("1E-28");
 }
 
+// ---- values a loaded image holds ----
+static bool first_number(pocket* p, double* out) {
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) > 1 || pocket_element_count(p) != 1) return false;
+    const void* d = pocket_data(p);
+    switch (pocket_type(p)) {
+    case ET_BOOLEAN: *out = (*static_cast<const uint8_t*>(d) >> 7) & 1; return true;
+    case ET_INT8: *out = *static_cast<const int8_t*>(d); return true;
+    case ET_INT16: *out = *static_cast<const int16_t*>(d); return true;
+    case ET_INT32: *out = *static_cast<const int32_t*>(d); return true;
+    case ET_INT64: *out = double(*static_cast<const int64_t*>(d)); return true;
+    case ET_FLOAT64: *out = *static_cast<const double*>(d); return true;
+    default: return false;
+    }
+}
+
+bool sysvar_stored_value_sound(int id, pocket* p) {
+    double v;
+    if (!first_number(p, &v)) return true;
+    if (id == SV_CT) return v >= 0 && v <= 0x1p-32;
+    if (id == SV_FR) return v == 645 || v == 1287;
+    if (id == SV_WX && v == 2) return false;
+    for (const limit_row& r : limits)
+        if (r.id == id && id != SV_RL) return v == double(int64_t(v)) && v >= double(r.smallest) && v <= double(r.largest);
+    return true;
+}
+
+int sysvar_block_item(int id) { return places[id].home == H_BLOCK ? places[id].item : -1; }
+
+bool sysvar_holder_place(int id, int* root_slot, unsigned* item) {
+    if (places[id].home != H_SESSION && places[id].home != H_WS) return false;
+    *root_slot = places[id].home == H_SESSION ? RS_SESSION_HOLDER : RS_WS_HOLDER;
+    *item = places[id].item;
+    return true;
+}
+
 // ---- names of slots ----
 pocket* sysvar_name_of_slot(const word* address) {
     for (int id = 0; id < SYSVAR_IDS; id++) {

@@ -58,6 +58,16 @@ void workspace_extensions_list();              // Rslt
 void file_extensions_list();                   // Rslt
 void sysvar_set_wx(int flag);                  // keeps the caller's Rarg
 
+// ---- values a loaded image holds ----
+// Whether the stored value of id is one an assignment could have left: a
+// number outside the range an assignment refuses is not (other values the
+// readers replace by the CLEAR WS value). Reads the pocket's data only.
+bool sysvar_stored_value_sound(int id, pocket* p);
+// Item of id in a namespace's block, -1 when it lives elsewhere; and the
+// root slot and item of the workspace and session homes.
+int sysvar_block_item(int id);
+bool sysvar_holder_place(int id, int* root_slot, unsigned* item);
+
 // ---- readers (current namespace) ----
 int current_io();
 int current_div();

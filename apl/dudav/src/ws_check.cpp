@@ -4,16 +4,20 @@
 #include "ws_check.h"
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <cmath>
 #include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
 #include "heap.h"
 #include "iosys.h"
+#include "iosys_objects.h"
 #include "linerender.h"
 #include "names.h"
+#include "op.h"
 #include "root.h"
 #include "si.h"
+#include "sysvars.h"
 #include "tokens.h"
 #include "ws.h"
 #include "ws_load.h"
@@ -324,6 +328,38 @@ bool code_sound(image_check& c, const code_view& k, pocket* names) {
     return true;
 }
 
+// The code of a function carried with its namespace.
+constexpr word TOKEN_CODE_BINDING = 69;
+
+// A token pocket the evaluator could have made: one that is not a train
+// holds no primitive function where its operator stands (a train that lost
+// its mark reads so, and runs its tines as operands).
+bool token_pocket_sound(pocket* q, uint64_t len) {
+    if (len < STREAM_TOKEN_POCKET_WORDS) return false;
+    word code = pword(q, TP_CODE);
+    if ((q->flags & TP_TRAIN_FLAG) || code >= SMALL_CODE_LIMIT || code == TOKEN_CODE_BINDING) return true;
+    return operator_code(code) || !primitive_function_code(code);
+}
+
+// The system variables a block or holder of the image holds are values an
+// assignment could have left.
+bool sysvar_items_sound(image_check& c, word v, int root_slot) {
+    pocket* h = referenced_block(c, v);
+    if (!h || pocket_kind_of(h) != KIND_NESTED_ARRAY || pocket_rank(h) != 1) return true;
+    uint64_t n = pocket_shape(h)[0];
+    const word* items = static_cast<const word*>(pocket_data(h));
+    for (int id = 0; id < SYSVAR_IDS; id++) {
+        int slot = RS_SYSVAR_RECORD;
+        unsigned item;
+        if (sysvar_block_item(id) >= 0) item = unsigned(sysvar_block_item(id));
+        else if (!sysvar_holder_place(id, &slot, &item)) continue;
+        if (slot != root_slot || item >= n) continue;
+        pocket* p = referenced_block(c, items[item]);
+        if (p && !sysvar_stored_value_sound(id, p)) return false;
+    }
+    return true;
+}
+
 // A dfn record: its code, where its braces stand in it, its names.
 bool dfn_sound(image_check& c, pocket* q) {
     // every reference word is counted in, so that each was checked and moved
@@ -586,6 +622,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (ok && pocket_kind_of(q) == KIND_EIGHT_REF)
             ok = code_of(c, pword(q, FR_BODY), &k) && code_sound(c, k, referenced_block(c, pword(q, FR_NAME_LIST)));
         if (ok && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == DFN_RECORD_TAG) ok = dfn_sound(c, q);
+        if (ok && pocket_kind_of(q) == KIND_TOKEN_POCKET) ok = token_pocket_sound(q, pocket_block_words(q));
     }
     // the links of symbol trees lead to tree nodes or nowhere
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
@@ -623,6 +660,19 @@ bool workspace_image_check(staged_image* s, bool whole) {
              is_kind(c, rt[RW_ONE], KIND_SIMPLE_ARRAY) && is_kind(c, rt[RW_EMPTY_NUM], KIND_SIMPLE_ARRAY) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_EMPTY_CHAR], KIND_SIMPLE_ARRAY) &&
              sysvar_names_sound(c, rt[RW_SLOT_BASE + RS_SYSVAR_NAMES]);
+    }
+    // the system variables of the workspace and of every namespace
+    if (ok) {
+        for (int slot : {RS_SESSION_HOLDER, RS_WS_HOLDER, RS_SYSVAR_RECORD})
+            if (ok && whole && s->root[RW_SLOT_BASE + slot])
+                ok = sysvar_items_sound(c, s->root[RW_SLOT_BASE + slot], slot);
+        for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+            if (int64_t(h[i]) >= 0) continue;
+            pocket* q = reinterpret_cast<pocket*>(h + i);
+            if (pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == NS_RECORD_FLAGS &&
+                pocket_block_words(q) > uint64_t(NS_SYSVARS))
+                ok = sysvar_items_sound(c, pword(q, NS_SYSVARS), RS_SYSVAR_RECORD);
+        }
     }
     // the state indicator is a chain of records that ends
     if (ok && whole) {
