@@ -82,6 +82,7 @@ rotate_boolean|3G|a←1E10⍴1 0 0|x←1⌽a
 catenate_boolean|3G|a←1E10⍴1 0 0|x←1,a
 format_numbers|2G|a←?2E7⍴0|x←⍕a
 format_fields|2G|a←?2E7⍴0|x←10 3⍕a
+format_integers|4G|v←⍳1E8|x←⍕v
 mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8 ⋄ x←↑a ⋄ x←0|x←↑a
 compress|3G|a←1E9⍴⍳100 ⋄ b←1E9⍴1 0 1|x←b/a
 nested_reshape|3G||x←2E8⍴⊂1 2

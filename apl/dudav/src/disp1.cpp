@@ -12,6 +12,9 @@
 int display_multiline_seen = 0;
 int display_pp = 10;
 
+// Tuned: words of a new layout node cleared between interrupt checks (a power of two).
+static constexpr uint64_t NODE_CLEAR_BLOCK = uint64_t(1) << 20;
+
 static inline bool numeric_node_type(unsigned t) { return t < 14 && t != ET_NESTED && !is_char_type(t); }
 
 pocket* layout_node_new(uint64_t ncols, unsigned type) {
@@ -19,13 +22,28 @@ pocket* layout_node_new(uint64_t ncols, unsigned type) {
     word* b = getspace(words);
     b[1] = 1;
     b[2] = KIND_PAIR_RECORD | uint64_t(type) << 8;
-    memset(b + 3, 0, (words - 3) * sizeof(word));
+    // a node for a long vector takes a while to clear: the block goes back
+    // to the heap before an interrupt abandons the display
+    auto poll = [b]() {
+        if (__builtin_expect(weak_interrupt_waiting(), 0) && interrupts_allowed) {
+            heap_free_block(b);
+            display_abandon();
+        }
+    };
+    for (uint64_t at = 3; at < words; at += NODE_CLEAR_BLOCK) {
+        uint64_t end = words - at < NODE_CLEAR_BLOCK ? words : at + NODE_CLEAR_BLOCK;
+        memset(b + at, 0, (end - at) * sizeof(word));
+        poll();
+    }
     b[LN_NCOLS] = ncols;
     pocket* n = as_pocket(word(b));
-    if (numeric_node_type(type)) {
-        for (uint64_t i = 0; i < ncols; i++) entry_width(n, i) = 1, entry_format(n, i) = CF_NUMERIC;
-    } else if (is_char_type(type)) {
-        for (uint64_t i = 0; i < ncols; i++) entry_width(n, i) = 1;
+    bool numeric = numeric_node_type(type);
+    if (numeric || is_char_type(type)) {
+        for (uint64_t i = 0; i < ncols; i++) {
+            entry_width(n, i) = 1;
+            if (numeric) entry_format(n, i) = CF_NUMERIC;
+            if ((i & (NODE_CLEAR_BLOCK - 1)) == NODE_CLEAR_BLOCK - 1) poll();
+        }
     }
     return n;
 }

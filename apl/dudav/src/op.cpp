@@ -221,6 +221,8 @@ void operator_resume(int flag, unsigned code) {
 // apply_function's path for a token pocket with its arguments: complete it
 // when it still lacks an operand, else run its body.
 int apply_derived_function() {
+    // each operator level of a chain runs a level down the machine stack
+    if (!machine_stack_room()) [[unlikely]] signal_error(ERR_LIMIT, 0, 0, "op", 240);
     // a deep chain run level by level is looked through once, not at each level
     if (!(as_pocket(PFUNCTION)->flags & TP_BOUND_FLAG)) {
         if (needs_left_operand()) complete_derived();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define THREAD_FIBERS_ANNOTATED 1
@@ -1182,4 +1183,28 @@ void thread_await_future(word future) {
         if (idle_wait(&fs, 1, 0) == 0) wait_semaphore_take(fs);
     }
     release_slot(&self->ref(RW_AWAIT));
+}
+
+// Whether the running thread's machine stack still has room for a deep
+// recursion to go on: a quarter of the stack (at most 1 MiB) is kept for the
+// error raised when it has not, and for what runs beneath that.
+bool machine_stack_room() {
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t low = 0, size = 0;
+    apl_thread* t = lent_from ? lent_from : running_thread;
+    if (t && t->stack) {
+        low = reinterpret_cast<uintptr_t>(t->stack) + 4096, size = THREAD_STACK_BYTES - 4096;
+    } else if (c_stack_base) {
+        static uintptr_t limit = 0;
+        if (!limit) {
+            rlimit rl{};
+            limit = getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? rl.rlim_cur : 8u << 20;
+        }
+        uintptr_t top = reinterpret_cast<uintptr_t>(c_stack_base);
+        size = limit;
+        low = top > size ? top - size : 0;
+    }
+    if (!size || here < low || here - low > size) return true;  // not a stack this knows
+    uintptr_t keep = size / 4 < (uintptr_t(1) << 20) ? size / 4 : uintptr_t(1) << 20;
+    return here - low > keep;
 }

@@ -110,3 +110,6 @@ void thread_set_state(int index, int state);
 int thread_index_of(uint32_t number);
 int thread_state_at(int index);
 uint32_t thread_number_at(int index);
+
+// Whether the running thread's machine stack has room for a recursion to go deeper.
+bool machine_stack_room();
