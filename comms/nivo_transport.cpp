@@ -471,10 +471,17 @@ int64_t nivo_accept_own_end(int64_t listener, int write_end_fd) {
     if (::getsockname(write_end_fd, reinterpret_cast<sockaddr*>(&own), &own_length) != 0) return -1;
     for (int tries = 0; tries < SOCKET_PAIR_TRIES; tries++) {
         pollfd p{int(listener), POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) return -1;
+        int ready = poll(&p, 1, 5000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return -1;
         uint32_t peer_addr = 0;
         uint16_t peer_port = 0;
         ws::SOCKET c = ws::accept(ws::SOCKET(listener), &peer_addr, &peer_port);
+        // a stranger that gave up before it was taken is no reason to stop
+        if (c < 0) {
+            int e = ws::WSAGetLastError();
+            if (e == ws::WSAEINTR || e == ws::WSAECONNABORTED || e == ws::WSAEWOULDBLOCK) continue;
+        }
         if (c < 0) return -1;
         if (peer_addr == own.sin_addr.s_addr && peer_port == own.sin_port) return int64_t(c);
         ws::closesocket(c);
