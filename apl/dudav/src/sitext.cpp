@@ -90,6 +90,21 @@ void put_position(int64_t n, bool suspended) {
     rt_put(&line, suspended ? '*' : ' ');
 }
 
+// Line n of a defined function's frame as its body holds it, or
+// "[Locked]" for a function whose source is hidden.
+void put_function_line_text(pocket* f, int64_t n) {
+    word fn = pword(f, CF_FUNCTION);
+    if (!is_pocket_word(fn) || !is_function_record(as_pocket(fn))) return;
+    pocket* r = as_pocket(fn);
+    if (record_source_hidden(r)) {
+        rt_put_ascii(&line, "[Locked]");
+    } else if (n >= 0 && uint64_t(n) < body_line_count(record_body(r))) {
+        size_t from = line.len;
+        body_line_render(&line, r, unsigned(n), nullptr);
+        put_line_suffix(from);
+    }
+}
+
 int function_frame_line(si_level* l, void* user) {
     text_walk* d = static_cast<text_walk*>(user);
     pocket* f = l->frame;
@@ -98,17 +113,7 @@ int function_frame_line(si_level* l, void* user) {
     int64_t n = level_line_number(l);
     put_position(n, l->suspended);
     rt_put(&line, ' ');
-    word fn = pword(f, CF_FUNCTION);
-    if (is_pocket_word(fn) && is_function_record(as_pocket(fn))) {
-        pocket* r = as_pocket(fn);
-        if (record_source_hidden(r)) {
-            rt_put_ascii(&line, "[Locked]");
-        } else if (n >= 0 && uint64_t(n) < body_line_count(record_body(r))) {
-            size_t from = line.len;
-            body_line_render(&line, r, unsigned(n), nullptr);
-            put_line_suffix(from);
-        }
-    }
+    put_function_line_text(f, n);
     return hand_over(d);
 }
 
@@ -155,17 +160,7 @@ int thread_function_line(si_level* l, void* user) {
     rt_put(&line, '[');
     rt_put_integer(&line, n);
     rt_put_ascii(&line, "] ");
-    word fn = pword(f, CF_FUNCTION);
-    if (is_pocket_word(fn) && is_function_record(as_pocket(fn))) {
-        pocket* r = as_pocket(fn);
-        if (record_source_hidden(r)) {
-            rt_put_ascii(&line, "[Locked]");
-        } else if (n >= 0 && uint64_t(n) < body_line_count(record_body(r))) {
-            size_t from = line.len;
-            body_line_render(&line, r, unsigned(n), nullptr);
-            put_line_suffix(from);
-        }
-    }
+    put_function_line_text(f, n);
     return hand_over(d);
 }
 
