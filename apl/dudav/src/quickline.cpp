@@ -16,8 +16,8 @@
 // A call of an OLE object's member (⊃obj.Member x) is the one action taken
 // before a statement is read to its end: once made, a statement the quick
 // road cannot finish goes to the walk with the call's outcome, which the
-// walk takes in place of calling again; and the places the run holds are
-// read again if the call moved the heap.
+// walk takes in place of calling again; and the places the run holds, and
+// its line's reading, are read again if the call moved the heap or ran code.
 #include "quickline.h"
 #include <bit>
 #include <cmath>
@@ -1022,8 +1022,10 @@ bool call_value(const decoded_call* D, pocket* node, word function, quick_value&
 // Set when the statement being run has called its member: the walk, if it
 // gets the statement, must take the call's outcome (member_handover).
 bool member_called = false;
-// Set when the heap moved during the call: the run's places must be read again.
-bool member_moved = false;
+// Set when the heap moved or APL code ran during the call: the run's places
+// must be read again, and its line's reading too (the code's own lines may
+// have been read into its place in the cache).
+bool member_reread = false;
 
 // ⊃ns.Member v: what the walk's direct call of a member at a site that has
 // called it before tests (dotted.cpp), then the module's call, v the answer.
@@ -1050,9 +1052,9 @@ bool member_moved = false;
     int r = bc_member_table.quick_call(ns, token, &arg, &out);
     if (r == MQ_NONE) return false;
     member_called = true;
-    member_moved = epoch != g_code_epoch;
     // APL code that ran meanwhile may have changed what the statement reads
-    if (r != MQ_ANSWER || runs != protected_runs || member_moved) return false;
+    member_reread = epoch != g_code_epoch || runs != protected_runs;
+    if (r != MQ_ANSWER || member_reread) return false;
     v.source = 0;
     v.is_truth = out.is_truth;
     v.is_float = out.is_float;
@@ -1625,9 +1627,10 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
         // and the other threads' turn
         int r = run_line(frame, L, line, stop, 0, true, table, outcome);
         if (r >= 0) {
-            if (member_moved) [[unlikely]] {
-                // a member call moved the heap: the frame and the line as they are now
-                member_moved = false;
+            if (member_reread) [[unlikely]] {
+                // a member call moved the heap or ran code: the frame and
+                // the line as they are now, L being maybe another's reading
+                member_reread = false;
                 frame = si_top();
                 body = as_pocket(pword(as_pocket(pword(frame, CF_FUNCTION)), FR_BODY));
                 uint8_t* c = body_bytes(body) + body_line_last(body, unsigned(line));
