@@ -13,3 +13,8 @@ enum term_read_result { TERM_READ_KEYS = 1, TERM_READ_SIGNAL = 0, TERM_READ_END 
 // TERM_READ_SIGNAL when a signal (Ctrl+C, a resize) ended the wait first, so
 // that the caller can look at its flags.
 term_read_result term_read_keys(int fd, key_decoder* d, key_event_sink sink, void* context);
+// The same after the caller's own wait saw bytes ready: only the keys whose
+// bytes wait now (an escape sequence's rest is waited for as above), and
+// TERM_READ_SIGNAL when none do, since the bytes seen may be gone (Ctrl+C
+// discards the input) and a wait for more would not see the interrupt.
+term_read_result term_read_waiting_keys(int fd, key_decoder* d, key_event_sink sink, void* context);

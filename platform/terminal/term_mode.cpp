@@ -77,7 +77,10 @@ bool term_raw_begin(int fd) {
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
     raw.c_lflag |= ISIG;  // Ctrl+C interrupts running code as ever
-    raw.c_cc[VMIN] = 1;
+    // a read takes what is there and never waits (the waits are polls, which
+    // see the signals' wakes): the bytes a poll saw may be gone before the
+    // read, discarded with the input when the line discipline takes Ctrl+C
+    raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     install_hooks();
     raw_fd = fd;

@@ -546,7 +546,8 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
         r = TERM_READ_KEYS;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (r == TERM_READ_KEYS) r = term_read_keys(in_fd, &decoder, terminal_key_sink, nullptr);
+    // (what the wait saw may have been discarded since: Ctrl+C flushes the input)
+    if (r == TERM_READ_KEYS) r = term_read_waiting_keys(in_fd, &decoder, terminal_key_sink, nullptr);
     // the decoder is done with its bytes: a Pause read goes to the pane
     if (pause_key_waiting()) pause_key_run();
     return r;

@@ -145,6 +145,29 @@ TEST(TerminalInput, KeysFromAPseudoTerminalAndALoneEscape) {
     term_raw_end();
 }
 
+// Bytes a wait saw, discarded before they are read (as the line discipline
+// discards the input when it takes Ctrl+C): the read hands back at once for
+// the caller to look at its flags, and takes later bytes as ever.
+TEST(TerminalInput, BytesDiscardedAfterTheWaitSawThemLeaveNoReadWaiting) {
+    pty p;
+    ASSERT_GE(p.slave, 0);
+    ASSERT_TRUE(term_raw_begin(p.slave));
+    key_decoder d;
+    key_decoder_reset(&d);
+    std::string got;
+    struct pollfd w = {p.slave, POLLIN, 0};
+    ASSERT_EQ(write(p.master, "ab", 2), 2);
+    ASSERT_EQ(poll(&w, 1, 5000), 1);
+    ASSERT_EQ(tcflush(p.slave, TCIFLUSH), 0);
+    EXPECT_EQ(term_read_waiting_keys(p.slave, &d, keep, &got), TERM_READ_SIGNAL);
+    EXPECT_EQ(got, "");
+    ASSERT_EQ(write(p.master, "c\x1b[B", 4), 4);
+    ASSERT_EQ(poll(&w, 1, 5000), 1);
+    EXPECT_EQ(term_read_waiting_keys(p.slave, &d, keep, &got), TERM_READ_KEYS);
+    EXPECT_EQ(got, "ck");
+    term_raw_end();
+}
+
 std::string drain(int fd) {
     std::string s;
     char b[4096];

@@ -144,16 +144,13 @@ TEST(TerminalPauseSession, APausedSessionRunsNothingTypedUntilPauseOrCtrlC) {
         cursor_wait back{s.screen.raw.size(), true};
         s.type(end);
         if (end == "\x03") {
-            // the line discipline discards output not yet read when it takes
-            // Ctrl+C, maybe the repaint that shows the cursor: a resize, written
-            // after, has the screen painted whole as it now stands (one resize
-            // only: two back to the old size may be read as no change at all)
+            // a resize hard on the Ctrl+C: the session may take either first, and
+            // the line discipline discards the output not yet read when it takes
+            // the Ctrl+C, maybe the resize's repaint (one resize only: two back to
+            // the old size may be read as no change at all)
             s.resize(12, 61);
         }
-        // after Ctrl+C the repaint that shows the cursor may be lost with the
-        // discarded output; the line run below shows the pause has ended
-        bool shown = s.wait_until(cursor_is, &back, 5000);
-        if (end != "\x03") ASSERT_TRUE(shown) << "the cursor comes back " << round;
+        ASSERT_TRUE(s.wait_until(cursor_is, &back, 5000)) << "the cursor comes back " << round;
         std::string line = std::to_string(round) + "+1000\r";
         s.type(line);
         ASSERT_TRUE(s.wait_for("\n" + std::to_string(1000 + round) + "\n")) << s.screen.text();
