@@ -101,6 +101,9 @@ term_screen screen;
 key_decoder decoder;
 uint64_t last_paint_ms = 0;
 int questions_seen = 0;
+// The line discipline discards the output not yet read when it takes Ctrl+C:
+// the screen is painted whole after each interrupt.
+sig_atomic_t interrupts_seen = 0;
 session_row row_buffer;
 bool caret_hidden = false;  // the character screen asked for no cursor
 bool form_is_open = false;  // ⎕SR's form has the terminal: the pane waits
@@ -364,8 +367,9 @@ void paint_log_rows(int top, long* caret_row, long* caret_cell) {
 
 void paint_now() {
     if (form_is_open) return;
-    if (questions_seen != term_questions_asked) {
+    if (questions_seen != term_questions_asked || interrupts_seen != interrupt_signals_taken) {
         questions_seen = term_questions_asked;
+        interrupts_seen = interrupt_signals_taken;
         term_screen_invalidate(&screen);
     }
     if (term_tool_view_paint(&screen) || term_editor_paint(&screen)) {

@@ -3,8 +3,10 @@
 // deleting log lines, resizing, the log file and the routing of results.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -98,6 +100,31 @@ TEST(SessionTerminal, CtrlCStopsALoopAndKeepsAHalfTypedLine) {
     s.pump(300);
     s.type("3+3\r");
     ASSERT_TRUE(s.wait_for("      half typed\n      3+3\n6\n")) << s.screen.text();
+}
+
+// The line discipline discards the pane's output not yet read when it takes
+// Ctrl+C: the pane is painted whole after it, what was discarded with the rest.
+TEST(SessionTerminal, OutputDiscardedWithCtrlCIsPaintedAgain) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("1+41\r");
+    ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
+    int prompt_row = s.screen.find_row("42") + 1;
+    s.type("lost");
+    // its echo waits unread, and goes as the line discipline would drop it
+    struct pollfd p = {s.master, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    ASSERT_EQ(tcflush(s.master, TCIFLUSH), 0);
+    s.type("\x03");
+    // the half-typed line stays, and the caret goes to a new prompt below it
+    struct at {
+        int row, col;
+    } next{prompt_row + 1, 6};
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void* c) {
+        const at* w = static_cast<const at*>(c);
+        return sc.row == w->row && sc.col == w->col;
+    }, &next, 5000)) << s.screen.text();
+    EXPECT_EQ(s.screen.line(prompt_row), "      lost") << s.screen.text();
 }
 
 TEST(SessionTerminal, OutputBeforeALongComputationIsShownAtOnce) {

@@ -199,6 +199,7 @@ volatile sig_atomic_t timer_fired_flag = 0;
 volatile sig_atomic_t interrupt_requested = 0;
 volatile sig_atomic_t interrupts_allowed = 1;
 volatile sig_atomic_t session_pause_mode = 0;
+volatile sig_atomic_t interrupt_signals_taken = 0;
 
 signal_row signal_table[4] = {
     {SIGILL, 0, on_signal},
@@ -209,6 +210,7 @@ signal_row signal_table[4] = {
 
 void on_signal(int s) {
     session_pause_mode = 0;
+    interrupt_signals_taken = interrupt_signals_taken + 1;
     int first = !signalled_since_reset;
     signalled_since_reset = 1;
     if (first) { interrupt_counter[0] = 0; interrupt_counter[1] = 0; }

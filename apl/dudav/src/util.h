@@ -57,6 +57,9 @@ extern volatile sig_atomic_t interrupts_allowed;
 // On while the session is paused by the Pause key (its owner is the
 // session); every interrupt, weak or strong, switches it off.
 extern volatile sig_atomic_t session_pause_mode;
+// Counts the interrupt signals taken: a pane whose output the signal's
+// sender may have discarded on the way paints itself whole after one.
+extern volatile sig_atomic_t interrupt_signals_taken;
 
 // ---- floating point ----
 extern int fp_check_state;  // 2 unchecked, 1 good, 0 fp signal seen, 3 ∞ not classified
