@@ -1479,106 +1479,156 @@ constexpr int RUN_HALT = -3;
 // the line after, L its reading, as long as the ended line links to one and
 // nothing waits between them (`outcome` how the last line ended); RUN_HALT
 // when something does.
-[[gnu::always_inline]] inline int run_line(pocket* frame, decoded_line*& L, uint64_t& line, const uint8_t*& stop,
-                                           unsigned first, bool members, const uint32_t* table, int& outcome) {
+// The run's dispatch goes through a table of labels, each step jumping
+// straight to the next one's code: a loop's few lines then cost a load and
+// an indirect jump a step, each predicted where it stands.
+template <bool members, bool linked>
+[[gnu::noinline]] int run_line(pocket* frame, decoded_line*& L_ref, uint64_t& line_ref, const uint8_t*& stop_ref,
+                               unsigned first, const uint32_t* table, int& outcome) {
+    decoded_line* L = L_ref;
+    uint64_t line = line_ref;
+    const uint8_t* stop = stop_ref;
+    int answer_out;
+#define RUN_RETURN(v)        \
+    do {                     \
+        answer_out = (v);    \
+        goto leave;          \
+    } while (0)
 // the line has ended (QL_DONE or QL_JUMPED): on to the line it links to
 #define LINE_ENDED(kind)                                                          \
     do {                                                                          \
-        if (table) {                                                              \
+        if (linked) {                                                             \
             outcome = kind;                                                       \
             if (decoded_line* to = linked_line(L, kind == QL_DONE, line)) {       \
-                if (between_lines_wait(table, line)) return RUN_HALT;             \
+                if (between_lines_wait(table, line)) RUN_RETURN(RUN_HALT);        \
                 L = to;                                                           \
                 t = to->steps;                                                    \
-                goto dispatch;                                                    \
+                DISPATCH();                                                       \
             }                                                                     \
         }                                                                         \
-        return kind;                                                              \
+        RUN_RETURN(kind);                                                         \
     } while (0)
+#define DISPATCH() goto* labels[t->op]
+#define NEXT_STEP() \
+    do {            \
+        t++;        \
+        DISPATCH(); \
+    } while (0)
+    static const void* const labels[256] = {
+#define G &&general
+#define G8 G, G, G, G, G, G, G, G
+        G, G, &&a_plus, &&a_minus, &&a_times, &&a_divide, G, G,                   // 0-7
+        G8, G, G, G, &&a_less, &&a_less_eq, &&a_equal, &&a_great_eq, &&a_greater,  // 8-23
+        &&a_not_equal, G, G, G, G, G, G, G,                                        // 24-31
+        G8, G8,                                                                    // 32-47
+        G, G, G, &&t_less, &&t_less_eq, &&t_equal, &&t_great_eq, &&t_greater,     // 48-55
+        &&t_not_equal, G, G, G, G, G, G, G,                                        // 56-63
+        &&s_go, &&s_pass, &&s_end, &&s_walk, &&s_move, &&s_next, &&s_member, G,    // 64-71
+        G8, G8, G8, G8, G8, G8, G8,                                                // 72-127
+        G8, G8, G8, G8, G8, G8, G8, G8, G8, G8, G8, G8, G8, G8, G8, G8,            // 128-255
+#undef G8
+#undef G
+    };
+    static_assert(TK_PLUS == 2 && TK_MINUS == 3 && TK_TIMES == 4 && TK_DIVIDE == 5);
+    static_assert(TK_LESS == 19 && TK_LESS_EQ == 20 && TK_EQUAL == 21 && TK_GREAT_EQ == 22 &&
+                  TK_GREATER == 23 && TK_NOT_EQUAL == 24);
+    static_assert(STEP_TEST == 32 && STEP_GO == 64 && STEP_PASS == 65 && STEP_END == 66 && STEP_WALK == 67 &&
+                  STEP_MOVE == 68 && STEP_NEXT == 69 && STEP_MEMBER == 70);
     const straight_step* t = L->steps + first;
-    for (;; t++) {
-    dispatch:
-        switch (t->op) {
-#define STRAIGHT_ASSIGN(F)                                          \
-    case F:                                                         \
-        if (!(t->modified && aplmon_active) && straight_assign<F>(*t)) { \
-            stop = t->stop;          \
-            continue;                \
-        }                            \
-        break;
-#define STRAIGHT_TEST(F)                   \
-    case STEP_TEST + F: {                  \
+    DISPATCH();
+#define STRAIGHT_ASSIGN(name, F)                                     \
+    name:                                                            \
+    if (!(t->modified && aplmon_active) && straight_assign<F>(*t)) { \
+        stop = t->stop;                                              \
+        NEXT_STEP();                                                 \
+    }                                                                \
+    goto general;
+#define STRAIGHT_TEST(name, F)             \
+    name : {                               \
         int answer = straight_test<F>(*t); \
-        if (answer < 0) break;             \
+        if (answer < 0) goto general;      \
         stop = t->stop;                    \
-        if (answer) continue;              \
+        if (answer) NEXT_STEP();           \
         line = t->jump_line;               \
         LINE_ENDED(QL_JUMPED);             \
     }
-            STRAIGHT_ASSIGN(TK_PLUS)
-            STRAIGHT_ASSIGN(TK_MINUS)
-            STRAIGHT_ASSIGN(TK_TIMES)
-            STRAIGHT_ASSIGN(TK_DIVIDE)
-            STRAIGHT_ASSIGN(TK_LESS)
-            STRAIGHT_ASSIGN(TK_LESS_EQ)
-            STRAIGHT_ASSIGN(TK_EQUAL)
-            STRAIGHT_ASSIGN(TK_GREAT_EQ)
-            STRAIGHT_ASSIGN(TK_GREATER)
-            STRAIGHT_ASSIGN(TK_NOT_EQUAL)
-            STRAIGHT_TEST(TK_LESS)
-            STRAIGHT_TEST(TK_LESS_EQ)
-            STRAIGHT_TEST(TK_EQUAL)
-            STRAIGHT_TEST(TK_GREAT_EQ)
-            STRAIGHT_TEST(TK_GREATER)
-            STRAIGHT_TEST(TK_NOT_EQUAL)
+    STRAIGHT_ASSIGN(a_plus, TK_PLUS)
+    STRAIGHT_ASSIGN(a_minus, TK_MINUS)
+    STRAIGHT_ASSIGN(a_times, TK_TIMES)
+    STRAIGHT_ASSIGN(a_divide, TK_DIVIDE)
+    STRAIGHT_ASSIGN(a_less, TK_LESS)
+    STRAIGHT_ASSIGN(a_less_eq, TK_LESS_EQ)
+    STRAIGHT_ASSIGN(a_equal, TK_EQUAL)
+    STRAIGHT_ASSIGN(a_great_eq, TK_GREAT_EQ)
+    STRAIGHT_ASSIGN(a_greater, TK_GREATER)
+    STRAIGHT_ASSIGN(a_not_equal, TK_NOT_EQUAL)
+    STRAIGHT_TEST(t_less, TK_LESS)
+    STRAIGHT_TEST(t_less_eq, TK_LESS_EQ)
+    STRAIGHT_TEST(t_equal, TK_EQUAL)
+    STRAIGHT_TEST(t_great_eq, TK_GREAT_EQ)
+    STRAIGHT_TEST(t_greater, TK_GREATER)
+    STRAIGHT_TEST(t_not_equal, TK_NOT_EQUAL)
 #undef STRAIGHT_ASSIGN
 #undef STRAIGHT_TEST
-        case STEP_GO:
-            line = t->jump_line;
-            stop = t->stop;
-            LINE_ENDED(QL_JUMPED);
-        case STEP_PASS: stop = t->stop; continue;
-        case STEP_MOVE:
-            if (move_assign(*t)) {
-                stop = t->stop;
-                continue;
-            }
-            break;
-        case STEP_NEXT:
-            if (for_next(frame, t->depth)) {
-                line = t->jump_line;
-                stop = t->stop;
-                LINE_ENDED(QL_JUMPED);
-            }
-            break;
-        case STEP_END: line += 1; LINE_ENDED(QL_DONE);
-        case STEP_WALK: return t->statement;
-        case STEP_MEMBER: {
-            if (!members) return t->statement;
-            run_point at{line, stop};
-            // (APL code the call runs may read other lines into L's place)
-            unsigned k = t->statement;
-            int g = member_statement(frame, L->s[k], L->sites[k], at);
-            if (g == GS_WALK) return int(k);
-            stop = at.stop;
-            if (g == GS_JUMPED) {
-                line = at.line;
-                LINE_ENDED(QL_JUMPED);
-            }
-            continue;
-        }
-        default: break;
-        }
-        run_point at{line, stop};
-        int g = general_statement(frame, L->s[t->statement], at);
-        if (g == GS_WALK) return t->statement;
-        stop = at.stop;
-        if (g == GS_JUMPED) {
-            line = at.line;
-            LINE_ENDED(QL_JUMPED);
-        }
+s_go:
+    line = t->jump_line;
+    stop = t->stop;
+    LINE_ENDED(QL_JUMPED);
+s_pass:
+    stop = t->stop;
+    NEXT_STEP();
+s_move:
+    if (move_assign(*t)) {
+        stop = t->stop;
+        NEXT_STEP();
     }
+    goto general;
+s_next:
+    if (for_next(frame, t->depth)) {
+        line = t->jump_line;
+        stop = t->stop;
+        LINE_ENDED(QL_JUMPED);
+    }
+    goto general;
+s_end:
+    line += 1;
+    LINE_ENDED(QL_DONE);
+s_walk:
+    RUN_RETURN(t->statement);
+s_member: {
+    if (!members) RUN_RETURN(t->statement);
+    run_point at{line, stop};
+    // (APL code the call runs may read other lines into L's place)
+    unsigned k = t->statement;
+    int g = member_statement(frame, L->s[k], L->sites[k], at);
+    if (g == GS_WALK) RUN_RETURN(int(k));
+    stop = at.stop;
+    if (g == GS_JUMPED) {
+        line = at.line;
+        LINE_ENDED(QL_JUMPED);
+    }
+    NEXT_STEP();
+}
+general: {
+    run_point at{line, stop};
+    int g = general_statement(frame, L->s[t->statement], at);
+    if (g == GS_WALK) RUN_RETURN(t->statement);
+    stop = at.stop;
+    if (g == GS_JUMPED) {
+        line = at.line;
+        LINE_ENDED(QL_JUMPED);
+    }
+    NEXT_STEP();
+}
+leave:
+    L_ref = L;
+    line_ref = line;
+    stop_ref = stop;
+    return answer_out;
+#undef NEXT_STEP
+#undef DISPATCH
 #undef LINE_ENDED
+#undef RUN_RETURN
 }
 
 }  // namespace
@@ -1625,7 +1675,7 @@ int quick_line(pocket* frame, pocket* body, uint64_t line, uint8_t* first_last) 
         // a linked reading is of a line of this body that ran here before,
         // so the run goes on to it asking only about its marks, an interrupt
         // and the other threads' turn
-        int r = run_line(frame, L, line, stop, 0, true, table, outcome);
+        int r = run_line<true, true>(frame, L, line, stop, 0, table, outcome);
         if (r >= 0) {
             if (member_reread) [[unlikely]] {
                 // a member call moved the heap or ran code: the frame and
@@ -1678,7 +1728,7 @@ int quick_line_rest(pocket* frame, pocket* body, uint64_t line, uint8_t* last, u
     const uint8_t* stop = last;
     int outcome = 0;
     // (its callers hold places a member call could move)
-    int r = run_line(frame, L, line, stop, first, false, nullptr, outcome);
+    int r = run_line<false, false>(frame, L, line, stop, first, nullptr, outcome);
     if (r >= 0) return r;
     pword(frame, CF_LINE) = line;
     code_register.cursor = word(stop);
