@@ -13,6 +13,7 @@
 #include "../apl/dudav/src/startup.h"
 #include "../platform/dialogs/questions.h"
 #include "key_queue.h"
+#include "session_caret_commands.h"
 #include "session_find.h"
 #include "session_log.h"
 #include "session_paste.h"
@@ -312,6 +313,11 @@ bool session_input_code(int32_t code) {
     }
     completion_popup_close();
     if (session_selection_command(code)) return false;
+    if (code == -33 || code == -80) {  // MV DD: the selection is what they move
+        if (!session_move_block()) session_beep_hook();
+        session.redraw = 1;
+        return false;
+    }
     // every other command but Find's drops the selection
     if (code > -39 || code < -42) session_selection_clear();
     bool edit = code >= 0 || code == -26;
@@ -335,7 +341,12 @@ bool session_input_code(int32_t code) {
     }
     switch (code) {
         case -4: return session_enter();                           // ER
-        case -44: return session_trace();                          // TC
+        case -44: return session_edit_lock <= 0 && session_trace();  // TC
+        case -43:                                                  // ED
+            if (session_edit_lock <= 0 && !session_edit_at_caret()) session_beep_hook();
+            break;
+        case -113: session_open_file(); break;                     // OF
+        case -7: session_exit_pane(); break;                       // EP
         case -3: session_quit_line(); break;                       // QT
         case -8:                                                   // UC
         case -9: {                                                 // DC

@@ -78,6 +78,31 @@ TEST(SessionKeysTerminal, CtrlTTracesALineOrOpensTheTraceWindowsOfTheStack) {
     ASSERT_TRUE(s.wait_for(" avg[1] (Trace)")) << s.screen.text();
 }
 
+// A dfn of one line traced from the session stops on its line 0, where its
+// code is: Enter runs that code and the line gets the dfn's result.
+TEST(SessionKeysTerminal, CtrlTOnAOneLineDfnGivesItsResult) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("inc←{⍵+1}\r");
+    const struct {
+        std::string line, shows;
+    } cases[] = {
+        {"10×inc 1", "      10×inc 1\n20\n"},
+        {"inc 41", "      inc 41\n42\n"},
+        {"x←inc 6", "      x←inc 6\n"},
+    };
+    for (const auto& c : cases) {
+        s.type(c.line + CTRL_T);
+        ASSERT_TRUE(s.wait_for(" inc[0] (Trace)")) << c.line << "\n" << s.screen.text();
+        s.type("\r");
+        ASSERT_TRUE(s.wait_for(c.shows)) << c.line << "\n" << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("VALUE ERROR")) << c.line << "\n" << s.screen.text();
+    }
+    // nothing stays suspended
+    s.type("x,⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("\n7 0\n")) << s.screen.text();
+}
+
 // An answer to ⍞ or ⎕ is no line of the session: Ctrl+T enters it as Enter does.
 TEST(SessionKeysTerminal, CtrlTEntersAnAnswerToQuoteQuadOrQuad) {
     pty_session s(16, 60);

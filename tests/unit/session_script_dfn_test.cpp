@@ -170,4 +170,38 @@ TEST(ScriptDfnLines, ASystemCommandInsideADfnIsAStatementEverywhere) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A dfn pasted at the terminal with a line the tokeniser refuses is refused
+// as a script refuses it: reported with its opening line, none of its pasted
+// lines run alone, and the lines typed after the paste run as usual.
+TEST(ScriptDfnLines, APastedDfnWithABrokenLineRunsNoneOfItsLines) {
+    const std::string PASTE = "\x1b[200~", PASTED = "\x1b[201~";
+    const struct {
+        std::vector<std::string> lines;
+        std::string shows;
+    } cases[] = {
+        {{"f←{", "⍵+1", "'abc", "100+⍳3", "}"}, "open quote error\n      f←{\n"},
+        {{"g←{'abc", "100+⍳3", "⍵", "}"}, "open quote error\n      g←{'abc\n"},
+        // the paste ends inside the dfn: what is typed next is not skipped
+        {{"h←{", "'abc", "100+⍳3", "{⍵"}, "SYNTAX ERROR: The input ended inside a dfn\n      h←{\n"},
+    };
+    pty_session s(40, 100);
+    ASSERT_TRUE(s.wait_ready());
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string text;
+        for (size_t i = 0; i < c.lines.size(); i++) text += (i ? "\n" : "") + c.lines[i];
+        s.type(PASTE + text + PASTED + "\r");
+        ASSERT_TRUE(s.wait_for(c.shows)) << c.lines[0] << "\n" << s.screen.text();
+        std::string done = "done" + std::to_string(++n);
+        s.type("'" + done + "'\r");
+        ASSERT_TRUE(s.wait_for("\n" + done + "\n")) << c.lines[0] << "\n" << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("101 102 103")) << c.lines[0] << "\n" << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("VALUE ERROR")) << c.lines[0] << "\n" << s.screen.text();
+    }
+    s.type("⎕NC 3 1⍴'fgh'\r");
+    ASSERT_TRUE(s.wait_for("\n0 0 0\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace session_script_dfn_test

@@ -114,6 +114,8 @@ bool dfn_lines_append(const char32_t* text, size_t n) {
     return true;
 }
 
+bool dfn_lines_kept_whole() { return keeping && kept_whole; }
+
 bool dfn_lines_continued(const char32_t** opener, size_t* n) {
     if (!continued) return false;
     *opener = kept;

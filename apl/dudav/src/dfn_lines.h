@@ -24,6 +24,9 @@ void dfn_lines_join(const char32_t** text, size_t* n);
 // stays open after it and the line is no statement the tokeniser would
 // refuse: the line needs no tokenising yet. False when it must be joined.
 bool dfn_lines_append(const char32_t* text, size_t n);
+// True when the next line read goes on with a line kept whole: it came
+// queued behind that line.
+bool dfn_lines_kept_whole();
 // True when the line last joined continued a dfn: *opener and *n then give
 // the line that opened it.
 bool dfn_lines_continued(const char32_t** opener, size_t* n);

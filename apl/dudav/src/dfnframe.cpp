@@ -11,6 +11,7 @@
 #include "exec.h"
 #include "fnbody.h"
 #include "fncall.h"
+#include "frameview.h"
 #include "heap.h"
 #include "display.h"
 #include "linerender.h"
@@ -329,6 +330,10 @@ void dfn_resume_suspended(int64_t target) {
     uint64_t end = 0;
     if (target > 0 && code_is_body(code) && uint64_t(target) < body_line_count(code))
         end = dfn_line_segment(f, target);
+    // a dfn of one line stands on line 0, where its code is: going on from
+    // the line it stands on runs the segment it stopped before
+    else if (target == 0 && frame_current_line(f) == 0)
+        end = pword(f, DW_SEGMENT);
     bool at_closing = end && dfn_segment_is_closing(f, end);
     release_register(Larg);
     release_register(Rarg);

@@ -48,6 +48,16 @@ void signal_eof_interrupt() {
 
 void session_input_offer_pending();
 
+// A line named in a report, at the indent of the session; a line typed at
+// a session that can type lines back holds the prompt's blanks, dropped.
+static void report_line(const char32_t* text, size_t n) {
+    if (exec_reader_services.type_into_input_line)
+        while (n && (*text == U' ' || *text == U'\t')) text++, n--;
+    if (!session_no_indent()) host_output_narrow("      ");
+    host_output_counted(text, ET_WCHAR32, n);
+    host_output_narrow("\n");
+}
+
 void session_report_open_dfn() {
     size_t n = 0;
     const char32_t* opener = dfn_lines_opener(&n);
@@ -55,9 +65,7 @@ void session_report_open_dfn() {
     dfn_lines_forget();
     if (console_line_open()) host_output_narrow("\n");
     host_output_narrow("SYNTAX ERROR: The input ended inside a dfn\n");
-    if (!session_no_indent()) host_output_narrow("      ");
-    host_output_counted(opener, ET_WCHAR32, n);
-    host_output_narrow("\n");
+    report_line(opener, n);
 }
 
 static void prompt(int quad_input) {
@@ -136,11 +144,19 @@ int session_next_line(int quad_input, int resuming) {
         const char32_t* t = input_line_text;
         const char32_t* read = t;
         size_t read_n = n;
-        // the rest of a dfn refused in a script or pipe runs nowhere
-        if (dfn_lines_skipping(t, n)) continue;
+        bool typed_back = exec_reader_services.type_into_input_line != nullptr;
+        bool more_queued = exec_reader_services.input_lines_waiting && exec_reader_services.input_lines_waiting();
+        // the rest of a refused dfn runs nowhere; at a terminal only the
+        // lines pasted with it are its rest, what is typed after them runs
+        if (dfn_lines_skipping(t, n)) {
+            size_t left = 0;
+            if (typed_back && !more_queued && dfn_lines_opener(&left)) session_report_open_dfn();
+            continue;
+        }
         // a line that goes on with a dfn left open is its next statement; a
         // script's is tokenised once, with the line that closes the dfn
-        if (!exec_reader_services.type_into_input_line && dfn_lines_append(t, n)) continue;
+        if (!typed_back && dfn_lines_append(t, n)) continue;
+        bool pasted_dfn = dfn_lines_kept_whole();
         dfn_lines_join(&t, &n);
         input_line_text = t;
         size_t i = 0;
@@ -166,25 +182,20 @@ int session_next_line(int quad_input, int resuming) {
             if (status == -3) host_output_narrow("open quote error\n");
             else if (status == -2) host_output_narrow("too many names\n");
             else if (status == SCAN_LIMIT_REFUSED) host_output_narrow("LIMIT ERROR\n");
-            bool refused_dfn = in_dfn && status != SCAN_OPEN_CONSTRUCT && !exec_reader_services.type_into_input_line;
+            // nothing can be typed back for correction while lines pasted
+            // behind it wait to run: the dfn is refused as in a script
+            bool as_script = !typed_back || more_queued;
+            bool refused_dfn = in_dfn && status != SCAN_OPEN_CONSTRUCT && (!typed_back || (pasted_dfn && more_queued));
             // a quote left open on the line that opens a dfn hides no brace
             // before it: that dfn's lines are skipped too
-            bool refused_opener = !in_dfn && status == -3 && !exec_reader_services.type_into_input_line &&
-                                  dfn_lines_left_open(t, n);
+            bool refused_opener = !in_dfn && status == -3 && as_script && dfn_lines_left_open(t, n);
             if (refused_opener) opener = t, opener_n = n, read_n = 0;
             if (refused_dfn && status != -3 && status != -2 && status != SCAN_LIMIT_REFUSED)
                 host_output_narrow("SYNTAX ERROR\n");
             if (refused_dfn || refused_opener) {
                 // nothing can be typed back: the dfn and its line are named
-                const char* indent = session_no_indent() ? "" : "      ";
-                host_output_narrow(indent);
-                host_output_counted(opener, ET_WCHAR32, opener_n);
-                host_output_narrow("\n");
-                if (read_n && status == -3) {
-                    host_output_narrow(indent);
-                    host_output_counted(read, ET_WCHAR32, read_n);
-                    host_output_narrow("\n");
-                }
+                report_line(opener, opener_n);
+                if (read_n && status == -3 && !typed_back) report_line(read, read_n);  // a terminal shows it above
             }
             discard_line_name_table();
             release_slot(&g_root[RW_TOKEN_VECTOR]);
@@ -203,7 +214,7 @@ int session_next_line(int quad_input, int resuming) {
             if (status == SCAN_OPEN_CONSTRUCT && exec_reader_services.type_into_input_line &&
                 dfn_lines_keep(input_line_text, n, false))
                 offered = dfn_lines_offered(&n);
-            if (offer_again(offered, n)) fresh_prompt = false;
+            if (!refused_dfn && !refused_opener && offer_again(offered, n)) fresh_prompt = false;
             else dfn_lines_forget();
             if (refused_dfn || refused_opener) dfn_lines_skip_rest(t, n, opener, opener_n);
             continue;

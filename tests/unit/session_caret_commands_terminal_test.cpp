@@ -1,0 +1,72 @@
+// The session's ED, EP and OF at a pseudo-terminal: the editor on the name
+// at the caret, the next window from the session, a file opened from it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "session_pty.h"
+#include "temp_root.h"
+
+namespace session_caret_commands_terminal_test {
+
+namespace {
+
+const std::string LEFT = "\x1b[D", F2 = "\x1bOQ", F4 = "\x1bOS";
+
+bool no_edit_window(const pty_screen& sc, const void*) { return !sc.contains("(Function)"); }
+
+}  // namespace
+
+TEST(SessionCaretTerminal, EditOpensTheNameAtTheCaretExitGoesOnAndOpenFileOpensAFile) {
+    std::string dir = test_support::temp_root();
+    std::string ini = dir + "/caret_keys_" + std::to_string(getpid()) + ".ini";
+    std::string file = dir + "/sq_" + std::to_string(getpid()) + ".aplf";
+    {
+        std::ofstream f(ini);
+        // F2 (virtual key 113) is ED, F4 (115) is OF
+        f << "[KeyboardShortcuts\\keys]\nED=113\nOF=115\n";
+        std::ofstream g(file);
+        g << "r←sq x\nr←x×x\n";
+    }
+    {
+        pty_session s(20, 90, {"INIFILE=" + ini});
+        ASSERT_TRUE(s.wait_ready());
+        s.type("foo←{⍵+1}\r");
+        // the caret inside the name, on its last letter and just past it
+        for (const std::string& back : {LEFT + LEFT + LEFT + LEFT, LEFT + LEFT + LEFT}) {
+            s.type("1+foo 2" + back + F2);
+            ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+            EXPECT_TRUE(s.screen.contains(" foo←{⍵+1}")) << s.screen.text();
+            s.type("\x11");  // QT: the window goes, nothing changed
+            ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+            s.type("\x11");  // and the line typed goes too
+        }
+        // EP in the session: the keys go to the edit window still open
+        s.type(")ED foo\r");
+        ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+        s.type("\x0e");  // TB: back to the session
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        s.type("\x1b");
+        ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        // OF: the file chosen opens in an edit window of its own
+        s.type(F4);
+        ASSERT_TRUE(s.wait_for("File name:")) << s.screen.text();
+        s.type("\x15" + file + "\r");  // the dialog proposes the folder: typed over
+        ASSERT_TRUE(s.wait_for(file + " (Function)")) << s.screen.text();
+        EXPECT_TRUE(s.screen.contains(" r←x×x")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        s.type("2+2\r");
+        ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    unlink(ini.c_str());
+    unlink(file.c_str());
+}
+
+}  // namespace session_caret_commands_terminal_test
