@@ -13,6 +13,7 @@
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "unset_defaults.h"
 #include "gui_texts.h"
 #include "idn_dates.h"
 #include "wndproc.h"
@@ -494,7 +495,7 @@ uint32_t dates_style(int n, int cls) {
 void dates_made(int n, HWND w) {
     setting++;
     if (gui_class_of(n) == MC_CALENDAR) {
-        if (gui_other_value(n, ID_FIRSTDAY)) SendMessageW(w, MCM_SETFIRSTDAYOFWEEK, 0, more_int_given(n, u"FirstDay", 0));
+        SendMessageW(w, MCM_SETFIRSTDAYOFWEEK, 0, more_int_given(n, u"FirstDay", gui_locale_first_day()));
         SendMessageW(w, MCM_SETUNICODEFORMAT, 1, 0);
         if (gui_other_value(n, ID_MAXSELCOUNT))
             SendMessageW(w, MCM_SETMAXSELCOUNT, WPARAM(more_int_given(n, u"MaxSelCount", 7)), 0);
@@ -543,7 +544,7 @@ void dates_synced(int n, int id) {
     setting++;
     switch (id) {
         case ID_FIRSTDAY:
-            if (HWND cal = calendar_window(n)) SendMessageW(cal, MCM_SETFIRSTDAYOFWEEK, 0, more_int_given(n, u"FirstDay", 0));
+            if (HWND cal = calendar_window(n)) SendMessageW(cal, MCM_SETFIRSTDAYOFWEEK, 0, more_int_given(n, u"FirstDay", gui_locale_first_day()));
             break;
         case ID_MAXSELCOUNT:
             if (HWND cal = calendar_window(n))

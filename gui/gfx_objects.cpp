@@ -175,6 +175,23 @@ void paint_now(int n, int parent) {
     if (showing && !(style & WS_CLIPCHILDREN)) SetWindowLongPtrW(w, GWL_STYLE, style);
 }
 
+// Object n measured on its parent's window without drawing, so that it
+// holds a region again after its geometry changed: a resize walk takes only
+// measured objects, and no paint need come between two resizes.
+bool remeasure(int n) {
+    slot* s = slot_of(n);
+    if (!s || !s->live) return false;
+    int parent = gui_head(n)[H_PARENT];
+    if (!gui_window_handle(parent) || gui_class_of(parent) == GFX_GRID) return false;
+    gfx_frame f;
+    frame_of(parent, coord_for(parent, gui_effective_coord(n)), &f);
+    text_font(n, &f);
+    if (s->region) DeleteObject(s->region);
+    s->region = CreateRectRgn(0, 0, 0, 0);
+    s->count = gfx_draw(gui_head(n)[H_CLASS], s->data, f, 0, s->region, active_of(n), true);
+    return true;
+}
+
 void shown(int n, int parent, int coord, bool at_once = false) {
     if (gui_head(parent) && gui_head(parent)[H_CLASS] == GFX_CLIP) {
         if (visible_of(n)) gfx_clip_child_drawn(parent, n);
@@ -252,6 +269,7 @@ void gfx_commit(int n) {
     s->data = staged;
     s->count = count;
     if (s->region) DeleteObject(s->region), s->region = 0;
+    remeasure(n);
     // raised to the top layer: painted over its siblings at once
     static const int ontop_id = gfx_id(u"OnTop");
     shown(n, parent, to, ontop_id >= 0 && staged_given[ontop_id] && s->data.ontop == 2);
@@ -472,7 +490,7 @@ const std::vector<int>& gfx_children_in_order(int n) {
 
 bool gfx_measured(int n) {
     slot* s = slot_of(n);
-    return s && s->live && s->region;
+    return s && s->live && (s->region || remeasure(n));
 }
 
 void gfx_geometry_changed(int n) {
@@ -486,6 +504,7 @@ void gfx_geometry_changed(int n) {
         if (word v = gui_other_value(n, id)) gfx_read_value(cls, id, v, &s->data);
     }
     if (s->region) DeleteObject(s->region), s->region = 0;
+    remeasure(n);
     int parent = gui_head(n)[H_PARENT];
     // a picture keeps what was drawn on it: only windows are drawn again
     if (!gui_head(parent) || gui_head(parent)[H_CLASS] != GFX_BITMAP) shown(n, parent, gfx_coord_of(n));

@@ -123,7 +123,7 @@ int gfx_child_at(int n, int x, int y);
 // For the resize walk and Clip parents.
 int gfx_coord_of(int n);                           // the object's effective Coord
 const std::vector<int>& gfx_children_in_order(int n);  // graphical children, drawing order
-bool gfx_measured(int n);                          // it holds a region
+bool gfx_measured(int n);                          // it holds a region (measured now when it has none)
 // Points, Size, Radius or LWidth were rewritten: read again, region dropped, parent told.
 void gfx_geometry_changed(int n);
 // Adds the object's area to the region (measured without drawing); false when it is no live object.

@@ -281,7 +281,7 @@ pocket* clear_value(void* context, int64_t col, int64_t row, int* flag) {
 // Read from a slot the compactor keeps: a block pair, or bare values.
 struct store_edit {
     word* slot;
-    bool pair, use_flags;
+    bool pair, use_flags, one_flag = false;
     grid_range r;
     bool one;
     int64_t a, b;
@@ -297,7 +297,7 @@ pocket* store_value(void* context, int64_t col, int64_t row, int* flag) {
         // one row spreads down the range, one column across it
         uint64_t k = one ? 0 : a == 1 ? uint64_t(col - r.left) : b == 1 ? uint64_t(row - r.top)
                                       : uint64_t((row - r.top) * b + col - r.left);
-        if (flags) *flag = element_double(pocket_data(as_pocket(flags)), pocket_type(as_pocket(flags)), k, 1) != 0;
+        if (flags) *flag = element_double(pocket_data(as_pocket(flags)), pocket_type(as_pocket(flags)), e.one_flag ? 0 : k, 1) != 0;
         pocket* v = as_pocket(values);
         if (pocket_kind_of(v) == KIND_NESTED_ARRAY) {
             word w = items(values)[k];
@@ -328,6 +328,25 @@ void data_size(word values, int64_t* a, int64_t* b) {
     *b = rank == 0 ? 1 : int64_t(pocket_shape(v)[rank - 1]);
 }
 
+// Flags that come with the values go into CellSet: one flag, or one a
+// cell of the data's shape, each 0 or 1. An empty item carries none.
+int check_flags(word flags, int64_t a, int64_t b) {
+    if (!is_pocket_word(flags) || pocket_element_count(as_pocket(flags)) == 0) return 0;
+    pocket* f = as_pocket(flags);
+    if (pocket_rank(f) > 2) return ERR_RANK;
+    int64_t fa, fb;
+    data_size(flags, &fa, &fb);
+    uint64_t k = pocket_element_count(f);
+    if (k != 1 && (fa != a || fb != b)) return ERR_LENGTH;
+    unsigned t = pocket_type(f);
+    if (pocket_kind_of(f) == KIND_NESTED_ARRAY || !(element_type_table[t].class_bits & ETC_NUMERIC)) return ERR_DOMAIN;
+    for (uint64_t i = 0; i < k; i++) {
+        double v = element_double(pocket_data(f), t, i, 0);
+        if (v != 0 && v != 1) return ERR_DOMAIN;
+    }
+    return 0;
+}
+
 // The checks of a block value: 0 or an error code; the target grown to the data.
 int check_block(int n, word block, grid_range* t) {
     if (!is_pocket_word(block) || pocket_kind_of(as_pocket(block)) != KIND_NESTED_ARRAY) return ERR_DOMAIN;
@@ -341,7 +360,8 @@ int check_block(int n, word block, grid_range* t) {
     int64_t th = t->bottom - t->top + 1, tw = t->right - t->left + 1;
     if (t->top < 0 || t->left < 0 || t->bottom >= rows_of(n) || t->right >= cols_of(n)) return ERR_LENGTH;
     bool fits = (a == 1 && b == 1) || (a == th && b == tw) || (b == 1 && a == th) || (a == 1 && b == tw);
-    return fits ? 0 : int(ERR_LENGTH);
+    if (!fits) return ERR_LENGTH;
+    return check_flags(items(block)[1], a, b);
 }
 
 struct store_job {
@@ -367,7 +387,9 @@ void store_step(void* context) {
     store_edit e;
     e.slot = j->block, e.pair = true;
     word f = items(*j->block)[1];
-    e.use_flags = is_pocket_word(f) && pocket_type(as_pocket(f)) == ET_BOOLEAN && pocket_element_count(as_pocket(f)) == uint64_t(a * b);
+    // checked with the block: present, they are one or one a cell
+    e.use_flags = is_pocket_word(f) && pocket_element_count(as_pocket(f)) > 0;
+    e.one_flag = e.use_flags && pocket_element_count(as_pocket(f)) == 1;
     e.r = j->target, e.one = one, e.a = a, e.b = b;
     rewrite(n, j->target, store_value, &e);
     reload_if_inside(n, j->target);

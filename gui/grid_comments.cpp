@@ -678,7 +678,22 @@ pocket* grid_comment_method(int n, int event, word message, int* handled) {
     int io = current_io();
     uint64_t count = is_pocket_word(message) ? pocket_element_count(as_pocket(message)) : 0;
     bool cell_given = count > 3;
-    int64_t row = arg_int(message, 2, io) - io, col = arg_int(message, 3, io) - io;
+    int64_t row = arg_int(message, 2, -2) - io, col = arg_int(message, 3, -2) - io;
+    // every form but AddComment's checks its cell here: -1 passes as it is,
+    // and -2 (every comment, as when no cell is given) for the forms that delete or hide
+    bool all = event == 221 || event == 224;
+    if (all && row + io == -2 && col + io == -2) cell_given = false;
+    if (event != 220 && (cell_given || !all)) {
+        int64_t rows, cols;
+        grid_shape(n, &rows, &cols);
+        auto check = [&](int64_t v, int64_t bound) {
+            int64_t raw = v + io;
+            if (raw == -1 || (raw == -2 && all)) return;
+            if (v < 0 || v >= bound) fail(ERR_DOMAIN, __LINE__);
+        };
+        check(row, rows);
+        check(col, cols);
+    }
     switch (event) {
         case 220: {
             check_cell(n, col, row);

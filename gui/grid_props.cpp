@@ -100,6 +100,7 @@ void stage(int id, word value) {
             if (!whole_numbers(value)) fail(ERR_DOMAIN, __LINE__);
             return;
         case 420: grid_check_input_properties(0, value); return;
+        case 250: case 251: case 266: case 267: grid_check_colour_list(value); return;
         default: return;
     }
 }

@@ -66,6 +66,11 @@ bool grid_is(int n);   // object n is a Grid
 void grid_install();
 // Checks a new InputProperties against object n's Input (n 0: none); signals.
 void grid_check_input_properties(int n, word v);
+// One colour (DOMAIN, RANK or LENGTH ERROR when it is none), and a list of
+// colours for the title colour properties: nested, one colour an item, or
+// simple system colours.
+void grid_check_colour(word v);
+void grid_check_colour_list(word v);
 // A property kept as given was stored on object n: a Grid moves it into its record.
 void grid_property_stored(int n, int id);
 

@@ -318,33 +318,6 @@ double message_number(word message, uint64_t k, double otherwise) {
     return gui_num_at(v, 0);
 }
 
-// A colour item as a colour value takes it: 0 the default, an empty vector
-// none, a negative number a system colour, or red, green and blue.
-void check_colour(word v) {
-    pocket* p = as_pocket(v);
-    unsigned t = pocket_type(p);
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) fail(ERR_DOMAIN, __LINE__);
-    bool numbers = (element_type_table[t].class_bits & ETC_NUMERIC) && t != ET_CMPX;
-    uint64_t count = pocket_element_count(p);
-    auto whole_in = [&](uint64_t i, double lo, double hi) {
-        double x = numbers ? gui_num_at(v, i) : lo - 1;
-        return x >= lo && x <= hi && x == double(int64_t(x));
-    };
-    if (pocket_rank(p) == 0) {
-        if (!whole_in(0, -127, 0)) fail(ERR_DOMAIN, __LINE__);
-        return;
-    }
-    if (pocket_rank(p) > 2) fail(ERR_RANK, __LINE__);
-    if (count == 0) return;
-    if (count == 1) {
-        if (!whole_in(0, -128, 127)) fail(ERR_DOMAIN, __LINE__);
-        return;
-    }
-    if (count != 3) fail(ERR_LENGTH, __LINE__);
-    for (uint64_t i = 0; i < 3; i++)
-        if (!whole_in(i, 0, 255)) fail(ERR_DOMAIN, __LINE__);
-}
-
 void repaint(int n) {
     if (HWND w = HWND(gui_window_handle(n))) {
         grid_layout(n, w);
@@ -660,7 +633,7 @@ pocket* grid_update_method(int n, int event, word message, int* handled) {
             // a line type and a flag are stored in the Grid's small integer vectors
             if (extras.line_type < INT32_MIN || extras.line_type > INT32_MAX) fail(ERR_DOMAIN, __LINE__);
             extras.resize = extras.resize != 0;
-            if (extras.colour) check_colour(extras.colour);
+            if (extras.colour) grid_check_colour(extras.colour);
             bool by_rows = event == 152;
             int64_t rows, cols;
             grid_shape(n, &rows, &cols);

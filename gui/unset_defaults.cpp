@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "coords.h"
 #include "gui_model.h"
 #include "names.h"
 #include "root.h"
+#include "../platform/nls/nls.h"
 
 namespace {
 
@@ -44,9 +46,99 @@ const char16_t* default_edge(int cls, int parent_cls) {
     }
 }
 
+bool single_line_edit(int n) {
+    word v = gui_given(n, PX_STYLE) ? gui_value(n, REC_PROPS + PX_STYLE) : gui_other_value(n, gui_property_id(u"Style"));
+    return !(v && gui_text_equals(v, "Multi"));
+}
+
+// The scroll bars a class is made with when none is given: -1 a bar, -2
+// scrolling without one, 0 none.
+int default_scroll(int n, int cls, bool vertical) {
+    switch (cls) {
+        case 4: return vertical ? (single_line_edit(n) ? 0 : -2) : (single_line_edit(n) ? -2 : 0);   // Edit
+        case 47: return -2;                                                                    // RichEdit
+        case 13: case 79: return vertical ? -1 : -2;                                           // Combo, ComboEx
+        case 10: case 48: case 52: return vertical ? -1 : 0;                                   // List, DragList, UpDown
+        case 43: case 46: return vertical ? (cls == 43 ? -1 : 0) : -1;                         // Grid, TrackBar
+        default: return 0;
+    }
+}
+
+// A record's number or switch as it is made when nothing is given: the
+// value for the class, or a value that holds for every other class.
+struct number_default {
+    const char32_t* name;
+    int value;
+    int classes[6];     // the classes that take the other value (0 ends the list)
+    int other;
+};
+
+const number_default numbers[] = {
+    {U"Rows", -1, {35, 36, 37, 41, 66, 67}, 0},  // MDIClient and the bars: none
+    {U"TickSpacing", 1, {}, 0},
+    {U"Interval", 10, {}, 0},                     // a ProgressBar's marquee step
+    {U"MaxSelCount", 10, {77}, 7},                // Calendar
+    {U"PageWidth", 10080, {}, 0},                 // the page of no printer, in twips
+    {U"Rules", 1, {81}, 0},                       // HotKeyControl
+    {U"DefaultModifier", 1, {81}, 0},
+    {U"Locale", 0, {62}, 2048},                   // OLEClient
+    {U"Masked", 1, {}, 0},
+    {U"OKButton", 0, {}, 0},
+    {U"HasApply", 1, {2}, 0},
+    {U"HasHelp", 1, {43, 44}, 0},
+    {U"HasTicks", 1, {}, 0},
+    {U"ShowThumb", 1, {}, 0},
+    {U"WantsReturn", 0, {47}, 1},                 // RichEdit
+    {U"HasButtons", 0, {50}, 1},                  // TreeView
+    {U"AutoArrange", 1, {51, 44, 43}, 0},         // ListView, SubForm, Grid
+    {U"Header", 1, {43, 44}, 0},
+    {U"MapCols", 0, {}, 0},
+    {U"ShowSession", 1, {61}, 0},                 // OLEServer
+    {U"ShowCaptions", 1, {2}, 0},
+    {U"ButtonsAcceptFocus", 0, {}, 0},
+    {U"DragItems", 1, {10}, 0},                   // List
+    {U"HasToday", 0, {78}, 1},                    // DateTimePicker
+    {U"CircleToday", 0, {78}, 1},
+    {U"WeekNumbers", 0, {}, 0},
+    {U"RadiusMode", 0, {}, 0},
+};
+
+pocket* int_pair(int64_t a, int64_t b) {
+    pocket* p = pocket_alloc(ET_INT32, 1, 2);
+    static_cast<int32_t*>(pocket_data(p))[0] = int32_t(a);
+    static_cast<int32_t*>(pocket_data(p))[1] = int32_t(b);
+    return p;
+}
+
+// The numbers, switches and pairs of the record, before anything is given.
+pocket* record_default(int n, int cls, int id) {
+    if (names(cls, id, U"VScroll")) return int_scalar_from_i64(default_scroll(n, cls, true));
+    if (names(cls, id, U"HScroll")) return int_scalar_from_i64(default_scroll(n, cls, false));
+    if (cls == 30 && names(cls, id, U"LStyle")) return add_ref(shared_zero());   // a Locator's
+    if (names(cls, id, U"FirstDay")) return int_scalar_from_i64(cls == 77 || cls == 78 ? gui_locale_first_day() : 1);
+    for (const number_default& d : numbers) {
+        if (!names(cls, id, d.name)) continue;
+        for (int c : d.classes)
+            if (c == cls) return int_scalar_from_i64(d.other);
+        return int_scalar_from_i64(d.value);
+    }
+    if (names(cls, id, U"SelRange")) return cls == 46 ? int_pair(-1, -1) : int_pair(0, 0);   // a TrackBar has none
+    if (names(cls, id, U"TabSize")) return gui_float_pair(-1.0, -1.0);
+    if (names(cls, id, U"RealSize")) return gui_float_pair(0.0, 0.0);
+    // the version a server is made with: (major, minor)
+    if (names(cls, id, U"ServerVersion")) return cls == 61 ? int_pair(1, 0) : int_pair(10, 1);
+    return nullptr;
+}
+
 }  // namespace
 
+int gui_locale_first_day() {
+    char16_t b[8] = {};
+    return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK, b, 8) && b[0] >= u'0' && b[0] <= u'6' ? b[0] - u'0' : 6;
+}
+
 pocket* gui_unset_default(int n, int cls, int id) {
+    if (pocket* d = record_default(n, cls, id)) return d;
     // switches and numbers as the code takes them when they are not given
     for (const char32_t* name : {U"ValidIfEmpty", U"Dragable", U"HasLines", U"Wrap"})
         if (names(cls, id, name)) return add_ref(shared_zero());

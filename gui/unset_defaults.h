@@ -5,3 +5,6 @@
 
 // Counted value, or nullptr when the property has no such default for object n's class cls.
 pocket* gui_unset_default(int n, int cls, int id);
+// The first day of the week of the user's locale, 0 Monday to 6 Sunday:
+// a Calendar's FirstDay when none is given.
+int gui_locale_first_day();
