@@ -85,6 +85,8 @@ void tool_view_make_current(HWND w) {
     if (w != current) top = 0;
     current = w;
     if (w) editor_make_current(0);
+    // brought up from a running thread, the view shows the threads as they are now
+    if (w && (w == threads_window || w == si_stack_window || w == token_pool_window)) tool_views_refresh();
 }
 
 bool view_ring_cycle(int direction, bool with_session) {

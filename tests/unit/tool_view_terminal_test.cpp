@@ -124,6 +124,36 @@ TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
     end(s);
 }
 
+// A thread that brings up the Threads view it opened before has its own row:
+// shown again, the view is brought up to date.
+TEST(ToolViewTerminal, ThreadsShownAgainFromAThreadListsThatThread) {
+    pty_session s(24, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 't3 x' '2 ⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'G←⍞'\r");
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:0 ")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("x←t3&0\r");
+    ASSERT_TRUE(s.wait_for("Tid:1 ")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0).rfind(" Threads", 0), 0u) << s.screen.text();
+    EXPECT_NE(s.screen.line(s.screen.find_row("Tid:1 ")).find("t3[1]"), std::string::npos) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("x←t3&0")) << s.screen.text();
+    s.type("zzz\r");
+    s.type("G\r");
+    ASSERT_TRUE(s.wait_for("\nzzz\n")) << s.screen.text();
+    // back at the prompt with thread 1 gone, its row goes too
+    s.type(TB);
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.find_row("Tid:1 ") < 0; }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("\nzzz\n")) << s.screen.text();
+    end(s);
+}
+
 // The pool's view follows the pool at each prompt; TB and BT walk the ring
 // of the session and both views.
 TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
