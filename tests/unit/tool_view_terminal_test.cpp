@@ -242,9 +242,12 @@ TEST(ToolViewTerminal, F12AndTheSessionMenuShowTheStatusViewWithItsOwnMenu) {
 TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
     pty_session s(24, 80);
     ASSERT_TRUE(s.wait_ready());
-    s.type("z←⎕FX 'r←t' '⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'r←⍞'\r");
+    // monadic: t runs in a thread of its own, which holds the session at ⍞
+    s.type("z←⎕FX 'r←t y' '⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'r←⍞'\r");
     s.type("x←t&0\r");
     ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:1 ")) << s.screen.text();
+    EXPECT_NE(s.screen.line(s.screen.find_row("Tid:1 ")).find("t[2]"), std::string::npos) << s.screen.text();
     s.type(ESC);
     ASSERT_TRUE(s.wait_for("x←t&0")) << s.screen.text();
     s.type("answer\r");   // the thread's ⍞ is answered; it ends
