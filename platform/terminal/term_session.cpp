@@ -838,6 +838,7 @@ long line_input_wait(int kind) {
     // code stopped: its suspended functions show in trace windows
     if (kind == 0) tracer_after_resume();
     if (kind == 0 && trace_on_error_wanted()) tracer_open_after_error(false);
+    if (kind == 0) tracer_open_at_switched_prompt(false);
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     if (kind == 0) session_object_refresh();
