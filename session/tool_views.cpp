@@ -199,4 +199,10 @@ void status_view_show() {
     if (docker* d = status_window ? docker_find_by_key(DOCK_KEY_STATUS) : nullptr) tool_view_make_current(docker_window(d));
 }
 
+bool status_view_show_if_opened() {
+    if (!status_window_take_opened()) return false;
+    status_view_show();
+    return true;
+}
+
 void tool_views_install() { dock_shown_hook = shown; }

@@ -851,6 +851,11 @@ long line_input_wait(int kind) {
         in_session_code = 1;
     }
     if (kind == 0) tool_views_refresh();
+    // a status line that opened the Status window shows it, as ShowStatusOnError asks
+    if (kind == 0 && status_view_show_if_opened()) {
+        term_screen_invalidate(&screen);
+        session.redraw = 1;
+    }
     if (remote_input.at_prompt) remote_input.at_prompt(kind);
     for (;;) {
         // a line from the development environment is entered as if typed

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "../../platform/registry/registry.h"
 #include "../../session/langbar_reset.h"
@@ -186,6 +187,40 @@ TEST(ToolViewTerminal, SwitchingToAThreadOpensItsTraceWindowsAfterAsking) {
     ASSERT_TRUE(s.wait_for("(Trace)")) << s.screen.text();
 }
 
+// ShowStatusOnError decides whether a status line that opens the Status
+// window brings it up at the prompt; switched off, F12 still shows it.
+TEST(ToolViewTerminal, ShowStatusOnErrorBringsTheStatusViewUpOrLeavesItToF12) {
+    const std::string F12 = "\x1b[24~";
+    const std::string make = "'F'⎕WC'Form' ⋄ 'F.B'⎕WC'Button' ⋄ 'F.B.G'⎕WC'Form'\r";
+    {
+        pty_session s(24, 80);
+        ASSERT_TRUE(s.wait_ready());
+        s.type(make);
+        ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+        ASSERT_TRUE(s.wait_for("A Button cannot own a Form")) << s.screen.text();
+        s.type(ESC);
+        ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+        end(s);
+    }
+    std::string ini = test_support::temp_root() + "/tavrel_status_switch_" + std::to_string(getpid()) + ".ini";
+    std::ofstream(ini) << "ShowStatusOnError=0\n";
+    {
+        pty_session s(24, 80, {}, {"INIFILE=" + ini});
+        ASSERT_TRUE(s.wait_ready());
+        s.type(make);
+        ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+        s.type("1+1\r");
+        ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+        EXPECT_NE(s.screen.line(0).rfind(" Status", 0), 0u) << s.screen.text();
+        s.type(F12);
+        ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+        s.type(ESC);
+        ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+        end(s);
+    }
+    unlink(ini.c_str());
+}
+
 // The pool's view follows the pool at each prompt; TB and BT walk the ring
 // of the session and both views.
 TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
@@ -220,6 +255,9 @@ TEST(ToolViewTerminal, F12AndTheSessionMenuShowTheStatusViewWithItsOwnMenu) {
     pty_session s(24, 80);
     ASSERT_TRUE(s.wait_ready());
     s.type("'F'⎕WC'Form' ⋄ 'F.B'⎕WC'Button' ⋄ 'F.B.G'⎕WC'Form'\r");
+    // the line opened the window: ShowStatusOnError brings it up at the prompt
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    s.type(ESC);
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
     s.type(F12);
     ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
@@ -288,12 +326,16 @@ TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
     end(s);
 }
 
-// A refusal of the GUI opens the Status window without bringing it up; it
-// is in the ring, and docked by name it keeps its text.
+// A refusal of the GUI opens the Status window, which ShowStatusOnError
+// brings up at the prompt; left, it is in the ring, and docked by name it
+// keeps its text.
 TEST(ToolViewTerminal, TheStatusWindowKeepsAGuiRefusalWrittenBeforeItWasDocked) {
     pty_session s(24, 80);
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NEW ⊂'Button'\r");
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("A Root cannot own a Button")) << s.screen.text();
+    s.type(ESC);
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
     s.type("1+1\r");
     ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
