@@ -362,8 +362,19 @@ void paint_log_rows(int top, long* caret_row, long* caret_cell) {
     }
 }
 
+// Mouse buttons are reported while an edit window has the screen (its marks
+// column takes presses) and while a form is shown.
+bool mouse_reported = false;
+void follow_mouse_reporting(bool wanted) {
+    if (wanted == mouse_reported) return;
+    mouse_reported = wanted;
+    static const char on[] = "\x1b[?1000h\x1b[?1006h", off[] = "\x1b[?1006l\x1b[?1000l";
+    pane_write(wanted ? on : off, (wanted ? sizeof on : sizeof off) - 1, nullptr);
+}
+
 void paint_now() {
     if (form_is_open) return;
+    follow_mouse_reporting(editor_current() != nullptr);
     if (questions_seen != term_questions_asked) {
         questions_seen = term_questions_asked;
         term_screen_invalidate(&screen);
@@ -1067,6 +1078,7 @@ void form_open() {
     if (!form_is_open) {
         pane_write("\x1b[?1049h", 8, nullptr);
         pane_write(MOUSE_ON, sizeof MOUSE_ON - 1, nullptr);
+        mouse_reported = true;
         int r, c;
         while (key_queue_mouse_position(&r, &c)) {}  // cells of clicks no read asked for
     }
@@ -1078,6 +1090,7 @@ void form_close() {
     if (!form_is_open) return;
     form_is_open = false;
     pane_write(MOUSE_OFF, sizeof MOUSE_OFF - 1, nullptr);
+    mouse_reported = false;
     pane_write("\x1b[?1049l", 8, nullptr);
     term_screen_invalidate(&screen);
     session.redraw = 1;
