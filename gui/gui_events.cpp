@@ -1593,6 +1593,16 @@ bool in_session_tree(int n, int se) {
 }
 }  // namespace
 
+namespace {
+// The session's own objects (thread 0's) are served by whichever thread
+// holds the session's wait; another thread's objects by that thread.
+bool session_wait_serves(const int32_t* slot) {
+    if (message_is_mine(slot)) return true;
+    uint32_t owner = uint32_t(gui_head(slot[QH_OBJECT])[H_THREAD]);
+    return owner == 0 || !thread_number_live(owner);
+}
+}  // namespace
+
 int gui_run_session_events() {
     int se = session_object_number();
     if (!se) return 0;
@@ -1607,7 +1617,7 @@ int gui_run_session_events() {
         scope_seen seen;
         for (uint64_t i = 0; i < uint64_t(e[1]) && k < 0; i++) {
             const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
-            if ((lone || message_is_mine(slot)) && message_ready(slot, seen) && object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) &&
+            if ((lone || session_wait_serves(slot)) && message_ready(slot, seen) && object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) &&
                 in_session_tree(slot[QH_OBJECT], se))
                 k = int64_t(i);
         }

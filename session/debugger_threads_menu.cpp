@@ -4,13 +4,17 @@
 #include "debugger_windows.h"
 #include "startup.h"
 #include "threaddebug.h"
+#include "tracer.h"
 #include "../platform/comctl/view_controls.h"
 #include "../platform/settings/registry_store.h"
 
 bool threads_command(unsigned command, uint32_t thread) {
     switch (command) {
         case THREADS_CMD_PAUSE: thread_toggle_pause(thread); break;
-        case THREADS_CMD_SWITCH: thread_switch_from_window(thread); break;
+        case THREADS_CMD_SWITCH:
+            // switched: its trace windows open as after an error, asked first when deep
+            if (thread_switch_from_window(thread)) tracer_open_after_switch(thread);
+            break;
         case THREADS_CMD_PAUSE_ALL: threads_set_pause_all(true); break;
         case THREADS_CMD_RESUME_ALL: threads_set_pause_all(false); break;
         case THREADS_CMD_REFRESH: break;

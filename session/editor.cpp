@@ -343,6 +343,15 @@ int editor_event(edit_window* w, int event, const std::vector<std::u32string>& l
 
 }  // namespace
 
+void editor_marks_column_toggle(edit_window* w, long line, uint32_t mark) {
+    edit_text* t = &w->text;
+    if (w->info.kind != 1 || line < 0 || line >= edit_line_count(t)) return;
+    edit_set_line_marks(t, line, uint8_t(edit_line_marks(t, line) ^ mark));
+    if (mark == MARK_MONITOR_BIT) w->marks_changed = true;
+    // a trace window's function takes the mark at once, an edit window's at the next fix
+    if (t->window_kind == WK_TRACE) marks_to_function(w, false);
+}
+
 int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options, bool record_only,
                 int wait_mark) {
     while (n && *name == U' ') name++, n--;

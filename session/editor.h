@@ -104,6 +104,9 @@ void editor_cycle(int direction, bool with_session);
 // One command code (negative) or typed character on the window. → 1 when
 // the window closed.
 int editor_command(edit_window* w, int32_t code);
+// A press in the marks column: the mark (0x20 trace, 0x40 stop, 0x80
+// monitor) of a function window's line flips.
+void editor_marks_column_toggle(edit_window* w, long line, uint32_t mark);
 // Fixes the window's text: true when it fixed (the window stays open).
 bool editor_fix(edit_window* w);
 void editor_close(edit_window* w);

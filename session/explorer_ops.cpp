@@ -13,6 +13,7 @@
 #include "explorer_tree.h"
 #include "explorer_names.h"
 #include "explorer_workspace.h"
+#include "explorer_rebind.h"
 #include "error.h"
 #include "fncall.h"
 #include "nameclass.h"
@@ -138,6 +139,12 @@ void copy_step(copy_job* j) {
         if (is_pocket_word(v)) add_ref(as_pocket(v));
         store_counted(&sn_value(d), v);
         sn_set_class(d, sn_class(s));
+        // a function under another name gets records of its own, bound to it
+        if (cls == NC_FUNCTION || cls == NC_OPERATOR) {
+            const char16_t* old_name = last_part(j->source);
+            if (is_pocket_word(v) && std::char_traits<char16_t>::compare(old_name, name, length(name) + 1) != 0)
+                explorer_rebind_function(as_pocket(v), old_name, name);
+        }
         pop_space_frame();
     } else {
         char16_t parent[NAME_UNITS];

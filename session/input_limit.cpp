@@ -2,6 +2,7 @@
 // the budget the user chooses whether every change is undone.
 #include "input_limit.h"
 #include "session_input.h"
+#include "key_queue.h"
 #include "session_log.h"
 #include "../apl/dudav/src/startup.h"
 #include "../platform/dialogs/questions.h"
@@ -10,21 +11,39 @@ namespace {
 
 constexpr size_t MODIFIED_RECORD_BYTES = 96;  // a changed copy's record with its caret state
 
+size_t cost_of(const modified_line* m) {
+    return MODIFIED_RECORD_BYTES + LOG_TEXT_HEADER_BYTES + (m->copy.length * 4 + 7) / 8 * 8;
+}
+
+struct tally {
+    size_t bytes = 0;
+    long lines = 0;
+};
+
 void add_cost(modified_line* m, long, void* context) {
-    *static_cast<size_t*>(context) += MODIFIED_RECORD_BYTES + LOG_TEXT_HEADER_BYTES + (m->copy.length * 4 + 7) / 8 * 8;
+    auto* t = static_cast<tally*>(context);
+    t->bytes += cost_of(m);
+    t->lines++;
 }
 
 }  // namespace
 
 size_t session_input_bytes() {
-    size_t total = 0;
-    session_for_each_modified(add_cost, &total);
-    return total;
+    tally t;
+    session_for_each_modified(add_cost, &t);
+    return t.bytes;
 }
 
 bool session_input_room() {
     size_t budget = size_t(session_buffer_bytes[2]);
-    if (budget == 0 || session_input_bytes() <= budget) return true;
+    if (budget == 0) return true;
+    tally t;
+    session_for_each_modified(add_cost, &t);
+    // one changed line always has room, however long: a line is run whole,
+    // and the budget bounds only how many changed lines wait beside it
+    if (t.bytes <= budget || t.lines <= 1) return true;
+    // keys already read after the refused one are not run as a line of their own
+    session_discard_typeahead();
     session_quit_line();
     session.redraw = 1;
     int answer = MessageBoxW(0,

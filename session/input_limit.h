@@ -5,7 +5,8 @@
 
 // The bytes the changed copies take now.
 size_t session_input_bytes();
-// True when the changed copies fit; otherwise the caret line's edit is
-// reverted, the user is asked whether to undo every change, and false tells
-// the caller to abandon what it was doing.
+// True when the changed copies fit, or when only one line is changed (a line
+// is never refused for its own length); otherwise the keys read ahead are
+// dropped, the caret line's edit is reverted, the user is asked whether to
+// undo every change, and false tells the caller to abandon what it was doing.
 bool session_input_room();

@@ -133,8 +133,21 @@ HWND status_create(uint32_t, dock_create_request* p) {
     return w;
 }
 
+namespace {
+bool opened_by_a_line = false;   // ShowStatusOnError opened it: it comes up at the prompt
+}  // namespace
+
+bool status_window_take_opened() {
+    bool was = opened_by_a_line;
+    opened_by_a_line = false;
+    return was && status_window;
+}
+
 void status_window_append(const char16_t* text, uint32_t channel) {
-    if (show_status_on_error && !status_window) docker_show(0, DOCK_KEY_STATUS, nullptr);
+    if (show_status_on_error && !status_window) {
+        docker_show(0, DOCK_KEY_STATUS, nullptr);
+        opened_by_a_line = status_window != 0;
+    }
     HWND edit = edit_of(status_window);
     if (!edit) return;
     CHARFORMAT2W f{};

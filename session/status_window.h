@@ -15,6 +15,9 @@ HWND status_create(uint32_t key, dock_create_request* placement);
 // Where the session hands every Status line: opens the window when
 // ShowStatusOnError asks for it, then adds the line in its colour.
 void status_window_append(const char16_t* text, uint32_t channel);
+// True once after a line opened the window (on a terminal, where an open
+// window is seen only as the current view, the prompt brings it up).
+bool status_window_take_opened();
 void status_clear(bool ask, bool all);
 void status_focus();
 // The Status window's own menu: Clear, Clear Selection, Copy, Select All and

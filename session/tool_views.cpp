@@ -85,6 +85,8 @@ void tool_view_make_current(HWND w) {
     if (w != current) top = 0;
     current = w;
     if (w) editor_make_current(0);
+    // brought up from a running thread, the view shows the threads as they are now
+    if (w && (w == threads_window || w == si_stack_window || w == token_pool_window)) tool_views_refresh();
 }
 
 bool view_ring_cycle(int direction, bool with_session) {
@@ -195,6 +197,12 @@ void status_view_show() {
     // the terminal's focus is the current view: no window focus to move
     if (!status_window) docker_show(0, DOCK_KEY_STATUS, nullptr);
     if (docker* d = status_window ? docker_find_by_key(DOCK_KEY_STATUS) : nullptr) tool_view_make_current(docker_window(d));
+}
+
+bool status_view_show_if_opened() {
+    if (!status_window_take_opened()) return false;
+    status_view_show();
+    return true;
 }
 
 void tool_views_install() { dock_shown_hook = shown; }

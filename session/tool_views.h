@@ -49,5 +49,7 @@ std::vector<layer_view_row> tool_view_rows(HWND view);
 bool tool_view_own_code(HWND view, int32_t code);
 // The Status view brought up, opened when it was not.
 void status_view_show();
+// The same once a status line opened the window (ShowStatusOnError): true when shown.
+bool status_view_show_if_opened();
 // Installs the docking manager's hook (the terminal session's start).
 void tool_views_install();

@@ -12,6 +12,7 @@
 #include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/options.h"
 #include "../apl/dudav/src/si.h"
+#include "../apl/dudav/src/thread.h"
 #include "../apl/dudav/src/tracestep.h"
 #include "config_lookup.h"
 #include "editor.h"
@@ -83,10 +84,32 @@ uint64_t reports_seen = 0;  // the error reports the prompts have followed
 
 }  // namespace
 
+namespace {
+uint32_t switched_to = 0;   // the thread the Threads window switched to, plus one
+int open_stack_tracers(bool remote_attached);
+}  // namespace
+
 int tracer_open_after_error(bool remote_attached) {
     // asked at the prompt after each error, not at every later prompt
     if (errors_reported == reports_seen) return 0;
     reports_seen = errors_reported;
+    return open_stack_tracers(remote_attached);
+}
+
+void tracer_open_after_switch(uint32_t thread) {
+    switched_to = thread + 1;
+    tracer_open_at_switched_prompt(false);
+}
+
+int tracer_open_at_switched_prompt(bool remote_attached) {
+    // the thread switched to opens them at its own prompt, where its stack is the one seen
+    if (!switched_to || switched_to - 1 != current_thread_number()) return 0;
+    switched_to = 0;
+    return open_stack_tracers(remote_attached);
+}
+
+namespace {
+int open_stack_tracers(bool remote_attached) {
     int64_t depth = 0, lacking = 0;
     bool newest = true;
     for (int64_t i = 0;; i++) {
@@ -101,6 +124,7 @@ int tracer_open_after_error(bool remote_attached) {
     if (!trace_stack_confirm_with(int32_t(depth), editor_window_count(), false, remote_attached, io)) return 0;
     return tracer_open_on_error(focus_trace_on_error() != 0);
 }
+}  // namespace
 
 namespace {
 int32_t pending_code = 0;  // the command waiting for the session

@@ -14,6 +14,11 @@ int tracer_open_on_error(bool focus = true);
 // time an error was reported since the last prompt; "Focus_trace_on_error"
 // says whether they take the keys.
 int tracer_open_after_error(bool remote_attached);
+// The Threads window switched the session to the thread: its trace windows
+// open, after the same question, now when it holds the session, else at
+// its first prompt (the session's loop calls the second at every prompt).
+void tracer_open_after_switch(uint32_t thread);
+int tracer_open_at_switched_prompt(bool remote_attached);
 // Fills the stack's window hooks.
 void tracer_install();
 

@@ -19,6 +19,7 @@
 #include "../../session/link_editor.h"
 #include "../../session/shortcuts.h"
 #include "../../session/outline_pane.h"
+#include "../../session/key_queue.h"
 #include "../../session/syntax_check.h"
 #include "../../session/window_state.h"
 
@@ -290,6 +291,67 @@ bool term_editor_paint(term_screen* s) {
     return true;
 }
 
+namespace {
+
+constexpr int32_t MOUSE_FIRST_CODE = -65, MOUSE_LAST_CODE = -56;   // U5 … D1
+constexpr int32_t LEFT_DOWN = -56, LEFT_UP = -61;
+struct press_cell {
+    long line = -1;
+    uint32_t mark = 0;   // the mark's slot, or OUTLINE_SLOT
+};
+press_cell pressed;
+constexpr uint32_t OUTLINE_SLOT = 1;
+
+// A press on the outline column of a line that starts a block folds or unfolds it.
+uint32_t outline_at(edit_window* w, int row, int col, long* line_out) {
+    edit_text* t = &w->text;
+    if (!has_outline_column(w) || row < 1 || row > t->rows || col != line_number_width(w) + marks_cells(w)) return 0;
+    long line = line_of_row(t, t->top + row - 1);
+    if (line < 0) return 0;
+    std::vector<outline_entry> entries;
+    for (const outline_block& b : edit_outline(t)) entries.push_back({b.first, b.last, 0, 0, false});
+    if (outline_block_at(entries.data(), entries.size(), line) < 0) return 0;
+    *line_out = line;
+    return OUTLINE_SLOT;
+}
+
+// The mark a left button press at the cell asks for in the marks column, 0
+// for none: line 0 (the header) takes only a stop, the others any mark.
+uint32_t mark_at(edit_window* w, int row, int col, long* line_out) {
+    edit_text* t = &w->text;
+    int numbers = line_number_width(w), marks = marks_cells(w);
+    if (!marks || w->info.kind != 1 || row < 1 || row > t->rows || col < numbers || col >= numbers + marks) return 0;
+    long line = line_of_row(t, t->top + row - 1);
+    if (line < 0) return 0;
+    *line_out = line;
+    uint32_t form = line == 0 ? MARKS_STOP_ONLY_LINE : MARKS_CODE_LINE;
+    int x = (col - numbers) * MARK_SLOT_PIXELS + MARK_SLOT_PIXELS / 2;
+    return marks_hit_test(form, x, t->window_kind == WK_TRACE ? 1 : 0, editor_window_starts_level(w->key));
+}
+
+// The terminal reports buttons while an edit window has the screen: a left
+// press and release on the same slot of the marks column flips that mark,
+// on the outline column folds or unfolds the block.
+void mouse_code(edit_window* w, int32_t code) {
+    int row = -1, col = -1;
+    if (!key_queue_mouse_position(&row, &col)) return;
+    long line = -1;
+    uint32_t mark = 0;
+    if (code == LEFT_DOWN || code == LEFT_UP) mark = mark_at(w, row, col, &line);
+    if ((code == LEFT_DOWN || code == LEFT_UP) && !mark) mark = outline_at(w, row, col, &line);
+    if (code == LEFT_DOWN) {
+        pressed = {mark ? line : -1, mark};
+        return;
+    }
+    if (code != LEFT_UP) return;
+    bool same = mark && pressed.mark == mark && pressed.line == line;
+    pressed = {};
+    if (same && mark == OUTLINE_SLOT) edit_fold_toggle(&w->text, line);
+    else if (same) editor_marks_column_toggle(w, line, mark);
+}
+
+}  // namespace
+
 bool term_editor_code(int32_t code, bool with_session) {
     if (code == -5 || code == -6) {  // TB BT
         if (!editor_window_count()) return false;
@@ -298,6 +360,10 @@ bool term_editor_code(int32_t code, bool with_session) {
     }
     edit_window* w = editor_current();
     if (!w) return false;
+    if (code >= MOUSE_FIRST_CODE && code <= MOUSE_LAST_CODE) {
+        mouse_code(w, code);
+        return true;
+    }
     if (completion_popup_is_key_code(code)) {
         // the completion list over the window's line: the caret's line as it is typed
         const edit_text& t = w->text;

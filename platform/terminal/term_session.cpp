@@ -365,8 +365,19 @@ void paint_log_rows(int top, long* caret_row, long* caret_cell) {
     }
 }
 
+// Mouse buttons are reported while an edit window has the screen (its marks
+// column takes presses) and while a form is shown.
+bool mouse_reported = false;
+void follow_mouse_reporting(bool wanted) {
+    if (wanted == mouse_reported) return;
+    mouse_reported = wanted;
+    static const char on[] = "\x1b[?1000h\x1b[?1006h", off[] = "\x1b[?1006l\x1b[?1000l";
+    pane_write(wanted ? on : off, (wanted ? sizeof on : sizeof off) - 1, nullptr);
+}
+
 void paint_now() {
     if (form_is_open) return;
+    follow_mouse_reporting(editor_current() != nullptr);
     if (questions_seen != term_questions_asked || interrupts_seen != interrupt_signals_taken) {
         questions_seen = term_questions_asked;
         interrupts_seen = interrupt_signals_taken;
@@ -843,6 +854,7 @@ long line_input_wait(int kind) {
     // code stopped: its suspended functions show in trace windows
     if (kind == 0) tracer_after_resume();
     if (kind == 0 && trace_on_error_wanted()) tracer_open_after_error(false);
+    if (kind == 0) tracer_open_at_switched_prompt(false);
     // values assigned and functions fixed by the code that ran show anew
     if (kind == 0 && editor_window_count()) editor_refresh_from_workspace();
     if (kind == 0) session_object_refresh();
@@ -855,6 +867,11 @@ long line_input_wait(int kind) {
         in_session_code = 1;
     }
     if (kind == 0) tool_views_refresh();
+    // a status line that opened the Status window shows it, as ShowStatusOnError asks
+    if (kind == 0 && status_view_show_if_opened()) {
+        term_screen_invalidate(&screen);
+        session.redraw = 1;
+    }
     if (remote_input.at_prompt) remote_input.at_prompt(kind);
     for (;;) {
         // a line from the development environment is entered as if typed
@@ -1066,6 +1083,7 @@ void form_open() {
     if (!form_is_open) {
         pane_write("\x1b[?1049h", 8, nullptr);
         pane_write(MOUSE_ON, sizeof MOUSE_ON - 1, nullptr);
+        mouse_reported = true;
         int r, c;
         while (key_queue_mouse_position(&r, &c)) {}  // cells of clicks no read asked for
     }
@@ -1077,6 +1095,7 @@ void form_close() {
     if (!form_is_open) return;
     form_is_open = false;
     pane_write(MOUSE_OFF, sizeof MOUSE_OFF - 1, nullptr);
+    mouse_reported = false;
     pane_write("\x1b[?1049l", 8, nullptr);
     term_screen_invalidate(&screen);
     session.redraw = 1;

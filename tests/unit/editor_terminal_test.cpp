@@ -1114,6 +1114,55 @@ TEST(EditorTerminal, JsonWindowsAreNotedAndReformatted) {
     ASSERT_TRUE(s.wait_for("'}')\n1\n")) << s.screen.text();
 }
 
+
+// The terminal reports the mouse while an edit window has the screen: a
+// press and release on a slot of the marks column flips that mark, which
+// the function takes with the fix; a release elsewhere flips nothing.
+TEST(EditorTerminal, APressInTheMarksColumnSetsTheMarkOfItsSlot) {
+    auto press = [](int row, int col, bool down) {
+        return "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + (down ? "M" : "m");
+    };
+    pty_session s(16, 60, {}, {"TraceStopMonitor=192"});  // stop and monitor: a cell each
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.raw.find("\x1b[?1000h") != std::string::npos; },
+                             nullptr, 5000));
+    s.type(press(3, 0, true) + press(3, 0, false));
+    ASSERT_TRUE(s.wait_for("●   b←2")) << s.screen.text();
+    s.type(press(2, 1, true) + press(2, 1, false));
+    ASSERT_TRUE(s.wait_for(" ◌  a←1")) << s.screen.text();
+    // pressed on c's stop slot, released on b's: nothing changes
+    s.type(press(4, 0, true) + press(3, 0, false) + "\x1b[B");
+    ASSERT_TRUE(s.wait_for("Line 1,")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(4), "    c←3") << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("(⎕STOP 'f'),(⎕MONITOR 'f')[;1]\r");
+    ASSERT_TRUE(s.wait_for("\n2 1\n")) << s.screen.text();
+}
+
+
+// A press and release on the outline column of a block's first line folds
+// the block, and again unfolds it.
+TEST(EditorTerminal, APressInTheOutlineColumnFoldsItsBlock) {
+    auto click = [](int row, int col) {
+        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+    };
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' ':If 1' 'a←2' ':EndIf' 'b←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" ⊟ :If 1")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("a←2"), std::string::npos) << s.screen.text();
+    s.type(click(2, 1));
+    ASSERT_TRUE(s.wait_for(" ⊞ :If 1")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("b←3"), std::string::npos) << s.screen.text();
+    s.type(click(2, 1));
+    ASSERT_TRUE(s.wait_for(" ⊟ :If 1")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("a←2"), std::string::npos) << s.screen.text();
+}
+
 }  // namespace
 
 }  // namespace editor_terminal_test

@@ -108,4 +108,42 @@ TEST(ExplorerTerminal, NamesAreOpenedRenamedMadeAndDeletedWithKeys) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+
+// A function renamed is bound to its new name: its header says so, and
+// opening and leaving it brings the old name back nowhere.
+TEST(ExplorerTerminal, ARenamedFunctionsHeaderNamesItsNewName) {
+    const std::string TAB = "\t", DOWN = "\x1b[B", F2 = "\x1bOQ";
+    pty_session s(30, 140);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'r←foo' 'r←1'\r");
+    s.type(dock("Explorer"));
+    ASSERT_TRUE(s.wait_for("r←foo")) << s.screen.text();
+    s.type(TAB + DOWN + F2);
+    ASSERT_TRUE(s.wait_for("New name: foo")) << s.screen.text();
+    s.type("\x7f\x7f\x7f" "bar\r");
+    ASSERT_TRUE(s.wait_for("r←bar")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("r←foo")) << s.screen.text();
+    // opened and left unchanged
+    s.type("\x1b[A" + DOWN + "\r");
+    ASSERT_TRUE(s.wait_for("#.bar (Function)")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Function)"); }, nullptr,
+                             5000)) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕NC 'foo' 'bar'\r");
+    ASSERT_TRUE(s.wait_for("\n0 3.1\n")) << s.screen.text();
+    s.type("⊃⎕NR'bar'\r");
+    ASSERT_TRUE(s.wait_for("r←bar\n")) << s.screen.text();
+    s.type(")ed bar\r");
+    ASSERT_TRUE(s.wait_for("bar (Function)")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Function)"); }, nullptr,
+                             5000)) << s.screen.text();
+    s.type("⎕NC 'foo' 'bar' 'baz'\r");
+    ASSERT_TRUE(s.wait_for("\n0 3.1 0\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace explorer_terminal_test

@@ -160,6 +160,10 @@ TEST(SessionKeysTerminal, TheBridgesFailureToLoadIsToldOnceAndNotByCompletion) {
     s.type("⎕USING←'System'\r");
     ASSERT_TRUE(s.wait_for("Could not load bridge interface library")) << s.screen.text();
     s.type("\r");
+    // the line is in the Status window too, which ShowStatusOnError brings up
+    auto status_up = [](const pty_screen& sc, const void*) { return sc.line(0).rfind(" Status", 0) == 0; };
+    ASSERT_TRUE(s.wait_until(status_up, nullptr, 5000)) << s.screen.text();
+    s.type("\x1b");
     auto gone = [](const pty_screen& sc, const void*) { return !sc.contains("Could not load"); };
     ASSERT_TRUE(s.wait_until(gone, nullptr, 5000)) << s.screen.text();
     s.type("⎕USING←'System.IO' ⋄ 'next'\r");
@@ -180,6 +184,10 @@ TEST(SessionKeysTerminal, TheBridgesFailureIsToldWholeOnANarrowTerminal) {
     while (shown.find("  ") != std::string::npos) shown.replace(shown.find("  "), 2, " ");
     EXPECT_NE(shown.find("(Error 0x00000002: \"No such file or directory\")"), std::string::npos) << s.screen.text();
     s.type("\r");
+    // the line is in the Status window too, which ShowStatusOnError brings up
+    auto status_up = [](const pty_screen& sc, const void*) { return sc.line(0).rfind(" Status", 0) == 0; };
+    ASSERT_TRUE(s.wait_until(status_up, nullptr, 5000)) << s.screen.text();
+    s.type("\x1b");
     auto gone = [](const pty_screen& sc, const void*) { return !sc.contains("Could not load"); };
     ASSERT_TRUE(s.wait_until(gone, nullptr, 5000)) << s.screen.text();
 }

@@ -149,6 +149,26 @@ TEST(SessionTerminal, ALineLongerThanTheHistoryCopyRunsWhole) {
     ASSERT_TRUE(s.wait_for("\n1102 2\n", 10000)) << s.screen.text();
 }
 
+// A line far past what the input budget would hold beside other changed
+// lines runs whole: typed in one burst without brackets, and pasted.
+TEST(SessionTerminal, ALineLongerThanTheInputBudgetRunsWhole) {
+    pty_session s(30, 100);
+    ASSERT_TRUE(s.wait_ready());
+    for (size_t n : {2537u, 3000u}) {
+        std::string xs(n, 'x');
+        s.type("⍴'" + xs + "'\r");
+        ASSERT_TRUE(s.wait_for("\n" + std::to_string(n) + "\n", 10000)) << s.screen.text();
+        s.type("\x1b[200~⍴'" + xs + "y'\x1b[201~\r");
+        ASSERT_TRUE(s.wait_for("\n" + std::to_string(n + 1) + "\n", 10000)) << s.screen.text();
+    }
+    s.type("⎕←'MARK',⍕2+2\r");
+    ASSERT_TRUE(s.wait_for("\nMARK4\n", 10000)) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("Input Limit")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("ERROR")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(SessionTerminal, UserCharacterKeysTypeAplCharacters) {
     std::string ini = temp_name("ini") + ".ini";
     {

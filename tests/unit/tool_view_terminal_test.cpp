@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "../../platform/registry/registry.h"
 #include "../../session/langbar_reset.h"
@@ -124,6 +125,102 @@ TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
     end(s);
 }
 
+// A thread that brings up the Threads view it opened before has its own row:
+// shown again, the view is brought up to date.
+TEST(ToolViewTerminal, ThreadsShownAgainFromAThreadListsThatThread) {
+    pty_session s(24, 100);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 't3 x' '2 ⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'G←⍞'\r");
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:0 ")) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("x←t3&0\r");
+    ASSERT_TRUE(s.wait_for("Tid:1 ")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(0).rfind(" Threads", 0), 0u) << s.screen.text();
+    EXPECT_NE(s.screen.line(s.screen.find_row("Tid:1 ")).find("t3[1]"), std::string::npos) << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("x←t3&0")) << s.screen.text();
+    s.type("zzz\r");
+    s.type("G\r");
+    ASSERT_TRUE(s.wait_for("\nzzz\n")) << s.screen.text();
+    // back at the prompt with thread 1 gone, its row goes too
+    s.type(TB);
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.find_row("Tid:1 ") < 0; }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("\nzzz\n")) << s.screen.text();
+    end(s);
+}
+
+// Switch to (the Threads menu) asks about a deep stack as an error does,
+// and opens the thread's trace windows when the user agrees.
+TEST(ToolViewTerminal, SwitchingToAThreadOpensItsTraceWindowsAfterAsking) {
+    const std::string DOWN = "\x1b[B", F10 = "\x1b[21~";
+    pty_session s(24, 100, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 'r←f n' ':If n=0' 'r←÷0' ':EndIf' 'r←f n-1'\r");
+    s.type("x←f&20\r");
+    ASSERT_TRUE(s.wait_for("21 levels deep")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("f[2] r←÷0")) << s.screen.text();
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:1 ")) << s.screen.text();
+    s.type(DOWN + DOWN);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.raw.find("\x1b[0;7mTid:1") != std::string::npos; },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Threads")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for("Switch to")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("21 levels deep")) << s.screen.text();
+    s.type("y");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("levels deep"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("\x0e");   // Ctrl+N: the ring now holds the trace windows
+    ASSERT_TRUE(s.wait_for("(Trace)")) << s.screen.text();
+}
+
+// ShowStatusOnError decides whether a status line that opens the Status
+// window brings it up at the prompt; switched off, F12 still shows it.
+TEST(ToolViewTerminal, ShowStatusOnErrorBringsTheStatusViewUpOrLeavesItToF12) {
+    const std::string F12 = "\x1b[24~";
+    const std::string make = "'F'⎕WC'Form' ⋄ 'F.B'⎕WC'Button' ⋄ 'F.B.G'⎕WC'Form'\r";
+    {
+        pty_session s(24, 80);
+        ASSERT_TRUE(s.wait_ready());
+        s.type(make);
+        ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+        ASSERT_TRUE(s.wait_for("A Button cannot own a Form")) << s.screen.text();
+        s.type(ESC);
+        ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+        end(s);
+    }
+    std::string ini = test_support::temp_root() + "/tavrel_status_switch_" + std::to_string(getpid()) + ".ini";
+    std::ofstream(ini) << "ShowStatusOnError=0\n";
+    {
+        pty_session s(24, 80, {}, {"INIFILE=" + ini});
+        ASSERT_TRUE(s.wait_ready());
+        s.type(make);
+        ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+        s.type("1+1\r");
+        ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+        EXPECT_NE(s.screen.line(0).rfind(" Status", 0), 0u) << s.screen.text();
+        s.type(F12);
+        ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+        s.type(ESC);
+        ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+        end(s);
+    }
+    unlink(ini.c_str());
+}
+
 // The pool's view follows the pool at each prompt; TB and BT walk the ring
 // of the session and both views.
 TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
@@ -158,6 +255,9 @@ TEST(ToolViewTerminal, F12AndTheSessionMenuShowTheStatusViewWithItsOwnMenu) {
     pty_session s(24, 80);
     ASSERT_TRUE(s.wait_ready());
     s.type("'F'⎕WC'Form' ⋄ 'F.B'⎕WC'Button' ⋄ 'F.B.G'⎕WC'Form'\r");
+    // the line opened the window: ShowStatusOnError brings it up at the prompt
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    s.type(ESC);
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
     s.type(F12);
     ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
@@ -212,9 +312,12 @@ TEST(ToolViewTerminal, F12AndTheSessionMenuShowTheStatusViewWithItsOwnMenu) {
 TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
     pty_session s(24, 80);
     ASSERT_TRUE(s.wait_ready());
-    s.type("z←⎕FX 'r←t' '⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'r←⍞'\r");
+    // monadic: t runs in a thread of its own, which holds the session at ⍞
+    s.type("z←⎕FX 'r←t y' '⎕NQ''⎕SE'' ''DockSessionItem'' ''Threads''' 'r←⍞'\r");
     s.type("x←t&0\r");
     ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:1 ")) << s.screen.text();
+    EXPECT_NE(s.screen.line(s.screen.find_row("Tid:1 ")).find("t[2]"), std::string::npos) << s.screen.text();
     s.type(ESC);
     ASSERT_TRUE(s.wait_for("x←t&0")) << s.screen.text();
     s.type("answer\r");   // the thread's ⍞ is answered; it ends
@@ -223,12 +326,16 @@ TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
     end(s);
 }
 
-// A refusal of the GUI opens the Status window without bringing it up; it
-// is in the ring, and docked by name it keeps its text.
+// A refusal of the GUI opens the Status window, which ShowStatusOnError
+// brings up at the prompt; left, it is in the ring, and docked by name it
+// keeps its text.
 TEST(ToolViewTerminal, TheStatusWindowKeepsAGuiRefusalWrittenBeforeItWasDocked) {
     pty_session s(24, 80);
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NEW ⊂'Button'\r");
+    ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("A Root cannot own a Button")) << s.screen.text();
+    s.type(ESC);
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
     s.type("1+1\r");
     ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();

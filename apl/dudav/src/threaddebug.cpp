@@ -280,14 +280,15 @@ void pause_marks_for_switch(apl_thread* target) {
 }
 }  // namespace
 
-void thread_switch_from_window(uint32_t number) {
+bool thread_switch_from_window(uint32_t number) {
     apl_thread* t = thread_of(number);
-    if (!t) return;
+    if (!t) return false;
     pause_marks_for_switch(t);
-    if (thread_tid_switch(number)) return;
+    if (thread_tid_switch(number)) return true;
     // a thread busy elsewhere is stopped where it runs, and so comes to the session
     t->flags |= FLAG_INTERRUPT;
     thread_schedule_next(number);
+    return false;
 }
 
 void thread_activate(uint32_t number) {

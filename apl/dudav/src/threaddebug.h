@@ -34,8 +34,9 @@ constexpr uint32_t THREADS_PAUSE_MARKING = 0x02;
 void thread_schedule_next(uint32_t number);
 // The Threads window's switch: pause marks (when marking is on), then the
 // session goes to the thread as )TID does; a thread that is not at the
-// session is interrupted where it runs and scheduled next.
-void thread_switch_from_window(uint32_t number);
+// session is interrupted where it runs and scheduled next. True when the
+// session has the thread now.
+bool thread_switch_from_window(uint32_t number);
 // The same without the switch: pause marks, then scheduled next.
 void thread_activate(uint32_t number);
 // An error stopped the running thread: it takes the session, and every other
