@@ -676,8 +676,10 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     uint32_t error = 0;
     if (ole_object_typed(n) && !(kind == DISPATCH_PROPERTYPUT && put_items)) {
         typed_call plan;
-        if (ole_typed_plan(n, name, kind, args, skip, &plan))
+        if (ole_typed_plan(n, name, kind, args, skip, &plan)) {
+            if (plan.needs_arguments) return DISP_E_PARAMNOTOPTIONAL;
             return typed_call_member(n, d, id, kind, args, skip, result, record, result_only, first, &plan);
+        }
     }
     uint32_t declared = ole_object_typed(n) ? ole_typed_check(n, name, kind, args, skip, types, MOST_TYPES) : 0;
     stack_block on_stack;

@@ -311,15 +311,16 @@ bool ole_member_assign(pocket*, int n, pocket* node) {
     return true;
 }
 
-// x obj.Method y where the type information declares a method: x names the
-// object the method answers, and the result is the number of its interface.
-void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id) {
+// x obj.Method y where the type information declares a method, or a
+// property read it declares with no put beside it: x names the object the
+// member answers, and the result is the number of its interface.
+void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind) {
     const pocket* l = as_pocket(Larg.pocket);
     if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !(element_type_table[pocket_type(l)].class_bits & ETC_CHAR))
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     if (pocket_rank(l) != 1) signal_error(ERR_RANK, 0, 0, "ocxclass", __LINE__);
     word result = 0;
-    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
+    HRESULT h = ole_call_member(n, d, name, id, kind, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
     ole_after_call();
     if (FAILED(h)) ole_call_failed(__LINE__);
     temps_node held;
@@ -377,10 +378,18 @@ void ole_method_call() {
     release_register(Rslt);
     word result = 0;
     HRESULT h;
-    if (is_pocket_word(Larg.pocket) && ole_object_typed(n) && ole_typed_has_method(n, name)) {
-        named_result_call(n, d, name, id);
-        external_result_plain = false;
-        return;
+    if (is_pocket_word(Larg.pocket) && ole_object_typed(n)) {
+        // a method first; a property with a put takes the left argument as
+        // its index, one with only a get is read and the left names its object
+        uint16_t kind = ole_typed_has(n, name, DISPATCH_METHOD) ? DISPATCH_METHOD
+                        : ole_typed_has(n, name, DISPATCH_PROPERTYPUT) ? 0
+                        : ole_typed_has(n, name, DISPATCH_PROPERTYGET) ? DISPATCH_PROPERTYGET
+                                                                        : 0;
+        if (kind) {
+            named_result_call(n, d, name, id, kind);
+            external_result_plain = false;
+            return;
+        }
     }
     if (is_pocket_word(Larg.pocket)) {
         // x obj.Prop i: an indexed property set

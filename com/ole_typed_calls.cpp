@@ -367,6 +367,7 @@ bool put_plan(pocket* iface, const char16_t* name, word* args, typed_call* out) 
     if (vt < 0) return false;
     out->declared = out->required = out->items = 1;
     out->whole = true;
+    out->needs_arguments = false;
     out->has_result = false;
     out->vt[0] = VARTYPE(uint16_t(vt));
     out->flags[0] = 0;
@@ -435,6 +436,12 @@ bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint
     if (!declared) given = 0;
     out->whole = whole;
     out->items = uint32_t(given > declared ? declared : given);
+    // a read of the name alone: the member is a function of its arguments
+    out->needs_arguments = !value && kind == DISPATCH_PROPERTYGET && out->required > 0;
+    if (out->needs_arguments) {
+        tlib_lookup_release(&l);
+        return true;
+    }
     bool too_many = given > declared || given < out->required;
     int64_t next = 0;
     bool after_named = false;
@@ -454,7 +461,7 @@ bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint
     return true;
 }
 
-bool ole_typed_has_method(int n, const char16_t* name) {
-    const typed_row* r = name ? typed_member(n, name, DISPATCH_METHOD) : nullptr;
+bool ole_typed_has(int n, const char16_t* name, uint16_t kind) {
+    const typed_row* r = name ? typed_member(n, name, kind) : nullptr;
     return r && r->found;
 }
