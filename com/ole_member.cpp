@@ -335,17 +335,24 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
         return;
     }
     // the name takes the object as an assignment gives it; its text is
-    // read out first, as the look-up may move the heap
-    char16_t text[NAME_UNITS];
+    // read out first, as the look-up may move the heap. A dotted name is
+    // walked, its elements before the last made namespaces as need be.
+    static char32_t wide[PATH_TEXT_MAX];
     uint64_t length = pocket_element_count(as_pocket(Larg.pocket));
-    if (length >= NAME_UNITS) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    char32_t wide[NAME_UNITS];
-    gui_text(Larg.pocket, wide, NAME_UNITS);
-    for (uint64_t i = 0; i < length; i++) text[i] = wide[i] < 0x10000 ? char16_t(wide[i]) : u'?';
-    pocket* node = lookup_name_text(text, length, ET_WCHAR16, 1);
+    if (length >= PATH_TEXT_MAX) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    gui_text(Larg.pocket, wide, PATH_TEXT_MAX);
+    push_space_frame();
+    const char32_t* last = nullptr;
+    uint64_t last_length = 0;
+    if (walk_path_text(wide, length, 0, 1, &last, &last_length) < 0 || !last_length || last_length >= NAME_UNITS)
+        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    char16_t text[NAME_UNITS];
+    for (uint64_t i = 0; i < last_length; i++) text[i] = last[i] < 0x10000 ? char16_t(last[i]) : u'?';
+    pocket* node = lookup_name_text(text, last_length, ET_WCHAR16, 1);
     if (!node) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     release_register(Larg);
     Larg.pocket = as_word(add_ref(node));
+    pop_space_frame();
     // the right argument waits on the temporaries, where a move finds it;
     // each register holds a count of its own
     temps_node right;
