@@ -620,6 +620,11 @@ HRESULT typed_call_member(int n, IDispatch* d, DISPID id, uint16_t kind, word* a
     }
     call_block* b = tr.block;
     DISPPARAMS p{b->args, b->named_count ? b->named : nullptr, b->count, b->named_count};
+    DISPID put_id = DISPID_PROPERTYPUT;
+    if (kind == DISPATCH_PROPERTYPUT) {
+        p.rgdispidNamedArgs = &put_id;
+        p.cNamedArgs = 1;
+    }
     VARIANT out{};
     EXCEPINFO e;
     memset(&e, 0, sizeof e);
@@ -634,6 +639,10 @@ HRESULT typed_call_member(int n, IDispatch* d, DISPID id, uint16_t kind, word* a
         return h;
     }
     if (e.bstrSource || e.bstrDescription || e.bstrHelpFile) excepinfo_clear(&e);
+    if (kind == DISPATCH_PROPERTYPUT) {
+        block_free(b);
+        return h;
+    }
     bool has = plan->has_result &&
                ((out.vt != VT_EMPTY && out.vt != VT_VOID) || (out.vt == VT_EMPTY && variant_substitute(1)));
     typed_result_request rr{&out, b, plan, tr.param_of_slot, has, result_only, first, 0, false};
@@ -665,10 +674,12 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     constexpr uint32_t MOST_TYPES = 64;   // tuned: far above any member's parameters
     VARTYPE types[MOST_TYPES];
     uint32_t error = 0;
-    if (ole_object_typed(n) && kind != DISPATCH_PROPERTYPUT) {
+    if (ole_object_typed(n) && !(kind == DISPATCH_PROPERTYPUT && put_items)) {
         typed_call plan;
-        if (ole_typed_plan(n, name, kind, args, skip, &plan))
+        if (ole_typed_plan(n, name, kind, args, skip, &plan)) {
+            if (plan.needs_arguments) return DISP_E_PARAMNOTOPTIONAL;
             return typed_call_member(n, d, id, kind, args, skip, result, record, result_only, first, &plan);
+        }
     }
     uint32_t declared = ole_object_typed(n) ? ole_typed_check(n, name, kind, args, skip, types, MOST_TYPES) : 0;
     stack_block on_stack;

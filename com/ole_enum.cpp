@@ -94,9 +94,9 @@ uint32_t enum_variant_next(IEnumVARIANT* e, word* out) {
     return 1;
 }
 
-void enumerate_all(word* slot, bool has_left) {
+bool enumerate_all(word* slot, bool has_left) {
+    if (!is_enumerator(*slot) && !com_object_enum(slot)) return false;
     if (has_left) signal_error(ERR_NONCE, 0, 0, "ocxclass", __LINE__);
-    if (!is_enumerator(*slot) && !com_object_enum(slot)) return;
     temps_node e, items;
     temps_push(&e, add_ref(as_pocket(*slot)));
     temps_push(&items, nullptr);
@@ -137,10 +137,12 @@ void enumerate_all(word* slot, bool has_left) {
     release_slot(slot);
     *slot = as_word(v);
     if (n) nested_simplify(slot);
+    return true;
 }
 
 void ole_enum_install() {
     enumerator_hooks.make = make;
     enumerator_hooks.next = next;
+    enumerator_hooks.all = enumerate_all;
     shared_handle_cleanup[HT_OLE] = cleanup;
 }

@@ -11,6 +11,7 @@ IEnumVARIANT* com_get_enumerator(int n);
 // One item into *out: 1, or 0 when the enumerator has no more.
 uint32_t enum_variant_next(IEnumVARIANT* e, word* out);
 // The value in *slot (an object or its enumerator) by the vector of all its
-// items; an object without an enumerator stays. A left argument is NONCE ERROR.
-void enumerate_all(word* slot, bool has_left);
+// items; false for an object without an enumerator, which stays. A left
+// argument given one that has is NONCE ERROR.
+bool enumerate_all(word* slot, bool has_left);
 void ole_enum_install();

@@ -311,15 +311,16 @@ bool ole_member_assign(pocket*, int n, pocket* node) {
     return true;
 }
 
-// x obj.Method y where the type information declares a method: x names the
-// object the method answers, and the result is the number of its interface.
-void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id) {
+// x obj.Method y where the type information declares a method, or a
+// property read it declares with no put beside it: x names the object the
+// member answers, and the result is the number of its interface.
+void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind) {
     const pocket* l = as_pocket(Larg.pocket);
     if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !(element_type_table[pocket_type(l)].class_bits & ETC_CHAR))
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     if (pocket_rank(l) != 1) signal_error(ERR_RANK, 0, 0, "ocxclass", __LINE__);
     word result = 0;
-    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_METHOD, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
+    HRESULT h = ole_call_member(n, d, name, id, kind, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
     ole_after_call();
     if (FAILED(h)) ole_call_failed(__LINE__);
     temps_node held;
@@ -334,17 +335,24 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id) {
         return;
     }
     // the name takes the object as an assignment gives it; its text is
-    // read out first, as the look-up may move the heap
-    char16_t text[NAME_UNITS];
+    // read out first, as the look-up may move the heap. A dotted name is
+    // walked, its elements before the last made namespaces as need be.
+    static char32_t wide[PATH_TEXT_MAX];
     uint64_t length = pocket_element_count(as_pocket(Larg.pocket));
-    if (length >= NAME_UNITS) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    char32_t wide[NAME_UNITS];
-    gui_text(Larg.pocket, wide, NAME_UNITS);
-    for (uint64_t i = 0; i < length; i++) text[i] = wide[i] < 0x10000 ? char16_t(wide[i]) : u'?';
-    pocket* node = lookup_name_text(text, length, ET_WCHAR16, 1);
+    if (length >= PATH_TEXT_MAX) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    gui_text(Larg.pocket, wide, PATH_TEXT_MAX);
+    push_space_frame();
+    const char32_t* last = nullptr;
+    uint64_t last_length = 0;
+    if (walk_path_text(wide, length, 0, 1, &last, &last_length) < 0 || !last_length || last_length >= NAME_UNITS)
+        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    char16_t text[NAME_UNITS];
+    for (uint64_t i = 0; i < last_length; i++) text[i] = last[i] < 0x10000 ? char16_t(last[i]) : u'?';
+    pocket* node = lookup_name_text(text, last_length, ET_WCHAR16, 1);
     if (!node) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     release_register(Larg);
     Larg.pocket = as_word(add_ref(node));
+    pop_space_frame();
     // the right argument waits on the temporaries, where a move finds it;
     // each register holds a count of its own
     temps_node right;
@@ -377,10 +385,18 @@ void ole_method_call() {
     release_register(Rslt);
     word result = 0;
     HRESULT h;
-    if (is_pocket_word(Larg.pocket) && ole_object_typed(n) && ole_typed_has_method(n, name)) {
-        named_result_call(n, d, name, id);
-        external_result_plain = false;
-        return;
+    if (is_pocket_word(Larg.pocket) && ole_object_typed(n)) {
+        // a method first; a property with a put takes the left argument as
+        // its index, one with only a get is read and the left names its object
+        uint16_t kind = ole_typed_has(n, name, DISPATCH_METHOD) ? DISPATCH_METHOD
+                        : ole_typed_has(n, name, DISPATCH_PROPERTYPUT) ? 0
+                        : ole_typed_has(n, name, DISPATCH_PROPERTYGET) ? DISPATCH_PROPERTYGET
+                                                                        : 0;
+        if (kind) {
+            named_result_call(n, d, name, id, kind);
+            external_result_plain = false;
+            return;
+        }
     }
     if (is_pocket_word(Larg.pocket)) {
         // x obj.Prop i: an indexed property set

@@ -342,12 +342,47 @@ bool coerced_type(int code) {
 
 VARTYPE coerced_vartype(int code) { return coerced_type(code) ? VARTYPE(code) : VARTYPE(VT_EMPTY); }
 
+// A put takes the value whole as its one parameter, of the type its put
+// entry or its property declares; an indexed put goes as the arguments come.
+bool put_plan(pocket* iface, const char16_t* name, word* args, typed_call* out) {
+    if (!args || !is_pocket_word(*args)) return false;
+    tlib_lookup l;
+    gc_frame_push(&l);
+    int vt = -1;
+    if (typed_member_node(iface, name, DISPATCH_PROPERTYPUT, &l) >= 0) {
+        pocket* params = tlib_entry_params(lk_table(&l, LK_PUTS), lk_index(&l, LK_PUTS));
+        uint32_t declared = 0;
+        for (uint64_t j = 0; j < tlib_items(params); j++)
+            if (!(tlib_item_flags(params, j) & PARAMFLAG_FRETVAL)) declared++, vt = tlib_item_code(params, j);
+        if (declared != 1) vt = -1;
+    } else {
+        uint64_t len = 0;
+        while (name[len]) len++;
+        if (tlib_find_property(iface, name, len, &l, false, true, nullptr) & 1) {
+            pocket* type = tlib_entry_result(lk_table(&l, LK_PROPERTIES), lk_index(&l, LK_PROPERTIES));
+            if (tlib_items(type)) vt = tlib_item_code(type, 0);
+        }
+    }
+    tlib_lookup_release(&l);
+    if (vt < 0) return false;
+    out->declared = out->required = out->items = 1;
+    out->whole = true;
+    out->needs_arguments = false;
+    out->has_result = false;
+    out->vt[0] = VARTYPE(uint16_t(vt));
+    out->flags[0] = 0;
+    out->param_of[0] = 0;
+    out->named[0] = false;
+    return true;
+}
+
 }  // namespace
 
 bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, typed_call* out) {
-    if (!name || !name[0] || kind == DISPATCH_PROPERTYPUT) return false;
+    if (!name || !name[0]) return false;
     pocket* iface = ole_object_interface(n);
     if (!iface) return false;
+    if (kind == DISPATCH_PROPERTYPUT) return put_plan(iface, name, args, out);
     tlib_lookup l;
     gc_frame_push(&l);
     int node = typed_member_node(iface, name, kind, &l);
@@ -401,6 +436,12 @@ bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint
     if (!declared) given = 0;
     out->whole = whole;
     out->items = uint32_t(given > declared ? declared : given);
+    // a read of the name alone: the member is a function of its arguments
+    out->needs_arguments = !value && kind == DISPATCH_PROPERTYGET && out->required > 0;
+    if (out->needs_arguments) {
+        tlib_lookup_release(&l);
+        return true;
+    }
     bool too_many = given > declared || given < out->required;
     int64_t next = 0;
     bool after_named = false;
@@ -420,7 +461,7 @@ bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint
     return true;
 }
 
-bool ole_typed_has_method(int n, const char16_t* name) {
-    const typed_row* r = name ? typed_member(n, name, DISPATCH_METHOD) : nullptr;
+bool ole_typed_has(int n, const char16_t* name, uint16_t kind) {
+    const typed_row* r = name ? typed_member(n, name, kind) : nullptr;
     return r && r->found;
 }

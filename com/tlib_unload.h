@@ -47,6 +47,8 @@ constexpr uint32_t TYPED_CALL_MOST = 64;   // members with more go untyped
 struct typed_call {
     uint32_t declared, required, items;
     bool whole, has_result;
+    // a property read given no arguments where its get requires some
+    bool needs_arguments;
     VARTYPE vt[TYPED_CALL_MOST];
     uint16_t flags[TYPED_CALL_MOST];
     int16_t param_of[TYPED_CALL_MOST];
@@ -55,8 +57,9 @@ struct typed_call {
 // False when the type information lacks the member (or it takes any number
 // of arguments); LENGTH ERROR for too few or too many arguments.
 bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint64_t skip, typed_call* out);
-// Whether the object's type information declares a method of the name.
-bool ole_typed_has_method(int n, const char16_t* name);
+// Whether the object's type information declares a member of the name of
+// this kind (a method, a get or a put).
+bool ole_typed_has(int n, const char16_t* name, uint16_t kind);
 // SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
 pocket* ole_member_define_method(int n, int event, word message, int* handled);
 // ---- prompts and help (tlib_prompts.cpp) ----

@@ -38,7 +38,7 @@ const services& sys() {
     return s;
 }
 
-enum : MEMBERID { ID_ADD = 1, ID_SMALL = 2, ID_JOIN = 3, ID_TOTAL = 4 };
+enum : MEMBERID { ID_ADD = 1, ID_SMALL = 2, ID_JOIN = 3, ID_TOTAL = 4, ID_ITEM = 5 };
 
 void add_func(ICreateTypeInfo* t, uint32_t at, MEMBERID id, INVOKEKIND kind, VARTYPE result,
               const VARTYPE* params, const uint16_t* flags, uint32_t n, const char16_t* const* names) {
@@ -84,6 +84,10 @@ ITypeInfo* interface_info() {
         const VARTYPE put[] = {VT_I4};
         const char16_t* put_names[] = {u"Total", u"value"};
         add_func(t, 4, ID_TOTAL, INVOKE_PROPERTYPUT, VT_EMPTY, put, in, 1, put_names);
+        // a read-only indexed property answering another object
+        const VARTYPE item[] = {VT_I4};
+        const char16_t* item_names[] = {u"Item", u"index"};
+        add_func(t, 5, ID_ITEM, INVOKE_PROPERTYGET, VT_DISPATCH, item, in, 1, item_names);
         ICreateTypeInfo* ev = nullptr;
         lib->CreateTypeInfo(u"ITypedEvents", TKIND_DISPATCH, &ev);
         ev->SetGuid(fixture(0x6D1E2F76));
@@ -179,7 +183,7 @@ struct typed final : IDispatch {
                    uint32_t*) override {
         int32_t a = 0, b = 0;
         // methods are not read as properties, as a strict server refuses them
-        if (id != ID_TOTAL && !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+        if (id != ID_TOTAL && id != ID_ITEM && !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
         switch (id) {
             case ID_ADD:
                 if (!int_of(argument(p, 0), &a)) return DISP_E_PARAMNOTOPTIONAL;
@@ -215,6 +219,16 @@ struct typed final : IDispatch {
                 }
                 if (result) result->vt = VT_I4, result->lVal = total;
                 return S_OK;
+            case ID_ITEM: {
+                // an object whose Total is the index
+                if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+                if (!int_of(argument(p, 0), &a)) return DISP_E_PARAMNOTOPTIONAL;
+                auto* t = new typed;
+                t->total = a;
+                if (result) result->vt = VT_DISPATCH, result->pdispVal = t;
+                else t->Release();
+                return S_OK;
+            }
             default: return DISP_E_MEMBERNOTFOUND;
         }
     }

@@ -29,6 +29,10 @@ struct enumerator_services {
     bool (*make)(word* slot);
     // The next item of the enumerator in *e into *out: false when no more.
     bool (*next)(word* out, word* e);
+    // Replaces the object in *slot by the vector of all its items (⌷obj):
+    // false when it has no enumerator (the value stays). has_left: an index
+    // was given, which a collection cannot take.
+    bool (*all)(word* slot, bool has_left);
 };
 extern enumerator_services enumerator_hooks;
 

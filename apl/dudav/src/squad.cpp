@@ -1,9 +1,11 @@
 // Squad: ⌷X is X; I⌷X selects with the items of I as the indices of X's
 // leading axes, or of the axes named in the axis register, by handing them
 // to the axis selection as index frames. An instance with a default
-// property is indexed through that property.
+// property is indexed through that property; an outside collection is
+// the vector of its items.
 #include <cstring>
 #include "arrutil.h"
+#include "enumerator.h"
 #include "error.h"
 #include "evaluator.h"
 #include "heap.h"
@@ -75,6 +77,14 @@ void index_entry(int resume) {
                     if (axes[j] == axes[k]) signal_error(ERR_INDEX, 39, 0, SOURCE, 2432);
         }
         if (oo_squad_default(axes, na, axis) == 2) return;
+    } else if (resume == 0 && is_space_value(Rarg.pocket) && enumerator_hooks.all &&
+               enumerator_hooks.all(&Rarg.pocket, is_pocket_word(Larg.pocket))) [[unlikely]] {
+        // an outside collection is all its items
+        release_register(Rslt);
+        Rslt.pocket = Rarg.pocket;
+        Rarg.pocket = 0;
+        Rarg.accessor = 0;
+        return;
     }
     if (!is_pocket_word(Larg.pocket)) {
         release_register(Rslt);
