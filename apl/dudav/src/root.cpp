@@ -381,9 +381,3 @@ void temps_forget_saved() {
     for (int h = WORKSPACE_HEAP; h < HEAP_COUNT; h++)
         if (heap_records[h].root_save) heap_records[h].root_save[ROOT_AREA_WORDS] = 0;
 }
-
-int root_word_index(const void* address) {
-    const word* a = static_cast<const word*>(address);
-    if (a < g_root || a >= g_root + ROOT_LIVE_WORDS) return -1;
-    return int(a - g_root);
-}

@@ -154,7 +154,6 @@ void small_int_cache_reload(int flag);
 void constant_list_add(pocket* array);
 void constant_list_complete();
 void temps_forget_saved();
-int root_word_index(const void* address);  // -1 when not inside the root area
 pocket* sysvar_name_nodes();               // the list stored in root slot 4
 pocket* small_int_interned(int64_t v);     // counted; the interned scalar of v
 void constant_list_refresh_shared();       // shared 0, 1 and empties from list entries 0-3
