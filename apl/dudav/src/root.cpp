@@ -370,7 +370,7 @@ void clear_workspace() {
     if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = interrupt;
     if (run_event_hooks_hook) run_event_hooks_hook(7);
     deferred_data_recount(true);
-    if (session_window_close_hook) session_window_close_hook();
+    // the session on a terminal keeps no start-up window to close here
     g_compaction_count = 0;
     g_chain_epoch++;
     g_code_epoch++;

@@ -163,7 +163,6 @@ void constant_list_refresh_shared();       // shared 0, 1 and empties from list 
 extern void (*mapped_view_release_hook)(pocket* p, int flag);
 extern void (*threads_init_hook)();
 extern void (*run_event_hooks_hook)(int code);
-extern void (*session_window_close_hook)();
 // Class-5 records of sub-kind 0x25 (shared handles) at count 1: 1 keeps.
 extern int (*shared_handle_release_hook)(pocket* record);
 // The pending weak interrupt (cleared while CLEAR WS rebuilds the root area).
