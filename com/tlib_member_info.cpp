@@ -53,8 +53,6 @@ void tlib_info_to_lookup(pocket* info, tlib_lookup* l) {
     node_fill(l, LK_EVENTS, tlib_ref(info, TI_EVENTS), raw_word(info, 7));
 }
 
-uint64_t tlib_info_constant_row(pocket* info) { return raw_word(info, 5); }
-
 uint32_t tlib_entry_access_mask(pocket* table, uint64_t entry, int kind) {
     if (!table || entry >= tlib_entries(table)) return 0;
     if (tlib_entry(table, entry).entry_flags & EF_GENERATED) return AM_GENERATED;

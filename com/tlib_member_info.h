@@ -10,8 +10,6 @@
 pocket* tlib_new_info(tlib_lookup* l);
 // The lookup pushed (gc_frame_push) and filled from the record; the caller releases it.
 void tlib_info_to_lookup(pocket* info, tlib_lookup* l);
-// The row index of the enum constant the record names.
-uint64_t tlib_info_constant_row(pocket* info);
 // Access bits of one entry (kind: 4 or 8 for a put or putref); 0 for no table.
 uint32_t tlib_entry_access_mask(pocket* table, uint64_t entry, int kind);
 // The OR of the access bits of every table the record names.

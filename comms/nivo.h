@@ -82,8 +82,6 @@ void nivo_wsid_text(char* out, size_t capacity);
 void nivo_session_install();
 void nivo_session_cmds_install();
 void nivo_session_at_prompt(int on);
-// Lines the client's Execute messages hand to the session (no length limit).
-bool nivo_line_waiting();
 // Takes the oldest line into a malloc'd buffer; false when none waits.
 bool nivo_take_line(char32_t** text, uint64_t* n, int* trace);
 // The semaphore posted whenever a line is queued.

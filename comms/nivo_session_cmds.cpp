@@ -154,8 +154,6 @@ void nivo_execute(int, word* args) {
     if (line_semaphore >= 0) wait_semaphore_post(line_semaphore);
 }
 
-bool nivo_line_waiting() { return line_head != nullptr; }
-
 bool nivo_take_line(char32_t** text, uint64_t* n, int* trace) {
     queued_line* q = line_head;
     if (!q) return false;

@@ -118,8 +118,6 @@ void start_clipboard_viewer() {
     atexit(stop_at_exit);
 }
 
-HWND clipboard_viewer_window() { return viewer; }
-
 bool clipboard_viewer_keeps_waiting() {
     if (!viewer) return false;
     word entry;

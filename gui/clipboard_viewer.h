@@ -7,7 +7,6 @@ constexpr unsigned CLIPBOARD_VIEWER_LEAVE = 2258;
 // Starts the viewer thread once per process (never inside a host program)
 // and returns once its window is in the viewer chain.
 void start_clipboard_viewer();
-HWND clipboard_viewer_window();   // 0 while none runs
 // The root window heard of a change: ClipChange for every Clipboard object.
 void clipboard_changed_message();
 // ⎕DQ of the root waits for changes while a Clipboard object handles them.

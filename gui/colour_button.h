@@ -70,7 +70,6 @@ const char16_t* palette_class_name();
 RECT palette_rect(const palette_request* r);
 // The cell under a client point, -1 for none.
 int palette_hit(HWND palette, int x, int y);
-int palette_current(HWND palette);
 // Called once the palette is shown and has the capture (a sign of readiness);
 // with nothing queued the loop asks it for more (false: no input will come).
 extern void (*palette_shown_hook)(HWND palette);

@@ -317,8 +317,6 @@ int palette_hit(HWND w, int x, int y) {
     return i < get(w, K_COUNT) ? i : -1;
 }
 
-int palette_current(HWND w) { return get(w, K_CURRENT); }
-
 RECT palette_rect(const palette_request* q) {
     int columns = q->columns > 0 ? q->columns : 4;
     int rows = int((q->count + uint32_t(columns) - 1) / uint32_t(columns));

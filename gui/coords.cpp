@@ -271,8 +271,6 @@ int gui_default_pixel_type() {
     return pixel_type;
 }
 
-void gui_default_pixel_type_forget() { pixel_type = -1; }
-
 int gui_effective_coord(int n) {
     for (int guard = 0; guard < 1 << 20; guard++) {
         int32_t* h = gui_head(n);

@@ -47,7 +47,6 @@ void pixel_size_to_coords_in(int w, int h, const coord_frame& f, int mode, doubl
 int gui_property_id(const char16_t* name);
 // "TAVREL_PIXEL_TYPE" matched exactly against the keywords, else RealPixel; read once.
 int gui_default_pixel_type();
-void gui_default_pixel_type_forget();   // tests: read the setting again
 // The object's own mode, Inherit walked up and Pixel resolved; -1 when the
 // chain of Inherit ends without a parent.
 int gui_effective_coord(int n);

@@ -85,8 +85,6 @@ pocket* triples_value(const COLORREF* c, int n) {
     return as_pocket(list.pocket);
 }
 
-bool is_text_vector(word v) { return gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1; }
-
 void group_check(word g) {
     if (!is_nested_vector(g)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (pocket_rank(as_pocket(g)) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);

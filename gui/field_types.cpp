@@ -607,8 +607,6 @@ bool currency_key(const std::u16string& t, size_t caret, char16_t ch) {
 
 }  // namespace
 
-const char16_t* field_type_name(int code) { return code >= 0 && code < FT_COUNT && type_names[code] ? type_names[code] : u""; }
-
 int field_type_of_name(const char16_t* name, size_t n) {
     for (int i = 0; i < FT_COUNT; i++) {
         const char16_t* t = type_names[i];

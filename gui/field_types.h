@@ -11,8 +11,6 @@ enum field_type : int {
     FT_NONE = 0, FT_NUMERIC = 1, FT_LONGNUMERIC = 2, FT_DATE = 3, FT_LONGDATE = 4, FT_CURRENCY = 5,
     FT_PASSWORD = 6, FT_TIME = 7, FT_CHAR = 8, FT_COUNT = 10,
 };
-// The FieldType keyword of a code ("" for none); -1 for an unknown name.
-const char16_t* field_type_name(int code);
 int field_type_of_name(const char16_t* name, size_t n);
 
 struct field_locale {

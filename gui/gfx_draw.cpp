@@ -193,8 +193,6 @@ struct item_tools {
     bool selected = false;
 };
 
-bool has_item(const gfx_list& l, int i) { return l.kind != 0 && !(l.kind == 1 && l.nums.empty()); (void)i; }
-
 int pen_width(const gfx_data& d, int i, int count, double otherwise) {
     double w = gfx_number(d.lwidth, i, count, otherwise);
     if (w < 0) w = std::fabs(to_px(-w, false, true));

@@ -307,12 +307,6 @@ bool grid_start_block_drag(int n, HWND w, int x, int y) {
     return true;
 }
 
-bool grid_block_drag_outline(int n, grid_range* out) {
-    if (drag.kind != DRAG_BLOCK || drag.grid != n) return false;
-    *out = drag.outline;
-    return true;
-}
-
 bool grid_mouse_message(int n, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     int x = x_of(lp), y = y_of(lp);
     if (drag.kind == DRAG_BLOCK && drag.grid == n) {

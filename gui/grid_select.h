@@ -119,7 +119,6 @@ int grid_paste(int n);
 int grid_paste_block(int n, const grid_range* target, word block, bool record, bool update);
 int grid_move_block(int n, const grid_range& source, const grid_range& target, word block, bool record);
 bool grid_start_block_drag(int n, HWND w, int x, int y);
-bool grid_block_drag_outline(int n, grid_range* out);   // while a block of n is dragged
 bool grid_drag_key(int n, int vk);                      // true: the drag took the key
 // The block value (values, flags) of one range (counted), with what the
 // current cell's Input holds when pending.

@@ -260,8 +260,6 @@ bool gui_property_known(const char32_t* text, uint64_t n) {
 
 int gui_prop_id(int index) { return index < PX_COUNT ? gui_properties[index].id : index - PX_COUNT; }
 
-const char16_t* gui_prop_name(int index) { return gui_property_names[gui_prop_id(index)]; }
-
 bool gui_class_has_property(int cls, int index) {
     return index >= 0 && index < PX_COUNT + GUI_PROPERTY_IDS && gui_matrix_cell(gui_prop_id(index), cls) != 0;
 }

@@ -45,7 +45,6 @@ int gui_property_of_id(int id);
 int gui_property_resolve(int cls, const char32_t* text, uint64_t n);   // -1 when the class has none
 int gui_prop_id(int index);
 bool gui_property_known(const char32_t* text, uint64_t n);   // a name of the table
-const char16_t* gui_prop_name(int index);
 bool gui_prop_settable(int cls, int index);
 
 // Property indices used by name in the code.
@@ -225,7 +224,6 @@ word gui_entry_designation(word entry);
 pocket* gui_entry_message_designation(word entry, int event);
 word gui_entry_value(word entry);
 bool gui_entry_extra(word entry, word* extra);
-int gui_entry_flags(word entry);       // 1 designated by name, 2 with "on"
 pocket* gui_event_property(int n);
 
 // Where a child stands among its owner's children (TabIndex moves it): a

@@ -319,14 +319,6 @@ void gui_button_style_apply(int n, HWND w) {
     if (w && gui_head(n)[H_CLASS] == GC_BUTTON) button_style_apply(n, w);
 }
 
-int gui_cancel_button_of(int container) {
-    for (int k = 2; k < gui_object_limit(); k++) {
-        int32_t* o = gui_head(k);
-        if (o && o[H_PARENT] == container && is_push_button(k) && given_int(k, PX_CANCEL, 0)) return k;
-    }
-    return 0;
-}
-
 pocket* button_state_value(int n, HWND w) {
     if (is_push_button(n)) return nullptr;
     return int_scalar_from_i64(SendMessageW(w, BM_GETCHECK, 0, 0));

@@ -25,8 +25,6 @@ bool button_link_look(int n);
 // ⎕WG State of a check box, radio or toggle button: its check (counted);
 // nullptr for a Push button, whose record answers.
 pocket* button_state_value(int n, HWND w);
-// The Push button that is the container's cancel button, 0 when none.
-int gui_cancel_button_of(int container);
 
 // The window side, alone. mask_kind: 0 none, 1 the RGB colour given, 2 the colour 0.
 void apply_layered_attributes(HWND w, int mask_kind, COLORREF colour, int alpha);

@@ -781,9 +781,6 @@ bool gui_entry_extra(word entry, word* extra) {
     *extra = gui_items(entry)[E_EXTRA];
     return static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry)[E_HEAD])))[EH_HAS_EXTRA] != 0;
 }
-int gui_entry_flags(word entry) {
-    return static_cast<int32_t*>(pocket_data(as_pocket(gui_items(entry)[E_HEAD])))[EH_FLAGS];
-}
 
 // How ⎕WG 'Event' shows an entry's action (counted).
 static pocket* shown_action(word e, int action) {

@@ -265,11 +265,6 @@ POINT snap_point(POINT p, POINT s, int step_x, int step_y) {
 
 bool locator_running() { return run.running; }
 
-void locator_shape(POINT* s, POINT* e) {
-    *s = run.start;
-    *e = run.end;
-}
-
 LRESULT locator_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case LM_REPLACED: run.replaced = WNDPROC(lp); return 0;

@@ -12,8 +12,6 @@ LRESULT locator_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 // of the steps (an axis with step 0 is left as it is).
 POINT snap_point(POINT p, POINT start, int step_x, int step_y);
 bool locator_running();
-// Tests: the shape now (screen pixels).
-void locator_shape(POINT* start, POINT* end);
 // Where the Locator event goes: gui_post_event (tests put their own here).
 extern int (*locator_post)(int n, int event, word extra);
 // Registers the Locator's class row and its modal routine.

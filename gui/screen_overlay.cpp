@@ -104,15 +104,3 @@ int scroll_group_forward(int n, const scroll_group_forwarding* f) {
     if (HWND w = HWND(gui_window_handle(n))) SendMessageW(w, f->message, f->wparam, f->lparam);
     return 0;
 }
-
-int scroll_group_forward_all(int source, unsigned msg, WPARAM wp, LPARAM lp) {
-    scroll_group_forwarding f{source, msg, scroll_group_of_message(source, msg), wp, lp};
-    if (!f.group) return 0;
-    int sent = 0;
-    for (int k = 2; k < gui_object_limit(); k++) {
-        if (k == source || !gui_head(k) || scroll_group_of_message(k, msg) != f.group) continue;
-        scroll_group_forward(k, &f);
-        sent++;
-    }
-    return sent;
-}

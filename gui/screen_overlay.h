@@ -26,5 +26,3 @@ struct scroll_group_forwarding {
 // Visitor: sends the message to object n's window when it is another member
 // of the record's group for the message's direction. Always 0.
 int scroll_group_forward(int n, const scroll_group_forwarding* f);
-// The message goes to every other member of the source's group; how many got it.
-int scroll_group_forward_all(int source, unsigned msg, WPARAM wp, LPARAM lp);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 #include "ap.h"
+#include "describe.h"
 #include "error.h"
 #include "heap.h"
 #include "evaluator.h"
@@ -319,9 +320,21 @@ uint64_t na_process_token() {
     return token;
 }
 
+// The declaration a native function was made from, as the explorer shows it.
+static pocket* na_declaration_text(pocket* f) {
+    word owner = external_function_owner(f);
+    if (!is_pocket_word(owner)) return nullptr;
+    pocket* rec = as_pocket(owner);
+    if (pocket_kind_of(rec) != KIND_NESTED_ARRAY || pocket_element_count(rec) < uint64_t(NAR_WORDS)) return nullptr;
+    word d = items(rec)[NAR_DESCRIPTOR];
+    if (!is_pocket_word(d) || !is_simple_char_array(as_pocket(d))) return nullptr;
+    return as_pocket(d);
+}
+
 void native_calls_install() {
     native_services.define = na_define;
     native_services.apply = na_apply;
+    external_declaration_hook = na_declaration_text;
     kind_release_rule[KIND_SMALL_REF].finaliser = library_finaliser;
     image_small_ref_sound = library_node_sound;
     ibeam_install(950, loaded_libraries);

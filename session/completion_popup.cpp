@@ -166,12 +166,6 @@ void completion_popup_close() {
     visible = false;
 }
 
-void completion_popup_configure() {
-    configured = false;
-    load_interpreter_options();
-    configure();
-}
-
 void completion_popup_apply(const interpreter_options& o) {
     configured = true;
     // Enabled PrefixSize History HistorySize Rows Cols ShowFiles ShowInput;
@@ -199,8 +193,6 @@ int completion_popup_setting(int which) {
     default: return cancel_keys[1];
     }
 }
-
-bool completion_popup_visible() { return visible; }
 
 bool completion_popup_key(const key_event& e) {
     configure();

@@ -24,14 +24,11 @@ bool completion_popup_key(const key_event& e);
 bool completion_popup_window_code(int32_t code, const char32_t* text, size_t n, size_t caret, uint32_t flags, int* vk,
                                   int* mods);
 void completion_popup_close();
-bool completion_popup_visible();
 // The rows of the list as they are to be painted: row count, width, and for
 // row i its text (padded) and whether it is the chosen one.
 int completion_popup_rows();
 int completion_popup_width();
 const char32_t* completion_popup_row(int i, size_t* n, bool* chosen);
-// The settings, read again (tests and start-up).
-void completion_popup_configure();
 // Takes the completion settings of loaded options (the options-load hook).
 struct interpreter_options;
 void completion_popup_apply(const interpreter_options& o);

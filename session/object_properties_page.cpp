@@ -522,8 +522,3 @@ HWND properties_page_create(HWND sheet, int kind, bool scope) {
     LPARAM init = LPARAM(uint32_t(kind) | (scope ? 0x80000000u : 0));
     return CreateDialogIndirectParamW(0, &t, sheet, page_proc, init);
 }
-
-int properties_page_kind(HWND page) {
-    auto it = pages.find(page);
-    return it == pages.end() ? -1 : it->second.kind;
-}

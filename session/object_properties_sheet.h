@@ -45,8 +45,6 @@ bool ole_member_help_by_name(const char32_t* name, size_t n);
 int properties_open_count();
 HWND properties_sheet_at(int i);
 std::u16string properties_page_name(HWND page);
-// The page kind of a page window (-1 when it is none).
-int properties_page_kind(HWND page);
 
 // The window class of the Value page's GUI preview; registered once.
 bool register_display_gui_class();

@@ -13,5 +13,3 @@ void status_text_append(const char16_t* t, uint32_t) {
 }
 
 const std::u16string& status_text() { return text; }
-
-void status_text_clear() { text.clear(); }

@@ -6,4 +6,3 @@
 
 void status_text_append(const char16_t* text, uint32_t channel);
 const std::u16string& status_text();
-void status_text_clear();

@@ -94,6 +94,7 @@ void install_process_services() {
     bound_library_install();
     error_services.console_mode_restore = console_mode_restore;
     session_start_hook = term_session_start;
+    process_services_installed = 1;
 }
 
 char16_t* command_line_from_args(int argc, char** argv) {

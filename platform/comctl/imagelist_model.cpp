@@ -107,13 +107,6 @@ HBITMAP imagelist_bitmap(HIMAGELIST h, int index) {
     return l && index >= 0 && size_t(index) < l->pictures.size() ? l->pictures[size_t(index)] : 0;
 }
 
-bool imagelist_masked(HIMAGELIST h, int index, int x, int y) {
-    image_list* l = list_of(h);
-    if (!l || index < 0 || size_t(index) >= l->masks.size() || x < 0 || y < 0 || x >= l->cx || y >= l->cy) return false;
-    const std::vector<bool>& m = l->masks[size_t(index)];
-    return !m.empty() && m[size_t(y) * size_t(l->cx) + size_t(x)];
-}
-
 int imagelist_draw_clipped(HIMAGELIST h, int index, HDC dc, int x, int y, const RECT& within) {
     HBITMAP b = imagelist_bitmap(h, index);
     if (!b) return 0;

@@ -27,7 +27,6 @@ int imagelist_draw_clipped(HIMAGELIST list, int index, HDC dc, int x, int y, con
 // The picture itself, owned by the list (0 when there is none), and
 // whether its pixel is transparent.
 HBITMAP imagelist_bitmap(HIMAGELIST list, int index);
-bool imagelist_masked(HIMAGELIST list, int index, int x, int y);
 
 // Dragging: BeginDrag copies the picture with its hot spot, so the caller's
 // list may go at once; DragEnter shows it locked to a window (0: the

@@ -62,9 +62,6 @@ void console_set_raw_mode() { console_set_mode(0, &console_raw_mode); }
 void console_set_saved_mode() {
     if (console_mode_saved) console_set_mode(0, &saved_console_mode);
 }
-void console_set_output_mode() {
-    if (console_output_fd != 0) console_set_mode(console_output_fd, &console_output_mode);
-}
 
 void restore_console_modes() {
     if (!console_io_enabled || no_console) return;

@@ -22,7 +22,6 @@ void restore_console_modes();
 void console_set_line_mode();
 void console_set_raw_mode();
 void console_set_saved_mode();
-void console_set_output_mode();
 void console_set_mode(int fd, const struct termios* mode);
 // Gives standard input its saved mode back when the console is descriptor 0.
 void console_mode_restore();

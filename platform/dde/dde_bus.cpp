@@ -475,11 +475,6 @@ void dde_bus_listen(HWND w, bool on) {
 bool dde_window_is_remote(HWND w) { return (uint64_t(w) >> 32) != 0; }
 uint32_t dde_window_process(HWND w) { return dde_window_is_remote(w) ? uint32_t(uint64_t(w) >> 32) : uint32_t(getpid()); }
 
-bool dde_window_alive(HWND w) {
-    if (!dde_window_is_remote(w)) return IsWindow(w) != 0;
-    return connect_peer(dde_window_process(w)) >= 0;
-}
-
 int dde_post(HWND to, unsigned msg, HWND from, uintptr_t lo, dde_param_kind lo_kind, uintptr_t hi,
              dde_param_kind hi_kind) {
     if (!dde_window_is_remote(to)) {

@@ -48,9 +48,6 @@ void dde_bus_listen(HWND w, bool on);
 // Windows of other processes: the process number above the low 32 bits.
 bool dde_window_is_remote(HWND w);
 uint32_t dde_window_process(HWND w);
-// Whether a window can still be reached (here: IsWindow; there: its process
-// is connected or answers).
-bool dde_window_alive(HWND w);
 
 // Posts a DDE message (wParam: the sender's window). 0 when the receiver
 // cannot be reached; the parameters are then released here.

@@ -99,8 +99,3 @@ int PlayEnhMetaFile(HDC dc, HENHMETAFILE h, const RECT*) {
     emf_rec* e = emf_of(h);
     return e ? PlayMetaFile(dc, e->records) : 0;
 }
-
-HMETAFILE gdi_enhmetafile_records(HENHMETAFILE h) {
-    emf_rec* e = emf_of(h);
-    return e ? e->records : 0;
-}

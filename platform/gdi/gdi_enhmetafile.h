@@ -28,5 +28,3 @@ unsigned GetEnhMetaFileHeader(HENHMETAFILE emf, unsigned size, ENHMETAHEADER* ou
 unsigned GetEnhMetaFileDescriptionW(HENHMETAFILE emf, unsigned size, char16_t* out);
 // Plays the drawing as recorded (its own logical units).
 int PlayEnhMetaFile(HDC dc, HENHMETAFILE emf, const RECT* bounds);
-// Tests: the records behind it, owned by the enhanced metafile.
-HMETAFILE gdi_enhmetafile_records(HENHMETAFILE emf);

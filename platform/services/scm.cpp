@@ -50,7 +50,6 @@ int fail(uint32_t code) {
 }
 
 std::string utf8(const std::u16string& s) { return service_text_utf8(s.c_str()); }
-std::u16string utf16(const std::string& s) { return service_text_utf16(s); }
 
 // A name that can only stand for one file of the folder.
 bool valid_name(const char16_t* name) {
@@ -173,23 +172,6 @@ int CloseServiceHandle(SC_HANDLE handle) {
     delete handles[handle - HANDLE_BASE];
     handles[handle - HANDLE_BASE] = nullptr;
     return 1;
-}
-
-bool service_config_read(const std::u16string& name, service_config* out) {
-    std::ifstream in(path_of(name, ".service"));
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "DisplayName") out->display_name = utf16(value);
-        else if (key == "ImagePath") out->binary_path = utf16(value);
-        else if (key == "Type") out->service_type = uint32_t(strtoul(value.c_str(), nullptr, 10));
-        else if (key == "Start") out->start_type = uint32_t(strtoul(value.c_str(), nullptr, 10));
-        else if (key == "ErrorControl") out->error_control = uint32_t(strtoul(value.c_str(), nullptr, 10));
-    }
-    return true;
 }
 
 bool service_status_read(const std::u16string& name, SERVICE_STATUS* out) {

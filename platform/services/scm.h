@@ -66,5 +66,4 @@ struct service_config {
     std::u16string display_name, binary_path;
     uint32_t service_type = 0, start_type = 0, error_control = 0;
 };
-bool service_config_read(const std::u16string& name, service_config* out);
 bool service_status_read(const std::u16string& name, SERVICE_STATUS* out);

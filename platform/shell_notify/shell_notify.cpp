@@ -52,11 +52,6 @@ const NOTIFYICONDATAW* notify_icon_find(HWND window, uint32_t id) {
     return find(window, id);
 }
 
-int notify_icon_count() {
-    std::lock_guard<std::mutex> hold(lock);
-    return int(icons.size());
-}
-
 int notify_calls(unsigned message) { return message <= NIM_DELETE ? calls[message] : 0; }
 
 void notify_area_reset() {

@@ -30,6 +30,5 @@ int Shell_NotifyIconW(unsigned message, const NOTIFYICONDATAW* data);   // 1 don
 // ---- tests ----
 // The icon of that window and identifier, or null; calls of each kind counted.
 const NOTIFYICONDATAW* notify_icon_find(HWND window, uint32_t id);
-int notify_icon_count();
 int notify_calls(unsigned message);
 void notify_area_reset();

@@ -450,11 +450,4 @@ bool notification_expected(SOCKET s, long event) {
     return st && (st->events & event) && !(st->armed & event);
 }
 
-long armed_events(SOCKET s) {
-    sock_state* st = state_of(s);
-    return st ? st->armed & st->events : -1;
-}
-
-int open_socket_count() { return int(sockets.size()); }
-
 }  // namespace ws

@@ -72,8 +72,5 @@ uint32_t local_host_address();
 bool notification_expected(SOCKET s, long event);
 
 // ---- tests ----
-// Which notifications a socket may post next (bits as the events), -1 for no such socket.
-long armed_events(SOCKET s);
-int open_socket_count();
 
 }  // namespace ws

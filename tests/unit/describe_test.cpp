@@ -14,6 +14,9 @@
 #include "test_support.h"
 #include "cfile.h"
 #include "xvar.h"
+#include "ap.h"
+#include "../../interop/native_calls.h"
+#include "native_hooks.h"
 
 namespace describe_test {
 
@@ -145,6 +148,30 @@ TEST(Describe, AnExternalVariableShowsItsFile) {
     test_support::fresh_workspace();
     std::string cmd = "rm -rf '" + dir + "'";
     if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+}
+
+// An external function tells its call kind: an auxiliary processor's names
+// its kind, a native one the declaration it was made from.
+TEST(Describe, ExternalFunctionsByTheirCallKind) {
+    test_support::fresh_workspace();
+    native_calls_install();
+    const std::string lib = TAVREL_TEST_NATIVE;
+    const std::u32string declaration = U"I4 " + std::u32string(lib.begin(), lib.end()) + U"|pair_sum <{I4 I4}";
+    test_support::put(REG_LARG, test_support::chars(U"ps"));
+    test_support::put(REG_RARG, test_support::chars(declaration));
+    ASSERT_EQ(test_support::dispatched([] { quad_na(); }), 0);
+    char16_t buf[512] = {};
+    size_t n = describe_value_type(test_support::node("ps"), buf, 512);
+    EXPECT_EQ(std::u16string(buf, n), std::u16string(declaration.begin(), declaration.end()));
+
+    pocket* owner = test_support::chars(U"processor");
+    pocket* name = test_support::chars(U"ap");
+    pocket* f = external_function_new(as_word(owner), as_word(name), 1, APF_RIGHT | APF_RESULT, ECK_AUX_PROCESSOR);
+    test_support::release(owner);
+    test_support::release(name);
+    char16_t ap[32] = {};
+    n = describe_value_type(test_support::name_holding("ap", f, NC_FUNCTION), ap, 32);
+    EXPECT_EQ(std::u16string(ap, n), u"External: AP");
 }
 
 }  // namespace describe_test

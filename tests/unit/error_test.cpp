@@ -296,7 +296,7 @@ TEST(Dmx, MessageIsFormattedAndGrowsWhenLong) {
 // ---- exit and leave ----
 
 int cleanup_failures;
-void failing_terminal_reset() {
+void failing_console_mode_restore() {
     if (cleanup_failures-- > 0) signal_error(ERR_DOMAIN, 0, 0, "term.c", 1);
 }
 int event_hook_type;
@@ -325,7 +325,7 @@ TEST(ExitPaths, ErrorDuringExitCleanUpIsSystemError350NotALoop) {
     for (int failures : {1, 1000}) {
         fresh_workspace();
         cleanup_failures = failures;
-        error_services.terminal_reset = failing_terminal_reset;
+        error_services.console_mode_restore = failing_console_mode_restore;
         testing::internal::CaptureStderr();
         int v = setjmp(leave_point);
         if (v == 0) dispatched([] { signal_exit_request(0); });
@@ -345,7 +345,7 @@ TEST(ExitPaths, LeaveReturnsToTheLeavePointAndSoDoesAnErrorThere) {
     EXPECT_EQ(v, -1);
 
     cleanup_failures = 1;
-    error_services.terminal_reset = failing_terminal_reset;
+    error_services.console_mode_restore = failing_console_mode_restore;
     v = setjmp(leave_recovery_point);
     if (v == 0) dispatched([] { signal_error(error_code_leave, 0, 0, "l.c", 1); });
     EXPECT_EQ(v, -1);
@@ -505,6 +505,26 @@ TEST(Dispatcher, ManyErrorsLeaveBytesInUseAtTheirBaseline) {
 // The session is told of the error with the top frame shown as suspended; the
 // session code may allocate and so move the frame, and the frame's own kind
 // must still come back before the unwind suspends the function properly.
+#ifdef TAVREL_SANITIZE
+// Once the program's layers are in place, the checking build tells of an
+// error-path step left empty, once, instead of skipping it without a word.
+TEST(Dispatcher, ACheckingBuildTellsOfAnEmptyStepReached) {
+    fresh_workspace();
+    void (*saved)() = error_services.ap_call_abandon;
+    error_services.ap_call_abandon = nullptr;
+    process_services_installed = 1;
+    testing::internal::CaptureStderr();
+    dispatched([] { signal_error(ERR_DOMAIN, 0, 0, "s.c", 1); });
+    dispatched([] { signal_error(ERR_DOMAIN, 0, 0, "s.c", 2); });
+    std::string err = testing::internal::GetCapturedStderr();
+    process_services_installed = 0;
+    error_services.ap_call_abandon = saved;
+    const std::string note = "empty service ap_call_abandon";
+    EXPECT_NE(err.find(note), std::string::npos) << err;
+    EXPECT_EQ(err.find(note), err.rfind(note)) << "told once";
+}
+#endif
+
 TEST(Dispatcher, ReportNoteSurvivesAMovingHeap) {
     fresh_workspace();
     pocket* line = pocket_alloc(ET_INT32, 1, 3);

@@ -523,6 +523,12 @@ uint32_t external_function_class(pocket* f) {
     return uint32_t(ints_of(numbers)[EFN_CLASS]);
 }
 
+uint32_t external_function_kind(pocket* f) {
+    pocket* numbers = function_numbers(f);
+    if (!numbers) function_gone(__LINE__);
+    return uint32_t(ints_of(numbers)[EFN_KIND]);
+}
+
 word external_function_name(pocket* f) { return items_of(as_pocket(pword(f, TP_RIGHT)))[0]; }
 
 uint64_t external_function_id(pocket* f) {

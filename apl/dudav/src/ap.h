@@ -41,8 +41,9 @@ pocket* external_function_new(word owner, word name, uint64_t id, uint64_t cls, 
 pocket* external_function_from_info(word owner, word info);
 // The record of an external function object's name and numbers (not counted).
 word external_function_info(pocket* f);
-// Its class word and its name.
+// Its class word, its call kind (external_call_kind) and its name.
 uint32_t external_function_class(pocket* f);
+uint32_t external_function_kind(pocket* f);
 word external_function_name(pocket* f);
 // The id it was made with.
 uint64_t external_function_id(pocket* f);

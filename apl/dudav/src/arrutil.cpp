@@ -346,14 +346,6 @@ int shell_pipe_close(FILE* stream) {
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-int utf16_compare_1024(const char16_t* a, const char16_t* b) {
-    for (int i = 0; i < 1024; i++) {
-        if (a[i] != b[i]) return int(a[i]) - int(b[i]);
-        if (!a[i]) return 0;
-    }
-    return 0;
-}
-
 // ---- I-beams ----
 
 namespace {

@@ -92,5 +92,3 @@ inline int highest_bit(uint64_t v) { return v ? 63 - __builtin_clzll(v) : -1; }
 inline uint64_t min_u64(uint64_t a, uint64_t b) { return a < b ? a : b; }
 inline word take_slot(word* slot) { word v = *slot; *slot = 0; return v; }
 inline bool fits_16_bits(int64_t v) { return v >= -32768 && v <= 32767; }
-// UTF-16 comparison of at most 1024 units: <0, 0, >0.
-int utf16_compare_1024(const char16_t* a, const char16_t* b);

@@ -36,11 +36,3 @@ size_t caption_workspace_name(char32_t* out, size_t cap) {
     if (edit_run_trapped(wsid_step, &j)) return 0;
     return j.n;
 }
-
-size_t caption_space_path(char32_t* out, size_t cap, int strip) {
-    char16_t path[1024];
-    uint64_t n = current_space_name(path, 1024, strip);
-    size_t k = 0;
-    for (uint64_t i = 0; i < n && k < cap; i++) out[k++] = char32_t(path[i]);
-    return k;
-}

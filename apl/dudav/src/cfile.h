@@ -179,7 +179,6 @@ uint64_t* cf_index_get(uint64_t address, int mode);  // 16 entries; mode 1 dirty
 uint64_t* cf_node_get(uint64_t address, int mode);   // 9 words; mode 1 dirty, 2 new
 void cf_index_drop(uint64_t address);
 void cf_node_drop(uint64_t address);
-void cf_index_rekey(uint64_t from, uint64_t to);
 void cf_node_rekey(uint64_t from, uint64_t to);
 void cf_write_back(bool drop);
 void cf_discard();

@@ -505,7 +505,6 @@ uint64_t* cf_index_get(uint64_t address, int mode) { return cache_get(true, addr
 uint64_t* cf_node_get(uint64_t address, int mode) { return cache_get(false, address, mode); }
 void cf_index_drop(uint64_t address) { cache_drop(true, address); }
 void cf_node_drop(uint64_t address) { cache_drop(false, address); }
-void cf_index_rekey(uint64_t from, uint64_t to) { cache_rekey(true, from, to); }
 void cf_node_rekey(uint64_t from, uint64_t to) { cache_rekey(false, from, to); }
 
 // The pending node belongs to the tie that made it: it is never written into

@@ -343,10 +343,6 @@ uint64_t chars_copy_n_by_code(void* dst, unsigned dst_code, const void* src, uns
                               uint64_t n) {
     return chars_copy_n_table[pair_of_codes(dst_code, src_code)](dst, src, n);
 }
-uint64_t chars_copy_max_by_code(void* dst, unsigned dst_code, const void* src, unsigned src_code,
-                                uint64_t n) {
-    return chars_copy_max_table[pair_of_codes(dst_code, src_code)](dst, src, n);
-}
 int chars_compare_n_ci_by_code(const void* a, unsigned a_code, const void* b, unsigned b_code,
                                uint64_t n) {
     return chars_compare_n_ci_table[pair_of_codes(a_code, b_code)](a, b, n);

@@ -122,7 +122,7 @@ struct token {
 };
 
 struct block {
-    uint8_t kind;        // keyword that opened it: 0 :If, 6 :While, 8 :Repeat, 11 :For, 14 :Select
+    uint8_t kind;        // keyword that opened it: KW_IF, KW_WHILE, KW_REPEAT, or one the walk keeps
     int false_list;      // chain of words jumping to the next clause
     int end_list;        // chain of words jumping past the block
     uint32_t head;       // loop head (code index)
@@ -2564,13 +2564,14 @@ bool condition(int lo, int hi, int* list, unsigned op = BC_JUMPFALSE) {
 
 block* innermost_loop() {
     for (unsigned i = C.depth; i-- > 0;)
-        if (C.blocks[i].kind == 6 || C.blocks[i].kind == 8 || C.blocks[i].kind == 11) return &C.blocks[i];
+        if (C.blocks[i].kind == KW_WHILE || C.blocks[i].kind == KW_REPEAT || C.blocks[i].kind == KW_FOR)
+            return &C.blocks[i];
     return nullptr;
 }
 
 // The structures whose keyword lines the walk runs: :For, :Select, :Trap,
 // :Hold and :With keep records (a trap, a held token, a space) on the frame.
-bool walked_kind(unsigned k) { return k == 11 || k == 14 || k == 36 || k == 38 || k == 40; }
+bool walked_kind(unsigned k) { return k == KW_FOR || k == KW_SELECT || k == KW_TRAP || k == KW_HOLD || k == KW_WITH; }
 
 // A :Leave or :Continue that would leave a structure the walk keeps a
 // record for: not compiled.
@@ -2578,7 +2579,7 @@ bool leaves_walked_block() {
     for (unsigned i = C.depth; i-- > 0;) {
         unsigned k = C.blocks[i].kind;
         if (walked_kind(k)) return true;
-        if (k == 6 || k == 8) return false;
+        if (k == KW_WHILE || k == KW_REPEAT) return false;
     }
     return false;
 }
@@ -2696,7 +2697,7 @@ bool function_assignment(int lo, int hi) {
 bool statement(int lo, int hi) {
     // the tokeniser closes an :ElseIf, :Case or :CaseList expression with a
     // clause-end keyword of its own
-    if (lo < hi && C.toks[hi].code == TK_KEYWORD && C.toks[hi].kw == 17) hi--;
+    if (lo < hi && C.toks[hi].code == TK_KEYWORD && C.toks[hi].kw == KW_CLAUSE_END) hi--;
     if (lo > hi) return true;
     C.node_count = 0;
     C.strand_count = 0;
@@ -2707,28 +2708,28 @@ bool statement(int lo, int hi) {
         unsigned kw = first.kw;
         lo++;
         switch (kw) {
-        case 0: {  // :If
+        case KW_IF: {
             if (C.depth >= MAX_BLOCKS) {
                 diagnose(ERR_LIMIT, "Function too big");
                 return false;
             }
             block& b = C.blocks[C.depth++];
-            b = block{0, -1, -1, 0};
+            b = block{KW_IF, -1, -1, 0};
             return condition(lo, hi, &b.false_list);
         }
-        case 1:  // :AndIf
-            if (!C.depth || C.blocks[C.depth - 1].kind != 0) break;
+        case KW_ANDIF:
+            if (!C.depth || C.blocks[C.depth - 1].kind != KW_IF) break;
             return condition(lo, hi, &C.blocks[C.depth - 1].false_list);
-        case 3: {  // :ElseIf
-            if (!C.depth || C.blocks[C.depth - 1].kind != 0) break;
+        case KW_ELSEIF: {
+            if (!C.depth || C.blocks[C.depth - 1].kind != KW_IF) break;
             block& b = C.blocks[C.depth - 1];
             emit_chained(BC_JUMP, &b.end_list);
             patch_list(b.false_list, C.n);
             b.false_list = -1;
             return condition(lo, hi, &b.false_list);
         }
-        case 4: {  // :Else
-            if (!C.depth || C.blocks[C.depth - 1].kind != 0) break;
+        case KW_ELSE: {
+            if (!C.depth || C.blocks[C.depth - 1].kind != KW_IF) break;
             block& b = C.blocks[C.depth - 1];
             if (!no_junk(lo, hi)) return false;
             emit_chained(BC_JUMP, &b.end_list);
@@ -2736,37 +2737,37 @@ bool statement(int lo, int hi) {
             b.false_list = -1;
             return true;
         }
-        case 17:  // the tokeniser's end of a clause: nothing of its own
+        case KW_CLAUSE_END:  // the tokeniser's end of a clause: nothing of its own
             return no_junk(lo, hi);
-        case 6: {  // :While
+        case KW_WHILE: {
             if (C.depth >= MAX_BLOCKS) {
                 diagnose(ERR_LIMIT, "Function too big");
                 return false;
             }
             block& b = C.blocks[C.depth++];
-            b = block{6, -1, -1, C.line_code[C.current_line]};
+            b = block{KW_WHILE, -1, -1, C.line_code[C.current_line]};
             if (C.line_code[C.current_line] != C.n) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", ":While after a diamond");
                 return false;
             }
             return condition(lo, hi, &b.end_list);
         }
-        case 8: {  // :Repeat
+        case KW_REPEAT: {
             if (C.depth >= MAX_BLOCKS) {
                 diagnose(ERR_LIMIT, "Function too big");
                 return false;
             }
             if (!no_junk(lo, hi)) return false;
             block& b = C.blocks[C.depth++];
-            b = block{8, -1, -1, C.line_code[C.current_line]};
+            b = block{KW_REPEAT, -1, -1, C.line_code[C.current_line]};
             if (C.line_code[C.current_line] != C.n) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", ":Repeat after a diamond");
                 return false;
             }
             return true;
         }
-        case 9: {  // :Until
-            if (!C.depth || C.blocks[C.depth - 1].kind != 8) break;
+        case KW_UNTIL: {
+            if (!C.depth || C.blocks[C.depth - 1].kind != KW_REPEAT) break;
             block b = C.blocks[--C.depth];
             int back = -1;
             if (!condition(lo, hi, &back)) return false;
@@ -2774,19 +2775,21 @@ bool statement(int lo, int hi) {
             patch_list(b.end_list, C.n);
             return true;
         }
-        case 5: case 7: case 10: case 19: {  // :EndIf :EndWhile :EndRepeat :End
+        case KW_ENDIF: case KW_ENDWHILE: case KW_ENDREPEAT: case KW_END: {
             if (!C.depth || !no_junk(lo, hi)) break;
             block b = C.blocks[--C.depth];
-            if ((kw == 5 && b.kind != 0) || (kw == 7 && b.kind != 6) || (kw == 10 && b.kind != 8)) break;
-            if (b.kind == 6 || b.kind == 8) emit(bc_numbered(BC_JUMP, b.head));
+            if ((kw == KW_ENDIF && b.kind != KW_IF) || (kw == KW_ENDWHILE && b.kind != KW_WHILE) ||
+                (kw == KW_ENDREPEAT && b.kind != KW_REPEAT))
+                break;
+            if (b.kind == KW_WHILE || b.kind == KW_REPEAT) emit(bc_numbered(BC_JUMP, b.head));
             patch_list(join_lists(b.false_list, b.end_list), C.n);
             return true;
         }
-        case 24:  // :Return
+        case KW_RETURN:
             if (!no_junk(lo, hi)) return false;
             emit_chained(BC_JUMP, &C.exit_list);
             return true;
-        case 26: {  // :Leave
+        case KW_LEAVE: {
             block* b = innermost_loop();
             if (b && leaves_walked_block()) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave out of a walked structure");
@@ -2799,7 +2802,7 @@ bool statement(int lo, int hi) {
             emit_chained(BC_JUMP, &b->end_list);
             return no_junk(lo, hi);
         }
-        case 25: {  // :Continue
+        case KW_CONTINUE: {
             block* b = innermost_loop();
             if (b && leaves_walked_block()) {
                 diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue out of a walked structure");
@@ -2809,14 +2812,15 @@ bool statement(int lo, int hi) {
                 diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
                 return false;
             }
-            if (b->kind != 6) break;
+            if (b->kind != KW_WHILE) break;
             emit(bc_numbered(BC_JUMP, b->head));
             return no_junk(lo, hi);
         }
-        case 66: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Disposable"); return false;
-        case 44: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Implements"); return false;
-        case 50: case 52: case 54: case 56: case 62: case 63: diagnose(ERR_SYNTAX, "Invalid keyword"); return false;
-        case 67: return false;  // the end of a block already refused
+        case KW_DISPOSABLE: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Disposable"); return false;
+        case KW_IMPLEMENTS: diagnose(ERR_NONCE, "Unsupported keyword: %s", ":Implements"); return false;
+        case KW_CLASS: case KW_INTERFACE: case KW_NAMESPACE: case KW_PROPERTY: case KW_INCLUDE: case KW_USING:
+            diagnose(ERR_SYNTAX, "Invalid keyword"); return false;
+        case KW_ENDDISPOSABLE: return false;  // the end of a block already refused
         default: break;
         }
         if (!C.fatal) diagnose(ERR_NONCE, "Unsupported keyword: %s", "control structure");
@@ -2890,17 +2894,20 @@ bool statement(int lo, int hi) {
 bool walked_line(int lo, int hi) {
     unsigned inner = C.depth ? C.blocks[C.depth - 1].kind : 255;
     bool walked_block = walked_kind(inner);
-    int opened = -1, closed = 0, middle = 0, other = 0;
+    int opened = -1, closed = 0, middle = 0, other = 0;  // opened: a keyword code
     for (int k = lo; k <= hi; k++) {
         if (C.toks[k].code != TK_KEYWORD || dfn_keyword(C.toks[k])) continue;
         unsigned kw = C.toks[k].kw;
         if (walked_kind(kw)) opened = int(kw);
-        else if (kw == 13 || kw == 18 || kw == 37 || kw == 39 || kw == 41 || (kw == 19 && walked_block)) closed++;
-        else if (kw == 12 || kw == 42 || kw == 15 || kw == 16 || (kw == 4 && (inner == 14 || inner == 36 || inner == 38)))
+        else if (kw == KW_ENDFOR || kw == KW_ENDSELECT || kw == KW_ENDTRAP || kw == KW_ENDHOLD || kw == KW_ENDWITH ||
+                 (kw == KW_END && walked_block))
+            closed++;
+        else if (kw == KW_IN || kw == KW_INEACH || kw == KW_CASE || kw == KW_CASELIST ||
+                 (kw == KW_ELSE && (inner == KW_SELECT || inner == KW_TRAP || inner == KW_HOLD)))
             middle++;
         // a :Leave or :Continue out of such a structure undoes its record
-        else if ((kw == 25 || kw == 26) && walked_block_left()) middle++;
-        else if (kw != 17) other++;
+        else if ((kw == KW_CONTINUE || kw == KW_LEAVE) && walked_block_left()) middle++;
+        else if (kw != KW_CLAUSE_END) other++;
     }
     if (opened < 0 && !closed && !middle) return false;
     if (other || (opened >= 0 && closed) || closed > 1) {
@@ -2914,8 +2921,9 @@ bool walked_line(int lo, int hi) {
         }
         // a trap, a hold or a space keeps the function uncompiled; the
         // refusal is deferred, so that check mode reads the lines inside
-        if (opened == 36 || opened == 38 || opened == 40) {
-            diagnose(ERR_NONCE, "Unsupported keyword: %s", opened == 36 ? ":Trap" : opened == 38 ? ":Hold" : ":With");
+        if (opened == KW_TRAP || opened == KW_HOLD || opened == KW_WITH) {
+            diagnose(ERR_NONCE, "Unsupported keyword: %s",
+                     opened == KW_TRAP ? ":Trap" : opened == KW_HOLD ? ":Hold" : ":With");
             C.fatal = 0;
         }
         C.blocks[C.depth++] = block{uint8_t(opened), -1, -1, C.n};
@@ -3033,7 +3041,7 @@ uint32_t localised_system_variables() {
 
 // ← or :In after a name or a list of names: they are assigned.
 bool assigns_names(const token& t) {
-    return t.code == TK_LEFT_ARROW || (t.code == TK_KEYWORD && (t.kw == 12 || t.kw == 42));
+    return t.code == TK_LEFT_ARROW || (t.code == TK_KEYWORD && (t.kw == KW_IN || t.kw == KW_INEACH));
 }
 
 // Whether the text reads a local (a header local or result name) before

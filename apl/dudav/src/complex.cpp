@@ -115,11 +115,6 @@ acc_complex complex_reciprocal(acc_complex z) {
     return cz{q, -(q * t)};
 }
 
-acc_complex complex_reciprocal_flagged(acc_complex z, int flag) {
-    if (flag && complex_is_zero(z)) return complex_zero;
-    return complex_reciprocal(z);
-}
-
 // ---- exponential and logarithm ----
 acc_complex complex_exp(acc_complex z) {
     double x = z.re, y = z.im;
@@ -155,12 +150,6 @@ acc_complex complex_log(acc_complex z) {
     }
     if (std::isinf(m)) domain(180);
     return cz{std::log(m) + k * LN2, std::atan2(y, x)};
-}
-
-acc_complex complex_log_base(acc_complex a, acc_complex b) {
-    if (a.re == b.re && a.im == b.im) return complex_one;
-    if (b.re == 1 && b.im == 0) return complex_zero;
-    return complex_divide(complex_log(b), complex_log(a));
 }
 
 // ---- powers ----
@@ -395,11 +384,3 @@ acc_complex complex_direction(acc_complex z) {
 }
 
 bool float_tolerant_le(double a, double b, double ct) { return a <= b || a - b <= ct * float_max(a, -b); }
-
-bool double_to_int32_exact(double x, int32_t* out) {
-    if (!(x < 2147483647.5 && x > -2147483648.5)) return false;
-    int32_t i = int32_t(x);
-    if (double(i) != x) return false;
-    *out = i;
-    return true;
-}

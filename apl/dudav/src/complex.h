@@ -12,10 +12,8 @@ acc_complex complex_divide(acc_complex a, acc_complex b);                   // 0
 acc_complex complex_divide_flagged(acc_complex a, acc_complex b, int flag);  // flag: ÷0 gives 0
 acc_complex complex_divide_or_zero(acc_complex a, acc_complex b);           // ÷0 gives 0, never an error
 acc_complex complex_reciprocal(acc_complex z);
-acc_complex complex_reciprocal_flagged(acc_complex z, int flag);             // flag: ÷0 gives 0
 acc_complex complex_exp(acc_complex z);
 acc_complex complex_log(acc_complex z);
-acc_complex complex_log_base(acc_complex a, acc_complex b);  // logarithm of b in base a
 acc_complex complex_power(acc_complex z, acc_complex w);
 acc_complex complex_sqrt(acc_complex z);
 acc_complex complex_exp_i(acc_complex z);   // e^(iz)
@@ -37,8 +35,6 @@ acc_complex complex_direction(acc_complex z);  // z ÷ |z|; 0 for 0
 double z_tolerant_floor(double x, double ct);
 // Tolerant a ≤ b: a ≤ b, or a − b ≤ ct × max(a, −b).
 bool float_tolerant_le(double a, double b, double ct);
-// A double below 2147483647.5 as an int32 when truncation reproduces it.
-bool double_to_int32_exact(double x, int32_t* out);
 
 inline acc_complex complex_from(double re, double im = 0.0) { return acc_complex{re, im}; }
 inline bool complex_is_zero(acc_complex z) { return z.re == 0 && z.im == 0; }

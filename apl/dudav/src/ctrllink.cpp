@@ -9,20 +9,6 @@ unsigned ctl_depth = 0;
 
 namespace {
 
-// Keyword codes the linker classifies (the tokeniser's codes).
-enum : unsigned {
-    K_IF = 0, K_ANDIF = 1, K_ORIF = 2, K_ELSEIF = 3, K_ELSE = 4, K_ENDIF = 5, K_WHILE = 6, K_ENDWHILE = 7,
-    K_REPEAT = 8, K_UNTIL = 9, K_ENDREPEAT = 10, K_FOR = 11, K_IN = 12, K_ENDFOR = 13, K_SELECT = 14,
-    K_CASE = 15, K_CASELIST = 16, K_CLAUSE_END = 17, K_ENDSELECT = 18, K_END = 19, K_NONE = 20,
-    K_UNTIL_ANDIF = 21, K_UNTIL_ORIF = 22, K_GOTO = 23, K_RETURN = 24, K_CONTINUE = 25, K_LEAVE = 26,
-    K_OPEN = 27, K_GUARD = 28, K_DIAMOND = 29, K_CLOSE = 30, K_CLOSE_MOP = 31, K_CLOSE_DOP = 32,
-    K_ALPHA_DEFAULT = 33, K_ERROR_GUARD = 34, K_LINE_OPEN = 35, K_TRAP = 36, K_ENDTRAP = 37, K_HOLD = 38,
-    K_ENDHOLD = 39, K_WITH = 40, K_ENDWITH = 41, K_INEACH = 42, K_ACCESS = 43, K_IMPLEMENTS = 44,
-    K_REQUIRE = 45, K_46 = 46, K_PRAGMA = 47, K_SIGNATURE = 48, K_ATTRIBUTE = 49, K_CLASS = 50,
-    K_ENDCLASS = 51, K_INTERFACE = 52, K_ENDINTERFACE = 53, K_NAMESPACE = 54, K_ENDNAMESPACE = 55,
-    K_PROPERTY = 56, K_ENDPROPERTY = 57, K_58 = 58, K_59 = 59, K_FIELD = 60, K_DEL = 61, K_INCLUDE = 62,
-    K_USING = 63, K_SECTION = 64, K_ENDSECTION = 65, K_DISPOSABLE = 66, K_ENDDISPOSABLE = 67,
-};
 constexpr int C_NESTED = 43, C_END = 44, C_BAD = 45;
 
 uint8_t* B;          // positions count from here
@@ -33,12 +19,12 @@ void set_link(uint64_t p, uint64_t v) {
     B[p - 2] = uint8_t(v >> 8);
     B[p - 1] = uint8_t(v);
 }
-unsigned code_of(uint64_t p) { return p ? B[p] : K_NONE; }
+unsigned code_of(uint64_t p) { return p ? B[p] : KW_NONE; }
 
 bool nested(unsigned k) {
     switch (k) {
-    case K_IF: case K_WHILE: case K_REPEAT: case K_FOR: case K_SELECT: case K_GOTO: case K_RETURN:
-    case K_CONTINUE: case K_LEAVE: case K_OPEN: case K_TRAP: case K_HOLD: case K_WITH: case K_DISPOSABLE:
+    case KW_IF: case KW_WHILE: case KW_REPEAT: case KW_FOR: case KW_SELECT: case KW_GOTO: case KW_RETURN:
+    case KW_CONTINUE: case KW_LEAVE: case KW_DFN_OPEN_BRACE: case KW_TRAP: case KW_HOLD: case KW_WITH: case KW_DISPOSABLE:
         return true;
     default: return false;
     }
@@ -47,11 +33,11 @@ bool nested(unsigned k) {
 // What may end a loop after :Until (or its last clause).
 bool until_follower(unsigned k) {
     switch (k) {
-    case K_NONE: case K_IF: case K_ELSEIF: case K_ELSE: case K_ENDIF: case K_WHILE: case K_ENDWHILE:
-    case K_REPEAT: case K_UNTIL: case K_ENDREPEAT: case K_FOR: case K_ENDFOR: case K_SELECT: case K_CASE:
-    case K_CASELIST: case K_ENDSELECT: case K_END: case K_GOTO: case K_RETURN: case K_CONTINUE: case K_LEAVE:
-    case K_OPEN: case K_TRAP: case K_ENDTRAP: case K_HOLD: case K_ENDHOLD: case K_WITH: case K_ENDWITH:
-    case K_DEL: case K_DISPOSABLE:
+    case KW_NONE: case KW_IF: case KW_ELSEIF: case KW_ELSE: case KW_ENDIF: case KW_WHILE: case KW_ENDWHILE:
+    case KW_REPEAT: case KW_UNTIL: case KW_ENDREPEAT: case KW_FOR: case KW_ENDFOR: case KW_SELECT: case KW_CASE:
+    case KW_CASELIST: case KW_ENDSELECT: case KW_END: case KW_GOTO: case KW_RETURN: case KW_CONTINUE: case KW_LEAVE:
+    case KW_DFN_OPEN_BRACE: case KW_TRAP: case KW_ENDTRAP: case KW_HOLD: case KW_ENDHOLD: case KW_WITH: case KW_ENDWITH:
+    case KW_DEL: case KW_DISPOSABLE:
         return true;
     default: return false;
     }
@@ -59,29 +45,29 @@ bool until_follower(unsigned k) {
 
 int row0(unsigned k) {
     switch (k) {
-    case K_IF: return 2;
-    case K_WHILE: return 8;
-    case K_REPEAT: return 11;
-    case K_FOR: return 15;
-    case K_SELECT: return 17;
-    case K_TRAP: return 21;
-    case K_HOLD: return 25;
-    case K_OPEN: return 27;
-    case K_WITH: return 29;
-    case K_CLASS: return 30;
-    case K_INTERFACE: return 31;
-    case K_NAMESPACE: return 32;
-    case K_PROPERTY: return 33;
-    case K_58: return 34;
-    case K_DEL: return 35;
-    case K_SECTION: return 36;
-    case K_DISPOSABLE: return 37;
-    case K_GOTO: return 38;
-    case K_RETURN: return 39;
-    case K_CONTINUE: return 40;
-    case K_LEAVE: return 41;
-    case K_ACCESS: case K_IMPLEMENTS: case K_REQUIRE: case K_46: case K_PRAGMA: case K_SIGNATURE:
-    case K_ATTRIBUTE: case K_FIELD: case K_INCLUDE: case K_USING:
+    case KW_IF: return 2;
+    case KW_WHILE: return 8;
+    case KW_REPEAT: return 11;
+    case KW_FOR: return 15;
+    case KW_SELECT: return 17;
+    case KW_TRAP: return 21;
+    case KW_HOLD: return 25;
+    case KW_DFN_OPEN_BRACE: return 27;
+    case KW_WITH: return 29;
+    case KW_CLASS: return 30;
+    case KW_INTERFACE: return 31;
+    case KW_NAMESPACE: return 32;
+    case KW_PROPERTY: return 33;
+    case KW_UNPRODUCED_OPEN: return 34;
+    case KW_DEL: return 35;
+    case KW_SECTION: return 36;
+    case KW_DISPOSABLE: return 37;
+    case KW_GOTO: return 38;
+    case KW_RETURN: return 39;
+    case KW_CONTINUE: return 40;
+    case KW_LEAVE: return 41;
+    case KW_ACCESS: case KW_IMPLEMENTS: case KW_REQUIRE: case KW_UNNAMED_46: case KW_PRAGMA: case KW_SIGNATURE:
+    case KW_ATTRIBUTE: case KW_FIELD: case KW_INCLUDE: case KW_USING:
         return 42;
     default: return C_BAD;
     }
@@ -89,120 +75,120 @@ int row0(unsigned k) {
 
 // The continuation table: the class of keyword k in state row.
 int classify(int row, unsigned k) {
-    auto ends = [k](unsigned a) { return k == a || k == K_END; };
+    auto ends = [k](unsigned a) { return k == a || k == KW_END; };
     auto rest = [k]() { return nested(k) ? C_NESTED : C_BAD; };
     switch (row) {
     case 0: return row0(k);
-    case 1: return k == K_OPEN ? 27 : C_BAD;
+    case 1: return k == KW_DFN_OPEN_BRACE ? 27 : C_BAD;
     case 2: case 6:
-        if (k == K_ANDIF) return 3;
-        if (k == K_ORIF) return 4;
-        if (k == K_ELSEIF) return 5;
-        if (k == K_ELSE) return 7;
-        return ends(K_ENDIF) ? C_END : rest();
+        if (k == KW_ANDIF) return 3;
+        if (k == KW_ORIF) return 4;
+        if (k == KW_ELSEIF) return 5;
+        if (k == KW_ELSE) return 7;
+        return ends(KW_ENDIF) ? C_END : rest();
     case 3:
-        if (k == K_ANDIF) return 3;
-        if (k == K_ELSEIF) return 5;
-        if (k == K_ELSE) return 7;
-        return ends(K_ENDIF) ? C_END : rest();
+        if (k == KW_ANDIF) return 3;
+        if (k == KW_ELSEIF) return 5;
+        if (k == KW_ELSE) return 7;
+        return ends(KW_ENDIF) ? C_END : rest();
     case 4:
-        if (k == K_ORIF) return 4;
-        if (k == K_ELSEIF) return 5;
-        if (k == K_ELSE) return 7;
-        return ends(K_ENDIF) ? C_END : rest();
-    case 5: return k == K_CLAUSE_END ? 6 : k == K_OPEN ? C_NESTED : C_BAD;
-    case 7: return ends(K_ENDIF) ? C_END : rest();
+        if (k == KW_ORIF) return 4;
+        if (k == KW_ELSEIF) return 5;
+        if (k == KW_ELSE) return 7;
+        return ends(KW_ENDIF) ? C_END : rest();
+    case 5: return k == KW_CLAUSE_END ? 6 : k == KW_DFN_OPEN_BRACE ? C_NESTED : C_BAD;
+    case 7: return ends(KW_ENDIF) ? C_END : rest();
     case 8:
-        if (k == K_ANDIF) return 9;
-        if (k == K_ORIF) return 10;
-        if (k == K_UNTIL) return 12;
-        return ends(K_ENDWHILE) ? C_END : rest();
+        if (k == KW_ANDIF) return 9;
+        if (k == KW_ORIF) return 10;
+        if (k == KW_UNTIL) return 12;
+        return ends(KW_ENDWHILE) ? C_END : rest();
     case 9:
-        if (k == K_ANDIF) return 9;
-        if (k == K_UNTIL) return 12;
-        return ends(K_ENDWHILE) ? C_END : rest();
+        if (k == KW_ANDIF) return 9;
+        if (k == KW_UNTIL) return 12;
+        return ends(KW_ENDWHILE) ? C_END : rest();
     case 10:
-        if (k == K_ORIF) return 10;
-        if (k == K_UNTIL) return 12;
-        return ends(K_ENDWHILE) ? C_END : rest();
+        if (k == KW_ORIF) return 10;
+        if (k == KW_UNTIL) return 12;
+        return ends(KW_ENDWHILE) ? C_END : rest();
     case 11:
-        if (k == K_UNTIL) return 12;
-        return ends(K_ENDREPEAT) ? C_END : rest();
+        if (k == KW_UNTIL) return 12;
+        return ends(KW_ENDREPEAT) ? C_END : rest();
     case 12:
-        if (k == K_ANDIF) return 13;
-        if (k == K_ORIF) return 14;
+        if (k == KW_ANDIF) return 13;
+        if (k == KW_ORIF) return 14;
         return until_follower(k) ? C_END : C_BAD;
-    case 13: return k == K_ANDIF ? 13 : until_follower(k) ? C_END : C_BAD;
-    case 14: return k == K_ORIF ? 14 : until_follower(k) ? C_END : C_BAD;
-    case 15: return k == K_IN || k == K_INEACH ? 16 : C_BAD;
-    case 16: return ends(K_ENDFOR) ? C_END : rest();
+    case 13: return k == KW_ANDIF ? 13 : until_follower(k) ? C_END : C_BAD;
+    case 14: return k == KW_ORIF ? 14 : until_follower(k) ? C_END : C_BAD;
+    case 15: return k == KW_IN || k == KW_INEACH ? 16 : C_BAD;
+    case 16: return ends(KW_ENDFOR) ? C_END : rest();
     case 17:
-        if (k == K_CASE || k == K_CASELIST) return 18;
-        if (k == K_ELSE) return 20;
-        if (ends(K_ENDSELECT)) return C_END;
-        return k == K_OPEN ? C_NESTED : C_BAD;
-    case 18: return k == K_CLAUSE_END ? 19 : k == K_OPEN ? C_NESTED : C_BAD;
+        if (k == KW_CASE || k == KW_CASELIST) return 18;
+        if (k == KW_ELSE) return 20;
+        if (ends(KW_ENDSELECT)) return C_END;
+        return k == KW_DFN_OPEN_BRACE ? C_NESTED : C_BAD;
+    case 18: return k == KW_CLAUSE_END ? 19 : k == KW_DFN_OPEN_BRACE ? C_NESTED : C_BAD;
     case 19:
-        if (k == K_CASE || k == K_CASELIST) return 18;
-        if (k == K_ELSE) return 20;
-        return ends(K_ENDSELECT) ? C_END : rest();
-    case 20: return ends(K_ENDSELECT) ? C_END : rest();
+        if (k == KW_CASE || k == KW_CASELIST) return 18;
+        if (k == KW_ELSE) return 20;
+        return ends(KW_ENDSELECT) ? C_END : rest();
+    case 20: return ends(KW_ENDSELECT) ? C_END : rest();
     case 21: case 23:
-        if (k == K_CASE || k == K_CASELIST) return 22;
-        if (k == K_ELSE) return 24;
-        return ends(K_ENDTRAP) ? C_END : rest();
-    case 22: return k == K_CLAUSE_END ? 23 : k == K_OPEN ? C_NESTED : C_BAD;
-    case 24: return ends(K_ENDTRAP) ? C_END : rest();
+        if (k == KW_CASE || k == KW_CASELIST) return 22;
+        if (k == KW_ELSE) return 24;
+        return ends(KW_ENDTRAP) ? C_END : rest();
+    case 22: return k == KW_CLAUSE_END ? 23 : k == KW_DFN_OPEN_BRACE ? C_NESTED : C_BAD;
+    case 24: return ends(KW_ENDTRAP) ? C_END : rest();
     case 25:
-        if (k == K_ELSE) return 26;
-        return ends(K_ENDHOLD) ? C_END : rest();
-    case 26: return ends(K_ENDHOLD) ? C_END : rest();
+        if (k == KW_ELSE) return 26;
+        return ends(KW_ENDHOLD) ? C_END : rest();
+    case 26: return ends(KW_ENDHOLD) ? C_END : rest();
     case 27: case 28:
-        if (k == K_CLOSE || k == K_CLOSE_MOP || k == K_CLOSE_DOP) return C_END;
-        if (k == K_GUARD || k == K_DIAMOND || k == K_ALPHA_DEFAULT || k == K_ERROR_GUARD || k == K_LINE_OPEN)
+        if (k == KW_DFN_CLOSE || k == KW_DFN_CLOSE_MONADIC_OP || k == KW_DFN_CLOSE_DYADIC_OP) return C_END;
+        if (k == KW_GUARD || k == KW_DFN_DIAMOND || k == KW_DEFAULT_ALPHA || k == KW_ERROR_GUARD || k == KW_DFN_LINE_OPEN)
             return 28;
         return rest();
-    case 29: return ends(K_ENDWITH) ? C_END : rest();
+    case 29: return ends(KW_ENDWITH) ? C_END : rest();
     case 30:
-        if (k == K_ENDCLASS) return C_END;
+        if (k == KW_ENDCLASS) return C_END;
         switch (k) {
-        case K_OPEN: case K_ACCESS: case K_REQUIRE: case K_PRAGMA: case K_ATTRIBUTE: case K_CLASS:
-        case K_INTERFACE: case K_NAMESPACE: case K_PROPERTY: case K_58: case K_FIELD: case K_DEL:
-        case K_INCLUDE: case K_USING: case K_SECTION:
+        case KW_DFN_OPEN_BRACE: case KW_ACCESS: case KW_REQUIRE: case KW_PRAGMA: case KW_ATTRIBUTE: case KW_CLASS:
+        case KW_INTERFACE: case KW_NAMESPACE: case KW_PROPERTY: case KW_UNPRODUCED_OPEN: case KW_FIELD: case KW_DEL:
+        case KW_INCLUDE: case KW_USING: case KW_SECTION:
             return C_NESTED;
         default: return C_BAD;
         }
     case 31:
-        if (k == K_ENDINTERFACE) return C_END;
+        if (k == KW_ENDINTERFACE) return C_END;
         switch (k) {
-        case K_ACCESS: case K_PRAGMA: case K_ATTRIBUTE: case K_PROPERTY: case K_FIELD: case K_DEL: case K_USING:
+        case KW_ACCESS: case KW_PRAGMA: case KW_ATTRIBUTE: case KW_PROPERTY: case KW_FIELD: case KW_DEL: case KW_USING:
             return C_NESTED;
         default: return C_BAD;
         }
     case 32:
-        if (k == K_ENDNAMESPACE) return C_END;
+        if (k == KW_ENDNAMESPACE) return C_END;
         switch (k) {
-        case K_OPEN: case K_PRAGMA: case K_CLASS: case K_INTERFACE: case K_NAMESPACE: case K_DEL: case K_USING:
-        case K_SECTION:
+        case KW_DFN_OPEN_BRACE: case KW_PRAGMA: case KW_CLASS: case KW_INTERFACE: case KW_NAMESPACE: case KW_DEL: case KW_USING:
+        case KW_SECTION:
             return C_NESTED;
         default: return C_BAD;
         }
     case 33:
-        if (k == K_ENDPROPERTY) return C_END;
-        return k == K_ACCESS || k == K_IMPLEMENTS || k == K_DEL || k == K_USING ? C_NESTED : C_BAD;
+        if (k == KW_ENDPROPERTY) return C_END;
+        return k == KW_ACCESS || k == KW_IMPLEMENTS || k == KW_DEL || k == KW_USING ? C_NESTED : C_BAD;
     case 34:
-        if (k == K_59) return C_END;
-        return k == K_ACCESS || k == K_DEL || k == K_USING ? C_NESTED : C_BAD;
+        if (k == KW_UNPRODUCED_CLOSE) return C_END;
+        return k == KW_ACCESS || k == KW_DEL || k == KW_USING ? C_NESTED : C_BAD;
     case 35:
-        if (k == K_DEL) return C_END;
+        if (k == KW_DEL) return C_END;
         switch (k) {
-        case K_ACCESS: case K_IMPLEMENTS: case K_PRAGMA: case K_SIGNATURE: case K_ATTRIBUTE: case K_USING:
-        case K_SECTION:
+        case KW_ACCESS: case KW_IMPLEMENTS: case KW_PRAGMA: case KW_SIGNATURE: case KW_ATTRIBUTE: case KW_USING:
+        case KW_SECTION:
             return C_NESTED;
         default: return rest();
         }
-    case 36: return k == K_ENDSECTION ? C_END : k == K_NONE ? C_BAD : C_NESTED;
-    case 37: return ends(K_ENDDISPOSABLE) ? C_END : rest();
+    case 36: return k == KW_ENDSECTION ? C_END : k == KW_NONE ? C_BAD : C_NESTED;
+    case 37: return ends(KW_ENDDISPOSABLE) ? C_END : rest();
     default: return C_BAD;
     }
 }
@@ -255,7 +241,7 @@ void move_clause_markers(uint64_t opener, unsigned a, unsigned b) {
     uint64_t prev = opener, k = link_of(opener);
     for (unsigned guard = 0; k && k != opener && guard < 65536; guard++) {
         uint64_t m = link_of(k);
-        if ((B[k] == a || B[k] == b) && m && B[m] == K_CLAUSE_END) {
+        if ((B[k] == a || B[k] == b) && m && B[m] == KW_CLAUSE_END) {
             uint64_t after = link_of(m);
             set_link(prev, m);
             set_link(m, k);
@@ -290,8 +276,8 @@ uint64_t dispatch(int cls, uint64_t k, uint64_t encl, uint64_t loop) {
     case 2: case 17: case 21: {
         uint64_t after = close_ring(cls, k, loop);
         if (!failed) {
-            if (cls == 2) move_clause_markers(k, K_ELSEIF, K_ELSEIF);
-            else move_clause_markers(k, K_CASE, K_CASELIST);
+            if (cls == 2) move_clause_markers(k, KW_ELSEIF, KW_ELSEIF);
+            else move_clause_markers(k, KW_CASE, KW_CASELIST);
         }
         return after;
     }
@@ -330,8 +316,8 @@ uint64_t dispatch(int cls, uint64_t k, uint64_t encl, uint64_t loop) {
         set_link(k, loop);
         return after;
     }
-    case 13: if (B[k] == K_ANDIF) B[k] = K_UNTIL_ANDIF; return expect(cls, k, encl, loop);
-    case 14: if (B[k] == K_ORIF) B[k] = K_UNTIL_ORIF; return expect(cls, k, encl, loop);
+    case 13: if (B[k] == KW_ANDIF) B[k] = KW_LOOP_ANDIF; return expect(cls, k, encl, loop);
+    case 14: if (B[k] == KW_ORIF) B[k] = KW_LOOP_ORIF; return expect(cls, k, encl, loop);
     case C_BAD:
         clear_from(k);
         failed = true;

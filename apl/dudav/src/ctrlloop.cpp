@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr unsigned K_ELSE = 4, K_WHILE = 6, K_REPEAT = 8, K_UNTIL = 9, K_IN = 12, K_INEACH = 42, K_WITH = 40, K_HOLD = 38;
 constexpr int RING_WALK_MAX = 65536;
 
 uint64_t element_count(pocket* v) {
@@ -63,7 +62,7 @@ int item_step(unsigned depth) {
             release_word(item.pocket);
             return 0;
         }
-    } else if (p[SR_OPENER] == K_INEACH) ctl_in_each_item(&item.pocket, as_pocket(p[SR_VALUE]), i);
+    } else if (p[SR_OPENER] == KW_INEACH) ctl_in_each_item(&item.pocket, as_pocket(p[SR_VALUE]), i);
     else array_item_at(&item.pocket, as_pocket(p[SR_VALUE]), i);
     rec = record_at_depth(depth);
     p = frame_payload(rec);
@@ -118,7 +117,7 @@ void ctl_in(uint64_t position, int each) {
         release_register(Rarg);
         ctl_jump(kw_link(for_kw), 1);
     }
-    pocket* rec = ctl_push_record(kw_depth(position), K_IN, &Rarg.pocket);
+    pocket* rec = ctl_push_record(kw_depth(position), KW_IN, &Rarg.pocket);
     Rarg.accessor = 0;
     frame_payload(rec)[SR_COUNT] = count;
     // the names on the left of :In are targets, not values
@@ -153,15 +152,15 @@ void ctl_continue(uint64_t loop) {
     trap_remove(depth + 1, 1);  // :Trap blocks inside the loop end here
     if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     unsigned code = kw_code(loop);
-    if (code == K_IN || code == K_INEACH) {
+    if (code == KW_IN || code == KW_INEACH) {
         if (item_step(depth)) ctl_jump(kw_link(loop), 1);
         ctl_exit(loop);
     }
     uint64_t k = loop;
     for (int i = 0; i < RING_WALK_MAX; i++) {
         unsigned c = kw_code(k);
-        if (c == K_WHILE || c == K_UNTIL) ctl_jump(k, 0);
-        if (c == K_REPEAT) ctl_jump(k, 1);
+        if (c == KW_WHILE || c == KW_UNTIL) ctl_jump(k, 0);
+        if (c == KW_REPEAT) ctl_jump(k, 1);
         k = kw_link(k);
         if (!k) break;
     }
@@ -186,7 +185,7 @@ void ctl_with(unsigned depth) {
     word saved = root_slot(RS_CURRENT_SPACE);
     if (is_pocket_word(saved)) add_ref(as_pocket(saved));
     Rarg.pocket = saved;
-    pocket* rec = ctl_push_record(depth, K_WITH, &Rarg.pocket);
+    pocket* rec = ctl_push_record(depth, KW_WITH, &Rarg.pocket);
     word object = root_slot(RS_PENDING_INSTANCE);
     if (is_pocket_word(object)) add_ref(as_pocket(object));
     frame_payload(rec)[SR_NAMES] = object;
@@ -198,7 +197,7 @@ void ctl_with(unsigned depth) {
 void ctl_end_with(unsigned depth) {
     if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     pocket* rec = record_at_depth(depth);
-    if (rec && frame_payload(rec)[SR_OPENER] == K_WITH) pop_frame_restore_space();
+    if (rec && frame_payload(rec)[SR_OPENER] == KW_WITH) pop_frame_restore_space();
 }
 
 bool (*net_check_disposable_hook)(word value) = nullptr;
@@ -235,16 +234,16 @@ void ctl_hold(uint64_t target, unsigned depth) {
         }
     }
     if (!ok) signal_error(ERR_DOMAIN, 0, 0, "ctrl", __LINE__);
-    if (!hold_acquire(kw_code(target) != K_ELSE)) {
+    if (!hold_acquire(kw_code(target) != KW_ELSE)) {
         release_register(Rarg);
         ctl_jump(target, 1);
     }
-    ctl_push_record(depth, K_HOLD, &Rarg.pocket);
+    ctl_push_record(depth, KW_HOLD, &Rarg.pocket);
     Rarg.accessor = 0;
 }
 
 void ctl_end_hold(unsigned depth) {
     if (is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     pocket* rec = record_at_depth(depth);
-    if (rec && frame_payload(rec)[SR_OPENER] == K_HOLD) pop_frame_restore_space();
+    if (rec && frame_payload(rec)[SR_OPENER] == KW_HOLD) pop_frame_restore_space();
 }

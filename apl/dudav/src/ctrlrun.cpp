@@ -19,74 +19,77 @@
 
 namespace {
 
-// Keyword codes (the keyword table's numbering).
-enum kw : unsigned {
-    K_IF = 0, K_ANDIF = 1, K_ORIF = 2, K_ELSEIF = 3, K_ELSE = 4, K_ENDIF = 5, K_WHILE = 6, K_ENDWHILE = 7,
-    K_REPEAT = 8, K_UNTIL = 9, K_ENDREPEAT = 10, K_FOR = 11, K_IN = 12, K_ENDFOR = 13, K_SELECT = 14,
-    K_CASE = 15, K_CASELIST = 16, K_CLAUSE_END = 17, K_ENDSELECT = 18, K_END = 19, K_LOOP_ANDIF = 21,
-    K_LOOP_ORIF = 22, K_GOTO = 23, K_RETURN = 24, K_CONTINUE = 25, K_LEAVE = 26, K_TRAP = 36, K_ENDTRAP = 37,
-    K_HOLD = 38, K_ENDHOLD = 39, K_WITH = 40, K_ENDWITH = 41, K_INEACH = 42, K_DISPOSABLE = 66,
-    K_ENDDISPOSABLE = 67,
-};
-constexpr unsigned KW_CODES = 68;
-constexpr unsigned OPENER_ROW = 68;
+constexpr unsigned OPENER_ROW = KW_CODE_COUNT;  // the row that marks the openers
 constexpr int MSG_BOOLEAN_SINGLETON = 89;
 // A ring is never longer than the body has bytes; this bounds a walk over a
 // damaged one.
 constexpr int RING_WALK_MAX = 65536;
 
 struct action_table {
-    uint8_t a[KW_CODES + 1][KW_CODES];
-    void set(unsigned k, std::initializer_list<std::pair<unsigned, uint8_t>> row) {
+    uint8_t a[KW_CODE_COUNT + 1][KW_CODE_COUNT];
+    void set(unsigned k, std::initializer_list<std::pair<unsigned, ctl_action>> row) {
         for (auto& p : row) a[k][p.first] = p.second;
     }
     action_table() {
         memset(a, 0, sizeof a);
-        set(K_IF, {{K_ANDIF, 5}, {K_ORIF, 3}, {K_ELSE, 4}, {K_ENDIF, 4}, {K_CLAUSE_END, 6}, {K_END, 4}});
-        set(K_ANDIF, {{K_ANDIF, 5}, {K_ELSE, 4}, {K_ENDIF, 4}, {K_ENDWHILE, 4}, {K_UNTIL, 8}, {K_CLAUSE_END, 6},
-                      {K_END, 4}});
-        set(K_ORIF, {{K_ORIF, 3}, {K_ELSE, 4}, {K_ENDIF, 4}, {K_ENDWHILE, 4}, {K_UNTIL, 8}, {K_CLAUSE_END, 6},
-                     {K_END, 4}});
-        set(K_ELSEIF, {{K_ANDIF, 5}, {K_ORIF, 3}, {K_ELSE, 4}, {K_ENDIF, 4}, {K_CLAUSE_END, 6}, {K_END, 4}});
-        set(K_ELSE, {{K_ENDIF, 11}, {K_ENDSELECT, 19}, {K_END, 29}, {K_ENDTRAP, 29}, {K_ENDHOLD, 29}});
-        set(K_ENDIF, {{K_IF, 1}});
-        set(K_WHILE, {{K_ANDIF, 8}, {K_ORIF, 3}, {K_ENDWHILE, 4}, {K_UNTIL, 8}, {K_END, 4}});
-        set(K_ENDWHILE, {{K_WHILE, 10}});
-        set(K_REPEAT, {{K_UNTIL, 1}, {K_ENDREPEAT, 1}, {K_END, 1}});
-        set(K_UNTIL, {{K_WHILE, 7}, {K_REPEAT, 4}, {K_LOOP_ANDIF, 9}, {K_LOOP_ORIF, 2}});
-        set(K_ENDREPEAT, {{K_REPEAT, 11}});
-        set(K_FOR, {{K_ENDFOR, 14}, {K_END, 14}});
-        set(K_IN, {{K_FOR, 15}});
-        set(K_ENDFOR, {{K_IN, 17}, {K_INEACH, 17}});
-        set(K_SELECT, {{K_ELSE, 20}, {K_CLAUSE_END, 20}, {K_ENDSELECT, 12}, {K_END, 12}});
-        set(K_CASE, {{K_ELSE, 21}, {K_CLAUSE_END, 21}, {K_ENDSELECT, 21}, {K_END, 21}, {K_ENDTRAP, 21}});
-        set(K_CASELIST, {{K_ELSE, 22}, {K_CLAUSE_END, 22}, {K_ENDSELECT, 22}, {K_END, 22}, {K_ENDTRAP, 22}});
-        set(K_CLAUSE_END, {{K_ELSEIF, 13}, {K_CASE, 29}, {K_CASELIST, 29}});
-        set(K_ENDSELECT, {{K_SELECT, 18}});
-        set(K_END, {{K_IF, 1}, {K_WHILE, 10}, {K_REPEAT, 11}, {K_IN, 17}, {K_INEACH, 17}, {K_SELECT, 18},
-                    {K_TRAP, 28}, {K_HOLD, 31}, {K_WITH, 33}, {K_DISPOSABLE, 35}});
-        set(K_LOOP_ANDIF, {{K_WHILE, 7}, {K_REPEAT, 4}, {K_LOOP_ANDIF, 9}});
-        set(K_LOOP_ORIF, {{K_WHILE, 7}, {K_REPEAT, 4}, {K_LOOP_ORIF, 2}});
-        set(K_GOTO, {{K_GOTO, 24}});
-        set(K_RETURN, {{K_RETURN, 23}});
-        set(K_CONTINUE, {{K_WHILE, 25}, {K_REPEAT, 25}, {K_IN, 25}, {K_INEACH, 25}});
-        set(K_LEAVE, {{K_WHILE, 26}, {K_REPEAT, 26}, {K_IN, 26}, {K_INEACH, 26}});
-        set(K_TRAP, {{K_ELSE, 27}, {K_CLAUSE_END, 27}, {K_END, 27}, {K_ENDTRAP, 27}});
-        set(K_ENDTRAP, {{K_TRAP, 28}});
-        set(K_HOLD, {{K_ELSE, 30}, {K_END, 30}, {K_ENDHOLD, 30}});
-        set(K_ENDHOLD, {{K_HOLD, 31}});
-        set(K_WITH, {{K_END, 32}, {K_ENDWITH, 32}});
-        set(K_ENDWITH, {{K_WITH, 33}});
-        set(K_INEACH, {{K_FOR, 16}});
-        set(K_DISPOSABLE, {{K_END, 34}, {K_ENDDISPOSABLE, 34}});
-        set(K_ENDDISPOSABLE, {{K_DISPOSABLE, 35}});
-        for (unsigned k : {K_IF, K_WHILE, K_REPEAT, K_IN, K_SELECT, K_TRAP, K_HOLD, K_WITH, K_INEACH, K_DISPOSABLE})
+        set(KW_IF, {{KW_ANDIF, CA_ANDIF_FALSE}, {KW_ORIF, CA_TRUE_PAST_RUN}, {KW_ELSE, CA_FALSE_PAST},
+                    {KW_ENDIF, CA_FALSE_PAST}, {KW_CLAUSE_END, CA_FALSE_PAST_CLAUSE}, {KW_END, CA_FALSE_PAST}});
+        set(KW_ANDIF, {{KW_ANDIF, CA_ANDIF_FALSE}, {KW_ELSE, CA_FALSE_PAST}, {KW_ENDIF, CA_FALSE_PAST},
+                       {KW_ENDWHILE, CA_FALSE_PAST}, {KW_UNTIL, CA_FALSE_EXIT}, {KW_CLAUSE_END, CA_FALSE_PAST_CLAUSE},
+                       {KW_END, CA_FALSE_PAST}});
+        set(KW_ORIF, {{KW_ORIF, CA_TRUE_PAST_RUN}, {KW_ELSE, CA_FALSE_PAST}, {KW_ENDIF, CA_FALSE_PAST},
+                      {KW_ENDWHILE, CA_FALSE_PAST}, {KW_UNTIL, CA_FALSE_EXIT}, {KW_CLAUSE_END, CA_FALSE_PAST_CLAUSE},
+                      {KW_END, CA_FALSE_PAST}});
+        set(KW_ELSEIF, {{KW_ANDIF, CA_ANDIF_FALSE}, {KW_ORIF, CA_TRUE_PAST_RUN}, {KW_ELSE, CA_FALSE_PAST},
+                        {KW_ENDIF, CA_FALSE_PAST}, {KW_CLAUSE_END, CA_FALSE_PAST_CLAUSE}, {KW_END, CA_FALSE_PAST}});
+        set(KW_ELSE, {{KW_ENDIF, CA_JUMP_PAST}, {KW_ENDSELECT, CA_ELSE_END_SELECT}, {KW_END, CA_VIA_OPENER},
+                      {KW_ENDTRAP, CA_VIA_OPENER}, {KW_ENDHOLD, CA_VIA_OPENER}});
+        set(KW_ENDIF, {{KW_IF, CA_NOTHING}});
+        set(KW_WHILE, {{KW_ANDIF, CA_FALSE_EXIT}, {KW_ORIF, CA_TRUE_PAST_RUN}, {KW_ENDWHILE, CA_FALSE_PAST},
+                       {KW_UNTIL, CA_FALSE_EXIT}, {KW_END, CA_FALSE_PAST}});
+        set(KW_ENDWHILE, {{KW_WHILE, CA_JUMP_AT}});
+        set(KW_REPEAT, {{KW_UNTIL, CA_NOTHING}, {KW_ENDREPEAT, CA_NOTHING}, {KW_END, CA_NOTHING}});
+        set(KW_UNTIL, {{KW_WHILE, CA_FALSE_AT}, {KW_REPEAT, CA_FALSE_PAST}, {KW_LOOP_ANDIF, CA_FALSE_LOOP},
+                       {KW_LOOP_ORIF, CA_TRUE_EXIT}});
+        set(KW_ENDREPEAT, {{KW_REPEAT, CA_JUMP_PAST}});
+        set(KW_FOR, {{KW_ENDFOR, CA_FOR_STEP}, {KW_END, CA_FOR_STEP}});
+        set(KW_IN, {{KW_FOR, CA_IN}});
+        set(KW_ENDFOR, {{KW_IN, CA_END_FOR}, {KW_INEACH, CA_END_FOR}});
+        set(KW_SELECT, {{KW_ELSE, CA_SELECT}, {KW_CLAUSE_END, CA_SELECT}, {KW_ENDSELECT, CA_SELECTOR_PAST},
+                        {KW_END, CA_SELECTOR_PAST}});
+        set(KW_CASE, {{KW_ELSE, CA_CASE}, {KW_CLAUSE_END, CA_CASE}, {KW_ENDSELECT, CA_CASE}, {KW_END, CA_CASE},
+                      {KW_ENDTRAP, CA_CASE}});
+        set(KW_CASELIST, {{KW_ELSE, CA_CASELIST}, {KW_CLAUSE_END, CA_CASELIST}, {KW_ENDSELECT, CA_CASELIST},
+                          {KW_END, CA_CASELIST}, {KW_ENDTRAP, CA_CASELIST}});
+        set(KW_CLAUSE_END, {{KW_ELSEIF, CA_EXIT}, {KW_CASE, CA_VIA_OPENER}, {KW_CASELIST, CA_VIA_OPENER}});
+        set(KW_ENDSELECT, {{KW_SELECT, CA_END_SELECT}});
+        set(KW_END, {{KW_IF, CA_NOTHING}, {KW_WHILE, CA_JUMP_AT}, {KW_REPEAT, CA_JUMP_PAST}, {KW_IN, CA_END_FOR},
+                     {KW_INEACH, CA_END_FOR}, {KW_SELECT, CA_END_SELECT}, {KW_TRAP, CA_END_TRAP},
+                     {KW_HOLD, CA_END_HOLD}, {KW_WITH, CA_END_WITH}, {KW_DISPOSABLE, CA_END_DISPOSABLE}});
+        set(KW_LOOP_ANDIF, {{KW_WHILE, CA_FALSE_AT}, {KW_REPEAT, CA_FALSE_PAST}, {KW_LOOP_ANDIF, CA_FALSE_LOOP}});
+        set(KW_LOOP_ORIF, {{KW_WHILE, CA_FALSE_AT}, {KW_REPEAT, CA_FALSE_PAST}, {KW_LOOP_ORIF, CA_TRUE_EXIT}});
+        set(KW_GOTO, {{KW_GOTO, CA_GOTO}});
+        set(KW_RETURN, {{KW_RETURN, CA_RETURN}});
+        set(KW_CONTINUE, {{KW_WHILE, CA_CONTINUE}, {KW_REPEAT, CA_CONTINUE}, {KW_IN, CA_CONTINUE},
+                          {KW_INEACH, CA_CONTINUE}});
+        set(KW_LEAVE, {{KW_WHILE, CA_LEAVE}, {KW_REPEAT, CA_LEAVE}, {KW_IN, CA_LEAVE}, {KW_INEACH, CA_LEAVE}});
+        set(KW_TRAP, {{KW_ELSE, CA_TRAP}, {KW_CLAUSE_END, CA_TRAP}, {KW_END, CA_TRAP}, {KW_ENDTRAP, CA_TRAP}});
+        set(KW_ENDTRAP, {{KW_TRAP, CA_END_TRAP}});
+        set(KW_HOLD, {{KW_ELSE, CA_HOLD}, {KW_END, CA_HOLD}, {KW_ENDHOLD, CA_HOLD}});
+        set(KW_ENDHOLD, {{KW_HOLD, CA_END_HOLD}});
+        set(KW_WITH, {{KW_END, CA_WITH}, {KW_ENDWITH, CA_WITH}});
+        set(KW_ENDWITH, {{KW_WITH, CA_END_WITH}});
+        set(KW_INEACH, {{KW_FOR, CA_INEACH}});
+        set(KW_DISPOSABLE, {{KW_END, CA_DISPOSABLE}, {KW_ENDDISPOSABLE, CA_DISPOSABLE}});
+        set(KW_ENDDISPOSABLE, {{KW_DISPOSABLE, CA_END_DISPOSABLE}});
+        for (unsigned k :
+             {KW_IF, KW_WHILE, KW_REPEAT, KW_IN, KW_SELECT, KW_TRAP, KW_HOLD, KW_WITH, KW_INEACH, KW_DISPOSABLE})
             a[OPENER_ROW][k] = 1;
     }
 };
 const action_table actions;
 
-bool is_opener(unsigned code) { return code < KW_CODES && actions.a[OPENER_ROW][code]; }
+bool is_opener(unsigned code) { return code < KW_CODE_COUNT && actions.a[OPENER_ROW][code]; }
 
 uint8_t* function_code() {
     pocket* f = ctl_function_frame();
@@ -117,7 +120,7 @@ uint64_t last_of_run(uint64_t position, unsigned code) {
 }
 
 [[noreturn]] void leave_via_opener(uint64_t target) {
-    // action 29: the structure's opener decides what to undo first
+    // CA_VIA_OPENER: the structure's opener decides what to undo first
     uint64_t prev = target, k = target;
     for (int i = 0; i < RING_WALK_MAX; i++) {
         if (is_opener(kw_code(k)) && i > 0) break;
@@ -126,8 +129,8 @@ uint64_t last_of_run(uint64_t position, unsigned code) {
         if (!k) syntax(__LINE__);
     }
     unsigned opener = kw_code(k);
-    if (opener == K_TRAP) trap_remove(kw_depth(k), 1);
-    if (opener == K_HOLD) pop_frame_restore_space();
+    if (opener == KW_TRAP) trap_remove(kw_depth(k), 1);
+    if (opener == KW_HOLD) pop_frame_restore_space();
     ctl_jump(prev, 1);
 }
 
@@ -162,15 +165,15 @@ void case_action(uint64_t target, unsigned depth, int list) {
     release_register(Rarg);
     if (match) return;
     unsigned t = kw_code(target);
-    if (t == K_CLAUSE_END) marker_skipping_jump(target);
-    if (t == K_ENDSELECT || t == K_END || t == K_ENDTRAP) pop_frame_restore_space();
+    if (t == KW_CLAUSE_END) marker_skipping_jump(target);
+    if (t == KW_ENDSELECT || t == KW_END || t == KW_ENDTRAP) pop_frame_restore_space();
     ctl_jump(target, 1);
 }
 
 }  // namespace
 
 const uint8_t* const ctl_action_rows = &actions.a[0][0];
-static_assert(KW_CODES == CTL_ACTION_CODES);
+static_assert(KW_CODE_COUNT == CTL_ACTION_CODES);
 
 unsigned kw_code(uint64_t p) { return function_code()[p]; }
 uint64_t kw_link(uint64_t p) {
@@ -290,8 +293,8 @@ void pop_frame_restore_space() {
     pocket* rec = as_pocket(pword(f, CF_WORD4));
     pword(f, CF_WORD4) = pword(rec, 3);  // the list's count moves to the next record
     pword(rec, 3) = 0;
-    bool with = pword(rec, 5 + SR_OPENER) == K_WITH;
-    if (pword(rec, 5 + SR_OPENER) == K_DISPOSABLE && net_dispose_refs_hook) {
+    bool with = pword(rec, 5 + SR_OPENER) == KW_WITH;
+    if (pword(rec, 5 + SR_OPENER) == KW_DISPOSABLE && net_dispose_refs_hook) {
         // the block's objects are disposed as it goes
         temps_node held, objects;
         temps_push(&held, rec);
@@ -350,108 +353,108 @@ pocket* ctl_push_record(unsigned depth, unsigned opener, word* value_slot) {
 void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position) {
     // :Access :Implements :Signature :Attribute declare a class member when
     // its script is fixed: running them does nothing
-    if (code == 43 || code == 44 || code == 48 || code == 49) return;
+    if (code == KW_ACCESS || code == KW_IMPLEMENTS || code == KW_SIGNATURE || code == KW_ATTRIBUTE) return;
     if (!link || !ctl_function_frame()) syntax(__LINE__);
     unsigned target_code = kw_code(link);
-    if (code >= KW_CODES || target_code >= KW_CODES) syntax(__LINE__);
+    if (code >= KW_CODE_COUNT || target_code >= KW_CODE_COUNT) syntax(__LINE__);
     uint64_t target = link;
     switch (actions.a[code][target_code]) {
-    case 0: syntax(__LINE__);
-    case 1: break;
-    case 2:
+    case CA_REFUSED: syntax(__LINE__);
+    case CA_NOTHING: break;
+    case CA_TRUE_EXIT:
         if (ctl_condition()) ctl_exit(target);
         break;
-    case 3:
+    case CA_TRUE_PAST_RUN:
         if (ctl_condition()) ctl_jump(last_of_run(target, kw_code(target)), 1);
         break;
-    case 4:
+    case CA_FALSE_PAST:
         if (!ctl_condition()) ctl_jump(target, 1);
         break;
-    case 5:
+    case CA_ANDIF_FALSE:
         if (!ctl_condition()) {
             uint64_t k = target;
-            for (int i = 0; i < RING_WALK_MAX && (kw_code(k) == K_ANDIF || kw_code(k) == K_LOOP_ANDIF); i++)
+            for (int i = 0; i < RING_WALK_MAX && (kw_code(k) == KW_ANDIF || kw_code(k) == KW_LOOP_ANDIF); i++)
                 k = kw_link(k);
             switch (kw_code(k)) {
-            case K_ELSE:
-            case K_ENDIF:
-            case K_ENDWHILE:
-            case K_END: ctl_jump(k, 1);
-            case K_UNTIL: ctl_exit(k);
-            case K_CLAUSE_END: marker_skipping_jump(k);
+            case KW_ELSE:
+            case KW_ENDIF:
+            case KW_ENDWHILE:
+            case KW_END: ctl_jump(k, 1);
+            case KW_UNTIL: ctl_exit(k);
+            case KW_CLAUSE_END: marker_skipping_jump(k);
             default: signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
             }
         }
         break;
-    case 6:
+    case CA_FALSE_PAST_CLAUSE:
         if (!ctl_condition()) marker_skipping_jump(target);
         break;
-    case 7:
+    case CA_FALSE_AT:
         if (!ctl_condition()) ctl_jump(target, 0);
         break;
-    case 8:
+    case CA_FALSE_EXIT:
         if (!ctl_condition()) ctl_exit(target);
         break;
-    case 9:
+    case CA_FALSE_LOOP:
         if (!ctl_condition()) {
             uint64_t k = target;
             for (int i = 0; i < RING_WALK_MAX; i++, k = kw_link(k)) {
                 unsigned c = kw_code(k);
-                if (c == K_WHILE) ctl_jump(k, 0);
-                if (c == K_REPEAT) ctl_jump(k, 1);
+                if (c == KW_WHILE) ctl_jump(k, 0);
+                if (c == KW_REPEAT) ctl_jump(k, 1);
                 if (is_opener(c) || !kw_link(k)) signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
             }
         }
         break;
-    case 10: ctl_jump(target, 0);
-    case 11: ctl_jump(target, 1);
-    case 12:
+    case CA_JUMP_AT: ctl_jump(target, 0);
+    case CA_JUMP_PAST: ctl_jump(target, 1);
+    case CA_SELECTOR_PAST:
         if (!is_pocket_word(Rarg.pocket)) syntax(__LINE__);
         release_register(Rarg);
         ctl_jump(target, 1);
-    case 13: ctl_exit(target);
-    case 14: ctl_for_step(target, depth); break;
-    case 15: ctl_in(position, 0); break;
-    case 16: ctl_in(position, 1); break;
-    case 17: ctl_end_for(position, depth); break;
-    case 18: pop_frame_restore_space(); break;
-    case 19: pop_frame_restore_space(); ctl_jump(target, 1);
-    case 20: {
+    case CA_EXIT: ctl_exit(target);
+    case CA_FOR_STEP: ctl_for_step(target, depth); break;
+    case CA_IN: ctl_in(position, 0); break;
+    case CA_INEACH: ctl_in(position, 1); break;
+    case CA_END_FOR: ctl_end_for(position, depth); break;
+    case CA_END_SELECT: pop_frame_restore_space(); break;
+    case CA_ELSE_END_SELECT: pop_frame_restore_space(); ctl_jump(target, 1);
+    case CA_SELECT: {
         if (!is_pocket_word(Rarg.pocket)) syntax(__LINE__);
-        ctl_push_record(depth, K_SELECT, &Rarg.pocket);
+        ctl_push_record(depth, KW_SELECT, &Rarg.pocket);
         Rarg.accessor = 0;
-        if (target_code == K_ELSE) ctl_jump(target, 1);
+        if (target_code == KW_ELSE) ctl_jump(target, 1);
         marker_skipping_jump(target);
     }
-    case 21: case_action(target, depth, 0); break;
-    case 22: case_action(target, depth, 1); break;
-    case 23:
+    case CA_CASE: case_action(target, depth, 0); break;
+    case CA_CASELIST: case_action(target, depth, 1); break;
+    case CA_RETURN:
         require_empty_rarg();
         Rarg.pocket = as_word(add_ref(shared_zero()));
         branch_to_line();
         break;
-    case 24:
+    case CA_GOTO:
         if (!is_pocket_word(Rarg.pocket)) syntax(__LINE__);
         branch_to_line();
         break;
-    case 25: ctl_continue(target); break;
-    case 26: ctl_leave(target); break;
-    case 27: trap_localise(position, depth, 1); break;
-    case 28: {
+    case CA_CONTINUE: ctl_continue(target); break;
+    case CA_LEAVE: ctl_leave(target); break;
+    case CA_TRAP: trap_localise(position, depth, 1); break;
+    case CA_END_TRAP: {
         trap_remove(depth, 1);
         // a trapped error that ran a :Case clause left its selector record
         pocket* rec = ctl_pop_to_depth(depth);
-        if (rec && pword(rec, 5 + SR_DEPTH) == depth && pword(rec, 5 + SR_OPENER) == K_SELECT)
+        if (rec && pword(rec, 5 + SR_DEPTH) == depth && pword(rec, 5 + SR_OPENER) == KW_SELECT)
             pop_frame_restore_space();
         break;
     }
-    case 29: leave_via_opener(target);
-    case 30: ctl_hold(target, depth); break;
-    case 31: ctl_end_hold(depth); break;
-    case 32: ctl_with(depth); break;
-    case 33: ctl_end_with(depth); break;
-    case 34: ctl_disposable(depth); break;
-    case 35: ctl_end_disposable(depth); break;
+    case CA_VIA_OPENER: leave_via_opener(target);
+    case CA_HOLD: ctl_hold(target, depth); break;
+    case CA_END_HOLD: ctl_end_hold(depth); break;
+    case CA_WITH: ctl_with(depth); break;
+    case CA_END_WITH: ctl_end_with(depth); break;
+    case CA_DISPOSABLE: ctl_disposable(depth); break;
+    case CA_END_DISPOSABLE: ctl_end_disposable(depth); break;
     default: signal_error(ERR_NONCE, 0, 0, "ctrl", __LINE__);
     }
     if (is_pocket_word(Rarg.pocket)) syntax(__LINE__);

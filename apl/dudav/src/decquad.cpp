@@ -257,11 +257,8 @@ decQuad dq_multiply(const decQuad& a, const decQuad& b) { return dq_binary<decNu
 decQuad dq_divide(const decQuad& a, const decQuad& b) { return dq_binary<decNumberDivide>(a, b); }
 decQuad dq_max(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMax>(a, b); }
 decQuad dq_min(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMin>(a, b); }
-decQuad dq_power(const decQuad& a, const decQuad& b) { return dq_binary<decNumberPower>(a, b); }
 decQuad dq_abs(const decQuad& a) { return dq_unary<decNumberAbs>(a); }
 decQuad dq_minus(const decQuad& a) { return dq_unary<decNumberMinus>(a); }
-decQuad dq_exp(const decQuad& a) { return dq_unary<decNumberExp>(a); }
-decQuad dq_ln(const decQuad& a) { return dq_unary<decNumberLn>(a); }
 
 static decQuad dq_integral(const decQuad& a, enum rounding mode) {
     decContext* c = dq_context();

@@ -62,9 +62,6 @@ decQuad dq_max(const decQuad& a, const decQuad& b);
 decQuad dq_min(const decQuad& a, const decQuad& b);
 decQuad dq_abs(const decQuad& a);
 decQuad dq_minus(const decQuad& a);
-decQuad dq_exp(const decQuad& a);
-decQuad dq_ln(const decQuad& a);
-decQuad dq_power(const decQuad& a, const decQuad& b);
 // Whole value toward minus infinity (floor) or plus infinity (ceiling).
 decQuad dq_floor(const decQuad& a);
 decQuad dq_ceiling(const decQuad& a);

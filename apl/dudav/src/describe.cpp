@@ -152,21 +152,23 @@ bool object_rep_text(pocket* p, char16_t* buf, size_t size, size_t* n) {
     return true;
 }
 
-struct class_request {
+struct kind_request {
     pocket* f;
-    uint32_t cls;
+    uint32_t kind;
 };
-void read_class(void* data) {
-    auto* r = static_cast<class_request*>(data);
-    r->cls = external_function_class(r->f);
+void read_kind(void* data) {
+    auto* r = static_cast<kind_request*>(data);
+    r->kind = external_function_kind(r->f);
 }
 
 // An external function: its kind, or the declaration of a native one.
 size_t external_function_text(pocket* f, char16_t* buf, size_t size, size_t n) {
-    class_request r{f, 0};
-    if (!guarded(read_class, &r)) return n;
-    if (r.cls == 0) return append(buf, size, n, u"External: AP");
-    if (r.cls == 1 && external_declaration_hook) return append_chars(buf, size, n, external_declaration_hook(f));
+    kind_request r{f, 0};
+    if (!guarded(read_kind, &r)) return n;
+    if (r.kind == ECK_AUX_PROCESSOR) return append(buf, size, n, u"External: AP");
+    if (r.kind == ECK_NATIVE && external_declaration_hook) {
+        if (pocket* text = external_declaration_hook(f)) return append_chars(buf, size, n, text);
+    }
     return n;
 }
 

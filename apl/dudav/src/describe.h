@@ -25,6 +25,6 @@ size_t function_author_text(char16_t* buf, size_t size, pocket* value);
 int64_t object_size_guarded(pocket* node);
 // A variable shared with another program.
 bool is_shared_variable(pocket* node);
-// The declaration text of a native function (character array, not counted),
-// given by the native-calls code when it is in place.
+// The declaration text of a native function (character array, not counted;
+// null when it has none), given by the native-calls code.
 extern pocket* (*external_declaration_hook)(pocket* f);

@@ -133,8 +133,6 @@ bool dfn_segment_start_drops_assignment(const uint8_t* c, bool line_start);
 // Token 76: ⍺ ⍵ ∇ ⍺⍺ ⍵⍵ ∇∇.
 int meta_name(unsigned n);
 int meta_name_class(unsigned n);
-// The nearest dfn frame from the top; nullptr at a level frame.
-pocket* nearest_dfn_frame(pocket* from);
 // The dfn frame whose ⍺ and ⍵ a name inside it reads, or nullptr when a
 // function or session level comes first; *space_frame the first namespace
 // frame passed on the way.

@@ -339,15 +339,6 @@ int dfn_quick_guard_run(uint64_t start, uint64_t end) {
     return condition ? run_segment_from(end, true) : skip_segment(end, true);
 }
 
-pocket* nearest_dfn_frame(pocket* from) {
-    for (pocket* f = from; f; f = frame_link(f)) {
-        if (is_dfn_frame(f)) return f;
-        unsigned cls = frame_class_of(f);
-        if (cls == FC_BASE || cls == FC_CONTEXT) return nullptr;
-    }
-    return nullptr;
-}
-
 int dfn_keyword_token(uint8_t* c) {
     uint64_t pos = uint64_t(c - dfn_base_inline());
     unsigned code = c[0];

@@ -121,7 +121,6 @@ struct display_number_settings_t {
 };
 extern display_number_settings_t display_number_settings;
 void display_settings_reset();
-void display_settings_for_field(int code);
 
 // Number measures (first and second pass) and writers.
 void needs_exponent_real(pocket* node, uint64_t c, double x, int imaginary);

@@ -471,7 +471,7 @@ void enter_interpreter() {
     if (session_mode == 1 && session_workspace_ready_hook) session_workspace_ready_hook();
     // a bound program starts its own workspace; when that is refused it
     // goes on with the clear one
-    if (bound_program_running) load_bound_workspace();
+    int bound_loaded = bound_program_running && load_bound_workspace();
     if (session_mode == 0 || in_script_mode()) {
         setvbuf(stderr, nullptr, _IONBF, 0);
         release_slot(&root_slot(RS_WINDOW_TABLE));
@@ -480,6 +480,7 @@ void enter_interpreter() {
     }
     startup_finished = 1;
     if (start_returns_to_host) return;
+    if (!bound_loaded && startup_workspace_name[0]) pending_startup_name = startup_workspace_name;
     run_session_loop();
 }
 

@@ -42,7 +42,32 @@ int session_is_interactive = 1;
 error_path_services error_services = {};
 void (*destructors_interrupted_hook)() = nullptr;
 
+int process_services_installed = 0;
+
+#ifdef TAVREL_SANITIZE
+// A checking build tells, once per entry, of a step the program's layers left
+// empty: it would have done nothing without a word.
+static void empty_service_reached(const char* name) {
+    static const char* told[32];
+    static size_t told_count = 0;
+    for (size_t i = 0; i < told_count; i++)
+        if (told[i] == name) return;
+    if (told_count < sizeof told / sizeof told[0]) told[told_count++] = name;
+    fprintf(stderr, "tavrel: the error path reached the empty service %s\n", name);
+}
+#define SERVICE(f, ...)                                                  \
+    do {                                                                 \
+        if (error_services.f) error_services.f(__VA_ARGS__);             \
+        else if (process_services_installed) empty_service_reached(#f); \
+    } while (0)
+#else
 #define SERVICE(f, ...)                                  \
+    do {                                                 \
+        if (error_services.f) error_services.f(__VA_ARGS__); \
+    } while (0)
+#endif
+// For the entries that only the session on a terminal fills.
+#define SESSION_SERVICE(f, ...)                          \
     do {                                                 \
         if (error_services.f) error_services.f(__VA_ARGS__); \
     } while (0)
@@ -127,7 +152,7 @@ static bool is_thread_frame(pocket* f) {
     SERVICE(avu_tables_pop_all);
     if (run_event_hooks_hook) run_event_hooks_hook(1);
     SERVICE(console_mode_restore);
-    SERVICE(terminal_reset);
+    // the terminal's own exit handler gives it its modes back (term_mode.cpp)
     if (n == error_code_exit) leave_interpreter(fatal_stream_error_pending ? 2 : pending_exit_code);
     // The clean-up is over: a later error must not find a hook that jumps to
     // a leave point whose frame may be gone.
@@ -228,16 +253,18 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     if (!startup_finished) longjmp(startup_recovery_point, 1);
 
     channel_discard();
-    if (root_slot(RS_SYSVAR_RECORD)) SERVICE(rtl_timer_stop);
+    if (root_slot(RS_SYSVAR_RECORD)) SESSION_SERVICE(rtl_timer_stop);
     release_name_temporaries();
 
     // The session runs on a terminal, with no windows to update or rebuild
     // here or below; it is closed as the program leaves (exit_cleanup).
     if (n == error_code_fatal_stream) {
         temps_release_to_mark(nullptr);
-        SERVICE(stderr_to_session_translation);
+        // standard error keeps the console's translation: the terminal session
+        // writes through the same console writer
         registers_reset();
-        SERVICE(continue_save_and_shutdown);
+        // nothing is saved as CONTINUE on the way out: the end of piped input
+        // comes this way too, and the next start would load what it left
         pending_exit_code = 2;
         n = error_code_exit;
     }
@@ -265,7 +292,7 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     SERVICE(file_operation_abandon);
     // a load checks its image apart from the workspace and a copy leaves
     // through its own one-shot hook (ws_copy.cpp): neither is half done here
-    SERVICE(session_cancel_input, -7);
+    SESSION_SERVICE(session_cancel_input, -7);
 
     fp_status_clear();
     SERVICE(ap_call_abandon);
@@ -351,7 +378,7 @@ void take_weak_interrupt(const char* source, int line) {
 // is called from the process's own handler, which stays installed: putting
 // this routine in its place would cut the next signal off from the flags.
 void console_interrupt_handler(int) {
-    if (!running_flag) SERVICE(rtl_timer_stop);
+    if (!running_flag) SESSION_SERVICE(rtl_timer_stop);
     if (interrupts_allowed) {
         for (int i = REG_LARG; i <= 11; i++) {
             word a = reg(i).accessor;

@@ -90,14 +90,12 @@ extern uint32_t error_message_length;
 inline uint32_t error_number_for_en(uint32_t n) { return n == 25 ? 24 : n == 35 ? 19 : n; }
 
 // Services of later subsystems that the error path calls. Each stays empty
-// until its owner installs it; an empty entry is skipped.
+// until its owner installs it; an empty entry is skipped (a checking build
+// says so once the program's layers are all installed).
 struct error_path_services {
     void (*rtl_timer_stop)();               // ⎕RTL input time limit
-    void (*stderr_to_session_translation)();
-    void (*continue_save_and_shutdown)();
     void (*avu_tables_pop_all)();           // ⎕AVU translation table stack
     void (*console_mode_restore)();
-    void (*terminal_reset)();
     void (*file_operation_abandon)();       // byte-range lock of an interrupted file operation
     void (*session_cancel_input)(int code); // ends pending input, flushes session output
     uint32_t (*dec_take_status)();
@@ -111,6 +109,8 @@ struct error_path_services {
     int (*guard_in_effect)(void* top_frame);          // 32772 is not reported
 };
 extern error_path_services error_services;
+// Set once every layer of the program has installed its services.
+extern int process_services_installed;
 
 // Interpreter is interactive (a session to print to); run-time programs
 // without one clear it.

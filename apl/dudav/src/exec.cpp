@@ -34,8 +34,6 @@ uint8_t result_wanted = 0;
 const uint8_t token_attribute_table[223] = {};
 uint32_t exit_flags_word = 0;
 char16_t* pending_startup_name = nullptr;
-int pending_startup_is_script = 0;
-int suppress_startup_load = 0;
 int host_call_in_progress = 0;
 int hosted_without_session = 0;
 machine_services exec_services = {};
@@ -323,14 +321,15 @@ static uint64_t line_length(word code) {
 }
 
 [[noreturn]] static void first_entry() {
-    if (pending_startup_name && !suppress_startup_load) {
-        char16_t* name = pending_startup_name;
-        pending_startup_name = nullptr;
-        if (exec_services.load_startup) exec_services.load_startup(name, pending_startup_is_script);
-    }
     edit_only_first_entry();
     fflush(stderr);
+    // what the load writes is no error report: the session starts as after a line
     line_finished = 1;
+    if (char16_t* name = pending_startup_name) {
+        pending_startup_name = nullptr;
+        SERVICE_OR_FAIL(load_startup, EXEC_FIRST_ENTRY);
+        exec_services.load_startup(name);
+    }
     to_session();
 }
 

@@ -71,10 +71,10 @@ void end_statement();
 void result_check();
 // Bit 2: returning to the session skips the destructor and traversal run.
 extern uint32_t exit_flags_word;
-// The start-up item read at first entry (a workspace or script-file name).
+// The workspace named on the command line (or the default CONTINUE), loaded
+// at first entry. A script named at start-up is read by the script argument
+// word instead (decode_argument_words), never loaded from here.
 extern char16_t* pending_startup_name;
-extern int pending_startup_is_script;
-extern int suppress_startup_load;
 // Set while a host call into the interpreter runs; cleared at the top level.
 extern int host_call_in_progress;
 // 1 while a hosting program runs the interpreter without a session.
@@ -92,7 +92,7 @@ struct machine_services {
     void (*force_deferred_result)(int context); // deferred Rslt
     void (*run_pending_destructors)(int reason);
     void (*run_pending_traversals)(int reason);
-    void (*load_startup)(const char16_t* name, int script);
+    void (*load_startup)(const char16_t* name);  // leaves for the session when it loads
     void (*quad_input_end)(int mode);           // frame kind 3
     void (*execute_text_end)(int mode);         // frame kind 4
     void (*wrap_derived_function)();            // a derived function left by a statement

@@ -249,14 +249,6 @@ bool is_future(word v) {
 }
 
 bool future_is_done(pocket* f) { return pword(f, FW_FLAGS) & (FF_VALUE | FF_ENDED); }
-uint64_t futures_alive() { return alive; }
-
-uint64_t futures_listed() {
-    pocket* l = future_list();
-    uint64_t n = 0;
-    for (uint64_t i = 0; l && i < frame_count(l); i++) n += list_entry(l, i) != 0;
-    return n;
-}
 
 int futures_semaphore() {
     if (semaphore < 0) semaphore = wait_semaphore_new();

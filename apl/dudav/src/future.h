@@ -25,10 +25,6 @@ void future_await(word* slot);
 int futures_semaphore();
 // The deferred-value switch: on while futures or received data live.
 void future_switch_follows();
-// Futures alive in the workspace (the deferred-value switch follows it).
-uint64_t futures_alive();
-// Entries of the list of futures whose threads have not delivered.
-uint64_t futures_listed();
 void future_ibeams_install();
 // The workspace is cleared: its futures went with it.
 void futures_reset();

@@ -16,9 +16,6 @@
 word (*ibeam_operand_hook)(word) = nullptr;
 void (*ibeamx_dispatch_hook)(int32_t) = ibeamx_dispatch;
 void (*ibeam_catenate_hook)() = prim_catenate;
-void (*session_caption_refresh_hook)() = nullptr;
-void (*keyboard_state_refresh_hook)(int) = nullptr;
-void (*session_broadcast_hook)(void*, int, int, int) = nullptr;
 
 uint8_t defined_operator_monadic_call = 0;
 uint32_t visual_style_mode = 1;   // the header drawing mode of themed drawing
@@ -290,13 +287,10 @@ void run_inline(uint32_t n) {
     case 211: set_result(float_scalar(performance_frequency())); return;
     case 900: set_result(add_ref(defined_operator_monadic_call ? shared_one() : shared_zero())); return;
     case 1300: system_error(first_int_of_rarg(0));
+    // the session on a terminal has no caption, keyboard-state pane or other
+    // session windows to refresh or update
     case 2022:
-        if (session_caption_refresh_hook) session_caption_refresh_hook();
-        if (keyboard_state_refresh_hook) keyboard_state_refresh_hook(0);
-        return;
-    case 2023:
-        if (session_broadcast_hook) session_broadcast_hook(nullptr, 0, 1, 1);
-        return;
+    case 2023: return;
     case 2033: {
         int32_t v = singleton_int(Rarg.pocket, 42);
         set_result(scalar_int_array(int32_t(visual_style_mode)));

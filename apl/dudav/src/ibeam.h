@@ -37,9 +37,6 @@ extern word (*ibeam_operand_hook)(word derived_function);
 extern void (*ibeamx_dispatch_hook)(int32_t number);         // numbers 9000-9999
 void ibeamx_dispatch(int32_t number);                        // the hook's default
 extern void (*ibeam_catenate_hook)();                        // Larg,Rarg -> Rslt
-extern void (*session_caption_refresh_hook)();
-extern void (*keyboard_state_refresh_hook)(int flag);
-extern void (*session_broadcast_hook)(void* what, int a, int b, int c);
 
 // Cells the inline services read and set; their subsystems own the meaning.
 extern uint8_t defined_operator_monadic_call;   // the derived operator entered last had no left argument

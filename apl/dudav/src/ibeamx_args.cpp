@@ -35,13 +35,6 @@ int64_t kx_int_at(pocket* p, uint64_t i) {
     }
 }
 
-int kx_int8_scalar(pocket* p, int rank_line, int type_line, bool rank_first) {
-    if (rank_first && !kx_scalar(p)) kx_fail(ERR_RANK, rank_line);
-    if (!kx_is(p, ET_INT8)) kx_fail(ERR_DOMAIN, type_line);
-    if (!kx_scalar(p)) kx_fail(ERR_RANK, rank_line);
-    return *kx_data<int8_t>(p);
-}
-
 void kx_clear_tail_bits(uint8_t* d, uint64_t n) {
     if (n & 7) d[n >> 3] &= uint8_t(0xFF00 >> (n & 7));
 }

@@ -47,9 +47,6 @@ void kx_shared_result(pocket* p);               // a shared constant: a new refe
 // An element of a simple integer-type array (Boolean, int8, int16, int32) as
 // a signed integer.
 int64_t kx_int_at(pocket* p, uint64_t i);
-// The method number of an int8 scalar (DOMAIN ERROR when it is not one; RANK
-// ERROR when it is not a scalar), in that order unless ranked first.
-int kx_int8_scalar(pocket* p, int rank_line, int type_line, bool rank_first);
 // Boolean bit i of packed data (first element in the highest bit).
 inline unsigned kx_bit(const uint8_t* d, uint64_t i) { return (d[i >> 3] >> (7 - (i & 7))) & 1; }
 inline void kx_set_bit(uint8_t* d, uint64_t i, unsigned b) {

@@ -65,19 +65,6 @@ struct timer_slot { uint64_t deadline; uint32_t owner; bool used; };
 timer_slot timers[TIMER_SLOTS];
 }  // namespace
 
-int timer_add(uint64_t deadline_ms, uint32_t owner) {
-    for (int i = 0; i < TIMER_SLOTS; i++)
-        if (!timers[i].used) {
-            timers[i] = {deadline_ms, owner, true};
-            return i;
-        }
-    return -1;
-}
-
-void timer_cancel(int id) {
-    if (id >= 0 && id < TIMER_SLOTS) timers[id].used = false;
-}
-
 uint64_t timer_earliest() {
     uint64_t e = 0;
     for (const timer_slot& t : timers)

@@ -23,9 +23,6 @@ bool descriptor_is_interpreters_own(int fd);
 // interrupt thread and by foreign threads so that the wait ends at once.
 int wake_semaphore();
 
-// Timers: a deadline with an owner number. The list is small and scanned.
-int timer_add(uint64_t deadline_ms, uint32_t owner);   // the timer's id, -1 when full
-void timer_cancel(int id);
 // The earliest deadline of the list, 0 when it is empty.
 uint64_t timer_earliest();
 

@@ -151,8 +151,6 @@ void stop_interrupt_thread() {
     pthread_kill(interrupt_thread_handle, SIGQUIT);
 }
 
-bool interrupt_thread_running() { return running; }
-
 void child_signal_mask_reset() {
     sigset_t none;
     sigemptyset(&none);

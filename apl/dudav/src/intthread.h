@@ -10,9 +10,8 @@
 int start_interrupt_thread();
 // Asks the interrupt thread to end; it clears interrupt_thread_id as it goes.
 void stop_interrupt_thread();
-// Whether the thread runs; a child process must not inherit the blocked
-// interrupt signals, so process starts clear the mask (see below).
-bool interrupt_thread_running();
+// A child process must not inherit the blocked interrupt signals, so
+// process starts clear the mask.
 // In a child between fork and exec: the signal mask every program expects.
 void child_signal_mask_reset();
 

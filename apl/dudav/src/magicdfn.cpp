@@ -164,8 +164,6 @@ pocket* utf8_to_wchar32_vector(const char* text) {
     return v;
 }
 
-void magic_dfn_cache_drop() { release_slot(&root_slot(RS_DFN_CACHE)); }
-
 void magic_run_dfn(int resume, const char* text) {
     if (resume) compiled();
     walk_cursor_restore();

@@ -16,6 +16,3 @@ constexpr unsigned CK_MAGIC_COMPILE = 209;
 
 // The characters of a valid UTF-8 text as a new wchar32 vector.
 pocket* utf8_to_wchar32_vector(const char* text);
-
-// Drops the cache (after a load; the compactor drops it on its own).
-void magic_dfn_cache_drop();

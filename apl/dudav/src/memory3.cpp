@@ -20,7 +20,6 @@ void (*mapped_view_release_hook)(pocket* p, int flag) = nullptr;
 void (*threads_init_hook)() = nullptr;
 void run_event_hooks_adapter(int code);
 void (*run_event_hooks_hook)(int code) = run_event_hooks_adapter;
-void (*session_window_close_hook)() = nullptr;
 int (*shared_handle_release_hook)(pocket* record) = nullptr;
 
 // Pockets whose last count went and whose contents are still to be released,

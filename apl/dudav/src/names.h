@@ -211,8 +211,6 @@ void restore_saved_space(space_save_record* record);
 void set_space_and_slot47(word space, word object);
 void switch_space_and_slot47(pocket* space, word object);   // space a namespace record
 void set_space_of_symbol(pocket* node);
-pocket* space_frame_namespace(uint64_t n);   // saved namespace of the n-th frame from the top
-word* class5_extra_area(pocket* record);      // words after a class-5 record's payload, or nullptr
 
 // Creation.
 pocket* new_namespace(pocket* node);          // counted for the caller

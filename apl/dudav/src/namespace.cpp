@@ -252,17 +252,6 @@ void set_space_of_symbol(pocket* node) {
     }
 }
 
-pocket* space_frame_namespace(uint64_t n) {
-    pocket* f = si_top();
-    while (f && n--) f = frame_link(f);
-    return f ? as_pocket(pword(f, 5)) : nullptr;
-}
-
-word* class5_extra_area(pocket* r) {
-    uint64_t end = MISC_HEADER_WORDS + pword(r, 4);
-    return pocket_block_words(r) > end ? pw(r) + end : nullptr;
-}
-
 // ---- creation ----
 pocket* import_symbol(pocket* node) {
     if (sn_class(node) == NC_SYSTEM && sn_sysvar_id(node) == SYSVAR_SE) return node;

@@ -98,9 +98,6 @@ void file_flush_marked();
 // what was written (file_flush_written).
 extern int files_written_flag;
 void file_flush_written();
-// The component files' flush of every tie, which ⎕NUNTIE ⍬ runs first;
-// empty until the component files install it.
-extern void (*component_files_flush_hook)();
 // A child running "/bin/sh -c command" with its standard output on a pipe:
 // the read end, or -1 (errno set). The status waits for it: its exit code.
 int child_process_start(const char* command, int own_group);

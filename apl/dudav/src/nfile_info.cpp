@@ -86,18 +86,6 @@ int compare_names(const void* a, const void* b) {
     return strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
 }
 
-bool valid_utf8(const char* s) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p;) {
-        unsigned b = *p;
-        int len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-        if (!len) return false;
-        for (int k = 1; k < len; k++)
-            if ((p[k] & 0xC0) != 0x80) return false;
-        p += len;
-    }
-    return true;
-}
-
 pocket* text_from_utf8(const char* s) {
     size_t n = strlen(s);
     if (n == 0) return add_ref(shared_empty_char());

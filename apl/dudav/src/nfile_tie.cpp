@@ -383,7 +383,7 @@ void quad_nuntie() {
     temps_push(&result, wanted ? pocket_alloc(ET_INT32, 1, n) : nullptr);
     if (n == 0) {
         // flush everything written: component files first, then native ones
-        if (component_files_flush_hook) component_files_flush_hook();
+        cf_untie_all(0);
         flush_pending_flag = 1;
         file_flush_marked();
     }

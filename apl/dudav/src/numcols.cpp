@@ -15,20 +15,6 @@ void display_settings_reset() {
     display_number_settings.fill = u' ';
 }
 
-// The screen manager's field formats: 6 point and comma, 7 comma point, 8
-// comma point with period separator.
-void display_settings_for_field(int code) {
-    int c = code >= 10 ? code / 10 : code;
-    switch (c) {
-    case 6: display_number_settings.decimal_point = u'.'; display_number_settings.separator = u','; break;
-    case 7: display_number_settings.decimal_point = u','; display_number_settings.separator = 0; break;
-    case 8: display_number_settings.decimal_point = u','; display_number_settings.separator = u'.'; break;
-    default: display_number_settings.decimal_point = u'.'; display_number_settings.separator = 0; break;
-    }
-    display_number_settings.minus = u'-';
-    display_number_settings.field_format = code;
-}
-
 static inline int pp() { return display_pp < 1 ? 1 : display_pp; }
 
 static inline bool exact_int32(double x) {

@@ -21,8 +21,6 @@ namespace {
 
 constexpr unsigned CTOR_ASSIGNS_MAX = 8;   // tuned: a longer line takes the machine
 constexpr int CTOR_LOCALS_MAX = 64;        // tuned: as many localised names as are checked
-// the keyword codes of :Access and :Implements: declarations that do nothing when run
-constexpr unsigned KW_ACCESS = 43, KW_IMPLEMENTS = 44;
 
 bool is_placeholder_def(word v) {
     return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_PLACEHOLDER &&

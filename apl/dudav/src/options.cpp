@@ -310,12 +310,6 @@ int32_t auto_format() { return options().auto_format; }
 int32_t auto_indent() { return options().auto_indent; }
 int32_t code_magnitude() { return options().code_magnitude; }
 
-int32_t set_auto_format(int32_t v) {
-    int32_t previous = options().auto_format;
-    current.auto_format = v != 0;
-    return previous;
-}
-
 int32_t set_morvane_mode(int32_t v) {
     int32_t previous = options().morvane_mode;
     current.morvane_mode = v != 0;

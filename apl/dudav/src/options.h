@@ -56,7 +56,6 @@ int32_t tab_stops();
 int32_t auto_format();
 int32_t auto_indent();
 int32_t code_magnitude();
-int32_t set_auto_format(int32_t v);     // answers the previous value
 int32_t set_code_magnitude(int32_t v);  // the clamp as loading; the previous value
 // MorvaneMode on and SessionOnTop a non-zero number: edit and trace windows
 // the session window would own are made without an owner.

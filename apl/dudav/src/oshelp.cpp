@@ -109,7 +109,6 @@ void file_lock_forget(int fd) {
 
 int flush_pending_flag = 0;
 int files_written_flag = 0;
-void (*component_files_flush_hook)() = nullptr;
 
 void file_flush_written() {
     if (!files_written_flag) return;

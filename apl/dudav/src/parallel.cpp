@@ -213,7 +213,6 @@ uint32_t cut(const parallel_job* job, unsigned threads) {
 }  // namespace
 
 int parallel_in_chunk() { return in_chunk; }
-unsigned parallel_records_set_up() { return set_up; }
 
 void parallel_error_escape(uint32_t n) {
     // The dispatcher cleared the hook: a later chunk of the caller's may need

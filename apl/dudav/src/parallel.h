@@ -49,6 +49,3 @@ void parallel_threads_ibeam();
 void parallel_threshold_ibeam();
 // Event type 4: the workers are forgotten and started again by the next run.
 void parallel_event_hook(int type);
-
-// How many threads have been set up (the caller included).
-unsigned parallel_records_set_up();

@@ -486,11 +486,3 @@ int32_t pfkey_next_code(int op, int key) {
     }
     return 0;
 }
-
-void pfkey_clear_all() {
-    stop_playing();
-    for (pfkey_record& k : pfkeys) {
-        free(k.codes);
-        k = {nullptr, 0, 0, -1};
-    }
-}

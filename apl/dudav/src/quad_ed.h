@@ -48,5 +48,3 @@ void quad_pfkey_dyadic();
 // 0 when none; (1, key) 1 when playing of that key starts, 0 when it is
 // undefined or already on the chain of keys being played; (1, −1) stops.
 int32_t pfkey_next_code(int op, int key);
-// Forgets every key (the session ended).
-void pfkey_clear_all();

@@ -55,8 +55,6 @@ int template_local_nodes(pocket* function, pocket** out, int max, pocket** resul
 
 namespace {
 
-// The keyword code of :In (the control-structure table's numbering).
-constexpr unsigned KW_IN = 12;
 
 // Tuned: a line with more statements goes to the walk (it builds the list).
 constexpr unsigned QUICK_STATEMENTS_MAX = 32;
@@ -898,13 +896,13 @@ bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d, m
     const uint8_t* bytes = body_bytes(body);
     int action = ctl_action_of(code, bytes[link]);
     switch (action) {
-    case 17: {
+    case CA_END_FOR: {
         // :EndFor of a :For … :In: the step jumps to the line after the :For
         if (count || bytes[link] != KW_IN || link < 2) return false;
         uint64_t for_kw = uint64_t(bytes[link - 2]) << 8 | bytes[link - 1];
         if (!for_kw || for_kw >= pocket_block_words(body) * 8) return false;
         d.kind = D_KEYWORD;
-        d.action = 17;
+        d.action = CA_END_FOR;
         d.depth = q[-4];
         uint64_t statement;
         d.jump_line = jump_landing(body, for_kw, 1, &statement);
@@ -912,13 +910,13 @@ bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d, m
         d.stop = q - 5;
         return true;
     }
-    case 1:
-    case 10:
-    case 11:
+    case CA_NOTHING:
+    case CA_JUMP_AT:
+    case CA_JUMP_PAST:
         if (count) return false;  // SYNTAX ERROR
         break;
-    case 4:
-    case 7:
+    case CA_FALSE_PAST:
+    case CA_FALSE_AT:
         if (!count) return false;
         break;
     default: return false;
@@ -926,7 +924,7 @@ bool decode_member_call(pocket* body, const uint8_t*& q, decoded_statement& d, m
     d.kind = D_KEYWORD;
     d.action = uint8_t(action);
     uint64_t statement;
-    d.jump_line = jump_landing(body, link, action == 4 || action == 11, &statement);
+    d.jump_line = jump_landing(body, link, action == CA_FALSE_PAST || action == CA_JUMP_PAST, &statement);
     if (statement > 1) return false;  // into the middle of a line: the walk's
     d.stop = q - 5;
     return true;
@@ -1138,8 +1136,8 @@ uint8_t step_of(const decoded_statement& d) {
     if (d.kind == D_ASSIGN && d.operands[0].node && is_straight(d.operands[0]) &&
         (d.count == 1 || (d.count == 2 && d.functions[0] == FN_FIRST)))
         return STEP_MOVE;
-    if (d.kind == D_KEYWORD && d.action == 17) return STEP_NEXT;
-    bool test = d.kind == D_KEYWORD && (d.action == 4 || d.action == 7);
+    if (d.kind == D_KEYWORD && d.action == CA_END_FOR) return STEP_NEXT;
+    bool test = d.kind == D_KEYWORD && (d.action == CA_FALSE_PAST || d.action == CA_FALSE_AT);
     if (d.kind == D_ASSIGN || test) {
         if (d.count != 2 || !quick_function(d.functions[0]) || !is_straight(d.operands[0]) ||
             !is_straight(d.operands[1]))
@@ -1147,8 +1145,8 @@ uint8_t step_of(const decoded_statement& d) {
         if (test && d.functions[0] < TK_LESS) return STEP_GENERAL;  // a number that may not be 0 or 1
         return uint8_t(test ? STEP_TEST + d.functions[0] : d.functions[0]);
     }
-    if (d.kind == D_KEYWORD && !d.count && (d.action == 10 || d.action == 11)) return STEP_GO;
-    if (d.kind == D_KEYWORD && !d.count && d.action == 1) return STEP_PASS;
+    if (d.kind == D_KEYWORD && !d.count && (d.action == CA_JUMP_AT || d.action == CA_JUMP_PAST)) return STEP_GO;
+    if (d.kind == D_KEYWORD && !d.count && d.action == CA_NOTHING) return STEP_PASS;
     return STEP_GENERAL;
 }
 
@@ -1412,20 +1410,20 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
         at.stop = d.stop;
         return GS_DONE;
     }
-    if (d.action == 17) {
+    if (d.action == CA_END_FOR) {
         if (!for_next(frame, d.depth)) return GS_WALK;
         at.line = uint64_t(d.jump_line);
         at.stop = d.stop;
         return GS_JUMPED;
     }
-    if (d.action == 4 || d.action == 7) {
+    if (d.action == CA_FALSE_PAST || d.action == CA_FALSE_AT) {
         // a condition: the walk reports anything but a plain 0 or 1
         if (v.is_float || (v.i != 0 && v.i != 1)) return GS_WALK;
         if (v.i) {
             at.stop = d.stop;
             return GS_DONE;
         }
-    } else if (d.action == 1) {
+    } else if (d.action == CA_NOTHING) {
         at.stop = d.stop;
         return GS_DONE;
     }
@@ -1746,8 +1744,6 @@ namespace {
 
 // Tuned: a method with a longer name list goes to the walk.
 constexpr unsigned METHOD_NAMES_MAX = 32;
-// The keyword code of :Access (the control-structure table's numbering).
-constexpr unsigned KW_ACCESS = 43;
 
 // The tree a method's names are read in when it runs in `space`, as the call
 // sets it (the level of the class that defines it), or 0 to leave it to the walk.

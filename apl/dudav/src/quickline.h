@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "pocket.h"
+#include "tokens.h"
 
 // quick_line's answers besides a statement index.
 constexpr int QL_DONE = -1;    // every statement ran: the frame's line moved on by one
@@ -33,8 +34,31 @@ void quick_lines_enter();
 extern uint64_t statement_list_first;
 
 // The control-structure action of keyword `code` whose link points at a
-// keyword of code `target` (ctrlrun's table; 0 when there is none).
-constexpr unsigned CTL_ACTION_CODES = 68;
+// keyword of code `target` (ctrlrun's table; 0 when there is none). "Past"
+// jumps to the line after the target keyword, "at" to the keyword itself.
+enum ctl_action : uint8_t {
+    CA_REFUSED = 0,            // SYNTAX ERROR
+    CA_NOTHING = 1,
+    CA_TRUE_EXIT = 2,          // the condition true leaves the structure
+    CA_TRUE_PAST_RUN = 3,      // true: past the last of a run of :OrIf
+    CA_FALSE_PAST = 4,
+    CA_ANDIF_FALSE = 5,        // false: past the :AndIf run, to what ends it
+    CA_FALSE_PAST_CLAUSE = 6,  // false: past the clause's end marker
+    CA_FALSE_AT = 7,
+    CA_FALSE_EXIT = 8,
+    CA_FALSE_LOOP = 9,         // false: back to the :While or :Repeat
+    CA_JUMP_AT = 10,
+    CA_JUMP_PAST = 11,
+    CA_SELECTOR_PAST = 12,     // the selector dropped, past the target
+    CA_EXIT = 13,
+    CA_FOR_STEP = 14, CA_IN = 15, CA_INEACH = 16, CA_END_FOR = 17,
+    CA_END_SELECT = 18, CA_ELSE_END_SELECT = 19, CA_SELECT = 20, CA_CASE = 21, CA_CASELIST = 22,
+    CA_RETURN = 23, CA_GOTO = 24, CA_CONTINUE = 25, CA_LEAVE = 26,
+    CA_TRAP = 27, CA_END_TRAP = 28,
+    CA_VIA_OPENER = 29,        // the structure's opener decides what to undo
+    CA_HOLD = 30, CA_END_HOLD = 31, CA_WITH = 32, CA_END_WITH = 33, CA_DISPOSABLE = 34, CA_END_DISPOSABLE = 35,
+};
+constexpr unsigned CTL_ACTION_CODES = KW_CODE_COUNT;
 extern const uint8_t* const ctl_action_rows;
 inline int ctl_action_of(unsigned code, unsigned target) {
     return code < CTL_ACTION_CODES && target < CTL_ACTION_CODES ? ctl_action_rows[code * CTL_ACTION_CODES + target] : 0;

@@ -335,8 +335,6 @@ unsigned take_axis(unsigned code, int axis) {
 
 }  // namespace
 
-void reduce_with_axis(unsigned axis) { reduce_apply(0, TK_SLASH, int(axis)); }
-
 void reduce_apply(int resuming, unsigned code, int axis_in) {
     if (resuming) {
         pocket* f = si_top();

@@ -18,8 +18,6 @@ int reduce_pairs(word operand);
 // The subsystem-4 path: reduces Rarg along axis with the dyadic scalar
 // function code; 0 when the code or type has no kernel.
 int scalar_reduce_run(unsigned code, unsigned axis);
-// Body of reduce_along_axis (code 64 with the given axis).
-void reduce_with_axis(unsigned axis);
 
 // ---- along an axis with a kernel record (reduce_scalar.cpp) ----
 // Rarg set up in right_accessor; result in Rslt.

@@ -337,9 +337,6 @@ void replicate_expand_axis(int axis, int default_last, int expand, int mode) {
     release_register(fill_register);
 }
 
-void replicate_expand_mode2(int default_last, int expand) { replicate_expand_axis(-1, default_last, expand, PROTO_INSTANTIATE); }
-void replicate_expand_mode0(int default_last, int expand) { replicate_expand_axis(-1, default_last, expand, PROTO_REFUSE); }
-
 void replicate_last_handler() { replicate_expand_axis(-1, 1, 0, PROTO_INSTANTIATE); }
 void replicate_first_handler() { replicate_expand_axis(-1, 0, 0, PROTO_INSTANTIATE); }
 void expand_last_handler() { replicate_expand_axis(-1, 1, 1, PROTO_INSTANTIATE); }

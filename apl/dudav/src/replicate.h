@@ -21,8 +21,6 @@ extern accessor fill_accessor;
 // axis: 0-based, or -1 to read axis_register (else the default); default_last:
 // 1 last axis, 0 first; expand: 0 replicate, 1 expand; mode: prototype_mode.
 void replicate_expand_axis(int axis, int default_last, int expand, int mode);
-void replicate_expand_mode2(int default_last, int expand);
-void replicate_expand_mode0(int default_last, int expand);
 // Returns the 0-based axis, or -1 when the result is already in Rslt.
 int replicate_expand_setup(int axis, int default_last, int expand, int* flag);
 void replicate_left_sums();

@@ -370,7 +370,7 @@ void clear_workspace() {
     if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = interrupt;
     if (run_event_hooks_hook) run_event_hooks_hook(7);
     deferred_data_recount(true);
-    if (session_window_close_hook) session_window_close_hook();
+    // the session on a terminal keeps no start-up window to close here
     g_compaction_count = 0;
     g_chain_epoch++;
     g_code_epoch++;
@@ -380,10 +380,4 @@ void clear_workspace() {
 void temps_forget_saved() {
     for (int h = WORKSPACE_HEAP; h < HEAP_COUNT; h++)
         if (heap_records[h].root_save) heap_records[h].root_save[ROOT_AREA_WORDS] = 0;
-}
-
-int root_word_index(const void* address) {
-    const word* a = static_cast<const word*>(address);
-    if (a < g_root || a >= g_root + ROOT_LIVE_WORDS) return -1;
-    return int(a - g_root);
 }

@@ -154,7 +154,6 @@ void small_int_cache_reload(int flag);
 void constant_list_add(pocket* array);
 void constant_list_complete();
 void temps_forget_saved();
-int root_word_index(const void* address);  // -1 when not inside the root area
 pocket* sysvar_name_nodes();               // the list stored in root slot 4
 pocket* small_int_interned(int64_t v);     // counted; the interned scalar of v
 void constant_list_refresh_shared();       // shared 0, 1 and empties from list entries 0-3
@@ -164,7 +163,6 @@ void constant_list_refresh_shared();       // shared 0, 1 and empties from list 
 extern void (*mapped_view_release_hook)(pocket* p, int flag);
 extern void (*threads_init_hook)();
 extern void (*run_event_hooks_hook)(int code);
-extern void (*session_window_close_hook)();
 // Class-5 records of sub-kind 0x25 (shared handles) at count 1: 1 keeps.
 extern int (*shared_handle_release_hook)(pocket* record);
 // The pending weak interrupt (cleared while CLEAR WS rebuilds the root area).

@@ -779,11 +779,6 @@ static int pair_table_enter(pocket* table, pocket* array, uint64_t from, uint64_
                : enter_grown<real_model, false>(c, type, from, n, shift);
 }
 
-int pair_table_extend(pocket* table, pocket* grown, uint64_t first_new) {
-    if (pocket_kind_of(grown) != KIND_SIMPLE_ARRAY || pocket_rank(grown) != 1) return 0;
-    return pair_table_enter(table, grown, first_new, grown->w[0], 0, false);
-}
-
 int pair_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end) {
     if (pocket_kind_of(array) != KIND_SIMPLE_ARRAY || pocket_rank(array) != 1 || keep > array->w[0]) return 0;
     // the slots lie by the values' keys, not by index: the table is filled

@@ -23,9 +23,6 @@ extern uint64_t pair_kernel_runs;
 // types (nothing is then done).
 int pair_search(int mode, word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot);
 
-// A kept table brought up to date for its array grown by appending (items
-// from first_new are new); 0 when it cannot take them (it is then dropped).
-int pair_table_extend(pocket* table, pocket* grown, uint64_t first_new);
 // The same table made to forget the items of its array that a drop leaves
 // out, keep of them staying (the last ones when from_end is clear).
 int pair_table_trim(pocket* table, pocket* array, uint64_t keep, bool from_end);

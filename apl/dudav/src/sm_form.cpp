@@ -497,17 +497,6 @@ void sm_form_install() {
     sm_value_hook = sm_value;
 }
 
-int64_t sm_validate_form_value(word* slot, int screen_check, int64_t* need_rows, int64_t* need_cols) {
-    temps_node m;
-    temps_push(&m, nullptr);
-    m.pocket = *slot;
-    *slot = 0;
-    int64_t changed = validate(&m, screen_check != 0, need_rows, need_cols, 0);
-    temps_pop(&m);
-    *slot = m.pocket;
-    return changed;
-}
-
 // Reads a row of a kept form again; the form passed validation, so its
 // cells are what the checks above let through.
 void sm_field_info_of(pocket* form, uint64_t row, sm_field_info* f) {

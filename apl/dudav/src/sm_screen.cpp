@@ -375,15 +375,6 @@ void sm_paint_form(pocket* form) {
     paint_form(form, 0, 0, all, 0);
 }
 
-void sm_paint_field(pocket* form, uint64_t row, int64_t org_row, int64_t org_col) {
-    if (!sm_screen.cells) return;
-    owned_map = nullptr;
-    walk_depth = 0;
-    walk_push(row);
-    clip_rect all = {0, 0, sm_screen.rows - 1, sm_screen.cols - 1};
-    paint_field(form, row, org_row, org_col, all, 0);
-}
-
 int sm_field_decimals(pocket* p, int64_t type, int64_t width) {
     if (type >= 10) return int(type % 10);
     // classes 5 to 8 without fixed decimals: what the floats need at ⎕PP,

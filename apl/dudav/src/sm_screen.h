@@ -51,8 +51,6 @@ bool sm_colour_rgb(int n, bool background, uint32_t* rgb);
 void sm_screen_resize(int rows, int cols);
 // Paints every field of the form (a kept ⎕SM value) over blanks.
 void sm_paint_form(pocket* form);
-// Paints field row of the form, its origin at (org_row, org_col).
-void sm_paint_field(pocket* form, uint64_t row, int64_t org_row, int64_t org_col);
 
 // The rows and columns the fields of a sub-form reach.
 void sm_subform_extent(pocket* form, int64_t* rows, int64_t* cols);

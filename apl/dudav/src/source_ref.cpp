@@ -76,14 +76,6 @@ word source_ref_get(pocket* item, uint32_t* first, uint32_t* count) {
     return 0;
 }
 
-word source_ref_get_via(pocket* holder, uint32_t* first, uint32_t* count) {
-    if (holder && is_namespace_ref(holder)) {
-        word t = pword(holder, REF_TARGET);
-        return source_ref_get(is_pocket_word(t) ? as_pocket(t) : nullptr, first, count);
-    }
-    return source_ref_get(holder, first, count);
-}
-
 pocket* source_ref_new(word* source, uint32_t first, uint32_t count) {
     pocket* r = new_slots_frame(SOURCE_REF_KIND, SOURCE_REF_WORDS - MISC_HEADER_WORDS, 1);
     word s = *source;

@@ -29,8 +29,6 @@ word source_slot_value(pocket* item);
 // number of lines (both 0 without a record). A namespace keeps the script's
 // outline with its source: (lines first count outline), read the same way.
 word source_ref_get(pocket* item, uint32_t* first, uint32_t* count);
-// The same through a reference to the item (a namespace reference).
-word source_ref_get_via(pocket* holder, uint32_t* first, uint32_t* count);
 // A new record (counted) holding the source in the slot (counted again).
 pocket* source_ref_new(word* source, uint32_t first, uint32_t count);
 // Makes a record and puts it in the slot of the item held in item_slot,

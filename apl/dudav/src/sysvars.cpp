@@ -25,7 +25,6 @@ void (*sm_assign_hook)() = nullptr;
 void (*using_assign_hook)() = nullptr;
 void (*avu_new_value_hook)() = nullptr;
 word (*avu_current_hook)() = nullptr;
-void (*wsid_changed_hook)() = nullptr;
 word (*dmx_current_hook)() = nullptr;
 word (*sm_value_hook)() = nullptr;
 
@@ -297,12 +296,12 @@ static void assign_wsid() {
         v = box;
     }
     store_built(SV_WSID, v);
-    if (wsid_changed_hook) wsid_changed_hook();
 }
 
+// An attached development environment hears a new name as its windows are
+// next brought up to date (nivo_windows_sync).
 void set_wsid_vector(pocket* v) {
     store_built(SV_WSID, v);
-    if (wsid_changed_hook) wsid_changed_hook();
 }
 
 // The item of the enclosed form, else the slot itself.

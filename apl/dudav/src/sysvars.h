@@ -99,7 +99,6 @@ extern void (*sm_assign_hook)();                     // ⎕SM (Rarg, or empty fo
 extern void (*using_assign_hook)();                  // ⎕USING
 extern void (*avu_new_value_hook)();                 // ⎕AVU; empty: NONCE ERROR
 extern word (*avu_current_hook)();                   // item 0 of the current ⎕AVU table
-extern void (*wsid_changed_hook)();                  // display name of a remote environment
 extern word (*sm_value_hook)();                       // what ⎕SM reads (not counted)
 extern word (*dmx_current_hook)();                   // what ⎕DMX reads (not counted)
 

@@ -218,12 +218,6 @@ bool task_peer_alive(int peer) {
     return recv(s, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
 }
 
-void task_peer_drain(int peer) {
-    int s = socket_of(peer);
-    turn_message m;
-    while (s >= 0 && recv(s, &m, sizeof m, MSG_DONTWAIT) == ssize_t(sizeof m)) {}
-}
-
 void task_send_and_wait(int peer) {
     send_message(peer, TASK_TURN, 0);
     turn_message m = wait_message(peer);

@@ -38,9 +38,6 @@ int task_peer_start(char* const argv[]);
 void task_peer_close(int peer);
 // Whether the peer's end of its link is still open.
 bool task_peer_alive(int peer);
-// Drops the turn messages the peer has sent and nobody waited for (those of
-// an exchange that was ended early); never waits.
-void task_peer_drain(int peer);
 
 // Writes n bytes for peer (handing it the turn whenever the area is full);
 // the count written.

@@ -95,8 +95,6 @@ char16_t* str16_trim_blanks(char16_t** start, uint64_t* count);
 uint64_t chars_copy_by_code(void* dst, unsigned dst_code, const void* src, unsigned src_code);
 uint64_t chars_copy_n_by_code(void* dst, unsigned dst_code, const void* src, unsigned src_code,
                               uint64_t n);
-uint64_t chars_copy_max_by_code(void* dst, unsigned dst_code, const void* src, unsigned src_code,
-                                uint64_t n);
 int chars_compare_n_ci_by_code(const void* a, unsigned a_code, const void* b, unsigned b_code,
                                uint64_t n);
 int chars_compare_ci_by_code(const void* a, unsigned a_code, const void* b, unsigned b_code);

@@ -185,10 +185,21 @@ bool ctl_keyword_lookup(ctl_keyword_record* record);
 unsigned ctl_keyword_typed_length(unsigned code);
 const char16_t* ctl_keyword_typed_form(unsigned code);
 void ctl_keyword_list();   // -> Rslt: the 54 typed forms that begin with a colon
-// Keyword codes the tokeniser writes itself.
+// Control-structure keyword codes: the numbering of the keyword table
+// (ctrlkw.cpp), which the tokeniser writes and the linker, the runner, the
+// quick lines and the compiler read. Codes 20, 46, 58 and 59 have no keyword:
+// 20 is the linker's reading of a line without one, and the linker's tables
+// keep rows for a 58 … 59 pair that nothing produces.
 enum ctl_keyword_code : unsigned {
-    KW_ELSEIF = 3, KW_CASE = 15, KW_CASELIST = 16,
+    KW_IF = 0, KW_ANDIF = 1, KW_ORIF = 2, KW_ELSEIF = 3, KW_ELSE = 4, KW_ENDIF = 5,
+    KW_WHILE = 6, KW_ENDWHILE = 7, KW_REPEAT = 8, KW_UNTIL = 9, KW_ENDREPEAT = 10,
+    KW_FOR = 11, KW_IN = 12, KW_ENDFOR = 13,
+    KW_SELECT = 14, KW_CASE = 15, KW_CASELIST = 16,
     KW_CLAUSE_END = 17,      // end of an :ElseIf, :Case or :CaseList expression
+    KW_ENDSELECT = 18, KW_END = 19,
+    KW_NONE = 20,
+    KW_LOOP_ANDIF = 21, KW_LOOP_ORIF = 22,  // :AndIf and :OrIf of a :While or :Until condition
+    KW_GOTO = 23, KW_RETURN = 24, KW_CONTINUE = 25, KW_LEAVE = 26,
     KW_DFN_OPEN_BRACE = 27,
     KW_GUARD = 28,           // a dfn guard's colon; an unknown :word outside dfns
     KW_DFN_DIAMOND = 29,
@@ -196,5 +207,15 @@ enum ctl_keyword_code : unsigned {
     KW_DEFAULT_ALPHA = 33,   // ⍺←
     KW_ERROR_GUARD = 34,     // ::
     KW_DFN_LINE_OPEN = 35,   // end of a line that leaves a dfn open
-    KW_SCRIPT_FIRST = 43, KW_SCRIPT_LAST = 65,
+    KW_TRAP = 36, KW_ENDTRAP = 37, KW_HOLD = 38, KW_ENDHOLD = 39, KW_WITH = 40, KW_ENDWITH = 41,
+    KW_INEACH = 42,
+    KW_ACCESS = 43, KW_IMPLEMENTS = 44, KW_REQUIRE = 45, KW_UNNAMED_46 = 46, KW_PRAGMA = 47,
+    KW_SIGNATURE = 48, KW_ATTRIBUTE = 49, KW_CLASS = 50, KW_ENDCLASS = 51, KW_INTERFACE = 52,
+    KW_ENDINTERFACE = 53, KW_NAMESPACE = 54, KW_ENDNAMESPACE = 55, KW_PROPERTY = 56,
+    KW_ENDPROPERTY = 57, KW_UNPRODUCED_OPEN = 58, KW_UNPRODUCED_CLOSE = 59, KW_FIELD = 60,
+    KW_DEL = 61,             // a ∇ that opens or closes a function inside a script
+    KW_INCLUDE = 62, KW_USING = 63, KW_SECTION = 64, KW_ENDSECTION = 65,
+    KW_DISPOSABLE = 66, KW_ENDDISPOSABLE = 67,
+    KW_CODE_COUNT = 68,
+    KW_SCRIPT_FIRST = KW_ACCESS, KW_SCRIPT_LAST = KW_ENDSECTION,
 };

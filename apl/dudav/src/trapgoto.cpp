@@ -19,9 +19,6 @@ void (*trap_dfn_guard_hook)(uint64_t position, unsigned depth) = nullptr;
 
 static const char SRC[] = "trapgoto";
 
-// Keyword codes the continuation tells apart.
-constexpr unsigned KW_ELSE = 4, KW_SELECT = 14;
-
 static bool is_trap_frame(pocket* f) {
     return frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0 && (f->flags & LOCALS_TRAP_FRAME);
 }

@@ -22,6 +22,7 @@
 #include "syscoms.h"
 #include "sysvars.h"
 #include "thread.h"
+#include "util.h"
 #include "ws.h"
 #include "ws_load.h"
 #include "ws_status.h"
@@ -279,6 +280,31 @@ bool workspace_find_open(const char32_t* name, int* fd, char* path, size_t room)
 
 void load_command_handler(char32_t* position) { load_command(position, 0); }
 void xload_command_handler(char32_t* position) { load_command(position, 1); }
+
+namespace {
+// The default start-up name stands for a CONTINUE left by an earlier session;
+// without one the session starts clear and says nothing, as it always has.
+bool default_continue_absent(const char16_t* name) {
+    static const char16_t fallback[] = u"./CONTINUE";
+    for (size_t i = 0; i < sizeof fallback / sizeof fallback[0]; i++)
+        if (name[i] != fallback[i]) return false;
+    int fd;
+    static char path[PATH_BYTES];
+    if (!workspace_find_open(U"./CONTINUE", &fd, path, sizeof path)) return true;
+    close(fd);
+    return false;
+}
+
+// The workspace named on the command line, loaded at first entry as a typed
+// )LOAD of the quoted name would be; its latent expression runs next.
+void load_startup_workspace(const char16_t* name) {
+    if (default_continue_absent(name)) return;
+    interrupts_allowed = 0;  // the session loop allows them again
+    syscmd_run_quoted(u")LOAD", name);
+}
+
+const int startup_load_installed = (exec_services.load_startup = load_startup_workspace, 0);
+}  // namespace
 
 // ⎕LOAD name: the workspace replaces the active one at once; its ⎕LX runs,
 // unless ⎕SAVE wrote it with its state indicator: that work then goes on.

@@ -200,11 +200,6 @@ const ws_precondition_row workspace_precondition_table[WS_PRECONDITION_ROWS] = {
     {never, -512},
 };
 
-const char16_t* ws_reference_path(uint64_t* n) {
-    *n = reference_path_length;
-    return reference_path_length ? reference_path : nullptr;
-}
-
 void ws_reference_path_write() {
     if (!reference_path_length) return;
     host_output_string(reference_path, 8);

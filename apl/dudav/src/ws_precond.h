@@ -19,10 +19,10 @@ constexpr uint32_t WS_MASK_QUAD_SAVE_COPY = 0x81;
 // Collects garbage and tests the rows whose bit is clear in skip, from row 0
 // up: the positive code of the first row that refuses (471 to 512), or 0.
 int ws_precondition_check(uint32_t skip);
-// The name through which the last check found # and the session namespace
-// referring to each other, as a dotted path; nullptr when it found none.
-const char16_t* ws_reference_path(uint64_t* n);
-void ws_reference_path_write();  // the path and a new line, when there is one
+// Writes the name through which the last check found # and the session
+// namespace referring to each other, as a dotted path, and a new line;
+// nothing when it found none.
+void ws_reference_path_write();
 // Windows the session has open besides its own (edit and trace windows);
 // empty: none.
 extern int (*open_window_count_hook)();
