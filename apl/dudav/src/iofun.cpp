@@ -199,6 +199,8 @@ int session_next_line(int quad_input, int resuming) {
                 // nothing can be typed back: the dfn and its line are named
                 report_line(opener, opener_n);
                 if (read_n && status == -3 && !typed_back) report_line(read, read_n);  // a terminal shows it above
+            } else if (!typed_back && (status == -3 || status == -2)) {
+                report_line(read, read_n);  // named as other errors name their line
             }
             discard_line_name_table();
             release_slot(&g_root[RW_TOKEN_VECTOR]);
