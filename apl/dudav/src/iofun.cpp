@@ -151,10 +151,13 @@ int session_next_line(int quad_input, int resuming) {
         bool keyboard_console = !typed_back && !in_script_mode() && !input_is_redirected();
         // the rest of a refused dfn runs nowhere; at a terminal only the
         // lines pasted with it are its rest, what is typed after them runs
-        if (dfn_lines_skipping(t, n)) {
+        size_t rest = 0;
+        if (dfn_lines_skipping(t, n, &rest)) {
             size_t left = 0;
             if (typed_back && !more_queued && dfn_lines_opener(&left)) session_report_open_dfn();
-            continue;
+            if (rest >= n) continue;
+            t += rest, n -= rest;
+            read = t, read_n = n;
         }
         // a line that goes on with a dfn left open is its next statement; a
         // script's is tokenised once, with the line that closes the dfn
