@@ -2,8 +2,9 @@
 // name, a file in the editor, the next window, the selection moved to it.
 #pragma once
 
-// While positive, ED and TC do nothing in the session: a loaded workspace
-// may lock them.
+// While positive, ED and TC do nothing in the session. A locked workspace
+// would set it as it loads, but no field of the workspace image holds a
+// lock and nothing saves one: it stays 0 outside tests.
 extern int session_edit_lock;
 
 // ED: an edit window on the name at the caret; false (and a beep) when the

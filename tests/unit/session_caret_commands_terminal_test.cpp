@@ -69,4 +69,49 @@ TEST(SessionCaretTerminal, EditOpensTheNameAtTheCaretExitGoesOnAndOpenFileOpensA
     unlink(file.c_str());
 }
 
+// ED opens what )ED opens for the name at the caret: a new function for a
+// name not yet defined, a name under ⎕SE, the line in a "[n]" after the
+// name; on the empty line, the suspended function at its stopped line.
+TEST(SessionCaretTerminal, EditOpensNewNamesSessionNamesLinesAndTheSuspendedFunction) {
+    std::string dir = test_support::temp_root();
+    std::string ini = dir + "/caret_keys_ed_" + std::to_string(getpid()) + ".ini";
+    {
+        std::ofstream f(ini);
+        f << "[KeyboardShortcuts\\keys]\nED=113\n";
+    }
+    {
+        pty_session s(24, 90, {"INIFILE=" + ini});
+        ASSERT_TRUE(s.wait_ready());
+        s.type("⎕FX 'r←t x' 'a←1' 'b←2' 'r←÷x' 'c←4'\r");
+        s.type("⎕SE.sfn←{⍵+2}\r");
+        s.type("t 0\r");
+        ASSERT_TRUE(s.wait_for("t[3]")) << s.screen.text();
+        s.type(F2);
+        ASSERT_TRUE(s.wait_for(" t (Function)")) << s.screen.text();
+        EXPECT_TRUE(s.wait_for("Line 3, Column 0")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        s.type("t[3]" + LEFT + LEFT + LEFT + LEFT + F2);
+        ASSERT_TRUE(s.wait_for(" t (Function)")) << s.screen.text();
+        EXPECT_TRUE(s.wait_for("Line 3, Column 0")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        s.type("\x11");
+        s.type("newthing 3" + LEFT + LEFT + LEFT + LEFT + F2);
+        ASSERT_TRUE(s.wait_for(" newthing (Function)")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        s.type("\x11");
+        s.type("⎕SE.sfn 1" + LEFT + LEFT + LEFT + F2);
+        ASSERT_TRUE(s.wait_for("⎕SE.sfn (Function)")) << s.screen.text();
+        EXPECT_TRUE(s.wait_for(" {⍵+2}")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        s.type("\x11");
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    unlink(ini.c_str());
+}
+
 }  // namespace session_caret_commands_terminal_test

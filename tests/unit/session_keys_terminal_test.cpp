@@ -103,6 +103,40 @@ TEST(SessionKeysTerminal, CtrlTOnAOneLineDfnGivesItsResult) {
     ASSERT_TRUE(s.wait_for("\n7 0\n")) << s.screen.text();
 }
 
+// A one-line dfn of several statements, and one typed over several lines
+// (joined with diamonds), stop on their line 0 as well; Enter runs the line.
+TEST(SessionKeysTerminal, CtrlTStopsInAOneLineDfnOfSeveralStatements) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("h2←{a←⍵ ⋄ a+1}\r");
+    s.type("g2←{⍵=0:0 ⋄ ÷⍵}\r");
+    // each line typed is offered again with what the dfn has so far
+    s.type("k←{\r");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.col == 9; }, nullptr, 5000))
+        << s.screen.text();
+    s.type("b←⍵×2\r");
+    ASSERT_TRUE(s.wait_for("k←{b←⍵×2 ⋄")) << s.screen.text();
+    s.type("b+1}\r");
+    s.type("⎕CR 'k'\r");
+    ASSERT_TRUE(s.wait_for("\nk←{b←⍵×2 ⋄ b+1}\n")) << s.screen.text();
+    const struct {
+        std::string line, window, shows;
+    } cases[] = {
+        {"10×h2 1", " h2[0] (Trace)", "      10×h2 1\n20\n"},
+        {"g2 4", " g2[0] (Trace)", "      g2 4\n0.25\n"},
+        {"k 5", " k[0] (Trace)", "      k 5\n11\n"},
+    };
+    for (const auto& c : cases) {
+        s.type(c.line + CTRL_T);
+        ASSERT_TRUE(s.wait_for(c.window)) << c.line << "\n" << s.screen.text();
+        s.type("\r");
+        ASSERT_TRUE(s.wait_for(c.shows)) << c.line << "\n" << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("ERROR")) << c.line << "\n" << s.screen.text();
+    }
+    s.type("⍴⎕SI\r");
+    ASSERT_TRUE(s.wait_for("\n0\n")) << s.screen.text();
+}
+
 // An answer to ⍞ or ⎕ is no line of the session: Ctrl+T enters it as Enter does.
 TEST(SessionKeysTerminal, CtrlTEntersAnAnswerToQuoteQuadOrQuad) {
     pty_session s(16, 60);

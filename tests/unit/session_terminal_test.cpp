@@ -349,6 +349,22 @@ TEST(SessionTerminal, ConsoleModeOnATerminalDecodesItsKeys) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A console read from a keyboard cannot offer a refused line again and no
+// closing brace need come: the dfn is named and dropped, the lines typed
+// after it run, )off included.
+TEST(SessionTerminal, ConsoleModeOnATerminalDropsADfnWithALineItCannotRead) {
+    pty_session s(12, 40, {"-C"});
+    s.type("f←{\r");
+    s.type("'abc\r");
+    ASSERT_TRUE(s.wait_for("open quote error")) << s.screen.text();
+    s.type("1+1\r");
+    ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+    s.type("⎕NC 'f'\r");
+    ASSERT_TRUE(s.wait_for("\n0\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
+}
+
 TEST(SessionTerminal, TheLogIsKeptBetweenRunsAndADamagedFileIsReplaced) {
     std::string base = temp_name("log");
     std::string file = base + ".tlf";

@@ -135,9 +135,35 @@ void dfn_lines_skip_rest(const char32_t* text, size_t n, const char32_t* opener,
 
 bool dfn_lines_left_open(const char32_t* text, size_t n) { return scan_braces(text, n).depth > 0; }
 
-bool dfn_lines_skipping(const char32_t* text, size_t n) {
+bool dfn_lines_skipping(const char32_t* text, size_t n, size_t* rest) {
+    *rest = n;
     if (skip_depth <= 0) return false;
-    skip_depth += scan_braces(text, n).depth;
+    bool quoted = false;
+    size_t i = 0;
+    for (; i < n && skip_depth > 0; i++) {
+        char32_t c = text[i];
+        if (c == U'\'') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == U'⍝') return true;
+        else if (c == U'{') skip_depth++;
+        else if (c == U'}') skip_depth--;
+    }
+    if (skip_depth > 0) return true;
+    skip_depth = 0;
+    // the statement the closing brace ends is the refused dfn's; the
+    // statements after its diamond are the line's own
+    long depth = 0;
+    for (; i < n; i++) {
+        char32_t c = text[i];
+        if (c == U'\'') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == U'⍝') return true;
+        else if (c == U'{') depth++;
+        else if (c == U'}') depth--;
+        else if (c == U'⋄' && depth <= 0) break;
+    }
+    while (i < n && (blank(text[i]) || text[i] == U'⋄')) i++;
+    if (i < n && text[i] != U'⍝') *rest = i;
     return true;
 }
 

@@ -37,5 +37,7 @@ void dfn_lines_skip_rest(const char32_t* text, size_t n, const char32_t* opener,
 // True when the text leaves a dfn open (braces in a quote left open do not
 // count).
 bool dfn_lines_left_open(const char32_t* text, size_t n);
-// True when the line read belongs to a refused dfn and is to be skipped.
-bool dfn_lines_skipping(const char32_t* text, size_t n);
+// True when the line read belongs to a refused dfn and is to be skipped;
+// *rest is then where the statements after the line's closing brace and
+// its diamond begin, or n when there are none.
+bool dfn_lines_skipping(const char32_t* text, size_t n, size_t* rest);

@@ -78,8 +78,8 @@ void trace_step_check_dfn(pocket* frame, uint64_t start) {
     uint64_t segment = pword(frame, DW_SEGMENT);
     bool closing = dfn_segment_is_closing(frame, segment);
     if (!closing && !dfn_segment_has_code(frame, start, segment)) return;
-    // an error stands suspended only before the closing line; a step stops there too
-    if (!closing && (!dfn_unwind_suspend_test || !dfn_unwind_suspend_test(frame))) return;
+    // a step stops at the first segment of every line, the closing one
+    // included: the frame resumes from the segment it stands before
     // a dfn no window can show (typed in the session) is run through
     if (!frame_function_name(frame)) return;
     trace_step_check(frame);
