@@ -93,7 +93,7 @@ printf '%s\n' "$base" | grep -v ' saved ' >"$DIR/base.txt"
 
 # Damage aimed at fields no random flip may meet: each copy is refused.
 # A float turned into a NaN, a shape that leaves its block room to spare,
-# a name with a glyph in it, a name with a letter no name takes, a system
+# a name with a glyph in it, a name with a character that is no letter, a system
 # name outside every tree with a glyph in it; blocks whose kind turned into
 # another's: an item turned into a record, a nested array into a simple one,
 # a scalar into a kind never made, a derived function into a native
@@ -112,7 +112,7 @@ def put(name, at, new):
 put("nan", w.find(struct.pack("<2d", 1.5, 2.25)) + 7, b"\x7f")
 put("shape", w.find(struct.pack("<Q", 2000) + struct.pack("<3h", 1, 2, 3)), struct.pack("<Q", 1000))
 put("glyph", w.find("chr\0".encode("utf-16-le")) + 2, "+".encode("utf-16-le"))
-put("letter", w.find("chr\0".encode("utf-16-le")) + 4, "\u0161".encode("utf-16-le"))
+put("letter", w.find("chr\0".encode("utf-16-le")) + 4, "\u2072".encode("utf-16-le"))
 put("sysname", w.find("\u2395PP\0".encode("utf-16-le")) + 4, "+".encode("utf-16-le"))
 def blocks():  # the in-use blocks after the header and the root area
     at = 40 + 129 * 8

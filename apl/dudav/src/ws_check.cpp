@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <cmath>
+#include <locale.h>
+#include <wctype.h>
 #include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
@@ -443,9 +445,18 @@ const char16_t* tree_name(const image_check& c, pocket* node) {
     return nullptr;
 }
 
+// Whether Unicode has the character for a letter (without the table, as
+// before: every character the tokeniser does not class).
+bool unicode_letter(uint32_t c) {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return !utf8 || iswalpha_l(wint_t(c), utf8);
+}
+
 // A name the interpreter could have entered: a name, a system name, the
-// root's #, ⎕ and ⍞ themselves, or an internal name (a blank before a name):
-// letters the tokeniser takes for a name's and nothing else.
+// root's #, ⎕ and ⍞ themselves, or an internal name (a blank before a name).
+// Letters beyond ASCII that the tokeniser does not class are let pass
+// (another edition's names hold some); its glyphs, ASCII's other
+// characters and what is no letter at all are not.
 bool name_well_formed(const char16_t* s) {
     uint64_t n = 0;
     while (s[n]) n++;
@@ -454,7 +465,12 @@ bool name_well_formed(const char16_t* s) {
     if (n <= from) return false;
     for (uint64_t i = from; i < n; i++) {
         uint8_t k = char_token_class(s[i]);
-        if (k != 's' && (k != 'p' || i == from)) return false;
+        if (k == 's' || (k == 'p' && i > from)) continue;
+        if (s[i] < 128 || k != TK_ERR_UNI) return false;
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (!unicode_letter(c)) return false;
     }
     return true;
 }
