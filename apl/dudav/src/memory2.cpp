@@ -896,6 +896,8 @@ static word* compact_region(word* p0, int64_t margin) {
 void compact(int64_t request, int64_t margin) {
     bool may_stop = g_compaction_may_stop && request > 0;
     g_compaction_may_stop = false;
+    // a Ctrl-C already waiting is taken by the allocation at once
+    if (may_stop && weak_interrupt_waiting()) return;
     int* flag = weak_interrupt_pending_flag;
     int saved_interrupt = flag ? *flag : 0;
     if (flag) *flag = 0;
@@ -913,8 +915,8 @@ void compact(int64_t request, int64_t margin) {
     }
     release_slot(&root_slot(RS_DFN_CACHE));
     release_slot(&root_slot(RS_DFN_FRAME_CACHE));
-    bool collected = heap_collect_stoppable(may_stop && !saved_interrupt);
-    if (may_stop && (!collected || saved_interrupt || weak_interrupt_waiting())) {
+    bool collected = heap_collect_stoppable(may_stop);
+    if (may_stop && (!collected || weak_interrupt_waiting())) {
         // Ctrl-C before the move began: the heap stays where it is and the
         // allocation that asked for room takes the interrupt. The move itself
         // is never cut: once its threading begins, counts and references are
