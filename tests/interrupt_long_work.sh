@@ -89,7 +89,7 @@ mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8 ⋄ x←↑a ⋄ x←0|x←↑a
 compress|3G|a←1E9⍴⍳100 ⋄ b←1E9⍴1 0 1|x←b/a
 nested_reshape|3G||x←2E8⍴⊂1 2
 index_gather|3G|a←⍳3E8 ⋄ i←3E8⍴1 2 3|x←a[i]
-compaction|3G|y←,¨⍳6E7 ⋄ n←⌊1E5+⎕WA÷4|{_←{0::0 ⋄ ⍳n}0 ⋄ ∇⍵}0
+compaction|3G|y←,¨⍳6E7|{_←{0::0 ⋄ ⍳2E8}0 ⋄ ∇⍵}0
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]
