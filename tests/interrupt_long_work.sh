@@ -23,7 +23,9 @@ fails=0
 ran=0
 # name | MAXWS | set-up line (may be empty) | the long work, one statement.
 # A set-up may do the work once, so that the heap has grown to hold the
-# result and the work's own run is what is timed.
+# result and the work's own run is what is timed. In the compaction case
+# the heap is full of small blocks: each turn's allocation compacts it for
+# seconds and then fails.
 while IFS='|' read -r name maxws setup work; do
     [ -n "$ONLY" ] && [ "$ONLY" != "$name" ] && continue
     ran=$((ran + 1))
@@ -87,6 +89,7 @@ mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8 ⋄ x←↑a ⋄ x←0|x←↑a
 compress|3G|a←1E9⍴⍳100 ⋄ b←1E9⍴1 0 1|x←b/a
 nested_reshape|3G||x←2E8⍴⊂1 2
 index_gather|3G|a←⍳3E8 ⋄ i←3E8⍴1 2 3|x←a[i]
+compaction|3G|y←,¨⍳6E7|{_←{0::0 ⋄ ⍳2E8}0 ⋄ ∇⍵}0
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]

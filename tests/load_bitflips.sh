@@ -93,7 +93,11 @@ printf '%s\n' "$base" | grep -v ' saved ' >"$DIR/base.txt"
 
 # Damage aimed at fields no random flip may meet: each copy is refused.
 # A float turned into a NaN, a shape that leaves its block room to spare,
-# a name with a glyph in it.
+# a name with a glyph in it, a name with a character that is no letter, a system
+# name outside every tree with a glyph in it; blocks whose kind turned into
+# another's: an item turned into a record, a nested array into a simple one,
+# a scalar into a kind never made, a derived function into a native
+# function's reference, a namespace into an assignment's reference.
 python3 - "$DIR" <<'PY'
 import struct, sys
 d = sys.argv[1]
@@ -108,9 +112,28 @@ def put(name, at, new):
 put("nan", w.find(struct.pack("<2d", 1.5, 2.25)) + 7, b"\x7f")
 put("shape", w.find(struct.pack("<Q", 2000) + struct.pack("<3h", 1, 2, 3)), struct.pack("<Q", 1000))
 put("glyph", w.find("chr\0".encode("utf-16-le")) + 2, "+".encode("utf-16-le"))
+put("letter", w.find("chr\0".encode("utf-16-le")) + 4, "\u2072".encode("utf-16-le"))
+put("sysname", w.find("\u2395PP\0".encode("utf-16-le")) + 4, "+".encode("utf-16-le"))
+def blocks():  # the in-use blocks after the header and the root area
+    at = 40 + 129 * 8
+    while struct.unpack_from("<q", w, at)[0]:
+        size = struct.unpack_from("<q", w, at)[0]
+        if size < 0:
+            yield at, struct.unpack_from("<Q", w, at + 16)[0]
+        at += 8 * abs(size)
+def kind_flip(name, test, nth, bit):  # the nth block that passes the test
+    found = [a for a, flags in blocks() if test(flags)]
+    at = found[nth] if nth < len(found) else -17
+    put(name, at + 16, bytes([w[at + 16] ^ (1 << bit)]))
+# a scalar item of mixed; a system variable's value; ns.f's train; ns
+kind_flip("item_record", lambda f: f & 0xFFF == 0x607, 1, 1)
+kind_flip("nested_simple", lambda f: f & 0xFFF == 0x607, 1, 3)
+kind_flip("unmade_kind", lambda f: f & 0xFFFF == 0x140F, 0, 1)
+kind_flip("token_native", lambda f: f & 0xF == 9, 0, 0)
+kind_flip("space_assign", lambda f: f & 0xFFFF == 0x58D5, 2, 0)
 PY
 [ $? -eq 0 ] || fail "the aimed damage found no place"
-for t in nan shape glyph; do
+for t in nan shape glyph letter sysname item_record nested_simple unmade_kind token_native space_assign; do
     out=$(echo ")XLOAD $DIR/$t" | "$BIN" -script 2>&1)
     case "$out" in
     *"is not a ws."*) ;;

@@ -5,6 +5,7 @@
 // namespace named after the file, and takes shared helpers from here.
 #pragma once
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -379,8 +380,23 @@ template <class Fresh, class Clear, class F> void run_both_ways(Fresh fresh, Cle
 }
 
 // A vector of the given element type from numbers (characters by code).
-// The symbol node of a name in the current namespace, made when new.
-inline pocket* node(const char* name) { return symbol_lookup(name, strlen(name), ET_CHAR8, new_symbol_node, 0); }
+// The symbol node of a name in the current namespace, made when new. The
+// name is UTF-8: one with characters beyond ASCII is looked up in 16 bits.
+inline pocket* node(const char* name) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
+    size_t n = strlen(name);
+    if (std::all_of(s, s + n, [](unsigned char c) { return c < 0x80; }))
+        return symbol_lookup(name, n, ET_CHAR8, new_symbol_node, 0);
+    std::u16string wide;
+    for (size_t i = 0; i < n;) {
+        unsigned c = s[i++];
+        int more = c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 2 ? 15 : more == 1 ? 31 : 127;
+        for (; more && i < n; more--) c = c << 6 | (s[i++] & 63);
+        wide += char16_t(c);
+    }
+    return symbol_lookup(wide.data(), wide.size(), ET_WCHAR16, new_symbol_node, 0);
+}
 
 // The name in the current space holding the value (its count moves in).
 inline pocket* name_holding(const char* name, pocket* value, unsigned cls = NC_VARIABLE) {

@@ -576,6 +576,8 @@ void quad_freplace() {
     bool committed = txn_copy_on_write(slot) != 0;
     uint64_t old = cf_index_lookup(slot);
     if (!old) cf_error(EN_DAMAGED, CM_SEEK, __LINE__);
+    // the record is written over or freed: one of another component is damage
+    cf_read_component(old, nullptr, nullptr, 0, number);
     uint64_t old_size = cf_record_size(old);
     temps_node packed;
     temps_push(&packed, nullptr);
@@ -691,6 +693,14 @@ void quad_fdrop() {
         out.pocket = as_word(pocket_alloc(ET_FLOAT64, 1, magnitude));
         for (uint64_t i = 0; i < magnitude; i++) static_cast<double*>(pocket_data(as_pocket(out.pocket)))[i] = first + i;
         squeeze_array(as_pocket(out.pocket));
+    }
+    // a record that another component's entry leads to is not freed: such an
+    // index is refused before anything is dropped
+    for (uint64_t i = 0; i < magnitude; i++) {
+        cf_check_interrupt();
+        uint32_t number = uint32_t(count > 0 ? h.first_component + i : h.next_component - 1 - i);
+        uint64_t a = cf_index_lookup(cf_slot(number));
+        if (a) cf_read_component(a, nullptr, nullptr, 0, number);
     }
     for (uint64_t i = 0; i < magnitude; i++) {
         cf_check_interrupt();

@@ -125,6 +125,11 @@ void relocation_test();
 word* getspace_no_interrupt(uint64_t n);
 word* getspace_at_rover(uint64_t n);
 extern int g_alloc_no_interrupt;
+// Set by an allocation that takes interrupts for the compaction a full heap
+// calls for: a Ctrl-C during its collection cuts it short, the heap left
+// unmoved, and the allocation takes the interrupt (as it does one that came
+// while the heap moved, once the move has ended). The compaction clears it.
+extern bool g_compaction_may_stop;
 
 // Services of neighbouring subsystems that the heap calls. Each hook stays
 // empty until its owner installs it; an empty hook is skipped.

@@ -28,6 +28,7 @@ uint64_t g_code_epoch = 1;
 uint64_t g_chain_epoch = 1;
 bool g_compaction_flag = false;
 int g_alloc_no_interrupt = 0;
+bool g_compaction_may_stop = false;
 
 int (*trim_gui_tables_hook)() = nullptr;
 void (*session_store_check_hook)() = nullptr;
@@ -62,7 +63,7 @@ static inline word* next_block(word* p) {
 
 // ---------------------------------------------------------------- allocation
 
-static word* getspace_search(uint64_t n);
+static word* getspace_search(uint64_t n, bool interruptible);
 static void getspace_debug(uint64_t n);
 
 static inline word* take_block(word* p, int64_t s, uint64_t n) {
@@ -87,7 +88,7 @@ static inline word* getspace_common(uint64_t n, bool interruptible) {
     word* p = g_heap.rover;
     int64_t s = int64_t(*p);
     if (__builtin_expect(s >= int64_t(n), 1)) return take_block(p, s, n);
-    return getspace_search(n);
+    return getspace_search(n, interruptible);
 }
 
 word* getspace(uint64_t n) { return getspace_common(n, true); }
@@ -119,7 +120,7 @@ static void getspace_debug(uint64_t n) {
     in_debug_step = false;
 }
 
-static word* getspace_search(uint64_t n) {
+static word* getspace_search(uint64_t n, bool interruptible) {
     word* p = g_heap.rover;
     bool wrapped = false;
     uint64_t released = 0;
@@ -160,7 +161,16 @@ static word* getspace_search(uint64_t n) {
             p = g_heap.lowest_free;
             continue;
         }
+        bool may_stop = interruptible && !g_alloc_no_interrupt && g_heap.full == heap_ws_full;
+        g_compaction_may_stop = may_stop && interrupts_allowed;
         g_heap.full(n);
+        g_compaction_may_stop = false;
+        // a Ctrl-C that cut the collection short, or came while the heap
+        // moved, is taken before anything is allocated
+        if (may_stop && weak_interrupt_waiting() && interrupts_allowed) {
+            *weak_interrupt_pending_flag = 0;
+            signal_error(ERR_INTERRUPT, 0, 0, "memory1", 1376);
+        }
         released = 0;
         p = g_heap.lowest_free;
     }

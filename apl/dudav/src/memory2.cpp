@@ -368,7 +368,19 @@ static bool in_other_low_heap(const word* b) {
     return false;
 }
 
+// A collection that may be cut short polls for an interrupt as it walks;
+// once cut, the walk enters nothing more and every mark is cleared after it.
+static bool collect_may_stop = false, collect_stopped = false;
+static uint64_t collect_steps = 0;
+constexpr uint64_t COLLECT_POLL_MASK = (uint64_t(1) << 16) - 1;  // tuned: blocks between polls
+static inline bool collect_cut() {
+    if (!collect_may_stop) return false;
+    if (!collect_stopped && !(++collect_steps & COLLECT_POLL_MASK) && weak_interrupt_waiting()) collect_stopped = true;
+    return collect_stopped;
+}
+
 static word collect_unmark(pocket* q, void*) {
+    if (collect_cut()) return 0;
     word* b = pw(q);
     if (b == g_root) return 1;
     if (b >= g_heap.start && b < g_heap.end) {
@@ -389,6 +401,7 @@ static void collect_mark(bool free_garbage) {
     marked_left = 0;
     for (word* p = g_heap.start; *p; p = next_block(p)) {
         if (int64_t(*p) >= 0) continue;
+        if (collect_cut()) return;
         pocket* q = reinterpret_cast<pocket*>(p);
         if (free_garbage && q->ref_count == 0 && held_count(q) == 0) {
             q->ref_count = 1;
@@ -420,9 +433,11 @@ static void collect_walk(bool sweep_weak) {
         if (wt->ref_count & COUNT_MARK) wt->ref_count &= ~COUNT_MARK, marked_left--;
         root_slot(RS_WEAK_REFS) = 0;
     }
-    pocket_walk(reinterpret_cast<pocket*>(g_root), collect_unmark, 0, nullptr);
+    if (!collect_stopped) pocket_walk(reinterpret_cast<pocket*>(g_root), collect_unmark, 0, nullptr);
     if (weak >= SMALL_VALUE_LIMIT) {
-        if (sweep_weak && weak_reference_table_sweep_hook) weak_reference_table_sweep_hook(as_pocket(weak));
+        // a cut walk's marks say nothing of what lives
+        if (sweep_weak && !collect_stopped && weak_reference_table_sweep_hook)
+            weak_reference_table_sweep_hook(as_pocket(weak));
         root_slot(RS_WEAK_REFS) = weak;
     }
     if (st && used_words(st) > 3) pword(st, 3) = session_word;
@@ -451,11 +466,22 @@ static void release_reference_of_dead(word* w, void*) {
     }
 }
 
-void heap_collect() {
+// False when an interrupt cut the collection short before anything dead
+// was released: nothing is marked then (what the marking released on its way
+// was garbage already).
+static bool heap_collect_stoppable(bool may_stop) {
     int h = g_heap.current;
-    if (h < 4 || h > 6 || !g_heap.start) return;
+    if (h < 4 || h > 6 || !g_heap.start) return true;
+    collect_may_stop = may_stop, collect_stopped = false, collect_steps = 0;
     collect_mark(true);
     collect_walk(true);
+    collect_may_stop = false;
+    if (collect_stopped) {
+        collect_stopped = false;
+        collect_unmark_all();
+        g_code_epoch++;
+        return false;
+    }
     if (marked_left) {
         if (collect_keep_objects_hook) collect_keep_objects_hook();
         // Unreachable instances with destructors are queued, not freed.
@@ -497,7 +523,10 @@ void heap_collect() {
     }
     g_collection_count++;
     g_code_epoch++;
+    return true;
 }
+
+void heap_collect() { heap_collect_stoppable(false); }
 
 uint64_t collect_count() {
     if (!g_heap.start) return 0;
@@ -865,6 +894,10 @@ static word* compact_region(word* p0, int64_t margin) {
 }
 
 void compact(int64_t request, int64_t margin) {
+    bool may_stop = g_compaction_may_stop && request > 0;
+    g_compaction_may_stop = false;
+    // a Ctrl-C already waiting is taken by the allocation at once
+    if (may_stop && weak_interrupt_waiting()) return;
     int* flag = weak_interrupt_pending_flag;
     int saved_interrupt = flag ? *flag : 0;
     if (flag) *flag = 0;
@@ -882,7 +915,16 @@ void compact(int64_t request, int64_t margin) {
     }
     release_slot(&root_slot(RS_DFN_CACHE));
     release_slot(&root_slot(RS_DFN_FRAME_CACHE));
-    heap_collect();
+    bool collected = heap_collect_stoppable(may_stop);
+    if (may_stop && (!collected || weak_interrupt_waiting())) {
+        // Ctrl-C before the move began: the heap stays where it is and the
+        // allocation that asked for room takes the interrupt. The move itself
+        // is never cut: once its threading begins, counts and references are
+        // chains that only its last pass makes whole again.
+        heap_poison_release();
+        if (flag && saved_interrupt) *flag = saved_interrupt;
+        return;
+    }
     derived_pointers_adjust(true);
 
     word* old_end = g_heap.end;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <cmath>
+#include <locale.h>
+#include <wctype.h>
 #include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
@@ -142,7 +144,16 @@ bool block_sound(pocket* p, uint64_t len, bool current) {
     switch (k) {
     case KIND_ROOT_AREA: return false;
     case KIND_NESTED_ARRAY: return array_fits(p, len);
-    case KIND_SIMPLE_ARRAY: return array_fits(p, len) && (!current || numbers_finite(p, len));
+    case KIND_SIMPLE_ARRAY: {
+        // its elements are not walked: references there would go uncounted
+        unsigned t = pocket_type(p);
+        if (t == ET_NESTED || t == ET_REFERENCE || t == ET_QUAD_OR) return false;
+        return array_fits(p, len) && (!current || numbers_finite(p, len));
+    }
+    // kinds this build never makes: in one of its own images they are damage
+    case KIND_VARIANT:
+    case KIND_NOREF_11:
+    case KIND_ENTRY_TABLE: return !current;
     case KIND_NOREF_14: {
         // a code body: its line table and every line's end lie inside it,
         // in order
@@ -434,22 +445,47 @@ const char16_t* tree_name(const image_check& c, pocket* node) {
     return nullptr;
 }
 
+// Whether Unicode has the character for a letter (without the table, as
+// before: every character the tokeniser does not class).
+bool unicode_letter(uint32_t c) {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return !utf8 || iswalpha_l(wint_t(c), utf8);
+}
+
 // A name the interpreter could have entered: a name, a system name, the
-// root's #, or an internal name (a blank before a name). Letters beyond
-// ASCII that the tokeniser does not class are let pass (another edition's
-// names hold some), its glyphs and ASCII's other characters are not.
+// root's #, ⎕ and ⍞ themselves, or an internal name (a blank before a name).
+// Letters beyond ASCII that the tokeniser does not class are let pass
+// (another edition's names hold some); its glyphs, ASCII's other
+// characters and what is no letter at all are not.
 bool name_well_formed(const char16_t* s) {
     uint64_t n = 0;
     while (s[n]) n++;
-    if (n == 1 && s[0] == u'#') return true;
+    if (n == 1 && (s[0] == u'#' || s[0] == u'\u2395' || s[0] == u'\u235E')) return true;
     uint64_t from = s[0] == u' ' || s[0] == u'\u2395' ? 1 : 0;
     if (n <= from) return false;
     for (uint64_t i = from; i < n; i++) {
         uint8_t k = char_token_class(s[i]);
         if (k == 's' || (k == 'p' && i > from)) continue;
         if (s[i] < 128 || k != TK_ERR_UNI) return false;
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (!unicode_letter(c)) return false;
     }
     return true;
+}
+
+// Every named node of an image of this build holds a name as above (a
+// tree's header holds U+FFFF alone).
+bool node_named_well(const image_check& c, pocket* node) {
+    if (!c.current || is_constant_node(node)) return true;
+    uint64_t len = pocket_block_words(node);
+    uint64_t at = (node->flags & SN_HAS_OWNER) ? 7 : 6;
+    if (!(node->flags & SN_WIDE) || len <= at) return false;
+    const char16_t* s = reinterpret_cast<const char16_t*>(reinterpret_cast<word*>(node) + at);
+    if (s[0] == 0xFFFF && s[1] == 0) return true;
+    const char16_t* name = tree_name(c, node);
+    return name && name_well_formed(name);
 }
 
 int name_order(const char16_t* x, const char16_t* y) {
@@ -469,9 +505,75 @@ bool value_fits_class(image_check& c, pocket* node) {
     unsigned k = pocket_kind_of(v);
     switch (cls) {
     case NC_FUNCTION:
-    case NC_OPERATOR: return k != KIND_SIMPLE_ARRAY && k != KIND_NESTED_ARRAY;
+    case NC_OPERATOR:
+        // a function is a defined function's or a dfn's record or a token
+        // pocket (a derived or native function): what else would read as a
+        // native function
+        return k == KIND_EIGHT_REF || k == KIND_INTERP_RECORD || k == KIND_TOKEN_POCKET ||
+               (k == KIND_VARIANT && !c.current);
+    case NC_NAMESPACE: return k == KIND_INTERP_RECORD;
     default: return true;
     }
+}
+
+// A variable's value, or an item of its nested value, that is a record is a
+// namespace or a reference to one (a dfn's, for its representation): an array whose kind
+// turned into a record's would show as another value. Every nested array
+// reached is walked once; `walked` has a bit per word, `stack` room for
+// every block.
+bool item_record_sound(pocket* p) {
+    uint64_t tag = p->flags & 0xFFFF;
+    return tag == NS_RECORD_FLAGS || tag == NS_OLD_RECORD_FLAGS || tag == NS_REF_FLAGS || tag == DFN_RECORD_TAG;
+}
+
+bool value_items_sound(image_check& c, pocket* v, uint64_t* walked, pocket** stack, uint64_t blocks) {
+    uint64_t depth = 0;
+    auto push = [&](pocket* q) {
+        if (pocket_kind_of(q) != KIND_NESTED_ARRAY || pocket_type(q) != ET_NESTED) return true;
+        uint64_t i = uint64_t(reinterpret_cast<word*>(q) - c.heap);
+        if ((walked[i >> 6] >> (i & 63)) & 1) return true;
+        walked[i >> 6] |= uint64_t(1) << (i & 63);
+        if (depth >= blocks) return false;
+        stack[depth++] = q;
+        return true;
+    };
+    if (!push(v)) return false;
+    while (depth) {
+        pocket* q = stack[--depth];
+        uint64_t n = pocket_element_count(q), first = 3 + pocket_rank(q);
+        if (n == 0) n = 1;  // the prototype
+        for (uint64_t i = 0; i < n; i++) {
+            word w = pword(q, first + i);
+            if (w < SMALL_VALUE_LIMIT) continue;
+            pocket* t = referenced_block(c, w);
+            if (!t) return false;
+            unsigned k = pocket_kind_of(t);
+            if (k == KIND_INTERP_RECORD && !item_record_sound(t)) return false;
+            if (!push(t)) return false;
+        }
+    }
+    return true;
+}
+
+// Every variable's value, walked as above.
+bool variables_sound(image_check& c, uint64_t blocks) {
+    uint64_t* walked = static_cast<uint64_t*>(calloc(c.words / 64 + 1, 8));
+    pocket** stack = static_cast<pocket**>(malloc((blocks + 1) * sizeof(pocket*)));
+    bool ok = walked && stack;
+    word* h = c.heap;
+    for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* node = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(node) != KIND_TREE_NODE || is_constant_node(node) || sn_class(node) != NC_VARIABLE ||
+            pocket_block_words(node) <= uint64_t(SN_VALUE) || pword(node, SN_VALUE) < SMALL_VALUE_LIMIT)
+            continue;
+        pocket* v = referenced_block(c, pword(node, SN_VALUE));
+        if (v && pocket_kind_of(v) == KIND_INTERP_RECORD && !item_record_sound(v)) ok = false;
+        if (ok && v) ok = value_items_sound(c, v, walked, stack, blocks);
+    }
+    free(walked);
+    free(stack);
+    return ok;
 }
 
 // The tree under a header is a threaded search tree: from the header, left
@@ -637,6 +739,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
             ok = false;
         // a shared constant's node holds its value
         if (ok && len == 6 && ((q->flags >> 12) & 0xF) == 0xC && !referenced_block(c, pword(q, 5))) ok = false;
+        if (ok && !node_named_well(c, q)) ok = false;
     }
     // registers are reset by the load; what else the root area holds is checked
     for (int r = RW_REGISTERS; r < RW_REGISTERS + 33; r++) s->root[r] = 0;
@@ -702,6 +805,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
             q->ref_count = found;
     }
     if (ok && chain_sound) ok = trees_sound(c, blocks, whole ? s->root : nullptr);
+    if (ok) ok = variables_sound(c, blocks);
     // a named node outside every tree (a system name a list holds) has no
     // links: with links, its going would take it out of a tree it is not in
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
