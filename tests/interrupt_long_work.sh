@@ -6,6 +6,9 @@
 set -u
 BIN=$1
 ONLY=${2:-}
+# cases left out, blank-separated (the checking build leaves out the ones
+# whose set-up alone nears the start limit there)
+SKIP=" ${INTERRUPT_LONG_WORK_SKIP:-} "
 DIR=$(mktemp -d)
 pid=
 cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exec 3>&- 2>/dev/null; rm -rf "$DIR"; }
@@ -28,6 +31,7 @@ ran=0
 # seconds and then fails.
 while IFS='|' read -r name maxws setup work; do
     [ -n "$ONLY" ] && [ "$ONLY" != "$name" ] && continue
+    case "$SKIP" in *" $name "*) continue ;; esac
     ran=$((ran + 1))
     rm -f "$DIR/in" "$DIR/out" "$DIR/ready"
     mkfifo "$DIR/in"
