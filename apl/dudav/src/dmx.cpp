@@ -936,7 +936,7 @@ static pocket* dmx_property(pocket* r, int row) {
     case 7: {  // DM, from the error context
         word ctx = pword(r, DMX_CONTEXT);
         if (!is_pocket_word(ctx)) return add_ref(shared_empty_numeric());
-        return build_diagnostic_message(as_pocket(ctx), en);
+        return build_diagnostic_message(as_pocket(ctx), en, r);
     }
     case 8: {
         const char16_t* c = dmx_category_name(uint32_t(pword(r, DMX_CATEGORY_LINE)));
