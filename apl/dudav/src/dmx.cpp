@@ -1011,6 +1011,13 @@ pocket* dmx_owner_property(word owner, int row) {
     return dmx_property(r, row);
 }
 
+bool dmx_space_has_snapshot(pocket* ns) {
+    if (!is_pocket_word(ns_cell(ns, NS_TREE))) return false;
+    pocket* node = symbol_lookup_in_tree(as_pocket(ns_cell(ns, NS_TREE)), u"EN", 2, ET_WCHAR16, true);
+    if (!node || system_property_index(sn_value(node)) < 0) return false;
+    return is_dmx_record(system_property_owner(sn_value(node)));
+}
+
 // An unshared copy of a character buffer, for a snapshot: the thread's own
 // buffers are written over in place by the next error.
 static pocket* buffer_copy(pocket* p) {
