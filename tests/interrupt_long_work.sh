@@ -93,6 +93,9 @@ boolean_column_scan|4G|a←1E5 1E4⍴1 0 0|x←<⍀a
 window_sums|4G|a←5E8⍴3|x←2+/a
 window_parities|3G|a←1E10⍴1 0 0|x←2≠/a
 window_maxima|4G|a←4E8⍴⍳7|x←3⌈/a
+boolean_pairs|3G|a←4E9⍴1|x←2∧/a
+replace_groups|4G|a←1E8⍴'abcd '|x←'(b)(c)'⎕R'\2\1'⊢a
+deal_sample|4G||x←1E8?2E9
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]
