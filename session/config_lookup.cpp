@@ -59,6 +59,14 @@ namespace {
 
 bool word_starts_at(const char16_t* line, size_t at) { return at == 0 || line[at - 1] == u' '; }
 
+// Whether position at lies inside a quoted word: a blank there parts no words.
+bool inside_quotes(const char16_t* line, size_t at) {
+    bool in = false;
+    for (size_t i = 0; i < at; i++)
+        if (line[i] == u'"') in = !in;
+    return in;
+}
+
 // A name that holds blanks comes quoted, as "NAME=VALUE" or "NAME"=VALUE: it
 // runs from the opening quote (which begins a word) to the "=". Answers the
 // first unit of the name and its length, and whether the value runs to the
@@ -95,7 +103,8 @@ size_t command_line_value(const char16_t* name, char16_t* buffer, size_t capacit
         size_t start = eq;
         while (start > 0 && line[start - 1] != u' ') start--;
         if (start < eq && (line[start] == u'-' || line[start] == u'/')) start++;
-        bool found = eq - start == n && equal_folded(line + start, name, n);
+        // a plain name begins a word of its own, not a part of a quoted one
+        bool found = eq - start == n && equal_folded(line + start, name, n) && !inside_quotes(line, start);
         bool to_quote = false;
         size_t qs, qn;
         if (!found && quoted_name(line, eq, &qs, &qn, &to_quote))

@@ -94,6 +94,15 @@ compress|3G|a←1E9⍴⍳100 ⋄ b←1E9⍴1 0 1|x←b/a
 nested_reshape|3G||x←2E8⍴⊂1 2
 index_gather|3G|a←⍳3E8 ⋄ i←3E8⍴1 2 3|x←a[i]
 compaction|3G|y←,¨⍳6E7|{_←{0::0 ⋄ ⍳2E8}0 ⋄ ∇⍵}0
+boolean_sum_scan|4G|a←3E4 3E4⍴1|x←+\a
+boolean_parity_scan|3G|a←6E9⍴1 0 0 ⋄ x←≠\a ⋄ x←0|x←≠\a
+boolean_column_scan|4G|a←1E5 1E4⍴1 0 0|x←<⍀a
+window_sums|4G|a←5E8⍴3|x←2+/a
+window_parities|3G|a←1E10⍴1 0 0|x←2≠/a
+window_maxima|4G|a←4E8⍴⍳7|x←3⌈/a
+boolean_pairs|3G|a←4E9⍴1|x←2∧/a
+replace_groups|4G|a←1E8⍴'abcd '|x←'(b)(c)'⎕R'\2\1'⊢a
+deal_sample|4G||x←1E8?2E9
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]

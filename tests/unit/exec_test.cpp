@@ -51,7 +51,7 @@ TEST(ExecutionMachine, CodesItCannotServeAreSystemErrors) {
 // ⎕DM of an error with no failing code: the message, then two empty texts.
 TEST(DiagnosticMessage, WithoutCodeTheLineAndCaretAreEmpty) {
     fresh_workspace();
-    pocket* dm = build_diagnostic_message(nullptr, ERR_DOMAIN);
+    pocket* dm = build_diagnostic_message(nullptr, ERR_DOMAIN, nullptr);
     ASSERT_EQ(pocket_type(dm), unsigned(ET_NESTED));
     ASSERT_EQ(pocket_shape(dm)[0], 3u);
     word* items = static_cast<word*>(pocket_data(dm));

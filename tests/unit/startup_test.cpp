@@ -150,7 +150,11 @@ TEST_F(StartupTest, ANameHoldingBlanksRunsFromItsQuoteToTheEquals) {
         {" \"WSPATH=/a b\"", u"WSPATH", "/a b"},
         // a quote inside a value begins no name
         {" X=\"a Big Name=1\"", u"a Big Name", ""},
-        {" X=\"a B=1 c\"", u"B", "1"},
+        // nor does a blank inside a quoted value or a quoted word
+        {" X=\"a B=1 c\"", u"B", ""},
+        {" \"Log Size=a b=c\"", u"b", ""},
+        {" \"Log Size=a b=c\"", u"Size", ""},
+        {" \"Event Viewer\\maxentries=2\"", u"Viewer\\maxentries", ""},
         {" \"Event Viewer\\maxentries=2\"", u"maxentries", ""},
         {" \"Event Viewer\\maxentries=2\"", u"Event", ""},
     };

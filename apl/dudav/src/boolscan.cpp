@@ -1,10 +1,37 @@
 // Packed Boolean scans: + ∨ ∧ < ≤ = ≠ - and the closed forms of ⍱ ⍲ ≥ >,
 // along any axis; whole rows of bytes go through 256-entry tables.
+// Every pass works in blocks of elements and stops between them for a due
+// interrupt; the caller then lets the unfinished result go and takes it.
 #include <cstring>
+#include "error.h"
+#include "interrupt_poll.h"
+#include "root.h"
 #include "scan_kernels.h"
 #include "tokens.h"
+#include "util.h"
 
 namespace {
+
+// Counts the elements done since the last check; true when an interrupt is
+// due at a check, which comes every POLL_ELEMENTS elements.
+struct poll_count {
+    uint64_t since = 0;
+    bool stop(uint64_t done) {
+        if ((since += done) < POLL_ELEMENTS) return false;
+        since = 0;
+        return interrupts_allowed && weak_interrupt_waiting();
+    }
+};
+
+// f(b, e) over [from, to) in blocks of POLL_ELEMENTS; false when it stopped.
+template <class F> bool blocks(uint64_t from, uint64_t to, poll_count& poll, F f) {
+    for (uint64_t b = from; b < to; b += POLL_ELEMENTS) {
+        uint64_t e = to - b < POLL_ELEMENTS ? to : b + POLL_ELEMENTS;
+        if (poll.stop(e - b)) return false;
+        f(b, e);
+    }
+    return true;
+}
 
 inline int bit_at(const uint8_t* d, uint64_t i) { return (d[i >> 3] >> (7 - (i & 7))) & 1; }
 inline void set_bit(uint8_t* d, uint64_t i) { d[i >> 3] |= uint8_t(0x80 >> (i & 7)); }
@@ -68,10 +95,11 @@ inline int step(unsigned op, int* s, int prev, int x) {
 }
 
 // A single row of whole bytes (or rows that each fill whole bytes).
-void byte_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t n, uint64_t row) {
+bool byte_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t n, uint64_t row, poll_count& poll) {
     const byte_tables& t = tables();
     uint64_t bytes_per_row = (row + 7) / 8, rows = n / row;
     for (uint64_t r = 0; r < rows; r++) {
+        if (poll.stop(row)) return false;
         const uint8_t* xs = x + r * bytes_per_row;
         uint8_t* zs = z + r * bytes_per_row;
         uint64_t i = 0;
@@ -93,16 +121,23 @@ void byte_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t n, uint64_t r
             break;
         case TK_NOT_EQUAL: {
             int c = 0;
-            for (; i < bytes_per_row; i++) zs[i] = t.ne[c][xs[i]], c = zs[i] & 1;
+            if (!blocks(0, bytes_per_row, poll, [&](uint64_t b, uint64_t e) {
+                    for (i = b; i < e; i++) zs[i] = t.ne[c][xs[i]], c = zs[i] & 1;
+                }))
+                return false;
             break;
         }
         default: {  // =
             int c = 1;
-            for (; i < bytes_per_row; i++) zs[i] = t.eq[c][xs[i]], c = zs[i] & 1;
+            if (!blocks(0, bytes_per_row, poll, [&](uint64_t b, uint64_t e) {
+                    for (i = b; i < e; i++) zs[i] = t.eq[c][xs[i]], c = zs[i] & 1;
+                }))
+                return false;
             break;
         }
         }
     }
+    return true;
 }
 
 // Rows along the last axis that do not start on bytes: each row is read
@@ -110,12 +145,13 @@ void byte_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t n, uint64_t r
 // state, and written back at that offset. A row's last part has fewer than
 // eight bits: its lookup is still right for them (a scan is a prefix
 // operation) and the bits past the row are masked off.
-void unaligned_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t total, uint64_t n) {
+bool unaligned_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t total, uint64_t n, poll_count& poll) {
     const byte_tables& t = tables();
     uint64_t bytes = (total + 7) / 8;
     for (uint64_t start = 0; start < total; start += n) {
         int state = op == TK_EQUAL ? 1 : op == TK_AND ? 1 : 0;
         for (uint64_t p = start, end = start + n; p < end; p += 8) {
+            if (p != start && ((p - start) & (POLL_ELEMENTS - 1)) == 0 && poll.stop(POLL_ELEMENTS)) return false;
             unsigned k = end - p < 8 ? unsigned(end - p) : 8, o = unsigned(p & 7);
             uint64_t at = p >> 3;
             unsigned w = unsigned(x[at]) << 8;
@@ -153,34 +189,55 @@ void unaligned_rows(unsigned op, const uint8_t* x, uint8_t* z, uint64_t total, u
             z[at] |= uint8_t(r >> o);
             if (o && uint8_t(r << (8 - o))) z[at + 1] |= uint8_t(r << (8 - o));
         }
+        if (poll.stop(n)) return false;
     }
+    return true;
 }
 
 // ⍱ ⍲ ≥ > from the length f of the leading run of 0s (⍱ ≥) or 1s (⍲ >):
 // alternating results before f, then one value at f and one after it.
-void by_run(unsigned op, const uint8_t* x, uint8_t* z, const scan_geometry& g) {
+bool by_run(unsigned op, const uint8_t* x, uint8_t* z, const scan_geometry& g, poll_count& poll) {
     int zeros = op == TK_NOR || op == TK_GREAT_EQ;
     int tail = op == TK_NAND || op == TK_GREAT_EQ;
     uint64_t length = g.block / g.pitch;
     for (uint64_t w = 0; w < g.n; w += g.block)
         for (uint64_t j = 0; j < g.pitch; j++) {
             uint64_t f = 0;
-            while (f < length && bit_at(x, w + j + f * g.pitch) == !zeros) f++;
-            for (uint64_t k = 0; k < length; k++) {
-                int r = k < f ? int(k & 1) ^ !zeros : k == f ? int(f & 1) != zeros : int(f & 1) != tail;
-                if (r) set_bit(z, w + j + k * g.pitch);
-            }
+            if (!blocks(0, length, poll, [&](uint64_t, uint64_t e) {
+                    while (f < e && bit_at(x, w + j + f * g.pitch) == !zeros) f++;
+                }))
+                return false;
+            if (!blocks(0, length, poll, [&](uint64_t b, uint64_t e) {
+                    for (uint64_t k = b; k < e; k++) {
+                        int r = k < f ? int(k & 1) ^ !zeros : k == f ? int(f & 1) != zeros : int(f & 1) != tail;
+                        if (r) set_bit(z, w + j + k * g.pitch);
+                    }
+                }))
+                return false;
         }
+    return true;
 }
 
-template <class R> void counts(unsigned op, const uint8_t* x, R* z, const scan_geometry& g) {
+template <class R> bool counts(unsigned op, const uint8_t* x, R* z, const scan_geometry& g, poll_count& poll) {
     for (uint64_t w = 0; w < g.n; w += g.block) {
         for (uint64_t k = 0; k < g.pitch; k++) z[w + k] = R(bit_at(x, w + k));
-        for (uint64_t k = g.pitch; k < g.block; k++) {
-            R b = R(bit_at(x, w + k));
-            z[w + k] = op == TK_MINUS && ((k / g.pitch) & 1) ? R(z[w + k - g.pitch] - b) : R(z[w + k - g.pitch] + b);
-        }
+        if (!blocks(g.pitch, g.block, poll, [&](uint64_t b, uint64_t e) {
+                for (uint64_t k = b; k < e; k++) {
+                    R v = R(bit_at(x, w + k));
+                    z[w + k] = op == TK_MINUS && ((k / g.pitch) & 1) ? R(z[w + k - g.pitch] - v) : R(z[w + k - g.pitch] + v);
+                }
+            }))
+            return false;
     }
+    return true;
+}
+
+// After a pass that stopped: the unfinished result goes and the interrupt is taken.
+[[noreturn]] void stop(pocket* z) {
+    word w = as_word(z);
+    release_slot(&w);
+    take_weak_interrupt("op", __LINE__);
+    __builtin_unreachable();
 }
 
 pocket* new_result(unsigned type) {
@@ -201,12 +258,15 @@ int scan_boolean_kernel(unsigned op, const scan_geometry& g, pocket** out) {
         pocket* z = new_result(t);
         const uint8_t* x = static_cast<const uint8_t*>(pocket_data(as_pocket(Rarg.pocket)));
         void* d = pocket_data(z);
+        poll_count poll;
+        bool done;
         switch (t) {
-        case ET_INT8: counts(op, x, static_cast<int8_t*>(d), g); break;
-        case ET_INT16: counts(op, x, static_cast<int16_t*>(d), g); break;
-        case ET_INT32: counts(op, x, static_cast<int32_t*>(d), g); break;
-        default: counts(op, x, static_cast<double*>(d), g); break;
+        case ET_INT8: done = counts(op, x, static_cast<int8_t*>(d), g, poll); break;
+        case ET_INT16: done = counts(op, x, static_cast<int16_t*>(d), g, poll); break;
+        case ET_INT32: done = counts(op, x, static_cast<int32_t*>(d), g, poll); break;
+        default: done = counts(op, x, static_cast<double*>(d), g, poll); break;
         }
+        if (!done) stop(z);
         *out = z;
         return 1;
     }
@@ -216,36 +276,44 @@ int scan_boolean_kernel(unsigned op, const scan_geometry& g, pocket** out) {
     pocket* z = new_result(ET_BOOLEAN);
     const uint8_t* x = static_cast<const uint8_t*>(pocket_data(as_pocket(Rarg.pocket)));
     uint8_t* d = static_cast<uint8_t*>(pocket_data(z));
+    poll_count poll;
+    bool done = true;
     if (run) {
-        by_run(op, x, d, g);
+        done = by_run(op, x, d, g, poll);
     } else if (op != TK_LESS_EQ && g.pitch == 1 && (g.n == g.block || length % 8 == 0)) {
-        byte_rows(op, x, d, g.n, length);
+        done = byte_rows(op, x, d, g.n, length, poll);
         // the tables fill whole bytes: the bits past the last element stay clear
         if (g.n & 7) d[g.n >> 3] &= uint8_t(0xFF00 >> (g.n & 7));
     } else if (g.pitch == 1) {
-        unaligned_rows(op, x, d, g.n, length);
+        done = unaligned_rows(op, x, d, g.n, length, poll);
     } else if (g.pitch % 8 == 0 && op != TK_LESS && op != TK_LESS_EQ) {
         // rows of whole bytes: each result row from the one before, byte by byte
         uint64_t row = g.pitch / 8, cell = g.block / 8;
         memcpy(d, x, g.n / 8);
-        for (uint64_t w = 0; w < g.n / 8; w += cell)
-            for (uint64_t i = w + row; i < w + cell; i++) {
-                uint8_t prev = d[i - row], b = x[i];
-                d[i] = op == TK_OR ? prev | b : op == TK_AND ? prev & b : op == TK_NOT_EQUAL ? prev ^ b : uint8_t(~(prev ^ b));
-            }
+        for (uint64_t w = 0; done && w < g.n / 8; w += cell)
+            done = blocks(w + row, w + cell, poll, [&](uint64_t b, uint64_t e) {
+                for (uint64_t i = b; i < e; i++) {
+                    uint8_t prev = d[i - row], v = x[i];
+                    d[i] = op == TK_OR ? prev | v : op == TK_AND ? prev & v : op == TK_NOT_EQUAL ? prev ^ v : uint8_t(~(prev ^ v));
+                }
+            });
     } else {
-        for (uint64_t w = 0; w < g.n; w += g.block)
-            for (uint64_t j = 0; j < g.pitch; j++) {
+        for (uint64_t w = 0; done && w < g.n; w += g.block)
+            for (uint64_t j = 0; done && j < g.pitch; j++) {
                 int s = 0, prev = bit_at(x, w + j);
                 if (op == TK_LESS) s = prev;
                 if (op == TK_LESS_EQ) s = !prev;
                 if (prev) set_bit(d, w + j);
-                for (uint64_t k = w + j + g.pitch; k < w + g.block; k += g.pitch) {
-                    prev = step(op, &s, prev, bit_at(x, k));
-                    if (prev) set_bit(d, k);
-                }
+                uint64_t length_after = length - 1;
+                done = blocks(0, length_after, poll, [&](uint64_t b, uint64_t e) {
+                    for (uint64_t k = w + j + (b + 1) * g.pitch, last = w + j + (e + 1) * g.pitch; k < last; k += g.pitch) {
+                        prev = step(op, &s, prev, bit_at(x, k));
+                        if (prev) set_bit(d, k);
+                    }
+                });
             }
     }
+    if (!done) stop(z);
     *out = z;
     return 1;
 }

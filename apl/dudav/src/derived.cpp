@@ -38,6 +38,12 @@ struct chain_cursor {
     uint64_t code_epoch = 0, chain_epoch = 0;
 };
 chain_cursor cursor;
+// Cursors of chains set aside while another is read (an operand in
+// parentheses): each is taken up again when its chain comes back as
+// PFUNCTION, on the same terms as the cursor itself.
+constexpr unsigned SAVED_CURSORS = 8;  // tuned: nesting of parentheses served
+chain_cursor saved_cursors[SAVED_CURSORS];
+unsigned saved_next = 0;
 
 bool determines_binding(word w) {
     pocket* p = as_pocket(w);
@@ -64,8 +70,26 @@ bool cursor_holds() {
     return unshared_incomplete(cursor.parent) && tp_word(cursor.parent, TP_LEFT) == cursor.tail;
 }
 
+void forget_saved_cursors() {
+    for (chain_cursor& c : saved_cursors) c = chain_cursor{};
+}
+
 void cursor_check() {
-    if (!cursor_holds()) cursor_restart();
+    if (cursor_holds()) return;
+    bool fresh = cursor.code_epoch == g_code_epoch && cursor.chain_epoch == g_chain_epoch;
+    if (!fresh) forget_saved_cursors();
+    if (fresh && cursor.tail && cursor.head != PFUNCTION) {
+        saved_cursors[saved_next] = cursor;
+        saved_next = (saved_next + 1) % SAVED_CURSORS;
+    }
+    if (PFUNCTION)
+        for (chain_cursor& c : saved_cursors)
+            if (c.head == PFUNCTION) {
+                cursor = c;
+                c = chain_cursor{};
+                if (cursor_holds()) return;
+            }
+    cursor_restart();
 }
 
 // One step deeper, onto w, which the end slot holds.
@@ -410,6 +434,7 @@ void make_fork() {
     PFUNCTION = 0;
     // the head stays, its chain is new
     cursor_restart();
+    forget_saved_cursors();
 }
 
 void function_without_argument() {

@@ -936,7 +936,7 @@ static pocket* dmx_property(pocket* r, int row) {
     case 7: {  // DM, from the error context
         word ctx = pword(r, DMX_CONTEXT);
         if (!is_pocket_word(ctx)) return add_ref(shared_empty_numeric());
-        return build_diagnostic_message(as_pocket(ctx), en);
+        return build_diagnostic_message(as_pocket(ctx), en, r);
     }
     case 8: {
         const char16_t* c = dmx_category_name(uint32_t(pword(r, DMX_CATEGORY_LINE)));
@@ -1009,6 +1009,13 @@ pocket* dmx_owner_property(word owner, int row) {
     pocket* r = is_dmx_record(owner) ? as_pocket(owner) : current_record();
     if (pocket* v = signalled_value(r, row)) return v;
     return dmx_property(r, row);
+}
+
+bool dmx_space_has_snapshot(pocket* ns) {
+    if (!is_pocket_word(ns_cell(ns, NS_TREE))) return false;
+    pocket* node = symbol_lookup_in_tree(as_pocket(ns_cell(ns, NS_TREE)), u"EN", 2, ET_WCHAR16, true);
+    if (!node || system_property_index(sn_value(node)) < 0) return false;
+    return is_dmx_record(system_property_owner(sn_value(node)));
 }
 
 // An unshared copy of a character buffer, for a snapshot: the thread's own

@@ -70,6 +70,10 @@ pocket* dmx_current_property(int row);
 // the running thread's current record), as ⎕SIGNAL gave it or as recorded;
 // counted.
 pocket* dmx_owner_property(uint64_t owner, int row);
+// Whether a ⎕DMX namespace's names read a snapshot of their own, so that it
+// describes its error in any session (one without reads the live record).
+// Allocates nothing.
+bool dmx_space_has_snapshot(pocket* ns);
 // The session's display of the ⎕DMX namespace given as value, counted: a
 // 2-column nested matrix of ("EM" EM) ("Message" Message), and ("OSError"
 // OSError) when its OS error code is not 0; a 0-by-2 matrix when EN is 0.

@@ -117,9 +117,9 @@ static pocket* current_dmx() {
     return is_pocket_word(w) ? as_pocket(w) : nullptr;
 }
 
-// EM: the signalled one, else the standard text of the number.
-static void put_message(uint32_t n) {
-    pocket* r = current_dmx();
+// EM: the signalled one of record r (the thread's or a snapshot of it),
+// else the standard text of the number.
+static void put_message(uint32_t n, pocket* r) {
     if (r && is_pocket_word(pword(r, DMX_SIGNALLED_EM))) {
         pocket* em = as_pocket(pword(r, DMX_SIGNALLED_EM));
         if (pocket_is_array(em) && is_char_type(pocket_type(em))) {
@@ -181,7 +181,7 @@ int print_error_report(uint32_t n, int caret_adjust) {
     pocket* ctx = error_context();
     bool executing = running_flag != 0;
     if (executing && ctx && frame_kind(ctx) == CK_EXECUTE) put(EXECUTE_MARK);
-    put_message(n);
+    put_message(n, current_dmx());
     // ": " and the ⎕DMX Message follow on the same line, written by the
     // record's owner after the text so far.
     write_text();
@@ -220,9 +220,10 @@ static pocket* text_vector(const char32_t* s, size_t n) {
     return v;
 }
 
-pocket* build_diagnostic_message(pocket* context, uint32_t n) {
-    temps_node hold_ctx, hold_result;
+pocket* build_diagnostic_message(pocket* context, uint32_t n, pocket* record) {
+    temps_node hold_ctx, hold_record, hold_result;
     temps_push(&hold_ctx, context ? add_ref(context) : nullptr);
+    temps_push(&hold_record, record ? add_ref(record) : nullptr);
     temps_push(&hold_result, pocket_alloc(ET_NESTED, 1, 3));
 
     // The three texts are laid out one after the other in the buffer first:
@@ -230,7 +231,7 @@ pocket* build_diagnostic_message(pocket* context, uint32_t n) {
     report.len = 0;
     pocket* ctx = as_pocket(hold_ctx.pocket);
     if (ctx && frame_kind(ctx) == CK_EXECUTE) put(EXECUTE_MARK);
-    put_message(n);
+    put_message(n, hold_record.pocket ? as_pocket(hold_record.pocket) : nullptr);
     size_t message_end = report.len;
     int64_t col = ctx ? render_context_line(ctx, 0) : -1;
     size_t line_end = report.len;
@@ -250,7 +251,9 @@ pocket* build_diagnostic_message(pocket* context, uint32_t n) {
     report.len = 0;
     pocket* result = as_pocket(hold_result.pocket);
     temps_pop(&hold_result);
+    temps_pop(&hold_record);
     temps_pop(&hold_ctx);
+    release_slot(&hold_record.pocket);
     release_slot(&hold_ctx.pocket);
     return result;
 }

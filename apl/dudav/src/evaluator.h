@@ -72,6 +72,8 @@ extern uint8_t statement_end_reached;
 // left of the call, the statement's value is asked for, or the statement ends
 // a ⍎ text whose caller uses the value.
 bool shy_result_wanted();
+// The last clause alone: the statement ends a ⍎ text whose caller uses the value.
+bool execute_wants_shy_result();
 void finish_pending();
 // An error raised while a function runs is reported under that function:
 // apply_function moves the cursor beside the function's token for the call

@@ -140,8 +140,9 @@ extern reader_services exec_reader_services;
 // Writes the report of error n; returns 1 when the caller should treat the
 // error as a plain message (no failing line was shown, n below 1000).
 int print_error_report(uint32_t n, int caret_adjust);
-// The ⎕DM form (3 character vectors) of an error context record; counted.
-pocket* build_diagnostic_message(pocket* context, uint32_t n);
+// The ⎕DM form (3 character vectors) of an error context record, with the
+// signalled message of ⎕DMX record (the live one or a snapshot); counted.
+pocket* build_diagnostic_message(pocket* context, uint32_t n, pocket* record);
 // What the development tools show of one function frame.
 struct frame_description {
     pocket* name_node;      // not counted; null when nothing displayable runs

@@ -119,10 +119,20 @@ word pack_caller_state() {
            function_token_offset << 32;
 }
 
+// A qualified call (ns.⎕FX) runs above the frame that keeps its caller's
+// space and the marks of its way back, which the result passes through.
+static pocket* top_below_space_frame() {
+    pocket* f = si_top();
+    while (f && frame_class_of(f) == FC_MISC &&
+           (frame_kind(f) == MK_SPACE || frame_kind(f) == MK_SPACE_RETURN || frame_kind(f) == MK_FUNCTION_SPENT))
+        f = frame_link(f);
+    return f;
+}
+
 // The execute or ⎕ input level whose last statement is being finished, or
 // none (asked only at a statement end). A ⋄ list's frame counts its statements.
 pocket* execute_level_at_text_end() {
-    pocket* f = si_top();
+    pocket* f = top_below_space_frame();
     if (f && frame_class_of(f) == FC_STATEMENTS) {
         if (pword(f, 5) + 1 < pword(f, 4)) return nullptr;
         f = frame_link(f);
@@ -404,9 +414,9 @@ bool execute_keeps_shy_value() {
     return pword(f, CF_UNSET) & CALLER_USES_VALUE;
 }
 
-bool shy_result_wanted() {
-    return !statement_end_reached || result_expected_saved || execute_keeps_shy_value() || execute_value_taken();
-}
+bool execute_wants_shy_result() { return execute_keeps_shy_value() || execute_value_taken(); }
+
+bool shy_result_wanted() { return !statement_end_reached || result_expected_saved || execute_wants_shy_result(); }
 
 void execute_text(int mode) {
     if (mode == 1) execute_end();
@@ -484,7 +494,7 @@ uint8_t execute_value_optional = 0;
 // of a statement: whether the statement is a ⍎ text's own whose value the
 // caller of ⍎ takes.
 bool execute_value_taken() {
-    pocket* top = si_top();
+    pocket* top = top_below_space_frame();
     // of a text with diamonds only the last statement's value is the caller's
     if (top && frame_class_of(top) == FC_STATEMENTS) {
         if (pword(top, 5) + 1 < pword(top, 4)) return false;

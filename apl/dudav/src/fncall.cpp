@@ -41,7 +41,7 @@ uint8_t member_call_span = 0;
 uint8_t continuation_call = 0;
 
 // Frames the delivery of a function result pops (kinds of other modules).
-constexpr unsigned MK_FUNCTION_SPENT = 0x05, MK_SPACE_RETURN = 0x45, MK_INDEXING = 0x46;
+constexpr unsigned MK_INDEXING = 0x46;
 
 namespace {
 

@@ -193,7 +193,7 @@ void fx_fix_and_bind(pocket* attributes, uint64_t state) {
     release_register(Rslt);
     if (!bound) {
         Rslt.pocket = as_word(scalar_int_array(int32_t(index_origin())));
-    } else if (result_expected) {
+    } else if (result_expected || execute_wants_shy_result()) {
         Rslt.pocket = as_word(symbol_name_vector(as_pocket(hold_target.pocket)));
     }
     temps_release_above(hold_def.link);

@@ -31,3 +31,22 @@ template <class F> inline void polled_blocks(uint64_t n, const char* source, int
         f(b, n - b < POLL_ELEMENTS ? n : b + POLL_ELEMENTS);
     }
 }
+
+// For loops whose pieces vary in size: counts the elements done and checks
+// after every POLL_ELEMENTS of them, however they were split.
+struct element_poll {
+    uint64_t since = 0;
+    void done(uint64_t n, const char* source, int line) {
+        if ((since += n) < POLL_ELEMENTS) return;
+        since = 0;
+        interrupt_poll(source, line);
+    }
+    // f(b, e) over [from, to) a block at a time, each block counted before it runs.
+    template <class F> void blocks(uint64_t from, uint64_t to, const char* source, int line, F f) {
+        for (uint64_t b = from; b < to; b += POLL_ELEMENTS) {
+            uint64_t e = to - b < POLL_ELEMENTS ? to : b + POLL_ELEMENTS;
+            done(e - b, source, line);
+            f(b, e);
+        }
+    }
+};

@@ -107,7 +107,7 @@ pocket* marks_target(pocket* node, int mark) {
 void line_marks_apply(int mark, pocket* node) {
     bool given = is_pocket_word(Larg.pocket);
     if (!marks_target(node, mark)) {
-        if (!given || result_expected) give_empty_vector();
+        if (!given || result_expected || execute_wants_shy_result()) give_empty_vector();
         return;
     }
     temps_node hold;
@@ -134,7 +134,7 @@ void line_marks_apply(int mark, pocket* node) {
         }
         line_marks_note_dfn(t);
     }
-    if (!given || result_expected) marked_lines_result(&hold, mark);
+    if (!given || result_expected || execute_wants_shy_result()) marked_lines_result(&hold, mark);
     temps_pop(&hold);
     release_word(hold.pocket);
 }

@@ -1,6 +1,8 @@
 // N-wise reduction ⍺ f/ ⍵ and ⍺ f⌿ ⍵: windows of |⍺| cells along an axis.
 // Sums, Boolean parities, sliding extremes and the windows themselves come
-// from kernels of their own; any other operand runs slice by slice from a
+// from kernels of their own, which check for an interrupt between blocks of
+// elements while their result is held on the temporaries stack (the
+// interrupt releases it); any other operand runs slice by slice from a
 // resumable frame, so that defined operands never deepen the machine stack.
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "catenate.h"
 #include "error.h"
 #include "evaluator.h"
+#include "interrupt_poll.h"
 #include "names.h"
 #include "nwise.h"
 #include "op.h"
@@ -75,15 +78,27 @@ template <> inline int64_t item<bit_item>(const void* d, uint64_t i) { return bi
 template <class T, class Z> bool window_sums(const void* x, Z* z, const geometry& g, uint64_t w) {
     uint64_t windows = g.len + 1 - w;
     bool fits = true;
+    element_poll poll;
     for (uint64_t o = 0; o < g.outer; o++) {
         uint64_t xb = o * g.len * g.inner, zb = o * windows * g.inner;
         for (uint64_t i = 0; i < g.inner; i++) {
             int64_t s = 0;
-            for (uint64_t k = 0; k < w; k++) s += item<T>(x, xb + k * g.inner + i);
-            for (uint64_t j = 0; j < windows; j++) {
-                if constexpr (sizeof(Z) == 4) fits &= s == int32_t(s);
-                z[zb + j * g.inner + i] = Z(s);
-                if (j + 1 < windows) s += item<T>(x, xb + (j + w) * g.inner + i) - item<T>(x, xb + j * g.inner + i);
+            const uint64_t inner = g.inner;
+            for (uint64_t b = 0; b < w; b += POLL_ELEMENTS) {
+                uint64_t e = w - b < POLL_ELEMENTS ? w : b + POLL_ELEMENTS;
+                poll.done(e - b, "op", __LINE__);
+                for (uint64_t k = b; k < e; k++) s += item<T>(x, xb + k * inner + i);
+            }
+            for (uint64_t b = 0; b < windows; b += POLL_ELEMENTS) {
+                uint64_t e = windows - b < POLL_ELEMENTS ? windows : b + POLL_ELEMENTS;
+                poll.done(e - b, "op", __LINE__);
+                bool ok = true;
+                for (uint64_t j = b; j < e; j++) {
+                    if constexpr (sizeof(Z) == 4) ok &= s == int32_t(s);
+                    z[zb + j * inner + i] = Z(s);
+                    if (j + 1 < windows) s += item<T>(x, xb + (j + w) * inner + i) - item<T>(x, xb + j * inner + i);
+                }
+                fits &= ok;
             }
         }
     }
@@ -94,16 +109,21 @@ template <class T, class Z> bool window_sums(const void* x, Z* z, const geometry
 bool int32_row_sums(const int32_t* x, int32_t* z, const geometry& g, uint64_t w) {
     uint64_t windows = g.len + 1 - w;
     int64_t bad = 0;
+    element_poll poll;
     for (uint64_t o = 0; o < g.outer; o++) {
         const int32_t* r = x + o * g.len;
         int32_t* out = z + o * windows;
         int64_t s = 0;
-        for (uint64_t k = 0; k < w; k++) s += r[k];
-        for (uint64_t j = 0; j + 1 < windows; j++) {
-            out[j] = int32_t(s);
-            bad |= s ^ int64_t(int32_t(s));
-            s += int64_t(r[j + w]) - r[j];
-        }
+        poll.blocks(0, w, "op", __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t k = b; k < e; k++) s += r[k];
+        });
+        poll.blocks(0, windows ? windows - 1 : 0, "op", __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t j = b; j < e; j++) {
+                out[j] = int32_t(s);
+                bad |= s ^ int64_t(int32_t(s));
+                s += int64_t(r[j + w]) - r[j];
+            }
+        });
         if (windows) {
             out[windows - 1] = int32_t(s);
             bad |= s ^ int64_t(int32_t(s));
@@ -125,6 +145,7 @@ template <class T> bool sums_of(const void* x, pocket* z, unsigned zt, const geo
 // sum, as the scan rewrite computes them: large and small terms may cancel.
 void float_running_differences(const double* x, double* z, const geometry& g, uint64_t w) {
     uint64_t windows = g.len + 1 - w;
+    element_poll poll;
     for (uint64_t o = 0; o < g.outer; o++)
         for (uint64_t i = 0; i < g.inner; i++) {
             const double* r = x + o * g.len * g.inner + i;
@@ -132,11 +153,14 @@ void float_running_differences(const double* x, double* z, const geometry& g, ui
             // t[j] is the running sum through cell j; t[-1] is 0
             double t_low = 0, t_high = 0;
             uint64_t high = 0;
-            for (uint64_t j = 0; j < windows; j++) {
-                while (high < j + w) t_high += r[high++ * g.inner];
-                if (j) t_low += r[(j - 1) * g.inner];
-                out[j * g.inner] = t_high - t_low;
-            }
+            poll.done(w, "op", __LINE__);
+            poll.blocks(0, windows, "op", __LINE__, [&](uint64_t b, uint64_t e) {
+                for (uint64_t j = b; j < e; j++) {
+                    while (high < j + w) t_high += r[high++ * g.inner];
+                    if (j) t_low += r[(j - 1) * g.inner];
+                    out[j * g.inner] = t_high - t_low;
+                }
+            });
         }
 }
 
@@ -145,22 +169,28 @@ bool sum_kernel(unsigned axis, uint64_t w) {
     unsigned t = pocket_type(a);
     geometry g = geometry_of(a, axis);
     if (t == ET_FLOAT64 && scan_rewrite_switch) {
-        pocket* z = alloc_windows_result(ET_FLOAT64, axis, g.len + 1 - w);
+        temps_node hold;
+        temps_push(&hold, alloc_windows_result(ET_FLOAT64, axis, g.len + 1 - w));
+        pocket* z = as_pocket(hold.pocket);
         a = as_pocket(Rarg.pocket);
         float_running_differences(static_cast<const double*>(pocket_data(a)), static_cast<double*>(pocket_data(z)), g, w);
+        temps_pop(&hold);
         finish_with(z);
         return true;
     }
     bool small = t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || (t == ET_INT32 && w <= INT32_EXACT_WINDOW);
     if (!small) return false;
     for (unsigned zt : {unsigned(ET_INT32), unsigned(ET_FLOAT64)}) {
-        pocket* z = alloc_windows_result(zt, axis, g.len + 1 - w);
+        temps_node hold;
+        temps_push(&hold, alloc_windows_result(zt, axis, g.len + 1 - w));
+        pocket* z = as_pocket(hold.pocket);
         a = as_pocket(Rarg.pocket);
         const void* x = pocket_data(a);
         bool ok = t == ET_BOOLEAN ? sums_of<bit_item>(x, z, zt, g, w)
                   : t == ET_INT8  ? sums_of<int8_t>(x, z, zt, g, w)
                   : t == ET_INT16 ? sums_of<int16_t>(x, z, zt, g, w)
                                   : sums_of<int32_t>(x, z, zt, g, w);
+        temps_pop(&hold);
         if (ok) {
             finish_with(z);
             return true;
@@ -176,30 +206,39 @@ void parity_kernel(unsigned axis, uint64_t w, bool equal) {
     pocket* a = as_pocket(Rarg.pocket);
     geometry g = geometry_of(a, axis);
     uint64_t windows = g.len + 1 - w;
-    pocket* z = alloc_windows_result(ET_BOOLEAN, axis, windows);
+    temps_node hold;
+    temps_push(&hold, alloc_windows_result(ET_BOOLEAN, axis, windows));
+    pocket* z = as_pocket(hold.pocket);
     a = as_pocket(Rarg.pocket);
     const uint8_t* x = static_cast<const uint8_t*>(pocket_data(a));
     uint8_t* out = static_cast<uint8_t*>(pocket_data(z));
     memset(out, 0, (g.outer * windows * g.inner + 7) / 8);
     // a=b on bits is 1≠a≠b: w-1 applications of = add w-1 ones to the parity
     bool flip = equal && ((w - 1) & 1);
+    element_poll poll;
     for (uint64_t o = 0; o < g.outer; o++) {
         uint64_t xb = o * g.len * g.inner, zb = o * windows * g.inner;
         for (uint64_t i = 0; i < g.inner; i++) {
             bool p = false;
-            for (uint64_t k = 0; k < w; k++) p ^= bit_at(x, xb + k * g.inner + i);
-            for (uint64_t j = 0; j < windows; j++) {
-                if (p != flip) set_bit(out, zb + j * g.inner + i, true);
-                if (j + 1 < windows) p ^= bit_at(x, xb + (j + w) * g.inner + i) ^ bit_at(x, xb + j * g.inner + i);
-            }
+            poll.blocks(0, w, "op", __LINE__, [&](uint64_t b, uint64_t e) {
+                for (uint64_t k = b; k < e; k++) p ^= bit_at(x, xb + k * g.inner + i);
+            });
+            poll.blocks(0, windows, "op", __LINE__, [&](uint64_t b, uint64_t e) {
+                for (uint64_t j = b; j < e; j++) {
+                    if (p != flip) set_bit(out, zb + j * g.inner + i, true);
+                    if (j + 1 < windows) p ^= bit_at(x, xb + (j + w) * g.inner + i) ^ bit_at(x, xb + j * g.inner + i);
+                }
+            });
         }
     }
+    temps_pop(&hold);
     finish_with(z);
 }
 
 // ---- ⌈ and ⌊: a ring of candidate indices per lane ----
 template <class T> void sliding_extreme(const T* x, T* z, int64_t* ring, const geometry& g, uint64_t w, bool is_max) {
     uint64_t windows = g.len + 1 - w;
+    element_poll poll;
     for (uint64_t o = 0; o < g.outer; o++)
         for (uint64_t i = 0; i < g.inner; i++) {
             const T* r = x + o * g.len * g.inner + i;
@@ -211,14 +250,16 @@ template <class T> void sliding_extreme(const T* x, T* z, int64_t* ring, const g
                 T v = r[k * g.inner], c = r[uint64_t(ring[back - 1]) * g.inner];
                 return is_max ? v >= c : v <= c;
             };
-            for (uint64_t k = 0; k < g.len; k++) {
-                if (k >= w) {
-                    out[(k - w) * g.inner] = r[uint64_t(ring[front]) * g.inner];
-                    if (uint64_t(ring[front]) == k - w) front++;
+            poll.blocks(0, g.len, "op", __LINE__, [&](uint64_t b, uint64_t e) {
+                for (uint64_t k = b; k < e; k++) {
+                    if (k >= w) {
+                        out[(k - w) * g.inner] = r[uint64_t(ring[front]) * g.inner];
+                        if (uint64_t(ring[front]) == k - w) front++;
+                    }
+                    while (back > front && beaten(k)) back--;
+                    ring[back++] = int64_t(k);
                 }
-                while (back > front && beaten(k)) back--;
-                ring[back++] = int64_t(k);
-            }
+            });
             if (windows && w <= g.len) out[(windows - 1) * g.inner] = r[uint64_t(ring[front]) * g.inner];
         }
 }
@@ -230,12 +271,12 @@ void extreme_kernel(unsigned axis, uint64_t w, bool is_max) {
     uint64_t windows = g.len + 1 - w;
     pocket* z = alloc_windows_result(t, axis, windows);
     if (windows == 0 || w == 0) return finish_with(z);
-    temps_node hold;
+    temps_node hold, hold_ring;
     temps_push(&hold, z);
     // the ring never holds more than one window of indices
     uint64_t cap = g.len + 1;
-    pocket* ring = pocket_alloc(ET_FLOAT64, 1, cap);
-    temps_pop(&hold);
+    temps_push(&hold_ring, pocket_alloc(ET_FLOAT64, 1, cap));
+    pocket* ring = as_pocket(hold_ring.pocket);
     z = as_pocket(hold.pocket);
     a = as_pocket(Rarg.pocket);
     int64_t* rd = static_cast<int64_t*>(pocket_data(ring));
@@ -247,6 +288,8 @@ void extreme_kernel(unsigned axis, uint64_t w, bool is_max) {
         case ET_INT32: sliding_extreme(static_cast<const int32_t*>(x), static_cast<int32_t*>(out), rd, g, w, is_max); break;
         default: sliding_extreme(static_cast<const double*>(x), static_cast<double*>(out), rd, g, w, is_max); break;
     }
+    temps_pop(&hold_ring);
+    temps_pop(&hold);
     word rw = as_word(ring);
     release_slot(&rw);
     finish_with(z);
@@ -281,6 +324,7 @@ void windows_kernel(unsigned axis, uint64_t w, bool reversed) {
     for (uint64_t o = 0; o < g.outer; o++)
         for (uint64_t j = 0; j < windows; j++)
             for (uint64_t i = 0; i < g.inner; i++, zi++) {
+                interrupt_poll_every(zi, "op", __LINE__);
                 pocket* v = pocket_alloc(t, 1, w);
                 v->w[0] = w;
                 a = as_pocket(Rarg.pocket);

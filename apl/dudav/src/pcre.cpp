@@ -16,6 +16,7 @@
 #include "evaluator.h"
 #include "exec.h"
 #include "heap.h"
+#include "interrupt_poll.h"
 #include "names.h"
 #include "op.h"
 #include "root.h"
@@ -129,6 +130,8 @@ pocket* chars_from_utf8(temps_node* v, uint64_t a, uint64_t b) {
     uint64_t n = 0;
     uint32_t bits = 0;
     for (uint64_t k = a; k < b;) {
+        // the text is held: an interrupt before the copy leaves nothing behind
+        interrupt_poll_every(n, SRC, __LINE__);
         int used;
         bits |= utf8_decode(d + k, &used);
         k += uint64_t(used);
@@ -1044,12 +1047,14 @@ void block_put_chars(search_call& c, word* slot, uint64_t a, uint64_t b) {
     if (type == ET_CHAR8 || type == ET_WCHAR8) {
         const uint8_t* s = static_cast<const uint8_t*>(d);
         for (uint64_t k = a; k < b; k++) {
+            if (((k - a) & (POLL_ELEMENTS - 1)) == 0) interrupt_poll(SRC, __LINE__);
             uint8_t x = s[k];
             if (x < 0x80) *o++ = x;
             else { c.block_ascii = false; *o++ = uint8_t(0xC0 | x >> 6); *o++ = uint8_t(0x80 | (x & 0x3F)); }
         }
     } else {
         for (uint64_t k = a; k < b; k++) {
+            interrupt_poll_every(k - a, SRC, __LINE__);
             uint32_t x = pocket_char(p, k);
             if (x >= 0x80) { c.block_ascii = false; check_encodable(x); }
             o += utf8_encode(x, o);

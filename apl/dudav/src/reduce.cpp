@@ -11,6 +11,7 @@
 #include "names.h"
 #include "nwise.h"
 #include "op.h"
+#include "interrupt_poll.h"
 #include "reduce.h"
 #include "root.h"
 #include "si.h"
@@ -240,7 +241,10 @@ int reduce_pairs(word operand) {
     left->w[0] = n - 1;
     release_register(Larg);
     Larg.pocket = as_word(left);
-    pocket* right = pocket_alloc(t, 1, n - 1);
+    // held so that an interrupt between the copy's blocks releases it
+    temps_node hold_right;
+    temps_push(&hold_right, pocket_alloc(t, 1, n - 1));
+    pocket* right = as_pocket(hold_right.pocket);
     right->w[0] = n - 1;
     left = as_pocket(Larg.pocket);
     v = as_pocket(Rarg.pocket);
@@ -248,18 +252,27 @@ int reduce_pairs(word operand) {
     uint8_t* l = static_cast<uint8_t*>(pocket_data(left));
     uint8_t* r = static_cast<uint8_t*>(pocket_data(right));
     if (t == ET_BOOLEAN) {
-        memset(l, 0, (n + 6) / 8);
-        memset(r, 0, (n + 6) / 8);
-        for (uint64_t i = 0; i + 1 < n; i++) {
-            if ((s[i >> 3] >> (7 - (i & 7))) & 1) l[i >> 3] |= uint8_t(0x80 >> (i & 7));
-            uint64_t j = i + 1;
-            if ((s[j >> 3] >> (7 - (j & 7))) & 1) r[i >> 3] |= uint8_t(0x80 >> (i & 7));
+        // bytes of the first n-1 bits, and of the last n-1 (shifted up one)
+        uint64_t m = n - 1, bytes = (m + 7) / 8, source_bytes = (n + 7) / 8;
+        polled_blocks(bytes, "op", __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t k = b; k < e; k++) {
+                l[k] = s[k];
+                r[k] = uint8_t(s[k] << 1 | (k + 1 < source_bytes ? s[k + 1] >> 7 : 0));
+            }
+        });
+        if (m & 7) {
+            uint8_t keep = uint8_t(0xFF00 >> (m & 7));
+            l[bytes - 1] &= keep;
+            r[bytes - 1] &= keep;
         }
     } else {
         unsigned b = element_type_table[t].bytes;
-        memcpy(l, s, (n - 1) * b);
-        memcpy(r, s + b, (n - 1) * b);
+        polled_blocks(n - 1, "op", __LINE__, [&](uint64_t from, uint64_t to) {
+            memcpy(l + from * b, s + from * b, (to - from) * b);
+            memcpy(r + from * b, s + (from + 1) * b, (to - from) * b);
+        });
     }
+    temps_pop(&hold_right);
     release_register(Rarg);
     Rarg.pocket = as_word(right);
     // the derived function waits in a temporaries node: the driver allocates

@@ -411,7 +411,7 @@ void quad_cmd_monadic() {
         signal_error(ERR_INTERRUPT, 0, 0, "shell", __LINE__);
     }
     release_register(Rarg);
-    if (result_wanted || result_expected) {
+    if (result_wanted || result_expected || execute_wants_shy_result()) {
         if (n == 0) {
             // nothing is started for an empty command
             shell_free_buffers();

@@ -32,6 +32,8 @@ enum context_kind : unsigned {
 // Kinds of miscellaneous frames (class 5) that the SI code itself names.
 enum misc_kind : unsigned {
     MK_VALUE = 0x00,
+    MK_FUNCTION_SPENT = 0x05,   // marks left by a call on its way back to the walk
+    MK_SPACE_RETURN = 0x45,
     MK_MARKER = 0x12,
     MK_CALL_IN = 0x13,
     MK_DFN = 0x14,

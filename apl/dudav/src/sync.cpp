@@ -193,7 +193,7 @@ void put(bool with_value) {
             for (int32_t n : served) listed = listed || uint32_t(n) == thread_number_at(i);
             if (!listed) served.push_back(int32_t(thread_number_at(i)));
         }
-    if (!(result_wanted || result_expected)) return;   // the result is shy
+    if (!(result_wanted || result_expected || execute_wants_shy_result())) return;   // the result is shy
     pocket* r = int_vector(served);
     release_register(Rslt);
     Rslt.pocket = as_word(r);

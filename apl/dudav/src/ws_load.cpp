@@ -242,12 +242,15 @@ static bool is_dmx_space(pocket* p) { return is_namespace_pocket(p) && (ns_flags
 
 // Gathered first: the hook allocates, and a walk of the heap must not. The
 // record the image brought goes too: the next ⎕DMX is a fresh one, not an
-// emptied namespace of the saving session's error.
+// emptied namespace of the saving session's error. A reference kept in a
+// variable holds its own snapshot of its error and keeps it, as ⎕CY does.
 static void reset_loaded_dmx_spaces() {
     temps_node list;
     uint64_t n = heap_gather_pockets(is_dmx_space, &list);
-    for (uint64_t i = 0; i < n; i++)
-        loaded_dmx_space_hook(as_pocket(static_cast<word*>(pocket_data(as_pocket(list.pocket)))[i]));
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* ns = as_pocket(static_cast<word*>(pocket_data(as_pocket(list.pocket)))[i]);
+        if (!dmx_space_has_snapshot(ns)) loaded_dmx_space_hook(ns);
+    }
     if (n) {
         temps_pop(&list);
         release_slot(&list.pocket);

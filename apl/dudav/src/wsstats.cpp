@@ -135,7 +135,7 @@ void workspace_compact_to() {
     if (margin == 0) margin = 1;
     compact(0, margin);
     // the walk's own flag says whether the statement uses the value
-    if (result_wanted || result_expected) {
+    if (result_wanted || result_expected || execute_wants_shy_result()) {
         pocket* res = pocket_alloc(ET_FLOAT64, 0, 1);
         *static_cast<double*>(pocket_data(res)) = double(heap_bytes());
         release_slot(&Rslt.pocket);
