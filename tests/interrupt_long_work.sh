@@ -6,8 +6,8 @@
 set -u
 BIN=$1
 ONLY=${2:-}
-# cases left out, blank-separated (the checking build leaves out the ones
-# whose set-up alone nears the start limit there)
+# cases left out, blank-separated (the checking build leaves out those whose
+# data it cannot hold or make within the start limit)
 SKIP=" ${INTERRUPT_LONG_WORK_SKIP:-} "
 DIR=$(mktemp -d)
 pid=
