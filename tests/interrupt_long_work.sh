@@ -1,7 +1,8 @@
 #!/bin/sh
 # Ctrl-C stops each kind of long primitive work within its run: the line
 # reports INTERRUPT soon after the signal and the next line reads ⎕EN of an
-# interrupt. Every case is sized to run for seconds when nothing stops it.
+# interrupt. Every case is sized to run for seconds when nothing stops it, or
+# repeats its work until stopped where one run of it is quicker.
 # Usage: interrupt_long_work.sh path/to/tavrel [case-name]
 set -u
 BIN=$1
@@ -82,7 +83,7 @@ deal_permutation|1G||x←1E8?1E8
 json_export|2G|a←?1E7⍴0|x←7160⌶a
 transpose|2G|a←1E4 2E4⍴⍳1E5|x←⍉a
 typed_scan|2G|a←3E8⍴1 2|x←+\a
-take_with_fill|2G|a←1E8⍴⍳1E5|x←¯3E8↑a
+take_with_fill|2G|a←1E8⍴⍳1E5|x←{∇⍵+0×≢¯3E8↑a}0
 rotate_rows|2G|a←3E8 2⍴⍳6|x←1⌽a
 rotate_boolean|3G|a←1E10⍴1 0 0|x←1⌽a
 catenate_boolean|3G|a←1E10⍴1 0 0|x←1,a
