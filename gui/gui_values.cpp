@@ -391,7 +391,11 @@ pocket* gui_default_value(int n, int cls, int prop) {
             if (cls == GC_FORM || cls == GC_SUBFORM) return float_pair(50.0, 50.0);
             return float_pair(5.0, 10.0);   // tuned: the default control
         case PX_INTERVAL: return int_scalar_from_i64(1000);
-        case PX_FCOL: case PX_BCOL: return add_ref(shared_empty_numeric());
+        case PX_FCOL: case PX_BCOL:
+            // the bars are made on the face colour
+            if (prop == PX_BCOL && (cls == 36 || cls == 37 || cls == 41 || cls == 66 || cls == 67))
+                return int_scalar_from_i64(-16);
+            return add_ref(shared_empty_numeric());
         case PX_STYLE: {
             const char* const* names = style_names(cls);
             if (!names[0]) return add_ref(shared_empty_char());
@@ -401,7 +405,7 @@ pocket* gui_default_value(int n, int cls, int prop) {
             buf[k] = 0;
             return gui_text_value(buf);
         }
-        case PX_COORD: return gui_text_value(cls == GC_ROOT ? u"Prop" : u"Inherit");
+        case PX_COORD: return gui_text_value(cls == GC_ROOT ? u"Prop" : cls == 16 ? u"Pixel" : u"Inherit");   // a Font's is its own
         case PX_BORDER: return int_scalar_from_i64(gui_default_border(n, cls));
         case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_READONLY: case PX_MAXLENGTH:
             return int_scalar_from_i64(0);

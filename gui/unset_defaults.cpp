@@ -130,6 +130,58 @@ pocket* record_default(int n, int cls, int id) {
     return nullptr;
 }
 
+// The name an unset Align reads: the edge a bar is made on, or the record's
+// alignment index (0 "None") for the others that keep one.
+const char16_t* default_align(int n, int cls) {
+    switch (cls) {
+        case 37: return u"Bottom";                  // StatusBar
+        case 36: case 41: case 67: return u"Top";   // ToolBar, TabBar, ToolControl
+        case 66:                                    // CoolBar: as the CoolBar it sits in
+            for (int p = gui_parent_of(n); p > 0 && p != n; p = gui_parent_of(p)) {
+                if (gui_class_of(p) != 66) continue;
+                word v = gui_other_value(p, gui_property_id(u"Align"));
+                if (v && gui_is_text(v)) return gui_text_equals(v, "Left") ? u"Left" : gui_text_equals(v, "Right") ? u"Right" : gui_text_equals(v, "Bottom") ? u"Bottom" : u"Top";
+                break;
+            }
+            return u"Top";
+        case 78: return u"Left";                    // DateTimePicker
+        case 57: return u"Right";                   // Spinner
+        case 38: return u"TopLeft";                 // StatusField
+        default: return u"None";
+    }
+}
+
+pocket* zeros(uint64_t k) {
+    pocket* p = pocket_alloc(ET_INT32, 1, k);
+    for (uint64_t i = 0; i < k; i++) static_cast<int32_t*>(pocket_data(p))[i] = 0;
+    return p;
+}
+
+// The values of the other families before they are given: a name from a
+// fixed vocabulary, a number the record is made with, or the 0 of a colour or depth.
+pocket* named_default(int n, int cls, int id) {
+    if (names(cls, id, U"Align")) return gui_text_value(default_align(n, cls));
+    if (names(cls, id, U"View")) return gui_text_value(u"Icon");
+    if (names(cls, id, U"Range") && cls == 49) return int_scalar_from_i64(100);   // a ProgressBar's window
+    if (names(cls, id, U"Step")) {
+        if (cls == 49) return int_scalar_from_i64(10);                  // ProgressBar: one step
+        if (cls == 46) return int_pair(1, 5);                           // TrackBar: line and page
+        if (cls == 52 || cls == 57) return float_scalar(1.0);           // UpDown, Spinner
+    }
+    if (names(cls, id, U"Limits") && (cls == 52 || cls == 57)) return gui_float_pair(0.0, 2147483647.0);
+    if (names(cls, id, U"PageSize") && cls != 12) return int_pair(0, 0);
+    if (names(cls, id, U"CalendarCols")) return zeros(6);
+    if (names(cls, id, U"Coord") && cls == 16) return gui_text_value(u"Pixel");   // a Font measures in pixels
+    // a graphical object draws in colour 0
+    if ((cls >= 18 && cls <= 23) || cls == 28)
+        if (names(cls, id, U"FCol") || names(cls, id, U"BCol")) return add_ref(shared_zero());
+    for (const char32_t* name : {U"FillCol", U"Depth", U"ShowInput", U"RowTitleFCol", U"ColTitleFCol", U"RowTitleDepth",
+                                 U"ColTitleDepth", U"RowTitleBCol", U"ColTitleBCol", U"RowTreeDepth", U"SelectionColor",
+                                 U"RowHiddenDepth"})
+        if (names(cls, id, name)) return add_ref(shared_zero());
+    return nullptr;
+}
+
 }  // namespace
 
 int gui_locale_first_day() {
@@ -139,6 +191,7 @@ int gui_locale_first_day() {
 
 pocket* gui_unset_default(int n, int cls, int id) {
     if (pocket* d = record_default(n, cls, id)) return d;
+    if (pocket* d = named_default(n, cls, id)) return d;
     // switches and numbers as the code takes them when they are not given
     for (const char32_t* name : {U"ValidIfEmpty", U"Dragable", U"HasLines", U"Wrap"})
         if (names(cls, id, name)) return add_ref(shared_zero());
