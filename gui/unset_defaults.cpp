@@ -193,7 +193,9 @@ pocket* gui_unset_default(int n, int cls, int id) {
     if (pocket* d = record_default(n, cls, id)) return d;
     if (pocket* d = named_default(n, cls, id)) return d;
     // switches and numbers as the code takes them when they are not given
-    for (const char32_t* name : {U"ValidIfEmpty", U"Dragable", U"HasLines", U"Wrap"})
+    // a TreeView is made with lines, from its root too
+    if (names(cls, id, U"HasLines")) return int_scalar_from_i64(cls == 50 ? 2 : 0);
+    for (const char32_t* name : {U"ValidIfEmpty", U"Dragable", U"Wrap"})
         if (names(cls, id, name)) return add_ref(shared_zero());
     if (names(cls, id, U"Decimals")) return int_scalar_from_i64(-1);   // as many as the value has
     if (names(cls, id, U"AutoConf")) return int_scalar_from_i64(3);    // moved and sized with its parent
