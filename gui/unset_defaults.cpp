@@ -46,17 +46,22 @@ const char16_t* default_edge(int cls, int parent_cls) {
     }
 }
 
-bool single_line_edit(int n) {
-    word v = gui_given(n, PX_STYLE) ? gui_value(n, REC_PROPS + PX_STYLE) : gui_other_value(n, gui_property_id(u"Style"));
-    return !(v && gui_text_equals(v, "Multi"));
+// An Edit is single-line and a RichEdit many-line unless told otherwise.
+bool single_line_edit(int n, int cls) {
+    int prop = gui_property_resolve(cls, U"Style", 5);
+    word v = gui_given(n, PX_STYLE) ? gui_value(n, REC_PROPS + PX_STYLE)
+             : prop >= PX_COUNT     ? gui_other_value(n, gui_prop_id(prop))
+                                    : word(0);
+    if (!v || (gui_is_text(v) && gui_count(v) == 0)) return cls != 47;
+    return !gui_text_equals(v, "Multi");
 }
 
 // The scroll bars a class is made with when none is given: -1 a bar, -2
 // scrolling without one, 0 none.
 int default_scroll(int n, int cls, bool vertical) {
     switch (cls) {
-        case 4: return vertical ? (single_line_edit(n) ? 0 : -2) : (single_line_edit(n) ? -2 : 0);   // Edit
-        case 47: return -2;                                                                    // RichEdit
+        case 4: return vertical ? (single_line_edit(n, cls) ? 0 : -2) : (single_line_edit(n, cls) ? -2 : 0);   // Edit
+        case 47: return vertical && single_line_edit(n, cls) ? 0 : -2;                         // RichEdit
         case 13: case 79: return vertical ? -1 : -2;                                           // Combo, ComboEx
         case 10: case 48: case 52: return vertical ? -1 : 0;                                   // List, DragList, UpDown
         case 43: case 46: return vertical ? (cls == 43 ? -1 : 0) : -1;                         // Grid, TrackBar
