@@ -318,6 +318,12 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
             return check_colour(v, out);
         case K_STYLE: {
             int i;
+            // the empty value is the class's own style
+            if (gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1 && !gui_count(v)) {
+                const char* first = style_names(cls)[0];
+                *out = first ? ascii_text(first) : add_ref(shared_empty_char());
+                return 0;
+            }
             int e = one_name(v, style_names(cls), &i, false, "Invalid Style Type: ");
             if (e) return e;
             return text_vector(v, out);

@@ -18,8 +18,12 @@ bool names(int cls, int id, const char32_t* name) {
 }
 
 // The style a class takes when none is given, for the classes that keep theirs apart.
-const char16_t* default_style(int cls) {
+const char16_t* default_style(int n, int cls) {
     switch (cls) {
+        case 9: {   // Separator: across, or upright in a MenuBar
+            int parent = gui_parent_of(n);
+            return parent > 0 && parent != n && gui_class_of(parent) == 6 ? u"Vert" : u"Horz";
+        }
         case 10: case 17: case 48: case 77: return u"Single";   // List, FileBox, DragList, Calendar
         case 47: case 51: return u"Multi";                                         // RichEdit, ListView
         case 13: case 79: return u"Drop";                                          // Combo, ComboEx
@@ -212,11 +216,17 @@ pocket* gui_unset_default(int n, int cls, int id) {
     if (names(cls, id, U"Translate")) return gui_text_value(u"Inherit");
     if (names(cls, id, U"Justify")) return gui_text_value(u"None");
     if (names(cls, id, U"Style"))
-        if (const char16_t* style = default_style(cls)) return gui_text_value(style);
+        if (const char16_t* style = default_style(n, cls)) return gui_text_value(style);
     if (names(cls, id, U"Accelerator")) {
         pocket* p = pocket_alloc(ET_INT32, 1, 2);
         static_cast<int32_t*>(pocket_data(p))[0] = static_cast<int32_t*>(pocket_data(p))[1] = 0;
         return p;
     }
     return nullptr;
+}
+
+pocket* gui_empty_style_default(int n, int cls, int id) {
+    if (!names(cls, id, U"Style")) return nullptr;
+    const char16_t* style = default_style(n, cls);
+    return style ? gui_text_value(style) : nullptr;
 }
