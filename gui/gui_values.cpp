@@ -176,7 +176,8 @@ int check_pair(int prop, word v, pocket** out) {
 }
 
 int check_colour(word v, pocket** out) {
-    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    // a namespace has no items, but is no colour either
+    if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) return ERR_DOMAIN;
     pocket* p = as_pocket(v);
     if (pocket_element_count(p) == 0) {
         *out = add_ref(shared_empty_numeric());
@@ -214,6 +215,7 @@ int check_colour(word v, pocket** out) {
 // A vector of colours, each as check_colour takes it; kept as given.
 int check_colour_list(word v, pocket** out) {
     pocket* p = as_pocket(v);
+    if (!pocket_is_array(p)) return ERR_DOMAIN;
     if (pocket_rank(p) > 1) return ERR_RANK;
     uint64_t k = pocket_element_count(p);
     for (uint64_t i = 0; i < k; i++) {
