@@ -183,7 +183,7 @@ uint32_t view_object_style(int n, int cls) {
     switch (cls) {
         case VC_TREEVIEW: {
             s |= WS_TABSTOP | TVS_EDITLABELS | TVS_INFOTIP | TVS_SHOWSELALWAYS;
-            int64_t lines = int_given(n, u"HasLines", 0);
+            int64_t lines = int_given(n, u"HasLines", 2);
             if (flag_given(n, u"HasButtons", true)) s |= TVS_HASBUTTONS;
             if (lines >= 1) s |= TVS_HASLINES;
             if (lines == 2) s |= TVS_LINESATROOT;

@@ -331,6 +331,7 @@ void data_size(word values, int64_t* a, int64_t* b) {
 // Flags that come with the values go into CellSet: one flag, or one a
 // cell of the data's shape, each 0 or 1. An empty item carries none.
 int check_flags(word flags, int64_t a, int64_t b) {
+    if (is_pocket_word(flags) && !pocket_is_array(as_pocket(flags))) return ERR_DOMAIN;   // a namespace
     if (!is_pocket_word(flags) || pocket_element_count(as_pocket(flags)) == 0) return 0;
     pocket* f = as_pocket(flags);
     if (pocket_rank(f) > 2) return ERR_RANK;
@@ -339,7 +340,9 @@ int check_flags(word flags, int64_t a, int64_t b) {
     uint64_t k = pocket_element_count(f);
     if (k != 1 && (fa != a || fb != b)) return ERR_LENGTH;
     unsigned t = pocket_type(f);
-    if (pocket_kind_of(f) == KIND_NESTED_ARRAY || !(element_type_table[t].class_bits & ETC_NUMERIC)) return ERR_DOMAIN;
+    // a complex flag is neither 0 nor 1, whatever its real part
+    if (pocket_kind_of(f) == KIND_NESTED_ARRAY || !(element_type_table[t].class_bits & ETC_NUMERIC) || t == ET_CMPX)
+        return ERR_DOMAIN;
     for (uint64_t i = 0; i < k; i++) {
         double v = element_double(pocket_data(f), t, i, 0);
         if (v != 0 && v != 1) return ERR_DOMAIN;

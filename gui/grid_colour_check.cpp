@@ -15,6 +15,7 @@ namespace {
 // A colour item as a colour value takes it: 0 the default, an empty vector
 // none, a negative number a system colour, or red, green and blue.
 void grid_check_colour(word v) {
+    if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) fail(ERR_DOMAIN, __LINE__);
     pocket* p = as_pocket(v);
     unsigned t = pocket_type(p);
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY) fail(ERR_DOMAIN, __LINE__);
@@ -40,7 +41,8 @@ void grid_check_colour(word v) {
 }
 
 void grid_check_colour_list(word v) {
-    if (!is_pocket_word(v)) fail(ERR_DOMAIN, __LINE__);
+    // a namespace has no items, but is no list of colours either
+    if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) fail(ERR_DOMAIN, __LINE__);
     pocket* p = as_pocket(v);
     uint64_t count = pocket_element_count(p);
     if (pocket_kind_of(p) == KIND_NESTED_ARRAY) {

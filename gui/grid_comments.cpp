@@ -222,7 +222,10 @@ void end_temporary(int n, uint64_t i) {
 int64_t arg_int(word message, uint64_t k, int64_t otherwise) {
     if (!is_pocket_word(message) || k >= pocket_element_count(as_pocket(message))) return otherwise;
     bool ok;
-    int64_t x = gui_int_of(gui_items(message)[k], &ok);
+    word v = gui_items(message)[k];
+    // a number, never a number enclosed
+    if (is_pocket_word(v) && pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) fail(ERR_DOMAIN, __LINE__);
+    int64_t x = gui_int_of(v, &ok);
     if (!ok) fail(ERR_DOMAIN, __LINE__);
     return x;
 }
@@ -232,13 +235,6 @@ word arg_item(word message, uint64_t k) {
 }
 int clamp_size(int64_t v) { return v < 0 ? -1 : v > 32767 ? 32767 : int(v); }
 
-// A cell of the Grid's Values, DOMAIN ERROR otherwise.
-void check_cell(int n, int64_t col, int64_t row) {
-    int64_t rows, cols;
-    grid_shape(n, &rows, &cols);
-    if (row < 0 || row >= rows || col < 0 || col >= cols) fail(ERR_DOMAIN, __LINE__);
-}
-
 // The hover waiting for its ShowComment: that event's default shows in hover mode.
 struct { int grid; int64_t col, row; uintptr_t timer; } hover_pending{}, hover_showing{};
 
@@ -247,10 +243,10 @@ pocket* event_message(int n, int64_t col, int64_t row, int count) {
     for (int k = 0; k < count; k++) items(m)[k] = as_word(add_ref(shared_zero()));
     (void)n;
     int io = current_io();
-    pocket* r = int_scalar_from_i64(row + io);
+    pocket* r = int_scalar_from_i64(row < 0 ? row : row + io);
     release_word(items(m)[2]);
     items(m)[2] = as_word(r);
-    pocket* c = int_scalar_from_i64(col + io);
+    pocket* c = int_scalar_from_i64(col < 0 ? col : col + io);
     release_word(items(m)[3]);
     items(m)[3] = as_word(c);
     return m;
@@ -446,8 +442,9 @@ pocket* comment_get(int n, int64_t col, int64_t row) {
     int64_t* f = fields(n, uint64_t(i));
     bool temp = f[F_FLAGS] & CF_TEMPORARY;
     int64_t h = temp ? f[F_SAVED_H] : f[F_HEIGHT], w = temp ? f[F_SAVED_W] : f[F_WIDTH];
-    item_put(&hold, 0, int_scalar_from_i64(row + io));
-    item_put(&hold, 1, int_scalar_from_i64(col + io));
+    // an index of -1 reads as it was given
+    item_put(&hold, 0, int_scalar_from_i64(row < 0 ? row : row + io));
+    item_put(&hold, 1, int_scalar_from_i64(col < 0 ? col : col + io));
     item_put(&hold, 2, add_ref(as_pocket(item_of(n, uint64_t(i), C_TEXT))));
     item_put(&hold, 3, int_scalar_from_i64(h));
     item_put(&hold, 4, int_scalar_from_i64(w));
@@ -678,25 +675,27 @@ pocket* grid_comment_method(int n, int event, word message, int* handled) {
     int io = current_io();
     uint64_t count = is_pocket_word(message) ? pocket_element_count(as_pocket(message)) : 0;
     bool cell_given = count > 3;
-    int64_t row = arg_int(message, 2, -2) - io, col = arg_int(message, 3, -2) - io;
-    // every form but AddComment's checks its cell here: -1 passes as it is,
-    // and -2 (every comment, as when no cell is given) for the forms that delete or hide
+    int64_t raw_row = arg_int(message, 2, -2), raw_col = arg_int(message, 3, -2);
+    // -1 passes as it is, and -2 (every comment, as when no cell is given) for
+    // the forms that delete or hide; any other index is a cell of the Grid, or,
+    // when the other index is -1, one up to the current cell
     bool all = event == 221 || event == 224;
-    if (all && row + io == -2 && col + io == -2) cell_given = false;
-    if (event != 220 && (cell_given || !all)) {
+    if (all && raw_row == -2 && raw_col == -2) cell_given = false;
+    int64_t row = raw_row == -1 ? -1 : raw_row - io, col = raw_col == -1 ? -1 : raw_col - io;
+    if (cell_given || !all) {
         int64_t rows, cols;
         grid_shape(n, &rows, &cols);
-        auto check = [&](int64_t v, int64_t bound) {
-            int64_t raw = v + io;
+        if (raw_col == -1) rows = grid_state_get(n, GS_CURRENT_ROW) + 1;
+        if (raw_row == -1) cols = grid_state_get(n, GS_CURRENT_COLUMN) + 1;
+        auto check = [&](int64_t raw, int64_t v, int64_t bound) {
             if (raw == -1 || (raw == -2 && all)) return;
             if (v < 0 || v >= bound) fail(ERR_DOMAIN, __LINE__);
         };
-        check(row, rows);
-        check(col, cols);
+        check(raw_row, row, rows);
+        check(raw_col, col, cols);
     }
     switch (event) {
         case 220: {
-            check_cell(n, col, row);
             word text = arg_item(message, 4);
             int height = clamp_size(arg_int(message, 5, -1)), width = clamp_size(arg_int(message, 6, -1));
             comment_add(n, col, row, text, width, height);

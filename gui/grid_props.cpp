@@ -101,6 +101,9 @@ void stage(int id, word value) {
             return;
         case 420: grid_check_input_properties(0, value); return;
         case 250: case 251: case 266: case 267: grid_check_colour_list(value); return;
+        case 246: case 247: case 258:   // the grid and its lines' colours: arrays, never a namespace
+            if (!is_pocket_word(value) || !pocket_is_array(as_pocket(value))) fail(ERR_DOMAIN, __LINE__);
+            return;
         default: return;
     }
 }

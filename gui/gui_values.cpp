@@ -176,7 +176,8 @@ int check_pair(int prop, word v, pocket** out) {
 }
 
 int check_colour(word v, pocket** out) {
-    if (!is_pocket_word(v)) return ERR_DOMAIN;
+    // a namespace has no items, but is no colour either
+    if (!is_pocket_word(v) || !pocket_is_array(as_pocket(v))) return ERR_DOMAIN;
     pocket* p = as_pocket(v);
     if (pocket_element_count(p) == 0) {
         *out = add_ref(shared_empty_numeric());
@@ -214,6 +215,7 @@ int check_colour(word v, pocket** out) {
 // A vector of colours, each as check_colour takes it; kept as given.
 int check_colour_list(word v, pocket** out) {
     pocket* p = as_pocket(v);
+    if (!pocket_is_array(p)) return ERR_DOMAIN;
     if (pocket_rank(p) > 1) return ERR_RANK;
     uint64_t k = pocket_element_count(p);
     for (uint64_t i = 0; i < k; i++) {
@@ -318,6 +320,12 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
             return check_colour(v, out);
         case K_STYLE: {
             int i;
+            // the empty value is the class's own style
+            if (gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1 && !gui_count(v)) {
+                const char* first = style_names(cls)[0];
+                *out = first ? ascii_text(first) : add_ref(shared_empty_char());
+                return 0;
+            }
             int e = one_name(v, style_names(cls), &i, false, "Invalid Style Type: ");
             if (e) return e;
             return text_vector(v, out);
@@ -391,7 +399,11 @@ pocket* gui_default_value(int n, int cls, int prop) {
             if (cls == GC_FORM || cls == GC_SUBFORM) return float_pair(50.0, 50.0);
             return float_pair(5.0, 10.0);   // tuned: the default control
         case PX_INTERVAL: return int_scalar_from_i64(1000);
-        case PX_FCOL: case PX_BCOL: return add_ref(shared_empty_numeric());
+        case PX_FCOL: case PX_BCOL:
+            // the bars are made on the face colour
+            if (prop == PX_BCOL && (cls == 36 || cls == 37 || cls == 41 || cls == 66 || cls == 67))
+                return int_scalar_from_i64(-16);
+            return add_ref(shared_empty_numeric());
         case PX_STYLE: {
             const char* const* names = style_names(cls);
             if (!names[0]) return add_ref(shared_empty_char());
@@ -401,7 +413,7 @@ pocket* gui_default_value(int n, int cls, int prop) {
             buf[k] = 0;
             return gui_text_value(buf);
         }
-        case PX_COORD: return gui_text_value(cls == GC_ROOT ? u"Prop" : u"Inherit");
+        case PX_COORD: return gui_text_value(cls == GC_ROOT ? u"Prop" : cls == 16 ? u"Pixel" : u"Inherit");   // a Font's is its own
         case PX_BORDER: return int_scalar_from_i64(gui_default_border(n, cls));
         case PX_STATE: case PX_DEFAULT: case PX_CANCEL: case PX_READONLY: case PX_MAXLENGTH:
             return int_scalar_from_i64(0);

@@ -412,6 +412,8 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));
+        if (v && gui_is_text(v) && !gui_count(v))
+            if (pocket* d = gui_empty_style_default(n, cls, gui_prop_id(prop))) return d;
         if (v) return add_ref(as_pocket(v));
         if (pocket* d = gui_other_default(gui_prop_id(prop))) return d;
         if (pocket* d = record_default_pair(gui_prop_id(prop))) return d;

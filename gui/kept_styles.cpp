@@ -8,10 +8,11 @@ namespace {
 
 const char* const* kept_style_names(int cls) {
     static const char* const lines[] = {"Multi", "Single", nullptr};
-    // a List also takes its columns' name, a ProgressBar its looks': both long in use
+    // a List also takes its columns' name, a ProgressBar its marquee: both long in use
     static const char* const list[] = {"Multi", "Single", "MultiColumn", nullptr};
     static const char* const combo[] = {"DropEdit", "Drop", "Simple", nullptr};
-    static const char* const bar[] = {"Vert", "Horz", "Normal", "Marquee", "Smooth", nullptr};
+    static const char* const bar[] = {"Vert", "Horz", "Marquee", nullptr};
+    static const char* const rule[] = {"Vert", "Horz", nullptr};
     static const char* const track[] = {"Standard", "Selection", nullptr};
     static const char* const none[] = {nullptr};
     switch (cls) {
@@ -19,6 +20,7 @@ const char* const* kept_style_names(int cls) {
         case 47: case 48: case 51: case 77: return lines;            // RichEdit, DragList, ListView, Calendar
         case 13: case 79: return combo;                              // Combo, ComboEx
         case 49: return bar;                                         // ProgressBar
+        case 9: return rule;                                         // Separator
         case 46: return track;                                       // TrackBar
         case 50: return none;                                        // TreeView
         default: return nullptr;

@@ -18,8 +18,12 @@ bool names(int cls, int id, const char32_t* name) {
 }
 
 // The style a class takes when none is given, for the classes that keep theirs apart.
-const char16_t* default_style(int cls) {
+const char16_t* default_style(int n, int cls) {
     switch (cls) {
+        case 9: {   // Separator: across, or upright in a MenuBar
+            int parent = gui_parent_of(n);
+            return parent > 0 && parent != n && gui_class_of(parent) == 6 ? u"Vert" : u"Horz";
+        }
         case 10: case 17: case 48: case 77: return u"Single";   // List, FileBox, DragList, Calendar
         case 47: case 51: return u"Multi";                                         // RichEdit, ListView
         case 13: case 79: return u"Drop";                                          // Combo, ComboEx
@@ -46,17 +50,22 @@ const char16_t* default_edge(int cls, int parent_cls) {
     }
 }
 
-bool single_line_edit(int n) {
-    word v = gui_given(n, PX_STYLE) ? gui_value(n, REC_PROPS + PX_STYLE) : gui_other_value(n, gui_property_id(u"Style"));
-    return !(v && gui_text_equals(v, "Multi"));
+// An Edit is single-line and a RichEdit many-line unless told otherwise.
+bool single_line_edit(int n, int cls) {
+    int prop = gui_property_resolve(cls, U"Style", 5);
+    word v = gui_given(n, PX_STYLE) ? gui_value(n, REC_PROPS + PX_STYLE)
+             : prop >= PX_COUNT     ? gui_other_value(n, gui_prop_id(prop))
+                                    : word(0);
+    if (!v || (gui_is_text(v) && gui_count(v) == 0)) return cls != 47;
+    return !gui_text_equals(v, "Multi");
 }
 
 // The scroll bars a class is made with when none is given: -1 a bar, -2
 // scrolling without one, 0 none.
 int default_scroll(int n, int cls, bool vertical) {
     switch (cls) {
-        case 4: return vertical ? (single_line_edit(n) ? 0 : -2) : (single_line_edit(n) ? -2 : 0);   // Edit
-        case 47: return -2;                                                                    // RichEdit
+        case 4: return vertical ? (single_line_edit(n, cls) ? 0 : -2) : (single_line_edit(n, cls) ? -2 : 0);   // Edit
+        case 47: return vertical && single_line_edit(n, cls) ? 0 : -2;                         // RichEdit
         case 13: case 79: return vertical ? -1 : -2;                                           // Combo, ComboEx
         case 10: case 48: case 52: return vertical ? -1 : 0;                                   // List, DragList, UpDown
         case 43: case 46: return vertical ? (cls == 43 ? -1 : 0) : -1;                         // Grid, TrackBar
@@ -130,6 +139,58 @@ pocket* record_default(int n, int cls, int id) {
     return nullptr;
 }
 
+// The name an unset Align reads: the edge a bar is made on, or the record's
+// alignment index (0 "None") for the others that keep one.
+const char16_t* default_align(int n, int cls) {
+    switch (cls) {
+        case 37: return u"Bottom";                  // StatusBar
+        case 36: case 41: case 67: return u"Top";   // ToolBar, TabBar, ToolControl
+        case 66:                                    // CoolBar: as the CoolBar it sits in
+            for (int p = gui_parent_of(n); p > 0 && p != n; p = gui_parent_of(p)) {
+                if (gui_class_of(p) != 66) continue;
+                word v = gui_other_value(p, gui_property_id(u"Align"));
+                if (v && gui_is_text(v)) return gui_text_equals(v, "Left") ? u"Left" : gui_text_equals(v, "Right") ? u"Right" : gui_text_equals(v, "Bottom") ? u"Bottom" : u"Top";
+                break;
+            }
+            return u"Top";
+        case 78: return u"Left";                    // DateTimePicker
+        case 57: return u"Right";                   // Spinner
+        case 38: return u"TopLeft";                 // StatusField
+        default: return u"None";
+    }
+}
+
+pocket* zeros(uint64_t k) {
+    pocket* p = pocket_alloc(ET_INT32, 1, k);
+    for (uint64_t i = 0; i < k; i++) static_cast<int32_t*>(pocket_data(p))[i] = 0;
+    return p;
+}
+
+// The values of the other families before they are given: a name from a
+// fixed vocabulary, a number the record is made with, or the 0 of a colour or depth.
+pocket* named_default(int n, int cls, int id) {
+    if (names(cls, id, U"Align")) return gui_text_value(default_align(n, cls));
+    if (names(cls, id, U"View")) return gui_text_value(u"Icon");
+    if (names(cls, id, U"Range") && cls == 49) return int_scalar_from_i64(100);   // a ProgressBar's window
+    if (names(cls, id, U"Step")) {
+        if (cls == 49) return int_scalar_from_i64(10);                  // ProgressBar: one step
+        if (cls == 46) return int_pair(1, 5);                           // TrackBar: line and page
+        if (cls == 52 || cls == 57) return float_scalar(1.0);           // UpDown, Spinner
+    }
+    if (names(cls, id, U"Limits") && (cls == 52 || cls == 57)) return gui_float_pair(0.0, 2147483647.0);
+    if (names(cls, id, U"PageSize") && cls != 12) return int_pair(0, 0);
+    if (names(cls, id, U"CalendarCols")) return zeros(6);
+    if (names(cls, id, U"Coord") && cls == 16) return gui_text_value(u"Pixel");   // a Font measures in pixels
+    // a graphical object draws in colour 0
+    if ((cls >= 18 && cls <= 23) || cls == 28)
+        if (names(cls, id, U"FCol") || names(cls, id, U"BCol")) return add_ref(shared_zero());
+    for (const char32_t* name : {U"FillCol", U"Depth", U"ShowInput", U"RowTitleFCol", U"ColTitleFCol", U"RowTitleDepth",
+                                 U"ColTitleDepth", U"RowTitleBCol", U"ColTitleBCol", U"RowTreeDepth", U"SelectionColor",
+                                 U"RowHiddenDepth"})
+        if (names(cls, id, name)) return add_ref(shared_zero());
+    return nullptr;
+}
+
 }  // namespace
 
 int gui_locale_first_day() {
@@ -139,8 +200,11 @@ int gui_locale_first_day() {
 
 pocket* gui_unset_default(int n, int cls, int id) {
     if (pocket* d = record_default(n, cls, id)) return d;
+    if (pocket* d = named_default(n, cls, id)) return d;
     // switches and numbers as the code takes them when they are not given
-    for (const char32_t* name : {U"ValidIfEmpty", U"Dragable", U"HasLines", U"Wrap"})
+    // a TreeView is made with lines, from its root too
+    if (names(cls, id, U"HasLines")) return int_scalar_from_i64(cls == 50 ? 2 : 0);
+    for (const char32_t* name : {U"ValidIfEmpty", U"Dragable", U"Wrap"})
         if (names(cls, id, name)) return add_ref(shared_zero());
     if (names(cls, id, U"Decimals")) return int_scalar_from_i64(-1);   // as many as the value has
     if (names(cls, id, U"AutoConf")) return int_scalar_from_i64(3);    // moved and sized with its parent
@@ -152,11 +216,17 @@ pocket* gui_unset_default(int n, int cls, int id) {
     if (names(cls, id, U"Translate")) return gui_text_value(u"Inherit");
     if (names(cls, id, U"Justify")) return gui_text_value(u"None");
     if (names(cls, id, U"Style"))
-        if (const char16_t* style = default_style(cls)) return gui_text_value(style);
+        if (const char16_t* style = default_style(n, cls)) return gui_text_value(style);
     if (names(cls, id, U"Accelerator")) {
         pocket* p = pocket_alloc(ET_INT32, 1, 2);
         static_cast<int32_t*>(pocket_data(p))[0] = static_cast<int32_t*>(pocket_data(p))[1] = 0;
         return p;
     }
     return nullptr;
+}
+
+pocket* gui_empty_style_default(int n, int cls, int id) {
+    if (!names(cls, id, U"Style")) return nullptr;
+    const char16_t* style = default_style(n, cls);
+    return style ? gui_text_value(style) : nullptr;
 }

@@ -42,11 +42,12 @@ TEST(ViewTipText, CallbacksGiveTheTipsOfTreeAndListItems) {
     std::string got = gui_script_support::run(s, [] {
         platform_clock_use_test(true, platform_clock_now());
         std::string out;
-        out += rest_on(u"F.T", 10, TREE_ROW_HEIGHT + 5) + "|";   // Beta, in ⎕IO 1
-        out += rest_on(u"F.N", 10, 5) + "|";                     // a callback that gives no tip
+        // a tree's labels start past the lines drawn from its root
+        out += rest_on(u"F.T", TREE_INDENT + 10, TREE_ROW_HEIGHT + 5) + "|";   // Beta, in ⎕IO 1
+        out += rest_on(u"F.N", TREE_INDENT + 10, 5) + "|";                     // a callback that gives no tip
         out += rest_on(u"F.L", 30, 10) + "|";                    // ListView item ab
         out += rest_on(u"F.L", 2 * LIST_ICON_CELL_X + 10, 10) + "|";   // a cut label shows whole
-        out += rest_on(u"F.Q", 10, 5) + "|";                     // no GetTipText
+        out += rest_on(u"F.Q", TREE_INDENT + 10, 5) + "|";       // no GetTipText
         platform_clock_use_test(false);
         return out;
     });
@@ -74,8 +75,8 @@ TEST(ViewTipText, TheTipGoesWhenTheMouseLeavesTheView) {
     std::string got = gui_script_support::run(s, [] {
         platform_clock_use_test(true, platform_clock_now());
         std::string out;
-        out += rest_on(u"F.T", 10, 5) + "|" + leave_to(u"F.T", u"F", 300, 150) + "|";
-        out += rest_on(u"F.L", 30, 10) + "|" + leave_to(u"F.L", u"F.T", 10, 5) + "|";
+        out += rest_on(u"F.T", TREE_INDENT + 10, 5) + "|" + leave_to(u"F.T", u"F", 300, 150) + "|";
+        out += rest_on(u"F.L", 30, 10) + "|" + leave_to(u"F.L", u"F.T", TREE_INDENT + 10, 5) + "|";
         platform_clock_use_test(false);
         return out;
     });
