@@ -82,6 +82,7 @@ void gui_wndproc_attach(HWND w, int object, int cls);
 int gui_wndproc_object(HWND w);  // 0 when the window has none
 HWND gui_wndproc_window(int object);
 void gui_wndproc_forget_all();
+void gui_wndproc_untie(HWND w);   // a window that leaves its object without being destroyed
 // Set while the program itself moves or sizes windows: no Configure.
 extern int gui_quiet_change;
 // The object whose window the user is sizing, or the CoolBar one of whose

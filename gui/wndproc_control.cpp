@@ -477,3 +477,5 @@ HWND gui_wndproc_window(int object) {
 }
 
 void gui_wndproc_forget_all() { ties.clear(); }
+
+void gui_wndproc_untie(HWND w) { ties.erase(w); }
