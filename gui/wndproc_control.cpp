@@ -228,6 +228,10 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     if (!(t = wndproc_tie_of(w))) return 0;
     if (hover_object_message(w, t->object, t->cls, msg, wp, lp, &r)) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
+    if (!form) {
+        r = control_more_message(w, t, msg, wp, lp, &done);
+        if (done) return r;
+    }
     r = form ? form_message(w, t, msg, wp, lp, &done) : control_message(w, t, msg, wp, lp, &done);
     if (done) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
@@ -298,7 +302,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         case WM_MOVE:
         case WM_SIZE: {
             LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
-            if (msg == WM_SIZE) upkeep_window_resized(w);
+            if (msg == WM_SIZE && !gui_trackbar_refitting) upkeep_window_resized(w);
             if ((t = wndproc_tie_of(w))) raise_configure(w, t);
             return res;
         }

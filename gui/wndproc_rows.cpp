@@ -76,6 +76,7 @@ LRESULT shared_private_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, 
     *done = true;
     switch (msg) {
         case GM_OBJECT: return t->object;
+        case GM_CONTEXT_REPLAY: case GM_CONTEXT_REPLAY_TOO: return context_menu_replay(w, t, wp, lp);
         case GM_POINT_OK: return int16_t(lp & 0xFFFF) >= 0 && int16_t((lp >> 16) & 0xFFFF) >= 0;
         case GM_TAKE_FOCUS: {
             HWND f = GetFocus();
