@@ -324,8 +324,11 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             if (!form && t->cls == CC_UPDOWN) return 0;
             break;
         case GM_COMBO_SHOW_DROPDOWN:
-            if (!form) return wndproc_pass_on(w, t, CB_SHOWDROPDOWN, wp, lp);
-            break;
+            if (form) break;
+            // the list the program opens closes at a press elsewhere
+            if (wp) gui_dropped_combo = w;
+            else if (gui_dropped_combo == w) gui_dropped_combo = 0;
+            return wndproc_pass_on(w, t, CB_SHOWDROPDOWN, wp, lp);
         case GM_COMBO_FIT:
             if (!form) {
                 combo_dropdown_fit(t->object);

@@ -64,6 +64,14 @@ extern bool gui_context_menu_replay;
 LRESULT context_menu_replay(HWND w, const wndproc_tie* t, WPARAM wp, LPARAM lp);
 // Set while a TrackBar is made a pixel taller and back: its children are not laid out.
 extern bool gui_trackbar_refitting;
+// Further form rows (wndproc_form_extra.cpp): whether one took the message,
+// with its answer in *r. GM_MNEMONIC: a mnemonic key in wParam; GM_MDI_MENUS:
+// an MDI frame's frame and window menus.
+constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185;
+bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+// The combo box whose list the program opened, closed by a press elsewhere.
+extern HWND gui_dropped_combo;
+void gui_close_dropped_combo();
 // The rows both share (private messages); *done as above.
 LRESULT shared_private_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 
