@@ -77,6 +77,11 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
                 return true;
             }
             return false;
+        case WM_MENUCHAR:
+            // an MDI child's menus are its frame's to match
+            if (gui_class_of(gui_parent_of(t->object)) == GC_MDICLIENT_CODE) return false;
+            *r = menu_char_match(t->object, char16_t(wp & 0xFFFF), unsigned(wp >> 16) & 0xFFFF, HMENU(lp));
+            return true;
         case GM_MNEMONIC:
             *r = mnemonic_dispatch(w, char16_t(wp));
             return true;
