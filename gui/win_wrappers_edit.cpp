@@ -47,7 +47,9 @@ void edit_fit_rect(HWND edit, bool centre) {
 
 void edit_caret_rect(int object) {
     HWND w = HWND(gui_window_handle(object));
-    if (!w || (GetWindowLongPtrW(w, GWL_STYLE) & ES_MULTILINE)) return;
+    // a right-aligned one-line edit is made multi-line: the Style tells
+    bool multi = gui_given(object, PX_STYLE) && gui_text_equals(gui_value(object, REC_PROPS + PX_STYLE), "Multi");
+    if (!w || multi) return;
     uint32_t start = 0;
     SendMessageW(w, EM_GETSEL, WPARAM(&start), 0);
     int length = int(GetWindowTextLengthW(w));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "win_wrappers.h"
 #include "ctl_views.h"
 #include "caption_text.h"
 #include "gfx_objects.h"
@@ -259,8 +260,15 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     switch (msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: return key_down(w, t, msg, wp, lp);
-        case GM_KEYDOWN: return key_default(w, t, WM_KEYDOWN, wp, lp);
-        case GM_SYSKEYDOWN: return key_default(w, t, WM_SYSKEYDOWN, wp, lp);
+        case GM_KEYDOWN:
+        case GM_SYSKEYDOWN: {
+            int object = t->object;
+            LRESULT res = key_default(w, t, msg == GM_KEYDOWN ? WM_KEYDOWN : WM_SYSKEYDOWN, wp, lp);
+            // a right-aligned one-line edit keeps its caret in sight
+            bool centred = false;
+            if (!form && wndproc_tie_of(w) && edit_one_line_rect(object, &centred) && !centred) edit_caret_rect(object);
+            return res;
+        }
         case GM_CHAR: return char_replay(w, t, WM_CHAR, wp, lp);
         case GM_SYSCHAR: return char_replay(w, t, WM_SYSCHAR, wp, lp);
         case WM_CHAR:

@@ -5,6 +5,7 @@
 #include "geometry.h"
 #include "gui_colours.h"
 #include "gui_model.h"
+#include "justify.h"
 #include "win_wrappers.h"
 #include "wndproc_internal.h"
 #include "../platform/comctl/lists_bars.h"
@@ -17,6 +18,7 @@ bool gui_trackbar_refitting = false;
 namespace {
 
 constexpr LRESULT SYSTEM_COLOUR = -1;
+constexpr int JUSTIFY_RIGHT = 2;
 
 // The colour setting, or the system colour when there is none.
 COLORREF colour_or(int n, bool back, int system) {
@@ -78,6 +80,14 @@ void select_edit_text(HWND w) {
 
 }  // namespace
 
+bool edit_one_line_rect(int n, bool* centred) {
+    if (gui_class_of(n) != GC_EDIT) return false;
+    if (gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), "Multi")) return false;
+    bool in_grid = gui_class_of(gui_parent_of(n)) == CC_GRID;
+    if (centred) *centred = in_grid;
+    return in_grid || gui_justify_code(n) == JUSTIFY_RIGHT;
+}
+
 LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
     *done = true;
     switch (msg) {
@@ -91,6 +101,15 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
                 gui_quiet_change--;
             }
             return 0;
+        case WM_SETFONT: {
+            // a right-aligned one-line edit, and one in a Grid's cell, keep
+            // their text one line high (a Grid's centred)
+            bool centred = false;
+            if (!edit_one_line_rect(t->object, &centred)) break;
+            LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+            if (wndproc_tie_of(w)) edit_fit_rect(w, centred);
+            return r;
+        }
         case GM_COLOURS_CHANGED: colours_changed(w, t, wp); return 0;
         case GM_DROP_QUERY: return object_drop_query(t->object, w, HGLOBAL(lp));
         case GM_COMBOEX_FOLLOW_EDIT:

@@ -62,6 +62,9 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
 // raises no ContextMenu again on its way.
 extern bool gui_context_menu_replay;
 LRESULT context_menu_replay(HWND w, const wndproc_tie* t, WPARAM wp, LPARAM lp);
+// An Edit that keeps a one-line formatting rectangle: one line, right
+// justified or in a Grid's cell (there centred).
+bool edit_one_line_rect(int n, bool* centred);
 // Set while a TrackBar is made a pixel taller and back: its children are not laid out.
 extern bool gui_trackbar_refitting;
 // Further form rows (wndproc_form_extra.cpp): whether one took the message,

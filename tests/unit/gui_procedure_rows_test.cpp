@@ -381,4 +381,40 @@ TEST_F(GuiProcedureRows, AnMDIClientLosesItsBarsForAMaximisedChildAndAFrameTakes
     EXPECT_EQ(GetMenu(window(form)), frame_menu);
 }
 
+TEST_F(GuiProcedureRows, ARightAlignedOneLineEditKeepsItsTextOneLineHighAndItsCaretInSight) {
+    struct row {
+        const char16_t* justify;
+        const char16_t* style;
+        bool fitted;
+    };
+    const row rows[] = {{u"Right", nullptr, true}, {u"Left", nullptr, false}, {u"Right", u"Multi", false}};
+    for (const row& r : rows) {
+        int n = gui_new_record(GC_EDIT, form, nullptr);
+        give(n, PX_COORD, gui_text_value(u"Pixel"));
+        give(n, PX_POSN, window_test_support::pair(10, 10));
+        give(n, PX_SIZE, window_test_support::pair(40, 80));
+        gui_other_store(n, gui_property_id(u"Justify"), gui_text_value(r.justify));
+        if (r.style) give(n, PX_STYLE, gui_text_value(r.style));
+        gui_window_make(n);
+        HWND e = window(n);
+        ASSERT_TRUE(e);
+        SendMessageW(e, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
+        RECT f, c;
+        SendMessageW(e, EM_GETRECT, 0, LPARAM(&f));
+        GetClientRect(e, &c);
+        EXPECT_EQ(f.left == -1024 && f.top == 1, r.fitted) << int(&r - rows);
+        if (!r.fitted) EXPECT_EQ(f.bottom, c.bottom);
+        if (r.fitted) {
+            // a key replayed with the caret out of sight moves the rectangle towards it
+            SetWindowTextW(e, u"a text much wider than the edit that shows it");
+            SendMessageW(e, EM_SETSEL, 0, 0);
+            SendMessageW(e, GM_KEYDOWN, VK_SHIFT, 0);
+            RECT moved;
+            SendMessageW(e, EM_GETRECT, 0, LPARAM(&moved));
+            EXPECT_EQ(moved.left, f.left + (f.right - f.left) / 4);
+        }
+        gui_drop_record(n);
+    }
+}
+
 }  // namespace gui_procedure_rows_test
