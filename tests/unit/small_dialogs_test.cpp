@@ -6,7 +6,9 @@
 #include <string>
 
 #include "../../platform/dialogs/form_view.h"
+#include "../../platform/windows/animate_window.h"
 #include "../../platform/windows/controls.h"
+#include "../../platform/windows/window_extras.h"
 #include "../../session/small_dialogs.h"
 #include "window_test_support.h"
 
@@ -81,6 +83,21 @@ TEST_F(SmallDialogs, TheTargetTextIsReadBackAndTypingReplacesTheSelection) {
     const auto& lines = form_view_last_lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], u"== Target ==");
+}
+
+TEST_F(SmallDialogs, AShownDialogTakesTheCursorToItsDefaultButtonWhenTheSystemSaysSo) {
+    for (bool snap : {false, true}) {
+        platform_set_snap_to_default_button(snap);
+        SetCursorPos(5, 5);
+        char16_t text[SMALL_TEXT_UNITS] = u"abc";
+        form_view_script(u"\r");
+        EXPECT_EQ(ask_target_text(0, u"Target", u"Where to:", text, false, 0), 1);
+        form_view_script_reset();
+        POINT p;
+        GetCursorPos(&p);
+        EXPECT_EQ(p.x != 5 || p.y != 5, snap);
+    }
+    platform_set_snap_to_default_button(false);
 }
 
 }  // namespace small_dialogs_test
