@@ -98,6 +98,8 @@ bool object_in_drag_scope(int n);
 void gui_wndproc_install();  // the events go to the GUI event queue
 // The root object's hidden window, made when first asked for.
 HWND gui_root_window();
+// The program's GUI icon while the root window lives (0 otherwise).
+HANDLE gui_root_icon();
 
 // ---- the mappings, without windows ----
 // Shift state of an event: Shift 1, Ctrl 2 (from the mouse keys), Alt 4.

@@ -9,6 +9,7 @@
 #include "drag_objects.h"
 #include "drop_query.h"
 #include "menu_font.h"
+#include "resource_loaders.h"
 #include "../platform/resources/resources.h"
 #include "startup.h"
 #include "owner_draw.h"
@@ -148,7 +149,7 @@ void root_created(HWND w) {
     root_window = w;
     gui_wndproc_tie(w, 1, GC_ROOT, nullptr);
     menu_font_refresh();
-    root_icon = LoadIconW(GetModuleHandleW(nullptr), u"GuiIcon");
+    root_icon = load_icon_either(u"GuiIcon");
     if (!start_returns_to_host) ShowWindow(w, SW_SHOWNOACTIVATE);
 }
 
@@ -251,6 +252,8 @@ bool (*gui_window_default_hook)(int object, int event, uint64_t message) = nullp
 static WNDPROC superclass_procedure(superclass_proc_kind kind, const char16_t*) {
     return kind == SP_CONTROL ? gui_control_wndproc : kind == SP_FORM ? gui_form_wndproc : nullptr;
 }
+
+HANDLE gui_root_icon() { return root_icon; }
 
 HWND gui_root_window() {
     if (root_window && IsWindow(root_window)) return root_window;

@@ -119,8 +119,10 @@ TEST_F(GuiProcedureRows, TheRootWindowTiesTheRootAndHoldsTheMenuFontAndIconWhile
     GetObjectW(gui_menu_font(), sizeof held, &held);
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui);
     EXPECT_EQ(held.lfHeight, gui.lfHeight);
+    EXPECT_TRUE(gui_root_icon()) << "the program's GuiIcon";
     DestroyWindow(root);
     EXPECT_EQ(gui_menu_font(), HFONT(0));
+    EXPECT_EQ(gui_root_icon(), HANDLE(0));
     EXPECT_EQ(gui_wndproc_object(root), 0);
     HWND again = gui_root_window();
     EXPECT_TRUE(again);
