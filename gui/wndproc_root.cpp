@@ -197,9 +197,10 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (lp && !going_offscreen) reinterpret_cast<WINDOWPOS*>(lp)->flags |= SWP_NOMOVE;
             return 0;
         case WM_COMMAND: {
-            // a popup menu's choice: the item with that id is selected
+            // a popup menu's choice: the menu item with that id is selected
             int id = int(wp & 0xFFFF);
-            if (id > 0 && id < ROOT_MENU_ID_LIMIT && !lp) wndproc_raise(id, WE_SELECT, {});
+            if (id > 0 && id < ROOT_MENU_ID_LIMIT && !lp && gui_class_of(id) == GC_MENUITEM)
+                wndproc_raise(id, WE_SELECT, {});
             return 0;
         }
         case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE: case WM_MEASUREITEM: case WM_DRAWITEM: {
