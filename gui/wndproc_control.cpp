@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "error.h"
 #include "win_wrappers.h"
 #include "ctl_views.h"
 #include "caption_text.h"
@@ -212,7 +213,9 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         ties.erase(w);
         return r;
     }
-    if (!t || !t->object) return wndproc_pass_on(w, t, msg, wp, lp);
+    // no GUI code runs while a system error is reported: the control's own
+    // procedure still keeps its face
+    if (!t || !t->object || system_error_in_progress()) return wndproc_pass_on(w, t, msg, wp, lp);
     static const unsigned custom = RegisterWindowMessageW(u"TavrelCustomMessage1");
     if (msg == custom) {
         // an application's own message: its event, and a wake for the waiting ⎕DQ

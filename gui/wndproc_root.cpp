@@ -169,6 +169,8 @@ void root_destroyed(HWND w) {
 LRESULT (*gui_ambient_invoke_hook)(WPARAM wp, LPARAM lp) = nullptr;
 
 LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    // while a system error is reported no GUI code runs from here
+    if (system_error_in_progress() && msg != WM_DESTROY) return DefWindowProcW(w, msg, wp, lp);
     switch (msg) {
         case WM_CREATE: root_created(w); return 0;
         case WM_DESTROY: root_destroyed(w); return 0;
