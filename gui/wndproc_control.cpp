@@ -314,7 +314,11 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         case WM_SIZE: {
             LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
             if (msg == WM_SIZE && !gui_trackbar_refitting) upkeep_window_resized(w);
-            if ((t = wndproc_tie_of(w))) raise_configure(w, t);
+            if (!(t = wndproc_tie_of(w))) return res;
+            // the one-line rectangle follows the new size, as after a new font
+            bool centred = false;
+            if (msg == WM_SIZE && !form && edit_one_line_rect(t->object, &centred)) edit_fit_rect(w, centred);
+            raise_configure(w, t);
             return res;
         }
         case WM_WINDOWPOSCHANGING:

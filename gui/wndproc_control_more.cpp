@@ -105,7 +105,14 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
             // a right-aligned one-line edit, and one in a Grid's cell, keep
             // their text one line high (a Grid's centred)
             bool centred = false;
-            if (!edit_one_line_rect(t->object, &centred)) break;
+            if (!edit_one_line_rect(t->object, &centred)) {
+                if (t->cls != GC_EDIT) break;
+                // another Edit takes its margins from the new font
+                LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
+                if ((t = wndproc_tie_of(w)))
+                    wndproc_pass_on(w, t, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, EC_USEFONTINFO);
+                return r;
+            }
             LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
             if (wndproc_tie_of(w)) edit_fit_rect(w, centred);
             return r;

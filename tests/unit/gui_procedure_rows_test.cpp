@@ -419,4 +419,69 @@ TEST_F(GuiProcedureRows, ARightAlignedOneLineEditKeepsItsTextOneLineHighAndItsCa
     }
 }
 
+namespace {
+WNDPROC spied_base = nullptr;
+std::vector<std::pair<WPARAM, LPARAM>> margins_asked;
+LRESULT margins_spy(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == EM_SETMARGINS) margins_asked.push_back({wp, lp});
+    return CallWindowProcW(spied_base, w, msg, wp, lp);
+}
+}  // namespace
+
+// The one-line rectangle follows a new size as it follows a new font; such an
+// Edit, and a Combo, answer WM_NCCALCSIZE themselves; any other Edit takes
+// its margins from a new font.
+TEST_F(GuiProcedureRows, TheOneLineRectangleFollowsTheSizeAndOtherEditsTakeTheirMarginsFromTheFont) {
+    auto edit = [&](const char16_t* justify) {
+        int n = gui_new_record(GC_EDIT, form, nullptr);
+        give(n, PX_COORD, gui_text_value(u"Pixel"));
+        give(n, PX_POSN, window_test_support::pair(10, 10));
+        give(n, PX_SIZE, window_test_support::pair(40, 80));
+        gui_other_store(n, gui_property_id(u"Justify"), gui_text_value(justify));
+        gui_window_make(n);
+        return n;
+    };
+    int right = edit(u"Right"), left = edit(u"Left");
+    HWND e = window(right);
+    ASSERT_TRUE(e && window(left));
+    SendMessageW(e, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    RECT before, after, was, c;
+    SendMessageW(e, EM_GETRECT, 0, LPARAM(&before));
+    GetClientRect(e, &was);
+    MoveWindow(e, 10, 10, 160, 60, 1);
+    SendMessageW(e, EM_GETRECT, 0, LPARAM(&after));
+    GetClientRect(e, &c);
+    EXPECT_EQ(after.right - before.right, c.right - was.right) << "refitted to the wider window";
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << "still one line high";
+
+    // WM_NCCALCSIZE: the one-line Edit keeps all but its one-pixel border, a Combo all
+    struct row {
+        int object;
+        bool border;
+        RECT want;
+    };
+    int combo = pixel_object(CC_COMBO, form, 60, 10, 30, 80);
+    SetWindowLongPtrW(e, GWL_STYLE, GetWindowLongPtrW(e, GWL_STYLE) | WS_BORDER);
+    const row rows[] = {{right, true, {1, 1, 99, 29}}, {combo, false, {0, 0, 100, 30}}};
+    for (const row& r : rows) {
+        RECT rc{0, 0, 100, 30};
+        EXPECT_EQ(SendMessageW(window(r.object), WM_NCCALCSIZE, 0, LPARAM(&rc)), 0);
+        EXPECT_EQ(std::vector<long>({rc.left, rc.top, rc.right, rc.bottom}),
+                  std::vector<long>({r.want.left, r.want.top, r.want.right, r.want.bottom}))
+            << r.object;
+    }
+
+    // another Edit: both margins from the font's own
+    wndproc_tie* t = wndproc_tie_of(window(left));
+    ASSERT_TRUE(t);
+    spied_base = t->base ? t->base : DefWindowProcW;
+    t->base = margins_spy;
+    margins_asked.clear();
+    SendMessageW(window(left), WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    SendMessageW(e, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    std::vector<std::pair<WPARAM, LPARAM>> want{{EC_LEFTMARGIN | EC_RIGHTMARGIN, EC_USEFONTINFO}};
+    EXPECT_EQ(margins_asked, want);
+    if ((t = wndproc_tie_of(window(left)))) t->base = spied_base == DefWindowProcW ? nullptr : spied_base;
+}
+
 }  // namespace gui_procedure_rows_test
