@@ -508,10 +508,19 @@ LRESULT menu_char_match(int object, char16_t ch, unsigned type, HMENU menu) {
         }
         return 0;
     }
-    // a child's mnemonic closes the menu, so that the key reaches the child
+    // a mnemonic of an object inside the form (a Group's Button too) closes
+    // the menu, so that the key reaches that object; menus' own captions are not
+    auto inside_form = [object](int k) {
+        for (int p = k; p > 1; p = gui_parent_of(p)) {
+            int c = cls_of(p);
+            if (c == GC_MENUBAR || c == GC_MENU || c == GC_MENUITEM || c == GC_SEPARATOR) return false;
+            if (c == GC_FORM && p != k) return false;   // another form's own
+            if (gui_parent_of(p) == object) return true;
+        }
+        return false;
+    };
     for (int k = 2; k < gui_object_limit(); k++)
-        if (gui_parent_of(k) == object && gui_given(k, PX_CAPTION) && cls_of(k) != GC_MENUBAR &&
-            caption_has_mnemonic(k, key))
+        if (gui_given(k, PX_CAPTION) && caption_has_mnemonic(k, key) && inside_form(k))
             return LRESULT(MNC_CLOSE) << 16;
     return 0;
 }

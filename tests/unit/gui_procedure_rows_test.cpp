@@ -161,6 +161,8 @@ TEST_F(GuiProcedureRows, AMenuCharacterChoosesAPopupItemOrClosesForAChildsMnemon
     made_with_command(GC_MENUITEM, menu, u"&Open");
     int button = made_with_command(GC_BUTTON, form, u"&Go");
     (void)button;
+    int group = made_with_command(GC_GROUP, form, u"Box");
+    made_with_command(GC_BUTTON, group, u"&Deep");
     HMENU popup = HMENU(gui_menu_handle(menu));
     HWND root = gui_root_window();
     HWND f = window(form);
@@ -176,6 +178,9 @@ TEST_F(GuiProcedureRows, AMenuCharacterChoosesAPopupItemOrClosesForAChildsMnemon
         {f, u'x', MF_POPUP, 0},
         {f, u'g', 0, LRESULT(MNC_CLOSE) << 16},   // the form's Button
         {root, u'g', 0, 0},                        // not a child of the root
+        {f, u'd', 0, LRESULT(MNC_CLOSE) << 16},   // a Button in the form's Group
+        {root, u'd', 0, 0},
+        {f, u'n', 0, 0},                           // a menu item's is no object's in the form
         {f, u'q', 0, 0},
     };
     for (const row& r : rows)
