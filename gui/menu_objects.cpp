@@ -669,5 +669,7 @@ void gui_menu_mdi_activated(int child) {
     };
     HMENU m = bar_of(child);
     if (!m) m = bar_of(frame);
-    if (m) SendMessageW(client, WM_MDISETMENU, WPARAM(m), 0);
+    // the frame sets them through its client and shows its bar again
+    HWND frame_window = HWND(gui_window_handle(frame));
+    if (m && frame_window) SendMessageW(frame_window, GM_MDI_MENUS, WPARAM(m), 0);
 }
