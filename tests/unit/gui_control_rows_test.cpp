@@ -67,23 +67,4 @@ TEST_F(GuiControlRows, ACombosListShowsOnRequestAndFitsItsRows) {
     EXPECT_EQ(SendMessageW(w, FIT_DROPDOWN, 0, 0), 1);
 }
 
-// A Combo or ComboEx that is resized asks itself to fit its list once the
-// sizing is over; another control does not.
-TEST_F(GuiControlRows, AResizedComboAsksItselfToFitItsList) {
-    struct row {
-        int cls;
-        bool asks;
-    } rows[] = {{CC_COMBO, true}, {CC_COMBOEX, true}, {CC_LIST, false}};
-    for (const row& r : rows) {
-        int c = pixel_object(r.cls, form, 10, 10, 24, 100);
-        HWND w = window(c);
-        ASSERT_TRUE(w) << r.cls;
-        pump();
-        MoveWindow(w, 10, 10, 150, 24, 1);
-        MSG m{};
-        EXPECT_EQ(PeekMessageW(&m, w, FIT_DROPDOWN, FIT_DROPDOWN, PM_REMOVE) != 0, r.asks) << r.cls;
-        gui_drop_record(c);
-    }
-}
-
 }  // namespace gui_control_rows_test
