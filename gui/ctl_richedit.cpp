@@ -245,7 +245,7 @@ bool file_name(int n, std::string* out, bool* added) {
     uint64_t len = 0;
     char16_t* t = gui_text16_alloc(v, &len);
     out->clear();
-    for (uint64_t i = 0; t && i < len && i < 255; i++) {
+    for (uint64_t i = 0; t && i < len; i++) {
         char32_t c = t[i];
         if (c < 0x80) *out += char(c);
         else if (c < 0x800) *out += char(0xC0 | (c >> 6)), *out += char(0x80 | (c & 0x3F));
@@ -375,11 +375,27 @@ pocket* para_format_value(HWND w) {
 
 }  // namespace
 
+namespace {
+constexpr uint64_t FILE_NAME_CHARS = 260;   // the longest name a File may hold
+
+// A name: characters of rank at most 1, not too long to be a file's.
+bool file_name_valid(word v) {
+    return gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1 && gui_count(v) <= FILE_NAME_CHARS;
+}
+}  // namespace
+
 void rich_edit_check(int id, word v) {
     const view_ids& ids = view_prop_ids();
     if (id == ids.char_format || id == ids_word_format()) parse_char_format(v);
     else if (id == ids.para_format) parse_para_format(v);
     else if (id == ids.rtf_text && !gui_is_text(v)) signal_error(ERR_DOMAIN, 0, 0, "riched", __LINE__);
+    else if (id == ids_file()) {
+        // a name, or a library's name and its resource's
+        bool pair = is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
+                    pocket_rank(as_pocket(v)) == 1 && gui_count(v) == 2;
+        if (pair ? !file_name_valid(gui_items(v)[0]) || !file_name_valid(gui_items(v)[1]) : !file_name_valid(v))
+            signal_error(ERR_DOMAIN, 0, 0, "riched", __LINE__);
+    }
     else if (id == ids_page_width()) {
         bool ok;
         gui_int_of(v, &ok);

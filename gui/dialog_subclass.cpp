@@ -197,8 +197,11 @@ LRESULT dialog_subclass_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_SETTEXT:
             return set_caption(w, r, wp, lp);
-        case WM_SHOWWINDOW:
-            return pass(r, w, msg, wp, lp);   // no cursor to snap on this layer
+        case WM_SHOWWINDOW: {
+            LRESULT res = pass(r, w, msg, wp, lp);
+            if (wp && IsWindow(w)) snap_cursor_to_default_button(w);
+            return res;
+        }
         case WM_ACTIVATE:
             if (!(f & DSF_NOT_TRACKED)) {
                 active_modeless_dialog = active_property_sheet = 0;

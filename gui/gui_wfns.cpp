@@ -547,7 +547,6 @@ int class_of_argument(word rarg, bool simple) {
     } else {
         error_at(ERR_DOMAIN, 0);
     }
-    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
     return cls;
 }
 
@@ -715,6 +714,9 @@ void do_wc(bool has_left) {
         }
         gui_drop_record(existing);
     }
+    // a class with no native part here fails where its window would be made:
+    // its properties were checked and the old object of the name is gone
+    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
     // the namespace: made along the path where needed
     push_space_frame();
     if (walk_path_text(t, path_len, 1, 1, nullptr, nullptr) < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
@@ -1012,7 +1014,6 @@ bool is_class_property(int cls, const char32_t* t, uint64_t n) {
 // The object of an instance: a record whose path is the instance's own
 // reference, so that it is found again without a name.
 void create_on_space(pocket* ns, int cls, word phrases, pocket* owner) {
-    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
     temps_node hn, hp, ho;
     temps_push(&hn, add_ref(ns));
     temps_push(&hp, add_ref(as_pocket(phrases)));
@@ -1030,6 +1031,7 @@ void create_on_space(pocket* ns, int cls, word phrases, pocket* owner) {
         parse_phrase(&p, ph, i + 1, 0);
     }
     pending_to_class(&p, 0);
+    if (!gui_class_built(cls)) signal_error(ERR_LIMIT, 0, 0, "qwind1", __LINE__);
     word own = pword(as_pocket(hn.pocket), NS_OWN_REF);
     int n = gui_new_record(cls, parent, is_pocket_word(own) ? add_ref(as_pocket(own)) : nullptr);
     gui_link_space(as_pocket(hn.pocket), n);

@@ -10,6 +10,7 @@
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
+#include "wndproc_internal.h"
 #include "grid_record.h"
 #include "gui_docking.h"
 #include "gui_class_hooks.h"
@@ -518,8 +519,8 @@ void gui_window_sync(int n, int prop) {
             break;
         case PX_ACTIVE: EnableWindow(w, int_property(n, PX_ACTIVE, 1) && gui_in_modal_scope(n) ? 1 : 0); break;
         case PX_BCOL: case PX_FCOL:
-            // a Grid paints its cells in them
-            if (cls == GRID_CLASS) InvalidateRect(w, nullptr, 1);
+            // the window takes the new colours its own way
+            SendMessageW(w, GM_COLOURS_CHANGED, prop == PX_FCOL ? 1 : 2, 0);
             break;
         default: break;
     }

@@ -84,6 +84,7 @@ void tip_due(HWND w, int object, int cls) {
 
 bool context_menu(HWND w, int object, int cls, LPARAM lp) {
     if (cls == GC_EDIT) return false;   // an edit's menu is its parent's to give
+    if (gui_context_menu_replay) return false;   // its event ran: the menu goes its own way
     bool keyboard = lp == -1;
     POINT p{int16_t(lp & 0xFFFF), int16_t((lp >> 16) & 0xFFFF)};
     if (keyboard) GetCursorPos(&p);

@@ -4,6 +4,7 @@
 // MDICascade and MDIArrange methods that run them.
 #include "gui_model.h"
 #include "window_services.h"
+#include "win_wrappers.h"
 #include "wndproc.h"
 #include "../platform/windows/controls.h"
 
@@ -55,7 +56,7 @@ bool mdi_method(int n, int event, word message) {
         int64_t how = gui_count(message) > 2 ? gui_int_of(gui_items(message)[2], &ok) : 0;
         mdi_tile(n, ok && how != 0);
     } else {
-        SendMessageW(client_window(n), WM_MDIICONARRANGE, 0, 0);
+        arrange_icons(n);
     }
     return true;
 }

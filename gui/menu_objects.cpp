@@ -2,6 +2,7 @@
 // window layer: places by Posn, flags by Active, Checked and separators.
 #include "bar_objects.h"
 #include "menu_objects.h"
+#include "menu_font.h"
 #include "upkeep.h"
 #include "command_checks.h"
 
@@ -239,11 +240,7 @@ HWND bar_window(int n) {
     return 0;
 }
 
-// A menu bar shown as a tool bar builds its buttons again; a window's is redrawn.
-void draw_bar(HWND w) {
-    if (is_menu_toolbar(w)) menu_toolbar_rebuild(w);
-    else DrawMenuBar(w);
-}
+void draw_bar(HWND w) { menu_changed(w, gui_wndproc_object(w)); }
 
 // A checked Radio item unchecks the others of its run: the items next to it
 // of the same style, up to a Menu, a Separator or an item of another style.
@@ -410,7 +407,8 @@ void measure_item(MEASUREITEMSTRUCT* mi) {
     }
     char16_t* t = caption_of(k, MODIFY_TEXT);
     HDC dc = CreateCompatibleDC(0);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    HFONT menu = gui_menu_font();
+    HGDIOBJ old = SelectObject(dc, menu ? HGDIOBJ(menu) : GetStockObject(DEFAULT_GUI_FONT));
     SIZE s{0, 0};
     int len = 0;
     while (t && t[len]) len++;
@@ -484,6 +482,48 @@ void gui_menus_reset() {
 }
 
 int gui_menu_object_of_handle(uintptr_t menu) { return menu_object_of_handle(HMENU(menu)); }
+
+namespace {
+
+char16_t upper_unit(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
+bool caption_has_mnemonic(int n, char16_t key) {
+    char16_t* t = caption_of(n, MODIFY_TEXT);
+    bool hit = t && gui_mnemonic_of(t) == key;
+    free(t);
+    return hit;
+}
+
+}  // namespace
+
+LRESULT menu_char_match(int object, char16_t ch, unsigned type, HMENU menu) {
+    char16_t key = upper_unit(ch);
+    if (type & MF_POPUP) {
+        // an open popup: its item whose caption has the character after "&"
+        if (!menu_object_of_handle(menu)) return 0;
+        for (int i = 0, count = GetMenuItemCount(menu); i < count; i++) {
+            int item = int(GetMenuItemID(menu, i));
+            if (item > 1 && item < gui_object_limit() && cls_of(item) == GC_MENUITEM && caption_has_mnemonic(item, key))
+                return LRESULT(MNC_EXECUTE) << 16 | LRESULT(i);
+        }
+        return 0;
+    }
+    // a mnemonic of an object inside the form (a Group's Button too) closes
+    // the menu, so that the key reaches that object; menus' own captions are not
+    auto inside_form = [object](int k) {
+        for (int p = k; p > 1; p = gui_parent_of(p)) {
+            int c = cls_of(p);
+            if (c == GC_MENUBAR || c == GC_MENU || c == GC_MENUITEM || c == GC_SEPARATOR) return false;
+            if (c == GC_FORM && p != k) return false;   // another form's own
+            if (gui_parent_of(p) == object) return true;
+        }
+        return false;
+    };
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (gui_given(k, PX_CAPTION) && caption_has_mnemonic(k, key) && inside_form(k))
+            return LRESULT(MNC_CLOSE) << 16;
+    return 0;
+}
 
 uintptr_t gui_menu_handle(int n) {
     native* me = nat(n);
@@ -604,6 +644,19 @@ LRESULT gui_menu_message(int object, HWND w, unsigned msg, WPARAM wp, LPARAM lp,
     }
 }
 
+// An MDI child's menus show on its frame, and only while it is the active
+// child; a menu bar shown as a tool bar builds its buttons again; a window's
+// bar is redrawn unless it draws itself.
+void menu_changed(HWND w, int object) {
+    if (object > 1 && gui_class_of(gui_parent_of(object)) == 35 /* MDIClient */) {
+        if (active_mdi_child(object)) gui_menu_mdi_activated(object);
+        return;
+    }
+    if (!w) return;
+    if (is_menu_toolbar(w)) menu_toolbar_rebuild(w);
+    else if (!SendMessageW(w, GM_MENU_DRAWS_ITSELF, 0, 0)) DrawMenuBar(w);
+}
+
 void gui_menu_mdi_activated(int child) {
     HWND w = HWND(gui_window_handle(child));
     HWND client = w ? GetParent(w) : 0;
@@ -616,5 +669,7 @@ void gui_menu_mdi_activated(int child) {
     };
     HMENU m = bar_of(child);
     if (!m) m = bar_of(frame);
-    if (m) SendMessageW(client, WM_MDISETMENU, WPARAM(m), 0);
+    // the frame sets them through its client and shows its bar again
+    HWND frame_window = HWND(gui_window_handle(frame));
+    if (m && frame_window) SendMessageW(frame_window, GM_MDI_MENUS, WPARAM(m), 0);
 }

@@ -49,3 +49,18 @@ void ensure_extension(char16_t* name, const char16_t* extension, int size);
 // line on the status window when it is not and report is set).
 void common_controls_set_version(uint32_t major, uint32_t minor);
 bool need_common_controls(uint32_t minor, bool report);
+// An edit's formatting rectangle one line of its font high: 1 pixel from the
+// top (-1 when the line does not fit), or centred; margins of 3, the left one
+// -1024 for a right-aligned edit.
+void edit_fit_rect(HWND edit, bool centre);
+// A single-line edit with a formatting offset keeps its caret in sight: the
+// rectangle moves by a quarter of its width towards it.
+void edit_caret_rect(int object);
+// With the system's snap setting on, the cursor goes to the centre of a
+// top-level window's default button.
+void snap_cursor_to_default_button(HWND w);
+// Shows or hides without redrawing; after hiding, the place it took (a
+// Combo's with its list's row) is redrawn in the parent, erased unless a Button.
+void show_without_redraw(HWND w, bool show, int class_code);
+// An MDIClient's icons by WM_MDIICONARRANGE, any other window's by the layer.
+void arrange_icons(int object);

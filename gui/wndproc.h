@@ -82,6 +82,7 @@ void gui_wndproc_attach(HWND w, int object, int cls);
 int gui_wndproc_object(HWND w);  // 0 when the window has none
 HWND gui_wndproc_window(int object);
 void gui_wndproc_forget_all();
+void gui_wndproc_untie(HWND w);   // a window that leaves its object without being destroyed
 // Set while the program itself moves or sizes windows: no Configure.
 extern int gui_quiet_change;
 // The object whose window the user is sizing, or the CoolBar one of whose
@@ -97,6 +98,8 @@ bool object_in_drag_scope(int n);
 void gui_wndproc_install();  // the events go to the GUI event queue
 // The root object's hidden window, made when first asked for.
 HWND gui_root_window();
+// The program's GUI icon while the root window lives (0 otherwise).
+HANDLE gui_root_icon();
 
 // ---- the mappings, without windows ----
 // Shift state of an event: Shift 1, Ctrl 2 (from the mouse keys), Alt 4.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "error.h"
+#include "win_wrappers.h"
 #include "ctl_views.h"
 #include "caption_text.h"
 #include "gfx_objects.h"
@@ -211,7 +213,9 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         ties.erase(w);
         return r;
     }
-    if (!t || !t->object) return wndproc_pass_on(w, t, msg, wp, lp);
+    // no GUI code runs while a system error is reported: the control's own
+    // procedure still keeps its face
+    if (!t || !t->object || system_error_in_progress()) return wndproc_pass_on(w, t, msg, wp, lp);
     static const unsigned custom = RegisterWindowMessageW(u"TavrelCustomMessage1");
     if (msg == custom) {
         // an application's own message: its event, and a wake for the waiting ⎕DQ
@@ -228,6 +232,10 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     if (!(t = wndproc_tie_of(w))) return 0;
     if (hover_object_message(w, t->object, t->cls, msg, wp, lp, &r)) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
+    if (!form) {
+        r = control_more_message(w, t, msg, wp, lp, &done);
+        if (done) return r;
+    }
     r = form ? form_message(w, t, msg, wp, lp, &done) : control_message(w, t, msg, wp, lp, &done);
     if (done) return r;
     if (!(t = wndproc_tie_of(w))) return 0;
@@ -255,8 +263,15 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     switch (msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: return key_down(w, t, msg, wp, lp);
-        case GM_KEYDOWN: return key_default(w, t, WM_KEYDOWN, wp, lp);
-        case GM_SYSKEYDOWN: return key_default(w, t, WM_SYSKEYDOWN, wp, lp);
+        case GM_KEYDOWN:
+        case GM_SYSKEYDOWN: {
+            int object = t->object;
+            LRESULT res = key_default(w, t, msg == GM_KEYDOWN ? WM_KEYDOWN : WM_SYSKEYDOWN, wp, lp);
+            // a right-aligned one-line edit keeps its caret in sight
+            bool centred = false;
+            if (!form && wndproc_tie_of(w) && edit_one_line_rect(object, &centred) && !centred) edit_caret_rect(object);
+            return res;
+        }
         case GM_CHAR: return char_replay(w, t, WM_CHAR, wp, lp);
         case GM_SYSCHAR: return char_replay(w, t, WM_SYSCHAR, wp, lp);
         case WM_CHAR:
@@ -298,8 +313,12 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         case WM_MOVE:
         case WM_SIZE: {
             LRESULT res = wndproc_pass_on(w, t, msg, wp, lp);
-            if (msg == WM_SIZE) upkeep_window_resized(w);
-            if ((t = wndproc_tie_of(w))) raise_configure(w, t);
+            if (msg == WM_SIZE && !gui_trackbar_refitting) upkeep_window_resized(w);
+            if (!(t = wndproc_tie_of(w))) return res;
+            // the one-line rectangle follows the new size, as after a new font
+            bool centred = false;
+            if (msg == WM_SIZE && !form && edit_one_line_rect(t->object, &centred)) edit_fit_rect(w, centred);
+            raise_configure(w, t);
             return res;
         }
         case WM_WINDOWPOSCHANGING:
@@ -320,8 +339,11 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             if (!form && t->cls == CC_UPDOWN) return 0;
             break;
         case GM_COMBO_SHOW_DROPDOWN:
-            if (!form) return wndproc_pass_on(w, t, CB_SHOWDROPDOWN, wp, lp);
-            break;
+            if (form) break;
+            // the list the program opens closes at a press elsewhere
+            if (wp) gui_dropped_combo = w;
+            else if (gui_dropped_combo == w) gui_dropped_combo = 0;
+            return wndproc_pass_on(w, t, CB_SHOWDROPDOWN, wp, lp);
         case GM_COMBO_FIT:
             if (!form) {
                 combo_dropdown_fit(t->object);
@@ -477,3 +499,5 @@ HWND gui_wndproc_window(int object) {
 }
 
 void gui_wndproc_forget_all() { ties.clear(); }
+
+void gui_wndproc_untie(HWND w) { ties.erase(w); }

@@ -262,6 +262,14 @@ HWND gui_mdi_client_of(HWND frame) {
 
 LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done) {
     *done = false;
+    if (LRESULT r = 0; form_extra_message(w, t, msg, wp, lp, &r)) {
+        *done = true;
+        return r;
+    }
+    if (!(t = wndproc_tie_of(w))) {
+        *done = true;
+        return 0;
+    }
     switch (msg) {
         case WM_ACTIVATE:
             // a window inside an exported control makes the control active in its container

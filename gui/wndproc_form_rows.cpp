@@ -2,6 +2,7 @@
 // button, Escape's cancel button, Select of a menu item), the colours its
 // controls ask for, notifications, docking, system colour changes and the
 // moving and sizing the system menu starts.
+#include "drop_query.h"
 #include "gui_docking.h"
 #include "wndproc_internal.h"
 #include "wndproc_help.h"
@@ -148,6 +149,9 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
         }
         case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE: case WM_MEASUREITEM: case WM_DRAWITEM:
             return gui_menu_message(t->object, w, msg, wp, lp, done);
+        case GM_DROP_QUERY:
+            *done = true;
+            return object_drop_query(t->object, w, HGLOBAL(lp));
         case GM_ANSWER_YES: case GM_ANSWER_YES_TOO:
             *done = true;
             return 1;

@@ -52,6 +52,29 @@ bool form_moveable(int object);
 // A key typed with Alt that has a system meaning (Alt+F4 and the like):
 // whether it was used (wndproc_syskeys.cpp).
 bool system_key_command(HWND w, int shift, int vk);
+// The control procedure's private rows (wndproc_control_more.cpp): a move to
+// the rectangle in lParam without Configure, the colours changed (wParam 1
+// FCol, 2 BCol), a drop of names, a ComboEx selecting its edit text's item.
+constexpr unsigned GM_MOVE_TO_RECT = 2025, GM_COLOURS_CHANGED = 2166, GM_COMBOEX_FOLLOW_EDIT = 2233,
+                   GM_CONTEXT_REPLAY = 2241, GM_CONTEXT_REPLAY_TOO = 2242;
+LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// WM_CONTEXTMENU passed on while gui_context_menu_replay is set, so that it
+// raises no ContextMenu again on its way.
+extern bool gui_context_menu_replay;
+LRESULT context_menu_replay(HWND w, const wndproc_tie* t, WPARAM wp, LPARAM lp);
+// An Edit that keeps a one-line formatting rectangle: one line, right
+// justified or in a Grid's cell (there centred).
+bool edit_one_line_rect(int n, bool* centred);
+// Set while a TrackBar is made a pixel taller and back: its children are not laid out.
+extern bool gui_trackbar_refitting;
+// Further form rows (wndproc_form_extra.cpp): whether one took the message,
+// with its answer in *r. GM_MNEMONIC: a mnemonic key in wParam; GM_MDI_MENUS:
+// an MDI frame's frame and window menus.
+constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185;
+bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+// The combo box whose list the program opened, closed by a press elsewhere.
+extern HWND gui_dropped_combo;
+void gui_close_dropped_combo();
 // The rows both share (private messages); *done as above.
 LRESULT shared_private_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 

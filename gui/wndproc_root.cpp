@@ -4,7 +4,14 @@
 // procedure (an error must not jump across the layer's frames). Also the
 // raising of the procedures' events as queued GUI events, and their
 // default processing reached from the event system.
+#include "busy_timer.h"
 #include "clipboard_viewer.h"
+#include "drag_objects.h"
+#include "drop_query.h"
+#include "menu_font.h"
+#include "resource_loaders.h"
+#include "../platform/resources/resources.h"
+#include "startup.h"
 #include "owner_draw.h"
 #include "wndproc_internal.h"
 #include "superclasses.h"
@@ -27,10 +34,12 @@ bool parked = false;
 WPARAM parked_request = 0;
 bool going_offscreen = false;  // the root window may move only while this is set
 HWND root_window = 0;
+HICON root_icon = 0;
 
+constexpr unsigned ROOT_GONE_MESSAGE = 2258;   // to the interrupt window
 constexpr unsigned WAKE_MESSAGE = GM_WAKE, WM_WININICHANGE_MESSAGE = 0x001A;
 constexpr int ROOT_MENU_ID_LIMIT = 0x4000;   // command ids of menu items stay below this
-constexpr unsigned WM_THEMECHANGED_MESSAGE = 0x031A;
+constexpr unsigned WM_THEMECHANGED_MESSAGE = 0x031A, WM_MENUCHAR_MESSAGE = 0x0120;
 
 int raise_root(int event, std::initializer_list<int64_t> args) {
     gui_raised_event e{1, event, 0, {}, 0};
@@ -132,17 +141,44 @@ void fire_pending_changes() {
     }
 }
 
+// The root window's making: a fresh drag state, object 1 tied to it, the
+// menu font and the program's icon; shown, without taking the activation,
+// unless a host program runs the interpreter.
+void root_created(HWND w) {
+    drag_objects_reset();
+    root_window = w;
+    gui_wndproc_tie(w, 1, GC_ROOT, nullptr);
+    menu_font_refresh();
+    root_icon = load_icon_either(u"GuiIcon");
+    if (!start_returns_to_host) ShowWindow(w, SW_SHOWNOACTIVATE);
+}
+
+void root_destroyed(HWND w) {
+    gdi_cache_delete();
+    if (root_icon) DestroyIcon(root_icon);
+    root_icon = 0;
+    if (HWND i = interrupt_window()) PostMessageW(i, ROOT_GONE_MESSAGE, 0, 0);
+    menu_font_delete();
+    if (gui_wndproc_object(w) == 1) gui_wndproc_untie(w);
+    if (root_window == w) root_window = 0;
+}
+
 }  // namespace
 
 // Filled by the COM code: an ambient call another thread handed over (message 2245).
 LRESULT (*gui_ambient_invoke_hook)(WPARAM wp, LPARAM lp) = nullptr;
 
 LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    // while a system error is reported no GUI code runs from here
+    if (system_error_in_progress() && msg != WM_DESTROY) return DefWindowProcW(w, msg, wp, lp);
     switch (msg) {
+        case WM_CREATE: root_created(w); return 0;
+        case WM_DESTROY: root_destroyed(w); return 0;
         case WM_SETFOCUS: pass_focus_on(w, HWND(wp)); return 0;
         case WM_CLOSE: raise_root(WE_EXITAPP, {}); return 0;  // the root window stays
         case WM_WININICHANGE_MESSAGE:
             field_locale_load();   // the fields' separators and names are read again
+            menu_font_refresh();
             raise_root(WE_WININICHANGE, {});
             return 0;
         case WM_SYSCOLORCHANGE:
@@ -163,9 +199,10 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             if (lp && !going_offscreen) reinterpret_cast<WINDOWPOS*>(lp)->flags |= SWP_NOMOVE;
             return 0;
         case WM_COMMAND: {
-            // a popup menu's choice: the item with that id is selected
+            // a popup menu's choice: the menu item with that id is selected
             int id = int(wp & 0xFFFF);
-            if (id > 0 && id < ROOT_MENU_ID_LIMIT && !lp) wndproc_raise(id, WE_SELECT, {});
+            if (id > 0 && id < ROOT_MENU_ID_LIMIT && !lp && gui_class_of(id) == GC_MENUITEM)
+                wndproc_raise(id, WE_SELECT, {});
             return 0;
         }
         case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_ENTERIDLE: case WM_MEASUREITEM: case WM_DRAWITEM: {
@@ -176,7 +213,10 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_THEMECHANGED_MESSAGE:
             themes_close();   // the visual-style data are opened again as they are needed
             return 0;
-        case GM_RELEASE_DRAWING: return 0;
+        case WM_MENUCHAR_MESSAGE:
+            return menu_char_match(1, char16_t(wp & 0xFFFF), unsigned(wp >> 16) & 0xFFFF, HMENU(lp));
+        case GM_DROP_QUERY: return object_drop_query(1, w, HGLOBAL(lp));
+        case GM_RELEASE_DRAWING: gdi_cache_delete(); return 0;
         case GM_CLIP_CHANGE:
             clipboard_changed_message();
             PostMessageW(w, WAKE_MESSAGE, 0, 0);
@@ -215,6 +255,8 @@ bool (*gui_window_default_hook)(int object, int event, uint64_t message) = nullp
 static WNDPROC superclass_procedure(superclass_proc_kind kind, const char16_t*) {
     return kind == SP_CONTROL ? gui_control_wndproc : kind == SP_FORM ? gui_form_wndproc : nullptr;
 }
+
+HANDLE gui_root_icon() { return root_icon; }
 
 HWND gui_root_window() {
     if (root_window && IsWindow(root_window)) return root_window;

@@ -5,6 +5,8 @@
 #include "drag_objects.h"
 #include "window_pictures.h"
 #include "wndproc_internal.h"
+#include "child_edges.h"
+#include "geometry.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
 
@@ -76,6 +78,7 @@ LRESULT shared_private_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, 
     *done = true;
     switch (msg) {
         case GM_OBJECT: return t->object;
+        case GM_CONTEXT_REPLAY: case GM_CONTEXT_REPLAY_TOO: return context_menu_replay(w, t, wp, lp);
         case GM_POINT_OK: return int16_t(lp & 0xFFFF) >= 0 && int16_t((lp >> 16) & 0xFFFF) >= 0;
         case GM_TAKE_FOCUS: {
             HWND f = GetFocus();
@@ -106,6 +109,19 @@ LRESULT control_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             if (t->cls == GC_STATIC) {
                 RECT* rc = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
                 if (rc && (GetWindowLongPtrW(w, GWL_STYLE) & WS_BORDER)) {
+                    rc->left++, rc->top++, rc->right--, rc->bottom--;
+                    if (rc->right < rc->left) rc->right = rc->left;
+                    if (rc->bottom < rc->top) rc->bottom = rc->top;
+                }
+                return 0;
+            }
+            // an Edit holding its text on one line draws its own edge, as a
+            // Static does, unless its edge style asks for none; a Combo keeps
+            // its whole window
+            if (t->cls == CC_COMBO) return 0;
+            if (edit_one_line_rect(t->object, nullptr)) {
+                RECT* rc = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+                if (rc && object_edge_style(t->object) != 2 && (GetWindowLongPtrW(w, GWL_STYLE) & WS_BORDER)) {
                     rc->left++, rc->top++, rc->right--, rc->bottom--;
                     if (rc->right < rc->left) rc->right = rc->left;
                     if (rc->bottom < rc->top) rc->bottom = rc->top;

@@ -937,9 +937,6 @@ void net_binding_install() {
         previous_gui_actions = run_deferred_gui_actions_hook;
         run_deferred_gui_actions_hook = notices_at_line_check;
     }
-    if (event_hook_table[EH_DOTNET] != event_hook) {
-        previous_event_hook = event_hook_table[EH_DOTNET];
-        event_hook_table[EH_DOTNET] = event_hook;
-    }
+    event_hook_chain(EH_DOTNET, event_hook, &previous_event_hook);
     net_binding_requests_install();
 }

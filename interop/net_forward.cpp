@@ -76,7 +76,5 @@ void ending(uint32_t event) {
 }  // namespace
 
 void net_forward_install() {
-    if (event_hook_table[EH_DOTNET] == ending) return;
-    previous_hook = event_hook_table[EH_DOTNET];
-    event_hook_table[EH_DOTNET] = ending;
+    event_hook_chain(EH_DOTNET, ending, &previous_hook);
 }

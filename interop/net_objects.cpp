@@ -293,7 +293,5 @@ void net_event_hook(uint32_t event) {
 
 void net_objects_install() {
     net_ref_display_hook = ref_display;
-    if (event_hook_table[EH_DOTNET] == net_event_hook) return;
-    previous_hook = event_hook_table[EH_DOTNET];
-    event_hook_table[EH_DOTNET] = net_event_hook;
+    event_hook_chain(EH_DOTNET, net_event_hook, &previous_hook);
 }

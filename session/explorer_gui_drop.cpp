@@ -5,6 +5,7 @@
 #include "explorer_drop.h"
 #include "heap.h"
 #include "root.h"
+#include "../gui/drop_query.h"
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 #include "../gui/wndproc.h"
@@ -15,27 +16,6 @@ int (*explorer_drop_objects_post)(int n, int event, word extra) = gui_post_event
 namespace {
 
 constexpr int EV_DROP_OBJECTS = 455;
-
-pocket* names_matrix(const char16_t* names) {
-    uint64_t rows = 0, cols = 0;
-    for (const char16_t* s = names; *s;) {
-        uint64_t n = 0;
-        while (s[n]) n++;
-        rows++;
-        if (n > cols) cols = n;
-        s += n + 1;
-    }
-    pocket* m = pocket_alloc_matrix(ET_WCHAR16, rows, cols);
-    auto* out = static_cast<char16_t*>(pocket_data(m));
-    uint64_t r = 0;
-    for (const char16_t* s = names; *s; r++) {
-        uint64_t n = 0;
-        for (; s[n]; n++) out[r * cols + n] = s[n];
-        for (uint64_t k = n; k < cols; k++) out[r * cols + k] = u' ';
-        s += n + 1;
-    }
-    return m;
-}
 
 }  // namespace
 
@@ -53,7 +33,7 @@ intptr_t explorer_drop_objects(HWND under, const char16_t* names, POINT point, u
     for (int i = 0; i < 3; i++) {
         pocket* v;
         if (i == 0) {
-            v = names_matrix(names);
+            v = gui_names_matrix(names);
         } else if (i == 1) {
             v = pocket_alloc(ET_FLOAT64, 1, 2);
             v->w[0] = 2;

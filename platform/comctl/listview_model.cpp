@@ -46,6 +46,7 @@ struct list_state {
     HWND header = 0;
     uint32_t ex_style = 0;
     unsigned view_override = ~0u;  // LVM_SETVIEW's tile view; otherwise the style's
+    COLORREF back = 0xFFFFFF, text = 0, text_back = 0xFFFFFF;   // the window colours
     uintptr_t image_lists[3] = {0, 0, 0};
     int editing = -1, anchor = -1;
     HWND editor = 0;
@@ -857,6 +858,12 @@ LRESULT list_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(w, nullptr, 1);
             return 1;
         }
+        case LVM_SETBKCOLOR: state_of(w).back = COLORREF(lp); return 1;
+        case LVM_SETTEXTCOLOR: state_of(w).text = COLORREF(lp); return 1;
+        case LVM_SETTEXTBKCOLOR: state_of(w).text_back = COLORREF(lp); return 1;
+        case LVM_GETBKCOLOR: return LRESULT(state_of(w).back);
+        case LVM_GETTEXTCOLOR: return LRESULT(state_of(w).text);
+        case LVM_GETTEXTBKCOLOR: return LRESULT(state_of(w).text_back);
         case LVM_ARRANGE:
             for (list_item& it : state_of(w).items) it.pos = POINT{-1, -1};
             InvalidateRect(w, nullptr, 1);

@@ -30,6 +30,7 @@ struct tree_state {
     HWND editor = 0;
     uintptr_t image_lists[3] = {0, 0, 0};
     int indent = TREE_INDENT;
+    LRESULT back = -1, text = -1;   // -1: the system's colours
     // an item pressed that a move past the drag distance starts dragging
     HTREEITEM pressed = 0;
     POINT pressed_at{0, 0};
@@ -628,6 +629,15 @@ LRESULT tree_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case TVM_GETINDENT: return trees[w].indent;
         case TVM_SETINDENT: trees[w].indent = std::max(int(wp), 4); return 0;
+        case TVM_SETBKCOLOR: case TVM_SETTEXTCOLOR: {
+            LRESULT& c = msg == TVM_SETBKCOLOR ? trees[w].back : trees[w].text;
+            LRESULT old = c;
+            c = lp == -1 ? -1 : LRESULT(uint32_t(lp));
+            InvalidateRect(w, nullptr, 1);
+            return old;
+        }
+        case TVM_GETBKCOLOR: return trees[w].back;
+        case TVM_GETTEXTCOLOR: return trees[w].text;
         case TVM_SETIMAGELIST: {
             if (wp > 2) return 0;
             uintptr_t old = trees[w].image_lists[wp];

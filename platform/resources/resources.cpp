@@ -33,7 +33,9 @@ const char16_t* const PROGRAM_ICONS[] = {
     u"NoClassIcon", u"sNoClassIcon", u"VarIcon", u"sVarIcon", u"FunIcon", u"sFunIcon", u"OpIcon", u"NSIcon",
     u"sNSIcon", u"NSGUIIcon", u"sNSGUIIcon", u"NSOpenIcon", u"GUIOpenIcon", u"TlibIcon", u"aplIcon",
     u"metaDataIcon", u"MethodIcon", u"PropIcon", u"ClassIcon", u"PublicFunIcon", u"sPublicFunIcon",
-    u"PrivateFunIcon", u"sPrivateFunIcon", u"OutlineIcon", u"sOutlineIcon"};
+    u"PrivateFunIcon", u"sPrivateFunIcon", u"OutlineIcon", u"sOutlineIcon",
+    // the GUI's own, held by its root window
+    u"GuiIcon"};
 
 thread_local int last_error = 0;
 std::map<std::u16string, HANDLE> made;  // key: kind letter and name

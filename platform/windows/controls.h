@@ -62,6 +62,10 @@ constexpr unsigned EM_GETSEL = 0xB0, EM_SETSEL = 0xB1, EM_SCROLLCARET = 0xB7, EM
                    EM_SETLIMITTEXT = 0xC5, EM_CANUNDO = 0xC6, EM_UNDO = 0xC7, EM_SETPASSWORDCHAR = 0xCC,
                    EM_SETREADONLY = 0xCF, EM_GETPASSWORDCHAR = 0xD2, EM_GETLIMITTEXT = 0xD5,
                    EM_SETMARGINS = 0xD3;
+constexpr unsigned EC_LEFTMARGIN = 1, EC_RIGHTMARGIN = 2, EC_USEFONTINFO = 0xFFFF;
+// The formatting rectangle (client coordinates; the client area until one is
+// set, and again after EM_SETRECT with none); the NP form does not redraw.
+constexpr unsigned EM_GETRECT = 0xB2, EM_SETRECT = 0xB3, EM_SETRECTNP = 0xB4;
 constexpr unsigned EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300, EN_UPDATE = 0x400,
                    EN_ERRSPACE = 0x500, EN_MAXTEXT = 0x501, EN_HSCROLL = 0x601, EN_VSCROLL = 0x602;
 // The limit a new edit control starts with, and the one EM_LIMITTEXT 0 gives.

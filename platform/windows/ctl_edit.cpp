@@ -18,6 +18,8 @@ struct edit_state {
     unsigned limit = EDIT_DEFAULT_LIMIT;
     bool modified = false;
     char16_t password = 0;
+    bool has_rect = false;
+    RECT format{0, 0, 0, 0};
 };
 std::map<HWND, edit_state> edits;
 
@@ -268,6 +270,23 @@ LRESULT edit_messages(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             unsigned n = std::min(room, end - starts[wp]);
             memcpy(out, t.data() + starts[wp], n * 2);
             return LRESULT(n);
+        }
+        case EM_GETRECT: {
+            if (!lp) return 0;
+            edit_state& s = edits[w];
+            RECT r;
+            if (s.has_rect) r = s.format;
+            else GetClientRect(w, &r);
+            *reinterpret_cast<RECT*>(lp) = r;
+            return 0;
+        }
+        case EM_SETRECT:
+        case EM_SETRECTNP: {
+            edit_state& s = edits[w];
+            s.has_rect = lp != 0;
+            if (lp) s.format = *reinterpret_cast<const RECT*>(lp);
+            if (msg == EM_SETRECT) InvalidateRect(w, nullptr, 1);
+            return 0;
         }
         case EM_SCROLLCARET:
         case EM_SETMARGINS: return 0;

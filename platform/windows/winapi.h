@@ -134,6 +134,9 @@ constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIM
 int ShowWindow(HWND w, int cmd);  // whether it was visible before
 int IsWindowVisible(HWND w);
 int IsIconic(HWND w);
+// The window's minimised children in a row along the bottom of its client
+// area; the height of the row, 0 when there are none.
+unsigned ArrangeIconicWindows(HWND parent);
 int IsZoomed(HWND w);
 int EnableWindow(HWND w, int enable);  // whether it was disabled before
 int IsWindowEnabled(HWND w);

@@ -373,6 +373,20 @@ int IsWindowVisible(HWND w) {
 int IsIconic(HWND w) { return window_of(w) && (window_of(w)->style & WS_MINIMIZE) ? 1 : 0; }
 int IsZoomed(HWND w) { return window_of(w) && (window_of(w)->style & WS_MAXIMIZE) ? 1 : 0; }
 
+unsigned ArrangeIconicWindows(HWND parent) {
+    if (!window_of(parent)) return 0;
+    RECT area;
+    GetClientRect(parent, &area);
+    int placed = 0;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsIconic(c) || !IsWindowVisible(c)) continue;
+        SetWindowPos(c, 0, area.left + placed * MINIMISED_W, area.bottom - MINIMISED_H, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        placed++;
+    }
+    return placed ? unsigned(MINIMISED_H) : 0;
+}
+
 namespace {
 std::atomic<uint64_t> enable_changes{0};
 }

@@ -2,6 +2,7 @@
 // reverse), an error in one hook leaves the others running, and the first
 // error is signalled again afterwards.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "error.h"
 #include "event.h"
@@ -97,6 +98,34 @@ TEST(EventHooks, AnEventRaisedInsideAHookRunsWholeAndTheOuterPassGoesOn) {
     EXPECT_EQ(order[7], int(EH_BRIDGE));
     EXPECT_EQ(order[7 + 6], 113);
     EXPECT_EQ(order.back(), int(EH_REMOTE_PROTOCOL));
+}
+
+namespace {
+std::vector<char> chain_calls;
+event_hook_fn before_a = nullptr, before_b = nullptr;
+void chain_a(uint32_t code) {
+    chain_calls.push_back('a');
+    if (before_a) before_a(code);
+}
+void chain_b(uint32_t code) {
+    chain_calls.push_back('b');
+    if (before_b) before_b(code);
+}
+}  // namespace
+
+// Two modules sharing a position, each started twice in turn (as a process
+// that installs its services again does): every routine still runs once.
+TEST(EventHooks, ChainingAgainLeavesEachRoutineOnceInTheChain) {
+    event_hook_fn saved = event_hook_table[EH_PARALLEL];
+    event_hook_table[EH_PARALLEL] = nullptr;
+    event_hook_chain(EH_PARALLEL, chain_a, &before_a);
+    event_hook_chain(EH_PARALLEL, chain_b, &before_b);
+    event_hook_chain(EH_PARALLEL, chain_a, &before_a);
+    event_hook_chain(EH_PARALLEL, chain_b, &before_b);
+    chain_calls.clear();
+    event_hook_table[EH_PARALLEL](0);
+    EXPECT_EQ(std::string(chain_calls.begin(), chain_calls.end()), "ba");
+    event_hook_table[EH_PARALLEL] = saved;
 }
 
 }  // namespace event_test

@@ -57,10 +57,17 @@ TEST_F(GuiRootRows, TheRootClassIsThisInterpretersOwn) {
 
 TEST_F(GuiRootRows, AMenuCommandSelectsItsItemAndAControlsNotificationIsNoCommand) {
     HWND root = gui_root_window();
-    SendMessageW(root, WM_COMMAND, 7, 0);
-    SendMessageW(root, WM_COMMAND, 9, LPARAM(root));   // from a control window
+    int menu = gui_new_record(GC_MENU, 1, nullptr);
+    int item = gui_new_record(GC_MENUITEM, menu, nullptr);
+    int other = gui_new_record(GC_FORM, 1, nullptr);
+    SendMessageW(root, WM_COMMAND, WPARAM(item), 0);
+    SendMessageW(root, WM_COMMAND, WPARAM(item), LPARAM(root));   // from a control window
     SendMessageW(root, WM_COMMAND, 0, 0);
-    std::vector<std::pair<int, int>> want{{7, WE_SELECT}};
+    // an id that is no menu item's, or no object's, selects nothing
+    SendMessageW(root, WM_COMMAND, WPARAM(menu), 0);
+    SendMessageW(root, WM_COMMAND, WPARAM(other), 0);
+    SendMessageW(root, WM_COMMAND, WPARAM(other + 40), 0);
+    std::vector<std::pair<int, int>> want{{item, WE_SELECT}};
     EXPECT_EQ(raised, want);
 }
 

@@ -8,6 +8,7 @@
 
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
+#include "../../gui/wndproc_internal.h"
 #include "../../platform/windows/controls.h"
 #include "window_test_support.h"
 
@@ -30,9 +31,13 @@ int capture(const gui_raised_event& e) {
 struct WndprocTest : ::testing::Test {
     HWND form = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
+    void (*saved_close)(int) = nullptr;
     void SetUp() override {
         platform_windows_reset();
         platform_reset_facts();
+        // the form here is a window of its own, not an object's: Close's default destroys it
+        saved_close = wndproc_close_object;
+        wndproc_close_object = nullptr;
         saved = gui_raise_event;
         gui_raise_event = capture;
         answer = 0;
@@ -45,6 +50,7 @@ struct WndprocTest : ::testing::Test {
         platform_windows_reset();
         gui_wndproc_forget_all();
         gui_raise_event = saved;
+        wndproc_close_object = saved_close;
     }
     HWND control(int object, int cls, const char16_t* base, uint32_t style, int x, int y, const char16_t* text = u"") {
         HWND w = CreateWindowExW(0, base, text, WS_CHILD | WS_VISIBLE | style, x, y, 80, 24, form, uintptr_t(object), 0,

@@ -1,6 +1,8 @@
 // Release by reference count: the per-kind rules, the iterative release of
 // nested contents, the temporaries stack and the registers.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
 #include <ucontext.h>
 #include "pocket.h"
@@ -120,7 +122,13 @@ TEST(Release, FloorsAndFinalisersByKind) {
     placeholder_release_rule[26] = saved;
 
     // floor-1 records whose owners are not there yet survive their
-    // second-last release and go with the last
+    // second-last release and go with the last (an owner another test
+    // installed would be shown these made-up records)
+    kind_rule rules_before[30];
+    std::copy(placeholder_release_rule, placeholder_release_rule + 30, rules_before);
+    auto while_counted = [](pocket* p) { return p->ref_count != 0 ? 1 : 0; };
+    for (int k : {2, 26, 27}) placeholder_release_rule[k] = {1, while_counted};
+    placeholder_release_rule[5] = {0, nullptr};
     for (uint64_t flags : {uint64_t(KIND_SMALL_REF), uint64_t(KIND_PLACEHOLDER | 2 << 4),
                            uint64_t(KIND_PLACEHOLDER | 26 << 4), uint64_t(KIND_PLACEHOLDER | 27 << 4),
                            uint64_t(KIND_PLACEHOLDER | 5 << 4)}) {
@@ -131,6 +139,7 @@ TEST(Release, FloorsAndFinalisersByKind) {
         release(r);
         EXPECT_TRUE(is_free(r)) << std::hex << flags;
     }
+    std::copy(rules_before, rules_before + 30, placeholder_release_rule);
 
     // an interpreter record of another class stays while counted and goes at 0
     pocket* rec = reinterpret_cast<pocket*>(getspace(6));

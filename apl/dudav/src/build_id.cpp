@@ -37,7 +37,5 @@ void build_id_event_hook(uint32_t event) {
 }
 
 void build_id_install() {
-    if (event_hook_table[EH_DOTNET] == build_id_event_hook) return;
-    previous_hook = event_hook_table[EH_DOTNET];
-    event_hook_table[EH_DOTNET] = build_id_event_hook;
+    event_hook_chain(EH_DOTNET, build_id_event_hook, &previous_hook);
 }

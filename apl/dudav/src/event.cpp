@@ -38,6 +38,38 @@ event_hook_fn event_hook_table[EVENT_HOOK_COUNT] = {
     no_hook, turnaround_hook, no_hook, no_hook, no_hook, no_hook, no_hook,
 };
 
+namespace {
+struct chain_link {
+    int position;
+    event_hook_fn fn;
+    event_hook_fn* previous;
+};
+constexpr int CHAIN_LINKS = 32;  // tuned: chained hooks in the whole program
+chain_link chain_links[CHAIN_LINKS];
+int chain_link_count = 0;
+
+event_hook_fn* previous_of(int position, event_hook_fn fn) {
+    for (int i = 0; i < chain_link_count; i++)
+        if (chain_links[i].position == position && chain_links[i].fn == fn) return chain_links[i].previous;
+    return nullptr;
+}
+}  // namespace
+
+void event_hook_chain(int position, event_hook_fn mine, event_hook_fn* previous) {
+    // the walk ends at a routine nobody chained: at most one step per link
+    event_hook_fn f = event_hook_table[position];
+    for (int steps = 0; f && steps <= chain_link_count; steps++) {
+        if (f == mine) return;
+        event_hook_fn* p = previous_of(position, f);
+        if (!p) break;
+        f = *p;
+    }
+    *previous = event_hook_table[position];
+    event_hook_table[position] = mine;
+    if (!previous_of(position, mine) && chain_link_count < CHAIN_LINKS)
+        chain_links[chain_link_count++] = {position, mine, previous};
+}
+
 void run_event_hooks(uint32_t code) {
     hook_frame frame;
     frame.saved_hook = one_shot_error_hook;

@@ -33,6 +33,11 @@ using event_hook_fn = void (*)(uint32_t code);
 // empty routine. A module puts its routine in its position when it starts.
 extern event_hook_fn event_hook_table[EVENT_HOOK_COUNT];
 
+// Puts mine at the head of a position several modules share, to call
+// *previous after itself. Installing again while mine is anywhere in that
+// chain changes nothing, so starting twice never makes the chain a loop.
+void event_hook_chain(int position, event_hook_fn mine, event_hook_fn* previous);
+
 // Runs every hook with the code. An error in one hook does not stop the
 // others; the first error is signalled again once all have run.
 void run_event_hooks(uint32_t code);
