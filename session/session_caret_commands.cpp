@@ -69,8 +69,7 @@ bool edit_suspended_function() {
     if (!f) return false;
     pocket* node = frame_function_name(f);
     if (!node) return false;
-    word value = sn_value(node);
-    if (!is_pocket_word(value) || as_pocket(value) != frame_owner_function(f)) {
+    if (!frame_name_holds_owner(f, node)) {
         MessageBoxW(0, u"The value of the name has changed", u"Can't Edit", MB_OK | MB_ICONEXCLAMATION);
         return true;
     }

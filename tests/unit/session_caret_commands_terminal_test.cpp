@@ -16,6 +16,7 @@ namespace {
 const std::string LEFT = "\x1b[D", F2 = "\x1bOQ", F4 = "\x1bOS";
 
 bool no_edit_window(const pty_screen& sc, const void*) { return !sc.contains("(Function)"); }
+bool no_box(const pty_screen& sc, const void*) { return !sc.contains("has changed"); }
 
 }  // namespace
 
@@ -110,6 +111,39 @@ TEST(SessionCaretTerminal, EditOpensNewNamesSessionNamesLinesAndTheSuspendedFunc
         s.type("\x11");
         s.type(")off\r");
         EXPECT_EQ(s.wait_exit(), 0);
+    }
+    unlink(ini.c_str());
+}
+
+// A suspended dfn opens from the empty line as a defined function does; once
+// the name holds another dfn, it is refused.
+TEST(SessionCaretTerminal, EditOnTheEmptyLineOpensASuspendedDfnAtItsLine) {
+    std::string dir = test_support::temp_root();
+    std::string ini = dir + "/caret_keys_dfn_" + std::to_string(getpid()) + ".ini";
+    {
+        std::ofstream f(ini);
+        f << "[KeyboardShortcuts\\keys]\nED=113\n";
+    }
+    {
+        pty_session s(24, 90, {"INIFILE=" + ini});
+        ASSERT_TRUE(s.wait_ready());
+        s.type("⎕FX 'd←{' 'a←1' '÷⍵' '}'\r");
+        s.type("d 0\r");
+        ASSERT_TRUE(s.wait_for("d[2]")) << s.screen.text();
+        s.type(F2);
+        ASSERT_TRUE(s.wait_for(" d (Function)")) << s.screen.text();
+        EXPECT_TRUE(s.wait_for("Line 2, Column 0")) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("has changed")) << s.screen.text();
+        s.type("\x11");
+        ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
+        s.type("d←{⍵}\r");
+        s.type(F2);
+        ASSERT_TRUE(s.wait_for("The value of the name has changed")) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains(" d (Function)")) << s.screen.text();
+        s.type("\r");
+        ASSERT_TRUE(s.wait_until(no_box, nullptr, 5000)) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
     }
     unlink(ini.c_str());
 }

@@ -2,6 +2,7 @@
 #include "frameview.h"
 #include "dfn.h"
 #include "fnbody.h"
+#include "names.h"
 
 // The name node of a dfn record (the dfn code's hook).
 extern pocket* (*dfn_record_name_node_hook)(pocket* record);
@@ -52,6 +53,15 @@ pocket* frame_function_name(pocket* frame) {
     // an unnamed dfn has no node: asking the binder would be a system error
     if (is_dfn_record(owner) && !(dfn_record_name_node_hook && dfn_record_name_node_hook(owner))) return nullptr;
     return function_value_node(owner);
+}
+
+bool frame_name_holds_owner(pocket* frame, pocket* node) {
+    pocket* owner = frame_owner_function(frame);
+    word value = node ? sn_value(node) : 0;
+    if (!owner || !is_pocket_word(value)) return false;
+    pocket* held = as_pocket(value);
+    if (held == owner) return true;
+    return !is_function_record(owner) && is_dfn_record(held) && pword(held, DW_CODE) == pword(owner, DW_CODE);
 }
 
 int64_t frame_current_line(pocket* frame) {

@@ -28,6 +28,10 @@ unsigned frame_stop_setting(pocket* frame);
 // nullptr when there is none (a dfn typed in the session has no name).
 pocket* frame_owner_function(pocket* frame);
 pocket* frame_function_name(pocket* frame);
+// True while the name node still holds what the frame runs: the same
+// function record, or for a dfn a dfn running the same code (a dfn frame is
+// a copy of the dfn it runs, never the name's value itself).
+bool frame_name_holds_owner(pocket* frame, pocket* node);
 
 // The n-th frame from the top (0 first) the tracer can show, or nullptr; the
 // search stops at a thread boundary.

@@ -146,9 +146,6 @@ int session_next_line(int quad_input, int resuming) {
         size_t read_n = n;
         bool typed_back = exec_reader_services.type_into_input_line != nullptr;
         bool more_queued = exec_reader_services.input_lines_waiting && exec_reader_services.input_lines_waiting();
-        // a console read from a keyboard cannot type a line back, and no
-        // closing brace may come: a refused dfn is named and dropped there
-        bool keyboard_console = !typed_back && !in_script_mode() && !input_is_redirected();
         // the rest of a refused dfn runs nowhere; at a terminal only the
         // lines pasted with it are its rest, what is typed after them runs
         size_t rest = 0;
@@ -190,7 +187,7 @@ int session_next_line(int quad_input, int resuming) {
             else if (status == SCAN_LIMIT_REFUSED) host_output_narrow("LIMIT ERROR\n");
             // nothing can be typed back for correction while lines pasted
             // behind it wait to run: the dfn is refused as in a script
-            bool as_script = (!typed_back && !keyboard_console) || more_queued;
+            bool as_script = !typed_back || more_queued;
             bool refused_dfn = in_dfn && status != SCAN_OPEN_CONSTRUCT && (!typed_back || (pasted_dfn && more_queued));
             // a quote left open on the line that opens a dfn hides no brace
             // before it: that dfn's lines are skipped too
@@ -224,7 +221,7 @@ int session_next_line(int quad_input, int resuming) {
                 offered = dfn_lines_offered(&n);
             if (!refused_dfn && !refused_opener && offer_again(offered, n)) fresh_prompt = false;
             else dfn_lines_forget();
-            if ((refused_dfn && !keyboard_console) || refused_opener) dfn_lines_skip_rest(t, n, opener, opener_n);
+            if (refused_dfn || refused_opener) dfn_lines_skip_rest(t, n, opener, opener_n);
             continue;
         }
         release_register(Rarg);
