@@ -131,6 +131,9 @@ kind_flip("nested_simple", lambda f: f & 0xFFF == 0x607, 1, 3)
 kind_flip("unmade_kind", lambda f: f & 0xFFFF == 0x140F, 0, 1)
 kind_flip("token_native", lambda f: f & 0xF == 9, 0, 0)
 kind_flip("space_assign", lambda f: f & 0xFFFF == 0x58D5, 2, 0)
+# a namespace's record turned into another record, which references still name
+spaces = [a for a, flags in blocks() if flags & 0xFFFF == 0x58D5]
+put("space_record", spaces[2] + 17 if len(spaces) > 2 else -1, b"\x80")
 # The shared constants' tree (root slot 5): a link cut, a link back up the
 # tree, a link to a node's array, a balance that is not the node's, and an
 # array given its successor's elements, which leaves the tree out of order.
@@ -171,7 +174,7 @@ n = -struct.unpack_from("<q", w, y)[0]
 put("const_order", x + 24, w[y + 24:y + 8 * n])
 PY
 [ $? -eq 0 ] || fail "the aimed damage found no place"
-for t in nan shape glyph letter sysname item_record nested_simple unmade_kind token_native space_assign \
+for t in nan shape glyph letter sysname item_record nested_simple unmade_kind token_native space_assign space_record \
     const_cut const_cycle const_kind const_balance const_order; do
     # (checking the heap after the load, so that no damage can slip past unseen)
     out=$(cd "$DIR" && echo ")XLOAD $DIR/$t" | "$BIN" -DS -script 2>&1)

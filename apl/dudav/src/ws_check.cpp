@@ -924,6 +924,17 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (k != KIND_INTERP_RECORD && k != KIND_TREE_NODE && k != KIND_PLACEHOLDER && k != KIND_SMALL_REF)
             q->ref_count = found;
     }
+    // a namespace reference leads to a namespace (or nowhere, once it is gone)
+    for (i = 0; ok && c.current && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if ((q->flags & 0xFFFF) != NS_REF_FLAGS || pocket_block_words(q) <= uint64_t(REF_TARGET)) continue;
+        word t = pword(q, REF_TARGET);
+        if (t < SMALL_VALUE_LIMIT) continue;
+        pocket* target = referenced_block(c, t);
+        uint64_t tag = target ? target->flags & 0xFFFF : 0;
+        if (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ok = false;
+    }
     if (ok && chain_sound) ok = trees_sound(c, blocks, whole ? s->root : nullptr);
     if (ok) ok = constants_sound(c, s->root, blocks, whole);
     if (ok) ok = variables_sound(c, blocks);
