@@ -131,13 +131,65 @@ kind_flip("nested_simple", lambda f: f & 0xFFF == 0x607, 1, 3)
 kind_flip("unmade_kind", lambda f: f & 0xFFFF == 0x140F, 0, 1)
 kind_flip("token_native", lambda f: f & 0xF == 9, 0, 0)
 kind_flip("space_assign", lambda f: f & 0xFFFF == 0x58D5, 2, 0)
+# a namespace's record turned into another record, which references still name
+spaces = [a for a, flags in blocks() if flags & 0xFFFF == 0x58D5]
+put("space_record", spaces[2] + 17 if len(spaces) > 2 else -1, b"\x80")
+# The shared constants' tree (root slot 5): a link cut, a link back up the
+# tree, a link to a node's array, a balance that is not the node's, and an
+# array given its successor's elements, which leaves the tree out of order.
+base = struct.unpack_from("<Q", w, 8)[0]
+heap = 40 + 129 * 8
+def off(v):
+    return heap + (v - base)
+def word(at, i):
+    return struct.unpack_from("<Q", w, at + 8 * i)[0]
+nodes = []  # in order
+def walk(v):
+    if not v:
+        return
+    walk(word(off(v), 3))
+    nodes.append(off(v))
+    walk(word(off(v), 4))
+top = word(off(struct.unpack_from("<Q", w, 40 + 54 * 8)[0]), 3)
+walk(top)
+if len(nodes) < 8:
+    print("too few constants:", len(nodes))
+    sys.exit(1)
+cut = [a for a in nodes if word(a, 3)][0]
+put("const_cut", cut + 24, struct.pack("<Q", 0))
+leaf = [a for a in nodes if not word(a, 3) and not word(a, 4)][0]
+put("const_cycle", leaf + 24, struct.pack("<Q", top))
+put("const_kind", cut + 24, struct.pack("<Q", word(cut, 5)))
+put("const_balance", leaf + 16, struct.pack("<Q", word(leaf, 2) ^ (1 << 25)))
+def array(a):
+    return off(word(a, 5))
+pair = [(x, y) for x, y in zip(nodes, nodes[1:])
+        if w[array(x):array(x) + 8] == w[array(y):array(y) + 8] and word(array(x), 2) & 0xF == 15
+        and word(array(x), 2) == word(array(y), 2)]
+if not pair:
+    print("no two constants alike in size")
+    sys.exit(1)
+x, y = (array(a) for a in pair[0])
+n = -struct.unpack_from("<q", w, y)[0]
+put("const_order", x + 24, w[y + 24:y + 8 * n])
 PY
 [ $? -eq 0 ] || fail "the aimed damage found no place"
-for t in nan shape glyph letter sysname item_record nested_simple unmade_kind token_native space_assign; do
-    out=$(echo ")XLOAD $DIR/$t" | "$BIN" -script 2>&1)
+for t in nan shape glyph letter sysname item_record nested_simple unmade_kind token_native space_assign space_record \
+    const_cut const_cycle const_kind const_balance const_order; do
+    # (checking the heap after the load, so that no damage can slip past unseen)
+    out=$(cd "$DIR" && echo ")XLOAD $DIR/$t" | "$BIN" -DS -script 2>&1)
     case "$out" in
     *"is not a ws."*) ;;
     *) fail "$t: loaded: $out" ;;
+    esac
+done
+
+# )COPY and ⎕CY read through the same check
+for t in const_cut const_cycle const_kind const_balance const_order; do
+    out=$(cd "$DIR" && printf ')COPY %s\n⎕CY '"'"'%s'"'"'\n' "$DIR/$t" "$DIR/$t" | "$BIN" -DS -script 2>&1)
+    case "$out" in
+    *"is not a ws."*"DOMAIN ERROR: Not a workspace"*) ;;
+    *) fail "$t: copied: $out" ;;
     esac
 done
 

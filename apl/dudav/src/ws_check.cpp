@@ -8,6 +8,7 @@
 #include <cmath>
 #include <locale.h>
 #include <wctype.h>
+#include "constants.h"
 #include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
@@ -664,6 +665,125 @@ bool trees_sound(image_check& c, uint64_t blocks, word* root) {
     return ok;
 }
 
+
+// ---- the shared constants' tree ----
+
+constexpr int CONST_DEPTH_LIMIT = 100;  // deeper than any balanced tree of 2^64 nodes
+constexpr uint64_t CONST_THREAD = 0x800;  // the older form's right link to the successor
+constexpr uint64_t CONST_SEEN = uint64_t(1) << 63;
+
+inline bool is_shared_constant(pocket* p) {
+    return p->size_words == -6 && (p->flags & 0xF00F) == CONST_NODE_FLAGS;
+}
+
+// The array a node holds, as the table's order reads it (through a forwarding pocket).
+pocket* constant_array_of(image_check& c, pocket* node) {
+    pocket* a = referenced_block(c, pword(node, 5));
+    if (a && pocket_kind_of(a) == KIND_PLACEHOLDER)
+        a = pocket_block_words(a) > 3 ? referenced_block(c, pword(a, 3)) : nullptr;
+    return a;
+}
+
+// The table's order over the image's words (references all move alike on load).
+int image_constant_compare(pocket* a, pocket* b) {
+    if (a == b) return 0;
+    if (!a) return -1;
+    if (!b) return 1;
+    if (a->size_words != b->size_words) return a->size_words < b->size_words ? 1 : -1;
+    uint64_t n = pocket_block_words(a);
+    for (uint64_t i = 2; i < n; i++)
+        if (pw(a)[i] != pw(b)[i]) return pw(a)[i] > pw(b)[i] ? 1 : -1;
+    return 0;
+}
+
+struct constant_walk {
+    image_check* c;
+    pocket* prev;
+    uint64_t visited;
+};
+
+// Today's form: the subtree's height, or -1 when a link leads to no node of
+// the table, to one met before, or the balance, the order or the depth is
+// not what insertion and removal rely on.
+int constant_subtree(constant_walk& k, word link, int depth) {
+    if (!link) return 0;
+    pocket* n = referenced_block(*k.c, link);
+    if (depth >= CONST_DEPTH_LIMIT || !n || !is_shared_constant(n) || (n->flags & (CONST_SEEN | CONST_THREAD)) ||
+        (n->flags & CONST_BALANCE_MASK) == CONST_OUT_OF_TREE)
+        return -1;
+    n->flags |= CONST_SEEN;
+    k.visited++;
+    int hl = constant_subtree(k, pword(n, 3), depth + 1);
+    if (hl < 0) return -1;
+    pocket* a = constant_array_of(*k.c, n);
+    if (k.prev && image_constant_compare(a, constant_array_of(*k.c, k.prev)) != 1) return -1;
+    k.prev = n;
+    int hr = constant_subtree(k, pword(n, 4), depth + 1);
+    if (hr < 0) return -1;
+    unsigned b = unsigned(n->flags >> CONST_BALANCE_SHIFT) & 3;
+    if ((b == 3 ? -1 : int(b)) != hr - hl) return -1;
+    return 1 + (hl > hr ? hl : hr);
+}
+
+// An older form: links lead to nodes of the table, each met once (its
+// order and balance are mended after the load).
+bool constant_links_sound(image_check& c, pocket* header, uint64_t blocks) {
+    pocket** stack = static_cast<pocket**>(malloc((blocks + 1) * sizeof(pocket*)));
+    if (!stack) return false;
+    uint64_t depth = 0;
+    bool ok = true;
+    auto reach = [&](word link) {
+        if (!link) return;
+        pocket* n = referenced_block(c, link);
+        if (!n || !is_shared_constant(n) || (n->flags & CONST_SEEN) || depth > blocks) {
+            ok = false;
+            return;
+        }
+        n->flags |= CONST_SEEN;
+        stack[depth++] = n;
+    };
+    reach(pword(header, 3));
+    while (ok && depth) {
+        pocket* n = stack[--depth];
+        reach(pword(n, 3));
+        if (!(n->flags & CONST_THREAD)) reach(pword(n, 4));
+        else if (referenced_block(c, pword(n, 4)) != header) {
+            pocket* t = referenced_block(c, pword(n, 4));
+            if (!t || !is_shared_constant(t)) ok = false;
+        }
+    }
+    free(stack);
+    return ok;
+}
+
+// The tree root slot 5 names. In a whole workspace of today's form every
+// node not marked out of the tree is in it, and those out of it have no
+// links: removal looks for the one and frees the other.
+bool constants_sound(image_check& c, word* root, uint64_t blocks, bool whole) {
+    word hw = root ? root[RW_SLOT_BASE + RS_CONST_TREE] : 0;
+    if (hw < SMALL_VALUE_LIMIT) return !whole;
+    pocket* header = referenced_block(c, hw);
+    if (!header || pocket_kind_of(header) != KIND_TREE_NODE || (header->flags & 0xF000) ||
+        pocket_block_words(header) <= 4)
+        return false;
+    bool ok;
+    constant_walk k{&c, nullptr, 0};
+    if (c.current) ok = constant_subtree(k, pword(header, 3), 0) >= 0;
+    else ok = constant_links_sound(c, header, blocks);
+    word* h = c.heap;
+    uint64_t in_tree = 0;
+    for (uint64_t i = 0; i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* p = reinterpret_cast<pocket*>(h + i);
+        if (!is_shared_constant(p)) continue;
+        p->flags &= ~CONST_SEEN;
+        if (!c.current) continue;
+        if ((p->flags & CONST_BALANCE_MASK) != CONST_OUT_OF_TREE) in_tree++;
+        else if (pword(p, 3) || pword(p, 4)) ok = false;
+    }
+    if (ok && c.current && whole && in_tree != k.visited) ok = false;
+    return ok;
+}
 }  // namespace
 
 bool workspace_image_check(staged_image* s, bool whole) {
@@ -804,7 +924,19 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (k != KIND_INTERP_RECORD && k != KIND_TREE_NODE && k != KIND_PLACEHOLDER && k != KIND_SMALL_REF)
             q->ref_count = found;
     }
+    // a namespace reference leads to a namespace (or nowhere, once it is gone)
+    for (i = 0; ok && c.current && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* q = reinterpret_cast<pocket*>(h + i);
+        if ((q->flags & 0xFFFF) != NS_REF_FLAGS || pocket_block_words(q) <= uint64_t(REF_TARGET)) continue;
+        word t = pword(q, REF_TARGET);
+        if (t < SMALL_VALUE_LIMIT) continue;
+        pocket* target = referenced_block(c, t);
+        uint64_t tag = target ? target->flags & 0xFFFF : 0;
+        if (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ok = false;
+    }
     if (ok && chain_sound) ok = trees_sound(c, blocks, whole ? s->root : nullptr);
+    if (ok) ok = constants_sound(c, s->root, blocks, whole);
     if (ok) ok = variables_sound(c, blocks);
     // a named node outside every tree (a system name a list holds) has no
     // links: with links, its going would take it out of a tree it is not in
