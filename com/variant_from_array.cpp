@@ -194,7 +194,9 @@ IDispatch* dispatch_of(const request& r) {
     pocket* p = as_pocket(hold.pocket);
     IDispatch* d = nullptr;
     if (!pocket_is_array(p)) {
-        if (!is_namespace_pocket(p)) fail(ERR_DOMAIN, __LINE__);
+        // ⎕THIS gives a reference to the namespace
+        if (is_namespace_ref(p)) p = space_of_ref(as_word(p));
+        if (!p || !is_namespace_pocket(p)) fail(ERR_DOMAIN, __LINE__);
         d = ole_dispatch_of_namespace(p);
     } else if (element_type_table[pocket_type(p)].class_bits & ETC_CHAR) {
         if (pocket_rank(p) > 1) fail(ERR_RANK, __LINE__);
@@ -366,7 +368,7 @@ void cv_variant(const request& r) {
     request chosen = r;
     if (!pocket_is_array(p)) {
         if (is_null_object(p)) chosen.vt = VT_NULL;
-        else if (is_namespace_pocket(p)) chosen.vt = VT_DISPATCH;
+        else if (is_namespace_pocket(p) || is_namespace_ref(p)) chosen.vt = VT_DISPATCH;
         else fail(ERR_DOMAIN, __LINE__);
     } else if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) <= 1 &&
                (element_type_table[pocket_type(p)].class_bits & ETC_CHAR)) {
