@@ -247,8 +247,9 @@ int bind_com_library(const bind_com_request* r) {
 }
 
 int bind_out_of_process(const bind_com_request* r) {
-    unregister_servers();
-    bool ok = register_servers(true, r->server_text);
+    bool ok = !server_progids_clash();
+    if (ok) unregister_servers();
+    ok = ok && register_servers(true, r->server_text);
     show_message_box(0, ok ? u"Out of Process server registered successfully." : u"Could not register Out of Process server",
                      u"Tavrel APL", ok ? MB_OK | MB_ICONASTERISK : MB_OK | MB_ICONHAND, IDOK);
     return -1;

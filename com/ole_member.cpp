@@ -10,6 +10,7 @@
 #include "error.h"
 #include "extfn.h"
 #include "extindex.h"
+#include "nameclass.h"
 #include "names.h"
 #include "nspath.h"
 #include "structural.h"
@@ -318,7 +319,7 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     const pocket* l = as_pocket(Larg.pocket);
     if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !(element_type_table[pocket_type(l)].class_bits & ETC_CHAR))
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    if (pocket_rank(l) != 1) signal_error(ERR_RANK, 0, 0, "ocxclass", __LINE__);
+    if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "ocxclass", __LINE__);
     word result = 0;
     HRESULT h = ole_call_member(n, d, name, id, kind, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
     ole_after_call();
@@ -348,6 +349,8 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     char16_t text[NAME_UNITS];
     for (uint64_t i = 0; i < last_length; i++) text[i] = last[i] < 0x10000 ? char16_t(last[i]) : u'?';
+    // whatever the name held goes first, a function as much as a variable
+    if (pocket* old = lookup_name_text(text, last_length, ET_WCHAR16, 0)) symbol_expunge(old);
     pocket* node = lookup_name_text(text, last_length, ET_WCHAR16, 1);
     if (!node) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     release_register(Larg);

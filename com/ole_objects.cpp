@@ -30,6 +30,8 @@ void ole_child_namespace(word* slot, IDispatch* d) {
     word own = pword(as_pocket(ns.pocket), NS_OWN_REF);
     int n = gui_new_record(GC_OLECLIENT, 1, is_pocket_word(own) ? add_ref(as_pocket(own)) : nullptr);
     gui_link_space(as_pocket(ns.pocket), n);
+    // the object arrived in a value: it goes when the value's last copy does
+    gui_head(n)[H_FLAGS] |= OF_GOES_WITH_SPACE;
     ole_client_adopt(n, d);
     temps_pop(&ns);
     *slot = ns.pocket;

@@ -325,6 +325,8 @@ pocket* method(int n, int event, word message, int* handled) {
             *handled = 1;
             char16_t arg[256];
             message_text(message, 2, arg, 256);
+            // a pass bound to fail leaves the entries written before
+            if (server_progids_clash()) return int_scalar_from_i64(0);
             unregister_servers();
             return int_scalar_from_i64(register_from_event(arg) ? 1 : 0);
         }

@@ -3,6 +3,7 @@
 // number, and integers against the range of their declared type), so a
 // mistake is refused here rather than by the server; and the types the
 // parameters declare, to which the arguments are then changed.
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -50,7 +51,8 @@ bool range_of(int code, double* lo, double* hi) {
         case VT_I2: *lo = -32768, *hi = 32767; return true;
         case VT_UI2: *lo = 0, *hi = 65535; return true;
         case VT_I4: case VT_INT: *lo = -2147483648.0, *hi = 2147483647.0; return true;
-        case VT_UI4: case VT_UINT: *lo = 0, *hi = 4294967295.0; return true;
+        // the 32-bit pattern goes under the unsigned type: ¯1 is 4294967295
+        case VT_UI4: case VT_UINT: *lo = -2147483648.0, *hi = 4294967295.0; return true;
         default: return false;
     }
 }
@@ -79,7 +81,8 @@ int64_t parameter_named(pocket* names, uint64_t params, word text) {
 // Whether the value fits a parameter of the declared type code.
 bool fits_code(int code, word value) {
     double lo, hi, x;
-    return !(range_of(code, &lo, &hi) && number_of(value, &x) && (x < lo || x > hi));
+    // a fraction goes truncated, as the conversion reads it
+    return !(range_of(code, &lo, &hi) && number_of(value, &x) && (std::trunc(x) < lo || std::trunc(x) > hi));
 }
 
 // Whether the value fits the declared type of parameter j.

@@ -11,6 +11,7 @@
 #include "../gui/gui_model.h"
 #include "com_registry.h"
 #include "leave.h"
+#include "nspath.h"
 #include "ole_server.h"
 #include "status.h"
 #include "sysvars.h"
@@ -37,18 +38,34 @@ void append(char16_t* out, uint32_t room, const char16_t* s) {
     out[k] = 0;
 }
 
+// An object ⎕EX took away that a client still keeps alive: its name no
+// longer leads to it, and a class made again under that name takes its place.
+bool erased(int n) {
+    if (gui_space_of_object(n)) return false;
+    word p = gui_value(n, REC_PATH);
+    if (!gui_is_text(p)) return false;
+    char32_t text[PATH_TEXT_MAX];
+    uint64_t length = gui_text(p, text, PATH_TEXT_MAX);
+    // a path through an unnamed namespace cannot be walked, and tells nothing
+    for (uint64_t i = 0; i < length; i++)
+        if (text[i] == U'[') return false;
+    return true;
+}
+
 // Objects the pass writes: OLEServers that are no instance and have no exporting ancestor.
 bool registered_by_pass(int n) {
     int c = gui_class_of(n);
     // an ActiveXControl is written once it has its window
     bool exported = c == GC_OLESERVER || (c == GC_ACTIVEXCONTROL && gui_window_handle(n));
-    return exported && !ole_server_is_instance(n) && !ole_server_has_exporting_ancestor(n);
+    return exported && !ole_server_is_instance(n) && !ole_server_has_exporting_ancestor(n) && !erased(n);
 }
 
 // Cutting class names to a ProgID's length can give two classes one
 // ProgID: then nothing is written. A ProgID held by a class made before
 // (the same name made again) passes to the new one.
-bool progids_clash() {
+}  // namespace
+
+bool server_progids_clash() {
     int limit = gui_object_limit();
     for (int n = 1; n < limit; n++) {
         if (!registered_by_pass(n)) continue;
@@ -66,6 +83,8 @@ bool progids_clash() {
     }
     return false;
 }
+
+namespace {
 
 void wsid_text(char16_t* out, uint32_t room) {
     out[0] = 0;
@@ -178,7 +197,7 @@ bool register_servers(bool register_it, const char16_t* command_line) {
         busy_cursor_lower();
         return result;
     };
-    if (register_it && progids_clash()) return finish(false);
+    if (register_it && server_progids_clash()) return finish(false);
     char16_t file[256];
     type_library_file_name(file, 256);
     ICreateTypeLib2* lib = type_library_create(file);

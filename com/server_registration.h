@@ -11,6 +11,8 @@ constexpr uint32_t PROGID_NAME_MAX = 31;   // the class name's part of a ProgID
 // The ProgID ("tavrel." and the class name cut to 31) and description of n (room 64 each).
 void server_progid(int n, char16_t* progid, char16_t* description);
 
+// Whether two classes the pass would write share a ProgID (said on the status window).
+bool server_progids_clash();
 // Writes the library; with register_it also registers it and each class.
 bool register_servers(bool register_it, const char16_t* command_line);
 // Removes every class's entries and the library file: 0, or the first error.

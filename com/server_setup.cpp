@@ -177,6 +177,8 @@ void copy_step(void* context) {
     int made = copied ? gui_object_of_space(copied) : 0;
     if (made > 1 && made != r->n && ole_server_part(made)) {
         gui_other_store(made, KEPT_NAMESPACE_ID, add_ref(as_pocket(copy.pocket)));
+        // kept for its clients alone: it goes when close_instance lets go
+        gui_head(made)[H_FLAGS] |= OF_GOES_WITH_SPACE;
         // an instance is of its class object's class, whatever its own name
         char16_t name[NAME_UNITS];
         if (ole_server_class_name(r->n, name, NAME_UNITS)) gui_other_store(made, PID_CLASSNAME, wide_string_array(name));

@@ -72,7 +72,25 @@ acc_value only_element(const request& r, unsigned target) {
     return v;
 }
 
-int32_t only_int32(const request& r) { return only_element(r, ET_INT32).i32; }
+bool is_float_array(const request& r) {
+    pocket* p = array_of(r);
+    return pocket_is_array(p) && (element_type_table[pocket_type(p)].class_bits & ETC_FLOAT);
+}
+
+// An integer read from any number: a float or a decimal goes truncated.
+int64_t only_integer(const request& r) {
+    if (!is_float_array(r)) return only_element(r, TARGET_INTEGER).i64;
+    double x = only_element(r, ET_FLOAT64).f64;
+    if (!(x > -9.2e18 && x < 9.2e18)) fail(ERR_DOMAIN, __LINE__);
+    return int64_t(x);
+}
+
+int32_t only_int32(const request& r) {
+    if (!is_float_array(r)) return only_element(r, ET_INT32).i32;
+    int64_t v = only_integer(r);
+    if (v < INT32_MIN || v > INT32_MAX) fail(ERR_DOMAIN, __LINE__);
+    return int32_t(v);
+}
 
 void cv_empty(const request&) { scratch.vt = VT_EMPTY; }
 void cv_null(const request& r) {
@@ -96,9 +114,10 @@ void cv_ranged(const request& r, int64_t lo, int64_t hi, VARTYPE vt) {
 void cv_i2(const request& r) { cv_ranged(r, -32768, 32767, VT_I2); }
 void cv_i4(const request& r) {
     if (r.vt != VT_UI4 && r.vt != VT_UINT) return cv_ranged(r, INT32_MIN, INT32_MAX, VARTYPE(r.vt));
-    // an unsigned type holds the upper half of the 32-bit range too
-    int64_t v = only_element(r, TARGET_INTEGER).i64;
-    if (v < 0 || v > int64_t(UINT32_MAX)) fail(ERR_DOMAIN, __LINE__);
+    // an unsigned type holds the upper half of the 32-bit range too, and a
+    // negative number goes as its 32-bit pattern
+    int64_t v = only_integer(r);
+    if (v < INT32_MIN || v > int64_t(UINT32_MAX)) fail(ERR_DOMAIN, __LINE__);
     scratch.vt = VARTYPE(r.vt);
     scratch.llVal = 0;
     scratch.ulVal = uint32_t(v);
@@ -175,7 +194,9 @@ IDispatch* dispatch_of(const request& r) {
     pocket* p = as_pocket(hold.pocket);
     IDispatch* d = nullptr;
     if (!pocket_is_array(p)) {
-        if (!is_namespace_pocket(p)) fail(ERR_DOMAIN, __LINE__);
+        // ⎕THIS gives a reference to the namespace
+        if (is_namespace_ref(p)) p = space_of_ref(as_word(p));
+        if (!p || !is_namespace_pocket(p)) fail(ERR_DOMAIN, __LINE__);
         d = ole_dispatch_of_namespace(p);
     } else if (element_type_table[pocket_type(p)].class_bits & ETC_CHAR) {
         if (pocket_rank(p) > 1) fail(ERR_RANK, __LINE__);
@@ -347,7 +368,7 @@ void cv_variant(const request& r) {
     request chosen = r;
     if (!pocket_is_array(p)) {
         if (is_null_object(p)) chosen.vt = VT_NULL;
-        else if (is_namespace_pocket(p)) chosen.vt = VT_DISPATCH;
+        else if (is_namespace_pocket(p) || is_namespace_ref(p)) chosen.vt = VT_DISPATCH;
         else fail(ERR_DOMAIN, __LINE__);
     } else if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && pocket_rank(p) <= 1 &&
                (element_type_table[pocket_type(p)].class_bits & ETC_CHAR)) {

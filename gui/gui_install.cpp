@@ -77,6 +77,16 @@ void detach_object(pocket* ns) {
     if (n > 1) defer_gui_action(n, gui_object_delete, 0);
 }
 
+// An unnamed object's record keeps its namespace's own reference as its
+// path: for an object that goes with its namespace, that count alone leaves
+// the namespace free to go.
+int object_space_holds(pocket* ns) {
+    int n = gui_object_of_space(ns);
+    if (n <= 1 || !(gui_head(n)[H_FLAGS] & OF_GOES_WITH_SPACE)) return 0;
+    word path = gui_value(n, REC_PATH);
+    return is_pocket_word(path) && path == pword(ns, NS_OWN_REF) ? 1 : 0;
+}
+
 void run_deferred_actions() { run_deferred_gui_actions(); }
 
 // Completion offers the names of the current namespace's object: its class's
@@ -179,6 +189,7 @@ void gui_install() {
     gui_wndproc_install();
     session_editor_event_hook = session_editor_event;
     gui_object_detach_hook = detach_object;
+    gui_object_space_holds_hook = object_space_holds;
     object_member_names_hook = member_names;
     run_deferred_gui_actions_hook = run_deferred_actions;
     completion_gui_names_hook = completion_gui_names;

@@ -239,6 +239,9 @@ int old_namespace_release(pocket* ns);        // sub-kind 0x8B
 // Services of later subsystems; each is empty until its owner installs it.
 extern void (*oo_process_pending_instance_hook)();   // classes: finish a pending instance
 extern void (*gui_object_detach_hook)(pocket* ns);   // GUI: detach the object a namespace is
+// GUI: the counts an unnamed object's record holds on the namespace's own
+// reference. They keep the object's way back to it, not the namespace.
+extern int (*gui_object_space_holds_hook)(pocket* ns);
 extern void (*weak_ref_forget_hook)(pocket* ns);     // threads: clear weak references
 // Cell that holds system variable id (class-15 names); nullptr when unknown.
 extern word* (*system_variable_cell_hook)(unsigned id);

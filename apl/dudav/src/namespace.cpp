@@ -13,6 +13,7 @@
 
 void (*oo_process_pending_instance_hook)() = nullptr;
 void (*gui_object_detach_hook)(pocket* ns) = nullptr;
+int (*gui_object_space_holds_hook)(pocket* ns) = nullptr;
 void (*weak_ref_forget_hook)(pocket* ns) = nullptr;
 word* (*system_variable_cell_hook)(unsigned id) = nullptr;
 int (*system_variable_id_hook)(const void* text, unsigned type, uint64_t length) = nullptr;
@@ -916,6 +917,7 @@ int namespace_release(pocket* ns) {
         if (is_on_space_chain(a) || queued_or_ancestor_of_queued(a)) return 1;
         uint64_t d = 0;
         int64_t total = outside_holders(a, &d);
+        if (total > 0 && gui_object_space_holds_hook) total -= gui_object_space_holds_hook(a);
         if (total == 0) {
             found = a;
             destructors = d;
