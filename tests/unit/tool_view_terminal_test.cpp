@@ -326,6 +326,28 @@ TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
     end(s);
 }
 
+// A session object's callback with no result, queued while a thread reads
+// ⍞, leaves the read alone: from another thread it waits for thread 0 and
+// runs there; in thread 0 it runs during the read, which still takes the line.
+TEST(ToolViewTerminal, AQueuedSessionCallbackWithoutAResultLeavesAQuoteQuadReadAlone) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 'cb a' 'L,←⎕TID'\r");
+    s.type("L←⍬ ⋄ '⎕SE.T'⎕WC'Timer' ('Interval' 100000)('Event' 'Timer' 'cb')\r");
+    s.type("z←⎕FX 'w x' '⎕NQ ''⎕SE.T'' ''Timer''' 'G←⍞' 'G,←''|'',⍕L'\r");
+    s.type("x←w&0\r");
+    s.type("zz\r");
+    s.type("G ⋄ L\r");
+    ASSERT_TRUE(s.wait_for("\nzz|\n0\n")) << s.screen.text();
+    s.type("z←⎕FX 'v' '⎕NQ ''⎕SE.T'' ''Timer''' 'H←⍞'\r");
+    s.type("v\r");
+    s.type("yy\r");
+    s.type("H ⋄ L\r");
+    ASSERT_TRUE(s.wait_for("\nyy\n0 0\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("VALUE ERROR")) << s.screen.text();
+    end(s);
+}
+
 // A refusal of the GUI opens the Status window, which ShowStatusOnError
 // brings up at the prompt; left, it is in the ring, and docked by name it
 // keeps its text.
