@@ -221,6 +221,41 @@ TEST(ToolViewTerminal, ShowStatusOnErrorBringsTheStatusViewUpOrLeavesItToF12) {
     unlink(ini.c_str());
 }
 
+// Switched to from another thread's prompt, the thread takes the session at
+// once: the question comes with no further line, and the next line is its.
+TEST(ToolViewTerminal, SwitchingToAThreadFromAnotherTakesTheSessionAtOnce) {
+    const std::string DOWN = "\x1b[B", F10 = "\x1b[21~";
+    pty_session s(24, 100, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 'r←f n' ':If n=0' 'r←÷0' ':EndIf' 'r←f n-1'\r");
+    s.type("x←f&20\r");
+    ASSERT_TRUE(s.wait_for("21 levels deep")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("f[2] r←÷0")) << s.screen.text();
+    s.type(")TID 0\r");
+    ASSERT_TRUE(s.wait_for("was 1")) << s.screen.text();
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:1 ")) << s.screen.text();
+    s.type(DOWN + DOWN);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.raw.find("\x1b[0;7mTid:1") != std::string::npos; },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Threads")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for("Switch to")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("21 levels deep")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("levels deep"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕TID,42\r");
+    ASSERT_TRUE(s.wait_for("\n1 42\n")) << s.screen.text();
+    end(s);
+}
+
 // The pool's view follows the pool at each prompt; TB and BT walk the ring
 // of the session and both views.
 TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
