@@ -987,8 +987,12 @@ void callback_in_thread(int n, int event, temps_node* message) {
 // A callback's value (counted) or nullptr, run as a call from here.
 pocket* run_callback(int n, int event, temps_node* message) {
     callback_setup(n, event, message->pocket);
+    // no frame of ⎕DQ stands above to excuse a missing value: only a
+    // callback whose header has a result is asked for one
+    pocket* fn = defined_function_of(PFUNCTION);
+    uint32_t h = fn ? record_header_flags(fn) : HF_RESULT;
     uint8_t wanted = result_expected;
-    result_expected = PFUNCTION != TK_EXECUTE;   // a niladic callback need give no value
+    result_expected = PFUNCTION != TK_EXECUTE && (h & HF_RESULT);
     pocket* r = run_protected(n);
     result_expected = wanted;
     return r;
@@ -1594,12 +1598,16 @@ bool in_session_tree(int n, int se) {
 }  // namespace
 
 namespace {
-// The session's own objects (thread 0's) are served by whichever thread
-// holds the session's wait; another thread's objects by that thread.
+// A thread's objects are served by that thread. The session's own (thread
+// 0's) events that run no code are served by whichever thread holds the
+// session's wait; one whose handler runs code waits for thread 0, so that
+// the code runs there and never inside another thread's read.
 bool session_wait_serves(const int32_t* slot) {
     if (message_is_mine(slot)) return true;
     uint32_t owner = uint32_t(gui_head(slot[QH_OBJECT])[H_THREAD]);
-    return owner == 0 || !thread_number_live(owner);
+    if (owner != 0 && thread_number_live(owner)) return false;
+    int action = event_action(slot[QH_OBJECT], slot[QH_EVENT]);
+    return action != 100 && action != 101 && action != 104;
 }
 }  // namespace
 
@@ -1617,8 +1625,8 @@ int gui_run_session_events() {
         scope_seen seen;
         for (uint64_t i = 0; i < uint64_t(e[1]) && k < 0; i++) {
             const int32_t* slot = e + 2 + ((uint64_t(e[0]) + i) % cap) * QH_WORDS;
-            if ((lone || session_wait_serves(slot)) && message_ready(slot, seen) && object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) &&
-                in_session_tree(slot[QH_OBJECT], se))
+            if (object_alive(slot[QH_OBJECT], slot[QH_SERIAL]) && in_session_tree(slot[QH_OBJECT], se) &&
+                (lone || session_wait_serves(slot)) && message_ready(slot, seen))
                 k = int64_t(i);
         }
         if (k < 0) break;

@@ -14,6 +14,7 @@ bool threads_command(unsigned command, uint32_t thread) {
         case THREADS_CMD_SWITCH:
             // switched: its trace windows open as after an error, asked first when deep
             if (thread_switch_from_window(thread)) tracer_open_after_switch(thread);
+            tracer_switch_away_to(thread);
             break;
         case THREADS_CMD_PAUSE_ALL: threads_set_pause_all(true); break;
         case THREADS_CMD_RESUME_ALL: threads_set_pause_all(false); break;

@@ -1,18 +1,21 @@
 // A defined function copied or moved to another name is fixed anew from its
 // text, its header naming the new name, so that the copy owns its records.
 #include "explorer_rebind.h"
-#include <cwctype>
+#include "dfn.h"
 #include "fnbody.h"
 #include "names.h"
 #include "root.h"
 #include "text.h"
+#include "tokens.h"
 
 namespace {
 
 // (An APL error can leave through these frames: they own nothing.)
 
+// The language's own name characters, as the tokeniser sees them.
 bool name_char(uint32_t c) {
-    return c == U'_' || c == U'∆' || c == U'⍙' || c == U'¯' || (c < 0x10000 && std::iswalnum(wint_t(c)));
+    uint8_t k = char_token_class(c);
+    return k == 's' || k == 'p' || k == 'u';
 }
 
 size_t length(const char16_t* s) {
@@ -24,7 +27,8 @@ size_t length(const char16_t* s) {
 uint32_t at(pocket* p, uint64_t i) { return i < pocket_element_count(p) ? char_array_item_code(p, i) : 0; }
 
 // Where the function's name stands in the header: the first whole word equal
-// to the name before the locals that is not the result (an arrow follows).
+// to the name before the locals that is not the result (an arrow follows),
+// or a direct function's name that opens its line before "←{".
 int64_t name_position(pocket* header, const char16_t* name) {
     uint64_t n = pocket_element_count(header), k = length(name);
     for (uint64_t i = 0; i + k <= n; i++) {
@@ -36,7 +40,14 @@ int64_t name_position(pocket* header, const char16_t* name) {
         if (!same || name_char(at(header, i + k))) continue;
         uint64_t e = i + k;
         while (at(header, e) == U' ') e++;
-        if (at(header, e) == U'←') continue;
+        if (at(header, e) == U'←') {
+            bool first = true;
+            for (uint64_t j = 0; first && j < i; j++) first = at(header, j) == U' ';
+            e++;
+            while (at(header, e) == U' ') e++;
+            if (first && at(header, e) == U'{') return int64_t(i);
+            continue;
+        }
         return int64_t(i);
     }
     return -1;
@@ -47,7 +58,9 @@ pocket* first_line() { return as_pocket(static_cast<word*>(pocket_data(as_pocket
 }  // namespace
 
 void explorer_rebind_function(pocket* definition, const char16_t* old_name, const char16_t* new_name) {
-    if (!definition || !is_function_record(definition) || record_source_hidden(definition)) return;
+    if (!definition) return;
+    bool direct = is_dfn_record(definition) || is_dfn_pocket(as_word(definition));
+    if (!direct && (!is_function_record(definition) || record_source_hidden(definition))) return;
     release_register(Rarg);
     Rarg.pocket = as_word(add_ref(definition));
     nr_build();

@@ -86,6 +86,7 @@ uint64_t reports_seen = 0;  // the error reports the prompts have followed
 
 namespace {
 uint32_t switched_to = 0;   // the thread the Threads window switched to, plus one
+bool switch_away = false;   // the prompt that switched is yet to hand the session over
 int open_stack_tracers(bool remote_attached);
 }  // namespace
 
@@ -99,6 +100,14 @@ int tracer_open_after_error(bool remote_attached) {
 void tracer_open_after_switch(uint32_t thread) {
     switched_to = thread + 1;
     tracer_open_at_switched_prompt(false);
+}
+
+void tracer_switch_away_to(uint32_t thread) { switch_away = thread != current_thread_number(); }
+
+bool tracer_take_switch_away() {
+    bool away = switch_away;
+    switch_away = false;
+    return away;
 }
 
 int tracer_open_at_switched_prompt(bool remote_attached) {

@@ -19,6 +19,10 @@ int tracer_open_after_error(bool remote_attached);
 // its first prompt (the session's loop calls the second at every prompt).
 void tracer_open_after_switch(uint32_t thread);
 int tracer_open_at_switched_prompt(bool remote_attached);
+// The Threads window switched to the thread: once, the prompt that holds the
+// session hands it over, so the thread switched to prompts at once.
+void tracer_switch_away_to(uint32_t thread);
+bool tracer_take_switch_away();
 // Fills the stack's window hooks.
 void tracer_install();
 

@@ -31,6 +31,7 @@
 #include "sm_screen.h"
 #include "syntaxcolour.h"
 #include "sysvars.h"
+#include "thread.h"
 #include "util.h"
 #include "../../session/completion_popup.h"
 #include "../../session/config_lookup.h"
@@ -955,6 +956,19 @@ long line_input_wait(int kind) {
                 paint_now();
                 return result_line();
             }
+        }
+        if (kind == 0 && tracer_take_switch_away()) {
+            // the Threads window gave the session to another thread: it
+            // takes it now, and this prompt comes afresh when it is back
+            if (log_line* newest = session_line(0)) session_line_set_text(newest, U"", 0);
+            session.caret_column = 0;
+            paint_now();
+            in_session_code = 0;
+            thread_session_hook();
+            in_session_code = 1;
+            input_line_text = U"";
+            input_line_length = 0;
+            return 0;
         }
         paint_now();
         term_read_result r = wait_keys();

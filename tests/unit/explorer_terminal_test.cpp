@@ -146,4 +146,41 @@ TEST(ExplorerTerminal, ARenamedFunctionsHeaderNamesItsNewName) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A direct function, and a header where a name character outside ASCII
+// stands just before the old name, are bound to the new name as well.
+TEST(ExplorerTerminal, ARenamedDirectFunctionOrAccentedHeaderNamesItsNewName) {
+    const std::string TAB = "\t", DOWN = "\x1b[B", F2 = "\x1bOQ";
+    struct row {
+        const char *define, *shown, *header, *nc;
+    } rows[] = {
+        {"foo←{⍵+1}", "{⍵+1}", "bar←{⍵+1}", "0 3.2"},
+        {"0⍴⎕FX 'r←Èfoo foo y' 'r←Èfoo+y'", "r←Èfoo foo y", "r←Èfoo bar y", "0 3.1"},
+    };
+    for (const row& c : rows) {
+        pty_session s(30, 140);
+        ASSERT_TRUE(s.wait_ready());
+        s.type(std::string(c.define) + "\r");
+        s.type(dock("Explorer"));
+        ASSERT_TRUE(s.wait_for(c.shown)) << c.define << "\n" << s.screen.text();
+        s.type(TAB + DOWN + F2);
+        ASSERT_TRUE(s.wait_for("New name: foo")) << c.define << "\n" << s.screen.text();
+        s.type("\x7f\x7f\x7f" "bar\r");
+        ASSERT_TRUE(s.wait_for("bar ")) << c.define << "\n" << s.screen.text();
+        s.type(ESC);
+        ASSERT_TRUE(s.wait_for("DockSessionItem")) << c.define << "\n" << s.screen.text();
+        s.type("⊃⎕NR'bar'\r");
+        ASSERT_TRUE(s.wait_for(std::string(c.header) + "\n")) << c.define << "\n" << s.screen.text();
+        // opened and left unchanged, the old name stays gone
+        s.type(")ed bar\r");
+        ASSERT_TRUE(s.wait_for("bar (Function)")) << c.define << "\n" << s.screen.text();
+        s.type(ESC);
+        ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Function)"); }, nullptr,
+                                 5000)) << c.define << "\n" << s.screen.text();
+        s.type("⎕NC 'foo' 'bar'\r");
+        ASSERT_TRUE(s.wait_for(std::string("\n") + c.nc + "\n")) << c.define << "\n" << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
 }  // namespace explorer_terminal_test

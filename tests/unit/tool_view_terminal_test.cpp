@@ -221,6 +221,41 @@ TEST(ToolViewTerminal, ShowStatusOnErrorBringsTheStatusViewUpOrLeavesItToF12) {
     unlink(ini.c_str());
 }
 
+// Switched to from another thread's prompt, the thread takes the session at
+// once: the question comes with no further line, and the next line is its.
+TEST(ToolViewTerminal, SwitchingToAThreadFromAnotherTakesTheSessionAtOnce) {
+    const std::string DOWN = "\x1b[B", F10 = "\x1b[21~";
+    pty_session s(24, 100, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 'r←f n' ':If n=0' 'r←÷0' ':EndIf' 'r←f n-1'\r");
+    s.type("x←f&20\r");
+    ASSERT_TRUE(s.wait_for("21 levels deep")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("f[2] r←÷0")) << s.screen.text();
+    s.type(")TID 0\r");
+    ASSERT_TRUE(s.wait_for("was 1")) << s.screen.text();
+    s.type(dock("Threads"));
+    ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("Tid:1 ")) << s.screen.text();
+    s.type(DOWN + DOWN);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.raw.find("\x1b[0;7mTid:1") != std::string::npos; },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("Threads")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for("Switch to")) << s.screen.text();
+    s.type("s");
+    ASSERT_TRUE(s.wait_for("21 levels deep")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("levels deep"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕TID,42\r");
+    ASSERT_TRUE(s.wait_for("\n1 42\n")) << s.screen.text();
+    end(s);
+}
+
 // The pool's view follows the pool at each prompt; TB and BT walk the ring
 // of the session and both views.
 TEST(ToolViewTerminal, TheTokenPoolShowsItsTokensJoinedByCommas) {
@@ -323,6 +358,28 @@ TEST(ToolViewTerminal, AQueuedDockFromAThreadHoldingTheSessionRuns) {
     s.type("answer\r");   // the thread's ⍞ is answered; it ends
     s.type("⎕TNUMS\r");
     ASSERT_TRUE(s.wait_for("      ⎕TNUMS\n0\n")) << s.screen.text();
+    end(s);
+}
+
+// A session object's callback with no result, queued while a thread reads
+// ⍞, leaves the read alone: from another thread it waits for thread 0 and
+// runs there; in thread 0 it runs during the read, which still takes the line.
+TEST(ToolViewTerminal, AQueuedSessionCallbackWithoutAResultLeavesAQuoteQuadReadAlone) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("z←⎕FX 'cb a' 'L,←⎕TID'\r");
+    s.type("L←⍬ ⋄ '⎕SE.T'⎕WC'Timer' ('Interval' 100000)('Event' 'Timer' 'cb')\r");
+    s.type("z←⎕FX 'w x' '⎕NQ ''⎕SE.T'' ''Timer''' 'G←⍞' 'G,←''|'',⍕L'\r");
+    s.type("x←w&0\r");
+    s.type("zz\r");
+    s.type("G ⋄ L\r");
+    ASSERT_TRUE(s.wait_for("\nzz|\n0\n")) << s.screen.text();
+    s.type("z←⎕FX 'v' '⎕NQ ''⎕SE.T'' ''Timer''' 'H←⍞'\r");
+    s.type("v\r");
+    s.type("yy\r");
+    s.type("H ⋄ L\r");
+    ASSERT_TRUE(s.wait_for("\nyy\n0 0\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("VALUE ERROR")) << s.screen.text();
     end(s);
 }
 
