@@ -44,6 +44,8 @@ extern void (*ole_hosting_workspace_hook)(uint32_t code);
 // The dispatch of object n (not counted), or null.
 IDispatch* ole_dispatch_of_object(int n);
 void ole_install();
+// At exit: the references kept with interfaces given out as numbers go.
+void ole_handles_release();
 // Once, before anything else uses COM.
 int ole_startup();
 

@@ -66,6 +66,12 @@ uint64_t ole_handle_of(IDispatch* d) {
     return uint64_t(reinterpret_cast<uintptr_t>(d));
 }
 
+void ole_handles_release() {
+    std::vector<IDispatch*> given;
+    given.swap(handles);
+    for (IDispatch* h : given) h->Release();
+}
+
 IDispatch* ole_dispatch_of_handle(uint64_t handle) {
     for (IDispatch* h : handles)
         if (uint64_t(reinterpret_cast<uintptr_t>(h)) == handle) {

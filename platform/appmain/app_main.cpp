@@ -175,6 +175,7 @@ void exit_cleanup() {
     recent_ws_free();
     // windows still open go with their texts
     editor_close_all();
+    ole_handles_release();
     // the streams' reset sequences follow everything written to them
     fflush(nullptr);
     close_streams();
