@@ -51,6 +51,28 @@ pocket* gui_names_matrix(const char16_t* names) {
     return m;
 }
 
+void drop_objects_items(temps_node* extra, const char16_t* names, POINT p, int64_t shift) {
+    temps_push(extra, pocket_alloc(ET_NESTED, 1, 3));
+    for (int i = 0; i < 3; i++) gui_items(extra->pocket)[i] = as_word(add_ref(shared_zero()));
+    for (int i = 0; i < 3; i++) {
+        pocket* v;
+        if (i == 0) {
+            v = gui_names_matrix(names);
+        } else if (i == 1) {
+            v = pocket_alloc(ET_FLOAT64, 1, 2);
+            v->w[0] = 2;
+            static_cast<double*>(pocket_data(v))[0] = p.y;
+            static_cast<double*>(pocket_data(v))[1] = p.x;
+        } else {
+            v = int_scalar_from_i64(shift);
+        }
+        // made before the cell is found: making it may move the vector
+        word* cell = &gui_items(extra->pocket)[i];
+        release_slot(cell);
+        *cell = as_word(v);
+    }
+}
+
 intptr_t object_drop_query(int object, HWND w, HGLOBAL block) {
     auto* b = static_cast<const uint8_t*>(GlobalLock(block));
     if (!b) return 0;
@@ -66,25 +88,7 @@ intptr_t object_drop_query(int object, HWND w, HGLOBAL block) {
     word entry;
     if (int g = gfx_child_at(object, p.x, p.y); g && gui_handler(g, WE_DROPOBJECTS, &entry)) target = g;
     temps_node extra;
-    temps_push(&extra, pocket_alloc(ET_NESTED, 1, 3));
-    for (int i = 0; i < 3; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
-    for (int i = 0; i < 3; i++) {
-        pocket* v;
-        if (i == 0) {
-            v = gui_names_matrix(names);
-        } else if (i == 1) {
-            v = pocket_alloc(ET_FLOAT64, 1, 2);
-            v->w[0] = 2;
-            static_cast<double*>(pocket_data(v))[0] = p.y;
-            static_cast<double*>(pocket_data(v))[1] = p.x;
-        } else {
-            v = int_scalar_from_i64((keys & KEY_SHIFT ? 1 : 0) | (keys & KEY_COPY ? 2 : 0));
-        }
-        // made before the cell is found: making it may move the vector
-        word* cell = &gui_items(extra.pocket)[i];
-        release_slot(cell);
-        *cell = as_word(v);
-    }
+    drop_objects_items(&extra, names, p, (keys & KEY_SHIFT ? 1 : 0) | (keys & KEY_COPY ? 2 : 0));
     GlobalUnlock(block);
     int answer = gui_drop_objects_post(target, WE_DROPOBJECTS, extra.pocket);
     temps_pop(&extra);

@@ -6,6 +6,8 @@
 #include "../platform/globalmem/globalmem.h"
 #include "../platform/windows/winapi.h"
 
+struct temps_node;
+
 constexpr unsigned GM_DROP_QUERY = 2204;
 constexpr int WE_DROPOBJECTS = 455;
 
@@ -16,5 +18,8 @@ pocket* gui_names_matrix(const char16_t* names);
 // object itself; its event carries the names, the point (y x) and the shift
 // state from the block's keys. The event's answer, 0 for a block that is not whole.
 intptr_t object_drop_query(int object, HWND w, HGLOBAL block);
+// The DropObjects event's extra items (names matrix, point y x, shift state),
+// pushed on the temporaries as `extra`.
+void drop_objects_items(temps_node* extra, const char16_t* names, POINT p, int64_t shift);
 // Where the event goes: gui_post_event (tests put their own here).
 extern int (*gui_drop_objects_post)(int n, int event, word extra);

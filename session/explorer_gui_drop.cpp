@@ -28,25 +28,7 @@ intptr_t explorer_drop_objects(HWND under, const char16_t* names, POINT point, u
     POINT p = point;
     ScreenToClient(w, &p);
     temps_node extra;
-    temps_push(&extra, pocket_alloc(ET_NESTED, 1, 3));
-    for (int i = 0; i < 3; i++) gui_items(extra.pocket)[i] = as_word(add_ref(shared_zero()));
-    for (int i = 0; i < 3; i++) {
-        pocket* v;
-        if (i == 0) {
-            v = gui_names_matrix(names);
-        } else if (i == 1) {
-            v = pocket_alloc(ET_FLOAT64, 1, 2);
-            v->w[0] = 2;
-            static_cast<double*>(pocket_data(v))[0] = p.y;
-            static_cast<double*>(pocket_data(v))[1] = p.x;
-        } else {
-            v = int_scalar_from_i64(shift);
-        }
-        // made before the cell is found: making it may move the vector
-        word* cell = &gui_items(extra.pocket)[i];
-        release_slot(cell);
-        *cell = as_word(v);
-    }
+    drop_objects_items(&extra, names, p, shift);
     int answer = explorer_drop_objects_post(n, EV_DROP_OBJECTS, extra.pocket);
     temps_pop(&extra);
     release_slot(&extra.pocket);
