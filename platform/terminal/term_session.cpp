@@ -199,12 +199,9 @@ void paint_completion_list(long caret_row, long caret_col) {
 constexpr uint8_t BAR_FG = 0, BAR_BG = 7;  // tuned: dark on light grey
 int bar_rows = 0;
 std::u32string bar_text;
-volatile sig_atomic_t in_paint_timer = 0;
 
 // Whether the bar came or went since the last look; the pane is sized anew.
-// The paint timer keeps the row as it is: it may not touch the layer.
 void fit_bar_row() {
-    if (in_paint_timer) return;
     int want = langbar_row_text(&bar_text) ? 1 : 0;
     if (want == bar_rows || screen.rows <= 1) return;
     bar_rows = want;
@@ -426,21 +423,11 @@ void output_notify() {
     else arm_paint_timer(PAINT_INTERVAL_MS - since);
 }
 
-// The timer interrupts running code anywhere, even while the heap moves: it
-// paints only the session's own log. An edit or trace window reads frames and
-// values from the heap and allocates, so it waits for the next output or for
-// the session to take over again (session.redraw stays set).
-void on_paint_timer(int) {
-    paint_timer_armed = 0;
-    if (in_session_code || !active || ended || term_question_active || !session.redraw) return;
-    if (editor_current() || tool_view_showing()) return;
-    if (langbar_row_present() != (bar_rows != 0)) return;  // the pane is resized at the next paint outside
-    int saved = errno;
-    in_paint_timer = 1;
-    paint_now();
-    in_paint_timer = 0;
-    errno = saved;
-}
+// The timer interrupts running code anywhere, also inside malloc: painting
+// there allocates and deadlocks on the allocator's lock. It paints nothing;
+// the output left is painted at the next output past the interval, the next
+// flush of the output streams, or the prompt (session.redraw stays set).
+void on_paint_timer(int) { paint_timer_armed = 0; }
 
 void install_paint_timer() {
     struct sigaction sa;

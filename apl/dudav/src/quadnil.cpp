@@ -9,6 +9,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
+#include "host.h"
 #include "names.h"
 #include "quadav.h"
 #include "startup.h"
@@ -114,6 +115,8 @@ void delay_seconds(int yielding) {
         return;
     }
     release_register(Rarg);
+    // the output before the wait is seen while it lasts
+    if (session_output_flush_hook) session_output_flush_hook();
     timespec start{}, now{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     double waited = 0;
