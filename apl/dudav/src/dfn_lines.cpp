@@ -40,22 +40,38 @@ bool reserve(char32_t** buf, size_t* cap, size_t n) {
 bool blank(char32_t c) { return c == U' ' || c == U'\t'; }
 
 // Braces opened less those closed outside quotes and comments; a quote left
-// open runs to the end of the text.
+// open runs to the end of the text. `at` is where a scan stopped.
 struct brace_scan {
     long depth = 0;
     bool open_quote = false;
+    size_t at = 0;
 };
+
+// Scans on from b.at to the end of the code: true at a comment; false at
+// the end, or past the brace that closes every one open when `closing`, or
+// at a diamond outside braces when `diamond`.
+bool scan_on(const char32_t* t, size_t n, brace_scan& b, bool closing, bool diamond) {
+    for (; b.at < n; b.at++) {
+        char32_t c = t[b.at];
+        if (c == U'\'') b.open_quote = !b.open_quote;
+        else if (b.open_quote) continue;
+        else if (c == U'⍝') return true;
+        else if (c == U'{') b.depth++;
+        else if (c == U'}') {
+            if (--b.depth <= 0 && closing) {
+                b.at++;
+                return false;
+            }
+        } else if (diamond && c == U'⋄' && b.depth <= 0) {
+            return false;
+        }
+    }
+    return false;
+}
 
 brace_scan scan_braces(const char32_t* t, size_t n) {
     brace_scan b;
-    for (size_t i = 0; i < n; i++) {
-        char32_t c = t[i];
-        if (c == U'\'') b.open_quote = !b.open_quote;
-        else if (b.open_quote) continue;
-        else if (c == U'⍝') break;
-        else if (c == U'{') b.depth++;
-        else if (c == U'}') b.depth--;
-    }
+    scan_on(t, n, b, false, false);
     return b;
 }
 
@@ -138,30 +154,17 @@ bool dfn_lines_left_open(const char32_t* text, size_t n) { return scan_braces(te
 bool dfn_lines_skipping(const char32_t* text, size_t n, size_t* rest) {
     *rest = n;
     if (skip_depth <= 0) return false;
-    bool quoted = false;
-    size_t i = 0;
-    for (; i < n && skip_depth > 0; i++) {
-        char32_t c = text[i];
-        if (c == U'\'') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == U'⍝') return true;
-        else if (c == U'{') skip_depth++;
-        else if (c == U'}') skip_depth--;
-    }
-    if (skip_depth > 0) return true;
+    brace_scan b;
+    b.depth = skip_depth;
+    bool comment = scan_on(text, n, b, true, false);
+    skip_depth = b.depth;
+    if (comment || skip_depth > 0) return true;
     skip_depth = 0;
     // the statement the closing brace ends is the refused dfn's; the
     // statements after its diamond are the line's own
-    long depth = 0;
-    for (; i < n; i++) {
-        char32_t c = text[i];
-        if (c == U'\'') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == U'⍝') return true;
-        else if (c == U'{') depth++;
-        else if (c == U'}') depth--;
-        else if (c == U'⋄' && depth <= 0) break;
-    }
+    b.depth = 0;
+    if (scan_on(text, n, b, false, true)) return true;
+    size_t i = b.at;
     while (i < n && (blank(text[i]) || text[i] == U'⋄')) i++;
     if (i < n && text[i] != U'⍝') *rest = i;
     return true;
