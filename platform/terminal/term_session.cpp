@@ -424,10 +424,23 @@ void output_notify() {
 }
 
 // The timer interrupts running code anywhere, also inside malloc: painting
-// there allocates and deadlocks on the allocator's lock. It paints nothing;
-// the output left is painted at the next output past the interval, the next
-// flush of the output streams, or the prompt (session.redraw stays set).
-void on_paint_timer(int) { paint_timer_armed = 0; }
+// there allocates and deadlocks on the allocator's lock. It only asks; the
+// running code paints at its next line or interrupt check.
+void on_paint_timer(int) {
+    paint_timer_armed = 0;
+    output_paint_request();
+}
+
+// Painted at such a check: the heap may be in the middle of a primitive's
+// work, so only the session's own log is painted. An edit or trace window
+// reads frames and values from the heap and allocates: it waits for the next
+// output or for the session to take over again (session.redraw stays set).
+void paint_at_safe_point() {
+    if (in_session_code || !active || ended || term_question_active || !session.redraw) return;
+    if (editor_current() || tool_view_showing()) return;
+    if (langbar_row_present() != (bar_rows != 0)) return;  // the pane is resized at the next paint outside
+    paint_now();
+}
 
 void install_paint_timer() {
     struct sigaction sa;
@@ -1246,6 +1259,7 @@ bool term_session_start() {
     status_window_hook = status_text_append;  // the terminal is not standard error
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
+    output_paint_hook = paint_at_safe_point;
     pause_wait_step = pause_step;
     pause_pane_has_keys = pane_has_keys;
     // pastes arrive bracketed, so that their line ends do not run lines;

@@ -135,6 +135,30 @@ TEST(SessionTerminal, OutputBeforeALongComputationIsShownAtOnce) {
     ASSERT_TRUE(s.wait_for("\nfirst\nsecond\n", 1500)) << s.screen.text();
 }
 
+// Output just before work that neither outputs nor waits is painted while
+// the work runs: at its next line or dfn round.
+TEST(SessionTerminal, OutputBeforeWorkThatNeverEndsIsShownWhileItRuns) {
+    const char* works[] = {
+        "spin",             // a loop of lines in a traditional function
+        "{⍵:∇⍵ ⋄ 0}1",      // a dfn calling itself for ever
+        "≢{⍵}⍣{0}⊢0",       // an operator that never stops
+    };
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'spin' ':While 1' ':EndWhile' ⋄ 'fixed'\r");
+    ASSERT_TRUE(s.wait_for("\nfixed\n")) << s.screen.text();
+    int n = 0;
+    for (const char* w : works) {
+        std::string mark = "mark" + std::to_string(++n);
+        s.type("⎕←'" + mark + "a' ⋄ ⎕←'" + mark + "b' ⋄ " + w + "\r");
+        ASSERT_TRUE(s.wait_for("\n" + mark + "a\n" + mark + "b\n", 5000)) << w << "\n" << s.screen.text();
+        s.type("\x03");
+        ASSERT_TRUE(s.wait_for("INTERRUPT", 10000)) << w << "\n" << s.screen.text();
+        s.type("1+" + std::to_string(n) + "\r");
+        ASSERT_TRUE(s.wait_for("\n" + std::to_string(n + 1) + "\n")) << w << "\n" << s.screen.text();
+    }
+}
+
 TEST(SessionTerminal, ALineLongerThanTheHistoryCopyRunsWhole) {
     pty_session s(20, 60);
     ASSERT_TRUE(s.wait_ready());

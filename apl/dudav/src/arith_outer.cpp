@@ -64,7 +64,7 @@ void outer_rows(const scalar_kernel_record* r, uint64_t left_count, uint64_t rig
         since_check += right_count;
         if (since_check >= OUTER_POLL_ELEMENTS) {
             since_check = 0;
-            if (weak_interrupt_waiting()) take_weak_interrupt("outer", __LINE__);
+            interrupt_poll("outer", __LINE__);
         }
         memset(&cell, 0, sizeof cell);
         if (left_single) {
@@ -104,7 +104,7 @@ pocket* expanded(int which, uint64_t repeat_each, uint64_t repeat_all) {
     } else {
         unsigned size = element_type_table[t].bytes;
         for (uint64_t a = 0; a < repeat_all; a++) {
-            if (weak_interrupt_waiting()) take_weak_interrupt("outer", __LINE__);
+            interrupt_poll("outer", __LINE__);
             for (uint64_t i = 0; i < n; i++)
                 for (uint64_t r = 0; r < repeat_each; r++, out++) memcpy(d + out * size, s + i * size, size);
         }

@@ -38,6 +38,13 @@ constexpr uint32_t POLL_MASK = 0x3FF;              // calls between interrupt ch
 constexpr uint64_t FIRST_CALLS = 4;                // tuned: activations the first store has room for
 constexpr word BC_SELF_CALL = 509;                 // the function register while ∇ is loaded: no token's code
 
+// At a poll: output waiting is painted; an interrupt hands the dfn back to
+// the walk, which takes it.
+bool polled_stop() {
+    output_paint_poll();
+    return weak_interrupt_waiting() || strong_interrupt_pending || interrupt_requested;
+}
+
 // The pair a compiled dfn keeps in its program word: the compiled form and
 // the integer road's program (the shared 0: none yet, the shared 1: none).
 bool is_pair(word v) {
@@ -243,9 +250,7 @@ outcome run(temps_node* fn, temps_node* store) {
             unsigned f = bc_number(w);
             if (f == 0 && PFUNCTION == BC_SELF_CALL) {
                 PFUNCTION = 0;
-                if ((++calls & POLL_MASK) == 0 &&
-                    (weak_interrupt_waiting() || strong_interrupt_pending || interrupt_requested))
-                    return DROP;
+                if ((++calls & POLL_MASK) == 0 && polled_stop()) return DROP;
                 if (fp + 2 > frame_room) {
                     if (fp + 2 > MAX_DEPTH) return DROP;
                     uint64_t n = frame_room * 2;
@@ -280,9 +285,7 @@ outcome run(temps_node* fn, temps_node* store) {
             break;
         }
         case BC_TAILRECURSE: {
-            if ((++calls & POLL_MASK) == 0 &&
-                (weak_interrupt_waiting() || strong_interrupt_pending || interrupt_requested))
-                return DROP;
+            if ((++calls & POLL_MASK) == 0 && polled_stop()) return DROP;
             for (unsigned i = 0; i < nslots; i++) release_slot(&values[base + i]);
             pc = bc_number(w);
             break;

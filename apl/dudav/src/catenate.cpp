@@ -7,6 +7,7 @@
 #include "error.h"
 #include "evaluator.h"
 #include "heap.h"
+#include "interrupt_poll.h"
 #include "structural.h"
 #include "util.h"
 
@@ -292,7 +293,7 @@ void catenate_core(unsigned k, int laminate) {
             since_check += be + bl;
             if (since_check >= CATENATE_POLL_BYTES) {
                 since_check = 0;
-                if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+                interrupt_poll("catenate", __LINE__);
             }
         }
         return;
@@ -324,7 +325,7 @@ void catenate_core(unsigned k, int laminate) {
             since_check += k;
             if (since_check >= poll_at) {
                 since_check = 0;
-                if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+                interrupt_poll("catenate", __LINE__);
             }
         }
     };
@@ -340,7 +341,7 @@ void catenate_core(unsigned k, int laminate) {
             since_check += e + l;
             if (since_check >= poll_at) {
                 since_check = 0;
-                if (weak_interrupt_waiting()) take_weak_interrupt("catenate", __LINE__);
+                interrupt_poll("catenate", __LINE__);
             }
         }
     }

@@ -53,7 +53,7 @@ constexpr uint64_t ROLL_POLL_ELEMENTS = uint64_t(1) << 20;
 // random state, as if it had not run.
 template <class In, class Out> static void roll_ints(const In* in, Out* out, uint64_t n, bool single) {
     for (uint64_t at = 0; at < n; at += ROLL_POLL_ELEMENTS) {
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
         uint64_t end = n - at < ROLL_POLL_ELEMENTS ? n : at + ROLL_POLL_ELEMENTS;
         if (single) {
             int64_t v = in[0];

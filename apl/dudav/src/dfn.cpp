@@ -6,6 +6,7 @@
 // Nothing here owns a destructor (errors long-jump across these frames), and
 // every heap pointer is re-read after anything that may allocate.
 #include "dfn.h"
+#include "interrupt_poll.h"
 #include "trap.h"
 #include "nspath.h"
 #include "profile.h"
@@ -246,7 +247,7 @@ void dfn_cursor_before(uint64_t pos) {
 
 void dfn_segment_checks(pocket* frame) {
     if (pword(frame, DW_FLAGS) & DF_SKIP_CHECKS) return;
-    if (weak_interrupt_waiting()) take_weak_interrupt("dfn", __LINE__);
+    interrupt_poll("dfn", __LINE__);
     // a stop mark on the line the segment ends on suspends before it runs
     if (pword(frame, DW_FLAGS) & DF_STOPS) {
         pocket* code = as_pocket(pword(frame, DW_CODE));
@@ -533,7 +534,7 @@ uint64_t dfn_round_prologue() {
     pword(f, DW_SEGMENT) = start;
     dfn_cursor_before_inline(start);
     if (profile_active) profile_dfn_round();
-    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || weak_interrupt_waiting()))
+    if (!(pword(f, DW_FLAGS) & DF_SKIP_CHECKS) && ((pword(f, DW_FLAGS) & DF_STOPS) || between_lines_flagged()))
         dfn_segment_checks(f);
     if (trace_step_kind) trace_step_check_dfn(si_top(), pword(si_top(), DW_OPEN));
     if (__builtin_expect(deferred_gui_actions_waiting, 0) && !(pword(si_top(), DW_FLAGS) & DF_SKIP_CHECKS))

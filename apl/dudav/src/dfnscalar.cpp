@@ -611,6 +611,7 @@ bool grow(uint64_t needed) {
 }
 
 bool interrupt_waiting() {
+    output_paint_poll();
     return strong_interrupt_pending || weak_interrupt_waiting();
 }
 

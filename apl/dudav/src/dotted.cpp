@@ -6,6 +6,7 @@
 // frame; the walk's pending state moves into the chain frame meanwhile. A
 // parenthesised item is evaluated by the walk itself, which comes back here
 // when its "(" closes with the chain frame on top; nothing nests the machine.
+#include "interrupt_poll.h"
 #include "nspath.h"
 #include "aplmon.h"
 #include "bc_member.h"
@@ -568,7 +569,7 @@ int gather_run() {
         word* c = chain(chain_frame());
         word k = c[CH_GATHER_AT], j = c[CH_GATHER_ITEM];
         if (k >= array_element_count(as_pocket(c[CH_GATHER_REFS]))) break;
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
         if (j == c[CH_INDEX] + 1) set_current_space(static_cast<word*>(pocket_data(as_pocket(c[CH_GATHER_REFS])))[k]);
         c = chain(chain_frame());
         assign_target_pending = ((c[CH_CELLS] >> 1) & 1) && j + 1 == c[CH_ITEMS];

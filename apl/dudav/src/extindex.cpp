@@ -6,6 +6,7 @@
 
 #include "arrutil.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "names.h"
 #include "rank.h"
 #include "root.h"
@@ -119,7 +120,7 @@ void external_indexed_access(word* out, word items, const uint8_t* given, bool e
             if (++counter[k] < counts[k]) break;
             counter[k] = 0;
         }
-        if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+        interrupt_poll(SOURCE, __LINE__);
     }
     temps_pop(&args);
     release_slot(&args.pocket);

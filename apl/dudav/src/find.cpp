@@ -10,6 +10,7 @@
 #include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
+#include "interrupt_poll.h"
 #include "match.h"
 #include "sysvars.h"
 
@@ -236,7 +237,7 @@ static void items_row(find_state* s, uint64_t first, int64_t m, word* out_slot) 
             }
             if (i < 0) set_bit(static_cast<uint8_t*>(pocket_data(as_pocket(*out_slot))), r * uint64_t(s->L) + uint64_t(pos));
         }
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
     }
     temps_pop(&b);
     temps_pop(&a);
@@ -370,7 +371,7 @@ static void find_higher_rank(find_state* s) {
         const uint8_t* b = static_cast<const uint8_t*>(pocket_data(as_pocket(row.pocket)));
         for (uint64_t k = 0; k < n; k++)
             if (get_bit(a, k) && !get_bit(b, k + off)) a[k >> 3] &= uint8_t(~(0x80 >> (k & 7)));
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
     }
     temps_pop(&row);
     release_slot(&row.pocket);

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 #include "error.h"
 #include "find.h"
+#include "interrupt_poll.h"
 #include "root.h"
 
 namespace {
@@ -91,6 +92,6 @@ void find_bytes(int road, const uint8_t* p, uint64_t m, const uint8_t* text, uin
     if (road >= 1 && __builtin_cpu_supports("avx2")) return rows_avx2(p, m, text, rows, L, out);
     for (uint64_t r = 0; r < rows; r++) {
         plain_from(p, m, text + r * L, L, 0, out, r * L);
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
     }
 }

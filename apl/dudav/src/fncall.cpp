@@ -5,6 +5,7 @@
 // machine, so APL call depth never grows the machine stack. No frame here owns
 // anything with a destructor, and heap pointers are re-read after allocation.
 #include "aplmon.h"
+#include "interrupt_poll.h"
 #include "thread.h"
 #include "fncall.h"
 #include "walkdone.h"
@@ -69,7 +70,7 @@ void unpack_caller_state(word w) {
 pocket* frame_function(pocket* frame) { return as_pocket(pword(frame, CF_FUNCTION)); }
 
 void weak_interrupt_check(int line) {
-    if (weak_interrupt_waiting()) take_weak_interrupt("fncall", line);
+    interrupt_poll("fncall", line);
 }
 
 [[noreturn]] void end_of_function(int mode);
@@ -125,6 +126,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
         // a stop or an interrupt comes with the cursor on its line, which the
         // report shows, and before anything of the line is set up
         code_register.cursor = word(c);
+        if (output_paint_waiting()) output_paint_take();
         if (weak_interrupt_waiting()) {
             // nothing of the line before is pending any more
             release_slot(&next_token_register);

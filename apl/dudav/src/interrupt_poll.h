@@ -14,8 +14,13 @@ constexpr uint64_t POLL_ELEMENTS = uint64_t(1) << 20;
 constexpr uint64_t POLL_ITEM_MASK = (uint64_t(1) << 14) - 1;
 
 // Takes a pending weak interrupt (a long jump); else returns at once.
+// Output waiting to be painted is painted here too: a long loop is a safe
+// place for it, the timer's signal handler is not.
 inline void interrupt_poll(const char* source, int line) {
-    if (__builtin_expect(weak_interrupt_waiting(), 0)) take_weak_interrupt(source, line);
+    if (__builtin_expect(between_lines_flagged(), 0)) {
+        if (weak_interrupt_waiting()) take_weak_interrupt(source, line);
+        if (output_paint_waiting()) output_paint_take();
+    }
 }
 
 // The check of an item loop: every POLL_ITEM_MASK+1 items.
@@ -39,7 +44,7 @@ struct element_poll {
     void done(uint64_t n, const char* source, int line) {
         if ((since += n) < POLL_ELEMENTS) return;
         since = 0;
-        interrupt_poll(source, line);
+        if (weak_interrupt_waiting()) take_weak_interrupt(source, line);
     }
     // f(b, e) over [from, to) a block at a time, each block counted before it runs.
     template <class F> void blocks(uint64_t from, uint64_t to, const char* source, int line, F f) {

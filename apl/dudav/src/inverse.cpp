@@ -18,6 +18,7 @@
 #include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
+#include "interrupt_poll.h"
 #include "inverse.h"
 #include "inverse_rules.h"
 #include "magicdfn.h"
@@ -321,7 +322,7 @@ void run(int returned) {
                 continue;
             case ST_NEWTON:
                 if (plain(IP_COUNT) >= NEWTON_LIMIT) domain(2676);
-                if (weak_interrupt_waiting()) take_weak_interrupt(SRC, 2676);
+                interrupt_poll(SRC, 2676);
                 plain(IP_STEP) = ST_NEWTON_FX;
                 call(IS_G, 0, counted_word(slot(IS_CAND)));
                 returned = 1;
@@ -339,7 +340,7 @@ void run(int returned) {
                     if (i >= plain(IP_N)) return finish(IS_S2);
                     pick_item(IS_CAND, IS_OMEGA, i);
                 }
-                if (weak_interrupt_waiting()) take_weak_interrupt(SRC, 1887);
+                interrupt_poll(SRC, 1887);
                 pick_item(IS_S1, IS_S2, plain(IP_J));
                 plain(IP_STEP) = ST_SCAN_AFTER;
                 call(IS_G, counted_word(slot(IS_S1)), counted_word(slot(IS_CAND)));

@@ -9,6 +9,7 @@
 #include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
+#include "interrupt_poll.h"
 #include "inverse.h"
 #include "inverse_rules.h"
 #include "magicdfn.h"
@@ -83,7 +84,7 @@ void take_drop_trial(word code) {
         t[i] = code == TK_UP_ARROW ? ly : int64_t(pocket_shape(b)[i]) - ly;
     }
     for (uint64_t m = 0; m < (uint64_t(1) << r); m++) {
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
         pocket* c = pocket_alloc(ET_FLOAT64, 1, r);
         double* cv = static_cast<double*>(pocket_data(c));
         for (unsigned i = 0; i < r; i++) cv[i] = double((m >> (r - 1 - i)) & 1 ? -t[i] : t[i]);
@@ -117,7 +118,7 @@ void rotation_trial(word code) {
     for (uint64_t i = 0; i < cells; i++) cv[i] = double(n);
     put_value(IS_S3, counts);
     for (int64_t k = 0; k < n; k++) {
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
         put_value(IS_S1, number_scalar_from_i64(k));
         run_now(IS_S2, code, S(IS_S1), S(IS_OMEGA));
         if (r == 1) {

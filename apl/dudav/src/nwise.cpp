@@ -375,7 +375,7 @@ void slice_loop() {
     for (;;) {
         pocket* f = si_top();
         if (--of_plain(f, NW_STEPS) == 0) break;
-        if (weak_interrupt_waiting()) take_weak_interrupt("op", __LINE__);
+        interrupt_poll("op", __LINE__);
         if (!Rslt.pocket) signal_error(ERR_VALUE, 0, 0, "op", 6590);
         f = si_top();
         release_slot(&of_ref(f, NR_ACC));

@@ -8,6 +8,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "interrupt_poll.h"
 #include "names.h"
 #include "oo.h"
 #include "op.h"
@@ -96,7 +97,7 @@ word trigger_arguments(temps_node* record) {
 // call comes back through oo_trigger_resume, or here when it ends at once.
 [[noreturn]] void trigger_steps() {
     for (;;) {
-        if (weak_interrupt_waiting()) take_weak_interrupt("oo_trigger", __LINE__);
+        interrupt_poll("oo_trigger", __LINE__);
         word r = root_slot(RS_TRIGGER_QUEUE);
         if (!is_pocket_word(r)) triggers_done();
         temps_node hr;

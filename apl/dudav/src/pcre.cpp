@@ -608,7 +608,7 @@ int run_pattern(search_call& c, uint64_t j, uint64_t p, int retry) {
     int ovector[3 * MAX_GROUPS];
     int rc = pcre_exec(code, &extra, reinterpret_cast<const char*>(bytes_of(&c.block)), int(c.block_length), int(p),
                        PCRE_NO_UTF8_CHECK | retry, ovector, 3 * MAX_GROUPS);
-    if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+    interrupt_poll(SRC, __LINE__);
     int32_t* t = table_of(c, j);
     if (rc == PCRE_ERROR_NOMATCH) {
         t[0] = -1;

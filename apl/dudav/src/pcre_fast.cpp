@@ -1,6 +1,7 @@
 // The fast path of ⎕R and ⎕S for literal patterns over one character
 // vector: the matches are found by a plain scan, without PCRE or UTF-8, and
 // give what the general path gives.
+#include "interrupt_poll.h"
 #include "pcre_search.h"
 #include <cstring>
 #ifdef __SSE2__
@@ -283,7 +284,7 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         total++;
         pocket* pat = nested ? as_pocket(items(patterns)[which]) : as_pocket(patterns);
         i = at + (o.om ? 1 : pocket_element_count(pat));
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
     }
     constexpr uint64_t FIRST_ROOM = 4096;  // tuned: results a direct scan starts with
     temps_push(&found, direct ? pocket_alloc(ET_INT32, 1, FIRST_ROOM) : pocket_alloc(ET_INT64, 1, 4 * total + 4));
@@ -350,7 +351,7 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
             }
             static_cast<int32_t*>(pocket_data(as_pocket(found.pocket)))[used++] = int32_t(x);
             i = at + (o.om ? 1 : pocket_element_count(pat));
-            if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+            interrupt_poll(SRC, __LINE__);
             continue;
         }
         push64(&found, &used, int64_t(at));
@@ -358,7 +359,7 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         push64(&found, &used, int64_t(line));
         push64(&found, &used, int64_t(at - line_start));
         i = at + (o.om ? 1 : pocket_element_count(pat));
-        if (weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+        interrupt_poll(SRC, __LINE__);
     }
     uint64_t matches = used / 4;
     pocket* r;

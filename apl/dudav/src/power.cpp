@@ -7,6 +7,7 @@
 #include "dfnscalar.h"
 #include "error.h"
 #include "evaluator.h"
+#include "interrupt_poll.h"
 #include "inverse.h"
 #include "op.h"
 #include "root.h"
@@ -50,7 +51,7 @@ void count_loop(int returned) {
             // a call that returned has released its arguments already
             if (Larg.pocket) release_register(Larg);
             if (Rarg.pocket) release_register(Rarg);
-            if (weak_interrupt_waiting()) take_weak_interrupt("op", 3580);
+            interrupt_poll("op", 3580);
         }
         returned = 1;
         pocket* f = operator_frame_top(TK_POWER_OP);
@@ -156,7 +157,7 @@ void test_loop(word step) {
                 operator_frame_pop();
                 return;
             }
-            if (weak_interrupt_waiting()) take_weak_interrupt("op", 3580);
+            interrupt_poll("op", 3580);
             release_slot(&of_ref(f, PW_PREVIOUS));
             of_ref(f, PW_PREVIOUS) = of_ref(f, PW_NEWEST);
             of_ref(f, PW_NEWEST) = 0;

@@ -1453,9 +1453,13 @@ constexpr int GS_WALK = 0, GS_DONE = 1, GS_JUMPED = 2;
 
 // Whatever must be seen between two lines: the next line's marks, an
 // interrupt, the other threads' turn.
+[[gnu::noinline]] bool between_lines_flags_wait() {
+    if (output_paint_waiting()) output_paint_take();
+    return weak_interrupt_waiting() || (apl_thread_count > 1 && thread_slice_over());
+}
+
 [[gnu::always_inline]] inline bool between_lines_wait(const uint32_t* table, uint64_t line) {
-    return (table[line] & 0xF) ||
-           (between_lines_flagged() && (weak_interrupt_waiting() || (apl_thread_count > 1 && thread_slice_over())));
+    return (table[line] & 0xF) || (between_lines_flagged() && between_lines_flags_wait());
 }
 
 // The reading a line that ended links to (done: moved on by one, else

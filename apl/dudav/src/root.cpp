@@ -15,6 +15,12 @@
 // The console's Ctrl-C sets the first (there is one APL thread to interrupt).
 alignas(8) int between_lines_cells[2] = {0, 0};
 int* weak_interrupt_pending_flag = &between_lines_cells[0];
+void (*output_paint_hook)() = nullptr;
+
+void output_paint_take() {
+    __atomic_fetch_and(&between_lines_cells[1], ~BETWEEN_LINES_PAINT, __ATOMIC_RELAXED);
+    if (output_paint_hook) output_paint_hook();
+}
 
 // Largest small-integer cache accepted from a workspace image (tuned: the
 // normal cache has 256 items; anything beyond this is taken as damage).

@@ -181,3 +181,17 @@ inline bool between_lines_flagged() {
     using both = uint64_t __attribute__((may_alias));
     return *reinterpret_cast<volatile both*>(between_lines_cells) != 0;
 }
+// Bits of between_lines_cells[1]: other threads take turns; output waits to
+// be painted (the session's paint timer sets it from its signal handler).
+constexpr int BETWEEN_LINES_THREADS = 1, BETWEEN_LINES_PAINT = 2;
+// Paints what output waits; set by the session, it touches no heap and runs
+// no APL, so any place that is not inside the allocator may call it.
+extern void (*output_paint_hook)();
+inline void output_paint_request() { __atomic_fetch_or(&between_lines_cells[1], BETWEEN_LINES_PAINT, __ATOMIC_RELAXED); }
+inline bool output_paint_waiting() {
+    return __atomic_load_n(&between_lines_cells[1], __ATOMIC_RELAXED) & BETWEEN_LINES_PAINT;
+}
+void output_paint_take();  // clears the request and paints
+inline void output_paint_poll() {
+    if (__builtin_expect(output_paint_waiting(), 0)) output_paint_take();
+}

@@ -188,7 +188,7 @@ namespace {
 // that an interrupt releases it.
 template <class T, class Op> void pairwise(const scan_geometry& g, temps_node* z, Op op) {
     for (uint64_t p = 0; p < g.n; p++) {
-        if (weak_interrupt_waiting()) take_weak_interrupt("op", __LINE__);
+        interrupt_poll("op", __LINE__);
         // the addresses are read again after the interrupt test, which may compact
         const T* x = static_cast<const T*>(pocket_data(as_pocket(Rarg.pocket)));
         double* d = static_cast<double*>(pocket_data(as_pocket(z->pocket)));

@@ -6,6 +6,7 @@
 #include "catenate.h"
 #include "error.h"
 #include "evaluator.h"
+#include "interrupt_poll.h"
 #include "names.h"
 #include "op.h"
 #include "root.h"
@@ -45,7 +46,7 @@ void quadratic_pass(bool resumed) {
         } else {
             if (of_plain(f, SW_P) >= of_plain(f, SW_N)) break;
             if (of_plain(f, SW_K) == NOT_STARTED) {
-                if (weak_interrupt_waiting()) take_weak_interrupt("op", __LINE__);
+                interrupt_poll("op", __LINE__);
                 release_register(Rarg);
                 array_item_at(&Rarg.pocket, as_pocket(of_ref(f, 3)), of_plain(f, SW_P));
                 f = si_top();

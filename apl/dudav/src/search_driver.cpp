@@ -4,6 +4,7 @@
 // searching in order, and writes each mode's answer.
 #include <cmath>
 #include <cstring>
+#include "interrupt_poll.h"
 #include "search.h"
 #include "search_state.h"
 #include "search_retain.h"
@@ -31,7 +32,7 @@ constexpr bool PAIR_KERNELS_FIRST = true;
 constexpr bool PAIR_KERNELS_EXACT = true;
 
 static inline void poll_interrupt() {
-    if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+    interrupt_poll(SOURCE, __LINE__);
 }
 
 static bool found_bits_mode(int mode) { return mode == SEARCH_MEMBERSHIP || mode == SEARCH_INTERSECTION; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "interrupt_poll.h"
 #include "search.h"
 #include "elemread.h"
 #include "arith.h"
@@ -29,7 +30,7 @@ struct search_plan {
 };
 
 static inline void poll_interrupt() {
-    if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+    interrupt_poll(SOURCE, __LINE__);
 }
 
 // The route of the record's common type (simple, numbers or characters).

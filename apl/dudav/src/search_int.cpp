@@ -7,6 +7,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <type_traits>
+#include "interrupt_poll.h"
 #include "search.h"
 #include "error.h"
 #include "elemread.h"
@@ -56,7 +57,7 @@ static void to_int32(pocket* p, int32_t* out, uint64_t n) {
 }
 
 static inline void poll_interrupt() {
-    if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+    interrupt_poll(SOURCE, __LINE__);
 }
 
 // The probes looked up in slices on the worker threads once the table is

@@ -2,6 +2,7 @@
 // the hash strategy's callbacks (search_hash.h), tables kept for bound and
 // marked arrays, and a coarser grouping for items the hash cannot take.
 #include <cstring>
+#include "interrupt_poll.h"
 #include "search.h"
 #include "arith.h"
 #include "search_hash.h"
@@ -125,7 +126,7 @@ static void nested_group_search(word* ts, word* ps, uint64_t cell, uint64_t nt, 
         head[s] = i + 1;
     }
     for (uint64_t j = 0; j < np; j++) {
-        if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+        interrupt_poll(SOURCE, __LINE__);
         w = static_cast<uint64_t*>(pocket_data(as_pocket(sc.pocket)));
         uint64_t h = w[nt + j];
         int64_t found = int64_t(nt);
@@ -538,7 +539,7 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
         }
     }
     for (uint64_t j = 0; j < np; j++) {
-        if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+        interrupt_poll(SOURCE, __LINE__);
         uint64_t found = nt;
         uint64_t ih;
         if (item_mode) {

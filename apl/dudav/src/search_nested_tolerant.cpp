@@ -3,6 +3,7 @@
 // numbers, probed under every key a tolerantly equal item can have.
 #include <cmath>
 #include <cstring>
+#include "interrupt_poll.h"
 #include "search_nested.h"
 #include "arith.h"
 #include "elemread.h"
@@ -249,7 +250,7 @@ int nested_tolerant_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint6
         head[k] = i + 1;
     }
     for (uint64_t j = 0; j < np; j++) {
-        if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+        interrupt_poll(SOURCE, __LINE__);
         walk w;
         walk_cell(w, static_cast<const word*>(pocket_data(as_pocket(*ps))), j, cell);
         uint64_t hashes[NESTED_PROBE_HASHES];

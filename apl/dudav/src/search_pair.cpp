@@ -2,6 +2,7 @@
 // meets float64, complex, 1-, 2- or 4-byte integers or Booleans, in a single
 // loop per pair of types over an open-addressed table of prime size
 // (search_pair.h).
+#include "interrupt_poll.h"
 #include "search_pair.h"
 #include <cfloat>
 #include <cmath>
@@ -18,7 +19,7 @@ static const char* const SOURCE = "same";
 uint64_t pair_kernel_runs = 0;
 
 static inline void poll_interrupt() {
-    if (weak_interrupt_waiting()) take_weak_interrupt(SOURCE, __LINE__);
+    interrupt_poll(SOURCE, __LINE__);
 }
 
 // ---- table sizes ----

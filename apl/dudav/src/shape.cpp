@@ -3,6 +3,7 @@
 #include <cstring>
 #include "accessor.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "names.h"
 #include "structural.h"
 
@@ -251,7 +252,7 @@ void reshape_array(unsigned n, const uint64_t* extents_in, int mode) {
         uint64_t reps = stored / have, rest = stored % have;
         uint8_t* d = static_cast<uint8_t*>(pocket_data(q));
         for (uint64_t done = 0; done < reps; done += RESHAPE_POLL_ELEMENTS) {
-            if (weak_interrupt_waiting()) take_weak_interrupt("shape", __LINE__);
+            interrupt_poll("shape", __LINE__);
             uint64_t k = reps - done < RESHAPE_POLL_ELEMENTS ? reps - done : RESHAPE_POLL_ELEMENTS;
             word_fill(d + done * pattern_bytes, pattern, unsigned(pattern_bytes), k);
         }

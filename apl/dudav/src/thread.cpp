@@ -476,7 +476,9 @@ apl_thread* choose_next() {
 // that other threads take turns.
 void set_thread_count(int n) {
     apl_thread_count = n;
-    between_lines_cells[1] = n > 1;
+    // (the paint bit is set from a signal handler: only this bit changes here)
+    if (n > 1) __atomic_fetch_or(&between_lines_cells[1], BETWEEN_LINES_THREADS, __ATOMIC_RELAXED);
+    else __atomic_fetch_and(&between_lines_cells[1], ~BETWEEN_LINES_THREADS, __ATOMIC_RELAXED);
 }
 
 void remove_from_list(apl_thread* t) {
