@@ -2,6 +2,7 @@
 // turn, newest first, unless the container froze the object's events.
 #include "server_events.h"
 #include "connection_points.h"
+#include "live_servers.h"
 #include "ole_client.h"
 #include "server_end.h"
 #include "server_iids.h"
@@ -91,4 +92,5 @@ void server_events_install() {
     nq_server_event_hook = nq_fire;
     server_end_install();
     server_setup_install();
+    live_servers_install();
 }
