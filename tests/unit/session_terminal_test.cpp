@@ -159,6 +159,24 @@ TEST(SessionTerminal, OutputBeforeWorkThatNeverEndsIsShownWhileItRuns) {
     }
 }
 
+// While another thread keeps running, a line's result shows without waiting
+// for the next key.
+TEST(SessionTerminal, AResultShowsWhileAnotherThreadRuns) {
+    pty_session s(20, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'spin x' ':While 1' ':EndWhile' ⋄ 'fixed'\r");
+    ASSERT_TRUE(s.wait_for("\nfixed\n")) << s.screen.text();
+    s.type("{}spin&0 ⋄ 'started'\r");
+    ASSERT_TRUE(s.wait_for("\nstarted\n")) << s.screen.text();
+    s.type("6×7\r");
+    ASSERT_TRUE(s.wait_for("\n42\n")) << s.screen.text();
+    s.type("7×8\r");  // typed alone, once the line before is done
+    ASSERT_TRUE(s.wait_for("\n56\n")) << s.screen.text();
+    s.type("⎕TKILL ⎕TNUMS~0\r");
+    s.type("⍴⎕TNUMS\r");
+    ASSERT_TRUE(s.wait_for("\n1\n")) << s.screen.text();
+}
+
 TEST(SessionTerminal, ALineLongerThanTheHistoryCopyRunsWhole) {
     pty_session s(20, 60);
     ASSERT_TRUE(s.wait_ready());
