@@ -2437,7 +2437,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     }
     pocket* c = as_pocket(code);
     M.base = reinterpret_cast<const uint8_t*>(c);
-    M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+    M.line_extra = pocket_kind_of(c) == KIND_CODE_BODY ? body_indent_bytes(c) : 0;
     M.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
     M.name_count = M.names ? name_list_count(M.names) : 0;
     M.open = pword(d, DW_OPEN);
@@ -2551,7 +2551,7 @@ void bc_dfn_source_gather(temps_node* hold, temps_node* values) {
     if (is_pocket_word(pword(d, DW_CODE)) && is_pocket_word(names)) {
         pocket* c = as_pocket(pword(d, DW_CODE));
         M.base = reinterpret_cast<const uint8_t*>(c);
-        M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+        M.line_extra = pocket_kind_of(c) == KIND_CODE_BODY ? body_indent_bytes(c) : 0;
         M.names = as_pocket(names);
         M.name_count = name_list_count(M.names);
         if (M.name_count > 4096) M.name_count = 4096;

@@ -250,7 +250,7 @@ void dfn_segment_checks(pocket* frame) {
     // a stop mark on the line the segment ends on suspends before it runs
     if (pword(frame, DW_FLAGS) & DF_STOPS) {
         pocket* code = as_pocket(pword(frame, DW_CODE));
-        if (pocket_kind_of(code) != KIND_NOREF_14) return;
+        if (pocket_kind_of(code) != KIND_CODE_BODY) return;
         int64_t line = table_binary_search(code, pword(frame, DW_SEGMENT));
         if (body_line_marks(code, unsigned(line)) & BL_STOP) signal_error(1001, 0, 0, "dfn", __LINE__);
     }

@@ -556,7 +556,7 @@ void make_program() {
     if (ok) {
         pocket* c = as_pocket(code);
         m.base = reinterpret_cast<const uint8_t*>(c);
-        m.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+        m.line_extra = pocket_kind_of(c) == KIND_CODE_BODY ? body_indent_bytes(c) : 0;
         m.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
         ok = build_program(m, pword(d, DW_OPEN));
     }

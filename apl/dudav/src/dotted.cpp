@@ -61,7 +61,7 @@ namespace {
 
 uint8_t* token_base() {
     pocket* p = as_pocket(code_register.pocket);
-    return pocket_kind_of(p) == KIND_NOREF_14 ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
+    return pocket_kind_of(p) == KIND_CODE_BODY ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
 }
 uint8_t* cursor() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
 void set_cursor(uint8_t* p) { code_register.cursor = reinterpret_cast<word>(p); }

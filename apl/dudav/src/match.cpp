@@ -263,7 +263,7 @@ int match_items(word* ls, word* rs) {
         }
         return 1;
     }
-    case KIND_NOREF_14:
+    case KIND_CODE_BODY:
         if (pocket_block_words(a) != pocket_block_words(b)) return 0;
         return memcmp(pw(a) + 2, pw(b) + 2, (pocket_block_words(a) - 2) * sizeof(word)) == 0;
     case KIND_SMALL_REF: return 0;

@@ -72,7 +72,7 @@ void evaluator_reset_flags() {
 static inline uint8_t* cursor() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
 static inline void set_cursor(uint8_t* p) { code_register.cursor = reinterpret_cast<word>(p); }
 // A function body's positions count from the start of its record.
-static inline bool code_is_body() { return pocket_kind_of(as_pocket(code_register.pocket)) == KIND_NOREF_14; }
+static inline bool code_is_body() { return pocket_kind_of(as_pocket(code_register.pocket)) == KIND_CODE_BODY; }
 static inline uint8_t* token_base() {
     pocket* p = as_pocket(code_register.pocket);
     return code_is_body() ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));

@@ -40,7 +40,7 @@ enum pocket_kind : unsigned {
     KIND_NOREF_11 = 11,
     KIND_PAIR_RECORD = 12,
     KIND_ENTRY_TABLE = 13,
-    KIND_NOREF_14 = 14,
+    KIND_CODE_BODY = 14,  // a function's tokens with their line table (fnbody.h)
     KIND_SIMPLE_ARRAY = 15,
 };
 

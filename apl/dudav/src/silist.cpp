@@ -119,7 +119,7 @@ void list_dfn(pocket* f, uint64_t entry) {
     int64_t line = 0;
     pocket* code = as_pocket(pword(f, DW_CODE));
     if (suspended) line = dfn_frame_line(f);
-    else if (pocket_kind_of(code) == KIND_NOREF_14 && entry) line = table_binary_search(code, entry);
+    else if (pocket_kind_of(code) == KIND_CODE_BODY && entry) line = table_binary_search(code, entry);
     si_write_name_line(t, node, uint64_t(line), suspended);
     si_new_entry(t);
 }

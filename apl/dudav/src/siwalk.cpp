@@ -37,7 +37,7 @@ constexpr uint64_t DFN_FOLDED = 1ull << 23;
 constexpr uint64_t DFN_TAIL = 1ull << 27;
 constexpr uint64_t FRAME_VISIBLE_AGAIN = 1ull << 16;
 
-bool is_code_body(word code) { return is_pocket_word(code) && pocket_kind_of(as_pocket(code)) == KIND_NOREF_14; }
+bool is_code_body(word code) { return is_pocket_word(code) && pocket_kind_of(as_pocket(code)) == KIND_CODE_BODY; }
 
 // The caller's position as a context frame saved it.
 void level_from_context(si_level* l, pocket* f) {
