@@ -508,7 +508,7 @@ pocket* dfn_record_from_body(pocket* body, pocket* name_list, uint64_t first, un
         if (s[q] >= TK_FIRST_NAME) index = s[q] - TK_FIRST_NAME;
         else if (s[q] == TK_LONG && s[q - 3] == TK_FIRST_NAME) index = int64_t(s[q - 2]) << 8 | s[q - 1];
         if (index >= 0 && uint64_t(index) < name_list_count(name_list)) {
-            word e = pword(name_list, 3 + uint64_t(index));
+            word e = pocket_item(name_list, uint64_t(index));
             if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE)
                 b[DW_NAME_NODE] = as_word(add_ref(as_pocket(e)));
         }

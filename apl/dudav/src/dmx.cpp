@@ -392,7 +392,7 @@ static word default_vendor() {
     if (!is_pocket_word(list)) return 0;
     pocket* l = as_pocket(list);
     if (pocket_kind_of(l) != KIND_POCKET_LIST || ((l->flags >> 4) & 0xFFF) <= 15) return 0;
-    word v = pword(l, 3 + 15);
+    word v = pocket_item(l, 15);
     if (is_pocket_word(v)) add_ref(as_pocket(v));
     return v;
 }

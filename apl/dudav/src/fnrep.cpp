@@ -84,7 +84,7 @@ pocket* dfn_written_name(pocket* d) {
     if (q > 0 && s[q] >= TK_FIRST_NAME) index = s[q] - TK_FIRST_NAME;
     else if (q > 3 && s[q] == TK_LONG && s[q - 3] == TK_FIRST_NAME) index = int64_t(s[q - 2]) << 8 | s[q - 1];
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return nullptr;
-    word e = pword(names, 3 + uint64_t(index));
+    word e = pocket_item(names, uint64_t(index));
     if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE) return as_pocket(e);
     return nullptr;
 }

@@ -42,7 +42,7 @@ bool fixed_under_service_name(pocket* record) {
     if (!body || !names || pocket_kind_of(body) != KIND_CODE_BODY) return false;
     int64_t index = label_index_of_code(body_label_code(body, 0));
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return false;
-    word e = pword(names, 3 + uint64_t(index));
+    word e = pocket_item(names, uint64_t(index));
     if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
     pocket* node = as_pocket(e);
     if (!(node->flags & SN_WIDE)) return false;

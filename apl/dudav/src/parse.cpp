@@ -184,7 +184,7 @@ bool token_ends_statement(const uint8_t* c) {
 static inline word name_table_entry(unsigned k) {
     pocket* t = as_pocket(name_table_register);
     if (!is_pocket_word(name_table_register) || 3 + k >= pocket_block_words(t)) system_error(11);
-    return pword(t, 3 + k);
+    return pocket_item(t, k);
 }
 
 // release_register with its common cases inline: after a step the register

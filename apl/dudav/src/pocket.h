@@ -20,6 +20,8 @@ constexpr word SMALL_VALUE_LIMIT = 512;
 
 inline word* pw(pocket* p) { return reinterpret_cast<word*>(p); }
 inline word& pword(pocket* p, size_t i) { return reinterpret_cast<word*>(p)[i]; }
+// Item k of a pocket list (a name list, a table of words): the items begin at word 3.
+inline word& pocket_item(pocket* p, size_t k) { return pword(p, 3 + k); }
 inline pocket* as_pocket(word v) { return reinterpret_cast<pocket*>(v); }
 inline word as_word(const pocket* p) { return reinterpret_cast<word>(p); }
 inline bool is_pocket_word(word v) { return v >= SMALL_VALUE_LIMIT; }

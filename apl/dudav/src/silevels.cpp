@@ -40,7 +40,7 @@ int64_t level_count_argument() {
 // Whether entry index of the name list is of the sort the token names.
 bool entry_fits(pocket* names, uint64_t index, bool name) {
     if (!names || index >= name_list_count(names)) return false;
-    word e = pword(names, 3 + index);
+    word e = pocket_item(names, index);
     if (!is_pocket_word(e)) return false;
     return (pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE) == name;
 }

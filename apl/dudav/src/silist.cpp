@@ -59,7 +59,7 @@ pocket* function_name_node(pocket* function) {
     int64_t index = label_index_of_code(body_label_code(record_body(function), 0));
     pocket* names = record_name_list(function);
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return nullptr;
-    word e = pword(names, 3 + uint64_t(index));
+    word e = pocket_item(names, uint64_t(index));
     return is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE ? as_pocket(e) : nullptr;
 }
 

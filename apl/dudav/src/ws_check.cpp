@@ -243,7 +243,7 @@ bool sysvar_names_sound(image_check& c, word v) {
     uint64_t count = (list->flags >> 4) & 0xFFF;
     if (count < SYSVAR_NAME_COUNT || pocket_block_words(list) < 3 + count) return false;
     for (uint64_t i = 0; i < SYSVAR_NAME_COUNT; i++) {
-        word w = pword(list, 3 + i);
+        word w = pocket_item(list, i);
         if (!is_kind(c, w, KIND_TREE_NODE) || sn_class(referenced_block(c, w)) != NC_SYSTEM) return false;
     }
     return true;
@@ -292,7 +292,7 @@ void line_of(const code_view& k, unsigned i, uint64_t* start, uint64_t* last) {
 // Entry i of a name list: a name (a tree node) or a constant (an array).
 bool entry_is(image_check& c, pocket* names, uint64_t i, bool name) {
     if (!names || i >= name_list_count(names) || 3 + i >= pocket_block_words(names)) return false;
-    pocket* e = referenced_block(c, pword(names, 3 + i));
+    pocket* e = referenced_block(c, pocket_item(names, i));
     if (!e) return false;
     unsigned k = pocket_kind_of(e);
     return name ? k == KIND_TREE_NODE && name_sound(e) : k != KIND_TREE_NODE;
