@@ -414,9 +414,9 @@ void save_with_revision(const char* name, uint16_t revision, uint8_t kind = WS_K
 }
 
 TEST(UpgradeChain, TheLoaderRunsItForAnOlderImageOnly) {
-    std::string folder_path = test_support::temp_root() + "/upchainXXXXXX";
+    std::string folder_path = test_support::make_temp_folder("upchain");
     char* folder = folder_path.data();
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_FALSE(folder_path.empty());
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(folder), 0);

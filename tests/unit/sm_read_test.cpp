@@ -378,9 +378,9 @@ namespace {
 // form window send its bytes for the characters it defines, UTF-8 for the
 // rest, and its reset goes out when the interpreter ends.
 TEST(ScreenRead, AnOutputTableTranslatesThePaneAndTheForm) {
-    std::string dir_path = test_support::temp_root() + "/smtotXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("smtot");
     char* dir = dir_path.data();
-    ASSERT_TRUE(mkdtemp(dir));
+    ASSERT_FALSE(dir_path.empty());
     std::string path = std::string(dir) + "/shout.TOT";
     FILE* file = fopen(path.c_str(), "w");
     fputs("+ h and l shown in capitals\nUTF : 8\n104 : 72\n108 : 76\nRESET : 60 101 110 100 62\n", file);
