@@ -214,11 +214,11 @@ namespace {
 // A formats file in a folder of its own whose date picture F0 is the one
 // given; both go at the end.
 struct date_formats {
-    std::string dir_path = test_support::temp_root() + "/smreadXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("smread");
     char* dir = dir_path.data();
     std::string path;
     explicit date_formats(const char* picture) {
-        if (!mkdtemp(dir)) return;
+        if (dir_path.empty()) return;
         path = std::string(dir) + "/dates.TFT";
         if (FILE* file = fopen(path.c_str(), "w")) {
             fputs("D : Sun Mon Tue Wed Thu Fri Sat\n"
