@@ -225,7 +225,7 @@ pocket* plugin_constant(uint32_t index) {
     if (index >= BUILTIN_CONSTANTS) return nullptr;
     word list = root_slot(RS_CONST_LIST);
     if (!is_pocket_word(list) || ((as_pocket(list)->flags >> 4) & 0xFFF) <= index) return nullptr;
-    word node = pword(as_pocket(list), 3 + index);
+    word node = pocket_item(as_pocket(list), index);
     if (!is_pocket_word(node) || !is_pocket_word(pword(as_pocket(node), 5))) return nullptr;
     return add_ref(as_pocket(pword(as_pocket(node), 5)));
 }

@@ -296,8 +296,8 @@ LRESULT number_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         SendMessageW(w, EM_GETSEL, WPARAM(&from), LPARAM(&to));
         bool digit = c >= u'0' && c <= u'9';
         bool ok = digit || ((c == u'-' || c == u'¯') && from == 0 && t.find_first_of(u"-¯") == std::u16string::npos);
-        if (f.kind == 1 && digit && c > u'1') ok = false;
-        if (f.kind == 2 && c == u'.') ok = t.find(u'.') == std::u16string::npos;
+        if (f.kind == PK_TWO_VALUED && digit && c > u'1') ok = false;
+        if (f.kind == PK_REAL && c == u'.') ok = t.find(u'.') == std::u16string::npos;
         if (!ok) return 0;
     }
     if (msg == WM_NCDESTROY) {
@@ -311,7 +311,7 @@ LRESULT number_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 void number_filters(HWND page) {
     for (int i = 0; i < parameter_count; i++) {
         const parameter_record& r = parameter_table[i];
-        if (r.kind > 2 || !r.name || !*r.name) continue;
+        if (r.kind > PK_REAL || !r.name || !*r.name) continue;
         HWND c = GetDlgItem(page, r.id);
         char16_t cls[16] = {};
         if (!c || !GetClassNameW(c, cls, 16) || (std::u16string(cls) != u"EDIT" && std::u16string(cls) != u"Edit"))
@@ -426,17 +426,19 @@ void config_page_fill(HWND page) {
         HWND c = GetDlgItem(page, r.id);
         if (!c || !s) continue;
         // a row without a name only binds its control: it has no value to show
-        switch (r.name && *r.name ? r.kind : 7) {
-            case 0: case 1: SetDlgItemTextW(page, r.id, decimal(s->value).c_str()); break;
-            case 2: case 3: case 4:
+        switch (r.name && *r.name ? r.kind : PK_CONTROL_ONLY) {
+            case PK_NUMBER: case PK_TWO_VALUED: SetDlgItemTextW(page, r.id, decimal(s->value).c_str()); break;
+            case PK_REAL: case PK_TEXT: case PK_FILE:
                 // the field holds the whole text, however long
                 if (s->has_text) SetDlgItemTextW(page, r.id, s->text.c_str());
                 break;
-            case 5: case 6: case 12: CheckDlgButton(page, r.id, s->value ? BST_CHECKED : BST_UNCHECKED); break;
-            case 9: SendMessageW(c, HKM_SETHOTKEY, WPARAM(s->value), 0); break;
+            case PK_CHECK: case PK_CHECK_PLAIN: case PK_DOTNET_CHECK:
+                CheckDlgButton(page, r.id, s->value ? BST_CHECKED : BST_UNCHECKED);
+                break;
+            case PK_HOT_KEY: SendMessageW(c, HKM_SETHOTKEY, WPARAM(s->value), 0); break;
             default: break;
         }
-        if (r.kind != 7) handler(page, r, -1);
+        if (r.kind != PK_CONTROL_ONLY) handler(page, r, -1);
         config_dependants_enable(page, i);
     }
     if (GetDlgItem(page, 269)) print_page_handler(page, 269, -1, config_dialog_mode, config_selection_available);
@@ -516,12 +518,12 @@ void config_page_init(HWND page) {
     if (config_dialog_mode >= 10 && config_dialog_mode <= 12)
         SendMessageW(GetParent(page), PSM_SETBUTTONTEXTW, PSBTN_OK, LPARAM(u"Print"));
     config_page_fill(page);
-    // kind 11 lists select their stored entry as a selection change would
+    // PK_LIST rows select their stored entry as a selection change would
     for (int i = 0; i < parameter_count; i++) {
         const parameter_record& r = parameter_table[i];
         config_slot* s = config_slot_of(r.id);
         HWND c = GetDlgItem(page, r.id);
-        if (r.kind != 11 || !c || !s || !s->has_text) continue;
+        if (r.kind != PK_LIST || !c || !s || !s->has_text) continue;
         LRESULT at = SendMessageW(c, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(s->text.c_str()));
         if (at < 0) continue;
         SendMessageW(c, CB_SETCURSEL, WPARAM(at), 0);
@@ -632,12 +634,12 @@ bool config_page_apply(HWND page) {
         HWND c = GetDlgItem(page, r.id);
         if (!c || !s || !s->changed) continue;
         switch (r.kind) {
-            case 0: case 1: case 2: case 3: case 4: case 11:
+            case PK_NUMBER: case PK_TWO_VALUED: case PK_REAL: case PK_TEXT: case PK_FILE: case PK_LIST:
                 if (!config_apply_text(r.id, text_of(page, r.id))) return false;
                 break;
-            case 5: case 6: config_apply_value(r.id, checked(page, r.id)); break;
-            case 9: config_apply_value(r.id, int32_t(SendMessageW(c, HKM_GETHOTKEY, 0, 0))); break;
-            case 12:
+            case PK_CHECK: case PK_CHECK_PLAIN: config_apply_value(r.id, checked(page, r.id)); break;
+            case PK_HOT_KEY: config_apply_value(r.id, int32_t(SendMessageW(c, HKM_GETHOTKEY, 0, 0))); break;
+            case PK_DOTNET_CHECK:
                 config_apply_value(r.id, checked(page, r.id));
                 dotnet_config_write(page, checked(page, r.id));
                 break;

@@ -14,7 +14,7 @@ extern int config_dialog_mode;
 extern bool config_selection_available;
 
 // A page's set-up when it is made: its 199 labels, the saved-responses list,
-// the fill, kind 11 lists at their stored entry, the translate-table lists.
+// the fill, PK_LIST rows at their stored entry, the translate-table lists.
 void config_page_init(HWND page);
 // As a page goes: the saved-responses list's column layout is kept.
 void config_page_close(HWND page);

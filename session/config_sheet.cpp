@@ -87,18 +87,19 @@ std::vector<dialog_item> page_items(const std::u16string& name) {
     for (const placed& p : page_controls(name)) {
         const parameter_record* r = parameter_record_by_id(p.id);
         const char16_t* label = p.text ? p.text : r && r->name && *r->name ? r->name : u"";
-        int kind = r ? r->kind : 7;
+        int kind = r ? r->kind : PK_CONTROL_ONLY;
         ctl as = p.as;
         if (as == AUTO) {
             switch (kind) {
-                case 5: case 6: case 12: as = PUSH; break;  // check boxes below
-                case 9: as = PUSH; break;                   // a hot-key placeholder
-                case 11: as = LIST; break;
-                case 13: as = p.id == 800 ? PUSH : LIST; break;
+                case PK_CHECK: case PK_CHECK_PLAIN: case PK_DOTNET_CHECK: as = PUSH; break;  // check boxes below
+                case PK_HOT_KEY: as = PUSH; break;  // a hot-key placeholder
+                case PK_LIST: as = LIST; break;
+                case PK_PAGE_OWNED: as = p.id == 800 ? PUSH : LIST; break;
                 default: as = MULTI; break;
             }
         }
-        bool check = p.as == AUTO && (kind == 5 || kind == 6 || kind == 12 || (kind == 13 && p.id == 800));
+        bool check = p.as == AUTO && (kind == PK_CHECK || kind == PK_CHECK_PLAIN || kind == PK_DOTNET_CHECK ||
+                                      (kind == PK_PAGE_OWNED && p.id == 800));
         if (p.id == 702 || p.id == 801) check = true;
         // a label written with % names a system variable: numbered 199
         int label_id = label[0] == u'%' ? 199 : -1;
@@ -125,7 +126,7 @@ std::vector<dialog_item> page_items(const std::u16string& name) {
                 // lists show one item per line
                 items.push_back({u"EDIT", u"", p.id,
                                  WS_TABSTOP | ES_AUTOHSCROLL |
-                                     (kind == 3 || kind == 4 || p.id == 701 ? ES_MULTILINE | ES_WANTRETURN : 0),
+                                     (kind == PK_TEXT || kind == PK_FILE || p.id == 701 ? ES_MULTILINE | ES_WANTRETURN : 0),
                                  FIELD_X, y, FIELD_W, 20});
                 break;
         }

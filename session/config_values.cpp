@@ -65,7 +65,7 @@ std::u16string stored_text(const char16_t* name) {
     return t ? std::u16string(t) : std::u16string();
 }
 
-bool has_text_kind(int kind) { return kind == 2 || kind == 3 || kind == 4 || kind == 11; }
+bool has_text_kind(int kind) { return kind == PK_REAL || kind == PK_TEXT || kind == PK_FILE || kind == PK_LIST; }
 
 // The text as a decimal integer: a sign and digits, saturating.
 int64_t text_integer(const std::u16string& t, bool* digits) {
@@ -147,10 +147,10 @@ void config_values_load() {
     for (int i = 0; i < parameter_count; i++) {
         const parameter_record& r = parameter_table[i];
         config_slot& s = slots[r.id];
-        if (!r.name || !*r.name || r.kind == 7) continue;
+        if (!r.name || !*r.name || r.kind == PK_CONTROL_ONLY) continue;
         if (has_text_kind(r.kind)) {
             std::u16string t = stored_text(r.name);
-            if (t.empty() && r.kind == 2) t = format("%d", r.dflt);
+            if (t.empty() && r.kind == PK_REAL) t = format("%d", r.dflt);
             t = config_lines_from_list(t);
             // the field holds the whole text: nothing is cut on the way in or out
             if (t.size() > CONFIG_TEXT_UNITS)
@@ -231,7 +231,7 @@ bool parameter_validate(const parameter_record& row, const std::u16string& text,
         tell(format("The value %3.0f is not valid for %s.\r\nPermitted values are 645 or 1287", v, name.c_str()));
         return false;
     }
-    if (row.name && std::u16string(row.name).rfind(u"Printing\\Margin", 0) == 0 && row.kind == 2 &&
+    if (row.name && std::u16string(row.name).rfind(u"Printing\\Margin", 0) == 0 && row.kind == PK_REAL &&
         (v < row.min || v > row.max)) {
         tell(format("The value specified (%1.2f) for %s is not within the allowed range.\r\nThe permitted range is "
                     "%i to %i",
@@ -247,7 +247,7 @@ bool config_apply_text(int32_t id, const std::u16string& typed) {
     if (!r || !s) return true;
     std::u16string text = typed.size() > CONFIG_TEXT_UNITS && !has_text_kind(r->kind) ? typed.substr(0, CONFIG_TEXT_UNITS)
                                                                                     : typed;
-    if (r->kind == 0 || r->kind == 1) {
+    if (r->kind == PK_NUMBER || r->kind == PK_TWO_VALUED) {
         bool digits;
         int64_t v = text_integer(text, &digits);
         if (v < r->min || v > r->max) {
@@ -268,7 +268,7 @@ bool config_apply_text(int32_t id, const std::u16string& typed) {
     if (has_text_kind(r->kind)) {
         double v = strtod(narrow(text).c_str(), nullptr);
         if (!parameter_validate(*r, text, v)) return false;
-        if (r->kind == 4 && !text.empty() && access(narrow(text).c_str(), R_OK) != 0 &&
+        if (r->kind == PK_FILE && !text.empty() && access(narrow(text).c_str(), R_OK) != 0 &&
             MessageBoxW(0, format("The file %s cannot be opened. Save anyway?", narrow(text).c_str()).c_str(),
                         CONFIG_CAPTION, MB_YESNO) != IDYES)
             return false;
@@ -299,7 +299,7 @@ bool config_values_save(int mode) {
         if (!s || !s->changed || !r.name || !*r.name) continue;
         if (!r.applies_now) restart = true;
         switch (r.kind) {
-            case 0: case 1: case 5: case 13:
+            case PK_NUMBER: case PK_TWO_VALUED: case PK_CHECK: case PK_PAGE_OWNED:
                 if (is_id(r, u"skip1") || is_id(r, u"skip2")) {
                     if (skip < 0) skip = settings_read_int(u"SkipLines", 3);
                     int bit = is_id(r, u"skip1") ? 1 : 2;
@@ -312,8 +312,8 @@ bool config_values_save(int mode) {
                     settings_write_int(r.name, s->value);
                 }
                 break;
-            case 6: case 9: settings_write_int(r.name, s->value); break;
-            case 2: case 3: case 4: case 11:
+            case PK_CHECK_PLAIN: case PK_HOT_KEY: settings_write_int(r.name, s->value); break;
+            case PK_REAL: case PK_TEXT: case PK_FILE: case PK_LIST:
                 if (s->has_text) settings_write_string(r.name, s->text.c_str());
                 break;
             default: break;

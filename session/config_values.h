@@ -8,7 +8,7 @@
 struct parameter_record;
 
 struct config_slot {
-    std::u16string text;  // kinds 2, 3, 4, 11: lists one item per line
+    std::u16string text;  // PK_REAL, PK_TEXT, PK_FILE, PK_LIST: lists one item per line
     bool has_text = false;
     int32_t value = 0;
     bool changed = false;
@@ -26,7 +26,7 @@ config_slot* config_slot_of(int32_t id);
 std::u16string config_lines_from_list(const std::u16string& list);
 std::u16string config_list_from_lines(const std::u16string& lines);
 
-// The apply step for one row: the control's text (kinds 0 to 4 and 11) or
+// The apply step for one row: the control's text (PK_NUMBER to PK_FILE and PK_LIST) or
 // check state / hot key (others). false when refused (a message was shown).
 bool config_apply_text(int32_t id, const std::u16string& text);
 bool config_apply_value(int32_t id, int32_t value);

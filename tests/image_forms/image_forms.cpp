@@ -161,7 +161,7 @@ uint64_t narrowed_words(const word* p, uint64_t n) {
         uint64_t fixed = name_fixed(flags);
         return n <= fixed ? n : fixed + (name_text_bytes(p, n, flags) + 3) / 4;
     }
-    case KIND_NOREF_14: return 2 * n - 3;
+    case KIND_CODE_BODY: return 2 * n - 3;
     case KIND_SIMPLE_ARRAY: return 3 + ((flags >> 4) & 0xF) + (array_bytes(p) + 3) / 4;
     default: return n;
     }
@@ -188,7 +188,7 @@ void narrow_block(narrowing& s, word* p, uint64_t n) {
     emit(s, uint32_t(p[1]));
     s.out.push_back(s.big ? __builtin_bswap32(big_flags32(flags)) : uint32_t(flags));
     uint64_t plain = kind == KIND_TREE_NODE ? std::min(n, name_fixed(flags))
-                     : kind == KIND_NOREF_14 ? 3
+                     : kind == KIND_CODE_BODY ? 3
                      : kind == KIND_SIMPLE_ARRAY ? 3 + rank
                                                  : n;
     unsigned cls = (flags >> 12) & 0xF;
@@ -210,7 +210,7 @@ void narrow_block(narrowing& s, word* p, uint64_t n) {
                                reinterpret_cast<uint8_t*>(p + plain) + name_text_bytes(p, n, flags));
         if (s.big && (flags & SN_WIDE)) reverse_units(t.data(), t.size() / 2, 2);
         emit_bytes(s, t.data(), t.size());
-    } else if (kind == KIND_NOREF_14) {
+    } else if (kind == KIND_CODE_BODY) {
         uint8_t* body = reinterpret_cast<uint8_t*>(p);
         uint64_t lines = (flags >> 4) & 0xFFF;
         uint32_t* table = reinterpret_cast<uint32_t*>(body + 24);

@@ -85,18 +85,15 @@ void append_items(const std::string& path, std::vector<bound_item_data> items) {
 class Bound : public testing::Test {
 protected:
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/bound_testXXXXXX";
-        char* t = t_path.data();
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
+        dir = test_support::make_temp_folder("bound_test");
+        ASSERT_FALSE(dir.empty());
         program = dir + "/program";
         write_file(program, "\x7f" "ELF the program's own bytes");
     }
     void TearDown() override {
         bound_program_path = "/proc/self/exe";
         bind_source_program = nullptr;
-        std::string cmd = "rm -rf " + dir;  // our own mkdtemp folder
-        system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     std::string dir, program;
 };

@@ -70,10 +70,8 @@ TEST_F(BoundVersion, TheResourceHasItsRootFixedPartAndBlocks) {
 }
 
 TEST_F(BoundVersion, ABoundProgramCarriesTheResourceBytes) {
-    std::string t_path = test_support::temp_root() + "/bound_versionXXXXXX";
-    char* t = t_path.data();
-    ASSERT_NE(mkdtemp(t), nullptr);
-    std::string dir = t, program = dir + "/program", target = dir + "/app";
+    std::string dir = test_support::make_temp_folder("bound_version"), program = dir + "/program", target = dir + "/app";
+    ASSERT_FALSE(dir.empty());
     FILE* f = fopen(program.c_str(), "wb");
     fputs("\x7f" "ELF the program", f);
     fclose(f);

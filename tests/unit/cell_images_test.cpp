@@ -38,12 +38,10 @@ namespace {
 constexpr int GRID_CLASS = 43, TRACKBAR = 46, DATETIME = 78, SPINNER = 57, COMBO = 13, ID_ALIGN = 60, ID_VALUES = 6, ID_INPUT = 234,
               ID_SHOW_INPUT = 248, ID_CELL_WIDTHS = 231;
 
-struct CellImages : ::testing::Test {
+struct CellImages : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         grid_install();
         form = pixel_object(GC_FORM, 1, 0, 0, 300, 500);
         gdi_call_log_enable(true);

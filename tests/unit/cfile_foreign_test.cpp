@@ -101,9 +101,7 @@ void to_other_order(const std::string& name) {
 }
 
 std::string temp_dir() {
-    std::string t_path = test_support::temp_root() + "/tavrel_cfo_XXXXXX";
-    char* t = t_path.data();
-    return mkdtemp(t);
+    return test_support::make_temp_folder("tavrel_cfo_");
 }
 
 }  // namespace

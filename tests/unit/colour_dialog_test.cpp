@@ -31,9 +31,7 @@ void store(const std::u16string& name, std::vector<uint8_t> records) {
 struct ColourDialog : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/colour_dialogXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("colour_dialog");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\SchemeDialogTest", 1);
         settings_root_forget();
@@ -58,8 +56,7 @@ struct ColourDialog : ::testing::Test {
         settings_root_forget();
         registry_set_folder(nullptr);
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

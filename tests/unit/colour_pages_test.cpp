@@ -36,9 +36,7 @@ namespace {
 struct ColourPages : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/colour_pagesXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("colour_pages");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ColourPagesTest", 1);
         settings_root_forget();
@@ -62,8 +60,7 @@ struct ColourPages : ::testing::Test {
         settings_root_forget();
         registry_set_folder(nullptr);
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

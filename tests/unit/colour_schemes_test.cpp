@@ -49,9 +49,7 @@ constexpr uint32_t RED = 0x0000FF, GREEN = 0x00FF00, BLUE = 0xFF0000;
 struct ColourSchemes : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/colour_schemesXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("colour_schemes");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ColourTest", 1);
         settings_root_forget();
@@ -75,8 +73,7 @@ struct ColourSchemes : ::testing::Test {
         settings_root_forget();
         registry_set_folder(nullptr);
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

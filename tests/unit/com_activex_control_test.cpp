@@ -30,13 +30,11 @@ enum {
     CI_GET_GUID = 4,
 };
 
-struct ActiveXControl : ::testing::Test {
+struct ActiveXControl : window_test_support::gui_test {
     int form = 0, n = 0;
     fake_container c;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         ole_server_install();
         server_events_install();
         activex_install();

@@ -102,13 +102,11 @@ const void* const storage_table[] = {
     reinterpret_cast<const void*>(&storage_ref),   reinterpret_cast<const void*>(&create_stream),
     reinterpret_cast<const void*>(&open_stream),   reinterpret_cast<const void*>(&storage_other)};
 
-struct ActiveXObjects : ::testing::Test {
+struct ActiveXObjects : window_test_support::gui_test {
     int form = 0, n = 0;
     fake_container c;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         ole_server_install();
         server_events_install();
         activex_install();

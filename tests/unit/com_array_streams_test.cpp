@@ -165,14 +165,12 @@ struct Settings : ::testing::Test {
     std::string dir;
     std::u16string bar = std::u16string(SETTINGS_ROOT) + u"\\LanguageBar";
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/langbar_resetXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("langbar_reset");
         registry_set_folder(dir.c_str());
     }
     void TearDown() override {
         registry_set_folder(nullptr);
-        (void)!system(("rm -rf '" + dir + "'").c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     void put(HKEY root, const std::u16string& key, const char16_t* name, DWORD type, const char16_t* text) {
         HKEY k = 0;

@@ -73,14 +73,12 @@ void before() {
 
 struct BoundLibrary : ::testing::Test {
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/bound_library_testXXXXXX";
-        char* t = t_path.data();
-        folder = mkdtemp(t);
+        folder = test_support::make_temp_folder("bound_library_test");
         setenv("TAVREL", build_folder().c_str(), 1);
     }
     void TearDown() override {
         unsetenv("TAVREL");
-        (void)!system(("rm -rf '" + folder + "'").c_str());
+        (void)test_support::remove_temp_folder(folder);
     }
     static std::string run(std::vector<std::u32string> lines, std::string (*look)()) {
         static std::vector<std::u32string> kept;

@@ -11,6 +11,7 @@
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/registry/registry.h"
+#include "com_fixture_server.h"
 #include "test_support.h"
 
 void ole_client_adopt(int n, IDispatch* d);
@@ -25,21 +26,12 @@ struct ClientSite : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/com_client_siteXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("com_client_site");
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();
         gui_table_check();
         ole_install();
-        std::u16string server, key = u"CLSID\\{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}\\InprocServer32";
-        for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
-        HKEY k = 0;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(server.c_str()),
-                       DWORD((server.size() + 1) * 2));
-        RegCloseKey(k);
+        ASSERT_TRUE(com_fixture_server::register_class(u"{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}"));
         CLSID c{};
         ASSERT_EQ(CLSIDFromString(u"{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}", &c), S_OK);
         IDispatch* d = nullptr;
@@ -53,8 +45,7 @@ struct ClientSite : ::testing::Test {
             gui_drop_record(n);
         }
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     IUnknown* site() { return reinterpret_cast<IUnknown*>(ocx_object_site(n)->slots[SI_CLIENT_SITE]); }
 };

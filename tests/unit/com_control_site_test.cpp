@@ -18,14 +18,12 @@ template <class... A> HRESULT call(com_iface* p, int slot, A... a) {
     return reinterpret_cast<fn>(p->public_table[slot])(p, a...);
 }
 
-struct ComControlSite : ::testing::Test {
+struct ComControlSite : window_test_support::gui_test {
     site_interface_set* set = nullptr;
     com_iface* site = nullptr;
     int control = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         int form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 100, 200);
         control = window_test_support::pixel_object(GC_BUTTON, form, 10, 10, 20, 50);
         set = site_interface_set_new(control);

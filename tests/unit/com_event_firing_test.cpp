@@ -129,11 +129,9 @@ std::string fire_all() {
 
 struct EventFiring : ::testing::Test {
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/event_firing_testXXXXXX";
-        char* t = t_path.data();
-        folder = mkdtemp(t);
+        folder = test_support::make_temp_folder("event_firing_test");
     }
-    void TearDown() override { (void)!system(("rm -rf '" + folder + "'").c_str()); }
+    void TearDown() override { (void)test_support::remove_temp_folder(folder); }
     static std::string run(std::vector<std::u32string> lines, std::string (*look)()) {
         static std::vector<std::u32string> kept;
         static std::vector<const char32_t*> script;

@@ -21,6 +21,7 @@
 #include "../../com/server_iids.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
+#include "com_fixture_server.h"
 #include "test_support.h"
 #include "wrapcall.h"
 #include "typelib_fixture.h"
@@ -255,9 +256,7 @@ struct PropertySink : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/com_event_sinks_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("com_event_sinks_test");
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();
         gui_table_check();
@@ -269,19 +268,11 @@ struct PropertySink : ::testing::Test {
             gui_drop_record(n);
         }
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     void bind_fixture() {
         const char16_t* clsid = u"{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}";
-        std::u16string server, key = std::u16string(u"CLSID\\") + clsid + u"\\InprocServer32";
-        for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
-        HKEY k = 0;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(server.c_str()),
-                       DWORD((server.size() + 1) * 2));
-        RegCloseKey(k);
+        ASSERT_TRUE(com_fixture_server::register_class(clsid));
         CLSID c{};
         ASSERT_EQ(CLSIDFromString(clsid, &c), S_OK);
         IDispatch* d = nullptr;

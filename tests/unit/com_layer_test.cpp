@@ -11,6 +11,7 @@
 #include "../../platform/com/com_types.h"
 #include "com_test_objects.h"
 #include "../../platform/registry/registry.h"
+#include "com_fixture_server.h"
 #include "temp_root.h"
 
 namespace com_layer_test {
@@ -377,17 +378,14 @@ struct own_factory final : IClassFactory {
 struct ComActivation : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/com_layer_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("com_layer_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
     }
     void TearDown() override {
         com_layer_reset();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     static void set_default(const std::u16string& path, const std::u16string& value) {
         HKEY k = 0;
@@ -421,7 +419,7 @@ TEST_F(ComActivation, ClassesRegisteredByThisProcessComeFirstAndGoWhenRevoked) {
 
 TEST_F(ComActivation, InProcessServersLoadFromTheRegistryAndOtherProgramsAreNotStarted) {
     const std::u16string key = u"CLSID\\{6D1E2F70-3A41-4C5B-9E7D-0123456789AB}";
-    set_default(key + u"\\InprocServer32", u16(TAVREL_COM_FIXTURE));
+    ASSERT_TRUE(com_fixture_server::register_class(u"{6D1E2F70-3A41-4C5B-9E7D-0123456789AB}"));
     set_default(u"Fixture.Total.1\\CLSID", u"{6D1E2F70-3A41-4C5B-9E7D-0123456789AB}");
     set_default(u"Fixture.Total\\CurVer", u"Fixture.Total.1");
     set_default(key + u"\\ProgID", u"Fixture.Total.1");

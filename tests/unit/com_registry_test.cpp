@@ -13,6 +13,7 @@
 #include "../../com/ole_client.h"
 #include "../../gui/gui_model.h"
 #include "status.h"
+#include "com_fixture_server.h"
 #include "test_support.h"
 
 void ole_client_adopt(int n, IDispatch* d);
@@ -37,9 +38,7 @@ GUID guid(const char16_t* text) {
 struct ComRegistry : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/com_registry_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("com_registry_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         reports.clear();
@@ -48,8 +47,7 @@ struct ComRegistry : ::testing::Test {
     void TearDown() override {
         status_window_hook = nullptr;
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     static void set(const std::u16string& path, const std::u16string& value, const char16_t* name = u"") {
         HKEY k = 0;
@@ -296,9 +294,7 @@ namespace {
 TEST_F(ComRegistry, DefaultMemberReadsAndSets) {
     test_support::fresh_workspace();
     gui_table_check();
-    std::u16string server;
-    for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
-    set(std::u16string(u"CLSID\\") + A + u"\\InprocServer32", server);
+    ASSERT_TRUE(com_fixture_server::register_class(A));
     IDispatch* d = nullptr;
     ASSERT_EQ(CoCreateInstance(guid(A), nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&d)),
               S_OK);

@@ -32,14 +32,12 @@ template <class... A> HRESULT call(com_iface* p, int slot, A... a) {
 // Release is entry 2, with its own type.
 ULONG release(com_iface* p) { return reinterpret_cast<ULONG (*)(com_iface*)>(p->impl_table[2])(p); }
 
-struct SiteEnumUnknown : ::testing::Test {
+struct SiteEnumUnknown : window_test_support::gui_test {
     counted_unknown first, second;
     int form = 0, hosted[2] = {};
     enum_unknown_object* e = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 100, 200);
         // a child that hosts nothing comes between the two that do
         hosted[0] = window_test_support::pixel_object(GC_BUTTON, form, 0, 0, 10, 10);

@@ -14,6 +14,7 @@
 #include "../../platform/registry/registry.h"
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
+#include "com_fixture_server.h"
 #include "test_support.h"
 
 void ole_client_adopt(int n, IDispatch* d);
@@ -28,9 +29,7 @@ struct ComSite : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/com_site_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("com_site_test");
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();
         gui_table_check();
@@ -43,19 +42,11 @@ struct ComSite : ::testing::Test {
             gui_drop_record(n);
         }
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     // an OLEClient object around the test server's scriptable object
     IDispatch* bind_fixture(const char16_t* clsid) {
-        std::u16string server, key = std::u16string(u"CLSID\\") + clsid + u"\\InprocServer32";
-        for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
-        HKEY k = 0;
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(server.c_str()),
-                       DWORD((server.size() + 1) * 2));
-        RegCloseKey(k);
+        EXPECT_TRUE(com_fixture_server::register_class(clsid));
         CLSID c{};
         EXPECT_EQ(CLSIDFromString(clsid, &c), S_OK);
         IDispatch* d = nullptr;
@@ -160,13 +151,7 @@ TEST_F(ComSite, SiteQueryInterfaceAnswersByInterfaceAndNeverFrees) {
 TEST_F(ComSite, AnObjectOfNoOptionalInterfacesHasOnlyItsIUnknown) {
     bind_fixture(u"{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}");
     const CLSID total = {0x6D1E2F70, 0x3A41, 0x4C5B, {0x9E, 0x7D, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
-    std::u16string key = u"CLSID\\{6D1E2F70-3A41-4C5B-9E7D-0123456789AB}\\InprocServer32", server;
-    for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
-    HKEY k = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(server.c_str()), DWORD((server.size() + 1) * 2));
-    RegCloseKey(k);
+    ASSERT_TRUE(com_fixture_server::register_class(u"{6D1E2F70-3A41-4C5B-9E7D-0123456789AB}"));
     IUnknown* u = nullptr;
     ASSERT_EQ(CoCreateInstance(total, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&u)), S_OK);
     control_interface_table* t = control_interface_table_new(u);

@@ -47,7 +47,7 @@ void set_item(pocket* p, int i, pocket* v) { item(p, i) = as_word(add_ref(v)); }
 void hole(uint64_t n) {
     word* b = getspace(n);
     b[1] = 0;
-    b[2] = KIND_NOREF_14;
+    b[2] = KIND_CODE_BODY;
     heap_free_block(b);
 }
 
@@ -170,7 +170,7 @@ pocket* misaligned_decf(int n) {
     if (data_word % 2 == 0) {
         word* f = getspace(3);  // shift the next block by 3 words
         f[1] = 1;
-        f[2] = KIND_NOREF_14;
+        f[2] = KIND_CODE_BODY;
         root_slot(70) = reinterpret_cast<word>(f);
     }
     uint64_t size = 4 + 2 * uint64_t(n);
@@ -193,7 +193,7 @@ TEST_F(Compact, FullCompactionAlignsDataOrLeavesTheHeapIntact) {
     if (tail >= 3) {
         word* f = getspace(tail);
         f[1] = 1;
-        f[2] = KIND_NOREF_14;
+        f[2] = KIND_CODE_BODY;
         root_slot(73) = reinterpret_cast<word>(f);
     } else if (tail) {
         g_heap.rover[0] = 0;  // trim a word or two off the end
@@ -226,7 +226,7 @@ TEST_F(Compact, FullCompactionPadsPocketsAfterTheLastFreeBlock) {
         if (odd_data != (i % 2 == 0)) {  // misaligned, aligned, misaligned ...
             word* f = getspace(3);
             f[1] = 1;
-            f[2] = KIND_NOREF_14;
+            f[2] = KIND_CODE_BODY;
             root_slot(60 + i) = reinterpret_cast<word>(f);
         }
         word* b = getspace(6);
@@ -238,7 +238,7 @@ TEST_F(Compact, FullCompactionPadsPocketsAfterTheLastFreeBlock) {
     }
     word* f = getspace(uint64_t(g_heap.end - g_heap.rover));
     f[1] = 1;
-    f[2] = KIND_NOREF_14;
+    f[2] = KIND_CODE_BODY;
     root_slot(72) = reinterpret_cast<word>(f);
     ASSERT_EQ(checked(), 0);
     compact(-1, 0);
@@ -423,7 +423,7 @@ TEST_F(Compact, RelocationMovesEveryPocketAndEveryPointerFollows) {
     hole(5);
     word* r = getspace(9);
     r[1] = 0;
-    r[2] = KIND_NOREF_14;
+    r[2] = KIND_CODE_BODY;
     heap_free_block(r);
     g_heap.rover = r;
     g_debug_flags = DBG_RELOCATE_COUNTDOWN;

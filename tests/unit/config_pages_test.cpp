@@ -34,9 +34,7 @@ struct ConfigPages : ::testing::Test {
     HWND page = 0;
     int y = 0;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/config_pagesXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("config_pages");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\PagesTest", 1);
         settings_root_forget();
@@ -52,8 +50,7 @@ struct ConfigPages : ::testing::Test {
         settings_root_forget();
         registry_set_folder(nullptr);
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     HWND check(int id) {
         return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, y += 20, 100, 18, page,

@@ -82,9 +82,7 @@ bool has_line(const std::vector<std::u16string>& lines, const std::u16string& pa
 struct ConfigSheet : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/config_sheetXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("config_sheet");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\SheetTest", 1);
         settings_root_forget();
@@ -103,8 +101,7 @@ struct ConfigSheet : ::testing::Test {
         settings_root_forget();
         registry_set_folder(nullptr);
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

@@ -34,9 +34,7 @@ std::u16string stored(const char16_t* path) {
 struct ConfigValues : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/config_valuesXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("config_values");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ConfigTest", 1);
         settings_root_forget();
@@ -49,8 +47,7 @@ struct ConfigValues : ::testing::Test {
         settings_root_forget();
         registry_set_folder(nullptr);
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     // The text typed into a row's field: accepted, or refused with its message.
     std::u16string apply(const char16_t* row, const char16_t* text) {

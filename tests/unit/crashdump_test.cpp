@@ -54,14 +54,11 @@ class CrashDump : public testing::Test {
 protected:
     void SetUp() override {
         test_support::fresh_workspace();
-        std::string t_path = test_support::temp_root() + "/crashdump_testXXXXXX";
-        char* t = t_path.data();
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
+        dir = test_support::make_temp_folder("crashdump_test");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
-        std::string cmd = "rm -rf " + dir;  // our own mkdtemp folder
-        system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     std::string dir;
 };

@@ -89,10 +89,8 @@ protected:
     std::string saved_xdg;
     bool had_xdg = false;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/ddebusXXXXXX";
-        char* t = t_path.data();
-        ASSERT_TRUE(mkdtemp(t));
-        dir = t;
+        dir = test_support::make_temp_folder("ddebus");
+        ASSERT_FALSE(dir.empty());
         if (const char* x = getenv("XDG_RUNTIME_DIR")) {
             had_xdg = true;
             saved_xdg = x;

@@ -128,10 +128,8 @@ TEST(Describe, HeadersObjectRepsStampsAndSizes) {
 TEST(Describe, AnExternalVariableShowsItsFile) {
     test_support::fresh_workspace();
     cfile_install();
-    std::string t_path = test_support::temp_root() + "/describeXXXXXX";
-    char* t = t_path.data();
-    ASSERT_NE(mkdtemp(t), nullptr);
-    std::string dir = t, file = dir + "/ext";
+    std::string dir = test_support::make_temp_folder("describe"), file = dir + "/ext";
+    ASSERT_FALSE(dir.empty());
     test_support::put(REG_LARG, test_support::chars(std::u32string(file.begin(), file.end())));
     test_support::put(REG_RARG, test_support::chars(U"XV"));
     ASSERT_EQ(test_support::dispatched([] { quad_xt_dyadic(); }), 0);

@@ -36,9 +36,7 @@ struct DialogSubclass : ::testing::Test {
     std::string dir;
     config_value_fn saved_lookup = nullptr;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/dialog_subclassXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("dialog_subclass");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         install_process_services();
@@ -61,8 +59,7 @@ struct DialogSubclass : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     HWND make(const char16_t* text, int x = 100, int y = 100, int w = 200, int h = 150) {
         return CreateWindowExW(0, u"DialogSubclassTest", text, WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, w, h, 0, 0,

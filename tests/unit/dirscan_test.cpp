@@ -44,9 +44,7 @@ struct dirscan_fixture : ::testing::Test {
     std::string dir;
     void SetUp() override {
         fresh_workspace();
-        std::string t_path = test_support::temp_root() + "/dirscanXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("dirscan");
         for (const char* f : {"a.tws", "b", ".hid"}) close(open((dir + "/" + f).c_str(), O_CREAT | O_WRONLY, 0644));
         std::string bad = dir + "/bad\xff";
         close(open(bad.c_str(), O_CREAT | O_WRONLY, 0644));

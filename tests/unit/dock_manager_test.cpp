@@ -508,9 +508,7 @@ long entry(const task_dialog_config* c, int* pressed, int*, int* verified) {
 }
 
 TEST_F(DockManager, AboveSessionReCreatesTheWindowAndRemindsUntilSilenced) {
-    std::string t_path = test_support::temp_root() + "/dock_manager_testXXXXXX";
-    char* t = t_path.data();
-    std::string dir = mkdtemp(t);
+    std::string dir = test_support::make_temp_folder("dock_manager_test");
     registry_set_folder(dir.c_str());
     registry_set_read_only(false);
     install_process_services();
@@ -543,8 +541,7 @@ TEST_F(DockManager, AboveSessionReCreatesTheWindowAndRemindsUntilSilenced) {
     unsetenv("INIFILE");
     settings_root_forget();
     registry_set_folder(nullptr);
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)!system(cmd.c_str());
+    (void)test_support::remove_temp_folder(dir);
 }
 
 }  // namespace

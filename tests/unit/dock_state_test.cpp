@@ -36,13 +36,11 @@ bool restore(HWND w, const uint8_t* b, uint64_t n) {
     return true;
 }
 
-struct DockState : ::testing::Test {
+struct DockState : window_test_support::gui_test {
     int form = 0;
     dock_engine_table saved{};
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = gui_new_record(GC_FORM, 1, nullptr);
         saved = dock_engine;
         dock_engine = dock_engine_table{capture, restore,

@@ -38,9 +38,7 @@ TEST(EditorColoursTerminal, ATraceWindowOfAPendentFrameIsPaintedGrey) {
 // LN switches line numbers for the function kind and saves the choice: the
 // next run opens functions with them.
 TEST(EditorColoursTerminal, LineNumbersSwitchedOnAreThereInTheNextRun) {
-    std::string t_path = test_support::temp_root() + "/ln_savedXXXXXX";
-    char* t = t_path.data();
-    std::string dir = mkdtemp(t);
+    std::string dir = test_support::make_temp_folder("ln_saved");
     std::vector<std::string> env = {"INIFILE=HKEY_CURRENT_USER\\Software\\LineNumbersTest", "XDG_CONFIG_HOME=" + dir};
     {
         pty_session s(16, 60, {}, env);
@@ -62,8 +60,7 @@ TEST(EditorColoursTerminal, LineNumbersSwitchedOnAreThereInTheNextRun) {
         s.type(QT + ")OFF\r");
         EXPECT_EQ(s.wait_exit(), 0);
     }
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)!system(cmd.c_str());
+    (void)test_support::remove_temp_folder(dir);
 }
 
 // The keys' records share a buffer of 10,240 bytes: a definition that does

@@ -55,9 +55,7 @@ struct EditorColumns : ::testing::Test {
         kinds.clear();
         monitored.clear();
         editor_close_all();
-        std::string t_path = test_support::temp_root() + "/editor_columnsXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("editor_columns");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ColumnsTest", 1);
         settings_root_forget();
@@ -69,8 +67,7 @@ struct EditorColumns : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
         editor_column_masks_reset();
     }
 };

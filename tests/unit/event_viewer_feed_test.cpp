@@ -11,6 +11,7 @@
 #include "../../gui/event_viewer_feed.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/registry/registry.h"
+#include "com_fixture_server.h"
 #include "gui_script_support.h"
 #include "typelib_fixture.h"
 #include "temp_root.h"
@@ -161,10 +162,8 @@ TEST(EventViewerFeed, RaisedEventsAreNotedAndQueued) {
 // have names: the control's row shows the OCXClass object it was made from,
 // named from the current namespace, and an OLE event shows its name.
 TEST(EventViewerFeed, ComObjectsShowTheirClassObjectAndTheirEventsNames) {
-    std::string t_path = test_support::temp_root() + "/event_viewer_feed_testXXXXXX";
-    char* t = t_path.data();
     static std::string folder;
-    folder = mkdtemp(t);
+    folder = test_support::make_temp_folder("event_viewer_feed_test");
     static const char32_t* const s[] = {
         U"'F'⎕WC'Form'('Visible' 0)",
         U"'K'⎕WC'OCXClass' 'TavrelTest.Typed' ⋄ 'N'⎕NS'' ⋄ 'N.L'⎕WC'OCXClass' 'TavrelTest.Typed'",
@@ -179,7 +178,7 @@ TEST(EventViewerFeed, ComObjectsShowTheirClassObjectAndTheirEventsNames) {
             // the class's registered library is another than the one its objects describe themselves by
             typelib_fixture::write_library(typelib_fixture::u16(folder + "/shapes.tlb"));
             std::u16string server, lib = typelib_fixture::u16(folder + "/shapes.tlb");
-            for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
+            server = com_fixture_server::library_path();
             OLECHAR text[40];
             StringFromGUID2(typelib_fixture::LIBID, text, 40);
             const std::u16string clsid = u"{6D1E2F73-3A41-4C5B-9E7D-0123456789AB}", libid = text;

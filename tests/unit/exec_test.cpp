@@ -36,9 +36,9 @@ using test_support::fresh_workspace;
 TEST(ExecutionMachine, CodesItCannotServeAreSystemErrors) {
     // 12 and 200 are sent by nobody; 243 (clear workspace) and 61 (the
     // assignment continuation) need services that no subsystem installed here.
-    std::string dir_path = test_support::temp_root() + "/exec_testXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("exec_test");
     char* dir = dir_path.data();
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_FALSE(dir_path.empty());
     for (int code : {12, 200, 300, 243, 61}) {
         exec_services = {};
         std::string detail = "Syserror: 44 code: " + std::to_string(code);

@@ -32,9 +32,9 @@ void close_frame(pty_session& s) {
 }  // namespace
 
 TEST(ExitTerminal, TheExitFormDecidesWhetherTheLogIsWritten) {
-    std::string dir_path = test_support::temp_root() + "/exit_terminalXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("exit_terminal");
     char* dir = dir_path.data();
-    ASSERT_TRUE(mkdtemp(dir));
+    ASSERT_FALSE(dir_path.empty());
     std::string base = std::string(dir) + "/log", file = base + ".tlf";
     struct row {
         std::string keys;   // on the exit form, focus on Yes

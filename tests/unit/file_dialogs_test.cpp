@@ -29,9 +29,7 @@ struct FileDialogs : ::testing::Test {
     char16_t buffer[512];
     OPENFILENAMEW ofn;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/file_dialogs_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("file_dialogs_test");
         udir = u16(dir);
         mkdir((dir + "/sub").c_str(), 0700);
         for (const char* f : {"/a.txt", "/b.txt", "/c.apl", "/sub/d.txt"}) {
@@ -59,8 +57,7 @@ struct FileDialogs : ::testing::Test {
         dialog_script_reload();
         file_dialog_reset();
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     // The answer as a caller reads it: one path when a "/" stands before the
     // name, else the folder and the names up to the double NUL, NULs as "|".

@@ -26,14 +26,8 @@ namespace {
 
 // One folder for the whole process, removed when it ends.
 std::string dir() {
-    static struct folder {
-        std::string path = test_support::temp_root() + "/tavrel_links_unit_XXXXXX";
-        folder() { EXPECT_NE(mkdtemp(path.data()), nullptr); }
-        ~folder() {
-            std::error_code e;
-            std::filesystem::remove_all(path, e);
-        }
-    } f;
+    static test_support::temp_folder f("tavrel_links_unit_");
+    EXPECT_FALSE(f.path.empty());
     return f.path;
 }
 

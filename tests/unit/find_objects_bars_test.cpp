@@ -40,9 +40,7 @@ struct FindObjectsBars : ::testing::Test {
     std::string dir;
     config_value_fn saved_lookup = nullptr;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/find_barsXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("find_bars");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         install_process_services();
@@ -70,8 +68,7 @@ struct FindObjectsBars : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     static HWND open() {
         EXPECT_EQ(find_objects_open(), 1);

@@ -266,9 +266,9 @@ TEST_F(FindObjects, SortsByTheListsCommandsAndItsHeader) {
 // The view mode chosen is the one the next sheet's list starts in.
 TEST_F(FindObjects, TheListKeepsItsViewModeUnderSearch) {
     auto style = [] { return uint32_t(GetWindowLongPtrW(find_objects_list(), GWL_STYLE)) & LVS_TYPEMASK; };
-    std::string folder_path = test_support::temp_root() + "/find_objects_viewXXXXXX";
+    std::string folder_path = test_support::make_temp_folder("find_objects_view");
     char* folder = folder_path.data();
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_FALSE(folder_path.empty());
     registry_set_folder(folder);
     registry_set_read_only(false);
     config_value_fn kept = config_value_hook;

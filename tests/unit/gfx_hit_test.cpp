@@ -32,13 +32,11 @@ pocket* ints(std::initializer_list<int32_t> v, uint64_t rows = 0) {
     return p;
 }
 
-struct GfxHit : ::testing::Test {
+struct GfxHit : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         gfx_objects_install();
         saved = gui_raise_event;
         gui_raise_event = capture;

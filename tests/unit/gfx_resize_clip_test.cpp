@@ -25,12 +25,10 @@ pocket* nums(std::initializer_list<double> v, uint64_t rows = 0) {
 
 constexpr int POINTS = 17, SIZE = 19, ONTOP = 167, LWIDTH = 33;
 
-struct GfxResize : ::testing::Test {
+struct GfxResize : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         gfx_objects_install();
         form = gui_new_record(GC_FORM, 1, nullptr);
         gui_window_make(form);

@@ -36,12 +36,10 @@ int record_post(int, int event, temps_node* message) {
     return taken;
 }
 
-struct GridComments : ::testing::Test {
+struct GridComments : window_test_support::gui_test {
     int form = 0, grid = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         grid_install();
         platform_clock_use_test(true, 1000);
         comment_post = record_post;

@@ -65,12 +65,10 @@ LRESULT spy(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return CallWindowProcW(form_proc, w, msg, wp, lp);
 }
 
-struct GridDivider : ::testing::Test {
+struct GridDivider : window_test_support::gui_test {
     int form = 0, grid = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         grid_install();
         form = pixel_object(GC_FORM, 1, 0, 0, 300, 500);
         grid = pixel_object(GRID_CLASS, form, 0, 0, 200, 400);

@@ -38,13 +38,11 @@ pocket* ints(std::initializer_list<int32_t> xs) {
     return p;
 }
 
-struct GridPaintLayers : ::testing::Test {
+struct GridPaintLayers : window_test_support::gui_test {
     int form = 0, grid = 0;
     config_value_fn saved = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         grid_install();
         saved = config_value_hook;
         form = pixel_object(GC_FORM, 1, 0, 0, 300, 500);

@@ -62,12 +62,10 @@ pocket* floats(std::initializer_list<double> xs, uint64_t rows, uint64_t cols) {
     return p;
 }
 
-struct GridPaint : ::testing::Test {
+struct GridPaint : window_test_support::gui_test {
     int form = 0, grid = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         grid_install();
         form = pixel_object(GC_FORM, 1, 0, 0, 300, 500);
         grid = pixel_object(GRID_CLASS, form, 0, 0, 200, 400);

@@ -72,12 +72,10 @@ std::u16string text_of(word v, uint64_t i) {
     return s;
 }
 
-struct GridTitles : ::testing::Test {
+struct GridTitles : window_test_support::gui_test {
     int form = 0, grid = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         grid_install();
         form = pixel_object(GC_FORM, 1, 0, 0, 300, 600);
         grid = pixel_object(GRID_CLASS, form, 0, 0, 300, 600);

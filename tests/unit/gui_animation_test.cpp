@@ -39,13 +39,11 @@ void write_clip(const std::string& path, const char* form, const char* streams) 
     fclose(f);
 }
 
-struct GuiAnimation : ::testing::Test {
+struct GuiAnimation : window_test_support::gui_test {
     int form = 0, anim = 0;
     std::string dir;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         more_controls_install();
         dir = ::testing::TempDir();
         form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 200, 300);

@@ -25,12 +25,10 @@ using window_test_support::window;
 
 namespace {
 
-struct GuiChildWindows : ::testing::Test {
+struct GuiChildWindows : window_test_support::gui_test {
     int form = 0, button = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         // a 300 × 200 client area; the button's right edge 10 from its right
         form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
         button = pixel_object(GC_BUTTON, form, 20, 200, 30, 90);

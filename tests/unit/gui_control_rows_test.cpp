@@ -19,12 +19,10 @@ namespace {
 
 constexpr unsigned WM_UPDATEUISTATE_ = 0x0128, SHOW_DROPDOWN = 2214, FIT_DROPDOWN = 2215;
 
-struct GuiControlRows : ::testing::Test {
+struct GuiControlRows : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = pixel_object(GC_FORM, 1, 50, 50, 300, 400);
         pump();
     }

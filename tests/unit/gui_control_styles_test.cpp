@@ -34,13 +34,11 @@ pocket* ints(std::initializer_list<int64_t> xs) {
 
 uint32_t style(int n) { return uint32_t(GetWindowLongPtrW(window(n), GWL_STYLE)); }
 
-struct GuiControlStyles : ::testing::Test {
+struct GuiControlStyles : window_test_support::gui_test {
     int form = 0;
     config_value_fn saved = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         saved = config_value_hook;
         config_value_hook = test_config;
         accessibility_value = nullptr;

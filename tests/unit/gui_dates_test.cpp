@@ -66,13 +66,11 @@ TEST(IdnDates, DayNumbersAndDateRecordsAgree) {
     EXPECT_FALSE(idn_to_systemtime(-109513, &st)) << "no date before 1600-03-01";
 }
 
-struct GuiDates : ::testing::Test {
+struct GuiDates : window_test_support::gui_test {
     int form = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         gui_wndproc_install();
         more_controls_install();
         saved = gui_raise_event;

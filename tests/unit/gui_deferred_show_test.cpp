@@ -15,12 +15,7 @@ using window_test_support::window;
 
 namespace {
 
-struct GuiDeferredShow : ::testing::Test {
-    void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
-    }
+struct GuiDeferredShow : window_test_support::gui_test {
     void TearDown() override {
         gui_show_deferring = 0;
         deferred_gui_suppressed = false;

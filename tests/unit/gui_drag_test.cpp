@@ -42,14 +42,12 @@ const char16_t* settings(const char16_t* name) {
     return n == u"DragHandleSize" ? handle_setting : nullptr;
 }
 
-struct GuiDrag : ::testing::Test {
+struct GuiDrag : window_test_support::gui_test {
     int form = 0, button = 0, other = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     config_value_fn saved_config = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         platform_reset_facts();
         platform_screen_clear();
         drag_objects_reset();

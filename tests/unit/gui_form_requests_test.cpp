@@ -17,12 +17,10 @@ using window_test_support::pump;
 
 namespace {
 
-struct GuiFormRequests : ::testing::Test {
+struct GuiFormRequests : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = pixel_object(GC_FORM, 1, 50, 50, 200, 300);
         pump();
     }

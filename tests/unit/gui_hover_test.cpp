@@ -72,14 +72,12 @@ LRESULT recording_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-struct GuiHover : ::testing::Test {
+struct GuiHover : window_test_support::gui_test {
     HWND form = 0, button = 0, other = 0;
     int tip = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         platform_reset_facts();
         platform_clock_use_test(true, 1000);
         hover_install();
@@ -444,14 +442,12 @@ void name_object(const char* name, int n) {
 }
 
 // Objects with records: a Form holding two Buttons, a TipField named TT.
-struct GuiHoverTips : ::testing::Test {
+struct GuiHoverTips : window_test_support::gui_test {
     int form = 0, with_tip = 0, without = 0, tip = 0;
     HWND tip_window = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         platform_reset_facts();
         platform_clock_use_test(true, 1000);
         hover_install();

@@ -46,13 +46,11 @@ void mouse(HWND w, unsigned msg, POINT at, WPARAM keys) {
     pump();
 }
 
-struct ItemMouse : ::testing::Test {
+struct ItemMouse : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         view_objects_install();
         saved = gui_raise_event;
         gui_raise_event = capture;

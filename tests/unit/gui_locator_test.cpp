@@ -45,13 +45,11 @@ int record(int n, int event, word extra) {
     return 1;
 }
 
-struct GuiLocator : ::testing::Test {
+struct GuiLocator : window_test_support::gui_test {
     int form = 0, loc = 0;
     HWND fw = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         platform_reset_facts();
         platform_screen_clear();
         form = pixel_object(GC_FORM, 1, 50, 50, 200, 300);

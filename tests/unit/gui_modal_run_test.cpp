@@ -53,11 +53,9 @@ HWND dialog_box(const char16_t* cls, WNDPROC proc) {
     return CreateWindowExW(0, cls, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
 }
 
-struct GuiModalRun : ::testing::Test {
+struct GuiModalRun : window_test_support::gui_test {
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         calls.clear();
         watched.clear();
     }

@@ -58,12 +58,10 @@ int client_height(HWND w) {
 
 LPARAM packed(POINT p) { return MAKELPARAM(p.x, p.y); }
 
-struct GuiOverflow : ::testing::Test {
+struct GuiOverflow : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         platform_clock_use_test(true, 1000);
         form = pixel_object(GC_FORM, 1, 0, 0, 300, 400);
     }

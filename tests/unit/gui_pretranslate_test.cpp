@@ -38,12 +38,10 @@ struct inplace_active : IUnknown {
     }
 };
 
-struct GuiPretranslate : ::testing::Test {
+struct GuiPretranslate : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
     }
     void TearDown() override { gui_windows_reset(); }

@@ -28,12 +28,10 @@ int capture(const gui_raised_event& e) {
     return 1;
 }
 
-struct GuiRootRows : ::testing::Test {
+struct GuiRootRows : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         saved = gui_raise_event;
         gui_raise_event = capture;
         raised.clear();

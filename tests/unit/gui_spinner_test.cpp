@@ -46,13 +46,11 @@ pocket* numbers(std::initializer_list<double> v) {
     return p;
 }
 
-struct GuiSpinner : ::testing::Test {
+struct GuiSpinner : window_test_support::gui_test {
     int form = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         more_controls_install();
         saved = gui_raise_event;
         gui_raise_event = capture;

@@ -41,12 +41,10 @@ std::vector<double> numbers(pocket* p) {
     return v;
 }
 
-struct GuiSplitter : ::testing::Test {
+struct GuiSplitter : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         splitter_install();
         saved = gui_raise_event;
         gui_raise_event = record_event;

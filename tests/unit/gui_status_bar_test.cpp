@@ -76,12 +76,10 @@ struct surface {
     }
 };
 
-struct GuiStatusBar : ::testing::Test {
+struct GuiStatusBar : window_test_support::gui_test {
     int form = 0, bar = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
         bar = pixel_object(37, form, 170, 0, 30, 300);
     }

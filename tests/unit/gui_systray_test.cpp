@@ -34,11 +34,9 @@ int record_post(int n, int event, word extra) {
     return answer;
 }
 
-struct GuiSysTray : ::testing::Test {
+struct GuiSysTray : window_test_support::gui_test {
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         systray_install();
         notify_area_reset();
         events.clear();

@@ -25,13 +25,11 @@ LRESULT clicked_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-struct GuiTips : ::testing::Test {
+struct GuiTips : window_test_support::gui_test {
     int tip = 0;
     HWND w = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         tip_install();
         tip = gui_new_record(39, 1, nullptr);
         gui_class_hook_of(39)->created(tip);

@@ -28,13 +28,11 @@ int capture(const gui_raised_event& e) {
     return 0;
 }
 
-struct GuiToolBar : ::testing::Test {
+struct GuiToolBar : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         saved = gui_raise_event;
         gui_raise_event = capture;
         raised.clear();

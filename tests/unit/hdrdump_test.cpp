@@ -69,15 +69,12 @@ class HeaderDump : public testing::Test {
 protected:
     void SetUp() override {
         fresh_workspace();
-        std::string t_path = test_support::temp_root() + "/hdrdump_testXXXXXX";
-        char* t = t_path.data();
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
+        dir = test_support::make_temp_folder("hdrdump_test");
+        ASSERT_FALSE(dir.empty());
         path = dir + "/heap.bin";
     }
     void TearDown() override {
-        std::string cmd = "rm -rf " + dir;  // our own mkdtemp folder
-        system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     std::string dir, path;
 };

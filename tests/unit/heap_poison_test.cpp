@@ -26,7 +26,7 @@ bool readable(const word*, uint64_t) { return true; }
 word* record(uint64_t n) {
     word* b = getspace(n);
     b[1] = 1;
-    b[2] = KIND_NOREF_14;
+    b[2] = KIND_CODE_BODY;
     return b;
 }
 

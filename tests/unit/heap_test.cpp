@@ -35,7 +35,7 @@ void fresh_heap() {
 word* record(uint64_t n) {
     word* b = getspace(n);
     b[1] = 1;
-    b[2] = KIND_NOREF_14;
+    b[2] = KIND_CODE_BODY;
     return b;
 }
 

@@ -30,13 +30,11 @@ namespace {
 enum : int { GC_IMAGELIST = 54, GC_COMBOEX = 79, ID_VIEW = 82, ID_REPORTINFO = 93, ID_COLTITLES = 94,
              ID_IMAGEINDEX = 95, ID_IMAGELISTOBJ = 92, ID_REPORTIMAGEINDEX = 98 };
 
-struct ItemControls : ::testing::Test {
+struct ItemControls : window_test_support::gui_test {
     int form = 0;
     // the installs chain their notification handlers once: the chain stays as it is
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         view_objects_install();
         ctl_lists_install();
         image_lists_install();

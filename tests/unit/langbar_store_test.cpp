@@ -21,9 +21,7 @@ struct LanguageBarStore : ::testing::Test {
     HKEY root = 0;
     std::u16string base;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/langbar_store_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("langbar_store_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\LangbarTest", 1);
@@ -37,8 +35,7 @@ struct LanguageBarStore : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     HKEY element(const std::u16string& name) {
         HKEY k = 0;

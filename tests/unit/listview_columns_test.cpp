@@ -28,9 +28,7 @@ namespace {
 struct ListviewColumns : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/listview_columns_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("listview_columns_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         install_process_services();
@@ -42,8 +40,7 @@ struct ListviewColumns : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     static HWND list(int columns, uint32_t view = LVS_REPORT) {
         HWND l = CreateWindowExW(0, u"SysListView32", u"", WS_POPUP | view, 0, 0, 400, 200, 0, 0, 0, nullptr);

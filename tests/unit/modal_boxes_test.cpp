@@ -13,6 +13,7 @@
 #include "../../platform/dialogs/questions.h"
 #include "elemread.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace modal_boxes_test {
 
@@ -24,11 +25,9 @@ constexpr int ID_FILTERS = 45, ID_FILE = 46, ID_FILESTYLE = 20, ID_DIRECTORY = 4
 using test_support::chars;
 using test_support::nest;
 
-struct ModalBoxes : ::testing::Test {
+struct ModalBoxes : window_test_support::gui_test {
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         modal_boxes_install();
         questions_reset();
         file_dialog_reset();

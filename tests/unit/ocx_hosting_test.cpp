@@ -466,9 +466,7 @@ struct OcxHosting : ::testing::Test {
     int form = 0, cls = 0, ctl = 0;
     ole_client_record* record = nullptr;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/ocx_hosting_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("ocx_hosting_test");
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();
         gui_table_check();
@@ -493,8 +491,7 @@ struct OcxHosting : ::testing::Test {
         CoRevokeClassObject(cookie);
         com_layer_reset();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     void give(int n, int id, const char16_t* text) { gui_other_store(n, id, wide_string_array(text)); }
     std::string text_of(word v) {

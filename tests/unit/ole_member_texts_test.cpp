@@ -14,6 +14,7 @@
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/registry/registry.h"
+#include "com_fixture_server.h"
 #include "test_support.h"
 
 void ole_client_adopt(int n, IDispatch* d);
@@ -30,21 +31,13 @@ struct OleMemberTexts : ::testing::Test {
     std::string dir;
     int n = 0;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/ole_member_textsXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("ole_member_texts");
         registry_set_folder(dir.c_str());
         test_support::fresh_workspace();
         root_slot(RS_TYPE_LIBRARIES) = 0;
         gui_table_check();
         ole_install();
-        std::u16string server, key = u"CLSID\\{6D1E2F73-3A41-4C5B-9E7D-0123456789AB}\\InprocServer32";
-        for (const char* c = TAVREL_COM_FIXTURE; *c; c++) server += char16_t(*c);
-        HKEY k = 0;
-        RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
-        RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(server.c_str()),
-                       DWORD((server.size() + 1) * 2));
-        RegCloseKey(k);
+        ASSERT_TRUE(com_fixture_server::register_class(u"{6D1E2F73-3A41-4C5B-9E7D-0123456789AB}"));
         CLSID c{};
         ASSERT_EQ(CLSIDFromString(u"{6D1E2F73-3A41-4C5B-9E7D-0123456789AB}", &c), S_OK);
         IDispatch* d = nullptr;
@@ -59,8 +52,7 @@ struct OleMemberTexts : ::testing::Test {
         }
         while (tlib_first_library()) tlib_unload(tlib_first_library());
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 
@@ -123,9 +115,9 @@ TEST(OleMemberTip, PartsJoinOnlyWhereGiven) {
 }
 
 TEST(OcxHelpFile, AnExistingFileGoesToTheHelpModuleAtItsContext) {
-    std::string dir_path = test_support::temp_root() + "/ocx_help_testXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("ocx_help_test");
     char* dir = dir_path.data();
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_FALSE(dir_path.empty());
     std::string file = std::string(dir) + "/shapes.chm";
     FILE* f = fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);

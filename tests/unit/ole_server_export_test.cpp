@@ -54,11 +54,9 @@ void before() {
 
 struct ExportSession : ::testing::Test {
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/ole_server_export_testXXXXXX";
-        char* t = t_path.data();
-        folder = mkdtemp(t);
+        folder = test_support::make_temp_folder("ole_server_export_test");
     }
-    void TearDown() override { (void)!system(("rm -rf '" + folder + "'").c_str()); }
+    void TearDown() override { (void)test_support::remove_temp_folder(folder); }
     // Runs the lines after ⎕WSID is set to the folder's "calc".
     static std::string run(std::vector<std::u32string> lines, std::string (*look)()) {
         static std::vector<std::u32string> kept;

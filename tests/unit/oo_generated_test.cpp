@@ -37,12 +37,12 @@ uint64_t count_of(bool (*want)(pocket*)) {
 }
 
 bool marked(pocket* p) { return is_function_record(p) && (p->flags & FR_GENERATED); }
-bool marked_body(pocket* p) { return pocket_kind_of(p) == KIND_NOREF_14 && (p->flags & BODY_GENERATED); }
+bool marked_body(pocket* p) { return pocket_kind_of(p) == KIND_CODE_BODY && (p->flags & BODY_GENERATED); }
 bool any_function(pocket* p) { return is_function_record(p); }
 
 void unmark(pocket* p, void*) {
     if (is_function_record(p)) p->flags &= ~FR_GENERATED;
-    if (pocket_kind_of(p) == KIND_NOREF_14) p->flags &= ~BODY_GENERATED;
+    if (pocket_kind_of(p) == KIND_CODE_BODY) p->flags &= ~BODY_GENERATED;
 }
 
 // The mark of the function a name of the given space holds.

@@ -112,9 +112,9 @@ long session_lines(int) {
 }
 
 TEST(TriggerUpgrade, AnOldImagesTriggerCallerGivesWayToTheTriggerFunction) {
-    std::string dir_path = test_support::temp_root() + "/trigupXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("trigup");
     char* dir = dir_path.data();
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_FALSE(dir_path.empty());
     for (const char* c = dir; *c; c++) folder += char32_t(*c);
     std::string got = test_support::run_child_session(&report_fd, session_lines);
     // the caller is gone after the load: nothing holds it any more

@@ -414,9 +414,9 @@ void save_with_revision(const char* name, uint16_t revision, uint8_t kind = WS_K
 }
 
 TEST(UpgradeChain, TheLoaderRunsItForAnOlderImageOnly) {
-    std::string folder_path = test_support::temp_root() + "/upchainXXXXXX";
+    std::string folder_path = test_support::make_temp_folder("upchain");
     char* folder = folder_path.data();
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_FALSE(folder_path.empty());
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(folder), 0);
@@ -564,17 +564,17 @@ namespace {
 
 // A folder of its own for the images, the working folder while the test runs.
 struct image_folder {
-    std::string path_path = test_support::temp_root() + "/upcopyXXXXXX";
+    std::string path_path = test_support::make_temp_folder("upcopy");
     char* path = path_path.data();
     char here[4096];
     bool ok = false;
     image_folder() {
-        ok = mkdtemp(path) && getcwd(here, sizeof here) && chdir(path) == 0;
+        ok = !path_path.empty() && getcwd(here, sizeof here) && chdir(path) == 0;
     }
     ~image_folder() {
         if (!ok) return;
         (void)!chdir(here);
-        (void)!system((std::string("rm -rf ") + path).c_str());
+        (void)test_support::remove_temp_folder(path_path);
     }
 };
 

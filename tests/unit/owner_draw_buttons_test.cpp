@@ -21,12 +21,10 @@ using window_test_support::pixel_object;
 
 namespace {
 
-struct OwnerDrawButtons : ::testing::Test {
+struct OwnerDrawButtons : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = pixel_object(GC_FORM, 1, 0, 0, 200, 300);
         gdi_call_log_enable(true);
         gdi_call_log_clear();

@@ -264,9 +264,7 @@ std::string preview_of(const std::string& path, bool with_font = false) {
 }  // namespace
 
 TEST_F(PreviewHandlers, AWorkspacePreviewOfAMissingOrDamagedFile) {
-    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
-    char* t = t_path.data();
-    folder = mkdtemp(t);
+    folder = test_support::make_temp_folder("preview_handlers_test");
     FILE* f = fopen((folder + "/junk.tws").c_str(), "wb");
     fputs("no workspace in here", f);
     fclose(f);
@@ -276,7 +274,7 @@ TEST_F(PreviewHandlers, AWorkspacePreviewOfAMissingOrDamagedFile) {
         return preview_of(folder + "/missing.tws") + preview_of(folder + "/junk.tws") +
                preview_of(folder + "/junk.tws", true);
     });
-    (void)!system(("rm -rf '" + folder + "'").c_str());
+    (void)test_support::remove_temp_folder(folder);
     EXPECT_NE(got.find("DoPreview 86420003\nunload 1 window 1\n"), std::string::npos) << got;
     EXPECT_NE(got.find("DoPreview 00000000\nshown error window: Could not load file: \" is not a ws.\"\n"), std::string::npos) << got;
     // without SetFont the window gets no font; with it, one made from the given
@@ -285,9 +283,7 @@ TEST_F(PreviewHandlers, AWorkspacePreviewOfAMissingOrDamagedFile) {
 }
 
 TEST_F(PreviewHandlers, AScriptPreviewShownTwiceKeepsOneEditorAndUnloadClosesIt) {
-    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
-    char* t = t_path.data();
-    folder = mkdtemp(t);
+    folder = test_support::make_temp_folder("preview_handlers_test");
     FILE* f = fopen((folder + "/s.apln").c_str(), "wb");
     fputs(":Namespace s\n:EndNamespace\n", f);
     fclose(f);
@@ -324,15 +320,13 @@ TEST_F(PreviewHandlers, AScriptPreviewShownTwiceKeepsOneEditorAndUnloadClosesIt)
         out += "unload " + std::to_string(unloaded) + " windows " + std::to_string(editor_window_count()) + "\n";
         return out;
     });
-    (void)!system(("rm -rf '" + folder + "'").c_str());
+    (void)test_support::remove_temp_folder(folder);
     EXPECT_EQ(got, "DoPreview 0 windows 1 on the file\nDoPreview 0 windows 1 on the file\nkeys 0 1 frame 1\n"
                    "unload 1 windows 0\n");
 }
 
 TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
-    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
-    char* t = t_path.data();
-    folder = mkdtemp(t);
+    folder = test_support::make_temp_folder("preview_handlers_test");
     std::string make = folder + "/make.apl";
     FILE* f = fopen(make.c_str(), "wb");
     fprintf(f, "shown\u21901 2 3\n)SAVE %s/saved\n)OFF\n", folder.c_str());
@@ -413,15 +407,13 @@ TEST_F(PreviewHandlers, AWorkspaceShowsTheExplorerOnceInAProcess) {
         out += key(VK_TAB) + "\n";
         return out;
     });
-    (void)!system(("rm -rf '" + folder + "'").c_str());
+    (void)test_support::remove_temp_folder(folder);
     EXPECT_EQ(got, "DoPreview 00000000 explorer\nDoPreview 80004005\nloaded 1\n"
                    "keys 0 content 1 content 0 tree 1 tree host framed took on 2 0 0\n");
 }
 
 TEST_F(PreviewHandlers, AWorkspacePreviewRunsTheKeysOfTheSessionManagersWindowThatHasTheFocus) {
-    std::string t_path = test_support::temp_root() + "/preview_handlers_testXXXXXX";
-    char* t = t_path.data();
-    folder = mkdtemp(t);
+    folder = test_support::make_temp_folder("preview_handlers_test");
     std::string make = folder + "/make.apl";
     FILE* f = fopen(make.c_str(), "wb");
     fprintf(f, ")SAVE %s/saved\n)OFF\n", folder.c_str());
@@ -464,7 +456,7 @@ TEST_F(PreviewHandlers, AWorkspacePreviewRunsTheKeysOfTheSessionManagersWindowTh
         if (!kept) DestroyWindow(session_frame), session_frame = 0;
         return out;
     });
-    (void)!system(("rm -rf '" + folder + "'").c_str());
+    (void)test_support::remove_temp_folder(folder);
     EXPECT_EQ(got, "tree 1 frame 1\nsession 0 frame 1\nother 1 frame 2\n");
 }
 

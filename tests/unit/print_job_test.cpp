@@ -95,9 +95,7 @@ struct PrintJob : ::testing::Test {
     std::string dir;
     void SetUp() override {
         test_support::fresh_workspace();
-        std::string t_path = test_support::temp_root() + "/print_jobXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("print_job");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\PrintJobTest", 1);
         setenv("TAVREL_PRINTERS", "Stand-in,LPT1", 1);
@@ -124,8 +122,7 @@ struct PrintJob : ::testing::Test {
         registry_set_folder(nullptr);
         spooler_reset();
         questions_reset();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

@@ -34,9 +34,7 @@ struct PrintPages : ::testing::Test {
     HWND page = 0;
     int y = 0;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/print_pagesXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("print_pages");
         registry_set_folder(dir.c_str());
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\PrintPagesTest", 1);
         settings_root_forget();
@@ -53,8 +51,7 @@ struct PrintPages : ::testing::Test {
         unsetenv("TAVREL_PRINTERS");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     HWND make(const char16_t* cls, int id, uint32_t style = 0) {
         return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, y += 20, 100, 18, page, uintptr_t(id), 0,

@@ -86,9 +86,9 @@ TEST_F(PrinterJobs, AbortDropsTheJobAndAFolderGetsEachPageAsPng) {
     ASSERT_EQ(spooler_jobs().size(), 1u);
     EXPECT_TRUE(spooler_jobs()[0].aborted);
     EXPECT_TRUE(spooler_jobs()[0].pages.empty());
-    std::string folder_path = test_support::temp_root() + "/printer_object_testXXXXXX";
+    std::string folder_path = test_support::make_temp_folder("printer_object_test");
     char* folder = folder_path.data();
-    ASSERT_TRUE(mkdtemp(folder));
+    ASSERT_FALSE(folder_path.empty());
     setenv("TAVREL_PRINT_FOLDER", folder, 1);
     ASSERT_TRUE(printer_begin_page(n));
     event(n, 102);

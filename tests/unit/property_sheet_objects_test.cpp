@@ -38,13 +38,11 @@ int capture(const gui_raised_event& e) {
     return it == answers.end() ? 0 : it->second;
 }
 
-struct PropertySheetObjects : ::testing::Test {
+struct PropertySheetObjects : window_test_support::gui_test {
     int form = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         view_objects_install();
         saved = gui_raise_event;
         gui_raise_event = capture;

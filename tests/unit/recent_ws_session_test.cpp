@@ -44,9 +44,7 @@ void pump() {
 struct RecentSession : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/recent_ws_sessionXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("recent_ws_session");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         // once: a second install chains hooks onto themselves
@@ -77,8 +75,7 @@ struct RecentSession : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     HMENU file_menu() { return GetSubMenu(GetMenu(session_frame), 0); }
     HMENU edit_menu() { return GetSubMenu(GetMenu(session_frame), 1); }

@@ -26,9 +26,7 @@ bool saved_line_twice(const pty_screen& screen, const void* name) {
 }  // namespace
 
 TEST(RecentWsTerminal, ASavedWorkspaceIsLoadedFromTheFileMenu) {
-    std::string t_path = test_support::temp_root() + "/recent_ws_terminalXXXXXX";
-    char* t = t_path.data();
-    std::string dir = mkdtemp(t);
+    std::string dir = test_support::make_temp_folder("recent_ws_terminal");
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir, "INIFILE=HKEY_CURRENT_USER\\Software\\RecentWsTerminal"};
     std::string ws = dir + "/one";
     {
@@ -61,8 +59,7 @@ TEST(RecentWsTerminal, ASavedWorkspaceIsLoadedFromTheFileMenu) {
     s.pump(200);
     s.type(")OFF\r");
     s.wait_exit();
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)!system(cmd.c_str());
+    (void)test_support::remove_temp_folder(dir);
 }
 
 }  // namespace recent_ws_terminal_test

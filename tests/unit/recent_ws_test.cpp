@@ -31,9 +31,7 @@ HWND the_session() { return session; }
 struct RecentWs : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/recent_ws_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("recent_ws_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         install_process_services();
@@ -48,8 +46,7 @@ struct RecentWs : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

@@ -25,16 +25,13 @@ namespace {
 struct RegistryTest : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/registry_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("registry_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
     }
     void TearDown() override {
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     std::string file(const char* root) {
         std::ifstream in(dir + "/" + root + ".reg");

@@ -47,17 +47,14 @@ class SessionFiles : public testing::Test {
 protected:
     void SetUp() override {
         test_support::fresh_workspace();
-        std::string t_path = test_support::temp_root() + "/sessfile_testXXXXXX";
-        char* t = t_path.data();
-        ASSERT_NE(mkdtemp(t), nullptr);
-        dir = t;
+        dir = test_support::make_temp_folder("sessfile_test");
+        ASSERT_FALSE(dir.empty());
         rows_asked.clear();
         refuse_row = -1;
         reads = 0;
     }
     void TearDown() override {
-        std::string cmd = "rm -rf " + dir;  // our own mkdtemp folder
-        system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     void write(const std::string& name, const std::string& bytes) {
         FILE* f = fopen((dir + "/" + name).c_str(), "wb");

@@ -57,10 +57,8 @@ void settle(pty_session& s, const std::string& mark) {
 }  // namespace
 
 TEST(SessionFileCommands, MenuCommandsAskForTheirFileAndRunWithIt) {
-    std::string t_path = test_support::temp_root() + "/session_file_cmdsXXXXXX";
-    char* t = t_path.data();
-    ASSERT_TRUE(mkdtemp(t));
-    const std::string dir = t, ws = dir + "/w1", file = ws + ".tws";
+    const std::string dir = test_support::make_temp_folder("session_file_cmds"), ws = dir + "/w1", file = ws + ".tws";
+    ASSERT_FALSE(dir.empty());
     pty_session s(30, 240);  // wide: the temporary folder's path may be long
     ASSERT_TRUE(s.wait_ready());
     s.type("x←42 ⋄ ⎕LX←'''latent'''\r");

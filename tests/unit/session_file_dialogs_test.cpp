@@ -120,9 +120,9 @@ TEST_F(SessionFileDialogs, ProposalsSplitIntoNameAndFolder) {
 }
 
 TEST_F(SessionFileDialogs, DocumentsFolderIsXdgsElseHome) {
-    std::string tmpl_path = test_support::temp_root() + "/docsXXXXXX";
+    std::string tmpl_path = test_support::make_temp_folder("docs");
     char* tmpl = tmpl_path.data();
-    ASSERT_TRUE(mkdtemp(tmpl));
+    ASSERT_FALSE(tmpl_path.empty());
     std::string dir = tmpl;
     const char* home = getenv("HOME");
     std::string saved_home = home ? home : "";

@@ -31,17 +31,14 @@ struct Greeting : ::testing::Test {
     void SetUp() override {
         platform_windows_reset();
         unregister_all_classes();
-        std::string t_path = test_support::temp_root() + "/greetingXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("greeting");
         unsetenv("GREET_BITMAP");
     }
     void TearDown() override {
         show_greeting(0, nullptr);
         unsetenv("GREET_BITMAP");
         unsetenv("TAVREL");
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
         unregister_all_classes();
         platform_windows_reset();
     }

@@ -168,9 +168,7 @@ TEST_F(MenuCommands, SaveAsSetsTheIdThenSavesAndKeepsMarksWhenCancelled) {
 }
 
 TEST(MenuCommandsTerminal, SaveAsCopyAndDropAskOnTheQuestionRow) {
-    std::string t_path = test_support::temp_root() + "/menu_commandsXXXXXX";
-    char* t = t_path.data();
-    std::string dir = mkdtemp(t);
+    std::string dir = test_support::make_temp_folder("menu_commands");
     pty_session s(20, 110);
     ASSERT_TRUE(s.wait_ready());
     s.type("x←42 ⋄ 'F'⎕WC'Form' ⋄ 'F.S'⎕WC'Button'('Event' 'Select' '[WSSaveAs]') ⋄ 1 ⎕NQ'F.S' 'Select'\r");
@@ -227,9 +225,7 @@ namespace {
 std::string folder() {
     static std::string f;
     if (f.empty()) {
-        std::string t_path = test_support::temp_root() + "/menu_commands_testXXXXXX";
-        char* t = t_path.data();
-        f = mkdtemp(t);
+        f = test_support::make_temp_folder("menu_commands_test");
     }
     return f;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace session_script_dfn_test {
 
@@ -54,17 +55,8 @@ const std::vector<std::string> SHOWN = {
     "13",
 };
 
-struct folder {
-    std::string path;
-    folder() {
-        char t[] = "/tmp/script_dfn_XXXXXX";
-        if (mkdtemp(t)) path = t;
-    }
-    ~folder() {
-        if (path.empty()) return;
-        unlink((path + "/s.apls").c_str());
-        rmdir(path.c_str());
-    }
+struct folder : test_support::temp_folder {
+    folder() : temp_folder("script_dfn_") {}
 };
 
 // The lines entered so far (rows at the input indent above the caret) are

@@ -452,9 +452,9 @@ TEST_F(ToolCommands, RefactorItemsFollowTheBlockTheCaretLiesIn) {
 // workspace in its payload, or nothing and the binder's word without ⎕LX.
 TEST(ToolCommandsBind, EachBindCommandMakesTheBoundFile) {
     test_support::fresh_workspace();
-    std::string folder_path = test_support::temp_root() + "/session_bind_XXXXXX";
+    std::string folder_path = test_support::make_temp_folder("session_bind_");
     char* folder = folder_path.data();
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_FALSE(folder_path.empty());
     std::string program = std::string(folder) + "/program", target = std::string(folder) + "/app";
     std::ofstream(program) << "a program of some bytes";
     const char* saved_source = bind_source_program;

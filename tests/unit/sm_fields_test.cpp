@@ -108,9 +108,9 @@ struct ScreenDateFields : ::testing::Test {
         return value.c_str();
     }
     void SetUp() override {
-        std::string dir_path = test_support::temp_root() + "/smfieldsXXXXXX";
+        std::string dir_path = test_support::make_temp_folder("smfields");
         char* dir = dir_path.data();
-        ASSERT_TRUE(mkdtemp(dir));
+        ASSERT_FALSE(dir_path.empty());
         path = std::string(dir) + "/dates.TFT";
         FILE* f = fopen(path.c_str(), "w");
         fputs("D : Sun Mon Tue Wed Thu Fri Sat\n"

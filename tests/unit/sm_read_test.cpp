@@ -214,11 +214,11 @@ namespace {
 // A formats file in a folder of its own whose date picture F0 is the one
 // given; both go at the end.
 struct date_formats {
-    std::string dir_path = test_support::temp_root() + "/smreadXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("smread");
     char* dir = dir_path.data();
     std::string path;
     explicit date_formats(const char* picture) {
-        if (!mkdtemp(dir)) return;
+        if (dir_path.empty()) return;
         path = std::string(dir) + "/dates.TFT";
         if (FILE* file = fopen(path.c_str(), "w")) {
             fputs("D : Sun Mon Tue Wed Thu Fri Sat\n"
@@ -378,9 +378,9 @@ namespace {
 // form window send its bytes for the characters it defines, UTF-8 for the
 // rest, and its reset goes out when the interpreter ends.
 TEST(ScreenRead, AnOutputTableTranslatesThePaneAndTheForm) {
-    std::string dir_path = test_support::temp_root() + "/smtotXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("smtot");
     char* dir = dir_path.data();
-    ASSERT_TRUE(mkdtemp(dir));
+    ASSERT_FALSE(dir_path.empty());
     std::string path = std::string(dir) + "/shout.TOT";
     FILE* file = fopen(path.c_str(), "w");
     fputs("+ h and l shown in capitals\nUTF : 8\n104 : 72\n108 : 76\nRESET : 60 101 110 100 62\n", file);

@@ -318,9 +318,9 @@ TEST_F(ArgumentWords, SwitchesAndWorkspaceName) {
 }
 
 TEST_F(StartupTest, ScriptPathKeepsEveryCharacter) {
-    std::string dir_path = test_support::temp_root() + "/startup_scriptXXXXXX";
+    std::string dir_path = test_support::make_temp_folder("startup_script");
     char* dir = dir_path.data();
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_FALSE(dir_path.empty());
     // a name whose characters lie above U+00FF and a byte that is not UTF-8
     std::string path = std::string(dir) + "/\xe2\x8d\xb3 s\xff.apl";
     FILE* f = fopen(path.c_str(), "w");

@@ -109,8 +109,9 @@ TEST_F(StatusWindow, ShowStatusOnErrorFollowsItsSettingAndTheToggleKeepsIt) {
     status_window_append(u"lost\r\n", STATUS_ERROR);
     EXPECT_EQ(status_window, 0u);
 
-    char folder[] = "/tmp/status_toggleXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder_path = test_support::make_temp_folder("status_toggle");
+    ASSERT_FALSE(folder_path.empty());
+    const char* folder = folder_path.c_str();
     registry_set_folder(folder);
     registry_set_read_only(false);
     install_process_services();
@@ -137,8 +138,7 @@ TEST_F(StatusWindow, ShowStatusOnErrorFollowsItsSettingAndTheToggleKeepsIt) {
     registry_set_folder(nullptr);
     config_value_hook = kept;
     load_interpreter_options();
-    std::string cmd = std::string("rm -rf '") + folder + "'";
-    (void)!system(cmd.c_str());
+    (void)test_support::remove_temp_folder(folder_path);
 }
 
 TEST_F(StatusWindow, LinesTakeTheirChannelsColours) {

@@ -19,9 +19,7 @@ namespace stream_foreign_objects_test {
 namespace {
 
 std::string temp_dir() {
-    std::string t_path = test_support::temp_root() + "/tavrel_sfo_XXXXXX";
-    char* t = t_path.data();
-    return mkdtemp(t);
+    return test_support::make_temp_folder("tavrel_sfo_");
 }
 
 std::vector<uint8_t> file_bytes(const std::string& name) {

@@ -85,10 +85,8 @@ protected:
     std::string dir;
     event_hook_fn saved_hook;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/svpartnerXXXXXX";
-        char* t = t_path.data();
-        ASSERT_TRUE(mkdtemp(t));
-        dir = t;
+        dir = test_support::make_temp_folder("svpartner");
+        ASSERT_FALSE(dir.empty());
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);  // no other process takes part
         saved_hook = event_hook_table[EH_SHARED_VARIABLES];
         fresh_workspace();

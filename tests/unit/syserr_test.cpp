@@ -41,9 +41,8 @@ std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.e
 std::string narrow(const char16_t* s) { std::string r; while (*s) r += char(*s++); return r; }
 
 std::string temp_dir() {
-    std::string t_path = test_support::temp_root() + "/syserr_testXXXXXX";
-    char* t = t_path.data();
-    EXPECT_NE(mkdtemp(t), nullptr);
+    std::string t = test_support::make_temp_folder("syserr_test");
+    EXPECT_FALSE(t.empty());
     return t;
 }
 void touch(const std::string& path, long seconds) {
@@ -118,8 +117,7 @@ protected:
         config_value_hook = nullptr;
         leave_interpreter_hook = nullptr;
         chdir(saved_cwd);
-        std::string cmd = "rm -rf " + dir;  // our own mkdtemp folder
-        system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
     int (*saved_writer)(const char16_t*, int, int, int);
     std::string dir;

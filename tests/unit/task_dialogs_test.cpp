@@ -50,9 +50,7 @@ long entry(const task_dialog_config* c, int* pressed, int*, int* verified) {
 struct TaskDialogs : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string t_path = test_support::temp_root() + "/task_dialogs_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("task_dialogs_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         install_process_services();
@@ -72,8 +70,7 @@ struct TaskDialogs : ::testing::Test {
         unsetenv("TAVREL_NOPOPUPS");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

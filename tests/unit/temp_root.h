@@ -1,5 +1,6 @@
 // The folder unit tests make their files and folders in: TMPDIR (under
-// CTest each test's own, removed when it ends), else /tmp.
+// CTest each test's own, removed when it ends), else /tmp; and the folders
+// a test makes there and removes.
 #pragma once
 #include <cstdlib>
 #include <string>
@@ -10,5 +11,27 @@ inline std::string temp_root() {
     const char* t = getenv("TMPDIR");
     return t && *t ? t : "/tmp";
 }
+
+// A new folder under temp_root() whose name begins with prefix; empty when
+// none could be made.
+inline std::string make_temp_folder(const char* prefix) {
+    std::string path = temp_root() + "/" + prefix + "XXXXXX";
+    return mkdtemp(path.data()) ? path : std::string();
+}
+
+// Removes a folder made by make_temp_folder with all it holds; true when done.
+inline bool remove_temp_folder(const std::string& path) {
+    if (path.empty()) return true;
+    return system(("rm -rf '" + path + "'").c_str()) == 0;
+}
+
+// A folder made for one scope and removed when it ends.
+struct temp_folder {
+    std::string path;
+    explicit temp_folder(const char* prefix) : path(make_temp_folder(prefix)) {}
+    ~temp_folder() { remove_temp_folder(path); }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+};
 
 }  // namespace test_support

@@ -42,17 +42,17 @@ namespace test_support {
 // Runs a test in a new folder under the temporary folder, made current,
 // removed afterwards.
 struct in_temp_folder {
-    std::string folder_path = test_support::temp_root() + "/tavreltestXXXXXX";
+    std::string folder_path = make_temp_folder("tavreltest");
     char* folder = folder_path.data();
     char old[4096];
     in_temp_folder() {
         EXPECT_NE(getcwd(old, sizeof old), nullptr);
-        EXPECT_NE(mkdtemp(folder), nullptr);
+        EXPECT_FALSE(folder_path.empty());
         EXPECT_EQ(chdir(folder), 0);
     }
     ~in_temp_folder() {
         EXPECT_EQ(chdir(old), 0);
-        EXPECT_EQ(system((std::string("rm -rf ") + folder).c_str()), 0);
+        EXPECT_TRUE(remove_temp_folder(folder_path));
     }
 };
 

@@ -22,9 +22,7 @@ struct ThreadsFlags : ::testing::Test {
     uint32_t saved = 0;
     void SetUp() override {
         test_support::fresh_workspace();
-        std::string t_path = test_support::temp_root() + "/threads_flags_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
+        dir = test_support::make_temp_folder("threads_flags_test");
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
         setenv("INIFILE", "HKEY_CURRENT_USER\\Software\\ThreadsFlagsTest", 1);
@@ -36,8 +34,7 @@ struct ThreadsFlags : ::testing::Test {
         unsetenv("INIFILE");
         settings_root_forget();
         registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 };
 

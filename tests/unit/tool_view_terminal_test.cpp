@@ -474,9 +474,7 @@ void put_item(const std::u16string& key, const char16_t* text) {
 // A settings folder whose machine file installs ⍴ and ⍳ on the bar while the
 // user's own bar holds ↑ alone (or nothing, without a machine file).
 std::string bar_settings(bool installed) {
-    std::string t_path = test_support::temp_root() + "/tavrel_langbarXXXXXX";
-    char* t = t_path.data();
-    std::string dir = mkdtemp(t);
+    std::string dir = test_support::make_temp_folder("tavrel_langbar");
     std::string folder = dir + "/tavrel";
     registry_set_folder(folder.c_str());
     std::u16string elements = std::u16string(SETTINGS_ROOT) + u"\\LanguageBar\\Elements";
@@ -527,7 +525,7 @@ TEST(ToolViewTerminal, TheLanguageBarRevertsFromTheMenuRow) {
             ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
             end(s);
         }
-        (void)!system(("rm -rf '" + dir + "'").c_str());
+        (void)test_support::remove_temp_folder(dir);
     }
 }
 

@@ -272,9 +272,7 @@ TEST(ToolbarStates, GuiOptionBitsFlipFromTheirMenuItems) {
 
 // The session's switch (index 0) flips and both are written as integers.
 TEST(ToolbarStates, InitialFullScriptSwitchIsWritten) {
-    std::string t_path = test_support::temp_root() + "/fullscriptXXXXXX";
-    char* t = t_path.data();
-    std::string dir = mkdtemp(t);
+    std::string dir = test_support::make_temp_folder("fullscript");
     registry_set_folder(dir.c_str());
     registry_set_read_only(false);
     install_process_services();
@@ -293,8 +291,7 @@ TEST(ToolbarStates, InitialFullScriptSwitchIsWritten) {
     unsetenv("INIFILE");
     settings_root_forget();
     registry_set_folder(nullptr);
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)!system(cmd.c_str());
+    (void)test_support::remove_temp_folder(dir);
 }
 
 TEST(ToolbarStates, APartlyHiddenWindowIsCutOrCovered) {

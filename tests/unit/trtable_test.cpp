@@ -17,9 +17,9 @@ struct TranslateTables : ::testing::Test {
     std::string dir;
     std::vector<std::string> made;
     void SetUp() override {
-        std::string d_path = test_support::temp_root() + "/trtableXXXXXX";
+        std::string d_path = test_support::make_temp_folder("trtable");
         char* d = d_path.data();
-        ASSERT_TRUE(mkdtemp(d));
+        ASSERT_FALSE(d_path.empty());
         dir = d;
     }
     void TearDown() override {

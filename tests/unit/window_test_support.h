@@ -18,6 +18,16 @@
 
 namespace window_test_support {
 
+// The start every GUI fixture shares: a fresh workspace, no window left from
+// an earlier test, the class table made.
+struct gui_test : ::testing::Test {
+    void SetUp() override {
+        test_support::fresh_workspace();
+        gui_windows_reset();
+        gui_table_check();
+    }
+};
+
 // Runs every posted message, translating keys to characters on the way.
 inline void pump() {
     MSG m;

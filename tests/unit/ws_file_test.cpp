@@ -19,9 +19,8 @@ namespace ws_file_test {
 namespace {
 
 std::string make_folder() {
-    std::string name_path = test_support::temp_root() + "/wsfileXXXXXX";
-    char* name = name_path.data();
-    EXPECT_NE(mkdtemp(name), nullptr);
+    std::string name = test_support::make_temp_folder("wsfile");
+    EXPECT_FALSE(name.empty());
     return name;
 }
 

@@ -153,7 +153,7 @@ TEST(NarrowImage, DamagedImagesAreRefusedAndTheWorkspaceStays) {
     size_t vector = first_block(good, [&](uint32_t f, size_t i) {
         return (f & 0xF) == KIND_SIMPLE_ARRAY && ((f >> 4) & 0xF) == 1 && get32(good, i + 3, false) > 1;
     });
-    size_t body = first_block(good, kind(KIND_NOREF_14));
+    size_t body = first_block(good, kind(KIND_CODE_BODY));
     ASSERT_TRUE(nested && vector && body);
     size_t item = nested + 3 + ((get32(good, nested + 2, false) >> 4) & 0xF);
     ASSERT_GE(get32(good, item, false), 0x00400000u);

@@ -90,7 +90,7 @@ static word shared_blank_scalar() {
     constexpr unsigned BLANK_ITEM = 7;
     word list = root_slot(RS_CONST_LIST);
     if (is_pocket_word(list) && ((as_pocket(list)->flags >> 4) & 0xFFF) > BLANK_ITEM) {
-        word node = pword(as_pocket(list), 3 + BLANK_ITEM);
+        word node = pocket_item(as_pocket(list), BLANK_ITEM);
         if (is_pocket_word(node) && is_pocket_word(pword(as_pocket(node), 5)))
             return pword(as_pocket(node), 5);
     }

@@ -68,7 +68,7 @@ void bc_make_nested_dfn(uint64_t close, unsigned unit) {
     // read after the dfn was made: the heap may have moved
     pocket* list = record_name_list(as_pocket(pword(si_top(), CF_FUNCTION)));
     if (unit - 1 >= name_list_count(list)) return;
-    word proto = pword(list, 3 + (unit - 1));
+    word proto = pocket_item(list, unit - 1);
     if (!is_dfn_pocket(proto) || !bc_dfn_form(as_pocket(proto))) return;
     temps_node hold;
     temps_push(&hold, nullptr);

@@ -43,7 +43,7 @@ word source_function(const char16_t* text) {
 
 // Name k of the function's list as a character vector.
 pocket* name_vector(temps_node* fn, unsigned k) {
-    return symbol_name_vector(as_pocket(pword(as_pocket(pword(as_pocket(fn->pocket), list_word)), 3 + k)));
+    return symbol_name_vector(as_pocket(pocket_item(as_pocket(pword(as_pocket(fn->pocket), list_word)), k)));
 }
 
 // Calls the function held in f with the argument held in arg; its result
@@ -146,7 +146,7 @@ void bc_source_gather(temps_node* fn, const uint8_t* local, temps_node* kept, un
     asked = unsigned(count);
     for (unsigned k = 0; k < count; k++) {
         if (local[k]) continue;
-        if (name_list_constant(as_pocket(pword(as_pocket(pword(as_pocket(fn->pocket), list_word)), 3 + k)))) continue;
+        if (name_list_constant(as_pocket(pocket_item(as_pocket(pword(as_pocket(fn->pocket), list_word)), k)))) continue;
         // without quadNC every non-local name is undefined
         if (!is_pocket_word(nc.pocket)) break;
         release_slot(&name.pocket);

@@ -16,11 +16,11 @@ namespace {
 // record, other code from its data.
 uint8_t* tokens_base() {
     pocket* p = as_pocket(code_register.pocket);
-    return pocket_kind_of(p) == KIND_NOREF_14 ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
+    return pocket_kind_of(p) == KIND_CODE_BODY ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
 }
 uint8_t* first_token() {
     pocket* p = as_pocket(code_register.pocket);
-    if (pocket_kind_of(p) == KIND_NOREF_14) return tokens_base() + 24 + 4 * ((p->flags >> 4) & 0xFFF);
+    if (pocket_kind_of(p) == KIND_CODE_BODY) return tokens_base() + 24 + 4 * ((p->flags >> 4) & 0xFFF);
     return tokens_base() + 16;
 }
 

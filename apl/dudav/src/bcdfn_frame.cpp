@@ -458,7 +458,7 @@ void step_test(uint64_t start) {
             if (bc_op(code[pc]) == BC_TOKOFF) {
                 // counted as the walk counts it: from the tokens of a line
                 pocket* text = as_pocket(code_register.pocket);
-                uint8_t* tokens = pocket_kind_of(text) == KIND_NOREF_14 ? dfn_base_inline()
+                uint8_t* tokens = pocket_kind_of(text) == KIND_CODE_BODY ? dfn_base_inline()
                                                                         : static_cast<uint8_t*>(pocket_data(text));
                 function_token_offset = word(dfn_base_inline() + bc_number(code[pc++]) - tokens) - 1;
             }

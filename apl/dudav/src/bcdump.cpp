@@ -78,6 +78,8 @@ void operand_text(uint32_t w) {
     }
 }
 
+void op_name(uint32_t w) { put(bc_opcode_name(bc_op(w))); }
+
 void word_text(uint32_t w) {
     switch (bc_op(w)) {
     case BC_HDR_SYSVARS:
@@ -91,9 +93,9 @@ void word_text(uint32_t w) {
         break;
     case BC_HDR_SLOTS: putf("// %d slots", bc_number(w)); break;
     case BC_HDR_USLOTS: putf("// %d uslots", bc_number(w)); break;
-    case BC_RET: put("ret"); if (w & 32) put(" shy"); break;
+    case BC_RET: op_name(w); if (w & 32) put(" shy"); break;
     case BC_EVAL:
-        put("eval");
+        op_name(w);
         if (w & 64) put("niladic");
         if (bc_number(w)) {
             put(" ");
@@ -117,50 +119,51 @@ void word_text(uint32_t w) {
         put(", ");
         put(register_names[bc_sub(w)]);
         break;
-    case BC_OPTOS: putf("optos %04X", bc_number(w)); break;
-    case BC_DERV: put("derv"); if (bc_number(w)) { put(" "); token_text(bc_number(w)); } break;
-    case BC_STRAND: put("strand"); break;
-    case BC_VELT: putf("velt %u, %u", (w >> 8) & 0xFFF, w >> 20); break;
+    case BC_DERV: op_name(w); if (bc_number(w)) { put(" "); token_text(bc_number(w)); } break;
+    case BC_STRAND: op_name(w); break;
+    case BC_VELT: op_name(w); putf(" %u, %u", (w >> 8) & 0xFFF, w >> 20); break;
     case BC_QUADCONS:
-        putf("quadcons %u // ", bc_number(w));
+        op_name(w);
+        putf(" %u // ", bc_number(w));
         put16(system_name_text(bc_number(w), SYSNAME_NILADIC));
         break;
     case BC_QUADVAR:
     case BC_SETQUADVAR:
-        putf(bc_op(w) == BC_QUADVAR ? "quadvar %u // " : "setquadvar %u // ", bc_number(w));
+        op_name(w);
+        putf(" %u // ", bc_number(w));
         put16(system_name_text(bc_number(w), SYSNAME_VARIABLE));
         break;
-    case BC_JUMPFALSE: putf("jumpfalse %04X", bc_number(w)); break;
-    case BC_JUMPTRUE: putf("jumptrue %04X", bc_number(w)); break;
-    case BC_TAILRECURSE: putf("tailrecurse %04X", bc_number(w)); break;
-    case BC_TOKOFF: putf("tokoff %04X", bc_number(w)); break;
-    case BC_BRACKETINDEX: put("bracketindex"); if (w & 32) put(" leftval"); break;
+    case BC_OPTOS: case BC_JUMPFALSE: case BC_JUMPTRUE: case BC_TAILRECURSE: case BC_TOKOFF: case BC_JUMP: case BC_BRANCH:
+    case BC_TARGET:
+        op_name(w);
+        putf(" %04X", bc_number(w));
+        break;
+    case BC_BRACKETINDEX: op_name(w); if (w & 32) put(" leftval"); break;
     case BC_ARGUMENT:
         put(bc_copy(w) ? "cpy " : "mov ");
-        put("argument, ");
+        op_name(w);
+        put(", ");
         operand_text(w);
         if (w & 32) put(" // (primitive)");
         break;
-    case BC_JUMP: putf("jump %04X", bc_number(w)); break;
-    case BC_DEFINED: if (w & 32) put("un"); put("defined"); break;
-    case BC_BRANCH: putf("branch %04X", bc_number(w)); break;
-    case BC_TARGET: putf("target %04X", bc_number(w)); break;
-    case BC_FORIN: put(w & 32 ? "forineach" : "forin"); putf(" uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
-    case BC_FORCOND: putf("forcond uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
-    case BC_FORVELT: putf("forvelt uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
-    case BC_ERROR: putf("error %u", bc_number(w)); break;
+    case BC_DEFINED: if (w & 32) put("un"); op_name(w); break;
+    case BC_FORIN: op_name(w); if (w & 32) put("each"); putf(" uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
+    case BC_FORCOND: case BC_FORVELT: op_name(w); putf(" uslot[%u, %u]", bc_index(w), bc_index(w) + 1); break;
+    case BC_ERROR: op_name(w); putf(" %u", bc_number(w)); break;
     case BC_WRAP:
         // the steps of a selective assignment ride on the wrap word
-        if (bc_sub(w) == BC_SEL_OPEN) putf("wrap selective name[%u], slot[%u]", bc_number(w) & 0xFFF, bc_number(w) >> 12);
-        else if (bc_sub(w) == BC_SEL_APPLY) putf("wrap select %u, slot[%u]", bc_number(w) >> 8, bc_number(w) & 0xFF);
-        else if (bc_sub(w) == BC_SEL_CLOSE) putf("wrap close slot[%u]", bc_number(w));
-        else putf("wrap %u", bc_number(w));
+        op_name(w);
+        if (bc_sub(w) == BC_SEL_OPEN) putf(" selective name[%u], slot[%u]", bc_number(w) & 0xFFF, bc_number(w) >> 12);
+        else if (bc_sub(w) == BC_SEL_APPLY) putf(" select %u, slot[%u]", bc_number(w) >> 8, bc_number(w) & 0xFF);
+        else if (bc_sub(w) == BC_SEL_CLOSE) putf(" close slot[%u]", bc_number(w));
+        else putf(" %u", bc_number(w));
         break;
     case BC_UNWRAP:
-        if (bc_number(w) > 1) putf("unwrap idiom %x", bc_number(w) - TK_IDIOM_BASE);
-        else put(bc_number(w) ? "unwrap" : "unwrap PFUNCTION");
+        op_name(w);
+        if (bc_number(w) > 1) putf(" idiom %x", bc_number(w) - TK_IDIOM_BASE);
+        else if (!bc_number(w)) put(" PFUNCTION");
         break;
-    case BC_WALK: put("walk"); break;
+    case BC_WALK: op_name(w); break;
     case BC_DFNLINE: putf(bc_sub(w) & 1 ? "trace step %04X" : "line checks %04X", bc_number(w)); break;
     default: put("???"); break;
     }

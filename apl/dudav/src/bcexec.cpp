@@ -144,7 +144,7 @@ bool names_read_as_written(pocket* fn) {
     uint64_t n = name_list_count(list);
     word here = root_slot(RS_CURRENT_SPACE);
     for (uint64_t i = 0; i < n; i++) {
-        word e = pword(list, 3 + i);
+        word e = pocket_item(list, i);
         if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) continue;
         pocket* owner = sn_owner_ref(as_pocket(e));
         return !owner || as_word(owner) == here || (is_namespace_ref(owner) && pword(owner, REF_TARGET) == here);
@@ -160,7 +160,7 @@ inline bool plain_array(word v) {
 // global: a name outside the function, compiled as an array: it must still
 // be a variable or a namespace.
 word read_name(unsigned k, bool global) {
-    pocket* node = as_pocket(pword(record_name_list(running_function()), 3 + k));
+    pocket* node = as_pocket(pocket_item(record_name_list(running_function()), k));
     word v = sn_value(node);
     unsigned c = sn_class(node);
     if ((c == NC_VARIABLE || c == NC_LABEL) && is_pocket_word(v) && pocket_is_array(as_pocket(v))) {
@@ -243,7 +243,7 @@ inline bool store_plain(pocket* node, bool keep) {
 
 // name←Rslt: the value stays in Rslt when keep is set.
 void assign_name(unsigned k, bool keep) {
-    pocket* node = as_pocket(pword(record_name_list(running_function()), 3 + k));
+    pocket* node = as_pocket(pocket_item(record_name_list(running_function()), k));
     word v = Rslt.pocket;
     temps_node hold;
     temps_push(&hold, nullptr);

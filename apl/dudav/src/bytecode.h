@@ -7,18 +7,59 @@
 // Word 0 of every compiled form; a form holding another number is stale.
 constexpr int32_t BC_VERSION = 18;
 
+// Every opcode in its number's order, with the name the dump shows it by: the
+// enum and the names both come from this list. WALK: the line is the walk's,
+// the executor hands it to the line loop. DFNLINE: a compiled dfn enters a new
+// line of its body (the walk's line checks).
+#define BC_OPCODE_LIST(X) \
+    X(HDR_SYSVARS, "hdr_sysvars")    \
+    X(HDR_SLOTS, "hdr_slots")        \
+    X(HDR_USLOTS, "hdr_uslots")      \
+    X(RET, "ret")                    \
+    X(EVAL, "eval")                  \
+    X(LOAD, "load")                  \
+    X(STORE, "store")                \
+    X(OPTOS, "optos")                \
+    X(DERV, "derv")                  \
+    X(STRAND, "strand")              \
+    X(VELT, "velt")                  \
+    X(QUADCONS, "quadcons")          \
+    X(QUADVAR, "quadvar")            \
+    X(SETQUADVAR, "setquadvar")      \
+    X(JUMPFALSE, "jumpfalse")        \
+    X(JUMPTRUE, "jumptrue")          \
+    X(TAILRECURSE, "tailrecurse")    \
+    X(TOKOFF, "tokoff")              \
+    X(BRACKETINDEX, "bracketindex")  \
+    X(ARGUMENT, "argument")          \
+    X(JUMP, "jump")                  \
+    X(DEFINED, "defined")            \
+    X(BRANCH, "branch")              \
+    X(TARGET, "target")              \
+    X(FORIN, "forin")                \
+    X(FORCOND, "forcond")            \
+    X(FORVELT, "forvelt")            \
+    X(ERROR, "error")                \
+    X(WRAP, "wrap")                  \
+    X(UNWRAP, "unwrap")              \
+    X(WALK, "walk")                  \
+    X(DFNLINE, "dfnline")
+
 enum bc_opcode : unsigned {
-    BC_HDR_SYSVARS = 0, BC_HDR_SLOTS = 1, BC_HDR_USLOTS = 2, BC_RET = 3, BC_EVAL = 4, BC_LOAD = 5,
-    BC_STORE = 6, BC_OPTOS = 7, BC_DERV = 8, BC_STRAND = 9, BC_VELT = 10, BC_QUADCONS = 11,
-    BC_QUADVAR = 12, BC_SETQUADVAR = 13, BC_JUMPFALSE = 14, BC_JUMPTRUE = 15, BC_TAILRECURSE = 16,
-    BC_TOKOFF = 17, BC_BRACKETINDEX = 18, BC_ARGUMENT = 19, BC_JUMP = 20, BC_DEFINED = 21,
-    BC_BRANCH = 22, BC_TARGET = 23, BC_FORIN = 24, BC_FORCOND = 25, BC_FORVELT = 26, BC_ERROR = 27,
-    BC_WRAP = 28, BC_UNWRAP = 29,
-    // the line is the walk's: the executor hands it to the line loop
-    BC_WALK = 30,
-    // a compiled dfn enters a new line of its body: the walk's line checks
-    BC_DFNLINE = 31,
+#define BC_OPCODE_ENUM(op, text) BC_##op,
+    BC_OPCODE_LIST(BC_OPCODE_ENUM)
+#undef BC_OPCODE_ENUM
+    BC_OPCODE_COUNT
 };
+static_assert(BC_DFNLINE == 31, "opcode numbers are part of the compiled form");
+
+inline constexpr const char* bc_opcode_names[BC_OPCODE_COUNT] = {
+#define BC_OPCODE_TEXT(op, text) text,
+    BC_OPCODE_LIST(BC_OPCODE_TEXT)
+#undef BC_OPCODE_TEXT
+};
+inline const char* bc_opcode_name(unsigned op) { return op < BC_OPCODE_COUNT ? bc_opcode_names[op] : "???"; }
+
 enum bc_register : unsigned { BR_NONE = 0, BR_LARG = 1, BR_RARG = 2, BR_RSLT = 3, BR_SCRATCH = 4 };
 enum bc_operand_kind : unsigned {
     BK_REGISTER = 0, BK_SYM_ARRAY = 1, BK_SYM_FUNCTION = 2, BK_SYM_NILADIC = 3, BK_SYM_MONADIC_OP = 4,

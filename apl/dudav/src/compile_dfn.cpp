@@ -176,7 +176,7 @@ dfn_compiler M;
 // name's own (a name of the session's space may reach its node through a
 // link).
 unsigned outside_class(unsigned k) {
-    if (!M.spaced) return sn_class(follow_links(as_pocket(pword(M.names, 3 + k))));
+    if (!M.spaced) return sn_class(follow_links(as_pocket(pocket_item(M.names, k))));
     unsigned c = bc_source_class(k);
     return c == NC_NAMESPACE ? unsigned(NC_VARIABLE) : c;
 }
@@ -824,7 +824,7 @@ bool read_items(uint64_t s, uint64_t e) {
             }
         } else if (t == TK_PRIMCONST || t == TK_CONSTANT) {
             unsigned k = b[q - 1];
-            if (!M.names || k >= M.name_count || !name_list_constant(as_pocket(pword(M.names, 3 + k)))) {
+            if (!M.names || k >= M.name_count || !name_list_constant(as_pocket(pocket_item(M.names, k)))) {
                 fail("Invalid token");
                 return false;
             }
@@ -844,7 +844,7 @@ bool read_items(uint64_t s, uint64_t e) {
             it.kind = t == TK_AXIS ? I_BRACKET_OPEN : t == TK_SEMICOLON ? I_SEMICOLON : I_BRACKET_CLOSE;
         } else if (t >= TK_FIRST_NAME) {
             unsigned k = t - TK_FIRST_NAME;
-            if (!M.names || k >= M.name_count || name_list_constant(as_pocket(pword(M.names, 3 + k)))) {
+            if (!M.names || k >= M.name_count || name_list_constant(as_pocket(pocket_item(M.names, k)))) {
                 fail("Invalid token");
                 return false;
             }
@@ -861,7 +861,7 @@ bool read_items(uint64_t s, uint64_t e) {
             it.src = V_LOCAL;
             it.index = k;
             // a name of the session's space may reach its node through a link
-            pocket* node = follow_links(as_pocket(pword(M.names, 3 + k)));
+            pocket* node = follow_links(as_pocket(pocket_item(M.names, k)));
             if (outside_class(k) == NC_FUNCTION) {
                 // a defined function that takes a right argument, checked
                 // again at each call
@@ -1100,14 +1100,14 @@ int parse_single(int lo, int& hi) {
                 fail("Unsupported construct: non-local name");
                 return -1;
             }
-            unsigned c = sn_class(as_pocket(pword(M.names, 3 + it.index)));
+            unsigned c = sn_class(as_pocket(pocket_item(M.names, it.index)));
             if (M.framed || M.spaced) c = outside_class(it.index);
             if (c != NC_UNDEFINED && c != NC_VARIABLE) {
                 fail("Unsupported construct: non-local function");
                 return -1;
             }
             // a name nothing defines where the dfn is compiled
-            pocket* e = as_pocket(pword(M.names, 3 + it.index));
+            pocket* e = as_pocket(pocket_item(M.names, it.index));
             if (outside_class(it.index) == NC_UNDEFINED) {
                 fail_undefined(e);
                 return -1;
@@ -1577,10 +1577,10 @@ bool encloses(word e, word a) {
 // is kept); -1 when the list has no room. The constant cannot change, so its
 // enclosure is made once.
 int64_t enclosed_entry(uint32_t k) {
-    word a = pword(M.names, 3 + k);
+    word a = pocket_item(M.names, k);
     if (is_pocket_word(a) && enclosure_at_hand(a) == a) return k;
     for (uint64_t j = 0; j < M.name_count; j++)
-        if (encloses(pword(M.names, 3 + j), a)) return int64_t(j);
+        if (encloses(pocket_item(M.names, j), a)) return int64_t(j);
     for (unsigned j = 0; j < M.n_enclosed; j++)
         if (M.enclosed_of[j] == k) return int64_t(M.name_count + j);
     if (M.n_enclosed == sizeof M.enclosed_of / sizeof M.enclosed_of[0] || M.name_count + M.n_enclosed >= NAME_LIST_MAX)
@@ -2109,7 +2109,7 @@ void line_checks(uint64_t s, uint64_t e) {
 // false (the diagnostic made) when it does not.
 bool store_target_holds_array(unsigned index) {
     if (M.assigned[index]) return true;
-    pocket* e = as_pocket(pword(M.names, 3 + index));
+    pocket* e = as_pocket(pocket_item(M.names, index));
     unsigned c = outside_class(index);
     if (c == NC_UNDEFINED) fail_undefined(e);
     else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
@@ -2437,7 +2437,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     }
     pocket* c = as_pocket(code);
     M.base = reinterpret_cast<const uint8_t*>(c);
-    M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+    M.line_extra = pocket_kind_of(c) == KIND_CODE_BODY ? body_indent_bytes(c) : 0;
     M.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
     M.name_count = M.names ? name_list_count(M.names) : 0;
     M.open = pword(d, DW_OPEN);
@@ -2506,22 +2506,22 @@ void append_enclosures(temps_node* hold) {
     l->ref_count = 1;
     l->flags = (old->flags & ~uint64_t(0xFFF0)) | (n + e) << 4;
     for (uint64_t k = 0; k < n; k++) {
-        word w = pword(old, 3 + k);
+        word w = pocket_item(old, k);
         if (is_pocket_word(w)) add_ref(as_pocket(w));
-        pword(l, 3 + k) = w;
+        pocket_item(l, k) = w;
     }
-    for (uint64_t j = 0; j < e; j++) pword(l, 3 + n + j) = 0;
+    for (uint64_t j = 0; j < e; j++) pocket_item(l, n + j) = 0;
     for (uint64_t j = 0; j < e; j++) {
-        word a = pword(as_pocket(list.pocket), 3 + M.enclosed_of[j]);
+        word a = pocket_item(as_pocket(list.pocket), M.enclosed_of[j]);
         word hand = enclosure_at_hand(a);
         if (hand) {
-            pword(as_pocket(list.pocket), 3 + n + j) = as_word(add_ref(as_pocket(hand)));
+            pocket_item(as_pocket(list.pocket), n + j) = as_word(add_ref(as_pocket(hand)));
             continue;
         }
         pocket* box = pocket_alloc(ET_NESTED, 0, 1);
-        a = pword(as_pocket(list.pocket), 3 + M.enclosed_of[j]);
+        a = pocket_item(as_pocket(list.pocket), M.enclosed_of[j]);
         static_cast<word*>(pocket_data(box))[0] = as_word(add_ref(as_pocket(a)));
-        pword(as_pocket(list.pocket), 3 + n + j) = as_word(box);
+        pocket_item(as_pocket(list.pocket), n + j) = as_word(box);
     }
     pocket* d = as_pocket(hold->pocket);
     release_slot(&pword(d, DW_NAMES));
@@ -2551,7 +2551,7 @@ void bc_dfn_source_gather(temps_node* hold, temps_node* values) {
     if (is_pocket_word(pword(d, DW_CODE)) && is_pocket_word(names)) {
         pocket* c = as_pocket(pword(d, DW_CODE));
         M.base = reinterpret_cast<const uint8_t*>(c);
-        M.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+        M.line_extra = pocket_kind_of(c) == KIND_CODE_BODY ? body_indent_bytes(c) : 0;
         M.names = as_pocket(names);
         M.name_count = name_list_count(M.names);
         if (M.name_count > 4096) M.name_count = 4096;

@@ -361,7 +361,7 @@ const char* system_text(unsigned code, int32_t cls) {
     return name_buffer;
 }
 const char* name_text(unsigned index) {
-    pocket* e = as_pocket(pword(C.names, 3 + index));
+    pocket* e = as_pocket(pocket_item(C.names, index));
     name_buffer[0] = 0;
     if (name_list_constant(e)) return name_buffer;
     const char16_t* s = sn_name(e);
@@ -390,8 +390,8 @@ void refresh_function() {
 pocket* constant_array(int x) {
     const xnode& v = C.nodes[x];
     if (v.kind == X_ZERO_ONE) return v.index ? shared_one() : shared_zero();
-    if (v.index < C.name_count) return as_pocket(pword(C.names, 3 + v.index));
-    return as_pocket(pword(as_pocket(C.added.pocket), 3 + (v.index - C.name_count)));
+    if (v.index < C.name_count) return as_pocket(pocket_item(C.names, v.index));
+    return as_pocket(pocket_item(as_pocket(C.added.pocket), (v.index - C.name_count)));
 }
 bool constant_kind(int x) { return x >= 0 && (C.nodes[x].kind == X_CONST || C.nodes[x].kind == X_ZERO_ONE); }
 
@@ -531,11 +531,11 @@ bool same_entry(word a, word b) {
 int64_t entry_index(temps_node* hold) {
     refresh_function();
     for (uint64_t k = 0; k < C.name_count; k++)
-        if (same_entry(pword(C.names, 3 + k), hold->pocket)) return int64_t(k);
+        if (same_entry(pocket_item(C.names, k), hold->pocket)) return int64_t(k);
     pocket* added = is_pocket_word(C.added.pocket) ? as_pocket(C.added.pocket) : nullptr;
     uint64_t extra = added ? name_list_count(added) : 0;
     for (uint64_t k = 0; k < extra; k++)
-        if (same_entry(pword(added, 3 + k), hold->pocket)) return int64_t(C.name_count + k);
+        if (same_entry(pocket_item(added, k), hold->pocket)) return int64_t(C.name_count + k);
     if (extra >= MAX_ADDED || C.name_count + extra >= NAME_LIST_MAX || C.name_count + extra >= (1u << 19)) return -1;
     if (!added) {
         added = reinterpret_cast<pocket*>(getspace(3 + MAX_ADDED));
@@ -546,7 +546,7 @@ int64_t entry_index(temps_node* hold) {
     }
     word v = hold->pocket;
     if (is_pocket_word(v)) add_ref(as_pocket(v));
-    pword(added, 3 + extra) = v;
+    pocket_item(added, extra) = v;
     added->flags = (added->flags & ~uint64_t(0xFFF0)) | (extra + 1) << 4;
     return int64_t(C.name_count + extra);
 }
@@ -694,7 +694,7 @@ bool function_name(const token& t) {
     if (k >= C.name_count) return false;
     if (C.local[k]) return k < 4096 && C.fn_local[k] == FN_ASSIGNED;
     if (!C.name_source) return false;
-    pocket* e = as_pocket(pword(C.names, 3 + k));
+    pocket* e = as_pocket(pocket_item(C.names, k));
     return !name_list_constant(e) && source_function_class(k, e) == 2;
 }
 // A niladic defined function named outside the function: applied where
@@ -703,7 +703,7 @@ bool niladic_name(const token& t) {
     if (!is_name(t) || !C.name_source) return false;
     unsigned k = name_index(t);
     if (k >= C.name_count || C.local[k]) return false;
-    pocket* e = as_pocket(pword(C.names, 3 + k));
+    pocket* e = as_pocket(pocket_item(C.names, k));
     return !name_list_constant(e) && source_function_class(k, e) == 3;
 }
 // The closing brace of a dfn written in the line (a dfn operator's is not
@@ -730,7 +730,7 @@ unsigned named_operator(unsigned c) {
     if (k < C.name_count && k < 4096 && C.local[k]) return C.op_assigned[k] ? C.op_local[k] : 0;
     if (!C.name_source) return 0;
     if (k >= C.name_count || C.local[k]) return 0;
-    pocket* e = as_pocket(pword(C.names, 3 + k));
+    pocket* e = as_pocket(pocket_item(C.names, k));
     if (name_list_constant(e)) return 0;
     return C.name_source == BC_SOURCE_SPACE ? bc_source_operator_class(k) : bc_named_operator_class(e);
 }
@@ -765,7 +765,7 @@ bool operand_of_operator(int pos, int lo) {
 // A constant of the name list at token t.
 int constant_node(const token& t) {
     unsigned k = C.bytes[t.pos - 1];
-    if (k >= C.name_count || !name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
+    if (k >= C.name_count || !name_list_constant(as_pocket(pocket_item(C.names, k)))) {
         diagnose(ERR_SYNTAX, "Invalid token");
         return -1;
     }
@@ -1124,7 +1124,7 @@ int parse_operand(int& pos, int lo) {
             diagnose(ERR_SYNTAX, "Invalid token");
             return -1;
         }
-        pocket* e = as_pocket(pword(C.names, 3 + k));
+        pocket* e = as_pocket(pocket_item(C.names, k));
         if (name_list_constant(e)) {
             diagnose(ERR_SYNTAX, "Invalid token");
             return -1;
@@ -1589,7 +1589,7 @@ bool array_left_of(int pos, int lo) {
 bool local_target(const token& t) {
     if (!is_name(t)) return false;
     unsigned k = name_index(t);
-    if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) return false;
+    if (k >= C.name_count || name_list_constant(as_pocket(pocket_item(C.names, k)))) return false;
     if (!C.local[k]) {
         diagnose(ERR_NONCE, "Non-local assignment");
         return false;
@@ -1866,7 +1866,7 @@ int parse_member_call(int& pos, int lo, int right) {
                                    dfn_operator_close(C.toks[pos - 4]) != 5));
     unsigned k = shape ? name_index(C.toks[pos - 3]) : 0, m = shape ? name_index(C.toks[pos - 1]) : 0;
     shape = shape && k < C.name_count && m < C.name_count && !C.local[k] && C.name_source &&
-            C.name_source != BC_SOURCE_SPACE && bc_member_site(as_pocket(pword(C.names, 3 + k)));
+            C.name_source != BC_SOURCE_SPACE && bc_member_site(as_pocket(pocket_item(C.names, k)));
     if (!shape || left_argument_at(pos - 4, lo)) {
         diagnose(ERR_NONCE, "Dotted namespace reference");
         return -1;
@@ -1948,7 +1948,7 @@ int parse(int lo, int hi) {
                 continue;
             }
             unsigned k = name_index(target);
-            if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
+            if (k >= C.name_count || name_list_constant(as_pocket(pocket_item(C.names, k)))) {
                 diagnose(ERR_SYNTAX, "Invalid token");
                 return -1;
             }
@@ -2621,7 +2621,7 @@ bool constant_line(int lo, int hi, int64_t* line, bool* empty) {
         return true;
     }
     if (t.code != TK_PRIMCONST) return false;
-    pocket* v = as_pocket(pword(C.names, 3 + C.bytes[t.pos - 1]));
+    pocket* v = as_pocket(pocket_item(C.names, C.bytes[t.pos - 1]));
     if (pocket_kind_of(v) != KIND_SIMPLE_ARRAY || pocket_rank(v) > 1) return false;
     unsigned type = pocket_type(v);
     if (type < ET_BOOLEAN || type > ET_INT32) return false;
@@ -2664,7 +2664,7 @@ bool function_assignment(int lo, int hi) {
         diagnose(ERR_SYNTAX, "Primitive dyadic operator assignment");
         return false;
     }
-    if (k >= C.name_count || name_list_constant(as_pocket(pword(C.names, 3 + k)))) {
+    if (k >= C.name_count || name_list_constant(as_pocket(pocket_item(C.names, k)))) {
         diagnose(ERR_SYNTAX, "Invalid token");
         return false;
     }
@@ -3128,12 +3128,12 @@ bool may_be_function(int lo, int hi) {
     if (t.code == TK_RIGHT_BRACKET) return false;
     if (is_name(t)) {
         unsigned k = name_index(t);
-        if (k < C.name_count && name_list_constant(as_pocket(pword(C.names, 3 + k)))) return false;
+        if (k < C.name_count && name_list_constant(as_pocket(pocket_item(C.names, k)))) return false;
         bool array = false;
         if (k < 4096 && !C.local[k] && C.name_source) {
             // the name source vouches for an array (checked at every read)
             // or a niladic function, applied where it is read
-            pocket* e = as_pocket(pword(C.names, 3 + k));
+            pocket* e = as_pocket(pocket_item(C.names, k));
             unsigned c = source_class(k, e);
             array = c == NC_VARIABLE || c == NC_NAMESPACE || source_function_class(k, e) == 3;
         }
@@ -3238,7 +3238,7 @@ void find_function_locals() {
 // The function's constants as the value passes read them.
 bool constant_int(unsigned k, int32_t& v) {
     if (k >= C.name_count) return false;
-    pocket* e = as_pocket(pword(C.names, 3 + k));
+    pocket* e = as_pocket(pocket_item(C.names, k));
     if (!name_list_constant(e) || pocket_kind_of(e) != KIND_SIMPLE_ARRAY || pocket_rank(e) != 0) return false;
     const void* d = pocket_data(e);
     switch (pocket_type(e)) {
@@ -3255,7 +3255,7 @@ int constant_like_answer(int32_t v) {
     if (v == 0 || v == 1) return -1;
     unsigned type = v < -32768 || v > 32767 ? ET_INT32 : v < -128 || v > 127 ? ET_INT16 : ET_INT8;
     for (unsigned k = 0; k < C.name_count && k < (1u << 19); k++) {
-        pocket* e = as_pocket(pword(C.names, 3 + k));
+        pocket* e = as_pocket(pocket_item(C.names, k));
         int32_t c;
         if (name_list_constant(e) && pocket_type(e) == type && constant_int(k, c) && c == v) return int(k);
     }
@@ -3318,12 +3318,12 @@ void append_added_constants() {
     list->ref_count = 1;
     list->flags = (C.names->flags & ~uint64_t(0xFFF0)) | (n + e) << 4;
     for (uint64_t k = 0; k < n; k++) {
-        word w = pword(C.names, 3 + k);
+        word w = pocket_item(C.names, k);
         if (is_pocket_word(w)) add_ref(as_pocket(w));
-        pword(list, 3 + k) = w;
+        pocket_item(list, k) = w;
     }
     pocket* added = as_pocket(C.added.pocket);
-    for (uint64_t k = 0; k < e; k++) pword(list, 3 + n + k) = as_word(add_ref(as_pocket(pword(added, 3 + k))));
+    for (uint64_t k = 0; k < e; k++) pocket_item(list, n + k) = as_word(add_ref(as_pocket(pocket_item(added, k))));
     pocket* fn = as_pocket(C.hold->pocket);
     release_slot(&pword(fn, FR_NAME_LIST));
     pword(fn, FR_NAME_LIST) = as_word(list);

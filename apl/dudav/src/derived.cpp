@@ -521,7 +521,7 @@ bool dot_follows_function(const uint8_t* end) {
     else return false;
     word table = name_table_register;
     if (!is_pocket_word(table) || 3 + index >= pocket_block_words(as_pocket(table))) return false;
-    word v = pword(as_pocket(table), 3 + index);
+    word v = pocket_item(as_pocket(table), index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) return false;
     return sn_class(relookup_symbol(as_pocket(v))) == NC_FUNCTION;
 }

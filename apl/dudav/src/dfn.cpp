@@ -251,7 +251,7 @@ void dfn_segment_checks(pocket* frame) {
     // a stop mark on the line the segment ends on suspends before it runs
     if (pword(frame, DW_FLAGS) & DF_STOPS) {
         pocket* code = as_pocket(pword(frame, DW_CODE));
-        if (pocket_kind_of(code) != KIND_NOREF_14) return;
+        if (pocket_kind_of(code) != KIND_CODE_BODY) return;
         int64_t line = table_binary_search(code, pword(frame, DW_SEGMENT));
         if (body_line_marks(code, unsigned(line)) & BL_STOP) signal_error(1001, 0, 0, "dfn", __LINE__);
     }
@@ -509,7 +509,7 @@ pocket* dfn_record_from_body(pocket* body, pocket* name_list, uint64_t first, un
         if (s[q] >= TK_FIRST_NAME) index = s[q] - TK_FIRST_NAME;
         else if (s[q] == TK_LONG && s[q - 3] == TK_FIRST_NAME) index = int64_t(s[q - 2]) << 8 | s[q - 1];
         if (index >= 0 && uint64_t(index) < name_list_count(name_list)) {
-            word e = pword(name_list, 3 + uint64_t(index));
+            word e = pocket_item(name_list, uint64_t(index));
             if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE)
                 b[DW_NAME_NODE] = as_word(add_ref(as_pocket(e)));
         }

@@ -87,7 +87,7 @@ void dfn_frame_pop() {
     temps_pop(&hidden);
 }
 
-bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_NOREF_14; }
+bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_CODE_BODY; }
 
 // A dfn named where it was written in the session, or fixed under a name,
 // answers for itself; one written in a defined function's lines is reported

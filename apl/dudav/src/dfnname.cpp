@@ -21,7 +21,7 @@ namespace {
 // The dfn's code is the body a defined function is running now.
 bool written_in_running_function(pocket* d) {
     word code = pword(d, DW_CODE);
-    if (code != code_register.pocket || pocket_kind_of(as_pocket(code)) != KIND_NOREF_14) return false;
+    if (code != code_register.pocket || pocket_kind_of(as_pocket(code)) != KIND_CODE_BODY) return false;
     // the nearest level: a running defined function, not a dfn (loop and
     // evaluation frames lie between)
     pocket* fn = si_top();

@@ -70,7 +70,7 @@ enum : unsigned { OP_CONST = 0, OP_OMEGA = 1, OP_ALPHA = 2, OP_NAME = 3 };
         pocket* names = as_pocket(name_table_register);
         unsigned k = code & 0xFF;
         if (3 + k >= pocket_block_words(names)) return false;
-        return small_integer_scalar(pword(names, 3 + k), out);
+        return small_integer_scalar(pocket_item(names, k), out);
     }
     }
 }
@@ -180,7 +180,7 @@ word dfn_quick_value(uint64_t start, uint64_t end, bool checked) {
         if (!is_pocket_word(name_table_register)) return 0;
         pocket* names = as_pocket(name_table_register);
         if (3 + k >= pocket_block_words(names)) return 0;
-        v = pword(names, 3 + k);
+        v = pocket_item(names, k);
     }
     if (!is_pocket_word(v)) return 0;
     skip_blanks(b, q, floor);

@@ -153,7 +153,7 @@ bool read_items(builder& m, uint64_t s, uint64_t e) {
         } else if (t == TK_PRIMCONST) {
             unsigned k = b[q - 1];
             int32_t v;
-            if (!m.names || k >= name_list_count(m.names) || !small_integer_scalar(pword(m.names, 3 + k), v))
+            if (!m.names || k >= name_list_count(m.names) || !small_integer_scalar(pocket_item(m.names, k), v))
                 return false;
             it = {I_VALUE, S_CONST, 0, v};
         } else if (t == TK_LEFT_PAREN) {
@@ -556,7 +556,7 @@ void make_program() {
     if (ok) {
         pocket* c = as_pocket(code);
         m.base = reinterpret_cast<const uint8_t*>(c);
-        m.line_extra = pocket_kind_of(c) == KIND_NOREF_14 ? body_indent_bytes(c) : 0;
+        m.line_extra = pocket_kind_of(c) == KIND_CODE_BODY ? body_indent_bytes(c) : 0;
         m.names = is_pocket_word(names) ? as_pocket(names) : nullptr;
         ok = build_program(m, pword(d, DW_OPEN));
     }

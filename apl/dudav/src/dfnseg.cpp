@@ -172,7 +172,7 @@ int next_line(uint64_t pos) {
     uint8_t* b = dfn_base_inline();
     uint64_t to = uint64_t(b[pos - 5]) << 8 | b[pos - 4];
     pocket* code = as_pocket(code_register.pocket);
-    if (!to || pocket_kind_of(code) != KIND_NOREF_14) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
+    if (!to || pocket_kind_of(code) != KIND_CODE_BODY) signal_error(ERR_SYNTAX, 0, 0, "dfn", __LINE__);
     code_register.cursor = word(b + to);
     pocket* fn = ctl_function_frame();
     if (fn && pword(fn, CF_CODE) == code_register.pocket) pword(fn, CF_LINE) = uint64_t(table_binary_search(code, to));

@@ -26,7 +26,7 @@ void (*profile_line_move_hook)(pocket* frame, int64_t from, int64_t to) = nullpt
 
 namespace {
 
-bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_NOREF_14; }
+bool code_is_body(pocket* code) { return pocket_kind_of(code) == KIND_CODE_BODY; }
 
 uint64_t code_limit(pocket* code) { return uint64_t(code->size_words) * sizeof(word); }
 

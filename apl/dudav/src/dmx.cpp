@@ -392,7 +392,7 @@ static word default_vendor() {
     if (!is_pocket_word(list)) return 0;
     pocket* l = as_pocket(list);
     if (pocket_kind_of(l) != KIND_POCKET_LIST || ((l->flags >> 4) & 0xFFF) <= 15) return 0;
-    word v = pword(l, 3 + 15);
+    word v = pocket_item(l, 15);
     if (is_pocket_word(v)) add_ref(as_pocket(v));
     return v;
 }
@@ -688,7 +688,7 @@ void build_error_context() {
     pocket* cp = as_pocket(code);
     // a function's code body counts positions from the start of its record
     word data = word(pocket_kind_of(cp) == KIND_POCKET_LIST ? pw(cp) + 3
-                     : pocket_kind_of(cp) == KIND_NOREF_14  ? pw(cp)
+                     : pocket_kind_of(cp) == KIND_CODE_BODY  ? pw(cp)
                                                             : pocket_data(cp));
     word position = cursor < data ? 1 : cursor - data + 1 + (pending ? 1 : 0);
     pword(ctx, CF_CODE) = as_word(add_ref(cp));

@@ -62,7 +62,7 @@ namespace {
 
 uint8_t* token_base() {
     pocket* p = as_pocket(code_register.pocket);
-    return pocket_kind_of(p) == KIND_NOREF_14 ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
+    return pocket_kind_of(p) == KIND_CODE_BODY ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
 }
 uint8_t* cursor() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
 void set_cursor(uint8_t* p) { code_register.cursor = reinterpret_cast<word>(p); }
@@ -109,7 +109,7 @@ static int chain_start_origin() {
 int name_item(unsigned index) {
     word t = name_table_register;
     if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
-    word v = pword(as_pocket(t), 3 + index);
+    word v = pocket_item(as_pocket(t), index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     // A niladic function runs through the machine and comes back to the walk
     // with its value: the mark sends that value to this chain.
@@ -636,7 +636,7 @@ int selective_target_item(word i, bool fresh = true) {
     unsigned index = *end == TK_LONG ? unsigned(end[-2]) << 8 | end[-1] : unsigned(*end - TK_FIRST_NAME);
     word t = name_table_register;
     if (!is_pocket_word(t) || 3 + index >= pocket_block_words(as_pocket(t))) system_error(11);
-    word v = pword(as_pocket(t), 3 + index);
+    word v = pocket_item(as_pocket(t), index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     pocket* node = relookup_symbol(as_pocket(v));
     // an isolate's name: its value is read as a task first; one an earlier
@@ -742,7 +742,7 @@ int plain_name_index(uint8_t* start, uint8_t* end) {
 pocket* name_node(int index) {
     word t = name_table_register;
     if (!is_pocket_word(t) || 3 + unsigned(index) >= pocket_block_words(as_pocket(t))) system_error(11);
-    word v = pword(as_pocket(t), 3 + unsigned(index));
+    word v = pocket_item(as_pocket(t), unsigned(index));
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     return as_pocket(v);
 }

@@ -36,9 +36,9 @@ static void put16(const char16_t* s) { rt_put16(&report, s); }
 
 // ---- the failing line ----
 // Code is either a token stream (an array whose positions count from its
-// data) or a function's code body (kind 14, positions from the record's
+// data) or a function's code body (KIND_CODE_BODY, positions from the record's
 // start, lines from its line table).
-static bool is_code_body(pocket* code) { return pocket_kind_of(code) == KIND_NOREF_14; }
+static bool is_code_body(pocket* code) { return pocket_kind_of(code) == KIND_CODE_BODY; }
 
 static bool is_token_stream(pocket* code) { return pocket_is_array(code) && pocket_type(code) == ET_WCHAR8; }
 

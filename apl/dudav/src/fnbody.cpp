@@ -106,7 +106,7 @@ pocket* function_body_assemble(word* lines, bool indent) {
     word* bb = getspace((bytes + 7) / 8);
     pocket* body = reinterpret_cast<pocket*>(bb);
     body->ref_count = 1;
-    body->flags = (body->flags & FLAG_PAD_MASK) | KIND_NOREF_14 | (n << 4) | (indent ? BODY_INDENT_FLAG : 0);
+    body->flags = (body->flags & FLAG_PAD_MASK) | KIND_CODE_BODY | (n << 4) | (indent ? BODY_INDENT_FLAG : 0);
     memset(bb + 3, 0, ((bytes + 7) / 8 - 3) * sizeof(word));
     temps_push(&hold_body, body);
 

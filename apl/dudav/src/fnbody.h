@@ -30,8 +30,8 @@ struct header_descriptor {
     uint32_t idiom;       // operand + 256 of a trailing idiom token, else 0
 };
 
-// ---- the code body: pocket kind 14 ----
-// flags: kind 14, line count (header included) in bits 4-15, bit 16 when every
+// ---- the code body: pocket kind KIND_CODE_BODY ----
+// flags: the kind, line count (header included) in bits 4-15, bit 16 when every
 // line's line-start byte is preceded by one indentation byte, bit 19
 // BODY_GENERATED.
 // From word 3 a line table of one 32-bit entry per line (line 0 the header):
@@ -85,7 +85,7 @@ inline int64_t label_index_of_code(unsigned code) {
 // a plain number.
 constexpr int FR_WORDS = 13;
 constexpr int FR_NAME_LIST = 3;   // the name list of every line
-constexpr int FR_BODY = 4;        // the code body (kind 14)
+constexpr int FR_BODY = 4;        // the code body (KIND_CODE_BODY)
 constexpr int FR_FIXED_BY = 5;    // interned user name, or 0
 constexpr int FR_PENDING = 6;     // value the fixing code left for the record, or 0
 constexpr int FR_FIX_TIME = 7;    // seconds since 1970 (64-bit: no end in 2038)

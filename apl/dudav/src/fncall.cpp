@@ -188,7 +188,7 @@ bool takes_stops(pocket* frame) { return record_may_suspend(frame_function(frame
 // the node (allocates); the function is read again from the frame on top.
 pocket* result_node(const uint16_t* names, int i) {
     pocket* list = record_name_list(frame_function(si_top()));
-    return relookup_symbol(as_pocket(pword(list, 3 + names[i])));
+    return relookup_symbol(as_pocket(pocket_item(list, names[i])));
 }
 
 bool holds_result(pocket* node) {

@@ -26,7 +26,7 @@ static render_text line_buffer = {nullptr, 0, 0};
 // from the byte after the line header to its end. Both count positions from
 // the start of the record, as keyword links do.
 void code_line_cursor(pocket* code, unsigned i, uint64_t* start, uint64_t* last) {
-    if (pocket_kind_of(code) == KIND_NOREF_14) {
+    if (pocket_kind_of(code) == KIND_CODE_BODY) {
         if (i >= body_line_count(code)) system_error(465);
         *start = body_line_start(code, i);
         *last = body_line_last(code, i);
@@ -84,7 +84,7 @@ pocket* dfn_written_name(pocket* d) {
     if (q > 0 && s[q] >= TK_FIRST_NAME) index = s[q] - TK_FIRST_NAME;
     else if (q > 3 && s[q] == TK_LONG && s[q - 3] == TK_FIRST_NAME) index = int64_t(s[q - 2]) << 8 | s[q - 1];
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return nullptr;
-    word e = pword(names, 3 + uint64_t(index));
+    word e = pocket_item(names, uint64_t(index));
     if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE) return as_pocket(e);
     return nullptr;
 }
@@ -107,7 +107,7 @@ void dfn_render_lines(render_text* t, pocket* d, void (*prefix)(render_text*, un
         unsigned c = b[close];
         if (c == KW_DFN_CLOSE || c == KW_DFN_CLOSE_MONADIC_OP || c == KW_DFN_CLOSE_DYADIC_OP) break;
     }
-    if (pocket_kind_of(code) == KIND_NOREF_14) {
+    if (pocket_kind_of(code) == KIND_CODE_BODY) {
         unsigned n = body_line_count(code), number = 0;
         bool started = false;
         for (unsigned i = 0; i < n; i++) {

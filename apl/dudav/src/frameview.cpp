@@ -73,7 +73,7 @@ int64_t frame_current_line(pocket* frame) {
 int64_t frame_line_count(pocket* frame) {
     pocket* code = frame_code(frame);
     if (!code) return 0;
-    if (pocket_kind_of(code) == KIND_NOREF_14) return body_line_count(code);
+    if (pocket_kind_of(code) == KIND_CODE_BODY) return body_line_count(code);
     return 1;
 }
 

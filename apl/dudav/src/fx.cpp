@@ -32,7 +32,7 @@ pocket* function_value_node_or_null(pocket* definition) {
         int64_t index = label_index_of_code(body_label_code(body, 0));
         pocket* names = record_name_list(definition);
         if (index >= 0 && uint64_t(index) < name_list_count(names)) {
-            word e = pword(names, 3 + uint64_t(index));
+            word e = pocket_item(names, uint64_t(index));
             if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE) node = as_pocket(e);
         }
     } else if (is_dfn_record(definition) && dfn_record_name_node_hook) {

@@ -147,7 +147,7 @@ bool operator_name_token(unsigned index) {
     if (!is_pocket_word(name_table_register)) return false;
     pocket* t = as_pocket(name_table_register);
     if (3 + index >= pocket_block_words(t)) return false;
-    word v = pword(t, 3 + index);
+    word v = pocket_item(t, index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) return false;
     return sn_class(follow_links(as_pocket(v))) == NC_OPERATOR;
 }
@@ -189,7 +189,7 @@ bool function_name_token(unsigned index) {
     if (!is_pocket_word(name_table_register)) return false;
     pocket* t = as_pocket(name_table_register);
     if (3 + index >= pocket_block_words(t)) return false;
-    word v = pword(t, 3 + index);
+    word v = pocket_item(t, index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) return false;
     return sn_class(follow_links(as_pocket(v))) == NC_FUNCTION;
 }

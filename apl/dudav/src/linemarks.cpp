@@ -101,7 +101,7 @@ pocket* marks_target(pocket* node, int mark) {
     if (mark != MARK_STOP) return nullptr;
     pocket* d = named_dfn(v);
     if (!d || !is_pocket_word(pword(d, DW_CODE))) return nullptr;
-    return pocket_kind_of(as_pocket(pword(d, DW_CODE))) == KIND_NOREF_14 ? d : nullptr;
+    return pocket_kind_of(as_pocket(pword(d, DW_CODE))) == KIND_CODE_BODY ? d : nullptr;
 }
 
 void line_marks_apply(int mark, pocket* node) {

@@ -61,7 +61,7 @@ void clear_block(pocket* p, void* arg) {
         c->tables->push_back(pword(p, FR_MONITOR));
         pword(p, FR_MONITOR) = 0;
         c->counts[3]++;
-    } else if (pocket_kind_of(p) == KIND_NOREF_14) {
+    } else if (pocket_kind_of(p) == KIND_CODE_BODY) {
         uint32_t* table = body_line_table(p);
         for (unsigned i = 0, n = body_line_count(p); i < n; i++) {
             c->counts[0] += (table[i] & BL_TRACE) != 0;

@@ -223,7 +223,7 @@ static uint16_t operand16(const uint8_t* d, uint64_t last) { return uint16_t(d[l
 
 static pocket* list_entry(pocket* names, uint64_t k) {
     if (!names || k >= name_list_count(names)) return nullptr;
-    word e = pword(names, 3 + k);
+    word e = pocket_item(names, k);
     return is_pocket_word(e) ? as_pocket(e) : nullptr;
 }
 

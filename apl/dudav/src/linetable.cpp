@@ -37,7 +37,7 @@ word code_body_of(pocket* f) {
     if (is_function_record(f)) return as_word(record_body(f));
     if (is_dfn_record(f)) {
         word c = pword(f, DW_CODE);
-        if (is_pocket_word(c) && pocket_kind_of(as_pocket(c)) == KIND_NOREF_14) return c;
+        if (is_pocket_word(c) && pocket_kind_of(as_pocket(c)) == KIND_CODE_BODY) return c;
     }
     return 0;
 }

@@ -26,7 +26,7 @@ inline word* entry_of(pocket* frame, uint64_t k) { return pw(frame) + 5 + LOCALS
 pocket* name_node(pocket* function, unsigned index) {
     pocket* list = record_name_list(function);
     if (index >= name_list_count(list)) system_error(11);
-    pocket* n = as_pocket(pword(list, 3 + index));
+    pocket* n = as_pocket(pocket_item(list, index));
     if (pocket_kind_of(n) != KIND_TREE_NODE) system_error(11);
     return n;
 }
@@ -41,7 +41,7 @@ pocket* local_node(unsigned index) { return relookup_symbol(name_node(as_pocket(
 pocket* system_name_node(unsigned id) {
     word list = root_slot(RS_SYSVAR_NAMES);
     if (!is_pocket_word(list) || id >= name_list_count(as_pocket(list))) system_error(11);
-    return as_pocket(pword(as_pocket(list), 3 + id));
+    return as_pocket(pocket_item(as_pocket(list), id));
 }
 
 unsigned value_name_class(word v) {

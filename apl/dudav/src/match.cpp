@@ -249,7 +249,7 @@ int match_items(word* ls, word* rs) {
         uint64_t n = (a->flags >> 4) & 0xFFF;
         if (n != ((b->flags >> 4) & 0xFFF)) return 0;
         for (uint64_t k = n; k-- > 0;)
-            if (!link_outcome(pword(a, 3 + k), pword(b, 3 + k))) return 0;
+            if (!link_outcome(pocket_item(a, k), pocket_item(b, k))) return 0;
         return 1;
     }
     case KIND_TREE_NODE: {
@@ -263,7 +263,7 @@ int match_items(word* ls, word* rs) {
         }
         return 1;
     }
-    case KIND_NOREF_14:
+    case KIND_CODE_BODY:
         if (pocket_block_words(a) != pocket_block_words(b)) return 0;
         return memcmp(pw(a) + 2, pw(b) + 2, (pocket_block_words(a) - 2) * sizeof(word)) == 0;
     case KIND_SMALL_REF: return 0;

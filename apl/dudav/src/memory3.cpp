@@ -145,7 +145,7 @@ static void release_contents(pocket* q) {
     unsigned k = pocket_kind_of(q);
     if (k == KIND_SIMPLE_ARRAY || k == KIND_NOREF_11) return;
     if (k == KIND_TOKEN_POCKET) g_chain_epoch++;
-    if (k == KIND_NOREF_14) {
+    if (k == KIND_CODE_BODY) {
         // a code body's place may be taken by another one
         g_code_epoch++;
         return;

@@ -507,7 +507,7 @@ static bool admissible(scan_state& s, pocket* t) {
     case KIND_ROOT_AREA:
     case KIND_SIMPLE_ARRAY:
     case KIND_NOREF_11:
-    case KIND_NOREF_14:
+    case KIND_CODE_BODY:
         return false;
     case KIND_TREE_NODE:
         if (pocket_block_words(t) == 6) return false;   // shared constants

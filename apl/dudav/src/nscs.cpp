@@ -42,9 +42,9 @@ static void link_listed_names(temps_node* list) {
     memset(pw(fr) + 5, 0, sizeof(word) * 3 * n);
     pword(fr, 4) = n;
     for (uint64_t k = 0; k < n; k++) {
-        pocket* a = as_pocket(pword(as_pocket(list->pocket), 3 + k));
+        pocket* a = as_pocket(pocket_item(as_pocket(list->pocket), k));
         pocket* b = lookup_node_name(new_symbol_node, a);
-        a = as_pocket(pword(as_pocket(list->pocket), 3 + k));
+        a = as_pocket(pocket_item(as_pocket(list->pocket), k));
         pocket* fa = follow_links(a);
         pocket* fb = follow_links(b);
         if (fa == fb) continue;
@@ -123,7 +123,7 @@ static bool in_name_list(word list, pocket* node) {
     uint64_t room = pocket_block_words(l) - 3;
     if (n > room) n = room;
     for (uint64_t k = 0; k < n; k++)
-        if (pword(l, 3 + k) == as_word(node)) return true;
+        if (pocket_item(l, k) == as_word(node)) return true;
     return false;
 }
 

@@ -318,7 +318,7 @@ void resolve_name_list(name_check_fn check) {
         pop_space_frame();
         if (check) check(as_pocket(hn.pocket));
         list = as_pocket(hold.pocket);
-        pword(list, 3 + k) = hn.pocket;   // the count moves into the list
+        pocket_item(list, k) = hn.pocket;   // the count moves into the list
         list->flags = KIND_POCKET_LIST | (k + 1) << 4;
         temps_pop(&hn);
     }

@@ -455,7 +455,7 @@ void space_copy_names(bool has_left) {
     uint64_t count = name_list_count(list);
     for (uint64_t k = 0; k < count; k++) {
         list = as_pocket(Rarg.pocket);
-        copy_name_into_space(as_pocket(pword(list, 3 + k)), 0);
+        copy_name_into_space(as_pocket(pocket_item(list, k)), 0);
     }
     release_register(Rarg);
     if (has_left) {
@@ -509,7 +509,7 @@ static void export_common(bool has_left) {
     if (has_left) {
         if (settings_n != 1 && settings_n != count) signal_error(ERR_LENGTH, 0, 0, SRC, 3557);
         for (uint64_t k = 0; k < count; k++) {
-            pocket* fn = exportable(as_pocket(pword(as_pocket(Rarg.pocket), 3 + k)));
+            pocket* fn = exportable(as_pocket(pocket_item(as_pocket(Rarg.pocket), k)));
             if (!fn) continue;
             int64_t v = 0;
             if (!fetch_integer_item(as_pocket(Larg.pocket), settings_n == 1 ? 0 : k, &v))
@@ -521,7 +521,7 @@ static void export_common(bool has_left) {
         pocket* r = pocket_alloc(ET_INT8, 1, count);
         int8_t* d = static_cast<int8_t*>(pocket_data(r));
         for (uint64_t k = 0; k < count; k++) {
-            pocket* fn = exportable(as_pocket(pword(as_pocket(Rarg.pocket), 3 + k)));
+            pocket* fn = exportable(as_pocket(pocket_item(as_pocket(Rarg.pocket), k)));
             d[k] = fn ? int8_t((fn->flags >> EXPORT_SHIFT) & 3) : 0;
         }
         set_result(r);

@@ -39,10 +39,10 @@ bool same(const char16_t* a, const char16_t* b) {
 bool fixed_under_service_name(pocket* record) {
     pocket* body = record_body(record);
     pocket* names = record_name_list(record);
-    if (!body || !names || pocket_kind_of(body) != KIND_NOREF_14) return false;
+    if (!body || !names || pocket_kind_of(body) != KIND_CODE_BODY) return false;
     int64_t index = label_index_of_code(body_label_code(body, 0));
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return false;
-    word e = pword(names, 3 + uint64_t(index));
+    word e = pocket_item(names, uint64_t(index));
     if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
     pocket* node = as_pocket(e);
     if (!(node->flags & SN_WIDE)) return false;
@@ -152,7 +152,7 @@ void mark_generated_function(word fn) {
     pocket* r = as_pocket(fn);
     r->flags |= FR_GENERATED;
     pocket* body = record_body(r);
-    if (body && pocket_kind_of(body) == KIND_NOREF_14) body->flags |= BODY_GENERATED;
+    if (body && pocket_kind_of(body) == KIND_CODE_BODY) body->flags |= BODY_GENERATED;
 }
 
 bool is_generated_function(pocket* record) { return record->flags & FR_GENERATED; }
@@ -162,7 +162,7 @@ bool frame_is_generated_level(pocket* f) {
     // a dfn lives in the body of the function whose text holds it
     if (!is_dfn_frame(f)) return false;
     word code = pword(f, DW_CODE);
-    return is_pocket_word(code) && pocket_kind_of(as_pocket(code)) == KIND_NOREF_14 &&
+    return is_pocket_word(code) && pocket_kind_of(as_pocket(code)) == KIND_CODE_BODY &&
            (as_pocket(code)->flags & BODY_GENERATED);
 }
 

@@ -61,7 +61,7 @@ pocket* niladic_of_caller(pocket* caller, pocket* ctree) {
     pocket* list = as_pocket(lw);
     unsigned k = bytes[a + 1] - TK_FIRST_NAME;
     if (k >= pocket_block_words(list) - 3) return nullptr;
-    word e = pword(list, 3 + k);
+    word e = pocket_item(list, k);
     if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return nullptr;
     pocket* name = as_pocket(e);
     pocket* node = lookup_node_name_in_tree(ctree, name);
@@ -160,7 +160,7 @@ bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
         if (*q == TK_PRIMCONST) {
             unsigned k = q[-1];
             if (k >= names) return false;
-            v = pword(list, 3 + k);
+            v = pocket_item(list, k);
             q -= 2;
         } else if (*q == TK_NONE || *q == 1) {
             v = g_root[*q == TK_NONE ? RW_ZERO : RW_ONE];
@@ -174,7 +174,7 @@ bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
         unsigned k = q[-1] - TK_FIRST_NAME;
         q -= 2;
         if (k >= names) return false;
-        word e = pword(list, 3 + k);
+        word e = pocket_item(list, k);
         if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return false;
         pocket* name = as_pocket(e);
         if (sn_class(name) == NC_SYSTEM) return false;
@@ -196,7 +196,7 @@ bool make_plan(ctor_plan& P, word fw, pocket* cls, pocket* ctree) {
     pocket* caller = as_pocket(fw);
     uint64_t a = body_line_start(as_pocket(pword(caller, FR_BODY)), 1);
     unsigned k = body_bytes(as_pocket(pword(caller, FR_BODY)))[a + 1] - TK_FIRST_NAME;
-    pocket* cname = as_pocket(pword(as_pocket(pword(caller, FR_NAME_LIST)), 3 + k));
+    pocket* cname = as_pocket(pocket_item(as_pocket(pword(caller, FR_NAME_LIST)), k));
     pocket* node = lookup_node_name_in_tree(ctree, cname);
     if (!node || sn_value(node) != as_word(fn) || !(node->flags & SN_HAS_OWNER) || pword(node, SN_OWNER) != own)
         return false;

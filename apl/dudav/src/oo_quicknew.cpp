@@ -39,7 +39,7 @@ pocket* plain_node(unsigned index, word here) {
     if (name_table_register < SMALL_VALUE_LIMIT) return nullptr;
     pocket* list = as_pocket(name_table_register);
     if (index >= pocket_block_words(list) - 3) return nullptr;
-    word e = pword(list, 3 + index);
+    word e = pocket_item(list, index);
     if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return nullptr;
     pocket* node = as_pocket(e);
     if (!(node->flags & SN_HAS_OWNER)) return node;

@@ -3,12 +3,31 @@
 #pragma once
 #include <cstdint>
 
+// What a row holds and which control shows it.
+enum parameter_kind : int32_t {
+    PK_NUMBER = 0,        // an integer in an edit field
+    PK_TWO_VALUED = 1,    // an integer field that takes 0 or 1
+    PK_REAL = 2,          // a number kept as its text
+    PK_TEXT = 3,          // a text
+    PK_FILE = 4,          // a file name that must be readable
+    PK_CHECK = 5,         // a check box
+    PK_CHECK_PLAIN = 6,   // a check box stored without the special cases of PK_CHECK
+    PK_CONTROL_ONLY = 7,  // binds a control; no value of its own
+    PK_HOT_KEY = 9,       // a hot-key control
+    PK_LIST = 11,         // a list box at its stored entry
+    PK_DOTNET_CHECK = 12, // a check box that also writes the .NET configuration file
+    PK_PAGE_OWNED = 13,   // an integer its page's handler reads and writes from its controls
+};
+// Whether a change takes effect at once or at the next start.
+constexpr int32_t APPLIES_AT_RESTART = 0;
+constexpr int32_t APPLIES_NOW = 1;
+
 struct parameter_record {
     int32_t id;            // also the dialog control's number
     const char16_t* name;  // empty for rows that only bind a control
-    int32_t kind;          // 0 number, 1 two-valued, 2 real, 3 text, 5 check box ...
+    int32_t kind;          // a parameter_kind
     int32_t min, max, dflt;
-    int32_t applies_now;   // 0: a change needs a restart
+    int32_t applies_now;   // APPLIES_NOW or APPLIES_AT_RESTART
     int32_t dependants;    // rows after this one enabled by its check box
 };
 extern const parameter_record parameter_table[];

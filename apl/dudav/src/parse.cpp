@@ -72,7 +72,7 @@ void evaluator_reset_flags() {
 static inline uint8_t* cursor() { return reinterpret_cast<uint8_t*>(code_register.cursor); }
 static inline void set_cursor(uint8_t* p) { code_register.cursor = reinterpret_cast<word>(p); }
 // A function body's positions count from the start of its record.
-static inline bool code_is_body() { return pocket_kind_of(as_pocket(code_register.pocket)) == KIND_NOREF_14; }
+static inline bool code_is_body() { return pocket_kind_of(as_pocket(code_register.pocket)) == KIND_CODE_BODY; }
 static inline uint8_t* token_base() {
     pocket* p = as_pocket(code_register.pocket);
     return code_is_body() ? reinterpret_cast<uint8_t*>(p) : static_cast<uint8_t*>(pocket_data(p));
@@ -184,7 +184,7 @@ bool token_ends_statement(const uint8_t* c) {
 static inline word name_table_entry(unsigned k) {
     pocket* t = as_pocket(name_table_register);
     if (!is_pocket_word(name_table_register) || 3 + k >= pocket_block_words(t)) system_error(11);
-    return pword(t, 3 + k);
+    return pocket_item(t, k);
 }
 
 // release_register with its common cases inline: after a step the register

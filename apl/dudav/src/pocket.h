@@ -20,6 +20,8 @@ constexpr word SMALL_VALUE_LIMIT = 512;
 
 inline word* pw(pocket* p) { return reinterpret_cast<word*>(p); }
 inline word& pword(pocket* p, size_t i) { return reinterpret_cast<word*>(p)[i]; }
+// Item k of a pocket list (a name list, a table of words): the items begin at word 3.
+inline word& pocket_item(pocket* p, size_t k) { return pword(p, 3 + k); }
 inline pocket* as_pocket(word v) { return reinterpret_cast<pocket*>(v); }
 inline word as_word(const pocket* p) { return reinterpret_cast<word>(p); }
 inline bool is_pocket_word(word v) { return v >= SMALL_VALUE_LIMIT; }
@@ -40,7 +42,7 @@ enum pocket_kind : unsigned {
     KIND_NOREF_11 = 11,
     KIND_PAIR_RECORD = 12,
     KIND_ENTRY_TABLE = 13,
-    KIND_NOREF_14 = 14,
+    KIND_CODE_BODY = 14,  // a function's tokens with their line table (fnbody.h)
     KIND_SIMPLE_ARRAY = 15,
 };
 

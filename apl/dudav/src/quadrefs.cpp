@@ -30,7 +30,7 @@ void names_matrix(pocket* list, pocket* node) {
     uint64_t entries = list ? name_list_count(list) : 1;
     uint64_t count = 0, longest = 0;
     for (uint64_t k = 0; k < entries; k++) {
-        word e = list ? pword(list, 3 + k) : as_word(node);
+        word e = list ? pocket_item(list, k) : as_word(node);
         if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) continue;
         const char16_t* t = sn_name(follow_links(as_pocket(e)));
         uint64_t n = str16_length(t);
@@ -44,7 +44,7 @@ void names_matrix(pocket* list, pocket* node) {
     // filled in list order, then sorted; nothing allocates meanwhile
     char16_t* row = rows;
     for (uint64_t k = 0; k < entries; k++) {
-        word e = list ? pword(list, 3 + k) : as_word(node);
+        word e = list ? pocket_item(list, k) : as_word(node);
         if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) continue;
         const char16_t* t = sn_name(follow_links(as_pocket(e)));
         uint64_t n = str16_length(t);

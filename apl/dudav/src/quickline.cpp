@@ -1830,7 +1830,7 @@ inline bool any_marks(pocket* body, unsigned last_line) {
     if (n > METHOD_NAMES_MAX) return 0;
     word resolved[METHOD_NAMES_MAX];
     for (uint64_t k = 0; k < n; k++) {
-        word e = pword(list, 3 + k);
+        word e = pocket_item(list, k);
         resolved[k] = e;
         if (e < SMALL_VALUE_LIMIT || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) continue;
         pocket* node = as_pocket(e);

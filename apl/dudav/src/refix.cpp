@@ -236,7 +236,7 @@ void refix_live_dfn(word* old_slot, word* new_slot) {
     pocket* fresh = as_pocket(*new_slot);
     if (!is_dfn_record(old) || !is_dfn_record(fresh) || pword(old, DW_KIND) != pword(fresh, DW_KIND)) return;
     word code = pword(old, DW_CODE);
-    if (pword(fresh, DW_CODE) == code || pocket_kind_of(as_pocket(pword(fresh, DW_CODE))) != KIND_NOREF_14) return;
+    if (pword(fresh, DW_CODE) == code || pocket_kind_of(as_pocket(pword(fresh, DW_CODE))) != KIND_CODE_BODY) return;
     unsigned lines = body_line_count(as_pocket(pword(fresh, DW_CODE)));
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         if (!is_dfn_frame(f) || !(dfn_flags(f) & DFN_SUSPENDED) || pword(f, DW_CODE) != code) continue;

@@ -145,7 +145,7 @@ void apply_pending(walk_state& w, unsigned t, bool dyadic) {
 pocket* name_at(unsigned index) {
     pocket* t = as_pocket(name_table_register);
     if (!is_pocket_word(name_table_register) || 3 + index >= pocket_block_words(t)) system_error(11);
-    word v = pword(t, 3 + index);
+    word v = pocket_item(t, index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     pocket* symbol = as_pocket(v);
     pocket* owner = sn_owner_ref(symbol);
@@ -578,7 +578,7 @@ constexpr unsigned MAX_PATH_ITEMS = 256;  // as many items as a chain takes
 pocket* line_table_node(unsigned index) {
     pocket* t = as_pocket(name_table_register);
     if (!is_pocket_word(name_table_register) || 3 + index >= pocket_block_words(t)) system_error(11);
-    word v = pword(t, 3 + index);
+    word v = pocket_item(t, index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     return as_pocket(v);
 }

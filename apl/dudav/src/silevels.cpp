@@ -40,7 +40,7 @@ int64_t level_count_argument() {
 // Whether entry index of the name list is of the sort the token names.
 bool entry_fits(pocket* names, uint64_t index, bool name) {
     if (!names || index >= name_list_count(names)) return false;
-    word e = pword(names, 3 + index);
+    word e = pocket_item(names, index);
     if (!is_pocket_word(e)) return false;
     return (pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE) == name;
 }
@@ -109,7 +109,7 @@ bool code_matches_names(word code, word names) {
     pocket* c = as_pocket(code);
     pocket* list = is_pocket_word(names) ? as_pocket(names) : nullptr;
     if (list && pocket_kind_of(list) != KIND_POCKET_LIST) return false;
-    if (pocket_kind_of(c) == KIND_NOREF_14) return body_fits(c, list);
+    if (pocket_kind_of(c) == KIND_CODE_BODY) return body_fits(c, list);
     if (pocket_kind_of(c) != KIND_SIMPLE_ARRAY || pocket_rank(c) != 1) return false;
     unsigned type = pocket_type(c);
     if (type == ET_WCHAR8 || type == ET_CHAR8) return stream_fits(c, list);

@@ -59,7 +59,7 @@ pocket* function_name_node(pocket* function) {
     int64_t index = label_index_of_code(body_label_code(record_body(function), 0));
     pocket* names = record_name_list(function);
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return nullptr;
-    word e = pword(names, 3 + uint64_t(index));
+    word e = pocket_item(names, uint64_t(index));
     return is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE ? as_pocket(e) : nullptr;
 }
 
@@ -119,7 +119,7 @@ void list_dfn(pocket* f, uint64_t entry) {
     int64_t line = 0;
     pocket* code = as_pocket(pword(f, DW_CODE));
     if (suspended) line = dfn_frame_line(f);
-    else if (pocket_kind_of(code) == KIND_NOREF_14 && entry) line = table_binary_search(code, entry);
+    else if (pocket_kind_of(code) == KIND_CODE_BODY && entry) line = table_binary_search(code, entry);
     si_write_name_line(t, node, uint64_t(line), suspended);
     si_new_entry(t);
 }

@@ -121,7 +121,7 @@ int function_frame_line(si_level* l, void* user) {
 bool multi_line_dfn(pocket* f) {
     if (!is_dfn_frame(f) || !is_pocket_word(pword(f, DW_CODE))) return false;
     pocket* code = as_pocket(pword(f, DW_CODE));
-    if (pocket_kind_of(code) != KIND_NOREF_14) return false;
+    if (pocket_kind_of(code) != KIND_CODE_BODY) return false;
     uint64_t close = dfn_closing_segment(f);
     return close && table_binary_search(code, pword(f, DW_OPEN)) != table_binary_search(code, close);
 }

@@ -37,7 +37,7 @@ constexpr uint64_t DFN_FOLDED = 1ull << 23;
 constexpr uint64_t DFN_TAIL = 1ull << 27;
 constexpr uint64_t FRAME_VISIBLE_AGAIN = 1ull << 16;
 
-bool is_code_body(word code) { return is_pocket_word(code) && pocket_kind_of(as_pocket(code)) == KIND_NOREF_14; }
+bool is_code_body(word code) { return is_pocket_word(code) && pocket_kind_of(as_pocket(code)) == KIND_CODE_BODY; }
 
 // The caller's position as a context frame saved it.
 void level_from_context(si_level* l, pocket* f) {
@@ -205,7 +205,7 @@ pocket* record_name_node(pocket* function) {
     int64_t index = label_index_of_code(body_label_code(body, 0));
     pocket* names = record_name_list(function);
     if (index < 0 || uint64_t(index) >= name_list_count(names)) return nullptr;
-    word e = pword(names, 3 + uint64_t(index));
+    word e = pocket_item(names, uint64_t(index));
     return is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_TREE_NODE ? as_pocket(e) : nullptr;
 }
 

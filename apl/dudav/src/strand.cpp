@@ -73,12 +73,12 @@ word lookahead_value(const uint8_t* q, unsigned* size, bool* item) {
         if (assign_target_pending) return 0;
         *size = 2;
         *item = t == TK_PRIMCONST;
-        return pword(names, 3 + q[-1]);
+        return pocket_item(names, q[-1]);
     }
     if (t < TK_FIRST_NAME) return 0;
     *size = 1;
     *item = true;
-    word w = pword(names, 3 + (t - TK_FIRST_NAME));
+    word w = pocket_item(names, (t - TK_FIRST_NAME));
     if (!is_pocket_word(w)) return 0;
     pocket* node = as_pocket(w);
     if (pocket_kind_of(node) != KIND_TREE_NODE || node_owner_space(node) != current_space()) return 0;

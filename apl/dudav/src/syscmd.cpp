@@ -30,26 +30,42 @@ constexpr int RS_SYSCMD_ALLOWED = 51;
 void syscmd_nothing(char32_t*) {}
 void syscmd_incorrect(char32_t*) { host_output_narrow("Incorrect command\n"); }
 
+// One row per command, in the order of syscmd_number.
 const syscmd_entry syscmd_table[SYSCMD_COUNT + 1] = {
-    {u"CLEAR", nullptr},       {u"CMD", shell_command},  {u"CONTINUE", nullptr}, {u"COPY", nullptr},
-    {u"CS", cs_command},       {u"DROP", drop_command},  {u"ED", ed_command},    {u"ERASE", nullptr},
-    {u"EVENTS", nullptr},      {u"FNS", nullptr},        {u"LIB", lib_command},  {u"LOAD", nullptr},
-    {u"METHODS", nullptr},     {u"NS", ns_command},      {u"OBS", nullptr},      {u"OBJECTS", nullptr},
-    {u"OFF", nullptr},         {u"OPS", nullptr},        {u"PCOPY", nullptr},    {u"PROPS", nullptr},
-    {u"READ", syscmd_incorrect}, {u"RESET", nullptr},    {u"SAVE", nullptr},     {u"SH", shell_command},
-    {u"SI", nullptr},          {u"SINL", nullptr},       {u"HOLDS", nullptr},    {u"TID", nullptr},
-    {u"VARS", nullptr},        {u"WSID", nullptr},       {u"XLOAD", nullptr},    {u"CLASSES", nullptr},
-    {u"SIC", nullptr},         {nullptr, nullptr},
-};
-
-const syscmd_handler syscmd_handler_table[SYSCMD_COUNT] = {
-    clear_command,  syscmd_nothing, continue_command, copy_command,   syscmd_nothing,
-    syscmd_nothing, syscmd_nothing, erase_command,    events_command, fns_command,
-    syscmd_nothing, load_command_handler, methods_command, syscmd_nothing, obs_command,
-    obs_command,    off_command,    ops_command,      pcopy_command,  props_command,
-    syscmd_nothing, reset_command,  save_command_handler, syscmd_nothing, si_command,
-    sinl_command,   holds_command,  tid_command,      vars_command,   wsid_command,
-    xload_command_handler, classes_command, reset_command,
+    {u"CLEAR",    nullptr,           clear_command},
+    {u"CMD",      shell_command,     syscmd_nothing},
+    {u"CONTINUE", nullptr,           continue_command},
+    {u"COPY",     nullptr,           copy_command},
+    {u"CS",       cs_command,        syscmd_nothing},
+    {u"DROP",     drop_command,      syscmd_nothing},
+    {u"ED",       ed_command,        syscmd_nothing},
+    {u"ERASE",    nullptr,           erase_command},
+    {u"EVENTS",   nullptr,           events_command},
+    {u"FNS",      nullptr,           fns_command},
+    {u"LIB",      lib_command,       syscmd_nothing},
+    {u"LOAD",     nullptr,           load_command_handler},
+    {u"METHODS",  nullptr,           methods_command},
+    {u"NS",       ns_command,        syscmd_nothing},
+    {u"OBS",      nullptr,           obs_command},
+    {u"OBJECTS",  nullptr,           obs_command},
+    {u"OFF",      nullptr,           off_command},
+    {u"OPS",      nullptr,           ops_command},
+    {u"PCOPY",    nullptr,           pcopy_command},
+    {u"PROPS",    nullptr,           props_command},
+    {u"READ",     syscmd_incorrect,  syscmd_nothing},
+    {u"RESET",    nullptr,           reset_command},
+    {u"SAVE",     nullptr,           save_command_handler},
+    {u"SH",       shell_command,     syscmd_nothing},
+    {u"SI",       nullptr,           si_command},
+    {u"SINL",     nullptr,           sinl_command},
+    {u"HOLDS",    nullptr,           holds_command},
+    {u"TID",      nullptr,           tid_command},
+    {u"VARS",     nullptr,           vars_command},
+    {u"WSID",     nullptr,           wsid_command},
+    {u"XLOAD",    nullptr,           xload_command_handler},
+    {u"CLASSES",  nullptr,           classes_command},
+    {u"SIC",      nullptr,           reset_command},
+    {nullptr, nullptr, nullptr},
 };
 
 // ---- the buffer ----
@@ -237,7 +253,7 @@ void syscmd_call_handler(uint64_t offset, int number) {
         *cell = hold.pocket;
         release_word(old);
     }
-    syscmd_handler_table[number](syscmd_buffer + offset);
+    syscmd_table[number].handler(syscmd_buffer + offset);
     if (syscmd_line_open) end_line();
     syscmd_buffer_clear();
 }

@@ -23,10 +23,10 @@ using syscmd_handler = void (*)(char32_t* position);
 struct syscmd_entry {
     const char16_t* name;            // upper case, without ")"; null ends the table
     syscmd_handler session_handler;  // runs inside the dispatcher, or null
+    syscmd_handler handler;          // runs on the interpreter side when session_handler is null
 };
 constexpr int SYSCMD_COUNT = 33;
 extern const syscmd_entry syscmd_table[SYSCMD_COUNT + 1];
-extern const syscmd_handler syscmd_handler_table[SYSCMD_COUNT];
 
 enum syscmd_number : int {
     CMD_CLEAR = 0, CMD_CMD, CMD_CONTINUE, CMD_COPY, CMD_CS, CMD_DROP, CMD_ED, CMD_ERASE, CMD_EVENTS,

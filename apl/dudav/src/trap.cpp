@@ -31,7 +31,7 @@ static const char SRC[] = "trap";
 pocket* trap_name_node() {
     word list = root_slot(RS_SYSVAR_NAMES);
     if (!is_pocket_word(list) || SV_TRAP >= ((as_pocket(list)->flags >> 4) & 0xFFF)) return nullptr;
-    return as_pocket(pword(as_pocket(list), 3 + SV_TRAP));
+    return as_pocket(pocket_item(as_pocket(list), SV_TRAP));
 }
 
 word* trap_slot() { return sysvar_slot_quiet(SV_TRAP); }

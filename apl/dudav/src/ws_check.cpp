@@ -155,7 +155,7 @@ bool block_sound(pocket* p, uint64_t len, bool current) {
     case KIND_VARIANT:
     case KIND_NOREF_11:
     case KIND_ENTRY_TABLE: return !current;
-    case KIND_NOREF_14: {
+    case KIND_CODE_BODY: {
         // a code body: its line table and every line's end lie inside it,
         // in order
         uint64_t lines = (p->flags >> 4) & 0xFFF, bytes = len * 8;
@@ -243,7 +243,7 @@ bool sysvar_names_sound(image_check& c, word v) {
     uint64_t count = (list->flags >> 4) & 0xFFF;
     if (count < SYSVAR_NAME_COUNT || pocket_block_words(list) < 3 + count) return false;
     for (uint64_t i = 0; i < SYSVAR_NAME_COUNT; i++) {
-        word w = pword(list, 3 + i);
+        word w = pocket_item(list, i);
         if (!is_kind(c, w, KIND_TREE_NODE) || sn_class(referenced_block(c, w)) != NC_SYSTEM) return false;
     }
     return true;
@@ -267,7 +267,7 @@ bool code_of(image_check& c, word v, code_view* k) {
     k->p = p;
     k->d = reinterpret_cast<const uint8_t*>(p);
     k->bytes = pocket_block_words(p) * 8;
-    if (pocket_kind_of(p) == KIND_NOREF_14) {
+    if (pocket_kind_of(p) == KIND_CODE_BODY) {
         k->body = true;
         k->lines = body_line_count(p);
         return k->bytes <= BODY_MAX_BYTES + 1;
@@ -292,7 +292,7 @@ void line_of(const code_view& k, unsigned i, uint64_t* start, uint64_t* last) {
 // Entry i of a name list: a name (a tree node) or a constant (an array).
 bool entry_is(image_check& c, pocket* names, uint64_t i, bool name) {
     if (!names || i >= name_list_count(names) || 3 + i >= pocket_block_words(names)) return false;
-    pocket* e = referenced_block(c, pword(names, 3 + i));
+    pocket* e = referenced_block(c, pocket_item(names, i));
     if (!e) return false;
     unsigned k = pocket_kind_of(e);
     return name ? k == KIND_TREE_NODE && name_sound(e) : k != KIND_TREE_NODE;
@@ -837,7 +837,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (int64_t(h[i]) >= 0) continue;
         pocket* q = reinterpret_cast<pocket*>(h + i);
         if (pocket_kind_of(q) == KIND_EIGHT_REF &&
-            (!is_kind(c, pword(q, FR_BODY), KIND_NOREF_14) || !is_kind(c, pword(q, FR_NAME_LIST), KIND_POCKET_LIST)))
+            (!is_kind(c, pword(q, FR_BODY), KIND_CODE_BODY) || !is_kind(c, pword(q, FR_NAME_LIST), KIND_POCKET_LIST)))
             ok = false;
         // and its text is well formed, as is every dfn's
         code_view k;

@@ -237,7 +237,7 @@ bool source_root_name(word w) {
 bool names_of_source_root(pocket* p) {
     if (pocket_kind_of(p) != KIND_POCKET_LIST) return false;
     for (uint64_t k = 0, n = name_list_count(p); k < n && 3 + k < pocket_block_words(p); k++)
-        if (source_root_name(pword(p, 3 + k))) return true;
+        if (source_root_name(pocket_item(p, k))) return true;
     return false;
 }
 
@@ -252,11 +252,11 @@ void rebind_source_root_names() {
         uint64_t count = name_list_count(as_pocket(w));
         for (uint64_t i = 0; i < count; i++) {
             pocket* list = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
-            if (!source_root_name(pword(list, 3 + i))) continue;
+            if (!source_root_name(pocket_item(list, i))) continue;
             set_current_space(cs.target.pocket);
-            pocket* mine = lookup_node_name(new_symbol_node, as_pocket(pword(list, 3 + i)));
+            pocket* mine = lookup_node_name(new_symbol_node, as_pocket(pocket_item(list, i)));
             list = as_pocket(static_cast<word*>(pocket_data(as_pocket(hl.pocket)))[k]);
-            if (mine) store_counted(&pword(list, 3 + i), as_word(mine));
+            if (mine) store_counted(&pocket_item(list, i), as_word(mine));
         }
     }
     if (n) {

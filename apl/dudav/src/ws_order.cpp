@@ -174,7 +174,7 @@ bool swap_block(pocket* p, uint64_t words) {
         break;
     }
     case KIND_ENTRY_TABLE: if (words > 4) swap_entry_table(p, words); break;
-    case KIND_NOREF_14: swap_code_body(p, words); break;
+    case KIND_CODE_BODY: swap_code_body(p, words); break;
     case KIND_INTERP_RECORD: swap_record(p, words); break;
     default: reverse_words(w, 3, words); break;  // kinds 2, 6, 8, 9, 10
     }

@@ -51,7 +51,7 @@ pocket* sound_record() {
     const int64_t* n = static_cast<const int64_t*>(pocket_data(nums));
     pocket* code = as_pocket(it[RI_CODE]);
     unsigned k = pocket_kind_of(code);
-    if (k != KIND_SIMPLE_ARRAY && k != KIND_NOREF_14) return nullptr;
+    if (k != KIND_SIMPLE_ARRAY && k != KIND_CODE_BODY) return nullptr;
     // a code body has no rank word: the header's three words are all that is not tokens
     uint64_t data_bytes = k == KIND_SIMPLE_ARRAY
                               ? uint64_t(static_cast<char*>(pocket_data(code)) - reinterpret_cast<char*>(code))

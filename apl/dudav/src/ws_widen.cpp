@@ -94,7 +94,7 @@ uint64_t widened_words(const widen_state& s, uint64_t at, uint64_t len, uint64_t
         if (len <= fixed) return len;
         return fixed + (name_text_bytes(b + 4 * fixed, 4 * (len - fixed), flags) + 7) / 8;
     }
-    case KIND_NOREF_14: {
+    case KIND_CODE_BODY: {
         uint64_t lines = (flags >> 4) & 0xFFF;
         if (12 + 4 * lines > 4 * len) return 0;
         return (4 * len + BODY_HEADER_GROWTH + 7) / 8;
@@ -229,7 +229,7 @@ int widen(widen_state& s, staged_image* out, uint64_t limit_bytes) {
                 }
                 break;
             }
-            case KIND_NOREF_14: widen_code_body(b, w, len, n, flags, swap); break;
+            case KIND_CODE_BODY: widen_code_body(b, w, len, n, flags, swap); break;
             case KIND_SIMPLE_ARRAY: widen_array(b, w, n, flags, swap); break;
             default: widen_words(b, w, n, len, flags, swap); break;
             }
