@@ -84,7 +84,7 @@ bool plain_push_button(int k) {
     if (gui_class_of(k) != GC_BUTTON) return false;
     static const int picture = gui_property_id(u"Picture");
     if (picture >= 0 && gui_other_value(k, picture)) return false;
-    return !gui_given(k, PX_STYLE) || gui_text_equals(gui_value(k, REC_PROPS + PX_STYLE), "Push");
+    return !gui_given(k, PX_STYLE) || gui_push_style(gui_value(k, REC_PROPS + PX_STYLE));
 }
 
 bool has_border(int k) {

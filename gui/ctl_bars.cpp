@@ -327,8 +327,8 @@ LRESULT bars_delta(HWND control, NMHDR* h) {
     limits_of(n, &low, &high);
     int64_t now = SendMessageW(control, UDM_GETPOS32, 0, 0);
     int64_t change = int64_t(nm->iDelta) * step, next = now + change;
-    if (next > high) next = flag(n, ID_WRAP, false) ? low : high;
-    if (next < low) next = flag(n, ID_WRAP, false) ? high : low;
+    if (next > high) next = flag(n, ID_WRAP, true) ? low : high;   // made to wrap round
+    if (next < low) next = flag(n, ID_WRAP, true) ? high : low;
     int action = wndproc_raise(n, WE_SPIN, {next, change});
     if (!IsWindow(control) || gui_wndproc_object(control) != n) return 1;
     if (!wndproc_taken(action)) thumb_set(n, control, next);

@@ -37,7 +37,7 @@ bool style_is(int n, const char* name) {
 
 bool is_push_button(int n) {
     int32_t* h = gui_head(n);
-    return h && h[H_CLASS] == GC_BUTTON && (!gui_given(n, PX_STYLE) || style_is(n, "Push"));
+    return h && h[H_CLASS] == GC_BUTTON && (!gui_given(n, PX_STYLE) || gui_push_style(gui_value(n, REC_PROPS + PX_STYLE)));
 }
 
 int64_t given_int(int n, int prop, int64_t otherwise) {
@@ -111,7 +111,7 @@ uint32_t button_kind(int n) {
     if (style_is(n, "Toggle")) return BS_AUTOCHECKBOX | BS_PUSHLIKE;
     if (button_split_look(n)) return BS_SPLITBUTTON;
     if (button_link_look(n)) return BS_COMMANDLINK;
-    return given_int(n, PX_DEFAULT, 0) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    return given_int(n, PX_DEFAULT, 0) || style_is(n, "DefPush") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
 }
 
 void button_style_apply(int n, HWND w) {
