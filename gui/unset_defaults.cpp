@@ -223,6 +223,7 @@ pocket* gui_unset_default(int n, int cls, int id) {
         if (names(cls, id, name)) return add_ref(shared_one());
     if (names(cls, id, U"HelpButton")) return add_ref(shared_zero());
     if (names(cls, id, U"TickAlign")) return gui_text_value(u"None");
+    if (names(cls, id, U"TrackRect") || names(cls, id, U"ThumbRect")) return zeros(4);   // no window to measure
     if (names(cls, id, U"BtnPix")) {
         // up, down and disabled: no picture for any
         pocket* p = pocket_alloc(ET_NESTED, 1, 3);
