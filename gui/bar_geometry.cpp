@@ -160,14 +160,6 @@ void bar_area_left(int parent, int child, RECT* R) {
     }
 }
 
-int bar_align_check(int cls, int id, word v) {
-    static const char* const names[] = {"None", "Top", "Left", "Right", "Bottom", "Center", "Centre", "TopLeft",
-                                        "TopRight", "BottomLeft", "BottomRight", "Both", nullptr};
-    if (cls != CC_TOOLBAR || id != ID_BAR_ALIGN) return 0;
-    int i;
-    return gui_keyword_check(v, names, &i, "Invalid align type: ");
-}
-
 void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R) {
     int cls = gui_class_of(n);
     // the bars before it in its parent took their edges

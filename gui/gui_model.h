@@ -211,6 +211,8 @@ const char16_t* gui_value_refusal();
 void gui_value_refusal_clear();
 // A keyword among names (exactly as spelt); a refusal says prefix and the value.
 int gui_keyword_check(word v, const char* const* names, int* index, const char* prefix);
+// The same, the names matched in any case.
+int gui_keyword_check_any_case(word v, const char* const* names, int* index, const char* prefix);
 // A Style among names in any case; anything else is refused as no style.
 int gui_style_name_check(word v, const char* const* names, int* index);
 // The default ⎕WG answer of an ungiven property (counted).

@@ -3,6 +3,7 @@
 // Edit's MaxLength and the font; and the checks and answers of these
 // properties where they are kept as given.
 #include "kept_styles.h"
+#include "align_names.h"
 #include "systray.h"
 #include "style_table.h"
 #include "field_objects.h"
@@ -179,7 +180,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 int gui_other_check(int cls, int id, word v) {
     if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
-    if (int e = bar_align_check(cls, id, v)) return e;
+    if (int e = gui_align_check(cls, id, v)) return e;
     if (int e = window_picture_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);

@@ -262,6 +262,11 @@ int gui_style_name_check(word v, const char* const* names, int* index) {
     return ERR_DOMAIN;
 }
 
+int gui_keyword_check_any_case(word v, const char* const* names, int* index, const char* prefix) {
+    refusal[0] = 0;
+    return one_name(v, names, index, true, prefix);
+}
+
 void gui_value_refusal_clear() { refusal[0] = 0; }
 
 const char16_t* gui_value_refusal() {
