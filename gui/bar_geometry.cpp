@@ -84,7 +84,7 @@ bool plain_push_button(int k) {
     if (gui_class_of(k) != GC_BUTTON) return false;
     static const int picture = gui_property_id(u"Picture");
     if (picture >= 0 && gui_other_value(k, picture)) return false;
-    return !gui_given(k, PX_STYLE) || gui_text_equals(gui_value(k, REC_PROPS + PX_STYLE), "Push");
+    return !gui_given(k, PX_STYLE) || gui_push_style(gui_value(k, REC_PROPS + PX_STYLE));
 }
 
 bool has_border(int k) {
@@ -158,14 +158,6 @@ void bar_area_left(int parent, int child, RECT* R) {
         if (code[3] == ATTACH_NEAR) R->left = std::max(R->left, b.right);    // at the left
         if (code[2] == ATTACH_NEAR) R->top = std::max(R->top, b.bottom);     // at the top
     }
-}
-
-int bar_align_check(int cls, int id, word v) {
-    static const char* const names[] = {"None", "Top", "Left", "Right", "Bottom", "Center", "Centre", "TopLeft",
-                                        "TopRight", "BottomLeft", "BottomRight", "Both", nullptr};
-    if (cls != CC_TOOLBAR || id != ID_BAR_ALIGN) return 0;
-    int i;
-    return gui_keyword_check(v, names, &i, "Invalid align type: ");
 }
 
 void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R) {

@@ -21,7 +21,7 @@ constexpr size_t KEY_UNITS = SHORTCUT_TEXT_UNITS;
 bool is_check_button(int n) {
     if (!gui_given(n, PX_STYLE)) return false;
     word s = gui_value(n, REC_PROPS + PX_STYLE);
-    return !gui_text_equals(s, "Push");
+    return !gui_push_style(s);
 }
 
 // The mark that lets a Button or ToolButton take a command's state: one

@@ -15,6 +15,7 @@ namespace {
 constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52;
 constexpr int ID_STYLE = 20, ID_THUMB = 130, ID_RANGE = 131, ID_STEP = 132, ID_WRAP = 135, ID_LIMITS = 136,
               ID_SELRANGE = 139, ID_TICKALIGN = 291, ID_TICKSPACING = 292, ID_HASTICKS = 293, ID_SHOWTHUMB = 294,
+              ID_TRACKRECT = 295, ID_THUMBRECT = 296,
               ID_HSCROLL = 134, ID_INTERVAL = 422;
 constexpr int WE_SCROLL = 37, WE_SPIN = 420, WE_THUMBDRAG = 440;
 constexpr int RANGE_MAX = 32767;           // the largest Range a bar takes
@@ -279,6 +280,15 @@ pocket* bars_answer(int n, int id) {
     if (!w) return nullptr;
     if (id == ID_THUMB) return int_scalar_from_i64(control_pos(w, cls));
     if (id == ID_RANGE && cls == C_TRACKBAR) return int_scalar_from_i64(SendMessageW(w, TBM_GETRANGEMAX, 0, 0));
+    if ((id == ID_TRACKRECT || id == ID_THUMBRECT) && cls == C_TRACKBAR) {
+        // top, left, height and width, in pixels
+        RECT r{};
+        SendMessageW(w, id == ID_THUMBRECT ? TBM_GETTHUMBRECT : TBM_GETCHANNELRECT, 0, LPARAM(&r));
+        pocket* p = pocket_alloc(ET_INT32, 1, 4);
+        int32_t* d = static_cast<int32_t*>(pocket_data(p));
+        d[0] = r.top, d[1] = r.left, d[2] = r.bottom - r.top, d[3] = r.right - r.left;
+        return p;
+    }
     return nullptr;
 }
 
@@ -327,8 +337,8 @@ LRESULT bars_delta(HWND control, NMHDR* h) {
     limits_of(n, &low, &high);
     int64_t now = SendMessageW(control, UDM_GETPOS32, 0, 0);
     int64_t change = int64_t(nm->iDelta) * step, next = now + change;
-    if (next > high) next = flag(n, ID_WRAP, false) ? low : high;
-    if (next < low) next = flag(n, ID_WRAP, false) ? high : low;
+    if (next > high) next = flag(n, ID_WRAP, true) ? low : high;   // made to wrap round
+    if (next < low) next = flag(n, ID_WRAP, true) ? high : low;
     int action = wndproc_raise(n, WE_SPIN, {next, change});
     if (!IsWindow(control) || gui_wndproc_object(control) != n) return 1;
     if (!wndproc_taken(action)) thumb_set(n, control, next);

@@ -29,7 +29,7 @@ constexpr unsigned EDIT_ID = 1, UPDOWN_ID = 2;   // the children's control ident
 constexpr unsigned SPIN_CHANGED = 99;          // the notification code the parent is told
 constexpr int ACCEL_ENTRIES = 32;              // entries an up-down's table holds at most
 constexpr double ACCEL_MAX_INCREMENT = 2147483647.0;
-constexpr double DEFAULT_MAX = 100;            // the maximum when no Limits are given
+constexpr double DEFAULT_MAX = 2147483647;     // the maximum when no Limits are given
 
 LRESULT spinner_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT edit_child_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
@@ -46,10 +46,12 @@ int decimals_of(int n) {
     return v && ok ? int(x) : -1;
 }
 
+// Made to wrap round until told otherwise.
 bool wrap_on(int n) {
     word v = gui_other_value(n, ID_WRAP);
+    if (!v) return true;
     bool ok;
-    return v && gui_int_of(v, &ok) && ok;
+    return gui_int_of(v, &ok) && ok;
 }
 
 int object_of(HWND container) {

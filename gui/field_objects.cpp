@@ -10,12 +10,13 @@
 #include "field_types.h"
 #include "gui_model.h"
 #include "sysvars.h"
+#include "unset_defaults.h"
 #include "hwnd_data.h"
 #include "wndproc.h"
 
 namespace {
 
-constexpr int ID_FIELDTYPE = 217, ID_DECIMALS = 219, ID_VALIDIFEMPTY = 221, ID_FORMATSTRING = 223;
+constexpr int ID_FIELDTYPE = 217, ID_DECIMALS = 219, ID_FORMATSTRING = 223;
 constexpr int32_t HWD_SHOWS_COMPLEX = 103;   // the field shows a complex value: no keys, no checks
 
 int type_of_value(word v) {
@@ -47,7 +48,7 @@ field_state state_of(int n, HWND w) {
     field_state s;
     s.type = object_field_type(n);
     s.decimals = int(other_int(n, ID_DECIMALS, -1));
-    s.valid_if_empty = other_int(n, ID_VALIDIFEMPTY, 0) != 0;
+    s.valid_if_empty = gui_valid_if_empty(n);
     s.fr = current_fr();
     s.focused = w && GetFocus() == w;
     return s;

@@ -39,8 +39,6 @@ bool gui_default_attach_codes(int n, int code[4]);
 // Shrinks R (the parent's client area) by the visible docking bars before
 // child in the parent's child order: what the parent leaves to the child.
 void bar_area_left(int parent, int child, RECT* R);
-// Align of a ToolBar (its own identifier): the error of a value it refuses, 0 when taken.
-int bar_align_check(int cls, int id, word v);
 // The rectangle of a bar, MDIClient, SubForm or the like inside its
 // parent's client area R (in place), by its Attach (or Align) and the given box.
 void bar_default_rect(int n, const pixel_box& given, uint32_t style, RECT* R);

@@ -5,6 +5,7 @@
 
 #include "grid_select.h"
 #include "grid_edit.h"
+#include "unset_defaults.h"
 #include "arrutil.h"
 #include "editobj.h"
 #include "elemread.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int GRID_CUT = 190, GRID_COPY = 191, GRID_PASTE = 192, GRID_DELETE = 193, GRID_PASTE_ERROR = 194,
               GRID_DROP_SEL = 195, GRID_COPY_ERROR = 196;
-constexpr int ID_FIELDTYPE = 217, ID_VALIDIFEMPTY = 221;
+constexpr int ID_FIELDTYPE = 217;
 constexpr int CONTENT_CHANGED = 64;   // the notification the Grid's parent gets
 constexpr unsigned BEEP_OK = 0;
 
@@ -222,10 +223,7 @@ int field_type_of(int input) {
     return ft < 0 ? FT_NONE : ft;
 }
 
-bool accepts_empty(int input) {
-    word v = gui_other_value(input, ID_VALIDIFEMPTY);
-    return v && gui_count(v) && gui_num_at(v, 0) != 0;
-}
+bool accepts_empty(int input) { return gui_valid_if_empty(input); }
 
 // Values and CellSet rebuilt, the cells of the range from a function: the
 // new value of (col, row) (counted) or null to keep, its flag in *flag.

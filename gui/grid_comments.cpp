@@ -670,7 +670,7 @@ void comment_hover_cancel(int n) {
 }
 
 pocket* grid_comment_method(int n, int event, word message, int* handled) {
-    if (event < 220 || event > 224) return nullptr;
+    if (event < 220 || event > 225) return nullptr;
     *handled = 1;
     int io = current_io();
     uint64_t count = is_pocket_word(message) ? pocket_element_count(as_pocket(message)) : 0;
@@ -715,6 +715,13 @@ pocket* grid_comment_method(int n, int event, word message, int* handled) {
             } else {
                 comment_show(n, col, row, false, width, height, arg_item(message, 6));
             }
+            return int_scalar_from_i64(1);
+        }
+        case 225: {
+            // as a press in its pop-up that no callback took: the comment comes to the front
+            int64_t i = find(n, col, row);
+            if (HWND w = i >= 0 ? window_of(n, uint64_t(i)) : HWND(0))
+                SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             return int_scalar_from_i64(1);
         }
         default:

@@ -53,7 +53,7 @@ bool style_is(int n, const char* ascii) {
 
 bool push_button(int input) {
     word s = gui_value(input, REC_PROPS + PX_STYLE);
-    return !gui_given(input, PX_STYLE) || !s || (gui_is_text(s) && gui_text_equals(s, "Push"));
+    return !gui_given(input, PX_STYLE) || !s || gui_push_style(s);
 }
 
 int multiline_lock(int n) { return int(hwnd_data_find(grid_window(n), HWD_MULTILINE_LOCK)); }

@@ -37,7 +37,7 @@ bool text_given(word v) { return v && gui_is_text(v) && gui_count(v) > 0; }
 
 bool push_button(int input) {
     word s = gui_value(input, REC_PROPS + PX_STYLE);
-    return !gui_given(input, PX_STYLE) || !s || (gui_is_text(s) && gui_text_equals(s, "Push"));
+    return !gui_given(input, PX_STYLE) || !s || gui_push_style(s);
 }
 
 // The text box of the current Input: the Edit itself, a combo's edit child,

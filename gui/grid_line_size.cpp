@@ -56,7 +56,7 @@ int control_room(int n, int64_t col, int64_t row) {
     int input = grid_input_object(n, col, row);
     if (!input) return 0;
     switch (gui_class_of(input)) {
-        case GC_BUTTON: return gui_given(input, PX_STYLE) && !style_is(input, "Push") ? CHECK_BOX_ROOM : 0;
+        case GC_BUTTON: return gui_given(input, PX_STYLE) && !gui_push_style(gui_value(input, REC_PROPS + PX_STYLE)) ? CHECK_BOX_ROOM : 0;
         case GC_COMBO: case GC_DATETIME: case GC_COMBOEX:
             return style_is(input, "Drop") ? 0 : GetSystemMetrics(SM_CXVSCROLL) + CELL_PAD;
         default: return 0;

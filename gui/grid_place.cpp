@@ -14,13 +14,14 @@
 #include "field_types.h"
 #include "gui_model.h"
 #include "sysvars.h"
+#include "unset_defaults.h"
 #include "../platform/windows/controls.h"
 #include "../platform/comctl/date_models.h"
 #include "../platform/comctl/lists_bars.h"
 
 namespace {
 
-constexpr int ID_FIELDTYPE = 217, ID_VALIDIFEMPTY = 221;
+constexpr int ID_FIELDTYPE = 217;
 constexpr int GC_COMBO = 13, GC_TRACKBAR = 46, GC_SPINNER = 57, GC_COLORBUTTON = 73, GC_COMBOEX = 79, GC_DATETIME = 78;
 constexpr int FIT_MARGIN = 10;   // a Sizeable Input's room around its text
 constexpr int TEXT_CAP = 1024;
@@ -47,7 +48,7 @@ int field_type_of(int input) {
 
 bool push_button(int input) {
     word s = gui_value(input, REC_PROPS + PX_STYLE);
-    return !gui_given(input, PX_STYLE) || !s || text_is(s, "Push");
+    return !gui_given(input, PX_STYLE) || !s || gui_push_style(s);
 }
 
 pocket* number_value(double v) {
@@ -203,11 +204,11 @@ int grid_input_value(int n, int input, pocket** out) {
         }
         // no date: empty
         *out = empty_default(input);
-        return other_int(input, ID_VALIDIFEMPTY, 0) != 0 ? -2 : -3;
+        return gui_valid_if_empty(input) ? -2 : -3;
     }
     int len = window_text(w, buf);
     int ft = cls == GC_COMBO || cls == GC_COMBOEX ? FT_NONE : field_type_of(input);
-    int empty_ok = other_int(input, ID_VALIDIFEMPTY, 0) != 0;
+    int empty_ok = gui_valid_if_empty(input);
     if (len == 0) {
         *out = empty_default(input);
         return empty_ok ? -2 : -3;

@@ -100,8 +100,19 @@ void stage(int id, word value) {
             if (!whole_numbers(value)) fail(ERR_DOMAIN, __LINE__);
             return;
         case 420: grid_check_input_properties(0, value); return;
-        case 250: case 251: case 266: case 267: grid_check_colour_list(value); return;
-        case 246: case 247: case 258:   // the grid and its lines' colours: arrays, never a namespace
+        case 250: case 251: case 266: case 267: case 258: grid_check_colour_list(value); return;
+        case 272: grid_check_colour(value); return;
+        case 273: case 274: {   // SelectionColorAlpha, SelectionBorderWidth: one or two bytes
+            if (!is_pocket_word(value) || !pocket_is_array(as_pocket(value))) fail(ERR_DOMAIN, __LINE__);
+            if (pocket_rank(as_pocket(value)) > 1) fail(ERR_RANK, __LINE__);
+            uint64_t k = pocket_element_count(as_pocket(value));
+            if (k < 1 || k > 2) fail(ERR_LENGTH, __LINE__);
+            if (!whole_numbers(value)) fail(ERR_DOMAIN, __LINE__);
+            for (uint64_t i = 0; i < k; i++)
+                if (gui_num_at(value, i) < 0 || gui_num_at(value, i) > 255) fail(ERR_DOMAIN, __LINE__);
+            return;
+        }
+        case 246: case 247:   // the grid's colours: arrays, never a namespace
             if (!is_pocket_word(value) || !pocket_is_array(as_pocket(value))) fail(ERR_DOMAIN, __LINE__);
             return;
         default: return;
@@ -264,6 +275,7 @@ void grid_property_stored(int n, int id) {
         grid_link_set(n, link, grid_size_to_pixels(n, v, link));
     } else if (link >= 0) {
         if (id == 234 && gui_count(v) == 0) grid_reset_input(n, v);
+        else if (id == 258 && pocket_element_count(as_pocket(v)) == 0) grid_link_set(n, link, nullptr);   // the lines take GridFCol again
         else grid_link_set(n, link, add_ref(as_pocket(v)));
         if (id == 268) grid_tree_depth_changed(n);
         if (id == 233)
@@ -348,7 +360,7 @@ pocket* method(int n, int event, word message, int* handled) {
         case 200: *handled = 1; return grid_cell_from_point(n, message);
         case 201: *handled = 1; return grid_get_cell_rect(n, message);
         case 226: case 227: *handled = 1; return grid_lock_method(n, message, event == 227);
-        case 220: case 221: case 222: case 223: case 224: return grid_comment_method(n, event, message, handled);
+        case 220: case 221: case 222: case 223: case 224: case 225: return grid_comment_method(n, event, message, handled);
         case 150: case 170: return grid_undo_method(n, event, message, handled);
         case 175: case 176: return grid_line_size_method(n, event, message, handled);
         case 173: case 174: case 302: case 304: return grid_tree_method(n, event, message, handled);

@@ -195,6 +195,8 @@ inline bool gui_text_view_of(word v, gui_text_view* out) {
 bool gui_text_view_is(const gui_text_view& v, const char32_t* t, uint64_t n);   // exactly these n characters
 pocket* gui_text_value(const char16_t* s);
 bool gui_text_equals(word v, const char* ascii);
+// A Button's Style of a push button: Push, or DefPush drawn as the default.
+bool gui_push_style(word style);
 int64_t gui_int_of(word v, bool* ok);
 double gui_num_at(word v, uint64_t i);
 uint64_t gui_count(word v);
@@ -209,6 +211,10 @@ const char16_t* gui_value_refusal();
 void gui_value_refusal_clear();
 // A keyword among names (exactly as spelt); a refusal says prefix and the value.
 int gui_keyword_check(word v, const char* const* names, int* index, const char* prefix);
+// The same, the names matched in any case.
+int gui_keyword_check_any_case(word v, const char* const* names, int* index, const char* prefix);
+// A Style among names in any case; anything else is refused as no style.
+int gui_style_name_check(word v, const char* const* names, int* index);
 // The default ⎕WG answer of an ungiven property (counted).
 pocket* gui_default_value(int n, int cls, int prop);
 int gui_default_border(int n, int cls);   // the Border of object n (0: none yet) when not given

@@ -3,6 +3,7 @@
 // Edit's MaxLength and the font; and the checks and answers of these
 // properties where they are kept as given.
 #include "kept_styles.h"
+#include "align_names.h"
 #include "systray.h"
 #include "style_table.h"
 #include "field_objects.h"
@@ -37,7 +38,7 @@ bool style_is(int n, const char* name) {
 
 bool is_push_button(int n) {
     int32_t* h = gui_head(n);
-    return h && h[H_CLASS] == GC_BUTTON && (!gui_given(n, PX_STYLE) || style_is(n, "Push"));
+    return h && h[H_CLASS] == GC_BUTTON && (!gui_given(n, PX_STYLE) || gui_push_style(gui_value(n, REC_PROPS + PX_STYLE)));
 }
 
 int64_t given_int(int n, int prop, int64_t otherwise) {
@@ -111,7 +112,7 @@ uint32_t button_kind(int n) {
     if (style_is(n, "Toggle")) return BS_AUTOCHECKBOX | BS_PUSHLIKE;
     if (button_split_look(n)) return BS_SPLITBUTTON;
     if (button_link_look(n)) return BS_COMMANDLINK;
-    return given_int(n, PX_DEFAULT, 0) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    return given_int(n, PX_DEFAULT, 0) || style_is(n, "DefPush") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
 }
 
 void button_style_apply(int n, HWND w) {
@@ -179,7 +180,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 int gui_other_check(int cls, int id, word v) {
     if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
-    if (int e = bar_align_check(cls, id, v)) return e;
+    if (int e = gui_align_check(cls, id, v)) return e;
     if (int e = window_picture_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);

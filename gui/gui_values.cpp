@@ -116,10 +116,11 @@ const char* const window_coord_names[] = {"Inherit", "Prop", "Pixel", "User", "R
 bool takes_cell_units(int cls) { return (cls >= 18 && cls <= 23) || cls == 28; }
 const char* const attach_names[] = {"None", "Top", "Bottom", "Left", "Right", nullptr};
 const char* const* style_names(int cls) {
-    static const char* const button[] = {"Push", "Radio", "Check", "Toggle", "CommandLink", "Split", nullptr};
+    static const char* const button[] = {"Push", "Toggle", "Check", "Radio", "DefPush", "CommandLink", "Split", nullptr};
     static const char* const edit[] = {"Single", "Multi", nullptr};
     static const char* const form[] = {"Standard", "Dialog", nullptr};
-    static const char* const stat[] = {"Rect", "Frame", "Line", "Default", nullptr};
+    static const char* const stat[] = {"BlackFrame", "GrayFrame", "GreyFrame", "WhiteFrame",
+                                       "BlackBox",   "GrayBox",   "GreyBox",   "WhiteBox", nullptr};
     static const char* const splitter[] = {"Vert", "Horz", nullptr};
     static const char* const menu_item[] = {"Check", "Radio", nullptr};
     static const char* const none[] = {nullptr};
@@ -248,6 +249,24 @@ int gui_keyword_check(word v, const char* const* names, int* index, const char* 
     return one_name(v, names, index, false, prefix);
 }
 
+bool gui_push_style(word style) {
+    return style && gui_is_text(style) && (gui_text_equals(style, "Push") || gui_text_equals(style, "DefPush"));
+}
+
+int gui_style_name_check(word v, const char* const* names, int* index) {
+    static const char prefix[] = "Invalid Style Type: ";
+    refusal[0] = 0;
+    if (is_pocket_word(v) && gui_is_text(v)) return one_name(v, names, index, true, prefix);
+    // a number or a namespace is one element, and no name
+    for (uint64_t k = 0; k < sizeof prefix; k++) refusal[k] = char16_t(prefix[k]);
+    return ERR_DOMAIN;
+}
+
+int gui_keyword_check_any_case(word v, const char* const* names, int* index, const char* prefix) {
+    refusal[0] = 0;
+    return one_name(v, names, index, true, prefix);
+}
+
 void gui_value_refusal_clear() { refusal[0] = 0; }
 
 const char16_t* gui_value_refusal() {
@@ -321,14 +340,15 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
         case K_STYLE: {
             int i;
             // the empty value is the class's own style
-            if (gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1 && !gui_count(v)) {
+            if (is_pocket_word(v) && pocket_is_array(as_pocket(v)) && !pocket_element_count(as_pocket(v))) {
                 const char* first = style_names(cls)[0];
                 *out = first ? ascii_text(first) : add_ref(shared_empty_char());
                 return 0;
             }
-            int e = one_name(v, style_names(cls), &i, false, "Invalid Style Type: ");
+            int e = gui_style_name_check(v, style_names(cls), &i);
             if (e) return e;
-            return text_vector(v, out);
+            *out = ascii_text(style_names(cls)[i]);   // kept as the list spells it
+            return 0;
         }
         case K_COORD: {
             int i;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include "status.h"
 #include "unset_defaults.h"
+#include "kept_styles.h"
+#include "align_names.h"
 #include "gui_model.h"
 #include "coords.h"
 #include "gui_docking.h"
@@ -196,7 +198,9 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         gui_value_refusal_clear();
         if (int e = gui_other_check(p->cls, id, value)) error_at(e, position, true);
         temps_node held;   // the list made below may move the value
-        temps_push(&held, add_ref(as_pocket(value)));
+        pocket* spelt = gui_kept_style_spelt(p->cls, id, value);   // value is not read again after this
+        if (!spelt) spelt = gui_align_spelt(p->cls, id, value);
+        temps_push(&held, spelt ? spelt : add_ref(as_pocket(value)));
         if (!p->others.pocket) {
             p->others.pocket = as_word(pocket_alloc(ET_NESTED, 1, GUI_PROPERTY_IDS));
             for (int i = 0; i < GUI_PROPERTY_IDS; i++) gui_items(p->others.pocket)[i] = as_word(add_ref(shared_zero()));
@@ -412,7 +416,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));
-        if (v && gui_is_text(v) && !gui_count(v))
+        if (v && is_pocket_word(v) && pocket_is_array(as_pocket(v)) && !pocket_element_count(as_pocket(v)))
             if (pocket* d = gui_empty_style_default(n, cls, gui_prop_id(prop))) return d;
         if (v) return add_ref(as_pocket(v));
         if (pocket* d = gui_other_default(gui_prop_id(prop))) return d;

@@ -10,6 +10,7 @@
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
+#include "unset_defaults.h"
 #include "wndproc_internal.h"
 #include "grid_record.h"
 #include "gui_docking.h"
@@ -152,6 +153,19 @@ char16_t password_char(int n) {
     return c;
 }
 
+// A Static's frame or box by its Style; a black frame when none is given.
+uint32_t static_look(int n) {
+    static const struct {
+        const char* name;
+        uint32_t look;
+    } looks[] = {{"GrayFrame", SS_GRAYFRAME}, {"GreyFrame", SS_GRAYFRAME}, {"WhiteFrame", SS_WHITEFRAME},
+                 {"BlackBox", SS_BLACKRECT},  {"GrayBox", SS_GRAYRECT},    {"GreyBox", SS_GRAYRECT},
+                 {"WhiteBox", SS_WHITERECT}};
+    for (const auto& l : looks)
+        if (text_property_is(n, PX_STYLE, l.name)) return l.look;
+    return SS_BLACKFRAME;
+}
+
 uint32_t style_of(int n, int cls, int parent_window) {
     uint32_t s = 0;
     int justify = gui_justify_code(n);
@@ -176,13 +190,15 @@ uint32_t style_of(int n, int cls, int parent_window) {
                               : text_property_is(n, PX_STYLE, "Toggle") ? BS_AUTOCHECKBOX | BS_PUSHLIKE
                               : button_split_look(n)                    ? BS_SPLITBUTTON
                               : button_link_look(n)                     ? BS_COMMANDLINK
-                              : int_property(n, PX_DEFAULT, 0)          ? BS_DEFPUSHBUTTON
+                              : int_property(n, PX_DEFAULT, 0) ||
+                                        text_property_is(n, PX_STYLE, "DefPush") ? BS_DEFPUSHBUTTON
                                                                         : BS_PUSHBUTTON);
             if (justify == 1) s |= BS_LEFT;
             else if (justify == 2) s |= BS_RIGHT;
             else if (justify >= 3) s |= BS_CENTER;
             break;
         case GC_GROUP: s = BS_GROUPBOX; break;
+        case GC_STATIC: s = static_look(n); break;
         case GC_LABEL: s = justify == 2 ? SS_RIGHT : SS_LEFT; break;
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             s = view_object_style(n, cls);
@@ -283,10 +299,10 @@ void apply_state(int n, HWND w) {
 void default_button_set(int n, HWND w) {
     int32_t* h = gui_head(n);
     if (h[H_CLASS] != GC_BUTTON) return;
-    bool push = !gui_given(n, PX_STYLE) || text_property_is(n, PX_STYLE, "Push");
+    bool push = !gui_given(n, PX_STYLE) || gui_push_style(gui_value(n, REC_PROPS + PX_STYLE));
     if (!push || !int_property(n, PX_DEFAULT, 0)) {
         if (int_property(n, PX_DEFAULT, 0)) gui_store(n, REC_PROPS + PX_DEFAULT, int_scalar_from_i64(0));
-        if (push) button_look(w, BS_PUSHBUTTON);
+        if (push) button_look(w, text_property_is(n, PX_STYLE, "DefPush") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         return;
     }
     int parent = h[H_PARENT];
@@ -294,7 +310,8 @@ void default_button_set(int n, HWND w) {
         int32_t* o = gui_head(k);
         if (k == n || !o || o[H_CLASS] != GC_BUTTON || o[H_PARENT] != parent || !int_property(k, PX_DEFAULT, 0)) continue;
         gui_store(k, REC_PROPS + PX_DEFAULT, int_scalar_from_i64(0));
-        if (HWND other = HWND(gui_window_handle(k))) button_look(other, BS_PUSHBUTTON);
+        if (HWND other = HWND(gui_window_handle(k)))
+            button_look(other, text_property_is(k, PX_STYLE, "DefPush") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     }
     button_look(w, BS_DEFPUSHBUTTON);
 }
@@ -407,7 +424,7 @@ void gui_window_make(int n) {
     s->handle = w;
     view_object_made(n, w);
     // a ToolBar's record holds the edge it took, so that its member reads it
-    if (cls == CC_TOOLBAR && !gui_other_value(n, 350)) gui_other_store(n, 350, gui_text_value(u"Top"));
+    if (cls == CC_TOOLBAR && !gui_other_value(n, 350)) gui_other_store(n, 350, gui_unset_default(n, cls, 350));
     item_image_lists_synced(n, -1);
     bar_objects_window_made(n, w);
     more_object_made(n, w);

@@ -4,3 +4,5 @@
 
 // 0, or DOMAIN ERROR with the style refusal when class cls has no such style.
 int gui_kept_style_check(int cls, int id, word v);
+// The name v chooses, spelt as the class's list spells it (counted); nullptr when v is no such name.
+pocket* gui_kept_style_spelt(int cls, int id, word v);

@@ -68,7 +68,7 @@ int btnpix_entry(word pix, int state) {
 
 bool push_style(int n) {
     if (!gui_given(n, PX_STYLE)) return true;
-    return gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), "Push");
+    return gui_push_style(gui_value(n, REC_PROPS + PX_STYLE));
 }
 
 bool in_toolbar(int n) { return gui_class_of(gui_parent_of(n)) == GC_TOOLBAR; }

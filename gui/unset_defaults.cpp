@@ -2,6 +2,7 @@
 // numbers, switches and names, matched by name for the class that has them.
 #include "unset_defaults.h"
 
+#include <cwctype>
 #include <string>
 
 #include "coords.h"
@@ -139,22 +140,34 @@ pocket* record_default(int n, int cls, int id) {
     return nullptr;
 }
 
+// Whether text v is the name, in any case.
+bool same_name(word v, const char16_t* name) {
+    char32_t t[16];
+    if (gui_count(v) >= 16) return false;
+    uint64_t k = gui_text(v, t, 16), i = 0;
+    for (; i < k && name[i]; i++)
+        if (std::towlower(wint_t(t[i])) != std::towlower(wint_t(name[i]))) return false;
+    return i == k && !name[i];
+}
+
 // The name an unset Align reads: the edge a bar is made on, or the record's
 // alignment index (0 "None") for the others that keep one.
 const char16_t* default_align(int n, int cls) {
     switch (cls) {
         case 37: return u"Bottom";                  // StatusBar
-        case 36: case 41: case 67: return u"Top";   // ToolBar, TabBar, ToolControl
-        case 66:                                    // CoolBar: as the CoolBar it sits in
+        case 41: return u"Top";                     // TabBar
+        case 36: case 66: case 67:                  // ToolBar, CoolBar, ToolControl: as the CoolBar they sit in
             for (int p = gui_parent_of(n); p > 0 && p != n; p = gui_parent_of(p)) {
                 if (gui_class_of(p) != 66) continue;
-                word v = gui_other_value(p, gui_property_id(u"Align"));
-                if (v && gui_is_text(v)) return gui_text_equals(v, "Left") ? u"Left" : gui_text_equals(v, "Right") ? u"Right" : gui_text_equals(v, "Bottom") ? u"Bottom" : u"Top";
-                break;
+                int prop = gui_property_resolve(66, U"Align", 5);
+                word v = prop >= PX_COUNT ? gui_other_value(p, gui_prop_id(prop)) : word(0);
+                if (!v || !gui_is_text(v)) return default_align(p, 66);
+                for (const char16_t* edge : {u"Left", u"Right", u"Bottom"})
+                    if (same_name(v, edge)) return edge;
+                return u"Top";
             }
             return u"Top";
         case 78: return u"Left";                    // DateTimePicker
-        case 57: return u"Right";                   // Spinner
         case 38: return u"TopLeft";                 // StatusField
         default: return u"None";
     }
@@ -204,8 +217,19 @@ pocket* gui_unset_default(int n, int cls, int id) {
     // switches and numbers as the code takes them when they are not given
     // a TreeView is made with lines, from its root too
     if (names(cls, id, U"HasLines")) return int_scalar_from_i64(cls == 50 ? 2 : 0);
-    for (const char32_t* name : {U"ValidIfEmpty", U"Dragable", U"Wrap"})
-        if (names(cls, id, name)) return add_ref(shared_zero());
+    if (names(cls, id, U"Dragable")) return add_ref(shared_zero());
+    // made on: an empty field is valid, a bar wraps round, a window has its system menu and buttons
+    for (const char32_t* name : {U"ValidIfEmpty", U"Wrap", U"SysMenu", U"MaxButton", U"MinButton"})
+        if (names(cls, id, name)) return add_ref(shared_one());
+    if (names(cls, id, U"HelpButton")) return add_ref(shared_zero());
+    if (names(cls, id, U"TickAlign")) return gui_text_value(u"None");
+    if (names(cls, id, U"TrackRect") || names(cls, id, U"ThumbRect")) return zeros(4);   // no window to measure
+    if (names(cls, id, U"BtnPix")) {
+        // up, down and disabled: no picture for any
+        pocket* p = pocket_alloc(ET_NESTED, 1, 3);
+        for (int i = 0; i < 3; i++) static_cast<word*>(pocket_data(p))[i] = as_word(add_ref(shared_empty_char()));
+        return p;
+    }
     if (names(cls, id, U"Decimals")) return int_scalar_from_i64(-1);   // as many as the value has
     if (names(cls, id, U"AutoConf")) return int_scalar_from_i64(3);    // moved and sized with its parent
     if (names(cls, id, U"EdgeStyle")) {
@@ -229,4 +253,13 @@ pocket* gui_empty_style_default(int n, int cls, int id) {
     if (!names(cls, id, U"Style")) return nullptr;
     const char16_t* style = default_style(n, cls);
     return style ? gui_text_value(style) : nullptr;
+}
+
+bool gui_valid_if_empty(int n) {
+    static const int id = gui_property_id(u"ValidIfEmpty");
+    if (word v = gui_other_value(n, id)) {
+        bool ok;
+        return gui_int_of(v, &ok) != 0 && ok;
+    }
+    return names(gui_class_of(n), id, U"ValidIfEmpty");
 }

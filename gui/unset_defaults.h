@@ -10,3 +10,5 @@ pocket* gui_empty_style_default(int n, int cls, int id);
 // The first day of the week of the user's locale, 0 Monday to 6 Sunday:
 // a Calendar's FirstDay when none is given.
 int gui_locale_first_day();
+// Whether object n takes an empty field as valid: as given, else on for the classes that have ValidIfEmpty.
+bool gui_valid_if_empty(int n);

@@ -179,7 +179,7 @@ uint32_t window_button_owner_drawn(int n) {
     int parent = gui_class_of(h[H_PARENT]);
     if (parent == GC_GRID || parent == GC_TOOLBAR) return BS_OWNERDRAW;
     if (has_value(n, ID_BTNPIX) || has_value(n, ID_PICTURE)) return BS_OWNERDRAW;
-    bool push = !gui_given(n, PX_STYLE) || gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), "Push");
+    bool push = !gui_given(n, PX_STYLE) || gui_push_style(gui_value(n, REC_PROPS + PX_STYLE));
     if (push && gui_given(n, PX_FCOL) && gui_count(gui_value(n, REC_PROPS + PX_FCOL))) return BS_OWNERDRAW;
     return 0;
 }

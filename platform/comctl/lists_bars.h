@@ -91,12 +91,14 @@ constexpr unsigned TBM_GETPOS = 0x400, TBM_GETRANGEMIN = 0x401, TBM_GETRANGEMAX 
                    TBM_SETRANGE = 0x406, TBM_SETRANGEMIN = 0x407, TBM_SETRANGEMAX = 0x408, TBM_CLEARTICS = 0x409,
                    TBM_SETSEL = 0x40A, TBM_SETSELSTART = 0x40B, TBM_SETSELEND = 0x40C, TBM_GETSELSTART = 0x411,
                    TBM_GETSELEND = 0x412, TBM_CLEARSEL = 0x413, TBM_SETTICFREQ = 0x414, TBM_SETPAGESIZE = 0x415,
-                   TBM_GETPAGESIZE = 0x416, TBM_SETLINESIZE = 0x417, TBM_GETLINESIZE = 0x418;
+                   TBM_GETPAGESIZE = 0x416, TBM_SETLINESIZE = 0x417, TBM_GETLINESIZE = 0x418,
+                   TBM_GETTHUMBRECT = 0x419, TBM_GETCHANNELRECT = 0x41A;
 constexpr unsigned TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3, TB_THUMBPOSITION = 4,
                    TB_THUMBTRACK = 5, TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
 constexpr uint32_t TBS_AUTOTICKS = 0x1, TBS_VERT = 0x2, TBS_TOP = 0x4, TBS_BOTH = 0x8, TBS_NOTICKS = 0x10,
                    TBS_ENABLESELRANGE = 0x20, TBS_NOTHUMB = 0x80;
 constexpr int TRACK_MARGIN = 8;   // pixels from each end of the channel to its first and last position
+constexpr int TRACK_CHANNEL_DEPTH = 4;   // tuned: the channel's depth across the bar, in pixels
 
 // ---- msctls_progress32 ----
 constexpr unsigned PBM_SETRANGE = 0x401, PBM_SETPOS = 0x402, PBM_DELTAPOS = 0x403, PBM_SETSTEP = 0x404,

@@ -39,6 +39,23 @@ int pos_of_pixel(HWND w, const track_state& s, int px) {
     return clamp_pos(s, int(p));
 }
 
+// The channel the thumb runs in, and the thumb over its position: across
+// the middle of the bar, the thumb as wide as the press that takes it.
+RECT channel_rect(HWND w) {
+    RECT r;
+    GetClientRect(w, &r);
+    bool v = vertical(w);
+    int across = (v ? r.right - r.left : r.bottom - r.top) / 2 - TRACK_CHANNEL_DEPTH / 2;
+    int from = TRACK_MARGIN, to = TRACK_MARGIN + channel(w);
+    return v ? RECT{across, from, across + TRACK_CHANNEL_DEPTH, to} : RECT{from, across, to, across + TRACK_CHANNEL_DEPTH};
+}
+RECT thumb_rect(HWND w, const track_state& s) {
+    RECT r;
+    GetClientRect(w, &r);
+    int at = pixel_of(w, s, s.pos), half = TRACK_MARGIN / 2;
+    return vertical(w) ? RECT{r.left, at - half, r.right, at + half + 1} : RECT{at - half, r.top, at + half + 1, r.bottom};
+}
+
 // A move the user asked for: the new position, then the parent is told.
 void user_move(HWND w, unsigned code, int to) {
     auto it = tracks.find(w);
@@ -115,6 +132,9 @@ LRESULT track_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             return old;
         }
         case TBM_GETLINESIZE: return s.line;
+        case TBM_GETTHUMBRECT: case TBM_GETCHANNELRECT:
+            if (lp) *reinterpret_cast<RECT*>(lp) = msg == TBM_GETTHUMBRECT ? thumb_rect(w, s) : channel_rect(w);
+            return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_KEYDOWN: return key_down(w, s, wp);
         case WM_LBUTTONDOWN: {

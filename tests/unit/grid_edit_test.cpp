@@ -145,6 +145,12 @@ TEST_F(GridEdit, EscapeLoadsTheCellAgainDiscardingWhatWasTyped) {
 }
 
 TEST_F(GridEdit, AnEmptyRefusedEntryBeepsMarksTheCellUnsetAndKeepsTheCell) {
+    // an Edit takes empty values unless told not to
+    pocket* v = nullptr;
+    SetWindowTextW(window(edit), u"");
+    EXPECT_EQ(grid_input_value(grid, edit, &v), -2);
+    release_word(as_word(v));
+    gui_other_store(edit, ID_VALID_IF_EMPTY, int_scalar_from_i64(0));
     grid_place_edit_control(grid, false, false, true);
     type(edit, u"");
     int beeps = platform_beep_count();
@@ -155,7 +161,6 @@ TEST_F(GridEdit, AnEmptyRefusedEntryBeepsMarksTheCellUnsetAndKeepsTheCell) {
     EXPECT_EQ(window_text(window(edit)), u"") << "the control keeps the user's text";
     // accepted when the Input takes empty values: stored, CellSet still 0
     gui_other_store(edit, ID_VALID_IF_EMPTY, int_scalar_from_i64(1));
-    pocket* v = nullptr;
     EXPECT_EQ(grid_input_value(grid, edit, &v), -2);
     release_word(as_word(v));
     type(edit, u"");
@@ -172,6 +177,7 @@ TEST_F(GridEdit, InputValuesByClassAndText) {
     } rows[] = {
         {u"12", 1, true}, {u"\u00AF2.5", 1, true}, {u"abc", 1, false}, {u"1 2", 1, false}, {u"", -3, false},
     };
+    gui_other_store(edit, ID_VALID_IF_EMPTY, int_scalar_from_i64(0));   // an empty text is refused
     for (const row& r : rows) {
         SetWindowTextW(window(edit), r.text);
         pocket* v = nullptr;

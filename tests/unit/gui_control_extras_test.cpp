@@ -16,8 +16,8 @@ using gui_script_support::object;
 
 TEST(GuiControlExtras, IntervalStartsAndStopsTheMarquee) {
     static const char32_t* const s[] = {
-        U"'F'⎕WC'Form'", U"'F.P'⎕WC'ProgressBar'('Style' 'Marquee')('Interval' 30)",
-        U"'F.Q'⎕WC'ProgressBar'('Style' 'Marquee')('Interval' 30)", U"'F.Q'⎕WS'Interval' ¯1",
+        U"'F'⎕WC'Form'", U"'F.P'⎕WC'ProgressBar'('ProgressStyle' 'Marquee')('Interval' 30)",
+        U"'F.Q'⎕WC'ProgressBar'('ProgressStyle' 'Marquee')('Interval' 30)", U"'F.Q'⎕WS'Interval' ¯1",
         U"'F.R'⎕WC'ProgressBar'", U"'F.R'⎕WS'Interval' 0", nullptr};
     std::string got = gui_script_support::run(s, [] {
         std::string out;
@@ -30,8 +30,8 @@ TEST(GuiControlExtras, IntervalStartsAndStopsTheMarquee) {
 
 TEST(GuiControlExtras, ColumnWidthSizesAListsColumns) {
     static const char32_t* const s[] = {
-        U"'F'⎕WC'Form'", U"'F.L'⎕WC'List'(,¨'abcdef')('Style' 'MultiColumn')('ColumnWidth' 40)",
-        U"'F.M'⎕WC'List'(,¨'abcdef')('Style' 'MultiColumn')", U"'F.M'⎕WS'ColumnWidth' 65", nullptr};
+        U"'F'⎕WC'Form'", U"'F.L'⎕WC'List'(,¨'abcdef')('MultiColumn' 1)('ColumnWidth' 40)",
+        U"'F.M'⎕WC'List'(,¨'abcdef')('MultiColumn' 1)", U"'F.M'⎕WS'ColumnWidth' 65", nullptr};
     std::string got = gui_script_support::run(s, [] {
         return std::to_string(listbox_column_width(HWND(gui_window_handle(object(u"F.L"))))) + " " +
                std::to_string(listbox_column_width(HWND(gui_window_handle(object(u"F.M")))));

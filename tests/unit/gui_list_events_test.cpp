@@ -143,9 +143,9 @@ TEST_F(ListEvents, UpDownSpinGivesTheNewValueAndTheChange) {
     EXPECT_EQ(SendMessageW(u, UDM_GETPOS32, 0, 0), 6);
     answer = 0;
     SendMessageW(u, UDM_SETPOS32, 0, 0);
-    key(u, VK_DOWN);   // held at the lower limit
-    EXPECT_EQ(events_of(6, {SPIN}), (rows{{SPIN, 0, -1}}));
-    EXPECT_EQ(SendMessageW(u, UDM_GETPOS32, 0, 0), 0);
+    key(u, VK_DOWN);   // made to wrap: past the lower limit to the upper
+    EXPECT_EQ(events_of(6, {SPIN}), (rows{{SPIN, 100, -1}}));
+    EXPECT_EQ(SendMessageW(u, UDM_GETPOS32, 0, 0), 100);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ struct GuiSpinner : window_test_support::gui_test {
         int n = gui_new_record(MC_SPINNER, form, nullptr);
         gui_other_store(n, 136, numbers({lo, hi}));
         gui_other_store(n, 130, numbers({value}));
-        if (wrap) gui_other_store(n, 135, int_scalar_from_i64(1));
+        gui_other_store(n, 135, int_scalar_from_i64(wrap ? 1 : 0));   // said either way: a Spinner wraps unless told not to
         window_test_support::give(n, PX_COORD, gui_text_value(u"Pixel"));
         window_test_support::give(n, PX_POSN, window_test_support::pair(10, 10));
         window_test_support::give(n, PX_SIZE, window_test_support::pair(24, 80));
