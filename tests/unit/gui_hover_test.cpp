@@ -79,6 +79,7 @@ struct GuiHover : ::testing::Test {
     void SetUp() override {
         test_support::fresh_workspace();
         gui_windows_reset();
+        platform_windows_reset();
         gui_table_check();
         platform_reset_facts();
         platform_clock_use_test(true, 1000);
@@ -451,6 +452,7 @@ struct GuiHoverTips : ::testing::Test {
     void SetUp() override {
         test_support::fresh_workspace();
         gui_windows_reset();
+        platform_windows_reset();
         gui_table_check();
         platform_reset_facts();
         platform_clock_use_test(true, 1000);
