@@ -25,6 +25,7 @@
 #include "exec.h"
 #include "heap.h"
 #include "host.h"
+#include "idlewait.h"
 #include "ibeam.h"
 #include "names.h"
 #include "pocket.h"
@@ -146,6 +147,9 @@ inline void reset_process_state() {
     // The decimal context's status is sticky: a failure noted by one test
     // would change the conversions of the next.
     dq_context()->status = 0;
+    // A wake an earlier test posted and nobody took would end this test's
+    // first wait at once.
+    wait_semaphore_take(wake_semaphore());
 
     startup_finished = s.startup_finished;
     last_signalled_error = s.last_signalled_error;
