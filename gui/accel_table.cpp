@@ -137,6 +137,14 @@ int accelerator_lookup(HWND w, int key, int shift) {
 
 const accelerator_table* accelerator_table_of(HWND form) { return table_of(form); }
 
+bool accelerator_key_held(HWND form, int key) {
+    if (!form || gui_class_of(int(hwnd_data_find(form, HWD_OBJECT))) != GC_FORM) return false;
+    accelerator_table* t = table_made(form);
+    for (int i = 0; t && i < t->capacity; i++)
+        if (t->entries[i].object && t->entries[i].key == key) return true;
+    return false;
+}
+
 int accelerator_property_changed(int object) {
     int f = form_of(object);
     HWND form = f ? HWND(gui_window_handle(f)) : HWND(0);

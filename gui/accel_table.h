@@ -21,6 +21,9 @@ int accelerator_set(HWND form, int object, int key, int shift);
 void accelerator_remove(HWND form, int object);
 // The object a key-down in window w selects, 0 when none.
 int accelerator_lookup(HWND w, int key, int shift);
+// Whether an object of the form window has key as its accelerator, with
+// any shift state.
+bool accelerator_key_held(HWND form, int key);
 // The table of a form window, null when it has none (tests).
 const accelerator_table* accelerator_table_of(HWND form);
 

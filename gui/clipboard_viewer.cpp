@@ -75,12 +75,17 @@ void say_ready() {
 }
 
 void* clipboard_viewer_thread(void*) {
+    // kept in a buffer of its own: the shared names' buffer changes with the next name
+    static char16_t kept[128];
     static const char16_t* name = nullptr;
     if (!name) {
         WNDCLASSW wc{};
         wc.lpfnWndProc = clipboard_viewer_wndproc;
         wc.lpszClassName = u"TavrelClipboardViewer";
-        if (register_class_from_record(&wc)) name = instance_class_name(u"TavrelClipboardViewer");
+        if (register_class_from_record(&wc)) {
+            instance_class_name_into(u"TavrelClipboardViewer", kept, 128);
+            name = kept;
+        }
     }
     HWND w = name ? CreateWindowExW(0, name, u"", 0, 0, 0, 0, 0, 0, 0, 0, nullptr) : 0;
     pid_t tid = pid_t(syscall(SYS_gettid));

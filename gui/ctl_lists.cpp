@@ -746,7 +746,15 @@ void ctl_lists_command(int object, int cls, unsigned code) {
         wndproc_raise(object, WE_SELECT_EVENT, {});
     }
     else if (is_combo(cls) && code == CBN_DROPDOWN) wndproc_raise(object, WE_DROPDOWN, {});
-    else if (is_combo(cls) && code == CBN_CLOSEUP) wndproc_raise(object, WE_CLOSEUP, {});
+    else if (is_combo(cls) && code == CBN_CLOSEUP) {
+        // the closed list is no longer the dropped one; a ComboEx then takes
+        // the item its edit text names
+        if (HWND w = HWND(gui_window_handle(object))) {
+            if (gui_dropped_combo == w) gui_dropped_combo = 0;
+            PostMessageW(w, GM_COMBOEX_FOLLOW_EDIT, 0, 0);
+        }
+        wndproc_raise(object, WE_CLOSEUP, {});
+    }
 }
 
 int ctl_lists_other_check(int cls, int id, word v) {

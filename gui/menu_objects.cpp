@@ -1,5 +1,6 @@
 // MenuBar, Menu, MenuItem and Separator objects as menus and entries of the
 // window layer: places by Posn, flags by Active, Checked and separators.
+#include "accel_table.h"
 #include "bar_objects.h"
 #include "menu_objects.h"
 #include "menu_font.h"
@@ -522,6 +523,8 @@ LRESULT menu_char_match(int object, char16_t ch, unsigned type, HMENU menu) {
     for (int k = 2; k < gui_object_limit(); k++)
         if (gui_given(k, PX_CAPTION) && caption_has_mnemonic(k, key) && inside_form(k))
             return LRESULT(MNC_CLOSE) << 16;
+    // so does an accelerator of the form's: the key goes on to its table
+    if (accelerator_key_held(HWND(gui_window_handle(object)), key)) return LRESULT(MNC_CLOSE) << 16;
     return 0;
 }
 

@@ -29,6 +29,8 @@ constexpr unsigned WM_LBUTTONDBLCLK_ = 0x203, WM_RBUTTONDBLCLK_ = 0x206, WM_MBUT
 constexpr unsigned CLASS_STYLE = 0x800;   // CS_SAVEBITS: the hidden window is never drawn over
 constexpr int BALLOON_ITEMS = 6;           // object, event, title, text, icon, timeout
 
+// in a buffer of its own: the shared names' buffer changes with the next name
+char16_t class_name_buffer[128];
 const char16_t* class_name = nullptr;
 
 int object_of(HWND w) { return int(hwnd_data_find(w, HWD_OBJECT)); }
@@ -205,7 +207,10 @@ int systray_create(int n) {
         wc.style = CLASS_STYLE;
         wc.lpfnWndProc = systray_window_proc;
         wc.lpszClassName = u"TavrelSysTray";
-        if (register_class_from_record(&wc)) class_name = instance_class_name(u"TavrelSysTray");
+        if (register_class_from_record(&wc)) {
+            instance_class_name_into(u"TavrelSysTray", class_name_buffer, 128);
+            class_name = class_name_buffer;
+        }
     }
     HWND w = class_name ? CreateWindowExW(0, class_name, u"", 0, 0, 0, 0, 0, 0, 0, 0, nullptr) : 0;
     if (!w) return 0;

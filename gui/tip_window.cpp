@@ -18,6 +18,9 @@ constexpr uint32_t WS_EX_TOOLWINDOW_ = 0x80;
 constexpr int COLOR_INFOTEXT = 23, COLOR_INFOBK = 24;
 constexpr int TIP_FIELDS = 32;   // tuned: TipFields alive at once
 
+// the class's name in a buffer of its own: the shared names' buffer is
+// overwritten by the next name asked for
+char16_t class_name_buffer[128];
 const char16_t* class_name = nullptr;
 HWND current = 0;     // the tip showing
 HWND owner_of_tip = 0;
@@ -128,12 +131,18 @@ LRESULT tip_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 void tipfield_created(int n) {
     tip_field* f = field_of(n, true);
     if (!f) return;
+    // the class is registered again when the layer let it go meanwhile
+    WNDCLASSW known{};
+    if (class_name && !GetClassInfoW(0, class_name, &known)) class_name = nullptr;
     if (!class_name) {
         WNDCLASSW wc{};
         wc.style = 0x800;   // CS_SAVEBITS
         wc.lpfnWndProc = tip_wndproc;
         wc.lpszClassName = u"TavrelTip";
-        if (register_class_from_record(&wc)) class_name = instance_class_name(u"TavrelTip");
+        if (register_class_from_record(&wc)) {
+            instance_class_name_into(u"TavrelTip", class_name_buffer, 128);
+            class_name = class_name_buffer;
+        }
     }
     HWND w = class_name ? CreateWindowExW(WS_EX_TOOLWINDOW_, class_name, u"", WS_POPUP | WS_BORDER, 0, 0, 0, 0, 0,
                                           0, 0, nullptr)

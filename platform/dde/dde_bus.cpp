@@ -419,7 +419,7 @@ bool dde_bus_start() {
     }
     chmod(path.c_str(), 0600);
     if (epfd < 0) {
-        epfd = epoll_create1(EPOLL_CLOEXEC);
+        epfd = descriptor_above_streams(epoll_create1(EPOLL_CLOEXEC));
         again_fd = wait_semaphore_new();
         descriptor_mark_own(epfd, true);
         epoll_event ev{};

@@ -96,14 +96,41 @@ queue* queue_of(uint64_t thread, bool make) {
     return raw;
 }
 
-queue* my_queue() {
-    thread_local queue* mine = nullptr;
-    if (!mine) {
-        mine = queue_of(GetCurrentThreadId(), true);
-        // The interpreter's thread pumps its messages in every wait it makes.
-        if (GetCurrentThreadId() == uint64_t(getpid())) idle_wait_add_pump(mine->sem, pump_messages, message_next_timer_due);
+// A thread's queue goes with the thread, unless windows of the thread are
+// still there or a sender still waits for an answer from it; a later thread
+// of the same number must not inherit it either.
+void queue_drop(uint64_t thread) {
+    std::unique_ptr<queue> gone;
+    {
+        std::lock_guard<std::mutex> hold(queues_lock);
+        auto it = queues.find(thread);
+        if (it == queues.end()) return;
+        queue* q = it->second.get();
+        std::lock_guard<std::mutex> hold_q(q->lock);
+        if (!q->windows.empty() || !q->sent.empty()) return;
+        gone = std::move(it->second);
+        queues.erase(it);
     }
-    return mine;
+    wait_semaphore_close(gone->sem);
+}
+
+struct thread_queue {
+    queue* q = nullptr;
+    uint64_t thread = 0;
+    ~thread_queue() {
+        if (q && thread != uint64_t(getpid())) queue_drop(thread);
+    }
+};
+
+queue* my_queue() {
+    thread_local thread_queue mine;
+    if (!mine.q) {
+        mine.thread = GetCurrentThreadId();
+        mine.q = queue_of(mine.thread, true);
+        // The interpreter's thread pumps its messages in every wait it makes.
+        if (mine.thread == uint64_t(getpid())) idle_wait_add_pump(mine.q->sem, pump_messages, message_next_timer_due);
+    }
+    return mine.q;
 }
 
 void post_sem(int fd) { wait_semaphore_post(fd); }

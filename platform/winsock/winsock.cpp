@@ -111,7 +111,7 @@ void pump() {
 
 bool started() {
     if (epfd >= 0) return true;
-    epfd = epoll_create1(EPOLL_CLOEXEC);
+    epfd = descriptor_above_streams(epoll_create1(EPOLL_CLOEXEC));
     if (epfd < 0) return false;
     descriptor_mark_own(epfd, true);
     idle_wait_add_pump(epfd, pump, nullptr);

@@ -45,12 +45,18 @@ void outer_step(void* context) {
 }
 
 struct ServerTrap : ::testing::Test {
+    uint64_t saved_maxws = 0;
     void SetUp() override {
+        // the sizes below are shares of the usual workspace, whatever an
+        // earlier test let it grow to
+        saved_maxws = g_maxws;
+        g_maxws = test_support::default_workspace_bytes;
         test_support::fresh_workspace();
         test_support::put(REG_LARG, int_scalar_from_i64(1));
         test_support::put(REG_RARG, int_scalar_from_i64(2));
         test_support::put(REG_RSLT, int_scalar_from_i64(3));
     }
+    void TearDown() override { g_maxws = saved_maxws; }
     void expect_callers_registers() {
         ASSERT_TRUE(is_pocket_word(Larg.pocket) && is_pocket_word(Rarg.pocket) && is_pocket_word(Rslt.pocket));
         EXPECT_EQ(test_support::values(as_pocket(Larg.pocket)), test_support::V({1}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,41 @@ namespace console_input_test {
 
 namespace {
 
+// The reader keeps its encoding, buffer and end for the whole process: a
+// case that reads an input of its own runs in a child, and its answer comes back.
+template <class F> std::string in_child(F f) {
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        std::string got = f();
+        ssize_t k = write(report[1], got.data(), got.size());
+        (void)k;
+        _exit(0);
+    }
+    close(report[1]);
+    std::string got;
+    char b[512];
+    for (ssize_t k; (k = read(report[0], b, sizeof b)) > 0;) got.append(b, size_t(k));
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return got;
+}
+
+std::string utf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) out += char(c);
+        else if (c < 0x800) out += char(0xC0 | c >> 6), out += char(0x80 | (c & 63));
+        else if (c < 0x10000) out += char(0xE0 | c >> 12), out += char(0x80 | (c >> 6 & 63)), out += char(0x80 | (c & 63));
+        else out += char(0xF0 | c >> 18), out += char(0x80 | (c >> 12 & 63)), out += char(0x80 | (c >> 6 & 63)), out += char(0x80 | (c & 63));
+    }
+    return out;
+}
+
 TEST(ConsoleInput, Utf16WithAMarkIsReadAsText) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -31,18 +67,18 @@ TEST(ConsoleInput, Utf16WithAMarkIsReadAsText) {
         bytes += char(u >> 8);
     }
     ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    int saved = console_input_fd;
-    console_input_fd = fds[0];
-    auto line = [] {
-        long n = console_input_callback(0);
-        return std::u32string(reinterpret_cast<const char32_t*>(input_line_text), size_t(n));
-    };
-    EXPECT_EQ(line(), U"⍳3");
-    EXPECT_EQ(line(), U"a😀");
-    EXPECT_EQ(line(), U"\uFFFDx");
-    console_input_fd = saved;
+    std::string got = in_child([&] {
+        console_input_fd = fds[0];
+        std::string lines;
+        for (int i = 0; i < 3; i++) {
+            long n = console_input_callback(0);
+            lines += utf8(std::u32string(reinterpret_cast<const char32_t*>(input_line_text), size_t(n))) + "|";
+        }
+        return lines;
+    });
     close(fds[0]);
     close(fds[1]);
+    EXPECT_EQ(got, utf8(U"⍳3|a😀|\uFFFDx|"));
 }
 
 // The program itself on redirected input: what it writes for the bytes.
@@ -80,21 +116,21 @@ TEST(ConsoleInput, ControlCharactersAndLineEndsOfRedirectedInput) {
 
 
 // The session's characters from redirected input: every line end, a CR LF
-// pair as one, comes as 13, and the end of the input as 0 (its own suite:
-// the reader's end is the process's).
+// pair as one, comes as 13, and the end of the input as 0.
 TEST(SessionInputChar, LineEndsComeAsCarriageReturnsAndTheEndAsZero) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string bytes = "a\r\nb\rc\n\x0c\xe2\x8d\xb3\r\n";
     ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(fds[1]);
-    int saved = console_input_fd;
-    console_input_fd = fds[0];
-    std::vector<long> got;
-    for (int i = 0; i < 11; i++) got.push_back(session_input_char(fds[0], 1));
-    console_input_fd = saved;
+    std::string got = in_child([&] {
+        console_input_fd = fds[0];
+        std::string codes;
+        for (int i = 0; i < 11; i++) codes += std::to_string(session_input_char(fds[0], 1)) + " ";
+        return codes;
+    });
     close(fds[0]);
-    EXPECT_EQ(got, (std::vector<long>{'a', 13, 'b', 13, 'c', 13, 13, 0x2373, 13, 0, 0}));
+    EXPECT_EQ(got, "97 13 98 13 99 13 13 9075 13 0 0 ");
 }
 
 

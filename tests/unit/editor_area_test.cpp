@@ -58,6 +58,7 @@ struct EditorArea : ::testing::Test {
         platform_windows_reset();
         editor_frame = editor_mdi_client = 0;
         docker_unregister_all();
+        set_session_class_proc(u"TavrelEditor", nullptr);   // the class as before the install
     }
     HWND child(const char16_t* title) {
         return CreateMDIWindowW(u"EditorTestChild", title, WS_VISIBLE, 0, 0, 200, 100, editor_mdi_client, 0, 0);

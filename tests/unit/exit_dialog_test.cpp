@@ -44,6 +44,7 @@ struct ExitDialog : ::testing::Test {
         config_value_hook = saved_lookup;
         form_view_script_reset();
         platform_windows_reset();
+        session_posted_clear();   // the exits posted here are not a later session's
     }
 };
 

@@ -78,6 +78,7 @@ struct GuiHover : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
         gui_test::SetUp();
+        platform_windows_reset();
         platform_reset_facts();
         platform_clock_use_test(true, 1000);
         hover_install();
@@ -448,6 +449,7 @@ struct GuiHoverTips : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
         gui_test::SetUp();
+        platform_windows_reset();
         platform_reset_facts();
         platform_clock_use_test(true, 1000);
         hover_install();

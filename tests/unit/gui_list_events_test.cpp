@@ -34,6 +34,8 @@ struct ListEvents : ::testing::Test {
     HWND form = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
     void SetUp() override {
+        // no objects of an earlier test answer to the numbers the windows are tied to
+        test_support::fresh_workspace();
         platform_windows_reset();
         platform_reset_facts();
         ctl_lists_install();

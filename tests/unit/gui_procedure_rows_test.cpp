@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../gui/accel_table.h"
 #include "../../gui/drop_query.h"
 #include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
@@ -33,6 +34,9 @@ using window_test_support::pixel_object;
 using window_test_support::pump;
 
 namespace {
+
+constexpr unsigned SHOW_DROPDOWN = 2214;
+constexpr int CLOSE_UP = 46;
 
 std::vector<std::pair<int, int>> raised;   // object, event
 int capture(const gui_raised_event& e) {
@@ -166,6 +170,8 @@ TEST_F(GuiProcedureRows, AMenuCharacterChoosesAPopupItemOrClosesForAChildsMnemon
     HMENU popup = HMENU(gui_menu_handle(menu));
     HWND root = gui_root_window();
     HWND f = window(form);
+    int edit = made_with_command(GC_EDIT, form);
+    ASSERT_EQ(accelerator_set(f, edit, 'Q', 4), 1);   // Alt+Q, an accelerator of the form's
     struct row {
         HWND w;
         char16_t ch;
@@ -181,7 +187,9 @@ TEST_F(GuiProcedureRows, AMenuCharacterChoosesAPopupItemOrClosesForAChildsMnemon
         {f, u'd', 0, LRESULT(MNC_CLOSE) << 16},   // a Button in the form's Group
         {root, u'd', 0, 0},
         {f, u'n', 0, 0},                           // a menu item's is no object's in the form
-        {f, u'q', 0, 0},
+        {f, u'q', 0, LRESULT(MNC_CLOSE) << 16},   // the form's accelerator
+        {root, u'q', 0, 0},
+        {f, u'z', 0, 0},
     };
     for (const row& r : rows)
         EXPECT_EQ(SendMessageW(r.w, WM_MENUCHAR, MAKEWPARAM(r.ch, r.type), LPARAM(popup)), r.answer) << char(r.ch);
@@ -309,6 +317,14 @@ TEST_F(GuiProcedureRows, AComboExSelectsTheItemItsEditTextNames) {
     SetWindowTextW(w, u"none");
     SendMessageW(w, GM_COMBOEX_FOLLOW_EDIT, 0, 0);
     EXPECT_EQ(SendMessageW(w, CB_GETCURSEL, 0, 0), 1) << "no item of that text: the selection stays";
+    // the list closing up asks for it: the program's open list is forgotten
+    SendMessageW(w, SHOW_DROPDOWN, 1, 0);
+    SetWindowTextW(w, u"three");
+    SendMessageW(window(form), WM_COMMAND, MAKEWPARAM(c, CBN_CLOSEUP), LPARAM(w));
+    EXPECT_EQ(gui_dropped_combo, HWND(0));
+    pump();
+    EXPECT_EQ(SendMessageW(w, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_TRUE(raised_event(c, CLOSE_UP));
 }
 
 TEST_F(GuiProcedureRows, TheContextMenuReplayReachesTheControlWithoutRaisingTheEventAgain) {

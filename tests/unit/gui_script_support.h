@@ -8,6 +8,7 @@
 
 #include "../../gui/deferred_show.h"
 #include "../../gui/gui_model.h"
+#include "../../session/session_commands.h"
 #include "host.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -45,6 +46,11 @@ inline std::string run(const char32_t* const* s, std::string (*look)(), bool set
     inspect = look;
     before_install = before;
     return test_support::run_child_session(&report_fd, lines, [] {
+        // the child starts as a process of its own would: no windows,
+        // pointer, facts or posted session commands an earlier test left
+        platform_windows_reset();
+        platform_reset_facts();
+        session_posted_clear();
         if (before_install) before_install();
         gui_install();
     });

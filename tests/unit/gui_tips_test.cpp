@@ -7,6 +7,7 @@
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/tip_window.h"
+#include "../../gui/window_classes.h"
 #include "../../platform/windows/winapi.h"
 #include "heap.h"
 #include "test_support.h"
@@ -39,6 +40,7 @@ struct GuiTips : window_test_support::gui_test {
     void TearDown() override {
         gui_class_hook_of(39)->destroyed(tip);
         gui_windows_reset();
+        platform_windows_reset();
     }
     RECT shown_at(POINT mouse) {
         tip_show(tip, true, 0, mouse);
@@ -68,6 +70,20 @@ TEST_F(GuiTips, AnEmptyTextShowsNothingAndATextShowsBelowTheMouse) {
     tip_show(tip, false, 0, POINT{0, 0});
     EXPECT_FALSE(IsWindowVisible(w));
     EXPECT_EQ(tip_current(), HWND(0));
+}
+
+// Later TipFields get tip windows too: after other classes' names were made,
+// and after the layer let the class go.
+TEST_F(GuiTips, EveryLaterTipFieldGetsATipWindow) {
+    for (bool classes_gone : {false, true}) {
+        instance_class_name(u"TavrelSomethingElse");
+        if (classes_gone) platform_windows_reset();
+        int later = gui_new_record(39, 1, nullptr);
+        gui_class_hook_of(39)->created(later);
+        HWND lw = tip_window_of(later);
+        EXPECT_TRUE(lw && is_tip_window(lw)) << classes_gone;
+        gui_class_hook_of(39)->destroyed(later);
+    }
 }
 
 TEST_F(GuiTips, ATipNearTheScreenEdgesIsMovedBackOntoIt) {

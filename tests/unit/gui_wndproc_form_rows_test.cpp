@@ -9,6 +9,7 @@
 
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
+#include "../../gui/wndproc_internal.h"
 #include "../../platform/windows/controls.h"
 #include "../../platform/windows/window_extras.h"
 #include "window_test_support.h"
@@ -35,9 +36,15 @@ int capture(const gui_raised_event& e) {
 struct FormRowsTest : ::testing::Test {
     HWND form = 0;
     int (*saved)(const gui_raised_event&) = nullptr;
+    void (*saved_close)(int) = nullptr;
     void SetUp() override {
+        // no objects of an earlier test answer to the numbers the windows are tied to
+        test_support::fresh_workspace();
         platform_windows_reset();
         platform_reset_facts();
+        // Close's default here is the window's own end, as with no object model installed
+        saved_close = wndproc_close_object;
+        wndproc_close_object = nullptr;
         saved = gui_raise_event;
         gui_raise_event = capture;
         answers.clear();
@@ -50,6 +57,7 @@ struct FormRowsTest : ::testing::Test {
         platform_windows_reset();
         gui_wndproc_forget_all();
         gui_raise_event = saved;
+        wndproc_close_object = saved_close;
         gui_key_refused = nullptr;
     }
     HWND control(HWND parent, int object, int cls, const char16_t* base, uint32_t style, int x, int y,

@@ -2,10 +2,31 @@
 // semaphore and a passed deadline each end it; wakes posted while the
 // interpreter was busy end the next wait at once and are taken together.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <thread>
 #include "idlewait.h"
 
 namespace idle_wake_test {
+
+// The interpreter's own descriptors leave 0-9 to the program's streams, even
+// while those numbers are free; one already above them stays as it is.
+TEST(IdleWake, OwnDescriptorsStayAboveTheStandardStreams) {
+    int mine = wait_semaphore_new();
+    for (int fd : {mine, wake_semaphore()}) EXPECT_GE(fd, FIRST_OWN_DESCRIPTOR) << fd;
+    int low = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    ASSERT_GE(low, 0);
+    if (low < FIRST_OWN_DESCRIPTOR) {
+        int moved = descriptor_above_streams(low);
+        EXPECT_GE(moved, FIRST_OWN_DESCRIPTOR);
+        EXPECT_LT(fcntl(low, F_GETFD), 0) << "the low number is given back";
+        low = moved;
+    }
+    EXPECT_EQ(descriptor_above_streams(low), low);
+    EXPECT_EQ(descriptor_above_streams(-1), -1);
+    close(low);
+    wait_semaphore_close(mine);
+}
 
 TEST(IdleWake, EachSourceEndsTheWait) {
     int s = wait_semaphore_new();

@@ -25,6 +25,7 @@
 #include "exec.h"
 #include "heap.h"
 #include "host.h"
+#include "idlewait.h"
 #include "ibeam.h"
 #include "names.h"
 #include "pocket.h"
@@ -103,6 +104,7 @@ struct process_state {
     uint32_t visual_style_mode;
     const idiom_node* idiom_trie;
     uint8_t defined_operator_monadic_call;
+    int hosted_without_session;
 };
 
 inline process_state capture_process_state() {
@@ -117,6 +119,7 @@ inline process_state capture_process_state() {
         system_error_mapped_fault, run_event_hooks_hook, profile_pop_hook, net_dispose_refs_hook,
         frame_is_cut_back_boundary, dfn_unwind_suspend_test, dfn_marked_for_cut_back, system_variable_id_hook,
         syscmd_output_width, command_line_copy, visual_style_mode, idiom_trie, defined_operator_monadic_call,
+        hosted_without_session,
     };
 }
 
@@ -144,6 +147,9 @@ inline void reset_process_state() {
     // The decimal context's status is sticky: a failure noted by one test
     // would change the conversions of the next.
     dq_context()->status = 0;
+    // A wake an earlier test posted and nobody took would end this test's
+    // first wait at once.
+    wait_semaphore_take(wake_semaphore());
 
     startup_finished = s.startup_finished;
     last_signalled_error = s.last_signalled_error;
@@ -190,6 +196,7 @@ inline void reset_process_state() {
     visual_style_mode = s.visual_style_mode;
     idiom_trie = s.idiom_trie;
     defined_operator_monadic_call = s.defined_operator_monadic_call;
+    hosted_without_session = s.hosted_without_session;
 }
 
 // Runs the reset before each test, ahead of any fixture's SetUp, so tests

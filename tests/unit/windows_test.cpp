@@ -2,6 +2,7 @@
 // and destruction; frames and client areas; queues across threads; timers on
 // the test clock; hooks; painting into the surfaces; leave tracking.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include <string>
 #include <thread>
@@ -146,6 +147,27 @@ TEST_F(WindowsTest, FramesInvertTheClientAreaExactly) {
     AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, 0, 0);
     EXPECT_EQ(r.top, -27);  // caption 23 and sizing frame 4
     EXPECT_EQ(r.left, -4);
+}
+
+// A thread's message queue ends with the thread: threads that each had one
+// leave no descriptor behind.
+TEST_F(WindowsTest, AThreadsQueueEndsWithTheThread) {
+    auto open_descriptors = [] {
+        int n = 0;
+        for (int fd = 0; fd < 4096; fd++) n += fcntl(fd, F_GETFD) >= 0;
+        return n;
+    };
+    MSG m;
+    PeekMessageW(&m, 0, 0, 0, PM_NOREMOVE);   // this thread's own queue is there already
+    int before = open_descriptors();
+    for (int i = 0; i < 3; i++) {
+        std::thread t([] {
+            MSG own;
+            PeekMessageW(&own, 0, 0, 0, PM_NOREMOVE);
+        });
+        t.join();
+    }
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST_F(WindowsTest, PostedBeforeTimersBeforePaintsAndOtherThreadsWakeTheWait) {

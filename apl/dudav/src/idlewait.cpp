@@ -2,6 +2,7 @@
 // deadline of the timer list.
 #include "idlewait.h"
 #include <cerrno>
+#include <fcntl.h>
 #include <ctime>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -29,8 +30,16 @@ bool descriptor_is_interpreters_own(int fd) {
     return fd >= 0 && fd < OWN_DESCRIPTORS && (own_bits[fd / 64] >> (fd % 64)) & 1;
 }
 
+int descriptor_above_streams(int fd) {
+    if (fd < 0 || fd >= FIRST_OWN_DESCRIPTOR) return fd;
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, FIRST_OWN_DESCRIPTOR);
+    if (high < 0) return fd;
+    close(fd);
+    return high;
+}
+
 int wait_semaphore_new() {
-    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int fd = descriptor_above_streams(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     descriptor_mark_own(fd, true);
     return fd;
 }

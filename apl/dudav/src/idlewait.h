@@ -18,6 +18,11 @@ void wait_semaphore_close(int fd);
 // sockets) are marked, so that no port can name them.
 void descriptor_mark_own(int fd, bool own);
 bool descriptor_is_interpreters_own(int fd);
+// Descriptors 0-9 are the program's standard streams: a descriptor the
+// interpreter keeps for itself is moved above them (the same one when it
+// cannot be), so that a stream a program names there is never one of its own.
+constexpr int FIRST_OWN_DESCRIPTOR = 10;
+int descriptor_above_streams(int fd);
 
 // The interpreter's wake semaphore, made on first use: posted by the
 // interrupt thread and by foreign threads so that the wait ends at once.

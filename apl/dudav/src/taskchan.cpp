@@ -116,7 +116,7 @@ int32_t task_wait_turn(int party) {
 
 int task_channel_init() {
     if (area) return 0;
-    int fd = memfd_create("task channel", MFD_CLOEXEC);
+    int fd = descriptor_above_streams(memfd_create("task channel", MFD_CLOEXEC));
     if (fd < 0) return errno;
     if (ftruncate(fd, off_t(TASK_AREA_BYTES)) != 0) {
         int e = errno;
