@@ -362,7 +362,9 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     push_space_frame();
     const char32_t* last = nullptr;
     uint64_t last_length = 0;
-    if (walk_path_text(wide, length, 0, 1, &last, &last_length) < 0 || !last_length || last_length >= NAME_UNITS)
+    // a system name is no object's name
+    if (walk_path_text(wide, length, 0, 1, &last, &last_length) < 0 || !last_length || last_length >= NAME_UNITS ||
+        last[0] == U'⎕')
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     char16_t text[NAME_UNITS];
     for (uint64_t i = 0; i < last_length; i++) text[i] = last[i] < 0x10000 ? char16_t(last[i]) : u'?';
