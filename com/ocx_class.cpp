@@ -76,6 +76,7 @@ void stage(int id, word value) {
     }
     if (id == PID_CLASSNAME) text_of(value, staged.class_name);
     else if (id == PID_CLASSID || id == PID_CLASSID2) text_of(value, staged.class_id);
+    else if (id == PID_LASTERROR) ole_last_error_check(value);
 }
 
 // The class and its factory are had before the object exists, so that a
@@ -171,6 +172,7 @@ void destroyed(int n) {
 pocket* get(int n, int id) {
     switch (id) {
         case PID_VERBLIST: return ocx_verb_list(n);
+        case PID_LASTERROR: return ole_last_error(n);
         case PID_HELPFILE: {
             ole_client_record* r = ocx_class_record(n);
             const auto* t = static_cast<const char16_t*>(r ? r->freed_with_record : nullptr);

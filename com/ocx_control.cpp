@@ -86,7 +86,8 @@ IUnknown* staged_instance = nullptr;
 ole_client_record* staged_class = nullptr;
 int32_t staged_class_object = 0;
 
-void stage(int id, word) {
+void stage(int id, word value) {
+    if (id == PID_LASTERROR) ole_last_error_check(value);
     if (id >= 0) return;
     if (staged_instance) staged_instance->Release(), staged_instance = nullptr;
     staged_class = nullptr;
@@ -232,6 +233,7 @@ void destroyed(int n) {
 
 pocket* get(int n, int id) {
     switch (id) {
+        case PID_LASTERROR: return ole_last_error(n);
         case PID_VERBLIST: return ocx_verb_list(n);
         case PID_HELPFILE: {
             control_state* c = state_of(n);

@@ -47,8 +47,13 @@ struct call_block {
 
 void block_free(call_block* b) {
     if (!b) return;
-    for (uint32_t i = 0; i < b->count; i++)
-        if (b->values && !holds_nothing(b->values[i])) VariantClear(&b->values[i]);
+    for (uint32_t i = 0; i < b->count; i++) {
+        if (!b->values || holds_nothing(b->values[i])) continue;
+        // VariantClear lets go of neither text type
+        VARTYPE t = b->values[i].vt;
+        if (t == VT_LPSTR || t == VT_LPWSTR) variant_clear_converted(&b->values[i], 1);
+        else VariantClear(&b->values[i]);
+    }
     if (b->on_stack) return;
     free(b->args);
     free(b->values);

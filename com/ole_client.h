@@ -57,6 +57,8 @@ void ole_record_error(int n, HRESULT h, const EXCEPINFO* e, bool report);
 // An error value as APL gives it (a name or number alone, or up to seven
 // items) made normal (counted), its HRESULT in *out; DOMAIN ERROR on any fault.
 pocket* ole_error_from_value(word value, HRESULT* out);
+// A value given to LastError: DOMAIN ERROR unless it is an error value.
+void ole_last_error_check(word value);
 // The LastError value of object n (counted): the stored one, or S_OK's.
 pocket* ole_last_error(int n);
 // The description of the root's LastError, cut to room - 1 units, 0-ended.

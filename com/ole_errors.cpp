@@ -2,6 +2,8 @@
 // HRESULT's name, then the exception's description, help file, help context,
 // SCODE, error code and source), kept on the object and on the root object,
 // and the report of a failure on the Status window.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -99,6 +101,11 @@ void ole_record_error(int n, HRESULT h, const EXCEPINFO* e, bool report_it) {
     release_slot(&v.pocket);
 }
 
+void ole_last_error_check(word value) {
+    word checked = as_word(ole_error_from_value(value, nullptr));
+    release_slot(&checked);
+}
+
 pocket* ole_last_error(int n) {
     word v = gui_record(n) ? gui_other_value(n, PID_LASTERROR) : 0;
     // an assigned value was checked when it was given: it reads normalised
@@ -130,14 +137,20 @@ bool is_plain_text(word v) {
     return pocket_rank(p) <= 1 && (element_type_table[pocket_type(p)].class_bits & ETC_CHAR);
 }
 
-bool single_number(word v, int64_t* out) {
+// One real number, truncated to an integer, within [low, high].
+bool single_number(word v, int64_t low, int64_t high, int64_t* out) {
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return false;
     if (pocket_element_count(as_pocket(v)) != 1) return false;
-    if (!(element_type_table[pocket_type(as_pocket(v))].class_bits & ETC_NUMERIC)) return false;
-    bool ok = false;
-    *out = gui_int_of(v, &ok);
-    return ok;
+    unsigned type = pocket_type(as_pocket(v));
+    if (!(element_type_table[type].class_bits & ETC_NUMERIC) || type == ET_CMPX) return false;
+    double x = std::trunc(gui_num_at(v, 0));
+    if (!(x >= double(low) && x <= double(high))) return false;
+    *out = int64_t(x);
+    return true;
 }
+
+// A 32-bit field takes its signed or its unsigned reading; wCode is 16 bits.
+constexpr int64_t LOW_32 = INT32_MIN, HIGH_32 = UINT32_MAX, HIGH_16 = UINT16_MAX;
 
 [[noreturn]] void fault(int line) { signal_error(ERR_DOMAIN, 0, 0, "ocxclass", line); }
 
@@ -169,7 +182,7 @@ pocket* ole_error_from_value(word value, HRESULT* out) {
         if (!hresult_from_name(name, uint32_t(k), &h)) fault(__LINE__);
     } else {
         int64_t v;
-        if (!single_number(first, &v)) fault(__LINE__);
+        if (!single_number(first, LOW_32, HIGH_32, &v)) fault(__LINE__);
         h = HRESULT(int32_t(uint32_t(uint64_t(v))));
     }
     // the texts and numbers are checked before anything is made of them
@@ -177,12 +190,13 @@ pocket* ole_error_from_value(word value, HRESULT* out) {
         if (item[i] && !is_plain_text(item[i])) fault(__LINE__);
     int64_t number[3] = {};
     for (int i : {3, 4, 5})
-        if (item[i] && !single_number(item[i], &number[i - 3])) fault(__LINE__);
+        if (item[i] && !single_number(item[i], i == 5 ? 0 : LOW_32, i == 5 ? HIGH_16 : HIGH_32, &number[i - 3]))
+            fault(__LINE__);
     if (number[1] && number[2]) fault(__LINE__);   // an exception has an SCODE or an error code, not both
     EXCEPINFO e;
     memset(&e, 0, sizeof e);
     e.dwHelpContext = uint32_t(number[0]);
-    e.scode = HRESULT(int32_t(number[1]));
+    e.scode = HRESULT(int32_t(uint32_t(number[1])));
     e.wCode = uint16_t(number[2]);
     if (h == DISP_E_EXCEPTION) {
         // nothing below signals once the strings exist

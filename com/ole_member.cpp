@@ -8,6 +8,7 @@
 #include "ap.h"
 #include "bc_member.h"
 #include "error.h"
+#include "evaluator.h"
 #include "extfn.h"
 #include "extindex.h"
 #include "nameclass.h"
@@ -305,9 +306,25 @@ bool ole_member_assign(pocket*, int n, pocket* node) {
     char16_t name[NAME_UNITS];
     DISPID id;
     if (!d || !name_of_node(node, name) || ole_member_dispid(d, name, &id) != S_OK) return false;
+    if (ole_object_typed(n) && ole_typed_refuses_put(n, name)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
+    // a server of this workspace runs its member on the same registers and
+    // machine flags: the value assigned (the line's value), the function word
+    // and whether the value is wanted further left are parked across the call
+    temps_node code;
+    temps_push(&code, nullptr);
+    code.pocket = PFUNCTION;
+    PFUNCTION = 0;
+    uint8_t wanted = value_wanted_flag, function_value = function_value_flag, deferred = deferred_items_flag;
+    temps_node parked[2];
+    registers_park(parked, REG_LARG, 2);
     word result = 0;
-    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &Rarg.pocket, 0, &result, 2);
+    HRESULT h = ole_call_member(n, d, name, id, DISPATCH_PROPERTYPUT, &parked[1].pocket, 0, &result, 2);
     ole_after_call();
+    registers_unpark(parked, REG_LARG, 2);
+    value_wanted_flag = wanted, function_value_flag = function_value, deferred_items_flag = deferred;
+    release_slot(&PFUNCTION);
+    PFUNCTION = code.pocket;
+    temps_pop(&code);
     if (FAILED(h)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     return true;
 }
@@ -345,7 +362,9 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     push_space_frame();
     const char32_t* last = nullptr;
     uint64_t last_length = 0;
-    if (walk_path_text(wide, length, 0, 1, &last, &last_length) < 0 || !last_length || last_length >= NAME_UNITS)
+    // a system name is no object's name
+    if (walk_path_text(wide, length, 0, 1, &last, &last_length) < 0 || !last_length || last_length >= NAME_UNITS ||
+        last[0] == U'⎕')
         signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     char16_t text[NAME_UNITS];
     for (uint64_t i = 0; i < last_length; i++) text[i] = last[i] < 0x10000 ? char16_t(last[i]) : u'?';

@@ -51,10 +51,16 @@ void ole_type_describe(uint64_t type, TYPEDESC* out, TYPEDESC inner[2], ICreateT
         at->lptdesc = &inner[used];
         at = &inner[used++];
     }
-    if ((t & TOP_BITS) & ~BY_REFERENCE) {
+    // VT_SAFEARRAY alone names no element type: its elements are VARIANTs
+    bool bare_array = base == SAFE_ARRAY && !((t & TOP_BITS) & ~BY_REFERENCE);
+    if (((t & TOP_BITS) & ~BY_REFERENCE) || bare_array) {
         at->vt = SAFE_ARRAY;
         at->lptdesc = &inner[used];
         at = &inner[used++];
+        if (bare_array) {
+            at->vt = VT_VARIANT;
+            return;
+        }
     }
     HREFTYPE ref = 0;
     if (const ole_standard_type* e = ole_standard_type_of(base); e && imported(ti, e->id, &ref)) {

@@ -468,3 +468,15 @@ bool ole_typed_has(int n, const char16_t* name, uint16_t kind) {
     const typed_row* r = name ? typed_member(n, name, kind) : nullptr;
     return r && r->found;
 }
+
+bool ole_typed_refuses_put(int n, const char16_t* name) {
+    pocket* iface = name ? ole_object_interface(n) : nullptr;
+    if (!iface) return false;
+    uint64_t len = 0;
+    while (name[len]) len++;
+    tlib_lookup l;
+    gc_frame_push(&l);
+    int bits = tlib_member_by_name(iface, name, len, &l, false, true, nullptr);
+    tlib_lookup_release(&l);
+    return (bits & (1 | 2)) && !(bits & (4 | 8));
+}

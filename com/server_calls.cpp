@@ -62,25 +62,76 @@ void give_back_space(member_call* c) {
 
 HRESULT trapped_failure(uint32_t error) { return error == 1 ? E_FAIL : DISP_E_TYPEMISMATCH; }
 
+constexpr DISPID NAMED_PARAM_LIMIT = 256;   // more parameters than any member's description can name
+
+bool is_missing(const VARIANT* v) { return !v || (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND); }
+
+// Where the arguments sit: those given by place fill the first places in
+// source order, a named one sits at its parameter's DISPID, and the value of
+// a put (named, but by a negative DISPID) comes after them all.
+struct argument_layout {
+    uint32_t named;   // entries of rgdispidNamedArgs
+    uint32_t plain;   // given by place
+    uint32_t puts;    // put values
+    uint32_t span;    // places before the put values
+};
+
+bool by_name(DISPID id) { return id >= 0; }
+
+argument_layout layout_of(const DISPPARAMS* p) {
+    argument_layout l{};
+    l.named = p->rgdispidNamedArgs ? (p->cNamedArgs < p->cArgs ? p->cNamedArgs : p->cArgs) : 0;
+    l.plain = p->cArgs - l.named;
+    l.span = l.plain;
+    for (uint32_t k = 0; k < l.named; k++) {
+        DISPID id = p->rgdispidNamedArgs[k];
+        if (!by_name(id)) l.puts++;
+        else if (id < NAMED_PARAM_LIMIT && uint32_t(id) + 1 > l.span) l.span = uint32_t(id) + 1;
+    }
+    return l;
+}
+
+// The argument at place i (0 first), or null where nothing was given.
+const VARIANT* argument_at(const DISPPARAMS* p, const argument_layout& l, uint32_t i) {
+    if (i < l.plain) return &p->rgvarg[p->cArgs - 1 - i];
+    uint32_t put = i - l.span;
+    for (uint32_t k = 0; k < l.named; k++) {
+        DISPID id = p->rgdispidNamedArgs[k];
+        if (by_name(id) ? uint32_t(id) == i : i >= l.span && put-- == 0) return &p->rgvarg[k];
+    }
+    return nullptr;
+}
+
+// Named arguments each name a parameter once, and not one that an argument
+// given by place already fills.
+bool named_arguments_fit(const DISPPARAMS* p) {
+    if (p->rgdispidNamedArgs && p->cNamedArgs > p->cArgs) return false;
+    argument_layout l = layout_of(p);
+    for (uint32_t k = 0; k < l.named; k++) {
+        DISPID id = p->rgdispidNamedArgs[k];
+        if (!by_name(id)) continue;
+        if (id >= NAMED_PARAM_LIMIT || uint32_t(id) < l.plain) return false;
+        for (uint32_t j = 0; j < k; j++)
+            if (p->rgdispidNamedArgs[j] == id) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-// The arguments in source order, trailing missing ones dropped; a missing
+// The arguments in parameter order, trailing missing ones dropped; a missing
 // one before a given one keeps its place (as ⎕NULL).
 uint32_t given_arguments(const DISPPARAMS* p) {
-    uint32_t k = p->cArgs;
-    while (k > 0) {
-        const VARIANT& v = p->rgvarg[p->cArgs - k];   // source item k-1
-        bool missing = v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
-        if (!missing) break;
-        k--;
-    }
+    argument_layout l = layout_of(p);
+    uint32_t k = l.span + l.puts;
+    while (k > 0 && is_missing(argument_at(p, l, k - 1))) k--;
     return k;
 }
 
 namespace {
 
 void convert_argument(word* slot, const VARIANT* v) {
-    if (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND) {
+    if (is_missing(v)) {
         VARIANT null_value;
         VariantInit(&null_value);
         null_value.vt = VT_NULL;
@@ -95,10 +146,11 @@ void convert_argument(word* slot, const VARIANT* v) {
 // Rarg from the arguments: one alone, several as a vector of items.
 void build_right_argument(DISPPARAMS* p, uint32_t count) {
     release_register(Rarg);
+    argument_layout l = layout_of(p);
     if (count == 1) {
         temps_node one;
         temps_push(&one, nullptr);
-        convert_argument(&one.pocket, &p->rgvarg[p->cArgs - 1]);
+        convert_argument(&one.pocket, argument_at(p, l, 0));
         temps_pop(&one);
         Rarg.pocket = one.pocket;
         return;
@@ -109,7 +161,7 @@ void build_right_argument(DISPPARAMS* p, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) {
         temps_node one;
         temps_push(&one, nullptr);
-        convert_argument(&one.pocket, &p->rgvarg[p->cArgs - 1 - i]);
+        convert_argument(&one.pocket, argument_at(p, l, i));
         word* cell = &gui_items(v.pocket)[i];
         release_slot(cell);
         *cell = one.pocket;
@@ -121,6 +173,7 @@ void build_right_argument(DISPPARAMS* p, uint32_t count) {
 }
 
 uint32_t server_arguments(DISPPARAMS* p) {
+    if (!named_arguments_fit(p)) return 0;
     uint32_t count = given_arguments(p);
     if (count) build_right_argument(p, count);
     return count;
@@ -163,6 +216,10 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     uint32_t header = record ? record_header_flags(record) : HF_RIGHT | HF_RESULT;
     bool has_result = (header & HF_RESULT) != 0;
     if (c->result) c->result->vt = has_result ? comexport_param_type(m, 0) : VARTYPE(VT_VOID);
+    if (!named_arguments_fit(c->params)) {
+        c->h = DISP_E_PARAMNOTFOUND;
+        return;
+    }
     uint32_t count = given_arguments(c->params);
     bool takes_right = (header & HF_RIGHT) != 0;
     // a property read of a function that needs its argument, or that its

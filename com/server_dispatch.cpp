@@ -16,15 +16,16 @@ HRESULT held_type_info(com_iface* p, ITypeInfo** out) {
     *out = nullptr;
     server_part* sp = server_part_of(p->object_number);
     if (!sp || !sp->server || !sp->server->interfaces) return E_NOTIMPL;
-    // an object found in the running-object table was made before its library was written
-    if (!sp->server->interfaces->type_library) {
-        ITypeLib* made = nullptr;
-        if (SUCCEEDED(server_type_library(p->object_number, &made)) && made)
-            sp->server->interfaces->type_library = made;
-    }
-    auto* lib = reinterpret_cast<ITypeLib*>(sp->server->interfaces->type_library);
-    if (!lib) return E_NOTIMPL;
-    return type_library_dispinterface(lib, sp->server->dispatch_iid, out);
+    server_interface_array* ifs = sp->server->interfaces;
+    auto* lib = reinterpret_cast<ITypeLib*>(ifs->type_library);
+    if (lib && SUCCEEDED(type_library_dispinterface(lib, sp->server->dispatch_iid, out)) && *out) return S_OK;
+    // an object found in the running-object table was set up before its
+    // class was written into the workspace's library: read the library again
+    ITypeLib* made = nullptr;
+    if (FAILED(server_type_library(p->object_number, &made)) || !made) return E_NOTIMPL;
+    if (lib) lib->Release();
+    ifs->type_library = made;
+    return type_library_dispinterface(made, sp->server->dispatch_iid, out);
 }
 
 HRESULT sd_get_type_info_count(com_iface*, uint32_t* count) {

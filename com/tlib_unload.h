@@ -60,6 +60,9 @@ bool ole_typed_plan(int n, const char16_t* name, uint16_t kind, word* args, uint
 // Whether the object's type information declares a member of the name of
 // this kind (a method, a get or a put).
 bool ole_typed_has(int n, const char16_t* name, uint16_t kind);
+// The interface declares the member, but with no put of either kind: an
+// assignment to it is refused before anything is called.
+bool ole_typed_refuses_put(int n, const char16_t* name);
 // SetPropertyInfo and SetMethodInfo (ole_member_define.cpp); *handled 0 for other events.
 pocket* ole_member_define_method(int n, int event, word message, int* handled);
 // ---- prompts and help (tlib_prompts.cpp) ----

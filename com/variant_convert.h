@@ -43,7 +43,7 @@ int ole_child_object_create(word* slot, IDispatch* d);
 // errors are signalled. param: type information, or null.
 void variant_from_array(word* slot, VARIANT* out, const void* param, int32_t passed);
 // Frees what a conversion put in v (strings, arrays, references; VT_LPSTR
-// text only when free_text is set).
+// and VT_LPWSTR text only when free_text is set).
 void variant_clear_converted(VARIANT* v, int free_text);
 // A decimal as currency or an OLE decimal through its text; 0 when the
 // system cannot change the text.

@@ -455,6 +455,7 @@ void variant_clear_converted(VARIANT* v, int free_text) {
     else if ((t == VT_DISPATCH || t == VT_UNKNOWN || t == VARTYPE(VT_COCLASS)) && target->punkVal)
         target->punkVal->Release();
     else if (t == VT_LPSTR && free_text) free(target->pcVal);
+    else if (t == VT_LPWSTR && free_text) SysFreeString(target->bstrVal);   // made as a BSTR
 }
 
 namespace {

@@ -153,7 +153,7 @@ void cv_userdefined(const conversion& c) {
     put(c, scalar_int_array(x));
 }
 void cv_lpstr(const conversion& c) {
-    const char* s = c.v->pcVal;
+    const char* s = static_cast<const char*>(value<void*>(c));
     put(c, s && *s ? narrow_string_array(s) : add_ref(shared_empty_char()));
 }
 void cv_lpwstr(const conversion& c) {

@@ -239,6 +239,7 @@ void fill() {
     matrix[320][75] = RO;   // Container: the ActiveXContainer standing for its container
     matrix[327][75] = RW;   // ToolboxBitmap: the Bitmap a container's toolbox shows for it
     matrix[337][75] = RW;   // LastError: as an OLEServer's
+    matrix[337][58] = matrix[337][59] = RW;   // LastError: a hosted class's and control's failures
     // OLEClient: the help file and toolbox picture of its class
     matrix[326][62] = matrix[327][62] = RO;
     // VerbList: a hosted control's verbs, or its class's registered ones

@@ -6,19 +6,23 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../com/comexport.h"
 #include "../../com/comexport_page.h"
 #include "../../com/ole_client.h"
 #include "../../com/ole_server.h"
+#include "../../com/server_events.h"
 #include "../../com/server_registration.h"
 #include "../../com/tlib_export.h"
 #include "../../gui/busy_cursor.h"
 #include "../../platform/resources/resources.h"
+#include "../../session/config_lookup.h"
 #include "../../platform/windows/window_extras.h"
 #include "../../platform/registry/registry.h"
 #include "gui_script_support.h"
+#include "startup.h"
 #include "status.h"
 #include "test_support.h"
 
@@ -588,6 +592,72 @@ TEST_F(ExportSession, SignaturesAndTheIdentityOutliveASaveAndALoad) {
             return out;
         });
     EXPECT_EQ(got, "{6D1E2F72-3A41-4C5B-9E7D-0123456789AB}\nx 1 8 9 Doc 3");
+}
+
+// A client's assignment to a property whose setter runs in this workspace
+// and writes to the session: the line keeps the value it assigned. The
+// setter is made a property by the page when the line marked so is read.
+namespace {
+
+std::string session_text;
+
+long lines_describing_size(int k) {
+    long r = gui_script_support::lines(k);
+    if (std::u32string_view(input_line_text) == U"⍝ describe") {
+        int n = gui_script_support::object(u"OS");
+        page_rows get, put;
+        page_default_rows(&get, EXPORT_FUNCTIONS, PAGE_GIVES_RESULT, false);
+        page_default_rows(&put, EXPORT_FUNCTIONS, PAGE_TAKES_RIGHT, false);
+        char16_t caption[64], text[128];
+        page_apply(n, u"GetSize", &get, 2, u"Size", u"", -1, caption, text, 64);
+        page_apply(n, u"SetSize", &put, 4, u"Size", u"", -1, caption, text, 64);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ExportSession, AnAssignmentThroughASetterThatWritesKeepsItsValue) {
+    static std::vector<std::u32string> kept;
+    static std::vector<const char32_t*> script;
+    kept = {U"⎕WSID←'" + std::u32string(folder.begin(), folder.end()) + U"/calc'",
+            U"'OS'⎕WC'OLEServer'",
+            U"OS.⎕FX'SetSize v' '⎕←''set to '',⍕v' 'w←v'",
+            U"OS.⎕FX'r←GetSize' 'r←w'",
+            U"⍝ describe",
+            U"{}2 ⎕NQ'OS' 'OLERegister'",
+            U"'C'⎕WC'OLEClient'('ClassName' 'tavrel.OS')",
+            U"y←C.Size←3",
+            U"z←1+C.Size←4"};
+    script.clear();
+    for (auto& l : kept) script.push_back(l.c_str());
+    script.push_back(nullptr);
+    gui_script_support::script = script.data();
+    gui_script_support::at = 0;
+    gui_script_support::settle_last = false;
+    gui_script_support::inspect = [] {
+        std::string out;
+        for (const char16_t* name : {u"y", u"z"}) {
+            pocket* node = test_support::find(name);
+            out += test_support::integers_or_no_result(node ? sn_value(node) : 0) + "| ";
+        }
+        for (const char* said : {"set to 3", "set to 4", "ERROR"})
+            out += session_text.find(said) != std::string::npos ? std::string(said) + "| " : "";
+        return out;
+    };
+    std::string got = test_support::run_child_session(&gui_script_support::report_fd, lines_describing_size, [] {
+        ole_install();
+        ole_server_install();
+        server_events_install();
+        config_lookup_install();
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        registry_set_folder((folder + "/tavrel").c_str());
+        session_e_word = 1;   // started by COM: the server's class object is in the process's table
+        ole_startup();
+        output_callback = [](uint32_t c) { session_text += c < 0x80 ? char(c) : '?'; };
+        gui_install();
+    });
+    EXPECT_EQ(got, "3 | 5 | set to 3| set to 4| ");
 }
 
 // The library's file and names from ⎕WSID: only the last extension goes,
