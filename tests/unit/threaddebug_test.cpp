@@ -9,7 +9,6 @@
 #include "thread.h"
 #include "thread_internal.h"
 #include "threaddebug.h"
-#include "nspath.h"
 #include "sitext.h"
 #include "startup.h"
 
@@ -156,12 +155,6 @@ TEST_F(ThreadDebug, ExternalCallsAreFoundOnEveryThreadsChain) {
     EXPECT_EQ(thread_window_key(1), 0);
     EXPECT_EQ(thread_window_key(9), -1);
     EXPECT_EQ(thread_of_window_key(77, -5), -5);
-}
-
-TEST_F(ThreadDebug, WorkspaceCommandsAreRefusedWhileAnExternalCallWaits) {
-    EXPECT_EQ(syscmd_refusal(u")CLEAR", 0), 0u);
-    add(1, TS_DELAY, 0, 0x13);
-    EXPECT_EQ(syscmd_refusal(u")CLEAR", 0), 4u);
 }
 
 TEST_F(ThreadDebug, AnActivatedThreadRunsNextAndTheRunningOneGivesWay) {

@@ -98,6 +98,9 @@ void copy_name_into_space(pocket* node, int mode);
 pocket* innermost_function_frame(pocket* frame);
 bool syscmd_si_check();
 uint32_t syscmd_refusal(const char16_t* command, int print);
+// Bits of external calls that stop the workspace commands (no external call
+// layer in this build: always 0 until one installs it).
+extern uint32_t (*external_call_state_hook)();
 
 // ---- execute ----
 void execute_monadic();

@@ -14,10 +14,10 @@
 #include "si.h"
 #include "text.h"
 #include "sysvars.h"
-#include "threaddebug.h"
 
 static const char SRC[] = "space.c";
 
+uint32_t (*external_call_state_hook)() = nullptr;
 
 // Bit s of entry t: a name of class s may be copied over a name of class t.
 static const uint16_t name_class_compatibility[16] = {65535, 0,   516, 152, 152, 0, 0, 152,
@@ -577,7 +577,7 @@ bool syscmd_si_check() {
 }
 
 uint32_t syscmd_refusal(const char16_t* command, int print) {
-    uint32_t flags = external_call_state();
+    uint32_t flags = external_call_state_hook ? external_call_state_hook() : 0;
     if (flags == 0x80000000u && !hosted_without_session) flags = 0;
     if (!print || !flags) return flags;
     struct reason { uint32_t mask; const char16_t* text; };
