@@ -81,6 +81,8 @@ void nivo_focus_thread(int32_t tid);
 void nivo_wsid_text(char* out, size_t capacity);
 void nivo_session_install();
 void nivo_session_cmds_install();
+// Sends the Status lines to an attached client.
+void nivo_status_install();
 void nivo_session_at_prompt(int on);
 // Takes the oldest line into a malloc'd buffer; false when none waits.
 bool nivo_take_line(char32_t** text, uint64_t* n, int* trace);

@@ -457,6 +457,7 @@ void nivo_install() {
     nivo_transport_install();
     nivo_session_cmds_install();
     nivo_dialogs_install();
+    nivo_status_install();
 }
 
 // Tuned: strangers' connections dropped before the pair is given up.

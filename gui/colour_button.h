@@ -70,10 +70,9 @@ const char16_t* palette_class_name();
 RECT palette_rect(const palette_request* r);
 // The cell under a client point, -1 for none.
 int palette_hit(HWND palette, int x, int y);
-// Called once the palette is shown and has the capture (a sign of readiness);
-// with nothing queued the loop asks it for more (false: no input will come).
+// Called once the palette is shown and has the capture: the tests' sign of
+// readiness, where they post the mouse and keys the palette is to take.
 extern void (*palette_shown_hook)(HWND palette);
-extern bool (*palette_wait_hook)(HWND palette);
 // Private palette messages.
 constexpr unsigned PM_COLOURS = 1124, PM_GRID = 1125, PM_GAP = 1126, PM_CELL = 1127, PM_CHOOSE = 1128,
                    PM_PRESELECT = 1129, PM_CUSTOM = 1130;

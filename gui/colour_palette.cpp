@@ -16,7 +16,6 @@
 #include "../platform/windows/controls.h"
 
 void (*palette_shown_hook)(HWND palette) = nullptr;
-bool (*palette_wait_hook)(HWND palette) = nullptr;
 
 namespace {
 
@@ -362,10 +361,9 @@ int palette_run(palette_request* q) {
         if (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
-        } else if (palette_wait_hook) {
-            if (!palette_wait_hook(w)) DestroyWindow(w);
         } else {
-            // a terminal answers it as a form view, one key at a time
+            // with nothing queued a terminal answers it as a form view, one
+            // key at a time (a test's keys come the same way)
             form_key k{0, 0, false};
             if (!form_view_read_key(w, &k)) DestroyWindow(w);
             else form_key_to_palette(w, k);

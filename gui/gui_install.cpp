@@ -2,6 +2,7 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
+#include "session_object.h"
 #include "thread.h"
 #include "status_bar.h"
 #include "systray.h"
@@ -198,6 +199,7 @@ void gui_install() {
     gui_space_cloned_hook = gui_space_cloned;
     gui_state_capture_hook = gui_state_capture;
     trim_gui_tables_hook = trim_gui_tables;
+    session_object_number_hook = session_object_number;
     gui_tables_install();
     gui_class_services_install();
     gui_net_upgrade_install();

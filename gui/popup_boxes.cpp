@@ -7,6 +7,7 @@
 #include "captions.h"
 #include "rebuild_errors.h"
 #include "eventlog.h"
+#include "ibeam.h"
 #include "startup.h"
 #include "status.h"
 
@@ -26,7 +27,8 @@ int log_kind_of(unsigned style) {
 
 int show_message_box(HWND owner, const char16_t* text, const char16_t* title, unsigned style, int default_answer) {
     event_log_write(log_kind_of(style), question_text_utf8(text).c_str());
-    if (popups_suppressed() || status_remote_hook) return default_answer;
+    // an attached remote client answers for the session: nobody sits at this screen
+    if (popups_suppressed() || remote_connected) return default_answer;
     char16_t caption[CAPTION_UNITS];
     caption_text(u"MESSAGEBOX", u"{TITLE}", title ? title : u"", caption, CAPTION_UNITS);
     return MessageBoxW(owner, text, caption, style);

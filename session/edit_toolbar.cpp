@@ -282,6 +282,8 @@ void refactor_menu_update(const edit_window* w, HMENU menu) {
     state(16677, true);
 }
 
+void toolbar_mark_matches(HWND frame) { mark_matches(frame); }
+
 HWND toolbar_search_box(HWND frame) {
     HWND bar = bar_of(frame);
     return bar ? GetDlgItem(bar, SEARCH_BOX_ID) : 0;

@@ -49,6 +49,8 @@ const char16_t* toolbar_button_tip(HWND frame, int command);
 void toolbar_broadcast_options();
 
 HWND toolbar_search_box(HWND frame);
+// The frame's pane marked again for the search box's text.
+void toolbar_mark_matches(HWND frame);
 HWND toolbar_stack_list(HWND frame);
 bool toolbar_button_checked(HWND frame, int command);
 // The window that searched last (its key): Enter in a search box makes it

@@ -2,6 +2,7 @@
 // fixing. Windows live outside the workspace, so )LOAD and )CLEAR leave them
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
+#include "editor_matches.h"
 #include "editor_find.h"
 #include "syntax_check.h"
 #include "window_state.h"
@@ -948,4 +949,5 @@ void editor_install() {
     editor_services.fixed_clear = editor_fixed_clear;
     link_editor_install();
     editor_find_command_hook = editor_find_command;
+    editor_matches_install();
 }

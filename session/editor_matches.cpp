@@ -1,9 +1,12 @@
 // An edit window's lines as the match highlighter sees them: its text, the
-// per-line marks it keeps, and a repaint of its window for a changed row.
+// per-line marks it keeps, and a repaint of its window for a changed row;
+// every window marked again when the option changes.
 #include "editor_matches.h"
 
+#include "edit_toolbar.h"
 #include "editor.h"
 #include "find_highlight.h"
+#include "../platform/windows/thread_windows.h"
 #include "../platform/windows/winapi.h"
 
 namespace {
@@ -46,3 +49,27 @@ void editor_highlight_matches(edit_window* w, const char32_t* text, size_t n) {
     highlight_lines lines{w, count, line, attributes, release, repaint};
     highlight_visible_lines(&lines, text, n, w->text.top, w->text.top + w->text.rows);
 }
+
+namespace {
+
+int remark_frame(HWND w, LPARAM) {
+    if (toolbar_search_box(w)) toolbar_mark_matches(w);
+    return 1;
+}
+
+}  // namespace
+
+void editor_rehighlight_all() {
+    if (highlight_matches_option(2)) {
+        // the marks follow each frame's own search box
+        EnumThreadWindows(GetCurrentThreadId(), remark_frame, 0);
+        return;
+    }
+    for (int i = 0; edit_window* w = editor_window_at(i); i++) {
+        if (w->match_marks.empty()) continue;
+        w->match_marks.clear();
+        repaint(w, 0);
+    }
+}
+
+void editor_matches_install() { highlight_option_changed_hook = editor_rehighlight_all; }

@@ -9,3 +9,8 @@ struct edit_window;
 // cleared), under the shared search options; rows whose marks changed are
 // painted again.
 void editor_highlight_matches(edit_window* w, const char32_t* text, size_t n);
+
+// Every window marked again, or unmarked, after the highlight option changed.
+void editor_rehighlight_all();
+// Fills the highlight option's change hook.
+void editor_matches_install();

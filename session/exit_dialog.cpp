@@ -13,8 +13,6 @@
 #include "session_commands.h"
 #include "session_logfile.h"
 
-void (*exit_save_session_hook)() = nullptr;
-
 namespace {
 
 constexpr int C_CONTINUE = 16391, C_OFF = 16392;
@@ -103,8 +101,9 @@ uint32_t exit_question(HWND owner) {
 bool session_exit_on_close(HWND owner) {
     uint32_t bits = exit_question(owner);
     if (!(bits & EXIT_QUIT)) return false;
+    // a session that could not be saved is not left
+    if ((bits & EXIT_SAVE_SESSION) && !session_save_current()) return false;
     if (!(bits & EXIT_SAVE_LOG)) session_do_not_save = 1;
-    if ((bits & EXIT_SAVE_SESSION) && exit_save_session_hook) exit_save_session_hook();
     session_command(bits & EXIT_SAVE_CONTINUE ? C_CONTINUE : C_OFF);
     return true;
 }

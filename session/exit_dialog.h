@@ -12,9 +12,7 @@ enum : int { EXIT_ICON = 16, EXIT_TEXT = 32, EXIT_BOX_SESSION = 8192, EXIT_BOX_C
 // With pop-ups suppressed: EXIT_QUIT at once (nothing saved).
 uint32_t exit_question(HWND owner);
 intptr_t exit_dialog_proc(HWND dialog, unsigned msg, WPARAM wp, LPARAM lp);
-// Closing the frame: asks, then on quitting keeps or drops the log and posts
-// )CONTINUE or )OFF; false when the user stays.
+// Closing the frame: asks, then on quitting saves the session when asked,
+// keeps or drops the log and posts )CONTINUE or )OFF; false when the user
+// stays or the session could not be saved.
 bool session_exit_on_close(HWND owner);
-// Saves the session configuration on the way out (the Session object's
-// owner fills it).
-extern void (*exit_save_session_hook)();

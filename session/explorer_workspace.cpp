@@ -11,8 +11,6 @@
 #include "root.h"
 #include "source_ref.h"
 
-void (*ws_open_object_form_hook)(explorer_context* c, pocket* node, long line) = nullptr;
-int (*ws_close_object_form_hook)(explorer_context* c) = nullptr;
 
 namespace {
 
@@ -230,16 +228,15 @@ void refresh_selected(HWND tree, HTREEITEM item, explorer_context* c) {
 
 void select(HWND tree, HTREEITEM item, explorer_context* c) {
     if (c && c->caption) c->caption(nullptr, nullptr);
-    if (ws_show_content(tree, item, 0, c)) return;
-    uint32_t id = tree_item_id(tree, item);
-    if (id < WS_ID_VARIABLE || id > WS_ID_OPERATOR || !ws_open_object_form_hook) return;
-    HTREEITEM outer = tree_outermost_with_id(tree, item, id);
-    if (pocket* node = tree_item_name_node(tree, outer)) ws_open_object_form_hook(c, node, 0);
+    // A variable or function selected shows no editor inside the container:
+    // edit windows here are the session's own, so it is opened by
+    // activation (Enter or a double click, explorer_edit_selection).
+    ws_show_content(tree, item, 0, c);
 }
 
 int leave(HWND, HTREEITEM, HTREEITEM, explorer_context* c) {
     object_list_destroy(c);
-    return ws_close_object_form_hook ? ws_close_object_form_hook(c) : 1;
+    return 1;   // no editor form stands in the container to refuse
 }
 
 intptr_t command(HWND, HTREEITEM, explorer_context* c, WPARAM wp, LPARAM lp) {

@@ -49,7 +49,3 @@ uint32_t ws_child_id(HWND tree, pocket* node, uint32_t mask);
 bool ws_has_children(pocket* node);
 pocket* tree_item_name_node(HWND tree, HTREEITEM item);
 int ws_show_content(HWND tree, HTREEITEM item, HWND list, explorer_context* c);
-// Opens a variable or function in an editor form inside the container;
-// empty until the editor installs it.
-extern void (*ws_open_object_form_hook)(explorer_context* c, pocket* node, long line);
-extern int (*ws_close_object_form_hook)(explorer_context* c);   // 1 when no form remains

@@ -281,6 +281,8 @@ const char16_t* system_command_of(int number) {
 
 }  // namespace
 
+int session_save_current() { return save_session_to(session_current_session_file()); }
+
 int session_command_number(const char32_t* text, uint64_t n) {
     for (const session_command_entry* c = session_command_table; c->code; c++) {
         uint64_t i = 0;

@@ -12,6 +12,8 @@ const char16_t* session_command_name(int number);
 // Carries a command out as the session's menu would: questions are asked at
 // once, a command that runs the interpreter is posted.
 void session_command(int number);
+// Save Session to the current session file: 0 when it failed or was refused.
+int session_save_current();
 // Runs the posted commands in order. One that leaves for the top level
 // (clear, off) does not come back; what was posted after it is dropped.
 void session_run_posted_commands();

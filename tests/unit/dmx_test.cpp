@@ -7,6 +7,7 @@
 #include <string>
 #include "config.h"
 #include "dmx.h"
+#include "status.h"
 #include "error.h"
 #include "exec.h"
 #include "heap.h"
@@ -53,7 +54,7 @@ void fresh_workspace() {
     output_callback = capture_output;
     dmx_catalogue_entry = dmx_catalogue_lookup;
     dmx_output_setting = 2;
-    dmx_status_output_hook = nullptr;
+    status_window_hook = nullptr;
     net_exception_text_hook = nullptr;
     session_out.clear();
 }
@@ -226,8 +227,11 @@ TEST(DmxCatalogue, ListingGivesEveryIdWithCategoryNameIndexAndText) {
 }
 
 std::u16string status_text;
-void capture_status(const char16_t* text, const char16_t* suffix) {
-    status_text = std::u16string(text) + suffix;
+// The Status window's line, without its line end.
+void capture_status(const char16_t* text, uint32_t) {
+    status_text = text;
+    if (status_text.size() >= 2 && status_text.compare(status_text.size() - 2, 2, u"\r\n") == 0)
+        status_text.resize(status_text.size() - 2);
 }
 
 TEST(DmxOutput, TheSettingChoosesSessionLineAndStatusWindow) {
@@ -247,7 +251,7 @@ TEST(DmxOutput, TheSettingChoosesSessionLineAndStatusWindow) {
     static uint64_t extra;
     for (auto c : cases) {
         fresh_workspace();
-        dmx_status_output_hook = capture_status;
+        status_window_hook = capture_status;
         status_text.clear();
         dmx_output_setting = c.setting;
         extra = c.extra;

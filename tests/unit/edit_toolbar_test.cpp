@@ -19,6 +19,7 @@
 #include "../../session/edit_buffer.h"
 #include "../../session/edit_toolbar.h"
 #include "../../session/editor.h"
+#include "../../session/editor_matches.h"
 #include "../../session/find_highlight.h"
 #include "../../session/find_state.h"
 #include "../../session/key_queue.h"
@@ -287,6 +288,36 @@ TEST_F(EditToolbar, TypingInTheSearchBoxMarksTheVisibleMatchesAgain) {
         EXPECT_EQ(marks(2), "..") << "not in sight";
     }
     highlight_matches_option(was);
+    DestroyWindow(f);
+}
+
+TEST_F(EditToolbar, TurningHighlightingOffAndOnUnmarksAndMarksEveryWindow) {
+    auto saved_hook = highlight_option_changed_hook;
+    editor_matches_install();
+    int was = highlight_matches_option(1);
+    int key = edit_of(EK_FUNCTION);
+    edit_window* e = editor_window_by_key(key);
+    ASSERT_NE(e, nullptr);
+    edit_text_load(&e->text, {U"ab ab", U"x"});
+    e->text.top = 0;
+    e->text.rows = 2;
+    HWND f = frame_for(key);
+    SetWindowTextW(toolbar_search_box(f), u"ab");
+    auto marked = [&] {
+        return !e->match_marks.empty() && !e->match_marks[0].empty() && (e->match_marks[0][0] & ATTR_SEARCH_MATCH);
+    };
+    toolbar_command(f, SEARCH_BOX_ID, CBN_EDITUPDATE);
+    ASSERT_TRUE(marked());
+    struct row {
+        int set;
+        bool marked;
+    } rows[] = {{0, false}, {0, false}, {1, true}, {-2, false}, {-2, true}};
+    for (const row& r : rows) {
+        highlight_matches_option(r.set);
+        EXPECT_EQ(marked(), r.marked) << r.set;
+    }
+    highlight_matches_option(was);
+    highlight_option_changed_hook = saved_hook;
     DestroyWindow(f);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "../../gui/dialog_subclass.h"
 #include "../../gui/sm_object.h"
@@ -16,6 +17,8 @@
 #include "../../session/session_commands.h"
 #include "../../session/session_logfile.h"
 #include "config.h"
+#include "sessfile.h"
+#include "test_support.h"
 #include "window_test_support.h"
 
 namespace exit_dialog_test {
@@ -113,6 +116,28 @@ TEST_F(ExitDialog, ClosingTheSessionKeepsOrDropsTheLog) {
     form_view_script(u"\t\r");   // No
     EXPECT_FALSE(session_exit_on_close(frame));
     EXPECT_EQ(session_posted_count(), posted + 2);
+}
+
+TEST_F(ExitDialog, TheSessionIsSavedBeforeLeavingAndAFailedSaveStays) {
+    test_support::fresh_workspace();
+    test_support::in_temp_folder temp;
+    auto precondition = session_file.precondition;
+    session_file.precondition = nullptr;
+    std::u32string before = session_current_session_file();
+    setenv("SaveSessionOnExit", "1", 1);
+    int posted = session_posted_count();
+    session_set_current_session_file(U"");   // nowhere to save to
+    form_view_script(u"\r");
+    EXPECT_FALSE(session_exit_on_close(frame));
+    EXPECT_EQ(session_posted_count(), posted);
+    std::string path = std::string(temp.folder) + "/mine.tse";
+    session_set_current_session_file(std::u32string(path.begin(), path.end()).c_str());
+    form_view_script(u"\r");
+    EXPECT_TRUE(session_exit_on_close(frame));
+    EXPECT_EQ(session_posted_count(), posted + 1);
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    session_set_current_session_file(before.c_str());
+    session_file.precondition = precondition;
 }
 
 TEST(SmObject, TheScreenIsFittedToWholeCellsAndCentred) {

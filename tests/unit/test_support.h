@@ -37,6 +37,7 @@
 #include "tokens.h"
 #include "util.h"
 #include "temp_root.h"
+#include "status.h"
 
 namespace test_support {
 
@@ -86,7 +87,7 @@ struct process_state {
     output_callback_fn output_callback;
     decltype(::dmx_catalogue_entry) dmx_catalogue_entry;
     int dmx_output_setting;
-    decltype(::dmx_status_output_hook) dmx_status_output_hook;
+    decltype(::status_window_hook) status_window_hook;
     decltype(::net_exception_text_hook) net_exception_text_hook;
     decltype(::system_error_hook) system_error_hook;
     decltype(::core_file_write_hook) core_file_write_hook;
@@ -114,7 +115,7 @@ inline process_state capture_process_state() {
         weak_interrupt_action, compat_5977, compat_12021, top_level_entry_flags, suppress_error_report,
         session_is_interactive, result_wanted, pending_exit_code, fatal_stream_error_pending, error_services,
         exec_services, one_shot_error_hook, top_level_abort_hook, leave_interpreter_hook, config_value_hook,
-        output_callback, dmx_catalogue_entry, dmx_output_setting, dmx_status_output_hook,
+        output_callback, dmx_catalogue_entry, dmx_output_setting, status_window_hook,
         net_exception_text_hook, system_error_hook, core_file_write_hook, remote_syserror_send_hook,
         system_error_mapped_fault, run_event_hooks_hook, profile_pop_hook, net_dispose_refs_hook,
         frame_is_cut_back_boundary, dfn_unwind_suspend_test, dfn_marked_for_cut_back, system_variable_id_hook,
@@ -178,7 +179,7 @@ inline void reset_process_state() {
     output_callback = s.output_callback;
     dmx_catalogue_entry = s.dmx_catalogue_entry;
     dmx_output_setting = s.dmx_output_setting;
-    dmx_status_output_hook = s.dmx_status_output_hook;
+    status_window_hook = s.status_window_hook;
     net_exception_text_hook = s.net_exception_text_hook;
     system_error_hook = s.system_error_hook;
     core_file_write_hook = s.core_file_write_hook;

@@ -9,12 +9,12 @@
 #include "exec.h"
 #include "heap.h"
 #include "names.h"
+#include "linemarks.h"
 
 frame_pop_fn class5_pop_table[256] = {};
 void (*si_locals_pop_hook)() = nullptr;
 void (*profile_pop_hook)(pocket* frame) = nullptr;
 void (*trace_window_update_hook)(word key) = nullptr;
-void (*monitor_line_close_hook)(pocket* frame) = nullptr;
 void (*thread_chain_refresh_hook)() = nullptr;
 int apl_thread_count = 1;
 int (*dfn_unwind_suspend_test)(pocket* frame) = nullptr;
@@ -173,7 +173,7 @@ pocket* si_cut_back(pocket* target) {
         if (!held && frame_is_waiting_call(f)) break;
         if (cls == FC_CONTEXT) {
             if (popped && frame_kind(f) == CK_SUSPENDED) break;
-            if (monitor_line_close_hook) monitor_line_close_hook(f);
+            monitor_level_close(f);
             si_profile_unwind();
             release_slot(&next_token_register);
             popped = true;

@@ -20,6 +20,7 @@
 #include "root.h"
 #include "si.h"
 #include "startup.h"
+#include "status.h"
 
 int (*dmx_catalogue_entry)(int32_t id, const char16_t** format, uint32_t* index,
                            uint32_t* category) = dmx_catalogue_lookup;
@@ -703,7 +704,18 @@ void build_error_context() {
 // ---- printing after an error ----
 
 int dmx_output_setting = -1;
-void (*dmx_status_output_hook)(const char16_t* text, const char16_t* suffix) = nullptr;
+namespace {
+// One Status line of the text and its suffix.
+void status_line(const char16_t* text, const char16_t* suffix) {
+    constexpr size_t CELLS = 1024;
+    char16_t line[CELLS + 1];
+    size_t n = 0;
+    for (const char16_t* t : {text, suffix})
+        for (; *t && n < CELLS; t++) line[n++] = *t;
+    line[n] = 0;
+    status_write(line, STATUS_ERROR);
+}
+}  // namespace
 const char16_t* (*net_exception_text_hook)() = nullptr;
 
 // Absent, empty or not a number: 2.
@@ -788,11 +800,11 @@ uint32_t dmx_output_on_error() {
     }
     if (os_code) {
         format_os_suffix(os_code);
-        if ((setting & 1) && dmx_status_output_hook) dmx_status_output_hook(text, os_suffix);
+        if (setting & 1) status_line(text, os_suffix);
         if ((setting & 2) && output_callback)
             for (const char16_t* s = os_suffix; *s; s++) output_callback(*s);
-    } else if ((setting & 1) && dmx_status_output_hook) {
-        dmx_status_output_hook(text, u"");
+    } else if (setting & 1) {
+        status_line(text, u"");
     }
     return index;
 }

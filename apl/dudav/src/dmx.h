@@ -31,8 +31,6 @@ void dmx_catalogue_listing();
 uint32_t dmx_output_on_error();
 // The setting as read (-1 until the first error report reads it).
 extern int dmx_output_setting;
-// Filled by the session when it has a Status window.
-extern void (*dmx_status_output_hook)(const char16_t* text, const char16_t* suffix);
 // Filled by the .NET bridge: the text of the last exception, or nullptr.
 extern const char16_t* (*net_exception_text_hook)();
 

@@ -134,7 +134,6 @@ extern bool g_compaction_may_stop;
 // Services of neighbouring subsystems that the heap calls. Each hook stays
 // empty until its owner installs it; an empty hook is skipped.
 extern int (*trim_gui_tables_hook)();               // non-zero when it freed anything
-extern void (*session_store_check_hook)();
 extern void (*run_deferred_gui_actions_hook)();
 // Set while deferred GUI actions wait for a safe point: the line checks of
 // defined functions and dfns run them (an allocation that runs short only
@@ -144,8 +143,6 @@ inline void run_waiting_gui_actions() {
     if (__builtin_expect(deferred_gui_actions_waiting, 0) && run_deferred_gui_actions_hook)
         run_deferred_gui_actions_hook();
 }
-extern void (*collect_keep_objects_hook)();         // GUI objects kept while unreachable
-extern void (*collect_gui_clear_marked_hook)();     // drop GUI entries of marked pockets
 extern void (*weak_reference_table_sweep_hook)(pocket* table);  // drop entries with marked targets
 extern int (*mapped_view_contains_hook)(const void* a);         // an in-use mapped array
 extern int (*session_object_number_hook)();  // the session object's number, 0 when none

@@ -59,6 +59,9 @@ void monitor_line_start(pocket* frame, bool whole_call);
 // A line of the frame's function ended (line 0: the call): its counters
 // take the time since its start; the start is cleared.
 void monitor_line_end(pocket* frame, unsigned line);
+// A function level cut back from the state indicator: its running line and
+// its call take their times so far.
+void monitor_level_close(pocket* frame);
 
 // ---- system functions ----
 void quad_stop_monadic();

@@ -128,5 +128,10 @@ void monitor_line_end(pocket* frame, unsigned line) {
     c[2] += int32_t(wall_ms() - int64_t(wall_base));
 }
 
+void monitor_level_close(pocket* frame) {
+    if (pword(frame, CF_MONITOR + 1)) monitor_line_end(frame, unsigned(pword(frame, CF_LINE)));
+    if (pword(frame, CF_MONITOR)) monitor_line_end(frame, 0);
+}
+
 void quad_monitor_monadic() { quad_monitor(false); }
 void quad_monitor_dyadic() { quad_monitor(true); }

@@ -31,11 +31,8 @@ int g_alloc_no_interrupt = 0;
 bool g_compaction_may_stop = false;
 
 int (*trim_gui_tables_hook)() = nullptr;
-void (*session_store_check_hook)() = nullptr;
 void (*run_deferred_gui_actions_hook)() = nullptr;
 int deferred_gui_actions_waiting = 0;
-void (*collect_keep_objects_hook)() = nullptr;
-void (*collect_gui_clear_marked_hook)() = nullptr;
 void (*weak_reference_table_sweep_hook)(pocket* table) = nullptr;
 int (*mapped_view_contains_hook)(const void* a) = nullptr;
 
@@ -113,7 +110,8 @@ static void getspace_debug(uint64_t n) {
     }
     if (!si_head) return;
     in_debug_step = true;
-    if (session_store_check_hook) session_store_check_hook();
+    // no session text is kept in the heap (root slot 15 stays empty), so the
+    // heap check below is all there is to check before the move
     relocation_test();
     precompact_pass();
     heap_check_all(1);

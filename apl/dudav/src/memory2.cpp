@@ -483,7 +483,10 @@ static bool heap_collect_stoppable(bool may_stop) {
         return false;
     }
     if (marked_left) {
-        if (collect_keep_objects_hook) collect_keep_objects_hook();
+        // The GUI table holds each object's record by a counted reference
+        // and a namespace names its object by number and serial, never by
+        // pointer: the walk has reached every record the table lists, so no
+        // object needs keeping here and no entry is left pointing at garbage.
         // Unreachable instances with destructors are queued, not freed.
         bool queued = false;
         for (word* p = g_heap.start; *p && !destructors_held; p = next_block(p)) {
@@ -501,7 +504,6 @@ static bool heap_collect_stoppable(bool may_stop) {
         }
         if (queued && root_slot(RS_DESTRUCTOR_QUEUE) >= SMALL_VALUE_LIMIT)
             pocket_walk(as_pocket(root_slot(RS_DESTRUCTOR_QUEUE)), collect_unmark, 0, nullptr);
-        if (collect_gui_clear_marked_hook) collect_gui_clear_marked_hook();
         if (marked_left) {
             // Release what the dead blocks hold, then free the blocks.
             for (word* p = g_heap.start; *p; p = next_block(p)) {

@@ -182,7 +182,6 @@ extern void (*si_locals_pop_hook)();          // localisation entries (names cod
 extern void (*profile_push_hook)(pocket* frame);
 extern void (*profile_pop_hook)(pocket* frame);
 extern void (*trace_window_update_hook)(word key);
-extern void (*monitor_line_close_hook)(pocket* frame);
 extern void (*thread_chain_refresh_hook)();   // after a cut-back with several APL threads
 extern int apl_thread_count;
 // Walks a running dfn's statements back from its position: 1 when it is to be

@@ -13,7 +13,6 @@
 
 scan_state g_scan;
 const idiom_node* idiom_trie = nullptr;
-int (*script_keyword_allowed_hook)(unsigned code) = nullptr;
 
 // The line is copied out of the heap so that no allocation can move it; the
 // copy is kept for the next line.
@@ -315,8 +314,9 @@ static int keyword_handler() {
         s.blank_after_name = true;
         return 0;
     }
-    if (s.script_check && script_keyword_allowed_hook && !script_keyword_allowed_hook(r.code))
-        return SCAN_SCRIPT_REFUSED;
+    // The script-check byte rides in the continuation state only: a class
+    // script's keywords are placed by the script reader as it fixes the
+    // script (oo_fix.cpp), so the line scan takes every keyword.
     write_keyword(r.code);
     s.pos = at + n;
     if (r.code == KW_ELSEIF || r.code == KW_CASE || r.code == KW_CASELIST) s.pending = 1;

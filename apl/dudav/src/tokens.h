@@ -161,12 +161,6 @@ struct idiom_node {
 };
 extern const idiom_node* idiom_trie;
 
-// ---- class-script keywords ----
-// Asked, when a line's header has its script-check byte set, whether keyword
-// code may stand here; 0 refuses (scan then answers SCAN_SCRIPT_REFUSED).
-// Empty until the class-script code installs it: everything is allowed.
-extern int (*script_keyword_allowed_hook)(unsigned code);
-
 // ---- control-structure keyword table ----
 constexpr unsigned CTL_KEYWORD_COUNT = 64;
 struct ctl_keyword_record {

@@ -11,6 +11,7 @@
 #include "heap.h"
 #include "root.h"
 #include "si.h"
+#include "linemarks.h"
 #include "syscmd.h"
 
 int trace_step_kind = TRACE_STEP_NONE;
@@ -132,7 +133,7 @@ void trace_quit_frame(word key) {
             if (profile_pop_hook) profile_pop_hook(f);
             si_pop_misc_frame();
         } else {
-            if (monitor_line_close_hook) monitor_line_close_hook(f);
+            monitor_level_close(f);
             si_profile_unwind();
             release_slot(&next_token_register);
         }

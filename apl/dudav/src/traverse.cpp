@@ -12,8 +12,6 @@
 #include "names.h"
 #include "error.h"
 
-uint32_t (*gui_property_value_type_hook)(pocket* record) = nullptr;
-
 namespace {
 
 constexpr uint64_t W(uint64_t n) { return n * 8; }
@@ -30,10 +28,9 @@ uint32_t refine_class5(pocket* p) {
     default: return 357;
     }
 }
-uint32_t refine_gui_property(pocket* p) {
-    if (!gui_property_value_type_hook) signal_error(ERR_NONCE, 0, 0, "trav", 1087);
-    return (gui_property_value_type_hook(p) * 16 + 8) * 256 + 0x1165;
-}
+// GUI objects live in the object table as nested records, never as records
+// of this kind: one met here came from an image this build does not make.
+uint32_t refine_gui_property(pocket*) { signal_error(ERR_NONCE, 0, 0, "trav", 1087); }
 uint32_t refine_variant(pocket* p) { return uint32_t(((p->flags >> 20) & 0xF) * 16 + 22); }
 uint32_t refine_small_ref(pocket* p) { return uint32_t(((p->flags >> 4) & 0xF) * 16 + 24); }
 uint32_t refine_token(pocket* p) {

@@ -48,10 +48,6 @@ constexpr unsigned MK_TRAVERSAL = 0x0B;
 constexpr int TF_POCKET = 5, TF_MASK = 6, TF_RECORD = 7, TF_OFFSET = 8, TF_REMAIN = 9, TF_DEPTH = 10,
               TF_CONTEXT = 11;
 
-// Value-type code of a GUI property record (the GUI code fills it); without
-// it a walk into such a record is a NONCE ERROR.
-extern uint32_t (*gui_property_value_type_hook)(pocket* record);
-
 // ---- object size ----
 uint64_t object_size_of(pocket* node);
 uint64_t object_size_walk(trav_before_fn before);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include "config.h"
 #include "dmx.h"
+#include "status.h"
 
 int32_t yy_window_fixed_year = 0;
 
@@ -25,8 +26,7 @@ window_state yw;
 int32_t resolve(int32_t v) { return v < 1000 ? v + current_year() : v; }
 
 void report_invalid() {
-    if (dmx_status_output_hook) dmx_status_output_hook(u"Invalid YY_WINDOW entry", u"\n");
-    else fputs("Invalid YY_WINDOW entry\n", stderr);
+    status_write(u"Invalid YY_WINDOW entry", STATUS_ERROR);
 }
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
