@@ -93,6 +93,15 @@ void take_value(word v) {
     value_is_item = 1;
 }
 
+// The name node again after work that may move the heap, its hold let go
+// (the tree still holds it).
+static pocket* held_symbol(temps_node* h) {
+    temps_pop(h);
+    pocket* p = as_pocket(h->pocket);
+    release_word(h->pocket);
+    return p;
+}
+
 pocket* chain_start_space();
 
 // ⎕IO as it stands where the chain starts: brackets count in it.
@@ -132,7 +141,10 @@ int name_item(unsigned index) {
     if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && is_property_node(symbol) &&
         !assign_target_pending) [[unlikely]] {
         // the brackets count in the ⎕IO of where the chain starts
+        temps_node hs;
+        temps_push(&hs, add_ref(symbol));
         word g = oo_property_bracket(symbol, true, chain_start_origin());
+        symbol = held_symbol(&hs);
         pocket* fn = g ? defined_function_of(g) : nullptr;
         step = fn ? defined_function_name(fn) : evaluate_name(symbol, 0, 0);
     } else if (c[CH_PFUNCTION] == TK_AXIS && c[CH_INDEX] + 1 >= c[CH_ITEMS] && !assign_target_pending &&
@@ -140,8 +152,11 @@ int name_item(unsigned index) {
                 sn_class(symbol) == NC_SPACE_LIKE)) {
         // a member of an outside object under brackets: its indexer selects;
         // a name holding an outside object: the object's own indexer does
+        temps_node hs;
+        temps_push(&hs, add_ref(symbol));
         pocket* v = sn_class(symbol) == NC_UNDEFINED ? oo_gui_member_bracket(symbol, true, chain_start_origin())
                                                      : oo_gui_default_bracket(symbol, true, chain_start_origin());
+        symbol = held_symbol(&hs);
         if (v) {
             release_register(Rslt);
             Rslt.pocket = as_word(v);
