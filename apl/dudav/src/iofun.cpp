@@ -146,10 +146,17 @@ int session_next_line(int quad_input, int resuming) {
         size_t read_n = n;
         bool typed_back = exec_reader_services.type_into_input_line != nullptr;
         bool more_queued = exec_reader_services.input_lines_waiting && exec_reader_services.input_lines_waiting();
+        // a console read from a keyboard cannot type a line back, and its
+        // user may never type the brace a dfn waits for: a system command
+        // runs there, whatever dfn is open or skipped
+        bool keyboard_console = !typed_back && !in_script_mode() && !input_is_redirected();
+        size_t lead = 0;
+        while (lead < n && (t[lead] == ' ' || t[lead] == '\t')) lead++;
+        bool command_line = keyboard_console && lead < n && t[lead] == ')';
         // the rest of a refused dfn runs nowhere; at a terminal only the
         // lines pasted with it are its rest, what is typed after them runs
         size_t rest = 0;
-        if (dfn_lines_skipping(t, n, &rest)) {
+        if (!command_line && dfn_lines_skipping(t, n, &rest)) {
             size_t left = 0;
             if (typed_back && !more_queued && dfn_lines_opener(&left)) session_report_open_dfn();
             if (rest >= n) continue;
@@ -158,9 +165,9 @@ int session_next_line(int quad_input, int resuming) {
         }
         // a line that goes on with a dfn left open is its next statement; a
         // script's is tokenised once, with the line that closes the dfn
-        if (!typed_back && dfn_lines_append(t, n)) continue;
+        if (!command_line && !typed_back && dfn_lines_append(t, n)) continue;
         bool pasted_dfn = dfn_lines_kept_whole();
-        dfn_lines_join(&t, &n);
+        if (!command_line) dfn_lines_join(&t, &n);
         input_line_text = t;
         size_t i = 0;
         while (i < n && (t[i] == ' ' || t[i] == '\t')) i++;
@@ -193,6 +200,17 @@ int session_next_line(int quad_input, int resuming) {
             // before it: that dfn's lines are skipped too
             bool refused_opener = !in_dfn && status == -3 && as_script && dfn_lines_left_open(t, n);
             if (refused_opener) opener = t, opener_n = n, read_n = 0;
+            // at a keyboard the dfn stays open without a line whose quote is
+            // left open: its next lines are still its statements
+            if (refused_dfn && keyboard_console && status == -3 && dfn_lines_reopen()) {
+                report_line(read, read_n);
+                host_output_narrow("That line is left out; the dfn is still open:\n");
+                report_line(opener, opener_n);
+                discard_line_name_table();
+                release_slot(&g_root[RW_TOKEN_VECTOR]);
+                release_register(Rarg);
+                continue;
+            }
             if (refused_dfn && status != -3 && status != -2 && status != SCAN_LIMIT_REFUSED)
                 host_output_narrow("SYNTAX ERROR\n");
             if (refused_dfn || refused_opener) {
@@ -222,6 +240,9 @@ int session_next_line(int quad_input, int resuming) {
             if (!refused_dfn && !refused_opener && offer_again(offered, n)) fresh_prompt = false;
             else dfn_lines_forget();
             if (refused_dfn || refused_opener) dfn_lines_skip_rest(t, n, opener, opener_n);
+            size_t left = 0;
+            if (keyboard_console && dfn_lines_opener(&left))
+                host_output_narrow("The lines up to this dfn's closing brace are skipped\n");
             continue;
         }
         release_register(Rarg);
