@@ -29,6 +29,7 @@ int session_no_indent() { return quiet_mode == 0 && !in_script_mode(); }
 static bool prompt_wanted() { return quiet_mode != 0 && !in_script_mode(); }
 
 static bool input_is_redirected() { return !isatty(console_input_fd); }
+bool session_input_unattended() { return in_script_mode() || input_is_redirected(); }
 
 void session_ending_check() {
     if (terminating_flag || (end_of_file_flag && input_is_redirected()))
@@ -57,6 +58,8 @@ static void report_line(const char32_t* text, size_t n) {
     host_output_counted(text, ET_WCHAR32, n);
     host_output_narrow("\n");
 }
+
+void session_report_line(const char32_t* text, size_t n) { report_line(text, n); }
 
 void session_report_open_dfn() {
     size_t n = 0;
