@@ -8,6 +8,7 @@
 #include "dmx.h"
 #include "error_trap.h"
 #include "exec.h"
+#include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
 #include "host.h"
@@ -134,6 +135,7 @@ int session_next_line(int quad_input, int resuming) {
         if (run_event_hooks_hook) run_event_hooks_hook(quad_input ? 12 : 11);
         if (exec_reader_services.run_posted_commands) exec_reader_services.run_posted_commands();
         input_line_evaluated = quad_input;
+        line_editor_not_open();
         long got = line_input_callback ? line_input_callback(0) : -1;
         input_line_evaluated = 0;
         // -3: ⎕ input that waited past ⎕RTL

@@ -678,6 +678,8 @@ void line_editor_run(const char32_t* text, size_t n) {
     store_clear();
 }
 
+void line_editor_not_open() { editing = false; }
+
 void line_editor_report_open() {
     if (!editing) return;
     editing = false;
