@@ -277,6 +277,9 @@ void read_in_space(read_job* j) {
     if (cls == NC_FUNCTION || cls == NC_OPERATOR) {
         info->kind = 1;
         read_save_info(node, info);
+        // read before anything allocates: the node may move
+        word v = sn_value(node);
+        bool dfn = is_pocket_word(v) && is_dfn_record(as_pocket(v));
         Rarg.pocket = as_word(name_vector(j->name, j->n));
         quad_nr();
         pocket* r = as_pocket(Rslt.pocket);
@@ -287,8 +290,7 @@ void read_in_space(read_job* j) {
         }
         // a dfn assigned under a dotted name (ns.f←{...}) has no name in its
         // text: it is shown under the name it is edited by, and fixed so
-        word v = sn_value(node);
-        bool unnamed_dfn = is_pocket_word(v) && is_dfn_record(as_pocket(v)) && starts_with_brace(items(r)[0]);
+        bool unnamed_dfn = dfn && starts_with_brace(items(r)[0]);
         for (uint64_t i = 0; i < n; i++) {
             pocket* l = as_pocket(items(as_pocket(Rslt.pocket))[i]);
             if (i == 0 && unnamed_dfn) put_named_line(j->out, j->name, j->n, l);
