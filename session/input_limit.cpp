@@ -1,6 +1,7 @@
 // The changed lines' budget: each copy costs its record and its text; past
 // the budget the user chooses whether every change is undone.
 #include "input_limit.h"
+#include <cstdio>
 #include "session_input.h"
 #include "key_queue.h"
 #include "session_log.h"
@@ -53,4 +54,19 @@ bool session_input_room() {
     if (answer == IDYES) session_undo_all_modifications();
     session.redraw = 1;
     return false;
+}
+
+void session_input_paste_cut(long pasted, long lines) {
+    if (pasted >= lines) return;
+    char text[256];
+    snprintf(text, sizeof text,
+             "The paste stopped at its line %ld of %ld: the %ld lines after it were not pasted.\n\n"
+             "INPUT_SIZE=%llu sets the room for changed lines, in bytes; start with a larger one to paste more.",
+             pasted, lines, lines - pasted, static_cast<unsigned long long>(session_buffer_bytes[2]));
+    char16_t wide[256];
+    size_t i = 0;
+    for (; text[i] && i + 1 < sizeof wide / sizeof wide[0]; i++) wide[i] = char16_t(uint8_t(text[i]));
+    wide[i] = 0;
+    MessageBoxW(0, wide, u"Tavrel APL-64", MB_OK | MB_ICONASTERISK | MB_TASKMODAL);
+    session.redraw = 1;
 }

@@ -10,3 +10,6 @@ size_t session_input_bytes();
 // dropped, the caret line's edit is reverted, the user is asked whether to
 // undo every change, and false tells the caller to abandon what it was doing.
 bool session_input_room();
+// A paste the room refused before its end: the user is told how many of its
+// lines were not pasted and which setting gives more room.
+void session_input_paste_cut(long pasted, long lines);

@@ -119,6 +119,7 @@ long session_paste_text(const char32_t* text, size_t n) {
         if (e < n && text[e] == U'\r' && e + 1 < n && text[e + 1] == U'\n') e++;
         i = e + 1;
     }
+    if (!ok) session_input_paste_cut(done, long(lines));
     if (ok && lines > 1) {
         long last = session.current_line;
         // below the newest line a fresh input line follows

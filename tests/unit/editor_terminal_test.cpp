@@ -1163,6 +1163,35 @@ TEST(EditorTerminal, APressInTheOutlineColumnFoldsItsBlock) {
     EXPECT_NE(s.screen.line(3).find("a←2"), std::string::npos) << s.screen.text();
 }
 
+// A dfn assigned under a dotted name opens under its name, and the edited
+// text fixes it in its own namespace; Escape leaves the window.
+TEST(EditorTerminal, ADfnOfANamespaceOpensUnderItsNameAndIsFixedThere) {
+    struct dotted {
+        const char* define;
+        const char* name;
+        const char* shown;
+        const char* run;
+    } cases[] = {
+        {"ns←⎕NS'' ⋄ ns.nf←{⍵+3}", "ns.nf", "nf←{⍵+3}", "ns.nf 1"},
+        {"⎕SE.sfn←{⍵+3}", "⎕SE.sfn", "sfn←{⍵+3}", "⎕SE.sfn 1"},
+    };
+    for (const dotted& c : cases) {
+        pty_session s(16, 60);
+        ASSERT_TRUE(s.wait_ready());
+        s.type(std::string(c.define) + "\r");
+        s.pump(200);
+        s.type(std::string(")ED ") + c.name + "\r");
+        ASSERT_TRUE(s.wait_for(c.shown)) << s.screen.text();
+        s.type(END + "\x7f\x7f" + "4}" + "\x1b");
+        ASSERT_TRUE(s.wait_for(std::string("      )ED ") + c.name + "\n")) << s.screen.text();
+        s.type(std::string(c.run) + "\r");
+        ASSERT_TRUE(s.wait_for("\n5\n")) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("Cannot fix")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
 }  // namespace
 
 }  // namespace editor_terminal_test

@@ -105,7 +105,7 @@ TEST(SessionCaretTerminal, EditOpensNewNamesSessionNamesLinesAndTheSuspendedFunc
         s.type("\x11");
         s.type("⎕SE.sfn 1" + LEFT + LEFT + LEFT + F2);
         ASSERT_TRUE(s.wait_for("⎕SE.sfn (Function)")) << s.screen.text();
-        EXPECT_TRUE(s.wait_for(" {⍵+2}")) << s.screen.text();
+        EXPECT_TRUE(s.wait_for(" sfn←{⍵+2}")) << s.screen.text();
         s.type("\x11");
         ASSERT_TRUE(s.wait_until(no_edit_window, nullptr, 5000)) << s.screen.text();
         s.type("\x11");

@@ -108,6 +108,29 @@ TEST(SessionInput, TooManyChangedLinesAskTheInputLimitQuestion) {
     EXPECT_TRUE(s.screen.contains("ab\nab\n")) << s.screen.text();
 }
 
+// A paste cut short by the limit says how much of it was left out and
+// which setting gives more room, whichever way the question is answered.
+TEST(SessionInput, APasteCutShortByTheInputLimitSaysWhatWasLeftOut) {
+    for (const char* answer : {"n", "y"}) {
+        pty_session s(24, 90);
+        ASSERT_TRUE(s.wait_ready());
+        std::string paste;
+        for (int i = 1; i <= 200; i++) paste += "v" + std::to_string(i) + "←" + std::to_string(i) + "\r";
+        s.type("\x1b[200~" + paste + "\x1b[201~");
+        ASSERT_TRUE(s.wait_for("Input Limit: There are too many modified lines")) << s.screen.text();
+        s.type(answer);
+        ASSERT_TRUE(s.wait_for("lines after it were not pasted")) << s.screen.text();
+        EXPECT_TRUE(s.screen.contains("INPUT_SIZE=10240")) << s.screen.text();
+        EXPECT_TRUE(s.screen.contains(" of 200")) << s.screen.text();
+        s.type("\r");
+        s.pump(300);
+        s.type("\x03");
+        s.pump(300);
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
+    }
+}
+
 }  // namespace
 
 namespace {

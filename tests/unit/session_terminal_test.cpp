@@ -391,29 +391,33 @@ TEST(SessionTerminal, ConsoleModeOnATerminalDecodesItsKeys) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// A console read from a keyboard cannot offer a refused line again: the dfn
-// is refused as in a script, naming its opening line, and its lines up to
-// its closing brace run nowhere; the statements after the brace run.
-TEST(SessionTerminal, ConsoleModeOnATerminalSkipsTheRestOfADfnWithALineItCannotRead) {
-    pty_session s(24, 60, {"-C"});
+// A console read from a keyboard cannot offer a refused line again: a dfn
+// line with its quote left open is left out and the dfn stays open, its
+// next lines its statements; an opening line with its quote left open skips
+// the lines up to its brace, and says so. A system command runs in both.
+TEST(SessionTerminal, ConsoleModeOnATerminalKeepsADfnOpenWithoutALineItCannotRead) {
+    pty_session s(40, 70, {"-C"});
     s.type("f←{\r");
     s.type("'abc\r");
-    ASSERT_TRUE(s.wait_for("open quote error")) << s.screen.text();
-    EXPECT_TRUE(s.wait_for("open quote error\n      f←{\n      'abc\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("open quote error\n      'abc\nThat line is left out; the dfn is still open:\n      f←{\n"))
+        << s.screen.text();
     s.type("n←42\r");
+    s.type(")fns\r");
+    ASSERT_TRUE(s.wait_for("\n      )fns\n")) << s.screen.text();
     s.type("⍵+n\r");
     s.type("}⋄'after'\r");
     ASSERT_TRUE(s.wait_for("\nafter\n")) << s.screen.text();
-    s.type("(⎕NC 'n'),⎕NC 'f'\r");
-    ASSERT_TRUE(s.wait_for("\n0 0\n")) << s.screen.text();
+    s.type("(⎕NC 'n'),f 1\r");
+    ASSERT_TRUE(s.wait_for("\n0 43\n")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("SYNTAX ERROR")) << s.screen.text();
-    // an opening line with a quote left open hides its brace from nothing
     s.type("g←{s←'abc\r");
-    ASSERT_TRUE(s.wait_for("      g←{s←'abc\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("      g←{s←'abc\nThe lines up to this dfn's closing brace are skipped\n")) << s.screen.text();
     s.type("m←7\r");
     s.type("}\r");
     s.type("(⎕NC 'm'),1+1\r");
     ASSERT_TRUE(s.wait_for("\n0 2\n")) << s.screen.text();
+    s.type("h←{s←'abc\r");
+    s.type("m←7\r");
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
 }

@@ -1,6 +1,7 @@
 // The console reader and writer: reads session lines from standard input as
 // UTF-8 into the input line, writes session output as UTF-8.
 #include "console_io.h"
+#include "fnbody.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -264,6 +265,7 @@ static void log_read(long c) {
     // shell's next prompt starts on a line of its own.
     if (isatty(console_input_fd) && !out_dead) output_char('\n');
     session_report_open_dfn();
+    line_editor_report_open();
     console_output_flush();
     console_mode_restore();
     // the session ends as )OFF ends it: modules close their files and write

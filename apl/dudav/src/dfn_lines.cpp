@@ -175,6 +175,13 @@ const char32_t* dfn_lines_offered(size_t* n) {
     return kept;
 }
 
+bool dfn_lines_reopen() {
+    if (!continued || !kept_whole) return false;
+    continued = false;
+    keeping = true;
+    return true;
+}
+
 void dfn_lines_forget() {
     keeping = continued = false;
     skip_depth = 0;

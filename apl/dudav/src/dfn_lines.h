@@ -13,6 +13,9 @@ bool dfn_lines_keep(const char32_t* text, size_t n, bool whole);
 // The text to type back for the line kept.
 const char32_t* dfn_lines_offered(size_t* n);
 void dfn_lines_forget();
+// The line last joined to a dfn kept whole was refused: the dfn stays open
+// as it was before that line. False when no line was joined to one.
+bool dfn_lines_reopen();
 // The line that opened the dfn still kept open (without its comment), or
 // of the dfn still being skipped, or null when none is.
 const char32_t* dfn_lines_opener(size_t* n);

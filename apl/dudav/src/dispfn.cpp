@@ -192,9 +192,10 @@ void display_object(word* slot) {
         slot_take(slot, external_function_display(obj));
         return;
     }
-    if (part[1] == TK_NSREF && is_pocket_word(part[0])) {
-        // a function bound to the namespace it was found in shows as itself
-        slot_take(slot, add_ref(as_pocket(part[0])));
+    if (part[1] == TK_NSREF && part[0]) {
+        // a function bound to the namespace it was found in shows as itself,
+        // a pocket or a token ({⍵} is an idiom's)
+        slot_take(slot, is_pocket_word(part[0]) ? add_ref(as_pocket(part[0])) : token_display_form(part[0]));
         return;
     }
     if (part[1] == 183) part[1] = TK_DOT;

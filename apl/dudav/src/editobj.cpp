@@ -127,6 +127,25 @@ pocket* name_vector(const char32_t* s, size_t n) {
     return v;
 }
 
+bool starts_with_brace(word line) {
+    pocket* l = is_pocket_word(line) ? as_pocket(line) : nullptr;
+    if (!chars(l)) return false;
+    uint64_t n = pocket_element_count(l), i = 0;
+    while (i < n && char_array_item_code(l, i) == ' ') i++;
+    return i < n && char_array_item_code(l, i) == U'{';
+}
+
+// The line after "name←", handed to the sink whole.
+void put_named_line(edit_object_lines* out, const char32_t* name, size_t k, pocket* line) {
+    uint64_t n = pocket_element_count(line);
+    char32_t* whole = new char32_t[k + 1 + n];
+    memcpy(whole, name, k * sizeof(char32_t));
+    whole[k] = U'←';
+    for (uint64_t i = 0; i < n; i++) whole[k + 1 + i] = char32_t(char_array_item_code(line, i));
+    out->put(out->ctx, whole, k + 1 + n);
+    delete[] whole;
+}
+
 // The node of the name in the current namespace; created when insert is set.
 pocket* name_node(const char32_t* s, size_t n, bool insert) {
     temps_node hold;
@@ -258,6 +277,9 @@ void read_in_space(read_job* j) {
     if (cls == NC_FUNCTION || cls == NC_OPERATOR) {
         info->kind = 1;
         read_save_info(node, info);
+        // read before anything allocates: the node may move
+        word v = sn_value(node);
+        bool dfn = is_pocket_word(v) && is_dfn_record(as_pocket(v));
         Rarg.pocket = as_word(name_vector(j->name, j->n));
         quad_nr();
         pocket* r = as_pocket(Rslt.pocket);
@@ -266,9 +288,13 @@ void read_in_space(read_job* j) {
             info->read_only = 1;  // no text to show: locked or made by the system
             return;
         }
+        // a dfn assigned under a dotted name (ns.f←{...}) has no name in its
+        // text: it is shown under the name it is edited by, and fixed so
+        bool unnamed_dfn = dfn && starts_with_brace(items(r)[0]);
         for (uint64_t i = 0; i < n; i++) {
             pocket* l = as_pocket(items(as_pocket(Rslt.pocket))[i]);
-            put_chars(j->out, l, 0, pocket_element_count(l));
+            if (i == 0 && unnamed_dfn) put_named_line(j->out, j->name, j->n, l);
+            else put_chars(j->out, l, 0, pocket_element_count(l));
         }
         return;
     }

@@ -111,6 +111,11 @@ void session_ending_check();
 void signal_eof_interrupt();
 // At the end of the input: reports a dfn left open by the last lines read.
 void session_report_open_dfn();
+// The input comes from a script or is redirected: no one is there to answer
+// a report by typing the line again.
+bool session_input_unattended();
+// Names a line in a report, at the indent of the session.
+void session_report_line(const char32_t* text, size_t n);
 extern int terminating_flag;
 // The session prints no six-blank indent before input and failing lines.
 int session_no_indent();

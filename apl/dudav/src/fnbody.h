@@ -251,6 +251,11 @@ void line_editor_open(int header_flags);
 // The editing session for the text after the ∇ (n characters): load, edit,
 // close.
 void line_editor_run(const char32_t* text, size_t n);
+// At the end of the input: reports a definition the editor still holds open.
+void line_editor_report_open();
+// The session reads a line of its own: no definition is open (an error may
+// have left the editor without its closing ∇).
+void line_editor_not_open();
 
 // The name of the user fixing a definition (⎕AN), interned in the shared
 // constants: a counted reference to the canonical array, or 0. Rslt is kept.

@@ -8,6 +8,7 @@
 #include "dmx.h"
 #include "error_trap.h"
 #include "exec.h"
+#include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
 #include "host.h"
@@ -29,6 +30,7 @@ int session_no_indent() { return quiet_mode == 0 && !in_script_mode(); }
 static bool prompt_wanted() { return quiet_mode != 0 && !in_script_mode(); }
 
 static bool input_is_redirected() { return !isatty(console_input_fd); }
+bool session_input_unattended() { return in_script_mode() || input_is_redirected(); }
 
 void session_ending_check() {
     if (terminating_flag || (end_of_file_flag && input_is_redirected()))
@@ -57,6 +59,8 @@ static void report_line(const char32_t* text, size_t n) {
     host_output_counted(text, ET_WCHAR32, n);
     host_output_narrow("\n");
 }
+
+void session_report_line(const char32_t* text, size_t n) { report_line(text, n); }
 
 void session_report_open_dfn() {
     size_t n = 0;
@@ -131,6 +135,7 @@ int session_next_line(int quad_input, int resuming) {
         if (run_event_hooks_hook) run_event_hooks_hook(quad_input ? 12 : 11);
         if (exec_reader_services.run_posted_commands) exec_reader_services.run_posted_commands();
         input_line_evaluated = quad_input;
+        line_editor_not_open();
         long got = line_input_callback ? line_input_callback(0) : -1;
         input_line_evaluated = 0;
         // -3: ⎕ input that waited past ⎕RTL
@@ -146,10 +151,17 @@ int session_next_line(int quad_input, int resuming) {
         size_t read_n = n;
         bool typed_back = exec_reader_services.type_into_input_line != nullptr;
         bool more_queued = exec_reader_services.input_lines_waiting && exec_reader_services.input_lines_waiting();
+        // a console read from a keyboard cannot type a line back, and its
+        // user may never type the brace a dfn waits for: a system command
+        // runs there, whatever dfn is open or skipped
+        bool keyboard_console = !typed_back && !in_script_mode() && !input_is_redirected();
+        size_t lead = 0;
+        while (lead < n && (t[lead] == ' ' || t[lead] == '\t')) lead++;
+        bool command_line = keyboard_console && lead < n && t[lead] == ')';
         // the rest of a refused dfn runs nowhere; at a terminal only the
         // lines pasted with it are its rest, what is typed after them runs
         size_t rest = 0;
-        if (dfn_lines_skipping(t, n, &rest)) {
+        if (!command_line && dfn_lines_skipping(t, n, &rest)) {
             size_t left = 0;
             if (typed_back && !more_queued && dfn_lines_opener(&left)) session_report_open_dfn();
             if (rest >= n) continue;
@@ -158,9 +170,9 @@ int session_next_line(int quad_input, int resuming) {
         }
         // a line that goes on with a dfn left open is its next statement; a
         // script's is tokenised once, with the line that closes the dfn
-        if (!typed_back && dfn_lines_append(t, n)) continue;
+        if (!command_line && !typed_back && dfn_lines_append(t, n)) continue;
         bool pasted_dfn = dfn_lines_kept_whole();
-        dfn_lines_join(&t, &n);
+        if (!command_line) dfn_lines_join(&t, &n);
         input_line_text = t;
         size_t i = 0;
         while (i < n && (t[i] == ' ' || t[i] == '\t')) i++;
@@ -193,6 +205,17 @@ int session_next_line(int quad_input, int resuming) {
             // before it: that dfn's lines are skipped too
             bool refused_opener = !in_dfn && status == -3 && as_script && dfn_lines_left_open(t, n);
             if (refused_opener) opener = t, opener_n = n, read_n = 0;
+            // at a keyboard the dfn stays open without a line whose quote is
+            // left open: its next lines are still its statements
+            if (refused_dfn && keyboard_console && status == -3 && dfn_lines_reopen()) {
+                report_line(read, read_n);
+                host_output_narrow("That line is left out; the dfn is still open:\n");
+                report_line(opener, opener_n);
+                discard_line_name_table();
+                release_slot(&g_root[RW_TOKEN_VECTOR]);
+                release_register(Rarg);
+                continue;
+            }
             if (refused_dfn && status != -3 && status != -2 && status != SCAN_LIMIT_REFUSED)
                 host_output_narrow("SYNTAX ERROR\n");
             if (refused_dfn || refused_opener) {
@@ -222,6 +245,9 @@ int session_next_line(int quad_input, int resuming) {
             if (!refused_dfn && !refused_opener && offer_again(offered, n)) fresh_prompt = false;
             else dfn_lines_forget();
             if (refused_dfn || refused_opener) dfn_lines_skip_rest(t, n, opener, opener_n);
+            size_t left = 0;
+            if (keyboard_console && dfn_lines_opener(&left))
+                host_output_narrow("The lines up to this dfn's closing brace are skipped\n");
             continue;
         }
         release_register(Rarg);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "arrutil.h"
+#include "console_io.h"
 #include "error.h"
 #include "exec.h"
 #include "fnbody.h"
@@ -34,6 +35,8 @@ size_t store_count = 0, store_cap = 0;
 double current = 1;
 int current_decimals = 0;  // digits after the point of the current number
 bool closing = false;
+// A definition is open: its closing ∇ has not been read yet.
+bool editing = false;
 // The text after the ∇ of the line that opened the editor (the ")" form).
 char32_t opening_text[4096];
 size_t opening_length = 0;
@@ -433,11 +436,32 @@ void editor_process_line(const char32_t* typed, size_t n) {
 void process_line_now(const char32_t* t, size_t n) { editor_process_line(t, n); }
 
 // ---- closing ----
-// 0 closed, 1 back to editing.
+// The definition as the report names it: its header after a ∇.
+void report_definition() {
+    static char32_t line[4097];
+    line[0] = U'∇';
+    const char32_t* text = opening_text;
+    size_t n = opening_length;
+    if (store_count && store[0].number == 0) text = store[0].text, n = store[0].length;
+    if (n > 4096) n = 4096;
+    memcpy(line + 1, text, n * sizeof(char32_t));
+    session_report_line(line, n + 1);
+}
+
+// A definition that cannot be fixed goes back to editing; where no one can
+// edit it (a script, redirected input) it is named and dropped, or every
+// later line would become one of its lines. 0 closed, 1 back to editing.
+int refused_close(const stored_line* faulty) {
+    if (!session_input_unattended()) return 1;
+    report_definition();
+    if (faulty) display_line(*faulty);
+    return 0;
+}
+
 int editor_close() {
     if (store_count == 0 || store[0].number != 0) {
         report_defn_error();
-        return 1;
+        return refused_close(nullptr);
     }
     temps_node hold_names, hold_tokens, hold_lines, hold_def;
     temps_push(&hold_names, nullptr);
@@ -453,6 +477,7 @@ int editor_close() {
     uint8_t carry[LINE_CONTINUATION_BYTES] = {};
     header_name_count = ~uint64_t(0);
     int result = 0;
+    const stored_line* faulty = nullptr;
     for (size_t i = 0; i < store_count; i++) {
         text_to_rarg(store[i].text, store[i].length);
         int status = scan(carry, flags);
@@ -460,6 +485,7 @@ int editor_close() {
             if (status == SCAN_TOO_MANY_NAMES) host_output_narrow("too many names\n");
             else report_defn_error();
             result = 1;
+            faulty = &store[i];
             break;
         }
         defn_take_line(&hold_lines, i, carry);
@@ -497,7 +523,7 @@ int editor_close() {
     discard_line_name_table();
     defn_registers_restore();
     temps_release_above(hold_names.link);
-    return result;
+    return result ? refused_close(faulty) : 0;
 }
 
 bool is_name_char(char32_t c, bool first) {
@@ -627,6 +653,7 @@ void line_editor_open(int) {
 void line_editor_run(const char32_t* text, size_t n) {
     size_t rest = 0;
     if (!line_editor_load(text, n, &rest)) return;
+    editing = true;
     if (rest < n) editor_process_line(text + rest, n - rest);
     for (;;) {
         while (!closing) {
@@ -638,6 +665,7 @@ void line_editor_run(const char32_t* text, size_t n) {
             }
             long got = line_input_callback ? line_input_callback(0) : -1;
             if (got < 0) {
+                line_editor_report_open();
                 store_clear();
                 return;
             }
@@ -646,5 +674,16 @@ void line_editor_run(const char32_t* text, size_t n) {
         if (editor_close() == 0) break;
         closing = false;
     }
+    editing = false;
     store_clear();
+}
+
+void line_editor_not_open() { editing = false; }
+
+void line_editor_report_open() {
+    if (!editing) return;
+    editing = false;
+    if (console_line_open()) host_output_narrow("\n");
+    host_output_string(u"defn error: The input ended inside a ∇ definition\n", ET_WCHAR16);
+    report_definition();
 }
