@@ -424,6 +424,28 @@ TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
     ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
 }
 
+// The first trace windows bring the Debugger, which makes one trace window
+// serve the stack: a later deep error opens that one without asking.
+TEST(EditorTerminal, OnceTheDebuggerIsOpenADeepErrorOpensOneTraceWindow) {
+    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←f n' ':If n=0' 'r←÷0' ':EndIf' 'r←f n-1'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("f 3\r");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(")reset\r");
+    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
+    s.type("f 20\r");
+    ASSERT_TRUE(s.wait_for("      f 20\nDOMAIN ERROR")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("levels deep")) << s.screen.text();
+    // the ring holds the newest function's window alone
+    s.type("\x0e");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type("\x0e");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Trace)"); }, nullptr, 5000))
+        << s.screen.text();
+}
+
 TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
     const std::string ED = "\xef\xa0\xa8";
     pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});  // the heap moves at every allocation
