@@ -957,8 +957,10 @@ long line_input_wait(int kind) {
             input_line_length = 0;
             return 0;
         }
+        // a thread whose delay ends meanwhile runs then, not at the next key
+        int64_t thread_wake = kind == 0 ? thread_session_wake_ms() : -1;
         paint_now();
-        term_read_result r = wait_keys();
+        term_read_result r = wait_keys(thread_wake);
         if (term_take_resize()) apply_resize();
         session_input_timer_tick(now_ms());
         if (input_timed_out) {
@@ -979,6 +981,10 @@ long line_input_wait(int kind) {
             if (kind != 0) return INPUT_ABANDONED;
             reset_interrupt_state();
             session.caret_column = session_prompt_column();
+        } else if (thread_wake >= 0 && r != TERM_READ_KEYS) {
+            in_session_code = 0;
+            thread_session_hook();
+            in_session_code = 1;
         }
     }
 }
