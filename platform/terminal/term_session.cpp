@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <pthread.h>
+#include <termios.h>
 #include <unistd.h>
 #include "config.h"
 #include "console_io.h"
@@ -509,6 +510,13 @@ void set_print_width(int width) {
     Rarg.pocket = as_word(v);
     sysvar_assign(SV_PW);
     release_register(Rarg);
+}
+
+// Keys typed ahead of a question: what the terminal holds, and a sequence
+// half decoded.
+void discard_unread_keys() {
+    tcflush(in_fd, TCIFLUSH);
+    key_decoder_reset(&decoder);
 }
 
 // Waits for keys, a resize or an interrupt without using the processor; the
@@ -1203,6 +1211,7 @@ bool term_session_start() {
         screen.encode = pane_encode;
     }
     term_questions_install(in_fd, out_fd);
+    unread_keys_discard_hook = discard_unread_keys;
     term_form_install(in_fd, out_fd, terminal_key_sink);
     shortcut_load_user_keys();
     find_state_init(config_int_default(u"WrapSearch", 0) != 0);
