@@ -81,12 +81,23 @@ const item OO_POPUP[] = {
 
 // The editor area's bar (1201, 1211 without a session to go back to): the
 // Window menu goes in at position 3, after View.
-const item EDITOR_FILE[] = {{16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}};
-const item EDIT_ONLY_FILE[] = {{16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}, {0, u""},
-                               {16392, u"E&xit"}};
+const item EDITOR_FILE[] = {{16387, u"&Fix"}, {16393, u"&Edit"}, {16394, u"E&xit (and Fix)"},
+                            {16395, u"Exit and &discard changes"}, {0, u""},
+                            {16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}};
+const item EDIT_ONLY_FILE[] = {{16387, u"&Fix"}, {16394, u"E&xit (and Fix)"}, {16395, u"Exit and &discard changes"},
+                               {0, u""}, {16696, u"&Open Source File..."}, {16698, u"&Save Source File..."},
+                               {0, u""}, {16392, u"E&xit"}};
 const item EDITOR_EDIT[] = {{16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""},     {16406, u"Cu&t"},
-                            {16408, u"&Copy"}, {16407, u"&Paste"}, {16412, u"&Delete"}};
-const item EDITOR_VIEW[] = {{16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}};
+                            {16408, u"&Copy"}, {16407, u"&Paste"}, {16412, u"&Delete"}, {0, u""},
+                            {16413, u"Refor&mat"}};
+const item EDITOR_VIEW[] = {
+    {16436, u"&Line Numbers"}, {16673, u"&Function Line Numbers"}, {0, u""},
+    {16684, u"&Outlining"}, {16685, u"Expand &All Outlines"}, {16686, u"&Collapse All Outlines"},
+    {16688, u"&Expand all Outlines below here"},
+    {16690, u"Tree &View"}, {16695, u"Com&piler Errors"},
+    {SUBMENU, u"S&yntax"}, {16699, u"&Nothing"}, {16700, u"&APL"}, {16701, u"&JSON"}, {16702, u"&XML"}, {END, nullptr},
+    {0, u""}, {16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"},
+};
 const item EDITOR_HELP[] = {{17385, u"&About Tavrel APL"}};
 const item WINDOW_ITEMS[] = {{16445, u"C&lose All Windows"}, {16584, u"&Cascade"}, {16585, u"Tile &Vertically"},
                              {16588, u"Tile &Horizontally"}, {16586, u"&Arrange Icons"}};

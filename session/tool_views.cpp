@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 #include "debugger_windows.h"
+#include "toolbar_states.h"
 #include "dock.h"
 #include "dock_caption.h"
 #include "debugger_threads_menu.h"
@@ -181,6 +182,8 @@ HMENU tool_view_menu_bar(HWND view) {
 HMENU editor_menu_row_bar() {
     return named_menu_load(reinterpret_cast<const char16_t*>(uintptr_t(edit_only_mode ? EDIT_ONLY_MENU_ID : EDITOR_MENU_ID)));
 }
+
+bool editor_menu_row_command(unsigned id) { return editor_window_command(int(id)); }
 
 void tool_view_menu_free(HMENU bar) {
     if (bar) DestroyMenu(bar);

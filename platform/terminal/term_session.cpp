@@ -797,6 +797,9 @@ void run_menu_row() {
     term_screen_invalidate(&screen);
     session.redraw = 1;
     paint_now();
+    // an edit or trace window's command is the window's, not the session's
+    // command of that number (16387 fixes the window: it saves no workspace)
+    if (in_editor && outcome == MR_COMMAND && editor_menu_row_command(id)) outcome = MR_LEAVE;
     bool to_bar = outcome == MR_COMMAND && bar_menu_at >= 0 && st.top == bar_menu_at;
     menu_row_finish(&st, to_bar ? MR_LEAVE : outcome, id);
     langbar_row_menu_remove(st.bar, bar_menu_at, to_bar ? id : 0);

@@ -360,6 +360,42 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The edit window's File menu fixes the window's text (the session's
+// command of that number would save the workspace); its View menu folds
+// every outline block at once.
+TEST(EditorTerminal, TheEditWindowsMenusFixAndFoldTheWindow) {
+    const std::string F10 = "\x1b[21~", ESC = "\x1b";
+    pty_session s(20, 80, {}, {"TraceStopMonitor="});
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\r:If 1\rzzz←1\r:EndIf");
+    ASSERT_TRUE(s.wait_for(" foo (Function) [modified]")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("f");
+    ASSERT_TRUE(s.wait_for("Exit and discard changes")) << s.screen.text();
+    s.type("f");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("[modified]") && !sc.contains("discard"); },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("Collapse All Outlines")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Syntax")) << s.screen.text();
+    s.type("c");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("zzz") && !sc.contains("Collapse"); },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
+    s.type("⍴⎕NR'foo'\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("SAVED")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains(")SAVE")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // A trace window's menu row greys the Edit menu's items: its text cannot change.
 TEST(EditorTerminal, ATraceWindowsMenuRowGreysTheEditItems) {
     const std::string F10 = "\x1b[21~", ESC = "\x1b";
