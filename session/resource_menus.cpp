@@ -102,6 +102,15 @@ const item EDITOR_HELP[] = {{17385, u"&About Tavrel APL"}};
 const item WINDOW_ITEMS[] = {{16445, u"C&lose All Windows"}, {16584, u"&Cascade"}, {16585, u"Tile &Vertically"},
                              {16588, u"Tile &Horizontally"}, {16586, u"&Arrange Icons"}};
 
+// The marks column's pop-up: its first submenu holds the column's settings.
+const item TSM_MENU[] = {
+    {SUBMENU, u"&Settings"},
+    {SUBMENU, u"&View"}, {16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}, {END, nullptr},
+    {SUBMENU, u"&Monitor"}, {16642, u"&Results"}, {16643, u"R&eset"}, {16645, u"&Clear"}, {16644, u"&All Lines"},
+    {END, nullptr},
+    {END, nullptr},
+};
+
 // The Debugger's bar: its tool windows and the tracer columns the session keeps.
 const item DEBUGGER_WINDOWS[] = {{16495, u"&SI Stack"}, {16496, u"&Threads"}};
 const item DEBUGGER_COLUMNS[] = {{16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}};
@@ -210,6 +219,16 @@ HMENU named_menu_load(const char16_t* name) {
     if (same(name, u"SpyPopup")) return wrapped(SPY_POPUP);
     if (same(name, u"PropsPopup")) return wrapped(PROPS_POPUP);
     if (same(name, u"OlePopup")) return wrapped(OLE_POPUP);
+    if (same(name, u"TSMMenu")) {
+        // the table's one top item, a submenu, is the bar's
+        HMENU top = popup(TSM_MENU, std::size(TSM_MENU));
+        HMENU bar = CreateMenu();
+        HMENU settings = GetSubMenu(top, 0);
+        RemoveMenu(top, 0, MF_BYPOSITION);
+        DestroyMenu(top);
+        AppendMenuW(bar, MF_POPUP, uintptr_t(settings), u"&Settings");
+        return bar;
+    }
     return 0;
 }
 

@@ -44,6 +44,8 @@ HMENU editor_menu_row_bar();
 // A command chosen on that row that is the window's own: run for the
 // window; false for one the session runs.
 bool editor_menu_row_command(unsigned id);
+// The marks column's pop-up as a row: its settings menu.
+HMENU marks_column_menu_bar();
 // The rows a view shows (the Explorer's tree and list side by side, other
 // windows as the layer gives them).
 struct layer_view_row;

@@ -636,6 +636,8 @@ bool next_input_code(int32_t* code) {
     }
 }
 
+void run_menu_row(HMENU given = 0);
+
 // ⎕ED called from running code: its windows have the keyboard until the
 // last of them closes; the session cannot run lines meanwhile.
 void wait_editor_windows(int mark) {
@@ -655,6 +657,7 @@ void wait_editor_windows(int mark) {
             if (code == INPUT_NO_CODE) continue;
             if (!editor_current() && !tool_view_current()) editor_cycle(1, false);
             if (!term_tool_view_code(code, false)) term_editor_code(code, false);
+            if (term_editor_take_marks_menu() && editor_current()) run_menu_row(marks_column_menu_bar());
             // code runs: a trace window cannot let it go on or quit it
             tracer_drop_requests();
         }
@@ -751,13 +754,13 @@ void overlay_menu_row(const menu_row_view& v) {
     term_screen_caret(&screen, 0, 0, CARET_BLOCK, false);
 }
 
-void run_menu_row() {
+void run_menu_row(HMENU given) {
     menu_row_state st;
     // a view's row holds its docker menu; an edit or trace window's the
-    // editor's bar, whose commands go to the window through the session
-    HWND view = tool_view_current();
+    // editor's bar (or the pop-up given), whose commands go to the window
+    HWND view = given ? 0 : tool_view_current();
     bool in_editor = !view && editor_current();
-    HMENU bar = view ? tool_view_menu_bar(view) : in_editor ? editor_menu_row_bar() : 0;
+    HMENU bar = given ? given : view ? tool_view_menu_bar(view) : in_editor ? editor_menu_row_bar() : 0;
     // the editor's menus take the states of the window, not of the session
     menu_row_window = in_editor ? editor_current() : nullptr;
     if (view || in_editor ? !bar || !menu_row_begin(&st, view ? view : session_frame, bar)
@@ -916,6 +919,11 @@ long line_input_wait(int kind) {
             editor_at_prompt = kind == 0;
             bool to_editor = code == INPUT_NO_CODE || term_editor_code(code, true);
             editor_at_prompt = false;
+            if (term_editor_take_marks_menu() && editor_current()) {
+                run_menu_row(marks_column_menu_bar());
+                if (kind == 0) run_menu_commands();
+                continue;
+            }
             if (to_editor) {
                 if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
                 size_t n = 0;

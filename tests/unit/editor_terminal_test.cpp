@@ -1201,6 +1201,40 @@ TEST(EditorTerminal, APressInTheMarksColumnSetsTheMarkOfItsSlot) {
 }
 
 
+// A right button released on the marks column brings up the column's menu:
+// its Monitor menu sets the monitor on every line, its View menu shows the
+// marks the column offers.
+TEST(EditorTerminal, TheMarksColumnsMenuMonitorsEveryLineAndShowsTheMarksOffered) {
+    auto right = [](int row, int col) {
+        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
+    };
+    pty_session s(16, 60, {}, {"TraceStopMonitor=192"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.raw.find("\x1b[?1000h") != std::string::npos; },
+                             nullptr, 5000));
+    s.type(right(3, 0));
+    ASSERT_TRUE(s.wait_for("View  Monitor")) << s.screen.text();
+    s.type("m");
+    ASSERT_TRUE(s.wait_for("All Lines")) << s.screen.text();
+    s.type("a");
+    ASSERT_TRUE(s.wait_for(" f (Function) [modified]")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("(⎕MONITOR 'f')[;1]\r");
+    ASSERT_TRUE(s.wait_for("\n0 1 2 3\n")) << s.screen.text();
+    // the View menu shows the marks offered
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(right(3, 0));
+    ASSERT_TRUE(s.wait_for("View  Monitor")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("✓ Stop")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("✓ Trace")) << s.screen.text();
+}
+
 // A press and release on the outline column of a block's first line folds
 // the block, and again unfolds it.
 TEST(EditorTerminal, APressInTheOutlineColumnFoldsItsBlock) {
