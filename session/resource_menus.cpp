@@ -111,6 +111,9 @@ const item TSM_MENU[] = {
     {END, nullptr},
 };
 
+// The outline column's pop-up: the block at the row, the blocks below it.
+const item OUTLINE_POPUP[] = {{16687, u"&Toggle Outline"}, {16688, u"&Expand all Outlines below here"}};
+
 // The Debugger's bar: its tool windows and the tracer columns the session keeps.
 const item DEBUGGER_WINDOWS[] = {{16495, u"&SI Stack"}, {16496, u"&Threads"}};
 const item DEBUGGER_COLUMNS[] = {{16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}};
@@ -219,6 +222,7 @@ HMENU named_menu_load(const char16_t* name) {
     if (same(name, u"SpyPopup")) return wrapped(SPY_POPUP);
     if (same(name, u"PropsPopup")) return wrapped(PROPS_POPUP);
     if (same(name, u"OlePopup")) return wrapped(OLE_POPUP);
+    if (same(name, u"OutlinePopup")) return wrapped(OUTLINE_POPUP);
     if (same(name, u"TSMMenu")) {
         // the table's one top item, a submenu, is the bar's
         HMENU top = popup(TSM_MENU, std::size(TSM_MENU));

@@ -207,6 +207,17 @@ HMENU editor_menu_row_bar() {
 
 bool editor_menu_row_command(unsigned id) { return editor_window_command(int(id)); }
 
+HMENU outline_column_menu_bar() {
+    HMENU wrap = named_menu_load(u"OutlinePopup");
+    HMENU items = wrap ? GetSubMenu(wrap, 0) : 0;
+    if (items) RemoveMenu(wrap, 0, MF_BYPOSITION);
+    if (wrap) DestroyMenu(wrap);
+    if (!items) return 0;
+    HMENU bar = CreateMenu();
+    if (!AppendMenuW(bar, MF_POPUP, uintptr_t(items), u"&Outline")) DestroyMenu(items);
+    return bar;
+}
+
 HMENU marks_column_menu_bar() {
     // its Settings menu is the row: View and Monitor side by side
     HMENU wrap = named_menu_load(u"TSMMenu");

@@ -46,6 +46,8 @@ HMENU editor_menu_row_bar();
 bool editor_menu_row_command(unsigned id);
 // The marks column's pop-up as a row: its settings menu.
 HMENU marks_column_menu_bar();
+// The outline column's pop-up as a row of one menu.
+HMENU outline_column_menu_bar();
 // The rows a view shows (the Explorer's tree and list side by side, other
 // windows as the layer gives them).
 struct layer_view_row;

@@ -262,6 +262,10 @@ int toolbar_menu_command(int command) {
         case 16690:
             if (edit_window* w = editor_current()) editor_toggle_outline_tree(w);
             break;
+        case 16687:
+            if (edit_window* w = editor_current(); w && editor_column_shown(w, COLUMN_OUTLINE))
+                edit_fold_toggle(&w->text, w->text.cursor_row);
+            break;
         // the marks column's Monitor menu: every line, or none; the results afresh
         case 16644: case 16645:
             if (edit_window* w = editor_current()) editor_monitor_all_lines(w->key, command == 16644);
@@ -277,7 +281,7 @@ int toolbar_menu_command(int command) {
 bool editor_window_command(int command) {
     bool own = menu_command_code(command) != 0 || (command >= 16699 && command <= 16702) ||
                (command >= 16635 && command <= 16637) || command == 16673 || command == 16684 ||
-               command == 16695 || (command >= 16685 && command <= 16690 && command != 16687) ||
+               command == 16695 || (command >= 16685 && command <= 16690) ||
                (command >= 16643 && command <= 16645);
     if (own) toolbar_menu_command(command);
     return own;

@@ -638,6 +638,13 @@ bool next_input_code(int32_t* code) {
 
 void run_menu_row(HMENU given = 0);
 
+// The pop-up a right button asked for on an edit window's gutter, as a row.
+HMENU column_menu() {
+    int wanted = term_editor_take_column_menu();
+    if (!wanted || !editor_current()) return 0;
+    return wanted == 1 ? marks_column_menu_bar() : outline_column_menu_bar();
+}
+
 // ⎕ED called from running code: its windows have the keyboard until the
 // last of them closes; the session cannot run lines meanwhile.
 void wait_editor_windows(int mark) {
@@ -657,7 +664,7 @@ void wait_editor_windows(int mark) {
             if (code == INPUT_NO_CODE) continue;
             if (!editor_current() && !tool_view_current()) editor_cycle(1, false);
             if (!term_tool_view_code(code, false)) term_editor_code(code, false);
-            if (term_editor_take_marks_menu() && editor_current()) run_menu_row(marks_column_menu_bar());
+            if (HMENU m = column_menu()) run_menu_row(m);
             // code runs: a trace window cannot let it go on or quit it
             tracer_drop_requests();
         }
@@ -919,8 +926,8 @@ long line_input_wait(int kind) {
             editor_at_prompt = kind == 0;
             bool to_editor = code == INPUT_NO_CODE || term_editor_code(code, true);
             editor_at_prompt = false;
-            if (term_editor_take_marks_menu() && editor_current()) {
-                run_menu_row(marks_column_menu_bar());
+            if (HMENU m = column_menu()) {
+                run_menu_row(m);
                 if (kind == 0) run_menu_commands();
                 continue;
             }

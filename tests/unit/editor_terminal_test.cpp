@@ -1255,6 +1255,26 @@ TEST(EditorTerminal, APressInTheOutlineColumnFoldsItsBlock) {
     EXPECT_NE(s.screen.line(3).find("a←2"), std::string::npos) << s.screen.text();
 }
 
+// A right button released on the outline column of a block's first line
+// brings up the outline menu, whose Toggle folds that block.
+TEST(EditorTerminal, TheOutlineColumnsMenuFoldsTheBlockClicked) {
+    auto right = [](int row, int col) {
+        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
+    };
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' ':If 1' 'a←2' ':EndIf' 'b←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" ⊟ :If 1")) << s.screen.text();
+    s.type(right(2, 1));
+    ASSERT_TRUE(s.wait_for("Outline")) << s.screen.text();
+    s.type("o");
+    ASSERT_TRUE(s.wait_for("Toggle Outline")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for(" ⊞ :If 1")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("b←3"), std::string::npos) << s.screen.text();
+}
+
 }  // namespace
 
 }  // namespace editor_terminal_test
