@@ -142,6 +142,7 @@ int32_t net_domain_number(void** iface) {
 
 void** net_interface() { return domain_interface; }
 bool net_library_loaded() { return library != nullptr; }
+void* net_bridge_export(const char* name) { return library ? native_library_symbol(library, name) : nullptr; }
 uint64_t net_generation() { return generation; }
 
 bool net_unload_domains() {

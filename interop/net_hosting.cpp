@@ -5,6 +5,7 @@
 #include "net_library.h"
 #include <pthread.h>
 #include <sched.h>
+#include <csetjmp>
 #include <atomic>
 #include "error.h"
 #include "startup.h"
@@ -17,6 +18,7 @@
 #include "net_objects.h"
 #include "../gui/gui_model.h"
 #include "../com/host_entry.h"
+#include "../com/leave.h"
 #include "../platform/appmain/app_main.h"
 
 namespace {
@@ -33,6 +35,20 @@ struct start_record {
     std::atomic<int> status;
 };
 
+// The bridge thread's own frame while its session runs: the interpreter's end
+// comes back here and the thread ends, leaving the host's program running.
+jmp_buf bridge_end;
+bool bridge_end_set = false;
+
+void exit_application(unsigned) {
+    using exit_fn = void (*)(int32_t);
+    if (auto tell = reinterpret_cast<exit_fn>(net_bridge_export("ExitApplication"))) tell(0);
+    if (bridge_end_set) {
+        bridge_end_set = false;
+        longjmp(bridge_end, 1);
+    }
+}
+
 void* bridge_thread(void* argument) {
     auto* s = static_cast<start_record*>(argument);
     void** host = s->host;
@@ -42,11 +58,20 @@ void* bridge_thread(void* argument) {
     }
     // the library is the host's: no search by name, no version test
     load_bridge_library(host[2]);
+    if (setjmp(bridge_end)) return nullptr;
+    bridge_end_set = true;
+    dotnet_exit_hook_install();
     s->status = 1;   // s lives on the caller's stack: not touched after this
     run_session_loop();
 }
 
 }  // namespace
+
+void dotnet_exit_hook_install() {
+    constexpr uint32_t HOSTED_BY_BRIDGE = 0x4 | 0x80000 | 0x100000;
+    host_flags |= HOSTED_BY_BRIDGE;
+    host_exit_callback = exit_application;
+}
 
 int32_t net_start_interpreter(void** host, pthread_mutex_t* lock) {
     start_record s{host, {1}};

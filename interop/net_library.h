@@ -36,6 +36,12 @@ void** net_interface();
 bool net_unload_domains();
 // Whether the library is loaded (its module handle is held).
 bool net_library_loaded();
+// An export of the loaded library, or null.
+void* net_bridge_export(const char* name);
+// The interpreter runs for the bridge: the host flags say so, and its end
+// tells the bridge (its "ExitApplication" export, with 0) before the
+// interpreter's thread leaves.
+void dotnet_exit_hook_install();
 // Whether ⎕USING of the current namespace has items (.NET namespaces to look in).
 bool net_using_names_namespaces();
 

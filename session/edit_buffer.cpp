@@ -716,6 +716,29 @@ void edit_set_line_marks(edit_text* t, long row, uint8_t marks) {
 
 void edit_unfold_all(edit_text* t) { std::fill(t->fold.begin(), t->fold.end(), uint8_t(0)); }
 
+void edit_fold_all(edit_text* t, bool collapse, long from_row) {
+    edit_line_commit(t);
+    std::vector<outline_block> blocks = edit_outline(t);
+    // which blocks are folded is read before any changes
+    std::vector<outline_block> change;
+    for (const outline_block& b : blocks) {
+        if (b.first < from_row || b.last <= b.first) continue;
+        bool folded = t->fold[size_t(b.first + 1)] > t->fold[size_t(b.first)];
+        if (folded != collapse) change.push_back(b);
+    }
+    for (const outline_block& b : change)
+        for (long i = b.first + 1; i <= b.last; i++) {
+            uint8_t& f = t->fold[size_t(i)];
+            if (collapse && f < 255) f++;
+            else if (!collapse && f > 0) f--;
+        }
+    while (t->cursor_row > 0 && size_t(t->cursor_row) < t->fold.size() && t->fold[size_t(t->cursor_row)]) {
+        t->cursor_row--;
+        t->cursor_column = 0;
+    }
+    edit_scroll_into_view(t);
+}
+
 long line_of_row(const edit_text* t, long visible_row) {
     if (visible_row < 0) return -1;
     long n = edit_line_count(t), seen = 0;

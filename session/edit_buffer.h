@@ -170,6 +170,9 @@ std::vector<outline_block> edit_outline(const edit_text* t);
 // Folds (or unfolds) the innermost block that holds the row; false when none.
 bool edit_fold_toggle(edit_text* t, long row);
 void edit_unfold_all(edit_text* t);
+// Folds (collapse) or unfolds every block, or, from_row ≥ 0, every block
+// that starts on that row or below; the cursor moves off hidden rows.
+void edit_fold_all(edit_text* t, bool collapse, long from_row);
 // The visible rows: the line shown at a visible row (−1 outside) and back.
 long line_of_row(const edit_text* t, long visible_row);
 long row_of_line(const edit_text* t, long line);

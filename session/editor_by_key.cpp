@@ -4,6 +4,8 @@
 #include "editor.h"
 #include "syntax_check.h"
 #include "tracer.h"
+#include "../apl/dudav/src/linemarks.h"
+#include "../apl/dudav/src/nspath.h"
 
 uint32_t editor_kind_of_window(int key) {
     const edit_window* w = editor_window_by_key(key);
@@ -111,4 +113,10 @@ uint8_t editor_window_picture_colour(int key) {
 bool editor_window_starts_level(int key) {
     const edit_window* w = editor_window_by_key(key);
     return w && w->text.window_kind == WK_TRACE && tracer_window_starts_level(key);
+}
+
+void editor_monitor_reset(int key) {
+    edit_window* w = editor_window_by_key(key);
+    if (!w || w->info.kind != EK_FUNCTION) return;
+    if (pocket* node = lookup_name_text(w->name.data(), w->name.size(), ET_WCHAR32, 0)) monitor_reset(node);
 }

@@ -26,6 +26,8 @@ void editor_reformat_window(int key);
 // the window counts as modified and gives its function the monitored lines
 // when it fixes.
 void editor_monitor_all_lines(int key, bool on);
+// The monitor results of the window's function start afresh.
+void editor_monitor_reset(int key);
 
 // Row colours as codes of the colour scheme: 255 a selected line, 252 a
 // trace window whose frame starts a stack level, 253 one whose frame does

@@ -43,8 +43,9 @@ bool session_input_room() {
     // one changed line always has room, however long: a line is run whole,
     // and the budget bounds only how many changed lines wait beside it
     if (t.bytes <= budget || t.lines <= 1) return true;
-    // keys already read after the refused one are not run as a line of their own
-    session_discard_typeahead();
+    // keys typed after the refused one are neither run as a line of their
+    // own nor taken as answers to the question
+    session_discard_unread_keys();
     session_quit_line();
     session.redraw = 1;
     int answer = MessageBoxW(0,

@@ -94,6 +94,13 @@ void session_discard_typeahead() {
     key_queue_count = k;
 }
 
+void (*unread_keys_discard_hook)() = nullptr;
+
+void session_discard_unread_keys() {
+    if (unread_keys_discard_hook) unread_keys_discard_hook();
+    session_discard_typeahead();
+}
+
 int key_queue_has_wakeup() {
     for (int i = 0; i < key_queue_count; i++)
         if (key_queue[i].code == KEY_WAKE_EVENT || key_queue[i].code == KEY_WAKE_OTHER) return 1;

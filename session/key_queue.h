@@ -37,6 +37,10 @@ int session_queue_char(uint32_t ch);
 int session_queue_vkey(int vk, int mods);
 // Empties the queue but keeps the wake-up entries in their order.
 void session_discard_typeahead();
+// The same, and the keys the terminal holds unread go too (before a question
+// that keys typed ahead must not answer).
+void session_discard_unread_keys();
+extern void (*unread_keys_discard_hook)();
 int key_queue_has_wakeup();
 // Drops leading empty entries: 1 when an entry waits, -1 when none does.
 int key_waiting();

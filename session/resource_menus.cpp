@@ -81,15 +81,38 @@ const item OO_POPUP[] = {
 
 // The editor area's bar (1201, 1211 without a session to go back to): the
 // Window menu goes in at position 3, after View.
-const item EDITOR_FILE[] = {{16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}};
-const item EDIT_ONLY_FILE[] = {{16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}, {0, u""},
-                               {16392, u"E&xit"}};
+const item EDITOR_FILE[] = {{16387, u"&Fix"}, {16393, u"&Edit"}, {16394, u"E&xit (and Fix)"},
+                            {16395, u"Exit and &discard changes"}, {0, u""},
+                            {16696, u"&Open Source File..."}, {16698, u"&Save Source File..."}};
+const item EDIT_ONLY_FILE[] = {{16387, u"&Fix"}, {16394, u"E&xit (and Fix)"}, {16395, u"Exit and &discard changes"},
+                               {0, u""}, {16696, u"&Open Source File..."}, {16698, u"&Save Source File..."},
+                               {0, u""}, {16392, u"E&xit"}};
 const item EDITOR_EDIT[] = {{16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""},     {16406, u"Cu&t"},
-                            {16408, u"&Copy"}, {16407, u"&Paste"}, {16412, u"&Delete"}};
-const item EDITOR_VIEW[] = {{16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}};
+                            {16408, u"&Copy"}, {16407, u"&Paste"}, {16412, u"&Delete"}, {0, u""},
+                            {16413, u"Refor&mat"}};
+const item EDITOR_VIEW[] = {
+    {16436, u"&Line Numbers"}, {16673, u"&Function Line Numbers"}, {0, u""},
+    {16684, u"&Outlining"}, {16685, u"Expand &All Outlines"}, {16686, u"&Collapse All Outlines"},
+    {16688, u"&Expand all Outlines below here"},
+    {16690, u"Tree &View"}, {16695, u"Com&piler Errors"},
+    {SUBMENU, u"S&yntax"}, {16699, u"&Nothing"}, {16700, u"&APL"}, {16701, u"&JSON"}, {16702, u"&XML"}, {END, nullptr},
+    {0, u""}, {16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"},
+};
 const item EDITOR_HELP[] = {{17385, u"&About Tavrel APL"}};
 const item WINDOW_ITEMS[] = {{16445, u"C&lose All Windows"}, {16584, u"&Cascade"}, {16585, u"Tile &Vertically"},
                              {16588, u"Tile &Horizontally"}, {16586, u"&Arrange Icons"}};
+
+// The marks column's pop-up: its first submenu holds the column's settings.
+const item TSM_MENU[] = {
+    {SUBMENU, u"&Settings"},
+    {SUBMENU, u"&View"}, {16635, u"&Trace"}, {16636, u"&Stop"}, {16637, u"&Monitor"}, {END, nullptr},
+    {SUBMENU, u"&Monitor"}, {16642, u"&Results"}, {16643, u"R&eset"}, {16645, u"&Clear"}, {16644, u"&All Lines"},
+    {END, nullptr},
+    {END, nullptr},
+};
+
+// The outline column's pop-up: the block at the row, the blocks below it.
+const item OUTLINE_POPUP[] = {{16687, u"&Toggle Outline"}, {16688, u"&Expand all Outlines below here"}};
 
 // The Debugger's bar: its tool windows and the tracer columns the session keeps.
 const item DEBUGGER_WINDOWS[] = {{16495, u"&SI Stack"}, {16496, u"&Threads"}};
@@ -199,6 +222,17 @@ HMENU named_menu_load(const char16_t* name) {
     if (same(name, u"SpyPopup")) return wrapped(SPY_POPUP);
     if (same(name, u"PropsPopup")) return wrapped(PROPS_POPUP);
     if (same(name, u"OlePopup")) return wrapped(OLE_POPUP);
+    if (same(name, u"OutlinePopup")) return wrapped(OUTLINE_POPUP);
+    if (same(name, u"TSMMenu")) {
+        // the table's one top item, a submenu, is the bar's
+        HMENU top = popup(TSM_MENU, std::size(TSM_MENU));
+        HMENU bar = CreateMenu();
+        HMENU settings = GetSubMenu(top, 0);
+        RemoveMenu(top, 0, MF_BYPOSITION);
+        DestroyMenu(top);
+        AppendMenuW(bar, MF_POPUP, uintptr_t(settings), u"&Settings");
+        return bar;
+    }
     return 0;
 }
 

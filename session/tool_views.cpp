@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 #include "debugger_windows.h"
+#include "toolbar_states.h"
 #include "dock.h"
 #include "dock_caption.h"
 #include "debugger_threads_menu.h"
@@ -178,8 +179,52 @@ HMENU tool_view_menu_bar(HWND view) {
     return bar;
 }
 
+namespace {
+// The row drops one level: a menu's submenus become tops of their own after it.
+void lift_submenus(HMENU bar) {
+    char16_t text[64];
+    for (int top = 0; top < GetMenuItemCount(bar); top++) {
+        HMENU m = GetSubMenu(bar, top);
+        for (int i = 0; m && i < GetMenuItemCount(m);) {
+            HMENU sub = GetSubMenu(m, i);
+            if (!sub) {
+                i++;
+                continue;
+            }
+            GetMenuStringW(m, unsigned(i), text, 64, MF_BYPOSITION);
+            RemoveMenu(m, unsigned(i), MF_BYPOSITION);
+            if (!InsertMenuW(bar, unsigned(top + 1), MF_BYPOSITION | MF_POPUP, uintptr_t(sub), text)) DestroyMenu(sub);
+        }
+    }
+}
+}  // namespace
+
 HMENU editor_menu_row_bar() {
-    return named_menu_load(reinterpret_cast<const char16_t*>(uintptr_t(edit_only_mode ? EDIT_ONLY_MENU_ID : EDITOR_MENU_ID)));
+    HMENU bar = named_menu_load(reinterpret_cast<const char16_t*>(uintptr_t(edit_only_mode ? EDIT_ONLY_MENU_ID : EDITOR_MENU_ID)));
+    if (bar) lift_submenus(bar);
+    return bar;
+}
+
+bool editor_menu_row_command(unsigned id) { return editor_window_command(int(id)); }
+
+HMENU outline_column_menu_bar() {
+    HMENU wrap = named_menu_load(u"OutlinePopup");
+    HMENU items = wrap ? GetSubMenu(wrap, 0) : 0;
+    if (items) RemoveMenu(wrap, 0, MF_BYPOSITION);
+    if (wrap) DestroyMenu(wrap);
+    if (!items) return 0;
+    HMENU bar = CreateMenu();
+    if (!AppendMenuW(bar, MF_POPUP, uintptr_t(items), u"&Outline")) DestroyMenu(items);
+    return bar;
+}
+
+HMENU marks_column_menu_bar() {
+    // its Settings menu is the row: View and Monitor side by side
+    HMENU wrap = named_menu_load(u"TSMMenu");
+    HMENU settings = wrap ? GetSubMenu(wrap, 0) : 0;
+    if (settings) RemoveMenu(wrap, 0, MF_BYPOSITION);
+    if (wrap) DestroyMenu(wrap);
+    return settings;
 }
 
 void tool_view_menu_free(HMENU bar) {

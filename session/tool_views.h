@@ -41,6 +41,13 @@ void tool_view_menu_free(HMENU bar);
 // The menu row of an edit or trace window: the editor's bar (0: none);
 // freed as a view's.
 HMENU editor_menu_row_bar();
+// A command chosen on that row that is the window's own: run for the
+// window; false for one the session runs.
+bool editor_menu_row_command(unsigned id);
+// The marks column's pop-up as a row: its settings menu.
+HMENU marks_column_menu_bar();
+// The outline column's pop-up as a row of one menu.
+HMENU outline_column_menu_bar();
 // The rows a view shows (the Explorer's tree and list side by side, other
 // windows as the layer gives them).
 struct layer_view_row;

@@ -12,6 +12,8 @@
 #include "key_queue.h"
 #include "shortcuts.h"
 #include "syntax_check.h"
+#include "outline_pane.h"
+#include "edit_buffer.h"
 #include "debugger_windows.h"
 #include "editor_by_key.h"
 #include "explorer_frame.h"
@@ -244,9 +246,45 @@ int toolbar_menu_command(int command) {
         // Syntax: Nothing, APL, JSON, XML for the window being edited
         case 16699: case 16700: case 16701: case 16702: editor_set_syntax(editor_current(), command - 16699); break;
         case 16635: case 16636: case 16637: marks_toggle_shown(command); break;
+        // the gutter columns of the window's kind
+        case 16673: case 16684: case 16695:
+            if (edit_window* w = editor_current())
+                editor_toggle_column(w, command == 16673   ? COLUMN_FUNCTION_LINE_NUMBERS
+                                        : command == 16684 ? COLUMN_OUTLINE
+                                                           : COLUMN_COMPILER_ERRORS, -1);
+            break;
+        // outline expansion: all, or the blocks from the cursor's row down
+        case 16685: case 16686: case 16688: case 16689:
+            if (edit_window* w = editor_current(); w && editor_column_shown(w, COLUMN_OUTLINE))
+                edit_fold_all(&w->text, command == 16686 || command == 16689,
+                              command >= 16688 ? w->text.cursor_row : -1);
+            break;
+        case 16690:
+            if (edit_window* w = editor_current()) editor_toggle_outline_tree(w);
+            break;
+        case 16687:
+            if (edit_window* w = editor_current(); w && editor_column_shown(w, COLUMN_OUTLINE))
+                edit_fold_toggle(&w->text, w->text.cursor_row);
+            break;
+        // the marks column's Monitor menu: every line, or none; the results afresh
+        case 16644: case 16645:
+            if (edit_window* w = editor_current()) editor_monitor_all_lines(w->key, command == 16644);
+            break;
+        case 16643:
+            if (edit_window* w = editor_current()) editor_monitor_reset(w->key);
+            break;
         default: break;   // the debugger's commands have no windows here
     }
     return 1;
+}
+
+bool editor_window_command(int command) {
+    bool own = menu_command_code(command) != 0 || (command >= 16699 && command <= 16702) ||
+               (command >= 16635 && command <= 16637) || command == 16673 || command == 16684 ||
+               command == 16695 || (command >= 16685 && command <= 16690) ||
+               (command >= 16643 && command <= 16645);
+    if (own) toolbar_menu_command(command);
+    return own;
 }
 
 bool menu_caption_expand(const char16_t* caption, const char16_t* name, long line, bool stop, char16_t* out,

@@ -40,6 +40,9 @@ int32_t menu_command_code(int command);
 // A menu command the session's own commands leave: its code queued to the
 // focused window, or the switch it flips; 1 always.
 int toolbar_menu_command(int command);
+// An edit or trace window's own command (its menus' and those only the
+// keys reach): run by toolbar_menu_command; false for the session's.
+bool editor_window_command(int command);
 
 // The "Help" (stop false) or "Stop" caption: each "%s" becomes the name and,
 // for Stop, "%i" the line; written to out (size units) when built. Any

@@ -1,6 +1,7 @@
 // Trace windows after an error: one for each suspended defined function and
-// named dfn of the newest stack level that has none, newest on top; a frame
-// that leaves the stack takes its window along.
+// named dfn of the newest stack level that has none, newest on top (with
+// SingleTrace on, the newest one's only); a frame that leaves the stack
+// takes its window along.
 #include "tracer.h"
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ int tracer_open_on_error(bool focus) {
         std::u32string name;
         for (const char16_t* t = sn_name(node); *t; t++) name += char32_t(*t);
         list.push_back({i, name, long(frame_current_line(f))});
+        // one window serves the stack: the newest function's
+        if (options().single_trace) break;
     }
     int opened = 0;
     // the oldest first, so that the newest ends on top

@@ -168,6 +168,10 @@ LRESULT sheet_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_NCCREATE: sheets[w] = sheet_state{}; break;
         case WM_CREATE: make_tabs(w); break;
         case WM_NCDESTROY: sheets.erase(w); break;
+        case WM_PARENTNOTIFY:
+            // a page destroyed leaves the sheet, which shows a neighbour in its place
+            if ((wp & 0xFFFF) == WM_DESTROY && lp) sheet_proc(w, PSM_REMOVEPAGE, 0, lp);
+            break;
         case PSM_ADDPAGE: {
             HWND page = HWND(lp);
             if (!page || !IsWindow(page)) return 0;

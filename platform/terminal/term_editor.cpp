@@ -294,7 +294,8 @@ bool term_editor_paint(term_screen* s) {
 namespace {
 
 constexpr int32_t MOUSE_FIRST_CODE = -65, MOUSE_LAST_CODE = -56;   // U5 … D1
-constexpr int32_t LEFT_DOWN = -56, LEFT_UP = -61;
+constexpr int32_t LEFT_DOWN = -56, LEFT_UP = -61, RIGHT_UP = -63;
+int column_menu_wanted = 0;
 struct press_cell {
     long line = -1;
     uint32_t mark = 0;   // the mark's slot, or OUTLINE_SLOT
@@ -337,6 +338,16 @@ void mouse_code(edit_window* w, int32_t code) {
     if (!key_queue_mouse_position(&row, &col)) return;
     long line = -1;
     uint32_t mark = 0;
+    if (code == RIGHT_UP) {
+        int numbers = line_number_width(w), marks = marks_cells(w);
+        column_menu_wanted = marks && row >= 1 && row <= w->text.rows && col >= numbers && col < numbers + marks ? 1 : 0;
+        // the outline menu acts on the row clicked: the cursor goes there
+        if (!column_menu_wanted && outline_at(w, row, col, &line)) {
+            edit_move_cursor(&w->text, line, 0);
+            column_menu_wanted = 2;
+        }
+        return;
+    }
     if (code == LEFT_DOWN || code == LEFT_UP) mark = mark_at(w, row, col, &line);
     if ((code == LEFT_DOWN || code == LEFT_UP) && !mark) mark = outline_at(w, row, col, &line);
     if (code == LEFT_DOWN) {
@@ -351,6 +362,12 @@ void mouse_code(edit_window* w, int32_t code) {
 }
 
 }  // namespace
+
+int term_editor_take_column_menu() {
+    int wanted = column_menu_wanted;
+    column_menu_wanted = 0;
+    return wanted;
+}
 
 bool term_editor_code(int32_t code, bool with_session) {
     if (code == -5 || code == -6) {  // TB BT

@@ -10,6 +10,9 @@ bool term_editor_paint(term_screen* s);
 // between the session and the windows); true when the editor took it.
 // with_session: the session takes its turn in TB/BT.
 bool term_editor_code(int32_t code, bool with_session);
+// A right button released on the marks column (1) or the outline column (2)
+// asked for that column's menu; 0 none. Taken once.
+int term_editor_take_column_menu();
 // Syntax colouring of function windows ("Colours\Settings" bit 1).
 extern int term_editor_colouring;
 // The terminal colour of a syntax colour index.

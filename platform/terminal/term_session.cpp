@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <pthread.h>
+#include <termios.h>
 #include <unistd.h>
 #include "config.h"
 #include "console_io.h"
@@ -524,6 +525,13 @@ void set_print_width(int width) {
     release_register(Rarg);
 }
 
+// Keys typed ahead of a question: what the terminal holds, and a sequence
+// half decoded.
+void discard_unread_keys() {
+    tcflush(in_fd, TCIFLUSH);
+    key_decoder_reset(&decoder);
+}
+
 // Waits for keys, a resize or an interrupt without using the processor; the
 // wake signal is held back between the look at the flags and the wait.
 term_read_result wait_keys(int64_t timeout_ms = -1) {
@@ -641,6 +649,15 @@ bool next_input_code(int32_t* code) {
     }
 }
 
+void run_menu_row(HMENU given = 0);
+
+// The pop-up a right button asked for on an edit window's gutter, as a row.
+HMENU column_menu() {
+    int wanted = term_editor_take_column_menu();
+    if (!wanted || !editor_current()) return 0;
+    return wanted == 1 ? marks_column_menu_bar() : outline_column_menu_bar();
+}
+
 // ⎕ED called from running code: its windows have the keyboard until the
 // last of them closes; the session cannot run lines meanwhile.
 void wait_editor_windows(int mark) {
@@ -660,6 +677,7 @@ void wait_editor_windows(int mark) {
             if (code == INPUT_NO_CODE) continue;
             if (!editor_current() && !tool_view_current()) editor_cycle(1, false);
             if (!term_tool_view_code(code, false)) term_editor_code(code, false);
+            if (HMENU m = column_menu()) run_menu_row(m);
             // code runs: a trace window cannot let it go on or quit it
             tracer_drop_requests();
         }
@@ -756,13 +774,13 @@ void overlay_menu_row(const menu_row_view& v) {
     term_screen_caret(&screen, 0, 0, CARET_BLOCK, false);
 }
 
-void run_menu_row() {
+void run_menu_row(HMENU given) {
     menu_row_state st;
     // a view's row holds its docker menu; an edit or trace window's the
-    // editor's bar, whose commands go to the window through the session
-    HWND view = tool_view_current();
+    // editor's bar (or the pop-up given), whose commands go to the window
+    HWND view = given ? 0 : tool_view_current();
     bool in_editor = !view && editor_current();
-    HMENU bar = view ? tool_view_menu_bar(view) : in_editor ? editor_menu_row_bar() : 0;
+    HMENU bar = given ? given : view ? tool_view_menu_bar(view) : in_editor ? editor_menu_row_bar() : 0;
     // the editor's menus take the states of the window, not of the session
     menu_row_window = in_editor ? editor_current() : nullptr;
     if (view || in_editor ? !bar || !menu_row_begin(&st, view ? view : session_frame, bar)
@@ -802,6 +820,9 @@ void run_menu_row() {
     term_screen_invalidate(&screen);
     session.redraw = 1;
     paint_now();
+    // an edit or trace window's command is the window's, not the session's
+    // command of that number (16387 fixes the window: it saves no workspace)
+    if (in_editor && outcome == MR_COMMAND && editor_menu_row_command(id)) outcome = MR_LEAVE;
     bool to_bar = outcome == MR_COMMAND && bar_menu_at >= 0 && st.top == bar_menu_at;
     menu_row_finish(&st, to_bar ? MR_LEAVE : outcome, id);
     langbar_row_menu_remove(st.bar, bar_menu_at, to_bar ? id : 0);
@@ -918,6 +939,11 @@ long line_input_wait(int kind) {
             editor_at_prompt = kind == 0;
             bool to_editor = code == INPUT_NO_CODE || term_editor_code(code, true);
             editor_at_prompt = false;
+            if (HMENU m = column_menu()) {
+                run_menu_row(m);
+                if (kind == 0) run_menu_commands();
+                continue;
+            }
             if (to_editor) {
                 if (!editor_current()) term_screen_invalidate(&screen), session.redraw = 1;
                 size_t n = 0;
@@ -970,8 +996,10 @@ long line_input_wait(int kind) {
             input_line_length = 0;
             return 0;
         }
+        // a thread whose delay ends meanwhile runs then, not at the next key
+        int64_t thread_wake = kind == 0 ? thread_session_wake_ms() : -1;
         paint_now();
-        term_read_result r = wait_keys();
+        term_read_result r = wait_keys(thread_wake);
         if (term_take_resize()) apply_resize();
         session_input_timer_tick(now_ms());
         if (input_timed_out) {
@@ -992,6 +1020,10 @@ long line_input_wait(int kind) {
             if (kind != 0) return INPUT_ABANDONED;
             reset_interrupt_state();
             session.caret_column = session_prompt_column();
+        } else if (thread_wake >= 0 && r != TERM_READ_KEYS) {
+            in_session_code = 0;
+            thread_session_hook();
+            in_session_code = 1;
         }
     }
 }
@@ -1210,6 +1242,7 @@ bool term_session_start() {
         screen.encode = pane_encode;
     }
     term_questions_install(in_fd, out_fd);
+    unread_keys_discard_hook = discard_unread_keys;
     term_form_install(in_fd, out_fd, terminal_key_sink);
     shortcut_load_user_keys();
     find_state_init(config_int_default(u"WrapSearch", 0) != 0);

@@ -854,6 +854,8 @@ EXPORT int32_t GetAppDomainID(void*, void* handle) {
     return -1;
 }
 
+EXPORT void ExitApplication(int32_t code) { log_line("ExitApplication %d", int(code)); }
+
 EXPORT void BinAppDomain(void*, void** record, int32_t all) {
     log_line("BinAppDomain %d", int(all));
     record[0] = nullptr;

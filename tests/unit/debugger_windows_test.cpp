@@ -852,9 +852,9 @@ TEST_F(DebuggerWindows, AnotherThreadsTracerListsAndChoosesThatThreadsLevels) {
     HWND rows = threads_list();
     ASSERT_NE(rows, 0u);
     ASSERT_EQ(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0), 2);
-    EXPECT_EQ(cell(rows, 0, 1), u"*g[1] a←1");
+    EXPECT_EQ(cell(rows, 0, 1), u"*g[1]  a←1");
     EXPECT_EQ(cell(rows, 1, 0), u"Tid:4");
-    EXPECT_EQ(cell(rows, 1, 1), u"*h[2] b÷0");
+    EXPECT_EQ(cell(rows, 1, 1), u"*h[2]  b÷0");
     EXPECT_EQ(current_thread_number(), 0u);
 
     editor_close_all();

@@ -177,6 +177,33 @@ TEST(EditBuffer, FoldedBlocksHideTheirBodyFromTheView) {
     EXPECT_FALSE(edit_fold_toggle(&plain, 0));
 }
 
+// Expanding or collapsing all outlines, or those from a row down, works on
+// the blocks as they stood: a block already folded stays so.
+TEST(EditBuffer, AllOutlinesOrThoseBelowARowFoldAndUnfoldTogether) {
+    const lines src = {U":Namespace n", U"∇f", U":If 1", U"a", U":EndIf", U"∇", U"∇g", U"b", U"∇", U":EndNamespace"};
+    struct {
+        bool fold_g_first;  // g's block folded before
+        bool collapse;
+        long from;
+        long visible, cursor;
+    } cases[] = {
+        {false, true, -1, 1, 0},   // collapse all: the namespace's header alone
+        {false, true, 2, 6, 2},    // the :If block and g's from row 2 down
+        {false, true, 6, 8, 3},    // g's block only: the cursor's row stays shown
+        {true, false, -1, 10, 3},  // expand all
+        {true, false, 7, 8, 3},    // no block starts on row 7 or below
+        {true, false, 6, 10, 3},
+    };
+    for (const auto& c : cases) {
+        edit_text t = text_of(src);
+        if (c.fold_g_first) ASSERT_TRUE(edit_fold_toggle(&t, 7));
+        edit_move_cursor(&t, 3, 0);
+        edit_fold_all(&t, c.collapse, c.from);
+        EXPECT_EQ(edit_visible_count(&t), c.visible) << c.collapse << " " << c.from;
+        EXPECT_EQ(t.cursor_row, c.cursor) << c.collapse << " " << c.from;
+    }
+}
+
 TEST(EditBuffer, TheViewFollowsTheCursor) {
     lines l;
     for (int i = 0; i < 50; i++) l.push_back(std::u32string(size_t(i), U'x'));

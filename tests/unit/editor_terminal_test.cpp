@@ -360,6 +360,42 @@ TEST(EditorTerminal, F10InAnEditWindowShowsTheEditorsMenuRow) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The edit window's File menu fixes the window's text (the session's
+// command of that number would save the workspace); its View menu folds
+// every outline block at once.
+TEST(EditorTerminal, TheEditWindowsMenusFixAndFoldTheWindow) {
+    const std::string F10 = "\x1b[21~", ESC = "\x1b";
+    pty_session s(20, 80, {}, {"TraceStopMonitor="});
+    ASSERT_TRUE(s.wait_ready());
+    s.type(")ED foo\r");
+    ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
+    s.type(END + "\r:If 1\rzzz←1\r:EndIf");
+    ASSERT_TRUE(s.wait_for(" foo (Function) [modified]")) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("f");
+    ASSERT_TRUE(s.wait_for("Exit and discard changes")) << s.screen.text();
+    s.type("f");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("[modified]") && !sc.contains("discard"); },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("Collapse All Outlines")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Syntax")) << s.screen.text();
+    s.type("c");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("zzz") && !sc.contains("Collapse"); },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(QT);
+    ASSERT_TRUE(s.wait_for("      )ED foo")) << s.screen.text();
+    s.type("⍴⎕NR'foo'\r");
+    ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("SAVED")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains(")SAVE")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // A trace window's menu row greys the Edit menu's items: its text cannot change.
 TEST(EditorTerminal, ATraceWindowsMenuRowGreysTheEditItems) {
     const std::string F10 = "\x1b[21~", ESC = "\x1b";
@@ -422,6 +458,28 @@ TEST(EditorTerminal, ADeepErrorAsksBeforeOpeningEveryTraceWindow) {
     ASSERT_TRUE(s.wait_for(" f[4] (Trace)")) << s.screen.text();
     s.type("\x10\x10");
     ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+}
+
+// The first trace windows bring the Debugger, which makes one trace window
+// serve the stack: a later deep error opens that one without asking.
+TEST(EditorTerminal, OnceTheDebuggerIsOpenADeepErrorOpensOneTraceWindow) {
+    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←f n' ':If n=0' 'r←÷0' ':EndIf' 'r←f n-1'\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type("f 3\r");
+    ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+    s.type(")reset\r");
+    ASSERT_TRUE(s.wait_for("      )reset\n")) << s.screen.text();
+    s.type("f 20\r");
+    ASSERT_TRUE(s.wait_for("      f 20\nDOMAIN ERROR")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("levels deep")) << s.screen.text();
+    // the ring holds the newest function's window alone
+    s.type("\x0e");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type("\x0e");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Trace)"); }, nullptr, 5000))
+        << s.screen.text();
 }
 
 TEST(EditorTerminal, AnErrorOpensTraceWindowsThatLeaveWithTheirFrames) {
@@ -1143,6 +1201,40 @@ TEST(EditorTerminal, APressInTheMarksColumnSetsTheMarkOfItsSlot) {
 }
 
 
+// A right button released on the marks column brings up the column's menu:
+// its Monitor menu sets the monitor on every line, its View menu shows the
+// marks the column offers.
+TEST(EditorTerminal, TheMarksColumnsMenuMonitorsEveryLineAndShowsTheMarksOffered) {
+    auto right = [](int row, int col) {
+        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
+    };
+    pty_session s(16, 60, {}, {"TraceStopMonitor=192"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.raw.find("\x1b[?1000h") != std::string::npos; },
+                             nullptr, 5000));
+    s.type(right(3, 0));
+    ASSERT_TRUE(s.wait_for("View  Monitor")) << s.screen.text();
+    s.type("m");
+    ASSERT_TRUE(s.wait_for("All Lines")) << s.screen.text();
+    s.type("a");
+    ASSERT_TRUE(s.wait_for(" f (Function) [modified]")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("(⎕MONITOR 'f')[;1]\r");
+    ASSERT_TRUE(s.wait_for("\n0 1 2 3\n")) << s.screen.text();
+    // the View menu shows the marks offered
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(right(3, 0));
+    ASSERT_TRUE(s.wait_for("View  Monitor")) << s.screen.text();
+    s.type("v");
+    ASSERT_TRUE(s.wait_for("✓ Stop")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("✓ Trace")) << s.screen.text();
+}
+
 // A press and release on the outline column of a block's first line folds
 // the block, and again unfolds it.
 TEST(EditorTerminal, APressInTheOutlineColumnFoldsItsBlock) {
@@ -1190,6 +1282,26 @@ TEST(EditorTerminal, ADfnOfANamespaceOpensUnderItsNameAndIsFixedThere) {
         s.type(")off\r");
         EXPECT_EQ(s.wait_exit(), 0);
     }
+}
+
+// A right button released on the outline column of a block's first line
+// brings up the outline menu, whose Toggle folds that block.
+TEST(EditorTerminal, TheOutlineColumnsMenuFoldsTheBlockClicked) {
+    auto right = [](int row, int col) {
+        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
+    };
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' ':If 1' 'a←2' ':EndIf' 'b←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" ⊟ :If 1")) << s.screen.text();
+    s.type(right(2, 1));
+    ASSERT_TRUE(s.wait_for("Outline")) << s.screen.text();
+    s.type("o");
+    ASSERT_TRUE(s.wait_for("Toggle Outline")) << s.screen.text();
+    s.type("t");
+    ASSERT_TRUE(s.wait_for(" ⊞ :If 1")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("b←3"), std::string::npos) << s.screen.text();
 }
 
 }  // namespace

@@ -109,6 +109,25 @@ TEST(ExplorerTerminal, NamesAreOpenedRenamedMadeAndDeletedWithKeys) {
 }
 
 
+// With pop-ups switched off nobody is asked, and nobody agreed: Delete
+// leaves the names where they are.
+TEST(ExplorerTerminal, DeleteWithPopupsSwitchedOffKeepsTheNames) {
+    const std::string TAB = "\t", DOWN = "\x1b[B", DEL = "\x1b[3~";
+    pty_session s(40, 160, {}, {"TAVREL_NOPOPUPS=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'r←foo' 'r←1'\r");
+    s.type(dock("Explorer"));
+    ASSERT_TRUE(wait_caption_holds(s, "Exploring [#]")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("r←foo")) << s.screen.text();
+    s.type(TAB + DOWN + DEL);
+    s.type(ESC);
+    ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
+    s.type("⎕NC 'foo'\r");
+    ASSERT_TRUE(s.wait_for("      ⎕NC 'foo'\n3\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // A function renamed is bound to its new name: its header says so, and
 // opening and leaving it brings the old name back nowhere.
 TEST(ExplorerTerminal, ARenamedFunctionsHeaderNamesItsNewName) {

@@ -152,21 +152,25 @@ void refusal(int32_t) { refused++; }
 
 TEST(ParameterTable, TraceStackConfirm) {
     trace_confirm_io io{answer_yes, refusal};
-    struct { const char16_t* single; int32_t depth, windows; bool remote; bool want; int asks, refusals; } rows[] = {
-        {u"0", 16, 0, false, true, 0, 0},    // within the warning level: no question
-        {u"0", 17, 0, false, true, 1, 0},    // deeper: asked
-        {u"0", 17, 0, true, false, 0, 0},    // remote client attached: no
-        {u"0", 6, 250, false, false, 0, 1},  // 250 + 6 windows do not fit: refused first
-        {u"0", 5, 250, false, true, 0, 0},   // 250 + 5 fit
-        {u"1", 40, 254, false, true, 0, 0},  // a single window fits
-        {u"1", 4, 255, false, false, 0, 1},
+    // in order: the warning level, then a remote client, then the room left
+    struct { const char16_t* single; const char16_t* warn; int32_t depth, windows; bool remote; bool want; int asks, refusals; } rows[] = {
+        {u"0", u"16", 16, 0, false, true, 0, 0},    // within the warning level: no question
+        {u"0", u"16", 17, 0, false, true, 1, 0},    // deeper: asked
+        {u"0", u"16", 17, 0, true, false, 0, 0},    // remote client attached: no
+        {u"0", u"4", 6, 250, false, false, 0, 1},   // 250 + 6 windows do not fit: refused
+        {u"0", u"4", 5, 250, false, true, 1, 0},    // 250 + 5 fit: asked
+        {u"0", u"16", 6, 250, false, true, 0, 0},   // within the warning level, room or not
+        {u"1", u"16", 4, 255, false, true, 0, 0},
+        {u"0", u"16", 17, 250, true, false, 0, 0},  // remote: no, without the refusal
+        {u"1", u"16", 40, 254, false, true, 0, 0},  // a single window fits
+        {u"1", u"16", 40, 255, false, false, 0, 1},
     };
     for (auto& r : rows) {
-        with_settings s({{u"Trace_on_error", u"1"}, {u"SingleTrace", r.single}});
+        with_settings s({{u"Trace_on_error", u"1"}, {u"SingleTrace", r.single}, {u"Trace_level_warn", r.warn}});
         asked = refused = 0;
         EXPECT_EQ(trace_stack_confirm_with(r.depth, r.windows, false, r.remote, io), r.want) << r.depth << " " << r.windows;
-        EXPECT_EQ(asked, r.asks);
-        EXPECT_EQ(refused, r.refusals);
+        EXPECT_EQ(asked, r.asks) << r.depth << " " << r.windows;
+        EXPECT_EQ(refused, r.refusals) << r.depth << " " << r.windows;
     }
     with_settings off({});
     EXPECT_FALSE(trace_stack_confirm_with(1, 0, false, false, io));

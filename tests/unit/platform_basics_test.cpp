@@ -2,6 +2,7 @@
 // and questions answered by script, asker or default.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -105,6 +106,39 @@ TEST(PlatformQuestions, ScriptThenAskerThenDefaultAllRecorded) {
     EXPECT_EQ(t[1].text, u"Main\nMore");
     EXPECT_FALSE(t[2].scripted);
     EXPECT_EQ(t[6].kind, "dialog");
+    questions_reset();
+}
+
+namespace {
+int take_default(const char16_t*, const char16_t*, const std::vector<int>&, int) { return 0; }
+}  // namespace
+
+// Pop-ups switched off: a box answers the button that agrees to nothing,
+// where an asker that takes the default would have said yes.
+TEST(PlatformQuestions, ASuppressedBoxAnswersItsSafeButton) {
+    struct {
+        unsigned flags;
+        int unattended;
+    } cases[] = {
+        {MB_YESNO, IDNO},          {MB_YESNO | MB_DEFBUTTON1, IDNO}, {MB_YESNOCANCEL, IDCANCEL},
+        {MB_OKCANCEL, IDCANCEL},   {MB_RETRYCANCEL, IDCANCEL},      {MB_OK, IDOK},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message_box_unattended(c.flags), c.unattended) << c.flags;
+    questions_reset();
+    questions_set_asker(take_default);
+    unsetenv("TAVREL_NOPOPUPS");
+    EXPECT_EQ(MessageBoxW(0, u"Delete?", u"Tavrel", MB_YESNO), IDYES);  // someone can answer: the default
+    setenv("TAVREL_NOPOPUPS", "1", 1);
+    EXPECT_EQ(MessageBoxW(0, u"Delete?", u"Tavrel", MB_YESNO), IDNO);
+    bool ticked = true;
+    EXPECT_EQ(MessageBoxCheckW(0, u"Overwrite?", u"Tavrel", MB_YESNO, &ticked), IDNO);
+    EXPECT_FALSE(ticked);
+    questions_set_asker(nullptr);
+    EXPECT_EQ(MessageBoxW(0, u"Delete?", u"Tavrel", MB_YESNO), IDNO);  // nor without an asker
+    questions_script({IDYES});
+    EXPECT_EQ(MessageBoxW(0, u"Delete?", u"Tavrel", MB_YESNO), IDYES);  // a script still answers
+    unsetenv("TAVREL_NOPOPUPS");
     questions_reset();
 }
 

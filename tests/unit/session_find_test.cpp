@@ -131,6 +131,29 @@ TEST(SessionInput, APasteCutShortByTheInputLimitSaysWhatWasLeftOut) {
     }
 }
 
+// Keys typed past the one the input budget refused are not answers to the
+// Input Limit question: it waits for the user's own key.
+TEST(SessionInput, KeysTypedAfterARefusalDoNotAnswerTheInputLimitQuestion) {
+    pty_session s(20, 70);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("'abc'\r");
+    ASSERT_TRUE(s.wait_for("\nabc\n")) << s.screen.text();
+    s.type(std::string("\x1b[A\x1b[A") + "1,");   // a log line changed
+    s.pump(200);
+    s.type("\x1b[B\x1b[B" + std::string(3000, 'x') + "\r");
+    ASSERT_TRUE(s.wait_for("Input Limit: There are too many modified lines", 10000)) << s.screen.text();
+    size_t mark = s.screen.raw.size();
+    s.pump(500);
+    EXPECT_EQ(s.screen.raw.find('\a', mark), std::string::npos) << "no bell for the keys dropped";
+    EXPECT_TRUE(s.screen.contains("Input Limit")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("Input Limit"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type("⎕←'MARK',⍕2+2\r");
+    ASSERT_TRUE(s.wait_for("\nMARK4\n", 10000)) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("VALUE ERROR")) << s.screen.text();
+}
+
 }  // namespace
 
 namespace {

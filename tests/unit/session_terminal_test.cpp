@@ -522,6 +522,18 @@ TEST(SessionTerminal, TheLogIsKeptThroughACrash) {
 
 // A message box taller than the pane shows its start and a row that says
 // which rows show; Up, Down and the page keys scroll it, Enter answers.
+// A thread whose delay ends while the prompt waits for keys runs on at once,
+// its delays as long as asked.
+TEST(SessionTerminal, AThreadInADelayRunsOnWhileThePromptWaitsForKeys) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'g x' 'T←⍬' ':For i :In ⍳3' 'T,←⎕DL 0.2' ':EndFor' '⎕←⌽''enod'''\r");
+    s.type("z←g&0\r");
+    ASSERT_TRUE(s.wait_for("done\n")) << s.screen.text();
+    s.type("(⍴T),∧/T<0.5\r");
+    ASSERT_TRUE(s.wait_for("\n3 1\n")) << s.screen.text();
+}
+
 TEST(SessionTerminal, AMessageBoxTallerThanThePaneShowsItsStartAndScrolls) {
     const std::string PGDN = "\x1b[6~", PGUP = "\x1b[5~";
     pty_session s(24, 60);

@@ -109,16 +109,16 @@ TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
     ASSERT_TRUE(wait_caption(s, " Threads")) << s.screen.text();
     ASSERT_TRUE(s.wait_for("Tid:3")) << s.screen.text();
     auto row = [&](const std::string& tid) { return s.screen.line(s.screen.find_row(tid + " ")); };
-    EXPECT_NE(row("Tid:0").find("*k[2] ÷0"), std::string::npos) << s.screen.text();
+    EXPECT_NE(row("Tid:0").find("*k[2]  ÷0"), std::string::npos) << s.screen.text();
     for (const char* t : {"Tid:1", "Tid:2"}) {
-        EXPECT_NE(row(t).find(" g[1] ⎕DL 5"), std::string::npos) << s.screen.text();
+        EXPECT_NE(row(t).find(" g[1]  ⎕DL 5"), std::string::npos) << s.screen.text();
         EXPECT_EQ(row(t).find("(no stack)"), std::string::npos) << s.screen.text();
     }
     std::string waiting = row("Tid:3");
-    EXPECT_NE(waiting.find(" h[1] z←⎕TGET 5 7"), std::string::npos) << s.screen.text();
+    EXPECT_NE(waiting.find(" h[1]  z←⎕TGET 5"), std::string::npos) << s.screen.text();
     EXPECT_EQ(waiting.substr(waiting.size() - 3), "5,7") << s.screen.text();
     // a running dfn's line: the thread, the dfn and the line it runs
-    EXPECT_NE(row("Tid:4").find("4: d[1] ⎕DL 5"), std::string::npos) << s.screen.text();
+    EXPECT_NE(row("Tid:4").find("4: d[1]  ⎕DL 5"), std::string::npos) << s.screen.text();
     s.type(ESC);
     ASSERT_TRUE(s.wait_for("DockSessionItem")) << s.screen.text();
     s.type("⎕TKILL a b c e\r");

@@ -331,20 +331,19 @@ int32_t set_code_magnitude(int32_t v) {
     return previous;
 }
 
-// The room check comes before the free answer for shallow stacks, so that a
-// window table nearly full refuses even a stack within the warning level.
 bool trace_stack_confirm_with(int32_t depth, int32_t windows, bool run_time, bool remote_attached,
                               const trace_confirm_io& io) {
     const interpreter_options& o = options();
     if (!o.trace_on_error || run_time) return false;
+    if (depth <= o.trace_level_warn) return true;
+    if (remote_attached) return false;
     constexpr int32_t WINDOW_LIMIT = 256;  // the window table's size
+    // with SingleTrace one window serves the whole stack
     bool room = o.single_trace ? windows + 1 < WINDOW_LIMIT : windows + depth < WINDOW_LIMIT;
     if (!room) {
         if (io.refuse) io.refuse(depth);
         return false;
     }
-    if (depth <= o.trace_level_warn) return true;
-    if (remote_attached) return false;
     if (o.single_trace) return true;
     return io.ask && io.ask(depth) == 1;
 }

@@ -160,6 +160,7 @@ int thread_function_line(si_level* l, void* user) {
     rt_put(&line, '[');
     rt_put_integer(&line, n);
     rt_put_ascii(&line, "] ");
+    rt_put(&line, ' ');  // the line's text stands one blank further on
     put_function_line_text(f, n);
     return hand_over(d);
 }
@@ -180,6 +181,7 @@ int thread_dfn_line(si_level* l, void* user) {
     rt_put(&line, '[');
     rt_put_integer(&line, l->suspended ? ::dfn_frame_line(f) : level_line_number(l));
     rt_put_ascii(&line, "] ");
+    rt_put(&line, ' ');
     size_t from = line.len;
     if (is_pocket_word(l->code) && render_code_line(&line, l->code, l->names, l->cursor == NO_CURSOR ? 0 : l->cursor, 0))
         put_line_suffix(from);

@@ -988,6 +988,17 @@ bool thread_spawn_call_in(uint8_t* record, const char16_t* expression) {
     return true;
 }
 
+int64_t thread_session_wake_ms() {
+    if (list.size() <= 1 || !running_thread || !running_thread->is_root || lent_from) return -1;
+    if (session_owner() != running_thread) return -1;
+    uint64_t e = 0;
+    for (apl_thread* t : list)
+        if (t != running_thread && t->state != TS_ENDED && t->deadline && (e == 0 || t->deadline < e)) e = t->deadline;
+    if (!e) return -1;
+    uint64_t now = monotonic_ms();
+    return e > now ? int64_t(e - now) : 0;
+}
+
 void thread_session_hook() {
     if (running_thread && !running_thread->is_root) thread_session_entry();
     else session_idle();

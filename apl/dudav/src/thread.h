@@ -25,6 +25,10 @@ bool thread_number_live(uint32_t n);
 // The machine is going back to the session: thread 0 lets the others run
 // first; any other thread ends there.
 void thread_session_hook();
+// Thread 0 waits at the session for keys: the milliseconds until another
+// thread's wait (⎕DL, a time-out) ends, when the session should let it run
+// (thread_session_hook); -1 when none waits so.
+int64_t thread_session_wake_ms();
 int thread_count();
 // Runs fn(user) with the APL thread numbered `number` made current for the
 // moment, without running it, and the running thread current again after:
