@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace session_script_dfn_test {
 
@@ -57,8 +58,8 @@ const std::vector<std::string> SHOWN = {
 struct folder {
     std::string path;
     folder() {
-        char t[] = "/tmp/script_dfn_XXXXXX";
-        if (mkdtemp(t)) path = t;
+        std::string t = test_support::temp_root() + "/script_dfn_XXXXXX";
+        if (mkdtemp(t.data())) path = t;
     }
     ~folder() {
         if (path.empty()) return;

@@ -109,7 +109,8 @@ TEST_F(StatusWindow, ShowStatusOnErrorFollowsItsSettingAndTheToggleKeepsIt) {
     status_window_append(u"lost\r\n", STATUS_ERROR);
     EXPECT_EQ(status_window, 0u);
 
-    char folder[] = "/tmp/status_toggleXXXXXX";
+    std::string folder_path = test_support::temp_root() + "/status_toggleXXXXXX";
+    char* folder = folder_path.data();
     ASSERT_NE(mkdtemp(folder), nullptr);
     registry_set_folder(folder);
     registry_set_read_only(false);
