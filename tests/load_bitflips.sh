@@ -198,7 +198,7 @@ done
 # A namespace or the root without its tree, a derived function with an
 # operator code none has, a localisation template without a name, a
 # suspended frame without its function, a namespace reference to a small
-# value.
+# value, a class's constructor list with an empty entry.
 cat >"$DIR/make2" <<'EOF'
 'p'⎕NS'' ⋄ p.x←1
 y←+/
@@ -239,6 +239,20 @@ put("token_code", lambda a, f: f & 0xF == 9 and word(a, 4) == 0x40, 4, 0xF6)
 put("template_name", lambda a, f: f & 0xF00F == 0x4005 and not word(a, 3) and word(a, 4), 5, 0)
 put("frame_function", lambda a, f: f & 0xFFFF == 0x3085, 6, 0)
 put("ref_small", lambda a, f: f & 0xFFFF == 0x50F5 and word(a, 3), 3, 3)
+# K's list of constructors without its first entry
+heap = 40 + 129 * 8
+def deref(v):
+    return heap + v - struct.unpack_from("<Q", w, 8)[0]
+classes = [a for a, f in blocks() if f & 0xFFFF == 0x58D5 and word(a, 13) & 8]
+if not classes:
+    print("no class found")
+    sys.exit(1)
+k = classes[0]
+info = deref(word(k, 10))
+ctors = deref(word(info, 3 + 1 + 3))
+b = bytearray(w)
+struct.pack_into("<Q", b, ctors + 8 * 4, 0)
+open(d + "/constructor.tws", "wb").write(b)
 PY
 [ $? -eq 0 ] || fail "the aimed damage of the second workspace found no place"
 use=')SI
@@ -253,7 +267,7 @@ case "$out" in
 *"#.Sus[1]*"*"1 1"*"DONE"*) ;;
 *) fail "the second workspace does not load whole: $out" ;;
 esac
-for t in space_tree root_tree token_code template_name frame_function ref_small; do
+for t in space_tree root_tree token_code template_name frame_function ref_small constructor; do
     out=$(cd "$DIR" && printf ')LOAD %s\n%s\n' "$DIR/$t" "$use" | "$BIN" -DS -script 2>&1)
     case "$out" in
     *"is not a ws."*) ;;

@@ -18,6 +18,7 @@
 #include "iosys_objects.h"
 #include "linerender.h"
 #include "names.h"
+#include "oo.h"
 #include "op.h"
 #include "root.h"
 #include "si.h"
@@ -382,6 +383,29 @@ bool locals_sound(image_check& c, pocket* q, bool is_template) {
         if (!node && !is_template) continue;
         if (!is_kind(c, node, KIND_TREE_NODE)) return false;
         if (is_template && !template_type_known(type)) return false;
+    }
+    return true;
+}
+
+// A class's constructors, which ⎕NEW reads without further checks: each a
+// vector of the constructor, its base call and perhaps its arity.
+bool constructors_sound(image_check& c, pocket* ns) {
+    if (!(pword(ns, NS_FLAGS) & NSF_CLASS) || !pword(ns, NS_CLASS)) return true;
+    auto nested = [](pocket* p) {
+        return p && pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_type(p) == ET_NESTED;
+    };
+    pocket* info = referenced_block(c, pword(ns, NS_CLASS));
+    if (!nested(info)) return false;
+    if (pocket_element_count(info) <= uint64_t(CI_CONSTRUCTORS)) return true;
+    word lw = static_cast<const word*>(pocket_data(info))[CI_CONSTRUCTORS];
+    if (lw < SMALL_VALUE_LIMIT) return lw == 0;
+    pocket* list = referenced_block(c, lw);
+    if (!list || !pocket_is_array(list)) return false;
+    uint64_t n = pocket_element_count(list);
+    if (n && !nested(list)) return false;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* pair = referenced_block(c, static_cast<const word*>(pocket_data(list))[i]);
+        if (!nested(pair) || pocket_element_count(pair) < 2) return false;
     }
     return true;
 }
@@ -893,6 +917,8 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (ok && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == DFN_RECORD_TAG) ok = dfn_sound(c, q);
         if (ok && pocket_kind_of(q) == KIND_TOKEN_POCKET) ok = token_pocket_sound(q, pocket_block_words(q));
         if (ok && is_locals_record(q)) ok = locals_sound(c, q, false);
+        if (ok && c.current && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == NS_RECORD_FLAGS)
+            ok = constructors_sound(c, q);
         if (ok && pocket_kind_of(q) == KIND_EIGHT_REF && record_layout_version(q) == FR_VERSION &&
             pword(q, FR_TEMPLATE))
             ok = is_kind(c, pword(q, FR_TEMPLATE), KIND_INTERP_RECORD) &&
