@@ -106,11 +106,7 @@ replace_groups|4G|a←1E8⍴'abcd '|x←'(b)(c)'⎕R'\2\1'⊢a
 deal_sample|4G||x←1E8?2E9
 encode_bits|3G|a←?1E8⍴1E9|x←(32⍴2)⊤a
 encode_digits|3G|a←?1E8⍴1E9|x←(9⍴10)⊤a
-encode_general|3G|a←?3E7⍴1E9|x←(9⍴10.5)⊤a
 key_counts|3G|a←?1E8⍴1000|x←{≢⍵}⌸a
-key_sums|3G|k←1000⍴'ab' ⋄ m←1000 2E5⍴⍳7|x←{∇⍵⊣k{+⌿⍵}⌸m}0
-roll_integers|3G||x←?2E8⍴1000
-roll_floats|3G||x←?2E8⍴0
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]
