@@ -104,6 +104,9 @@ window_maxima|4G|a←4E8⍴⍳7|x←3⌈/a
 boolean_pairs|3G|a←4E9⍴1|x←2∧/a
 replace_groups|4G|a←1E8⍴'abcd '|x←'(b)(c)'⎕R'\2\1'⊢a
 deal_sample|4G||x←1E8?2E9
+encode_bits|3G|a←?1E8⍴1E9|x←(32⍴2)⊤a
+encode_digits|3G|a←?1E8⍴1E9|x←(9⍴10)⊤a
+key_counts|3G|a←?1E8⍴1000|x←{≢⍵}⌸a
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]

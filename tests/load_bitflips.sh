@@ -193,6 +193,127 @@ for t in const_cut const_cycle const_kind const_balance const_order; do
     esac
 done
 
+# A workspace with a suspended function, a class and its instance: damage
+# that loads cleanly until a name is looked up or a function runs is refused.
+# A namespace or the root without its tree, a derived function with an
+# operator code none has, a localisation template without a name, a
+# suspended frame without its function, a namespace reference to a small
+# value, a class's constructor list with an empty entry.
+cat >"$DIR/make2" <<'EOF'
+'p'⎕NS'' ⋄ p.x←1
+y←+/
+⎕FX 'r←g y;t' 'r←y,y'
+⎕FIX ':Class K' ':Field Public v←0' '∇ make n' ':Implements Constructor' ':Access Public' 'v←n' '∇' ':EndClass'
+k←⎕NEW K 3
+⎕FX 'r←Sus x' 'r←x÷0'
+Sus 5
+⎕SAVE 'w2'
+EOF
+(cd "$DIR" && "$BIN" -script <"$DIR/make2" >/dev/null 2>&1)
+[ -f "$DIR/w2.tws" ] || { echo "no second workspace saved"; exit 1; }
+python3 - "$DIR" <<'PY'
+import struct, sys
+d = sys.argv[1]
+w = open(d + "/w2.tws", "rb").read()
+def blocks():
+    at = 40 + 129 * 8
+    while struct.unpack_from("<q", w, at)[0]:
+        size = struct.unpack_from("<q", w, at)[0]
+        if size < 0:
+            yield at, struct.unpack_from("<Q", w, at + 16)[0]
+        at += 8 * abs(size)
+def word(at, i):
+    return struct.unpack_from("<Q", w, at + 8 * i)[0]
+def put(name, test, i, value):
+    found = [a for a, f in blocks() if test(a, f)]
+    if not found:
+        print("no place for", name)
+        sys.exit(1)
+    b = bytearray(w)
+    struct.pack_into("<Q", b, found[0] + 8 * i, value)
+    open(d + "/" + name + ".tws", "wb").write(b)
+live = lambda a, f: f & 0xFFFF == 0x58D5 and not word(a, 13) & 0x100
+put("space_tree", lambda a, f: live(a, f) and word(a, 3), 5, 0)
+put("root_tree", lambda a, f: live(a, f) and not word(a, 3), 5, 0)
+put("token_code", lambda a, f: f & 0xF == 9 and word(a, 4) == 0x40, 4, 0xF6)
+put("template_name", lambda a, f: f & 0xF00F == 0x4005 and not word(a, 3) and word(a, 4), 5, 0)
+put("frame_function", lambda a, f: f & 0xFFFF == 0x3085, 6, 0)
+put("ref_small", lambda a, f: f & 0xFFFF == 0x50F5 and word(a, 3), 3, 3)
+# K's list of constructors without its first entry
+heap = 40 + 129 * 8
+def deref(v):
+    return heap + v - struct.unpack_from("<Q", w, 8)[0]
+classes = [a for a, f in blocks() if f & 0xFFFF == 0x58D5 and word(a, 13) & 8]
+if not classes:
+    print("no class found")
+    sys.exit(1)
+k = classes[0]
+info = deref(word(k, 10))
+ctors = deref(word(info, 3 + 1 + 3))
+b = bytearray(w)
+struct.pack_into("<Q", b, ctors + 8 * 4, 0)
+open(d + "/constructor.tws", "wb").write(b)
+PY
+[ $? -eq 0 ] || fail "the aimed damage of the second workspace found no place"
+use=')SI
+p.x
+y 1 2 3
+g 1
+k.v
+(⎕NEW K 4).v
+⎕←'"'"'DONE'"'"
+out=$(cd "$DIR" && printf ')LOAD w2\n%s\n' "$use" | "$BIN" -DS -script 2>&1)
+case "$out" in
+*"#.Sus[1]*"*"1 1"*"DONE"*) ;;
+*) fail "the second workspace does not load whole: $out" ;;
+esac
+for t in space_tree root_tree token_code template_name frame_function ref_small constructor; do
+    out=$(cd "$DIR" && printf ')LOAD %s\n%s\n' "$DIR/$t" "$use" | "$BIN" -DS -script 2>&1)
+    case "$out" in
+    *"is not a ws."*) ;;
+    *) fail "$t: loaded: $out" ;;
+    esac
+done
+for t in space_tree token_code; do
+    out=$(cd "$DIR" && printf ')COPY %s\n⎕CY '"'"'%s'"'"'\n' "$DIR/$t" "$DIR/$t" | "$BIN" -DS -script 2>&1)
+    case "$out" in
+    *"is not a ws."*"DOMAIN ERROR: Not a workspace"*) ;;
+    *) fail "$t: copied: $out" ;;
+    esac
+done
+
+# A workspace an earlier copy saved with a namespace's name node marked as
+# having no owner word (its name then read empty) still loads, with the name.
+printf '%s\n' "'p'⎕NS'' ⋄ p.x←7 ⋄ r←p" "⎕SAVE 's3'" ')CLEAR' "'r' ⎕CY 's3'" "⎕SAVE 't3'" |
+    (cd "$DIR" && "$BIN" -script >/dev/null 2>&1)
+python3 - "$DIR" <<'PY'
+import struct, sys
+d = sys.argv[1]
+w = bytearray(open(d + "/t3.tws", "rb").read())
+base = struct.unpack_from("<Q", w, 8)[0]
+heap = 40 + 129 * 8
+at, done = heap, 0
+while struct.unpack_from("<q", w, at)[0]:
+    size = struct.unpack_from("<q", w, at)[0]
+    flags = struct.unpack_from("<Q", w, at + 16)[0]
+    if size < 0 and flags & 0xFFFF == 0x58D5 and struct.unpack_from("<Q", w, at + 24)[0]:
+        node = heap + struct.unpack_from("<Q", w, at + 56)[0] - base
+        if w[node + 56:node + 60] == "p\0".encode("utf-16-le"):
+            struct.pack_into("<Q", w, node + 16, struct.unpack_from("<Q", w, node + 16)[0] & ~(1 << 31))
+            done += 1
+    at += 8 * abs(size)
+if done != 1:
+    print("no name node of p found")
+    sys.exit(1)
+open(d + "/old_copy.tws", "wb").write(w)
+PY
+[ $? -eq 0 ] || fail "the copied workspace holds no name node to age"
+out=$(cd "$DIR" && printf ')LOAD old_copy\nr ⋄ r.x\n' | "$BIN" -DS -script 2>&1)
+case "$out" in
+*"saved"*"#.p"*"7") ;;
+*) fail "a workspace saved by an earlier copy: $out" ;;
+esac
+
 # The flips: offset and bit of each round, from the seed.
 awk -v n="$ROUNDS" -v s="$SEED" -v size="$size" 'BEGIN { srand(s); for (i = 0; i < n; i++) print int(rand() * size), int(rand() * 8) }' >"$DIR/flips"
 

@@ -254,10 +254,30 @@ def judge(p):
     return None
 
 
+def closed(text):
+    """The line with its dfns and its last string closed: a script reads a
+    line that leaves a { open on into the next ones, which would take the
+    rest of the batch, its check included, into one dfn."""
+    depth, quoted = 0, False
+    for i, c in enumerate(text):
+        if c == "'":
+            quoted = not quoted
+        elif quoted:
+            continue
+        elif c == "⍝":
+            text = text[:i]
+            break
+        elif c == "{":
+            depth += 1
+        elif c == "}":
+            depth = max(depth - 1, 0)
+    return text + ("'" if quoted else "") + "}" * depth
+
+
 def batch(r, n):
     out = list(PRELUDE)
     for _ in range(n):
-        b = line(r).encode("utf-8")
+        b = closed(line(r)).encode("utf-8")
         if r.random() < 0.05:
             p = r.randint(0, len(b))
             b = b[:p] + r.choice(INVALID_UTF8) + b[p:]

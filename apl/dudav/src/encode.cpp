@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "arith.h"
+#include "interrupt_poll.h"
 #include "complex.h"
 #include "residue.h"
 #include "root.h"
@@ -60,12 +61,14 @@ void encode_binary() {
     b = as_pocket(Rarg.pocket);
     const void* src = pocket_data(b);
     memset(out, 0, (n * m + 7) / 8);
-    uint64_t pos = 0;
+    element_poll poll;
     for (uint64_t row = 0; row < n; row++) {
         uint64_t k = n - 1 - row;
         unsigned shift = k < width ? unsigned(k) : width - 1;
-        for (uint64_t i = 0; i < m; i++, pos++)
-            if ((uint64_t(read_int(src, bt, i)) >> shift) & 1) out[pos >> 3] |= uint8_t(0x80 >> (pos & 7));
+        poll.blocks(0, m, "encode", __LINE__, [&](uint64_t from, uint64_t to) {
+            for (uint64_t i = from, pos = row * m + from; i < to; i++, pos++)
+                if ((uint64_t(read_int(src, bt, i)) >> shift) & 1) out[pos >> 3] |= uint8_t(0x80 >> (pos & 7));
+        });
     }
 }
 
@@ -92,7 +95,9 @@ int encode_nonneg_int() {
     ad = pocket_data(a);
     bd = pocket_data(b);
     // Each column runs from the last radix to the first.
+    element_poll poll;
     for (uint64_t i = 0; i < m; i++) {
+        poll.done(n, "encode", __LINE__);
         int64_t v = read_int(bd, bt, i);
         uint64_t row = n;
         while (row-- > 0) {
@@ -167,7 +172,9 @@ bool encode_general(unsigned type, unsigned rank, uint64_t count) {
     pocket* a = as_pocket(Larg.pocket);
     uint64_t rows = pocket_rank(a) ? a->w[0] : 1;
     uint64_t columns = left_accessor.count / rows, values = right_accessor.count;
+    element_poll poll;
     for (uint64_t b = 0; b < values; b++) {
+        poll.done(columns * rows, "encode", __LINE__);
         acc_seek(&right_accessor, b, 0);
         for (uint64_t c = 0; c < columns; c++) {
             acc_value v = right_accessor.value;

@@ -82,6 +82,7 @@ void localise_by_header(pocket* function);
 // nullptr for an operator or an invalid header. Counted.
 pocket* localisation_frame_new(pocket* function);
 pocket* function_template(pocket* function);   // word 9 of the record, or nullptr
+bool template_type_known(uint64_t type);       // an entry type the templates are made with
 // The call's localisation from the template of the function in PFUNCTION.
 void localise_from_template();
 // type 3 right-argument names, 7 result names: how many in a name list, -1

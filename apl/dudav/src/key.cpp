@@ -11,6 +11,7 @@
 #include "key.h"
 #include "magicdfn.h"
 #include "index.h"
+#include "interrupt_poll.h"
 #include "op.h"
 #include "root.h"
 #include "search.h"
@@ -97,6 +98,7 @@ bool group_by_table() {
     const uint16_t* d16 = static_cast<const uint16_t*>(pocket_data(k));
     int32_t next = 0, io = index_origin();
     for (uint64_t i = 0; i < n; i++) {
+        interrupt_poll_every(i, "key", __LINE__);
         int32_t& m = map[wide ? d16[i] : d8[i]];
         if (m < 0) m = next++;
         g[i] = m + io;
@@ -146,22 +148,30 @@ void group_order(uint64_t n) {
     slot(KR_ORDER) = as_word(order);
     pocket* mask = pocket_alloc(ET_BOOLEAN, 1, n);
     slot(KR_MASK) = as_word(mask);
+    // held by the frame: a Ctrl-C in the passes below releases it with the rest
     pocket* start = pocket_alloc(ET_FLOAT64, 1, g + 1);
+    release_slot(&slot(KR_WORK));
+    slot(KR_WORK) = as_word(start);
     order = as_pocket(slot(KR_ORDER));
     mask = as_pocket(slot(KR_MASK));
     pocket* groups = as_pocket(slot(KR_GROUPS));
     int64_t o = index_origin();
     int64_t* s = static_cast<int64_t*>(pocket_data(start));
     for (uint64_t k = 0; k <= g; k++) s[k] = 0;
-    for (uint64_t i = 0; i < n; i++) s[number_at(groups, i) - o + 1]++;
+    for (uint64_t i = 0; i < n; i++) {
+        interrupt_poll_every(i, "key", __LINE__);
+        s[number_at(groups, i) - o + 1]++;
+    }
     for (uint64_t k = 0; k < g; k++) s[k + 1] += s[k];
     uint8_t* m = static_cast<uint8_t*>(pocket_data(mask));
     for (uint64_t i = 0; i < (n + 7) / 8; i++) m[i] = 0;
     for (uint64_t k = 0; k < g; k++) m[s[k] >> 3] |= uint8_t(0x80 >> (s[k] & 7));
     int32_t* out = static_cast<int32_t*>(pocket_data(order));
-    for (uint64_t i = 0; i < n; i++) out[s[number_at(groups, i) - o]++] = int32_t(i + o);
-    word sw = as_word(start);
-    release_slot(&sw);
+    for (uint64_t i = 0; i < n; i++) {
+        interrupt_poll_every(i, "key", __LINE__);
+        out[s[number_at(groups, i) - o]++] = int32_t(i + o);
+    }
+    release_slot(&slot(KR_WORK));
 }
 
 void after_each() {

@@ -10,6 +10,7 @@
 #include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
+#include "interrupt_poll.h"
 #include "linerender.h"
 #include "op.h"
 #include "root.h"
@@ -124,7 +125,10 @@ void group_counts() {
     pocket* groups = at(KR_GROUPS);
     uint64_t n = groups->w[0];
     int64_t io = index_origin();
-    for (uint64_t i = 0; i < n; i++) out[group_of(groups, i, io)]++;
+    for (uint64_t i = 0; i < n; i++) {
+        interrupt_poll_every(i, "key", __LINE__);
+        out[group_of(groups, i, io)]++;
+    }
 }
 
 bool simple_vector_keys() {
@@ -157,7 +161,9 @@ struct plus_op { double operator()(double a, double b) const { return a + b; } }
 template <class Op> void fold_float(const double* x, double* z, uint8_t* started, pocket* groups, uint64_t len,
                                     uint64_t n, int64_t io) {
     Op op;
+    element_poll poll;
     for (uint64_t i = len; i-- > 0;) {
+        poll.done(n, "key", __LINE__);
         int64_t g = group_of(groups, i, io);
         double* out = z + g * n;
         const double* cell = x + i * n;
@@ -174,14 +180,18 @@ template <class T, class Op> void fold_int(const T* x, T* z, T init, pocket* gro
                                            uint64_t g, int64_t io) {
     Op op;
     for (uint64_t k = 0; k < g * n; k++) z[k] = init;
+    element_poll poll;
     for (uint64_t i = 0; i < len; i++) {
+        poll.done(n, "key", __LINE__);
         T* out = z + group_of(groups, i, io) * n;
         for (uint64_t j = 0; j < n; j++) out[j] = op(out[j], x[i * n + j]);
     }
 }
 
 template <class T> void sum_int(const T* x, int64_t* z, pocket* groups, uint64_t len, uint64_t n, int64_t io) {
+    element_poll poll;
     for (uint64_t i = 0; i < len; i++) {
+        poll.done(n, "key", __LINE__);
         int64_t* out = z + group_of(groups, i, io) * n;
         for (uint64_t j = 0; j < n; j++) out[j] += x[i * n + j];
     }
@@ -265,7 +275,9 @@ bool keyed_reduce(unsigned fn) {
         memset(zd, 0, cells * 4);
         const uint8_t* x = static_cast<const uint8_t*>(pocket_data(at(KR_DATA)));
         pocket* groups = at(KR_GROUPS);
+        element_poll poll;
         for (uint64_t i = 0; i < len; i++) {
+            poll.done(n, "key", __LINE__);
             int32_t* out = zd + group_of(groups, i, io) * n;
             for (uint64_t j = 0; j < n; j++) out[j] += bit(x, i * n + j);
         }
@@ -279,7 +291,9 @@ bool keyed_reduce(unsigned fn) {
     memset(acc, init, cells);
     const uint8_t* x = static_cast<const uint8_t*>(pocket_data(at(KR_DATA)));
     pocket* groups = at(KR_GROUPS);
+    element_poll poll;
     for (uint64_t i = 0; i < len; i++) {
+        poll.done(n, "key", __LINE__);
         uint8_t* out = acc + group_of(groups, i, io) * n;
         for (uint64_t j = 0; j < n; j++) {
             uint8_t b = bit(x, i * n + j);

@@ -535,6 +535,13 @@ pocket* localisation_frame_new(pocket* function) {
     return as_pocket(frame.pocket);
 }
 
+bool template_type_known(uint64_t type) {
+    switch (type) {
+    case LT_LOCAL: case LT_LABEL: case LT_LEFT: case LT_RIGHT: case LT_RESULT: case LT_SYSTEM: return true;
+    default: return false;
+    }
+}
+
 pocket* function_template(pocket* function) {
     word t = pword(function, FR_TEMPLATE);
     return is_pocket_word(t) ? as_pocket(t) : nullptr;

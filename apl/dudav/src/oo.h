@@ -10,6 +10,7 @@
 // The first element of a simple numeric array (the flags and counts the
 // class records keep) as an integer: float64 truncated, anything else other.
 inline int64_t oo_first_int(word v, int64_t other = 0) {
+    if (!is_pocket_word(v)) return other;
     pocket* p = as_pocket(v);
     unsigned t = pocket_type(p);
     if (t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64)

@@ -204,8 +204,7 @@ void operator_resume(int flag, unsigned code) {
         case 305: grade_bound_apply(1); break;
         case 306: grade_bound_apply(-1); break;
         default:
-            if (code >= 240 && code <= 255 && code != 249 && code != 250 && code != 251 && code != 252)
-                system_error(11);
+            if (internal_operator_code(code)) system_error(11);
             if (code == 512 && is_dfn_pocket(tp_word(PFUNCTION, TP_CODE))) dfn_operator_call();
             if (code == 512 && defined_function_of(tp_word(PFUNCTION, TP_CODE))) defined_operator_call();
             if (code == 512) signal_error(ERR_SYNTAX, 0, 0, "op", 646);

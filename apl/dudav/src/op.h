@@ -23,6 +23,9 @@ constexpr uint64_t TP_TRAIN_FLAG = 0x40, TP_CLOSED_FLAG = 0x80;
 // missing one. A copy, made to change the chain, does not keep it.
 constexpr uint64_t TP_BOUND_FLAG = 0x20;
 constexpr word SMALL_CODE_LIMIT = 512;
+// Codes of the top of the small range that only the interpreter's own frames
+// carry (the search and variant operators excepted): never a derived function's.
+inline bool internal_operator_code(word c) { return c >= 240 && c <= 255 && (c < 249 || c > 252); }
 
 inline bool is_token_pocket(word w) {
     return w >= SMALL_CODE_LIMIT && pocket_kind_of(as_pocket(w)) == KIND_TOKEN_POCKET;

@@ -12,11 +12,13 @@
 #include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
+#include "fncall.h"
 #include "heap.h"
 #include "iosys.h"
 #include "iosys_objects.h"
 #include "linerender.h"
 #include "names.h"
+#include "oo.h"
 #include "op.h"
 #include "root.h"
 #include "si.h"
@@ -121,6 +123,17 @@ bool name_sound(pocket* node) {
     uint64_t n = (len - at) * 8;
     if (!s[0]) return false;
     return memchr(s, 0, n) != nullptr;
+}
+
+// A copy that brought a reference without its namespace once saved the
+// namespace's name node with an owner word but without the flag that says
+// so (the name then reads empty): such a node gets its flag back.
+void mend_owner_flag(pocket* node, uint64_t len) {
+    if (pocket_kind_of(node) != KIND_TREE_NODE || (node->flags & (SN_HAS_OWNER | SN_THREAD)) != 0 ||
+        !(node->flags & SN_WIDE) || len <= uint64_t(SN_OWNER) + 1 || pword(node, SN_OWNER) != 0)
+        return;
+    node->flags |= SN_HAS_OWNER;
+    if (!name_sound(node)) node->flags &= ~SN_HAS_OWNER;
 }
 
 // No number is a NaN or an infinity, which no arithmetic makes and the
@@ -350,7 +363,60 @@ bool token_pocket_sound(pocket* q, uint64_t len) {
     if (len < STREAM_TOKEN_POCKET_WORDS) return false;
     word code = pword(q, TP_CODE);
     if ((q->flags & TP_TRAIN_FLAG) || code >= SMALL_CODE_LIMIT || code == TOKEN_CODE_BINDING) return true;
+    if (internal_operator_code(code)) return false;
     return operator_code(code) || !primitive_function_code(code);
+}
+
+// A localisation record: each entry names a name node, or is empty (not
+// yet filled). A function's template has every entry filled, each of a type
+// the calls know.
+bool is_locals_record(pocket* q) {
+    return pocket_kind_of(q) == KIND_INTERP_RECORD && frame_class_of(q) == FC_LOCALS && frame_kind(q) == 0;
+}
+
+bool locals_sound(image_check& c, pocket* q, bool is_template) {
+    uint64_t len = pocket_block_words(q);
+    if (len <= 4) return !is_template;
+    uint64_t n = frame_count(q);
+    for (uint64_t k = 0; k < n; k++) {
+        word node = pword(q, 5 + 3 * k), type = pword(q, 7 + 3 * k);
+        if (!node && !is_template) continue;
+        if (!is_kind(c, node, KIND_TREE_NODE)) return false;
+        if (is_template && !template_type_known(type)) return false;
+    }
+    return true;
+}
+
+// A class's constructors, which ⎕NEW reads without further checks: each a
+// vector of the constructor, its base call and perhaps its arity.
+bool constructors_sound(image_check& c, pocket* ns) {
+    if (!(pword(ns, NS_FLAGS) & NSF_CLASS) || !pword(ns, NS_CLASS)) return true;
+    auto nested = [](pocket* p) {
+        return p && pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_type(p) == ET_NESTED;
+    };
+    pocket* info = referenced_block(c, pword(ns, NS_CLASS));
+    if (!nested(info)) return false;
+    if (pocket_element_count(info) <= uint64_t(CI_CONSTRUCTORS)) return true;
+    word lw = static_cast<const word*>(pocket_data(info))[CI_CONSTRUCTORS];
+    if (lw < SMALL_VALUE_LIMIT) return lw == 0;
+    pocket* list = referenced_block(c, lw);
+    if (!list || !pocket_is_array(list)) return false;
+    uint64_t n = pocket_element_count(list);
+    if (n && !nested(list)) return false;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* pair = referenced_block(c, static_cast<const word*>(pocket_data(list))[i]);
+        if (!nested(pair) || pocket_element_count(pair) < 2) return false;
+    }
+    return true;
+}
+
+// A frame of the state indicator that lists a defined function's line
+// holds that function's record.
+bool frame_sound(image_check& c, pocket* f) {
+    if (frame_class_of(f) != FC_CONTEXT) return true;
+    unsigned kind = frame_kind(f);
+    if (kind != CK_SUSPENDED && kind != CK_PENDENT) return true;
+    return pocket_block_words(f) >= uint64_t(CONTEXT_FRAME_WORDS) && is_kind(c, pword(f, CF_FUNCTION), KIND_EIGHT_REF);
 }
 
 // The system variables a block or holder of the image holds are values an
@@ -649,7 +715,11 @@ bool trees_sound(image_check& c, uint64_t blocks, word* root) {
         if (pocket_kind_of(ns) != KIND_INTERP_RECORD || (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ||
             pocket_block_words(ns) <= uint64_t(NS_TREE))
             continue;
-        if (!pword(ns, NS_TREE)) continue;
+        // only the null namespace has no tree
+        if (!pword(ns, NS_TREE)) {
+            if (c.current && tag == NS_RECORD_FLAGS && !(pword(ns, NS_FLAGS) & NSF_NULL)) ok = false;
+            continue;
+        }
         ok = tree_sound(c, referenced_block(c, pword(ns, NS_TREE)), stack, seen, blocks);
     }
     // and every other tree: a class's members, say
@@ -811,6 +881,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         uint64_t len = sz < 0 ? uint64_t(-sz) : uint64_t(sz);
         if (sz == 0 || sz == INT64_MIN || len > n - i) ok = false;
         else if (sz < 0) {
+            if (len >= 3) mend_owner_flag(reinterpret_cast<pocket*>(h + i), len);
             if (len < 3 || !block_sound(reinterpret_cast<pocket*>(h + i), len, current)) ok = false;
             else c.starts[i >> 6] |= uint64_t(1) << (i & 63), blocks++;
         }
@@ -845,6 +916,14 @@ bool workspace_image_check(staged_image* s, bool whole) {
             ok = code_of(c, pword(q, FR_BODY), &k) && code_sound(c, k, referenced_block(c, pword(q, FR_NAME_LIST)));
         if (ok && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == DFN_RECORD_TAG) ok = dfn_sound(c, q);
         if (ok && pocket_kind_of(q) == KIND_TOKEN_POCKET) ok = token_pocket_sound(q, pocket_block_words(q));
+        if (ok && is_locals_record(q)) ok = locals_sound(c, q, false);
+        if (ok && c.current && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == NS_RECORD_FLAGS)
+            ok = constructors_sound(c, q);
+        if (ok && pocket_kind_of(q) == KIND_EIGHT_REF && record_layout_version(q) == FR_VERSION &&
+            pword(q, FR_TEMPLATE))
+            ok = is_kind(c, pword(q, FR_TEMPLATE), KIND_INTERP_RECORD) &&
+                 is_locals_record(referenced_block(c, pword(q, FR_TEMPLATE))) &&
+                 locals_sound(c, referenced_block(c, pword(q, FR_TEMPLATE)), true);
     }
     // the links of symbol trees lead to tree nodes or nowhere
     for (i = 0; ok && i < n; i += uint64_t(int64_t(h[i]) < 0 ? -int64_t(h[i]) : int64_t(h[i]))) {
@@ -905,6 +984,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
             if (!is_kind(c, f, KIND_INTERP_RECORD) || ++frames > blocks) ok = false;
             else {
                 pocket* p = referenced_block(c, f);
+                ok = frame_sound(c, p);
                 f = pocket_block_words(p) > 3 ? pword(p, 3) : 0;
             }
         }
@@ -930,7 +1010,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         pocket* q = reinterpret_cast<pocket*>(h + i);
         if ((q->flags & 0xFFFF) != NS_REF_FLAGS || pocket_block_words(q) <= uint64_t(REF_TARGET)) continue;
         word t = pword(q, REF_TARGET);
-        if (t < SMALL_VALUE_LIMIT) continue;
+        if (t == 0) continue;
         pocket* target = referenced_block(c, t);
         uint64_t tag = target ? target->flags & 0xFFFF : 0;
         if (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ok = false;

@@ -291,7 +291,7 @@ void settle_image_spaces() {
         memcpy(b + 2, pw(as_pocket(own)) + 2, (words - 2) * 8);
         pocket* c = reinterpret_cast<pocket*>(b);
         c->ref_count = 1;
-        c->flags &= ~(SN_THREAD | SN_CLASS_MASK | SN_LOCALISED | SN_HAS_OWNER);
+        c->flags &= ~(SN_THREAD | SN_CLASS_MASK | SN_LOCALISED);
         pword(c, SN_LEFT) = pword(c, SN_RIGHT) = pword(c, SN_VALUE) = pword(c, SN_OWNER) = 0;
         word* oc = &pword(ns, NS_NAME);
         word was = *oc;
