@@ -45,15 +45,16 @@ struct call_block {
     return v.vt <= VT_DATE || v.vt == VT_ERROR || v.vt == VT_BOOL || (v.vt >= VT_I1 && v.vt <= VT_UINT);
 }
 
+// An argument or a result let go; VariantClear lets go of neither text type.
+void variant_release(VARIANT* v) {
+    if (holds_nothing(*v)) return;
+    if (v->vt == VT_LPSTR || v->vt == VT_LPWSTR) variant_clear_converted(v, 1);
+    else VariantClear(v);
+}
+
 void block_free(call_block* b) {
     if (!b) return;
-    for (uint32_t i = 0; i < b->count; i++) {
-        if (!b->values || holds_nothing(b->values[i])) continue;
-        // VariantClear lets go of neither text type
-        VARTYPE t = b->values[i].vt;
-        if (t == VT_LPSTR || t == VT_LPWSTR) variant_clear_converted(&b->values[i], 1);
-        else VariantClear(&b->values[i]);
-    }
+    for (uint32_t i = 0; b->values && i < b->count; i++) variant_release(&b->values[i]);
     if (b->on_stack) return;
     free(b->args);
     free(b->values);
@@ -374,7 +375,7 @@ bool coerce_to_declared(uint16_t kind, call_block* b, bool put_items, const VART
         VARIANT c;
         VariantInit(&c);
         if (FAILED(VariantChangeType(&c, &v, 0, types[j]))) return false;
-        VariantClear(&v);
+        variant_release(&v);
         v = c;
     }
     return true;
@@ -518,7 +519,7 @@ bool take_kept(IDispatch* d, DISPID id, uint16_t kind, call_block* b, VARIANT* o
     *out = kept.result;
     *e = kept.e;
     *arg_error = kept.arg_error;
-    VariantClear(&b->values[0]);
+    variant_release(&b->values[0]);
     b->values[0] = kept.value;
     return true;
 }
@@ -555,8 +556,8 @@ bool quick_number_of(const VARIANT& v, member_number* out) {
 void ole_quick_drop() {
     if (!kept.armed) return;
     kept.armed = false;
-    VariantClear(&kept.result);
-    VariantClear(&kept.value);
+    variant_release(&kept.result);
+    variant_release(&kept.value);
     excepinfo_clear(&kept.e);
 }
 
@@ -652,7 +653,7 @@ HRESULT typed_call_member(int n, IDispatch* d, DISPID id, uint16_t kind, word* a
                ((out.vt != VT_EMPTY && out.vt != VT_VOID) || (out.vt == VT_EMPTY && variant_substitute(1)));
     typed_result_request rr{&out, b, plan, tr.param_of_slot, has, result_only, first, 0, false};
     bool ok = gui_protected_call(convert_typed_result, &rr, &error);
-    if (!holds_nothing(out)) VariantClear(&out);
+    variant_release(&out);
     block_free(b);
     if (!ok) {
         if (record) ole_record_error(n, E_FAIL, nullptr, record > 1);
@@ -749,7 +750,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     bool ok = plain ? (convert_result(&rr), true) : gui_protected_call(convert_result, &rr, &error);
     // plain numbers on the stack hold nothing to let go
     if (!plain) {
-        if (!holds_nothing(out)) VariantClear(&out);
+        variant_release(&out);
         block_free(b);
     }
     if (!ok) {

@@ -11,6 +11,7 @@
 #include "heap.h"
 #include "names.h"
 #include "nspath.h"
+#include "single.h"
 #include "text.h"
 #include "thread.h"
 
@@ -349,6 +350,8 @@ double gui_num_at(word v, uint64_t i) {
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || i >= pocket_element_count(p))
         signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     double x = element_double(pocket_data(p), pocket_type(p), i, __builtin_nan(""));
+    // fractions made under ⎕FR←1287 are decimals
+    if (pocket_type(p) == ET_DECF_DPD) x = decimal_to_double(static_cast<const decQuad*>(pocket_data(p))[i]);
     if (x != x) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     return x;
 }
