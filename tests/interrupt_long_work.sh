@@ -89,11 +89,15 @@ rotate_boolean|3G|a←1E10⍴1 0 0|x←1⌽a
 catenate_boolean|3G|a←1E10⍴1 0 0|x←1,a
 format_numbers|2G|a←?2E7⍴0|x←⍕a
 format_fields|2G|a←?2E7⍴0|x←10 3⍕a
+layout_fields|3G|a←?2E7⍴0|x←'F12.4'⎕FMT a
+layout_columns|3G|a←?2E6 10⍴1E6|x←'I12'⎕FMT a
 format_integers|4G|v←⍳1E8|x←⍕v
 mix_items|2G|a←4E7⍴⊂1 2 3 4 5 6 7 8 ⋄ x←↑a ⋄ x←0|x←↑a
 compress|3G|a←1E9⍴⍳100 ⋄ b←1E9⍴1 0 1|x←b/a
 nested_reshape|3G||x←2E8⍴⊂1 2
+code_points|4G|s←7.5E8⍴'abcé '|x←⎕UCS s
 index_gather|3G|a←⍳3E8 ⋄ i←3E8⍴1 2 3|x←a[i]
+binary_decode|2G|b←31 1E8⍴1 0 1|x←2⊥b
 compaction|3G|y←,¨⍳6E7|{_←{0::0 ⋄ ⍳2E8}0 ⋄ ∇⍵}0
 boolean_sum_scan|4G|a←3E4 3E4⍴1|x←+\a
 boolean_parity_scan|3G|a←6E9⍴1 0 0 ⋄ x←≠\a ⋄ x←0|x←≠\a

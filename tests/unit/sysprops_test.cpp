@@ -1,4 +1,4 @@
-// System properties: names matched whole, placeholders that read their row's
+// System properties: names matched by their beginning, placeholders that read their row's
 // value when used (with no owner, the current error), the prototypes
 // and the refusal of rows past the table.
 #include <gtest/gtest.h>
@@ -40,11 +40,14 @@ int64_t int_value(pocket* p) {
 
 }  // namespace
 
-TEST(SystemProperties, NamesMatchOnlyWhole) {
+TEST(SystemProperties, NamesMatchTheFirstRowTheyBegin) {
     fresh_workspace();
     struct { const char* name; int row; } cases[] = {
         {"EN", 2}, {"ENX", 3}, {"EM", 10}, {"Message", 1}, {"InternalLocation", 4}, {"Vendor", 9},
-        {"E", -1}, {"Mess", -1}, {"ENXX", -1}, {"en", -1}, {"", -1}, {"Messages", -1},
+        // a shorter text: the first row in index order whose name begins with it
+        {"E", 2}, {"Mess", 1}, {"M", 1}, {"In", 4}, {"O", 6}, {"D", 7}, {"", 0},
+        // a longer text, another case or another name: none
+        {"ENXX", -1}, {"Messages", -1}, {"EMX", -1}, {"en", -1}, {"X", -1}, {"ENZ", -1},
     };
     for (auto& c : cases) EXPECT_EQ(index_of(c.name), c.row) << c.name;
     // a numeric array or a nested one is no name

@@ -10,6 +10,7 @@
 #include "dfn.h"
 #include "error.h"
 #include "selassign.h"
+#include "heap.h"
 #include "selprop.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -87,6 +88,7 @@ static uint64_t unshare_token_visit(word* slot, uint64_t, uint64_t mask, word) {
 // A link that holds a wrapper takes what the wrapper's first link holds.
 static uint64_t unwrap_token_visit(word* slot, uint64_t, uint64_t mask, word) {
     if (kind_of(*slot) != KIND_TOKEN_POCKET) return mask;
+    g_token_link_epoch++;
     for (int link : {TOKEN_LEFT, TOKEN_RIGHT}) {
         word w = pword(as_pocket(*slot), link);
         if (!is_wrapper_token(w)) continue;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "arith.h"
 #include "complex.h"
+#include "interrupt_poll.h"
 #include "root.h"
 #include "util.h"
 
@@ -29,6 +30,8 @@ void decode_binary() {
     const uint8_t* d = static_cast<const uint8_t*>(pocket_data(b));
     void* out = pocket_data(r);
     for (uint64_t j = 0; j < cols; j++) {
+        // the result holds plain numbers: it may be left half written
+        interrupt_poll_every(j + 1, "arith_su", __LINE__);
         uint32_t v = 0;
         for (uint64_t row = 0; row < n; row++) v = (v << 1) | uint32_t(bit_at(d, row * cols + j));
         if (type == ET_INT8)

@@ -106,6 +106,7 @@ inline word* cursor_end_slot() { return cursor.tail ? &tp_word(cursor.tail, TP_L
 // on the way (a copy allocates: the walk then starts again if the heap
 // moved). Returns the end slot, good until the next allocation.
 word* unshared_chain_end() {
+    g_token_link_epoch++;  // the chain is about to change
     cursor_check();
     for (;;) {
         word* slot = cursor_end_slot();

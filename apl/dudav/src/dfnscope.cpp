@@ -376,11 +376,47 @@ void close_held_operand(temps_node* h) {
     }
 }
 
+// Operand trees lately found to hold nothing to close (one for each operand
+// slot), while the heap, the token pockets and their links stand still. An
+// operator whose operand runs a derived function passes it a part of its own
+// tree: a link of a tree found clean is clean, so that a chain n operators
+// deep is walked once, not n times.
+struct clean_tree {
+    word tree = 0;
+    uint64_t code_epoch = 0, chain_epoch = 0, link_epoch = 0;
+};
+clean_tree clean_trees[2];
+
+bool still_clean(const clean_tree& c) {
+    return c.tree && c.code_epoch == g_code_epoch && c.chain_epoch == g_chain_epoch &&
+           c.link_epoch == g_token_link_epoch;
+}
+
+bool known_clean(word w) {
+    for (const clean_tree& c : clean_trees) {
+        if (!still_clean(c)) continue;
+        if (w == c.tree) return true;
+        // a closure's links are not walked: only a plain pocket's are clean
+        if (is_token_pocket(c.tree) && tp_word(c.tree, TP_CODE) != TK_LEFT_BRACE &&
+            (w == tp_word(c.tree, TP_LEFT) || w == tp_word(c.tree, TP_RIGHT)))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void close_dfn_operand(int slot) {
     word w = pword(as_pocket(PFUNCTION), slot);
-    if (!needs_closing(w)) return;
+    if (!is_token_pocket(w)) {
+        if (!needs_closing(w)) return;
+    } else {
+        bool clean = known_clean(w) || !needs_closing(w);
+        if (clean) {
+            clean_trees[slot == DW_AA ? 0 : 1] = clean_tree{w, g_code_epoch, g_chain_epoch, g_token_link_epoch};
+            return;
+        }
+    }
     temps_node h;
     temps_push(&h, add_ref(as_pocket(w)));
     close_held_operand(&h);

@@ -389,6 +389,7 @@ int bind_operator_array_right() {
     temps_push(&hold, nullptr);
     hold.pocket = operand;  // the reference moves here
     uint64_t n = array_element_count(as_pocket(tp_word(next_token_register, TP_RIGHT)));
+    g_token_link_epoch++;
     for (uint64_t i = 0; i < n; i++) {
         pocket* d = token_pocket_new(0);
         word* items = static_cast<word*>(pocket_data(as_pocket(tp_word(next_token_register, TP_RIGHT))));
@@ -1143,6 +1144,7 @@ int dotted_walk(int mode) {
         // the dfn read last is the operand of the operator on its right
         // (ns.{…}¨): the operator waits for it again, bound, at the chain's end
         c[CH_DFN] = tp_word(PFUNCTION, TP_LEFT);
+        g_token_link_epoch++;
         tp_word(PFUNCTION, TP_LEFT) = 0;
     } else if (mode == -1) {
         // the dfn read last is the chain's: the registers go back to where

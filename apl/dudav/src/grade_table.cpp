@@ -110,6 +110,7 @@ int grade_collate_shortcut() {
     pocket* t = collate_table_new();
     // the function is found again: the allocation may have moved it
     word fn = jot_grade_function();
+    g_token_link_epoch++;
     tp_word(fn, TP_CODE) = grade_direction == 1 ? CODE_BOUND_UP : CODE_BOUND_DOWN;
     tp_word(fn, TP_RIGHT) = as_word(t);
     if (!table_usable(as_word(t))) return 0;

@@ -51,6 +51,10 @@ extern uint64_t g_code_epoch;
 // Moves on whenever a token pocket is freed or the workspace is replaced: the
 // operator chain's walk keeps its place while it stands still.
 extern uint64_t g_chain_epoch;
+// Moves on before a token pocket that may already be in use has a link
+// changed in place (and at every copy made to be changed): what was learnt
+// of a function's operand tree holds while it stands still.
+extern uint64_t g_token_link_epoch;
 
 // debug flag bits
 constexpr uint32_t DBG_CHECK_CRT = 0x1;

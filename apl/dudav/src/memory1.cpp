@@ -26,6 +26,7 @@ int64_t g_alloc_countdown = 0;
 uint64_t g_compaction_count = 0, g_collection_count = 0;
 uint64_t g_code_epoch = 1;
 uint64_t g_chain_epoch = 1;
+uint64_t g_token_link_epoch = 1;
 bool g_compaction_flag = false;
 int g_alloc_no_interrupt = 0;
 bool g_compaction_may_stop = false;

@@ -44,6 +44,7 @@ pocket* token_pocket_new_from(word* slot) {
 }
 
 void token_pocket_take_copy(pocket* q, pocket* p) {
+    g_token_link_epoch++;
     pword(q, 2) = pword(p, 2) & ~TP_BOUND_FLAG;
     for (int i = TP_LEFT; i <= TP_RIGHT; i++) {
         word v = pword(p, i);
@@ -54,6 +55,7 @@ void token_pocket_take_copy(pocket* q, pocket* p) {
 }
 
 void token_pocket_unshare(word* slot) {
+    g_token_link_epoch++;  // the pocket is about to change, a copy or not
     pocket* p = as_pocket(*slot);
     if (p->ref_count <= 1) return;
     pocket* q = token_pocket_new(0);

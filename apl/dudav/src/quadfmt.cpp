@@ -8,6 +8,7 @@
 #include "display.h"
 #include "error.h"
 #include "format_phrase.h"
+#include "interrupt_poll.h"
 #include "root.h"
 
 namespace {
@@ -18,6 +19,11 @@ constexpr int64_t POSITION_LIMIT = INT32_MAX;
 int64_t position = 0, right_end = 0;
 uint64_t result_rows = 0;
 bool filling = false;
+// Fields and texts written or measured so far: the interrupt check's count.
+// The result holds characters only, so it may be left half written.
+uint64_t fields = 0;
+
+inline void count_field() { interrupt_poll_every(++fields, "fmt", __LINE__); }
 
 inline bool is_data_letter(char32_t l) {
     return l == U'A' || l == U'E' || l == U'F' || l == U'G' || l == U'I';
@@ -41,6 +47,7 @@ void apply_position_phrase() {
     if (ph.letter == U'X') return move_to(position + ph.width);
     if (filling)
         for (uint64_t r = 0; r < result_rows; r++) {
+            count_field();
             char32_t* row = result_row(r) + position;
             for (uint32_t k = 0; k < ph.text.count; k++) row[k] = ph.text.text[k];
         }
@@ -81,6 +88,7 @@ void fill_column(word* item_slot, uint64_t c) {
     if (!it.rows) return;
     if (letter == U'A' && is_char_type(type)) {
         for (uint64_t r = 0; r < it.rows; r++) {
+            count_field();
             format_field = result_row(r) + position;
             format_field_A(element_as_char(p, type, r * cols + c));
         }
@@ -92,6 +100,7 @@ void fill_column(word* item_slot, uint64_t c) {
     if (letter != U'A' && !decimal && type == ET_FLOAT64) {
         v.kind = FV_DOUBLE;
         for (uint64_t r = 0; r < it.rows; r++) {
+            count_field();
             v.f = element_as_double(p, r * cols + c);
             format_field = result_row(r) + position;
             format_one(letter, v);
@@ -101,6 +110,7 @@ void fill_column(word* item_slot, uint64_t c) {
     if (letter != U'A' && !decimal && type >= ET_BOOLEAN && type <= ET_INT32) {
         v.kind = FV_INTEGER;
         for (uint64_t r = 0; r < it.rows; r++) {
+            count_field();
             v.i = element_as_integer(p, type, r * cols + c);
             format_field = result_row(r) + position;
             format_one(letter, v);
@@ -119,6 +129,7 @@ void fill_column(word* item_slot, uint64_t c) {
     accessor& a = item_slot == &Rarg.pocket ? right_accessor : local;
     acc_init_target(&a, item_slot, target);
     for (uint64_t r = 0; r < it.rows; r++) {
+        count_field();
         acc_seek(&a, r * cols + c, 0);
         format_field = result_row(r) + position;
         switch (target) {
@@ -135,6 +146,7 @@ void walk_item(word* item_slot) {
     const item_view it = view_of(as_pocket(*item_slot));
     if (!filling && it.rows > result_rows) result_rows = it.rows;
     for (uint64_t c = 0; c < it.cols; c++) {
+        count_field();
         for (;;) {
             format_next_phrase();
             if (is_data_letter(format_phrase.letter)) break;
@@ -150,6 +162,7 @@ void walk_item(word* item_slot) {
 void walk_tail() {
     if (format_restarted) return;
     for (;;) {
+        count_field();
         format_next_phrase();
         if (is_data_letter(format_phrase.letter) || format_group_event) return;
         apply_position_phrase();
@@ -172,7 +185,7 @@ void walk(bool fill) {
     if (!single) {
         const word* items = static_cast<const word*>(pocket_data(r));
         single = true;
-        for (uint64_t i = 0; i < n && single; i++)
+        for (uint64_t i = 0; i < n && single; i++, count_field())
             single = is_pocket_word(items[i]) && pocket_kind_of(as_pocket(items[i])) == KIND_SIMPLE_ARRAY &&
                      pocket_rank(as_pocket(items[i])) == 0;
         if (!single && pocket_rank(r) > 1) format_error(ERR_RANK, __LINE__);
@@ -181,6 +194,7 @@ void walk(bool fill) {
         walk_item(&Rarg.pocket);
     } else {
         for (uint64_t i = 0; i < n; i++) {
+            count_field();
             word w = static_cast<const word*>(pocket_data(as_pocket(Rarg.pocket)))[i];
             if (!is_pocket_word(w)) format_error(ERR_DOMAIN, __LINE__);
             temps_node item;
@@ -221,7 +235,9 @@ void quad_fmt_dyadic() {
     uint64_t shape[2] = {result_rows, uint64_t(right_end)};
     Rslt.pocket = as_word(pocket_alloc_shaped(ET_WCHAR32, 2, shape));
     char32_t* out = static_cast<char32_t*>(pocket_data(as_pocket(Rslt.pocket)));
-    for (uint64_t i = 0; i < shape[0] * shape[1]; i++) out[i] = U' ';
+    polled_blocks(shape[0] * shape[1], "fmt", __LINE__, [&](uint64_t b, uint64_t e) {
+        for (uint64_t i = b; i < e; i++) out[i] = U' ';
+    });
     walk(true);
     format_o_clear();
     format_phrase_clear();

@@ -7,6 +7,7 @@
 #include "accessor.h"
 #include "error.h"
 #include "heap.h"
+#include "interrupt_poll.h"
 #include "root.h"
 #include "ucslanes.h"
 #include "utf8form.h"
@@ -79,16 +80,27 @@ template <class T> T* shaped_result(unsigned type) {
     return reinterpret_cast<T*>(result_accessor.data);
 }
 
+// f(i, s[i]) for the n elements of the right argument's data as T, a block
+// at a time with an interrupt check between blocks. The results are plain
+// numbers or characters: a result may be left half written.
+template <class T, class F> void each_element(uint64_t n, F f) {
+    polled_blocks(n, SRC, __LINE__, [&](uint64_t b, uint64_t e) {
+        const T* s = right_data<T>();
+        for (uint64_t i = b; i < e; i++) f(i, s[i]);
+    });
+}
+
 // Calls f(code) for each character of the right argument, a wide
 // character array (the accessor has refused every other kind).
 template <class F> void each_char(F f) {
     uint64_t n = right_accessor.count;
     switch (pocket_type(as_pocket(Rarg.pocket))) {
-    case ET_WCHAR8: { const uint8_t* s = right_data<uint8_t>(); for (uint64_t i = 0; i < n; i++) f(uint32_t(s[i])); break; }
-    case ET_WCHAR16: { const uint16_t* s = right_data<uint16_t>(); for (uint64_t i = 0; i < n; i++) f(uint32_t(s[i])); break; }
-    case ET_WCHAR32: { const uint32_t* s = right_data<uint32_t>(); for (uint64_t i = 0; i < n; i++) f(s[i]); break; }
+    case ET_WCHAR8: each_element<uint8_t>(n, [&](uint64_t, uint8_t c) { f(uint32_t(c)); }); break;
+    case ET_WCHAR16: each_element<uint16_t>(n, [&](uint64_t, uint16_t c) { f(uint32_t(c)); }); break;
+    case ET_WCHAR32: each_element<uint32_t>(n, [&](uint64_t, uint32_t c) { f(c); }); break;
     default:
         for (uint64_t i = 0; i < n; i++) {
+            interrupt_poll_every(i + 1, SRC, __LINE__);
             right_accessor.routine(&right_accessor);
             f(right_accessor.value.u32);
         }
@@ -105,11 +117,12 @@ void ucs_codes_to_chars() {
         out[i] = uint32_t(v);
     };
     switch (n > 1 ? pocket_type(as_pocket(Rarg.pocket)) : ET_NESTED) {
-    case ET_INT8: { const int8_t* s = right_data<int8_t>(); for (uint64_t i = 0; i < n; i++) put(i, s[i]); break; }
-    case ET_INT16: { const int16_t* s = right_data<int16_t>(); for (uint64_t i = 0; i < n; i++) put(i, s[i]); break; }
-    case ET_INT32: { const int32_t* s = right_data<int32_t>(); for (uint64_t i = 0; i < n; i++) put(i, s[i]); break; }
+    case ET_INT8: each_element<int8_t>(n, put); break;
+    case ET_INT16: each_element<int16_t>(n, put); break;
+    case ET_INT32: each_element<int32_t>(n, put); break;
     default:
         for (uint64_t i = 0; i < n; i++) {
+            interrupt_poll_every(i + 1, SRC, __LINE__);
             right_accessor.routine(&right_accessor);
             put(i, right_accessor.value.i32);
         }
@@ -149,11 +162,13 @@ void ucs_utf16_encode() {
 // Entry 5: characters to UTF-8 bytes. Sized by the bytes each character
 // really takes, up to six; ~0 when a character has no UTF-8 form.
 template <class T> uint64_t utf8_size(const T* s, uint64_t n) {
+    uint64_t bytes = 0;
     if constexpr (sizeof(T) <= 2) {
-        return n + ucs_lanes::utf8_extra(s, n);
+        polled_blocks(n, SRC, __LINE__, [&](uint64_t b, uint64_t e) { bytes += ucs_lanes::utf8_extra(s + b, e - b); });
+        return n + bytes;
     } else {
-        uint64_t bytes = 0;
         for (uint64_t i = 0; i < n; i++) {
+            interrupt_poll_every(i + 1, SRC, __LINE__);
             unsigned k = utf8_length(s[i]);
             if (!k) return ~uint64_t(0);
             bytes += k;
@@ -164,8 +179,9 @@ template <class T> uint64_t utf8_size(const T* s, uint64_t n) {
 
 template <class T> int16_t* utf8_encode_run(const T* s, uint64_t n, int16_t* d) {
     using namespace ucs_lanes;
-    uint64_t i = 0;
+    uint64_t i = 0, turns = 0;
     while (i < n) {
+        interrupt_poll_every(++turns, SRC, __LINE__);  // each turn takes at most one stretch
         if (i + LANES <= n && !any_beyond_ascii(s + i)) {
             convert(s + i, d);
             d += LANES, i += LANES;
@@ -218,6 +234,7 @@ void ucs_utf8_encode() {
 template <class T> uint64_t utf16_decode_run(const T* s, uint64_t n, uint32_t* out) {
     uint64_t k = 0;
     for (uint64_t i = 0; i < n; i++) {
+        interrupt_poll_every(k + 1, SRC, __LINE__);
         int32_t u = s[i];
         if (u < 0) domain(__LINE__);
         if (u >= 0xD800 && u <= 0xDBFF) {
@@ -248,6 +265,7 @@ void ucs_utf16_decode() {
         k = 0;
         int32_t next = n ? read() : 0;
         while (i < n) {
+            interrupt_poll_every(k + 1, SRC, __LINE__);
             int32_t u = next;
             i++;
             if (i < n) next = read();
@@ -272,8 +290,9 @@ void ucs_utf16_decode() {
 // CHECKED: some element may lie outside 0-255.
 template <bool CHECKED, class T, class D> uint64_t utf8_decode_run(const T* s, uint64_t n, D* out) {
     using namespace ucs_lanes;
-    uint64_t p = 0, k = 0;
+    uint64_t p = 0, k = 0, turns = 0;
     while (p < n) {
+        interrupt_poll_every(++turns, SRC, __LINE__);  // each turn takes at most one stretch
         if (p + LANES <= n && !any_beyond_ascii(s + p)) {
             convert(s + p, out + k);
             p += LANES, k += LANES;
@@ -327,6 +346,7 @@ template <class T> uint64_t utf8_decode_typed(uint64_t n) {
     const T* s = right_data<T>();
     uint64_t p = 0;
     while (p + LANES <= n && !any_beyond_ascii(s + p)) {
+        interrupt_poll_every(p / LANES + 1, SRC, __LINE__);
         convert(s + p, narrow + p);
         p += LANES;
     }
@@ -336,8 +356,13 @@ template <class T> uint64_t utf8_decode_typed(uint64_t n) {
     }
     if (p == n) return n;
     // Otherwise the lead bytes tell how wide the characters can be.
-    int32_t lo, hi;
-    bounds(s + p, n - p, &lo, &hi);
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    polled_blocks(n - p, SRC, __LINE__, [&](uint64_t b, uint64_t e) {
+        int32_t l, h;
+        bounds(s + p + b, e - b, &l, &h);
+        if (l < lo) lo = l;
+        if (h > hi) hi = h;
+    });
     // Each result is made before the argument's data is taken: the
     // allocation may move the argument.
     if (lo >= 0 && hi < 0x80) {
@@ -366,6 +391,7 @@ void ucs_utf8_decode() {
         int16_t window[6];
         uint64_t have = 0, p = 0;
         while (p < n) {
+            interrupt_poll_every(k + 1, SRC, __LINE__);
             while (have < 6 && p + have < n) {
                 right_accessor.routine(&right_accessor);
                 int16_t b = right_accessor.value.i16;

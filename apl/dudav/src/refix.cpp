@@ -265,6 +265,7 @@ void refix_live_dfn(word* old_slot, word* new_slot) {
 
 void refix_live_function(word* old_slot, word* new_slot) {
     if (*old_slot == *new_slot || !is_pocket_word(*old_slot) || !is_pocket_word(*new_slot)) return;
+    g_token_link_epoch++;
     refix_live_dfn(old_slot, new_slot);
     if (!can_switch(as_pocket(*old_slot), as_pocket(*new_slot))) return;
     live_frame lf;

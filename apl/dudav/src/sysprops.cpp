@@ -104,17 +104,18 @@ const char16_t* system_property_name(int row) {
     return rows[row].name;
 }
 
-// Whole names only: a shorter text is no row's name, and the empty text none.
+// The first row, in index order, whose name begins with the text: a shorter
+// text names the first row it starts, a longer one no row, and the empty
+// text the row with no name.
 int system_property_index_of_name(word name) {
     if (!is_pocket_word(name) || !is_simple_char_array(as_pocket(name))) return -1;
     pocket* p = as_pocket(name);
     uint64_t n = pocket_element_count(p);
-    if (!n) return -1;
-    for (int r = 1; r < SYSTEM_PROPERTY_ROWS; r++) {
+    for (int r = 0; r < SYSTEM_PROPERTY_ROWS; r++) {
         const char16_t* s = rows[r].name;
         uint64_t i = 0;
         while (i < n && s[i] && s[i] == char_at(p, i)) i++;
-        if (i == n && !s[i]) return r;
+        if (i == n) return r;
     }
     return -1;
 }
