@@ -275,6 +275,8 @@ int gui_keyword_check_any_case(word v, const char* const* names, int* index, con
 
 void gui_value_refusal_clear() { refusal[0] = 0; }
 
+bool gui_text_equals_any_case(word v, const char* ascii) { return equals_folded(v, ascii); }
+
 const char16_t* gui_value_refusal() {
     return refusal[0] ? refusal : nullptr;
 }
