@@ -27,7 +27,7 @@ bool empty_array(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket
 
 int gui_align_check(int cls, int id, word v) {
     const char* const* list = names_for(cls, id);
-    if (!list || (empty_array(v) && list == names)) return 0;
+    if (!list || empty_array(v)) return 0;   // an empty value is no alignment
     int i;
     return gui_keyword_check_any_case(v, list, &i, "Invalid align type: ");
 }

@@ -122,10 +122,6 @@ uint32_t scroll_style(int n) { return WS_TABSTOP | (shape_of(n).vertical ? SBS_V
 
 int scroll_other_check(int id, word v) {
     switch (id) {
-        case ID_ALIGN: {
-            int i;
-            return gui_keyword_check(v, align_names, &i, "Invalid align type: ");
-        }
         case ID_STYLE:
             // a scroll bar has no styles to choose from
             if (is_pocket_word(v) && pocket_element_count(as_pocket(v))) {

@@ -54,7 +54,7 @@ int32_t keyword_bits(word v) {
                  {"MultiRows", CS_MULTI_ROWS}, {"MultiColumns", CS_MULTI_COLUMNS},
                  {"MultiPartial", CS_MULTI_PARTIAL}, {"None", 0}};
     for (const auto& k : names)
-        if (gui_text_equals(v, k.name)) return k.bits;
+        if (gui_text_equals_any_case(v, k.name)) return k.bits;   // a list of names is kept as given
     return 0;
 }
 

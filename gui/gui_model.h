@@ -195,6 +195,7 @@ inline bool gui_text_view_of(word v, gui_text_view* out) {
 bool gui_text_view_is(const gui_text_view& v, const char32_t* t, uint64_t n);   // exactly these n characters
 pocket* gui_text_value(const char16_t* s);
 bool gui_text_equals(word v, const char* ascii);
+bool gui_text_equals_any_case(word v, const char* ascii);
 // A Button's Style of a push button: Push, or DefPush drawn as the default.
 bool gui_push_style(word style);
 int64_t gui_int_of(word v, bool* ok);

@@ -4,6 +4,7 @@
 // properties where they are kept as given.
 #include "kept_styles.h"
 #include "align_names.h"
+#include "keyword_props.h"
 #include "systray.h"
 #include "style_table.h"
 #include "field_objects.h"
@@ -181,6 +182,7 @@ int gui_other_check(int cls, int id, word v) {
     if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
     if (int e = gui_align_check(cls, id, v)) return e;
+    if (int e = gui_keyword_prop_check(cls, id, v)) return e;
     if (int e = window_picture_check(cls, id, v)) return e;
     if (id == ID_FONT || id == ID_FONTOBJ) return font_value_check(v);
     if (cls == GC_FONT) return font_property_check(id, v);

@@ -94,9 +94,15 @@ int one_name(word v, const char* const* names, int* index, bool any_case = false
     if (prefix) {
         uint64_t k = 0;
         for (; prefix[k]; k++) refusal[k] = char16_t(prefix[k]);
-        static char32_t t[256];
-        uint64_t n = gui_text(v, t, 256);
-        for (uint64_t i = 0; i < n && k < 299; i++) refusal[k++] = char16_t(t[i]);
+        // the message shows at most 256 characters of a longer name
+        pocket* p = as_pocket(v);
+        uint64_t n = pocket_element_count(p);
+        const void* d = pocket_data(p);
+        unsigned type = pocket_type(p);
+        for (uint64_t i = 0; i < n && i < 256 && k < 299; i++)
+            refusal[k++] = type == ET_WCHAR8    ? char16_t(static_cast<const uint8_t*>(d)[i])
+                           : type == ET_WCHAR16 ? static_cast<const char16_t*>(d)[i]
+                                                : char16_t(static_cast<const char32_t*>(d)[i]);
         refusal[k] = 0;
     }
     return ERR_DOMAIN;
@@ -269,6 +275,8 @@ int gui_keyword_check_any_case(word v, const char* const* names, int* index, con
 
 void gui_value_refusal_clear() { refusal[0] = 0; }
 
+bool gui_text_equals_any_case(word v, const char* ascii) { return equals_folded(v, ascii); }
+
 const char16_t* gui_value_refusal() {
     return refusal[0] ? refusal : nullptr;
 }
@@ -423,6 +431,7 @@ pocket* gui_default_value(int n, int cls, int prop) {
             // the bars are made on the face colour
             if (prop == PX_BCOL && (cls == 36 || cls == 37 || cls == 41 || cls == 66 || cls == 67))
                 return int_scalar_from_i64(-16);
+            if (prop == PX_FCOL && cls == 30) return int_scalar_from_i64(0);   // the Locator's band draws as a line would
             return add_ref(shared_empty_numeric());
         case PX_STYLE: {
             const char* const* names = style_names(cls);

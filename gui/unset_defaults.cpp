@@ -197,6 +197,7 @@ pocket* named_default(int n, int cls, int id) {
     // a graphical object draws in colour 0
     if ((cls >= 18 && cls <= 23) || cls == 28)
         if (names(cls, id, U"FCol") || names(cls, id, U"BCol")) return add_ref(shared_zero());
+    if (cls == 30 && names(cls, id, U"LWidth")) return add_ref(shared_one());   // the Locator's band, as a line
     for (const char32_t* name : {U"FillCol", U"Depth", U"ShowInput", U"RowTitleFCol", U"ColTitleFCol", U"RowTitleDepth",
                                  U"ColTitleDepth", U"RowTitleBCol", U"ColTitleBCol", U"RowTreeDepth", U"SelectionColor",
                                  U"RowHiddenDepth"})
