@@ -2,6 +2,7 @@
 // from the parent's extent, the object's text and its font's cell, then kept
 // inside the parent.
 #include "geometry.h"
+#include <cstdio>
 #include <cstdlib>
 #include "gui_model.h"
 #include "gui_texts.h"
@@ -26,7 +27,7 @@ constexpr int OCX_BAR_HEIGHT = 90;       // a control site's height on a bar
 constexpr int DATE_COLUMNS = 15, HOTKEY_COLUMNS = 25;
 constexpr int RECESS_ROOM = 4;           // a Recess edge around both sides
 constexpr int COMBOEX_IMAGE_PAD = 6;
-constexpr int ID_STYLE = 20;
+constexpr int ID_STYLE = 20, ID_BAR_ALIGN = 350;
 
 bool is_not_given(float v) { return v >= float(NOT_GIVEN); }
 
@@ -103,6 +104,12 @@ bool align_is(int n, const char* name) {
     return v && gui_text_equals(v, name);
 }
 
+// A bar's Align has an identifier of its own.
+bool bar_align_is(int bar, const char* name) {
+    word v = gui_other_value(bar, ID_BAR_ALIGN);
+    return v ? gui_text_equals(v, name) : align_is(bar, name);
+}
+
 // Whether a scroll bar of the object is always shown (its property is -1).
 bool scroll_bar_shown(int n, const char16_t* name) {
     int id = gui_property_id(name);
@@ -129,7 +136,41 @@ bool border_on(int n, int cls) {
     return gui_int_of(gui_value(n, REC_PROPS + PX_BORDER), &ok) != 0;
 }
 
+// A float of the geometry as the double it was meant to be (33.33, not 33.33000183).
+double tidy(float f) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.7g", double(f));
+    return strtod(buf, nullptr);
+}
+
 }  // namespace
+
+void settle_open_geometry(int n, const RECT& r, bool whole) {
+    if (!gui_head(n) || !gui_class_has_property(gui_class_of(n), PX_POSN)) return;
+    geometry_block g;
+    gui_geometry_of(n, &g);
+    bool posn = gui_given(n, PX_POSN), size = gui_given(n, PX_SIZE);
+    bool open_posn = (posn || whole) && (is_not_given(g.y) || is_not_given(g.x));
+    bool open_size = (size || whole) && (is_not_given(g.height) || is_not_given(g.width));
+    if (!open_posn && !open_size) return;
+    geometry_block d = g;
+    gui_pixels_to_object(n, r, &d);
+    auto pick = [](float given, float fill) { return is_not_given(given) ? tidy(fill) : double(given); };
+    if (open_posn) {
+        gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(pick(g.y, d.y), pick(g.x, d.x)));
+        gui_set_given(n, PX_POSN, true);
+    }
+    if (open_size) {
+        gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(pick(g.height, d.height), pick(g.width, d.width)));
+        gui_set_given(n, PX_SIZE, true);
+    }
+}
+
+void settle_open_geometry(int n, bool whole) {
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(n, &b);
+    settle_open_geometry(n, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, whole);
+}
 
 uint32_t object_font_char_size(int n) {
     SIZE s = text_extent_in_font(n, u"W", 1);
@@ -224,7 +265,9 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
             if (!gh) b.height = STATUS_FIELD_HEIGHT;
             break;
         case CC_TABBTN: {
-            bool side = align_is(n, "Left") || align_is(n, "Right");
+            // a tab stands along its bar's edge
+            int bar = gui_parent_of(n);
+            bool side = align_is(n, "Left") || align_is(n, "Right") || bar_align_is(bar, "Left") || bar_align_is(bar, "Right");
             if (!gw) b.width = side ? TAB_DEPTH : TAB_LENGTH;
             if (!gh) b.height = side ? TAB_LENGTH : TAB_DEPTH;
             break;
