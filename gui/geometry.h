@@ -15,8 +15,9 @@ void settle_open_geometry(int n, const RECT& r, bool whole);
 void settle_open_geometry(int n, bool whole);
 // The cell of the object's font: the extent of "W" (width low, height high 16 bits).
 uint32_t object_font_char_size(int n);
-// XRange and YRange (by identifier): DOMAIN ERROR for ends closer than a
-// usable width, 0 when taken or for another property (coords.cpp).
+// XRange, YRange and IconPosn (by identifier): two plain numbers (IconPosn's
+// within ±32767); DOMAIN ERROR for range ends closer than a usable width; 0
+// when taken or for another property (coords.cpp).
 int coord_range_check(int id, word v);
 // Rows and columns of a text value as the text-sized defaults count them.
 void value_text_dimensions(word v, int default_rows, int64_t* rows, int64_t* columns);
