@@ -20,6 +20,7 @@ constexpr int NOT_GIVEN = 32765;
 constexpr int TEXT_PAD = 10;          // around a caption's extent
 constexpr int CHECK_BOX_ROOM = 13;    // a Check or Radio button's box
 constexpr int SPLIT_ROOM = 20;        // a Split button's arrow
+constexpr int LINK_WIDTH_ROOM = 50, LINK_HEIGHT_ROOM = 20;   // a CommandLink's arrow and margins
 constexpr int STATUS_FIELD_WIDTH = 100, STATUS_FIELD_HEIGHT = 18;
 constexpr int TAB_LENGTH = 80, TAB_DEPTH = 22;
 constexpr int64_t COMBO_ROWS_MAX = 10;   // rows a drop-down list shows unless told
@@ -27,7 +28,7 @@ constexpr int OCX_BAR_HEIGHT = 90;       // a control site's height on a bar
 constexpr int DATE_COLUMNS = 15, HOTKEY_COLUMNS = 25;
 constexpr int RECESS_ROOM = 4;           // a Recess edge around both sides
 constexpr int COMBOEX_IMAGE_PAD = 6;
-constexpr int ID_STYLE = 20, ID_BAR_ALIGN = 350;
+constexpr int ID_STYLE = 20, ID_BAR_ALIGN = 350, ID_NOTE = 437;
 
 bool is_not_given(float v) { return v >= float(NOT_GIVEN); }
 
@@ -55,6 +56,16 @@ SIZE caption_extent(int n) {
     char16_t* text = gui_given(n, PX_CAPTION) ? gui_text16_alloc(gui_value(n, REC_PROPS + PX_CAPTION), &len) : nullptr;
     SIZE s = len ? text_extent_in_font(n, text, int(len < 0x7FFFFFFF ? len : 0x7FFFFFFF))
                  : text_extent_in_font(n, u"Default", 7);
+    free(text);
+    return s;
+}
+
+// A CommandLink's Note; an empty one still takes a line.
+SIZE note_extent(int n) {
+    word v = gui_other_value(n, ID_NOTE);
+    uint64_t len = 0;
+    char16_t* text = v && gui_is_text(v) ? gui_text16_alloc(v, &len) : nullptr;
+    SIZE s = text_extent_in_font(n, text ? text : u"", int(len < 0x7FFFFFFF ? len : 0x7FFFFFFF));
     free(text);
     return s;
 }
@@ -244,6 +255,12 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
             int tw = t.cx + TEXT_PAD, th = t.cy + TEXT_PAD;
             if (cls == GC_BUTTON && (style_is(n, "Check") || style_is(n, "Radio"))) tw += CHECK_BOX_ROOM;
             if (cls == GC_BUTTON && style_is(n, "Split")) tw += SPLIT_ROOM;
+            if (cls == GC_BUTTON && style_is(n, "CommandLink")) {
+                // the note goes under the caption
+                SIZE note = note_extent(n);
+                tw = (t.cx > note.cx ? t.cx : note.cx) + TEXT_PAD + LINK_WIDTH_ROOM;
+                th += note.cy + LINK_HEIGHT_ROOM;
+            }
             if (!gw) b.width = tw;
             if (!gh) b.height = th;
             if (!gx) b.x = int32_t((P.right - b.width) * 0.5);
