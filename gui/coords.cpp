@@ -291,10 +291,27 @@ int gui_coord_reference(int n) {
     return h[H_PARENT];
 }
 
+namespace {
+constexpr double PAIR_LIMIT = 32767;   // a limited pair's items lie within ± this
+
+// A pair of plain numbers: a simple numeric vector (or scalar) of two items.
+int double_pair_check(word v, bool limited) {
+    if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY)
+        return int(ERR_DOMAIN);
+    if (pocket_rank(as_pocket(v)) > 1) return int(ERR_RANK);
+    if (gui_count(v) != 2) return int(ERR_LENGTH);
+    for (uint64_t k = 0; k < 2; k++)
+        if (limited && std::fabs(gui_num_at(v, k)) > PAIR_LIMIT) return int(ERR_LIMIT);
+    return 0;
+}
+}  // namespace
+
 int coord_range_check(int id, word v) {
-    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange");
+    static const int x_range = gui_property_id(u"XRange"), y_range = gui_property_id(u"YRange"),
+                     icon_posn = gui_property_id(u"IconPosn");
+    if (id == icon_posn) return double_pair_check(v, true);
     if (id != x_range && id != y_range) return 0;
-    if (!is_pocket_word(v) || gui_is_text(v) || gui_count(v) != 2) return 0;
+    if (int e = double_pair_check(v, false)) return e;
     double a = gui_num_at(v, 0), b = gui_num_at(v, 1);
     // a range of no width maps every coordinate onto one pixel
     return std::fabs(a - b) < RANGE_MIN_WIDTH ? int(ERR_DOMAIN) : 0;

@@ -378,9 +378,15 @@ pocket* para_format_value(HWND w) {
 namespace {
 constexpr uint64_t FILE_NAME_CHARS = 260;   // the longest name a File may hold
 
-// A name: characters of rank at most 1, not too long to be a file's.
+// A name: characters of rank at most 1, not too long to be a file's, and
+// without a NUL (which would end it early and name another file).
 bool file_name_valid(word v) {
-    return gui_is_text(v) && pocket_rank(as_pocket(v)) <= 1 && gui_count(v) <= FILE_NAME_CHARS;
+    if (!gui_is_text(v) || pocket_rank(as_pocket(v)) > 1 || gui_count(v) > FILE_NAME_CHARS) return false;
+    char32_t t[FILE_NAME_CHARS + 1];
+    uint64_t n = gui_text(v, t, FILE_NAME_CHARS + 1);
+    for (uint64_t i = 0; i < n; i++)
+        if (!t[i]) return false;
+    return true;
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "coords.h"
 #include "ctl_more.h"
+#include "geometry.h"
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "owner_draw.h"
@@ -275,7 +276,11 @@ void tab_set_current(int bar, int tab, bool repaint) {
     if (old && old != tab) page_z(old, false);
 }
 
-void tabbtn_created(int tab) { tabbtn_update_geometry(tab); }
+void tabbtn_created(int tab) {
+    // no window keeps its place: its record does
+    settle_open_geometry(tab, true);
+    tabbtn_update_geometry(tab);
+}
 void tabbtn_destroyed(int tab) {
     forget(tab);
     if (HWND w = bar_window(tab)) InvalidateRect(w, nullptr, 1);

@@ -2,6 +2,7 @@
 // from the parent's extent, the object's text and its font's cell, then kept
 // inside the parent.
 #include "geometry.h"
+#include <cstdio>
 #include <cstdlib>
 #include "gui_model.h"
 #include "gui_texts.h"
@@ -19,6 +20,7 @@ constexpr int NOT_GIVEN = 32765;
 constexpr int TEXT_PAD = 10;          // around a caption's extent
 constexpr int CHECK_BOX_ROOM = 13;    // a Check or Radio button's box
 constexpr int SPLIT_ROOM = 20;        // a Split button's arrow
+constexpr int LINK_WIDTH_ROOM = 50, LINK_HEIGHT_ROOM = 20;   // a CommandLink's arrow and margins
 constexpr int STATUS_FIELD_WIDTH = 100, STATUS_FIELD_HEIGHT = 18;
 constexpr int TAB_LENGTH = 80, TAB_DEPTH = 22;
 constexpr int64_t COMBO_ROWS_MAX = 10;   // rows a drop-down list shows unless told
@@ -26,7 +28,7 @@ constexpr int OCX_BAR_HEIGHT = 90;       // a control site's height on a bar
 constexpr int DATE_COLUMNS = 15, HOTKEY_COLUMNS = 25;
 constexpr int RECESS_ROOM = 4;           // a Recess edge around both sides
 constexpr int COMBOEX_IMAGE_PAD = 6;
-constexpr int ID_STYLE = 20;
+constexpr int ID_STYLE = 20, ID_BAR_ALIGN = 350, ID_NOTE = 437;
 
 bool is_not_given(float v) { return v >= float(NOT_GIVEN); }
 
@@ -54,6 +56,16 @@ SIZE caption_extent(int n) {
     char16_t* text = gui_given(n, PX_CAPTION) ? gui_text16_alloc(gui_value(n, REC_PROPS + PX_CAPTION), &len) : nullptr;
     SIZE s = len ? text_extent_in_font(n, text, int(len < 0x7FFFFFFF ? len : 0x7FFFFFFF))
                  : text_extent_in_font(n, u"Default", 7);
+    free(text);
+    return s;
+}
+
+// A CommandLink's Note; an empty one still takes a line.
+SIZE note_extent(int n) {
+    word v = gui_other_value(n, ID_NOTE);
+    uint64_t len = 0;
+    char16_t* text = v && gui_is_text(v) ? gui_text16_alloc(v, &len) : nullptr;
+    SIZE s = text_extent_in_font(n, text ? text : u"", int(len < 0x7FFFFFFF ? len : 0x7FFFFFFF));
     free(text);
     return s;
 }
@@ -103,6 +115,12 @@ bool align_is(int n, const char* name) {
     return v && gui_text_equals(v, name);
 }
 
+// A bar's Align has an identifier of its own.
+bool bar_align_is(int bar, const char* name) {
+    word v = gui_other_value(bar, ID_BAR_ALIGN);
+    return v ? gui_text_equals(v, name) : align_is(bar, name);
+}
+
 // Whether a scroll bar of the object is always shown (its property is -1).
 bool scroll_bar_shown(int n, const char16_t* name) {
     int id = gui_property_id(name);
@@ -129,7 +147,41 @@ bool border_on(int n, int cls) {
     return gui_int_of(gui_value(n, REC_PROPS + PX_BORDER), &ok) != 0;
 }
 
+// A float of the geometry as the double it was meant to be (33.33, not 33.33000183).
+double tidy(float f) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.7g", double(f));
+    return strtod(buf, nullptr);
+}
+
 }  // namespace
+
+void settle_open_geometry(int n, const RECT& r, bool whole) {
+    if (!gui_head(n) || !gui_class_has_property(gui_class_of(n), PX_POSN)) return;
+    geometry_block g;
+    gui_geometry_of(n, &g);
+    bool posn = gui_given(n, PX_POSN), size = gui_given(n, PX_SIZE);
+    bool open_posn = (posn || whole) && (is_not_given(g.y) || is_not_given(g.x));
+    bool open_size = (size || whole) && (is_not_given(g.height) || is_not_given(g.width));
+    if (!open_posn && !open_size) return;
+    geometry_block d = g;
+    gui_pixels_to_object(n, r, &d);
+    auto pick = [](float given, float fill) { return is_not_given(given) ? tidy(fill) : double(given); };
+    if (open_posn) {
+        gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(pick(g.y, d.y), pick(g.x, d.x)));
+        gui_set_given(n, PX_POSN, true);
+    }
+    if (open_size) {
+        gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(pick(g.height, d.height), pick(g.width, d.width)));
+        gui_set_given(n, PX_SIZE, true);
+    }
+}
+
+void settle_open_geometry(int n, bool whole) {
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(n, &b);
+    settle_open_geometry(n, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, whole);
+}
 
 uint32_t object_font_char_size(int n) {
     SIZE s = text_extent_in_font(n, u"W", 1);
@@ -203,6 +255,12 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
             int tw = t.cx + TEXT_PAD, th = t.cy + TEXT_PAD;
             if (cls == GC_BUTTON && (style_is(n, "Check") || style_is(n, "Radio"))) tw += CHECK_BOX_ROOM;
             if (cls == GC_BUTTON && style_is(n, "Split")) tw += SPLIT_ROOM;
+            if (cls == GC_BUTTON && style_is(n, "CommandLink")) {
+                // the note goes under the caption
+                SIZE note = note_extent(n);
+                tw = (t.cx > note.cx ? t.cx : note.cx) + TEXT_PAD + LINK_WIDTH_ROOM;
+                th += note.cy + LINK_HEIGHT_ROOM;
+            }
             if (!gw) b.width = tw;
             if (!gh) b.height = th;
             if (!gx) b.x = int32_t((P.right - b.width) * 0.5);
@@ -224,7 +282,9 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
             if (!gh) b.height = STATUS_FIELD_HEIGHT;
             break;
         case CC_TABBTN: {
-            bool side = align_is(n, "Left") || align_is(n, "Right");
+            // a tab stands along its bar's edge
+            int bar = gui_parent_of(n);
+            bool side = align_is(n, "Left") || align_is(n, "Right") || bar_align_is(bar, "Left") || bar_align_is(bar, "Right");
             if (!gw) b.width = side ? TAB_DEPTH : TAB_LENGTH;
             if (!gh) b.height = side ? TAB_LENGTH : TAB_DEPTH;
             break;

@@ -7,10 +7,17 @@
 // The object's pixel box in its parent's client area, defaults filled in,
 // for a window of this style.
 void init_object_geometry(int n, pixel_box* out, uint32_t style = 0);
+// The items of a given Posn or Size left open take those of the default
+// box r (pixels); with whole, one not given at all is stored as given too
+// (an object without a window keeps its place only in its record).
+void settle_open_geometry(int n, const RECT& r, bool whole);
+// The same from its default box.
+void settle_open_geometry(int n, bool whole);
 // The cell of the object's font: the extent of "W" (width low, height high 16 bits).
 uint32_t object_font_char_size(int n);
-// XRange and YRange (by identifier): DOMAIN ERROR for ends closer than a
-// usable width, 0 when taken or for another property (coords.cpp).
+// XRange, YRange and IconPosn (by identifier): two plain numbers (IconPosn's
+// within ±32767); DOMAIN ERROR for range ends closer than a usable width; 0
+// when taken or for another property (coords.cpp).
 int coord_range_check(int id, word v);
 // Rows and columns of a text value as the text-sized defaults count them.
 void value_text_dimensions(word v, int default_rows, int64_t* rows, int64_t* columns);

@@ -218,14 +218,15 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
     pocket* out;
     int e = gui_check_value(p->cls, prop, value, &out);
     if (e) error_at(e, position, true);
-    // Posn and Size: an item not given keeps what the object had
-    if (prop == PX_POSN || prop == PX_SIZE) {
+    // Posn and Size: an item not given keeps what the object had; a new
+    // object's stays open for its default box
+    if ((prop == PX_POSN || prop == PX_SIZE) && own_object) {
         double* xy = static_cast<double*>(pocket_data(out));
         for (int k = 0; k < 2; k++)
             if (xy[k] >= 32765.0) {
                 temps_node hold;
                 temps_push(&hold, out);
-                pocket* cur = own_object && gui_given(own_object, prop)
+                pocket* cur = gui_given(own_object, prop)
                                   ? add_ref(as_pocket(gui_value(own_object, REC_PROPS + prop)))
                                   : gui_default_value(own_object, p->cls, prop);
                 out = as_pocket(hold.pocket);

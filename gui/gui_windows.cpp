@@ -386,6 +386,7 @@ void gui_window_make(int n) {
     uint32_t style = style_of(n, cls, child);
     if (mdi_child) style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     RECT r = rectangle_of(n, style);
+    settle_open_geometry(n, r, false);
     client_to_window_rect(n, style, ex_style, &r);
     char16_t* text = text_of(n, cls);
     HWND w = 0;

@@ -249,27 +249,9 @@ void status_field_repaint(int field) {
     if (HWND bar = h ? HWND(gui_window_handle(h[H_PARENT])) : 0) InvalidateRect(bar, nullptr, 1);
 }
 
-// A field has no window to keep its place: where it goes is kept as given.
-void store_geometry(int field) {
-    bool posn = gui_given(field, PX_POSN), size = gui_given(field, PX_SIZE);
-    if (posn && size) return;
-    pixel_box b{0, 0, 0, 0};
-    init_object_geometry(field, &b);
-    geometry_block g;
-    gui_geometry_of(field, &g);
-    gui_pixels_to_object(field, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, &g);
-    if (!posn) {
-        gui_store(field, REC_PROPS + PX_POSN, gui_float_pair(g.y, g.x));
-        gui_set_given(field, PX_POSN, true);
-    }
-    if (!size) {
-        gui_store(field, REC_PROPS + PX_SIZE, gui_float_pair(g.height, g.width));
-        gui_set_given(field, PX_SIZE, true);
-    }
-}
-
 void status_field_made(int field) {
-    store_geometry(field);
+    // no window keeps its place: its record does
+    settle_open_geometry(field, true);
     int code = status_field_code(field);
     if (code >= SF_CAPSLOCK && code <= SF_SCROLLLOCK) {
         gui_store(field, REC_PROPS + PX_TEXT, gui_text_value(status_key_text(code)));

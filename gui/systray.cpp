@@ -31,7 +31,6 @@ constexpr int BALLOON_ITEMS = 6;           // object, event, title, text, icon, 
 
 // in a buffer of its own: the shared names' buffer changes with the next name
 char16_t class_name_buffer[128];
-const char16_t* class_name = nullptr;
 
 int object_of(HWND w) { return int(hwnd_data_find(w, HWD_OBJECT)); }
 
@@ -202,17 +201,16 @@ HWND systray_window(int n) {
 int systray_create(int n) {
     tray_window* t = entry_of(n, true);
     if (!t) return 0;
-    if (!class_name) {
-        WNDCLASSW wc{};
+    // asked each time: the class goes when the classes are unregistered
+    instance_class_name_into(u"TavrelSysTray", class_name_buffer, 128);
+    WNDCLASSW wc{};
+    if (!GetClassInfoW(program_instance(), class_name_buffer, &wc)) {
         wc.style = CLASS_STYLE;
         wc.lpfnWndProc = systray_window_proc;
         wc.lpszClassName = u"TavrelSysTray";
-        if (register_class_from_record(&wc)) {
-            instance_class_name_into(u"TavrelSysTray", class_name_buffer, 128);
-            class_name = class_name_buffer;
-        }
+        register_class_from_record(&wc);
     }
-    HWND w = class_name ? CreateWindowExW(0, class_name, u"", 0, 0, 0, 0, 0, 0, 0, 0, nullptr) : 0;
+    HWND w = CreateWindowExW(0, class_name_buffer, u"", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     if (!w) return 0;
     hwnd_slot_set_value(w, n);
     *t = tray_window{n, gui_head(n)[H_SERIAL], w};

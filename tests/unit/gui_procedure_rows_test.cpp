@@ -156,6 +156,11 @@ TEST_F(GuiProcedureRows, TheMenuFontIsMadeAgainOnlyWhenTheSystemsChanges) {
     ASSERT_EQ(font_messages.size(), 1u) << "every window of the thread hears of it";
     EXPECT_EQ(font_messages[0], 1u);
     DestroyWindow(listener);
+    // the system's font back, and the root's with it, for the tests after
+    platform_set_menu_font(nullptr);
+    SendMessageW(gui_root_window(), 0x001A /* WM_WININICHANGE */, 0, 0);
+    GetObjectW(gui_menu_font(), sizeof now, &now);
+    EXPECT_EQ(now.lfHeight, bigger.lfHeight + 4);
 }
 
 TEST_F(GuiProcedureRows, AMenuCharacterChoosesAPopupItemOrClosesForAChildsMnemonic) {

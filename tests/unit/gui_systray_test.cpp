@@ -8,6 +8,7 @@
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/systray.h"
+#include "../../gui/window_classes.h"
 #include "../../platform/shell_notify/shell_notify.h"
 #include "heap.h"
 #include "test_support.h"
@@ -79,12 +80,25 @@ TEST_F(GuiSysTray, TheIconComesWithItsHiddenWindowAndGoesWithTheObject) {
     EXPECT_EQ(notify_calls(NIM_DELETE), 1);
 }
 
+TEST_F(GuiSysTray, AnIconIsShownAgainAfterTheWindowClassesWereUnregistered) {
+    int first = make(nullptr);
+    ASSERT_NE(systray_window(first), HWND(0));
+    gui_class_hook_of(69)->destroyed(first);
+    unregister_all_classes();
+    int n = make(nullptr);
+    HWND w = systray_window(n);
+    ASSERT_NE(w, HWND(0)) << "the class is registered again";
+    EXPECT_NE(notify_icon_find(w, uint32_t(n)), nullptr);
+}
+
 TEST_F(GuiSysTray, BalloonsTakeTheirIconCodeUnlessTheyHaveAnIcon) {
     int n = make(nullptr);
     HWND w = systray_window(n);
+    ASSERT_NE(w, HWND(0));
     std::u16string text(300, u't');
     EXPECT_EQ(systray_show_balloon(w, n, text.c_str(), u"Title", 2, 0, 0xF3, 10), 1);
     const NOTIFYICONDATAW* i = notify_icon_find(w, uint32_t(n));
+    ASSERT_NE(i, nullptr);
     EXPECT_EQ(std::u16string(i->szInfo).size(), 255u);
     EXPECT_EQ(std::u16string(i->szInfoTitle), u"Title");
     EXPECT_EQ(i->dwInfoFlags, 0xF2u) << "the low four bits are the icon code";
