@@ -48,7 +48,8 @@ struct call_block {
 // An argument or a result let go; VariantClear lets go of neither text type.
 void variant_release(VARIANT* v) {
     if (holds_nothing(*v)) return;
-    if (v->vt == VT_LPSTR || v->vt == VT_LPWSTR) variant_clear_converted(v, 1);
+    VARTYPE t = v->vt & VARTYPE(~VT_BYREF);
+    if (t == VT_LPSTR || t == VT_LPWSTR) variant_clear_converted(v, 1);
     else VariantClear(v);
 }
 

@@ -93,12 +93,13 @@ void take_value(word v) {
     value_is_item = 1;
 }
 
-// The name node again after work that may move the heap, its hold let go
-// (the tree still holds it).
+// The name node again after work that may move the heap. The hold only
+// lowers the count: name nodes belong to their namespace, and a node made
+// for an undefined name is still needed for its VALUE ERROR.
 static pocket* held_symbol(temps_node* h) {
     temps_pop(h);
     pocket* p = as_pocket(h->pocket);
-    release_word(h->pocket);
+    p->ref_count--;
     return p;
 }
 
