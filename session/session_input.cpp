@@ -210,8 +210,10 @@ void session_input_interrupted() {
         session_line_set_text(newest, m->copy.text, m->copy.length);
         newest->input = true;
         newest->mod = m;
+        // an inserted line goes with its revert
+        bool stays = !(newest->flags & LINE_INSERTED);
         session_revert_line(0);
-        newest->flags |= LINE_WRITTEN;
+        if (stays) newest->flags |= LINE_WRITTEN;
         session_new_line();
     }
     session_input_finish(1003);
