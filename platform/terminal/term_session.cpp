@@ -861,6 +861,15 @@ void run_menu_commands() {
     session.redraw = 1;
 }
 
+// The prompt holds nothing typed and no log line waits changed.
+bool prompt_untouched() {
+    log_line* l = session_line(0);
+    if (!l || l->mod || session.modified_count) return false;
+    for (size_t i = 0; i < l->length; i++)
+        if (l->text[i] != U' ') return false;
+    return true;
+}
+
 long line_input_wait(int kind) {
     console_output_flush();  // results sent elsewhere are there before the next line is read
     form_close();
@@ -996,8 +1005,9 @@ long line_input_wait(int kind) {
             input_line_length = 0;
             return 0;
         }
-        // a thread whose delay ends meanwhile runs then, not at the next key
-        int64_t thread_wake = kind == 0 ? thread_session_wake_ms() : -1;
+        // a thread whose delay ends meanwhile runs then, not at the next key,
+        // while nothing is typed: its output would take a half-typed line's place
+        int64_t thread_wake = kind == 0 && prompt_untouched() ? thread_session_wake_ms() : -1;
         paint_now();
         term_read_result r = wait_keys(thread_wake);
         if (term_take_resize()) apply_resize();

@@ -534,6 +534,21 @@ TEST(SessionTerminal, AThreadInADelayRunsOnWhileThePromptWaitsForKeys) {
     ASSERT_TRUE(s.wait_for("\n3 1\n")) << s.screen.text();
 }
 
+// A half-typed line stays whole while a thread waits out its delay: the
+// thread runs once the line is entered.
+TEST(SessionTerminal, AHalfTypedLineIsKeptWhileAThreadsDelayEnds) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'h x' '⎕DL 0.3' '⎕←''late'''\r");
+    s.type("z←h&0\r");
+    s.type("20+");
+    ASSERT_TRUE(s.wait_for("      20+")) << s.screen.text();
+    s.pump(800);
+    s.type("5\r");
+    ASSERT_TRUE(s.wait_for("\n25\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("late")) << s.screen.text();
+}
+
 TEST(SessionTerminal, AMessageBoxTallerThanThePaneShowsItsStartAndScrolls) {
     const std::string PGDN = "\x1b[6~", PGUP = "\x1b[5~";
     pty_session s(24, 60);
