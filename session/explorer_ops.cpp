@@ -351,7 +351,8 @@ void explorer_print_selection(HWND list, int scope) {
 
 void explorer_delete_selection(HWND list, int scope) {
     char16_t* names = object_list_selected_names(list);
-    if (names && MessageBoxW(list, u"Are you sure you want to delete these items", u"Delete Items", MB_YESNO) == IDYES) {
+    if (names && MessageBoxW(list, u"Are you sure you want to delete these items", u"Delete Items",
+                             MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         explorer_scope_lock(false, scope);
         for (const char16_t* n = names; *n; n += length(n) + 1)
             if (pocket* node = explorer_node_at(n)) symbol_expunge(node);

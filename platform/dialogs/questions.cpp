@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "dialog_script.h"
-#include "popups.h"
 #include "startup.h"
 
 namespace {
@@ -50,12 +49,10 @@ int button_of_entry(const std::u16string& entry, const std::vector<int>& buttons
     return 0;
 }
 
-// The scripted answer, the asker's, or the default (unattended, when non-zero,
-// in its place when nobody answers); recorded. Only a
+// The scripted answer, the asker's, or the default; recorded. Only a
 // scripted answer ticks a check box: nobody else can see one.
 int answer(const char* kind, const std::u16string& caption, const std::u16string& text, unsigned flags,
-           const std::vector<int>& buttons, int dflt, int unattended = 0, const char16_t* check = nullptr,
-           bool* ticked = nullptr) {
+           const std::vector<int>& buttons, int dflt, const char16_t* check = nullptr, bool* ticked = nullptr) {
     int chosen = 0;
     bool scripted = false, tick = false;
     {
@@ -76,7 +73,7 @@ int answer(const char* kind, const std::u16string& caption, const std::u16string
     }
     if (!scripted && asker) chosen = asker(caption.c_str(), text.c_str(), buttons, dflt);
     if (!scripted && !chosen) {
-        chosen = unattended ? unattended : dflt;
+        chosen = dflt;
         fprintf(stderr, "%s%s%s\n", utf8(caption).c_str(), caption.empty() ? "" : ": ", utf8(text).c_str());
     }
     if (ticked) *ticked = tick;
@@ -108,32 +105,18 @@ int message_box_default(unsigned flags) {
     return i < b.size() ? b[i] : b[0];
 }
 
-int message_box_unattended(unsigned flags) {
-    std::vector<int> b = message_box_buttons(flags);
-    for (int safe : {IDCANCEL, IDNO})
-        for (int id : b)
-            if (id == safe) return id;
-    return message_box_default(flags);
-}
-
-namespace {
-// Pop-ups switched off: the user never saw the question, so nothing is
-// agreed to on their behalf (a script run keeps the defaults it logs).
-int unattended_answer(unsigned flags) { return popups_switched_off() ? message_box_unattended(flags) : 0; }
-}  // namespace
-
 question_remote_hooks question_remote = {nullptr, nullptr, nullptr};
 
 int MessageBoxW(HWND, const char16_t* text, const char16_t* caption, unsigned flags) {
     if (question_remote.message && !questions_script_pending())
         if (int r = question_remote.message(caption, text, flags)) return r;
     return answer("message", text_of(caption), text_of(text), flags, message_box_buttons(flags),
-                  message_box_default(flags), unattended_answer(flags));
+                  message_box_default(flags));
 }
 
 int MessageBoxCheckW(HWND, const char16_t* text, const char16_t* caption, unsigned flags, bool* ticked) {
     return answer("message", text_of(caption), text_of(text), flags, message_box_buttons(flags),
-                  message_box_default(flags), unattended_answer(flags), SILENCE_CHECK_TEXT, ticked);
+                  message_box_default(flags), SILENCE_CHECK_TEXT, ticked);
 }
 
 int task_dialog(HWND owner, const char16_t* caption, const char16_t* main_text, const char16_t* content,
@@ -156,7 +139,7 @@ int task_dialog(HWND, const char16_t* caption, const char16_t* main_text, const 
         if (id == default_id) dflt = id;
     std::u16string text = text_of(main_text);
     if (content && *content) text += (text.empty() ? u"" : u"\n") + text_of(content);
-    return answer("task", text_of(caption), text, 0, ids, dflt, 0, check_text, ticked);
+    return answer("task", text_of(caption), text, 0, ids, dflt, check_text, ticked);
 }
 
 int dialog_from_template(HWND, const char16_t* template_name, int default_result, bool modal) {

@@ -2,8 +2,7 @@
 // the next scripted answer (the queues below, then the run's dialog script),
 // else by whoever asks the user (the terminal
 // session installs that), else by its default button with its text on
-// standard error (with pop-ups switched off, a message box's safe button).
-// Every question is recorded for tests.
+// standard error. Every question is recorded for tests.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,9 +25,6 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 // the MB_DEFBUTTON bits (the first when there is no such button).
 std::vector<int> message_box_buttons(unsigned flags);
 int message_box_default(unsigned flags);
-// What a box answers when pop-ups are switched off and nothing scripted
-// answers it: Cancel, else No, else its default.
-int message_box_unattended(unsigned flags);
 
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, unsigned flags);
 // A question's text as UTF-8 (unpaired surrogates kept as their own bytes),
