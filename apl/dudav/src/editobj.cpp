@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include "display.h"
 #include "error.h"
 #include "oo.h"
+#include "op.h"
 #include "file_links.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -284,6 +286,22 @@ void read_in_space(read_job* j) {
         quad_nr();
         pocket* r = as_pocket(Rslt.pocket);
         uint64_t n = pocket_element_count(r);
+        if ((pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0) && !dfn) {
+            // a dfn kept as an idiom has no record to list: its display form
+            // is its text (looked up again, as the lists allocated)
+            pocket* again = name_node(j->name, j->n, false);
+            word w = again ? sn_value(again) : 0;
+            if (is_token_pocket(w)) {
+                release_register(Rslt);
+                Rslt.pocket = as_word(add_ref(as_pocket(w)));
+                display_object(&Rslt.pocket);
+                pocket* form = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+                if (chars(form) && pocket_rank(form) == 1 && starts_with_brace(Rslt.pocket)) {
+                    put_named_line(j->out, j->name, j->n, form);
+                    return;
+                }
+            }
+        }
         if (pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0) {
             info->read_only = 1;  // no text to show: locked or made by the system
             return;
