@@ -286,7 +286,8 @@ void read_in_space(read_job* j) {
         quad_nr();
         pocket* r = as_pocket(Rslt.pocket);
         uint64_t n = pocket_element_count(r);
-        if ((pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0) && !dfn) {
+        bool no_text = pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0;
+        if (no_text && !dfn) {
             // a dfn kept as an idiom has no record to list: its display form
             // is its text (looked up again, as the lists allocated)
             pocket* again = name_node(j->name, j->n, false);
@@ -302,7 +303,7 @@ void read_in_space(read_job* j) {
                 }
             }
         }
-        if (pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0) {
+        if (no_text) {
             info->read_only = 1;  // no text to show: locked or made by the system
             return;
         }
