@@ -1270,6 +1270,7 @@ TEST(EditorTerminal, ADfnOfANamespaceOpensUnderItsNameAndIsFixedThere) {
         // kept as idioms, with no record of their own
         {"a←{⍵}", "a", "a←{⍵}", "1+a 0"},
         {"ns←⎕NS'' ⋄ ns.a←{⍵}", "ns.a", "a←{⍵}", "1+ns.a 0"},
+        {"ns←⎕NS'' ⋄ ns.nn←⎕NS'' ⋄ ns.nn.q←{⍵+3}", "ns.nn.q", "q←{⍵+3}", "ns.nn.q 1"},
     };
     for (const dotted& c : cases) {
         pty_session s(16, 60);

@@ -178,8 +178,11 @@ long enter_name_space(const char32_t* s, size_t n) {
     size_t dot = n;
     while (dot > 0 && s[dot - 1] != U'.') dot--;
     if (dot == 0) return 0;
-    // a full path (from # or ⎕SE) is walked as ⎕CS walks it
-    if (s[0] == U'#' || s[0] == U'\u2395') {
+    // a full path (from # or ⎕SE), or one of more than one space, is walked
+    // as ⎕CS walks it
+    bool deep = false;
+    for (size_t i = 0; i + 1 < dot; i++) deep = deep || s[i] == U'.';
+    if (s[0] == U'#' || s[0] == U'\u2395' || deep) {
         push_space_frame();
         if (walk_path_text(s, dot - 1, 1, 0, nullptr, nullptr) < 0) {
             pop_space_frame();
