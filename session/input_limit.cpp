@@ -12,6 +12,9 @@ namespace {
 
 constexpr size_t MODIFIED_RECORD_BYTES = 96;  // a changed copy's record with its caret state
 
+// The last refusal was answered by undoing every change.
+bool undone_all = false;
+
 size_t cost_of(const modified_line* m) {
     return MODIFIED_RECORD_BYTES + LOG_TEXT_HEADER_BYTES + (m->copy.length * 4 + 7) / 8 * 8;
 }
@@ -52,19 +55,29 @@ bool session_input_room() {
                              u"Input Limit: There are too many modified lines to execute.\n\n"
                              u"Do you want to undo the changes?",
                              u"Tavrel APL-64", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL);
-    if (answer == IDYES) session_undo_all_modifications();
+    undone_all = answer == IDYES;
+    if (undone_all) session_undo_all_modifications();
     session.redraw = 1;
     return false;
 }
 
-void session_input_paste_cut(long pasted, long lines) {
-    if (pasted >= lines) return;
-    char text[256];
-    snprintf(text, sizeof text,
-             "The paste stopped at its line %ld of %ld: the %ld lines after it were not pasted.\n\n"
+void session_input_paste_cut(long refused, long lines) {
+    if (refused > lines) return;
+    char text[320];
+    // the refused line was reverted with the caret line's edit
+    long kept = undone_all ? 0 : refused - 1;
+    int at = undone_all ? snprintf(text, sizeof text,
+                                   "The paste stopped at its line %ld of %ld, and every change was undone: "
+                                   "none of its lines were pasted.\n\n",
+                                   refused, lines)
+                        : snprintf(text, sizeof text,
+                                   "The paste stopped at its line %ld of %ld: its first %ld lines were pasted, "
+                                   "the other %ld were not.\n\n",
+                                   refused, lines, kept, lines - kept);
+    snprintf(text + at, sizeof text - size_t(at),
              "INPUT_SIZE=%llu sets the room for changed lines, in bytes; start with a larger one to paste more.",
-             pasted, lines, lines - pasted, static_cast<unsigned long long>(session_buffer_bytes[2]));
-    char16_t wide[256];
+             static_cast<unsigned long long>(session_buffer_bytes[2]));
+    char16_t wide[sizeof text];
     size_t i = 0;
     for (; text[i] && i + 1 < sizeof wide / sizeof wide[0]; i++) wide[i] = char16_t(uint8_t(text[i]));
     wide[i] = 0;

@@ -10,6 +10,7 @@ size_t session_input_bytes();
 // dropped, the caret line's edit is reverted, the user is asked whether to
 // undo every change, and false tells the caller to abandon what it was doing.
 bool session_input_room();
-// A paste the room refused before its end: the user is told how many of its
-// lines were not pasted and which setting gives more room.
-void session_input_paste_cut(long pasted, long lines);
+// A paste the room refused at its line `refused` (which was reverted too):
+// the user is told how many of its lines were kept, none when the changes
+// were undone, and which setting gives more room.
+void session_input_paste_cut(long refused, long lines);

@@ -1255,7 +1255,8 @@ TEST(EditorTerminal, APressInTheOutlineColumnFoldsItsBlock) {
     EXPECT_NE(s.screen.line(3).find("a←2"), std::string::npos) << s.screen.text();
 }
 
-// A dfn assigned under a dotted name opens under its name, and the edited
+// A dfn assigned under a dotted name, or kept as an idiom, opens under its
+// name and is editable; the edited
 // text fixes it in its own namespace; Escape leaves the window.
 TEST(EditorTerminal, ADfnOfANamespaceOpensUnderItsNameAndIsFixedThere) {
     struct dotted {
@@ -1266,6 +1267,10 @@ TEST(EditorTerminal, ADfnOfANamespaceOpensUnderItsNameAndIsFixedThere) {
     } cases[] = {
         {"ns←⎕NS'' ⋄ ns.nf←{⍵+3}", "ns.nf", "nf←{⍵+3}", "ns.nf 1"},
         {"⎕SE.sfn←{⍵+3}", "⎕SE.sfn", "sfn←{⍵+3}", "⎕SE.sfn 1"},
+        // kept as idioms, with no record of their own
+        {"a←{⍵}", "a", "a←{⍵}", "1+a 0"},
+        {"ns←⎕NS'' ⋄ ns.a←{⍵}", "ns.a", "a←{⍵}", "1+ns.a 0"},
+        {"ns←⎕NS'' ⋄ ns.nn←⎕NS'' ⋄ ns.nn.q←{⍵+3}", "ns.nn.q", "q←{⍵+3}", "ns.nn.q 1"},
     };
     for (const dotted& c : cases) {
         pty_session s(16, 60);

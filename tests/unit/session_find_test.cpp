@@ -119,9 +119,19 @@ TEST(SessionInput, APasteCutShortByTheInputLimitSaysWhatWasLeftOut) {
         s.type("\x1b[200~" + paste + "\x1b[201~");
         ASSERT_TRUE(s.wait_for("Input Limit: There are too many modified lines")) << s.screen.text();
         s.type(answer);
-        ASSERT_TRUE(s.wait_for("lines after it were not pasted")) << s.screen.text();
+        bool undone = *answer == 'y';
+        ASSERT_TRUE(s.wait_for(undone ? "every change was undone" : "were not.")) << s.screen.text();
         EXPECT_TRUE(s.screen.contains("INPUT_SIZE=10240")) << s.screen.text();
-        EXPECT_TRUE(s.screen.contains(" of 200")) << s.screen.text();
+        // the line refused is lost with the ones after it
+        std::string shown = s.screen.text();
+        size_t at = shown.find("stopped at its line ");
+        ASSERT_NE(at, std::string::npos) << shown;
+        long refused = std::stol(shown.substr(at + 20));
+        EXPECT_TRUE(s.screen.contains(std::to_string(refused) + " of 200")) << shown;
+        if (!undone)
+            EXPECT_TRUE(s.screen.contains("its first " + std::to_string(refused - 1) + " lines were pasted, the other " +
+                                          std::to_string(201 - refused)))
+                << shown;
         s.type("\r");
         s.pump(300);
         s.type("\x03");

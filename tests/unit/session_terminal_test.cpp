@@ -422,6 +422,26 @@ TEST(SessionTerminal, ConsoleModeOnATerminalKeepsADfnOpenWithoutALineItCannotRea
     EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
 }
 
+// In a dfn inside a dfn, the one named as still open is the inner one;
+// once it closes, the outer one is.
+TEST(SessionTerminal, ConsoleModeOnATerminalNamesTheInnermostOpenDfn) {
+    pty_session s(40, 70, {"-C"});
+    s.type("n←{\r");
+    s.type("a←{\r");
+    s.type("'x\r");
+    ASSERT_TRUE(s.wait_for("      'x\nThat line is left out; the dfn is still open:\n      a←{\n")) << s.screen.text();
+    s.type("⍵+2\r");
+    s.type("}\r");
+    s.type("'y\r");
+    ASSERT_TRUE(s.wait_for("      'y\nThat line is left out; the dfn is still open:\n      n←{\n")) << s.screen.text();
+    s.type("a ⍵\r");
+    s.type("}\r");
+    s.type("n 1\r");
+    ASSERT_TRUE(s.wait_for("\n3\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
+}
+
 TEST(SessionTerminal, TheLogIsKeptBetweenRunsAndADamagedFileIsReplaced) {
     std::string base = temp_name("log");
     std::string file = base + ".tlf";

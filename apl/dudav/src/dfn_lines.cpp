@@ -182,6 +182,29 @@ bool dfn_lines_reopen() {
     return true;
 }
 
+const char32_t* dfn_lines_inner_opener(size_t* n) {
+    const char32_t* outer = dfn_lines_opener(n);
+    if (!keeping) return outer;
+    long depth = scan_braces(kept, kept_head).depth;
+    // the last brace that takes the depth to the final one is the innermost
+    // still open; its statement begins after the diamond or brace before it
+    long d = 0;
+    bool quoted = false;
+    size_t stmt = 0, open_stmt = 0, open_at = 0;
+    for (size_t i = 0; i < kept_head; i++) {
+        char32_t c = kept[i];
+        if (c == U'\'') quoted = !quoted;
+        if (quoted || c == U'\'') continue;
+        if (c == U'{' && ++d == depth) open_stmt = stmt, open_at = i + 1;
+        if (c == U'}') d--;
+        if (c == U'{' || c == U'⋄') stmt = i + 1;
+    }
+    if (depth <= 1 || open_stmt < kept_opener) return outer;
+    while (open_stmt < open_at && blank(kept[open_stmt])) open_stmt++;
+    *n = open_at - open_stmt;
+    return kept + open_stmt;
+}
+
 void dfn_lines_forget() {
     keeping = continued = false;
     skip_depth = 0;

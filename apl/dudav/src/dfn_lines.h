@@ -19,6 +19,9 @@ bool dfn_lines_reopen();
 // The line that opened the dfn still kept open (without its comment), or
 // of the dfn still being skipped, or null when none is.
 const char32_t* dfn_lines_opener(size_t* n);
+// The statement that opened the innermost dfn the kept text leaves open, up
+// to its brace; the opener when that dfn is the outermost.
+const char32_t* dfn_lines_inner_opener(size_t* n);
 // Joins the line read to the kept text, if any: *text and *n then describe
 // the joined line (valid until the next call). A line that does not continue
 // the kept text forgets it and stays as it is.

@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include "display.h"
 #include "error.h"
 #include "oo.h"
+#include "op.h"
 #include "file_links.h"
 #include "evaluator.h"
 #include "fnbody.h"
@@ -176,8 +178,11 @@ long enter_name_space(const char32_t* s, size_t n) {
     size_t dot = n;
     while (dot > 0 && s[dot - 1] != U'.') dot--;
     if (dot == 0) return 0;
-    // a full path (from # or ⎕SE) is walked as ⎕CS walks it
-    if (s[0] == U'#' || s[0] == U'\u2395') {
+    // a full path (from # or ⎕SE), or one of more than one space, is walked
+    // as ⎕CS walks it
+    bool deep = false;
+    for (size_t i = 0; i + 1 < dot; i++) deep = deep || s[i] == U'.';
+    if (s[0] == U'#' || s[0] == U'\u2395' || deep) {
         push_space_frame();
         if (walk_path_text(s, dot - 1, 1, 0, nullptr, nullptr) < 0) {
             pop_space_frame();
@@ -284,7 +289,24 @@ void read_in_space(read_job* j) {
         quad_nr();
         pocket* r = as_pocket(Rslt.pocket);
         uint64_t n = pocket_element_count(r);
-        if (pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0) {
+        bool no_text = pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0;
+        if (no_text && !dfn) {
+            // a dfn kept as an idiom has no record to list: its display form
+            // is its text (looked up again, as the lists allocated)
+            pocket* again = name_node(j->name, j->n, false);
+            word w = again ? sn_value(again) : 0;
+            if (is_token_pocket(w)) {
+                release_register(Rslt);
+                Rslt.pocket = as_word(add_ref(as_pocket(w)));
+                display_object(&Rslt.pocket);
+                pocket* form = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
+                if (chars(form) && pocket_rank(form) == 1 && starts_with_brace(Rslt.pocket)) {
+                    put_named_line(j->out, j->name, j->n, form);
+                    return;
+                }
+            }
+        }
+        if (no_text) {
             info->read_only = 1;  // no text to show: locked or made by the system
             return;
         }

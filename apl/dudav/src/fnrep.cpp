@@ -222,6 +222,13 @@ uint32_t line_char(pocket* line, uint64_t k) { return char_array_item_code(line,
 // stays as it is.
 void representation_item(void (*builder)()) {
     word v = Rarg.pocket;
+    // a dfn bound to the namespace it was found in is represented as itself
+    if (is_token_pocket(v) && tp_word(v, TP_CODE) == TK_NSREF && is_dfn_pocket(tp_word(v, TP_LEFT))) {
+        word d = counted_word(tp_word(v, TP_LEFT));
+        release_register(Rarg);
+        Rarg.pocket = d;
+        v = d;
+    }
     if (is_token_pocket(v)) {
         display_object(&Rarg.pocket);
         return;

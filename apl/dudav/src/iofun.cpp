@@ -210,6 +210,7 @@ int session_next_line(int quad_input, int resuming) {
             if (refused_dfn && keyboard_console && status == -3 && dfn_lines_reopen()) {
                 report_line(read, read_n);
                 host_output_narrow("That line is left out; the dfn is still open:\n");
+                opener = dfn_lines_inner_opener(&opener_n);
                 report_line(opener, opener_n);
                 discard_line_name_table();
                 release_slot(&g_root[RW_TOKEN_VECTOR]);
