@@ -49,12 +49,7 @@ void keep_status(const char16_t* text, uint32_t channel) {
 
 // The folder of the interpreter program, where the host library is built.
 std::string build_folder() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    self[n] = 0;
-    std::string s = self;
-    s = s.substr(0, s.rfind('/'));
+    std::string s = test_support::program_folder();
     return s.substr(0, s.rfind('/'));
 }
 

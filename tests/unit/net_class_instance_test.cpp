@@ -26,15 +26,6 @@ namespace {
 
 int report_fd = -1;
 
-std::string build_folder() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    self[n] = 0;
-    std::string s = self;
-    return s.substr(0, s.rfind('/'));
-}
-
 int object_of(const char* name) { return gui_object_of_space(space_of_ref(sn_value(test_support::node(name)))); }
 
 template <class F> F service(int i) { return reinterpret_cast<F>((*static_cast<void***>(net_state.net_services))[i]); }
@@ -92,7 +83,7 @@ TEST(NetClassInstance, TheBridgesObjectOfAnExportedClassIsAnInstanceMadeWithoutI
     std::string got = test_support::run_child_session(&report_fd, lines, [] {
         gui_install();
         net_install();
-        if (void* lib = dlopen((build_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
+        if (void* lib = dlopen((test_support::program_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
             load_bridge_library(lib);
     });
     unsetenv("TAVREL_FAKE_BRIDGE_TYPES");
@@ -152,7 +143,7 @@ TEST(NetClassInstance, TheBridgesObjectOfAPlainNamespaceGetsACopyOfIt) {
     std::string got = test_support::run_child_session(&report_fd, copy_lines, [] {
         gui_install();
         net_install();
-        if (void* lib = dlopen((build_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
+        if (void* lib = dlopen((test_support::program_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
             load_bridge_library(lib);
     });
     unsetenv("TAVREL_FAKE_BRIDGE_TYPES");

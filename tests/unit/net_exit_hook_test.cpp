@@ -24,15 +24,6 @@ namespace {
 int report_fd = -1;
 std::string log_path;
 
-std::string build_folder() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    self[n] = 0;
-    std::string s = self;
-    return s.substr(0, s.rfind('/'));
-}
-
 std::string log_text() {
     std::ifstream f(log_path);
     std::stringstream t;
@@ -58,7 +49,7 @@ TEST(NetExitHook, TheInterpretersEndCallsTheBridgesExitApplicationWithZero) {
     std::string got = test_support::run_child_session(&report_fd, lines, [] {
         gui_install();
         net_install();
-        if (void* lib = dlopen((build_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
+        if (void* lib = dlopen((test_support::program_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
             load_bridge_library(lib);
     });
     unsetenv("TAVREL_FAKE_BRIDGE_LOG");

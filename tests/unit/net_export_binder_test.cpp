@@ -27,16 +27,6 @@ namespace {
 int report_fd = -1;
 std::string log_path;
 
-// The folder of the test program, where the stand-in library is built.
-std::string build_folder() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    self[n] = 0;
-    std::string s = self;
-    return s.substr(0, s.rfind('/'));
-}
-
 void set_text(pocket* record, uint64_t at, const std::u16string& text) {
     char16_t* d = reinterpret_cast<char16_t*>(static_cast<uint8_t*>(pocket_data(record)) + at);
     for (size_t i = 0; i <= text.size(); i++) d[i] = i < text.size() ? text[i] : 0;
@@ -65,7 +55,7 @@ void set_u32(pocket* record, uint64_t at, uint32_t v) {
     temps_pop(&type);
     release_word(type.pocket);
     pop_space_frame();
-    void* lib = dlopen((build_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW);
+    void* lib = dlopen((test_support::program_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW);
     std::string out = lib ? "" : "no library\n";
     if (lib) load_bridge_library(lib);
     pocket* record = bind_options();

@@ -1,7 +1,8 @@
 // The folder unit tests make their files and folders in: TMPDIR (under
-// CTest each test's own, removed when it ends), else /tmp; and the folders
-// a test makes there and removes.
+// CTest each test's own, removed when it ends), else /tmp; the folders a
+// test makes there and removes; and the test program's own folder.
 #pragma once
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 
@@ -33,5 +34,15 @@ struct temp_folder {
     temp_folder(const temp_folder&) = delete;
     temp_folder& operator=(const temp_folder&) = delete;
 };
+
+// The folder of the test program, where the stand-in libraries are built.
+inline std::string program_folder() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    self[n] = 0;
+    std::string s = self;
+    return s.substr(0, s.rfind('/'));
+}
 
 }  // namespace test_support
