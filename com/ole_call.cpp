@@ -45,12 +45,18 @@ struct call_block {
     return v.vt <= VT_DATE || v.vt == VT_ERROR || v.vt == VT_BOOL || (v.vt >= VT_I1 && v.vt <= VT_UINT);
 }
 
-// An argument or a result let go; VariantClear lets go of neither text type.
+// An argument or a result let go. VariantClear lets go of neither text type,
+// nor of what a by-reference value points at, which a result handed over by
+// reference owns all the same.
 void variant_release(VARIANT* v) {
     if (holds_nothing(*v)) return;
     VARTYPE t = v->vt & VARTYPE(~VT_BYREF);
-    if (t == VT_LPSTR || t == VT_LPWSTR) variant_clear_converted(v, 1);
-    else VariantClear(v);
+    if ((v->vt & VT_BYREF) || t == VT_LPSTR || t == VT_LPWSTR) {
+        variant_clear_converted(v, 1);
+        VariantInit(v);
+    } else {
+        VariantClear(v);
+    }
 }
 
 void block_free(call_block* b) {
