@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include "config.h"
 #include "leave.h"
-#include "../platform/appmain/app_main.h"
+#include "../appmain/app_main.h"
 
 int in_host_process = 0;
 host_exit_fn host_exit_callback = nullptr;

@@ -19,7 +19,7 @@
 #include "../gui/gui_model.h"
 #include "../com/host_entry.h"
 #include "../com/leave.h"
-#include "../platform/appmain/app_main.h"
+#include "../appmain/app_main.h"
 
 namespace {
 

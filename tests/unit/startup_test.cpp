@@ -10,7 +10,7 @@
 #include "heap.h"
 #include "startup.h"
 #include "../../com/leave.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../session/config_lookup.h"
 #include "test_support.h"
