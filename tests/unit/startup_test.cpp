@@ -9,7 +9,7 @@
 #include "cpufeatures.h"
 #include "heap.h"
 #include "startup.h"
-#include "../../com/leave.h"
+#include "../../appmain/leave.h"
 #include "../../appmain/app_main.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../session/config_lookup.h"
