@@ -18,7 +18,7 @@
 #include "ws.h"
 #include "ws_load.h"
 #include "../gui/gui_model.h"
-#include "../platform/appmain/app_main.h"
+#include "../appmain/app_main.h"
 #include "../session/session_frame.h"
 #include "../session/session_menu.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "../platform/com/com_types.h"
-#include "leave.h"
+#include "host_process.h"
 
 extern "C" {
 int Tavrel_Initialize(void* module, const char16_t* options, uint32_t flags, host_exit_fn on_exit);

@@ -8,7 +8,7 @@
 #include "server_iids.h"
 #include "connection_points.h"
 #include "server_call_cache.h"
-#include "leave.h"
+#include "host_process.h"
 #include "../gui/gui_model.h"
 
 int32_t server_live_count = 0;

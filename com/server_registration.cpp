@@ -10,7 +10,7 @@
 
 #include "../gui/gui_model.h"
 #include "com_registry.h"
-#include "leave.h"
+#include "host_process.h"
 #include "nspath.h"
 #include "ole_server.h"
 #include "status.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../com/leave.h"
+#include "host_process.h"
 #include "../platform/gdi/gdi.h"
 #include "../platform/resources/resources.h"
 #include "../platform/windows/controls.h"

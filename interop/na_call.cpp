@@ -389,6 +389,7 @@ struct call_state {
     // from the first callback until the library returns: the call's
     // registers and calling line wait here, kept once for every callback
     bool waiting;
+    int callbacks_running;   // callbacks of this call now running APL code
     uint64_t words[NA_MAX_CALLBACKS];   // the words of the callback being entered
     temps_node registers[3], function;
     guarded_line line;
@@ -961,7 +962,9 @@ void callbacks_end(call_state* c) {
     result_expected = 0;
     // an error the function does not trap suspends in an interactive session
     // while the native caller waits; otherwise it ends there and the caller goes on
+    c->callbacks_running++;
     run_now_guarded_call_kept(CALLER_NATIVE_CALLBACK, &c->line, &c->wrapper.pocket, &c->frame.pocket);
+    c->callbacks_running--;
     result_expected = expected;
     // a thread switch inside the function may have left another call current
     current_call = c;
@@ -1036,6 +1039,15 @@ const thunk_table thunks(std::make_index_sequence<NA_MAX_CALLBACKS>{});
 
 }  // namespace
 
+uint32_t na_call_state() {
+    uint32_t calls = 0, flags = 0;
+    for (call_state* c = current_call; c; c = c->outer) {
+        if (calls < 15) calls++;
+        if (c->callbacks_running) flags |= NA_STATE_CALLED_BACK;
+    }
+    return flags | calls;
+}
+
 void* na_callback_thunk(unsigned slot, unsigned n) { return thunks.entries[slot][n]; }
 
 void* na_native_entry(word function) {
@@ -1081,6 +1093,7 @@ void na_apply() {
     state.free_entry = head.free_entry;
     state.bound = 0;
     state.waiting = false;
+    state.callbacks_running = 0;
     state.thread = pthread_self();
     temps_push(&state.owner, add_ref(as_pocket(owner)));
     temps_push(&state.spare, nullptr);

@@ -65,6 +65,10 @@ inline int na_native_depth_set(int value) {
     if (value >= 0) na_native_depth = value;
     return old;
 }
+// The state word of native calls: bits 0-3 the external calls on the stack
+// (at most 15), NA_STATE_CALLED_BACK while one of their callbacks runs APL code.
+constexpr uint32_t NA_STATE_CALLED_BACK = 0x20;
+uint32_t na_call_state();
 // The errno the current thread's native calls carry between them.
 extern thread_local int na_last_error;
 

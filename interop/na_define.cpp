@@ -13,8 +13,10 @@
 #include "ibeam.h"
 #include "json.h"
 #include "na_call.h"
+#include "net_objects.h"
 #include "native_calls.h"
 #include "names.h"
+#include "nspath.h"
 #include "native_hooks.h"
 #include "plugin_services.h"
 #include "root.h"
@@ -331,7 +333,14 @@ static pocket* na_declaration_text(pocket* f) {
     return as_pocket(d);
 }
 
+// What of the interpreter waits on outside code: native calls on the stack,
+// their callbacks, and calls out to .NET that called back in.
+uint32_t external_activity() {
+    return na_call_state() | (net_callins_running ? 0x10u : 0u);
+}
+
 void native_calls_install() {
+    external_call_state_hook = external_activity;
     native_services.define = na_define;
     native_services.apply = na_apply;
     external_declaration_hook = na_declaration_text;

@@ -35,6 +35,8 @@ uint64_t length16(const char16_t* s) {
 
 }  // namespace
 
+int net_callins_running = 0;
+
 intptr_t net_run_function(int32_t n, const char16_t* name, word* slot) {
     if (!name) return -1;
     uint64_t len = length16(name);
@@ -81,7 +83,9 @@ intptr_t net_run_function(int32_t n, const char16_t* name, word* slot) {
         PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
         uint8_t expected = result_expected;
         result_expected = 0;
+        net_callins_running++;
         int error = run_now_guarded_call(CALLER_BRIDGE);
+        net_callins_running--;
         result_expected = expected;
         if (!error && is_pocket_word(Rslt.pocket) && slot) {
             squeeze_array(as_pocket(Rslt.pocket));

@@ -9,7 +9,7 @@
 #include "error.h"
 #include "thread.h"
 #include "../com/variant_convert.h"
-#include "../platform/appmain/app_main.h"
+#include "host_process.h"
 
 namespace {
 

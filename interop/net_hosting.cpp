@@ -18,8 +18,7 @@
 #include "net_objects.h"
 #include "../gui/gui_model.h"
 #include "../com/host_entry.h"
-#include "../com/leave.h"
-#include "../platform/appmain/app_main.h"
+#include "host_process.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "structural.h"
 #include "text.h"
 #include "../gui/gui_model.h"
-#include "../com/leave.h"
+#include "host_process.h"
 
 namespace {
 

@@ -72,6 +72,8 @@ void* net_exception_handle();
 // 1 when it ran, -1 when there is no such function, 0 after an APL error,
 // the exception's handle after a .NET exception.
 intptr_t net_run_function(int32_t n, const char16_t* name, word* slot);
+// How many functions .NET runs now in the middle of a call out to it.
+extern int net_callins_running;
 // The names the bridge lists for the current namespace's .NET type (kinds
 // as the mask asks: 4 properties, 8 events, 256 methods, 512 nested types),
 // counted; nullptr when it stands for no type.

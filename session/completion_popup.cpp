@@ -12,7 +12,7 @@
 #include "options.h"
 #include "session_input.h"
 #include "session_log.h"
-#include "../platform/terminal/key_decoder.h"
+#include "key_decoder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include "../apl/dudav/src/keycodes.h"
 #include "../apl/dudav/src/util.h"
-#include "../platform/terminal/key_decoder.h"
+#include "key_decoder.h"
 
 key_queue_entry key_queue[KEY_QUEUE_SIZE];
 int key_queue_count = 0;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "../apl/dudav/src/overstrike.h"
-#include "../platform/terminal/term_width.h"
+#include "term_width.h"
 #include "key_queue.h"
 
 int edit_insert_mode = 1;

@@ -5,7 +5,7 @@
 #include "../apl/dudav/src/keycodes.h"
 #include "../platform/settings/ini_store.h"
 #include "../platform/settings/registry_store.h"
-#include "../platform/terminal/key_decoder.h"
+#include "key_decoder.h"
 #include "config_lookup.h"
 
 int shortcut_use_xcv = 1;

@@ -1,7 +1,7 @@
 // Console mode on a POSIX terminal: finds the console among the standard
 // descriptors, saves its mode at start-up and gives it back on the way out.
 #include "console_mode.h"
-#include "../terminal/term_mode.h"
+#include "term_mode.h"
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 
 #include "../../gui/dialog_subclass.h"
 #include "../../gui/hwnd_data.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/dialogs/dialog_box.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"

@@ -13,7 +13,7 @@
 #include "../../session/explorer_bars.h"
 #include "window_test_support.h"
 #include "../../gui/coords.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/comctl/bar_controls.h"
 #include "../../platform/comctl/view_controls.h"
 #include "../../platform/dialogs/form_view.h"

@@ -22,7 +22,7 @@
 #include "../../session/explorer_drop.h"
 #include "../../session/explorer_frame.h"
 #include "../../gui/window_classes.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/registry/registry.h"
 #include "startup.h"
 #include "../../platform/settings/registry_store.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/comctl/view_controls.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"

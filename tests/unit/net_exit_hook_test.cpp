@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include "../../com/leave.h"
+#include "host_process.h"
 #include "../../interop/net_library.h"
 #include "startup.h"
 #include "temp_root.h"

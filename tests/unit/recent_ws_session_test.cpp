@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "../../gui/recent_ws.h"
 #include "../../gui/window_classes.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"

@@ -10,7 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "../../platform/terminal/term_width.h"
+#include "term_width.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "../../apl/dudav/src/config.h"
 #include "../../apl/dudav/src/options.h"
 #include "../../apl/dudav/src/startup.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"

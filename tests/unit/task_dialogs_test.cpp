@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include "../../gui/task_dialogs.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"

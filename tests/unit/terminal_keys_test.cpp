@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../../apl/dudav/src/keycodes.h"
-#include "../../platform/terminal/key_decoder.h"
+#include "key_decoder.h"
 #include "../../session/key_queue.h"
 #include "../../apl/dudav/src/keychars.h"
 #include "../../session/key_input.h"

@@ -14,11 +14,11 @@
 #include <cstring>
 
 #include "../../platform/console/console_mode.h"
-#include "../../platform/terminal/term_mode.h"
-#include "../../platform/terminal/term_screen.h"
-#include "../../platform/terminal/term_input.h"
+#include "../../platform/console/term_mode.h"
+#include "../../terminal/term_screen.h"
+#include "../../terminal/term_input.h"
 #include "../../platform/dialogs/questions.h"
-#include "../../platform/terminal/term_question.h"
+#include "../../terminal/term_question.h"
 #include "session_pty.h"
 
 namespace terminal_pane_test {

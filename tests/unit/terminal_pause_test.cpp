@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../../apl/dudav/src/util.h"
-#include "../../platform/terminal/key_decoder.h"
+#include "key_decoder.h"
 #include "../../session/key_queue.h"
 #include "../../session/pause_mode.h"
 #include "../../session/session_frame.h"

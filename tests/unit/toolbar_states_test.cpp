@@ -12,7 +12,7 @@
 #include "../../session/key_queue.h"
 #include "../../session/toolbar_states.h"
 #include "../../gui/gui_option_word.h"
-#include "../../platform/appmain/app_main.h"
+#include "../../appmain/app_main.h"
 #include "../../platform/registry/registry.h"
 #include "../../platform/settings/ini_store.h"
 #include "../../platform/settings/registry_store.h"

@@ -65,6 +65,32 @@ inline void bc_join_strand(uint32_t n, CodeAt code_at, Item item, Moved moved) {
 // walk's semicolons push them: each slot's value moves into its frame (an
 // elided part, a bare argument word, pushes nothing). The push may move the
 // heap: each part is taken after it.
+// name←Rslt by the walk's own arrow: node_of() gives the name node once the
+// registers are let go; the value stays in Rslt when keep is set; fn_flag is
+// the walk's mark of a function value.
+template <class NodeOf>
+inline void bc_store_by_arrow(NodeOf node_of, bool keep, uint8_t fn_flag) {
+    temps_node hold;
+    temps_push(&hold, nullptr);
+    hold.pocket = Rslt.pocket;
+    Rslt.pocket = 0;
+    Rslt.accessor = 0;
+    release_register(Larg);
+    release_register(Rarg);
+    pocket* node = node_of();
+    Larg.pocket = as_word(add_ref(node));
+    if (is_pocket_word(hold.pocket)) add_ref(as_pocket(hold.pocket));
+    Rarg.pocket = hold.pocket;
+    PFUNCTION = TK_LEFT_ARROW;
+    statement_end_reached = 1;
+    function_value_flag = fn_flag;
+    apply_function(0);
+    release_register(Rslt);
+    temps_pop(&hold);
+    if (keep) Rslt.pocket = hold.pocket;
+    else release_slot(&hold.pocket);
+}
+
 inline void bc_push_index_parts(const uint32_t* parts, unsigned n, temps_node* slots) {
     for (unsigned k = 0; k < n; k++) {
         pocket* f = push_frame_by_class(5, FC_INDEX_ITEM, 0);

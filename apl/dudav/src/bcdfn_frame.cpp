@@ -112,30 +112,15 @@ word read_name(unsigned k) {
 // walk's arrow makes it. The value stays in Rslt when keep is set; fn_flag
 // is the walk's mark of a function value.
 void assign_local(unsigned k, bool keep, uint8_t fn_flag = 0) {
-    word v = Rslt.pocket;
-    temps_node hold;
-    temps_push(&hold, nullptr);
-    hold.pocket = v;
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
-    release_register(Larg);
-    release_register(Rarg);
-    release_slot(&PFUNCTION);
-    PFUNCTION = TK_LEFT_ARROW;
-    pocket* node = dfn_localise_target(as_pocket(name_items()[k]));
-    Larg.pocket = as_word(add_ref(node));
-    if (is_pocket_word(hold.pocket)) add_ref(as_pocket(hold.pocket));
-    Rarg.pocket = hold.pocket;
-    PFUNCTION = TK_LEFT_ARROW;
-    statement_end_reached = 1;
-    function_value_flag = fn_flag;
-    apply_function(0);
+    bc_store_by_arrow(
+        [k] {
+            release_slot(&PFUNCTION);
+            PFUNCTION = TK_LEFT_ARROW;
+            return dfn_localise_target(as_pocket(name_items()[k]));
+        },
+        keep, fn_flag);
     // the statement goes on: its values are wanted again
     statement_end_reached = 0;
-    release_register(Rslt);
-    temps_pop(&hold);
-    if (keep) Rslt.pocket = hold.pocket;
-    else release_slot(&hold.pocket);
 }
 
 // name←PFUNCTION: the function travels as the walk's function statement

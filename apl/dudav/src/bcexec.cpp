@@ -243,26 +243,7 @@ inline bool store_plain(pocket* node, bool keep) {
 
 // name←Rslt: the value stays in Rslt when keep is set.
 void assign_name(unsigned k, bool keep) {
-    pocket* node = as_pocket(pocket_item(record_name_list(running_function()), k));
-    word v = Rslt.pocket;
-    temps_node hold;
-    temps_push(&hold, nullptr);
-    hold.pocket = v;
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
-    release_register(Larg);
-    release_register(Rarg);
-    Larg.pocket = as_word(add_ref(node));
-    if (is_pocket_word(v)) add_ref(as_pocket(v));
-    Rarg.pocket = v;
-    PFUNCTION = TK_LEFT_ARROW;
-    statement_end_reached = 1;
-    function_value_flag = 0;
-    apply_function(0);
-    release_register(Rslt);
-    temps_pop(&hold);
-    if (keep) Rslt.pocket = hold.pocket;
-    else release_slot(&hold.pocket);
+    bc_store_by_arrow([k] { return as_pocket(pocket_item(record_name_list(running_function()), k)); }, keep, 0);
 }
 
 // An integer scalar's value (the types the single-element cells read as

@@ -291,6 +291,17 @@ bool call_in_pending() {
     return any;
 }
 
+bool call_in_attached() {
+    pthread_mutex_lock(&call_in_lock);
+    bool any = false;
+    for (uint8_t* r = call_in_list; r && !any; r = field<uint8_t*>(r, CI_LINK)) {
+        int32_t s = field<int32_t>(r, CI_STATE);
+        any = field<int32_t>(r, CI_OWN_THREAD) != 1 && s != CS_RELEASED && s != CS_ENDED;
+    }
+    pthread_mutex_unlock(&call_in_lock);
+    return any;
+}
+
 // Serving takes what it needs under the lock and works outside it: nothing
 // here waits while holding the lock a foreign thread needs to answer.
 void serve_thread_requests() {

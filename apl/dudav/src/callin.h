@@ -74,6 +74,9 @@ void call_in_register_own_thread();
 void serve_thread_requests();
 // Whether a request waits to be served.
 bool call_in_pending();
+// Whether a foreign thread is attached: a record of another thread not yet
+// released.
+bool call_in_attached();
 // The thread code tells a finished call's record its outcome.
 void call_in_finished(uint8_t* record, const char* result_utf8, int32_t error_number);
 // Switches call-in serving mode (I-beam 2520); the previous setting.

@@ -20,8 +20,8 @@
 #include "syscmd.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
-#include "../../../platform/terminal/key_decoder.h"
-#include "../../../platform/terminal/term_width.h"
+#include "key_decoder.h"
+#include "term_width.h"
 
 int console_input_fd = 0;
 int console_writer_fd = 1;

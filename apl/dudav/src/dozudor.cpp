@@ -60,7 +60,7 @@ int startup_exit_code = 1;
 uint8_t cfile_create_type = 14;
 int flock_yield = 0, flock_pause = 0;
 int compat_5977 = 1, compat_12021 = 0;
-int processor_count = 1, apl_max_threads = 1, apl_min_parallel = 32768;
+int processor_count = 1, apl_max_threads = 1;
 int64_t user_number = 0;
 uint8_t latent_pending = 0, trace_latent_answer = 0;
 int interrupt_poll_ms = 0;
@@ -225,8 +225,8 @@ void read_thread_limits() {
     record_processor_count();
     apl_max_threads = int(read_positive_int_setting(u"APL_MAX_THREADS", processor_count,
                                                     int64_t(processor_count) * 16));
-    apl_min_parallel = int(read_positive_int_setting(u"APL_MIN_PARALLEL", 32768, 2147483647));
-    parallel_threshold = uint64_t(apl_min_parallel);  // what the loops read
+    parallel_threshold = uint64_t(
+        read_positive_int_setting(u"APL_MIN_PARALLEL", int64_t(PARALLEL_THRESHOLD_DEFAULT), 2147483647));
 }
 
 // ---- argument words ----

@@ -16,12 +16,6 @@ temps_node* g_temps_head = nullptr;
 temps_node* g_temps_base_mark = nullptr;
 uint64_t g_held_count_result = 0;
 
-void (*mapped_view_release_hook)(pocket* p, int flag) = nullptr;
-void (*threads_init_hook)() = nullptr;
-void run_event_hooks_adapter(int code);
-void (*run_event_hooks_hook)(int code) = run_event_hooks_adapter;
-int (*shared_handle_release_hook)(pocket* record) = nullptr;
-
 // Pockets whose last count went and whose contents are still to be released,
 // linked through their count words; drained iteratively, so nesting depth
 // costs neither stack nor memory.

@@ -3,6 +3,7 @@
 // ⎕CS is in nscs.cpp.
 #include <cstring>
 #include "nspath.h"
+#include "callin.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -578,6 +579,7 @@ bool syscmd_si_check() {
 
 uint32_t syscmd_refusal(const char16_t* command, int print) {
     uint32_t flags = external_call_state_hook ? external_call_state_hook() : 0;
+    if (call_in_attached()) flags |= 0x80000000u;
     if (flags == 0x80000000u && !hosted_without_session) flags = 0;
     if (!print || !flags) return flags;
     struct reason { uint32_t mask; const char16_t* text; };

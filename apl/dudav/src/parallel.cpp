@@ -331,7 +331,6 @@ void parallel_threshold_ibeam() {
         signal_error(ERR_DOMAIN, 0, 0, "parallel", 413);
     uint64_t previous = parallel_threshold;
     parallel_threshold = u;
-    apl_min_parallel = u > 2147483647 ? 2147483647 : int(u);
     set_result(float_scalar(double(previous)));
 }
 

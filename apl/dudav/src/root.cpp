@@ -17,6 +17,12 @@ alignas(8) int between_lines_cells[2] = {0, 0};
 int* weak_interrupt_pending_flag = &between_lines_cells[0];
 void (*output_paint_hook)() = nullptr;
 
+void (*mapped_view_release_hook)(pocket* p, int flag) = nullptr;
+void (*threads_init_hook)() = nullptr;
+void run_event_hooks_adapter(int code);
+void (*run_event_hooks_hook)(int code) = run_event_hooks_adapter;
+int (*shared_handle_release_hook)(pocket* record) = nullptr;
+
 void output_paint_take() {
     __atomic_fetch_and(&between_lines_cells[1], ~BETWEEN_LINES_PAINT, __ATOMIC_RELAXED);
     if (output_paint_hook) output_paint_hook();

@@ -65,7 +65,7 @@ extern int startup_exit_code;
 extern uint8_t cfile_create_type;     // default type code of new component files
 extern int flock_yield, flock_pause;  // APL_FLOCK_YIELD, APL_FLOCK_PAUSE
 extern int compat_5977, compat_12021; // TAVREL_5977, TAVREL_12021
-extern int processor_count, apl_max_threads, apl_min_parallel;
+extern int processor_count, apl_max_threads;
 extern int64_t user_number;           // APLNID
 extern uint8_t latent_pending;        // the workspace's ⎕LX is still to be run
 extern uint8_t trace_latent_answer;

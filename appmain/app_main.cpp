@@ -15,45 +15,43 @@
 #include "intthread.h"
 #include "outstream.h"
 #include "startup.h"
-#include "../../com/bound_library.h"
-#include "../../com/leave.h"
-#include "../../com/preview_handlers.h"
-#include "../../com/ole_client.h"
-#include "../../com/ole_server.h"
-#include "../../com/server_events.h"
-#include "../../com/axc_objects.h"
-#include "../../comms/clipboard_values.h"
-#include "../../comms/sv_quad.h"
-#include "../../comms/sv_share.h"
-#include "../../comms/tcp_socket.h"
-#include "../../comms/nivo_install.h"
-#include "../../gui/gui_model.h"
-#include "../../gui/recent_ws.h"
-#include "../../interop/native_calls.h"
-#include "../../interop/plugin_services.h"
-#include "../../session/config_lookup.h"
-#include "../../session/link_questions.h"
-#include "../../session/session_commands.h"
-#include "../../session/progress_strip.h"
-#include "../../gui/message_pretranslate.h"
-#include "../../session/key_pretranslate.h"
-#include "../../gui/busy_timer.h"
-#include "../../session/session_frame.h"
-#include "../../session/dev_window_procs.h"
-#include "../../session/editor.h"
-#include "../../session/greeting.h"
-#include "../../session/splitter_tree.h"
-#include "../console/console_mode.h"
-#include "../../interop/net_library.h"
-#include "../services/service_run.h"
+#include "../com/bound_library.h"
+#include "leave.h"
+#include "../com/preview_handlers.h"
+#include "../com/ole_client.h"
+#include "../com/ole_server.h"
+#include "../com/server_events.h"
+#include "../com/axc_objects.h"
+#include "../comms/clipboard_values.h"
+#include "../comms/sv_quad.h"
+#include "../comms/sv_share.h"
+#include "../comms/tcp_socket.h"
+#include "../comms/nivo_install.h"
+#include "../gui/gui_model.h"
+#include "../gui/recent_ws.h"
+#include "../interop/native_calls.h"
+#include "../interop/plugin_services.h"
+#include "../session/config_lookup.h"
+#include "../session/link_questions.h"
+#include "../session/session_commands.h"
+#include "../session/progress_strip.h"
+#include "../gui/message_pretranslate.h"
+#include "../session/key_pretranslate.h"
+#include "../gui/busy_timer.h"
+#include "../session/session_frame.h"
+#include "../session/dev_window_procs.h"
+#include "../session/editor.h"
+#include "../session/greeting.h"
+#include "../session/splitter_tree.h"
+#include "../platform/console/console_mode.h"
+#include "../interop/net_library.h"
+#include "../platform/services/service_run.h"
 #include "../terminal/term_session.h"
 #include <unistd.h>
 
 namespace {
 bool cleanup_done = false;
 char16_t* saved_line_block = nullptr;  // the heap copy kept by app_main
-pthread_t interpreter_thread;
-bool interpreter_thread_known = false;
 constexpr int INTERRUPT_THREAD_WAIT_MS = 2000;  // tuned: longest wait for the interrupt thread at exit
 
 bool command_line_holds(const char16_t* word) {
@@ -130,10 +128,6 @@ char16_t* command_line_from_args(int argc, char** argv) {
     return line;
 }
 
-int is_interpreter_thread() {
-    return interpreter_thread_known && pthread_equal(pthread_self(), interpreter_thread);
-}
-
 int app_main(const char16_t* command_line) {
     install_process_services();
     if (command_line) {
@@ -149,8 +143,7 @@ int app_main(const char16_t* command_line) {
     parse_command_line(command_line_copy);
     // the settings root is known once the command line is read
     reload_session_options();
-    interpreter_thread = pthread_self();
-    interpreter_thread_known = true;
+    interpreter_thread_mark();
     // installing or removing a service ends the program; running as one goes on
     int service_exit = 0;
     if (!service_command(&service_exit)) return service_exit;

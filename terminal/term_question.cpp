@@ -8,12 +8,12 @@
 #include <vector>
 #include <unistd.h>
 #include "root.h"
-#include "../dialogs/file_dialog.h"
-#include "../dialogs/popups.h"
-#include "../dialogs/questions.h"
+#include "../platform/dialogs/file_dialog.h"
+#include "../platform/dialogs/popups.h"
+#include "../platform/dialogs/questions.h"
 #include "key_decoder.h"
 #include "term_input.h"
-#include "term_mode.h"
+#include "../platform/console/term_mode.h"
 #include "term_width.h"
 
 namespace {

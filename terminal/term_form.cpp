@@ -10,14 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "../dialogs/form_reader.h"
+#include "../platform/dialogs/form_reader.h"
 #include "key_decoder.h"
 #include "term_colours.h"
 #include "term_screen.h"
 #include "term_input.h"
-#include "term_mode.h"
+#include "../platform/console/term_mode.h"
 #include "term_question.h"
-#include "../dialogs/popups.h"
+#include "../platform/dialogs/popups.h"
 
 namespace {
 

@@ -1,16 +1,7 @@
 // Leaving the interpreter and the command-line services of the program's start.
 #pragma once
 #include <cstddef>
-
-// Set only when a host process drives the interpreter; then the host's exit
-// callback is called instead of ending the process.
-extern int in_host_process;
-using host_exit_fn = void (*)(unsigned code);
-extern host_exit_fn host_exit_callback;
-
-// Set while a host's start of the interpreter runs: a start that fails
-// returns to the host instead of ending the process.
-extern void (*host_start_failed_hook)(unsigned code);
+#include "host_process.h"
 
 [[noreturn]] void leave_interpreter_now(unsigned code);
 void leave_install();  // makes leave_interpreter_now the core's leave_interpreter

@@ -7,7 +7,6 @@
 int app_main(const char16_t* command_line);
 // Runs once; a second call does nothing.
 void exit_cleanup();
-int is_interpreter_thread();
 // Installs the lookup, leave and command-line services into the core's hooks.
 void install_process_services();
 // Builds the command line from the program's arguments (argv[1..]): UTF-8 to

@@ -4,11 +4,7 @@
 #include <cstdlib>
 #include "config.h"
 #include "leave.h"
-#include "../platform/appmain/app_main.h"
-
-int in_host_process = 0;
-host_exit_fn host_exit_callback = nullptr;
-void (*host_start_failed_hook)(unsigned code) = nullptr;
+#include "app_main.h"
 
 void leave_interpreter_now(unsigned code) {
     if (in_host_process && host_start_failed_hook) host_start_failed_hook(code);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include "term_colours.h"
 #include "term_width.h"
-#include "../../session/layer_view.h"
-#include "../../session/tool_views.h"
-#include "../windows/winapi.h"
+#include "../session/layer_view.h"
+#include "../session/tool_views.h"
+#include "../platform/windows/winapi.h"
 
 namespace {
 

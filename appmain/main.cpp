@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include "startup.h"
 #include "bound.h"
-#include "appmain/app_main.h"
+#include "app_main.h"
 
 #ifndef TAVREL_HOST_FLAGS
 #define TAVREL_HOST_FLAGS 0x2  // console input and output

@@ -1,0 +1,100 @@
+# Includes run one way: a file may include the headers of its own layer and
+# of the layers below it. The build runs this over every source and header
+# and stops at a wrong-way include, naming the line that has it.
+#   cmake -DROOT=<source tree> -DSTAMP=<file to touch> -P check_layers.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+# The layers from the bottom up, each a set of folders.
+set(LAYERS
+  # the core and the operating-system stand-ins it and everything above are
+  # written against; the stand-ins wait and read settings through the core
+  "apl/dudav/src|kernels|platform"
+  "gui"
+  "session"
+  "com"
+  "interop"
+  "comms"
+  "terminal"                  # the terminal front end
+  "appmain")                  # the program entry and the composition root
+
+# Wrong-way includes not yet taken apart, as "file -> header"; the list only
+# shrinks, and a new wrong-way include stops the build.
+set(KNOWN_WRONG_WAY
+  # the host library's start runs the application main
+  "com/host_entry.cpp -> appmain/app_main.h"
+  # clipboard values are rendered by the shared-variable formats' table
+  "gui/clipboard_object.cpp -> comms/clipboard_values.h"
+  "gui/grid_clip.cpp -> comms/clipboard_values.h"
+  "session/object_clipboard.cpp -> comms/clipboard_values.h"
+  # OLE controls' accelerators are offered before the dialog's own
+  "gui/message_pretranslate.cpp -> com/ocx_site.h"
+  # the settings store falls back on the command line and the environment
+  "platform/settings/ini_store.cpp -> session/config_lookup.h"
+  "platform/settings/registry_store.cpp -> session/config_lookup.h"
+  # the property sheets show the pages of OLE objects and exported servers
+  "session/object_properties_export.cpp -> com/comexport.h"
+  "session/object_properties_export.cpp -> com/comexport_member_editor.h"
+  "session/object_properties_export.cpp -> com/comexport_page.h"
+  "session/object_properties_ole.cpp -> com/ole_member_pages.h"
+  "session/object_properties_page.cpp -> com/comexport_member_editor.h"
+  "session/object_properties_sheet.cpp -> com/axc_objects.h"
+  "session/object_properties_sheet.cpp -> com/ole_member_pages.h"
+  # the session's menus and drop target reach the preview handlers and OLE drops
+  "session/dock_menus.cpp -> com/preview_handlers.h"
+  "session/session_frame.cpp -> com/text_drop_target.h"
+  # the remote session runs over the remote development protocol
+  "session/remote_session.cpp -> comms/nivo.h"
+  "session/remote_session.cpp -> comms/nivo_windows.h")
+
+function(layer_of path out)
+  set(rank 0)
+  foreach(entry IN LISTS LAYERS)
+    if(path MATCHES "^(${entry})/")
+      set(${out} ${rank} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  set(${out} -1 PARENT_SCOPE)
+endfunction()
+
+set(faults "")
+file(GLOB_RECURSE files RELATIVE "${ROOT}" LIST_DIRECTORIES false
+     "${ROOT}/platform/*.h" "${ROOT}/platform/*.cpp"
+     "${ROOT}/apl/dudav/src/*.h" "${ROOT}/apl/dudav/src/*.cpp"
+     "${ROOT}/kernels/*.h" "${ROOT}/kernels/*.cpp" "${ROOT}/kernels/*.S"
+     "${ROOT}/gui/*.h" "${ROOT}/gui/*.cpp" "${ROOT}/session/*.h" "${ROOT}/session/*.cpp"
+     "${ROOT}/com/*.h" "${ROOT}/com/*.cpp" "${ROOT}/interop/*.h" "${ROOT}/interop/*.cpp"
+     "${ROOT}/comms/*.h" "${ROOT}/comms/*.cpp" "${ROOT}/terminal/*.h" "${ROOT}/terminal/*.cpp"
+     "${ROOT}/appmain/*.h" "${ROOT}/appmain/*.cpp")
+foreach(file IN LISTS files)
+  layer_of("${file}" own)
+  if(own LESS 0)
+    continue()
+  endif()
+  get_filename_component(dir "${file}" DIRECTORY)
+  file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" name "${line}")
+    # Resolved as the compiler does: beside the file, then the core's folder.
+    set(target "")
+    foreach(base "${dir}" "apl/dudav/src")
+      if(EXISTS "${ROOT}/${base}/${name}")
+        cmake_path(SET target NORMALIZE "${base}/${name}")
+        break()
+      endif()
+    endforeach()
+    if(target STREQUAL "")
+      continue()
+    endif()
+    layer_of("${target}" theirs)
+    if(theirs GREATER own AND NOT "${file} -> ${target}" IN_LIST KNOWN_WRONG_WAY)
+      string(APPEND faults "  ${file}: #include \"${name}\" reaches up to ${target}\n")
+    endif()
+  endforeach()
+endforeach()
+if(NOT faults STREQUAL "")
+  message(FATAL_ERROR "Includes that run the wrong way (a layer includes only itself and the layers below):\n${faults}")
+endif()
+file(TOUCH "${STAMP}")

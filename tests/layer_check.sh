@@ -1,0 +1,23 @@
+#!/bin/sh
+# The build's layer check: an include that reaches up a layer stops it, one
+# that reaches down passes, whether written with a path or by the core's
+# bare name.
+#   layer_check.sh CHECK_SCRIPT
+set -u
+script=$1
+fail=0
+tree() { rm -rf t && mkdir -p t/apl/dudav/src t/gui t/session && printf '#pragma once\n' >t/gui/shown.h &&
+         printf '#pragma once\n' >t/apl/dudav/src/pocket.h; }
+check() {  # expected-status label
+    cmake -DROOT="$PWD/t" -DSTAMP="$PWD/stamp" -P "$script" >out 2>&1
+    got=$?
+    if [ "$1" = pass ] && [ $got -ne 0 ]; then echo "FAIL $2: refused"; cat out; fail=1; fi
+    if [ "$1" = stop ] && { [ $got -eq 0 ] || ! grep -q "reaches up" out; }; then echo "FAIL $2: let through"; cat out; fail=1; fi
+}
+tree; printf '#include "pocket.h"\n#include "../gui/shown.h"\n' >t/session/a.cpp; check pass "downward includes"
+tree; printf '#include "../../../gui/shown.h"\n' >t/apl/dudav/src/a.cpp; check stop "the core reaching the GUI"
+tree; printf '#include "shown.h"\n' >t/gui/b.h; printf '#include "../session/c.h"\n' >t/gui/d.cpp
+      printf '#pragma once\n' >t/session/c.h; check stop "the GUI reaching the session"
+tree; printf '#include "nowhere.h"\n' >t/gui/e.cpp; check pass "a header outside the tree"
+[ $fail -eq 0 ] && echo "layer check: all cases as expected"
+exit $fail
