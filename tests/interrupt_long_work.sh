@@ -8,7 +8,8 @@ set -u
 BIN=$1
 ONLY=${2:-}
 # cases left out, blank-separated (the checking build leaves out those whose
-# data it cannot hold or make within the start limit)
+# data it cannot hold or make within the start limit, and those whose heap
+# growth it makes long: it marks every new word of the heap in one go)
 SKIP=" ${INTERRUPT_LONG_WORK_SKIP:-} "
 DIR=$(mktemp -d)
 pid=
