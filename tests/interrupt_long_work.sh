@@ -8,7 +8,8 @@ set -u
 BIN=$1
 ONLY=${2:-}
 # cases left out, blank-separated (the checking build leaves out those whose
-# data it cannot hold or make within the start limit)
+# data it cannot hold or make within the start limit, and those whose heap
+# growth it makes long: it marks every new word of the heap in one go)
 SKIP=" ${INTERRUPT_LONG_WORK_SKIP:-} "
 DIR=$(mktemp -d)
 pid=
@@ -111,6 +112,10 @@ deal_sample|4G||x←1E8?2E9
 encode_bits|3G|a←?1E8⍴1E9|x←(32⍴2)⊤a
 encode_digits|3G|a←?1E8⍴1E9|x←(9⍴10)⊤a
 key_counts|3G|a←?1E8⍴1000|x←{≢⍵}⌸a
+member_chars|2G|a←1E9⍴'abcd'|x←a∊'xyz'
+member_numbers|2G|a←1E9⍴'abcd'|x←a∊1 2
+without_chars|3G|a←1E9⍴'abcd'|x←a~'xyz'
+unique_floats|8G|a←?1E8⍴0|x←∪a
 CASES
 [ "$ran" -gt 0 ] || { echo "no case named $ONLY"; exit 1; }
 [ "$fails" -eq 0 ]

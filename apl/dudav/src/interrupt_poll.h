@@ -3,6 +3,7 @@
 // interrupt between them, so a Ctrl-C stops it within one block.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "error.h"
 #include "root.h"
 
@@ -34,6 +35,20 @@ template <class F> inline void polled_blocks(uint64_t n, const char* source, int
     for (uint64_t b = 0; b < n; b += POLL_ELEMENTS) {
         if (b) interrupt_poll(source, line);
         f(b, n - b < POLL_ELEMENTS ? n : b + POLL_ELEMENTS);
+    }
+}
+
+// Tuned: bytes a large table fill clears between interrupt checks (a few
+// milliseconds even where the pages are touched for the first time).
+constexpr uint64_t POLL_FILL_BYTES = uint64_t(1) << 24;
+
+// memset of a large area in blocks, with a check between them: a table of
+// gigabytes takes seconds to clear on a freshly grown heap.
+inline void polled_memset(void* d, int byte, uint64_t bytes, const char* source, int line) {
+    uint8_t* p = static_cast<uint8_t*>(d);
+    for (uint64_t at = 0; at < bytes; at += POLL_FILL_BYTES) {
+        if (at) interrupt_poll(source, line);
+        memset(p + at, byte, bytes - at < POLL_FILL_BYTES ? bytes - at : POLL_FILL_BYTES);
     }
 }
 

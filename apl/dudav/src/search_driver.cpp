@@ -72,19 +72,25 @@ static void answers_from_hits(int mode, word hits, word out, uint64_t nt, uint64
     answer_sink s = sink_of(mode, out, nt);
     if (mode == SEARCH_UNIQUE) {
         uint8_t* bits = static_cast<uint8_t*>(s.data);
-        memset(bits, 0, (np + 7) / 8);
-        for (uint64_t j = 0; j < np; j++)
-            if (h[j] == int64_t(j)) bits[j >> 3] |= uint8_t(0x80 >> (j & 7));
+        polled_memset(bits, 0, (np + 7) / 8, SOURCE, __LINE__);
+        polled_blocks(np, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t j = b; j < e; j++)
+                if (h[j] == int64_t(j)) bits[j >> 3] |= uint8_t(0x80 >> (j & 7));
+        });
         return;
     }
-    for (uint64_t j = 0; j < np; j++) s.put(j, h[j]);
+    polled_blocks(np, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+        for (uint64_t j = b; j < e; j++) s.put(j, h[j]);
+    });
 }
 
 // The not-found bits of ∪ and ~ from found bits, the bits after the last
 // probe cleared.
 static void invert_bits(word out, uint64_t np) {
     uint8_t* b = static_cast<uint8_t*>(pocket_data(as_pocket(out)));
-    for (uint64_t k = 0; k < (np + 7) / 8; k++) b[k] = uint8_t(~b[k]);
+    polled_blocks((np + 7) / 8, SOURCE, __LINE__, [=](uint64_t from, uint64_t to) {
+        for (uint64_t k = from; k < to; k++) b[k] = uint8_t(~b[k]);
+    });
     if (np & 7) b[np >> 3] &= uint8_t(0xFF00 >> (np & 7));
 }
 
@@ -100,12 +106,14 @@ static void small_kernel(int mode, pocket* t, pocket* p, uint64_t nt, uint64_t n
     answer_sink s = sink_of(mode, out, nt);
     bool chars = element_type_table[tt].class_bits & ETC_CHAR;
     if (chars) {
-        for (uint64_t j = 0; j < np; j++) {
-            uint32_t x = element_char(pd, pt, j);
-            uint64_t i = 0;
-            while (i < nt && element_char(td, tt, i) != x) i++;
-            s.put(j, int64_t(i));
-        }
+        polled_blocks(np, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t j = b; j < e; j++) {
+                uint32_t x = element_char(pd, pt, j);
+                uint64_t i = 0;
+                while (i < nt && element_char(td, tt, i) != x) i++;
+                s.put(j, int64_t(i));
+            }
+        });
     } else if (tt == ET_FLOAT64 || pt == ET_FLOAT64) {
         double ct = search_state.tolerance;
         for (uint64_t j = 0; j < np; j++) {
@@ -174,11 +182,13 @@ void search_driver(int mode, word* ts, word* ps, uint64_t cell, uint64_t nt, uin
         answer_sink s = sink_of(mode, *out_slot, nt);
         if (unique) {
             uint8_t* bits = static_cast<uint8_t*>(s.data);
-            memset(bits, 0, (np + 7) / 8);
+            polled_memset(bits, 0, (np + 7) / 8, SOURCE, __LINE__);
             if (np) bits[0] = 0x80;
             return;
         }
-        for (uint64_t j = 0; j < np; j++) s.put(j, nt ? 0 : int64_t(nt));
+        polled_blocks(np, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+            for (uint64_t j = b; j < e; j++) s.put(j, nt ? 0 : int64_t(nt));
+        });
         return;
     }
     search_setup_arrays(as_pocket(*ts), as_pocket(*ps), cell);
@@ -190,7 +200,9 @@ void search_driver(int mode, word* ts, word* ps, uint64_t cell, uint64_t nt, uin
         if (simple && ct != cp && tt != ET_REFERENCE && pt != ET_REFERENCE && tt != ET_QUAD_OR && pt != ET_QUAD_OR) {
             // characters never equal numbers
             answer_sink s = sink_of(mode, *out_slot, nt);
-            for (uint64_t j = 0; j < np; j++) s.put(j, int64_t(nt));
+            polled_blocks(np, SOURCE, __LINE__, [&](uint64_t b, uint64_t e) {
+                for (uint64_t j = b; j < e; j++) s.put(j, int64_t(nt));
+            });
             return;
         }
         // items compared as ≡ does, through a hash of their shapes and values
@@ -242,7 +254,9 @@ void search_unique_marks(word* slot, uint64_t n, word* hits_slot) {
     search_driver(SEARCH_UNIQUE, slot, slot, 1, n, n, &bits.pocket);
     const uint8_t* b = static_cast<const uint8_t*>(pocket_data(as_pocket(bits.pocket)));
     int64_t* h = static_cast<int64_t*>(pocket_data(as_pocket(*hits_slot)));
-    for (uint64_t j = 0; j < n; j++) h[j] = (b[j >> 3] >> (7 - (j & 7)) & 1) ? int64_t(j) : int64_t(n);
+    polled_blocks(n, SOURCE, __LINE__, [&](uint64_t from, uint64_t to) {
+        for (uint64_t j = from; j < to; j++) h[j] = (b[j >> 3] >> (7 - (j & 7)) & 1) ? int64_t(j) : int64_t(n);
+    });
     temps_pop(&bits);
     release_slot(&bits.pocket);
 }

@@ -166,7 +166,7 @@ static inline void exact_insert(const uint64_t* tk, uint64_t w, uint64_t i, uint
 static void exact_hits(const uint64_t* tk, const uint64_t* pk, uint64_t w, uint64_t nt, uint64_t np,
                        uint64_t* slots, uint64_t size, int64_t* hits, bool build = true) {
     uint64_t mask = size - 1;
-    if (build) memset(slots, 0, size * 8);
+    if (build) polled_memset(slots, 0, size * 8, SOURCE, __LINE__);
     for (uint64_t i = 0; build && i < nt; i++) {
         if ((i & 0xFFFF) == 0) poll_interrupt();
         exact_insert(tk, w, i, slots, mask);
@@ -341,7 +341,7 @@ static void bucket_search(const double* tv, const double* pv, uint64_t nt, uint6
                           uint64_t size, int unique, int64_t* hits, bool build = true) {
     unsigned k = bucket_shift(search_state.tolerance);
     uint64_t mask = size - 1, *head = work, *next = work + size;
-    if (build) memset(head, 0, size * 8);
+    if (build) polled_memset(head, 0, size * 8, SOURCE, __LINE__);
     for (uint64_t i = build ? nt : 0; i-- > 0;) {
         uint64_t s = bucket_slot(bucket_of(tv[i], k), mask);
         next[i] = head[s];
@@ -451,7 +451,7 @@ static void kept_search(word* ts, word* ps, const search_plan& plan, uint64_t ce
     } else if (buckets) {
         const double* tv = reinterpret_cast<const double*>(tk);
         if (build) {
-            memset(work + size + room, 0, size * 8);
+            polled_memset(work + size + room, 0, size * 8, SOURCE, __LINE__);
             bucket_tails(tv, 0, nt, work, size, room, search_state.tolerance, false);
         }
         bucket_search(tv, reinterpret_cast<const double*>(pk), nt, np, work, size, 0, hits, build);

@@ -2,6 +2,7 @@
 // the probe sequence, the shared callbacks and the linear fallbacks.
 #include "search_hash.h"
 #include "error.h"
+#include "interrupt_poll.h"
 #include "root.h"
 
 static const char* const SOURCE = "same";
@@ -72,12 +73,19 @@ unsigned search_table_bits_of(pocket* table) {
     return k;
 }
 
-pocket* search_hash_table_new(unsigned k) {
+pocket* search_hash_table_new(unsigned k, word* slot) {
     uint64_t n = uint64_t(1) << k;
     pocket* t = pocket_alloc_unsqueezable(ET_INT64, 1, n);
     t->flags |= SEARCH_TABLE_FLAG;
     int64_t* s = static_cast<int64_t*>(pocket_data(t));
-    for (uint64_t i = 0; i < n; i++) s[i] = SLOT_EMPTY;
+    if (!slot) {
+        for (uint64_t i = 0; i < n; i++) s[i] = SLOT_EMPTY;
+        return t;
+    }
+    *slot = as_word(t);
+    polled_blocks(n, SOURCE, __LINE__, [=](uint64_t b, uint64_t e) {
+        for (uint64_t i = b; i < e; i++) s[i] = SLOT_EMPTY;
+    });
     return t;
 }
 
@@ -218,7 +226,7 @@ int search_hash_strategy(search_callback insert, search_callback probe, search_c
         uint64_t n = insert ? a.table_items : a.probe_items;
         k = search_table_bits(n > search_table_min_items ? n : search_table_min_items);
         if (k >= 64) return 0;
-        *search_table_register = as_word(search_hash_table_new(k));
+        search_hash_table_new(k, search_table_register);
         if (insert) {
             // stored items are fetched from the table argument itself
             word* probe_arg = a.probe_arg;

@@ -58,8 +58,10 @@ extern uint64_t search_table_min_items;
 unsigned search_table_bits(uint64_t n);
 // k of a table that is already made.
 unsigned search_table_bits_of(pocket* table);
-// A table of 2^k empty slots.
-pocket* search_hash_table_new(unsigned k);
+// A table of 2^k empty slots. Given a slot, the table is put there before
+// it is filled, and a large fill takes interrupts: the slot's owner then
+// releases it.
+pocket* search_hash_table_new(unsigned k, word* slot = nullptr);
 
 // The examiners: -1 absent (empty slot), 0 go on (removed slot, or an item
 // not equal), 1 equal. The slot examiner reads the slot; the equality

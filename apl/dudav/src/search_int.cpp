@@ -153,16 +153,9 @@ __attribute__((target("avx512f"))) static uint64_t direct_index_wide16(const int
     return j;
 }
 
-// Tuned: bytes a table fill clears between interrupt checks.
-constexpr uint64_t FILL_POLL_BYTES = uint64_t(1) << 24;
-
 // A large table cleared in blocks, with an interrupt check between them.
 static void polled_memset(void* d, int byte, uint64_t bytes) {
-    uint8_t* p = static_cast<uint8_t*>(d);
-    for (uint64_t at = 0; at < bytes; at += FILL_POLL_BYTES) {
-        if (at) poll_interrupt();
-        memset(p + at, byte, bytes - at < FILL_POLL_BYTES ? bytes - at : FILL_POLL_BYTES);
-    }
+    polled_memset(d, byte, bytes, SOURCE, __LINE__);
 }
 
 // Every slot of a value table set to none, eight at a time: the plain loop

@@ -118,8 +118,8 @@ static void nested_group_search(word* ts, word* ps, uint64_t cell, uint64_t nt, 
     int plain = 1;
     hash_cells(as_pocket(*ts), cell, nt, th, &plain);
     hash_cells(as_pocket(*ps), cell, np, ph, &plain);
-    if (!plain) memset(w, 0, (nt + np) * 8);  // one group: every pair is compared
-    memset(head, 0, size * 8);
+    if (!plain) polled_memset(w, 0, (nt + np) * 8, SOURCE, __LINE__);  // one group: every pair is compared
+    polled_memset(head, 0, size * 8, SOURCE, __LINE__);
     for (uint64_t i = nt; i-- > 0;) {
         uint64_t s = th[i] & (size - 1);
         next[i] = head[s];
@@ -513,7 +513,7 @@ int nested_search_kept(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t 
             return 0;
         }
         nested_parts t = parts_of(table.pocket);
-        memset(t.head, 0, 2 * size * 8);
+        polled_memset(t.head, 0, 2 * size * 8, SOURCE, __LINE__);
         nested_link(t, size, 0, nt);
     }
     if (!kept) {

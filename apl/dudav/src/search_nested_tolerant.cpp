@@ -242,7 +242,7 @@ int nested_tolerant_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint6
         release_slot(&sc.pocket);
         return 0;
     }
-    memset(head, 0, size * 8);
+    polled_memset(head, 0, size * 8, SOURCE, __LINE__);
     // chains in index order, so a walk meets the smallest index first
     for (uint64_t i = nt; i-- > 0;) {
         uint64_t k = th[i] & (size - 1);

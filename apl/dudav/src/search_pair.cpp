@@ -687,7 +687,7 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
     if (few) {
         // the probes' slots, then two words per probe
         table.pocket = as_word(pocket_alloc_unsqueezable(ET_INT64, 1, PT_HEAD + probe_slots * words + 2 * np));
-        memset(table_words(as_pocket(table.pocket)) + PT_HEAD, 0xFF, probe_slots * words * 8);
+        polled_memset(table_words(as_pocket(table.pocket)) + PT_HEAD, 0xFF, probe_slots * words * 8, SOURCE, __LINE__);
     } else if (build) {
         uint64_t size = pair_slots_for(nt);
         pocket* p = pocket_alloc_unsqueezable(ET_INT64, 1, PT_HEAD + size * words + PT_TRAILER);
@@ -695,7 +695,7 @@ int pair_search(int mode, word* ts, word* ps, uint64_t nt, uint64_t np, word* ou
         int64_t* w = table_words(p);
         w[0] = int64_t(search_table_word(TABLE_KIND_PAIR, STRATEGY_TYPE_PAIR));
         // every slot's index word −1 (the value words too: they are not read)
-        memset(w + PT_HEAD, 0xFF, size * words * 8);
+        polled_memset(w + PT_HEAD, 0xFF, size * words * 8, SOURCE, __LINE__);
         int64_t* tail = w + PT_HEAD + size * words;
         tail[0] = scheme;
         memcpy(&tail[1], &t, 8);
