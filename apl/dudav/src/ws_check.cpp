@@ -367,7 +367,7 @@ enum : uint8_t {
 };
 
 // The special words some codes keep, checked on their own.
-enum tp_extra : uint8_t { TX_NONE, TX_CLOSURE, TX_FUNCTIONS, TX_EXTERNAL, TX_COLLATE };
+enum tp_extra : uint8_t { TX_NONE, TX_FUNCTION_SIDE, TX_CLOSURE, TX_FUNCTIONS, TX_EXTERNAL, TX_COLLATE };
 
 struct token_rule {
     word code;
@@ -386,7 +386,7 @@ constexpr uint64_t EXTERNAL_NUMBERS = 4;          // an external function's numb
 // kind) would be run as an operator.
 constexpr token_rule token_rules[] = {
     {0, TW_FUNCTION, TW_EMPTY, TX_NONE},  // a function as a value
-    {TK_JOT, TW_OPERAND, TW_OPERAND, TX_NONE},
+    {TK_JOT, TW_OPERAND, TW_OPERAND, TX_FUNCTION_SIDE},
     {TK_LEFT_ARROW, TW_FUNCTION, TW_EMPTY, TX_NONE},  // modified assignment
     {TK_SLASH, TW_OPERAND, TW_EMPTY, TX_NONE},
     {TK_SLASH_BAR, TW_OPERAND, TW_EMPTY, TX_NONE},
@@ -417,7 +417,7 @@ constexpr token_rule token_rules[] = {
 // A small function code: a primitive function, a system function or an idiom.
 bool function_code_sound(word v) {
     return (v >= TK_PLUS && v <= TK_CIRCLE) || (v >= TK_TILDE && v <= TK_NOT_EQUAL) ||
-           (v >= TK_MATCH && v <= TK_LEFT_ARROW) || (v >= TK_SLASH && v <= TK_SLOPE_BAR) || v == TK_LEFT_TACK ||
+           (v >= TK_MATCH && v <= TK_EPSILON_UNDERBAR) || v == TK_SQUAD || (v >= TK_SLASH && v <= TK_SLOPE_BAR) || v == TK_LEFT_TACK ||
            v == TK_RIGHT_TACK || (v >= TK_FIRST_SYSFN && v <= TK_LAST_SYSFN) ||
            (v >= TK_IDIOM_BASE && v < TK_IDIOM_BASE + IDIOM_COUNT);
 }
@@ -450,6 +450,11 @@ bool token_word_sound(image_check& c, word v, uint8_t allowed) {
 bool token_extra_sound(image_check& c, pocket* q, tp_extra extra) {
     pocket* right = pword(q, TP_RIGHT) >= SMALL_CODE_LIMIT ? referenced_block(c, pword(q, TP_RIGHT)) : nullptr;
     switch (extra) {
+    case TX_FUNCTION_SIDE: {
+        // a composition binds a function to an array or to a function
+        pocket* left = pword(q, TP_LEFT) >= SMALL_CODE_LIMIT ? referenced_block(c, pword(q, TP_LEFT)) : nullptr;
+        return !(left && is_array_block(left) && right && is_array_block(right));
+    }
     case TX_CLOSURE: {
         // the dfn itself, and the record of what it captured
         pocket* dfn = referenced_block(c, pword(q, TP_LEFT));
