@@ -12,9 +12,9 @@
 #include "dfn.h"
 #include "externalise.h"
 #include "fnbody.h"
-#include "idiom.h"
 #include "fncall.h"
 #include "heap.h"
+#include "idiom.h"
 #include "iosys.h"
 #include "iosys_objects.h"
 #include "linerender.h"
@@ -417,12 +417,14 @@ constexpr token_rule token_rules[] = {
 // A small function code: a primitive function, a system function or an idiom.
 bool function_code_sound(word v) {
     return (v >= TK_PLUS && v <= TK_CIRCLE) || (v >= TK_TILDE && v <= TK_NOT_EQUAL) ||
-           (v >= TK_MATCH && v <= TK_EPSILON_UNDERBAR) || v == TK_SQUAD || (v >= TK_SLASH && v <= TK_SLOPE_BAR) || v == TK_LEFT_TACK ||
+           (v >= TK_MATCH && v <= TK_SQUAD) || (v >= TK_SLASH && v <= TK_SLOPE_BAR) || v == TK_LEFT_TACK ||
            v == TK_RIGHT_TACK || (v >= TK_FIRST_SYSFN && v <= TK_LAST_SYSFN) ||
            (v >= TK_IDIOM_BASE && v < TK_IDIOM_BASE + IDIOM_COUNT);
 }
 
-bool is_dfn_block(pocket* p) { return pocket_kind_of(p) == KIND_INTERP_RECORD && (p->flags & 0xFFFF) == DFN_RECORD_TAG; }
+bool is_dfn_block(pocket* p) {
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && (p->flags & 0xFFFF) == DFN_RECORD_TAG;
+}
 
 bool is_function_block(pocket* p) {
     unsigned k = pocket_kind_of(p);
@@ -436,7 +438,8 @@ bool is_array_block(pocket* p) {
 
 bool token_word_sound(image_check& c, word v, uint8_t allowed) {
     if (v == 0) return allowed & TW_EMPTY;
-    if (v < SMALL_CODE_LIMIT) return ((allowed & TW_FUNCTION) && function_code_sound(v)) || ((allowed & TW_JOT) && v == TK_JOT);
+    if (v < SMALL_CODE_LIMIT)
+        return ((allowed & TW_FUNCTION) && function_code_sound(v)) || ((allowed & TW_JOT) && v == TK_JOT);
     pocket* p = referenced_block(c, v);
     if (!p) return false;
     if (allowed & TW_POCKET) return true;
@@ -506,8 +509,8 @@ bool token_pocket_sound(image_check& c, pocket* q, uint64_t len) {
                token_word_sound(c, right, TW_EMPTY | TW_FUNCTION);
     if (code >= SMALL_CODE_LIMIT) {
         pocket* op = referenced_block(c, code);
-        return op && (pocket_kind_of(op) == KIND_EIGHT_REF || is_dfn_block(op)) && token_word_sound(c, left, TW_OPERAND) &&
-               token_word_sound(c, right, TW_OPERAND);
+        return op && (pocket_kind_of(op) == KIND_EIGHT_REF || is_dfn_block(op)) &&
+               token_word_sound(c, left, TW_OPERAND) && token_word_sound(c, right, TW_OPERAND);
     }
     for (const token_rule& r : token_rules)
         if (r.code == code)
@@ -1016,7 +1019,8 @@ bool constant_list_sound(image_check& c, word v) {
         const constant_item& want = constant_items[i];
         if (!a || pocket_kind_of(a) != want.kind) return false;
         if (want.rank < 0) {
-            if ((a->flags & 0xFFFF) != NS_RECORD_FLAGS) return false;
+            uint64_t tag = a->flags & 0xFFFF;
+            if (tag != NS_RECORD_FLAGS && (c.current || tag != NS_OLD_RECORD_FLAGS)) return false;
             continue;
         }
         if (pocket_rank(a) != unsigned(want.rank) || (want.rank == 1 && pocket_shape(a)[0] != want.length)) return false;
