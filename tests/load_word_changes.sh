@@ -12,11 +12,12 @@ trap 'rm -rf "$DIR"' EXIT
 fails=0
 fail() { echo "$*"; fails=$((fails + 1)); }
 
-# y and z are derived functions; s a grade bound to its collation, whose
-# table the call caches in the function.
+# y and z are derived functions, t a train of one; s a grade bound to its
+# collation, whose table the call caches in the function.
 cat >"$DIR/make" <<'EOF'
 y←+/
 z←∘.×
+t←⌽⍤1⊢
 s←(⎕UCS 300 97 98)∘⍋
 s 'ba'
 ⎕SAVE 'w'
@@ -24,10 +25,11 @@ EOF
 (cd "$DIR" && "$BIN" -script <"$DIR/make" >/dev/null 2>&1)
 [ -f "$DIR/w.tws" ] || { echo "no workspace saved"; exit 1; }
 
-# name  block  word  value: the block is y, z or s (its token pocket), or
-# list (the constants); a value "@n" is the address of item n of the list,
-# "@an" that of its array, "@s.left" that of s's bound characters (whose
-# count then counts the new reference too).
+# name  block  word  value: the block is y, z, s or t (the token pocket of
+# its ⌽⍤1), or list (the constants); a value "@n" is the address of item n
+# of the list, "@an" that of its array, "@s.left" that of s's bound
+# characters, "@y" and "@t" those of the pockets themselves (whose count
+# then counts the new reference too).
 cat >"$DIR/cases" <<'EOF'
 code_frame_kind     y 4 209
 code_syntax         y 4 100
@@ -43,6 +45,8 @@ left_branch         y 3 57
 left_unknown_idiom  y 3 400
 left_list_node      y 3 @0
 right_on_monadic    y 5 2
+left_itself         y 3 @y
+rank_left_itself    t 3 @t
 product_left_space  z 3 @a8
 product_right_glyph z 5 98
 bound_code_lost     s 4 56
@@ -76,10 +80,10 @@ def token(code, left):
         print("token pocket", code, "found", len(found), "times")
         sys.exit(1)
     return found[0]
-place = {"y": token(64, 2), "z": token(68, 56), "s": token(305, None)}
+place = {"y": token(64, 2), "z": token(68, 56), "t": token(85, 42), "s": token(305, None)}
 place["list"] = heap + struct.unpack_from("<Q", w, 40 + 55 * 8)[0] - base
 lst = place["list"]
-address = {"s.left": word(place["s"], 3)}
+address = {"s.left": word(place["s"], 3), "y": base + place["y"] - heap, "t": base + place["t"] - heap}
 for i in range(15):
     address[str(i)] = word(lst, 3 + i)
     address["a" + str(i)] = word(heap + word(lst, 3 + i) - base, 5)
@@ -104,6 +108,7 @@ PY
 
 use="y 1 2 3
 1 2 z 3 4
+1 t 2 3
 s 'ab'
 ⊂''
 ⊂⍬
@@ -112,13 +117,14 @@ s 'ab'
 ⎕←'USED'"
 out=$(cd "$DIR" && printf ')LOAD w\n%s\n' "$use" | "$BIN" -script 2>&1)
 case "$out" in
-*"saved"*"6"*"3 4"*"6 8"*"1 2"*"USED"*) ;;
+*"saved"*"6"*"3 4"*"6 8"*"3 2"*"1 2"*"USED"*) ;;
 *) fail "the undamaged workspace: $out" ;;
 esac
 
 while read -r name block _; do
     for load in ")LOAD" ")XLOAD"; do
-        out=$(cd "$DIR" && printf '%s %s\n%s\n' "$load" "$name" "$use" | "$BIN" -script 2>&1)
+        # (a bound on the time: damage that loads may make a call that never ends)
+        out=$(cd "$DIR" && printf '%s %s\n%s\n' "$load" "$name" "$use" | timeout 120 "$BIN" -script 2>&1)
         case "$out" in
         *Syserror* | *"SYSTEM ERROR"*) fail "$name: $load: $(printf '%s' "$out" | grep -m 2 -e Syserror -e 'SYSTEM ERROR')" ;;
         *"is not a ws."*) ;;
@@ -126,7 +132,7 @@ while read -r name block _; do
         esac
     done
     [ "$block" = list ] && continue
-    out=$(cd "$DIR" && printf ')COPY %s\n⎕CY '"'"'%s'"'"'\n%s\n' "$name" "$name" "$use" | "$BIN" -script 2>&1)
+    out=$(cd "$DIR" && printf ')COPY %s\n⎕CY '"'"'%s'"'"'\n%s\n' "$name" "$name" "$use" | timeout 120 "$BIN" -script 2>&1)
     case "$out" in
     *Syserror* | *"SYSTEM ERROR"*) fail "$name: copy: $(printf '%s' "$out" | grep -m 2 -e Syserror -e 'SYSTEM ERROR')" ;;
     *"is not a ws."*"DOMAIN ERROR: Not a workspace"*) ;;

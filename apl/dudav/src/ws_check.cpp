@@ -519,6 +519,58 @@ bool token_pocket_sound(image_check& c, pocket* q, uint64_t len) {
     return false;
 }
 
+// Derived functions are built from their operands up: no token pocket is
+// reached again through its own words (the walks down an operator chain
+// would follow such a ring for ever). A depth-first walk over the token
+// pockets' links, with the pockets on its path marked.
+bool token_links_acyclic(image_check& c, uint64_t blocks) {
+    uint64_t cells = c.words / 64 + 1;
+    uint64_t* marks = static_cast<uint64_t*>(calloc(2 * cells, 8));  // on the path, then finished
+    struct step {
+        pocket* p;
+        int next;
+    };
+    step* stack = static_cast<step*>(malloc((blocks + 1) * sizeof(step)));
+    if (!marks || !stack) {
+        free(marks);
+        free(stack);
+        return false;
+    }
+    auto index = [&](pocket* p) { return uint64_t(reinterpret_cast<word*>(p) - c.heap); };
+    auto marked = [&](pocket* p, uint64_t half) { return (marks[half * cells + (index(p) >> 6)] >> (index(p) & 63)) & 1; };
+    auto flip = [&](pocket* p, uint64_t half) { marks[half * cells + (index(p) >> 6)] ^= uint64_t(1) << (index(p) & 63); };
+    bool ok = true;
+    word* h = c.heap;
+    for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* top = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(top) != KIND_TOKEN_POCKET || marked(top, 1)) continue;
+        uint64_t depth = 0;
+        stack[depth++] = {top, 0};
+        flip(top, 0);
+        while (ok && depth) {
+            step& s = stack[depth - 1];
+            if (s.next == 3) {
+                flip(s.p, 0);
+                flip(s.p, 1);
+                depth--;
+                continue;
+            }
+            word v = pword(s.p, TP_LEFT + s.next++);
+            pocket* q = v >= SMALL_CODE_LIMIT ? referenced_block(c, v) : nullptr;
+            if (!q || pocket_kind_of(q) != KIND_TOKEN_POCKET || marked(q, 1)) continue;
+            if (marked(q, 0) || depth > blocks) ok = false;
+            else {
+                flip(q, 0);
+                stack[depth++] = {q, 0};
+            }
+        }
+    }
+    free(marks);
+    free(stack);
+    return ok;
+}
+
 // A localisation record: each entry names a name node, or is empty (not
 // yet filled). A function's template has every entry filled, each of a type
 // the calls know.
@@ -1219,6 +1271,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         uint64_t tag = target ? target->flags & 0xFFFF : 0;
         if (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ok = false;
     }
+    if (ok) ok = token_links_acyclic(c, blocks);
     if (ok && chain_sound) ok = trees_sound(c, blocks, whole ? s->root : nullptr);
     if (ok) ok = constants_sound(c, s->root, blocks, whole);
     if (ok) ok = variables_sound(c, blocks);
