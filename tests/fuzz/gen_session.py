@@ -5,12 +5,14 @@
 # invalid UTF-8. After each batch the session must still answer (a last 1+1
 # prints 2), exit cleanly and within the time limit, with no system error in
 # its output and no sanitizer report on its standard error; a batch that does
-# not is kept in the failure folder for replay.
+# not is kept in the failure folder for replay. A batch past its time is
+# interrupted (Ctrl-C) and then judged as any other.
 import argparse
 import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -315,8 +317,38 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
 
+# A batch past its time gets Ctrl-C, as a user would give it: a line that
+# never ends by the language's own rules (f⍣g whose g never holds) stops
+# with INTERRUPT and the batch goes on to its check. Only a batch that the
+# interrupts do not bring to its end is hung.
+INTERRUPTS = 3
+
+
+class Finished:
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode, self.stdout, self.stderr = returncode, stdout, stderr
+
+
+def run_batch(cmd, timeout, cwd, env):
+    """The finished run and the number of interrupts it took; raises
+    TimeoutExpired when it does not end."""
+    p = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=env)
+    for interrupts in range(INTERRUPTS + 1):
+        try:
+            out, err = p.communicate(timeout=timeout)
+            return Finished(p.returncode, out, err), interrupts
+        except subprocess.TimeoutExpired:
+            if interrupts == INTERRUPTS:
+                break
+            p.send_signal(signal.SIGINT)
+    p.kill()
+    p.communicate()
+    raise subprocess.TimeoutExpired(cmd, timeout)
+
+
 def run(a, r, seed, end, extra, work):
-    batches = lines = failures = hangs = slow = 0
+    batches = lines = failures = hangs = slow = interrupted = 0
     # what a batch writes (saved files, dumps, settings) stays in the work folder
     env = dict(os.environ, TMPDIR=work, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"))
     while time.time() < end or a.replay:
@@ -326,17 +358,16 @@ def run(a, r, seed, end, extra, work):
             f.write(data)
         verdict = None
         try:
-            p = subprocess.run([a.binary] + extra + ["-script", path], cwd=work, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=a.timeout, env=env)
+            p, taken = run_batch([a.binary] + extra + ["-script", path], a.timeout, work, env)
             verdict = judge(p)
+            interrupted += taken > 0 and verdict is None
         except subprocess.TimeoutExpired:
             verdict = "timeout"
             # the relocation switch makes heavy batches very slow: a batch
             # that ends promptly without it is only slow, not hung
             if extra:
                 try:
-                    q = subprocess.run([a.binary, "-script", path], cwd=work, stdin=subprocess.DEVNULL,
-                                       capture_output=True, timeout=a.timeout / 10, env=env)
+                    q, _ = run_batch([a.binary, "-script", path], a.timeout / 10, work, env)
                     if judge(q) is None:
                         verdict = None
                         slow += 1
@@ -355,6 +386,7 @@ def run(a, r, seed, end, extra, work):
             print(verdict or "ok")
             return 1 if verdict else 0
     print(f"seed {seed}: {batches} batches, {lines} lines, {failures} failures ({hangs} timeouts),"
+          f" {interrupted} batches ended by Ctrl-C,"
           f" {slow} batches too slow under {a.extra or 'no switch'} but sound without it")
     return 1 if failures else 0
 

@@ -93,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "\xe2\x8d\xb4\xe2\x8e\x95NL\xe2\x8d\xb3" "9\n"
                 "{0::0 \xe2\x8b\x84 \xe2\x89\xa2\xe2\x8d\x95\xe2\x8d\x8e\xe2\x8d\xb5}\xc2\xa8\xe2\x86\x93\xe2\x8e\x95NL 2 9\n"
                 "\xe2\x8e\x95" "CR\xc2\xa8\xe2\x86\x93\xe2\x8e\x95NL 3\n");
-    // what needs a call or a member read: g 1 ⋄ y 1 2 3 ⋄ 1 f 2 ⋄ ns.v ⋄ ns.me.v ⋄ k.v ⋄ (⎕NEW K 4).v ⋄ )SI ⋄ Sus 1
+    // what needs a call or a member read: g 1 ⋄ y 1 2 3 ⋄ 1 f 2 ⋄ ns.v ⋄ ns.me.v ⋄ k.v ⋄ (⎕NEW K 4).v ⋄ )SI ⋄ Sus 1;
+    // and the constants every workspace holds, which primitives hand out: (⊂'')(⊂⍬)
     append_text(in,
+                "(\xe2\x8a\x82'')(\xe2\x8a\x82\xe2\x8d\xac)\n"
                 "g 1\n"
                 "y 1 2 3\n"
                 "1 f 2\n"

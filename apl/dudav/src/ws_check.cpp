@@ -14,6 +14,7 @@
 #include "fnbody.h"
 #include "fncall.h"
 #include "heap.h"
+#include "idiom.h"
 #include "iosys.h"
 #include "iosys_objects.h"
 #include "linerender.h"
@@ -353,18 +354,221 @@ bool code_sound(image_check& c, const code_view& k, pocket* names) {
     return true;
 }
 
-// The code of a function carried with its namespace.
-constexpr word TOKEN_CODE_BINDING = 69;
+// ---- token pockets ----
+// What a word of a token pocket may hold, as the evaluator fills it.
+enum : uint8_t {
+    TW_EMPTY = 1,      // 0: an operand still to come, a monadic operator's right
+    TW_FUNCTION = 2,   // a primitive, system function or idiom code, or a function pocket
+    TW_ARRAY = 4,      // an array operand
+    TW_SPACE = 8,      // a namespace or a reference to one
+    TW_JOT = 16,       // ∘ of an outer product
+    TW_POCKET = 32,    // any pocket (the owner of an external function)
+    TW_OPERAND = TW_EMPTY | TW_FUNCTION | TW_ARRAY,
+};
 
-// A token pocket the evaluator could have made: one that is not a train
-// holds no primitive function where its operator stands (a train that lost
-// its mark reads so, and runs its tines as operands).
-bool token_pocket_sound(pocket* q, uint64_t len) {
+// The special words some codes keep, checked on their own.
+enum tp_extra : uint8_t { TX_NONE, TX_FUNCTION_SIDE, TX_CLOSURE, TX_FUNCTIONS, TX_EXTERNAL, TX_COLLATE };
+
+struct token_rule {
+    word code;
+    uint8_t left, right;
+    tp_extra extra;
+};
+
+constexpr word FNARRAY_TOKEN = 230, EXTERNAL_TOKEN = 232, OO_CAST_TOKEN = 164;
+constexpr word GRADE_BOUND_UP = 305, GRADE_BOUND_DOWN = 306;
+constexpr uint64_t COLLATE_TABLE_ENTRIES = 65536;  // as the grade's cache is built
+constexpr uint64_t EXTERNAL_NUMBERS = 4;          // an external function's numbers
+
+// Every code a token pocket that is not a train holds at rest: an operator
+// the dispatcher runs (a monadic one has no right operand), or one of the
+// evaluator's own forms. Anything else (a system function's code, a frame's
+// kind) would be run as an operator.
+constexpr token_rule token_rules[] = {
+    {0, TW_FUNCTION, TW_EMPTY, TX_NONE},  // a function as a value
+    {TK_JOT, TW_OPERAND, TW_OPERAND, TX_FUNCTION_SIDE},
+    {TK_LEFT_ARROW, TW_FUNCTION, TW_EMPTY, TX_NONE},  // modified assignment
+    {TK_SLASH, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_SLASH_BAR, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_SLOPE, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_SLOPE_BAR, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_DOT, TW_OPERAND | TW_JOT, TW_OPERAND, TX_NONE},
+    {TK_NSREF, TW_FUNCTION, TW_SPACE, TX_NONE},  // a function carried with its namespace
+    {TK_EACH, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_POWER_OP, TW_OPERAND, TW_OPERAND, TX_NONE},
+    {TK_AMPERSAND, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_COMMUTE, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_IBEAM, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_RANK, TW_OPERAND, TW_OPERAND, TX_NONE},
+    {TK_KEY, TW_OPERAND, TW_EMPTY, TX_NONE},
+    {TK_AXIS, TW_FUNCTION, TW_ARRAY, TX_NONE},
+    {TK_LEFT_BRACE, TW_FUNCTION, TW_POCKET, TX_CLOSURE},  // a dfn with the names it captured
+    {OO_CAST_TOKEN, TW_SPACE, TW_SPACE, TX_NONE},
+    {FNARRAY_TOKEN, TW_OPERAND, TW_ARRAY, TX_FUNCTIONS},
+    {EXTERNAL_TOKEN, TW_EMPTY | TW_POCKET, TW_EMPTY | TW_ARRAY, TX_EXTERNAL},
+    {TK_QUAD_R, TW_OPERAND, TW_OPERAND, TX_NONE},
+    {TK_QUAD_S, TW_OPERAND, TW_OPERAND, TX_NONE},
+    {251, TW_OPERAND, TW_OPERAND, TX_NONE},  // the variant operator, in both its codes
+    {TK_VARIANT_OP, TW_OPERAND, TW_OPERAND, TX_NONE},
+    {GRADE_BOUND_UP, TW_ARRAY, TW_EMPTY | TW_ARRAY, TX_COLLATE},  // A∘⍋ with its table cached
+    {GRADE_BOUND_DOWN, TW_ARRAY, TW_EMPTY | TW_ARRAY, TX_COLLATE},
+};
+
+// A small function code: a primitive function, a system function or an idiom.
+bool function_code_sound(word v) {
+    return (v >= TK_PLUS && v <= TK_CIRCLE) || (v >= TK_TILDE && v <= TK_NOT_EQUAL) ||
+           (v >= TK_MATCH && v <= TK_SQUAD) || (v >= TK_SLASH && v <= TK_SLOPE_BAR) || v == TK_LEFT_TACK ||
+           v == TK_RIGHT_TACK || (v >= TK_FIRST_SYSFN && v <= TK_LAST_SYSFN) ||
+           (v >= TK_IDIOM_BASE && v < TK_IDIOM_BASE + IDIOM_COUNT);
+}
+
+bool is_dfn_block(pocket* p) {
+    return pocket_kind_of(p) == KIND_INTERP_RECORD && (p->flags & 0xFFFF) == DFN_RECORD_TAG;
+}
+
+bool is_function_block(pocket* p) {
+    unsigned k = pocket_kind_of(p);
+    return k == KIND_EIGHT_REF || k == KIND_TOKEN_POCKET || is_dfn_block(p);
+}
+
+bool is_array_block(pocket* p) {
+    unsigned k = pocket_kind_of(p);
+    return k == KIND_SIMPLE_ARRAY || k == KIND_NESTED_ARRAY;
+}
+
+bool token_word_sound(image_check& c, word v, uint8_t allowed) {
+    if (v == 0) return allowed & TW_EMPTY;
+    if (v < SMALL_CODE_LIMIT)
+        return ((allowed & TW_FUNCTION) && function_code_sound(v)) || ((allowed & TW_JOT) && v == TK_JOT);
+    pocket* p = referenced_block(c, v);
+    if (!p) return false;
+    if (allowed & TW_POCKET) return true;
+    if ((allowed & TW_FUNCTION) && is_function_block(p)) return true;
+    if ((allowed & TW_ARRAY) && is_array_block(p)) return true;
+    uint64_t tag = p->flags & 0xFFFF;
+    return (allowed & TW_SPACE) && (tag == NS_RECORD_FLAGS || tag == NS_OLD_RECORD_FLAGS || tag == NS_REF_FLAGS);
+}
+
+// The words a few codes keep besides their operands.
+bool token_extra_sound(image_check& c, pocket* q, tp_extra extra) {
+    pocket* right = pword(q, TP_RIGHT) >= SMALL_CODE_LIMIT ? referenced_block(c, pword(q, TP_RIGHT)) : nullptr;
+    switch (extra) {
+    case TX_FUNCTION_SIDE: {
+        // a composition binds a function to an array or to a function
+        pocket* left = pword(q, TP_LEFT) >= SMALL_CODE_LIMIT ? referenced_block(c, pword(q, TP_LEFT)) : nullptr;
+        return !(left && is_array_block(left) && right && is_array_block(right));
+    }
+    case TX_CLOSURE: {
+        // the dfn itself, and the record of what it captured
+        pocket* dfn = referenced_block(c, pword(q, TP_LEFT));
+        return dfn && is_dfn_block(dfn) && right && pocket_kind_of(right) == KIND_INTERP_RECORD &&
+               frame_class_of(right) == FC_LOCALS;
+    }
+    case TX_FUNCTIONS: {
+        // an array of functions, one for every item or one for all
+        if (!right || pocket_kind_of(right) != KIND_NESTED_ARRAY || pocket_type(right) != ET_NESTED) return false;
+        uint64_t n = pocket_element_count(right);
+        if (n == 0) return false;
+        const word* items = static_cast<const word*>(pocket_data(right));
+        for (uint64_t i = 0; i < n; i++)
+            if (!token_word_sound(c, items[i], TW_FUNCTION)) return false;
+        return true;
+    }
+    case TX_EXTERNAL: {
+        // its name and its numbers
+        if (!right) return true;
+        if (pocket_kind_of(right) != KIND_NESTED_ARRAY || pocket_type(right) != ET_NESTED ||
+            pocket_element_count(right) < 2)
+            return false;
+        pocket* numbers = referenced_block(c, static_cast<const word*>(pocket_data(right))[1]);
+        return numbers && pocket_kind_of(numbers) == KIND_SIMPLE_ARRAY && pocket_type(numbers) == ET_INT32 &&
+               pocket_element_count(numbers) >= EXTERNAL_NUMBERS;
+    }
+    case TX_COLLATE: {
+        // the characters the grade collates by, and the table made of them
+        pocket* left = referenced_block(c, pword(q, TP_LEFT));
+        if (!left) return false;
+        unsigned t = pocket_type(left);
+        if (pocket_kind_of(left) != KIND_SIMPLE_ARRAY || (t != ET_WCHAR8 && t != ET_WCHAR16 && t != ET_WCHAR32))
+            return false;
+        return !right || (pocket_kind_of(right) == KIND_SIMPLE_ARRAY && pocket_type(right) == ET_INT16 &&
+                          pocket_element_count(right) == COLLATE_TABLE_ENTRIES);
+    }
+    default: return true;
+    }
+}
+
+// A token pocket the evaluator could have made: a train of functions (an
+// array on the left of a fork), a defined operator with its operands, or a
+// code of the table with the words its row allows.
+bool token_pocket_sound(image_check& c, pocket* q, uint64_t len) {
     if (len < STREAM_TOKEN_POCKET_WORDS) return false;
-    word code = pword(q, TP_CODE);
-    if ((q->flags & TP_TRAIN_FLAG) || code >= SMALL_CODE_LIMIT || code == TOKEN_CODE_BINDING) return true;
-    if (internal_operator_code(code)) return false;
-    return operator_code(code) || !primitive_function_code(code);
+    word code = pword(q, TP_CODE), left = pword(q, TP_LEFT), right = pword(q, TP_RIGHT);
+    if (q->flags & TP_TRAIN_FLAG)
+        return token_word_sound(c, left, TW_OPERAND) && token_word_sound(c, code, TW_EMPTY | TW_FUNCTION) &&
+               token_word_sound(c, right, TW_EMPTY | TW_FUNCTION);
+    if (code >= SMALL_CODE_LIMIT) {
+        pocket* op = referenced_block(c, code);
+        return op && (pocket_kind_of(op) == KIND_EIGHT_REF || is_dfn_block(op)) &&
+               token_word_sound(c, left, TW_OPERAND) && token_word_sound(c, right, TW_OPERAND);
+    }
+    for (const token_rule& r : token_rules)
+        if (r.code == code)
+            return token_word_sound(c, left, r.left) && token_word_sound(c, right, r.right) &&
+                   token_extra_sound(c, q, r.extra);
+    return false;
+}
+
+// Derived functions are built from their operands up: no token pocket is
+// reached again through its own words (the walks down an operator chain
+// would follow such a ring for ever). A depth-first walk over the token
+// pockets' links, with the pockets on its path marked.
+bool token_links_acyclic(image_check& c, uint64_t blocks) {
+    uint64_t cells = c.words / 64 + 1;
+    uint64_t* marks = static_cast<uint64_t*>(calloc(2 * cells, 8));  // on the path, then finished
+    struct step {
+        pocket* p;
+        int next;
+    };
+    step* stack = static_cast<step*>(malloc((blocks + 1) * sizeof(step)));
+    if (!marks || !stack) {
+        free(marks);
+        free(stack);
+        return false;
+    }
+    auto index = [&](pocket* p) { return uint64_t(reinterpret_cast<word*>(p) - c.heap); };
+    auto marked = [&](pocket* p, uint64_t half) { return (marks[half * cells + (index(p) >> 6)] >> (index(p) & 63)) & 1; };
+    auto flip = [&](pocket* p, uint64_t half) { marks[half * cells + (index(p) >> 6)] ^= uint64_t(1) << (index(p) & 63); };
+    bool ok = true;
+    word* h = c.heap;
+    for (uint64_t i = 0; ok && i < c.words; i += pocket_block_words(reinterpret_cast<pocket*>(h + i))) {
+        if (int64_t(h[i]) >= 0) continue;
+        pocket* top = reinterpret_cast<pocket*>(h + i);
+        if (pocket_kind_of(top) != KIND_TOKEN_POCKET || marked(top, 1)) continue;
+        uint64_t depth = 0;
+        stack[depth++] = {top, 0};
+        flip(top, 0);
+        while (ok && depth) {
+            step& s = stack[depth - 1];
+            if (s.next == 3) {
+                flip(s.p, 0);
+                flip(s.p, 1);
+                depth--;
+                continue;
+            }
+            word v = pword(s.p, TP_LEFT + s.next++);
+            pocket* q = v >= SMALL_CODE_LIMIT ? referenced_block(c, v) : nullptr;
+            if (!q || pocket_kind_of(q) != KIND_TOKEN_POCKET || marked(q, 1)) continue;
+            if (marked(q, 0) || depth > blocks) ok = false;
+            else {
+                flip(q, 0);
+                stack[depth++] = {q, 0};
+            }
+        }
+    }
+    free(marks);
+    free(stack);
+    return ok;
 }
 
 // A localisation record: each entry names a name node, or is empty (not
@@ -826,6 +1030,58 @@ bool constant_links_sound(image_check& c, pocket* header, uint64_t blocks) {
     return ok;
 }
 
+// The constants every workspace registers (root slot 6), item by item: the
+// primitives hand them out by place and never look at what they hold.
+constexpr uint64_t CONSTANT_LIST_ITEMS = 15;  // as the workspace's clear builds the list
+
+struct constant_item {
+    unsigned kind;
+    int rank;          // -1: none (the empty namespace)
+    uint64_t length;   // of a vector
+    uint8_t classes;   // element-type classes that may hold it (0: any)
+};
+
+const constant_item constant_items[CONSTANT_LIST_ITEMS] = {
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC},   // 0
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC},   // 1
+    {KIND_SIMPLE_ARRAY, 1, 0, ETC_NUMERIC},   // ⍬
+    {KIND_SIMPLE_ARRAY, 1, 0, ETC_CHAR},      // ''
+    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC},   // ,0
+    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC},   // ,1
+    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC},   // ,2
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_CHAR},      // the blank
+    {KIND_INTERP_RECORD, -1, 0, 0},           // the empty namespace
+    {KIND_NESTED_ARRAY, 0, 0, 0},             // ⊂''
+    {KIND_NESTED_ARRAY, 0, 0, 0},             // ⊂⍬
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC},   // ¯1
+    {KIND_SIMPLE_ARRAY, 1, 6, ETC_CHAR},      // the vendor's name
+    {KIND_SIMPLE_ARRAY, 1, 26, ETC_CHAR},     // the letters
+    {KIND_SIMPLE_ARRAY, 1, 10, ETC_CHAR},     // the digits
+};
+
+bool constant_list_sound(image_check& c, word v) {
+    if (!is_kind(c, v, KIND_POCKET_LIST)) return false;
+    pocket* list = referenced_block(c, v);
+    if (((list->flags >> 4) & 0xFFF) != CONSTANT_LIST_ITEMS || pocket_block_words(list) < 3 + CONSTANT_LIST_ITEMS)
+        return false;
+    for (uint64_t i = 0; i < CONSTANT_LIST_ITEMS; i++) {
+        pocket* node = referenced_block(c, pocket_item(list, i));
+        if (!node || !is_shared_constant(node)) return false;
+        pocket* a = referenced_block(c, pword(node, 5));
+        const constant_item& want = constant_items[i];
+        if (!a || pocket_kind_of(a) != want.kind) return false;
+        if (want.rank < 0) {
+            uint64_t tag = a->flags & 0xFFFF;
+            if (tag != NS_RECORD_FLAGS && (c.current || tag != NS_OLD_RECORD_FLAGS)) return false;
+            continue;
+        }
+        if (pocket_rank(a) != unsigned(want.rank) || (want.rank == 1 && pocket_shape(a)[0] != want.length)) return false;
+        if (want.kind == KIND_NESTED_ARRAY && pocket_type(a) != ET_NESTED) return false;
+        if (want.classes && !(element_type_table[pocket_type(a)].class_bits & want.classes)) return false;
+    }
+    return true;
+}
+
 // The tree root slot 5 names. In a whole workspace of today's form every
 // node not marked out of the tree is in it, and those out of it have no
 // links: removal looks for the one and frees the other.
@@ -915,7 +1171,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         if (ok && pocket_kind_of(q) == KIND_EIGHT_REF)
             ok = code_of(c, pword(q, FR_BODY), &k) && code_sound(c, k, referenced_block(c, pword(q, FR_NAME_LIST)));
         if (ok && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == DFN_RECORD_TAG) ok = dfn_sound(c, q);
-        if (ok && pocket_kind_of(q) == KIND_TOKEN_POCKET) ok = token_pocket_sound(q, pocket_block_words(q));
+        if (ok && pocket_kind_of(q) == KIND_TOKEN_POCKET) ok = token_pocket_sound(c, q, pocket_block_words(q));
         if (ok && is_locals_record(q)) ok = locals_sound(c, q, false);
         if (ok && c.current && pocket_kind_of(q) == KIND_INTERP_RECORD && (q->flags & 0xFFFF) == NS_RECORD_FLAGS)
             ok = constructors_sound(c, q);
@@ -954,7 +1210,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
              is_space_record(c, rt[RW_SLOT_BASE + RS_CURRENT_SPACE]) &&
              header_sound(c, referenced_block(c, rt[RW_SLOT_BASE + RS_CURRENT_TREE])) &&
              is_kind(c, rt[RW_SLOT_BASE + RS_CONST_TREE], KIND_TREE_NODE) &&
-             is_kind(c, rt[RW_SLOT_BASE + RS_CONST_LIST], KIND_POCKET_LIST) &&
+             constant_list_sound(c, rt[RW_SLOT_BASE + RS_CONST_LIST]) &&
              // a workspace saved without its session has no session holder
              (!rt[RW_SLOT_BASE + RS_SESSION_HOLDER] || is_holder(c, rt[RW_SLOT_BASE + RS_SESSION_HOLDER])) &&
              is_holder(c, rt[RW_SLOT_BASE + RS_WS_HOLDER]) &&
@@ -1015,6 +1271,7 @@ bool workspace_image_check(staged_image* s, bool whole) {
         uint64_t tag = target ? target->flags & 0xFFFF : 0;
         if (tag != NS_RECORD_FLAGS && tag != NS_OLD_RECORD_FLAGS) ok = false;
     }
+    if (ok) ok = token_links_acyclic(c, blocks);
     if (ok && chain_sound) ok = trees_sound(c, blocks, whole ? s->root : nullptr);
     if (ok) ok = constants_sound(c, s->root, blocks, whole);
     if (ok) ok = variables_sound(c, blocks);
