@@ -208,6 +208,9 @@ uint64_t gui_count(word v);
 int gui_check_value(int cls, int prop, word value, pocket** out);   // error code, 0 when valid
 // After a refusal: the message of a keyword refused ("Invalid Attachment: "
 // and the value's text), nullptr when the refusal was of another kind.
+// It holds at most GUI_REFUSAL_UNITS UTF-16 units with its ending 0.
+constexpr uint64_t GUI_REFUSAL_SHOWN = 256;   // characters of the value a refusal shows
+constexpr uint64_t GUI_REFUSAL_UNITS = 64 + 2 * GUI_REFUSAL_SHOWN + 1;
 const char16_t* gui_value_refusal();
 void gui_value_refusal_clear();
 // A keyword among names (exactly as spelt); a refusal says prefix and the value.

@@ -3,6 +3,7 @@
 // properties never given, and the Event property's handler lists.
 #include <cstring>
 #include "gui_model.h"
+#include "elemread.h"
 #include "grid_record.h"
 #include "gui_member_names.h"
 #include "metafile_object.h"
@@ -81,7 +82,7 @@ bool equals_folded(word v, const char* ascii) {
 // A keyword of the list: exactly, or without regard to case where the
 // property's keywords are matched so.
 // The message of the last keyword refused: its prefix and the value's text.
-char16_t refusal[300];
+char16_t refusal[GUI_REFUSAL_UNITS];   // a prefix, then up to 256 characters of two units each
 
 int one_name(word v, const char* const* names, int* index, bool any_case = false, const char* prefix = nullptr) {
     if (!gui_is_text(v)) return ERR_DOMAIN;
@@ -94,15 +95,19 @@ int one_name(word v, const char* const* names, int* index, bool any_case = false
     if (prefix) {
         uint64_t k = 0;
         for (; prefix[k]; k++) refusal[k] = char16_t(prefix[k]);
-        // the message shows at most 256 characters of a longer name
+        // the message shows at most 256 characters of a longer name, in any character width
         pocket* p = as_pocket(v);
         uint64_t n = pocket_element_count(p);
-        const void* d = pocket_data(p);
-        unsigned type = pocket_type(p);
-        for (uint64_t i = 0; i < n && i < 256 && k < 299; i++)
-            refusal[k++] = type == ET_WCHAR8    ? char16_t(static_cast<const uint8_t*>(d)[i])
-                           : type == ET_WCHAR16 ? static_cast<const char16_t*>(d)[i]
-                                                : char16_t(static_cast<const char32_t*>(d)[i]);
+        for (uint64_t i = 0; i < n && i < GUI_REFUSAL_SHOWN; i++) {
+            uint32_t c = pocket_char(p, i);
+            if (c > 0x10FFFF) c = 0xFFFD;
+            if (c > 0xFFFF) {
+                refusal[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                refusal[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                refusal[k++] = char16_t(c);
+            }
+        }
         refusal[k] = 0;
     }
     return ERR_DOMAIN;
