@@ -436,8 +436,9 @@ pocket* gui_default_value(int n, int cls, int prop) {
             // the bars are made on the face colour
             if (prop == PX_BCOL && (cls == 36 || cls == 37 || cls == 41 || cls == 66 || cls == 67))
                 return int_scalar_from_i64(-16);
-            if (prop == PX_FCOL && cls == 30) return int_scalar_from_i64(0);   // the Locator's band draws as a line would
-            return add_ref(shared_empty_numeric());
+            // a Grid's BCol is its cells' list, empty when none is given; every other colour reads 0
+            if (prop == PX_BCOL && cls == GRID_CLASS) return add_ref(shared_empty_numeric());
+            return int_scalar_from_i64(0);
         case PX_STYLE: {
             const char* const* names = style_names(cls);
             if (!names[0]) return add_ref(shared_empty_char());
