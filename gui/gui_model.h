@@ -253,6 +253,8 @@ void gui_restate_in_own_units(int n);
 void gui_window_other_sync(int n, int id);   // one kept as given (by id) was set
 // The object whose window has this handle, 0 when none lives.
 int gui_object_of_handle(uintptr_t handle);
+// A Static's frame or box by its Style (an SS_ look; a black frame when none is given).
+uint32_t gui_static_look(int n);
 // Two numbers as a float vector (counted).
 pocket* gui_float_pair(double a, double b);
 // ⎕WG of a property the window answers (counted); null when the record does.
