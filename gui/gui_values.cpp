@@ -85,7 +85,15 @@ bool equals_folded(word v, const char* ascii) {
 char16_t refusal[GUI_REFUSAL_UNITS];   // a prefix, then up to 256 characters of two units each
 
 int one_name(word v, const char* const* names, int* index, bool any_case = false, const char* prefix = nullptr) {
-    if (!gui_is_text(v)) return ERR_DOMAIN;
+    if (!gui_is_text(v)) {
+        // a number or a namespace is no name of the list: the refusal says which list
+        if (prefix) {
+            uint64_t k = 0;
+            for (; prefix[k]; k++) refusal[k] = char16_t(prefix[k]);
+            refusal[k] = 0;
+        }
+        return ERR_DOMAIN;
+    }
     if (pocket_rank(as_pocket(v)) > 1) return ERR_RANK;
     for (int i = 0; names[i]; i++)
         if (any_case ? equals_folded(v, names[i]) : gui_text_equals(v, names[i])) {

@@ -104,13 +104,11 @@ int gui_keyword_prop_check(int cls, int id, word v) {
         if (pocket_rank(as_pocket(v)) > 1) return ERR_RANK;
         for (uint64_t k = 0, n = pocket_element_count(as_pocket(v)); k < n; k++) {
             word item = gui_items(v)[k];
-            if (!gui_is_text(item)) return ERR_DOMAIN;
             if (p->empty_ok && no_elements(item)) continue;
             if (int e = gui_keyword_check_any_case(item, p->names, &i, p->prefix)) return e;
         }
         return 0;
     }
-    if (!gui_is_text(v)) return ERR_DOMAIN;
     return gui_keyword_check_any_case(v, p->names, &i, p->prefix);
 }
 
