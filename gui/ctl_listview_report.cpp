@@ -53,14 +53,29 @@ int column_count(HWND w) {
     return h ? int(SendMessageW(h, HDM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
-// The alignment names by their codes, 0 to 10.
-const char* const ALIGN_NAMES[] = {"None",   "Top",    "Left",    "Right",    "Bottom",     "Center",
-                                   "Centre", "TopLeft", "TopRight", "BottomLeft", "BottomRight"};
+// The alignment names by their codes, 0 to 10, matched in any case.
+const char* const ALIGN_NAMES[] = {"None",    "Top",      "Left",       "Right",       "Bottom", "Center",
+                                   "Centre",  "TopLeft",  "TopRight",   "BottomLeft",  "BottomRight", nullptr};
+const char* const ALIGN_REFUSAL = "Invalid align type: ";
+constexpr int32_t MSG_TEXT = 37;   // "%ls": the message as given
 
 int align_code_of(word t) {
-    for (int k = 0; k < 11; k++)
-        if (gui_text_equals(t, ALIGN_NAMES[k])) return k;
+    for (int k = 0; ALIGN_NAMES[k]; k++)
+        if (gui_text_equals_any_case(t, ALIGN_NAMES[k])) return k;
     return -1;
+}
+
+void align_name_check(word t) {
+    int k;
+    int e = gui_keyword_check_any_case(t, ALIGN_NAMES, &k, ALIGN_REFUSAL);
+    if (!e) return;
+    static char16_t said[GUI_REFUSAL_UNITS];   // outlives the jump
+    const char16_t* r = gui_value_refusal();
+    uint64_t n = 0;
+    for (; r && r[n]; n++) said[n] = r[n];
+    said[n] = 0;
+    if (!n) signal_error(uint32_t(e), 0, 0, "qwind1", __LINE__);
+    signal_error(uint32_t(e), MSG_TEXT, 0, "qwind1", __LINE__, said);
 }
 
 // Column i's format by ColTitleAlign: the first column is always left.
@@ -127,15 +142,12 @@ void list_view_column_align(int n, HWND w) {
 void list_view_align_check(word v) {
     if (!v || !is_pocket_word(v)) return;
     pocket* p = as_pocket(v);
-    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && gui_is_text(v)) {
-        if (pocket_rank(p) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
-        if (align_code_of(v) < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) {
+        align_name_check(v);
         return;
     }
-    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     if (pocket_rank(p) > 1) signal_error(ERR_RANK, 0, 0, "qwind1", __LINE__);
-    for (uint64_t i = 0; i < pocket_element_count(p); i++)
-        if (align_code_of(gui_items(v)[i]) < 0) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    for (uint64_t i = 0; i < pocket_element_count(p); i++) align_name_check(gui_items(v)[i]);
 }
 
 // The columns again with the widths they have, and every report cell's

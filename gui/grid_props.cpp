@@ -7,6 +7,7 @@
 #include "grid_titles.h"
 #include "grid_edit.h"
 #include "grid_select.h"
+#include "keyword_props.h"
 #include "error.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
@@ -168,6 +169,7 @@ pocket* zero_matrix(unsigned type) { return pocket_alloc_matrix(type, 0, 0); }
 
 pocket* get(int n, int id) {
     int link = link_of(id);
+    if (id == 254 || id == 255) return gui_title_align_names(grid_link(n, link));   // kept as codes
     if (link >= 0) {
         if (is_size_link(link)) return grid_link(n, link) ? grid_size_get(n, link) : add_ref(shared_empty_numeric());
         if (word v = grid_link(n, link)) return add_ref(as_pocket(v));
@@ -204,20 +206,19 @@ pocket* get(int n, int id) {
         case 241: case 242:
             if (!gui_other_value(n, id)) return add_ref(shared_zero());
             return nullptr;
+        // names of the settings the record works by, however they were given
+        case ID_INPUT_MODE: {
+            static const char16_t* const names[] = {u"Scroll", u"InCell", u"AlwaysScroll", u"AlwaysInCell", u"AutoEdit"};
+            int m = grid_stored_input_mode(n);
+            return gui_text_value(names[m >= 0 && m < 5 ? m : 0]);
+        }
+        case ID_CELL_SELECT_NAME: return gui_cell_select_names(grid_cell_select(n));
+        case ID_TREE_STYLE: return gui_tree_style_name(grid_field_get(n, GD_TREE_STYLE));
         default: break;
     }
     // kept as given once set; before that the record's own setting
     if (gui_other_value(n, id)) return nullptr;
     switch (id) {
-        case ID_INPUT_MODE: {
-            static const char16_t* const names[] = {u"Scroll", u"InCell", u"AlwaysScroll", u"AlwaysInCell", u"AutoEdit"};
-            int32_t m = grid_field_get(n, GD_INPUT_MODE);
-            return gui_text_value(names[m >= 0 && m < 5 ? m : 0]);
-        }
-        case ID_CELL_SELECT_NAME: {
-            int32_t bits = grid_field_get(n, GD_CELL_SELECT);
-            return bits == 1 ? gui_text_value(u"Any") : bits == 0 ? gui_text_value(u"None") : int_scalar_from_i64(bits);
-        }
         case ID_INPUT_MODE_KEY: {
             int32_t k = grid_field_get(n, GD_INPUT_MODE_KEY);
             return int_pair(k & 0xFF, (k >> 8) & 0xFF);
@@ -226,7 +227,6 @@ pocket* get(int n, int id) {
             int32_t f = grid_field_get(n, GD_FLAGS);
             return int_pair((f & GF_AUTO_EXPAND_HIGH) ? 1 : 0, (f & GF_AUTO_EXPAND_LOW) ? 1 : 0);
         }
-        case ID_TREE_STYLE: return int_scalar_from_i64(grid_field_get(n, GD_TREE_STYLE));
         case ID_VSCROLL: case ID_HSCROLL: return int_scalar_from_i64(grid_field_get(n, id == ID_VSCROLL ? GD_VSCROLL : GD_HSCROLL));
         default: return nullptr;
     }
@@ -276,6 +276,7 @@ void grid_property_stored(int n, int id) {
     } else if (link >= 0) {
         if (id == 234 && gui_count(v) == 0) grid_reset_input(n, v);
         else if (id == 258 && pocket_element_count(as_pocket(v)) == 0) grid_link_set(n, link, nullptr);   // the lines take GridFCol again
+        else if (id == 254 || id == 255) grid_link_set(n, link, gui_title_align_codes(v));
         else grid_link_set(n, link, add_ref(as_pocket(v)));
         if (id == 268) grid_tree_depth_changed(n);
         if (id == 233)
@@ -317,10 +318,11 @@ void grid_property_stored(int n, int id) {
                 grid_field_set(n, GD_FLAGS, f);
                 break;
             }
-            case 269: {   // RowTreeStyle: kept as given too
-                bool ok;
-                int64_t x = gui_int_of(v, &ok);
-                grid_field_set(n, GD_TREE_STYLE, ok ? int32_t(x) : 3);
+            case 269: {   // RowTreeStyle: its name kept as given too, its flags in the record
+                int style = gui_tree_style_code(v);
+                bool ok = style >= 0;
+                if (!ok) style = int(gui_int_of(v, &ok));
+                grid_field_set(n, GD_TREE_STYLE, ok ? int32_t(style) : 3);
                 temps_pop(&hold);
                 release_slot(&hold.pocket);
                 refresh(n);

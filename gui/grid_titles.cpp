@@ -72,12 +72,13 @@ COLORREF colour_at(word v, int64_t i, COLORREF otherwise, bool* given) {
     return ok ? c : otherwise;
 }
 
+// The alignment code of title t: kept as codes, one for every title or one a title.
 int align_code(word v, int64_t t) {
     if (!v || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || gui_is_text(v)) return 0;
     uint64_t k = pocket_element_count(as_pocket(v));
-    if (!k) return 0;
-    double a = gui_num_at(v, k == 1 ? 0 : uint64_t(t) < k ? uint64_t(t) : k);
-    if (uint64_t(t) >= k && k > 1) return 0;
+    uint64_t i = pocket_rank(as_pocket(v)) == 0 ? 0 : uint64_t(t);
+    if (t < 0 || i >= k) return 0;
+    double a = gui_num_at(v, i);
     return a < 0 || a > 10 ? 7 : int(a);
 }
 

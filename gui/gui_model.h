@@ -208,6 +208,9 @@ uint64_t gui_count(word v);
 int gui_check_value(int cls, int prop, word value, pocket** out);   // error code, 0 when valid
 // After a refusal: the message of a keyword refused ("Invalid Attachment: "
 // and the value's text), nullptr when the refusal was of another kind.
+// It holds at most GUI_REFUSAL_UNITS UTF-16 units with its ending 0.
+constexpr uint64_t GUI_REFUSAL_SHOWN = 256;   // characters of the value a refusal shows
+constexpr uint64_t GUI_REFUSAL_UNITS = 64 + 2 * GUI_REFUSAL_SHOWN + 1;
 const char16_t* gui_value_refusal();
 void gui_value_refusal_clear();
 // A keyword among names (exactly as spelt); a refusal says prefix and the value.
@@ -250,6 +253,8 @@ void gui_restate_in_own_units(int n);
 void gui_window_other_sync(int n, int id);   // one kept as given (by id) was set
 // The object whose window has this handle, 0 when none lives.
 int gui_object_of_handle(uintptr_t handle);
+// A Static's frame or box by its Style (an SS_ look; a black frame when none is given).
+uint32_t gui_static_look(int n);
 // Two numbers as a float vector (counted).
 pocket* gui_float_pair(double a, double b);
 // ⎕WG of a property the window answers (counted); null when the record does.

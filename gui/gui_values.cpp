@@ -3,6 +3,7 @@
 // properties never given, and the Event property's handler lists.
 #include <cstring>
 #include "gui_model.h"
+#include "elemread.h"
 #include "grid_record.h"
 #include "gui_member_names.h"
 #include "metafile_object.h"
@@ -81,10 +82,18 @@ bool equals_folded(word v, const char* ascii) {
 // A keyword of the list: exactly, or without regard to case where the
 // property's keywords are matched so.
 // The message of the last keyword refused: its prefix and the value's text.
-char16_t refusal[300];
+char16_t refusal[GUI_REFUSAL_UNITS];   // a prefix, then up to 256 characters of two units each
 
 int one_name(word v, const char* const* names, int* index, bool any_case = false, const char* prefix = nullptr) {
-    if (!gui_is_text(v)) return ERR_DOMAIN;
+    if (!gui_is_text(v)) {
+        // a number or a namespace is no name of the list: the refusal says which list
+        if (prefix) {
+            uint64_t k = 0;
+            for (; prefix[k]; k++) refusal[k] = char16_t(prefix[k]);
+            refusal[k] = 0;
+        }
+        return ERR_DOMAIN;
+    }
     if (pocket_rank(as_pocket(v)) > 1) return ERR_RANK;
     for (int i = 0; names[i]; i++)
         if (any_case ? equals_folded(v, names[i]) : gui_text_equals(v, names[i])) {
@@ -94,15 +103,19 @@ int one_name(word v, const char* const* names, int* index, bool any_case = false
     if (prefix) {
         uint64_t k = 0;
         for (; prefix[k]; k++) refusal[k] = char16_t(prefix[k]);
-        // the message shows at most 256 characters of a longer name
+        // the message shows at most 256 characters of a longer name, in any character width
         pocket* p = as_pocket(v);
         uint64_t n = pocket_element_count(p);
-        const void* d = pocket_data(p);
-        unsigned type = pocket_type(p);
-        for (uint64_t i = 0; i < n && i < 256 && k < 299; i++)
-            refusal[k++] = type == ET_WCHAR8    ? char16_t(static_cast<const uint8_t*>(d)[i])
-                           : type == ET_WCHAR16 ? static_cast<const char16_t*>(d)[i]
-                                                : char16_t(static_cast<const char32_t*>(d)[i]);
+        for (uint64_t i = 0; i < n && i < GUI_REFUSAL_SHOWN; i++) {
+            uint32_t c = pocket_char(p, i);
+            if (c > 0x10FFFF) c = 0xFFFD;
+            if (c > 0xFFFF) {
+                refusal[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                refusal[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                refusal[k++] = char16_t(c);
+            }
+        }
         refusal[k] = 0;
     }
     return ERR_DOMAIN;
@@ -431,8 +444,9 @@ pocket* gui_default_value(int n, int cls, int prop) {
             // the bars are made on the face colour
             if (prop == PX_BCOL && (cls == 36 || cls == 37 || cls == 41 || cls == 66 || cls == 67))
                 return int_scalar_from_i64(-16);
-            if (prop == PX_FCOL && cls == 30) return int_scalar_from_i64(0);   // the Locator's band draws as a line would
-            return add_ref(shared_empty_numeric());
+            // a Grid's BCol is its cells' list, empty when none is given; every other colour reads 0
+            if (prop == PX_BCOL && cls == GRID_CLASS) return add_ref(shared_empty_numeric());
+            return int_scalar_from_i64(0);
         case PX_STYLE: {
             const char* const* names = style_names(cls);
             if (!names[0]) return add_ref(shared_empty_char());

@@ -44,7 +44,7 @@ constexpr uint64_t NO_POSITION = ~uint64_t(0);   // a property assigned as a mem
 [[noreturn]] void error_at(int code, uint64_t position, bool checked = false) {
     // a keyword refused by the value's check says which
     if (const char16_t* r = checked ? gui_value_refusal() : nullptr) {
-        static char16_t said[300];   // outlives the jump
+        static char16_t said[GUI_REFUSAL_UNITS];   // outlives the jump
         uint64_t k = 0;
         for (; r[k]; k++) said[k] = r[k];
         said[k] = 0;

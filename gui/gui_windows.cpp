@@ -51,6 +51,19 @@
 #include "overflow_arrows.h"
 #include <cstdlib>
 
+// A Static's frame or box by its Style; a black frame when none is given.
+uint32_t gui_static_look(int n) {
+    static const struct {
+        const char* name;
+        uint32_t look;
+    } looks[] = {{"GrayFrame", SS_GRAYFRAME}, {"GreyFrame", SS_GRAYFRAME}, {"WhiteFrame", SS_WHITEFRAME},
+                 {"BlackBox", SS_BLACKRECT},  {"GrayBox", SS_GRAYRECT},    {"GreyBox", SS_GRAYRECT},
+                 {"WhiteBox", SS_WHITERECT}};
+    for (const auto& l : looks)
+        if (gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), l.name)) return l.look;
+    return SS_BLACKFRAME;
+}
+
 namespace {
 
 // Set while a loaded workspace's objects get their windows again.
@@ -153,18 +166,6 @@ char16_t password_char(int n) {
     return c;
 }
 
-// A Static's frame or box by its Style; a black frame when none is given.
-uint32_t static_look(int n) {
-    static const struct {
-        const char* name;
-        uint32_t look;
-    } looks[] = {{"GrayFrame", SS_GRAYFRAME}, {"GreyFrame", SS_GRAYFRAME}, {"WhiteFrame", SS_WHITEFRAME},
-                 {"BlackBox", SS_BLACKRECT},  {"GrayBox", SS_GRAYRECT},    {"GreyBox", SS_GRAYRECT},
-                 {"WhiteBox", SS_WHITERECT}};
-    for (const auto& l : looks)
-        if (text_property_is(n, PX_STYLE, l.name)) return l.look;
-    return SS_BLACKFRAME;
-}
 
 uint32_t style_of(int n, int cls, int parent_window) {
     uint32_t s = 0;
@@ -198,7 +199,7 @@ uint32_t style_of(int n, int cls, int parent_window) {
             else if (justify >= 3) s |= BS_CENTER;
             break;
         case GC_GROUP: s = BS_GROUPBOX; break;
-        case GC_STATIC: s = static_look(n); break;
+        case GC_STATIC: s = gui_static_look(n); break;
         case GC_LABEL: s = justify == 2 ? SS_RIGHT : SS_LEFT; break;
         case VC_RICHEDIT: case VC_TREEVIEW: case VC_LISTVIEW: case VC_PROPERTYSHEET: case VC_PROPERTYPAGE:
             s = view_object_style(n, cls);

@@ -47,10 +47,52 @@ LRESULT label_paint(HWND w, wndproc_tie* t) {
     return 0;
 }
 
+constexpr int COLOR_WINDOWFRAME = 6;
+
+void fill(HDC dc, const RECT& r, COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+// A Static's box colour by its Style; false for the frames, which show their parent's.
+bool static_box_colour(int object, COLORREF* c) {
+    switch (gui_static_look(object)) {
+        case SS_BLACKRECT: *c = GetSysColor(COLOR_WINDOWFRAME); return true;
+        case SS_GRAYRECT: *c = GetSysColor(COLOR_BACKGROUND); return true;
+        case SS_WHITERECT: *c = GetSysColor(COLOR_WINDOW); return true;
+        default: return false;
+    }
+}
+
+// A Static's frame: a border in its FCol, else the one its Style draws (boxes have none).
+void static_frame(HWND w, HDC dc, int object) {
+    COLORREF c;
+    bool bordered = gui_given(object, PX_BORDER) && gui_num_at(gui_value(object, REC_PROPS + PX_BORDER), 0) != 0;
+    if (bordered) {
+        c = gui_foreground_colour(object);
+    } else {
+        switch (gui_static_look(object)) {
+            case SS_BLACKFRAME: c = GetSysColor(COLOR_WINDOWFRAME); break;
+            case SS_GRAYFRAME: c = GetSysColor(COLOR_BACKGROUND); break;
+            case SS_WHITEFRAME: c = GetSysColor(COLOR_WINDOW); break;
+            default: return;
+        }
+    }
+    RECT r;
+    GetClientRect(w, &r);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    fill(dc, RECT{r.left, r.top, r.right, r.top + 1}, c);
+    fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
+    fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
+    fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
+}
+
 LRESULT static_paint(HWND w, wndproc_tie* t) {
     PAINTSTRUCT ps;
-    BeginPaint(w, &ps);
+    HDC dc = BeginPaint(w, &ps);
     RECT box = ps.rcPaint;
+    if (dc) static_frame(w, dc, t->object);
     EndPaint(w, &ps);
     int object = t->object;
     gfx_paint_children(object, w);
@@ -93,13 +135,16 @@ LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp
         }
         case WM_ERASEBKGND:
             if (window_picture_erase(t->object, w, HDC(wp))) return 1;
-            // A Static's background is the window colour.
+            // A Static's background: its BCol, else its box's colour, else its parent's BCol, else the window colour.
             if (t->cls == GC_STATIC) {
                 RECT all;
                 GetClientRect(w, &all);
-                HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-                FillRect(HDC(wp), &all, b);
-                DeleteObject(b);
+                COLORREF c;
+                int parent = gui_parent_of(t->object);
+                if (!gui_object_colour(t->object, true, &c) && !static_box_colour(t->object, &c) &&
+                    !(parent > 0 && parent != t->object && gui_object_colour(parent, true, &c)))
+                    c = GetSysColor(COLOR_WINDOW);
+                fill(HDC(wp), all, c);
                 return 1;
             }
             break;

@@ -157,6 +157,45 @@ TEST_F(GridTitles, AColumnInsertedUnderGroupedTitlesTakesItsPlaceByTitle) {
     EXPECT_EQ(text_of(titles, 4), u"Mar");
 }
 
+// The DrawText formats of the row titles, from the top down.
+std::vector<unsigned> row_title_formats() {
+    std::vector<unsigned> out;
+    for (const std::string& s : gdi_call_log()) {
+        int l, t, r, b, n;
+        unsigned f;
+        if (sscanf(s.c_str(), "DrawText(%d,%d,%d,%d,%d,%x)", &l, &t, &r, &b, &n, &f) == 6 && t > 15 && l < 20)
+            out.push_back(f & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM));
+    }
+    return out;
+}
+
+TEST_F(GridTitles, TitleAlignmentsGivenByNameOrCodePlaceTheirTitles) {
+    constexpr unsigned LEFT = DT_LEFT | DT_VCENTER, RIGHT = DT_RIGHT | DT_VCENTER, TOP = DT_CENTER | DT_TOP,
+                       BOTTOM_RIGHT = DT_RIGHT | DT_BOTTOM;
+    set(6, zeros(2, 1));
+    set(226, texts({u"aa", u"bb"}));
+    struct {
+        pocket* align;
+        unsigned first, second;
+    } cases[] = {
+        {nullptr, LEFT, LEFT},                                   // None: rows stand at the left
+        {gui_text_value(u"Right"), RIGHT, RIGHT},                // one name for every title
+        {gui_text_value(u"bottomright"), BOTTOM_RIGHT, BOTTOM_RIGHT},
+        {texts({u"Right", u"Top"}), RIGHT, TOP},                 // one name a title
+        {texts({u"Right"}), RIGHT, LEFT},                        // titles beyond the list are None
+        {int_scalar_from_i64(3), RIGHT, RIGHT},                  // a code
+        {ints({1, 10}), TOP, BOTTOM_RIGHT},
+    };
+    for (const auto& c : cases) {
+        if (c.align) set(254, c.align);
+        paint();
+        std::vector<unsigned> f = row_title_formats();
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_EQ(f[0], c.first);
+        EXPECT_EQ(f[1], c.second);
+    }
+}
+
 TEST_F(GridTitles, SortArrowsSitAtTheRightOfTheTitleAndShortenItsText) {
     set(6, zeros(1, 3));
     paint();
