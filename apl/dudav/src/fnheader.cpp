@@ -94,8 +94,12 @@ void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t na
                 r.d[kw - 2] != 0 || r.d[kw - 3] != 0)
                 return;
             uint32_t w0 = id == KW_DFN_CLOSE_MONADIC_OP ? 0x6FD : id == KW_DFN_CLOSE_DYADIC_OP ? 0x7FD : 0x67D;
-            if (trailing & 1) w0 |= HF_TRAILING_IDIOM;
             out->flags = w0;
+            if (trailing & 1) {
+                // the dfn is kept as the idiom: its name is all else the line holds
+                out->flags |= HF_TRAILING_IDIOM;
+                out->name_token = f.name();
+            }
             out->idiom = idiom;
             return;
         } else {
