@@ -1338,6 +1338,8 @@ TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
         {"dd←{⍵+1}¨", "dd", " {⍵+1} ¨", "dd 1 2", "\n2 3\n"},
         {"s←+/", "s", "+/", "s 1 2 3", "\n6\n"},
         {"g←{⍵×2}∘⌽", "g", " {⍵×2} ∘⌽", "g 1 2", "\n4 2\n"},
+        // a dfn bound to a namespace shows as its dfn, with no definition marks
+        {"ns←⎕NS'' ⋄ ns.nf←{⍵+3} ⋄ gg←ns.nf", "gg", "{⍵+3}", "gg 1", "\n4\n"},
     };
     for (const derived& c : cases) {
         pty_session s(16, 60);
@@ -1347,6 +1349,7 @@ TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
         s.type(std::string(")ED ") + c.name + "\r");
         ASSERT_TRUE(s.wait_for(std::string(" ") + c.name + " (Function) [read only]")) << s.screen.text();
         EXPECT_NE(s.screen.line(1).find(c.shown), std::string::npos) << s.screen.text();
+        EXPECT_EQ(s.screen.text().find("∇"), std::string::npos) << s.screen.text();
         s.type("x\x1b");
         ASSERT_TRUE(s.wait_for(std::string("      )ED ") + c.name + "\n")) << c.name << "\n" << s.screen.text();
         s.type(std::string(c.run) + "\r");

@@ -294,6 +294,10 @@ void read_in_space(read_job* j) {
             info->read_only = 1;
             Rarg.pocket = as_word(add_ref(as_pocket(v)));
             display_object(&Rarg.pocket);
+            // a function bound to a namespace (g←ns.f) leaves the function it
+            // holds, shown in turn by its own form
+            if (is_token_pocket(Rarg.pocket)) display_object(&Rarg.pocket);
+            else if (is_pocket_word(Rarg.pocket) && is_dfn_record(as_pocket(Rarg.pocket))) display_form_convert(&Rarg.pocket);
             put_picture(j->out);
             return;
         }
