@@ -84,13 +84,19 @@ std::u32string decimal(long v) {
 int editor_event(edit_window* w, int event, const std::vector<std::u32string>& lines,
                  std::vector<std::u32string>* replaced);
 
+// The error that kept the newest window from opening (0: none).
+int open_load_error = 0;
+
 // Loads the window's object (again); false when it cannot be read.
 bool load(edit_window* w, uint32_t kind_wanted) {
     std::vector<std::u32string> lines;
     edit_object_lines out{put_line, nullptr, 0, &lines};
     edit_object_info info{};
     int e = editor_objects.read(w->name.data(), w->name.size(), kind_wanted, &out, &info);
-    if (e) return false;
+    if (e) {
+        open_load_error = e;
+        return false;
+    }
     w->info = info;
     if (lines.empty()) lines.emplace_back();
     w->loaded = lines;
@@ -355,6 +361,7 @@ void editor_marks_column_toggle(edit_window* w, long line, uint32_t mark) {
 
 int editor_open(const char32_t* name, size_t n, uint32_t kind, uint32_t options, bool record_only,
                 int wait_mark) {
+    open_load_error = 0;
     while (n && *name == U' ') name++, n--;
     while (n && name[n - 1] == U' ') n--;
     if (!n) return 0;
@@ -934,6 +941,8 @@ int open_from_core(int, int flags, int type_bits, int64_t) {
         host_output_narrow("WINDOW LIMIT\n");
         abort_to_top_level(-1);
     }
+    // what could not be read (a path through no namespace) is the caller's error
+    if (key == 0 && open_load_error) signal_error(uint32_t(open_load_error), 0, 0, "editor", __LINE__);
     return key;
 }
 

@@ -61,8 +61,8 @@ bool session_input_room() {
     return false;
 }
 
-void session_input_paste_cut(long refused, long lines) {
-    if (refused > lines) return;
+bool session_input_paste_cut(long refused, long lines) {
+    if (refused > lines) return false;
     char text[320];
     // the refused line was reverted with the caret line's edit
     long kept = undone_all ? 0 : refused - 1;
@@ -83,4 +83,5 @@ void session_input_paste_cut(long refused, long lines) {
     wide[i] = 0;
     MessageBoxW(0, wide, u"Tavrel APL-64", MB_OK | MB_ICONASTERISK | MB_TASKMODAL);
     session.redraw = 1;
+    return kept > 0;
 }

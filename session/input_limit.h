@@ -12,5 +12,5 @@ size_t session_input_bytes();
 bool session_input_room();
 // A paste the room refused at its line `refused` (which was reverted too):
 // the user is told how many of its lines were kept, none when the changes
-// were undone, and which setting gives more room.
-void session_input_paste_cut(long refused, long lines);
+// were undone, and which setting gives more room. True when lines were kept.
+bool session_input_paste_cut(long refused, long lines);

@@ -119,7 +119,15 @@ long session_paste_text(const char32_t* text, size_t n) {
         if (e < n && text[e] == U'\r' && e + 1 < n && text[e + 1] == U'\n') e++;
         i = e + 1;
     }
-    if (!ok) session_input_paste_cut(done, long(lines));
+    // the lines kept wait to be run, the rest of the paste to be typed: on a
+    // fresh input line below them
+    if (!ok && session_input_paste_cut(done, long(lines))) {
+        session_end_line_edit();
+        if (session_insert_line(-1, false)) {
+            session.current_line = 0;
+            session.caret_column = session_prompt_column();
+        }
+    }
     if (ok && lines > 1) {
         long last = session.current_line;
         // below the newest line a fresh input line follows

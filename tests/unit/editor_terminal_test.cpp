@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -614,8 +615,9 @@ TEST(EditorTerminal, DottedNamesAreEditedInTheirNamespace) {
     ASSERT_TRUE(s.wait_for("      )ED ns.g\n")) << s.screen.text();
     s.type("ns.g\r(⎕NC 'g'),⎕NC 'v'\r");
     ASSERT_TRUE(s.wait_for("      ns.g\nabcd\n      (⎕NC 'g'),⎕NC 'v'\n0 0\n")) << s.screen.text();
+    // a path through no namespace opens nothing, and says why
     s.type(")ED nosuch.x\r1+1\r");
-    ASSERT_TRUE(s.wait_for("      )ED nosuch.x\n      1+1\n2\n")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("      )ED nosuch.x\nVALUE ERROR\n      1+1\n2\n")) << s.screen.text();
 }
 
 TEST(EditorTerminal, ADefinedProgrammableKeyPlaysOnItsFunctionKey) {
@@ -1287,6 +1289,95 @@ TEST(EditorTerminal, ADfnOfANamespaceOpensUnderItsNameAndIsFixedThere) {
         s.type(")off\r");
         EXPECT_EQ(s.wait_exit(), 0);
     }
+}
+
+// A dfn whose text the tokeniser keeps as an idiom fixes from the editor,
+// opened as one or edited down to one: Escape leaves, the name runs it.
+TEST(EditorTerminal, ADfnWrittenAsAnIdiomFixesFromTheEditor) {
+    struct idiom_edit {
+        const char* define;
+        const char* name;
+        const char* shown;
+        std::string keys;  // before Escape
+        const char* run;
+        const char* result;
+    } cases[] = {
+        {"a2←{⍵}", "a2", "a2←{⍵}", "", "a2 7", "\n7\n"},
+        {"b←{⍵+1}", "b", "b←{⍵+1}", END + "\x7f\x7f\x7f}", "b 9", "\n9\n"},
+        {"c←{⍵+1}", "c", "c←{⍵+1}", END + "\x7f\x7f\x7f\x7f⍵[⍋⍵]}", "c 3 1 2", "\n1 2 3\n"},
+        {"ns←⎕NS'' ⋄ ns.e←{⍵}", "ns.e", "e←{⍵}", "", "ns.e 7", "\n7\n"},
+        {"ns←⎕NS'' ⋄ ns.m←{⍵+1}", "ns.m", "m←{⍵+1}", END + "\x7f\x7f\x7f}", "ns.m 9", "\n9\n"},
+    };
+    for (const idiom_edit& c : cases) {
+        pty_session s(16, 60);
+        ASSERT_TRUE(s.wait_ready());
+        s.type(std::string(c.define) + "\r");
+        s.pump(200);
+        s.type(std::string(")ED ") + c.name + "\r");
+        ASSERT_TRUE(s.wait_for(c.shown)) << s.screen.text();
+        s.type(c.keys + "\x1b");
+        ASSERT_TRUE(s.wait_for(std::string("      )ED ") + c.name + "\n")) << c.name << "\n" << s.screen.text();
+        s.type(std::string(c.run) + "\r");
+        ASSERT_TRUE(s.wait_for(c.result)) << c.name << "\n" << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("Cannot fix")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+// A derived or primitive function has no text of its own: it opens read only,
+// as the session shows it, and Escape leaves it as it was.
+TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
+    struct derived {
+        const char* define;
+        const char* name;
+        const char* shown;
+        const char* run;
+        const char* result;
+    } cases[] = {
+        {"dd←{⍵+1}¨", "dd", " {⍵+1} ¨", "dd 1 2", "\n2 3\n"},
+        {"s←+/", "s", "+/", "s 1 2 3", "\n6\n"},
+        {"g←{⍵×2}∘⌽", "g", " {⍵×2} ∘⌽", "g 1 2", "\n4 2\n"},
+        // a dfn bound to a namespace shows as its dfn, with no definition marks
+        {"ns←⎕NS'' ⋄ ns.nf←{⍵+3} ⋄ gg←ns.nf", "gg", "{⍵+3}", "gg 1", "\n4\n"},
+    };
+    for (const derived& c : cases) {
+        pty_session s(16, 60);
+        ASSERT_TRUE(s.wait_ready());
+        s.type(std::string(c.define) + "\r");
+        s.pump(200);
+        s.type(std::string(")ED ") + c.name + "\r");
+        ASSERT_TRUE(s.wait_for(std::string(" ") + c.name + " (Function) [read only]")) << s.screen.text();
+        EXPECT_NE(s.screen.line(1).find(c.shown), std::string::npos) << s.screen.text();
+        EXPECT_EQ(s.screen.text().find("∇"), std::string::npos) << s.screen.text();
+        s.type("x\x1b");
+        ASSERT_TRUE(s.wait_for(std::string("      )ED ") + c.name + "\n")) << c.name << "\n" << s.screen.text();
+        s.type(std::string(c.run) + "\r");
+        ASSERT_TRUE(s.wait_for(c.result)) << c.name << "\n" << s.screen.text();
+        EXPECT_FALSE(s.screen.contains("Cannot fix")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+// A path through a namespace that does not exist opens nothing, and says so
+// with the error its reading met; the session goes on.
+TEST(EditorTerminal, APathThroughNoNamespaceIsAValueError) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    for (const char* line : {")ED zz.yy.q", "ns←⎕NS''", ")ED ns.zz.q", "⎕ED 'zz.q'"}) {
+        s.type(std::string(line) + "\r");
+        s.pump(200);
+    }
+    s.type("⎕←'MARK',⍕1+1\r");
+    ASSERT_TRUE(s.wait_for("\nMARK2\n")) << s.screen.text();
+    std::string shown = s.screen.text();
+    for (const char* line : {")ED zz.yy.q", ")ED ns.zz.q", "⎕ED 'zz.q'"}) {
+        size_t at = shown.find(std::string("      ") + line + "\n");
+        ASSERT_NE(at, std::string::npos) << line << "\n" << shown;
+        EXPECT_EQ(shown.compare(at + 7 + strlen(line), 12, "VALUE ERROR\n"), 0) << line << "\n" << shown;
+    }
+    EXPECT_FALSE(s.screen.contains("(Function)")) << shown;
 }
 
 // A right button released on the outline column of a block's first line

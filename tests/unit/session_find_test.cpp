@@ -141,6 +141,32 @@ TEST(SessionInput, APasteCutShortByTheInputLimitSaysWhatWasLeftOut) {
     }
 }
 
+// After a paste cut short whose first lines were kept, the caret stands on a
+// fresh input line below them: Enter there runs them, and the rest is typed.
+TEST(SessionInput, APasteCutShortLeavesTheCaretOnAFreshLineBelowTheLinesKept) {
+    pty_session s(24, 90);
+    ASSERT_TRUE(s.wait_ready());
+    // the comments would swallow a brace typed at the end of a kept line
+    std::string paste = "big←{\r";
+    for (int i = 1; i <= 200; i++) paste += "a" + std::to_string(i) + "←⍵+" + std::to_string(i) + " ⍝ pad\r";
+    paste += "}\r";
+    s.type("\x1b[200~" + paste + "\x1b[201~");
+    ASSERT_TRUE(s.wait_for("Input Limit: There are too many modified lines")) << s.screen.text();
+    s.type("n");
+    ASSERT_TRUE(s.wait_for("were not.")) << s.screen.text();
+    s.type("\r");
+    auto on_fresh_line = [](const pty_screen& sc, const void*) {
+        return !sc.contains("INPUT_SIZE") && sc.row > 0 && sc.line(sc.row).empty() && sc.col == 6 &&
+               sc.line(sc.row - 1).find("⍝ pad") != std::string::npos;
+    };
+    ASSERT_TRUE(s.wait_until(on_fresh_line, nullptr, 5000)) << s.screen.row << "," << s.screen.col << "\n"
+                                                            << s.screen.text();
+    s.type("\r}\r⎕←'NC',⍕⎕NC'big'\r");
+    ASSERT_TRUE(s.wait_for("\nNC3\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
+}
+
 // Keys typed past the one the input budget refused are not answers to the
 // Input Limit question: it waits for the user's own key.
 TEST(SessionInput, KeysTypedAfterARefusalDoNotAnswerTheInputLimitQuestion) {

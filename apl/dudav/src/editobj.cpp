@@ -284,28 +284,28 @@ void read_in_space(read_job* j) {
         read_save_info(node, info);
         // read before anything allocates: the node may move
         word v = sn_value(node);
+        // a named dfn operator is kept as an operator without operands
+        if (is_token_pocket(v) && !tp_word(v, TP_LEFT) && !tp_word(v, TP_RIGHT) && is_dfn_pocket(tp_word(v, TP_CODE)))
+            v = tp_word(v, TP_CODE);
         bool dfn = is_pocket_word(v) && is_dfn_record(as_pocket(v));
+        if (is_token_pocket(v) && !is_idiom_function_value(v)) {
+            // a derived or primitive function has no text of its own: it is
+            // shown as the session shows it, and not edited
+            info->read_only = 1;
+            Rarg.pocket = as_word(add_ref(as_pocket(v)));
+            display_object(&Rarg.pocket);
+            // a function bound to a namespace (g←ns.f) leaves the function it
+            // holds, shown in turn by its own form
+            if (is_token_pocket(Rarg.pocket)) display_object(&Rarg.pocket);
+            else if (is_pocket_word(Rarg.pocket) && is_dfn_record(as_pocket(Rarg.pocket))) display_form_convert(&Rarg.pocket);
+            put_picture(j->out);
+            return;
+        }
         Rarg.pocket = as_word(name_vector(j->name, j->n));
         quad_nr();
         pocket* r = as_pocket(Rslt.pocket);
         uint64_t n = pocket_element_count(r);
         bool no_text = pocket_kind_of(r) != KIND_NESTED_ARRAY || n == 0;
-        if (no_text && !dfn) {
-            // a dfn kept as an idiom has no record to list: its display form
-            // is its text (looked up again, as the lists allocated)
-            pocket* again = name_node(j->name, j->n, false);
-            word w = again ? sn_value(again) : 0;
-            if (is_token_pocket(w)) {
-                release_register(Rslt);
-                Rslt.pocket = as_word(add_ref(as_pocket(w)));
-                display_object(&Rslt.pocket);
-                pocket* form = is_pocket_word(Rslt.pocket) ? as_pocket(Rslt.pocket) : nullptr;
-                if (chars(form) && pocket_rank(form) == 1 && starts_with_brace(Rslt.pocket)) {
-                    put_named_line(j->out, j->name, j->n, form);
-                    return;
-                }
-            }
-        }
         if (no_text) {
             info->read_only = 1;  // no text to show: locked or made by the system
             return;

@@ -8,7 +8,9 @@
 #include "exec.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "idiom.h"
 #include "names.h"
+#include "op.h"
 #include "syscmd.h"
 #include "text.h"
 #include "tokens.h"
@@ -80,14 +82,44 @@ bool line_ends_open_dfn(const uint8_t* b, uint64_t last) {
 
 }  // namespace
 
-pocket* function_body_assemble(word* lines, bool indent) {
+bool is_named_idiom_value(word w) {
+    if (!is_token_pocket(w) || tp_word(w, TP_CODE) != 0) return false;
+    word code = tp_word(w, TP_LEFT), name = tp_word(w, TP_RIGHT);
+    return code >= TK_IDIOM_BASE && code < TK_FUNCTION_POCKET && is_pocket_word(name) &&
+           pocket_kind_of(as_pocket(name)) == KIND_TREE_NODE;
+}
+
+namespace {
+
+// name←{⍵} on a line of its own, kept as an idiom of a direct function:
+// its function value, named; nullptr for any other line.
+pocket* named_idiom_value(const header_descriptor& hd, uint64_t lines) {
+    if (lines != 1 || !(hd.flags & HF_DFN_LINE) || hd.name_token < TK_FIRST_NAME) return nullptr;
+    if (idiom_name_class(hd.idiom) != IDIOM_DIRECT) return nullptr;
+    uint64_t index = hd.name_token - TK_FIRST_NAME;
+    pocket* names = as_pocket(name_table_register);
+    if (index >= name_list_count(names)) return nullptr;
+    word e = pocket_item(names, index);
+    if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_TREE_NODE) return nullptr;
+    pocket* p = token_pocket_new(0);
+    // the name list is a register: the compactor kept it current
+    e = pocket_item(as_pocket(name_table_register), index);
+    pword(p, TP_LEFT) = hd.idiom;
+    pword(p, TP_RIGHT) = as_word(add_ref(as_pocket(e)));
+    return p;
+}
+
+}  // namespace
+
+pocket* function_body_assemble(word* lines, bool indent, bool idiom_value) {
     body_duplicate_label = false;
     pocket* lv = as_pocket(*lines);
     uint64_t n = array_element_count(lv);
     if (n < 1 || n > BODY_MAX_LINES) return nullptr;
     header_descriptor hd;
     analyse_function_header(&hd, line_item(*lines, 0), header_name_count);
-    if (!(hd.flags & HF_VALID) || (hd.flags & (HF_REPEATED | HF_TRAILING_IDIOM))) return nullptr;
+    if (!(hd.flags & HF_VALID) || (hd.flags & HF_REPEATED)) return nullptr;
+    if (hd.flags & HF_TRAILING_IDIOM) return idiom_value ? named_idiom_value(hd, n) : nullptr;
     bool dfn = (hd.flags & HF_DFN_LINE) != 0;
     if (dfn && !dfn_record_from_body_hook) return nullptr;
 

@@ -27,6 +27,7 @@ constexpr uint32_t HF_DFN_FUNCTION = 0x63D, HF_DFN_MONADIC_OP = 0x6BD, HF_DFN_DY
 struct header_descriptor {
     uint32_t flags;       // 0: not a header
     uint32_t name_token;  // 112 + name-list index of the function's name; 0 for a dfn line
+                          // unless the dfn is kept as a trailing idiom
     uint32_t idiom;       // operand + 256 of a trailing idiom token, else 0
 };
 
@@ -149,7 +150,13 @@ extern unsigned ctl_depth;
 // ---- body assembly (fnbody) ----
 // The nested vector of line streams in *lines (line 0 the header) and the
 // name list in name_table_register; a counted record, or nullptr refused.
-pocket* function_body_assemble(word* lines, bool indent);
+// A dfn line the tokeniser kept as an idiom (name←{⍵}) has no record: with
+// idiom_value it becomes the idiom's function value, named (below).
+pocket* function_body_assemble(word* lines, bool indent, bool idiom_value = false);
+// The function value of an idiom fixed from text: a wrapper token pocket
+// whose word 3 is the idiom's code and whose word 5 holds, until it is bound,
+// the name node it was written under.
+bool is_named_idiom_value(word w);
 // After an image is read: every function record of the older layout becomes
 // one of the current layout (an empty source word), and every reference to
 // the old record leads to the new one.
@@ -174,7 +181,7 @@ extern pocket* (*dfn_record_from_body_hook)(pocket* body, pocket* name_list, uin
 // Rarg -> Rslt: a counted definition, or a scalar line index (⎕IO based).
 // Rarg, name_table_register and token_register are as the caller left them.
 constexpr uint64_t DEFN_STATE_QUAD_FX = 0x10000000000ull;
-void defn_fix(uint64_t state);
+void defn_fix(uint64_t state, bool idiom_value = false);
 void report_defn_error();
 // While a definition is read its own name list and token streams are current:
 // keep moves the caller's into the two temporaries nodes and installs a
@@ -235,6 +242,9 @@ int function_vr_text();
 // only line 0): its first token byte and its last byte, read backwards from
 // the last. Another line is SYSTEM ERROR 465, other code 466.
 void code_line_cursor(pocket* code, unsigned i, uint64_t* start, uint64_t* last);
+// The function value of an idiom's direct function as a name holds it
+// (name←{⍵}): listed as its text, preceded by the name it is asked for by.
+bool is_idiom_function_value(word v);
 // The canonical matrix (⎕CR) and the visual text (⎕VR) of the definition in
 // Rarg, into Rslt; Rarg is kept.
 void cr_matrix();

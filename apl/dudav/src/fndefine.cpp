@@ -187,7 +187,7 @@ void report_defn_error() {
 
 void report_pendent_warning() { host_output_narrow("warning pendent operation\n"); }
 
-void defn_fix(uint64_t state) {
+void defn_fix(uint64_t state, bool idiom_value) {
     // the argument's form
     pocket* a = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
     if (!a) signal_error(ERR_DOMAIN, 0, 0, "fixapfns", __LINE__);
@@ -250,7 +250,7 @@ void defn_fix(uint64_t state) {
     release_register(Rarg);
 
     pocket* made = nullptr;
-    if (!faulty) made = function_body_assemble(&hold_lines.pocket, true);
+    if (!faulty) made = function_body_assemble(&hold_lines.pocket, true, idiom_value);
     header_name_count = ~uint64_t(0);
     release_register(Rslt);
     if (made) Rslt.pocket = as_word(made);

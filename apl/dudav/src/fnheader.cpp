@@ -93,9 +93,24 @@ void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t na
             if (kw >= int64_t(length) || r.d[kw] != TK_KEYWORD || r.d[kw - 1] != KW_DFN_OPEN_BRACE ||
                 r.d[kw - 2] != 0 || r.d[kw - 3] != 0)
                 return;
+            // the line's last brace closes the one after the arrow: u←{⍵×2}{⍵} is a train
+            if (id != KW_DFN_LINE_OPEN) {
+                header_reader s{r.d, r.first, r.q};
+                for (int depth = 0;; s.back()) {
+                    int k = s.keyword();
+                    if (k == KW_DFN_CLOSE || k == KW_DFN_CLOSE_MONADIC_OP || k == KW_DFN_CLOSE_DYADIC_OP) depth++;
+                    if (k == KW_DFN_OPEN_BRACE && --depth == 0) break;
+                    if (s.at_start()) return;
+                }
+                if (s.q != kw) return;
+            }
             uint32_t w0 = id == KW_DFN_CLOSE_MONADIC_OP ? 0x6FD : id == KW_DFN_CLOSE_DYADIC_OP ? 0x7FD : 0x67D;
-            if (trailing & 1) w0 |= HF_TRAILING_IDIOM;
             out->flags = w0;
+            if (trailing & 1) {
+                // the dfn is kept as the idiom: its name is all else the line holds
+                out->flags |= HF_TRAILING_IDIOM;
+                out->name_token = f.name();
+            }
             out->idiom = idiom;
             return;
         } else {

@@ -9,6 +9,7 @@
 #include "evaluator.h"
 #include "fnbody.h"
 #include "heap.h"
+#include "idiom.h"
 #include "linerender.h"
 #include "names.h"
 #include "op.h"
@@ -187,11 +188,71 @@ void nr_dfn_lines() {
     Rslt.pocket = as_word(v);
 }
 
+// The name the definition was asked for by (its last dotted part), kept
+// outside the heap while Rarg holds what it names; empty: asked for by value.
+char32_t asked_name[256];
+size_t asked_name_length = 0;
+
+void keep_asked_name() {
+    asked_name_length = 0;
+    pocket* a = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
+    if (!a || !is_simple_char_array(a) || pocket_rank(a) > 1) return;
+    uint64_t n = array_element_count(a), from = 0;
+    while (n > 0 && char_array_item_code(a, n - 1) == ' ') n--;
+    for (uint64_t i = 0; i < n; i++)
+        if (char_array_item_code(a, i) == '.') from = i + 1;
+    while (from < n && char_array_item_code(a, from) == ' ') from++;
+    if (n - from > sizeof asked_name / sizeof asked_name[0]) return;
+    for (uint64_t i = from; i < n; i++) asked_name[i - from] = char32_t(char_array_item_code(a, i));
+    asked_name_length = size_t(n - from);
+}
+
+// The code of the idiom of a direct function that v stands for, alone
+// (named: it was assigned) or bound to a namespace; 0 for anything else.
+word direct_idiom_of(word v, bool* named) {
+    if (!is_token_pocket(v)) return 0;
+    word code = tp_word(v, TP_CODE), left = tp_word(v, TP_LEFT), right = tp_word(v, TP_RIGHT);
+    if (left < TK_IDIOM_BASE || left >= TK_FUNCTION_POCKET || idiom_name_class(unsigned(left)) != IDIOM_DIRECT)
+        return 0;
+    if (code == 0 && right == 0) *named = true;
+    else if (code == TK_NSREF) *named = false;
+    else return 0;
+    return left;
+}
+
+// The one line of an idiom's direct function, after "name←" when it was
+// assigned to the name asked for, as a line vector in Rslt.
+void nr_idiom_line(word code, bool named) {
+    render_text* t = &line_buffer;
+    t->len = 0;
+    if (named && asked_name_length) {
+        for (size_t i = 0; i < asked_name_length; i++) rt_put(t, asked_name[i]);
+        rt_put(t, U'←');
+    }
+    asked_name_length = 0;
+    pocket* form = idiom_display_form(unsigned(code));
+    for (uint64_t k = 0; k < array_element_count(form); k++) rt_put(t, char32_t(char_array_item_code(form, k)));
+    release_word(as_word(form));
+    temps_node hold;
+    temps_push(&hold, pocket_alloc(ET_NESTED, 1, 1));
+    static_cast<word*>(pocket_data(as_pocket(hold.pocket)))[0] = 0;
+    pocket* line = chars_from_buffer(0, line_buffer.len);
+    static_cast<word*>(pocket_data(as_pocket(hold.pocket)))[0] = as_word(line);
+    temps_pop(&hold);
+    release_register(Rslt);
+    Rslt.pocket = hold.pocket;
+}
+
 // The line vector of the definition in Rarg (nothing: no lines) into Rslt.
 void nr_lines() {
     pocket* d = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
     if (d && is_dfn_pocket(Rarg.pocket)) {
         nr_dfn_lines();
+        return;
+    }
+    bool named = false;
+    if (word code = direct_idiom_of(Rarg.pocket, &named)) {
+        nr_idiom_line(code, named);
         return;
     }
     unsigned n = d && is_function_record(d) ? body_line_count(record_body(d)) : 0;
@@ -216,24 +277,37 @@ uint32_t line_char(pocket* line, uint64_t k) { return char_array_item_code(line,
 
 }  // namespace
 
+bool is_idiom_function_value(word v) {
+    bool named = false;
+    return direct_idiom_of(v, &named) && named;
+}
+
 // Converts the value in Rarg in place to its representation: a definition,
 // a dfn or nothing through the builder (which reads Rarg and leaves Rslt); a
 // primitive or derived function becomes its display form; any other value
 // stays as it is.
 void representation_item(void (*builder)()) {
     word v = Rarg.pocket;
-    // a dfn bound to the namespace it was found in is represented as itself
-    if (is_token_pocket(v) && tp_word(v, TP_CODE) == TK_NSREF && is_dfn_pocket(tp_word(v, TP_LEFT))) {
-        word d = counted_word(tp_word(v, TP_LEFT));
-        release_register(Rarg);
-        Rarg.pocket = d;
-        v = d;
+    // a dfn bound to the namespace it was found in is represented as itself,
+    // an operator's too (kept as an operator without operands)
+    if (is_token_pocket(v) && tp_word(v, TP_CODE) == TK_NSREF) {
+        word d = tp_word(v, TP_LEFT);
+        if (is_token_pocket(d) && !tp_word(d, TP_LEFT) && !tp_word(d, TP_RIGHT) && is_dfn_pocket(tp_word(d, TP_CODE)))
+            d = tp_word(d, TP_CODE);
+        if (is_dfn_pocket(d)) {
+            d = counted_word(d);
+            release_register(Rarg);
+            Rarg.pocket = d;
+            v = d;
+        }
     }
-    if (is_token_pocket(v)) {
+    bool named = false;
+    bool idiom = direct_idiom_of(v, &named) != 0;
+    if (is_token_pocket(v) && !idiom) {
         display_object(&Rarg.pocket);
         return;
     }
-    if (is_pocket_word(v) && !is_function_record(as_pocket(v)) && !is_dfn_pocket(v)) return;
+    if (is_pocket_word(v) && !idiom && !is_function_record(as_pocket(v)) && !is_dfn_pocket(v)) return;
     builder();
     release_register(Rarg);
     Rarg.pocket = Rslt.pocket;
@@ -313,18 +387,16 @@ void cr_build() { representation_to_rslt(cr_matrix); }
 
 void vr_build() { representation_to_rslt(vr_text); }
 
-void quad_nr() {
+// The system functions name what they show; the builders alone show a value.
+static void by_name(void (*build)()) {
+    keep_asked_name();
     rarg_function_or_null(false);
-    nr_build();
+    build();
+    asked_name_length = 0;
 }
-void quad_cr() {
-    rarg_function_or_null(false);
-    cr_build();
-}
-void quad_vr() {
-    rarg_function_or_null(false);
-    vr_build();
-}
+void quad_nr() { by_name(nr_build); }
+void quad_cr() { by_name(cr_build); }
+void quad_vr() { by_name(vr_build); }
 
 // The lines of dfn d, named when it is, as a vector of character vectors
 // (counted). The rendered text stays in line_buffer (outside the heap) while

@@ -8,6 +8,7 @@
 #include "fnbody.h"
 #include "heap.h"
 #include "names.h"
+#include "op.h"
 #include "si.h"
 #include "text.h"
 #include "util.h"
@@ -37,6 +38,8 @@ pocket* function_value_node_or_null(pocket* definition) {
         }
     } else if (is_dfn_record(definition) && dfn_record_name_node_hook) {
         node = dfn_record_name_node_hook(definition);
+    } else if (is_named_idiom_value(as_word(definition))) {
+        node = as_pocket(pword(definition, TP_RIGHT));
     }
     return node ? follow_links(node) : nullptr;
 }
@@ -106,6 +109,8 @@ int bind_new_definition(word* definition, pocket* attributes, bool from_editor, 
     pocket* target = node_in_current_space(as_pocket(hold_target.pocket));
     release_slot(&hold_target.pocket);
     hold_target.pocket = as_word(add_ref(target));
+    // an idiom is bound as the plain function value: its name is the node's
+    if (is_named_idiom_value(*definition)) release_slot(&pword(as_pocket(*definition), TP_RIGHT));
 
     unsigned cls = sn_class(target);
     if (cls != NC_UNDEFINED && cls != NC_FUNCTION && cls != NC_OPERATOR) {
@@ -159,14 +164,14 @@ void fx_fix_and_bind(pocket* attributes, uint64_t state) {
     for (;;) {
         pocket* d = as_pocket(hold_def.pocket);
         unsigned k = pocket_kind_of(d);
-        if (is_function_record(d)) break;
+        if (is_function_record(d) || is_named_idiom_value(hold_def.pocket)) break;
         if (k == KIND_INTERP_RECORD) {
             if (!is_dfn_record(d)) signal_error(ERR_DOMAIN, 0, 0, "fixapfns", __LINE__);
             break;
         }
         if ((k == KIND_SIMPLE_ARRAY || k == KIND_NESTED_ARRAY) &&
             (k == KIND_NESTED_ARRAY || is_simple_char_array(d))) {
-            defn_fix(state);
+            defn_fix(state, true);
             pocket* r = as_pocket(Rslt.pocket);
             if (pocket_is_array(r)) {
                 temps_release_above(hold_def.link);
