@@ -45,6 +45,7 @@
 #include "../../session/remote_input.h"
 #include "../../session/window_keys.h"
 #include "../../session/session_input.h"
+#include "../../session/input_aside.h"
 #include "../../session/session_find.h"
 #include "../../session/session_frame.h"
 #include "../../session/session_commands.h"
@@ -861,13 +862,10 @@ void run_menu_commands() {
     session.redraw = 1;
 }
 
-// The prompt holds nothing typed and no log line waits changed.
-bool prompt_untouched() {
+// The caret is on the input line and no other log line waits changed.
+bool input_line_alone() {
     log_line* l = session_line(0);
-    if (!l || l->mod || session.modified_count) return false;
-    for (size_t i = 0; i < l->length; i++)
-        if (l->text[i] != U' ') return false;
-    return true;
+    return l && session.current_line == 0 && session.modified_count <= (l->mod ? 1 : 0);
 }
 
 long line_input_wait(int kind) {
@@ -1005,9 +1003,9 @@ long line_input_wait(int kind) {
             input_line_length = 0;
             return 0;
         }
-        // a thread whose delay ends meanwhile runs then, not at the next key,
-        // while nothing is typed: its output would take a half-typed line's place
-        int64_t thread_wake = kind == 0 && prompt_untouched() ? thread_session_wake_ms() : -1;
+        // a thread whose delay ends meanwhile runs then, not at the next key;
+        // its output goes above the input line (not while older lines hold changes)
+        int64_t thread_wake = kind == 0 && input_line_alone() ? thread_session_wake_ms() : -1;
         paint_now();
         term_read_result r = wait_keys(thread_wake);
         if (term_take_resize()) apply_resize();
@@ -1030,10 +1028,11 @@ long line_input_wait(int kind) {
             if (kind != 0) return INPUT_ABANDONED;
             reset_interrupt_state();
             session.caret_column = session_prompt_column();
-        } else if (thread_wake >= 0 && r != TERM_READ_KEYS) {
+        } else if (thread_wake >= 0 && r != TERM_READ_KEYS && session_input_set_aside()) {
             in_session_code = 0;
             thread_session_hook();
             in_session_code = 1;
+            session_input_put_back();
         }
     }
 }

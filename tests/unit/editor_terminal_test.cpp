@@ -1203,7 +1203,7 @@ TEST(EditorTerminal, APressInTheMarksColumnSetsTheMarkOfItsSlot) {
 
 // A right button released on the marks column brings up the column's menu:
 // its Monitor menu sets the monitor on every line, its View menu shows the
-// marks the column offers.
+// marks the column offers, its Results the function's monitor page.
 TEST(EditorTerminal, TheMarksColumnsMenuMonitorsEveryLineAndShowsTheMarksOffered) {
     auto right = [](int row, int col) {
         std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
@@ -1233,6 +1233,18 @@ TEST(EditorTerminal, TheMarksColumnsMenuMonitorsEveryLineAndShowsTheMarksOffered
     s.type("v");
     ASSERT_TRUE(s.wait_for("✓ Stop")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("✓ Trace")) << s.screen.text();
+    // Monitor ▸ Results: the function's properties at its monitor page
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("✓ Stop"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(right(3, 0));
+    ASSERT_TRUE(s.wait_for("View  Monitor")) << s.screen.text();
+    s.type("mr");
+    ASSERT_TRUE(s.wait_for("== #.f - Properties ==")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("> <Reset>")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("-- Monitor --")) << s.screen.text();
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
 }
 
 // A press and release on the outline column of a block's first line folds
