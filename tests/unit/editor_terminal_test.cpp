@@ -1321,6 +1321,47 @@ TEST(EditorTerminal, TheOutlineColumnsMenuFoldsTheBlockClicked) {
     EXPECT_NE(s.screen.line(3).find("b←3"), std::string::npos) << s.screen.text();
 }
 
+// The edit window's menus reach Go to Line and the refactoring commands;
+// the outline menu folds every block from the row clicked down.
+TEST(EditorTerminal, TheEditMenusGoToALineRefactorAndFoldTheBlocksBelow) {
+    const std::string F10 = "\x1b[21~";
+    auto right = [](int row, int col) {
+        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
+    };
+    pty_session s(20, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' ':If 1' 'a←2' ':EndIf' ':If 1' 'b←3' ':EndIf' 'c←4'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" ⊟ :If 1")) << s.screen.text();
+    s.type(right(5, 1));
+    ASSERT_TRUE(s.wait_for("Outline")) << s.screen.text();
+    s.type("o");
+    ASSERT_TRUE(s.wait_for("Collapse all Outlines below here")) << s.screen.text();
+    s.type("o");
+    ASSERT_TRUE(s.wait_for(" ⊞ :If 1")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), " ⊟ :If 1") << s.screen.text();
+    EXPECT_EQ(s.screen.line(6), "   c←4") << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("e");
+    ASSERT_TRUE(s.wait_for("Go to Line")) << s.screen.text();
+    s.type("g");
+    ASSERT_TRUE(s.wait_for("Line Number (0 - ")) << s.screen.text();
+    s.type("7\r");
+    ASSERT_TRUE(s.wait_for("Line 7, Column 0")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("⎕FIX ':Class C' '∇ r←go' 'r←zz' '∇' ':EndClass'\r)ED C\r");
+    ASSERT_TRUE(s.wait_for(" C (Class)")) << s.screen.text();
+    s.type(DOWN + DOWN + END);
+    ASSERT_TRUE(s.wait_for("Line 2, Column 4")) << s.screen.text();
+    s.type(F10 + "r");
+    ASSERT_TRUE(s.wait_for("Add text as Method")) << s.screen.text();
+    // the name under the cursor becomes a method of the class
+    s.type("m");
+    ASSERT_TRUE(s.wait_for(" ⊟∇zz")) << s.screen.text();
+}
+
 }  // namespace
 
 }  // namespace editor_terminal_test
