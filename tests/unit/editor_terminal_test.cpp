@@ -695,9 +695,11 @@ namespace {
 // The tracer: Enter runs one line and stops at the next (stepping over
 // calls), TC stops in the called function too, RM lets the code run on;
 // the windows follow the frames. The heap moves at every allocation.
+// Morvane mode keeps a window per frame (the Debugger would make one serve
+// the stack).
 TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94", BH = "\xef\xa1\x8f";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1", "MorvaneMode=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' '⎕←''one''' 'g' 'g' '⎕←''three'''\r");
     s.type("⎕NC ⎕FX 'g' '⎕←''in g'''\r");
@@ -741,6 +743,35 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     ASSERT_TRUE(s.wait_for(" h[2] (Trace)")) << s.screen.text();
     s.type(BT);
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+}
+
+// With SingleTrace one window follows the steps into a called function
+// and back: the ring holds it alone.
+TEST(EditorTerminal, WithSingleTraceAStepIntoAFunctionKeepsTheOneWindow) {
+    const std::string TC = "\xef\xa0\xa9";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1", "SingleTrace=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'g' '⎕←''back'''\r");
+    s.type("⎕NC ⎕FX 'g' '⎕←''in g''' '⎕←''still g'''\r1 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type(TC);
+    auto no_trace = [](const pty_screen& sc, const void*) { return !sc.contains("(Trace)"); };
+    struct step {
+        std::string keys, caption;
+    } steps[] = {{"", " g[1] (Trace)"}, {"\r\r", " f[3] (Trace)"}};
+    for (const step& st : steps) {
+        s.type(st.keys);
+        ASSERT_TRUE(s.wait_for(st.caption)) << s.screen.text();
+        // Ctrl+N: the session comes next, then the one window again
+        s.type("\x0e");
+        ASSERT_TRUE(s.wait_until(no_trace, nullptr, 5000)) << st.caption << s.screen.text();
+        s.type("\x0e");
+        ASSERT_TRUE(s.wait_for(st.caption)) << s.screen.text();
+    }
 }
 
 // Inside a multi-line dfn the tracer steps line by line: TC from the

@@ -208,9 +208,10 @@ TEST(SessionTyping, WideCharactersInEditAndTraceWindows) {
 }
 
 // Escape leaves an edit window fixing it, Ctrl+Q leaves it losing the
-// changes; Ctrl+N and Ctrl+P switch windows, Ctrl+T steps into a call.
+// changes; Ctrl+N and Ctrl+P switch windows, Ctrl+T steps into a call
+// (Morvane mode keeps a trace window per frame).
 TEST(SessionTyping, TheDefaultKeysLeaveSwitchAndTrace) {
-    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
+    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1", "MorvaneMode=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED foo\r");
     ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();
