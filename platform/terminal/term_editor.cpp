@@ -8,6 +8,7 @@
 #include "term_width.h"
 #include <algorithm>
 #include <string>
+#include "../../apl/dudav/src/file_links.h"
 #include "../../apl/dudav/src/quad_ed.h"
 #include "../../apl/dudav/src/syntaxcolour.h"
 #include "../../apl/dudav/src/textcolour.h"
@@ -91,11 +92,14 @@ int line_number_width(const edit_window* w) {
     return editor_column_shown(w, COLUMN_LINE_NUMBERS) ? digits(std::max(1L, edit_line_count(&w->text) - 1)) + 3 : 0;
 }
 
+// The edit-only mode: set for the program, or a start on one file.
+bool edit_only_here() { return edit_only_mode != 0 || edit_only_active(); }
+
 // The marks column: a cell for each mark the setting offers (a cell stands
 // for one mark's slot), none in the edit-only mode or with no mark offered.
 int marks_cells(const edit_window* w) {
     if (!(editor_column_mask(w->text.kind) & (1u << COLUMN_MARKS))) return 0;
-    return marks_column_width(MARK_SLOT_PIXELS, edit_only_mode != 0);
+    return marks_column_width(MARK_SLOT_PIXELS, edit_only_here());
 }
 
 bool has_outline_column(const edit_window* w) {
@@ -105,7 +109,7 @@ bool has_outline_column(const edit_window* w) {
 // The compiler-errors column: edit windows only, none in the edit-only mode.
 int errors_cells(const edit_window* w) {
     if (w->text.window_kind != WK_EDIT || !editor_column_shown(w, COLUMN_COMPILER_ERRORS)) return 0;
-    return syntax_column_width(edit_only_mode != 0);
+    return syntax_column_width(edit_only_here());
 }
 
 // The line-marker column right of the text.
