@@ -990,7 +990,7 @@ TEST(EditorTerminal, AFileOpenedByItsPathIsWrittenAndFixedOnExit) {
     {
         pty_session s(16, 130, {"-EDITONLY", file});
         ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
-        EXPECT_EQ(s.screen.line(2), "  r←3×x+1");
+        EXPECT_EQ(s.screen.line(2), " r←3×x+1");   // no marks column in the edit-only mode
     }
     unlink(file.c_str());
     rmdir(d.c_str());
@@ -1391,6 +1391,134 @@ TEST(EditorTerminal, TheEditMenusGoToALineRefactorAndFoldTheBlocksBelow) {
     // the name under the cursor becomes a method of the class
     s.type("m");
     ASSERT_TRUE(s.wait_for(" ⊟∇zz")) << s.screen.text();
+}
+
+// Mouse reports as a terminal sends them: a left button down or up, and the
+// pointer moving with no button held; cells 0-based.
+std::string left_button(int row, int col, bool down) {
+    return "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + (down ? "M" : "m");
+}
+std::string pointer_to(int row, int col) {
+    return "\x1b[<35;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M";
+}
+bool reports_buttons(const pty_screen& sc, const void*) { return sc.raw.find("\x1b[?1000h") != std::string::npos; }
+bool reports_moves(const pty_screen& sc, const void*) { return sc.raw.find("\x1b[?1003h") != std::string::npos; }
+
+// The cell of the screen as a character.
+char32_t cell(const pty_session& s, int row, int col) { return s.screen.cells[size_t(row)][size_t(col)]; }
+
+// The one-cell column right of the text marks each line too wide for the
+// window; a left press there shows the whole line, wrapped over the pane
+// after the gutter, until the button is released; keys typed meanwhile are lost.
+TEST(EditorTerminal, ALineTooWideShowsWholeWhileItsMarkerIsPressed) {
+    std::string numbers;
+    for (int i = 1; i <= 60; i++) numbers += (i > 1 ? " " : "") + std::to_string(i);
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←f' 'r←⍳3' 'r←" + numbers + "'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_buttons, nullptr, 5000)) << s.screen.text();
+    // the wide line's row ends in the mark, the others do not; the text stops short of it
+    EXPECT_EQ(cell(s, 3, 59), U'▸') << s.screen.text();
+    EXPECT_EQ(s.screen.line(2).find("▸"), std::string::npos) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1).find("▸"), std::string::npos) << s.screen.text();
+    const std::string shown = s.screen.line(3);
+    EXPECT_FALSE(s.screen.contains("59 60")) << s.screen.text();
+    // pressed on the short line's marker cell the line shows too
+    s.type(left_button(2, 59, true));
+    ASSERT_TRUE(s.wait_for("[1 r←⍳3")) << s.screen.text();
+    s.type(left_button(2, 59, false));
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.text().find("[1 r") == std::string::npos; },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(left_button(3, 59, true));
+    auto wrapped = [](const pty_screen& sc, const void*) { return sc.line(4).rfind("  │", 0) == 0; };
+    ASSERT_TRUE(s.wait_until(wrapped, nullptr, 5000)) << s.screen.text();
+    // the number in brackets over the gutter's two cells, the line after
+    // them, the rest on the rows below from a cell past the gutter
+    EXPECT_EQ(s.screen.line(3).rfind("[2 r←1 2 3 ", 0), 0u) << s.screen.text();
+    std::u32string whole = s.screen.cells[3].substr(2);
+    for (int r = 4; r < 15 && cell(s, r, 2) == U'│'; r++) whole += s.screen.cells[size_t(r)].substr(3);
+    std::u32string line = U" r←";
+    for (char c : numbers) line += char32_t(c);
+    EXPECT_EQ(whole.substr(0, whole.find_last_not_of(U' ') + 1), line) << s.screen.text();
+    s.type("x\x1b[B");
+    s.type(left_button(9, 20, false));   // released elsewhere: it closes all the same
+    auto closed = [](const pty_screen& sc, const void*) { return sc.line(4).rfind("  │", 0) != 0; };
+    ASSERT_TRUE(s.wait_until(closed, nullptr, 5000)) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), shown) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("[modified]")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Line 0,")) << s.screen.text();
+}
+
+// The outline column lights up the block whose first line the pointer is on:
+// its head reversed and its extent drawn down to its last line; moving to
+// another block's head moves the light, moving off the column puts it out.
+TEST(EditorTerminal, TheOutlineColumnHighlightsTheBlockUnderThePointer) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' ':For i :In 1 2' ':If i' 'a←i' ':EndIf' ':EndFor' 'b←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    // rows 2 to 7 show lines 1 to 6; the outline column is cell 1
+    struct step {
+        int row, col;
+        std::u32string column;   // the outline column of rows 2 to 7 afterwards
+    } steps[] = {
+        {2, 1, U"⊟⊟││└ "},   // the :For block
+        {3, 1, U"⊟⊟│└  "},   // the :If block: the :For's extent goes
+        {4, 1, U"⊟⊟    "},   // a row that starts no block
+        {2, 1, U"⊟⊟││└ "},
+        {2, 10, U"⊟⊟    "},  // off the column
+    };
+    for (const step& st : steps) {
+        s.type(pointer_to(st.row, st.col));
+        bool ok = s.wait_until([](const pty_screen& sc, const void* c) {
+            const std::u32string& col = *static_cast<const std::u32string*>(c);
+            for (size_t r = 0; r < col.size(); r++)
+                if (sc.cells[r + 2][1] != col[r]) return false;
+            return true;
+        }, &st.column, 5000);
+        EXPECT_TRUE(ok) << st.row << "," << st.col << "\n" << s.screen.text();
+    }
+}
+
+// The compiler-errors column shows the note of the line the pointer is on
+// in the bottom row, wherever the caret is; off the column the row says
+// where the caret is again.
+TEST(EditorTerminal, TheCompilerErrorsColumnShowsTheNoteOfTheLinePointedAt) {
+    pty_session s(16, 80, {}, {"Editor\\Columns\\Function=186"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'R←U X' 'R←Y+X' 'R←R+1'\r)ED U\r");
+    ASSERT_TRUE(s.wait_for(" U (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    s.type(UP + UP + UP + UP);
+    ASSERT_TRUE(s.wait_for("Line 0,")) << s.screen.text();
+    int bar = int(s.screen.line(2).find("┃"));
+    ASSERT_GE(bar, 0) << s.screen.text();
+    s.type(pointer_to(2, 2));   // the marks, the outline, then this column
+    ASSERT_TRUE(s.wait_for("Optimisation failed: Undefined name: Y")) << s.screen.text();
+    s.type(pointer_to(3, 2));   // a line that passed
+    ASSERT_TRUE(s.wait_for("Line 0,")) << s.screen.text();
+    s.type(pointer_to(2, 2) + pointer_to(2, 30));   // on the line, off the column
+    ASSERT_TRUE(s.wait_for("Line 0,")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("Optimisation failed")) << s.screen.text();
+}
+
+// In the edit-only mode the marks and compiler-errors columns take no cell:
+// with both switched on, the text follows the outline column.
+TEST(EditorTerminal, TheEditOnlyModeShowsNoMarksOrCompilerErrorsColumn) {
+    std::string d = test_support::temp_root() + "/tavrel_edcol_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "once.aplf";
+    std::ofstream(file, std::ios::binary) << "r←Once x\nr←Y+x\n";
+    {
+        pty_session s(16, 80, {"-EDITONLY", file}, {"Editor\\Columns\\Function=186"});
+        ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
+        EXPECT_EQ(s.screen.line(2), " r←Y+x") << s.screen.text();
+        s.type(QT);
+    }
+    unlink(file.c_str());
+    rmdir(d.c_str());
 }
 
 }  // namespace
