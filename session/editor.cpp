@@ -440,6 +440,30 @@ int editor_open_trace(const char32_t* name, size_t n, long line) {
     return key;
 }
 
+bool tracer_reuse_window(int key, const char32_t* name, size_t n, long line) {
+    edit_window* w = editor_window_by_key(key);
+    if (!w || w->text.window_kind != WK_TRACE) return false;
+    std::u32string was = w->name;
+    w->name.assign(name, n);
+    if (!load(w, 1) || w->info.kind != 1) {
+        w->name = was;
+        load(w, 1);
+        return false;
+    }
+    w->text.read_only = 1;
+    w->syntax_mode = 1;
+    w->tree_top = 0;
+    w->class_header_lines = w->method_lines = 0;
+    w->checked.clear();
+    w->check_clean.clear();
+    w->check_messages.clear();
+    w->match_marks.clear();
+    current_key = key;
+    tracer_show_line(key, line);
+    if (editor_window_changed_hook) editor_window_changed_hook();
+    return true;
+}
+
 void tracer_show_line(int key, long line) {
     edit_window* w = editor_window_by_key(key);
     if (!w || w->text.window_kind != WK_TRACE) return;  // a key of no trace window: nothing to show

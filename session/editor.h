@@ -80,6 +80,9 @@ extern editor_object_store editor_objects;
 // Opens a trace window (read-only) on the name with the line marked; the
 // window's key, 0 when the name has no text, −1 when every key is taken.
 int editor_open_trace(const char32_t* name, size_t n, long line);
+// The trace window with the key shows another function, the line marked
+// (one window serving the stack); false, unchanged, when it cannot.
+bool tracer_reuse_window(int key, const char32_t* name, size_t n, long line);
 // Marks the line of a trace window (the line the frame stands on).
 void tracer_show_line(int key, long line);
 // Closes the trace window with the key (its frame left the stack).

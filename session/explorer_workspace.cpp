@@ -172,9 +172,10 @@ void sync_expanded_children(HWND tree, HTREEITEM item) {
     }
 }
 
-void sync_space(HWND tree, HTREEITEM item, pocket* ns) {
+void sync_space(HWND tree, HTREEITEM item, pocket* ns, bool root) {
     sync_children(tree, item, ns, MASK_SPACES);
-    tree_set_children(tree, item, explorer_space_has_class(ns, MASK_ALL) ? 1 : 0);
+    // # and ⎕SE always show the expand button, as they were made
+    tree_set_children(tree, item, root || explorer_space_has_class(ns, MASK_ALL) ? 1 : 0);
     add_categories(tree, item, ns);
 }
 
@@ -182,7 +183,7 @@ void sync_item(HWND tree, HTREEITEM item) {
     HWND host = GetParent(tree);
     uint32_t id = tree_item_id(tree, item);
     if (id == WS_ID_ROOT || id == WS_ID_SESSION) {
-        if (pocket* ns = item_space(tree, item)) sync_space(tree, item, ns);
+        if (pocket* ns = item_space(tree, item)) sync_space(tree, item, ns, true);
     } else if (id == WS_ID_VARS || id == WS_ID_FNS) {
         pocket* ns = item_space(tree, tree_item_parent(tree, item));
         uint32_t mask = category_mask(id);
@@ -201,7 +202,7 @@ void sync_item(HWND tree, HTREEITEM item) {
             tree_delete_item(host, item);
             return;
         }
-        if (c == NC_NAMESPACE && id == WS_ID_SPACE) sync_space(tree, item, explorer_space_of_node(node));
+        if (c == NC_NAMESPACE && id == WS_ID_SPACE) sync_space(tree, item, explorer_space_of_node(node), false);
     }
     sync_expanded_children(tree, item);
 }

@@ -1,6 +1,7 @@
 // Turns a layer window into text rows: each control kind read back through
 // its own messages, so any tool window can be shown on a terminal.
 #include "layer_view.h"
+#include <algorithm>
 #include "../platform/comctl/bar_controls.h"
 #include "../platform/comctl/lists_bars.h"
 #include "../platform/comctl/rich_text.h"
@@ -127,6 +128,9 @@ void put_cell(std::u32string* row, const std::u32string& text, int cells, bool l
     if (!last) row->append(size_t(cells) - t.size(), U' ');
 }
 
+// A column widens to its longest text up to this many cells at least.
+constexpr int WIDENED_COLUMN_CELLS = 32;  // tuned: "⎕TGET (Ready to continue)" whole
+
 // One past the last column shown.
 size_t last_shown(const std::vector<int>& widths) {
     size_t n = widths.size();
@@ -137,11 +141,9 @@ size_t last_shown(const std::vector<int>& widths) {
 void list_rows(HWND list, std::vector<layer_view_row>* out) {
     uint32_t style = uint32_t(GetWindowLongPtrW(list, GWL_STYLE));
     bool report = (style & LVS_TYPEMASK) == LVS_REPORT;
-    std::vector<int> widths;
+    std::vector<int> widths, given;
+    std::vector<std::u32string> names;
     if (report) {
-        layer_view_row titles;
-        titles.heading = true;
-        std::vector<std::u32string> names;
         for (int i = 0;; i++) {
             char16_t text[TEXT_UNITS] = {};
             LVCOLUMNW c{};
@@ -151,18 +153,16 @@ void list_rows(HWND list, std::vector<layer_view_row>* out) {
             if (!SendMessageW(list, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c))) break;
             names.push_back(widen(text, std::char_traits<char16_t>::length(text)));
             int cells = c.cx / LAYER_VIEW_CELL_PIXELS;
+            given.push_back(cells);
             // a title is never cut; a column of no width is hidden
             if (c.cx > 0 && cells < int(names.back().size()) + 1) cells = int(names.back().size()) + 1;
             widths.push_back(c.cx > 0 ? cells : -1);
         }
-        for (size_t i = 0; i < names.size(); i++)
-            if (widths[i] >= 0) put_cell(&titles.text, names[i], widths[i], i + 1 == last_shown(widths));
-        if (!(style & LVS_NOCOLUMNHEADER) && !names.empty()) out->push_back(std::move(titles));
     }
-    if (widths.empty()) widths.push_back(0);
+    if (widths.empty()) widths.push_back(0), given.push_back(0);
     int n = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int r = 0; r < n; r++) {
-        layer_view_row row;
+    std::vector<std::vector<std::u32string>> cells(size_t(n > 0 ? n : 0), std::vector<std::u32string>(widths.size()));
+    for (int r = 0; r < n; r++)
         for (size_t k = 0; k < widths.size(); k++) {
             if (widths[k] < 0) continue;
             char16_t text[TEXT_UNITS] = {};
@@ -171,9 +171,24 @@ void list_rows(HWND list, std::vector<layer_view_row>* out) {
             it.pszText = text;
             it.cchTextMax = int(TEXT_UNITS);
             SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(r), LPARAM(&it));
-            put_cell(&row.text, widen(text, std::char_traits<char16_t>::length(text)), widths[k],
-                     k + 1 == last_shown(widths));
+            std::u32string& cell = cells[size_t(r)][k];
+            cell = widen(text, std::char_traits<char16_t>::length(text));
+            // a terminal's column cannot be dragged wider: it takes its
+            // longest text, up to twice the width it was given or a fair room
+            int room = std::max({widths[k], 2 * given[k], WIDENED_COLUMN_CELLS});
+            if (int(cell.size()) + 1 > widths[k]) widths[k] = std::min(int(cell.size()) + 1, room);
         }
+    if (report && !(style & LVS_NOCOLUMNHEADER) && !names.empty()) {
+        layer_view_row titles;
+        titles.heading = true;
+        for (size_t i = 0; i < names.size(); i++)
+            if (widths[i] >= 0) put_cell(&titles.text, names[i], widths[i], i + 1 == last_shown(widths));
+        out->push_back(std::move(titles));
+    }
+    for (int r = 0; r < n; r++) {
+        layer_view_row row;
+        for (size_t k = 0; k < widths.size(); k++)
+            if (widths[k] >= 0) put_cell(&row.text, cells[size_t(r)][k], widths[k], k + 1 == last_shown(widths));
         row.selected = SendMessageW(list, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED;
         out->push_back(std::move(row));
     }

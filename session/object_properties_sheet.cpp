@@ -160,7 +160,7 @@ bool show_name_properties(HWND owner, const char32_t* name, size_t n, int start_
     std::u16string full(size_t(need), 0);
     write_qualified_name(node, full.data(), need);
     full.resize(need ? size_t(need) - 1 : 0);
-    return show_object_properties(owner, (full + member).c_str(), -1);
+    return show_object_properties(owner, (full + member).c_str(), start_kind);
 }
 
 std::u32string current_object_name() {

@@ -89,7 +89,10 @@ const item EDIT_ONLY_FILE[] = {{16387, u"&Fix"}, {16394, u"E&xit (and Fix)"}, {1
                                {0, u""}, {16392, u"E&xit"}};
 const item EDITOR_EDIT[] = {{16404, u"&Undo"}, {16405, u"&Redo"}, {0, u""},     {16406, u"Cu&t"},
                             {16408, u"&Copy"}, {16407, u"&Paste"}, {16412, u"&Delete"}, {0, u""},
-                            {16413, u"Refor&mat"}};
+                            {16413, u"Refor&mat"},  {0, u""},       {16651, u"&Go to Line..."}};
+// a menu of its own: the menus' states are chosen by the items they hold
+const item EDITOR_REFACTOR[] = {{16674, u"Add text as &Field"}, {16675, u"Add text as &Property"},
+                                {16676, u"Add text as &Method"}, {16677, u"&Class Selector..."}};
 const item EDITOR_VIEW[] = {
     {16436, u"&Line Numbers"}, {16673, u"&Function Line Numbers"}, {0, u""},
     {16684, u"&Outlining"}, {16685, u"Expand &All Outlines"}, {16686, u"&Collapse All Outlines"},
@@ -112,7 +115,8 @@ const item TSM_MENU[] = {
 };
 
 // The outline column's pop-up: the block at the row, the blocks below it.
-const item OUTLINE_POPUP[] = {{16687, u"&Toggle Outline"}, {16688, u"&Expand all Outlines below here"}};
+const item OUTLINE_POPUP[] = {{16687, u"&Toggle Outline"}, {16688, u"&Expand all Outlines below here"},
+                               {16689, u"C&ollapse all Outlines below here"}};
 
 // The Debugger's bar: its tool windows and the tracer columns the session keeps.
 const item DEBUGGER_WINDOWS[] = {{16495, u"&SI Stack"}, {16496, u"&Threads"}};
@@ -131,6 +135,7 @@ HMENU editor_menu(bool edit_only) {
     else AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_FILE, std::size(EDITOR_FILE))), u"&File");
     AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_EDIT, std::size(EDITOR_EDIT))), u"&Edit");
     AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_VIEW, std::size(EDITOR_VIEW))), u"&View");
+    AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_REFACTOR, std::size(EDITOR_REFACTOR))), u"&Refactor");
     AppendMenuW(bar, MF_POPUP, uintptr_t(popup(EDITOR_HELP, std::size(EDITOR_HELP))), u"&Help");
     return bar;
 }

@@ -61,7 +61,7 @@ enum : int {
     C_CLEAR = 16385, C_LOAD = 16386, C_SAVE = 16387, C_SAVE_AS = 16388, C_COPY = 16389, C_DROP = 16390,
     C_CONTINUE = 16391, C_OFF = 16392, C_SESSION_SAVE = 16398, C_XLOAD = 16400, C_OBJECT_DELETE = 16402,
     C_UNDO = 16404, C_REDO = 16405, C_CUT = 16406, C_PASTE = 16407, C_COPY_TEXT = 16408,
-    C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_RESET = 16492, C_ABOUT = 17385, C_PCOPY = 16403,
+    C_DELETE = 16412, C_PASTE_UNICODE = 16417, C_GO_TO_LINE = 16651, C_RESET = 16492, C_ABOUT = 17385, C_PCOPY = 16403,
     C_FIND_OBJECTS = 16443, C_RESET_DOCKING = 16456, C_CONFIGURE = 16437, C_COLOUR_SCHEMES = 16448,
     C_PRINT = 16449, C_PRINT_SETUP = 16450, C_PRINT_SETUP_TOO = 16489, C_PRINT_SESSION = 16488,
     C_PRINT_FUNCTIONS = 16490, C_PRINT_OBJECT = 16491,
@@ -152,14 +152,14 @@ void show_tool(HWND window, uint32_t key) {
 }
 
 // The edit commands become the session's own command codes (BK, FD, CT, PT,
-// CP, DI, PU), queued like keys so that they reach the line being edited.
+// CP, DI, PU, GL), queued like keys so that they reach the window being edited.
 struct edit_command {
     int number;
     int32_t code;
 };
 const edit_command edit_codes[] = {
     {C_UNDO, -35}, {C_REDO, -34}, {C_CUT, -21}, {C_PASTE, -22}, {C_COPY_TEXT, -32}, {C_DELETE, -25},
-    {C_PASTE_UNICODE, -99},
+    {C_PASTE_UNICODE, -99}, {C_GO_TO_LINE, -96},
 };
 
 constexpr int POSTED_ROWS = 16;   // tuned: commands that can wait at once; more are dropped

@@ -17,6 +17,7 @@
 #include "debugger_windows.h"
 #include "editor_by_key.h"
 #include "explorer_frame.h"
+#include "object_properties_sheet.h"
 #include "options.h"
 #include "status.h"
 #include "../gui/command_checks.h"
@@ -218,6 +219,9 @@ int32_t menu_command_code(int command) {
     return 0;
 }
 
+// The Object Properties page of a function's monitor results.
+constexpr int MONITOR_PAGE = 3;
+
 int toolbar_menu_command(int command) {
     if (int32_t code = menu_command_code(command)) {
         session_queue_command(code);
@@ -273,6 +277,10 @@ int toolbar_menu_command(int command) {
         case 16643:
             if (edit_window* w = editor_current()) editor_monitor_reset(w->key);
             break;
+        case 16642:
+            if (edit_window* w = editor_current(); w && !w->file)
+                show_name_properties(HWND(w->handle), w->name.data(), w->name.size(), MONITOR_PAGE);
+            break;
         default: break;   // the debugger's commands have no windows here
     }
     return 1;
@@ -282,7 +290,7 @@ bool editor_window_command(int command) {
     bool own = menu_command_code(command) != 0 || (command >= 16699 && command <= 16702) ||
                (command >= 16635 && command <= 16637) || command == 16673 || command == 16684 ||
                command == 16695 || (command >= 16685 && command <= 16690) ||
-               (command >= 16643 && command <= 16645);
+               (command >= 16642 && command <= 16645);
     if (own) toolbar_menu_command(command);
     return own;
 }

@@ -1,7 +1,7 @@
 // Trace windows after an error: one for each suspended defined function and
 // named dfn of the newest stack level that has none, newest on top (with
-// SingleTrace on, the newest one's only); a frame that leaves the stack
-// takes its window along.
+// SingleTrace on, one window only, handed to the newest function); a frame
+// that leaves the stack takes its window along.
 #include "tracer.h"
 #include <string>
 #include <vector>
@@ -31,6 +31,23 @@ void show_line(word key, int64_t line) { tracer_show_line(int(key), long(line));
 void activate(word key) { editor_make_current(int(key)); }
 void frame_left(word key) { tracer_close(int(key)); }
 
+// With SingleTrace a frame below that has the one trace window hands it
+// over to the newest function's frame.
+bool reuse_window_below(const wanted& top) {
+    for (int64_t i = top.index + 1;; i++) {
+        pocket* f = traceable_frame(i);
+        if (!f) return false;
+        int key = int(frame_tracer_key(f));
+        edit_window* w = key ? editor_window_by_key(key) : nullptr;
+        if (!w || w->text.window_kind != WK_TRACE) continue;
+        if (!tracer_reuse_window(key, top.name.data(), top.name.size(), top.line)) return false;
+        // reloading allocates: the frames are found afresh
+        if (pocket* below = traceable_frame(i)) frame_set_tracer_key(below, 0);
+        if (pocket* newest = traceable_frame(top.index)) frame_set_tracer_key(newest, word(key));
+        return true;
+    }
+}
+
 }  // namespace
 
 bool trace_on_error_wanted() { return config_int_default(u"TRACE_ON_ERROR", 0) != 0; }
@@ -53,6 +70,10 @@ int tracer_open_on_error(bool focus) {
         if (options().single_trace) break;
     }
     int opened = 0;
+    if (options().single_trace && list.size() == 1 && reuse_window_below(list[0])) {
+        if (!focus) editor_make_current(had_keys);
+        return 1;
+    }
     // the oldest first, so that the newest ends on top
     for (auto at = list.rbegin(); at != list.rend(); ++at) {
         int key = editor_open_trace(at->name.data(), at->name.size(), at->line);

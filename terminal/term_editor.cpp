@@ -1,20 +1,23 @@
 // The current edit window painted on the terminal: a caption row, the text
 // rows with their gutter (line numbers in brackets, the outline column with
-// ⊟ and ⊞ at block heads) and a note row; keys go to the command handler.
+// ⊟ and ⊞ at block heads, the line-marker column right of the text) and a
+// note row; keys go to the command handler, presses to the gutter's columns.
 #include "term_editor.h"
 #include "term_colours.h"
 #include "../session/colour_sets.h"
 #include "term_width.h"
 #include <algorithm>
 #include <string>
-#include "quad_ed.h"
-#include "syntaxcolour.h"
-#include "textcolour.h"
-#include "completion.h"
+#include "../apl/dudav/src/file_links.h"
+#include "../apl/dudav/src/quad_ed.h"
+#include "../apl/dudav/src/syntaxcolour.h"
+#include "../apl/dudav/src/textcolour.h"
+#include "../apl/dudav/src/completion.h"
 #include "../session/completion_popup.h"
 #include "../session/editor.h"
 #include "../session/editor_by_key.h"
 #include "../session/gutters.h"
+#include "../session/line_popup.h"
 #include "../session/link_save.h"
 #include "../session/link_editor.h"
 #include "../session/shortcuts.h"
@@ -89,21 +92,50 @@ int line_number_width(const edit_window* w) {
     return editor_column_shown(w, COLUMN_LINE_NUMBERS) ? digits(std::max(1L, edit_line_count(&w->text) - 1)) + 3 : 0;
 }
 
+// The edit-only mode: set for the program, or a start on one file.
+bool edit_only_here() { return edit_only_mode != 0 || edit_only_active(); }
+
 // The marks column: a cell for each mark the setting offers (a cell stands
 // for one mark's slot), none in the edit-only mode or with no mark offered.
 int marks_cells(const edit_window* w) {
     if (!(editor_column_mask(w->text.kind) & (1u << COLUMN_MARKS))) return 0;
-    return marks_column_width(MARK_SLOT_PIXELS, edit_only_mode != 0);
+    return marks_column_width(MARK_SLOT_PIXELS, edit_only_here());
 }
 
 bool has_outline_column(const edit_window* w) {
     return (editor_column_mask(w->text.kind) & (1u << COLUMN_OUTLINE)) != 0;
 }
 
-// The compiler-errors column: edit windows only.
-bool has_errors_column(const edit_window* w) {
-    return w->text.window_kind == WK_EDIT && (editor_column_mask(w->text.kind) & (1u << COLUMN_COMPILER_ERRORS));
+// The compiler-errors column: edit windows only, none in the edit-only mode.
+int errors_cells(const edit_window* w) {
+    if (w->text.window_kind != WK_EDIT || !editor_column_shown(w, COLUMN_COMPILER_ERRORS)) return 0;
+    return syntax_column_width(edit_only_here());
 }
+
+// The line-marker column right of the text.
+int marker_cells(const edit_window* w) { return editor_column_shown(w, COLUMN_LINE_MARKER) ? line_marker_width() : 0; }
+
+// A window's columns from the left: the gutter, the text, the line marker
+// and the outline tree pane.
+struct column_cells {
+    int numbers = 0, marks = 0, outline = 0, errors = 0, text = 0, marker = 0, tree = 0;
+    int left() const { return numbers + marks + outline + errors; }
+    int marker_at() const { return left() + text; }
+};
+column_cells painted;   // as the window was last painted: presses and moves are read against it
+
+// The pointer's cell (−1 unknown), the outline block it highlights (by its
+// first line) and the line pop-up held up by a press.
+int pointer_row = -1, pointer_col = -1;
+struct {
+    int key = 0;
+    long first = -1;
+} highlighted;
+struct {
+    bool up = false;
+    int key = 0;
+    long line = -1;
+} popup;
 
 std::u32string caption(const edit_window* w) {
     if (w->text.window_kind == WK_TRACE)
@@ -123,6 +155,71 @@ std::u32string caption(const edit_window* w) {
     return c;
 }
 
+constexpr char32_t LINE_MARK = U'▸';
+constexpr uint8_t POPUP_FG = 0, POPUP_BG = 230;   // tuned: dark text on pale yellow, as tips show
+
+// The compiler-errors column's tip for a line, on one row: each run of line
+// ends and tabs a blank. Empty when the line passed clean.
+std::u32string check_note(const edit_window* w, long line) {
+    std::vector<char32_t> m(editor_line_messages(w, line, nullptr, 0));
+    editor_line_messages(w, line, m.data(), m.size());
+    std::u16string messages;
+    for (size_t i = 0; i + 1 < m.size(); i++) {
+        char32_t c = m[i];
+        if (c < 0x10000) messages += char16_t(c);
+        else messages += char16_t(0xD7C0 + (c >> 10)), messages += char16_t(0xDC00 | (c & 0x3FF));
+    }
+    std::u16string tip = syntax_tooltip(true, editor_line_checked_clean(w, line), messages);
+    std::u32string note;
+    for (size_t i = 0; i < tip.size(); i++) {
+        char32_t c = tip[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < tip.size()) c = 0x10000 + ((c - 0xD800) << 10) + (tip[++i] - 0xDC00);
+        bool gap = c == U'\n' || c == U'\t';
+        if (gap && !note.empty() && note.back() == U' ') continue;
+        note += gap ? U' ' : c;
+    }
+    return note;
+}
+
+// The line pop-up over the pane from the line's row down: the bracketed
+// number over the gutter, then the whole line; when it does not fit one row
+// the rest wraps onto rows that start a cell past the gutter, behind a bar.
+void paint_line_popup(term_screen* s, edit_window* w, int text_rows) {
+    edit_text* t = &w->text;
+    if (popup.line < 0 || popup.line >= edit_line_count(t)) return;
+    int gutter = painted.left();
+    std::u32string text =
+        line_popup_text(gutter, popup.line, edit_line_at(t, popup.line), size_t(text_rows) * size_t(s->cols));
+    long cells = cells_between(text, 0, long(text.size()));
+    bool one_row = cells + 2 < s->cols;
+    int start = gutter + 1 < s->cols ? gutter + 1 : 0;   // where later rows start
+    // the characters of each row
+    std::vector<std::pair<size_t, size_t>> rows;
+    size_t at = 0;
+    while (at < text.size() || rows.empty()) {
+        int room = rows.empty() ? s->cols : s->cols - start, used = 0;
+        size_t from = at;
+        while (at < text.size() && used + term_char_cells(text[at]) <= room) used += term_char_cells(text[at++]);
+        if (at == from && at < text.size()) at++;   // a cell too narrow for the character
+        rows.push_back({from, at});
+    }
+    int top = int(row_of_line(t, popup.line) - t->top) + 1;
+    if (top + int(rows.size()) - 1 > text_rows) top = std::max(1, text_rows - int(rows.size()) + 1);
+    for (size_t r = 0; r < rows.size() && top + int(r) <= text_rows; r++) {
+        int row = top + int(r), col = 0, end = one_row ? int(cells) + 2 : s->cols;
+        auto put = [&](char32_t ch) {
+            int used = term_screen_put_char(s, row, col, term_cell{ch, POPUP_FG, POPUP_BG, 0});
+            col += used ? used : 1;
+        };
+        if (r > 0) {
+            while (col < start - 1) put(U' ');
+            if (start > 0) put(U'│');
+        }
+        for (size_t k = rows[r].first; k < rows[r].second && col < s->cols; k++) put(text[k]);
+        while (col < end) put(U' ');
+    }
+}
+
 }  // namespace
 
 bool term_editor_paint(term_screen* s) {
@@ -133,10 +230,13 @@ bool term_editor_paint(term_screen* s) {
     int numbers = line_number_width(w);
     int outline = has_outline_column(w) ? 1 : 0;
     int marks = marks_cells(w);
-    int errors = has_errors_column(w) ? 1 : 0;
+    int errors = errors_cells(w);
+    int marker = marker_cells(w);
     // the outline tree pane on the right, a bar between, at most a third of the width
     int tree = w->tree ? std::min(editor_outline_pane_cells(CELL_PIXELS), s->cols / 3) : 0;
-    int text_cols = std::max(1, s->cols - numbers - marks - outline - errors - tree);
+    int text_cols = std::max(1, s->cols - numbers - marks - outline - errors - marker - tree);
+    painted = {numbers, marks, outline, errors, text_cols, marker, tree};
+    if (highlighted.key != w->key) highlighted = {w->key, -1};
     if (t->rows != text_rows || t->columns != text_cols) edit_set_size(t, text_rows, text_cols);
     edit_scroll_into_view(t);
     // the window's columns are characters: where wide ones fill the cells
@@ -196,6 +296,11 @@ bool term_editor_paint(term_screen* s) {
     }
     std::vector<outline_block> blocks;
     if (outline) blocks = edit_outline(t);
+    // the highlighted block's extent runs down the column below its head
+    const outline_block* lit = nullptr;
+    for (const outline_block& b : blocks)
+        if (b.first == highlighted.first) lit = &b;
+    bool lit_folded = lit && lit->first + 1 < edit_line_count(t) && t->fold[size_t(lit->first + 1)] > t->fold[size_t(lit->first)];
     long first = 0, last = -1;
     edit_selection_rows(t, &first, &last);
     uint8_t picture = terminal_picture_colour(editor_window_picture_colour(w->key));
@@ -235,13 +340,14 @@ bool term_editor_paint(term_screen* s) {
         }
         if (outline) {
             char32_t mark = U' ';
+            if (lit && !lit_folded && line > lit->first && line <= lit->last) mark = line == lit->last ? U'└' : U'│';
             for (const outline_block& b : blocks)
                 if (b.first == line) {
                     bool folded = b.first + 1 < edit_line_count(t) && t->fold[size_t(b.first + 1)] > t->fold[size_t(b.first)];
                     mark = folded ? U'⊞' : U'⊟';
                     break;
                 }
-            put(mark, 0);
+            put(mark, lit && line == lit->first ? TERM_REVERSE : 0);
         }
         if (errors) {
             // a bar on a line that did not pass the last check clean
@@ -251,12 +357,17 @@ bool term_editor_paint(term_screen* s) {
         uint8_t attr = line >= 0 && line >= first && line <= last ? SELECTION_ATTR : 0;
         const std::u32string& text = line >= 0 ? edit_line_at(t, line) : std::u32string();
         const uint8_t* line_codes = line >= 0 && size_t(line) < codes.size() ? codes[size_t(line)].data() : nullptr;
-        int text_end = s->cols - tree;
+        int text_end = s->cols - tree - marker;
         for (long c = t->left; col < text_end; c++) {
             bool inside = c < long(text.size());
             uint8_t fg = inside && line_codes ? scheme_fg(code_colour_table[line_codes[c]]) : TERM_DEFAULT_COLOUR;
             uint8_t a = attr | (t->char_selection && edit_char_selected(t, line, c) ? SELECTION_ATTR : 0);
             put(inside ? text[size_t(c)] : U' ', a, fg, text_end);
+        }
+        if (marker) {
+            // a line at least as wide as the text column: a press here shows it whole
+            bool wide = line >= 0 && cells_between(text, 0, long(text.size())) >= text_cols;
+            put(wide ? LINE_MARK : U' ', 0, picture, text_end + marker);
         }
         if (tree) {
             put(U'│', 0);
@@ -266,7 +377,13 @@ bool term_editor_paint(term_screen* s) {
                 put(p && k < p->text.size() ? p->text[k] : U' ', p && p->current ? SELECTION_ATTR : 0);
         }
     }
+    if (popup.up && popup.key == w->key) paint_line_popup(s, w, text_rows);
     std::u32string note = editor_message(w);
+    // the compiler's note of the line the pointer is on in the errors column
+    if (errors && pointer_col == painted.left() - 1 && pointer_row >= 1 && pointer_row <= text_rows) {
+        long line = line_of_row(t, t->top + pointer_row - 1);
+        if (line >= 0 && size_t(line) < bars.size() && bars[size_t(line)]) note = check_note(w, line);
+    }
     if (note.empty() && editor_status_line_shown) {
         note = U"Line " + decimal(t->cursor_row) + U", Column " + decimal(t->cursor_column);
         if (!t->insert_mode) note += U"  overtype";
@@ -274,18 +391,13 @@ bool term_editor_paint(term_screen* s) {
         if (!shape.empty()) note += U" " + shape;
         note += status_last_saved_text(w, 7);
         if (errors && size_t(t->cursor_row) < bars.size() && bars[size_t(t->cursor_row)]) {
-            char32_t m[256];
-            size_t need = editor_line_messages(w, t->cursor_row, m, 256);
-            if (need > 1 && need <= 256) {
-                std::u32string text(m, need - 1);
-                for (char32_t& c : text) c = c == U'\n' || c == U'\t' ? U' ' : c;
-                note = U"Optimisation failed:" + text;
-            }
+            std::u32string tip = check_note(w, t->cursor_row);
+            if (!tip.empty()) note = tip;
         }
     }
     term_screen_put_row(s, s->rows - 1, note.data(), note.size(), CAPTION_FG, CAPTION_BG, 0);
     long cursor_row = row_of_line(t, t->cursor_row) - t->top + 1;
-    long cursor_col = cells_between(caret_line, t->left, t->cursor_column) + numbers + marks + outline + errors;
+    long cursor_col = cells_between(caret_line, t->left, t->cursor_column) + painted.left();
     term_screen_caret(s, int(cursor_row), int(std::min<long>(cursor_col, s->cols - 1)),
                       t->insert_mode ? CARET_BAR : CARET_BLOCK, cursor_row >= 1 && cursor_row <= text_rows);
     return true;
@@ -330,14 +442,47 @@ uint32_t mark_at(edit_window* w, int row, int col, long* line_out) {
     return marks_hit_test(form, x, t->window_kind == WK_TRACE ? 1 : 0, editor_window_starts_level(w->key));
 }
 
+// The outline block that starts at the line is highlighted (none: −1), the
+// one highlighted before not; the pane is painted whole, only changed cells
+// reach the terminal, so the blocks need no repaint of their own.
+void highlight_block(edit_window* w, long line) {
+    std::vector<outline_entry> entries;
+    edit_text* t = &w->text;
+    for (const outline_block& b : edit_outline(t)) {
+        bool folded = b.first + 1 < edit_line_count(t) && t->fold[size_t(b.first + 1)] > t->fold[size_t(b.first)];
+        bool lit = highlighted.key == w->key && b.first == highlighted.first;
+        entries.push_back({b.first, b.last, 0, lit ? 1u : 0u, folded});
+    }
+    long block = line >= 0 ? outline_block_at(entries.data(), entries.size(), line) : -1;
+    outline_select(entries.data(), entries.size(), block, [](void*, long, long) {}, nullptr);
+    highlighted = {w->key, -1};
+    for (const outline_entry& e : entries)
+        if (e.flags & 1) highlighted.first = e.first;
+}
+
+// The line of a text row of the window, −1 for none.
+long line_at_row(edit_window* w, int row) {
+    if (row < 1 || row > w->text.rows) return -1;
+    return line_of_row(&w->text, w->text.top + row - 1);
+}
+
 // The terminal reports buttons while an edit window has the screen: a left
 // press and release on the same slot of the marks column flips that mark,
-// on the outline column folds or unfolds the block.
+// on the outline column folds or unfolds the block; a left press on the
+// line-marker column shows the whole line until the button is released.
 void mouse_code(edit_window* w, int32_t code) {
     int row = -1, col = -1;
     if (!key_queue_mouse_position(&row, &col)) return;
     long line = -1;
     uint32_t mark = 0;
+    if (popup.up) {
+        if (code == LEFT_UP) popup = {};
+        return;
+    }
+    if (code == LEFT_DOWN && painted.marker && col == painted.marker_at() && line_at_row(w, row) >= 0) {
+        popup = {true, w->key, line_at_row(w, row)};
+        return;
+    }
     if (code == RIGHT_UP) {
         int numbers = line_number_width(w), marks = marks_cells(w);
         column_menu_wanted = marks && row >= 1 && row <= w->text.rows && col >= numbers && col < numbers + marks ? 1 : 0;
@@ -352,6 +497,7 @@ void mouse_code(edit_window* w, int32_t code) {
     if ((code == LEFT_DOWN || code == LEFT_UP) && !mark) mark = outline_at(w, row, col, &line);
     if (code == LEFT_DOWN) {
         pressed = {mark ? line : -1, mark};
+        if (mark == OUTLINE_SLOT) highlight_block(w, line);
         return;
     }
     if (code != LEFT_UP) return;
@@ -363,6 +509,16 @@ void mouse_code(edit_window* w, int32_t code) {
 
 }  // namespace
 
+void term_editor_pointer(int row, int col) {
+    pointer_row = row, pointer_col = col;
+    edit_window* w = editor_current();
+    if (!w || !has_outline_column(w)) return;
+    // over the outline column the block that starts at the row lights up;
+    // elsewhere none
+    bool over = col == painted.numbers + painted.marks && painted.outline;
+    highlight_block(w, over ? line_at_row(w, row) : -1);
+}
+
 int term_editor_take_column_menu() {
     int wanted = column_menu_wanted;
     column_menu_wanted = 0;
@@ -370,6 +526,8 @@ int term_editor_take_column_menu() {
 }
 
 bool term_editor_code(int32_t code, bool with_session) {
+    bool mouse = code >= MOUSE_FIRST_CODE && code <= MOUSE_LAST_CODE;
+    if (popup.up && !mouse && editor_current()) return true;   // keys are lost while the line pop-up is up
     if (code == -5 || code == -6) {  // TB BT
         if (!editor_window_count()) return false;
         editor_cycle(code == -5 ? 1 : -1, with_session);
@@ -377,7 +535,7 @@ bool term_editor_code(int32_t code, bool with_session) {
     }
     edit_window* w = editor_current();
     if (!w) return false;
-    if (code >= MOUSE_FIRST_CODE && code <= MOUSE_LAST_CODE) {
+    if (mouse) {
         mouse_code(w, code);
         return true;
     }

@@ -13,6 +13,10 @@ bool term_editor_code(int32_t code, bool with_session);
 // A right button released on the marks column (1) or the outline column (2)
 // asked for that column's menu; 0 none. Taken once.
 int term_editor_take_column_menu();
+// The pointer moved to the cell (−1, −1: not known): the outline column
+// highlights the block it points at, the compiler-errors column shows the
+// note of its line on the bottom row.
+void term_editor_pointer(int row, int col);
 // Syntax colouring of function windows ("Colours\Settings" bit 1).
 extern int term_editor_colouring;
 // The terminal colour of a syntax colour index.

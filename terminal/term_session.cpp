@@ -45,6 +45,7 @@
 #include "../session/remote_input.h"
 #include "../session/window_keys.h"
 #include "../session/session_input.h"
+#include "../session/input_aside.h"
 #include "../session/session_find.h"
 #include "../session/session_frame.h"
 #include "../session/session_commands.h"
@@ -365,12 +366,14 @@ void paint_log_rows(int top, long* caret_row, long* caret_cell) {
 }
 
 // Mouse buttons are reported while an edit window has the screen (its marks
-// column takes presses) and while a form is shown.
+// column takes presses), with the pointer's moves (its outline and syntax
+// columns follow it), and while a form is shown.
 bool mouse_reported = false;
 void follow_mouse_reporting(bool wanted) {
     if (wanted == mouse_reported) return;
     mouse_reported = wanted;
-    static const char on[] = "\x1b[?1000h\x1b[?1006h", off[] = "\x1b[?1006l\x1b[?1000l";
+    if (wanted) term_editor_pointer(-1, -1);   // not known until it moves
+    static const char on[] = "\x1b[?1000h\x1b[?1003h\x1b[?1006h", off[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
     pane_write(wanted ? on : off, (wanted ? sizeof on : sizeof off) - 1, nullptr);
 }
 
@@ -572,6 +575,8 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // (what the wait saw may have been discarded since: Ctrl+C flushes the input)
     if (r == TERM_READ_KEYS) r = term_read_waiting_keys(in_fd, &decoder, terminal_key_sink, nullptr);
+    int pointer_row, pointer_col;
+    if (key_decoder_take_pointer(&decoder, &pointer_row, &pointer_col)) term_editor_pointer(pointer_row, pointer_col);
     // the decoder is done with its bytes: a Pause read goes to the pane
     if (pause_key_waiting()) pause_key_run();
     return r;
@@ -861,13 +866,10 @@ void run_menu_commands() {
     session.redraw = 1;
 }
 
-// The prompt holds nothing typed and no log line waits changed.
-bool prompt_untouched() {
+// The caret is on the input line and no other log line waits changed.
+bool input_line_alone() {
     log_line* l = session_line(0);
-    if (!l || l->mod || session.modified_count) return false;
-    for (size_t i = 0; i < l->length; i++)
-        if (l->text[i] != U' ') return false;
-    return true;
+    return l && session.current_line == 0 && session.modified_count <= (l->mod ? 1 : 0);
 }
 
 long line_input_wait(int kind) {
@@ -1005,9 +1007,9 @@ long line_input_wait(int kind) {
             input_line_length = 0;
             return 0;
         }
-        // a thread whose delay ends meanwhile runs then, not at the next key,
-        // while nothing is typed: its output would take a half-typed line's place
-        int64_t thread_wake = kind == 0 && prompt_untouched() ? thread_session_wake_ms() : -1;
+        // a thread whose delay ends meanwhile runs then, not at the next key;
+        // its output goes above the input line (not while older lines hold changes)
+        int64_t thread_wake = kind == 0 && input_line_alone() ? thread_session_wake_ms() : -1;
         paint_now();
         term_read_result r = wait_keys(thread_wake);
         if (term_take_resize()) apply_resize();
@@ -1030,10 +1032,11 @@ long line_input_wait(int kind) {
             if (kind != 0) return INPUT_ABANDONED;
             reset_interrupt_state();
             session.caret_column = session_prompt_column();
-        } else if (thread_wake >= 0 && r != TERM_READ_KEYS) {
+        } else if (thread_wake >= 0 && r != TERM_READ_KEYS && session_input_set_aside()) {
             in_session_code = 0;
             thread_session_hook();
             in_session_code = 1;
+            session_input_put_back();
         }
     }
 }
@@ -1133,7 +1136,7 @@ uint32_t swap_flag(uint32_t value) {
 // alternate screen shows the form's cells; the pane comes back after.
 
 // Mouse buttons are reported (xterm's SGR form) while a form is shown.
-const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h", MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h", MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 
 void form_open() {
     if (!form_is_open) {
@@ -1311,7 +1314,7 @@ bool term_session_start() {
     // decoder knows what ESC O means (Alt+Shift+O, or F1 to F4)
     static const char start[] = "\x1b[?2004h\x1b[22;0t\x1b[?1l\x1b>";
     pane_write(start, sizeof start - 1, nullptr);
-    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[23;0t");
+    term_raw_set_exit_sequence(out_fd, "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[23;0t");
     // a crash, a closed terminal or a kill keeps the log as an exit does
     term_raw_set_fatal_hook(session_log_save_on_crash);
     error_services.session_log_rescue = session_log_save_on_crash;

@@ -697,9 +697,11 @@ namespace {
 // The tracer: Enter runs one line and stops at the next (stepping over
 // calls), TC stops in the called function too, RM lets the code run on;
 // the windows follow the frames. The heap moves at every allocation.
+// Morvane mode keeps a window per frame (the Debugger would make one serve
+// the stack).
 TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     const std::string TC = "\xef\xa0\xa9", RM = "\xef\xa1\x94", BH = "\xef\xa1\x8f";
-    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1", "MorvaneMode=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' '⎕←''one''' 'g' 'g' '⎕←''three'''\r");
     s.type("⎕NC ⎕FX 'g' '⎕←''in g'''\r");
@@ -743,6 +745,35 @@ TEST(EditorTerminal, TheTracerStepsOverAndIntoLinesAndResumes) {
     ASSERT_TRUE(s.wait_for(" h[2] (Trace)")) << s.screen.text();
     s.type(BT);
     ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+}
+
+// With SingleTrace one window follows the steps into a called function
+// and back: the ring holds it alone.
+TEST(EditorTerminal, WithSingleTraceAStepIntoAFunctionKeepsTheOneWindow) {
+    const std::string TC = "\xef\xa0\xa9";
+    pty_session s(16, 60, {"-DS"}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1", "SingleTrace=1"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'g' '⎕←''back'''\r");
+    s.type("⎕NC ⎕FX 'g' '⎕←''in g''' '⎕←''still g'''\r1 ⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("      1 ⎕STOP 'f'\n")) << s.screen.text();
+    s.type("f\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type(TC);
+    auto no_trace = [](const pty_screen& sc, const void*) { return !sc.contains("(Trace)"); };
+    struct step {
+        std::string keys, caption;
+    } steps[] = {{"", " g[1] (Trace)"}, {"\r\r", " f[3] (Trace)"}};
+    for (const step& st : steps) {
+        s.type(st.keys);
+        ASSERT_TRUE(s.wait_for(st.caption)) << s.screen.text();
+        // Ctrl+N: the session comes next, then the one window again
+        s.type("\x0e");
+        ASSERT_TRUE(s.wait_until(no_trace, nullptr, 5000)) << st.caption << s.screen.text();
+        s.type("\x0e");
+        ASSERT_TRUE(s.wait_for(st.caption)) << s.screen.text();
+    }
 }
 
 // Inside a multi-line dfn the tracer steps line by line: TC from the
@@ -961,7 +992,7 @@ TEST(EditorTerminal, AFileOpenedByItsPathIsWrittenAndFixedOnExit) {
     {
         pty_session s(16, 130, {"-EDITONLY", file});
         ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
-        EXPECT_EQ(s.screen.line(2), "  r←3×x+1");
+        EXPECT_EQ(s.screen.line(2), " r←3×x+1");   // no marks column in the edit-only mode
     }
     unlink(file.c_str());
     rmdir(d.c_str());
@@ -1205,7 +1236,7 @@ TEST(EditorTerminal, APressInTheMarksColumnSetsTheMarkOfItsSlot) {
 
 // A right button released on the marks column brings up the column's menu:
 // its Monitor menu sets the monitor on every line, its View menu shows the
-// marks the column offers.
+// marks the column offers, its Results the function's monitor page.
 TEST(EditorTerminal, TheMarksColumnsMenuMonitorsEveryLineAndShowsTheMarksOffered) {
     auto right = [](int row, int col) {
         std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
@@ -1235,6 +1266,18 @@ TEST(EditorTerminal, TheMarksColumnsMenuMonitorsEveryLineAndShowsTheMarksOffered
     s.type("v");
     ASSERT_TRUE(s.wait_for("✓ Stop")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("✓ Trace")) << s.screen.text();
+    // Monitor ▸ Results: the function's properties at its monitor page
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("✓ Stop"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type(right(3, 0));
+    ASSERT_TRUE(s.wait_for("View  Monitor")) << s.screen.text();
+    s.type("mr");
+    ASSERT_TRUE(s.wait_for("== #.f - Properties ==")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("> <Reset>")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("-- Monitor --")) << s.screen.text();
+    s.type("\x1b");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
 }
 
 // A press and release on the outline column of a block's first line folds
@@ -1398,6 +1441,175 @@ TEST(EditorTerminal, TheOutlineColumnsMenuFoldsTheBlockClicked) {
     s.type("t");
     ASSERT_TRUE(s.wait_for(" ⊞ :If 1")) << s.screen.text();
     EXPECT_NE(s.screen.line(3).find("b←3"), std::string::npos) << s.screen.text();
+}
+
+// The edit window's menus reach Go to Line and the refactoring commands;
+// the outline menu folds every block from the row clicked down.
+TEST(EditorTerminal, TheEditMenusGoToALineRefactorAndFoldTheBlocksBelow) {
+    const std::string F10 = "\x1b[21~";
+    auto right = [](int row, int col) {
+        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
+    };
+    pty_session s(20, 80);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' ':If 1' 'a←2' ':EndIf' ':If 1' 'b←3' ':EndIf' 'c←4'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" ⊟ :If 1")) << s.screen.text();
+    s.type(right(5, 1));
+    ASSERT_TRUE(s.wait_for("Outline")) << s.screen.text();
+    s.type("o");
+    ASSERT_TRUE(s.wait_for("Collapse all Outlines below here")) << s.screen.text();
+    s.type("o");
+    ASSERT_TRUE(s.wait_for(" ⊞ :If 1")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(2), " ⊟ :If 1") << s.screen.text();
+    EXPECT_EQ(s.screen.line(6), "   c←4") << s.screen.text();
+    s.type(F10);
+    ASSERT_TRUE(s.wait_for("File  Edit  View")) << s.screen.text();
+    s.type("e");
+    ASSERT_TRUE(s.wait_for("Go to Line")) << s.screen.text();
+    s.type("g");
+    ASSERT_TRUE(s.wait_for("Line Number (0 - ")) << s.screen.text();
+    s.type("7\r");
+    ASSERT_TRUE(s.wait_for("Line 7, Column 0")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("⎕FIX ':Class C' '∇ r←go' 'r←zz' '∇' ':EndClass'\r)ED C\r");
+    ASSERT_TRUE(s.wait_for(" C (Class)")) << s.screen.text();
+    s.type(DOWN + DOWN + END);
+    ASSERT_TRUE(s.wait_for("Line 2, Column 4")) << s.screen.text();
+    s.type(F10 + "r");
+    ASSERT_TRUE(s.wait_for("Add text as Method")) << s.screen.text();
+    // the name under the cursor becomes a method of the class
+    s.type("m");
+    ASSERT_TRUE(s.wait_for(" ⊟∇zz")) << s.screen.text();
+}
+
+// Mouse reports as a terminal sends them: a left button down or up, and the
+// pointer moving with no button held; cells 0-based.
+std::string left_button(int row, int col, bool down) {
+    return "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + (down ? "M" : "m");
+}
+std::string pointer_to(int row, int col) {
+    return "\x1b[<35;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + "M";
+}
+bool reports_buttons(const pty_screen& sc, const void*) { return sc.raw.find("\x1b[?1000h") != std::string::npos; }
+bool reports_moves(const pty_screen& sc, const void*) { return sc.raw.find("\x1b[?1003h") != std::string::npos; }
+
+// The cell of the screen as a character.
+char32_t cell(const pty_session& s, int row, int col) { return s.screen.cells[size_t(row)][size_t(col)]; }
+
+// The one-cell column right of the text marks each line too wide for the
+// window; a left press there shows the whole line, wrapped over the pane
+// after the gutter, until the button is released; keys typed meanwhile are lost.
+TEST(EditorTerminal, ALineTooWideShowsWholeWhileItsMarkerIsPressed) {
+    std::string numbers;
+    for (int i = 1; i <= 60; i++) numbers += (i > 1 ? " " : "") + std::to_string(i);
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'r←f' 'r←⍳3' 'r←" + numbers + "'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_buttons, nullptr, 5000)) << s.screen.text();
+    // the wide line's row ends in the mark, the others do not; the text stops short of it
+    EXPECT_EQ(cell(s, 3, 59), U'▸') << s.screen.text();
+    EXPECT_EQ(s.screen.line(2).find("▸"), std::string::npos) << s.screen.text();
+    EXPECT_EQ(s.screen.line(1).find("▸"), std::string::npos) << s.screen.text();
+    const std::string shown = s.screen.line(3);
+    EXPECT_FALSE(s.screen.contains("59 60")) << s.screen.text();
+    // pressed on the short line's marker cell the line shows too
+    s.type(left_button(2, 59, true));
+    ASSERT_TRUE(s.wait_for("[1 r←⍳3")) << s.screen.text();
+    s.type(left_button(2, 59, false));
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.text().find("[1 r") == std::string::npos; },
+                             nullptr, 5000)) << s.screen.text();
+    s.type(left_button(3, 59, true));
+    auto wrapped = [](const pty_screen& sc, const void*) { return sc.line(4).rfind("  │", 0) == 0; };
+    ASSERT_TRUE(s.wait_until(wrapped, nullptr, 5000)) << s.screen.text();
+    // the number in brackets over the gutter's two cells, the line after
+    // them, the rest on the rows below from a cell past the gutter
+    EXPECT_EQ(s.screen.line(3).rfind("[2 r←1 2 3 ", 0), 0u) << s.screen.text();
+    std::u32string whole = s.screen.cells[3].substr(2);
+    for (int r = 4; r < 15 && cell(s, r, 2) == U'│'; r++) whole += s.screen.cells[size_t(r)].substr(3);
+    std::u32string line = U" r←";
+    for (char c : numbers) line += char32_t(c);
+    EXPECT_EQ(whole.substr(0, whole.find_last_not_of(U' ') + 1), line) << s.screen.text();
+    s.type("x\x1b[B");
+    s.type(left_button(9, 20, false));   // released elsewhere: it closes all the same
+    auto closed = [](const pty_screen& sc, const void*) { return sc.line(4).rfind("  │", 0) != 0; };
+    ASSERT_TRUE(s.wait_until(closed, nullptr, 5000)) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), shown) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("[modified]")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("Line 0,")) << s.screen.text();
+}
+
+// The outline column lights up the block whose first line the pointer is on:
+// its head reversed and its extent drawn down to its last line; moving to
+// another block's head moves the light, moving off the column puts it out.
+TEST(EditorTerminal, TheOutlineColumnHighlightsTheBlockUnderThePointer) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' ':For i :In 1 2' ':If i' 'a←i' ':EndIf' ':EndFor' 'b←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    // rows 2 to 7 show lines 1 to 6; the outline column is cell 1
+    struct step {
+        int row, col;
+        std::u32string column;   // the outline column of rows 2 to 7 afterwards
+    } steps[] = {
+        {2, 1, U"⊟⊟││└ "},   // the :For block
+        {3, 1, U"⊟⊟│└  "},   // the :If block: the :For's extent goes
+        {4, 1, U"⊟⊟    "},   // a row that starts no block
+        {2, 1, U"⊟⊟││└ "},
+        {2, 10, U"⊟⊟    "},  // off the column
+    };
+    for (const step& st : steps) {
+        s.type(pointer_to(st.row, st.col));
+        bool ok = s.wait_until([](const pty_screen& sc, const void* c) {
+            const std::u32string& col = *static_cast<const std::u32string*>(c);
+            for (size_t r = 0; r < col.size(); r++)
+                if (sc.cells[r + 2][1] != col[r]) return false;
+            return true;
+        }, &st.column, 5000);
+        EXPECT_TRUE(ok) << st.row << "," << st.col << "\n" << s.screen.text();
+    }
+}
+
+// The compiler-errors column shows the note of the line the pointer is on
+// in the bottom row, wherever the caret is; off the column the row says
+// where the caret is again.
+TEST(EditorTerminal, TheCompilerErrorsColumnShowsTheNoteOfTheLinePointedAt) {
+    pty_session s(16, 80, {}, {"Editor\\Columns\\Function=186"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'R←U X' 'R←Y+X' 'R←R+1'\r)ED U\r");
+    ASSERT_TRUE(s.wait_for(" U (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    s.type(UP + UP + UP + UP);
+    ASSERT_TRUE(s.wait_for("Line 0,")) << s.screen.text();
+    int bar = int(s.screen.line(2).find("┃"));
+    ASSERT_GE(bar, 0) << s.screen.text();
+    s.type(pointer_to(2, 2));   // the marks, the outline, then this column
+    ASSERT_TRUE(s.wait_for("Optimisation failed: Undefined name: Y")) << s.screen.text();
+    s.type(pointer_to(3, 2));   // a line that passed
+    ASSERT_TRUE(s.wait_for("Line 0,")) << s.screen.text();
+    s.type(pointer_to(2, 2) + pointer_to(2, 30));   // on the line, off the column
+    ASSERT_TRUE(s.wait_for("Line 0,")) << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("Optimisation failed")) << s.screen.text();
+}
+
+// In the edit-only mode the marks and compiler-errors columns take no cell:
+// with both switched on, the text follows the outline column.
+TEST(EditorTerminal, TheEditOnlyModeShowsNoMarksOrCompilerErrorsColumn) {
+    std::string d = test_support::temp_root() + "/tavrel_edcol_" + std::to_string(getpid()) + "/";
+    mkdir(d.c_str(), 0777);
+    std::string file = d + "once.aplf";
+    std::ofstream(file, std::ios::binary) << "r←Once x\nr←Y+x\n";
+    {
+        pty_session s(16, 80, {"-EDITONLY", file}, {"Editor\\Columns\\Function=186"});
+        ASSERT_TRUE(s.wait_for(" " + file + " (Function)")) << s.screen.text();
+        EXPECT_EQ(s.screen.line(2), " r←Y+x") << s.screen.text();
+        s.type(QT);
+    }
+    unlink(file.c_str());
+    rmdir(d.c_str());
 }
 
 }  // namespace

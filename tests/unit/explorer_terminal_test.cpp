@@ -65,6 +65,7 @@ TEST(ExplorerTerminal, NamesAreOpenedRenamedMadeAndDeletedWithKeys) {
     s.type(dock("Explorer"));
     ASSERT_TRUE(wait_caption_holds(s, "Exploring [#]")) << s.screen.text();
     ASSERT_TRUE(s.wait_for("r←foo x")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("⊞ ⎕SE")) << s.screen.text();
     // side by side: the tree's root and the list's titles on one row
     int titles = s.screen.find_row("Description");
     ASSERT_GE(titles, 0) << s.screen.text();
@@ -75,6 +76,8 @@ TEST(ExplorerTerminal, NamesAreOpenedRenamedMadeAndDeletedWithKeys) {
     s.type("baz\r");
     ASSERT_TRUE(s.wait_for("baz ")) << s.screen.text();
     EXPECT_FALSE(s.screen.contains("bar ")) << s.screen.text();
+    // the tree's roots keep their expand mark through the refresh
+    EXPECT_TRUE(s.wait_for("⊞ ⎕SE", 2000)) << s.screen.text();
     // the List menu makes a namespace
     s.type(F10);
     ASSERT_TRUE(s.wait_for("Tools  List")) << s.screen.text();

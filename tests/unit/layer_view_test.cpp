@@ -69,30 +69,37 @@ HTREEITEM add(HWND tree, HTREEITEM parent, const char16_t* text) {
 
 }  // namespace
 
-// Columns take their pixel width in cells, a cell one blank short of it is
-// cut, a title is never cut, and the selected row is marked.
-TEST_F(LayerView, AReportListShowsItsColumnTitlesAndCutsCellsToTheirColumns) {
+// Columns take their pixel width in cells and widen to their longest text
+// (a terminal's column cannot be dragged wider) up to twice that or 32
+// cells, beyond which a cell is cut one blank short; a title is never cut,
+// and the selected row is marked.
+TEST_F(LayerView, AReportListShowsItsColumnTitlesAndWidensColumnsToTheirCellsUpToALimit) {
     HWND list = child(WC_LISTVIEWW, LVS_REPORT);
     column(list, 0, u"Tid", 40);        // 5 cells
     column(list, 1, u"Location", 16);   // narrower than its title: 9 cells
     column(list, 2, u"State", 80);
+    std::u16string long_line(40, u'x');
     item(list, 0, {u"0", u"(no stack)", u"Session"});
     item(list, 1, {u"12345678", u"f[3]", u"Running"});
+    item(list, 2, {u"2", long_line.c_str(), u"Ready"});
     LVITEMW st{};
     st.stateMask = LVIS_SELECTED;
     st.state = LVIS_SELECTED;
     SendMessageW(list, LVM_SETITEMSTATE, 1, LPARAM(&st));
     std::vector<layer_view_row> rows = layer_view_rows(form);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].text, u32("Tid  Location State"));
+    ASSERT_EQ(rows.size(), 4u);
+    auto cell = [](const std::string& t, size_t cells) { return t + std::string(cells - t.size(), ' '); };
+    auto text = [](const std::string& t) { return u32(t.c_str()); };
+    EXPECT_EQ(rows[0].text, text(cell("Tid", 9) + cell("Location", 32) + "State"));
     EXPECT_TRUE(rows[0].heading);
-    EXPECT_EQ(rows[1].text, u32("0    (no stac Session"));
+    EXPECT_EQ(rows[1].text, text(cell("0", 9) + cell("(no stack)", 32) + "Session"));
     EXPECT_FALSE(rows[1].selected);
-    EXPECT_EQ(rows[2].text, u32("1234 f[3]     Running"));
+    EXPECT_EQ(rows[2].text, text(cell("12345678", 9) + cell("f[3]", 32) + "Running"));
     EXPECT_TRUE(rows[2].selected);
+    EXPECT_EQ(rows[3].text, text(cell("2", 9) + std::string(31, 'x') + " Ready"));
     // without its header the list shows only its items
     SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LVS_NOCOLUMNHEADER);
-    EXPECT_EQ(layer_view_rows(form).size(), 2u);
+    EXPECT_EQ(layer_view_rows(form).size(), 3u);
 }
 
 TEST_F(LayerView, ATreeIsIndentedByLevelAndShowsOnlyOpenBranches) {

@@ -569,6 +569,29 @@ TEST(SessionTerminal, AHalfTypedLineIsKeptWhileAThreadsDelayEnds) {
     ASSERT_TRUE(s.wait_for("late")) << s.screen.text();
 }
 
+// A thread's output while the prompt waits goes above the input line, which
+// comes back under it with its prompt and whatever was typed, caret and all.
+TEST(SessionTerminal, AThreadsOutputAtThePromptGoesAboveTheInputLine) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'h x' '⎕DL 0.3' '⎕←⌽x'\r");
+    s.type("z←h&'kcit'\r");
+    auto below_output = [](const pty_screen& sc, const void* word) {
+        int r = sc.find_row(static_cast<const char*>(word));
+        return r >= 0 && sc.line(r) == static_cast<const char*>(word) && sc.row == r + 1 && sc.col == 6;
+    };
+    ASSERT_TRUE(s.wait_until(below_output, "tick", 5000)) << s.screen.text();
+    s.type("2+2\r");
+    ASSERT_TRUE(s.wait_for("\ntick\n      2+2\n4\n")) << s.screen.text();
+    // half-typed: the output shows at once, the line stays as typed
+    s.type("z←h&'etal'\r");
+    s.type("20+" + LEFT);
+    ASSERT_TRUE(s.wait_for("      20+")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("\nlate\n      20+\n")) << s.screen.text();
+    s.type("1" + RIGHT + "5\r");
+    ASSERT_TRUE(s.wait_for("\n      201+5\n206\n")) << s.screen.text();
+}
+
 TEST(SessionTerminal, AMessageBoxTallerThanThePaneShowsItsStartAndScrolls) {
     const std::string PGDN = "\x1b[6~", PGUP = "\x1b[5~";
     pty_session s(24, 60);

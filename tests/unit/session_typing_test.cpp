@@ -172,12 +172,16 @@ TEST(SessionTyping, WideCharactersInEditAndTraceWindows) {
     s.type("\x7f");
     ASSERT_TRUE(s.wait_until(caret_at, after_first, 5000)) << s.screen.row << " " << s.screen.col;
     EXPECT_EQ(s.screen.line(row).substr(s.screen.line(row).find("⎕")), "⎕←'日語'");
-    // the line of twenty wide characters: its end shows with the caret after it
+    // the line of twenty wide characters: its end shows with the caret after
+    // it, left of the line-marker column's mark of a line too wide to show whole
     s.type(DOWN + END);
     ASSERT_TRUE(s.wait_until(
         [](const pty_screen& sc, const void* r) {
             int rr = *static_cast<const int*>(r) + 1;
             std::string l = sc.line(rr);
+            const std::string mark = "▸";
+            if (l.size() < mark.size() || l.substr(l.size() - mark.size()) != mark) return false;
+            l = l.substr(0, l.find_last_not_of(' ', l.size() - mark.size() - 1) + 1);
             return sc.row == rr && l.size() >= 4 && l.substr(l.size() - 4) == "語'";
         },
         &row, 5000))
@@ -208,9 +212,10 @@ TEST(SessionTyping, WideCharactersInEditAndTraceWindows) {
 }
 
 // Escape leaves an edit window fixing it, Ctrl+Q leaves it losing the
-// changes; Ctrl+N and Ctrl+P switch windows, Ctrl+T steps into a call.
+// changes; Ctrl+N and Ctrl+P switch windows, Ctrl+T steps into a call
+// (Morvane mode keeps a trace window per frame).
 TEST(SessionTyping, TheDefaultKeysLeaveSwitchAndTrace) {
-    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});
+    pty_session s(16, 60, {}, {"TRACE_ON_ERROR=1", "Focus_trace_on_error=1", "MorvaneMode=1"});
     ASSERT_TRUE(s.wait_ready());
     s.type(")ED foo\r");
     ASSERT_TRUE(s.wait_for(" foo (Function)")) << s.screen.text();

@@ -387,6 +387,31 @@ TEST(KeyDecoder, SgrMouseReportsGiveButtonsAndCells) {
     }
 }
 
+// A motion report is no key: the decoder keeps the cell the pointer moved
+// to, the last of several, until it is taken once.
+TEST(KeyDecoder, MotionReportsLeaveThePointersCell) {
+    struct { const char* bytes; const char* keys; int cell; } cases[] = {
+        {"\x1b[<35;7;2M", "", 106},                     // no button held
+        {"\x1b[<32;3;4M\x1b[<35;9;5M", "", 408},         // the last move counts
+        {"\x1b[<35;7;2M\x1b[<0;7;2M", "m:1/1/1,6/0", 106},  // a press after it is a key
+        {"\x1b[<0;7;2M", "m:1/1/1,6/0", -1},             // a press alone moves nothing
+    };
+    for (const auto& c : cases) {
+        key_decoder d;
+        key_decoder_reset(&d);
+        std::vector<std::string> ev;
+        std::string bytes = c.bytes;
+        key_decoder_feed(&d, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), collect_mouse, &ev);
+        std::string s;
+        for (auto& e : ev) s += (s.empty() ? "" : " ") + e;
+        EXPECT_EQ(s, c.keys) << c.bytes + 1;
+        int r = -1, col = -1;
+        bool moved = key_decoder_take_pointer(&d, &r, &col);
+        EXPECT_EQ(moved ? r * 100 + col : -1, c.cell) << c.bytes + 1;
+        EXPECT_FALSE(key_decoder_take_pointer(&d, &r, &col)) << c.bytes + 1;
+    }
+}
+
 TEST_F(KeyQueue, MouseKeysQueueTheirNamesAndCellsInOrder) {
     int r, c;
     while (key_queue_mouse_position(&r, &c)) {}

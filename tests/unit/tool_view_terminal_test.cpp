@@ -117,6 +117,8 @@ TEST(ToolViewTerminal, ThreadsShowEveryThreadsLineAndRequestedTokens) {
     std::string waiting = row("Tid:3");
     EXPECT_NE(waiting.find(" h[1]  z←⎕TGET 5"), std::string::npos) << s.screen.text();
     EXPECT_EQ(waiting.substr(waiting.size() - 3), "5,7") << s.screen.text();
+    // a column takes its longest text: the state and the line are whole
+    EXPECT_NE(waiting.find(" h[1]  z←⎕TGET 5 7 ⎕TGET (Ready to continue) "), std::string::npos) << s.screen.text();
     // a running dfn's line: the thread, the dfn and the line it runs
     EXPECT_NE(row("Tid:4").find("4: d[1]  ⎕DL 5"), std::string::npos) << s.screen.text();
     s.type(ESC);

@@ -31,11 +31,15 @@ key_event key(int vk, int mods) { return key_event{false, 0, vk, mods, 0, false,
 
 // CSI < b ; x ; y M (pressed) or m (released): buttons 1 to 3 are b's low
 // bits 0 to 2, the wheel (b 64, 65) buttons 4 and 5; motion reports and
-// held modifiers other than Shift, Ctrl and Alt are not keys.
+// held modifiers other than Shift, Ctrl and Alt are not keys (a motion
+// report leaves its cell in e with button 0).
 bool mouse_event(const unsigned par[4], unsigned count, uint8_t final, key_event* e) {
     if (count != 3 || !par[1] || !par[2]) return false;
     unsigned b = par[0];
-    if (b & 32) return false;
+    if (b & 32) {
+        *e = key_event{false, 0, VK_MOUSE, 0, 0, false, int(par[2]) - 1, int(par[1]) - 1};
+        return false;
+    }
     int button = (b & 64) ? 4 + int(b & 1) : int(b & 3) + 1;
     if (button > 5 || (!(b & 64) && (b & 3) == 3)) return false;
     int mods = ((b & 4) ? KEYMOD_SHIFT : 0) | ((b & 8) ? KEYMOD_ALT : 0) | ((b & 16) ? KEYMOD_CTRL : 0);
@@ -303,9 +307,13 @@ void run(key_decoder* d, const uint8_t* bytes, size_t n, bool at_end, key_event_
             avail = n - i;
         }
         bool end_here = at_end && (d->count ? avail - d->count == n - i : true);
-        key_event e;
+        key_event e{};
         bool have;
         size_t used = parse(p, avail, end_here, d->application_mode, &e, &have);
+        if (!have && e.vk == VK_MOUSE && e.button == 0) {
+            d->pointer_row = e.row, d->pointer_col = e.col;
+            d->pointer_moved = true;
+        }
         if (!used) {
             if (avail >= KEY_DECODER_PENDING) {
                 used = 1;  // too long for any key: drop its first byte and go on
@@ -339,6 +347,15 @@ void run(key_decoder* d, const uint8_t* bytes, size_t n, bool at_end, key_event_
 void key_decoder_reset(key_decoder* d) {
     d->count = 0;
     d->application_mode = false;
+    d->pointer_row = d->pointer_col = -1;
+    d->pointer_moved = false;
+}
+
+bool key_decoder_take_pointer(key_decoder* d, int* row, int* col) {
+    if (!d->pointer_moved) return false;
+    d->pointer_moved = false;
+    *row = d->pointer_row, *col = d->pointer_col;
+    return true;
 }
 
 bool key_decoder_waiting(const key_decoder* d) { return d->count != 0; }

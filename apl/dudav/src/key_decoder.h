@@ -48,6 +48,10 @@ struct key_decoder {
     // ESC O is Alt+Shift+O before a key of its own, save F1 to F4, which
     // terminals send as ESC O P to S in either mode.
     bool application_mode;
+    // The cell of the last motion report (no key: the pointer moved), and
+    // whether one came since it was taken.
+    int pointer_row, pointer_col;
+    bool pointer_moved;
 };
 
 // Clears what waits; the terminal is taken to be in its normal key mode.
@@ -55,6 +59,8 @@ void key_decoder_reset(key_decoder* d);
 // Decodes what it can; an unfinished sequence at the end is kept for the next
 // call.
 void key_decoder_feed(key_decoder* d, const uint8_t* bytes, size_t n, key_event_sink sink, void* context);
+// The cell the pointer moved to since the last call; false when it did not move.
+bool key_decoder_take_pointer(key_decoder* d, int* row, int* col);
 // Whether bytes of an unfinished sequence wait.
 bool key_decoder_waiting(const key_decoder* d);
 // No more bytes came in time: a lone ESC is Escape, ESC with an unfinished
