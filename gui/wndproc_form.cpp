@@ -23,6 +23,7 @@
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
+#include "gui_state.h"
 #include "../platform/windows/menu.h"
 #include "menu_objects.h"
 
@@ -187,7 +188,7 @@ LRESULT system_command(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done)
         // a menu bar's mnemonics come first, then the children's
         if (GetMenu(w))
             if (unsigned code = unsigned(menu_bar_key(w, key)) >> 16; code == MNC_EXECUTE || code == MNC_SELECT) return 0;
-        wndproc_mnemonic_press(w, key);
+        SendMessageW(w, GM_MNEMONIC, wchar_upper(key), 0);
         return 0;
     }
     return 0;

@@ -395,6 +395,32 @@ TEST_F(GuiProcedureRows, AMnemonicMessagePressesAControlElseChoosesAMenuBarComma
     EXPECT_EQ(SendMessageW(f, GM_MNEMONIC, u'z', 0), 1);
 }
 
+// The form's procedure records the mnemonic messages it is sent.
+std::vector<WPARAM> mnemonics;
+WNDPROC form_procedure = nullptr;
+LRESULT mnemonic_listener(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == GM_MNEMONIC) mnemonics.push_back(wp);
+    return CallWindowProcW(form_procedure, w, msg, wp, lp);
+}
+
+TEST_F(GuiProcedureRows, AKeyMenuWithoutAMenuBarComesAsAMnemonicUpperCased) {
+    int button = pixel_object(GC_BUTTON, form, 10, 10, 24, 80);
+    give(button, PX_CAPTION, gui_text_value(u"&Go"));
+    gui_window_sync(button, PX_CAPTION);
+    HWND f = window(form);
+    form_procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(f, GWLP_WNDPROC));
+    SetWindowLongPtrW(f, GWLP_WNDPROC, intptr_t(mnemonic_listener));
+    mnemonics.clear();
+    pump();
+    raised.clear();
+    SendMessageW(f, WM_SYSCOMMAND, SC_KEYMENU, u'g');
+    SendMessageW(f, WM_SYSCOMMAND, SC_KEYMENU, u' ');   // the blank is the system menu's
+    pump();
+    EXPECT_EQ(mnemonics, std::vector<WPARAM>{WPARAM(u'G')});
+    EXPECT_TRUE(raised_event(button, WE_SELECT));
+    SetWindowLongPtrW(f, GWLP_WNDPROC, intptr_t(form_procedure));
+}
+
 TEST_F(GuiProcedureRows, AnMDIClientLosesItsBarsForAMaximisedChildAndAFrameTakesItsMenusThroughIt) {
     int client = pixel_object(CC_MDICLIENT, form, 0, 0, 200, 300);
     HWND cw = window(client);
