@@ -69,8 +69,9 @@ bool edit_one_line_rect(int n, bool* centred);
 extern bool gui_trackbar_refitting;
 // Further form rows (wndproc_form_extra.cpp): whether one took the message,
 // with its answer in *r. GM_MNEMONIC: a mnemonic key in wParam; GM_MDI_MENUS:
-// an MDI frame's frame and window menus.
-constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185;
+// an MDI frame's frame and window menus. GM_FOCUS_FROM_TRACER: whether a
+// form last took the focus from a tracer window (cleared as it is read).
+constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185, GM_FOCUS_FROM_TRACER = 2152;
 bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
 // The combo box whose list the program opened, closed by a press elsewhere.
 extern HWND gui_dropped_combo;
