@@ -17,6 +17,7 @@ struct wndproc_tie {
     HWND focus_kept = 0;      // a form's focus window when it was deactivated
     int arranging = -1;       // the window-state operation under way (-1 none, 0 sizing, 3 moving)
     uint32_t dock_word = 0;   // docking state: bit 16 floating allowed, bit 18 dockable
+    uint16_t modal_word = 0;  // the modal state a modal end handed over (15 bits)
 };
 wndproc_tie* wndproc_tie_of(HWND w);
 
@@ -71,7 +72,9 @@ extern bool gui_trackbar_refitting;
 // with its answer in *r. GM_MNEMONIC: a mnemonic key in wParam; GM_MDI_MENUS:
 // an MDI frame's frame and window menus. GM_FOCUS_FROM_TRACER: whether a
 // form last took the focus from a tracer window (cleared as it is read).
-constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185, GM_FOCUS_FROM_TRACER = 2152;
+// GM_MODAL_END: the form is visible again and leaves the modal state; wParam,
+// when not 0, points to the word whose low 15 bits become its modal word.
+constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185, GM_FOCUS_FROM_TRACER = 2152, GM_MODAL_END = 5120;
 bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
 // The combo box whose list the program opened, closed by a press elsewhere.
 extern HWND gui_dropped_combo;

@@ -537,3 +537,27 @@ TEST_F(GuiProcedureRows, TheOneLineRectangleFollowsTheSizeAndOtherEditsTakeTheir
 }
 
 }  // namespace gui_procedure_rows_test
+
+namespace gui_procedure_rows_test {
+
+// The end of a modal state: the form counts as visible again, keeps the
+// modal word it was handed, and the windows the state disabled take input.
+TEST_F(GuiProcedureRows, AModalEndShowsTheFormTakesItsModalWordAndEnablesWhatTheStateDisabled) {
+    int button = pixel_object(GC_BUTTON, form, 10, 10, 24, 80);
+    HWND f = window(form), b = window(button);
+    give(form, PX_VISIBLE, int_scalar_from_i64(0));
+    EnableWindow(b, false);
+    EnableWindow(f, false);
+    uint16_t word = 0xFFFF;
+    EXPECT_EQ(SendMessageW(f, GM_MODAL_END, WPARAM(&word), 0), 0);
+    bool ok = false;
+    EXPECT_EQ(gui_int_of(gui_value(form, REC_PROPS + PX_VISIBLE), &ok), 1);
+    EXPECT_EQ(wndproc_tie_of(f)->modal_word, 0x7FFF) << "the low 15 bits";
+    EXPECT_TRUE(IsWindowEnabled(f));
+    EXPECT_TRUE(IsWindowEnabled(b));
+    // without a word the modal word stays
+    EXPECT_EQ(SendMessageW(f, GM_MODAL_END, 0, 0), 0);
+    EXPECT_EQ(wndproc_tie_of(f)->modal_word, 0x7FFF);
+}
+
+}  // namespace gui_procedure_rows_test
