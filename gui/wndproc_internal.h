@@ -76,6 +76,14 @@ extern bool gui_trackbar_refitting;
 // when not 0, points to the word whose low 15 bits become its modal word.
 constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185, GM_FOCUS_FROM_TRACER = 2152, GM_MODAL_END = 5120;
 bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+// The docking engine's rows (wndproc_form_dock.cpp): GM_DOCK_CAPTION gives a
+// dockable object's window its caption bar; GM_DOCK_SAVE_STATE and
+// GM_DOCK_FLOAT_KEEPS keep its floating placement with the object (the
+// second answers 1: the engine stores nothing); GM_DOCK_FLOAT_RECT fills
+// the RECT in lParam with where it floats.
+constexpr unsigned GM_DOCK_CAPTION = 2243, GM_DOCK_SAVE_STATE = 5125, GM_DOCK_FLOAT_KEEPS = 5173,
+                   GM_DOCK_FLOAT_RECT = 5174;
+bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
 // The combo box whose list the program opened, closed by a press elsewhere.
 extern HWND gui_dropped_combo;
 void gui_close_dropped_combo();

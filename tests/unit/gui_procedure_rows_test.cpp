@@ -5,10 +5,12 @@
 // messages and an MDI frame's menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../../gui/accel_table.h"
+#include "../../gui/dock_state.h"
 #include "../../gui/drop_query.h"
 #include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
@@ -169,7 +171,7 @@ TEST_F(GuiProcedureRows, AMenuCharacterChoosesAPopupItemOrClosesForAChildsMnemon
     made_with_command(GC_MENUITEM, menu, u"&New");
     made_with_command(GC_MENUITEM, menu, u"&Open");
     int button = made_with_command(GC_BUTTON, form, u"&Go");
-    (void)button;
+    (void)bar;
     int group = made_with_command(GC_GROUP, form, u"Box");
     made_with_command(GC_BUTTON, group, u"&Deep");
     HMENU popup = HMENU(gui_menu_handle(menu));
@@ -558,6 +560,74 @@ TEST_F(GuiProcedureRows, AModalEndShowsTheFormTakesItsModalWordAndEnablesWhatThe
     // without a word the modal word stays
     EXPECT_EQ(SendMessageW(f, GM_MODAL_END, 0, 0), 0);
     EXPECT_EQ(wndproc_tie_of(f)->modal_word, 0x7FFF);
+}
+
+}  // namespace gui_procedure_rows_test
+
+namespace gui_procedure_rows_test {
+
+namespace {
+
+std::vector<int> dockers;   // the objects the stand-in engine has as dockers
+std::vector<std::pair<uint32_t, uint32_t>> flag_calls;   // flags, mask
+bool stand_in_docker_set(HWND, int32_t key, int code) {
+    bool was = std::find(dockers.begin(), dockers.end(), key) != dockers.end();
+    if (code > 0 && !was) dockers.push_back(key);
+    return was || code > 0;
+}
+bool stand_in_docker_flags(int32_t, uint32_t flags, uint32_t mask) {
+    flag_calls.push_back({flags, mask});
+    return true;
+}
+
+}  // namespace
+
+// A dockable object's window gets its caption bar as it is made: a form's
+// with its buttons, a bar's hidden; the floating place of a
+// docker is kept with the object and is where it floats out to.
+TEST_F(GuiProcedureRows, ADockersCaptionBarAndFloatingPlaceAreTheObjectsOwn) {
+    dock_engine_table saved_engine = dock_engine;
+    dock_engine.docker_set = stand_in_docker_set;
+    dock_engine.docker_flags = stand_in_docker_flags;
+    dock_engine.host_set = nullptr;
+    dockers.clear();
+    flag_calls.clear();
+    auto dockable = [](int cls, int parent) {
+        int n = gui_new_record(cls, parent, nullptr);
+        give(n, PX_COORD, gui_text_value(u"Pixel"));
+        give(n, PX_POSN, window_test_support::pair(120, 140));
+        give(n, PX_SIZE, window_test_support::pair(200, 300));
+        gui_other_store(n, 376, gui_text_value(u"Always"));   // Dockable
+        gui_window_make(n);
+        return n;
+    };
+    int top = dockable(GC_FORM, 1);
+    int bar = dockable(36, form);   // a ToolBar
+    std::vector<std::pair<uint32_t, uint32_t>> want{{24702, 24702 & ~8u}, {0x100200, 0x100200}};
+    EXPECT_EQ(flag_calls, want);
+    // not a docker: no caption bar
+    EXPECT_EQ(SendMessageW(window(form), GM_DOCK_CAPTION, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(window(form), GM_DOCK_FLOAT_KEEPS, 0, 0), 0) << "the engine keeps a plain form's";
+
+    HWND w = window(top);
+    RECT r{};
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_FLOAT_RECT, 0, LPARAM(&r)), 1);
+    EXPECT_EQ(r.left, 100) << "the default before any is kept";
+    EXPECT_EQ(r.bottom, 500);
+    SetWindowPos(w, 0, 30, 40, 250, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_SAVE_STATE, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_FLOAT_RECT, 0, LPARAM(&r)), 1);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.right, 280);
+    EXPECT_EQ(r.bottom, 190);
+    SetWindowPos(w, 0, 10, 20, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_FLOAT_KEEPS, 0, 0), 1) << "the engine stores nothing";
+    SendMessageW(w, GM_DOCK_FLOAT_RECT, 0, LPARAM(&r));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right, 110);
+    (void)bar;
+    dock_engine = saved_engine;
 }
 
 }  // namespace gui_procedure_rows_test
