@@ -12,7 +12,6 @@
 #include "resource_loaders.h"
 #include "../platform/resources/resources.h"
 #include "startup.h"
-#include "dq_walk.h"
 #include "modal_scope.h"
 #include "tip_window.h"
 #include "owner_draw.h"
@@ -121,16 +120,22 @@ void root_window_offscreen(HWND w) {
 
 // The object the root's focus goes to while the workspace has objects: the
 // first of the running ⎕DQ's objects that takes input, else the first shown,
-// enabled and not minimised Form of the root; 0 when none.
-int first_focus_object() {
+// enabled and not minimised Form of the root; never the one that lost the
+// focus (a form being hidden hands it here); 0 when none.
+int first_focus_object(HWND lost) {
     if (!is_pocket_word(root_slot(RS_GUI_OBJECTS))) return 0;
-    int list[1];
-    if (gui_innermost_dq(list, 1) >= 0)
-        if (int o = next_dq_object(1, false)) return o;
-    for (int k = 2; k < gui_object_limit(); k++) {
-        HWND f = gui_class_of(k) == GC_FORM && gui_parent_of(k) == 1 ? HWND(gui_window_handle(k)) : HWND(0);
-        if (f && IsWindowVisible(f) && IsWindowEnabled(f) && !IsIconic(f) && gui_in_modal_scope(k)) return k;
-    }
+    auto takes = [lost](int k) {
+        HWND f = k > 1 ? HWND(gui_window_handle(k)) : HWND(0);
+        if (!f || f == lost || (lost && IsChild(f, lost)) || !IsWindowVisible(f) || !IsWindowEnabled(f)) return false;
+        HWND top = GetAncestor(f, GA_ROOT);
+        return !IsIconic(top ? top : f) && gui_in_modal_scope(k);
+    };
+    constexpr int LIST_MAX = 65;   // ⎕DQ takes 64 objects, and the root
+    int list[LIST_MAX];
+    for (int i = 0, count = gui_innermost_dq(list, LIST_MAX); i < count; i++)
+        if (takes(list[i])) return list[i];
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (gui_class_of(k) == GC_FORM && gui_parent_of(k) == 1 && takes(k)) return k;
     return 0;
 }
 
@@ -138,7 +143,7 @@ int first_focus_object() {
 // the next visible, enabled, not minimised top-level window behind the
 // root, unless that is the one that lost it.
 void pass_focus_on(HWND w, HWND lost) {
-    if (int o = first_focus_object()) {
+    if (int o = first_focus_object(lost)) {
         SetFocus(HWND(gui_window_handle(o)));
         return;
     }

@@ -170,6 +170,9 @@ TEST_F(GuiRootRows, TheRootsFocusGoesToTheFirstFormThatTakesIt) {
     SetFocus(window(second));
     SendMessageW(root, WM_SETFOCUS, WPARAM(window(second)), 0);
     EXPECT_EQ(GetFocus(), window(first));
+    // a form that hands the focus on (as it is hidden) does not get it back
+    SendMessageW(root, WM_SETFOCUS, WPARAM(window(first)), 0);
+    EXPECT_EQ(GetFocus(), window(second));
     // a disabled form is passed over
     EnableWindow(window(first), false);
     SetFocus(root);
