@@ -78,6 +78,12 @@ bool style_is(int n, const char* name) {
     return v && gui_text_equals(v, name);
 }
 
+// A Combo or ComboEx whose list drops down: its height includes the list.
+bool drop_down_combo(int n) {
+    int cls = gui_class_of(n);
+    return (cls == CC_COMBO || cls == CC_COMBOEX) && !style_is(n, "Simple");
+}
+
 // An edit-like control of one line: an Edit unless Multi, the others when Single.
 bool single_line(int n, int cls) {
     if (cls == GC_EDIT) return !style_is(n, "Multi");
@@ -163,6 +169,9 @@ void settle_open_geometry(int n, const RECT& r, bool whole) {
     bool posn = gui_given(n, PX_POSN), size = gui_given(n, PX_SIZE);
     bool open_posn = (posn || whole) && (is_not_given(g.y) || is_not_given(g.x));
     bool open_size = (size || whole) && (is_not_given(g.height) || is_not_given(g.width));
+    // a drop-down combo's given height is not its own: the record reads the computed one
+    bool own_height = size && drop_down_combo(n) && !is_not_given(g.height);
+    if (own_height) g.height = float(NOT_GIVEN), open_size = true;
     if (!open_posn && !open_size) return;
     geometry_block d = g;
     gui_pixels_to_object(n, r, &d);

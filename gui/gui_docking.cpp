@@ -16,6 +16,7 @@
 #include "nameclass.h"
 #include "error.h"
 #include "gui_class_hooks.h"
+#include "wndproc_internal.h"
 
 void quad_wc_dyadic();
 void quad_ws_dyadic();
@@ -196,6 +197,8 @@ void docking_sync(int n, HWND w, bool made) {
     // a window that never was dockable has nothing to withdraw
     if (code == 0 && !dock_engine.docker_set(w, n, -1)) return;
     dock_engine.docker_set(w, n, code);
+    // a dockable window gets its caption bar as it is made
+    if (made && code != 0) SendMessageW(w, GM_DOCK_CAPTION, 0, 0);
 }
 
 void dock_place_set(int n, int32_t side, bool docked) {

@@ -76,6 +76,7 @@ struct object_window {
 };
 std::vector<object_window> windows;   // by object number
 
+constexpr unsigned COMBO_FIT_REQUEST = 2215;      // a combo fits its dropped list to its rows
 constexpr unsigned MDI_FIRST_CHILD = 0x4000;   // the MDI children's first control identifier
 constexpr uint32_t WS_EX_CONTEXTHELP = 0x400;
 
@@ -432,6 +433,8 @@ void gui_window_make(int n) {
     more_object_made(n, w);
     overflow_window_made(n, w);
     colour_button_object_made(n, w);
+    // made at its size, as resized to it: a combo fits its list to its rows
+    if (cls == CC_COMBO || cls == CC_COMBOEX) PostMessageW(w, COMBO_FIT_REQUEST, 0, 0);
     // the docking manager's procedure goes over the object's own
     docking_sync(n, w, true);
     upkeep_window_placed(n);
@@ -513,7 +516,11 @@ void gui_window_sync(int n, int prop) {
             if (!gui_given(n, PX_POSN)) r = RECT{now.left, now.top, now.left + r.right - r.left, now.top + r.bottom - r.top};
             if (!gui_given(n, PX_SIZE)) r.right = r.left + now.right - now.left, r.bottom = r.top + now.bottom - now.top;
             client_to_window_rect(n, style_now(w), ex_style_now(w), &r);
-            MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
+            // a control places itself at the rectangle it is handed
+            if (wndproc_tie_of(w) && gui_wndproc_for_class(cls) == gui_control_wndproc)
+                SendMessageW(w, GM_MOVE_TO_RECT, 0, LPARAM(&r));
+            else
+                MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
             upkeep_window_placed(n);
             // anchored edges measure their distances again where the program put them
             reanchor_children(w, 0);

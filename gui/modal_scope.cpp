@@ -7,6 +7,7 @@
 #include "names.h"
 #include "structural.h"
 #include "wndproc.h"
+#include "deferred_show.h"
 #include "../platform/windows/winapi.h"
 #include "../platform/windows/window_extras.h"
 
@@ -169,4 +170,9 @@ pocket* gui_focus_default(int n, int event, int* handled) {
         return add_ref(ns ? ns : shared_constant(SC_NULL_OBJECT));
     }
     return nullptr;
+}
+
+void restore_gui_after_modal(bool restore_focus) {
+    modal_scope_apply();
+    if (restore_focus) restore_saved_focus();
 }

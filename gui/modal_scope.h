@@ -14,6 +14,9 @@ bool gui_in_modal_scope_of(int n, const int* objects, int count);
 // The windows of the running thread's objects enabled by Active within the
 // scope and disabled outside it; run as a ⎕DQ starts, resumes and ends.
 void modal_scope_apply();
+// Leaving a modal state: the windows disabled for it enabled again as the
+// scope says, and the focus saved for it given back when asked.
+void restore_gui_after_modal(bool restore_focus);
 // The same, skipped when nothing it depends on has changed since it last ran.
 void modal_scope_refresh();
 // Both given what gui_innermost_dq answered; whether a pass ran (a pass may

@@ -14,6 +14,5 @@ void gui_thread_ended(uint32_t number) {
         owned = h && uint32_t(h[H_THREAD]) == number;
     }
     if (!owned) return;
-    modal_scope_apply();
-    restore_saved_focus();
+    restore_gui_after_modal(true);
 }

@@ -116,6 +116,11 @@ char16_t gui_mnemonic_of(const char16_t* caption);
 void gui_root_request_park(WPARAM request);
 bool gui_root_request_parked(WPARAM* request);
 void gui_root_request_perform();
+// Reads the modifier keys into the session's key state (filled by the session).
+extern void (*gui_read_modifier_keys_hook)();
+// Whether the window is one of the tracer's (filled by the session): focus
+// passing between a form and a tracer raises no GotFocus or LostFocus.
+extern bool (*gui_trace_window_hook)(HWND w);
 constexpr unsigned GUI_ROOT_REQUEST_MESSAGE = 2248;
 
 // ---- drop shadows: two black child windows at a window's right and bottom ----

@@ -318,6 +318,9 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             // the one-line rectangle follows the new size, as after a new font
             bool centred = false;
             if (msg == WM_SIZE && !form && edit_one_line_rect(t->object, &centred)) edit_fit_rect(w, centred);
+            // a combo's list is fitted to its new size once the sizing is over
+            if (msg == WM_SIZE && !form && (t->cls == CC_COMBO || t->cls == CC_COMBOEX))
+                PostMessageW(w, GM_COMBO_FIT, 0, 0);
             raise_configure(w, t);
             return res;
         }

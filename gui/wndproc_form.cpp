@@ -23,16 +23,23 @@
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
+#include "gui_state.h"
 #include "../platform/windows/menu.h"
 #include "menu_objects.h"
 
 void (*wndproc_close_object)(int object) = nullptr;
+bool (*gui_trace_window_hook)(HWND w) = nullptr;
 
 namespace {
 
 constexpr unsigned WA_INACTIVE = 0, WA_CLICKACTIVE = 2;
 
 bool is_group(const wndproc_tie* t) { return t->cls == GC_GROUP; }
+
+// Set when a form takes the focus from a tracer window; read and cleared by
+// GM_FOCUS_FROM_TRACER.
+bool focus_from_tracer = false;
+bool is_trace_window(HWND w) { return w && gui_trace_window_hook && gui_trace_window_hook(w); }
 
 // Activation gives the focus back to the window that had it when the form
 // was left, unless a click on another window of the form activates it.
@@ -187,7 +194,7 @@ LRESULT system_command(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp, bool* done)
         // a menu bar's mnemonics come first, then the children's
         if (GetMenu(w))
             if (unsigned code = unsigned(menu_bar_key(w, key)) >> 16; code == MNC_EXECUTE || code == MNC_SELECT) return 0;
-        wndproc_mnemonic_press(w, key);
+        SendMessageW(w, GM_MNEMONIC, wchar_upper(key), 0);
         return 0;
     }
     return 0;
@@ -281,17 +288,29 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             return activate(w, t, wp, lp, done);
         case WM_SETFOCUS:
             // The focus from itself, and a Group's, raise nothing.
-            if (HWND(wp) == w || is_group(t)) {
+            if (HWND(wp) == w) {
+                *done = true;
+                return 0;
+            }
+            // nor does the focus coming back from the tracer
+            if (is_trace_window(HWND(wp))) focus_from_tracer = true;
+            if (is_group(t) || is_trace_window(HWND(wp))) {
                 *done = true;
                 return is_group(t) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
             }
             return 0;
         case WM_KILLFOCUS:
-            if (is_group(t) || HWND(wp) == w) {
+            if (is_group(t) || HWND(wp) == w || is_trace_window(HWND(wp)) || focus_from_tracer) {
                 *done = true;
                 return wndproc_pass_on(w, t, msg, wp, lp);
             }
             return 0;
+        case GM_FOCUS_FROM_TRACER: {
+            *done = true;
+            bool was = focus_from_tracer;
+            focus_from_tracer = false;
+            return was;
+        }
         case WM_CLOSE: {
             if (is_group(t)) return 0;
             *done = true;

@@ -1,8 +1,10 @@
 // Further rows of the form window procedure: the icon a minimised form is
 // dragged by, the combo list the program opened closed by a press elsewhere,
 // an MDIClient losing its bars when a child is maximised, a themed Group's
-// theme change, a mnemonic sent as a message, and an MDI frame's menus.
+// theme change, a mnemonic sent as a message, an MDI frame's menus, and the
+// end of a modal state.
 #include "menu_objects.h"
+#include "modal_scope.h"
 #include "superclasses.h"
 #include "visual_styles.h"
 #include "wndproc_internal.h"
@@ -56,6 +58,7 @@ void gui_close_dropped_combo() {
 }
 
 bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r) {
+    if (form_dock_message(w, t, msg, wp, lp, r)) return true;
     switch (msg) {
         case WM_QUERYDRAGICON_MESSAGE: {
             // the icon the form shows, else the program's
@@ -87,6 +90,13 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             return true;
         case GM_MDI_MENUS:
             *r = set_mdi_menus(w, wp, lp);
+            return true;
+        case GM_MODAL_END:
+            gui_store(t->object, REC_PROPS + PX_VISIBLE, int_scalar_from_i64(1));
+            gui_set_given(t->object, PX_VISIBLE, true);
+            if (wp) t->modal_word = uint16_t(*reinterpret_cast<const uint16_t*>(wp) & 0x7FFF);
+            restore_gui_after_modal(false);
+            *r = 0;
             return true;
         default: return false;
     }

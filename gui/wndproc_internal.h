@@ -17,6 +17,7 @@ struct wndproc_tie {
     HWND focus_kept = 0;      // a form's focus window when it was deactivated
     int arranging = -1;       // the window-state operation under way (-1 none, 0 sizing, 3 moving)
     uint32_t dock_word = 0;   // docking state: bit 16 floating allowed, bit 18 dockable
+    uint16_t modal_word = 0;  // the modal state a modal end handed over (15 bits)
 };
 wndproc_tie* wndproc_tie_of(HWND w);
 
@@ -69,9 +70,20 @@ bool edit_one_line_rect(int n, bool* centred);
 extern bool gui_trackbar_refitting;
 // Further form rows (wndproc_form_extra.cpp): whether one took the message,
 // with its answer in *r. GM_MNEMONIC: a mnemonic key in wParam; GM_MDI_MENUS:
-// an MDI frame's frame and window menus.
-constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185;
+// an MDI frame's frame and window menus. GM_FOCUS_FROM_TRACER: whether a
+// form last took the focus from a tracer window (cleared as it is read).
+// GM_MODAL_END: the form is visible again and leaves the modal state; wParam,
+// when not 0, points to the word whose low 15 bits become its modal word.
+constexpr unsigned GM_MNEMONIC = 2128, GM_MDI_MENUS = 2185, GM_FOCUS_FROM_TRACER = 2152, GM_MODAL_END = 5120;
 bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+// The docking engine's rows (wndproc_form_dock.cpp): GM_DOCK_CAPTION gives a
+// dockable object's window its caption bar; GM_DOCK_SAVE_STATE and
+// GM_DOCK_FLOAT_KEEPS keep its floating placement with the object (the
+// second answers 1: the engine stores nothing); GM_DOCK_FLOAT_RECT fills
+// the RECT in lParam with where it floats.
+constexpr unsigned GM_DOCK_CAPTION = 2243, GM_DOCK_SAVE_STATE = 5125, GM_DOCK_FLOAT_KEEPS = 5173,
+                   GM_DOCK_FLOAT_RECT = 5174;
+bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
 // The combo box whose list the program opened, closed by a press elsewhere.
 extern HWND gui_dropped_combo;
 void gui_close_dropped_combo();

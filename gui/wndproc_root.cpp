@@ -12,6 +12,8 @@
 #include "resource_loaders.h"
 #include "../platform/resources/resources.h"
 #include "startup.h"
+#include "modal_scope.h"
+#include "tip_window.h"
 #include "owner_draw.h"
 #include "wndproc_internal.h"
 #include "superclasses.h"
@@ -116,14 +118,47 @@ void root_window_offscreen(HWND w) {
     going_offscreen = false;
 }
 
-// The root's focus goes to the next visible, enabled, not minimised
-// top-level window behind it, unless that is the one that lost it.
+// The object the root's focus goes to while the workspace has objects: the
+// first of the running ⎕DQ's objects that takes input, else the first shown,
+// enabled and not minimised Form of the root; never the one that lost the
+// focus (a form being hidden hands it here); 0 when none.
+int first_focus_object(HWND lost) {
+    if (!is_pocket_word(root_slot(RS_GUI_OBJECTS))) return 0;
+    auto takes = [lost](int k) {
+        HWND f = k > 1 ? HWND(gui_window_handle(k)) : HWND(0);
+        if (!f || f == lost || (lost && IsChild(f, lost)) || !IsWindowVisible(f) || !IsWindowEnabled(f)) return false;
+        HWND top = GetAncestor(f, GA_ROOT);
+        return !IsIconic(top ? top : f) && gui_in_modal_scope(k);
+    };
+    constexpr int LIST_MAX = 65;   // ⎕DQ takes 64 objects, and the root
+    int list[LIST_MAX];
+    for (int i = 0, count = gui_innermost_dq(list, LIST_MAX); i < count; i++)
+        if (takes(list[i])) return list[i];
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (gui_class_of(k) == GC_FORM && gui_parent_of(k) == 1 && takes(k)) return k;
+    return 0;
+}
+
+// The root's focus goes to the first object that wants it; without one to
+// the next visible, enabled, not minimised top-level window behind the
+// root, unless that is the one that lost it.
 void pass_focus_on(HWND w, HWND lost) {
+    if (int o = first_focus_object(lost)) {
+        SetFocus(HWND(gui_window_handle(o)));
+        return;
+    }
     for (HWND c = GetWindow(w, GW_HWNDNEXT); c; c = GetWindow(c, GW_HWNDNEXT))
         if (IsWindowVisible(c) && IsWindowEnabled(c) && !IsIconic(c)) {
             if (c != lost) SetFocus(c);
             return;
         }
+}
+
+// Every object's window hears the message (the common controls among them
+// repaint in the new system colours).
+void tell_every_object(unsigned msg, WPARAM wp, LPARAM lp) {
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (HWND c = HWND(gui_window_handle(k)); c && IsWindow(c)) SendMessageW(c, msg, wp, lp);
 }
 
 // Back in the application: edits changed while it was away report their
@@ -165,6 +200,8 @@ void root_destroyed(HWND w) {
 
 }  // namespace
 
+void (*gui_read_modifier_keys_hook)() = nullptr;
+
 // Filled by the COM code: an ambient call another thread handed over (message 2245).
 LRESULT (*gui_ambient_invoke_hook)(WPARAM wp, LPARAM lp) = nullptr;
 
@@ -182,13 +219,21 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             raise_root(WE_WININICHANGE, {});
             return 0;
         case WM_SYSCOLORCHANGE:
-            gdi_cache_colours_changed();   // the program's own drawing follows the new colours
             raise_root(WE_SYSCOLORCHANGE, {});
+            gdi_cache_colours_changed();   // the program's own drawing follows the new colours
+            tell_every_object(msg, wp, lp);
             return 0;
         case WM_ACTIVATEAPP:
-            if (wp) fire_pending_changes();
+            if (wp) {
+                // keys pressed or let go while away are not in the key state
+                if (gui_read_modifier_keys_hook) gui_read_modifier_keys_hook();
+                fire_pending_changes();
+            }
             raise_root(WE_ACTIVATEAPP, {wp ? 1 : 0});
-            if (!wp) PostMessageW(w, WAKE_MESSAGE, 0, 0);
+            if (!wp) {
+                if (HWND tip = tip_current()) ShowWindow(tip, SW_HIDE);
+                PostMessageW(w, WAKE_MESSAGE, 0, 0);
+            }
             return 0;
         case WM_DISPLAYCHANGE:
             raise_root(WE_DISPLAYCHANGE, {int64_t((lp >> 16) & 0xFFFF), int64_t(lp & 0xFFFF), int64_t(wp)});

@@ -25,13 +25,17 @@ struct key_callback {
 
 void free_callback(uintptr_t v) { free(reinterpret_cast<void*>(v)); }
 
+}  // namespace
+
 // Bits 0-2 the modifiers held, 3-5 the lock keys on.
-void read_key_state() {
+void read_modifier_keys() {
     uint32_t bits = (GetKeyState(VK_SHIFT) < 0 ? 1u : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2u : 0) |
                     (GetKeyState(VK_MENU) < 0 ? 4u : 0) | (GetKeyState(VK_CAPITAL) & 1 ? 8u : 0) |
                     (GetKeyState(VK_NUMLOCK_) & 1 ? 16u : 0) | (GetKeyState(VK_SCROLL_) & 1 ? 32u : 0);
     key_state_word = (key_state_word & ~0x3Fu) | bits;
 }
+
+namespace {
 
 LRESULT apl_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     auto previous = reinterpret_cast<WNDPROC>(hwnd_data_find(w, HWD_APL_EDIT_PROC));
@@ -48,7 +52,7 @@ LRESULT apl_edit_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_KEYUP:
             if ((wp >= VK_SHIFT && wp <= VK_MENU) || wp == WPARAM(VK_CAPITAL) || wp == VK_NUMLOCK_ || wp == VK_SCROLL_)
-                read_key_state();
+                read_modifier_keys();
             break;
         case WM_DEADCHAR:
             // the composed character follows as WM_CHAR

@@ -13,6 +13,8 @@ constexpr unsigned LABEL_EDIT_STARTS = 1124;
 
 using apl_edit_key_fn = void (*)(void* user, const MSG* m);
 
+// The modifier and lock keys as they are now, into the session's key state.
+void read_modifier_keys();
 // Subclasses the edit unless it already is, and gives it the session font.
 void subclass_edit_control(HWND edit);
 // The same, and each key-down goes to fn with user (which stays the caller's).

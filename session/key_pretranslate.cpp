@@ -7,6 +7,8 @@
 #include "../gui/hwnd_data.h"
 #include "../gui/win_wrappers.h"
 #include "../gui/window_classes.h"
+#include "../gui/wndproc.h"
+#include "apl_edit.h"
 #include "explorer_frame.h"
 #include "key_queue.h"
 #include "shortcuts.h"
@@ -48,6 +50,7 @@ bool key_pretranslate(const MSG* m) {
 }
 
 void key_pretranslate_install() {
+    gui_read_modifier_keys_hook = read_modifier_keys;
     if (message_pretranslate == chained) return;
     before = message_pretranslate;
     message_pretranslate = chained;

@@ -35,6 +35,7 @@ int record(const gui_raised_event& e) {
     events.push_back({e.object, e.event});
     return 0;
 }
+constexpr unsigned FIT_DROPDOWN_REQUEST = 2215;   // a combo fits its list to its rows
 std::vector<unsigned> notified;
 LRESULT (*next_notify)(int, HWND, WPARAM, LPARAM) = nullptr;
 LRESULT watch_notify(int object, HWND w, WPARAM wp, LPARAM lp) {
@@ -252,17 +253,27 @@ TEST_F(GuiBars, AnAutoSizingCoolBarFitsTheDroppedListsOfItsCombosWhenResized) {
         pump();
     };
     ASSERT_EQ(height(), five);
+    auto autosizes = [] {
+        int k = 0;
+        for (unsigned code : notified) k += code == RBN_AUTOSIZE;
+        return k;
+    };
+    // the fitted list: edit field, the rows at the item height, and the drop frame
+    int item = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
     gui_other_store(n, 59, int_scalar_from_i64(8));   // Rows stored, the window not yet told
+    notified.clear();
     resize();
-    EXPECT_EQ(height(), five);   // without the style the bar tells nobody
+    EXPECT_EQ(autosizes(), 0);   // without the style the bar tells nobody
+    // but the combo the band widened fits its list to its rows itself
+    EXPECT_EQ(height(), combobox_edit_height(n) + 8 * item + 6);
+    gui_other_store(n, 59, int_scalar_from_i64(5));
+    SendMessageW(combo, FIT_DROPDOWN_REQUEST, 0, 0);
+    ASSERT_EQ(height(), combobox_edit_height(n) + 5 * item + 6);
+    gui_other_store(n, 59, int_scalar_from_i64(8));
     SetWindowLongPtrW(bar, GWL_STYLE, GetWindowLongPtrW(bar, GWL_STYLE) | RBS_AUTOSIZE);
     notified.clear();
     resize();
-    int autosized = 0;
-    for (unsigned code : notified) autosized += code == RBN_AUTOSIZE;
-    EXPECT_EQ(autosized, 1);   // the bar's own re-layout does not ask again
-    // the fitted list: edit field, the rows at the item height, and the drop frame
-    int item = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(autosizes(), 1);   // the bar's own re-layout does not ask again
     EXPECT_NE(eight, 0);
     EXPECT_EQ(height(), combobox_edit_height(n) + 8 * item + 6);
     // a wider dropped list stays wider; the list opens at that width

@@ -1,7 +1,10 @@
 // Rows of the control procedure: a Label repaints when the keyboard cues
 // change, an UpDown ignores the 16-bit position request, and a combo's list
-// is shown on request and fitted to its rows.
+// is shown on request and fitted to its rows, and whenever it is resized; a
+// control set a new Posn or Size is handed its rectangle to place itself.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
@@ -12,6 +15,7 @@
 
 namespace gui_control_rows_test {
 
+using window_test_support::give;
 using window_test_support::pixel_object;
 using window_test_support::pump;
 
@@ -63,6 +67,58 @@ TEST_F(GuiControlRows, ACombosListShowsOnRequestAndFitsItsRows) {
     SendMessageW(w, SHOW_DROPDOWN, 0, 0);
     EXPECT_EQ(SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0), 0);
     EXPECT_EQ(SendMessageW(w, FIT_DROPDOWN, 0, 0), 1);
+}
+
+// A Combo or ComboEx that is resized asks itself to fit its list once the
+// sizing is over; another control does not.
+TEST_F(GuiControlRows, AResizedComboAsksItselfToFitItsList) {
+    struct row {
+        int cls;
+        bool asks;
+    } rows[] = {{CC_COMBO, true}, {CC_COMBOEX, true}, {CC_LIST, false}};
+    for (const row& r : rows) {
+        int c = pixel_object(r.cls, form, 10, 10, 24, 100);
+        HWND w = window(c);
+        ASSERT_TRUE(w) << r.cls;
+        pump();
+        MoveWindow(w, 10, 10, 150, 24, 1);
+        MSG m{};
+        EXPECT_EQ(PeekMessageW(&m, w, FIT_DROPDOWN, FIT_DROPDOWN, PM_REMOVE) != 0, r.asks) << r.cls;
+        gui_drop_record(c);
+    }
+}
+
+namespace {
+
+std::vector<RECT> handed;   // the rectangles a control was handed to place itself at
+WNDPROC own_procedure = nullptr;
+LRESULT placement_listener(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == 2025 && lp) handed.push_back(*reinterpret_cast<const RECT*>(lp));
+    return CallWindowProcW(own_procedure, w, msg, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(GuiControlRows, AControlSetANewPosnOrSizeIsHandedItsRectangle) {
+    int b = pixel_object(GC_BUTTON, form, 10, 20, 24, 80);
+    HWND w = window(b);
+    own_procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC));
+    SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(placement_listener));
+    handed.clear();
+    give(b, PX_SIZE, window_test_support::pair(30, 120));
+    gui_window_sync(b, PX_SIZE);
+    give(b, PX_POSN, window_test_support::pair(40, 50));
+    gui_window_sync(b, PX_POSN);
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].right - handed[0].left, 120);
+    EXPECT_EQ(handed[1].left, 50);
+    EXPECT_EQ(handed[1].top, 40);
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(0, window(form), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.bottom - r.top, 30);
+    SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own_procedure));
 }
 
 }  // namespace gui_control_rows_test

@@ -5,10 +5,12 @@
 // messages and an MDI frame's menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../../gui/accel_table.h"
+#include "../../gui/dock_state.h"
 #include "../../gui/drop_query.h"
 #include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
@@ -169,7 +171,7 @@ TEST_F(GuiProcedureRows, AMenuCharacterChoosesAPopupItemOrClosesForAChildsMnemon
     made_with_command(GC_MENUITEM, menu, u"&New");
     made_with_command(GC_MENUITEM, menu, u"&Open");
     int button = made_with_command(GC_BUTTON, form, u"&Go");
-    (void)button;
+    (void)bar;
     int group = made_with_command(GC_GROUP, form, u"Box");
     made_with_command(GC_BUTTON, group, u"&Deep");
     HMENU popup = HMENU(gui_menu_handle(menu));
@@ -395,6 +397,32 @@ TEST_F(GuiProcedureRows, AMnemonicMessagePressesAControlElseChoosesAMenuBarComma
     EXPECT_EQ(SendMessageW(f, GM_MNEMONIC, u'z', 0), 1);
 }
 
+// The form's procedure records the mnemonic messages it is sent.
+std::vector<WPARAM> mnemonics;
+WNDPROC form_procedure = nullptr;
+LRESULT mnemonic_listener(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    if (msg == GM_MNEMONIC) mnemonics.push_back(wp);
+    return CallWindowProcW(form_procedure, w, msg, wp, lp);
+}
+
+TEST_F(GuiProcedureRows, AKeyMenuWithoutAMenuBarComesAsAMnemonicUpperCased) {
+    int button = pixel_object(GC_BUTTON, form, 10, 10, 24, 80);
+    give(button, PX_CAPTION, gui_text_value(u"&Go"));
+    gui_window_sync(button, PX_CAPTION);
+    HWND f = window(form);
+    form_procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(f, GWLP_WNDPROC));
+    SetWindowLongPtrW(f, GWLP_WNDPROC, intptr_t(mnemonic_listener));
+    mnemonics.clear();
+    pump();
+    raised.clear();
+    SendMessageW(f, WM_SYSCOMMAND, SC_KEYMENU, u'g');
+    SendMessageW(f, WM_SYSCOMMAND, SC_KEYMENU, u' ');   // the blank is the system menu's
+    pump();
+    EXPECT_EQ(mnemonics, std::vector<WPARAM>{WPARAM(u'G')});
+    EXPECT_TRUE(raised_event(button, WE_SELECT));
+    SetWindowLongPtrW(f, GWLP_WNDPROC, intptr_t(form_procedure));
+}
+
 TEST_F(GuiProcedureRows, AnMDIClientLosesItsBarsForAMaximisedChildAndAFrameTakesItsMenusThroughIt) {
     int client = pixel_object(CC_MDICLIENT, form, 0, 0, 200, 300);
     HWND cw = window(client);
@@ -508,6 +536,98 @@ TEST_F(GuiProcedureRows, TheOneLineRectangleFollowsTheSizeAndOtherEditsTakeTheir
     std::vector<std::pair<WPARAM, LPARAM>> want{{EC_LEFTMARGIN | EC_RIGHTMARGIN, EC_USEFONTINFO}};
     EXPECT_EQ(margins_asked, want);
     if ((t = wndproc_tie_of(window(left)))) t->base = spied_base == DefWindowProcW ? nullptr : spied_base;
+}
+
+}  // namespace gui_procedure_rows_test
+
+namespace gui_procedure_rows_test {
+
+// The end of a modal state: the form counts as visible again, keeps the
+// modal word it was handed, and the windows the state disabled take input.
+TEST_F(GuiProcedureRows, AModalEndShowsTheFormTakesItsModalWordAndEnablesWhatTheStateDisabled) {
+    int button = pixel_object(GC_BUTTON, form, 10, 10, 24, 80);
+    HWND f = window(form), b = window(button);
+    give(form, PX_VISIBLE, int_scalar_from_i64(0));
+    EnableWindow(b, false);
+    EnableWindow(f, false);
+    uint16_t word = 0xFFFF;
+    EXPECT_EQ(SendMessageW(f, GM_MODAL_END, WPARAM(&word), 0), 0);
+    bool ok = false;
+    EXPECT_EQ(gui_int_of(gui_value(form, REC_PROPS + PX_VISIBLE), &ok), 1);
+    EXPECT_EQ(wndproc_tie_of(f)->modal_word, 0x7FFF) << "the low 15 bits";
+    EXPECT_TRUE(IsWindowEnabled(f));
+    EXPECT_TRUE(IsWindowEnabled(b));
+    // without a word the modal word stays
+    EXPECT_EQ(SendMessageW(f, GM_MODAL_END, 0, 0), 0);
+    EXPECT_EQ(wndproc_tie_of(f)->modal_word, 0x7FFF);
+}
+
+}  // namespace gui_procedure_rows_test
+
+namespace gui_procedure_rows_test {
+
+namespace {
+
+std::vector<int> dockers;   // the objects the stand-in engine has as dockers
+std::vector<std::pair<uint32_t, uint32_t>> flag_calls;   // flags, mask
+bool stand_in_docker_set(HWND, int32_t key, int code) {
+    bool was = std::find(dockers.begin(), dockers.end(), key) != dockers.end();
+    if (code > 0 && !was) dockers.push_back(key);
+    return was || code > 0;
+}
+bool stand_in_docker_flags(int32_t, uint32_t flags, uint32_t mask) {
+    flag_calls.push_back({flags, mask});
+    return true;
+}
+
+}  // namespace
+
+// A dockable object's window gets its caption bar as it is made: a form's
+// with its buttons, a bar's hidden; the floating place of a
+// docker is kept with the object and is where it floats out to.
+TEST_F(GuiProcedureRows, ADockersCaptionBarAndFloatingPlaceAreTheObjectsOwn) {
+    dock_engine_table saved_engine = dock_engine;
+    dock_engine.docker_set = stand_in_docker_set;
+    dock_engine.docker_flags = stand_in_docker_flags;
+    dock_engine.host_set = nullptr;
+    dockers.clear();
+    flag_calls.clear();
+    auto dockable = [](int cls, int parent) {
+        int n = gui_new_record(cls, parent, nullptr);
+        give(n, PX_COORD, gui_text_value(u"Pixel"));
+        give(n, PX_POSN, window_test_support::pair(120, 140));
+        give(n, PX_SIZE, window_test_support::pair(200, 300));
+        gui_other_store(n, 376, gui_text_value(u"Always"));   // Dockable
+        gui_window_make(n);
+        return n;
+    };
+    int top = dockable(GC_FORM, 1);
+    int bar = dockable(36, form);   // a ToolBar
+    std::vector<std::pair<uint32_t, uint32_t>> want{{24702, 24702 & ~8u}, {0x100200, 0x100200}};
+    EXPECT_EQ(flag_calls, want);
+    // not a docker: no caption bar
+    EXPECT_EQ(SendMessageW(window(form), GM_DOCK_CAPTION, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(window(form), GM_DOCK_FLOAT_KEEPS, 0, 0), 0) << "the engine keeps a plain form's";
+
+    HWND w = window(top);
+    RECT r{};
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_FLOAT_RECT, 0, LPARAM(&r)), 1);
+    EXPECT_EQ(r.left, 100) << "the default before any is kept";
+    EXPECT_EQ(r.bottom, 500);
+    SetWindowPos(w, 0, 30, 40, 250, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_SAVE_STATE, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_FLOAT_RECT, 0, LPARAM(&r)), 1);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.right, 280);
+    EXPECT_EQ(r.bottom, 190);
+    SetWindowPos(w, 0, 10, 20, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(SendMessageW(w, GM_DOCK_FLOAT_KEEPS, 0, 0), 1) << "the engine stores nothing";
+    SendMessageW(w, GM_DOCK_FLOAT_RECT, 0, LPARAM(&r));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right, 110);
+    (void)bar;
+    dock_engine = saved_engine;
 }
 
 }  // namespace gui_procedure_rows_test

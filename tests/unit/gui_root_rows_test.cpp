@@ -1,11 +1,15 @@
 // The root object's window: its class carries this interpreter's suffix, a
-// menu command selects its item, menus are served for the root, and coming
-// back to the application reports the edits changed meanwhile.
+// menu command selects its item, menus are served for the root, coming
+// back to the application reports the edits changed meanwhile and reads the
+// keys again, going away hides the tip, a change of system colours reaches
+// every object, and the root's focus goes to the first object that takes it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
+#include "../../gui/tip_window.h"
 #include "../../gui/window_classes.h"
 #include "../../gui/wndproc.h"
 #include "../../gui/wndproc_internal.h"
@@ -17,6 +21,7 @@ namespace gui_root_rows_test {
 
 using window_test_support::pixel_object;
 using window_test_support::pump;
+using window_test_support::window;
 
 namespace {
 
@@ -41,6 +46,28 @@ struct GuiRootRows : window_test_support::gui_test {
         gui_raise_event = saved;
     }
 };
+
+// Records the messages an object's window gets before its own procedure.
+std::vector<std::pair<HWND, unsigned>> heard;
+std::vector<std::pair<HWND, WNDPROC>> listened;
+LRESULT listener(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    heard.push_back({w, msg});
+    for (auto& [h, old] : listened)
+        if (h == w) return CallWindowProcW(old, w, msg, wp, lp);
+    return DefWindowProcW(w, msg, wp, lp);
+}
+void listen(HWND w) {
+    listened.push_back({w, reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC))});
+    SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(listener));
+}
+bool was_heard(HWND w, unsigned msg) {
+    for (auto& [h, m] : heard)
+        if (h == w && m == msg) return true;
+    return false;
+}
+
+int modifier_reads = 0;
+void count_modifier_read() { modifier_reads++; }
 
 }  // namespace
 
@@ -95,6 +122,62 @@ TEST_F(GuiRootRows, ActivationReportsTheChangedEditsButTheOneUnderTheCursor) {
     EXPECT_EQ(raised, want);
     EXPECT_FALSE(wndproc_tie_of(HWND(gui_window_handle(a)))->change_pending);
     EXPECT_TRUE(wndproc_tie_of(HWND(gui_window_handle(b)))->change_pending);
+}
+
+TEST_F(GuiRootRows, ActivationReadsTheKeysAgainAndGoingAwayHidesTheTip) {
+    HWND root = gui_root_window();
+    auto saved_hook = gui_read_modifier_keys_hook;
+    gui_read_modifier_keys_hook = count_modifier_read;
+    modifier_reads = 0;
+    tip_install();
+    int tip = gui_new_record(39, 1, nullptr);
+    gui_class_hook_of(39)->created(tip);
+    tip_set_text(tip, u"Hello");
+    tip_show(tip, true, 0, POINT{100, 100});
+    ASSERT_TRUE(IsWindowVisible(tip_window_of(tip)));
+    SendMessageW(root, WM_ACTIVATEAPP, 1, 0);
+    EXPECT_EQ(modifier_reads, 1);
+    EXPECT_TRUE(IsWindowVisible(tip_window_of(tip))) << "coming back keeps the tip";
+    SendMessageW(root, WM_ACTIVATEAPP, 0, 0);
+    EXPECT_EQ(modifier_reads, 1) << "going away reads nothing";
+    EXPECT_FALSE(IsWindowVisible(tip_window_of(tip)));
+    gui_class_hook_of(39)->destroyed(tip);
+    gui_read_modifier_keys_hook = saved_hook;
+}
+
+TEST_F(GuiRootRows, NewSystemColoursAreTheRootsEventAndEveryObjectHearsOfThem) {
+    int form = pixel_object(GC_FORM, 1, 50, 50, 200, 300);
+    int button = pixel_object(GC_BUTTON, form, 10, 10, 20, 100);
+    int other = pixel_object(GC_FORM, 1, 60, 400, 100, 100);
+    pump();
+    raised.clear();
+    heard.clear();
+    listened.clear();
+    for (int n : {form, button, other}) listen(window(n));
+    SendMessageW(gui_root_window(), WM_SYSCOLORCHANGE, 0, 0);
+    for (int n : {form, button, other}) EXPECT_TRUE(was_heard(window(n), WM_SYSCOLORCHANGE)) << n;
+    EXPECT_EQ(raised, (std::vector<std::pair<int, int>>{{1, WE_SYSCOLORCHANGE}}));
+    for (auto& [h, old] : listened) SetWindowLongPtrW(h, GWLP_WNDPROC, intptr_t(old));
+}
+
+TEST_F(GuiRootRows, TheRootsFocusGoesToTheFirstFormThatTakesIt) {
+    HWND root = gui_root_window();
+    int hidden = gui_new_record(GC_FORM, 1, nullptr);   // no window: never a candidate
+    (void)hidden;
+    int first = pixel_object(GC_FORM, 1, 50, 50, 200, 300);
+    int second = pixel_object(GC_FORM, 1, 80, 400, 200, 300);
+    pump();
+    SetFocus(window(second));
+    SendMessageW(root, WM_SETFOCUS, WPARAM(window(second)), 0);
+    EXPECT_EQ(GetFocus(), window(first));
+    // a form that hands the focus on (as it is hidden) does not get it back
+    SendMessageW(root, WM_SETFOCUS, WPARAM(window(first)), 0);
+    EXPECT_EQ(GetFocus(), window(second));
+    // a disabled form is passed over
+    EnableWindow(window(first), false);
+    SetFocus(root);
+    SendMessageW(root, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(GetFocus(), window(second));
 }
 
 }  // namespace gui_root_rows_test

@@ -302,3 +302,43 @@ TEST_F(FormRowsTest, TheRegisteredCustomMessageRaisesItsEventWithBothWords) {
 }  // namespace
 
 }  // namespace gui_wndproc_form_rows_test
+
+namespace gui_wndproc_form_rows_test {
+
+namespace {
+
+HWND tracer_stand_in = 0;
+bool is_stand_in_tracer(HWND w) { return w == tracer_stand_in; }
+
+}  // namespace
+
+// The focus passing between a form and the tracer is no GotFocus or
+// LostFocus; the form keeps the mark of the tracer's focus until asked.
+TEST_F(FormRowsTest, FocusToAndFromTheTracerRaisesNothingAndIsMarkedUntilAsked) {
+    auto saved_hook = gui_trace_window_hook;
+    gui_trace_window_hook = is_stand_in_tracer;
+    tracer_stand_in = CreateWindowExW(0, u"TestForm", u"T", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    HWND other = CreateWindowExW(0, u"TestForm", u"O", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, 0, 0, 0, nullptr);
+    constexpr int GOT = 40, LOST = 41;
+    raised.clear();
+    SendMessageW(form, WM_KILLFOCUS, WPARAM(tracer_stand_in), 0);
+    SendMessageW(form, WM_SETFOCUS, WPARAM(tracer_stand_in), 0);
+    EXPECT_TRUE(events_of(2).empty());
+    // while the mark stands a loss of the focus is not reported either
+    SendMessageW(form, WM_KILLFOCUS, WPARAM(other), 0);
+    EXPECT_TRUE(events_of(2).empty());
+    EXPECT_EQ(SendMessageW(form, GM_FOCUS_FROM_TRACER, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(form, GM_FOCUS_FROM_TRACER, 0, 0), 0) << "cleared as it is read";
+    SendMessageW(form, WM_SETFOCUS, WPARAM(other), 0);
+    SendMessageW(form, WM_KILLFOCUS, WPARAM(other), 0);
+    auto events = events_of(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0][0], GOT);
+    EXPECT_EQ(events[1][0], LOST);
+    DestroyWindow(other);
+    DestroyWindow(tracer_stand_in);
+    tracer_stand_in = 0;
+    gui_trace_window_hook = saved_hook;
+}
+
+}  // namespace gui_wndproc_form_rows_test
