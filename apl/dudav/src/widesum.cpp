@@ -157,6 +157,9 @@ __attribute__((target("avx512f"))) __int128 int32_lanes_avx512(const int32_t* d,
 // and its sign, x = high × 2^32 + low − sign × 2^64; the halves' 64-bit sums
 // cannot overflow within a block of 2^31 elements.
 constexpr uint64_t INT64_BLOCK = uint64_t(1) << 31;
+// Tuned: elements ahead of the loads that each round of 8 asks the cache for,
+// as for int32 above.
+constexpr uint64_t INT64_PREFETCH_AHEAD = 256;
 
 __int128 int64_plain(const int64_t* d, uint64_t n) {
     __int128 s = 0;
@@ -178,6 +181,7 @@ __attribute__((target("avx2"))) __int128 int64_halves_avx2(const int64_t* d, uin
         uint64_t k = n < INT64_BLOCK ? n : INT64_BLOCK, i = 0;
         __m256i l0 = _mm256_setzero_si256(), l1 = l0, h0 = l0, h1 = l0, s0 = l0, s1 = l0;
         for (; i + 8 <= k; i += 8) {
+            _mm_prefetch(reinterpret_cast<const char*>(d + i + INT64_PREFETCH_AHEAD), _MM_HINT_T0);
             __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
             __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 4));
             l0 = _mm256_add_epi64(l0, _mm256_and_si256(x, low32));
