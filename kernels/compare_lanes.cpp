@@ -121,6 +121,52 @@ AVX2 uint64_t f64_run(double tolerance, const double* l, const double* r, uint8_
     return i;
 }
 
+// = without its exact test: where no NaN arises in a block, l = r gives
+// |l − r| = 0 ≤ t × max(|l|, |r|), so the relative test alone gives every bit.
+// Any NaN raises the invalid flag (a NaN element meets the maximum and the
+// signalling comparison; ∞ − ∞ and 0 × ∞ make one), and then the block is
+// done again by the full test. Two operations fewer a lane than f64_bits4.
+template <int F>
+AVX2 inline uint32_t f64_eq_bits4(const double* l, const double* r, uint64_t i, __m256d lv, __m256d rv, __m256d t) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d a = F == LEFT_ONE ? lv : _mm256_loadu_pd(l + i);
+    __m256d b = F == RIGHT_ONE ? rv : _mm256_loadu_pd(r + i);
+    __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, b), _mm256_andnot_pd(sign, a));
+    __m256d near = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(a, b)), _mm256_mul_pd(t, m), _CMP_NGT_US);
+    return uint32_t(_mm256_movemask_pd(near));
+}
+
+// Tuned: elements between looks at the invalid flag; reading it waits for
+// the block's arithmetic, and a block with a NaN is compared twice.
+constexpr uint64_t EQ_FLAG_BLOCK = 4096;
+constexpr unsigned CSR_FLAGS = 0x3F, CSR_INVALID = 0x01;
+
+template <int F>
+AVX2 uint64_t f64_eq_run(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
+    if (!(tolerance >= 0)) return f64_run<false, F>(tolerance, l, r, z, n, mask);
+    const __m256d lv = _mm256_set1_pd(*l), rv = _mm256_set1_pd(*r), t = _mm256_set1_pd(tolerance);
+    const unsigned clear = _mm_getcsr() & ~CSR_FLAGS;
+    _mm_setcsr(clear);
+    const uint64_t whole = n & ~uint64_t(63);
+    uint64_t i = 0;
+    while (i < whole) {
+        const uint64_t start = i, end = whole - i > EQ_FLAG_BLOCK ? i + EQ_FLAG_BLOCK : whole;
+        uint8_t* const zs = z;
+        for (; i < end; i += 64, z += 8) {
+            uint64_t m = 0;
+#pragma GCC unroll 16
+            for (unsigned k = 0; k < 16; k++) m |= uint64_t(f64_eq_bits4<F>(l, r, i + 4 * k, lv, rv, t)) << (4 * k);
+            store_bits(z, m, mask);
+        }
+        if (_mm_getcsr() & CSR_INVALID) {
+            const uint64_t ls = F == LEFT_ONE ? 0 : start, rs = F == RIGHT_ONE ? 0 : start;
+            f64_run<false, F>(tolerance, l + ls, r + rs, zs, end - start, mask);
+            _mm_setcsr(clear);
+        }
+    }
+    return i;
+}
+
 // The same tests eight lanes at a time where AVX-512 is offered: each
 // comparison gives its byte of the block's bits straight from a mask. The
 // larger magnitude of = is one range instruction (the larger absolute value,
@@ -160,7 +206,9 @@ AVX512 uint64_t f64_run8(double tolerance, const double* l, const double* r, uin
 
 template <bool Ge, int F>
 uint64_t f64_pick(double tolerance, const double* l, const double* r, uint8_t* z, uint64_t n, uint8_t mask) {
-    return direct_lanes::f64_eight_lanes ? f64_run8<Ge, F>(tolerance, l, r, z, n, mask) : f64_run<Ge, F>(tolerance, l, r, z, n, mask);
+    if (direct_lanes::f64_eight_lanes) return f64_run8<Ge, F>(tolerance, l, r, z, n, mask);
+    if constexpr (!Ge) return f64_eq_run<F>(tolerance, l, r, z, n, mask);
+    return f64_run<Ge, F>(tolerance, l, r, z, n, mask);
 }
 
 }  // namespace

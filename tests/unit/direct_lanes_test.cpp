@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cfenv>
 #include <cstring>
 #include <vector>
 #include "arith.h"
@@ -188,6 +189,63 @@ TEST(DirectLanes, Int32MaxMinAndFloatQuotientsMatchTheElementRules) {
             }
         }
     }
+}
+
+// Long vectors of values equal within the tolerance but not exactly, with
+// one pair that no relative test can settle (a NaN, equal infinities, or
+// ∞ − ∞ of opposite signs) at a block's start, middle or end, or in the
+// tail: every bit is the element test's, before and after that pair, and
+// the blocks raise no invalid flag of their own and clear none.
+TEST(DirectLanes, TolerantEqualityAroundNaNsAndInfinitiesInLongVectors) {
+    const double saved = tolerance_float;
+    const bool eight = direct_lanes::f64_eight_lanes;
+    const double nan = std::nan("");
+    const struct {
+        double l, r;
+    } odd[] = {{nan, nan}, {nan, 1.0}, {2.0, nan}, {INFINITY, INFINITY}, {-INFINITY, -INFINITY},
+               {INFINITY, -INFINITY}, {INFINITY, 3.0}, {0.0, -0.0}};
+    const uint64_t n = 3 * 4096 + 150;
+    std::vector<double> l(n), r(n);
+    for (uint64_t i = 0; i < n; i++) {
+        l[i] = 1.0 + double(i % 1000) / 7.0;
+        r[i] = l[i] * (1 + double(i % 5) * 4e-15);  // 0 and 4e-15 within 1e-14; 1.2e-14 and 1.6e-14 beyond it
+    }
+    int bad = 0;
+    for (bool lanes8 : {eight, false}) {
+        direct_lanes::f64_eight_lanes = lanes8;
+        for (double t : {0.0, 1e-14})
+            for (const auto& o : odd)
+                for (uint64_t at : {uint64_t(0), uint64_t(63), uint64_t(4095), uint64_t(4096), uint64_t(6000), uint64_t(8191),
+                                    uint64_t(3 * 4096 + 3), n - 1})
+                    for (int fm : {VV, SV, VS})
+                        for (const compare_fn& f : {compare_fns[0], compare_fns[1]}) {
+                            tolerance_float = t;
+                            std::vector<double> lv = l, rv = r;
+                            lv[at] = o.l;
+                            rv[at] = o.r;
+                            if (fm == SV) lv.assign(1, o.l);
+                            if (fm == VS) rv.assign(1, o.r);
+                            std::vector<uint8_t> z(n / 8 + 2, 0xA5);
+                            feclearexcept(FE_ALL_EXCEPT);
+                            feraiseexcept(FE_DIVBYZERO);
+                            run_kernel<double>(kernel_of<double>(f), lv.data(), fm != SV, rv.data(), fm != VS, z.data(), n);
+                            // the tail's element loop raises inexact, and invalid for a NaN of its own
+                            const bool tail_nan = fm != VV || at >= (n & ~uint64_t(63));
+                            EXPECT_EQ(fetestexcept(FE_DIVBYZERO | (tail_nan ? 0 : FE_INVALID)), FE_DIVBYZERO)
+                                << "status changed, pair at " << at << " form " << fm;
+                            for (uint64_t i = 0; i < n; i++) {
+                                bool got = (z[i / 8] >> (7 - i % 8)) & 1;
+                                bool want = element_test<double>(f, lv[fm == SV ? 0 : i], rv[fm == VS ? 0 : i], t);
+                                if (got != want && bad++ < 5)
+                                    ADD_FAILURE() << f.name << " form " << fm << " pair (" << o.l << ", " << o.r << ") at "
+                                                  << at << ": element " << i << " tolerance " << t << " eight " << lanes8;
+                            }
+                        }
+    }
+    EXPECT_EQ(bad, 0);
+    feclearexcept(FE_ALL_EXCEPT);
+    direct_lanes::f64_eight_lanes = eight;
+    tolerance_float = saved;
 }
 
 // A quotient's failure is found wherever it falls: in a block or in the tail.

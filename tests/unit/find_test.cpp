@@ -95,6 +95,36 @@ TEST(Find, EveryByteRoadMarksTheStartsTheNaiveSearchMarks) {
     }
 }
 
+// Runs of one letter make overlapping starts in every vector and at the very
+// end of the text; the lengths walk across the widths of the vector roads,
+// in one row and in rows that start inside a byte of the result.
+TEST(Find, OverlappingStartsAcrossVectorEdgesAndAtTheEnd) {
+    const char* patterns[] = {"a", "aa", "aaa", "aaaa", "ab", "ba", "aab", "aaaaab", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab"};
+    for (uint64_t n = 0; n <= 140; n++) {
+        std::vector<uint8_t> text(n, 'a');
+        for (uint64_t i = 37; i < n; i += 41) text[i] = 'b';  // a few breaks, one near each vector edge
+        if (n) text[n - 1] = 'b';
+        for (const char* pc : patterns) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(pc);
+            const uint64_t m = strlen(pc);
+            for (uint64_t rows : {1, 2, 3}) {
+                const uint64_t L = n / rows;
+                if (L == 0) continue;
+                std::vector<uint8_t> want((rows * L + 7) / 8 + 4, 0);
+                for (uint64_t r = 0; r < rows; r++)
+                    for (uint64_t pos = 0; pos + m <= L; pos++)
+                        if (memcmp(text.data() + r * L + pos, p, m) == 0)
+                            want[(r * L + pos) / 8] |= uint8_t(0x80 >> ((r * L + pos) % 8));
+                for (int road = 0; road <= 2; road++) {
+                    std::vector<uint8_t> got(want.size(), 0);
+                    find_bytes(road, p, m, text.data(), rows, L, got.data());
+                    ASSERT_EQ(got, want) << "road " << road << " pattern " << pc << " n " << n << " rows " << rows;
+                }
+            }
+        }
+    }
+}
+
 TEST(Find, LeavesTheArgumentRegistersUnbound) {
     both_ways([] {
         find(vec(ET_INT16, {300, 301}), vec(ET_FLOAT64, {300, 301, 300.5}));

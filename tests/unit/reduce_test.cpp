@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 #include "test_support.h"
@@ -206,6 +207,38 @@ TEST(WideSum, EveryRoadGivesTheExactTotal) {
         EXPECT_EQ(sum_int64_road(road, d64, 1100), __int128(INT64_MAX) * 1100) << road;
         std::fill(d32, d32 + 1100, INT32_MIN);
         EXPECT_EQ(sum_int32_road(road, d32 + 3, 1097), __int128(INT32_MIN) * 1097) << road;
+    }
+}
+
+// Values near the ends of int32 overflow any 32-bit partial sum at once, and
+// a long vector crosses the kernels' blocks.
+TEST(WideSum, Int32RoadsStayExactForExtremesAcrossBlocks) {
+    std::mt19937_64 g(23);
+    std::vector<int32_t> d((1 << 20) + 200);
+    auto near = [&](int32_t end) { return int32_t(end - int32_t(g() % 4) * (end < 0 ? -1 : 1)); };
+    struct pattern {
+        const char* name;
+        std::function<int32_t(size_t)> at;
+    } patterns[] = {
+        {"max", [](size_t) { return INT32_MAX; }},
+        {"min", [](size_t) { return INT32_MIN; }},
+        {"alternating", [](size_t i) { return i % 2 ? INT32_MIN : INT32_MAX; }},
+        {"near the ends", [&](size_t i) { return i % 3 ? near(INT32_MAX) : near(INT32_MIN); }},
+        {"low halves all ones", [](size_t i) { return int32_t(i % 5 ? 0x7FFFFFFF : 0xFFFF); }},
+        {"random", [&](size_t) { return int32_t(g()); }},
+    };
+    std::vector<uint64_t> lengths;
+    for (uint64_t n = 0; n <= 70; n++) lengths.push_back(n);
+    for (uint64_t n : {(1u << 18) - 1, 1u << 18, (1u << 18) + 33, 3u * (1u << 18) + 17, (1u << 20) + 190}) lengths.push_back(n);
+    for (const pattern& p : patterns) {
+        for (size_t i = 0; i < d.size(); i++) d[i] = p.at(i);
+        for (int road = 0; road <= 2; road++)
+            for (int off : {0, 1, 3, 7})
+                for (uint64_t n : lengths) {
+                    __int128 want = 0;
+                    for (uint64_t i = 0; i < n; i++) want += d[off + i];
+                    ASSERT_EQ(sum_int32_road(road, d.data() + off, n), want) << p.name << " road " << road << " n " << n << " offset " << off;
+                }
     }
 }
 

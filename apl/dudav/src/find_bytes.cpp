@@ -1,6 +1,8 @@
 // The byte form of ⍷: every start of a pattern of bytes in each row of the
-// text, found by comparing its first and last byte at 32 or 64 positions at once.
+// text, found by comparing its first and last (and middle) byte at 32 or 64
+// positions at once.
 #include <immintrin.h>
+#include <cstring>
 #include "error.h"
 #include "find.h"
 #include "interrupt_poll.h"
@@ -41,12 +43,47 @@ inline void candidates(Mask bits, const uint8_t* p, uint64_t m, const uint8_t* t
     }
 }
 
+// A row that starts on a byte of the result takes 32 positions at once with
+// no branch on what it finds: the first, middle and last bytes are compared
+// (all of a pattern of up to 3 bytes), each group of 8 lanes is put in the
+// result's bit order (first position in the high bit) and the 4 bytes stored;
+// only a longer pattern checks its inner bytes at the candidates. Matches
+// are about as frequent as vectors in text, and a branch on each one missed.
+__attribute__((target("avx2"))) void row_whole_bytes(const uint8_t* p, uint64_t m, const uint8_t* t, uint64_t L,
+                                                     uint8_t* out, uint64_t& polls) {
+    const __m256i first = _mm256_set1_epi8(char(p[0])), last = _mm256_set1_epi8(char(p[m - 1]));
+    const __m256i middle = _mm256_set1_epi8(char(p[m / 2]));
+    const __m256i reverse8 = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                              7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    uint64_t pos = 0;
+    for (; pos + m + 31 <= L; pos += 32) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos + m - 1));
+        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos + m / 2));
+        __m256i hit = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last)),
+                                       _mm256_cmpeq_epi8(c, middle));
+        uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(hit, reverse8)));
+        if (m > 3)
+            for (uint32_t left = bits; left; left &= left - 1) {
+                uint32_t b8 = uint32_t(__builtin_ctz(left));
+                if (!inner_equal(t + pos + (b8 ^ 7), p, m)) bits &= ~(uint32_t(1) << b8);
+            }
+        memcpy(out + pos / 8, &bits, 4);
+        if (++polls % POLL_VECTORS == 0 && weak_interrupt_waiting()) take_weak_interrupt(SRC, __LINE__);
+    }
+    plain_from(p, m, t, L, pos, out, 0);
+}
+
 __attribute__((target("avx2"))) void rows_avx2(const uint8_t* p, uint64_t m, const uint8_t* text, uint64_t rows,
                                                uint64_t L, uint8_t* out) {
     const __m256i first = _mm256_set1_epi8(char(p[0])), last = _mm256_set1_epi8(char(p[m - 1]));
     uint64_t polls = 0;
     for (uint64_t r = 0; r < rows; r++) {
         const uint8_t* t = text + r * L;
+        if (r * L % 8 == 0) {
+            row_whole_bytes(p, m, t, L, out + r * L / 8, polls);
+            continue;
+        }
         uint64_t pos = 0;
         for (; pos + m + 31 <= L; pos += 32) {
             __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + pos));

@@ -1298,7 +1298,9 @@ namespace {
     }
     static_assert(NC_LABEL == 1 && NC_VARIABLE == 2);
     word w = sn_value(node);
-    if (sn_class(node) - 1u > 1u || w < SMALL_VALUE_LIMIT) return false;
+    // a label or a variable, tested in place in the flags word
+    constexpr uint64_t label = uint64_t(NC_LABEL) << SN_CLASS_SHIFT;
+    if ((node->flags & SN_CLASS_MASK) - label > label || w < SMALL_VALUE_LIMIT) return false;
     pocket* p = as_pocket(w);
     uint64_t f = p->flags & 0xFFF;  // simple, rank 0, of the type
     uint64_t w0 = p->w[0];

@@ -79,28 +79,57 @@ template <class T> uint64_t head_to_line(const T* d, uint64_t n) {
     return h < n ? h : n;
 }
 
-// One sign-extending load per 4 (AVX2) or 8 (AVX-512) elements into four
-// 64-bit running sums, so the loop keeps pace with the read.
-__attribute__((target("avx2"))) __int128 int32_lanes_avx2(const int32_t* d, uint64_t n) {
+// AVX2 has no one-instruction widening per 8 elements, so it sums in 32-bit
+// lanes: each lane keeps the wrapped sum of its elements and the exact sum of
+// their high halves (x >> 16, signed). The low halves' sum is then the
+// difference modulo 2^32, exact while a lane takes at most 2^16 elements,
+// and the lane's total is high × 2^16 + low: two additions and one shift per
+// 8 elements, one load, and a fold to 64 bits once per block.
+// Tuned: rounds of 32 elements per block; the four accumulators of a block
+// meet in one lane, so 4 × rounds must stay at or below 2^16.
+constexpr uint64_t INT32_HALVES_ROUNDS = 8192;
+static_assert(4 * INT32_HALVES_ROUNDS <= 65536, "a lane's high halves must stay within 32 bits");
+// Tuned: elements ahead of the loads that each round asks the cache for. With
+// three vector operations a load the loop sees too few lines ahead for the
+// processor's own prefetch to keep pace with the read.
+constexpr uint64_t INT32_PREFETCH_AHEAD = 512;
+
+__attribute__((target("avx2"))) __int128 int32_halves_avx2(const int32_t* d, uint64_t n) {
     __int128 total = 0;
     for (uint64_t h = head_to_line(d, n); h; h--, n--) total += *d++;
-    while (n) {
-        uint64_t k = n < INT32_BLOCK ? n : INT32_BLOCK, i = 0;
-        __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-        for (; i + 16 <= k; i += 16) {
-            a0 = _mm256_add_epi64(a0, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i))));
-            a1 = _mm256_add_epi64(a1, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 4))));
-            a2 = _mm256_add_epi64(a2, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 8))));
-            a3 = _mm256_add_epi64(a3, _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 12))));
+    while (n >= 32) {
+        uint64_t rounds = n / 32 < INT32_HALVES_ROUNDS ? n / 32 : INT32_HALVES_ROUNDS;
+        __m256i w0 = _mm256_setzero_si256(), w1 = w0, w2 = w0, w3 = w0, h0 = w0, h1 = w0, h2 = w0, h3 = w0;
+        for (uint64_t r = 0; r < rounds; r++, d += 32) {
+            _mm_prefetch(reinterpret_cast<const char*>(d + INT32_PREFETCH_AHEAD), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(d + INT32_PREFETCH_AHEAD + 16), _MM_HINT_T0);
+            __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8));
+            __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 16));
+            __m256i x3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 24));
+            w0 = _mm256_add_epi32(w0, x0);
+            w1 = _mm256_add_epi32(w1, x1);
+            w2 = _mm256_add_epi32(w2, x2);
+            w3 = _mm256_add_epi32(w3, x3);
+            h0 = _mm256_add_epi32(h0, _mm256_srai_epi32(x0, 16));
+            h1 = _mm256_add_epi32(h1, _mm256_srai_epi32(x1, 16));
+            h2 = _mm256_add_epi32(h2, _mm256_srai_epi32(x2, 16));
+            h3 = _mm256_add_epi32(h3, _mm256_srai_epi32(x3, 16));
         }
-        __m256i t = _mm256_add_epi64(_mm256_add_epi64(a0, a1), _mm256_add_epi64(a2, a3));
-        int64_t lanes[4];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), t);
-        total += __int128(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-        for (; i < k; i++) total += d[i];
-        d += k;
-        n -= k;
+        n -= rounds * 32;
+        __m256i w = _mm256_add_epi32(_mm256_add_epi32(w0, w1), _mm256_add_epi32(w2, w3));
+        __m256i h = _mm256_add_epi32(_mm256_add_epi32(h0, h1), _mm256_add_epi32(h2, h3));
+        __m256i low = _mm256_sub_epi32(w, _mm256_slli_epi32(h, 16));
+        __m256i low64 = _mm256_add_epi64(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(low)),
+                                         _mm256_cvtepu32_epi64(_mm256_extracti128_si256(low, 1)));
+        __m256i high64 = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(h)),
+                                          _mm256_cvtepi32_epi64(_mm256_extracti128_si256(h, 1)));
+        int64_t lo[4], hi[4];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo), low64);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), high64);
+        for (int l = 0; l < 4; l++) total += __int128(lo[l]) + __int128(hi[l]) * 65536;
     }
+    for (; n; n--) total += *d++;
     return total;
 }
 
@@ -128,6 +157,9 @@ __attribute__((target("avx512f"))) __int128 int32_lanes_avx512(const int32_t* d,
 // and its sign, x = high × 2^32 + low − sign × 2^64; the halves' 64-bit sums
 // cannot overflow within a block of 2^31 elements.
 constexpr uint64_t INT64_BLOCK = uint64_t(1) << 31;
+// Tuned: elements ahead of the loads that each round of 8 asks the cache for,
+// as for int32 above.
+constexpr uint64_t INT64_PREFETCH_AHEAD = 256;
 
 __int128 int64_plain(const int64_t* d, uint64_t n) {
     __int128 s = 0;
@@ -149,6 +181,7 @@ __attribute__((target("avx2"))) __int128 int64_halves_avx2(const int64_t* d, uin
         uint64_t k = n < INT64_BLOCK ? n : INT64_BLOCK, i = 0;
         __m256i l0 = _mm256_setzero_si256(), l1 = l0, h0 = l0, h1 = l0, s0 = l0, s1 = l0;
         for (; i + 8 <= k; i += 8) {
+            _mm_prefetch(reinterpret_cast<const char*>(d + i + INT64_PREFETCH_AHEAD), _MM_HINT_T0);
             __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
             __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 4));
             l0 = _mm256_add_epi64(l0, _mm256_and_si256(x, low32));
@@ -208,7 +241,7 @@ int wide_road() {
 
 __int128 sum_int32_road(int road, const int32_t* data, uint64_t n) {
     if (road >= 2 && __builtin_cpu_supports("avx512f")) return int32_lanes_avx512(data, n);
-    if (road >= 1 && __builtin_cpu_supports("avx2")) return int32_lanes_avx2(data, n);
+    if (road >= 1 && __builtin_cpu_supports("avx2")) return int32_halves_avx2(data, n);
     if (__builtin_cpu_supports("sse4.1")) return int32_lanes(data, n);
     return block_sum<int32_t, int64_t, INT32_BLOCK>(data, n);
 }
