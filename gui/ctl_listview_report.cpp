@@ -66,6 +66,8 @@ int align_code_of(word t) {
 }
 
 void align_name_check(word t) {
+    // an empty alignment is None, as for a Grid's titles
+    if (is_pocket_word(t) && pocket_is_array(as_pocket(t)) && !pocket_element_count(as_pocket(t))) return;
     int k;
     int e = gui_keyword_check_any_case(t, ALIGN_NAMES, &k, ALIGN_REFUSAL);
     if (!e) return;

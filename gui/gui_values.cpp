@@ -209,9 +209,10 @@ int check_colour(word v, pocket** out) {
     // a one-row matrix is the triple it holds
     if (pocket_rank(p) == 2 && (pocket_shape(p)[0] != 1 || n != 3)) return ERR_LENGTH;
     if (n == 1) {
-        // a negative number is one of the system's colours (a signed byte)
+        // a negative number is one of the system's colours (a signed byte);
+        // 0 is the default colour, as ⎕WG reads an ungiven one
         double x = gui_num_at(v, 0);
-        if (x >= 0 || x < -127 || x != double(int64_t(x))) return ERR_DOMAIN;
+        if (x > 0 || x < -127 || x != double(int64_t(x))) return ERR_DOMAIN;
     } else if (n == 3) {
         for (uint64_t i = 0; i < 3; i++) {
             double x = gui_num_at(v, i);
