@@ -97,10 +97,12 @@ struct decimal_ops {
 // columns, and per row block of MC rows the left block into panels of MR
 // rows, both k-major and zero-padded. A strip stays in the first-level cache
 // while the row panels of the block (in the second) stream past it.
-// Tuned on a 32 KB first and 512 KB second level: a strip of KC rows takes
-// 20 KB, a row block 360 KB; the right panel (KC × NC) sits in the third
-// level. 6 rows by 2 vectors: 12 sums, the strip's 2 vectors, a broadcast
-// and a product fill the 16 registers.
+// Tuned for AVX2 on a 32 KB first and 512 KB second level: a strip of KC
+// rows takes 20 KB, a row block (MC × KC) 360 KB, and the right panel
+// (KC × NC) sits in the third level; longer k blocks measured slower, though
+// each k block is one more pass over the result. 6 rows by 2 vectors: 12
+// sums, the strip's 2 vectors, a broadcast and a product fill the 16
+// registers (SSE2 takes the same tile on half the lanes).
 struct tile_sse2 { static constexpr uint64_t MR = 6, KC = 320, MC = 144, NC = 1024; static constexpr int NV = 2; };
 struct tile_avx2 { static constexpr uint64_t MR = 6, KC = 320, MC = 144, NC = 1024; static constexpr int NV = 2; };
 // Strips (AVX-512): the right argument is packed per (k block of KC rows,
@@ -411,12 +413,13 @@ void blocked_chunk(parallel_job* job) {
 bool doubles_finite(const double* p, uint64_t count) {
     typedef uint64_t v2u __attribute__((vector_size(16)));
     const uint64_t magnitude = 0x7fffffffffffffffu, exponent_unit = uint64_t(1) << 52;
+    const v2u magnitudes = {magnitude, magnitude}, exponent_units = {exponent_unit, exponent_unit};
     v2u any = {0, 0};
     uint64_t i = 0;
     for (; i + 2 <= count; i += 2) {
         v2u x;
         memcpy(&x, p + i, sizeof x);
-        any |= (x & magnitude) + exponent_unit;
+        any |= (x & magnitudes) + exponent_units;
     }
     uint64_t last = 0;
     if (i < count) {
