@@ -72,6 +72,53 @@ TEST(InnerKernels, Float64ProductMatchesOrderedSumsOnEveryShape) {
     }
 }
 
+namespace {
+
+// Bit for bit, except that any NaN matches any NaN (which payload survives
+// two NaNs meeting depends on operand order, not on the sum's order).
+bool same_doubles(const std::vector<double>& x, const std::vector<double>& y) {
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); i++) {
+        if (std::isnan(x[i]) && std::isnan(y[i])) continue;
+        if (memcmp(&x[i], &y[i], sizeof(double)) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Shapes that cut the register tile, the row block, the k block and the
+// column panel at odd places, with an inner length of 1 among them; the
+// left data also with NaN, infinities and negative zeros (the right one
+// stays finite, so the tiles take it), the right data with negative zeros.
+TEST(InnerKernels, BlockedProductMatchesTripleLoopOnOddShapes) {
+    struct shape_case { uint64_t rows, n, cols; };
+    const shape_case cases[] = {{1, 1, 4099}, {13, 1, 503},   {65, 1, 65},    {7, 13, 65},  {503, 7, 13},
+                                {65, 641, 7}, {145, 321, 13}, {7, 13, 1031}, {289, 13, 65}, {503, 65, 503}};
+    const int saved_threads = apl_max_threads;
+    for (bool special : {false, true})
+    for (int road : {0, 1, 2})
+    for (int threads : {1, 3})
+    for (auto [rows, n, cols] : cases) {
+        product_road_limit(road);
+        SCOPED_TRACE(testing::Message() << rows << "x" << n << "x" << cols << (special ? " with NaN, inf, -0" : "")
+                                        << " on " << threads << " threads, road " << product_road);
+        auto a = sample_data<double>(rows * n, 21 + rows);
+        auto b = sample_data<double>(n * cols, 22 + cols);
+        if (special) {
+            const double odd[] = {NAN, INFINITY, -INFINITY, -0.0};
+            for (uint64_t i = 0; i < a.size(); i += 37) a[i] = odd[(i / 37) % 4];
+            for (uint64_t i = 5; i < b.size(); i += 11) b[i] = -0.0;
+        }
+        std::vector<double> c(rows * cols, 0.0);
+        apl_max_threads = threads;
+        inner_float64_kernel(ET_FLOAT64, ET_FLOAT64, a.data(), b.data(), c.data(), rows, n, cols);
+        apl_max_threads = saved_threads;
+        product_road_limit(2);
+        ASSERT_TRUE(same_doubles(c, reference(a, b, rows, n, cols)));
+    }
+}
+
 TEST(InnerKernels, MixedTypesReadInTheirOwnTypes) {
     const uint64_t rows = 37, n = 70, cols = 41;
     auto a8 = sample_data<int8_t>(rows * n, 5);

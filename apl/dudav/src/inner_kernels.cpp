@@ -88,18 +88,28 @@ struct decimal_ops {
 };
 
 // ---- the blocked float64 product ----
-// Register tile of MR rows by NV vectors of W lanes; the right argument is
-// packed per (k block of KC rows, column panel of NC_STRIPS strips) into
-// strips of NV × W columns, zero-padded. Each road has its own tile, sized so
-// the accumulators, the strip's vectors, a broadcast and a product fit the
-// registers.
-// Tuned: AVX-512 4 rows by 3 vectors, SSE2 and AVX2 6 rows by 2 (4 by 3
-// would spill an accumulator of their 16 registers); a strip of KC rows
-// stays in the first- or second-level cache, a panel of NC_STRIPS strips in
-// the second (fewer k blocks measured better for AVX-512 than a strip that
-// fits the first level).
-struct tile_sse2 { static constexpr uint64_t MR = 6, KC = 256, NC_STRIPS = 8; static constexpr int NV = 2; };
-struct tile_avx2 { static constexpr uint64_t MR = 6, KC = 256, NC_STRIPS = 8; static constexpr int NV = 2; };
+// Two shapes of blocking share one register tile of MR rows by NV vectors of
+// W lanes, each sum loaded from the result, stepped in increasing k and
+// stored back, so both give the ordered sums bit for bit.
+//
+// Packed (SSE2 and AVX2): per column panel of at most NC columns and k block
+// of at most KC rows, the right block is packed into strips of NR = NV × W
+// columns, and per row block of MC rows the left block into panels of MR
+// rows, both k-major and zero-padded. A strip stays in the first-level cache
+// while the row panels of the block (in the second) stream past it.
+// Tuned for AVX2 on a 32 KB first and 512 KB second level: a strip of KC
+// rows takes 20 KB, a row block (MC × KC) 360 KB, and the right panel
+// (KC × NC) sits in the third level; longer k blocks measured slower, though
+// each k block is one more pass over the result. 6 rows by 2 vectors: 12
+// sums, the strip's 2 vectors, a broadcast and a product fill the 16
+// registers (SSE2 takes the same tile on half the lanes).
+struct tile_sse2 { static constexpr uint64_t MR = 6, KC = 320, MC = 144, NC = 1024; static constexpr int NV = 2; };
+struct tile_avx2 { static constexpr uint64_t MR = 6, KC = 320, MC = 144, NC = 1024; static constexpr int NV = 2; };
+// Strips (AVX-512): the right argument is packed per (k block of KC rows,
+// column panel of NC_STRIPS strips); the left rows are read in place.
+// Tuned: 4 rows by 3 vectors; a strip of KC rows stays in the first- or
+// second-level cache, a panel of NC_STRIPS strips in the second (fewer k
+// blocks measured better than a strip that fits the first level).
 struct tile_avx512 { static constexpr uint64_t MR = 4, KC = 256, NC_STRIPS = 6; static constexpr int NV = 3; };
 // Rows per work chunk of the worker threads: a multiple of every road's MR.
 constexpr uint64_t CHUNK_ROWS = 24;
@@ -212,6 +222,127 @@ inline void blocked_rows(const L* a, const R* b, double* c, uint64_t row0, uint6
     }
 }
 
+// The register tile over kc steps: ap holds MR left values a step, bp NR
+// right ones; ct is the tile's corner in a result of row length ldc.
+template <class V, int W, uint64_t MR, int NV>
+inline void tile_steps(uint64_t kc, const double* ap, const double* bp, double* ct, uint64_t ldc) {
+    V acc[MR][NV];
+#pragma GCC unroll 8
+    for (uint64_t r = 0; r < MR; r++)
+#pragma GCC unroll 8
+        for (int v = 0; v < NV; v++) memcpy(&acc[r][v], ct + r * ldc + v * W, sizeof(V));
+    for (uint64_t k = 0; k < kc; k++, ap += MR, bp += NV * W) {
+        V bv[NV];
+#pragma GCC unroll 8
+        for (int v = 0; v < NV; v++) memcpy(&bv[v], bp + v * W, sizeof(V));
+#pragma GCC unroll 8
+        for (uint64_t r = 0; r < MR; r++) {
+            V x = splat(static_cast<V*>(nullptr), ap[r]);
+#pragma GCC unroll 8
+            for (int v = 0; v < NV; v++) acc[r][v] += x * bv[v];
+        }
+    }
+#pragma GCC unroll 8
+    for (uint64_t r = 0; r < MR; r++)
+#pragma GCC unroll 8
+        for (int v = 0; v < NV; v++) memcpy(ct + r * ldc + v * W, &acc[r][v], sizeof(V));
+}
+
+// Right rows k0 .. k0+kc, columns jc .. jc+nc into strips of NR columns, kc
+// rows each; read row after row so the reads run straight through memory.
+template <uint64_t NR, class R>
+inline void pack_right(const R* b, uint64_t cols, uint64_t k0, uint64_t kc, uint64_t jc, uint64_t nc, double* pb) {
+    for (uint64_t k = 0; k < kc; k++) {
+        const R* src = b + (k0 + k) * cols + jc;
+        double* d = pb + k * NR;
+        uint64_t j0 = 0;
+        for (; j0 + NR <= nc; j0 += NR, d += kc * NR)
+#pragma GCC unroll 16
+            for (uint64_t j = 0; j < NR; j++) d[j] = double(src[j0 + j]);
+        if (j0 < nc) {
+            uint64_t j = 0;
+            for (; j0 + j < nc; j++) d[j] = double(src[j0 + j]);
+            for (; j < NR; j++) d[j] = 0.0;
+        }
+    }
+}
+
+// Left rows i0 .. i0+h (h ≤ MR), columns k0 .. k0+kc, as one panel: MR values a step.
+template <uint64_t MR, class L>
+inline void pack_left(const L* a, uint64_t n, uint64_t i0, uint64_t h, uint64_t k0, uint64_t kc, double* d) {
+    const L* src[MR];
+    for (uint64_t r = 0; r < MR; r++) src[r] = a + (i0 + (r < h ? r : 0)) * n + k0;
+    if (h == MR) {
+        for (uint64_t k = 0; k < kc; k++, d += MR)
+#pragma GCC unroll 8
+            for (uint64_t r = 0; r < MR; r++) d[r] = double(src[r][k]);
+        return;
+    }
+    for (uint64_t k = 0; k < kc; k++, d += MR)
+        for (uint64_t r = 0; r < MR; r++) d[r] = r < h ? double(src[r][k]) : 0.0;
+}
+
+template <uint64_t NR, uint64_t MC, uint64_t NC>
+uint64_t packed_doubles(uint64_t kc, uint64_t cols) {
+    uint64_t nc = cols < NC ? cols : NC;
+    return kc * (MC + (nc + NR - 1) / NR * NR);
+}
+
+template <class V, int W, class T, class L, class R>
+inline void packed_rows(const L* a, const R* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols,
+                        double* pack) {
+    constexpr uint64_t MR = T::MR, NR = uint64_t(T::NV) * W;
+    static_assert(T::MC % MR == 0 && T::NC % NR == 0);
+    // k blocks of even length, none longer than KC
+    const uint64_t kblocks = (n + T::KC - 1) / T::KC, kstep = (n + kblocks - 1) / kblocks;
+    double* pa = pack;
+    double* pb = pack + kstep * T::MC;
+    for (uint64_t jc = 0; jc < cols; jc += T::NC) {
+        const uint64_t nc = cols - jc < T::NC ? cols - jc : T::NC;
+        const uint64_t strips = (nc + NR - 1) / NR;
+        for (uint64_t k0 = 0; k0 < n; k0 += kstep) {
+            const uint64_t kc = n - k0 < kstep ? n - k0 : kstep;
+            pack_right<NR>(b, cols, k0, kc, jc, nc, pb);
+            for (uint64_t ic = row0; ic < row1; ic += T::MC) {
+                if (product_interrupt_due()) return;
+                const uint64_t mc = row1 - ic < T::MC ? row1 - ic : T::MC;
+                const uint64_t panels = (mc + MR - 1) / MR;
+                for (uint64_t p = 0; p < panels; p++) {
+                    uint64_t i0 = ic + p * MR;
+                    pack_left<MR>(a, n, i0, row1 - i0 < MR ? row1 - i0 : MR, k0, kc, pa + p * kc * MR);
+                }
+                for (uint64_t s = 0; s < strips; s++) {
+                    const uint64_t j0 = jc + s * NR;
+                    const uint64_t w = cols - j0 < NR ? cols - j0 : NR;
+                    const double* bp = pb + s * kc * NR;
+                    for (uint64_t p = 0; p < panels; p++) {
+                        const uint64_t i0 = ic + p * MR;
+                        const uint64_t h = row1 - i0 < MR ? row1 - i0 : MR;
+                        const double* ap = pa + p * kc * MR;
+                        if (h == MR && w == NR) {
+                            // the next tile's sums come from the outer caches: ask for them now
+                            if (p + 1 < panels && row1 - i0 >= 2 * MR)
+                                for (uint64_t r = 0; r < MR; r++) {
+                                    const double* next = c + (i0 + MR + r) * cols + j0;
+                                    __builtin_prefetch(next, 1);
+                                    __builtin_prefetch(next + NR - 1, 1);
+                                }
+                            tile_steps<V, W, MR, T::NV>(kc, ap, bp, c + i0 * cols + j0, cols);
+                            continue;
+                        }
+                        double edge[MR * NR] = {};
+                        for (uint64_t r = 0; r < h; r++)
+                            for (uint64_t j = 0; j < w; j++) edge[r * NR + j] = c[(i0 + r) * cols + j0 + j];
+                        tile_steps<V, W, MR, T::NV>(kc, ap, bp, edge, NR);
+                        for (uint64_t r = 0; r < h; r++)
+                            for (uint64_t j = 0; j < w; j++) c[(i0 + r) * cols + j0 + j] = edge[r * NR + j];
+                    }
+                }
+            }
+        }
+    }
+}
+
 using rows_fn = void (*)(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n,
                          uint64_t cols);
 
@@ -235,22 +366,22 @@ __attribute__((target("avx512f"), flatten)) void rows_avx512(const void* a, cons
 template <class L, class R>
 __attribute__((target("avx2"), flatten)) void rows_avx2(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
     using T = tile_avx2;
-    double* pack = pack_space(T::KC * T::NV * 4 * T::NC_STRIPS);
+    double* pack = pack_space(packed_doubles<T::NV * 4, T::MC, T::NC>(n < T::KC ? n : T::KC, cols));
     if (!pack) {
         plain_rows<L, R>(a, b, c, row0, row1, n, cols);
         return;
     }
-    blocked_rows<v4d, 4, T::MR, T::NV, T::KC, T::NC_STRIPS>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+    packed_rows<v4d, 4, T>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 template <class L, class R>
 __attribute__((flatten)) void rows_sse2(const void* a, const void* b, double* c, uint64_t row0, uint64_t row1, uint64_t n, uint64_t cols) {
     using T = tile_sse2;
-    double* pack = pack_space(T::KC * T::NV * 2 * T::NC_STRIPS);
+    double* pack = pack_space(packed_doubles<T::NV * 2, T::MC, T::NC>(n < T::KC ? n : T::KC, cols));
     if (!pack) {
         plain_rows<L, R>(a, b, c, row0, row1, n, cols);
         return;
     }
-    blocked_rows<v2d, 2, T::MR, T::NV, T::KC, T::NC_STRIPS>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
+    packed_rows<v2d, 2, T>(static_cast<const L*>(a), static_cast<const R*>(b), c, row0, row1, n, cols, pack);
 }
 
 template <class L, class R> rows_fn pick_rows() {
@@ -275,12 +406,31 @@ void blocked_chunk(parallel_job* job) {
     if (row0 < row1) shared_job.run(shared_job.a, shared_job.b, shared_job.c, row0, row1, shared_job.n, shared_job.cols);
 }
 
-template <class T> bool all_finite(const T*, uint64_t) { return true; }
-template <> bool all_finite(const double* p, uint64_t count) {
-    for (uint64_t i = 0; i < count; i++)
-        if (!std::isfinite(p[i])) return false;
-    return true;
+// No infinity or NaN among count doubles: the magnitude's bits plus one unit
+// of the exponent reach the sign bit only from an exponent of all ones. Bit
+// operations only, so no floating-point flag is raised and the loop runs in
+// vector registers.
+bool doubles_finite(const double* p, uint64_t count) {
+    typedef uint64_t v2u __attribute__((vector_size(16)));
+    const uint64_t magnitude = 0x7fffffffffffffffu, exponent_unit = uint64_t(1) << 52;
+    const v2u magnitudes = {magnitude, magnitude}, exponent_units = {exponent_unit, exponent_unit};
+    v2u any = {0, 0};
+    uint64_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        v2u x;
+        memcpy(&x, p + i, sizeof x);
+        any |= (x & magnitudes) + exponent_units;
+    }
+    uint64_t last = 0;
+    if (i < count) {
+        memcpy(&last, p + i, sizeof last);
+        last = (last & magnitude) + exponent_unit;
+    }
+    return ((any[0] | any[1] | last) >> 63) == 0;
 }
+
+template <class T> bool all_finite(const T*, uint64_t) { return true; }
+template <> bool all_finite(const double* p, uint64_t count) { return doubles_finite(p, count); }
 
 template <class L, class R>
 void float64_product(const L* a, const R* b, double* c, uint64_t rows, uint64_t n, uint64_t cols) {
@@ -405,11 +555,10 @@ int inner_product_numeric(uint64_t rows, uint64_t n, uint64_t cols) {
             double* cd = static_cast<double*>(c);
             inner_float64_kernel(lt, rt, a, b, cd, rows, n, cols);
             // With finite data an overflow or an invalid operation shows in the sums.
-            for (uint64_t i = 0; i < count; i++)
-                if (!std::isfinite(cd[i])) {
-                    release_slot(&Rslt.pocket);
-                    signal_error(ERR_DOMAIN, 0, 0, "nans", 11);
-                }
+            if (!doubles_finite(cd, count)) {
+                release_slot(&Rslt.pocket);
+                signal_error(ERR_DOMAIN, 0, 0, "nans", 11);
+            }
             break;
         }
         case ET_CMPX: {
