@@ -1462,6 +1462,40 @@ TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
     ASSERT_TRUE(s.wait_for("\n2 1 1\n")) << s.screen.text();
 }
 
+// In a trace window the press shows the mark the same way, and the release
+// on the slot gives it to the function at once.
+TEST(EditorTerminal, APressedMarkInATraceWindowGoesToTheFunctionOnTheRelease) {
+    pty_session s(16, 60, {}, {"TraceStopMonitor=64", "TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});   // stop: cell 0
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r1 ⎕STOP 'f'\rf\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    const std::string RM = "\xef\xa1\x94";
+    auto row_is = [&](int row, const std::string& text) {
+        std::pair<int, std::string> want{row, text};
+        return s.wait_until([](const pty_screen& sc, const void* c) {
+            auto* w = static_cast<const std::pair<int, std::string>*>(c);
+            return sc.line(w->first) == w->second;
+        }, &want, 5000);
+    };
+    // c's slot pressed, left and released off it: c takes no stop
+    s.type(left_button(4, 0, true));
+    ASSERT_TRUE(row_is(4, "●  c←3")) << s.screen.text();
+    s.type(pointer_to(4, 20));
+    ASSERT_TRUE(row_is(4, "   c←3")) << s.screen.text();
+    s.type(left_button(4, 20, false));
+    // b's slot pressed and released on it: the run stops there next
+    s.type(left_button(3, 0, true));
+    ASSERT_TRUE(row_is(3, "●  b←2")) << s.screen.text();
+    s.type(left_button(3, 0, false) + RM);
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Trace)"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type("⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\n1 2\n")) << s.screen.text();
+}
+
 // The one-cell column right of the text marks each line too wide for the
 // window; a left press there shows the whole line, wrapped over the pane
 // after the gutter, until the button is released; keys typed meanwhile are lost.
