@@ -136,6 +136,15 @@ struct {
     int key = 0;
     long line = -1;
 } popup;
+// A left press held on a slot of the marks column: the slot shows the mark
+// flipped while the pointer stays on the pressed cell.
+struct {
+    int key = 0;
+    long line = -1;
+    uint32_t mark = 0;
+    int row = -1, col = -1;
+    bool inside = false;
+} held_mark;
 
 std::u32string caption(const edit_window* w) {
     if (w->text.window_kind == WK_TRACE)
@@ -333,6 +342,7 @@ bool term_editor_paint(term_screen* s) {
         if (marks) {
             // the offered marks' slots in their order: trace, stop, monitor
             uint8_t m = edit_line_marks(t, line);
+            if (held_mark.inside && held_mark.key == w->key && held_mark.line == line && line >= 0) m ^= uint8_t(held_mark.mark);
             int used = 0;
             for (auto [bit, glyph] : {std::pair{MARK_TRACE_BIT, U'○'}, {MARK_STOP_BIT, U'●'}, {MARK_MONITOR_BIT, U'◌'}})
                 if (marks_shown & bit) put(m & bit ? glyph : U' ', 0, picture), used++;
@@ -467,9 +477,12 @@ long line_at_row(edit_window* w, int row) {
 }
 
 // The terminal reports buttons while an edit window has the screen: a left
-// press and release on the same slot of the marks column flips that mark,
-// on the outline column folds or unfolds the block; a left press on the
-// line-marker column shows the whole line until the button is released.
+// press on a slot of the marks column shows the mark flipped at once, a
+// release on the same slot makes the change; on the outline column a press
+// and release folds or unfolds the block; a left press on the line-marker
+// column shows the whole line until the button is released. The pane is
+// cells read from the terminal's own input, not a window of the layer, so
+// the mark's gesture follows the pointer here rather than by subclassing.
 void mouse_code(edit_window* w, int32_t code) {
     int row = -1, col = -1;
     if (!key_queue_mouse_position(&row, &col)) return;
@@ -481,6 +494,7 @@ void mouse_code(edit_window* w, int32_t code) {
     }
     if (code == LEFT_DOWN && painted.marker && col == painted.marker_at() && line_at_row(w, row) >= 0) {
         popup = {true, w->key, line_at_row(w, row)};
+        held_mark = {};
         return;
     }
     if (code == RIGHT_UP) {
@@ -498,11 +512,14 @@ void mouse_code(edit_window* w, int32_t code) {
     if (code == LEFT_DOWN) {
         pressed = {mark ? line : -1, mark};
         if (mark == OUTLINE_SLOT) highlight_block(w, line);
+        held_mark = {};
+        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true};
         return;
     }
     if (code != LEFT_UP) return;
     bool same = mark && pressed.mark == mark && pressed.line == line;
     pressed = {};
+    held_mark = {};
     if (same && mark == OUTLINE_SLOT) edit_fold_toggle(&w->text, line);
     else if (same) editor_marks_column_toggle(w, line, mark);
 }
@@ -511,6 +528,8 @@ void mouse_code(edit_window* w, int32_t code) {
 
 void term_editor_pointer(int row, int col) {
     pointer_row = row, pointer_col = col;
+    // a held mark reverts while the pointer is off its cell
+    if (held_mark.mark) held_mark.inside = row == held_mark.row && col == held_mark.col;
     edit_window* w = editor_current();
     if (!w || !has_outline_column(w)) return;
     // over the outline column the block that starts at the row lights up;

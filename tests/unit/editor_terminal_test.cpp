@@ -1498,6 +1498,95 @@ bool reports_moves(const pty_screen& sc, const void*) { return sc.raw.find("\x1b
 // The cell of the screen as a character.
 char32_t cell(const pty_session& s, int row, int col) { return s.screen.cells[size_t(row)][size_t(col)]; }
 
+// A left press on a slot of the marks column shows the mark flipped at
+// once; while the pointer is off the slot the slot shows the line's own
+// state again; the release on the slot makes the change, a release off it
+// none.
+TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
+    pty_session s(16, 60, {}, {"TraceStopMonitor=224"});   // trace, stop, monitor: cells 0 to 2, the text from cell 5
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    auto row_is = [&](int row, const std::string& text) {
+        std::pair<int, std::string> want{row, text};
+        return s.wait_until([](const pty_screen& sc, const void* c) {
+            auto* w = static_cast<const std::pair<int, std::string>*>(c);
+            return sc.line(w->first) == w->second;
+        }, &want, 5000);
+    };
+    const std::string left_held_to = "\x1b[<32;2;4M";   // moved back with the button held: row 3, cell 1
+    s.type(left_button(3, 1, true));   // b's stop slot
+    ASSERT_TRUE(row_is(3, " ●   b←2")) << s.screen.text();
+    s.type(pointer_to(3, 20));
+    ASSERT_TRUE(row_is(3, "     b←2")) << s.screen.text();
+    s.type(pointer_to(4, 1) + DOWN);   // the next line's slot is not the pressed one
+    ASSERT_TRUE(s.wait_for("Line 1,")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), "     b←2") << s.screen.text();
+    EXPECT_EQ(s.screen.line(4), "     c←3") << s.screen.text();
+    s.type(left_held_to);
+    ASSERT_TRUE(row_is(3, " ●   b←2")) << s.screen.text();
+    s.type(left_button(3, 1, false) + pointer_to(8, 20) + DOWN);   // released on it: the mark stays
+    ASSERT_TRUE(s.wait_for("Line 2,")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), " ●   b←2") << s.screen.text();
+    // the set mark is cleared the same way: it shows gone at the press
+    s.type(left_button(3, 1, true));
+    ASSERT_TRUE(row_is(3, "     b←2")) << s.screen.text();
+    s.type(pointer_to(3, 30));
+    ASSERT_TRUE(row_is(3, " ●   b←2")) << s.screen.text();
+    s.type(left_button(3, 30, false));
+    // pressed on c's trace slot, moved off and released there: nothing changes
+    s.type(left_button(4, 0, true));
+    ASSERT_TRUE(row_is(4, "○    c←3")) << s.screen.text();
+    s.type(pointer_to(4, 10));
+    ASSERT_TRUE(row_is(4, "     c←3")) << s.screen.text();
+    s.type(left_button(4, 10, false) + pointer_to(4, 0) + DOWN);
+    ASSERT_TRUE(s.wait_for("Line 3,")) << s.screen.text();
+    EXPECT_EQ(s.screen.line(4), "     c←3") << s.screen.text();
+    EXPECT_EQ(s.screen.line(3), " ●   b←2") << s.screen.text();
+    // a's trace and monitor slots pressed and released in place
+    s.type(left_button(2, 0, true) + left_button(2, 0, false) + left_button(2, 2, true) + left_button(2, 2, false));
+    ASSERT_TRUE(row_is(2, "○ ◌  a←1")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("(⎕STOP 'f'),(⎕TRACE 'f'),(⎕MONITOR 'f')[;1]\r");
+    ASSERT_TRUE(s.wait_for("\n2 1 1\n")) << s.screen.text();
+}
+
+// In a trace window the press shows the mark the same way, and the release
+// on the slot gives it to the function at once.
+TEST(EditorTerminal, APressedMarkInATraceWindowGoesToTheFunctionOnTheRelease) {
+    pty_session s(16, 60, {}, {"TraceStopMonitor=64", "TRACE_ON_ERROR=1", "Focus_trace_on_error=1"});   // stop: cell 0
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r1 ⎕STOP 'f'\rf\r");
+    ASSERT_TRUE(s.wait_for(" f[1] (Trace)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    const std::string RM = "\xef\xa1\x94";
+    auto row_is = [&](int row, const std::string& text) {
+        std::pair<int, std::string> want{row, text};
+        return s.wait_until([](const pty_screen& sc, const void* c) {
+            auto* w = static_cast<const std::pair<int, std::string>*>(c);
+            return sc.line(w->first) == w->second;
+        }, &want, 5000);
+    };
+    // c's slot pressed, left and released off it: c takes no stop
+    s.type(left_button(4, 0, true));
+    ASSERT_TRUE(row_is(4, "●  c←3")) << s.screen.text();
+    s.type(pointer_to(4, 20));
+    ASSERT_TRUE(row_is(4, "   c←3")) << s.screen.text();
+    s.type(left_button(4, 20, false));
+    // b's slot pressed and released on it: the run stops there next
+    s.type(left_button(3, 0, true));
+    ASSERT_TRUE(row_is(3, "●  b←2")) << s.screen.text();
+    s.type(left_button(3, 0, false) + RM);
+    ASSERT_TRUE(s.wait_for(" f[2] (Trace)")) << s.screen.text();
+    s.type(RM);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("(Trace)"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type("⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\n1 2\n")) << s.screen.text();
+}
+
 // The one-cell column right of the text marks each line too wide for the
 // window; a left press there shows the whole line, wrapped over the pane
 // after the gutter, until the button is released; keys typed meanwhile are lost.
