@@ -46,6 +46,15 @@ int gui_suppress_expose = 0;
 
 namespace {
 
+// Whether a focus change of the control at w with other (the window that
+// had or gets the focus) is the tracer's: the other window is a tracer
+// window, or else the parent answers its mark of a focus taken from one.
+bool focus_from_tracer_asked(HWND w, HWND other) {
+    if (other && gui_trace_window_hook && gui_trace_window_hook(other)) return true;
+    HWND parent = GetParent(w);
+    return parent && SendMessageW(parent, GM_FOCUS_FROM_TRACER, 0, 0) != 0;
+}
+
 // Private requests of the control procedure: a combo's list shown or hidden,
 // and its dropped list fitted to its Rows.
 constexpr unsigned GM_COMBO_SHOW_DROPDOWN = 2214, GM_COMBO_FIT = 2215;
@@ -288,19 +297,22 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             if ((t = wndproc_tie_of(w))) gui_field_focus(t->object, true);
             // the container of an exported control around it hears of the focus
             if ((t = wndproc_tie_of(w)) && gui_exported_activate_hook) gui_exported_activate_hook(t->object, true);
-            if ((t = wndproc_tie_of(w)) && !gui_quiet_change)
+            // the focus back from the tracer, or through a form that took it
+            // from the tracer (the parent's mark, asked once), raises nothing
+            if ((t = wndproc_tie_of(w)) && !gui_quiet_change && !focus_from_tracer_asked(w, HWND(wp)))
                 wndproc_raise(t->object, WE_GOTFOCUS, {}, gui_wndproc_object(HWND(wp)));
             return res;
         }
         case WM_KILLFOCUS: {
             gui_field_focus(t->object, false);
             int to = gui_wndproc_object(HWND(wp));
-            if (t->change_pending && !gui_quiet_change) {
+            bool quiet = gui_quiet_change || focus_from_tracer_asked(w, HWND(wp));
+            if (t->change_pending && !quiet) {
                 t->change_pending = false;
                 wndproc_raise(t->object, WE_CHANGE, {}, to);
                 if (!(t = wndproc_tie_of(w))) return 0;
             }
-            if (!gui_quiet_change) wndproc_raise(t->object, WE_LOSTFOCUS, {}, to);
+            if (!quiet) wndproc_raise(t->object, WE_LOSTFOCUS, {}, to);
             if (!(t = wndproc_tie_of(w))) return 0;
             if (t->cls == GC_BUTTON && GetCapture() == w) {
                 // a button held down when the focus leaves comes back up

@@ -301,6 +301,8 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             return 0;
         case WM_KILLFOCUS:
             if (is_group(t) || HWND(wp) == w || is_trace_window(HWND(wp)) || focus_from_tracer) {
+                // the mark covers the one loss that follows the focus taken from the tracer
+                if (!is_group(t) && HWND(wp) != w && !is_trace_window(HWND(wp))) focus_from_tracer = false;
                 *done = true;
                 return wndproc_pass_on(w, t, msg, wp, lp);
             }

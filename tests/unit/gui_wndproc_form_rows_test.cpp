@@ -324,11 +324,15 @@ TEST_F(FormRowsTest, FocusToAndFromTheTracerRaisesNothingAndIsMarkedUntilAsked) 
     SendMessageW(form, WM_KILLFOCUS, WPARAM(tracer_stand_in), 0);
     SendMessageW(form, WM_SETFOCUS, WPARAM(tracer_stand_in), 0);
     EXPECT_TRUE(events_of(2).empty());
-    // while the mark stands a loss of the focus is not reported either
-    SendMessageW(form, WM_KILLFOCUS, WPARAM(other), 0);
-    EXPECT_TRUE(events_of(2).empty());
+    // the mark stands until asked, read once
     EXPECT_EQ(SendMessageW(form, GM_FOCUS_FROM_TRACER, 0, 0), 1);
     EXPECT_EQ(SendMessageW(form, GM_FOCUS_FROM_TRACER, 0, 0), 0) << "cleared as it is read";
+    // while it stands the one loss of the focus that follows is not reported
+    // either, and that loss ends it: later losses are reported again
+    SendMessageW(form, WM_SETFOCUS, WPARAM(tracer_stand_in), 0);
+    SendMessageW(form, WM_KILLFOCUS, WPARAM(other), 0);
+    EXPECT_TRUE(events_of(2).empty());
+    EXPECT_EQ(SendMessageW(form, GM_FOCUS_FROM_TRACER, 0, 0), 0) << "the loss it covered ended it";
     SendMessageW(form, WM_SETFOCUS, WPARAM(other), 0);
     SendMessageW(form, WM_KILLFOCUS, WPARAM(other), 0);
     auto events = events_of(2);
@@ -336,6 +340,37 @@ TEST_F(FormRowsTest, FocusToAndFromTheTracerRaisesNothingAndIsMarkedUntilAsked) 
     EXPECT_EQ(events[0][0], GOT);
     EXPECT_EQ(events[1][0], LOST);
     DestroyWindow(other);
+    DestroyWindow(tracer_stand_in);
+    tracer_stand_in = 0;
+    gui_trace_window_hook = saved_hook;
+}
+
+// A control given the focus by a form that took it from the tracer asks
+// the form's mark once: it raises no GotFocus, and its later loss of the
+// focus, and every change after, is reported as usual.
+TEST_F(FormRowsTest, AControlAsksTheFormsTracerMarkOnceAndReportsAsUsualAfter) {
+    auto saved_hook = gui_trace_window_hook;
+    gui_trace_window_hook = is_stand_in_tracer;
+    tracer_stand_in = CreateWindowExW(0, u"TestForm", u"T", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    HWND e = control(form, 4, GC_EDIT, u"EDIT", WS_TABSTOP, 10, 10);
+    constexpr int GOT = 40, LOST = 41;
+    raised.clear();
+    SendMessageW(form, WM_SETFOCUS, WPARAM(tracer_stand_in), 0);
+    SendMessageW(e, WM_SETFOCUS, WPARAM(form), 0);
+    EXPECT_TRUE(events_of(4).empty());
+    EXPECT_EQ(SendMessageW(form, GM_FOCUS_FROM_TRACER, 0, 0), 0) << "the control's question cleared it";
+    SendMessageW(e, WM_KILLFOCUS, WPARAM(form), 0);
+    SendMessageW(e, WM_SETFOCUS, WPARAM(form), 0);
+    // the form's own losses are reported again too
+    SendMessageW(form, WM_KILLFOCUS, WPARAM(tracer_stand_in + 0), 0);
+    auto events = events_of(4);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0][0], LOST);
+    EXPECT_EQ(events[1][0], GOT);
+    // the focus going straight to the tracer raises nothing, and asks nothing
+    raised.clear();
+    SendMessageW(e, WM_KILLFOCUS, WPARAM(tracer_stand_in), 0);
+    EXPECT_TRUE(events_of(4).empty());
     DestroyWindow(tracer_stand_in);
     tracer_stand_in = 0;
     gui_trace_window_hook = saved_hook;
