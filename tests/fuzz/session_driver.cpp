@@ -25,7 +25,7 @@
 #include "si.h"
 #include "startup.h"
 #include "util.h"
-#include "appmain/app_main.h"
+#include "../../appmain/app_main.h"
 
 namespace {
 
