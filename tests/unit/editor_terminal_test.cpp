@@ -1340,6 +1340,8 @@ TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
         {"g←{⍵×2}∘⌽", "g", " {⍵×2} ∘⌽", "g 1 2", "\n4 2\n"},
         // a dfn bound to a namespace shows as its dfn, with no definition marks
         {"ns←⎕NS'' ⋄ ns.nf←{⍵+3} ⋄ gg←ns.nf", "gg", "{⍵+3}", "gg 1", "\n4\n"},
+        // a ∇ function bound the same way shows its lines
+        {"ns←⎕NS'' ⋄ ns.⎕FX 'r←tf x' 'r←x+1' ⋄ g2←ns.tf", "g2", "r←tf x", "g2 1", "\n2\n"},
     };
     for (const derived& c : cases) {
         pty_session s(16, 60);
