@@ -288,6 +288,34 @@ TEST(EditorTerminal, UndoRedoLineNumbersAndAFailedFixKeepsTheWindow) {
     ASSERT_TRUE(s.wait_for("      )ED bad\n")) << s.screen.text();
 }
 
+// A dfn over lines fixes only when the brace after its arrow closes at the
+// end of its last line; text after it keeps the window, its line named.
+TEST(EditorTerminal, TextAfterADfnsClosingBraceDoesNotFix) {
+    const struct {
+        const char* name;
+        const char* text;  // typed after the name
+        const char* said;  // empty: it fixes
+    } cases[] = {
+        {"e1", "←{\r⍵×2\r}{⍵+1}", "Cannot fix: error in line [2]"},
+        {"e2", "←{\r⍵×2\r}\rjunk", "Cannot fix: error in line [3]"},
+        {"e3", "←{\r⍵×2\r}  ⍝ }{", ""},
+    };
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    for (const auto& c : cases) {
+        s.type(std::string(")ED ") + c.name + "\r");
+        ASSERT_TRUE(s.wait_for(std::string(" ") + c.name + " (Function)")) << s.screen.text();
+        s.type(END + c.text + EP);
+        if (*c.said) {
+            ASSERT_TRUE(s.wait_for(c.said)) << s.screen.text();
+            s.type(QT);
+        }
+        ASSERT_TRUE(s.wait_for(std::string("      )ED ") + c.name + "\n")) << s.screen.text();
+    }
+    s.type("(⎕NC 2 2⍴'e1e2'),e3 4\r");
+    ASSERT_TRUE(s.wait_for("\n0 0 8\n")) << s.screen.text();
+}
+
 TEST(EditorTerminal, ANameThatChangedClassKeepsTheWindowAndEdOpensTheNameAtTheCursor) {
     const std::string ED = "\xef\xa0\xa8";  // U+F828
     pty_session s(16, 60);
@@ -1383,6 +1411,8 @@ TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
         {"g←{⍵×2}∘⌽", "g", " {⍵×2} ∘⌽", "g 1 2", "\n4 2\n"},
         // a dfn bound to a namespace shows as its dfn, with no definition marks
         {"ns←⎕NS'' ⋄ ns.nf←{⍵+3} ⋄ gg←ns.nf", "gg", "{⍵+3}", "gg 1", "\n4\n"},
+        // a ∇ function bound the same way shows its lines
+        {"ns←⎕NS'' ⋄ ns.⎕FX 'r←tf x' 'r←x+1' ⋄ g2←ns.tf", "g2", "r←tf x", "g2 1", "\n2\n"},
     };
     for (const derived& c : cases) {
         pty_session s(16, 60);

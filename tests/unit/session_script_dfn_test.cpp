@@ -106,6 +106,31 @@ TEST(ScriptDfnLines, AScriptFileAPipeAndTheTerminalAgree) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Piped without -q the session prompts for each line it runs, but a dfn's
+// lines are read on without a prompt of their own until it closes.
+TEST(ScriptDfnLines, APipedDfnPromptsOnceForAllItsLines) {
+    const std::string P = "      ";
+    const struct {
+        std::string input, shown;
+    } cases[] = {
+        {"f←{\n⍵×2\n}\nf 3\n", P + P + "6\n" + P},
+        // blank and comment lines, a nested dfn over lines
+        {"g←{\n  h←{\n    ⍵+1\n  }\n\n  ⍝ c\n  h ⍵\n}\ng 1\n", P + P + "2\n" + P},
+        // a dfn called on the line that closes it, then a line of its own
+        {"{\n⍵+1\n}2\n1+1\n", P + "3\n" + P + "2\n" + P},
+    };
+    folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string file = dir.path + "/in.txt";
+    for (const auto& c : cases) {
+        {
+            std::ofstream f(file);
+            f << c.input;
+        }
+        EXPECT_EQ(run("cat " + file + " | " + TAVREL_PROGRAM), c.shown) << c.input;
+    }
+}
+
 // A dfn of many lines is joined in time that grows with its lines; one with
 // more names and constants than a line may hold is reported as a whole and
 // none of its lines runs alone.

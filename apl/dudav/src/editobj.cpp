@@ -292,6 +292,18 @@ void read_in_space(read_job* j) {
             // a derived or primitive function has no text of its own: it is
             // shown as the session shows it, and not edited
             info->read_only = 1;
+            // a ∇ function bound to a namespace (g←ns.f) shows its lines
+            word held = tp_word(v, TP_CODE) == TK_NSREF ? tp_word(v, TP_LEFT) : 0;
+            if (is_pocket_word(held) && is_function_record(as_pocket(held))) {
+                Rarg.pocket = counted_word(held);
+                nr_build();
+                pocket* r = as_pocket(Rslt.pocket);
+                for (uint64_t i = 0, n = pocket_element_count(r); i < n; i++) {
+                    pocket* l = as_pocket(items(as_pocket(Rslt.pocket))[i]);
+                    put_chars(j->out, l, 0, pocket_element_count(l));
+                }
+                return;
+            }
             Rarg.pocket = as_word(add_ref(as_pocket(v)));
             display_object(&Rarg.pocket);
             // a function bound to a namespace (g←ns.f) leaves the function it

@@ -16,6 +16,7 @@
 #include "tokens.h"
 
 bool body_duplicate_label = false;
+uint64_t body_fault_line = 0;
 uint64_t header_name_count = ~uint64_t(0);
 pocket* (*localisation_template_hook)(pocket* record) = nullptr;
 void (*function_fixed_hook)(word* record_slot) = nullptr;
@@ -80,6 +81,26 @@ bool line_ends_open_dfn(const uint8_t* b, uint64_t last) {
     return b[q] == TK_KEYWORD && b[q - 1] == KW_DFN_LINE_OPEN;
 }
 
+// The line of the first token after the keyword token ending at byte `close`
+// that is neither a blank nor a comment, or -1: name←{…}{…} or a line after
+// the dfn's closing brace is no definition.
+int64_t line_after_close(pocket* body, uint64_t close) {
+    int64_t found = -1;
+    const uint8_t* b = body_bytes(body);
+    unsigned w = body_indent_bytes(body);
+    for (unsigned i = body_line_count(body); i-- > 0;) {
+        int64_t start = int64_t(body_line_start(body, i));
+        for (int64_t q = int64_t(body_line_last(body, i)); q > start; q = token_step_back(b, q, w)) {
+            if (uint64_t(q) == close) return found;
+            uint8_t c = b[q];
+            bool blank = c == TK_WHITE || c == TK_COMMENT || c == TK_LAMP_MORVANE ||
+                         (c == TK_LONG && (b[q - 3] == TK_WHITE || b[q - 3] == TK_LAMP_MORVANE));
+            if (!blank) found = i;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool is_named_idiom_value(word w) {
@@ -113,6 +134,7 @@ pocket* named_idiom_value(const header_descriptor& hd, uint64_t lines) {
 
 pocket* function_body_assemble(word* lines, bool indent, bool idiom_value) {
     body_duplicate_label = false;
+    body_fault_line = 0;
     pocket* lv = as_pocket(*lines);
     uint64_t n = array_element_count(lv);
     if (n < 1 || n > BODY_MAX_LINES) return nullptr;
@@ -256,6 +278,10 @@ pocket* function_body_assemble(word* lines, bool indent, bool idiom_value) {
         unsigned id = last_kw ? b[last_kw] : 0;
         bool whole = last_kw && (id == KW_DFN_CLOSE || id == KW_DFN_CLOSE_MONADIC_OP || id == KW_DFN_CLOSE_DYADIC_OP) &&
                      get16(b, last_kw - 2) == first;
+        if (whole) {
+            int64_t after = line_after_close(as_pocket(hold_body.pocket), last_kw + 1);
+            if (after >= 0) body_fault_line = uint64_t(after), whole = false;
+        }
         pocket* made = nullptr;
         if (whole) {
             unsigned sub = id == KW_DFN_CLOSE ? 2 : id == KW_DFN_CLOSE_MONADIC_OP ? 4 : 5;

@@ -163,6 +163,8 @@ bool is_named_idiom_value(word w);
 void function_records_upgrade();
 // Set by function_body_assemble when two lines carry the same label.
 extern bool body_duplicate_label;
+// The 0-based line a dfn definition was refused at for text after its closing brace.
+extern uint64_t body_fault_line;
 // The name-list count right after the header line was tokenised (the locals
 // check of the header reads it); ~0 when unknown. Set by whoever tokenises.
 extern uint64_t header_name_count;

@@ -254,7 +254,7 @@ void defn_fix(uint64_t state, bool idiom_value) {
     header_name_count = ~uint64_t(0);
     release_register(Rslt);
     if (made) Rslt.pocket = as_word(made);
-    else Rslt.pocket = as_word(scalar_int_array(int32_t(index_origin() + (faulty ? faulty - 1 : 0))));
+    else Rslt.pocket = as_word(scalar_int_array(int32_t(index_origin() + (faulty ? faulty - 1 : body_fault_line))));
 
     // the definition's list goes (the record keeps its own reference)
     discard_line_name_table();

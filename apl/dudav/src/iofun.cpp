@@ -170,7 +170,12 @@ int session_next_line(int quad_input, int resuming) {
         }
         // a line that goes on with a dfn left open is its next statement; a
         // script's is tokenised once, with the line that closes the dfn
-        if (!command_line && !typed_back && dfn_lines_append(t, n)) continue;
+        // piped, a dfn's lines are read on without a new prompt until it
+        // closes; a keyboard console keeps prompting its user for them
+        if (!command_line && !typed_back && dfn_lines_append(t, n)) {
+            if (!keyboard_console) fresh_prompt = false;
+            continue;
+        }
         bool pasted_dfn = dfn_lines_kept_whole();
         if (!command_line) dfn_lines_join(&t, &n);
         input_line_text = t;
@@ -237,6 +242,7 @@ int session_next_line(int quad_input, int resuming) {
                 (!exec_reader_services.type_into_input_line ||
                  (exec_reader_services.input_lines_waiting && exec_reader_services.input_lines_waiting()))) {
                 dfn_lines_keep(input_line_text, n, true);
+                if (!keyboard_console) fresh_prompt = false;
                 continue;
             }
             const char32_t* offered = input_line_text;
