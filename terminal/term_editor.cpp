@@ -421,6 +421,7 @@ int column_menu_wanted = 0;
 struct press_cell {
     long line = -1;
     uint32_t mark = 0;   // the mark's slot, or OUTLINE_SLOT
+    int key = 0;   // the window pressed in: a release in another does nothing
 };
 press_cell pressed;
 constexpr uint32_t OUTLINE_SLOT = 1;
@@ -510,14 +511,14 @@ void mouse_code(edit_window* w, int32_t code) {
     if (code == LEFT_DOWN || code == LEFT_UP) mark = mark_at(w, row, col, &line);
     if ((code == LEFT_DOWN || code == LEFT_UP) && !mark) mark = outline_at(w, row, col, &line);
     if (code == LEFT_DOWN) {
-        pressed = {mark ? line : -1, mark};
+        pressed = {mark ? line : -1, mark, w->key};
         if (mark == OUTLINE_SLOT) highlight_block(w, line);
         held_mark = {};
         if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true};
         return;
     }
     if (code != LEFT_UP) return;
-    bool same = mark && pressed.mark == mark && pressed.line == line;
+    bool same = mark && pressed.mark == mark && pressed.line == line && pressed.key == w->key;
     pressed = {};
     held_mark = {};
     if (same && mark == OUTLINE_SLOT) edit_fold_toggle(&w->text, line);

@@ -1532,6 +1532,31 @@ char32_t cell(const pty_session& s, int row, int col) { return s.screen.cells[si
 // once; while the pointer is off the slot the slot shows the line's own
 // state again; the release on the slot makes the change, a release off it
 // none.
+// A press belongs to the window it was made in: released over the same cell
+// of another window, it marks nothing there.
+TEST(EditorTerminal, APressInOneWindowReleasedInAnotherMarksNothing) {
+    pty_session s(16, 60, {}, {"TraceStopMonitor=224"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r⎕NC ⎕FX 'g' 'x←1' 'y←2'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    s.type(left_button(3, 1, true));   // b's stop slot, held
+    ASSERT_TRUE(s.wait_for(" ●   b←2")) << s.screen.text();
+    s.type("\x0e");   // to the session, the button still down
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type(")ED g\r");
+    ASSERT_TRUE(s.wait_for(" g (Function)")) << s.screen.text();
+    s.type(left_button(3, 1, false));   // released on y's stop slot
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED g\n")) << s.screen.text();
+    s.type("'MARKS',(⎕STOP 'g'),⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nMARKS\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
     pty_session s(16, 60, {}, {"TraceStopMonitor=224"});   // trace, stop, monitor: cells 0 to 2, the text from cell 5
     ASSERT_TRUE(s.wait_ready());
