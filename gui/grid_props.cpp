@@ -107,7 +107,8 @@ void stage(int id, word value) {
             if (!is_pocket_word(value) || !pocket_is_array(as_pocket(value))) fail(ERR_DOMAIN, __LINE__);
             if (pocket_rank(as_pocket(value)) > 1) fail(ERR_RANK, __LINE__);
             uint64_t k = pocket_element_count(as_pocket(value));
-            if (k < 1 || k > 2) fail(ERR_LENGTH, __LINE__);
+            if (k == 0) return;   // empty: the defaults, as a new Grid reads
+            if (k > 2) fail(ERR_LENGTH, __LINE__);
             if (!whole_numbers(value)) fail(ERR_DOMAIN, __LINE__);
             for (uint64_t i = 0; i < k; i++)
                 if (gui_num_at(value, i) < 0 || gui_num_at(value, i) > 255) fail(ERR_DOMAIN, __LINE__);

@@ -7,9 +7,14 @@
 
 namespace {
 
-bool has_colour(int n, int prop) { return gui_given(n, prop) && gui_count(gui_value(n, REC_PROPS + prop)) != 0; }
+bool has_colour(int n, int prop) { return gui_given(n, prop) && gui_colour_given(gui_value(n, REC_PROPS + prop)); }
 
 }  // namespace
+
+bool gui_colour_given(word v) {
+    if (!v || !is_pocket_word(v) || !gui_count(v)) return false;
+    return !(gui_count(v) == 1 && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && gui_num_at(v, 0) == 0);
+}
 
 bool gui_colour_from_value(word v, COLORREF* out) {
     if (!v || !is_pocket_word(v)) return false;

@@ -8,6 +8,8 @@
 // A colour value (r g b, or a negative system colour number ¯k standing for
 // system colour k-1); false for the empty value (the default).
 bool gui_colour_from_value(word v, COLORREF* out);
+// Whether a colour value names a colour: neither empty nor 0, the default.
+bool gui_colour_given(word v);
 // The object's BCol (back) or FCol; false when it has none.
 bool gui_object_colour(int n, bool back, COLORREF* out);
 // A new solid brush of the object's background (the button face when it has

@@ -73,8 +73,13 @@ bool nested_vector(word v) {
     return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY && pocket_rank(as_pocket(v)) <= 1;
 }
 
+// An empty vector, as ⎕WG reads an ungiven array: no matrices at all.
+bool no_arrays(word v) {
+    return !v || (is_pocket_word(v) && pocket_rank(as_pocket(v)) < 2 && !pocket_element_count(as_pocket(v)));
+}
+
 // The matrices of Bits or Mask: a matrix, or a vector of matrices.
-uint64_t matrix_count(word v) { return !v ? 0 : nested_vector(v) ? pocket_element_count(as_pocket(v)) : 1; }
+uint64_t matrix_count(word v) { return no_arrays(v) ? 0 : nested_vector(v) ? pocket_element_count(as_pocket(v)) : 1; }
 word matrix_at(word v, uint64_t i) { return nested_vector(v) ? gui_items(v)[i] : v; }
 
 // The image checks of an ImageList's arrays: every matrix of Bits shaped
@@ -91,7 +96,7 @@ int64_t check_arrays(word bits, word cmap, word mask) {
         rows = r, cols = c;
         if (t > top) top = t;
     }
-    if (cmap) image_check_cmap(cmap, top);
+    if (!no_arrays(cmap)) image_check_cmap(cmap, top);
     for (uint64_t i = 0, k = matrix_count(mask); i < k; i++) {
         word m = matrix_at(mask, i);
         image_check_mask(m);

@@ -180,7 +180,7 @@ uint32_t window_button_owner_drawn(int n) {
     if (parent == GC_GRID || parent == GC_TOOLBAR) return BS_OWNERDRAW;
     if (has_value(n, ID_BTNPIX) || has_value(n, ID_PICTURE)) return BS_OWNERDRAW;
     bool push = !gui_given(n, PX_STYLE) || gui_push_style(gui_value(n, REC_PROPS + PX_STYLE));
-    if (push && gui_given(n, PX_FCOL) && gui_count(gui_value(n, REC_PROPS + PX_FCOL))) return BS_OWNERDRAW;
+    if (push && gui_given(n, PX_FCOL) && gui_colour_given(gui_value(n, REC_PROPS + PX_FCOL))) return BS_OWNERDRAW;
     return 0;
 }
 

@@ -61,4 +61,24 @@ TEST(StaticLook, EachStyleDrawsItsFrameOrBox) {
     EXPECT_EQ(gui_script_support::run(s, look), expected);
 }
 
+// A colour of 0 is the default one: an Edit, a List and a Label given it
+// paint as those given none.
+TEST(StaticLook, AColourOfZeroPaintsAsNoColour) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 300)",
+        U"'F.S1'⎕WC'Edit'('Posn' 10 10)('Size' 30 60)",
+        U"'F.S2'⎕WC'Edit'('Posn' 10 80)('Size' 30 60)('BCol' 0)",
+        U"'F.S3'⎕WC'List'('Posn' 50 10)('Size' 30 60)",
+        U"'F.S4'⎕WC'List'('Posn' 50 80)('Size' 30 60)('BCol' 0)('FCol' 0)",
+        U"'F.S5'⎕WC'Label'('Posn' 90 10)('Size' 30 60)",
+        U"'F.S6'⎕WC'Label'('Posn' 90 80)('Size' 30 60)('BCol' 0)",
+        U"'F.S7'⎕WC'Button'('Posn' 130 10)('Size' 30 60)",
+        U"'F.S8'⎕WC'Button'('Posn' 130 80)('Size' 30 60)('FCol' 0)",
+        nullptr};
+    std::string seen = gui_script_support::run(s, look);
+    // pairs alike: S1 as S2, S3 as S4, S5 as S6, S7 as S8
+    ASSERT_EQ(seen.size(), 8u * 14u) << seen;
+    for (size_t i = 0; i < 8; i += 2) EXPECT_EQ(seen.substr(i * 14, 14), seen.substr((i + 1) * 14, 14)) << seen;
+}
+
 }  // namespace static_look_test
