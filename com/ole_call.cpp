@@ -301,12 +301,13 @@ void build_typed(void* context) {
         VARIANT& a = b->args[slot];
         if (!(vt & VT_BYREF)) {
             a = v;
-        } else if ((vt & 0xFFF) == VT_VARIANT) {
+        } else if ((vt & VARTYPE(~VT_BYREF)) == VT_VARIANT) {
             a.vt = VT_BYREF | VT_VARIANT;
             a.pvarVal = &v;
         } else {
+            // a DECIMAL fills the whole VARIANT; an array of anything is a SAFEARRAY pointer
             a.vt = VARTYPE(VT_BYREF | v.vt);
-            a.byref = (v.vt & 0xFFF) == VT_DECIMAL ? static_cast<void*>(&v) : static_cast<void*>(&v.llVal);
+            a.byref = v.vt == VT_DECIMAL ? static_cast<void*>(&v) : static_cast<void*>(&v.llVal);
         }
     }
     b->count = n;

@@ -343,7 +343,11 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     if (FAILED(h)) ole_call_failed(__LINE__);
     temps_node held;
     temps_push(&held, is_pocket_word(result) ? as_pocket(result) : nullptr);
-    pocket* ns = is_pocket_word(held.pocket) && is_space_value(held.pocket) ? space_of_ref(held.pocket) : nullptr;
+    // with arguments passed back by reference the object is the result's first item
+    bool with_outs = is_pocket_word(held.pocket) && pocket_kind_of(as_pocket(held.pocket)) == KIND_NESTED_ARRAY &&
+                     pocket_rank(as_pocket(held.pocket)) == 1 && pocket_element_count(as_pocket(held.pocket)) > 1;
+    word value = with_outs ? gui_items(held.pocket)[0] : held.pocket;
+    pocket* ns = is_pocket_word(value) && is_space_value(value) ? space_of_ref(value) : nullptr;
     int k = ns ? object_of_space(ns) : 0;
     IDispatch* object = k ? ole_dispatch_of_object(k) : nullptr;
     if (!object) {
@@ -380,7 +384,7 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     temps_node right;
     temps_push(&right, nullptr);
     right.pocket = Rarg.pocket;
-    Rarg.pocket = as_word(add_ref(as_pocket(held.pocket)));
+    Rarg.pocket = as_word(add_ref(as_pocket(with_outs ? gui_items(held.pocket)[0] : held.pocket)));
     assign_name(0);
     release_register(Rarg);
     Rarg.pocket = right.pocket;
@@ -388,6 +392,26 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     temps_pop(&right);
     release_register(Larg);
     uint64_t number = ole_handle_of(ole_dispatch_of_object(k));
+    if (with_outs) {
+        // the object's pointer number in its place, the arguments after it
+        temps_node out;
+        temps_push(&out, decimal_scalar_from_u64(number));
+        uint64_t m = pocket_element_count(as_pocket(held.pocket));
+        temps_node v;
+        temps_push(&v, pocket_alloc(ET_NESTED, 1, m));
+        gui_items(v.pocket)[0] = out.pocket;
+        out.pocket = 0;
+        for (uint64_t i = 1; i < m; i++) {
+            word item = gui_items(held.pocket)[i];
+            gui_items(v.pocket)[i] = is_pocket_word(item) ? as_word(add_ref(as_pocket(item))) : item;
+        }
+        temps_pop(&v);
+        temps_pop(&out);
+        temps_pop(&held);
+        release_slot(&held.pocket);
+        Rslt.pocket = v.pocket;
+        return;
+    }
     temps_pop(&held);
     release_slot(&held.pocket);
     Rslt.pocket = as_word(decimal_scalar_from_u64(number));

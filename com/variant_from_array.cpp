@@ -424,8 +424,8 @@ void variant_from_array(word* slot, VARIANT* out, const void* param, int32_t pas
     if (index == VT_SAFEARRAY && !(t & VT_ARRAY)) array_element_vt = 0xFFFF;
     convert(request{slot, param, passed, index});
     if (t & VT_BYREF) {
-        out->byref = (scratch.vt & 0xFFF) == VT_DECIMAL ? static_cast<void*>(&scratch)
-                                                          : static_cast<void*>(&scratch.llVal);
+        // a DECIMAL fills the whole VARIANT; an array of them is a SAFEARRAY pointer
+        out->byref = scratch.vt == VT_DECIMAL ? static_cast<void*>(&scratch) : static_cast<void*>(&scratch.llVal);
     } else {
         VARTYPE keep = scratch.vt;
         memcpy(out, &scratch, sizeof scratch);
