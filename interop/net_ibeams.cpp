@@ -5,6 +5,7 @@
 #include "net_objects.h"
 #include "net_calls.h"
 #include "net_binding.h"
+#include "net_browse.h"
 #include "callin.h"
 #include "error.h"
 #include "evaluator.h"
@@ -169,6 +170,7 @@ void net_install() {
     dispatch_proxy_install();
     net_exception_install();
     net_binding_install();
+    net_browse_install();
     ibeam_install(2016, convert_to_type);
     ibeam_install(2017, type_ref_by_name);
     ibeam_install(2101, unload_domains);

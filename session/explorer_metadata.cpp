@@ -5,11 +5,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include "../platform/dialogs/file_dialog.h"
-#include "../platform/dialogs/questions.h"
 #include "root.h"
 
 int (*metadata_load_hook)(const char16_t* path, char16_t* error, uint32_t error_units) = nullptr;
+int (*metadata_browse_hook)(HWND owner) = nullptr;
 
 namespace {
 
@@ -359,23 +358,7 @@ void metadata_refresh_branch(HWND host) { wstree_refresh_range(host, MD_ROOT); }
 void metadata_item_command(HWND tree, HTREEITEM item, bool add) {
     uint32_t kind = tree_item_id(tree, item);
     if (add && kind == MD_ROOT) {
-        char16_t path[1024] = {0};
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = tree;
-        ofn.lpstrFilter = u"Assemblies (*.dll;*.exe)\0*.dll;*.exe\0All files (*.*)\0*.*\0";
-        ofn.lpstrFile = path;
-        ofn.nMaxFile = 1024;
-        ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-        if (GetOpenFileNameW(&ofn)) {
-            char16_t error[512];
-            if (metadata_load(tree, path, error, 512) != 0) {
-                std::u16string text = u"The assembly could not be loaded. The error reported was: \"";
-                text += error;
-                text += u"\"";
-                MessageBoxW(tree, text.c_str(), u"Load Metadata", MB_OK | MB_ICONHAND);
-            }
-        }
+        if (metadata_browse_hook) metadata_browse_hook(tree);
     } else if (!add && kind == MD_ASSEMBLY) {
         metadata_unload(tree_item_text(tree, item));
     } else {

@@ -46,6 +46,9 @@ pocket* metadata_namespace_get(pocket* module, const char16_t* name);
 // through the calls above. 0 on success, else the error text in `error`.
 extern int (*metadata_load_hook)(const char16_t* path, char16_t* error, uint32_t error_units);
 int metadata_load(HWND tree, const char16_t* path, char16_t* error, uint32_t error_units);
+// The bridge's dialog that chooses an assembly file and loads it (through
+// metadata_load), reporting a failure itself; non-zero when a file was chosen.
+extern int (*metadata_browse_hook)(HWND owner);
 
 // Adds or updates the "MetaData" item under the tree's root.
 void metadata_insert_root(HWND tree);

@@ -12,6 +12,8 @@
 //                               or field), o (a property whose value is the
 //                               object itself), m (a method), x (a method
 //                               that throws), e (an event)
+// An assembly file loads for browsing when it starts with "MZ"; any other
+// file, or none, fails with a text naming it.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -149,6 +151,27 @@ uintptr_t make_using(void** iface, void*, uintptr_t, uintptr_t context, uintptr_
     narrow(reinterpret_cast<const char16_t*>(list), t, sizeof t);
     log_line("make_using %s", t);
     return reinterpret_cast<uintptr_t>(new_handle(iface, t));
+}
+
+uintptr_t load_assembly_file(void**, void*, uintptr_t path, uintptr_t flag, uintptr_t error, uintptr_t room,
+                             uintptr_t, uintptr_t) {
+    char t[1024];
+    narrow(reinterpret_cast<const char16_t*>(path), t, sizeof t);
+    char head[2] = {0, 0};
+    if (FILE* f = fopen(t, "rb")) {
+        if (fread(head, 1, 2, f) != 2) head[0] = 0;
+        fclose(f);
+    }
+    bool loaded = head[0] == 'M' && head[1] == 'Z';
+    log_line("load_assembly_file %s flag %d room %d%s", t, int(flag), int(room), loaded ? " loaded" : "");
+    if (loaded) return 1;
+    char message[1100];
+    snprintf(message, sizeof message, "%s is not an assembly", t);
+    char16_t* out = reinterpret_cast<char16_t*>(error);
+    size_t k = 0;
+    for (; out && message[k] && k + 1 < room; k++) out[k] = char16_t(uint8_t(message[k]));
+    if (out && room) out[k] = 0;
+    return 0;
 }
 
 uintptr_t lookup_name(void** iface, void*, uintptr_t scope, uintptr_t name, uintptr_t out, uintptr_t, uintptr_t,
@@ -803,6 +826,7 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[19] = reinterpret_cast<void*>(&lookup_name);
     d.words[20] = reinterpret_cast<void*>(&test_name);
     d.words[38] = reinterpret_cast<void*>(&make_using);
+    d.words[37] = reinterpret_cast<void*>(&load_assembly_file);
     d.words[65] = reinterpret_cast<void*>(&to_array);
     d.words[92] = reinterpret_cast<void*>(&names_under_prefix);
     d.words[4] = reinterpret_cast<void*>(&find_type);

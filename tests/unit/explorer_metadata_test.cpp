@@ -1,13 +1,19 @@
 // The explorer's MetaData branch: the loaded list and its namespaces, the
 // items by kind (overloads once, "[Unnamed]", a base class found in another
 // namespace), the refresh after an unload, and loading through the bridge's
-// hook with its failure text.
+// hook with its failure text; the MetaData command through the bridge's
+// own dialog and load, against the stand-in bridge library.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "../../platform/dialogs/file_dialog.h"
+#include "../../platform/dialogs/path_answers.h"
 #include "../../platform/dialogs/questions.h"
+#include "../../interop/net_browse.h"
+#include "../../interop/net_library.h"
 #include "../../session/explorer_metadata.h"
 #include "root.h"
 #include "test_support.h"
@@ -102,6 +108,7 @@ struct ExplorerMetadata : ::testing::Test {
     }
     void TearDown() override {
         metadata_load_hook = nullptr;
+        metadata_browse_hook = nullptr;
         DestroyWindow(form);
         release_slot(&root_slot(42));
     }
@@ -217,9 +224,20 @@ TEST_F(ExplorerMetadata, LoadingAsksForAFileAndReportsTheBridgesError) {
     std::ofstream(file) << "x";
     std::u16string path(file.begin(), file.end());
     metadata_load_hook = load_ok;
+    metadata_browse_hook = net_browse_assembly;
+    file_dialog_reset();
     file_dialog_script({path});
     metadata_item_command(tree, root(), true);
     EXPECT_EQ(loads, 1);
+    // the assembly dialog: its title, its one filter, its options, the working folder
+    ASSERT_EQ(file_dialog_transcript().size(), 1u);
+    const file_dialog_record& d = file_dialog_transcript()[0];
+    EXPECT_EQ(d.kind, "open");
+    EXPECT_EQ(d.owner, tree);
+    EXPECT_EQ(d.title, u"Browse .NET Assembly");
+    EXPECT_EQ(d.filters, (std::vector<std::u16string>{u".NET Assemblies (*.dll)", u"*.dll"}));
+    EXPECT_EQ(d.flags, OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    EXPECT_EQ(d.initial_dir, working_folder());
     EXPECT_EQ(children(tree, loaded), (std::vector<std::u16string>{u"Other.dll"}));
     EXPECT_TRUE(IsWindowEnabled(tree));
     metadata_load_hook = load_fails;
@@ -233,6 +251,66 @@ TEST_F(ExplorerMetadata, LoadingAsksForAFileAndReportsTheBridgesError) {
     metadata_item_command(tree, root(), true);
     EXPECT_EQ(loads, 1);
     remove(file.c_str());
+}
+
+// Through the hooks the interop layer installs and the stand-in bridge:
+// the chosen file goes to the bridge's load entry, and the bridge's own
+// error text is shown when it refuses the file.
+int bridge_report_fd = -1;
+std::string bridge_log;
+
+void explorer_command_through_the_bridge() {
+    std::string report;
+    HWND form = window_test_support::parent_form(DefWindowProcW, u"ExplorerMetadataBridgeForm");
+    explorer_context context{};
+    HWND host = wstree_create(form, &context, 404);
+    HWND tree = wstree_of(host)->tree;
+    wstree_add_provider(host, &metadata_provider, nullptr, nullptr);
+    HTREEITEM root = tree_find_child_exact(tree, TVI_ROOT, u"MetaData");
+    std::string dir = test_support::temp_root() + "/explorer_md_" + std::to_string(getpid());
+    std::string good = dir + "/Good.dll", bad = dir + "/Bad.dll";
+    mkdir(dir.c_str(), 0700);
+    std::ofstream(good) << "MZ";
+    std::ofstream(bad) << "xx";
+    questions_reset();
+    for (const std::string& f : {good, bad}) {
+        file_dialog_script({std::u16string(f.begin(), f.end())});
+        metadata_item_command(tree, root, true);
+    }
+    report += "tree " + std::string(IsWindowEnabled(tree) ? "enabled" : "disabled") + "; ";
+    for (const question_record& q : questions_transcript()) report += question_text_utf8(q.text.c_str()) + "\n";
+    unlink(good.c_str());
+    unlink(bad.c_str());
+    rmdir(dir.c_str());
+    test_support::end_child_session(bridge_report_fd, report);
+}
+
+long bridge_lines(int) {
+    explorer_command_through_the_bridge();
+    return 0;
+}
+
+TEST(ExplorerMetadataBridge, TheMetaDataCommandLoadsThroughTheBridgeAndShowsItsError) {
+    bridge_log = test_support::temp_root() + "/explorer_md_bridge_" + std::to_string(getpid()) + ".log";
+    unlink(bridge_log.c_str());
+    setenv("TAVREL_FAKE_BRIDGE_LOG", bridge_log.c_str(), 1);
+    std::string got = test_support::run_child_session(&bridge_report_fd, bridge_lines, [] {
+        net_install();
+        if (void* lib =
+                dlopen((test_support::program_folder() + "/fakebridge/bridge150-64_unicode.so").c_str(), RTLD_NOW))
+            load_bridge_library(lib);
+    });
+    unsetenv("TAVREL_FAKE_BRIDGE_LOG");
+    std::ifstream in(bridge_log);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(bridge_log.c_str());
+    std::string dir = test_support::temp_root() + "/explorer_md_";
+    EXPECT_NE(log.find("/Good.dll flag 1 room 1024 loaded\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("/Bad.dll flag 1 room 1024\n"), std::string::npos) << log;
+    // only the refused file is reported, with the bridge's own text
+    EXPECT_EQ(got.rfind("tree enabled; The assembly could not be loaded. The error reported was: \"", 0), 0u) << got;
+    EXPECT_NE(got.find("/Bad.dll is not an assembly\"\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find("Good.dll"), std::string::npos) << got;
 }
 
 }  // namespace

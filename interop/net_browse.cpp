@@ -1,0 +1,70 @@
+// Browsing for a .NET assembly: the open-file dialog, and the load of the
+// chosen file through the bridge (its metadata then shows in the Explorer).
+#include <string>
+#include "net_calls.h"
+#include "net_browse.h"
+#include "../platform/dialogs/file_dialog.h"
+#include "../platform/dialogs/path_answers.h"
+#include "../platform/dialogs/questions.h"
+#include "../session/explorer_metadata.h"
+
+namespace {
+
+constexpr int NW_LOAD_ASSEMBLY_FILE = 37;
+constexpr uint32_t ERROR_UNITS = 1024;   // the bridge's room for its error text
+constexpr uint32_t FOLDER_UNITS = 512;
+
+void copy_text(const char16_t* from, char16_t* to, uint32_t room) {
+    if (!room) return;
+    uint32_t k = 0;
+    for (; from[k] && k + 1 < room; k++) to[k] = from[k];
+    to[k] = 0;
+}
+
+}  // namespace
+
+int net_load_assembly_file(const char16_t* path, char16_t* error, uint32_t error_units) {
+    if (error_units) error[0] = 0;
+    load_bridge_library(nullptr);
+    void** iface = net_interface();
+    if (!iface) {
+        copy_text(u"The .NET bridge is not available", error, error_units);
+        return 1;
+    }
+    char16_t text[ERROR_UNITS] = {0};
+    if (net_call<uintptr_t>(iface, NW_LOAD_ASSEMBLY_FILE, reinterpret_cast<uintptr_t>(path), uintptr_t(1),
+                            reinterpret_cast<uintptr_t>(text), uintptr_t(ERROR_UNITS))) return 0;
+    text[ERROR_UNITS - 1] = 0;
+    copy_text(text, error, error_units);
+    return 1;
+}
+
+int net_browse_assembly(HWND owner) {
+    std::u16string folder = working_folder();
+    if (folder.size() >= FOLDER_UNITS) folder.resize(FOLDER_UNITS - 1);
+    char16_t path[ERROR_UNITS] = {0};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = u".NET Assemblies (*.dll)\0*.dll\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = ERROR_UNITS;
+    ofn.lpstrInitialDir = folder.c_str();
+    ofn.lpstrTitle = u"Browse .NET Assembly";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    int chosen = GetOpenFileNameW(&ofn);
+    if (!chosen) return chosen;
+    char16_t error[ERROR_UNITS];
+    if (metadata_load(owner, path, error, ERROR_UNITS) != 0) {
+        std::u16string text = u"The assembly could not be loaded. The error reported was: \"";
+        text += error;
+        text += u"\"";
+        MessageBoxW(owner, text.c_str(), u"Browse .NET Assembly", MB_OK | MB_ICONHAND);
+    }
+    return chosen;
+}
+
+void net_browse_install() {
+    metadata_load_hook = net_load_assembly_file;
+    metadata_browse_hook = net_browse_assembly;
+}
