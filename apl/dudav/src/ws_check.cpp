@@ -1089,8 +1089,10 @@ bool constants_sound(image_check& c, word* root, uint64_t blocks, bool whole) {
     word hw = root ? root[RW_SLOT_BASE + RS_CONST_TREE] : 0;
     if (hw < SMALL_VALUE_LIMIT) return !whole;
     pocket* header = referenced_block(c, hw);
+    // Slot 5 is the header's one holder: a header that outlives it leaves its
+    // nodes in a tree that is not the table's when their holders go.
     if (!header || pocket_kind_of(header) != KIND_TREE_NODE || (header->flags & 0xF000) ||
-        pocket_block_words(header) <= 4)
+        pocket_block_words(header) <= 4 || header->ref_count != 1)
         return false;
     bool ok;
     constant_walk k{&c, nullptr, 0};
@@ -1104,8 +1106,11 @@ bool constants_sound(image_check& c, word* root, uint64_t blocks, bool whole) {
         if (!is_shared_constant(p)) continue;
         p->flags &= ~CONST_SEEN;
         if (!c.current) continue;
-        if ((p->flags & CONST_BALANCE_MASK) != CONST_OUT_OF_TREE) in_tree++;
-        else if (pword(p, 3) || pword(p, 4)) ok = false;
+        // the tree holds each of its nodes once
+        if ((p->flags & CONST_BALANCE_MASK) != CONST_OUT_OF_TREE) {
+            in_tree++;
+            if (p->ref_count == 0) ok = false;
+        } else if (pword(p, 3) || pword(p, 4)) ok = false;
     }
     if (ok && c.current && whole && in_tree != k.visited) ok = false;
     return ok;
