@@ -59,6 +59,10 @@ list_enclosed_num   list 13 0
 list_blank_vector   list 10 @12
 list_space_number   list 11 @0
 list_short          list 2 count14
+list_swapped_0_1   list 3 swap4
+list_swapped_4_5   list 7 swap8
+list_swapped_nested list 12 swap13
+list_one_for_two   list 9 @5
 tree_count_raised   tree 1 2
 EOF
 
