@@ -21,10 +21,11 @@ STOP_LIMIT_MS=2000
 # kept in proportion to the machine's pace at that moment: a calibration
 # job, a fresh interpreter summing 1E8 numbers, is timed just before each
 # case and again after a slow stop, and the limit is the larger of
-# STOP_LIMIT_MS and STOP_CAL_FACTOR calibration runs. Every case's work
-# runs many limits long when nothing stops it, at any pace, so work that
-# ignores the signal still fails, and work that never stops fails on the
-# longer wait below.
+# STOP_LIMIT_MS and STOP_CAL_FACTOR calibration runs. The work and the
+# calibration slow down alike, so a stop that comes only late in the work
+# is over the limit at any pace; work that ignores the signal ends without
+# the interrupt's report, and work that never stops fails on the longer
+# wait below, as before.
 # Tuned: the calibration runs in 80 ms on an idle machine, 25 of them 2 s.
 STOP_CAL_FACTOR=25
 # Tuned: how long a case's set-up and start may take before it is given up.
