@@ -15,14 +15,34 @@ DIR=$(mktemp -d)
 pid=
 cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; exec 3>&- 2>/dev/null; rm -rf "$DIR"; }
 trap cleanup EXIT
-# Tuned: how long a case may take to stop after its Ctrl-C on a busy machine.
+# Tuned: how long a case may take to stop after its Ctrl-C on an idle machine.
 STOP_LIMIT_MS=2000
+# A loaded machine stretches the stop (a heap move the work's allocation
+# makes waits for the move) as much as the work itself. So the limit is
+# kept in proportion to the machine's pace at that moment: a calibration
+# job, a fresh interpreter summing 1E8 numbers, is timed just before each
+# case and again after a slow stop, and the limit is the larger of
+# STOP_LIMIT_MS and STOP_CAL_FACTOR calibration runs. The work and the
+# calibration slow down alike, so a stop that comes only late in the work
+# is over the limit at any pace; work that ignores the signal ends without
+# the interrupt's report, and work that never stops fails on the longer
+# wait below, as before.
+# Tuned: the calibration runs in 80 ms on an idle machine, 25 of them 2 s.
+STOP_CAL_FACTOR=25
 # Tuned: how long a case's set-up and start may take before it is given up.
 START_LIMIT_CS=6000
 # Tuned: how long after the work has started the signal is sent.
 SIGNAL_DELAY=0.2
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# The stop limit at the machine's present pace, never below the given one.
+paced_limit() {
+    c0=$(now_ms)
+    printf 'x←+/1E8⍴1 2\n)off\n' | "$BIN" -q MAXWS=1G >/dev/null 2>&1
+    c=$(($(now_ms) - c0))
+    l=$((c * STOP_CAL_FACTOR))
+    [ "$l" -gt "$1" ] && echo "$l" || echo "$1"
+}
 
 fails=0
 ran=0
@@ -35,6 +55,7 @@ while IFS='|' read -r name maxws setup work; do
     [ -n "$ONLY" ] && [ "$ONLY" != "$name" ] && continue
     case "$SKIP" in *" $name "*) continue ;; esac
     ran=$((ran + 1))
+    limit=$(paced_limit "$STOP_LIMIT_MS")
     rm -f "$DIR/in" "$DIR/out" "$DIR/ready"
     mkfifo "$DIR/in"
     "$BIN" -q "MAXWS=$maxws" <"$DIR/in" >"$DIR/out" 2>&1 &
@@ -63,17 +84,18 @@ while IFS='|' read -r name maxws setup work; do
     stopped=
     while kill -0 "$pid" 2>/dev/null; do
         if grep -q '^after' "$DIR/out"; then stopped=$(($(now_ms) - t0)); break; fi
-        [ $(($(now_ms) - t0)) -gt $((STOP_LIMIT_MS * 10)) ] && break
+        [ $(($(now_ms) - t0)) -gt $((limit * 10)) ] && break
         sleep 0.01
     done
     [ -z "$stopped" ] && grep -q '^after' "$DIR/out" && stopped=$(($(now_ms) - t0))
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=
+    [ -n "$stopped" ] && [ "$stopped" -gt "$limit" ] && limit=$(paced_limit "$limit")
     if [ -z "$stopped" ]; then
         echo "$name: did not stop"; cat "$DIR/out"; fails=$((fails + 1))
-    elif [ "$stopped" -gt "$STOP_LIMIT_MS" ]; then
-        echo "$name: stopped after $stopped ms"; fails=$((fails + 1))
+    elif [ "$stopped" -gt "$limit" ]; then
+        echo "$name: stopped after $stopped ms (limit $limit ms)"; fails=$((fails + 1))
     elif ! grep -q '^INTERRUPT' "$DIR/out" || ! grep -Eq '^after *100[23]$' "$DIR/out"; then
         echo "$name: the interrupt was not reported"; cat "$DIR/out"; fails=$((fails + 1))
     fi

@@ -1,7 +1,8 @@
 #!/bin/sh
 # One word of a saved workspace changed where the reader takes the value on
 # trust: a derived function's operator code or operand, and an item of the
-# list of constants every workspace holds. Each damaged copy is refused by
+# list of constants every workspace holds and the header of their tree.
+# Each damaged copy is refused by
 # )LOAD, )XLOAD, )COPY and ⎕CY (the list, which a copy does not take, by the
 # first two), and never loads to stop with a system error when used.
 # Usage: load_word_changes.sh path/to/tavrel
@@ -26,7 +27,8 @@ EOF
 [ -f "$DIR/w.tws" ] || { echo "no workspace saved"; exit 1; }
 
 # name  block  word  value: the block is y, z, s or t (the token pocket of
-# its ⌽⍤1), or list (the constants); a value "@n" is the address of item n
+# its ⌽⍤1), list (the constants) or tree (their tree's header); a value
+# "swapn" exchanges the word with word n; a value "@n" is the address of item n
 # of the list, "@an" that of its array, "@s.left" that of s's bound
 # characters, "@y" and "@t" those of the pockets themselves (whose count
 # then counts the new reference too).
@@ -57,6 +59,11 @@ list_enclosed_num   list 13 0
 list_blank_vector   list 10 @12
 list_space_number   list 11 @0
 list_short          list 2 count14
+list_swapped_0_1   list 3 swap4
+list_swapped_4_5   list 7 swap8
+list_swapped_nested list 12 swap13
+list_one_for_two   list 9 @5
+tree_count_raised   tree 1 2
 EOF
 
 python3 - "$DIR" <<'PY'
@@ -83,6 +90,7 @@ def token(code, left):
 place = {"y": token(64, 2), "z": token(68, 56), "t": token(85, 42), "s": token(305, None)}
 place["list"] = heap + struct.unpack_from("<Q", w, 40 + 55 * 8)[0] - base
 lst = place["list"]
+place["tree"] = heap + struct.unpack_from("<Q", w, 40 + 54 * 8)[0] - base
 address = {"s.left": word(place["s"], 3), "y": base + place["y"] - heap, "t": base + place["t"] - heap}
 for i in range(15):
     address[str(i)] = word(lst, 3 + i)
@@ -92,12 +100,16 @@ for line in open(d + "/cases"):
     at = place[block]
     if value.startswith("@"):
         v = address[value[1:]]
+    elif value.startswith("swap"):
+        v = word(at, int(value[4:]))
     elif value.startswith("count"):
         v = (word(at, 2) & ~0xFFF0) | int(value[5:]) << 4
     else:
         v = int(value)
     b = bytearray(w)
     struct.pack_into("<Q", b, at + 8 * int(i), v)
+    if value.startswith("swap"):
+        struct.pack_into("<Q", b, at + 8 * int(value[4:]), word(at, int(i)))
     if value.startswith("@"):
         # the block named so counts the new reference: only its kind is wrong
         target = heap + v - base

@@ -10,6 +10,7 @@
 #include <wctype.h>
 #include "constants.h"
 #include "dfn.h"
+#include "display.h"
 #include "externalise.h"
 #include "fnbody.h"
 #include "fncall.h"
@@ -1031,7 +1032,8 @@ bool constant_links_sound(image_check& c, pocket* header, uint64_t blocks) {
 }
 
 // The constants every workspace registers (root slot 6), item by item: the
-// primitives hand them out by place and never look at what they hold.
+// primitives hand them out by place and never look at what they hold, so
+// each must be the very value the workspace's clear builds.
 constexpr uint64_t CONSTANT_LIST_ITEMS = 15;  // as the workspace's clear builds the list
 
 struct constant_item {
@@ -1039,25 +1041,50 @@ struct constant_item {
     int rank;          // -1: none (the empty namespace)
     uint64_t length;   // of a vector
     uint8_t classes;   // element-type classes that may hold it (0: any)
+    int64_t number;    // the value of a numeric scalar or one-item vector
+    const char* text;  // the characters of a character array; of a nested
+                       // scalar, "" or nullptr: its item is '' or ⍬
 };
 
 const constant_item constant_items[CONSTANT_LIST_ITEMS] = {
-    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC},   // 0
-    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC},   // 1
-    {KIND_SIMPLE_ARRAY, 1, 0, ETC_NUMERIC},   // ⍬
-    {KIND_SIMPLE_ARRAY, 1, 0, ETC_CHAR},      // ''
-    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC},   // ,0
-    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC},   // ,1
-    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC},   // ,2
-    {KIND_SIMPLE_ARRAY, 0, 0, ETC_CHAR},      // the blank
-    {KIND_INTERP_RECORD, -1, 0, 0},           // the empty namespace
-    {KIND_NESTED_ARRAY, 0, 0, 0},             // ⊂''
-    {KIND_NESTED_ARRAY, 0, 0, 0},             // ⊂⍬
-    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC},   // ¯1
-    {KIND_SIMPLE_ARRAY, 1, 6, ETC_CHAR},      // the vendor's name
-    {KIND_SIMPLE_ARRAY, 1, 26, ETC_CHAR},     // the letters
-    {KIND_SIMPLE_ARRAY, 1, 10, ETC_CHAR},     // the digits
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC, 0, nullptr},    // 0
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC, 1, nullptr},    // 1
+    {KIND_SIMPLE_ARRAY, 1, 0, ETC_NUMERIC, 0, nullptr},    // ⍬
+    {KIND_SIMPLE_ARRAY, 1, 0, ETC_CHAR, 0, ""},            // ''
+    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC, 0, nullptr},    // ,0
+    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC, 1, nullptr},    // ,1
+    {KIND_SIMPLE_ARRAY, 1, 1, ETC_NUMERIC, 2, nullptr},    // ,2
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_CHAR, 0, " "},           // the blank
+    {KIND_INTERP_RECORD, -1, 0, 0, 0, nullptr},            // the empty namespace
+    {KIND_NESTED_ARRAY, 0, 0, 0, 0, ""},                   // ⊂''
+    {KIND_NESTED_ARRAY, 0, 0, 0, 0, nullptr},              // ⊂⍬
+    {KIND_SIMPLE_ARRAY, 0, 0, ETC_NUMERIC, -1, nullptr},   // ¯1
+    {KIND_SIMPLE_ARRAY, 1, 6, ETC_CHAR, 0, "Tavrel"},      // the vendor's name
+    {KIND_SIMPLE_ARRAY, 1, 26, ETC_CHAR, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},  // the letters
+    {KIND_SIMPLE_ARRAY, 1, 10, ETC_CHAR, 0, "0123456789"},  // the digits
 };
+
+// A simple array whose elements are exactly these characters, or this one
+// number (an integral float too). Its shape is checked before. The
+// characters of an image in another character set are translated later.
+bool simple_value_is(const image_check& c, pocket* a, const constant_item& want) {
+    unsigned t = pocket_type(a);
+    uint64_t n = pocket_rank(a) ? pocket_shape(a)[0] : 1;
+    if (pocket_block_words(a) < 3 + pocket_rank(a) + (n * element_type_table[t].bytes + 7) / 8) return false;
+    if (want.text) {
+        if (!c.ordered) return true;
+        for (uint64_t i = 0; i < n; i++)
+            if (element_as_char(a, t, i) != uint8_t(want.text[i])) return false;
+        return true;
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        if (t == ET_FLOAT64 ? element_as_double(a, i) != double(want.number)
+                            : (!(element_type_table[t].class_bits & ETC_NUMERIC) || t == ET_CMPX || t == ET_RATS ||
+                               t == ET_DECF_DPD || element_as_integer(a, t, i) != want.number))
+            return false;
+    }
+    return true;
+}
 
 bool constant_list_sound(image_check& c, word v) {
     if (!is_kind(c, v, KIND_POCKET_LIST)) return false;
@@ -1076,8 +1103,17 @@ bool constant_list_sound(image_check& c, word v) {
             continue;
         }
         if (pocket_rank(a) != unsigned(want.rank) || (want.rank == 1 && pocket_shape(a)[0] != want.length)) return false;
-        if (want.kind == KIND_NESTED_ARRAY && pocket_type(a) != ET_NESTED) return false;
+        if (want.kind == KIND_NESTED_ARRAY) {
+            if (pocket_type(a) != ET_NESTED || pocket_block_words(a) < 4) return false;
+            pocket* item = referenced_block(c, pword(a, 3));
+            uint8_t cls = want.text ? ETC_CHAR : ETC_NUMERIC;
+            if (!item || pocket_kind_of(item) != KIND_SIMPLE_ARRAY || pocket_rank(item) != 1 ||
+                pocket_shape(item)[0] != 0 || !(element_type_table[pocket_type(item)].class_bits & cls))
+                return false;
+            continue;
+        }
         if (want.classes && !(element_type_table[pocket_type(a)].class_bits & want.classes)) return false;
+        if (!simple_value_is(c, a, want)) return false;
     }
     return true;
 }
@@ -1089,8 +1125,10 @@ bool constants_sound(image_check& c, word* root, uint64_t blocks, bool whole) {
     word hw = root ? root[RW_SLOT_BASE + RS_CONST_TREE] : 0;
     if (hw < SMALL_VALUE_LIMIT) return !whole;
     pocket* header = referenced_block(c, hw);
+    // Slot 5 is the header's one holder: a header that outlives it leaves its
+    // nodes in a tree that is not the table's when their holders go.
     if (!header || pocket_kind_of(header) != KIND_TREE_NODE || (header->flags & 0xF000) ||
-        pocket_block_words(header) <= 4)
+        pocket_block_words(header) <= 4 || header->ref_count != 1)
         return false;
     bool ok;
     constant_walk k{&c, nullptr, 0};
@@ -1104,8 +1142,11 @@ bool constants_sound(image_check& c, word* root, uint64_t blocks, bool whole) {
         if (!is_shared_constant(p)) continue;
         p->flags &= ~CONST_SEEN;
         if (!c.current) continue;
-        if ((p->flags & CONST_BALANCE_MASK) != CONST_OUT_OF_TREE) in_tree++;
-        else if (pword(p, 3) || pword(p, 4)) ok = false;
+        // the tree holds each of its nodes once
+        if ((p->flags & CONST_BALANCE_MASK) != CONST_OUT_OF_TREE) {
+            in_tree++;
+            if (p->ref_count == 0) ok = false;
+        } else if (pword(p, 3) || pword(p, 4)) ok = false;
     }
     if (ok && c.current && whole && in_tree != k.visited) ok = false;
     return ok;
