@@ -1405,6 +1405,7 @@ TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
         const char* shown;
         const char* run;
         const char* result;
+        const char* absent = "∇";   // not on the screen
     } cases[] = {
         {"dd←{⍵+1}¨", "dd", " {⍵+1} ¨", "dd 1 2", "\n2 3\n"},
         {"s←+/", "s", "+/", "s 1 2 3", "\n6\n"},
@@ -1413,6 +1414,8 @@ TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
         {"ns←⎕NS'' ⋄ ns.nf←{⍵+3} ⋄ gg←ns.nf", "gg", "{⍵+3}", "gg 1", "\n4\n"},
         // a ∇ function bound the same way shows its lines
         {"ns←⎕NS'' ⋄ ns.⎕FX 'r←tf x' 'r←x+1' ⋄ g2←ns.tf", "g2", "r←tf x", "g2 1", "\n2\n"},
+        // unless its lines are locked: then only as the session shows it
+        {"ns←⎕NS'' ⋄ _←ns.⎕FX 'r←lk x' 'r←x+100' ⋄ ns.⎕LOCK 'lk' ⋄ g3←ns.lk", "g3", "lk", "g3 1", "\n101\n", "x+100"},
     };
     for (const derived& c : cases) {
         pty_session s(16, 60);
@@ -1422,7 +1425,7 @@ TEST(EditorTerminal, ADerivedFunctionOpensReadOnlyAsItDisplays) {
         s.type(std::string(")ED ") + c.name + "\r");
         ASSERT_TRUE(s.wait_for(std::string(" ") + c.name + " (Function) [read only]")) << s.screen.text();
         EXPECT_NE(s.screen.line(1).find(c.shown), std::string::npos) << s.screen.text();
-        EXPECT_EQ(s.screen.text().find("∇"), std::string::npos) << s.screen.text();
+        EXPECT_EQ(s.screen.text().find(c.absent), std::string::npos) << s.screen.text();
         s.type("x\x1b");
         ASSERT_TRUE(s.wait_for(std::string("      )ED ") + c.name + "\n")) << c.name << "\n" << s.screen.text();
         s.type(std::string(c.run) + "\r");

@@ -292,9 +292,10 @@ void read_in_space(read_job* j) {
             // a derived or primitive function has no text of its own: it is
             // shown as the session shows it, and not edited
             info->read_only = 1;
-            // a ∇ function bound to a namespace (g←ns.f) shows its lines
+            // a ∇ function bound to a namespace (g←ns.f) shows its lines,
+            // unless they are locked: then only its display, as the session's
             word held = tp_word(v, TP_CODE) == TK_NSREF ? tp_word(v, TP_LEFT) : 0;
-            if (is_pocket_word(held) && is_function_record(as_pocket(held))) {
+            if (is_pocket_word(held) && is_function_record(as_pocket(held)) && !record_source_hidden(as_pocket(held))) {
                 Rarg.pocket = counted_word(held);
                 nr_build();
                 pocket* r = as_pocket(Rslt.pocket);
