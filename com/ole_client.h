@@ -97,6 +97,9 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
 // only (whole numbers and finite floats).
 bool ole_last_result_plain();
 bool ole_last_result_first();
+// Whether the last successful call's result is a vector of its result and
+// the arguments passed back by reference.
+bool ole_last_result_with_outs();
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id);
 // Forgets what was learnt of members' kinds (an object has gone).
 void ole_member_forget();

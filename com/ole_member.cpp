@@ -339,12 +339,14 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     if (pocket_rank(l) > 1) signal_error(ERR_RANK, 0, 0, "ocxclass", __LINE__);
     word result = 0;
     HRESULT h = ole_call_member(n, d, name, id, kind, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
+    bool outs_back = SUCCEEDED(h) && ole_last_result_with_outs();
     ole_after_call();
     if (FAILED(h)) ole_call_failed(__LINE__);
     temps_node held;
     temps_push(&held, is_pocket_word(result) ? as_pocket(result) : nullptr);
     // with arguments passed back by reference the object is the result's first item
-    bool with_outs = is_pocket_word(held.pocket) && pocket_kind_of(as_pocket(held.pocket)) == KIND_NESTED_ARRAY &&
+    bool with_outs = outs_back && is_pocket_word(held.pocket) &&
+                     pocket_kind_of(as_pocket(held.pocket)) == KIND_NESTED_ARRAY &&
                      pocket_rank(as_pocket(held.pocket)) == 1 && pocket_element_count(as_pocket(held.pocket)) > 1;
     word value = with_outs ? gui_items(held.pocket)[0] : held.pocket;
     pocket* ns = is_pocket_word(value) && is_space_value(value) ? space_of_ref(value) : nullptr;
