@@ -1556,6 +1556,19 @@ TEST(EditorTerminal, APressInOneWindowReleasedInAnotherMarksNothing) {
     ASSERT_TRUE(s.wait_for("      )ED g\n")) << s.screen.text();
     s.type("'MARKS',(⎕STOP 'g'),⎕STOP 'f'\r");
     ASSERT_TRUE(s.wait_for("\nMARKS\n")) << s.screen.text();
+    // nor when the window pressed in closes and the next one opened takes its number
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(left_button(3, 1, true));
+    ASSERT_TRUE(s.wait_for(" ●   b←2")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type(")ED g\r");
+    ASSERT_TRUE(s.wait_for(" g (Function)")) << s.screen.text();
+    s.type(left_button(3, 1, false) + EP);
+    ASSERT_TRUE(s.wait_for("      )ED g\n")) << s.screen.text();
+    s.type("'AGAIN',(⎕STOP 'g'),⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nAGAIN\n")) << s.screen.text();
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
 }
