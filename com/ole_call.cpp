@@ -26,6 +26,8 @@ namespace {
 bool last_result_plain = false, last_result_first = false;
 // the last result is a vector of the result and the arguments passed back
 bool last_result_with_outs = false;
+// the last call gave a result of its own (not only arguments passed back)
+bool last_result_had_result = false;
 constexpr uint32_t NAME_MAX_UNITS = 256;
 
 // One call's arguments: rgvarg points at args, each arg at its own value.
@@ -343,6 +345,7 @@ void convert_typed_result(void* context) {
         }
     uint64_t items = (r->has_result ? 1 : 0) + back;
     last_result_with_outs = r->has_result && items > 1 && !r->first;
+    last_result_had_result = r->has_result;
     if (!items) return;
     temps_node v;
     temps_push(&v, pocket_alloc(ET_NESTED, 1, items));
@@ -444,6 +447,7 @@ void convert_result(void* context) {
     uint32_t changed = r->result_only ? 0 : b->count;
     uint64_t items = (r->has_result ? 1 : 0) + changed;
     last_result_with_outs = r->has_result && items > 1 && !r->first;
+    last_result_had_result = r->has_result;
     if (!items) return;
     temps_node v;
     if ((items == 1 || r->first) && r->plain) {
@@ -614,6 +618,7 @@ int ole_quick_call(int n, IDispatch* d, DISPID id, const member_number* arg, mem
 bool ole_last_result_plain() { return last_result_plain; }
 bool ole_last_result_first() { return last_result_first; }
 bool ole_last_result_with_outs() { return last_result_with_outs; }
+bool ole_last_result_had_result() { return last_result_had_result; }
 
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
     OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
@@ -682,7 +687,7 @@ HRESULT typed_call_member(int n, IDispatch* d, DISPID id, uint16_t kind, word* a
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record) {
     *result = 0;
-    last_result_plain = last_result_first = last_result_with_outs = false;
+    last_result_plain = last_result_first = last_result_with_outs = last_result_had_result = false;
     bool result_only = record & CALL_RESULT_ONLY;
     bool first = record & CALL_FIRST;
     bool put_items = record & CALL_ITEMS;

@@ -100,6 +100,8 @@ bool ole_last_result_first();
 // Whether the last successful call's result is a vector of its result and
 // the arguments passed back by reference.
 bool ole_last_result_with_outs();
+// Whether the last successful call gave a result of its own.
+bool ole_last_result_had_result();
 HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id);
 // Forgets what was learnt of members' kinds (an object has gone).
 void ole_member_forget();

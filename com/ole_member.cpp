@@ -340,6 +340,8 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     word result = 0;
     HRESULT h = ole_call_member(n, d, name, id, kind, &Rarg.pocket, 0, &result, 2 | CALL_ARGS_HELD);
     bool outs_back = SUCCEEDED(h) && ole_last_result_with_outs();
+    // only a result of the call's own is named, not an argument passed back
+    bool own_result = SUCCEEDED(h) && ole_last_result_had_result();
     ole_after_call();
     if (FAILED(h)) ole_call_failed(__LINE__);
     temps_node held;
@@ -351,7 +353,7 @@ void named_result_call(int n, IDispatch* d, const char16_t* name, DISPID id, uin
     word value = with_outs ? gui_items(held.pocket)[0] : held.pocket;
     pocket* ns = is_pocket_word(value) && is_space_value(value) ? space_of_ref(value) : nullptr;
     int k = ns ? object_of_space(ns) : 0;
-    IDispatch* object = k ? ole_dispatch_of_object(k) : nullptr;
+    IDispatch* object = k && own_result ? ole_dispatch_of_object(k) : nullptr;
     if (!object) {
         temps_pop(&held);
         release_register(Larg);
