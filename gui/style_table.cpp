@@ -412,6 +412,14 @@ pocket* gui_style_value(int n, int cls, int id) {
     return keyword ? gui_text_value(keyword) : int_scalar_from_i64(number);
 }
 
+pocket* gui_style_flag_shared(int n, int cls, int id) {
+    if (!style_table_has(cls, id) || (!gui_window_handle(n) && cls != 80)) return nullptr;
+    const char16_t* keyword;
+    int number;
+    if (!style_table_get(n, cls, id, &keyword, &number) || keyword || (number != 0 && number != 1)) return nullptr;
+    return add_ref(number ? shared_one() : shared_zero());
+}
+
 int gui_style_check(int cls, int id, word value) {
     const value_entry* e = values_of(cls, id);
     if (!e) return 0;
