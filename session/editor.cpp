@@ -88,7 +88,10 @@ int editor_event(edit_window* w, int event, const std::vector<std::u32string>& l
 int open_load_error = 0;
 
 // Loads the window's object (again); false when it cannot be read.
+uint64_t load_serial = 0;
+
 bool load(edit_window* w, uint32_t kind_wanted) {
+    w->serial = ++load_serial;
     std::vector<std::u32string> lines;
     edit_object_lines out{put_line, nullptr, 0, &lines};
     edit_object_info info{};

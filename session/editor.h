@@ -14,6 +14,7 @@ constexpr int EDITOR_WINDOW_LIMIT = 256;
 
 struct edit_window {
     int key = 0;
+    uint64_t serial = 0;     // new at every load, never given again: what a press in it belongs to
     uintptr_t handle = 0;    // its window on the layer; 0 while it has none (a terminal view)
     std::u32string name;
     edit_object_info info{};

@@ -144,9 +144,9 @@ struct {
     uint32_t mark = 0;
     int row = -1, col = -1;
     bool inside = false;
-    // the window's name too: a number is given again to the next window
-    // opened, and a trace window keeps its number as it steps into another
-    std::u32string name;
+    // the load of the window pressed in: a number is given again to the next
+    // window opened, and a trace window keeps its number as it steps on
+    uint64_t serial = 0;
 } held_mark;
 
 std::u32string caption(const edit_window* w) {
@@ -345,7 +345,7 @@ bool term_editor_paint(term_screen* s) {
         if (marks) {
             // the offered marks' slots in their order: trace, stop, monitor
             uint8_t m = edit_line_marks(t, line);
-            if (held_mark.inside && held_mark.key == w->key && held_mark.name == w->name && held_mark.line == line &&
+            if (held_mark.inside && held_mark.serial == w->serial && held_mark.line == line &&
                 line >= 0)
                 m ^= uint8_t(held_mark.mark);
             int used = 0;
@@ -427,7 +427,7 @@ struct press_cell {
     long line = -1;
     uint32_t mark = 0;   // the mark's slot, or OUTLINE_SLOT
     int key = 0;   // the window pressed in: a release in another does nothing
-    std::u32string name;   // and what it shows, as held_mark's
+    uint64_t serial = 0;   // and its load, as held_mark's
 };
 press_cell pressed;
 constexpr uint32_t OUTLINE_SLOT = 1;
@@ -517,14 +517,14 @@ void mouse_code(edit_window* w, int32_t code) {
     if (code == LEFT_DOWN || code == LEFT_UP) mark = mark_at(w, row, col, &line);
     if ((code == LEFT_DOWN || code == LEFT_UP) && !mark) mark = outline_at(w, row, col, &line);
     if (code == LEFT_DOWN) {
-        pressed = {mark ? line : -1, mark, w->key, w->name};
+        pressed = {mark ? line : -1, mark, w->key, w->serial};
         if (mark == OUTLINE_SLOT) highlight_block(w, line);
         held_mark = {};
-        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true, w->name};
+        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true, w->serial};
         return;
     }
     if (code != LEFT_UP) return;
-    bool same = mark && pressed.mark == mark && pressed.line == line && pressed.key == w->key && pressed.name == w->name;
+    bool same = mark && pressed.mark == mark && pressed.line == line && pressed.serial == w->serial;
     pressed = {};
     held_mark = {};
     if (same && mark == OUTLINE_SLOT) edit_fold_toggle(&w->text, line);

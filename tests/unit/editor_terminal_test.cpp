@@ -1569,6 +1569,18 @@ TEST(EditorTerminal, APressInOneWindowReleasedInAnotherMarksNothing) {
     ASSERT_TRUE(s.wait_for("      )ED g\n")) << s.screen.text();
     s.type("'AGAIN',(⎕STOP 'g'),⎕STOP 'f'\r");
     ASSERT_TRUE(s.wait_for("\nAGAIN\n")) << s.screen.text();
+    // nor when the next window shows a function of the same name in another namespace
+    s.type("ns←⎕NS'' ⋄ _←ns.⎕FX 'f' 'a←1' 'b←2'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(left_button(3, 1, true));
+    ASSERT_TRUE(s.wait_for(" ●   b←2")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type(")CS ns\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(left_button(3, 1, false) + EP);
+    s.type(")CS #\r'THIRD',(ns.⎕STOP 'f'),⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nTHIRD\n")) << s.screen.text();
     s.type(")off\r");
     EXPECT_EQ(s.wait_exit(), 0);
 }
