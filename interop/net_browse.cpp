@@ -40,22 +40,24 @@ int net_load_assembly_file(const char16_t* path, char16_t* error, uint32_t error
 }
 
 int net_browse_assembly(HWND owner) {
+    // a folder too long for the dialog is given as none: it starts in the
+    // working folder all the same, where a cut name would name another
     std::u16string folder = working_folder();
-    if (folder.size() >= FOLDER_UNITS) folder.resize(FOLDER_UNITS - 1);
-    char16_t path[ERROR_UNITS] = {0};
+    bool folder_fits = folder.size() < FOLDER_UNITS;
+    std::u16string path(ERROR_UNITS, u'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = u".NET Assemblies (*.dll)\0*.dll\0";
-    ofn.lpstrFile = path;
+    ofn.lpstrFile = path.data();
     ofn.nMaxFile = ERROR_UNITS;
-    ofn.lpstrInitialDir = folder.c_str();
+    ofn.lpstrInitialDir = folder_fits ? folder.c_str() : nullptr;
     ofn.lpstrTitle = u"Browse .NET Assembly";
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     int chosen = GetOpenFileNameW(&ofn);
     if (!chosen) return chosen;
     char16_t error[ERROR_UNITS];
-    if (metadata_load(owner, path, error, ERROR_UNITS) != 0) {
+    if (metadata_load(owner, path.c_str(), error, ERROR_UNITS) != 0) {
         std::u16string text = u"The assembly could not be loaded. The error reported was: \"";
         text += error;
         text += u"\"";

@@ -79,8 +79,10 @@ int children_flag(HWND tree, HTREEITEM item) {
 }
 
 int loads = 0;
-int load_ok(const char16_t*, char16_t*, uint32_t) {
+std::u16string last_loaded;
+int load_ok(const char16_t* path, char16_t*, uint32_t) {
     loads++;
+    last_loaded = path;
     load_lib(u"Other.dll");
     return 0;
 }
@@ -250,6 +252,7 @@ TEST_F(ExplorerMetadata, LoadingAsksForAFileAndReportsTheBridgesError) {
     file_dialog_script({u""});
     metadata_item_command(tree, root(), true);
     EXPECT_EQ(loads, 1);
+    EXPECT_EQ(last_loaded, path);
     remove(file.c_str());
 }
 
