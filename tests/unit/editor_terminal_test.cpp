@@ -19,6 +19,12 @@ namespace editor_terminal_test {
 
 namespace {
 
+// A right button pressed and released on a cell, as a terminal reports it; cells 0-based.
+std::string right(int row, int col) {
+    std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+    return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
+}
+
 // Commands without default keys come as their private-use characters.
 const std::string EP = "\xef\xa0\x84", QT = "\xef\xa0\x80", BK = "\xef\xa0\xa0", FD = "\xef\xa0\x9f",
                   TB = "\xef\xa0\x82", BT = "\xef\xa0\x83", LN = "\xef\xa0\xb1";
@@ -1266,10 +1272,6 @@ TEST(EditorTerminal, APressInTheMarksColumnSetsTheMarkOfItsSlot) {
 // its Monitor menu sets the monitor on every line, its View menu shows the
 // marks the column offers, its Results the function's monitor page.
 TEST(EditorTerminal, TheMarksColumnsMenuMonitorsEveryLineAndShowsTheMarksOffered) {
-    auto right = [](int row, int col) {
-        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
-        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
-    };
     pty_session s(16, 60, {}, {"TraceStopMonitor=192"});
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
@@ -1459,10 +1461,6 @@ TEST(EditorTerminal, APathThroughNoNamespaceIsAValueError) {
 // A right button released on the outline column of a block's first line
 // brings up the outline menu, whose Toggle folds that block.
 TEST(EditorTerminal, TheOutlineColumnsMenuFoldsTheBlockClicked) {
-    auto right = [](int row, int col) {
-        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
-        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
-    };
     pty_session s(16, 60);
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' ':If 1' 'a←2' ':EndIf' 'b←3'\r)ED f\r");
@@ -1480,10 +1478,6 @@ TEST(EditorTerminal, TheOutlineColumnsMenuFoldsTheBlockClicked) {
 // the outline menu folds every block from the row clicked down.
 TEST(EditorTerminal, TheEditMenusGoToALineRefactorAndFoldTheBlocksBelow) {
     const std::string F10 = "\x1b[21~";
-    auto right = [](int row, int col) {
-        std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
-        return "\x1b[<2;" + at + "M\x1b[<2;" + at + "m";
-    };
     pty_session s(20, 80);
     ASSERT_TRUE(s.wait_ready());
     s.type("⎕NC ⎕FX 'f' ':If 1' 'a←2' ':EndIf' ':If 1' 'b←3' ':EndIf' 'c←4'\r)ED f\r");
