@@ -147,6 +147,9 @@ struct {
     // the load of the window pressed in: a number is given again to the next
     // window opened, and a trace window keeps its number as it steps on
     uint64_t serial = 0;
+    // and the text's state: an edit while the button is held moves the lines
+    size_t undo = 0;
+    long lines = 0;
 } held_mark;
 
 std::u32string caption(const edit_window* w) {
@@ -345,7 +348,8 @@ bool term_editor_paint(term_screen* s) {
         if (marks) {
             // the offered marks' slots in their order: trace, stop, monitor
             uint8_t m = edit_line_marks(t, line);
-            if (held_mark.inside && held_mark.serial == w->serial && held_mark.line == line &&
+            if (held_mark.inside && held_mark.serial == w->serial && held_mark.undo == w->text.undo.size() &&
+                held_mark.lines == edit_line_count(&w->text) && held_mark.line == line &&
                 line >= 0)
                 m ^= uint8_t(held_mark.mark);
             int used = 0;
@@ -428,6 +432,8 @@ struct press_cell {
     uint32_t mark = 0;   // the mark's slot, or OUTLINE_SLOT
     int key = 0;   // the window pressed in: a release in another does nothing
     uint64_t serial = 0;   // and its load, as held_mark's
+    size_t undo = 0;       // and the text's state, as held_mark's
+    long lines = 0;
 };
 press_cell pressed;
 constexpr uint32_t OUTLINE_SLOT = 1;
@@ -517,14 +523,16 @@ void mouse_code(edit_window* w, int32_t code) {
     if (code == LEFT_DOWN || code == LEFT_UP) mark = mark_at(w, row, col, &line);
     if ((code == LEFT_DOWN || code == LEFT_UP) && !mark) mark = outline_at(w, row, col, &line);
     if (code == LEFT_DOWN) {
-        pressed = {mark ? line : -1, mark, w->key, w->serial};
+        pressed = {mark ? line : -1, mark, w->key, w->serial, w->text.undo.size(), edit_line_count(&w->text)};
         if (mark == OUTLINE_SLOT) highlight_block(w, line);
         held_mark = {};
-        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true, w->serial};
+        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true, w->serial, w->text.undo.size(),
+                                                             edit_line_count(&w->text)};
         return;
     }
     if (code != LEFT_UP) return;
-    bool same = mark && pressed.mark == mark && pressed.line == line && pressed.serial == w->serial;
+    bool same = mark && pressed.mark == mark && pressed.line == line && pressed.serial == w->serial &&
+                pressed.undo == w->text.undo.size() && pressed.lines == edit_line_count(&w->text);
     pressed = {};
     held_mark = {};
     if (same && mark == OUTLINE_SLOT) edit_fold_toggle(&w->text, line);

@@ -1579,6 +1579,28 @@ TEST(EditorTerminal, APressInOneWindowReleasedInAnotherMarksNothing) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// An edit made while the button is held moves the lines: the release then
+// marks nothing, rather than the line that came to stand on the slot.
+TEST(EditorTerminal, AnEditWhileAPressIsHeldMarksNothingAtTheRelease) {
+    pty_session s(16, 60, {}, {"TraceStopMonitor=224"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    s.type(left_button(3, 1, true));   // b's stop slot, held
+    ASSERT_TRUE(s.wait_for(" ●   b←2")) << s.screen.text();
+    s.type(DOWN + END + "\rz←0");
+    ASSERT_TRUE(s.wait_for("z←0")) << s.screen.text();
+    s.type(left_button(3, 1, false) + EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("'MARKS',(⎕STOP 'f'),⎕NR 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nMARKS")) << s.screen.text();
+    ASSERT_TRUE(s.wait_for("b←2")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains("MARKS  f   a←1   z←0   b←2")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
     pty_session s(16, 60, {}, {"TraceStopMonitor=224"});   // trace, stop, monitor: cells 0 to 2, the text from cell 5
     ASSERT_TRUE(s.wait_ready());
