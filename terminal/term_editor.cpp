@@ -136,6 +136,19 @@ struct {
     int key = 0;
     long line = -1;
 } popup;
+// The text of a window as one number (its lines, the one being typed as it
+// is typed): a press counts only over the text it was made on.
+uint64_t text_digest(const edit_text& t) {
+    uint64_t h = 1469598103934665603ull;   // FNV-1a
+    auto add = [&h](const std::u32string& l) {
+        for (char32_t c : l) h = (h ^ uint64_t(c)) * 1099511628211ull;
+        h = (h ^ 0x2028u) * 1099511628211ull;
+    };
+    for (size_t i = 0; i < t.lines.size(); i++) add(long(i) == t.buffered_row ? t.buffer : t.lines[i]);
+    if (t.buffered_row >= long(t.lines.size())) add(t.buffer);
+    return h;
+}
+
 // A left press held on a slot of the marks column: the slot shows the mark
 // flipped while the pointer stays on the pressed cell.
 struct {
@@ -147,9 +160,8 @@ struct {
     // the load of the window pressed in: a number is given again to the next
     // window opened, and a trace window keeps its number as it steps on
     uint64_t serial = 0;
-    // and the text's state: an edit while the button is held moves the lines
-    size_t undo = 0;
-    long lines = 0;
+    // and the text as it stood: an edit while the button is held moves the lines
+    uint64_t text = 0;
 } held_mark;
 
 std::u32string caption(const edit_window* w) {
@@ -348,8 +360,8 @@ bool term_editor_paint(term_screen* s) {
         if (marks) {
             // the offered marks' slots in their order: trace, stop, monitor
             uint8_t m = edit_line_marks(t, line);
-            if (held_mark.inside && held_mark.serial == w->serial && held_mark.undo == w->text.undo.size() &&
-                held_mark.lines == edit_line_count(&w->text) && held_mark.line == line &&
+            if (held_mark.inside && held_mark.serial == w->serial && held_mark.text == text_digest(w->text) &&
+                held_mark.line == line &&
                 line >= 0)
                 m ^= uint8_t(held_mark.mark);
             int used = 0;
@@ -432,8 +444,7 @@ struct press_cell {
     uint32_t mark = 0;   // the mark's slot, or OUTLINE_SLOT
     int key = 0;   // the window pressed in: a release in another does nothing
     uint64_t serial = 0;   // and its load, as held_mark's
-    size_t undo = 0;       // and the text's state, as held_mark's
-    long lines = 0;
+    uint64_t text = 0;     // and the text as it stood, as held_mark's
 };
 press_cell pressed;
 constexpr uint32_t OUTLINE_SLOT = 1;
@@ -523,16 +534,15 @@ void mouse_code(edit_window* w, int32_t code) {
     if (code == LEFT_DOWN || code == LEFT_UP) mark = mark_at(w, row, col, &line);
     if ((code == LEFT_DOWN || code == LEFT_UP) && !mark) mark = outline_at(w, row, col, &line);
     if (code == LEFT_DOWN) {
-        pressed = {mark ? line : -1, mark, w->key, w->serial, w->text.undo.size(), edit_line_count(&w->text)};
+        pressed = {mark ? line : -1, mark, w->key, w->serial, text_digest(w->text)};
         if (mark == OUTLINE_SLOT) highlight_block(w, line);
         held_mark = {};
-        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true, w->serial, w->text.undo.size(),
-                                                             edit_line_count(&w->text)};
+        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true, w->serial, text_digest(w->text)};
         return;
     }
     if (code != LEFT_UP) return;
     bool same = mark && pressed.mark == mark && pressed.line == line && pressed.serial == w->serial &&
-                pressed.undo == w->text.undo.size() && pressed.lines == edit_line_count(&w->text);
+                pressed.text == text_digest(w->text);
     pressed = {};
     held_mark = {};
     if (same && mark == OUTLINE_SLOT) edit_fold_toggle(&w->text, line);

@@ -1601,6 +1601,30 @@ TEST(EditorTerminal, AnEditWhileAPressIsHeldMarksNothingAtTheRelease) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Undoing edits and making as many again while the button is held moves the
+// lines as much as any edit: the release marks nothing.
+TEST(EditorTerminal, UndoingAndEditingWhileAPressIsHeldMarksNothingAtTheRelease) {
+    const std::string CTRL_UP = "\x1b[1;5A";
+    pty_session s(16, 60, {}, {"TraceStopMonitor=224"});
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+    s.type(DOWN + DOWN + DOWN + END + "\rd←4");
+    ASSERT_TRUE(s.wait_for("d←4")) << s.screen.text();
+    s.type(left_button(3, 1, true));   // b's stop slot, held
+    ASSERT_TRUE(s.wait_for(" ●   b←2")) << s.screen.text();
+    s.type(CTRL_UP + CTRL_UP);
+    s.type(UP + UP + UP + UP + UP + DOWN + END + "\rz←0");
+    ASSERT_TRUE(s.wait_for("z←0")) << s.screen.text();
+    s.type(left_button(3, 1, false) + EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("'MARKS',⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nMARKS\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
     pty_session s(16, 60, {}, {"TraceStopMonitor=224"});   // trace, stop, monitor: cells 0 to 2, the text from cell 5
     ASSERT_TRUE(s.wait_ready());
