@@ -194,6 +194,8 @@ inline bool gui_text_view_of(word v, gui_text_view* out) {
 }
 bool gui_text_view_is(const gui_text_view& v, const char32_t* t, uint64_t n);   // exactly these n characters
 pocket* gui_text_value(const char16_t* s);
+// The same from a short ASCII text (at most 63 characters are taken).
+pocket* gui_ascii_text(const char* s);
 bool gui_text_equals(word v, const char* ascii);
 bool gui_text_equals_any_case(word v, const char* ascii);
 // A Button's Style of a push button: Push, or DefPush drawn as the default.

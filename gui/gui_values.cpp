@@ -121,13 +121,6 @@ int one_name(word v, const char* const* names, int* index, bool any_case = false
     return ERR_DOMAIN;
 }
 
-pocket* ascii_text(const char* s) {
-    char16_t buf[64];
-    uint64_t k = 0;
-    for (; s[k] && k < 63; k++) buf[k] = char16_t(s[k]);
-    buf[k] = 0;
-    return gui_text_value(buf);
-}
 
 const char* const coord_names[] = {"Inherit", "Prop", "Pixel", "User", "RealPixel", "ScaledPixel", "Cell", nullptr};
 // Cell units walk a Grid's lines: only graphical objects (Poly … Marker, Image) take them
@@ -262,6 +255,14 @@ int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
 
 }  // namespace
 
+pocket* gui_ascii_text(const char* s) {
+    char16_t buf[64];
+    uint64_t k = 0;
+    for (; s[k] && k < 63; k++) buf[k] = char16_t(s[k]);
+    buf[k] = 0;
+    return gui_text_value(buf);
+}
+
 pocket* gui_float_pair(double a, double b) { return float_pair(a, b); }
 
 int gui_keyword_check(word v, const char* const* names, int* index, const char* prefix) {
@@ -364,12 +365,12 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
             // the empty value is the class's own style
             if (is_pocket_word(v) && pocket_is_array(as_pocket(v)) && !pocket_element_count(as_pocket(v))) {
                 const char* first = style_names(cls)[0];
-                *out = first ? ascii_text(first) : add_ref(shared_empty_char());
+                *out = first ? gui_ascii_text(first) : add_ref(shared_empty_char());
                 return 0;
             }
             int e = gui_style_name_check(v, style_names(cls), &i);
             if (e) return e;
-            *out = ascii_text(style_names(cls)[i]);   // kept as the list spells it
+            *out = gui_ascii_text(style_names(cls)[i]);   // kept as the list spells it
             return 0;
         }
         case K_COORD: {
@@ -377,7 +378,7 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
             int e = one_name(v, takes_cell_units(cls) ? coord_names : window_coord_names, &i, true, "Invalid Coord Type: ");
             if (e) return e;
             if (cls == GC_ROOT && i == 0) return ERR_NONCE;   // the root inherits from nothing
-            *out = ascii_text(coord_names[i]);
+            *out = gui_ascii_text(coord_names[i]);
             return 0;
         }
         case K_ATTACH: {
@@ -399,7 +400,7 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
                 bool vertical = k % 2 == 0;   // top and bottom
                 const char* name = code[k] == 0 ? "None" : code[k] == 255 ? (vertical ? "Top" : "Left")
                                                                             : (vertical ? "Bottom" : "Right");
-                pocket* t = ascii_text(name);
+                pocket* t = gui_ascii_text(name);
                 word* cell = &gui_items(a.pocket)[k];
                 release_slot(cell);
                 *cell = as_word(t);

@@ -84,13 +84,6 @@ int name_index(word v, const char* const* names) {
     return i;
 }
 
-pocket* name_value(const char* name) {
-    char16_t t[24];
-    uint64_t k = 0;
-    for (; name[k] && k < 23; k++) t[k] = char16_t(name[k]);
-    t[k] = 0;
-    return gui_text_value(t);
-}
 
 }  // namespace
 
@@ -115,9 +108,9 @@ int gui_keyword_prop_check(int cls, int id, word v) {
 pocket* gui_keyword_prop_spelt(int cls, int id, word v) {
     const keyword_prop* p = prop_of(cls, id);
     if (!p) return nullptr;
-    if (p->empty_ok && no_elements(v)) return name_value(p->names[0]);
+    if (p->empty_ok && no_elements(v)) return gui_ascii_text(p->names[0]);
     int i = gui_is_text(v) ? name_index(v, p->names) : -1;
-    return i < 0 ? nullptr : name_value(p->names[i]);
+    return i < 0 ? nullptr : gui_ascii_text(p->names[i]);
 }
 
 pocket* gui_cell_select_names(int32_t bits) {
@@ -126,13 +119,13 @@ pocket* gui_cell_select_names(int32_t bits) {
     int set[10], k = 0;
     for (int i = 0; selection_bits[i]; i++)
         if (bits & selection_bits[i]) set[k++] = i;
-    if (k == 0) return name_value("None");
-    if (k == 1) return name_value(selections[set[0]]);
+    if (k == 0) return gui_ascii_text("None");
+    if (k == 1) return gui_ascii_text(selections[set[0]]);
     temps_node hold;
     temps_push(&hold, pocket_alloc(ET_NESTED, 1, uint64_t(k)));
     for (int j = 0; j < k; j++) gui_items(hold.pocket)[j] = as_word(add_ref(shared_zero()));
     for (int j = 0; j < k; j++) {
-        pocket* name = name_value(selections[set[j]]);
+        pocket* name = gui_ascii_text(selections[set[j]]);
         word* cell = &gui_items(hold.pocket)[j];   // the list may have moved
         release_word(*cell);
         *cell = as_word(name);
@@ -148,7 +141,7 @@ int gui_tree_style_code(word v) {
 
 pocket* gui_tree_style_name(int code) {
     for (int i = 0; tree_styles[i]; i++)
-        if (tree_style_codes[i] == code) return name_value(tree_styles[i]);
+        if (tree_style_codes[i] == code) return gui_ascii_text(tree_styles[i]);
     return add_ref(shared_empty_char());
 }
 
@@ -176,7 +169,7 @@ pocket* gui_title_align_codes(word v) {
 
 pocket* gui_title_align_names(word codes) {
     auto name_of = [](double c) {
-        return c >= 0 && c < ALIGN_CODES && c == double(int(c)) ? name_value(alignments[int(c)])
+        return c >= 0 && c < ALIGN_CODES && c == double(int(c)) ? gui_ascii_text(alignments[int(c)])
                                                                 : add_ref(shared_empty_char());
     };
     if (!codes || !is_pocket_word(codes) || pocket_kind_of(as_pocket(codes)) != KIND_SIMPLE_ARRAY || gui_is_text(codes))
