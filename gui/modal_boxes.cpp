@@ -262,6 +262,9 @@ bool file_buffer_fit(size_t units) {
     return true;
 }
 
+// A longer choice is read again into a buffer that holds it.
+char16_t* grow_file_buffer(size_t units, void*) { return file_buffer_fit(units) ? file_buffer : nullptr; }
+
 // The folder as the dialog takes it: "//" at the end made one, the last "/"
 // dropped except for the root; the working folder when empty.
 void initial_folder(int n, char16_t* out) {
@@ -315,16 +318,7 @@ void filebox_run(int n, HWND owner) {
     ofn.lpstrTitle = title[0] ? title : save ? u"Save As" : u"Open";
     ofn.Flags = OFN_LONGNAMES | OFN_EXPLORER | OFN_NOTESTFILECREATE | OFN_NOCHANGEDIR | OFN_HIDEREADONLY |
                 (multi ? OFN_ALLOWMULTISELECT : 0);
-    int chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
-    if (!chosen && CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
-        // a longer choice is read again into a buffer that holds it
-        size_t needed = size_t(file_buffer[0]) | size_t(file_buffer[1]) << 16;
-        if (needed > FILE_UNITS && file_buffer_fit(needed + 2)) {
-            ofn.lpstrFile = file_buffer;
-            ofn.nMaxFile = uint32_t(file_units);
-            chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
-        }
-    }
+    int chosen = file_dialog_whole(&ofn, save, grow_file_buffer, nullptr);
     if (chosen) {
         int count = 1;
         char16_t* b = ofn.lpstrFile;

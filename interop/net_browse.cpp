@@ -13,12 +13,21 @@ namespace {
 constexpr int NW_LOAD_ASSEMBLY_FILE = 37;
 constexpr uint32_t ERROR_UNITS = 1024;   // the bridge's room for its error text
 constexpr uint32_t FOLDER_UNITS = 512;
+constexpr uint32_t FILE_UNITS = 1024;    // the dialog's name buffer, grown for a longer choice
 
 void copy_text(const char16_t* from, char16_t* to, uint32_t room) {
     if (!room) return;
     uint32_t k = 0;
     for (; from[k] && k + 1 < room; k++) to[k] = from[k];
     to[k] = 0;
+}
+
+// A longer choice than the dialog's buffer takes is read again into a
+// buffer that holds it.
+char16_t* grow_path(size_t units, void* context) {
+    auto* path = static_cast<std::u16string*>(context);
+    path->assign(units, u'\0');
+    return path->data();
 }
 
 }  // namespace
@@ -44,17 +53,17 @@ int net_browse_assembly(HWND owner) {
     // working folder all the same, where a cut name would name another
     std::u16string folder = working_folder();
     bool folder_fits = folder.size() < FOLDER_UNITS;
-    std::u16string path(ERROR_UNITS, u'\0');
+    std::u16string path(FILE_UNITS, u'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = u".NET Assemblies (*.dll)\0*.dll\0";
     ofn.lpstrFile = path.data();
-    ofn.nMaxFile = ERROR_UNITS;
+    ofn.nMaxFile = FILE_UNITS;
     ofn.lpstrInitialDir = folder_fits ? folder.c_str() : nullptr;
     ofn.lpstrTitle = u"Browse .NET Assembly";
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    int chosen = GetOpenFileNameW(&ofn);
+    int chosen = file_dialog_whole(&ofn, false, grow_path, &path);
     if (!chosen) return chosen;
     char16_t error[ERROR_UNITS];
     if (metadata_load(owner, path.c_str(), error, ERROR_UNITS) != 0) {

@@ -173,6 +173,13 @@ intptr_t save_hook(HWND d, unsigned m, WPARAM wp, LPARAM) {
     return 0;
 }
 
+// A longer choice is read again into a buffer that holds it.
+char16_t* grow_file(size_t units, void*) {
+    static std::u16string room;
+    room.assign(units, u'\0');
+    return room.data();
+}
+
 // The layer's open or save dialog, with the mode's check box when it has one.
 bool common_dialog(file_dialog_request* r, std::u16string* chosen) {
     char16_t file[FILE_UNITS] = {};
@@ -195,13 +202,13 @@ bool common_dialog(file_dialog_request* r, std::u16string* chosen) {
         ofn.hInstance = const_cast<dialog_template*>(t);
         ofn.Flags |= OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE | OFN_EXPLORER | OFN_LONGNAMES;
     }
-    int ok = r->save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    int ok = file_dialog_whole(&ofn, r->save, grow_file, nullptr);
     // a failure's reason is not reported: the caller sees no name
     if (!ok) {
         CommDlgExtendedError();
         return false;
     }
-    *chosen = file;
+    *chosen = ofn.lpstrFile;
     return !chosen->empty();
 }
 

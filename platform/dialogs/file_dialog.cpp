@@ -125,27 +125,33 @@ const char16_t* check_file_answer(const std::u16string& answer, void* context) {
     return nullptr;
 }
 
-// The chosen paths into the caller's buffer; false when it is too small.
-bool write_answer(OPENFILENAMEW* ofn, const std::vector<std::u16string>& paths) {
-    std::u16string folder = path_folder(paths[0]), out;
-    uint16_t offset;
-    std::u16string first = path_name(paths[0]);
+// The answer as written into the caller's buffer; *offset is where the
+// (first) name starts.
+std::u16string answer_text(uint32_t flags, const std::vector<std::u16string>& paths, uint16_t* offset) {
+    std::u16string out;
     if (paths.size() == 1) {
         out = paths[0];
         out += u'\0';
         // a list of one when several could be chosen: ended by a second NUL
-        if (ofn->Flags & OFN_ALLOWMULTISELECT) out += u'\0';
-        offset = uint16_t(paths[0].size() - first.size());
+        if (flags & OFN_ALLOWMULTISELECT) out += u'\0';
+        *offset = uint16_t(paths[0].size() - path_name(paths[0]).size());
     } else {
-        out = folder;
+        out = path_folder(paths[0]);
         out += u'\0';
-        offset = uint16_t(out.size());
+        *offset = uint16_t(out.size());
         for (const auto& p : paths) {
             out += path_name(p);
             out += u'\0';
         }
         out += u'\0';
     }
+    return out;
+}
+
+// The chosen paths into the caller's buffer; false when it is too small.
+bool write_answer(OPENFILENAMEW* ofn, const std::vector<std::u16string>& paths) {
+    uint16_t offset;
+    std::u16string out = answer_text(ofn->Flags, paths, &offset), first = path_name(paths[0]);
     if (!ofn->lpstrFile || out.size() > ofn->nMaxFile || out.size() > 0xFFFF) {
         if (ofn->lpstrFile && ofn->nMaxFile >= 1) ofn->lpstrFile[0] = char16_t(out.size() & 0xFFFF);
         if (ofn->lpstrFile && ofn->nMaxFile >= 2) ofn->lpstrFile[1] = char16_t(out.size() >> 16);
@@ -180,7 +186,7 @@ struct extra_controls {
     HWND dialog = 0, had_focus = 0;
     explicit extra_controls(OPENFILENAMEW* ofn) {
         uint32_t want = OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE;
-        if ((ofn->Flags & want) != want || !ofn->hInstance || !ofn->lpfnHook) return;
+        if (!ofn || (ofn->Flags & want) != want || !ofn->hInstance || !ofn->lpfnHook) return;
         t = static_cast<const dialog_template*>(ofn->hInstance);
         had_focus = GetFocus();
         dialog = CreateDialogIndirectParamW(0, t, ofn->hwndOwner, ofn->lpfnHook, LPARAM(ofn));
@@ -217,7 +223,9 @@ struct extra_controls {
     }
 };
 
-int file_dialog(OPENFILENAMEW* ofn, bool save) {
+// held: the caller's own place for a choice too long for its buffer, taken
+// before the shared list and filled instead of it (null: the shared list).
+int file_dialog(OPENFILENAMEW* ofn, bool save, kept_choice* held) {
     path_dialog_set_error(0);
     if (!ofn || ofn->lStructSize < sizeof(OPENFILENAMEW)) {
         path_dialog_set_error(CDERR_STRUCTSIZE);
@@ -232,7 +240,14 @@ int file_dialog(OPENFILENAMEW* ofn, bool save) {
     file_dialog_record r{save ? "save" : "open", ofn->hwndOwner, q.title, initial, proposal, filters,
                          ofn->nFilterIndex, ofn->Flags, text_of(ofn->lpstrDefExt), false, u"", 0};
     int taken = 0;
-    {
+    bool again = held && !held->paths.empty();
+    if (again) {
+        q.chosen = held->paths;
+        ofn->nFilterIndex = held->filter_index;
+        held->paths.clear();
+        taken = 1;
+    }
+    if (!taken) {
         std::lock_guard<std::mutex> hold(kept_lock);
         for (size_t i = 0; i < kept.size(); i++) {
             if (kept[i].save != save) continue;
@@ -247,7 +262,8 @@ int file_dialog(OPENFILENAMEW* ofn, bool save) {
         path_dialog_record(r);
         return 0;
     }
-    extra_controls extra(ofn);
+    // the caller's own retry was answered, boxes and all: its hook does not start over
+    extra_controls extra(again ? nullptr : ofn);
     if (!taken) {
         // the proposal is the initial name in the initial folder
         std::u16string shown = proposal.empty() ? q.base + (q.base == u"/" ? u"" : u"/")
@@ -265,7 +281,8 @@ int file_dialog(OPENFILENAMEW* ofn, bool save) {
     for (size_t i = 0; i < q.chosen.size(); i++) r.answer += (i ? u" " : u"") + q.chosen[i];
     if (!write_answer(ofn, q.chosen)) {
         std::lock_guard<std::mutex> hold(kept_lock);
-        kept.push_back({save, q.chosen, ofn->nFilterIndex});
+        if (held) *held = {save, q.chosen, ofn->nFilterIndex};
+        else kept.push_back({save, q.chosen, ofn->nFilterIndex});
         r.error = FNERR_BUFFERTOOSMALL;
         path_dialog_set_error(FNERR_BUFFERTOOSMALL);
         path_dialog_record(r);
@@ -283,6 +300,21 @@ int file_dialog(OPENFILENAMEW* ofn, bool save) {
 
 }  // namespace
 
-int GetOpenFileNameW(OPENFILENAMEW* ofn) { return file_dialog(ofn, false); }
+int GetOpenFileNameW(OPENFILENAMEW* ofn) { return file_dialog(ofn, false, nullptr); }
 
-int GetSaveFileNameW(OPENFILENAMEW* ofn) { return file_dialog(ofn, true); }
+int GetSaveFileNameW(OPENFILENAMEW* ofn) { return file_dialog(ofn, true, nullptr); }
+
+int file_dialog_whole(OPENFILENAMEW* ofn, bool save, file_buffer_grow grow, void* context) {
+    // the choice is held here, never in the shared list: whatever becomes of
+    // it, no later dialog is handed it
+    kept_choice held{save, {}, 0};
+    int chosen = file_dialog(ofn, save, &held);
+    if (chosen || held.paths.empty() || !grow) return chosen;
+    uint16_t offset;
+    size_t needed = answer_text(ofn->Flags, held.paths, &offset).size();
+    char16_t* room = needed <= 0xFFFF ? grow(needed, context) : nullptr;
+    if (!room) return 0;
+    ofn->lpstrFile = room;
+    ofn->nMaxFile = uint32_t(needed);
+    return file_dialog(ofn, save, &held);
+}

@@ -79,6 +79,14 @@ struct OPENFILENAMEW {
 // asked again (a scripted one takes the next answer).
 int GetOpenFileNameW(OPENFILENAMEW* ofn);
 int GetSaveFileNameW(OPENFILENAMEW* ofn);
+// GetOpenFileNameW (save false) or GetSaveFileNameW for a caller whose
+// buffer can grow: a choice too long for lpstrFile is read again into
+// grow(units, context), a buffer of at least those units (null when none can
+// be had), which then is lpstrFile with nMaxFile those units. The choice is
+// never kept for another call: one that still does not fit fails with
+// FNERR_BUFFERTOOSMALL and is let go.
+typedef char16_t* (*file_buffer_grow)(size_t units, void* context);
+int file_dialog_whole(OPENFILENAMEW* ofn, bool save, file_buffer_grow grow, void* context);
 // The failure of the last dialog of this thread (file or folder dialog).
 uint32_t CommDlgExtendedError();
 

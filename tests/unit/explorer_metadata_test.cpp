@@ -1,10 +1,12 @@
 // The explorer's MetaData branch: the loaded list and its namespaces, the
 // items by kind (overloads once, "[Unnamed]", a base class found in another
 // namespace), the refresh after an unload, and loading through the bridge's
-// hook with its failure text; the MetaData command through the bridge's
-// own dialog and load, against the stand-in bridge library.
+// hook with its failure text, a choice or working folder longer than the
+// dialog's buffers; the MetaData command through the bridge's own dialog and
+// load, against the stand-in bridge library.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <string>
@@ -254,6 +256,78 @@ TEST_F(ExplorerMetadata, LoadingAsksForAFileAndReportsTheBridgesError) {
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(last_loaded, path);
     remove(file.c_str());
+}
+
+// A folder at least `units` long under `base`, made of short names (Linux
+// refuses a name over 255 bytes, not a long path), with an assembly in it.
+std::string deep_folder(const std::string& base, size_t units) {
+    std::string dir = base;
+    while (dir.size() < units) {
+        dir += "/d123456789";
+        mkdir(dir.c_str(), 0700);
+    }
+    std::ofstream(dir + "/Deep.dll") << "MZ";
+    return dir;
+}
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A choice longer than the dialog's 1024 units is loaded whole, and left
+// behind for no later dialog: the next browse asks again, and an Open dialog
+// of another caller is not handed the old choice.
+TEST_F(ExplorerMetadata, ALongChoiceIsLoadedWholeAndHandedToNoLaterDialog) {
+    test_support::temp_folder base("explorer_md_long");
+    ASSERT_FALSE(base.path.empty());
+    std::u16string deep = u16(deep_folder(base.path, 1500) + "/Deep.dll");
+    ASSERT_GT(deep.size(), 1500u);
+    std::string near = base.path + "/Near.dll";
+    std::ofstream(near) << "MZ";
+    metadata_load_hook = load_ok;
+    metadata_browse_hook = net_browse_assembly;
+    file_dialog_reset();
+    int before = loads;
+    file_dialog_script({deep});
+    metadata_item_command(tree, root(), true);
+    EXPECT_EQ(loads, before + 1);
+    EXPECT_EQ(last_loaded, deep);
+    file_dialog_script({u16(near)});
+    metadata_item_command(tree, root(), true);
+    EXPECT_FALSE(file_dialog_script_pending());
+    EXPECT_EQ(loads, before + 2);
+    EXPECT_EQ(last_loaded, u16(near));
+    std::u16string buffer(8192, u'\0');
+    OPENFILENAMEW other{};
+    other.lStructSize = sizeof other;
+    other.lpstrFile = buffer.data();
+    other.nMaxFile = uint32_t(buffer.size());
+    file_dialog_script({u""});
+    EXPECT_EQ(GetOpenFileNameW(&other), 0);
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_FALSE(file_dialog_script_pending());
+    EXPECT_EQ(buffer[0], u'\0');
+    file_dialog_reset();
+}
+
+// A working folder too long to give the dialog: it starts there all the
+// same, and a name typed alone is taken in it.
+TEST_F(ExplorerMetadata, ALongWorkingFolderIsStillWhereTheDialogStarts) {
+    test_support::temp_folder base("explorer_md_cwd");
+    ASSERT_FALSE(base.path.empty());
+    std::string dir = deep_folder(base.path, 600);
+    char was[4096];
+    ASSERT_NE(getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    metadata_load_hook = load_ok;
+    metadata_browse_hook = net_browse_assembly;
+    file_dialog_reset();
+    file_dialog_script({u"Deep.dll"});
+    metadata_item_command(tree, root(), true);
+    std::u16string got = last_loaded;
+    ASSERT_EQ(chdir(was), 0);
+    EXPECT_EQ(got, u16(dir + "/Deep.dll"));
+    ASSERT_EQ(file_dialog_transcript().size(), 1u);
+    EXPECT_EQ(file_dialog_transcript()[0].initial_dir, u"");
+    file_dialog_reset();
 }
 
 // Through the hooks the interop layer installs and the stand-in bridge:

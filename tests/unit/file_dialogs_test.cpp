@@ -1,6 +1,7 @@
 // The layer's file and folder dialogs without a display: scripted answers
 // checked against the dialog's flags and written into the caller's buffer,
-// a choice too long for it kept for the retry, the run's dialog script, and
+// a choice too long for it kept for the retry or read whole by a caller
+// whose buffer grows, the run's dialog script, and
 // cancels when nobody can answer or pop-ups are suppressed.
 #include <gtest/gtest.h>
 
@@ -140,6 +141,43 @@ TEST_F(FileDialogs, AChoiceTooLongForTheBufferIsKeptForTheRetry) {
     ASSERT_EQ(GetOpenFileNameW(&ofn), 1);  // no second answer is needed
     EXPECT_EQ(answer(), udir + u"|a.txt|b.txt|c.apl");
     EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+std::u16string grown;
+char16_t* grow_gives(size_t units, void*) {
+    grown.assign(units, u'\0');
+    return grown.data();
+}
+char16_t* grow_refuses(size_t, void*) { return nullptr; }
+
+// A caller whose buffer grows is asked once and given the whole choice, or,
+// when no larger buffer can be had, told it was too long; either way the
+// choice is kept for nobody else.
+TEST_F(FileDialogs, AGrowingCallerReadsALongChoiceWholeAndLeavesNothingKept) {
+    struct {
+        file_buffer_grow grow;
+        int chosen;
+        uint32_t error;
+    } cases[] = {{grow_gives, 1, 0}, {grow_refuses, 0, FNERR_BUFFERTOOSMALL}};
+    for (const auto& c : cases) {
+        ofn.lpstrFile = buffer;
+        ofn.nMaxFile = 8;
+        ofn.Flags |= OFN_ALLOWMULTISELECT;
+        file_dialog_script({u"\"a.txt\" \"b.txt\""});
+        ASSERT_EQ(file_dialog_whole(&ofn, false, c.grow, nullptr), c.chosen);
+        EXPECT_EQ(CommDlgExtendedError(), c.error);
+        if (c.chosen) {
+            EXPECT_EQ(ofn.lpstrFile, grown.data());
+            EXPECT_EQ(ofn.nMaxFile, udir.size() + 1 + 6 + 6 + 1);
+            EXPECT_EQ(std::u16string(ofn.lpstrFile + ofn.nFileOffset), u"a.txt");
+        }
+        // the next dialog asks
+        ofn.lpstrFile = buffer;
+        ofn.nMaxFile = 512;
+        file_dialog_script({u""});
+        EXPECT_EQ(GetOpenFileNameW(&ofn), 0);
+        EXPECT_FALSE(file_dialog_script_pending());
+    }
 }
 
 TEST_F(FileDialogs, ASaveTakesANewFileAndAsksBeforeReplacingOne) {

@@ -1,6 +1,7 @@
 // The session's file dialog: its modes, the workspace filter, the proposal
 // split into name and folder, the Documents folder, and what reaches the
-// caller (cancel, suppression, a name too long, the check box's command).
+// caller (cancel, suppression, a name too long for the caller or the
+// dialog's buffer, the check box's command).
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <fstream>
@@ -190,6 +191,32 @@ TEST_F(SessionFileDialogs, WhatTheCallerGets) {
     workspace_file_dialog(0, path, 16698);
     EXPECT_EQ(shown, before);
     EXPECT_EQ(path[0], 0u);
+}
+
+// A choice longer than the dialog's buffer is read whole, so it is refused
+// aloud as too long, and no later dialog is handed it unasked.
+TEST_F(SessionFileDialogs, AChoiceLongerThanTheBufferIsToldAndKeptForNoOne) {
+    file_dialog_show = saved;
+    test_support::temp_folder base("session_file_dialogs_long");
+    ASSERT_FALSE(base.path.empty());
+    std::string dir = base.path;
+    while (dir.size() < 1100) {   // short names: Linux refuses a name over 255 bytes
+        dir += "/d123456789";
+        mkdir(dir.c_str(), 0700);
+    }
+    std::string ws = dir + "/deep.tws";
+    char32_t out[DIALOG_PATH_CHARS];
+    file_dialog_reset();
+    file_dialog_script({std::u16string(ws.begin(), ws.end())});
+    EXPECT_EQ(workspace_file_dialog(0, out, 16388), 16388);
+    EXPECT_EQ(out[0], 0u);
+    ASSERT_FALSE(questions_transcript().empty());
+    EXPECT_EQ(questions_transcript().back().text, u"The filename is too long");
+    file_dialog_script({u""});
+    workspace_file_dialog(0, out, 16388);
+    EXPECT_FALSE(file_dialog_script_pending());
+    EXPECT_EQ(out[0], 0u);
+    file_dialog_reset();
 }
 
 TEST_F(SessionFileDialogs, TheCheckBoxTurnsLoadAndCopyAndClearsMarksOnSave) {
