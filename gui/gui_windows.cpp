@@ -509,6 +509,8 @@ void gui_window_sync(int n, int prop) {
         }
         case PX_POSN: case PX_SIZE: {
             RECT r = rectangle_of(n, style_now(w)), now;
+            // a drop-down combo's given height is not its own: the record takes the computed one
+            settle_open_geometry(n, r, false);
             object_actual_rect(n, w, &now);
             // a given box converts by its edges, so abutting objects still abut
             if (gui_given(n, PX_POSN)) r = gui_object_pixels(n);
