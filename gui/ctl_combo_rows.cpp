@@ -50,6 +50,18 @@ void combo_set_rows(int n) {
     if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 1, 0);
 }
 
+void combo_fit_images(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w || simple_combo(w)) return;
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(n, &b);
+    RECT r;
+    GetWindowRect(w, &r);
+    if (r.bottom - r.top != b.height)
+        SetWindowPos(w, 0, 0, 0, r.right - r.left, b.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    settle_open_geometry(n, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, false);   // a given height reads the new one
+}
+
 void combo_dropdown_fit(int n) {
     static bool running = false;
     if (running) return;
