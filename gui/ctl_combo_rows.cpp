@@ -1,5 +1,5 @@
 // The visible rows of a drop-down Combo's list: the Rows given at ⎕WC or
-// ⎕WS make the window (edit field and dropped list) that tall.
+// ⎕WS, and a ComboEx's images, make the window (edit field and dropped list) that tall.
 #include "geometry.h"
 #include "gui_model.h"
 #include "win_wrappers.h"
