@@ -1,7 +1,8 @@
 // The visible rows of a drop-down Combo's list: the Rows given at ⎕WC or
-// ⎕WS make the window (edit field and dropped list) that tall.
+// ⎕WS, and a ComboEx's images, make the window (edit field and dropped list) that tall.
 #include "geometry.h"
 #include "gui_model.h"
+#include "win_wrappers.h"
 #include "../platform/comctl/lists_bars.h"
 
 namespace {
@@ -11,6 +12,11 @@ constexpr int ID_ROWS = 59, C_COMBO = 13, C_COMBOEX = 79;
 constexpr unsigned GM_COMBO_PLACE_EDIT = 2232;
 
 bool simple_combo(HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & CBS_TYPEMASK) == CBS_SIMPLE; }
+
+bool visible_given(int n) {
+    bool ok;
+    return !gui_given(n, PX_VISIBLE) || gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok) != 0;
+}
 
 }  // namespace
 
@@ -35,9 +41,25 @@ void combo_set_rows(int n) {
     bool dropped = SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0) != 0;
     // the open list closes around the move and opens again at its new length
     if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 0, 0);
+    // hidden while it moves: the place it leaves is drawn again once, then it draws itself anew
+    bool shown = (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) && visible_given(n);
+    if (shown) show_without_redraw(w, false, gui_class_of(n));
     SetWindowPos(w, 0, 0, 0, r.right - r.left, combo_drop_height(n, rows),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    if (shown) ShowWindow(w, SW_SHOWNA);
     if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 1, 0);
+}
+
+void combo_fit_images(int n) {
+    HWND w = HWND(gui_window_handle(n));
+    if (!w || simple_combo(w)) return;
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(n, &b);
+    RECT r;
+    GetWindowRect(w, &r);
+    if (r.bottom - r.top != b.height)
+        SetWindowPos(w, 0, 0, 0, r.right - r.left, b.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    settle_open_geometry(n, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, false);   // a given height reads the new one
 }
 
 void combo_dropdown_fit(int n) {

@@ -716,6 +716,8 @@ void ctl_lists_other_set(int n, int id) {
     if (id == ID_ROWS && is_combo(cls)) combo_set_rows(n);
     // items go in again to be asked for their images from the new list
     if ((id == ID_IMAGELIST || id == ID_IMAGELISTOBJ) && cls == C_COMBOEX && items_of(n)) items_apply(n, w, cls);
+    // its edit field and rows are as high as the new images need
+    if ((id == ID_IMAGELIST || id == ID_IMAGELISTOBJ) && cls == C_COMBOEX) combo_fit_images(n);
 }
 
 pocket* ctl_lists_answer(int n, int id) {

@@ -15,6 +15,7 @@
 #include "owner_draw.h"
 #include "owner_draw_shapes.h"
 #include "window_classes.h"
+#include "windowless_coord.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
 #include "../platform/windows/controls.h"
@@ -279,6 +280,7 @@ void tab_set_current(int bar, int tab, bool repaint) {
 void tabbtn_created(int tab) {
     // no window keeps its place: its record does
     settle_open_geometry(tab, true);
+    windowless_coord_made(tab);
     tabbtn_update_geometry(tab);
 }
 void tabbtn_destroyed(int tab) {

@@ -11,8 +11,9 @@
 #include "child_edges.h"
 #include "owner_draw.h"
 #include "session_object.h"
+#include "image_list.h"
+#include "item_image_lists.h"
 #include "../platform/comctl/lists_bars.h"
-#include "../platform/comctl/imagelist_model.h"
 
 namespace {
 
@@ -96,13 +97,14 @@ bool within_coolband(int k) {
     return false;
 }
 
-// A ComboEx's rows are at least as high as its images.
+// A ComboEx's rows are at least as high as its images. The list is read
+// from the record: at creation the window does not exist yet.
 int comboex_image_height(int n) {
     if (gui_class_of(n) != CC_COMBOEX) return 0;
-    HWND w = HWND(gui_window_handle(n));
-    HIMAGELIST list = w ? HIMAGELIST(SendMessageW(w, CBEM_GETIMAGELIST, 0, 0)) : 0;
+    int list = gui_image_list_object(n, 0);
+    if (!list) return 0;
     int cx = 0, cy = 0;
-    if (!list || !ImageList_GetIconSize(list, &cx, &cy)) return 0;
+    imagelist_size(list, &cx, &cy);
     return cy + COMBOEX_IMAGE_PAD;
 }
 

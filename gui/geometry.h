@@ -64,5 +64,7 @@ int64_t combo_rows_given(int n);
 int combo_drop_height(int n, int64_t rows);
 // A drop-down combo's window made tall enough for its Rows.
 void combo_set_rows(int n);
+// A drop-down ComboEx given other images takes the height they need.
+void combo_fit_images(int n);
 // Fits the dropped lists of the Combo and ComboEx objects at or under n.
 void combo_dropdown_fit(int n);

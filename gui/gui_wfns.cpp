@@ -27,6 +27,7 @@
 #include "nspath.h"
 #include "oo.h"
 #include "sysvars.h"
+#include "windowless_coord.h"
 
 namespace {
 
@@ -388,6 +389,7 @@ void pending_apply(pending* p, int n) {
         if (prop == PX_TEXT || prop == PX_CAPTION) {
             text_apply(n, prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
         } else {
+            if (prop == PX_COORD) windowless_coord_changing(n);   // its place is stated again in the new units
             gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
             gui_set_given(n, prop, true);
             gui_window_sync(n, prop);

@@ -49,6 +49,7 @@
 #include "rebuild_errors.h"
 #include "../platform/windows/controls.h"
 #include "overflow_arrows.h"
+#include "windowless_coord.h"
 #include <cstdlib>
 
 // A Static's frame or box by its Style; a black frame when none is given.
@@ -485,6 +486,7 @@ void gui_window_adopted(int n) {
 // A property the window shows has changed in the record.
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
+    if (prop == PX_COORD && !w) windowless_coord_restate(n);   // before its bar places it again
     bar_objects_sync(n, prop);   // bands and tool buttons have no windows of their own
     more_property_synced(n, prop);
     if (gui_hosted_sync_hook) gui_hosted_sync_hook(n, prop);   // hosted controls place their own windows
@@ -509,6 +511,8 @@ void gui_window_sync(int n, int prop) {
         }
         case PX_POSN: case PX_SIZE: {
             RECT r = rectangle_of(n, style_now(w)), now;
+            // a drop-down combo's given height is not its own: the record takes the computed one
+            settle_open_geometry(n, r, false);
             object_actual_rect(n, w, &now);
             // a given box converts by its edges, so abutting objects still abut
             if (gui_given(n, PX_POSN)) r = gui_object_pixels(n);

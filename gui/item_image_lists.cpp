@@ -91,6 +91,8 @@ void gui_apply_image_list(int n) {
 
 uintptr_t gui_image_list_handle(int n, int place) { return imagelist_handle(list_at_place(n, place)); }
 
+int gui_image_list_object(int n, int place) { return list_at_place(n, place); }
+
 void gui_refresh_item_images(int n) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;

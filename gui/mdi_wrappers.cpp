@@ -47,6 +47,11 @@ void mdi_cascade(int client) {
 
 bool mdi_method(int n, int event, word message) {
     if (event != EV_MDICASCADE && event != EV_MDITILE && event != EV_MDIARRANGE) return false;
+    if (event == EV_MDIARRANGE && gui_window_handle(n)) {
+        // an MDIClient lines up its own icons; any other window's minimised children are lined up for it
+        arrange_icons(n);
+        return true;
+    }
     if (!client_window(n)) return false;
     if (event == EV_MDICASCADE) {
         mdi_cascade(n);
@@ -55,8 +60,6 @@ bool mdi_method(int n, int event, word message) {
         // the message's third item asks for horizontal tiling
         int64_t how = gui_count(message) > 2 ? gui_int_of(gui_items(message)[2], &ok) : 0;
         mdi_tile(n, ok && how != 0);
-    } else {
-        arrange_icons(n);
     }
     return true;
 }

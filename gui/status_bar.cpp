@@ -14,6 +14,7 @@
 #include "window_pictures.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
+#include "windowless_coord.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ void status_field_repaint(int field) {
 void status_field_made(int field) {
     // no window keeps its place: its record does
     settle_open_geometry(field, true);
+    windowless_coord_made(field);
     int code = status_field_code(field);
     if (code >= SF_CAPSLOCK && code <= SF_SCROLLLOCK) {
         gui_store(field, REC_PROPS + PX_TEXT, gui_text_value(status_key_text(code)));

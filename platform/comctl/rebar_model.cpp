@@ -1,6 +1,7 @@
 // The ReBarWindow32 class: bands in rows, each with a gripper, caption,
-// image and child window; the bar keeps its height to its rows, lets the
-// user drag bands to new places and tells its parent of both.
+// image and child window; the bar keeps its height to its rows (with none, to
+// the one it was given), lets the user drag bands to new places and tells its
+// parent of both.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -39,6 +40,8 @@ struct rebar {
     int rows = 0;
     int drag = -1;   // the band held by its gripper
     bool laying_out = false;
+    bool fitting = false;   // the bar sizes itself to its rows
+    int given = -1;         // the thickness it was made or last moved to from outside
     bool autosizing = false;   // its RBN_AUTOSIZE is out: a re-layout then is the parent's own
 };
 std::map<HWND, rebar> bars;
@@ -126,15 +129,18 @@ void layout(HWND w) {
     for (band& b : r.bands)
         if ((b.style & RBBS_HIDDEN) && b.child && IsWindow(b.child)) ShowWindow(b.child, SW_HIDE);
     r.rows = int(rows.size());
-    // the bar is as thick as its rows
+    // the bar is as thick as its rows; with none shown, as it was given
     int now = vert ? client.right - client.left : client.bottom - client.top;
     r.laying_out = false;
+    if (rows.empty()) across = r.given >= 0 ? r.given : now;
     if (!(style_of(w) & CCS_NORESIZE) && now != across) {
         RECT wr;
         GetWindowRect(w, &wr);
         int ww = wr.right - wr.left, wh = wr.bottom - wr.top;
+        r.fitting = true;
         SetWindowPos(w, 0, 0, 0, vert ? ww - now + across : ww, vert ? wh : wh - now + across,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (auto again = bars.find(w); again != bars.end()) again->second.fitting = false;
         NMHDR h{};
         comctl_notify(w, RBN_HEIGHTCHANGE, &h);
     }
@@ -263,6 +269,8 @@ void paint(HWND w, rebar& r) {
 LRESULT rebar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         bars[w] = rebar{};
+        if (auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp))
+            bars[w].given = std::max(0, (cs->style & CCS_VERT) ? cs->cx : cs->cy);
         return DefWindowProcW(w, msg, wp, lp);
     }
     if (msg == WM_NCDESTROY) {
@@ -383,6 +391,7 @@ LRESULT rebar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case WM_GETFONT: return LRESULT(r.font);
         case WM_SIZE: {
             int before = r.rows;
+            if (!r.fitting) r.given = (style_of(w) & CCS_VERT) ? int(LOWORD(lp)) : int(HIWORD(lp));
             layout(w);
             found = bars.find(w);
             if (found == bars.end() || !(style_of(w) & RBS_AUTOSIZE) || found->second.autosizing) return 0;

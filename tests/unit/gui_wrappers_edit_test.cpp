@@ -207,4 +207,31 @@ TEST_F(GuiWrappersEdit, MinimisedChildrenLineUpAlongTheBottom) {
     EXPECT_EQ(rc.top, 90) << "a window that is not minimised stays";
 }
 
+TEST_F(GuiWrappersEdit, MDIArrangeOnAWindowThatIsNoMDIClientLinesUpItsMinimisedChildren) {
+    test_support::fresh_workspace();
+    gui_windows_reset();
+    gui_table_check();
+    int form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 300, 400);
+    int a = window_test_support::pixel_object(GC_SUBFORM, form, 10, 10, 100, 100);
+    int b = window_test_support::pixel_object(GC_SUBFORM, form, 50, 150, 100, 100);
+    int c = window_test_support::pixel_object(GC_SUBFORM, form, 90, 250, 50, 50);
+    HWND f = HWND(gui_window_handle(form)), wa = HWND(gui_window_handle(a)), wb = HWND(gui_window_handle(b)),
+         wc = HWND(gui_window_handle(c));
+    ASSERT_TRUE(f && wa && wb && wc);
+    ShowWindow(wa, SW_MINIMIZE);
+    ShowWindow(wb, SW_MINIMIZE);
+    RECT client, ra, rb, rc;
+    GetClientRect(f, &client);
+    EXPECT_TRUE(mdi_method(form, 112, 0));
+    window_rect_in_parent(wa, &ra);
+    window_rect_in_parent(wb, &rb);
+    window_rect_in_parent(wc, &rc);
+    EXPECT_EQ(ra.bottom, client.bottom);
+    EXPECT_EQ(rb.top, ra.top);
+    EXPECT_EQ(rb.left, ra.right);
+    EXPECT_EQ(rc.top, 90) << "a window that is not minimised stays";
+    EXPECT_FALSE(mdi_method(form, 110, 0)) << "only an MDIClient cascades";
+    gui_windows_reset();
+}
+
 }  // namespace gui_wrappers_edit_test
