@@ -495,11 +495,8 @@ void gui_wndproc_attach(HWND w, int object, int cls) {
     if (base == gui_control_wndproc || base == gui_form_wndproc) base = superclass_base_of_window(w);
     gui_wndproc_tie(w, object, cls, base == DefWindowProcW ? nullptr : base);
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own));
-    // A form starts without scroll bars: ranges 0 hide them.
-    if ((own == gui_form_wndproc || cls == GC_ACTIVEXCONTROL) && cls != GC_GROUP) {
-        SetScrollRange(w, SB_HORZ, 0, 0, 0);
-        SetScrollRange(w, SB_VERT, 0, 0, 0);
-    }
+    // made with another procedure: what the form's WM_CREATE would have done
+    if (own == gui_form_wndproc || cls == GC_ACTIVEXCONTROL) form_created(w, object, cls);
 }
 
 int gui_wndproc_object(HWND w) {

@@ -59,6 +59,8 @@ void gui_close_dropped_combo() {
 
 bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (form_dock_message(w, t, msg, wp, lp, r)) return true;
+    if (form_frame_message(w, t, msg, wp, lp, r)) return true;
+    if (!(t = wndproc_tie_of(w))) return *r = 0, true;
     switch (msg) {
         case WM_QUERYDRAGICON_MESSAGE: {
             // the icon the form shows, else the program's

@@ -84,6 +84,16 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
 constexpr unsigned GM_DOCK_CAPTION = 2243, GM_DOCK_SAVE_STATE = 5125, GM_DOCK_FLOAT_KEEPS = 5173,
                    GM_DOCK_FLOAT_RECT = 5174;
 bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+// Rows of the window's frame and life (wndproc_form_frame.cpp): whether one
+// took the message, with its answer in *r; form_created is what a new form
+// window starts with, also when it was made with another procedure.
+bool form_frame_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+void form_created(HWND w, int n, int cls);
+// The TabBtn or TabButton a SubForm's TabObj names (0 when none), made
+// current, or drawn again (wndproc_form_tabs.cpp).
+int form_tab_of(int n);
+void form_tab_make_current(int n);
+void form_tab_redraw(int n);
 // The combo box whose list the program opened, closed by a press elsewhere.
 extern HWND gui_dropped_combo;
 void gui_close_dropped_combo();
