@@ -235,6 +235,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     // a drag list among the window's children tells it of its drag
     if (drag_list_notice_message(msg)) return drag_list_notice(wp, lp);
     bool done = false;
+    t->rows_passed = 0;
     LRESULT r = shared_private_message(w, t, msg, wp, lp, &done);
     if (done) return r;
     if (overflow_message(w, t->object, msg, wp, lp, &r)) return r;
@@ -371,12 +372,20 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
                 return (res | DLGC_WANTALLKEYS) & ~LRESULT(DLGC_HASSETSEL);
             }
             break;
-        default: break;
+        default:
+            // every part passed by: the message is the default's
+            if (constexpr uint16_t all_form = ROWS_FORM | ROWS_FORM_MORE | ROWS_FORM_EXTRA | ROWS_FORM_FRAME | ROWS_FORM_DOCK,
+                all_control = ROWS_CONTROL | ROWS_CONTROL_MORE | ROWS_CONTROL_PAINT;
+                gui_wndproc_default_hook && (t->rows_passed & (form ? all_form : all_control)) == (form ? all_form : all_control))
+                gui_wndproc_default_hook(w, msg);
+            break;
     }
     return wndproc_pass_on(w, t, msg, wp, lp);
 }
 
 }  // namespace
+
+void (*gui_wndproc_default_hook)(HWND w, unsigned msg) = nullptr;
 
 int (*gui_raise_event)(const gui_raised_event& e) = no_events;
 bool (*gui_key_refused)(int object, int64_t ch, int vk) = nullptr;

@@ -428,6 +428,9 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             *done = true;
             if (lp && wp) GetWindowTextW(w, reinterpret_cast<char16_t*>(lp), int(wp));
             return 1;
-        default: return is_group(t) ? 0 : form_more_message(w, t, msg, wp, lp, done);
+        default:
+            // a Group's other messages are the default's
+            wndproc_rows_passed(t, is_group(t) ? ROWS_FORM | ROWS_FORM_MORE : ROWS_FORM);
+            return is_group(t) ? 0 : form_more_message(w, t, msg, wp, lp, done);
     }
 }

@@ -100,6 +100,6 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             restore_gui_after_modal(false);
             *r = 0;
             return true;
-        default: return false;
+        default: wndproc_rows_passed(t, ROWS_FORM_EXTRA); return false;
     }
 }

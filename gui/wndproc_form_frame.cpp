@@ -253,6 +253,6 @@ bool form_frame_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
         case GM_DOCK_MOVE:
             *r = dock_event(n, gui_wndproc_object(HWND(wp)), EV_DOCK_MOVE, reinterpret_cast<dock_drop_record*>(lp));
             return true;
-        default: return false;
+        default: wndproc_rows_passed(t, ROWS_FORM_FRAME); return false;
     }
 }
