@@ -217,6 +217,36 @@ TEST_F(FormFrameRows, AFormHandedARectangleMovesThereQuietly) {
     for (auto& e : raised) EXPECT_NE(e.second, WE_CONFIGURE);
 }
 
+// A Group's new caption is drawn again in its band at the top, inside the
+// Group and in its parent, and nowhere else.
+TEST_F(FormFrameRows, AGroupsNewCaptionIsDrawnAgainInItsBand) {
+    int group = pixel_object(GC_GROUP, form, 40, 40, 100, 150);
+    HWND g = window(group), f = window(form);
+    UpdateWindow(f);
+    UpdateWindow(g);
+    RECT r;
+    ASSERT_FALSE(GetUpdateRect(g, &r, 0));
+    SetWindowTextW(g, u"New");
+    ASSERT_TRUE(GetUpdateRect(g, &r, 0));
+    EXPECT_EQ(r.top, 0);
+    EXPECT_GT(r.bottom, 0);
+    EXPECT_LT(r.bottom, 50) << "the caption's band, not the whole Group";
+    ASSERT_TRUE(GetUpdateRect(f, &r, 0));
+    EXPECT_LE(r.top, 40);
+    EXPECT_LT(r.bottom, 90);
+}
+
+// A window inside a tab object takes its activation from the tab: its own
+// non-client activation is refused.
+TEST_F(FormFrameRows, AnObjectInsideATabRefusesItsOwnNonClientActivation) {
+    constexpr int TABBTN = 40;
+    int tab = gui_new_record(TABBTN, form, nullptr);
+    HWND inside = stand_in(gui_new_record(GC_SUBFORM, tab, nullptr), GC_SUBFORM, window(form), 0, 0, 40, 40);
+    HWND beside = stand_in(gui_new_record(GC_SUBFORM, form, nullptr), GC_SUBFORM, window(form), 50, 0, 40, 40);
+    EXPECT_EQ(SendMessageW(inside, WM_NCACTIVATE, 1, 0), 0);
+    EXPECT_NE(SendMessageW(beside, WM_NCACTIVATE, 1, 0), 0);
+}
+
 namespace {
 std::vector<std::pair<int, int>> told;   // object, what (1 fore, 2 back, 3 font, 4 click)
 void colour_news(int n, bool fore) { told.push_back({n, fore ? 1 : 2}); }

@@ -134,7 +134,8 @@ TEST_F(WindowProcedureTables, EveryRowOfTheRootProcedureTakesItsMessage) {
     EXPECT_EQ(out, names{});
     for (unsigned left : {unsigned(WM_NCCALCSIZE), 2211u}) {
         defaulted.clear();
-        SendMessageW(root, left, 0, 0);
+        __builtin_memset(zeroes, 0, sizeof zeroes);
+        SendMessageW(root, left, 0, LPARAM(zeroes));
         EXPECT_EQ(defaulted.count(left), 1u) << left << " is left here: a row for it is built now";
     }
     // a message without a row is told as the default's
