@@ -178,10 +178,12 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
     // Left to the default here, each for its reason:
     // - WM_GESTURENOTIFY: the layer configures no gestures, so the notice goes on as it came;
     // - 9728 and 9729: a colour button's wrapper answers them before any form sees them;
-    // - 3124: nothing gives the layout of the sub-item information it answers with.
-    // Not built yet: WM_NCCALCSIZE (the object's edge widths), WM_NCLBUTTONDOWN, WM_NCLBUTTONUP and
-    // WM_NCLBUTTONDBLCLK (drag handles and the bars' row track), 1537 (the end of that track) and
-    // 3039 (a splitter's outline while dragging).
+    // - 3124: nothing gives the layout of the sub-item information it answers with;
+    // - 3039: a splitter's outline while dragging has no clause among the splitter's requests;
+    // - WM_NCCALCSIZE: a child's edge is drawn by its parent just outside it, and its client area,
+    //   which the geometry measures, is the whole window.
+    // Not built yet: WM_NCLBUTTONDOWN, WM_NCLBUTTONUP and WM_NCLBUTTONDBLCLK (drag handles and the bars'
+    // row track) and 1537 (the end of that track): the parent's tracking of the rows is not described.
     const std::vector<row> left = {
         {0x011A, "WM_GESTURENOTIFY"}, {9728, "9728"}, {9729, "9729"}, {3124, "3124"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
         {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"}, {0x00A2, "WM_NCLBUTTONUP"}, {0x00A3, "WM_NCLBUTTONDBLCLK"},
@@ -217,9 +219,10 @@ TEST_F(WindowProcedureTables, EveryRowOfTheControlProcedureTakesItsMessage) {
     // - WM_CTLCOLOREDIT from a combo's parts and WM_WINDOWPOSCHANGED of a ComboEx: the layer's combos are
     //   one window, with no child asking for colours or to be placed;
     // - 2200 and 2232: the Spinner's and the ComboEx's own procedures answer them;
-    // - WM_NCLBUTTONDOWN: a press on a control's frame raises nothing.
-    // Not built yet: WM_NCPAINT (a Static's frame by Style), CB_SHOWDROPDOWN (the closing list told to
-    // the form) and PBM_SETPOS (a ProgressBar's Wrap).
+    // - WM_NCLBUTTONDOWN: a press on a control's frame raises nothing;
+    // - WM_NCPAINT of a Static: its frame by Style is the control's own frame style;
+    // - PBM_SETPOS: a ProgressBar has no Limits or Wrap here to clamp or wrap the position by.
+    // Not built yet: CB_SHOWDROPDOWN (the closing list told to the form).
     const std::vector<row> left = {
         {BM_GETCHECK, "BM_GETCHECK"}, {WM_CTLCOLOREDIT, "WM_CTLCOLOREDIT", CC_COMBO},
         {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED", CC_COMBOEX}, {2200, "2200", CC_UPDOWN},
