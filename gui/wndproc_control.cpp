@@ -215,6 +215,14 @@ void raise_configure(HWND w, wndproc_tie* t) {
     wndproc_raise(t->object, WE_CONFIGURE, {r.top, r.left, r.bottom - r.top, r.right - r.left});
 }
 
+// Whether the message passed every part of its procedure without a row for it.
+bool no_row_took(const wndproc_tie* t, bool form) {
+    constexpr uint16_t all_form = ROWS_FORM | ROWS_FORM_MORE | ROWS_FORM_EXTRA | ROWS_FORM_FRAME | ROWS_FORM_DOCK,
+                       all_control = ROWS_CONTROL | ROWS_CONTROL_MORE | ROWS_CONTROL_PAINT;
+    uint16_t all = form ? all_form : all_control;
+    return (t->rows_passed & all) == all;
+}
+
 LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     wndproc_tie* t = wndproc_tie_of(w);
     if (msg == WM_NCDESTROY) {
@@ -373,11 +381,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             }
             break;
         default:
-            // every part passed by: the message is the default's
-            if (constexpr uint16_t all_form = ROWS_FORM | ROWS_FORM_MORE | ROWS_FORM_EXTRA | ROWS_FORM_FRAME | ROWS_FORM_DOCK,
-                all_control = ROWS_CONTROL | ROWS_CONTROL_MORE | ROWS_CONTROL_PAINT;
-                gui_wndproc_default_hook && (t->rows_passed & (form ? all_form : all_control)) == (form ? all_form : all_control))
-                gui_wndproc_default_hook(w, msg);
+            if (gui_wndproc_default_hook && no_row_took(t, form)) gui_wndproc_default_hook(w, msg);
             break;
     }
     return wndproc_pass_on(w, t, msg, wp, lp);

@@ -68,7 +68,7 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             *r = LRESULT(i ? i : LoadIconW(GetModuleHandleW(nullptr), u"AplIcon"));
             return true;
         }
-        case WM_NCRBUTTONDOWN_MESSAGE: case WM_NCMBUTTONDOWN_MESSAGE:
+        case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN_MESSAGE: case WM_NCMBUTTONDOWN_MESSAGE:
         case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
             gui_close_dropped_combo();
             return false;

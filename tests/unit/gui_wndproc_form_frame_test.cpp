@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "../../gui/gui_class_hooks.h"
+#include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/session_object.h"
 #include "../../gui/wndproc.h"
 #include "../../gui/wndproc_internal.h"
+#include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/menu.h"
 #include "../../platform/windows/window_extras.h"
 #include "window_test_support.h"
@@ -245,6 +247,18 @@ TEST_F(FormFrameRows, AnObjectInsideATabRefusesItsOwnNonClientActivation) {
     HWND beside = stand_in(gui_new_record(GC_SUBFORM, form, nullptr), GC_SUBFORM, window(form), 50, 0, 40, 40);
     EXPECT_EQ(SendMessageW(inside, WM_NCACTIVATE, 1, 0), 0);
     EXPECT_NE(SendMessageW(beside, WM_NCACTIVATE, 1, 0), 0);
+}
+
+// A press with any button on the form's frame closes the list the program opened.
+TEST_F(FormFrameRows, APressOnTheFrameClosesTheListTheProgramOpened) {
+    int combo = pixel_object(CC_COMBO, form, 10, 10, 24, 100);
+    HWND c = window(combo), f = window(form);
+    for (unsigned press : {unsigned(WM_NCLBUTTONDOWN), 0x00A4u, 0x00A7u}) {
+        SendMessageW(c, 2214, 1, 0);
+        ASSERT_NE(SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0), 0);
+        SendMessageW(f, press, HTCAPTION, 0);
+        EXPECT_EQ(SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0), 0) << press;
+    }
 }
 
 namespace {

@@ -157,7 +157,8 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
         {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"}, {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
         {WM_NOTIFY, "WM_NOTIFY"}, {0x0053, "WM_HELP"}, {0x007B, "WM_CONTEXTMENU", 0, 1},
         {WM_NCHITTEST, "WM_NCHITTEST", TOOLBAR}, {WM_NCPAINT, "WM_NCPAINT"}, {WM_NCACTIVATE, "WM_NCACTIVATE"},
-        {0x00A4, "WM_NCRBUTTONDOWN"}, {0x00A7, "WM_NCMBUTTONDOWN"}, {WM_COMMAND, "WM_COMMAND"},
+        {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"}, {0x00A4, "WM_NCRBUTTONDOWN"}, {0x00A7, "WM_NCMBUTTONDOWN"},
+        {WM_COMMAND, "WM_COMMAND"},
         {WM_SYSCOMMAND, "WM_SYSCOMMAND"}, {WM_HSCROLL, "WM_HSCROLL"}, {WM_VSCROLL, "WM_VSCROLL"},
         {WM_INITMENUPOPUP, "WM_INITMENUPOPUP"}, {WM_MENUSELECT, "WM_MENUSELECT"}, {WM_ENTERIDLE, "WM_ENTERIDLE"},
         {WM_MENUCHAR, "WM_MENUCHAR"}, {WM_CTLCOLOREDIT, "WM_CTLCOLOREDIT"}, {WM_CTLCOLORSTATIC, "WM_CTLCOLORSTATIC"},
@@ -182,12 +183,13 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
     // - 3039: a splitter's outline while dragging has no clause among the splitter's requests;
     // - WM_NCCALCSIZE: a child's edge is drawn by its parent just outside it, and its client area,
     //   which the geometry measures, is the whole window.
-    // Not built yet: WM_NCLBUTTONDOWN, WM_NCLBUTTONUP and WM_NCLBUTTONDBLCLK (drag handles and the bars'
-    // row track) and 1537 (the end of that track): the parent's tracking of the rows is not described.
+    // - WM_NCLBUTTONUP and WM_NCLBUTTONDBLCLK: the drag handles are windows of their own, which take
+    //   their presses themselves.
+    // Not built yet: 1537, the end of the bars' row track (and the track that WM_NCLBUTTONDOWN starts):
+    // the parent's tracking of the rows is not described.
     const std::vector<row> left = {
         {0x011A, "WM_GESTURENOTIFY"}, {9728, "9728"}, {9729, "9729"}, {3124, "3124"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
-        {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"}, {0x00A2, "WM_NCLBUTTONUP"}, {0x00A3, "WM_NCLBUTTONDBLCLK"},
-        {1537, "1537"}, {3039, "3039"},
+        {0x00A2, "WM_NCLBUTTONUP"}, {0x00A3, "WM_NCLBUTTONDBLCLK"}, {1537, "1537"}, {3039, "3039"},
     };
     EXPECT_EQ(defaulted_rows(left, GC_FORM, true).size(), left.size()) << "a row left here is built now: move it up";
     EXPECT_EQ(defaulted_rows(rows, GC_FORM, true), names{});
