@@ -251,7 +251,8 @@ bool form_frame_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             *r = 0;
             return true;
         case GM_DOCK_MOVE:
-            *r = dock_event(n, gui_wndproc_object(HWND(wp)), EV_DOCK_MOVE, reinterpret_cast<dock_drop_record*>(lp));
+            // without the drop record there is nothing to ask about
+            *r = lp ? dock_event(n, gui_wndproc_object(HWND(wp)), EV_DOCK_MOVE, reinterpret_cast<dock_drop_record*>(lp)) : 0;
             return true;
         default: wndproc_rows_passed(t, ROWS_FORM_FRAME); return false;
     }

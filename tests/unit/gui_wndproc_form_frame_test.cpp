@@ -10,6 +10,7 @@
 
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/geometry.h"
+#include "../../gui/gui_docking.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/session_object.h"
 #include "../../gui/wndproc.h"
@@ -259,6 +260,17 @@ TEST_F(FormFrameRows, APressOnTheFrameClosesTheListTheProgramOpened) {
         SendMessageW(f, press, HTCAPTION, 0);
         EXPECT_EQ(SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0), 0) << press;
     }
+}
+
+// A dock move asked of a form without a DockMove callback answers 0, and
+// one that comes without its drop record is no question at all.
+TEST_F(FormFrameRows, ADockMoveAskedWithoutACallbackOrARecordAnswersNothing) {
+    constexpr unsigned DOCK_MOVE = 3125;
+    int other = pixel_object(GC_FORM, 1, 10, 10, 100, 100);
+    dock_drop_record drop{};
+    drop.side = 1;
+    EXPECT_EQ(SendMessageW(window(form), DOCK_MOVE, WPARAM(window(other)), LPARAM(&drop)), 0);
+    EXPECT_EQ(SendMessageW(window(form), DOCK_MOVE, WPARAM(window(other)), 0), 0);
 }
 
 namespace {
