@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int GC_NETCONTROL = 88;
-constexpr DISPID DISPID_AMBIENT_FONT = -703;
+constexpr DISPID DISPID_AMBIENT_FONT = -703, DISPID_AMBIENT_FORECOLOUR = -704, DISPID_AMBIENT_BACKCOLOUR = -701;
 constexpr int CONTROL_ON_AMBIENT_CHANGE = 5;
 constexpr int64_t POINT_UNITS = 10000;   // CY units of a point
 constexpr LCID LOCALE_DEFAULT_SYSTEM = 2048;
@@ -87,15 +87,26 @@ LCID ocx_object_locale(int32_t n) {
     return ok && l > 0 ? LCID(l) : LOCALE_DEFAULT_SYSTEM;
 }
 
-void ocx_ambient_font_changed(int32_t n) {
+namespace {
+
+// Every hosted control in n's subtree (all when n is 0) hears that an
+// ambient property changed.
+void ambient_news(int32_t n, DISPID id) {
     int limit = gui_object_limit();
     for (int k = 1; k < limit; k++) {
         int cls = gui_class_of(k);
         if ((cls != GC_OCXCONTROL_CODE && cls != GC_NETCONTROL) || (n && !within(k, n))) continue;
         control_interface_table* t = ocx_site_record(k);
-        if (IUnknown* c = t ? t->slots[CT_OLE_CONTROL] : nullptr)
-            call_slot(c, CONTROL_ON_AMBIENT_CHANGE, DISPID_AMBIENT_FONT);
+        if (IUnknown* c = t ? t->slots[CT_OLE_CONTROL] : nullptr) call_slot(c, CONTROL_ON_AMBIENT_CHANGE, id);
     }
+}
+
+}  // namespace
+
+void ocx_ambient_font_changed(int32_t n) { ambient_news(n, DISPID_AMBIENT_FONT); }
+
+void ocx_ambient_colour_changed(int32_t n, bool fore) {
+    ambient_news(n, fore ? DISPID_AMBIENT_FORECOLOUR : DISPID_AMBIENT_BACKCOLOUR);
 }
 
 IUnknown* ocx_ambient_font_object(int32_t n) {

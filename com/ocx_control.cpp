@@ -337,6 +337,11 @@ HRESULT do_verb(int32_t n, int32_t verb) {
 
 void ocx_do_verb(int32_t n, int32_t verb) { do_verb(n, verb); }
 
+void ocx_ui_activate(int32_t n) {
+    constexpr int32_t OLEIVERB_UIACTIVATE_VERB = -4;
+    do_verb(n, OLEIVERB_UIACTIVATE_VERB);
+}
+
 void ocx_show_property_sheet(int32_t n) {
     HRESULT h = do_verb(n, OLEIVERB_PROPERTIES);
     if (!h) return;

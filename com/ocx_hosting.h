@@ -93,6 +93,9 @@ uint32_t ocx_ambient_back_colour(int32_t n);
 void ocx_ambient_font(int32_t n, ocx_font_desc* out);
 LCID ocx_object_locale(int32_t n);
 void ocx_ambient_font_changed(int32_t n);
+void ocx_ambient_colour_changed(int32_t n, bool fore);
+// A click on hosted control n: it is activated in place with its own user interface.
+void ocx_ui_activate(int32_t n);
 // The site's font object (an IFontDisp, not counted) for object n's
 // ambient font, made again only when that font changed; null when none is made.
 IUnknown* ocx_ambient_font_object(int32_t n);

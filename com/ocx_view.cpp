@@ -125,4 +125,6 @@ bool ocx_is_object_dispatch(int32_t n, IDispatch* d) {
 void ocx_view_install() {
     gui_hosted_sync_hook = hosted_sync;
     gui_ambient_font_hook = ocx_ambient_font_changed;
+    gui_ambient_colour_hook = ocx_ambient_colour_changed;
+    gui_inplace_activate_hook = ocx_ui_activate;
 }

@@ -66,6 +66,11 @@ extern bool (*gui_member_setting_hook)(int cls, word name, word value);
 extern void (*gui_hosted_sync_hook)(int n, int prop);
 // The font of object n changed: hosted controls in its subtree are told.
 extern void (*gui_ambient_font_hook)(int n);
+// The colours of object n changed (fore: the foreground, else the
+// background): hosted controls in its subtree are told.
+extern void (*gui_ambient_colour_hook)(int n, bool fore);
+// A click lands on hosted control n: it is activated in place.
+extern void (*gui_inplace_activate_hook)(int n);
 // Filled by the COM code: a window inside an exported control was activated
 // (focus false) or took the focus (true): the control and its container hear of it.
 extern void (*gui_exported_activate_hook)(int n, bool focus);

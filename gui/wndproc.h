@@ -71,6 +71,9 @@ extern bool (*gui_key_refused)(int object, int64_t ch, int vk);
 LRESULT gui_form_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT gui_control_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
+// Told of each message that no row of the root, form or control procedure
+// has and that goes to the default (nothing is told when unset).
+extern void (*gui_wndproc_default_hook)(HWND w, unsigned msg);
 WNDPROC gui_wndproc_for_class(int cls);
 
 // Ties a window to its object (made with that class): base is the control

@@ -215,6 +215,14 @@ void raise_configure(HWND w, wndproc_tie* t) {
     wndproc_raise(t->object, WE_CONFIGURE, {r.top, r.left, r.bottom - r.top, r.right - r.left});
 }
 
+// Whether the message passed every part of its procedure without a row for it.
+bool no_row_took(const wndproc_tie* t, bool form) {
+    constexpr uint16_t all_form = ROWS_FORM | ROWS_FORM_MORE | ROWS_FORM_EXTRA | ROWS_FORM_FRAME | ROWS_FORM_DOCK,
+                       all_control = ROWS_CONTROL | ROWS_CONTROL_MORE | ROWS_CONTROL_PAINT;
+    uint16_t all = form ? all_form : all_control;
+    return (t->rows_passed & all) == all;
+}
+
 LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     wndproc_tie* t = wndproc_tie_of(w);
     if (msg == WM_NCDESTROY) {
@@ -235,6 +243,7 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     // a drag list among the window's children tells it of its drag
     if (drag_list_notice_message(msg)) return drag_list_notice(wp, lp);
     bool done = false;
+    t->rows_passed = 0;
     LRESULT r = shared_private_message(w, t, msg, wp, lp, &done);
     if (done) return r;
     if (overflow_message(w, t->object, msg, wp, lp, &r)) return r;
@@ -371,12 +380,16 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
                 return (res | DLGC_WANTALLKEYS) & ~LRESULT(DLGC_HASSETSEL);
             }
             break;
-        default: break;
+        default:
+            if (gui_wndproc_default_hook && no_row_took(t, form)) gui_wndproc_default_hook(w, msg);
+            break;
     }
     return wndproc_pass_on(w, t, msg, wp, lp);
 }
 
 }  // namespace
+
+void (*gui_wndproc_default_hook)(HWND w, unsigned msg) = nullptr;
 
 int (*gui_raise_event)(const gui_raised_event& e) = no_events;
 bool (*gui_key_refused)(int object, int64_t ch, int vk) = nullptr;
@@ -495,11 +508,8 @@ void gui_wndproc_attach(HWND w, int object, int cls) {
     if (base == gui_control_wndproc || base == gui_form_wndproc) base = superclass_base_of_window(w);
     gui_wndproc_tie(w, object, cls, base == DefWindowProcW ? nullptr : base);
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own));
-    // A form starts without scroll bars: ranges 0 hide them.
-    if ((own == gui_form_wndproc || cls == GC_ACTIVEXCONTROL) && cls != GC_GROUP) {
-        SetScrollRange(w, SB_HORZ, 0, 0, 0);
-        SetScrollRange(w, SB_VERT, 0, 0, 0);
-    }
+    // made with another procedure: what the form's WM_CREATE would have done
+    if (own == gui_form_wndproc || cls == GC_ACTIVEXCONTROL) form_created(w, object, cls);
 }
 
 int gui_wndproc_object(HWND w) {

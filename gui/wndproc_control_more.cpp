@@ -1,6 +1,7 @@
 // More rows of the control window procedure: a quiet move to a given
 // rectangle, the object's colours changed, a drop of names, a ComboEx
 // following its edit text, and the context-menu replay that forms share.
+#include "child_edges.h"
 #include "drop_query.h"
 #include "geometry.h"
 #include "gui_colours.h"
@@ -122,7 +123,29 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
         case GM_COMBOEX_FOLLOW_EDIT:
             if (t->cls == CC_COMBOEX) select_edit_text(w);
             return 0;
-        default: break;
+        case WM_DESTROY:
+            child_redraw_frame(t->object);   // the edge the parent drew round it goes too
+            break;
+        case WM_SHOWWINDOW:
+            if (!wp) child_redraw_frame(t->object);
+            break;
+        case 0x0053:   // WM_HELP: the form finds whose help it is
+            if (HWND parent = GetParent(w)) return SendMessageW(parent, msg, wp, lp);
+            break;
+        case LB_SETCOLUMNWIDTH:
+            // the width set, by whomever, is the ColumnWidth read back
+            if (t->cls == CC_LIST) gui_other_store(t->object, gui_property_id(u"ColumnWidth"), int_scalar_from_i64(int64_t(wp)));
+            break;
+        case GM_TREE_LINES:
+            // lines drawn again in the new colours: taken off and put back
+            if (t->cls == CC_TREEVIEW)
+                if (intptr_t style = GetWindowLongPtrW(w, GWL_STYLE); style & TVS_HASLINES) {
+                    SetWindowLongPtrW(w, GWL_STYLE, style & ~intptr_t(TVS_HASLINES));
+                    SetWindowLongPtrW(w, GWL_STYLE, style);
+                    InvalidateRect(w, nullptr, 1);
+                }
+            return 0;
+        default: wndproc_rows_passed(t, ROWS_CONTROL_MORE); break;
     }
     *done = false;
     return 0;

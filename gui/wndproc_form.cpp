@@ -26,6 +26,7 @@
 #include "gui_state.h"
 #include "../platform/windows/menu.h"
 #include "menu_objects.h"
+#include "hover.h"
 
 void (*wndproc_close_object)(int object) = nullptr;
 bool (*gui_trace_window_hook)(HWND w) = nullptr;
@@ -33,6 +34,7 @@ bool (*gui_trace_window_hook)(HWND w) = nullptr;
 namespace {
 
 constexpr unsigned WA_INACTIVE = 0, WA_CLICKACTIVE = 2;
+constexpr int GC_TOOLBAR_CODE = 36, GC_STATUSBAR_CODE = 37, GC_TABBAR_CODE = 41;
 
 bool is_group(const wndproc_tie* t) { return t->cls == GC_GROUP; }
 
@@ -287,6 +289,18 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             }
             return activate(w, t, wp, lp, done);
         case WM_SETFOCUS:
+            // a bar keeps no focus: its parent takes it
+            if (t->cls == GC_TOOLBAR_CODE || t->cls == GC_STATUSBAR_CODE)
+                if (HWND parent = GetParent(w)) {
+                    *done = true;
+                    SetFocus(parent);
+                    return 0;
+                }
+            // the focus coming in from outside shows the page's tab
+            if (t->cls != GC_TABBAR_CODE && (!wp || !IsChild(w, HWND(wp)))) {
+                form_tab_make_current(t->object);
+                if (!(t = wndproc_tie_of(w))) return *done = true, 0;
+            }
             // The focus from itself, and a Group's, raise nothing.
             if (HWND(wp) == w) {
                 *done = true;
@@ -300,6 +314,9 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             }
             return 0;
         case WM_KILLFOCUS:
+            // the tab of a page the focus leaves for good is drawn again
+            if (!is_group(t) && t->cls != GC_TABBAR_CODE)
+                if (int k = window_relation(w, HWND(wp)); k != 1 && k != 3 && k != 6) form_tab_redraw(t->object);
             if (is_group(t) || HWND(wp) == w || is_trace_window(HWND(wp)) || focus_from_tracer) {
                 // the mark covers the one loss that follows the focus taken from the tracer
                 if (!is_group(t) && HWND(wp) != w && !is_trace_window(HWND(wp))) focus_from_tracer = false;
@@ -411,6 +428,9 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             *done = true;
             if (lp && wp) GetWindowTextW(w, reinterpret_cast<char16_t*>(lp), int(wp));
             return 1;
-        default: return is_group(t) ? 0 : form_more_message(w, t, msg, wp, lp, done);
+        default:
+            // a Group's other messages are the default's
+            wndproc_rows_passed(t, is_group(t) ? ROWS_FORM | ROWS_FORM_MORE : ROWS_FORM);
+            return is_group(t) ? 0 : form_more_message(w, t, msg, wp, lp, done);
     }
 }

@@ -42,6 +42,6 @@ bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM, LPARAM lp, 
             if (auto* rect = reinterpret_cast<RECT*>(lp)) dock_object_default_rect(t->object, DOCK_OWN_KEY, rect, nullptr);
             *r = 1;
             return true;
-        default: return false;
+        default: wndproc_rows_passed(t, ROWS_FORM_DOCK); return false;
     }
 }

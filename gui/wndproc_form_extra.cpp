@@ -59,6 +59,8 @@ void gui_close_dropped_combo() {
 
 bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r) {
     if (form_dock_message(w, t, msg, wp, lp, r)) return true;
+    if (form_frame_message(w, t, msg, wp, lp, r)) return true;
+    if (!(t = wndproc_tie_of(w))) return *r = 0, true;
     switch (msg) {
         case WM_QUERYDRAGICON_MESSAGE: {
             // the icon the form shows, else the program's
@@ -66,7 +68,7 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             *r = LRESULT(i ? i : LoadIconW(GetModuleHandleW(nullptr), u"AplIcon"));
             return true;
         }
-        case WM_NCRBUTTONDOWN_MESSAGE: case WM_NCMBUTTONDOWN_MESSAGE:
+        case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN_MESSAGE: case WM_NCMBUTTONDOWN_MESSAGE:
         case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
             gui_close_dropped_combo();
             return false;
@@ -98,6 +100,6 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             restore_gui_after_modal(false);
             *r = 0;
             return true;
-        default: return false;
+        default: wndproc_rows_passed(t, ROWS_FORM_EXTRA); return false;
     }
 }

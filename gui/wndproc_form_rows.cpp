@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr unsigned GM_TREE_LINES = 2175, GM_DOCKABLE = 2227, GM_DOCK_CANCEL = 3127, GM_DOCK_END = 3129,
+constexpr unsigned GM_DOCKABLE = 2227, GM_DOCK_CANCEL = 3127, GM_DOCK_END = 3129,
                    GM_DOCK_END_FLOAT = 5193, GM_DOCK_FLAG = 5189, GM_DOCK_MAY_START = 3128;
 constexpr int WE_DOCKEND = 484, WE_DOCKCANCEL = 485;
 constexpr int MENU_ID_LIMIT = 0x4000;
@@ -186,7 +186,7 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
             if (cmd == SC_MOVE && !form_moveable(t->object)) return 0;
             return move_size(w, t, wp, lp, cmd == SC_SIZE ? 0 : 3);
         }
-        default: return 0;
+        default: wndproc_rows_passed(t, ROWS_FORM_MORE); return 0;
     }
 }
 

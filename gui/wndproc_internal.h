@@ -18,8 +18,14 @@ struct wndproc_tie {
     int arranging = -1;       // the window-state operation under way (-1 none, 0 sizing, 3 moving)
     uint32_t dock_word = 0;   // docking state: bit 16 floating allowed, bit 18 dockable
     uint16_t modal_word = 0;  // the modal state a modal end handed over (15 bits)
+    uint16_t rows_passed = 0; // the parts whose rows the message in hand passed (ROWS_*)
 };
 wndproc_tie* wndproc_tie_of(HWND w);
+// The parts of the procedures whose rows a message passed without a row for
+// it: one that passed every part of its procedure goes to the default.
+enum : uint16_t { ROWS_COMMON = 1, ROWS_FORM = 2, ROWS_FORM_MORE = 4, ROWS_FORM_EXTRA = 8, ROWS_FORM_FRAME = 16,
+                  ROWS_FORM_DOCK = 32, ROWS_CONTROL = 64, ROWS_CONTROL_MORE = 128, ROWS_CONTROL_PAINT = 256 };
+inline void wndproc_rows_passed(wndproc_tie* t, uint16_t part) { t->rows_passed |= part; }
 
 // The base procedure, or the default one (an MDI child's or frame's for forms).
 LRESULT wndproc_pass_on(HWND w, const wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp);
@@ -56,7 +62,7 @@ bool system_key_command(HWND w, int shift, int vk);
 // The control procedure's private rows (wndproc_control_more.cpp): a move to
 // the rectangle in lParam without Configure, the colours changed (wParam 1
 // FCol, 2 BCol), a drop of names, a ComboEx selecting its edit text's item.
-constexpr unsigned GM_MOVE_TO_RECT = 2025, GM_COLOURS_CHANGED = 2166, GM_COMBOEX_FOLLOW_EDIT = 2233,
+constexpr unsigned GM_MOVE_TO_RECT = 2025, GM_COLOURS_CHANGED = 2166, GM_COMBOEX_FOLLOW_EDIT = 2233, GM_TREE_LINES = 2175,
                    GM_CONTEXT_REPLAY = 2241, GM_CONTEXT_REPLAY_TOO = 2242;
 LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
 // WM_CONTEXTMENU passed on while gui_context_menu_replay is set, so that it
@@ -84,6 +90,16 @@ bool form_extra_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
 constexpr unsigned GM_DOCK_CAPTION = 2243, GM_DOCK_SAVE_STATE = 5125, GM_DOCK_FLOAT_KEEPS = 5173,
                    GM_DOCK_FLOAT_RECT = 5174;
 bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+// Rows of the window's frame and life (wndproc_form_frame.cpp): whether one
+// took the message, with its answer in *r; form_created is what a new form
+// window starts with, also when it was made with another procedure.
+bool form_frame_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
+void form_created(HWND w, int n, int cls);
+// The TabBtn or TabButton a SubForm's TabObj names (0 when none), made
+// current, or drawn again (wndproc_form_tabs.cpp).
+int form_tab_of(int n);
+void form_tab_make_current(int n);
+void form_tab_redraw(int n);
 // The combo box whose list the program opened, closed by a press elsewhere.
 extern HWND gui_dropped_combo;
 void gui_close_dropped_combo();

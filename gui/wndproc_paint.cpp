@@ -148,7 +148,7 @@ LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp
                 return 1;
             }
             break;
-        default: break;
+        default: wndproc_rows_passed(t, ROWS_CONTROL_PAINT); break;
     }
     *done = false;
     return 0;

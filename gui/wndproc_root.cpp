@@ -269,7 +269,9 @@ LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         case GUI_ROOT_REQUEST_MESSAGE: gui_root_request_park(wp); return 0;
         case WAKE_MESSAGE: return 0;
         case 2245: return gui_ambient_invoke_hook ? gui_ambient_invoke_hook(wp, lp) : 0;
-        default: break;
+        default:
+            if (gui_wndproc_default_hook) gui_wndproc_default_hook(w, msg);
+            break;
     }
     return DefWindowProcW(w, msg, wp, lp);
 }

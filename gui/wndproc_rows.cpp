@@ -159,7 +159,7 @@ LRESULT control_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM 
             // An edit's menu is its parent's to give.
             if (t->cls == GC_EDIT && GetParent(w)) return SendMessageW(GetParent(w), msg, wp, lp);
             break;
-        default: break;
+        default: wndproc_rows_passed(t, ROWS_CONTROL); break;
     }
     return control_paint(w, t, msg, wp, lp, done);
 }

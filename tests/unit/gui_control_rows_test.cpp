@@ -10,6 +10,8 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/comctl/lists_bars.h"
+#include "../../platform/comctl/view_controls.h"
+#include "../../platform/windows/help_info.h"
 #include "../../platform/windows/controls.h"
 #include "window_test_support.h"
 
@@ -119,6 +121,48 @@ TEST_F(GuiControlRows, AControlSetANewPosnOrSizeIsHandedItsRectangle) {
     EXPECT_EQ(r.left, 50);
     EXPECT_EQ(r.bottom - r.top, 30);
     SetWindowLongPtrW(w, GWLP_WNDPROC, intptr_t(own_procedure));
+}
+
+}  // namespace gui_control_rows_test
+
+namespace gui_control_rows_test {
+
+namespace {
+
+std::vector<unsigned> form_heard;
+LRESULT listening_form(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+    form_heard.push_back(msg);
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+}  // namespace
+
+// A List keeps the column width it is given by message, a TreeView keeps
+// its lines when told to draw them again, and a control's help request is
+// its form's to place.
+TEST_F(GuiControlRows, AListKeepsItsColumnWidthATreeItsLinesAndHelpGoesToTheForm) {
+    int list = pixel_object(CC_LIST, form, 10, 10, 60, 80);
+    SendMessageW(window(list), LB_SETCOLUMNWIDTH, 37, 0);
+    bool ok = false;
+    word v = gui_other_value(list, gui_property_id(u"ColumnWidth"));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(gui_int_of(v, &ok), 37);
+    int tree = pixel_object(CC_TREEVIEW, form, 80, 10, 60, 80);
+    HWND t = window(tree);
+    SetWindowLongPtrW(t, GWL_STYLE, GetWindowLongPtrW(t, GWL_STYLE) | TVS_HASLINES);
+    UpdateWindow(t);
+    EXPECT_EQ(SendMessageW(t, 2175, 0, 0), 0);
+    EXPECT_TRUE(GetWindowLongPtrW(t, GWL_STYLE) & TVS_HASLINES);
+    RECT r;
+    EXPECT_TRUE(GetUpdateRect(t, &r, 0)) << "drawn again";
+    // help: the control's parent hears it
+    HWND f = window(form);
+    auto before = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(f, GWLP_WNDPROC, intptr_t(listening_form)));
+    form_heard.clear();
+    HELPINFO info{};
+    SendMessageW(window(list), 0x0053, 0, LPARAM(&info));
+    SetWindowLongPtrW(f, GWLP_WNDPROC, intptr_t(before));
+    EXPECT_EQ(form_heard, std::vector<unsigned>{0x0053u});
 }
 
 }  // namespace gui_control_rows_test

@@ -163,5 +163,29 @@ TEST_F(GuiTabBar, SideTabsStackTheirCaptionAndAnEmptyCaptionIsThePages) {
     EXPECT_EQ(tabbtn_text(u), u"Page");
 }
 
+// The focus coming into a page from outside makes the page's tab current;
+// the focus moving inside the page, or the page's own window, leaves it.
+TEST_F(GuiTabBar, TheFocusComingIntoAPageFromOutsideMakesItsTabCurrent) {
+    tab(u"One", 0, u"#.F.B.T1");
+    tab(u"Two", 60, u"#.F.B.T2");
+    int p1 = page(u"#.F.B.T1", u""), p2 = page(u"#.F.B.T2", u"");
+    ASSERT_EQ(current(), "#.F.B.T1");
+    SetFocus(window(form));
+    SetFocus(window(p2));
+    EXPECT_EQ(current(), "#.F.B.T2");
+    SetFocus(window(p1));
+    EXPECT_EQ(current(), "#.F.B.T1");
+    // a page inside the current page: the focus from its own parent page is no coming in
+    int inner = gui_new_record(GC_SUBFORM, p1, nullptr);
+    give(inner, PX_COORD, gui_text_value(u"Pixel"));
+    give(inner, PX_POSN, pair(0, 0));
+    give(inner, PX_SIZE, pair(20, 20));
+    gui_window_make(inner);
+    SetFocus(window(inner));
+    SetFocus(window(p1));
+    EXPECT_EQ(current(), "#.F.B.T1");
+    (void)p2;
+}
+
 }  // namespace
 }  // namespace gui_tabbar_test
