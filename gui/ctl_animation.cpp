@@ -112,7 +112,9 @@ void take_source(int n, word message) {
     if (len > 4) signal_error(ERR_DOMAIN, 0, 0, "qwind2", __LINE__);
     word name = more_message_item(message, 2);
     if (len == 3) {
-        if (is_pocket_word(name) && !pocket_element_count(as_pocket(name))) return;
+        // an empty array keeps File; a namespace is no name, though it has no items
+        if (is_pocket_word(name) && pocket_is_array(as_pocket(name)) && !pocket_element_count(as_pocket(name)))
+            return;
         check_name(name);
         gui_other_store(n, ID_FILE, add_ref(as_pocket(name)));
         return;

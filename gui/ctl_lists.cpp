@@ -383,6 +383,10 @@ pocket* sel_items_read(int n, HWND w, int cls) {
     return r;
 }
 
+// The record keeps the control's selection, as the user's choice is kept:
+// a member read, which may not ask the control, answers it.
+void selection_kept(int n, HWND w, int cls) { gui_other_store(n, ID_SELITEMS, sel_items_read(n, w, cls)); }
+
 // A SelItems value: a scalar, an empty value or a Boolean vector.
 void sel_items_check(word v) {
     if (!is_pocket_word(v)) return;
@@ -558,6 +562,7 @@ void window_filled(int n, HWND w, int cls) {
     if (items_of(n)) items_apply(n, w, cls);
     if (is_list(cls)) drag_list_make(n, w), column_width_write(n, w);
     if (gui_other_value(n, ID_SELITEMS)) sel_items_write(n, w, cls);
+    if (is_list_class(cls)) selection_kept(n, w, cls);
     if (is_combo(cls) && gui_other_value(n, ID_SELTEXT)) combo_sel_text_write(n, w, cls);
     if (gui_other_value(n, ID_INDEX)) index_write(n, w, cls);
 }
@@ -705,9 +710,12 @@ void ctl_lists_other_set(int n, int id) {
         else items_apply(n, w, cls);
         written_ahead = 0;
         // the old selection does not carry over to new items
-        if (gui_other_value(n, ID_SELITEMS)) gui_other_store(n, ID_SELITEMS, add_ref(shared_zero()));
+        selection_kept(n, w, cls);
     }
-    if (id == ID_SELITEMS) sel_items_write(n, w, cls);
+    if (id == ID_SELITEMS) {
+        sel_items_write(n, w, cls);
+        selection_kept(n, w, cls);
+    }
     if (id == ID_SELTEXT && is_combo(cls)) {
         combo_sel_text_write(n, w, cls);
         sel_text_refresh(n);
@@ -720,11 +728,16 @@ void ctl_lists_other_set(int n, int id) {
     if ((id == ID_IMAGELIST || id == ID_IMAGELISTOBJ) && cls == C_COMBOEX) combo_fit_images(n);
 }
 
-pocket* ctl_lists_answer(int n, int id) {
+pocket* ctl_lists_answer(int n, int id, bool member) {
     HWND w = HWND(gui_window_handle(n));
     int32_t* h = gui_head(n);
     if (!w || !h) return nullptr;
     int cls = h[H_CLASS];
+    if (member) {
+        if (id != ID_INDEX || !is_list_class(cls)) return nullptr;
+        HWND l = list_part(w, cls);
+        return cached_int_scalar(l ? SendMessageW(l, LB_GETTOPINDEX, 0, 0) : 0);
+    }
     if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) return edit_sel_text_read(w, cls == C_RICHEDIT);
     if (is_comctl_bar_class(cls)) return bars_answer(n, id);
     if (cls == C_SCROLL) return scroll_answer(n, id);

@@ -11,6 +11,7 @@
 #include "dock_versions.h"
 #include "geometry.h"
 #include "gui_model.h"
+#include "gui_shared_answers.h"
 #include "names.h"
 #include "nspath.h"
 #include "nameclass.h"
@@ -150,25 +151,22 @@ int docking_other_check(int cls, int id, uint64_t v) {
     }
 }
 
-pocket* docking_other_answer(int n, int id) {
+const char* dockable_name(int code) { return code >= 0 && code < 3 ? dockable_names[code] : ""; }
+
+pocket* docking_other_answer(int n, int id, bool member) {
+    // the flags are the shared 0 and 1, the names kept ones
     switch (id) {
         case ID_DOCKABLE: {
-            static const char16_t* const names[] = {u"Never", u"Always", u"Disabled"};
-            return gui_text_value(names[dockable_code(n)]);
+            int code = dockable_code(n);
+            if (pocket* kept = gui_shared_answer(GSA_DOCKABLE + code)) return kept;
+            return member ? nullptr : gui_ascii_text(dockable_names[code]);
         }
-        case ID_DOCKED: return int_scalar_from_i64((place_bits(n) & DW_DOCKED) ? 1 : 0);
-        case ID_SHOW_CAPTION: return int_scalar_from_i64((docking_word(n) & DW_SHOW_CAPTION) ? 1 : 0);
-        case ID_UNDOCKS_TO_ROOT: return int_scalar_from_i64((docking_word(n) & DW_UNDOCKS_TO_ROOT) ? 1 : 0);
-        case ID_DOCK_CHILDREN: return gui_other_value(n, id) ? nullptr : gui_text_value(u"");
+        case ID_DOCKED: return add_ref((place_bits(n) & DW_DOCKED) ? shared_one() : shared_zero());
+        case ID_SHOW_CAPTION: return add_ref((docking_word(n) & DW_SHOW_CAPTION) ? shared_one() : shared_zero());
+        case ID_UNDOCKS_TO_ROOT: return add_ref((docking_word(n) & DW_UNDOCKS_TO_ROOT) ? shared_one() : shared_zero());
+        case ID_DOCK_CHILDREN: return gui_other_value(n, id) ? nullptr : add_ref(shared_empty_char());
         default: return nullptr;
     }
-}
-
-pocket* docking_flag_answer(int n, int id) {
-    uint32_t bit = id == ID_DOCKED ? DW_DOCKED : id == ID_SHOW_CAPTION ? DW_SHOW_CAPTION
-                 : id == ID_UNDOCKS_TO_ROOT ? DW_UNDOCKS_TO_ROOT : 0;
-    if (!bit) return nullptr;
-    return add_ref((docking_word(n) & bit) ? shared_one() : shared_zero());
 }
 
 namespace {

@@ -40,9 +40,9 @@ int dockable_code(int n);
 // The property checks and answers of the docking properties (0 / null: not one of them).
 int docking_other_check(int cls, int id, uint64_t value);
 struct pocket;
-pocket* docking_other_answer(int n, int id);
-// Docked, DockShowCaption and UndocksToRoot without allocating (member reads).
-pocket* docking_flag_answer(int n, int id);
+// A member read (member true) allocates nothing: nullptr where that cannot be.
+pocket* docking_other_answer(int n, int id, bool member);
+const char* dockable_name(int code);   // as dockable_code numbers them
 // Dockable was set, or the object's window made: the engine is told.
 void docking_sync(int n, HWND w, bool made);
 // DockMove, DockRequest or DockAccept raised at once: -1 refused, 0 no

@@ -2,6 +2,7 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
+#include "gui_shared_answers.h"
 #include "session_object.h"
 #include "thread.h"
 #include "status_bar.h"
@@ -143,6 +144,7 @@ void workspace_events(uint32_t code) {
             printer_objects_reset();
             // a loaded workspace's objects get windows of this process
             if (code == EVENT_NEW_WORKSPACE) {
+                gui_shared_answers_keep();   // a table saved before they were kept has none
                 gui_windows_after_load();
                 gui_menus_after_load();
                 image_lists_relink();

@@ -94,10 +94,11 @@ inline word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket
 void gui_table_check();                         // makes the table when the workspace has none
 int gui_object_limit();                         // highest number + 1
 int trim_gui_tables();                          // in place; 1 when words went back to the heap
-// Table items: 0 the event queue's messages, 2 its ends and slots, 3 the
-// object vector (item k-1 the record of object k, or a zero scalar when k
-// is free), 4 the row list of OCXClass and Class objects (gui_rows.cpp).
-constexpr int T_QUEUE = 0, T_QUEUE_ENDS = 2, T_OBJECTS = 3, T_ROWS = 4;
+// Table items: 0 the event queue's messages, 1 the shared answers
+// (gui_shared_answers.cpp), 2 the queue's ends and slots, 3 the object vector
+// (item k-1 the record of object k, or a zero scalar when k is free), 4 the
+// row list of OCXClass and Class objects (gui_rows.cpp).
+constexpr int T_QUEUE = 0, T_SHARED = 1, T_QUEUE_ENDS = 2, T_OBJECTS = 3, T_ROWS = 4;
 constexpr int T_OTHER = 5;   // the values kept as given (gui_other_props.cpp)
 // Moves on whenever the object table changes shape: a table made, a record
 // added, dropped or replaced, a head, path or handler list replaced, the

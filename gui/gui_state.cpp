@@ -9,6 +9,7 @@
 #include "style_table.h"
 #include "field_objects.h"
 #include "gui_state.h"
+#include "gui_shared_answers.h"
 #include "ctl_selection_sync.h"
 #include "gui_docking.h"
 #include "command_checks.h"
@@ -31,7 +32,7 @@ enum : int { ID_FONT = 151, ID_FONTOBJ = 152, ID_FONTLIST = 153, ID_ONTOP = 167,
 enum : int { ID_CHANGED = 224, ID_ACCEPT_FILES = 308, ID_MULTI_COLUMN = 310, ID_COLUMN_WIDTH = 311, ID_REDRAW = 387,
              ID_SORT_ITEMS = 418, ID_SHOW_CUE_FOCUSED = 439 };
 constexpr uint64_t NOTE_UNITS = 1023;   // the most of a Note a command link takes
-constexpr int64_t NO_ALPHA = 256;   // an alpha of this or more blends nothing
+constexpr int64_t NO_ALPHA = GUI_NO_ALPHA;
 
 bool style_is(int n, const char* name) {
     return gui_given(n, PX_STYLE) && gui_text_equals(gui_value(n, REC_PROPS + PX_STYLE), name);
@@ -270,24 +271,33 @@ void gui_property_applied(int n, int index) {
 
 pocket* printer_list_value();
 
-pocket* gui_other_answer(int n, int id) {
-    if (pocket* own = ctl_lists_answer(n, id)) return own;
-    if (id == 137)   // SelItems of a TreeView or ListView
+pocket* gui_other_answer(int n, int id, bool member) {
+    if (pocket* own = ctl_lists_answer(n, id, member)) return own;
+    if (id == 137 && !member)   // SelItems of a TreeView or ListView
         if (pocket* own = view_sel_items_read(n)) return own;
-    if (pocket* own = docking_other_answer(n, id)) return own;
-    if (pocket* own = window_picture_answer(n, id)) return own;
+    if (pocket* own = docking_other_answer(n, id, member)) return own;
+    if (pocket* own = window_picture_answer(n, id, member)) return own;
+    // what a member read cannot have without a new array is the record's
     switch (id) {
-        case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
-        case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
-        case ID_FONTLIST: return font_list_value(n);
+        case 154: return n == 1 && !member ? printer_list_value() : nullptr;   // the root's PrintList
+        case ID_FONT: case ID_FONTOBJ: return member ? nullptr : object_font_value(n);
+        case ID_FONTLIST: return member ? nullptr : font_list_value(n);
         case ID_ONTOP: {
             HWND w = HWND(gui_window_handle(n));
-            // a form's topmost mark is the window's
+            // a form's topmost mark is the window's (0 and 1 are shared)
             if (w && is_form(n)) return int_scalar_from_i64((GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
             return gui_other_value(n, id) ? nullptr : int_scalar_from_i64(0);
         }
-        case ID_ALPHABLEND: return gui_other_value(n, id) ? nullptr : int_scalar_from_i64(NO_ALPHA);
-        default: return gui_style_value(n, gui_head(n)[H_CLASS], id);   // style bits read from the window
+        case ID_ALPHABLEND: {
+            if (gui_other_value(n, id)) return nullptr;
+            if (pocket* kept = gui_shared_answer(GSA_NO_ALPHA)) return kept;
+            return member ? nullptr : int_scalar_from_i64(NO_ALPHA);
+        }
+        default: {
+            // style bits read from the window
+            int cls = gui_head(n)[H_CLASS];
+            return member ? gui_style_flag_shared(n, cls, id) : gui_style_value(n, cls, id);
+        }
     }
 }
 

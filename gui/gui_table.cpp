@@ -4,6 +4,7 @@
 #include "bar_objects.h"
 #include <cstring>
 #include "gui_model.h"
+#include "gui_shared_answers.h"
 #include "gui_class_hooks.h"
 #include "gui_defer.h"
 #include "elemread.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-// Table items: 0 the event queue, 3 the object vector (item k-1 is the
-// record of object k, or a zero scalar when k is free).
+// Table items: as gui_model.h lists them.
 constexpr int T_ITEMS = 6;
 constexpr uint64_t FIRST_SLOTS = 16;   // tuned: objects before the vector first grows
 constexpr int MAX_OBJECTS = 1 << 20;
@@ -62,6 +62,7 @@ void gui_table_check() {
     // the root object: number 1, class Root, no parent, no namespace link
     int n = gui_new_record(GC_ROOT, 0, shared_empty_char() ? add_ref(shared_empty_char()) : nullptr);
     (void)n;
+    gui_shared_answers_keep();
 }
 
 // Called by the allocator while it looks for room and by the compactor, so

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include "status.h"
-#include "style_table.h"
 #include "unset_defaults.h"
 #include "kept_styles.h"
 #include "align_names.h"
@@ -416,11 +415,8 @@ pocket* property_value(int n, int prop, bool from_window = true) {
     int32_t* h = gui_head(n);
     int cls = h[H_CLASS];
     if (prop >= PX_COUNT) {
-        if (pocket* own = from_window ? gui_other_answer(n, gui_prop_id(prop)) : nullptr) return own;
-        // the docking flags read as members come from shared constants
-        if (pocket* own = from_window ? nullptr : docking_flag_answer(n, gui_prop_id(prop))) return own;
-        // and a style flag read from the window
-        if (pocket* own = from_window ? nullptr : gui_style_flag_shared(n, cls, gui_prop_id(prop))) return own;
+        // a member read takes the answers that need no new array
+        if (pocket* own = gui_other_answer(n, gui_prop_id(prop), !from_window)) return own;
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));

@@ -125,6 +125,9 @@ uint64_t checked_multiply(uint64_t a, uint64_t b);
 uint64_t shape_product_checked(unsigned rank, const uint64_t* shape);
 
 pocket* scalar_int_array(int32_t v);
+// The small-integer cache's scalar of v (counted), or the shared 0 or 1;
+// nullptr when there is none. Never allocates.
+pocket* cached_int_scalar(int64_t v);
 pocket* int_scalar_from_i64(int64_t v);
 pocket* number_scalar_from_i64(int64_t v);
 pocket* int_scalar_from_u64(uint64_t v);

@@ -194,11 +194,11 @@ static pocket* new_int_scalar(int32_t v) {
     return p;
 }
 
-pocket* scalar_int_array(int32_t v) {
+pocket* cached_int_scalar(int64_t v) {
     word cache = g_root[RW_INT_CACHE];
     if (cache && v >= g_heap.cache_lo && v <= g_heap.cache_hi) {
         pocket* c = as_pocket(cache);
-        uint64_t i = uint64_t(int64_t(v) - g_heap.cache_lo);
+        uint64_t i = uint64_t(v - g_heap.cache_lo);
         if (i < c->w[0]) {
             word item = c->w[1 + i];
             if (item) return add_ref(as_pocket(item));
@@ -206,6 +206,11 @@ pocket* scalar_int_array(int32_t v) {
     }
     if (v == 0 && g_root[RW_ZERO]) return add_ref(shared_zero());
     if (v == 1 && g_root[RW_ONE]) return add_ref(shared_one());
+    return nullptr;
+}
+
+pocket* scalar_int_array(int32_t v) {
+    if (pocket* c = cached_int_scalar(v)) return c;
     return new_int_scalar(v);
 }
 
