@@ -137,12 +137,14 @@ struct {
     long line = -1;
 } popup;
 // The text of a window as one number (its lines, the one being typed as it
-// is typed): a press counts only over the text it was made on.
+// is typed): a press counts only over the text it was made on. Each line's
+// length goes in before its characters, so no character a line holds can
+// stand for a line end.
 uint64_t text_digest(const edit_text& t) {
     uint64_t h = 1469598103934665603ull;   // FNV-1a
     auto add = [&h](const std::u32string& l) {
+        h = (h ^ uint64_t(l.size())) * 1099511628211ull;
         for (char32_t c : l) h = (h ^ uint64_t(c)) * 1099511628211ull;
-        h = (h ^ 0x2028u) * 1099511628211ull;
     };
     for (size_t i = 0; i < t.lines.size(); i++) add(long(i) == t.buffered_row ? t.buffer : t.lines[i]);
     if (t.buffered_row >= long(t.lines.size())) add(t.buffer);

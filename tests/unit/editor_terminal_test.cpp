@@ -1601,28 +1601,57 @@ TEST(EditorTerminal, AnEditWhileAPressIsHeldMarksNothingAtTheRelease) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// Undoing edits and making as many again while the button is held moves the
-// lines as much as any edit: the release marks nothing.
+// Whatever changes the text while the button is held moves the lines as much
+// as any edit: undoing and editing again, redoing, or a character a line
+// holds turned into a line end. The held slot stops showing the flip, and
+// the release marks and folds nothing.
 TEST(EditorTerminal, UndoingAndEditingWhileAPressIsHeldMarksNothingAtTheRelease) {
-    const std::string CTRL_UP = "\x1b[1;5A";
-    pty_session s(16, 60, {}, {"TraceStopMonitor=224"});
-    ASSERT_TRUE(s.wait_ready());
-    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
-    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
-    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
-    s.type(DOWN + DOWN + DOWN + END + "\rd←4");
-    ASSERT_TRUE(s.wait_for("d←4")) << s.screen.text();
-    s.type(left_button(3, 1, true));   // b's stop slot, held
-    ASSERT_TRUE(s.wait_for(" ●   b←2")) << s.screen.text();
-    s.type(CTRL_UP + CTRL_UP);
-    s.type(UP + UP + UP + UP + UP + DOWN + END + "\rz←0");
-    ASSERT_TRUE(s.wait_for("z←0")) << s.screen.text();
-    s.type(left_button(3, 1, false) + EP);
-    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
-    s.type("'MARKS',⎕STOP 'f'\r");
-    ASSERT_TRUE(s.wait_for("\nMARKS\n")) << s.screen.text();
-    s.type(")off\r");
-    EXPECT_EQ(s.wait_exit(), 0);
+    const std::string CTRL_UP = "\x1b[1;5A", CTRL_DOWN = "\x1b[1;5B", RIGHT = "\x1b[C", DEL = "\x1b[3~";
+    struct held_case {
+        const char* why;
+        const char* define;   // the function, named f
+        std::string before;   // keys before the press
+        int row, col;         // the pressed cell
+        const char* pressed;  // shown once the press is taken
+        std::string held;     // keys while the button is held
+        const char* held_sign;
+        std::string after;    // keys after the release
+        const char* after_sign;
+        const char* unseen;   // nowhere on the window after the held keys and after the release
+    };
+    const held_case cases[] = {
+        {"undo twice and two edits", "'f' 'a←1' 'b←2' 'c←3'", DOWN + DOWN + DOWN + END + "\rd←4", 3, 1, " ●   b←2",
+         CTRL_UP + CTRL_UP + UP + UP + UP + UP + UP + DOWN + END + "\rz←0", "z←0", "", nullptr, "●"},
+        {"a redo of a line above the pressed one", "'f' 'a←1' 'b←2' 'c←3'", DOWN + END + "\rz←0" + CTRL_UP + CTRL_UP, 3, 1, " ●   b←2",
+         CTRL_DOWN + CTRL_DOWN, "z←0", "", nullptr, "●"},
+        {"a line's U+2028 made a line end (marks)", "'f' ('c←1⍝',(⎕UCS 8232),'d←2') 'b←2'", "", 3, 1, " ●   b←2",
+         DOWN + HOME + RIGHT + RIGHT + RIGHT + RIGHT + RIGHT + DEL + "\r", "Line 2, Column 0", "", nullptr, "●"},
+        {"a line's U+2028 made a line end (outline)",
+         "'f' ('⍝x',(⎕UCS 8232),'y') 'z←0' ':If 1' ':If 2' 'b←1' ':EndIf' ':EndIf'", "", 5, 3, nullptr,
+         DOWN + HOME + RIGHT + RIGHT + DEL + "\r", "Line 2, Column 0", DOWN, "Line 3,", "⊞"},
+    };
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        pty_session s(16, 60, {}, {"TraceStopMonitor=224"});   // trace, stop, monitor: cells 0 to 2, the outline 3
+        ASSERT_TRUE(s.wait_ready());
+        s.type(std::string("⎕NC ⎕FX ") + c.define + "\r)ED f\r");
+        ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+        ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+        s.type(c.before + left_button(c.row, c.col, true));
+        if (c.pressed) ASSERT_TRUE(s.wait_for(c.pressed)) << s.screen.text();
+        s.type(c.held);
+        ASSERT_TRUE(s.wait_for(c.held_sign)) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains(c.unseen)) << s.screen.text();
+        s.type(left_button(c.row, c.col, false) + c.after);
+        if (c.after_sign) ASSERT_TRUE(s.wait_for(c.after_sign)) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains(c.unseen)) << s.screen.text();
+        s.type(EP);
+        ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+        s.type("'MARKS',⎕STOP 'f'\r");
+        ASSERT_TRUE(s.wait_for("\nMARKS\n")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
 }
 
 TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
