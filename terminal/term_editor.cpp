@@ -362,9 +362,9 @@ bool term_editor_paint(term_screen* s) {
         if (marks) {
             // the offered marks' slots in their order: trace, stop, monitor
             uint8_t m = edit_line_marks(t, line);
+            // only on the pressed row: the text may have scrolled under the pointer
             if (held_mark.inside && held_mark.serial == w->serial && held_mark.text == text_digest(w->text) &&
-                held_mark.line == line &&
-                line >= 0)
+                held_mark.line == line && held_mark.row == row && line >= 0)
                 m ^= uint8_t(held_mark.mark);
             int used = 0;
             for (auto [bit, glyph] : {std::pair{MARK_TRACE_BIT, U'○'}, {MARK_STOP_BIT, U'●'}, {MARK_MONITOR_BIT, U'◌'}})

@@ -1603,10 +1603,16 @@ TEST(EditorTerminal, AnEditWhileAPressIsHeldMarksNothingAtTheRelease) {
 
 // Whatever changes the text while the button is held moves the lines as much
 // as any edit: undoing and editing again, redoing, or a character a line
-// holds turned into a line end. The held slot stops showing the flip, and
-// the release marks and folds nothing.
+// holds turned into a line end; so does scrolling the text under the
+// pointer. The held slot stops showing the flip, and the release marks and
+// folds nothing.
 TEST(EditorTerminal, UndoingAndEditingWhileAPressIsHeldMarksNothingAtTheRelease) {
     const std::string CTRL_UP = "\x1b[1;5A", CTRL_DOWN = "\x1b[1;5B", RIGHT = "\x1b[C", DEL = "\x1b[3~";
+    auto times = [](int n, const std::string& key) {
+        std::string keys;
+        while (n-- > 0) keys += key;
+        return keys;
+    };
     struct held_case {
         const char* why;
         const char* define;   // the function, named f
@@ -1629,6 +1635,11 @@ TEST(EditorTerminal, UndoingAndEditingWhileAPressIsHeldMarksNothingAtTheRelease)
         {"a line's U+2028 made a line end (outline)",
          "'f' ('⍝x',(⎕UCS 8232),'y') 'z←0' ':If 1' ':If 2' 'b←1' ':EndIf' ':EndIf'", "", 5, 3, nullptr,
          DOWN + HOME + RIGHT + RIGHT + DEL + "\r", "Line 2, Column 0", DOWN, "Line 3,", "⊞"},
+        // not an edit: the held line scrolls off the pressed row, so the slot
+        // there shows its own line's state
+        {"the text scrolled by keys", "(⊂'f'),{'a',(⍕⍵),'←',⍕⍵}¨⍳30", "", 3, 1, " ●   a2←2",
+         times(15, DOWN),
+         "Line 15,", "", nullptr, "●"},
     };
     for (const held_case& c : cases) {
         SCOPED_TRACE(c.why);
