@@ -3,6 +3,7 @@
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
 #include "editor_matches.h"
+#include "editor_paste.h"
 #include "editor_find.h"
 #include "syntax_check.h"
 #include "window_state.h"
@@ -704,7 +705,7 @@ int32_t plain_move_of(int32_t code) {
 // Commands that act on a character selection rather than drop it.
 bool works_on_selection(int32_t code) {
     // SC RP NX PV RT RA: a match selected at the cursor is not found again
-    return code >= 0 || code == -32 || code == -21 || code == -81 || code == -22 || code == -25 ||
+    return code >= 0 || code == -32 || code == -21 || code == -81 || code == -22 || code == -99 || code == -25 ||
            code == -27 || code == -26 || code == -1 || (code <= -37 && code >= -42);
 }
 
@@ -861,6 +862,9 @@ int command(edit_window* w, int32_t code) {
             edit_delete_block(t);
             return 0;
         }
+        case -99:  // PU: the terminal's paste, else as PT
+            if (editor_paste_pending(t)) return 0;
+            [[fallthrough]];
         case -22:  // PT: characters where the cursor stands, whole lines below it
             if (edit_cut_is_characters()) edit_paste_characters(t, edit_cut_buffer(), edit_cut_is_block());
             else edit_paste_lines(t, edit_cut_buffer());

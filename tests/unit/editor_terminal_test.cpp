@@ -159,6 +159,37 @@ TEST(EditorTerminal, CharacterAndBlockSelectionsCopyCutAndPaste) {
     ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
 }
 
+// Text the terminal pastes (bracketed) goes in at the caret of an edit
+// window as one undo step: its lines split the caret line, the rest of
+// which follows the last; a one-line paste replaces the selection. The fix
+// takes it.
+TEST(EditorTerminal, ATerminalPasteGoesInAtTheCaretAndIsFixed) {
+    auto paste = [](const std::string& text) { return "\x1b[200~" + text + "\x1b[201~"; };
+    const std::string S_RIGHT = "\x1b[1;2C";
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(DOWN + DOWN + HOME + paste("y←0\rx←0\r"));
+    ASSERT_TRUE(s.wait_for("x←0")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("y←0"), std::string::npos) << s.screen.text();
+    EXPECT_NE(s.screen.line(5).find("b←2"), std::string::npos) << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("y←0"); }, nullptr, 5000))
+        << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("x←0")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("b←2"), std::string::npos) << s.screen.text();
+    s.type(FD);
+    ASSERT_TRUE(s.wait_for("x←0")) << s.screen.text();
+    // a is selected and pasted over
+    s.type(UP + UP + HOME + "\x1b[C" + S_RIGHT + paste("total"));
+    ASSERT_TRUE(s.wait_for("total←1")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("↑⎕NR 'f'\r");
+    ASSERT_TRUE(s.wait_for("\n f\n total←1\n y←0\n x←0\n b←2\n")) << s.screen.text();
+}
+
 // The Session object ⎕SE runs Fix handlers before
 // a fix, with the text, its namespace, the window's name and the name the
 // text defines: 0 refuses (the window stays open with its edits), a result
