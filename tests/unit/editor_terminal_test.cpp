@@ -1895,6 +1895,51 @@ TEST(EditorTerminal, TheEditOnlyModeShowsNoMarksOrCompilerErrorsColumn) {
     rmdir(d.c_str());
 }
 
+// Leaving a window whose text was not changed fixes nothing: a function
+// defined anew meanwhile stays as it is and takes only the window's marks,
+// and a waiting ⎕ED does not count it. FX fixes the text all the same.
+TEST(EditorTerminal, AnUnchangedWindowClosesWithoutFixingItsText) {
+    const std::string FX = "\xef\xa0\xb0";
+    pty_session s(16, 60);   // the stop slot: cell 0
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_buttons, nullptr, 5000)) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("'NEW',⍕⎕NC ⎕FX 'f' 'z←9' 'a←1' 'b←2'\r");
+    ASSERT_TRUE(s.wait_for("\nNEW3\n")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(left_button(2, 0, true) + left_button(2, 0, false));   // a stop on line 1
+    ASSERT_TRUE(s.wait_for("●")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("'NOW',(⍕≢⎕NR 'f'),'/',⍕⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nNOW4/1\n")) << s.screen.text();
+    // FX is asked for: the window's text is fixed over the new one
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("NOW4/1\n")) << s.screen.text();
+    s.type("'NEW',⍕⎕NC ⎕FX 'f' 'y←8'\r");
+    ASSERT_TRUE(s.wait_for("'y←8'\nNEW3\n")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(FX + QT);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains(" f (Function)"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type("'FX',⍕≢⎕NR 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nFX4\n")) << s.screen.text();
+    // a waiting ⎕ED returns no name for a window left unchanged
+    s.type("⎕NC ⎕FX 'r←g' 'r←⎕ED''f'''\r'ED',⍕⍴g\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("\nED0\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
 
 }  // namespace editor_terminal_test
