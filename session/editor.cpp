@@ -3,6 +3,7 @@
 // open; a fix looks the name up afresh every time.
 #include "editor.h"
 #include "editor_matches.h"
+#include "editor_paste.h"
 #include "editor_find.h"
 #include "syntax_check.h"
 #include "window_state.h"
@@ -516,7 +517,11 @@ void editor_cycle(int direction, bool with_session) {
 
 const std::u32string& editor_message(const edit_window* w) { return w->text.message; }
 
-bool editor_fix(edit_window* w) {
+// Whether the window has anything to fix: its text changed, or an undo
+// history is kept from an earlier fix in place.
+bool editor_text_changed(const edit_window* w) { return w->text.modified != 0 || !w->text.undo.empty(); }
+
+bool editor_fix(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     if (w->file) {
         if (editor_fix_output_hook) editor_fix_output_hook(0);
@@ -532,11 +537,14 @@ bool editor_fix(edit_window* w) {
         t->message = U"The object is read-only: nothing was fixed";
         return false;
     }
+    // an unchanged window fixes nothing (FX always does): its object may
+    // have been defined anew since it opened, by a thread or the session
+    bool changed = code == -51 || editor_text_changed(w);
     std::vector<std::u32string> lines = edit_all_lines(t);
     // a script is laid out by TabStops before it is fixed, unless it is linked
     // to a file and AutoFormatScripts is off
     bool script_text = (w->info.kind & (256 | 512 | 1024)) != 0 && w->syntax_mode != 2;
-    if (script_text && (editor_link_caption(w).empty() || auto_format_scripts(-1))) {
+    if (changed && script_text && (editor_link_caption(w).empty() || auto_format_scripts(-1))) {
         std::vector<std::u32string> formatted = format_script(lines, tab_stops(), script_function_lines);
         if (formatted != lines) {
             long row = t->cursor_row, column = t->cursor_column;
@@ -553,6 +561,13 @@ bool editor_fix(edit_window* w) {
         return false;
     }
     if (answer == 2) lines = replaced;
+    if (!changed) {
+        // a function still takes the window's marks; another kind counts as fixed
+        marks_to_function(w, false);
+        t->message.clear();
+        if (w->info.kind != 1) editor_event(w, 822, lines, nullptr);
+        return true;
+    }
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
     edit_fix_result r;
     bool runs_code = (w->info.kind & (256 | 512 | 1024)) != 0;
@@ -704,7 +719,7 @@ int32_t plain_move_of(int32_t code) {
 // Commands that act on a character selection rather than drop it.
 bool works_on_selection(int32_t code) {
     // SC RP NX PV RT RA: a match selected at the cursor is not found again
-    return code >= 0 || code == -32 || code == -21 || code == -81 || code == -22 || code == -25 ||
+    return code >= 0 || code == -32 || code == -21 || code == -81 || code == -22 || code == -99 || code == -25 ||
            code == -27 || code == -26 || code == -1 || (code <= -37 && code >= -42);
 }
 
@@ -771,10 +786,11 @@ int command(edit_window* w, int32_t code) {
     }
     switch (code) {
         case -7: {  // EP: fix and leave
-            if (!t->read_only && !editor_fix(w)) return 0;
+            // an unchanged function is not fixed, so a waiting ⎕ED does not count it
+            bool fixed = !t->read_only && (w->file || w->info.kind != 1 || editor_text_changed(w));
+            if (!t->read_only && !editor_fix(w, code)) return 0;
             int mark = w->wait_mark;
             std::u32string name = w->name;
-            bool fixed = !t->read_only;
             editor_close(w);
             if (fixed) remember_fixed(mark, name);
             return 1;
@@ -782,7 +798,7 @@ int command(edit_window* w, int32_t code) {
         case -3: case -84:  // QT AB: leave, losing the changes
             editor_close(w);
             return 1;
-        case -51: case -104: editor_fix(w); return 0;  // FX S2
+        case -51: case -104: editor_fix(w, code); return 0;  // FX S2
         case -4:  // ER
             if (t->read_only) {
                 move_visible(t, 1);
@@ -861,6 +877,9 @@ int command(edit_window* w, int32_t code) {
             edit_delete_block(t);
             return 0;
         }
+        case -99:  // PU: the terminal's paste, else as PT
+            if (editor_paste_pending(t)) return 0;
+            [[fallthrough]];
         case -22:  // PT: characters where the cursor stands, whole lines below it
             if (edit_cut_is_characters()) edit_paste_characters(t, edit_cut_buffer(), edit_cut_is_block());
             else edit_paste_lines(t, edit_cut_buffer());

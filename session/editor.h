@@ -111,8 +111,11 @@ int editor_command(edit_window* w, int32_t code);
 // A press in the marks column: the mark (0x20 trace, 0x40 stop, 0x80
 // monitor) of a function window's line flips.
 void editor_marks_column_toggle(edit_window* w, long line, uint32_t mark);
-// Fixes the window's text: true when it fixed (the window stays open).
-bool editor_fix(edit_window* w);
+// Fixes the window's text for the command (FX −51, S2 −104, EP −7): true
+// when it fixed, or had nothing to fix (the window stays open). Only FX
+// fixes a window whose text has not changed.
+bool editor_fix(edit_window* w, int32_t code = -51);
+bool editor_text_changed(const edit_window* w);
 void editor_close(edit_window* w);
 // The last note to the user (a failed fix, the end of the undo history).
 const std::u32string& editor_message(const edit_window* w);

@@ -78,6 +78,16 @@ bool session_paste_pending_set(const char32_t* text, size_t n) {
     return true;
 }
 
+bool session_paste_pending_take(std::u32string* text) {
+    if (!has_pending) return false;
+    text->assign(pending, pending_n);
+    has_pending = false;
+    free(pending);
+    pending = nullptr;
+    pending_n = 0;
+    return true;
+}
+
 long session_paste_text(const char32_t* text, size_t n) {
     session_selection_clear();
     // the lines: a final line end adds none

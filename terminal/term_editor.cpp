@@ -137,12 +137,14 @@ struct {
     long line = -1;
 } popup;
 // The text of a window as one number (its lines, the one being typed as it
-// is typed): a press counts only over the text it was made on.
+// is typed): a press counts only over the text it was made on. Each line's
+// length goes in before its characters, so no character a line holds can
+// stand for a line end.
 uint64_t text_digest(const edit_text& t) {
     uint64_t h = 1469598103934665603ull;   // FNV-1a
     auto add = [&h](const std::u32string& l) {
+        h = (h ^ uint64_t(l.size())) * 1099511628211ull;
         for (char32_t c : l) h = (h ^ uint64_t(c)) * 1099511628211ull;
-        h = (h ^ 0x2028u) * 1099511628211ull;
     };
     for (size_t i = 0; i < t.lines.size(); i++) add(long(i) == t.buffered_row ? t.buffer : t.lines[i]);
     if (t.buffered_row >= long(t.lines.size())) add(t.buffer);
@@ -360,9 +362,9 @@ bool term_editor_paint(term_screen* s) {
         if (marks) {
             // the offered marks' slots in their order: trace, stop, monitor
             uint8_t m = edit_line_marks(t, line);
+            // only on the pressed row: the text may have scrolled under the pointer
             if (held_mark.inside && held_mark.serial == w->serial && held_mark.text == text_digest(w->text) &&
-                held_mark.line == line &&
-                line >= 0)
+                held_mark.line == line && held_mark.row == row && line >= 0)
                 m ^= uint8_t(held_mark.mark);
             int used = 0;
             for (auto [bit, glyph] : {std::pair{MARK_TRACE_BIT, U'○'}, {MARK_STOP_BIT, U'●'}, {MARK_MONITOR_BIT, U'◌'}})

@@ -159,6 +159,37 @@ TEST(EditorTerminal, CharacterAndBlockSelectionsCopyCutAndPaste) {
     ASSERT_TRUE(s.wait_for("      )ED foo\n")) << s.screen.text();
 }
 
+// Text the terminal pastes (bracketed) goes in at the caret of an edit
+// window as one undo step: its lines split the caret line, the rest of
+// which follows the last; a one-line paste replaces the selection. The fix
+// takes it.
+TEST(EditorTerminal, ATerminalPasteGoesInAtTheCaretAndIsFixed) {
+    auto paste = [](const std::string& text) { return "\x1b[200~" + text + "\x1b[201~"; };
+    const std::string S_RIGHT = "\x1b[1;2C";
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(DOWN + DOWN + HOME + paste("y←0\rx←0\r"));
+    ASSERT_TRUE(s.wait_for("x←0")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("y←0"), std::string::npos) << s.screen.text();
+    EXPECT_NE(s.screen.line(5).find("b←2"), std::string::npos) << s.screen.text();
+    s.type(BK);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains("y←0"); }, nullptr, 5000))
+        << s.screen.text();
+    EXPECT_FALSE(s.screen.contains("x←0")) << s.screen.text();
+    EXPECT_NE(s.screen.line(3).find("b←2"), std::string::npos) << s.screen.text();
+    s.type(FD);
+    ASSERT_TRUE(s.wait_for("x←0")) << s.screen.text();
+    // a is selected and pasted over
+    s.type(UP + UP + HOME + "\x1b[C" + S_RIGHT + paste("total"));
+    ASSERT_TRUE(s.wait_for("total←1")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("↑⎕NR 'f'\r");
+    ASSERT_TRUE(s.wait_for("\n f\n total←1\n y←0\n x←0\n b←2\n")) << s.screen.text();
+}
+
 // The Session object ⎕SE runs Fix handlers before
 // a fix, with the text, its namespace, the window's name and the name the
 // text defines: 0 refuses (the window stays open with its edits), a result
@@ -1601,28 +1632,68 @@ TEST(EditorTerminal, AnEditWhileAPressIsHeldMarksNothingAtTheRelease) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// Undoing edits and making as many again while the button is held moves the
-// lines as much as any edit: the release marks nothing.
+// Whatever changes the text while the button is held moves the lines as much
+// as any edit: undoing and editing again, redoing, or a character a line
+// holds turned into a line end; so does scrolling the text under the
+// pointer. The held slot stops showing the flip, and the release marks and
+// folds nothing.
 TEST(EditorTerminal, UndoingAndEditingWhileAPressIsHeldMarksNothingAtTheRelease) {
-    const std::string CTRL_UP = "\x1b[1;5A";
-    pty_session s(16, 60, {}, {"TraceStopMonitor=224"});
-    ASSERT_TRUE(s.wait_ready());
-    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
-    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
-    ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
-    s.type(DOWN + DOWN + DOWN + END + "\rd←4");
-    ASSERT_TRUE(s.wait_for("d←4")) << s.screen.text();
-    s.type(left_button(3, 1, true));   // b's stop slot, held
-    ASSERT_TRUE(s.wait_for(" ●   b←2")) << s.screen.text();
-    s.type(CTRL_UP + CTRL_UP);
-    s.type(UP + UP + UP + UP + UP + DOWN + END + "\rz←0");
-    ASSERT_TRUE(s.wait_for("z←0")) << s.screen.text();
-    s.type(left_button(3, 1, false) + EP);
-    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
-    s.type("'MARKS',⎕STOP 'f'\r");
-    ASSERT_TRUE(s.wait_for("\nMARKS\n")) << s.screen.text();
-    s.type(")off\r");
-    EXPECT_EQ(s.wait_exit(), 0);
+    const std::string CTRL_UP = "\x1b[1;5A", CTRL_DOWN = "\x1b[1;5B", RIGHT = "\x1b[C", DEL = "\x1b[3~";
+    auto times = [](int n, const std::string& key) {
+        std::string keys;
+        while (n-- > 0) keys += key;
+        return keys;
+    };
+    struct held_case {
+        const char* why;
+        const char* define;   // the function, named f
+        std::string before;   // keys before the press
+        int row, col;         // the pressed cell
+        const char* pressed;  // shown once the press is taken
+        std::string held;     // keys while the button is held
+        const char* held_sign;
+        std::string after;    // keys after the release
+        const char* after_sign;
+        const char* unseen;   // nowhere on the window after the held keys and after the release
+    };
+    const held_case cases[] = {
+        {"undo twice and two edits", "'f' 'a←1' 'b←2' 'c←3'", DOWN + DOWN + DOWN + END + "\rd←4", 3, 1, " ●   b←2",
+         CTRL_UP + CTRL_UP + UP + UP + UP + UP + UP + DOWN + END + "\rz←0", "z←0", "", nullptr, "●"},
+        {"a redo of a line above the pressed one", "'f' 'a←1' 'b←2' 'c←3'", DOWN + END + "\rz←0" + CTRL_UP + CTRL_UP, 3, 1, " ●   b←2",
+         CTRL_DOWN + CTRL_DOWN, "z←0", "", nullptr, "●"},
+        {"a line's U+2028 made a line end (marks)", "'f' ('c←1⍝',(⎕UCS 8232),'d←2') 'b←2'", "", 3, 1, " ●   b←2",
+         DOWN + HOME + RIGHT + RIGHT + RIGHT + RIGHT + RIGHT + DEL + "\r", "Line 2, Column 0", "", nullptr, "●"},
+        {"a line's U+2028 made a line end (outline)",
+         "'f' ('⍝x',(⎕UCS 8232),'y') 'z←0' ':If 1' ':If 2' 'b←1' ':EndIf' ':EndIf'", "", 5, 3, nullptr,
+         DOWN + HOME + RIGHT + RIGHT + DEL + "\r", "Line 2, Column 0", DOWN, "Line 3,", "⊞"},
+        // not an edit: the held line scrolls off the pressed row, so the slot
+        // there shows its own line's state
+        {"the text scrolled by keys", "(⊂'f'),{'a',(⍕⍵),'←',⍕⍵}¨⍳30", "", 3, 1, " ●   a2←2",
+         times(15, DOWN),
+         "Line 15,", "", nullptr, "●"},
+    };
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        pty_session s(16, 60, {}, {"TraceStopMonitor=224"});   // trace, stop, monitor: cells 0 to 2, the outline 3
+        ASSERT_TRUE(s.wait_ready());
+        s.type(std::string("⎕NC ⎕FX ") + c.define + "\r)ED f\r");
+        ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+        ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+        s.type(c.before + left_button(c.row, c.col, true));
+        if (c.pressed) ASSERT_TRUE(s.wait_for(c.pressed)) << s.screen.text();
+        s.type(c.held);
+        ASSERT_TRUE(s.wait_for(c.held_sign)) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains(c.unseen)) << s.screen.text();
+        s.type(left_button(c.row, c.col, false) + c.after);
+        if (c.after_sign) ASSERT_TRUE(s.wait_for(c.after_sign)) << s.screen.text();
+        EXPECT_FALSE(s.screen.contains(c.unseen)) << s.screen.text();
+        s.type(EP);
+        ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+        s.type("'MARKS',⎕STOP 'f'\r");
+        ASSERT_TRUE(s.wait_for("\nMARKS\n")) << s.screen.text();
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
 }
 
 TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
@@ -1822,6 +1893,51 @@ TEST(EditorTerminal, TheEditOnlyModeShowsNoMarksOrCompilerErrorsColumn) {
     }
     unlink(file.c_str());
     rmdir(d.c_str());
+}
+
+// Leaving a window whose text was not changed fixes nothing: a function
+// defined anew meanwhile stays as it is and takes only the window's marks,
+// and a waiting ⎕ED does not count it. FX fixes the text all the same.
+TEST(EditorTerminal, AnUnchangedWindowClosesWithoutFixingItsText) {
+    const std::string FX = "\xef\xa0\xb0";
+    pty_session s(16, 60);   // the stop slot: cell 0
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2'\r)ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    ASSERT_TRUE(s.wait_until(reports_buttons, nullptr, 5000)) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("'NEW',⍕⎕NC ⎕FX 'f' 'z←9' 'a←1' 'b←2'\r");
+    ASSERT_TRUE(s.wait_for("\nNEW3\n")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(left_button(2, 0, true) + left_button(2, 0, false));   // a stop on line 1
+    ASSERT_TRUE(s.wait_for("●")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("      )ED f\n")) << s.screen.text();
+    s.type("'NOW',(⍕≢⎕NR 'f'),'/',⍕⎕STOP 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nNOW4/1\n")) << s.screen.text();
+    // FX is asked for: the window's text is fixed over the new one
+    s.type(")ED f\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for("NOW4/1\n")) << s.screen.text();
+    s.type("'NEW',⍕⎕NC ⎕FX 'f' 'y←8'\r");
+    ASSERT_TRUE(s.wait_for("'y←8'\nNEW3\n")) << s.screen.text();
+    s.type(TB);
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(FX + QT);
+    ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return !sc.contains(" f (Function)"); }, nullptr, 5000))
+        << s.screen.text();
+    s.type("'FX',⍕≢⎕NR 'f'\r");
+    ASSERT_TRUE(s.wait_for("\nFX4\n")) << s.screen.text();
+    // a waiting ⎕ED returns no name for a window left unchanged
+    s.type("⎕NC ⎕FX 'r←g' 'r←⎕ED''f'''\r'ED',⍕⍴g\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("\nED0\n")) << s.screen.text();
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 }  // namespace

@@ -33,7 +33,10 @@ TEST(ScriptTabStops, AClassFixedFromItsWindowIsLaidOutByTabStops) {
         s.type("⎕FIX ':Class c' ':Field Public f←1' '∇r←g' 'r←f' '∇' ':EndClass'\r");
         s.type(")ED c\r");
         ASSERT_TRUE(s.wait_for(" c (Class)")) << s.screen.text();
-        s.type(EP);
+        // a character typed and taken back: the window changed, so it fixes
+        s.type("x");
+        ASSERT_TRUE(s.wait_for(" c (Class) [modified]")) << s.screen.text();
+        s.type("\x7f" + EP);
         ASSERT_TRUE(s.wait_until(window_closed, nullptr, 5000)) << s.screen.text();
         s.type("↑⎕SRC c\r");
         ASSERT_TRUE(s.wait_for("\n:EndClass")) << s.screen.text();
