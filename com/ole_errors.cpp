@@ -12,6 +12,7 @@
 #include "error.h"
 #include "ole_client.h"
 #include "status.h"
+#include "text.h"
 #include "variant_convert.h"
 
 namespace {
@@ -51,7 +52,10 @@ void report(HRESULT h, const EXCEPINFO* e) {
 
 pocket* bstr_to_array(const OLECHAR* s) {
     if (!s || !*s) return add_ref(shared_empty_char());
-    return wide_string_array(s);
+    // a character beyond the first plane is one item, not its two halves
+    uint64_t n = 0;
+    while (s[n]) n++;
+    return utf16_to_char32_array(s, nullptr, 0, n, 0);
 }
 
 void excepinfo_clear(EXCEPINFO* e) {
@@ -122,7 +126,17 @@ uint32_t ole_last_error_description(char16_t* buffer, uint32_t room) {
     char32_t t[1024];
     uint64_t n = gui_text(d, t, 1024);
     uint32_t k = 0;
-    for (uint64_t i = 0; i < n && k + 1 < room; i++) buffer[k++] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
+    for (uint64_t i = 0; i < n; i++) {
+        char32_t c = t[i];
+        if (c < 0x10000) {
+            if (k + 1 >= room) break;
+            buffer[k++] = char16_t(c);
+        } else {
+            if (k + 2 >= room) break;
+            buffer[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            buffer[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
     buffer[k] = 0;
     return uint32_t(n);
 }

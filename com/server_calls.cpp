@@ -12,6 +12,7 @@
 #include "server_trap.h"
 #include "variant_convert.h"
 #include "callline.h"
+#include "dmx.h"
 #include "error.h"
 #include "evaluator.h"
 #include "structural.h"
@@ -45,6 +46,8 @@ struct member_call {
     uint16_t flags;
     HRESULT h;
     int apl_error;   // the number of an APL error the member did not trap
+    char16_t error_text[DESCRIPTION_MAX + 1];   // and its message, as ⎕EM gives it
+    uint32_t error_length;
     temps_node* space;      // the client's namespace, given back after the call
     temps_node* instance;   // and its pending instance
     const server_call_key* key;   // how the call came in, when known
@@ -181,11 +184,40 @@ uint32_t server_arguments(DISPPARAMS* p) {
 
 namespace {
 
-void exception_info(int n, EXCEPINFO* e, int error) {
+// The message of the error just ended (a ⎕SIGNAL's own text, or the error's
+// name), cut to what a description holds; a pair is never cut in two.
+void keep_error_text(member_call* c) {
+    c->error_length = 0;
+    word em = as_word(dmx_current_property(10));
+    gui_text_view v{};
+    uint64_t k = gui_text_view_of(em, &v) ? v.n : 0;
+    uint32_t u = 0;
+    for (uint64_t i = 0; i < k && i < DESCRIPTION_MAX; i++) {
+        char32_t ch = v.type == ET_WCHAR8    ? static_cast<const uint8_t*>(v.data)[i]
+                      : v.type == ET_WCHAR16 ? static_cast<const char16_t*>(v.data)[i]
+                                             : static_cast<const char32_t*>(v.data)[i];
+        if (ch < 0x10000) {
+            if (u + 1 > DESCRIPTION_MAX) break;
+            c->error_text[u++] = char16_t(ch);
+        } else {
+            if (u + 2 > DESCRIPTION_MAX) break;
+            c->error_text[u++] = char16_t(0xD800 + ((ch - 0x10000) >> 10));
+            c->error_text[u++] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+        }
+    }
+    c->error_length = u;
+    release_slot(&em);
+}
+
+void exception_info(int n, EXCEPINFO* e, const member_call* c) {
     memset(e, 0, sizeof *e);
-    const char16_t* text = error_message_text(uint32_t(error));
-    uint32_t k = 0;
-    while (text && text[k] && k < DESCRIPTION_MAX) k++;
+    int error = c->apl_error;
+    const char16_t* text = c->error_text;
+    uint32_t k = c->error_length;
+    if (!k) {
+        text = error_message_text(uint32_t(error));
+        while (text && text[k] && k < DESCRIPTION_MAX) k++;
+    }
     e->bstrDescription = SysAllocStringLen(text, k);
     e->wCode = uint16_t(error_number_for_en(uint32_t(error)));
     char16_t progid[64], description[64];
@@ -285,6 +317,7 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     if (error) {
         calling_line_restore(SERVER_CALL_CODE);
         c->apl_error = error;
+        keep_error_text(c);
         return;
     }
     operator_frame_pop();
@@ -446,7 +479,7 @@ HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARI
     temps_push(&space, current_space() ? add_ref(current_space()) : nullptr);
     word pending = root_slot(RS_PENDING_INSTANCE);
     temps_push(&instance, is_pocket_word(pending) ? add_ref(as_pocket(pending)) : nullptr);
-    member_call c{n, name, params, result, excep, flags, S_OK, 0, &space, &instance, key};
+    member_call c{n, name, params, result, excep, flags, S_OK, 0, {}, 0, &space, &instance, key};
     uint32_t error = 0;
     if (!server_trapped_call(member_step, &c, &error)) c.h = trapped_failure(error);
     if (c.space) give_back_space(&c);
@@ -456,7 +489,7 @@ HRESULT server_member_call(int n, const char16_t* name, DISPPARAMS* params, VARI
     release_slot(&space.pocket);
     if (c.apl_error) {
         if (excep) {
-            exception_info(n, excep, c.apl_error);
+            exception_info(n, excep, &c);
             c.h = DISP_E_EXCEPTION;
         } else {
             c.h = E_FAIL;

@@ -54,18 +54,16 @@ static pocket* signal_resume_frame() {
     for (; f; f = frame_link(f)) {
         unsigned cls = frame_class_of(f);
         if (cls == FC_BASE) break;
-        // a function an outside caller waits for (a library's callback, the
-        // bridge's call) raises it there: the caller hears of it, as of
-        // any error of the function
-        if (frame_is_waiting_call(f)) break;
         if (cls == FC_STATEMENTS && count < 2) break;
         if (cls == FC_MISC) {
             unsigned k = frame_kind(f);
-            if (k == 142 || k == 143 || k == 191) break;
-            // a transformation function of ⎕R or ⎕S is called from C: the
-            // signal stops at its return frame and goes on from the call
-            if (frame_is_search_call(f)) break;
+            if (k == MK_THREAD_BOUNDARY || k == MK_THREAD_BOUNDARY2 || k == MK_NAMED_CALL) break;
         }
+        // a function called from C (a COM client's call of a member, a
+        // library's callback, the bridge's call, a transformation of ⎕R or
+        // ⎕S) raises it at its return frame: below it C frames wait for the
+        // call, and they hear of the signal as of any error of the function
+        if (frame_is_call_from_c(f)) break;
         if (is_dfn_frame(f) || cls == FC_CONTEXT) {
             if (--count == 0) break;
         }

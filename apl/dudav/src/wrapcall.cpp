@@ -126,6 +126,12 @@ bool frame_is_search_call(pocket* f) {
            unsigned(of_plain(f, WP_CALLER)) == CALLER_SEARCH;
 }
 
+bool frame_is_call_from_c(pocket* f) {
+    if (!f || frame_class_of(f) != FC_MISC || frame_kind(f) != WRAP_RUN_FROM_C) return false;
+    unsigned caller = unsigned(of_plain(f, WP_CALLER) & ~WAITING_CALLER);
+    return caller != CALLER_THREAD && caller != CALLER_FUTURE && caller != CALLER_CALL_IN;
+}
+
 bool frame_is_waiting_call(pocket* f) {
     return f && frame_class_of(f) == FC_MISC && frame_kind(f) == WRAP_RUN_FROM_C &&
            (of_plain(f, WP_CALLER) & WAITING_CALLER);

@@ -75,6 +75,11 @@ int run_now_guarded_call_kept(unsigned caller, guarded_line* line, word* kept_wr
 bool frame_is_waiting_call(pocket* f);
 // 1 when the frame is that of a call from outside (a wrapped call).
 int is_outside_call_frame(const pocket* frame);
+// 1 when f is the return frame of a call whose C caller waits below it for
+// the result or the error: every wrapped call but an APL thread's start,
+// whose own boundary frame lies just below, and a function run by name,
+// whose error ends the line that called it.
+bool frame_is_call_from_c(pocket* f);
 // Makes sure the session can be seen; the session code installs the hook.
 extern void (*session_show_hook)();
 // Turns the COM message filter off (0) or back on (a state it answered
