@@ -2,8 +2,9 @@
 # One word of a saved workspace changed where the reader takes the value on
 # trust: a derived function's operator code or operand, and an item of the
 # list of constants every workspace holds and the header of their tree; or
-# one byte of a function's code: a token the tokeniser never writes, or a
-# dotted item that begins inside a token.
+# one byte of a function's code: a token the tokeniser never writes, a
+# dotted item that begins inside a token, an idiom whose phrase reaches back
+# over a statement of its dfn (the call then ran on past Ctrl-C).
 # Each damaged copy is refused by
 # )LOAD, )XLOAD, )COPY and ⎕CY (the list, which a copy does not take, by the
 # first two), and never loads to stop with a system error when used.
@@ -28,15 +29,17 @@ f←{⍺+⍵}
 'ns'⎕NS''
 ns.v←5
 ⎕FX 'r←e' 'r←ns.v'
+i←{x←1+⍴⍵ ⋄ 0∊⍴⍵:0 ⋄ x}
 ⎕SAVE 'w'
 EOF
 (cd "$DIR" && "$BIN" -script <"$DIR/make" >/dev/null 2>&1)
 [ -f "$DIR/w.tws" ] || { echo "no workspace saved"; exit 1; }
 
 # name  block  word  value: the block is y, z, s or t (the token pocket of
-# its ⌽⍤1), list (the constants) or tree (their tree's header), or f, g or e,
-# the code of the dfn, of the function g or of e, whose "word" is then a byte
-# counted from the + of f and g or the dot of e, and the value a byte; a value
+# its ⌽⍤1), list (the constants) or tree (their tree's header), or f, g, e or
+# i, the code of the dfn f, of the function g, of e or of the dfn i, whose
+# "word" is then a byte counted from the + of f and g, the dot of e or the
+# phrase length of i's idiom 0∊⍴, and the value a byte; a value
 # "swapn" exchanges the word with word n; a value "@n" is the address of item n
 # of the list, "@an" that of its array, "@s.left" that of s's bound
 # characters, "@y" and "@t" those of the pockets themselves (whose count
@@ -78,6 +81,7 @@ dfn_code_nsxref     f 0 70
 fn_code_unwritten   g 0 25
 fn_code_nsxref      g 0 70
 dotted_item_inside  e -1 60
+idiom_over_diamond  i 0 12
 EOF
 
 python3 - "$DIR" <<'PY'
@@ -113,6 +117,7 @@ place = {"y": token(64, 2), "z": token(68, 56), "t": token(85, 42), "s": token(3
 place["f"] = code_byte(bytes([0, 0x4C, 2, 1, 0x4C]), 2)
 place["g"] = code_byte(bytes([0x70, 0x3A, 0x71, 2, 0x73]), 3)
 place["e"] = code_byte(bytes([0x70, 0x3A, 0x72, 0, 1, 0x1C, 0x73]), 5)
+place["i"] = code_byte(bytes([4, 0x26, 0x1B]), 0)
 place["list"] = heap + struct.unpack_from("<Q", w, 40 + 55 * 8)[0] - base
 lst = place["list"]
 place["tree"] = heap + struct.unpack_from("<Q", w, 40 + 54 * 8)[0] - base
@@ -123,7 +128,7 @@ for i in range(15):
 for line in open(d + "/cases"):
     name, block, i, value = line.split()
     at = place[block]
-    if block in ("f", "g", "e"):
+    if block in ("f", "g", "e", "i"):
         b = bytearray(w)
         b[at + int(i)] = int(value)
         open(d + "/" + name + ".tws", "wb").write(b)
@@ -155,6 +160,7 @@ s 'ab'
 1 f 2
 1 g 2
 e
+i 1 2
 ⊂''
 ⊂⍬
 ⎕NULL

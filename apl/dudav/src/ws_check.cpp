@@ -348,6 +348,48 @@ uint64_t line_mark_room[2][LINE_MARK_BYTES / 64];
 void mark(uint64_t* bits, uint64_t i) { bits[i >> 6] |= uint64_t(1) << (i & 63); }
 bool marked(const uint64_t* bits, uint64_t i) { return (bits[i >> 6] >> (i & 63)) & 1; }
 
+// An idiom's phrase [from, to] (token starts marked in starts, relative to
+// start) is one whole piece the walk may step over: glyphs, constants, ⍺ ⍵,
+// ⎕ names and inner idioms, with its parentheses, brackets and dfn braces
+// balanced, and braces only where the idiom's pattern has them.
+bool idiom_phrase_sound(const uint8_t* d, uint64_t start, uint64_t from, uint64_t to, const uint64_t* starts,
+                        uint8_t number) {
+    int parens = 0, brackets = 0, braces = 0;
+    bool had_braces = false;
+    for (uint64_t t = from; t <= to;) {
+        uint64_t e = t + 1;
+        while (e <= to && !marked(starts, e - start)) e++;
+        uint8_t b = d[e - 1];
+        switch (stored_token_form(b)) {
+        case STF_BYTE:
+            if (b >= TK_FIRST_NAME || b == TK_EOL || b == TK_COLON) return false;
+            if (b == TK_LEFT_PAREN) parens++;
+            if (b == TK_RIGHT_PAREN && --parens < 0) return false;
+            if (b == TK_AXIS) brackets++;
+            if (b == TK_RIGHT_BRACKET && --brackets < 0) return false;
+            break;
+        case STF_INDEXED: case STF_META: case STF_SYSNAME: case STF_IDIOM: case STF_LONG: break;
+        case STF_KEYWORD: {
+            uint8_t kw = d[e - 2];
+            had_braces = true;
+            if (kw == KW_DFN_OPEN_BRACE) braces++;
+            else if (kw == KW_DFN_CLOSE || kw == KW_DFN_CLOSE_MONADIC_OP || kw == KW_DFN_CLOSE_DYADIC_OP) {
+                if (--braces < 0) return false;
+            } else {
+                return false;
+            }
+            break;
+        }
+        default: return false;
+        }
+        if (b == TK_LONG && d[e - 4] == TK_FIRST_NAME) return false;
+        t = e;
+    }
+    bool pattern_braces = false;
+    for (const char16_t* q = idiom_record_get(number).pattern; *q; q++) pattern_braces |= *q == u'{';
+    return !parens && !brackets && !braces && had_braces == pattern_braces;
+}
+
 // Walks the tokens of a line from its last byte back to its line start, each
 // in the form the tokeniser writes it (tokforms.h) and with what it carries
 // in range: names and constants are entries of the name list of their kind,
@@ -426,6 +468,14 @@ bool line_walk_sound(image_check& c, const code_view& k, uint64_t start, uint64_
     }
     for (uint64_t i = 0; i <= (last - start) >> 6; i++)
         if (wanted[i] & ~starts[i]) return false;
+    // each idiom's phrase, now that every token's start is known
+    for (uint64_t e = last + 1; e > start + 1;) {
+        uint64_t s0 = e - 1;  // the first token begins at start + 1, which is marked
+        while (!marked(starts, s0 - start)) s0--;
+        if (d[e - 1] == TK_IDIOM && !idiom_phrase_sound(d, start, s0 - d[s0], s0 - 1, starts, d[s0 + 1]))
+            return false;
+        e = s0;
+    }
     if (!separators) return true;
     // each separator gives the length of the statement before it
     uint64_t q = last;
