@@ -1,7 +1,7 @@
 #!/bin/sh
 # Ctrl-C stops each kind of long primitive work within its run: the line
 # reports INTERRUPT soon after the signal and the next line reads ⎕EN of an
-# interrupt. Every case is sized so that, when nothing stops it, it runs far
+# interrupt. Every case is sized so that, when nothing stops it, it runs
 # past its stop limit (below): a stop that waits for the end of the work
 # fails. Where one call of the primitive is quicker than the limit within a
 # moderate heap, the case applies it to each of many items in one call of
@@ -28,11 +28,11 @@ STOP_LIMIT_MS=2000
 # job, a fresh interpreter summing 1E8 numbers, is timed just before each
 # case and again after a slow stop, and the limit is the larger of
 # STOP_LIMIT_MS and STOP_CAL_FACTOR calibration runs. The work and the
-# calibration slow down alike, and each case's whole work is some hundred
-# calibration runs or more, so a stop that comes only at its end is over the
-# limit at any pace; work that ignores the signal ends without the
-# interrupt's report, and work that never stops fails on the longer wait
-# below, as before.
+# calibration slow down alike, and each case's whole work is longer than
+# STOP_CAL_FACTOR calibration runs (those applied to many items some fifty to
+# two hundred), so a stop that comes only at its end is over the limit at any
+# pace; work that ignores the signal ends without the interrupt's report, and
+# work that never stops fails on the longer wait below, as before.
 # Tuned: the calibration runs in 80 ms on an idle machine, 25 of them 2 s.
 STOP_CAL_FACTOR=25
 # Tuned: how long a case's set-up and start may take before it is given up.
