@@ -1,8 +1,13 @@
 #!/bin/sh
 # Ctrl-C stops each kind of long primitive work within its run: the line
 # reports INTERRUPT soon after the signal and the next line reads ⎕EN of an
-# interrupt. Every case is sized to run for seconds when nothing stops it, or
-# repeats its work until stopped where one run of it is quicker.
+# interrupt. Every case is sized so that, when nothing stops it, it runs
+# past its stop limit (below): a stop that waits for the end of the work
+# fails. Where one call of the primitive is quicker than the limit within a
+# moderate heap, the case applies it to each of many items in one call of
+# ¨ (or repeats it until stopped), so that the line's work is long; such a
+# case tells that the interrupt is taken while the work runs, not that this
+# primitive takes it before it returns.
 # Usage: interrupt_long_work.sh path/to/tavrel [case-name]
 set -u
 BIN=$1
@@ -23,10 +28,11 @@ STOP_LIMIT_MS=2000
 # job, a fresh interpreter summing 1E8 numbers, is timed just before each
 # case and again after a slow stop, and the limit is the larger of
 # STOP_LIMIT_MS and STOP_CAL_FACTOR calibration runs. The work and the
-# calibration slow down alike, so a stop that comes only late in the work
-# is over the limit at any pace; work that ignores the signal ends without
-# the interrupt's report, and work that never stops fails on the longer
-# wait below, as before.
+# calibration slow down alike, and each case's whole work is longer than
+# STOP_CAL_FACTOR calibration runs (those applied to many items some fifty to
+# two hundred), so a stop that comes only at its end is over the limit at any
+# pace; work that ignores the signal ends without the interrupt's report, and
+# work that never stops fails on the longer wait below, as before.
 # Tuned: the calibration runs in 80 ms on an idle machine, 25 of them 2 s.
 STOP_CAL_FACTOR=25
 # Tuned: how long a case's set-up and start may take before it is given up.
@@ -100,12 +106,12 @@ while IFS='|' read -r name maxws setup work; do
         echo "$name: the interrupt was not reported"; cat "$DIR/out"; fails=$((fails + 1))
     fi
 done <<'CASES'
-index_generator|2G||x←⍳4E8
+index_generator|1G||x←(≢∘⍳)¨2000⍴2E7
 integer_inner_product|1G|m←?3000 3000⍴100|x←≢m+.×m
 deal_permutation|1G||x←1E8?1E8
-json_export|2G|a←?1E7⍴0|x←7160⌶a
+json_export|1G|a←?1E6⍴0|x←(≢∘(7160⌶))¨40⍴⊂a
 transpose|2G|a←1E4 2E4⍴⍳1E5|x←⍉a
-typed_scan|2G|a←3E8⍴1 2|x←+\a
+typed_scan|1G|a←2E7⍴1 2|x←(≢∘(+\))¨1000⍴⊂a
 take_with_fill|2G|a←1E8⍴⍳1E5|x←{∇⍵+0×≢¯3E8↑a}0
 rotate_rows|2G|a←3E8 2⍴⍳6|x←1⌽a
 rotate_boolean|3G|a←1E10⍴1 0 0|x←1⌽a
@@ -125,7 +131,7 @@ compaction|3G|y←,¨⍳6E7|{_←{0::0 ⋄ ⍳2E8}0 ⋄ ∇⍵}0
 boolean_sum_scan|4G|a←3E4 3E4⍴1|x←+\a
 boolean_parity_scan|3G|a←6E9⍴1 0 0 ⋄ x←≠\a ⋄ x←0|x←≠\a
 boolean_column_scan|4G|a←1E5 1E4⍴1 0 0|x←<⍀a
-window_sums|4G|a←5E8⍴3|x←2+/a
+window_sums|1G|a←2E7⍴3|x←(≢∘(2∘(+/)))¨450⍴⊂a
 window_parities|3G|a←1E10⍴1 0 0|x←2≠/a
 window_maxima|4G|a←4E8⍴⍳7|x←3⌈/a
 boolean_pairs|3G|a←4E9⍴1|x←2∧/a
@@ -133,7 +139,7 @@ replace_groups|4G|a←1E8⍴'abcd '|x←'(b)(c)'⎕R'\2\1'⊢a
 deal_sample|4G||x←1E8?2E9
 encode_bits|3G|a←?1E8⍴1E9|x←(32⍴2)⊤a
 encode_digits|3G|a←?1E8⍴1E9|x←(9⍴10)⊤a
-key_counts|3G|a←?1E8⍴1000|x←{≢⍵}⌸a
+key_counts|1G|a←?1E7⍴1000|x←(≢∘({≢⍵}⌸))¨450⍴⊂a
 member_chars|2G|a←1E9⍴'abcd'|x←a∊'xyz'
 member_numbers|2G|a←1E9⍴'abcd'|x←a∊1 2
 without_chars|3G|a←1E9⍴'abcd'|x←a~'xyz'

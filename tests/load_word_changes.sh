@@ -1,7 +1,10 @@
 #!/bin/sh
 # One word of a saved workspace changed where the reader takes the value on
 # trust: a derived function's operator code or operand, and an item of the
-# list of constants every workspace holds and the header of their tree.
+# list of constants every workspace holds and the header of their tree; or
+# one byte of a function's code: a token the tokeniser never writes, a
+# dotted item that begins inside a token, an idiom whose phrase reaches back
+# over a statement of its dfn (the call then ran on past Ctrl-C).
 # Each damaged copy is refused by
 # )LOAD, )XLOAD, )COPY and ⎕CY (the list, which a copy does not take, by the
 # first two), and never loads to stop with a system error when used.
@@ -21,13 +24,22 @@ z←∘.×
 t←⌽⍤1⊢
 s←(⎕UCS 300 97 98)∘⍋
 s 'ba'
+f←{⍺+⍵}
+⎕FX 'r←a g b' 'r←a+b'
+'ns'⎕NS''
+ns.v←5
+⎕FX 'r←e' 'r←ns.v'
+i←{x←1+⍴⍵ ⋄ 0∊⍴⍵:0 ⋄ x}
 ⎕SAVE 'w'
 EOF
 (cd "$DIR" && "$BIN" -script <"$DIR/make" >/dev/null 2>&1)
 [ -f "$DIR/w.tws" ] || { echo "no workspace saved"; exit 1; }
 
 # name  block  word  value: the block is y, z, s or t (the token pocket of
-# its ⌽⍤1), list (the constants) or tree (their tree's header); a value
+# its ⌽⍤1), list (the constants) or tree (their tree's header), or f, g, e or
+# i, the code of the dfn f, of the function g, of e or of the dfn i, whose
+# "word" is then a byte counted from the + of f and g, the dot of e or the
+# phrase length of i's idiom 0∊⍴, and the value a byte; a value
 # "swapn" exchanges the word with word n; a value "@n" is the address of item n
 # of the list, "@an" that of its array, "@s.left" that of s's bound
 # characters, "@y" and "@t" those of the pockets themselves (whose count
@@ -64,6 +76,12 @@ list_swapped_4_5   list 7 swap8
 list_swapped_nested list 12 swap13
 list_one_for_two   list 9 @5
 tree_count_raised   tree 1 2
+dfn_code_unwritten  f 0 25
+dfn_code_nsxref     f 0 70
+fn_code_unwritten   g 0 25
+fn_code_nsxref      g 0 70
+dotted_item_inside  e -1 60
+idiom_over_diamond  i 0 12
 EOF
 
 python3 - "$DIR" <<'PY'
@@ -87,7 +105,19 @@ def token(code, left):
         print("token pocket", code, "found", len(found), "times")
         sys.exit(1)
     return found[0]
+def code_byte(pattern, k):
+    # the one place of the byte pattern in the image: a function's tokens
+    found = [i for i in range(len(w)) if w.startswith(pattern, i)]
+    if len(found) != 1:
+        print("code", pattern.hex(), "found", len(found), "times")
+        sys.exit(1)
+    return found[0] + k
 place = {"y": token(64, 2), "z": token(68, 56), "t": token(85, 42), "s": token(305, None)}
+# ⍺ + ⍵ of f; r ← a + b of g; r ← ns . v (the dot and its offset) of e
+place["f"] = code_byte(bytes([0, 0x4C, 2, 1, 0x4C]), 2)
+place["g"] = code_byte(bytes([0x70, 0x3A, 0x71, 2, 0x73]), 3)
+place["e"] = code_byte(bytes([0x70, 0x3A, 0x72, 0, 1, 0x1C, 0x73]), 5)
+place["i"] = code_byte(bytes([4, 0x26, 0x1B]), 0)
 place["list"] = heap + struct.unpack_from("<Q", w, 40 + 55 * 8)[0] - base
 lst = place["list"]
 place["tree"] = heap + struct.unpack_from("<Q", w, 40 + 54 * 8)[0] - base
@@ -98,6 +128,11 @@ for i in range(15):
 for line in open(d + "/cases"):
     name, block, i, value = line.split()
     at = place[block]
+    if block in ("f", "g", "e", "i"):
+        b = bytearray(w)
+        b[at + int(i)] = int(value)
+        open(d + "/" + name + ".tws", "wb").write(b)
+        continue
     if value.startswith("@"):
         v = address[value[1:]]
     elif value.startswith("swap"):
@@ -122,6 +157,10 @@ use="y 1 2 3
 1 2 z 3 4
 1 t 2 3
 s 'ab'
+1 f 2
+1 g 2
+e
+i 1 2
 ⊂''
 ⊂⍬
 ⎕NULL
@@ -129,7 +168,7 @@ s 'ab'
 ⎕←'USED'"
 out=$(cd "$DIR" && printf ')LOAD w\n%s\n' "$use" | "$BIN" -script 2>&1)
 case "$out" in
-*"saved"*"6"*"3 4"*"6 8"*"3 2"*"1 2"*"USED"*) ;;
+*"saved"*"6"*"3 4"*"6 8"*"3 2"*"1 2"*"3"*"3"*"5"*"USED"*) ;;
 *) fail "the undamaged workspace: $out" ;;
 esac
 

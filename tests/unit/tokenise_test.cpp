@@ -1,7 +1,8 @@
 // The tokeniser: token stream forms and their long forms, stepping backwards
 // and rebasing keyword links, literals, names and ⎕ names, keywords and dfns,
 // the statuses for an open quote and a full name list, a character 0 inside
-// a line, and the tables of keywords and system names.
+// a line, the tables of keywords and system names, and the stored forms the
+// image check holds every token to.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <csetjmp>
@@ -17,6 +18,7 @@
 #include "root.h"
 #include "sysnames.h"
 #include "tokens.h"
+#include "tokforms.h"
 #include "util.h"
 #include "test_support.h"
 
@@ -609,6 +611,51 @@ TEST(Scan, IdiomsAreMarked) {
     ASSERT_EQ(tok(U"⍴x⍴"), SCAN_OK);
     EXPECT_EQ(tokens(), (std::vector<uint8_t>{32, 112, 32})) << "a name breaks the sequence";
     idiom_trie = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Every token the tokeniser writes has a stored form, so that the image
+// check of a saved function refuses none of them; the line start stands only
+// at the start.
+void expect_stored_forms(const std::u32string& line) {
+    const uint8_t* d = stream_data();
+    int64_t start = LINE_HEADER_BYTES;
+    for (int64_t q = int64_t(stream_length()) - 1; q > start; q = token_step_back(d, q, 0)) {
+        EXPECT_NE(stored_token_form(d[q]), STF_NONE) << "code " << unsigned(d[q]) << " in line of "
+                                                    << line.size() << " characters, first "
+                                                    << unsigned(line[0]);
+        EXPECT_NE(d[q], TK_EOL);
+        if (d[q] == TK_LONG) EXPECT_NE(stored_token_form(d[q - 3]), STF_NONE);
+    }
+}
+
+TEST(Scan, EveryTokenWrittenHasAStoredForm) {
+    std::vector<std::u32string> lines = {
+        many_names(150) + U"⋄ x←1 2.5 ¯3 'ab' 'it''s' ⋄ a.b.(c d).e ⍝ note",
+        U"L: :If {⍺←0 ⋄ ⍺⍺ ⍵}⍴⍳10 ⋄ ⎕IO+0J1 1E400 ⋄ :EndIf",
+        U"{r}←{a} f w;x   ⍝ blanks, then a comment",
+        U"x←{⍵≤1:⍵ ⋄ ∇∇ ⍵⍵ ⍵}⋄ #.a.b←##.c ⋄ (a b)←⍳2 ⋄ m[1;2]←⊂⍬ ⋄ →L ⋄ ⎕SE.x",
+        U"0::⍵ ⋄ :Trap 11 ⋄ :For i :In ⍳3 ⋄ :Select x ⋄ :Case 1 ⋄ :EndSelect ⋄ :EndFor ⋄ :EndTrap",
+        U":Access Public Shared",
+        U"('a'⎕R'b')⍵ ⋄ ⎕NL 3 ⋄ x⍠'IC' 1⊢y ⋄ f⍤1⊢m ⋄ {≢⍵}⌸k ⋄ $ ¥ £",
+        U"{(0∊⍴⍵),(⍴⍴⍵),({⍵[⍋⍵]}⍵),(⊃⌽⍵),+/∧\\' '=⍵} ⋄ x,←1 ⋄ {",
+    };
+    // every character alone, and every ⎕ name that may be typed
+    for (char32_t c = 1; c < 0x2500; c++) lines.push_back(std::u32string(1, c));
+    for (const system_name_row& r : system_name_table) {
+        if (!(r.value & 0x100)) continue;
+        std::u32string l = U"⎕";
+        for (const char16_t* n = r.name; *n; n++) l += char32_t(*n);
+        lines.push_back(l);
+    }
+    for (auto& l : lines) {
+        fresh_workspace();
+        if (tok(l) < SCAN_OPEN_CONSTRUCT) continue;  // an open quote
+        expect_stored_forms(l);
+    }
 }
 
 }  // namespace
