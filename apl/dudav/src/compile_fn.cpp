@@ -362,7 +362,7 @@ void compile_dfn_record(temps_node* hold, int check, unsigned classes, int sourc
     const char* why = bc_compile_dfn(hold, classes, source == BC_SOURCE_SPACE);
     temps_pop(&values);
     release_slot(&values.pocket);
-    if (why && check) diagnose(bc_dfn_diagnostic_error(why), why);
+    if (why && check) diagnose(bc_dfn_diagnostic_error(), why);
 }
 
 }  // namespace

@@ -82,13 +82,8 @@ bool operand_end(const token& t) {
 // The primitive operators whose derived functions compiled lines build from
 // primitive or constant operands; the derived function then runs as the
 // walk runs it.
-bool monadic_operator(unsigned c) {
-    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY ||
-           named_operator(c) == 4;
-}
-bool dyadic_operator(unsigned c) {
-    return c == TK_JOT || c == TK_DOT || c == TK_RANK || c == TK_POWER_OP || named_operator(c) == 5;
-}
+bool monadic_operator(unsigned c) { return primitive_monadic_operator(c) || named_operator(c) == 4; }
+bool dyadic_operator(unsigned c) { return primitive_dyadic_operator(c) || named_operator(c) == 5; }
 bool constant_token(const token& t) { return t.code == TK_PRIMCONST || t.code == TK_CONSTANT; }
 bool primitive_token(const token& t) { return t.code < TK_FIRST_NAME && compiled_primitive(t.code); }
 
@@ -121,12 +116,7 @@ int primitive_node(unsigned code) {
 
 // The token that opens the bracket or parenthesis closed at pos, or -1.
 int matching_open(int pos, int lo, unsigned close, unsigned open) {
-    int depth = 0;
-    for (int i = pos; i >= lo; i--) {
-        if (C.toks[i].code == close) depth++;
-        else if (C.toks[i].code == open && --depth == 0) return i;
-    }
-    return -1;
+    return matching_bracket(pos, lo, -1, [=](int i) { return C.toks[i].code == close ? 1 : C.toks[i].code == open ? -1 : 0; });
 }
 
 // The ] at pos closes an axis: a function stands left of its [.
@@ -390,14 +380,7 @@ int parse_function(int& pos, int lo) {
 // bracket binds to (the operand just left of [, as the walk binds it).
 // Brackets after a function are an axis (parse_axis_call).
 int parse_index(int& pos, int lo) {
-    int depth = 0, open = -1;
-    for (int i = pos; i >= lo; i--) {
-        if (C.toks[i].code == TK_RIGHT_BRACKET) depth++;
-        else if (C.toks[i].code == TK_AXIS && --depth == 0) {
-            open = i;
-            break;
-        }
-    }
+    int open = matching_open(pos, lo, TK_RIGHT_BRACKET, TK_AXIS);
     if (open < 0) {
         diagnose(ERR_SYNTAX, "Mismatched brackets or parentheses");
         return -1;
@@ -526,14 +509,7 @@ int parse_operand(int& pos, int lo) {
         return x;
     }
     if (t.code == TK_RIGHT_PAREN) {
-        int depth = 0, open = -1;
-        for (int i = pos; i >= lo; i--) {
-            if (C.toks[i].code == TK_RIGHT_PAREN) depth++;
-            else if (C.toks[i].code == TK_LEFT_PAREN && --depth == 0) {
-                open = i;
-                break;
-            }
-        }
+        int open = matching_open(pos, lo, TK_RIGHT_PAREN, TK_LEFT_PAREN);
         if (open < 0) {
             diagnose(ERR_SYNTAX, "Mismatched brackets or parentheses");
             return -1;

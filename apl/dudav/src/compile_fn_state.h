@@ -6,6 +6,7 @@
 #include "heap.h"
 #include "root.h"
 #include "tokens.h"
+#include "bc_compile_shared.h"
 
 namespace fn_compiler {
 
@@ -22,14 +23,6 @@ constexpr unsigned MAX_DIAGNOSTICS = 64;
 // folded value (elements) kept as a constant.
 constexpr unsigned MAX_ADDED = 64;
 constexpr uint64_t MAX_FOLDED = 1000;
-
-// Primitive functions that compiled code applies: each returns to its caller
-// (none runs defined code or leaves through the execution machine).
-inline bool compiled_primitive(unsigned t) {
-    return (t >= TK_PLUS && t <= TK_CIRCLE) || (t >= TK_TILDE && t <= TK_NOT_EQUAL) ||
-           (t >= TK_MATCH && t <= TK_ENCODE && t != TK_QUERY) || t == TK_FORMAT ||
-           (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
-}
 
 // X_IDIOM: a phrase the tokeniser recognised, applied by its own routine
 // (index: its number in the idiom table) as X_APP applies a primitive.
