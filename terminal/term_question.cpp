@@ -478,5 +478,3 @@ void term_questions_install(int in_fd, int out_fd) {
 void term_beep_on(int fd) {
     if (isatty(fd)) put(fd, "\a");
 }
-
-void term_beep() { term_beep_on(asker_out >= 0 ? asker_out : 2); }

@@ -144,17 +144,6 @@ void acc_init_target_msg(accessor* a, word* slot, unsigned target, uint32_t mess
     acc_set_target(a, slot, target, message_id);
 }
 
-int acc_fetch_bit(accessor* a) {
-    int bit = (*a->cursor & a->bit_mask) != 0;
-    if (a->bit_mask == 1) {
-        a->cursor++;
-        a->bit_mask = 0x80;
-    } else {
-        a->bit_mask >>= 1;
-    }
-    return bit;
-}
-
 // Position of the element at the cursor (Boolean: counting the bit under the mask).
 static int64_t bit_position(const accessor* a) {
     return (a->cursor - a->data) * 8 + __builtin_clz(unsigned(a->bit_mask)) - 24;

@@ -132,16 +132,8 @@ double imag_negligible(double re, const accessor* a, double im_magnitude);
 bool is_near_zero(double x);
 uint64_t float_to_index(double x, const accessor* a);
 uint64_t float_to_natural(double x, const accessor* a);
-int64_t int_to_index(int32_t v, const accessor* a);
-int64_t int_to_natural(int32_t v, const accessor* a);
-int32_t cmpx_to_int32_tolerant(accessor* a);
 uint64_t dec_to_index(const decQuad& v, const accessor* a);
-uint64_t dec_to_natural(const decQuad& v, const accessor* a);
-int32_t float_to_int32_truncate(double x, const accessor* a);
-int16_t int32_to_int16_checked(int32_t v, const accessor* a);
-int8_t int32_to_int8_checked(int32_t v, const accessor* a);
 inline acc_complex make_complex(double x) { return acc_complex{x, 0.0}; }
-int acc_fetch_bit(accessor* a);
 double acc_round_nearest(double x);  // halves to even
 
 // ---- services of other subsystems ----
