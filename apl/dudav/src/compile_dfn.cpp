@@ -44,6 +44,7 @@
 #include "rewrite_rules.h"
 #include "sysnames.h"
 #include "sysvars.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -191,13 +192,7 @@ void fail(int error, const char* why) {
 // A message naming something, as UTF-8 (at most 99 bytes of the name).
 char named_why[160];
 void put_utf8(char*& out, const char* end, char16_t c) {
-    if (c < 0x80) {
-        if (out + 1 < end) *out++ = char(c);
-    } else if (c < 0x800) {
-        if (out + 2 < end) *out++ = char(0xC0 | c >> 6), *out++ = char(0x80 | (c & 63));
-    } else if (out + 3 < end) {
-        *out++ = char(0xE0 | c >> 12), *out++ = char(0x80 | ((c >> 6) & 63)), *out++ = char(0x80 | (c & 63));
-    }
+    if (out + utf8_length(c) < end) out += utf8_encode_char(c, out);
 }
 void fail_naming(const char* what, const char16_t* wide, const char* narrow) {
     if (M.failed) return;

@@ -26,6 +26,7 @@
 #include "sysvars.h"
 #include "sysnames.h"
 #include "compile_fn_state.h"
+#include "utf8form.h"
 
 // The workspace option word: a small number kept in the root slot itself.
 constexpr int RS_OPTION_WORD_BC = 33;
@@ -106,27 +107,12 @@ int item_constant(int64_t k) {
 
 // Diagnostics hold their text as UTF-8 (names and system names are not
 // ASCII alone); the matrix gets the characters.
-unsigned utf8_put(char* out, char16_t c) {
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | c >> 6);
-        out[1] = char(0x80 | (c & 63));
-        return 2;
-    }
-    out[0] = char(0xE0 | c >> 12);
-    out[1] = char(0x80 | ((c >> 6) & 63));
-    out[2] = char(0x80 | (c & 63));
-    return 3;
-}
 char name_buffer[100];
 // A system name's text (with its ⎕) as UTF-8.
 const char* system_text(unsigned code, int32_t cls) {
     const char16_t* t = system_name_text(code, cls);
     unsigned i = 0;
-    for (unsigned j = 0; t[j] && i < 96; j++) i += utf8_put(name_buffer + i, t[j]);
+    for (unsigned j = 0; t[j] && i < 96; j++) i += utf8_encode_char(t[j], name_buffer + i);
     name_buffer[i] = 0;
     return name_buffer;
 }
@@ -137,7 +123,7 @@ const char* name_text(unsigned index) {
     const char16_t* s = sn_name(e);
     unsigned i = 0;
     if (e->flags & SN_WIDE) {
-        for (unsigned j = 0; s[j] && i < 96; j++) i += utf8_put(name_buffer + i, s[j]);
+        for (unsigned j = 0; s[j] && i < 96; j++) i += utf8_encode_char(s[j], name_buffer + i);
     } else {
         const char* t = reinterpret_cast<const char*>(s);
         for (; t[i] && i < 98; i++) name_buffer[i] = t[i];
