@@ -59,6 +59,19 @@ void index_argument_words(int items, unsigned n, const unsigned* at) {
         emit(y < 0 ? uint32_t(BC_ARGUMENT) : bc_word(BC_ARGUMENT, 0, false, BK_SLOT, at[k]));
     }
 }
+
+// X[…] of the object in Larg by the parts in their slots, the walk's errors
+// at the index's token; the parts' slots are given back.
+bool bracket_index_words(const xnode& v, const unsigned* at, unsigned used) {
+    unsigned n = unsigned(v.right);
+    int first = C.strand_items[v.index + n - 1];
+    if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
+    emit(bc_numbered(BC_BRACKETINDEX, 0, first < 0 ? 2 : 0));
+    index_argument_words(v.index, n, at);
+    emit(bc_numbered(BC_TOKOFF, v.pos));
+    C.slot_top -= used;
+    return !C.fatal;
+}
 bool gen_store(const xnode& v);
 
 // A⊣B, ⊣B, A⊢B and ⊢B need no call: the value kept is made where it stands;
@@ -190,13 +203,7 @@ bool gen_selection(int x, unsigned ref, uint32_t close) {
         unsigned at[15];
         if (!index_parts_to_slots(v.index, n, at, used) || !gen_selection(v.left, ref, close)) return false;
         emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
-        int first = C.strand_items[v.index + n - 1];
-        if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
-        emit(bc_numbered(BC_BRACKETINDEX, 0, first < 0 ? 2 : 0));
-        index_argument_words(v.index, n, at);
-        emit(bc_numbered(BC_TOKOFF, v.pos));
-        C.slot_top -= used;
-        return !C.fatal;
+        return bracket_index_words(v, at, used);
     }
     if (!gen_selection(v.right, ref, close)) return false;
     if (v.left >= 0) {
@@ -382,13 +389,7 @@ bool gen(int x) {
             if (!gen(v.left)) return false;
             emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
         }
-        int first = C.strand_items[v.index + n - 1];
-        if (first >= 0) emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, at[n - 1]));
-        emit(bc_numbered(BC_BRACKETINDEX, 0, first < 0 ? 2 : 0));
-        index_argument_words(v.index, n, at);
-        emit(bc_numbered(BC_TOKOFF, v.pos));
-        C.slot_top -= used;
-        return !C.fatal;
+        return bracket_index_words(v, at, used);
     }
     case X_SETSYS:
         if (!gen(v.right)) return false;
@@ -530,6 +531,18 @@ bool leaves_walked_block() {
 // The same, for a line about to be read: a loop encloses the line and a
 // walked structure stands between them.
 bool walked_block_left() { return innermost_loop() && leaves_walked_block(); }
+
+// The loop a :Leave or :Continue acts on; none (the reason diagnosed) when
+// there is no loop, or the jump would leave a structure the walk runs.
+block* loop_left(const char* walked) {
+    block* b = innermost_loop();
+    if (b && leaves_walked_block()) {
+        diagnose(ERR_NONCE, "Unsupported construct: %s", walked);
+        return nullptr;
+    }
+    if (!b) diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
+    return b;
+}
 
 bool no_junk(int lo, int hi) {
     if (lo <= hi) diagnose(ERR_SYNTAX, "Junk after keyword");
@@ -733,28 +746,14 @@ bool statement(int lo, int hi) {
             emit_chained(BC_JUMP, &C.exit_list);
             return true;
         case KW_LEAVE: {
-            block* b = innermost_loop();
-            if (b && leaves_walked_block()) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Leave out of a walked structure");
-                return false;
-            }
-            if (!b) {
-                diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
-                return false;
-            }
+            block* b = loop_left(":Leave out of a walked structure");
+            if (!b) return false;
             emit_chained(BC_JUMP, &b->end_list);
             return no_junk(lo, hi);
         }
         case KW_CONTINUE: {
-            block* b = innermost_loop();
-            if (b && leaves_walked_block()) {
-                diagnose(ERR_NONCE, "Unsupported construct: %s", ":Continue out of a walked structure");
-                return false;
-            }
-            if (!b) {
-                diagnose(ERR_SYNTAX, ":Continue or :Leave not inside a loop");
-                return false;
-            }
+            block* b = loop_left(":Continue out of a walked structure");
+            if (!b) return false;
             if (b->kind != KW_WHILE) break;
             emit(bc_numbered(BC_JUMP, b->head));
             return no_junk(lo, hi);

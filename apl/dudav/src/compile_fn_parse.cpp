@@ -220,6 +220,19 @@ int array_operand(int& pos, int lo) {
     return x;
 }
 
+// A derived function node: op bound to left and right (-1 none), its
+// errors at the operator's token at unless the caller says otherwise.
+int derived_of(unsigned op, int left, int right, uint32_t at) {
+    int x = new_node(X_DERIVED);
+    if (x < 0) return -1;
+    C.nodes[x].fn = uint8_t(op);
+    C.nodes[x].left = left;
+    C.nodes[x].right = right;
+    C.nodes[x].pos = at;
+    C.nodes[x].at = at;
+    return x;
+}
+
 // A dfn operator whose closing brace is token pos, made where it stands,
 // applied to the function on its left and to right (-1 when monadic).
 int dfn_operator_node(int& pos, int lo, int right) {
@@ -233,14 +246,8 @@ int dfn_operator_node(int& pos, int lo, int right) {
     if (op < 0) return -1;
     int left = operand_end(C.toks[pos]) ? array_operand(pos, lo) : parse_function(pos, lo);
     if (left < 0) return -1;
-    int x = new_node(X_DERIVED);
-    if (x < 0) return -1;
-    C.nodes[x].fn = DFN_OPERATOR;
-    C.nodes[x].index = uint32_t(op);
-    C.nodes[x].left = left;
-    C.nodes[x].right = right;
-    C.nodes[x].pos = at;
-    C.nodes[x].at = at;
+    int x = derived_of(DFN_OPERATOR, left, right, at);
+    if (x >= 0) C.nodes[x].index = uint32_t(op);
     return x;
 }
 
@@ -275,12 +282,8 @@ int parse_function(int& pos, int lo) {
         }
         int left = parse_function(pos, lo);
         if (left < 0) return -1;
-        int x = new_node(X_DERIVED);
+        int x = derived_of(op, left, right, at);
         if (x < 0) return -1;
-        C.nodes[x].fn = uint8_t(op);
-        C.nodes[x].left = left;
-        C.nodes[x].right = right;
-        C.nodes[x].pos = at;
         // the walk's errors of the derived function point at the first
         // function it read: the dfn, where its opening brace stands
         C.nodes[x].at = C.nodes[right].pos;
@@ -318,12 +321,8 @@ int parse_function(int& pos, int lo) {
             left = parse_function(pos, lo);
         }
         if (left < 0) return -1;
-        int x = new_node(X_DERIVED);
+        int x = derived_of(op, left, right, at);
         if (x < 0) return -1;
-        C.nodes[x].fn = uint8_t(op);
-        C.nodes[x].left = left;
-        C.nodes[x].right = right;
-        C.nodes[x].pos = at;
         // the walk takes the first function it reads as the one its errors
         // point at: a function right operand, else the operator (none for
         // the products)
@@ -338,13 +337,7 @@ int parse_function(int& pos, int lo) {
         pos--;
         int left = parse_function(pos, lo);
         if (left < 0) return -1;
-        int x = new_node(X_DERIVED);
-        if (x < 0) return -1;
-        C.nodes[x].fn = t.code;
-        C.nodes[x].left = left;
-        C.nodes[x].pos = t.pos;
-        C.nodes[x].at = t.pos;
-        return x;
+        return derived_of(t.code, left, -1, t.pos);
     }
     if (primitive_token(t)) {
         pos--;
