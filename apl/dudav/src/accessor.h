@@ -104,8 +104,6 @@ uint64_t acc_seek_index(accessor* a, const uint64_t* index);
 // Results: the caller fills source_type, target_type, rank, count and shape.
 void acc_build_result(accessor* a, word* slot);
 void acc_build_result_register();
-void acc_store_bit(accessor* a, int bit);
-void* acc_new_scalar(accessor* a, unsigned type);
 
 // Runs of elements: the fill routine for a source of at most one element
 // (called with the source's value), else the copy routine (called with the

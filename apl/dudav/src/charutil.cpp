@@ -298,10 +298,7 @@ char32_t* str32_find_last_char_n(const char32_t* s, uint32_t c, uint64_t n) {
 }
 uint64_t str16_copy(char16_t* d, const char16_t* s) { return copy<u16, u16>(d, s); }
 uint64_t str8_to_str32(char32_t* d, const char* s) { return copy<u32, u8>(d, s); }
-uint64_t str32_to_str16(char16_t* d, const char32_t* s) { return copy<u16, u32>(d, s); }
-uint64_t str8_to_str16(char16_t* d, const char* s) { return copy<u16, u8>(d, s); }
 uint64_t str16_to_str8(char* d, const char16_t* s) { return copy<u8, u16>(d, s); }
-uint64_t str16_to_str32_n(char32_t* d, const char16_t* s, uint64_t n) { return copy_n<u32, u16>(d, s, n); }
 uint64_t str8_to_str32_n(char32_t* d, const char* s, uint64_t n) { return copy_n<u32, u8>(d, s, n); }
 uint64_t str32_to_str16_n(char16_t* d, const char32_t* s, uint64_t n) { return copy_n<u16, u32>(d, s, n); }
 uint64_t str32_to_str16_max(char16_t* d, const char32_t* s, uint64_t n) { return copy_max<u16, u32>(d, s, n); }

@@ -90,7 +90,6 @@ uint32_t dec_status_bits();
 // inexact and underflow are left to accumulate.
 uint32_t dec_take_status();
 bool dec_context_slot_init();
-void dec_context_install(const decContext* record);
 void dec_context_release();
 
 // Digits of |v| rounded half away from zero to at most n significant digits and
