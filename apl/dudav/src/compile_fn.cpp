@@ -26,6 +26,7 @@
 #include "sysvars.h"
 #include "sysnames.h"
 #include "compile_fn_state.h"
+#include "display.h"
 #include "utf8form.h"
 
 // The workspace option word: a small number kept in the root slot itself.
@@ -137,14 +138,10 @@ bool constant_int(unsigned k, int32_t& v) {
     if (k >= C.name_count) return false;
     pocket* e = as_pocket(pocket_item(C.names, k));
     if (!name_list_constant(e) || pocket_kind_of(e) != KIND_SIMPLE_ARRAY || pocket_rank(e) != 0) return false;
-    const void* d = pocket_data(e);
-    switch (pocket_type(e)) {
-    case ET_BOOLEAN: v = (*static_cast<const uint8_t*>(d) >> 7) & 1; return true;
-    case ET_INT8: v = *static_cast<const int8_t*>(d); return true;
-    case ET_INT16: v = *static_cast<const int16_t*>(d); return true;
-    case ET_INT32: v = *static_cast<const int32_t*>(d); return true;
-    default: return false;
-    }
+    unsigned type = pocket_type(e);
+    if (type < ET_BOOLEAN || type > ET_INT32) return false;
+    v = int32_t(element_as_integer(e, type, 0));
+    return true;
 }
 // A constant of the type a scalar step's integer answer gets: the smallest
 // integer type (0 and 1 are left alone: the step may answer the shared ones).

@@ -6,6 +6,7 @@
 #include "error.h"
 #include "fnbody.h"
 #include "sysvars.h"
+#include "display.h"
 #include "compile_fn_state.h"
 
 namespace fn_compiler {
@@ -586,13 +587,7 @@ bool constant_line(int lo, int hi, int64_t* line, bool* empty) {
         return true;
     }
     *empty = false;
-    const void* d = pocket_data(v);
-    switch (type) {
-    case ET_BOOLEAN: *line = (*static_cast<const uint8_t*>(d) >> 7) & 1; break;
-    case ET_INT8: *line = *static_cast<const int8_t*>(d); break;
-    case ET_INT16: *line = *static_cast<const int16_t*>(d); break;
-    default: *line = *static_cast<const int32_t*>(d); break;
-    }
+    *line = element_as_integer(v, type, 0);
     return true;
 }
 

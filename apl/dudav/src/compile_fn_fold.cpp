@@ -8,6 +8,7 @@
 #include "fnbody.h"
 #include "names.h"
 #include "util.h"
+#include "display.h"
 #include "compile_fn_state.h"
 
 namespace fn_compiler {
@@ -35,15 +36,10 @@ bool small_int_items(pocket* a, int64_t* out, unsigned& n) {
     uint64_t count = pocket_element_count(a);
     if (count > 15) return false;
     n = unsigned(count);
-    const void* d = pocket_data(a);
+    unsigned type = pocket_type(a);
     for (unsigned i = 0; i < n; i++) {
-        switch (pocket_type(a)) {
-        case ET_BOOLEAN: out[i] = (static_cast<const uint8_t*>(d)[i / 8] >> (7 - i % 8)) & 1; break;
-        case ET_INT8: out[i] = static_cast<const int8_t*>(d)[i]; break;
-        case ET_INT16: out[i] = static_cast<const int16_t*>(d)[i]; break;
-        case ET_INT32: out[i] = static_cast<const int32_t*>(d)[i]; break;
-        default: return false;
-        }
+        if (type < ET_BOOLEAN || type > ET_INT32) return false;
+        out[i] = element_as_integer(a, type, i);
     }
     return true;
 }
