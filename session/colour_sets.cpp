@@ -193,8 +193,6 @@ void session_scheme_load() {
     scheme_load(name.c_str(), &sets[SET_SESSION]);
 }
 
-bool print_in_colour() { return setting_int(u"Printing\\InColour", 0) != 0; }
-
 const char16_t* print_scheme_load() {
     static char16_t loaded[231];
     std::u16string name = setting_text(u"Printing\\SchemeName", 230);

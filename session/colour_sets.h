@@ -60,8 +60,6 @@ size_t load_colour_settings();
 void session_scheme_load();
 // Loads the print set from "Printing\SchemeName"; the name loaded (empty when none).
 const char16_t* print_scheme_load();
-// "Printing\InColour" is a non-zero number.
-bool print_in_colour();
 
 // Every window of the window manager is recoloured (the terminal's repaint).
 extern void (*colour_recolour_hook)(int mask);

@@ -38,11 +38,6 @@ HWND find_combo_edit(HWND combo) {
     return child_with_id(HWND(SendMessageW(combo, CBEM_GETCOMBOCONTROL, 0, 0)), EDIT_ID);
 }
 
-HWND find_combo_list(HWND combo) {
-    if (!is_combo_ex(combo)) return child_with_id(combo, LIST_ID);
-    return child_with_id(GetWindow(combo, GW_CHILD), LIST_ID);
-}
-
 void combo_client_rects(HWND combo, RECT* whole, RECT* edit) {
     if (whole) GetClientRect(combo, whole);
     if (edit) GetClientRect(find_combo_edit(combo), edit);

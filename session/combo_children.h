@@ -4,7 +4,6 @@
 #include "../platform/windows/winapi.h"
 
 HWND find_combo_edit(HWND combo);
-HWND find_combo_list(HWND combo);
 // The class name holds "ComboEx" (or "ComboBoxEx") anywhere.
 bool is_combo_ex(HWND w);
 // The client rectangles of the combo box and of its edit field, each when given.

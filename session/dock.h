@@ -155,8 +155,6 @@ int dock_begin_drag(HWND w);
 // start, runs the drag of w (the docker's option and key) and answers true.
 extern bool (*dock_drag_loop)(HWND w, int32_t option, uint32_t key, POINT start);
 void dock_children_reparent(HWND old_parent, HWND new_parent);
-// The callback for each child with a docker of non-zero flags, until one answers non-zero.
-intptr_t dock_for_each_child(HWND host, intptr_t (*callback)(HWND child, void* data), void* data);
 void dock_window_list_menu(HWND w, HMENU menu);
 bool dock_is_docked(HWND w);
 void dock_pane_command(HWND w, int mode);   // 128 minimise, 256 maximise, 0 restore

@@ -222,13 +222,6 @@ int walk_child(HWND c, LPARAM lp) {
 }
 }  // namespace
 
-intptr_t dock_for_each_child(HWND host, intptr_t (*callback)(HWND child, void* data), void* data) {
-    child_walk k{callback, data, 0};
-    for (HWND c = GetWindow(host, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (!walk_child(c, LPARAM(&k))) break;
-    return k.answer;
-}
-
 void dock_children_reparent(HWND old_parent, HWND new_parent) {
     HWND c = GetWindow(old_parent, GW_CHILD);
     while (c) {

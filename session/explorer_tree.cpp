@@ -528,19 +528,6 @@ void tree_delete_children(HWND host, HTREEITEM item) {
     d->busy--;
 }
 
-HTREEITEM tree_ancestor_with_id(HWND tree, HTREEITEM item, uint32_t id) {
-    for (HTREEITEM h = item; h; h = tree_item_parent(tree, h))
-        if (tree_item_id(tree, h) == id) return h;
-    return 0;
-}
-
-HTREEITEM tree_outermost_with_id(HWND tree, HTREEITEM item, uint32_t id) {
-    HTREEITEM found = 0;
-    for (HTREEITEM h = item; h; h = tree_item_parent(tree, h))
-        if (tree_item_id(tree, h) == id) found = h;
-    return found;
-}
-
 int tree_item_depth(HWND tree, HTREEITEM item) {
     int n = 0;
     for (HTREEITEM h = item; h; h = tree_item_parent(tree, h)) n++;

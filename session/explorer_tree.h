@@ -95,8 +95,6 @@ HTREEITEM tree_find_path(HWND tree, const char16_t* path);
 void tree_select_parent(HWND host);
 void tree_delete_item(HWND host, HTREEITEM item);
 void tree_delete_children(HWND host, HTREEITEM item);
-HTREEITEM tree_ancestor_with_id(HWND tree, HTREEITEM item, uint32_t id);
-HTREEITEM tree_outermost_with_id(HWND tree, HTREEITEM item, uint32_t id);
 int tree_item_depth(HWND tree, HTREEITEM item);
 bool tree_item_expanded(HWND tree, HTREEITEM item);
 void tree_set_children(HWND tree, HTREEITEM item, int children);

@@ -32,12 +32,6 @@ void add_cost(modified_line* m, long, void* context) {
 
 }  // namespace
 
-size_t session_input_bytes() {
-    tally t;
-    session_for_each_modified(add_cost, &t);
-    return t.bytes;
-}
-
 bool session_input_room() {
     size_t budget = size_t(session_buffer_bytes[2]);
     if (budget == 0) return true;

@@ -3,8 +3,6 @@
 #pragma once
 #include <cstddef>
 
-// The bytes the changed copies take now.
-size_t session_input_bytes();
 // True when the changed copies fit, or when only one line is changed (a line
 // is never refused for its own length); otherwise the keys read ahead are
 // dropped, the caret line's edit is reverted, the user is asked whether to

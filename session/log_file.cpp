@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "../platform/dialogs/questions.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -114,13 +115,8 @@ bool log_file_name(const char16_t* name, char* out, size_t out_size) {
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000)
             c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
         else if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        if (c < 0x80) put(char(c));
-        else if (c < 0x800) { put(char(0xC0 | c >> 6)); put(char(0x80 | (c & 0x3F))); }
-        else if (c < 0x10000) { put(char(0xE0 | c >> 12)); put(char(0x80 | ((c >> 6) & 0x3F))); put(char(0x80 | (c & 0x3F))); }
-        else {
-            put(char(0xF0 | c >> 18)); put(char(0x80 | ((c >> 12) & 0x3F)));
-            put(char(0x80 | ((c >> 6) & 0x3F))); put(char(0x80 | (c & 0x3F)));
-        }
+        char u[4];
+        for (unsigned k = 0, m = utf8_encode_char(c, u); k < m; k++) put(u[k]);
     }
     if (add)
         for (const char* e = ".tlf"; *e; e++) put(*e);

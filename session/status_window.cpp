@@ -199,18 +199,6 @@ int status_line_count() {
 
 HWND status_edit_handle() { return edit_of(status_window); }
 
-int status_text_width(const char16_t* text, int n) {
-    if (!status_window || !text) return 0;
-    HDC dc = GetDC(status_window);
-    HGDIOBJ font = HGDIOBJ(SendMessageW(edit_of(status_window), WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : 0;
-    SIZE s{};
-    GetTextExtentPoint32W(dc, text, n, &s);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(status_window, dc);
-    return s.cx & 0xFFFF;
-}
-
 void status_window_install() {
     set_session_class_proc(u"TavrelOutput", status_class_proc);
     status_on_error_check_hook = [](int checked) { session_set_command_check(16447, checked); };

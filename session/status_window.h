@@ -25,6 +25,5 @@ void status_focus();
 HMENU status_popup_menu();
 int status_line_count();
 HWND status_edit_handle();
-int status_text_width(const char16_t* text, int n);
 // Registers the class's procedure (start-up).
 void status_window_install();

@@ -30,8 +30,6 @@ bool term_truecolour() {
     return truecolour != 0;
 }
 
-void term_truecolour_set(int on) { truecolour = on; }
-
 uint8_t term_nearest_256(uint32_t colour) {
     int r = int(colour & 0xFF), g = int((colour >> 8) & 0xFF), b = int((colour >> 16) & 0xFF);
     int ri = nearest_level(r), gi = nearest_level(g), bi = nearest_level(b);

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include "term_screen.h"
 
-// COLORTERM says "truecolor" or "24bit" (read once; tests may set it).
+// COLORTERM says "truecolor" or "24bit" (read once).
 bool term_truecolour();
-void term_truecolour_set(int on);  // -1: read the environment again
 // The palette entry (16 to 254) nearest to a colour value (red | green << 8 | blue << 16).
 uint8_t term_nearest_256(uint32_t colour);
 // Puts a colour value on a cell as its foreground or background.

@@ -18,6 +18,7 @@
 #include "../platform/console/term_mode.h"
 #include "term_question.h"
 #include "../platform/dialogs/popups.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -40,10 +41,8 @@ std::string utf8(const std::u16string& t, size_t width) {
         uint32_t c = t[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size()) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
         if (c < 0x20 || c == 0x7F) c = ' ';
-        if (c < 0x80) s += char(c);
-        else if (c < 0x800) { s += char(0xC0 | c >> 6); s += char(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) { s += char(0xE0 | c >> 12); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-        else { s += char(0xF0 | c >> 18); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+        char u[4];
+        s.append(u, utf8_encode_char(c, u));
     }
     return s;
 }

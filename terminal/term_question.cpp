@@ -15,6 +15,7 @@
 #include "term_input.h"
 #include "../platform/console/term_mode.h"
 #include "term_width.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -35,10 +36,8 @@ std::string utf8(const char16_t* t) {
         uint32_t c = t[i];
         if (c >= 0xD800 && c < 0xDC00 && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
         if (c < 0x20 || c == 0x7F) c = ' ';  // one row: line ends and controls become blanks
-        if (c < 0x80) s += char(c);
-        else if (c < 0x800) { s += char(0xC0 | c >> 6); s += char(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) { s += char(0xE0 | c >> 12); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-        else { s += char(0xF0 | c >> 18); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+        char u[4];
+        s.append(u, utf8_encode_char(c, u));
     }
     return s;
 }
@@ -478,5 +477,3 @@ void term_questions_install(int in_fd, int out_fd) {
 void term_beep_on(int fd) {
     if (isatty(fd)) put(fd, "\a");
 }
-
-void term_beep() { term_beep_on(asker_out >= 0 ? asker_out : 2); }

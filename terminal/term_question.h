@@ -37,8 +37,7 @@ int term_ask_path(int in_fd, int out_fd, int rows, const char16_t* caption, cons
                   std::u16string* path);
 // Routes every question to the terminal of in_fd and out_fd.
 void term_questions_install(int in_fd, int out_fd);
-// The terminal's bell (on the questions' terminal, or standard error).
-void term_beep();
+// The terminal's bell on fd (when it is a terminal).
 void term_beep_on(int fd);
 // Counts the questions shown: a pane that sees it change paints anew.
 extern int term_questions_asked;

@@ -1330,12 +1330,6 @@ bool term_session_start() {
     return true;
 }
 
-bool term_session_active() { return active; }
-
-void term_session_paint() {
-    if (active && session.redraw) paint_now();
-}
-
 void term_session_end() {
     if (!active || ended) return;
     ended = true;

@@ -5,10 +5,6 @@
 // Starts the session on the terminal of standard input when standard input
 // and standard error are terminals; false leaves console mode in place.
 bool term_session_start();
-// Whether the session runs on the terminal.
-bool term_session_active();
-// Paints what changed (the output path calls it now and then).
-void term_session_paint();
 // At exit: saves the log, leaves the screen with the cursor below the last
 // line and gives the terminal its mode back. Runs once.
 void term_session_end();

@@ -1,8 +1,10 @@
 // The passes in their order over a unit's words: transfers tidied before
 // values are forwarded, constants let go unread, and a dfn's words (tail
-// calls, guards, a return's token offset) through the transfer passes.
+// calls, guards, a return's token offset) through the transfer passes; and
+// the walk from a bracket to its partner that both compilers use.
 #include <gtest/gtest.h>
 #include <vector>
+#include "bc_compile_shared.h"
 #include "bc_passes.h"
 #include "bytecode.h"
 #include "tokens.h"
@@ -131,3 +133,44 @@ TEST(BcPasses, DfnWordsKeepTheirTailCallsGuardsAndReturnOffsets) {
 }  // namespace
 
 }  // namespace bc_passes_test
+
+namespace bc_brackets_test {
+
+namespace {
+
+struct walk_case {
+    const char* text;
+    int from, last, step;
+    int expected;
+};
+
+int partner(const walk_case& c) {
+    const char* t = c.text;
+    char self = t[c.from], other = self == '(' ? ')' : self == ')' ? '(' : self == '[' ? ']' : '[';
+    return matching_bracket(c.from, c.last, c.step, [&](int i) { return t[i] == self ? 1 : t[i] == other ? -1 : 0; });
+}
+
+}  // namespace
+
+TEST(BracketWalk, FindsThePartnerOrNone) {
+    const walk_case cases[] = {
+        {"(a)", 2, 0, -1, 0},
+        {"(a)", 0, 2, 1, 2},
+        {"((a)(b))", 7, 0, -1, 0},
+        {"((a)(b))", 6, 0, -1, 4},
+        {"((a)(b))", 0, 7, 1, 7},
+        {"((a)(b))", 1, 7, 1, 3},
+        {"x[i[j]]", 6, 0, -1, 1},
+        // the other kind of bracket is not counted
+        {"([)", 2, 0, -1, 0},
+        // a partner beyond the bound is not found
+        {"((a)", 3, 1, -1, 1},
+        {"((a)", 0, 3, 1, -1},
+        {"a)", 1, 0, -1, -1},
+        // a bound before the start walks nothing
+        {"()", 1, 2, -1, -1},
+    };
+    for (const walk_case& c : cases) EXPECT_EQ(partner(c), c.expected) << c.text << " from " << c.from;
+}
+
+}  // namespace bc_brackets_test

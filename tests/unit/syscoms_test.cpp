@@ -1,6 +1,6 @@
 // )WSID and )DROP: naming the workspace with the default extension, names
 // too long or badly quoted, and deleting only the one workspace file a name
-// stands for.
+// stands for; a name's characters as the bytes of its path.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +138,33 @@ TEST(WorkspaceCommands, SaveWritesOnlyOverTheFileTheWorkspaceCameFrom) {
     EXPECT_EQ(run(save_command_handler, U")SAVE alias").substr(0, 16), U"alias.tws saved ");
     EXPECT_EQ(run(save_command_handler, U")SAVE " + std::u32string(300, U'n')), U"name too long\n");
     EXPECT_EQ(run(save_command_handler, U")SAVE no/such/folder/x"), U"Can't save - file could not be created.\n");
+}
+
+TEST(WorkspaceCommands, ANamesCharactersBecomeThePathsUtf8Bytes) {
+    struct path_case {
+        std::u32string name;
+        size_t room;
+        const char* bytes;  // nullptr: refused
+    };
+    const path_case cases[] = {
+        {U"ws", 8, "ws"},
+        {U"\u00e9t\u00e9", 8, "\xc3\xa9t\xc3\xa9"},
+        {U"\u2373", 8, "\xe2\x8d\xb3"},
+        {U"\U0001F600", 8, "\xf0\x9f\x98\x80"},
+        {U"\U0010FFFF", 8, "\xf4\x8f\xbf\xbf"},
+        // a surrogate or a value past the last character is no character
+        {U"a\xd800", 8, nullptr},
+        {std::u32string(1, char32_t(0x110000)), 8, nullptr},
+        // the bytes and the terminator must fit
+        {U"\U0001F600", 5, "\xf0\x9f\x98\x80"},
+        {U"\U0001F600", 4, nullptr},
+    };
+    for (const path_case& c : cases) {
+        char out[16];
+        bool ok = utf32_to_path(c.name.c_str(), out, c.room);
+        EXPECT_EQ(ok, c.bytes != nullptr) << c.room;
+        if (ok && c.bytes) EXPECT_STREQ(out, c.bytes);
+    }
 }
 
 }  // namespace syscoms_test

@@ -144,17 +144,6 @@ void acc_init_target_msg(accessor* a, word* slot, unsigned target, uint32_t mess
     acc_set_target(a, slot, target, message_id);
 }
 
-int acc_fetch_bit(accessor* a) {
-    int bit = (*a->cursor & a->bit_mask) != 0;
-    if (a->bit_mask == 1) {
-        a->cursor++;
-        a->bit_mask = 0x80;
-    } else {
-        a->bit_mask >>= 1;
-    }
-    return bit;
-}
-
 // Position of the element at the cursor (Boolean: counting the bit under the mask).
 static int64_t bit_position(const accessor* a) {
     return (a->cursor - a->data) * 8 + __builtin_clz(unsigned(a->bit_mask)) - 24;
@@ -212,30 +201,6 @@ void acc_build_result(accessor* a, word* slot) {
 }
 
 void acc_build_result_register() { acc_build_result(&result_accessor, &Rslt.pocket); }
-
-void acc_store_bit(accessor* a, int bit) {
-    if (bit)
-        *a->cursor |= a->bit_mask;
-    else
-        *a->cursor &= uint8_t(~a->bit_mask);
-    if (a->bit_mask == 1) {
-        a->cursor++;
-        a->bit_mask = 0x80;
-    } else {
-        a->bit_mask >>= 1;
-    }
-}
-
-void* acc_new_scalar(accessor* a, unsigned type) {
-    pocket* p = pocket_alloc(type, 0, 1);
-    void* d = pocket_data(p);
-    unsigned bytes = element_type_table[type].bytes;
-    memset(d, 0, bytes ? bytes : 1);
-    // The allocation may have moved the result: the cursor is read after it.
-    memcpy(a->cursor, &p, sizeof p);
-    a->cursor += sizeof(word);
-    return d;
-}
 
 acc_move_fn acc_transfer_routine(accessor* dst, accessor* src) {
     if (src->count <= 1) {

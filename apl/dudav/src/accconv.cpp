@@ -94,7 +94,6 @@ uint64_t dec_to_unsigned64(const decQuad& v, uint32_t error, const accessor* a) 
 }
 
 uint64_t dec_to_index(const decQuad& v, const accessor* a) { return dec_to_unsigned64(v, ERR_INDEX, a); }
-uint64_t dec_to_natural(const decQuad& v, const accessor* a) { return dec_to_unsigned64(v, ERR_DOMAIN, a); }
 
 uint64_t float_to_index(double x, const accessor* a) {
     uint64_t u;
@@ -106,36 +105,4 @@ uint64_t float_to_natural(double x, const accessor* a) {
     uint64_t u;
     if (float_to_unsigned64(x, &u) != 0) acc_signal_error(ERR_DOMAIN, a);
     return u;
-}
-
-int64_t int_to_index(int32_t v, const accessor* a) {
-    if (v < 0) acc_signal_error(ERR_INDEX, a);
-    return v;
-}
-
-int64_t int_to_natural(int32_t v, const accessor* a) {
-    if (v < 0) acc_signal_error(ERR_DOMAIN, a);
-    return v;
-}
-
-int32_t cmpx_to_int32_tolerant(accessor* a) {
-    acc_complex z;
-    memcpy(&z, a->cursor, sizeof z);
-    a->cursor += sizeof z;
-    return float_to_int32_tolerant(imag_negligible(z.re, a, std::fabs(z.im)), a);
-}
-
-int32_t float_to_int32_truncate(double x, const accessor* a) {
-    if (!(x >= -2147483648.5 && x <= 2147483647.5)) acc_signal_error(ERR_DOMAIN, a);
-    return int32_t(x);
-}
-
-int16_t int32_to_int16_checked(int32_t v, const accessor* a) {
-    if (v < INT16_MIN || v > INT16_MAX) acc_signal_error(ERR_DOMAIN, a);
-    return int16_t(v);
-}
-
-int8_t int32_to_int8_checked(int32_t v, const accessor* a) {
-    if (v < INT8_MIN || v > INT8_MAX) acc_signal_error(ERR_DOMAIN, a);
-    return int8_t(v);
 }

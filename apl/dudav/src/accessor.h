@@ -104,8 +104,6 @@ uint64_t acc_seek_index(accessor* a, const uint64_t* index);
 // Results: the caller fills source_type, target_type, rank, count and shape.
 void acc_build_result(accessor* a, word* slot);
 void acc_build_result_register();
-void acc_store_bit(accessor* a, int bit);
-void* acc_new_scalar(accessor* a, unsigned type);
 
 // Runs of elements: the fill routine for a source of at most one element
 // (called with the source's value), else the copy routine (called with the
@@ -132,16 +130,8 @@ double imag_negligible(double re, const accessor* a, double im_magnitude);
 bool is_near_zero(double x);
 uint64_t float_to_index(double x, const accessor* a);
 uint64_t float_to_natural(double x, const accessor* a);
-int64_t int_to_index(int32_t v, const accessor* a);
-int64_t int_to_natural(int32_t v, const accessor* a);
-int32_t cmpx_to_int32_tolerant(accessor* a);
 uint64_t dec_to_index(const decQuad& v, const accessor* a);
-uint64_t dec_to_natural(const decQuad& v, const accessor* a);
-int32_t float_to_int32_truncate(double x, const accessor* a);
-int16_t int32_to_int16_checked(int32_t v, const accessor* a);
-int8_t int32_to_int8_checked(int32_t v, const accessor* a);
 inline acc_complex make_complex(double x) { return acc_complex{x, 0.0}; }
-int acc_fetch_bit(accessor* a);
 double acc_round_nearest(double x);  // halves to even
 
 // ---- services of other subsystems ----

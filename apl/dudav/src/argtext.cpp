@@ -2,6 +2,7 @@
 // operating system and the UTF-16 text the start-up code works in. The way is
 // lossless in both directions so that any path the system gave us opens again.
 #include "startup.h"
+#include "utf8form.h"
 
 size_t u16_length(const char16_t* s) {
     size_t n = 0;
@@ -60,15 +61,7 @@ long utf16_to_utf8_lossless(const char16_t* in, char* out, size_t cap) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
                 i++;
             }
-            if (c < 0x80) { buf[0] = char(c); len = 1; }
-            else if (c < 0x800) { buf[0] = char(0xC0 | c >> 6); buf[1] = char(0x80 | (c & 0x3F)); len = 2; }
-            else if (c < 0x10000) {
-                buf[0] = char(0xE0 | c >> 12); buf[1] = char(0x80 | ((c >> 6) & 0x3F));
-                buf[2] = char(0x80 | (c & 0x3F)); len = 3;
-            } else {
-                buf[0] = char(0xF0 | c >> 18); buf[1] = char(0x80 | ((c >> 12) & 0x3F));
-                buf[2] = char(0x80 | ((c >> 6) & 0x3F)); buf[3] = char(0x80 | (c & 0x3F)); len = 4;
-            }
+            len = utf8_encode_char(c, buf);
         }
         if (o + len >= cap) return -1;
         for (size_t k = 0; k < len; k++) out[o++] = buf[k];

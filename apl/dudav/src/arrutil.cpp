@@ -198,43 +198,6 @@ uint64_t array_to_int_buffer(pocket* array, int32_t* buffer, uint64_t n) {
     return m;
 }
 
-int is_simple_or_scalar_items(pocket* p) {
-    if (pocket_kind_of(p) == KIND_SIMPLE_ARRAY) return 1;
-    if (pocket_kind_of(p) != KIND_NESTED_ARRAY) return 0;
-    uint64_t n = pocket_element_count(p);
-    const word* items = static_cast<const word*>(pocket_data(p));
-    for (uint64_t i = 0; i < n; i++)
-        if (!is_simple_scalar(items[i])) return 0;
-    return 1;
-}
-
-int pocket_words_equal(pocket* p, pocket* q) {
-    if (p == q) return 1;
-    if (p->size_words != q->size_words) return 0;
-    uint64_t n = pocket_block_words(p);
-    return memcmp(pw(p) + 2, pw(q) + 2, (n - 2) * sizeof(word)) == 0;
-}
-
-int array_equals_name_text(pocket* array, pocket* record) {
-    const char16_t* name = sn_name(record);
-    uint64_t len = str16_length(name);
-    if (pocket_element_count(array) != len) return 0;
-    temps_node hold;
-    temps_push(&hold, add_ref(array));
-    int equal = 1;
-    if (len) {
-        accessor a;
-        acc_init_target(&a, &hold.pocket, ET_WCHAR32);
-        for (uint64_t i = 0; i < len && equal; i++) {
-            a.routine(&a);
-            if (a.value.u32 != uint32_t(sn_name(record)[i])) equal = 0;
-        }
-    }
-    temps_pop(&hold);
-    release_slot(&hold.pocket);
-    return equal;
-}
-
 uint64_t element_count_or_one(pocket* p) {
     if (!p) return 0;
     if (pocket_is_array(p)) return shape_product_checked(pocket_rank(p), p->w);
@@ -245,67 +208,11 @@ int is_shared(pocket* p) {
     return p->ref_count > 1 || (pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (p->flags & FLAG_MAPPED));
 }
 
-void unwrap_token_slot(word* slot) {
-    if (!is_pocket_word(*slot)) return;
-    pocket* t = as_pocket(*slot);
-    if (pocket_kind_of(t) != KIND_TOKEN_POCKET || pword(t, 4) || pword(t, 5)) return;
-    word f = pword(t, 3);
-    if (is_pocket_word(f)) add_ref(as_pocket(f));
-    release_slot(slot);
-    *slot = f;
-}
-
-void token_items_unshare(word* slot, void*) {
-    if (is_pocket_word(*slot) && pocket_kind_of(as_pocket(*slot)) == KIND_TOKEN_POCKET) array_unshare(slot);
-}
-
-void token_links_unwrap(word* slot, void*) {
-    if (!is_pocket_word(*slot)) return;
-    pocket* t = as_pocket(*slot);
-    if (pocket_kind_of(t) != KIND_TOKEN_POCKET) return;
-    unwrap_token_slot(&pword(t, 3));
-    unwrap_token_slot(&pword(t, 5));
-}
-
-void zero_pocket_body(pocket* p) {
-    uint64_t n = pocket_block_words(p);
-    if (n > 3) memset(pw(p) + 3, 0, (n - 3) * sizeof(word));
-}
-
-pocket* scalar_ref_shared(int which) { return add_ref(which ? shared_one() : shared_zero()); }
-
 void slot_into_item(word* slot, pocket* vector, uint64_t i) {
     word v = take_slot(slot);
     word* item = &static_cast<word*>(pocket_data(vector))[i];
     release_slot(item);
     *item = v;
-}
-
-int lookup_function_held(temps_node* node, const char16_t* name, uint64_t n) {
-    temps_push(node, nullptr);
-    pocket* sym = symbol_lookup(name, n, ET_WCHAR16, lookup_no_insert, 0);
-    if (!sym || sn_class(sym) != NC_FUNCTION) return 0;
-    word f = sn_value(sym);
-    if (is_pocket_word(f)) {
-        pocket* t = as_pocket(f);
-        if (pocket_kind_of(t) == KIND_TOKEN_POCKET && !pword(t, 4) && !pword(t, 5)) f = pword(t, 3);
-    }
-    if (!is_pocket_word(f)) return 0;
-    node->pocket = as_word(add_ref(as_pocket(f)));
-    return 1;
-}
-
-void frame_word5_swap(word* slot) {
-    word* f = pw(si_top());
-    word v = f[5];
-    f[5] = *slot;
-    *slot = v;
-}
-
-void frame_word5_ref(word* out) {
-    word v = pw(si_top())[5];
-    if (is_pocket_word(v)) add_ref(as_pocket(v));
-    *out = v;
 }
 
 // The command runs through the standard shell; only the command given is

@@ -42,9 +42,6 @@ void array_to_pointer_type(word* slot);
 // of one element gives it for every i, an empty array its prototype.
 void array_item_at(word* out, pocket* array, uint64_t i);
 uint64_t array_to_int_buffer(pocket* array, int32_t* buffer, uint64_t n);
-int is_simple_or_scalar_items(pocket* p);
-int pocket_words_equal(pocket* p, pocket* q);
-int array_equals_name_text(pocket* array, pocket* record);
 uint64_t element_count_or_one(pocket* p);
 // The first element of a simple numeric array as an integer (a float is
 // truncated); false for anything else or an empty array.
@@ -53,25 +50,13 @@ bool array_first_int(pocket* p, int64_t* out);
 int64_t first_int(word value);
 int is_shared(pocket* p);
 
-// ---- token pockets ----
-void unwrap_token_slot(word* slot);
-void token_items_unshare(word* slot, void* user);
-void token_links_unwrap(word* slot, void* user);
-
 // ---- small pocket helpers ----
-void zero_pocket_body(pocket* p);
-pocket* scalar_ref_shared(int which);
 void slot_into_item(word* slot, pocket* vector, uint64_t i);
-// Pushes node on the temporaries stack and, when name (n 16-bit units) is a
-// function in the current namespace, stores it counted in the node; 1 then.
-int lookup_function_held(temps_node* node, const char16_t* name, uint64_t n);
 
 // ---- frames ----
 inline pocket* push_frame(uint64_t size_words, unsigned cls, unsigned kind) {
     return push_frame_by_class(size_words, cls, kind);
 }
-void frame_word5_swap(word* slot);
-void frame_word5_ref(word* out);
 
 // ---- the command-shell pipe ----
 // Runs command (n 32-bit characters) through the shell with its output on a

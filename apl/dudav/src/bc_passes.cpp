@@ -331,13 +331,6 @@ void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* li
     if (well_formed(code, n, header, line_code, lines)) value_passes(code, n, header, line_code, lines, constants);
 }
 
-void bc_tidy_words(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines) {
-    if (!well_formed(code, n, header, line_code, lines)) return;
-    // each pass only removes words, so this ends
-    while (one_pass(code, n, header, line_code, lines, true)) {
-    }
-}
-
 void bc_dfn_passes(uint32_t* code, unsigned& n) {
     // a dfn's locals are its own slots, written once before any read: only
     // the transfer passes have work there

@@ -3,12 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// code[0..n) holds the words (the first `header` words are the header);
-// line_code[0..lines) the word each line starts at (line 0: the return).
-// Removes what never runs or changes nothing, moving every jump target and
-// line start with the words; n shrinks accordingly.
-void bc_tidy_words(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines);
-
 // What the value passes may ask of the function's constants.
 struct bc_constant_source {
     // Constant k of the name list as an integer scalar (Boolean or integer

@@ -18,8 +18,9 @@ const char* bc_compile_dfn(temps_node* hold, unsigned operand_classes, bool spac
 // held in hold reads and does not assign; runs APL code. Compile with
 // spaced set afterwards.
 void bc_dfn_source_gather(temps_node* hold, temps_node* values);
-// The error number a check-mode row gives the reason bc_compile_dfn gave.
-int bc_dfn_diagnostic_error(const char* why);
+// The error number a check-mode row gives the reason the last
+// bc_compile_dfn gave.
+int bc_dfn_diagnostic_error();
 // Gives the record in hold its compiled form (counted in by the caller).
 void bc_dfn_attach(temps_node* hold, pocket* bytecode, unsigned operand_classes);
 // The compiled form of dfn record d, or nullptr.

@@ -274,9 +274,6 @@ int str16_compare(const char16_t* a, const char16_t* b) { return compare<u16, u1
 int str32_compare(const char32_t* a, const char32_t* b) { return compare<u32, u32>(a, b); }
 int str16_compare_nocase(const char16_t* a, const char16_t* b) { return compare_ci<u16, u16>(a, b); }
 int str32_compare_n(const char32_t* a, const char32_t* b, uint64_t n) { return compare_n<u32, u32>(a, b, n); }
-int str32_compare_str16_n(const char32_t* a, const char16_t* b, uint64_t n) {
-    return compare_n<u32, u16>(a, b, n);
-}
 int str32_compare_str16_ci_n(const char32_t* a, const char16_t* b, uint64_t n) {
     return compare_n_ci<u32, u16>(a, b, n);
 }
@@ -300,18 +297,10 @@ char32_t* str32_find_last_char_n(const char32_t* s, uint32_t c, uint64_t n) {
     return static_cast<char32_t*>(find_last_n<u32>(s, c, n));
 }
 uint64_t str16_copy(char16_t* d, const char16_t* s) { return copy<u16, u16>(d, s); }
-uint64_t str16_to_str32(char32_t* d, const char16_t* s) { return copy<u32, u16>(d, s); }
 uint64_t str8_to_str32(char32_t* d, const char* s) { return copy<u32, u8>(d, s); }
-uint64_t str32_to_str16(char16_t* d, const char32_t* s) { return copy<u16, u32>(d, s); }
-uint64_t str8_to_str16(char16_t* d, const char* s) { return copy<u16, u8>(d, s); }
 uint64_t str16_to_str8(char* d, const char16_t* s) { return copy<u8, u16>(d, s); }
-uint64_t str32_copy_n_raw(char32_t* d, const char32_t* s, uint64_t n) { return copy_n<u32, u32>(d, s, n); }
-uint64_t str16_to_str32_n(char32_t* d, const char16_t* s, uint64_t n) { return copy_n<u32, u16>(d, s, n); }
 uint64_t str8_to_str32_n(char32_t* d, const char* s, uint64_t n) { return copy_n<u32, u8>(d, s, n); }
 uint64_t str32_to_str16_n(char16_t* d, const char32_t* s, uint64_t n) { return copy_n<u16, u32>(d, s, n); }
-uint64_t str16_copy_n_raw(char16_t* d, const char16_t* s, uint64_t n) { return copy_n<u16, u16>(d, s, n); }
-uint64_t str8_to_str16_n(char16_t* d, const char* s, uint64_t n) { return copy_n<u16, u8>(d, s, n); }
-uint64_t bytes_to_str16_n(char16_t* d, const char* s, uint64_t n) { return copy_n<u16, u8>(d, s, n); }
 uint64_t str32_to_str16_max(char16_t* d, const char32_t* s, uint64_t n) { return copy_max<u16, u32>(d, s, n); }
 uint64_t str16_copy_n(char16_t* d, const char16_t* s, uint64_t n) { return copy_max<u16, u16>(d, s, n); }
 uint64_t str16_append_to_str32(char32_t* d, const char16_t* s) { return append<u32, u16>(d, s); }

@@ -24,6 +24,7 @@
 // the dfn is compiled.
 #include <cstring>
 #include "bytecode.h"
+#include "bc_compile_shared.h"
 #include "bc_idiom.h"
 #include "bc_selassign.h"
 #include "idiom.h"
@@ -43,6 +44,7 @@
 #include "rewrite_rules.h"
 #include "sysnames.h"
 #include "sysvars.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -151,6 +153,7 @@ struct dfn_compiler {
     unsigned slots, temp_top;
     bool failed;
     const char* why;
+    int why_error;  // the error a check-mode row gives the reason
     derived_fn derived[MAX_DERIVED];
     unsigned n_derived;
     fn_assignment fn_assigns[MAX_FN_ASSIGNMENTS];
@@ -181,21 +184,15 @@ unsigned outside_class(unsigned k) {
     return c == NC_NAMESPACE ? unsigned(NC_VARIABLE) : c;
 }
 
-void fail(const char* why) {
-    if (!M.failed) M.why = why;
+void fail(int error, const char* why) {
+    if (!M.failed) M.why = why, M.why_error = error;
     M.failed = true;
 }
 
 // A message naming something, as UTF-8 (at most 99 bytes of the name).
 char named_why[160];
 void put_utf8(char*& out, const char* end, char16_t c) {
-    if (c < 0x80) {
-        if (out + 1 < end) *out++ = char(c);
-    } else if (c < 0x800) {
-        if (out + 2 < end) *out++ = char(0xC0 | c >> 6), *out++ = char(0x80 | (c & 63));
-    } else if (out + 3 < end) {
-        *out++ = char(0xE0 | c >> 12), *out++ = char(0x80 | ((c >> 6) & 63)), *out++ = char(0x80 | (c & 63));
-    }
+    if (out + utf8_length(c) < end) out += utf8_encode_char(c, out);
 }
 void fail_naming(const char* what, const char16_t* wide, const char* narrow) {
     if (M.failed) return;
@@ -207,7 +204,7 @@ void fail_naming(const char* what, const char16_t* wide, const char* narrow) {
     else
         for (unsigned j = 0; narrow[j] && out + 1 < stop; j++) *out++ = narrow[j];
     *out = 0;
-    fail(named_why);
+    fail(ERR_NONCE, named_why);
 }
 // "Undefined name: x" for the name whose node is e.
 void fail_undefined(pocket* e) {
@@ -220,22 +217,16 @@ void fail_undefined(pocket* e) {
 bool framed_only(const char* why) {
     if (M.framed) return true;
     if (!M.failed) M.need_frame = true;
-    fail(why);
+    fail(ERR_NONCE, why);
     return false;
 }
 
 void emit(uint32_t w) {
     if (M.n >= MAX_CODE) {
-        fail("Function too big");
+        fail(ERR_LIMIT, "Function too big");
         return;
     }
     M.code[M.n++] = w;
-}
-
-bool allowed_primitive(unsigned t) {
-    return (t >= TK_PLUS && t <= TK_CIRCLE) || (t >= TK_TILDE && t <= TK_NOT_EQUAL) ||
-           (t >= TK_MATCH && t <= TK_ENCODE && t != TK_QUERY) || t == TK_FORMAT ||
-           (t >= TK_LEFT_SHOE && t <= TK_EPSILON_UNDERBAR) || t == TK_LEFT_TACK || t == TK_RIGHT_TACK;
 }
 
 uint64_t kw_link(uint64_t pos) { return uint64_t(M.base[pos - 2]) << 8 | M.base[pos - 1]; }
@@ -282,7 +273,7 @@ bool bind_self_operator() {
                 continue;
             }
             if (!M.operands) {
-                fail("Unsupported construct: operator self-reference");
+                fail(ERR_NONCE, "Unsupported construct: operator self-reference");
                 return false;
             }
             if (!left || !right) {
@@ -304,10 +295,6 @@ bool bind_self_operator() {
     return true;
 }
 
-bool monadic_operator(unsigned c) {
-    return (c >= TK_SLASH && c <= TK_SLOPE_BAR) || c == TK_EACH || c == TK_COMMUTE || c == TK_KEY;
-}
-
 // An item as an operand: a primitive, a constant or a derived function.
 bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
     if (it.kind == I_FUNCTION && it.fn == FN_DERIVED) kind = O_DERIVED, value = it.index;
@@ -324,22 +311,12 @@ bool as_operand(const item& it, uint8_t& kind, uint32_t& value) {
 
 // The ( matching the ) at x[close], or -1.
 int group_start(const item* x, unsigned close) {
-    int depth = 0;
-    for (unsigned j = close + 1; j-- > 0;) {
-        if (x[j].kind == I_CLOSE) depth++;
-        else if (x[j].kind == I_OPEN && --depth == 0) return int(j);
-    }
-    return -1;
+    return matching_bracket(int(close), 0, -1, [x](int j) { return x[j].kind == I_CLOSE ? 1 : x[j].kind == I_OPEN ? -1 : 0; });
 }
 
 // The ) matching the ( at x[open] among the first n items, or -1.
 int group_end(const item* x, unsigned open, unsigned n) {
-    int depth = 0;
-    for (unsigned j = open; j < n; j++) {
-        if (x[j].kind == I_OPEN) depth++;
-        else if (x[j].kind == I_CLOSE && --depth == 0) return int(j);
-    }
-    return -1;
+    return matching_bracket(int(open), int(n) - 1, 1, [x](int j) { return x[j].kind == I_OPEN ? 1 : x[j].kind == I_CLOSE ? -1 : 0; });
 }
 
 // Items x[0..i] end with an array: a value, an index of one, or parentheses
@@ -350,12 +327,10 @@ bool array_ends_at(const item* x, int i) {
     if (x[i].kind == I_VALUE) return true;
     if (x[i].kind == I_CLOSE) return !x[i].src && array_ends_at(x, i - 1);
     if (x[i].kind != I_BRACKET_CLOSE) return false;
-    int depth = 0;
-    for (int j = i; j >= 0; j--) {
-        if (x[j].kind == I_BRACKET_CLOSE) depth++;
-        else if (x[j].kind == I_BRACKET_OPEN && --depth == 0) return array_ends_at(x, j - 1);
-    }
-    return false;
+    int open = matching_bracket(i, 0, -1, [x](int j) {
+        return x[j].kind == I_BRACKET_CLOSE ? 1 : x[j].kind == I_BRACKET_OPEN ? -1 : 0;
+    });
+    return open >= 0 && array_ends_at(x, open - 1);
 }
 
 // Binds each primitive operator to its operands, left to right (an operator
@@ -409,7 +384,7 @@ bool bind_operators() {
                     ((op != TK_JOT && !self) || (m >= 2 && (x[m - 2].kind == I_VALUE || x[m - 2].kind == I_CLOSE))))
                     ok = false;
             }
-            bool monadic = op == FN_OPERATOR ? M.operands == 1 : monadic_operator(op);
+            bool monadic = op == FN_OPERATOR ? M.operands == 1 : primitive_monadic_operator(op);
             if (ok && !monadic && op == FN_OPERATOR && i + 1 < n && x[i + 1].kind == I_OPEN) {
                 // ∇∇ (expression): the group stays in the stream, parsed as the
                 // operand; a value after it would strand with it
@@ -431,7 +406,7 @@ bool bind_operators() {
                 i++;
             }
             if (!ok || M.n_derived >= MAX_DERIVED) {
-                fail("Unsupported construct: operator");
+                fail(ERR_NONCE, "Unsupported construct: operator");
                 return false;
             }
             // the frame reads an operand function where the walk reads it
@@ -491,7 +466,7 @@ int fn_assignment_entry(unsigned lo, unsigned hi) {
         // also reads is read where the walk reads it
         if (x[k].kind != I_ASSIGN || M.assigned[t]) return -1;
         if (M.read_outside[t]) {
-            fail("Name used both locally and non-locally");
+            fail(ERR_NONCE, "Name used both locally and non-locally");
             return -1;
         }
         for (unsigned j = 0; j < M.n_items; j++)
@@ -520,7 +495,7 @@ bool bind_function_assignments() {
         if (!framed_only("Unsupported construct: function assignment")) return false;
         int k = fn_assignment_entry(a, m - 2);
         if (k < 0) {
-            fail("Unsupported construct: function assignment");
+            fail(ERR_NONCE, "Unsupported construct: function assignment");
             return false;
         }
         M.fn_assigns[k].open_pos = x[a - 1].pos;
@@ -537,8 +512,6 @@ bool bind_function_assignments() {
 }
 
 // ---- phrases the tokeniser marked ----
-
-bool dyadic_operator_token(unsigned t) { return t == TK_JOT || t == TK_DOT || t == TK_RANK || t == TK_POWER_OP; }
 
 // The token before the one ending at q (blanks and comments passed over),
 // or floor when the segment starts there.
@@ -572,7 +545,7 @@ bool value_token(int64_t q) {
 bool function_token(int64_t q) {
     const uint8_t* b = M.base;
     unsigned t = b[q];
-    if (allowed_primitive(t) || t == TK_IDIOM) return true;
+    if (compiled_primitive(t) || t == TK_IDIOM) return true;
     if (t == TK_KEYWORD) return b[q - 1] == KW_DFN_CLOSE;
     if (t == TK_METATOKEN) {
         unsigned k = b[q - 1];
@@ -605,13 +578,13 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
     if (!left.none) {
         unsigned t = b[p];
         int64_t pp = token_left_of(p, floor);
-        bool after_dyadic = pp > floor && dyadic_operator_token(b[pp]);
+        bool after_dyadic = pp > floor && primitive_dyadic_operator(b[pp]);
         left.arrow = t == TK_LEFT_ARROW;
         left.open = t == TK_LEFT_PAREN;
         left.function = function_token(p);
         left.after_dyadic_operator = after_dyadic;
-        left.monadic_operator = monadic_operator(t);
-        left.dyadic_operator = dyadic_operator_token(t);
+        left.monadic_operator = primitive_monadic_operator(t);
+        left.dyadic_operator = primitive_dyadic_operator(t);
         left.value = value_token(p) && !after_dyadic;
     }
     bool direct = i < IDIOM_COUNT && idiom_record_get(i).kind == IDIOM_DIRECT;
@@ -642,7 +615,7 @@ int read_idiom(int64_t& q, int64_t floor, const item* rev, unsigned n, item& it)
     // fails: only the walk knows, so in the frame (which reports errors
     // itself) they stay with it
     if (use == BC_IDIOM_REFUSED || !applied || (M.framed && bc_idiom_fails_left(i))) {
-        fail("Unsupported construct: idiom");
+        fail(ERR_NONCE, "Unsupported construct: idiom");
         return -1;
     }
     return phrase_as_function();
@@ -748,7 +721,8 @@ void fail_token(unsigned t, uint8_t operand, bool assigned) {
                     system_name_text(operand, fn ? SYSNAME_FUNCTION : SYSNAME_NILADIC), nullptr);
         return;
     }
-    fail(t == TK_LONG                            ? "Too many constants"
+    int error = t == TK_LONG ? ERR_LIMIT : t == TK_RIGHT_ARROW || t == TK_ERR_UNI ? ERR_SYNTAX : ERR_NONCE;
+    fail(error, t == TK_LONG                     ? "Too many constants"
          : t >= TK_SLASH && t <= TK_SLOPE_BAR    ? "Unsupported construct: operator"
          : t == TK_KEYWORD                       ? "Unsupported construct: dfn"
          : t == TK_QUAD && !assigned             ? "Evaluated input"
@@ -766,7 +740,7 @@ bool read_items(uint64_t s, uint64_t e) {
     static item rev[MAX_ITEMS];
     while (q > floor) {
         if (n == MAX_ITEMS) {
-            fail("Function too big");
+            fail(ERR_LIMIT, "Function too big");
             return false;
         }
         unsigned t = b[q];
@@ -778,7 +752,7 @@ bool read_items(uint64_t s, uint64_t e) {
         }
         if (t == TK_EOL) {
             if (b[s] != KW_DFN_LINE_OPEN) {
-                fail("Invalid token");
+                fail(ERR_SYNTAX, "Invalid token");
                 return false;
             }
             q -= 1 + M.line_extra;
@@ -825,7 +799,7 @@ bool read_items(uint64_t s, uint64_t e) {
         } else if (t == TK_PRIMCONST || t == TK_CONSTANT) {
             unsigned k = b[q - 1];
             if (!M.names || k >= M.name_count || !name_list_constant(as_pocket(pocket_item(M.names, k)))) {
-                fail("Invalid token");
+                fail(ERR_SYNTAX, "Invalid token");
                 return false;
             }
             it.kind = I_VALUE;
@@ -845,7 +819,7 @@ bool read_items(uint64_t s, uint64_t e) {
         } else if (t >= TK_FIRST_NAME) {
             unsigned k = t - TK_FIRST_NAME;
             if (!M.names || k >= M.name_count || name_list_constant(as_pocket(pocket_item(M.names, k)))) {
-                fail("Invalid token");
+                fail(ERR_SYNTAX, "Invalid token");
                 return false;
             }
             if (M.fn_local[k]) {
@@ -888,7 +862,7 @@ bool read_items(uint64_t s, uint64_t e) {
                     continue;
                 }
                 if (!callable) {
-                    fail("Unsupported construct: non-local function");
+                    fail(ERR_NONCE, "Unsupported construct: non-local function");
                     return false;
                 }
                 if (!framed_only("Unsupported construct: defined function")) return false;
@@ -898,13 +872,12 @@ bool read_items(uint64_t s, uint64_t e) {
         } else if (t == TK_SYSVAR && assigned_here(rev, n) && walk_only_sysvar(b[q - 1])) {
             fail_naming("Unsupported system variable: ", system_name_text(b[q - 1], SYSNAME_VARIABLE), nullptr);
             return false;
-        } else if (allowed_primitive(t) || t == TK_SQUAD) {
+        } else if (compiled_primitive(t) || t == TK_SQUAD) {
             // ⌷ may run a property's code: only a selective target's places
             // take it (the code refuses it elsewhere)
             it.kind = I_FUNCTION;
             it.fn = t;
-        } else if ((t >= TK_SLASH && t <= TK_SLOPE_BAR) || t == TK_EACH || t == TK_COMMUTE || t == TK_KEY ||
-                   t == TK_JOT || t == TK_DOT || t == TK_RANK || t == TK_POWER_OP) {
+        } else if (primitive_monadic_operator(t) || primitive_dyadic_operator(t)) {
             // ⍣ only in the frame: an inverse may run a dfn text, which
             // leaves through the machine
             if (t == TK_POWER_OP && !framed_only("Unsupported construct: operator")) return false;
@@ -914,11 +887,11 @@ bool read_items(uint64_t s, uint64_t e) {
             // a dfn written here: made where it stands from its own text
             uint64_t close = uint64_t(q) - 1, open = kw_link(close);
             if (open >= close || int64_t(open) <= floor || !is_keyword(open) || M.base[open] != KW_DFN_OPEN_BRACE) {
-                fail("Unsupported construct: dfn");
+                fail(ERR_NONCE, "Unsupported construct: dfn");
                 return false;
             }
             if (reads_local_of(M.open, open, close)) {
-                fail("Non-local name");
+                fail(ERR_NONCE, "Non-local name");
                 return false;
             }
             if (!framed_only("Unsupported construct: dfn")) return false;
@@ -937,7 +910,7 @@ bool read_items(uint64_t s, uint64_t e) {
         q = token_step_back(b, q, 0);
     }
     if (q != floor) {
-        fail("Invalid token");
+        fail(ERR_SYNTAX, "Invalid token");
         return false;
     }
     // name← : the arrow takes the name on its left as its target
@@ -946,7 +919,7 @@ bool read_items(uint64_t s, uint64_t e) {
         item it = rev[i];
         if (it.kind == I_ASSIGN && m && (M.items[m - 1].kind == I_BRACKET_CLOSE ||
                                           (m >= 2 && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn < FN_SELF &&
-                                           allowed_primitive(M.items[m - 1].fn) &&
+                                           compiled_primitive(M.items[m - 1].fn) &&
                                            M.items[m - 2].kind == I_BRACKET_CLOSE))) {
             // name[…]←, name[…]f←
             it.kind = I_STORE;
@@ -957,7 +930,7 @@ bool read_items(uint64_t s, uint64_t e) {
         }
         if (it.kind == I_ASSIGN && m && (M.items[m - 1].kind == I_CLOSE ||
                                           (m >= 2 && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn < FN_SELF &&
-                                           allowed_primitive(M.items[m - 1].fn) && M.items[m - 2].kind == I_CLOSE))) {
+                                           compiled_primitive(M.items[m - 1].fn) && M.items[m - 2].kind == I_CLOSE))) {
             // (…)←, (…)f← : stored through the interpreter's selective assignment
             if (!framed_only("Unsupported construct: selective assignment")) return false;
             it.kind = I_STORE;
@@ -970,7 +943,7 @@ bool read_items(uint64_t s, uint64_t e) {
             // a function's name takes only a function (name←function alone)
             bool fn_name = m && M.items[m - 1].kind == I_FUNCTION && M.items[m - 1].fn == FN_NAMED;
             if (!m || (!fn_name && (M.items[m - 1].kind != I_VALUE || M.items[m - 1].src != V_LOCAL))) {
-                fail("Unsupported construct: assignment");
+                fail(ERR_NONCE, "Unsupported construct: assignment");
                 return false;
             }
             M.items[m - 1].fn = fn_name ? FN_NAMED : 0;
@@ -993,7 +966,7 @@ bool read_items(uint64_t s, uint64_t e) {
 
 int new_node(node x) {
     if (M.n_nodes == MAX_NODES) {
-        fail("Function too big");
+        fail(ERR_LIMIT, "Function too big");
         return -1;
     }
     M.nodes[M.n_nodes] = x;
@@ -1005,12 +978,9 @@ bool has_group_operand(unsigned k);
 
 // The [ matching the ] at item close, not left of lo, or -1.
 int bracket_start(int lo, int close) {
-    int depth = 0;
-    for (int j = close; j >= lo; j--) {
-        if (M.items[j].kind == I_BRACKET_CLOSE) depth++;
-        else if (M.items[j].kind == I_BRACKET_OPEN && --depth == 0) return j;
-    }
-    return -1;
+    return matching_bracket(close, lo, -1, [](int j) {
+        return M.items[j].kind == I_BRACKET_CLOSE ? 1 : M.items[j].kind == I_BRACKET_OPEN ? -1 : 0;
+    });
 }
 
 bool value_ends(int i) {
@@ -1037,7 +1007,7 @@ int parse_parts(int lo, int hi, uint32_t& first) {
             if (k != I_SEMICOLON || depth) continue;
         }
         if (n == MAX_PARTS) {
-            fail("Unsupported construct: indexing");
+            fail(ERR_NONCE, "Unsupported construct: indexing");
             return -1;
         }
         int x = -1;
@@ -1049,7 +1019,7 @@ int parse_parts(int lo, int hi, uint32_t& first) {
         start = j + 1;
     }
     if (M.n_strand + n > MAX_NODES) {
-        fail("Function too big");
+        fail(ERR_LIMIT, "Function too big");
         return -1;
     }
     first = M.n_strand;
@@ -1077,7 +1047,7 @@ int parse_single(int lo, int& hi) {
         // X[…]: the parts, then X, as the walk reads them
         int open = bracket_start(lo, hi - 1);
         if (open <= lo || !value_ends(open - 1)) {
-            fail(open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: indexing");
+            fail(open < 0 ? ERR_SYNTAX : ERR_NONCE, open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: indexing");
             return -1;
         }
         node x{};
@@ -1097,13 +1067,13 @@ int parse_single(int lo, int& hi) {
             // a name read left of its assignment in the same statement is
             // read after it: the local, which has no slot yet
             if (M.assigned_at[it.index] > hi - 1) {
-                fail("Unsupported construct: non-local name");
+                fail(ERR_NONCE, "Unsupported construct: non-local name");
                 return -1;
             }
             unsigned c = sn_class(as_pocket(pocket_item(M.names, it.index)));
             if (M.framed || M.spaced) c = outside_class(it.index);
             if (c != NC_UNDEFINED && c != NC_VARIABLE) {
-                fail("Unsupported construct: non-local function");
+                fail(ERR_NONCE, "Unsupported construct: non-local function");
                 return -1;
             }
             // a name nothing defines where the dfn is compiled
@@ -1115,7 +1085,7 @@ int parse_single(int lo, int& hi) {
             // in the frame a read cannot be given back to the walk: only a
             // name that is a variable now is taken
             if (M.framed && c != NC_VARIABLE) {
-                fail("Unsupported construct: non-local name");
+                fail(ERR_NONCE, "Unsupported construct: non-local name");
                 return -1;
             }
             // read where it runs: an array then, or the call is the walk's
@@ -1133,25 +1103,24 @@ int parse_single(int lo, int& hi) {
     }
     if (it.kind != I_CLOSE || it.src) {
         // a function where a value should end, after other items: a train
-        fail(it.kind == I_FUNCTION && hi - 1 > lo ? "Function train" : "Unsupported construct: expression");
+        fail(ERR_NONCE, it.kind == I_FUNCTION && hi - 1 > lo ? "Function train" : "Unsupported construct: expression");
         return -1;
     }
-    int depth = 0;
-    for (int j = hi - 1; j >= lo; j--) {
-        if (M.items[j].kind == I_CLOSE) depth++;
-        else if (M.items[j].kind == I_OPEN && --depth == 0) {
-            int inner = parse_expression(j + 1, hi - 1);
-            hi = j;
-            if (inner >= 0) M.nodes[inner].paren = true;
-            return inner;
-        }
+    int j = matching_bracket(hi - 1, lo, -1, [](int k) {
+        return M.items[k].kind == I_CLOSE ? 1 : M.items[k].kind == I_OPEN ? -1 : 0;
+    });
+    if (j < 0) {
+        fail(ERR_SYNTAX, "Mismatched brackets or parentheses");
+        return -1;
     }
-    fail("Mismatched brackets or parentheses");
-    return -1;
+    int inner = parse_expression(j + 1, hi - 1);
+    hi = j;
+    if (inner >= 0) M.nodes[inner].paren = true;
+    return inner;
 }
 
 // An operand, or the strand of the operands side by side there.
-int parse_operand(int lo, int& hi) {
+int parse_operand_strand(int lo, int& hi) {
     int x = parse_single(lo, hi);
     if (x < 0 || hi <= lo || !value_ends(hi - 1)) return x;
     int items[MAX_STRAND];
@@ -1160,7 +1129,7 @@ int parse_operand(int lo, int& hi) {
     uint32_t pos = M.nodes[x].pos;
     while (hi > lo && value_ends(hi - 1)) {
         if (n == MAX_STRAND || M.n_strand + n >= MAX_NODES) {
-            fail("Function too big");
+            fail(ERR_LIMIT, "Function too big");
             return -1;
         }
         int y = parse_single(lo, hi);
@@ -1180,22 +1149,22 @@ int parse_operand(int lo, int& hi) {
 // Items lo to hi - 1 as one expression, read right to left.
 int parse_expression(int lo, int hi) {
     if (hi <= lo) {
-        fail("Empty parentheses");
+        fail(ERR_SYNTAX, "Empty parentheses");
         return -1;
     }
-    int r = parse_operand(lo, hi);
+    int r = parse_operand_strand(lo, hi);
     while (r >= 0 && hi > lo) {
         if (M.items[hi - 1].kind == I_CLOSE && M.items[hi - 1].src == FUNCTION_GROUP) {
             // the derived function stands for its parentheses
             int open = group_start(M.items, unsigned(hi - 1));
             if (open < lo) {
-                fail("Unsupported construct: operator");
+                fail(ERR_NONCE, "Unsupported construct: operator");
                 return -1;
             }
             hi--;
             int g = parse_group(open + 1, hi);
             if (g < 0 || hi != open + 2) {
-                fail("Unsupported construct: operator");
+                fail(ERR_NONCE, "Unsupported construct: operator");
                 return -1;
             }
             M.derived[M.items[open + 1].index].right = uint32_t(g);
@@ -1207,7 +1176,7 @@ int parse_expression(int lo, int hi) {
             const item& d = M.items[hi > lo ? hi - 1 : lo];
             if (g < 0 || hi <= lo || d.kind != I_FUNCTION || d.fn != FN_DERIVED ||
                 M.derived[d.index].right_kind != O_GROUP) {
-                fail("Unsupported construct: operator");
+                fail(ERR_NONCE, "Unsupported construct: operator");
                 return -1;
             }
             M.derived[d.index].right = uint32_t(g);
@@ -1217,27 +1186,27 @@ int parse_expression(int lo, int hi) {
             // f[K]: an axis of the primitive or named function left of it
             int open = bracket_start(lo, hi - 1);
             if (open <= lo || M.items[open - 1].kind != I_FUNCTION) {
-                fail(open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: axis");
+                fail(open < 0 ? ERR_SYNTAX : ERR_NONCE, open < 0 ? "Mismatched brackets or parentheses" : "Unsupported construct: axis");
                 return -1;
             }
             for (int j = open + 1; j < hi - 1; j++)
                 if (M.items[j].kind == I_SEMICOLON) {
-                    fail("Invalid axis specification");
+                    fail(ERR_SYNTAX, "Invalid axis specification");
                     return -1;
                 }
             if (open + 1 == hi - 1) {
-                fail("Invalid axis specification");
+                fail(ERR_SYNTAX, "Invalid axis specification");
                 return -1;
             }
             const item& g = M.items[open - 1];
             // a derived function takes its axis through the interpreter's
             // own binding, as the walk gives it one (∇∇ is bound afresh)
             bool replicate = g.fn >= TK_SLASH && g.fn <= TK_SLOPE_BAR;
-            if (!((g.fn < FN_SELF && (allowed_primitive(g.fn) || replicate) && g.fn != TK_LEFT_TACK &&
+            if (!((g.fn < FN_SELF && (compiled_primitive(g.fn) || replicate) && g.fn != TK_LEFT_TACK &&
                    g.fn != TK_RIGHT_TACK) ||
                   g.fn == FN_NAMED || (g.fn == FN_DERIVED && M.derived[g.index].op != FN_OPERATOR &&
                                        !has_group_operand(g.index)))) {
-                fail("Unsupported construct: axis");
+                fail(ERR_NONCE, "Unsupported construct: axis");
                 return -1;
             }
             axis = parse_expression(open + 1, hi - 1);
@@ -1246,16 +1215,16 @@ int parse_expression(int lo, int hi) {
         }
         const item& f = M.items[hi - 1];
         if (f.kind == I_STORE) {
-            fail("Unsupported construct: assignment");
+            fail(ERR_NONCE, "Unsupported construct: assignment");
             return -1;
         }
         if (f.kind == I_ASSIGN) {
             if (M.read_outside[f.index]) {
-                fail("Name used both locally and non-locally");
+                fail(ERR_NONCE, "Name used both locally and non-locally");
                 return -1;
             }
             if (f.fn == FN_NAMED || M.fn_local[f.index]) {
-                fail("Unsupported construct: assignment");
+                fail(ERR_NONCE, "Unsupported construct: assignment");
                 return -1;
             }
             hi--;
@@ -1268,7 +1237,7 @@ int parse_expression(int lo, int hi) {
             continue;
         }
         if (f.kind != I_FUNCTION) {
-            fail("Unsupported construct: expression");
+            fail(ERR_NONCE, "Unsupported construct: expression");
             return -1;
         }
         hi--;
@@ -1286,18 +1255,18 @@ int parse_expression(int lo, int hi) {
             if (d.left_kind == O_GROUP) {
                 int g = parse_group(lo, hi);
                 if (g < 0) {
-                    fail("Unsupported construct: operator");
+                    fail(ERR_NONCE, "Unsupported construct: operator");
                     return -1;
                 }
                 d.left = uint32_t(g);
             }
             if ((d.left_kind == O_GROUP && d.left == ~uint32_t(0)) || (d.right_kind == O_GROUP && d.right == ~uint32_t(0))) {
-                fail("Unsupported construct: operator");
+                fail(ERR_NONCE, "Unsupported construct: operator");
                 return -1;
             }
         }
         if (hi > lo && value_ends(hi - 1)) {
-            x.left = parse_operand(lo, hi);
+            x.left = parse_operand_strand(lo, hi);
             if (x.left < 0) return -1;
         }
         if (hi > 0) {
@@ -1315,7 +1284,7 @@ int parse_expression(int lo, int hi) {
 
 unsigned take_temp() {
     unsigned s = M.temp_top++;
-    if (M.temp_top > MAX_SLOTS) fail("Function too big");
+    if (M.temp_top > MAX_SLOTS) fail(ERR_LIMIT, "Function too big");
     if (M.temp_top > M.slots) M.slots = M.temp_top;
     return s;
 }
@@ -1459,7 +1428,7 @@ void derived_into_register(unsigned k) {
         else if (kind == O_GROUP) {
             // made by the call before (gen_group_call); none elsewhere
             uint32_t at = side ? d.right_slot : d.left_slot;
-            if (!at) fail("Unsupported construct: operator");
+            if (!at) fail(ERR_NONCE, "Unsupported construct: operator");
             emit(bc_word(BC_LOAD, r, false, BK_SLOT, at));
         }
     }
@@ -1500,7 +1469,7 @@ void gen_group_call(const node& v) {
     bool split = d.right_kind == O_GROUP && h.kind == N_APP && h.left < 0 && h.fn != TK_LEFT_TACK &&
                  h.fn != TK_RIGHT_TACK;
     if (split && (h.fn == FN_ASSIGNED || (h.fn == FN_DERIVED && has_group_operand(h.index)))) {
-        fail("Unsupported construct: operator");
+        fail(ERR_NONCE, "Unsupported construct: operator");
         return;
     }
     gen(split ? h.right : v.right);
@@ -1596,8 +1565,8 @@ int64_t enclosed_entry(uint32_t k) {
 // than an error of the function it applies.
 bool gen_each_rewritten(const node& v) {
     const derived_fn in = M.derived[M.derived[v.index].left];
-    bool fl = in.left_kind == O_PRIMITIVE && allowed_primitive(in.left);
-    bool gr = in.right_kind == O_PRIMITIVE && allowed_primitive(in.right);
+    bool fl = in.left_kind == O_PRIMITIVE && compiled_primitive(in.left);
+    bool gr = in.right_kind == O_PRIMITIVE && compiled_primitive(in.right);
     if (in.op == TK_COMMUTE && fl) {
         value_into(BR_RARG, v.right);
         emit(bc_word(BC_LOAD, BR_LARG, true, BK_REGISTER, BR_RARG));
@@ -1641,8 +1610,8 @@ bool gen_each_rewritten(const node& v) {
 bool gen_rewritten(const node& v) {
     const derived_fn d = M.derived[v.index];
     if (d.op == TK_EACH && d.left_kind == O_DERIVED) return v.left < 0 && gen_each_rewritten(v);
-    bool fl = d.left_kind == O_PRIMITIVE && allowed_primitive(d.left);
-    bool gr = d.right_kind == O_PRIMITIVE && allowed_primitive(d.right);
+    bool fl = d.left_kind == O_PRIMITIVE && compiled_primitive(d.left);
+    bool gr = d.right_kind == O_PRIMITIVE && compiled_primitive(d.right);
     bool monadic = v.left < 0;
     if (d.op == TK_COMMUTE && fl) {
         if (monadic) {
@@ -1911,7 +1880,7 @@ void gen(int x) {
         }
         load_leaf(BR_RSLT, x);
         return;
-    case N_FNASSIGN: fail("Unsupported construct: function assignment"); return;
+    case N_FNASSIGN: fail(ERR_NONCE, "Unsupported construct: function assignment"); return;
     case N_STORE:
         if (v.src) gen_selective_store(v);
         else gen_store(v);
@@ -1953,7 +1922,7 @@ void gen(int x) {
     }
     default: {
         if (v.fn == TK_SQUAD) {
-            fail("Unsupported construct: expression");
+            fail(ERR_NONCE, "Unsupported construct: expression");
             return;
         }
         if (v.axis >= 0) {
@@ -2084,7 +2053,7 @@ void gen_result(int x, unsigned code_start, uint64_t segment) {
 int function_assignment() {
     int k = fn_assignment_entry(0, M.n_items - 1);
     if (k < 0) {
-        fail("Unsupported construct: assignment");
+        fail(ERR_NONCE, "Unsupported construct: assignment");
         return -2;
     }
     if (!framed_only("Unsupported construct: function assignment")) return -2;
@@ -2112,19 +2081,17 @@ bool store_target_holds_array(unsigned index) {
     pocket* e = as_pocket(pocket_item(M.names, index));
     unsigned c = outside_class(index);
     if (c == NC_UNDEFINED) fail_undefined(e);
-    else if (c != NC_VARIABLE) fail("Attempt to change nameclass on assignment");
+    else if (c != NC_VARIABLE) fail(ERR_NONCE, "Attempt to change nameclass on assignment");
     return !M.failed;
 }
 
 // name[…]←V or name[…]f←V as the whole statement: its node, -2 when the dfn
 // stays with the walk, -1 when the statement is none of these.
 int indexed_store() {
-    int close = 1, depth = 0;
-    for (; close < int(M.n_items); close++) {
-        if (M.items[close].kind == I_BRACKET_OPEN) depth++;
-        if (M.items[close].kind == I_BRACKET_CLOSE && --depth == 0) break;
-    }
-    if (close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
+    int close = matching_bracket(1, int(M.n_items) - 1, 1, [](int j) {
+        return M.items[j].kind == I_BRACKET_OPEN ? 1 : M.items[j].kind == I_BRACKET_CLOSE ? -1 : 0;
+    });
+    if (close < 0 || close + 1 >= int(M.n_items) || M.items[close + 1].kind != I_STORE) return -1;
     const item& name = M.items[0];
     const item& arrow = M.items[close + 1];
     if (!store_target_holds_array(name.index)) return -2;
@@ -2139,7 +2106,7 @@ int indexed_store() {
     if (n < 0) return -2;
     x.left = n;
     if (close + 2 >= int(M.n_items)) {
-        fail("Assignment requires a right argument");
+        fail(ERR_SYNTAX, "Assignment requires a right argument");
         return -2;
     }
     x.right = parse_expression(close + 2, int(M.n_items));
@@ -2169,7 +2136,7 @@ int selective_store() {
     bool names = true;
     for (int j = 1; j < close && names; j++) names = M.items[j].kind == I_VALUE && M.items[j].src == V_LOCAL;
     if (names) {
-        fail("Unsupported construct: assignment");
+        fail(ERR_NONCE, "Unsupported construct: assignment");
         return -2;
     }
     int sel = parse_expression(1, close);
@@ -2181,7 +2148,7 @@ int selective_store() {
     if (indexed) t = M.nodes[t].left;
     const node target = M.nodes[t];
     if ((t == sel && !indexed) || target.kind != N_LEAF || (target.src != V_LOCAL && target.src != V_GLOBAL)) {
-        fail("Unsupported construct: selective assignment");
+        fail(ERR_NONCE, "Unsupported construct: selective assignment");
         return -2;
     }
     if (!store_target_holds_array(target.index)) return -2;
@@ -2195,7 +2162,7 @@ int selective_store() {
     x.call_pos = open_pos;
     x.pos = arrow.pos;
     if (close + 2 >= int(M.n_items)) {
-        fail("Assignment requires a right argument");
+        fail(ERR_SYNTAX, "Assignment requires a right argument");
         return -2;
     }
     x.right = parse_expression(close + 2, int(M.n_items));
@@ -2258,17 +2225,18 @@ void mark_assigned(int x);
 uint64_t default_alpha(uint64_t s, uint64_t e) {
     uint64_t re = kw_link(e);
     if (parse_segment(s, e) != -1 || re <= e || !is_keyword(re) || !ends_statement(M.base[re])) {
-        fail(is_close(M.base[re]) ? "Unsupported construct: default left argument" : "Invalid alpha assignment");
+        fail(is_close(M.base[re]) ? ERR_NONCE : ERR_SYNTAX,
+             is_close(M.base[re]) ? "Unsupported construct: default left argument" : "Invalid alpha assignment");
         return 0;
     }
     if (!read_items(e, re)) return 0;
     if (M.n_items && M.items[M.n_items - 1].kind == I_FUNCTION) {
-        fail("Alpha assign function");
+        fail(ERR_NONCE, "Alpha assign function");
         return 0;
     }
     int value = parse_segment(e, re);
     if (value < 0) {
-        if (value == -1) fail("Assignment requires a right argument");
+        if (value == -1) fail(ERR_SYNTAX, "Assignment requires a right argument");
         return 0;
     }
     emit(bc_numbered(BC_DEFINED, 0));
@@ -2305,7 +2273,7 @@ void mark_assigned(int x) {
 
 bool compile_segments(uint64_t open) {
     if (!is_keyword(open) || M.base[open] != KW_DFN_OPEN_BRACE) {
-        fail("Invalid token");
+        fail(ERR_SYNTAX, "Invalid token");
         return false;
     }
     emit(BC_VERSION);
@@ -2323,19 +2291,19 @@ bool compile_segments(uint64_t open) {
     for (;;) {
         uint64_t e = kw_link(s);
         if (e <= s || !is_keyword(e)) {
-            fail("Invalid token");
+            fail(ERR_SYNTAX, "Invalid token");
             return false;
         }
         unsigned end = M.base[e];
         if (end == KW_GUARD) {
             uint64_t re = kw_link(e);
             if (re <= e || !is_keyword(re) || (!ends_statement(M.base[re]) && !is_close(M.base[re]))) {
-                fail("Unsupported construct: guard");
+                fail(ERR_NONCE, "Unsupported construct: guard");
                 return false;
             }
             int cond = parse_segment(s, e);
             if (cond < 0) {
-                fail("Unsupported construct: guard");
+                fail(ERR_NONCE, "Unsupported construct: guard");
                 return false;
             }
             gen(cond);
@@ -2348,7 +2316,7 @@ bool compile_segments(uint64_t open) {
             int result = parse_segment(e, re);
             if (result < 0 || (M.nodes[result].kind == N_ASSIGN && !M.nodes[result].paren) ||
                 M.nodes[result].kind == N_STORE) {
-                fail("Unsupported construct: guard");
+                fail(ERR_NONCE, "Unsupported construct: guard");
                 return false;
             }
             gen_result(result, code_start, e);
@@ -2360,7 +2328,7 @@ bool compile_segments(uint64_t open) {
         }
         if (end == KW_ERROR_GUARD) {
             // the guard's handler runs where the walk catches the error
-            fail("Dfn error guard");
+            fail(ERR_NONCE, "Dfn error guard");
             return false;
         }
         if (end == KW_DEFAULT_ALPHA) {
@@ -2369,7 +2337,7 @@ bool compile_segments(uint64_t open) {
             continue;
         }
         if (!ends_statement(end) && !is_close(end)) {
-            fail("Unsupported construct: dfn");
+            fail(ERR_NONCE, "Unsupported construct: dfn");
             return false;
         }
         int value = parse_segment(s, e);
@@ -2379,7 +2347,7 @@ bool compile_segments(uint64_t open) {
             if (v.kind == N_FNASSIGN) {
                 // the dfn's last statement gives no value: the walk's
                 if (is_close(end)) {
-                    fail("Unsupported construct: function assignment");
+                    fail(ERR_NONCE, "Unsupported construct: function assignment");
                     return false;
                 }
                 gen_function_assignment(v.index, true);
@@ -2423,6 +2391,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.n = 0;
     M.failed = false;
     M.why = nullptr;
+    M.why_error = 0;
     M.n_derived = 0;
     M.n_fn_assigns = 0;
     M.need_frame = false;
@@ -2432,7 +2401,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
     M.operands = pword(d, DW_KIND) == 5 ? 2 : pword(d, DW_KIND) == 4 ? 1 : 0;
     word code = pword(d, DW_CODE), names = pword(d, DW_NAMES);
     if (!is_pocket_word(code)) {
-        fail("Invalid token");
+        fail(ERR_SYNTAX, "Invalid token");
         return false;
     }
     pocket* c = as_pocket(code);
@@ -2446,7 +2415,7 @@ bool compile_once(pocket* d, unsigned operand_classes) {
         uint64_t around = enclosing_open(at, depth);
         if (!around) break;
         if (reads_local_of(around, M.open, close_of(M.open))) {
-            fail("Non-local name");
+            fail(ERR_NONCE, "Non-local name");
             return false;
         }
         at = around;
@@ -2531,17 +2500,7 @@ void append_enclosures(temps_node* hold) {
 
 }  // namespace
 
-int bc_dfn_diagnostic_error(const char* why) {
-    if (strstr(why, "too big") || strstr(why, "Too many")) return ERR_LIMIT;
-    // the text can never run
-    static const char* const syntax[] = {"Invalid", "Mismatched", "Empty parentheses", "Assignment requires",
-                                         "Function requires", "Indexing requires", "Semicolon",
-                                         "Dfn cannot return", "Expected array", "Operator requires",
-                                         "Dyadic operator requires", "Primitive dyadic operator"};
-    for (const char* t : syntax)
-        if (!strncmp(why, t, strlen(t))) return ERR_SYNTAX;
-    return ERR_NONCE;
-}
+int bc_dfn_diagnostic_error() { return M.why ? M.why_error : int(ERR_SYNTAX); }
 
 void bc_dfn_source_gather(temps_node* hold, temps_node* values) {
     static uint8_t seen[4096];

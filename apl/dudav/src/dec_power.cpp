@@ -209,9 +209,6 @@ void dec_power_cache_reset() { dec_power_cache = dec_power_cache_entry{1, dq_zer
 void dec_status_domain_check() {
     if (dec_take_status()) domain("nans", 49);
 }
-void fp_flags_domain_check() {
-    if (fp_flags_take()) domain("nans", 11);
-}
 
 // ==== power ====
 double power_real(double base, double exponent) {

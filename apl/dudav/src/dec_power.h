@@ -42,7 +42,6 @@ void dec_power_cache_reset();
 // DOMAIN ERROR when the thread's decimal status, or the floating-point flags,
 // show invalid operation, overflow or division by zero (both are taken).
 void dec_status_domain_check();
-void fp_flags_domain_check();
 
 // ---- the accessor kernels of the records ----
 void kernel_power_int_f64(uint64_t n);

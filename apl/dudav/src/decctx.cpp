@@ -69,10 +69,5 @@ uint32_t dec_take_status() {
 
 bool dec_context_slot_init() { return true; }   // thread-local storage needs no slot
 
-void dec_context_install(const decContext* record) {
-    thread_context = *record;
-    thread_context_ready = true;
-}
-
 // Nothing to free: each record ends with its thread. A later use starts afresh.
 void dec_context_release() { thread_context_ready = false; }

@@ -402,11 +402,6 @@ int dec_to_digits34(const decQuad& v, int* point, bool* negative, char* buffer) 
     return dec_to_digits(v, 34, 10000, point, negative, buffer);
 }
 
-decQuad text8_to_dec(const char* text, const char** end) {
-    if (end) *end = text;
-    return dq_from_string(text);
-}
-
 decQuad text_to_dec(const char16_t* text) {
     size_t length = 0;
     while (text[length]) length++;
@@ -481,8 +476,6 @@ decQuad dec_sub(const decQuad& a, const decQuad& b) { return dq_binary<decNumber
 decQuad dec_mul(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMultiply>(a, b); }
 decQuad dec_div(const decQuad& a, const decQuad& b) { return dq_binary<decNumberDivide>(a, b); }
 decQuad dec_rem(const decQuad& a, const decQuad& b) { return dq_binary<decNumberRemainder>(a, b); }
-decQuad dec_min(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMin>(a, b); }
-decQuad dec_max(const decQuad& a, const decQuad& b) { return dq_binary<decNumberMax>(a, b); }
 decQuad dec_abs(const decQuad& a) { return dq_unary<decNumberAbs>(a); }
 decQuad dec_negate(const decQuad& a) { return dq_unary<decNumberMinus>(a); }
 decQuad dec_copy_sign(const decQuad& a, const decQuad& sign_of) {
@@ -507,7 +500,6 @@ bool dec_is_negative(const decQuad& v) { return dq_is_signed(v) && !dq_is_zero(v
 bool dec_is_positive(const decQuad& v) { return !dq_is_signed(v) && !dq_is_zero(v) && !dq_is_nan(v); }
 
 decQuad dec_floor(const decQuad& v) { return integral(v, DEC_ROUND_FLOOR); }
-decQuad dec_ceiling(const decQuad& v) { return integral(v, DEC_ROUND_CEILING); }
 decQuad dec_trunc(const decQuad& v) { return integral(v, DEC_ROUND_DOWN); }
 decQuad dec_round_half_up(const decQuad& v) { return integral(v, DEC_ROUND_HALF_UP); }
 decQuad dec_round_exact(const decQuad& v) { return dq_unary<decNumberToIntegralExact>(v); }
@@ -515,11 +507,6 @@ decQuad dec_round_exact(const decQuad& v) { return dq_unary<decNumberToIntegralE
 decQuad dec_scale10(const decQuad& v, int32_t k) {
     if (k < dec_scaleb_limit) return dq_zero();
     return dq_binary<decNumberScaleB>(v, dq_from_int64(k));
-}
-decQuad dec_scale10_dec(const decQuad& v, const decQuad& k) {
-    static const decQuad limit = dq_from_int64(dec_scaleb_limit);
-    if (dec_lt(k, limit)) return dq_zero();
-    return dq_binary<decNumberScaleB>(v, k);
 }
 int32_t dec_exponent_of(const decQuad& v) { return to_i32(dq_unary<decNumberLogB>(v), DEC_ROUND_DOWN); }
 decQuad dec_frexp10(const decQuad& v, decQuad* exponent) {

@@ -90,7 +90,6 @@ uint32_t dec_status_bits();
 // inexact and underflow are left to accumulate.
 uint32_t dec_take_status();
 bool dec_context_slot_init();
-void dec_context_install(const decContext* record);
 void dec_context_release();
 
 // Digits of |v| rounded half away from zero to at most n significant digits and
@@ -101,7 +100,6 @@ int dec_to_digits34(const decQuad& v, int* point, bool* negative, char* buffer);
 // The 34 coefficient digits unrounded (no terminator), the exponent of the last digit and the sign.
 void dec_digits_raw(const decQuad& v, int* exponent, bool* negative, char* buffer34);
 decQuad text_to_dec(const char16_t* text);
-decQuad text8_to_dec(const char* text, const char** end);
 decQuad u64_to_dec(uint64_t u);
 decQuad i64_to_dec(int64_t i);
 decQuad dec_from_u32(uint32_t u);
@@ -122,8 +120,6 @@ decQuad dec_sub(const decQuad& a, const decQuad& b);
 decQuad dec_mul(const decQuad& a, const decQuad& b);
 decQuad dec_div(const decQuad& a, const decQuad& b);
 decQuad dec_rem(const decQuad& a, const decQuad& b);   // of the division truncated toward zero
-decQuad dec_min(const decQuad& a, const decQuad& b);
-decQuad dec_max(const decQuad& a, const decQuad& b);
 decQuad dec_abs(const decQuad& a);
 decQuad dec_negate(const decQuad& a);                   // a zero becomes plus zero
 decQuad dec_copy_sign(const decQuad& a, const decQuad& sign_of);
@@ -142,12 +138,10 @@ bool dec_is_positive(const decQuad& v);   // false for zeros and NaNs
 bool dec_is_negative(const decQuad& v);   // false for zeros and NaNs
 bool dec_is_signed(const decQuad& v);     // the sign bit alone
 decQuad dec_floor(const decQuad& v);
-decQuad dec_ceiling(const decQuad& v);
 decQuad dec_trunc(const decQuad& v);
 decQuad dec_round_half_up(const decQuad& v);   // halves away from zero
 decQuad dec_round_exact(const decQuad& v);     // halves to even; inexact when a fraction goes
 decQuad dec_scale10(const decQuad& v, int32_t k);
-decQuad dec_scale10_dec(const decQuad& v, const decQuad& k);
 int32_t dec_exponent_of(const decQuad& v);
 decQuad dec_frexp10(const decQuad& v, decQuad* exponent);
 

@@ -935,15 +935,7 @@ word* link_items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 int64_t small_int(word w) {
     if (!is_pocket_word(w)) return 0;
     pocket* p = as_pocket(w);
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return *static_cast<const uint8_t*>(d) & 1;
-        case ET_INT8: return *static_cast<const int8_t*>(d);
-        case ET_INT16: return *static_cast<const int16_t*>(d);
-        case ET_INT32: return *static_cast<const int32_t*>(d);
-        case ET_INT64: return *static_cast<const int64_t*>(d);
-        default: return 0;
-    }
+    return element_as_integer(p, pocket_type(p), 0);
 }
 
 // The entry of the linked-items table for the node, nullptr when none (the

@@ -88,7 +88,6 @@ void signal_error_if_nonzero(uint32_t n) {
 // the high half. This platform has no separate system error word, so both
 // forms carry errno (kind 0, a C run-time value).
 uint64_t extra_from_errno() { return uint64_t(uint32_t(errno)) << 32; }
-uint64_t extra_from_last_error() { return extra_from_errno(); }
 
 // An error while an exit's clean-up runs is system error 350. Its report
 // leaves through the exit path once more; should the clean-up fail again, the
@@ -392,41 +391,6 @@ uint32_t fp_status_clear() {
     return error_services.dec_take_status ? error_services.dec_take_status() : 0;
 }
 
-void debug_hook_step() {
-    if (debug_check_level() >= 2) heap_check_guarded();
-    if (run_event_hooks_hook) run_event_hooks_hook(12);
-}
-
-// A protected step: its own recovery point and one-shot hook, both restored.
-// The temporaries the failed step pushed live in machine frames the jump
-// leaves, so they are released down to where the step began.
-static jmp_buf* protected_step_point;
-static temps_node* protected_step_temps;
-static void protected_step_hook(uint32_t) {
-    while (g_temps_head && g_temps_head != protected_step_temps) {
-        release_slot(&g_temps_head->pocket);
-        g_temps_head = g_temps_head->link;
-    }
-    longjmp(*protected_step_point, 1);
-}
-
-void event_hook_handler(int type) {
-    if (type == 11) {
-        jmp_buf point;
-        jmp_buf* saved_point = protected_step_point;
-        temps_node* saved_temps = protected_step_temps;
-        error_hook_fn saved_hook = one_shot_error_hook;
-        protected_step_point = &point;
-        protected_step_temps = g_temps_head;
-        one_shot_error_hook = protected_step_hook;
-        if (!setjmp(point)) finish_error_context();
-        one_shot_error_hook = saved_hook;
-        protected_step_point = saved_point;
-        protected_step_temps = saved_temps;
-    }
-    if (type == 11 || type == 12) SERVICE(flush_marked_native_files);
-}
-
 void ibeam_5977() {
     acc_init_target_msg(&right_accessor, &Rarg.pocket, TARGET_INTEGER, 42);
     if (right_accessor.count != 1) signal_error(ERR_LENGTH, 42, 0, "error.cpp", __LINE__);
@@ -474,9 +438,4 @@ static void prepare_new_line(int mode, int position) {
 void execute_new_line(int mode, int position) {
     prepare_new_line(mode, position);
     fast_longjmp(executor_resume, STATE_EXECUTE_NEW_LINE);
-}
-
-void line_restart(int mode, int position, int state_code) {
-    prepare_new_line(mode, position);
-    immediate_execute(state_code);
 }

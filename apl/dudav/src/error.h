@@ -43,7 +43,6 @@ enum internal_error_codes : uint32_t {
                                  const char* source_file, int source_line, va_list args);
 void signal_error_if_nonzero(uint32_t n);
 uint64_t extra_from_errno();
-uint64_t extra_from_last_error();
 
 // Internal consistency failure: report, then leave with exit code 3.
 [[noreturn]] void system_error(int code);
@@ -134,11 +133,8 @@ void take_weak_interrupt(const char* source, int line);
 struct accessor;
 [[noreturn]] void interrupt_raiser(accessor* a);
 uint32_t fp_status_clear();
-void debug_hook_step();
-void event_hook_handler(int type);
 void ibeam_5977();   // Rarg -> Rslt; the mode of ⍳ for an empty vector argument
 void quad_em();      // ⎕EM: Rarg -> Rslt
-[[noreturn]] void line_restart(int mode, int position, int state_code);
 // What execute_new_line recorded for the executor.
 extern int new_line_mode;
 extern int new_line_position;

@@ -94,14 +94,7 @@ int fd_mark_console(int fd) {
     return fd;
 }
 
-int fd_set_binary(int) { return 0; }
-
 int fd_is_disk_file(int fd) { return fd_kind(fd) == 0; }
-
-int fd_flush(int fd) {
-    fsync(fd);
-    return 0;
-}
 
 int fd_is_open(int fd) {
     struct stat st;

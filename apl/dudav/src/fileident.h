@@ -36,9 +36,7 @@ int fd_is_tty(int fd);
 // "/dev/console" when the descriptor is a console, else nullptr.
 const char* fd_console_name(int fd);
 int fd_mark_console(int fd);     // descriptors 0-2
-int fd_set_binary(int fd);       // no newline translation exists here: 0
 int fd_is_disk_file(int fd);
-int fd_flush(int fd);
 int fd_is_open(int fd);
 // Clears the console marks (for tests).
 void fd_console_marks_clear();

@@ -135,7 +135,6 @@ void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t na
 // Walks of the definition reader's keyword buffer (links of two bytes, high
 // first, before each id byte). 0 when the chain holds no such keyword.
 uint64_t keyword_chain_find_close(const uint8_t* buffer, uint64_t last);
-uint64_t keyword_chain_find_open(const uint8_t* buffer, uint64_t last);
 
 // ---- control-structure linking (ctrllink) ----
 // base: the byte that positions count from; first: the first keyword of a

@@ -303,4 +303,3 @@ static uint64_t keyword_chain_find(const uint8_t* buffer, uint64_t last, bool cl
 }
 
 uint64_t keyword_chain_find_close(const uint8_t* buffer, uint64_t last) { return keyword_chain_find(buffer, last, true); }
-uint64_t keyword_chain_find_open(const uint8_t* buffer, uint64_t last) { return keyword_chain_find(buffer, last, false); }

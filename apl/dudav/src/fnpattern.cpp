@@ -5,6 +5,7 @@
 #include <pcre.h>
 #include "nfile.h"
 #include "error.h"
+#include "utf8form.h"
 
 namespace {
 pcre* live_pattern = nullptr;
@@ -21,13 +22,7 @@ void glob_error_hook(uint32_t code) {
 // UTF-8 of one code point into out; 0 for one UTF-8 cannot hold.
 int utf8_put(uint32_t c, char* out) {
     if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    if (c < 0x80) return out[0] = char(c), 1;
-    if (c < 0x800) return out[0] = char(0xC0 | c >> 6), out[1] = char(0x80 | (c & 0x3F)), 2;
-    if (c < 0x10000)
-        return out[0] = char(0xE0 | c >> 12), out[1] = char(0x80 | ((c >> 6) & 0x3F)), out[2] = char(0x80 | (c & 0x3F)), 3;
-    out[0] = char(0xF0 | c >> 18), out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F)), out[3] = char(0x80 | (c & 0x3F));
-    return 4;
+    return int(utf8_encode_char(c, out));
 }
 }  // namespace
 

@@ -78,9 +78,7 @@ int heap_of_address(const void* a);
 int current_heap_number();
 bool heap_is_workspace();
 bool in_workspace_heap(const void* a);
-bool same_heap(const void* a, const void* b);
 bool in_root_area(const void* a);
-bool address_is_known(const void* a);
 void heap_init();
 uint64_t heap_extend(uint64_t need, int64_t margin);
 uint64_t heap_default_margin(uint64_t need);
@@ -90,7 +88,6 @@ void root_area_clear();
 void heap_block_counts(uint64_t* free_blocks, uint64_t* used_blocks);
 uint64_t heap_usage_bytes();
 uint64_t heap_words_left();
-uint64_t temps_depth();
 void heap_for_each_block(void (*cb)(word* block));
 void heap_for_each_pocket(void (*cb)(pocket* p, void* arg), void* arg);
 // Every pocket in use that `want` accepts, each counted, in a nested vector

@@ -156,10 +156,6 @@ void character_input() {
 // Formatting by ⎕FMT comes with the formatter.
 void host_display_result() { signal_error(ERR_NONCE, 0, 0, "host", __LINE__); }
 
-// The diagnostic message of a pending error context is built by the
-// tokeniser's report code; until it is in, the context stays as it is.
-void finish_error_context() {}
-
 // ---- tokenising a right argument ----
 int tokenise_right_arg() {
     release_slot(&g_root[RW_TOKEN_VECTOR]);

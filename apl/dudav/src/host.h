@@ -60,7 +60,6 @@ void quote_quad_output();
 void host_display_result();
 void format_monadic_handler();
 void format_dyadic_handler();
-void finish_error_context();
 
 // The system-variable value cells of the least form: the cell of an id in the
 // current record (root slot 13), the session holder (11) or the workspace

@@ -168,6 +168,20 @@ bool is_simple_numeric(pocket* p) {
 bool is_char_type(unsigned t) { return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32; }
 bool is_simple_char(pocket* p) { return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && is_char_type(pocket_type(p)); }
 
+// Element k of a numeric array through the element conversion to a float,
+// the array held meanwhile.
+double element_through_float(pocket* p, uint64_t k) {
+    temps_node h;
+    temps_push(&h, add_ref(p));
+    accessor a{};
+    acc_init_target(&a, &h.pocket, ET_FLOAT64);
+    acc_seek(&a, k, 0);
+    double x = a.value.f64;
+    temps_pop(&h);
+    release_slot(&h.pocket);
+    return x;
+}
+
 // Element k of a simple numeric array.
 void put_element(json_writer& w, pocket* p, uint64_t k) {
     const void* d = pocket_data(p);
@@ -178,18 +192,9 @@ void put_element(json_writer& w, pocket* p, uint64_t k) {
         case ET_INT32: put_integer(w, static_cast<const int32_t*>(d)[k]); return;
         case ET_INT64: put_double(w, double(static_cast<const int64_t*>(d)[k])); return;
         case ET_FLOAT64: put_double(w, static_cast<const double*>(d)[k]); return;
-        default: {
+        default:
             // complex and decimal values through the element conversion
-            temps_node h;
-            temps_push(&h, add_ref(p));
-            accessor a{};
-            acc_init_target(&a, &h.pocket, ET_FLOAT64);
-            acc_seek(&a, k, 0);
-            double x = a.value.f64;
-            temps_pop(&h);
-            release_slot(&h.pocket);
-            put_double(w, x);
-        }
+            put_double(w, element_through_float(p, k));
     }
 }
 
@@ -685,14 +690,7 @@ void export_options(int64_t* format, int64_t* layout, int64_t* strict) {
     int64_t* out[3] = {format, layout, strict};
     const int64_t top[3] = {2, 1, 1};
     for (uint64_t k = 0; k < n; k++) {
-        temps_node h;
-        temps_push(&h, add_ref(l));
-        accessor a{};
-        acc_init_target(&a, &h.pocket, ET_FLOAT64);
-        acc_seek(&a, k, 0);
-        double x = a.value.f64;
-        temps_pop(&h);
-        release_slot(&h.pocket);
+        double x = element_through_float(l, k);
         l = as_pocket(Larg.pocket);
         if (x != std::floor(x) || x < 0 || x > double(top[k])) signal_error(ERR_DOMAIN, 41, 0, SRC, __LINE__);
         *out[k] = int64_t(x);

@@ -452,11 +452,9 @@ bool in_workspace_heap(const void* a) {
     const heap_record& r = heap_records[WORKSPACE_HEAP];
     return r.start && a >= static_cast<const void*>(r.start) && a < static_cast<const void*>(r.end_plus1);
 }
-bool same_heap(const void* a, const void* b) { return heap_of_address(a) == heap_of_address(b); }
 bool in_root_area(const void* a) {
     return a >= static_cast<const void*>(g_root) && a < static_cast<const void*>(g_root + ROOT_LIVE_WORDS);
 }
-bool address_is_known(const void* a) { return heap_of_address(a) != 63; }
 
 // ---------------------------------------------------------- obtaining memory
 
@@ -673,12 +671,6 @@ uint64_t heap_usage_bytes() {
 uint64_t heap_words_left() {
     uint64_t used = heap_usage_bytes() / 8, total = heap_size_limit_bytes() / 8;
     return total > used ? total - used : 0;
-}
-
-uint64_t temps_depth() {
-    uint64_t n = 0;
-    for (temps_node* t = g_temps_head; t; t = t->link) n++;
-    return n;
 }
 
 void heap_for_each_block(void (*cb)(word* block)) {

@@ -316,12 +316,6 @@ void registers_reset() {
     evaluator_reset_flags();
 }
 
-int registers_frame_3() {
-    if (!reg(1).pocket && !reg(2).pocket && !reg(3).pocket) return 0;
-    push_registers_frame(0, 3);  // counted from the code register
-    return 1;
-}
-
 void registers_park(temps_node* nodes, int first_slot, int n) {
     for (int i = 0; i < n; i++) {
         temps_node& t = nodes[i];

@@ -99,14 +99,6 @@ uint64_t object_size_count(word* slot, uint64_t depth, uint64_t mask, word conte
     }
 }
 
-uint64_t object_size_count_same_heap(word* slot, uint64_t depth, uint64_t mask, word context) {
-    if (!is_pocket_word(*slot)) return mask;
-    int h = heap_of_address(as_pocket(*slot));
-    if (depth == 0) same_heap_number = h;
-    else if (h != same_heap_number) return 0;
-    return object_size_count(slot, depth, mask, context);
-}
-
 uint64_t object_size_count_arrays_once(word* slot, uint64_t depth, uint64_t mask, word context) {
     if (depth > object_size_deepest) object_size_deepest = depth;
     if (!is_pocket_word(*slot)) return mask;

@@ -1,5 +1,6 @@
 // Output streams: records, the attached stream, translation and specials.
 #include "outstream.h"
+#include "utf8form.h"
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -85,15 +86,7 @@ void emit(const uint8_t* b, size_t n) {
 
 size_t utf8(uint32_t c, uint8_t* out) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) { out[0] = uint8_t(c); return 1; }
-    if (c < 0x800) { out[0] = uint8_t(0xC0 | c >> 6); out[1] = uint8_t(0x80 | (c & 0x3F)); return 2; }
-    if (c < 0x10000) {
-        out[0] = uint8_t(0xE0 | c >> 12); out[1] = uint8_t(0x80 | ((c >> 6) & 0x3F)); out[2] = uint8_t(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = uint8_t(0xF0 | c >> 18); out[1] = uint8_t(0x80 | ((c >> 12) & 0x3F));
-    out[2] = uint8_t(0x80 | ((c >> 6) & 0x3F)); out[3] = uint8_t(0x80 | (c & 0x3F));
-    return 4;
+    return utf8_encode_char(c, out);
 }
 
 uint8_t row_length(const output_table* t, uint32_t row, uint32_t mode) { return t->row_lengths[row * t->modes + mode]; }

@@ -140,11 +140,9 @@ pocket* wchar32_scalar(uint32_t cp);
 
 pocket* wide_string_array(const char16_t* s);
 inline pocket* make_wstr_array(const char16_t* s) { return wide_string_array(s); }
-pocket* ucs2_string_array(const char16_t* s);
 pocket* narrow_string_array(const char* s);
 pocket* ucs4_string_array(const char32_t* s);
 pocket* symbol_name_vector(pocket* node);
-pocket* symbol_name_vector_held(pocket* node);
 
 void array_unshare(word* slot);
 

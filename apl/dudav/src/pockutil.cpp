@@ -311,14 +311,6 @@ pocket* wide_string_array(const char16_t* s) {
     return p;
 }
 
-pocket* ucs2_string_array(const char16_t* s) {
-    if (!s || !*s) return empty_char_vector();
-    uint64_t n = str16_length(s);
-    pocket* p = pocket_alloc(ET_WCHAR16, 1, n);
-    memcpy(&p->w[1], s, n * 2);
-    return p;
-}
-
 pocket* narrow_string_array(const char* s) {
     if (!s || !*s) return empty_char_vector();
     uint64_t n = strlen(s);
@@ -368,8 +360,6 @@ pocket* symbol_name_vector(pocket* node) {
     }
     return p;
 }
-
-pocket* symbol_name_vector_held(pocket* node) { return symbol_name_vector(node); }
 
 // ---- copy on write ----
 

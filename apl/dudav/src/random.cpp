@@ -268,19 +268,6 @@ static void unshare_record_vector() {
 
 word rl_item(int i) { return full_items(full_record(i, 790))[i]; }
 
-void rl_unshare_item(int i) {
-    full_record(i, 790);
-    unshare_record_vector();
-    word* item = &full_items(*rl_slot())[i];
-    if (!is_pocket_word(*item) || as_pocket(*item)->ref_count < 2) return;
-    temps_node t;
-    temps_push(&t, as_pocket(*item));
-    *item = 0;
-    array_unshare(&t.pocket);
-    full_items(*rl_slot())[i] = t.pocket;
-    temps_pop(&t);
-}
-
 void rl_put_item(int i, pocket* p) {
     temps_node hold;
     temps_push(&hold, p);

@@ -22,7 +22,6 @@ void rl_set_state(int i, int32_t v);
 void rl_expand();
 word rl_item(int i);              // not counted; 0 when absent
 void rl_put_item(int i, pocket* p);  // takes the caller's count
-void rl_unshare_item(int i);
 
 void rl_load_state();
 void rl_store_state();

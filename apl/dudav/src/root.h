@@ -116,7 +116,6 @@ int release_if_unheld(pocket* p);
 void result_to_right_arg();
 void registers_reset();
 void registers_release_all();
-int registers_frame_3();   // 1 when a frame was pushed, 0 when slots 1-3 were empty
 
 struct kind_rule {
     uint64_t floor;

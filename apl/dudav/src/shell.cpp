@@ -26,6 +26,7 @@
 #include "syscmd.h"
 #include "util.h"
 #include "nfile.h"
+#include "utf8form.h"
 
 extern char** environ;
 
@@ -85,18 +86,6 @@ static void shell_abandon(uint32_t) {
 
 // ---- the command text ----
 
-static size_t utf8_put(char* out, uint32_t c) {
-    if (c < 0x80) { out[0] = char(c); return 1; }
-    if (c < 0x800) { out[0] = char(0xC0 | c >> 6); out[1] = char(0x80 | (c & 0x3F)); return 2; }
-    if (c < 0x10000) {
-        out[0] = char(0xE0 | c >> 12), out[1] = char(0x80 | ((c >> 6) & 0x3F)), out[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | c >> 18), out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F)), out[3] = char(0x80 | (c & 0x3F));
-    return 4;
-}
-
 // The characters of a simple character array (any rank: the ravel) as
 // UTF-8 into shell_command_text; an empty array of any type is the empty
 // command. DOMAIN ERROR for anything else or a NUL, which the shell could
@@ -117,7 +106,7 @@ static size_t command_text_of(pocket* p, const char* prefix) {
             shell_free_buffers();
             signal_error(ERR_DOMAIN, 0, 0, "shell", __LINE__);
         }
-        o += utf8_put(t + o, c);
+        o += utf8_encode_char(c, t + o);
     }
     t[o] = 0;
     return o - lead;

@@ -362,10 +362,6 @@ uint32_t call_with_text_buffer(text_walk_sink sink, uintptr_t sink_data, uintptr
     return d.error_code;
 }
 
-uint32_t call_with_text_buffer_plain(text_walk_sink sink, uintptr_t user) {
-    return call_with_text_buffer(sink, 0, user);
-}
-
 // ---- the error report ----
 namespace {
 

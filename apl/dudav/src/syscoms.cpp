@@ -23,6 +23,7 @@
 #include "ws.h"
 #include "ws_status.h"
 #include "ws_precond.h"
+#include "utf8form.h"
 
 namespace {
 constexpr uint8_t WS_MAGIC = 0xAA, WS_KIND_WORKSPACE = 3;
@@ -281,13 +282,7 @@ bool utf32_to_path(const char32_t* s, char* out, size_t room) {
         char b[4];
         size_t m;
         if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return false;
-        if (c < 0x80) b[0] = char(c), m = 1;
-        else if (c < 0x800) b[0] = char(0xC0 | (c >> 6)), b[1] = char(0x80 | (c & 63)), m = 2;
-        else if (c < 0x10000)
-            b[0] = char(0xE0 | (c >> 12)), b[1] = char(0x80 | ((c >> 6) & 63)), b[2] = char(0x80 | (c & 63)), m = 3;
-        else
-            b[0] = char(0xF0 | (c >> 18)), b[1] = char(0x80 | ((c >> 12) & 63)),
-            b[2] = char(0x80 | ((c >> 6) & 63)), b[3] = char(0x80 | (c & 63)), m = 4;
+        m = utf8_encode_char(c, b);
         if (k + m >= room) return false;
         memcpy(out + k, b, m);
         k += m;

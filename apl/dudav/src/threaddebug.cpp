@@ -194,11 +194,6 @@ bool thread_is_paused(uint32_t number) {
     return t && (t->flags & FLAG_PAUSED);
 }
 
-bool top_frame_is_suspended() {
-    pocket* top = si_top();
-    return top && frame_is_function(top) && frame_is_suspended(top);
-}
-
 pocket* thread_saved_chain(uint32_t number) {
     apl_thread* t = thread_of(number);
     if (!t || t == running_thread) return nullptr;

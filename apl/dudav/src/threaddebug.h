@@ -53,8 +53,6 @@ bool thread_is_paused(uint32_t number);
 // thread, an unknown number or none).
 struct pocket;
 pocket* thread_saved_chain(uint32_t number);
-// The running chain's top frame is a suspended function.
-bool top_frame_is_suspended();
 // The window key of the first function frame of that thread's own chain; -1
 // for an unknown number, 0 for none.
 int64_t thread_window_key(uint32_t number);

@@ -52,7 +52,6 @@ constexpr int TF_POCKET = 5, TF_MASK = 6, TF_RECORD = 7, TF_OFFSET = 8, TF_REMAI
 uint64_t object_size_of(pocket* node);
 uint64_t object_size_walk(trav_before_fn before);
 uint64_t object_size_count(word* slot, uint64_t depth, uint64_t mask, word context);
-uint64_t object_size_count_same_heap(word* slot, uint64_t depth, uint64_t mask, word context);
 uint64_t object_size_count_arrays_once(word* slot, uint64_t depth, uint64_t mask, word context);
 int64_t record_size_shallow(pocket* record);   // in (negative) size words
 extern uint64_t object_size_deepest;            // largest depth the arrays-once variant met

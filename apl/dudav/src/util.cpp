@@ -62,12 +62,6 @@ size_t wide_append(char16_t* buffer, const char16_t* text, size_t capacity) {
     return n;
 }
 
-// The decimal part of these flags belongs to the thread's decimal context,
-// which the decimal arithmetic keeps; until then only the binary flags count.
-uint32_t fp_flags_with_decimal() {
-    return uint32_t(fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
-}
-
 int popcount64(uint64_t v) {
     v = v - ((v >> 1) & 0x5555555555555555ULL);
     v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
@@ -336,7 +330,6 @@ int64_t elapsed_ms_since_start() {
     if (origin < 0) origin = now;
     return now - origin;
 }
-int64_t elapsed_since(int64_t start_ms) { return elapsed_ms_since_start() - start_ms; }
 
 // ---- console line buffer ----
 char16_t console_line_buffer[CONSOLE_LINE_CELLS];

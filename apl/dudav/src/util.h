@@ -10,7 +10,6 @@
 [[noreturn]] void signal_not_found();
 int config_int_value(const char16_t* name, int dflt, int minimum, int maximum);
 size_t wide_append(char16_t* buffer, const char16_t* text, size_t capacity);
-uint32_t fp_flags_with_decimal();
 int popcount64(uint64_t v);
 
 int float_tolerant_equal(double a, double b, double ct);
@@ -67,7 +66,6 @@ uint32_t fp_environment_check();
 [[noreturn]] void fpe_trap_handler(int s);
 
 int64_t elapsed_ms_since_start();
-int64_t elapsed_since(int64_t start_ms);
 
 // ---- console line buffer ----
 constexpr size_t CONSOLE_LINE_CELLS = 2065;
