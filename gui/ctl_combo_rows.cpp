@@ -53,6 +53,7 @@ void combo_set_rows(int n) {
     SetWindowPos(w, 0, 0, 0, r.right - r.left, b.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (shown) ShowWindow(w, SW_SHOWNA);
     if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 1, 0);
+    settle_open_geometry(n, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, false);   // a given height reads the new one
 }
 
 void combo_fit_images(int n) {
