@@ -271,6 +271,8 @@ int gui_default_pixel_type() {
     return pixel_type;
 }
 
+int gui_own_coord(int n) { return gui_head(n) ? own_mode(n) : -1; }
+
 int gui_effective_coord(int n) {
     for (int guard = 0; guard < 1 << 20; guard++) {
         int32_t* h = gui_head(n);

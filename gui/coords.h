@@ -47,6 +47,8 @@ void pixel_size_to_coords_in(int w, int h, const coord_frame& f, int mode, doubl
 int gui_property_id(const char16_t* name);
 // "TAVREL_PIXEL_TYPE" matched exactly against the keywords, else RealPixel; read once.
 int gui_default_pixel_type();
+// The Coord the object itself names (Inherit when none), -1 for no object.
+int gui_own_coord(int n);
 // The object's own mode, Inherit walked up and Pixel resolved; -1 when the
 // chain of Inherit ends without a parent.
 int gui_effective_coord(int n);

@@ -16,7 +16,7 @@ constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52;
 constexpr int ID_STYLE = 20, ID_THUMB = 130, ID_RANGE = 131, ID_STEP = 132, ID_WRAP = 135, ID_LIMITS = 136,
               ID_SELRANGE = 139, ID_TICKALIGN = 291, ID_TICKSPACING = 292, ID_HASTICKS = 293, ID_SHOWTHUMB = 294,
               ID_TRACKRECT = 295, ID_THUMBRECT = 296,
-              ID_HSCROLL = 134, ID_INTERVAL = 422;
+              ID_VSCROLL = 133, ID_HSCROLL = 134, ID_INTERVAL = 422;
 constexpr int WE_SCROLL = 37, WE_SPIN = 420, WE_THUMBDRAG = 440;
 constexpr int RANGE_MAX = 32767;           // the largest Range a bar takes
 constexpr int TRACK_DEFAULT_MAX = 100;     // a bar's maximum when neither Range nor Limits is given
@@ -45,7 +45,7 @@ uint64_t length_of(word v, uint64_t lo, uint64_t hi) {
 std::map<HWND, int64_t> placed;
 
 struct staged_bars {
-    bool thumb = false, range = false, limits = false;
+    bool thumb = false, range = false, limits = false, orientation = false;
     int64_t thumb_value = 0, range_value = 0, limits_low = 0, limits_high = 0;
 } staged;
 int staged_class = 0;
@@ -151,6 +151,11 @@ void thumb_set(int n, HWND w, int64_t pos) {
 
 }  // namespace
 
+bool trackbar_vertical(int n) {
+    int64_t v;
+    return other_int(n, ID_VSCROLL, 0, &v) && v < 0;
+}
+
 bool is_comctl_bar_class(int cls) { return cls == C_TRACKBAR || cls == C_PROGRESSBAR || cls == C_UPDOWN; }
 
 uint32_t bars_style(int n, int cls) {
@@ -162,6 +167,7 @@ uint32_t bars_style(int n, int cls) {
             if (!flag(n, ID_SHOWTHUMB, true)) s |= TBS_NOTHUMB;
             if (text_is(n, ID_TICKALIGN, "Top") || text_is(n, ID_TICKALIGN, "Left")) s |= TBS_TOP;
             if (text_is(n, ID_TICKALIGN, "Both")) s |= TBS_BOTH;
+            if (trackbar_vertical(n)) s |= TBS_VERT;
             int64_t spacing;
             if (other_int(n, ID_TICKSPACING, 0, &spacing) && !spacing) s |= TBS_NOTICKS;
             break;
@@ -214,6 +220,7 @@ void bars_stage(int id, word v) {
             whole(v, 0, INT32_MIN, INT32_MAX);
             whole(v, 1, INT32_MIN, INT32_MAX);
             break;
+        case ID_VSCROLL: case ID_HSCROLL: staged.orientation = true; break;
         case ID_INTERVAL:
             if (gui_is_text(v)) refuse(ERR_DOMAIN, __LINE__);
             length_of(v, 1, 1);
@@ -237,6 +244,8 @@ void bars_commit(int n) {
     int cls = gui_head(n)[H_CLASS];
     if (!is_comctl_bar_class(cls)) return;
     if (cls == C_PROGRESSBAR && staged.limits && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
+    // a track bar lies as it was made
+    if (cls == C_TRACKBAR && staged.orientation && gui_window_handle(n)) refuse(ERR_NONCE, __LINE__);
     // Range comes first: a Thumb above the range the object will have is refused
     if (staged.thumb && cls == C_TRACKBAR) {
         int64_t low, high;
@@ -248,6 +257,8 @@ void bars_commit(int n) {
 }
 
 void bars_created(int n, HWND w) {
+    // a track bar standing upright has no horizontal bar
+    if (class_of(n) == C_TRACKBAR && trackbar_vertical(n)) gui_other_store(n, ID_HSCROLL, int_scalar_from_i64(0));
     apply_all(n, w);
     marquee_apply(n, w);
 }

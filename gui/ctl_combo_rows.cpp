@@ -27,15 +27,21 @@ int64_t combo_rows_given(int n) {
     return v && ok && r >= 0 ? r : -1;
 }
 
-int combo_drop_height(int n, int64_t rows) {
-    int cy = int(object_font_char_size(n) >> 16);
-    return combobox_edit_height(n) + cy * int(rows + 1) + 2;
+// The one height of a drop-down combo, as it was made: ⎕WC, ⎕WS Rows, its
+// images and the fitting at every resize all take it, so that they never
+// push the window to and fro.
+int combo_drop_height(int n) {
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(n, &b);
+    return b.height;
 }
 
 void combo_set_rows(int n) {
     HWND w = HWND(gui_window_handle(n));
     int64_t rows = combo_rows_given(n);
     if (!w || rows < 0 || simple_combo(w)) return;
+    pixel_box b{0, 0, 0, 0};
+    init_object_geometry(n, &b);
     RECT r;
     GetWindowRect(w, &r);
     bool dropped = SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0) != 0;
@@ -44,10 +50,10 @@ void combo_set_rows(int n) {
     // hidden while it moves: the place it leaves is drawn again once, then it draws itself anew
     bool shown = (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) && visible_given(n);
     if (shown) show_without_redraw(w, false, gui_class_of(n));
-    SetWindowPos(w, 0, 0, 0, r.right - r.left, combo_drop_height(n, rows),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    SetWindowPos(w, 0, 0, 0, r.right - r.left, b.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (shown) ShowWindow(w, SW_SHOWNA);
     if (dropped) SendMessageW(w, CB_SHOWDROPDOWN, 1, 0);
+    settle_open_geometry(n, RECT{b.x, b.y, b.x + b.width, b.y + b.height}, false);   // a given height reads the new one
 }
 
 void combo_fit_images(int n) {
@@ -73,11 +79,13 @@ void combo_dropdown_fit(int n) {
         running = true;
         if (int64_t rows = combo_rows_given(n); rows >= 0) {
             int item = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
-            int cy = combobox_edit_height(n) + int(rows) * item + (simple_combo(combo) ? 0 : 6);
+            // a drop-down one takes the height it was made with, which its record reads
+            int cy = simple_combo(combo) ? combobox_edit_height(n) + int(rows) * item : combo_drop_height(n);
             RECT r;
             GetWindowRect(w, &r);
             // the layer's edit field keeps its height when the window grows, owner-drawn or not
-            SetWindowPos(w, 0, 0, 0, r.right - r.left, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (r.bottom - r.top != cy)
+                SetWindowPos(w, 0, 0, 0, r.right - r.left, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         RECT inner;
         GetClientRect(combo, &inner);

@@ -38,6 +38,8 @@ void bars_other_set(int n, int id);
 pocket* bars_answer(int n, int id);
 bool is_comctl_bar_class(int cls);
 uint32_t bars_style(int n, int cls);
+// A TrackBar given a VScroll bar stands upright.
+bool trackbar_vertical(int n);
 // UDN_DELTAPOS of an UpDown object: the answer, -1 when the control is no such object's.
 struct NMHDR;
 LRESULT bars_delta(HWND control, NMHDR* h);

@@ -4,6 +4,7 @@
 #include "geometry.h"
 #include <cstdio>
 #include <cstdlib>
+#include "ctl_lists.h"
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "gui_fonts.h"
@@ -350,7 +351,9 @@ void init_object_geometry(int n, pixel_box* out, uint32_t style) {
                 if (text) value_text_dimensions(text, 1, &tr, &tc), c = tc > c ? tc : c;
                 if (!simple) r = combo_rows_given(n) >= 0 ? combo_rows_given(n) : r < COMBO_ROWS_MAX ? r : COMBO_ROWS_MAX;
             } else if (cls == CC_TRACKBAR) {
-                r = 1, c = 0;   // the layer's track bars lie horizontally
+                // the box follows the way the bar is drawn
+                if (trackbar_vertical(n)) r = 0, c = 1;
+                else r = 1, c = 0;
             } else if (cls == CC_DATETIMEPICKER) {
                 c = DATE_COLUMNS;
             } else if (cls == CC_HOTKEYCONTROL) {

@@ -60,8 +60,8 @@ int combobox_edit_height(int n);
 // ---- a drop-down combo's visible rows (ctl_combo_rows.cpp) ----
 // The Rows given to a Combo, -1 when none.
 int64_t combo_rows_given(int n);
-// The window height of a drop-down combo showing that many rows of its list.
-int combo_drop_height(int n, int64_t rows);
+// The window height of a drop-down combo: its edit field and its dropped list of Rows.
+int combo_drop_height(int n);
 // A drop-down combo's window made tall enough for its Rows.
 void combo_set_rows(int n);
 // A drop-down ComboEx given other images takes the height they need.

@@ -486,7 +486,7 @@ void gui_window_adopted(int n) {
 // A property the window shows has changed in the record.
 void gui_window_sync(int n, int prop) {
     HWND w = gui_window_handle(n);
-    if (prop == PX_COORD && !w) windowless_coord_restate(n);   // before its bar places it again
+    if (prop == PX_COORD) windowless_coord_restate(n);   // before a bar places them again
     bar_objects_sync(n, prop);   // bands and tool buttons have no windows of their own
     more_property_synced(n, prop);
     if (gui_hosted_sync_hook) gui_hosted_sync_hook(n, prop);   // hosted controls place their own windows

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coords.h"
+#include "ctl_lists.h"
 #include "gui_model.h"
 #include "names.h"
 #include "root.h"
@@ -69,7 +70,8 @@ int default_scroll(int n, int cls, bool vertical) {
         case 47: return vertical && single_line_edit(n, cls) ? 0 : -2;                         // RichEdit
         case 13: case 79: return vertical ? -1 : -2;                                           // Combo, ComboEx
         case 10: case 48: case 52: return vertical ? -1 : 0;                                   // List, DragList, UpDown
-        case 43: case 46: return vertical ? (cls == 43 ? -1 : 0) : -1;                         // Grid, TrackBar
+        case 43: return -1;                                                                    // Grid
+        case 46: return vertical || trackbar_vertical(n) ? 0 : -1;                             // TrackBar
         default: return 0;
     }
 }

@@ -1,5 +1,5 @@
-// Coord changes of the windowless bar children: their numbers are kept in
-// their own units only, so the place is taken before the change and stated after.
+// Coord changes that reach the windowless bar children: their numbers are kept in
+// their own units only, so their places are taken before the change and stated after.
 #include "windowless_coord.h"
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,9 @@ struct place {
     int n = 0;
     int32_t serial = 0;
     RECT r{0, 0, 0, 0};
-} taken;
+};
+place changed;               // the object whose Coord is changing
+std::vector<place> taken;    // it and the windowless objects whose units follow it
 
 bool is_windowless(int n) {
     int cls = gui_class_of(n);
@@ -52,19 +54,44 @@ void windowless_coord_made(int n) {
     made[size_t(n)] = h[H_SERIAL];
 }
 
+// Whether k's units are n's: k and every object between them name no Coord of their own.
+bool follows(int k, int n) {
+    for (int depth = 0; k > 1 && gui_head(k) && depth < 256; depth++) {
+        if (gui_own_coord(k) != CM_INHERIT) return false;
+        int parent = gui_parent_of(k);
+        if (parent == n) return true;
+        if (parent == k) return false;
+        k = parent;
+    }
+    return false;
+}
+
 void windowless_coord_changing(int n) {
-    taken = place{};
-    if (!is_windowless(n) || !placed(n)) return;   // one being made states its numbers in the new units
-    taken = place{n, gui_head(n)[H_SERIAL], pixels_of(n)};
+    taken.clear();
+    changed = place{};
+    if (!gui_head(n)) return;
+    changed = place{n, gui_head(n)[H_SERIAL], RECT{0, 0, 0, 0}};
+    // one being made states its numbers in the new units
+    if (is_windowless(n)) {
+        if (placed(n)) taken.push_back(place{n, gui_head(n)[H_SERIAL], pixels_of(n)});
+        return;   // it holds no objects
+    }
+    for (int k = 2; k < gui_object_limit(); k++)
+        if (k != n && is_windowless(k) && placed(k) && follows(k, n))
+            taken.push_back(place{k, gui_head(k)[H_SERIAL], pixels_of(k)});
 }
 
 void windowless_coord_restate(int n) {
-    place p = taken;
-    taken = place{};
-    if (p.n != n || !placed(n) || gui_head(n)[H_SERIAL] != p.serial) return;
-    geometry_block g;
-    gui_geometry_of(n, &g);
-    gui_pixels_to_object(n, p.r, &g);
-    if (gui_given(n, PX_POSN)) gui_store(n, REC_PROPS + PX_POSN, gui_float_pair(tidy(g.y), tidy(g.x)));
-    if (gui_given(n, PX_SIZE)) gui_store(n, REC_PROPS + PX_SIZE, gui_float_pair(tidy(g.height), tidy(g.width)));
+    if (changed.n != n || !gui_head(n) || gui_head(n)[H_SERIAL] != changed.serial) taken.clear();
+    changed = place{};
+    for (const place& p : taken) {
+        int k = p.n;
+        if (!placed(k) || gui_head(k)[H_SERIAL] != p.serial) continue;
+        geometry_block g;
+        gui_geometry_of(k, &g);
+        gui_pixels_to_object(k, p.r, &g);
+        if (gui_given(k, PX_POSN)) gui_store(k, REC_PROPS + PX_POSN, gui_float_pair(tidy(g.y), tidy(g.x)));
+        if (gui_given(k, PX_SIZE)) gui_store(k, REC_PROPS + PX_SIZE, gui_float_pair(tidy(g.height), tidy(g.width)));
+    }
+    taken.clear();
 }

@@ -160,7 +160,7 @@ LRESULT mdiclient_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_MDITILE: arrange(w, true, unsigned(wp) & 1); return 1;
         case WM_MDICASCADE: arrange(w, false, 0); return 1;
-        case WM_MDIICONARRANGE: return 0;
+        case WM_MDIICONARRANGE: ArrangeIconicWindows(w); return 0;   // its children are the MDI children
         case WM_MDISETMENU: {
             client_state& s = clients[w];
             uintptr_t old = s.frame_menu;

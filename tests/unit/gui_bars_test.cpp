@@ -240,7 +240,7 @@ TEST_F(GuiBars, AnAutoSizingCoolBarFitsTheDroppedListsOfItsCombosWhenResized) {
     gui_window_make(n);
     HWND bar = window(cb), combo = window(n);
     ASSERT_NE(combo, HWND(0));
-    int five = combo_drop_height(n, 5), eight = combo_drop_height(n, 8);
+    int five = combo_drop_height(n);
     auto height = [&] {
         RECT r;
         GetWindowRect(combo, &r);
@@ -258,24 +258,24 @@ TEST_F(GuiBars, AnAutoSizingCoolBarFitsTheDroppedListsOfItsCombosWhenResized) {
         for (unsigned code : notified) k += code == RBN_AUTOSIZE;
         return k;
     };
-    // the fitted list: edit field, the rows at the item height, and the drop frame
-    int item = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    // the fitted list: the height the combo was made with for its rows
     gui_other_store(n, 59, int_scalar_from_i64(8));   // Rows stored, the window not yet told
+    int eight = combo_drop_height(n);
+    ASSERT_GT(eight, five);
     notified.clear();
     resize();
     EXPECT_EQ(autosizes(), 0);   // without the style the bar tells nobody
     // but the combo the band widened fits its list to its rows itself
-    EXPECT_EQ(height(), combobox_edit_height(n) + 8 * item + 6);
+    EXPECT_EQ(height(), eight);
     gui_other_store(n, 59, int_scalar_from_i64(5));
     SendMessageW(combo, FIT_DROPDOWN_REQUEST, 0, 0);
-    ASSERT_EQ(height(), combobox_edit_height(n) + 5 * item + 6);
+    ASSERT_EQ(height(), five);
     gui_other_store(n, 59, int_scalar_from_i64(8));
     SetWindowLongPtrW(bar, GWL_STYLE, GetWindowLongPtrW(bar, GWL_STYLE) | RBS_AUTOSIZE);
     notified.clear();
     resize();
     EXPECT_EQ(autosizes(), 1);   // the bar's own re-layout does not ask again
-    EXPECT_NE(eight, 0);
-    EXPECT_EQ(height(), combobox_edit_height(n) + 8 * item + 6);
+    EXPECT_EQ(height(), eight);
     // a wider dropped list stays wider; the list opens at that width
     SendMessageW(combo, CB_SETDROPPEDWIDTH, 900, 0);
     resize();
@@ -287,10 +287,11 @@ TEST_F(GuiBars, AnAutoSizingCoolBarFitsTheDroppedListsOfItsCombosWhenResized) {
     SendMessageW(combo, CB_SHOWDROPDOWN, 0, 0);
     // an open list is not fitted
     gui_other_store(n, 59, int_scalar_from_i64(3));
+    int three = combo_drop_height(n);
     SendMessageW(combo, CB_SHOWDROPDOWN, 1, 0);
     resize();
     SendMessageW(combo, CB_SHOWDROPDOWN, 0, 0);
-    EXPECT_NE(height(), combobox_edit_height(n) + 3 * item + 6);
+    EXPECT_NE(height(), three);
 }
 
 TEST_F(GuiBars, ButtonsShowTheirPicturesFromTheImageList) {

@@ -60,7 +60,7 @@ TEST_F(GuiComboRows, AShownComboLeavesItsPlaceToItsParentAndDrawsItselfAtTheNewH
         combo_set_rows(n);
         RECT after;
         window_rect_in_parent(c, &after);
-        EXPECT_EQ(after.bottom - after.top, combo_drop_height(n, r.rows_after)) << r.what;
+        EXPECT_EQ(after.bottom - after.top, combo_drop_height(n)) << r.what;
         EXPECT_EQ(after.top, before.top) << r.what;
         EXPECT_EQ(IsWindowVisible(c) != 0, r.visible) << r.what;
         RECT dirty{0, 0, 0, 0};

@@ -4,6 +4,8 @@
 // rectangle, snap setting and iconic arrangement under them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "../../gui/win_wrappers.h"
 #include "../../gui/wndproc.h"
 #include "../../platform/comctl/lists_bars.h"
@@ -231,6 +233,35 @@ TEST_F(GuiWrappersEdit, MDIArrangeOnAWindowThatIsNoMDIClientLinesUpItsMinimisedC
     EXPECT_EQ(rb.left, ra.right);
     EXPECT_EQ(rc.top, 90) << "a window that is not minimised stays";
     EXPECT_FALSE(mdi_method(form, 110, 0)) << "only an MDIClient cascades";
+    gui_windows_reset();
+}
+
+TEST_F(GuiWrappersEdit, MDIArrangeOnAnMDIClientLinesUpItsMinimisedSubForms) {
+    test_support::fresh_workspace();
+    gui_windows_reset();
+    gui_table_check();
+    int form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 300, 400);
+    int client = window_test_support::pixel_object(35 /* MDIClient */, form, 0, 0, 300, 400);
+    int a = window_test_support::pixel_object(GC_SUBFORM, client, 10, 10, 100, 100);
+    int b = window_test_support::pixel_object(GC_SUBFORM, client, 50, 150, 100, 100);
+    int c = window_test_support::pixel_object(GC_SUBFORM, client, 90, 250, 50, 50);
+    HWND m = HWND(gui_window_handle(client)), wa = HWND(gui_window_handle(a)), wb = HWND(gui_window_handle(b)),
+         wc = HWND(gui_window_handle(c));
+    ASSERT_TRUE(m && wa && wb && wc);
+    ASSERT_TRUE(GetWindowLongPtrW(wa, GWL_EXSTYLE) & WS_EX_MDICHILD);
+    ShowWindow(wa, SW_MINIMIZE);
+    ShowWindow(wb, SW_MINIMIZE);
+    RECT area, ra, rb, rc, before;
+    window_rect_in_parent(wc, &before);
+    GetClientRect(m, &area);
+    EXPECT_TRUE(mdi_method(client, 112, 0));
+    window_rect_in_parent(wa, &ra);
+    window_rect_in_parent(wb, &rb);
+    window_rect_in_parent(wc, &rc);
+    EXPECT_EQ(ra.bottom, area.bottom);
+    EXPECT_EQ(rb.top, ra.top);
+    EXPECT_EQ(std::abs(rb.left - ra.left), ra.right - ra.left) << "side by side";
+    EXPECT_EQ(rc.top, before.top) << "a SubForm that is not minimised stays";
     gui_windows_reset();
 }
 

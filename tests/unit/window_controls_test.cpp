@@ -4,6 +4,8 @@
 // the cursor and the resources module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,37 @@ TEST_F(ControlsTest, MdiClientMakesActivatesAndDestroysChildren) {
     EXPECT_EQ(HWND(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)), b);
     SendMessageW(client, WM_MDIDESTROY, WPARAM(b), 0);
     EXPECT_EQ(SendMessageW(client, WM_MDIGETACTIVE, 0, 0), 0);
+}
+
+TEST_F(ControlsTest, MdiClientLinesUpItsMinimisedChildrenAlongItsBottom) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefMDIChildProcW;
+    wc.lpszClassName = u"IconDoc";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    CLIENTCREATESTRUCT ccs{0, 100};
+    HWND client = CreateWindowExW(0, u"MDICLIENT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, form, 1, 0, &ccs);
+    ASSERT_NE(client, 0u);
+    HWND a = CreateMDIWindowW(u"IconDoc", u"A", 0, 10, 10, 100, 80, client, 0, 0);
+    HWND b = CreateMDIWindowW(u"IconDoc", u"B", 0, 30, 30, 100, 80, client, 0, 0);
+    HWND c = CreateMDIWindowW(u"IconDoc", u"C", 0, 50, 50, 100, 80, client, 0, 0);
+    ASSERT_TRUE(a && b && c);
+    ShowWindow(a, SW_MINIMIZE);
+    ShowWindow(b, SW_MINIMIZE);
+    EXPECT_EQ(SendMessageW(client, WM_MDIICONARRANGE, 0, 0), 0);
+    auto in_client = [&](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        MapWindowPoints(0, client, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    RECT ra = in_client(a), rb = in_client(b), rc = in_client(c), area;
+    GetClientRect(client, &area);
+    EXPECT_EQ(ra.bottom, area.bottom);
+    EXPECT_EQ(rb.top, ra.top);
+    EXPECT_EQ(std::min(ra.left, rb.left), 0);
+    EXPECT_EQ(std::abs(rb.left - ra.left), ra.right - ra.left) << "side by side";
+    EXPECT_EQ(rc.top, 50) << "a child that is not minimised stays";
+    EXPECT_TRUE(IsIconic(a) && IsIconic(b));
 }
 
 TEST_F(ControlsTest, DeferredMovesHappenTogetherAtTheEnd) {
