@@ -6,6 +6,7 @@
 
 #include "error.h"
 #include "gui_model.h"
+#include "gui_shared_answers.h"
 #include "hwnd_data.h"
 #include "../platform/windows/controls.h"
 
@@ -325,6 +326,34 @@ const value_entry* values_of(int cls, int id) {
     return nullptr;
 }
 
+bool same_text(const char16_t* a, const char16_t* b) {
+    for (; *a && *a == *b; a++, b++) {}
+    return *a == *b;
+}
+
+// The table's keywords, each spelling once, in table order.
+constexpr int MAX_KEYWORDS = 64;   // more than the table holds
+struct keyword_list {
+    const char16_t* k[MAX_KEYWORDS];
+    int count = 0;
+};
+
+const keyword_list& keywords() {
+    static const keyword_list list = [] {
+        keyword_list l;
+        for (const class_row* r = rows; r->cls; r++)
+            for (const property_entry* p = r->props; p->id; p++)
+                for (const value_entry* e = p->values; e->mask; e++) {
+                    if (!e->keyword) continue;
+                    bool seen = false;
+                    for (int i = 0; i < l.count && !seen; i++) seen = same_text(l.k[i], e->keyword);
+                    if (!seen && l.count < MAX_KEYWORDS) l.k[l.count++] = e->keyword;
+                }
+        return l;
+    }();
+    return list;
+}
+
 bool same_folded(const char16_t* a, const char16_t* b) {
     auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     for (; *a && *b; a++, b++)
@@ -412,12 +441,28 @@ pocket* gui_style_value(int n, int cls, int id) {
     return keyword ? gui_text_value(keyword) : int_scalar_from_i64(number);
 }
 
-pocket* gui_style_flag_shared(int n, int cls, int id) {
+pocket* gui_style_member_value(int n, int cls, int id) {
     if (!style_table_has(cls, id) || (!gui_window_handle(n) && cls != 80)) return nullptr;
     const char16_t* keyword;
     int number;
-    if (!style_table_get(n, cls, id, &keyword, &number) || keyword || (number != 0 && number != 1)) return nullptr;
+    if (!style_table_get(n, cls, id, &keyword, &number)) return nullptr;
+    if (keyword) {
+        int k = style_table_keyword_index(keyword);
+        return k < 0 ? nullptr : gui_shared_answer(GSA_STYLE_KEYWORDS + k);
+    }
+    if (number != 0 && number != 1) return nullptr;
     return add_ref(number ? shared_one() : shared_zero());
+}
+
+int style_table_keyword_count() { return keywords().count; }
+
+const char16_t* style_table_keyword(int k) { return k >= 0 && k < keywords().count ? keywords().k[k] : u""; }
+
+int style_table_keyword_index(const char16_t* keyword) {
+    const keyword_list& l = keywords();
+    for (int i = 0; i < l.count; i++)
+        if (same_text(l.k[i], keyword)) return i;
+    return -1;
 }
 
 int gui_style_check(int cls, int id, word value) {
