@@ -2,8 +2,6 @@
 // and the bits each keyword or Boolean value of a style property sets.
 #include "style_table.h"
 
-#include <unordered_map>
-
 #include "error.h"
 #include "gui_model.h"
 #include "gui_shared_answers.h"
@@ -279,10 +277,15 @@ void set_child_tb_ex(HWND w, int n, uint32_t m, uint32_t v) {
     if (HWND c = button_child(w)) set_tb_ex(c, n, m, v);
 }
 
-// A BrowseBox has no window: its word is kept by object, as the object's.
-std::unordered_map<int, uint32_t> browse_words;
-uint32_t get_browse(HWND, int n) { return browse_words[n]; }
-void set_browse(HWND, int n, uint32_t m, uint32_t v) { browse_words[n] = (browse_words[n] & ~m) | (v & m); }
+// A BrowseBox has no window: its word is made from the values its record
+// keeps, so it goes with the object and is saved with it.
+uint32_t get_browse(HWND, int n) {
+    style_record rec;
+    for (const property_entry* p = browsebox; p->id; p++)
+        if (word v = gui_other_value(n, p->id)) style_table_set_value(80, p->id, v, &rec);
+    return rec.value[0];
+}
+void set_browse(HWND, int, uint32_t, uint32_t) {}
 uint32_t get_color_button(HWND w, int) {
     auto* rec = reinterpret_cast<const uint32_t*>(hwnd_data_find(w, HWD_COLOR_BUTTON));
     return rec ? rec[0] : 0xFFFFFFFFu;
