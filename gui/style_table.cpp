@@ -125,6 +125,8 @@ const value_entry tb_transparent[] = FLAG_ON(TBSTYLE_TRANSPARENT, 0);
 const value_entry tb_dropdown[] = FLAG_ON(TBSTYLE_EX_DRAWDDARROWS, 2);
 const property_entry toolcontrol[] = {{363, tb_divider}, {346, tb_multiline}, {20, tb_style},
                                       {356, tb_transparent}, {370, tb_dropdown}, {0, nullptr}};
+// a ButtonEdit's button takes the bar's Style and Transparent only
+const property_entry buttonedit[] = {{20, tb_style}, {356, tb_transparent}, {0, nullptr}};
 // CoolBar
 constexpr uint32_t CB_ALIGN = CCS_BOTTOM | CCS_TOP | CCS_VERT;
 const value_entry cb_align[] = {KW(u"Bottom", CB_ALIGN, CCS_BOTTOM), KW(u"Top", CB_ALIGN, CCS_TOP),
@@ -135,18 +137,18 @@ const value_entry cb_dblclk[] = FLAG_ON(RBS_DBLCLKTOGGLE, 0);
 const value_entry cb_fixedorder[] = FLAG_ON(RBS_FIXEDORDER, 0);
 const value_entry cb_varheight[] = FLAG_ON(RBS_VARHEIGHT, 0);
 const value_entry cb_vgripper[] = FLAG_ON(RBS_VERTICALGRIPPER, 0);
-const property_entry coolbar[] = {{364, cb_align},     {363, tb_divider},   {357, cb_bandborders}, {359, cb_dblclk},
-                                  {360, cb_fixedorder}, {361, cb_varheight}, {362, cb_vgripper},    {0, nullptr}};
+const property_entry coolbar[] = {{364, cb_align},      {357, cb_bandborders}, {359, cb_dblclk},
+                                  {360, cb_fixedorder}, {361, cb_varheight},   {362, cb_vgripper}, {0, nullptr}};
 // CoolBand
 const value_entry band_newline[] = FLAG_ON(RBBS_BREAK, 0);
 const value_entry band_childedge[] = FLAG_ON(RBBS_CHILDEDGE, 0);
 const value_entry band_fixed[] = FLAG_ON(RBBS_FIXEDSIZE, 0);
-const value_entry band_varheight[] = FLAG_ON(RBBS_VARIABLEHEIGHT, 0);
 constexpr uint32_t BAND_GRIP = RBBS_NOGRIPPER | RBBS_GRIPPERALWAYS;
 const value_entry band_gripper[] = {KW(u"Auto", BAND_GRIP, 0), KW(u"Never", BAND_GRIP, RBBS_NOGRIPPER),
                                     KW(u"Always", BAND_GRIP, RBBS_GRIPPERALWAYS), END_VALUES};
+// every band keeps RBBS_VARIABLEHEIGHT: no property clears it
 const property_entry coolband[] = {{365, band_newline}, {358, band_childedge}, {366, band_fixed},
-                                   {361, band_varheight}, {367, band_gripper}, {0, nullptr}};
+                                   {367, band_gripper}, {0, nullptr}};
 // ToolButton
 const value_entry button_style[] = {KW(u"DropDown", 0xF, BTNS_DROPDOWN), KW(u"Separator", 0xF, BTNS_SEP),
                                     KW(u"Check", 0xF, BTNS_CHECK), KW(u"Radio", 0xF, BTNS_CHECKGROUP),
@@ -272,10 +274,6 @@ uint32_t get_child_style(HWND w, int n) { return button_child(w) ? get_style(but
 void set_child_style(HWND w, int n, uint32_t m, uint32_t v) {
     if (HWND c = button_child(w)) set_style(c, n, m, v);
 }
-uint32_t get_child_tb_ex(HWND w, int n) { return button_child(w) ? get_tb_ex(button_child(w), n) : 0; }
-void set_child_tb_ex(HWND w, int n, uint32_t m, uint32_t v) {
-    if (HWND c = button_child(w)) set_tb_ex(c, n, m, v);
-}
 
 // A BrowseBox has no window: its word is made from the values its record
 // keeps, so it goes with the object and is saved with it.
@@ -298,7 +296,7 @@ const class_row rows[] = {
     {70, tabcontrol, {get_style, get_exstyle, get_tc_ex}, {set_style, set_exstyle, set_tc_ex}},
     {43, grid, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {67, toolcontrol, {get_style, get_exstyle, get_tb_ex}, {set_style, set_exstyle, set_tb_ex}},
-    {89, toolcontrol, {get_child_style, nullptr, get_child_tb_ex}, {set_child_style, nullptr, set_child_tb_ex}},
+    {89, buttonedit, {get_child_style, nullptr, nullptr}, {set_child_style, nullptr, nullptr}},
     {66, coolbar, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {76, coolband, {get_band, nullptr, nullptr}, {set_band, nullptr, nullptr}},
     {68, toolbutton, {get_button, nullptr, nullptr}, {set_button, nullptr, nullptr}},
