@@ -359,6 +359,8 @@ int check_block(int n, word block, grid_range* t) {
     data_size(values, &a, &b);
     if (!grid_range_is_block(*t)) t->right = int32_t(t->left + b - 1), t->bottom = int32_t(t->top + a - 1);
     int64_t th = t->bottom - t->top + 1, tw = t->right - t->left + 1;
+    // a target whose corners are the wrong way round lies inside nothing
+    if (th < 1 || tw < 1) return ERR_LENGTH;
     if (t->top < 0 || t->left < 0 || t->bottom >= rows_of(n) || t->right >= cols_of(n)) return ERR_LENGTH;
     bool fits = (a == 1 && b == 1) || (a == th && b == tw) || (b == 1 && a == th) || (a == 1 && b == tw);
     if (!fits) return ERR_LENGTH;

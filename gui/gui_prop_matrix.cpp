@@ -117,7 +117,7 @@ const int16_t definitions[] = {
     CLS(62), GRP(BASE), M_RW, 9, 319, 337, 340, 417, 441, M_RO, 316, 317, 320, 333, 334, M_HID, 332,
     CLS(64), GRP(BASE), M_RW, 70, 71, 72, 73, 74, 77, 78, 79, 80, 312, 313, 314, 315, 433,
     CLS(65), GRP(BASE), M_RW, 2, 3, 16, 19, 27, 28, 52, 57, 67, 68, M_RO, 197,
-    CLS(66), GRP(BASE), M_RW, 16, 19, 27, 28, 60, 92, 172, 179, 387, 357, 359, 360, 361, 363, 379, M_RO, 197,
+    CLS(66), GRP(BASE), M_RW, 16, 19, 27, 28, 60, 92, 172, 179, 387, 357, 359, 360, 361, 379, M_RO, 197,
     M_HID, 91, 171,
     CLS(67), GRP(BASE), M_RW, 16, 19, 60, 68, 92, 152, 179, 368, 376, 380, 387, 440, 20, 346, 356, 363, 370,
     M_RO, 197, M_HID, 91, 151,
@@ -128,7 +128,7 @@ const int16_t definitions[] = {
     CLS(73), GRP(BASE), GRP(CTRL), M_RW, 1, 21, 22, 23, 24,
     CLS(74), GRP(BASE), GRP(FONT), M_RW, 16, 19,
     CLS(75), GRP(BASE), GRP(CTRL), GRP(FONT), GRP(XY),
-    CLS(76), GRP(BASE), M_RW, 1, 16, 19, 27, 28, 68, 95, 166, 174, 376, 380, M_RW, 358, 365, 367, 361, M_HID, 165,
+    CLS(76), GRP(BASE), M_RW, 1, 16, 19, 27, 28, 68, 95, 166, 174, 376, 380, M_RW, 358, 365, 367, M_HID, 165,
     CLS(77), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 115, 116, 117, 119, 120, 121, 122, 123, 124, 125, 126,
     CLS(78), GRP(BASE), GRP(CTRL), GRP(FONT), M_RW, 60, 118, 119, 120, 121, 122, 123, 124, 125, 126, 128, 129,
     M_RW, 127,
@@ -145,7 +145,7 @@ const int16_t definitions[] = {
     CLS(88), GRP(BASE), GRP(CTRL), M_RW, 8, 420,
     CLS(89), GRP(BASE), M_RW, 15, 16, 19, 27, 28, 57, 60, 65, 66, 67, 68, 92, 95, 138, 140, 150, 152, 172, 173, 179,
     193, 212, 213, 214, 215, 217, 218, 219, 220, 221, 222, 223, 224, 235, 276, 278, 308, 387, 421, 438, 439,
-    M_RW, 363, 346, 20, 356, 370, M_RO, 197, M_HID, 151, 171, 192,
+    M_RW, 20, 356, M_RO, 197, M_HID, 151, 171, 192,
     // a StatusField's Style names the interpreter state it shows
     CLS(38), M_RW, 52,
     // menu entries keep their place in their menu by Posn; a MenuItem's Style makes it Radio
@@ -167,9 +167,9 @@ const int16_t style_cells[] = {
     70, 346, 348, 350, 349, 20, 351, 352, 353, 354, 355, -1,  // TabControl
     43, 423, 424, -1,                                         // Grid
     67, 363, 346, 20, 356, 370, -1,                           // ToolControl
-    89, 363, 346, 20, 356, 370, -1,                                          // ButtonEdit
-    66, 363, 357, 359, 360, 361, -1,                               // CoolBar
-    76, 365, 358, 361, 367, -1,                                    // CoolBand
+    89, 20, 356, -1,                                          // ButtonEdit
+    66, 357, 359, 360, 361, -1,                               // CoolBar
+    76, 365, 358, 367, -1,                                    // CoolBand
     68, 20, -1,                                               // ToolButton
     51, 371, 372, 373, 423, -1,                               // ListView
     49, 374, -1,                                              // ProgressBar

@@ -4,6 +4,7 @@
 #include "gui_docking.h"
 #include "gui_model.h"
 #include "gui_state.h"
+#include "style_table.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ word kept_answers() {
         return 0;
     word v = gui_items(t)[T_SHARED];
     return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY &&
-                   pocket_element_count(as_pocket(v)) == uint64_t(GSA_COUNT)
+                   pocket_element_count(as_pocket(v)) == uint64_t(gui_shared_answer_count())
                ? v
                : 0;
 }
@@ -26,10 +27,30 @@ pocket* no_picture() {
     return pair;
 }
 
-pocket* made(int k) {
+// An edge code's place among the names: none, near, far.
+int attach_digit(int code) { return code == 255 ? 1 : code == 1 ? 2 : 0; }
+
+// Attach k: its edges' digits in base 3, the first edge lowest. Its items are
+// the kept names, already in the vector being made (read after the allocation).
+pocket* attach_answer(const temps_node* answers, int k) {
+    pocket* a = pocket_alloc(ET_NESTED, 1, 4);
+    for (int e = 0; e < 4; e++, k /= 3) {
+        int d = k % 3;
+        // top and bottom edges name Top or Bottom, left and right edges Left or Right
+        int name = d == 0 ? 0 : d == 1 ? (e % 2 ? 2 : 1) : (e % 2 ? 4 : 3);
+        gui_items(as_word(a))[e] = as_word(add_ref(as_pocket(gui_items(answers->pocket)[GSA_ATTACH_NAMES + name])));
+    }
+    return a;
+}
+
+pocket* made(int k, const temps_node* answers) {
+    static const char* const attach_names[] = {"None", "Top", "Left", "Bottom", "Right"};
     if (k == GSA_NO_PICTURE) return no_picture();
     if (k == GSA_NO_ALPHA) return int_scalar_from_i64(GUI_NO_ALPHA);
-    return gui_ascii_text(dockable_name(k - GSA_DOCKABLE));
+    if (k < GSA_ATTACH_NAMES) return gui_ascii_text(dockable_name(k - GSA_DOCKABLE));
+    if (k < GSA_ATTACH) return gui_ascii_text(attach_names[k - GSA_ATTACH_NAMES]);
+    if (k < GSA_STYLE_KEYWORDS) return attach_answer(answers, k - GSA_ATTACH);
+    return gui_text_value(style_table_keyword(k - GSA_STYLE_KEYWORDS));
 }
 
 }  // namespace
@@ -40,10 +61,11 @@ void gui_shared_answers_keep() {
         pocket_element_count(as_pocket(t)) <= uint64_t(T_SHARED))
         return;
     temps_node v;
-    temps_push(&v, pocket_alloc(ET_NESTED, 1, GSA_COUNT));
-    for (int k = 0; k < GSA_COUNT; k++) gui_items(v.pocket)[k] = as_word(add_ref(shared_zero()));
-    for (int k = 0; k < GSA_COUNT; k++) {
-        pocket* a = made(k);   // the vector may move meanwhile: its cell is found after
+    int count = gui_shared_answer_count();
+    temps_push(&v, pocket_alloc(ET_NESTED, 1, uint64_t(count)));
+    for (int k = 0; k < count; k++) gui_items(v.pocket)[k] = as_word(add_ref(shared_zero()));
+    for (int k = 0; k < count; k++) {
+        pocket* a = made(k, &v);   // the vector may move meanwhile: its cell is found after
         word* cell = &gui_items(v.pocket)[k];
         release_slot(cell);
         *cell = as_word(a);
@@ -54,8 +76,16 @@ void gui_shared_answers_keep() {
     *cell = v.pocket;
 }
 
+int gui_shared_answer_count() { return GSA_STYLE_KEYWORDS + style_table_keyword_count(); }
+
 pocket* gui_shared_answer(int k) {
     word v = kept_answers();
-    if (!v || k < 0 || k >= GSA_COUNT || !is_pocket_word(gui_items(v)[k])) return nullptr;
+    if (!v || k < 0 || k >= gui_shared_answer_count() || !is_pocket_word(gui_items(v)[k])) return nullptr;
     return add_ref(as_pocket(gui_items(v)[k]));
+}
+
+pocket* gui_shared_attach(const int code[4]) {
+    int k = 0;
+    for (int e = 3; e >= 0; e--) k = k * 3 + attach_digit(code[e]);
+    return gui_shared_answer(GSA_ATTACH + k);
 }

@@ -4,13 +4,20 @@
 #include "pocket.h"
 
 enum gui_shared_answer_index : int {
-    GSA_NO_PICTURE,        // ('' 0): a window's Picture that names no picture
-    GSA_NO_ALPHA,          // an AlphaBlend that blends nothing
-    GSA_DOCKABLE,          // Dockable's names, in the order of its codes
-    GSA_COUNT = GSA_DOCKABLE + 3,
+    GSA_NO_PICTURE,                       // ('' 0): a window's Picture that names no picture
+    GSA_NO_ALPHA,                         // an AlphaBlend that blends nothing
+    GSA_DOCKABLE,                         // Dockable's names, in the order of its codes
+    GSA_ATTACH_NAMES = GSA_DOCKABLE + 3,  // None, Top, Left, Bottom, Right: the items of the next
+    GSA_ATTACH = GSA_ATTACH_NAMES + 5,    // every Attach of four edges, as gui_shared_attach numbers them
+    GSA_STYLE_KEYWORDS = GSA_ATTACH + 81, // the style table's keywords, as it numbers them
 };
 
+// How many the table keeps: the fixed ones and the style keywords.
+int gui_shared_answer_count();
 // Made where the active table has none; nothing without a table. Allocates.
 void gui_shared_answers_keep();
 // Answer k (counted), or nullptr when the table holds none. Never allocates.
 pocket* gui_shared_answer(int k);
+// The Attach of the four edge codes a bar's edge gives (255 held near, 1 held
+// far, 0 none), as a kept answer (counted); nullptr when there is none.
+pocket* gui_shared_attach(const int code[4]);

@@ -296,7 +296,7 @@ pocket* gui_other_answer(int n, int id, bool member) {
         default: {
             // style bits read from the window
             int cls = gui_head(n)[H_CLASS];
-            return member ? gui_style_flag_shared(n, cls, id) : gui_style_value(n, cls, id);
+            return member ? gui_style_member_value(n, cls, id) : gui_style_value(n, cls, id);
         }
     }
 }

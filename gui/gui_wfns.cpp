@@ -436,8 +436,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         bool ok;
         return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
     }
-    if (from_window)
-        if (pocket* own = gui_window_value(n, prop)) return own;
+    if (pocket* own = from_window ? gui_window_value(n, prop) : gui_window_member_value(n, prop)) return own;
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
     return gui_default_value(n, cls, prop);
 }

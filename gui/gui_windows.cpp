@@ -7,6 +7,7 @@
 #include <vector>
 #include "colour_button.h"
 #include "gui_state.h"
+#include "gui_shared_answers.h"
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
@@ -583,6 +584,13 @@ void gui_windows_after_load() {
     rebuild_error_report();
 }
 
+pocket* gui_window_member_value(int n, int prop) {
+    int code[4];
+    if (prop != PX_ATTACH || !gui_window_handle(n) || gui_given(n, prop) || !gui_default_attach_codes(n, code))
+        return nullptr;
+    return gui_shared_attach(code);
+}
+
 pocket* gui_window_value(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) {
@@ -615,6 +623,7 @@ pocket* gui_window_value(int n, int prop) {
             // a bar not given its Attach reads the one its edge gives it
             int code[4];
             if (gui_given(n, prop) || !gui_default_attach_codes(n, code)) return nullptr;
+            if (pocket* kept = gui_shared_attach(code)) return kept;
             temps_node v;
             temps_push(&v, pocket_alloc(ET_NESTED, 1, 4));
             for (int k = 0; k < 4; k++) gui_items(v.pocket)[k] = as_word(add_ref(shared_zero()));

@@ -345,26 +345,8 @@ void filebox_run(int n, HWND owner) {
 
 // ---- BrowseBox ----
 
-// BrowseFor and HasEdit given with ⎕WS, until commit applies them.
-word staged_style[2];
-
 void browsebox_stage(int id, word v) {
-    if (id < 0) staged_style[0] = staged_style[1] = 0;
     if ((id == ID_TARGET || id == ID_STARTIN) && !text_or_texts(v)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
-    if (id == ID_BROWSEFOR) staged_style[0] = v;
-    if (id == ID_HASEDIT) staged_style[1] = v;
-}
-
-// The box has no window: its style word is kept by object for ⎕WG.
-void browsebox_commit(int n) {
-    if (!n) return;
-    if (staged_style[0]) gui_style_apply_value(n, GC_BROWSEBOX, ID_BROWSEFOR, staged_style[0]);
-    if (staged_style[1]) gui_style_apply_value(n, GC_BROWSEBOX, ID_HASEDIT, staged_style[1]);
-}
-
-void browsebox_created(int n) {
-    for (int id : {ID_BROWSEFOR, ID_HASEDIT})
-        if (word v = gui_other_value(n, id)) gui_style_apply_value(n, GC_BROWSEBOX, id, v);
 }
 
 pocket* browsebox_get(int n, int id) {
@@ -372,12 +354,11 @@ pocket* browsebox_get(int n, int id) {
     return id == ID_TARGET || id == ID_STARTIN ? gui_text_value(u"") : nullptr;
 }
 
-// The BROWSEINFOW flags of BrowseFor and HasEdit.
+// The BROWSEINFOW flags of BrowseFor and HasEdit, as the record keeps them.
 uint32_t browse_flags(int n) {
-    style_record rec;
-    for (int id : {ID_BROWSEFOR, ID_HASEDIT})
-        if (word v = gui_other_value(n, id)) style_table_set_value(GC_BROWSEBOX, id, v, &rec);
-    return rec.value[0] & rec.mask[0];
+    uint32_t words[3] = {0, 0, 0};
+    style_table_read_words(GC_BROWSEBOX, 0, n, words);
+    return words[0];
 }
 
 void browsebox_run(int n, HWND owner) {
@@ -421,7 +402,7 @@ const gui_class_hook msgbox_row = {msgbox_stage, nullptr, msgbox_created, nullpt
                                    nullptr, nullptr, nullptr, nullptr, nullptr};
 const gui_class_hook filebox_row = {filebox_stage, nullptr, nullptr, filebox_get, nullptr, nullptr, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, nullptr};
-const gui_class_hook browsebox_row = {browsebox_stage, browsebox_commit, browsebox_created, browsebox_get, nullptr, nullptr, nullptr,
+const gui_class_hook browsebox_row = {browsebox_stage, nullptr, nullptr, browsebox_get, nullptr, nullptr, nullptr,
                                       nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

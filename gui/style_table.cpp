@@ -2,10 +2,9 @@
 // and the bits each keyword or Boolean value of a style property sets.
 #include "style_table.h"
 
-#include <unordered_map>
-
 #include "error.h"
 #include "gui_model.h"
+#include "gui_shared_answers.h"
 #include "hwnd_data.h"
 #include "../platform/windows/controls.h"
 
@@ -126,6 +125,8 @@ const value_entry tb_transparent[] = FLAG_ON(TBSTYLE_TRANSPARENT, 0);
 const value_entry tb_dropdown[] = FLAG_ON(TBSTYLE_EX_DRAWDDARROWS, 2);
 const property_entry toolcontrol[] = {{363, tb_divider}, {346, tb_multiline}, {20, tb_style},
                                       {356, tb_transparent}, {370, tb_dropdown}, {0, nullptr}};
+// a ButtonEdit's button takes the bar's Style and Transparent only
+const property_entry buttonedit[] = {{20, tb_style}, {356, tb_transparent}, {0, nullptr}};
 // CoolBar
 constexpr uint32_t CB_ALIGN = CCS_BOTTOM | CCS_TOP | CCS_VERT;
 const value_entry cb_align[] = {KW(u"Bottom", CB_ALIGN, CCS_BOTTOM), KW(u"Top", CB_ALIGN, CCS_TOP),
@@ -136,18 +137,18 @@ const value_entry cb_dblclk[] = FLAG_ON(RBS_DBLCLKTOGGLE, 0);
 const value_entry cb_fixedorder[] = FLAG_ON(RBS_FIXEDORDER, 0);
 const value_entry cb_varheight[] = FLAG_ON(RBS_VARHEIGHT, 0);
 const value_entry cb_vgripper[] = FLAG_ON(RBS_VERTICALGRIPPER, 0);
-const property_entry coolbar[] = {{364, cb_align},     {363, tb_divider},   {357, cb_bandborders}, {359, cb_dblclk},
-                                  {360, cb_fixedorder}, {361, cb_varheight}, {362, cb_vgripper},    {0, nullptr}};
+const property_entry coolbar[] = {{364, cb_align},      {357, cb_bandborders}, {359, cb_dblclk},
+                                  {360, cb_fixedorder}, {361, cb_varheight},   {362, cb_vgripper}, {0, nullptr}};
 // CoolBand
 const value_entry band_newline[] = FLAG_ON(RBBS_BREAK, 0);
 const value_entry band_childedge[] = FLAG_ON(RBBS_CHILDEDGE, 0);
 const value_entry band_fixed[] = FLAG_ON(RBBS_FIXEDSIZE, 0);
-const value_entry band_varheight[] = FLAG_ON(RBBS_VARIABLEHEIGHT, 0);
 constexpr uint32_t BAND_GRIP = RBBS_NOGRIPPER | RBBS_GRIPPERALWAYS;
 const value_entry band_gripper[] = {KW(u"Auto", BAND_GRIP, 0), KW(u"Never", BAND_GRIP, RBBS_NOGRIPPER),
                                     KW(u"Always", BAND_GRIP, RBBS_GRIPPERALWAYS), END_VALUES};
+// every band keeps RBBS_VARIABLEHEIGHT: no property clears it
 const property_entry coolband[] = {{365, band_newline}, {358, band_childedge}, {366, band_fixed},
-                                   {361, band_varheight}, {367, band_gripper}, {0, nullptr}};
+                                   {367, band_gripper}, {0, nullptr}};
 // ToolButton
 const value_entry button_style[] = {KW(u"DropDown", 0xF, BTNS_DROPDOWN), KW(u"Separator", 0xF, BTNS_SEP),
                                     KW(u"Check", 0xF, BTNS_CHECK), KW(u"Radio", 0xF, BTNS_CHECKGROUP),
@@ -273,15 +274,16 @@ uint32_t get_child_style(HWND w, int n) { return button_child(w) ? get_style(but
 void set_child_style(HWND w, int n, uint32_t m, uint32_t v) {
     if (HWND c = button_child(w)) set_style(c, n, m, v);
 }
-uint32_t get_child_tb_ex(HWND w, int n) { return button_child(w) ? get_tb_ex(button_child(w), n) : 0; }
-void set_child_tb_ex(HWND w, int n, uint32_t m, uint32_t v) {
-    if (HWND c = button_child(w)) set_tb_ex(c, n, m, v);
-}
 
-// A BrowseBox has no window: its word is kept by object, as the object's.
-std::unordered_map<int, uint32_t> browse_words;
-uint32_t get_browse(HWND, int n) { return browse_words[n]; }
-void set_browse(HWND, int n, uint32_t m, uint32_t v) { browse_words[n] = (browse_words[n] & ~m) | (v & m); }
+// A BrowseBox has no window: its word is made from the values its record
+// keeps, so it goes with the object and is saved with it.
+uint32_t get_browse(HWND, int n) {
+    style_record rec;
+    for (const property_entry* p = browsebox; p->id; p++)
+        if (word v = gui_other_value(n, p->id)) style_table_set_value(80, p->id, v, &rec);
+    return rec.value[0];
+}
+void set_browse(HWND, int, uint32_t, uint32_t) {}
 uint32_t get_color_button(HWND w, int) {
     auto* rec = reinterpret_cast<const uint32_t*>(hwnd_data_find(w, HWD_COLOR_BUTTON));
     return rec ? rec[0] : 0xFFFFFFFFu;
@@ -294,7 +296,7 @@ const class_row rows[] = {
     {70, tabcontrol, {get_style, get_exstyle, get_tc_ex}, {set_style, set_exstyle, set_tc_ex}},
     {43, grid, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {67, toolcontrol, {get_style, get_exstyle, get_tb_ex}, {set_style, set_exstyle, set_tb_ex}},
-    {89, toolcontrol, {get_child_style, nullptr, get_child_tb_ex}, {set_child_style, nullptr, set_child_tb_ex}},
+    {89, buttonedit, {get_child_style, nullptr, nullptr}, {set_child_style, nullptr, nullptr}},
     {66, coolbar, {get_style, get_exstyle, nullptr}, {set_style, set_exstyle, nullptr}},
     {76, coolband, {get_band, nullptr, nullptr}, {set_band, nullptr, nullptr}},
     {68, toolbutton, {get_button, nullptr, nullptr}, {set_button, nullptr, nullptr}},
@@ -323,6 +325,34 @@ const value_entry* values_of(int cls, int id) {
     for (const property_entry* p = r->props; p->id; p++)
         if (p->id == id) return p->values;
     return nullptr;
+}
+
+bool same_text(const char16_t* a, const char16_t* b) {
+    for (; *a && *a == *b; a++, b++) {}
+    return *a == *b;
+}
+
+// The table's keywords, each spelling once, in table order.
+constexpr int MAX_KEYWORDS = 64;   // more than the table holds
+struct keyword_list {
+    const char16_t* k[MAX_KEYWORDS];
+    int count = 0;
+};
+
+const keyword_list& keywords() {
+    static const keyword_list list = [] {
+        keyword_list l;
+        for (const class_row* r = rows; r->cls; r++)
+            for (const property_entry* p = r->props; p->id; p++)
+                for (const value_entry* e = p->values; e->mask; e++) {
+                    if (!e->keyword) continue;
+                    bool seen = false;
+                    for (int i = 0; i < l.count && !seen; i++) seen = same_text(l.k[i], e->keyword);
+                    if (!seen && l.count < MAX_KEYWORDS) l.k[l.count++] = e->keyword;
+                }
+        return l;
+    }();
+    return list;
 }
 
 bool same_folded(const char16_t* a, const char16_t* b) {
@@ -412,12 +442,28 @@ pocket* gui_style_value(int n, int cls, int id) {
     return keyword ? gui_text_value(keyword) : int_scalar_from_i64(number);
 }
 
-pocket* gui_style_flag_shared(int n, int cls, int id) {
+pocket* gui_style_member_value(int n, int cls, int id) {
     if (!style_table_has(cls, id) || (!gui_window_handle(n) && cls != 80)) return nullptr;
     const char16_t* keyword;
     int number;
-    if (!style_table_get(n, cls, id, &keyword, &number) || keyword || (number != 0 && number != 1)) return nullptr;
+    if (!style_table_get(n, cls, id, &keyword, &number)) return nullptr;
+    if (keyword) {
+        int k = style_table_keyword_index(keyword);
+        return k < 0 ? nullptr : gui_shared_answer(GSA_STYLE_KEYWORDS + k);
+    }
+    if (number != 0 && number != 1) return nullptr;
     return add_ref(number ? shared_one() : shared_zero());
+}
+
+int style_table_keyword_count() { return keywords().count; }
+
+const char16_t* style_table_keyword(int k) { return k >= 0 && k < keywords().count ? keywords().k[k] : u""; }
+
+int style_table_keyword_index(const char16_t* keyword) {
+    const keyword_list& l = keywords();
+    for (int i = 0; i < l.count; i++)
+        if (same_text(l.k[i], keyword)) return i;
+    return -1;
 }
 
 int gui_style_check(int cls, int id, word value) {

@@ -526,8 +526,8 @@ const int prop_list_length[] = {
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 42, 38, 28, 13, 23, 37, 23, 90, 48,
     4, 44, 46, 1, 36, 47, 55, 35, 52, 17, 22, 32, 46, 17, 34,
-    1, 19, 22, 1, 22, 19, 24, 26, 21, 12, 44, 14, 1, 36, 11,
-    42, 23, 43, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 55,
+    1, 19, 22, 1, 22, 19, 23, 26, 21, 12, 44, 14, 1, 36, 11,
+    42, 22, 43, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 52,
 };
 
 TEST(GuiClassLists, PropListIsTypeThenTheListedRowsOfTheMatrix) {
@@ -556,10 +556,10 @@ struct accepted_props {
 
 const accepted_props written_out[] = {
     {66, u"Type Posn Size Align Event ImageListObj FCol BCol CursorObj Data Attach Handle KeepOnClose BandBorders "
-         u"DblClickToggle FixedOrder VariableHeight Divider DockChildren Redraw MethodList ChildList EventList PropList",
+         u"DblClickToggle FixedOrder VariableHeight DockChildren Redraw MethodList ChildList EventList PropList",
      u"ImageList Cursor"},
     {76, u"Type Caption Posn Size Visible Event ImageIndex FCol BCol Picture Index Data KeepOnClose ChildEdge NewLine "
-         u"GripperMode VariableHeight Dockable UndocksToRoot MethodList ChildList EventList PropList",
+         u"GripperMode Dockable UndocksToRoot MethodList ChildList EventList PropList",
      u"Bitmap"},
     {67, u"Type Posn Size Style Align Visible Event ImageListObj FontObj Data Attach Handle KeepOnClose MultiLine "
          u"Transparent Divider ShowCaptions ShowDropDown Dockable UndocksToRoot Redraw ButtonsAcceptFocus MethodList "
@@ -571,7 +571,7 @@ const accepted_props written_out[] = {
     {89, u"Type Text Posn Size Style Coord Align Border Justify Active Visible Event ImageListObj SelText Sizeable "
          u"Dragable FontObj FCol BCol CursorObj AutoConf Data Attach EdgeStyle Handle Hint HintObj Tip TipObj "
          u"FieldType MaxLength Decimals Password ValidIfEmpty ReadOnly FormatString Changed Value Translate "
-         u"Accelerator AcceptFiles KeepOnClose Divider MultiLine Transparent ShowDropDown ImageIndex Redraw TabIndex Cue ShowCueWhenFocused "
+         u"Accelerator AcceptFiles KeepOnClose Transparent ImageIndex Redraw TabIndex Cue ShowCueWhenFocused "
          u"MethodList ChildList EventList PropList",
      u"Font Cursor 3D"},
     {15, u"Type Caption Text Style Btns Default Event Data EdgeStyle KeepOnClose MethodList ChildList EventList PropList",
@@ -618,13 +618,13 @@ TEST(GuiClassLists, StyleBitMarksTheStyleTableRows) {
         {20, 70, 0x0F}, {346, 70, 0x0F}, {348, 70, 0x0F}, {350, 70, 0x0F}, {44, 80, 0x0F}, {111, 79, 0x0F},
         {127, 78, 0x0E}, {20, 78, 0x0E}, {20, 10, 0x0B}, {346, 2, 0x0B}, {350, 36, 0x0B}, {423, 43, 0x0F},
         {60, 66, 0x0B}, {364, 66, 0}, {362, 66, 0}, {366, 76, 0},
-        {363, 66, 0x0F}, {361, 76, 0x0F}, {363, 89, 0x0F}, {346, 89, 0x0F}, {370, 89, 0x0F},
+        {363, 66, 0}, {361, 76, 0}, {363, 89, 0}, {346, 89, 0}, {370, 89, 0}, {20, 89, 0x0F}, {356, 89, 0x0F},
     };
     for (const cell& c : cells) EXPECT_EQ(gui_matrix_cell(c.id, c.cls), c.value) << c.id << " " << c.cls;
     int styled = 0;
     for (int id = 0; id < GUI_PROPERTY_IDS; id++)
         for (int c = 0; c < GUI_CLASS_COUNT; c++) styled += (gui_matrix_cell(id, c) & 0x04) != 0;
-    EXPECT_EQ(styled, 66);
+    EXPECT_EQ(styled, 61);
 }
 
 }  // namespace

@@ -240,6 +240,40 @@ TEST(GuiRows, AFullListGivesNoRowUntilOneIsReleased) {
     EXPECT_EQ(gui_row_assign(late), 200);
 }
 
+// A collection walks every item of the table: what the row list holds by count
+// lives, even when the object vector no longer holds it too.
+TEST(GuiRows, ACollectionKeepsWhatTheRowsHoldAndWhatSurvivesAnExpunge) {
+    workspace_with_table();
+    int forms[3], classes[3];
+    for (int i = 0; i < 3; i++) {
+        forms[i] = new_object(GC_FORM);
+        classes[i] = new_object(GC_OCXCLASS);
+        ASSERT_EQ(gui_row_assign(classes[i]), i + 1);
+    }
+    gui_drop_record(forms[1]);
+    gui_drop_record(classes[1]);
+    heap_collect();
+    EXPECT_EQ(heap_check_guarded(), 0);
+    for (int i : {0, 2}) {
+        ASSERT_NE(gui_record(forms[i]), nullptr);
+        ASSERT_NE(gui_record(classes[i]), nullptr);
+        EXPECT_EQ(gui_head(classes[i])[H_CLASS], GC_OCXCLASS);
+        EXPECT_EQ(gui_row_assign(classes[i]), i + 1);   // the row it had
+    }
+    EXPECT_EQ(gui_record(forms[1]), nullptr);
+    EXPECT_EQ(gui_row_assign(new_object(GC_OCXCLASS)), 2);   // the expunged one's row is free
+    // the row the last holder of a record: the object vector lets go of it first
+    word* cell = &gui_items(gui_items(root_slot(RS_GUI_OBJECTS))[T_OBJECTS])[classes[2] - 1];
+    word old = *cell;
+    *cell = as_word(add_ref(shared_zero()));
+    release_word(old);
+    heap_collect();
+    EXPECT_EQ(heap_check_guarded(), 0);
+    EXPECT_EQ(collect_count(), 0u);
+    gui_row_release(3);   // its count goes with the row
+    EXPECT_EQ(heap_check_guarded(), 0);
+}
+
 // A named namespace that carries object n.
 void name_object(const char* name, int n) {
     pocket* ns = new_namespace(test_support::node(name));

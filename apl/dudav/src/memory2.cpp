@@ -420,13 +420,13 @@ static void collect_unmark_all() {
 }
 
 // The walk from the root area with the words the collector must not follow
-// detached for its duration.
+// detached for its duration. The GUI object table is walked whole: it is the
+// one holder of the object records (a namespace names its object by number),
+// and its row list holds records by count as the object vector does.
 static void collect_walk(bool sweep_weak) {
-    word session_word = 0, gui_word = 0, weak = 0;
+    word session_word = 0, weak = 0;
     pocket* st = root_slot(RS_SESSION_TEXT) >= SMALL_VALUE_LIMIT ? as_pocket(root_slot(RS_SESSION_TEXT)) : nullptr;
-    pocket* gt = root_slot(RS_GUI_OBJECTS) >= SMALL_VALUE_LIMIT ? as_pocket(root_slot(RS_GUI_OBJECTS)) : nullptr;
     if (st && used_words(st) > 3) session_word = pword(st, 3), pword(st, 3) = 0;
-    if (gt && used_words(gt) > 8) gui_word = pword(gt, 8), pword(gt, 8) = 0;
     weak = root_slot(RS_WEAK_REFS);
     if (weak >= SMALL_VALUE_LIMIT) {
         pocket* wt = as_pocket(weak);
@@ -441,13 +441,6 @@ static void collect_walk(bool sweep_weak) {
         root_slot(RS_WEAK_REFS) = weak;
     }
     if (st && used_words(st) > 3) pword(st, 3) = session_word;
-    if (gt && used_words(gt) > 8) {
-        pword(gt, 8) = gui_word;
-        if (gui_word >= SMALL_VALUE_LIMIT) {
-            pocket* gv = as_pocket(gui_word);
-            if (gv->ref_count & COUNT_MARK) gv->ref_count &= ~COUNT_MARK, marked_left--;
-        }
-    }
 }
 
 // A dead block's reference: a live target in this heap is released; a dead
