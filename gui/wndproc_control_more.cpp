@@ -145,7 +145,10 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
                     InvalidateRect(w, nullptr, 1);
                 }
             return 0;
-        default: wndproc_rows_passed(t, ROWS_CONTROL_MORE); break;
+        default:
+            if (LRESULT r; control_frame_message(w, t, msg, wp, lp, &r)) return r;
+            wndproc_rows_passed(t, ROWS_CONTROL_MORE);
+            break;
     }
     *done = false;
     return 0;
