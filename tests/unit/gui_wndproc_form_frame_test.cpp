@@ -18,6 +18,7 @@
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/menu.h"
 #include "../../platform/windows/window_extras.h"
+#include "gui_script_support.h"
 #include "window_test_support.h"
 
 namespace gui_wndproc_form_frame_test {
@@ -237,6 +238,29 @@ TEST_F(FormFrameRows, AGroupsNewCaptionIsDrawnAgainInItsBand) {
     ASSERT_TRUE(GetUpdateRect(f, &r, 0));
     EXPECT_LE(r.top, 40);
     EXPECT_LT(r.bottom, 90);
+}
+
+// A page tied to a tab, and what is on it, take their activation from the
+// tab: their own non-client activation is refused; a SubForm on no tab's
+// page keeps its own.
+TEST(FormFrameRowsOfPages, APageOfATabAndWhatIsOnItRefuseTheirOwnNonClientActivation) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 300)",
+        U"'F.B'⎕WC'TabBar' ⋄ 'F.B.A'⎕WC'TabBtn' 'One' ⋄ 'F.P'⎕WC'SubForm'('TabObj' 'F.B.A')",
+        U"'F.P.S'⎕WC'SubForm'('Posn' 5 5)('Size' 20 20)",
+        U"'F.Q'⎕WC'SubForm'('Posn' 100 100)('Size' 20 20)",
+        U"'F.T'⎕WC'TabControl'('Posn' 120 0) ⋄ 'F.T.A'⎕WC'TabButton' 'One' ⋄ 'F.T.P'⎕WC'SubForm'('TabObj' 'F.T.A')",
+        nullptr};
+    auto look = [] {
+        std::string out;
+        for (const char16_t* name : {u"F.P", u"F.P.S", u"F.Q", u"F.T.P"}) {
+            HWND w = HWND(gui_window_handle(gui_script_support::object(name)));
+            if (!w) return std::string("no window");
+            out += SendMessageW(w, WM_NCACTIVATE, 1, 0) ? "1" : "0";
+        }
+        return out;
+    };
+    EXPECT_EQ(gui_script_support::run(s, look), "0010");
 }
 
 // A window inside a tab object takes its activation from the tab: its own
