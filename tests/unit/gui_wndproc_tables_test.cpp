@@ -125,7 +125,7 @@ TEST_F(WindowProcedureTables, EveryRowOfTheRootProcedureTakesItsMessage) {
     ASSERT_NE(root, HWND(0));
     names out;
     for (const row& r : rows) {
-        if (r.msg == WM_DESTROY || r.msg == WM_CREATE) continue;   // the root's life: asked below without ending it
+        if (r.msg == WM_DESTROY || r.msg == WM_CREATE) continue;   // the root's life: asked below, by living it
         defaulted.clear();
         __builtin_memset(zeroes, 0, sizeof zeroes);
         SendMessageW(root, r.msg, 0, r.msg == WM_WINDOWPOSCHANGING ? LPARAM(zeroes) : 0);
@@ -142,6 +142,14 @@ TEST_F(WindowProcedureTables, EveryRowOfTheRootProcedureTakesItsMessage) {
     defaulted.clear();
     SendMessageW(root, WM_NULL, 0, 0);
     EXPECT_EQ(defaulted.count(WM_NULL), 1u);
+    // the root's end and its successor's start: each a row's
+    defaulted.clear();
+    DestroyWindow(root);
+    HWND again = gui_root_window();
+    ASSERT_NE(again, HWND(0));
+    EXPECT_EQ(gui_wndproc_object(again), 1) << "the new root window stands for the root object";
+    EXPECT_EQ(defaulted.count(WM_DESTROY), 0u) << "WM_DESTROY";
+    EXPECT_EQ(defaulted.count(WM_CREATE), 0u) << "WM_CREATE";
 }
 
 // The form procedure's rows, for a Form unless a row is another class's.
