@@ -185,12 +185,11 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
         {WM_MBUTTONUP, "WM_MBUTTONUP"}, {WM_RBUTTONUP, "WM_RBUTTONUP"}, {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
         {WM_CREATE, "WM_CREATE"}, {WM_CTLCOLORLISTBOX, "WM_CTLCOLORLISTBOX"}, {WM_CTLCOLORBTN, "WM_CTLCOLORBTN"},
         {WM_CTLCOLORSCROLLBAR, "WM_CTLCOLORSCROLLBAR"}, {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"},
-        {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"}, {WM_ENABLE, "WM_ENABLE (Group)", GC_GROUP},
+        {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"}, {WM_ENABLE, "WM_ENABLE (Group)", GC_GROUP}, {3124, "3124"},
     };
     // Left to the default here, each for its reason:
     // - WM_GESTURENOTIFY: the layer configures no gestures, so the notice goes on as it came;
     // - 9728 and 9729: a colour button's wrapper answers them before any form sees them;
-    // - 3124: nothing gives the layout of the sub-item information it answers with;
     // - 3039: a splitter's outline while dragging has no clause among the splitter's requests;
     // - WM_NCCALCSIZE: a child's edge is drawn by its parent just outside it, and its client area,
     //   which the geometry measures, is the whole window.
@@ -199,7 +198,7 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
     // Not built yet: 1537, the end of the bars' row track (and the track that WM_NCLBUTTONDOWN starts):
     // the parent's tracking of the rows is not described.
     const std::vector<row> left = {
-        {0x011A, "WM_GESTURENOTIFY"}, {9728, "9728"}, {9729, "9729"}, {3124, "3124"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+        {0x011A, "WM_GESTURENOTIFY"}, {9728, "9728"}, {9729, "9729"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
         {0x00A2, "WM_NCLBUTTONUP"}, {0x00A3, "WM_NCLBUTTONDBLCLK"}, {1537, "1537"}, {3039, "3039"},
     };
     EXPECT_EQ(defaulted_rows(left, GC_FORM, true).size(), left.size()) << "a row left here is built now: move it up";
