@@ -231,6 +231,7 @@ TEST_F(WindowProcedureTables, EveryRowOfTheControlProcedureTakesItsMessage) {
         {CB_SHOWDROPDOWN, "CB_SHOWDROPDOWN", CC_COMBO}, {WM_GESTURE, "WM_GESTURE"},
         {2137, "2137"}, {2138, "2138"}, {2139, "2139"}, {2140, "2140"}, {2141, "2141"}, {2142, "2142"},
         {2143, "2143"}, {2172, "2172"}, {2173, "2173"}, {2174, "2174"}, {2228, "2228"},
+        {PBM_SETPOS, "PBM_SETPOS", CC_PROGRESSBAR},
     };
     // Left to the default here, each for its reason:
     // - BM_GETCHECK: the button keeps its check itself, and the State read is taken from it;
@@ -238,12 +239,11 @@ TEST_F(WindowProcedureTables, EveryRowOfTheControlProcedureTakesItsMessage) {
     //   one window, with no child asking for colours or to be placed;
     // - 2200 and 2232: the Spinner's and the ComboEx's own procedures answer them;
     // - WM_GESTURENOTIFY: the gesture handler leaves it to the default after configuring the
-    //   gestures, and the layer has no gesture configuration to ask for;
-    // - PBM_SETPOS: a ProgressBar has no Limits or Wrap here to clamp or wrap the position by.
+    //   gestures, and the layer has no gesture configuration to ask for.
     const std::vector<row> left = {
         {BM_GETCHECK, "BM_GETCHECK"}, {WM_CTLCOLOREDIT, "WM_CTLCOLOREDIT", CC_COMBO},
         {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED", CC_COMBOEX}, {2200, "2200", CC_UPDOWN},
-        {2232, "2232", CC_COMBOEX}, {0x011A, "WM_GESTURENOTIFY"}, {PBM_SETPOS, "PBM_SETPOS", CC_PROGRESSBAR},
+        {2232, "2232", CC_COMBOEX}, {0x011A, "WM_GESTURENOTIFY"},
     };
     EXPECT_EQ(defaulted_rows(left, GC_BUTTON, false).size(), left.size()) << "a row left here is built now: move it up";
     EXPECT_EQ(defaulted_rows(rows, GC_BUTTON, false), names{});
