@@ -139,3 +139,33 @@ TEST_F(ControlFrameRows, AComboClosedByTheProgramTellsItsFormOnce) {
 }
 
 }  // namespace gui_control_frame_rows_test
+
+namespace gui_control_frame_rows_test {
+
+// When its frame paints, a visible control with an edge of its parent's has
+// the parent draw it just outside the window; a hidden one draws nothing.
+TEST_F(ControlFrameRows, AFramePaintDrawsTheParentsEdgeRoundAVisibleControl) {
+    for (int cls : {int(GC_STATIC), int(CC_TREEVIEW)}) {
+        for (bool shown : {true, false}) {
+            int c = pixel_object(cls, form, 40, 40, 30, 60);
+            gui_other_store(c, gui_property_id(u"EdgeStyle"), gui_text_value(u"Plinth"));
+            HWND w = window(c), f = window(form);
+            ASSERT_TRUE(w);
+            pump();
+            if (!shown) ShowWindow(w, SW_HIDE);
+            UpdateWindow(f);
+            const COLORREF scribble = RGB(1, 2, 3);
+            HDC dc = GetDC(f);
+            SetPixel(dc, 39, 50, scribble);   // one pixel left of the window: the edge's
+            ReleaseDC(f, dc);
+            EXPECT_EQ(SendMessageW(w, WM_NCPAINT, 1, 0), 0) << cls;
+            dc = GetDC(f);
+            EXPECT_EQ(GetPixel(dc, 39, 50) != scribble, shown) << cls << " shown " << shown;
+            ReleaseDC(f, dc);
+            DestroyWindow(w);
+            pump();
+        }
+    }
+}
+
+}  // namespace gui_control_frame_rows_test
