@@ -182,7 +182,9 @@ void show_page(HWND w) {
     // the focus goes onto the page unless the tab row keeps it
     uint32_t st = uint32_t(GetWindowLongPtrW(w, GWL_STYLE));
     if (GetFocus() == w && !(st & TCS_FOCUSNEVER)) return;
-    if (pw && (GetFocus() == w || IsChild(pw, GetFocus()) == 0) && GetFocus() && IsChild(w, GetFocus()))
+    HWND f = GetFocus();
+    bool on_page = f == pw || IsChild(pw, f);
+    if (pw && (f == w || !on_page) && f && IsChild(w, f))
         SetFocus((st & TCS_FOCUSNEVER) ? pw : w);
 }
 

@@ -193,6 +193,7 @@ pocket* named_default(int n, int cls, int id) {
         if (cls == 52 || cls == 57) return float_scalar(1.0);           // UpDown, Spinner
     }
     if (names(cls, id, U"Limits") && (cls == 52 || cls == 57)) return gui_float_pair(0.0, 2147483647.0);
+    if (names(cls, id, U"Limits") && cls == 49) return int_pair(0, 100);   // a ProgressBar's window
     if (names(cls, id, U"PageSize") && cls != 12) return int_pair(0, 0);
     if (names(cls, id, U"CalendarCols")) return zeros(6);
     if (names(cls, id, U"Coord") && cls == 16) return gui_text_value(u"Pixel");   // a Font measures in pixels

@@ -223,7 +223,7 @@ bool no_row_took(const wndproc_tie* t, bool form) {
     return (t->rows_passed & all) == all;
 }
 
-LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
+LRESULT common_rows(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
     wndproc_tie* t = wndproc_tie_of(w);
     if (msg == WM_NCDESTROY) {
         LRESULT r = wndproc_pass_on(w, t, msg, wp, lp);
@@ -385,6 +385,16 @@ LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
             break;
     }
     return wndproc_pass_on(w, t, msg, wp, lp);
+}
+
+// The parts a message passed are its own: one sent to the same window while
+// it is handled keeps its mark apart, and the outer message gets its back.
+LRESULT common(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
+    wndproc_tie* t = wndproc_tie_of(w);
+    uint16_t outer = t ? t->rows_passed : 0;
+    LRESULT r = common_rows(w, msg, wp, lp, form);
+    if ((t = wndproc_tie_of(w))) t->rows_passed = outer;
+    return r;
 }
 
 }  // namespace

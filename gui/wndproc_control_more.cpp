@@ -20,6 +20,7 @@ namespace {
 
 constexpr LRESULT SYSTEM_COLOUR = -1;
 constexpr int JUSTIFY_RIGHT = 2;
+constexpr int ID_THUMB = 130, ID_WRAP = 135;
 
 // The colour setting, or the system colour when there is none.
 COLORREF colour_or(int n, bool back, int system) {
@@ -136,6 +137,20 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
             // the width set, by whomever, is the ColumnWidth read back
             if (t->cls == CC_LIST) gui_other_store(t->object, gui_property_id(u"ColumnWidth"), int_scalar_from_i64(int64_t(wp)));
             break;
+        case PBM_SETPOS:
+            if (t->cls != CC_PROGRESSBAR) break;
+            {
+                // the position kept in the limits: past the top it wraps round, when set to
+                int64_t low = wndproc_pass_on(w, t, PBM_GETRANGE, 1, 0), high = wndproc_pass_on(w, t, PBM_GETRANGE, 0, 0);
+                int64_t pos = int32_t(wp);
+                bool ok = false;
+                word wrap = gui_other_value(t->object, ID_WRAP);
+                bool wraps = !wrap || gui_int_of(wrap, &ok) != 0;
+                if (pos > high) pos = wraps && high >= low ? low + (pos - low) % (high - low + 1) : high;
+                if (pos < low) pos = low;
+                gui_other_store(t->object, ID_THUMB, int_scalar_from_i64(pos));
+                return wndproc_pass_on(w, t, msg, WPARAM(pos), lp);
+            }
         case GM_TREE_LINES:
             // lines drawn again in the new colours: taken off and put back
             if (t->cls == CC_TREEVIEW)
@@ -145,7 +160,10 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
                     InvalidateRect(w, nullptr, 1);
                 }
             return 0;
-        default: wndproc_rows_passed(t, ROWS_CONTROL_MORE); break;
+        default:
+            if (LRESULT r; control_frame_message(w, t, msg, wp, lp, &r)) return r;
+            wndproc_rows_passed(t, ROWS_CONTROL_MORE);
+            break;
     }
     *done = false;
     return 0;

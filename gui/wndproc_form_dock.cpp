@@ -10,6 +10,7 @@ namespace {
 
 // Docker flags of the caption bar: hidden caption and no hide item for a
 // band or a control; min, max and close buttons, dockable, for a form.
+constexpr unsigned GM_DOCK_ITEM_INFO = 3124;
 constexpr uint32_t BAR_CAPTION = 0x100200, FORM_CAPTION = 24702, DOCKER_DOCKABLE = 0x8;
 
 // Whether the object's window is registered with the engine as a docker.
@@ -17,7 +18,7 @@ bool is_docker(HWND w, int n) { return dock_engine.docker_set && dock_engine.doc
 
 }  // namespace
 
-bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM, LPARAM lp, LRESULT* r) {
+bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r) {
     switch (msg) {
         case GM_DOCK_CAPTION: {
             int n = t->object, cls = t->cls;
@@ -42,6 +43,16 @@ bool form_dock_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM, LPARAM lp, 
             if (auto* rect = reinterpret_cast<RECT*>(lp)) dock_object_default_rect(t->object, DOCK_OWN_KEY, rect, nullptr);
             *r = 1;
             return true;
+        case GM_DOCK_ITEM_INFO: {
+            // a docker tells whether the item asked of it (lParam when positive, else wParam) is there
+            if (!is_docker(w, t->object)) {
+                *r = 0;
+                return true;
+            }
+            int64_t item = lp > 0 ? int64_t(lp) : int64_t(wp);
+            *r = item > 0 && item < gui_object_limit() && gui_head(int(item)) ? 1 : -1;
+            return true;
+        }
         default: wndproc_rows_passed(t, ROWS_FORM_DOCK); return false;
     }
 }

@@ -100,10 +100,14 @@ LRESULT bar_hit_test(HWND w, int n, int cls, LPARAM lp) {
     return int_of(n, PX_MOVEABLE, 0) != 0 ? HTCAPTION : HTCLIENT;
 }
 
-// The nearest tab object round the object, whose own activation stands for it.
+// The nearest tab round the object, whose own activation stands for it: the
+// TabBtn or TabButton of the page the object is, or is on.
 int tab_round(int n) {
-    for (int k = gui_parent_of(n), guard = 0; k > 1 && guard < 4096; k = gui_parent_of(k), guard++)
-        if (int c = gui_class_of(k); c == MC_TABBTN || c == MC_TABBUTTON) return k;
+    for (int k = n, guard = 0; k > 1 && guard < 4096; k = gui_parent_of(k), guard++) {
+        if (k != n)
+            if (int c = gui_class_of(k); c == MC_TABBTN || c == MC_TABBUTTON) return k;
+        if (int tab = form_tab_of(k)) return tab;
+    }
     return 0;
 }
 

@@ -17,7 +17,10 @@ int form_tab_of(int n) {
 void form_tab_make_current(int n) {
     int tab = form_tab_of(n);
     if (!tab) return;
-    if (gui_class_of(tab) == MC_TABBTN) tab_set_current(gui_parent_of(tab), tab, true);
+    // a current tab is left alone: selecting it again would move the focus
+    int holder = gui_parent_of(tab);
+    if (tab_obj_of(holder) == tab) return;
+    if (gui_class_of(tab) == MC_TABBTN) tab_set_current(holder, tab, true);
     else tab_page_select(n);
 }
 

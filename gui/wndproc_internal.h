@@ -65,6 +65,8 @@ bool system_key_command(HWND w, int shift, int vk);
 constexpr unsigned GM_MOVE_TO_RECT = 2025, GM_COLOURS_CHANGED = 2166, GM_COMBOEX_FOLLOW_EDIT = 2233, GM_TREE_LINES = 2175,
                    GM_CONTEXT_REPLAY = 2241, GM_CONTEXT_REPLAY_TOO = 2242;
 LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool* done);
+// The frame rows (painting, presses and moves about it, a combo's closing list): true when one took it.
+bool control_frame_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, LRESULT* r);
 // WM_CONTEXTMENU passed on while gui_context_menu_replay is set, so that it
 // raises no ContextMenu again on its way.
 extern bool gui_context_menu_replay;

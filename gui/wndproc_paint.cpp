@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "wndproc_internal.h"
+#include "geometry.h"
 #include "object_preview.h"
 #include "../platform/windows/controls.h"
 #include "gui_model.h"
@@ -48,6 +49,7 @@ LRESULT label_paint(HWND w, wndproc_tie* t) {
 }
 
 constexpr int COLOR_WINDOWFRAME = 6;
+constexpr unsigned GM_PAINT_BACKGROUND = 2165;
 
 void fill(HDC dc, const RECT& r, COLORREF c) {
     HBRUSH b = CreateSolidBrush(c);
@@ -86,6 +88,16 @@ void static_frame(HWND w, HDC dc, int object) {
     fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
     fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
     fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
+}
+
+// A Static's background: its BCol, else its box's colour, else its parent's BCol, else the window colour.
+COLORREF static_background(int object) {
+    COLORREF c;
+    int parent = gui_parent_of(object);
+    if (!gui_object_colour(object, true, &c) && !static_box_colour(object, &c) &&
+        !(parent > 0 && parent != object && gui_object_colour(parent, true, &c)))
+        c = GetSysColor(COLOR_WINDOW);
+    return c;
 }
 
 LRESULT static_paint(HWND w, wndproc_tie* t) {
@@ -135,19 +147,35 @@ LRESULT control_paint(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp
         }
         case WM_ERASEBKGND:
             if (window_picture_erase(t->object, w, HDC(wp))) return 1;
-            // A Static's background: its BCol, else its box's colour, else its parent's BCol, else the window colour.
             if (t->cls == GC_STATIC) {
                 RECT all;
                 GetClientRect(w, &all);
-                COLORREF c;
-                int parent = gui_parent_of(t->object);
-                if (!gui_object_colour(t->object, true, &c) && !static_box_colour(t->object, &c) &&
-                    !(parent > 0 && parent != t->object && gui_object_colour(parent, true, &c)))
-                    c = GetSysColor(COLOR_WINDOW);
-                fill(HDC(wp), all, c);
+                fill(HDC(wp), all, static_background(t->object));
                 return 1;
             }
             break;
+        case GM_PAINT_BACKGROUND: {
+            // the background painted into the context and rectangle given
+            HDC dc = HDC(wp);
+            RECT area;
+            if (lp) area = *reinterpret_cast<const RECT*>(lp);
+            else GetClientRect(w, &area);
+            if (!dc || t->cls == CC_COMBO) return 1;
+            if (t->cls == CC_COMBOEX) return wndproc_pass_on(w, t, msg, wp, lp);
+            COLORREF c;
+            if (t->cls == GC_STATIC) {
+                fill(dc, area, static_background(t->object));
+            } else if (t->cls == GC_BUTTON) {
+                // a push button without a picture shows its BCol; the others paint their own face
+                bool push = !gui_given(t->object, PX_STYLE) || gui_push_style(gui_value(t->object, REC_PROPS + PX_STYLE));
+                if (push && !button_owner_drawn(t->object) && gui_object_colour(t->object, true, &c)) fill(dc, area, c);
+            } else {
+                HBRUSH back = gui_background_brush(t->object, dc);
+                FillRect(dc, &area, back);
+                DeleteObject(back);
+            }
+            return 1;
+        }
         default: wndproc_rows_passed(t, ROWS_CONTROL_PAINT); break;
     }
     *done = false;

@@ -520,12 +520,13 @@ TEST(GuiClassLists, EveryEventRowHasItsNameNumberAndFlags) {
 // OCXControl and OLEClient list VerbList, OCXClass and OCXControl LastError, an OLEClient HelpFile and
 // ToolboxBitmap, an OLEServer ExportedEvents, an ActiveXControl ToolboxBitmap and LastError,
 // a StatusBar and a StatusField the Picture they paint, a RichEdit the File
-// it reads and writes, a SysTrayItem the Popup its icon opens.
+// it reads and writes, a SysTrayItem the Popup its icon opens, a ProgressBar
+// the Limits and Wrap its position is kept by.
 const int prop_list_length[] = {
     31, 60, 46, 36, 51, 39, 12, 17, 22, 11, 42, 35, 38, 45, 34,
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 42, 38, 28, 13, 23, 37, 23, 90, 48,
-    4, 44, 46, 1, 36, 47, 55, 35, 52, 17, 22, 32, 46, 17, 34,
+    4, 44, 46, 1, 38, 47, 55, 35, 52, 17, 22, 32, 46, 17, 34,
     1, 19, 22, 1, 22, 19, 23, 26, 21, 12, 44, 14, 1, 36, 11,
     42, 22, 43, 45, 43, 14, 34, 34, 5, 13, 8, 8, 8, 32, 52,
 };

@@ -10,6 +10,7 @@
 
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/geometry.h"
+#include "../../gui/dock_state.h"
 #include "../../gui/gui_docking.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/session_object.h"
@@ -18,6 +19,7 @@
 #include "../../platform/comctl/lists_bars.h"
 #include "../../platform/windows/menu.h"
 #include "../../platform/windows/window_extras.h"
+#include "gui_script_support.h"
 #include "window_test_support.h"
 
 namespace gui_wndproc_form_frame_test {
@@ -239,6 +241,29 @@ TEST_F(FormFrameRows, AGroupsNewCaptionIsDrawnAgainInItsBand) {
     EXPECT_LT(r.bottom, 90);
 }
 
+// A page tied to a tab, and what is on it, take their activation from the
+// tab: their own non-client activation is refused; a SubForm on no tab's
+// page keeps its own.
+TEST(FormFrameRowsOfPages, APageOfATabAndWhatIsOnItRefuseTheirOwnNonClientActivation) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form'('Coord' 'Pixel')('Size' 200 300)",
+        U"'F.B'⎕WC'TabBar' ⋄ 'F.B.A'⎕WC'TabBtn' 'One' ⋄ 'F.P'⎕WC'SubForm'('TabObj' 'F.B.A')",
+        U"'F.P.S'⎕WC'SubForm'('Posn' 5 5)('Size' 20 20)",
+        U"'F.Q'⎕WC'SubForm'('Posn' 100 100)('Size' 20 20)",
+        U"'F.T'⎕WC'TabControl'('Posn' 120 0) ⋄ 'F.T.A'⎕WC'TabButton' 'One' ⋄ 'F.T.P'⎕WC'SubForm'('TabObj' 'F.T.A')",
+        nullptr};
+    auto look = [] {
+        std::string out;
+        for (const char16_t* name : {u"F.P", u"F.P.S", u"F.Q", u"F.T.P"}) {
+            HWND w = HWND(gui_window_handle(gui_script_support::object(name)));
+            if (!w) return std::string("no window");
+            out += SendMessageW(w, WM_NCACTIVATE, 1, 0) ? "1" : "0";
+        }
+        return out;
+    };
+    EXPECT_EQ(gui_script_support::run(s, look), "0010");
+}
+
 // A window inside a tab object takes its activation from the tab: its own
 // non-client activation is refused.
 TEST_F(FormFrameRows, AnObjectInsideATabRefusesItsOwnNonClientActivation) {
@@ -312,6 +337,37 @@ TEST_F(FormFrameRows, HostedControlsHearOfFontsColoursAndClicks) {
     gui_ambient_colour_hook = saved_colour;
     gui_ambient_font_hook = saved_font;
     gui_inplace_activate_hook = saved_click;
+}
+
+}  // namespace gui_wndproc_form_frame_test
+
+namespace gui_wndproc_form_frame_test {
+
+namespace {
+int docker = 0;   // the object the stand-in engine counts as a docker
+bool stand_in_docker(HWND, int32_t key, int) { return key == docker; }
+}  // namespace
+
+// Asked after an item, a docker answers whether it is there (lParam when
+// positive, else wParam); a window that is no docker answers 0.
+TEST_F(FormFrameRows, ADockerTellsWhetherTheItemAskedOfItIsThere) {
+    constexpr unsigned ITEM_INFO = 3124;
+    auto saved_set = dock_engine.docker_set;
+    dock_engine.docker_set = stand_in_docker;
+    int sub = pixel_object(GC_SUBFORM, form, 10, 10, 50, 50), other = pixel_object(GC_BUTTON, form, 80, 10, 20, 50);
+    HWND w = window(sub);
+    ASSERT_TRUE(w);
+    docker = 0;
+    EXPECT_EQ(SendMessageW(w, ITEM_INFO, WPARAM(other), 0), 0) << "no docker";
+    docker = sub;
+    struct row {
+        WPARAM wp;
+        LPARAM lp;
+        LRESULT want;
+    } rows[] = {{WPARAM(other), 0, 1}, {0, LPARAM(other), 1}, {WPARAM(other), LPARAM(gui_object_limit() + 7), -1},
+                {WPARAM(gui_object_limit() + 7), 0, -1}, {0, 0, -1}};
+    for (const row& r : rows) EXPECT_EQ(SendMessageW(w, ITEM_INFO, r.wp, r.lp), r.want) << r.wp << " " << r.lp;
+    dock_engine.docker_set = saved_set;
 }
 
 }  // namespace gui_wndproc_form_frame_test

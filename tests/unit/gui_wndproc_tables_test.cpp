@@ -125,7 +125,7 @@ TEST_F(WindowProcedureTables, EveryRowOfTheRootProcedureTakesItsMessage) {
     ASSERT_NE(root, HWND(0));
     names out;
     for (const row& r : rows) {
-        if (r.msg == WM_DESTROY || r.msg == WM_CREATE) continue;   // the root's life: asked below without ending it
+        if (r.msg == WM_DESTROY || r.msg == WM_CREATE) continue;   // the root's life: asked below, by living it
         defaulted.clear();
         __builtin_memset(zeroes, 0, sizeof zeroes);
         SendMessageW(root, r.msg, 0, r.msg == WM_WINDOWPOSCHANGING ? LPARAM(zeroes) : 0);
@@ -142,6 +142,14 @@ TEST_F(WindowProcedureTables, EveryRowOfTheRootProcedureTakesItsMessage) {
     defaulted.clear();
     SendMessageW(root, WM_NULL, 0, 0);
     EXPECT_EQ(defaulted.count(WM_NULL), 1u);
+    // the root's end and its successor's start: each a row's
+    defaulted.clear();
+    DestroyWindow(root);
+    HWND again = gui_root_window();
+    ASSERT_NE(again, HWND(0));
+    EXPECT_EQ(gui_wndproc_object(again), 1) << "the new root window stands for the root object";
+    EXPECT_EQ(defaulted.count(WM_DESTROY), 0u) << "WM_DESTROY";
+    EXPECT_EQ(defaulted.count(WM_CREATE), 0u) << "WM_CREATE";
 }
 
 // The form procedure's rows, for a Form unless a row is another class's.
@@ -175,11 +183,13 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
         {WM_GESTURE, "WM_GESTURE"}, {WM_TIMER, "WM_TIMER"}, {2176, "2176"}, {2177, "2177"}, {2165, "2165"},
         {3031, "3031"}, {3037, "3037"}, {3043, "3043"}, {3050, "3050"}, {3053, "3053"},
         {WM_MBUTTONUP, "WM_MBUTTONUP"}, {WM_RBUTTONUP, "WM_RBUTTONUP"}, {WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
+        {WM_CREATE, "WM_CREATE"}, {WM_CTLCOLORLISTBOX, "WM_CTLCOLORLISTBOX"}, {WM_CTLCOLORBTN, "WM_CTLCOLORBTN"},
+        {WM_CTLCOLORSCROLLBAR, "WM_CTLCOLORSCROLLBAR"}, {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"},
+        {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"}, {WM_ENABLE, "WM_ENABLE (Group)", GC_GROUP}, {3124, "3124"},
     };
     // Left to the default here, each for its reason:
     // - WM_GESTURENOTIFY: the layer configures no gestures, so the notice goes on as it came;
     // - 9728 and 9729: a colour button's wrapper answers them before any form sees them;
-    // - 3124: nothing gives the layout of the sub-item information it answers with;
     // - 3039: a splitter's outline while dragging has no clause among the splitter's requests;
     // - WM_NCCALCSIZE: a child's edge is drawn by its parent just outside it, and its client area,
     //   which the geometry measures, is the whole window.
@@ -188,7 +198,7 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
     // Not built yet: 1537, the end of the bars' row track (and the track that WM_NCLBUTTONDOWN starts):
     // the parent's tracking of the rows is not described.
     const std::vector<row> left = {
-        {0x011A, "WM_GESTURENOTIFY"}, {9728, "9728"}, {9729, "9729"}, {3124, "3124"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+        {0x011A, "WM_GESTURENOTIFY"}, {9728, "9728"}, {9729, "9729"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
         {0x00A2, "WM_NCLBUTTONUP"}, {0x00A3, "WM_NCLBUTTONDBLCLK"}, {1537, "1537"}, {3039, "3039"},
     };
     EXPECT_EQ(defaulted_rows(left, GC_FORM, true).size(), left.size()) << "a row left here is built now: move it up";
@@ -215,21 +225,25 @@ TEST_F(WindowProcedureTables, EveryRowOfTheControlProcedureTakesItsMessage) {
         {0x0053, "WM_HELP"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE", GC_STATIC}, {WM_TIMER, "WM_TIMER"},
         {BM_SETCHECK, "BM_SETCHECK"}, {BM_SETSTATE, "BM_SETSTATE"}, {LB_SETCOLUMNWIDTH, "LB_SETCOLUMNWIDTH", CC_LIST},
         {0x0233, "WM_DROPFILES", 0, 1}, {2175, "2175", CC_TREEVIEW}, {2176, "2176"}, {2177, "2177"},
+        {2165, "2165", GC_STATIC}, {2165, "2165 (Button)"}, {2147, "2147"}, {2159, "2159"},
+        {WM_NCPAINT, "WM_NCPAINT", GC_STATIC}, {WM_NCPAINT, "WM_NCPAINT (Edit)", GC_EDIT},
+        {WM_NCPAINT, "WM_NCPAINT (Button)"}, {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"},
+        {CB_SHOWDROPDOWN, "CB_SHOWDROPDOWN", CC_COMBO}, {WM_GESTURE, "WM_GESTURE"},
+        {2137, "2137"}, {2138, "2138"}, {2139, "2139"}, {2140, "2140"}, {2141, "2141"}, {2142, "2142"},
+        {2143, "2143"}, {2172, "2172"}, {2173, "2173"}, {2174, "2174"}, {2228, "2228"},
+        {PBM_SETPOS, "PBM_SETPOS", CC_PROGRESSBAR},
     };
     // Left to the default here, each for its reason:
     // - BM_GETCHECK: the button keeps its check itself, and the State read is taken from it;
     // - WM_CTLCOLOREDIT from a combo's parts and WM_WINDOWPOSCHANGED of a ComboEx: the layer's combos are
     //   one window, with no child asking for colours or to be placed;
     // - 2200 and 2232: the Spinner's and the ComboEx's own procedures answer them;
-    // - WM_NCLBUTTONDOWN: a press on a control's frame raises nothing;
-    // - WM_NCPAINT of a Static: its frame by Style is the control's own frame style;
-    // - PBM_SETPOS: a ProgressBar has no Limits or Wrap here to clamp or wrap the position by.
-    // Not built yet: CB_SHOWDROPDOWN (the closing list told to the form).
+    // - WM_GESTURENOTIFY: the gesture handler leaves it to the default after configuring the
+    //   gestures, and the layer has no gesture configuration to ask for.
     const std::vector<row> left = {
         {BM_GETCHECK, "BM_GETCHECK"}, {WM_CTLCOLOREDIT, "WM_CTLCOLOREDIT", CC_COMBO},
         {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED", CC_COMBOEX}, {2200, "2200", CC_UPDOWN},
-        {2232, "2232", CC_COMBOEX}, {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"}, {WM_NCPAINT, "WM_NCPAINT", GC_STATIC},
-        {CB_SHOWDROPDOWN, "CB_SHOWDROPDOWN", CC_COMBO}, {PBM_SETPOS, "PBM_SETPOS", CC_PROGRESSBAR},
+        {2232, "2232", CC_COMBOEX}, {0x011A, "WM_GESTURENOTIFY"},
     };
     EXPECT_EQ(defaulted_rows(left, GC_BUTTON, false).size(), left.size()) << "a row left here is built now: move it up";
     EXPECT_EQ(defaulted_rows(rows, GC_BUTTON, false), names{});
