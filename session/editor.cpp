@@ -795,6 +795,19 @@ int command(edit_window* w, int32_t code) {
             if (fixed) remember_fixed(mark, name);
             return 1;
         }
+        case -103: {  // S1: fixed as asked, changed or not, and left
+            if (t->read_only) {
+                beep();
+                return 0;
+            }
+            t->modified |= 1;
+            if (!editor_fix(w, code)) return 0;
+            int mark = w->wait_mark;
+            std::u32string name = w->name;
+            editor_close(w);
+            remember_fixed(mark, name);
+            return 1;
+        }
         case -3: case -84:  // QT AB: leave, losing the changes
             editor_close(w);
             return 1;
