@@ -899,8 +899,10 @@ int command(edit_window* w, int32_t code) {
             return 0;
         case -35: if (!t->read_only) editor_undo_step(t, 1); return 0;  // BK
         case -34: if (!t->read_only) editor_undo_step(t, 0); return 0;  // FD
-        case -93:  // UA
+        case -93:  // UA: the object's text again, which counts as an edit
+            if (t->read_only) return 0;  // nothing was edited (and a reload would lift read-only)
             if (!load(w, w->info.kind)) t->message = U"Cannot undo all changes on object.";
+            else t->modified |= 1;
             return 0;
         case -52: editor_toggle_column(w, COLUMN_LINE_NUMBERS, -1); return 0;  // LN: for the whole kind
         case -101: edit_fold_toggle(t, t->cursor_row); return 0;  // TO

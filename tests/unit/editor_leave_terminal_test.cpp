@@ -1,5 +1,5 @@
 // Leaving edit windows on a terminal, driven through a pseudo-terminal: fix
-// and exit whatever the text.
+// and exit whatever the text, and undo all as an edit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,8 @@ namespace {
 
 // Commands without default keys come as their private-use characters.
 const std::string EP = "\xef\xa0\x84", QT = "\xef\xa0\x80", TB = "\xef\xa0\x82",
-                  S1 = "\xef\xa2\x8d";   // U+F88D
+                  S1 = "\xef\xa2\x8d",   // U+F88D
+                  UA = "\xef\xa1\x9a";   // U+F85A
 const std::string END = "\x1b[F", DOWN = "\x1b[B";
 
 bool gone(const pty_screen& sc, const void* text) {
@@ -67,6 +68,24 @@ TEST(EditorLeaveTerminal, FixAndExitFixesTheTextChangedOrNotAndCloses) {
     EXPECT_NE(s.screen.find_row(" bad (Function) [modified]"), -1) << s.screen.text();
     s.type(QT + "⎕NC 'bad'\r");
     EXPECT_TRUE(s.wait_for("\n0\n")) << s.screen.text();
+}
+
+// Undo all brings the object's text back and counts as an edit: EP fixes
+// it and a waiting ⎕ED counts the name.
+TEST(EditorLeaveTerminal, UndoAllCountsAsAnEditForTheFix) {
+    pty_session s(16, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FX 'f' 'a←1'\r⎕FX 'r←g' 'r←⎕ED''f'''\r'ED',⍕⍴g\r");
+    ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+    s.type(DOWN + END + "9");
+    ASSERT_TRUE(s.wait_for("a←19")) << s.screen.text();
+    s.type(UA);
+    ASSERT_TRUE(s.wait_until(gone, "a←19", 5000)) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains(" f (Function) [modified]")) << s.screen.text();
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("\nED1\n")) << s.screen.text();
+    s.type("'[',(⊃⌽⎕NR 'f'),']'\r");
+    EXPECT_TRUE(s.wait_for("a←1]\n")) << s.screen.text();
 }
 
 }  // namespace
