@@ -524,6 +524,11 @@ bool editor_text_changed(const edit_window* w) { return w->text.modified != 0 ||
 bool editor_fix(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     if (w->file) {
+        // an unchanged file is neither asked about nor written (FX asks all the same)
+        if (code != -51 && !editor_text_changed(w)) {
+            t->message.clear();
+            return true;
+        }
         if (editor_fix_output_hook) editor_fix_output_hook(0);
         bool saved = editor_fix_file_hook && editor_fix_file_hook(w);
         if (editor_fix_output_hook) editor_fix_output_hook(1);
@@ -787,7 +792,7 @@ int command(edit_window* w, int32_t code) {
     switch (code) {
         case -7: {  // EP: fix and leave
             // an unchanged function is not fixed, so a waiting ⎕ED does not count it
-            bool fixed = !t->read_only && (w->file || w->info.kind != 1 || editor_text_changed(w));
+            bool fixed = !t->read_only && ((w->info.kind != 1 && !w->file) || editor_text_changed(w));
             if (!t->read_only && !editor_fix(w, code)) return 0;
             int mark = w->wait_mark;
             std::u32string name = w->name;

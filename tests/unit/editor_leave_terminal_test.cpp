@@ -1,12 +1,19 @@
 // Leaving edit windows on a terminal, driven through a pseudo-terminal: fix
-// and exit whatever the text, and undo all as an edit.
+// and exit whatever the text, undo all as an edit, and windows on files
+// whose text did not change.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace editor_leave_terminal_test {
 
@@ -86,6 +93,47 @@ TEST(EditorLeaveTerminal, UndoAllCountsAsAnEditForTheFix) {
     ASSERT_TRUE(s.wait_for("\nED1\n")) << s.screen.text();
     s.type("'[',(⊃⌽⎕NR 'f'),']'\r");
     EXPECT_TRUE(s.wait_for("a←1]\n")) << s.screen.text();
+}
+
+// A window whose file's text did not change is left without the question
+// of the save and without writing the file, whichever road opened it.
+TEST(EditorLeaveTerminal, AnUnchangedFileIsNeitherAskedAboutNorWritten) {
+    test_support::temp_folder d("tavrel_edleave_");
+    ASSERT_FALSE(d.path.empty());
+    struct row {
+        const char* what;
+        std::string file;
+        std::string open;      // typed at the session
+        std::string caption;
+    };
+    const std::string fn = d.path + "/un.aplf", ns = d.path + "/us.apln";
+    const row rows[] = {
+        {"a file opened by its path", fn, ")ED file://" + fn + "\r", " " + fn + " (Function)"},
+        {"an item fixed from a file", fn, "⎕FIX 'file://" + fn + "'\r)ED Un\r", " Un in " + fn + " (Function)"},
+        {"a namespace file opened by its path", ns, ")ED file://" + ns + "\r", " " + ns + " (Namespace)"},
+    };
+    const time_t long_ago = 946684800;  // a time no write can give the file
+    for (const row& r : rows) {
+        std::ofstream(fn, std::ios::binary) << "r←Un x\nr←x\n";
+        std::ofstream(ns, std::ios::binary) << ":Namespace us\nv←1\n:EndNamespace\n";
+        utimbuf t{long_ago, long_ago};
+        ASSERT_EQ(utime(r.file.c_str(), &t), 0) << r.what;
+        pty_session s(16, 130);
+        ASSERT_TRUE(s.wait_ready()) << r.what;
+        s.type(r.open);
+        ASSERT_TRUE(s.wait_for(r.caption)) << r.what << "\n" << s.screen.text();
+        s.type(EP);
+        ASSERT_TRUE(s.wait_until(gone, r.caption.c_str(), 5000)) << r.what << "\n" << s.screen.text();
+        // were a question up, the 1 would answer it
+        s.type("1+1\r");
+        ASSERT_TRUE(s.wait_for("\n2\n")) << r.what << "\n" << s.screen.text();
+        EXPECT_EQ(s.screen.raw.find("Fix as code"), std::string::npos) << r.what << "\n" << s.screen.text();
+        struct stat st {};
+        ASSERT_EQ(stat(r.file.c_str(), &st), 0) << r.what;
+        EXPECT_EQ(st.st_mtime, long_ago) << r.what;
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0) << r.what;
+    }
 }
 
 }  // namespace
