@@ -900,6 +900,8 @@ long line_input_wait(int kind) {
     session_end_line_edit();
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
     session.current_line = 0;
+    // a thread stopped while a line was half-typed: the line is this prompt's
+    if (kind == 0) session_input_to_this_prompt();
     session_scroll_caret_into_view();
     // code stopped: its suspended functions show in trace windows
     if (kind == 0) tracer_after_resume();
