@@ -524,6 +524,11 @@ bool editor_text_changed(const edit_window* w) { return w->text.modified != 0 ||
 bool editor_fix(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     if (w->file) {
+        // an unchanged file is neither asked about nor written (FX asks all the same)
+        if (code != -51 && !editor_text_changed(w)) {
+            t->message.clear();
+            return true;
+        }
         if (editor_fix_output_hook) editor_fix_output_hook(0);
         bool saved = editor_fix_file_hook && editor_fix_file_hook(w);
         if (editor_fix_output_hook) editor_fix_output_hook(1);
@@ -787,12 +792,25 @@ int command(edit_window* w, int32_t code) {
     switch (code) {
         case -7: {  // EP: fix and leave
             // an unchanged function is not fixed, so a waiting ⎕ED does not count it
-            bool fixed = !t->read_only && (w->file || w->info.kind != 1 || editor_text_changed(w));
+            bool fixed = !t->read_only && ((w->info.kind != 1 && !w->file) || editor_text_changed(w));
             if (!t->read_only && !editor_fix(w, code)) return 0;
             int mark = w->wait_mark;
             std::u32string name = w->name;
             editor_close(w);
             if (fixed) remember_fixed(mark, name);
+            return 1;
+        }
+        case -103: {  // S1: fixed as asked, changed or not, and left
+            if (t->read_only) {
+                beep();
+                return 0;
+            }
+            t->modified |= 1;
+            if (!editor_fix(w, code)) return 0;
+            int mark = w->wait_mark;
+            std::u32string name = w->name;
+            editor_close(w);
+            remember_fixed(mark, name);
             return 1;
         }
         case -3: case -84:  // QT AB: leave, losing the changes
@@ -886,8 +904,10 @@ int command(edit_window* w, int32_t code) {
             return 0;
         case -35: if (!t->read_only) editor_undo_step(t, 1); return 0;  // BK
         case -34: if (!t->read_only) editor_undo_step(t, 0); return 0;  // FD
-        case -93:  // UA
+        case -93:  // UA: the object's text again, which counts as an edit
+            if (t->read_only) return 0;  // nothing was edited (and a reload would lift read-only)
             if (!load(w, w->info.kind)) t->message = U"Cannot undo all changes on object.";
+            else t->modified |= 1;
             return 0;
         case -52: editor_toggle_column(w, COLUMN_LINE_NUMBERS, -1); return 0;  // LN: for the whole kind
         case -101: edit_fold_toggle(t, t->cursor_row); return 0;  // TO

@@ -1,6 +1,8 @@
 // The input line set aside while another thread's output is written, and
-// put back under that output with its prompt, typed text and caret.
+// put back under that output with its prompt, typed text and caret; a thread
+// that stops and takes the session gets the typed text at its own prompt.
 #include "input_aside.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "session_input.h"
@@ -53,6 +55,38 @@ bool session_input_set_aside() {
     return true;
 }
 
+namespace {
+
+// The typed text as the newest line's changed copy, caret and all.
+void restore_typed() {
+    modified_line* m = modified_line_create(0);
+    if (!m) return;
+    edit_line_free(&m->copy);
+    if (!edit_line_init(&m->copy, typed.text, typed.n, session.cols)) {
+        session_revert_line(0);
+        return;
+    }
+    memcpy(m->copy.state, typed_state, sizeof typed_state);
+    session_begin_line_edit();
+}
+
+}  // namespace
+
+void session_input_to_this_prompt() {
+    if (!holds || !holds_typed) return;
+    session_end_line_edit();
+    session.current_line = 0;
+    if (!session_line(0)) return;
+    holds_typed = false;
+    session.caret_column = caret;
+    session.left_column = left;
+    session.redraw = 1;
+    restore_typed();
+    // what comes back later is the prompt alone (its blanks may be only the caret's)
+    caret = std::max(long(own.n), long(session_prompt_column()));
+    left = 0;
+}
+
 void session_input_put_back() {
     if (!holds) return;
     holds = false;
@@ -68,14 +102,5 @@ void session_input_put_back() {
     session.caret_column = caret;
     session.left_column = left;
     session.redraw = 1;
-    if (!holds_typed) return;
-    modified_line* m = modified_line_create(0);
-    if (!m) return;
-    edit_line_free(&m->copy);
-    if (!edit_line_init(&m->copy, typed.text, typed.n, session.cols)) {
-        session_revert_line(0);
-        return;
-    }
-    memcpy(m->copy.state, typed_state, sizeof typed_state);
-    session_begin_line_edit();
+    if (holds_typed) restore_typed();
 }

@@ -539,7 +539,9 @@ void mouse_code(edit_window* w, int32_t code) {
         pressed = {mark ? line : -1, mark, w->key, w->serial, text_digest(w->text)};
         if (mark == OUTLINE_SLOT) highlight_block(w, line);
         held_mark = {};
-        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, true, w->serial, text_digest(w->text)};
+        // the pointer may have left the cell within the read that brought the press
+        bool on = pointer_row < 0 || (pointer_row == row && pointer_col == col);
+        if (mark && mark != OUTLINE_SLOT) held_mark = {w->key, line, mark, row, col, on, w->serial, text_digest(w->text)};
         return;
     }
     if (code != LEFT_UP) return;

@@ -535,6 +535,21 @@ void discard_unread_keys() {
     key_decoder_reset(&decoder);
 }
 
+// A button's report gives the pointer's cell as well, and is newer than
+// the moves the same read reported before it: the pointer the pane follows
+// is the read's last report, whichever kind it was.
+int button_row = -1, button_col = -1;
+bool button_seen = false;
+
+void read_key_sink(const key_event& e, void* context) {
+    if (e.vk == VK_MOUSE) {
+        int row, col;
+        key_decoder_take_pointer(&decoder, &row, &col);
+        button_row = e.row, button_col = e.col, button_seen = true;
+    }
+    terminal_key_sink(e, context);
+}
+
 // Waits for keys, a resize or an interrupt without using the processor; the
 // wake signal is held back between the look at the flags and the wait.
 term_read_result wait_keys(int64_t timeout_ms = -1) {
@@ -574,9 +589,11 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // (what the wait saw may have been discarded since: Ctrl+C flushes the input)
-    if (r == TERM_READ_KEYS) r = term_read_waiting_keys(in_fd, &decoder, terminal_key_sink, nullptr);
+    if (r == TERM_READ_KEYS) r = term_read_waiting_keys(in_fd, &decoder, read_key_sink, nullptr);
     int pointer_row, pointer_col;
     if (key_decoder_take_pointer(&decoder, &pointer_row, &pointer_col)) term_editor_pointer(pointer_row, pointer_col);
+    else if (button_seen) term_editor_pointer(button_row, button_col);
+    button_seen = false;
     // the decoder is done with its bytes: a Pause read goes to the pane
     if (pause_key_waiting()) pause_key_run();
     return r;
@@ -883,6 +900,8 @@ long line_input_wait(int kind) {
     session_end_line_edit();
     if (kind != 0 && weak_interrupt_waiting() && interrupts_allowed) return INPUT_ABANDONED;
     session.current_line = 0;
+    // a thread stopped while a line was half-typed: the line is this prompt's
+    if (kind == 0) session_input_to_this_prompt();
     session_scroll_caret_into_view();
     // code stopped: its suspended functions show in trace windows
     if (kind == 0) tracer_after_resume();

@@ -1747,6 +1747,33 @@ TEST(EditorTerminal, APressedMarkShowsAtOnceAndRevertsWhileThePointerIsOff) {
     ASSERT_TRUE(s.wait_for("\n2 1 1\n")) << s.screen.text();
 }
 
+// A press and moves that come in one read: the slot shows what the last of
+// them gives, the pointer on the pressed cell or off it.
+TEST(EditorTerminal, APressAndMovesInOneReadShowTheStateTheLastGives) {
+    struct read_case {
+        const char* why;
+        std::string read;    // the bytes of one read; the caret then moves down a line
+        const char* row3;    // b's row afterwards
+    };
+    const std::string held_to_b = "\x1b[<32;2;4M";   // moved with the button held: row 3, cell 1
+    const read_case cases[] = {
+        {"pressed, then moved off", left_button(3, 1, true) + pointer_to(3, 20), "     b←2"},
+        {"pressed, moved off and back", left_button(3, 1, true) + pointer_to(3, 20) + held_to_b, " ●   b←2"},
+        {"moved elsewhere, then pressed", pointer_to(6, 20) + left_button(3, 1, true), " ●   b←2"},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        pty_session s(16, 60, {}, {"TraceStopMonitor=224"});   // trace, stop, monitor: cells 0 to 2
+        ASSERT_TRUE(s.wait_ready());
+        s.type("⎕NC ⎕FX 'f' 'a←1' 'b←2' 'c←3'\r)ED f\r");
+        ASSERT_TRUE(s.wait_for(" f (Function)")) << s.screen.text();
+        ASSERT_TRUE(s.wait_until(reports_moves, nullptr, 5000)) << s.screen.text();
+        s.type(c.read + DOWN);
+        ASSERT_TRUE(s.wait_for("Line 1,")) << s.screen.text();
+        EXPECT_EQ(s.screen.line(3), c.row3) << s.screen.text();
+    }
+}
+
 // In a trace window the press shows the mark the same way, and the release
 // on the slot gives it to the function at once.
 TEST(EditorTerminal, APressedMarkInATraceWindowGoesToTheFunctionOnTheRelease) {

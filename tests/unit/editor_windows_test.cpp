@@ -174,7 +174,7 @@ TEST_F(EditorWindows, UndoAllReadsTheObjectAgainAndForgetsTheHistory) {
     EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U"f"}));
     editor_command(w, -93);  // UA
     EXPECT_EQ(edit_all_lines(&w->text), (std::vector<std::u32string>{U"f", U"a←1"}));
-    EXPECT_FALSE(w->text.modified & 1);
+    EXPECT_TRUE(w->text.modified & 1);  // an edit all the same: the next exit fixes
     editor_command(w, -35);  // BK: nothing left to undo
     EXPECT_EQ(editor_message(w), U"There is no more undo history");
 }

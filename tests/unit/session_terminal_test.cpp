@@ -592,6 +592,33 @@ TEST(SessionTerminal, AThreadsOutputAtThePromptGoesAboveTheInputLine) {
     ASSERT_TRUE(s.wait_for("\n      201+5\n206\n")) << s.screen.text();
 }
 
+// A thread that stops while a line is half-typed takes the session: the
+// typed text comes back at its prompt, caret and all, and is entered there;
+// the prompt the session returns to afterwards is empty.
+TEST(SessionTerminal, AThreadThatStopsWhileALineIsHalfTypedGetsTheLineAtItsPrompt) {
+    pty_session s(12, 60);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("0⍴⎕FX 'e x' '⎕DL 0.3' '÷0'\r");
+    s.type("z←e&0\r");
+    s.type("7×");
+    ASSERT_TRUE(s.wait_for("      7×")) << s.screen.text();
+    auto typed_at_prompt = [](const pty_screen& sc, const void*) {
+        int r = sc.find_row("DOMAIN ERROR");
+        return r >= 0 && sc.row > r && sc.line(sc.row) == "      7×" && sc.col == 8;
+    };
+    ASSERT_TRUE(s.wait_until(typed_at_prompt, nullptr, 5000)) << s.screen.text();
+    s.type("5\r");
+    ASSERT_TRUE(s.wait_for("\n      7×5\n35\n")) << s.screen.text();
+    s.type("→\r");
+    auto prompt_after_branch = [](const pty_screen& sc, const void*) {
+        int r = sc.find_row("      →");
+        return r >= 0 && sc.row == r + 1 && sc.col == 6;
+    };
+    ASSERT_TRUE(s.wait_until(prompt_after_branch, nullptr, 5000)) << s.screen.text();
+    s.type("'back'\r");
+    ASSERT_TRUE(s.wait_for("\n35\n      →\n      'back'\nback\n")) << s.screen.text();
+}
+
 TEST(SessionTerminal, AMessageBoxTallerThanThePaneShowsItsStartAndScrolls) {
     const std::string PGDN = "\x1b[6~", PGUP = "\x1b[5~";
     pty_session s(24, 60);
