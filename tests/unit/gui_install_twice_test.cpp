@@ -4,6 +4,7 @@
 
 #include "../../gui/gui_model.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/comctl/comctl_notify.h"
 #include "../../platform/windows/controls.h"
 
 void gui_install();
