@@ -39,7 +39,14 @@ void calling_line_restore(unsigned code) {
 }
 
 void calling_line_check_kept(int64_t depth, int error) {
-    if (si_frame_count < depth) abort_to_top_level(error ? error : -1);
+    if (si_frame_count >= depth) return;
+    // the caller's own clean-up runs, as an error passing it would run it
+    if (one_shot_error_hook) {
+        error_hook_fn hook = one_shot_error_hook;
+        one_shot_error_hook = nullptr;
+        hook(uint32_t(error ? error : -1));
+    }
+    abort_to_top_level(error ? error : -1);
 }
 
 void signal_uncaught_error(int error, const char* source, int line, bool as_raised) {

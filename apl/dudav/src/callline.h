@@ -10,7 +10,8 @@ void calling_line_keep(unsigned code);
 void calling_line_restore(unsigned code);
 // Called after the code has run, with the state indicator's depth taken just
 // after calling_line_keep: a bare → in that code cuts back past the kept line,
-// and then the abandon goes on from here (no return).
+// and then the abandon goes on from here (no return), through the caller's
+// one-shot error hook when one is set.
 void calling_line_check_kept(int64_t depth, int error);
 // Signals again an error that the called code did not trap, with the message
 // it carried, from source and line; with as_raised, with what a ⎕SIGNAL gave
