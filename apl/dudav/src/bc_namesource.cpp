@@ -8,6 +8,7 @@
 #include "evaluator.h"
 #include "fnbody.h"
 #include "rank.h"
+#include "si.h"
 #include "names.h"
 #include "root.h"
 #include "tokens.h"
@@ -66,9 +67,11 @@ word call(temps_node* f, temps_node* arg) {
     error_hook_fn before = one_shot_error_hook;
     one_shot_error_hook = nullptr;
     calling_line_keep(TK_IBEAM);
+    int64_t depth = si_frame_count;
     int error = run_now_protected(CALLER_SEARCH);
-    calling_line_restore(TK_IBEAM);
     one_shot_error_hook = before;
+    calling_line_check_kept(depth, error);
+    calling_line_restore(TK_IBEAM);
     word r = Rslt.pocket;
     Rslt.pocket = Rslt.cursor = Rslt.accessor = 0;
     release_register(Larg);

@@ -38,7 +38,18 @@ void calling_line_restore(unsigned code) {
     operator_frame_pop();
 }
 
-void signal_uncaught_error(int error, const char* source, int line) {
+void calling_line_check_kept(int64_t depth, int error) {
+    if (si_frame_count >= depth) return;
+    // the caller's own clean-up runs, as an error passing it would run it
+    if (one_shot_error_hook) {
+        error_hook_fn hook = one_shot_error_hook;
+        one_shot_error_hook = nullptr;
+        hook(uint32_t(error ? error : -1));
+    }
+    abort_to_top_level(error ? error : -1);
+}
+
+void signal_uncaught_error(int error, const char* source, int line, bool as_raised) {
     if (error <= 0 || error >= 32768) abort_to_top_level(error);
     static char16_t message[256];  // outlives the jump of signal_error
     message[0] = 0;
@@ -49,6 +60,13 @@ void signal_uncaught_error(int error, const char* source, int line) {
         uint64_t n = pocket_element_count(m), k = 0;
         for (; k < n && k + 1 < sizeof message / sizeof *message && t[k]; k++) message[k] = t[k];
         message[k] = 0;
+    }
+    // ⎕DMX then describes the error as it was raised
+    word context = as_raised && is_pocket_word(r) ? pword(as_pocket(r), DMX_CONTEXT) : 0;
+    if (is_pocket_word(context) && frame_class_of(as_pocket(context)) == FC_CONTEXT &&
+        is_pocket_word(pword(as_pocket(context), CF_WORD4))) {
+        release_slot(&root_slot(RS_PENDING_SIGNAL));
+        root_slot(RS_PENDING_SIGNAL) = as_word(add_ref(as_pocket(pword(as_pocket(context), CF_WORD4))));
     }
     signal_error(uint32_t(error), MSG_AS_GIVEN, 0, source, line, message);
 }

@@ -832,7 +832,9 @@ word call_function(search_call& c, uint64_t j) {
     PFUNCTION = counted_word(c.function.pocket);  // a primitive or idiom is a code
     calling_line_keep(c.code);
     park_nodes(c);
+    int64_t depth = si_frame_count;
     int error = run_now_protected(CALLER_SEARCH);
+    calling_line_check_kept(depth, error);
     unpark_nodes(c);
     // An error the function did not trap: its frames are cut back, and it
     // becomes the error of this call, for the traps around it to see.

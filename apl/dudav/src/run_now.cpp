@@ -1,13 +1,14 @@
 // I-beam 800: runs a function named by text, with an optional right argument
 // and label, as a call from C: the result comes back here when it ends, and
-// an error inside it ends the calling line as an error there would.
+// an error it does not trap becomes the error of the 800⌶ call.
+#include "callline.h"
 #include "error.h"
 #include "fncall.h"
 #include "ibeam.h"
-#include "magicdfn.h"
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "tokens.h"
 #include "wrapcall.h"
 
 namespace {
@@ -40,31 +41,30 @@ void run_now() {
     pocket* node = symbol_lookup(pocket_data(name), pocket_element_count(name), pocket_type(name), lookup_no_insert,
                                  as_word(name));
     if (!node || sn_class(node) != NC_FUNCTION) signal_error(ERR_DOMAIN, 0, 0, "run_now", 319);
-    // a call without an argument runs the name as a statement: the machine
-    // applies a niladic function only where a name stands
-    if (r->w[0] < 2 && !is_pocket_word(Larg.pocket)) {
-        pocket* text = add_ref(as_pocket(item(r, 0)));   // before its vector may go
-        release_register(Rarg);
-        Rarg.pocket = as_word(text);
-        magic_run_dfn(0, "{⍎⍵}");
-    }
     // the function, then the right argument (the label is not kept: no frame
-    // of this build shows it)
+    // of this build shows it). A call without an argument executes the name:
+    // the machine applies a niladic function only where a name stands.
+    bool by_execute = r->w[0] < 2 && !is_pocket_word(Larg.pocket);
     release_slot(&PFUNCTION);
-    PFUNCTION = as_word(add_ref(as_pocket(sn_value(node))));
+    PFUNCTION = by_execute ? word(TK_EXECUTE) : as_word(add_ref(as_pocket(sn_value(node))));
     temps_node argument;
     temps_push(&argument, nullptr);
     argument.pocket = Rarg.pocket;   // the count moves
     Rarg.pocket = 0;
     Rarg.cursor = Rarg.accessor = 0;
     r = as_pocket(argument.pocket);
-    if (r->w[0] >= 2 && is_pocket_word(item(r, 1))) Rarg.pocket = as_word(add_ref(as_pocket(item(r, 1))));
+    if (by_execute) Rarg.pocket = as_word(add_ref(as_pocket(item(r, 0))));
+    else if (r->w[0] >= 2 && is_pocket_word(item(r, 1))) Rarg.pocket = as_word(add_ref(as_pocket(item(r, 1))));
     release_register(Rslt);
-    // An error the called code does not trap has been reported and its
-    // frames cut back; the line that called 800⌶ ends with it, and the
-    // session carries on.
-    int error = run_now_protected(CALLER_CALL_IN);
+    // The called code is part of this line: an error it does not trap comes
+    // back here unreported, its frames cut back, and is signalled again on
+    // the calling line, where the traps around the call see it.
+    calling_line_keep(TK_IBEAM);
+    int64_t depth = si_frame_count;
+    int error = run_now_protected(CALLER_RUN_BY_NAME);
     temps_pop(&argument);
     release_slot(&argument.pocket);
-    if (error) abort_to_top_level(error);
+    calling_line_check_kept(depth, error);
+    calling_line_restore(TK_IBEAM);
+    if (error) signal_uncaught_error(error, "run_now", __LINE__, true);
 }

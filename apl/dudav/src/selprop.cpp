@@ -155,9 +155,11 @@ word call_accessor(word fn, word left, word right, int* failed = nullptr) {
     Rarg.pocket = take_slot(&hr.pocket);
     PFUNCTION = take_slot(&hf.pocket);
     calling_line_keep(TK_LEFT_ARROW);
+    int64_t depth = si_frame_count;
     // as a transformation function of a search: an error the accessor does
     // not trap comes back here unreported, for the caller's traps to see
     int error = run_now_protected(CALLER_SEARCH);
+    calling_line_check_kept(depth, error);
     if (error && failed) *failed = error;
     else if (error) {
         calling_line_restore(TK_LEFT_ARROW);

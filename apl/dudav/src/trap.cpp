@@ -378,11 +378,12 @@ static word newest_saved_trap(pocket* node) {
 // itself for ever.
 static int search_running = 0;
 
-// 1 when a ⎕R or ⎕S return frame lies above every level that localised
-// ⎕TRAP: the value in force then belongs to the caller of ⎕R or ⎕S.
+// 1 when the return frame of a call that hands its errors back (⎕R, ⎕S,
+// 800⌶) lies above every level that localised ⎕TRAP: the value in force then
+// belongs to the caller.
 static bool search_call_hides(pocket* node) {
     for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_is_search_call(f)) return true;
+        if (frame_hands_error_back(f)) return true;
         if (!node || frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) continue;
         for (uint64_t k = frame_count(f); k-- > 0;)
             if (entry_word(f, k)[0] == as_word(node)) return false;
@@ -406,13 +407,14 @@ void trap_search() {
     bool fresh = slot && node && newest_saved_trap(node) == *slot;
     // A pair still in the slot is a :Trap whose set-up an error (WS FULL in
     // deep recursion) cut short: the value it saved is the one in force.
-    // Inside a transformation function of ⎕R or ⎕S only the traps set within
-    // it apply: the rest are the caller's, whose call signals the error again.
+    // Inside a transformation function of ⎕R or ⎕S, or a function run by
+    // name, only the traps set within it apply: the rest are the caller's,
+    // whose call signals the error again.
     if (slot && !fresh && !search_call_hides(node)) search_value(saved_trap_value(*slot));
     if (!node) return;
     // Nothing below allocates unless an action takes effect (and then the
     // search does not come back), so the frames stay where they are.
-    for (pocket* f = si_top(); f && !frame_is_search_call(f); f = frame_link(f)) {
+    for (pocket* f = si_top(); f && !frame_hands_error_back(f); f = frame_link(f)) {
         if (frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) continue;
         for (uint64_t k = frame_count(f); k-- > 0;) {
             word* e = entry_word(f, k);

@@ -38,7 +38,7 @@ struct caller_set {
     uint64_t bits[4] = {};
     constexpr caller_set() {
         for (unsigned c : {CALLER_OLE_EVENT, CALLER_GUI_EVENT, CALLER_BRIDGE, CALLER_NATIVE_CALLBACK, CALLER_THREAD,
-                           CALLER_CALL_IN, CALLER_SEARCH, CALLER_FUTURE})
+                           CALLER_CALL_IN, CALLER_RUN_BY_NAME, CALLER_SEARCH, CALLER_FUTURE})
             bits[c >> 6] |= uint64_t(1) << (c & 63);
     }
 };
@@ -121,9 +121,10 @@ void protected_abort(uint32_t code) {
 
 }  // namespace
 
-bool frame_is_search_call(pocket* f) {
-    return f && frame_class_of(f) == FC_MISC && frame_kind(f) == WRAP_RUN_FROM_C &&
-           unsigned(of_plain(f, WP_CALLER)) == CALLER_SEARCH;
+bool frame_hands_error_back(pocket* f) {
+    if (!f || frame_class_of(f) != FC_MISC || frame_kind(f) != WRAP_RUN_FROM_C) return false;
+    unsigned caller = unsigned(of_plain(f, WP_CALLER));
+    return caller == CALLER_SEARCH || caller == CALLER_RUN_BY_NAME;
 }
 
 bool frame_is_call_from_c(pocket* f) {
@@ -422,7 +423,8 @@ void call_frame_pop(word* kept) {
     call.outer = innermost;
     call.error = 0;
     // a future's thread hands its failure to the future's user
-    call.quiet = caller == CALLER_SEARCH || caller == CALLER_GUI_EVENT || caller == CALLER_FUTURE;
+    call.quiet = caller == CALLER_SEARCH || caller == CALLER_RUN_BY_NAME || caller == CALLER_GUI_EVENT ||
+                 caller == CALLER_FUTURE;
     call.suspend = suspend_on_error;
     call.waiting_caller = waiting_caller;
     pocket* f = call_frame_push(kept_frame);

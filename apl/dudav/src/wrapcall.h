@@ -15,7 +15,8 @@ enum wrap_caller : unsigned {
     CALLER_NATIVE_CALLBACK = 65,
     CALLER_THREAD = 73,
     CALLER_FUTURE = 1,     // a thread whose result and failure go to its future
-    CALLER_CALL_IN = 55,   // I-beam 800: a function run by name
+    CALLER_CALL_IN = 55,   // a script's statements fixed through the machine
+    CALLER_RUN_BY_NAME = 56,  // I-beam 800: a function run by name
     CALLER_SEARCH = 249,   // transformation functions of ⎕R and ⎕S
 };
 
@@ -77,8 +78,8 @@ bool frame_is_waiting_call(pocket* f);
 int is_outside_call_frame(const pocket* frame);
 // 1 when f is the return frame of a call whose C caller waits below it for
 // the result or the error: every wrapped call but an APL thread's start,
-// whose own boundary frame lies just below, and a function run by name,
-// whose error ends the line that called it.
+// whose own boundary frame lies just below, and a script fixed through the
+// machine, whose error ends the line that called it.
 bool frame_is_call_from_c(pocket* f);
 // Makes sure the session can be seen; the session code installs the hook.
 extern void (*session_show_hook)();
@@ -87,11 +88,11 @@ extern void (*session_show_hook)();
 // code runs with the filter off while any call from outside is running.
 extern uintptr_t (*message_filter_set_hook)(uintptr_t state);
 void session_show();
-// A transformation function of ⎕R or ⎕S is ordinary code of the line that
-// called ⎕R or ⎕S: an error it does not trap itself goes back, unreported, to
-// that call, which signals it again where traps around the call can see it.
-// 1 when f is the return frame of such a call.
-bool frame_is_search_call(pocket* f);
+// A transformation function of ⎕R or ⎕S, or a function run by name, is
+// ordinary code of the line that called it: an error it does not trap itself
+// goes back, unreported, to that call, which signals it again where traps
+// around the call can see it. 1 when f is the return frame of such a call.
+bool frame_hands_error_back(pocket* f);
 // 1 when the innermost protected call is one whose errors are not reported.
 bool protected_call_is_quiet();
 
