@@ -189,7 +189,6 @@ interrupt_action_fn strong_interrupt_action = nullptr;
 volatile sig_atomic_t signalled_since_reset = 0;
 volatile sig_atomic_t interrupt_counter[2] = {0, 0};
 volatile sig_atomic_t strong_interrupt_pending = 0;
-volatile sig_atomic_t timer_fired_flag = 0;
 volatile sig_atomic_t interrupt_requested = 0;
 volatile sig_atomic_t interrupts_allowed = 1;
 volatile sig_atomic_t session_pause_mode = 0;
@@ -266,7 +265,6 @@ void install_signal_handlers() {
 
 void reset_interrupt_state() {
     signalled_since_reset = 0;
-    timer_fired_flag = 0;
     interrupt_requested = 0;
     strong_interrupt_pending = 0;
     if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 0;
@@ -286,8 +284,6 @@ bool prompt_interrupts_dropped() {
     dropped_at_take = 0;
     return r;
 }
-
-void timer_fired() { timer_fired_flag = 1; }
 
 // ---- floating point ----
 int fp_check_state = 2;
@@ -406,10 +402,6 @@ int output_buffer_flush() {
     return r;
 }
 
-void channel_flush() {
-    if (output_buffer_flush() < 0) signal_errno_error();
-}
-
 static void channel_take(int fd, int mode) {
     channel_buffer& c = g_channel;
     if (c.fd != fd || (c.mode && c.mode != mode)) {
@@ -485,13 +477,4 @@ int channel_discard() {
     int had = c.mode == 1 && c.end_pos > c.read_pos;
     c.read_pos = c.end_pos = 0;
     return had;
-}
-
-void channel_drain(int fd) {
-    uint8_t b;
-    for (;;) {
-        channel_discard();
-        if (fd_check_stream(fd) <= 0) break;
-        if (read_some(fd, &b, 1) <= 0) break;
-    }
 }
