@@ -9,8 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #define DECNUMDIGITS 34
 #include <decNumber.h>
@@ -371,16 +369,6 @@ static long read_some(int fd, void* data, size_t length) {
         if (k >= 0) return long(k);
         if (!try_again(errno) || channel_interrupt_flag) return -1;
     }
-}
-
-long fd_check_stream(int fd) {
-    if (fd > 512) return fd == g_channel.fd && g_channel.mode == 1 ? long(g_channel.end_pos - g_channel.read_pos) : 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0) return 0;
-    if (S_ISREG(st.st_mode)) return long(st.st_size);
-    int n = 0;
-    if (ioctl(fd, FIONREAD, &n) == 0) return n;
-    return 0;
 }
 
 // Switching away from read-ahead on a seekable descriptor moves it back to the

@@ -83,7 +83,6 @@ struct channel_buffer {
 };
 extern channel_buffer g_channel;
 extern volatile int channel_interrupt_flag;
-long fd_check_stream(int fd);
 long channel_write(int fd, const void* data, size_t length);
 long channel_read(int fd, void* data, size_t length);
 int channel_discard();
