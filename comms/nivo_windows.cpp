@@ -150,11 +150,6 @@ void sync_display_name() {
 
 bool nivo_within_edit_limit(uint64_t lines) { return lines <= uint64_t(edit_limit()); }
 
-void nivo_update_display_name() {
-    wsid_known = false;
-    sync_display_name();
-}
-
 void nivo_windows_sync() {
     if (!nivo_is_connected()) {
         take_as_told();

@@ -26,7 +26,6 @@ bool nivo_within_edit_limit(uint64_t lines);
 void nivo_reply_save_changes(int32_t key, int ok);
 // The window's stop marks from the message's "win" and "stop" (both needed).
 void nivo_set_stops(word* args);
-void nivo_update_display_name();
 
 // ---- handlers ----
 void nivo_close_window(int, word*);

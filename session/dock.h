@@ -108,7 +108,6 @@ docker* docker_find_by_name(const char16_t* name);   // case-insensitive
 int docker_index(uint32_t key);
 docker* docker_at_index(int i);
 void docker_set_menu(uint32_t key, HMENU menu);
-void docker_apply_stored_flags(uint32_t key, uint32_t flags);
 docker* docker_of_window(HWND w);
 HWND docker_window(const docker* d);
 void docker_unregister_all();

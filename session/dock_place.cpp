@@ -207,21 +207,6 @@ bool dock_is_docked(HWND w) {
     return d && (d->flags & DKF_DOCKED);
 }
 
-namespace {
-struct child_walk {
-    intptr_t (*callback)(HWND, void*);
-    void* data;
-    intptr_t answer;
-};
-int walk_child(HWND c, LPARAM lp) {
-    auto* k = reinterpret_cast<child_walk*>(lp);
-    docker* d = docker_of_window(c);
-    if (!d || !d->flags) return 1;
-    k->answer = k->callback(c, k->data);
-    return k->answer == 0;
-}
-}  // namespace
-
 void dock_children_reparent(HWND old_parent, HWND new_parent) {
     HWND c = GetWindow(old_parent, GW_CHILD);
     while (c) {

@@ -124,16 +124,6 @@ void docker_set_menu(uint32_t key, HMENU menu) {
     if (docker* d = docker_find_by_key(key)) d->menu = menu;
 }
 
-void docker_apply_stored_flags(uint32_t key, uint32_t flags) {
-    docker* d = docker_find_by_key(key);
-    if (!d) return;
-    d->flags = (d->flags & ~0x608u) | (flags & 0x608u);
-    HWND w = docker_window(d);
-    if (!w) return;
-    SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    dock_send_size_limits(w);
-}
-
 docker* docker_of_window(HWND w) {
     return w ? reinterpret_cast<docker*>(hwnd_data_find(w, DOCK_SLOT_DOCKER)) : nullptr;
 }

@@ -235,11 +235,6 @@ std::vector<std::u32string> edit_cut_lines(edit_text* t, long row, long count) {
     return raw_cut(t, row, count);
 }
 
-void edit_insert_lines(edit_text* t, long row, const std::vector<std::u32string>& lines) {
-    edit_line_commit(t);
-    raw_insert(t, row, lines);
-}
-
 bool edit_split_line(edit_text* t) {
     if (t->read_only) return false;
     edit_line_commit(t);

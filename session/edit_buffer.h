@@ -85,7 +85,6 @@ bool editor_undo_step(edit_text* t, int index);
 
 // Whole lines.
 std::vector<std::u32string> edit_cut_lines(edit_text* t, long row, long count);
-void edit_insert_lines(edit_text* t, long row, const std::vector<std::u32string>& lines);
 bool edit_split_line(edit_text* t);
 void edit_join_lines(edit_text* t);
 void edit_open_line(edit_text* t, bool force);

@@ -185,7 +185,6 @@ std::u32string status_last_saved_text(const edit_window* w, int flags, size_t ro
 uint32_t window_edit_kind(int key);      // 0 for the session or no window
 int window_is_read_only(int key);        // edit: its mode; trace: its frame is not paused
 bool editor_can_fix_kind(int key);       // a trace window, or an edit window of a function or script
-int editor_ed_wait_mark(int key);        // the waiting ⎕ED of an edit window, else 0
 
 // Fills the core's hooks: )ED, ⎕ED and the session-window test.
 void editor_install();

@@ -66,11 +66,6 @@ bool editor_can_fix_kind(int key) {
     return kind_ok && (c == 0 || c == 3 || c == 4 || c == 9);
 }
 
-int editor_ed_wait_mark(int key) {
-    const edit_window* w = editor_window_by_key(key);
-    return w && w->text.window_kind == WK_EDIT ? w->wait_mark : 0;
-}
-
 namespace {
 std::u32string decimal(uint64_t v) {
     std::string s = std::to_string(v);

@@ -574,10 +574,6 @@ void explorer_refresh(bool with_search) {
     if (with_search) find_objects_refresh();
 }
 
-void explorer_refresh_if_auto() {
-    if (explorer_auto_refresh) explorer_refresh(true);
-}
-
 void explorer_post_refresh() {
     if (explorer_window) PostMessageW(explorer_window, 2216, 0, 0);
     if (find_objects_window) PostMessageW(find_objects_window, 2216, 0, 0);

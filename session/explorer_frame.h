@@ -38,7 +38,6 @@ bool explorer_preview_pretranslate(const MSG* message);
 void explorer_status_text(int32_t bytes_used, int32_t bytes_selected, int32_t object_count);
 void explorer_set_location(const char16_t* location, const char16_t* suffix);
 void explorer_refresh(bool with_search);
-void explorer_refresh_if_auto();
 void explorer_post_refresh();
 // What the bars show now: the bottom bar's parts 0 and 1, the header's 0 to 2.
 const char16_t* explorer_status_part(int part);

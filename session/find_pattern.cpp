@@ -468,12 +468,6 @@ int32_t regex_first_literal(const int32_t* pattern, char32_t* c) {
     return 0;
 }
 
-const char32_t* regex_match(const char32_t* at, const char32_t* last, const int32_t* pc) {
-    M.end = last + 1;
-    M.cancelled = false;
-    return match(at, pc);
-}
-
 long regex_search(const int32_t* pattern, bool anchored, const char32_t* text, size_t n, size_t* match_length,
                   bool first, size_t start, size_t count) {
     if (count == REGEX_WHOLE_TEXT) {

@@ -40,11 +40,6 @@ constexpr size_t REGEX_WHOLE_TEXT = SIZE_MAX;
 long regex_search(const int32_t* pattern, bool anchored, const char32_t* text, size_t n, size_t* match_length,
                   bool first, size_t start = 0, size_t count = REGEX_WHOLE_TEXT);
 
-// The rest of a pattern at a position of the text of the last regex_search:
-// the position past the match, or null. `last` is the last character that
-// may be matched.
-const char32_t* regex_match(const char32_t* at, const char32_t* last, const int32_t* pc);
-
 // The message of an error code.
 const char16_t* regex_error_text(int code);
 

@@ -375,15 +375,6 @@ int context_help(int control_id) {
     return 1;
 }
 
-void help_open_relative(const char16_t* page) {
-    char16_t path[HELP_TEXT_MAX + 1];
-    size_t at;
-    if (!help_folder(path, HELP_TEXT_MAX + 1, &at)) return;
-    if (at && path[at - 1] != u'/' && !put(path, HELP_TEXT_MAX + 1, &at, u"/")) return;
-    if (!put(path, HELP_TEXT_MAX + 1, &at, page)) return;
-    if (!help_viewer(0, path, HH_DISPLAY_TOPIC, 0)) report_viewer_error();
-}
-
 namespace {
 char16_t collected_path[HELP_TEXT_MAX + 1];
 uintptr_t collect_path(uintptr_t, const char16_t* file, unsigned, uintptr_t) {

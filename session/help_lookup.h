@@ -39,8 +39,6 @@ void user_command_help(const char32_t* name, size_t n);
 void help_menu_page(int n);
 // A dialog control's text pop-up from "dialogs.chm"; always 1.
 int context_help(int control_id);
-// Opens a page given relative to the help folder.
-void help_open_relative(const char16_t* page);
 // The path help_for_word would show for the text (at most 1024 units), or
 // "" when it would show none; valid until the next call.
 const char16_t* help_topic_only(const char32_t* text, size_t n);

@@ -370,11 +370,6 @@ long point_to_text_cell(HWND, POINT* p, text_cell* absolute, bool limit) {
     return c.row;
 }
 
-int selection_extend(HWND w, POINT p, bool repaint) {
-    extend_to(w, cell_at(p), repaint);
-    return 0;
-}
-
 void selection_clear(HWND w, bool repaint, bool update) {
     if (session_selection_empty()) return;
     if (repaint) {

@@ -15,8 +15,6 @@ struct text_cell {
 // cell (never below 0), *absolute (when given) the log's cell, its row held
 // to the last line when limit is set. Answers the log row.
 long point_to_text_cell(HWND w, POINT* p, text_cell* absolute, bool limit);
-// Extends the selection from its anchor to the cell under a client point.
-int selection_extend(HWND w, POINT p, bool repaint);
 // Clears a non-empty selection; repaint invalidates its rows, update then
 // paints them.
 void selection_clear(HWND w, bool repaint, bool update);

@@ -498,8 +498,6 @@ std::u16string function_names() {
 }
 }  // namespace
 
-bool namespace_has_functions() { return !function_names().empty(); }
-
 int print_namespace_functions(HWND owner) {
     std::u16string names = function_names();
     if (names.empty()) return 0;

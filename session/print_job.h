@@ -18,7 +18,6 @@ int print_object_at_cursor(HWND owner);
 // Names each ended by a 0 and the list by a second one.
 int print_object_list(HWND owner, const char16_t* names);
 int print_namespace_functions(HWND owner);
-bool namespace_has_functions();
 
 // ---- tests ----
 // What the last job laid out (its runs and page count).

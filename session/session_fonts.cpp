@@ -165,13 +165,6 @@ void session_font_change(HFONT font) {
     find_dialog_set_font();
 }
 
-void session_set_metrics(int row_height, int cell_width) {
-    session_row_height = row_height;
-    session_cell_width = cell_width;
-    if (session_pane_window) InvalidateRect(session_pane_window, nullptr, 1);
-    EnumThreadWindows(GetCurrentThreadId(), tell_font, 0);
-}
-
 void session_fonts_release() {
     delete_all_but(0);
 }

@@ -17,8 +17,6 @@ void session_fonts_init(bool load);
 HFONT create_base_font();
 // The frame was given a new font (none: keep the base font and rebuild).
 void session_font_change(HFONT font);
-// A program set the cell size.
-void session_set_metrics(int row_height, int cell_width);
 // Deletes all eight fonts (harmless twice).
 void session_fonts_release();
 // Metrics of a font (null: the screen's own) with the fallbacks for

@@ -249,10 +249,6 @@ void syntax_codes(const char32_t* text, size_t n, long from, int width, session_
 
 }  // namespace
 
-void session_paint_row(int row, int first_column, int width, session_row* out) {
-    session_paint_line(session.rows + session.bottom_line - row - 1, first_column, width, out);
-}
-
 void session_paint_line(long n, int first_column, int width, session_row* out) {
     if (width > SESSION_ROW_MAX) width = SESSION_ROW_MAX;
     if (width < 0) width = 0;

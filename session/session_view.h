@@ -61,7 +61,6 @@ struct session_row {
 };
 // Whether typed and run lines are syntax-coloured.
 extern int session_syntax_colouring;
-void session_paint_row(int row, int first_column, int width, session_row* out);
 // The same for line n, from its column first_column on (a pane that folds
 // wide lines paints each of their rows so).
 void session_paint_line(long n, int first_column, int width, session_row* out);

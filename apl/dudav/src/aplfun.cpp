@@ -102,7 +102,6 @@ inline void release_argument(reg_slot& r) {
 }  // namespace
 
 uint8_t deferred_use_mask(unsigned code) { return code < 256 ? tables.mask[code] : 15; }
-uint8_t namespace_argument_mask(unsigned code) { return code < 256 ? tables.spaces[code] : 0; }
 
 
 // Defined functions run on the state indicator; dfns and derived functions

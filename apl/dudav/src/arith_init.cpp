@@ -4,14 +4,6 @@
 #include "arith_init.h"
 #include "arith.h"
 
-void scalar_descriptor_link() {
-    // The tables are linked when the program loads; this makes sure of it
-    // and leaves no stale exception behind.
-    scalar_tables_init();
-    fp_flags_take();
-    dq_status_take();
-}
-
 void array_check_finite(pocket* p, uint64_t n) {
     void* d = pocket_data(p);
     switch (pocket_type(p)) {

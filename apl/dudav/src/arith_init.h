@@ -4,9 +4,6 @@
 #include <cstdint>
 #include "pocket.h"
 
-// Completes the kernel choices of the four descriptor tables, then clears the
-// floating-point flags and decimal status; runs before any scalar function.
-void scalar_descriptor_link();
 // DOMAIN ERROR at the first NaN or infinity among the first n elements of a
 // float64, cmpx or decf_dpd pocket; other element types hold nothing to check.
 void array_check_finite(pocket* p, uint64_t n);

@@ -215,44 +215,6 @@ void slot_into_item(word* slot, pocket* vector, uint64_t i) {
     *item = v;
 }
 
-// The command runs through the standard shell; only the command given is
-// run, nothing from the settings is joined to it.
-FILE* shell_pipe_open(const char32_t* command, uint64_t n) {
-    constexpr uint64_t COMMAND_MAX = 1023;
-    if (n > COMMAND_MAX) return nullptr;
-    char text[4 * COMMAND_MAX + 1];
-    size_t o = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        uint32_t c = command[i];
-        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return nullptr;
-        if (c < 0x80) {
-            text[o++] = char(c);
-        } else if (c < 0x800) {
-            text[o++] = char(0xC0 | c >> 6);
-            text[o++] = char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text[o++] = char(0xE0 | c >> 12);
-            text[o++] = char(0x80 | ((c >> 6) & 0x3F));
-            text[o++] = char(0x80 | (c & 0x3F));
-        } else {
-            text[o++] = char(0xF0 | c >> 18);
-            text[o++] = char(0x80 | ((c >> 12) & 0x3F));
-            text[o++] = char(0x80 | ((c >> 6) & 0x3F));
-            text[o++] = char(0x80 | (c & 0x3F));
-        }
-    }
-    text[o] = 0;
-    fflush(nullptr);
-    return popen(text, "re");
-}
-
-int shell_pipe_close(FILE* stream) {
-    int status = pclose(stream);
-    if (status < 0) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-}
-
 // ---- I-beams ----
 
 namespace {

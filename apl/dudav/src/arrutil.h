@@ -59,10 +59,6 @@ inline pocket* push_frame(uint64_t size_words, unsigned cls, unsigned kind) {
 }
 
 // ---- the command-shell pipe ----
-// Runs command (n 32-bit characters) through the shell with its output on a
-// pipe opened for reading; nullptr when it is too long or cannot start.
-FILE* shell_pipe_open(const char32_t* command, uint64_t n);
-int shell_pipe_close(FILE* stream);
 
 // ---- I-beams ----
 void settings_location_ibeam();   // 4070

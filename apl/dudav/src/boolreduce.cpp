@@ -320,9 +320,6 @@ void bool_reduce_bytes(uint64_t axis, uint64_t n, uint64_t outer, uint64_t inner
 void bool_reduce_word(uint64_t axis, uint64_t n, uint64_t outer, uint64_t inner) { bool_reduce_and(axis, n, outer, inner); }
 void bool_reduce_long(uint64_t axis, uint64_t n, uint64_t outer, uint64_t inner) { bool_reduce_and(axis, n, outer, inner); }
 
-pocket* bool_reduce_result(uint64_t axis) { return result_without_axis(axis, ET_BOOLEAN); }
-pocket* bool_reduce_count_result(uint64_t axis) { return result_without_axis(axis, ET_INT32); }
-
 bool bool_reduce_layout_ok(unsigned code, uint64_t outer, uint64_t inner) {
     if (code == TK_NOR || code == TK_NAND || (code >= TK_LESS && code <= TK_GREATER && code != TK_EQUAL))
         return inner == 1;

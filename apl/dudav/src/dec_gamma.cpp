@@ -432,16 +432,6 @@ double factorial_f64(double x) { return F::factorial(x); }
 decQuad factorial_dec(decQuad x) { return D::factorial(x); }
 double gamma_f64(double x) { return F::gamma(x); }
 decQuad gamma_dec(decQuad x) { return D::gamma(x); }
-log_factorial_f64_result log_factorial_f64(double x) {
-    log_factorial_f64_result r;
-    F::log_factorial(x, &r.sign, &r.value);
-    return r;
-}
-log_factorial_dec_result log_factorial_dec(decQuad x) {
-    log_factorial_dec_result r;
-    D::log_factorial(x, &r.sign, &r.value);
-    return r;
-}
 double binomial_f64(double a, double w) { return F::binomial(a, w); }
 decQuad binomial_dec(decQuad a, decQuad w) { return D::binomial(a, w); }
 

@@ -13,8 +13,6 @@ double factorial_f64(double x);
 decQuad factorial_dec(decQuad x);
 double gamma_f64(double x);
 decQuad gamma_dec(decQuad x);
-log_factorial_f64_result log_factorial_f64(double x);
-log_factorial_dec_result log_factorial_dec(decQuad x);
 double binomial_f64(double a, double w);
 decQuad binomial_dec(decQuad a, decQuad w);
 

@@ -66,8 +66,3 @@ uint32_t dec_take_status() {
     c->status &= ~unfold(dec_status_error_mask);
     return raised;
 }
-
-bool dec_context_slot_init() { return true; }   // thread-local storage needs no slot
-
-// Nothing to free: each record ends with its thread. A later use starts afresh.
-void dec_context_release() { thread_context_ready = false; }

@@ -89,8 +89,6 @@ uint32_t dec_status_bits();
 // The raised error conditions (under dec_status_error_mask), which are cleared;
 // inexact and underflow are left to accumulate.
 uint32_t dec_take_status();
-bool dec_context_slot_init();
-void dec_context_release();
 
 // Digits of |v| rounded half away from zero to at most n significant digits and
 // at most m decimal places, padded with "0" to n; the value is 0.d1d2… × 10^point.

@@ -132,7 +132,6 @@ bool dfn_line_start_applies();
 bool dfn_segment_start_drops_assignment(const uint8_t* c, bool line_start);
 // Token 76: ⍺ ⍵ ∇ ⍺⍺ ⍵⍵ ∇∇.
 int meta_name(unsigned n);
-int meta_name_class(unsigned n);
 // The dfn frame whose ⍺ and ⍵ a name inside it reads, or nullptr when a
 // function or session level comes first; *space_frame the first namespace
 // frame passed on the way.
@@ -197,6 +196,5 @@ void dfn_guard_continue(uint64_t position, unsigned depth);
 void dfn_install();
 // Suspension: a dfn whose own segments span lines is suspended by an error
 // (the cut-back's test); → n from the session resumes it at line n.
-int dfn_extra_lines(pocket* record);
 int dfn_suspends(pocket* frame);
 [[noreturn]] void dfn_resume_suspended(int64_t target);

@@ -314,8 +314,6 @@ static int dfn_line_ends_from(pocket* record, uint64_t k) {
     return 0;
 }
 
-int dfn_extra_lines(pocket* record) { return dfn_line_ends_from(record, pword(record, DW_OPEN)); }
-
 int dfn_suspends(pocket* frame) {
     uint64_t at = pword(frame, DW_SEGMENT);
     return dfn_line_ends_from(frame, at ? at : pword(frame, DW_OPEN)) > 0;

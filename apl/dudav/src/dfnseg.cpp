@@ -418,20 +418,3 @@ int meta_name(unsigned n) {
     }
     return meta_name_other(n);
 }
-
-int meta_name_class(unsigned n) {
-    pocket* space;
-    pocket* f = meta_frame(&space);
-    if (!f) return -10;
-    switch (n) {
-    case 0:
-        if (pword(f, DW_FLAGS) & DF_ALPHA_FN) return NC_FUNCTION;
-        return int(value_name_class(pword(f, DW_ALPHA)));
-    case 1: return int(value_name_class(pword(f, DW_OMEGA)));
-    case 2: return 32;
-    case 3: return int(value_name_class(pword(f, DW_AA)));
-    case 4: return int(value_name_class(dfn_ww_operand(f)));
-    case 5: return pword(f, DW_KIND) == 2 ? 0 : 42;
-    default: return 0;
-    }
-}

@@ -134,8 +134,6 @@ uint64_t write_integer(pocket* node, uint64_t c, int64_t v, int colour);
 uint64_t write_real(pocket* node, uint64_t c, double x, int colour);
 uint64_t write_complex(pocket* node, uint64_t c, double re, double im, int colour);
 uint64_t write_decimal(pocket* node, uint64_t c, const decQuad& x, int colour);
-void write_real_grouped(pocket* node, uint64_t c, double x, int colour);
-const char* digits_for_screen(double x, char** end);
 
 // ---- number to text (numtext) ----
 struct number_text_measure {

@@ -69,11 +69,9 @@ int interrupt_thread_id = 0;
 qa_redirect_fn qa_redirect_hook = nullptr;
 std_streams_fn std_streams_hook = nullptr;
 uint8_t std_stream_on_null[3];
-uint8_t ellipsis_wanted = 0, ellipsis_printed = 0;
 void* c_stack_base = nullptr;
 
 namespace {
-int line_executing_flag = 0;
 bool user_number_read = false;
 const char* remote_init_error_text = nullptr;  // set with bit 0x40 by the remote-protocol start
 
@@ -517,17 +515,6 @@ void stream_error_check() {
     signal_error(error_code_fatal_stream, 0, 0, "dozudor", 974);
 }
 
-int line_executing() { return line_executing_flag; }
-
-int print_ellipsis_once() {
-    if (ellipsis_printed != ellipsis_wanted) {
-        ellipsis_wanted = 0;
-        host_output_narrow("...\n");
-        ellipsis_wanted = ellipsis_printed = 1;
-    }
-    return ellipsis_wanted;
-}
-
 // ---- the session loop body ----
 latent_fetch_fn latent_expression_fetch = nullptr;
 void (*latent_prelude_hook)() = nullptr;
@@ -550,7 +537,6 @@ void session_loop(int flags) {
         if (g_debug_flags & 0xC0) heap_check_all(0);
         else if (g_debug_flags & 0x300) heap_scan_namespaces(0);
         release_slot(&root_slot(RS_PENDING_SIGNAL));
-        line_executing_flag = 0;
         if (flags & 4) {
             if (interrupt_requested && interrupts_allowed) {
                 interrupts_allowed = 0;
@@ -558,7 +544,6 @@ void session_loop(int flags) {
             }
             si_unwind_to_boundary(0);
             if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, "dozudor", 1041);
-            line_executing_flag = 1;
             if (interrupt_poll_ms) {
                 uint64_t now = uint64_t(elapsed_ms_since_start());
                 if (now - last_poll_ms > uint64_t(interrupt_poll_ms)) last_poll_ms = now;

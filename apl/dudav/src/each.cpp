@@ -353,7 +353,7 @@ void each_apply(int resuming) {
     enclose_space_ref(&Rarg.pocket);
     each_result_shape(dyadic);
     uint64_t n = result_accessor.count;
-    operator_result_begin(0, TK_EACH, EACH_REFS + EP_PLAIN, EACH_REFS);
+    operator_result_begin(TK_EACH, EACH_REFS + EP_PLAIN, EACH_REFS);
     pocket* f = operator_frame_top(TK_EACH);
     of_plain(f, EP_INDEX) = 0;
     // An empty result runs the operand once, on the prototypes.

@@ -349,13 +349,6 @@ int debug_check_level() {
     return int(g_debug_flags & 1);
 }
 
-int rearm_interrupt_signal() {
-    if (!timer_fired_flag) return 0;
-    if (run_event_hooks_hook) run_event_hooks_hook(13);
-    timer_fired_flag = 0;
-    return 1;
-}
-
 [[noreturn]] void interrupt_raiser(accessor*) {
     interrupts_allowed = 0;
     signal_error(ERR_INTERRUPT, 0, 0, "error.cpp", __LINE__);

@@ -125,7 +125,6 @@ void dmx_record_error(uint32_t en, int32_t message_id, uint64_t extra, const cha
 // Control routines beside the dispatcher.
 int interpreter_is_running();
 int debug_check_level();
-int rearm_interrupt_signal();
 void console_interrupt_handler(int sig);
 // The check of a loop that found the weak-interrupt flag set: unless
 // interrupts are held off, clears it and signals the interrupt from there.

@@ -122,7 +122,6 @@ uint8_t* parse_line_first_token();
 int apply_function(int forced);
 void force_deferred_value(word* slot, int use, int code, int context);
 uint8_t deferred_use_mask(unsigned code);
-uint8_t namespace_argument_mask(unsigned code);
 [[noreturn]] void call_function_object();
 
 // ---- names ----

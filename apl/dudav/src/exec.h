@@ -107,8 +107,6 @@ int session_next_line(int quad_input, int resuming);
 // The session is ending (terminating, or end of file on redirected input):
 // signals the internal exit code 32770; otherwise returns.
 void session_ending_check();
-// Called by the input layer when its stream ends.
-void signal_eof_interrupt();
 // At the end of the input: reports a dfn left open by the last lines read.
 void session_report_open_dfn();
 // The input comes from a script or is redirected: no one is there to answer
@@ -148,19 +146,8 @@ int print_error_report(uint32_t n, int caret_adjust);
 // The ⎕DM form (3 character vectors) of an error context record, with the
 // signalled message of ⎕DMX record (the live one or a snapshot); counted.
 pocket* build_diagnostic_message(pocket* context, uint32_t n, pocket* record);
-// What the development tools show of one function frame.
-struct frame_description {
-    pocket* name_node;      // not counted; null when nothing displayable runs
-    pocket* space;          // the namespace that holds the function
-    int suspended;
-    int64_t line;
-    pocket* text;           // counted wchar32 vector of the current line, or null
-    int is_dfn;
-};
 // The name node of a definition (installed by the definitions code).
 extern pocket* (*function_value_node_hook)(pocket* definition);
-void describe_frame(pocket* frame, word code, word names, uint64_t token_offset,
-                    frame_description* out);
 // The line of code holding position, appended to t without outer blanks
 // (allocates nothing); false when there is none.
 struct render_text;

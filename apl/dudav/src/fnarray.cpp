@@ -106,7 +106,7 @@ void fnarray_apply(int resuming) {
         memcpy(result_accessor.shape, fns->w, rank * sizeof(uint64_t));
     }
     uint64_t n = result_accessor.count;
-    operator_result_begin(0, FNARRAY_CODE, FNARRAY_REFS + FP_PLAIN, FNARRAY_REFS);
+    operator_result_begin(FNARRAY_CODE, FNARRAY_REFS + FP_PLAIN, FNARRAY_REFS);
     pocket* f = operator_frame_top(FNARRAY_CODE);
     of_plain(f, FP_INDEX) = 0;
     // an empty result runs the first function once, on the prototypes

@@ -61,7 +61,6 @@ pocket* alloc_four_slot_record(unsigned kind) {
     return r;
 }
 pocket* alloc_function_attributes() { return alloc_four_slot_record(RK_FUNCTION_ATTRIBUTES); }
-pocket* alloc_property_record() { return alloc_four_slot_record(RK_PROPERTY_RECORD); }
 
 pocket* alloc_signature_list(uint64_t n) { return record_of(RK_SIGNATURE_LIST, 3 * n, 2 * n); }
 

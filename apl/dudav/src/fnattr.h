@@ -21,7 +21,6 @@ constexpr int SL_FIRST = 5;
 
 pocket* alloc_four_slot_record(unsigned kind);
 pocket* alloc_function_attributes();
-pocket* alloc_property_record();
 pocket* alloc_signature_list(uint64_t n);
 pocket* new_signature_holder();
 inline uint64_t signature_list_count(pocket* l) { return pword(l, 4) / 2; }

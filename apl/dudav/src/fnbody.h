@@ -132,9 +132,6 @@ inline bool is_dfn_record(const pocket* p) { return (p->flags & 0xFFFF) == DFN_R
 // when the header line had just been tokenised (locals must be the newest
 // names of the line); ~0 takes the list's present count.
 void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t names_before = ~uint64_t(0));
-// Walks of the definition reader's keyword buffer (links of two bytes, high
-// first, before each id byte). 0 when the chain holds no such keyword.
-uint64_t keyword_chain_find_close(const uint8_t* buffer, uint64_t last);
 
 // ---- control-structure linking (ctrllink) ----
 // base: the byte that positions count from; first: the first keyword of a

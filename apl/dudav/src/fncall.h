@@ -190,11 +190,8 @@ using si_level_fn = int (*)(si_level* level, void* user);
 using si_frame_fn = int (*)(pocket* frame, void* user);
 // Levels from the top: defined functions, dfns, threads. 1 when stopped.
 int si_walk(si_level_fn function_level, si_level_fn dfn_level, si_level_fn thread_level, void* user);
-// Every frame from the top down to the session base. 1 when stopped.
-int si_walk_frames(si_frame_fn fn, void* user);
 extern pocket* si_walk_cursor;   // the frame being visited
 int64_t level_line_number(const si_level* level);
-int64_t frame_line_number(pocket* frame);
 void collect_si_entries(int64_t limit);   // ⎕LC into Rslt
 void si_names();                          // ⎕SI into Rslt
 void si_levels_vector();                  // ⎕XSI into Rslt
@@ -202,10 +199,6 @@ int si_listed_count();                    // the levels )SI lists
 void si_namespaces(int form);             // ⎕NSI (0) or ⎕RSI (1) into Rslt
 void si_stack();                          // ⎕STACK into Rslt
 void quad_state();                        // ⎕STATE: Rarg -> Rslt
-pocket* suspended_function_node();
-// sign 1 adds the current processor and elapsed times to every context
-// frame's monitor bases, -1 subtracts them (before and after a save).
-void monitor_times_shift(int sign);
 
 // ---- SI listing ----
 void si_list(int with_locals);

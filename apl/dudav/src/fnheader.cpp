@@ -284,22 +284,3 @@ void analyse_function_header(header_descriptor* out, pocket* stream, uint64_t na
     out->name_token = fname;
     out->idiom = idiom;
 }
-
-// The definition reader's keyword buffer: each id byte has the position of
-// the previous keyword in the two bytes before it. A walk that reaches a zero
-// link without a match answers 0.
-static uint64_t keyword_chain_find(const uint8_t* buffer, uint64_t last, bool close) {
-    uint64_t p = last;
-    for (unsigned guard = 0; p >= 2 && guard < 65536; guard++) {
-        uint8_t id = buffer[p];
-        if (close ? (id == KW_DFN_CLOSE || id == KW_DFN_CLOSE_MONADIC_OP || id == KW_DFN_CLOSE_DYADIC_OP)
-                  : id == KW_DFN_OPEN_BRACE)
-            return p;
-        uint64_t link = uint64_t(buffer[p - 2]) << 8 | buffer[p - 1];
-        if (link == 0 || link >= p) return 0;
-        p = link;
-    }
-    return 0;
-}
-
-uint64_t keyword_chain_find_close(const uint8_t* buffer, uint64_t last) { return keyword_chain_find(buffer, last, true); }

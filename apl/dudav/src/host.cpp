@@ -153,9 +153,6 @@ void character_input() {
     release_register(Rarg);
 }
 
-// Formatting by ⎕FMT comes with the formatter.
-void host_display_result() { signal_error(ERR_NONCE, 0, 0, "host", __LINE__); }
-
 // ---- tokenising a right argument ----
 int tokenise_right_arg() {
     release_slot(&g_root[RW_TOKEN_VECTOR]);

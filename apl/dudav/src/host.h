@@ -57,7 +57,6 @@ uint64_t assign_system_variable(int id);      // returns the value left in Rarg
 int tokenise_right_arg();                     // tokeniser status, 0 for success
 void character_input();                       // ⍞: the line read becomes Rslt
 void quote_quad_output();
-void host_display_result();
 void format_monadic_handler();
 void format_dyadic_handler();
 

@@ -90,5 +90,3 @@ int idiom_append_only_in_place(int table);
 
 // (↓Larg)⍳↓Rarg into Rslt; dyadic ⍳ with a matrix on the left calls it too.
 void idiom_matrix_iota();
-// ⍵[⍋⍵] (d 1) or ⍵[⍒⍵] (d ¯1) of rank r (1 or 2) on Rarg into Rslt.
-void idiom_sort(int d, int r);

@@ -81,8 +81,6 @@ void matrix_iota_general() {
 
 }  // namespace
 
-void idiom_sort(int d, int r) { sort(d, r); }
-
 void idiom_matrix_iota() {
     if (!is_pocket_word(Larg.pocket)) signal_error(ERR_VALUE, 0, 0, "ideval", 1726);
     if (!idiom_is_array(Larg.pocket) || pocket_rank(as_pocket(Larg.pocket)) != 2 || !idiom_is_array(Rarg.pocket))

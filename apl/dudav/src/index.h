@@ -16,8 +16,6 @@ void index_select();
 // Rarg a Boolean array; result in Rslt.
 void bool_cell_select(uint64_t c);
 
-// Nested single index: Larg X, Rarg I; result in Rslt (Larg, Rarg left).
-void choose_index();
 void reach_index();
 
 // X[...] outside an assignment: Larg X, Rarg the first part (or nothing),

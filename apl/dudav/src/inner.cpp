@@ -443,7 +443,7 @@ void inner_product_apply(int resuming) {
         return;
     }
     uint64_t total = result_accessor.count;
-    operator_result_begin(0, TK_DOT, INNER_REFS + IP_PLAIN, INNER_REFS);
+    operator_result_begin(TK_DOT, INNER_REFS + IP_PLAIN, INNER_REFS);
     pocket* f = operator_frame_top(TK_DOT);
     of_plain(f, IP_OUT) = 0;
     of_plain(f, IP_K) = n - 1;

@@ -37,17 +37,6 @@ void session_ending_check() {
         signal_error(error_code_fatal_stream, 0, 0, "iofun", __LINE__);
 }
 
-void signal_eof_interrupt() {
-    end_of_file_flag = 1;
-    terminating_flag = 1;
-    // A script or redirected input ends the session quietly.
-    if (in_script_mode() || input_is_redirected()) {
-        console_output_flush();
-        signal_exit_request(0);
-    }
-    signal_error(1005, 0, 0, "iofun", __LINE__);
-}
-
 void session_input_offer_pending();
 
 // A line named in a report, at the indent of the session; a line typed at

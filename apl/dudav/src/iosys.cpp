@@ -271,7 +271,6 @@ uint64_t read_slot(word* slot, uint64_t depth, uint64_t mask, word) {
 
 }  // namespace
 
-uint64_t stream_flags() { return ctx.flags; }
 void stream_note_space_flags(uint64_t f) { ctx.ns_flags |= uint32_t(f ? f : 0x4000000); }
 // Items inside items recurse on the machine stack (arrays do not): a value
 // nested deeper than this is refused rather than let overflow it (tuned).

@@ -35,7 +35,6 @@ void stream_put(const void* bytes, uint64_t n);
 void stream_get(void* buffer, uint64_t n);
 uint64_t stream_bytes_available();
 [[noreturn]] void stream_invalid();
-uint64_t stream_flags();
 void stream_note_space_flags(uint64_t flags);
 // One value written or read whole through a walk of its own (function words,
 // list items, namespace members).

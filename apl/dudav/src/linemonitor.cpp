@@ -24,7 +24,7 @@ int64_t now_ms(clockid_t clock) {
     clock_gettime(clock, &t);
     return int64_t(t.tv_sec) * 1000 + (t.tv_nsec + 500000) / 1000000;
 }
-// The clocks monitor_times_shift shifts by.
+// The clocks the counters read.
 int64_t cpu_ms() { return now_ms(CLOCK_PROCESS_CPUTIME_ID); }
 int64_t wall_ms() { return now_ms(CLOCK_MONOTONIC); }
 

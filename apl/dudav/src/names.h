@@ -210,7 +210,6 @@ void save_current_space(space_save_record* record);
 void restore_saved_space(space_save_record* record);
 void set_space_and_slot47(word space, word object);
 void switch_space_and_slot47(pocket* space, word object);   // space a namespace record
-void set_space_of_symbol(pocket* node);
 
 // Creation.
 pocket* new_namespace(pocket* node);          // counted for the caller

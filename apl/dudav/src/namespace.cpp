@@ -244,15 +244,6 @@ static word* system_variable_cell(unsigned id) {
     return nullptr;
 }
 
-void set_space_of_symbol(pocket* node) {
-    if (sn_class(node) == NC_SYSTEM) {
-        word* c = system_variable_cell(sn_sysvar_id(node));
-        if (c) set_current_space(*c);
-    } else {
-        set_current_space(sn_value(node));
-    }
-}
-
 // ---- creation ----
 pocket* import_symbol(pocket* node) {
     if (sn_class(node) == NC_SYSTEM && sn_sysvar_id(node) == SYSVAR_SE) return node;

@@ -168,33 +168,6 @@ uint64_t path_text_of(pocket* a, char32_t* buffer, uint64_t capacity) {
     return n;
 }
 
-uint64_t split_dotted_name() {
-    char32_t text[PATH_TEXT_MAX];
-    if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_DOMAIN, 0, 0, SRC, 1536);
-    uint64_t n = path_text_of(as_pocket(Rarg.pocket), text, PATH_TEXT_MAX);
-    while (n && text[n - 1] == U' ') n--;
-    uint64_t count = n ? 1 : 0;
-    for (uint64_t i = 0; i < n; i++) count += text[i] == U'.';
-    temps_node hold;
-    temps_push(&hold, pocket_alloc(ET_NESTED, 1, count));
-    memset(pocket_data(as_pocket(hold.pocket)), 0, count * sizeof(word));
-    uint64_t from = 0;
-    for (uint64_t k = 0; k < count; k++) {
-        uint64_t to = from;
-        while (to < n && text[to] != U'.') to++;
-        pocket* e = vector_alloc_unsqueezable(ET_WCHAR16, to - from);
-        char16_t* d = static_cast<char16_t*>(pocket_data(e));
-        for (uint64_t i = from; i < to; i++) d[i - from] = char16_t(text[i]);
-        static_cast<word*>(pocket_data(as_pocket(hold.pocket)))[k] = as_word(e);
-        from = to + 1;
-    }
-    release_register(Rarg);
-    Rarg.pocket = hold.pocket;
-    hold.pocket = 0;
-    temps_pop(&hold);
-    return count;
-}
-
 // ---- object paths ----
 
 // The path text in Rarg into text; its length.
@@ -514,57 +487,6 @@ bool strip_space_prefix(word* cell) {
     release_slot(cell);
     *cell = as_word(v);
     return true;
-}
-
-void qualified_name(word* cell, int strip) {
-    pocket* node = as_pocket(*cell);
-    uint64_t n = write_qualified_name(node, nullptr, 0);
-    char16_t buffer[PATH_TEXT_MAX];
-    if (n > PATH_TEXT_MAX) signal_error(ERR_LIMIT, 0, 0, SRC, 1839);
-    write_qualified_name(node, buffer, PATH_TEXT_MAX);
-    pocket* v = vector_alloc_unsqueezable(ET_WCHAR16, n - 1);
-    memcpy(pocket_data(v), buffer, (n - 1) * 2);
-    release_slot(cell);
-    *cell = as_word(v);
-    if (strip) strip_space_prefix(cell);
-}
-
-void normalise_space_path(word* cell) {
-    char32_t text[PATH_TEXT_MAX];
-    char16_t out[PATH_TEXT_MAX];
-    uint64_t n = path_text_of(as_pocket(*cell), text, PATH_TEXT_MAX);
-    uint64_t m = 0;
-    uint64_t from = 0;
-    while (from <= n) {
-        uint64_t to = from;
-        while (to < n && text[to] != U'.') to++;
-        uint64_t k = to - from;
-        const char32_t* e = text + from;
-        if ((k == 1 && e[0] == U'#') || (k == 3 && is_session_name(e, ET_WCHAR32))) {
-            m = 0;   // a root restarts the path
-        } else if (k == 2 && e[0] == U'#' && e[1] == U'#') {
-            while (m && out[m - 1] != u'.') m--;   // drop the element before
-            if (m) m--;
-            from = to + 1;
-            continue;
-        }
-        if (m) out[m++] = u'.';
-        for (uint64_t i = 0; i < k; i++) out[m++] = char16_t(e[i]);
-        from = to + 1;
-    }
-    pocket* v = vector_alloc_unsqueezable(ET_WCHAR16, m);
-    memcpy(pocket_data(v), out, m * 2);
-    release_slot(cell);
-    *cell = as_word(v);
-}
-
-pocket* function_home_space() {
-    pocket* saved = nullptr;
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_class_of(f) == FC_CONTEXT && frame_kind(f) == CK_SUSPENDED) return saved ? saved : current_space();
-        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_SPACE) saved = space_of_ref(frame_payload(f)[0]);
-    }
-    return current_space();
 }
 
 void enter_new_namespace(pocket* name_node) {

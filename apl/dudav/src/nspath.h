@@ -40,8 +40,6 @@ int64_t walk_path_text(const char32_t* text, uint64_t length, int all, int creat
 // Copies a character array (scalar or vector) into buffer as 32-bit text.
 // DOMAIN ERROR for a non-character array, RANK ERROR above rank 1.
 uint64_t path_text_of(pocket* array, char32_t* buffer, uint64_t capacity);
-// The right-argument register as a nested vector of 16-bit element texts.
-uint64_t split_dotted_name();
 
 // The path text in Rarg, stepped through under a space frame (the current
 // namespace is as before afterwards). resolve_object_path: all elements but
@@ -73,10 +71,7 @@ uint64_t write_space_path(pocket* ns, char16_t* end);   // writes backwards befo
 pocket* space_path_vector(pocket* ns);                  // counted wchar16 vector
 pocket* current_space_path();
 uint64_t write_qualified_name(pocket* node, char16_t* buffer, uint64_t size);
-void qualified_name(word* cell, int strip);
 bool strip_space_prefix(word* cell);
-void normalise_space_path(word* cell);
-pocket* function_home_space();
 
 // ---- namespace system functions (⎕NS ⎕CS ⎕EXPORT ⎕DF) ----
 // ⎕NS: with has_left the names in Rarg (or a copy of the namespace in Rarg)

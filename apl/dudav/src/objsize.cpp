@@ -15,7 +15,6 @@ uint64_t object_size_deepest = 0;
 namespace {
 int64_t total_words = 0;  // sum of (negative) size words
 uint64_t file_bytes = 0;  // external variables count as their files, to the byte
-int same_heap_number = -1;
 
 inline int64_t size_of_word(word w) { return is_pocket_word(w) ? as_pocket(w)->size_words : 0; }
 inline unsigned record_class(const pocket* p) { return unsigned((p->flags >> 12) & 0xF); }

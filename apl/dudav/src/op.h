@@ -142,11 +142,10 @@ void each_result_shape(bool dyadic);
 // Calls the left operand of the derived function in the frame's first
 // reference on Larg/Rarg (one more reference to it in PFUNCTION).
 void apply_frame_operand(pocket* frame);
-// kernel mode 1: result accessor from current_scalar_kernel, no frame.
-// kernel mode 0: nested result of the result accessor's shape, a frame of
-// the kind with `words` words after the header, the first `refs` of them
-// reference slots; slots 1-4 take PFUNCTION, the result, Rarg and Larg.
-void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsigned refs);
+// A nested result of the result accessor's shape, a frame of the kind with
+// `words` words after the header, the first `refs` of them reference slots;
+// slots 1-4 take PFUNCTION, the result, Rarg and Larg.
+void operator_result_begin(unsigned kind, unsigned words, unsigned refs);
 void operator_empty_prototype();
 // An operator whose result is empty runs its operand once, on its arguments'
 // prototypes. An instance's prototype, its class's marker, becomes one new
@@ -165,21 +164,11 @@ int apply_derived_function();
 // Operator frames use operator_frame_push, never push_slots_frame: the push
 // keeps the walk's next token aside while the body runs.
 
-// The scalar kernel an operator drives itself: 1 when one with a reduction
-// entry was chosen (copied to current_scalar_kernel).
-struct scalar_kernel_record;
-extern scalar_kernel_record current_scalar_kernel;
-extern const scalar_kernel_record* current_scalar_kernel_source;
-extern int scalar_retry_count;
-int scalar_kernel_select(unsigned code, unsigned left_type, unsigned right_type, int short_axis);
-
 // ---- module routines ----
 // Exact sum of a simple vector into a 16-byte cell; returns the element type
 // written (ET_INT32, ET_FLOAT64, ET_CMPX, ET_DECF_DPD) or 0 when not summed.
 unsigned vector_sum(unsigned type, uint64_t count, const void* first, void* cell16);
 uint32_t axis_mask(unsigned count, const uint32_t* axes);   // INDEX ERROR on a repeat
-int is_function_operand(word value);
-int is_fresh_each_frame(pocket* frame);
 // The reduction (code 64) and scan (code 66) bodies along a given axis
 // (origin 0); the scan takes its argument (counted) into Rarg.
 void reduce_along_axis(unsigned axis);

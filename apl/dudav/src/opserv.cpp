@@ -15,10 +15,6 @@
 #include "si.h"
 #include "structural.h"
 
-scalar_kernel_record current_scalar_kernel{};
-const scalar_kernel_record* current_scalar_kernel_source = nullptr;
-int scalar_retry_count = 0;
-
 int operand_is_value(word value, int strict) {
     if (value == 0) signal_error(ERR_SYNTAX, 0, 0, "op", 4630);
     while (is_token_pocket(value) && tp_word(value, TP_CODE) == 69) value = tp_word(value, TP_LEFT);
@@ -32,12 +28,6 @@ int operand_is_value(word value, int strict) {
         return strict && !(p->flags & 0x40) ? 1 : 0;
     }
     return 1;
-}
-
-int is_function_operand(word value) { return !operand_is_value(value, 0); }
-
-int is_fresh_each_frame(pocket* frame) {
-    return frame && frame_class_of(frame) == FC_MISC && frame_kind(frame) == 71 && pword(frame, 10) == 0;
 }
 
 int64_t item_loop_next(unsigned code, int returned, unsigned index, unsigned count) {
@@ -155,15 +145,7 @@ void empty_operand_items(unsigned code, unsigned state, bool resumed) {
     of_plain(f, state) = 0;
 }
 
-void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsigned refs) {
-    if (kernel_mode) {
-        result_accessor.source_type = current_scalar_kernel.result_type;
-        acc_build_result_register();
-        if (is_pocket_word(Larg.pocket))
-            acc_set_target(&left_accessor, &Larg.pocket, current_scalar_kernel.conversion_type, 0);
-        acc_set_target(&right_accessor, &Rarg.pocket, current_scalar_kernel.conversion_type, 0);
-        return;
-    }
+void operator_result_begin(unsigned kind, unsigned words, unsigned refs) {
     // made with every item zero
     pocket* r = pocket_alloc_shaped(ET_NESTED, result_accessor.rank, result_accessor.shape);
     temps_node hold;
@@ -182,39 +164,6 @@ void operator_result_begin(int kernel_mode, unsigned kind, unsigned words, unsig
         Larg.pocket = 0;
         Larg.accessor = 0;
     }
-}
-
-int scalar_kernel_select(unsigned code, unsigned left_type, unsigned right_type, int short_axis) {
-    if (scalar_retry_count > 0) release_register(Rslt);
-    current_scalar_kernel = scalar_kernel_record{};
-    current_scalar_kernel_source = nullptr;
-    if (left_type == ET_NESTED || right_type == ET_NESTED || code > 24) return 0;
-    const scalar_fn_table_set& t = scalar_fn_descriptor_tables;
-    const scalar_fn_descriptor& d = t.dyadic[code];
-    uint64_t top = d.top_record;
-    uint64_t index;
-    uint32_t verdict = d.operator_pre_check ? d.operator_pre_check(code, left_type, right_type) : 0;
-    if (verdict == 1) return 0;
-    if (verdict) {
-        index = top - verdict;
-    } else {
-        unsigned ty = element_type_table[left_type].promotion_rank > element_type_table[right_type].promotion_rank
-                          ? left_type
-                          : right_type;
-        index = d.kernel_index[ty & 15];
-        // a long axis prefers the kernel marked for reductions
-        if (!short_axis)
-            for (uint64_t k = top; k > index; k--)
-                if (t.dyadic_records[k].selection_mark == 2) { index = k; break; }
-    }
-    for (int r = 0; r < scalar_retry_count && index < top; r++) {
-        do index++;
-        while (index < top && t.dyadic_records[index].conversion_type != t.dyadic_records[index].result_type);
-    }
-    current_scalar_kernel_source = &t.dyadic_records[index];
-    current_scalar_kernel = *current_scalar_kernel_source;
-    if (current_scalar_kernel.post_check) fp_flags_take();
-    return current_scalar_kernel.kernel != nullptr;
 }
 
 uint32_t axis_mask(unsigned count, const uint32_t* axes) {

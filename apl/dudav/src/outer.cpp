@@ -80,7 +80,7 @@ void outer_product_apply(int resuming) {
     if (rr) memcpy(result_accessor.shape + lr, rp->w, rr * sizeof(uint64_t));
     uint64_t total = shape_product_checked(lr + rr, result_accessor.shape);
     result_accessor.count = total;
-    operator_result_begin(0, TK_DOT, OUTER_REFS + OP_PLAIN, OUTER_REFS);
+    operator_result_begin(TK_DOT, OUTER_REFS + OP_PLAIN, OUTER_REFS);
     pocket* f = operator_frame_top(TK_DOT);
     // An empty result runs the function once, on the prototypes.
     of_plain(f, OP_LEFT_INDEX) = 0;

@@ -254,14 +254,6 @@ int stream_console_number() {
     return -1;
 }
 
-void term_output_reset() {
-    if (!current || !current->table) return;
-    const output_table* t = current->table;
-    uint8_t buf[2 * 255 + 8];
-    size_t n;
-    if (row_out(t, t->char_count + 1, buf, &n)) emit(buf, n);
-}
-
 void send_special(int32_t code) {
     if (code == -1 || !current || !current->table) return;
     const output_table* t = current->table;

@@ -68,7 +68,6 @@ bool stream_has_file_table(int n);
 // The stream whose table the terminal shows: 1 when standard output is a
 // terminal, else 2 when standard error is, else −1.
 int stream_console_number();
-void term_output_reset();
 void send_special(int32_t code);
 // Runs f with the counting writer: the length of its last write, 0 for none.
 int count_output(void (*f)(int32_t), int32_t arg);

@@ -296,10 +296,6 @@ void parallel_run(parallel_job* job) {
     signal_error(code, 0, 0, "parallel", 356);
 }
 
-void parallel_event_hook(int type) {
-    if (type == 4) set_up = 0;
-}
-
 // ---- I-beams ----
 static void set_result(pocket* p) {
     release_register(Rslt);

@@ -47,5 +47,3 @@ int parallel_in_chunk();
 // element count of a parallel run).
 void parallel_threads_ibeam();
 void parallel_threshold_ibeam();
-// Event type 4: the workers are forgotten and started again by the next run.
-void parallel_event_hook(int type);

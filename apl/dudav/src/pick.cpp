@@ -97,10 +97,6 @@ static int choose_try() {
     return 0;
 }
 
-void choose_index() {
-    if (choose_try()) signal_error(ERR_RANK, 0, 0, SOURCE, 2136);
-}
-
 void choose_or_reach() {
     if (choose_try()) reach_index();
 }

@@ -397,7 +397,7 @@ void reduce_apply(int resuming, unsigned code, int axis_in) {
         return;
     }
     uint8_t wanted = result_expected;
-    operator_result_begin(0, code, LOOP_REFS + LW_WORDS, LOOP_REFS);
+    operator_result_begin(code, LOOP_REFS + LW_WORDS, LOOP_REFS);
     pocket* f = si_top();
     of_plain(f, LW_K) = 0;
     of_plain(f, LW_OFFSET) = NO_OFFSET;

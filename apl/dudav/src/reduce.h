@@ -54,9 +54,6 @@ void bool_reduce_short(uint64_t axis, uint64_t n, uint64_t outer, uint64_t inner
 void bool_reduce_bytes(uint64_t axis, uint64_t n, uint64_t outer, uint64_t inner);
 void bool_reduce_word(uint64_t axis, uint64_t n, uint64_t outer, uint64_t inner);
 void bool_reduce_long(uint64_t axis, uint64_t n, uint64_t outer, uint64_t inner);
-// Allocates the Boolean (int32) result of Rarg without the axis into Rslt.
-pocket* bool_reduce_result(uint64_t axis);
-pocket* bool_reduce_count_result(uint64_t axis);
 // Whether the kernel family of the Boolean function code accepts this layout.
 bool bool_reduce_layout_ok(unsigned code, uint64_t outer, uint64_t inner);
 

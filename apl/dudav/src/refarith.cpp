@@ -130,9 +130,6 @@ void net_grade(int direction) {
     free(handles);
 }
 
-void net_grade_up() { net_grade(0); }
-void net_grade_down() { net_grade(1); }
-
 // The drivers' entries.
 int refarith_dyadic(unsigned code) { return net_dyadic_scalar(code); }
 void refarith_monadic(unsigned code) { net_monadic_scalar(code); }

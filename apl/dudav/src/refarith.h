@@ -29,5 +29,3 @@ void net_monadic_scalar(unsigned code);
 int net_objects_equal(word a, word b);
 // Grade of a vector of objects in Rarg into the prepared Rslt (0 up, 1 down).
 void net_grade(int direction);
-void net_grade_up();
-void net_grade_down();

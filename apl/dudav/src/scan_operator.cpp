@@ -142,7 +142,7 @@ void scan_apply(int resuming, unsigned code, int axis_in) {
     uint8_t wanted = result_expected;
     result_accessor.rank = rank;
     for (unsigned k = 0; k < rank; k++) result_accessor.shape[k] = as_pocket(Rarg.pocket)->w[k];
-    operator_result_begin(0, code, SCAN_REFS + SW_WORDS, SCAN_REFS);
+    operator_result_begin(code, SCAN_REFS + SW_WORDS, SCAN_REFS);
     pocket* f = si_top();
     of_plain(f, SW_P) = 0;
     of_plain(f, SW_K) = NOT_STARTED;

@@ -345,23 +345,6 @@ size_t thread_treq_text(uint32_t number, char16_t* out, size_t size) {
     return n;
 }
 
-uint32_t call_with_text_buffer(text_walk_sink sink, uintptr_t sink_data, uintptr_t user) {
-    char16_t buffer[TEXT_WALK_UNITS];
-    text_walk d{};
-    d.sink = sink;
-    d.sink_data = sink_data;
-    d.text = buffer;
-    d.size = TEXT_WALK_UNITS;
-    d.flags = TW_QUALIFY;
-    d.user = user;
-    // the heap's debug checks would report the walk's own frames
-    uint32_t checks = g_debug_flags;
-    g_debug_flags = 0;
-    si_text_walk(&d);
-    g_debug_flags = checks;
-    return d.error_code;
-}
-
 // ---- the error report ----
 namespace {
 

@@ -40,9 +40,6 @@ size_t thread_location_text(uint32_t number, char16_t* out, size_t size);
 // The tokens a thread waiting in ⎕TGET asked for, comma-separated; empty
 // when it does not wait there.
 size_t thread_treq_text(uint32_t number, char16_t* out, size_t size);
-// A 512-unit buffer, qualified names, the debug-check flags cleared for the
-// walk; the walk's error code.
-uint32_t call_with_text_buffer(text_walk_sink sink, uintptr_t sink_data, uintptr_t user);
 
 struct error_report {
     char16_t* message;   // malloc'd, null when it could not be made

@@ -139,32 +139,12 @@ int si_walk(si_level_fn function_level, si_level_fn dfn_level, si_level_fn threa
     return 0;
 }
 
-int si_walk_frames(si_frame_fn fn, void* user) {
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        si_walk_cursor = f;
-        if (!fn(f, user)) {
-            si_walk_cursor = nullptr;
-            return 1;
-        }
-        if (frame_class_of(f) == FC_BASE) break;
-    }
-    si_walk_cursor = nullptr;
-    return 0;
-}
-
 int64_t level_line_number(const si_level* l) {
     if (is_code_body(l->code) && l->cursor != NO_CURSOR) {
         pocket* body = as_pocket(l->code);
         if (l->cursor >= body_tokens_start(body)) return table_binary_search(body, l->cursor);
     }
     if (l->frame && frame_class_of(l->frame) == FC_CONTEXT) return int64_t(pword(l->frame, CF_LINE));
-    return 0;
-}
-
-int64_t frame_line_number(pocket* frame) {
-    if (!frame) return 0;
-    if (is_dfn_frame(frame)) return dfn_frame_line(frame);
-    if (frame_class_of(frame) == FC_CONTEXT) return int64_t(pword(frame, CF_LINE));
     return 0;
 }
 
@@ -624,44 +604,7 @@ void quad_state() {
 
 // ---- the suspended function ----
 
-pocket* suspended_function_node() {
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        unsigned cls = frame_class_of(f);
-        if (cls == FC_BASE) return nullptr;
-        if (cls == FC_CONTEXT) {
-            unsigned k = frame_kind(f);
-            if (k == CK_SUSPENDED) return level_name_node(f);
-            if (k == CK_PENDENT || k == CK_IMMEDIATE || k == CK_SESSION) return nullptr;
-            continue;
-        }
-        if (is_dfn_frame(f) && !(dfn_flags(f) & DFN_FOLDED)) {
-            if (!(dfn_flags(f) & DFN_SUSPENDED)) return nullptr;
-            word n = pword(f, DW_NAME_NODE);
-            return is_pocket_word(n) ? as_pocket(n) : nullptr;
-        }
-    }
-    return nullptr;
-}
-
 // ---- monitor time bases ----
-
-void monitor_times_shift(int sign) {
-    timespec cpu{}, now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t cpu_ms = int64_t(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000;
-    int64_t wall_ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (sign < 0) cpu_ms = -cpu_ms, wall_ms = -wall_ms;
-    for (pocket* f = si_top(); f; f = frame_link(f)) {
-        if (frame_class_of(f) != FC_CONTEXT) continue;
-        for (int i = 0; i < 4; i++) {
-            word& base = pword(f, CF_MONITOR + i);
-            if (!base) continue;
-            base = word(int64_t(base) + (i < 2 ? cpu_ms : wall_ms));
-            if (!base) base = 1;  // a set base never reads as unset
-        }
-    }
-}
 
 // ---- the system names ----
 namespace {

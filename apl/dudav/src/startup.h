@@ -105,9 +105,6 @@ extern latent_fetch_fn latent_expression_fetch;
 extern void (*latent_prelude_hook)();
 void flush_output_stream(int n);            // 1 output, else errors
 void stream_error_check();                  // a standard stream failed
-int line_executing();
-int print_ellipsis_once();
-extern uint8_t ellipsis_wanted, ellipsis_printed;
 int read_bounded_int_setting(const char16_t* name, int64_t* value, int64_t maximum);
 int64_t read_int_setting_or_default(const char16_t* name, int64_t maximum, int64_t dflt);
 int64_t read_positive_int_setting(const char16_t* name, int64_t dflt, int64_t maximum);

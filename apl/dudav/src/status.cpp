@@ -103,8 +103,6 @@ int status_write(const char16_t* text, uint32_t channel) {
     return status_append(line, channel);
 }
 
-int status_write_info(const char16_t* text) { return status_write(text, STATUS_INFO); }
-
 int status_vprintf(const char* format, uint32_t channel, va_list args) {
     char bytes[4 * LINE_UNITS];
     vsnprintf(bytes, sizeof bytes, format, args);
@@ -121,7 +119,6 @@ int status_vprintf(const char* format, uint32_t channel, va_list args) {
         va_end(args);                                   \
         return r;                                       \
     }
-STATUS_PRINTF(status_printf1, STATUS_INFO)
 STATUS_PRINTF(status_printf2, STATUS_ERROR)
 STATUS_PRINTF(status_printf4, STATUS_WARNING)
 STATUS_PRINTF(status_printf_error, STATUS_ERROR | STATUS_ECHO)

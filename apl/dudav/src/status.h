@@ -15,8 +15,6 @@ enum status_channel : uint32_t {
 
 int status_channel_enabled(uint32_t channel);  // "StatusFlags", 7 when unset
 int status_write(const char16_t* text, uint32_t channel);  // one line
-int status_write_info(const char16_t* text);
-int status_printf1(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int status_printf2(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int status_printf4(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int status_printf_error(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -384,13 +384,6 @@ void code_colour_table_init() {
     table_built = true;
 }
 
-int trailing_colour_index(const uint8_t* codes, size_t length, int dflt) {
-    code_colour_table_init();
-    if (!length) return dflt;
-    uint8_t last = codes[length - 1];
-    return last == 1 || last == 2 || last == 54 ? code_colour_table[last] : dflt;
-}
-
 bool colour_text_lines(colour_line* lines, size_t count, int kind) {
     run_context c = {};
     c.lines = lines;

@@ -17,9 +17,6 @@ constexpr uint8_t CC_COMMENT = 1, CC_LOCAL_OFFSET = 25, CC_DFN_NAME = 50, CC_SYS
 
 extern uint8_t code_colour_table[256];
 void code_colour_table_init();
-// The colour index that runs on past a line's end: that of a comment, an
-// open string or a command line, else the default.
-int trailing_colour_index(const uint8_t* codes, size_t length, int dflt);
 
 struct colour_line {
     const char32_t* text;

@@ -567,18 +567,6 @@ void sysvar_assign(int id) {
     }
 }
 
-void sysvar_set_wx(int flag) {
-    temps_node keep;
-    temps_push(&keep, as_pocket(Rarg.pocket));
-    Rarg.pocket = 0;
-    release_register(Rarg);
-    Rarg.pocket = shared_bit(flag != 0);
-    sysvar_assign(SV_WX);
-    release_register(Rarg);
-    temps_pop(&keep);
-    Rarg.pocket = keep.pocket;
-}
-
 // ---- reading ----
 word sysvar_value_by_id(int id) {
     switch (id) {

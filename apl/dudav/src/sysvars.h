@@ -56,7 +56,6 @@ pocket* sysvar_name_of_slot(const word* address);  // new wchar16 "⎕NAME", or 
 void sysvar_slot_names();                      // Rslt: the names of every slot of the homes
 void workspace_extensions_list();              // Rslt
 void file_extensions_list();                   // Rslt
-void sysvar_set_wx(int flag);                  // keeps the caller's Rarg
 
 // ---- values a loaded image holds ----
 // Whether the stored value of id is one an assignment could have left: a

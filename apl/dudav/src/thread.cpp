@@ -522,7 +522,6 @@ word* thread_word(int index, int which) {
     return &t->ref(at[which]);
 }
 int& thread_served(int index) { return list[size_t(index)]->served; }
-void thread_set_state(int index, int state) { list[size_t(index)]->state = state; }
 
 int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_ms) {
     apl_thread* self = root_thread();

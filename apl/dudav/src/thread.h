@@ -110,7 +110,6 @@ enum thread_word_kind : int { TW_HELD = 0, TW_REQUEST = 1, TW_TGET = 2, TW_POOL 
 word* thread_word(int index, int which);
 // A plain per-thread cell the token pool marks served waiters with.
 int& thread_served(int index);
-void thread_set_state(int index, int state);
 int thread_index_of(uint32_t number);
 int thread_state_at(int index);
 uint32_t thread_number_at(int index);

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #define DECNUMDIGITS 34
 #include <decNumber.h>
@@ -189,7 +187,6 @@ interrupt_action_fn strong_interrupt_action = nullptr;
 volatile sig_atomic_t signalled_since_reset = 0;
 volatile sig_atomic_t interrupt_counter[2] = {0, 0};
 volatile sig_atomic_t strong_interrupt_pending = 0;
-volatile sig_atomic_t timer_fired_flag = 0;
 volatile sig_atomic_t interrupt_requested = 0;
 volatile sig_atomic_t interrupts_allowed = 1;
 volatile sig_atomic_t session_pause_mode = 0;
@@ -266,7 +263,6 @@ void install_signal_handlers() {
 
 void reset_interrupt_state() {
     signalled_since_reset = 0;
-    timer_fired_flag = 0;
     interrupt_requested = 0;
     strong_interrupt_pending = 0;
     if (weak_interrupt_pending_flag) *weak_interrupt_pending_flag = 0;
@@ -286,8 +282,6 @@ bool prompt_interrupts_dropped() {
     dropped_at_take = 0;
     return r;
 }
-
-void timer_fired() { timer_fired_flag = 1; }
 
 // ---- floating point ----
 int fp_check_state = 2;
@@ -377,16 +371,6 @@ static long read_some(int fd, void* data, size_t length) {
     }
 }
 
-long fd_check_stream(int fd) {
-    if (fd > 512) return fd == g_channel.fd && g_channel.mode == 1 ? long(g_channel.end_pos - g_channel.read_pos) : 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0) return 0;
-    if (S_ISREG(st.st_mode)) return long(st.st_size);
-    int n = 0;
-    if (ioctl(fd, FIONREAD, &n) == 0) return n;
-    return 0;
-}
-
 // Switching away from read-ahead on a seekable descriptor moves it back to the
 // logical position, so that no byte is skipped or overwritten.
 int output_buffer_flush() {
@@ -404,10 +388,6 @@ int output_buffer_flush() {
     if (r == 0 && c.position >= 0) c.position += int64_t(c.end_pos);
     c.read_pos = c.end_pos = 0;
     return r;
-}
-
-void channel_flush() {
-    if (output_buffer_flush() < 0) signal_errno_error();
 }
 
 static void channel_take(int fd, int mode) {
@@ -485,13 +465,4 @@ int channel_discard() {
     int had = c.mode == 1 && c.end_pos > c.read_pos;
     c.read_pos = c.end_pos = 0;
     return had;
-}
-
-void channel_drain(int fd) {
-    uint8_t b;
-    for (;;) {
-        channel_discard();
-        if (fd_check_stream(fd) <= 0) break;
-        if (read_some(fd, &b, 1) <= 0) break;
-    }
 }

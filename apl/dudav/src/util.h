@@ -41,7 +41,6 @@ void reset_interrupt_state();
 void drop_prompt_interrupts();
 // Whether the reader dropped them for the line it just gave (and forgets it).
 bool prompt_interrupts_dropped();
-void timer_fired();
 
 using interrupt_action_fn = void (*)();
 extern interrupt_action_fn weak_interrupt_action;    // installed by start-up
@@ -50,7 +49,6 @@ extern interrupt_action_fn strong_interrupt_action;  // installed by start-up
 extern volatile sig_atomic_t signalled_since_reset;
 extern volatile sig_atomic_t interrupt_counter[2];   // 0 weak, 1 strong
 extern volatile sig_atomic_t strong_interrupt_pending;
-extern volatile sig_atomic_t timer_fired_flag;
 extern volatile sig_atomic_t interrupt_requested;
 extern volatile sig_atomic_t interrupts_allowed;
 // On while the session is paused by the Pause key (its owner is the
@@ -85,12 +83,9 @@ struct channel_buffer {
 };
 extern channel_buffer g_channel;
 extern volatile int channel_interrupt_flag;
-long fd_check_stream(int fd);
 long channel_write(int fd, const void* data, size_t length);
 long channel_read(int fd, void* data, size_t length);
-void channel_drain(int fd);
 int channel_discard();
 int output_buffer_flush();
-void channel_flush();
 // Writes all bytes, retrying short writes and interrupted calls; -1 on error.
 long fd_write_large(int fd, const void* data, size_t length);

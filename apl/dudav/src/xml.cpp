@@ -877,8 +877,6 @@ void xml_export() {
 
 }  // namespace
 
-void xml_free_work_buffers() { free_all(); }
-
 void quad_xml() {
     free_all();
     opt_whitespace = WS_STRIP;

@@ -4,5 +4,3 @@
 // Larg (options), Rarg -> Rslt: a simple character vector is parsed, anything
 // else is written out as XML text.
 void quad_xml();
-// Gives back the work buffers of a conversion (also after an error).
-void xml_free_work_buffers();
