@@ -61,8 +61,16 @@ pocket* ole_error_from_value(word value, HRESULT* out);
 void ole_last_error_check(word value);
 // The LastError value of object n (counted): the stored one, or S_OK's.
 pocket* ole_last_error(int n);
-// The description of the root's LastError, cut to room - 1 units, 0-ended.
+// The description of the root's LastError, cut to room - 1 units, 0-ended;
+// the answer is its length in characters.
 uint32_t ole_last_error_description(char16_t* buffer, uint32_t room);
+// A text item (a simple character array of any length) as UTF-16, a
+// character beyond the first plane as its pair: at most room units into out
+// (none when out is null), never half a pair; the answer is the units
+// written. *chars, when given, gets the text's count of characters.
+uint64_t ole_text_units(word v, char16_t* out, uint64_t room, uint64_t* chars = nullptr);
+// The same as a BSTR, whole; null when v is no text.
+BSTR ole_text_bstr(word v);
 // The name of an HRESULT, or its upper-case hexadecimal form.
 void hresult_name(HRESULT h, char16_t* out, uint32_t room);
 // The HRESULT a name stands for (any case); false when none.

@@ -450,17 +450,9 @@ void last_error_step(void* context) {
     if (c->excep) {
         memset(c->excep, 0, sizeof *c->excep);
         word* items = gui_items(held.pocket);
-        char32_t t[1024];
-        char16_t w[1024];
-        auto text_of = [&](word item) -> BSTR {
-            if (!gui_is_text(item)) return nullptr;
-            uint64_t k = gui_text(item, t, 1024);
-            for (uint64_t i = 0; i < k; i++) w[i] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
-            return SysAllocStringLen(w, uint32_t(k));
-        };
-        c->excep->bstrDescription = text_of(items[1]);
-        c->excep->bstrHelpFile = text_of(items[2]);
-        c->excep->bstrSource = text_of(items[6]);
+        c->excep->bstrDescription = ole_text_bstr(items[1]);
+        c->excep->bstrHelpFile = ole_text_bstr(items[2]);
+        c->excep->bstrSource = ole_text_bstr(items[6]);
         bool ok = false;
         c->excep->dwHelpContext = uint32_t(gui_int_of(items[3], &ok));
         c->excep->scode = SCODE(gui_int_of(items[4], &ok));
