@@ -156,23 +156,11 @@ uint32_t ole_last_error_description(char16_t* buffer, uint32_t room) {
     word v = gui_record(1) ? gui_other_value(1, PID_LASTERROR) : 0;
     if (!v || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY || pocket_element_count(as_pocket(v)) < 2) return 0;
     word d = gui_items(v)[1];
-    if (!gui_is_text(d)) return 0;
-    char32_t t[1024];
-    uint64_t n = gui_text(d, t, 1024);
-    uint32_t k = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        char32_t c = t[i];
-        if (c < 0x10000) {
-            if (k + 1 >= room) break;
-            buffer[k++] = char16_t(c);
-        } else {
-            if (k + 2 >= room) break;
-            buffer[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            buffer[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-    }
-    buffer[k] = 0;
-    return uint32_t(n);
+    if (!gui_is_text(d) || room == 0) return 0;
+    // cut to the buffer, the ending 0 kept
+    uint64_t chars = 0;
+    buffer[ole_text_units(d, buffer, room - 1, &chars)] = 0;
+    return uint32_t(chars);
 }
 
 namespace {
