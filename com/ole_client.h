@@ -87,7 +87,8 @@ void excepinfo_clear(EXCEPINFO* e);
 // *result (0 when there is none). Argument conversions signal their own
 // errors; a failed call's HRESULT is returned, recorded as LastError when
 // record is 1, and reported on the Status window too when it is 2 (or 3,
-// where DISP_E_MEMBERNOTFOUND is left unrecorded).
+// where DISP_E_MEMBERNOTFOUND is left unrecorded, or 4, where every answer
+// that asks for arguments is: a name read that goes on as a function).
 // Added to record: the result alone, without the arguments the server may
 // have changed (an indexer's answer).
 constexpr int CALL_RESULT_ONLY = 0x100;
@@ -99,6 +100,9 @@ constexpr int CALL_ARGS_HELD = 0x400;
 // Added to record: only the first item of a result of several is wanted
 // (⊃ of the call); the result is that item when ole_last_result_first().
 constexpr int CALL_FIRST = 0x800;
+// The answers of a property read that ask for the member to be called with
+// arguments instead.
+bool ole_wants_arguments(HRESULT h);
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record);
 // Whether the last successful call's result was made from plain numbers
