@@ -314,6 +314,16 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     calling_line_keep(SERVER_CALL_CODE);
     int error = run_now_protected(CALLER_OLE_EVENT);
     result_expected = expected;
+    if (error == -1) {
+        // a trap's action that did not branch: the function could only stay
+        // suspended, so the call ends with the error the trap took, by its
+        // number (its ⎕DMX went with the frames)
+        calling_line_restore(SERVER_CALL_CODE);
+        c->apl_error = int(uint32_t(error_number_word));
+        c->error_length = 0;
+        if (!c->apl_error) c->h = E_FAIL;
+        return;
+    }
     if (error) {
         calling_line_restore(SERVER_CALL_CODE);
         c->apl_error = error;
