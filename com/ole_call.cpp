@@ -626,7 +626,18 @@ HRESULT ole_member_dispid(IDispatch* d, const char16_t* name, DISPID* id) {
     return d->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, id);
 }
 
+bool ole_wants_arguments(HRESULT h) {
+    return h == DISP_E_MEMBERNOTFOUND || h == DISP_E_BADPARAMCOUNT || h == DISP_E_PARAMNOTOPTIONAL;
+}
+
 namespace {
+
+// Whether a failed call's HRESULT is recorded at this level of record.
+bool failure_recorded(int record, HRESULT h) {
+    if (record == 3) return h != DISP_E_MEMBERNOTFOUND;
+    if (record == 4) return !ole_wants_arguments(h);
+    return record != 0;
+}
 
 // A call by the member's declared parameters (the plan).
 HRESULT typed_call_member(int n, IDispatch* d, DISPID id, uint16_t kind, word* args, uint64_t skip, word* result,
@@ -657,7 +668,7 @@ HRESULT typed_call_member(int n, IDispatch* d, DISPID id, uint16_t kind, word* a
     HRESULT h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, kind, &p, plan->has_result ? &out : nullptr, &e,
                           &arg_error);
     if (FAILED(h)) {
-        if (record && !(record == 3 && h == DISP_E_MEMBERNOTFOUND)) ole_record_error(n, h, &e, record > 1);
+        if (failure_recorded(record, h)) ole_record_error(n, h, &e, record > 1);
         excepinfo_clear(&e);
         block_free(b);
         return h;
@@ -749,7 +760,7 @@ HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, ui
     if (!kept.armed || !take_kept(d, id, kind, b, &out, &e, &arg_error, &h)) [[likely]]
         h = d->Invoke(id, GUID_NULL, LOCALE_SYSTEM_DEFAULT, kind, &p, want ? &out : nullptr, &e, &arg_error);
     if (FAILED(h)) {
-        if (record && !(record == 3 && h == DISP_E_MEMBERNOTFOUND)) ole_record_error(n, h, &e, record > 1);
+        if (failure_recorded(record, h)) ole_record_error(n, h, &e, record > 1);
         excepinfo_clear(&e);
         block_free(b);
         return h;

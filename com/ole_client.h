@@ -61,8 +61,16 @@ pocket* ole_error_from_value(word value, HRESULT* out);
 void ole_last_error_check(word value);
 // The LastError value of object n (counted): the stored one, or S_OK's.
 pocket* ole_last_error(int n);
-// The description of the root's LastError, cut to room - 1 units, 0-ended.
+// The description of the root's LastError, cut to room - 1 units, 0-ended;
+// the answer is its length in characters.
 uint32_t ole_last_error_description(char16_t* buffer, uint32_t room);
+// A text item (a simple character array of any length) as UTF-16, a
+// character beyond the first plane as its pair: at most room units into out
+// (none when out is null), never half a pair; the answer is the units
+// written. *chars, when given, gets the text's count of characters.
+uint64_t ole_text_units(word v, char16_t* out, uint64_t room, uint64_t* chars = nullptr);
+// The same as a BSTR, whole; null when v is no text.
+BSTR ole_text_bstr(word v);
 // The name of an HRESULT, or its upper-case hexadecimal form.
 void hresult_name(HRESULT h, char16_t* out, uint32_t room);
 // The HRESULT a name stands for (any case); false when none.
@@ -79,7 +87,8 @@ void excepinfo_clear(EXCEPINFO* e);
 // *result (0 when there is none). Argument conversions signal their own
 // errors; a failed call's HRESULT is returned, recorded as LastError when
 // record is 1, and reported on the Status window too when it is 2 (or 3,
-// where DISP_E_MEMBERNOTFOUND is left unrecorded).
+// where DISP_E_MEMBERNOTFOUND is left unrecorded, or 4, where every answer
+// that asks for arguments is: a name read that goes on as a function).
 // Added to record: the result alone, without the arguments the server may
 // have changed (an indexer's answer).
 constexpr int CALL_RESULT_ONLY = 0x100;
@@ -91,6 +100,9 @@ constexpr int CALL_ARGS_HELD = 0x400;
 // Added to record: only the first item of a result of several is wanted
 // (⊃ of the call); the result is that item when ole_last_result_first().
 constexpr int CALL_FIRST = 0x800;
+// The answers of a property read that ask for the member to be called with
+// arguments instead.
+bool ole_wants_arguments(HRESULT h);
 HRESULT ole_call_member(int n, IDispatch* d, const char16_t* name, DISPID id, uint16_t kind, word* args, uint64_t skip,
                         word* result, int record);
 // Whether the last successful call's result was made from plain numbers

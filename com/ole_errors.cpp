@@ -117,28 +117,50 @@ pocket* ole_last_error(int n) {
     return ole_error_value_make(S_OK, nullptr, false);
 }
 
+uint64_t ole_text_units(word v, char16_t* out, uint64_t room, uint64_t* chars) {
+    if (chars) *chars = 0;
+    if (!gui_is_text(v)) return 0;
+    pocket* p = as_pocket(v);
+    uint64_t n = pocket_element_count(p), k = 0;
+    unsigned type = pocket_type(p);
+    const void* data = pocket_data(p);
+    for (uint64_t i = 0; i < n; i++) {
+        char32_t c = type == ET_WCHAR8    ? static_cast<const uint8_t*>(data)[i]
+                     : type == ET_WCHAR16 ? static_cast<const char16_t*>(data)[i]
+                                          : static_cast<const char32_t*>(data)[i];
+        bool pair = c >= 0x10000;
+        if (k + (pair ? 2 : 1) > room) break;
+        if (out && pair) {
+            out[k] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out[k + 1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else if (out) {
+            out[k] = char16_t(c);
+        }
+        k += pair ? 2 : 1;
+    }
+    if (chars) *chars = n;
+    return k;
+}
+
+BSTR ole_text_bstr(word v) {
+    if (!gui_is_text(v)) return nullptr;
+    uint64_t units = ole_text_units(v, nullptr, UINT32_MAX);
+    // made by the system allocator: the text's place in the heap stays put
+    BSTR b = SysAllocStringLen(nullptr, uint32_t(units));
+    if (b) ole_text_units(v, b, units);
+    return b;
+}
+
 uint32_t ole_last_error_description(char16_t* buffer, uint32_t room) {
     buffer[0] = 0;
     word v = gui_record(1) ? gui_other_value(1, PID_LASTERROR) : 0;
     if (!v || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY || pocket_element_count(as_pocket(v)) < 2) return 0;
     word d = gui_items(v)[1];
-    if (!gui_is_text(d)) return 0;
-    char32_t t[1024];
-    uint64_t n = gui_text(d, t, 1024);
-    uint32_t k = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        char32_t c = t[i];
-        if (c < 0x10000) {
-            if (k + 1 >= room) break;
-            buffer[k++] = char16_t(c);
-        } else {
-            if (k + 2 >= room) break;
-            buffer[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            buffer[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-    }
-    buffer[k] = 0;
-    return uint32_t(n);
+    if (!gui_is_text(d) || room == 0) return 0;
+    // cut to the buffer, the ending 0 kept
+    uint64_t chars = 0;
+    buffer[ole_text_units(d, buffer, room - 1, &chars)] = 0;
+    return uint32_t(chars);
 }
 
 namespace {

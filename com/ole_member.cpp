@@ -66,9 +66,7 @@ bool name_of_vector(word v, char16_t* out) {
     return true;
 }
 
-bool needs_arguments(HRESULT h) {
-    return h == DISP_E_MEMBERNOTFOUND || h == DISP_E_BADPARAMCOUNT || h == DISP_E_PARAMNOTOPTIONAL;
-}
+bool needs_arguments(HRESULT h) { return ole_wants_arguments(h); }
 
 // The right argument with the left one as its last item (the left argument
 // register is emptied).
@@ -270,18 +268,16 @@ pocket* ole_member_value(pocket* ns, int n, pocket* node) {
     temps_node hs;
     temps_push(&hs, add_ref(ns));
     word result = 0;
+    // a final failure is recorded with its exception, as a method's is
     HRESULT h = function ? DISP_E_MEMBERNOTFOUND
-                         : ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 0);
+                         : ole_call_member(n, d, name, id, DISPATCH_PROPERTYGET, nullptr, 0, &result, 4);
     if (!function) ole_after_call();
     if (h == S_OK || SUCCEEDED(h)) {
         temps_pop(&hs);
         release_slot(&hs.pocket);
         return result ? as_pocket(result) : nullptr;
     }
-    if (!needs_arguments(h)) {
-        ole_record_error(n, h, nullptr, true);
-        signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
-    }
+    if (!needs_arguments(h)) signal_error(ERR_DOMAIN, 0, 0, "ocxclass", __LINE__);
     // not a property read without arguments: a function of its arguments
     if (!function) row = remember_function(d, name, id);
     temps_node hn;

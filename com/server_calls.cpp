@@ -314,6 +314,16 @@ void call_function(member_call* c, temps_node* node, const char16_t* apl_name, u
     calling_line_keep(SERVER_CALL_CODE);
     int error = run_now_protected(CALLER_OLE_EVENT);
     result_expected = expected;
+    if (error == -1) {
+        // a trap's action that did not branch: the function could only stay
+        // suspended, so the call ends with the error the trap took, by its
+        // number (its ⎕DMX went with the frames)
+        calling_line_restore(SERVER_CALL_CODE);
+        c->apl_error = int(uint32_t(error_number_word));
+        c->error_length = 0;
+        if (!c->apl_error) c->h = E_FAIL;
+        return;
+    }
     if (error) {
         calling_line_restore(SERVER_CALL_CODE);
         c->apl_error = error;
@@ -450,17 +460,9 @@ void last_error_step(void* context) {
     if (c->excep) {
         memset(c->excep, 0, sizeof *c->excep);
         word* items = gui_items(held.pocket);
-        char32_t t[1024];
-        char16_t w[1024];
-        auto text_of = [&](word item) -> BSTR {
-            if (!gui_is_text(item)) return nullptr;
-            uint64_t k = gui_text(item, t, 1024);
-            for (uint64_t i = 0; i < k; i++) w[i] = t[i] < 0x10000 ? char16_t(t[i]) : u'?';
-            return SysAllocStringLen(w, uint32_t(k));
-        };
-        c->excep->bstrDescription = text_of(items[1]);
-        c->excep->bstrHelpFile = text_of(items[2]);
-        c->excep->bstrSource = text_of(items[6]);
+        c->excep->bstrDescription = ole_text_bstr(items[1]);
+        c->excep->bstrHelpFile = ole_text_bstr(items[2]);
+        c->excep->bstrSource = ole_text_bstr(items[6]);
         bool ok = false;
         c->excep->dwHelpContext = uint32_t(gui_int_of(items[3], &ok));
         c->excep->scode = SCODE(gui_int_of(items[4], &ok));

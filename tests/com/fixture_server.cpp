@@ -213,12 +213,16 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
         }
         return h;
     }
-    HRESULT fail(EXCEPINFO* e) {
+    // given a text, the description is that text
+    HRESULT fail(EXCEPINFO* e, const VARIANT* given = nullptr) {
         if (e) {
             memset(e, 0, sizeof *e);
             e->wCode = 1001;
             e->bstrSource = text(u"TavrelTest.Automation");
-            e->bstrDescription = text(u"The fixture was asked to fail");
+            if (given && given->vt == VT_BSTR)
+                e->bstrDescription = sys().alloc_len(given->bstrVal, sys().string_len(given->bstrVal));
+            else
+                e->bstrDescription = text(u"The fixture was asked to fail");
         }
         return DISP_E_EXCEPTION;
     }
@@ -276,9 +280,10 @@ struct scriptable final : counted<scriptable, IDispatch, dispatch_iid> {
                 if (n != 1) return DISP_E_BADPARAMCOUNT;
                 if (result) return sys().copy_ind(result, deref(&arg(0)));
                 return S_OK;
-            case ID_FAIL:
+            case ID_FAIL: {
                 if (!call) return DISP_E_MEMBERNOTFOUND;
-                return fail(e);
+                return fail(e, n == 1 ? deref(&arg(0)) : nullptr);
+            }
             case ID_CHILD:
                 if (!get || n) return DISP_E_MEMBERNOTFOUND;
                 if (result) {

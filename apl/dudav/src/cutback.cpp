@@ -169,8 +169,9 @@ pocket* si_cut_back(pocket* target) {
         if (cls == FC_BASE) break;
         // an APL thread's chain goes on into its parent's frames: not its own
         if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
-        // a caller outside waits below: it gets control back, not the session
-        if (!held && frame_is_waiting_call(f)) break;
+        // a C caller waits below (a library, a COM client, ⎕R or ⎕S, an
+        // event): it gets control back; below its frame are its C frames
+        if (!held && frame_is_call_from_c(f)) break;
         if (cls == FC_CONTEXT) {
             if (popped && frame_kind(f) == CK_SUSPENDED) break;
             monitor_level_close(f);
@@ -201,6 +202,22 @@ pocket* si_cut_back(pocket* target) {
     word s = hold.pocket;
     _relpref(&s);
     return t;
+}
+
+bool si_running_for_c_caller() {
+    for (pocket* f = si_top(); f; f = frame_link(f)) {
+        // ⎕R, ⎕S and 800⌶ run their functions on the state indicator: →
+        // leaves through them as through any function
+        if (frame_is_call_from_c(f) && !frame_hands_error_back(f)) return true;
+        unsigned cls = frame_class_of(f);
+        if (cls == FC_BASE) return false;
+        if (cls == FC_CONTEXT && (frame_kind(f) == CK_SESSION || frame_kind(f) == CK_IMMEDIATE ||
+                                  frame_kind(f) == CK_SUSPENDED))
+            return false;
+        if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) return false;
+        if (is_dfn_frame(f) && (dfn_flags(f) & DFN_SUSPENDED)) return false;
+    }
+    return false;
 }
 
 pocket* si_cut_back_to_function() {

@@ -569,9 +569,13 @@ static bool starts_statement(const uint8_t* c) {
     return t == TK_DIAMOND || t == TK_EOL || t == TK_COLON;
 }
 
+constexpr int32_t MSG_EXTERNAL_CALL = 62;
+
 static int branch_arrow() {
     if (!PFUNCTION && !is_pocket_word(Larg.pocket) && starts_statement(cursor())) {
-        // → alone leaves the most recent suspension and everything it called
+        // → alone leaves the most recent suspension and everything it called;
+        // in code a C caller runs it would leave that caller's frames too
+        if (si_running_for_c_caller()) signal_error(ERR_DOMAIN, MSG_EXTERNAL_CALL, 0, "parse", __LINE__);
         si_cut_back(nullptr);
         signal_error(error_code_reset, 0, 0, "parse", __LINE__);
     }

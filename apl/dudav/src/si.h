@@ -162,6 +162,9 @@ int function_on_si(pocket* frame, pocket* function);     // 2 pendent, 1 only su
 
 // ---- cut-back ----
 pocket* si_cut_back(pocket* target);   // nullptr: down to the first suspension point
+// 1 when the statement running is code a C caller waits for, with nothing
+// suspended between: a leave (bare →) there cannot clear the state indicator.
+bool si_running_for_c_caller();
 pocket* si_cut_back_to_function();
 // Cuts pendent levels of the failing line back until about want_words are free.
 void si_make_room(uint64_t want_words);
