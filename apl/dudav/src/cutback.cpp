@@ -169,9 +169,8 @@ pocket* si_cut_back(pocket* target) {
         if (cls == FC_BASE) break;
         // an APL thread's chain goes on into its parent's frames: not its own
         if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
-        // a C caller waits below (a library, a COM client, ⎕R or ⎕S, an
-        // event): it gets control back; below its frame are its C frames
-        if (!held && frame_is_call_from_c(f)) break;
+        // a caller outside waits below: it gets control back, not the session
+        if (!held && frame_is_waiting_call(f)) break;
         if (cls == FC_CONTEXT) {
             if (popped && frame_kind(f) == CK_SUSPENDED) break;
             monitor_level_close(f);
