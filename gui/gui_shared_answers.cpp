@@ -1,5 +1,5 @@
 // The answers kept in item 1 of the object table, for the reads that may not
-// allocate: a table made before they were kept has none until one is made.
+// allocate: made afresh for every table, a loaded one too, so no saved copy is trusted.
 #include "gui_shared_answers.h"
 #include "gui_docking.h"
 #include "gui_model.h"
@@ -57,7 +57,7 @@ pocket* made(int k, const temps_node* answers) {
 
 void gui_shared_answers_keep() {
     word t = root_slot(RS_GUI_OBJECTS);
-    if (kept_answers() || !is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY ||
+    if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY ||
         pocket_element_count(as_pocket(t)) <= uint64_t(T_SHARED))
         return;
     temps_node v;

@@ -14,7 +14,8 @@ enum gui_shared_answer_index : int {
 
 // How many the table keeps: the fixed ones and the style keywords.
 int gui_shared_answer_count();
-// Made where the active table has none; nothing without a table. Allocates.
+// Made afresh in the active table, replacing what it held (a loaded table's
+// may come from another build or be damaged); nothing without a table. Allocates.
 void gui_shared_answers_keep();
 // Answer k (counted), or nullptr when the table holds none. Never allocates.
 pocket* gui_shared_answer(int k);
