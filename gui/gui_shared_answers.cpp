@@ -49,7 +49,9 @@ pocket* made(int k, const temps_node* answers) {
     if (k == GSA_NO_ALPHA) return int_scalar_from_i64(GUI_NO_ALPHA);
     if (k < GSA_ATTACH_NAMES) return gui_ascii_text(dockable_name(k - GSA_DOCKABLE));
     if (k < GSA_ATTACH) return gui_ascii_text(attach_names[k - GSA_ATTACH_NAMES]);
-    if (k < GSA_STYLE_KEYWORDS) return attach_answer(answers, k - GSA_ATTACH);
+    if (k < GSA_EMPTY_MATRIX) return attach_answer(answers, k - GSA_ATTACH);
+    if (k == GSA_EMPTY_MATRIX) return pocket_alloc_matrix(ET_BOOLEAN, 0, 0);
+    if (k == GSA_EMPTY_TEXT_MATRIX) return pocket_alloc_matrix(pocket_type(shared_empty_char()), 0, 0);
     return gui_text_value(style_table_keyword(k - GSA_STYLE_KEYWORDS));
 }
 
