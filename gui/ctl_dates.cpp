@@ -449,7 +449,8 @@ void dates_stage(int id, word v) {
             break;
         }
         case ID_FIELDTYPE:
-            if (!(text_is(v, "Date") || text_is(v, "LongDate") || text_is(v, "DateCentury") || text_is(v, "Time") ||
+            // the empty name is the short date, as when none is given
+            if (!(text_is(v, "") || text_is(v, "Date") || text_is(v, "LongDate") || text_is(v, "DateCentury") || text_is(v, "Time") ||
                   text_is(v, "Custom")))
                 more_refuse(ERR_DOMAIN, __LINE__);
             break;

@@ -43,11 +43,12 @@ bool is_char_value(word v) { return is_pocket_word(v) && gui_is_text(v); }
 bool is_simple(word v) { return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY; }
 
 // The number of items of an Items value: a character scalar or vector is
-// one, a matrix one per row, a nested or numeric array one per element.
+// one, a matrix one per row, a nested or numeric array one per element. The
+// empty text is none: it is what a list that has none reads.
 uint64_t items_count(word v) {
     if (!is_pocket_word(v)) return 0;
     pocket* p = as_pocket(v);
-    if (is_char_value(v)) return pocket_rank(p) == 2 ? pocket_shape(p)[0] : 1;
+    if (is_char_value(v)) return pocket_rank(p) == 2 ? pocket_shape(p)[0] : pocket_element_count(p) ? 1 : 0;
     return pocket_element_count(p);
 }
 

@@ -144,7 +144,7 @@ void workspace_events(uint32_t code) {
             printer_objects_reset();
             // a loaded workspace's objects get windows of this process
             if (code == EVENT_NEW_WORKSPACE) {
-                gui_shared_answers_keep();   // a table saved before they were kept has none
+                gui_shared_answers_keep();   // never the saved ones: they may be another build's or damaged
                 gui_windows_after_load();
                 gui_menus_after_load();
                 image_lists_relink();

@@ -1,5 +1,5 @@
 // The answers kept in item 1 of the object table, for the reads that may not
-// allocate: a table made before they were kept has none until one is made.
+// allocate: made afresh for every table, a loaded one too, so no saved copy is trusted.
 #include "gui_shared_answers.h"
 #include "gui_docking.h"
 #include "gui_model.h"
@@ -49,7 +49,9 @@ pocket* made(int k, const temps_node* answers) {
     if (k == GSA_NO_ALPHA) return int_scalar_from_i64(GUI_NO_ALPHA);
     if (k < GSA_ATTACH_NAMES) return gui_ascii_text(dockable_name(k - GSA_DOCKABLE));
     if (k < GSA_ATTACH) return gui_ascii_text(attach_names[k - GSA_ATTACH_NAMES]);
-    if (k < GSA_STYLE_KEYWORDS) return attach_answer(answers, k - GSA_ATTACH);
+    if (k < GSA_EMPTY_MATRIX) return attach_answer(answers, k - GSA_ATTACH);
+    if (k == GSA_EMPTY_MATRIX) return pocket_alloc_matrix(ET_BOOLEAN, 0, 0);
+    if (k == GSA_EMPTY_TEXT_MATRIX) return pocket_alloc_matrix(pocket_type(shared_empty_char()), 0, 0);
     return gui_text_value(style_table_keyword(k - GSA_STYLE_KEYWORDS));
 }
 
@@ -57,7 +59,7 @@ pocket* made(int k, const temps_node* answers) {
 
 void gui_shared_answers_keep() {
     word t = root_slot(RS_GUI_OBJECTS);
-    if (kept_answers() || !is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY ||
+    if (!is_pocket_word(t) || pocket_kind_of(as_pocket(t)) != KIND_NESTED_ARRAY ||
         pocket_element_count(as_pocket(t)) <= uint64_t(T_SHARED))
         return;
     temps_node v;

@@ -9,12 +9,15 @@ enum gui_shared_answer_index : int {
     GSA_DOCKABLE,                         // Dockable's names, in the order of its codes
     GSA_ATTACH_NAMES = GSA_DOCKABLE + 3,  // None, Top, Left, Bottom, Right: the items of the next
     GSA_ATTACH = GSA_ATTACH_NAMES + 5,    // every Attach of four edges, as gui_shared_attach numbers them
-    GSA_STYLE_KEYWORDS = GSA_ATTACH + 81, // the style table's keywords, as it numbers them
+    GSA_EMPTY_MATRIX = GSA_ATTACH + 81,   // 0 0⍴0: an unset report column's colours or images
+    GSA_EMPTY_TEXT_MATRIX,                // 0 0⍴'': an unset report's texts
+    GSA_STYLE_KEYWORDS,                   // the style table's keywords, as it numbers them
 };
 
 // How many the table keeps: the fixed ones and the style keywords.
 int gui_shared_answer_count();
-// Made where the active table has none; nothing without a table. Allocates.
+// Made afresh in the active table, replacing what it held (a loaded table's
+// may come from another build or be damaged); nothing without a table. Allocates.
 void gui_shared_answers_keep();
 // Answer k (counted), or nullptr when the table holds none. Never allocates.
 pocket* gui_shared_answer(int k);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "gui_model.h"
 #include "elemread.h"
+#include "empty_defaults.h"
 #include "grid_record.h"
 #include "gui_member_names.h"
 #include "metafile_object.h"
@@ -471,7 +472,8 @@ pocket* gui_default_value(int n, int cls, int prop) {
             if (pocket* own = n > 0 ? gui_window_value(n, prop) : nullptr) return own;
             return float_pair(0.0, 0.0);
         case PX_EVENT: return gui_event_property(n);
-        case PX_DATA: case PX_VALUE: return add_ref(shared_empty_numeric());
+        case PX_DATA: return add_ref(shared_empty_numeric());
+        case PX_VALUE: return gui_unset_field_value(n);
         case PX_KEEPONCLOSE: {
             int32_t* h = gui_head(n);
             return int_scalar_from_i64(h && (h[H_FLAGS] & OF_KEEP_ON_CLOSE) ? 1 : 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "status.h"
 #include "unset_defaults.h"
+#include "empty_defaults.h"
 #include "kept_styles.h"
 #include "align_names.h"
 #include "keyword_props.h"
@@ -426,6 +427,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         if (pocket* d = gui_other_default(gui_prop_id(prop))) return d;
         if (pocket* d = record_default_pair(gui_prop_id(prop))) return d;
         if (pocket* d = gui_unset_default(n, cls, gui_prop_id(prop))) return d;
+        if (pocket* d = gui_empty_default(n, gui_prop_id(prop), !from_window)) return d;
         return add_ref(shared_empty_numeric());
     }
     // a class that lists its own members (OLE objects, from their type information)

@@ -1,5 +1,6 @@
 // The answers the object table keeps for member reads: a workspace whose
-// table was saved without them (as older ones were) gets them when it loads.
+// table was saved without them (as older ones were), or with a damaged one,
+// gets this build's when it loads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "../../gui/gui_model.h"
+#include "../../gui/gui_shared_answers.h"
+#include "../../gui/style_table.h"
 #include "host.h"
 #include "test_support.h"
 #include "gui_script_support.h"
@@ -29,10 +32,20 @@ void table_without_answers() {
     *cell = as_word(add_ref(shared_zero()));
 }
 
+// One kept keyword changed, its length kept: the load must not take it.
+void one_answer_damaged() {
+    int k = GSA_STYLE_KEYWORDS + style_table_keyword_index(u"FlatButtons");
+    word* cell = &gui_items(gui_items(root_slot(RS_GUI_OBJECTS))[T_SHARED])[k];
+    release_slot(cell);
+    *cell = as_word(gui_ascii_text("FlatBxttons"));
+}
+
+void (*damage)() = table_without_answers;
+
 long lines(int) {
     flush_deferred_gui(1);
     window_test_support::pump();
-    if (at == 1) table_without_answers();
+    if (at == 1) damage();
     if (at < 8 && !lines_of[at].empty()) {
         input_line_text = lines_of[at++].c_str();
         return long(lines_of[at - 1].size());
@@ -56,6 +69,7 @@ TEST(GuiSharedAnswers, ATableSavedWithoutThemHasThemAfterTheLoad) {
     lines_of[3] = U"⎕LOAD " + ws;
     lines_of[4] = U"r←b,(F.Picture≡'' 0),(F.B.Picture≡'F.B'⎕WG'Picture'),(F.AlphaBlend≡256),F.Dockable≡'Never'";
     at = 0;
+    damage = table_without_answers;
     std::string got = test_support::run_child_session(&report_fd, lines, [] {
         platform_windows_reset();
         platform_reset_facts();
@@ -63,6 +77,27 @@ TEST(GuiSharedAnswers, ATableSavedWithoutThemHasThemAfterTheLoad) {
     });
     std::filesystem::remove_all(base);
     EXPECT_EQ(got, "1 1 1 1 1 ");
+}
+
+TEST(GuiSharedAnswers, ADamagedKeptAnswerIsMadeAgainAtTheLoad) {
+    std::string base = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/tavrel_shared_XXXXXX");
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    std::u32string ws = U"'" + wide(base) + U"/bad'";
+    lines_of[0] = U"'F'⎕WC'Form' ⋄ 'F.TC'⎕WC'TabControl'('Style' 'FlatButtons')";
+    // the damage shows before the save: the member read takes the kept answer
+    lines_of[1] = U"b←F.TC.Style≡'FlatBxttons'";
+    lines_of[2] = U"⎕SAVE " + ws;
+    lines_of[3] = U"⎕LOAD " + ws;
+    lines_of[4] = U"r←b,(F.TC.Style≡'FlatButtons'),('F.TC'⎕WG'Style')≡'FlatButtons'";
+    at = 0;
+    damage = one_answer_damaged;
+    std::string got = test_support::run_child_session(&report_fd, lines, [] {
+        platform_windows_reset();
+        platform_reset_facts();
+        gui_install();
+    });
+    std::filesystem::remove_all(base);
+    EXPECT_EQ(got, "1 1 1 ");
 }
 
 }  // namespace gui_shared_answers_test
