@@ -56,6 +56,7 @@ void printer_objects_install();
 void image_lists_install();
 void command_checks_install();   // session command check states (command_checks.cpp)
 void locator_install();          // the Locator's modal run (locator.cpp)
+void pending_input_install();    // window messages in the middle of long work (pending_input.cpp)
 void image_objects_reset();
 void image_lists_reset();
 void image_lists_relink();   // image_list_relink.cpp
@@ -193,6 +194,7 @@ void gui_install() {
     gui_object_space_holds_hook = object_space_holds;
     object_member_names_hook = member_names;
     run_deferred_gui_actions_hook = run_deferred_actions;
+    pending_input_install();
     completion_gui_names_hook = completion_gui_names;
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;
