@@ -15,6 +15,7 @@
 #include "editobj.h"
 #include "heap.h"
 #include "gui_session_ops.h"
+#include "pending_input.h"
 #include "completion.h"
 #include "event.h"
 #include "evaluator.h"
@@ -56,7 +57,6 @@ void printer_objects_install();
 void image_lists_install();
 void command_checks_install();   // session command check states (command_checks.cpp)
 void locator_install();          // the Locator's modal run (locator.cpp)
-void pending_input_install();    // window messages in the middle of long work (pending_input.cpp)
 void image_objects_reset();
 void image_lists_reset();
 void image_lists_relink();   // image_list_relink.cpp

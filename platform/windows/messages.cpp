@@ -447,14 +447,19 @@ int message_queue_waiting() {
     return 0;
 }
 
-void message_queue_pump() {
+void message_queue_pump_keeping(unsigned kept) {
     MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+    for (;;) {
+        bool got = kept ? PeekMessageW(&m, 0, 0, kept - 1, PM_REMOVE) || PeekMessageW(&m, 0, kept + 1, ~0u, PM_REMOVE)
+                        : PeekMessageW(&m, 0, 0, 0, PM_REMOVE);
+        if (!got) return;
         if (message_pretranslate && message_pretranslate(&m)) continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
 }
+
+void message_queue_pump() { message_queue_pump_keeping(0); }
 
 uint64_t message_next_timer_due() {
     if (test_clock) return 0;  // a test's clock is not the wait's

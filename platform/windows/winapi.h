@@ -269,6 +269,8 @@ int message_queue_semaphore();
 // Translates and dispatches every message this thread's queue holds now,
 // each offered to message_pretranslate first; returns when none is left.
 void message_queue_pump();
+// The same, leaving the messages numbered kept (0: none) in the queue.
+void message_queue_pump_keeping(unsigned kept);
 // 1 when this thread's queue holds something the pump would take now (a
 // sent or posted message, a quit, a due timer, a window to paint); runs none
 // of it.
