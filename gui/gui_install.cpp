@@ -16,6 +16,7 @@
 #include "editobj.h"
 #include "heap.h"
 #include "gui_session_ops.h"
+#include "pending_input.h"
 #include "completion.h"
 #include "event.h"
 #include "evaluator.h"
@@ -195,6 +196,7 @@ void gui_install() {
     gui_object_space_holds_hook = object_space_holds;
     object_member_names_hook = member_names;
     run_deferred_gui_actions_hook = run_deferred_actions;
+    pending_input_install();
     completion_gui_names_hook = completion_gui_names;
     gui_foreign_space_hook = gui_foreign_space;
     gui_copied_space_hook = gui_copied_space;

@@ -62,16 +62,19 @@ int post_as_gui_event(const gui_raised_event& e) {
     temps_push(&items, pocket_alloc(ET_NESTED, 1, uint64_t(extra)));
     for (int i = 0; i < extra; i++) gui_items(items.pocket)[i] = as_word(add_ref(shared_zero()));
     int first = e.other_first && e.other_object ? 1 : 0;
+    // each item is made before its cell is found: making it may move the list
     for (int i = 0; i < numbers; i++) {
+        pocket* v = i < e.count ? int_scalar_from_i64(e.args[i]) : float_scalar(e.reals[i - e.count]);
         word* cell = &gui_items(items.pocket)[first + i];
         release_slot(cell);
-        *cell = as_word(i < e.count ? int_scalar_from_i64(e.args[i]) : float_scalar(e.reals[i - e.count]));
+        *cell = as_word(v);
     }
     if (e.other_object) {
         word path = e.other_object > 0 && gui_record(e.other_object) ? gui_value(e.other_object, REC_PATH) : 0;
+        pocket* v = is_pocket_word(path) ? add_ref(as_pocket(path)) : gui_text_value(u"");
         word* cell = &gui_items(items.pocket)[first ? 0 : numbers];
         release_slot(cell);
-        *cell = is_pocket_word(path) ? as_word(add_ref(as_pocket(path))) : as_word(gui_text_value(u""));
+        *cell = as_word(v);
     }
     int action = gui_post_event(e.object, e.event, items.pocket);
     temps_pop(&items);

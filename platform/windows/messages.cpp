@@ -48,6 +48,9 @@ struct queue {
     bool quit = false;
     int quit_code = 0;
     int sem = -1;
+    // Set with each message sent or posted and with a quit, under the lock;
+    // cleared by the owner finding none, so its test for work skips the lock.
+    std::atomic<bool> gained{false};
     // owner thread only:
     std::vector<timer_rec> timers;
     std::vector<HWND> windows;
@@ -74,15 +77,6 @@ std::atomic<uint64_t> test_now{0};
 // Key states: bit 0x80 down, bit 0x01 toggled.
 uint8_t key_state[256], async_state[256];
 WNDPROC notify_handler = nullptr;
-
-void pump_messages() {
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-        if (message_pretranslate && message_pretranslate(&m)) continue;
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
 
 queue* queue_of(uint64_t thread, bool make) {
     std::lock_guard<std::mutex> hold(queues_lock);
@@ -128,7 +122,7 @@ queue* my_queue() {
         mine.thread = GetCurrentThreadId();
         mine.q = queue_of(mine.thread, true);
         // The interpreter's thread pumps its messages in every wait it makes.
-        if (mine.thread == uint64_t(getpid())) idle_wait_add_pump(mine.q->sem, pump_messages, message_next_timer_due);
+        if (mine.thread == uint64_t(getpid())) idle_wait_add_pump(mine.q->sem, message_queue_pump, message_next_timer_due);
     }
     return mine.q;
 }
@@ -273,6 +267,7 @@ LRESULT SendMessageW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     {
         std::lock_guard<std::mutex> hold(target->lock);
         target->sent.push_back(&s);
+        target->gained.store(true, std::memory_order_release);
     }
     post_sem(target->sem);
     // While the answer is awaited, messages sent to this thread are served,
@@ -307,6 +302,7 @@ int post_to(uint64_t thread, HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         std::lock_guard<std::mutex> hold(q->lock);
         was_empty = q->posted.empty();
         q->posted.push_back({w, msg, wp, lp, now_time(), cursor});
+        q->gained.store(true, std::memory_order_release);
     }
     // A waiter looks at the queue before it waits, so only the first message
     // of an empty queue needs to wake it.
@@ -331,6 +327,7 @@ void PostQuitMessage(int code) {
         std::lock_guard<std::mutex> hold(q->lock);
         q->quit = true;
         q->quit_code = code;
+        q->gained.store(true, std::memory_order_release);
     }
     post_sem(q->sem);
 }
@@ -430,6 +427,39 @@ void window_list_remove(uint64_t thread, HWND w) {
 const std::vector<HWND>& window_list(uint64_t thread) { return queue_of(thread, true)->windows; }
 
 int message_queue_semaphore() { return my_queue()->sem; }
+
+int message_queue_waiting() {
+    queue* q = my_queue();
+    if (q->gained.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> hold(q->lock);
+        if (!q->sent.empty() || !q->posted.empty() || q->quit) return 1;
+        q->gained.store(false, std::memory_order_relaxed);
+    }
+    if (!q->timers.empty()) {
+        uint64_t now = platform_clock_now();
+        for (auto& t : q->timers)
+            if (t.due <= now) return 1;
+    }
+    for (HWND x : q->windows) {
+        window_rec* r = window_of(x);
+        if (r && r->update_pending && IsWindowVisible(x)) return 1;
+    }
+    return 0;
+}
+
+void message_queue_pump_keeping(unsigned kept) {
+    MSG m;
+    for (;;) {
+        bool got = kept ? PeekMessageW(&m, 0, 0, kept - 1, PM_REMOVE) || PeekMessageW(&m, 0, kept + 1, ~0u, PM_REMOVE)
+                        : PeekMessageW(&m, 0, 0, 0, PM_REMOVE);
+        if (!got) return;
+        if (message_pretranslate && message_pretranslate(&m)) continue;
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+void message_queue_pump() { message_queue_pump_keeping(0); }
 
 uint64_t message_next_timer_due() {
     if (test_clock) return 0;  // a test's clock is not the wait's

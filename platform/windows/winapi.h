@@ -266,6 +266,15 @@ constexpr unsigned MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTRO
 // timer is set: waits of the interpreter include it so that messages are
 // pumped while it waits.
 int message_queue_semaphore();
+// Translates and dispatches every message this thread's queue holds now,
+// each offered to message_pretranslate first; returns when none is left.
+void message_queue_pump();
+// The same, leaving the messages numbered kept (0: none) in the queue.
+void message_queue_pump_keeping(unsigned kept);
+// 1 when this thread's queue holds something the pump would take now (a
+// sent or posted message, a quit, a due timer, a window to paint); runs none
+// of it.
+int message_queue_waiting();
 // The earliest due time (monotonic ms) of this thread's timers, 0 when none.
 uint64_t message_next_timer_due();
 // The hidden window of this thread that receives the program's own

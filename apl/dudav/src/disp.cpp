@@ -49,12 +49,10 @@ static int session_streamed = 0;
 
 static int interrupt_seen() { return weak_interrupt_waiting(); }
 
+// The pump keeps registers 1 to 10 (the current array and layout among
+// them) across the messages it runs, and tests cheaply when none waits.
 int display_poll_messages() {
-    if (pump_pending_input_hook) {
-        push_registers_frame(1, 10);
-        pump_pending_input_hook();
-        pop_registers_frame(1, 10);
-    }
+    if (pump_pending_input_hook) pump_pending_input_hook();
     return interrupt_seen();
 }
 

@@ -72,7 +72,23 @@ static void count_plane_breaks(pocket* node, pocket* array, uint64_t a) {
 // (a session display checks at each line end instead).
 static uint64_t written_unchecked = 0;
 
-static void write_simple_row(pocket* node, pocket* array, int colour) {
+// A line folded as it is written lets window messages run at each cut, in
+// the middle of its elements; one that allocates may move the heap. The node
+// and array are then found again in their registers, which the compactor
+// keeps current.
+static inline void refind_row(uint64_t& moves, pocket*& node, pocket*& array) {
+    if (__builtin_expect(moves == g_compaction_count, 1)) return;
+    moves = g_compaction_count;
+    node = as_pocket(display_node_register.pocket);
+    array = as_pocket(display_array_register.pocket);
+}
+
+// The next row of the simple node in the node register, whose array is in
+// the array register.
+static void write_simple_row(int colour) {
+    pocket* node = as_pocket(display_node_register.pocket);
+    pocket* array = as_pocket(display_array_register.pocket);
+    uint64_t moves = g_compaction_count;
     unsigned type = node_type(node);
     uint64_t nc = ncols_of(node), base = node_word(node, LN_NEXT);
     bool numeric = !is_char_type(type);
@@ -83,8 +99,9 @@ static void write_simple_row(pocket* node, pocket* array, int colour) {
     }
     for (uint64_t c = 0; c < nc; c++) {
         if (polls) display_poll(c);
-        if (c && numeric) display_put_fill(1);
         write_element(type, node, c, array, base + c, colour);
+        if (numeric && c + 1 < nc) display_put_fill(1);
+        refind_row(moves, node, array);
     }
     node_word(node, LN_NEXT) = base + nc;
     if (--node_word(node, LN_ROWS) > 0) count_plane_breaks(node, array, (base + nc) / nc);
@@ -163,7 +180,8 @@ static inline pocket* item_child(pocket* n, uint64_t j) {
 
 // One line of the node in the node register, whose array is in the array
 // register; frames are pushed for nested nodes on the way down and popped
-// when their part of the line is written.
+// when their part of the line is written. Messages run only at line ends
+// here, except in a simple line folded as it is written (write_simple_row).
 static void write_line(int colour) {
     uint64_t depth = 0;
 descend: {
@@ -173,13 +191,13 @@ descend: {
         if (node_pending(n)) {
             set_node_pending(n, node_pending(n) - 1);
             blank_line(n, top);
-            count_off_line(n);
+            count_off_line(as_pocket(display_node_register.pocket));
             goto ascend;
         }
         switch (node_type(n)) {
         case NODE_EMPTY:
             blank_line(n, top);
-            count_off_line(n);
+            count_off_line(as_pocket(display_node_register.pocket));
             goto ascend;
         case NODE_NESTED: {
             if (!nested_line_begin(n, a, top)) goto ascend;
@@ -190,7 +208,7 @@ descend: {
         }
         default:
             if (node_word(n, LN_ROWS) == 0) display_put_fill(node_total_width(n));
-            else write_simple_row(n, a, colour);
+            else write_simple_row(colour);
             goto ascend;
         }
     }

@@ -206,7 +206,9 @@ extern int (*function_vr_text_hook)();
 extern void (*function_text_form_hook)(word* slot);
 // The display form of a namespace with ⎕DMX's own display, into the slot.
 extern void (*dmx_display_hook)(word* slot);
-// Window messages between display lines.
+// Runs the window messages queued now, with argument registers 1 to 10
+// kept across them; returns at once when none is queued. A message that
+// allocates may move the heap: callers find their pockets again after it.
 extern void (*pump_pending_input_hook)();
 
 // ---- element reading (no allocation: the array stays where it is) ----

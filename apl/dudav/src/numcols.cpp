@@ -140,8 +140,14 @@ void measure_decimal(pocket* node, uint64_t c, const decQuad& x) {
 
 // ---- writers ----
 
-static inline void put_text(const char16_t* t, int n, int colour) {
-    for (int i = 0; i < n; i++) display_put_char(t[i], colour);
+// A number's text is made in a buffer the next number's text reuses, and a
+// window message run at a cut of a folded line may make one: what is put is
+// a copy taken before the first character goes.
+static constexpr int TEXT_ROOM = 48;
+static inline int own_text(char16_t* own, const char16_t* t, int n) {
+    if (n > TEXT_ROOM) n = TEXT_ROOM;
+    memcpy(own, t, size_t(n) * sizeof(char16_t));
+    return n;
 }
 
 static inline uint64_t sub0(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
@@ -184,8 +190,11 @@ static uint64_t align_number_text(pocket* node, uint64_t c, const char16_t* text
     uint32_t f = entry_format(node, c);
     uint64_t w = entry_width(node, c), cw = content_width(f, entry_imag(node, c));
     uint64_t pad = sub0(cf_int(f), uint64_t(m.int_width));
+    uint32_t run[TEXT_ROOM];
+    int n = m.length > TEXT_ROOM ? TEXT_ROOM : m.length;
+    for (int i = 0; i < n; i++) run[i] = text[i];
     display_put_fill(sub0(w, cw) + pad);
-    put_text(text, m.length, colour);
+    display_put_text(run, uint64_t(n), colour);
     return sub0(cw, uint64_t(m.length) + pad);
 }
 
@@ -208,12 +217,13 @@ uint64_t write_complex(pocket* node, uint64_t c, double re, double im, int colou
         return write_real(node, c, re, colour);
     }
     const char16_t minus = display_number_settings.minus, dp = display_number_settings.decimal_point;
-    char16_t text[44];
-    number_text_measure m;
-    // The real part's text lives in a shared buffer that the imaginary part
-    // reuses: keep a copy of just its m.length characters.
+    char16_t text[TEXT_ROOM], itext[TEXT_ROOM];
+    number_text_measure m, im_m;
     const char16_t* rt = double_to_text(re, pp(), cf_exp(f) != 0, min_decimals_of(f), &m, dp, minus);
-    memcpy(text, rt, size_t(m.length < 44 ? m.length : 44) * sizeof(char16_t));
+    m.length = own_text(text, rt, m.length);
+    int iexp = ci_exp(g) != 0;
+    const char16_t* it = double_to_text(im, pp(), iexp, iexp && ci_frac(g) ? int(ci_frac(g)) - 1 : 0, &im_m, dp, minus);
+    im_m.length = own_text(itext, it, im_m.length);
     uint64_t w = entry_width(node, c), cw = content_width(f, g);
     display_put_fill(sub0(w, cw) + sub0(cf_int(f), uint64_t(m.int_width)));
     int i = 0;
@@ -233,14 +243,12 @@ uint64_t write_complex(pocket* node, uint64_t c, double re, double im, int colou
         while (j < m.length) display_put_char(text[j++], colour);
     }
     display_put_char(u'J', colour);
-    int iexp = ci_exp(g) != 0;
-    const char16_t* t = double_to_text(im, pp(), iexp, iexp && ci_frac(g) ? int(ci_frac(g)) - 1 : 0, &m, dp, minus);
     int j = 0;
-    if (t[0] == minus) display_put_char(t[j++], colour);
-    uint64_t zeros = sub0(ci_int(g), uint64_t(m.int_width));
+    if (itext[0] == minus) display_put_char(itext[j++], colour);
+    uint64_t zeros = sub0(ci_int(g), uint64_t(im_m.int_width));
     for (uint64_t z = 0; z < zeros; z++) display_put_char(u'0', colour);
-    while (j < m.length) display_put_char(t[j++], colour);
-    return sub0(uint64_t(ci_int(g)) + ci_frac(g) + ci_exp(g), uint64_t(m.length) + zeros);
+    while (j < im_m.length) display_put_char(itext[j++], colour);
+    return sub0(uint64_t(ci_int(g)) + ci_frac(g) + ci_exp(g), uint64_t(im_m.length) + zeros);
 }
 
 uint64_t write_decimal(pocket* node, uint64_t c, const decQuad& x, int colour) {
@@ -253,5 +261,3 @@ uint64_t write_decimal(pocket* node, uint64_t c, const decQuad& x, int colour) {
                                     display_number_settings.decimal_point, display_number_settings.minus);
     return align_number_text(node, c, t, m, colour);
 }
-
-// ---- the screen manager's numeric cells ----
