@@ -210,10 +210,13 @@ bool si_running_for_c_caller() {
         if (frame_is_call_from_c(f) && !frame_hands_error_back(f)) return true;
         unsigned cls = frame_class_of(f);
         if (cls == FC_BASE) return false;
+        if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) return false;
+        // a level suspended only to run a trap's action is not one the user
+        // stands at: the branch would still leave through the caller below
+        if (f->flags & FRAME_TRAP_EXEC_MARK) continue;
         if (cls == FC_CONTEXT && (frame_kind(f) == CK_SESSION || frame_kind(f) == CK_IMMEDIATE ||
                                   frame_kind(f) == CK_SUSPENDED))
             return false;
-        if (cls == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) return false;
         if (is_dfn_frame(f) && (dfn_flags(f) & DFN_SUSPENDED)) return false;
     }
     return false;
