@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ctl_lists.h"
+#include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
@@ -202,8 +203,16 @@ void bars_stage(int id, word v) {
             staged.range = true;
             staged.range_value = whole(v, 0, 0, RANGE_MAX);
             break;
+        case ID_WRAP: {
+            bool ok;
+            int64_t x = gui_int_of(v, &ok);
+            if (!ok || (x != 0 && x != 1)) refuse(ERR_DOMAIN, __LINE__);
+            break;
+        }
         case ID_LIMITS: {
-            uint64_t k = length_of(v, 1, 2);
+            // only an UpDown's (or a Spinner's) one number stands for its maximum
+            int cls = gui_class_pending_class();
+            uint64_t k = length_of(v, cls == C_PROGRESSBAR ? 2 : 1, 2);
             staged.limits = true;
             staged.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
             staged.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
@@ -256,9 +265,26 @@ void bars_commit(int n) {
     }
 }
 
+// A ProgressBar keeps Range and the top of its Limits in one field: the one
+// set last gives the other.
+static void progress_range_follows(int n, int id) {
+    if (class_of(n) != C_PROGRESSBAR) return;
+    int64_t low = 0, high;
+    if (id == ID_LIMITS && other_int(n, ID_LIMITS, 1, &high)) {
+        gui_other_store(n, ID_RANGE, int_scalar_from_i64(high));
+    } else if (id == ID_RANGE && other_int(n, ID_RANGE, 0, &high)) {
+        other_int(n, ID_LIMITS, 0, &low);
+        pocket* p = pocket_alloc(ET_INT32, 1, 2);
+        int32_t* d = static_cast<int32_t*>(pocket_data(p));
+        d[0] = int32_t(low), d[1] = int32_t(high);
+        gui_other_store(n, ID_LIMITS, p);
+    }
+}
+
 void bars_created(int n, HWND w) {
     // a track bar standing upright has no horizontal bar
     if (class_of(n) == C_TRACKBAR && trackbar_vertical(n)) gui_other_store(n, ID_HSCROLL, int_scalar_from_i64(0));
+    progress_range_follows(n, gui_other_value(n, ID_LIMITS) ? ID_LIMITS : ID_RANGE);
     apply_all(n, w);
     marquee_apply(n, w);
 }
@@ -268,6 +294,7 @@ void bars_other_set(int n, int id) {
     if (!w) return;
     switch (id) {
         case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
+            progress_range_follows(n, id);
             apply_all(n, w);
             break;
         case ID_INTERVAL: marquee_apply(n, w); break;

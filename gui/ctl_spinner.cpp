@@ -404,6 +404,12 @@ void spinner_stage(int id, word v) {
     switch (id) {
         case ID_LIMITS: staged_number(v, 2); break;
         case ID_THUMB: case ID_STEP: staged_number(v, 1); break;
+        case ID_WRAP: {
+            bool ok;
+            int64_t x = gui_int_of(v, &ok);
+            if (!ok || (x != 0 && x != 1)) more_refuse(ERR_DOMAIN, __LINE__);
+            break;
+        }
         case ID_ITEMS:
             if (!is_pocket_word(v)) more_refuse(ERR_DOMAIN, __LINE__);
             if (pocket_rank(as_pocket(v)) > 1) more_refuse(ERR_RANK, __LINE__);

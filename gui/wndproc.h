@@ -119,6 +119,8 @@ char16_t gui_mnemonic_of(const char16_t* caption);
 void gui_root_request_park(WPARAM request);
 bool gui_root_request_parked(WPARAM* request);
 void gui_root_request_perform();
+// Forgets a parked request without signalling it.
+void gui_root_request_drop();
 // Reads the modifier keys into the session's key state (filled by the session).
 extern void (*gui_read_modifier_keys_hook)();
 // Whether the window is one of the tracer's (filled by the session): focus

@@ -289,6 +289,11 @@ bool gui_root_request_parked(WPARAM* request) {
     return parked;
 }
 
+void gui_root_request_drop() {
+    parked = false;
+    parked_request = 0;
+}
+
 void gui_root_request_perform() {
     if (!parked) return;
     WPARAM request = parked_request;

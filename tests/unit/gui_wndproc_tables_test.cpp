@@ -130,6 +130,11 @@ TEST_F(WindowProcedureTables, EveryRowOfTheRootProcedureTakesItsMessage) {
         __builtin_memset(zeroes, 0, sizeof zeroes);
         SendMessageW(root, r.msg, 0, r.msg == WM_WINDOWPOSCHANGING ? LPARAM(zeroes) : 0);
         if (defaulted.count(r.msg)) out.push_back(r.name);
+        if (r.msg == GUI_ROOT_REQUEST_MESSAGE) {
+            // the request waits for the interpreter; left parked, the next APL line would end in it
+            EXPECT_TRUE(gui_root_request_parked(nullptr)) << r.name;
+            gui_root_request_drop();
+        }
     }
     EXPECT_EQ(out, names{});
     for (unsigned left : {unsigned(WM_NCCALCSIZE), 2211u}) {

@@ -245,7 +245,8 @@ TEST_F(WndprocTest, TheRootRequestIsParkedNotSignalledInsideTheProcedure) {
     GetWindowRect(root, &r);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right - r.left, 20);
-    gui_root_request_park(0);
+    gui_root_request_drop();
+    EXPECT_FALSE(gui_root_request_parked(&request));
 }
 
 TEST_F(WndprocTest, ShadowsFollowTheirWindow) {
