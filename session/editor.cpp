@@ -11,6 +11,7 @@
 #include "line_edit.h"
 #include "tracer.h"
 #include "link_editor.h"
+#include "link_save.h"
 #include "config_lookup.h"
 #include "key_input.h"
 #include "script_format.h"
@@ -40,7 +41,8 @@ void (*editor_window_changed_hook)() = nullptr;
 void (*editor_beep_hook)() = nullptr;
 void (*editor_trace_window_hook)(int, bool) = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
-void (*editor_after_fix_hook)(const edit_window*) = nullptr;
+int (*editor_link_ask_hook)(edit_window*) = nullptr;
+void (*editor_after_fix_hook)(const edit_window*, int) = nullptr;
 int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
 bool (*editor_fix_file_hook)(edit_window*) = nullptr;
 void (*editor_wait_hook)(int) = nullptr;
@@ -566,6 +568,23 @@ bool editor_fix(edit_window* w, int32_t code) {
         return false;
     }
     if (answer == 2) lines = replaced;
+    // an item linked to a file is asked about before it is fixed: the answer
+    // may cancel, drop the changes, or write the file and leave the workspace
+    int save = changed && editor_link_ask_hook ? editor_link_ask_hook(w) : 0;
+    if (save & SAVE_CANCEL) {
+        t->message = U"Not fixed: the save was cancelled";
+        return false;
+    }
+    if (save & SAVE_DISCARD) {
+        t->message.clear();
+        return true;
+    }
+    if (save && !(save & (SAVE_FIX | SAVE_TEXT))) {
+        if (editor_after_fix_hook) editor_after_fix_hook(w, save);
+        if (!t->message.empty()) return false;  // the file was not written: the edits stay
+        t->modified = 0;
+        return true;
+    }
     if (!changed) {
         // a function still takes the window's marks; another kind counts as fixed
         marks_to_function(w, false);
@@ -607,7 +626,7 @@ bool editor_fix(edit_window* w, int32_t code) {
     t->message.clear();
     w->fixed_once = true;
     w->fixes++;
-    if (editor_after_fix_hook) editor_after_fix_hook(w);
+    if (editor_after_fix_hook) editor_after_fix_hook(w, save);
     editor_event(w, 822, lines, nullptr);
     return true;
 }

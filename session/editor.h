@@ -126,10 +126,13 @@ extern bool (*editor_find_command_hook)(edit_text* text, int32_t code);
 // Told when another window becomes current and after every command on one
 // (what the Find dialog allows may have changed).
 extern void (*editor_window_changed_hook)();
-// Script-file links: told after every fix that succeeded (the window shows
-// the name and text fixed), and asked to open a file named to )ED; null
-// while no link layer is there (files then open nothing).
-extern void (*editor_after_fix_hook)(const edit_window* w);
+// Script-file links: asked before a changed window is fixed what becomes of
+// an item linked to a file (the save answer's bits, 0 when it is not linked),
+// told after the fix (or in its place, when the answer keeps the workspace as
+// it is) to write the file as answered, and asked to open a file named to
+// )ED; null while no link layer is there (files then open nothing).
+extern int (*editor_link_ask_hook)(edit_window* w);
+extern void (*editor_after_fix_hook)(const edit_window* w, int answer);
 // A file's window is saved by this hook instead of a fix (true: it may close).
 extern bool (*editor_fix_file_hook)(edit_window* w);
 // A window on a file's lines (the path is its name); its key, as editor_open.

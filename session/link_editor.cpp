@@ -1,6 +1,6 @@
-// Edit windows on items linked to script files: after a fix the item's file
-// is written (asking first), captions name the file, and the questions of
-// the save go to whoever answers the session's questions.
+// Edit windows on items linked to script files: the save question comes
+// before the fix and the file is written as answered, captions name the
+// file, and the questions of the save go to whoever answers them.
 #include "link_editor.h"
 #include <vector>
 #include "../apl/dudav/src/editobj.h"
@@ -21,13 +21,45 @@ int save_through_link(uint64_t* holder_slot, uint64_t* lines_slot, int kind, int
     return link_save_prompt(holder_slot, lines_slot, kind, answer);
 }
 
-void after_fix(const edit_window* cw) {
-    auto* w = const_cast<edit_window*>(cw);
+// Before the fix: only the question, nothing written (the answer is kept).
+int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
+    *answer = 0;
+    if (!link_of_holder(*holder_slot)) return 0;  // no file left to ask about
+    *answer = link_save_question(*holder_slot, kind);
+    // a plain No still fixes, and must not ask again after the fix
+    if (*answer == 0) *answer = SAVE_FIX;
+    return -1;
+}
+
+int ask(edit_window* w) {
     edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
     int answer = 0;
-    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, save_through_link, &answer);
-    // the fix stands; the note says the file was left as it was
-    if (e) w->text.message = U"Fixed, but its file was not written";
+    edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, ask_only, &answer);
+    return answer;
+}
+
+int given_answer = 0;  // the answer asked before the fix, for the write after it
+
+int write_as_answered(uint64_t* holder_slot, uint64_t* lines_slot, int, int* answer) {
+    *answer = given_answer;
+    if (!(given_answer & SAVE_WRITE)) return 0;
+    int e = link_write_lines(holder_slot, lines_slot, nullptr, 0);
+    if (e) *answer = SAVE_CANCEL;
+    return e;
+}
+
+void after_fix(const edit_window* cw, int answer) {
+    auto* w = const_cast<edit_window*>(cw);
+    edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
+    int got = 0;
+    given_answer = answer;
+    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in,
+                                    answer ? write_as_answered : save_through_link, &got);
+    given_answer = 0;
+    if (!e) return;
+    // a fix stands; the note says the file was left as it was
+    bool fixed = !answer || (answer & (SAVE_FIX | SAVE_TEXT));
+    w->text.message = fixed ? U"Fixed, but its file was not written" : U"The file was not written";
 }
 
 // The choices become buttons chosen by their digit; Escape cancels.
@@ -104,6 +136,7 @@ std::u32string editor_link_caption(const edit_window* w) {
 }
 
 void link_editor_install() {
+    editor_link_ask_hook = ask;
     editor_after_fix_hook = after_fix;
     editor_fix_file_hook = fix_file;
     editor_open_file_hook = open_file;

@@ -178,10 +178,9 @@ int link_write_lines(word* holder_slot, word* lines_slot, const char32_t* new_pa
     return e;
 }
 
-int link_save_prompt(word* holder_slot, word* lines_slot, int kind, int* answer) {
-    pocket* link = link_of_holder(*holder_slot);
-    *answer = SAVE_CANCEL;
-    if (!link) return 0;
+int link_save_question(word holder, int kind) {
+    pocket* link = link_of_holder(holder);
+    if (!link) return SAVE_CANCEL;
     char32_t name[FILE_NAME_MAX + 1];
     size_t n = file_link_name_copy(link, name);
     char path[4 * FILE_NAME_MAX + 8];
@@ -189,7 +188,13 @@ int link_save_prompt(word* holder_slot, word* lines_slot, int kind, int* answer)
     // a file deleted since it was read counts as unchanged: writing recreates it
     bool changed = file_mtime(path) >= 0 && link_file_changed(link, path);
     unsigned flags = SAVE_LINKED | (changed ? SAVE_FILE_CHANGED : 0) | (is_code_kind(kind) ? 0 : SAVE_NO_FIX);
-    *answer = save_file_content_dialog(name, n, flags);
+    return save_file_content_dialog(name, n, flags);
+}
+
+int link_save_prompt(word* holder_slot, word* lines_slot, int kind, int* answer) {
+    *answer = SAVE_CANCEL;
+    if (!link_of_holder(*holder_slot)) return 0;
+    *answer = link_save_question(*holder_slot, kind);
     if (!(*answer & SAVE_WRITE)) return 0;
     int e = link_write_lines(holder_slot, lines_slot, nullptr, 0);
     // a write that did not happen is no save: the window stays open

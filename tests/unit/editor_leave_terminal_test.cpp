@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +132,55 @@ TEST(EditorLeaveTerminal, AnUnchangedFileIsNeitherAskedAboutNorWritten) {
         struct stat st {};
         ASSERT_EQ(stat(r.file.c_str(), &st), 0) << r.what;
         EXPECT_EQ(st.st_mtime, long_ago) << r.what;
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0) << r.what;
+    }
+}
+
+// An item fixed from a file is asked about before it is fixed, and the
+// answer decides both the workspace and the file.
+TEST(EditorLeaveTerminal, TheSaveAnswerForAnItemFromAFileComesBeforeItsFix) {
+    test_support::temp_folder d("tavrel_edleave_");
+    ASSERT_FALSE(d.path.empty());
+    struct row {
+        const char* what;
+        std::string answer;
+        const char* defined;   // the item's last line in the workspace afterwards
+        bool written;          // whether the file holds the change afterwards
+    };
+    const row rows[] = {
+        {"fix as code", "1", "= r←x+1=", true},
+        {"only save file to disk", "3", "= r←x=", true},
+        {"discard changes", "4", "= r←x=", false},
+        {"cancel, then discard", "\x1b", "= r←x=", false},
+    };
+    const std::string fn = d.path + "/un.aplf", caption = " Un in " + fn + " (Function)";
+    for (const row& r : rows) {
+        std::ofstream(fn, std::ios::binary) << "r←Un x\nr←x\n";
+        pty_session s(16, 130);
+        ASSERT_TRUE(s.wait_ready()) << r.what;
+        s.type("⎕FIX 'file://" + fn + "'\r)ED Un\r");
+        ASSERT_TRUE(s.wait_for(caption)) << r.what << "\n" << s.screen.text();
+        s.type(DOWN + END + "+1");
+        ASSERT_TRUE(s.wait_for("r←x+1")) << r.what << "\n" << s.screen.text();
+        s.type(EP);
+        ASSERT_TRUE(s.wait_for("Only save file to disk")) << r.what << "\n" << s.screen.text();
+        s.type(r.answer);
+        if (r.answer == "\x1b") {
+            // nothing fixed and the window stays with its text; then leave it
+            ASSERT_TRUE(s.wait_until(gone, "Only save file to disk", 5000)) << r.what << "\n" << s.screen.text();
+            EXPECT_TRUE(s.screen.contains(caption.c_str())) << r.what << "\n" << s.screen.text();
+            EXPECT_TRUE(s.screen.contains("r←x+1")) << r.what << "\n" << s.screen.text();
+            s.type(EP);
+            ASSERT_TRUE(s.wait_for("Only save file to disk")) << r.what << "\n" << s.screen.text();
+            s.type("4");
+        }
+        ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << r.what << "\n" << s.screen.text();
+        s.type("'=',(⊃⌽⎕NR 'Un'),'='\r");
+        EXPECT_TRUE(s.wait_for(std::string("\n") + r.defined + "\n")) << r.what << "\n" << s.screen.text();
+        std::ifstream in(fn, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("x+1") != std::string::npos, r.written) << r.what << "\n" << text;
         s.type(")off\r");
         EXPECT_EQ(s.wait_exit(), 0) << r.what;
     }

@@ -1008,17 +1008,22 @@ TEST(EditorTerminal, AnItemFixedFromAFileIsWrittenBackWhenItsWindowFixes) {
     EXPECT_NE(written.find("r←Twice x\n"), std::string::npos) << written;
     EXPECT_EQ(written.size() - written.rfind("r←2×x+1\n"), std::string("r←2×x+1\n").size()) << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
-    // the link follows the new definition: the next save writes again, and
-    // a declined question writes nothing while the fix stands
+    // a cancelled question fixes and writes nothing, and the window stays;
+    // the link follows the new definition: the next save writes again
     s.type(")ED Twice\r");
     ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
     s.type(UP + UP + UP + DOWN + END + "+1" + EP);
     ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
     s.type("c");  // Cancel
+    ASSERT_TRUE(s.wait_for("(Function) [modified]")) << s.screen.text();
+    EXPECT_EQ(file_text(file), written);
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("1");
     ASSERT_TRUE(s.wait_for("10\n      )ED Twice\n")) << s.screen.text();
     s.type("Twice 4\r");
     ASSERT_TRUE(s.wait_for("      Twice 4\n12\n")) << s.screen.text();
-    EXPECT_EQ(file_text(file), written);
+    EXPECT_NE(file_text(file).find("r←2×x+1+1\n"), std::string::npos) << file_text(file);
     // the function is still the file's
     s.type(")ED Twice\r");
     ASSERT_TRUE(s.wait_for(" Twice in " + file + " (Function)")) << s.screen.text();
