@@ -487,7 +487,11 @@ struct OcxHosting : ::testing::Test {
             gui_class_hook_of(GC_OCXCONTROL_CODE)->destroyed(ctl);
             gui_drop_record(ctl);
         }
-        if (record) ocx_class_record_release(record);
+        // a made class's record is its object's: it goes with the object, or a
+        // later object of the same number would release it a second time
+        if (record && ocx_class_record(cls) == record) ocx_class_release(cls);
+        else if (record) ocx_class_record_release(record);
+        EXPECT_EQ(ocx_class_record(cls), nullptr);
         CoRevokeClassObject(cookie);
         com_layer_reset();
         registry_set_folder(nullptr);
