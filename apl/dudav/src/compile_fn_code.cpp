@@ -37,6 +37,30 @@ bool take_slot(unsigned& s) {
 
 bool gen(int x);
 
+// first is made and waits in a slot while second is made; then second's value
+// goes to into_second and first's to into_first
+bool gen_pair(int first, int second, unsigned into_first, unsigned into_second) {
+    unsigned s;
+    if (!gen(first) || !take_slot(s)) return false;
+    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
+    if (!gen(second)) return false;
+    emit(bc_word(BC_LOAD, into_second, false, BK_REGISTER, BR_RSLT));
+    emit(bc_word(BC_LOAD, into_first, false, BK_SLOT, s));
+    C.slot_top--;
+    return true;
+}
+
+// The right argument into its register: read in place when it is simple
+bool gen_right_argument(int x) {
+    if (simple_operand(x)) {
+        load_operand(BR_RARG, x);
+        return true;
+    }
+    if (!gen(x)) return false;
+    emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
+    return true;
+}
+
 // The parts of a bracket index, each evaluated into a slot of its own; an
 // elided part takes none. `used` counts the slots taken.
 bool index_parts_to_slots(int items, unsigned n, unsigned* at, unsigned& used) {
@@ -89,13 +113,7 @@ bool gen_tack(const xnode& v) {
         return gen(v.left);
     }
     if (constant(v.left)) return gen(v.right);
-    unsigned s;
-    if (!gen(v.right) || !take_slot(s)) return false;
-    emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
-    if (!gen(v.left)) return false;
-    emit(bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT));
-    emit(bc_word(BC_LOAD, BR_RSLT, false, BK_SLOT, s));
-    C.slot_top--;
+    if (!gen_pair(v.right, v.left, BR_RSLT, BR_NONE)) return false;
     return !C.fatal;
 }
 
@@ -417,38 +435,16 @@ bool gen(int x) {
         if (v.kind == X_APP && (v.fn == TK_LEFT_TACK || v.fn == TK_RIGHT_TACK)) return gen_tack(v);
         if (v.order == LEFT_FIRST && !constant_kind(v.left) && !constant_kind(v.right)) {
             // made in the order they are written: the left one waits
-            unsigned s;
-            if (!gen(v.left) || !take_slot(s)) return false;
-            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
-            if (!gen(v.right)) return false;
-            emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
-            emit(bc_word(BC_LOAD, BR_LARG, false, BK_SLOT, s));
-            C.slot_top--;
+            if (!gen_pair(v.left, v.right, BR_LARG, BR_RARG)) return false;
         } else if (v.left < 0) {
-            if (simple_operand(v.right)) {
-                load_operand(BR_RARG, v.right);
-            } else {
-                if (!gen(v.right)) return false;
-                emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
-            }
+            if (!gen_right_argument(v.right)) return false;
             if (v.order == SELF) emit(bc_word(BC_LOAD, BR_LARG, true, BK_REGISTER, BR_RARG));
         } else if (simple_operand(v.left)) {
-            if (simple_operand(v.right)) {
-                load_operand(BR_RARG, v.right);
-            } else {
-                if (!gen(v.right)) return false;
-                emit(bc_word(BC_LOAD, BR_RARG, false, BK_REGISTER, BR_RSLT));
-            }
+            if (!gen_right_argument(v.right)) return false;
             load_operand(BR_LARG, v.left);
         } else {
             // the right argument waits in a slot while the left one is made
-            unsigned s;
-            if (!gen(v.right) || !take_slot(s)) return false;
-            emit(bc_word(BC_STORE, BR_RSLT, false, BK_SLOT, s));
-            if (!gen(v.left)) return false;
-            emit(bc_word(BC_LOAD, BR_LARG, false, BK_REGISTER, BR_RSLT));
-            emit(bc_word(BC_LOAD, BR_RARG, false, BK_SLOT, s));
-            C.slot_top--;
+            if (!gen_pair(v.right, v.left, BR_RARG, BR_LARG)) return false;
         }
         if (v.kind == X_CALL && v.member) {
             // an outside object's member: called at once when the object
