@@ -178,11 +178,7 @@ int32_t confirm_close_code(edit_window* w, int32_t code) {
     if (!(w->text.modified & 1) || w->text.read_only) return code;
     const char16_t* setting = code == -7 ? u"confirm_fix" : code == -3 ? u"confirm_abort" : u"confirm_close";
     if (code != -84 && !config_int_default(setting, 0)) return code;
-    std::u16string text = u"The object \"";
-    for (char32_t c : w->name) text += c < 0x10000 ? char16_t(c) : u'?';
-    text += u"\" has changed.\r\nDo you want to save the changes?";
-    int answer = MessageBoxW(0, text.c_str(), u"Tavrel APL-64", MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
-    return answer == IDYES ? -7 : answer == IDNO ? -3 : 0;
+    return editor_ask_save_changes(w);
 }
 
 // GL: the line number is asked for on the question line; a number past the
@@ -809,16 +805,7 @@ int command(edit_window* w, int32_t code) {
         if (!code) return 0;
     }
     switch (code) {
-        case -7: {  // EP: fix and leave
-            // an unchanged function is not fixed, so a waiting ⎕ED does not count it
-            bool fixed = !t->read_only && ((w->info.kind != 1 && !w->file) || editor_text_changed(w));
-            if (!t->read_only && !editor_fix(w, code)) return 0;
-            int mark = w->wait_mark;
-            std::u32string name = w->name;
-            editor_close(w);
-            if (fixed) remember_fixed(mark, name);
-            return 1;
-        }
+        case -7: return editor_leave(w, code);  // EP: fix and leave
         case -103: {  // S1: fixed as asked, changed or not, and left
             if (t->read_only) {
                 beep();
@@ -832,9 +819,7 @@ int command(edit_window* w, int32_t code) {
             remember_fixed(mark, name);
             return 1;
         }
-        case -3: case -84:  // QT AB: leave, losing the changes
-            editor_close(w);
-            return 1;
+        case -3: case -84: return editor_leave(w, code);  // QT AB: leave, losing the changes
         case -51: case -104: editor_fix(w, code); return 0;  // FX S2
         case -4:  // ER
             if (t->read_only) {
@@ -973,6 +958,30 @@ int command(edit_window* w, int32_t code) {
 }
 
 }  // namespace
+
+int32_t editor_ask_save_changes(const edit_window* w) {
+    std::u16string text = u"The object \"";
+    for (char32_t c : w->name) text += c < 0x10000 ? char16_t(c) : u'?';
+    text += u"\" has changed.\r\nDo you want to save the changes?";
+    int answer = MessageBoxW(0, text.c_str(), u"Tavrel APL-64", MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
+    return answer == IDYES ? -7 : answer == IDNO ? -3 : 0;
+}
+
+int editor_leave(edit_window* w, int32_t code) {
+    if (code != -7) {
+        editor_close(w);
+        return 1;
+    }
+    edit_text* t = &w->text;
+    // an unchanged function is not fixed, so a waiting ⎕ED does not count it
+    bool fixed = !t->read_only && ((w->info.kind != 1 && !w->file) || editor_text_changed(w));
+    if (!t->read_only && !editor_fix(w, code)) return 0;
+    int mark = w->wait_mark;
+    std::u32string name = w->name;
+    editor_close(w);
+    if (fixed) remember_fixed(mark, name);
+    return 1;
+}
 
 size_t editor_fixed_count(int mark) {
     size_t n = 0;

@@ -189,6 +189,17 @@ uint32_t window_edit_kind(int key);      // 0 for the session or no window
 int window_is_read_only(int key);        // edit: its mode; trace: its frame is not paused
 bool editor_can_fix_kind(int key);       // a trace window, or an edit window of a function or script
 
+// "The object ... has changed": −7 to fix and leave, −3 to leave losing the
+// changes, 0 to stay.
+int32_t editor_ask_save_changes(const edit_window* w);
+// EP (−7) fixes and closes the window, 1 when it closed (a failed fix keeps
+// it); any other code closes it, losing its changes. Nothing is asked.
+int editor_leave(edit_window* w, int32_t code);
+// Close All Windows: each window leaves as EP leaves it; with ask, a changed
+// edit window is asked about first, and Cancel stops the whole close (false).
+// A window whose fix fails stays open, and the others still go.
+bool editor_close_all_windows(bool ask);
+
 // Fills the core's hooks: )ED, ⎕ED and the session-window test.
 void editor_install();
 // Closes every window (the session ends).

@@ -394,11 +394,7 @@ void session_command(int number) {
             else object_value_from_clipboard(name.data(), name.size());
             break;
         }
-        case C_CLOSE_ALL:
-            if (!options().confirm_closeall ||
-                MessageBoxW(session_frame, u"Close all windows?", u"Tavrel APL", MB_YESNO | MB_ICONQUESTION) == IDYES)
-                editor_close_all();
-            break;
+        case C_CLOSE_ALL: editor_close_all_windows(options().confirm_closeall != 0); break;
         case C_STATUS: status_focus(); break;
         case C_EVENT_VIEWER: spy_open(); break;
         case C_SYNC_CHECKS:

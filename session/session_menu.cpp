@@ -235,7 +235,7 @@ bool session_object_menu_states(HMENU menu) {
     o.gray_if(17386, current_object_name().empty());
     o.enable(16393);
     o.enable(16406);
-    o.gray_if(16445, editor_window_count() < 2);
+    o.gray_if(16445, editor_window_count() + 1 < 2);  // the session counts
     o.gray_if(16452, true);
     o.gray_if(16453, true);
     o.gray_if(16413, true);

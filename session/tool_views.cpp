@@ -201,7 +201,20 @@ void lift_submenus(HMENU bar) {
 
 HMENU editor_menu_row_bar() {
     HMENU bar = named_menu_load(reinterpret_cast<const char16_t*>(uintptr_t(edit_only_mode ? EDIT_ONLY_MENU_ID : EDITOR_MENU_ID)));
-    if (bar) lift_submenus(bar);
+    if (!bar) return bar;
+    // the editor's Window menu, where the bar has it, without the ways of
+    // arranging frames that cells do not have
+    constexpr unsigned WINDOW_MENU_AT = 3;
+    if (HMENU wrap = named_menu_load(u"WindowMenu")) {
+        HMENU window = GetSubMenu(wrap, 0);
+        if (window && RemoveMenu(wrap, 0, MF_BYPOSITION)) {
+            for (unsigned arrange : {16584u, 16585u, 16588u, 16586u}) DeleteMenu(window, arrange, MF_BYCOMMAND);
+            unsigned at = std::min(WINDOW_MENU_AT, unsigned(GetMenuItemCount(bar)));
+            if (!InsertMenuW(bar, at, MF_BYPOSITION | MF_POPUP, uintptr_t(window), u"&Window")) DestroyMenu(window);
+        }
+        DestroyMenu(wrap);
+    }
+    lift_submenus(bar);
     return bar;
 }
 

@@ -406,6 +406,8 @@ void menu_resource_states(HMENU m, const menu_facts& f) {
         check(m, 16673, (f.edit_kind & 0x700) && shown(f, COLUMN_FUNCTION_LINE_NUMBERS));
     }
     if (stop) return;
+    // the session is one of the windows: one edit or trace window is enough
+    gray(m, 16445, editor_window_count() + 1 < 2);
     bool outline = shown(f, COLUMN_OUTLINE);
     check(m, 16684, outline);
     for (int c : {16685, 16686, 16688}) gray(m, c, !outline);

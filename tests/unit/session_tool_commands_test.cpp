@@ -546,4 +546,23 @@ TEST(ToolCommandsNet, TheWorkspaceActionBuildsTheClassesForDotNet) {
     EXPECT_NE(got.find("create_type Shape\n"), std::string::npos) << got;
 }
 
+// Close All Windows counts the session among the windows: one edit window
+// is enough to offer it, the session alone is not.
+TEST_F(ToolCommands, CloseAllIsOfferedOnceAnEditWindowIsOpen) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 16445, u"C&lose All Windows");
+    auto grayed = [menu] {
+        menu_facts f{};
+        f.kind = 2;
+        menu_resource_states(menu, f);
+        return (GetMenuState(menu, 16445, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    EXPECT_TRUE(grayed());
+    editor_open(U"g", 1, 1, 0, true, 0);
+    EXPECT_FALSE(grayed());
+    editor_close_all();
+    EXPECT_TRUE(grayed());
+    DestroyMenu(menu);
+}
+
 }  // namespace session_tool_commands_test
