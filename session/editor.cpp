@@ -12,6 +12,7 @@
 #include "tracer.h"
 #include "link_editor.h"
 #include "link_save.h"
+#include "link_save_text.h"
 #include "config_lookup.h"
 #include "key_input.h"
 #include "script_format.h"
@@ -573,6 +574,14 @@ bool editor_fix(edit_window* w, int32_t code) {
     }
     if (save & SAVE_DISCARD) {
         t->message.clear();
+        return true;
+    }
+    if (save & SAVE_TEXT) {
+        // the file is written as answered; the text becomes a variable of its own
+        t->message.clear();
+        if (editor_after_fix_hook) editor_after_fix_hook(w, save);
+        if (!t->message.empty() || !editor_save_as_text(w, lines)) return false;
+        t->modified = 0;
         return true;
     }
     if (save && !(save & (SAVE_FIX | SAVE_TEXT))) {

@@ -8,6 +8,7 @@
 #include "../platform/dialogs/questions.h"
 #include "editor.h"
 #include "link_save.h"
+#include "link_save_text.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void after_fix(const edit_window* cw, int answer) {
     given_answer = 0;
     if (!e) return;
     // a fix stands; the note says the file was left as it was
-    bool fixed = !answer || (answer & (SAVE_FIX | SAVE_TEXT));
+    bool fixed = !answer || (answer & SAVE_FIX);
     w->text.message = fixed ? U"Fixed, but its file was not written" : U"The file was not written";
 }
 
@@ -84,8 +85,15 @@ int choose(const char16_t* title, const char16_t* content, const char16_t* const
     return SAVE_CANCEL;
 }
 
-int confirm(const char16_t* text, const char16_t* caption, int yes_default) {
-    return MessageBoxW(0, text, caption, MB_YESNO | (yes_default ? MB_DEFBUTTON1 : MB_DEFBUTTON2)) == IDYES;
+// An answer remembered under the key is taken without asking.
+int confirm(const char16_t* text, const char16_t* caption, const char16_t* key, int ok_cancel, int yes_default) {
+    int accept = ok_cancel ? IDOK : IDYES, remembered = 0;
+    if (key && save_answers.load && save_answers.load(key, &remembered) && remembered > 0) return remembered == accept;
+    unsigned flags = (ok_cancel ? MB_OKCANCEL : MB_YESNO) | (yes_default ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
+    bool silenced = false;
+    int a = MessageBoxCheckW(0, text, caption, flags, &silenced);
+    if (key && silenced && save_answers.save) save_answers.save(key, a);
+    return a == accept;
 }
 
 void put_line(void* ctx, const char32_t* s, size_t n) {
@@ -122,6 +130,8 @@ bool fix_file(edit_window* w) {
     }
     w->file_checksum = checksum;
     w->file_mtime = mtime;
+    // the file is written: the text also becomes a variable, which keeps no link
+    if (answer & SAVE_TEXT) return editor_save_as_text(w, edit_all_lines(&w->text));
     return true;
 }
 

@@ -42,8 +42,8 @@ size_t extension_of(const char32_t* path, size_t n, size_t* at) {
     return n - dot;
 }
 
-int confirm(const char16_t* text, const char16_t* caption, int fallback) {
-    return save_questions.confirm ? save_questions.confirm(text, caption, fallback) : fallback;
+int confirm(const char16_t* text, const char16_t* caption, const char16_t* key, int ok_cancel, int fallback) {
+    return save_questions.confirm ? save_questions.confirm(text, caption, key, ok_cancel, fallback) : fallback;
 }
 
 }  // namespace
@@ -104,11 +104,11 @@ int save_file_content_dialog(const char32_t* path, size_t n, unsigned flags) {
         bool accepted = true;
         if (answer == CHOICE_TEXT)
             accepted = confirm(u"Saving as text will not update the file on subsequent edits of the variable",
-                               u"Save file content", 1);
+                               u"Save file content", u"SaveAsTextWarning", 1, 1);
         else if (changed && (answer & SAVE_WRITE))
             // also for a remembered answer: a changed file is never overwritten unasked
             accepted = confirm(u"The specified file has changed since you read it. Do you want to overwrite it?",
-                               u"Save file content", 0);
+                               u"Save file content", u"OverwriteChangedFile", 0, 0);
         if (accepted) {
             if (remember && save_answers.save) save_answers.save(key, answer);
             return answer;

@@ -23,8 +23,10 @@ struct save_question_services {
     // check box; the id chosen (or SAVE_CANCEL), *remember set when ticked.
     int (*choose)(const char16_t* title, const char16_t* content, const char16_t* const* texts, const int* ids,
                   int count, const char16_t* remember_text, bool* remember);
-    // A yes/no (or OK/cancel) confirmation; 1 for yes or OK.
-    int (*confirm)(const char16_t* text, const char16_t* caption, int yes_default);
+    // A yes/no (or, with ok_cancel, OK/Cancel) confirmation whose answer may
+    // be remembered under the key; 1 for yes or OK.
+    int (*confirm)(const char16_t* text, const char16_t* caption, const char16_t* key, int ok_cancel,
+                   int yes_default);
 };
 extern save_question_services save_questions;
 

@@ -372,7 +372,7 @@ int choose(const char16_t*, const char16_t* content, const char16_t* const*, con
     *remember = tick;
     return choice_answer;
 }
-int confirm(const char16_t*, const char16_t*, int) { return confirm_count++, confirm_answer; }
+int confirm(const char16_t*, const char16_t*, const char16_t*, int, int) { return confirm_count++, confirm_answer; }
 
 class SaveQuestion : public FileLinks {
 protected:

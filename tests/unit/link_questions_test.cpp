@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -277,6 +278,51 @@ TEST_F(LinkQuestions, TickingTheCheckBoxRemembersTheAnswer) {
     unlink((dir() + "/silenced.txt").c_str());
     read(dir() + "/silenced.txt");
     EXPECT_EQ(questions_transcript().size(), 1u) << "-1 remembers nothing";
+}
+
+// The save's confirmations: OK/Cancel before saving as text (Cancel asks
+// the question again), Yes/No before overwriting a changed file; each
+// ticked answer is remembered under its key and then taken unasked.
+TEST_F(LinkQuestions, TheSaveConfirmationsAreRememberedUnderTheirKeys) {
+    save_question_services kept = save_questions;
+    link_editor_install();
+    save_answers.load = load_remembered;
+    save_answers.save = save_remembered;
+    // the choices without the fix: 100 as text, 101 the file only, 102 discard
+    struct {
+        const char* what;
+        unsigned flags;
+        std::vector<int> scripted;
+        int answer;
+        unsigned box;            // the confirmation's buttons and default
+        const char16_t* key;     // remembered afterwards (empty: nothing)
+        int remembered;
+    } cases[] = {
+        {"as text, OK ticked", 0, {100, IDOK | QUESTION_TICKED}, CHOICE_TEXT, MB_OKCANCEL | MB_DEFBUTTON1,
+         u"SaveAsTextWarning", IDOK},
+        {"as text, cancelled, then discarded", 0, {100, IDCANCEL, 102}, CHOICE_DISCARD, MB_OKCANCEL | MB_DEFBUTTON1,
+         u"", 0},
+        {"overwrite, Yes ticked", SAVE_FILE_CHANGED, {101, IDYES | QUESTION_TICKED}, CHOICE_FILE,
+         MB_YESNO | MB_DEFBUTTON2, u"OverwriteChangedFile", IDYES},
+    };
+    for (auto& c : cases) {
+        questions_reset();
+        remembered_key = u"";
+        remembered_answer = 0;
+        questions_script(c.scripted);
+        EXPECT_EQ(save_file_content_dialog(U"/x.txt", 6, SAVE_LINKED | SAVE_NO_FIX | c.flags), c.answer) << c.what;
+        ASSERT_EQ(questions_transcript().size(), c.scripted.size()) << c.what;
+        EXPECT_EQ(questions_transcript()[1].flags & (MB_TYPEMASK | MB_DEFMASK), c.box) << c.what;
+        EXPECT_EQ(remembered_key, c.key) << c.what;
+        EXPECT_EQ(remembered_answer, c.remembered) << c.what;
+        if (!c.remembered) continue;
+        // remembered: only the choice is asked
+        questions_reset();
+        questions_script({c.scripted[0]});
+        EXPECT_EQ(save_file_content_dialog(U"/x.txt", 6, SAVE_LINKED | SAVE_NO_FIX | c.flags), c.answer) << c.what;
+        EXPECT_EQ(questions_transcript().size(), 1u) << c.what;
+    }
+    save_questions = kept;
 }
 
 // The editor's save question offers its "remember" box the same way.
