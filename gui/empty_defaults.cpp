@@ -17,7 +17,7 @@ const char16_t* const empty_text[] = {
     u"CustomFormat", u"FormatString", u"Hint", u"Tip", u"ClassID", u"Note", u"Cue", u"CellFonts", u"Icon",
     u"IconObj", u"FieldType", u"Items", u"ImageIndex", u"HeaderImageIndex",
     u"SplitObj1", u"SplitObj2", u"Cursor", u"CursorObj", u"HintObj", u"TipObj", u"TabObj", u"MDIMenu",
-    u"Popup", u"PageActive", u"MDIActive", u"ImageList", u"ImageListObj", u"ReportImageList",
+    u"Popup", u"PageActive", u"ImageList", u"ImageListObj", u"ReportImageList",
     u"HeaderImageList", u"RowTreeImages", u"ColSortImages", u"VAlign", u"HAlign", u"MultiLine",
     u"Transparent", u"FlatSeparators",
 };

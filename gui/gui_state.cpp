@@ -20,6 +20,7 @@
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "names.h"
+#include "mdi_active.h"
 #include "window_pictures.h"
 #include "../platform/windows/window_extras.h"
 
@@ -277,6 +278,7 @@ pocket* gui_other_answer(int n, int id) {
         if (pocket* own = view_sel_items_read(n)) return own;
     if (pocket* own = docking_other_answer(n, id)) return own;
     if (pocket* own = window_picture_answer(n, id)) return own;
+    if (pocket* own = gui_mdi_active_answer(n, id)) return own;
     switch (id) {
         case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
         case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
