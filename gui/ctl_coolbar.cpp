@@ -347,6 +347,9 @@ void coolbar_made(int n, HWND w) {
 
 void coolbar_stage(int id, word value) {
     bool ok = true;
+    // an empty vector, what an unset one reads, is no image
+    if (id == ID_IMAGEINDEX && is_pocket_word(value) && pocket_rank(as_pocket(value)) <= 1 && !gui_count(value))
+        return;
     if (id == ID_IMAGEINDEX || id == ID_INDEX) {
         gui_int_of(value, &ok);
         if (!ok) signal_error(ERR_DOMAIN, 0, 0, "coolbar", __LINE__);

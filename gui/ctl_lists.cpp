@@ -385,7 +385,7 @@ pocket* sel_items_read(int n, HWND w, int cls) {
 }
 
 // The record keeps the control's selection, as the user's choice is kept:
-// a member read, which may not ask the control, answers it.
+// a saved workspace holds it, and a window made again takes it.
 void selection_kept(int n, HWND w, int cls) { gui_other_store(n, ID_SELITEMS, sel_items_read(n, w, cls)); }
 
 // A SelItems value: a scalar, an empty value or a Boolean vector.
@@ -729,16 +729,11 @@ void ctl_lists_other_set(int n, int id) {
     if ((id == ID_IMAGELIST || id == ID_IMAGELISTOBJ) && cls == C_COMBOEX) combo_fit_images(n);
 }
 
-pocket* ctl_lists_answer(int n, int id, bool member) {
+pocket* ctl_lists_answer(int n, int id) {
     HWND w = HWND(gui_window_handle(n));
     int32_t* h = gui_head(n);
     if (!w || !h) return nullptr;
     int cls = h[H_CLASS];
-    if (member) {
-        if (id != ID_INDEX || !is_list_class(cls)) return nullptr;
-        HWND l = list_part(w, cls);
-        return cached_int_scalar(l ? SendMessageW(l, LB_GETTOPINDEX, 0, 0) : 0);
-    }
     if ((cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT) return edit_sel_text_read(w, cls == C_RICHEDIT);
     if (is_comctl_bar_class(cls)) return bars_answer(n, id);
     if (cls == C_SCROLL) return scroll_answer(n, id);
@@ -755,7 +750,7 @@ pocket* ctl_lists_answer(int n, int id, bool member) {
 void ctl_lists_command(int object, int cls, unsigned code) {
     if (gui_quiet_change) return;
     if ((is_list(cls) && code == LBN_SELCHANGE) || (is_combo(cls) && code == CBN_SELCHANGE)) {
-        // the user's choice is kept in the record too: a member read answers from there
+        // the user's choice is kept in the record too
         if (HWND w = gui_record(object) ? HWND(gui_window_handle(object)) : 0)
             gui_other_store(object, ID_SELITEMS, sel_items_read(object, w, cls));
         if (is_combo(cls)) sel_text_refresh(object);   // the choice is the edit's text, selected

@@ -12,8 +12,7 @@ uint32_t ctl_lists_style(int n, int cls);
 // A property kept as given was stored by ⎕WS: the control follows.
 void ctl_lists_other_set(int n, int id);
 // ⎕WG of a property kept as given that the control answers (counted); nullptr when the record does.
-// A member read (member true) may not allocate: a list's Index, when cached, is all it gets.
-pocket* ctl_lists_answer(int n, int id, bool member = false);
+pocket* ctl_lists_answer(int n, int id);
 // A control's WM_COMMAND notification reached its parent (the control's object and class).
 void ctl_lists_command(int object, int cls, unsigned code);
 // A track bar's or up-down's scroll message reached its parent.

@@ -1,6 +1,6 @@
 // Selection changes told by the controls become the records' values. Only
 // input and the program's own writes change a selection, and both end
-// here; a member read then finds what the control holds without asking it.
+// here; the record then holds what the control holds.
 #include "ctl_selection_sync.h"
 #include "ctl_lists.h"
 #include "gui_model.h"

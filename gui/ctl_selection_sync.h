@@ -1,5 +1,5 @@
 // The selections ⎕WG reads from the controls, kept in the objects' records
-// too, so that a member read (which takes the record) answers the same.
+// too, so that a saved workspace holds them.
 #pragma once
 #include "pocket.h"
 #include "../platform/windows/winapi.h"

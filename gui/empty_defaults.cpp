@@ -17,7 +17,7 @@ const char16_t* const empty_text[] = {
     u"CustomFormat", u"FormatString", u"Hint", u"Tip", u"ClassID", u"Note", u"Cue", u"CellFonts", u"Icon",
     u"IconObj", u"FieldType", u"Items", u"ImageIndex", u"HeaderImageIndex",
     u"SplitObj1", u"SplitObj2", u"Cursor", u"CursorObj", u"HintObj", u"TipObj", u"TabObj", u"MDIMenu",
-    u"Popup", u"PageActive", u"MDIActive", u"ImageList", u"ImageListObj", u"ReportImageList",
+    u"Popup", u"PageActive", u"ImageList", u"ImageListObj", u"ReportImageList",
     u"HeaderImageList", u"RowTreeImages", u"ColSortImages", u"VAlign", u"HAlign", u"MultiLine",
     u"Transparent", u"FlatSeparators",
 };
@@ -27,22 +27,21 @@ bool same(const char16_t* a, const char16_t* b) {
     return *a == *b;
 }
 
-pocket* empty_matrix(int k, bool member) {
+pocket* empty_matrix(int k) {
     if (pocket* kept = gui_shared_answer(k)) return kept;
-    if (member) return nullptr;
     return pocket_alloc_matrix(k == GSA_EMPTY_TEXT_MATRIX ? pocket_type(shared_empty_char()) : ET_BOOLEAN, 0, 0);
 }
 
 }  // namespace
 
-pocket* gui_empty_default(int n, int id, bool member) {
+pocket* gui_empty_default(int n, int id) {
     (void)n;
     const char16_t* name = id >= 0 && id < GUI_PROPERTY_IDS ? gui_property_names[id] : nullptr;
     if (!name) return nullptr;
     for (const char16_t* t : empty_text)
         if (same(name, t)) return add_ref(shared_empty_char());
-    if (same(name, u"ReportInfo")) return empty_matrix(GSA_EMPTY_TEXT_MATRIX, member);
-    if (same(name, u"ReportBCol") || same(name, u"ReportImageIndex")) return empty_matrix(GSA_EMPTY_MATRIX, member);
+    if (same(name, u"ReportInfo")) return empty_matrix(GSA_EMPTY_TEXT_MATRIX);
+    if (same(name, u"ReportBCol") || same(name, u"ReportImageIndex")) return empty_matrix(GSA_EMPTY_MATRIX);
     return nullptr;
 }
 

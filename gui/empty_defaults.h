@@ -4,9 +4,8 @@
 #include "heap.h"
 
 // Counted value for property id of object n, or nullptr when another rule
-// answers it. A member read (member) takes only shared values, so it may
-// get nullptr where ⎕WG gets a new matrix.
-pocket* gui_empty_default(int n, int id, bool member);
+// answers it; an empty matrix the object table keeps is taken before one is made.
+pocket* gui_empty_default(int n, int id);
 // What an unset Value reads: ⍬ in a field that holds numbers, dates or
 // times, else the empty text.
 pocket* gui_unset_field_value(int n);

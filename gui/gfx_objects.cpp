@@ -332,6 +332,8 @@ pocket* gfx_get(int n, int id) {
     if (id == draw_mode) return int_scalar_from_i64(R2_COPYPEN);
     if (id == radius) return cls == GC_RECT ? pair_value(0, 0) : int_scalar_from_i64(0);
     if (id == GID_STYLE && cls == GC_MARKER) return int_scalar_from_i64(0);
+    // a Poly draws by its FStyle: its Style names nothing until given
+    if (id == GID_STYLE) return add_ref(shared_empty_char());
     if (id == GID_SIZE && cls == GC_MARKER) {
         // without a Size a marker is as high as "W" in the default font
         HDC dc = CreateCompatibleDC(0);

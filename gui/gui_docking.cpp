@@ -153,13 +153,12 @@ int docking_other_check(int cls, int id, uint64_t v) {
 
 const char* dockable_name(int code) { return code >= 0 && code < 3 ? dockable_names[code] : ""; }
 
-pocket* docking_other_answer(int n, int id, bool member) {
-    // the flags are the shared 0 and 1, the names kept ones
+pocket* docking_other_answer(int n, int id) {
     switch (id) {
         case ID_DOCKABLE: {
             int code = dockable_code(n);
             if (pocket* kept = gui_shared_answer(GSA_DOCKABLE + code)) return kept;
-            return member ? nullptr : gui_ascii_text(dockable_names[code]);
+            return gui_ascii_text(dockable_names[code]);
         }
         case ID_DOCKED: return add_ref((place_bits(n) & DW_DOCKED) ? shared_one() : shared_zero());
         case ID_SHOW_CAPTION: return add_ref((docking_word(n) & DW_SHOW_CAPTION) ? shared_one() : shared_zero());

@@ -40,8 +40,8 @@ int dockable_code(int n);
 // The property checks and answers of the docking properties (0 / null: not one of them).
 int docking_other_check(int cls, int id, uint64_t value);
 struct pocket;
-// A member read (member true) allocates nothing: nullptr where that cannot be.
-pocket* docking_other_answer(int n, int id, bool member);
+// The flags are the shared 0 and 1, a Dockable name the kept one where the table keeps it.
+pocket* docking_other_answer(int n, int id);
 const char* dockable_name(int code);   // as dockable_code numbers them
 // Dockable was set, or the object's window made: the engine is told.
 void docking_sync(int n, HWND w, bool made);

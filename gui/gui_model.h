@@ -262,8 +262,6 @@ uint32_t gui_static_look(int n);
 pocket* gui_float_pair(double a, double b);
 // ⎕WG of a property the window answers (counted); null when the record does.
 pocket* gui_window_value(int n, int prop);
-// The same for a member read, which may not allocate: only what the table keeps (counted), else nullptr.
-pocket* gui_window_member_value(int n, int prop);
 void gui_windows_reset();
 void gui_windows_after_load();
 

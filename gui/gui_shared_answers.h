@@ -1,5 +1,5 @@
 // Values properties answer when nothing gives them, made once and kept in the
-// object table: a member read, which may not allocate, answers them too.
+// object table: every read of an unset one answers the same array.
 #pragma once
 #include "pocket.h"
 

@@ -20,6 +20,7 @@
 #include "gui_model.h"
 #include "gui_texts.h"
 #include "names.h"
+#include "mdi_active.h"
 #include "window_pictures.h"
 #include "../platform/windows/window_extras.h"
 
@@ -271,17 +272,17 @@ void gui_property_applied(int n, int index) {
 
 pocket* printer_list_value();
 
-pocket* gui_other_answer(int n, int id, bool member) {
-    if (pocket* own = ctl_lists_answer(n, id, member)) return own;
-    if (id == 137 && !member)   // SelItems of a TreeView or ListView
+pocket* gui_other_answer(int n, int id) {
+    if (pocket* own = ctl_lists_answer(n, id)) return own;
+    if (id == 137)   // SelItems of a TreeView or ListView
         if (pocket* own = view_sel_items_read(n)) return own;
-    if (pocket* own = docking_other_answer(n, id, member)) return own;
-    if (pocket* own = window_picture_answer(n, id, member)) return own;
-    // what a member read cannot have without a new array is the record's
+    if (pocket* own = docking_other_answer(n, id)) return own;
+    if (pocket* own = window_picture_answer(n, id)) return own;
+    if (pocket* own = gui_mdi_active_answer(n, id)) return own;
     switch (id) {
-        case 154: return n == 1 && !member ? printer_list_value() : nullptr;   // the root's PrintList
-        case ID_FONT: case ID_FONTOBJ: return member ? nullptr : object_font_value(n);
-        case ID_FONTLIST: return member ? nullptr : font_list_value(n);
+        case 154: return n == 1 ? printer_list_value() : nullptr;   // the root's PrintList
+        case ID_FONT: case ID_FONTOBJ: return object_font_value(n);
+        case ID_FONTLIST: return font_list_value(n);
         case ID_ONTOP: {
             HWND w = HWND(gui_window_handle(n));
             // a form's topmost mark is the window's (0 and 1 are shared)
@@ -291,18 +292,18 @@ pocket* gui_other_answer(int n, int id, bool member) {
         case ID_ALPHABLEND: {
             if (gui_other_value(n, id)) return nullptr;
             if (pocket* kept = gui_shared_answer(GSA_NO_ALPHA)) return kept;
-            return member ? nullptr : int_scalar_from_i64(NO_ALPHA);
+            return int_scalar_from_i64(NO_ALPHA);
         }
         default: {
             // style bits read from the window
             int cls = gui_head(n)[H_CLASS];
-            return member ? gui_style_member_value(n, cls, id) : gui_style_value(n, cls, id);
+            return gui_style_value(n, cls, id);
         }
     }
 }
 
 pocket* gui_other_default(int id) {
-    // shared values: a member read may not allocate
+    // the shared values
     switch (id) {
         case ID_ELEVATED: case ID_EDITLABELS: case ID_CHANGED: case ID_ACCEPT_FILES: case ID_MULTI_COLUMN:
         case ID_COLUMN_WIDTH: case ID_SORT_ITEMS: case ID_SHOW_CUE_FOCUSED:

@@ -12,8 +12,7 @@ int gui_other_check(int cls, int id, word v);
 // A given property (index as gui_property_resolve gives it) is in the record.
 void gui_property_applied(int n, int index);
 // ⎕WG of a property kept as given that this module answers (counted); nullptr when the record does.
-// A member read (member true) may not allocate: it gets only the answers that need no new array.
-pocket* gui_other_answer(int n, int id, bool member);
+pocket* gui_other_answer(int n, int id);
 constexpr int64_t GUI_NO_ALPHA = 256;   // an AlphaBlend of this or more blends nothing
 // What a property kept as given reads as while it has not been given (counted); nullptr for empty.
 pocket* gui_other_default(int id);

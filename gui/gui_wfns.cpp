@@ -409,15 +409,14 @@ pocket* record_default_pair(int id) {
     return nullptr;
 }
 
-// One property's current value (counted). A member read takes the record's
-// value: the evaluator holds heap words across it, so it must not allocate
-// where it did not before.
-pocket* property_value(int n, int prop, bool from_window = true) {
+// One property's current value (counted), as ⎕WG and a member read answer
+// it. An answer the object table keeps is taken before one is made; a read
+// that makes one may move the heap, as any outside member's read may.
+pocket* property_value(int n, int prop) {
     int32_t* h = gui_head(n);
     int cls = h[H_CLASS];
     if (prop >= PX_COUNT) {
-        // a member read takes the answers that need no new array
-        if (pocket* own = gui_other_answer(n, gui_prop_id(prop), !from_window)) return own;
+        if (pocket* own = gui_other_answer(n, gui_prop_id(prop))) return own;
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));
@@ -427,7 +426,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         if (pocket* d = gui_other_default(gui_prop_id(prop))) return d;
         if (pocket* d = record_default_pair(gui_prop_id(prop))) return d;
         if (pocket* d = gui_unset_default(n, cls, gui_prop_id(prop))) return d;
-        if (pocket* d = gui_empty_default(n, gui_prop_id(prop), !from_window)) return d;
+        if (pocket* d = gui_empty_default(n, gui_prop_id(prop))) return d;
         return add_ref(shared_empty_numeric());
     }
     // a class that lists its own members (OLE objects, from their type information)
@@ -438,7 +437,7 @@ pocket* property_value(int n, int prop, bool from_window = true) {
         bool ok;
         return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
     }
-    if (pocket* own = from_window ? gui_window_value(n, prop) : gui_window_member_value(n, prop)) return own;
+    if (pocket* own = gui_window_value(n, prop)) return own;
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
     return gui_default_value(n, cls, prop);
 }
@@ -1079,7 +1078,7 @@ pocket* member_get(pocket* ns, pocket* node) {
         if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member)
             if (pocket* v = c->member(ns, n, node)) return v;
     if (prop < 0 && n > 1) return gui_member_name_value(ns, n, node);
-    return prop < 0 ? nullptr : property_value(n, prop, false);
+    return prop < 0 ? nullptr : property_value(n, prop);
 }
 
 bool member_has(pocket* ns, pocket* node) {

@@ -584,13 +584,6 @@ void gui_windows_after_load() {
     rebuild_error_report();
 }
 
-pocket* gui_window_member_value(int n, int prop) {
-    int code[4];
-    if (prop != PX_ATTACH || !gui_window_handle(n) || gui_given(n, prop) || !gui_default_attach_codes(n, code))
-        return nullptr;
-    return gui_shared_attach(code);
-}
-
 pocket* gui_window_value(int n, int prop) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) {

@@ -439,20 +439,14 @@ pocket* gui_style_value(int n, int cls, int id) {
     const char16_t* keyword;
     int number;
     if (!style_table_get(n, cls, id, &keyword, &number)) return nullptr;
-    return keyword ? gui_text_value(keyword) : int_scalar_from_i64(number);
-}
-
-pocket* gui_style_member_value(int n, int cls, int id) {
-    if (!style_table_has(cls, id) || (!gui_window_handle(n) && cls != 80)) return nullptr;
-    const char16_t* keyword;
-    int number;
-    if (!style_table_get(n, cls, id, &keyword, &number)) return nullptr;
+    // a keyword the object table keeps, a flag the shared 0 or 1
     if (keyword) {
         int k = style_table_keyword_index(keyword);
-        return k < 0 ? nullptr : gui_shared_answer(GSA_STYLE_KEYWORDS + k);
+        if (pocket* kept = k < 0 ? nullptr : gui_shared_answer(GSA_STYLE_KEYWORDS + k)) return kept;
+        return gui_text_value(keyword);
     }
-    if (number != 0 && number != 1) return nullptr;
-    return add_ref(number ? shared_one() : shared_zero());
+    if (number == 0 || number == 1) return add_ref(number ? shared_one() : shared_zero());
+    return int_scalar_from_i64(number);
 }
 
 int style_table_keyword_count() { return keywords().count; }

@@ -33,9 +33,6 @@ bool style_table_has(int cls, int id);
 // The object model's use: ⎕WG's answer (counted) or nullptr when the object's
 // window does not answer; and a value given with ⎕WC or ⎕WS written to it.
 pocket* gui_style_value(int n, int cls, int id);
-// The same for a member read, which may not allocate: a flag's 0 or 1 and a
-// keyword as shared constants, else nullptr.
-pocket* gui_style_member_value(int n, int cls, int id);
 // The keywords of the table, each spelling once: their number, keyword k
 // (empty past the end) and the place of a keyword (-1 when none).
 int style_table_keyword_count();

@@ -112,14 +112,13 @@ int window_picture_check(int cls, int id, word v) {
     return 0;
 }
 
-pocket* window_picture_answer(int n, int id, bool member) {
+pocket* window_picture_answer(int n, int id) {
     if ((id != ID_BITMAP && id != ID_PICTURE) || !window_class(gui_class_of(n))) return nullptr;
     word v = gui_other_value(n, ID_PICTURE), name;
     int error;
     // a pair as given stays; no picture reads as the empty name and mode 0
     if (v && (is_nested(v) || picture_parse(v, &name, &error) >= 0)) return nullptr;
     if (pocket* kept = gui_shared_answer(GSA_NO_PICTURE)) return kept;
-    if (member) return nullptr;
     pocket* pair = pocket_alloc(ET_NESTED, 1, 2);
     gui_items(as_word(pair))[0] = as_word(add_ref(shared_empty_char()));
     gui_items(as_word(pair))[1] = as_word(add_ref(shared_zero()));

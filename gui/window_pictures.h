@@ -14,8 +14,8 @@
 int window_picture_check(int cls, int id, word v);
 // ⎕WG of a window's Picture (or Bitmap) that names no picture: the pair of
 // an empty name and mode 0 (counted); nullptr for any other value or property.
-// A member read (member true) takes only the kept pair: it may not allocate.
-pocket* window_picture_answer(int n, int id, bool member);
+// The kept pair is taken where the object table keeps one.
+pocket* window_picture_answer(int n, int id);
 // The window's Picture object when it is a Bitmap, Icon or Metafile, else 0;
 // *mode its picture mode (0 normal, 1 tiled, 2 scaled, 3 centred).
 int gui_object_picture(int n, int* mode);

@@ -1,6 +1,7 @@
 // Tool button hints: as the mouse moves over a ToolControl's buttons, each
 // ToolButton's Hint shows in the object its form's HintObj names, and the
-// hint goes when the mouse leaves the buttons.
+// hint goes when the mouse leaves the buttons. And the image a tool button or
+// a cool band shows by its ImageIndex, none again for an empty one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +67,51 @@ TEST(ToolButtonHints, TheHintFollowsTheMouseOverTheButtons) {
         return out;
     });
     EXPECT_EQ(got, "Adds one|Throws it away||");
+}
+
+namespace {
+
+int button_image(const char16_t* name) {
+    int n = object(name);
+    HWND bar = n ? HWND(gui_window_handle(gui_parent_of(n))) : 0;
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_IMAGE;
+    if (!bar || SendMessageW(bar, TB_GETBUTTONINFOW, WPARAM(n), LPARAM(&info)) < 0) return -99;
+    return info.iImage;
+}
+
+int band_image(const char16_t* name) {
+    int n = object(name);
+    HWND bar = n ? HWND(gui_window_handle(gui_parent_of(n))) : 0;
+    int i = bar ? int(SendMessageW(bar, RB_IDTOINDEX, WPARAM(n), 0)) : -1;
+    REBARBANDINFOW b{};
+    b.cbSize = REBARBANDINFOW_V6_SIZE;
+    b.fMask = RBBIM_IMAGE;
+    if (i < 0 || !SendMessageW(bar, RB_GETBANDINFOW, WPARAM(i), LPARAM(&b))) return -99;
+    return b.iImage;
+}
+
+}  // namespace
+
+TEST(BarImageIndex, AnEmptyImageIndexShowsNoImageAgain) {
+    static const char32_t* const s[] = {
+        U"'F'⎕WC'Form' ⋄ 'F.T'⎕WC'ToolControl' ⋄ 'F.C'⎕WC'CoolBar'",
+        U"'F.T.A'⎕WC'ToolButton' 'a' ⋄ 'F.T.B'⎕WC'ToolButton' 'b' ⋄ 'F.T.C'⎕WC'ToolButton' 'c' ⋄ 'F.T.D'⎕WC'ToolButton' 'd'",
+        U"'F.C.A'⎕WC'CoolBand' ⋄ 'F.C.B'⎕WC'CoolBand' ⋄ 'F.C.C'⎕WC'CoolBand' ⋄ 'F.C.D'⎕WC'CoolBand'",
+        U"F.T.(A B C).ImageIndex←2 ⋄ F.C.(A B C).ImageIndex←2",
+        // back to none: as an unset one reads, and as ⍬; C keeps its image, D never had one
+        U"F.T.A.ImageIndex←F.T.D.ImageIndex ⋄ F.T.B.ImageIndex←⍬ ⋄ F.T.C.ImageIndex←3",
+        U"F.C.A.ImageIndex←F.C.D.ImageIndex ⋄ F.C.B.ImageIndex←⍬ ⋄ F.C.C.ImageIndex←3",
+        nullptr};
+    std::string got = gui_script_support::run(s, [] {
+        std::string out;
+        for (const char16_t* b : {u"F.T.A", u"F.T.B", u"F.T.C", u"F.T.D"}) out += std::to_string(button_image(b)) + " ";
+        out += "|";
+        for (const char16_t* b : {u"F.C.A", u"F.C.B", u"F.C.C", u"F.C.D"}) out += " " + std::to_string(band_image(b));
+        return out;
+    });
+    EXPECT_EQ(got, "-1 -1 3 -1 | -1 -1 3 -1");
 }
 
 }  // namespace toolbutton_hints_test
