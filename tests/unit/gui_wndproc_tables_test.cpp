@@ -211,6 +211,21 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
     EXPECT_EQ(defaulted_rows({{WM_NULL, "WM_NULL"}}, GC_FORM, true), names{"WM_NULL"}) << "no row: the default's";
 }
 
+// A TabBar's window runs the form procedure, and the rows with a TabBar
+// clause take its messages.
+TEST_F(WindowProcedureTables, TheTabBarsRowsOfTheFormProcedureTakeItsMessages) {
+    constexpr int TABBAR = 41;
+    EXPECT_EQ(gui_wndproc_for_class(TABBAR), gui_form_wndproc);
+    const std::vector<row> rows = {
+        {WM_ACTIVATE, "WM_ACTIVATE"}, {WM_SETFOCUS, "WM_SETFOCUS"}, {WM_KILLFOCUS, "WM_KILLFOCUS"},
+        {WM_ENABLE, "WM_ENABLE"}, {WM_NCHITTEST, "WM_NCHITTEST"}, {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
+        {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_COMMAND, "WM_COMMAND"}, {WM_PAINT, "WM_PAINT"},
+        {WM_NCPAINT, "WM_NCPAINT"}, {WM_ERASEBKGND, "WM_ERASEBKGND"}, {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+    };
+    EXPECT_EQ(defaulted_rows(rows, TABBAR, false), names{});
+    EXPECT_EQ(defaulted_rows({{WM_NULL, "WM_NULL"}}, TABBAR, false), names{"WM_NULL"}) << "no row: the default's";
+}
+
 // The control procedure's rows, for a Button unless a row is another
 // class's. 2214 and 2188 have rows but no sender here.
 TEST_F(WindowProcedureTables, EveryRowOfTheControlProcedureTakesItsMessage) {
