@@ -6,6 +6,7 @@
 #include "ctl_lists.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
+#include "gui_state.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
 #include "error.h"
@@ -203,12 +204,9 @@ void bars_stage(int id, word v) {
             staged.range = true;
             staged.range_value = whole(v, 0, 0, RANGE_MAX);
             break;
-        case ID_WRAP: {
-            bool ok;
-            int64_t x = gui_int_of(v, &ok);
-            if (!ok || (x != 0 && x != 1)) refuse(ERR_DOMAIN, __LINE__);
+        case ID_WRAP: case ID_HASTICKS: case ID_SHOWTHUMB:
+            if (int e = gui_flag_check(v)) refuse(uint32_t(e), __LINE__);
             break;
-        }
         case ID_LIMITS: {
             // only an UpDown's (or a Spinner's) one number stands for its maximum
             int cls = gui_class_pending_class();

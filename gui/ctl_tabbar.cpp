@@ -120,24 +120,8 @@ void paint_bar(HWND w) {
 
 LRESULT tabbar_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+        // the bar's presses, keys and its tabs' commands are the form procedure's rows
         case WM_PAINT: paint_bar(w); return 0;
-        case WM_LBUTTONDOWN: {
-            int bar = gui_wndproc_object(w);
-            if (bar) tabbar_hit(bar, POINT{int(int16_t(lp & 0xFFFF)), int(int16_t((lp >> 16) & 0xFFFF))});
-            return 0;
-        }
-        case WM_COMMAND: {
-            int tab = int(wp & 0xFFFF), bar = gui_wndproc_object(w);
-            if (lp || !bar || gui_parent_of(tab) != bar || gui_class_of(tab) != MC_TABBTN) break;
-            // the tab reports Select; unless a handler takes it, it becomes current
-            if (!wndproc_taken(wndproc_raise(tab, WE_TABBTN_SELECT, {}))) tab_set_current(bar, tab, true);
-            return 0;
-        }
-        case WM_KEYDOWN: {
-            int bar = gui_wndproc_object(w), current = bar ? current_of(bar) : 0;
-            if (current && (wp == VK_LEFT || wp == VK_RIGHT)) tabbar_step(current, wp == VK_RIGHT);
-            return 0;
-        }
         default: break;
     }
     return DefWindowProcW(w, msg, wp, lp);

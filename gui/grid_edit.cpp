@@ -120,6 +120,9 @@ LRESULT edit_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
                 r->left++, r->top++, r->right--, r->bottom--;
             }
             return 0;
+        case WM_NCPAINT:
+            grid_editor_frame_paint(w, GetParent(w));
+            return 0;
         default: return base ? CallWindowProcW(base, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
     }
 }

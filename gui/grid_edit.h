@@ -14,6 +14,13 @@ int grid_effective_input_mode(int n);
 int grid_set_input_mode(int n, int mode);   // the previous stored mode
 void grid_toggle_input_mode(int n);
 
+// The frame the Grid draws round a control that edits its cells (an Edit on
+// one line or a Combo, on the Grid, with a Border and an edge that is no
+// Recess), and round its own editor (grid_edit_frame.cpp). w is the control,
+// grid the Grid's window.
+bool grid_editor_has_border(int n);
+void grid_editor_frame_paint(HWND w, HWND grid);
+
 // The editor window of a Input that is no child of the Grid.
 const char16_t* grid_edit_window_class();
 HWND grid_create_edit_control(int n, bool right);

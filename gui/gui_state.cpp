@@ -180,7 +180,21 @@ void apply_on_top(HWND w, bool form, bool on) {
     else if (on) SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, STAY);
 }
 
+int gui_flag_check(word v) {
+    if (!is_pocket_word(v)) return int(ERR_DOMAIN);
+    if (gui_count(v) != 1) return int(ERR_LENGTH);
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    return ok && (x == 0 || x == 1) ? 0 : int(ERR_DOMAIN);
+}
+
 int gui_other_check(int cls, int id, word v) {
+    // the record's flags; KeepBits, Wrap, HasTicks and ShowThumb are their classes' to check
+    static constexpr int flags[] = {81,  83,  84,  85,  89,  90,  103, 104, 142, 143, 144, 149,
+                                    221, 224, 263, 275, 304, 308, 310, 339, 344, 368, 440};
+    for (int f : flags)
+        if (id == f)
+            if (int e = gui_flag_check(v)) return e;
     if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
     if (int e = gui_align_check(cls, id, v)) return e;

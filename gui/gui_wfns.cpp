@@ -200,6 +200,10 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         int id = gui_prop_id(prop);
         gui_value_refusal_clear();
         if (int e = gui_other_check(p->cls, id, value)) error_at(e, position, true);
+        // the scroll bars, a Printer's lists, Locale, InstanceMode and
+        // SortItems are fixed once the object is made
+        for (int fixed : {133, 134, 203, 205, 208, 340, 417, 418})
+            if (own_object && id == fixed) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
         temps_node held;   // the list made below may move the value
         pocket* spelt = gui_kept_style_spelt(p->cls, id, value);   // value is not read again after this
         if (!spelt) spelt = gui_align_spelt(p->cls, id, value);

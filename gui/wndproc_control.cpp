@@ -61,7 +61,7 @@ constexpr unsigned GM_COMBO_SHOW_DROPDOWN = 2214, GM_COMBO_FIT = 2215;
 constexpr unsigned WM_UPDATEUISTATE_MESSAGE = 0x0128;
 
 std::map<HWND, wndproc_tie> ties;
-constexpr int GC_GRID = 43;
+constexpr int GC_GRID = 43, CLS_TABBAR = 41;
 
 int no_events(const gui_raised_event&) { return 0; }
 
@@ -121,6 +121,8 @@ LRESULT key_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp) 
     }
     // a Grid and its current Input take the editing keys before the dialog's
     if (!moved && msg == WM_KEYDOWN && (t = wndproc_tie_of(w))) moved = grid_control_key(w, t->object, t->cls, vk);
+    // and a TabBar its arrows, which step through its tabs
+    if (!moved && msg == WM_KEYDOWN && (t = wndproc_tie_of(w)) && t->cls == CLS_TABBAR) moved = form_tabbar_key(t->object, vk);
     if (!moved && (t = wndproc_tie_of(w))) {
         // the dialog keys: Escape, arrows, Ctrl+Tab, F10, letters on buttons
         int64_t ch = msg == WM_SYSKEYDOWN ? 0 : int64_t((uint64_t(lp) >> 32) & 0xFFFF);
@@ -215,6 +217,16 @@ void raise_configure(HWND w, wndproc_tie* t) {
     wndproc_raise(t->object, WE_CONFIGURE, {r.top, r.left, r.bottom - r.top, r.right - r.left});
 }
 
+// What a mouse message does when no handler took its event: a press on a
+// TabBar presses the tab under it; the rest goes to the window's own.
+LRESULT mouse_default(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
+    if (form && msg == WM_LBUTTONDOWN && t->cls == CLS_TABBAR) {
+        form_tabbar_press(w, t->object, lp);
+        return 0;
+    }
+    return wndproc_pass_on(w, t, msg, wp, lp);
+}
+
 // Whether the message passed every part of its procedure without a row for it.
 bool no_row_took(const wndproc_tie* t, bool form) {
     constexpr uint16_t all_form = ROWS_FORM | ROWS_FORM_MORE | ROWS_FORM_EXTRA | ROWS_FORM_FRAME | ROWS_FORM_DOCK,
@@ -275,9 +287,9 @@ LRESULT common_rows(HWND w, unsigned msg, WPARAM wp, LPARAM lp, bool form) {
         int action = wndproc_raise(target, event, {m[0], m[1], m[2], m[3]});
         // A handler's mouse message comes back through the event's default processing.
         if (wndproc_taken(action)) return 0;
-        return (t = wndproc_tie_of(w)) ? wndproc_pass_on(w, t, msg, wp, lp) : 0;
+        return (t = wndproc_tie_of(w)) ? mouse_default(w, t, msg, wp, lp, form) : 0;
     }
-    if (unsigned mouse = wndproc_mouse_of_replay(msg)) return wndproc_pass_on(w, t, mouse, wp, lp);
+    if (unsigned mouse = wndproc_mouse_of_replay(msg)) return mouse_default(w, t, mouse, wp, lp, form);
     switch (msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: return key_down(w, t, msg, wp, lp);
@@ -496,7 +508,7 @@ WNDPROC gui_wndproc_for_class(int cls) {
         case GC_ACTIVEXCONTROL: return gui_activex_wndproc ? gui_activex_wndproc : gui_form_wndproc;
         case GC_FORM:
         case GC_SUBFORM:
-        case GC_GROUP: case 36 /* ToolBar */: case 37 /* StatusBar */: return gui_form_wndproc;
+        case GC_GROUP: case 36 /* ToolBar */: case 37 /* StatusBar */: case CLS_TABBAR: return gui_form_wndproc;
         case GC_ROOT: return gui_root_window_proc;
         default: return gui_control_wndproc;
     }

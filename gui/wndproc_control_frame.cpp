@@ -1,10 +1,11 @@
 // Control rows about a window's frame and the presses and moves around it:
-// the frame painted round the window, the capture let go, the cursor put at
-// a point, a drag started from the frame, and a combo's closing list told
-// to its form.
+// the frame painted round the window (the Grid's round its cell editors),
+// the capture let go, the cursor put at a point, a drag started from the
+// frame, and a combo's closing list told to its form.
 #include "child_edges.h"
 #include "drag_objects.h"
 #include "geometry.h"
+#include "grid_edit.h"
 #include "gui_model.h"
 #include "owner_draw.h"
 #include "wndproc_internal.h"
@@ -24,8 +25,13 @@ void outline_in_parent(HWND w, int n) {
 }
 
 LRESULT frame_paint(HWND w, wndproc_tie* t, WPARAM wp, LPARAM lp) {
-    if (!IsWindowVisible(w)) return 0;
     int n = t->object, cls = t->cls;
+    // a control editing a Grid's cells has the frame the Grid draws
+    if (grid_editor_has_border(n)) {
+        grid_editor_frame_paint(w, GetParent(w));
+        return 1;
+    }
+    if (!IsWindowVisible(w)) return 0;
     if (cls == GC_BUTTON || cls == GC_EDIT || cls == CC_LIST) return wndproc_pass_on(w, t, WM_NCPAINT, wp, lp);
     if (cls == GC_STATIC) {
         // its own frame is drawn with its face; the parent's edge round it here

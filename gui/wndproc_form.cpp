@@ -20,6 +20,7 @@
 #include "session_object.h"
 #include "gfx_objects.h"
 #include "upkeep.h"
+#include "win_wrappers.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 #include "gui_model.h"
@@ -37,6 +38,9 @@ constexpr unsigned WA_INACTIVE = 0, WA_CLICKACTIVE = 2;
 constexpr int GC_TOOLBAR_CODE = 36, GC_STATUSBAR_CODE = 37, GC_TABBAR_CODE = 41;
 
 bool is_group(const wndproc_tie* t) { return t->cls == GC_GROUP; }
+bool is_bar(const wndproc_tie* t) {
+    return t->cls == GC_TOOLBAR_CODE || t->cls == GC_STATUSBAR_CODE || t->cls == GC_TABBAR_CODE;
+}
 
 // Set when a form takes the focus from a tracer window; read and cleared by
 // GM_FOCUS_FROM_TRACER.
@@ -281,6 +285,11 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
     }
     switch (msg) {
         case WM_ACTIVATE:
+            // a bar's or a page's frame follows its form's activation
+            if (is_bar(t) || t->cls == GC_SUBFORM) {
+                window_frame_changed(w);
+                if (!(t = wndproc_tie_of(w))) return *done = true, 0;
+            }
             // a window inside an exported control makes the control active in its container
             if ((wp & 0xFFFF) != WA_INACTIVE && gui_exported_activate_hook) {
                 int n = t->object;
@@ -344,7 +353,10 @@ LRESULT form_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARAM lp,
             return 0;
         }
         case WM_SYSCOMMAND:
-            if (is_group(t) || gui_quiet_change) return 0;
+            gui_close_dropped_combo();
+            if (!(t = wndproc_tie_of(w))) return *done = true, 0;
+            // a bar's system commands are the default's
+            if (is_group(t) || gui_quiet_change || is_bar(t)) return 0;
             if ((wp & 0xFFF0) == SC_SIZE || (wp & 0xFFF0) == SC_MOVE) return form_more_message(w, t, msg, wp, lp, done);
             return system_command(w, t, wp, lp, done);
         case WM_WINDOWPOSCHANGING:

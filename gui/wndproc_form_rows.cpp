@@ -99,6 +99,7 @@ LRESULT form_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LPARA
         case WM_COMMAND:
             if (lp) return 0;   // a control's notification: the control's object reports it
             *done = true;
+            if (t->cls == 41 /* TabBar */ && form_tabbar_command(t->object, wp)) return 0;
             return menu_command(w, t, wp) ? 0 : wndproc_pass_on(w, t, msg, wp, lp);
         case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN: case WM_CTLCOLORSCROLLBAR:
         case WM_CTLCOLORSTATIC: {

@@ -102,6 +102,14 @@ void form_created(HWND w, int n, int cls);
 int form_tab_of(int n);
 void form_tab_make_current(int n);
 void form_tab_redraw(int n);
+// A TabBar's own rows there: a press on the bar presses the tab under it and
+// brings the bar's form to the front; a command naming one of its TabBtns
+// raises Select on it, and the tab becomes current unless a handler takes it
+// (false: the command names no tab of the bar).
+void form_tabbar_press(HWND w, int bar, LPARAM lp);
+bool form_tabbar_command(int bar, WPARAM wp);
+// The left and right arrows on a TabBar step from its current tab: true when taken.
+bool form_tabbar_key(int bar, int vk);
 // The combo box whose list the program opened, closed by a press elsewhere.
 extern HWND gui_dropped_combo;
 void gui_close_dropped_combo();

@@ -1,9 +1,11 @@
 // TabBar and TabBtn objects: the tab's six-point shape, a click on a tab
 // making it current and raising its page, the keyboard walk over the tabs
 // (skipping hidden and inactive ones, wrapping at the ends), a caption taken
-// from the page, and side tabs drawing their caption one character a line.
+// from the page, side tabs drawing their caption one character a line, and
+// the form procedure's rows for the bar's window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "../../gui/gui_model.h"
 #include "../../gui/gui_texts.h"
 #include "../../gui/wndproc.h"
+#include "../../platform/windows/controls.h"
 #include "heap.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -26,11 +29,13 @@ using window_test_support::window;
 
 namespace {
 
-std::vector<int> selected;
+std::vector<int> selected, raised;
+int select_answer = 0, mouse_down_answer = 0;   // what a handler of Select or MouseDown answers
 
 int capture(const gui_raised_event& e) {
+    raised.push_back(e.event);
     if (e.event == 30) selected.push_back(e.object);
-    return 0;
+    return e.event == 30 ? select_answer : e.event == 1 ? mouse_down_answer : 0;
 }
 
 struct GuiTabBar : window_test_support::gui_test {
@@ -43,6 +48,8 @@ struct GuiTabBar : window_test_support::gui_test {
         saved = gui_raise_event;
         gui_raise_event = capture;
         selected.clear();
+        raised.clear();
+        select_answer = mouse_down_answer = 0;
         form = pixel_object(GC_FORM, 1, 0, 0, 300, 400);
         bar = pixel_object(MC_TABBAR, form, 260, 0, 40, 400);
     }
@@ -185,6 +192,66 @@ TEST_F(GuiTabBar, TheFocusComingIntoAPageFromOutsideMakesItsTabCurrent) {
     SetFocus(window(p1));
     EXPECT_EQ(current(), "#.F.B.T1");
     (void)p2;
+}
+
+// The bar's window runs the form procedure. A press the bar's MouseDown
+// handler takes leaves the tabs as they are; a command naming a tab raises
+// Select, and a handler that takes it keeps the current tab.
+TEST_F(GuiTabBar, APressOrCommandAHandlerTakesLeavesTheCurrentTab) {
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window(bar), GWLP_WNDPROC)), gui_form_wndproc);
+    tab(u"One", 0, u"#.F.B.T1");
+    int two = tab(u"Two", 60, u"#.F.B.T2");
+    page(u"#.F.B.T1", u"");
+    page(u"#.F.B.T2", u"");
+    mouse_down_answer = 1;
+    click(90, 10);
+    EXPECT_EQ(current(), "#.F.B.T1") << "MouseDown taken";
+    EXPECT_TRUE(selected.empty());
+    mouse_down_answer = 0;
+    select_answer = 1;
+    EXPECT_EQ(SendMessageW(window(bar), WM_COMMAND, WPARAM(two), 0), 0);
+    EXPECT_EQ(selected, std::vector<int>{two});
+    EXPECT_EQ(current(), "#.F.B.T1") << "Select taken";
+    select_answer = 0;
+    SendMessageW(window(bar), WM_COMMAND, WPARAM(two), 0);
+    EXPECT_EQ(current(), "#.F.B.T2");
+}
+
+// A press on the bar brings its form to the front; the bar is dragged by its
+// body only when Moveable, and its system commands are the default's: no
+// StateChange.
+TEST_F(GuiTabBar, APressActivatesTheFormAndTheBarIsMovedOnlyWhenMoveable) {
+    int other = pixel_object(GC_FORM, 1, 50, 500, 100, 100);
+    pump();
+    SetActiveWindow(window(other));
+    ASSERT_EQ(GetActiveWindow(), window(other));
+    SendMessageW(window(bar), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM(10 | (5 << 16)));
+    EXPECT_EQ(GetActiveWindow(), window(form));
+    RECT r;
+    GetWindowRect(window(bar), &r);
+    LPARAM inside = LPARAM(uint32_t(r.left + 5) | (uint32_t(r.top + 5) << 16));
+    EXPECT_EQ(SendMessageW(window(bar), WM_NCHITTEST, 0, inside), HTCLIENT);
+    give(bar, PX_MOVEABLE, int_scalar_from_i64(1));
+    EXPECT_EQ(SendMessageW(window(bar), WM_NCHITTEST, 0, inside), HTCAPTION);
+    raised.clear();
+    SendMessageW(window(bar), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_EQ(std::count(raised.begin(), raised.end(), 35), 0) << "StateChange";
+    EXPECT_FALSE(IsIconic(window(bar)));
+}
+
+// The arrow keys on the bar step to the next or the previous tab, which
+// becomes current.
+TEST_F(GuiTabBar, ArrowKeysOnTheBarStepFromTheCurrentTab) {
+    tab(u"One", 0, u"#.F.B.T1");
+    tab(u"Two", 60, u"#.F.B.T2");
+    page(u"#.F.B.T1", u"");
+    page(u"#.F.B.T2", u"");
+    pixel_object(GC_BUTTON, form, 200, 10, 20, 60);   // one the focus could step to
+    SetFocus(window(bar));
+    SendMessageW(window(bar), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(current(), "#.F.B.T2");
+    SendMessageW(window(bar), WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_EQ(current(), "#.F.B.T1");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The rows that draw something again: the edge a parent draws round a child
-// that goes or hides, the tab of a page whose state changes, and a Group
-// enabled or disabled, drawn again at once.
+// that goes or hides, the tab of a page whose state changes, and a Group or
+// a TabBar enabled or disabled, drawn again at once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,11 +78,12 @@ LRESULT watching(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-// A Group enabled or disabled is drawn again before the message returns,
-// its parent keeping off it meanwhile, and the parent's style back after.
+// A Group or a TabBar enabled or disabled is drawn again before the message
+// returns, its parent keeping off it meanwhile, and the parent's style back after.
 TEST_F(RedrawRows, AGroupIsDrawnAgainAtOnceWhenEnabledOrDisabled) {
     HWND f = window(form);
-    for (int cls : {int(GC_GROUP)}) {
+    constexpr int TABBAR = 41;
+    for (int cls : {int(GC_GROUP), TABBAR}) {
         int g = pixel_object(cls, form, 40, 40, 80, 120);
         HWND w = window(g);
         ASSERT_TRUE(w) << cls;

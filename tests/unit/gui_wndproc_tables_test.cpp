@@ -35,6 +35,7 @@ struct row {
     const char* name;
     int cls = 0;      // the class whose row it is (0: the procedure's usual one)
     int answer = 0;   // a handler's answer, for a row that goes on to the default when none takes the event
+    int on = 0;       // the class of the object it is put on (0: the procedure's usual parent)
 };
 
 struct WindowProcedureTables : ::testing::Test {
@@ -70,7 +71,8 @@ struct WindowProcedureTables : ::testing::Test {
         std::vector<std::string> out;
         for (const row& r : rows) {
             int cls = r.cls ? r.cls : usual;
-            int n = pixel_object(cls, top ? 1 : form, 10, 10, 60, 120);
+            int parent = r.on ? pixel_object(r.on, top ? 1 : form, 0, 0, 200, 300) : top ? 1 : form;
+            int n = pixel_object(cls, parent, 10, 10, 60, 120);
             HWND w = HWND(gui_window_handle(n));
             if (!w) {
                 out.push_back(std::string(r.name) + " (no window)");
@@ -95,6 +97,7 @@ struct WindowProcedureTables : ::testing::Test {
             handler_answer = 0;
             if (defaulted.count(r.msg)) out.push_back(r.name);
             if (IsWindow(w)) DestroyWindow(w);
+            if (r.on && gui_window_handle(parent)) DestroyWindow(HWND(gui_window_handle(parent)));
             pump();
         }
         return out;
@@ -211,6 +214,21 @@ TEST_F(WindowProcedureTables, EveryRowOfTheFormProcedureTakesItsMessage) {
     EXPECT_EQ(defaulted_rows({{WM_NULL, "WM_NULL"}}, GC_FORM, true), names{"WM_NULL"}) << "no row: the default's";
 }
 
+// A TabBar's window runs the form procedure, and the rows with a TabBar
+// clause take its messages.
+TEST_F(WindowProcedureTables, TheTabBarsRowsOfTheFormProcedureTakeItsMessages) {
+    constexpr int TABBAR = 41;
+    EXPECT_EQ(gui_wndproc_for_class(TABBAR), gui_form_wndproc);
+    const std::vector<row> rows = {
+        {WM_ACTIVATE, "WM_ACTIVATE"}, {WM_SETFOCUS, "WM_SETFOCUS"}, {WM_KILLFOCUS, "WM_KILLFOCUS"},
+        {WM_ENABLE, "WM_ENABLE"}, {WM_NCHITTEST, "WM_NCHITTEST"}, {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
+        {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_COMMAND, "WM_COMMAND"}, {WM_PAINT, "WM_PAINT"},
+        {WM_NCPAINT, "WM_NCPAINT"}, {WM_ERASEBKGND, "WM_ERASEBKGND"}, {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+    };
+    EXPECT_EQ(defaulted_rows(rows, TABBAR, false), names{});
+    EXPECT_EQ(defaulted_rows({{WM_NULL, "WM_NULL"}}, TABBAR, false), names{"WM_NULL"}) << "no row: the default's";
+}
+
 // The control procedure's rows, for a Button unless a row is another
 // class's. 2214 and 2188 have rows but no sender here.
 TEST_F(WindowProcedureTables, EveryRowOfTheControlProcedureTakesItsMessage) {
@@ -233,6 +251,8 @@ TEST_F(WindowProcedureTables, EveryRowOfTheControlProcedureTakesItsMessage) {
         {2165, "2165", GC_STATIC}, {2165, "2165 (Button)"}, {2147, "2147"}, {2159, "2159"},
         {WM_NCPAINT, "WM_NCPAINT", GC_STATIC}, {WM_NCPAINT, "WM_NCPAINT (Edit)", GC_EDIT},
         {WM_NCPAINT, "WM_NCPAINT (Button)"}, {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"},
+        {WM_NCPAINT, "WM_NCPAINT (an Edit on a Grid)", GC_EDIT, 0, CC_GRID},
+        {WM_NCPAINT, "WM_NCPAINT (a Combo on a Grid)", CC_COMBO, 0, CC_GRID},
         {CB_SHOWDROPDOWN, "CB_SHOWDROPDOWN", CC_COMBO}, {WM_GESTURE, "WM_GESTURE"},
         {2137, "2137"}, {2138, "2138"}, {2139, "2139"}, {2140, "2140"}, {2141, "2141"}, {2142, "2142"},
         {2143, "2143"}, {2172, "2172"}, {2173, "2173"}, {2174, "2174"}, {2228, "2228"},
