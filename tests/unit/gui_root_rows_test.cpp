@@ -13,6 +13,7 @@
 #include "../../gui/window_classes.h"
 #include "../../gui/wndproc.h"
 #include "../../gui/wndproc_internal.h"
+#include "../../platform/windows/controls.h"
 #include "../../platform/windows/menu.h"
 #include "../../platform/windows/window_extras.h"
 #include "window_test_support.h"
