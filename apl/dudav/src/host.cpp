@@ -161,5 +161,9 @@ void character_input() {
 int tokenise_right_arg() {
     release_slot(&g_root[RW_TOKEN_VECTOR]);
     discard_line_name_table();
-    return tokenise_line();
+    int status = tokenise_line();
+    // its dfn braces are paired as a session line's are
+    if (status == SCAN_OK && exec_reader_services.link_control_structures)
+        exec_reader_services.link_control_structures();
+    return status;
 }
