@@ -20,6 +20,7 @@
 #include "names.h"
 #include "callin.h"
 #include "net_binding.h"
+#include "net_metadata_services.h"
 #include "../gui/gui_model.h"
 
 namespace {
@@ -318,7 +319,7 @@ void bridge_stub_method_a() {}
 void bridge_stub_method_b() {}
 const void* const reserved_table[2] = {entry(bridge_stub_method_a), entry(bridge_stub_method_b)};
 const void* const request_table[1] = {entry(post_request)};
-const void* const object_table[3] = {entry(not_offered), entry(not_offered), entry(not_offered)};
+const void* const object_table[3] = {entry(net_has_named_item), entry(net_push_named_item), entry(net_named_node)};
 
 const service_object host_services{host_table};
 const service_object net_services{net_table};
