@@ -20,7 +20,9 @@
 #include "names.h"
 #include "callin.h"
 #include "net_binding.h"
+#include "net_metadata_services.h"
 #include "../gui/gui_model.h"
+#include "../com/variant_convert.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ using self = void*;   // the object's own address, as the library passes it
 pthread_mutex_t bridge_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 uintptr_t not_offered() { return 0; }
+
+// The object wrapper's flags for a value the bridge converts.
+constexpr int32_t VARIANT_FROM_BRIDGE_WRAP = 2048;
 
 // ---- host_services ----
 uintptr_t status_message(self, int32_t count, const char16_t* text, int32_t flags) {
@@ -287,6 +292,29 @@ uint8_t* post_request(self, int32_t, int32_t code, const uint8_t* request, uint8
     return r;
 }
 
+// A VARIANT the bridge hands over, as an array in the slot: 0, or the
+// error's number with the slot left empty (the error goes no further).
+plugin_error_frame* variant_frames = nullptr;
+struct variant_request {
+    const VARIANT* v;
+    word* slot;
+};
+uintptr_t variant_into_slot(self, const VARIANT* v, word* slot) {
+    if (!slot) return ERR_DOMAIN;
+    release_slot(slot);
+    if (!v) return ERR_DOMAIN;
+    variant_request r{v, slot};
+    int e = plugin_trapped(
+        &variant_frames, false,
+        [](void* c) {
+            auto* q = static_cast<variant_request*>(c);
+            variant_to_array(q->slot, q->v, nullptr, VARIANT_FROM_BRIDGE_WRAP, 0, 0);
+        },
+        nullptr, &r);
+    if (e) release_slot(slot);
+    return uintptr_t(e);
+}
+
 // The namespace behind a binding, with a reference of its own.
 pocket* binding_value(self, int32_t index, int32_t id) {
     pocket* ns = binding_context_space(index, id);
@@ -299,26 +327,28 @@ const void* entry(F f) {
 }
 
 const void* const host_table[4] = {entry(status_message), entry(get_lock), entry(hosted_reset), entry(release_self)};
+// Entry 10, a value's text, answers null: the value record it would read and
+// the two integers it would write are the bridge's, and none is known here.
 const void* const memory_table[20] = {
     entry(allocate_words), entry(allocate_array), entry(allocate_frame),   entry(check_heap),
     entry(push_temp),      entry(release_temps),  entry(pop_temp),         entry(release_slot_entry),
     entry(element_count),  entry(pick_item),      entry(not_offered),      entry(make_nested),
     entry(bits_to_int16),  entry(item_as_integer), entry(text_from_utf16), entry(squeeze),
     entry(run_deferred_gui), entry(free_block),   entry(simplify),         entry(workspace_constant)};
-// Entries of the net services that answer null here: call requests and
-// VARIANT conversion.
+// Entry 19, a foreign call request, answers null: the request's form is the
+// bridge's and the call-in service's, and this side reads none.
 const void* const net_table[23] = {
     entry(namespace_handle), entry(wrap_object), entry(set_exception), entry(run_function), entry(start_with_class),
     entry(bind_type_object), entry(refresh_object), entry(always_zero), entry(check_heap_quietly), entry(run_function_here),
     entry(using_count), entry(set_object_sink), entry(object_handle_of), entry(find_object),
     entry(object_using_handle), entry(type_for_name), entry(always_zero), entry(always_one), entry(start_interpreter),
-    entry(not_offered), entry(namespace_type), entry(not_offered), entry(binding_value)};
+    entry(not_offered), entry(namespace_type), entry(variant_into_slot), entry(binding_value)};
 // The bridge's stub object: two methods that do nothing.
 void bridge_stub_method_a() {}
 void bridge_stub_method_b() {}
 const void* const reserved_table[2] = {entry(bridge_stub_method_a), entry(bridge_stub_method_b)};
 const void* const request_table[1] = {entry(post_request)};
-const void* const object_table[3] = {entry(not_offered), entry(not_offered), entry(not_offered)};
+const void* const object_table[3] = {entry(net_has_named_item), entry(net_push_named_item), entry(net_named_node)};
 
 const service_object host_services{host_table};
 const service_object net_services{net_table};

@@ -12,8 +12,9 @@
 //                               or field), o (a property whose value is the
 //                               object itself), m (a method), x (a method
 //                               that throws), e (an event)
-// An assembly file loads for browsing when it starts with "MZ"; any other
-// file, or none, fails with a text naming it.
+// An assembly file loads for browsing when it starts with "MZ", its metadata
+// then shown in the Explorer; any other file, or none, fails with a text
+// naming it.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -153,7 +154,7 @@ uintptr_t make_using(void** iface, void*, uintptr_t, uintptr_t context, uintptr_
     return reinterpret_cast<uintptr_t>(new_handle(iface, t));
 }
 
-uintptr_t load_assembly_file(void**, void*, uintptr_t path, uintptr_t flag, uintptr_t error, uintptr_t room,
+uintptr_t load_assembly_file(void**, void* state, uintptr_t path, uintptr_t flag, uintptr_t error, uintptr_t room,
                              uintptr_t, uintptr_t) {
     char t[1024];
     narrow(reinterpret_cast<const char16_t*>(path), t, sizeof t);
@@ -164,7 +165,10 @@ uintptr_t load_assembly_file(void**, void*, uintptr_t path, uintptr_t flag, uint
     }
     bool loaded = head[0] == 'M' && head[1] == 'Z';
     log_line("load_assembly_file %s flag %d room %d%s", t, int(flag), int(room), loaded ? " loaded" : "");
-    if (loaded) return 1;
+    if (loaded) {
+        fake_metadata_loaded(state, t);
+        return 1;
+    }
     char message[1100];
     snprintf(message, sizeof message, "%s is not an assembly", t);
     char16_t* out = reinterpret_cast<char16_t*>(error);

@@ -33,3 +33,7 @@ uintptr_t fake_binding_request(void** iface, void* state, uintptr_t object, uint
 // The threads that serve APL threads' records (fake_threads.cpp).
 //   TAVREL_FAKE_BRIDGE_NO_THREADS  when set, no record is taken
 uintptr_t fake_register_call_in(void** iface, void* state, uintptr_t record);
+
+// An assembly file loaded for browsing: its metadata goes to the
+// interpreter's loaded list (fake_metadata.cpp).
+void fake_metadata_loaded(void* state, const char* path);

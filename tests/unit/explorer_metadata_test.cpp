@@ -16,6 +16,7 @@
 #include "../../platform/dialogs/questions.h"
 #include "../../interop/net_browse.h"
 #include "../../interop/net_library.h"
+#include "../../interop/net_metadata_services.h"
 #include "../../session/explorer_metadata.h"
 #include "root.h"
 #include "test_support.h"
@@ -330,6 +331,53 @@ TEST_F(ExplorerMetadata, ALongWorkingFolderIsStillWhereTheDialogStarts) {
     file_dialog_reset();
 }
 
+// The bridge's object services on the list: a name is found exactly, a
+// record gets a reference of the list's own, "[Unnamed]" and an empty slot
+// name one namespace, and what is not a record of its kind is refused.
+TEST_F(ExplorerMetadata, TheBridgesObjectServicesFillTheList) {
+    load_lib();
+    EXPECT_EQ(net_has_named_item(nullptr, u"Lib.dll"), 1u);
+    EXPECT_EQ(net_has_named_item(nullptr, u"lib.dll"), 0u);
+    EXPECT_EQ(net_has_named_item(nullptr, nullptr), 0u);
+
+    pocket* module = nest({text(u"Two.dll"), none()});
+    pocket* assembly = nest({text(u"Two.dll"), none(), nest({add_ref(module)})});
+    EXPECT_EQ(net_push_named_item(nullptr, assembly), 1u);
+    EXPECT_EQ(assembly->ref_count, 2u) << "the caller keeps its reference";
+    word empty = 0, marked = as_word(text(u"[Unnamed]")), geo = as_word(text(u"Geo"));
+    pocket* unnamed = net_named_node(nullptr, module, &empty);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(net_named_node(nullptr, module, &marked), unnamed);
+    pocket* g = net_named_node(nullptr, module, &geo);
+    ASSERT_NE(g, nullptr);
+    EXPECT_NE(g, unnamed);
+    for (pocket* p : {unnamed, unnamed, g}) {
+        word w = as_word(p);
+        release_slot(&w);
+    }
+    release_slot(&marked);
+    EXPECT_EQ(children(tree, open({u"Loaded Metadata"})), (std::vector<std::u16string>{u"Two.dll", u"Lib.dll"}));
+    EXPECT_EQ(children(tree, open({u"Loaded Metadata", u"Two.dll", u"Modules", u"Two.dll", u"Namespaces"})),
+              (std::vector<std::u16string>{u"Geo", u"[Unnamed]"}));
+
+    // refused: not a record, too few fields, nothing
+    pocket* short_record = nest({text(u"Short.dll")});
+    for (pocket* p : {text(u"Plain.dll"), short_record}) {
+        EXPECT_EQ(net_push_named_item(nullptr, p), 0u);
+        EXPECT_EQ(net_named_node(nullptr, p, &geo), nullptr);
+        word w = as_word(p);
+        release_slot(&w);
+    }
+    EXPECT_EQ(net_push_named_item(nullptr, nullptr), 0u);
+    EXPECT_EQ(net_named_node(nullptr, nullptr, &geo), nullptr);
+    EXPECT_EQ(net_has_named_item(nullptr, u"Short.dll"), 0u);
+    release_slot(&geo);
+    for (pocket* p : {module, assembly}) {
+        word w = as_word(p);
+        release_slot(&w);
+    }
+}
+
 // Through the hooks the interop layer installs and the stand-in bridge:
 // the chosen file goes to the bridge's load entry, and the bridge's own
 // error text is shown when it refuses the file.
@@ -350,12 +398,27 @@ void explorer_command_through_the_bridge() {
     std::ofstream(good) << "MZ";
     std::ofstream(bad) << "xx";
     questions_reset();
-    for (const std::string& f : {good, bad}) {
+    // the good file twice: its metadata is listed once
+    for (const std::string& f : {good, good, bad}) {
         file_dialog_script({std::u16string(f.begin(), f.end())});
         metadata_item_command(tree, root, true);
     }
     report += "tree " + std::string(IsWindowEnabled(tree) ? "enabled" : "disabled") + "; ";
     for (const question_record& q : questions_transcript()) report += question_text_utf8(q.text.c_str()) + "\n";
+    // what the bridge put in the list, as the branch shows it
+    report += "shown:";
+    HTREEITEM at = root;
+    for (const char16_t* step : {u"Loaded Metadata", u"Good.dll", u"Modules", u"Good.dll", u"Namespaces", u""}) {
+        wstree_expand_item(host, at, false);
+        report += " [";
+        for (HTREEITEM c = tree_first_child(tree, at); c; c = tree_next_sibling(tree, c)) {
+            std::u16string t = tree_item_text(tree, c);
+            report += std::string(t.begin(), t.end()) + (tree_next_sibling(tree, c) ? "," : "");
+        }
+        report += "]";
+        if (!*step || !(at = tree_find_child_exact(tree, at, step))) break;
+    }
+    report += "\n";
     unlink(good.c_str());
     unlink(bad.c_str());
     rmdir(dir.c_str());
@@ -387,7 +450,15 @@ TEST(ExplorerMetadataBridge, TheMetaDataCommandLoadsThroughTheBridgeAndShowsItsE
     // only the refused file is reported, with the bridge's own text
     EXPECT_EQ(got.rfind("tree enabled; The assembly could not be loaded. The error reported was: \"", 0), 0u) << got;
     EXPECT_NE(got.find("/Bad.dll is not an assembly\"\n"), std::string::npos) << got;
-    EXPECT_EQ(got.find("Good.dll"), std::string::npos) << got;
+    std::string asked = got.substr(0, got.find("shown:"));
+    EXPECT_EQ(asked.find("Good.dll"), std::string::npos) << got;
+    // the loaded assembly shows under Loaded Metadata with its module and
+    // namespaces; loaded again, it is still one item
+    EXPECT_NE(got.find("shown: [Loaded Metadata] [Good.dll] [Modules] [Good.dll] [Namespaces] [Geo,[Unnamed]]\n"),
+              std::string::npos)
+        << got;
+    EXPECT_NE(log.find("metadata Good.dll pushed 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("metadata Good.dll already loaded\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The interpreter's services as the bridge library reaches them: through
 // the objects in the state record, each entry by its position.
 #include <gtest/gtest.h>
+#include <cmath>
 #include "../../interop/net_library.h"
+#include "../../platform/com/com_types.h"
+#include "elemread.h"
+#include "error.h"
 #include "test_support.h"
 
 namespace net_services_test {
@@ -98,6 +102,38 @@ TEST_F(NetServices, ItemsCountsAndConversions) {
     release_slot(&n.pocket);
     temps_pop(&v);
     release_slot(&v.pocket);
+}
+
+// A VARIANT the bridge hands over lands in the slot, replacing what it
+// held; one that cannot be converted leaves the slot empty and answers its
+// error, which goes no further than the entry.
+TEST_F(NetServices, AVariantBecomesAnArrayInTheSlotOrLeavesItEmpty) {
+    auto convert = entry<uintptr_t (*)(void*, const VARIANT*, word*)>(state.net_services, 21);
+    VARIANT i4{}, text{}, nan{};
+    i4.vt = VT_I4;
+    i4.lVal = 42;
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocStringLen(u"Geo", 3);
+    nan.vt = VT_R8;
+    nan.dblVal = std::nan("");
+    temps_node slot;
+    temps_push(&slot, ints({1, 2}));
+    uintptr_t got = 99;
+    EXPECT_EQ(dispatched([&] { got = convert(state.net_services, &i4, &slot.pocket); }), 0);
+    EXPECT_EQ(got, 0u);
+    ASSERT_TRUE(is_pocket_word(slot.pocket));
+    EXPECT_EQ(pocket_rank(as_pocket(slot.pocket)), 0u);
+    EXPECT_EQ(element_int(pocket_data(as_pocket(slot.pocket)), pocket_type(as_pocket(slot.pocket)), 0), 42);
+    EXPECT_EQ(convert(state.net_services, &text, &slot.pocket), 0u);
+    EXPECT_EQ(pocket_element_count(as_pocket(slot.pocket)), 3u);
+    EXPECT_EQ(dispatched([&] { got = convert(state.net_services, &nan, &slot.pocket); }), 0);
+    EXPECT_EQ(got, uintptr_t(ERR_DOMAIN));
+    EXPECT_EQ(slot.pocket, 0u);
+    EXPECT_EQ(convert(state.net_services, nullptr, &slot.pocket), uintptr_t(ERR_DOMAIN));
+    EXPECT_EQ(convert(state.net_services, &i4, nullptr), uintptr_t(ERR_DOMAIN));
+    SysFreeString(text.bstrVal);
+    temps_pop(&slot);
+    release_slot(&slot.pocket);
 }
 
 }  // namespace

@@ -459,6 +459,40 @@ TEST(Names, NameListGrowsAndStopsAt4095Entries) {
     EXPECT_EQ(sn_value(n), as_word(shared_one()));
 }
 
+TEST(Names, ARightArgumentIsALineOfItsOwnWhateverListIsHeld) {
+    // the list the running line left: none, an empty one (a line without
+    // names, such as a bare branch), and one with names
+    struct { const char* what; std::u32string line; } runs[] = {
+        {"no list", U""}, {"an empty list", U"→"}, {"a list with names", U"a b"}};
+    for (auto& run : runs) {
+        const char* what = run.what;
+        fresh_workspace();
+        pocket* x = symbol_lookup(U"x", 1, ET_WCHAR32, new_symbol_node, 0);
+        sn_value(x) = as_word(add_ref(shared_one()));
+        sn_set_class(x, NC_VARIABLE);
+        word held = 0;
+        uint64_t held_count = 0;
+        if (!run.line.empty()) {
+            ASSERT_EQ(tok(run.line), SCAN_OK);
+            held = as_word(add_ref(as_pocket(name_table_register)));
+            held_count = name_list_count(as_pocket(held));
+        }
+        put_line(U"x←x+y");
+        ASSERT_EQ(tokenise_right_arg(), SCAN_OK) << what;
+        ASSERT_TRUE(is_pocket_word(name_table_register)) << what;
+        EXPECT_NE(name_table_register, held) << what;
+        EXPECT_EQ(name_list_count(as_pocket(name_table_register)), 2u) << what;
+        EXPECT_EQ(entry_name(0), U"x") << what;
+        EXPECT_EQ(sn_value(x), as_word(shared_one())) << what << ": no marker is left in a value cell";
+        if (held) {
+            EXPECT_EQ(name_list_count(as_pocket(held)), held_count) << what << ": the held list is as it was";
+            release_slot(&held);
+        }
+        release_slot(&token_register);
+        discard_line_name_table();
+    }
+}
+
 TEST(Names, NameLengthsPathsAndSystemVariableIds) {
     EXPECT_EQ(name_length(U"∆x1", ET_WCHAR32, 3), 3u);
     EXPECT_EQ(name_length("1x", ET_CHAR8, 2), 0u);

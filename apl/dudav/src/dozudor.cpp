@@ -33,6 +33,7 @@
 #include "bound.h"
 #include "wsextras.h"
 #include "startup.h"
+#include "trap.h"
 #include "trtable.h"
 #include "cfile.h"
 #include "syntaxcolour.h"
@@ -552,6 +553,7 @@ void session_loop(int flags) {
         }
         release_register(code_register);
         release_slot(&root_slot(RS_ERROR_CONTEXT));
+        trap_action_marks_clear();
         reset_interrupt_state();
         interrupts_allowed = 1;
         if (latent_pending) {

@@ -8,6 +8,7 @@
 #include "disp1.h"
 #include "error.h"
 #include "exec.h"
+#include "names.h"
 #include "root.h"
 #include "startup.h"
 #include "sysvars.h"
@@ -154,7 +155,15 @@ void character_input() {
 }
 
 // ---- tokenising a right argument ----
+// The text is a line of its own, whatever line was running: a name list
+// still held (even an empty one) is dropped, or its names would be taken as
+// a list the caller trims, and the markers left in their values.
 int tokenise_right_arg() {
     release_slot(&g_root[RW_TOKEN_VECTOR]);
-    return tokenise_line();
+    discard_line_name_table();
+    int status = tokenise_line();
+    // its dfn braces are paired as a session line's are
+    if (status == SCAN_OK && exec_reader_services.link_control_structures)
+        exec_reader_services.link_control_structures();
+    return status;
 }
