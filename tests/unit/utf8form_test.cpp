@@ -56,6 +56,35 @@ TEST(Utf8Bytes, EveryLengthRoundTripsThroughTheEncoder) {
     EXPECT_EQ(utf8_length(0x80000000u), 0u);
 }
 
+TEST(Utf8Bytes, OnlyScalarValuesLeaveAsThemselves) {
+    struct scalar_case {
+        uint32_t code;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<uint8_t> replacement = {0xEF, 0xBF, 0xBD};
+    const scalar_case cases[] = {
+        {0x41, {0x41}},
+        {0xE9, {0xC3, 0xA9}},
+        {0xD7FF, {0xED, 0x9F, 0xBF}},
+        {0xD800, replacement},
+        {0xDBFF, replacement},
+        {0xDC00, replacement},
+        {0xDFFF, replacement},
+        {0xE000, {0xEE, 0x80, 0x80}},
+        {0x10FFFF, {0xF4, 0x8F, 0xBF, 0xBF}},
+        {0x110000, replacement},
+        {0x200000, replacement},
+        {0x7FFFFFFF, replacement},
+        {0xFFFFFFFF, replacement},
+    };
+    for (const scalar_case& c : cases) {
+        uint8_t out[8] = {};
+        unsigned n = utf8_encode_scalar(c.code, out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << std::hex << c.code;
+        EXPECT_EQ(utf8_scalar(c.code), c.bytes != replacement || c.code == 0xFFFD) << std::hex << c.code;
+    }
+}
+
 TEST(CaseKernels, ReportACharacterTooWideAndLeaveIt) {
     uint8_t s[] = {'a', 0xFF, 0xB5, 'z'}, d[4];
     EXPECT_NE(case_map_kernels[1][CW_8_8](s, d, 4), 0);

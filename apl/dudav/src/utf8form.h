@@ -25,6 +25,16 @@ template <class T> inline unsigned utf8_encode_char(uint32_t code, T* out) {
     return n;
 }
 
+// A Unicode scalar value: at most 0x10FFFF and no surrogate. Only these have
+// a UTF-8 form that other programs read; the wider sequences stay inside.
+inline bool utf8_scalar(uint32_t code) { return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
+
+// Writes code as UTF-8, or U+FFFD in its place when it is no scalar value:
+// at most four bytes.
+template <class T> inline unsigned utf8_encode_scalar(uint32_t code, T* out) {
+    return utf8_encode_char(utf8_scalar(code) ? code : 0xFFFDu, out);
+}
+
 // Decodes one sequence from the `avail` values at in (each already known to
 // be 0-255). Returns its length and sets *code, or 0 when the sequence is
 // malformed, overlong or cut short.
