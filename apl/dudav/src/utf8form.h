@@ -35,6 +35,20 @@ template <class T> inline unsigned utf8_encode_scalar(uint32_t code, T* out) {
     return utf8_encode_char(utf8_scalar(code) ? code : 0xFFFDu, out);
 }
 
+// The character at s[*i] of n UTF-16 units, a surrogate pair joined; *i
+// moves past the units taken. A lone surrogate is itself (no scalar value).
+template <class T> inline uint32_t utf16_next(const T* s, uint64_t n, uint64_t* i) {
+    uint32_t c = uint32_t(s[(*i)++]) & 0xFFFF;
+    if (c >= 0xD800 && c < 0xDC00 && *i < n) {
+        uint32_t low = uint32_t(s[*i]) & 0xFFFF;
+        if (low >= 0xDC00 && low < 0xE000) {
+            (*i)++;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return c;
+}
+
 // Decodes one sequence from the `avail` values at in (each already known to
 // be 0-255). Returns its length and sets *code, or 0 when the sequence is
 // malformed, overlong or cut short.
