@@ -93,7 +93,8 @@ bool array_first_int_exact(pocket* p, int64_t* out) {
     unsigned t = pocket_type(p);
     if (t == ET_FLOAT64) {
         double x = *static_cast<const double*>(pocket_data(p));
-        if (x != double(int64_t(x))) return false;
+        // outside the 64-bit range the conversion itself is undefined
+        if (!(x >= -0x1p63 && x < 0x1p63) || x != double(int64_t(x))) return false;
         *out = int64_t(x);
         return true;
     }
