@@ -22,7 +22,6 @@
 #include "../../../platform/console/console_mode.h"
 #include "key_decoder.h"
 #include "term_width.h"
-#include "utf8form.h"
 
 int console_input_fd = 0;
 int console_writer_fd = 1;
@@ -79,13 +78,17 @@ void output_char(uint32_t c) {
         for (size_t i = 0; i < n; i++) put_byte(f, b[i]);
         return;
     }
-    if (c < 0x80) {
-        put_byte(f, int(c));
-        return;
+    // written out here rather than by the shared encoder: every character of
+    // the session's output passes, and a buffer between costs a tenth more
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) put_byte(f, int(c));
+    else if (c < 0x800) { put_byte(f, int(0xC0 | c >> 6)); put_byte(f, int(0x80 | (c & 0x3F))); }
+    else if (c < 0x10000) {
+        put_byte(f, int(0xE0 | c >> 12)); put_byte(f, int(0x80 | ((c >> 6) & 0x3F))); put_byte(f, int(0x80 | (c & 0x3F)));
+    } else {
+        put_byte(f, int(0xF0 | c >> 18)); put_byte(f, int(0x80 | ((c >> 12) & 0x3F)));
+        put_byte(f, int(0x80 | ((c >> 6) & 0x3F))); put_byte(f, int(0x80 | (c & 0x3F)));
     }
-    uint8_t b[4];
-    unsigned n = utf8_encode_scalar(c, b);
-    for (unsigned i = 0; i < n; i++) put_byte(f, b[i]);
 }
 
 // ---- reader ----

@@ -112,8 +112,9 @@ int decode_char(int id, const uint8_t* p, const uint8_t* end, uint32_t* cp) {
 int encode_char(int id, uint32_t c, uint8_t* o) {
     switch (id) {
         case ENC_UTF8:
+            if (c < 0x800) return int(utf8_encode_char(c, o));
             // a surrogate or a value past U+10FFFF has no UTF-8 another program reads
-            if (!utf8_scalar(c)) return 0;
+            if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return 0;
             return int(utf8_encode_char(c, o));
         case ENC_ASCII:
             if (c >= 128) return 0;

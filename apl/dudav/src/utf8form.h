@@ -18,6 +18,24 @@ inline unsigned utf8_length(uint32_t code) {
 
 // Writes the bytes of code (at most 0x7FFFFFFF) to out; returns their number.
 template <class T> inline unsigned utf8_encode_char(uint32_t code, T* out) {
+    // the lengths text meets are written straight; the rest by the table
+    if (code < 0x80) {
+        out[0] = T(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = T(0xC0 | code >> 6), out[1] = T(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = T(0xE0 | code >> 12), out[1] = T(0x80 | ((code >> 6) & 0x3F)), out[2] = T(0x80 | (code & 0x3F));
+        return 3;
+    }
+    if (code < 0x200000) {
+        out[0] = T(0xF0 | code >> 18), out[1] = T(0x80 | ((code >> 12) & 0x3F));
+        out[2] = T(0x80 | ((code >> 6) & 0x3F)), out[3] = T(0x80 | (code & 0x3F));
+        return 4;
+    }
     unsigned n = utf8_length(code);
     const utf8_sequence_row& row = utf8_sequence_table[n - 1];
     out[0] = T((code >> row.shift) | row.lead_bits);
