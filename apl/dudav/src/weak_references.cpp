@@ -9,7 +9,7 @@
 #include "root.h"
 #include "si.h"
 #include "weak_references.h"
-#include "nfile.h"
+#include "elemread.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int64_t number_argument() {
     if (pocket_kind_of(r) != KIND_SIMPLE_ARRAY || pocket_element_count(r) != 1)
         signal_error(ERR_DOMAIN, 0, 0, "weak_references", __LINE__);
     int64_t v;
-    if (!array_first_int_exact(r, &v)) signal_error(ERR_DOMAIN, 0, 0, "weak_references", __LINE__);
+    if (!single_whole_number(r, &v)) signal_error(ERR_DOMAIN, 0, 0, "weak_references", __LINE__);
     return v;
 }
 
