@@ -2,6 +2,7 @@
 // kernels' report of a character too wide for its destination.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "casemap.h"
 #include "utf8form.h"
@@ -83,6 +84,33 @@ TEST(Utf8Bytes, OnlyScalarValuesLeaveAsThemselves) {
         EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << std::hex << c.code;
         EXPECT_EQ(utf8_scalar(c.code), c.bytes != replacement || c.code == 0xFFFD) << std::hex << c.code;
     }
+}
+
+TEST(Utf16Units, APairIsOneCharacterAndALoneSurrogateItself) {
+    struct units_case {
+        std::u16string units;
+        std::vector<uint32_t> codes;
+    };
+    const units_case cases[] = {
+        {u"a\u00e9\u2373", {0x61, 0xE9, 0x2373}},
+        {u"\U0001F600", {0x1F600}},
+        {u"\U0010FFFF", {0x10FFFF}},
+        // a high surrogate takes only a low one after it
+        {{char16_t(0xD83D), u'x'}, {0xD83D, 'x'}},
+        {{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, {0xD83D, 0x1F600}},
+        {{u'x', char16_t(0xD83D)}, {'x', 0xD83D}},
+        {{char16_t(0xDE00), char16_t(0xD83D)}, {0xDE00, 0xD83D}},
+    };
+    for (const units_case& c : cases) {
+        std::vector<uint32_t> got;
+        for (uint64_t i = 0; i < c.units.size();) got.push_back(utf16_next(c.units.data(), c.units.size(), &i));
+        EXPECT_EQ(got, c.codes);
+    }
+    // the count stops a pair at the end: the unit past it is not read
+    const char16_t cut[] = {char16_t(0xD83D), char16_t(0xDE00)};
+    uint64_t i = 0;
+    EXPECT_EQ(utf16_next(cut, 1, &i), 0xD83Du);
+    EXPECT_EQ(i, 1u);
 }
 
 TEST(CaseKernels, ReportACharacterTooWideAndLeaveIt) {
