@@ -1,6 +1,7 @@
 // UTF-8 sequences of one to six bytes (the original, wider definition that
-// reaches 0x7FFFFFFF): the sequence table, one-character encoding and a
-// decoder over a plain byte buffer.
+// reaches 0x7FFFFFFF): the sequence table, one-character encoding, the test
+// for what other programs read, the UTF-16 pair reader and a decoder over a
+// plain byte buffer.
 #pragma once
 #include <cstdint>
 
