@@ -15,6 +15,7 @@
 #include "tlib_lookup.h"
 #include "tlib_records.h"
 #include "tlib_unload.h"
+#include "elemread.h"
 
 extern uint64_t gui_other_stores;   // gui_other_props.cpp: moves on at every store
 
@@ -30,16 +31,9 @@ bool number_of(word v, double* out) {
     if (!is_pocket_word(v)) return false;
     pocket* p = as_pocket(v);
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1) return false;
-    void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: *out = double(*static_cast<uint8_t*>(d) >> 7 & 1); return true;
-        case ET_INT8: *out = *static_cast<int8_t*>(d); return true;
-        case ET_INT16: *out = *static_cast<int16_t*>(d); return true;
-        case ET_INT32: *out = *static_cast<int32_t*>(d); return true;
-        case ET_INT64: *out = double(*static_cast<int64_t*>(d)); return true;
-        case ET_FLOAT64: *out = *static_cast<double*>(d); return true;
-        default: return false;
-    }
+    // characters read as NaN: no number
+    *out = element_double(pocket_data(p), pocket_type(p), 0, __builtin_nan(""));
+    return *out == *out;
 }
 
 // The range of a declared integer type; false for other types.

@@ -17,6 +17,7 @@
 #include "sysvars.h"
 #include "tlib_export.h"
 #include "../gui/busy_cursor.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -263,12 +264,7 @@ LONG unregister_servers() {
     type_library_file_name(file, 256);
     char path[1024];
     uint32_t k = 0;
-    for (const char16_t* c = file; *c && k + 4 < sizeof path; c++) {
-        char32_t u = *c;
-        if (u < 0x80) path[k++] = char(u);
-        else if (u < 0x800) path[k++] = char(0xC0 | (u >> 6)), path[k++] = char(0x80 | (u & 0x3F));
-        else path[k++] = char(0xE0 | (u >> 12)), path[k++] = char(0x80 | ((u >> 6) & 0x3F)), path[k++] = char(0x80 | (u & 0x3F));
-    }
+    for (uint64_t i = 0; file[i] && k + 4 < sizeof path;) k += utf8_encode_scalar(utf16_next(file, 256, &i), path + k);
     path[k] = 0;
     if (unlink(path) == 0) {
         say(STATUS_INFO, u"Deleted File ", file);

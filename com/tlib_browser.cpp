@@ -10,6 +10,7 @@
 #include "tlib_lookup.h"
 #include "tlib_records.h"
 #include "tlib_read.h"
+#include "elemread.h"
 
 namespace {
 
@@ -273,15 +274,7 @@ tlib_browser_table tlib_browser_rows(int kind, const tlib_browser_path& at, cons
                 pocket* v = as_pocket(d[3 * r + 2]);
                 std::u16string value;
                 if (pocket_element_count(v) == 1) {
-                    double x = 0;
-                    switch (pocket_type(v)) {
-                        case ET_BOOLEAN: x = *static_cast<uint8_t*>(pocket_data(v)) >> 7; break;
-                        case ET_INT8: x = *static_cast<int8_t*>(pocket_data(v)); break;
-                        case ET_INT16: x = *static_cast<int16_t*>(pocket_data(v)); break;
-                        case ET_INT32: x = *static_cast<int32_t*>(pocket_data(v)); break;
-                        case ET_FLOAT64: x = *static_cast<double*>(pocket_data(v)); break;
-                        default: break;
-                    }
+                    double x = element_double(pocket_data(v), pocket_type(v), 0, 0);
                     value = number((long long)x);
                 }
                 t.rows.push_back({name_of(as_pocket(d[3 * r])), value, name_of(as_pocket(d[3 * r + 1]))});

@@ -10,6 +10,7 @@
 #include "tlib_read.h"
 #include "tlib_records.h"
 #include "tlib_unload.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -37,11 +38,9 @@ bool ask(uintptr_t owner, const char16_t* verb, const char16_t* name) {
 
 std::string utf8(const char16_t* s) {
     std::string out;
-    for (; s && *s; s++) {
-        uint32_t c = *s;
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-        else out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    for (uint64_t i = 0; s && s[i];) {
+        char b[4];
+        out.append(b, utf8_encode_scalar(utf16_next(s, UINT64_MAX, &i), b));
     }
     return out;
 }

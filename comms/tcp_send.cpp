@@ -10,6 +10,7 @@
 #include "status.h"
 #include "../gui/gui_defer.h"
 #include "../gui/gui_model.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -88,22 +89,14 @@ tcp_send_buffer* encode_utf8(word v, const tcp_socket_record* r) {
         uint32_t c = char_at(pocket_data(p), t, i);
         // standard UTF-8 only: no surrogates, nothing above the last plane
         if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) tcp_refuse(ERR_DOMAIN, "Illegal unicode character.");
-        len += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        len += utf8_length(c);
     }
     tcp_send_buffer* b = new_buffer(len, r);
     uint8_t* o = b->data;
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = char_at(pocket_data(as_pocket(v)), t, i);
-        if (c < 0x80) {
-            *o++ = uint8_t(c);
-        } else if (c < 0x800) {
-            *o++ = uint8_t(0xC0 | c >> 6), *o++ = uint8_t(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *o++ = uint8_t(0xE0 | c >> 12), *o++ = uint8_t(0x80 | ((c >> 6) & 0x3F)), *o++ = uint8_t(0x80 | (c & 0x3F));
-        } else {
-            *o++ = uint8_t(0xF0 | c >> 18), *o++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
-            *o++ = uint8_t(0x80 | ((c >> 6) & 0x3F)), *o++ = uint8_t(0x80 | (c & 0x3F));
-        }
+        if (c < 0x80) *o++ = uint8_t(c);
+        else o += utf8_encode_char(c, o);
     }
     return b;
 }

@@ -12,6 +12,7 @@
 #include "gui_texts.h"
 #include "rtf_print_request.h"
 #include "../platform/comctl/view_controls.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -245,14 +246,16 @@ bool file_name(int n, std::string* out, bool* added) {
     uint64_t len = 0;
     char16_t* t = gui_text16_alloc(v, &len);
     out->clear();
-    for (uint64_t i = 0; t && i < len; i++) {
-        char32_t c = t[i];
-        if (c < 0x80) *out += char(c);
-        else if (c < 0x800) *out += char(0xC0 | (c >> 6)), *out += char(0x80 | (c & 0x3F));
-        else *out += char(0xE0 | (c >> 12)), *out += char(0x80 | ((c >> 6) & 0x3F)), *out += char(0x80 | (c & 0x3F));
+    bool named = true;
+    for (uint64_t i = 0; t && i < len && named;) {
+        // a pair is one character; a lone surrogate would name another file
+        uint32_t c = utf16_next(t, len, &i);
+        char b[4];
+        named = utf8_scalar(c);
+        if (named) out->append(b, utf8_encode_char(c, b));
     }
     free(t);
-    if (out->empty()) return false;
+    if (!named || out->empty()) return false;
     size_t k = out->size();
     while (k && (*out)[k - 1] != '.' && (*out)[k - 1] != '/' && (*out)[k - 1] != ':' && (*out)[k - 1] != '\\') k--;
     *added = !k || (*out)[k - 1] != '.';

@@ -15,6 +15,7 @@
 #include "../platform/imaging/codec.h"
 #include "../platform/imaging/scaler.h"
 #include "../platform/windows/winapi.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -22,24 +23,16 @@ constexpr int GC_BITMAP = 25, GC_ICON = 26, GC_CURSOR = 27, GC_METAFILE = 32;
 constexpr size_t NAME_MAX_CHARS = 255, EXTEND_BELOW = 250;
 constexpr size_t FILE_READ_MAX = size_t(1) << 30;   // tuned: the largest picture file read
 
-void utf8_put(std::string* s, char32_t c) {
-    if (c < 0x80) {
-        s->push_back(char(c));
-    } else if (c < 0x800) {
-        s->push_back(char(0xC0 | c >> 6)), s->push_back(char(0x80 | (c & 63)));
-    } else if (c < 0x10000) {
-        s->push_back(char(0xE0 | c >> 12)), s->push_back(char(0x80 | (c >> 6 & 63))), s->push_back(char(0x80 | (c & 63)));
-    } else {
-        s->push_back(char(0xF0 | c >> 18)), s->push_back(char(0x80 | (c >> 12 & 63)));
-        s->push_back(char(0x80 | (c >> 6 & 63))), s->push_back(char(0x80 | (c & 63)));
-    }
-}
-
 bool text_of(word v, std::string* out) {
     if (!gui_is_text(v) || pocket_rank(as_pocket(v)) > 1 || gui_count(v) > NAME_MAX_CHARS) return false;
     char32_t t[NAME_MAX_CHARS + 1];
     uint64_t n = gui_text(v, t, NAME_MAX_CHARS + 1);
-    for (uint64_t i = 0; i < n; i++) utf8_put(out, t[i]);
+    for (uint64_t i = 0; i < n; i++) {
+        // a character with no UTF-8 form would name another file
+        if (!utf8_scalar(t[i])) return false;
+        char b[4];
+        out->append(b, utf8_encode_char(t[i], b));
+    }
     return true;
 }
 

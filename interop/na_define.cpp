@@ -23,6 +23,7 @@
 #include "text.h"
 #include "ws_check.h"
 #include "../platform/native_lib/native_lib.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -115,14 +116,7 @@ pocket* find_library(const char16_t* name, size_t n) {
 // UTF-8 of 16-bit text (pairs joined) into out.
 void name_to_utf8(const char16_t* s, size_t n, char* out, size_t room) {
     size_t k = 0;
-    for (size_t i = 0; i < n && k + 4 < room; i++) {
-        uint32_t c = s[i];
-        if (c < 0x80) out[k++] = char(c);
-        else if (c < 0x800) out[k++] = char(0xC0 | c >> 6), out[k++] = char(0x80 | (c & 0x3F));
-        else
-            out[k++] = char(0xE0 | c >> 12), out[k++] = char(0x80 | ((c >> 6) & 0x3F)),
-            out[k++] = char(0x80 | (c & 0x3F));
-    }
+    for (uint64_t i = 0; i < n && k + 4 < room;) k += utf8_encode_scalar(utf16_next(s, n, &i), out + k);
     out[k] = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "nfile.h"
 #include "root.h"
 #include "../gui/gui_model.h"
+#include "elemread.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void net_cast() {
     } else {
         word l = Larg.pocket;
         if (!is_pocket_word(l) || pocket_kind_of(as_pocket(l)) != KIND_SIMPLE_ARRAY ||
-            pocket_element_count(as_pocket(l)) != 1 || !array_first_int_exact(as_pocket(l), &code))
+            pocket_element_count(as_pocket(l)) != 1 || !single_whole_number(as_pocket(l), &code))
             domain(__LINE__);
     }
     if (!load_bridge_library(nullptr)) domain(__LINE__);

@@ -31,6 +31,7 @@
 #include "../platform/dialogs/dialog_box.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/windows/controls.h"
+#include "utf8form.h"
 
 std::string dotnet_config_path_override;
 int config_dialog_mode = 0;
@@ -698,17 +699,9 @@ bool dotnet_config_write(HWND page, bool use_file) {
     // UTF-8 of the code points: a surrogate pair is one character
     std::u16string t = text_of(page, 701).substr(0, CONFIG_TEXT_UNITS);
     std::string bytes;
-    for (size_t i = 0; i < t.size(); i++) {
-        char32_t c = t[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
-        if (c < 0x80) bytes += char(c);
-        else if (c < 0x800) bytes += char(0xC0 | c >> 6), bytes += char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            bytes += char(0xE0 | c >> 12), bytes += char(0x80 | ((c >> 6) & 0x3F)), bytes += char(0x80 | (c & 0x3F));
-        else
-            bytes += char(0xF0 | c >> 18), bytes += char(0x80 | ((c >> 12) & 0x3F)),
-                bytes += char(0x80 | ((c >> 6) & 0x3F)), bytes += char(0x80 | (c & 0x3F));
+    for (uint64_t i = 0; i < t.size();) {
+        char b[4];
+        bytes.append(b, utf8_encode_scalar(utf16_next(t.data(), t.size(), &i), b));
     }
     FILE* f = fopen(path.c_str(), "wb");
     int error = f ? 0 : errno;

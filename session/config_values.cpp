@@ -16,6 +16,7 @@
 #include "../platform/dialogs/questions.h"
 #include "../platform/settings/ini_store.h"
 #include "../platform/settings/registry_store.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ std::map<int32_t, config_slot> slots;
 
 std::string narrow(const std::u16string& s) {
     std::string n;
-    for (char16_t c : s) {
-        if (c < 0x80) n += char(c);
-        else if (c < 0x800) n += char(0xC0 | c >> 6), n += char(0x80 | (c & 0x3F));
-        else n += char(0xE0 | c >> 12), n += char(0x80 | ((c >> 6) & 0x3F)), n += char(0x80 | (c & 0x3F));
+    for (uint64_t i = 0; i < s.size();) {
+        char b[4];
+        n.append(b, utf8_encode_scalar(utf16_next(s.data(), s.size(), &i), b));
     }
     return n;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "term_width.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ void put_char(out_buffer* b, char32_t c, term_char_encoder encode) {
         put(b, u, encode(c, u, sizeof u));
         return;
     }
-    if (c < 0x80) { u[0] = char(c); k = 1; }
-    else if (c < 0x800) { u[0] = char(0xC0 | c >> 6); u[1] = char(0x80 | (c & 0x3F)); k = 2; }
-    else if (c < 0x10000) { u[0] = char(0xE0 | c >> 12); u[1] = char(0x80 | ((c >> 6) & 0x3F)); u[2] = char(0x80 | (c & 0x3F)); k = 3; }
-    else {
-        u[0] = char(0xF0 | c >> 18); u[1] = char(0x80 | ((c >> 12) & 0x3F));
-        u[2] = char(0x80 | ((c >> 6) & 0x3F)); u[3] = char(0x80 | (c & 0x3F)); k = 4;
-    }
+    k = utf8_encode_char(c, u);
     put(b, u, k);
 }
 

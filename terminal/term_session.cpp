@@ -79,6 +79,7 @@
 #include "term_colours.h"
 #include "term_width.h"
 #include "../session/colour_sets.h"
+#include "utf8form.h"
 
 // Syntax colours on the terminal's sixteen colours, by colour index.
 uint8_t terminal_colour_of_index(uint8_t index) {
@@ -1107,10 +1108,8 @@ void show_caption(const std::u32string& caption) {
     std::string t = "\x1b]2;";
     for (char32_t c : caption) {
         if (c < 0x20 || c == 0x7F) c = U' ';  // no control characters inside the sequence
-        if (c < 0x80) t += char(c);
-        else if (c < 0x800) t += char(0xC0 | (c >> 6)), t += char(0x80 | (c & 0x3F));
-        else if (c < 0x10000) t += char(0xE0 | (c >> 12)), t += char(0x80 | ((c >> 6) & 0x3F)), t += char(0x80 | (c & 0x3F));
-        else t += char(0xF0 | (c >> 18)), t += char(0x80 | ((c >> 12) & 0x3F)), t += char(0x80 | ((c >> 6) & 0x3F)), t += char(0x80 | (c & 0x3F));
+        char b[4];
+        t.append(b, utf8_encode_scalar(c, b));
     }
     t += "\x07";
     pane_write(t.data(), t.size(), nullptr);

@@ -14,6 +14,7 @@
 #include "../registry/registry.h"
 #include "com_types.h"
 #include "../native_lib/native_lib.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -60,19 +61,11 @@ HRESULT inproc_class_object(const CLSID& clsid, const IID& iid, void** out) {
     if (!class_key_value(clsid, u"InprocServer32", path, 1024) || !path[0]) return REGDB_E_CLASSNOTREG;
     char file[4096];
     size_t k = 0;
-    for (size_t i = 0; path[i]; i++) {
-        char32_t c = path[i];
-        if (c >= 0xD800 && c < 0xDC00 && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
-        if (k + 4 >= sizeof file) return CO_E_DLLNOTFOUND;
-        if (c < 0x80) file[k++] = char(c);
-        else if (c < 0x800) file[k++] = char(0xC0 | c >> 6), file[k++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            file[k++] = char(0xE0 | c >> 12), file[k++] = char(0x80 | (c >> 6 & 0x3F)),
-            file[k++] = char(0x80 | (c & 0x3F));
-        else
-            file[k++] = char(0xF0 | c >> 18), file[k++] = char(0x80 | (c >> 12 & 0x3F)),
-            file[k++] = char(0x80 | (c >> 6 & 0x3F)), file[k++] = char(0x80 | (c & 0x3F));
+    for (uint64_t i = 0; path[i];) {
+        uint32_t c = utf16_next(path, UINT64_MAX, &i);
+        // a lone surrogate would name another library
+        if (k + 4 >= sizeof file || !utf8_scalar(c)) return CO_E_DLLNOTFOUND;
+        k += utf8_encode_char(c, file + k);
     }
     file[k] = 0;
     // loaded once and kept: objects it made may outlive any one request

@@ -11,6 +11,7 @@
 #include "../registry/registry_walk.h"
 #include "bound.h"
 #include "typelib_model.h"
+#include "utf8form.h"
 
 const GUID LIBID_STDOLE = {0x00020430, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
@@ -18,16 +19,9 @@ namespace {
 
 std::string utf8(const std::u16string& s) {
     std::string out;
-    for (size_t i = 0; i < s.size(); i++) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-        else
-            out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)),
-                out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    for (uint64_t i = 0; i < s.size();) {
+        char b[4];
+        out.append(b, utf8_encode_scalar(utf16_next(s.data(), s.size(), &i), b));
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "typelib_model.h"
+#include "utf8form.h"
 
 const IID IID_ITypeInfo = {0x00020401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_ITypeLib = {0x00020402, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -345,11 +346,10 @@ struct library_object final : ITypeLib, ICreateTypeLib2 {
     HRESULT SaveAllChanges() override {
         std::string bytes = tl_file_write(m);
         std::string name;
-        for (char16_t c : path) {
-            // the path as UTF-8
-            if (c < 0x80) name += char(c);
-            else if (c < 0x800) name += char(0xC0 | (c >> 6)), name += char(0x80 | (c & 0x3F));
-            else name += char(0xE0 | (c >> 12)), name += char(0x80 | ((c >> 6) & 0x3F)), name += char(0x80 | (c & 0x3F));
+        // the path as UTF-8, a pair one character
+        for (uint64_t i = 0; i < path.size();) {
+            char b[4];
+            name.append(b, utf8_encode_scalar(utf16_next(path.data(), path.size(), &i), b));
         }
         std::string tmp = name + ".new";
         {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hotkey_model.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -24,13 +25,9 @@ uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) <
 
 std::string utf8_of(const char16_t* s) {
     std::string out;
-    for (; *s; s++) {
-        char32_t c = *s;
-        if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (*++s - 0xDC00);
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += char(0xC0 | c >> 6), out += char(0x80 | (c & 63));
-        else if (c < 0x10000) out += char(0xE0 | c >> 12), out += char(0x80 | ((c >> 6) & 63)), out += char(0x80 | (c & 63));
-        else out += char(0xF0 | c >> 18), out += char(0x80 | ((c >> 12) & 63)), out += char(0x80 | ((c >> 6) & 63)), out += char(0x80 | (c & 63));
+    for (uint64_t i = 0; s[i];) {
+        char b[4];
+        out.append(b, utf8_encode_scalar(utf16_next(s, UINT64_MAX, &i), b));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 // Standard streams by C file number: encodings, byte-order marks and line ends.
 #include "stdio_stream.h"
+#include "utf8form.h"
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -22,17 +23,9 @@ const encoding_row encodings[] = {
     {"UTF-32BE", {0, 0, 0xFE, 0xFF}, 4},
 };
 
-// UTF-8 in its first definition: one to six bytes.
-struct utf8_form {
-    uint8_t lead_mask, lead_bits;
-    int shift;
-    uint32_t largest, smallest;
-};
-const utf8_form forms[6] = {
-    {0x80, 0x00, 0, 0x7F, 0},           {0xE0, 0xC0, 6, 0x7FF, 0x80},
-    {0xF0, 0xE0, 12, 0xFFFF, 0x800},    {0xF8, 0xF0, 18, 0x1FFFFF, 0x10000},
-    {0xFC, 0xF8, 24, 0x3FFFFFF, 0x200000}, {0xFE, 0xFC, 30, 0x7FFFFFFF, 0x4000000},
-};
+// Reading takes UTF-8 in its first definition (one to six bytes, the shared
+// sequence table); writing only what other programs read.
+const utf8_sequence_row* const forms = utf8_sequence_table;
 
 void ready() {
     if (streams_ready) return;
@@ -80,15 +73,11 @@ int32_t read_utf8(stdio_stream* s) {
 }
 
 int32_t write_utf8(stdio_stream* s, uint32_t cp) {
-    for (int r = 0; r < 6; r++) {
-        if (forms[r].largest < cp) continue;
-        uint8_t b[6];
-        size_t n = 0;
-        b[n++] = uint8_t(cp >> forms[r].shift | forms[r].lead_bits);
-        for (int k = forms[r].shift; k > 0; k -= 6) b[n++] = uint8_t(((cp >> (k - 6)) & 0x3F) | 0x80);
-        return write_bytes(s, b, n) ? 1 : -1;
-    }
-    return -1;  // no form holds it: reported, not passed over as written
+    // a surrogate or a value past U+10FFFF has no form other programs read:
+    // reported, not passed over as written
+    if (!utf8_scalar(cp)) return -1;
+    uint8_t b[4];
+    return write_bytes(s, b, utf8_encode_char(cp, b)) ? 1 : -1;
 }
 
 int32_t read_unit16(stdio_stream* s, bool little) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "utf8form.h"
 
 namespace {
 
@@ -112,22 +113,10 @@ std::string root_path(int root) { return folder() + "/" + roots[root].file + ".r
 
 // ---- text form ----
 
+// Every caller joins pairs and escapes lone surrogates first.
 void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    char b[4];
+    out.append(b, utf8_encode_char(c, b));
 }
 
 char hexdigit(unsigned v) { return "0123456789abcdef"[v & 15]; }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <string>
+#include "utf8form.h"
 
 extern char** environ;
 
@@ -18,16 +19,9 @@ bool record_only = false;
 
 std::string to_utf8(const char16_t* s) {
     std::string out;
-    for (size_t i = 0; s[i]; i++) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            i++;
-        }
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-        else if (c < 0x10000) out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-        else out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    for (uint64_t i = 0; s[i];) {
+        char b[4];
+        out.append(b, utf8_encode_scalar(utf16_next(s, UINT64_MAX, &i), b));
     }
     return out;
 }

@@ -23,7 +23,8 @@ int report_fd = -1;
 
 void* foreign(void*) {
     std::string out;
-    struct { const char16_t* expression; } calls[] = {{u"2+3"}, {u"⍳4"}, {u"÷0"}, {u"2 2⍴'abcd'"}};
+    struct { const char16_t* expression; } calls[] = {{u"2+3"}, {u"⍳4"}, {u"÷0"}, {u"2 2⍴'abcd'"},
+                                                   {u"'é⍳'"}, {u"⎕UCS 97 55296 98"}};
     for (auto& c : calls) {
         char* text = nullptr;
         int code = tavrel_call_in(c.expression, &text);
@@ -50,7 +51,8 @@ TEST(CallIn, ForeignThreadsGetResultsAndErrors) {
         pthread_t t;
         pthread_create(&t, nullptr, foreign, nullptr);
     });
-    EXPECT_EQ(got, "0:5;0:1 2 3 4;11:-;0:ab\ncd;");
+    // the text is valid UTF-8: a surrogate, which has no UTF-8 form, comes as U+FFFD
+    EXPECT_EQ(got, "0:5;0:1 2 3 4;11:-;0:ab\ncd;0:\xC3\xA9\xE2\x8D\xB3;0:a\xEF\xBF\xBD" "b;");
 }
 
 }  // namespace

@@ -561,40 +561,44 @@ TEST_F(SaveQuestion, WithoutASessionTheDefaultsAreTaken) {
 namespace {
 
 TEST(EditOnly, OneFileIsEditedByOneProcessAndASecondStartEndsAtOnce) {
-    std::string p = dir() + "/edited.apln";
-    write_bytes(p, ":Namespace E\n:EndNamespace\n");
-    // within the process: a second lock on the same file is refused
-    ASSERT_EQ(edit_only_lock(p.c_str()), 1);
-    int fd = open(p.c_str(), O_RDONLY);
-    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
-    edit_only_unlock();
-    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    flock(fd, LOCK_UN);
-    // two processes: the first keeps running, the second ends with code 0
-    std::string first = std::string(TAVREL_PROGRAM) + " -EDITONLY " + p + " >/dev/null 2>&1";
-    FILE* in = popen(first.c_str(), "w");
-    ASSERT_NE(in, nullptr);
-    bool held = false;
-    for (int i = 0; i < 500 && !held; i++) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            flock(fd, LOCK_UN);
-            usleep(10000);
-        } else {
-            held = true;
+    // a name outside the basic plane is the same file to both processes
+    for (const char* name : {"edited.apln", "\xF0\x9F\x98\x80 edited.apln"}) {
+        SCOPED_TRACE(name);
+        std::string p = dir() + "/" + name;
+        write_bytes(p, ":Namespace E\n:EndNamespace\n");
+        // within the process: a second lock on the same file is refused
+        ASSERT_EQ(edit_only_lock(p.c_str()), 1);
+        int fd = open(p.c_str(), O_RDONLY);
+        EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+        edit_only_unlock();
+        EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        flock(fd, LOCK_UN);
+        // two processes: the first keeps running, the second ends with code 0
+        std::string first = std::string(TAVREL_PROGRAM) + " -EDITONLY '" + p + "' >/dev/null 2>&1";
+        FILE* in = popen(first.c_str(), "w");
+        ASSERT_NE(in, nullptr);
+        bool held = false;
+        for (int i = 0; i < 500 && !held; i++) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                flock(fd, LOCK_UN);
+                usleep(10000);
+            } else {
+                held = true;
+            }
         }
+        EXPECT_TRUE(held);
+        std::string second = std::string(TAVREL_PROGRAM) + " -EDITONLY '" + p + "' </dev/null >/dev/null 2>&1";
+        int status = system(second.c_str());
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        // the first is still there, holding the file
+        EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+        fputs(")OFF\n", in);
+        int first_status = pclose(in);
+        EXPECT_EQ(WEXITSTATUS(first_status), 0);
+        EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        close(fd);
     }
-    EXPECT_TRUE(held);
-    std::string second = std::string(TAVREL_PROGRAM) + " -EDITONLY " + p + " </dev/null >/dev/null 2>&1";
-    int status = system(second.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // the first is still there, holding the file
-    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
-    fputs(")OFF\n", in);
-    int first_status = pclose(in);
-    EXPECT_EQ(WEXITSTATUS(first_status), 0);
-    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    close(fd);
 }
 
 }  // namespace

@@ -116,10 +116,12 @@ TEST(StdioStream, WritingUsesTheFixedLineEndAndLfWhenNoneWasFixed) {
     {
         stream_file f("");
         stdio_stream* s = stdio_stream_get(FD);
-        // a code point no UTF-8 form holds is reported, not passed over
-        EXPECT_EQ(stream_write_char(s, 0x80000000u), -1);
+        // a code point with no UTF-8 form other programs read is reported, not passed over
+        for (uint32_t none : {0x80000000u, 0x110000u, 0x7FFFFFFFu, 0xD800u, 0xDFFFu})
+            EXPECT_EQ(stream_write_char(s, none), -1) << std::hex << none;
         EXPECT_EQ(stream_put_interpreter_char(FD, U'⍳'), 4);
-        EXPECT_EQ(f.contents(), "\xE2\x8D\xB3");
+        EXPECT_EQ(stream_write_char(s, 0x10FFFF), 1);
+        EXPECT_EQ(f.contents(), "\xE2\x8D\xB3\xF4\x8F\xBF\xBF");
     }
 }
 

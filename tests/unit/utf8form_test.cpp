@@ -2,6 +2,7 @@
 // kernels' report of a character too wide for its destination.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "casemap.h"
 #include "utf8form.h"
@@ -54,6 +55,62 @@ TEST(Utf8Bytes, EveryLengthRoundTripsThroughTheEncoder) {
         EXPECT_EQ(back, code);
     }
     EXPECT_EQ(utf8_length(0x80000000u), 0u);
+}
+
+TEST(Utf8Bytes, OnlyScalarValuesLeaveAsThemselves) {
+    struct scalar_case {
+        uint32_t code;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<uint8_t> replacement = {0xEF, 0xBF, 0xBD};
+    const scalar_case cases[] = {
+        {0x41, {0x41}},
+        {0xE9, {0xC3, 0xA9}},
+        {0xD7FF, {0xED, 0x9F, 0xBF}},
+        {0xD800, replacement},
+        {0xDBFF, replacement},
+        {0xDC00, replacement},
+        {0xDFFF, replacement},
+        {0xE000, {0xEE, 0x80, 0x80}},
+        {0x10FFFF, {0xF4, 0x8F, 0xBF, 0xBF}},
+        {0x110000, replacement},
+        {0x200000, replacement},
+        {0x7FFFFFFF, replacement},
+        {0xFFFFFFFF, replacement},
+    };
+    for (const scalar_case& c : cases) {
+        uint8_t out[8] = {};
+        unsigned n = utf8_encode_scalar(c.code, out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << std::hex << c.code;
+        EXPECT_EQ(utf8_scalar(c.code), c.bytes != replacement || c.code == 0xFFFD) << std::hex << c.code;
+    }
+}
+
+TEST(Utf16Units, APairIsOneCharacterAndALoneSurrogateItself) {
+    struct units_case {
+        std::u16string units;
+        std::vector<uint32_t> codes;
+    };
+    const units_case cases[] = {
+        {u"a\u00e9\u2373", {0x61, 0xE9, 0x2373}},
+        {u"\U0001F600", {0x1F600}},
+        {u"\U0010FFFF", {0x10FFFF}},
+        // a high surrogate takes only a low one after it
+        {{char16_t(0xD83D), u'x'}, {0xD83D, 'x'}},
+        {{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, {0xD83D, 0x1F600}},
+        {{u'x', char16_t(0xD83D)}, {'x', 0xD83D}},
+        {{char16_t(0xDE00), char16_t(0xD83D)}, {0xDE00, 0xD83D}},
+    };
+    for (const units_case& c : cases) {
+        std::vector<uint32_t> got;
+        for (uint64_t i = 0; i < c.units.size();) got.push_back(utf16_next(c.units.data(), c.units.size(), &i));
+        EXPECT_EQ(got, c.codes);
+    }
+    // the count stops a pair at the end: the unit past it is not read
+    const char16_t cut[] = {char16_t(0xD83D), char16_t(0xDE00)};
+    uint64_t i = 0;
+    EXPECT_EQ(utf16_next(cut, 1, &i), 0xD83Du);
+    EXPECT_EQ(i, 1u);
 }
 
 TEST(CaseKernels, ReportACharacterTooWideAndLeaveIt) {

@@ -31,8 +31,10 @@
 #include "op.h"
 #include "root.h"
 #include "taskchan.h"
+#include "startup.h"
 #include "text.h"
 #include "util.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -107,16 +109,10 @@ bool text_to_utf8(pocket* a, char* out, size_t room) {
     size_t k = 0;
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = char_array_item_code(a, i);
-        if (c == 0) return false;
+        // a surrogate's bytes would name another file
+        if (c == 0 || !utf8_scalar(c)) return false;
         char b[4];
-        size_t m;
-        if (c < 0x80) b[0] = char(c), m = 1;
-        else if (c < 0x800) b[0] = char(0xC0 | c >> 6), b[1] = char(0x80 | (c & 0x3F)), m = 2;
-        else if (c < 0x10000)
-            b[0] = char(0xE0 | c >> 12), b[1] = char(0x80 | ((c >> 6) & 0x3F)), b[2] = char(0x80 | (c & 0x3F)), m = 3;
-        else
-            b[0] = char(0xF0 | c >> 18), b[1] = char(0x80 | ((c >> 12) & 0x3F)), b[2] = char(0x80 | ((c >> 6) & 0x3F)),
-            b[3] = char(0x80 | (c & 0x3F)), m = 4;
+        size_t m = utf8_encode_char(c, b);
         if (k + m >= room) return false;
         memcpy(out + k, b, m);
         k += m;
@@ -145,34 +141,26 @@ bool is_program(const char* path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
 }
 
-// Tries name in each folder of a list (UTF-16, separated by sep).
+// Tries name in each folder of a list (UTF-16, separated by sep). The list
+// came from the system's UTF-8 by the lossless way, so it goes back by it.
 bool search_folders(const char16_t* list, char16_t sep, const char* name, char* out, size_t room) {
     if (!list) return false;
     static char folder[PATH_MAX];
+    static char16_t units[PATH_MAX];
     for (const char16_t* at = list; *at;) {
         const char16_t* end = at;
         while (*end && *end != sep) end++;
-        size_t k = 0;
-        bool fits = true;
-        for (const char16_t* c = at; c < end && fits; c++) {
-            uint32_t u = *c;
-            if (u >= 0xD800 && u < 0xDC00 && c + 1 < end) u = 0x10000 + ((u - 0xD800) << 10) + (*++c - 0xDC00);
-            char b[4];
-            size_t m = u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
-            if (m == 1) b[0] = char(u);
-            else if (m == 2) b[0] = char(0xC0 | u >> 6), b[1] = char(0x80 | (u & 0x3F));
-            else if (m == 3) b[0] = char(0xE0 | u >> 12), b[1] = char(0x80 | ((u >> 6) & 0x3F)), b[2] = char(0x80 | (u & 0x3F));
-            else
-                b[0] = char(0xF0 | u >> 18), b[1] = char(0x80 | ((u >> 12) & 0x3F)),
-                b[2] = char(0x80 | ((u >> 6) & 0x3F)), b[3] = char(0x80 | (u & 0x3F));
-            fits = k + m < sizeof folder;
-            if (fits) memcpy(folder + k, b, m), k += m;
+        size_t n = size_t(end - at);
+        bool fits = n > 0 && n < PATH_MAX;
+        if (fits) {
+            memcpy(units, at, n * sizeof *units);
+            units[n] = 0;
+            fits = utf16_to_utf8_lossless(units, folder, sizeof folder) > 0;
         }
-        folder[k] = 0;
         at = *end ? end + 1 : end;
-        if (!fits || !k) continue;
-        int n = snprintf(out, room, "%s/%s", folder, name);
-        if (n > 0 && size_t(n) < room && is_program(out)) return true;
+        if (!fits) continue;
+        int k = snprintf(out, room, "%s/%s", folder, name);
+        if (k > 0 && size_t(k) < room && is_program(out)) return true;
     }
     return false;
 }

@@ -27,6 +27,7 @@
 #include "text.h"
 #include "variant.h"
 #include "xvar.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -944,15 +945,9 @@ void quad_flib() {
     for (uint64_t k = 0; k < n; k++) {
         uint32_t c = pocket_kind_of(p) == KIND_SIMPLE_ARRAY ? pocket_char(p, k) : 0;
         if (!c) break;
-        uint8_t b[4];
-        int m = c < 0x80 ? (b[0] = uint8_t(c), 1)
-                : c < 0x800 ? (b[0] = uint8_t(0xC0 | c >> 6), b[1] = uint8_t(0x80 | (c & 63)), 2)
-                : c < 0x10000 ? (b[0] = uint8_t(0xE0 | c >> 12), b[1] = uint8_t(0x80 | (c >> 6 & 63)),
-                                 b[2] = uint8_t(0x80 | (c & 63)), 3)
-                              : (b[0] = uint8_t(0xF0 | c >> 18), b[1] = uint8_t(0x80 | (c >> 12 & 63)),
-                                 b[2] = uint8_t(0x80 | (c >> 6 & 63)), b[3] = uint8_t(0x80 | (c & 63)), 4);
-        memcpy(dir + at, b, size_t(m));
-        at += size_t(m);
+        // a surrogate's bytes would name another folder
+        if (!utf8_scalar(c)) cf_error(EN_NAME, CM_FILENAME, __LINE__);
+        at += utf8_encode_char(c, dir + at);
     }
     dir[at] = 0;
     flib_pass f{0, 0, 0};

@@ -13,6 +13,7 @@
 #include "extsearch.h"
 #include "startup.h"
 #include "root.h"
+#include "utf8form.h"
 #include <sys/vfs.h>
 
 namespace {
@@ -60,16 +61,12 @@ void compose(const char32_t* name, const char16_t* extension, char* out, size_t 
     size_t at = 0;
     for (size_t i = 0; i < m; i++) {
         char32_t c = full[i];
+        // name_chars refused what has no UTF-8 form
         uint8_t b[4];
-        int k = c < 0x80 ? (b[0] = uint8_t(c), 1)
-                : c < 0x800 ? (b[0] = uint8_t(0xC0 | c >> 6), b[1] = uint8_t(0x80 | (c & 63)), 2)
-                : c < 0x10000 ? (b[0] = uint8_t(0xE0 | c >> 12), b[1] = uint8_t(0x80 | (c >> 6 & 63)),
-                                 b[2] = uint8_t(0x80 | (c & 63)), 3)
-                              : (b[0] = uint8_t(0xF0 | c >> 18), b[1] = uint8_t(0x80 | (c >> 12 & 63)),
-                                 b[2] = uint8_t(0x80 | (c >> 6 & 63)), b[3] = uint8_t(0x80 | (c & 63)), 4);
-        if (at + size_t(k) + 1 > room) cf_error(EN_NAME, CM_FILENAME, __LINE__);
-        memcpy(out + at, b, size_t(k));
-        at += size_t(k);
+        unsigned k = utf8_encode_char(c, b);
+        if (at + k + 1 > room) cf_error(EN_NAME, CM_FILENAME, __LINE__);
+        memcpy(out + at, b, k);
+        at += k;
     }
     out[at] = 0;
 }

@@ -78,6 +78,8 @@ void output_char(uint32_t c) {
         for (size_t i = 0; i < n; i++) put_byte(f, b[i]);
         return;
     }
+    // written out here rather than by the shared encoder: every character of
+    // the session's output passes, and a buffer between costs a tenth more
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) put_byte(f, int(c));
     else if (c < 0x800) { put_byte(f, int(0xC0 | c >> 6)); put_byte(f, int(0x80 | (c & 0x3F))); }

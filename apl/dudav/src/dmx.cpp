@@ -1130,14 +1130,7 @@ static int64_t scalar_number(word v) {
     if (!is_pocket_word(v)) return 0;
     pocket* p = as_pocket(v);
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1) return 0;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) & 0x80) ? 1 : 0;
-    case ET_INT8: return *static_cast<const int8_t*>(d);
-    case ET_INT16: return *static_cast<const int16_t*>(d);
-    case ET_INT32: return *static_cast<const int32_t*>(d);
-    default: return 0;
-    }
+    return element_as_integer(p, pocket_type(p), 0);
 }
 
 // Each field is read once, with the namespace held while others are made.

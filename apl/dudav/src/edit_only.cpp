@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include "file_links.h"
+#include "startup.h"
 
 void (*session_edit_file_hook)(const char32_t* path, uint64_t n) = nullptr;
 
@@ -38,23 +39,19 @@ void edit_only_unlock() {
 }
 
 bool edit_only_start(const char16_t* path) {
+    // the word came from the system's UTF-8 the lossless way: its pairs are
+    // one character each, and its bytes go back the same way
     uint64_t n = 0;
-    while (path[n] && n < FILE_NAME_MAX) {
-        edit_path[n] = path[n];
-        n++;
+    for (uint64_t i = 0; path[i] && n < FILE_NAME_MAX; i++) {
+        uint32_t c = path[i];
+        if (c >= 0xD800 && c <= 0xDBFF && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+        edit_path[n++] = c;
     }
     edit_path[n] = 0;
     edit_length = n;
     char narrow[4 * FILE_NAME_MAX + 8];
-    size_t k = 0;
-    for (uint64_t i = 0; i < n && k + 4 < sizeof narrow; i++) {
-        uint32_t c = edit_path[i];
-        if (c < 0x80) narrow[k++] = char(c);
-        else if (c < 0x800) narrow[k++] = char(0xC0 | (c >> 6)), narrow[k++] = char(0x80 | (c & 0x3F));
-        else narrow[k++] = char(0xE0 | (c >> 12)), narrow[k++] = char(0x80 | ((c >> 6) & 0x3F)),
-             narrow[k++] = char(0x80 | (c & 0x3F));
-    }
-    narrow[k] = 0;
+    if (utf16_to_utf8_lossless(path, narrow, sizeof narrow) < 0) narrow[0] = 0;
     if (edit_only_lock(narrow) == 0) return false;
     edit_pending = true;
     return true;

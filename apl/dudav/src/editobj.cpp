@@ -31,6 +31,7 @@
 #include "bytecode.h"
 #include "dfn.h"
 #include "source_ref.h"
+#include "elemread.h"
 
 namespace {
 
@@ -869,15 +870,10 @@ void stops_read_step(void* p) {
     }
     size_t k = 0;
     for (size_t i = 0; i < n && k < j->count; i += step) {
-        long v;
-        switch (pocket_type(r)) {
-            case ET_INT8: v = static_cast<int8_t*>(pocket_data(r))[i]; break;
-            case ET_INT16: v = static_cast<int16_t*>(pocket_data(r))[i]; break;
-            case ET_INT32: v = static_cast<int32_t*>(pocket_data(r))[i]; break;
-            case ET_BOOLEAN: v = (static_cast<uint8_t*>(pocket_data(r))[i / 8] >> (7 - i % 8)) & 1; break;
-            default: continue;
-        }
-        j->lines[k++] = v;
+        // a monitor matrix holds times too, so its lines may be stored as floats
+        double v = element_double(pocket_data(r), pocket_type(r), i, __builtin_nan(""));
+        if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != double(long(v))) continue;
+        j->lines[k++] = long(v);
     }
     j->count = k;
 }

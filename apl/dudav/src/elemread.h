@@ -49,7 +49,8 @@ inline bool single_whole_number(pocket* p, int64_t* out) {
     unsigned t = pocket_type(p);
     if (t == ET_FLOAT64) {
         double v = *static_cast<const double*>(pocket_data(p));
-        if (!(v == double(int64_t(v)))) return false;
+        // outside the 64-bit range the conversion itself is undefined
+        if (!(v >= -0x1p63 && v < 0x1p63) || v != double(int64_t(v))) return false;
         *out = int64_t(v);
         return true;
     }

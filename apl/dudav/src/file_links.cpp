@@ -19,6 +19,7 @@
 #include "root.h"
 #include "source_ref.h"
 #include "textenc.h"
+#include "utf8form.h"
 
 int (*link_question_hook)(int question, const char32_t* path, int64_t old_mtime, char32_t* new_path) = nullptr;
 void (*link_note_hook)(const char16_t* text) = nullptr;
@@ -38,20 +39,14 @@ bool is_char_vector(pocket* p) {
     return t == ET_CHAR8 || t == ET_WCHAR8 || t == ET_WCHAR16 || t == ET_WCHAR32;
 }
 
-// UTF-8 of 32-bit characters; false when it does not fit.
+// UTF-8 of 32-bit characters; false when it does not fit or a character has
+// no UTF-8 form (a surrogate's bytes would name another file).
 bool utf8_of(const char32_t* s, uint64_t n, char* out, size_t room) {
     size_t k = 0;
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = s[i];
-        if (k + 5 > room || c == 0) return false;
-        if (c < 0x80) out[k++] = char(c);
-        else if (c < 0x800) out[k++] = char(0xC0 | (c >> 6)), out[k++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            out[k++] = char(0xE0 | (c >> 12)), out[k++] = char(0x80 | ((c >> 6) & 0x3F)),
-            out[k++] = char(0x80 | (c & 0x3F));
-        else
-            out[k++] = char(0xF0 | (c >> 18)), out[k++] = char(0x80 | ((c >> 12) & 0x3F)),
-            out[k++] = char(0x80 | ((c >> 6) & 0x3F)), out[k++] = char(0x80 | (c & 0x3F));
+        if (k + 5 > room || c == 0 || !utf8_scalar(c)) return false;
+        k += utf8_encode_char(c, out + k);
     }
     out[k] = 0;
     return true;

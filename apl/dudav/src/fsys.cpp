@@ -38,7 +38,7 @@ int64_t flag_argument(int64_t allowed) {
     pocket* l = as_pocket(Larg.pocket);
     if (pocket_rank(l) != 0) signal_error(ERR_RANK, NM_LEFT, 0, SRC, __LINE__);
     int64_t v;
-    if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !array_first_int_exact(l, &v) || (v & ~allowed) || v < 0)
+    if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !single_whole_number(l, &v) || (v & ~allowed) || v < 0)
         signal_error(ERR_DOMAIN, NM_LEFT, 0, SRC, __LINE__);
     return v;
 }
@@ -87,20 +87,6 @@ uint64_t absolute_name(const char32_t* name, char32_t* out, uint64_t room) {
     return n;
 }
 }  // namespace
-
-bool array_first_int_exact(pocket* p, int64_t* out) {
-    if (pocket_element_count(p) != 1) return false;
-    unsigned t = pocket_type(p);
-    if (t == ET_FLOAT64) {
-        double x = *static_cast<const double*>(pocket_data(p));
-        if (x != double(int64_t(x))) return false;
-        *out = int64_t(x);
-        return true;
-    }
-    if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64) return false;
-    *out = element_int(pocket_data(p), t, 0);
-    return true;
-}
 
 char32_t* file_name_from_right(int flags, int32_t message) {
     pocket* r = is_pocket_word(Rarg.pocket) ? as_pocket(Rarg.pocket) : nullptr;
@@ -152,7 +138,7 @@ void quad_nparts() {
         if (pocket_rank(l) > 1) signal_error(ERR_RANK, NM_LEFT, 0, SRC, __LINE__);
         if (pocket_element_count(l) != 1) signal_error(ERR_LENGTH, NM_LEFT, 0, SRC, __LINE__);
         int64_t v;
-        if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !array_first_int_exact(l, &v) || (v != 0 && v != 1))
+        if (pocket_kind_of(l) != KIND_SIMPLE_ARRAY || !single_whole_number(l, &v) || (v != 0 && v != 1))
             signal_error(ERR_DOMAIN, NM_LEFT, 0, SRC, __LINE__);
         absolute = v == 1;
     }

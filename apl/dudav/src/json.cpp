@@ -15,6 +15,7 @@
 #include "structural.h"
 #include "text.h"
 #include "tokens.h"
+#include "elemread.h"
 
 namespace {
 
@@ -566,7 +567,7 @@ int import_format() {
     if (!pocket_is_array(l) || pocket_rank(l) > 1) signal_error(ERR_RANK, 41, 0, SRC, __LINE__);
     if (pocket_element_count(l) != 1) signal_error(ERR_LENGTH, 41, 0, SRC, __LINE__);
     int64_t v;
-    if (!simple_numeric(l) || !array_first_int(l, &v) || v < 0 || v > 2)
+    if (!simple_numeric(l) || !single_whole_number(l, &v) || v < 0 || v > 2)
         signal_error(ERR_DOMAIN, 41, 0, SRC, __LINE__);
     return int(v);
 }
@@ -774,7 +775,7 @@ void json_ibeam_literals() {
     if (!a || !pocket_is_array(a) || pocket_element_count(a) != 1)
         signal_error(a && pocket_is_array(a) ? ERR_LENGTH : ERR_DOMAIN, 42, 0, SRC, __LINE__);
     int64_t v;
-    if (!simple_numeric(a) || !array_first_int(a, &v) || (v != 0 && v != 1))
+    if (!simple_numeric(a) || !single_whole_number(a, &v) || (v != 0 && v != 1))
         signal_error(ERR_DOMAIN, 42, 0, SRC, __LINE__);
     pocket* lit = json_literal(int(v));
     release_register(Rslt);
@@ -790,7 +791,7 @@ void json_ibeam_names() {
     pocket* l = as_pocket(Larg.pocket);
     if (!pocket_is_array(l) || pocket_element_count(l) != 1) signal_error(ERR_LENGTH, 41, 0, SRC, __LINE__);
     int64_t flag;
-    if (!simple_numeric(l) || !array_first_int(l, &flag) || (flag != 0 && flag != 1))
+    if (!simple_numeric(l) || !single_whole_number(l, &flag) || (flag != 0 && flag != 1))
         signal_error(ERR_DOMAIN, 41, 0, SRC, __LINE__);
     uint64_t n = pocket_element_count(a);
     temps_node text;

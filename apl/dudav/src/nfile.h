@@ -115,8 +115,6 @@ void name_to_utf8(const char32_t* name, char* out);
 bool path_exists(const char* name, bool follow);
 int path_type(const char* name);
 inline bool utf8_encodable(uint32_t c) { return c != 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
-// The one element of a simple numeric array as a whole number.
-bool array_first_int_exact(pocket* p, int64_t* out);
 
 // ---- file-name patterns (fnpattern) ----
 // Compiles a pattern of n code points (at most FILE_NAME_CHARS; LIMIT ERROR

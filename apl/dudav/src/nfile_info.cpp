@@ -18,6 +18,7 @@
 #include "si.h"
 #include "structural.h"
 #include "variant.h"
+#include "elemread.h"
 
 namespace {
 const char SRC[] = "qnfiles";
@@ -35,7 +36,7 @@ void option_callback(int32_t id, word* value, void* context) {
     ninfo_options& o = *static_cast<ninfo_options*>(context);
     pocket* v = is_pocket_word(*value) ? as_pocket(*value) : nullptr;
     int64_t x;
-    if (!v || pocket_kind_of(v) != KIND_SIMPLE_ARRAY || !array_first_int_exact(v, &x) || (x != 0 && x != 1))
+    if (!v || pocket_kind_of(v) != KIND_SIMPLE_ARRAY || !single_whole_number(v, &x) || (x != 0 && x != 1))
         signal_error(ERR_DOMAIN, MSG_BAD_OPTION_VALUE, 0, SRC, __LINE__);
     if (id == 2) o.follow = int(x);
     else o.wildcard = int(x);

@@ -21,6 +21,7 @@
 #include "root.h"
 #include "sysvars.h"
 #include "text.h"
+#include "utf8form.h"
 
 namespace {
 const char SRC[] = "qnfiles";
@@ -190,14 +191,7 @@ void native_name_utf8(const char32_t* name, uint32_t n, char* out) {
     for (uint32_t k = 0; k < n; k++) {
         uint32_t c = name[k];
         // a character 0 would name another file; one UTF-8 cannot hold names none
-        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) out[o++] = char(c);
-        else if (c < 0x800) out[o++] = char(0xC0 | c >> 6), out[o++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            out[o++] = char(0xE0 | c >> 12), out[o++] = char(0x80 | ((c >> 6) & 0x3F)), out[o++] = char(0x80 | (c & 0x3F));
-        else
-            out[o++] = char(0xF0 | c >> 18), out[o++] = char(0x80 | ((c >> 12) & 0x3F)),
-            out[o++] = char(0x80 | ((c >> 6) & 0x3F)), out[o++] = char(0x80 | (c & 0x3F));
+        o += utf8_encode_scalar(c == 0 ? 0xFFFDu : c, out + o);
     }
     // "name." stands for "name" with no extension
     if (o > 1 && out[o - 1] == '.' && out[o - 2] != '.' && out[o - 2] != '/') o--;

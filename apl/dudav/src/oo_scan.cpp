@@ -7,6 +7,7 @@
 #include "error.h"
 #include "oo.h"
 #include "root.h"
+#include "utf8form.h"
 
 script_text g_script;
 
@@ -1262,15 +1263,7 @@ static_assert(sizeof diagnostic_texts / sizeof *diagnostic_texts == 119);
 
 void put_utf8(FILE* f, char32_t c) {
     char b[4];
-    int n;
-    if (c < 0x80) b[0] = char(c), n = 1;
-    else if (c < 0x800) b[0] = char(0xC0 | (c >> 6)), b[1] = char(0x80 | (c & 0x3F)), n = 2;
-    else if (c < 0x10000)
-        b[0] = char(0xE0 | (c >> 12)), b[1] = char(0x80 | ((c >> 6) & 0x3F)), b[2] = char(0x80 | (c & 0x3F)), n = 3;
-    else
-        b[0] = char(0xF0 | (c >> 18)), b[1] = char(0x80 | ((c >> 12) & 0x3F)), b[2] = char(0x80 | ((c >> 6) & 0x3F)),
-        b[3] = char(0x80 | (c & 0x3F)), n = 4;
-    fwrite(b, 1, size_t(n), f);
+    fwrite(b, 1, utf8_encode_scalar(c, b), f);
 }
 
 }  // namespace

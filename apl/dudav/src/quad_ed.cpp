@@ -17,6 +17,7 @@
 #include "syscmd.h"
 #include "text.h"
 #include "variant.h"
+#include "elemread.h"
 
 const edit_type_row edit_type_table[17] = {
     {u"Unknown", U'?', 0, 0},
@@ -350,17 +351,8 @@ int key_number() {
     if (!r || pocket_kind_of(r) != KIND_SIMPLE_ARRAY || is_simple_char_array(r))
         signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     if (pocket_element_count(r) != 1) signal_error(ERR_LENGTH, 0, 0, SRC, __LINE__);
-    double v;
-    switch (pocket_type(r)) {
-        case ET_BOOLEAN: v = (static_cast<uint8_t*>(pocket_data(r))[0] >> 7) & 1; break;
-        case ET_INT8: v = static_cast<int8_t*>(pocket_data(r))[0]; break;
-        case ET_INT16: v = static_cast<int16_t*>(pocket_data(r))[0]; break;
-        case ET_INT32: v = static_cast<int32_t*>(pocket_data(r))[0]; break;
-        case ET_INT64: v = double(static_cast<int64_t*>(pocket_data(r))[0]); break;
-        case ET_FLOAT64: v = static_cast<double*>(pocket_data(r))[0]; break;
-        default: signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
-    }
-    if (!(v >= 0 && v <= 255) || v != double(int(v))) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
+    int64_t v;
+    if (!single_whole_number(r, &v) || v < 0 || v > 255) signal_error(ERR_DOMAIN, 0, 0, SRC, __LINE__);
     return int(v);
 }
 

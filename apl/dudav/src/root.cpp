@@ -11,6 +11,7 @@
 #include "names.h"
 #include "constants.h"
 #include "si.h"
+#include "elemread.h"
 
 // The console's Ctrl-C sets the first (there is one APL thread to interrupt).
 alignas(8) int between_lines_cells[2] = {0, 0};
@@ -250,14 +251,10 @@ static bool int_scalar_value(word w, int64_t* out) {
     if (w < SMALL_VALUE_LIMIT) return false;
     pocket* p = as_pocket(w);
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 0) return false;
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: *out = (p->w[0] & 0x80) ? 1 : 0; return true;  // first bit
-    case ET_INT8: *out = int8_t(p->w[0]); return true;
-    case ET_INT16: *out = int16_t(p->w[0]); return true;
-    case ET_INT32: *out = int32_t(p->w[0]); return true;
-    case ET_INT64: *out = int64_t(p->w[0]); return true;
-    default: return false;
-    }
+    unsigned t = pocket_type(p);
+    if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64) return false;
+    *out = element_int(pocket_data(p), t, 0);
+    return true;
 }
 
 // A workspace image supplies the cache; its bounds come from the items, and

@@ -18,6 +18,7 @@
 #include "syscmd.h"
 #include "thread.h"
 #include "util.h"
+#include "elemread.h"
 
 namespace {
 
@@ -67,15 +68,8 @@ void read_tokens(pocket* r, std::vector<int32_t>* out, int domain_line, int rank
     const void* d = pocket_data(r);
     out->clear();
     for (uint64_t i = 0; i < n; i++) {
-        int32_t v = 0;
-        switch (t) {
-        case ET_BOOLEAN: v = (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1; break;
-        case ET_INT8: v = static_cast<const int8_t*>(d)[i]; break;
-        case ET_INT16: v = static_cast<const int16_t*>(d)[i]; break;
-        case ET_INT32: v = static_cast<const int32_t*>(d)[i]; break;
-        default: break;
-        }
-        out->push_back(v);
+        // 32 bits at most: the check above let no wider type through
+        out->push_back(int32_t(element_int(d, t, i)));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "syscmd.h"
 #include "text.h"
 #include "util.h"
+#include "elemread.h"
 
 void (*rl_assign_hook)() = nullptr;
 void (*rl_set_state_hook)(int, int) = nullptr;
@@ -636,16 +637,9 @@ void current_dct(decQuad* out) {
 // ---- values a loaded image holds ----
 static bool first_number(pocket* p, double* out) {
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) > 1 || pocket_element_count(p) != 1) return false;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: *out = (*static_cast<const uint8_t*>(d) >> 7) & 1; return true;
-    case ET_INT8: *out = *static_cast<const int8_t*>(d); return true;
-    case ET_INT16: *out = *static_cast<const int16_t*>(d); return true;
-    case ET_INT32: *out = *static_cast<const int32_t*>(d); return true;
-    case ET_INT64: *out = double(*static_cast<const int64_t*>(d)); return true;
-    case ET_FLOAT64: *out = *static_cast<const double*>(d); return true;
-    default: return false;
-    }
+    // characters read as NaN: no number
+    *out = element_double(pocket_data(p), pocket_type(p), 0, __builtin_nan(""));
+    return *out == *out;
 }
 
 bool sysvar_stored_value_sound(int id, pocket* p) {
@@ -655,7 +649,8 @@ bool sysvar_stored_value_sound(int id, pocket* p) {
     if (id == SV_FR) return v == 645 || v == 1287;
     if (id == SV_WX && v == 2) return false;
     for (const limit_row& r : limits)
-        if (r.id == id && id != SV_RL) return v == double(int64_t(v)) && v >= double(r.smallest) && v <= double(r.largest);
+        // the range first: beyond 64 bits the conversion itself is undefined
+        if (r.id == id && id != SV_RL) return v >= double(r.smallest) && v <= double(r.largest) && v == double(int64_t(v));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // well-formed parts are blank; XML comments and tags are found and the parts
 // inside tags classified. The patterns and class tables are the definition.
 #include "textcolour.h"
+#include "utf8form.h"
 #include <pcre.h>
 #include <cstring>
 #include <string>
@@ -17,21 +18,14 @@ struct utf8_text {
     size_t chars = 0;
 };
 
-void append_utf8(std::string& b, char32_t c) {
-    if (c < 0x80) b += char(c);
-    else if (c < 0x800) b += char(0xC0 | (c >> 6)), b += char(0x80 | (c & 0x3F));
-    else if (c < 0x10000) b += char(0xE0 | (c >> 12)), b += char(0x80 | ((c >> 6) & 0x3F)), b += char(0x80 | (c & 0x3F));
-    else b += char(0xF0 | (c >> 18)), b += char(0x80 | ((c >> 12) & 0x3F)), b += char(0x80 | ((c >> 6) & 0x3F)), b += char(0x80 | (c & 0x3F));
-}
-
 bool join(const char32_t* const* lines, const size_t* lengths, size_t count, utf8_text* t) {
     for (size_t i = 0; i < count; i++)
         for (size_t k = 0; k < lengths[i]; k++) {
             char32_t c = lines[i][k];
             // a character UTF-8 cannot hold stands in as U+FFFD (one character still)
-            if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+            char u[4];
             size_t before = t->bytes.size();
-            append_utf8(t->bytes, c);
+            t->bytes.append(u, utf8_encode_scalar(c, u));
             for (size_t b = before; b < t->bytes.size(); b++) t->char_of.push_back(t->chars);
             t->chars++;
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "heap.h"
 #include "root.h"
+#include "utf8form.h"
 
 const text_encoding text_encoding_table[7] = {
     {ENC_UTF8, 3, {0xEF, 0xBB, 0xBF, 0}, 4, true},
@@ -111,16 +112,10 @@ int decode_char(int id, const uint8_t* p, const uint8_t* end, uint32_t* cp) {
 int encode_char(int id, uint32_t c, uint8_t* o) {
     switch (id) {
         case ENC_UTF8:
-            if (c < 0x80) { o[0] = uint8_t(c); return 1; }
-            if (c < 0x800) { o[0] = uint8_t(0xC0 | c >> 6); o[1] = uint8_t(0x80 | (c & 0x3F)); return 2; }
-            if (c < 0x10000) {
-                o[0] = uint8_t(0xE0 | c >> 12); o[1] = uint8_t(0x80 | ((c >> 6) & 0x3F)); o[2] = uint8_t(0x80 | (c & 0x3F));
-                return 3;
-            }
-            if (c > 0x10FFFF) return 0;
-            o[0] = uint8_t(0xF0 | c >> 18); o[1] = uint8_t(0x80 | ((c >> 12) & 0x3F));
-            o[2] = uint8_t(0x80 | ((c >> 6) & 0x3F)); o[3] = uint8_t(0x80 | (c & 0x3F));
-            return 4;
+            if (c < 0x800) return int(utf8_encode_char(c, o));
+            // a surrogate or a value past U+10FFFF has no UTF-8 another program reads
+            if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return 0;
+            return int(utf8_encode_char(c, o));
         case ENC_ASCII:
             if (c >= 128) return 0;
             o[0] = uint8_t(c);

@@ -66,21 +66,7 @@ void file_name_arg(char* buf, size_t room, int64_t* flags) {
             pocket* f = is_pocket_word(items[1]) ? as_pocket(items[1]) : nullptr;
             if (!f || pocket_kind_of(f) != KIND_SIMPLE_ARRAY || pocket_element_count(f) != 1)
                 signal_error(ERR_DOMAIN, MSG_RIGHT_ARG, 0, SRC, __LINE__);
-            const void* d = pocket_data(f);
-            switch (pocket_type(f)) {
-                case ET_BOOLEAN: *flags = (*static_cast<const uint8_t*>(d) >> 7) & 1; break;
-                case ET_INT8: *flags = *static_cast<const int8_t*>(d); break;
-                case ET_INT16: *flags = *static_cast<const int16_t*>(d); break;
-                case ET_INT32: *flags = *static_cast<const int32_t*>(d); break;
-                case ET_INT64: *flags = *static_cast<const int64_t*>(d); break;
-                case ET_FLOAT64: {
-                    double x = *static_cast<const double*>(d);
-                    if (x != double(int64_t(x))) signal_error(ERR_DOMAIN, MSG_RIGHT_ARG, 0, SRC, __LINE__);
-                    *flags = int64_t(x);
-                    break;
-                }
-                default: signal_error(ERR_DOMAIN, MSG_RIGHT_ARG, 0, SRC, __LINE__);
-            }
+            if (!single_whole_number(f, flags)) signal_error(ERR_DOMAIN, MSG_RIGHT_ARG, 0, SRC, __LINE__);
         }
         name = is_pocket_word(items[0]) ? as_pocket(items[0]) : nullptr;
     }

@@ -54,6 +54,7 @@
 #include "console_io.h"
 #include "frameview.h"
 #include "future.h"
+#include "utf8form.h"
 
 extern uint8_t statement_end_reached;
 extern uint64_t statement_list_first;
@@ -666,13 +667,8 @@ void deliver_call_in(apl_thread* t) {
         uint32_t c = type == ET_WCHAR32 ? static_cast<const uint32_t*>(d)[i]
                    : type == ET_WCHAR16 ? static_cast<const uint16_t*>(d)[i]
                                         : static_cast<const uint8_t*>(d)[i];
-        if (c < 0x80) text[o++] = char(c);
-        else if (c < 0x800) text[o++] = char(0xC0 | c >> 6), text[o++] = char(0x80 | (c & 0x3F));
-        else if (c < 0x10000)
-            text[o++] = char(0xE0 | c >> 12), text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
-        else
-            text[o++] = char(0xF0 | c >> 18), text[o++] = char(0x80 | ((c >> 12) & 0x3F)),
-            text[o++] = char(0x80 | ((c >> 6) & 0x3F)), text[o++] = char(0x80 | (c & 0x3F));
+        // the caller gets valid UTF-8: a character with no UTF-8 form is U+FFFD
+        o += utf8_encode_scalar(c, text + o);
     }
     text[o] = 0;
     call_in_finished(r, text, 0);

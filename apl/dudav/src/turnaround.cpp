@@ -9,6 +9,7 @@
 #include "event.h"
 #include "ibeam.h"
 #include "root.h"
+#include "elemread.h"
 
 namespace {
 
@@ -29,16 +30,8 @@ void set_result(pocket* p) {
 // characters, fractions and values beyond 16 bits.
 int32_t int16_at(pocket* r, uint64_t i) {
     if (pocket_kind_of(r) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "turnaround", __LINE__);
-    const void* d = pocket_data(r);
-    double x;
-    switch (pocket_type(r)) {
-    case ET_BOOLEAN: x = (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1; break;
-    case ET_INT8: x = static_cast<const int8_t*>(d)[i]; break;
-    case ET_INT16: x = static_cast<const int16_t*>(d)[i]; break;
-    case ET_INT32: x = static_cast<const int32_t*>(d)[i]; break;
-    case ET_FLOAT64: x = static_cast<const double*>(d)[i]; break;
-    default: signal_error(ERR_DOMAIN, 0, 0, "turnaround", __LINE__);
-    }
+    // characters read as NaN and fail the range test
+    double x = element_double(pocket_data(r), pocket_type(r), i, __builtin_nan(""));
     if (!(x >= -32768 && x <= 32767) || x != double(int32_t(x))) signal_error(ERR_DOMAIN, 0, 0, "turnaround", __LINE__);
     return int32_t(x);
 }

@@ -1,6 +1,7 @@
 // UTF-8 sequences of one to six bytes (the original, wider definition that
-// reaches 0x7FFFFFFF): the sequence table, one-character encoding and a
-// decoder over a plain byte buffer.
+// reaches 0x7FFFFFFF): the sequence table, one-character encoding, the test
+// for what other programs read, the UTF-16 pair reader and a decoder over a
+// plain byte buffer.
 #pragma once
 #include <cstdint>
 
@@ -18,11 +19,53 @@ inline unsigned utf8_length(uint32_t code) {
 
 // Writes the bytes of code (at most 0x7FFFFFFF) to out; returns their number.
 template <class T> inline unsigned utf8_encode_char(uint32_t code, T* out) {
+    // the lengths text meets are written straight; the rest by the table
+    if (code < 0x80) {
+        out[0] = T(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = T(0xC0 | code >> 6), out[1] = T(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = T(0xE0 | code >> 12), out[1] = T(0x80 | ((code >> 6) & 0x3F)), out[2] = T(0x80 | (code & 0x3F));
+        return 3;
+    }
+    if (code < 0x200000) {
+        out[0] = T(0xF0 | code >> 18), out[1] = T(0x80 | ((code >> 12) & 0x3F));
+        out[2] = T(0x80 | ((code >> 6) & 0x3F)), out[3] = T(0x80 | (code & 0x3F));
+        return 4;
+    }
     unsigned n = utf8_length(code);
     const utf8_sequence_row& row = utf8_sequence_table[n - 1];
     out[0] = T((code >> row.shift) | row.lead_bits);
     for (unsigned k = 1; k < n; k++) out[k] = T(((code >> (row.shift - 6 * k)) & 0x3F) | 0x80);
     return n;
+}
+
+// A Unicode scalar value: at most 0x10FFFF and no surrogate. Only these have
+// a UTF-8 form that other programs read; the wider sequences stay inside.
+inline bool utf8_scalar(uint32_t code) { return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
+
+// Writes code as UTF-8, or U+FFFD in its place when it is no scalar value:
+// at most four bytes.
+template <class T> inline unsigned utf8_encode_scalar(uint32_t code, T* out) {
+    return utf8_encode_char(utf8_scalar(code) ? code : 0xFFFDu, out);
+}
+
+// The character at s[*i] of n UTF-16 units, a surrogate pair joined; *i
+// moves past the units taken. A lone surrogate is itself (no scalar value).
+template <class T> inline uint32_t utf16_next(const T* s, uint64_t n, uint64_t* i) {
+    uint32_t c = uint32_t(s[(*i)++]) & 0xFFFF;
+    if (c >= 0xD800 && c < 0xDC00 && *i < n) {
+        uint32_t low = uint32_t(s[*i]) & 0xFFFF;
+        if (low >= 0xDC00 && low < 0xE000) {
+            (*i)++;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return c;
 }
 
 // Decodes one sequence from the `avail` values at in (each already known to

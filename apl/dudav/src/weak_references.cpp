@@ -9,6 +9,7 @@
 #include "root.h"
 #include "si.h"
 #include "weak_references.h"
+#include "elemread.h"
 
 namespace {
 
@@ -61,19 +62,9 @@ int64_t number_argument() {
     pocket* r = as_pocket(Rarg.pocket);
     if (pocket_kind_of(r) != KIND_SIMPLE_ARRAY || pocket_element_count(r) != 1)
         signal_error(ERR_DOMAIN, 0, 0, "weak_references", __LINE__);
-    const void* d = pocket_data(r);
-    double x;
-    switch (pocket_type(r)) {
-    case ET_BOOLEAN: x = (*static_cast<const uint8_t*>(d) >> 7) & 1; break;
-    case ET_INT8: x = *static_cast<const int8_t*>(d); break;
-    case ET_INT16: x = *static_cast<const int16_t*>(d); break;
-    case ET_INT32: x = *static_cast<const int32_t*>(d); break;
-    case ET_INT64: x = double(*static_cast<const int64_t*>(d)); break;
-    case ET_FLOAT64: x = *static_cast<const double*>(d); break;
-    default: signal_error(ERR_DOMAIN, 0, 0, "weak_references", __LINE__);
-    }
-    if (x != double(int64_t(x))) signal_error(ERR_DOMAIN, 0, 0, "weak_references", __LINE__);
-    return int64_t(x);
+    int64_t v;
+    if (!single_whole_number(r, &v)) signal_error(ERR_DOMAIN, 0, 0, "weak_references", __LINE__);
+    return v;
 }
 
 void set_result(pocket* p) {

@@ -6,19 +6,15 @@
 #include "error.h"
 #include "exec.h"
 #include "evaluator.h"
+#include "elemread.h"
 
 // Element i of a simple numeric array as a double; false for other types.
 static bool number_at(pocket* p, uint64_t i, double* out) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: *out = (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1; return true;
-    case ET_INT8: *out = static_cast<const int8_t*>(d)[i]; return true;
-    case ET_INT16: *out = static_cast<const int16_t*>(d)[i]; return true;
-    case ET_INT32: *out = static_cast<const int32_t*>(d)[i]; return true;
-    case ET_INT64: *out = double(static_cast<const int64_t*>(d)[i]); return true;
-    case ET_FLOAT64: *out = static_cast<const double*>(d)[i]; return true;
-    default: return false;
-    }
+    unsigned t = pocket_type(p);
+    if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_INT64 && t != ET_FLOAT64)
+        return false;
+    *out = element_double(pocket_data(p), t, i, 0);
+    return true;
 }
 
 static bool simple_numeric(word v) {

@@ -691,15 +691,8 @@ bool simple_numeric_scalar(pocket* p) {
     return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64 || t == ET_FLOAT64;
 }
 double scalar_value(pocket* p) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) >> 7) & 1;
-        case ET_INT8: return *static_cast<const int8_t*>(d);
-        case ET_INT16: return *static_cast<const int16_t*>(d);
-        case ET_INT32: return *static_cast<const int32_t*>(d);
-        case ET_INT64: return double(*static_cast<const int64_t*>(d));
-        default: return *static_cast<const double*>(d);
-    }
+    // a character is no number: NaN equals nothing
+    return element_double(pocket_data(p), pocket_type(p), 0, __builtin_nan(""));
 }
 // A number as the session shows it: high minus, exponent E.
 uint64_t number_text(double x, uint32_t* o) {
