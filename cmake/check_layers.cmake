@@ -42,10 +42,7 @@ set(KNOWN_WRONG_WAY
   "session/object_properties_sheet.cpp -> com/ole_member_pages.h"
   # the session's menus and drop target reach the preview handlers and OLE drops
   "session/dock_menus.cpp -> com/preview_handlers.h"
-  "session/session_frame.cpp -> com/text_drop_target.h"
-  # the remote session runs over the remote development protocol
-  "session/remote_session.cpp -> comms/nivo.h"
-  "session/remote_session.cpp -> comms/nivo_windows.h")
+  "session/session_frame.cpp -> com/text_drop_target.h")
 
 function(layer_of path out)
   set(rank 0)
