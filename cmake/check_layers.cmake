@@ -29,9 +29,6 @@ set(KNOWN_WRONG_WAY
   "session/object_clipboard.cpp -> comms/clipboard_values.h"
   # OLE controls' accelerators are offered before the dialog's own
   "gui/message_pretranslate.cpp -> com/ocx_site.h"
-  # the settings store falls back on the command line and the environment
-  "platform/settings/ini_store.cpp -> session/config_lookup.h"
-  "platform/settings/registry_store.cpp -> session/config_lookup.h"
   # the property sheets show the pages of OLE objects and exported servers
   "session/object_properties_export.cpp -> com/comexport.h"
   "session/object_properties_export.cpp -> com/comexport_member_editor.h"
