@@ -36,10 +36,7 @@ set(KNOWN_WRONG_WAY
   "session/object_properties_ole.cpp -> com/ole_member_pages.h"
   "session/object_properties_page.cpp -> com/comexport_member_editor.h"
   "session/object_properties_sheet.cpp -> com/axc_objects.h"
-  "session/object_properties_sheet.cpp -> com/ole_member_pages.h"
-  # the session's menus and drop target reach the preview handlers and OLE drops
-  "session/dock_menus.cpp -> com/preview_handlers.h"
-  "session/session_frame.cpp -> com/text_drop_target.h")
+  "session/object_properties_sheet.cpp -> com/ole_member_pages.h")
 
 function(layer_of path out)
   set(rank 0)
