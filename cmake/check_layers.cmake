@@ -27,8 +27,6 @@ set(KNOWN_WRONG_WAY
   "gui/clipboard_object.cpp -> comms/clipboard_values.h"
   "gui/grid_clip.cpp -> comms/clipboard_values.h"
   "session/object_clipboard.cpp -> comms/clipboard_values.h"
-  # OLE controls' accelerators are offered before the dialog's own
-  "gui/message_pretranslate.cpp -> com/ocx_site.h"
   # the property sheets show the pages of OLE objects and exported servers
   "session/object_properties_export.cpp -> com/comexport.h"
   "session/object_properties_export.cpp -> com/comexport_member_editor.h"
