@@ -21,8 +21,6 @@ set(LAYERS
 # Wrong-way includes not yet taken apart, as "file -> header"; the list only
 # shrinks, and a new wrong-way include stops the build.
 set(KNOWN_WRONG_WAY
-  # the host library's start runs the application main
-  "com/host_entry.cpp -> appmain/app_main.h"
   # clipboard values are rendered by the shared-variable formats' table
   "gui/clipboard_object.cpp -> comms/clipboard_values.h"
   "gui/grid_clip.cpp -> comms/clipboard_values.h"
