@@ -21,10 +21,6 @@ set(LAYERS
 # Wrong-way includes not yet taken apart, as "file -> header"; the list only
 # shrinks, and a new wrong-way include stops the build.
 set(KNOWN_WRONG_WAY
-  # clipboard values are rendered by the shared-variable formats' table
-  "gui/clipboard_object.cpp -> comms/clipboard_values.h"
-  "gui/grid_clip.cpp -> comms/clipboard_values.h"
-  "session/object_clipboard.cpp -> comms/clipboard_values.h"
   # the property sheets show the pages of OLE objects and exported servers
   "session/object_properties_export.cpp -> com/comexport.h"
   "session/object_properties_export.cpp -> com/comexport_member_editor.h"
