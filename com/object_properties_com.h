@@ -37,7 +37,7 @@ bool properties_ole_member_help_by_name(const char32_t* name, size_t n);
 // ---- export pages ----
 // "#.a.v" gives "v".
 std::u16string properties_last_part(const std::u16string& full);
-// The export page of the kind made for the node named full.
+// The export page of the kind made for the node named full; other kinds are left.
 void properties_export_page(HWND page, pocket* node, const std::u16string& full, int kind);
 // A command of an OLE member's or an export page's controls; false when it is none of them.
 bool properties_export_command(HWND page, int id, int code, int kind);

@@ -1,6 +1,5 @@
 // Keys offered to hosted controls before the pump translates them: the
 // in-place object of the OCXControl or NetControl a key's window belongs to.
-#include "ocx_hosting.h"
 #include "ocx_site.h"
 #include "../gui/gui_model.h"
 #include "../gui/message_pretranslate.h"

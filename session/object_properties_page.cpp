@@ -136,8 +136,6 @@ dialog_template template_of(int kind) {
 
 std::map<HWND, properties_page> pages;
 
-bool com_export_page(int kind) { return (kind >= 6 && kind <= 10) || (kind >= 13 && kind <= 17); }
-
 // "#.a.v": the name v and the namespace #.a.
 void split_name(const std::u16string& full, std::u16string* name, std::u16string* space) {
     size_t dot = full.rfind(u'.');
@@ -326,7 +324,7 @@ void init_page(HWND page, properties_page* st) {
     }
     if (st->kind == 3) properties_monitor_init(page, node);
     else if (st->kind == 4) properties_events_init(page, node);
-    else if (com_export_page(st->kind) && properties_com.export_page) properties_com.export_page(page, node, full, st->kind);
+    else if (properties_com.export_page) properties_com.export_page(page, node, full, st->kind);
     if (st->kind == 1) value_view(page, node, full, st);
     else if (st->kind == 0) general_fields(page, node, full);
     else op_set_text(page, OP_TYPE_LINE, type_text(node));

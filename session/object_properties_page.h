@@ -49,7 +49,7 @@ struct properties_com_pages {
     // The General, OLE Member or Enumeration page of such a member; false when the name is none.
     bool (*ole_member_page)(HWND page, const std::u16string& full, int kind);
     void (*ole_member_layout)(HWND page, int kind, int w, int h);
-    // An export page of the kind made for the node named full.
+    // An export page of the kind made for the node named full (other kinds are left).
     void (*export_page)(HWND page, pocket* node, const std::u16string& full, int kind);
     // A command of those pages' controls; false when it is none of them.
     bool (*command)(HWND page, int id, int code, int kind);
