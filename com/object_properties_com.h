@@ -40,7 +40,7 @@ std::u16string properties_last_part(const std::u16string& full);
 // The export page of the kind made for the node named full; other kinds are left.
 void properties_export_page(HWND page, pocket* node, const std::u16string& full, int kind);
 // A command of an OLE member's or an export page's controls; false when it is none of them.
-bool properties_export_command(HWND page, int id, int code, int kind);
+bool properties_com_page_command(HWND page, int id, int code, int kind);
 // OK or Apply: the shown member's changes applied; false when the export
 // layer refuses them (its warning shown).
 bool properties_export_apply(HWND page, properties_page* st);

@@ -417,7 +417,7 @@ void add_or_remove(HWND page, int id, int kind) {
 
 }  // namespace
 
-bool properties_export_command(HWND page, int id, int code, int kind) {
+bool properties_com_page_command(HWND page, int id, int code, int kind) {
     if (code == int(EN_CHANGE) && (id == OP_PROPERTY_NAME || id == OP_HELP_ID || id == OP_HELP_TEXT)) {
         export_mark_changed(page);
         return true;

@@ -10,9 +10,9 @@
 
 void com_session_services_install() {
     session_pane_drop_target_hook = register_text_drop_target;
-    properties_com = {properties_ole_member_facts, exportable_object_of_space, properties_ole_member_page,
-                      properties_ole_member_layout, properties_export_page,    properties_export_command,
-                      properties_export_apply,     properties_ole_member_help_by_name};
+    properties_com = {properties_ole_member_facts,  exportable_object_of_space, properties_ole_member_page,
+                      properties_ole_member_layout, properties_export_page,     properties_com_page_command,
+                      properties_export_apply,      properties_ole_member_help_by_name};
 }
 
 namespace {
