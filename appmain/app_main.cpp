@@ -16,6 +16,7 @@
 #include "outstream.h"
 #include "startup.h"
 #include "../com/bound_library.h"
+#include "../com/host_entry.h"
 #include "leave.h"
 #include "../com/preview_handlers.h"
 #include "../com/ole_client.h"
@@ -63,6 +64,10 @@ bool command_line_holds(const char16_t* word) {
     }
     return false;
 }
+
+// A host program may start the library before anything of it ran: the
+// application main it starts is known from the load on.
+const int host_main_set = (host_main_hook = app_main, 0);
 }  // namespace
 
 void install_process_services() {

@@ -1,6 +1,7 @@
 # Includes run one way: a file may include the headers of its own layer and
-# of the layers below it. The build runs this over every source and header
-# and stops at a wrong-way include, naming the line that has it.
+# of the layers below it, with no exceptions. The build runs this over every
+# source and header and stops at a wrong-way include, naming the line that
+# has it.
 #   cmake -DROOT=<source tree> -DSTAMP=<file to touch> -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -17,35 +18,6 @@ set(LAYERS
   "comms"
   "terminal"                  # the terminal front end
   "appmain")                  # the program entry and the composition root
-
-# Wrong-way includes not yet taken apart, as "file -> header"; the list only
-# shrinks, and a new wrong-way include stops the build.
-set(KNOWN_WRONG_WAY
-  # the host library's start runs the application main
-  "com/host_entry.cpp -> appmain/app_main.h"
-  # clipboard values are rendered by the shared-variable formats' table
-  "gui/clipboard_object.cpp -> comms/clipboard_values.h"
-  "gui/grid_clip.cpp -> comms/clipboard_values.h"
-  "session/object_clipboard.cpp -> comms/clipboard_values.h"
-  # OLE controls' accelerators are offered before the dialog's own
-  "gui/message_pretranslate.cpp -> com/ocx_site.h"
-  # the settings store falls back on the command line and the environment
-  "platform/settings/ini_store.cpp -> session/config_lookup.h"
-  "platform/settings/registry_store.cpp -> session/config_lookup.h"
-  # the property sheets show the pages of OLE objects and exported servers
-  "session/object_properties_export.cpp -> com/comexport.h"
-  "session/object_properties_export.cpp -> com/comexport_member_editor.h"
-  "session/object_properties_export.cpp -> com/comexport_page.h"
-  "session/object_properties_ole.cpp -> com/ole_member_pages.h"
-  "session/object_properties_page.cpp -> com/comexport_member_editor.h"
-  "session/object_properties_sheet.cpp -> com/axc_objects.h"
-  "session/object_properties_sheet.cpp -> com/ole_member_pages.h"
-  # the session's menus and drop target reach the preview handlers and OLE drops
-  "session/dock_menus.cpp -> com/preview_handlers.h"
-  "session/session_frame.cpp -> com/text_drop_target.h"
-  # the remote session runs over the remote development protocol
-  "session/remote_session.cpp -> comms/nivo.h"
-  "session/remote_session.cpp -> comms/nivo_windows.h")
 
 function(layer_of path out)
   set(rank 0)
@@ -89,7 +61,7 @@ foreach(file IN LISTS files)
       continue()
     endif()
     layer_of("${target}" theirs)
-    if(theirs GREATER own AND NOT "${file} -> ${target}" IN_LIST KNOWN_WRONG_WAY)
+    if(theirs GREATER own)
       string(APPEND faults "  ${file}: #include \"${name}\" reaches up to ${target}\n")
     endif()
   endforeach()

@@ -18,9 +18,10 @@
 #include "ws.h"
 #include "ws_load.h"
 #include "../gui/gui_model.h"
-#include "../appmain/app_main.h"
 #include "../session/session_frame.h"
 #include "../session/session_menu.h"
+
+int (*host_main_hook)(const char16_t* command_line) = nullptr;
 
 namespace {
 
@@ -70,7 +71,7 @@ int start_embedded(const char16_t* options) {
         return 0;
     }
     starting = true;
-    int code = app_main(options ? options : u"");
+    int code = host_main_hook ? host_main_hook(options ? options : u"") : 9;
     starting = false;
     if (code) return 0;
     started = 1;

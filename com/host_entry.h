@@ -27,6 +27,9 @@ HRESULT Tavrel_RegisterActiveXControls(uint32_t register_them, const char16_t* m
 // The mode Tavrel_Load copies under, 0 outside it.
 extern uint32_t host_load_mode;
 
+// The application main a host's start runs (the command line less the
+// program name; 0 when it started); the composition root fills it.
+extern int (*host_main_hook)(const char16_t* command_line);
 // Runs the application main once per process, under its own recovery
 // point, with the option string as its command line; 1 started (now or
 // before), 0 when the start failed.

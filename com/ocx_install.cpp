@@ -2,6 +2,7 @@
 // records go with the workspace.
 #include "event.h"
 #include "ocx_hosting.h"
+#include "ocx_site.h"
 
 namespace {
 void workspace_going(uint32_t) {
@@ -14,5 +15,6 @@ void ocx_hosting_install() {
     ocx_class_install();
     ocx_control_install();
     ocx_view_install();
+    ocx_accelerators_install();
     ole_hosting_workspace_hook = workspace_going;
 }

@@ -84,3 +84,12 @@ uint32_t ocx_misc_status(int32_t n);
 bool ocx_acts_like_label(int32_t n);
 bool ocx_takes_focus(int32_t n);
 bool ocx_visible_at_run_time(int32_t n);
+
+// ---- keys (ocx_accelerators.cpp) ----
+struct MSG;
+// 1 when the in-place object of the OCXControl or NetControl the message's
+// window belongs to (the first object found from it up through its parents)
+// translated it.
+int ocx_translate_accel(const MSG* m);
+// Offers the pump's keys to hosted controls first.
+void ocx_accelerators_install();

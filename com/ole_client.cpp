@@ -14,6 +14,7 @@
 #include "incoming_calls.h"
 #include "ocx_site.h"
 #include "ocx_hosting.h"
+#include "session_services.h"
 #include "ap.h"
 #include "bc_member.h"
 #include "config.h"
@@ -380,4 +381,5 @@ void ole_install() {
     ole_enum_install();
     client_events_install();
     ocx_hosting_install();
+    com_session_services_install();
 }

@@ -8,6 +8,7 @@
 #include "../platform/gdi/gdi.h"
 #include "../platform/windows/winapi.h"
 #include "com_iface.h"
+#include "host_process.h"
 
 extern const IID IID_IPreviewHandler, IID_IPreviewHandlerVisuals, IID_IInitializeWithFile,
     IID_IInitializeWithStream, IID_IObjectWithSite, IID_IPreviewHandlerFrame, IID_IPreviewOleWindow;
@@ -46,7 +47,6 @@ struct preview_handler {
 enum : int { PH_SET_WINDOW = 3, PH_SET_RECT, PH_DO_PREVIEW, PH_UNLOAD, PH_SET_FOCUS, PH_QUERY_FOCUS,
              PH_TRANSLATE_ACCELERATOR, PH_METHODS };
 
-extern int preview_mode;
 // Ends the process once a handler's last reference goes (leave_interpreter;
 // a test may put its own).
 extern void (*preview_process_end)(unsigned code);

@@ -8,6 +8,7 @@
 #include "error.h"
 #include "event.h"
 #include "root.h"
+#include "../gui/clipboard_value_hooks.h"
 #include "../interop/plugin_services.h"
 #include "../platform/clipboard/clipboard.h"
 #include "../platform/dialogs/questions.h"
@@ -118,6 +119,12 @@ void read_step(void* context) {
     j->result->pocket = as_word(j->format->build_in(j->data, j->size, &d));
 }
 
+bool offered_in(uint32_t format) {
+    for (const sv_format* f = sv_format_table; f->kind != SV_FORMAT_END; f++)
+        if (f->number == format) return true;
+    return false;
+}
+
 int offer_for_plugins(word value) {
     if (!is_pocket_word(value)) return int(ERR_DOMAIN);
     return clipboard_offer_value(value);
@@ -215,6 +222,7 @@ void clipboard_module_event(uint32_t code) {
 void clipboard_values_install() {
     if (!register_clipboard_formats()) signal_error(ERR_LIMIT, 0, 0, SRC, __LINE__);
     event_hook_table[EH_SHARED_VARIABLES] = clipboard_module_event;
+    clipboard_value_hooks = {clipboard_offer_value, clipboard_read_value, offered_in};
     plugin_clipboard.offer_value = offer_for_plugins;
     plugin_clipboard.read_trapped = clipboard_read_trapped;
     plugin_clipboard.has_known_format = clipboard_has_known_format;

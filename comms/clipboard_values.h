@@ -23,7 +23,7 @@ int clipboard_read_trapped(word* out);
 int clipboard_has_known_format();
 
 // Registers the formats, puts the module's event routine in place and fills
-// the plug-in clipboard services. Safe to call again.
+// the window layer's and the plug-ins' clipboard services. Safe to call again.
 void clipboard_values_install();
 // The module's reaction to interpreter events.
 void clipboard_module_event(uint32_t code);

@@ -15,8 +15,8 @@
 #include "metafile_object.h"
 #include "metafile_records.h"
 #include "root.h"
+#include "clipboard_value_hooks.h"
 #include "clipboard_viewer.h"
-#include "../comms/clipboard_values.h"
 #include "../platform/clipboard/clipboard_pictures.h"
 #include "../platform/gdi/gdi_dib.h"
 #include "../platform/imaging/wmf_file.h"
@@ -260,7 +260,7 @@ void commit(int) {
         CloseClipboard();
     }
     if (h[C_ARRAY].pocket) {
-        int e = clipboard_offer_value(h[C_ARRAY].pocket);
+        int e = clipboard_value_offer(h[C_ARRAY].pocket);
         if (e) signal_error(uint32_t(e), 0, 0, "qwind1", __LINE__);
     }
     for (int i = C_COUNT - 1; i >= 0; i--) temps_pop(&h[i]);
@@ -351,13 +351,6 @@ pocket* picture_value(int id) {
     return v ? v : empty_matrix();
 }
 
-// A format an offered array is rendered in.
-bool is_array_format(unsigned f) {
-    for (const sv_format* s = sv_format_table; s->kind != SV_FORMAT_END; s++)
-        if (s->number == f) return true;
-    return false;
-}
-
 pocket* formats_value() {
     const char16_t* names[8];
     int count = 0;
@@ -373,7 +366,7 @@ pocket* formats_value() {
             else if (f == CF_METAFILEPICT) add(u"Metafile");
             else if (f == CF_PALETTE) add(u"CMap");
             else if (f == rtf_format()) add(u"RTFText");
-            else if (is_array_format(f)) add(u"Array");
+            else if (clipboard_value_format(f)) add(u"Array");
         }
         CloseClipboard();
     }
@@ -400,7 +393,7 @@ pocket* get(int, int id) {
         case ID_BITMAP: case ID_PICTURE: signal_error(ERR_DOMAIN, 0, 0, "clip", __LINE__);
         case ID_METAFILE: case ID_METAFILEOBJ: return metafile_value();
         case ID_ARRAY: {
-            pocket* v = clipboard_read_value();
+            pocket* v = clipboard_value_read();
             if (!v) signal_error(ERR_DOMAIN, 0, 0, "clip", __LINE__);
             return v;
         }

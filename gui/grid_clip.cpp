@@ -15,7 +15,7 @@
 #include "gui_model.h"
 #include "names.h"
 #include "sysvars.h"
-#include "../comms/clipboard_values.h"
+#include "clipboard_value_hooks.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/message_beep.h"
 
@@ -461,7 +461,7 @@ void put_clipboard(int n, word* block) {
         release_slot(&v.pocket);
         v.pocket = o.pocket;
     }
-    clipboard_offer_value(v.pocket);
+    clipboard_value_offer(v.pocket);
     temps_pop(&v);
     release_slot(&v.pocket);
 }
@@ -469,7 +469,7 @@ void put_clipboard(int n, word* block) {
 // The clipboard as a block value (counted), null when it holds nothing usable.
 pocket* clipboard_block() {
     temps_node v;
-    temps_push(&v, clipboard_read_value());
+    temps_push(&v, clipboard_value_read());
     if (!v.pocket) {
         temps_pop(&v);
         return nullptr;

@@ -3,10 +3,8 @@
 #pragma once
 #include "../platform/windows/winapi.h"
 
-// 1 when the in-place object of the OCXControl or NetControl the message's
-// window belongs to (the first object found from it up through its parents)
-// translated it.
-int ocx_translate_accel(const MSG* m);
+// 1 when a hosted control translated the key (the COM layer fills it).
+extern int (*hosted_control_accelerator_hook)(const MSG* m);
 // A key of an object whose parent holds an MDIClient goes to that client's
 // system keys first: TranslateMDISysAccel's answer, else 0.
 int mdi_translate_accel(const MSG* m);

@@ -8,9 +8,6 @@ void config_lookup_install();
 constexpr size_t CONFIG_RESULT_UNITS = 32768;
 // The value of a parameter in a shared buffer (valid until the next call), or null.
 const char16_t* config_value_lookup(const char16_t* name);
-// The value of the first name=value word of the saved command line: copies at
-// most capacity-1 units and returns their number (0: absent or empty).
-size_t command_line_value(const char16_t* name, char16_t* buffer, size_t capacity);
 // Store and defaults only (no command line, no environment): buffer, or null
 // when the result is empty.
 const char16_t* config_default_value(const char16_t* name, char16_t* buffer, size_t capacity);

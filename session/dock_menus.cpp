@@ -1,9 +1,9 @@
 // The docker pop-up, the docking items of system menus and the states of
 // the docker items as a menu opens.
 #include "dock_menus.h"
+#include "host_process.h"
 #include "dock_caption.h"
 #include "splitter_tree.h"
-#include "../com/preview_handlers.h"
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 

@@ -7,7 +7,7 @@
 #include "../apl/dudav/src/heap.h"
 #include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/root.h"
-#include "../comms/clipboard_values.h"
+#include "../gui/clipboard_value_hooks.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void copy_step(void* ctx) {
     auto* j = static_cast<clip_job*>(ctx);
     long at = edit_enter_name_space(j->name, j->n);
     pocket* node = at < 0 ? nullptr : variable_node(j->name + at, j->n - size_t(at));
-    j->error = node ? clipboard_offer_value(sn_value(node)) : int(ERR_VALUE);
+    j->error = node ? clipboard_value_offer(sn_value(node)) : int(ERR_VALUE);
     if (at > 0) pop_space_frame();
 }
 
@@ -45,7 +45,7 @@ void paste_step(void* ctx) {
         return;
     }
     temps_node hold;
-    temps_push(&hold, clipboard_read_value());
+    temps_push(&hold, clipboard_value_read());
     if (!hold.pocket) {
         j->error = int(ERR_NONCE);
     } else if (pocket* node = variable_node(j->name + at, j->n - size_t(at))) {

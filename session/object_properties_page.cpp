@@ -25,7 +25,6 @@
 #include "resource_menus.h"
 #include "session_fonts.h"
 #include "value_tip_text.h"
-#include "../com/comexport_member_editor.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../gui/resource_loaders.h"
@@ -297,11 +296,6 @@ LRESULT display_gui_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return static_proc ? CallWindowProcW(static_proc, w, msg, wp, lp) : DefWindowProcW(w, msg, wp, lp);
 }
 
-pocket* node_of(HWND page) {
-    std::u16string full = properties_page_name(page);
-    return full.empty() ? nullptr : explorer_node_at(full.c_str());
-}
-
 // The session's font on the fields that show names and values.
 void session_font_on(HWND page, std::initializer_list<int> ids) {
     if (!session_font_set[0]) return;
@@ -318,11 +312,7 @@ void init_page(HWND page, properties_page* st) {
     pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
     if ((!node || explorer_node_class(node) == 0) && (st->kind == 0 || st->kind == 5 || st->kind == 11)) {
         // a member of an OLE object has no node: its pages read the object
-        int n = 0;
-        std::u16string member;
-        if (properties_ole_member_at(full, &n, &member)) {
-            if (st->kind == 0) properties_ole_member_general(page);
-            else properties_ole_member_init(page, st->kind);
+        if (properties_com.ole_member_page && properties_com.ole_member_page(page, full, st->kind)) {
             explorer_scope_lock(true, explorer_scope_global);
             return;
         }
@@ -332,18 +322,9 @@ void init_page(HWND page, properties_page* st) {
         op_set_text(page, OP_VALUE, u"An error occurred displaying the object");
         return;
     }
-    switch (st->kind) {
-        case 3: properties_monitor_init(page, node); break;
-        case 4: properties_events_init(page, node); break;
-        case 8: case 9: case 10: case 15: case 16: case 17: export_pages_init(page, node, st->kind); break;
-        case 13: case 14:
-            // a .NET member has no COM fields
-            for (int id = 450; id <= 453; id++) ShowWindow(GetDlgItem(page, id), SW_HIDE);
-            export_show_member(page, properties_last_part(full));
-            break;
-        case 6: case 7: export_show_member(page, properties_last_part(full)); break;
-        default: break;
-    }
+    if (st->kind == 3) properties_monitor_init(page, node);
+    else if (st->kind == 4) properties_events_init(page, node);
+    else if (properties_com.export_page) properties_com.export_page(page, node, full, st->kind);
     if (st->kind == 1) value_view(page, node, full, st);
     else if (st->kind == 0) general_fields(page, node, full);
     else op_set_text(page, OP_TYPE_LINE, type_text(node));
@@ -361,7 +342,8 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_SIZE: {
             if (properties_page* st = properties_page_state(page); st && (st->kind == 5 || st->kind == 11)) {
-                properties_ole_member_layout(page, st->kind, int(lp & 0xFFFF), int((lp >> 16) & 0xFFFF));
+                if (properties_com.ole_member_layout)
+                    properties_com.ole_member_layout(page, st->kind, int(lp & 0xFFFF), int((lp >> 16) & 0xFFFF));
                 return 0;
             }
             HWND type = GetDlgItem(page, OP_TYPE_LINE);
@@ -383,8 +365,7 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
             if (n->code == unsigned(PSN_APPLY)) {
                 properties_page& st = pages[page];
                 // settings the export layer refuses keep the sheet on this page
-                if (st.changed && !export_apply_current(page, &st)) return PSNRET_INVALID_NOCHANGEPAGE;
-                export_clear_changed(page, &st);
+                if (properties_com.apply && !properties_com.apply(page, &st)) return PSNRET_INVALID_NOCHANGEPAGE;
                 PostMessageW(page, OP_REFRESH, 0, 0);
                 return 0;
             }
@@ -405,52 +386,14 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
                 MessageBoxW(page, u"An error occurred displaying the object", u"Object Properties", MB_OK | MB_ICONHAND);
                 return 1;
             }
-            if (code == int(EN_CHANGE) && (id == OP_PROPERTY_NAME || id == OP_HELP_ID || id == OP_HELP_TEXT)) {
-                export_mark_changed(page);
-                return 1;
-            }
-            if (code == MEMBER_EDITOR_CHANGED && id == MEMBER_EDITOR_ID) {
-                export_mark_changed(page);
-                return 1;
-            }
-            if (code == int(CBN_SELCHANGE) && id == OP_EXPORTED) {
-                HWND exported = GetDlgItem(page, OP_EXPORTED);
-                LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
-                if (sel < 0) return 1;
-                LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
-                std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
-                SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
-                name.resize(size_t(len > 0 ? len : 0));
-                export_show_member(page, name);
-                return 1;
-            }
             if (code == BN_CLICKED) {
                 switch (id) {
                     case OP_OPEN_CALLBACK: properties_open_callback(page); return 1;
-                    case OP_MEMBER_HELP: properties_ole_member_help(page); return 1;
-                    case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD: case OP_WEB_METHOD:
-                    case OP_CONSTRUCTOR:
-                        EnableWindow(GetDlgItem(page, OP_HELP_TEXT), IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);
-                        export_mark_changed(page);
-                        return 1;
-                    case OP_MEMBER_ON:
-                        export_enable_all(page);
-                        export_mark_changed(page);
-                        return 1;
-                    case OP_STATIC: case OP_OVERRIDABLE: case OP_PROTECTED: export_mark_changed(page); return 1;
                     case OP_MONITOR_RESET: case OP_MONITOR_ALL: case OP_MONITOR_NONE: properties_monitor_button(page, id); return 1;
-                    case OP_EXPORT_ADD: case OP_EXPORT_REMOVE: {
-                        explorer_scope_lock(false, explorer_scope_global);
-                        pocket* node = node_of(page);
-                        if (node && id == OP_EXPORT_ADD) export_add_name(page, node, it->second.kind);
-                        else if (node) export_remove_name(page, node, it->second.kind);
-                        explorer_scope_lock(true, explorer_scope_global);
-                        return 1;
-                    }
                     default: break;
                 }
             }
-            return 0;
+            return properties_com.command && properties_com.command(page, id, code, it->second.kind) ? 1 : 0;
         }
         case WM_CONTEXTMENU: {
             if (properties_page* st = properties_page_state(page); st && st->editor && HWND(wp) == st->editor) {
@@ -494,6 +437,8 @@ intptr_t page_proc(HWND page, unsigned msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+properties_com_pages properties_com = {};
 
 properties_page* properties_page_state(HWND page) {
     auto it = pages.find(page);

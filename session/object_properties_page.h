@@ -1,5 +1,5 @@
 // What the Object Properties page files share: a page's state, a few text
-// helpers, and the export pages' entry points the page procedure calls.
+// helpers, and the table of the COM layer's pages the page procedure calls.
 #pragma once
 #include <string>
 #include <vector>
@@ -24,8 +24,6 @@ std::u16string op_ascii(const char* s);
 std::u16string op_window_text(HWND c);
 // The node's value when it is a pocket, else null.
 pocket* op_value_pocket(pocket* node);
-// "#.a.v" gives "v".
-std::u16string properties_last_part(const std::u16string& full);
 
 // A failed step of a page: its message (WS FULL has its own), and the page keeps the error text.
 void op_report_error(HWND page, uint32_t error);
@@ -39,29 +37,24 @@ void properties_events_init(HWND page, pocket* node);
 // The sheet of the callback in the Events list's chosen row.
 void properties_open_callback(HWND page);
 
-// ---- members of OLE objects ----
-// A qualified name whose last part is no workspace name but a member of the
-// OLE object whose namespace the rest names: that object and the member.
-bool properties_ole_member_at(const std::u16string& full, int* object, std::u16string* member);
-// That member's description, read under a recovery point; false when there is none.
-struct ole_member_view;
-bool properties_ole_member_view(const std::u16string& full, ole_member_view* v);
-// The OLE Member (5) and Enumeration (11) pages, and their Help button.
-void properties_ole_member_init(HWND page, int kind);
-// Their controls placed for a page of that size.
-void properties_ole_member_layout(HWND page, int kind, int w, int h);
-void properties_ole_member_help(HWND page);
-// The General page of such a member: its name, namespace and kind.
-void properties_ole_member_general(HWND page);
-
-// ---- export pages ----
-void export_pages_init(HWND page, pocket* node, int kind);
-void export_add_name(HWND page, pocket* node, int kind);
-void export_remove_name(HWND page, pocket* node, int kind);
-bool export_show_member(HWND page, const std::u16string& name);
-// False when the export layer refuses the shown member's settings (its warning shown).
-bool export_apply_current(HWND page, properties_page* st);
-void export_mark_changed(HWND page);
-// The member's settings enabled by its on switch (459), the help text also by its kind.
-void export_enable_all(HWND page);
-void export_clear_changed(HWND page, properties_page* st);
+// ---- the COM layer's pages ----
+// The pages of members of OLE objects and of exported namespaces are the
+// COM layer's: it fills this table (before main, and on the program's road).
+struct properties_name_facts;
+struct properties_com_pages {
+    // A qualified name that names a member of an OLE object: its pages and icon; false for none.
+    bool (*ole_member_facts)(const char16_t* full, properties_name_facts* f, int* icon);
+    // The OLEServer, ActiveXControl or NetType that exports the namespace; 0 for none.
+    int (*exporting_object)(pocket* space);
+    // The General, OLE Member or Enumeration page of such a member; false when the name is none.
+    bool (*ole_member_page)(HWND page, const std::u16string& full, int kind);
+    void (*ole_member_layout)(HWND page, int kind, int w, int h);
+    // An export page of the kind made for the node named full (other kinds are left).
+    void (*export_page)(HWND page, pocket* node, const std::u16string& full, int kind);
+    // A command of those pages' controls; false when it is none of them.
+    bool (*command)(HWND page, int id, int code, int kind);
+    // OK or Apply; false keeps the sheet on the page.
+    bool (*apply)(HWND page, properties_page* st);
+    bool (*ole_member_help_by_name)(const char32_t* name, size_t n);
+};
+extern properties_com_pages properties_com;

@@ -18,8 +18,6 @@
 #include "object_properties_pages.h"
 #include "session_log.h"
 #include "object_properties_page.h"
-#include "../com/axc_objects.h"
-#include "../com/ole_member_pages.h"
 #include "../gui/gui_model.h"
 #include "../gui/object_preview.h"
 #include "../gui/resource_loaders.h"
@@ -40,6 +38,8 @@ std::vector<open_sheet> open_sheets;
 
 constexpr int SHEET_WIDTH = 420, SHEET_HEIGHT = 440;   // tuned: room for the General page's rows
 
+int exporting_object(pocket* ns) { return properties_com.exporting_object ? properties_com.exporting_object(ns) : 0; }
+
 // What the page list asks of a name, read without signalling.
 properties_name_facts facts_of(pocket* node) {
     properties_name_facts f;
@@ -55,14 +55,14 @@ properties_name_facts facts_of(pocket* node) {
             f.gui_drawable = object_previewable(n);
             word h = gui_value(n, REC_HANDLERS);
             f.gui_has_events = is_pocket_word(h) && pocket_element_count(as_pocket(h)) > 0;
-            int e = exportable_object_of_space(ns);
+            int e = exporting_object(ns);
             f.net_type = e && gui_class_of(e) == GC_NETTYPE;
             f.ole_server = e && !f.net_type;
         }
     }
     // members of an exported namespace get the single-member export page
     if (c == NC_FUNCTION || c == NC_OPERATOR || c == NC_VARIABLE) {
-        int e = exportable_object_of_space(node_owner_space(node));
+        int e = exporting_object(node_owner_space(node));
         f.in_net_type = e && gui_class_of(e) == GC_NETTYPE;
         f.in_ole_server = e && !f.in_net_type;
     }
@@ -71,13 +71,7 @@ properties_name_facts facts_of(pocket* node) {
 
 // A member of an OLE object, which is no workspace name: its pages and icon.
 bool ole_member_facts(const char16_t* full, properties_name_facts* f, int* icon) {
-    ole_member_view v;
-    if (!properties_ole_member_view(full, &v)) return false;
-    f->ole_member = true;
-    f->ole_enumeration = v.enumeration;
-    constexpr int METHOD_ICON = 10, PROPERTY_ICON = 11;
-    *icon = v.kind == 1 ? METHOD_ICON : PROPERTY_ICON;
-    return true;
+    return properties_com.ole_member_facts && properties_com.ole_member_facts(full, f, icon);
 }
 
 }  // namespace
@@ -181,6 +175,10 @@ std::u32string current_object_name() {
         }
     }
     return name;
+}
+
+bool ole_member_help_by_name(const char32_t* name, size_t n) {
+    return properties_com.ole_member_help_by_name && properties_com.ole_member_help_by_name(name, n);
 }
 
 bool show_current_object_properties(HWND owner) {

@@ -17,9 +17,9 @@
 #include "session_log.h"
 #include "value_tip.h"
 #include "dock_caption.h"
-#include "../com/text_drop_target.h"
 #include "../gui/recent_ws.h"
 #include "../gui/window_classes.h"
+#include "../platform/com/ole_drop.h"
 #include "../platform/dialogs/questions.h"
 #include "../platform/gdi/gdi.h"
 #include "../platform/resources/resources.h"
@@ -30,6 +30,7 @@
 
 HWND session_frame = 0;
 void (*session_frame_close_hook)(HWND) = nullptr;
+void (*session_pane_drop_target_hook)(HWND) = nullptr;
 
 namespace {
 
@@ -309,7 +310,7 @@ HWND create_session_pane(HWND frame) {
                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, TOOL_BAND,
                                        c.right - c.left, h > 0 ? h : 0, frame);
     // text dragged in from elsewhere lands in the log
-    if (session_pane_window) register_text_drop_target(session_pane_window);
+    if (session_pane_window && session_pane_drop_target_hook) session_pane_drop_target_hook(session_pane_window);
     return session_pane_window;
 }
 

@@ -28,6 +28,9 @@ bool set_session_class_proc(const char16_t* base, session_class_proc proc);
 void create_session_window(int rows, int cols);
 // The pane inside the frame, with the same ten tries.
 HWND create_session_pane(HWND frame);
+// Makes the new pane a target for text dragged in from elsewhere; the COM
+// layer fills it.
+extern void (*session_pane_drop_target_hook)(HWND pane);
 // The terminal took a new size: frame and pane follow it.
 void session_frame_fit(int rows, int cols);
 // The frame's menu bar came or went: the pane keeps its cells.

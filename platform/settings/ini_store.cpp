@@ -7,7 +7,6 @@
 #include "startup.h"
 #include "ini_store.h"
 #include "registry_store.h"
-#include "../../session/config_lookup.h"
 
 namespace {
 

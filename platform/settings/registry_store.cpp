@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../../session/config_lookup.h"
+#include "config.h"
 #include "ini_store.h"
 #include "startup.h"
 
@@ -336,7 +336,7 @@ void clamp_rect_to_monitor(settings_rect* r) {
 int confirmation_load(const char16_t* name, int* answer) {
     char16_t path[PATH_UNITS];
     join(path, PATH_UNITS, u"Confirmations\\", name);
-    const char16_t* v = config_value_lookup(path);
+    const char16_t* v = config_value(path);
     if (!v || !v[0]) return 0;
     int x;
     const char16_t* p = v;
@@ -408,7 +408,7 @@ int window_rects_delete() {
 size_t window_rect_load(const char16_t* window_name, settings_rect* r, bool adjust) {
     char16_t path[PATH_UNITS];
     join(path, PATH_UNITS, u"WindowRects\\", window_name);
-    const char16_t* v = config_value_lookup(path);
+    const char16_t* v = config_value(path);
     if (!v || !v[0]) return 0;
     char16_t text[33];
     copy_units(text, 33, v, length(v));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "../../apl/dudav/src/exec.h"
+#include "../../appmain/app_main.h"
 #include "../../com/text_drop_target.h"
 #include "../../gui/window_classes.h"
 #include "../../platform/clipboard/clipboard.h"
@@ -177,6 +178,14 @@ TEST_F(TextDrop, TheTargetAnswersItsTwoInterfacesAndGoesWithThePane) {
     EXPECT_EQ(out, nullptr);
     session_frame_destroy();
     EXPECT_EQ(platform_drop_target(pane), nullptr) << "revoked with the window";
+}
+
+TEST_F(TextDrop, TheProgramsStartUpGivesANewPaneItsTarget) {
+    session_frame_destroy();
+    session_pane_drop_target_hook = nullptr;
+    install_process_services();
+    create_session_window(10, 40);
+    EXPECT_NE(platform_drop_target(session_pane()), nullptr);
 }
 
 }  // namespace com_text_drop_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <vector>
+#include "../../appmain/app_main.h"
 #include "../../com/ocx_site.h"
 #include "../../gui/geometry.h"
 #include "../../gui/gui_model.h"
@@ -83,6 +84,28 @@ TEST_F(GuiPretranslate, AHostedControlsInPlaceObjectTakesTheKeysItTranslates) {
     m.hwnd = window(group);
     EXPECT_EQ(ocx_translate_accel(&m), 0);
     EXPECT_EQ(active.offered.size(), 2u);
+    site->control->slots[CT_INPLACE_ACTIVE] = nullptr;
+    ocx_site_attach(host, nullptr);
+    gui_head(host)[H_CLASS] = GC_GROUP;
+}
+
+TEST_F(GuiPretranslate, AfterTheProgramsStartUpThePumpOffersKeysToAHostedControl) {
+    int host = pixel_object(GC_GROUP, form, 10, 10, 50, 50);
+    gui_head(host)[H_CLASS] = GC_OCXCONTROL;
+    inplace_active active;
+    active.answer = S_OK;
+    auto* site = static_cast<ocx_site*>(calloc(1, sizeof(ocx_site)));
+    site->control = static_cast<control_interface_table*>(calloc(1, sizeof(control_interface_table)));
+    site->control->slots[CT_INPLACE_ACTIVE] = &active;
+    ocx_site_attach(host, site);
+    bool (*saved)(const MSG*) = message_pretranslate;
+    message_pretranslate = nullptr;
+    hosted_control_accelerator_hook = nullptr;
+    install_process_services();
+    MSG m = key(window(host), 'A');
+    EXPECT_TRUE(message_pretranslate && message_pretranslate(&m));
+    EXPECT_EQ(active.offered.size(), 1u);
+    message_pretranslate = saved;
     site->control->slots[CT_INPLACE_ACTIVE] = nullptr;
     ocx_site_attach(host, nullptr);
     gui_head(host)[H_CLASS] = GC_GROUP;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../appmain/app_main.h"
 #include "../../com/comexport.h"
 #include "../../com/comexport_member_editor.h"
 #include "../../gui/gui_model.h"
@@ -18,6 +19,7 @@
 #include "../../platform/resources/resources.h"
 #include "../../platform/windows/menu.h"
 #include "../../session/explorer_workspace.h"
+#include "../../session/object_properties_page.h"
 #include "../../session/object_properties_pages.h"
 #include "../../session/object_properties_sheet.h"
 #include "describe.h"
@@ -239,6 +241,18 @@ TEST_F(ObjectPropertiesSheet, AnExportPageRefusesANameOfOtherCharactersAndKeepsR
     EXPECT_EQ(std::u16string(m->property_name), u"Value");
     ASSERT_NE(m->help, nullptr);
     EXPECT_EQ(m->help->help_id, 12);
+}
+
+TEST_F(ObjectPropertiesSheet, TheProgramsStartUpGivesAnExportedNamespaceItsExportPages) {
+    properties_com = {};
+    install_process_services();
+    gui_table_check();
+    int n = gui_new_record(GC_OLESERVER, 0, nullptr);
+    pocket* ns = explorer_space_at(u"#.space");
+    ASSERT_NE(ns, nullptr);
+    gui_link_space(ns, n);
+    ASSERT_TRUE(show_object_properties(0, u"#.space", 9));
+    EXPECT_EQ(text(HWND(SendMessageW(newest_sheet(), PSM_GETCURRENTPAGEHWND, 0, 0))), u"Exported Functions");
 }
 
 // The member editor of an export page shows the member's rows, takes each

@@ -6,6 +6,7 @@
 int in_host_process = 0;
 host_exit_fn host_exit_callback = nullptr;
 void (*host_start_failed_hook)(unsigned code) = nullptr;
+int preview_mode = 0;
 
 static pthread_t interpreter_thread;
 static bool interpreter_thread_known = false;

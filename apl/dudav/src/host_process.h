@@ -12,6 +12,10 @@ extern host_exit_fn host_exit_callback;
 // returns to the host instead of ending the process.
 extern void (*host_start_failed_hook)(unsigned code);
 
+// Set when the program runs as the shell's preview handlers' server: the
+// windows it shows belong to the host's preview pane.
+extern int preview_mode;
+
 // Marks the calling thread as the interpreter's, once, as the program starts.
 void interpreter_thread_mark();
 // Nonzero on the interpreter's thread, once it is marked.

@@ -25,6 +25,9 @@ void argument_words_reset();
 // The saved command line, less the program name. Parameter words (name=value)
 // stay in it for the parameter lookup. Null until the application main ran.
 extern char16_t* command_line_copy;
+// The value of the first name=value word of the saved command line: copies at
+// most capacity-1 units and returns their number (0: absent or empty).
+size_t command_line_value(const char16_t* name, char16_t* buffer, size_t capacity);
 
 // ---- switches set by the argument words ----
 extern uint8_t session_mode;          // 2 unset, 1 session ("+s"), 0 console ("-C", script)
@@ -161,6 +164,8 @@ const char16_t* env_name_of_path(const char16_t* path);
 
 // ---- text helpers for command-line words and paths ----
 size_t u16_length(const char16_t* s);
+// The first n units equal, ASCII letters of either case alike.
+bool u16_equal_folded(const char16_t* a, const char16_t* b, size_t n);
 // UTF-8 to UTF-16; bytes that are not valid UTF-8 become U+DC80..U+DCFF so the
 // way back restores them. Returns the units written (out is terminated).
 size_t utf8_to_utf16_lossless(const char* in, size_t n, char16_t* out, size_t cap);

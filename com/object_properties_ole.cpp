@@ -9,12 +9,14 @@
 #include "editobj.h"
 #include "names.h"
 #include "nspath.h"
-#include "explorer_ops.h"
-#include "explorer_tree.h"
-#include "explorer_workspace.h"
-#include "object_properties_page.h"
-#include "object_properties_sheet.h"
-#include "../com/ole_member_pages.h"
+#include "../session/explorer_ops.h"
+#include "../session/explorer_tree.h"
+#include "../session/explorer_workspace.h"
+#include "../session/object_properties_page.h"
+#include "../session/object_properties_sheet.h"
+#include "object_properties_com.h"
+#include "ole_member_pages.h"
+#include "../session/object_properties_pages.h"
 #include "../gui/gui_model.h"
 #include "../gui/resource_loaders.h"
 #include "../platform/comctl/view_controls.h"
@@ -138,7 +140,7 @@ void properties_ole_member_init(HWND page, int kind) {
     EnableWindow(GetDlgItem(page, OP_MEMBER_HELP), !v.help_file.empty());
 }
 
-bool ole_member_help_by_name(const char32_t* name, size_t n) {
+bool properties_ole_member_help_by_name(const char32_t* name, size_t n) {
     size_t dot = std::u32string_view(name, n).rfind(U'.');
     if (dot == std::u32string_view::npos || dot == 0 || dot + 1 >= n) return false;
     pocket* whole = lookup_name_text(name, n, ET_WCHAR32, 0);
@@ -163,4 +165,23 @@ void properties_ole_member_help(HWND page) {
     if (!properties_ole_member_at(properties_page_name(page), &n, &member)) return;
     member_read r{n, member.c_str(), member.size(), nullptr, false, true};
     if (uint32_t e = edit_run_trapped(member_read_step, &r)) op_report_error(page, e);
+}
+
+bool properties_ole_member_facts(const char16_t* full, properties_name_facts* f, int* icon) {
+    ole_member_view v;
+    if (!properties_ole_member_view(full, &v)) return false;
+    f->ole_member = true;
+    f->ole_enumeration = v.enumeration;
+    constexpr int METHOD_ICON = 10, PROPERTY_ICON = 11;
+    *icon = v.kind == 1 ? METHOD_ICON : PROPERTY_ICON;
+    return true;
+}
+
+bool properties_ole_member_page(HWND page, const std::u16string& full, int kind) {
+    int n = 0;
+    std::u16string member;
+    if (!properties_ole_member_at(full, &n, &member)) return false;
+    if (kind == 0) properties_ole_member_general(page);
+    else properties_ole_member_init(page, kind);
+    return true;
 }

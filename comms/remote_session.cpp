@@ -10,13 +10,13 @@
 #include "root.h"
 #include "tracestep.h"
 #include "util.h"
-#include "editor.h"
-#include "key_input.h"
-#include "key_queue.h"
-#include "tracer.h"
-#include "window_keys.h"
-#include "../comms/nivo.h"
-#include "../comms/nivo_windows.h"
+#include "../session/editor.h"
+#include "../session/key_input.h"
+#include "../session/key_queue.h"
+#include "../session/tracer.h"
+#include "../session/window_keys.h"
+#include "nivo.h"
+#include "nivo_windows.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The export pages of the Object Properties sheet: the members an exported
 // namespace lists, adding and removing them, and one member's settings shown,
-// marked when changed and applied through the export layer.
+// marked when changed and applied through the export layer; the commands of
+// the COM layer's pages.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,13 +12,15 @@
 #include "fnbody.h"
 #include "names.h"
 #include "nspath.h"
-#include "explorer_workspace.h"
-#include "object_properties_page.h"
-#include "object_properties_pages.h"
-#include "object_properties_sheet.h"
-#include "../com/comexport.h"
-#include "../com/comexport_member_editor.h"
-#include "../com/comexport_page.h"
+#include "../session/explorer_ops.h"
+#include "../session/explorer_workspace.h"
+#include "../session/object_properties_page.h"
+#include "../session/object_properties_pages.h"
+#include "../session/object_properties_sheet.h"
+#include "object_properties_com.h"
+#include "comexport.h"
+#include "comexport_member_editor.h"
+#include "comexport_page.h"
 #include "../gui/gui_model.h"
 #include "../platform/comctl/lists_bars.h"
 #include "../platform/dialogs/dialog_box.h"
@@ -368,4 +371,78 @@ bool export_show_member(HWND page, const std::u16string& name) {
     // the rows of a .NET member are its .NET description: no COM rows for it
     if (n > 0 && !net_object(n)) export_show_editor(page, st, n);
     return true;
+}
+
+void properties_export_page(HWND page, pocket* node, const std::u16string& full, int kind) {
+    switch (kind) {
+        case 8: case 9: case 10: case 15: case 16: case 17: export_pages_init(page, node, kind); break;
+        case 13: case 14:
+            // a .NET member has no COM fields
+            for (int id = 450; id <= 453; id++) ShowWindow(GetDlgItem(page, id), SW_HIDE);
+            export_show_member(page, properties_last_part(full));
+            break;
+        case 6: case 7: export_show_member(page, properties_last_part(full)); break;
+        default: break;
+    }
+}
+
+bool properties_export_apply(HWND page, properties_page* st) {
+    if (st->changed && !export_apply_current(page, st)) return false;
+    export_clear_changed(page, st);
+    return true;
+}
+
+namespace {
+
+// The name chosen in the Exported list, shown.
+void show_chosen(HWND page) {
+    HWND exported = GetDlgItem(page, OP_EXPORTED);
+    LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
+    if (sel < 0) return;
+    LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
+    std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
+    SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
+    name.resize(size_t(len > 0 ? len : 0));
+    export_show_member(page, name);
+}
+
+void add_or_remove(HWND page, int id, int kind) {
+    explorer_scope_lock(false, explorer_scope_global);
+    std::u16string full = properties_page_name(page);
+    pocket* node = full.empty() ? nullptr : explorer_node_at(full.c_str());
+    if (node && id == OP_EXPORT_ADD) export_add_name(page, node, kind);
+    else if (node) export_remove_name(page, node, kind);
+    explorer_scope_lock(true, explorer_scope_global);
+}
+
+}  // namespace
+
+bool properties_com_page_command(HWND page, int id, int code, int kind) {
+    if (code == int(EN_CHANGE) && (id == OP_PROPERTY_NAME || id == OP_HELP_ID || id == OP_HELP_TEXT)) {
+        export_mark_changed(page);
+        return true;
+    }
+    if (code == MEMBER_EDITOR_CHANGED && id == MEMBER_EDITOR_ID) {
+        export_mark_changed(page);
+        return true;
+    }
+    if (code == int(CBN_SELCHANGE) && id == OP_EXPORTED) {
+        show_chosen(page);
+        return true;
+    }
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+        case OP_MEMBER_HELP: properties_ole_member_help(page); return true;
+        case OP_PROPERTY_GET: case OP_PROPERTY_PUT: case OP_METHOD: case OP_WEB_METHOD: case OP_CONSTRUCTOR:
+            EnableWindow(GetDlgItem(page, OP_HELP_TEXT), IsDlgButtonChecked(page, OP_METHOD) != BST_CHECKED);
+            export_mark_changed(page);
+            return true;
+        case OP_MEMBER_ON:
+            export_enable_all(page);
+            export_mark_changed(page);
+            return true;
+        case OP_STATIC: case OP_OVERRIDABLE: case OP_PROTECTED: export_mark_changed(page); return true;
+        case OP_EXPORT_ADD: case OP_EXPORT_REMOVE: add_or_remove(page, id, kind); return true;
+        default: return false;
+    }
 }
