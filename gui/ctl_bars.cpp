@@ -217,6 +217,8 @@ void bars_stage(int id, word v) {
             staged.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
             staged.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
             if (staged.limits_high < staged.limits_low) refuse(ERR_DOMAIN, __LINE__);
+            // a ProgressBar counts up from 0 or more, as made or set later
+            if (cls == C_PROGRESSBAR && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
             break;
         }
         case ID_STEP: {
@@ -252,7 +254,6 @@ void bars_commit(int n) {
     if (n <= 0 || !gui_head(n)) return;
     int cls = gui_head(n)[H_CLASS];
     if (!is_comctl_bar_class(cls)) return;
-    if (cls == C_PROGRESSBAR && staged.limits && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
     // a track bar lies as it was made
     if (cls == C_TRACKBAR && staged.orientation && gui_window_handle(n)) refuse(ERR_NONCE, __LINE__);
     // Range comes first: a Thumb above the range the object will have is refused
