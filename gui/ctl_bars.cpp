@@ -117,7 +117,13 @@ void apply_all(int n, HWND w) {
         case C_PROGRESSBAR:
             SendMessageW(w, PBM_SETRANGE32, WPARAM(low), LPARAM(high));
             if (other_int(n, ID_STEP, 0, &a)) SendMessageW(w, PBM_SETSTEP, WPARAM(a), 0);
-            if (has_thumb) SendMessageW(w, PBM_SETPOS, WPARAM(thumb), 0);
+            // kept in the limits as the control procedure keeps it: the window
+            // is filled before it is tied to that procedure
+            if (has_thumb) {
+                thumb = progress_position(n, thumb, low, high);
+                SendMessageW(w, PBM_SETPOS, WPARAM(thumb), 0);
+                gui_other_store(n, ID_THUMB, int_scalar_from_i64(thumb));
+            }
             break;
         case C_UPDOWN:
             SendMessageW(w, UDM_SETRANGE32, WPARAM(low), LPARAM(high));
@@ -151,6 +157,12 @@ void thumb_set(int n, HWND w, int64_t pos) {
 
 
 }  // namespace
+
+int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high) {
+    // past the top it wraps round, when set to
+    if (pos > high) pos = flag(n, ID_WRAP, true) && high >= low ? low + (pos - low) % (high - low + 1) : high;
+    return pos < low ? low : pos;
+}
 
 bool trackbar_vertical(int n) {
     int64_t v;
