@@ -50,6 +50,9 @@ struct staged_bars {
     int64_t thumb_value = 0, range_value = 0, limits_low = 0, limits_high = 0;
 } staged;
 int staged_class = 0;
+// Range and Limits write one field: which of them the values checked last gave
+// last (they are checked in the order given, staged in identifier order).
+bool range_given_last = false;
 
 // The class of the object a control's window stands for, 0 when none.
 int tied_class(HWND w) {
@@ -68,6 +71,9 @@ bool other_int(int n, int id, uint64_t i, int64_t* out) {
     *out = int64_t(gui_num_at(v, i));
     return true;
 }
+
+// Whether Range was given after Limits in the values being checked.
+bool range_after_limits() { return staged.range && staged.limits && range_given_last; }
 
 void limits_of(int n, int64_t* low, int64_t* high) {
     *low = 0;
@@ -162,6 +168,11 @@ int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high) {
     // past the top it wraps round, when set to
     if (pos > high) pos = flag(n, ID_WRAP, true) && high >= low ? low + (pos - low) % (high - low + 1) : high;
     return pos < low ? low : pos;
+}
+
+int bars_other_check(int cls, int id, word v) {
+    if (id == ID_RANGE || id == ID_LIMITS) range_given_last = id == ID_RANGE;
+    return 0;
 }
 
 bool trackbar_vertical(int n) {
@@ -297,7 +308,7 @@ static void progress_range_follows(int n, int id) {
 void bars_created(int n, HWND w) {
     // a track bar standing upright has no horizontal bar
     if (class_of(n) == C_TRACKBAR && trackbar_vertical(n)) gui_other_store(n, ID_HSCROLL, int_scalar_from_i64(0));
-    progress_range_follows(n, gui_other_value(n, ID_LIMITS) ? ID_LIMITS : ID_RANGE);
+    progress_range_follows(n, gui_other_value(n, ID_LIMITS) && !range_after_limits() ? ID_LIMITS : ID_RANGE);
     apply_all(n, w);
     marquee_apply(n, w);
 }
@@ -307,7 +318,8 @@ void bars_other_set(int n, int id) {
     if (!w) return;
     switch (id) {
         case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
-            progress_range_follows(n, id);
+            // Limits is stored after Range: a Range given after them still wins
+            progress_range_follows(n, id == ID_LIMITS && range_after_limits() ? ID_RANGE : id);
             apply_all(n, w);
             break;
         case ID_INTERVAL: marquee_apply(n, w); break;
