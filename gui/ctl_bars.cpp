@@ -274,9 +274,18 @@ static void marquee_apply(int n, HWND w) {
 }
 
 void bars_commit(int n) {
-    if (n <= 0 || !gui_head(n)) return;
-    int cls = gui_head(n)[H_CLASS];
+    bool made = n > 0 && gui_head(n);
+    int cls = made ? gui_head(n)[H_CLASS] : gui_class_pending_class();
     if (!is_comctl_bar_class(cls)) return;
+    if (cls != C_UPDOWN && (staged.range || staged.limits)) {
+        // the maximum as the values are written in order is not below the minimum
+        int64_t low = 0, high = TRACK_DEFAULT_MAX;
+        if (made) limits_of(n, &low, &high);
+        if (staged.limits) low = staged.limits_low, high = staged.limits_high;
+        if (staged.range && (!staged.limits || range_given_last)) high = staged.range_value;
+        if (high < low) refuse(ERR_DOMAIN, __LINE__);
+    }
+    if (!made) return;
     // a track bar lies as it was made
     if (cls == C_TRACKBAR && staged.orientation && gui_window_handle(n)) refuse(ERR_NONCE, __LINE__);
     // Range comes first: a Thumb above the range the object will have is refused
