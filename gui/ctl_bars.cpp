@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52;
+constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52, C_SPINNER = 57;
 constexpr int ID_STYLE = 20, ID_THUMB = 130, ID_RANGE = 131, ID_STEP = 132, ID_WRAP = 135, ID_LIMITS = 136,
               ID_SELRANGE = 139, ID_TICKALIGN = 291, ID_TICKSPACING = 292, ID_HASTICKS = 293, ID_SHOWTHUMB = 294,
               ID_TRACKRECT = 295, ID_THUMBRECT = 296,
@@ -172,7 +172,17 @@ int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high) {
 
 int bars_other_check(int cls, int id, word v) {
     if (id == ID_RANGE || id == ID_LIMITS) range_given_last = id == ID_RANGE;
+    // Wrap is a flag of one item
+    if (id == ID_WRAP && (is_comctl_bar_class(cls) || cls == C_SPINNER) && is_pocket_word(v) && gui_count(v) != 1)
+        return int(ERR_LENGTH);
     return 0;
+}
+
+pocket* bars_flag_spelt(int cls, int id, word v) {
+    if (id != ID_WRAP || !(is_comctl_bar_class(cls) || cls == C_SPINNER)) return nullptr;
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    return ok && (x == 0 || x == 1) ? int_scalar_from_i64(x) : nullptr;
 }
 
 bool trackbar_vertical(int n) {
