@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52;
+constexpr int C_TRACKBAR = 46, C_PROGRESSBAR = 49, C_UPDOWN = 52, C_SPINNER = 57;
 constexpr int ID_STYLE = 20, ID_THUMB = 130, ID_RANGE = 131, ID_STEP = 132, ID_WRAP = 135, ID_LIMITS = 136,
               ID_SELRANGE = 139, ID_TICKALIGN = 291, ID_TICKSPACING = 292, ID_HASTICKS = 293, ID_SHOWTHUMB = 294,
               ID_TRACKRECT = 295, ID_THUMBRECT = 296,
@@ -51,6 +51,9 @@ struct staged_bars {
     int64_t thumb_value = 0, range_value = 0, limits_low = 0, limits_high = 0;
 } staged;
 int staged_class = 0;
+// Range and Limits write one field: which of them the values checked last gave
+// last (they are checked in the order given, staged in identifier order).
+bool range_given_last = false;
 
 // The class of the object a control's window stands for, 0 when none.
 int tied_class(HWND w) {
@@ -69,6 +72,9 @@ bool other_int(int n, int id, uint64_t i, int64_t* out) {
     *out = int64_t(gui_num_at(v, i));
     return true;
 }
+
+// Whether Range was given after Limits in the values being checked.
+bool range_after_limits() { return staged.range && staged.limits && range_given_last; }
 
 void limits_of(int n, int64_t* low, int64_t* high) {
     *low = 0;
@@ -118,7 +124,13 @@ void apply_all(int n, HWND w) {
         case C_PROGRESSBAR:
             SendMessageW(w, PBM_SETRANGE32, WPARAM(low), LPARAM(high));
             if (other_int(n, ID_STEP, 0, &a)) SendMessageW(w, PBM_SETSTEP, WPARAM(a), 0);
-            if (has_thumb) SendMessageW(w, PBM_SETPOS, WPARAM(thumb), 0);
+            // kept in the limits as the control procedure keeps it: the window
+            // is filled before it is tied to that procedure
+            if (has_thumb) {
+                thumb = progress_position(n, thumb, low, high);
+                SendMessageW(w, PBM_SETPOS, WPARAM(thumb), 0);
+                gui_other_store(n, ID_THUMB, int_scalar_from_i64(thumb));
+            }
             break;
         case C_UPDOWN:
             SendMessageW(w, UDM_SETRANGE32, WPARAM(low), LPARAM(high));
@@ -152,6 +164,27 @@ void thumb_set(int n, HWND w, int64_t pos) {
 
 
 }  // namespace
+
+int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high) {
+    // past the top it wraps round, when set to
+    if (pos > high) pos = flag(n, ID_WRAP, true) && high >= low ? low + (pos - low) % (high - low + 1) : high;
+    return pos < low ? low : pos;
+}
+
+int bars_other_check(int cls, int id, word v) {
+    if (id == ID_RANGE || id == ID_LIMITS) range_given_last = id == ID_RANGE;
+    // Wrap is a flag of one item
+    if (id == ID_WRAP && (is_comctl_bar_class(cls) || cls == C_SPINNER) && is_pocket_word(v) && gui_count(v) != 1)
+        return int(ERR_LENGTH);
+    return 0;
+}
+
+pocket* bars_flag_spelt(int cls, int id, word v) {
+    if (id != ID_WRAP || !(is_comctl_bar_class(cls) || cls == C_SPINNER)) return nullptr;
+    bool ok;
+    int64_t x = gui_int_of(v, &ok);
+    return ok && (x == 0 || x == 1) ? int_scalar_from_i64(x) : nullptr;
+}
 
 bool trackbar_vertical(int n) {
     int64_t v;
@@ -215,6 +248,8 @@ void bars_stage(int id, word v) {
             staged.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
             staged.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
             if (staged.limits_high < staged.limits_low) refuse(ERR_DOMAIN, __LINE__);
+            // a ProgressBar counts up from 0 or more, as made or set later
+            if (cls == C_PROGRESSBAR && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
             break;
         }
         case ID_STEP: {
@@ -247,10 +282,18 @@ static void marquee_apply(int n, HWND w) {
 }
 
 void bars_commit(int n) {
-    if (n <= 0 || !gui_head(n)) return;
-    int cls = gui_head(n)[H_CLASS];
+    bool made = n > 0 && gui_head(n);
+    int cls = made ? gui_head(n)[H_CLASS] : gui_class_pending_class();
     if (!is_comctl_bar_class(cls)) return;
-    if (cls == C_PROGRESSBAR && staged.limits && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
+    if (cls != C_UPDOWN && (staged.range || staged.limits)) {
+        // the maximum as the values are written in order is not below the minimum
+        int64_t low = 0, high = TRACK_DEFAULT_MAX;
+        if (made) limits_of(n, &low, &high);
+        if (staged.limits) low = staged.limits_low, high = staged.limits_high;
+        if (staged.range && (!staged.limits || range_given_last)) high = staged.range_value;
+        if (high < low) refuse(ERR_DOMAIN, __LINE__);
+    }
+    if (!made) return;
     // a track bar lies as it was made
     if (cls == C_TRACKBAR && staged.orientation && gui_window_handle(n)) refuse(ERR_NONCE, __LINE__);
     // Range comes first: a Thumb above the range the object will have is refused
@@ -282,7 +325,7 @@ static void progress_range_follows(int n, int id) {
 void bars_created(int n, HWND w) {
     // a track bar standing upright has no horizontal bar
     if (class_of(n) == C_TRACKBAR && trackbar_vertical(n)) gui_other_store(n, ID_HSCROLL, int_scalar_from_i64(0));
-    progress_range_follows(n, gui_other_value(n, ID_LIMITS) ? ID_LIMITS : ID_RANGE);
+    progress_range_follows(n, gui_other_value(n, ID_LIMITS) && !range_after_limits() ? ID_LIMITS : ID_RANGE);
     apply_all(n, w);
     marquee_apply(n, w);
 }
@@ -292,7 +335,8 @@ void bars_other_set(int n, int id) {
     if (!w) return;
     switch (id) {
         case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
-            progress_range_follows(n, id);
+            // Limits is stored after Range: a Range given after them still wins
+            progress_range_follows(n, id == ID_LIMITS && range_after_limits() ? ID_RANGE : id);
             apply_all(n, w);
             break;
         case ID_INTERVAL: marquee_apply(n, w); break;

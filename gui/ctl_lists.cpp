@@ -770,6 +770,7 @@ void ctl_lists_command(int object, int cls, unsigned code) {
 
 int ctl_lists_other_check(int cls, int id, word v) {
     if (cls == C_SCROLL) return scroll_other_check(id, v);
+    if (int e = bars_other_check(cls, id, v)) return e;
     return (cls == GC_EDIT || cls == C_RICHEDIT) && id == ID_SELTEXT ? edit_sel_text_check(v) : 0;
 }
 

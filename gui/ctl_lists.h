@@ -44,6 +44,12 @@ struct NMHDR;
 LRESULT bars_delta(HWND control, NMHDR* h);
 // The default processing of Scroll and Spin; whether it acted.
 bool bars_default(int n, int event, word message);
+// A ProgressBar's position kept in its limits: past the top it wraps round while Wrap is set.
+int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high);
+// The bars' and the Spinner's part of the check of a kept property, in the order the values are given.
+int bars_other_check(int cls, int id, word v);
+// Their Wrap as the record keeps it, a scalar 0 or 1 (counted); nullptr for anything else.
+pocket* bars_flag_spelt(int cls, int id, word v);
 
 // Scroll objects (ctl_scroll.cpp), called from the lists' hook rows and the
 // window code: the orientation and edge (Align code) that VScroll, HScroll

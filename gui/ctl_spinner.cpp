@@ -353,6 +353,7 @@ spinner_limits get_spinner_limits(int n) {
     double x[2];
     uint64_t k;
     if (word v = gui_other_value(n, ID_LIMITS); v && more_numbers(v, x, 2, &k) && k == 2) l.minimum = x[0], l.maximum = x[1];
+    else if (v && k == 1) l.maximum = x[0];
     if (word v = gui_other_value(n, ID_THUMB); v && more_numbers(v, x, 1, &k) && k == 1) l.value = x[0];
     else l.value = l.minimum;
     if (word v = gui_other_value(n, ID_STEP); v && more_numbers(v, x, 1, &k) && k == 1) l.step = x[0];
@@ -402,7 +403,15 @@ void spinner_show_value(int n) {
 void spinner_stage(int id, word v) {
     if (id < 0) return;
     switch (id) {
-        case ID_LIMITS: staged_number(v, 2); break;
+        case ID_LIMITS: {
+            // one number is the maximum over 0
+            double x[2];
+            uint64_t k;
+            if (!more_numbers(v, x, 2, &k)) more_refuse(ERR_DOMAIN, __LINE__);
+            if (k < 1 || k > 2) more_refuse(ERR_LENGTH, __LINE__);
+            if (k == 2 ? x[0] > x[1] : x[0] < 0) more_refuse(ERR_DOMAIN, __LINE__);
+            break;
+        }
         case ID_THUMB: case ID_STEP: staged_number(v, 1); break;
         case ID_WRAP: {
             bool ok;

@@ -8,6 +8,7 @@
 #include "empty_defaults.h"
 #include "kept_styles.h"
 #include "align_names.h"
+#include "ctl_lists.h"
 #include "keyword_props.h"
 #include "gui_model.h"
 #include "coords.h"
@@ -208,6 +209,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         pocket* spelt = gui_kept_style_spelt(p->cls, id, value);   // value is not read again after this
         if (!spelt) spelt = gui_align_spelt(p->cls, id, value);
         if (!spelt) spelt = gui_keyword_prop_spelt(p->cls, id, value);
+        if (!spelt) spelt = bars_flag_spelt(p->cls, id, value);
         temps_push(&held, spelt ? spelt : add_ref(as_pocket(value)));
         if (!p->others.pocket) {
             p->others.pocket = as_word(pocket_alloc(ET_NESTED, 1, GUI_PROPERTY_IDS));

@@ -84,7 +84,7 @@ void gui_wndproc_tie(HWND w, int object, int cls, WNDPROC base);
 void gui_wndproc_attach(HWND w, int object, int cls);
 int gui_wndproc_object(HWND w);  // 0 when the window has none
 HWND gui_wndproc_window(int object);
-void gui_wndproc_forget_all();
+void gui_wndproc_forget_all();   // every object window's tie but the root window's
 void gui_wndproc_untie(HWND w);   // a window that leaves its object without being destroyed
 // Set while the program itself moves or sizes windows: no Configure.
 extern int gui_quiet_change;

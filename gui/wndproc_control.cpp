@@ -545,6 +545,10 @@ HWND gui_wndproc_window(int object) {
     return 0;
 }
 
-void gui_wndproc_forget_all() { ties.clear(); }
+void gui_wndproc_forget_all() {
+    // the root window lives with the program: its tie stays while it does
+    for (auto i = ties.begin(); i != ties.end();)
+        i = i->second.cls == GC_ROOT && IsWindow(i->first) ? std::next(i) : ties.erase(i);
+}
 
 void gui_wndproc_untie(HWND w) { ties.erase(w); }

@@ -2,6 +2,7 @@
 // rectangle, the object's colours changed, a drop of names, a ComboEx
 // following its edit text, and the context-menu replay that forms share.
 #include "child_edges.h"
+#include "ctl_lists.h"
 #include "drop_query.h"
 #include "geometry.h"
 #include "gui_colours.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr LRESULT SYSTEM_COLOUR = -1;
 constexpr int JUSTIFY_RIGHT = 2;
-constexpr int ID_THUMB = 130, ID_WRAP = 135;
+constexpr int ID_THUMB = 130;
 
 // The colour setting, or the system colour when there is none.
 COLORREF colour_or(int n, bool back, int system) {
@@ -140,14 +141,9 @@ LRESULT control_more_message(HWND w, wndproc_tie* t, unsigned msg, WPARAM wp, LP
         case PBM_SETPOS:
             if (t->cls != CC_PROGRESSBAR) break;
             {
-                // the position kept in the limits: past the top it wraps round, when set to
+                // the position kept in the limits
                 int64_t low = wndproc_pass_on(w, t, PBM_GETRANGE, 1, 0), high = wndproc_pass_on(w, t, PBM_GETRANGE, 0, 0);
-                int64_t pos = int32_t(wp);
-                bool ok = false;
-                word wrap = gui_other_value(t->object, ID_WRAP);
-                bool wraps = !wrap || gui_int_of(wrap, &ok) != 0;
-                if (pos > high) pos = wraps && high >= low ? low + (pos - low) % (high - low + 1) : high;
-                if (pos < low) pos = low;
+                int64_t pos = progress_position(t->object, int32_t(wp), low, high);
                 gui_other_store(t->object, ID_THUMB, int_scalar_from_i64(pos));
                 return wndproc_pass_on(w, t, msg, WPARAM(pos), lp);
             }

@@ -75,7 +75,7 @@ struct DockCaptionPaint : ::testing::Test {
         ASSERT_TRUE(dock_attach_record(frame, DOCK_KEY_SESSION, 0xFFFFFFFFu, pane, 0, 0));
     }
     void TearDown() override {
-        gdi_call_log_enable(false);
+        gdi_call_log_enable(true);   // as every test of the binary has it
         gdi_call_log_clear();
         dock_exit();
         session_frame = 0;

@@ -110,6 +110,9 @@ struct ExplorerMetadata : ::testing::Test {
         tree = wstree_of(host)->tree;
         wstree_add_provider(host, &metadata_provider, nullptr, nullptr);
         questions_reset();
+        // the tests that load count from none
+        loads = 0;
+        last_loaded.clear();
     }
     void TearDown() override {
         metadata_load_hook = nullptr;

@@ -33,6 +33,10 @@ std::string dir() {
 
 void write_bytes(const std::string& p, const std::string& b) {
     FILE* f = fopen(p.c_str(), "wb");
+    if (!f) {
+        ADD_FAILURE() << "cannot write " << p;
+        return;
+    }
     fwrite(b.data(), 1, b.size(), f);
     fclose(f);
 }

@@ -1,6 +1,7 @@
 // The window procedures of GUI objects with injected mouse and keys: the
 // events they raise, Tab and Enter navigation, mnemonics, Change at the
-// focus's leaving, Configure, the parked root request, and drop shadows.
+// focus's leaving, Configure, the parked root request, the ties forgotten
+// between tests, and drop shadows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -247,6 +248,16 @@ TEST_F(WndprocTest, TheRootRequestIsParkedNotSignalledInsideTheProcedure) {
     EXPECT_EQ(r.right - r.left, 20);
     gui_root_request_drop();
     EXPECT_FALSE(gui_root_request_parked(&request));
+}
+
+TEST_F(WndprocTest, ForgettingTheTiesLeavesTheRootWindowItsOwn) {
+    HWND root = gui_root_window();
+    ASSERT_TRUE(root);
+    HWND b = control(3, GC_BUTTON, u"BUTTON", BS_PUSHBUTTON, 10, 10, u"Go");
+    gui_wndproc_forget_all();
+    EXPECT_EQ(gui_wndproc_object(root), 1) << "the root window lives on, and its object with it";
+    EXPECT_EQ(gui_wndproc_object(form), 0);
+    EXPECT_EQ(gui_wndproc_object(b), 0);
 }
 
 TEST_F(WndprocTest, ShadowsFollowTheirWindow) {

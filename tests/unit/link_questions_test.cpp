@@ -32,6 +32,10 @@ std::string dir() {
 
 void write_file(const std::string& p, const std::string& b, time_t mtime) {
     FILE* f = fopen(p.c_str(), "wb");
+    if (!f) {
+        ADD_FAILURE() << "cannot write " << p;
+        return;
+    }
     fwrite(b.data(), 1, b.size(), f);
     fclose(f);
     struct utimbuf u{mtime, mtime};

@@ -128,7 +128,8 @@ TEST(MemRegion, LoadHeaderGivesOneDirectionOfRelocation) {
     for (bool saved_higher : {true, false}) {
         memory_region r = {};
         region_image im;
-        uint64_t saved = saved_higher ? UINT64_C(0x7f0000000000) : 0x10000;
+        // above every mapping the process can be given, whatever the address layout
+        uint64_t saved = saved_higher ? UINT64_C(0x7ffffffff000) : 0x10000;
         const uint64_t header[5] = {1, REGION_HEAP_BLOCK, REGION_EXTRA_BYTES, saved, 4096};
         ASSERT_EQ(region_load_header(header, &r, &im), 1);
         ASSERT_NE(r.extra, nullptr);

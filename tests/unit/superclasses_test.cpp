@@ -26,7 +26,20 @@ LRESULT control_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
 
 WNDPROC procs(superclass_proc_kind kind, const char16_t*) { return kind == SP_CONTROL ? control_proc : nullptr; }
 
-TEST(Superclasses, RegisteredUnderOwnNamesWithTheirBaseProcedures) {
+// The tests start with no procedures, as the layer is before the interpreter
+// gives them, and give back the ones an earlier test's installation left,
+// with their classes.
+struct Superclasses : ::testing::Test {
+    WNDPROC (*kept)(superclass_proc_kind, const char16_t*) = superclass_proc_hook;
+    void SetUp() override { superclass_proc_hook = nullptr; }
+    void TearDown() override {
+        superclass_proc_hook = kept;
+        superclasses_forget();
+        if (kept) gui_register_superclasses();   // the installation's classes, as the layer had them
+    }
+};
+
+TEST_F(Superclasses, RegisteredUnderOwnNamesWithTheirBaseProcedures) {
     platform_windows_reset();
     superclasses_forget();
     struct {
@@ -61,7 +74,7 @@ TEST(Superclasses, RegisteredUnderOwnNamesWithTheirBaseProcedures) {
     superclasses_forget();
 }
 
-TEST(Superclasses, ObjectWindowsAreMadeFromThemAndReachTheControlBeforeTheyAreTied) {
+TEST_F(Superclasses, ObjectWindowsAreMadeFromThemAndReachTheControlBeforeTheyAreTied) {
     platform_windows_reset();
     superclasses_forget();
     WNDCLASSW wc{};

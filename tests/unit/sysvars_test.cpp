@@ -339,12 +339,14 @@ TEST(SystemCommands, RunFromText) {
 TEST(SystemCommands, ListingColumns) {
     fresh_workspace();
     syscmd_output_width = 30;
+    syscmd_line_open = 0;   // an earlier listing may have left its line open
     out.clear();
     syscmd_output(nullptr, 7, 0, SYSOUT_NEW_LISTING);
     for (const char* n : {"aaa", "bbb", "ccc", "ddd", "eee", "fff"}) syscmd_output(n, 7, 3, SYSOUT_TAB_AFTER);
     if (syscmd_line_open) host_output_narrow("\n");
     EXPECT_EQ(narrow(out), "aaa     bbb     ccc     ddd\neee     fff     \n");
     syscmd_output_width = 0;
+    syscmd_line_open = 0;
 }
 
 TEST(SystemCommands, OptionWords) {

@@ -26,11 +26,16 @@ inline bool remove_temp_folder(const std::string& path) {
     return system(("rm -rf '" + path + "'").c_str()) == 0;
 }
 
-// A folder made for one scope and removed when it ends.
+// A folder made for one scope and removed when it ends, by the process that
+// made it: a child forked by a death test that ends through exit() runs the
+// destructors of the parent's process-lived folders too.
 struct temp_folder {
     std::string path;
+    pid_t owner = getpid();
     explicit temp_folder(const char* prefix) : path(make_temp_folder(prefix)) {}
-    ~temp_folder() { remove_temp_folder(path); }
+    ~temp_folder() {
+        if (getpid() == owner) remove_temp_folder(path);
+    }
     temp_folder(const temp_folder&) = delete;
     temp_folder& operator=(const temp_folder&) = delete;
 };
