@@ -7,7 +7,8 @@
 # moderate heap, the case applies it to each of many items in one call of
 # ¨ (or repeats it until stopped), so that the line's work is long; such a
 # case tells that the interrupt is taken while the work runs, not that this
-# primitive takes it before it returns.
+# primitive takes it before it returns; that each primitive's own loops take
+# it is shown without timing by the unit tests (PrimitiveInterrupt).
 # Usage: interrupt_long_work.sh path/to/tavrel [case-name]
 set -u
 BIN=$1

@@ -90,6 +90,10 @@ inline void walk_cursor_restore() {
     if (walk_cursor_moved) walk_cursor_put_back();
 }
 const uint8_t* walk_cursor();
+// The walk's place beside the function (four words, offsets), kept across
+// APL code that runs lines of its own.
+void walk_place_save(word* four);
+void walk_place_restore(const word* four);
 // The walk's cursor as an offset from the token vector's start, as
 // function_token_offset counts.
 word walk_cursor_offset();

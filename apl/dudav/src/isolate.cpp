@@ -81,7 +81,7 @@ word call(word fn, word left, word right) {
     queries++;
     word r = selprop_call_accessor(fn, left, right, &failed);
     queries--;
-    if (failed) signal_uncaught_error(failed, SRC, __LINE__);
+    if (failed) signal_uncaught_error(failed, SRC, __LINE__, true);
     return r;
 }
 

@@ -5,6 +5,8 @@
 #include "error.h"
 #include "evaluator.h"
 #include "ibeam.h"
+#include "linerender.h"
+#include "tokens.h"
 #include "si.h"
 
 // A function that takes no axis: the axis must not stay behind for the next
@@ -66,9 +68,27 @@ void axis_apply(int resuming) {
     release_slot(&axis_register);
 }
 
+// An I-beam's errors are reported under the function, as a primitive's are:
+// under its name or its opening parenthesis, or, written in place, under its
+// number, where the derived function begins (the function was taken at the
+// I-beam, whose operand is the token left of it).
 void ibeam_apply(int resuming) {
     if (resuming) signal_error(ERR_NONCE, 0, 0, "op", 530);
+    if (function_token_offset && code_register.cursor) {
+        const uint8_t* base = parse_token_base();
+        uint64_t floor = uint64_t(parse_line_first_token() - base), first;
+        if (base[function_token_offset + 1] == TK_IBEAM && function_token_offset > floor &&
+            token_first_within(base, function_token_offset, floor, &first))
+            function_token_offset = first - 1;
+    }
+    cursor_to_function();
+    // an I-beam that runs APL code of its own leaves the walk's place to
+    // that code's lines
+    word place[4];
+    walk_place_save(place);
     ibeam_dispatch();
+    walk_place_restore(place);
+    walk_cursor_restore();
 }
 
 // The I-beam number is the derived function's left operand.

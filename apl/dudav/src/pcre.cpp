@@ -840,7 +840,7 @@ word call_function(search_call& c, uint64_t j) {
     // becomes the error of this call, for the traps around it to see.
     if (error) {
         calling_line_restore(c.code);
-        signal_uncaught_error(error, SRC, __LINE__);
+        signal_uncaught_error(error, SRC, __LINE__, true);
     }
     operator_frame_pop();
     word r = Rslt.pocket;

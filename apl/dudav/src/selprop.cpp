@@ -164,7 +164,7 @@ word call_accessor(word fn, word left, word right, int* failed = nullptr) {
     else if (error) {
         calling_line_restore(TK_LEFT_ARROW);
         selassi_target_offset = target;
-        signal_uncaught_error(error, SOURCE, 2);
+        signal_uncaught_error(error, SOURCE, 2, true);
     }
     calling_line_restore(TK_LEFT_ARROW);
     word r = Rslt.pocket;

@@ -269,18 +269,22 @@ void reshape_array(unsigned n, const uint64_t* extents_in, int mode) {
     self.data = static_cast<uint8_t*>(pocket_data(q));
     self.count = stored;
     acc_move_fn copy = copy_table[type][type];
-    // The result is copied in blocks with an interrupt check between them (a
-    // nested one is made with every item zero, so it may go half filled).
-    uint64_t block = RESHAPE_POLL_ELEMENTS;
+    // The result is copied in blocks with an interrupt check after each,
+    // counted across the doubling steps, whose first ones are all shorter
+    // than a block (a nested one is made with every item zero, so it may go
+    // half filled).
+    uint64_t block = RESHAPE_POLL_ELEMENTS, since = 0;
     for (uint64_t m = have; m < stored;) {
         uint64_t k = stored - m < m ? stored - m : m;
         self.cursor = self.data;
         self.bit_mask = 0x80;
         for (uint64_t done = 0; done < k;) {
-            uint64_t b = k - done < block ? k - done : block;
+            uint64_t b = k - done < block - since ? k - done : block - since;
             copy(w, &self, b);
             done += b;
-            if (done < k && weak_interrupt_waiting()) take_weak_interrupt("shape", __LINE__);
+            if ((since += b) < block) continue;
+            since = 0;
+            if (m + done < stored && weak_interrupt_waiting()) take_weak_interrupt("shape", __LINE__);
         }
         m += k;
     }
