@@ -10,6 +10,7 @@
 #include "align_names.h"
 #include "keyword_props.h"
 #include "gui_model.h"
+#include "mdi_active.h"
 #include "coords.h"
 #include "gui_docking.h"
 #include "gui_member_names.h"
@@ -200,6 +201,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         int id = gui_prop_id(prop);
         gui_value_refusal_clear();
         if (int e = gui_other_check(p->cls, id, value)) error_at(e, position, true);
+        if (int e = gui_mdi_active_refusal(own_object, id, value)) error_at(e, position, true);
         // the scroll bars, a Printer's lists, Locale, InstanceMode and
         // SortItems are fixed once the object is made
         for (int fixed : {133, 134, 203, 205, 208, 340, 417, 418})
