@@ -106,7 +106,7 @@ bool read_description(word v, font_data* d) {
         return !d->face.empty();
     }
     uint64_t n = gui_count(v);
-    if (n == 1 && gui_count(gui_items(v)[0]) == 0) return false;
+    if (n == 0 || (n == 1 && gui_count(gui_items(v)[0]) == 0)) return false;
     for (uint64_t i = 0; i < n; i++) {
         word item = gui_items(v)[i];
         switch (i) {
@@ -489,6 +489,11 @@ int font_value_check(word v) {
 }
 
 void object_font_applied(int n) {
+    // no items, or only an empty face, is no font: the object reads as one never given one
+    if (word v = gui_other_value(n, ID_FONTOBJ); v && is_pocket_word(v) && pocket_is_array(as_pocket(v)))
+        if (!gui_count(v) || (pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY && gui_count(v) == 1 &&
+                              is_pocket_word(gui_items(v)[0]) && !gui_count(gui_items(v)[0])))
+            gui_other_drop(n, ID_FONTOBJ);
     if (font_slot* s = slot_of(n)) slot_clear(s);
     if (!realise(n)) return;
     fonts_show_all();

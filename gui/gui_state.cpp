@@ -18,6 +18,7 @@
 #include "error.h"
 #include "gui_fonts.h"
 #include "gui_model.h"
+#include "image_index.h"
 #include "gui_texts.h"
 #include "names.h"
 #include "mdi_active.h"
@@ -189,6 +190,7 @@ int gui_flag_check(word v) {
 }
 
 int gui_other_check(int cls, int id, word v) {
+    if (int e = gui_image_index_check(id, v)) return e;
     // the record's flags; KeepBits, Wrap, HasTicks and ShowThumb are their classes' to check
     static constexpr int flags[] = {81,  83,  84,  85,  89,  90,  103, 104, 142, 143, 144, 149,
                                     221, 224, 263, 275, 304, 308, 310, 339, 344, 368, 440};

@@ -11,6 +11,8 @@
 #include "ctl_lists.h"
 #include "keyword_props.h"
 #include "gui_model.h"
+#include "mdi_active.h"
+#include "image_index.h"
 #include "coords.h"
 #include "gui_docking.h"
 #include "gui_member_names.h"
@@ -148,6 +150,7 @@ struct pending {
     uint64_t given_lo, given_hi;
     uint64_t others_given[(GUI_PROPERTY_IDS + 63) / 64];
     int cls;
+    int io;   // the origin indices are given in
 };
 
 void pending_open(pending* p, int n, int cls) {
@@ -156,6 +159,7 @@ void pending_open(pending* p, int n, int cls) {
     word h = n ? gui_value(n, REC_HANDLERS) : 0;
     temps_push(&p->handlers, is_pocket_word(h) ? add_ref(as_pocket(h)) : pocket_alloc(ET_NESTED, 1, 0));
     temps_push(&p->others, nullptr);
+    p->io = current_io();
     p->given_lo = p->given_hi = 0;
     for (uint64_t& w : p->others_given) w = 0;
     p->cls = cls;
@@ -201,6 +205,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         int id = gui_prop_id(prop);
         gui_value_refusal_clear();
         if (int e = gui_other_check(p->cls, id, value)) error_at(e, position, true);
+        if (int e = gui_mdi_active_refusal(own_object, id, value)) error_at(e, position, true);
         // the scroll bars, a Printer's lists, Locale, InstanceMode and
         // SortItems are fixed once the object is made
         for (int fixed : {133, 134, 203, 205, 208, 340, 417, 418})
@@ -210,6 +215,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         if (!spelt) spelt = gui_align_spelt(p->cls, id, value);
         if (!spelt) spelt = gui_keyword_prop_spelt(p->cls, id, value);
         if (!spelt) spelt = bars_flag_spelt(p->cls, id, value);
+        if (!spelt) spelt = gui_image_index_kept(id, value, p->io);
         temps_push(&held, spelt ? spelt : add_ref(as_pocket(value)));
         if (!p->others.pocket) {
             p->others.pocket = as_word(pocket_alloc(ET_NESTED, 1, GUI_PROPERTY_IDS));
@@ -426,6 +432,7 @@ pocket* property_value(int n, int prop) {
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
         word v = gui_other_value(n, gui_prop_id(prop));
+        if (pocket* shown = gui_image_index_shown(n, gui_prop_id(prop), v)) return shown;
         if (v && is_pocket_word(v) && pocket_is_array(as_pocket(v)) && !pocket_element_count(as_pocket(v)))
             if (pocket* d = gui_empty_style_default(n, cls, gui_prop_id(prop))) return d;
         if (v) return add_ref(as_pocket(v));
@@ -1154,8 +1161,10 @@ bool member_set(pocket* ns, pocket* node) {
             return c->member_set(ns, n, node);
     if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return member_event_set(n, node);
     if (prop < 0) return false;
+    int io = space_io(ns);   // as the member is read, in its own namespace; ns may move below
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);
+    p.io = io;
     pending_put(&p, prop, Rarg.pocket, NO_POSITION, n);
     pending_to_class(&p, n);
     pending_apply(&p, n);

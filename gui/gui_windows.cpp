@@ -11,6 +11,7 @@
 #include "command_checks.h"
 #include "window_pictures.h"
 #include "gui_model.h"
+#include "mdi_active.h"
 #include "unset_defaults.h"
 #include "wndproc_internal.h"
 #include "grid_record.h"
@@ -703,6 +704,7 @@ void gui_window_other_sync(int n, int id) {
         gui_quiet_change--;
     }
     view_object_synced(n, id);
+    gui_mdi_active_set(n, id);
     item_image_lists_synced(n, id);
     more_object_synced(n, id);
     colour_button_object_synced(n, id);

@@ -1,5 +1,5 @@
 // The MDI child a form's MDIClient shows active, as MDIActive and
-// MDIActiveObject read it.
+// MDIActiveObject read it and set it.
 #include "mdi_active.h"
 
 #include "error.h"
@@ -23,7 +23,30 @@ int active_child(int n) {
     return 0;
 }
 
+// The SubForm value names when it is an MDI child of form n, else 0.
+int named_child(int n, word value) {
+    int k = n > 0 ? gui_object_of_value(value) : 0;
+    if (!k || gui_class_of(k) != GC_SUBFORM) return 0;
+    int client = gui_parent_of(k);
+    return gui_class_of(client) == CC_MDICLIENT && gui_parent_of(client) == n ? k : 0;
+}
+
 }  // namespace
+
+int gui_mdi_active_refusal(int n, int id, word value) {
+    if (id != ID_MDI_ACTIVE && id != ID_MDI_ACTIVE_OBJECT) return 0;
+    return named_child(n, value) ? 0 : int(ERR_DOMAIN);
+}
+
+void gui_mdi_active_set(int n, int id) {
+    if (id != ID_MDI_ACTIVE && id != ID_MDI_ACTIVE_OBJECT) return;
+    word v = gui_other_value(n, id);
+    int k = v ? named_child(n, v) : 0;
+    HWND client = k ? HWND(gui_window_handle(gui_parent_of(k))) : 0;
+    HWND child = k ? HWND(gui_window_handle(k)) : 0;
+    if (client && child) SendMessageW(client, WM_MDIACTIVATE, WPARAM(child), 0);
+    gui_other_drop(n, id);   // what is read is what the client shows
+}
 
 pocket* gui_mdi_active_answer(int n, int id) {
     if (id != ID_MDI_ACTIVE && id != ID_MDI_ACTIVE_OBJECT) return nullptr;

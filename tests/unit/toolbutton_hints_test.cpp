@@ -111,7 +111,8 @@ TEST(BarImageIndex, AnEmptyImageIndexShowsNoImageAgain) {
         for (const char16_t* b : {u"F.C.A", u"F.C.B", u"F.C.C", u"F.C.D"}) out += " " + std::to_string(band_image(b));
         return out;
     });
-    EXPECT_EQ(got, "-1 -1 3 -1 | -1 -1 3 -1");
+    // ImageIndex is given in ⎕IO (1 here): 3 is the third image, 2 from 0
+    EXPECT_EQ(got, "-1 -1 2 -1 | -1 -1 2 -1");
 }
 
 }  // namespace toolbutton_hints_test

@@ -9,6 +9,7 @@
 #include "fncall.h"
 #include "heap.h"
 #include "names.h"
+#include "nspath.h"
 #include "si.h"
 #include "tokens.h"
 #include "trap.h"
@@ -174,9 +175,26 @@ void ctl_leave(uint64_t loop) {
     ctl_exit(kw_link(loop));
 }
 
+// The namespace :With names: a reference, or a name stepped through as ⎕CS
+// steps it; nothing else is made current.
+static pocket* with_space_of(word v) {
+    pocket* p = as_pocket(v);
+    if (pocket_kind_of(p) == KIND_INTERP_RECORD || pocket_kind_of(p) == KIND_PLACEHOLDER || is_namespace_pocket(p)) {
+        pocket* ns = space_of_ref(v);
+        return ns && is_namespace_pocket(ns) ? ns : nullptr;
+    }
+    char32_t text[PATH_TEXT_MAX];
+    uint64_t n = path_text_of(p, text, PATH_TEXT_MAX);
+    push_space_frame();
+    if (walk_path_text(text, n, 1, 0, nullptr, nullptr) < 0) signal_error(ERR_VALUE, 0, 0, "ctrl", __LINE__);
+    pocket* ns = current_space();
+    pop_space_frame();   // the namespace before is current again; ns is held by its parent
+    return ns;
+}
+
 void ctl_with(unsigned depth) {
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
-    pocket* ns = space_of_ref(Rarg.pocket);
+    pocket* ns = with_space_of(Rarg.pocket);
     if (!ns) signal_error(ERR_DOMAIN, 0, 0, "ctrl", __LINE__);
     temps_node target;
     temps_push(&target, add_ref(ns));

@@ -828,7 +828,13 @@ static void target_start() {
         }
         if (oo_bracket_assign_pending && outside_bracket_start()) [[unlikely]]
             return;
-        set_register(Larg, as_word(name_value_for_call(as_pocket(target))));
+        // a GUI object's property has no value of its own: it is read from the object
+        if (pocket* gui = oo_gui_member_value(as_pocket(target))) [[unlikely]] {
+            release_register(Larg);
+            Larg.pocket = as_word(gui);
+        } else {
+            set_register(Larg, as_word(name_value_for_call(as_pocket(of_ref(frame(), MR_TARGET)))));
+        }
         set_register(Rarg, of_ref(frame(), MR_VALUE));
         call_f(STEP_NAME);
         name_assign_back();

@@ -606,17 +606,20 @@ int current_ml() { return int(item_int(SV_ML)); }
 int current_rtl() { return int(item_int(SV_RTL)); }
 int current_wx() { return int(item_int(SV_WX)); }
 
-int space_wx(pocket* ns) {
-    if (!ns || places[SV_WX].home != H_BLOCK) return current_wx();
+// A number system variable id as seen in namespace ns; here when ns has none of its own.
+static int space_int(pocket* ns, int id, int here) {
+    if (!ns || places[id].home != H_BLOCK) return here;
     word r = pword(ns, NS_SYSVARS);
-    if (!is_pocket_word(r)) return current_wx();
+    if (!is_pocket_word(r)) return here;
     pocket* p = as_pocket(r);
-    if (pocket_rank(p) != 1 || places[SV_WX].item >= pocket_shape(p)[0]) return current_wx();
-    word v = static_cast<word*>(pocket_data(p))[places[SV_WX].item];
+    if (pocket_rank(p) != 1 || places[id].item >= pocket_shape(p)[0]) return here;
+    word v = static_cast<word*>(pocket_data(p))[places[id].item];
     int64_t x;
     if (is_pocket_word(v) && array_first_int(as_pocket(v), &x)) return int(x);
-    return int(sysvar_clear_value(SV_WX));
+    return int(sysvar_clear_value(id));
 }
+int space_wx(pocket* ns) { return space_int(ns, SV_WX, current_wx()); }
+int space_io(pocket* ns) { return space_int(ns, SV_IO, current_io()); }
 int current_fr() { return int(item_int(SV_FR)); }
 
 double current_ct() {

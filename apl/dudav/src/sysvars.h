@@ -78,6 +78,7 @@ int current_ml();
 int current_rtl();
 int current_wx();
 int space_wx(pocket* ns);                      // ⎕WX as seen in that namespace
+int space_io(pocket* ns);                      // ⎕IO as seen in that namespace
 int current_fr();
 
 // The CLEAR WS value of an id with a configuration parameter (after the

@@ -1,0 +1,17 @@
+// ImageIndex and SelImageIndex as every class keeps them: origin 0 in the
+// object table, given and read in ⎕IO.
+#pragma once
+#include "pocket.h"
+
+// RANK ERROR's code for a value of rank above 1, else 0; other ids 0.
+int gui_image_index_check(int id, word v);
+
+// The value to keep for ImageIndex or SelImageIndex given as v in origin
+// io: each element less io (counted); nullptr for another id, or a value that is
+// not whole numbers, which is kept as given.
+pocket* gui_image_index_kept(int id, word v, int io);
+
+// ⎕WG of ImageIndex or SelImageIndex of object n kept as v (0: never
+// given): each element with ⎕IO added, a ButtonEdit's one index even when
+// never given (counted); nullptr for another id.
+pocket* gui_image_index_shown(int n, int id, word v);
