@@ -56,6 +56,10 @@ uint64_t dmx_thread_record();
 // holds it and the current record lacks a spare, it becomes that spare.
 void dmx_retire(uint64_t old);
 
+// The help address of the running thread's last error, "" when its message
+// has none; the text lives until the next call. Allocates nothing.
+const char* dmx_help_url();
+
 // Property row (1 Message, 2 EN, 3 ENX, 4 InternalLocation, 5 HelpURL,
 // 6 OSError, 7 DM, 8 Category, 9 Vendor, 10 EM) of the ⎕DMX namespace given
 // as value, counted, when it is a simple character array; else nullptr.
