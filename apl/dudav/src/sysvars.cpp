@@ -616,6 +616,16 @@ int space_wx(pocket* ns) {
     if (is_pocket_word(v) && array_first_int(as_pocket(v), &x)) return int(x);
     return int(sysvar_clear_value(SV_WX));
 }
+void sysvar_set_wx(bool on) {
+    temps_node kept;
+    temps_push(&kept, nullptr);
+    kept.pocket = Rarg.pocket;   // the caller's, counted, kept across the assignment
+    Rarg.pocket = as_word(add_ref(as_pocket(g_root[on ? RW_ONE : RW_ZERO])));
+    sysvar_assign(SV_WX);
+    release_register(Rarg);
+    Rarg.pocket = kept.pocket;
+    temps_pop(&kept);
+}
 int current_fr() { return int(item_int(SV_FR)); }
 
 double current_ct() {
