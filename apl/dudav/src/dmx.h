@@ -31,7 +31,8 @@ void dmx_catalogue_listing();
 uint32_t dmx_output_on_error();
 // The setting as read (-1 until the first error report reads it).
 extern int dmx_output_setting;
-// Filled by the .NET bridge: the text of the last exception, or nullptr.
+// Filled by a .NET bridge that gives the text of the last exception (the
+// stand-in bridge gives none, and leaves it unset); nullptr for none.
 extern const char16_t* (*net_exception_text_hook)();
 
 struct pocket;
