@@ -7,6 +7,7 @@
 #include "error.h"
 #include "fnbody.h"
 #include "host.h"
+#include "sitext.h"
 #include "syscmd.h"
 #include "thread.h"
 #include "nameclass.h"
@@ -197,63 +198,65 @@ void nivo_fix_function(int, word* args) {
 
 namespace {
 
-// The state indicator's listing, as )SI writes it, gathered line by line.
-struct si_capture {
-    char32_t* text = nullptr;
-    uint64_t length = 0, capacity = 0;
+// The state indicator's lines as the debugger's stack window words them,
+// gathered as UTF-8 texts; the list grows by doubling.
+struct si_lines {
+    char** list = nullptr;
+    uint64_t count = 0, capacity = 0;
+    bool short_of_memory = false;
 };
-si_capture capture;
 
-void capture_char(uint32_t ch) {
-    if (capture.length == capture.capacity) {
-        uint64_t c = capture.capacity ? capture.capacity * 2 : 256;
-        char32_t* t = static_cast<char32_t*>(realloc(capture.text, c * sizeof(char32_t)));
-        if (!t) return;
-        capture.text = t;
-        capture.capacity = c;
-    }
-    capture.text[capture.length++] = char32_t(ch);
-}
-
-char* utf8_of_codes(const char32_t* s, uint64_t n) {
-    char* t = static_cast<char*>(malloc(n * 4 + 1));
+char* utf8_of_text16(const char16_t* s) {
+    size_t n = 0;
+    while (s[n]) n++;
+    char* t = static_cast<char*>(malloc(n * 3 + 1));
     if (!t) return nullptr;
-    uint64_t o = 0;
-    for (uint64_t i = 0; i < n; i++) {
+    size_t o = 0;
+    for (size_t i = 0; i < n; i++) {
         uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
         o += utf8_encode_char(c, t + o);
     }
     t[o] = 0;
     return t;
 }
 
+// The walk's sink: an error ends the walk across this frame, which owns nothing.
+int take_line(text_walk* w) {
+    if (w->line_number < 0) return 1;   // the start call
+    si_lines* l = reinterpret_cast<si_lines*>(w->sink_data);
+    if (l->count == l->capacity) {
+        uint64_t c = l->capacity ? l->capacity * 2 : 16;
+        char** grown = static_cast<char**>(realloc(l->list, c * sizeof(char*)));
+        if (!grown) return l->short_of_memory = true, 0;
+        l->list = grown;
+        l->capacity = c;
+    }
+    char* line = utf8_of_text16(w->text);
+    if (!line) return l->short_of_memory = true, 0;
+    l->list[l->count++] = line;
+    return 1;
+}
+
 }  // namespace
 
 void nivo_get_si_stack(int, word*) {
-    output_callback_fn before = output_callback;
-    capture.length = 0;
-    output_callback = capture_char;
-    int open_before = syscmd_line_open;
-    syscmd_line_open = 0;
-    si_list_command();
-    // the listing leaves its last line open: it is ended here, not in the session
-    if (syscmd_line_open) capture_char(10);
-    syscmd_line_open = open_before;
-    output_callback = before;
-    uint64_t lines = 0;
-    for (uint64_t i = 0; i < capture.length; i++) lines += capture.text[i] == 10 || capture.text[i] == 13;
-    char** list = static_cast<char**>(calloc(lines + 1, sizeof(char*)));
-    uint64_t count = 0, start = 0;
-    for (uint64_t i = 0; list && i < capture.length; i++) {
-        if (capture.text[i] != 10 && capture.text[i] != 13) continue;
-        if (i > start) list[count++] = utf8_of_codes(capture.text + start, i - start);
-        start = i + 1;
-    }
-    nivo_arg stack{"stack", NA_TEXTS, count, reinterpret_cast<uint64_t>(list), 0};
+    static si_lines lines;
+    lines = si_lines{};
+    static char16_t buffer[TEXT_WALK_UNITS];
+    text_walk walk{};
+    walk.sink = take_line;
+    walk.sink_data = reinterpret_cast<uintptr_t>(&lines);
+    walk.text = buffer;
+    walk.size = TEXT_WALK_UNITS;
+    walk.flags = TW_QUALIFY;
+    si_text_walk(&walk);
+    nivo_arg stack{"stack", NA_TEXTS, lines.count, reinterpret_cast<uint64_t>(lines.list), 0};
     nivo_arg tid{"tid", NA_INT, current_thread_number(), 0, 0};
-    bool whole = list != nullptr;
-    for (uint64_t i = 0; i < count; i++) whole = whole && list[i];
-    if (whole) nivo_send("ReplyGetSIStack", &stack, &tid);
-    for (uint64_t i = 0; i < count; i++) free(list[i]);
-    free(list);
+    // a list cut short by memory is not sent as if it were the stack
+    if (!lines.short_of_memory) nivo_send("ReplyGetSIStack", &stack, &tid);
+    for (uint64_t i = 0; i < lines.count; i++) free(lines.list[i]);
+    free(lines.list);
+    lines = si_lines{};
 }

@@ -59,6 +59,9 @@ LRESULT menu_command(HWND w, wndproc_tie* t, WPARAM wp) {
         return 1;
     }
     if (id <= 0 || id >= MENU_ID_LIMIT) return 0;
+    // a number that names no object of the table is the window's own
+    // command (the session frame's 1101 to 1104)
+    if (is_pocket_word(root_slot(RS_GUI_OBJECTS)) && !gui_head(id)) return 0;
     wndproc_raise(id, WE_SELECT, {});
     return 1;
 }

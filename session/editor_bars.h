@@ -18,7 +18,7 @@ int status_detail_form(int family, int part_width, int (*text_width)(int form, v
 HWND ruler_create(HWND window);
 // A press and drag over the ruler gives the column under the mouse (from
 // 0, once per cell) for the window's edit control.
-extern void (*ruler_column_hook)(HWND window, int column);
+extern void (*ruler_column_hook)(HWND window, int column);   // unset: no frame on the terminal has a ruler
 constexpr int RULER_ID = 9;
 // The procedure of the "TavrelRuler" class.
 intptr_t ruler_window_proc(HWND w, unsigned msg, uintptr_t wp, intptr_t lp);

@@ -13,6 +13,7 @@
 #include "sysnames.h"
 #include "tokens.h"
 #include "../platform/shell_open/shell_open.h"
+#include "../apl/dudav/src/dmx.h"
 
 namespace {
 
@@ -395,13 +396,27 @@ const char16_t* help_topic_only(const char32_t* text, size_t n) {
     return collected_path;
 }
 
+void open_dmx_help() {
+    const char* url = dmx_help_url();
+    char16_t address[DMX_HELP_ADDRESS_UNITS + 1];
+    size_t n = 0;
+    for (; url[n]; n++) {
+        // an address cut short would open some other page
+        if (n == DMX_HELP_ADDRESS_UNITS) return;
+        address[n] = char16_t(static_cast<unsigned char>(url[n]));
+    }
+    address[n] = 0;
+    if (n) shell_open(address);
+}
+
 void session_help_at_caret() {
     size_t n;
     const char32_t* t = session_line_text(session.current_line, &n);
-    if (!t) return;
+    if (!t) return open_dmx_help();
     long c = session.caret_column;
     if (c > 0 && (size_t(c) >= n || t[c] == U' ')) c--;
-    if (c < 0 || size_t(c) >= n || t[c] == U' ') return;
+    // no word at the caret: the help of the last error
+    if (c < 0 || size_t(c) >= n || t[c] == U' ') return open_dmx_help();
     auto part = [](char32_t ch) {
         return (ch < 0x10000 && iswalnum(wint_t(ch))) || ch == U'_' || ch == U'∆' || ch == U'⍙' || ch == U'⎕' ||
                ch == U'.' || ch == U']' || ch == U':' || ch == U')' || ch == U'#' || ch == U'¯';

@@ -42,5 +42,10 @@ int context_help(int control_id);
 // The path help_for_word would show for the text (at most 1024 units), or
 // "" when it would show none; valid until the next call.
 const char16_t* help_topic_only(const char32_t* text, size_t n);
-// The word under the session's caret, looked up (F1).
+// Opens the help address of the running thread's last error; nothing when
+// its message has none or the address passes the limit.
+constexpr size_t DMX_HELP_ADDRESS_UNITS = 260;
+void open_dmx_help();
+// The word under the session's caret, looked up (F1); with no word there,
+// the help of the last error.
 void session_help_at_caret();

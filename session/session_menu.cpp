@@ -66,7 +66,9 @@ const menu_entry EDIT_ITEMS[] = {
 };
 const menu_entry SESSION_ITEMS[] = {{16391, u"&Continue"}, {16492, u"&Reset"}, {0, u""}, {16443, u"Find &Objects..."},
                                     {0, u""}, {16446, u"S&tatus\tF12"}, {16447, u"Show Status on &Error"},
-                                    {0, u""}, {16437, u"Con&figure..."}, {16448, u"Colour &Schemes..."}};
+                                    {0, u""}, {16437, u"Con&figure..."}, {16448, u"Colour &Schemes..."},
+                                    {0, u""}, {1104, u"Expose &GUI Properties"},
+                                    {1101, u"Expose Sessio&n Properties"}, {1102, u"E&xpose Root Properties"}};
 const menu_entry HELP_ITEMS[] = {{17385, u"&About Tavrel APL"}};
 
 }  // namespace
@@ -313,6 +315,10 @@ void session_menu_states(HMENU menu) {
     if (menu_find_command(menu, 16635)) marks_menu_checks(menu);
     CheckMenuItem(menu, 16446, MF_BYCOMMAND | (status_window ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 16447, MF_BYCOMMAND | (show_status_on_error ? MF_CHECKED : MF_UNCHECKED));
+    // 1101, 1102 and 1104 show option bits 1, 2 and 4
+    uint32_t bits = gui_option_bits();
+    for (unsigned c : {1101u, 1102u, 1104u})
+        CheckMenuItem(menu, c, MF_BYCOMMAND | (bits & (c - 1100) ? MF_CHECKED : MF_UNCHECKED));
 }
 
 int property_expose_setting() {

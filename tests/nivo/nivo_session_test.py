@@ -126,7 +126,7 @@ def session():
     check("fixed function", run_line(peer, "foo 4\n"), "0.25\n      ")
     run_line(peer, "foo 0\n")
     peer.send("GetSIStack")
-    check("suspended stack", peer.until("ReplyGetSIStack")[1]["stack"], ["#.foo[1]*"])
+    check("suspended stack", peer.until("ReplyGetSIStack")[1]["stack"], ["#.foo[1]* r←÷x"])
     peer.send("FixFunction", {"Name": "bad", "Text": 5})
     check("bad fix", peer.receive(), ["InternalError", {"error": 11, "dmx": 0, "message": "FixFunction"}])
     run_line(peer, ")reset\n")

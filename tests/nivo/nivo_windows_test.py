@@ -140,7 +140,7 @@ def trace_step():
     output_until_ready(peer, seen)
     check("stepped", [m[1] for m in seen if m[0] == "SetHighlightLine"], [{"win": win, "line": 2}])
     peer.send("GetSIStack")
-    check("stack", peer.until("ReplyGetSIStack")[1]["stack"], ["#.f[2]*"])
+    check("stack", peer.until("ReplyGetSIStack")[1]["stack"], ["#.f[2]* r←a×2"])
 
     # back a line and on again without running them
     peer.send("TraceBackward", {"win": win})
@@ -333,7 +333,7 @@ def set_thread():
         check("focus on %d" % tid, [m[1]["tid"] for m in seen if m[0] == "FocusThread"], [tid])
         check("⎕TID in %d" % tid, run_line(peer, "⎕TID\n"), "%d\n      " % tid)
     peer.send("GetSIStack")
-    check("its stack", peer.until("ReplyGetSIStack")[1], {"stack": ["#.g[2]*"], "tid": 1})
+    check("its stack", peer.until("ReplyGetSIStack")[1], {"stack": ["#.g[2]* ÷0"], "tid": 1})
     finish(peer, proc)
 
 

@@ -270,6 +270,9 @@ TEST(DmxOutput, TheSettingChoosesSessionLineAndStatusWindow) {
     EXPECT_EQ(session_out, "");
 }
 
+// No layer of the program sets net_exception_text_hook: a .NET exception's
+// text is the bridge's own to give, and the stand-in bridge gives none. The
+// test stands in for a bridge that does.
 TEST(DmxOutput, ExceptionTextIsCutAt256Characters) {
     fresh_workspace();
     net_exception_text_hook = [] {

@@ -26,6 +26,9 @@ struct EditorBars : ::testing::Test {
         session_cell_width = 8;
         session_row_height = 16;
         columns.clear();
+        // The program leaves ruler_column_hook unset: the column ruler lives
+        // in an edit window's frame of windows, which the terminal does not
+        // draw. The test stands in for the frame that follows the column.
         ruler_column_hook = note_column;
     }
     void TearDown() override {

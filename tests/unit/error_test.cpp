@@ -173,7 +173,10 @@ TEST(Dispatcher, ReportIsPrintedOrSuppressedOnce) {
     dispatched([] { signal_error(ERR_LENGTH, 0, 0, "z.c", 5); });
     EXPECT_EQ(session_out, "LENGTH ERROR\n") << "the flag served one error only";
 
-    // A dfn guard in effect on the top frame keeps 32772 quiet.
+    // A dfn guard in effect on the top frame keeps 32772 quiet. The program
+    // sets no guard_in_effect: a dfn's error guard runs as a localised trap,
+    // so no 32772 comes from a guard, and the tracer's own 32772 chooses its
+    // report itself; the test stands in for a guard's mark.
     session_out.clear();
     error_services.guard_in_effect = [](void*) { return 1; };
     dispatched([] { signal_error(error_code_dfn_unwind, 0, 0, "dfn.c", 6); });
@@ -525,6 +528,10 @@ TEST(Dispatcher, ACheckingBuildTellsOfAnEmptyStepReached) {
 }
 #endif
 
+// The program sets no session_note_error: on the terminal the waiting input
+// is ended and the output flushed by session_cancel_input later in the same
+// dispatch. The test stands in for a session that tells its window manager
+// of the error while the top frame shows suspended.
 TEST(Dispatcher, ReportNoteSurvivesAMovingHeap) {
     fresh_workspace();
     pocket* line = pocket_alloc(ET_INT32, 1, 3);

@@ -77,6 +77,9 @@ std::string run_script(const char32_t* const* lines, bool interactive) {
         native_calls_install();
         host_flags &= ~HOST_RUNTIME;
         console_session_flag = interactive_flag ? 0 : 1;
+        // the program leaves session_show_hook unset: the terminal's session
+        // is shown from the start, so a call from outside has none to show;
+        // the test counts the calls that would show a hidden one
         session_show_hook = [] { shown++; };
     });
 }

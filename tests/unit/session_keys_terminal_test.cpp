@@ -2,12 +2,17 @@
 // recalling input with Ctrl+Up and Ctrl+Down while Up and Down walk the log,
 // Ctrl+T tracing a line, opening the trace windows or entering an answer to
 // quote-quad input, ESC O outside the keypad's application mode, a bracketed
-// paste of several lines, and the .NET bridge's failure to load told once.
+// paste of several lines, the .NET bridge's failure to load told once, and
+// F1 with no word at the caret opening the last error's help address.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "session_pty.h"
+#include "temp_root.h"
 
 namespace session_keys_terminal_test {
 
@@ -224,6 +229,47 @@ TEST(SessionKeysTerminal, TheBridgesFailureIsToldWholeOnANarrowTerminal) {
     s.type("\x1b");
     auto gone = [](const pty_screen& sc, const void*) { return !sc.contains("Could not load"); };
     ASSERT_TRUE(s.wait_until(gone, nullptr, 5000)) << s.screen.text();
+}
+
+// F1 on a line with no word at the caret opens the help address of the last
+// error through the desktop's opener, here a stand-in on the path that writes
+// down what it was given; before any error there is no address to open.
+TEST(SessionKeysTerminal, F1WithNoWordOpensTheLastErrorsHelpAddress) {
+    std::string dir = test_support::make_temp_folder("dmxhelp");
+    std::string opened = dir + "/opened";
+    {
+        std::ofstream opener(dir + "/xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << opened << "\"\n";
+    }
+    ASSERT_EQ(chmod((dir + "/xdg-open").c_str(), 0755), 0);
+    const char* path = getenv("PATH");
+    {
+        pty_session s(16, 80, {}, {"PATH=" + dir + ":" + (path ? path : "/usr/bin:/bin")});
+        ASSERT_TRUE(s.wait_ready());
+        const std::string F1 = "\x1b[11~";
+        s.type(F1 + "2+2\r");
+        ASSERT_TRUE(s.wait_for("\n4\n")) << s.screen.text();
+        s.type("1÷0\r");
+        ASSERT_TRUE(s.wait_for("DOMAIN ERROR")) << s.screen.text();
+        s.type("⎕DMX.HelpURL ⋄ 'shown'\r");
+        ASSERT_TRUE(s.wait_for("\nshown\n")) << s.screen.text();
+        std::string text = s.screen.text();
+        size_t from = text.rfind("\nhttps://") + 1;
+        std::string address = text.substr(from, text.find('\n', from) - from);
+        s.type(F1);
+        std::string got;
+        for (int i = 0; i < 100 && got.empty(); i++) {
+            s.pump(50);
+            std::ifstream in(opened);
+            std::getline(in, got);
+        }
+        EXPECT_EQ(got, address);
+        std::ifstream in(opened);
+        std::string line, all;
+        while (std::getline(in, line)) all += line + "\n";
+        EXPECT_EQ(all, address + "\n") << "the F1 before the error opened nothing";
+    }
+    test_support::remove_temp_folder(dir);
 }
 
 }  // namespace

@@ -259,4 +259,28 @@ TEST(MenuRowTerminal, SessionObjectMenuBarTakesTheRowAndTheDefaultComesBack) {
     ASSERT_TRUE(s.wait_for("[-]  File  Edit  Session  Help")) << s.screen.text();
 }
 
+// The Session menu's Expose GUI Properties shows ⎕WX of # checked while its
+// value exposes them and flips it between 0 and 1.
+TEST(MenuRowTerminal, ExposeGuiPropertiesShowsAndFlipsTheRootsWX) {
+    pty_session s(24, 80);
+    ASSERT_TRUE(s.wait_ready());
+    auto item_is = [](const pty_screen& sc, const void* mark) {
+        return sc.contains(std::string(static_cast<const char*>(mark)) + " Expose GUI Properties");
+    };
+    // each round's line answers 10×round+⎕WX, so that no round reads another's
+    struct { const char* mark; const char* after; } rounds[] = {{"✓", "\n10\n"}, {" ", "\n21\n"}, {"✓", "\n30\n"}};
+    int round = 0;
+    for (const auto& r : rounds) {
+        round++;
+        s.type("\x1b[21~");
+        ASSERT_TRUE(s.wait_for("[-]  File  Edit  Session  Help")) << s.screen.text();
+        s.type("s");
+        ASSERT_TRUE(s.wait_until(item_is, r.mark, 5000)) << r.mark << "\n" << s.screen.text();
+        s.type("g");
+        ASSERT_TRUE(s.wait_until(menu_gone, "[-]", 5000)) << s.screen.text();
+        s.type("⎕WX+10×" + std::to_string(round) + "\r");
+        ASSERT_TRUE(s.wait_for(r.after)) << s.screen.text();
+    }
+}
+
 }  // namespace session_menu_row_test

@@ -422,6 +422,28 @@ TEST(SessionTerminal, ConsoleModeOnATerminalKeepsADfnOpenWithoutALineItCannotRea
     EXPECT_EQ(s.wait_exit(), 0) << s.screen.text();
 }
 
+// Ctrl+D on an empty line of a console session at a terminal ends its input
+// with EOF INTERRUPT: reported at the prompt, taken by a trap in a function
+// reading ⍞; either way the session ends at its next read, with exit code 2.
+TEST(SessionTerminal, ConsoleModeOnATerminalEndsItsInputWithEOFInterrupt) {
+    struct { const char* line; const char* shown; } cases[] = {
+        {"", "\nEOF INTERRUPT\n"},
+        {"f\r", "\ncaught1005\n"},
+    };
+    for (const auto& c : cases) {
+        pty_session s(10, 80, {"-C"});
+        s.type("1+1\n");
+        ASSERT_TRUE(s.wait_until([](const pty_screen& sc, const void*) { return sc.contains("\n2\n") && sc.col == 6; },
+                                 nullptr, 5000))
+            << s.screen.text();
+        s.type("⎕←⎕FX 'r←f;⎕TRAP' '⎕TRAP←1005 ''C'' ''→end''' 'r←⍞' 'end:r←''caught'',⍕⎕EN'\r");
+        ASSERT_TRUE(s.wait_for("\nf\n")) << s.screen.text();
+        s.type(std::string(c.line) + "\x04");
+        ASSERT_TRUE(s.wait_for(c.shown)) << s.screen.text();
+        EXPECT_EQ(s.wait_exit(), 2) << s.screen.text();
+    }
+}
+
 // In a dfn inside a dfn, the one named as still open is the inner one;
 // once it closes, the outer one is.
 TEST(SessionTerminal, ConsoleModeOnATerminalNamesTheInnermostOpenDfn) {

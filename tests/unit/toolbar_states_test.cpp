@@ -20,6 +20,10 @@
 #include "../../session/debugger_windows.h"
 #include "../../session/explorer_frame.h"
 #include "config.h"
+#include "names.h"
+#include "nspath.h"
+#include "sysvars.h"
+#include "test_support.h"
 #include "options.h"
 #include "status.h"
 #include <unistd.h>
@@ -258,16 +262,29 @@ TEST(ToolbarStates, CheckCommandsAnswerTheirWindowsAndSwitches) {
     EXPECT_EQ(command_check_state(16404), -1);
 }
 
+// 1101 and 1104 flip ⎕WX of ⎕SE and of # between 1 and 0, 1102 the root's
+// own switch; the bits read back what the namespaces hold.
 TEST(ToolbarStates, GuiOptionBitsFlipFromTheirMenuItems) {
+    test_support::fresh_workspace();
+    create_session_space();
+    EXPECT_EQ(space_wx(root_namespace()), 3) << "a clear workspace's ⎕WX";
     uint32_t before = gui_option_bits();
+    EXPECT_EQ(before & 5u, 5u);
     for (int command : {1101, 1102, 1104}) EXPECT_EQ(toolbar_menu_command(command), 1);
     EXPECT_EQ(gui_option_bits(), before ^ 7u);
     toolbar_menu_command(1102);
     EXPECT_EQ(gui_option_bits(), before ^ 5u);
     toolbar_menu_command(1101);
     EXPECT_EQ(gui_option_bits(), before ^ 4u);
+    EXPECT_EQ(space_wx(root_namespace()), 0);
+    EXPECT_EQ(space_wx(session_namespace()), 1);
     toolbar_menu_command(1104);
     EXPECT_EQ(gui_option_bits(), before);
+    EXPECT_EQ(space_wx(root_namespace()), 1);
+    toolbar_menu_command(1101);
+    EXPECT_EQ(space_wx(session_namespace()), 0) << "⎕SE's own, not the root's";
+    EXPECT_EQ(space_wx(root_namespace()), 1);
+    toolbar_menu_command(1101);
 }
 
 // The session's switch (index 0) flips and both are written as integers.

@@ -16,6 +16,7 @@
 #include "outstream.h"
 #include "root.h"
 #include "startup.h"
+#include "error.h"
 #include "exec.h"
 #include "syscmd.h"
 #include "util.h"
@@ -262,18 +263,23 @@ static void log_read(long c) {
     if (code != INPUT_NO_CODE) log_input_code(code);
 }
 
+constexpr uint32_t ERR_EOF_INTERRUPT = 1005;
+
+// A script or piped lines end as )OFF ends them: modules close their files
+// and write their reports. A session typed at a terminal is told that its
+// input ended, which a trap may take; the session ends at its next read
+// (the terminating flag), with exit code 2.
 [[noreturn]] static void end_of_input() {
     // Ctrl-D at a terminal leaves the prompt open: end its line, so that the
-    // shell's next prompt starts on a line of its own.
+    // shell's next prompt or the report starts on a line of its own.
     if (isatty(console_input_fd) && !out_dead) output_char('\n');
     session_report_open_dfn();
     line_editor_report_open();
     console_output_flush();
-    console_mode_restore();
-    // the session ends as )OFF ends it: modules close their files and write
-    // their reports
     end_of_file_flag = 1;
     terminating_flag = 1;
+    if (!session_input_unattended()) signal_error(ERR_EOF_INTERRUPT, 0, 0, "iofun", 970);
+    console_mode_restore();
     interpreter_exit(U")OFF", 0);
 }
 
@@ -425,8 +431,7 @@ long console_input_callback(int kind) {
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     log_read(c);
     if (c < 0) {
-        // The end of the input ends the session, in script mode and otherwise:
-        // there is nothing more to read.
+        // there is nothing more to read
         end_of_input();
     }
     while (c >= 0 && !line_end(c)) {

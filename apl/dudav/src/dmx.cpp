@@ -844,6 +844,12 @@ static const char* help_url_of(pocket* r) {
     return help_url_text;
 }
 
+const char* dmx_help_url() {
+    pocket* r = dmx_record();
+    if (!r || !is_pocket_word(pword(r, DMX_MESSAGE))) return "";
+    return help_url_of(r);
+}
+
 static bool surrogate_pair_at(const char16_t* s, size_t i, size_t n) {
     return i + 1 < n && s[i] >= 0xD800 && s[i] < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000;
 }

@@ -31,7 +31,8 @@ void dmx_catalogue_listing();
 uint32_t dmx_output_on_error();
 // The setting as read (-1 until the first error report reads it).
 extern int dmx_output_setting;
-// Filled by the .NET bridge: the text of the last exception, or nullptr.
+// Filled by a .NET bridge that gives the text of the last exception (the
+// stand-in bridge gives none, and leaves it unset); nullptr for none.
 extern const char16_t* (*net_exception_text_hook)();
 
 struct pocket;
@@ -55,6 +56,10 @@ uint64_t dmx_thread_record();
 // Releases a record that was current until now (counted); when nothing else
 // holds it and the current record lacks a spare, it becomes that spare.
 void dmx_retire(uint64_t old);
+
+// The help address of the running thread's last error, "" when its message
+// has none; the text lives until the next call. Allocates nothing.
+const char* dmx_help_url();
 
 // Property row (1 Message, 2 EN, 3 ENX, 4 InternalLocation, 5 HelpURL,
 // 6 OSError, 7 DM, 8 Category, 9 Vendor, 10 EM) of the ⎕DMX namespace given

@@ -100,12 +100,13 @@ struct error_path_services {
     uint32_t (*dec_take_status)();
     void (*ap_call_abandon)();
     void (*thread_suspended_marks)();
-    void (*session_note_error)(uint32_t n);
+    void (*session_note_error)(uint32_t n);   // unset on the terminal: session_cancel_input serves it
     int (*nivo_connected)();
     void (*flush_marked_native_files)();
     void (*session_log_rescue)();           // the session log written on a system error's way out
     // Dfn and control-structure marks the dispatcher only tests.
-    int (*guard_in_effect)(void* top_frame);          // 32772 is not reported
+    // 32772 is not reported; unset in the program: error guards run as traps
+    int (*guard_in_effect)(void* top_frame);
 };
 extern error_path_services error_services;
 // Set once every layer of the program has installed its services.

@@ -43,7 +43,8 @@ extern uint8_t keyboard_trace_flag;   // diagnostic letter K
 
 // Script mode ("-script FILE"): all six bytes are set together; each reader
 // tests its own. At end of input the console reader leaves the interpreter with
-// exit code 0 when script_mode_bytes[SCRIPT_END_OF_FILE] is set.
+// exit code 0 when script_mode_bytes[SCRIPT_END_OF_FILE] is set, or the input
+// is redirected; a console read from a terminal signals EOF INTERRUPT.
 enum script_mode_byte : int {
     SCRIPT_SYSTEM_COMMANDS = 0,
     SCRIPT_END_OF_FILE = 1,

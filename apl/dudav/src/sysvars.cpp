@@ -620,6 +620,16 @@ static int space_int(pocket* ns, int id, int here) {
 }
 int space_wx(pocket* ns) { return space_int(ns, SV_WX, current_wx()); }
 int space_io(pocket* ns) { return space_int(ns, SV_IO, current_io()); }
+void sysvar_set_wx(bool on) {
+    temps_node kept;
+    temps_push(&kept, nullptr);
+    kept.pocket = Rarg.pocket;   // the caller's, counted, kept across the assignment
+    Rarg.pocket = as_word(add_ref(as_pocket(g_root[on ? RW_ONE : RW_ZERO])));
+    sysvar_assign(SV_WX);
+    release_register(Rarg);
+    Rarg.pocket = kept.pocket;
+    temps_pop(&kept);
+}
 int current_fr() { return int(item_int(SV_FR)); }
 
 double current_ct() {

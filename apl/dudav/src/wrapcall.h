@@ -81,8 +81,8 @@ int is_outside_call_frame(const pocket* frame);
 // whose own boundary frame lies just below, and a script fixed through the
 // machine, whose error ends the line that called it.
 bool frame_is_call_from_c(pocket* f);
-// Makes sure the session can be seen; the session code installs the hook.
-extern void (*session_show_hook)();
+// Makes sure the session can be seen, for a session that may be hidden.
+extern void (*session_show_hook)();   // unset: the terminal's session is always shown
 // Turns the COM message filter off (0) or back on (a state it answered
 // before) and answers the state it replaced; filled by the COM module. APL
 // code runs with the filter off while any call from outside is running.
