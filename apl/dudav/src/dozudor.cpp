@@ -34,6 +34,7 @@
 #include "wsextras.h"
 #include "startup.h"
 #include "trap.h"
+#include "trap_running.h"
 #include "trtable.h"
 #include "cfile.h"
 #include "syntaxcolour.h"
@@ -554,6 +555,7 @@ void session_loop(int flags) {
         release_register(code_register);
         release_slot(&root_slot(RS_ERROR_CONTEXT));
         trap_action_marks_clear();
+        trap_actions_over();
         reset_interrupt_state();
         interrupts_allowed = 1;
         if (latent_pending) {
