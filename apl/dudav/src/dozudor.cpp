@@ -33,7 +33,6 @@
 #include "bound.h"
 #include "wsextras.h"
 #include "startup.h"
-#include "trap.h"
 #include "trap_running.h"
 #include "trtable.h"
 #include "cfile.h"
@@ -554,7 +553,6 @@ void session_loop(int flags) {
         }
         release_register(code_register);
         release_slot(&root_slot(RS_ERROR_CONTEXT));
-        trap_action_marks_clear();
         trap_actions_over();
         reset_interrupt_state();
         interrupts_allowed = 1;

@@ -396,31 +396,6 @@ static bool search_call_hides(pocket* node) {
 // one search: skipped (its action's own error would catch itself for ever).
 static pocket* search_skips = nullptr;
 
-// The levels a trap expression runs on carry the trap-execution mark while
-// it runs: the error's level suspended for it, or the level the search found
-// already stopped (the session, a suspended function, a call-in's or
-// thread's boundary). Set since the marks were last cleared.
-static bool action_marks_set = false;
-
-static bool is_stopping_level(pocket* f) {
-    if (is_dfn_frame(f)) return dfn_flags(f) & DFN_SUSPENDED;
-    switch (frame_class_of(f)) {
-    case FC_BASE: return true;
-    case FC_CONTEXT: return frame_kind(f) == CK_IMMEDIATE || frame_kind(f) == CK_SUSPENDED;
-    case FC_MISC:
-        return frame_kind(f) == MK_CALL_IN || frame_kind(f) == MK_THREAD_BOUNDARY ||
-               frame_kind(f) == MK_THREAD_BOUNDARY2;
-    default: return false;
-    }
-}
-
-void trap_action_marks_clear() {
-    if (!action_marks_set) return;
-    action_marks_set = false;
-    for (pocket* f = si_top(); f; f = frame_link(f))
-        if (is_stopping_level(f)) f->flags &= ~FRAME_TRAP_EXEC_MARK;
-}
-
 void trap_search() {
     if (search_running) {
         search_running = 0;
@@ -501,10 +476,6 @@ int trap_item_match(pocket* spec) {
     release_slot(&root_slot(RS_PENDING_SIGNAL));
     top_level_entry_flags = 4;
     si_unwind_to_boundary(1);
-    // a level that was stopped already (the error came from a line of the
-    // session) is marked too
-    if (pocket* top = si_top()) top->flags |= FRAME_TRAP_EXEC_MARK;
-    action_marks_set = true;
     trap_running_start();
     // the cut-back made room: the next error finds its blocks again
     dmx_reserve();
