@@ -524,6 +524,7 @@ void start_latent_expression() {
     release_register(Rarg);
     Rarg.pocket = latent_expression_fetch ? latent_expression_fetch() : 0;
     if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, "dozudor", 990);
+    release_register(Rarg);  // the text is in the tokens: not a value to show
     trace_latent_answer = 0;  // no debugger question without a session window
     execute_new_line(0, 0);
 }
@@ -545,6 +546,7 @@ void session_loop(int flags) {
             }
             si_unwind_to_boundary(0);
             if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, "dozudor", 1041);
+            release_register(Rarg);
             if (interrupt_poll_ms) {
                 uint64_t now = uint64_t(elapsed_ms_since_start());
                 if (now - last_poll_ms > uint64_t(interrupt_poll_ms)) last_poll_ms = now;

@@ -480,6 +480,9 @@ int trap_item_match(pocket* spec) {
     // the cut-back made room: the next error finds its blocks again
     dmx_reserve();
     if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, SRC, 320);
+    // the text is in the tokens now: left in Rarg it would stand for the
+    // value of a last statement that has none, and be shown
+    release_register(Rarg);
     top_level_entry_flags = 0;
     interrupts_allowed = 1;
     execute_new_line(0, 0);
