@@ -55,6 +55,11 @@ uintptr_t net_has_named_item(void*, const char16_t* name) {
 
 uintptr_t net_push_named_item(void*, pocket* record) {
     if (!is_record(record, MDA_MODULES + 1)) return 0;
+    // a record already on the list, linked again, would make it a ring; a
+    // second record of a name the list holds would never be found
+    if (metadata_assembly_linked(record)) return 0;
+    std::u16string name = text_of_slot(&static_cast<word*>(pocket_data(record))[MDA_NAME]);
+    if (metadata_assembly_find(name.c_str())) return 0;
     metadata_assembly_add(add_ref(record));
     return 1;
 }

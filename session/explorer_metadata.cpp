@@ -66,6 +66,10 @@ pocket* find_in_list(word list, const char16_t* name) {
 }
 
 pocket* first_assembly() { return record(root_slot(RS_LOADED_METADATA)); }
+// The walks of the loaded list stop after this many records, so a list
+// linked into a ring (a workspace from elsewhere) cannot hold them for ever
+// (tuned: far more assemblies than a session loads).
+constexpr uint64_t LOADED_WALK_LIMIT = 1u << 16;
 pocket* next_of(pocket* r, int next_field) { return record(field(r, next_field)); }
 
 pocket* namespace_in(pocket* module, const char16_t* name) {
@@ -114,7 +118,8 @@ struct place {
 };
 
 pocket* class_anywhere(const char16_t* name) {
-    for (pocket* a = first_assembly(); a; a = next_of(a, MDA_NEXT))
+    uint64_t walked = 0;
+    for (pocket* a = first_assembly(); a && walked++ < LOADED_WALK_LIMIT; a = next_of(a, MDA_NEXT))
         for (uint64_t m = 0; m < list_count(field(a, MDA_MODULES)); m++)
             for (pocket* n = next_of(record(list_item(field(a, MDA_MODULES), m)), MDM_NAMESPACES); n;
                  n = next_of(n, MDN_NEXT))
@@ -185,7 +190,8 @@ void expand_class(HWND tree, HTREEITEM item, pocket* c) {
 }
 
 void add_assemblies(HWND tree, HTREEITEM item) {
-    for (pocket* a = first_assembly(); a; a = next_of(a, MDA_NEXT)) add_named(tree, item, MD_ASSEMBLY, as_word(a));
+    uint64_t walked = 0;
+    for (pocket* a = first_assembly(); a && walked++ < LOADED_WALK_LIMIT; a = next_of(a, MDA_NEXT)) add_named(tree, item, MD_ASSEMBLY, as_word(a));
 }
 
 int wait_nesting = 0;
@@ -197,9 +203,17 @@ HWND host_of(HWND tree) { return GetParent(tree); }
 // ---- the model ----
 
 pocket* metadata_assembly_find(const char16_t* name) {
-    for (pocket* a = first_assembly(); a; a = next_of(a, MDA_NEXT))
+    uint64_t walked = 0;
+    for (pocket* a = first_assembly(); a && walked++ < LOADED_WALK_LIMIT; a = next_of(a, MDA_NEXT))
         if (named(as_word(a), name)) return a;
     return nullptr;
+}
+
+bool metadata_assembly_linked(pocket* assembly) {
+    uint64_t walked = 0;
+    for (pocket* a = first_assembly(); a && walked++ < LOADED_WALK_LIMIT; a = next_of(a, MDA_NEXT))
+        if (a == assembly) return true;
+    return false;
 }
 
 void metadata_assembly_add(pocket* assembly) {
@@ -212,7 +226,9 @@ void metadata_assembly_add(pocket* assembly) {
 
 bool metadata_unload(const char16_t* name) {
     word* link = &root_slot(RS_LOADED_METADATA);
-    while (pocket* a = record(*link)) {
+    for (uint64_t walked = 0; walked < LOADED_WALK_LIMIT; walked++) {
+        pocket* a = record(*link);
+        if (!a) break;
         if (named(*link, name)) {
             word* next = &static_cast<word*>(pocket_data(a))[MDA_NEXT];
             bool at_root = link == &root_slot(RS_LOADED_METADATA);

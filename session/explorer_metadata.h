@@ -33,6 +33,8 @@ enum : int { MDE_NAME = 0, MDE_FIELDS = 1 };
 
 // The loaded assembly of that name (exact), or null.
 pocket* metadata_assembly_find(const char16_t* name);
+// Whether the record is on the loaded list.
+bool metadata_assembly_linked(pocket* assembly);
 // Puts the record (its reference taken over) at the head of the loaded list.
 void metadata_assembly_add(pocket* assembly);
 // Takes the named assembly out of the list and releases it; false when none.

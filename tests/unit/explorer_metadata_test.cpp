@@ -373,6 +373,21 @@ TEST_F(ExplorerMetadata, TheBridgesObjectServicesFillTheList) {
     }
     EXPECT_EQ(net_push_named_item(nullptr, nullptr), 0u);
     EXPECT_EQ(net_named_node(nullptr, nullptr, &geo), nullptr);
+    // refused: a record already on the list (the head or further down, which
+    // would make the list a ring), and a new record of a name it holds
+    pocket* lib = metadata_assembly_find(u"Lib.dll");
+    ASSERT_NE(lib, nullptr);
+    pocket* again = nest({text(u"Lib.dll"), none(), nest({})});
+    for (pocket* p : {assembly, lib, again}) {
+        uint64_t count = p->ref_count;
+        EXPECT_EQ(net_push_named_item(nullptr, p), 0u);
+        EXPECT_EQ(p->ref_count, count);
+    }
+    {
+        word w = as_word(again);
+        release_slot(&w);
+    }
+    EXPECT_EQ(children(tree, open({u"Loaded Metadata"})), (std::vector<std::u16string>{u"Two.dll", u"Lib.dll"}));
     EXPECT_EQ(net_has_named_item(nullptr, u"Short.dll"), 0u);
     release_slot(&geo);
     for (pocket* p : {module, assembly}) {

@@ -33,7 +33,7 @@
 #include "bound.h"
 #include "wsextras.h"
 #include "startup.h"
-#include "trap.h"
+#include "trap_running.h"
 #include "trtable.h"
 #include "cfile.h"
 #include "syntaxcolour.h"
@@ -524,6 +524,7 @@ void start_latent_expression() {
     release_register(Rarg);
     Rarg.pocket = latent_expression_fetch ? latent_expression_fetch() : 0;
     if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, "dozudor", 990);
+    release_register(Rarg);  // the text is in the tokens: not a value to show
     trace_latent_answer = 0;  // no debugger question without a session window
     execute_new_line(0, 0);
 }
@@ -545,6 +546,7 @@ void session_loop(int flags) {
             }
             si_unwind_to_boundary(0);
             if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, "dozudor", 1041);
+            release_register(Rarg);
             if (interrupt_poll_ms) {
                 uint64_t now = uint64_t(elapsed_ms_since_start());
                 if (now - last_poll_ms > uint64_t(interrupt_poll_ms)) last_poll_ms = now;
@@ -553,7 +555,7 @@ void session_loop(int flags) {
         }
         release_register(code_register);
         release_slot(&root_slot(RS_ERROR_CONTEXT));
-        trap_action_marks_clear();
+        trap_actions_over();
         reset_interrupt_state();
         interrupts_allowed = 1;
         if (latent_pending) {

@@ -59,6 +59,8 @@ enum root_slot_number : int {
     RS_DFN_CACHE = 58,      // the compiled texts some primitives hand their cases to
     RS_DFN_FRAME_CACHE = 76, // spare dfn frames kept for reuse
     RS_COM_MEMBER_INFOS = 77, // the name and number records COM member functions are made from
+    RS_TRAP_MATCHED = 75,   // the ⎕TRAP specification whose action is being taken
+    RS_TRAP_RUNNING = 78,   // the specifications whose actions are running, by level
     RS_WEAK_REFS = 62,
     RS_EXT_SEGMENTS = 63,
     RS_THREAD_COUNT = 80,   // compaction: references still to thread

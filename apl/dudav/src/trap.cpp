@@ -16,6 +16,7 @@
 #include "root.h"
 #include "si.h"
 #include "sysvars.h"
+#include "trap_running.h"
 #include "util.h"
 
 // Bit 0: no trap search; bit 1: restricted trapping (the default).
@@ -391,47 +392,9 @@ static bool search_call_hides(pocket* node) {
     return false;
 }
 
-// The levels a trap expression runs on carry the trap-execution mark while
-// it runs: the error's level suspended for it, or the level the search found
-// already stopped (the session, a suspended function, a call-in's or
-// thread's boundary). Set since the marks were last cleared.
-static bool action_marks_set = false;
-
-// Where si_unwind_to_boundary stops: a level a line of the session runs on.
-static bool is_stopping_level(pocket* f) {
-    if (is_dfn_frame(f)) return dfn_flags(f) & DFN_SUSPENDED;
-    switch (frame_class_of(f)) {
-    case FC_BASE: return true;
-    case FC_CONTEXT: return frame_kind(f) == CK_IMMEDIATE || frame_kind(f) == CK_SUSPENDED;
-    case FC_MISC:
-        return frame_kind(f) == MK_CALL_IN || frame_kind(f) == MK_THREAD_BOUNDARY ||
-               frame_kind(f) == MK_THREAD_BOUNDARY2;
-    default: return false;
-    }
-}
-
-// The level of the trap expression running now, or nullptr: the newest
-// stopping level, when it is marked.
-static pocket* action_level() {
-    for (pocket* f = si_top(); f; f = frame_link(f))
-        if (is_stopping_level(f)) return (f->flags & FRAME_TRAP_EXEC_MARK) ? f : nullptr;
-    return nullptr;
-}
-
-// Whether the newest localisation of ⎕TRAP lies above level: the value in
-// force was then set by code the trap expression called.
-static bool localised_above(pocket* level) {
-    for (pocket* f = si_top(); f && f != level; f = frame_link(f))
-        if (frame_localises_trap(f)) return true;
-    return false;
-}
-
-void trap_action_marks_clear() {
-    if (!action_marks_set) return;
-    action_marks_set = false;
-    for (pocket* f = si_top(); f; f = frame_link(f))
-        if (is_stopping_level(f)) f->flags &= ~FRAME_TRAP_EXEC_MARK;
-}
+// The specification whose action runs where the error was raised, during
+// one search: skipped (its action's own error would catch itself for ever).
+static pocket* search_skips = nullptr;
 
 void trap_search() {
     if (search_running) {
@@ -452,20 +415,16 @@ void trap_search() {
     // Inside a transformation function of ⎕R or ⎕S, or a function run by
     // name, only the traps set within it apply: the rest are the caller's,
     // whose call signals the error again.
-    // An error of a trap expression is not caught again by the traps in force
-    // where it runs (the one whose action it is among them), or it would
-    // catch itself for ever: only those set by what the expression called
-    // apply.
-    pocket* level = action_level();
-    bool in_reach = !level || (node && localised_above(level));
-    if (slot && !fresh && in_reach && !search_call_hides(node)) search_value(saved_trap_value(*slot));
+    search_skips = trap_running_here();
+    if (slot && !fresh && !search_call_hides(node)) search_value(saved_trap_value(*slot));
     if (!node) {
+        search_skips = nullptr;
         search_running = 0;
         return;
     }
     // Nothing below allocates unless an action takes effect (and then the
     // search does not come back), so the frames stay where they are.
-    for (pocket* f = si_top(); f && f != level && !frame_hands_error_back(f); f = frame_link(f)) {
+    for (pocket* f = si_top(); f && !frame_hands_error_back(f); f = frame_link(f)) {
         if (frame_class_of(f) != FC_LOCALS || frame_kind(f) != 0) continue;
         for (uint64_t k = frame_count(f); k-- > 0;) {
             word* e = entry_word(f, k);
@@ -475,12 +434,13 @@ void trap_search() {
         }
     }
     trap_frame = nullptr;
+    search_skips = nullptr;
     search_running = 0;
 }
 
 int trap_item_match(pocket* spec) {
     uint64_t n = pocket_shape(spec)[0];
-    if (n < 2) return 1;
+    if (n < 2 || spec == search_skips) return 1;
     pocket* codes = as_pocket(items_of(spec)[0]);
     if (pocket_kind_of(codes) != KIND_SIMPLE_ARRAY || !is_int_type(pocket_type(codes))) return 1;
     int64_t en = int64_t(uint32_t(error_number_word));
@@ -489,7 +449,9 @@ int trap_item_match(pocket* spec) {
     for (uint64_t i = 0; i < m; i++) {
         int64_t c = int32_t(int_at(codes, i));
         if (c == en || c == folded) {
+            trap_matched_note(spec);
             trap_take_action(items_of(spec)[1], n > 2 ? items_of(spec)[2] : 0);
+            trap_matched_forget();
             return 0;
         }
     }
@@ -497,6 +459,7 @@ int trap_item_match(pocket* spec) {
 }
 
 [[noreturn]] static void abandon_search() {
+    search_skips = nullptr;
     search_running = 0;
     longjmp(dispatcher_recovery_point, 1);
 }
@@ -513,13 +476,13 @@ int trap_item_match(pocket* spec) {
     release_slot(&root_slot(RS_PENDING_SIGNAL));
     top_level_entry_flags = 4;
     si_unwind_to_boundary(1);
-    // a level that was stopped already (the error came from a line of the
-    // session) is marked too
-    if (pocket* top = si_top()) top->flags |= FRAME_TRAP_EXEC_MARK;
-    action_marks_set = true;
+    trap_running_start();
     // the cut-back made room: the next error finds its blocks again
     dmx_reserve();
     if (tokenise_right_arg() < -1) signal_error(ERR_DOMAIN, 0, 0, SRC, 320);
+    // the text is in the tokens now: left in Rarg it would stand for the
+    // value of a last statement that has none, and be shown
+    release_register(Rarg);
     top_level_entry_flags = 0;
     interrupts_allowed = 1;
     execute_new_line(0, 0);

@@ -23,9 +23,6 @@ int trap_item_match(pocket* spec);
 void trap_take_action(word action, word argument);
 int trap_cut_back(word argument, int colon);
 int trap_applies_under_suspension();
-// The session is back for a line of its own: the trap expressions that ran
-// are over, and their levels lose the trap-execution mark.
-void trap_action_marks_clear();
 // Puts the pair-aware pop in front of the localisation pop (idempotent).
 void trap_install();
 // The ⎕TRAP system name and the slot of its current value.

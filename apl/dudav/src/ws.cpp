@@ -161,7 +161,8 @@ int save_prepare(const char* path) {
 // without the state indicator (counted words are dropped, the rest zeroed).
 constexpr int RUNNING_WORDS[] = {RW_TOKEN_VECTOR, RW_EN, RW_HELD, RW_HELD2, RW_SCRATCH, RW_PFUNCTION, RW_OPERAND};
 constexpr int RUNNING_SLOTS[] = {RS_PENDING_SIGNAL, RS_ERROR_CONTEXT, RS_PENDING_INSTANCE, RS_THREAD_TABLE,
-                                 RS_DFN_FRAME_CACHE, RS_CLIPBOARD_VALUE, RS_SV_TABLE};
+                                 RS_DFN_FRAME_CACHE, RS_CLIPBOARD_VALUE, RS_SV_TABLE, RS_TRAP_MATCHED,
+                                 RS_TRAP_RUNNING};
 
 // The root area of the copy: global values are showing; the state indicator
 // is its bottom frame alone, and # is current.
