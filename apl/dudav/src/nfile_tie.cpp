@@ -166,7 +166,11 @@ uint32_t native_file_name_arg(char32_t* out) {
     if (pocket_rank(l) > 1) tie_error(ERR_RANK, NM_LEFT, __LINE__);
     uint64_t n = pocket_element_count(l);
     if (n > NATIVE_NAME_MAX) tie_error(ERR_LIMIT, NM_NAME_LONG, __LINE__);
-    for (uint64_t k = 0; k < n; k++) out[k] = pocket_char(l, k);
+    for (uint64_t k = 0; k < n; k++) {
+        out[k] = pocket_char(l, k);
+        // a character 0 or one with no UTF-8 form would name another file
+        if (out[k] == 0 || !utf8_scalar(uint32_t(out[k]))) tie_error(ERR_FILE_NAME, NM_FILE_OR_DIR, __LINE__);
+    }
     while (n && out[n - 1] == U' ') n--;
     out[n] = 0;
     return uint32_t(n);
