@@ -821,11 +821,14 @@ int command(edit_window* w, int32_t code) {
                 return 0;
             }
             t->modified |= 1;
+            unsigned before = w->fixes;
+            w->saved_as.clear();
             if (!editor_fix(w, code)) return 0;
             int mark = w->wait_mark;
-            std::u32string name = w->name;
+            std::u32string name = w->saved_as.empty() ? w->name : w->saved_as;
+            bool fixed = w->fixes != before || !w->saved_as.empty();
             editor_close(w);
-            remember_fixed(mark, name);
+            if (fixed) remember_fixed(mark, name);
             return 1;
         }
         case -3: case -84: return editor_leave(w, code);  // QT AB: leave, losing the changes
@@ -982,11 +985,17 @@ int editor_leave(edit_window* w, int32_t code) {
         return 1;
     }
     edit_text* t = &w->text;
-    // an unchanged function is not fixed, so a waiting ⎕ED does not count it
-    bool fixed = !t->read_only && ((w->info.kind != 1 && !w->file) || editor_text_changed(w));
+    // a waiting ⎕ED counts what was fixed: an unchanged window of another
+    // kind than a function counts as fixed; a changed one only when the fix
+    // (or the save as a variable) was done, not when the file alone was
+    // written or the changes discarded
+    bool unchanged_counts = !t->read_only && w->info.kind != 1 && !w->file && !editor_text_changed(w);
+    unsigned before = w->fixes;
+    w->saved_as.clear();
     if (!t->read_only && !editor_fix(w, code)) return 0;
+    bool fixed = unchanged_counts || w->fixes != before || !w->saved_as.empty();
     int mark = w->wait_mark;
-    std::u32string name = w->name;
+    std::u32string name = w->saved_as.empty() ? w->name : w->saved_as;
     editor_close(w);
     if (fixed) remember_fixed(mark, name);
     return 1;

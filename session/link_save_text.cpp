@@ -56,5 +56,6 @@ bool editor_save_as_text(edit_window* w, const std::vector<std::u32string>& line
         return false;
     }
     w->text.message.clear();
+    w->saved_as = name;
     return true;
 }

@@ -1,0 +1,111 @@
+// Leaving and fixing windows on items fixed from a file, driven through a
+// pseudo-terminal: what a waiting ⎕ED counts, when the save question is
+// asked, a function renamed in its header, a write that fails and the
+// plain question of an edit-only start.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "session_pty.h"
+#include "temp_root.h"
+
+namespace linked_leave_terminal_test {
+
+namespace {
+
+// Commands without default keys come as their private-use characters.
+const std::string EP = "\xef\xa0\x84",   // U+F804
+                  S1 = "\xef\xa2\x8d",   // U+F88D
+                  S2 = "\xef\xa2\x8e",   // U+F88E
+                  FX = "\xef\xa0\xb0";   // U+F830
+const std::string END = "\x1b[F", DOWN = "\x1b[B", BS = "\x7f";
+const char* const QUESTION = "Only save file to disk";
+const std::string ORIGINAL = "r←Un x\nr←x\n";
+
+bool gone(const pty_screen& sc, const void* text) { return !sc.contains(static_cast<const char*>(text)); }
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct step {
+    std::string wait;  // shown before the keys are typed ("-" first: gone)
+    std::string keys;
+};
+
+struct row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string setup;         // typed at the session: the window opens
+    std::vector<step> steps;   // the last one's wait is for the window to go
+    const char* check;         // typed at the session afterwards
+    const char* shown;
+    std::string file;          // what the file holds afterwards
+};
+
+void run(const row& r, const std::string& fn) {
+    std::ofstream(fn, std::ios::binary) << ORIGINAL;
+    pty_session s(16, 130, r.args);
+    ASSERT_TRUE(s.wait_ready()) << r.what;
+    s.type(r.setup);
+    for (const step& st : r.steps) {
+        if (st.wait[0] == '-')
+            ASSERT_TRUE(s.wait_until(gone, st.wait.c_str() + 1, 5000)) << r.what << ": " << st.wait << "\n"
+                                                                        << s.screen.text();
+        else ASSERT_TRUE(s.wait_for(st.wait)) << r.what << ": " << st.wait << "\n" << s.screen.text();
+        s.type(st.keys);
+    }
+    s.type(r.check);
+    EXPECT_TRUE(s.wait_for(r.shown)) << r.what << "\n" << s.screen.text();
+    EXPECT_EQ(read_file(fn), r.file) << r.what;
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0) << r.what;
+}
+
+class LinkedLeave : public ::testing::Test {
+protected:
+    test_support::temp_folder d{"tavrel_linkleave_"};
+    std::string fn = d.path + "/un.aplf";
+    std::string caption = " Un in " + fn + " (Function)";
+    std::string open = "⎕FIX 'file://" + fn + "'\r)ED Un\r";
+    std::string waiting = "⎕FIX 'file://" + fn + "'\r⎕FX 'r←g' 'r←⎕ED''Un'''\r'ED:',g,'.'\r";
+    std::string edit = DOWN + END + "+1";
+    std::string changed = " r←Un x\n r←x+1\n";
+};
+
+// A waiting ⎕ED counts a window only when its text was fixed: not when the
+// file alone was written or the changes were discarded; saving as text
+// counts the variable made.
+TEST_F(LinkedLeave, AWaitingEditCountsOnlyWhatWasFixed) {
+    ASSERT_FALSE(d.path.empty());
+    const row rows[] = {
+        {"EP, fix as code", {}, waiting, {{caption, edit}, {"r←x+1", EP}, {QUESTION, "1"}, {"-" + caption, ""}}, "",
+         "\nED:Un.\n", changed},
+        {"EP, only the file", {}, waiting, {{caption, edit}, {"r←x+1", EP}, {QUESTION, "3"}, {"-" + caption, ""}}, "",
+         "\nED:.\n", changed},
+        {"EP, discarded", {}, waiting, {{caption, edit}, {"r←x+1", EP}, {QUESTION, "4"}, {"-" + caption, ""}}, "",
+         "\nED:.\n", ORIGINAL},
+        {"S1, only the file", {}, waiting, {{caption, edit}, {"r←x+1", S1}, {QUESTION, "3"}, {"-" + caption, ""}}, "",
+         "\nED:.\n", changed},
+        {"S1, discarded", {}, waiting, {{caption, edit}, {"r←x+1", S1}, {QUESTION, "4"}, {"-" + caption, ""}}, "",
+         "\nED:.\n", ORIGINAL},
+        {"EP, saved as text", {}, waiting,
+         {{caption, edit}, {"r←x+1", EP}, {QUESTION, "2"}, {"will not update the file", "o"},
+          {"Name of variable to save as", "tv\r"}, {"-" + caption, ""}},
+         "", "\nED:tv.\n", changed},
+    };
+    for (const row& r : rows) run(r, fn);
+}
+
+}  // namespace
+
+}  // namespace linked_leave_terminal_test
