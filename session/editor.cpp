@@ -22,6 +22,7 @@
 #include <cstring>
 #include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/host.h"
+#include "../apl/dudav/src/ibeam.h"
 #include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/options.h"
 #include "../apl/dudav/src/ws_precond.h"
@@ -523,8 +524,9 @@ bool editor_text_changed(const edit_window* w) { return w->text.modified != 0 ||
 bool editor_fix(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     if (w->file) {
-        // an unchanged file is neither asked about nor written (FX asks all the same)
-        if (code != -51 && !editor_text_changed(w)) {
+        // a file without edits since it was read or written is neither asked
+        // about nor written (FX asks for a remote development environment)
+        if (t->modified == 0 && !(code == -51 && remote_connected)) {
             t->message.clear();
             return true;
         }
@@ -566,8 +568,14 @@ bool editor_fix(edit_window* w, int32_t code) {
     }
     if (answer == 2) lines = replaced;
     // an item linked to a file is asked about before it is fixed: the answer
-    // may cancel, drop the changes, or write the file and leave the workspace
-    int save = changed && editor_link_ask_hook ? editor_link_ask_hook(w) : 0;
+    // may cancel, drop the changes, or write the file and leave the workspace.
+    // It is asked only while the window holds edits not yet fixed or written
+    // (a fix in place keeps the undo chain), and at FX only for a remote
+    // development environment; unasked, only FX fixes it
+    bool linked = editor_link_ask_hook && !editor_link_caption(w).empty();
+    bool ask = linked && (t->modified != 0 || (code == -51 && remote_connected));
+    int save = ask ? editor_link_ask_hook(w) : 0;
+    if (linked && !ask && code != -51) changed = false;
     if (save & SAVE_CANCEL) {
         t->message = U"Not fixed: the save was cancelled";
         return false;

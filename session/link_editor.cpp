@@ -54,8 +54,8 @@ void after_fix(const edit_window* cw, int answer) {
     edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
     int got = 0;
     given_answer = answer;
-    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in,
-                                    answer ? write_as_answered : save_through_link, &got);
+    // unasked (FX), nothing is written, yet the new definition keeps its link
+    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got);
     given_answer = 0;
     if (!e) return;
     // a fix stands; the note says the file was left as it was

@@ -106,6 +106,24 @@ TEST_F(LinkedLeave, AWaitingEditCountsOnlyWhatWasFixed) {
     for (const row& r : rows) run(r, fn);
 }
 
+// The question is asked once for each edit: a fix in place that fixed or
+// wrote leaves nothing to ask about, and FX on an untouched window asks
+// nothing and writes nothing.
+TEST_F(LinkedLeave, TheSaveQuestionIsAskedOnceForEachEdit) {
+    ASSERT_FALSE(d.path.empty());
+    const row rows[] = {
+        {"S2 fix as code, then EP", {}, open,
+         {{caption, edit}, {"r←x+1", S2}, {QUESTION, "1"}, {std::string("-") + QUESTION, EP}, {"-" + caption, ""}},
+         "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x+1=\n", changed},
+        {"S2 only the file, then EP", {}, open,
+         {{caption, edit}, {"r←x+1", S2}, {QUESTION, "3"}, {std::string("-") + QUESTION, EP}, {"-" + caption, ""}},
+         "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x=\n", changed},
+        {"FX untouched, then EP", {}, open, {{caption, FX + EP}, {"-" + caption, ""}}, "'=',(⊃⌽⎕NR'Un'),'='\r",
+         "\n= r←x=\n", ORIGINAL},
+    };
+    for (const row& r : rows) run(r, fn);
+}
+
 }  // namespace
 
 }  // namespace linked_leave_terminal_test
