@@ -628,6 +628,11 @@ bool editor_fix(edit_window* w, int32_t code) {
         edit_move_cursor(t, r.bad_line, 0);
         return false;
     }
+    // the file is written through the link the question was asked for,
+    // before a function that named itself anew takes its new name
+    t->message.clear();
+    if (editor_after_fix_hook) editor_after_fix_hook(w, save);
+    std::u32string note = t->message;
     if (r.name_length) {
         // a function may have named itself anew; its namespace stays
         size_t dot = w->name.rfind(U'.');
@@ -636,10 +641,9 @@ bool editor_fix(edit_window* w, int32_t code) {
     }
     marks_to_function(w, true);
     t->modified = 0;
-    t->message.clear();
+    t->message = note;
     w->fixed_once = true;
     w->fixes++;
-    if (editor_after_fix_hook) editor_after_fix_hook(w, save);
     editor_event(w, 822, lines, nullptr);
     return true;
 }

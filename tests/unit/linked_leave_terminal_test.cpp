@@ -108,9 +108,11 @@ TEST_F(LinkedLeave, AWaitingEditCountsOnlyWhatWasFixed) {
 
 // The question is asked once for each edit: a fix in place that fixed or
 // wrote leaves nothing to ask about, and FX on an untouched window asks
-// nothing and writes nothing.
+// nothing and writes nothing. A function that names itself anew in its
+// header is written to the file the question was about.
 TEST_F(LinkedLeave, TheSaveQuestionIsAskedOnceForEachEdit) {
     ASSERT_FALSE(d.path.empty());
+    const std::string header = END + BS + BS + BS + BS + "U2n x";
     const row rows[] = {
         {"S2 fix as code, then EP", {}, open,
          {{caption, edit}, {"r←x+1", S2}, {QUESTION, "1"}, {std::string("-") + QUESTION, EP}, {"-" + caption, ""}},
@@ -120,6 +122,11 @@ TEST_F(LinkedLeave, TheSaveQuestionIsAskedOnceForEachEdit) {
          "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x=\n", changed},
         {"FX untouched, then EP", {}, open, {{caption, FX + EP}, {"-" + caption, ""}}, "'=',(⊃⌽⎕NR'Un'),'='\r",
          "\n= r←x=\n", ORIGINAL},
+        {"renamed, fix as code", {}, open, {{caption, header}, {"r←U2n x", EP}, {QUESTION, "1"}, {"-" + caption, ""}},
+         "⎕NC'U2n'\r", "\n3\n", " r←U2n x\n r←x\n"},
+        {"renamed, only the file", {}, open,
+         {{caption, header}, {"r←U2n x", EP}, {QUESTION, "3"}, {"-" + caption, ""}}, "⎕NC'U2n'\r", "\n0\n",
+         " r←U2n x\n r←x\n"},
     };
     for (const row& r : rows) run(r, fn);
 }
