@@ -640,12 +640,14 @@ bool editor_fix(edit_window* w, int32_t code) {
         w->name = prefix + std::u32string(r.name, r.name_length);
     }
     marks_to_function(w, true);
-    t->modified = 0;
+    // a write that failed keeps the window, its note and its edits, so that
+    // leaving it again asks again
+    if (note.empty()) t->modified = 0;
     t->message = note;
     w->fixed_once = true;
     w->fixes++;
     editor_event(w, 822, lines, nullptr);
-    return true;
+    return note.empty();
 }
 
 void editor_close(edit_window* w) {

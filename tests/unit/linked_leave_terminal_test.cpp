@@ -131,6 +131,42 @@ TEST_F(LinkedLeave, TheSaveQuestionIsAskedOnceForEachEdit) {
     for (const row& r : rows) run(r, fn);
 }
 
+// A write that fails after "Fix as code" keeps the window with its note and
+// its edits: leaving it again asks again, and the file is written then.
+TEST_F(LinkedLeave, AFailedWriteKeepsTheWindowForAnotherTry) {
+    ASSERT_FALSE(d.path.empty());
+    std::ofstream(fn, std::ios::binary) << ORIGINAL;
+    pty_session s(16, 130);
+    ASSERT_TRUE(s.wait_ready());
+    s.type(open);
+    ASSERT_TRUE(s.wait_for(caption)) << s.screen.text();
+    s.type(edit);
+    ASSERT_TRUE(s.wait_for("r←x+1")) << s.screen.text();
+    // a folder where the file was: the write cannot open it
+    std::filesystem::remove(fn);
+    std::filesystem::create_directory(fn);
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("1");
+    // (a folder is no file left as it was read)
+    ASSERT_TRUE(s.wait_for("Do you want to overwrite it?")) << s.screen.text();
+    s.type("y");
+    ASSERT_TRUE(s.wait_for("[o]OK")) << s.screen.text();
+    s.type("o");
+    ASSERT_TRUE(s.wait_for("Fixed, but its file was not written")) << s.screen.text();
+    EXPECT_TRUE(s.screen.contains((caption + " [modified]").c_str())) << s.screen.text();
+    std::filesystem::remove(fn);
+    s.type(EP);
+    ASSERT_TRUE(s.wait_for("1 Fix as code")) << s.screen.text();
+    s.type("1");
+    ASSERT_TRUE(s.wait_until(gone, caption.c_str(), 5000)) << s.screen.text();
+    s.type("'=',(⊃⌽⎕NR'Un'),'='\r");
+    EXPECT_TRUE(s.wait_for("\n= r←x+1=\n")) << s.screen.text();
+    EXPECT_EQ(read_file(fn), changed);
+    s.type(")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
 
 }  // namespace linked_leave_terminal_test
