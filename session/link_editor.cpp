@@ -27,8 +27,8 @@ int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
     *answer = 0;
     if (!link_of_holder(*holder_slot)) return 0;  // no file left to ask about
     *answer = link_save_question(*holder_slot, kind);
-    // a plain No still fixes, and must not ask again after the fix
-    if (*answer == 0) *answer = SAVE_FIX;
+    // a plain No (an edit-only start) leaves both the workspace and the file
+    if (*answer == 0) *answer = SAVE_DISCARD;
     return -1;
 }
 

@@ -131,6 +131,25 @@ TEST_F(LinkedLeave, TheSaveQuestionIsAskedOnceForEachEdit) {
     for (const row& r : rows) run(r, fn);
 }
 
+// An edit-only start asks a plain question: Yes writes the file and leaves
+// the workspace alone, No leaves both; neither is asked twice.
+TEST_F(LinkedLeave, AnEditOnlyStartsPlainQuestion) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string only = d.path + "/eo.aplf";
+    std::ofstream(only, std::ios::binary) << "r←Eo x\nr←x\n";
+    const std::vector<std::string> args = {"-EDITONLY", only};
+    const std::string first = " " + only + " (Function)";
+    const row rows[] = {
+        {"Yes", args, "", {{first, EP}, {"-" + first, open}, {caption, edit}, {"r←x+1", EP}, {"Save changes to", "1"},
+                           {"-" + caption, ""}},
+         "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x=\n", changed},
+        {"No", args, "", {{first, EP}, {"-" + first, open}, {caption, edit}, {"r←x+1", EP}, {"Save changes to", "2"},
+                          {"-" + caption, ""}},
+         "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x=\n", ORIGINAL},
+    };
+    for (const row& r : rows) run(r, fn);
+}
+
 // A write that fails after "Fix as code" keeps the window with its note and
 // its edits: leaving it again asks again, and the file is written then.
 TEST_F(LinkedLeave, AFailedWriteKeepsTheWindowForAnotherTry) {
