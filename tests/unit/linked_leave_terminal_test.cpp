@@ -131,6 +131,16 @@ TEST_F(LinkedLeave, TheSaveQuestionIsAskedOnceForEachEdit) {
     for (const row& r : rows) run(r, fn);
 }
 
+// Keys typed in the same burst as an answer go on to the window.
+TEST_F(LinkedLeave, KeysTypedWithTheAnswerGoOnToTheWindow) {
+    ASSERT_FALSE(d.path.empty());
+    const row r = {"answer and a key", {}, open,
+                   {{caption, edit}, {"r←x+1", S2}, {QUESTION, "39"}, {"r←x+19", EP}, {QUESTION, "3"},
+                    {"-" + caption, ""}},
+                   "'=',(⊃⌽⎕NR'Un'),'='\r", "\n= r←x=\n", " r←Un x\n r←x+19\n"};
+    run(r, fn);
+}
+
 // An edit-only start asks a plain question: Yes writes the file and leaves
 // the workspace alone, No leaves both; neither is asked twice.
 TEST_F(LinkedLeave, AnEditOnlyStartsPlainQuestion) {
