@@ -160,6 +160,42 @@ TEST_F(LinkedLeave, AnEditOnlyStartsPlainQuestion) {
     for (const row& r : rows) run(r, fn);
 }
 
+// A script fixed from a file is linked in the editor, as a whole and by
+// its functions: the question is asked and the file written.
+TEST_F(LinkedLeave, AScriptFixedFromAFileIsLinked) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string sn = d.path + "/n.apln", script = ":Namespace N\nv←1\n∇r←F x\nr←x\n∇\n:EndNamespace\n";
+    const std::string fix = "⎕FIX 'file://" + sn + "'\r";
+    struct {
+        const char* what;
+        std::string item, caption, edit;
+        const char* check;
+        const char* shown;
+        std::string file;
+    } rows[] = {
+        {"the namespace", "N", " N in " + sn + " (Namespace)", DOWN + END + "0", "N.v\r", "\n10\n",
+         ":Namespace N\nv←10\n∇r←F x\nr←x\n∇\n:EndNamespace\n"},
+        {"a function of it", "N.F", " N.F in " + sn + " (Function)", DOWN + END + "+1", "N.F 3\r", "\n4\n",
+         ":Namespace N\nv←1\n∇r←F x\n r←x+1\n∇\n:EndNamespace\n"},
+    };
+    for (const auto& r : rows) {
+        std::ofstream(sn, std::ios::binary) << script;
+        pty_session s(16, 130);
+        ASSERT_TRUE(s.wait_ready()) << r.what;
+        s.type(fix + ")ED " + r.item + "\r");
+        ASSERT_TRUE(s.wait_for(r.caption)) << r.what << "\n" << s.screen.text();
+        s.type(r.edit + EP);
+        ASSERT_TRUE(s.wait_for(QUESTION)) << r.what << "\n" << s.screen.text();
+        s.type("1");
+        ASSERT_TRUE(s.wait_until(gone, r.caption.c_str(), 5000)) << r.what << "\n" << s.screen.text();
+        s.type(r.check);
+        EXPECT_TRUE(s.wait_for(r.shown)) << r.what << "\n" << s.screen.text();
+        EXPECT_EQ(read_file(sn), r.file) << r.what;
+        s.type(")off\r");
+        EXPECT_EQ(s.wait_exit(), 0) << r.what;
+    }
+}
+
 // A write that fails after "Fix as code" keeps the window with its note and
 // its edits: leaving it again asks again, and the file is written then.
 TEST_F(LinkedLeave, AFailedWriteKeepsTheWindowForAnotherTry) {
