@@ -31,7 +31,8 @@ bool editor_save_as_text(edit_window* w, const std::vector<std::u32string>& line
     // a name is of the basic plane: a surrogate is no name character
     if (ask_text(0, u"Save in Workspace", u"Name of variable to save as", &typed) == IDOK) name.assign(typed.begin(), typed.end());
     if (!simple_name(name)) {
-        w->text.message = U"Not saved in the workspace: no variable name was given";
+        w->text.message = name.empty() ? U"Not saved in the workspace: no variable name was given"
+                                       : U"Not saved in the workspace: " + name + U" is not a valid variable name";
         return false;
     }
     edit_object_info info{};

@@ -78,7 +78,9 @@ TEST_F(SaveAsTextName, OnlyTheInterpretersOwnNamesAreTaken) {
         } else {
             EXPECT_TRUE(fixed.empty());
             EXPECT_TRUE(w.saved_as.empty());
-            EXPECT_FALSE(w.text.message.empty());
+            // an empty answer gives no name; any other says which name was wrong
+            EXPECT_EQ(w.text.message, name.empty() ? U"Not saved in the workspace: no variable name was given"
+                                                   : U"Not saved in the workspace: " + name + U" is not a valid variable name");
         }
     }
 }
