@@ -22,6 +22,7 @@
 #include <cstring>
 #include "../apl/dudav/src/error.h"
 #include "../apl/dudav/src/host.h"
+#include "../apl/dudav/src/ibeam.h"
 #include "../apl/dudav/src/names.h"
 #include "../apl/dudav/src/options.h"
 #include "../apl/dudav/src/ws_precond.h"
@@ -523,8 +524,9 @@ bool editor_text_changed(const edit_window* w) { return w->text.modified != 0 ||
 bool editor_fix(edit_window* w, int32_t code) {
     edit_text* t = &w->text;
     if (w->file) {
-        // an unchanged file is neither asked about nor written (FX asks all the same)
-        if (code != -51 && !editor_text_changed(w)) {
+        // a file without edits since it was read or written is neither asked
+        // about nor written (FX asks for a remote development environment)
+        if (t->modified == 0 && !(code == -51 && remote_connected)) {
             t->message.clear();
             return true;
         }
@@ -566,8 +568,14 @@ bool editor_fix(edit_window* w, int32_t code) {
     }
     if (answer == 2) lines = replaced;
     // an item linked to a file is asked about before it is fixed: the answer
-    // may cancel, drop the changes, or write the file and leave the workspace
-    int save = changed && editor_link_ask_hook ? editor_link_ask_hook(w) : 0;
+    // may cancel, drop the changes, or write the file and leave the workspace.
+    // It is asked only while the window holds edits not yet fixed or written
+    // (a fix in place keeps the undo chain), and at FX only for a remote
+    // development environment; unasked, only FX fixes it
+    bool linked = editor_link_ask_hook && !editor_link_caption(w).empty();
+    bool ask = linked && (t->modified != 0 || (code == -51 && remote_connected));
+    int save = ask ? editor_link_ask_hook(w) : 0;
+    if (linked && !ask && code != -51) changed = false;
     if (save & SAVE_CANCEL) {
         t->message = U"Not fixed: the save was cancelled";
         return false;
@@ -620,6 +628,11 @@ bool editor_fix(edit_window* w, int32_t code) {
         edit_move_cursor(t, r.bad_line, 0);
         return false;
     }
+    // the file is written through the link the question was asked for,
+    // before a function that named itself anew takes its new name
+    t->message.clear();
+    if (editor_after_fix_hook) editor_after_fix_hook(w, save);
+    std::u32string note = t->message;
     if (r.name_length) {
         // a function may have named itself anew; its namespace stays
         size_t dot = w->name.rfind(U'.');
@@ -627,13 +640,14 @@ bool editor_fix(edit_window* w, int32_t code) {
         w->name = prefix + std::u32string(r.name, r.name_length);
     }
     marks_to_function(w, true);
-    t->modified = 0;
-    t->message.clear();
+    // a write that failed keeps the window, its note and its edits, so that
+    // leaving it again asks again
+    if (note.empty()) t->modified = 0;
+    t->message = note;
     w->fixed_once = true;
     w->fixes++;
-    if (editor_after_fix_hook) editor_after_fix_hook(w, save);
     editor_event(w, 822, lines, nullptr);
-    return true;
+    return note.empty();
 }
 
 void editor_close(edit_window* w) {
@@ -821,11 +835,14 @@ int command(edit_window* w, int32_t code) {
                 return 0;
             }
             t->modified |= 1;
+            unsigned before = w->fixes;
+            w->saved_as.clear();
             if (!editor_fix(w, code)) return 0;
             int mark = w->wait_mark;
-            std::u32string name = w->name;
+            std::u32string name = w->saved_as.empty() ? w->name : w->saved_as;
+            bool fixed = w->fixes != before || !w->saved_as.empty();
             editor_close(w);
-            remember_fixed(mark, name);
+            if (fixed) remember_fixed(mark, name);
             return 1;
         }
         case -3: case -84: return editor_leave(w, code);  // QT AB: leave, losing the changes
@@ -982,11 +999,17 @@ int editor_leave(edit_window* w, int32_t code) {
         return 1;
     }
     edit_text* t = &w->text;
-    // an unchanged function is not fixed, so a waiting ⎕ED does not count it
-    bool fixed = !t->read_only && ((w->info.kind != 1 && !w->file) || editor_text_changed(w));
+    // a waiting ⎕ED counts what was fixed: an unchanged window of another
+    // kind than a function counts as fixed; a changed one only when the fix
+    // (or the save as a variable) was done, not when the file alone was
+    // written or the changes discarded
+    bool unchanged_counts = !t->read_only && w->info.kind != 1 && !w->file && !editor_text_changed(w);
+    unsigned before = w->fixes;
+    w->saved_as.clear();
     if (!t->read_only && !editor_fix(w, code)) return 0;
+    bool fixed = unchanged_counts || w->fixes != before || !w->saved_as.empty();
     int mark = w->wait_mark;
-    std::u32string name = w->name;
+    std::u32string name = w->saved_as.empty() ? w->name : w->saved_as;
     editor_close(w);
     if (fixed) remember_fixed(mark, name);
     return 1;

@@ -25,6 +25,7 @@ struct edit_window {
     bool fixed_once = false;
     bool marks_changed = false;  // monitor marks set for the function at the next fix
     unsigned fixes = 0;      // fixes that succeeded
+    std::u32string saved_as; // the variable its text was last saved as (empty: none)
     bool tree = false;       // the frame shows the outline tree pane
     long tree_top = 0;       // the pane's first row shown
     // A method shown inside its class's header and closing lines: the

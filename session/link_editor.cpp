@@ -27,8 +27,8 @@ int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
     *answer = 0;
     if (!link_of_holder(*holder_slot)) return 0;  // no file left to ask about
     *answer = link_save_question(*holder_slot, kind);
-    // a plain No still fixes, and must not ask again after the fix
-    if (*answer == 0) *answer = SAVE_FIX;
+    // a plain No (an edit-only start) leaves both the workspace and the file
+    if (*answer == 0) *answer = SAVE_DISCARD;
     return -1;
 }
 
@@ -54,8 +54,8 @@ void after_fix(const edit_window* cw, int answer) {
     edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
     int got = 0;
     given_answer = answer;
-    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in,
-                                    answer ? write_as_answered : save_through_link, &got);
+    // unasked (FX), nothing is written, yet the new definition keeps its link
+    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got);
     given_answer = 0;
     if (!e) return;
     // a fix stands; the note says the file was left as it was

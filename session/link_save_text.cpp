@@ -4,25 +4,16 @@
 #include "editor.h"
 #include "utf16_text.h"
 #include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/pocket.h"
+#include "../apl/dudav/src/tokens.h"
 #include "../platform/dialogs/questions.h"
 
 namespace {
 
-constexpr size_t NAME_LIMIT = 256;  // the answer's room
-
-bool name_char(char32_t c, bool first) {
-    if (c == U'_' || c == U'∆' || c == U'⍙' || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
-        (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
-        return true;
-    return !first && ((c >= U'0' && c <= U'9') || c == U'¯');
-}
-
-// The whole text is one simple name.
+// The whole text is one name, by the interpreter's own rule, so that the
+// variable made can be used and erased at the session.
 bool simple_name(const std::u32string& s) {
-    if (s.empty() || s.size() > NAME_LIMIT) return false;
-    for (size_t i = 0; i < s.size(); i++)
-        if (!name_char(s[i], i == 0)) return false;
-    return true;
+    return !s.empty() && name_length(s.data(), ET_WCHAR32, s.size()) == s.size();
 }
 
 const char32_t* line_of(void* ctx, size_t i, size_t* n) {
@@ -40,7 +31,8 @@ bool editor_save_as_text(edit_window* w, const std::vector<std::u32string>& line
     // a name is of the basic plane: a surrogate is no name character
     if (ask_text(0, u"Save in Workspace", u"Name of variable to save as", &typed) == IDOK) name.assign(typed.begin(), typed.end());
     if (!simple_name(name)) {
-        w->text.message = U"Not saved in the workspace: no variable name was given";
+        w->text.message = name.empty() ? U"Not saved in the workspace: no variable name was given"
+                                       : U"Not saved in the workspace: " + name + U" is not a valid variable name";
         return false;
     }
     edit_object_info info{};
@@ -56,5 +48,6 @@ bool editor_save_as_text(edit_window* w, const std::vector<std::u32string>& line
         return false;
     }
     w->text.message.clear();
+    w->saved_as = name;
     return true;
 }

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <deque>
 
 namespace {
+
+std::deque<key_event> held;
 
 // -1 failed or interrupted (errno tells), 0 timed out, 1 ready; hung set
 // when the terminal is gone
@@ -17,6 +20,15 @@ int wait_readable(int fd, int timeout_ms, bool* hung) {
 
 // wait_ms: the wait for the first bytes (0: none, -1: for ever)
 term_read_result read_keys(int fd, key_decoder* d, key_event_sink sink, void* context, int wait_ms) {
+    if (!held.empty()) {
+        // one at a time: a key that asks a question leaves the rest to it
+        while (!held.empty()) {
+            key_event e = held.front();
+            held.pop_front();
+            sink(e, context);
+        }
+        return TERM_READ_KEYS;
+    }
     uint8_t buf[512];
     for (;;) {
         bool hung = false;
@@ -47,6 +59,10 @@ term_read_result read_keys(int fd, key_decoder* d, key_event_sink sink, void* co
 }
 
 }  // namespace
+
+void term_keys_hold(const key_event& e) { held.push_back(e); }
+
+bool term_keys_held() { return !held.empty(); }
 
 term_read_result term_read_keys(int fd, key_decoder* d, key_event_sink sink, void* context) {
     return read_keys(fd, d, sink, context, -1);

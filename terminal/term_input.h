@@ -18,3 +18,9 @@ term_read_result term_read_keys(int fd, key_decoder* d, key_event_sink sink, voi
 // TERM_READ_SIGNAL when none do, since the bytes seen may be gone (Ctrl+C
 // discards the input) and a wait for more would not see the interrupt.
 term_read_result term_read_waiting_keys(int fd, key_decoder* d, key_event_sink sink, void* context);
+
+// Keys a reader took past what it wanted (a question's answer and what was
+// typed after it in the same burst): the next read, of whoever reads,
+// hands them on first, one at a time.
+void term_keys_hold(const key_event& e);
+bool term_keys_held();

@@ -264,6 +264,9 @@ int term_ask(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
             }
             chosen = button_for(e, buttons);
             if (chosen < 0) term_beep_on(out_fd);
+            // what was typed after the answer goes on to whoever reads next
+            if (chosen >= 0)
+                for (size_t k = i + 1; k < got.e.size(); k++) term_keys_hold(got.e[k]);
         }
     }
     std::string wipe;
@@ -323,7 +326,11 @@ int ask_line(int in_fd, int out_fd, int rows, const char16_t* caption, const cha
             outcome = 0;
             break;
         }
-        for (size_t i = 0; i < got.e.size() && outcome < 0; i++) outcome = key(got.e[i], text, out_fd);
+        for (size_t i = 0; i < got.e.size() && outcome < 0; i++) {
+            outcome = key(got.e[i], text, out_fd);
+            if (outcome >= 0)
+                for (size_t k = i + 1; k < got.e.size(); k++) term_keys_hold(got.e[k]);
+        }
     }
     put(out_fd, "\x1b[" + std::to_string(rows) + ";1H\x1b[2K\x1b" "8");
     term_question_active = 0;

@@ -560,7 +560,7 @@ term_read_result wait_keys(int64_t timeout_ms = -1) {
     sigaddset(&hold, SIGWINCH);
     pthread_sigmask(SIG_BLOCK, &hold, &before);
     term_read_result r = TERM_READ_SIGNAL;
-    if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder)) {
+    if (!weak_interrupt_waiting() && !key_decoder_waiting(&decoder) && !term_keys_held()) {
         // an attached development environment's messages wake the wait too
         int remote_fd = remote_input.wait_fd ? remote_input.wait_fd() : -1;
         struct pollfd p[3] = {{in_fd, POLLIN, 0}, {term_resize_fd(), POLLIN, 0}, {remote_fd, POLLIN, 0}};

@@ -62,7 +62,8 @@ struct GuiLocator : window_test_support::gui_test {
     }
     void TearDown() override {
         locator_post = gui_post_event;
-        for (int k : {VK_SHIFT, VK_CONTROL})
+        // keys posted down (Escape, Caps Lock, arrows) stay down for the next suite otherwise
+        for (int k = 1; k < 256; k++)
             if (GetKeyState(k) < 0) platform_inject_key(k, false);
         pump();
         gui_windows_reset();

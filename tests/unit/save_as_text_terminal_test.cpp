@@ -47,15 +47,24 @@ TEST(SaveAsTextTerminal, TheTextBecomesAVariableWithoutALink) {
          {{" Un in ", edit}, {"r←x+1", EP}, {"Only save file to disk", "2"}, {WARNING, "o"},
           {"Name of variable to save as", "tv\r"}, {"      )ED Un\n", ")ED tv\r"}, {" tv (", DOWN + END + "9" + EP}},
          "(⍴tv),(⊃⌽⎕NR'Un'),'|',¯2↑tv\r", "\n15  r←x|19\n", " r←Un x\n r←x+1\n"},
+        // a name the interpreter takes beyond the ASCII letters is usable at the session
+        {"a name of circled letters", item,
+         {{" Un in ", edit}, {"r←x+1", EP}, {"Only save file to disk", "2"}, {WARNING, "o"},
+          {"Name of variable to save as", "ⒶⒷ∆\r"}},
+         "(⎕NC'ⒶⒷ∆'),⍴ⒶⒷ∆\r", "\n2 14\n", " r←Un x\n r←x+1\n"},
         // Cancel on the warning asks again
         {"the warning cancelled", item,
          {{" Un in ", edit}, {"r←x+1", EP}, {"Only save file to disk", "2"}, {WARNING, "c"},
           {"Only save file to disk", "4"}},
          "⎕NC'tv'\r", "\n0\n", "r←Un x\nr←x\n"},
-        // no name, or a name that is no variable: the window stays, the file is written
+        // an invalid name, or a name that is no variable: the window stays, the file is written
+        {"an invalid name given", item,
+         {{" Un in ", edit}, {"r←x+1", EP}, {"Only save file to disk", "2"}, {WARNING, "o"},
+          {"Name of variable to save as", "1abc\r"}, {"Not saved in the workspace: 1abc is not a valid variable name", QT}},
+         "⎕NC'tv'\r", "\n0\n", " r←Un x\n r←x+1\n"},
         {"no name given", item,
          {{" Un in ", edit}, {"r←x+1", EP}, {"Only save file to disk", "2"}, {WARNING, "o"},
-          {"Name of variable to save as", "1abc\r"}, {"Not saved in the workspace: no variable name was given", QT}},
+          {"Name of variable to save as", "\r"}, {"Not saved in the workspace: no variable name was given", QT}},
          "⎕NC'tv'\r", "\n0\n", " r←Un x\n r←x+1\n"},
         {"a name holding a function", item,
          {{" Un in ", edit}, {"r←x+1", EP}, {"Only save file to disk", "2"}, {WARNING, "o"},

@@ -935,15 +935,36 @@ int64_t small_int(word w) {
 }
 
 // The entry of the linked-items table for the node, nullptr when none (the
-// newest entry comes first).
-pocket* link_entry_of(pocket* node) {
+// newest entry comes first), with the item's lines in the file (both 0: the
+// whole file). A script fixed from a file is linked through the lines its
+// namespaces and functions share as their source; a function of it has a
+// range of them.
+pocket* link_entry_of(pocket* node, int64_t* first, int64_t* count) {
     word table = linked_items_table();
     if (!node || !is_pocket_word(table)) return nullptr;
     pocket* t = as_pocket(table);
     uint64_t m = pocket_element_count(t);
     for (uint64_t i = 0; i < m; i++) {
         pocket* e = as_pocket(link_items(t)[i]);
-        if (pocket_element_count(e) == 5 && link_items(e)[4] == as_word(node)) return e;
+        if (pocket_element_count(e) == 5 && link_items(e)[4] == as_word(node)) {
+            *first = small_int(link_items(e)[2]), *count = small_int(link_items(e)[3]);
+            return e;
+        }
+    }
+    word v = sn_value(node);
+    if (!is_pocket_word(v)) return nullptr;
+    pocket* item = as_pocket(v);
+    pocket* ns = space_of_ref(v);
+    if (ns && is_namespace_pocket(ns)) item = ns;
+    uint32_t f = 0, c = 0;
+    word lines = source_ref_get(item, &f, &c);
+    if (!is_pocket_word(lines)) return nullptr;
+    for (uint64_t i = 0; i < m; i++) {
+        pocket* e = as_pocket(link_items(t)[i]);
+        if (pocket_element_count(e) >= 4 && link_items(e)[0] == lines) {
+            *first = f, *count = c;
+            return e;
+        }
     }
     return nullptr;
 }
@@ -960,7 +981,8 @@ void link_path_step(void* ctx) {
     auto* j = static_cast<link_path_job*>(ctx);
     long at = enter_name_space(j->name, j->n);
     if (at < 0) return;
-    pocket* e = link_entry_of(name_node(j->name + at, j->n - size_t(at), false));
+    int64_t first = 0, count = 0;
+    pocket* e = link_entry_of(name_node(j->name + at, j->n - size_t(at), false), &first, &count);
     pocket* link = e ? link_of_holder(link_items(e)[1]) : nullptr;
     if (link) {
         char32_t path[FILE_NAME_MAX + 1];
@@ -987,6 +1009,28 @@ pocket* window_line(edit_object_lines* in, size_t i) {
     return name_vector(t, k);
 }
 
+// The line's first character that is not a blank is ∇.
+bool del_line(word line) {
+    pocket* l = is_pocket_word(line) ? as_pocket(line) : nullptr;
+    if (!chars(l)) return false;
+    uint64_t n = pocket_element_count(l), i = 0;
+    while (i < n && pocket_char(l, i) == U' ') i++;
+    return i < n && pocket_char(l, i) == U'∇';
+}
+
+// A window line opening with the ∇ of a function of a script, or (nullptr
+// in) the closing ∇ alone.
+pocket* del_window_line(edit_object_lines* in, size_t i) {
+    size_t k = 0, b = 0;
+    const char32_t* t = in ? in->get(in->ctx, i, &k) : nullptr;
+    while (b < k && t[b] == U' ') b++;
+    pocket* v = pocket_alloc(ET_WCHAR32, 1, 1 + k - b);
+    auto* d = static_cast<char32_t*>(pocket_data(v));
+    d[0] = U'∇';
+    if (k > b) memcpy(d + 1, t + b, (k - b) * sizeof(char32_t));
+    return v;
+}
+
 void link_save_step(void* ctx) {
     auto* j = static_cast<link_save_job*>(ctx);
     long at = enter_name_space(j->name, j->n);
@@ -998,7 +1042,8 @@ void link_save_step(void* ctx) {
     temps_push(&hlines, nullptr);
     temps_push(&hscratch, nullptr);
     pocket* node = name_node(j->name + at, j->n - size_t(at), false);
-    pocket* e = link_entry_of(node);
+    int64_t first = 0, count = 0;
+    pocket* e = link_entry_of(node, &first, &count);
     if (!e) {
         temps_release_above(hnode.link);
         if (at > 0) pop_space_frame();
@@ -1006,7 +1051,6 @@ void link_save_step(void* ctx) {
     }
     hnode.pocket = as_word(add_ref(node));
     hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
-    int64_t first = small_int(link_items(e)[2]), count = small_int(link_items(e)[3]);
     // the item's lines of the file give way to the window's; a whole-file
     // item (count 0) is the window alone
     uint64_t file_lines = 0;
@@ -1021,15 +1065,21 @@ void link_save_step(void* ctx) {
         if (uint64_t(first + count) > file_lines) count = int64_t(file_lines) - first;
     }
     uint64_t before = uint64_t(first), after = count > 0 ? file_lines - uint64_t(first + count) : 0;
-    uint64_t total = before + j->in->count + after;
+    // a function of a script keeps the ∇ lines around it there
+    word* fl = count > 0 ? link_items(as_pocket(hfile.pocket)) : nullptr;
+    bool dels = count > 1 && j->in->count > 0 && del_line(fl[first]) && del_line(fl[first + count - 1]);
+    uint64_t shown = j->in->count + (dels ? 1 : 0);
+    uint64_t total = before + shown + after;
     pocket* v = pocket_alloc(ET_NESTED, 1, total);
     for (uint64_t i = 0; i < total; i++) link_items(v)[i] = 0;
     hlines.pocket = as_word(v);
     for (uint64_t i = 0; i < total; i++) {
         pocket* line;
         if (i < before) line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[i]));
-        else if (i < before + j->in->count) line = window_line(j->in, i - before);
-        else line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[uint64_t(first + count) + (i - before - j->in->count)]));
+        else if (dels && i == before) line = del_window_line(j->in, 0);
+        else if (dels && i == before + shown - 1) line = del_window_line(nullptr, 0);
+        else if (i < before + shown) line = window_line(j->in, i - before);
+        else line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[uint64_t(first + count) + (i - before - shown)]));
         link_items(as_pocket(hlines.pocket))[i] = as_word(line);
     }
     j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
@@ -1037,7 +1087,7 @@ void link_save_step(void* ctx) {
     // they were written, else with the file's lines as they are
     if (link_of_holder(hholder.pocket)) {
         bool written = !j->error && (*j->answer & 0x100);
-        int64_t lines = written && count > 0 ? int64_t(j->in->count) : count;
+        int64_t lines = written && count > 0 ? int64_t(shown) : count;
         link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, lines);
     }
     temps_release_above(hnode.link);

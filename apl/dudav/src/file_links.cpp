@@ -770,12 +770,13 @@ bool link_after_fix(pocket* node, word* holder_slot, int64_t first, int64_t coun
     if (!is_pocket_word(v)) return false;
     pocket* ns = space_of_ref(v);
     if (ns && is_namespace_pocket(ns)) {
-        // a script: its namespaces are linked through the lines they share
+        // a script: its namespaces are linked through the lines they share,
+        // and the name through its node, which a fix anew keeps
         word src = class_info_item(ns, CI_SOURCE);
         if (!is_pocket_word(src) || pocket_element_count(as_pocket(src)) < 1) return false;
         word lines = items_of(as_pocket(src))[0];
         if (!is_pocket_word(lines)) return false;
-        linked_item_register(lines, *holder_slot, 0, 0);
+        linked_item_register(lines, *holder_slot, 0, 0, as_word(node));
         return true;
     }
     unsigned k = pocket_kind_of(as_pocket(v));
