@@ -31,6 +31,7 @@
 #include "bytecode.h"
 #include "dfn.h"
 #include "source_ref.h"
+#include "script_store.h"
 
 namespace {
 
@@ -441,8 +442,25 @@ void set_result_name(edit_fix_result* r, const char32_t* s, size_t n) {
     r->name_length = n;
 }
 
+void store_in_script(fix_job* j, uint32_t first, uint32_t count) {
+    temps_node htext, hnode;
+    temps_push(&htext, pocket_alloc(ET_NESTED, 1, j->in->count));
+    for (size_t i = 0; i < j->in->count; i++) items(as_pocket(htext.pocket))[i] = 0;
+    for (size_t i = 0; i < j->in->count; i++) {
+        pocket* l = line_vector(j->in, i);
+        items(as_pocket(htext.pocket))[i] = as_word(l);
+    }
+    pocket* node = name_node(j->name, j->n, false);
+    temps_push(&hnode, node ? add_ref(node) : nullptr);
+    script_store_function(current_space(), first, count, &htext.pocket, &hnode.pocket);
+    temps_release_above(htext.link);
+}
+
 void fix_function(fix_job* j) {
     size_t count = j->in->count;
+    // a function of a script: where its lines lie there, before the fix
+    uint32_t script_first = 0, script_count = 0;
+    bool scripted = script_function_range(name_node(j->name, j->n, false), &script_first, &script_count);
     Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
     for (size_t i = 0; i < count; i++) {
         pocket* l = line_vector(j->in, i);
@@ -472,6 +490,9 @@ void fix_function(fix_job* j) {
     if (n > 256) n = 256;
     for (uint64_t i = 0; i < n; i++) name[i] = char32_t(char_array_item_code(r, i));
     set_result_name(j->result, name, n);
+    // the script takes the new text; one that named itself anew is a
+    // function apart, and the script keeps the old one
+    if (scripted && n == j->n && !memcmp(name, j->name, n * sizeof(char32_t))) store_in_script(j, script_first, script_count);
 }
 
 void fix_value(fix_job* j) {
@@ -1092,6 +1113,9 @@ void link_save_step(void* ctx) {
     if (link_of_holder(hholder.pocket)) {
         bool written = !j->error && (*j->answer & 0x100);
         int64_t lines = written && count > 0 ? int64_t(shown) : count;
+        // the file's later items moved with the lines written
+        if (written && count > 0)
+            linked_items_shift(&hholder.pocket, &hnode.pocket, first + count, int64_t(shown) - count);
         link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, lines);
     }
     temps_release_above(hnode.link);

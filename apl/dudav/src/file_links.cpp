@@ -621,6 +621,33 @@ void linked_item_register(word item, word holder, int64_t first, int64_t count, 
 
 word linked_items_table() { return root_slot(RS_LINKED_ITEMS); }
 
+void linked_items_shift(word* holder_slot, word* except_slot, int64_t from, int64_t delta) {
+    if (!link_of_holder(*holder_slot) || !delta) return;
+    word table = root_slot(RS_LINKED_ITEMS);
+    uint64_t n = is_pocket_word(table) ? pocket_element_count(as_pocket(table)) : 0;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* e = as_pocket(items_of(as_pocket(root_slot(RS_LINKED_ITEMS)))[i]);
+        if (pocket_element_count(e) < 5 || items_of(e)[4] == *except_slot) continue;
+        if (link_of_holder(items_of(e)[1]) != link_of_holder(*holder_slot)) continue;
+        int64_t first = oo_first_int(items_of(e)[2], 0);
+        if (oo_first_int(items_of(e)[3], 0) <= 0 || first < from) continue;
+        pocket* moved = int_scalar_from_i64(first + delta);
+        e = as_pocket(items_of(as_pocket(root_slot(RS_LINKED_ITEMS)))[i]);
+        word old = items_of(e)[2];
+        items_of(e)[2] = as_word(moved);  // the new scalar's count moves in
+        release_word(old);
+    }
+}
+
+void linked_items_follow(word old_item, word new_item) {
+    word table = root_slot(RS_LINKED_ITEMS);
+    if (!is_pocket_word(table)) return;
+    for (uint64_t i = 0, n = pocket_element_count(as_pocket(table)); i < n; i++) {
+        pocket* e = as_pocket(items_of(as_pocket(table))[i]);
+        if (items_of(e)[0] == old_item) store_counted(&items_of(e)[0], new_item);
+    }
+}
+
 void linked_items_prune() {
     word table = root_slot(RS_LINKED_ITEMS);
     if (!is_pocket_word(table)) return;
