@@ -142,6 +142,31 @@ TEST_F(ScriptMemberEdit, AnEditMovesTheFunctionsAfterIt) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A function of a linked script renamed in its header: its lines in the
+// script and the file are the new name's, which is linked; the old function
+// stays in the workspace apart from the script.
+TEST_F(ScriptMemberEdit, ARenamedFunctionTakesItsLinesAlong) {
+    ASSERT_FALSE(d.path.empty());
+    std::string file = d.path + "/N.apln", after = ":Namespace N\nv←1\n∇r←G x\n r←x+1\n∇\n:EndNamespace\n";
+    std::ofstream(file, std::ios::binary) << cases[0].script;
+    pty_session s(20, 130);
+    ASSERT_TRUE(s.wait_ready());
+    s.type("⎕FIX 'file://" + file + "'\r");
+    edit(s, "N.F", " N.F in " + file + " (Function)", END + "\x7f\x7f\x7fG x" + DOWN + END + "+1", true, "N.F");
+    if (HasFatalFailure()) return;
+    s.type("'=',(⍕N.F 3),(⍕N.G 3),'='\r");
+    EXPECT_TRUE(s.wait_for("\n=34=\n")) << s.screen.text();
+    s.type("↑'|',¨(⎕SRC N),¨'|'\r");
+    EXPECT_TRUE(s.wait_for("\n|:Namespace N|\n|v←1|\n|∇r←G x|\n| r←x+1|\n|∇|\n|:EndNamespace|\n")) << s.screen.text();
+    EXPECT_EQ(read_file(file), after);
+    s.type(")ED N.G\r");
+    EXPECT_TRUE(s.wait_for(" N.G in " + file + " (Function)")) << s.screen.text();
+    s.type(EP + ")ED N.F\r");
+    EXPECT_TRUE(s.wait_for(" N.F (Function) [unscripted]")) << s.screen.text();
+    s.type(EP + ")off\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
 
 }  // namespace script_member_edit_terminal_test

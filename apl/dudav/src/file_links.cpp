@@ -639,6 +639,29 @@ void linked_items_shift(word* holder_slot, word* except_slot, int64_t from, int6
     }
 }
 
+void linked_items_drop(word* node_slot) {
+    word table = root_slot(RS_LINKED_ITEMS);
+    if (!is_pocket_word(table) || !is_pocket_word(*node_slot)) return;
+    uint64_t n = pocket_element_count(as_pocket(table)), keep = 0;
+    auto mine = [&](word e) { return pocket_element_count(as_pocket(e)) >= 5 && items_of(as_pocket(e))[4] == *node_slot; };
+    for (uint64_t i = 0; i < n; i++) keep += !mine(items_of(as_pocket(table))[i]);
+    word v = sn_value(as_pocket(*node_slot));
+    if (is_pocket_word(v) && is_function_record(as_pocket(v))) {
+        uint32_t f = 0, c = 0;
+        if (link_of_holder(source_ref_get(as_pocket(v), &f, &c))) drop_aux_attribute(as_pocket(v));
+    }
+    if (keep == n) return;
+    pocket* t = keep ? pocket_alloc(ET_NESTED, 1, keep) : nullptr;
+    table = root_slot(RS_LINKED_ITEMS);
+    uint64_t k = 0;
+    for (uint64_t i = 0; t && i < n; i++) {
+        word e = items_of(as_pocket(table))[i];
+        if (!mine(e)) items_of(t)[k++] = as_word(add_ref(as_pocket(e)));
+    }
+    release_slot(&root_slot(RS_LINKED_ITEMS));
+    root_slot(RS_LINKED_ITEMS) = t ? as_word(t) : 0;
+}
+
 void linked_items_follow(word old_item, word new_item) {
     word table = root_slot(RS_LINKED_ITEMS);
     if (!is_pocket_word(table)) return;

@@ -121,11 +121,11 @@ void move_namespaces(pocket* ns, temps_node* old_lines, temps_node* new_lines, i
 bool script_function_range(pocket* node, uint32_t* first, uint32_t* count) {
     word v = node ? sn_value(node) : 0;
     if (!is_pocket_word(v) || !is_function_record(as_pocket(v)) || !source_slot_value(as_pocket(v))) return false;
-    bool ok = outline_function_lines(as_pocket(v), first, count) && *count > 0;
-    return ok;
+    return outline_function_lines(as_pocket(v), first, count) && *count > 0;
 }
 
-void script_store_function(pocket* space, uint32_t first, uint32_t count, word* text_slot, word* node_slot) {
+void script_store_function(pocket* space, uint32_t first, uint32_t count, word* text_slot, word* node_slot,
+                           word* old_slot) {
     pocket* r = source_record(space);
     if (!r || !is_pocket_word(items(r)[0]) || !is_pocket_word(items(r)[3])) return;
     pocket* lines = as_pocket(items(r)[0]);
@@ -168,6 +168,14 @@ void script_store_function(pocket* space, uint32_t first, uint32_t count, word* 
         if (f >= end) pword(en, OE_FIRST) = uint64_t(f + delta);
         if (l >= end - 1) pword(en, OE_LAST) = uint64_t(l + delta);
         word name = pword(en, OE_NAME);
+        if (int64_t(pword(en, OE_FIRST)) == first && name == *old_slot && is_pocket_word(*node_slot) &&
+            *old_slot != *node_slot) {
+            // renamed: the lines are the new name's; the old function keeps none
+            word v = sn_value(as_pocket(name));
+            if (is_pocket_word(v) && is_function_record(as_pocket(v))) drop_aux_attribute(as_pocket(v));
+            store_counted(&pword(en, OE_NAME), *node_slot);
+            name = *node_slot;
+        }
         word value = is_pocket_word(name) ? sn_value(as_pocket(name)) : 0;
         if (!is_pocket_word(value) || !is_function_record(as_pocket(value))) continue;
         move_function(as_pocket(value), &hold, &hnew, end, delta);

@@ -15,5 +15,8 @@ bool script_function_range(pocket* node, uint32_t* first, uint32_t* count);
 // of lines first..first+count: between ∇ lines when the old ones were. Every
 // namespace and function of the script and its outline move their later
 // lines along; the function held in node takes the new lines as its source.
-// A linked script's entry in the linked-items table follows its new lines.
-void script_store_function(pocket* space, uint32_t first, uint32_t count, word* text_slot, word* node_slot);
+// A function that named itself anew takes them from the old name (held in
+// old_slot), whose function is then one apart from the script. A linked
+// script's entry in the linked-items table follows its new lines.
+void script_store_function(pocket* space, uint32_t first, uint32_t count, word* text_slot, word* node_slot,
+                           word* old_slot);
