@@ -45,6 +45,7 @@ void (*editor_trace_window_hook)(int, bool) = nullptr;
 void (*editor_fix_output_hook)(int) = nullptr;
 int (*editor_link_ask_hook)(edit_window*) = nullptr;
 void (*editor_after_fix_hook)(const edit_window*, int) = nullptr;
+void (*editor_link_renamed_hook)(const edit_window*, const std::u32string&) = nullptr;
 int (*editor_open_file_hook)(const char32_t*, size_t) = nullptr;
 bool (*editor_fix_file_hook)(edit_window*) = nullptr;
 void (*editor_wait_hook)(int) = nullptr;
@@ -637,7 +638,9 @@ bool editor_fix(edit_window* w, int32_t code) {
         // a function may have named itself anew; its namespace stays
         size_t dot = w->name.rfind(U'.');
         std::u32string prefix = dot == std::u32string::npos ? U"" : w->name.substr(0, dot + 1);
+        std::u32string old = w->name;
         w->name = prefix + std::u32string(r.name, r.name_length);
+        if (w->name != old && editor_link_renamed_hook) editor_link_renamed_hook(w, old);
     }
     marks_to_function(w, true);
     // a write that failed keeps the window, its note and its edits, so that

@@ -134,6 +134,9 @@ extern void (*editor_window_changed_hook)();
 // )ED; null while no link layer is there (files then open nothing).
 extern int (*editor_link_ask_hook)(edit_window* w);
 extern void (*editor_after_fix_hook)(const edit_window* w, int answer);
+// After a function fixed from the window named itself anew (the window now
+// under the new name): the link moves from the old name to it.
+extern void (*editor_link_renamed_hook)(const edit_window* w, const std::u32string& old_name);
 // A file's window is saved by this hook instead of a fix (true: it may close).
 extern bool (*editor_fix_file_hook)(edit_window* w);
 // A window on a file's lines (the path is its name); its key, as editor_open.

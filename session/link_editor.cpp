@@ -63,6 +63,10 @@ void after_fix(const edit_window* cw, int answer) {
     w->text.message = fixed ? U"Fixed, but its file was not written" : U"The file was not written";
 }
 
+void renamed(const edit_window* w, const std::u32string& old_name) {
+    edit_object_link_follow(old_name.data(), old_name.size(), w->name.data(), w->name.size());
+}
+
 // The choices become buttons chosen by their digit; Escape cancels.
 int choose(const char16_t* title, const char16_t* content, const char16_t* const* texts, const int* ids, int count,
            const char16_t* remember_text, bool* remember) {
@@ -148,6 +152,7 @@ std::u32string editor_link_caption(const edit_window* w) {
 void link_editor_install() {
     editor_link_ask_hook = ask;
     editor_after_fix_hook = after_fix;
+    editor_link_renamed_hook = renamed;
     editor_fix_file_hook = fix_file;
     editor_open_file_hook = open_file;
     session_edit_file_hook = edit_file;

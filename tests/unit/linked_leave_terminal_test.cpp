@@ -131,6 +131,20 @@ TEST_F(LinkedLeave, TheSaveQuestionIsAskedOnceForEachEdit) {
     for (const row& r : rows) run(r, fn);
 }
 
+// A function renamed in its header takes the link along: edited again
+// under its new name it is asked about and written, and the old name is
+// linked no more.
+TEST_F(LinkedLeave, ARenamedFunctionTakesTheLinkAlong) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string header = END + BS + BS + BS + BS + "U2n x", renamed = " U2n in " + fn + " (Function)";
+    const row r = {"renamed, then edited again", {}, open,
+                   {{caption, header}, {"r←U2n x", EP}, {QUESTION, "1"}, {"-" + caption, ")ED U2n\r"},
+                    {renamed, edit}, {"r←x+1", EP}, {QUESTION, "1"}, {"-" + renamed, ")ED Un\r"},
+                    {" Un (Function)", EP}, {"- Un (Function)", ""}},
+                   "'=',(⊃⌽⎕NR'U2n'),'='\r", "\n= r←x+1=\n", " r←U2n x\n r←x+1\n"};
+    run(r, fn);
+}
+
 // Keys typed in the same burst as an answer go on to the window.
 TEST_F(LinkedLeave, KeysTypedWithTheAnswerGoOnToTheWindow) {
     ASSERT_FALSE(d.path.empty());

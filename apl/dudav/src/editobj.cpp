@@ -32,6 +32,7 @@
 #include "dfn.h"
 #include "source_ref.h"
 #include "elemread.h"
+#include "script_store.h"
 
 namespace {
 
@@ -442,8 +443,27 @@ void set_result_name(edit_fix_result* r, const char32_t* s, size_t n) {
     r->name_length = n;
 }
 
+void store_in_script(fix_job* j, uint32_t first, uint32_t count, const char32_t* fixed, uint64_t k) {
+    temps_node htext, hnode, hold;
+    temps_push(&htext, pocket_alloc(ET_NESTED, 1, j->in->count));
+    for (size_t i = 0; i < j->in->count; i++) items(as_pocket(htext.pocket))[i] = 0;
+    for (size_t i = 0; i < j->in->count; i++) {
+        pocket* l = line_vector(j->in, i);
+        items(as_pocket(htext.pocket))[i] = as_word(l);
+    }
+    pocket* node = name_node(fixed, size_t(k), false);
+    temps_push(&hnode, node ? add_ref(node) : nullptr);
+    node = name_node(j->name, j->n, false);
+    temps_push(&hold, node ? add_ref(node) : nullptr);
+    script_store_function(current_space(), first, count, &htext.pocket, &hnode.pocket, &hold.pocket);
+    temps_release_above(htext.link);
+}
+
 void fix_function(fix_job* j) {
     size_t count = j->in->count;
+    // a function of a script: where its lines lie there, before the fix
+    uint32_t script_first = 0, script_count = 0;
+    bool scripted = script_function_range(name_node(j->name, j->n, false), &script_first, &script_count);
     Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
     for (size_t i = 0; i < count; i++) {
         pocket* l = line_vector(j->in, i);
@@ -473,6 +493,8 @@ void fix_function(fix_job* j) {
     if (n > 256) n = 256;
     for (uint64_t i = 0; i < n; i++) name[i] = char32_t(char_array_item_code(r, i));
     set_result_name(j->result, name, n);
+    // the script takes the new text, also under a name of its own
+    if (scripted) store_in_script(j, script_first, script_count, name, n);
 }
 
 void fix_value(fix_job* j) {
@@ -1088,13 +1110,67 @@ void link_save_step(void* ctx) {
     if (link_of_holder(hholder.pocket)) {
         bool written = !j->error && (*j->answer & 0x100);
         int64_t lines = written && count > 0 ? int64_t(shown) : count;
+        // the file's later items moved with the lines written
+        if (written && count > 0)
+            linked_items_shift(&hholder.pocket, &hnode.pocket, first + count, int64_t(shown) - count);
         link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, lines);
     }
     temps_release_above(hnode.link);
     if (at > 0) pop_space_frame();
 }
 
+struct link_follow_job {
+    const char32_t *old_name, *new_name;
+    size_t n, m;
+};
+
+void link_follow_step(void* ctx) {
+    auto* j = static_cast<link_follow_job*>(ctx);
+    long at = enter_name_space(j->old_name, j->n);
+    if (at < 0) return;
+    size_t dot = 0;
+    for (size_t i = 0; i < j->m; i++)
+        if (j->new_name[i] == U'.') dot = i + 1;
+    temps_node hold, hnew, hholder;
+    temps_push(&hold, nullptr);
+    temps_push(&hholder, nullptr);
+    temps_push(&hnew, nullptr);
+    pocket* node = name_node(j->old_name + at, j->n - size_t(at), false);
+    hold.pocket = node ? as_word(add_ref(node)) : 0;
+    pocket* fresh = node ? name_node(j->new_name + dot, j->m - dot, false) : nullptr;
+    hnew.pocket = fresh ? as_word(add_ref(fresh)) : 0;
+    word v = fresh ? sn_value(fresh) : 0;
+    if (!fresh || hnew.pocket == hold.pocket || !is_pocket_word(v) || !is_function_record(as_pocket(v))) {
+        temps_release_above(hold.link);
+        if (at > 0) pop_space_frame();
+        return;
+    }
+    // the entry the write left on the old name
+    word table = linked_items_table();
+    pocket* e = nullptr;
+    for (uint64_t i = 0, k = is_pocket_word(table) ? pocket_element_count(as_pocket(table)) : 0; i < k; i++) {
+        pocket* en = as_pocket(link_items(as_pocket(table))[i]);
+        if (pocket_element_count(en) == 5 && link_items(en)[4] == hold.pocket) {
+            e = en;
+            break;
+        }
+    }
+    if (e) {
+        int64_t first = small_int(link_items(e)[2]), count = small_int(link_items(e)[3]);
+        hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
+        linked_items_drop(&hold.pocket);
+        link_after_fix(as_pocket(hnew.pocket), &hholder.pocket, first, count);
+    }
+    temps_release_above(hold.link);
+    if (at > 0) pop_space_frame();
+}
+
 }  // namespace
+
+void edit_object_link_follow(const char32_t* old_name, size_t n, const char32_t* new_name, size_t m) {
+    link_follow_job j{old_name, new_name, n, m};
+    run_trapped(link_follow_step, &j);
+}
 
 size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size_t cap) {
     link_path_job j{name, n, out, cap, 0};

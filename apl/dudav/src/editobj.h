@@ -95,6 +95,10 @@ using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, i
 // answer in *answer.
 int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
                             edit_link_save_fn save, int* answer);
+// A function fixed under a new name from the window of a linked one: the
+// link follows the new name (its file now holds that text) and the old name
+// is no longer linked. Both names lie in the same namespace.
+void edit_object_link_follow(const char32_t* old_name, size_t n, const char32_t* new_name, size_t m);
 
 // ---- script files opened by path ----
 // Reads the file for a window: its lines through out, the kind and syntax

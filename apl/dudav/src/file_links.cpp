@@ -616,6 +616,56 @@ void linked_item_register(word item, word holder, int64_t first, int64_t count, 
 
 word linked_items_table() { return root_slot(RS_LINKED_ITEMS); }
 
+void linked_items_shift(word* holder_slot, word* except_slot, int64_t from, int64_t delta) {
+    if (!link_of_holder(*holder_slot) || !delta) return;
+    word table = root_slot(RS_LINKED_ITEMS);
+    uint64_t n = is_pocket_word(table) ? pocket_element_count(as_pocket(table)) : 0;
+    for (uint64_t i = 0; i < n; i++) {
+        pocket* e = as_pocket(items_of(as_pocket(root_slot(RS_LINKED_ITEMS)))[i]);
+        if (pocket_element_count(e) < 5 || items_of(e)[4] == *except_slot) continue;
+        if (link_of_holder(items_of(e)[1]) != link_of_holder(*holder_slot)) continue;
+        int64_t first = oo_first_int(items_of(e)[2], 0);
+        if (oo_first_int(items_of(e)[3], 0) <= 0 || first < from) continue;
+        pocket* moved = int_scalar_from_i64(first + delta);
+        e = as_pocket(items_of(as_pocket(root_slot(RS_LINKED_ITEMS)))[i]);
+        word old = items_of(e)[2];
+        items_of(e)[2] = as_word(moved);  // the new scalar's count moves in
+        release_word(old);
+    }
+}
+
+void linked_items_drop(word* node_slot) {
+    word table = root_slot(RS_LINKED_ITEMS);
+    if (!is_pocket_word(table) || !is_pocket_word(*node_slot)) return;
+    uint64_t n = pocket_element_count(as_pocket(table)), keep = 0;
+    auto mine = [&](word e) { return pocket_element_count(as_pocket(e)) >= 5 && items_of(as_pocket(e))[4] == *node_slot; };
+    for (uint64_t i = 0; i < n; i++) keep += !mine(items_of(as_pocket(table))[i]);
+    word v = sn_value(as_pocket(*node_slot));
+    if (is_pocket_word(v) && is_function_record(as_pocket(v))) {
+        uint32_t f = 0, c = 0;
+        if (link_of_holder(source_ref_get(as_pocket(v), &f, &c))) drop_aux_attribute(as_pocket(v));
+    }
+    if (keep == n) return;
+    pocket* t = keep ? pocket_alloc(ET_NESTED, 1, keep) : nullptr;
+    table = root_slot(RS_LINKED_ITEMS);
+    uint64_t k = 0;
+    for (uint64_t i = 0; t && i < n; i++) {
+        word e = items_of(as_pocket(table))[i];
+        if (!mine(e)) items_of(t)[k++] = as_word(add_ref(as_pocket(e)));
+    }
+    release_slot(&root_slot(RS_LINKED_ITEMS));
+    root_slot(RS_LINKED_ITEMS) = t ? as_word(t) : 0;
+}
+
+void linked_items_follow(word old_item, word new_item) {
+    word table = root_slot(RS_LINKED_ITEMS);
+    if (!is_pocket_word(table)) return;
+    for (uint64_t i = 0, n = pocket_element_count(as_pocket(table)); i < n; i++) {
+        pocket* e = as_pocket(items_of(as_pocket(table))[i]);
+        if (items_of(e)[0] == old_item) store_counted(&items_of(e)[0], new_item);
+    }
+}
+
 void linked_items_prune() {
     word table = root_slot(RS_LINKED_ITEMS);
     if (!is_pocket_word(table)) return;

@@ -72,6 +72,15 @@ void linked_item_register(word item, word holder, int64_t first, int64_t count, 
 // stays tied to the file (the holder slot's link). False when the name
 // holds neither.
 bool link_after_fix(pocket* node, word* holder_slot, int64_t first, int64_t count);
+// The entries of the node held in node_slot go, and a function it holds no
+// longer names the file as its source.
+void linked_items_drop(word* node_slot);
+// A script's lines given way to new ones: its entries follow them.
+void linked_items_follow(word old_item, word new_item);
+// Lines of the file of the holder in holder_slot moved by delta from `from`
+// on: the entries of its other items (not the node in except_slot) that lie
+// there follow them. Both slots are ones the compactor sees.
+void linked_items_shift(word* holder_slot, word* except_slot, int64_t from, int64_t delta);
 // The table: a nested vector of (item holder first count node), or 0.
 word linked_items_table();
 // Drops the entries of items that only the table still holds.

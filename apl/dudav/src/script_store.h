@@ -1,0 +1,22 @@
+// Putting a function fixed anew on its own back into the script it came
+// from, so that the script's lines (⎕SRC, its window, a later fix of it)
+// hold its new text.
+#pragma once
+#include <cstdint>
+#include "pocket.h"
+
+// The lines (first, count) the function held in `node` has in the script of
+// its namespace, when its definition keeps a source (a function fixed apart
+// from the script keeps none). False otherwise.
+bool script_function_range(pocket* node, uint32_t* first, uint32_t* count);
+
+// The script of the namespace `space` takes the lines held in text_slot (a
+// nested vector of character vectors, the function's text as fixed) in place
+// of lines first..first+count: between ∇ lines when the old ones were. Every
+// namespace and function of the script and its outline move their later
+// lines along; the function held in node takes the new lines as its source.
+// A function that named itself anew takes them from the old name (held in
+// old_slot), whose function is then one apart from the script. A linked
+// script's entry in the linked-items table follows its new lines.
+void script_store_function(pocket* space, uint32_t first, uint32_t count, word* text_slot, word* node_slot,
+                           word* old_slot);
