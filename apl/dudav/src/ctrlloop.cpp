@@ -181,7 +181,9 @@ static pocket* with_space_of(word v) {
     pocket* p = as_pocket(v);
     if (pocket_kind_of(p) == KIND_INTERP_RECORD || pocket_kind_of(p) == KIND_PLACEHOLDER || is_namespace_pocket(p)) {
         pocket* ns = space_of_ref(v);
-        return ns && is_namespace_pocket(ns) ? ns : nullptr;
+        // as ⎕CS: the null object and an unattached space are no place to run in
+        if (!ns || !is_namespace_pocket(ns) || (ns_flags(ns) & (NSF_UNATTACHED | NSF_NULL))) return nullptr;
+        return ns;
     }
     char32_t text[PATH_TEXT_MAX];
     uint64_t n = path_text_of(p, text, PATH_TEXT_MAX);
