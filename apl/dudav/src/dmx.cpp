@@ -878,12 +878,9 @@ static pocket* text16_array(const char16_t* s, size_t n) {
     return p;
 }
 
-static pocket* text8_array(const char* s) {
-    size_t n = strlen(s);
-    pocket* p = pocket_alloc(ET_CHAR8, 1, n);
-    memcpy(pocket_data(p), s, n);
-    return p;
-}
+// 8-bit text as the ordinary character vector a user sees, so it mixes
+// with the other text primitives take.
+static pocket* text8_array(const char* s) { return narrow_string_array(s); }
 
 static pocket* pair_array(pocket* a, pocket* b) {
     temps_node ha, hb;

@@ -3,13 +3,17 @@
 // an error it does not trap becomes the error of the 800⌶ call.
 #include "callline.h"
 #include "error.h"
+#include "evaluator.h"
 #include "fncall.h"
 #include "ibeam.h"
 #include "names.h"
+#include "oo.h"
 #include "root.h"
 #include "si.h"
 #include "tokens.h"
 #include "wrapcall.h"
+
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
 namespace {
 
@@ -40,6 +44,22 @@ void run_now() {
     pocket* name = as_pocket(item(r, 0));
     pocket* node = symbol_lookup(pocket_data(name), pocket_element_count(name), pocket_type(name), lookup_no_insert,
                                  as_word(name));
+    // in the code of a class or instance the name reaches what a call by it
+    // would: a member of the class chain or a name of the space around it
+    temps_node found;
+    temps_push(&found, nullptr);
+    if ((!node || sn_class(node) == NC_UNDEFINED) && oo_member_search_hook && is_oo_space(current_space())) {
+        found.pocket = as_word(add_ref(symbol_lookup(pocket_data(name), pocket_element_count(name),
+                                                     pocket_type(name), new_symbol_node, as_word(name))));
+        // the name is called, not assigned, whatever the line around does
+        word pending = assign_target_pending;
+        assign_target_pending = 0;
+        pocket* m = oo_member_search_hook(as_pocket(found.pocket));
+        assign_target_pending = pending;
+        node = m ? m : as_pocket(found.pocket);
+    }
+    if (node && sn_class(node) == NC_LINK) node = follow_links(node);
+    r = as_pocket(Rarg.pocket);   // the lookup may have moved it
     if (!node || sn_class(node) != NC_FUNCTION) signal_error(ERR_DOMAIN, 0, 0, "run_now", 319);
     // the function, then the right argument (the label is not kept: no frame
     // of this build shows it). A call without an argument executes the name:
@@ -47,6 +67,8 @@ void run_now() {
     bool by_execute = r->w[0] < 2 && !is_pocket_word(Larg.pocket);
     release_slot(&PFUNCTION);
     PFUNCTION = by_execute ? word(TK_EXECUTE) : as_word(add_ref(as_pocket(sn_value(node))));
+    temps_pop(&found);
+    release_slot(&found.pocket);
     temps_node argument;
     temps_push(&argument, nullptr);
     argument.pocket = Rarg.pocket;   // the count moves
