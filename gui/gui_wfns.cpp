@@ -216,7 +216,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         pocket* spelt = gui_kept_style_spelt(p->cls, id, value);   // value is not read again after this
         if (!spelt) spelt = gui_align_spelt(p->cls, id, value);
         if (!spelt) spelt = gui_keyword_prop_spelt(p->cls, id, value);
-        if (!spelt) spelt = bars_flag_spelt(p->cls, id, value);
+        if (!spelt) spelt = bars_value_spelt(p->cls, id, value);
         if (!spelt) spelt = gui_flag_spelt(id, value);
         if (!spelt) spelt = gui_image_index_kept(id, value, p->io);
         temps_push(&held, spelt ? spelt : add_ref(as_pocket(value)));
