@@ -342,6 +342,9 @@ void bars_other_set(int n, int id) {
     if (!w) return;
     switch (id) {
         case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
+            // what one call gives goes to the control once, with the final range,
+            // lest the thumb be kept in a range the object never has
+            if ((id < ID_LIMITS && staged.limits) || (id < ID_RANGE && staged.range)) break;
             // Limits is stored after Range: a Range given after them still wins
             progress_range_follows(n, id == ID_LIMITS && range_after_limits() ? ID_RANGE : id);
             apply_all(n, w);
