@@ -179,7 +179,14 @@ int bars_other_check(int cls, int id, word v) {
     return 0;
 }
 
-pocket* bars_flag_spelt(int cls, int id, word v) {
+pocket* bars_value_spelt(int cls, int id, word v) {
+    if (id == ID_LIMITS && cls == C_UPDOWN) {
+        // an UpDown keeps its limits as a float pair; one number is the maximum over 0
+        if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return nullptr;
+        uint64_t k = gui_count(v);
+        if (k == 1) return gui_float_pair(0, gui_num_at(v, 0));
+        return k == 2 ? gui_float_pair(gui_num_at(v, 0), gui_num_at(v, 1)) : nullptr;
+    }
     if (id != ID_WRAP || !(is_comctl_bar_class(cls) || cls == C_SPINNER)) return nullptr;
     bool ok;
     int64_t x = gui_int_of(v, &ok);
@@ -335,6 +342,9 @@ void bars_other_set(int n, int id) {
     if (!w) return;
     switch (id) {
         case ID_THUMB: case ID_RANGE: case ID_LIMITS: case ID_STEP: case ID_SELRANGE:
+            // what one call gives goes to the control once, with the final range,
+            // lest the thumb be kept in a range the object never has
+            if ((id < ID_LIMITS && staged.limits) || (id < ID_RANGE && staged.range)) break;
             // Limits is stored after Range: a Range given after them still wins
             progress_range_follows(n, id == ID_LIMITS && range_after_limits() ? ID_RANGE : id);
             apply_all(n, w);

@@ -48,8 +48,9 @@ bool bars_default(int n, int event, word message);
 int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high);
 // The bars' and the Spinner's part of the check of a kept property, in the order the values are given.
 int bars_other_check(int cls, int id, word v);
-// Their Wrap as the record keeps it, a scalar 0 or 1 (counted); nullptr for anything else.
-pocket* bars_flag_spelt(int cls, int id, word v);
+// Their Wrap as the record keeps it, a scalar 0 or 1, and an UpDown's Limits, a float
+// pair (counted); nullptr for anything else.
+pocket* bars_value_spelt(int cls, int id, word v);
 
 // Scroll objects (ctl_scroll.cpp), called from the lists' hook rows and the
 // window code: the orientation and edge (Align code) that VScroll, HScroll

@@ -307,12 +307,13 @@ void grid_property_stored(int n, int id) {
                 grid_field_set(n, id == ID_OVERFLOW ? GD_OVERFLOW_CHAR : GD_ALIGN_CHAR, k ? int32_t(c[0]) : 0);
                 break;
             }
-            case 264: case 265: case 275: {
-                // RowTitle3D, ColTitle3D (two bits), HighlightHeaders
+            case 263: case 264: case 265: case 275: {
+                // EnterReadOnlyCells, RowTitle3D, ColTitle3D (two bits), HighlightHeaders
                 bool ok;
                 int64_t x = gui_int_of(v, &ok);
                 if (!ok) x = 0;
                 int32_t f = grid_field_get(n, GD_FLAGS);
+                if (id == 263) f = x ? f | GF_ENTER_READ_ONLY : f & ~GF_ENTER_READ_ONLY;
                 if (id == 264) f = x ? f | GF_ROW_TITLE_3D : f & ~GF_ROW_TITLE_3D;
                 if (id == 265) f = (f & ~GF_COL_TITLE_3D) | (int32_t(x & 3) << 7);
                 if (id == 275) f = x ? f | GF_HIGHLIGHT_HEADERS : f & ~GF_HIGHLIGHT_HEADERS;

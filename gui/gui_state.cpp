@@ -189,14 +189,45 @@ int gui_flag_check(word v) {
     return ok && (x == 0 || x == 1) ? 0 : int(ERR_DOMAIN);
 }
 
+namespace {
+
+constexpr int ID_HAS_LINES = 88;
+
+// the record's flags; KeepBits, Wrap, HasTicks and ShowThumb are their classes' to check
+bool record_flag(int id) {
+    static constexpr int flags[] = {81,  83,  84,  85,  89,  90,  103, 104, 142, 143, 144, 145, 146, 149, 221, 224,
+                                    241, 242, 263, 264, 265, 275, 304, 308, 309, 310, 339, 344, 368, 418, 439, 440};
+    for (int f : flags)
+        if (id == f) return true;
+    return false;
+}
+
+}  // namespace
+
+pocket* gui_flag_spelt(int id, word v) {
+    // kept as the scalar the record's bits read, whatever shape of one item was given
+    bool ok;
+    if (id == ID_HAS_LINES) {
+        int64_t x = gui_int_of(v, &ok);
+        return ok ? int_scalar_from_i64(x & 3) : nullptr;
+    }
+    if (!record_flag(id)) return nullptr;
+    int64_t x = gui_int_of(v, &ok);
+    return ok && (x == 0 || x == 1) ? int_scalar_from_i64(x) : nullptr;
+}
+
 int gui_other_check(int cls, int id, word v) {
     if (int e = gui_image_index_check(id, v)) return e;
-    // the record's flags; KeepBits, Wrap, HasTicks and ShowThumb are their classes' to check
-    static constexpr int flags[] = {81,  83,  84,  85,  89,  90,  103, 104, 142, 143, 144, 149,
-                                    221, 224, 263, 275, 304, 308, 310, 339, 344, 368, 440};
-    for (int f : flags)
-        if (id == f)
-            if (int e = gui_flag_check(v)) return e;
+    if (record_flag(id))
+        if (int e = gui_flag_check(v)) return e;
+    if (id == ID_HAS_LINES) {
+        // one whole number: its low two bits are kept, and 3 there is no kind of line
+        if (!is_pocket_word(v) || gui_is_text(v)) return int(ERR_DOMAIN);
+        if (gui_count(v) != 1) return int(ERR_LENGTH);
+        bool ok;
+        int64_t x = gui_int_of(v, &ok);
+        return ok && (x & 3) != 3 ? 0 : int(ERR_DOMAIN);
+    }
     if (int e = docking_other_check(cls, id, v)) return e;
     if (int e = ctl_lists_other_check(cls, id, v)) return e;
     if (int e = gui_align_check(cls, id, v)) return e;

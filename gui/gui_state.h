@@ -11,6 +11,8 @@
 int gui_other_check(int cls, int id, word v);
 // A flag's value: one item (else LENGTH ERROR), 0 or 1 (else DOMAIN ERROR); 0 when valid.
 int gui_flag_check(word v);
+// A record flag's value as the scalar 0 or 1 it keeps, HasLines' as its two bits; null for other ids.
+pocket* gui_flag_spelt(int id, word v);
 // A given property (index as gui_property_resolve gives it) is in the record.
 void gui_property_applied(int n, int index);
 // ⎕WG of a property kept as given that this module answers (counted); nullptr when the record does.

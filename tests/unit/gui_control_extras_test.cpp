@@ -43,15 +43,18 @@ TEST(GuiControlExtras, TreeAndListStylePropertiesSetLaterRestyleTheWindow) {
     static const char32_t* const s[] = {
         U"'F'⎕WC'Form'", U"'F.T'⎕WC'TreeView'('Items'(,¨'ab'))", U"'F.T'⎕WS('HasLines' 2)('HasButtons' 1)",
         U"'F.U'⎕WC'TreeView'('Items'(,¨'ab'))('HasLines' 1)('HasButtons' 1)", U"'F.U'⎕WS'HasLines' 0",
-        U"'F.L'⎕WC'ListView'", U"'F.L'⎕WS('AutoArrange' 1)('Header' 0)('Wrap' 0)", nullptr};
+        U"'F.L'⎕WC'ListView'('Header' 0)", U"'F.L'⎕WS('AutoArrange' 1)('Wrap' 0)",
+        U"'F.M'⎕WC'ListView'", U"'F.M'⎕WS'Header' 0", nullptr};
     std::string got = gui_script_support::run(s, [] {
         auto style = [](const char16_t* name) { return uint32_t(GetWindowLongPtrW(HWND(gui_window_handle(object(name))), GWL_STYLE)); };
-        uint32_t t = style(u"F.T"), u = style(u"F.U"), l = style(u"F.L");
+        // a Header given later is refused and leaves the header shown
+        uint32_t t = style(u"F.T"), u = style(u"F.U"), l = style(u"F.L"), m = style(u"F.M");
         return std::to_string((t & TVS_HASLINES) && (t & TVS_LINESATROOT) && (t & TVS_HASBUTTONS)) +
                std::to_string(!(u & (TVS_HASLINES | TVS_LINESATROOT)) && (u & TVS_HASBUTTONS)) +
-               std::to_string((l & LVS_AUTOARRANGE) && (l & LVS_NOCOLUMNHEADER) && (l & LVS_NOLABELWRAP));
+               std::to_string((l & LVS_AUTOARRANGE) && (l & LVS_NOCOLUMNHEADER) && (l & LVS_NOLABELWRAP)) +
+               std::to_string(!(m & LVS_NOCOLUMNHEADER));
     });
-    EXPECT_EQ(got, "111");
+    EXPECT_EQ(got, "1111");
 }
 
 }  // namespace gui_control_extras_test

@@ -59,15 +59,23 @@ struct GuiLocator : window_test_support::gui_test {
         locator_post = record;
         seen.clear();
         SetFocus(fw);
+        caps_was = GetKeyState(VK_CAPITAL) & 1;
     }
     void TearDown() override {
         locator_post = gui_post_event;
-        // keys posted down (Escape, Caps Lock, arrows) stay down for the next suite otherwise
+        // keys posted down (Escape, Caps Lock, arrows) stay down for the next
+        // suite otherwise; Caps Lock's toggle goes back as it was
         for (int k = 1; k < 256; k++)
             if (GetKeyState(k) < 0) platform_inject_key(k, false);
         pump();
+        if (bool(GetKeyState(VK_CAPITAL) & 1) != caps_was) {
+            platform_inject_key(VK_CAPITAL, true);
+            platform_inject_key(VK_CAPITAL, false);
+            pump();
+        }
         gui_windows_reset();
     }
+    bool caps_was = false;
     void style(const char16_t* s) { give(loc, PX_STYLE, gui_text_value(s)); }
     void steps(int y, int x) { gui_other_store(loc, 132, pair(y, x)); }
     // The pointer starts at the form's client point (x, y).

@@ -162,6 +162,9 @@ TEST_F(GuiStatusBar, TheGripIsDrawnOnlyWhereItCanSizeTheForm) {
 }
 
 TEST_F(GuiStatusBar, LockKeyFieldsFollowTheToggles) {
+    // a press below toggles the key only when it is not held already
+    if (GetKeyState(VK_CAPITAL) < 0) platform_inject_key(VK_CAPITAL, false);
+    pump();
     int caps = gui_new_record(38, bar, nullptr);
     give(caps, PX_STYLE, gui_text_value(u"CapsLock"));
     refresh_key_fields(true);
