@@ -1,12 +1,15 @@
-// Long primitives take a pending interrupt inside their own loops: the
-// interrupt is made pending, as the console's handler makes it, by an I-beam
-// that hands its argument on to the primitive in the same statement, so no
-// line or statement boundary lies between. The primitive must stop with
-// INTERRUPT, signalled from its own code, before its result reaches the
-// assignment; the same work without the interrupt completes. Allocations,
-// which take a pending interrupt too, are held off from it (as while an
-// error's record is made): the first allocation of a primitive would
-// otherwise take it before any loop ran, and hide a loop without a check.
+// Long primitives take a pending interrupt while their work runs, before
+// they return: the interrupt is made pending, as the console's handler makes
+// it, by an I-beam that hands its argument on to the primitive in the same
+// statement, so no line or statement boundary lies between. The primitive
+// must stop with INTERRUPT, signalled from its own code, before its result
+// reaches the assignment; the same work without the interrupt completes.
+// Pending from the start, the interrupt would be taken as well by one check
+// before the primitive returns: this shows that the primitive checks, not
+// where in its work. Allocations, which take a pending interrupt too, are
+// held off from it (as while an error's record is made): the first
+// allocation of a primitive would otherwise take it, and hide a primitive
+// with no check of its own.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -72,14 +72,35 @@ void axis_apply(int resuming) {
 // under its name or its opening parenthesis, or, written in place, under its
 // number, where the derived function begins (the function was taken at the
 // I-beam, whose operand is the token left of it).
+// The ( that opens the parenthesis closed by the ) at p, read backwards
+// token by token; false when it lies below floor.
+static bool matching_left_paren(const uint8_t* base, uint64_t p, uint64_t floor, uint64_t* open) {
+    int depth = 0;
+    for (;;) {
+        if (base[p] == TK_RIGHT_PAREN) depth++;
+        else if (base[p] == TK_LEFT_PAREN && --depth == 0) {
+            *open = p;
+            return true;
+        }
+        uint64_t first;
+        if (!token_first_within(base, p, floor, &first) || first <= floor) return false;
+        p = first - 1;
+    }
+}
+
 void ibeam_apply(int resuming) {
     if (resuming) signal_error(ERR_NONCE, 0, 0, "op", 530);
     if (function_token_offset && code_register.cursor) {
         const uint8_t* base = parse_token_base();
         uint64_t floor = uint64_t(parse_line_first_token() - base), first;
         if (base[function_token_offset + 1] == TK_IBEAM && function_token_offset > floor &&
-            token_first_within(base, function_token_offset, floor, &first))
+            token_first_within(base, function_token_offset, floor, &first)) {
+            if (base[function_token_offset] == TK_RIGHT_PAREN) {
+                uint64_t open;
+                if (matching_left_paren(base, function_token_offset, floor, &open)) first = open;
+            }
             function_token_offset = first - 1;
+        }
     }
     cursor_to_function();
     // an I-beam that runs APL code of its own leaves the walk's place to
