@@ -46,8 +46,12 @@ pocket* shifted(word v, int d) {
 }  // namespace
 
 int gui_image_index_check(int id, word v) {
-    if (!is_image_index(id) || !is_pocket_word(v) || !pocket_is_array(as_pocket(v))) return 0;
-    return pocket_rank(as_pocket(v)) > 1 ? int(ERR_RANK) : 0;
+    if (!is_image_index(id) || !is_pocket_word(v)) return 0;
+    if (!pocket_is_array(as_pocket(v))) return int(ERR_DOMAIN);
+    if (pocket_rank(as_pocket(v)) > 1) return int(ERR_RANK);
+    // an empty value is no image; anything else is whole numbers the controls can hold
+    if (pocket_element_count(as_pocket(v)) && !whole_numbers(v)) return int(ERR_DOMAIN);
+    return 0;
 }
 
 pocket* gui_image_index_kept(int id, word v, int io) {

@@ -3,7 +3,8 @@
 #pragma once
 #include "pocket.h"
 
-// RANK ERROR's code for a value of rank above 1, else 0; other ids 0.
+// RANK ERROR's code for a value of rank above 1, DOMAIN ERROR's for one not
+// empty that is not whole numbers within 1e9 of 0, else 0; other ids 0.
 int gui_image_index_check(int id, word v);
 
 // The value to keep for ImageIndex or SelImageIndex given as v in origin
