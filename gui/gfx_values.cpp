@@ -213,7 +213,7 @@ void gfx_read_value(int cls, int id, word v, gfx_data* d) {
     } else if (id == GID_STYLE) {
         d->style_object = 0;
         // an empty vector, numeric or text, is no style, as an unset one reads
-        bool empty = is_pocket_word(v) && pocket_is_array(as_pocket(v)) && !gui_count(v);
+        bool empty = is_pocket_word(v) && pocket_is_array(as_pocket(v)) && pocket_rank(as_pocket(v)) <= 1 && !gui_count(v);
         if (empty || gui_is_text(v) || (is_pocket_word(v) && !is_num(v) && !is_nested(v))) {
             d->style = gfx_list{};
             d->style_object = picture_object(v);
