@@ -91,14 +91,20 @@ void export_add_name(HWND page, pocket* node, int kind) {
     export_show_member(page, name);
 }
 
-void export_remove_name(HWND page, pocket* node, int kind) {
-    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
-    LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
-    if (sel < 0) return;
+// The text of item sel of the Exported list.
+static std::u16string exported_item_text(HWND exported, LRESULT sel) {
     LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
     std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
     SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
     name.resize(size_t(len > 0 ? len : 0));
+    return name;
+}
+
+void export_remove_name(HWND page, pocket* node, int kind) {
+    HWND exported = GetDlgItem(page, OP_EXPORTED), choice = GetDlgItem(page, OP_EXPORT_CHOICE);
+    LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
+    if (sel < 0) return;
+    std::u16string name = exported_item_text(exported, sel);
     int n = object_of_name(node);
     if (n > 0) comexport_remove_member(n, name.c_str(), uint32_t(name.size()), properties_export_member_kind(kind));
     SendMessageW(exported, CB_DELETESTRING, WPARAM(sel), 0);
@@ -399,10 +405,7 @@ void show_chosen(HWND page) {
     HWND exported = GetDlgItem(page, OP_EXPORTED);
     LRESULT sel = SendMessageW(exported, CB_GETCURSEL, 0, 0);
     if (sel < 0) return;
-    LRESULT len = SendMessageW(exported, CB_GETLBTEXTLEN, WPARAM(sel), 0);
-    std::u16string name(size_t(len > 0 ? len : 0) + 1, 0);
-    SendMessageW(exported, CB_GETLBTEXT, WPARAM(sel), LPARAM(name.data()));
-    name.resize(size_t(len > 0 ? len : 0));
+    std::u16string name = exported_item_text(exported, sel);
     export_show_member(page, name);
 }
 
