@@ -14,7 +14,7 @@
 #include "../gui/gui_class_hooks.h"
 #include "../gui/gui_model.h"
 
-extern bool (*nq_server_event_hook)(bool wanted);   // gui_events.cpp
+extern bool (*nq_server_event_hook)(bool wanted);   // quad_nq.cpp
 extern LRESULT (*gui_ambient_invoke_hook)(WPARAM wp, LPARAM lp);   // wndproc_root.cpp
 void view_object_let_go(com_iface* p);
 void control_data_object_let_go(com_iface* p);

@@ -11,7 +11,7 @@
 #include "../gui/gui_model.h"
 
 DISPID (*server_event_dispid_hook)(int n, const char16_t* name) = nullptr;
-extern bool (*nq_server_event_hook)(bool wanted);   // gui_events.cpp
+extern bool (*nq_server_event_hook)(bool wanted);   // quad_nq.cpp
 
 namespace {
 

@@ -66,7 +66,7 @@ void event_viewer_list_queue();
 // The next event sequence number (process-wide).
 int32_t event_sequence_next();
 
-// The queue's own walk (gui_events.cpp): every slot whose object lives, in
+// The queue's own walk (event_queue.cpp): every slot whose object lives, in
 // queue order, with its message (not counted), sequence and given flag.
 void gui_queue_walk(void (*fn)(int object, int event, word message, int32_t sequence, int given, void* context),
                     void* context);

@@ -1,6 +1,6 @@
 // The GUI object model's shared declarations: the object table kept in the
 // workspace, classes, properties, event names and the services the system
-// functions of gui_wfns.cpp and gui_events.cpp share.
+// functions of gui_wfns.cpp and the event files share.
 #pragma once
 #include <cstdint>
 #include "pocket.h"
@@ -265,7 +265,7 @@ pocket* gui_window_value(int n, int prop);
 void gui_windows_reset();
 void gui_windows_after_load();
 
-// ---- events (gui_events.cpp) ----
+// ---- events (event_queue.cpp and the event files beside it) ----
 void gui_object_destroyed(int n);
 void gui_queue_handled_event(int obj, int event);
 // Names the object and its handler's event in items 0 and 1 of the message

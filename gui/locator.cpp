@@ -22,7 +22,7 @@
 #include "../platform/windows/controls.h"
 #include "../platform/windows/window_extras.h"
 
-// The event queue's side (gui_events.cpp): a waiting MouseUp or KeyPress
+// The event queue's side (event_queue.cpp): a waiting MouseUp or KeyPress
 // cancelled, as the code that ends a run; 0 when none waits.
 int gui_take_pending_release();
 

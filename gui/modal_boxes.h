@@ -9,7 +9,7 @@ void modal_boxes_install();
 // with "*.*" when it has none). Kept until the next call.
 const char16_t* filebox_filter_string(int n);
 
-// (gui_events.cpp) Box n has answered: it is taken out of every pending
+// (dq_frame.cpp) Box n has answered: it is taken out of every pending
 // ⎕DQ of its thread once its answer has been dispatched, and is not shown
 // again by those ⎕DQs.
 void gui_dq_box_answered(int n);

@@ -5,7 +5,7 @@
 #include "pocket.h"
 
 // The objects of the innermost ⎕DQ of the running thread (the root as 1):
-// how many, or -1 when no ⎕DQ runs (gui_events.cpp).
+// how many, or -1 when no ⎕DQ runs (dq_frame.cpp).
 int gui_innermost_dq(int* objects, int cap);
 // Whether the object is in the innermost ⎕DQ's scope (always, with no ⎕DQ).
 bool gui_in_modal_scope(int n);

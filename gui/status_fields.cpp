@@ -12,7 +12,7 @@
 #include "sysvars.h"
 #include "thread.h"
 
-int gui_queue_live_count();   // gui_events.cpp
+int gui_queue_live_count();   // event_queue.cpp
 
 namespace {
 
