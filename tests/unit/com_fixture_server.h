@@ -12,18 +12,24 @@ inline std::u16string library_path() {
     return server;
 }
 
-// Writes CLSID\{clsid}\InprocServer32 under HKEY_CLASSES_ROOT; false when the
-// key or its value could not be written.
-inline bool register_class(const std::u16string& clsid) {
-    std::u16string server = library_path(), key = u"CLSID\\" + clsid + u"\\InprocServer32";
-    HKEY k = 0;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    bool written = RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(server.c_str()),
-                                  DWORD((server.size() + 1) * 2)) == ERROR_SUCCESS;
-    RegCloseKey(k);
-    return written;
+// Writes CLSID\{clsid}\InprocServer32 under HKEY_CLASSES_ROOT, and with a
+// library id CLSID\{clsid}\TypeLib too; false when a key or its value could
+// not be written.
+inline bool register_class(const std::u16string& clsid, const std::u16string& libid = u"") {
+    const std::u16string keys[][2] = {{u"CLSID\\" + clsid + u"\\InprocServer32", library_path()},
+                                      {u"CLSID\\" + clsid + u"\\TypeLib", libid}};
+    for (int i = 0; i < (libid.empty() ? 1 : 2); i++) {
+        const std::u16string* key = keys[i];
+        HKEY k = 0;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key[0].c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        bool written = RegSetValueExW(k, u"", 0, REG_SZ, reinterpret_cast<const uint8_t*>(key[1].c_str()),
+                                      DWORD((key[1].size() + 1) * 2)) == ERROR_SUCCESS;
+        RegCloseKey(k);
+        if (!written) return false;
+    }
+    return true;
 }
 
 }  // namespace com_fixture_server

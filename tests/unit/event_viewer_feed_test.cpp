@@ -177,14 +177,12 @@ TEST(EventViewerFeed, ComObjectsShowTheirClassObjectAndTheirEventsNames) {
             registry_set_folder(folder.c_str());
             // the class's registered library is another than the one its objects describe themselves by
             typelib_fixture::write_library(typelib_fixture::u16(folder + "/shapes.tlb"));
-            std::u16string server, lib = typelib_fixture::u16(folder + "/shapes.tlb");
-            server = com_fixture_server::library_path();
+            std::u16string lib = typelib_fixture::u16(folder + "/shapes.tlb");
             OLECHAR text[40];
             StringFromGUID2(typelib_fixture::LIBID, text, 40);
             const std::u16string clsid = u"{6D1E2F73-3A41-4C5B-9E7D-0123456789AB}", libid = text;
+            EXPECT_TRUE(com_fixture_server::register_class(clsid, libid));
             const std::u16string keys[][2] = {{u"TavrelTest.Typed\\CLSID", clsid},
-                                              {u"CLSID\\" + clsid + u"\\InprocServer32", server},
-                                              {u"CLSID\\" + clsid + u"\\TypeLib", libid},
                                               {u"TypeLib\\" + libid + u"\\1.0\\0\\win64", lib}};
             for (const auto& key : keys) {
                 HKEY k = 0;
