@@ -59,8 +59,9 @@ std::u32string wide(const std::string& s) { return std::u32string(s.begin(), s.e
 }  // namespace
 
 TEST(GuiSharedAnswers, ATableSavedWithoutThemHasThemAfterTheLoad) {
-    std::string base = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/tavrel_shared_XXXXXX");
-    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    test_support::temp_folder folder("tavrel_shared_");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string& base = folder.path;
     std::u32string ws = U"'" + wide(base) + U"/old'";
     lines_of[0] = U"'F'⎕WC'Form' ⋄ 'F.B'⎕WC'Button'";
     // ⎕WG makes its own pair while the table has none
@@ -80,8 +81,9 @@ TEST(GuiSharedAnswers, ATableSavedWithoutThemHasThemAfterTheLoad) {
 }
 
 TEST(GuiSharedAnswers, ADamagedKeptAnswerIsMadeAgainAtTheLoad) {
-    std::string base = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/tavrel_shared_XXXXXX");
-    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    test_support::temp_folder folder("tavrel_shared_");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string& base = folder.path;
     std::u32string ws = U"'" + wide(base) + U"/bad'";
     lines_of[0] = U"'F'⎕WC'Form' ⋄ 'F.TC'⎕WC'TabControl'('Style' 'FlatButtons')";
     // the damage shows before the save: the member read takes the kept answer

@@ -184,19 +184,13 @@ inline std::string narrow(const OLECHAR* s) {
 
 // A temporary folder holding the registry files and the library files.
 struct scratch {
-    std::string dir;
+    test_support::temp_folder folder{"typelib_test"};
+    std::string dir = folder.path;
     scratch() {
-        std::string t_path = test_support::temp_root() + "/typelib_testXXXXXX";
-        char* t = t_path.data();
-        dir = mkdtemp(t);
         registry_set_folder(dir.c_str());
         registry_set_read_only(false);
     }
-    ~scratch() {
-        registry_set_folder(nullptr);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)!system(cmd.c_str());
-    }
+    ~scratch() { registry_set_folder(nullptr); }
     std::u16string file(const char* name) const { return u16(dir + "/" + name); }
 };
 
