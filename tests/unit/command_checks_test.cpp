@@ -63,19 +63,17 @@ int made(int cls, int parent, const char16_t* caption = nullptr, const char16_t*
 int fake_state = -1;
 int fake_state_of(int32_t) { return fake_state; }
 
-struct CommandChecks : ::testing::Test {
+struct CommandChecks : window_test_support::gui_test {
     gui_session_operations saved = gui_session_ops;
     int form = 0, bar = 0, menu = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         gui_menus_reset();
         menus_reset();
         gui_menus_install();
         bar_objects_install();
         session_commands_install();
         command_checks_install();
-        gui_table_check();
         form = made(GC_FORM, 1, u"F");
         bar = made(GC_MENUBAR, form);
         menu = made(GC_MENU, bar, u"&View");

@@ -59,15 +59,13 @@ int selects_of(int n) {
     return k;
 }
 
-struct GuiBars : ::testing::Test {
+struct GuiBars : window_test_support::gui_test {
     int (*saved_raise)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         bar_objects_install();
         image_lists_install();
-        gui_table_check();
         saved_raise = gui_raise_event;
         gui_raise_event = record;
         next_notify = gui_notify_handler;

@@ -58,16 +58,14 @@ int count_of(int n, int event) {
     return k;
 }
 
-struct GuiButtonEdit : ::testing::Test {
+struct GuiButtonEdit : window_test_support::gui_test {
     int (*saved_raise)(const gui_raised_event&) = nullptr;
     int form = 0, major = 0, minor = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         common_controls_version(&major, &minor);
         platform_set_common_controls_version(6, 0);
         bar_objects_install();
-        gui_table_check();
         saved_raise = gui_raise_event;
         gui_raise_event = record;
         events.clear();

@@ -7,6 +7,7 @@
 #include "../../gui/gui_model.h"
 #include "../../platform/dialogs/font_dialog.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 namespace gui_choose_font_test {
 
@@ -39,13 +40,11 @@ std::u16string text_of(pocket* p) {
 
 int64_t number(pocket* p) { return int64_t(test_support::values(p)[0]); }
 
-struct ChooseFont : ::testing::Test {
+struct ChooseFont : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         gui_fonts_reset();
-        gui_table_check();
         font_dialog_reset();
         form = gui_new_record(GC_FORM, 1, nullptr);
     }

@@ -30,13 +30,11 @@ void type(char16_t ch) {
     pump();
 }
 
-struct GuiFieldObjects : ::testing::Test {
+struct GuiFieldObjects : window_test_support::gui_test {
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         gui_fields_install();
-        gui_table_check();
         form = gui_new_record(GC_FORM, 1, nullptr);
         gui_window_make(form);
     }

@@ -114,10 +114,9 @@ TEST_F(HotKeyField, ThePadsKeysAreDigitsUnderNumLock) {
     if (on) down(0x90), up(0x90);
 }
 
-TEST(HotKeyControl, HotKeyGoesToTheControlAsModifiersTimes256PlusKey) {
-    test_support::fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
+struct HotKeyControl : window_test_support::gui_test {};
+
+TEST_F(HotKeyControl, HotKeyGoesToTheControlAsModifiersTimes256PlusKey) {
     more_controls_install();
     int form = window_test_support::pixel_object(GC_FORM, 1, 0, 0, 200, 300);
     int n = gui_new_record(MC_HOTKEYCONTROL, form, nullptr);

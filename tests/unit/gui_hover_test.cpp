@@ -376,11 +376,10 @@ TEST_F(GuiHover, DroppedFilesComeWithTheirWholeNamesAndTheDropIsFinished) {
     EXPECT_EQ(platform_drops_alive(), 0);
 }
 
+struct GuiDropItems : window_test_support::gui_test {};
+
 // Files dropped on a ListView or TreeView name the item under the drop point.
-TEST(GuiDropItems, TheItemUnderTheDropPointOrMinusOne) {
-    test_support::fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
+TEST_F(GuiDropItems, TheItemUnderTheDropPointOrMinusOne) {
     drop_files_post = record_drop;
     drops.clear();
     answer = 1;

@@ -37,15 +37,13 @@ pocket* ints(std::initializer_list<int32_t> v) {
 
 using rows = std::vector<std::vector<int64_t>>;
 
-struct GuiKeys : ::testing::Test {
+struct GuiKeys : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
+        gui_test::SetUp();
         platform_windows_reset();
-        gui_windows_reset();
         gui_wndproc_forget_all();
-        gui_table_check();
         saved = gui_raise_event;
         gui_raise_event = capture;
         form = make(GC_FORM, 1, u"F");

@@ -156,13 +156,12 @@ TEST_F(ListEvents, UpDownSpinGivesTheNewValueAndTheChange) {
 
 namespace gui_list_events_test {
 
+struct ListSelectionRecord : window_test_support::gui_test {};
+
 // A selection the user makes is kept in the record as well, where a read of
 // the object's member SelItems finds it.
-TEST(ListSelectionRecord, TheUsersChoiceReachesTheRecord) {
-    test_support::fresh_workspace();
-    gui_windows_reset();
+TEST_F(ListSelectionRecord, TheUsersChoiceReachesTheRecord) {
     ctl_lists_install();
-    gui_table_check();
     int form = gui_new_record(GC_FORM, 1, nullptr);
     gui_window_make(form);
     int n = gui_new_record(LIST, form, nullptr);

@@ -29,15 +29,13 @@ int made(int cls, int parent, const char16_t* caption = nullptr, double posn = -
     return n;
 }
 
-struct GuiMenuObjects : ::testing::Test {
+struct GuiMenuObjects : window_test_support::gui_test {
     int form = 0, bar = 0, menu = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         gui_menus_reset();
         menus_reset();
         gui_menus_install();
-        gui_table_check();
         form = made(GC_FORM, 1);
         bar = made(GC_MENUBAR, form);
         menu = made(GC_MENU, bar, u"&File");

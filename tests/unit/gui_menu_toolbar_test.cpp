@@ -51,18 +51,16 @@ std::u16string text_of(HWND tb, int i) {
     return text;
 }
 
-struct GuiMenuToolbar : ::testing::Test {
+struct GuiMenuToolbar : window_test_support::gui_test {
     int (*saved_raise)(const gui_raised_event&) = nullptr;
     int form = 0, tc = 0, bar = 0, file = 0, open = 0, edit = 0, empty = 0, help = 0;
     HWND tb = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         gui_menus_reset();
         menus_reset();
         gui_menus_install();
         bar_objects_install();
-        gui_table_check();
         saved_raise = gui_raise_event;
         gui_raise_event = record;
         events.clear();

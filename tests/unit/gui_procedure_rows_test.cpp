@@ -81,16 +81,14 @@ LRESULT forwarding_base(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-struct GuiProcedureRows : ::testing::Test {
+struct GuiProcedureRows : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         gui_menus_reset();
         menus_reset();
         gui_menus_install();
-        gui_table_check();
         form = pixel_object(GC_FORM, 1, 50, 50, 300, 400);
         pump();
         saved = gui_raise_event;

@@ -39,14 +39,12 @@ pocket* ints(std::initializer_list<int> v) {
     return p;
 }
 
-struct GuiScroll : ::testing::Test {
+struct GuiScroll : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         ctl_lists_install();
-        gui_table_check();
         saved = gui_raise_event;
         gui_raise_event = capture;
         answer = 0;

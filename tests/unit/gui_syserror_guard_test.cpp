@@ -50,10 +50,9 @@ void leave_for_test(unsigned code) { longjmp(leave_point, int(code) + 1); }
 
 }  // namespace
 
-TEST(GuiSystemErrorGuard, NoEventIsRaisedWhileASystemErrorIsReported) {
-    test_support::fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
+struct GuiSystemErrorGuard : window_test_support::gui_test {};
+
+TEST_F(GuiSystemErrorGuard, NoEventIsRaisedWhileASystemErrorIsReported) {
     auto saved = gui_raise_event;
     gui_raise_event = capture;
     raised.clear();

@@ -49,16 +49,14 @@ void name_object(const char* name, int n) {
     gui_link_space(space_of_ref(sn_value(node)), n);
 }
 
-struct GuiSysTrayPopup : ::testing::Test {
+struct GuiSysTrayPopup : window_test_support::gui_test {
     int tray = 0, menu = 0, a = 0, b = 0;
     HWND w = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
+        gui_test::SetUp();
         gui_menus_reset();
         menus_reset();
         gui_menus_install();
-        gui_table_check();
         systray_install();
         notify_area_reset();
         events.clear();

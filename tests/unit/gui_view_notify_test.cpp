@@ -40,10 +40,9 @@ std::u16string item_text(HWND tree, HTREEITEM h) {
     return buf;
 }
 
-TEST(GuiViewNotify, UntakenExpansionAndLabelEditGoAhead) {
-    fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
+struct GuiViewNotify : window_test_support::gui_test {};
+
+TEST_F(GuiViewNotify, UntakenExpansionAndLabelEditGoAhead) {
     view_objects_install();
     int f = gui_new_record(GC_FORM, 1, nullptr);
     give(f, PX_COORD, gui_text_value(u"Pixel"));

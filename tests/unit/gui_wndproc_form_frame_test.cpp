@@ -45,13 +45,11 @@ LRESULT recording_base(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-struct FormFrameRows : ::testing::Test {
+struct FormFrameRows : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         form = pixel_object(GC_FORM, 1, 50, 50, 300, 400);
         pump();
         saved = gui_raise_event;

@@ -38,16 +38,14 @@ struct row {
     int on = 0;       // the class of the object it is put on (0: the procedure's usual parent)
 };
 
-struct WindowProcedureTables : ::testing::Test {
+struct WindowProcedureTables : window_test_support::gui_test {
     int (*saved)(const gui_raised_event&) = nullptr;
     void (*saved_close)(int) = nullptr;
     int (*saved_drop)(int, int, uint64_t) = nullptr;
     alignas(16) unsigned char zeroes[1024] = {};   // what a pointer in lParam points to
     int form = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
+        gui_test::SetUp();
         saved = gui_raise_event;
         gui_raise_event = handlers;
         saved_drop = drop_files_post;

@@ -42,22 +42,20 @@ int bound_to(int parent, const char16_t* caption, int command) {
     return window_test_support::item_bound_to(parent, caption, command);
 }
 
-struct SessionObjectMenu : ::testing::Test {
+struct SessionObjectMenu : window_test_support::gui_test {
     gui_session_operations saved = gui_session_ops;
     int se = 0, bar = 0, menu = 0;
     void SetUp() override {
-        test_support::fresh_workspace();
+        gui_test::SetUp();
         session_holder_reset();   // ⎕SE's namespace
         platform_windows_reset();
         unregister_all_classes();
-        gui_windows_reset();
         gui_menus_reset();
         menus_reset();
         gui_menus_install();
         bar_objects_install();
         session_commands_install();
         command_checks_install();
-        gui_table_check();
         ASSERT_EQ(register_session_classes(), 1);
         create_session_window(20, 60);
         ASSERT_NE(session_frame, 0u);

@@ -93,23 +93,21 @@ void scripted_step() {
     session_pause_mode = 0;
 }
 
-struct SessionPause : ::testing::Test {
+struct SessionPause : window_test_support::gui_test {
     int se = 0, bar = 0, menu = 0, form = 0, sbar = 0, field = 0, other = 0;
     HWND pane = 0;
     interrupt_action_fn saved_weak = weak_interrupt_action;
     void SetUp() override {
-        test_support::fresh_workspace();
+        gui_test::SetUp();
         session_holder_reset();
         platform_windows_reset();
         unregister_all_classes();
-        gui_windows_reset();
         gui_menus_reset();
         menus_reset();
         gui_menus_install();
         bar_objects_install();
         session_commands_install();
         key_pretranslate_install();
-        gui_table_check();
         ASSERT_EQ(register_session_classes(), 1);
         create_session_window(20, 60);
         ASSERT_NE(session_frame, 0u);
