@@ -1,7 +1,9 @@
 // ⎕FIX: a script's definitions become namespaces, classes and interfaces
 // with their members; its statements and field initialisers run afterwards,
 // one by one through the machine, and only a script without errors binds its
-// definitions to their names. (:Signature statements: oo_signature.cpp.)
+// definitions to their names. (:Signature statements: oo_signature.cpp; the
+// functions a fix writes for itself: oo_fix_runner.cpp; properties and
+// triggers: oo_fix_properties.cpp.)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
