@@ -9,7 +9,6 @@
 #include "oo_generated.h"
 #include "oo_fix_shared.h"
 
-
 using namespace oo_fix;
 
 namespace {
