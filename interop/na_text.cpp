@@ -1,6 +1,7 @@
 // Strict UTF-8 and surrogate-aware UTF-16 for the bytes native code hands
 // back: malformed input is refused rather than decoded to a wrong character.
 #include "na_text.h"
+#include "utf8form.h"
 
 int64_t na_utf8_decode(const uint8_t* in, size_t n, uint32_t* out) {
     int64_t k = 0;
@@ -27,13 +28,8 @@ int64_t na_utf8_decode(const uint8_t* in, size_t n, uint32_t* out) {
 }
 
 unsigned na_utf8_encode(uint32_t c, uint8_t* out) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
-    unsigned n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (!out) return n;
-    static const uint8_t lead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (unsigned j = n - 1; j > 0; j--) out[j] = uint8_t(0x80 | (c & 0x3F)), c >>= 6;
-    out[0] = uint8_t(n == 1 ? c : lead[n] | c);
-    return n;
+    if (!utf8_scalar(c)) return 0;
+    return out ? utf8_encode_char(c, out) : utf8_length(c);
 }
 
 size_t na_utf16_decode(const uint16_t* in, size_t n, uint32_t* out) {

@@ -187,7 +187,8 @@ template <class T> int16_t* utf8_encode_run(const T* s, uint64_t n, int16_t* d) 
             d += LANES, i += LANES;
             continue;
         }
-        // after a block with other characters a stretch goes one by one
+        // after a block with other characters a stretch goes one by one; written
+        // out by width, as utf8_encode_char here took a quarter longer on mixed text
         for (uint64_t end = n - i < SCALAR_STRETCH ? n : i + SCALAR_STRETCH; i < end; i++) {
             uint32_t c = s[i];
             if (c < 0x80) {
