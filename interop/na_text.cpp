@@ -34,21 +34,11 @@ unsigned na_utf8_encode(uint32_t c, uint8_t* out) {
 
 size_t na_utf16_decode(const uint16_t* in, size_t n, uint32_t* out) {
     size_t k = 0;
-    for (size_t i = 0; i < n;) {
-        uint32_t u = in[i++];
-        if (u - 0xD800u < 0x400u && i < n && in[i] - 0xDC00u < 0x400u)
-            u = 0x10000u + ((u & 0x3FFu) << 10 | (in[i++] & 0x3FFu));
-        out[k++] = u;
-    }
+    for (uint64_t i = 0; i < n;) out[k++] = utf16_next(in, n, &i);
     return k;
 }
 
 unsigned na_utf16_encode(uint32_t c, uint16_t* out) {
     if (c > 0x10FFFF) return 0;
-    if (c < 0x10000) {
-        if (out) out[0] = uint16_t(c);
-        return 1;
-    }
-    if (out) out[0] = uint16_t(0xD800 + ((c - 0x10000) >> 10)), out[1] = uint16_t(0xDC00 + (c & 0x3FF));
-    return 2;
+    return out ? utf16_encode_char(c, out) : utf16_length(c);
 }

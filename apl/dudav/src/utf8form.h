@@ -89,6 +89,12 @@ template <class T> inline unsigned utf16_encode_char(uint32_t code, T* out) {
     return 2;
 }
 
+// Appends code's UTF-16 units to a string of 16-bit characters.
+template <class S> inline void utf16_append(S& s, uint32_t code) {
+    typename S::value_type u[2];
+    s.append(u, utf16_encode_char(code, u));
+}
+
 // Decodes one sequence from the `avail` values at in (each already known to
 // be 0-255). Returns its length and sets *code, or 0 when the sequence is
 // malformed, overlong or cut short.
