@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "utf8form.h"
 #include "variant_convert.h"
 
 BSTR ocx_prop_from_array(pocket* p) {
@@ -44,9 +45,7 @@ BSTR ocx_prop_from_array(pocket* p) {
             default: {
                 uint32_t c = static_cast<const uint32_t*>(d)[i];
                 if (c > 0xFFFF) {
-                    c -= 0x10000;
-                    b[k++] = OLECHAR(0xD800 + (c >> 10));
-                    b[k++] = OLECHAR(0xDC00 + (c & 0x3FF));
+                    k += utf16_encode_char(c, b + k);
                     continue;
                 }
                 v = c;

@@ -2,6 +2,7 @@
 // class factory) when ⎕WC makes one, the record that keeps its interfaces,
 // the properties the class keeps, and releasing it all when the object goes.
 #include "ole_client.h"
+#include "utf8form.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +64,7 @@ void text_of(word value, char16_t* out) {
         char32_t c = t[i];
         if (c >= 0x10000) {
             if (k + 2 >= TEXT_MAX) break;
-            out[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            k += utf16_encode_char(c, out + k);
         } else {
             out[k++] = char16_t(c);
         }

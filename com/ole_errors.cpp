@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "../gui/gui_model.h"
+#include "utf8form.h"
 #include "error.h"
 #include "ole_client.h"
 #include "status.h"
@@ -128,15 +129,10 @@ uint64_t ole_text_units(word v, char16_t* out, uint64_t room, uint64_t* chars) {
         char32_t c = type == ET_WCHAR8    ? static_cast<const uint8_t*>(data)[i]
                      : type == ET_WCHAR16 ? static_cast<const char16_t*>(data)[i]
                                           : static_cast<const char32_t*>(data)[i];
-        bool pair = c >= 0x10000;
-        if (k + (pair ? 2 : 1) > room) break;
-        if (out && pair) {
-            out[k] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out[k + 1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else if (out) {
-            out[k] = char16_t(c);
-        }
-        k += pair ? 2 : 1;
+        unsigned units = utf16_length(c);
+        if (k + units > room) break;
+        if (out) utf16_encode_char(c, out + k);
+        k += units;
     }
     if (chars) *chars = n;
     return k;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../gui/gui_defer.h"
+#include "utf8form.h"
 #include "accessor.h"
 #include "error.h"
 #include "names.h"
@@ -217,9 +218,8 @@ void wr_variant(const writing& w) {
                 break;
             default: {
                 uint32_t c = x.u32;
-                OLECHAR units[2] = {OLECHAR(c), 0};
-                uint32_t k = 1;
-                if (c > 0xFFFF) c -= 0x10000, units[0] = OLECHAR(0xD800 + (c >> 10)), units[1] = OLECHAR(0xDC00 + (c & 0x3FF)), k = 2;
+                OLECHAR units[2] = {};
+                uint32_t k = utf16_encode_char(c, units);
                 v.bstrVal = SysAllocStringLen(units, k);
                 if (!v.bstrVal) fail(ERR_LIMIT, __LINE__);
             }

@@ -4,6 +4,7 @@
 // LastError the code set, returned as a COM exception.
 #include <cstring>
 #include "comexport.h"
+#include "utf8form.h"
 #include "ole_client.h"
 #include "server_dispatch.h"
 #include "server_call_cache.h"
@@ -201,8 +202,7 @@ void keep_error_text(member_call* c) {
             c->error_text[u++] = char16_t(ch);
         } else {
             if (u + 2 > DESCRIPTION_MAX) break;
-            c->error_text[u++] = char16_t(0xD800 + ((ch - 0x10000) >> 10));
-            c->error_text[u++] = char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
+            u += utf16_encode_char(ch, c->error_text + u);
         }
     }
     c->error_length = u;

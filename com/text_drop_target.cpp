@@ -1,6 +1,7 @@
 // The text drop target: an interface object of the interpreter's own whose
 // methods follow IDropTarget's slots.
 #include "text_drop_target.h"
+#include "utf8form.h"
 #include <cstdlib>
 #include "com_iface.h"
 #include "../apl/dudav/src/error.h"
@@ -125,8 +126,8 @@ char32_t* block_text(HGLOBAL h, size_t* n) {
     if (out) {
         for (size_t i = 0; i < len; i++) {
             char32_t c = s[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-                c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+            if (utf16_high(c) && i + 1 < len && utf16_low(s[i + 1]))
+                c = utf16_join(c, s[++i]);
             out[(*n)++] = c;
         }
     }

@@ -2,6 +2,7 @@
 // which index; the default member; event numbers by name, position and
 // DISPID across a library's event sets.
 #include "tlib_lookup.h"
+#include "utf8form.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -67,13 +68,7 @@ bool tlib_name_matches(pocket* names, const char16_t* name, uint64_t n, bool ign
                      : t == ET_WCHAR8 || t == ET_CHAR8 ? static_cast<const uint8_t*>(d)[i] : 0;
         if (c == 0) break;
         char16_t units[2];
-        int u = 1;
-        units[0] = char16_t(c);
-        if (c >= 0x10000) {
-            units[0] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            units[1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            u = 2;
-        }
+        int u = int(utf16_encode_char(c, units));
         for (int j = 0; j < u; j++, k++) {
             if (k >= n) return false;
             char16_t a = units[j], b = name[k];

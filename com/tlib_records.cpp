@@ -2,6 +2,7 @@
 // ITypeLib / ITypeInfo pointers in their raw words, and unloading a library
 // with the cycles between its records broken first.
 #include "tlib_records.h"
+#include "utf8form.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -203,8 +204,7 @@ uint64_t tlib_name_text(pocket* name, char16_t* out, uint64_t room) {
                          : t == ET_WCHAR8 || t == ET_CHAR8 ? static_cast<uint8_t*>(d)[i] : 0;
             if (c >= 0x10000) {
                 if (k + 2 >= room) break;
-                out[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-                out[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+                k += utf16_encode_char(c, out + k);
             } else {
                 out[k++] = char16_t(c);
             }

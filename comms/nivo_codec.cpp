@@ -109,8 +109,8 @@ void put_utf16_string(text_buffer& b, const uint16_t* s, uint64_t n) {
     text_buffer t;
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < n && utf16_low(s[i + 1]))
+            c = utf16_join(c, s[++i]);
         char u[4];
         put(t, u, utf8_put(c, u));
     }

@@ -214,8 +214,8 @@ char* utf8_of_text16(const char16_t* s) {
     size_t o = 0;
     for (size_t i = 0; i < n; i++) {
         uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < n && utf16_low(s[i + 1]))
+            c = utf16_join(c, s[++i]);
         o += utf8_encode_char(c, t + o);
     }
     t[o] = 0;

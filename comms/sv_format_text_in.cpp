@@ -3,6 +3,7 @@
 // it reads as one under the user's separators, else a character vector.
 #include <cstring>
 #include "arith.h"
+#include "utf8form.h"
 #include "arrutil.h"
 #include "error.h"
 #include "numread.h"
@@ -136,17 +137,13 @@ pocket* cell_text(const text_view* t, uint64_t from, uint64_t n) {
     uint64_t chars = 0;
     for (uint64_t k = 0; k < n; k++, chars++) {
         uint32_t u = unit(t, from + k);
-        if (u >= 0xD800 && u < 0xDC00 && k + 1 < n && unit(t, from + k + 1) >= 0xDC00 && unit(t, from + k + 1) < 0xE000)
-            k++;
+        if (utf16_high(u) && k + 1 < n && utf16_low(unit(t, from + k + 1))) k++;
     }
     pocket* p = pocket_alloc(ET_WCHAR32, 1, chars);
     uint32_t* o = static_cast<uint32_t*>(pocket_data(p));
     for (uint64_t k = 0; k < n; k++) {
         uint32_t u = unit(t, from + k);
-        if (u >= 0xD800 && u < 0xDC00 && k + 1 < n && unit(t, from + k + 1) >= 0xDC00 && unit(t, from + k + 1) < 0xE000) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (unit(t, from + k + 1) - 0xDC00);
-            k++;
-        }
+        if (utf16_high(u) && k + 1 < n && utf16_low(unit(t, from + k + 1))) u = utf16_join(u, unit(t, from + ++k));
         *o++ = u;
     }
     squeeze_array(p);

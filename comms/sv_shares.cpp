@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "display.h"
+#include "utf8form.h"
 #include "elemread.h"
 #include "error.h"
 #include "event.h"
@@ -122,12 +123,7 @@ ATOM item_atom(const char32_t* t, const name_row& r) {
     uint64_t m = 0;
     for (uint64_t k = 0; k < n; k++) {
         char32_t c = s[k];
-        if (c >= 0x10000) {
-            u[m++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            u[m++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            u[m++] = char16_t(c);
-        }
+        m += utf16_encode_char(c, u + m);
     }
     u[m] = 0;
     ATOM a = GlobalAddAtomW(u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ctl_lists.h"
+#include "utf8form.h"
 #include "ctl_selection_sync.h"
 #include "geometry.h"
 #include "item_image_lists.h"
@@ -72,15 +73,7 @@ void items_check(word v) {
     }
 }
 
-void put_unit(std::u16string& out, uint32_t c) {
-    if (c < 0x10000) {
-        out += char16_t(c);
-        return;
-    }
-    c -= 0x10000;
-    out += char16_t(0xD800 + (c >> 10));
-    out += char16_t(0xDC00 + (c & 0x3FF));
-}
+void put_unit(std::u16string& out, uint32_t c) { utf16_append(out, c); }
 
 // Item i's text, whole, in UTF-16 (static: an error may leave this frame).
 const std::u16string& item_text(word v, uint64_t i) {

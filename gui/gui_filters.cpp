@@ -1,6 +1,7 @@
 // The FileBox's file-type filter: the walks over the items of its Filters
 // value that check it and build the text of zero-ended strings.
 #include "gui_filters.h"
+#include "utf8form.h"
 #include "error.h"
 #include "gui_model.h"
 #include "elemread.h"
@@ -70,8 +71,8 @@ size_t filter_text(word value, char16_t* out, size_t cap) {
         for (uint64_t i = 0; i < n; i++) {
             uint32_t c = pocket_char(p, i);
             // beyond the 16-bit plane as a surrogate pair, never cut
-            if (c > 0xFFFF) put(char16_t(0xD800 + ((c - 0x10000) >> 10))), c = 0xDC00 + ((c - 0x10000) & 0x3FF);
-            put(char16_t(c));
+            char16_t units[2];
+            for (unsigned k = 0, m = utf16_encode_char(c, units); k < m; k++) put(units[k]);
         }
         put(0);
     });

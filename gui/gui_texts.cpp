@@ -1,6 +1,7 @@
 // Window texts from APL character values and back: whole, however long,
 // since a caption read back must be the caption that was set.
 #include "bar_objects.h"
+#include "utf8form.h"
 #include "menu_objects.h"
 #include "gui_texts.h"
 #include "accessibility.h"
@@ -91,9 +92,7 @@ uint64_t text_to_wide_buffer(word v, char16_t* buffer, uint64_t capacity) {
                     full = true;
                     return;
                 }
-                c -= 0x10000;
-                buffer[k++] = char16_t(0xD800 + (c >> 10));
-                buffer[k++] = char16_t(0xDC00 + (c & 0x3FF));
+                k += utf16_encode_char(c, buffer + k);
             } else {
                 if (k == capacity) {
                     full = true;
@@ -125,8 +124,8 @@ pocket* edit_text_value(const char16_t* text, uint64_t n, bool lines, bool as_ma
     uint64_t m = 0;
     for (uint64_t i = 0; chars && i < n; i++) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < n && utf16_low(text[i + 1]))
+            c = utf16_join(c, text[++i]);
         chars[m++] = c;
     }
     if (!chars) return add_ref(shared_empty_char());

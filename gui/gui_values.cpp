@@ -3,6 +3,7 @@
 // properties never given, and the Event property's handler lists.
 #include <cstring>
 #include "gui_model.h"
+#include "utf8form.h"
 #include "elemread.h"
 #include "empty_defaults.h"
 #include "grid_record.h"
@@ -110,12 +111,7 @@ int one_name(word v, const char* const* names, int* index, bool any_case = false
         for (uint64_t i = 0; i < n && i < GUI_REFUSAL_SHOWN; i++) {
             uint32_t c = pocket_char(p, i);
             if (c > 0x10FFFF) c = 0xFFFD;
-            if (c > 0xFFFF) {
-                refusal[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-                refusal[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                refusal[k++] = char16_t(c);
-            }
+            k += utf16_encode_char(c, refusal + k);
         }
         refusal[k] = 0;
     }

@@ -1,6 +1,7 @@
 // The recent-workspace list: reading and writing it in the settings store,
 // the move-to-front insert, the menu texts and the choice of an entry.
 #include "recent_ws.h"
+#include "utf8form.h"
 #include <cstdio>
 #include <cstring>
 #include "../platform/settings/ini_store.h"
@@ -115,12 +116,7 @@ void recent_ws_add_current() {
     const char32_t* c = static_cast<const char32_t*>(pocket_data(id));
     for (uint64_t i = 0; i < pocket_element_count(id); i++) {
         char32_t ch = c[i];
-        if (ch >= 0x10000) {
-            path += char16_t(0xD800 + ((ch - 0x10000) >> 10));
-            path += char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
-        } else {
-            path += char16_t(ch);
-        }
+        utf16_append(path, ch);
     }
     recent_ws_add(path.c_str());
 }
@@ -188,8 +184,8 @@ bool recent_ws_choose(unsigned command) {
     int n = 0;
     for (size_t i = 0; i < p.size() && n < CHOSEN_UNITS; i++) {
         char32_t c = p[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < p.size() && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < p.size() && utf16_low(p[i + 1]))
+            c = utf16_join(c, p[++i]);
         copy[n++] = c;
     }
     copy[n] = 0;

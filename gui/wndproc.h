@@ -72,7 +72,9 @@ LRESULT gui_form_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT gui_control_wndproc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 LRESULT gui_root_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 // Told of each message that no row of the root, form or control procedure
-// has and that goes to the default (nothing is told when unset).
+// has and that goes to the default (nothing is told when unset). The
+// program leaves it unset: the default procedure is the whole of that road.
+// Only the tests set it, to see which messages a procedure left unhandled.
 extern void (*gui_wndproc_default_hook)(HWND w, unsigned msg);
 WNDPROC gui_wndproc_for_class(int cls);
 

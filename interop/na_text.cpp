@@ -1,6 +1,7 @@
 // Strict UTF-8 and surrogate-aware UTF-16 for the bytes native code hands
 // back: malformed input is refused rather than decoded to a wrong character.
 #include "na_text.h"
+#include "utf8form.h"
 
 int64_t na_utf8_decode(const uint8_t* in, size_t n, uint32_t* out) {
     int64_t k = 0;
@@ -27,32 +28,17 @@ int64_t na_utf8_decode(const uint8_t* in, size_t n, uint32_t* out) {
 }
 
 unsigned na_utf8_encode(uint32_t c, uint8_t* out) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
-    unsigned n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (!out) return n;
-    static const uint8_t lead[5] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (unsigned j = n - 1; j > 0; j--) out[j] = uint8_t(0x80 | (c & 0x3F)), c >>= 6;
-    out[0] = uint8_t(n == 1 ? c : lead[n] | c);
-    return n;
+    if (!utf8_scalar(c)) return 0;
+    return out ? utf8_encode_char(c, out) : utf8_length(c);
 }
 
 size_t na_utf16_decode(const uint16_t* in, size_t n, uint32_t* out) {
     size_t k = 0;
-    for (size_t i = 0; i < n;) {
-        uint32_t u = in[i++];
-        if (u - 0xD800u < 0x400u && i < n && in[i] - 0xDC00u < 0x400u)
-            u = 0x10000u + ((u & 0x3FFu) << 10 | (in[i++] & 0x3FFu));
-        out[k++] = u;
-    }
+    for (uint64_t i = 0; i < n;) out[k++] = utf16_next(in, n, &i);
     return k;
 }
 
 unsigned na_utf16_encode(uint32_t c, uint16_t* out) {
     if (c > 0x10FFFF) return 0;
-    if (c < 0x10000) {
-        if (out) out[0] = uint16_t(c);
-        return 1;
-    }
-    if (out) out[0] = uint16_t(0xD800 + ((c - 0x10000) >> 10)), out[1] = uint16_t(0xDC00 + (c & 0x3FF));
-    return 2;
+    return out ? utf16_encode_char(c, out) : utf16_length(c);
 }

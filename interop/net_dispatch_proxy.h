@@ -27,7 +27,9 @@ enum dispatch_request_kind : int32_t {
 // thread can serve (0, 8, 9).
 int64_t dispatch_request_run(uint8_t* record);
 // Hands a request to APL thread `thread`'s serving side and waits for its
-// result. The threads layer fills it; without one the request runs here.
+// result. Its value is to run the request here, on the calling thread: no
+// serving side takes requests from another thread, so the program never
+// changes it; the tests replace it to see the records the proxy sends.
 extern int64_t (*dispatch_request_send_hook)(int64_t thread, uint8_t* record);
 
 struct ndispatch_object {

@@ -2,6 +2,7 @@
 // with while it reads an assembly: is one of that name loaded, link a new
 // assembly record, and the namespace of a name in a module.
 #include "net_metadata_services.h"
+#include "utf8form.h"
 #include <string>
 #include "heap.h"
 #include "pocket.h"
@@ -30,13 +31,7 @@ std::u16string text_of_slot(const word* slot) {
         char32_t c = t == ET_WCHAR8    ? static_cast<const uint8_t*>(d)[k]
                      : t == ET_WCHAR16 ? static_cast<const char16_t*>(d)[k]
                                        : static_cast<const char32_t*>(d)[k];
-        if (c < 0x10000) {
-            s += char16_t(c);
-        } else {
-            c -= 0x10000;
-            s += char16_t(0xD800 + (c >> 10));
-            s += char16_t(0xDC00 + (c & 0x3FF));
-        }
+        utf16_append(s, c);
     }
     return s;
 }

@@ -1,6 +1,7 @@
 // The bound-file dialog over the kept bind options: the kept version list
 // read into rows, edited, and made a workspace matrix again on OK.
 #include "bound_file_dialog.h"
+#include "utf8form.h"
 
 #include <string>
 #include <vector>
@@ -26,12 +27,7 @@ std::u16string text_of(word w) {
                      : type == ET_CHAR8 || type == ET_WCHAR8 ? static_cast<const uint8_t*>(pocket_data(t))[k]
                                                             : 0x110000;
         if (c >= 0x110000) return std::u16string();
-        if (c >= 0x10000) {
-            s += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            s += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            s += char16_t(c);
-        }
+        utf16_append(s, c);
     }
     return s;
 }
@@ -62,13 +58,13 @@ void read_kind(void* c) {
 pocket* chars(const std::u16string& s) {
     size_t n = 0;
     for (size_t k = 0; k < s.size(); k++, n++)
-        if (s[k] >= 0xD800 && s[k] < 0xDC00 && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] < 0xE000) k++;
+        if (utf16_high(s[k]) && k + 1 < s.size() && utf16_low(s[k + 1])) k++;
     pocket* v = pocket_alloc(ET_WCHAR32, 1, n);
     uint32_t* d = static_cast<uint32_t*>(pocket_data(v));
     for (size_t k = 0; k < s.size(); k++) {
         uint32_t c = s[k];
-        if (c >= 0xD800 && c < 0xDC00 && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++k] - 0xDC00);
+        if (utf16_high(c) && k + 1 < s.size() && utf16_low(s[k + 1]))
+            c = utf16_join(c, s[++k]);
         *d++ = c;
     }
     return v;

@@ -2,6 +2,7 @@
 // table for the pane's kind, the search box with its history, the stack list
 // of a single-trace window, and what their commands do.
 #include "edit_toolbar.h"
+#include "utf8form.h"
 
 #include <cstring>
 
@@ -166,8 +167,8 @@ void set_search_from(HWND box) {
     size_t n = 0;
     for (size_t i = 0; text[i]; i++) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (utf16_high(c) && utf16_low(text[i + 1]))
+            c = utf16_join(c, text[++i]);
         wide[n++] = c;
     }
     search_set_text(wide, n);
@@ -181,8 +182,8 @@ size_t box_text(HWND box, char32_t* out) {
     size_t n = 0;
     for (size_t i = 0; text[i]; i++) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (utf16_high(c) && utf16_low(text[i + 1]))
+            c = utf16_join(c, text[++i]);
         out[n++] = c;
     }
     return n;
@@ -373,12 +374,7 @@ int toolbar_create_combos(HWND bar, int kind) {
         size_t k = 0;
         for (size_t i = 0; s && i < n && k + 2 < sizeof text / 2; i++) {
             char32_t c = s[i];
-            if (c >= 0x10000) {
-                text[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-                text[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                text[k++] = char16_t(c);
-            }
+            k += utf16_encode_char(c, text + k);
         }
         text[k] = 0;
         SetWindowTextW(box, text);

@@ -2,6 +2,7 @@
 // the line buffer so that it is undone like typing, and Replace All is one
 // undo group.
 #include "editor_find.h"
+#include "utf8form.h"
 #include <string>
 #include "edit_buffer.h"
 #include "find_lines.h"
@@ -88,17 +89,13 @@ bool ask(const char16_t* prompt, const char32_t* (*view)(size_t*), std::u32strin
     size_t n = 0;
     const char32_t* now = view(&n);
     std::u16string v;
-    for (size_t i = 0; now && i < n; i++) {
-        char32_t c = now[i];
-        if (c >= 0x10000) v += char16_t(0xD800 + ((c - 0x10000) >> 10)), v += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        else v += char16_t(c);
-    }
+    for (size_t i = 0; now && i < n; i++) utf16_append(v, now[i]);
     if (ask_text(0, u"Find", prompt, &v) != IDOK) return false;
     out->clear();
     for (size_t i = 0; i < v.size(); i++) {
         char32_t c = v[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (v[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < v.size() && utf16_low(v[i + 1]))
+            c = utf16_join(c, v[++i]);
         *out += c;
     }
     return true;

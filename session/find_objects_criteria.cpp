@@ -2,6 +2,7 @@
 // settings, the enabling that follows the boxes, and the search request
 // collected from the controls (texts, dates as local midnights, 64-bit sizes).
 #include "find_objects.h"
+#include "utf8form.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -150,8 +151,8 @@ const char32_t* text_of(int slot, int id) {
     size_t n = 0;
     for (size_t i = 0; wide[i]; i++) {
         char32_t ch = wide[i];
-        if (ch >= 0xD800 && ch < 0xDC00 && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
-            ch = 0x10000 + ((ch - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        if (utf16_high(ch) && utf16_low(wide[i + 1]))
+            ch = utf16_join(ch, wide[++i]);
         texts[slot][n++] = ch;
     }
     texts[slot][n] = 0;

@@ -2,6 +2,7 @@
 // The texts and options it shows belong to the shared Find state; the
 // histories to the session.
 #include "find_replace_dialog.h"
+#include "utf8form.h"
 #include <string>
 #include "../apl/dudav/src/options.h"
 #include "../gui/dialog_subclass.h"
@@ -133,8 +134,8 @@ std::u32string code_points(const std::u16string& s) {
     std::u32string out;
     for (size_t i = 0; i < s.size(); i++) {
         char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < s.size() && utf16_low(s[i + 1]))
+            c = utf16_join(c, s[++i]);
         out += c;
     }
     return out;

@@ -2,6 +2,7 @@
 // keywords, commands and GUI names, shown as pages of the help files; an
 // unknown word goes to the external help address.
 #include "help_lookup.h"
+#include "utf8form.h"
 #include <cstdio>
 #include <cwctype>
 #include "../gui/gui_model.h"
@@ -98,8 +99,7 @@ bool put32(char16_t* out, size_t cap, size_t* at, const char32_t* s, size_t n) {
         char32_t c = s[i];
         if (c >= 0x10000) {
             if (*at + 2 >= cap) return false;
-            out[(*at)++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out[(*at)++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            (*at) += utf16_encode_char(c, out + (*at));
         } else {
             if (*at + 1 >= cap) return false;
             out[(*at)++] = char16_t(c);

@@ -1,6 +1,7 @@
 // The language bar's pop-up lent to the session's menu row for one F10: the
 // element is the one above the caret, as the pointer would choose it.
 #include "langbar_menu_row.h"
+#include "utf8form.h"
 #include "langbar_commands.h"
 #include "../platform/windows/menu.h"
 
@@ -18,8 +19,7 @@ int langbar_row_element_at(int column) {
         int width = 0;
         if (e.flags & LB_BLANK) width = 1;
         else
-            for (size_t k = 0; k < e.display.size(); k++)
-                if (e.display[k] < 0xDC00 || e.display[k] >= 0xE000) width++;
+            for (uint64_t k = 0; k < e.display.size(); width++) utf16_next(e.display.data(), e.display.size(), &k);
         if (column < at + width) return int(i);
         at += width;
     }

@@ -1,5 +1,6 @@
 // The language bar's elements as the text of one terminal row.
 #include "langbar_row.h"
+#include "utf8form.h"
 #include "langbar_window.h"
 
 bool langbar_row_text(std::u32string* out) {
@@ -11,9 +12,8 @@ bool langbar_row_text(std::u32string* out) {
             *out += U' ';
             continue;
         }
-        for (size_t i = 0; i < e.display.size(); i++) {
-            char32_t c = e.display[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < e.display.size()) c = 0x10000 + ((c - 0xD800) << 10) + (e.display[++i] - 0xDC00);
+        for (uint64_t i = 0; i < e.display.size();) {
+            char32_t c = utf16_next(e.display.data(), e.display.size(), &i);
             *out += c < 0x20 ? U' ' : c;
         }
     }

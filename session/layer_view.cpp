@@ -1,6 +1,7 @@
 // Turns a layer window into text rows: each control kind read back through
 // its own messages, so any tool window can be shown on a terminal.
 #include "layer_view.h"
+#include "utf8form.h"
 #include <algorithm>
 #include "../platform/comctl/bar_controls.h"
 #include "../platform/comctl/lists_bars.h"
@@ -28,10 +29,8 @@ bool same_class(const char16_t* a, const char16_t* b) {
 // UTF-16 to characters; control characters other than tabs become blanks.
 std::u32string widen(const char16_t* t, size_t n) {
     std::u32string r;
-    for (size_t i = 0; i < n; i++) {
-        char32_t c = t[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+    for (uint64_t i = 0; i < n;) {
+        char32_t c = utf16_next(t, n, &i);
         if (c < 0x20 || c == 0x7F) c = U' ';
         r += c;
     }
@@ -56,7 +55,7 @@ void add_lines(const std::u16string& t, const std::vector<uint32_t>* colours, st
         layer_view_row row;
         for (size_t k = start; k < i; k++) {
             std::u32string c = widen(&t[k], 1);
-            if (t[k] >= 0xD800 && t[k] < 0xDC00 && k + 1 < i) c = widen(&t[k], 2), k++;
+            if (utf16_high(t[k]) && k + 1 < i && utf16_low(t[k + 1])) c = widen(&t[k], 2), k++;
             row.text += c;
             if (colours) row.colours.push_back((*colours)[k]);
         }

@@ -2,6 +2,7 @@
 // road: the create and UTF-8 confirmations, the changed-file task dialog
 // (with a typed new location), and the error box of a failed read or write.
 #include "link_questions.h"
+#include "utf8form.h"
 #include "utf16_text.h"
 #include <ctime>
 #include <string>
@@ -23,8 +24,8 @@ bool utf32_into(const std::u16string& s, char32_t* out) {
     size_t k = 0;
     for (size_t i = 0; i < s.size(); i++) {
         char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < s.size() && utf16_low(s[i + 1]))
+            c = utf16_join(c, s[++i]);
         if (k >= FILE_NAME_MAX) return false;
         out[k++] = c;
     }

@@ -112,8 +112,8 @@ bool log_file_name(const char16_t* name, char* out, size_t out_size) {
     };
     for (size_t i = 0; i < n; i++) {
         uint32_t c = name[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < n && utf16_low(name[i + 1]))
+            c = utf16_join(c, name[++i]);
         else if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
         char u[4];
         for (unsigned k = 0, m = utf8_encode_char(c, u); k < m; k++) put(u[k]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "describe.h"
+#include "utf8form.h"
 #include "editobj.h"
 #include "error.h"
 #include "fnbody.h"
@@ -268,12 +269,7 @@ void value_view(HWND page, pocket* node, const std::u16string& full, properties_
         for (size_t i = 0; i < lines.size(); i++) {
             if (i) shown += u"\r\n";
             for (char32_t ch : lines[i]) {
-                if (ch >= 0x10000) {
-                    shown += char16_t(0xD800 + ((ch - 0x10000) >> 10));
-                    shown += char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF));
-                } else {
-                    shown += char16_t(ch);
-                }
+                utf16_append(shown, ch);
             }
         }
     }

@@ -2,6 +2,7 @@
 // questions and edit codes they come down to on a terminal, and the queue of
 // commands that must wait for a safe point before they run the interpreter.
 #include "session_commands.h"
+#include "utf8form.h"
 #include <cstring>
 #include <unistd.h>
 #include "bound_file_dialog.h"
@@ -179,12 +180,7 @@ void post(int number, const char32_t* path = nullptr) {
     int o = 0;
     for (int i = 0; path && path[i] && i < DIALOG_PATH_CHARS - 1; i++) {
         char32_t c = path[i];
-        if (c >= 0x10000) {
-            r.path[o++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            r.path[o++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            r.path[o++] = char16_t(c);
-        }
+        o += utf16_encode_char(c, r.path + o);
     }
     r.path[o] = 0;
 }
@@ -487,8 +483,8 @@ void session_run_posted_commands() {
             size_t k = 0;
             for (size_t i = 0; path[i] && k + 1 < PATH_UNITS; i++) {
                 char32_t c = path[i];
-                if (c >= 0xD800 && c < 0xDC00 && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000)
-                    c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+                if (utf16_high(c) && utf16_low(path[i + 1]))
+                    c = utf16_join(c, path[++i]);
                 name[k++] = c;
             }
             name[k] = 0;
@@ -510,8 +506,8 @@ void session_run_posted_commands() {
                 // pairs joined: the line holds characters
                 for (size_t i = 0; path[i] && n < PATH_UNITS + 30; i++) {
                     char32_t c = path[i];
-                    if (c >= 0xD800 && c < 0xDC00 && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000)
-                        c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+                    if (utf16_high(c) && utf16_low(path[i + 1]))
+                        c = utf16_join(c, path[++i]);
                     line[n++] = c;
                 }
                 line[n++] = U'"';

@@ -1,6 +1,7 @@
 // The session's file dialog: its twelve modes, the workspace filter, the
 // proposal of a name and folder, and the hand-back of the chosen name.
 #include "session_file_dialogs.h"
+#include "utf8form.h"
 #include "utf16_text.h"
 #include <cstdio>
 #include <cstdlib>
@@ -390,8 +391,8 @@ int workspace_file_dialog(HWND owner, char32_t* path_out, int command) {
     size_t o = 0;
     for (size_t i = 0; i < chosen.size(); i++) {
         char32_t c = chosen[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < chosen.size() && chosen[i + 1] >= 0xDC00 && chosen[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (chosen[++i] - 0xDC00);
+        if (utf16_high(c) && i + 1 < chosen.size() && utf16_low(chosen[i + 1]))
+            c = utf16_join(c, chosen[++i]);
         if (o == DIALOG_PATH_CHARS - 1) {
             // a cut name would be another file: refused, as a cancel
             MessageBoxW(owner, u"The filename is too long", u"Tavrel APL-64", MB_OK | MB_ICONEXCLAMATION);

@@ -1,6 +1,7 @@
 // Reading and writing the session log file at the session's start and end,
 // and the session file that the session starts with.
 #include "session_logfile.h"
+#include "utf8form.h"
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -214,8 +215,8 @@ void session_file_load_at_start() {
     size_t n = 0;
     for (; *v && n < SESSION_FILE_NAME_CHARS; v++) {
         char32_t c = *v;
-        if (c >= 0xD800 && c < 0xDC00 && v[1] >= 0xDC00 && v[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (v[1] - 0xDC00);
+        if (utf16_high(c) && utf16_low(v[1])) {
+            c = utf16_join(c, v[1]);
             v++;
         }
         name[n++] = c;

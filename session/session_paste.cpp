@@ -2,6 +2,7 @@
 // changed copy just newer than the last, the cut tail of the caret line typed
 // back after the last line. Undoing the changes removes the pasted lines.
 #include "session_paste.h"
+#include "utf8form.h"
 #include <cstdlib>
 #include <cstring>
 #include "input_limit.h"
@@ -201,8 +202,8 @@ long session_paste(int source) {
         size_t k = 0;
         for (size_t j = 0; w && j < n; j++) {
             char32_t c = t[j];
-            if (c >= 0xD800 && c < 0xDC00 && j + 1 < n && t[j + 1] >= 0xDC00 && t[j + 1] < 0xE000)
-                c = 0x10000 + ((c - 0xD800) << 10) + (t[++j] - 0xDC00);
+            if (utf16_high(c) && j + 1 < n && utf16_low(t[j + 1]))
+                c = utf16_join(c, t[++j]);
             w[k++] = c;
         }
         GlobalUnlock(h);

@@ -3,6 +3,7 @@
 // deleting changes only changed copies, so the log itself stays until the
 // lines run or are undone.
 #include "session_select.h"
+#include "utf8form.h"
 #include <cstdlib>
 #include <cstring>
 #include "input_limit.h"
@@ -61,12 +62,7 @@ bool copy_to_clipboard(const char32_t* t, size_t n) {
     size_t k = 0;
     for (size_t i = 0; i < n; i++) {
         char32_t c = t[i];
-        if (c >= 0x10000) {
-            d[k++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            d[k++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            d[k++] = char16_t(c);
-        }
+        k += utf16_encode_char(c, d + k);
     }
     d[k] = 0;
     GlobalUnlock(h);

@@ -2,6 +2,7 @@
 // when the pointer has rested on a name for the delay, run modally with the
 // host window's procedure replaced until a move, click or key closes it.
 #include "value_tip.h"
+#include "utf8form.h"
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -140,10 +141,7 @@ HWND open_view(HWND w, POINT client) {
     size_t widest = 0;
     for (size_t i = 0; i < tip_lines.size(); i++) {
         if (i) text += u"\r\n";
-        for (char32_t c : tip_lines[i]) {
-            if (c < 0x10000) text += char16_t(c);
-            else text += char16_t(0xD800 + ((c - 0x10000) >> 10)), text += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
+        for (char32_t c : tip_lines[i]) utf16_append(text, c);
         widest = std::max(widest, tip_lines[i].size());
     }
     int width = int(std::max<size_t>(widest, 1)) * session_cell_width + 4;

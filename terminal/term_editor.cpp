@@ -3,6 +3,7 @@
 // ⊟ and ⊞ at block heads, the line-marker column right of the text) and a
 // note row; keys go to the command handler, presses to the gutter's columns.
 #include "term_editor.h"
+#include "utf8form.h"
 #include "term_colours.h"
 #include "../session/colour_sets.h"
 #include "term_width.h"
@@ -193,16 +194,11 @@ std::u32string check_note(const edit_window* w, long line) {
     std::vector<char32_t> m(editor_line_messages(w, line, nullptr, 0));
     editor_line_messages(w, line, m.data(), m.size());
     std::u16string messages;
-    for (size_t i = 0; i + 1 < m.size(); i++) {
-        char32_t c = m[i];
-        if (c < 0x10000) messages += char16_t(c);
-        else messages += char16_t(0xD7C0 + (c >> 10)), messages += char16_t(0xDC00 | (c & 0x3FF));
-    }
+    for (size_t i = 0; i + 1 < m.size(); i++) utf16_append(messages, m[i]);
     std::u16string tip = syntax_tooltip(true, editor_line_checked_clean(w, line), messages);
     std::u32string note;
-    for (size_t i = 0; i < tip.size(); i++) {
-        char32_t c = tip[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < tip.size()) c = 0x10000 + ((c - 0xD800) << 10) + (tip[++i] - 0xDC00);
+    for (uint64_t i = 0; i < tip.size();) {
+        char32_t c = utf16_next(tip.data(), tip.size(), &i);
         bool gap = c == U'\n' || c == U'\t';
         if (gap && !note.empty() && note.back() == U' ') continue;
         note += gap ? U' ' : c;

@@ -37,9 +37,8 @@ void put(const std::string& s) {
 std::string utf8(const std::u16string& t, size_t width) {
     std::string s;
     size_t shown = 0;
-    for (size_t i = 0; i < t.size() && shown < width; i++, shown++) {
-        uint32_t c = t[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size()) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+    for (uint64_t i = 0; i < t.size() && shown < width; shown++) {
+        uint32_t c = utf16_next(t.data(), t.size(), &i);
         if (c < 0x20 || c == 0x7F) c = ' ';
         char u[4];
         s.append(u, utf8_encode_char(c, u));

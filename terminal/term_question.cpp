@@ -34,7 +34,7 @@ std::string utf8(const char16_t* t) {
     std::string s;
     for (size_t i = 0; t && t[i]; i++) {
         uint32_t c = t[i];
-        if (c >= 0xD800 && c < 0xDC00 && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+        if (utf16_high(c) && utf16_low(t[i + 1])) c = utf16_join(c, t[++i]);
         if (c < 0x20 || c == 0x7F) c = ' ';  // one row: line ends and controls become blanks
         char u[4];
         s.append(u, utf8_encode_char(c, u));
@@ -121,8 +121,8 @@ std::vector<std::string> question_rows(const char16_t* text, const std::string& 
     std::vector<std::u32string> paragraphs(1);
     for (size_t i = 0; text && text[i]; i++) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (utf16_high(c) && utf16_low(text[i + 1]))
+            c = utf16_join(c, text[++i]);
         if (c == '\r' && text[i + 1] == '\n') continue;
         if (c == '\n' || c == '\r') {
             paragraphs.emplace_back();
@@ -139,12 +139,7 @@ std::vector<std::string> question_rows(const char16_t* text, const std::string& 
     auto to_utf8 = [](const std::u32string& t) {
         std::u16string u;
         for (char32_t c : t) {
-            if (c >= 0x10000) {
-                u += char16_t(0xD800 + ((c - 0x10000) >> 10));
-                u += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                u += char16_t(c);
-            }
+            utf16_append(u, c);
         }
         return utf8(u.c_str());
     };

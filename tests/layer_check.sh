@@ -1,7 +1,7 @@
 #!/bin/sh
 # The build's layer check: an include that reaches up a layer stops it, one
 # that reaches down passes, whether written with a path or by the core's
-# bare name; no file is let off, those that once reached up among them.
+# bare name, in quotes or in brackets; no file is let off, those that once reached up among them.
 #   layer_check.sh CHECK_SCRIPT
 set -u
 script=$1
@@ -20,6 +20,15 @@ tree; printf '#include "../../../gui/shown.h"\n' >t/apl/dudav/src/a.cpp; check s
 tree; printf '#include "shown.h"\n' >t/gui/b.h; printf '#include "../session/c.h"\n' >t/gui/d.cpp
       printf '#pragma once\n' >t/session/c.h; check stop "the GUI reaching the session"
 tree; printf '#include "nowhere.h"\n' >t/gui/e.cpp; check pass "a header outside the tree"
+# the bracketed form is found through the core's folder, as the compiler finds it
+tree; printf '#include <../../../gui/shown.h>\n' >t/apl/dudav/src/a.cpp; check stop "the core reaching the GUI in brackets"
+tree; printf '#include <pocket.h>\n#include <string.h>\n#include <sys/stat.h>\n' >t/session/a.cpp
+      check pass "bracketed core and system headers"
+tree; printf '#include <../../../session/c.h>\n' >t/gui/d.cpp; printf '#pragma once\n' >t/session/c.h
+      check stop "the GUI reaching the session in brackets"
+# not looked for beside the file: the compiler would not find it there either
+tree; printf '#include <../session/c.h>\n' >t/gui/f.cpp; printf '#pragma once\n' >t/session/c.h
+      check pass "a bracketed path that only the file's own folder would resolve"
 # file, header it reached up to
 while read -r file header; do
     tree; printf '#pragma once\n' >"t/$header"; printf '#include "../%s"\n' "$header" >"t/$file"

@@ -138,8 +138,8 @@ void put_quoted(std::string& out, const char16_t* s, size_t n) {
         else if (u == u'\r') out += "\\r";
         else if (u == u'\t') out += "\\t";
         else if (u < 0x20) put_escape_unit(out, u);
-        else if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            put_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+        else if (utf16_high(u) && i + 1 < n && utf16_low(s[i + 1])) {
+            put_utf8(out, utf16_join(u, s[i + 1]));
             i++;
         } else if (u >= 0xD800 && u < 0xE000) put_escape_unit(out, u);
         else put_utf8(out, u);
@@ -151,10 +151,9 @@ void put_quoted(std::string& out, const char16_t* s, size_t n) {
 void put_key_name(std::string& out, const std::u16string& name) {
     for (size_t i = 0; i < name.size(); i++) {
         char16_t u = name[i];
-        bool pair = u >= 0xD800 && u < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-                    name[i + 1] < 0xE000;
+        bool pair = utf16_high(u) && i + 1 < name.size() && utf16_low(name[i + 1]);
         if (pair) {
-            put_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (name[i + 1] - 0xDC00));
+            put_utf8(out, utf16_join(u, name[i + 1]));
             i++;
         } else if (u < 0x20 || u == u'%' || (u >= 0xD800 && u < 0xE000)) {
             out += "%u";
@@ -273,13 +272,7 @@ char32_t get_utf8(const char*& p, const char* e) {
 }
 
 void put_unit32(std::u16string& out, char32_t c) {
-    if (c >= 0x10000 && c < 0x110000) {
-        c -= 0x10000;
-        out += char16_t(0xD800 + (c >> 10));
-        out += char16_t(0xDC00 + (c & 0x3FF));
-    } else {
-        out += char16_t(c);
-    }
+    utf16_append(out, c);
 }
 
 int hexval(char c) {

@@ -59,6 +59,7 @@ protected:
         test_support::fresh_workspace();
         sent.clear();
         saved = dispatch_request_send_hook;
+        // the program keeps it running each request here; the record is what is checked
         dispatch_request_send_hook = recording_send;
     }
     void TearDown() override { dispatch_request_send_hook = saved; }

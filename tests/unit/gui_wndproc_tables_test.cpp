@@ -52,6 +52,7 @@ struct WindowProcedureTables : window_test_support::gui_test {
         drop_files_post = drop_handler;
         saved_close = wndproc_close_object;
         wndproc_close_object = nullptr;
+        // the program never sets it; here it shows a message that fell to the default
         gui_wndproc_default_hook = note_default;
         form = pixel_object(GC_FORM, 1, 50, 50, 300, 400);
         pump();

@@ -8,6 +8,8 @@
 #include "../../platform/windows/print_messages.h"
 #include "../../session/key_queue.h"
 #include "../../session/langbar_commands.h"
+#include "../../session/langbar_menu_row.h"
+#include "../../session/langbar_row.h"
 #include "../../session/langbar_window.h"
 #include "../../session/session_frame.h"
 #include "test_support.h"
@@ -218,6 +220,25 @@ TEST_F(LanguageBarWindow, ElementsPaintAsOutlinedButtonsTheHotOneDoubled) {
     SelectObject(dc, old);
     DeleteObject(bits);
     DeleteDC(dc);
+}
+
+// The terminal's row reads each element's text a character at a time: a
+// pair is one character, a lone surrogate is itself and leaves the next
+// character whole, and a column finds the element whose cell it is.
+TEST_F(LanguageBarWindow, TheTerminalRowTakesEachCharacterOnce) {
+    langbar_source = [] {
+        std::vector<langbar_element> list(2);
+        list[0].display = {char16_t(0xD83D), u'x'};
+        list[1].display = {char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDE00)};
+        return list;
+    };
+    ASSERT_NE(docker_show(0, DOCK_KEY_LANGUAGE_BAR, nullptr), 0u);
+    std::u32string row;
+    ASSERT_TRUE(langbar_row_text(&row));
+    EXPECT_EQ(row, (std::u32string{char32_t(0xD83D), U'x', U'\U0001F600', char32_t(0xDE00)}));
+    const int element_of_column[] = {0, 0, 1, 1};
+    for (int column = 0; column < 4; column++)
+        EXPECT_EQ(langbar_row_element_at(column), element_of_column[column]) << "column " << column;
 }
 
 }  // namespace

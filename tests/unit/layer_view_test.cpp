@@ -150,6 +150,18 @@ TEST_F(LayerView, RichTextRowsKeepTheirColours) {
     EXPECT_GT(sel.cpMin, 7);
 }
 
+// A character beyond 16 bits is one cell with one colour; a lone surrogate
+// is a cell of its own and leaves the character after it whole.
+TEST_F(LayerView, RichTextRowsHoldOneColourPerCharacter) {
+    HWND rich = child(RICHEDIT_CLASSW, ES_MULTILINE | ES_READONLY);
+    const char16_t text[] = {u'a', char16_t(0xD83D), u'x', char16_t(0xD83D), char16_t(0xDE00), u'b', 0};
+    SendMessageW(rich, WM_SETTEXT, 0, LPARAM(text));
+    std::vector<layer_view_row> rows = layer_view_rows(form);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, (std::u32string{U'a', char32_t(0xD83D), U'x', U'\U0001F600', U'b'}));
+    EXPECT_EQ(rows[0].colours.size(), rows[0].text.size());
+}
+
 // Hidden controls and push buttons show nothing; a container shows the
 // rows of its children; the caption row is the window's title.
 TEST_F(LayerView, HiddenControlsAndButtonsShowNothingAndContainersShowTheirChildren) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 #include "../../apl/dudav/src/config.h"
 #include "../../apl/dudav/src/options.h"
 #include "../../apl/dudav/src/startup.h"
@@ -53,6 +54,49 @@ TEST(ParameterTable, RowsAndLookups) {
     EXPECT_EQ(o.trace_level_warn, 16);
     EXPECT_EQ(o.trap_flags, 2);
     EXPECT_EQ(o.confirm_closeall, 1);
+}
+
+// The value tips, the URL highlight and the completion options each read
+// their own row: a stored value shows in its field alone.
+TEST(ParameterTable, EachCompletionAndTipOptionReadsItsOwnRow) {
+    struct {
+        const char16_t* name;
+        int32_t interpreter_options::*field;
+        int index;  // into completion (0-7) or completion_keys (8-13); -1 for a plain field
+    } rows[] = {
+        {u"ValueTips\\Enabled", &interpreter_options::value_tips_enabled, -1},
+        {u"ValueTips\\Delay", &interpreter_options::value_tips_delay, -1},
+        {u"URLHighlight", &interpreter_options::url_highlight, -1},
+        {u"AutoComplete\\Enabled", nullptr, 0}, {u"AutoComplete\\PrefixSize", nullptr, 1},
+        {u"AutoComplete\\History", nullptr, 2}, {u"AutoComplete\\HistorySize", nullptr, 3},
+        {u"AutoComplete\\Rows", nullptr, 4}, {u"AutoComplete\\Cols", nullptr, 5},
+        {u"AutoComplete\\ShowFiles", nullptr, 6}, {u"AutoComplete\\ShowInput", nullptr, 7},
+        {u"AutoComplete\\CompleteKey1", nullptr, 8}, {u"AutoComplete\\CompleteKey2", nullptr, 9},
+        {u"AutoComplete\\CancelKey1", nullptr, 10}, {u"AutoComplete\\CancelKey2", nullptr, 11},
+        {u"AutoComplete\\CommonKey1", nullptr, 12}, {u"AutoComplete\\EvalKey1", nullptr, 13},
+    };
+    const size_t n = sizeof rows / sizeof rows[0];
+    auto fields = [&] {
+        const interpreter_options& o = options();
+        std::vector<int32_t> v;
+        for (const auto& r : rows)
+            v.push_back(r.index < 0 ? o.*r.field : r.index < 8 ? o.completion[r.index] : o.completion_keys[r.index - 8]);
+        return v;
+    };
+    std::vector<int32_t> defaults;
+    {
+        with_settings s({});
+        defaults = fields();
+    }
+    for (size_t i = 0; i < n; i++) {
+        // the URL highlight is a 0 or 1 whose default is 1; every other row takes 7
+        const char16_t* stored = rows[i].field == &interpreter_options::url_highlight ? u"0" : u"7";
+        ASSERT_NE(defaults[i], stored[0] - u'0') << "row " << i << ": a default equal to the stored value proves nothing";
+        with_settings s({{rows[i].name, stored}});
+        std::vector<int32_t> want = defaults;
+        want[i] = stored[0] - u'0';
+        EXPECT_EQ(fields(), want) << "row " << i;
+    }
 }
 
 // SessionOnTop counts only in Morvane mode; the trace focus is a plain

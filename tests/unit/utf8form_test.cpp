@@ -113,6 +113,30 @@ TEST(Utf16Units, APairIsOneCharacterAndALoneSurrogateItself) {
     EXPECT_EQ(i, 1u);
 }
 
+// The writer is the reader's inverse for every code UTF-16 can hold, a lone
+// surrogate included; what it cannot hold becomes U+FFFD.
+TEST(Utf16Units, WritesEachCharacterAsItIsReadBack) {
+    struct {
+        uint32_t code;
+        std::u16string units;
+    } cases[] = {
+        {0x61, u"a"}, {0xFFFF, {char16_t(0xFFFF)}}, {0x10000, {char16_t(0xD800), char16_t(0xDC00)}},
+        {0x1F600, {char16_t(0xD83D), char16_t(0xDE00)}}, {0x10FFFF, {char16_t(0xDBFF), char16_t(0xDFFF)}},
+        {0xD83D, {char16_t(0xD83D)}}, {0xDE00, {char16_t(0xDE00)}},
+        {0x110000, {char16_t(0xFFFD)}}, {0x7FFFFFFF, {char16_t(0xFFFD)}},
+    };
+    for (const auto& c : cases) {
+        char16_t out[2] = {};
+        unsigned n = utf16_encode_char(c.code, out);
+        EXPECT_EQ(std::u16string(out, n), c.units) << std::hex << c.code;
+        EXPECT_EQ(utf16_length(c.code), n) << std::hex << c.code;
+        if (c.units[0] == 0xFFFD) continue;
+        uint64_t i = 0;
+        EXPECT_EQ(utf16_next(out, n, &i), c.code) << std::hex << c.code;
+        EXPECT_EQ(i, n);
+    }
+}
+
 TEST(CaseKernels, ReportACharacterTooWideAndLeaveIt) {
     uint8_t s[] = {'a', 0xFF, 0xB5, 'z'}, d[4];
     EXPECT_NE(case_map_kernels[1][CW_8_8](s, d, 4), 0);

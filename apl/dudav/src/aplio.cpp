@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include "aplio.h"
+#include "elemread.h"
 #include "display.h"
 #include "error.h"
 #include "fdwait.h"
@@ -60,19 +61,10 @@ bool is_char(unsigned t) { return is_char_type(t); }
 // The number of element i of a simple array, characters by their codes.
 double element_value(pocket* p, uint64_t i) {
     const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    case ET_INT64: return double(static_cast<const int64_t*>(d)[i]);
-    case ET_FLOAT64: return static_cast<const double*>(d)[i];
-    case ET_CHAR8:
-    case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    case ET_WCHAR32: return static_cast<const uint32_t*>(d)[i];
-    default: signal_error(ERR_DOMAIN, 0, 0, "aplio", __LINE__);
-    }
+    unsigned t = pocket_type(p);
+    if (is_char(t)) return element_char(d, t, i);
+    if (!is_integer_type(t) && t != ET_FLOAT64) signal_error(ERR_DOMAIN, 0, 0, "aplio", __LINE__);
+    return element_double(d, t, i, 0);
 }
 
 // Every leaf of y into out_bytes: ranks up to 1, values from ¯128 to 255.

@@ -34,15 +34,8 @@ size_t utf8_to_utf16_lossless(const char* in, size_t n, char16_t* out, size_t ca
         if (ok && len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (ok && len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ok = false;
         if (!ok) { cp = 0xDC00 + c; len = 1; }
-        size_t need = cp >= 0x10000 ? 2 : 1;
-        if (o + need >= cap) break;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out[o++] = char16_t(0xD800 + (cp >> 10));
-            out[o++] = char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out[o++] = char16_t(cp);
-        }
+        if (o + utf16_length(cp) >= cap) break;
+        o += utf16_encode_char(cp, out + o);
         i += len;
     }
     out[o] = 0;
@@ -57,10 +50,7 @@ long utf16_to_utf8_lossless(const char16_t* in, char* out, size_t cap) {
         size_t len;
         if (c >= 0xDC80 && c <= 0xDCFF) { buf[0] = char(c - 0xDC00); len = 1; }
         else {
-            if (c >= 0xD800 && c <= 0xDBFF && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-                i++;
-            }
+            if (utf16_high(c) && utf16_low(in[i + 1])) c = utf16_join(c, in[++i]);
             len = utf8_encode_char(c, buf);
         }
         if (o + len >= cap) return -1;

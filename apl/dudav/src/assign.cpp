@@ -32,7 +32,6 @@ constexpr unsigned CODE_QUALIFIED = 69, CODE_PROPERTY = 148, CODE_INSTANCE_MEMBE
                    CODE_INSTANCE_MEMBER2 = 184;
 constexpr uint64_t TAG_DFN_RECORD = 0x5145;
 constexpr int TOKEN_LEFT = 3, TOKEN_CODE = 4, TOKEN_RIGHT = 5;
-constexpr int STATE_CONTINUE = 8, STATE_APPLY_PFUNCTION = 10;
 
 // Stores this file does not serve are refused, never half done: through
 // external objects (shared variables, COM, .NET), a value (not a function)
@@ -354,7 +353,7 @@ static int strand_run(int64_t depth, bool resumed) {
             // the item's assignment left a frame of its own: the machine
             // runs it and comes back through entry 1
             if (!value_wanted_flag) release_register(Rslt);
-            fast_longjmp(executor_resume, STATE_CONTINUE);
+            fast_longjmp(executor_resume, EXEC_RETURNED_CHECKED);
         }
         release_register(Rslt);
         frame_payload(si_top())[2]++;
@@ -392,7 +391,7 @@ static int strand_start() {
 static int member_finish(int inner) {
     pop_frame();
     pop_space_frame();
-    if (inner) fast_longjmp(executor_resume, STATE_APPLY_PFUNCTION);
+    if (inner) fast_longjmp(executor_resume, EXEC_FUNCTION);
     return 1;
 }
 
@@ -471,5 +470,5 @@ void assign_handler() {
     int f = iass_assign(0);
     isolate_store_may_wait = 0;
     if (isolate_store_waiting) [[unlikely]] isolate_store_start(false);
-    if (f) fast_longjmp(executor_resume, STATE_APPLY_PFUNCTION);
+    if (f) fast_longjmp(executor_resume, EXEC_FUNCTION);
 }

@@ -2,6 +2,7 @@
 // bound copy (workspace, host flags, command line, build identifier), read
 // at start-up, and the binder that writes such a copy of the running program.
 #include "bound.h"
+#include "utf8form.h"
 #include "ws_load.h"
 #include <cerrno>
 #include <cstdio>
@@ -546,12 +547,7 @@ size_t bind_version_resource(uint8_t* out) {
                                               : static_cast<const uint8_t*>(pocket_data(t))[k];
             // lengths are UTF-16 units: a character above U+FFFF takes two
             if (used + 2 >= sizeof units / sizeof *units) return 0;
-            if (c >= 0x10000) {
-                units[used++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-                units[used++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                units[used++] = char16_t(c);
-            }
+            used += utf16_encode_char(c, units + used);
         }
         version_row& r = table[i / 2];
         if (i % 2 == 0) r.id = units + start, r.id_units = used - start;

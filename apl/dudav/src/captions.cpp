@@ -1,6 +1,7 @@
 // Caption templates and their fields; I-beam 2021 expands a template given
 // by APL code.
 #include "captions.h"
+#include "utf8form.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -136,11 +137,8 @@ void caption_ibeam() {
             uint64_t count = pocket_element_count(t);
             for (uint64_t i = 0; i < count && g < IBEAM_TEMPLATE_MAX; i++) {
                 uint32_t c = pocket_char(t, i);
-                if (c < 0x10000) given[g++] = char16_t(c);
-                else if (g + 2 <= IBEAM_TEMPLATE_MAX) {
-                    given[g++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-                    given[g++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-                } else break;
+                if (g + utf16_length(c) > IBEAM_TEMPLATE_MAX) break;
+                g += utf16_encode_char(c, given + g);
             }
         }
         length = ibeam_scalar_int(static_cast<word*>(pocket_data(r))[1], 0);

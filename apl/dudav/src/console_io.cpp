@@ -1,6 +1,7 @@
 // The console reader and writer: reads session lines from standard input as
 // UTF-8 into the input line, writes session output as UTF-8.
 #include "console_io.h"
+#include "utf8form.h"
 #include "fnbody.h"
 #include <cerrno>
 #include <csignal>
@@ -220,10 +221,10 @@ static long next_unit() {
 static long next_utf16_char() {
     long u = next_unit();
     if (u < 0) return u;
-    if (u >= 0xDC00 && u < 0xE000) return 0xFFFD;
-    if (u < 0xD800 || u >= 0xDC00) return u;
+    if (utf16_low(uint32_t(u))) return 0xFFFD;
+    if (!utf16_high(uint32_t(u))) return u;
     long v = next_unit();
-    if (v >= 0xDC00 && v < 0xE000) return 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    if (v >= 0 && utf16_low(uint32_t(v))) return long(utf16_join(uint32_t(u), uint32_t(v)));
     if (v >= 0) pending_unit = v;
     return 0xFFFD;
 }

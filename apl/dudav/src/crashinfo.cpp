@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <unistd.h>
 #include "error.h"
+#include "utf8form.h"
 
 namespace {
 
@@ -62,17 +63,7 @@ void report_append(int fd, const char16_t* text) {
             o = 0;
         }
         // each unit on its own: a surrogate pair gives two three-byte sequences
-        uint32_t c = *text;
-        if (c < 0x80) {
-            buffer[o++] = char(c);
-        } else if (c < 0x800) {
-            buffer[o++] = char(0xC0 | c >> 6);
-            buffer[o++] = char(0x80 | (c & 0x3F));
-        } else {
-            buffer[o++] = char(0xE0 | c >> 12);
-            buffer[o++] = char(0x80 | ((c >> 6) & 0x3F));
-            buffer[o++] = char(0x80 | (c & 0x3F));
-        }
+        o += utf8_encode_char(uint32_t(*text), buffer + o);
     }
     write_all(fd, buffer, o);
 }

@@ -8,10 +8,9 @@
 #include "heap.h"
 #include "names.h"
 #include "si.h"
+#include "tokens.h"
 
 namespace {
-
-constexpr unsigned K_INEACH = 42;
 
 // The arrays are Rarg's items (a simple array's items are its scalars).
 // Signals the errors; returns the common number of elements.
@@ -49,7 +48,7 @@ void ctl_in_each(uint64_t position) {
         release_register(Rarg);
         ctl_jump(kw_link(kw_link(position)), 1);
     }
-    pocket* rec = ctl_push_record(kw_depth(position), K_INEACH, &Rarg.pocket);
+    pocket* rec = ctl_push_record(kw_depth(position), KW_INEACH, &Rarg.pocket);
     Rarg.accessor = 0;
     frame_payload(rec)[SR_COUNT] = count;
     // the names on the left of :InEach are targets, not values

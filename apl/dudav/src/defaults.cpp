@@ -2,6 +2,7 @@
 // the narrow-name front ends used in place of the C library's getenv.
 #include <cstring>
 #include "config.h"
+#include "utf8form.h"
 #include "error.h"
 #include "startup.h"
 
@@ -68,14 +69,7 @@ const char32_t* log_file_name() {
     size_t n = u16_length(v);
     if (n >= LOG_FILE_MAX) signal_error(ERR_LIMIT, 0, 0, "shad_getenv", 183);
     size_t o = 0;
-    for (size_t i = 0; i < n; i++) {
-        char32_t c = v[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (v[i + 1] - 0xDC00);
-            i++;
-        }
-        log_file_buffer[o++] = c;
-    }
+    for (uint64_t i = 0; i < n;) log_file_buffer[o++] = utf16_next(v, n, &i);
     log_file_buffer[o] = 0;
     return log_file_buffer;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "match.h"
+#include "elemread.h"
 #include "accessor.h"
 #include "arrutil.h"
 #include "catenate.h"
@@ -225,16 +226,12 @@ static void store_converted(pocket* src, uint64_t i, unsigned rt, void* out, uin
     int64_t v = 0;
     double x = 0;
     bool is_float = false;
-    switch (st) {
-    case ET_BOOLEAN: v = (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1; break;
-    case ET_INT8: v = static_cast<const int8_t*>(d)[i]; break;
-    case ET_INT16: v = static_cast<const int16_t*>(d)[i]; break;
-    case ET_INT32: v = static_cast<const int32_t*>(d)[i]; break;
-    case ET_INT64: v = static_cast<const int64_t*>(d)[i]; break;
-    case ET_FLOAT64: x = static_cast<const double*>(d)[i]; is_float = true; break;
-    case ET_CMPX: static_cast<acc_complex*>(out)[k] = static_cast<const acc_complex*>(d)[i]; return;
-    default: break;
+    if (st == ET_CMPX) {
+        static_cast<acc_complex*>(out)[k] = static_cast<const acc_complex*>(d)[i];
+        return;
     }
+    if (st == ET_FLOAT64) x = static_cast<const double*>(d)[i], is_float = true;
+    else if (is_integer_type(st)) v = element_int(d, st, i);
     switch (rt) {
     case ET_BOOLEAN: {
         uint8_t* o = static_cast<uint8_t*>(out);

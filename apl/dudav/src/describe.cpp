@@ -2,6 +2,7 @@
 // and the properties sheet. They never fail: what they cannot tell, they
 // leave out, and every text is cut to the buffer.
 #include "describe.h"
+#include "utf8form.h"
 #include <cstdio>
 #include <cstdlib>
 #include "dfn.h"
@@ -69,14 +70,8 @@ size_t append_rendered(char16_t* buf, size_t size, size_t n, const render_text* 
     if (size == 0) return 0;
     for (size_t i = from; i < to; i++) {
         char32_t c = t->c[i];
-        if (c >= 0x10000) {
-            if (n + 2 >= size) break;
-            buf[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            buf[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            if (n + 1 >= size) break;
-            buf[n++] = char16_t(c);
-        }
+        if (n + utf16_length(c) >= size) break;
+        n += utf16_encode_char(c, buf + n);
     }
     buf[n] = 0;
     return n;

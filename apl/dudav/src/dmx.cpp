@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "dmx.h"
+#include "utf8form.h"
 #include "sysprops.h"
 #include "trap.h"
 #include "arrutil.h"
@@ -791,7 +792,7 @@ uint32_t dmx_output_on_error() {
             while (j < n && !surrogate_pair_at(text, j, n)) j++;
             if (j > i) host_output_counted(text + i, ET_WCHAR16, j - i);
             if (j < n) {
-                uint32_t c = 0x10000 + ((uint32_t(text[j]) - 0xD800) << 10) + (text[j + 1] - 0xDC00);
+                uint32_t c = utf16_join(text[j], text[j + 1]);
                 host_output_counted(&c, ET_WCHAR32, 1);
                 j += 2;
             }
@@ -851,7 +852,7 @@ const char* dmx_help_url() {
 }
 
 static bool surrogate_pair_at(const char16_t* s, size_t i, size_t n) {
-    return i + 1 < n && s[i] >= 0xD800 && s[i] < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000;
+    return i + 1 < n && utf16_high(s[i]) && utf16_low(s[i + 1]);
 }
 
 // UTF-16 text: a character beyond the 16-bit range (a surrogate pair) is
@@ -871,7 +872,7 @@ static pocket* text16_array(const char16_t* s, size_t n) {
     for (size_t i = 0, o = 0; i < n; i++, o++) {
         d[o] = s[i];
         if (surrogate_pair_at(s, i, n)) {
-            d[o] = 0x10000 + ((uint32_t(s[i]) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            d[o] = utf16_join(s[i], s[i + 1]);
             i++;
         }
     }

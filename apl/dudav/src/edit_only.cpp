@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include "file_links.h"
+#include "utf8form.h"
 #include "startup.h"
 
 void (*session_edit_file_hook)(const char32_t* path, uint64_t n) = nullptr;
@@ -44,8 +45,7 @@ bool edit_only_start(const char16_t* path) {
     uint64_t n = 0;
     for (uint64_t i = 0; path[i] && n < FILE_NAME_MAX; i++) {
         uint32_t c = path[i];
-        if (c >= 0xD800 && c <= 0xDBFF && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
+        if (utf16_high(c) && utf16_low(path[i + 1])) c = utf16_join(c, path[++i]);
         edit_path[n++] = c;
     }
     edit_path[n] = 0;

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include "pocket.h"
 
+// Boolean or one of the integer widths: the types element_int reads as they are.
+inline bool is_integer_type(unsigned t) {
+    return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64;
+}
+
 // Boolean, int8, int16, int32 or int64 data (anything else reads as int64).
 inline int64_t element_int(const void* d, unsigned t, uint64_t i) {
     switch (t) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "arith.h"
+#include "elemread.h"
 #include "interrupt_poll.h"
 #include "complex.h"
 #include "residue.h"
@@ -19,13 +20,6 @@ uint64_t element_count(const pocket* p) {
 
 bool int_type(unsigned t) { return t == ET_INT8 || t == ET_INT16 || t == ET_INT32; }
 
-int64_t read_int(const void* data, unsigned type, uint64_t i) {
-    switch (type) {
-    case ET_INT8: return static_cast<const int8_t*>(data)[i];
-    case ET_INT16: return static_cast<const int16_t*>(data)[i];
-    default: return static_cast<const int32_t*>(data)[i];
-    }
-}
 void write_int(void* data, unsigned type, uint64_t i, int64_t v) {
     switch (type) {
     case ET_INT8: static_cast<int8_t*>(data)[i] = int8_t(v); break;
@@ -67,7 +61,7 @@ void encode_binary() {
         unsigned shift = k < width ? unsigned(k) : width - 1;
         poll.blocks(0, m, "encode", __LINE__, [&](uint64_t from, uint64_t to) {
             for (uint64_t i = from, pos = row * m + from; i < to; i++, pos++)
-                if ((uint64_t(read_int(src, bt, i)) >> shift) & 1) out[pos >> 3] |= uint8_t(0x80 >> (pos & 7));
+                if ((uint64_t(element_int(src, bt, i)) >> shift) & 1) out[pos >> 3] |= uint8_t(0x80 >> (pos & 7));
         });
     }
 }
@@ -84,8 +78,8 @@ int encode_nonneg_int() {
     const void* ad = pocket_data(a);
     const void* bd = pocket_data(b);
     int64_t amin = INT64_MAX, bmin = INT64_MAX;
-    for (uint64_t i = 0; i < n; i++) amin = std::min(amin, read_int(ad, at, i));
-    for (uint64_t i = 0; i < m; i++) bmin = std::min(bmin, read_int(bd, bt, i));
+    for (uint64_t i = 0; i < n; i++) amin = std::min(amin, element_int(ad, at, i));
+    for (uint64_t i = 0; i < m; i++) bmin = std::min(bmin, element_int(bd, bt, i));
     if (amin < 0 || bmin < 0) return 0;
     // Every digit is below its radix, so the radices' type holds them when it is narrower.
     unsigned rt = amin > 0 && type_bits(at) < type_bits(bt) ? at : bt;
@@ -98,10 +92,10 @@ int encode_nonneg_int() {
     element_poll poll;
     for (uint64_t i = 0; i < m; i++) {
         poll.done(n, "encode", __LINE__);
-        int64_t v = read_int(bd, bt, i);
+        int64_t v = element_int(bd, bt, i);
         uint64_t row = n;
         while (row-- > 0) {
-            int64_t radix = read_int(ad, at, row);
+            int64_t radix = element_int(ad, at, row);
             if (radix == 0) {
                 write_int(out, rt, row * m + i, v);
                 while (row-- > 0) write_int(out, rt, row * m + i, 0);

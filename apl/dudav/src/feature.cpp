@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "error.h"
+#include "utf8form.h"
 #include "fncall.h"
 #include "ibeam.h"
 #include "names.h"
@@ -63,14 +64,8 @@ pocket* utf16_of_utf8(const char* s) {
         int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         if (more) c &= 0x3F >> more;
         for (; more && (*p & 0xC0) == 0x80; more--) c = c << 6 | (*p++ & 0x3F);
-        if (c >= 0x10000) {
-            if (n + 2 > 260) break;
-            c -= 0x10000;
-            buffer[n++] = char16_t(0xD800 + (c >> 10));
-            buffer[n++] = char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            buffer[n++] = char16_t(c);
-        }
+        if (n + utf16_length(c) > 260) break;
+        n += utf16_encode_char(c, buffer + n);
     }
     pocket* v = pocket_alloc(ET_WCHAR16, 1, n);
     memcpy(pocket_data(v), buffer, n * 2);

@@ -3,6 +3,7 @@
 // value, the forcing of deferred values before a primitive reads them, and
 // I-beams 702 (report) and 703 (a future for a thread that has not started).
 #include "future.h"
+#include "utf8form.h"
 #include <cstring>
 #include "error.h"
 #include "evaluator.h"
@@ -124,13 +125,7 @@ size_t text_units(pocket* p, uint64_t n, char16_t* out) {
         uint32_t c = t == ET_WCHAR32 ? static_cast<const uint32_t*>(d)[i]
                    : t == ET_WCHAR16 ? static_cast<const uint16_t*>(d)[i]
                                      : static_cast<const uint8_t*>(d)[i];
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            out[o++] = char16_t(0xD800 + (c >> 10));
-            out[o++] = char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out[o++] = char16_t(c);
-        }
+        o += utf16_encode_char(c, out + o);
     }
     return o;
 }

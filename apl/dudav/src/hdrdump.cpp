@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include "accessor.h"
+#include "utf8form.h"
 #include "arrutil.h"
 #include "error.h"
 #include "heap.h"
@@ -49,9 +50,7 @@ FILE* pheaddump_open() {
                                           : static_cast<const uint8_t*>(data)[i];
         if (c >= 0x10000) {
             if (k + 2 > NAME_UNITS) signal_error(ERR_LENGTH, 0, 0, "pheaddump", 58);
-            c -= 0x10000;
-            name[k++] = char16_t(0xD800 + (c >> 10));
-            name[k++] = char16_t(0xDC00 + (c & 0x3FF));
+            k += utf16_encode_char(c, name + k);
         } else {
             if (k + 1 > NAME_UNITS) signal_error(ERR_LENGTH, 0, 0, "pheaddump", 58);
             // A character 0 would cut the name short and name another file.

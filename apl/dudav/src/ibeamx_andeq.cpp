@@ -2,6 +2,7 @@
 // and columns, through identity numbers of the rows (9002). Both test that the
 // arguments conform before reading them.
 #include "ibeamx.h"
+#include "elemread.h"
 #include "ibeamx_args.h"
 
 namespace {
@@ -13,16 +14,10 @@ bool small_int_type(unsigned t) { return t == ET_INT8 || t == ET_INT16 || t == E
 // integers signed, floats as themselves.
 double value_at(pocket* p, uint64_t i) {
     const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_CHAR8: case ET_WCHAR8: return static_cast<const uint8_t*>(d)[i];
-    case ET_WCHAR16: return static_cast<const uint16_t*>(d)[i];
-    case ET_WCHAR32: return static_cast<const uint32_t*>(d)[i];
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    case ET_BOOLEAN: return kx_bit(static_cast<const uint8_t*>(d), i);
-    default: return static_cast<const double*>(d)[i];
-    }
+    unsigned t = pocket_type(p);
+    if (char_type(t)) return element_char(d, t, i);
+    if (t == ET_BOOLEAN || small_int_type(t)) return double(element_int(d, t, i));
+    return static_cast<const double*>(d)[i];
 }
 
 template <class A, class B>

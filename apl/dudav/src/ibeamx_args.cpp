@@ -1,5 +1,6 @@
 // Result and argument helpers of the tuning kernels.
 #include "ibeamx_args.h"
+#include "elemread.h"
 #include "names.h"
 
 pocket* kx_result(unsigned type, unsigned rank, const uint64_t* shape) {
@@ -25,14 +26,9 @@ void kx_set_result(pocket* p) {
 void kx_shared_result(pocket* p) { kx_set_result(add_ref(p)); }
 
 int64_t kx_int_at(pocket* p, uint64_t i) {
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return kx_bit(static_cast<const uint8_t*>(d), i);
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: return static_cast<const int32_t*>(d)[i];
-    default: kx_fail(ERR_DOMAIN, __LINE__);
-    }
+    unsigned t = pocket_type(p);
+    if (!is_integer_type(t) || t == ET_INT64) kx_fail(ERR_DOMAIN, __LINE__);
+    return element_int(pocket_data(p), t, i);
 }
 
 void kx_clear_tail_bits(uint8_t* d, uint64_t n) {

@@ -2,6 +2,7 @@
 // index values, the Boolean cell selection, and the bracket handler that
 // sends X[...] to axis selection or to choose and reach indexing.
 #include "isolate.h"
+#include "elemread.h"
 #include <cstring>
 #include "aplmon.h"
 #include "accessor.h"
@@ -33,11 +34,11 @@ uint64_t index_element_value(pocket* a, uint64_t i) {
     const void* d = pocket_data(a);
     int64_t v;
     switch (pocket_type(a)) {
-        case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-        case ET_INT8: v = static_cast<const int8_t*>(d)[i]; break;
-        case ET_INT16: v = static_cast<const int16_t*>(d)[i]; break;
-        case ET_INT32: v = static_cast<const int32_t*>(d)[i]; break;
-        case ET_INT64: v = static_cast<const int64_t*>(d)[i]; break;
+        case ET_BOOLEAN:
+        case ET_INT8:
+        case ET_INT16:
+        case ET_INT32:
+        case ET_INT64: v = element_int(d, pocket_type(a), i); break;
         case ET_FLOAT64: return float_to_index(static_cast<const double*>(d)[i], nullptr);
         case ET_CMPX: {
             acc_complex c = static_cast<const acc_complex*>(d)[i];

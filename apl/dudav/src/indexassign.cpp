@@ -3,6 +3,7 @@
 // values there, in place when the name alone holds the array, else into a
 // copy of the promoted element type. Every check runs before the first store.
 #include "xvar.h"
+#include "elemread.h"
 #include "sv_services.h"
 #include "databind.h"
 #include "isolate.h"
@@ -426,13 +427,7 @@ static bool store_single() {
         }
     } else if (vt < tt && vt >= ET_BOOLEAN && tt <= ET_FLOAT64) {
         // an integer widened to the target's numeric type
-        int64_t x;
-        switch (vt) {
-        case ET_BOOLEAN: x = shared_bit ? vw == g_root[RW_ONE] : src[0] >> 7; break;
-        case ET_INT8: x = *reinterpret_cast<const int8_t*>(src); break;
-        case ET_INT16: x = *reinterpret_cast<const int16_t*>(src); break;
-        default: x = *reinterpret_cast<const int32_t*>(src); break;
-        }
+        int64_t x = shared_bit ? vw == g_root[RW_ONE] : element_int(src, vt, 0);
         switch (tt) {
         case ET_INT8: reinterpret_cast<int8_t*>(dst)[q] = int8_t(x); break;
         case ET_INT16: reinterpret_cast<int16_t*>(dst)[q] = int16_t(x); break;

@@ -3,6 +3,7 @@
 // The reader loops over an explicit stack kept in the workspace, so nesting
 // is bounded by memory alone and an error releases it with the temporaries.
 #include "json.h"
+#include "utf8form.h"
 #include <cmath>
 #include <cstring>
 #include <double-conversion/double-conversion.h>
@@ -186,8 +187,8 @@ uint64_t scan_string(json_text& t) {
             if (hex_value(h) < 0) fail_at(JM_HEX, j + 1, __LINE__);
             unit = unit * 16 + hex_value(h);
         }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) fail_at(JM_UTF16, j, __LINE__);
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (utf16_low(uint32_t(unit))) fail_at(JM_UTF16, j, __LINE__);
+        if (utf16_high(uint32_t(unit))) {
             if (at(t, j) < 0) fail_end(__LINE__);
             if (at(t, j) != '\\') fail_at(JM_UTF16, j + 1, __LINE__);
             j++;
@@ -201,7 +202,7 @@ uint64_t scan_string(json_text& t) {
                 if (hex_value(h) < 0) fail_at(JM_HEX, j + 1, __LINE__);
                 low = low * 16 + hex_value(h);
             }
-            if (low < 0xDC00 || low > 0xDFFF) fail_at(JM_UTF16, j, __LINE__);
+            if (!utf16_low(uint32_t(low))) fail_at(JM_UTF16, j, __LINE__);
         }
     }
 }
@@ -225,11 +226,11 @@ pocket* read_string(json_text& t, int keep_wide) {
             case 'u': {
                 uint32_t unit = 0;
                 for (int q = 0; q < 4; q++) unit = unit * 16 + uint32_t(hex_value(at(t, t.i++)));
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (utf16_high(unit)) {
                     t.i += 2;
                     uint32_t low = 0;
                     for (int q = 0; q < 4; q++) low = low * 16 + uint32_t(hex_value(at(t, t.i++)));
-                    unit = ((unit - 0xD800) << 10) + (low - 0xDC00) + 0x10000;
+                    unit = utf16_join(unit, low);
                 }
                 o[k] = unit;
                 break;

@@ -6,6 +6,7 @@
 // Rendering writes into a buffer outside the heap and allocates nothing, so
 // the pockets it reads may be held in plain pointers while it runs.
 #include "linerender.h"
+#include "utf8form.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,10 +49,7 @@ static void put_ascii(const char* s) {
 static void put16(const char16_t* s) {
     for (; s && *s; s++) {
         char32_t c = *s;
-        if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(s[1]) - 0xDC00);
-            s++;
-        }
+        if (utf16_high(c) && utf16_low(s[1])) c = utf16_join(c, *++s);
         put(c);
     }
 }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <type_traits>
 #include "arrutil.h"
+#include "elemread.h"
 #include "catenate.h"
 #include "error.h"
 #include "evaluator.h"
@@ -412,20 +413,13 @@ int64_t window_argument() {
         signal_error(ERR_LENGTH, 0, 0, "op", 6473);
     if (pocket_kind_of(a) != KIND_SIMPLE_ARRAY) signal_error(ERR_DOMAIN, 0, 0, "op", 6473);
     const void* d = pocket_data(a);
-    switch (pocket_type(a)) {
-        case ET_BOOLEAN: return (*static_cast<const uint8_t*>(d) >> 7) & 1;
-        case ET_INT8: return *static_cast<const int8_t*>(d);
-        case ET_INT16: return *static_cast<const int16_t*>(d);
-        case ET_INT32: return *static_cast<const int32_t*>(d);
-        case ET_INT64: return *static_cast<const int64_t*>(d);
-        case ET_FLOAT64: {
-            double x = *static_cast<const double*>(d), r = std::nearbyint(x);
-            if (std::fabs(x - r) > 1e-10 * (std::fabs(x) > 1 ? std::fabs(x) : 1) || std::fabs(r) >= 9.2e18)
-                signal_error(ERR_DOMAIN, 0, 0, "op", 6473);
-            return int64_t(r);
-        }
-        default: signal_error(ERR_DOMAIN, 0, 0, "op", 6473);
-    }
+    unsigned t = pocket_type(a);
+    if (is_integer_type(t)) return element_int(d, t, 0);
+    if (t != ET_FLOAT64) signal_error(ERR_DOMAIN, 0, 0, "op", 6473);
+    double x = *static_cast<const double*>(d), r = std::nearbyint(x);
+    if (std::fabs(x - r) > 1e-10 * (std::fabs(x) > 1 ? std::fabs(x) : 1) || std::fabs(r) >= 9.2e18)
+        signal_error(ERR_DOMAIN, 0, 0, "op", 6473);
+    return int64_t(r);
 }
 
 // The kernels for simple arrays: true when one gave the result.

@@ -4,6 +4,7 @@
 // window layer's.
 #include <cstring>
 #include "error.h"
+#include "elemread.h"
 #include "evaluator.h"
 #include "heap.h"
 #include "oo.h"
@@ -52,13 +53,9 @@ int request_of(word v) {
         if (!strcmp(text, "GetAllEvents")) return 548;
         return -1;
     }
-    if (pocket_element_count(p) != 1) return -1;
-    switch (pocket_type(p)) {
-        case ET_INT8: return static_cast<int8_t*>(pocket_data(p))[0];
-        case ET_INT16: return static_cast<int16_t*>(pocket_data(p))[0];
-        case ET_INT32: return static_cast<int32_t*>(pocket_data(p))[0];
-        default: return -1;
-    }
+    if (pocket_element_count(p) != 1 || !is_integer_type(pocket_type(p))) return -1;
+    int64_t n = element_int(pocket_data(p), pocket_type(p), 0);
+    return n == 547 || n == 548 ? int(n) : -1;
 }
 
 // SetEventInfo: (object 547 name [pairs]), each pair (type name).

@@ -276,12 +276,18 @@ int32_t load_interpreter_options() {
     o.unicode_to_clipboard = row_value(u"UnicodeToClipboard");
     o.init_full_script_normal = named(u"Editor\\InitFullScriptNormal", 1);
     o.init_full_script_susp = named(u"Editor\\InitFullScriptSusp", 0);
-    o.value_tips_enabled = last_read = parameter_int_value(420);
-    o.value_tips_delay = last_read = parameter_int_value(421);
-    o.url_highlight = last_read = parameter_int_value(452);
-    static const int32_t completion_ids[8] = {400, 401, 402, 403, 404, 405, 406, 413};
-    for (int i = 0; i < 8; i++) o.completion[i] = last_read = parameter_int_value(completion_ids[i]);
-    for (int i = 0; i < 6; i++) o.completion_keys[i] = last_read = parameter_int_value(407 + i);
+    o.value_tips_enabled = row_value(u"ValueTips\\Enabled");
+    o.value_tips_delay = row_value(u"ValueTips\\Delay");
+    o.url_highlight = row_value(u"URLHighlight");
+    static const char16_t* const completion_rows[8] = {
+        u"AutoComplete\\Enabled", u"AutoComplete\\PrefixSize", u"AutoComplete\\History",
+        u"AutoComplete\\HistorySize", u"AutoComplete\\Rows", u"AutoComplete\\Cols",
+        u"AutoComplete\\ShowFiles", u"AutoComplete\\ShowInput"};
+    for (int i = 0; i < 8; i++) o.completion[i] = row_value(completion_rows[i]);
+    static const char16_t* const completion_key_rows[6] = {
+        u"AutoComplete\\CompleteKey1", u"AutoComplete\\CompleteKey2", u"AutoComplete\\CancelKey1",
+        u"AutoComplete\\CancelKey2", u"AutoComplete\\CommonKey1", u"AutoComplete\\EvalKey1"};
+    for (int i = 0; i < 6; i++) o.completion_keys[i] = row_value(completion_key_rows[i]);
     o.use_external_help = row_value(u"UseExternalHelp");
     o.use_xcv = row_value(u"KeyboardShortcuts\\UseXCV") != 0;
     loaded = true;

@@ -24,6 +24,7 @@
 #include "structural.h"
 #include "textenc.h"
 #include "tokens.h"
+#include "utf8form.h"
 #include "variant.h"
 #include "wrapcall.h"
 
@@ -92,17 +93,6 @@ void bytes_copy_within(temps_node* to, uint64_t* len, temps_node* from, uint64_t
     room_for(to, *len + (b - a));
     memcpy(bytes_of(to) + *len, bytes_of(from) + a, b - a);
     *len += b - a;
-}
-inline int utf8_encode(uint32_t c, uint8_t* o) {
-    if (c < 0x80) { o[0] = uint8_t(c); return 1; }
-    if (c < 0x800) { o[0] = uint8_t(0xC0 | c >> 6); o[1] = uint8_t(0x80 | (c & 0x3F)); return 2; }
-    if (c < 0x10000) {
-        o[0] = uint8_t(0xE0 | c >> 12); o[1] = uint8_t(0x80 | ((c >> 6) & 0x3F)); o[2] = uint8_t(0x80 | (c & 0x3F));
-        return 3;
-    }
-    o[0] = uint8_t(0xF0 | c >> 18); o[1] = uint8_t(0x80 | ((c >> 12) & 0x3F));
-    o[2] = uint8_t(0x80 | ((c >> 6) & 0x3F)); o[3] = uint8_t(0x80 | (c & 0x3F));
-    return 4;
 }
 // Text reaches PCRE only as valid UTF-8: surrogates and code points above
 // U+10FFFF have no UTF-8 form and are refused.
@@ -277,7 +267,7 @@ pocket* pattern_bytes(word* slot) {
     for (uint64_t k = 0; k < n; k++) {
         uint32_t c = pocket_char(p, k);
         if (c == 0) { memcpy(o, "\\x{0}", 5); o += 5; }
-        else o += utf8_encode(c, o);
+        else o += utf8_encode_char(c, o);
     }
     *o = 0;
     b->w[0] = len;
@@ -415,7 +405,7 @@ pocket* transformation_compile(word* slot) {
             else if (c == '%') { b[0] = 0; b[1] = OP_BLOCK; bytes_put(&prog, &len, b, 2); }
             else if (c == '&') { b[0] = 0; b[1] = OP_GROUP; b[2] = 0; bytes_put(&prog, &len, b, 3); }
             else if (c == '\\') escape = true;
-            else { check_encodable(c); bytes_put(&prog, &len, b, uint64_t(utf8_encode(c, b))); }
+            else { check_encodable(c); bytes_put(&prog, &len, b, uint64_t(utf8_encode_char(c, b))); }
             continue;
         }
         if (c >= '0' && c <= '9') {
@@ -486,7 +476,7 @@ pocket* transformation_compile(word* slot) {
             }
             if (!digits || v == 0) signal_error(ERR_DOMAIN, MSG_HEX, 0, SRC, __LINE__);
             check_encodable(uint32_t(v));
-            bytes_put(&prog, &len, b, uint64_t(utf8_encode(uint32_t(v), b)));
+            bytes_put(&prog, &len, b, uint64_t(utf8_encode_char(uint32_t(v), b)));
         } else {
             signal_error(ERR_DOMAIN, MSG_ESCAPE, 0, SRC, __LINE__);
         }
@@ -714,7 +704,7 @@ void expand(search_call& c, uint64_t j, temps_node* to, uint64_t* len) {
             uint32_t ch = utf8_decode(bytes_of(&c.block) + q, &used);
             q += uint64_t(used);
             ch = fold == FOLD_UPPER ? char_to_upper(ch) : char_to_lower(ch);
-            *len += uint64_t(utf8_encode(ch, bytes_of(to) + *len));
+            *len += uint64_t(utf8_encode_char(ch, bytes_of(to) + *len));
         }
     }
 }
@@ -866,7 +856,7 @@ void function_text(search_call& c, word r, temps_node* to, uint64_t* len) {
     for (uint64_t k = 0; k < n; k++) {
         uint32_t ch = pocket_char(p, k);
         check_encodable(ch);
-        o += utf8_encode(ch, o);
+        o += utf8_encode_char(ch, o);
     }
     *len = uint64_t(o - bytes_of(to));
     temps_pop(&h);
@@ -1059,7 +1049,7 @@ void block_put_chars(search_call& c, word* slot, uint64_t a, uint64_t b) {
             interrupt_poll_every(k - a, SRC, __LINE__);
             uint32_t x = pocket_char(p, k);
             if (x >= 0x80) { c.block_ascii = false; check_encodable(x); }
-            o += utf8_encode(x, o);
+            o += utf8_encode_char(x, o);
         }
     }
     c.block_length = uint64_t(o - bytes_of(&c.block));

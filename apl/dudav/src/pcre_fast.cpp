@@ -2,6 +2,7 @@
 // vector: the matches are found by a plain scan, without PCRE or UTF-8, and
 // give what the general path gives.
 #include "interrupt_poll.h"
+#include "elemread.h"
 #include "pcre_search.h"
 #include <cstring>
 #ifdef __SSE2__
@@ -249,16 +250,10 @@ int fast_path_held(const search_options& o, word& patterns, word& transformation
         if (code_count == 0) return decline(o, u"zero transformation codes");
         if (code_count > 4) return decline(o, u"too many transformation codes");
         for (uint64_t k = 0; k < code_count; k++) {
-            const void* d = pocket_data(tp);
-            double x;
-            switch (pocket_type(tp)) {
-                case ET_BOOLEAN: x = (static_cast<const uint8_t*>(d)[0] >> (7 - k)) & 1; break;
-                case ET_INT8: x = static_cast<const int8_t*>(d)[k]; break;
-                case ET_INT16: x = static_cast<const int16_t*>(d)[k]; break;
-                case ET_INT32: x = static_cast<const int32_t*>(d)[k]; break;
-                case ET_FLOAT64: x = static_cast<const double*>(d)[k]; break;
-                default: signal_error(ERR_DOMAIN, MSG_TRANSFORMATION, 0, SRC, __LINE__);
-            }
+            unsigned t = pocket_type(tp);
+            if (t != ET_BOOLEAN && t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_FLOAT64)
+                signal_error(ERR_DOMAIN, MSG_TRANSFORMATION, 0, SRC, __LINE__);
+            double x = element_double(pocket_data(tp), t, k, 0);
             if (!(x == 0 || x == 1 || x == 2 || x == 3)) signal_error(ERR_DOMAIN, MSG_TRANSFORMATION, 0, SRC, __LINE__);
             code_list[k] = int32_t(x);
         }

@@ -3,6 +3,7 @@
 // collection is on (calls, returns and line starts of defined functions and
 // dfns).
 #include "profile.h"
+#include "utf8form.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,11 +53,7 @@ void write_plain_name(pocket* text) {
     size_t k = 0;
     for (uint64_t i = 0; i < n && k + 3 < PATH_TEXT_MAX; i++) {
         uint32_t c = char_array_item_code(text, i);
-        if (c > 0xFFFF) {
-            name_buffer[k++] = char16_t(0xD7C0 + (c >> 10));
-            c = 0xDC00 + (c & 0x3FF);
-        }
-        name_buffer[k++] = char16_t(c);
+        k += utf16_encode_char(c, name_buffer + k);
     }
     name_buffer[k] = 0;
 }

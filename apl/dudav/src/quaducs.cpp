@@ -150,12 +150,7 @@ void ucs_utf16_encode() {
     acc_set_target(&right_accessor, &Rarg.pocket, ET_WCHAR32, 0);
     int32_t* out = result_vector<int32_t>(ET_INT32, units);
     each_char([&](uint32_t c) {
-        if (c < 0x10000) {
-            *out++ = int32_t(c);
-        } else {
-            *out++ = int32_t(0xD800 | (((c - 0x10000) >> 10) & 0x3FF));
-            *out++ = int32_t(0xDC00 | (c & 0x3FF));
-        }
+        out += utf16_encode_char(c, out);
     });
 }
 
@@ -187,7 +182,8 @@ template <class T> int16_t* utf8_encode_run(const T* s, uint64_t n, int16_t* d) 
             d += LANES, i += LANES;
             continue;
         }
-        // after a block with other characters a stretch goes one by one
+        // after a block with other characters a stretch goes one by one; written
+        // out by width, as utf8_encode_char here took a quarter longer on mixed text
         for (uint64_t end = n - i < SCALAR_STRETCH ? n : i + SCALAR_STRETCH; i < end; i++) {
             uint32_t c = s[i];
             if (c < 0x80) {
@@ -237,9 +233,10 @@ template <class T> uint64_t utf16_decode_run(const T* s, uint64_t n, uint32_t* o
         interrupt_poll_every(k + 1, SRC, __LINE__);
         int32_t u = s[i];
         if (u < 0) domain(__LINE__);
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 >= n || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) domain(__LINE__);
-            u = 0x10000 + ((u & 0x3FF) << 10) + (int32_t(s[++i]) & 0x3FF);
+        // a surrogate must be the first half of a pair
+        if (utf16_high(uint32_t(u))) {
+            if (i + 1 >= n || s[i + 1] < 0 || !utf16_low(uint32_t(s[i + 1]))) domain(__LINE__);
+            u = int32_t(utf16_join(uint32_t(u), uint32_t(s[++i])));
         }
         out[k++] = uint32_t(u);
     }
@@ -270,9 +267,9 @@ void ucs_utf16_decode() {
             i++;
             if (i < n) next = read();
             if (u < 0) domain(__LINE__);
-            if (u >= 0xD800 && u <= 0xDBFF) {
-                if (i >= n || next < 0xDC00 || next > 0xDFFF) domain(__LINE__);
-                u = 0x10000 + ((u & 0x3FF) << 10) + (next & 0x3FF);
+            if (utf16_high(uint32_t(u))) {
+                if (i >= n || next < 0 || !utf16_low(uint32_t(next))) domain(__LINE__);
+                u = int32_t(utf16_join(uint32_t(u), uint32_t(next)));
                 i++;
                 if (i < n) next = read();
             }

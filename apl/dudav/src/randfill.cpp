@@ -2,6 +2,7 @@
 // the result without building ⍺⍴⍵, in the order the roll would draw.
 #include <cmath>
 #include "accessor.h"
+#include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
 #include "heap.h"
@@ -21,16 +22,13 @@ int64_t roll_limit(word w) {
     pocket* p = as_pocket(w);
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_rank(p) != 0) return 0;
     const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_INT8: return *static_cast<const int8_t*>(d);
-        case ET_INT16: return *static_cast<const int16_t*>(d);
-        case ET_INT32: return *static_cast<const int32_t*>(d);
-        case ET_FLOAT64: {
-            double v = *static_cast<const double*>(d);
-            return v >= 1 && v < 0x1p62 && v == std::floor(v) ? int64_t(v) : 0;
-        }
-        default: return 0;
+    unsigned t = pocket_type(p);
+    if (t == ET_FLOAT64) {
+        double v = *static_cast<const double*>(d);
+        return v >= 1 && v < 0x1p62 && v == std::floor(v) ? int64_t(v) : 0;
     }
+    // a Boolean and a 64-bit integer take the general path
+    return t == ET_INT8 || t == ET_INT16 || t == ET_INT32 ? element_int(d, t, 0) : 0;
 }
 
 unsigned fill_type(int64_t n, int64_t origin) {

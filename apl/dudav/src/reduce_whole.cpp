@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #include <initializer_list>
 #include "bitcount.h"
+#include "elemread.h"
 #include "cpufeatures.h"
 #include "match.h"
 #include "reduce.h"
@@ -249,14 +250,7 @@ int times_whole_reduction() {
     if (t != ET_INT8 && t != ET_INT16 && t != ET_INT32 && t != ET_FLOAT64 && !(t == ET_DECF_DPD && float_representation_now() == 1287))
         return 0;
     const void* d = rarg_data();
-    auto item = [&](uint64_t i) -> double {
-        switch (t) {
-        case ET_INT8: return static_cast<const int8_t*>(d)[i];
-        case ET_INT16: return static_cast<const int16_t*>(d)[i];
-        case ET_INT32: return static_cast<const int32_t*>(d)[i];
-        default: return static_cast<const double*>(d)[i];
-        }
-    };
+    auto item = [&](uint64_t i) { return element_double(d, t, i, 0); };  // integers or float64 here
     if (float_representation_now() == 1287) {
         decQuad p = dq_from_int32(1);
         dq_status_take();

@@ -2,6 +2,7 @@
 // every pair result is a Boolean, so each item is a map of {0,1} composed
 // along the axis instead of the pair-by-pair quadratic pass.
 #include "arrutil.h"
+#include "elemread.h"
 #include "error.h"
 #include "interrupt_poll.h"
 #include "root.h"
@@ -27,15 +28,9 @@ bool readable_type(unsigned t) {
 }
 
 scalar_value value_at(const void* d, unsigned t, uint64_t k) {
-    switch (t) {
-    case ET_BOOLEAN: return {(static_cast<const uint8_t*>(d)[k >> 3] >> (7 - (k & 7))) & 1, false};
-    case ET_INT8: return {static_cast<const int8_t*>(d)[k], false};
-    case ET_INT16: return {static_cast<const int16_t*>(d)[k], false};
-    case ET_INT32: return {static_cast<const int32_t*>(d)[k], false};
-    case ET_CHAR8: case ET_WCHAR8: return {static_cast<const uint8_t*>(d)[k], true};
-    case ET_WCHAR16: return {static_cast<const uint16_t*>(d)[k], true};
-    default: return {int64_t(static_cast<const uint32_t*>(d)[k]), true};
-    }
+    // Boolean, int8 to int32 or a character type here
+    if (t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32) return {element_int(d, t, k), false};
+    return {int64_t(element_char(d, t, k)), true};
 }
 
 // a f b for a scalar b that is the number 0 or 1 (the value of an earlier pair).

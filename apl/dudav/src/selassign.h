@@ -5,6 +5,7 @@
 // reference the store takes.
 #pragma once
 #include <cstdint>
+#include "elemread.h"
 #include "pocket.h"
 
 // Bits of a reference's flags word.
@@ -13,11 +14,6 @@ constexpr word SEL_PATHS = 0x100;  // positions count inside the item at the pat
 constexpr word SEL_GROUP = 0x200;  // made by a selection group, (f A)←, not a bracket
 
 inline bool is_reference_word(word v) { return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_ASSIGN_REF; }
-
-// Whether positions of this element type can be read as whole numbers.
-inline bool is_integer_type(unsigned t) {
-    return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64;
-}
 
 // Bits of an evaluation frame's cell word: the group is a selective target;
 // the parenthesis holds the selection itself (not a left argument in it).

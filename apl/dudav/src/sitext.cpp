@@ -2,6 +2,7 @@
 // walk's own, and the message, stack and source texts of an error report.
 // Lines are rendered outside the heap, so the frames read stay where they are.
 #include "sitext.h"
+#include "utf8form.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,14 +49,8 @@ size_t to_utf16(const render_text* t, size_t from, char16_t* out, size_t size) {
     if (!size) return 0;
     for (size_t i = from; i < t->len; i++) {
         char32_t c = t->c[i];
-        if (c >= 0x10000) {
-            if (n + 2 >= size) break;
-            out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out[n++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            if (n + 1 >= size) break;
-            out[n++] = char16_t(c);
-        }
+        if (n + utf16_length(c) >= size) break;
+        n += utf16_encode_char(c, out + n);
     }
     out[n] = 0;
     return n;

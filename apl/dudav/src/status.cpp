@@ -2,6 +2,7 @@
 // family, and the destinations of a line (Status window, remote client,
 // standard error when no session shows a Status window).
 #include "status.h"
+#include "utf8form.h"
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -31,12 +32,8 @@ size_t widen(const char* in, char16_t* out, size_t cap) {
         if (more) c &= 0x3F >> more;
         for (; more && (*s & 0xC0) == 0x80; more--) c = c << 6 | (*s++ & 0x3F);
         if (more) c = 0xFFFD;
-        if (c >= 0x10000) {
-            if (n + 2 >= cap) break;
-            out[n++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
-            c = 0xDC00 + ((c - 0x10000) & 0x3FF);
-        }
-        out[n++] = char16_t(c);
+        if (c >= 0x10000 && n + 2 >= cap) break;
+        n += utf16_encode_char(c, out + n);
     }
     out[n] = 0;
     return n;

@@ -250,12 +250,7 @@ void lib_command(char32_t* position) {
         size_t k = 0;
         if (fits) {
             // WSPATH holds UTF-16; a pair stands for one character
-            for (size_t i = 0; i < n; i++) {
-                uint32_t c = at[i];
-                if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && at[i + 1] >= 0xDC00 && at[i + 1] < 0xE000)
-                    c = 0x10000 + ((c - 0xD800) << 10) + (at[++i] - 0xDC00);
-                name[k++] = c;
-            }
+            for (uint64_t i = 0; i < n;) name[k++] = utf16_next(at, n, &i);
             name[k] = 0;
             fits = utf32_to_path(name, folder, sizeof folder);
         }

@@ -86,13 +86,13 @@ int decode_char(int id, const uint8_t* p, const uint8_t* end, uint32_t* cp) {
                 return id == ENC_UTF16LE ? uint32_t(p[k] | (p[k + 1] << 8)) : uint32_t((p[k] << 8) | p[k + 1]);
             };
             uint32_t u = unit(0);
-            if (u < 0xD800 || u > 0xDBFF) { *cp = u; return 2; }
+            if (!utf16_high(u)) { *cp = u; return 2; }
             // a high surrogate stands only before a low one: it never takes
             // another unit as its partner
             if (end - p < 4) return 0;
             uint32_t low = unit(2);
-            if (low < 0xDC00 || low > 0xDFFF) return 0;
-            *cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            if (!utf16_low(low)) return 0;
+            *cp = utf16_join(u, low);
             return 4;
         }
         case ENC_UTF32LE:
@@ -129,9 +129,7 @@ int encode_char(int id, uint32_t c, uint8_t* o) {
         case ENC_UTF16BE: {
             if (c > 0x10FFFF) return 0;
             uint16_t u[2];
-            int n = 1;
-            if (c < 0x10000) u[0] = uint16_t(c);
-            else { c -= 0x10000; u[0] = uint16_t(0xD800 + (c >> 10)); u[1] = uint16_t(0xDC00 + (c & 0x3FF)); n = 2; }
+            int n = int(utf16_encode_char(c, u));
             for (int k = 0; k < n; k++) {
                 if (id == ENC_UTF16LE) { o[2 * k] = uint8_t(u[k]); o[2 * k + 1] = uint8_t(u[k] >> 8); }
                 else { o[2 * k] = uint8_t(u[k] >> 8); o[2 * k + 1] = uint8_t(u[k]); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include "match.h"
+#include "elemread.h"
 #include "error.h"
 #include "interrupt_poll.h"
 #include "root.h"
@@ -24,16 +25,10 @@ static void move_rarg_to_rslt() {
 // not a whole number in the 16-bit range.
 static int64_t axis_value_at(pocket* p, uint64_t i) {
     const void* d = pocket_data(p);
-    double x;
-    switch (pocket_type(p)) {
-    case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-    case ET_INT8: return static_cast<const int8_t*>(d)[i];
-    case ET_INT16: return static_cast<const int16_t*>(d)[i];
-    case ET_INT32: x = static_cast<const int32_t*>(d)[i]; break;
-    case ET_INT64: x = double(static_cast<const int64_t*>(d)[i]); break;
-    case ET_FLOAT64: x = static_cast<const double*>(d)[i]; break;
-    default: signal_error(ERR_DOMAIN, 0, 0, SOURCE, 160);
-    }
+    unsigned t = pocket_type(p);
+    if (t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16) return element_int(d, t, i);
+    if (t != ET_INT32 && t != ET_INT64 && t != ET_FLOAT64) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 160);
+    double x = element_double(d, t, i, 0);
     double r = std::nearbyint(x);
     if (!(std::fabs(x - r) <= 1e-14 * std::fabs(x)) && x != r) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 160);
     if (r < -32768 || r > 32767) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 160);

@@ -1,6 +1,7 @@
 // The UTF-16 bridge: character arrays from UTF-16 text and back, width
 // conversion of arrays and their items, and decimal text of integers.
 #include "text.h"
+#include "utf8form.h"
 #include "root.h"
 #include "heap.h"
 #include "error.h"
@@ -9,19 +10,13 @@
 
 namespace {
 
-inline bool is_high_surrogate(uint32_t u) { return u - 0xD800u < 0x400u; }
-inline bool is_low_surrogate(uint32_t u) { return u - 0xDC00u < 0x400u; }
-inline uint32_t join_pair(uint32_t high, uint32_t low) {
-    return 0x10000u + (((high & 0x3FFu) << 10) | (low & 0x3FFu));
-}
-
 // Joins the pairs among n units. A surrogate without its partner stays a
 // character of its own value, and the unit after it is read as itself.
 uint64_t join_pairs(uint32_t* out, const uint16_t* in, uint64_t n) {
     uint64_t k = 0;
     for (uint64_t i = 0; i < n;) {
         uint32_t u = in[i++];
-        if (is_high_surrogate(u) && i < n && is_low_surrogate(in[i])) u = join_pair(u, in[i++]);
+        if (utf16_high(u) && i < n && utf16_low(in[i])) u = utf16_join(u, in[i++]);
         out[k++] = u;
     }
     return k;
@@ -72,7 +67,7 @@ uint64_t utf16z_to_utf32(char32_t* buf, uint64_t capacity, const char16_t* text)
             return k;
         }
         // A high surrogate just before the terminator sees 0 here, not a low half.
-        if (is_high_surrogate(u) && is_low_surrogate(t[i])) u = join_pair(u, t[i++]);
+        if (utf16_high(u) && utf16_low(t[i])) u = utf16_join(u, t[i++]);
         buf[k++] = u;
     }
     return k;
@@ -102,8 +97,7 @@ uint64_t chars_copy_width(char16_t* buf, uint64_t capacity, const void* data, ui
             }
             // A pair is stored whole or not at all.
             if (k + 1 < capacity) {
-                buf[k++] = char16_t(0xD800u + (((c - 0x10000u) >> 10) & 0x3FFu));
-                buf[k++] = char16_t(0xDC00u + (c & 0x3FFu));
+                k += utf16_encode_char(c, buf + k);
             } else if (pairs_allowed) {
                 break;
             }

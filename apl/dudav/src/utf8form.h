@@ -1,7 +1,7 @@
 // UTF-8 sequences of one to six bytes (the original, wider definition that
 // reaches 0x7FFFFFFF): the sequence table, one-character encoding, the test
-// for what other programs read, the UTF-16 pair reader and a decoder over a
-// plain byte buffer.
+// for what other programs read, a decoder over a plain byte buffer, and
+// UTF-16 a character at a time each way.
 #pragma once
 #include <cstdint>
 
@@ -54,18 +54,45 @@ template <class T> inline unsigned utf8_encode_scalar(uint32_t code, T* out) {
     return utf8_encode_char(utf8_scalar(code) ? code : 0xFFFDu, out);
 }
 
+// UTF-16 surrogates: the halves of a pair and the character they make.
+inline bool utf16_high(uint32_t unit) { return unit - 0xD800u < 0x400u; }
+inline bool utf16_low(uint32_t unit) { return unit - 0xDC00u < 0x400u; }
+inline uint32_t utf16_join(uint32_t high, uint32_t low) { return 0x10000u + ((high & 0x3FFu) << 10) + (low & 0x3FFu); }
+
 // The character at s[*i] of n UTF-16 units, a surrogate pair joined; *i
 // moves past the units taken. A lone surrogate is itself (no scalar value).
 template <class T> inline uint32_t utf16_next(const T* s, uint64_t n, uint64_t* i) {
     uint32_t c = uint32_t(s[(*i)++]) & 0xFFFF;
-    if (c >= 0xD800 && c < 0xDC00 && *i < n) {
+    if (utf16_high(c) && *i < n) {
         uint32_t low = uint32_t(s[*i]) & 0xFFFF;
-        if (low >= 0xDC00 && low < 0xE000) {
+        if (utf16_low(low)) {
             (*i)++;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            c = utf16_join(c, low);
         }
     }
     return c;
+}
+
+// Units code takes in UTF-16, as utf16_encode_char writes it.
+inline unsigned utf16_length(uint32_t code) { return code > 0xFFFF && code <= 0x10FFFF ? 2 : 1; }
+// Writes code in UTF-16: one unit up to U+FFFF (a lone surrogate stays
+// itself, as utf16_next reads it back), a pair up to U+10FFFF, and U+FFFD
+// for a code beyond, which UTF-16 cannot hold. Returns the units written.
+template <class T> inline unsigned utf16_encode_char(uint32_t code, T* out) {
+    if (code <= 0xFFFF || code > 0x10FFFF) {
+        out[0] = T(code <= 0xFFFF ? code : 0xFFFDu);
+        return 1;
+    }
+    code -= 0x10000;
+    out[0] = T(0xD800 + (code >> 10));
+    out[1] = T(0xDC00 + (code & 0x3FF));
+    return 2;
+}
+
+// Appends code's UTF-16 units to a string of 16-bit characters.
+template <class S> inline void utf16_append(S& s, uint32_t code) {
+    typename S::value_type u[2];
+    s.append(u, utf16_encode_char(code, u));
 }
 
 // Decodes one sequence from the `avail` values at in (each already known to

@@ -2,6 +2,7 @@
 // comparison, signal handlers and the interrupt reset, the floating-point
 // check, elapsed time and the buffered channel of the auxiliary processors.
 #include "util.h"
+#include "elemread.h"
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -161,13 +162,7 @@ static int sysvar_flag(int word_index, bool first_word) {
     int64_t x = 1;
     const uint8_t* d = static_cast<const uint8_t*>(pocket_data(v));
     if (first_word) x = int64_t(*reinterpret_cast<const uint64_t*>(d) != 0);
-    else switch (pocket_type(v)) {
-        case ET_BOOLEAN: x = (d[0] & 0x80) != 0; break;
-        case ET_INT8: x = int8_t(d[0]); break;
-        case ET_INT16: x = *reinterpret_cast<const int16_t*>(d); break;
-        case ET_INT32: x = *reinterpret_cast<const int32_t*>(d); break;
-        default: x = 1;
-    }
+    else if (is_integer_type(pocket_type(v))) x = element_int(d, pocket_type(v), 0);  // any other type: set
     int r = x != 0;
     word shared = r ? g_root[RW_ONE] : g_root[RW_ZERO];
     if (is_pocket_word(shared) && heap_of_address(v) == heap_of_address(as_pocket(shared))) {

@@ -1,6 +1,7 @@
 // The variant operator: f⍠options runs f under a frame that holds the
 // options, and f pulls them from that frame through an option table.
 #include "variant.h"
+#include "utf8form.h"
 #include "error.h"
 #include "evaluator.h"
 #include "names.h"
@@ -192,13 +193,7 @@ int32_t variant_option_lookup(const variant_option_entry* table, word name, int 
     message[at++] = u'\'';
     for (uint64_t i = 0; i < n && at < CAP; i++) {
         char32_t c = text_char(p, i);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            message[at++] = char16_t(0xD800 + (c >> 10));
-            message[at++] = char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            message[at++] = char16_t(c);
-        }
+        at += utf16_encode_char(c, message + at);
     }
     const char16_t* tail = value_flag ? u"': invalid value" : u"': invalid option";
     for (const char16_t* t = tail; *t; t++) message[at++] = *t;

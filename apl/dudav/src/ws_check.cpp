@@ -2,6 +2,7 @@
 // of every pocket that the walkers and the interpreter read, references,
 // counts, symbol trees and what every workspace's root area must hold.
 #include "ws_check.h"
+#include "utf8form.h"
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -646,8 +647,7 @@ bool name_well_formed(const char16_t* s) {
         if (k == 's' || (k == 'p' && i > from)) continue;
         if (s[i] < 128 || k != TK_ERR_UNI) return false;
         uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (utf16_high(c) && utf16_low(s[i + 1])) c = utf16_join(c, s[++i]);
         if (!unicode_letter(c)) return false;
     }
     return true;

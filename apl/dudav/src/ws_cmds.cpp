@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "file_links.h"
+#include "utf8form.h"
 #include "config.h"
 #include "elemread.h"
 #include "error.h"
@@ -86,10 +87,7 @@ int wspath_try(const char16_t* extension, const char32_t* name, void* data) {
         bool fits = true;
         for (const char16_t* c = at; c < end && fits; c++) {
             uint32_t ch = *c;
-            if (ch >= 0xD800 && ch < 0xDC00 && c + 1 < end && c[1] >= 0xDC00 && c[1] < 0xE000) {
-                ch = 0x10000 + ((ch - 0xD800) << 10) + (c[1] - 0xDC00);
-                c++;
-            }
+            if (utf16_high(ch) && c + 1 < end && utf16_low(c[1])) ch = utf16_join(ch, *++c);
             if (k >= size_t(WSPATH_CANDIDATE_MAX)) fits = false;
             else candidate[k++] = ch == U'\\' ? U'/' : ch;
         }

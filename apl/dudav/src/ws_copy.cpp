@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "oo_upgrade.h"
+#include "utf8form.h"
 #include "deferred_data.h"
 #include "elemread.h"
 #include "error.h"
@@ -344,8 +345,7 @@ uint64_t node_name(pocket* node, char32_t* out, uint64_t room) {
     uint64_t n = 0;
     while (s < end && *s && n < room) {
         uint32_t c = *s++;
-        if (c >= 0xD800 && c < 0xDC00 && s < end && *s >= 0xDC00 && *s < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (*s++ - 0xDC00);
+        if (utf16_high(c) && s < end && utf16_low(*s)) c = utf16_join(c, *s++);
         out[n++] = c;
     }
     return n;
