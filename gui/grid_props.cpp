@@ -272,6 +272,7 @@ void grid_property_stored(int n, int id) {
     if (id == 6) {
         set_values(n, v);
         comments_drop_beyond(n);
+        grid_clamp_selection(n);
     } else if (link >= 0 && is_size_link(link)) {
         grid_link_set(n, link, grid_size_to_pixels(n, v, link));
     } else if (link >= 0) {

@@ -6,6 +6,7 @@
 #include "grid_record.h"
 #include "grid_titles.h"
 #include "grid_comments.h"
+#include "grid_select.h"
 #include "error.h"
 #include "gui_model.h"
 #include "names.h"
@@ -457,6 +458,8 @@ int insert_delete(int n, int64_t position, bool by_rows, bool insert, const temp
         int64_t v = grid_state_get(n, slot);
         if (v >= cols) grid_state_set(n, slot, cols ? cols - 1 : 0);
     }
+    // a deleted line takes its part of the selection with it
+    if (!insert) grid_clamp_selection(n);
     repaint(n);
     return 1;
 }

@@ -22,8 +22,6 @@ bool session_update_caption() {
     return true;
 }
 
-const std::u32string& session_caption() { return current; }
-
 void session_caption_forget() { current.clear(); }
 
 

@@ -7,7 +7,6 @@
 // Computes the caption; only when it differs from the one set, it is set
 // (the hook shows it). True when it changed.
 bool session_update_caption();
-const std::u32string& session_caption();
 // Something else set the title meanwhile: the next update sets it again.
 void session_caption_forget();
 extern void (*session_caption_hook)(const std::u32string& caption);

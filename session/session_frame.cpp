@@ -17,6 +17,7 @@
 #include "session_log.h"
 #include "value_tip.h"
 #include "dock_caption.h"
+#include "../gui/hotkey_field.h"
 #include "../gui/recent_ws.h"
 #include "../gui/window_classes.h"
 #include "../platform/com/ole_drop.h"
@@ -274,6 +275,8 @@ int register_session_classes() {
         wc.lpszClassName = r.base;
         if (!register_class_from_record(&wc)) return 0;
     }
+    // the configuration pages' hot-key fields
+    if (!hotkey_register_class()) return 0;
     return 1;
 }
 

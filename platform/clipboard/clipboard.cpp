@@ -219,19 +219,11 @@ int GetClipboardFormatNameW(unsigned format, char16_t* buffer, int size) {
 }
 
 HWND GetClipboardOwner() { return owner && IsWindow(owner) ? owner : 0; }
-HWND GetOpenClipboardWindow() { return is_open ? opener : 0; }
 uint32_t GetClipboardSequenceNumber() { return sequence; }
 
 int AddClipboardFormatListener(HWND w) {
     if (!IsWindow(w)) return 0;
     if (std::find(listeners.begin(), listeners.end(), w) == listeners.end()) listeners.push_back(w);
-    return 1;
-}
-
-int RemoveClipboardFormatListener(HWND w) {
-    auto it = std::find(listeners.begin(), listeners.end(), w);
-    if (it == listeners.end()) return 0;
-    listeners.erase(it);
     return 1;
 }
 

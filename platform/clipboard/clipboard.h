@@ -24,10 +24,8 @@ int CountClipboardFormats();
 unsigned RegisterClipboardFormatW(const char16_t* name);
 int GetClipboardFormatNameW(unsigned format, char16_t* buffer, int size);
 HWND GetClipboardOwner();
-HWND GetOpenClipboardWindow();
 uint32_t GetClipboardSequenceNumber();
 int AddClipboardFormatListener(HWND w);
-int RemoveClipboardFormatListener(HWND w);
 
 // Tests: empty everything without messages.
 void clipboard_reset();

@@ -80,10 +80,7 @@ HRESULT inproc_class_object(const CLSID& clsid, const IID& iid, void** out) {
 
 }  // namespace
 
-HRESULT CoInitialize(void*) { return S_OK; }
 HRESULT OleInitialize(void*) { return S_OK; }
-void CoUninitialize() {}
-void OleUninitialize() {}
 HRESULT CoInitializeSecurity(void*, long, void*, void*, uint32_t, uint32_t, void*, uint32_t, void*) {
     return S_OK;
 }

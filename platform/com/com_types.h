@@ -277,10 +277,7 @@ constexpr uint32_t CLSCTX_INPROC_SERVER = 0x1, CLSCTX_INPROC_HANDLER = 0x2, CLSC
 constexpr uint32_t REGCLS_SINGLEUSE = 0, REGCLS_MULTIPLEUSE = 1;
 
 // Set-up calls of the platform: nothing to set up here.
-HRESULT CoInitialize(void* reserved);
 HRESULT OleInitialize(void* reserved);
-void CoUninitialize();
-void OleUninitialize();
 HRESULT CoInitializeSecurity(void*, long, void*, void*, uint32_t, uint32_t, void*, uint32_t, void*);
 // The apartment's message filter (an IMessageFilter): the new one is held,
 // the one it replaces handed back with its reference (released when

@@ -243,18 +243,6 @@ HBRUSH CreateDIBPatternBrushPt(const void* packed, unsigned) {
     return brush;
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, unsigned, void** bits, HANDLE, uint32_t) {
-    if (bits) *bits = nullptr;
-    if (!info || info->bmiHeader.biBitCount != 32 || info->bmiHeader.biHeight >= 0 ||
-        info->bmiHeader.biCompression != BI_RGB)
-        return 0;
-    HBITMAP b = CreateCompatibleBitmap(dc, info->bmiHeader.biWidth, -info->bmiHeader.biHeight);
-    const std::vector<uint32_t>* px = b ? gdi_bitmap_pixels(b, nullptr, nullptr) : nullptr;
-    // the bitmap's own pixel words are the section: the same layout
-    if (bits && px) *bits = const_cast<uint32_t*>(px->data());
-    return b;
-}
-
 HPALETTE CreatePalette(const LOGPALETTE* lp) {
     if (!lp || !lp->palNumEntries) return 0;
     auto* p = new palette_rec;
@@ -286,4 +274,3 @@ unsigned RealizePalette(HDC dc) {
     return it == selected_palette.end() ? 0 : GetPaletteEntries(it->second, 0, 0, nullptr);
 }
 
-unsigned GetSystemPaletteEntries(HDC, unsigned, unsigned, PALETTEENTRY*) { return 0; }

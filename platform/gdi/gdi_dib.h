@@ -42,9 +42,6 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, uint32_t init, co
 // A pattern brush of a packed DIB (header, table, rows): its first 8 × 8
 // pixels, tiled.
 HBRUSH CreateDIBPatternBrushPt(const void* packed, unsigned usage);
-// A 32-bit top-down DIB section shares its pixels with the bitmap (0xAARRGGBB
-// words); other formats are refused.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, unsigned usage, void** bits, HANDLE section, uint32_t offset);
 
 struct PALETTEENTRY {
     uint8_t peRed, peGreen, peBlue, peFlags;
@@ -58,5 +55,3 @@ unsigned GetPaletteEntries(HPALETTE pal, unsigned start, unsigned n, PALETTEENTR
 // The previous one; 0 selects the DC's default palette back.
 HPALETTE SelectPalette(HDC dc, HPALETTE pal, int background);
 unsigned RealizePalette(HDC dc);                                 // the selected palette's entry count
-// The screen is true colour: no system palette.
-unsigned GetSystemPaletteEntries(HDC dc, unsigned start, unsigned n, PALETTEENTRY* out);

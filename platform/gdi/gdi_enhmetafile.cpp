@@ -95,7 +95,3 @@ unsigned GetEnhMetaFileDescriptionW(HENHMETAFILE h, unsigned size, char16_t* out
     return n;
 }
 
-int PlayEnhMetaFile(HDC dc, HENHMETAFILE h, const RECT*) {
-    emf_rec* e = emf_of(h);
-    return e ? PlayMetaFile(dc, e->records) : 0;
-}

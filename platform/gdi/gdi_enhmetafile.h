@@ -26,5 +26,3 @@ int DeleteEnhMetaFile(HENHMETAFILE emf);
 unsigned GetEnhMetaFileHeader(HENHMETAFILE emf, unsigned size, ENHMETAHEADER* out);
 // The description's length with its terminator when out is null, else the units copied.
 unsigned GetEnhMetaFileDescriptionW(HENHMETAFILE emf, unsigned size, char16_t* out);
-// Plays the drawing as recorded (its own logical units).
-int PlayEnhMetaFile(HDC dc, HENHMETAFILE emf, const RECT* bounds);

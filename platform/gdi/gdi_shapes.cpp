@@ -265,15 +265,6 @@ int EndPath(HDC dc) {
     return 1;
 }
 
-int AbortPath(HDC dc) {
-    dc_rec* d = dc_of(dc);
-    if (!d) return 0;
-    d->in_path = false;
-    d->path.reset();
-    d->figure.clear();
-    return 1;
-}
-
 HRGN PathToRegion(HDC dc) {
     dc_rec* d = dc_of(dc);
     if (!d || d->in_path || !d->path) return 0;
@@ -367,11 +358,6 @@ int SetMapMode(HDC dc, int mode) {
     if (!d || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
     std::swap(d->map_mode, mode);
     return mode;
-}
-
-int GetMapMode(HDC dc) {
-    dc_rec* d = dc_of(dc);
-    return d ? d->map_mode : 0;
 }
 
 int SetWindowExtEx(HDC dc, int x, int y, SIZE* old) {

@@ -63,7 +63,6 @@ int Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe
 // path; FillPath fills it with the brush.
 int BeginPath(HDC dc);
 int EndPath(HDC dc);
-int AbortPath(HDC dc);
 HRGN PathToRegion(HDC dc);
 int FillPath(HDC dc);
 
@@ -122,7 +121,6 @@ int GrayStringW(HDC dc, HBRUSH brush, GRAYSTRINGPROC fn, intptr_t data, int n, i
 constexpr int MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5, MM_TWIPS = 6,
               MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 int SetMapMode(HDC dc, int mode);  // the previous mode; 0 on error
-int GetMapMode(HDC dc);
 int SetWindowExtEx(HDC dc, int x, int y, SIZE* old);
 int SetViewportExtEx(HDC dc, int x, int y, SIZE* old);
 int SetWindowOrgEx(HDC dc, int x, int y, POINT* old);

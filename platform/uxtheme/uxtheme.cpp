@@ -3,12 +3,10 @@
 
 namespace {
 int opens = 0;
-std::u16string last_class;
 }
 
-HTHEME OpenThemeData(HWND, const char16_t* class_list) {
+HTHEME OpenThemeData(HWND, const char16_t*) {
     opens++;
-    last_class = class_list ? class_list : u"";
     return 0;
 }
 long CloseThemeData(HTHEME) { return S_OK_THEME; }
@@ -22,4 +20,3 @@ HACTCTX CreateActCtxW(const char16_t*) { return 0; }
 int ActivateActCtx(HACTCTX) { return 0; }
 
 int theme_open_count() { return opens; }
-const std::u16string& theme_last_class() { return last_class; }

@@ -22,4 +22,3 @@ int ActivateActCtx(HACTCTX context);
 
 // ---- tests ----
 int theme_open_count();                // OpenThemeData calls since the start
-const std::u16string& theme_last_class();

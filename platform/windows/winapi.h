@@ -144,7 +144,6 @@ HWND SetFocus(HWND w);  // the window that had the focus
 HWND GetFocus();
 HWND SetActiveWindow(HWND w);
 HWND GetActiveWindow();
-HWND GetForegroundWindow();
 int SetForegroundWindow(HWND w);
 HWND SetCapture(HWND w);
 int ReleaseCapture();

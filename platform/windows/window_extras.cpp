@@ -245,8 +245,6 @@ int GetCaretPos(POINT* p) {
     return 1;
 }
 
-unsigned GetCaretBlinkTime() { return 530; }
-
 HWND platform_caret(RECT* r, bool* shown) {
     bool alive = caret_alive();
     if (r) *r = {caret.pos.x, caret.pos.y, caret.pos.x + caret.width, caret.pos.y + caret.height};

@@ -44,7 +44,6 @@ int ShowCaret(HWND w);
 int HideCaret(HWND w);
 int SetCaretPos(int x, int y);
 int GetCaretPos(POINT* p);
-unsigned GetCaretBlinkTime();
 // Tests: the caret's owner (0 for none), its rectangle in the owner's
 // client coordinates, and whether it shows.
 HWND platform_caret(RECT* r, bool* shown);

@@ -450,7 +450,6 @@ HWND SetActiveWindow(HWND w) {
 }
 
 HWND GetActiveWindow() { return active_window; }
-HWND GetForegroundWindow() { return active_window; }
 int SetForegroundWindow(HWND w) { return window_of(w) ? (SetActiveWindow(w), 1) : 0; }
 
 HWND SetFocus(HWND w) {

@@ -224,6 +224,29 @@ TEST_F(GridKeys, ShiftArrowsMoveOneEdgeOfTheRangeAndSpaceTakesWholeLines) {
     EXPECT_EQ((std::vector<int>{r.left, r.top}), (std::vector<int>{1, 1}));
 }
 
+TEST_F(GridKeys, DeletedLinesAndNewValuesClampTheSelectionToTheCells) {
+    struct row {
+        const char* change;
+        std::vector<int> block;   // left, top, right, bottom, anchor column, anchor row
+    } rows[] = {
+        {"DelRow", {1, 1, 3, 2, 3, 2}},
+        {"DelCol", {1, 1, 2, 3, 2, 3}},
+        {"Values", {1, 1, 1, 1, 1, 1}},
+    };
+    for (const row& c : rows) {
+        set(ID_VALUES, ints(4, 4));
+        at(3, 3);
+        for (int vk : {VK_LEFT, VK_LEFT, VK_UP, VK_UP}) press(vk, 1);
+        grid_range r = last_range();
+        ASSERT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{1, 1, 3, 3})) << c.change;
+        std::string change = c.change;
+        if (change == "Values") set(ID_VALUES, ints(2, 2));
+        else ASSERT_EQ(grid_insert_delete(grid, 3, change == "DelRow", false, 0), 1) << c.change;
+        r = grid_selection_of(grid)->r[0];
+        EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom, r.anchor_col, r.anchor_row}), c.block) << c.change;
+    }
+}
+
 TEST_F(GridKeys, TabAndEnterStayInsideABlockSelection) {
     at(1, 1);
     grid_extend_selection(grid, 2, 2, 3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "../../apl/dudav/src/screenstate.h"
+#include "../../gui/hotkey_field.h"
 #include "../../gui/window_classes.h"
 #include "../../platform/dialogs/questions.h"
 #include "../../platform/resources/resources.h"
@@ -72,7 +73,12 @@ TEST_F(SessionFrame, EveryClassIsRegisteredWithTheSuffixInOrder) {
     ASSERT_EQ(session_class_count(), 22);
     for (int i = 0; i < 22; i++) EXPECT_EQ(std::u16string(session_class_base(i)), expected[i]);
     ASSERT_EQ(register_session_classes(), 1);
-    EXPECT_EQ(registered_class_count(), 22);
+    // the session's classes and the hot-key field's
+    EXPECT_EQ(registered_class_count(), 23);
+    WNDCLASSW field{};
+    ASSERT_TRUE(GetClassInfoW(program_instance(), hotkey_field_class(), &field));
+    EXPECT_EQ(field.style, 0x4000u);
+    EXPECT_EQ(field.cbWndExtra, 4);
     struct { const char16_t* base; uint32_t style; int extra; const char16_t* icon; } rows[] = {
         {u"TavrelSessionForm", 0x8, 0, u"AplIcon"}, {u"TavrelSession", 0x8, 0, u""},
         {u"TavrelLine", 0x20000, 16, u""},          {u"TavrelPalette", 0x800, 30, u""},
@@ -106,7 +112,7 @@ LRESULT own_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
 TEST_F(SessionFrame, AModuleGivesItsClassAProcedureAfterStartUp) {
     ASSERT_EQ(register_session_classes(), 1);
     ASSERT_TRUE(set_session_class_proc(u"TavrelSMObj", own_proc));
-    EXPECT_EQ(registered_class_count(), 22);
+    EXPECT_EQ(registered_class_count(), 23);
     HWND w = CreateWindowExW(0, instance_class_name(u"TavrelSMObj"), u"", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
     ASSERT_NE(w, 0u);
     EXPECT_EQ(SendMessageW(w, WM_USER + 3, 0, 0), 77);

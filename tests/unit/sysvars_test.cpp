@@ -14,6 +14,7 @@
 #include "syscmd.h"
 #include "sysvars.h"
 #include "test_support.h"
+#include "util.h"
 
 namespace sysvars_test {
 
@@ -69,7 +70,7 @@ std::u32string chars_of(word w) {
 TEST(SysvarStore, ClearWsValues) {
     fresh_workspace();
     EXPECT_EQ(current_io(), 1);
-    EXPECT_EQ(current_div(), 0);
+    EXPECT_EQ(division_method(), 0);
     EXPECT_DOUBLE_EQ(current_ct(), 1e-14);
     EXPECT_EQ(current_pp(), 10);
     EXPECT_EQ(current_pw(), 76);

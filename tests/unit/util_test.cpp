@@ -316,23 +316,3 @@ TEST(HostOutput, OverstrikeAndTabs) {
     EXPECT_EQ(render_overstrike_line(small, "abcdefgh", ET_WCHAR8, 8, 4), 4u);
 }
 
-TEST(Display, NumbersAsTheSessionShowsThem) {
-    struct { double x; const char32_t* s; } rows[] = {
-        {0, U"0"}, {-0.0, U"0"}, {1.5, U"1.5"}, {-2.25, U"¯2.25"}, {1e10, U"1E10"},
-        {123456789, U"123456789"}, {1234567890123.0, U"1.23456789E12"}, {3.14159265358979, U"3.141592654"},
-        {1e-7, U"1E¯7"}, {-1.5e-20, U"¯1.5E¯20"}, {0.001, U"0.001"}, {1e100, U"1E100"},
-    };
-    for (auto& r : rows) {
-        char32_t out[40];
-        size_t n = format_number(out, r.x);
-        EXPECT_EQ(std::u32string(out, n), std::u32string(r.s)) << r.x;
-    }
-    struct { int64_t v; const char32_t* s; } ints[] = {
-        {0, U"0"}, {-7, U"¯7"}, {INT64_MIN, U"¯9223372036854775808"}, {INT64_MAX, U"9223372036854775807"},
-    };
-    for (auto& r : ints) {
-        char32_t out[40];
-        size_t n = format_integer(out, r.v);
-        EXPECT_EQ(std::u32string(out, n), std::u32string(r.s));
-    }
-}

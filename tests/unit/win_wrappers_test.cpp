@@ -117,6 +117,9 @@ TEST_F(WinWrappers, RelationsAndClassNames) {
     EXPECT_EQ(r.right, 15);
     EXPECT_EQ(r.bottom, 25);
     EXPECT_FALSE(child_windows_bounds(c, &r));
+    // the predefined button class comes back for the suites that run later
+    DestroyWindow(b);
+    EXPECT_TRUE(UnregisterClassW(u"bUtToN", 0));
 }
 
 TEST_F(WinWrappers, FontSizesBetweenPixelsAndPoints) {

@@ -364,30 +364,6 @@ void display_layout() {
 
 // ---- the host's text helpers ----
 
-size_t format_integer(char32_t* out, int64_t v) {
-    char32_t tmp[24];
-    size_t n = 0;
-    uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
-    do tmp[n++] = char32_t('0' + u % 10); while (u /= 10);
-    size_t k = 0;
-    if (v < 0) out[k++] = U'¯';
-    while (n) out[k++] = tmp[--n];
-    return k;
-}
-
-size_t format_number(char32_t* out, double x) {
-    if (std::isinf(x)) {
-        size_t k = 0;
-        if (x < 0) out[k++] = U'¯';
-        out[k++] = U'∞';
-        return k;
-    }
-    number_text_measure m;
-    const char16_t* t = double_to_text(x, 10, 0, 0, &m, u'.', HIGH_MINUS);
-    for (int i = 0; i < m.length; i++) out[i] = t[i];
-    return size_t(m.length);
-}
-
 static uint32_t text_char(const void* text, unsigned type, size_t i) {
     switch (type) {
         case ET_WCHAR16: return static_cast<const uint16_t*>(text)[i];

@@ -12,7 +12,3 @@ int display_frame_push();
 // returns the count.
 size_t render_overstrike_line(char32_t* out, const void* text, unsigned type, size_t length,
                               size_t capacity);
-// Text of one number as the session shows it by default (¯ for negatives, ten
-// significant digits); returns the characters written (out holds at least 44).
-size_t format_number(char32_t* out, double x);
-size_t format_integer(char32_t* out, int64_t v);

@@ -599,7 +599,6 @@ static int64_t item_int(int id) {
 }
 
 int current_io() { return index_origin(); }
-int current_div() { return division_method(); }
 int current_pp() { return int(item_int(SV_PP)); }
 int current_pw() { return int(item_int(SV_PW)); }
 int current_ml() { return int(item_int(SV_ML)); }

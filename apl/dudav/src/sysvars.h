@@ -69,7 +69,6 @@ bool sysvar_holder_place(int id, int* root_slot, unsigned* item);
 
 // ---- readers (current namespace) ----
 int current_io();
-int current_div();
 double current_ct();
 void current_dct(decQuad* out);
 int current_pp();

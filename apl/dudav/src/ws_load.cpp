@@ -361,6 +361,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     if (bc_discard_stale_forms()) host_output_narrow("Bytecode for compiled functions was discarded\n");
     // classes saved before they had levels get their own
     upgrade_class_levels();
+    // a site's "FORCE_AVU3" gives every namespace its code point at ⎕AV position 3
+    avu_force_code();
     if (loaded_dmx_space_hook) reset_loaded_dmx_spaces();
     if (kept) {
         session_restore(&session);
