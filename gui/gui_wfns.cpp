@@ -159,7 +159,7 @@ void pending_open(pending* p, int n, int cls) {
     word h = n ? gui_value(n, REC_HANDLERS) : 0;
     temps_push(&p->handlers, is_pocket_word(h) ? add_ref(as_pocket(h)) : pocket_alloc(ET_NESTED, 1, 0));
     temps_push(&p->others, nullptr);
-    p->io = current_io();
+    p->io = gui_index_origin();
     p->given_lo = p->given_hi = 0;
     for (uint64_t& w : p->others_given) w = 0;
     p->cls = cls;
@@ -451,7 +451,7 @@ pocket* property_value(int n, int prop) {
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
     if (prop == PX_TABINDEX && gui_given(n, prop)) {
         bool ok;
-        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
+        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + gui_index_origin());
     }
     if (pocket* own = gui_window_value(n, prop)) return own;
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
@@ -1164,10 +1164,8 @@ bool member_set(pocket* ns, pocket* node) {
             return c->member_set(ns, n, node);
     if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return member_event_set(n, node);
     if (prop < 0) return false;
-    int io = space_io(ns);   // as the member is read, in its own namespace; ns may move below
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);
-    p.io = io;
     pending_put(&p, prop, Rarg.pocket, NO_POSITION, n);
     pending_to_class(&p, n);
     pending_apply(&p, n);

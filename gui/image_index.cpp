@@ -1,5 +1,5 @@
 // ImageIndex and SelImageIndex as every class keeps them: origin 0 in the
-// object table, given and read in ⎕IO.
+// object table, given and read in the origin of where they are named.
 #include "image_index.h"
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "error.h"
 #include "heap.h"
 #include "gui_model.h"
+#include "nspath.h"
 #include "sysvars.h"
 
 namespace {
@@ -45,6 +46,8 @@ pocket* shifted(word v, int d) {
 
 }  // namespace
 
+int gui_index_origin() { return member_site_origin(); }
+
 int gui_image_index_check(int id, word v) {
     if (!is_image_index(id) || !is_pocket_word(v)) return 0;
     if (!pocket_is_array(as_pocket(v))) return int(ERR_DOMAIN);
@@ -61,11 +64,12 @@ pocket* gui_image_index_kept(int id, word v, int io) {
 
 pocket* gui_image_index_shown(int n, int id, word v) {
     if (!is_image_index(id)) return nullptr;
+    int io = gui_index_origin();
     if (id == ID_IMAGEINDEX && gui_class_of(n) == CLASS_BUTTONEDIT) {
         // one index, 0 when none was given, as the button shows it
         bool ok = v && whole_numbers(v) && pocket_element_count(as_pocket(v));
-        return int_scalar_from_i64((ok ? int64_t(gui_num_at(v, 0)) : 0) + current_io());
+        return int_scalar_from_i64((ok ? int64_t(gui_num_at(v, 0)) : 0) + io);
     }
     if (!v || !whole_numbers(v) || !pocket_element_count(as_pocket(v))) return nullptr;
-    return shifted(v, current_io());
+    return shifted(v, io);
 }

@@ -1,5 +1,5 @@
 // ImageIndex and SelImageIndex as every class keeps them: origin 0 in the
-// object table, given and read in ⎕IO.
+// object table, given and read in the origin of where they are named.
 #pragma once
 #include "pocket.h"
 
@@ -13,6 +13,10 @@ int gui_image_index_check(int id, word v);
 pocket* gui_image_index_kept(int id, word v, int io);
 
 // ⎕WG of ImageIndex or SelImageIndex of object n kept as v (0: never
-// given): each element with ⎕IO added, a ButtonEdit's one index even when
-// never given (counted); nullptr for another id.
+// given): each element with the origin added, a ButtonEdit's one index even
+// when never given (counted); nullptr for another id.
 pocket* gui_image_index_shown(int n, int id, word v);
+
+// The origin a GUI object's indices are given and read in: where the
+// expression naming them stands, for ⎕WC, ⎕WS, ⎕WG and members alike.
+int gui_index_origin();
