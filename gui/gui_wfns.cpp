@@ -218,7 +218,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         if (!spelt) spelt = gui_keyword_prop_spelt(p->cls, id, value);
         if (!spelt) spelt = bars_value_spelt(p->cls, id, value);
         if (!spelt) spelt = gui_flag_spelt(id, value);
-        if (!spelt) spelt = gui_image_index_kept(id, value, p->io);
+        if (!spelt) spelt = gui_image_index_kept(p->cls, id, value, p->io);
         temps_push(&held, spelt ? spelt : add_ref(as_pocket(value)));
         if (!p->others.pocket) {
             p->others.pocket = as_word(pocket_alloc(ET_NESTED, 1, GUI_PROPERTY_IDS));
