@@ -81,6 +81,10 @@ void quad_ns_monadic();
 void quad_ns_dyadic();
 void quad_cs_monadic();
 void quad_cs_dyadic();
+// :With and :EndWith: the namespace ns (a reference) becomes current as ⎕CS
+// makes it, the running function's localised names following it and the
+// function's return or cut-back restoring its caller's.
+void cs_change_space(word ns);
 void quad_export_monadic();
 void quad_export_dyadic();
 void quad_df_monadic();
