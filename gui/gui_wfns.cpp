@@ -13,6 +13,7 @@
 #include "gui_model.h"
 #include "mdi_active.h"
 #include "image_index.h"
+#include "indexassign.h"
 #include "coords.h"
 #include "gui_docking.h"
 #include "gui_member_names.h"
@@ -1123,12 +1124,35 @@ pocket* member_index(pocket* ns, pocket* node, word items) {
     return nullptr;
 }
 
+// obj.Prop[I]←V: the property's value with V at I, set as a member is.
+bool property_index_set(int n, int prop, word items) {
+    if (!items) return true;
+    temps_node cur, hi, changed;
+    temps_push(&hi, add_ref(as_pocket(items)));
+    temps_push(&cur, property_value(n, prop));
+    temps_push(&changed, bracket_store_value(cur.pocket, hi.pocket, Rarg.pocket));
+    pending p;
+    pending_open(&p, n, gui_head(n)[H_CLASS]);
+    pending_put(&p, prop, changed.pocket, NO_POSITION, n);
+    pending_to_class(&p, n);
+    pending_apply(&p, n);
+    pending_close(&p);
+    temps_pop(&changed);
+    temps_pop(&cur);
+    temps_pop(&hi);
+    release_slot(&changed.pocket);
+    release_slot(&cur.pocket);
+    release_slot(&hi.pocket);
+    return true;
+}
+
 bool member_index_set(pocket* ns, pocket* node, word items) {
     int n;
     int prop = member_property(ns, node, &n);
     if (prop < 0 && n > 1)
         if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_index_set)
             return c->member_index_set(ns, n, node, items);
+    if (prop >= 0 && gui_prop_settable(gui_head(n)[H_CLASS], prop)) return property_index_set(n, prop, items);
     return false;
 }
 
