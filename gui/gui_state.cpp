@@ -217,7 +217,7 @@ pocket* gui_flag_spelt(int id, word v) {
 }
 
 int gui_other_check(int cls, int id, word v) {
-    if (int e = gui_image_index_check(id, v)) return e;
+    if (int e = gui_image_index_check(cls, id, v)) return e;
     if (record_flag(id))
         if (int e = gui_flag_check(v)) return e;
     if (id == ID_HAS_LINES) {

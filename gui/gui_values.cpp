@@ -7,6 +7,7 @@
 #include "elemread.h"
 #include "empty_defaults.h"
 #include "grid_record.h"
+#include "image_index.h"
 #include "gui_member_names.h"
 #include "metafile_object.h"
 #include "gui_session_ops.h"
@@ -410,7 +411,7 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
             bool ok;
             int64_t x = gui_int_of(v, &ok);
             if (!ok) return ERR_DOMAIN;
-            x -= current_io();
+            x -= gui_index_origin();
             if (x < 0) return ERR_DOMAIN;
             *out = int_scalar_from_i64(x);
             return 0;
@@ -487,7 +488,7 @@ pocket* gui_default_value(int n, int cls, int prop) {
             temps_pop(&v);
             return as_pocket(v.pocket);
         }
-        case PX_TABINDEX: return int_scalar_from_i64(gui_child_position(n) + current_io());
+        case PX_TABINDEX: return int_scalar_from_i64(gui_child_position(n) + gui_index_origin());
         case PX_APLVERSION: {
             static const char16_t* const parts[4] = {u"Linux-64", u"15.0.32236.0", u"W", u"Runtime"};
             temps_node v;

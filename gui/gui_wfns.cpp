@@ -13,6 +13,7 @@
 #include "gui_model.h"
 #include "mdi_active.h"
 #include "image_index.h"
+#include "indexassign.h"
 #include "coords.h"
 #include "gui_docking.h"
 #include "gui_member_names.h"
@@ -159,7 +160,7 @@ void pending_open(pending* p, int n, int cls) {
     word h = n ? gui_value(n, REC_HANDLERS) : 0;
     temps_push(&p->handlers, is_pocket_word(h) ? add_ref(as_pocket(h)) : pocket_alloc(ET_NESTED, 1, 0));
     temps_push(&p->others, nullptr);
-    p->io = current_io();
+    p->io = gui_index_origin();
     p->given_lo = p->given_hi = 0;
     for (uint64_t& w : p->others_given) w = 0;
     p->cls = cls;
@@ -218,7 +219,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         if (!spelt) spelt = gui_keyword_prop_spelt(p->cls, id, value);
         if (!spelt) spelt = bars_value_spelt(p->cls, id, value);
         if (!spelt) spelt = gui_flag_spelt(id, value);
-        if (!spelt) spelt = gui_image_index_kept(id, value, p->io);
+        if (!spelt) spelt = gui_image_index_kept(p->cls, id, value, p->io);
         temps_push(&held, spelt ? spelt : add_ref(as_pocket(value)));
         if (!p->others.pocket) {
             p->others.pocket = as_word(pocket_alloc(ET_NESTED, 1, GUI_PROPERTY_IDS));
@@ -451,7 +452,7 @@ pocket* property_value(int n, int prop) {
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
     if (prop == PX_TABINDEX && gui_given(n, prop)) {
         bool ok;
-        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + current_io());
+        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + gui_index_origin());
     }
     if (pocket* own = gui_window_value(n, prop)) return own;
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
@@ -1123,12 +1124,35 @@ pocket* member_index(pocket* ns, pocket* node, word items) {
     return nullptr;
 }
 
+// obj.Prop[I]←V: the property's value with V at I, set as a member is.
+bool property_index_set(int n, int prop, word items) {
+    if (!items) return true;
+    temps_node cur, hi, changed;
+    temps_push(&hi, add_ref(as_pocket(items)));
+    temps_push(&cur, property_value(n, prop));
+    temps_push(&changed, bracket_store_value(cur.pocket, hi.pocket, Rarg.pocket));
+    pending p;
+    pending_open(&p, n, gui_head(n)[H_CLASS]);
+    pending_put(&p, prop, changed.pocket, NO_POSITION, n);
+    pending_to_class(&p, n);
+    pending_apply(&p, n);
+    pending_close(&p);
+    temps_pop(&changed);
+    temps_pop(&cur);
+    temps_pop(&hi);
+    release_slot(&changed.pocket);
+    release_slot(&cur.pocket);
+    release_slot(&hi.pocket);
+    return true;
+}
+
 bool member_index_set(pocket* ns, pocket* node, word items) {
     int n;
     int prop = member_property(ns, node, &n);
     if (prop < 0 && n > 1)
         if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_index_set)
             return c->member_index_set(ns, n, node, items);
+    if (prop >= 0 && gui_prop_settable(gui_head(n)[H_CLASS], prop)) return property_index_set(n, prop, items);
     return false;
 }
 
@@ -1164,10 +1188,8 @@ bool member_set(pocket* ns, pocket* node) {
             return c->member_set(ns, n, node);
     if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return member_event_set(n, node);
     if (prop < 0) return false;
-    int io = space_io(ns);   // as the member is read, in its own namespace; ns may move below
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);
-    p.io = io;
     pending_put(&p, prop, Rarg.pocket, NO_POSITION, n);
     pending_to_class(&p, n);
     pending_apply(&p, n);

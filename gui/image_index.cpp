@@ -1,5 +1,5 @@
 // ImageIndex and SelImageIndex as every class keeps them: origin 0 in the
-// object table, given and read in ⎕IO.
+// object table, given and read in the origin of where they are named.
 #include "image_index.h"
 
 #include <cmath>
@@ -7,13 +7,20 @@
 #include "error.h"
 #include "heap.h"
 #include "gui_model.h"
+#include "nspath.h"
 #include "sysvars.h"
 
 namespace {
 
-constexpr int ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96, CLASS_BUTTONEDIT = 89;
+constexpr int ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96;
+constexpr int CLASS_MENU = 7, CLASS_MENUITEM = 8, CLASS_BUTTONEDIT = 89;
 
 bool is_image_index(int id) { return id == ID_IMAGEINDEX || id == ID_SELIMAGEINDEX; }
+
+// A menu entry and a ButtonEdit's button show one image.
+bool one_index(int cls, int id) {
+    return id == ID_IMAGEINDEX && (cls == CLASS_MENU || cls == CLASS_MENUITEM || cls == CLASS_BUTTONEDIT);
+}
 
 // Whole numbers in range, of rank at most 1.
 bool whole_numbers(word v) {
@@ -45,27 +52,32 @@ pocket* shifted(word v, int d) {
 
 }  // namespace
 
-int gui_image_index_check(int id, word v) {
+int gui_index_origin() { return member_site_origin(); }
+
+int gui_image_index_check(int cls, int id, word v) {
     if (!is_image_index(id) || !is_pocket_word(v)) return 0;
     if (!pocket_is_array(as_pocket(v))) return int(ERR_DOMAIN);
     if (pocket_rank(as_pocket(v)) > 1) return int(ERR_RANK);
     // an empty value is no image; anything else is whole numbers the controls can hold
     if (pocket_element_count(as_pocket(v)) && !whole_numbers(v)) return int(ERR_DOMAIN);
+    if (one_index(cls, id) && pocket_element_count(as_pocket(v)) != 1) return int(ERR_LENGTH);
     return 0;
 }
 
-pocket* gui_image_index_kept(int id, word v, int io) {
+pocket* gui_image_index_kept(int cls, int id, word v, int io) {
     if (!is_image_index(id) || !whole_numbers(v) || !pocket_element_count(as_pocket(v))) return nullptr;
+    if (one_index(cls, id)) return int_scalar_from_i64(int64_t(gui_num_at(v, 0)) - io);
     return shifted(v, -io);
 }
 
 pocket* gui_image_index_shown(int n, int id, word v) {
     if (!is_image_index(id)) return nullptr;
-    if (id == ID_IMAGEINDEX && gui_class_of(n) == CLASS_BUTTONEDIT) {
-        // one index, 0 when none was given, as the button shows it
+    int io = gui_index_origin();
+    if (one_index(gui_class_of(n), id)) {
+        // one index, -1 (no image) when none was given
         bool ok = v && whole_numbers(v) && pocket_element_count(as_pocket(v));
-        return int_scalar_from_i64((ok ? int64_t(gui_num_at(v, 0)) : 0) + current_io());
+        return int_scalar_from_i64((ok ? int64_t(gui_num_at(v, 0)) : -1) + io);
     }
     if (!v || !whole_numbers(v) || !pocket_element_count(as_pocket(v))) return nullptr;
-    return shifted(v, current_io());
+    return shifted(v, io);
 }

@@ -512,7 +512,7 @@ TEST(GuiClassLists, EveryEventRowHasItsNameNumberAndFlags) {
 
 // PropList's length by class code: the class definitions' own rows beyond
 // the fixed ones, so a class that loses or gains a row shows here. Menu,
-// MenuItem and Separator list Posn (and a MenuItem Style) for their places;
+// MenuItem and Separator list Posn (and a MenuItem Style) for their places, a MenuItem its ImageIndex;
 // a List lists SortItems, which sorts its items, and an Icon its Style;
 // TreeView and ListView list DragItems and EditLabels, a ListView ColTitleAlign and Wrap, a
 // ProgressBar Interval, a Button Elevated and Note, a Grid FormatString,
@@ -523,7 +523,7 @@ TEST(GuiClassLists, EveryEventRowHasItsNameNumberAndFlags) {
 // it reads and writes, a SysTrayItem the Popup its icon opens, a ProgressBar
 // the Limits and Wrap its position is kept by.
 const int prop_list_length[] = {
-    31, 60, 46, 36, 51, 39, 12, 17, 22, 11, 42, 35, 38, 45, 34,
+    31, 60, 46, 36, 51, 39, 12, 17, 23, 11, 42, 35, 38, 45, 34,
     14, 17, 16, 26, 29, 30, 29, 28, 27, 29, 19, 17, 16, 19, 17,
     15, 10, 14, 1, 1, 34, 42, 38, 28, 13, 23, 37, 23, 90, 48,
     4, 44, 46, 1, 38, 47, 55, 35, 52, 17, 22, 32, 46, 17, 34,

@@ -209,8 +209,8 @@ void ctl_with(unsigned depth) {
     word object = root_slot(RS_PENDING_INSTANCE);
     if (is_pocket_word(object)) add_ref(as_pocket(object));
     frame_payload(rec)[SR_NAMES] = object;
+    cs_change_space(target.pocket);
     temps_pop(&target);
-    set_current_space(target.pocket);
     release_word(target.pocket);
 }
 

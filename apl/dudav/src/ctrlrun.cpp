@@ -12,6 +12,7 @@
 #include "heap.h"
 #include "match.h"
 #include "names.h"
+#include "nspath.h"
 #include "si.h"
 #include "tokens.h"
 #include "trap.h"
@@ -306,11 +307,16 @@ void pop_frame_restore_space() {
         temps_pop(&held);
         rec = as_pocket(held.pocket);
     }
+    temps_node held;
+    temps_push(&held, rec);
     if (with) {
-        word space = pword(rec, 5 + SR_VALUE), object = pword(rec, 5 + SR_NAMES);
-        set_space_and_slot47(space, object);
+        // back as ⎕CS goes, the function's names with it; then its object
+        cs_change_space(pword(as_pocket(held.pocket), 5 + SR_VALUE));
+        rec = as_pocket(held.pocket);
+        set_space_and_slot47(pword(rec, 5 + SR_VALUE), pword(rec, 5 + SR_NAMES));
     }
-    word w = as_word(rec);
+    temps_pop(&held);
+    word w = held.pocket;
     _relpref(&w);
     if (with) note_function_instance();
 }

@@ -970,8 +970,23 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
     if (c1 == NC_UNDEFINED && !(s1->flags & SN_PROPERTY_MARKS) && PFUNCTION != TK_AXIS && !is_oo_space(ns) &&
         is_pocket_word(pword(ns, NS_GUI)) && !(isolate_names_made && isolate_space())) {
         // a member of an outside object (a method or property of a COM
-        // object, a GUI property): read as the chain's last item reads it
+        // object, a GUI property): read as the chain's last item reads it,
+        // in the caller's space as outside_member reads it, so that its
+        // indices count in the caller's origin there too
+        pocket* caller = space_of_ref(frame_payload(si_top())[0]);
+        bool back = caller && !is_oo_space(caller) && !isolate_names_made;
+        temps_node here;
+        if (back) {
+            // the member's node may have moved ns: the current space is it
+            temps_push(&here, add_ref(current_space()));
+            set_current_space(as_word(caller));
+        }
         int step = evaluate_name(s1, 0, 0);
+        if (back) {
+            temps_pop(&here);
+            set_current_space(here.pocket);
+            release_slot(&here.pocket);
+        }
         if (step == STEP_FUNCTION) return bound_member_function(left_start);
         pop_space_frame();
         set_cursor(token_base() + (left_start - 1));
@@ -1026,6 +1041,11 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
 bool chain_frame_on_top() {
     pocket* f = si_top();
     return f && frame_tag(f) == frame_tag_of(FC_MISC, MK_CHAIN);
+}
+
+int member_site_origin() {
+    // the niladic mark stands only while a named item is read
+    return chain_frame_on_top() && chain(si_top())[CH_NILADIC] ? chain_start_origin() : index_origin();
 }
 
 word system_variable_target(pocket* node) {

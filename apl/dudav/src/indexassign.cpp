@@ -384,6 +384,28 @@ static void scatter(pocket* X, pocket* V, pocket* P) {
     }
 }
 
+// The target held in *target with the values in *value written at the
+// ravel positions in *positions (0 skips), in a new array of the promoted
+// element type; the value may be converted in its slot.
+pocket* iass_store_copy(temps_node* target, temps_node* positions, temps_node* value) {
+    pocket* V = as_pocket(value->pocket);
+    if (count_of(V) != 1) assign_shape_check(as_pocket(positions->pocket), V);
+    unsigned rt = promotion[pocket_type(as_pocket(target->pocket))][type_of_value(value->pocket)];
+    if (pocket_type(as_pocket(value->pocket)) != rt) {
+        pocket* c = iass_converted_copy(value, rt);
+        word old = value->pocket;
+        value->pocket = as_word(c);
+        release_slot(&old);
+    }
+    temps_node work;
+    temps_push(&work, iass_converted_copy(target, rt));
+    if (as_pocket(work.pocket)->ref_count > 1) array_unshare(&work.pocket);
+    scatter(as_pocket(work.pocket), as_pocket(value->pocket), as_pocket(positions->pocket));
+    if (rt == ET_NESTED) nested_content_kind(&work.pocket);
+    temps_pop(&work);
+    return as_pocket(work.pocket);
+}
+
 // ---- the store sequence ----
 // A[i]←v with one position and one value the target's own element type
 // holds, the target held by its name alone: the element is written where it

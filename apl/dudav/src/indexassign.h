@@ -25,6 +25,15 @@ void store_through_reference();
 struct temps_node;
 pocket* iass_converted_copy(temps_node* src, unsigned t);
 
+// A new array: the target in *target with the values in *value at the ravel
+// positions (1-based, int64) in *positions, of the element type that holds
+// both; LENGTH ERROR when the values do not fit the positions.
+pocket* iass_store_copy(temps_node* target, temps_node* positions, temps_node* value);
+// The same for brackets on a value: the stash of the bracket's items (origin,
+// which axes were given, the items) gives the positions; RANK, INDEX and
+// DOMAIN ERROR as for A[I;J]←V.
+pocket* bracket_store_value(word target, word stash, word value);
+
 // LENGTH ERROR unless the values V fit the selection P (extents of 1 aside).
 void assign_shape_check(pocket* P, pocket* V);
 // The same test without the error: 0 when they fit, else the line the error carries.

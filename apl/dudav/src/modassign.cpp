@@ -605,7 +605,14 @@ static void strand_loop(bool returned) {
         uint64_t i = of_plain(f, MP_ITEM);
         if (i >= of_plain(f, MP_COUNT)) break;
         word node = static_cast<word*>(pocket_data(as_pocket(of_ref(f, MR_TARGET))))[i];
-        set_register(Larg, as_word(target_value_for_call(node)));
+        // a GUI object's property is read from the object, as a single name's is
+        pocket* gui = kind_of(node) == KIND_TREE_NODE ? oo_gui_member_value(as_pocket(node)) : nullptr;
+        if (gui) [[unlikely]] {
+            release_register(Larg);
+            Larg.pocket = as_word(gui);
+        } else {
+            set_register(Larg, as_word(target_value_for_call(node)));
+        }
         release_register(Rarg);
         array_item_at(&Rarg.pocket, as_pocket(of_ref(frame(), MR_VALUE)), i);
         call_f(STEP_STRAND);

@@ -354,5 +354,21 @@ static void cs_common(bool has_left) {
     temps_pop(&result);
 }
 
+void cs_change_space(word ns) {
+    if (as_pocket(ns) == current_space()) return;
+    // the frame may move both
+    temps_node target, listed;
+    temps_push(&target, add_ref(as_pocket(ns)));
+    temps_push(&listed, nullptr);
+    push_space_frame();
+    set_current_space(target.pocket);
+    carry_space_change(&listed);
+    word s = as_word(si_unlink_top());
+    _relpref(&s);
+    temps_pop(&listed);
+    temps_pop(&target);
+    release_word(target.pocket);
+}
+
 void quad_cs_monadic() { cs_common(false); }
 void quad_cs_dyadic() { cs_common(true); }

@@ -81,6 +81,10 @@ void quad_ns_monadic();
 void quad_ns_dyadic();
 void quad_cs_monadic();
 void quad_cs_dyadic();
+// :With and :EndWith: the namespace ns (a reference) becomes current as ⎕CS
+// makes it, the running function's localised names following it and the
+// function's return or cut-back restoring its caller's.
+void cs_change_space(word ns);
 void quad_export_monadic();
 void quad_export_dyadic();
 void quad_df_monadic();
@@ -115,6 +119,10 @@ int dotted_walk(int mode);
 // Called by the walk's "(" when a parenthesised chain item ended.
 int dotted_item_done();
 bool chain_frame_on_top();
+// ⎕IO where the expression that names a member stands: a chain's named
+// item is read in the item's namespace, but counts in the origin of where
+// the chain starts, as its brackets do; anywhere else the current one.
+int member_site_origin();
 // A system variable named as an assignment target inside a parenthesised
 // item of a dotted chain (ns.(⎕IO ⎕PP)←v): the target that carries the
 // namespace the item is read in when that is not the one the chain started
