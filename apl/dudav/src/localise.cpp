@@ -671,9 +671,13 @@ void swap_frame(pocket* frame) {
             unsigned id = sn_sysvar_id(node);
             word* cell = sysvar_slot_quiet(int(id));
             if (!cell || id == 23) continue;
+            // a localised ⎕TRAP saved the pair (outer ⎕TRAP, ⎕DMX): only the
+            // ⎕TRAP is exchanged, the ⎕DMX stays with the thread
+            word* saved = &e[1];
+            if (id == SV_TRAP && trap_is_pair(*saved)) saved = static_cast<word*>(pocket_data(as_pocket(*saved)));
             word t = *cell;
-            *cell = e[1];
-            e[1] = t;
+            *cell = *saved;
+            *saved = t;
             continue;
         }
         word t = sn_value(node);

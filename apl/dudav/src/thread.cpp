@@ -276,6 +276,8 @@ void for_each_thread_word(F move) {
     move(RW_ERRCTX, root_slot(RS_ERROR_CONTEXT));
     move(RW_DMXREC, root_slot(RS_DMX_RECORD));
     move(RW_SIGNAL, root_slot(RS_PENDING_SIGNAL));
+    move(RW_TRAP_RUNNING, root_slot(RS_TRAP_RUNNING));
+    move(RW_TRAP_MATCHED, root_slot(RS_TRAP_MATCHED));
     if (word* c = tname_cell()) move(RW_TNAMEV, *c);
 }
 
@@ -755,7 +757,7 @@ void start_context(apl_thread* next) {
                     &g_root[RW_TOKEN_VECTOR], &g_root[RW_HELD], &g_root[RW_HELD2], &root_slot(RS_CURRENT_TREE),
                     &root_slot(RS_CURRENT_SPACE), &root_slot(RS_SYSVAR_RECORD), &root_slot(RS_PENDING_INSTANCE),
                     &root_slot(RS_TRIGGER_QUEUE), &root_slot(RS_ERROR_CONTEXT), &root_slot(RS_DMX_RECORD),
-                    &root_slot(RS_PENDING_SIGNAL)})
+                    &root_slot(RS_PENDING_SIGNAL), &root_slot(RS_TRAP_RUNNING), &root_slot(RS_TRAP_MATCHED)})
         release_slot(w);
     if (word* c = tname_cell()) release_slot(c);
     release_slot(&t->ref(RW_AWAIT));

@@ -22,6 +22,7 @@ enum record_word : int {
     RW_TOKVEC = 11, RW_SI, RW_HELD_A, RW_HELD_B, RW_PFN, RW_OPND, RW_NAMES, RW_NEXT, RW_AXIS,
     RW_TREE, RW_SPACE, RW_SYSVARS, RW_PENDING, RW_TRIGGERS, RW_ERRCTX, RW_DMXREC, RW_SIGNAL,
     RW_TNAMEV,
+    RW_TRAP_RUNNING, RW_TRAP_MATCHED,  // the ⎕TRAP actions running in the thread
     RW_START_FN, RW_START_L, RW_START_R, RW_RESULT, RW_TOKENS_HELD, RW_TGET, RW_HOLD_REQUEST, RW_POOL,
     RW_DETACHED,                 // the parent's localisations newer than the spawn, held while joined
     RW_FUTURE,                   // the future that receives the thread's result, or 0

@@ -392,10 +392,6 @@ static bool search_call_hides(pocket* node) {
     return false;
 }
 
-// The specification whose action runs where the error was raised, during
-// one search: skipped (its action's own error would catch itself for ever).
-static pocket* search_skips = nullptr;
-
 void trap_search() {
     if (search_running) {
         search_running = 0;
@@ -415,10 +411,9 @@ void trap_search() {
     // Inside a transformation function of ⎕R or ⎕S, or a function run by
     // name, only the traps set within it apply: the rest are the caller's,
     // whose call signals the error again.
-    search_skips = trap_running_here();
+    trap_running_search_begins();
     if (slot && !fresh && !search_call_hides(node)) search_value(saved_trap_value(*slot));
     if (!node) {
-        search_skips = nullptr;
         search_running = 0;
         return;
     }
@@ -434,13 +429,12 @@ void trap_search() {
         }
     }
     trap_frame = nullptr;
-    search_skips = nullptr;
     search_running = 0;
 }
 
 int trap_item_match(pocket* spec) {
     uint64_t n = pocket_shape(spec)[0];
-    if (n < 2 || spec == search_skips) return 1;
+    if (n < 2 || trap_running_skips(spec)) return 1;
     pocket* codes = as_pocket(items_of(spec)[0]);
     if (pocket_kind_of(codes) != KIND_SIMPLE_ARRAY || !is_int_type(pocket_type(codes))) return 1;
     int64_t en = int64_t(uint32_t(error_number_word));
@@ -459,7 +453,6 @@ int trap_item_match(pocket* spec) {
 }
 
 [[noreturn]] static void abandon_search() {
-    search_skips = nullptr;
     search_running = 0;
     longjmp(dispatcher_recovery_point, 1);
 }

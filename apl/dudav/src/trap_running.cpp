@@ -1,5 +1,6 @@
-// The ⎕TRAP specifications whose actions are running, one for each level an
-// action runs on, so that an action's own error skips the one that ran it.
+// The ⎕TRAP specifications whose actions have run in the running thread on
+// each level that stopped for an action, so that an action's error skips
+// every specification that has acted on that level since it stopped.
 #include "trap_running.h"
 #include "heap.h"
 #include "names.h"
@@ -8,13 +9,18 @@
 
 namespace {
 
-// Levels deep of actions running one inside another that are kept (tuned:
-// a deeper one is not kept, and its own error may catch itself again).
-constexpr uint64_t RUNNING_MAX = 64;
-// The depth on the state indicator of each kept level; the specifications
-// are the items of the list in RS_TRAP_RUNNING, in the same order.
-uint64_t running_depth[RUNNING_MAX];
-uint64_t running_count = 0;
+// Room the record starts with; it doubles when full (tuned).
+constexpr uint64_t RUNNING_FIRST = 16;
+
+// The record is all in the heap, in RS_TRAP_RUNNING, so that a thread switch
+// moves it with the thread: a nested vector whose first item is a 64-bit
+// integer vector (the count of entries, the depth of the level the error
+// being searched was raised on, then the depth on the state indicator of
+// each entry's level) and whose other items are the entries'
+// specifications, in the same order: by depth, oldest first.
+constexpr uint64_t AT_COUNT = 0;
+constexpr uint64_t AT_RAISED = 1;
+constexpr uint64_t AT_DEPTHS = 2;
 
 word* items_of(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 
@@ -22,8 +28,48 @@ pocket* running_list() {
     word v = root_slot(RS_TRAP_RUNNING);
     if (!is_pocket_word(v)) return nullptr;
     pocket* p = as_pocket(v);
-    if (pocket_kind_of(p) != KIND_NESTED_ARRAY || pocket_element_count(p) != RUNNING_MAX) return nullptr;
+    if (pocket_kind_of(p) != KIND_NESTED_ARRAY || pocket_rank(p) != 1 || pocket_element_count(p) < 2) return nullptr;
+    pocket* n = as_pocket(items_of(p)[0]);
+    if (pocket_kind_of(n) != KIND_SIMPLE_ARRAY || pocket_type(n) != ET_INT64 ||
+        pocket_element_count(n) != pocket_element_count(p) + 1)
+        return nullptr;
     return p;
+}
+
+uint64_t room_of(pocket* list) { return pocket_element_count(list) - 1; }
+
+int64_t* numbers_of(pocket* list) { return static_cast<int64_t*>(pocket_data(as_pocket(items_of(list)[0]))); }
+
+// The record with room for one entry more (allocates: read pointers again).
+pocket* list_with_room() {
+    pocket* list = running_list();
+    uint64_t room = list ? room_of(list) : 0;
+    if (list && uint64_t(numbers_of(list)[AT_COUNT]) < room) return list;
+    uint64_t wider = room ? 2 * room : RUNNING_FIRST;
+    temps_node numbers;
+    temps_push(&numbers, pocket_alloc(ET_INT64, 1, AT_DEPTHS + wider));
+    int64_t* n = static_cast<int64_t*>(pocket_data(as_pocket(numbers.pocket)));
+    for (uint64_t i = 0; i < AT_DEPTHS + wider; i++) n[i] = 0;
+    pocket* fresh = pocket_alloc(ET_NESTED, 1, 1 + wider);
+    items_of(fresh)[0] = numbers.pocket;  // the record takes the node's count
+    temps_pop(&numbers);
+    for (uint64_t i = 1; i <= wider; i++) items_of(fresh)[i] = as_word(add_ref(shared_empty_numeric()));
+    list = running_list();
+    if (list) {
+        const int64_t* from = numbers_of(list);
+        int64_t* to = numbers_of(fresh);
+        for (uint64_t i = 0; i < AT_DEPTHS + room; i++) to[i] = from[i];
+        // the entries move over; the old record gets the empty fills
+        for (uint64_t i = 1; i <= room; i++) {
+            word t = items_of(list)[i];
+            items_of(list)[i] = items_of(fresh)[i];
+            items_of(fresh)[i] = t;
+        }
+    }
+    word old = root_slot(RS_TRAP_RUNNING);
+    root_slot(RS_TRAP_RUNNING) = as_word(fresh);
+    release_word(old);
+    return running_list();
 }
 
 // Where a line the session or an action runs stands: the level
@@ -40,15 +86,20 @@ bool is_stopping_level(pocket* f) {
     }
 }
 
-uint64_t depth_of(pocket* f) {
-    uint64_t d = 0;
-    for (; f; f = frame_link(f)) d++;
+// The depth counts the thread's own frames only: below its boundary lie its
+// spawner's, which change while it is switched out.
+int64_t depth_of(pocket* f) {
+    int64_t d = 0;
+    for (; f; f = frame_link(f)) {
+        d++;
+        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
+    }
     return d;
 }
 
-void put(pocket* list, uint64_t i, word value) {
-    word old = items_of(list)[i];
-    items_of(list)[i] = value;
+void put(pocket* list, int64_t i, word value) {
+    word old = items_of(list)[1 + i];
+    items_of(list)[1 + i] = value;
     release_word(old);
 }
 
@@ -63,47 +114,45 @@ void trap_matched_note(pocket* spec) {
 void trap_matched_forget() { release_slot(&root_slot(RS_TRAP_MATCHED)); }
 
 void trap_running_start() {
+    if (!is_pocket_word(root_slot(RS_TRAP_MATCHED))) return;
+    pocket* list = list_with_room();
+    // nothing below allocates: the record stays where it is
+    int64_t* n = numbers_of(list);
+    int64_t d = depth_of(si_top());
+    // The levels above this one are gone. This one keeps what acted on it
+    // only when the error came from an action on it: then it has not run
+    // since it stopped. Otherwise it stopped afresh just now.
+    int64_t keep = n[AT_RAISED] == d ? d : d - 1;
+    while (n[AT_COUNT] && n[AT_DEPTHS + n[AT_COUNT] - 1] > keep) {
+        n[AT_COUNT]--;
+        put(list, n[AT_COUNT], as_word(add_ref(shared_empty_numeric())));
+    }
+    n[AT_RAISED] = 0;
     word spec = root_slot(RS_TRAP_MATCHED);
-    if (!is_pocket_word(spec)) return;
-    if (!running_list()) {
-        running_count = 0;
-        pocket* list = pocket_alloc(ET_NESTED, 1, RUNNING_MAX);
-        for (uint64_t i = 0; i < RUNNING_MAX; i++) items_of(list)[i] = as_word(add_ref(shared_empty_numeric()));
-        word old = root_slot(RS_TRAP_RUNNING);
-        root_slot(RS_TRAP_RUNNING) = as_word(list);
-        release_word(old);
-    }
-    pocket* list = running_list();
-    uint64_t d = depth_of(si_top());
-    // the levels at this depth and above are gone or are this one again
-    while (running_count && running_depth[running_count - 1] >= d) {
-        running_count--;
-        put(list, running_count, as_word(add_ref(shared_empty_numeric())));
-    }
-    spec = root_slot(RS_TRAP_MATCHED);
     root_slot(RS_TRAP_MATCHED) = 0;
-    if (running_count == RUNNING_MAX) {
-        release_word(spec);
-        return;
-    }
-    running_depth[running_count] = d;
-    put(list, running_count++, spec);
+    n[AT_DEPTHS + n[AT_COUNT]] = d;
+    put(list, n[AT_COUNT]++, spec);
 }
 
-pocket* trap_running_here() {
+void trap_running_search_begins() {
     pocket* list = running_list();
-    if (!list || !running_count) return nullptr;
+    if (!list) return;
     pocket* f = si_top();
     while (f && !is_stopping_level(f)) f = frame_link(f);
-    if (!f) return nullptr;
-    uint64_t d = depth_of(f);
-    for (uint64_t i = running_count; i-- > 0;)
-        if (running_depth[i] == d) return as_pocket(items_of(list)[i]);
-    return nullptr;
+    numbers_of(list)[AT_RAISED] = f ? depth_of(f) : 0;
+}
+
+bool trap_running_skips(pocket* spec) {
+    pocket* list = running_list();
+    if (!list) return false;
+    const int64_t* n = numbers_of(list);
+    if (!n[AT_RAISED]) return false;
+    for (int64_t i = n[AT_COUNT]; i-- > 0 && n[AT_DEPTHS + i] >= n[AT_RAISED];)
+        if (n[AT_DEPTHS + i] == n[AT_RAISED] && items_of(list)[1 + i] == as_word(spec)) return true;
+    return false;
 }
 
 void trap_actions_over() {
-    running_count = 0;
     release_slot(&root_slot(RS_TRAP_RUNNING));
     release_slot(&root_slot(RS_TRAP_MATCHED));
 }

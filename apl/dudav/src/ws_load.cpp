@@ -39,6 +39,7 @@
 #include "ws_widen.h"
 #include "ws_resume.h"
 #include "ws_sections.h"
+#include "trap_running.h"
 #include "xvar.h"
 
 void release_thread_context(int compact_heap);
@@ -341,6 +342,8 @@ bool workspace_image_install(staged_image* s, int keep) {
     int place = resume_point_present();
     bool resume = keep == 2 && place == 2;
     if (!resume) resume_point_drop();
+    // the trap actions the image was saved in start afresh, resumed or not
+    trap_actions_over();
     if (!keep || place == 1) {
         release_thread_context(0);
         set_current_space(root_slot(RS_ROOT_SPACE));
