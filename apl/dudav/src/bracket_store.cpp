@@ -31,9 +31,10 @@ pocket* bracket_store_value(word target, word stash, word value) {
     if (is_pocket_word(value) && pocket_is_array(as_pocket(value))) {
         hv.pocket = as_word(add_ref(as_pocket(value)));
     } else {
-        // a namespace stands as a nested scalar
+        // a namespace stands as a nested scalar; held first, as the box may move it
+        hv.pocket = as_word(add_ref(as_pocket(value)));
         pocket* box = pocket_alloc(ET_NESTED, 0, 1);
-        box->w[0] = as_word(add_ref(as_pocket(value)));
+        box->w[0] = hv.pocket;
         hv.pocket = as_word(box);
     }
     pocket* T = as_pocket(ht.pocket);
