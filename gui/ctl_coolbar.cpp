@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bar_objects.h"
+#include "image_index.h"
 #include "coords.h"
 #include "geometry.h"
 #include "gui_colours.h"
@@ -157,7 +158,7 @@ void coolbar_record_order(HWND rebar) {
     int count = rebar ? int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0)) : 0;
     for (int i = 0; i < count; i++)
         if (int band = coolband_object_at(rebar, i); gui_class_of(band) == BC_COOLBAND)
-            gui_other_store(band, ID_INDEX, int_scalar_from_i64(i + current_io()));
+            gui_other_store(band, ID_INDEX, int_scalar_from_i64(i + gui_index_origin()));
 }
 
 bool coolband_rect(int band, RECT* r) {
@@ -368,7 +369,7 @@ pocket* coolband_get(int n, int id) {
     if (cls == BC_TOOLCONTROL && id == 368 && !gui_other_value(n, id)) return int_scalar_from_i64(1);   // ShowCaptions
     if (cls != BC_COOLBAND || id != ID_INDEX) return nullptr;
     int i = coolband_index_of(n);
-    return i < 0 ? nullptr : int_scalar_from_i64(i + current_io());
+    return i < 0 ? nullptr : int_scalar_from_i64(i + gui_index_origin());
 }
 
 // The built properties of a band: its caption, colours and visibility go to
@@ -403,7 +404,7 @@ void coolband_other_sync(int n, int id) {
         case ID_INDEX: {
             bool ok;
             int64_t i = gui_int_of(gui_other_value(n, id), &ok);
-            if (ok) coolband_move(n, int(i - current_io()));
+            if (ok) coolband_move(n, int(i - gui_index_origin()));
             break;
         }
         default:

@@ -1,6 +1,7 @@
 // ListView Items, item-state and label methods, ItemGroups, and
 // ItemGroupMetrics read back in the order it is given.
 #include "coords.h"
+#include "image_index.h"
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"
@@ -163,13 +164,13 @@ void item_groups_check(word v) {
 
 void item_groups_apply(int n, HWND w) {
     word v = gui_other_value(n, view_prop_ids().item_groups);
-    if (v && is_nested_vector(v)) groups_write(w, v, current_io());
+    if (v && is_nested_vector(v)) groups_write(w, v, gui_index_origin());
 }
 
 pocket* item_groups_value(int n) {
     HWND w = HWND(gui_window_handle(n));
     if (!w) return nullptr;
-    int io = current_io();
+    int io = gui_index_origin();
     int count = 0;
     if (SendMessageW(w, LVM_ISGROUPVIEWENABLED, 0, 0))
         while (SendMessageW(w, LVM_HASGROUP, WPARAM(count), 0)) count++;

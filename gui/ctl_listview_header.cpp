@@ -1,6 +1,7 @@
 // A ListView's column headers: the HeaderImageList the header draws from,
 // and per column the HeaderImageIndex image or sort arrow.
 #include "ctl_views.h"
+#include "image_index.h"
 #include "gui_model.h"
 #include "image_list.h"
 #include "sysvars.h"
@@ -33,7 +34,7 @@ void listview_header_images(int n, HWND w) {
     word v = gui_other_value(n, ID_HEADERIMAGEINDEX);
     bool numbers = v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && !gui_is_text(v);
     uint64_t given = numbers ? gui_count(v) : 0;
-    int io = current_io();
+    int io = gui_index_origin();
     int columns = column_count(w);
     for (int i = 0; i < columns || uint64_t(i) < given; i++) {
         LVCOLUMNW c{};

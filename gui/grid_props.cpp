@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grid_record.h"
+#include "image_index.h"
 #include "grid_comments.h"
 #include "grid_titles.h"
 #include "grid_edit.h"
@@ -187,7 +188,7 @@ pocket* get(int n, int id) {
             default: return add_ref(shared_zero());
         }
     }
-    int io = current_io();
+    int io = gui_index_origin();
     switch (id) {
         case ID_CUR_CELL:
             return int_pair(grid_state_get(n, GS_CURRENT_ROW) + io, grid_state_get(n, GS_CURRENT_COLUMN) + io);
@@ -267,7 +268,7 @@ void grid_property_stored(int n, int id) {
     grid_align_cache_drop(n);   // values, fonts and AlignChar all change what it measured
     temps_node hold;
     temps_push(&hold, add_ref(as_pocket(v)));
-    int io = current_io();
+    int io = gui_index_origin();
     v = hold.pocket;   // read again after anything that allocates
     if (id == 6) {
         set_values(n, v);

@@ -2,6 +2,7 @@
 // their defaults, and the boxes run by ⎕DQ through the layer's message box,
 // file dialogs and folder browser, each answer raised as the object's event.
 #include "modal_boxes.h"
+#include "image_index.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -240,7 +241,7 @@ pocket* filebox_get(int n, int id) {
     switch (id) {
         case ID_FILEMODE: return gui_text_value(u"Read");
         case ID_FILESTYLE: return gui_text_value(u"Single");
-        case ID_INDEX: return int_scalar_from_i64(current_io());
+        case ID_INDEX: return int_scalar_from_i64(gui_index_origin());
         case ID_DIRECTORY: case ID_FILE: return gui_text_value(u"");
         default: return nullptr;
     }
@@ -310,8 +311,8 @@ void filebox_run(int n, HWND owner) {
     ofn.lpstrFilter = filebox_filter_string(n);
     bool ok;
     word index = gui_other_value(n, ID_INDEX);
-    int64_t i = index ? gui_int_of(index, &ok) : current_io();
-    ofn.nFilterIndex = uint32_t(i - current_io() + 1);
+    int64_t i = index ? gui_int_of(index, &ok) : gui_index_origin();
+    ofn.nFilterIndex = uint32_t(i - gui_index_origin() + 1);
     ofn.lpstrFile = file_buffer;
     ofn.nMaxFile = FILE_UNITS;
     ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
@@ -337,7 +338,7 @@ void filebox_run(int n, HWND owner) {
         store_text(n, ID_DIRECTORY, b);
         b[offset] = keep;
         gui_other_store(n, ID_FILE, file_value(b + offset, count, multi));
-        gui_other_store(n, ID_INDEX, int_scalar_from_i64(int64_t(ofn.nFilterIndex) + current_io() - 1));
+        gui_other_store(n, ID_INDEX, int_scalar_from_i64(int64_t(ofn.nFilterIndex) + gui_index_origin() - 1));
     }
     gui_post_event(n, chosen ? EV_FILEBOXOK : EV_FILEBOXCANCEL, 0);
     gui_dq_box_answered(n);

@@ -194,7 +194,7 @@ static pocket* with_space_of(word v) {
     return ns;
 }
 
-void ctl_with(unsigned depth) {
+void ctl_with(uint64_t position, unsigned depth) {
     if (!is_pocket_word(Rarg.pocket)) signal_error(ERR_SYNTAX, 0, 0, "ctrl", __LINE__);
     pocket* ns = with_space_of(Rarg.pocket);
     if (!ns) signal_error(ERR_DOMAIN, 0, 0, "ctrl", __LINE__);
@@ -209,6 +209,8 @@ void ctl_with(unsigned depth) {
     word object = root_slot(RS_PENDING_INSTANCE);
     if (is_pocket_word(object)) add_ref(as_pocket(object));
     frame_payload(rec)[SR_NAMES] = object;
+    // where the block stands, for a branch that leaves it
+    frame_payload(rec)[SR_INDEX] = position;
     cs_change_space(target.pocket);
     temps_pop(&target);
     release_word(target.pocket);

@@ -321,6 +321,23 @@ void pop_frame_restore_space() {
     if (with) note_function_instance();
 }
 
+void ctl_branch_leaves(int64_t line) {
+    pocket* f = ctl_function_frame();
+    if (!f) return;
+    pocket* body = record_body(as_pocket(pword(f, CF_FUNCTION)));
+    // the outermost :With whose lines the target is not among; the blocks
+    // inside it go with it
+    int64_t leave = -1;
+    for (word w = pword(f, CF_WORD4); is_pocket_word(w); w = pword(as_pocket(w), 3)) {
+        pocket* rec = as_pocket(w);
+        uint64_t at = pword(rec, 5 + SR_INDEX);
+        if (pword(rec, 5 + SR_OPENER) != KW_WITH || !at) continue;
+        int64_t first = table_binary_search(body, at), last = table_binary_search(body, kw_link(at));
+        if (line <= first || line > last) leave = int64_t(pword(rec, 5 + SR_DEPTH));
+    }
+    if (leave >= 0) ctl_pop_to_depth(leave - 1);
+}
+
 void ctl_frame_value(pocket* frame) {
     // a temporary frame stands above the function it belongs to
     if (frame && frame_class_of(frame) == FC_STATEMENTS) frame = frame_link(frame);
@@ -457,7 +474,7 @@ void ctl_execute(unsigned code, uint64_t link, unsigned depth, uint64_t position
     case CA_VIA_OPENER: leave_via_opener(target);
     case CA_HOLD: ctl_hold(target, depth); break;
     case CA_END_HOLD: ctl_end_hold(depth); break;
-    case CA_WITH: ctl_with(depth); break;
+    case CA_WITH: ctl_with(position, depth); break;
     case CA_END_WITH: ctl_end_with(depth); break;
     case CA_DISPOSABLE: ctl_disposable(depth); break;
     case CA_END_DISPOSABLE: ctl_end_disposable(depth); break;

@@ -692,8 +692,12 @@ bool branch_is_empty() {
 }
 
 [[noreturn]] void branch_into(pocket* f, int64_t target, int mode) {
-    pocket* body = record_body(frame_function(f));
-    uint64_t n = body_line_count(body);
+    uint64_t n = body_line_count(record_body(frame_function(f)));
+    if (target > 0 && uint64_t(target) < n) {
+        // leaving a :With may move the frame
+        ctl_branch_leaves(target);
+        f = si_top();
+    }
     pword(f, CF_LINE) = target > 0 ? uint64_t(target) < n ? uint64_t(target) : n : n;
     call_defined_function(mode);
 }

@@ -141,6 +141,9 @@ pocket* ctl_push_record(unsigned depth, unsigned opener, word* value_slot);
 // Drops the innermost structure record; leaving a :With makes the namespace
 // that was current before it current again.
 void pop_frame_restore_space();
+// A branch of the running function to line: the :With blocks it leaves end
+// as :EndWith ends them, the namespace before each current again.
+void ctl_branch_leaves(int64_t line);
 // The object current now (root slot 47) becomes the one the innermost
 // defined function's frame resumes with; :EndWith calls it after restoring.
 void note_function_instance();
@@ -162,7 +165,7 @@ void ctl_for_step(uint64_t position, unsigned depth);
 void ctl_end_for(uint64_t position, unsigned depth);
 void ctl_continue(uint64_t position);
 void ctl_leave(uint64_t position);
-void ctl_with(unsigned depth);
+void ctl_with(uint64_t position, unsigned depth);
 void ctl_end_with(unsigned depth);
 void ctl_hold(uint64_t position, unsigned depth);
 void ctl_end_hold(unsigned depth);

@@ -83,6 +83,8 @@ static pocket* new_reference() {
     return as_pocket(word(b));
 }
 
+pocket* iass_reference_new() { return new_reference(); }
+
 // The one position of A[i]←v, straight from the heap: the general
 // allocator's size and alignment work is wasted on a four-word scalar.
 static pocket* int64_scalar(int64_t v) {

@@ -33,6 +33,12 @@ pocket* iass_store_copy(temps_node* target, temps_node* positions, temps_node* v
 // which axes were given, the items) gives the positions; RANK, INDEX and
 // DOMAIN ERROR as for A[I;J]←V.
 pocket* bracket_store_value(word target, word stash, word value);
+// For A[I;J] f←V on a value: a reference naming node (counted in) with the
+// positions the stash's items select from target, as A[I;J] f←V makes for a
+// variable; the same errors as bracket_store_value.
+pocket* bracket_reference(pocket* node, word target, word stash);
+// A new empty reference (as an indexed target makes), counted.
+pocket* iass_reference_new();
 
 // LENGTH ERROR unless the values V fit the selection P (extents of 1 aside).
 void assign_shape_check(pocket* P, pocket* V);

@@ -695,6 +695,44 @@ static void property_read_done() {
     name_assign_back();
 }
 
+static void item_loop(bool returned);
+
+// Brackets on a GUI object's property, which has no indexer: its value is
+// read from the object and changed item by item as a variable's is, and the
+// whole goes back through the object, whose checks it then meets.
+static void member_bracket_start() {
+    pocket* node = as_pocket(of_ref(frame(), MR_TARGET));
+    pocket* whole = oo_gui_member_value(node);
+    if (!whole) signal_error(ERR_VALUE, 0, 0, SOURCE, __LINE__);
+    temps_node w;
+    temps_push(&w, whole);
+    pocket* ref = bracket_reference(as_pocket(of_ref(frame(), MR_TARGET)), w.pocket, of_ref(frame(), MR_WORK));
+    pocket* f = frame();
+    word name = of_ref(f, MR_TARGET);
+    of_ref(f, MR_TARGET) = as_word(ref);
+    as_pocket(name)->ref_count--;  // the reference holds the name now
+    release_slot(&of_ref(f, MR_WORK));
+    of_plain(f, MP_ITEM) = 0;
+    pocket* P = positions();
+    pocket* V = value();
+    uint64_t k = count_of(P);
+    if (!pocket_is_array(V)) signal_error(ERR_DOMAIN, 0, 0, SOURCE, 5200);
+    if (count_of(V) != 1) assign_shape_check(P, V);
+    if (k == 0) {
+        temps_pop(&w);
+        release_slot(&w.pocket);
+        finish();
+        return;
+    }
+    if (pocket_kind_of(as_pocket(w.pocket)) == KIND_SIMPLE_ARRAY) array_to_pointer_type(&w.pocket);
+    else array_unshare(&w.pocket);
+    temps_pop(&w);
+    f = frame();
+    of_ref(f, MR_WORK) = w.pocket;
+    of_plain(f, MP_COUNT) = k;
+    item_loop(false);
+}
+
 // Brackets on an outside object: the indexer reads the selection, f runs,
 // and the store goes back through the indexer with the same items.
 static bool outside_bracket_start() {
@@ -706,6 +744,10 @@ static bool outside_bracket_start() {
     of_ref(frame(), MR_WORK) = stash;
     of_plain(frame(), MP_ITEM) = 1;
     pocket* v = oo_gui_outside_target_read(as_pocket(of_ref(frame(), MR_TARGET)), of_ref(frame(), MR_WORK));
+    if (!v) {
+        member_bracket_start();
+        return true;
+    }
     release_register(Larg);
     Larg.pocket = as_word(v);
     set_register(Rarg, of_ref(frame(), MR_VALUE));

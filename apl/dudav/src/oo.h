@@ -335,7 +335,8 @@ pocket* oo_gui_value_bracket(word ref, int origin);
 bool oo_gui_default_assign(pocket* node);
 // A modified assignment through brackets: whether the target name reaches
 // an outside object's indexer, and the selection it reads there now
-// (counted; the items as the bracket left them).
+// (counted; the items as the bracket left them); nullptr for a member with
+// no indexer of its own.
 bool oo_gui_outside_target(pocket* node);
 pocket* oo_gui_outside_target_read(pocket* node, word items);
 bool oo_gui_member_exists(pocket* ns, pocket* symbol);

@@ -302,7 +302,7 @@ pocket* oo_gui_outside_target_read(pocket* node, word items) {
     release_word(ho.pocket);
     temps_pop(&hn);
     as_pocket(hn.pocket)->ref_count--;  // name nodes belong to their namespace
-    if (!v) signal_error(member ? ERR_VALUE : ERR_DOMAIN, 0, 0, "oo_gui", __LINE__);
+    if (!v && !member) signal_error(ERR_DOMAIN, 0, 0, "oo_gui", __LINE__);
     return v;
 }
 
