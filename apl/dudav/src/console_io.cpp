@@ -1,6 +1,6 @@
 // The console reader and writer: reads session lines from the input's
 // standard stream (its encoding as marked or set) into the input line,
-// writes session output as UTF-8.
+// writes session output as UTF-8 with its stream's line end.
 #include "console_io.h"
 #include "utf8form.h"
 #include "fnbody.h"
@@ -81,6 +81,16 @@ void output_char(uint32_t c) {
         size_t n = stream_encode_char(c, b, sizeof b);
         for (size_t i = 0; i < n; i++) put_byte(f, b[i]);
         return;
+    }
+    if (c == '\n') {
+        // the line end the writer's stream was given (SetOutputEncoding); LF
+        // when none was
+        switch (stdio_stream_of(console_writer_fd)->line_end) {
+            case LE_CRLF: put_byte(f, '\r'); break;
+            case LE_NEL: put_byte(f, 0xC2); put_byte(f, 0x85); return;
+            case LE_NONE: return;
+            default: break;
+        }
     }
     // written out here rather than by the shared encoder: every character of
     // the session's output passes, and a buffer between costs a tenth more

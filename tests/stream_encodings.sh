@@ -2,7 +2,8 @@
 # The session reads its input in the encoding a latent expression sets for
 # standard input before the first line is read: the same line read as 8-bit
 # text, as UTF-16 or UTF-32 without a mark, and as UTF-8 when none is set.
-# Usage: input_encoding.sh path/to/tavrel
+# The line end set for standard output ends every line written after it.
+# Usage: stream_encodings.sh path/to/tavrel
 set -u
 BIN=$1
 DIR=$(mktemp -d)
@@ -27,6 +28,12 @@ done
     done
     echo "== none set"
     printf '%s\n' "c 'é'" | "$BIN" -q -x ascii 2>&1 | sed -e '/ saved /d'
+    echo "== output line ends: CR LF (the default), NEL, none, LF"
+    for mode in "" 3 4 1; do
+        echo "2 ⎕NQ '.' 'SetOutputEncoding' 1 'UTF-8' $mode"
+        echo "'$mode'"
+    done | "$BIN" -q 2>&1 | od -An -c | tr -s ' '
+    echo
 } >out
 
 cat >expected <<'END'
@@ -40,6 +47,9 @@ cat >expected <<'END'
 233
 == none set
 233
+== output line ends: CR LF (the default), NEL, none, LF
+ \r \n 3 302 205 4 1 \n
+
 END
 if ! cmp -s out expected; then
     diff expected out
