@@ -269,6 +269,26 @@ stdio_stream* stdio_stream_of(int fd) {
 
 int32_t stream_next_byte(stdio_stream* s) { return read_byte(s); }
 
+namespace {
+const stdio_stream* record_of(int fd) {
+    if (fd >= 0 && fd < STDIO_STREAMS) {
+        ready();
+        return &streams[fd];
+    }
+    return spare.fd == fd ? &spare : nullptr;
+}
+}  // namespace
+
+bool stdio_stream_input_waiting(int fd) {
+    const stdio_stream* s = record_of(fd);
+    return s && s->fd >= 0 && stream_input_waiting(s);
+}
+
+int32_t stdio_stream_line_end(int fd) {
+    const stdio_stream* s = record_of(fd);
+    return s ? s->line_end : LE_UNKNOWN;
+}
+
 int32_t stream_read_char(stdio_stream* s) {
     if (!decide_kind(s)) return STREAM_ABANDONED;
     int32_t c = s->read(s);

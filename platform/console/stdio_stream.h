@@ -47,6 +47,10 @@ int32_t stream_next_byte(stdio_stream* s);
 // Whether a byte is read ahead (or the input has ended), so that reading
 // does not wait.
 inline bool stream_input_waiting(const stdio_stream* s) { return s->in_pos < s->in_end || s->at_end; }
+// The same for fd, and the line end its record holds, without setting the
+// record up: a record first used later takes the encoding set for it then.
+bool stdio_stream_input_waiting(int fd);
+int32_t stdio_stream_line_end(int fd);
 // The kind of the byte-order mark at the start of fd (0 for a pipe, a file
 // not at its start or one shorter than two bytes); the read position is left
 // after the mark, or at the start when there is none.

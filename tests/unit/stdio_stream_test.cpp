@@ -163,6 +163,18 @@ TEST(StdioStream, SettingAnEncodingChecksItsArguments) {
     EXPECT_EQ(stream_set_encoding(10, "UTF-8", 1), -1);
     EXPECT_EQ(stream_set_encoding(-2, "UTF-8", 1), -1);
     stdio_streams_reset();
+    {
+        // asking after a stream does not set it up: an encoding set later
+        // is the one its first read uses
+        stream_file g(std::string("\0a", 2));
+        EXPECT_FALSE(stdio_stream_input_waiting(FD));
+        EXPECT_EQ(stdio_stream_line_end(FD), LE_UNKNOWN);
+        ASSERT_EQ(stream_set_encoding(FD, "UTF-16BE", LE_LF), SK_UTF16BE);
+        EXPECT_EQ(stdio_stream_line_end(FD), LE_LF);
+        EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), 'a');
+        EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), -1);
+        EXPECT_TRUE(stdio_stream_input_waiting(FD));   // its end: no wait
+    }
     // a stream in use reads on in its own encoding; only its line end changes
     stream_file f(std::string("\xFF\xFE" "a\0b\0", 6));
     stdio_stream* s = stdio_stream_get(FD);

@@ -85,7 +85,7 @@ void output_char(uint32_t c) {
     if (c == '\n') {
         // the line end the writer's stream was given (SetOutputEncoding); LF
         // when none was
-        switch (stdio_stream_of(console_writer_fd)->line_end) {
+        switch (stdio_stream_line_end(console_writer_fd)) {
             case LE_CRLF: put_byte(f, '\r'); break;
             case LE_NEL: put_byte(f, 0xC2); put_byte(f, 0x85); return;
             case LE_NONE: return;
@@ -162,7 +162,7 @@ static bool console_wait(int fd) {
 static const int installed = (stdio_stream_wait_hook = console_wait, 0);
 
 bool console_input_ready() {
-    if (stream_input_waiting(input_stream())) return true;
+    if (stdio_stream_input_waiting(console_input_fd)) return true;
     struct pollfd p = {console_input_fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
 }
