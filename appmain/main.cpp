@@ -6,6 +6,7 @@
 #include "startup.h"
 #include "bound.h"
 #include "app_main.h"
+#include "../session/host_flags_access.h"
 
 #ifndef TAVREL_HOST_FLAGS
 #define TAVREL_HOST_FLAGS 0x2  // console input and output
@@ -15,13 +16,13 @@ int main(int argc, char** argv) {
     // A reader that goes away shows as EPIPE on the write, which the output
     // code turns into a quiet end, instead of a signal that kills the process.
     signal(SIGPIPE, SIG_IGN);
-    host_flags = TAVREL_HOST_FLAGS;
+    host_flags_set(TAVREL_HOST_FLAGS);
     int bound = 0;
     uint32_t stored_flags = read_host_flags(&bound);
     static char16_t* line = nullptr;   // static: the exit may come from a stack main cannot see
     if (bound) {
         // there is no session window here: console input and output stay
-        host_flags = stored_flags | (TAVREL_HOST_FLAGS & HOST_CONSOLE_IO);
+        host_flags_set(stored_flags | (TAVREL_HOST_FLAGS & HOST_CONSOLE_IO));
         bound_program_running = 1;
         line = read_bound_command_line();
     }

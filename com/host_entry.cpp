@@ -20,6 +20,7 @@
 #include "../gui/gui_model.h"
 #include "../session/session_frame.h"
 #include "../session/session_menu.h"
+#include "../session/host_flags_access.h"
 
 int (*host_main_hook)(const char16_t* command_line) = nullptr;
 
@@ -81,7 +82,7 @@ int start_embedded(const char16_t* options) {
 extern "C" int Tavrel_Initialize(void* module, const char16_t* options, uint32_t flags, host_exit_fn on_exit) {
     if (started) return 1;
     resource_module = module;
-    host_flags = flags;
+    host_flags_set(flags);
     host_exit_callback = on_exit;
     return start_embedded(options);
 }

@@ -25,6 +25,7 @@
 #include "../platform/native_lib/native_lib.h"
 #include "../platform/winsock/winsock.h"
 #include "../session/config_lookup.h"
+#include "../session/host_flags_access.h"
 
 namespace {
 
@@ -428,7 +429,7 @@ void init_ibeam() {
 
 void module_hook(uint32_t code) {
     if (code == EVENT_STARTUP) {
-        if ((host_flags & HOST_RUNTIME) || in_script_mode()) return;
+        if (host_run_time() || in_script_mode()) return;
         nivo_start();
         if (nivo_headless_wanted()) nivo_session_install();
         else nivo_terminal_install();

@@ -16,6 +16,7 @@
 #include "oo.h"
 #include "exec.h"
 #include "../platform/services/service_run.h"
+#include "../platform/console/stdio_stream.h"
 #include "events_shared.h"
 
 using namespace events;
@@ -245,6 +246,35 @@ pocket* aplmon_switch(word message) {
     return gui_text_value(w);
 }
 
+// SetInputEncoding and SetOutputEncoding: the standard stream (-1 for every
+// one), the encoding's exact name and the line-end mode (CR LF when not
+// given). A stream, name or mode that is none is DOMAIN ERROR.
+void stream_encoding_method(word message) {
+    uint64_t items = pocket_element_count(as_pocket(message));
+    bool ok = true;
+    int64_t stream = items > 2 ? gui_int_of(gui_items(message)[2], &ok) : -1;
+    if (!ok) signal_error(ERR_DOMAIN, 0, 0, "qdq", __LINE__);
+    constexpr uint64_t LONGEST = 255;
+    char name[LONGEST + 1] = "";
+    if (items > 3) {
+        word text = gui_items(message)[3];
+        if (!gui_is_text(text) || pocket_element_count(as_pocket(text)) > LONGEST)
+            signal_error(ERR_DOMAIN, 0, 0, "qdq", __LINE__);
+        char32_t t[LONGEST + 1];
+        uint64_t n = gui_text(text, t, LONGEST + 1);
+        for (uint64_t i = 0; i < n; i++) {
+            // the names are ASCII: any other character names none
+            if (t[i] == 0 || t[i] > 0x7E) signal_error(ERR_DOMAIN, 0, 0, "qdq", __LINE__);
+            name[i] = char(t[i]);
+        }
+        name[n] = 0;
+    }
+    int64_t mode = items > 4 ? gui_int_of(gui_items(message)[4], &ok) : LE_CRLF;
+    if (!ok || stream < -1 || stream >= STDIO_STREAMS || mode < 0 || mode > LE_NONE ||
+        stream_set_encoding(int(stream), name, int32_t(mode)) < 0)
+        signal_error(ERR_DOMAIN, 0, 0, "qdq", __LINE__);
+}
+
 }  // namespace
 
 namespace events {
@@ -281,6 +311,7 @@ pocket* default_processing(int n, int event, word message, int* code) {
             case 93: return service_state_set(message);
             case 131: *code = 0; return nullptr;   // no account here may shut the machine down
             case 136: return name_from_handle(message);
+            case 850: case 851: stream_encoding_method(message); return nullptr;
             default: break;
         }
     }

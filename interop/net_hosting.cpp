@@ -18,6 +18,7 @@
 #include "net_objects.h"
 #include "../gui/gui_model.h"
 #include "../com/host_entry.h"
+#include "../session/host_flags_access.h"
 #include "host_process.h"
 
 namespace {
@@ -68,7 +69,7 @@ void* bridge_thread(void* argument) {
 
 void dotnet_exit_hook_install() {
     constexpr uint32_t HOSTED_BY_BRIDGE = 0x4 | 0x80000 | 0x100000;
-    host_flags |= HOSTED_BY_BRIDGE;
+    host_flags_set(host_flags_get() | HOSTED_BY_BRIDGE);
     host_exit_callback = exit_application;
 }
 

@@ -8,7 +8,6 @@
 #include "event_viewer.h"
 #include "session_frame.h"
 #include "status.h"
-#include "status_text.h"
 #include "status_window.h"
 #include "tool_views.h"
 #include "debugger_windows.h"
@@ -35,11 +34,6 @@ docker_create_fn creator(uint32_t key) {
         case DOCK_KEY_SPY: return spy_create;
         default: return nullptr;
     }
-}
-
-void status_line(const char16_t* text, uint32_t channel) {
-    status_text_append(text, channel);
-    status_window_append(text, channel);
 }
 
 // A text item of the message, at most 63 units; empty when absent.
@@ -98,7 +92,7 @@ void dock_session_start() {
     dock_register_startup(creator);
     dock_drag_loop = dock_drag_run;
     gui_class_hook_set(GC_SESSION, &session_row);
-    status_window_hook = status_line;
+    status_window_hook = status_window_append;
     // the pop-up's keys are the completion settings
     const interpreter_options& o = options();
     intellisense_key_settings = {uint32_t(o.completion_keys[0]), uint32_t(o.completion_keys[1]),

@@ -1,5 +1,6 @@
-// The host flags word as the development tools read it (the interactive
-// station is the dialogs layer's: popups.h).
+// The host flags word as the layers from the session up read and set it
+// (the interactive station is the dialogs layer's: popups.h). The core and
+// the stand-ins below read the word itself with the masks of startup.h.
 #pragma once
 #include <cstdint>
 

@@ -13,6 +13,7 @@
 #include "session_find.h"
 #include "session_log.h"
 #include "status_field.h"
+#include "host_flags_access.h"
 
 int session_do_not_save = 0;
 
@@ -55,7 +56,7 @@ char32_t char_at(const log_text& t, uint64_t i) {
 void session_log_file_names() {
     exit_log_path[0] = 0;
     // a run-time program (host flag 0x8, and only that) keeps no log file
-    log_in_use = !inuse_off() && !(host_flags & HOST_RUNTIME);
+    log_in_use = !inuse_off() && !host_run_time();
     char16_t buf[64];
     const char16_t* name =
         log_in_use ? config_lookup_wide(u"LOG_FILE") : config_default_value(u"LOG_FILE", buf, 64);
@@ -208,7 +209,7 @@ void session_log_save_on_crash() {
 
 void session_file_load_at_start() {
     // a run-time program starts with the built-in session
-    if (host_flags & HOST_RUNTIME) return;
+    if (host_run_time()) return;
     const char16_t* v = config_lookup_wide(u"SESSION_FILE");
     if (!v || !v[0]) return;
     char32_t name[SESSION_FILE_NAME_CHARS + 1];

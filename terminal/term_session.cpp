@@ -53,7 +53,6 @@
 #include "../session/greeting.h"
 #include "../session/menu_row.h"
 #include "../session/session_caption.h"
-#include "../session/status_text.h"
 #include "../session/dock_session.h"
 #include "status.h"
 #include "../session/session_log.h"
@@ -1320,7 +1319,9 @@ bool term_session_start() {
     editor_fix_output_hook = fix_output;
     window_state_hook = window_state_changed;
     session_caption_hook = show_caption;
-    status_window_hook = status_text_append;  // the terminal is not standard error
+    // the terminal is not standard error: until the Status window can be
+    // made (below), a Status line has no place to show
+    status_window_hook = [](const char16_t*, uint32_t) {};
     sm_window = {form_open, form_show, form_next_code, form_close, beep, key_queue_mouse_position};
     install_paint_timer();
     output_paint_hook = paint_at_safe_point;

@@ -23,25 +23,39 @@ const encoding_row encodings[] = {
     {"UTF-32BE", {0, 0, 0xFE, 0xFF}, 4},
 };
 
-// Reading takes UTF-8 in its first definition (one to six bytes, the shared
-// sequence table); writing only what other programs read.
-const utf8_sequence_row* const forms = utf8_sequence_table;
-
 void ready() {
     if (streams_ready) return;
-    for (int i = 0; i < STDIO_STREAMS; i++) streams[i] = {SK_UNKNOWN, LE_UNKNOWN, -1, false, nullptr, nullptr, 0};
+    for (int i = 0; i < STDIO_STREAMS; i++) streams[i] = {SK_UNKNOWN, LE_UNKNOWN, -1, false, nullptr, nullptr, -1,
+                                                          false, false, false, 0, 0, {}};
     streams_ready = true;
 }
 
-int read_byte(stdio_stream* s) {
-    uint8_t b;
-    for (;;) {
-        ssize_t k = read(s->fd, &b, 1);
-        if (k == 1) return b;
-        if (k < 0 && errno == EINTR) continue;
-        return -1;
+// Reads more input into the buffer behind what waits there; false at the end.
+bool fill(stdio_stream* s) {
+    if (s->at_end) return false;
+    if (s->in_pos == s->in_end) s->in_pos = s->in_end = 0;
+    ssize_t k;
+    do k = read(s->fd, s->in_buf + s->in_end, sizeof s->in_buf - s->in_end);
+    while (k < 0 && errno == EINTR);
+    if (k <= 0) {
+        s->at_end = true;
+        return false;
     }
+    s->in_end += uint32_t(k);
+    return true;
 }
+
+int read_byte(stdio_stream* s) {
+    if (s->in_pos == s->in_end) {
+        if (s->at_end) return -1;
+        if (stdio_stream_wait_hook && !stdio_stream_wait_hook(s->fd)) return STREAM_ABANDONED;
+        if (!fill(s)) return -1;
+    }
+    return s->in_buf[s->in_pos++];
+}
+
+// Gives back the byte read last (it is still in the buffer).
+void unread_byte(stdio_stream* s) { s->in_pos--; }
 
 bool write_bytes(stdio_stream* s, const uint8_t* b, size_t n) {
     while (n) {
@@ -54,22 +68,27 @@ bool write_bytes(stdio_stream* s, const uint8_t* b, size_t n) {
     return true;
 }
 
+// What other programs write: one to four bytes up to U+10FFFF, no surrogate.
+// A byte that starts no such sequence, or one cut short, is U+FFFD, and the
+// byte that cut it is read again.
 int32_t read_utf8(stdio_stream* s) {
     int b = read_byte(s);
-    if (b < 0) return -1;
-    for (int r = 0; r < 6; r++) {
-        if ((b & forms[r].lead_mask) != forms[r].lead_bits) continue;
-        uint32_t cp = uint32_t(b) & ~uint32_t(forms[r].lead_mask);
-        for (int k = 0; k < r; k++) {
-            int c = read_byte(s);
-            if (c < 0 || (c & 0xC0) != 0x80) return -1;
-            cp = cp << 6 | uint32_t(c & 0x3F);
+    if (b < 0x80) return b;
+    int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    uint32_t cp = uint32_t(b) & (0x3F >> extra);
+    for (int i = 0; i < extra; i++) {
+        int c = read_byte(s);
+        if (c < 0) return 0xFFFD;
+        if ((c & 0xC0) != 0x80) {
+            unread_byte(s);
+            return 0xFFFD;
         }
-        cp &= forms[r].largest;
-        if (cp < forms[r].smallest) return -1;  // an overlong form
-        return int32_t(cp);
+        cp = cp << 6 | uint32_t(c & 0x3F);
     }
-    return -1;
+    static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[extra] || !utf8_scalar(cp)) return 0xFFFD;
+    return int32_t(cp);
 }
 
 int32_t write_utf8(stdio_stream* s, uint32_t cp) {
@@ -80,19 +99,33 @@ int32_t write_utf8(stdio_stream* s, uint32_t cp) {
     return write_bytes(s, b, utf8_encode_char(cp, b)) ? 1 : -1;
 }
 
-int32_t read_unit16(stdio_stream* s, bool little) {
-    int a = read_byte(s), b = a < 0 ? -1 : read_byte(s);
-    if (b < 0) return -1;
+// A unit; U+FFFD for half a unit at the end.
+int32_t read_unit16(stdio_stream* s) {
+    if (s->pending >= 0) {
+        int32_t u = s->pending;
+        s->pending = -1;
+        return u;
+    }
+    bool little = s->kind == SK_UTF16LE;
+    int a = read_byte(s);
+    if (a < 0) return a;
+    int b = read_byte(s);
+    if (b == STREAM_ABANDONED) return b;
+    if (b < 0) return 0xFFFD;
     return little ? (a | b << 8) : (a << 8 | b);
 }
 
+// A surrogate without its partner is U+FFFD; the unit after a lone high
+// surrogate is read again.
 int32_t read_utf16(stdio_stream* s) {
-    bool little = s->kind == SK_UTF16LE;
-    int32_t u = read_unit16(s, little);
-    if (u < 0xD800 || u > 0xDBFF) return u;
-    int32_t v = read_unit16(s, little);
-    if (v < 0) return -1;
-    return 0x10000 + (((u & 0x3FF) << 10) | (v & 0x3FF));
+    int32_t u = read_unit16(s);
+    if (u < 0) return u;
+    if (utf16_low(uint32_t(u))) return 0xFFFD;
+    if (!utf16_high(uint32_t(u))) return u;
+    int32_t v = read_unit16(s);
+    if (v >= 0 && utf16_low(uint32_t(v))) return int32_t(utf16_join(uint32_t(u), uint32_t(v)));
+    if (v >= 0) s->pending = v;
+    return 0xFFFD;
 }
 
 int32_t write_utf16(stdio_stream* s, uint32_t cp) {
@@ -118,7 +151,7 @@ int32_t read_utf32(stdio_stream* s) {
     uint32_t v = 0;
     for (int i = 0; i < 4; i++) {
         int b = read_byte(s);
-        if (b < 0) return -1;
+        if (b < 0) return i && b == -1 ? 0xFFFD : b;
         v = s->kind == SK_UTF32LE ? v | uint32_t(b) << (8 * i) : v << 8 | uint32_t(b);
     }
     return int32_t(v & 0x7FFFFFFF);
@@ -146,7 +179,62 @@ void install_routines(stdio_stream* s) {
     }
 }
 
+// The kind of the byte-order mark at the start of b (n bytes) and its length.
+int32_t mark_kind(const uint8_t* b, size_t n, int* skip) {
+    *skip = 0;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return *skip = 3, SK_UTF8;
+    if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) return *skip = 4, SK_UTF32BE;
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        if (n >= 4 && b[2] == 0 && b[3] == 0) return *skip = 4, SK_UTF32LE;
+        return *skip = 2, SK_UTF16LE;
+    }
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) return *skip = 2, SK_UTF16BE;
+    return SK_UNKNOWN;
+}
+
+// On the first read of a stream whose kind is still open (a pipe, or a file
+// opened past its start), a mark at the start of what comes chooses it.
+// Only a byte that can start a mark waits for more, so that a short line
+// typed into a pipe is never held back. False when the wait was ended.
+bool decide_kind(stdio_stream* s) {
+    if (s->decided) return true;
+    if (s->terminal || s->kind != SK_UNKNOWN) return s->decided = true;
+    int first = read_byte(s);
+    if (first == STREAM_ABANDONED) return false;
+    s->decided = true;
+    if (first < 0) return true;
+    unread_byte(s);
+    size_t want = first == 0xEF ? 3 : first == 0xFF || first == 0 ? 4 : first == 0xFE ? 2 : 0;
+    if (!want) return true;
+    if (s->in_pos) {
+        memmove(s->in_buf, s->in_buf + s->in_pos, s->in_end - s->in_pos);
+        s->in_end -= s->in_pos;
+        s->in_pos = 0;
+    }
+    while (s->in_end < want && fill(s)) {}
+    int skip;
+    int32_t kind = mark_kind(s->in_buf, s->in_end, &skip);
+    if (kind == SK_UNKNOWN) return true;
+    s->in_pos = uint32_t(skip);
+    s->kind = kind;
+    install_routines(s);
+    return true;
+}
+
+stdio_stream spare = {SK_UNKNOWN, LE_UNKNOWN, -1, false, nullptr, nullptr, -1, false, false, false, 0, 0, {}};
+
+void open_stream(stdio_stream* s, int fd) {
+    s->fd = fd;
+    s->terminal = isatty(fd) != 0;
+    // a terminal speaks UTF-8 whatever was set for it
+    if (s->terminal) s->kind = SK_UTF8;
+    else if (s->kind == SK_UNKNOWN) s->kind = stream_detect_encoding(fd);
+    install_routines(s);
+}
+
 }  // namespace
+
+bool (*stdio_stream_wait_hook)(int fd) = nullptr;
 
 int32_t stream_detect_encoding(int fd) {
     struct stat st;
@@ -156,14 +244,8 @@ int32_t stream_detect_encoding(int fd) {
     uint8_t b[4];
     ssize_t n = pread(fd, b, 4, 0);
     if (n < 2) return SK_UNKNOWN;
-    int32_t kind = SK_UNKNOWN;
-    int skip = 0;
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) kind = SK_UTF8, skip = 3;
-    else if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) kind = SK_UTF32BE, skip = 4;
-    else if (b[0] == 0xFF && b[1] == 0xFE) {
-        if (n >= 4 && b[2] == 0 && b[3] == 0) kind = SK_UTF32LE, skip = 4;
-        else kind = SK_UTF16LE, skip = 2;
-    } else if (b[0] == 0xFE && b[1] == 0xFF) kind = SK_UTF16BE, skip = 2;
+    int skip;
+    int32_t kind = mark_kind(b, size_t(n), &skip);
     lseek(fd, skip, SEEK_SET);
     return kind;
 }
@@ -172,28 +254,48 @@ stdio_stream* stdio_stream_get(int fd) {
     if (fd < 0 || fd >= STDIO_STREAMS) return nullptr;
     ready();
     stdio_stream* s = &streams[fd];
-    if (s->fd >= 0) return s;
-    s->fd = fd;
-    s->terminal = isatty(fd) != 0;
-    // a terminal speaks UTF-8 whatever was set for it
-    if (s->terminal) s->kind = SK_UTF8;
-    else if (s->kind == SK_UNKNOWN) s->kind = stream_detect_encoding(fd);
-    install_routines(s);
+    if (s->fd < 0) open_stream(s, fd);
     return s;
 }
 
-int32_t stream_read_char(stdio_stream* s) {
-    int32_t c;
-    if (s->pending) {
-        c = s->pending;
-        s->pending = 0;
-    } else {
-        c = s->read(s);
+stdio_stream* stdio_stream_of(int fd) {
+    if (fd < STDIO_STREAMS) return stdio_stream_get(fd);
+    if (spare.fd != fd) {
+        spare = {SK_UNKNOWN, LE_UNKNOWN, -1, false, nullptr, nullptr, -1, false, false, false, 0, 0, {}};
+        open_stream(&spare, fd);
     }
+    return &spare;
+}
+
+int32_t stream_next_byte(stdio_stream* s) { return read_byte(s); }
+
+namespace {
+const stdio_stream* record_of(int fd) {
+    if (fd >= 0 && fd < STDIO_STREAMS) {
+        ready();
+        return &streams[fd];
+    }
+    return spare.fd == fd ? &spare : nullptr;
+}
+}  // namespace
+
+bool stdio_stream_input_waiting(int fd) {
+    const stdio_stream* s = record_of(fd);
+    return s && s->fd >= 0 && stream_input_waiting(s);
+}
+
+int32_t stdio_stream_line_end(int fd) {
+    const stdio_stream* s = record_of(fd);
+    return s ? s->line_end : LE_UNKNOWN;
+}
+
+int32_t stream_read_char(stdio_stream* s) {
+    if (!decide_kind(s)) return STREAM_ABANDONED;
+    int32_t c = s->read(s);
+    if (s->after_cr && c == 10) c = s->read(s);
+    s->after_cr = c == 13;
     if (c == 13) {
         if (s->line_end == LE_UNKNOWN) s->line_end = LE_CRLF;
-        int32_t next = s->read(s);
-        if (next != 10 && next >= 0) s->pending = next;
         return 10;
     }
     if (c == 10) {
@@ -228,7 +330,9 @@ int32_t stream_set_encoding(int fd, const char* name, int32_t line_end) {
     if (kind < 0) return -1;
     ready();
     for (int i = fd < 0 ? 0 : fd; i < (fd < 0 ? STDIO_STREAMS : fd + 1); i++) {
-        streams[i].kind = kind;
+        // a stream in use reads and writes on as it began: its routines
+        // take their byte order from its kind
+        if (streams[i].fd < 0) streams[i].kind = kind;
         streams[i].line_end = line_end;
     }
     return kind;
@@ -247,4 +351,7 @@ int32_t stream_put_interpreter_char(int fd, uint32_t ch) {
     return stream_write_char(s, ch) < 0 ? -1 : 4;
 }
 
-void stdio_streams_reset() { streams_ready = false; }
+void stdio_streams_reset() {
+    streams_ready = false;
+    spare.fd = -1;
+}

@@ -83,9 +83,20 @@ TEST(StdioStream, MarksChooseTheEncodingAndLineEndsFold) {
         EXPECT_EQ(stream_read_char(s), 'c');
         EXPECT_EQ(stream_read_char(s), -1);
     }
-    {
-        stream_file f("\xC0\x80");  // an overlong zero
-        EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), -1);
+    // bytes that are no character of the encoding read as U+FFFD each, and
+    // the reading goes on: they do not end the input
+    const struct { std::string bytes; std::vector<int32_t> want; } malformed[] = {
+        {"\xC0\x80", {0xFFFD, 0xFFFD, -1}},                  // an overlong zero
+        {"\xE2\x8Dx", {0xFFFD, 'x', -1}},                     // cut short
+        {"\xED\xA0\x80", {0xFFFD, -1}},                      // a surrogate
+        {"\xF8\x88\x80\x80\x80" "a", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 'a', -1}},  // five bytes
+        {std::string("\xFF\xFE\x00\xDCx\x00\x3D\xD8", 8), {0xFFFD, 'x', 0xFFFD, -1}},  // lone surrogates
+        {std::string("\xFE\xFF\x00", 3), {0xFFFD, -1}},           // half a unit
+    };
+    for (const auto& m : malformed) {
+        stream_file f(m.bytes);
+        stdio_stream* s = stdio_stream_get(FD);
+        for (size_t i = 0; i < m.want.size(); i++) EXPECT_EQ(stream_read_char(s), m.want[i]) << i;
     }
 }
 
@@ -152,6 +163,26 @@ TEST(StdioStream, SettingAnEncodingChecksItsArguments) {
     EXPECT_EQ(stream_set_encoding(10, "UTF-8", 1), -1);
     EXPECT_EQ(stream_set_encoding(-2, "UTF-8", 1), -1);
     stdio_streams_reset();
+    {
+        // asking after a stream does not set it up: an encoding set later
+        // is the one its first read uses
+        stream_file g(std::string("\0a", 2));
+        EXPECT_FALSE(stdio_stream_input_waiting(FD));
+        EXPECT_EQ(stdio_stream_line_end(FD), LE_UNKNOWN);
+        ASSERT_EQ(stream_set_encoding(FD, "UTF-16BE", LE_LF), SK_UTF16BE);
+        EXPECT_EQ(stdio_stream_line_end(FD), LE_LF);
+        EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), 'a');
+        EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), -1);
+        EXPECT_TRUE(stdio_stream_input_waiting(FD));   // its end: no wait
+    }
+    // a stream in use reads on in its own encoding; only its line end changes
+    stream_file f(std::string("\xFF\xFE" "a\0b\0", 6));
+    stdio_stream* s = stdio_stream_get(FD);
+    EXPECT_EQ(stream_read_char(s), 'a');
+    EXPECT_EQ(stream_set_encoding(FD, "UTF-16BE", LE_NEL), SK_UTF16BE);
+    EXPECT_EQ(s->kind, SK_UTF16LE);
+    EXPECT_EQ(s->line_end, LE_NEL);
+    EXPECT_EQ(stream_read_char(s), 'b');
 }
 
 }  // namespace

@@ -216,8 +216,20 @@ TEST(ToolViewTerminal, ShowStatusOnErrorBringsTheStatusViewUpOrLeavesItToF12) {
         EXPECT_NE(s.screen.line(0).rfind(" Status", 0), 0u) << s.screen.text();
         s.type(F12);
         ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+        // the window keeps the lines written while it stands: the one
+        // written before F12 made it is not there, the next one is
+        EXPECT_FALSE(s.screen.contains("A Button cannot own a Form")) << s.screen.text();
         s.type(ESC);
         ASSERT_TRUE(s.wait_for("\n2\n")) << s.screen.text();
+        s.type("'F.B.H'⎕WC'Form'\r");
+        ASSERT_TRUE(s.wait_for("'F.B.H'")) << s.screen.text();
+        s.type("3+3\r");
+        ASSERT_TRUE(s.wait_for("\n6\n")) << s.screen.text();
+        s.type(F12);
+        ASSERT_TRUE(wait_caption(s, " Status")) << s.screen.text();
+        ASSERT_TRUE(s.wait_for("A Button cannot own a Form")) << s.screen.text();
+        s.type(ESC);
+        ASSERT_TRUE(s.wait_for("\n6\n")) << s.screen.text();
         end(s);
     }
     unlink(ini.c_str());

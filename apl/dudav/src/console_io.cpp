@@ -1,5 +1,6 @@
-// The console reader and writer: reads session lines from standard input as
-// UTF-8 into the input line, writes session output as UTF-8.
+// The console reader and writer: reads session lines from the input's
+// standard stream (its encoding as marked or set) into the input line,
+// writes session output as UTF-8 with its stream's line end.
 #include "console_io.h"
 #include "utf8form.h"
 #include "fnbody.h"
@@ -22,6 +23,7 @@
 #include "syscmd.h"
 #include "util.h"
 #include "../../../platform/console/console_mode.h"
+#include "../../../platform/console/stdio_stream.h"
 #include "key_decoder.h"
 #include "term_width.h"
 
@@ -80,6 +82,16 @@ void output_char(uint32_t c) {
         for (size_t i = 0; i < n; i++) put_byte(f, b[i]);
         return;
     }
+    if (c == '\n') {
+        // the line end the writer's stream was given (SetOutputEncoding); LF
+        // when none was
+        switch (stdio_stream_line_end(console_writer_fd)) {
+            case LE_CRLF: put_byte(f, '\r'); break;
+            case LE_NEL: put_byte(f, 0xC2); put_byte(f, 0x85); return;
+            case LE_NONE: return;
+            default: break;
+        }
+    }
     // written out here rather than by the shared encoder: every character of
     // the session's output passes, and a buffer between costs a tenth more
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
@@ -94,9 +106,10 @@ void output_char(uint32_t c) {
 }
 
 // ---- reader ----
-static char in_buf[4096];
-static size_t in_pos = 0, in_end = 0;
-static bool in_eof = false;
+// The bytes and characters come from the input descriptor's standard
+// stream, which keeps what was read ahead and the input's end.
+static stdio_stream* input_stream() { return stdio_stream_of(console_input_fd); }
+
 static char32_t* line_buf = nullptr;   // grows as needed: lines are never cut
 static size_t line_cap = 0;
 
@@ -139,121 +152,25 @@ static bool wait_for_input() {
 
 void (*console_input_wait_hook)(int fd) = nullptr;
 
+// Before the stream waits for the console's input: threads whose waits end
+// run, and ⍞ gives way to a Ctrl-C.
+static bool console_wait(int fd) {
+    if (fd != console_input_fd) return true;
+    if (console_input_wait_hook) console_input_wait_hook(fd);
+    return !abandon_on_interrupt || wait_for_input();
+}
+static const int installed = (stdio_stream_wait_hook = console_wait, 0);
+
 bool console_input_ready() {
-    if (in_pos < in_end || in_eof) return true;
+    if (stdio_stream_input_waiting(console_input_fd)) return true;
     struct pollfd p = {console_input_fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
 }
 
 // Next byte of input, -1 at the end, INPUT_ABANDONED after a Ctrl-C (⍞ only).
 static int next_byte() {
-    if (in_pos == in_end) {
-        if (in_eof) return -1;
-        if (console_input_wait_hook) console_input_wait_hook(console_input_fd);
-        if (abandon_on_interrupt && !wait_for_input()) return int(INPUT_ABANDONED);
-        ssize_t k;
-        do k = read(console_input_fd, in_buf, sizeof in_buf);
-        while (k < 0 && errno == EINTR);
-        if (k <= 0) { in_eof = true; return -1; }
-        in_pos = 0;
-        in_end = size_t(k);
-    }
-    return uint8_t(in_buf[in_pos++]);
-}
-
-static int peek_byte() {
-    int b = next_byte();
-    if (b >= 0) in_pos--;
-    return b;
-}
-
-// The input's encoding, taken from a byte-order mark at its start: UTF-8
-// without one.
-enum { ENC_UNDECIDED, ENC_UTF8, ENC_UTF16LE, ENC_UTF16BE };
-static int input_encoding = ENC_UNDECIDED;
-
-// Reads until n bytes wait or the input ends (only ever a few bytes, at the
-// start of the input).
-static void fill_at_least(size_t n) {
-    while (in_end - in_pos < n && !in_eof) {
-        memmove(in_buf, in_buf + in_pos, in_end - in_pos);
-        in_end -= in_pos;
-        in_pos = 0;
-        ssize_t k;
-        do k = read(console_input_fd, in_buf + in_end, sizeof in_buf - in_end);
-        while (k < 0 && errno == EINTR);
-        if (k <= 0) in_eof = true;
-        else in_end += size_t(k);
-    }
-}
-
-// Called with the first byte of the input in the buffer. Only a byte that can
-// start a mark makes it wait for more, so a short line typed at a terminal
-// is never held back.
-static void decide_encoding() {
-    input_encoding = ENC_UTF8;
-    uint8_t b = uint8_t(in_buf[in_pos]);
-    if (b != 0xEF && b != 0xFE && b != 0xFF) return;
-    fill_at_least(b == 0xEF ? 3 : 2);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(in_buf + in_pos);
-    size_t n = in_end - in_pos;
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) in_pos += 3;
-    else if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) { in_pos += 2; input_encoding = ENC_UTF16LE; }
-    else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) { in_pos += 2; input_encoding = ENC_UTF16BE; }
-}
-
-static long pending_unit = -1;  // a UTF-16 unit read ahead after a lone high surrogate
-
-static long next_unit() {
-    if (pending_unit >= 0) {
-        long u = pending_unit;
-        pending_unit = -1;
-        return u;
-    }
-    int a = next_byte();
-    if (a < 0) return a;
-    int b = next_byte();
-    if (b == int(INPUT_ABANDONED)) return b;
-    if (b < 0) return 0xFFFD;  // half a unit at the end
-    return input_encoding == ENC_UTF16LE ? long(a | b << 8) : long(a << 8 | b);
-}
-
-static long next_utf16_char() {
-    long u = next_unit();
-    if (u < 0) return u;
-    if (utf16_low(uint32_t(u))) return 0xFFFD;
-    if (!utf16_high(uint32_t(u))) return u;
-    long v = next_unit();
-    if (v >= 0 && utf16_low(uint32_t(v))) return long(utf16_join(uint32_t(u), uint32_t(v)));
-    if (v >= 0) pending_unit = v;
-    return 0xFFFD;
-}
-
-// One character of input; a malformed UTF-8 sequence yields U+FFFD for its
-// first byte.
-static long next_char() {
-    if (input_encoding == ENC_UNDECIDED) {
-        int first = next_byte();
-        if (first < 0) return first;
-        in_pos--;
-        decide_encoding();
-    }
-    if (input_encoding != ENC_UTF8) return next_utf16_char();
-    int b = next_byte();
-    if (b < 0) return b;
-    if (b < 0x80) return b;
-    int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    uint32_t c = uint32_t(b) & (0x3F >> extra);
-    for (int i = 0; i < extra; i++) {
-        int n = peek_byte();
-        if (n < 0 || (n & 0xC0) != 0x80) return 0xFFFD;
-        next_byte();
-        c = c << 6 | uint32_t(n & 0x3F);
-    }
-    static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
-    return long(c);
+    int32_t b = stream_next_byte(input_stream());
+    return b == STREAM_ABANDONED ? int(INPUT_ABANDONED) : b;
 }
 
 // With "-DK" every input code read goes to the key log: a character as
@@ -284,22 +201,11 @@ constexpr uint32_t ERR_EOF_INTERRUPT = 1005;
     interpreter_exit(U")OFF", 0);
 }
 
-// A carriage return ends a line by itself; a line feed right after it
-// belongs to it. Waiting for the next character instead would hold up a
-// line at a prompt until more input came.
-static bool after_cr = false;
-
-static bool line_end(long c) {
-    return c == '\n' || c == '\r' || c == 11 || c == 12 || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 // The stream's next character, every line end (a CR LF pair among them)
 // made one line feed; -1 at the end, INPUT_ABANDONED after a Ctrl-C.
-static long stdio_stream_get() {
-    long c = next_char();
-    if (after_cr && c == '\n') c = next_char();
-    after_cr = c == '\r';
-    return line_end(c) ? '\n' : c;
+static long next_char() {
+    int32_t c = stream_read_char(input_stream());
+    return c == STREAM_ABANDONED ? long(INPUT_ABANDONED) : long(c);
 }
 
 // The next key typed at the terminal as a character (Enter as 13), -1 when
@@ -333,7 +239,7 @@ static long terminal_key(bool wait) {
 
 long session_input_char(int fd, int wait) {
     if (hosted_without_session || !isatty(fd)) {
-        long c = stdio_stream_get();
+        long c = next_char();
         if (c == INPUT_ABANDONED) return c;
         return c < 0 ? 0 : c == '\n' ? 13 : c;
     }
@@ -384,7 +290,7 @@ static long terminal_line() {
     key_line l = {0, false, false};
     while (!l.done) {
         // an Escape alone waits a moment for the rest of its key
-        if (key_decoder_waiting(&decoder) && in_pos == in_end) {
+        if (key_decoder_waiting(&decoder) && !stream_input_waiting(input_stream())) {
             struct pollfd p = {console_input_fd, POLLIN, 0};
             if (poll(&p, 1, CONSOLE_ESCAPE_WAIT_MS) == 0) {
                 key_decoder_flush(&decoder, line_key, &l);
@@ -428,16 +334,16 @@ long console_input_callback(int kind) {
     }
     if (keys) return terminal_line();
     size_t n = 0, at = 0;  // the line's length and the place the next character goes
-    long c = stdio_stream_get();
+    long c = next_char();
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     log_read(c);
     if (c < 0) {
         // there is nothing more to read
         end_of_input();
     }
-    while (c >= 0 && !line_end(c)) {
+    while (c >= 0 && c != '\n') {
         if (!line_reserve(n + 1)) {  // no memory: the rest of the line is dropped
-            while (c >= 0 && !line_end(c)) c = stdio_stream_get();
+            while (c >= 0 && c != '\n') c = next_char();
             break;
         }
         // Control characters act by their input codes as at a console:
@@ -454,7 +360,7 @@ long console_input_callback(int kind) {
             line_buf[at++] = char32_t(c);
             if (at > n) n = at;
         }
-        c = stdio_stream_get();
+        c = next_char();
         if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
