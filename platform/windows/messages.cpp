@@ -60,15 +60,20 @@ struct queue {
     HWND leave_watch = 0;   // the window told WM_MOUSELEAVE when the mouse leaves it
 };
 
-std::mutex queues_lock;
-std::map<uint64_t, std::unique_ptr<queue>> queues;
+// Never destroyed: a thread's queue goes as the thread ends, which may be
+// while the process exits and its static objects go.
+std::mutex& queues_lock = *new std::mutex;
+std::map<uint64_t, std::unique_ptr<queue>>& queues = *new std::map<uint64_t, std::unique_ptr<queue>>;
 
 struct hook_rec {
     HHOOK handle;
     int kind;
     HOOKPROC proc;
 };
-std::vector<hook_rec> hooks;  // newest first
+// Shared by every thread that makes windows or takes messages, so locked;
+// a hook's procedure runs outside the lock.
+std::mutex& hooks_lock = *new std::mutex;
+std::vector<hook_rec>& hooks = *new std::vector<hook_rec>;  // newest first
 HHOOK next_hook = 0x5000;
 
 std::atomic<bool> test_clock{false};
@@ -472,11 +477,13 @@ uint64_t message_next_timer_due() {
 
 HHOOK SetWindowsHookExW(int kind, HOOKPROC proc, uintptr_t, uint64_t) {
     if (!proc || (kind != WH_CBT && kind != WH_KEYBOARD && kind != WH_GETMESSAGE)) return 0;
+    std::lock_guard<std::mutex> hold(hooks_lock);
     hooks.insert(hooks.begin(), {++next_hook, kind, proc});
     return next_hook;
 }
 
 int UnhookWindowsHookEx(HHOOK h) {
+    std::lock_guard<std::mutex> hold(hooks_lock);
     auto it = std::find_if(hooks.begin(), hooks.end(), [&](const hook_rec& r) { return r.handle == h; });
     if (it == hooks.end()) return 0;
     hooks.erase(it);
@@ -484,18 +491,29 @@ int UnhookWindowsHookEx(HHOOK h) {
 }
 
 LRESULT CallNextHookEx(HHOOK h, int code, WPARAM wp, LPARAM lp) {
-    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const hook_rec& r) { return r.handle == h; });
-    if (it == hooks.end()) return 0;
-    int kind = it->kind;
-    for (++it; it != hooks.end(); ++it)
-        if (it->kind == kind) return it->proc(code, wp, lp);
-    return 0;
+    HOOKPROC next = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(hooks_lock);
+        auto it = std::find_if(hooks.begin(), hooks.end(), [&](const hook_rec& r) { return r.handle == h; });
+        if (it == hooks.end()) return 0;
+        int kind = it->kind;
+        for (++it; it != hooks.end() && !next; ++it)
+            if (it->kind == kind) next = it->proc;
+    }
+    return next ? next(code, wp, lp) : 0;
 }
 
 LRESULT hooks_call(int kind, int code, WPARAM wp, LPARAM lp) {
-    for (auto& h : hooks)
-        if (h.kind == kind) return h.proc(code, wp, lp);
-    return 0;
+    HOOKPROC first = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(hooks_lock);
+        for (auto& h : hooks)
+            if (h.kind == kind) {
+                first = h.proc;
+                break;
+            }
+    }
+    return first ? first(code, wp, lp) : 0;
 }
 
 // ---- keys and injected input ----
@@ -625,7 +643,10 @@ void messages_reset() {
     q->quit = false;
     q->notify = 0;
     q->leave_watch = 0;
-    hooks.clear();
+    {
+        std::lock_guard<std::mutex> hold_hooks(hooks_lock);
+        hooks.clear();
+    }
     dead_keys_reset();
     std::fill(std::begin(key_state), std::end(key_state), 0);
     std::fill(std::begin(async_state), std::end(async_state), 0);
