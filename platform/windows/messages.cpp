@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "controls.h"
+#include "sent_messages.h"
 #include "idlewait.h"
 #include "window_extras.h"
 #include "window_rec.h"
@@ -23,20 +24,6 @@
 bool (*message_pretranslate)(const MSG*) = nullptr;
 
 namespace {
-
-// On the heap, held by the sender and by the receiver: either may be left by
-// a long jump (an APL error in a window procedure) while the other still
-// reads it.
-struct sent_message {
-    HWND w;
-    unsigned msg;
-    WPARAM wp;
-    LPARAM lp;
-    uint64_t to = 0;   // the receiving thread
-    LRESULT result = 0;
-    int done = -1;  // eventfd posted when the answer is there
-    std::atomic<int> shares{2};
-};
 
 struct timer_rec {
     HWND w;
@@ -118,6 +105,22 @@ void queue_drop(uint64_t thread) {
     wait_semaphore_close(gone->sem);
 }
 
+}  // namespace
+
+bool sent_withdraw_queued(sent_message* s) {
+    std::lock_guard<std::mutex> hold(queues_lock);
+    auto it = queues.find(s->to);
+    if (it == queues.end()) return false;
+    queue* q = it->second.get();
+    std::lock_guard<std::mutex> hold_q(q->lock);
+    auto at = std::find(q->sent.begin(), q->sent.end(), s);
+    if (at == q->sent.end()) return false;
+    q->sent.erase(at);
+    return true;
+}
+
+namespace {
+
 struct thread_queue {
     queue* q = nullptr;
     uint64_t thread = 0;
@@ -148,69 +151,10 @@ bool matches(const MSG& m, HWND w, unsigned first, unsigned last) {
 
 uint32_t now_time() { return uint32_t(platform_clock_now()); }
 
-void share_release(sent_message* s) {
-    if (s->shares.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    close(s->done);
-    delete s;
-}
-
-void answer_sent(sent_message* s, LRESULT r) {
-    s->result = r;
-    post_sem(s->done);
-    share_release(s);
-}
-
-// This thread's sends awaiting their answers and the sent messages it
-// serves, innermost last, each with the frame that waits on it. A long jump
-// can leave those frames: a record whose frame is gone is settled the next
-// time the thread sends or serves from a frame at or above it (the stack
-// grows down). A send left so is withdrawn if still queued; a message left
-// while served is answered 0, so that its sender goes on.
-struct in_flight_rec {
-    sent_message* s;
-    uintptr_t frame;
-    bool serving;
-};
-thread_local std::vector<in_flight_rec> in_flight;
-
-void withdraw(sent_message* s) {
-    bool taken = false;
-    {
-        std::lock_guard<std::mutex> hold(queues_lock);
-        auto it = queues.find(s->to);
-        if (it != queues.end()) {
-            queue* q = it->second.get();
-            std::lock_guard<std::mutex> hold_q(q->lock);
-            auto at = std::find(q->sent.begin(), q->sent.end(), s);
-            if (at != q->sent.end()) q->sent.erase(at), taken = true;
-        }
-    }
-    if (taken) share_release(s);
-    share_release(s);
-}
-
-void settle_back() {
-    in_flight_rec r = in_flight.back();
-    in_flight.pop_back();
-    if (r.serving) answer_sent(r.s, 0);
-    else withdraw(r.s);
-}
-
-// the records of frames that are gone, seen from a frame at here
-void settle_left(uintptr_t here) {
-    while (!in_flight.empty() && in_flight.back().frame <= here) settle_back();
-}
-
-// back in the frame that holds s: what was above it is gone
-void settle_above(sent_message* s) {
-    while (!in_flight.empty() && in_flight.back().s != s) settle_back();
-    if (!in_flight.empty()) in_flight.pop_back();
-}
-
 // Runs the messages other threads sent to this one.
 [[gnu::noinline]] void serve_sent(queue* q) {
     uintptr_t here = uintptr_t(__builtin_frame_address(0));
-    settle_left(here);
+    sent_settle_gone(here);
     for (;;) {
         sent_message* s;
         {
@@ -219,10 +163,10 @@ void settle_above(sent_message* s) {
             s = q->sent.front();
             q->sent.pop_front();
         }
-        in_flight.push_back({s, here, true});
+        sent_track(s, here, true);
         LRESULT r = window_of(s->w) ? window_call(s->w, s->msg, s->wp, s->lp) : 0;
-        settle_above(s);
-        answer_sent(s, r);
+        sent_settle_above(s);
+        sent_answer(s, r);
     }
 }
 
@@ -339,8 +283,8 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND w, unsigned msg, WPARAM wp, LPARAM lp
     auto* s = new sent_message{w, msg, wp, lp, r->thread};
     s->done = done;
     uintptr_t here = uintptr_t(__builtin_frame_address(0));
-    settle_left(here);
-    in_flight.push_back({s, here, false});
+    sent_settle_gone(here);
+    sent_track(s, here, false);
     {
         std::lock_guard<std::mutex> hold(target->lock);
         target->sent.push_back(s);
@@ -355,9 +299,9 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND w, unsigned msg, WPARAM wp, LPARAM lp
         serve_sent(mine);
         wait_for(mine, done, 0);
     }
-    settle_above(s);
+    sent_settle_above(s);
     LRESULT result = s->result;
-    share_release(s);
+    sent_release(s);
     // a message posted here meanwhile lost its wake to this wait
     bool posted;
     {
