@@ -35,20 +35,6 @@ void raise_and_pass() {
     weak_interrupt_raise();
 }
 
-// The process reserves its workspace block once, at the first heap made, as
-// large as the size asked then; the children here need a larger one than the
-// tests that may run before them ask for. So the block is reserved at that
-// size before any test runs, and the size asked is put back.
-constexpr uint64_t CHILD_WORKSPACE = uint64_t(1) << 30;
-struct large_block : ::testing::Environment {
-    void SetUp() override {
-        uint64_t asked = g_maxws;
-        fresh_workspace(CHILD_WORKSPACE);
-        g_maxws = asked;
-    }
-};
-[[maybe_unused]] ::testing::Environment* const large_block_first = ::testing::AddGlobalTestEnvironment(new large_block);
-
 int report_fd = -1;
 std::vector<std::u32string> script;
 size_t step = 0;
@@ -98,7 +84,7 @@ std::string run_case(const char32_t* setup, const char32_t* work) {
               U"?absc"};
     step = 0;
     report.clear();
-    reserve_workspace(CHILD_WORKSPACE);   // the child makes its heap this large
+    reserve_workspace(uint64_t(1) << 30);   // the child makes its heap this large
     return run_child_session(&report_fd, script_lines, [] {
         json_install();
         ibeam_install(RAISE_IBEAM, raise_and_pass);
