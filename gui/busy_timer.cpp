@@ -55,7 +55,9 @@ LRESULT interrupt_window_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
 
 // Run on the interrupt thread.
 int open_window() {
-    static bool registered = false;
+    // registered again when the classes were taken away
+    WNDCLASSW known{};
+    bool registered = GetClassInfoW(0, instance_class_name(u"TavrelInterrupt"), &known);
     if (!registered) {
         WNDCLASSW wc{};
         wc.lpfnWndProc = interrupt_window_proc;

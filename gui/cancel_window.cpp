@@ -101,6 +101,9 @@ HWND child(HWND parent, const char16_t* cls, const char16_t* text, uint32_t styl
 }  // namespace
 
 bool cancel_window_register() {
+    // the name is kept only while the class is there: the classes can all go
+    WNDCLASSW known{};
+    if (class_name[0] && !GetClassInfoW(0, class_name, &known)) class_name[0] = 0;
     if (!class_name[0]) {
         WNDCLASSW wc{};
         wc.style = 0x800;   // CS_SAVEBITS

@@ -12,6 +12,7 @@
 #include "geometry.h"
 #include "gui_model.h"
 #include "gui_shared_answers.h"
+#include "gui_state.h"
 #include "names.h"
 #include "nspath.h"
 #include "nameclass.h"
@@ -143,7 +144,8 @@ int docking_other_check(int cls, int id, uint64_t v) {
             int i;
             return gui_keyword_check(v, dockable_names, &i, "Invalid Dockable value: ");
         }
-        case ID_DOCKED: case ID_SHOW_CAPTION: case ID_UNDOCKS_TO_ROOT: return boolean(v) ? 0 : int(ERR_DOMAIN);
+        case ID_DOCKED: return boolean(v) ? 0 : int(ERR_DOMAIN);
+        case ID_SHOW_CAPTION: case ID_UNDOCKS_TO_ROOT: return gui_flag_check(v);
         case ID_DOCK_CHILDREN:
             if (is_pocket_word(v) && pocket_rank(as_pocket(v)) > 1) return int(ERR_RANK);
             return texts(v) ? 0 : int(ERR_DOMAIN);

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "controls.h"
+#include "sent_messages.h"
 #include "idlewait.h"
 #include "window_extras.h"
 #include "window_rec.h"
@@ -23,15 +24,6 @@
 bool (*message_pretranslate)(const MSG*) = nullptr;
 
 namespace {
-
-struct sent_message {
-    HWND w;
-    unsigned msg;
-    WPARAM wp;
-    LPARAM lp;
-    LRESULT result = 0;
-    int done = -1;  // eventfd posted when the answer is there
-};
 
 struct timer_rec {
     HWND w;
@@ -60,15 +52,20 @@ struct queue {
     HWND leave_watch = 0;   // the window told WM_MOUSELEAVE when the mouse leaves it
 };
 
-std::mutex queues_lock;
-std::map<uint64_t, std::unique_ptr<queue>> queues;
+// Never destroyed: a thread's queue goes as the thread ends, which may be
+// while the process exits and its static objects go.
+std::mutex& queues_lock = *new std::mutex;
+std::map<uint64_t, std::unique_ptr<queue>>& queues = *new std::map<uint64_t, std::unique_ptr<queue>>;
 
 struct hook_rec {
     HHOOK handle;
     int kind;
     HOOKPROC proc;
 };
-std::vector<hook_rec> hooks;  // newest first
+// Shared by every thread that makes windows or takes messages, so locked;
+// a hook's procedure runs outside the lock.
+std::mutex& hooks_lock = *new std::mutex;
+std::vector<hook_rec>& hooks = *new std::vector<hook_rec>;  // newest first
 HHOOK next_hook = 0x5000;
 
 std::atomic<bool> test_clock{false};
@@ -108,6 +105,22 @@ void queue_drop(uint64_t thread) {
     wait_semaphore_close(gone->sem);
 }
 
+}  // namespace
+
+bool sent_withdraw_queued(sent_message* s) {
+    std::lock_guard<std::mutex> hold(queues_lock);
+    auto it = queues.find(s->to);
+    if (it == queues.end()) return false;
+    queue* q = it->second.get();
+    std::lock_guard<std::mutex> hold_q(q->lock);
+    auto at = std::find(q->sent.begin(), q->sent.end(), s);
+    if (at == q->sent.end()) return false;
+    q->sent.erase(at);
+    return true;
+}
+
+namespace {
+
 struct thread_queue {
     queue* q = nullptr;
     uint64_t thread = 0;
@@ -139,7 +152,9 @@ bool matches(const MSG& m, HWND w, unsigned first, unsigned last) {
 uint32_t now_time() { return uint32_t(platform_clock_now()); }
 
 // Runs the messages other threads sent to this one.
-void serve_sent(queue* q) {
+[[gnu::noinline]] void serve_sent(queue* q) {
+    uintptr_t here = uintptr_t(__builtin_frame_address(0));
+    sent_settle_gone(here);
     for (;;) {
         sent_message* s;
         {
@@ -148,8 +163,10 @@ void serve_sent(queue* q) {
             s = q->sent.front();
             q->sent.pop_front();
         }
-        s->result = window_of(s->w) ? window_call(s->w, s->msg, s->wp, s->lp) : 0;
-        post_sem(s->done);
+        sent_track(s, here, true);
+        LRESULT r = window_of(s->w) ? window_call(s->w, s->msg, s->wp, s->lp) : 0;
+        sent_settle_above(s);
+        sent_answer(s, r);
     }
 }
 
@@ -255,18 +272,22 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND w, unsigned msg, WPARAM wp, LPARAM lp
     return proc ? proc(w, msg, wp, lp) : 0;
 }
 
-LRESULT SendMessageW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
+[[gnu::noinline]] LRESULT SendMessageW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     window_rec* r = window_of(w);
     if (!r) return 0;
     if (r->thread == GetCurrentThreadId()) return window_call(w, msg, wp, lp);
     queue* target = queue_of(r->thread, true);
     queue* mine = my_queue();
-    sent_message s{w, msg, wp, lp};
-    s.done = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (s.done < 0) return 0;
+    int done = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (done < 0) return 0;
+    auto* s = new sent_message{w, msg, wp, lp, r->thread};
+    s->done = done;
+    uintptr_t here = uintptr_t(__builtin_frame_address(0));
+    sent_settle_gone(here);
+    sent_track(s, here, false);
     {
         std::lock_guard<std::mutex> hold(target->lock);
-        target->sent.push_back(&s);
+        target->sent.push_back(s);
         target->gained.store(true, std::memory_order_release);
     }
     post_sem(target->sem);
@@ -274,11 +295,13 @@ LRESULT SendMessageW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
     // so two threads sending to each other do not stop.
     for (;;) {
         uint64_t n;
-        if (read(s.done, &n, sizeof n) == sizeof n) break;
+        if (read(done, &n, sizeof n) == sizeof n) break;
         serve_sent(mine);
-        wait_for(mine, s.done, 0);
+        wait_for(mine, done, 0);
     }
-    close(s.done);
+    sent_settle_above(s);
+    LRESULT result = s->result;
+    sent_release(s);
     // a message posted here meanwhile lost its wake to this wait
     bool posted;
     {
@@ -286,7 +309,7 @@ LRESULT SendMessageW(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         posted = !mine->posted.empty();
     }
     if (posted) post_sem(mine->sem);
-    return s.result;
+    return result;
 }
 
 namespace {
@@ -472,11 +495,13 @@ uint64_t message_next_timer_due() {
 
 HHOOK SetWindowsHookExW(int kind, HOOKPROC proc, uintptr_t, uint64_t) {
     if (!proc || (kind != WH_CBT && kind != WH_KEYBOARD && kind != WH_GETMESSAGE)) return 0;
+    std::lock_guard<std::mutex> hold(hooks_lock);
     hooks.insert(hooks.begin(), {++next_hook, kind, proc});
     return next_hook;
 }
 
 int UnhookWindowsHookEx(HHOOK h) {
+    std::lock_guard<std::mutex> hold(hooks_lock);
     auto it = std::find_if(hooks.begin(), hooks.end(), [&](const hook_rec& r) { return r.handle == h; });
     if (it == hooks.end()) return 0;
     hooks.erase(it);
@@ -484,18 +509,29 @@ int UnhookWindowsHookEx(HHOOK h) {
 }
 
 LRESULT CallNextHookEx(HHOOK h, int code, WPARAM wp, LPARAM lp) {
-    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const hook_rec& r) { return r.handle == h; });
-    if (it == hooks.end()) return 0;
-    int kind = it->kind;
-    for (++it; it != hooks.end(); ++it)
-        if (it->kind == kind) return it->proc(code, wp, lp);
-    return 0;
+    HOOKPROC next = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(hooks_lock);
+        auto it = std::find_if(hooks.begin(), hooks.end(), [&](const hook_rec& r) { return r.handle == h; });
+        if (it == hooks.end()) return 0;
+        int kind = it->kind;
+        for (++it; it != hooks.end() && !next; ++it)
+            if (it->kind == kind) next = it->proc;
+    }
+    return next ? next(code, wp, lp) : 0;
 }
 
 LRESULT hooks_call(int kind, int code, WPARAM wp, LPARAM lp) {
-    for (auto& h : hooks)
-        if (h.kind == kind) return h.proc(code, wp, lp);
-    return 0;
+    HOOKPROC first = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(hooks_lock);
+        for (auto& h : hooks)
+            if (h.kind == kind) {
+                first = h.proc;
+                break;
+            }
+    }
+    return first ? first(code, wp, lp) : 0;
 }
 
 // ---- keys and injected input ----
@@ -625,7 +661,10 @@ void messages_reset() {
     q->quit = false;
     q->notify = 0;
     q->leave_watch = 0;
-    hooks.clear();
+    {
+        std::lock_guard<std::mutex> hold_hooks(hooks_lock);
+        hooks.clear();
+    }
     dead_keys_reset();
     std::fill(std::begin(key_state), std::end(key_state), 0);
     std::fill(std::begin(async_state), std::end(async_state), 0);

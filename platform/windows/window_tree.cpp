@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "window_rec.h"
 
@@ -14,6 +15,9 @@ void (*clipboard_owner_destroying)(HWND) = nullptr;
 
 namespace {
 
+// Read by every thread that makes windows (the interrupt thread makes its
+// own), so the list is locked; a record never moves while it is registered.
+std::mutex classes_lock;
 std::vector<std::unique_ptr<class_rec>> classes;
 uint16_t next_class_atom = 0xC000;
 HWND desktop = 0;
@@ -32,7 +36,8 @@ bool same_name(const std::u16string& a, const char16_t* b) {
     return true;
 }
 
-class_rec* find_registered(const char16_t* name) {
+// with classes_lock held
+class_rec* find_listed(const char16_t* name) {
     if (!name) return nullptr;
     if (uintptr_t(name) < 0x10000) {  // an atom in place of a name
         for (auto& c : classes)
@@ -42,6 +47,11 @@ class_rec* find_registered(const char16_t* name) {
     for (auto& c : classes)
         if (same_name(c->name, name)) return c.get();
     return nullptr;
+}
+
+class_rec* find_registered(const char16_t* name) {
+    std::lock_guard<std::mutex> hold(classes_lock);
+    return find_listed(name);
 }
 
 // A predefined class is registered the first time it is named.
@@ -87,7 +97,8 @@ bool window_is_top_level(const window_rec* r) { return r && r->parent == desktop
 
 uint16_t RegisterClassW(const WNDCLASSW* wc) {
     if (!wc || !wc->lpszClassName || !wc->lpszClassName[0] || !wc->lpfnWndProc) return 0;
-    if (find_registered(wc->lpszClassName)) return 0;
+    std::lock_guard<std::mutex> hold(classes_lock);
+    if (find_listed(wc->lpszClassName)) return 0;
     auto c = std::make_unique<class_rec>();
     c->name = wc->lpszClassName;
     c->wc = *wc;
@@ -105,6 +116,7 @@ int UnregisterClassW(const char16_t* name, uintptr_t) {
     if (!c) return 0;
     for (HWND w : window_list(GetCurrentThreadId()))
         if (window_of(w) && window_of(w)->cls == c) return 0;  // still in use
+    std::lock_guard<std::mutex> hold(classes_lock);
     classes.erase(std::remove_if(classes.begin(), classes.end(), [&](auto& p) { return p.get() == c; }), classes.end());
     return 1;
 }
@@ -435,7 +447,10 @@ void platform_windows_reset() {
     std::vector<HWND> tops = desktop_rec()->children;
     for (HWND t : tops)
         if (window_rec* r = window_of(t); r && r->thread == GetCurrentThreadId()) DestroyWindow(t);
-    classes.clear();
+    {
+        std::lock_guard<std::mutex> hold(classes_lock);
+        classes.clear();
+    }
     focus_window = active_window = capture_window = 0;
     messages_reset();
     cursor_and_caret_reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "../../gui/cancel_window.h"
+#include "../../gui/window_classes.h"
 #include "../../platform/windows/controls.h"
 #include "util.h"
 
@@ -85,6 +86,22 @@ TEST_F(CancelWindow, OnlyTheCancelButtonActsAndAsAWeakInterrupt) {
     EXPECT_EQ(std::u16string(text), u"Saving");
     SendMessageW(w, CWM_DESTROY, 0, 0);
     EXPECT_FALSE(IsWindow(w));
+}
+
+// The window layer's classes can all be taken away (the program's end does it,
+// and so do other tests in this process): the next cancel window registers
+// its class again instead of naming one that is gone.
+TEST_F(CancelWindow, IsMadeAgainAfterTheClassesWereTakenAway) {
+    cancel_window_description d;
+    d.options = CW_NO_CANCEL;
+    HWND first = cancel_window_create(&d);
+    ASSERT_NE(first, HWND(0));
+    DestroyWindow(first);
+    unregister_all_classes();
+    platform_windows_reset();
+    HWND again = cancel_window_create(&d);
+    EXPECT_NE(again, HWND(0));
+    if (again) DestroyWindow(again);
 }
 
 }  // namespace cancel_window_test

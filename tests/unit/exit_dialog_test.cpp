@@ -46,6 +46,7 @@ struct ExitDialog : ::testing::Test {
             unsetenv(v);
         config_value_hook = saved_lookup;
         form_view_script_reset();
+        form_view_set_reader(nullptr);   // a later test's questions have nobody to answer them
         platform_windows_reset();
         session_posted_clear();   // the exits posted here are not a later session's
     }

@@ -5,6 +5,7 @@
 // across two sets, signature texts, the root's list and unloading.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -292,7 +293,9 @@ TEST_F(TlibRecords, CachedPointersAreFetchedAgainAfterTheyAreForgotten) {
 
 TEST_F(TlibRecords, PromptsUnloadOnlyWhenAnsweredYesOrFree) {
     ASSERT_TRUE(load());
-    // nobody answers here: the questions take their default, No
+    // nobody answers here, whatever answerer an earlier test left: the
+    // questions take their default, No
+    setenv("TAVREL_NOPOPUPS", "1", 1);
     EXPECT_EQ(tlib_confirm_unload(0, u"Shape Type Library", LIBID), 0);
     EXPECT_TRUE(tlib_find_library(LIBID, 1, 0));
     pocket* held = add_ref(tlib_find_library(LIBID, 1, 0));
@@ -302,6 +305,7 @@ TEST_F(TlibRecords, PromptsUnloadOnlyWhenAnsweredYesOrFree) {
     EXPECT_EQ(tlib_unload_asking(LIBID, 0, false), 1);
     EXPECT_EQ(tlib_find_library(LIBID, -1, 0), nullptr);
     EXPECT_EQ(tlib_unload_asking(LIBID, 0, false), 0);
+    unsetenv("TAVREL_NOPOPUPS");
 }
 
 std::vector<std::string> texts(const std::vector<tlib_browser_item>& items);

@@ -1,8 +1,13 @@
 // The window layer: the order of messages around creation, showing, focus
 // and destruction; frames and client areas; queues across threads; timers on
-// the test clock; hooks; painting into the surfaces; leave tracking.
+// the test clock; hooks; painting into the surfaces; leave tracking; sends
+// whose waiting frames a long jump leaves.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csetjmp>
 
 #include <string>
 #include <thread>
@@ -214,6 +219,80 @@ TEST_F(WindowsTest, PostedBeforeTimersBeforePaintsAndOtherThreadsWakeTheWait) {
     PostQuitMessage(3);
     EXPECT_EQ(GetMessageW(&m, 0, 0, 0), 0);
     EXPECT_EQ(m.wParam, 3u);
+}
+
+namespace {
+
+// A window procedure that leaves by a long jump, as an APL error leaves one.
+std::jmp_buf jump_out;
+constexpr unsigned JUMP = WM_USER + 7, ASK_BACK = WM_USER + 6, ASK = WM_USER + 8;
+HWND jumping = 0;
+std::atomic<LRESULT> asked_back{-1};
+
+LRESULT jumping_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
+    if (m == JUMP) std::longjmp(jump_out, 1);
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+// The other thread's window: one message sends back to the jumping window.
+LRESULT asking_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
+    if (m == ASK_BACK) {
+        asked_back = SendMessageW(jumping, JUMP, 0, 0);
+        return 9;
+    }
+    if (m == ASK) return 11;
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+}  // namespace
+
+// This thread sends to another thread's window, whose procedure sends back
+// to a window here, whose procedure jumps out past both waits. The frames
+// that held the two records are gone: the send back is answered 0 when this
+// thread next sends, so the other thread goes on, and later sends are
+// answered as they should be (a record left in a frame that is gone would
+// take the later send's answer, or never be answered).
+TEST_F(WindowsTest, SendsAndServesThatALongJumpLeavesAreSettled) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = jumping_proc;
+    wc.lpszClassName = u"Jumping";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    wc.lpfnWndProc = asking_proc;
+    wc.lpszClassName = u"Asking";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    jumping = CreateWindowExW(0, u"Jumping", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(jumping, HWND(0));
+    asked_back = -1;
+    std::atomic<HWND> asking{0};
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        HWND w = CreateWindowExW(0, u"Asking", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+        asking = w;
+        MSG m;
+        while (!stop && GetMessageW(&m, 0, 0, 0) > 0) DispatchMessageW(&m);
+        DestroyWindow(w);
+    });
+    while (!asking) std::this_thread::yield();
+    volatile int jumped = 0;
+    if (setjmp(jump_out) == 0) {
+        SendMessageW(asking, ASK_BACK, 0, 0);
+    } else {
+        jumped = 1;
+    }
+    ASSERT_EQ(jumped, 1);
+    LRESULT answers[3];
+    for (LRESULT& a : answers) a = SendMessageW(asking, ASK, 0, 0);
+    EXPECT_EQ(answers[0], 11);
+    EXPECT_EQ(answers[1], 11);
+    EXPECT_EQ(answers[2], 11);
+    // the other thread's send was answered before it served ours
+    if (asked_back != 0) {
+        other.detach();   // it waits for good
+        FAIL() << "the send back was never answered";
+    }
+    stop = true;
+    PostMessageW(asking, WM_NULL, 0, 0);
+    other.join();
 }
 
 TEST_F(WindowsTest, HooksSeeCreationAndKeysAndMayRefuse) {

@@ -56,7 +56,7 @@ constexpr unsigned MAX_RANK_FOR_CHAIN = 15;
 // What the evaluations over an array of namespaces gave.
 constexpr int KIND_GAVE_ARRAY = 1, KIND_GAVE_FUNCTION = 2, KIND_GAVE_OPERATOR = 4, KIND_GAVE_DYADIC_OPERATOR = 8;
 
-extern pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from);
+extern pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from, bool start);
 
 namespace {
 
@@ -126,7 +126,7 @@ int name_item(unsigned index) {
     chain(chain_frame())[CH_NILADIC] = 1;
     // in an object the member search resolves the name itself
     pocket* symbol = oo_dotted_member_hook && is_oo_space(current_space())
-                         ? oo_dotted_member_hook(as_pocket(v), chain_start_space())
+                         ? oo_dotted_member_hook(as_pocket(v), chain_start_space(), chain(chain_frame())[CH_INDEX] == 0)
                          : relookup_symbol(as_pocket(v));
     int step;
     word* c = chain(chain_frame());
@@ -764,10 +764,11 @@ pocket* name_node(int index) {
     return as_pocket(v);
 }
 
-// A name read as the chain's item in the current space.
-pocket* item_symbol(int index, pocket* from) {
+// A name read as the chain's item in the current space; the start is the
+// chain's first, read where the chain starts.
+pocket* item_symbol(int index, pocket* from, bool start) {
     pocket* node = name_node(index);
-    return oo_dotted_member_hook && is_oo_space(current_space()) ? oo_dotted_member_hook(node, from)
+    return oo_dotted_member_hook && is_oo_space(current_space()) ? oo_dotted_member_hook(node, from, start)
                                                                  : relookup_symbol(node);
 }
 
@@ -931,7 +932,7 @@ int outside_member(pocket* ns, int i0, int i1, uint64_t left_start) {
         b[2] = KIND_TOKEN_POCKET | 0x80;
         b[3] = next_token_register;
         b[4] = TOKEN_CODE_BOUND_SPACE;
-        b[5] = as_word(add_ref(held_space(item_symbol(i0, current_space()))));
+        b[5] = as_word(add_ref(held_space(item_symbol(i0, current_space(), true))));
         next_token_register = word(b);
     }
     set_cursor(token_base() + (left_start - 1));
@@ -951,14 +952,14 @@ int direct_member(uint8_t* base, uint64_t left_start, uint64_t left_end_item, ui
     int i1 = plain_name_index(base + right_start, base + right_end);
     if (i0 < 0 || i1 < 0) return -1;
     uint64_t moves = g_compaction_count;
-    pocket* ns = held_space(item_symbol(i0, current_space()));
+    pocket* ns = held_space(item_symbol(i0, current_space(), true));
     if (!ns) return -1;
     if (int step = outside_member(ns, i0, i1, left_start); step >= 0) return step;
     push_space_frame();
     // the frame's block may have moved the heap
-    if (g_compaction_count != moves) ns = held_space(item_symbol(i0, current_space()));
+    if (g_compaction_count != moves) ns = held_space(item_symbol(i0, current_space(), true));
     set_current_space(as_word(ns));
-    pocket* s1 = item_symbol(i1, space_of_ref(frame_payload(si_top())[0]));
+    pocket* s1 = item_symbol(i1, space_of_ref(frame_payload(si_top())[0]), false);
     unsigned c1 = sn_class(s1);
     if (s1->flags & SN_PROPERTY_MARKS) c1 = NC_UNDEFINED;
     if (c1 == NC_VARIABLE) {

@@ -27,8 +27,9 @@ bool oo_has_base_levels(pocket* space);
 // for along the class chain (names_eval.cpp calls through it).
 pocket* (*oo_member_search_hook)(pocket* symbol) = nullptr;
 // A name reached by a dotted chain: found in the object or along its class
-// chain, then the access check.
-pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from) = nullptr;
+// chain, then the access check; the chain's first name is read as a plain
+// name is.
+pocket* (*oo_dotted_member_hook)(pocket* symbol, pocket* from, bool start) = nullptr;
 
 pocket* class_info_of(pocket* ns) {
     if (!ns || !is_namespace_pocket(ns)) return nullptr;
@@ -282,7 +283,7 @@ static pocket* cast_member(pocket* symbol, bool* through_interface);
 
 static pocket* dotted_member_access(pocket* m, pocket* from, pocket* here);
 
-static pocket* dotted_member(pocket* name, pocket* from) {
+static pocket* dotted_member(pocket* name, pocket* from, bool start) {
     pocket* here = current_space();
     // A member the object does not hold itself (a method, a shared field) is
     // found along the class chain without first making the object an empty
@@ -313,10 +314,13 @@ static pocket* dotted_member(pocket* name, pocket* from) {
         if (!m && oo_gui_member_exists(here, symbol)) m = symbol;
         if (!m) signal_error(ERR_VALUE, 0, 0, "oo_core", 417);
     } else if (sn_class(m) == NC_UNDEFINED) {
-        pocket* found = member_search_chain(symbol);
+        // the names around a class are not its members, but the chain's first
+        // name reaches them as a plain name does (the session's line too,
+        // while code of the class is suspended); what else it may be the
+        // name's evaluation finds
+        pocket* found = start ? member_search(symbol) : member_search_chain(symbol);
         if (found) m = found;
-        // the names around a class are not its members
-        else if (!assign_target_pending && !oo_gui_member_exists(here, symbol))
+        else if (!start && !assign_target_pending && !oo_gui_member_exists(here, symbol))
             signal_error(ERR_VALUE, 0, 0, "oo_core", 459);
     }
     return dotted_member_access(m, from, here);
