@@ -33,9 +33,8 @@ int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
 }
 
 int ask(edit_window* w) {
-    edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
     int answer = 0;
-    edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, ask_only, &answer);
+    edit_object_ask_linked(w->name.data(), w->name.size(), w->info.kind, ask_only, &answer);
     return answer;
 }
 
@@ -61,6 +60,7 @@ void after_fix(const edit_window* cw, int answer) {
     // a fix stands; the note says the file was left as it was
     bool fixed = !answer || (answer & SAVE_FIX);
     w->text.message = fixed ? U"Fixed, but its file was not written" : U"The file was not written";
+    if (e == EDIT_MEMBER_NOT_IN_FILE) w->text.message += U": its lines are no longer in the file";
 }
 
 void renamed(const edit_window* w, const std::u32string& old_name) {

@@ -33,6 +33,8 @@
 #include "source_ref.h"
 #include "elemread.h"
 #include "script_store.h"
+#include "member_block.h"
+#include <unistd.h>
 
 namespace {
 
@@ -1053,6 +1055,101 @@ pocket* del_window_line(edit_object_lines* in, size_t i) {
     return v;
 }
 
+// The workspace's own lines of the item (a script's lines, when its source
+// lies there) and its range in them; 0 without.
+word workspace_lines(pocket* node, uint32_t* first, uint32_t* count) {
+    word v = node ? sn_value(node) : 0;
+    if (!is_pocket_word(v)) return 0;
+    word lines = source_ref_get(as_pocket(v), first, count);
+    if (!is_pocket_word(lines) || link_of_holder(lines) || pocket_kind_of(as_pocket(lines)) != KIND_NESTED_ARRAY)
+        return 0;
+    return lines;
+}
+
+// The lines a namespace's script keeps as its source, or 0.
+word script_lines_of(pocket* ns) {
+    word src = ns && is_namespace_pocket(ns) ? class_info_item(ns, CI_SOURCE) : 0;
+    if (!is_pocket_word(src) || pocket_kind_of(as_pocket(src)) != KIND_NESTED_ARRAY ||
+        pocket_element_count(as_pocket(src)) < 1)
+        return 0;
+    return link_items(as_pocket(src))[0];
+}
+
+// The namespace is one a script holds inside another of its namespaces.
+bool nested_in_script(pocket* ns) {
+    word lines = script_lines_of(ns);
+    pocket* parent = space_parent(ns);
+    return is_pocket_word(lines) && parent && script_lines_of(parent) == lines;
+}
+
+// The lines of the script of the node's namespace, when that script is
+// linked to the holder's file; else 0.
+word linked_script_lines(pocket* node, word holder) {
+    word lines = node ? script_lines_of(node_owner_space(node)) : 0;
+    word table = linked_items_table();
+    if (!is_pocket_word(lines) || !is_pocket_word(table)) return 0;
+    for (uint64_t i = 0, m = pocket_element_count(as_pocket(table)); i < m; i++) {
+        pocket* en = as_pocket(link_items(as_pocket(table))[i]);
+        if (pocket_element_count(en) >= 2 && link_items(en)[0] == lines &&
+            link_of_holder(link_items(en)[1]) == link_of_holder(holder))
+            return lines;
+    }
+    return 0;
+}
+
+// The dotted names of the script's namespaces that hold the node, when its
+// namespace is one of the script whose lines these are; its length.
+size_t script_space_path(pocket* node, word lines, char32_t* out, size_t cap) {
+    pocket* chain[64];
+    unsigned depth = 0;
+    for (pocket* s = node ? node_owner_space(node) : nullptr; s && depth < 64 && is_pocket_word(lines); s = space_parent(s)) {
+        if (!is_namespace_pocket(s) || script_lines_of(s) != lines) break;
+        chain[depth++] = s;
+    }
+    size_t k = 0;
+    for (unsigned d = depth; d-- > 0;) {
+        word w = pword(chain[d], NS_NAME);
+        pocket* n = is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_TREE_NODE ? as_pocket(w) : nullptr;
+        if (!n) return 0;
+        if (k && k < cap) out[k++] = U'.';
+        bool wide = n->flags & SN_WIDE;
+        const char16_t* t = sn_name(n);
+        const uint8_t* c = reinterpret_cast<const uint8_t*>(t);
+        for (uint64_t i = 0; (wide ? t[i] : c[i]) && k < cap; i++) out[k++] = wide ? char32_t(t[i]) : char32_t(c[i]);
+    }
+    return k;
+}
+
+bool file_missing(word holder) {
+    char path[4 * FILE_NAME_MAX + 8];
+    file_link_path(link_of_holder(holder), path, sizeof path);
+    return path[0] && access(path, F_OK) != 0;
+}
+
+// Before the fix: the question only, about the item's file.
+void link_ask_step(void* ctx) {
+    auto* j = static_cast<link_save_job*>(ctx);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    temps_node hholder, hlines, hnode;
+    temps_push(&hholder, nullptr);
+    temps_push(&hlines, nullptr);
+    temps_push(&hnode, nullptr);
+    int64_t first = 0, count = 0;
+    pocket* node = name_node(j->name + at, j->n - size_t(at), false);
+    pocket* e = link_entry_of(node, &first, &count);
+    if (e) {
+        hnode.pocket = as_word(add_ref(node));
+        hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
+        j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
+        // the name keeps its link through the fix, which may make its item
+        // anew (a script fixed again, a function that takes another name)
+        if (link_of_holder(hholder.pocket)) link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, count);
+    }
+    temps_release_above(hholder.link);
+    if (at > 0) pop_space_frame();
+}
+
 void link_save_step(void* ctx) {
     auto* j = static_cast<link_save_job*>(ctx);
     long at = enter_name_space(j->name, j->n);
@@ -1063,7 +1160,9 @@ void link_save_step(void* ctx) {
     temps_push(&hfile, nullptr);
     temps_push(&hlines, nullptr);
     temps_push(&hscratch, nullptr);
-    pocket* node = name_node(j->name + at, j->n - size_t(at), false);
+    const char32_t* name = j->name + at;
+    size_t name_length = j->n - size_t(at);
+    pocket* node = name_node(name, name_length, false);
     int64_t first = 0, count = 0;
     pocket* e = link_entry_of(node, &first, &count);
     if (!e) {
@@ -1073,47 +1172,78 @@ void link_save_step(void* ctx) {
     }
     hnode.pocket = as_word(add_ref(node));
     hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
-    // the item's lines of the file give way to the window's; a whole-file
-    // item (count 0) is the window alone
-    uint64_t file_lines = 0;
-    if (count > 0) {
+    pocket* space = is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
+    if (space && !is_namespace_pocket(space)) space = nullptr;
+    // a script's outermost namespace is the whole file
+    if (space && !nested_in_script(space)) first = count = 0;
+    // a member (count > 0) is written over its own lines in the file as it is
+    // now, found by its header within the same script blocks: the numbers
+    // kept for it are only where it is looked for first. A whole-file item
+    // (count 0) is the window alone
+    int64_t at_line = 0, lines_there = 0;
+    bool member = count > 0, located = !member;
+    if (member) {
+        uint32_t ws_first = 0, ws_count = 0;
+        word ws = workspace_lines(node, &ws_first, &ws_count);
+        char32_t path[256];
+        size_t pn = script_space_path(node, linked_script_lines(node, hholder.pocket), path, 256);
         pocket* link = link_of_holder(hholder.pocket);
-        char32_t path[FILE_NAME_MAX + 1];
-        size_t k = file_link_name_copy(link, path);
-        if (file_link_read(path, k, &hscratch.pocket, &hfile.pocket, 0) == 0 && is_pocket_word(hfile.pocket))
-            file_lines = pocket_element_count(as_pocket(hfile.pocket));
-        else first = count = 0;
-        if (uint64_t(first) > file_lines) first = int64_t(file_lines);
-        if (uint64_t(first + count) > file_lines) count = int64_t(file_lines) - first;
+        char32_t file[FILE_NAME_MAX + 1];
+        size_t k = file_link_name_copy(link, file);
+        int read = file_link_read(file, k, &hscratch.pocket, &hfile.pocket, 0);
+        if (space) {
+            // a namespace inside the script: over its lines, while the file has them
+            located = read == 0 && is_pocket_word(hfile.pocket) &&
+                      uint64_t(first + count) <= pocket_element_count(as_pocket(hfile.pocket));
+            at_line = first, lines_there = count;
+        } else if (read == 0 && is_pocket_word(hfile.pocket)) {
+            located = member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, first, &at_line,
+                                        &lines_there);
+        } else if (file_missing(hholder.pocket)) {
+            // a file deleted since: written anew, a script's member as the
+            // whole script; a function of a file of functions alone
+            ws = workspace_lines(as_pocket(hnode.pocket), &ws_first, &ws_count);  // the read allocated
+            hfile.pocket = ws ? as_word(add_ref(as_pocket(ws))) : 0;
+            located = !ws || member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, ws_first,
+                                               &at_line, &lines_there);
+        }
+        if (!located && read > 0 && !file_missing(hholder.pocket)) j->error = file_link_report_error(read, LINK_NOTES);
+        else if (!located) j->error = EDIT_MEMBER_NOT_IN_FILE;
     }
-    uint64_t before = uint64_t(first), after = count > 0 ? file_lines - uint64_t(first + count) : 0;
+    uint64_t file_lines = is_pocket_word(hfile.pocket) ? pocket_element_count(as_pocket(hfile.pocket)) : 0;
+    uint64_t before = uint64_t(at_line), after = file_lines - uint64_t(at_line + lines_there);
     // a function of a script keeps the ∇ lines around it there
-    word* fl = count > 0 ? link_items(as_pocket(hfile.pocket)) : nullptr;
-    bool dels = count > 1 && j->in->count > 0 && del_line(fl[first]) && del_line(fl[first + count - 1]);
+    bool dels = located && lines_there > 1 && j->in->count > 0 &&
+                del_line(link_items(as_pocket(hfile.pocket))[at_line]) &&
+                del_line(link_items(as_pocket(hfile.pocket))[at_line + lines_there - 1]);
     uint64_t shown = j->in->count + (dels ? 1 : 0);
-    uint64_t total = before + shown + after;
-    pocket* v = pocket_alloc(ET_NESTED, 1, total);
-    for (uint64_t i = 0; i < total; i++) link_items(v)[i] = 0;
-    hlines.pocket = as_word(v);
-    for (uint64_t i = 0; i < total; i++) {
-        pocket* line;
-        if (i < before) line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[i]));
-        else if (dels && i == before) line = del_window_line(j->in, 0);
-        else if (dels && i == before + shown - 1) line = del_window_line(nullptr, 0);
-        else if (i < before + shown) line = window_line(j->in, i - before);
-        else line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[uint64_t(first + count) + (i - before - shown)]));
-        link_items(as_pocket(hlines.pocket))[i] = as_word(line);
+    if (located) {
+        uint64_t total = before + shown + after;
+        pocket* v = pocket_alloc(ET_NESTED, 1, total);
+        for (uint64_t i = 0; i < total; i++) link_items(v)[i] = 0;
+        hlines.pocket = as_word(v);
+        for (uint64_t i = 0; i < total; i++) {
+            pocket* line;
+            if (i < before) line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[i]));
+            else if (dels && i == before) line = del_window_line(j->in, 0);
+            else if (dels && i == before + shown - 1) line = del_window_line(nullptr, 0);
+            else if (i < before + shown) line = window_line(j->in, i - before);
+            else line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[uint64_t(at_line + lines_there) + (i - before - shown)]));
+            link_items(as_pocket(hlines.pocket))[i] = as_word(line);
+        }
+        j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
     }
-    j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
     // the new definition stays tied to the file: with its new lines when
-    // they were written, else with the file's lines as they are
+    // they were written, else where it was looked for
     if (link_of_holder(hholder.pocket)) {
-        bool written = !j->error && (*j->answer & 0x100);
-        int64_t lines = written && count > 0 ? int64_t(shown) : count;
-        // the file's later items moved with the lines written
-        if (written && count > 0)
-            linked_items_shift(&hholder.pocket, &hnode.pocket, first + count, int64_t(shown) - count);
-        link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, lines);
+        bool written = located && !j->error && (*j->answer & 0x100);
+        if (written && member) {
+            // the file's later items moved with the lines written
+            linked_items_shift(&hholder.pocket, &hnode.pocket, at_line + lines_there, int64_t(shown) - lines_there);
+            link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, at_line, int64_t(shown));
+        } else {
+            link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, count);
+        }
     }
     temps_release_above(hnode.link);
     if (at > 0) pop_space_frame();
@@ -1176,6 +1306,13 @@ size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size
     link_path_job j{name, n, out, cap, 0};
     if (run_trapped(link_path_step, &j)) return 0;
     return j.length;
+}
+
+int edit_object_ask_linked(const char32_t* name, size_t n, uint32_t kind, edit_link_save_fn save, int* answer) {
+    *answer = 0;
+    link_save_job j{name, n, kind, nullptr, save, answer, 0};
+    uint32_t e = run_trapped(link_ask_step, &j);
+    return e ? int(e) : j.error;
 }
 
 int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,

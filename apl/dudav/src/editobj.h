@@ -95,6 +95,11 @@ using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, i
 // answer in *answer.
 int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
                             edit_link_save_fn save, int* answer);
+// A member whose own lines the file no longer holds is not written.
+constexpr int EDIT_MEMBER_NOT_IN_FILE = -2;
+// Before the fix: `save` is asked about the item's file (no lines are
+// given); 0 when the name is not linked, else what it returns.
+int edit_object_ask_linked(const char32_t* name, size_t n, uint32_t kind, edit_link_save_fn save, int* answer);
 // A function fixed under a new name from the window of a linked one: the
 // link follows the new name (its file now holds that text) and the old name
 // is no longer linked. Both names lie in the same namespace.

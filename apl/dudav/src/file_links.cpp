@@ -566,6 +566,8 @@ void link_resolve_relative_name(pocket* link, word* name_slot) {
     *name_slot = as_word(v);
 }
 
+int file_link_report_error(int n, unsigned flags) { return report_error(n, flags); }
+
 // ---- linked items ----
 void linked_item_register(word item, word holder, int64_t first, int64_t count, word node) {
     temps_node hi, hh, hf, hc, hn, hnew;

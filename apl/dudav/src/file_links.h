@@ -26,6 +26,8 @@ pocket* file_link_new();
 pocket* link_holder_of(pocket* link);
 // The link a holder holds, or nullptr when the value is no link holder.
 pocket* link_of_holder(word holder);
+// The error box of a failed read or write when notes are on; n again.
+int file_link_report_error(int n, unsigned flags);
 
 // The xor of a file's content as little-endian 32-bit words (a final partial
 // word padded with zeros); 0 when the file cannot be read.
