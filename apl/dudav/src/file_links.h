@@ -81,7 +81,8 @@ void linked_items_drop(word* node_slot);
 void linked_items_follow(word old_item, word new_item);
 // Lines of the file of the holder in holder_slot moved by delta from `from`
 // on: the entries of its other items (not the node in except_slot) that lie
-// there follow them. Both slots are ones the compactor sees.
+// there follow them, and so does the source reference of a function fixed
+// from that file. Both slots are ones the compactor sees.
 void linked_items_shift(word* holder_slot, word* except_slot, int64_t from, int64_t delta);
 // The table: a nested vector of (item holder first count node), or 0.
 word linked_items_table();
