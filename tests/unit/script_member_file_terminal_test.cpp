@@ -148,6 +148,23 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
     }
 }
 
+// A member's text the script could not take back is refused at the fix,
+// and neither the script nor its file changes: a line that opens with ∇.
+TEST_F(ScriptMemberFile, TextTheScriptCannotTakeIsRefused) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string check = "'=',(⍕N.F 1),'/',(⍕N.G 1),'/',(⍕≢⎕SRC N),'='\r";
+    const row rows[] = {
+        {"a ∇ line", NS, fix,
+         leave("N.F", DOWN + END + "\r∇", "1") +
+             std::vector<step>{{"Cannot fix: error in line [2]", EP}, {QUESTION, "4"}, {"-" + QUESTION, ""}},
+         check, "\n=1/2/9=\n", NS},
+    };
+    for (const row& r : rows) {
+        run(r, path);
+        if (HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
 
 }  // namespace script_member_file_terminal_test

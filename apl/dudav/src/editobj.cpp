@@ -461,11 +461,32 @@ void store_in_script(fix_job* j, uint32_t first, uint32_t count, const char32_t*
     temps_release_above(htext.link);
 }
 
+pocket* link_entry_of(pocket* node, int64_t* first, int64_t* count);
+
+// The first line after the header that opens with ∇, or −1: a script (or a
+// file of functions) would end the function there.
+long inner_del_line(edit_object_lines* in) {
+    for (size_t i = 1; i < in->count; i++) {
+        size_t n = 0, b = 0;
+        const char32_t* t = in->get(in->ctx, i, &n);
+        while (b < n && t[b] == U' ') b++;
+        if (b < n && t[b] == U'∇') return long(i);
+    }
+    return -1;
+}
+
 void fix_function(fix_job* j) {
     size_t count = j->in->count;
     // a function of a script: where its lines lie there, before the fix
     uint32_t script_first = 0, script_count = 0;
-    bool scripted = script_function_range(name_node(j->name, j->n, false), &script_first, &script_count);
+    pocket* old = name_node(j->name, j->n, false);
+    bool scripted = script_function_range(old, &script_first, &script_count);
+    int64_t link_first = 0, link_count = 0;
+    bool in_file = old && link_entry_of(old, &link_first, &link_count) && link_count > 0;
+    if ((scripted || in_file) && inner_del_line(j->in) > 0) {
+        j->result->bad_line = inner_del_line(j->in);
+        return;
+    }
     Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
     for (size_t i = 0; i < count; i++) {
         pocket* l = line_vector(j->in, i);
