@@ -149,11 +149,16 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
 }
 
 // A member's text the script could not take back is refused at the fix,
-// and neither the script nor its file changes: a line that opens with ∇.
+// and neither the script nor its file changes: a header that renames it onto
+// another member of the script, a line that opens with ∇.
 TEST_F(ScriptMemberFile, TextTheScriptCannotTakeIsRefused) {
     ASSERT_FALSE(d.path.empty());
     const std::string check = "'=',(⍕N.F 1),'/',(⍕N.G 1),'/',(⍕≢⎕SRC N),'='\r";
     const row rows[] = {
+        {"renamed onto G", NS, fix,
+         leave("N.F", END + BS + BS + BS + "G x" + DOWN + END + "+1", "1") +
+             std::vector<step>{{"Not fixed: the script already defines G", EP}, {QUESTION, "4"}, {"-" + QUESTION, ""}},
+         check, "\n=1/2/9=\n", NS},
         {"a ∇ line", NS, fix,
          leave("N.F", DOWN + END + "\r∇", "1") +
              std::vector<step>{{"Cannot fix: error in line [2]", EP}, {QUESTION, "4"}, {"-" + QUESTION, ""}},

@@ -475,6 +475,20 @@ long inner_del_line(edit_object_lines* in) {
     return -1;
 }
 
+// The header names another function the script defines (left in the result).
+bool header_takes_member(fix_job* j) {
+    if (!j->in->count) return false;
+    size_t n = 0;
+    const char32_t* t = j->in->get(j->in->ctx, 0, &n);
+    uint64_t at = 0, k = 0;
+    if (!header_line_name(t, n, &at, &k)) return false;
+    if (k == j->n && std::char_traits<char32_t>::compare(t + at, j->name, k) == 0) return false;
+    uint32_t first = 0, count = 0;
+    if (!script_function_range(name_node(t + at, size_t(k), false), &first, &count)) return false;
+    set_result_name(j->result, t + at, size_t(k));
+    return true;
+}
+
 void fix_function(fix_job* j) {
     size_t count = j->in->count;
     // a function of a script: where its lines lie there, before the fix
@@ -485,6 +499,11 @@ void fix_function(fix_job* j) {
     bool in_file = old && link_entry_of(old, &link_first, &link_count) && link_count > 0;
     if ((scripted || in_file) && inner_del_line(j->in) > 0) {
         j->result->bad_line = inner_del_line(j->in);
+        return;
+    }
+    // a script keeps one definition of a name: it is not taken by another
+    if (scripted && header_takes_member(j)) {
+        j->result->taken = 1;
         return;
     }
     Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
@@ -722,6 +741,7 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
     result->bad_line = -1;
     result->class_changed = 0;
     result->name_length = 0;
+    result->taken = 0;
     if (info->kind & (256 | 512 | 1024)) {
         fix_script(name, n, in, result);
         return;

@@ -46,6 +46,7 @@ struct edit_fix_result {
     int class_changed;  // the name now holds another class of object
     char32_t name[256];  // the name fixed (a function may name itself anew)
     size_t name_length;
+    int taken;  // not fixed: the header names another member of the script (in name)
 };
 
 // Fixes the lines as the kind under the name (a function under the name of
