@@ -148,6 +148,27 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
     }
 }
 
+// A dfn of a script fixed in its own window goes into the script's lines
+// (and its file) as a function does: a later fix of the script keeps it.
+TEST_F(ScriptMemberFile, ADfnOfAScriptIsStoredInTheScript) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string script = ":Namespace N\nv←1\nD←{⍵+1}\n∇r←F x\nr←x\n∇\n:EndNamespace\n";
+    const std::string dfn_edit = END + BS + "+5}", v_edit = DOWN + END + "0";
+    const std::string check = "'=',(⍕N.D 1),'/',(⍕N.v),'/',(⍕≢⎕SRC N),'/',(⍕+/∨/¨'⍵+1+5'∘⍷¨⎕SRC N),'='\r";
+    const row rows[] = {
+        {"linked", script, fix, leave("N.D", dfn_edit, "1") + closes("N.D") + leave("N", v_edit, "1") + closes("N"), check,
+         "\n=7/10/7/1=\n", ":Namespace N\nv←10\nD←{⍵+1+5}\n∇r←F x\nr←x\n∇\n:EndNamespace\n"},
+        {"not linked", script, "⎕FIX ':Namespace N' 'v←1' 'D←{⍵+1}' '∇r←F x' 'r←x' '∇' ':EndNamespace'\r",
+         {{"      ", ")ED N.D\r"}, {" N.D (Function)", dfn_edit + EP}, {"-N.D (Function)", ")ED N\r"},
+          {" N (Namespace)", v_edit + EP}, {"-N (Namespace)", ""}},
+         check, "\n=7/10/7/1=\n", script},
+    };
+    for (const row& r : rows) {
+        run(r, path);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A member's text the script could not take back is refused at the fix,
 // and neither the script nor its file changes: a header that renames it onto
 // another member of the script, a line that opens with ∇.

@@ -497,7 +497,8 @@ void fix_function(fix_job* j) {
     bool scripted = script_function_range(old, &script_first, &script_count);
     int64_t link_first = 0, link_count = 0;
     bool in_file = old && link_entry_of(old, &link_first, &link_count) && link_count > 0;
-    if ((scripted || in_file) && inner_del_line(j->in) > 0) {
+    bool tradfn = old && is_pocket_word(sn_value(old)) && is_function_record(as_pocket(sn_value(old)));
+    if (tradfn && (scripted || in_file) && inner_del_line(j->in) > 0) {
         j->result->bad_line = inner_del_line(j->in);
         return;
     }
@@ -1004,6 +1005,8 @@ int64_t small_int(word w) {
 // whole file). A script fixed from a file is linked through the lines its
 // namespaces and functions share as their source; a function of it has a
 // range of them.
+word script_lines_of(pocket* ns);
+
 pocket* link_entry_of(pocket* node, int64_t* first, int64_t* count) {
     word table = linked_items_table();
     if (!node || !is_pocket_word(table)) return nullptr;
@@ -1023,6 +1026,8 @@ pocket* link_entry_of(pocket* node, int64_t* first, int64_t* count) {
     if (ns && is_namespace_pocket(ns)) item = ns;
     uint32_t f = 0, c = 0;
     word lines = source_ref_get(item, &f, &c);
+    // a dfn of a script: the script's lines, where the script names it
+    if (!is_pocket_word(lines) && script_function_range(node, &f, &c)) lines = script_lines_of(node_owner_space(node));
     if (!is_pocket_word(lines)) return nullptr;
     for (uint64_t i = 0; i < m; i++) {
         pocket* e = as_pocket(link_items(t)[i]);
