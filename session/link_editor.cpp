@@ -63,8 +63,11 @@ void after_fix(const edit_window* cw, int answer) {
     if (e == EDIT_MEMBER_NOT_IN_FILE) w->text.message += U": its lines are no longer in the file";
 }
 
+// A function named anew: its link follows the name, and a class takes its
+// renamed method as one of its own.
 void renamed(const edit_window* w, const std::u32string& old_name) {
     edit_object_link_follow(old_name.data(), old_name.size(), w->name.data(), w->name.size());
+    edit_object_refix_class(w->name.data(), w->name.size());
 }
 
 // The choices become buttons chosen by their digit; Escape cancels.

@@ -191,6 +191,20 @@ TEST_F(ScriptMemberFile, TextTheScriptCannotTakeIsRefused) {
     }
 }
 
+// A method of a class renamed in its header is the class's method by its new
+// name at once, in the class and its instances, as after a fix of the class;
+// the class stays linked to its file.
+TEST_F(ScriptMemberFile, ARenamedClassMethodIsCalledByItsNewName) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string cls = ":Class C\n∇r←F x\n:Access Public\nr←x\n∇\n∇r←G x\n:Access Public\nr←x×3\n∇\n:EndClass\n";
+    const row r = {"G renamed H", cls, "⎕FIX 'file://{}'\r",
+                   leave("C.G", END + BS + BS + BS + "H x", "1") + closes("C.G") +
+                       leave("C.F", DOWN + DOWN + END + "+1", "1") + closes("C.F"),
+                   "i←⎕NEW C ⋄ '=',(⍕i.F 1),'/',(⍕i.H 2),'/',(⍕(⊂,'G')∊C.⎕NL ¯3),'='\r", "\n=2/6/0=\n",
+                   ":Class C\n∇r←F x\n :Access Public\n r←x+1\n∇\n∇r←H x\n :Access Public\n r←x×3\n∇\n:EndClass\n"};
+    run(r, d.path + "/c.aplc");
+}
+
 }  // namespace
 
 }  // namespace script_member_file_terminal_test

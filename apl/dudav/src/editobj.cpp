@@ -724,7 +724,73 @@ void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_
     temps_release_above(lines.link);
 }
 
+word script_lines_of(pocket* ns);
+
+struct class_refix_job {
+    const char32_t* name;
+    size_t n;
+    word *lines, *space, *holder;
+};
+
+// The lines of the class that holds the function of the script called
+// name, and the namespace the class lies in; nothing for any other.
+void class_refix_step(void* p) {
+    auto* j = static_cast<class_refix_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    uint32_t first = 0, count = 0;
+    bool member = script_function_range(name_node(j->name + at, j->n - size_t(at), false), &first, &count);
+    // read once the lookup has allocated
+    pocket* ns = current_space();
+    word lines = script_lines_of(ns);
+    pocket* parent = ns ? space_parent(ns) : nullptr;
+    if (member && is_pocket_word(lines) && parent && (ns_flags(ns) & NSF_CLASS)) {
+        *j->lines = as_word(add_ref(as_pocket(lines)));
+        *j->space = as_word(add_ref(parent));
+        // the file the class's lines are linked to, if any
+        word table = linked_items_table();
+        for (uint64_t i = 0, m = is_pocket_word(table) ? pocket_element_count(as_pocket(table)) : 0; i < m; i++) {
+            pocket* e = as_pocket(items(as_pocket(table))[i]);
+            if (pocket_element_count(e) >= 2 && items(e)[0] == lines && link_of_holder(items(e)[1])) {
+                *j->holder = as_word(add_ref(as_pocket(items(e)[1])));
+                break;
+            }
+        }
+    }
+    if (at > 0) pop_space_frame();
+}
+
+struct class_link_job {
+    const char32_t* name;
+    size_t n;
+    word* holder;
+};
+
+// The class fixed anew keeps its script's link.
+void class_link_step(void* p) {
+    auto* j = static_cast<class_link_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    word lines = script_lines_of(current_space());
+    if (is_pocket_word(lines)) linked_item_register(lines, *j->holder, 0, 0);
+    if (at > 0) pop_space_frame();
+}
+
 }  // namespace
+
+void edit_object_refix_class(const char32_t* name, size_t n) {
+    temps_node lines, space, holder;
+    temps_push(&lines, nullptr);
+    temps_push(&space, nullptr);
+    temps_push(&holder, nullptr);
+    class_refix_job j{name, n, &lines.pocket, &space.pocket, &holder.pocket};
+    if (!run_trapped(class_refix_step, &j) && is_pocket_word(lines.pocket) &&
+        !fix_through_machine(&lines, &space, nullptr) && is_pocket_word(holder.pocket)) {
+        class_link_job k{name, n, &holder.pocket};
+        run_trapped(class_link_step, &k);
+    }
+    temps_release_above(lines.link);
+}
 
 uint32_t edit_run_trapped(void (*step)(void*), void* ctx) { return run_trapped(step, ctx); }
 long edit_enter_name_space(const char32_t* s, size_t n) { return enter_name_space(s, n); }

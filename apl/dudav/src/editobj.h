@@ -96,6 +96,10 @@ using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, i
 // answer in *answer.
 int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
                             edit_link_save_fn save, int* answer);
+// A method of a class script named anew in its header: the class is fixed
+// again from its lines (as its window would fix it), so that the class and
+// its new instances have the method by its new name; its link stays.
+void edit_object_refix_class(const char32_t* name, size_t n);
 // A member whose own lines the file no longer holds is not written.
 constexpr int EDIT_MEMBER_NOT_IN_FILE = -2;
 // Before the fix: `save` is asked about the item's file (no lines are
