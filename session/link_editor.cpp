@@ -54,7 +54,8 @@ void after_fix(const edit_window* cw, int answer) {
     int got = 0;
     given_answer = answer;
     // unasked (FX), nothing is written, yet the new definition keeps its link
-    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got);
+    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got,
+                                    (answer & SAVE_WRITE) != 0);
     given_answer = 0;
     if (!e) return;
     // a fix stands; the note says the file was left as it was

@@ -93,9 +93,10 @@ using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, i
 // replaced by the window's, are saved through `save`; once written, the new
 // definition stays linked with the window's line count. 0 when the name is
 // not linked or its file was written; else the error (-1: declined) — the
-// answer in *answer.
+// answer in *answer. Without write (the answer leaves the file) a member's
+// file is not read.
 int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
-                            edit_link_save_fn save, int* answer);
+                            edit_link_save_fn save, int* answer, bool write = true);
 // A method of a class script named anew in its header: the class is fixed
 // again from its lines (as its window would fix it), so that the class and
 // its new instances have the method by its new name; its link stays.

@@ -113,6 +113,7 @@ struct link_save_job {
     edit_link_save_fn save;
     int* answer;
     int error;
+    bool write = true;  // the answer writes the file
 };
 
 pocket* window_line(edit_object_lines* in, size_t i) {
@@ -270,9 +271,8 @@ void link_save_step(void* ctx) {
     // (count 0) is the window alone
     int64_t at_line = 0, lines_there = 0;
     bool member = count > 0, located = !member;
-    if (member) {
+    if (member && j->write) {
         uint32_t ws_first = 0, ws_count = 0;
-        word ws = workspace_lines(node, &ws_first, &ws_count);
         char32_t path[256];
         size_t pn = script_space_path(node, linked_script_lines(node, hholder.pocket), path, 256);
         pocket* link = link_of_holder(hholder.pocket);
@@ -290,7 +290,7 @@ void link_save_step(void* ctx) {
         } else if (file_missing(hholder.pocket)) {
             // a file deleted since: written anew, a script's member as the
             // whole script; a function of a file of functions alone
-            ws = workspace_lines(as_pocket(hnode.pocket), &ws_first, &ws_count);  // the read allocated
+            word ws = workspace_lines(as_pocket(hnode.pocket), &ws_first, &ws_count);
             hfile.pocket = ws ? as_word(add_ref(as_pocket(ws))) : 0;
             located = !ws || member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, ws_first,
                                                &at_line, &lines_there);
@@ -404,9 +404,9 @@ int edit_object_ask_linked(const char32_t* name, size_t n, uint32_t kind, edit_l
 }
 
 int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
-                            edit_link_save_fn save, int* answer) {
+                            edit_link_save_fn save, int* answer, bool write) {
     *answer = 0;
-    link_save_job j{name, n, kind, in, save, answer, 0};
+    link_save_job j{name, n, kind, in, save, answer, 0, write};
     uint32_t e = run_trapped(link_save_step, &j);
     return e ? int(e) : j.error;
 }
