@@ -607,7 +607,7 @@ bool editor_fix(edit_window* w, int32_t code) {
         return true;
     }
     edit_object_lines in{nullptr, get_line, lines.size(), &lines};
-    edit_fix_result r;
+    edit_fix_result r{};
     bool runs_code = (w->info.kind & (256 | 512 | 1024)) != 0;
     if (runs_code && editor_fix_output_hook) editor_fix_output_hook(0);
     editor_objects.fix(w->name.data(), w->name.size(), &w->info, &in, &r);
@@ -622,6 +622,10 @@ bool editor_fix(edit_window* w, int32_t code) {
     if (r.class_changed) {
         // the edits stay: the user decides what becomes of them
         t->message = U"Not fixed: " + w->name + U" now names another kind of object";
+        return false;
+    }
+    if (r.taken) {
+        t->message = U"Not fixed: the script already defines " + std::u32string(r.name, r.name_length);
         return false;
     }
     if (r.bad_line >= 0) {

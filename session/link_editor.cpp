@@ -33,9 +33,8 @@ int ask_only(uint64_t* holder_slot, uint64_t*, int kind, int* answer) {
 }
 
 int ask(edit_window* w) {
-    edit_object_lines in{nullptr, window_line, size_t(edit_line_count(&w->text)), w};
     int answer = 0;
-    edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, ask_only, &answer);
+    edit_object_ask_linked(w->name.data(), w->name.size(), w->info.kind, ask_only, &answer);
     return answer;
 }
 
@@ -55,16 +54,21 @@ void after_fix(const edit_window* cw, int answer) {
     int got = 0;
     given_answer = answer;
     // unasked (FX), nothing is written, yet the new definition keeps its link
-    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got);
+    int e = edit_object_save_linked(w->name.data(), w->name.size(), w->info.kind, &in, write_as_answered, &got,
+                                    (answer & SAVE_WRITE) != 0);
     given_answer = 0;
     if (!e) return;
     // a fix stands; the note says the file was left as it was
     bool fixed = !answer || (answer & SAVE_FIX);
     w->text.message = fixed ? U"Fixed, but its file was not written" : U"The file was not written";
+    if (e == EDIT_MEMBER_NOT_IN_FILE) w->text.message += U": its lines are no longer in the file";
 }
 
+// A function named anew: its link follows the name, and a class takes its
+// renamed method as one of its own.
 void renamed(const edit_window* w, const std::u32string& old_name) {
     edit_object_link_follow(old_name.data(), old_name.size(), w->name.data(), w->name.size());
+    edit_object_refix_class(w->name.data(), w->name.size());
 }
 
 // The choices become buttons chosen by their digit; Escape cancels.

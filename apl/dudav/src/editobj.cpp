@@ -33,6 +33,7 @@
 #include "source_ref.h"
 #include "elemread.h"
 #include "script_store.h"
+#include "editobj_parts.h"
 
 namespace {
 
@@ -459,11 +460,50 @@ void store_in_script(fix_job* j, uint32_t first, uint32_t count, const char32_t*
     temps_release_above(htext.link);
 }
 
+// The first line after the header that opens with ∇, or −1: a script (or a
+// file of functions) would end the function there.
+long inner_del_line(edit_object_lines* in) {
+    for (size_t i = 1; i < in->count; i++) {
+        size_t n = 0, b = 0;
+        const char32_t* t = in->get(in->ctx, i, &n);
+        while (b < n && t[b] == U' ') b++;
+        if (b < n && t[b] == U'∇') return long(i);
+    }
+    return -1;
+}
+
+// The header names another function the script defines (left in the result).
+bool header_takes_member(fix_job* j) {
+    if (!j->in->count) return false;
+    size_t n = 0;
+    const char32_t* t = j->in->get(j->in->ctx, 0, &n);
+    uint64_t at = 0, k = 0;
+    if (!header_line_name(t, n, &at, &k)) return false;
+    if (k == j->n && std::char_traits<char32_t>::compare(t + at, j->name, k) == 0) return false;
+    uint32_t first = 0, count = 0;
+    if (!script_function_range(name_node(t + at, size_t(k), false), &first, &count)) return false;
+    set_result_name(j->result, t + at, size_t(k));
+    return true;
+}
+
 void fix_function(fix_job* j) {
     size_t count = j->in->count;
     // a function of a script: where its lines lie there, before the fix
     uint32_t script_first = 0, script_count = 0;
-    bool scripted = script_function_range(name_node(j->name, j->n, false), &script_first, &script_count);
+    pocket* old = name_node(j->name, j->n, false);
+    bool scripted = script_function_range(old, &script_first, &script_count);
+    int64_t link_first = 0, link_count = 0;
+    bool in_file = old && edit_link_entry_of(old, &link_first, &link_count) && link_count > 0;
+    bool tradfn = old && is_pocket_word(sn_value(old)) && is_function_record(as_pocket(sn_value(old)));
+    if (tradfn && (scripted || in_file) && inner_del_line(j->in) > 0) {
+        j->result->bad_line = inner_del_line(j->in);
+        return;
+    }
+    // a script keeps one definition of a name: it is not taken by another
+    if (scripted && header_takes_member(j)) {
+        j->result->taken = 1;
+        return;
+    }
     Rarg.pocket = as_word(pocket_alloc(ET_NESTED, 1, count));
     for (size_t i = 0; i < count; i++) {
         pocket* l = line_vector(j->in, i);
@@ -681,9 +721,78 @@ void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_
     temps_release_above(lines.link);
 }
 
+struct class_refix_job {
+    const char32_t* name;
+    size_t n;
+    word *lines, *space, *holder;
+};
+
+// The lines of the class that holds the function of the script called
+// name, and the namespace the class lies in; nothing for any other.
+void class_refix_step(void* p) {
+    auto* j = static_cast<class_refix_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    uint32_t first = 0, count = 0;
+    bool member = script_function_range(name_node(j->name + at, j->n - size_t(at), false), &first, &count);
+    // read once the lookup has allocated
+    pocket* ns = current_space();
+    word lines = edit_script_lines_of(ns);
+    pocket* parent = ns ? space_parent(ns) : nullptr;
+    if (member && is_pocket_word(lines) && parent && (ns_flags(ns) & NSF_CLASS)) {
+        *j->lines = as_word(add_ref(as_pocket(lines)));
+        *j->space = as_word(add_ref(parent));
+        // the file the class's lines are linked to, if any
+        word table = linked_items_table();
+        for (uint64_t i = 0, m = is_pocket_word(table) ? pocket_element_count(as_pocket(table)) : 0; i < m; i++) {
+            pocket* e = as_pocket(items(as_pocket(table))[i]);
+            if (pocket_element_count(e) >= 2 && items(e)[0] == lines && link_of_holder(items(e)[1])) {
+                *j->holder = as_word(add_ref(as_pocket(items(e)[1])));
+                break;
+            }
+        }
+    }
+    if (at > 0) pop_space_frame();
+}
+
+struct class_link_job {
+    const char32_t* name;
+    size_t n;
+    word* holder;
+};
+
+// The class fixed anew keeps its script's link.
+void class_link_step(void* p) {
+    auto* j = static_cast<class_link_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    word lines = edit_script_lines_of(current_space());
+    if (is_pocket_word(lines)) linked_item_register(lines, *j->holder, 0, 0);
+    if (at > 0) pop_space_frame();
+}
+
 }  // namespace
 
+void edit_object_refix_class(const char32_t* name, size_t n) {
+    temps_node lines, space, holder;
+    temps_push(&lines, nullptr);
+    temps_push(&space, nullptr);
+    temps_push(&holder, nullptr);
+    class_refix_job j{name, n, &lines.pocket, &space.pocket, &holder.pocket};
+    if (!run_trapped(class_refix_step, &j) && is_pocket_word(lines.pocket) &&
+        !fix_through_machine(&lines, &space, nullptr) && is_pocket_word(holder.pocket)) {
+        class_link_job k{name, n, &holder.pocket};
+        run_trapped(class_link_step, &k);
+    }
+    temps_release_above(lines.link);
+}
+
 uint32_t edit_run_trapped(void (*step)(void*), void* ctx) { return run_trapped(step, ctx); }
+pocket* edit_name_node(const char32_t* s, size_t n, bool insert) { return name_node(s, n, insert); }
+void edit_put_chars(edit_object_lines* out, pocket* a, uint64_t from, uint64_t n) { put_chars(out, a, from, n); }
+int edit_fix_through_machine(temps_node* arg, temps_node* space, edit_fix_result* result) {
+    return fix_through_machine(arg, space, result);
+}
 long edit_enter_name_space(const char32_t* s, size_t n) { return enter_name_space(s, n); }
 
 int edit_object_read(const char32_t* name, size_t n, uint32_t kind_wanted, edit_object_lines* out,
@@ -699,6 +808,7 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
     result->bad_line = -1;
     result->class_changed = 0;
     result->name_length = 0;
+    result->taken = 0;
     if (info->kind & (256 | 512 | 1024)) {
         fix_script(name, n, in, result);
         return;
@@ -945,356 +1055,3 @@ int edit_object_set_traces(const char32_t* name, size_t n, const long* lines, si
     return int(run_trapped(stops_write_step, &j));
 }
 
-// ---- items linked to script files ----
-namespace {
-
-word* link_items(pocket* p) { return static_cast<word*>(pocket_data(p)); }
-
-int64_t small_int(word w) {
-    if (!is_pocket_word(w)) return 0;
-    pocket* p = as_pocket(w);
-    return element_as_integer(p, pocket_type(p), 0);
-}
-
-// The entry of the linked-items table for the node, nullptr when none (the
-// newest entry comes first), with the item's lines in the file (both 0: the
-// whole file). A script fixed from a file is linked through the lines its
-// namespaces and functions share as their source; a function of it has a
-// range of them.
-pocket* link_entry_of(pocket* node, int64_t* first, int64_t* count) {
-    word table = linked_items_table();
-    if (!node || !is_pocket_word(table)) return nullptr;
-    pocket* t = as_pocket(table);
-    uint64_t m = pocket_element_count(t);
-    for (uint64_t i = 0; i < m; i++) {
-        pocket* e = as_pocket(link_items(t)[i]);
-        if (pocket_element_count(e) == 5 && link_items(e)[4] == as_word(node)) {
-            *first = small_int(link_items(e)[2]), *count = small_int(link_items(e)[3]);
-            return e;
-        }
-    }
-    word v = sn_value(node);
-    if (!is_pocket_word(v)) return nullptr;
-    pocket* item = as_pocket(v);
-    pocket* ns = space_of_ref(v);
-    if (ns && is_namespace_pocket(ns)) item = ns;
-    uint32_t f = 0, c = 0;
-    word lines = source_ref_get(item, &f, &c);
-    if (!is_pocket_word(lines)) return nullptr;
-    for (uint64_t i = 0; i < m; i++) {
-        pocket* e = as_pocket(link_items(t)[i]);
-        if (pocket_element_count(e) >= 4 && link_items(e)[0] == lines) {
-            *first = f, *count = c;
-            return e;
-        }
-    }
-    return nullptr;
-}
-
-struct link_path_job {
-    const char32_t* name;
-    size_t n;
-    char32_t* out;
-    size_t cap;
-    size_t length;
-};
-
-void link_path_step(void* ctx) {
-    auto* j = static_cast<link_path_job*>(ctx);
-    long at = enter_name_space(j->name, j->n);
-    if (at < 0) return;
-    int64_t first = 0, count = 0;
-    pocket* e = link_entry_of(name_node(j->name + at, j->n - size_t(at), false), &first, &count);
-    pocket* link = e ? link_of_holder(link_items(e)[1]) : nullptr;
-    if (link) {
-        char32_t path[FILE_NAME_MAX + 1];
-        size_t k = file_link_name_copy(link, path);
-        j->length = k < j->cap ? k : j->cap;
-        memcpy(j->out, path, j->length * sizeof(char32_t));
-    }
-    if (at > 0) pop_space_frame();
-}
-
-struct link_save_job {
-    const char32_t* name;
-    size_t n;
-    uint32_t kind;
-    edit_object_lines* in;
-    edit_link_save_fn save;
-    int* answer;
-    int error;
-};
-
-pocket* window_line(edit_object_lines* in, size_t i) {
-    size_t k = 0;
-    const char32_t* t = in->get(in->ctx, i, &k);
-    return name_vector(t, k);
-}
-
-// The line's first character that is not a blank is ∇.
-bool del_line(word line) {
-    pocket* l = is_pocket_word(line) ? as_pocket(line) : nullptr;
-    if (!chars(l)) return false;
-    uint64_t n = pocket_element_count(l), i = 0;
-    while (i < n && pocket_char(l, i) == U' ') i++;
-    return i < n && pocket_char(l, i) == U'∇';
-}
-
-// A window line opening with the ∇ of a function of a script, or (nullptr
-// in) the closing ∇ alone.
-pocket* del_window_line(edit_object_lines* in, size_t i) {
-    size_t k = 0, b = 0;
-    const char32_t* t = in ? in->get(in->ctx, i, &k) : nullptr;
-    while (b < k && t[b] == U' ') b++;
-    pocket* v = pocket_alloc(ET_WCHAR32, 1, 1 + k - b);
-    auto* d = static_cast<char32_t*>(pocket_data(v));
-    d[0] = U'∇';
-    if (k > b) memcpy(d + 1, t + b, (k - b) * sizeof(char32_t));
-    return v;
-}
-
-void link_save_step(void* ctx) {
-    auto* j = static_cast<link_save_job*>(ctx);
-    long at = enter_name_space(j->name, j->n);
-    if (at < 0) return;
-    temps_node hnode, hholder, hfile, hlines, hscratch;
-    temps_push(&hnode, nullptr);
-    temps_push(&hholder, nullptr);
-    temps_push(&hfile, nullptr);
-    temps_push(&hlines, nullptr);
-    temps_push(&hscratch, nullptr);
-    pocket* node = name_node(j->name + at, j->n - size_t(at), false);
-    int64_t first = 0, count = 0;
-    pocket* e = link_entry_of(node, &first, &count);
-    if (!e) {
-        temps_release_above(hnode.link);
-        if (at > 0) pop_space_frame();
-        return;
-    }
-    hnode.pocket = as_word(add_ref(node));
-    hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
-    // the item's lines of the file give way to the window's; a whole-file
-    // item (count 0) is the window alone
-    uint64_t file_lines = 0;
-    if (count > 0) {
-        pocket* link = link_of_holder(hholder.pocket);
-        char32_t path[FILE_NAME_MAX + 1];
-        size_t k = file_link_name_copy(link, path);
-        if (file_link_read(path, k, &hscratch.pocket, &hfile.pocket, 0) == 0 && is_pocket_word(hfile.pocket))
-            file_lines = pocket_element_count(as_pocket(hfile.pocket));
-        else first = count = 0;
-        if (uint64_t(first) > file_lines) first = int64_t(file_lines);
-        if (uint64_t(first + count) > file_lines) count = int64_t(file_lines) - first;
-    }
-    uint64_t before = uint64_t(first), after = count > 0 ? file_lines - uint64_t(first + count) : 0;
-    // a function of a script keeps the ∇ lines around it there
-    word* fl = count > 0 ? link_items(as_pocket(hfile.pocket)) : nullptr;
-    bool dels = count > 1 && j->in->count > 0 && del_line(fl[first]) && del_line(fl[first + count - 1]);
-    uint64_t shown = j->in->count + (dels ? 1 : 0);
-    uint64_t total = before + shown + after;
-    pocket* v = pocket_alloc(ET_NESTED, 1, total);
-    for (uint64_t i = 0; i < total; i++) link_items(v)[i] = 0;
-    hlines.pocket = as_word(v);
-    for (uint64_t i = 0; i < total; i++) {
-        pocket* line;
-        if (i < before) line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[i]));
-        else if (dels && i == before) line = del_window_line(j->in, 0);
-        else if (dels && i == before + shown - 1) line = del_window_line(nullptr, 0);
-        else if (i < before + shown) line = window_line(j->in, i - before);
-        else line = add_ref(as_pocket(link_items(as_pocket(hfile.pocket))[uint64_t(first + count) + (i - before - shown)]));
-        link_items(as_pocket(hlines.pocket))[i] = as_word(line);
-    }
-    j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
-    // the new definition stays tied to the file: with its new lines when
-    // they were written, else with the file's lines as they are
-    if (link_of_holder(hholder.pocket)) {
-        bool written = !j->error && (*j->answer & 0x100);
-        int64_t lines = written && count > 0 ? int64_t(shown) : count;
-        // the file's later items moved with the lines written
-        if (written && count > 0)
-            linked_items_shift(&hholder.pocket, &hnode.pocket, first + count, int64_t(shown) - count);
-        link_after_fix(as_pocket(hnode.pocket), &hholder.pocket, first, lines);
-    }
-    temps_release_above(hnode.link);
-    if (at > 0) pop_space_frame();
-}
-
-struct link_follow_job {
-    const char32_t *old_name, *new_name;
-    size_t n, m;
-};
-
-void link_follow_step(void* ctx) {
-    auto* j = static_cast<link_follow_job*>(ctx);
-    long at = enter_name_space(j->old_name, j->n);
-    if (at < 0) return;
-    size_t dot = 0;
-    for (size_t i = 0; i < j->m; i++)
-        if (j->new_name[i] == U'.') dot = i + 1;
-    temps_node hold, hnew, hholder;
-    temps_push(&hold, nullptr);
-    temps_push(&hholder, nullptr);
-    temps_push(&hnew, nullptr);
-    pocket* node = name_node(j->old_name + at, j->n - size_t(at), false);
-    hold.pocket = node ? as_word(add_ref(node)) : 0;
-    pocket* fresh = node ? name_node(j->new_name + dot, j->m - dot, false) : nullptr;
-    hnew.pocket = fresh ? as_word(add_ref(fresh)) : 0;
-    word v = fresh ? sn_value(fresh) : 0;
-    if (!fresh || hnew.pocket == hold.pocket || !is_pocket_word(v) || !is_function_record(as_pocket(v))) {
-        temps_release_above(hold.link);
-        if (at > 0) pop_space_frame();
-        return;
-    }
-    // the entry the write left on the old name
-    word table = linked_items_table();
-    pocket* e = nullptr;
-    for (uint64_t i = 0, k = is_pocket_word(table) ? pocket_element_count(as_pocket(table)) : 0; i < k; i++) {
-        pocket* en = as_pocket(link_items(as_pocket(table))[i]);
-        if (pocket_element_count(en) == 5 && link_items(en)[4] == hold.pocket) {
-            e = en;
-            break;
-        }
-    }
-    if (e) {
-        int64_t first = small_int(link_items(e)[2]), count = small_int(link_items(e)[3]);
-        hholder.pocket = as_word(add_ref(as_pocket(link_items(e)[1])));
-        linked_items_drop(&hold.pocket);
-        link_after_fix(as_pocket(hnew.pocket), &hholder.pocket, first, count);
-    }
-    temps_release_above(hold.link);
-    if (at > 0) pop_space_frame();
-}
-
-}  // namespace
-
-void edit_object_link_follow(const char32_t* old_name, size_t n, const char32_t* new_name, size_t m) {
-    link_follow_job j{old_name, new_name, n, m};
-    run_trapped(link_follow_step, &j);
-}
-
-size_t edit_object_link_path(const char32_t* name, size_t n, char32_t* out, size_t cap) {
-    link_path_job j{name, n, out, cap, 0};
-    if (run_trapped(link_path_step, &j)) return 0;
-    return j.length;
-}
-
-int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
-                            edit_link_save_fn save, int* answer) {
-    *answer = 0;
-    link_save_job j{name, n, kind, in, save, answer, 0};
-    uint32_t e = run_trapped(link_save_step, &j);
-    return e ? int(e) : j.error;
-}
-
-// ---- script files opened by path ----
-namespace {
-
-struct file_read_job {
-    const char32_t* path;
-    size_t n;
-    edit_object_lines* out;
-    int *kind, *syntax;
-    uint32_t* checksum;
-    int64_t* mtime;
-    int error;
-};
-
-void file_read_step(void* ctx) {
-    auto* j = static_cast<file_read_job*>(ctx);
-    temps_node hholder, hlines;
-    temps_push(&hholder, nullptr);
-    temps_push(&hlines, nullptr);
-    j->error = file_link_read(j->path, j->n, &hholder.pocket, &hlines.pocket, LINK_NOTES);
-    if (!j->error && is_pocket_word(hlines.pocket)) {
-        pocket* link = link_of_holder(hholder.pocket);
-        *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
-        *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
-        if (!lines_script_kind(as_pocket(hlines.pocket), j->kind, j->syntax)) *j->kind = SK_NESTED, *j->syntax = 0;
-        uint64_t m = pocket_element_count(as_pocket(hlines.pocket));
-        for (uint64_t i = 0; i < m; i++) {
-            pocket* line = as_pocket(link_items(as_pocket(hlines.pocket))[i]);
-            put_chars(j->out, line, 0, pocket_element_count(line));
-        }
-    }
-    temps_release_above(hholder.link);
-}
-
-struct file_save_job {
-    const char32_t* path;
-    size_t n;
-    uint32_t kind;
-    edit_object_lines* in;
-    edit_link_save_fn save;
-    int* answer;
-    uint32_t* checksum;
-    int64_t* mtime;
-    int error;
-    word* fix_arg;  // ⎕FIX's argument when the answer fixes, and its namespace
-    word* fix_space;
-};
-
-void file_save_step(void* ctx) {
-    auto* j = static_cast<file_save_job*>(ctx);
-    temps_node hholder, hscratch, hlines;
-    temps_push(&hholder, nullptr);
-    temps_push(&hscratch, nullptr);
-    temps_push(&hlines, nullptr);
-    // the file as it is now gives the link its encoding and line end; the
-    // window's own reading tells whether it changed since
-    j->error = file_link_read(j->path, j->n, &hholder.pocket, &hscratch.pocket, 0);
-    if (j->error) {
-        temps_release_above(hholder.link);
-        return;
-    }
-    pocket* link = link_of_holder(hholder.pocket);
-    pword(link, FL_CHECKSUM) = *j->checksum;
-    pword(link, FL_MTIME_LOW) = uint64_t(*j->mtime) & 0xFFFFFFFFu;
-    pword(link, FL_MTIME_HIGH) = uint64_t(*j->mtime) >> 32;
-    pocket* v = pocket_alloc(ET_NESTED, 1, j->in->count);
-    for (size_t i = 0; i < j->in->count; i++) link_items(v)[i] = 0;
-    hlines.pocket = as_word(v);
-    for (size_t i = 0; i < j->in->count; i++) {
-        pocket* line = window_line(j->in, i);
-        link_items(as_pocket(hlines.pocket))[i] = as_word(line);
-    }
-    j->error = j->save(&hholder.pocket, &hlines.pocket, int(j->kind), j->answer);
-    link = link_of_holder(hholder.pocket);
-    if (!j->error && link && (*j->answer & 0x100)) {
-        *j->checksum = uint32_t(pword(link, FL_CHECKSUM));
-        *j->mtime = int64_t(pword(link, FL_MTIME_LOW) | pword(link, FL_MTIME_HIGH) << 32);
-    }
-    bool fix = !j->error && (*j->answer & 0x200);
-    temps_release_above(hholder.link);
-    if (!fix) return;
-    // fixed as ⎕FIX 'file://path' fixes it: the items are linked to the file
-    pocket* arg = pocket_alloc(ET_WCHAR32, 1, 7 + j->n);
-    uint32_t* d = static_cast<uint32_t*>(pocket_data(arg));
-    for (size_t i = 0; i < 7; i++) d[i] = uint32_t(U"file://"[i]);
-    for (size_t i = 0; i < j->n; i++) d[7 + i] = uint32_t(j->path[i]);
-    // a namespace's statements run through the machine: the fix runs once
-    // this step is over
-    *j->fix_arg = as_word(arg);
-    *j->fix_space = as_word(add_ref(current_space()));
-}
-
-}  // namespace
-
-int edit_file_read(const char32_t* path, size_t n, edit_object_lines* out, int* kind, int* syntax,
-                   uint32_t* checksum, int64_t* mtime) {
-    file_read_job j{path, n, out, kind, syntax, checksum, mtime, 0};
-    uint32_t e = run_trapped(file_read_step, &j);
-    return e ? int(e) : j.error;
-}
-
-int edit_file_save(const char32_t* path, size_t n, uint32_t kind, edit_object_lines* in, edit_link_save_fn save,
-                   int* answer, uint32_t* checksum, int64_t* mtime) {
-    *answer = 0;
-    temps_node arg, space;
-    temps_push(&arg, nullptr);
-    temps_push(&space, nullptr);
-    file_save_job j{path, n, kind, in, save, answer, checksum, mtime, 0, &arg.pocket, &space.pocket};
-    int e = int(run_trapped(file_save_step, &j));
-    if (!e && is_pocket_word(arg.pocket)) e = fix_through_machine(&arg, &space, nullptr);
-    temps_release_above(arg.link);
-    return e ? e : j.error;
-}

@@ -46,6 +46,7 @@ struct edit_fix_result {
     int class_changed;  // the name now holds another class of object
     char32_t name[256];  // the name fixed (a function may name itself anew)
     size_t name_length;
+    int taken;  // not fixed: the header names another member of the script (in name)
 };
 
 // Fixes the lines as the kind under the name (a function under the name of
@@ -92,9 +93,19 @@ using edit_link_save_fn = int (*)(uint64_t* holder_slot, uint64_t* lines_slot, i
 // replaced by the window's, are saved through `save`; once written, the new
 // definition stays linked with the window's line count. 0 when the name is
 // not linked or its file was written; else the error (-1: declined) — the
-// answer in *answer.
+// answer in *answer. Without write (the answer leaves the file) a member's
+// file is not read.
 int edit_object_save_linked(const char32_t* name, size_t n, uint32_t kind, edit_object_lines* in,
-                            edit_link_save_fn save, int* answer);
+                            edit_link_save_fn save, int* answer, bool write = true);
+// A method of a class script named anew in its header: the class is fixed
+// again from its lines (as its window would fix it), so that the class and
+// its new instances have the method by its new name; its link stays.
+void edit_object_refix_class(const char32_t* name, size_t n);
+// A member whose own lines the file no longer holds is not written.
+constexpr int EDIT_MEMBER_NOT_IN_FILE = -2;
+// Before the fix: `save` is asked about the item's file (no lines are
+// given); 0 when the name is not linked, else what it returns.
+int edit_object_ask_linked(const char32_t* name, size_t n, uint32_t kind, edit_link_save_fn save, int* answer);
 // A function fixed under a new name from the window of a linked one: the
 // link follows the new name (its file now holds that text) and the old name
 // is no longer linked. Both names lie in the same namespace.

@@ -566,6 +566,8 @@ void link_resolve_relative_name(pocket* link, word* name_slot) {
     *name_slot = as_word(v);
 }
 
+int file_link_report_error(int n, unsigned flags) { return report_error(n, flags); }
+
 // ---- linked items ----
 void linked_item_register(word item, word holder, int64_t first, int64_t count, word node) {
     temps_node hi, hh, hf, hc, hn, hnew;
@@ -624,6 +626,13 @@ void linked_items_shift(word* holder_slot, word* except_slot, int64_t from, int6
         pocket* e = as_pocket(items_of(as_pocket(root_slot(RS_LINKED_ITEMS)))[i]);
         if (pocket_element_count(e) < 5 || items_of(e)[4] == *except_slot) continue;
         if (link_of_holder(items_of(e)[1]) != link_of_holder(*holder_slot)) continue;
+        // a function fixed from the file names its lines there in its own
+        // source reference as well
+        word item = items_of(e)[0];
+        word ref = is_pocket_word(item) && is_function_record(as_pocket(item)) ? source_slot_value(as_pocket(item)) : 0;
+        if (is_source_ref(ref) && link_of_holder(pword(as_pocket(ref), SRC_REF_SOURCE)) == link_of_holder(*holder_slot) &&
+            pword(as_pocket(ref), SRC_REF_COUNT) > 0 && int64_t(pword(as_pocket(ref), SRC_REF_FIRST)) >= from)
+            pword(as_pocket(ref), SRC_REF_FIRST) = uint64_t(int64_t(pword(as_pocket(ref), SRC_REF_FIRST)) + delta);
         int64_t first = oo_first_int(items_of(e)[2], 0);
         if (oo_first_int(items_of(e)[3], 0) <= 0 || first < from) continue;
         pocket* moved = int_scalar_from_i64(first + delta);

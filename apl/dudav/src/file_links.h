@@ -26,6 +26,8 @@ pocket* file_link_new();
 pocket* link_holder_of(pocket* link);
 // The link a holder holds, or nullptr when the value is no link holder.
 pocket* link_of_holder(word holder);
+// The error box of a failed read or write when notes are on; n again.
+int file_link_report_error(int n, unsigned flags);
 
 // The xor of a file's content as little-endian 32-bit words (a final partial
 // word padded with zeros); 0 when the file cannot be read.
@@ -79,7 +81,8 @@ void linked_items_drop(word* node_slot);
 void linked_items_follow(word old_item, word new_item);
 // Lines of the file of the holder in holder_slot moved by delta from `from`
 // on: the entries of its other items (not the node in except_slot) that lie
-// there follow them. Both slots are ones the compactor sees.
+// there follow them, and so does the source reference of a function fixed
+// from that file. Both slots are ones the compactor sees.
 void linked_items_shift(word* holder_slot, word* except_slot, int64_t from, int64_t delta);
 // The table: a nested vector of (item holder first count node), or 0.
 word linked_items_table();

@@ -120,6 +120,10 @@ pocket* outline_find_path(pocket* list, uint32_t lines, const char32_t* path, ui
 
 bool outline_function_lines(pocket* function, uint32_t* first, uint32_t* count) {
     pocket* node = function_value_node_hook ? function_value_node_hook(function) : nullptr;
+    return outline_node_lines(node, OK_FUNCTION, first, count);
+}
+
+bool outline_node_lines(pocket* node, unsigned kind, uint32_t* first, uint32_t* count) {
     if (!node) return false;
     pocket* ns = node_owner_space(node);
     pocket* src = ns && is_namespace_pocket(ns) ? source_record(ns) : nullptr;
@@ -145,7 +149,7 @@ bool outline_function_lines(pocket* function, uint32_t* first, uint32_t* count) 
     pocket* lines = is_pocket_word(source_item(src, 0)) ? as_pocket(source_item(src, 0)) : nullptr;
     uint64_t total = lines ? pocket_element_count(lines) : 0;
     pocket* e = outline_find_path(as_pocket(outline), uint32_t(total), path, n, nullptr);
-    if (!e) return false;
+    if (!e || (kind == OK_DFN && pword(e, OE_KIND) != OK_DFN)) return false;
     *first = uint32_t(entry_first(e));
     *count = uint32_t(entry_last(e) - entry_first(e) + 1);
     return true;

@@ -36,3 +36,6 @@ pocket* outline_find_path(pocket* list, uint32_t lines, const char32_t* path, ui
 // The first line (from 0) and the line count of a function within the script
 // of the namespace that defines it; false when it has none.
 bool outline_function_lines(pocket* function, uint32_t* first, uint32_t* count);
+// The same for the member the name node names, of the kind (OK_DFN: only a
+// dfn's entry; OK_FUNCTION: any).
+bool outline_node_lines(pocket* node, unsigned kind, uint32_t* first, uint32_t* count);

@@ -13,6 +13,8 @@
 #include "root.h"
 #include "source_ref.h"
 #include "text.h"
+#include "dfn.h"
+#include "op.h"
 
 namespace {
 
@@ -120,7 +122,13 @@ void move_namespaces(pocket* ns, temps_node* old_lines, temps_node* new_lines, i
 
 bool script_function_range(pocket* node, uint32_t* first, uint32_t* count) {
     word v = node ? sn_value(node) : 0;
-    if (!is_pocket_word(v) || !is_function_record(as_pocket(v)) || !source_slot_value(as_pocket(v))) return false;
+    if (!is_pocket_word(v)) return false;
+    // a dfn keeps no source of its own: the script's entry of its name
+    // gives its lines (an operator's is held without operands)
+    if (is_token_pocket(v) && !tp_word(v, TP_LEFT) && !tp_word(v, TP_RIGHT) && is_dfn_pocket(tp_word(v, TP_CODE)))
+        v = tp_word(v, TP_CODE);
+    if (is_dfn_record(as_pocket(v))) return outline_node_lines(node, OK_DFN, first, count) && *count > 0;
+    if (!is_function_record(as_pocket(v)) || !source_slot_value(as_pocket(v))) return false;
     return outline_function_lines(as_pocket(v), first, count) && *count > 0;
 }
 

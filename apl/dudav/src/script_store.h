@@ -7,7 +7,8 @@
 
 // The lines (first, count) the function held in `node` has in the script of
 // its namespace, when its definition keeps a source (a function fixed apart
-// from the script keeps none). False otherwise.
+// from the script keeps none), or when it is a dfn the script names there.
+// False otherwise.
 bool script_function_range(pocket* node, uint32_t* first, uint32_t* count);
 
 // The script of the namespace `space` takes the lines held in text_slot (a

@@ -1,0 +1,20 @@
+// Finding a member's own lines (a ∇ function, a dfn) in the lines of a
+// script or function file, by the text of the lines themselves.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "pocket.h"
+
+// The dotted names of the :Namespace, :Class and :Interface blocks that hold
+// line `at` of lines (a nested vector of character lines), outermost first;
+// its length (0 at the top), cut at cap.
+size_t member_block_path(pocket* lines, int64_t at, char32_t* out, size_t cap);
+
+// The lines (first, count) of the member called name in lines, within the
+// blocks that path names: its ∇ … ∇ lines, or a dfn's lines from name←{ to
+// its closing brace. The member at line `at` is taken when it is there (there
+// also a function without ∇ lines, which runs to the end); else the one such
+// member anywhere. False when there is none, or more than one and none at
+// `at`. Nothing is allocated.
+bool member_block_find(pocket* lines, const char32_t* name, size_t n, const char32_t* path, size_t pn, int64_t at,
+                       int64_t* first, int64_t* count);
