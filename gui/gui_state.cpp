@@ -182,7 +182,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 }
 
 int gui_flag_check(word v) {
-    if (!is_pocket_word(v)) return int(ERR_DOMAIN);
+    if (!is_pocket_word(v) || gui_is_lone_item(v)) return int(ERR_DOMAIN);
     if (gui_count(v) != 1) return int(ERR_LENGTH);
     bool ok;
     int64_t x = gui_int_of(v, &ok);
@@ -222,7 +222,7 @@ int gui_other_check(int cls, int id, word v) {
         if (int e = gui_flag_check(v)) return e;
     if (id == ID_HAS_LINES) {
         // one whole number: its low two bits are kept, and 3 there is no kind of line
-        if (!is_pocket_word(v) || gui_is_text(v)) return int(ERR_DOMAIN);
+        if (!is_pocket_word(v) || gui_is_text(v) || gui_is_lone_item(v)) return int(ERR_DOMAIN);
         if (gui_count(v) != 1) return int(ERR_LENGTH);
         bool ok;
         int64_t x = gui_int_of(v, &ok);
