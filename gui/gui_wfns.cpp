@@ -208,10 +208,9 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         if (int e = gui_mdi_active_refusal(own_object, id, value)) error_at(e, position, true);
         // a ListView's Header, the scroll bars, a Printer's lists, Locale, InstanceMode,
         // SortItems, the frame's buttons, an ImageList's masks, WantsReturn,
-        // MultiColumn and an Edit's FieldType are fixed once the object is made
-        for (int fixed : {84, 133, 134, 142, 143, 144, 145, 146, 203, 205, 208, 303, 304, 309, 310, 340, 417, 418})
+        // MultiColumn and an edit field's FieldType are fixed once the object is made
+        for (int fixed : {84, 133, 134, 142, 143, 144, 145, 146, 203, 205, 208, 217, 303, 304, 309, 310, 340, 417, 418})
             if (own_object && id == fixed) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
-        if (own_object && id == 217 && p->cls == GC_EDIT) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
         temps_node held;   // the list made below may move the value
         pocket* spelt = gui_kept_style_spelt(p->cls, id, value);   // value is not read again after this
         if (!spelt) spelt = gui_align_spelt(p->cls, id, value);
