@@ -149,6 +149,7 @@ struct pending {
     temps_node others;   // by id, made when a property kept as given is given
     uint64_t given_lo, given_hi;
     uint64_t others_given[(GUI_PROPERTY_IDS + 63) / 64];
+    uint64_t others_at[GUI_PROPERTY_IDS];   // where in the argument each was given
     int cls;
     int io;   // the origin indices are given in
 };
@@ -229,6 +230,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         *cell = held.pocket;
         release_word(old);
         p->others_given[id / 64] |= uint64_t(1) << (id % 64);
+        p->others_at[id] = position;
         return;
     }
     pocket* out;
@@ -343,6 +345,7 @@ void parse_creation(pending* p, uint64_t first) {
 }
 
 const pending* pending_now = nullptr;   // the set a class is checking
+uint64_t staging_at = NO_POSITION;      // the place of the value its stage is checking
 
 // The properties a class keeps itself go to it in ascending identifier
 // order, and it checks them against object n (0: the one being made).
@@ -350,9 +353,14 @@ void pending_to_class(pending* p, int n) {
     const gui_class_hook* c = gui_class_hook_of(p->cls);
     if (!c || !c->stage) return;
     pending_now = p;
+    staging_at = NO_POSITION;
     c->stage(-1, 0);
     for (int id = 0; id < GUI_PROPERTY_IDS; id++)
-        if ((p->others_given[id / 64] >> (id % 64)) & 1) c->stage(id, gui_items(p->others.pocket)[id]);
+        if ((p->others_given[id / 64] >> (id % 64)) & 1) {
+            staging_at = p->others_at[id];
+            c->stage(id, gui_items(p->others.pocket)[id]);
+        }
+    staging_at = NO_POSITION;   // what commit refuses is no one value's
     if (c->commit) c->commit(n);
     pending_now = nullptr;
     gui_class_pending_parent = 0;
@@ -786,6 +794,13 @@ void do_wc(bool has_left) {
 int gui_class_pending_parent = 0;
 int gui_class_pending_coord() { return pending_coord_of(pending_now); }
 int gui_class_pending_class() { return pending_now ? pending_now->cls : -1; }
+
+void gui_class_refuse(uint32_t code, int line) {
+    uint64_t at = pending_now ? staging_at : NO_POSITION;
+    staging_at = NO_POSITION;
+    if (at == NO_POSITION) signal_error(code, 0, 0, "qwind1", line);
+    error_at(int(code), at);
+}
 // A kept property's value in the set being checked (0 when not given), for a class's commit.
 word gui_class_pending_other(int id) {
     if (!pending_now || id < 0 || id >= GUI_PROPERTY_IDS) return 0;
