@@ -227,7 +227,9 @@ namespace {
 
 std::string folder() {
     static std::string f;
-    if (f.empty()) {
+    // made again when a test that ran before took it away with its files
+    struct stat st;
+    if (f.empty() || stat(f.c_str(), &st) != 0) {
         f = test_support::make_temp_folder("menu_commands_test");
     }
     return f;
