@@ -154,7 +154,11 @@ struct pending {
     int io;   // the origin indices are given in
 };
 
+const pending* pending_now = nullptr;   // the set a class is checking
+uint64_t staging_at = NO_POSITION;      // the place of the value its stage is checking
+
 void pending_open(pending* p, int n, int cls) {
+    staging_at = NO_POSITION;   // a check an error left midway says nothing of this one
     temps_push(&p->values, pocket_alloc(ET_NESTED, 1, PX_COUNT));
     for (int i = 0; i < PX_COUNT; i++) gui_items(p->values.pocket)[i] = as_word(add_ref(shared_zero()));
     word h = n ? gui_value(n, REC_HANDLERS) : 0;
@@ -344,8 +348,6 @@ void parse_creation(pending* p, uint64_t first) {
     }
 }
 
-const pending* pending_now = nullptr;   // the set a class is checking
-uint64_t staging_at = NO_POSITION;      // the place of the value its stage is checking
 
 // The properties a class keeps itself go to it in ascending identifier
 // order, and it checks them against object n (0: the one being made).
