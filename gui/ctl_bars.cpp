@@ -1,9 +1,11 @@
 // TrackBar, ProgressBar and UpDown objects: Range, Limits, Thumb, Step and
 // SelRange in their controls, and the Scroll, ThumbDrag and Spin events.
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "ctl_lists.h"
+#include "ctl_more.h"
 #include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "gui_state.h"
@@ -23,7 +25,7 @@ constexpr int WE_SCROLL = 37, WE_SPIN = 420, WE_THUMBDRAG = 440;
 constexpr int RANGE_MAX = 32767;           // the largest Range a bar takes
 constexpr int TRACK_DEFAULT_MAX = 100;     // a bar's maximum when neither Range nor Limits is given
 
-[[noreturn]] void refuse(uint32_t e, int line) { signal_error(e, 0, 0, "qwind1", line); }
+[[noreturn]] void refuse(uint32_t e, int line) { gui_class_refuse(e, line); }
 
 // A whole number in [low, high], else DOMAIN ERROR.
 int64_t whole(word v, uint64_t i, int64_t low, int64_t high) {
@@ -63,13 +65,19 @@ int tied_class(HWND w) {
 
 int class_of(int n) { return n > 0 && gui_head(n) ? gui_head(n)[H_CLASS] : staged_class; }
 
+// The controls hold 32-bit positions: an UpDown's floats go to them rounded to the nearest, within those.
+int64_t control_position(double x) {
+    if (!(x > double(INT32_MIN))) return INT32_MIN;
+    return x < double(INT32_MAX) ? int64_t(std::llround(x)) : INT32_MAX;
+}
+
 // The values the record holds, or the defaults.
 bool other_int(int n, int id, uint64_t i, int64_t* out) {
     word v = gui_other_value(n, id);
     if (!v || !is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY ||
         gui_count(v) <= i)
         return false;
-    *out = int64_t(gui_num_at(v, i));
+    *out = control_position(gui_num_at(v, i));
     return true;
 }
 
@@ -187,6 +195,13 @@ pocket* bars_value_spelt(int cls, int id, word v) {
         if (k == 1) return gui_float_pair(0, gui_num_at(v, 0));
         return k == 2 ? gui_float_pair(gui_num_at(v, 0), gui_num_at(v, 1)) : nullptr;
     }
+    if (id == ID_THUMB && cls == C_UPDOWN) {
+        // kept as the one number given; a whole one the control holds stays an integer
+        double x[1];
+        uint64_t k;
+        if (!more_numbers(v, x, 1, &k) || k != 1) return nullptr;
+        return x[0] == double(control_position(x[0])) ? int_scalar_from_i64(int64_t(x[0])) : float_scalar(x[0]);
+    }
     if (id != ID_WRAP || !(is_comctl_bar_class(cls) || cls == C_SPINNER)) return nullptr;
     bool ok;
     int64_t x = gui_int_of(v, &ok);
@@ -235,8 +250,17 @@ void bars_stage(int id, word v) {
     }
     switch (id) {
         case ID_THUMB:
-            length_of(v, 1, 1);
             staged.thumb = true;
+            if (gui_class_pending_class() == C_UPDOWN) {
+                // an UpDown's Thumb is a float, as a Spinner's
+                double x[1];
+                uint64_t k;
+                if (!more_numbers(v, x, 1, &k)) refuse(ERR_DOMAIN, __LINE__);
+                if (k != 1) refuse(ERR_LENGTH, __LINE__);
+                staged.thumb_value = control_position(x[0]);
+                break;
+            }
+            length_of(v, 1, 1);
             staged.thumb_value = whole(v, 0, INT32_MIN, INT32_MAX);
             break;
         case ID_RANGE:
@@ -250,6 +274,18 @@ void bars_stage(int id, word v) {
         case ID_LIMITS: {
             // only an UpDown's (or a Spinner's) one number stands for its maximum
             int cls = gui_class_pending_class();
+            if (cls == C_UPDOWN) {
+                // a float pair, as a Spinner's: one number is the maximum over 0
+                double x[2];
+                uint64_t k;
+                if (!more_numbers(v, x, 2, &k)) refuse(ERR_DOMAIN, __LINE__);
+                if (k < 1 || k > 2) refuse(ERR_LENGTH, __LINE__);
+                if (k == 2 ? x[0] > x[1] : x[0] < 0) refuse(ERR_DOMAIN, __LINE__);
+                staged.limits = true;
+                staged.limits_low = k == 2 ? control_position(x[0]) : 0;
+                staged.limits_high = control_position(x[k - 1]);
+                break;
+            }
             uint64_t k = length_of(v, cls == C_PROGRESSBAR ? 2 : 1, 2);
             staged.limits = true;
             staged.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
@@ -368,7 +404,13 @@ pocket* bars_answer(int n, int id) {
     HWND w = HWND(gui_window_handle(n));
     int cls = class_of(n);
     if (!w) return nullptr;
-    if (id == ID_THUMB) return int_scalar_from_i64(control_pos(w, cls));
+    if (id == ID_THUMB) {
+        // the Thumb an UpDown was given, while the control holds it as it was put there
+        int64_t pos = control_pos(w, cls), kept;
+        word v = gui_other_value(n, ID_THUMB);
+        if (cls == C_UPDOWN && v && other_int(n, ID_THUMB, 0, &kept) && kept == pos) return add_ref(as_pocket(v));
+        return int_scalar_from_i64(pos);
+    }
     if (id == ID_RANGE && cls == C_TRACKBAR) return int_scalar_from_i64(SendMessageW(w, TBM_GETRANGEMAX, 0, 0));
     if ((id == ID_TRACKRECT || id == ID_THUMBRECT) && cls == C_TRACKBAR) {
         // top, left, height and width, in pixels

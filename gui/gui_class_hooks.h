@@ -57,6 +57,9 @@ extern int gui_class_pending_parent;
 int gui_class_pending_coord();
 // The class whose values are being checked (-1 outside a check): one hook may serve several classes.
 int gui_class_pending_class();
+// A class's refusal of a value: while its stage checks one that an argument list gave, the
+// error says the value's place there, as the other properties' errors do.
+[[noreturn]] void gui_class_refuse(uint32_t code, int line);
 // A kept property given in the set being checked, while its class's commit runs (0 when not given).
 word gui_class_pending_other(int id);
 // ⎕WC's settings of names that are no property of the class: true when the

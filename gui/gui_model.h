@@ -204,6 +204,8 @@ bool gui_push_style(word style);
 int64_t gui_int_of(word v, bool* ok);
 double gui_num_at(word v, uint64_t i);
 uint64_t gui_count(word v);
+// A reference or ⎕NULL: one item that is no array of numbers or characters.
+bool gui_is_lone_item(word v);
 
 // ---- property values ----
 // Checks the value for the object's class and gives what ⎕WG answers

@@ -182,7 +182,7 @@ void apply_on_top(HWND w, bool form, bool on) {
 }
 
 int gui_flag_check(word v) {
-    if (!is_pocket_word(v)) return int(ERR_DOMAIN);
+    if (!is_pocket_word(v) || gui_is_lone_item(v)) return int(ERR_DOMAIN);
     if (gui_count(v) != 1) return int(ERR_LENGTH);
     bool ok;
     int64_t x = gui_int_of(v, &ok);
@@ -191,7 +191,7 @@ int gui_flag_check(word v) {
 
 namespace {
 
-constexpr int ID_HAS_LINES = 88;
+constexpr int ID_HAS_LINES = 88, ID_MASKED = 303;
 
 // the record's flags; KeepBits, Wrap, HasTicks and ShowThumb are their classes' to check
 bool record_flag(int id) {
@@ -211,6 +211,10 @@ pocket* gui_flag_spelt(int id, word v) {
         int64_t x = gui_int_of(v, &ok);
         return ok ? int_scalar_from_i64(x & 3) : nullptr;
     }
+    if (id == ID_MASKED) {
+        int64_t x = gui_int_of(v, &ok);
+        return ok && x >= 0 && x <= 3 ? int_scalar_from_i64(x) : nullptr;
+    }
     if (!record_flag(id)) return nullptr;
     int64_t x = gui_int_of(v, &ok);
     return ok && (x == 0 || x == 1) ? int_scalar_from_i64(x) : nullptr;
@@ -220,9 +224,17 @@ int gui_other_check(int cls, int id, word v) {
     if (int e = gui_image_index_check(cls, id, v)) return e;
     if (record_flag(id))
         if (int e = gui_flag_check(v)) return e;
+    if (id == ID_MASKED) {
+        // an image list's mask kind: one whole number 0 to 3
+        if (!is_pocket_word(v) || gui_is_text(v) || gui_is_lone_item(v)) return int(ERR_DOMAIN);
+        if (gui_count(v) != 1) return int(ERR_LENGTH);
+        bool ok;
+        int64_t x = gui_int_of(v, &ok);
+        return ok && x >= 0 && x <= 3 ? 0 : int(ERR_DOMAIN);
+    }
     if (id == ID_HAS_LINES) {
         // one whole number: its low two bits are kept, and 3 there is no kind of line
-        if (!is_pocket_word(v) || gui_is_text(v)) return int(ERR_DOMAIN);
+        if (!is_pocket_word(v) || gui_is_text(v) || gui_is_lone_item(v)) return int(ERR_DOMAIN);
         if (gui_count(v) != 1) return int(ERR_LENGTH);
         bool ok;
         int64_t x = gui_int_of(v, &ok);

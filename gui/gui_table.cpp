@@ -345,6 +345,12 @@ bool gui_text_equals(word v, const char* ascii) {
 
 uint64_t gui_count(word v) { return is_pocket_word(v) ? pocket_element_count(as_pocket(v)) : 0; }
 
+bool gui_is_lone_item(word v) {
+    if (!is_pocket_word(v)) return false;
+    unsigned k = pocket_kind_of(as_pocket(v));
+    return k != KIND_SIMPLE_ARRAY && k != KIND_NESTED_ARRAY;
+}
+
 // Reads in place: nothing is allocated, so the caller's words stay valid.
 double gui_num_at(word v, uint64_t i) {
     pocket* p = as_pocket(v);

@@ -245,7 +245,7 @@ int check_colour_list(word v, pocket** out) {
 int check_int(word v, int64_t lo, int64_t hi, pocket** out) {
     bool ok;
     int64_t x = gui_int_of(v, &ok);
-    if (!ok) return is_pocket_word(v) && pocket_element_count(as_pocket(v)) != 1 ? ERR_LENGTH : ERR_DOMAIN;
+    if (!ok) return is_pocket_word(v) && !gui_is_lone_item(v) && pocket_element_count(as_pocket(v)) != 1 ? ERR_LENGTH : ERR_DOMAIN;
     if (x < lo || x > hi) return ERR_DOMAIN;
     *out = int_scalar_from_i64(x);
     return 0;

@@ -150,11 +150,16 @@ struct pending {
     temps_node others;   // by id, made when a property kept as given is given
     uint64_t given_lo, given_hi;
     uint64_t others_given[(GUI_PROPERTY_IDS + 63) / 64];
+    uint64_t others_at[GUI_PROPERTY_IDS];   // where in the argument each was given
     int cls;
     int io;   // the origin indices are given in
 };
 
+const pending* pending_now = nullptr;   // the set a class is checking
+uint64_t staging_at = NO_POSITION;      // the place of the value its stage is checking
+
 void pending_open(pending* p, int n, int cls) {
+    staging_at = NO_POSITION;   // a check an error left midway says nothing of this one
     temps_push(&p->values, pocket_alloc(ET_NESTED, 1, PX_COUNT));
     for (int i = 0; i < PX_COUNT; i++) gui_items(p->values.pocket)[i] = as_word(add_ref(shared_zero()));
     word h = n ? gui_value(n, REC_HANDLERS) : 0;
@@ -209,10 +214,9 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         if (int e = gui_mdi_active_refusal(own_object, id, value)) error_at(e, position, true);
         // a ListView's Header, the scroll bars, a Printer's lists, Locale, InstanceMode,
         // SortItems, the frame's buttons, an ImageList's masks, WantsReturn,
-        // MultiColumn and an Edit's FieldType are fixed once the object is made
-        for (int fixed : {84, 133, 134, 142, 143, 144, 145, 146, 203, 205, 208, 303, 304, 309, 310, 340, 417, 418})
+        // MultiColumn and an edit field's FieldType are fixed once the object is made
+        for (int fixed : {84, 133, 134, 142, 143, 144, 145, 146, 203, 205, 208, 217, 303, 304, 309, 310, 340, 417, 418})
             if (own_object && id == fixed) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
-        if (own_object && id == 217 && p->cls == GC_EDIT) signal_error(ERR_NONCE, 0, 0, "qwind1", __LINE__);
         temps_node held;   // the list made below may move the value
         pocket* spelt = gui_kept_style_spelt(p->cls, id, value);   // value is not read again after this
         if (!spelt) spelt = gui_align_spelt(p->cls, id, value);
@@ -231,6 +235,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         *cell = held.pocket;
         release_word(old);
         p->others_given[id / 64] |= uint64_t(1) << (id % 64);
+        p->others_at[id] = position;
         return;
     }
     pocket* out;
@@ -344,7 +349,6 @@ void parse_creation(pending* p, uint64_t first) {
     }
 }
 
-const pending* pending_now = nullptr;   // the set a class is checking
 
 // The properties a class keeps itself go to it in ascending identifier
 // order, and it checks them against object n (0: the one being made).
@@ -352,9 +356,14 @@ void pending_to_class(pending* p, int n) {
     const gui_class_hook* c = gui_class_hook_of(p->cls);
     if (!c || !c->stage) return;
     pending_now = p;
+    staging_at = NO_POSITION;
     c->stage(-1, 0);
     for (int id = 0; id < GUI_PROPERTY_IDS; id++)
-        if ((p->others_given[id / 64] >> (id % 64)) & 1) c->stage(id, gui_items(p->others.pocket)[id]);
+        if ((p->others_given[id / 64] >> (id % 64)) & 1) {
+            staging_at = p->others_at[id];
+            c->stage(id, gui_items(p->others.pocket)[id]);
+        }
+    staging_at = NO_POSITION;   // what commit refuses is no one value's
     if (c->commit) c->commit(n);
     pending_now = nullptr;
     gui_class_pending_parent = 0;
@@ -788,6 +797,13 @@ void do_wc(bool has_left) {
 int gui_class_pending_parent = 0;
 int gui_class_pending_coord() { return pending_coord_of(pending_now); }
 int gui_class_pending_class() { return pending_now ? pending_now->cls : -1; }
+
+void gui_class_refuse(uint32_t code, int line) {
+    uint64_t at = pending_now ? staging_at : NO_POSITION;
+    staging_at = NO_POSITION;
+    if (at == NO_POSITION) signal_error(code, 0, 0, "qwind1", line);
+    error_at(int(code), at);
+}
 // A kept property's value in the set being checked (0 when not given), for a class's commit.
 word gui_class_pending_other(int id) {
     if (!pending_now || id < 0 || id >= GUI_PROPERTY_IDS) return 0;

@@ -36,6 +36,7 @@ std::vector<std::u16string> search(const char16_t* list, const char32_t* name, i
     t.succeed_at = succeed_at;
     ws_extension_search(attempt, name, &t);
     config_value_hook = nullptr;
+    extension_lists_forget();   // the next test reads the lists of its own parameters
     return t.extensions;
 }
 

@@ -120,6 +120,8 @@ protected:
     }
     void TearDown() override {
         link_question_hook = nullptr;
+        // a note a read or write posted stays up for the tests after it unless taken down
+        if (link_note_hook) link_note_hook(nullptr);
         temps_pop(&result);
         temps_pop(&holder);
         release_word(result.pocket);

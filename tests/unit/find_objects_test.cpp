@@ -261,6 +261,8 @@ TEST_F(FindObjects, SortsByTheListsCommandsAndItsHeader) {
     click.iSubItem = 1;
     SendMessageW(find_objects_window, WM_NOTIFY, WPARAM(FO_LIST), LPARAM(&click));
     EXPECT_EQ(locations(), (names{u"#", u"#.sp"}));
+    // the sort chosen stays for the next sheet: the default again for the tests after this one
+    SendMessageW(find_objects_window, WM_COMMAND, SORT_NAME, 0);
 }
 
 // The view mode chosen is the one the next sheet's list starts in.

@@ -84,11 +84,15 @@ std::string run_case(const char32_t* setup, const char32_t* work) {
               U"?absc"};
     step = 0;
     report.clear();
-    reserve_workspace(uint64_t(1) << 30);   // the child makes its heap this large
-    return run_child_session(&report_fd, script_lines, [] {
+    // the child makes its heap this large; the tests after this one have the size they had
+    uint64_t kept = g_maxws;
+    reserve_workspace(uint64_t(1) << 30);
+    std::string got = run_child_session(&report_fd, script_lines, [] {
         json_install();
         ibeam_install(RAISE_IBEAM, raise_and_pass);
     });
+    g_maxws = kept;
+    return got;
 }
 
 struct work_case {

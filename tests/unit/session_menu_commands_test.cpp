@@ -17,6 +17,7 @@
 #include "../../session/session_file_dialogs.h"
 #include "../../session/session_log.h"
 #include "../../session/session_logfile.h"
+#include "../../session/status_field.h"
 
 namespace session_menu_commands_test {
 
@@ -73,6 +74,8 @@ struct MenuCommands : ::testing::Test {
         file_dialog_show = saved_show;
         session_clear_marks = saved_clear;
         session_posted_clear();
+        // a save posts "Saving log file", which would keep the hover hints off for the tests after
+        session_status_text(nullptr);
     }
 };
 
@@ -224,7 +227,9 @@ namespace {
 
 std::string folder() {
     static std::string f;
-    if (f.empty()) {
+    // made again when a test that ran before took it away with its files
+    struct stat st;
+    if (f.empty() || stat(f.c_str(), &st) != 0) {
         f = test_support::make_temp_folder("menu_commands_test");
     }
     return f;
