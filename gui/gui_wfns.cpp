@@ -408,6 +408,10 @@ void pending_apply(pending* p, int n) {
             if (prop == PX_COORD) windowless_coord_changing(n);   // its place is stated again in the new units
             gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
             gui_set_given(n, prop, true);
+            if (prop == PX_TABINDEX) {
+                bool ok;
+                gui_child_place(n, gui_int_of(gui_value(n, REC_PROPS + prop), &ok));
+            }
             gui_window_sync(n, prop);
         }
         gui_property_applied(n, prop);
@@ -450,10 +454,8 @@ pocket* property_value(int n, int prop) {
     if (prop == PX_METHODLIST || prop == PX_EVENTLIST || prop == PX_PROPLIST)
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
-    if (prop == PX_TABINDEX && gui_given(n, prop)) {
-        bool ok;
-        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + gui_index_origin());
-    }
+    // the place the child stands at, whatever it was given
+    if (prop == PX_TABINDEX) return int_scalar_from_i64(gui_child_position(n) + gui_index_origin());
     if (pocket* own = gui_window_value(n, prop)) return own;
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
     return gui_default_value(n, cls, prop);
