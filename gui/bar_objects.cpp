@@ -28,6 +28,14 @@ int64_t bar_other_int(int n, int id, int64_t otherwise) {
     return v && ok ? x : otherwise;
 }
 
+int bar_image_index(int n) {
+    constexpr int ID_IMAGEINDEX = 95;
+    word v = gui_other_value(n, ID_IMAGEINDEX);
+    if (!v || !is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY || !gui_count(v) || gui_is_text(v))
+        return -1;
+    return int(gui_num_at(v, 0));
+}
+
 const char16_t* bar_text_of(int n, int prop, size_t most) {
     static char16_t text[512];
     text[0] = 0;

@@ -38,6 +38,8 @@ int coolband_order_place(int k);
 // ---- readers the bar classes share ----
 // A value kept as given, as an integer; otherwise when absent or no integer.
 int64_t bar_other_int(int n, int id, int64_t otherwise);
+// The image a button or band shows: the first of its ImageIndex, -1 when none.
+int bar_image_index(int n);
 // The first units (at most most) of a text property, in a static buffer
 // (an error may leave the caller, so nothing here owns memory).
 const char16_t* bar_text_of(int n, int prop, size_t most);

@@ -83,7 +83,7 @@ void coolband_insert(int band, int position) {
     b.fStyle = band_style_of(band);
     colours_into(band, &b);
     b.wID = unsigned(band);
-    b.iImage = int(bar_other_int(band, ID_IMAGEINDEX, -1));
+    b.iImage = int(bar_image_index(band));
     b.lpText = const_cast<char16_t*>(bar_text_of(band, PX_CAPTION, 256));
     b.cxMinChild = 0;
     if (gui_given(band, PX_SIZE)) {
@@ -119,7 +119,7 @@ void coolband_set_colours(int band) {
 
 void coolband_set_image(int band) {
     REBARBANDINFOW b = band_record(RBBIM_IMAGE);
-    b.iImage = int(bar_other_int(band, ID_IMAGEINDEX, -1));
+    b.iImage = int(bar_image_index(band));
     SendMessageW(rebar_of(band), RB_SETBANDINFOW, WPARAM(coolband_index_of(band)), LPARAM(&b));
 }
 
@@ -348,10 +348,8 @@ void coolbar_made(int n, HWND w) {
 
 void coolbar_stage(int id, word value) {
     bool ok = true;
-    // an empty vector, what an unset one reads, is no image
-    if (id == ID_IMAGEINDEX && is_pocket_word(value) && pocket_rank(as_pocket(value)) <= 1 && !gui_count(value))
-        return;
-    if (id == ID_IMAGEINDEX || id == ID_INDEX) {
+    // ImageIndex is checked as every class's is: a vector, of which the first is shown
+    if (id == ID_INDEX) {
         gui_int_of(value, &ok);
         if (!ok) signal_error(ERR_DOMAIN, 0, 0, "coolbar", __LINE__);
     }

@@ -156,7 +156,7 @@ int toolbutton_create(int button) {
     b.fsStyle = button_style_of(button);
     if (given_int(button, PX_ACTIVE, 1)) b.fsState |= TBSTATE_ENABLED;
     if (!given_int(button, PX_VISIBLE, 1)) b.fsState |= TBSTATE_HIDDEN;
-    b.iBitmap = int(bar_other_int(button, ID_IMAGEINDEX, -1));
+    b.iBitmap = int(bar_image_index(button));
     b.idCommand = button;
     b.dwData = uintptr_t(button);
     b.iString = -1;
@@ -196,7 +196,7 @@ void toolbutton_set_image(int button) {
     TBBUTTONINFOW info{};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_IMAGE;
-    info.iImage = int(bar_other_int(button, ID_IMAGEINDEX, -1));
+    info.iImage = int(bar_image_index(button));
     SendMessageW(bar, TB_SETBUTTONINFOW, WPARAM(button), LPARAM(&info));
     RECT r;
     if (SendMessageW(bar, TB_GETRECT, WPARAM(button), LPARAM(&r))) InvalidateRect(bar, &r, 1);

@@ -246,6 +246,9 @@ pocket* gui_event_property(int n);
 // key that orders them.
 int64_t gui_child_order_key(int k);
 int gui_child_position(int k);   // from 0
+// Moves child k to place at (from 0) among its siblings, last when past
+// them; every sibling then keeps its place as its given TabIndex.
+void gui_child_place(int k, int64_t at);
 
 // ---- windows (gui_windows.cpp) ----
 uintptr_t gui_window_handle(int n);     // 0 when the object has no window

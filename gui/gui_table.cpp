@@ -2,7 +2,10 @@
 // workspace, so objects travel with the heap; the link between an object and
 // the namespace that carries its name; and small value helpers.
 #include "bar_objects.h"
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 #include "gui_model.h"
 #include "gui_shared_answers.h"
 #include "gui_class_hooks.h"
@@ -27,6 +30,8 @@ constexpr uint64_t MIN_KEPT_SLOTS = 10;  // the object vector never trims below 
 pocket* zero_item() { return add_ref(shared_zero()); }
 
 bool is_free_slot(word v) { return !is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY; }
+
+bool family_placed(int k);
 
 }  // namespace
 
@@ -168,6 +173,8 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     temps_pop(&rec);
     temps_pop(&path);
     release_slot(&path.pocket);
+    // among siblings a TabIndex placed, a new child comes last
+    if (cls != GC_TIMER && parent > 0 && family_placed(int(k + 1))) gui_child_place(int(k + 1), INT64_MAX);
     return int(k + 1);
 }
 
@@ -410,6 +417,41 @@ int64_t gui_child_order_key(int k) {
         place = 2 * int64_t(made_position(k)) + 1;
     }
     return (place << 32) | uint32_t(h[H_SERIAL]);
+}
+
+namespace {
+
+std::vector<int> family;   // kept between calls: an error may leave this file's frames
+
+bool tab_sibling(int j, int k, int parent) {
+    int32_t* o = gui_head(j);
+    return o && j != k && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER;
+}
+
+// Whether a sibling of k stands where a TabIndex put it.
+bool family_placed(int k) {
+    int parent = gui_head(k)[H_PARENT];
+    for (int j = 2; j < gui_object_limit(); j++)
+        if (tab_sibling(j, k, parent) && gui_given(j, PX_TABINDEX)) return true;
+    return false;
+}
+
+}  // namespace
+
+void gui_child_place(int k, int64_t at) {
+    int32_t* h = gui_head(k);
+    if (!h || h[H_CLASS] == GC_TIMER) return;
+    int parent = h[H_PARENT];
+    family.clear();
+    for (int j = 2; j < gui_object_limit(); j++)
+        if (tab_sibling(j, k, parent)) family.push_back(j);
+    std::stable_sort(family.begin(), family.end(), [](int a, int b) { return gui_child_order_key(a) < gui_child_order_key(b); });
+    size_t place = at < 0 ? 0 : std::min(size_t(at), family.size());
+    family.insert(family.begin() + long(place), k);
+    for (size_t i = 0; i < family.size(); i++) {
+        gui_store(family[i], REC_PROPS + PX_TABINDEX, int_scalar_from_i64(int64_t(i)));
+        gui_set_given(family[i], PX_TABINDEX, true);
+    }
 }
 
 int gui_child_position(int k) {

@@ -417,6 +417,10 @@ void pending_apply(pending* p, int n) {
             if (prop == PX_COORD) windowless_coord_changing(n);   // its place is stated again in the new units
             gui_store(n, REC_PROPS + prop, add_ref(as_pocket(gui_items(p->values.pocket)[prop])));
             gui_set_given(n, prop, true);
+            if (prop == PX_TABINDEX) {
+                bool ok;
+                gui_child_place(n, gui_int_of(gui_value(n, REC_PROPS + prop), &ok));
+            }
             gui_window_sync(n, prop);
         }
         gui_property_applied(n, prop);
@@ -459,10 +463,8 @@ pocket* property_value(int n, int prop) {
     if (prop == PX_METHODLIST || prop == PX_EVENTLIST || prop == PX_PROPLIST)
         if (const gui_class_hook* c = gui_class_hook_of(cls); c && c->get)
             if (pocket* own = c->get(n, gui_prop_id(prop))) return own;
-    if (prop == PX_TABINDEX && gui_given(n, prop)) {
-        bool ok;
-        return int_scalar_from_i64(gui_int_of(gui_value(n, REC_PROPS + prop), &ok) + gui_index_origin());
-    }
+    // the place the child stands at, whatever it was given
+    if (prop == PX_TABINDEX) return int_scalar_from_i64(gui_child_position(n) + gui_index_origin());
     if (pocket* own = gui_window_value(n, prop)) return own;
     if (gui_given(n, prop)) return add_ref(as_pocket(gui_value(n, REC_PROPS + prop)));
     return gui_default_value(n, cls, prop);
@@ -1146,6 +1148,13 @@ bool property_index_set(int n, int prop, word items) {
     temps_node cur, hi, changed;
     temps_push(&hi, add_ref(as_pocket(items)));
     temps_push(&cur, property_value(n, prop));
+    if (!gui_prop_settable(gui_head(n)[H_CLASS], prop)) {
+        // refused as a plain set is, whatever the brackets select
+        pending p;
+        pending_open(&p, n, gui_head(n)[H_CLASS]);
+        pending_put(&p, prop, cur.pocket, NO_POSITION, n);
+        pending_close(&p);
+    }
     temps_push(&changed, bracket_store_value(cur.pocket, hi.pocket, Rarg.pocket));
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);
@@ -1162,23 +1171,51 @@ bool property_index_set(int n, int prop, word items) {
     return true;
 }
 
+bool member_event_set(int n, pocket* node, const word* action);
+
+// obj.onEvent[I]←V: the event's action with V at I, set as the whole is.
+bool event_index_set(pocket* ns, int n, pocket* node, word items) {
+    if (!items) return true;
+    temps_node hn, hs, hi, cur, changed;
+    temps_push(&hn, add_ref(node));
+    temps_push(&hs, add_ref(ns));
+    temps_push(&hi, add_ref(as_pocket(items)));
+    temps_push(&cur, member_get(as_pocket(hs.pocket), as_pocket(hn.pocket)));
+    if (!cur.pocket) cur.pocket = as_word(add_ref(shared_empty_char()));
+    temps_push(&changed, bracket_store_value(cur.pocket, hi.pocket, Rarg.pocket));
+    member_event_set(n, as_pocket(hn.pocket), &changed.pocket);
+    temps_pop(&changed);
+    temps_pop(&cur);
+    temps_pop(&hi);
+    temps_pop(&hs);
+    temps_pop(&hn);
+    release_slot(&changed.pocket);
+    release_slot(&cur.pocket);
+    release_slot(&hi.pocket);
+    release_slot(&hs.pocket);
+    as_pocket(hn.pocket)->ref_count--;   // name nodes belong to their namespace
+    return true;
+}
+
 bool member_index_set(pocket* ns, pocket* node, word items) {
     int n;
     int prop = member_property(ns, node, &n);
     if (prop < 0 && n > 1)
         if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_index_set)
             return c->member_index_set(ns, n, node, items);
-    if (prop >= 0 && gui_prop_settable(gui_head(n)[H_CLASS], prop)) return property_index_set(n, prop, items);
+    if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return event_index_set(ns, n, node, items);
+    if (prop >= 0) return property_index_set(n, prop, items);
     return false;
 }
 
-// obj.onEvent←action: as ⎕WS 'Event' ('Event' action) does.
-bool member_event_set(int n, pocket* node) {
+// obj.onEvent←action: as ⎕WS 'Event' ('Event' action) does. The action is
+// read from a slot the compactor keeps.
+bool member_event_set(int n, pocket* node, const word* action) {
     temps_node hn, ph;
     temps_push(&hn, add_ref(node));
     temps_push(&ph, pocket_alloc(ET_NESTED, 1, 2));
     gui_items(ph.pocket)[0] = as_word(add_ref(shared_zero()));
-    gui_items(ph.pocket)[1] = as_word(add_ref(as_pocket(Rarg.pocket)));
+    gui_items(ph.pocket)[1] = as_word(add_ref(as_pocket(*action)));
     pocket* name = gui_text_value(gui_event_name(gui_member_event(n, as_pocket(hn.pocket))));
     word* cell = &gui_items(ph.pocket)[0];
     release_slot(cell);
@@ -1202,7 +1239,7 @@ bool member_set(pocket* ns, pocket* node) {
     if (prop < 0 && n > 1)
         if (const gui_class_hook* c = gui_class_hook_of(gui_head(n)[H_CLASS]); c && c->member_set)
             return c->member_set(ns, n, node);
-    if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return member_event_set(n, node);
+    if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return member_event_set(n, node, &Rarg.pocket);
     if (prop < 0) return false;
     pending p;
     pending_open(&p, n, gui_head(n)[H_CLASS]);
