@@ -1,6 +1,7 @@
 // A ListView's column headers: the HeaderImageList the header draws from,
 // and per column the HeaderImageIndex image or sort arrow.
 #include "ctl_views.h"
+#include "image_index.h"
 #include "gui_model.h"
 #include "image_list.h"
 #include "sysvars.h"
@@ -33,17 +34,19 @@ void listview_header_images(int n, HWND w) {
     word v = gui_other_value(n, ID_HEADERIMAGEINDEX);
     bool numbers = v && is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY && !gui_is_text(v);
     uint64_t given = numbers ? gui_count(v) : 0;
+    int io = gui_index_origin();
     int columns = column_count(w);
     for (int i = 0; i < columns || uint64_t(i) < given; i++) {
         LVCOLUMNW c{};
         c.mask = LVCF_FMT;
         if (!SendMessageW(w, LVM_GETCOLUMNW, WPARAM(i), LPARAM(&c))) continue;
         c.fmt &= ~HEADER_MARKS;
-        // kept from origin 0: ¯1 and ¯2 are the arrows, below them no mark
-        int64_t kept = uint64_t(i) < given ? int64_t(gui_num_at(v, uint64_t(i))) : NO_MARK;
-        if (kept == -2) c.fmt |= HDF_SORTDOWN;
-        else if (kept == -1) c.fmt |= HDF_SORTUP;
-        else if (kept >= 0) c.fmt |= LVCFMT_IMAGE, c.mask |= LVCF_IMAGE, c.iImage = int(kept);
+        // the values are given in ⎕IO: ¯1 and ¯2 are arrows whatever ⎕IO
+        int64_t shown = uint64_t(i) < given ? int64_t(gui_num_at(v, uint64_t(i))) : NO_MARK + io;
+        int64_t image = shown - io;
+        if (shown == -2) c.fmt |= HDF_SORTDOWN;
+        else if (shown == -1) c.fmt |= HDF_SORTUP;
+        else if (image >= 0) c.fmt |= LVCFMT_IMAGE, c.mask |= LVCF_IMAGE, c.iImage = int(image);
         SendMessageW(w, LVM_SETCOLUMNW, WPARAM(i), LPARAM(&c));
     }
 }

@@ -1,6 +1,5 @@
-// ImageIndex, SelImageIndex, a ListView's HeaderImageIndex and a FileBox's
-// Index as every class keeps them: origin 0 in the object table, given and
-// read in the origin of where they are named.
+// ImageIndex and SelImageIndex as every class keeps them: origin 0 in the
+// object table, given and read in the origin of where they are named.
 #include "image_index.h"
 
 #include <cmath>
@@ -13,25 +12,10 @@
 
 namespace {
 
-constexpr int ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96, ID_HEADERIMAGEINDEX = 101, ID_INDEX = 174;
-constexpr int CLASS_MENU = 7, CLASS_MENUITEM = 8, CLASS_FILEBOX = 17, CLASS_BUTTONEDIT = 89;
+constexpr int ID_IMAGEINDEX = 95, ID_SELIMAGEINDEX = 96;
+constexpr int CLASS_MENU = 7, CLASS_MENUITEM = 8, CLASS_BUTTONEDIT = 89;
 
-bool is_image_index(int id) { return id == ID_IMAGEINDEX || id == ID_SELIMAGEINDEX || id == ID_HEADERIMAGEINDEX; }
-
-// A column's header mark: images count from the origin, ¯1 and ¯2 are the
-// sort arrows in any origin, and the values that are neither (0 in origin 1,
-// those below ¯2) keep their order below them: ¯3 and down.
-int64_t header_kept(int64_t v, int io) {
-    if (v >= io) return v - io;
-    if (v == -1 || v == -2) return v;
-    return v >= 0 ? -3 : v - io;
-}
-
-int64_t header_shown(int64_t s, int io) {
-    if (s >= 0) return s + io;
-    if (s == -1 || s == -2) return s;
-    return io && s == -3 ? 0 : s + io;
-}
+bool is_image_index(int id) { return id == ID_IMAGEINDEX || id == ID_SELIMAGEINDEX; }
 
 // A menu entry and a ButtonEdit's button show one image.
 bool one_index(int cls, int id) {
@@ -52,9 +36,8 @@ bool whole_numbers(word v) {
     return true;
 }
 
-// v with d added to every element (a header's marks moved by their own
-// rule), as 32-bit integers of v's rank.
-pocket* shifted(word v, int d, bool header = false) {
+// v with d added to every element, as 32-bit integers of v's rank.
+pocket* shifted(word v, int d) {
     uint64_t n = pocket_element_count(as_pocket(v));
     bool scalar = pocket_rank(as_pocket(v)) == 0;
     temps_node held;   // the new array may move v
@@ -62,10 +45,7 @@ pocket* shifted(word v, int d, bool header = false) {
     pocket* out = pocket_alloc_unsqueezable(ET_INT32, scalar ? 0 : 1, n);
     temps_pop(&held);
     int32_t* o = static_cast<int32_t*>(pocket_data(out));
-    for (uint64_t i = 0; i < n; i++) {
-        int64_t x = int64_t(gui_num_at(held.pocket, i));
-        o[i] = int32_t(!header ? x + d : d <= 0 ? header_kept(x, -d) : header_shown(x, d));
-    }
+    for (uint64_t i = 0; i < n; i++) o[i] = int32_t(gui_num_at(held.pocket, i)) + d;
     release_slot(&held.pocket);
     return out;
 }
@@ -85,30 +65,19 @@ int gui_image_index_check(int cls, int id, word v) {
 }
 
 pocket* gui_image_index_kept(int cls, int id, word v, int io) {
-    if (cls == CLASS_FILEBOX && id == ID_INDEX) {
-        bool ok;
-        int64_t x = gui_int_of(v, &ok);
-        return ok ? int_scalar_from_i64(x - io) : nullptr;
-    }
     if (!is_image_index(id) || !whole_numbers(v) || !pocket_element_count(as_pocket(v))) return nullptr;
     if (one_index(cls, id)) return int_scalar_from_i64(int64_t(gui_num_at(v, 0)) - io);
-    // 0 is the lowest origin, so -io moves down whichever rule applies
-    return shifted(v, -io, id == ID_HEADERIMAGEINDEX);
+    return shifted(v, -io);
 }
 
 pocket* gui_image_index_shown(int n, int id, word v) {
-    int io = gui_index_origin();
-    if (id == ID_INDEX && gui_class_of(n) == CLASS_FILEBOX && v) {
-        bool ok;
-        int64_t x = gui_int_of(v, &ok);
-        return ok ? int_scalar_from_i64(x + io) : nullptr;
-    }
     if (!is_image_index(id)) return nullptr;
+    int io = gui_index_origin();
     if (one_index(gui_class_of(n), id)) {
         // one index, -1 (no image) when none was given
         bool ok = v && whole_numbers(v) && pocket_element_count(as_pocket(v));
         return int_scalar_from_i64((ok ? int64_t(gui_num_at(v, 0)) : -1) + io);
     }
     if (!v || !whole_numbers(v) || !pocket_element_count(as_pocket(v))) return nullptr;
-    return shifted(v, io, id == ID_HEADERIMAGEINDEX);
+    return shifted(v, io);
 }

@@ -1,6 +1,5 @@
-// ImageIndex, SelImageIndex, a ListView's HeaderImageIndex and a FileBox's
-// Index as every class keeps them: origin 0 in the object table, given and
-// read in the origin of where they are named.
+// ImageIndex and SelImageIndex as every class keeps them: origin 0 in the
+// object table, given and read in the origin of where they are named.
 #pragma once
 #include "pocket.h"
 
@@ -10,14 +9,14 @@
 // ids 0.
 int gui_image_index_check(int cls, int id, word v);
 
-// The value to keep for one of these of class cls given as v in origin io:
-// each element less io (a header's sort arrows ¯1 and ¯2 as they are)
-// (counted), one scalar for the classes of one index; nullptr for another
-// id, or a value that is not whole numbers, which is kept as given.
+// The value to keep for ImageIndex or SelImageIndex of class cls given as v
+// in origin io: each element less io (counted), one scalar for the classes of
+// one index; nullptr for another id, or a value that is not whole numbers,
+// which is kept as given.
 pocket* gui_image_index_kept(int cls, int id, word v, int io);
 
-// ⎕WG of one of these of object n kept as v (0: never given): each element
-// with the origin added, the one index of a Menu,
+// ⎕WG of ImageIndex or SelImageIndex of object n kept as v (0: never
+// given): each element with the origin added, the one index of a Menu,
 // MenuItem or ButtonEdit even when never given (counted); nullptr for another
 // id.
 pocket* gui_image_index_shown(int n, int id, word v);

@@ -311,8 +311,8 @@ void filebox_run(int n, HWND owner) {
     ofn.lpstrFilter = filebox_filter_string(n);
     bool ok;
     word index = gui_other_value(n, ID_INDEX);
-    int64_t i = index ? gui_int_of(index, &ok) : 0;   // kept from origin 0
-    ofn.nFilterIndex = uint32_t(i + 1);
+    int64_t i = index ? gui_int_of(index, &ok) : gui_index_origin();
+    ofn.nFilterIndex = uint32_t(i - gui_index_origin() + 1);
     ofn.lpstrFile = file_buffer;
     ofn.nMaxFile = FILE_UNITS;
     ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
@@ -338,7 +338,7 @@ void filebox_run(int n, HWND owner) {
         store_text(n, ID_DIRECTORY, b);
         b[offset] = keep;
         gui_other_store(n, ID_FILE, file_value(b + offset, count, multi));
-        gui_other_store(n, ID_INDEX, int_scalar_from_i64(int64_t(ofn.nFilterIndex) - 1));
+        gui_other_store(n, ID_INDEX, int_scalar_from_i64(int64_t(ofn.nFilterIndex) + gui_index_origin() - 1));
     }
     gui_post_event(n, chosen ? EV_FILEBOXOK : EV_FILEBOXCANCEL, 0);
     gui_dq_box_answered(n);
