@@ -1042,7 +1042,7 @@ void block_put_chars(search_call& c, word* slot, uint64_t a, uint64_t b) {
             if (((k - a) & (POLL_ELEMENTS - 1)) == 0) interrupt_poll(SRC, __LINE__);
             uint8_t x = s[k];
             if (x < 0x80) *o++ = x;
-            else { c.block_ascii = false; *o++ = uint8_t(0xC0 | x >> 6); *o++ = uint8_t(0x80 | (x & 0x3F)); }
+            else { c.block_ascii = false; o += utf8_encode_char(x, o); }
         }
     } else {
         for (uint64_t k = a; k < b; k++) {
