@@ -2,6 +2,7 @@
 // number; characters beyond 16 bits go as their surrogate pairs.
 #include <cstring>
 
+#include "elemread.h"
 #include "error.h"
 #include "utf8form.h"
 #include "variant_convert.h"
@@ -35,27 +36,13 @@ BSTR ocx_prop_from_array(pocket* p) {
     const void* d = pocket_data(p);
     uint64_t k = 0;
     for (uint64_t i = 0; i < n; i++) {
-        int64_t v;
-        switch (t) {
-            case ET_INT8: v = static_cast<const int8_t*>(d)[i]; break;
-            case ET_INT16: v = static_cast<const int16_t*>(d)[i]; break;
-            case ET_INT32: v = static_cast<const int32_t*>(d)[i]; break;
-            case ET_WCHAR8: v = static_cast<const uint8_t*>(d)[i]; break;
-            case ET_WCHAR16: v = static_cast<const uint16_t*>(d)[i]; break;
-            default: {
-                uint32_t c = static_cast<const uint32_t*>(d)[i];
-                if (c > 0xFFFF) {
-                    k += utf16_encode_char(c, b + k);
-                    continue;
-                }
-                v = c;
-            }
-        }
+        // hi is set for the numbers, none for the characters
+        int64_t v = hi ? element_int(d, t, i) : int64_t(element_char(d, t, i));
         if (hi && (v < lo || v > hi)) {
             SysFreeString(b);
             signal_error(ERR_DOMAIN, 0, 0, "ocxprops", __LINE__);
         }
-        b[k++] = OLECHAR(v);
+        k += utf16_encode_char(uint32_t(v), b + k);
     }
     return b;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../apl/dudav/src/error.h"
+#include "../apl/dudav/src/utf8form.h"
 #include "../platform/dialogs/questions.h"
 
 namespace {
@@ -79,14 +80,6 @@ void utf32_to_utf16_call(const char32_t* text, size_t count) {
     // two units a character and the terminator
     std::u16string out;
     out.reserve(2 * count + 1);
-    for (size_t i = 0; text && i < count && text[i]; i++) {
-        char32_t c = text[i];
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
+    for (size_t i = 0; text && i < count && text[i]; i++) utf16_append(out, uint32_t(text[i]));
     MessageBoxW(0, out.c_str(), u"Tavrel APL", MB_OK | MB_ICONASTERISK);
 }

@@ -204,22 +204,23 @@ LRESULT dialog_subclass_proc(HWND w, unsigned msg, WPARAM wp, LPARAM lp) {
         }
         case WM_ACTIVATE:
             if (!(f & DSF_NOT_TRACKED)) {
-                active_modeless_dialog = active_property_sheet = 0;
-                if ((wp & 0xFFFF) != 0) (f & DSF_PROPERTY_SHEET ? active_property_sheet : active_modeless_dialog) = w;
+                bool gained = (wp & 0xFFFF) != 0;
+                active_property_sheet = gained && (f & DSF_PROPERTY_SHEET) ? w : 0;
+                set_active_modeless_dialog(gained && !(f & DSF_PROPERTY_SHEET) ? w : 0);
             }
             break;
         case WM_NOTIFY:
             if (lp && (f & DSF_SHEET_PAGE) && reinterpret_cast<NMHDR*>(lp)->code == unsigned(PSN_SETACTIVE))
-                active_modeless_dialog = w;
+                set_active_modeless_dialog(w);
             break;
         case DSM_FOCUS_CHANGE:
             if (!(f & DSF_NOT_TRACKED)) {
                 if (wp) {
-                    active_modeless_dialog = w;
+                    set_active_modeless_dialog(w);
                 } else {
                     HWND gaining = lp ? *reinterpret_cast<HWND*>(lp) : 0;
                     int rel = window_relation(w, gaining);
-                    active_modeless_dialog = rel == 6 || rel == 1 || rel == 3 ? w : 0;
+                    set_active_modeless_dialog(rel == 6 || rel == 1 || rel == 3 ? w : 0);
                 }
             }
             break;

@@ -26,12 +26,6 @@ void interrupt_check() {
     }
 }
 
-// Boxes that have answered (modal_boxes.h).
-// A box that has answered stays in its ⎕DQ's list with its serial
-// complemented: it is not shown again, and while its answer waits in the
-// queue the ⎕DQ goes on for it and ends on it when that is its action.
-bool box_answered(int n, int serial) { return serial < 0 && object_alive(n, ~serial); }
-
 // Whether ⎕DQ has nothing left to wait for.
 bool dq_done(const dq_state* s) {
     if (s->root) {

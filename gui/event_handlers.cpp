@@ -50,26 +50,6 @@ void text_as_utf8(word v, char* out, size_t cap) {
     signal_error(ERR_VALUE, 0, 0, "qwind2", __LINE__);
 }
 
-}  // namespace
-
-namespace events {
-
-// The value a finished call left in Rslt (its count moves out to the
-// caller); the call's function and arguments go.
-word take_call_value() {
-    word r = Rslt.pocket;
-    Rslt.pocket = 0;
-    Rslt.accessor = 0;
-    release_slot(&PFUNCTION);
-    release_register(Larg);
-    release_register(Rarg);
-    return r;
-}
-
-}  // namespace events
-
-namespace {
-
 // Runs the function in PFUNCTION on Larg/Rarg as a call from here: its value
 // (counted) or nullptr; an error it does not trap becomes the caller's.
 pocket* run_protected(int n) {
@@ -256,19 +236,6 @@ bool callback_value(pocket* r, int* n, int* event, temps_node* message) {
     temps_pop(&res);
     release_slot(&res.pocket);
     return run_default;
-}
-
-void default_after(int n, int event, temps_node* message, temps_node* value) {
-    if (!gui_record(n)) return;
-    int code;
-    pocket* v = default_processing(n, event, message->pocket, &code);
-    if (value) {
-        release_slot(&value->pocket);
-        value->pocket = v ? as_word(v) : as_word(int_scalar_from_i64(code));
-    } else if (v) {
-        word w = as_word(v);
-        release_word(w);
-    }
 }
 
 // Acts on one event: 1 when it ends the ⎕DQ of s (action 1 on one of its

@@ -17,28 +17,6 @@ namespace {
 constexpr uint64_t QUEUE_FIRST = 64;      // tuned: queue slots before it first grows
 constexpr int EV_DRAGDROP = 11;
 
-}  // namespace
-
-namespace events {
-
-int32_t* queue_ends() {
-    word e = gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE_ENDS];
-    if (!is_pocket_word(e) || pocket_type(as_pocket(e)) != ET_INT32 || pocket_element_count(as_pocket(e)) < 2)
-        return nullptr;
-    // slots of another size (a workspace saved by another build) are not read
-    word ring = queue_ring();
-    if (!is_pocket_word(ring) ||
-        pocket_element_count(as_pocket(e)) != 2 + pocket_element_count(as_pocket(ring)) * QH_WORDS)
-        return nullptr;
-    return static_cast<int32_t*>(pocket_data(as_pocket(e)));
-}
-
-word queue_ring() { return gui_items(root_slot(RS_GUI_OBJECTS))[T_QUEUE]; }
-
-}  // namespace events
-
-namespace {
-
 void queue_store(int item, pocket* v) {
     word* cell = &gui_items(root_slot(RS_GUI_OBJECTS))[item];
     word old = *cell;
@@ -145,16 +123,6 @@ bool message_is_mine(const int32_t* slot) {
     return owner == current_thread_number();
 }
 
-// An event of an object outside the innermost ⎕DQ's scope stays queued.
-bool message_ready(const int32_t* slot, scope_seen& seen) {
-    if (!object_alive(slot[QH_OBJECT], slot[QH_SERIAL])) return true;
-    if (!seen.known) {
-        seen.count = gui_innermost_dq(seen.objects, DQ_SCOPE_MAX);
-        seen.known = true;
-    }
-    return gui_in_modal_scope_of(slot[QH_OBJECT], seen.objects, seen.count);
-}
-
 // The position from the head of the running thread's first message, or -1.
 int64_t queue_own_first(int32_t* e) {
     if (!e || e[1] == 0) return -1;
@@ -211,16 +179,7 @@ int take_pending_release_at(int32_t* e) {
 
 namespace events {
 
-// The running thread's first message, taken off (counted) with its object
-// and event, or nullptr.
-pocket* queue_take(int* obj, int* serial, int* event) {
-    int32_t* e = queue_ends();
-    int64_t k = queue_own_first(e);
-    if (k < 0) return nullptr;
-    return queue_take_at(e, k, obj, serial, event);
-}
-
-// The message k places from the head, taken off as above.
+// The message k places from the head, taken off as queue_take takes the first.
 pocket* queue_take_at(int32_t* e, int64_t k, int* obj, int* serial, int* event) {
     uint64_t cap = pocket_element_count(as_pocket(queue_ring()));
     if (k > 0) {
@@ -252,17 +211,6 @@ pocket* queue_take_at(int32_t* e, int64_t k, int* obj, int* serial, int* event) 
     e[0] = int32_t((at + 1) % cap);
     e[1]--;
     return as_pocket(v);
-}
-
-bool object_alive(int n, int serial) {
-    int32_t* h = gui_head(n);
-    return h && h[H_SERIAL] == serial;
-}
-
-bool flag_property(int n, int prop) {
-    if (!gui_given(n, prop)) return true;
-    bool ok;
-    return gui_int_of(gui_value(n, REC_PROPS + prop), &ok) != 0;
 }
 
 }  // namespace events

@@ -2,6 +2,7 @@
 // tables and the services the core calls when a namespace that is an object
 // goes away.
 #include "gui_model.h"
+#include "dock_state.h"
 #include "gui_shared_answers.h"
 #include "session_object.h"
 #include "thread.h"
@@ -164,6 +165,12 @@ void workspace_events(uint32_t code) {
             gui_serials_after_load();
             gui_timers_after_load();
             break;
+        case EVENT_SESSION_FILE: {
+            // the Forms of the current object keep their docked layouts in the file
+            int current = session_object_number();
+            dock_save_form_layouts(current ? current : gui_object_of_space(current_space()));
+            break;
+        }
         default: break;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "elemread.h"
 #include "error.h"
 #include "gui_model.h"
 #include "root.h"
@@ -18,18 +19,10 @@ bool is_matrix(word v) {
 // Element i as an integer; *ok false for a value that is not integral.
 int64_t element(pocket* p, unsigned type, uint64_t i, bool* ok) {
     const void* d = pocket_data(p);
-    switch (type) {
-        case ET_BOOLEAN: return (static_cast<const uint8_t*>(d)[i >> 3] >> (7 - (i & 7))) & 1;
-        case ET_INT8: return static_cast<const int8_t*>(d)[i];
-        case ET_INT16: return static_cast<const int16_t*>(d)[i];
-        case ET_INT32: return static_cast<const int32_t*>(d)[i];
-        case ET_INT64: return static_cast<const int64_t*>(d)[i];
-        case ET_FLOAT64: {
-            double x = static_cast<const double*>(d)[i];
-            if (x != x || x < -9.2e18 || x > 9.2e18 || x != double(int64_t(x))) break;
-            return int64_t(x);
-        }
-        default: break;
+    if (is_integer_type(type)) return element_int(d, type, i);
+    if (type == ET_FLOAT64) {
+        double x = static_cast<const double*>(d)[i];
+        if (x == x && x >= -9.2e18 && x <= 9.2e18 && x == double(int64_t(x))) return int64_t(x);
     }
     *ok = false;
     return 0;

@@ -50,6 +50,9 @@ void remember_ranges(int n) {
     if (placed_ranges* r = ranges_of(n, true)) r->x0 = f.x0, r->x1 = f.x1, r->y0 = f.y0, r->y1 = f.y1;
 }
 
+// Stored after each placement and each resize of a window that is not
+// minimised, so a resize finds the rectangle its children were placed in;
+// nothing needs it stored again before a move.
 void remember_client(HWND w) {
     RECT c;
     GetClientRect(w, &c);

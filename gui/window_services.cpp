@@ -46,29 +46,6 @@ HDC paint_begin_clean(HWND w, PAINTSTRUCT* ps) {
     return BeginPaint(w, ps);
 }
 
-void window_store_client_rect(int n) {
-    int32_t* h = gui_head(n);
-    HWND w = HWND(gui_window_handle(n));
-    if (!h || !w) return;
-    RECT r{0, 0, 0, 0};
-    if (is_container(h[H_CLASS])) {
-        if (IsIconic(w)) {
-            RECT p = gui_object_pixels(n);
-            r = RECT{0, 0, p.right - p.left, p.bottom - p.top};
-        } else {
-            GetClientRect(w, &r);
-        }
-    } else {
-        GetWindowRect(w, &r);
-        if (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) MapWindowPoints(0, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
-    }
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    hwnd_slot_set(w, HWD_PARENT_CLIENT_LEFT, uintptr_t(intptr_t(r.left)), nullptr);
-    hwnd_slot_set(w, HWD_PARENT_CLIENT_RIGHT, uintptr_t(intptr_t(r.right)), nullptr);
-    hwnd_slot_set(w, HWD_PARENT_CLIENT_TOP, uintptr_t(intptr_t(r.top)), nullptr);
-    hwnd_slot_set(w, HWD_PARENT_CLIENT_BOTTOM, uintptr_t(intptr_t(r.bottom)), nullptr);
-}
-
 bool window_stored_client_rect(HWND w, RECT* out) {
     out->left = int(intptr_t(hwnd_data_find(w, HWD_PARENT_CLIENT_LEFT)));
     out->right = int(intptr_t(hwnd_data_find(w, HWD_PARENT_CLIENT_RIGHT)));

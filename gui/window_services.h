@@ -12,12 +12,8 @@ void window_mark_redraw(HWND w, const RECT* r, bool erase);
 // BeginPaint after dropping the cached background.
 HDC paint_begin_clean(HWND w, PAINTSTRUCT* ps);
 
-// The object's client rectangle kept on its window: containers keep their
-// client area (their stored place when minimised), other objects their
-// window rectangle in the parent's client coordinates (screen coordinates
-// under the root's window). An empty rectangle is not stored.
-void window_store_client_rect(int object);
-// Whether any of the four stored values is non-zero.
+// The client rectangle kept on the window (upkeep.cpp stores it): whether
+// any of the four stored values is non-zero.
 bool window_stored_client_rect(HWND w, RECT* out);
 
 // The window-state mark: the previous value, -1 when none was set.

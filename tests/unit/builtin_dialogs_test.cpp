@@ -337,6 +337,10 @@ TEST_F(BuiltinDialogs, ThirtyTwoBitTextsShowWhole) {
     EXPECT_EQ(questions_transcript().back().text, u"Can't Fix \U0001F600 100%s");   // the pair, and no format
     utf32_to_utf16_call(U"abcdef", 3);
     EXPECT_EQ(questions_transcript().back().text, u"abc");
+    // a code beyond UTF-16 shows as the replacement character, and the text goes on
+    const char32_t beyond[] = {U'a', char32_t(0x110000), U'b', 0};
+    utf32_to_utf16_call(beyond, 3);
+    EXPECT_EQ(questions_transcript().back().text, u"a\uFFFDb");
 }
 
 TEST_F(BuiltinDialogs, ThemedNamesAndPicturesFromPixels) {

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../../apl/dudav/src/event.h"
 #include "../../gui/dock_state.h"
 #include "../../gui/gui_model.h"
 #include "../../platform/windows/window_extras.h"
+#include "gui_script_support.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -188,5 +190,22 @@ TEST_F(DockState, ClearedAndDroppedWithTheObject) {
 }
 
 }  // namespace
+
+TEST(DockStateSession, SavingTheSessionFileKeepsTheLayoutOfEachFormOfTheCurrentObject) {
+    static const char32_t* const s[] = {U"'F'⎕WC'Form'", U"'F.S'⎕WC'SubForm'", U"'G'⎕WC'Form'", nullptr};
+    auto look = [] {
+        captured = {7, 8, 9};
+        run_event_hooks(EVENT_SESSION_FILE);
+        std::string r;
+        for (const char16_t* name : {u"F", u"F.S", u"G"}) {
+            uint64_t n = 0;
+            delete[] dock_layout_copy(gui_script_support::object(name), 0, &n);
+            r += std::to_string(n) + " ";
+        }
+        return r;
+    };
+    // a Form's host layout is kept; a SubForm is no Form of the root
+    EXPECT_EQ(gui_script_support::run(s, look, false, [] { dock_engine.layout_capture = capture; }), "3 0 3 ");
+}
 
 }  // namespace dock_state_test

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "nspath.h"
 #include "callin.h"
+#include "elemread.h"
 #include "error.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -476,20 +477,16 @@ constexpr uint64_t EXPORT_SHIFT = 22;
 // Item k of a simple numeric array as a whole number; false when it is none.
 static bool fetch_integer_item(pocket* a, uint64_t k, int64_t* out) {
     const void* d = pocket_data(a);
-    switch (pocket_type(a)) {
-        case ET_BOOLEAN: *out = (static_cast<const uint8_t*>(d)[k / 8] >> (7 - k % 8)) & 1; return true;
-        case ET_INT8: *out = static_cast<const int8_t*>(d)[k]; return true;
-        case ET_INT16: *out = static_cast<const int16_t*>(d)[k]; return true;
-        case ET_INT32: *out = static_cast<const int32_t*>(d)[k]; return true;
-        case ET_INT64: *out = static_cast<const int64_t*>(d)[k]; return true;
-        case ET_FLOAT64: {
-            double x = static_cast<const double*>(d)[k];
-            if (x != x || x < -1e15 || x > 1e15 || x != double(int64_t(x))) return false;
-            *out = int64_t(x);
-            return true;
-        }
-        default: return false;
+    unsigned t = pocket_type(a);
+    if (is_integer_type(t)) {
+        *out = element_int(d, t, k);
+        return true;
     }
+    if (t != ET_FLOAT64) return false;
+    double x = static_cast<const double*>(d)[k];
+    if (x != x || x < -1e15 || x > 1e15 || x != double(int64_t(x))) return false;
+    *out = int64_t(x);
+    return true;
 }
 
 static pocket* exportable(pocket* node) {

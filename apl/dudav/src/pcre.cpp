@@ -54,24 +54,6 @@ bool is_simple_num(pocket* p) {
     unsigned t = pocket_type(p);
     return t == ET_BOOLEAN || t == ET_INT8 || t == ET_INT16 || t == ET_INT32 || t == ET_INT64 || t == ET_FLOAT64;
 }
-// A whole number of a simple numeric scalar, or false.
-bool number_of(pocket* p, int64_t* out) {
-    if (!is_simple_num(p) || pocket_element_count(p) != 1) return false;
-    const void* d = pocket_data(p);
-    switch (pocket_type(p)) {
-        case ET_BOOLEAN: *out = (*static_cast<const uint8_t*>(d) >> 7) & 1; return true;
-        case ET_INT8: *out = *static_cast<const int8_t*>(d); return true;
-        case ET_INT16: *out = *static_cast<const int16_t*>(d); return true;
-        case ET_INT32: *out = *static_cast<const int32_t*>(d); return true;
-        case ET_INT64: *out = *static_cast<const int64_t*>(d); return true;
-        default: {
-            double x = *static_cast<const double*>(d);
-            if (!(x > -9.2e18 && x < 9.2e18) || x != double(int64_t(x))) return false;
-            *out = int64_t(x);
-            return true;
-        }
-    }
-}
 
 // ---- byte vectors in temporaries nodes: the shape is the room ----
 void room_for(temps_node* v, uint64_t need) {
@@ -169,7 +151,7 @@ int text_choice(pocket* p, const char* const* words, int count, int32_t id) {
 }
 int64_t number_choice(pocket* p, int32_t id, int64_t low, int64_t high) {
     int64_t v;
-    if (!pocket_is_array(p) || pocket_rank(p) != 0 || !number_of(p, &v) || v < low || v > high) bad_option(id);
+    if (!pocket_is_array(p) || pocket_rank(p) != 0 || !single_whole_number(p, &v) || v < low || v > high) bad_option(id);
     return v;
 }
 int encoding_choice(pocket* p, int32_t id, bool implied_allowed) {
@@ -247,7 +229,7 @@ void cache_validate() {
     pocket* p = as_pocket(c);
     int64_t stamp;
     bool ok = pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_rank(p) == 1 && p->w[0] == 17 &&
-              is_pocket_word(items(c)[0]) && number_of(as_pocket(items(c)[0]), &stamp) && stamp == 19;
+              is_pocket_word(items(c)[0]) && single_whole_number(as_pocket(items(c)[0]), &stamp) && stamp == 19;
     if (!ok) release_slot(&c);
 }
 
@@ -293,8 +275,8 @@ pocket* pattern_compile(word* slot, int options, uint64_t j) {
             word e = items(cache)[w];
             if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_NESTED_ARRAY || as_pocket(e)->w[0] != CE_ITEMS) continue;
             int64_t h, opt;
-            if (!number_of(as_pocket(items(e)[CE_HASH]), &h) || h != hash) continue;
-            if (!number_of(as_pocket(items(e)[CE_OPTIONS]), &opt) || opt != options) continue;
+            if (!single_whole_number(as_pocket(items(e)[CE_HASH]), &h) || h != hash) continue;
+            if (!single_whole_number(as_pocket(items(e)[CE_OPTIONS]), &opt) || opt != options) continue;
             if (!stamp_matches(items(e)[CE_STAMP])) continue;
             pocket* t = as_pocket(items(e)[CE_TEXT]);
             // compare as UTF-8: the entry's text converted again
@@ -1042,7 +1024,7 @@ void block_put_chars(search_call& c, word* slot, uint64_t a, uint64_t b) {
             if (((k - a) & (POLL_ELEMENTS - 1)) == 0) interrupt_poll(SRC, __LINE__);
             uint8_t x = s[k];
             if (x < 0x80) *o++ = x;
-            else { c.block_ascii = false; *o++ = uint8_t(0xC0 | x >> 6); *o++ = uint8_t(0x80 | (x & 0x3F)); }
+            else { c.block_ascii = false; o += utf8_encode_char(x, o); }
         }
     } else {
         for (uint64_t k = a; k < b; k++) {
@@ -1234,7 +1216,7 @@ void search_apply(int resuming, unsigned code) {
     if (is_pocket_word(Larg.pocket)) {
         int64_t tie;
         pocket* l = as_pocket(Larg.pocket);
-        if (!pocket_is_array(l) || pocket_rank(l) != 0 || !number_of(l, &tie))
+        if (!pocket_is_array(l) || pocket_rank(l) != 0 || !single_whole_number(l, &tie))
             signal_error(ERR_DOMAIN, MSG_DESTINATION, 0, SRC, __LINE__);
         if (tie >= 0) signal_error(ERR_FILE_TIE, MSG_OUTPUT_TIE, 0, SRC, __LINE__);
         search_tie_check(tie, true);
@@ -1248,7 +1230,7 @@ void search_apply(int resuming, unsigned code) {
     if (!vector_input && !is_simple_char(in)) {
         int64_t tie;
         if (!is_simple_num(in) || pocket_element_count(in) != 1) signal_error(ERR_DOMAIN, MSG_INPUT, 0, SRC, __LINE__);
-        if (!number_of(in, &tie) || tie >= 0) signal_error(ERR_FILE_TIE, MSG_INPUT_TIE, 0, SRC, __LINE__);
+        if (!single_whole_number(in, &tie) || tie >= 0) signal_error(ERR_FILE_TIE, MSG_INPUT_TIE, 0, SRC, __LINE__);
         pocket* text = search_file_text(tie, c.o.in_enc, &in_code);
         release_register(Rarg);
         Rarg.pocket = as_word(text);

@@ -149,8 +149,11 @@ void ucs_utf16_encode() {
     });
     acc_set_target(&right_accessor, &Rarg.pocket, ET_WCHAR32, 0);
     int32_t* out = result_vector<int32_t>(ET_INT32, units);
+    // the count above refused what is out of range; a unit is stored here,
+    // as a count back from the shared writer cost a character one more step
     each_char([&](uint32_t c) {
-        out += utf16_encode_char(c, out);
+        if (c <= 0xFFFF) *out++ = int32_t(c);
+        else out += utf16_encode_in_range(c, out);
     });
 }
 

@@ -47,6 +47,15 @@ template <class T> __int128 plain_sum(const T* d, uint64_t n) {
     return s;
 }
 
+// The float product of n items of one type: a kernel per type, as a read
+// through the element switch for each item cost ×/ a twentieth more.
+template <class T> double plain_product(const void* d, uint64_t n) {
+    const T* s = static_cast<const T*>(d);
+    double p = 1;
+    for (uint64_t i = 0; i < n; i++) p *= s[i];
+    return p;
+}
+
 }  // namespace
 
 // From the last element to the first, as APL evaluates x1+(x2+(…+xn)).
@@ -266,8 +275,10 @@ int times_whole_reduction() {
         set_result(z);
         return 1;
     }
-    double p = 1;
-    for (uint64_t i = 0; i < n; i++) p *= item(i);
+    double p = t == ET_INT8    ? plain_product<int8_t>(d, n)
+               : t == ET_INT16 ? plain_product<int16_t>(d, n)
+               : t == ET_INT32 ? plain_product<int32_t>(d, n)
+                               : plain_product<double>(d, n);
     if (!std::isfinite(p)) signal_error(ERR_DOMAIN, 0, 0, "arith_su", 4352);
     pocket* z = unit_result(ET_FLOAT64);
     memcpy(pocket_data(z), &p, 8);

@@ -618,7 +618,6 @@ static int space_int(pocket* ns, int id, int here) {
     return int(sysvar_clear_value(id));
 }
 int space_wx(pocket* ns) { return space_int(ns, SV_WX, current_wx()); }
-int space_io(pocket* ns) { return space_int(ns, SV_IO, current_io()); }
 void sysvar_set_wx(bool on) {
     temps_node kept;
     temps_push(&kept, nullptr);

@@ -77,7 +77,6 @@ int current_ml();
 int current_rtl();
 int current_wx();
 int space_wx(pocket* ns);                      // ⎕WX as seen in that namespace
-int space_io(pocket* ns);                      // ⎕IO as seen in that namespace
 void sysvar_set_wx(bool on);                   // ⎕WX←1 or 0 in the current space; Rarg kept
 int current_fr();
 

@@ -75,18 +75,23 @@ template <class T> inline uint32_t utf16_next(const T* s, uint64_t n, uint64_t* 
 
 // Units code takes in UTF-16, as utf16_encode_char writes it.
 inline unsigned utf16_length(uint32_t code) { return code > 0xFFFF && code <= 0x10FFFF ? 2 : 1; }
-// Writes code in UTF-16: one unit up to U+FFFF (a lone surrogate stays
-// itself, as utf16_next reads it back), a pair up to U+10FFFF, and U+FFFD
-// for a code beyond, which UTF-16 cannot hold. Returns the units written.
-template <class T> inline unsigned utf16_encode_char(uint32_t code, T* out) {
-    if (code <= 0xFFFF || code > 0x10FFFF) {
-        out[0] = T(code <= 0xFFFF ? code : 0xFFFDu);
+// Writes a code already known to be at most U+10FFFF in UTF-16: one unit up
+// to U+FFFF (a lone surrogate stays itself, as utf16_next reads it back), a
+// pair above. Returns the units written.
+template <class T> inline unsigned utf16_encode_in_range(uint32_t code, T* out) {
+    if (code <= 0xFFFF) {
+        out[0] = T(code);
         return 1;
     }
     code -= 0x10000;
     out[0] = T(0xD800 + (code >> 10));
     out[1] = T(0xDC00 + (code & 0x3FF));
     return 2;
+}
+// As utf16_encode_in_range, with U+FFFD for a code beyond U+10FFFF, which
+// UTF-16 cannot hold.
+template <class T> inline unsigned utf16_encode_char(uint32_t code, T* out) {
+    return utf16_encode_in_range(code > 0x10FFFF ? 0xFFFDu : code, out);
 }
 
 // Appends code's UTF-16 units to a string of 16-bit characters.
