@@ -113,7 +113,9 @@ void move_local_slot(pocket* frame, uint64_t k, word* old_slot, word* new_slot);
 // Pop of the localisation frame on top (installed as the SI's hook).
 void release_localisation_frame();
 // Workspace commands see global values between direction 0 and direction 1.
-void si_swap_localised_values(int direction);
+// With block_only, a system variable is exchanged only when it lives in the
+// current namespace's block: the others are the running workspace's own.
+void si_swap_localised_values(int direction, bool block_only = false);
 
 // ---- control structures ----
 // The keyword token whose code byte is at position (from pw of the code).

@@ -661,7 +661,7 @@ namespace {
 // frame first going down (direction 0) or oldest first going up (1): each
 // exchange is its own inverse, so the second pass in reverse order undoes
 // the first exactly, also for a name localised at several levels.
-void swap_frame(pocket* frame) {
+void swap_frame(pocket* frame, bool block_only) {
     uint64_t n = frame_count(frame);
     for (uint64_t k = n; k-- > 0;) {
         word* e = entry_of(frame, k);
@@ -670,7 +670,7 @@ void swap_frame(pocket* frame) {
         if (sn_class(node) == NC_SYSTEM) {
             unsigned id = sn_sysvar_id(node);
             word* cell = sysvar_slot_quiet(int(id));
-            if (!cell || id == 23) continue;
+            if (!cell || id == 23 || (block_only && sysvar_home(int(id)) != 2)) continue;
             // a localised ⎕TRAP saved the pair (outer ⎕TRAP, ⎕DMX): only the
             // ⎕TRAP is exchanged, the ⎕DMX stays with the thread
             word* saved = &e[1];
@@ -697,12 +697,12 @@ void swap_frame(pocket* frame) {
 
 }  // namespace
 
-void si_swap_localised_values(int direction) {
+void si_swap_localised_values(int direction, bool block_only) {
     // Plain exchanges: nothing here allocates, so the frames stay put.
     auto locals = [](pocket* f) { return frame_class_of(f) == FC_LOCALS && frame_kind(f) == 0; };
     if (direction == 0) {
         for (pocket* f = si_top(); f; f = frame_link(f))
-            if (locals(f)) swap_frame(f);
+            if (locals(f)) swap_frame(f, block_only);
         return;
     }
     // Oldest first: the chain links each frame to the older one, so it is
@@ -717,7 +717,7 @@ void si_swap_localised_values(int direction) {
     pocket* newer_done = nullptr;
     for (pocket* f = prev; f;) {
         pocket* newer = frame_link(f);
-        if (locals(f)) swap_frame(f);
+        if (locals(f)) swap_frame(f, block_only);
         pword(f, 3) = newer_done ? as_word(newer_done) : 0;
         newer_done = f;
         f = newer;

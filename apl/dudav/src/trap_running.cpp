@@ -2,6 +2,7 @@
 // each level that stopped for an action, so that an action's error skips
 // every specification that has acted on that level since it stopped.
 #include "trap_running.h"
+#include <algorithm>
 #include "heap.h"
 #include "names.h"
 #include "root.h"
@@ -15,12 +16,16 @@ constexpr uint64_t RUNNING_FIRST = 16;
 // The record is all in the heap, in RS_TRAP_RUNNING, so that a thread switch
 // moves it with the thread: a nested vector whose first item is a 64-bit
 // integer vector (the count of entries, the depth of the level the error
-// being searched was raised on, then the depth on the state indicator of
-// each entry's level) and whose other items are the entries'
-// specifications, in the same order: by depth, oldest first.
+// being searched was raised on, where that level's entries begin and end,
+// then the depth on the state indicator of each entry's level) and whose
+// other items are the entries' specifications, in the same order: by depth.
+// Within a depth they are in the order of their words, so that a search
+// finds one by halving.
 constexpr uint64_t AT_COUNT = 0;
 constexpr uint64_t AT_RAISED = 1;
-constexpr uint64_t AT_DEPTHS = 2;
+constexpr uint64_t AT_FROM = 2;
+constexpr uint64_t AT_TO = 3;
+constexpr uint64_t AT_DEPTHS = 4;
 
 word* items_of(pocket* p) { return static_cast<word*>(pocket_data(p)); }
 
@@ -31,7 +36,7 @@ pocket* running_list() {
     if (pocket_kind_of(p) != KIND_NESTED_ARRAY || pocket_rank(p) != 1 || pocket_element_count(p) < 2) return nullptr;
     pocket* n = as_pocket(items_of(p)[0]);
     if (pocket_kind_of(n) != KIND_SIMPLE_ARRAY || pocket_type(n) != ET_INT64 ||
-        pocket_element_count(n) != pocket_element_count(p) + 1)
+        pocket_element_count(n) != pocket_element_count(p) + AT_DEPTHS - 1)
         return nullptr;
     return p;
 }
@@ -132,6 +137,10 @@ void trap_running_start() {
     root_slot(RS_TRAP_MATCHED) = 0;
     n[AT_DEPTHS + n[AT_COUNT]] = d;
     put(list, n[AT_COUNT]++, spec);
+    // the new entry goes to its place among its level's
+    word* items = items_of(list) + 1;
+    for (int64_t i = n[AT_COUNT] - 1; i > 0 && n[AT_DEPTHS + i - 1] == d && items[i - 1] > items[i]; i--)
+        std::swap(items[i - 1], items[i]);
 }
 
 void trap_running_search_begins() {
@@ -139,7 +148,23 @@ void trap_running_search_begins() {
     if (!list) return;
     pocket* f = si_top();
     while (f && !is_stopping_level(f)) f = frame_link(f);
-    numbers_of(list)[AT_RAISED] = f ? depth_of(f) : 0;
+    int64_t* n = numbers_of(list);
+    int64_t d = f ? depth_of(f) : 0;
+    n[AT_RAISED] = d;
+    int64_t to = n[AT_COUNT];
+    while (to > 0 && n[AT_DEPTHS + to - 1] > d) to--;
+    int64_t from = to;
+    while (from > 0 && n[AT_DEPTHS + from - 1] == d) from--;
+    n[AT_FROM] = from;
+    n[AT_TO] = to;
+    // A compaction since the entries were put in order may have changed the
+    // order of their words; the search itself allocates nothing, so the
+    // order made here holds until it ends.
+    word* first = items_of(list) + 1 + from;
+    word* last = items_of(list) + 1 + to;
+    word* sorted = std::is_sorted_until(first, last);
+    if (sorted + 1 == last) std::rotate(std::upper_bound(first, sorted, *sorted), sorted, last);
+    else if (sorted != last) std::sort(first, last);
 }
 
 bool trap_running_skips(pocket* spec) {
@@ -147,9 +172,8 @@ bool trap_running_skips(pocket* spec) {
     if (!list) return false;
     const int64_t* n = numbers_of(list);
     if (!n[AT_RAISED]) return false;
-    for (int64_t i = n[AT_COUNT]; i-- > 0 && n[AT_DEPTHS + i] >= n[AT_RAISED];)
-        if (n[AT_DEPTHS + i] == n[AT_RAISED] && items_of(list)[1 + i] == as_word(spec)) return true;
-    return false;
+    const word* items = items_of(list) + 1;
+    return std::binary_search(items + n[AT_FROM], items + n[AT_TO], as_word(spec));
 }
 
 void trap_actions_over() {

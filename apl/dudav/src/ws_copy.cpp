@@ -576,12 +576,13 @@ void copy_staged() {
     // classes saved before they had levels get their own
     upgrade_class_levels();
     // a command copies the source's global values, ⎕CY the ones its
-    // suspended functions see
+    // suspended functions see; the system variables outside a namespace's
+    // block are this workspace's, and the image's frames never give them back
     if (!cs.quiet && is_pocket_word(cs.si.pocket)) {
         set_current_space(cs.source.pocket);
         word own = si_head;
         si_head = cs.si.pocket;   // nothing below allocates
-        si_swap_localised_values(0);
+        si_swap_localised_values(0, true);
         si_head = own;
         set_current_space(cs.target.pocket);
     }
