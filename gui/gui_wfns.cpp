@@ -1142,6 +1142,17 @@ pocket* member_index(pocket* ns, pocket* node, word items) {
     return nullptr;
 }
 
+// One property of object n set to *v through its class, as ⎕WS sets it; v is
+// a slot the compactor updates, read after the record is opened.
+void set_one_property(int n, int prop, const word* v) {
+    pending p;
+    pending_open(&p, n, gui_head(n)[H_CLASS]);
+    pending_put(&p, prop, *v, NO_POSITION, n);
+    pending_to_class(&p, n);
+    pending_apply(&p, n);
+    pending_close(&p);
+}
+
 // obj.Prop[I]←V: the property's value with V at I, set as a member is.
 bool property_index_set(int n, int prop, word items) {
     if (!items) return true;
@@ -1156,12 +1167,7 @@ bool property_index_set(int n, int prop, word items) {
         pending_close(&p);
     }
     temps_push(&changed, bracket_store_value(cur.pocket, hi.pocket, Rarg.pocket));
-    pending p;
-    pending_open(&p, n, gui_head(n)[H_CLASS]);
-    pending_put(&p, prop, changed.pocket, NO_POSITION, n);
-    pending_to_class(&p, n);
-    pending_apply(&p, n);
-    pending_close(&p);
+    set_one_property(n, prop, &changed.pocket);
     temps_pop(&changed);
     temps_pop(&cur);
     temps_pop(&hi);
@@ -1220,12 +1226,7 @@ bool member_event_set(int n, pocket* node, const word* action) {
     word* cell = &gui_items(ph.pocket)[0];
     release_slot(cell);
     *cell = as_word(name);
-    pending p;
-    pending_open(&p, n, gui_head(n)[H_CLASS]);
-    pending_put(&p, PX_EVENT, ph.pocket, NO_POSITION, n);
-    pending_to_class(&p, n);
-    pending_apply(&p, n);
-    pending_close(&p);
+    set_one_property(n, PX_EVENT, &ph.pocket);
     temps_pop(&ph);
     release_slot(&ph.pocket);
     temps_pop(&hn);
@@ -1241,12 +1242,7 @@ bool member_set(pocket* ns, pocket* node) {
             return c->member_set(ns, n, node);
     if (prop < 0 && n > 1 && gui_member_event(n, node) > 0) return member_event_set(n, node, &Rarg.pocket);
     if (prop < 0) return false;
-    pending p;
-    pending_open(&p, n, gui_head(n)[H_CLASS]);
-    pending_put(&p, prop, Rarg.pocket, NO_POSITION, n);
-    pending_to_class(&p, n);
-    pending_apply(&p, n);
-    pending_close(&p);
+    set_one_property(n, prop, &Rarg.pocket);
     return true;
 }
 
