@@ -148,6 +148,30 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
     }
 }
 
+// A namespace inside a script, fixed in its own window, is written over its
+// own block in the file (found by its path, wherever it now lies) and goes
+// into the script's lines: a later fix of the script keeps it.
+TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string head = ":Namespace N\nv←1\n∇r←F x\nr←x\n∇\n:Namespace M\n";
+    const std::string tail = "∇r←G x\nr←x×2\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string script = head + "w←2\n" + tail, edited = head + "w←20\n" + tail, other = "⍝ another's\n" + script;
+    const std::string w_edit = DOWN + END + "0", v_edit = DOWN + END + "0";
+    const std::string check = "'=',(⍕N.M.w),'/',(⍕N.v),'/',(⍕N.F 1),(⍕N.H 1),(⍕N.M.G 1),'/',(⍕+/∨/¨'w←20'∘⍷¨⎕SRC N),'='\r";
+    const row rows[] = {
+        {"fixed, then the script fixed", script, fix,
+         leave("N.M", w_edit, "1") + closes("N.M") + leave("N", v_edit, "1") + closes("N"), check,
+         "\n=20/10/132/1=\n", ":Namespace N\nv←10\n∇r←F x\nr←x\n∇\n:Namespace M\nw←20\n" + tail},
+        {"a line added by another program", script, fix,
+         leave("N.M", w_edit, "1", other.c_str()) + YES + closes("N.M"), check,
+         "\n=20/1/132/1=\n", "⍝ another's\n" + edited},
+    };
+    for (const row& r : rows) {
+        run(r, path);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A dfn of a script fixed in its own window goes into the script's lines
 // (and its file) as a function does: a later fix of the script keeps it.
 TEST_F(ScriptMemberFile, ADfnOfAScriptIsStoredInTheScript) {

@@ -280,10 +280,9 @@ void link_save_step(void* ctx) {
         size_t k = file_link_name_copy(link, file);
         int read = file_link_read(file, k, &hscratch.pocket, &hfile.pocket, 0);
         if (space) {
-            // a namespace inside the script: over its lines, while the file has them
+            // a namespace inside the script: over its own block, found by its path
             located = read == 0 && is_pocket_word(hfile.pocket) &&
-                      uint64_t(first + count) <= pocket_element_count(as_pocket(hfile.pocket));
-            at_line = first, lines_there = count;
+                      member_block_space(as_pocket(hfile.pocket), name, name_length, path, pn, &at_line, &lines_there);
         } else if (read == 0 && is_pocket_word(hfile.pocket)) {
             located = member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, first, &at_line,
                                         &lines_there);

@@ -18,3 +18,9 @@ size_t member_block_path(pocket* lines, int64_t at, char32_t* out, size_t cap);
 // `at`. Nothing is allocated.
 bool member_block_find(pocket* lines, const char32_t* name, size_t n, const char32_t* path, size_t pn, int64_t at,
                        int64_t* first, int64_t* count);
+
+// The lines (first, count) of the :Namespace (or :Class, :Interface) block
+// called name within the blocks that path names, to its closing line: false
+// when there is none, or more than one. Nothing is allocated.
+bool member_block_space(pocket* lines, const char32_t* name, size_t n, const char32_t* path, size_t pn,
+                        int64_t* first, int64_t* count);
