@@ -173,15 +173,12 @@ bool same(const char32_t* a, size_t n, const char32_t* b, size_t m) {
 size_t member_block_path(pocket* lines, int64_t at, char32_t* out, size_t cap) {
     uint64_t total = pocket_element_count(lines);
     size_t length = 0, stack[64], depth = 0;
-    bool in_del = false;
+    walker w;
     for (uint64_t i = 0; i < total && int64_t(i) < at; i++) {
+        bool del = false;
+        if (!w.step(lines, i, &del)) continue;
         char32_t t[LINE_CAP];
         size_t n = line_text(lines, i, t);
-        if (n && t[0] == U'∇') {
-            in_del = !in_del;
-            continue;
-        }
-        if (in_del) continue;
         size_t name_at = 0, name_length = 0;
         int b = block_line(t, n, &name_at, &name_length);
         if (b < 0 && depth) length = stack[--depth];
@@ -210,23 +207,22 @@ bool member_block_find(pocket* lines, const char32_t* name, size_t n, const char
     }
     // else the one member of that name within those blocks
     int64_t found = -1, found_count = 0;
-    bool in_del = false;
+    walker w;
     for (uint64_t i = 0; i < total; i++) {
-        bool opens_del = del_line(lines, i);
-        if (in_del) {
-            if (opens_del) in_del = false;
-            continue;
-        }
+        bool was_open = w.in_del || w.braces > 0, opens = false;
+        bool own = w.step(lines, i, &opens);
+        // a header: a ∇ line opening a block, or a line of the script's own
+        if (!(own || (opens && !was_open))) continue;
         if (header_of(lines, i, name, n, &del) && same(here, member_block_path(lines, int64_t(i), here, LINE_CAP), path, pn)) {
             int64_t c = block_lines(lines, i, del, false);
             if (c > 0) {
                 if (found >= 0) return false;
                 found = int64_t(i), found_count = c;
                 i += uint64_t(c) - 1;
+                w = walker{};
                 continue;
             }
         }
-        if (opens_del) in_del = true;
     }
     if (found < 0) return false;
     *first = found, *count = found_count;
