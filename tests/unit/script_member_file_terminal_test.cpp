@@ -192,10 +192,16 @@ TEST_F(ScriptMemberFile, ADfnOfAScriptIsStoredInTheScript) {
     ASSERT_FALSE(d.path.empty());
     const std::string script = ":Namespace N\nv←1\nD←{⍵+1}\n∇r←F x\nr←x\n∇\n:EndNamespace\n";
     const std::string dfn_edit = END + BS + "+5}", v_edit = DOWN + END + "0";
+    const std::string nested = ":Namespace N\nv←1\nD←{\n⍺←0\n⍺+⍵+1\n}\n:Namespace M\nE←{⍵×2}\nw←3\n:EndNamespace\n∇r←F x\nr←x\n∇\n:EndNamespace\n";
     const std::string check = "'=',(⍕N.D 1),'/',(⍕N.v),'/',(⍕≢⎕SRC N),'/',(⍕+/∨/¨'⍵+1+5'∘⍷¨⎕SRC N),'='\r";
     const row rows[] = {
         {"linked", script, fix, leave("N.D", dfn_edit, "1") + closes("N.D") + leave("N", v_edit, "1") + closes("N"), check,
          "\n=7/10/7/1=\n", ":Namespace N\nv←10\nD←{⍵+1+5}\n∇r←F x\nr←x\n∇\n:EndNamespace\n"},
+        {"linked, a multi-line dfn beside a namespace", nested, fix,
+         leave("N.D", DOWN + DOWN + END + "+100", "1") + closes("N.D") + leave("N.M.E", END + BS + "+1}", "1") +
+             closes("N.M.E") + leave("N", v_edit, "1") + closes("N"),
+         "'=',(⍕N.D 1),'/',(⍕N.M.E 1),'/',(⍕N.v),'='\r", "\n=102/3/10=\n",
+         ":Namespace N\nv←10\nD←{\n⍺←0\n⍺+⍵+1+100\n}\n:Namespace M\nE←{⍵×2+1}\nw←3\n:EndNamespace\n∇r←F x\nr←x\n∇\n:EndNamespace\n"},
         {"not linked", script, "⎕FIX ':Namespace N' 'v←1' 'D←{⍵+1}' '∇r←F x' 'r←x' '∇' ':EndNamespace'\r",
          {{"      ", ")ED N.D\r"}, {" N.D (Function)", dfn_edit + EP}, {"-N.D (Function)", ")ED N\r"},
           {" N (Namespace)", v_edit + EP}, {"-N (Namespace)", ""}},
