@@ -1,5 +1,5 @@
-// Finding a member's own lines (a ∇ function, a dfn) in the lines of a
-// script or function file, by the text of the lines themselves.
+// Finding a member's own lines (a ∇ function, a dfn, a namespace inside the
+// script) in the lines of a script or function file, by their text.
 #pragma once
 #include <cstddef>
 #include <cstdint>
