@@ -113,6 +113,8 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
     const std::string f_grows = DOWN + END + "+1\rr←r+2";
     const std::string f_file = ":Namespace N\nv←1\n∇r←F x\n r←x+1\nr←r+2\n∇\n";
     const std::string g_new = "∇r←G x\n r←x×2+100\n∇\n:EndNamespace\n";
+    const std::string fact = ":Namespace N\nFact←{\n⍵≤1:1\n∇ ⍵-1\n}\n:Namespace M\n∇r←G x\nr←1\n∇\n:EndNamespace\n∇r←G x\nr←2\n∇\n:EndNamespace\n";
+    const std::string fact_moved = "⍝\n⍝\n⍝\n⍝\n" + fact, fact_fix = fix;
     const row rows[] = {
         {"only the file, then fixed", NS, fix, leave("N.F", f_grows, "3") + closes("N.F") + leave("N.G", g_grows, "1") + closes("N.G"), values,
          "\n=1/102=\n", f_file + g_new},
@@ -138,9 +140,45 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
                            {QUESTION, "3"}, {"- N in {}", ""}} +
              leave("N.G", g_grows, "1") + discard,
          values, "\n=1/102=\n", SHORT},
+        {"a dfn calling itself, and lines added by another program", fact, fact_fix,
+         leave("N.G", DOWN + END + "+20", "1", fact_moved.c_str()) + closes("N.G"), "'=',(⍕N.M.G 1),'/',(⍕N.G 1),'='\r",
+         "\n=1/22=\n", "⍝\n⍝\n⍝\n⍝\n:Namespace N\nFact←{\n⍵≤1:1\n∇ ⍵-1\n}\n:Namespace M\n∇r←G x\nr←1\n∇\n:EndNamespace\n∇r←G x\n r←2+20\n∇\n:EndNamespace\n"},
+        {"a dfn calling itself on a line that opens with ∇",
+         ":Namespace N\nFact←{\n⍵≤1:1\n∇ ⍵-1\n}\n:Namespace M\n∇r←G x\nr←1\n∇\n:EndNamespace\n∇r←G x\nr←2\n∇\n:EndNamespace\n",
+         fix, leave("N.M.G", DOWN + END + "+10", "1") + closes("N.M.G"), "'=',(⍕N.M.G 1),'/',(⍕N.G 1),'='\r", "\n=11/2=\n",
+         ":Namespace N\nFact←{\n⍵≤1:1\n∇ ⍵-1\n}\n:Namespace M\n∇r←G x\n r←1+10\n∇\n:EndNamespace\n∇r←G x\nr←2\n∇\n:EndNamespace\n"},
         {"two functions of one file, the first grows", "∇r←A x\nr←x\n∇\n∇r←B x\nr←x×2\n∇\n", "2 ⎕FIX 'file://{}'\r",
          leave("A", DOWN + END + "+1\rr←r+1", "1") + closes("A") + leave("B", DOWN + END + "+1", "1") + closes("B"), "'=',(⍕A 1),'/',(⍕B 1),'='\r",
          "\n=3/3=\n", "∇r←A x\n r←x+1\nr←r+1\n∇\n∇r←B x\n r←x×2+1\n∇\n"},
+    };
+    for (const row& r : rows) {
+        run(r, path);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A namespace inside a script, fixed in its own window, is written over its
+// own block in the file (found by its path, wherever it now lies) and goes
+// into the script's lines: a later fix of the script keeps it.
+TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string head = ":Namespace N\nv←1\n∇r←F x\nr←x\n∇\n:Namespace M\n";
+    const std::string tail = "∇r←G x\nr←x×2\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string script = head + "w←2\n" + tail, edited = head + "w←20\n" + tail, other = "⍝ another's\n" + script;
+    const std::string w_edit = DOWN + END + "0", v_edit = DOWN + END + "0";
+    const std::string check = "'=',(⍕N.M.w),'/',(⍕N.v),'/',(⍕N.F 1),(⍕N.H 1),(⍕N.M.G 1),'/',(⍕+/∨/¨'w←20'∘⍷¨⎕SRC N),'='\r";
+    const row rows[] = {
+        {"fixed, then the script fixed", script, fix,
+         leave("N.M", w_edit, "1") + closes("N.M") + leave("N", v_edit, "1") + closes("N"), check,
+         "\n=20/10/132/1=\n", ":Namespace N\nv←10\n∇r←F x\nr←x\n∇\n:Namespace M\nw←20\n" + tail},
+        {"not linked", script, "⎕FIX ':Namespace N' 'v←1' '∇r←F x' 'r←x' '∇' ':Namespace M' 'w←2' '∇r←G x' 'r←x×2' '∇' ':EndNamespace' '∇r←H x' 'r←x×3' '∇' ':EndNamespace'\r",
+         {{"      ", ")ED N.M\r"}, {" N.M (Namespace)", w_edit + EP}, {"-N.M (Namespace)", ")ED N\r"},
+          {" N (Namespace)", v_edit + EP}, {"-N (Namespace)", ""}},
+         check, "\n=20/10/132/1=\n", script},
+        {"only the file", script, fix, leave("N.M", w_edit, "3") + closes("N.M"), check, "\n=2/1/132/0=\n", edited},
+        {"a line added by another program", script, fix,
+         leave("N.M", w_edit, "1", other.c_str()) + YES + closes("N.M"), check,
+         "\n=20/1/132/1=\n", "⍝ another's\n" + edited},
     };
     for (const row& r : rows) {
         run(r, path);
@@ -154,10 +192,16 @@ TEST_F(ScriptMemberFile, ADfnOfAScriptIsStoredInTheScript) {
     ASSERT_FALSE(d.path.empty());
     const std::string script = ":Namespace N\nv←1\nD←{⍵+1}\n∇r←F x\nr←x\n∇\n:EndNamespace\n";
     const std::string dfn_edit = END + BS + "+5}", v_edit = DOWN + END + "0";
+    const std::string nested = ":Namespace N\nv←1\nD←{\n⍺←0\n⍺+⍵+1\n}\n:Namespace M\nE←{⍵×2}\nw←3\n:EndNamespace\n∇r←F x\nr←x\n∇\n:EndNamespace\n";
     const std::string check = "'=',(⍕N.D 1),'/',(⍕N.v),'/',(⍕≢⎕SRC N),'/',(⍕+/∨/¨'⍵+1+5'∘⍷¨⎕SRC N),'='\r";
     const row rows[] = {
         {"linked", script, fix, leave("N.D", dfn_edit, "1") + closes("N.D") + leave("N", v_edit, "1") + closes("N"), check,
          "\n=7/10/7/1=\n", ":Namespace N\nv←10\nD←{⍵+1+5}\n∇r←F x\nr←x\n∇\n:EndNamespace\n"},
+        {"linked, a multi-line dfn beside a namespace", nested, fix,
+         leave("N.D", DOWN + DOWN + END + "+100", "1") + closes("N.D") + leave("N.M.E", END + BS + "+1}", "1") +
+             closes("N.M.E") + leave("N", v_edit, "1") + closes("N"),
+         "'=',(⍕N.D 1),'/',(⍕N.M.E 1),'/',(⍕N.v),'='\r", "\n=102/3/10=\n",
+         ":Namespace N\nv←10\nD←{\n⍺←0\n⍺+⍵+1+100\n}\n:Namespace M\nE←{⍵×2+1}\nw←3\n:EndNamespace\n∇r←F x\nr←x\n∇\n:EndNamespace\n"},
         {"not linked", script, "⎕FIX ':Namespace N' 'v←1' 'D←{⍵+1}' '∇r←F x' 'r←x' '∇' ':EndNamespace'\r",
          {{"      ", ")ED N.D\r"}, {" N.D (Function)", dfn_edit + EP}, {"-N.D (Function)", ")ED N\r"},
           {" N (Namespace)", v_edit + EP}, {"-N (Namespace)", ""}},

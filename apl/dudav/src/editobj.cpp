@@ -689,7 +689,69 @@ struct script_job {
     word* lines;
     word* space;
     int class_changed;
+    word* holder;
+    size_t outer_n;  // a namespace inside a script: the length of the outermost one's name
 };
+
+// The (first count) item of a namespace's source record.
+int64_t record_int(pocket* ns, int i) {
+    word s = class_info_item(ns, CI_SOURCE);
+    if (!is_pocket_word(s) || pocket_kind_of(as_pocket(s)) != KIND_NESTED_ARRAY || pocket_element_count(as_pocket(s)) < 4)
+        return -1;
+    word w = items(as_pocket(s))[i];
+    return is_pocket_word(w) ? oo_first_int(w, -1) : -1;
+}
+
+// A namespace that a script holds inside another of its namespaces is fixed
+// as part of that script: the window's lines go in place of its own in the
+// script's lines, and the outermost namespace is fixed anew from them (its
+// name's length in j->outer_n), in its own parent, keeping the script's link.
+bool nested_script_lines(script_job* j, pocket* ns) {
+    word lines = edit_script_lines_of(ns);
+    pocket* top = ns;
+    unsigned ups = 0;
+    while (is_pocket_word(lines) && space_parent(top) && is_namespace_pocket(space_parent(top)) &&
+           edit_script_lines_of(space_parent(top)) == lines)
+        top = space_parent(top), ups++;
+    if (!ups) return false;
+    int64_t first = record_int(ns, 1), count = record_int(ns, 2);
+    uint64_t total = pocket_element_count(as_pocket(lines));
+    if (first < 0 || count <= 0 || uint64_t(first + count) > total) return false;
+    // the outermost one's name: the window's name without as many parts
+    size_t k = j->n;
+    for (unsigned u = 0; u < ups; u++) {
+        while (k && j->name[k - 1] != U'.') k--;
+        if (!k) return false;
+        k--;
+    }
+    j->outer_n = k;
+    *j->space = as_word(add_ref(space_parent(top)));
+    uint64_t size = total - uint64_t(count) + j->in->count;
+    // the namespace moves as the lines are made
+    temps_node hns;
+    temps_push(&hns, add_ref(ns));
+    *j->lines = as_word(pocket_alloc(ET_NESTED, 1, size));
+    for (uint64_t i = 0; i < size; i++) items(as_pocket(*j->lines))[i] = 0;
+    for (uint64_t i = 0; i < size; i++) {
+        pocket* l;
+        word old = edit_script_lines_of(as_pocket(hns.pocket));
+        if (i < uint64_t(first)) l = add_ref(as_pocket(items(as_pocket(old))[i]));
+        else if (i < uint64_t(first) + j->in->count) l = line_vector(j->in, size_t(i - uint64_t(first)));
+        else l = add_ref(as_pocket(items(as_pocket(old))[i - j->in->count + uint64_t(count)]));
+        items(as_pocket(*j->lines))[i] = as_word(l);
+    }
+    word table = linked_items_table(), now = edit_script_lines_of(as_pocket(hns.pocket));
+    for (uint64_t i = 0, m = is_pocket_word(table) ? pocket_element_count(as_pocket(table)) : 0; i < m; i++) {
+        pocket* e = as_pocket(items(as_pocket(table))[i]);
+        if (pocket_element_count(e) >= 2 && items(e)[0] == now && link_of_holder(items(e)[1])) {
+            *j->holder = as_word(add_ref(as_pocket(items(e)[1])));
+            break;
+        }
+    }
+    temps_pop(&hns);
+    release_word(hns.pocket);
+    return true;
+}
 
 // The window's lines as a vector and the namespace the script is fixed in
 // (the dotted name's own); a name that now holds no namespace is refused.
@@ -700,6 +762,11 @@ void script_prepare_step(void* p) {
     pocket* node = name_node(j->name + at, j->n - size_t(at), false);
     unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
     j->class_changed = cls != NC_UNDEFINED && cls != NC_NAMESPACE && cls != NC_SPACE_LIKE && cls != NC_SPACE_LIKE2;
+    pocket* ns = cls == NC_NAMESPACE && is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
+    if (ns && is_namespace_pocket(ns) && nested_script_lines(j, ns)) {
+        if (at > 0) pop_space_frame();
+        return;
+    }
     *j->space = as_word(add_ref(current_space()));
     if (at > 0) pop_space_frame();
     *j->lines = as_word(pocket_alloc(ET_NESTED, 1, j->in->count));
@@ -710,14 +777,44 @@ void script_prepare_step(void* p) {
     }
 }
 
+struct class_link_job {
+    const char32_t* name;
+    size_t n;
+    word* holder;
+};
+
+// The script fixed anew around the namespace keeps its link.
+void nested_link_step(void* p) {
+    auto* j = static_cast<class_link_job*>(p);
+    long at = enter_name_space(j->name, j->n);
+    if (at < 0) return;
+    pocket* node = name_node(j->name + at, j->n - size_t(at), false);
+    word v = node ? sn_value(node) : 0;
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    word lines = ns && is_namespace_pocket(ns) ? edit_script_lines_of(ns) : 0;
+    if (is_pocket_word(lines)) linked_item_register(lines, *j->holder, 0, 0);
+    if (at > 0) pop_space_frame();
+}
+
 void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_result* result) {
-    temps_node lines, space;
+    temps_node lines, space, holder;
     temps_push(&lines, nullptr);
     temps_push(&space, nullptr);
-    script_job j{name, n, in, &lines.pocket, &space.pocket, 0};
+    temps_push(&holder, nullptr);
+    script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, 0};
     result->error = int(run_trapped(script_prepare_step, &j));
     if (!result->error && j.class_changed) result->class_changed = 1;
-    else if (!result->error) result->error = fix_through_machine(&lines, &space, result);
+    else if (!result->error) result->error = fix_through_machine(&lines, &space, j.outer_n ? nullptr : result);
+    if (!result->error && j.outer_n) {
+        // the window keeps its own name; the script its file
+        size_t last = n;
+        while (last && name[last - 1] != U'.') last--;
+        set_result_name(result, name + last, n - last);
+        if (is_pocket_word(holder.pocket)) {
+            class_link_job k{name, n, &holder.pocket};
+            run_trapped(nested_link_step, &k);
+        }
+    }
     temps_release_above(lines.link);
 }
 
@@ -754,12 +851,6 @@ void class_refix_step(void* p) {
     }
     if (at > 0) pop_space_frame();
 }
-
-struct class_link_job {
-    const char32_t* name;
-    size_t n;
-    word* holder;
-};
 
 // The class fixed anew keeps its script's link.
 void class_link_step(void* p) {

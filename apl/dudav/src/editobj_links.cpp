@@ -264,13 +264,14 @@ void link_save_step(void* ctx) {
     pocket* space = is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
     if (space && !is_namespace_pocket(space)) space = nullptr;
     // a script's outermost namespace is the whole file
-    if (space && !nested_in_script(space)) first = count = 0;
+    bool nested = space && nested_in_script(space);
+    if (space && !nested) first = count = 0;
     // a member (count > 0) is written over its own lines in the file as it is
     // now, found by its header within the same script blocks: the numbers
     // kept for it are only where it is looked for first. A whole-file item
     // (count 0) is the window alone
     int64_t at_line = 0, lines_there = 0;
-    bool member = count > 0, located = !member;
+    bool member = count > 0 || nested, located = !member;
     if (member && j->write) {
         uint32_t ws_first = 0, ws_count = 0;
         char32_t path[256];
@@ -280,10 +281,9 @@ void link_save_step(void* ctx) {
         size_t k = file_link_name_copy(link, file);
         int read = file_link_read(file, k, &hscratch.pocket, &hfile.pocket, 0);
         if (space) {
-            // a namespace inside the script: over its lines, while the file has them
+            // a namespace inside the script: over its own block, found by its path
             located = read == 0 && is_pocket_word(hfile.pocket) &&
-                      uint64_t(first + count) <= pocket_element_count(as_pocket(hfile.pocket));
-            at_line = first, lines_there = count;
+                      member_block_space(as_pocket(hfile.pocket), name, name_length, path, pn, &at_line, &lines_there);
         } else if (read == 0 && is_pocket_word(hfile.pocket)) {
             located = member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, first, &at_line,
                                         &lines_there);

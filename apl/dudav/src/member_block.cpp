@@ -1,5 +1,5 @@
-// Finding a member's own lines (a ∇ function, a dfn) in the lines of a
-// script or function file, by the text of the lines themselves.
+// Finding a member's own lines (a ∇ function, a dfn, a namespace inside the
+// script) in the lines of a script or function file, by their text.
 #include "member_block.h"
 #include "elemread.h"
 #include "file_links.h"
@@ -104,6 +104,49 @@ int64_t dfn_lines(pocket* lines, uint64_t h) {
     return 0;
 }
 
+// How far line i opens dfn braces (negative: closes them), quotes and
+// comments aside.
+long brace_change(pocket* lines, uint64_t i) {
+    pocket* l = line_at(lines, i);
+    long d = 0;
+    bool quoted = false;
+    for (uint64_t c = 0, n = line_length(l); c < n; c++) {
+        char32_t ch = char32_t(pocket_char(l, c));
+        if (ch == U'\'') quoted = !quoted;
+        else if (quoted) continue;
+        else if (ch == U'⍝') break;
+        else if (ch == U'{') d++;
+        else if (ch == U'}') d--;
+    }
+    return d;
+}
+
+// Walks the lines as a script reads them: ∇ lines delimit functions except
+// inside a dfn, whose lines (a ∇ there calls the dfn) are its own.
+struct walker {
+    bool in_del = false;
+    long braces = 0;
+    // the line is one of the script's own (not inside a ∇ block or a dfn);
+    // *del: it opens or closes a ∇ block
+    bool step(pocket* lines, uint64_t i, bool* del) {
+        *del = false;
+        if (braces > 0) {
+            braces += brace_change(lines, i);
+            if (braces < 0) braces = 0;
+            return false;
+        }
+        if (del_line(lines, i)) {
+            in_del = !in_del;
+            *del = true;
+            return false;
+        }
+        if (in_del) return false;
+        braces = brace_change(lines, i);
+        if (braces < 0) braces = 0;
+        return true;
+    }
+};
+
 // The member's lines from header h: a ∇ block to its closing ∇, a dfn to its
 // closing brace, a function without ∇ lines (only where expected) to the end.
 int64_t block_lines(pocket* lines, uint64_t h, bool del, bool expected) {
@@ -130,15 +173,12 @@ bool same(const char32_t* a, size_t n, const char32_t* b, size_t m) {
 size_t member_block_path(pocket* lines, int64_t at, char32_t* out, size_t cap) {
     uint64_t total = pocket_element_count(lines);
     size_t length = 0, stack[64], depth = 0;
-    bool in_del = false;
+    walker w;
     for (uint64_t i = 0; i < total && int64_t(i) < at; i++) {
+        bool del = false;
+        if (!w.step(lines, i, &del)) continue;
         char32_t t[LINE_CAP];
         size_t n = line_text(lines, i, t);
-        if (n && t[0] == U'∇') {
-            in_del = !in_del;
-            continue;
-        }
-        if (in_del) continue;
         size_t name_at = 0, name_length = 0;
         int b = block_line(t, n, &name_at, &name_length);
         if (b < 0 && depth) length = stack[--depth];
@@ -167,23 +207,51 @@ bool member_block_find(pocket* lines, const char32_t* name, size_t n, const char
     }
     // else the one member of that name within those blocks
     int64_t found = -1, found_count = 0;
-    bool in_del = false;
+    walker w;
     for (uint64_t i = 0; i < total; i++) {
-        bool opens_del = del_line(lines, i);
-        if (in_del) {
-            if (opens_del) in_del = false;
-            continue;
-        }
+        bool was_open = w.in_del || w.braces > 0, opens = false;
+        bool own = w.step(lines, i, &opens);
+        // a header: a ∇ line opening a block, or a line of the script's own
+        if (!(own || (opens && !was_open))) continue;
         if (header_of(lines, i, name, n, &del) && same(here, member_block_path(lines, int64_t(i), here, LINE_CAP), path, pn)) {
             int64_t c = block_lines(lines, i, del, false);
             if (c > 0) {
                 if (found >= 0) return false;
                 found = int64_t(i), found_count = c;
                 i += uint64_t(c) - 1;
+                w = walker{};
                 continue;
             }
         }
-        if (opens_del) in_del = true;
+    }
+    if (found < 0) return false;
+    *first = found, *count = found_count;
+    return true;
+}
+
+bool member_block_space(pocket* lines, const char32_t* name, size_t n, const char32_t* path, size_t pn,
+                        int64_t* first, int64_t* count) {
+    uint64_t total = pocket_element_count(lines);
+    char32_t here[LINE_CAP];
+    int64_t found = -1, found_count = 0, depth = 0, open_at = -1;
+    walker w;
+    for (uint64_t i = 0; i < total; i++) {
+        bool del = false;
+        if (!w.step(lines, i, &del)) continue;
+        char32_t t[LINE_CAP];
+        size_t k = line_text(lines, i, t), name_at = 0, name_length = 0;
+        int b = block_line(t, k, &name_at, &name_length);
+        if (b > 0 && open_at < 0 && same(t + name_at, name_length, name, n) &&
+            same(here, member_block_path(lines, int64_t(i), here, LINE_CAP), path, pn)) {
+            open_at = int64_t(i), depth = 0;
+        }
+        if (open_at < 0) continue;
+        depth += b;
+        if (depth == 0) {
+            // the block closes here
+            if (found >= 0) return false;
+            found = open_at, found_count = int64_t(i) - open_at + 1, open_at = -1;
+        }
     }
     if (found < 0) return false;
     *first = found, *count = found_count;

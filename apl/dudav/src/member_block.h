@@ -1,5 +1,5 @@
-// Finding a member's own lines (a ∇ function, a dfn) in the lines of a
-// script or function file, by the text of the lines themselves.
+// Finding a member's own lines (a ∇ function, a dfn, a namespace inside the
+// script) in the lines of a script or function file, by their text.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,3 +18,9 @@ size_t member_block_path(pocket* lines, int64_t at, char32_t* out, size_t cap);
 // `at`. Nothing is allocated.
 bool member_block_find(pocket* lines, const char32_t* name, size_t n, const char32_t* path, size_t pn, int64_t at,
                        int64_t* first, int64_t* count);
+
+// The lines (first, count) of the :Namespace (or :Class, :Interface) block
+// called name within the blocks that path names, to its closing line: false
+// when there is none, or more than one. Nothing is allocated.
+bool member_block_space(pocket* lines, const char32_t* name, size_t n, const char32_t* path, size_t pn,
+                        int64_t* first, int64_t* count);

@@ -184,11 +184,22 @@ void script_store_function(pocket* space, uint32_t first, uint32_t count, word* 
             store_counted(&pword(en, OE_NAME), *node_slot);
             name = *node_slot;
         }
-        word value = is_pocket_word(name) ? sn_value(as_pocket(name)) : 0;
-        if (!is_pocket_word(value) || !is_function_record(as_pocket(value))) continue;
+        if (!is_pocket_word(name)) continue;
+        // the namespaces that hold it, nested ones included, whatever it
+        // names: a namespace holding only dfns and variables moves too
+        move_namespaces(node_owner_space(as_pocket(name)), &hold, &hnew, first, end, delta);
+        // the entry again: the move allocated
+        e = hlist.pocket;
+        for (uint64_t i = 0; i < n && is_pocket_word(e); i++) e = pword(as_pocket(e), OE_NEXT);
+        word value = sn_value(as_pocket(pword(as_pocket(e), OE_NAME)));
+        if (!is_pocket_word(value)) continue;
+        pocket* inner = space_of_ref(value);
+        if (inner && is_namespace_pocket(inner)) {
+            move_namespaces(inner, &hold, &hnew, first, end, delta);
+            continue;
+        }
+        if (!is_function_record(as_pocket(value))) continue;
         move_function(as_pocket(value), &hold, &hnew, end, delta);
-        // the namespaces that hold it, nested ones included
-        move_namespaces(node_owner_space(as_pocket(pword(en, OE_NAME))), &hold, &hnew, first, end, delta);
     }
     move_namespaces(as_pocket(hspace.pocket), &hold, &hnew, first, end, delta);
     // the function fixed: its own lines, in the script's new lines
