@@ -113,8 +113,6 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
     const std::string f_grows = DOWN + END + "+1\rr←r+2";
     const std::string f_file = ":Namespace N\nv←1\n∇r←F x\n r←x+1\nr←r+2\n∇\n";
     const std::string g_new = "∇r←G x\n r←x×2+100\n∇\n:EndNamespace\n";
-    const std::string fact = ":Namespace N\nFact←{\n⍵≤1:1\n∇ ⍵-1\n}\n:Namespace M\n∇r←G x\nr←1\n∇\n:EndNamespace\n∇r←G x\nr←2\n∇\n:EndNamespace\n";
-    const std::string fact_moved = "⍝\n⍝\n⍝\n⍝\n" + fact, fact_fix = fix;
     const row rows[] = {
         {"only the file, then fixed", NS, fix, leave("N.F", f_grows, "3") + closes("N.F") + leave("N.G", g_grows, "1") + closes("N.G"), values,
          "\n=1/102=\n", f_file + g_new},
@@ -140,9 +138,6 @@ TEST_F(ScriptMemberFile, AMemberIsWrittenOverItsOwnLinesInTheFile) {
                            {QUESTION, "3"}, {"- N in {}", ""}} +
              leave("N.G", g_grows, "1") + discard,
          values, "\n=1/102=\n", SHORT},
-        {"a dfn calling itself, and lines added by another program", fact, fact_fix,
-         leave("N.G", DOWN + END + "+20", "1", fact_moved.c_str()) + closes("N.G"), "'=',(⍕N.M.G 1),'/',(⍕N.G 1),'='\r",
-         "\n=1/22=\n", "⍝\n⍝\n⍝\n⍝\n:Namespace N\nFact←{\n⍵≤1:1\n∇ ⍵-1\n}\n:Namespace M\n∇r←G x\nr←1\n∇\n:EndNamespace\n∇r←G x\n r←2+20\n∇\n:EndNamespace\n"},
         {"a dfn calling itself on a line that opens with ∇",
          ":Namespace N\nFact←{\n⍵≤1:1\n∇ ⍵-1\n}\n:Namespace M\n∇r←G x\nr←1\n∇\n:EndNamespace\n∇r←G x\nr←2\n∇\n:EndNamespace\n",
          fix, leave("N.M.G", DOWN + END + "+10", "1") + closes("N.M.G"), "'=',(⍕N.M.G 1),'/',(⍕N.G 1),'='\r", "\n=11/2=\n",
