@@ -208,11 +208,12 @@ int bars_other_check(int cls, int id, word v) {
 
 pocket* bars_value_spelt(int cls, int id, word v) {
     if (id == ID_LIMITS && cls == C_UPDOWN) {
-        // an UpDown keeps its limits as a float pair; one number is the maximum over 0
-        if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return nullptr;
-        uint64_t k = gui_count(v);
-        if (k == 1) return gui_float_pair(0, gui_num_at(v, 0));
-        return k == 2 ? gui_float_pair(gui_num_at(v, 0), gui_num_at(v, 1)) : nullptr;
+        // an UpDown keeps its limits as a float pair, read as they are checked; one number is the maximum over 0
+        double x[2];
+        uint64_t k;
+        if (!more_numbers(v, x, 2, &k)) return nullptr;
+        if (k == 1) return gui_float_pair(0, x[0]);
+        return k == 2 ? gui_float_pair(x[0], x[1]) : nullptr;
     }
     if (id == ID_THUMB && cls == C_UPDOWN) {
         // kept as the one number given; a whole one the control holds stays an integer
