@@ -316,6 +316,14 @@ void bars_stage(int id, word v) {
             break;
         }
         case ID_STEP: {
+            if (gui_class_pending_class() == C_UPDOWN) {
+                // one number, as a Spinner's
+                double x[1];
+                uint64_t k;
+                if (!more_numbers(v, x, 1, &k)) refuse(ERR_DOMAIN, __LINE__);
+                if (k != 1) refuse(ERR_LENGTH, __LINE__);
+                break;
+            }
             uint64_t k = length_of(v, 1, 2);
             for (uint64_t i = 0; i < k; i++) whole(v, i, -32768, 32767);
             break;

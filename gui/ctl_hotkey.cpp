@@ -38,6 +38,8 @@ void hotkey_stage(int id, word v) {
     if (k > (id == ID_HOTKEY ? 2u : 1u) || k < 1) more_refuse(ERR_LENGTH, __LINE__);
     for (uint64_t i = 0; i < k; i++)
         if (x[i] < 0 || x[i] > 255 || x[i] != double(int64_t(x[i]))) more_refuse(ERR_DOMAIN, __LINE__);
+    // a key and its modifiers
+    if (id == ID_HOTKEY && k != 2) more_refuse(ERR_LENGTH, __LINE__);
 }
 
 void hotkey_made(int n, HWND w) {
