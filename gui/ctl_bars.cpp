@@ -24,6 +24,7 @@ constexpr int ID_STYLE = 20, ID_THUMB = 130, ID_RANGE = 131, ID_STEP = 132, ID_W
 constexpr int WE_SCROLL = 37, WE_SPIN = 420, WE_THUMBDRAG = 440;
 constexpr int RANGE_MAX = 32767;           // the largest Range a bar takes
 constexpr int TRACK_DEFAULT_MAX = 100;     // a bar's maximum when neither Range nor Limits is given
+constexpr double UPDOWN_DEFAULT_MAX = 2147483647;   // an UpDown's maximum when no Limits are given
 
 [[noreturn]] void refuse(uint32_t e, int line) { gui_class_refuse(e, line); }
 
@@ -86,7 +87,7 @@ bool range_after_limits() { return staged.range && staged.limits && range_given_
 
 void limits_of(int n, int64_t* low, int64_t* high) {
     *low = 0;
-    *high = TRACK_DEFAULT_MAX;
+    *high = class_of(n) == C_UPDOWN ? int64_t(UPDOWN_DEFAULT_MAX) : TRACK_DEFAULT_MAX;
     int64_t a, b;
     if (other_int(n, ID_LIMITS, 0, &a)) {
         bool two = other_int(n, ID_LIMITS, 1, &b);
@@ -106,9 +107,27 @@ bool flag(int n, int id, bool otherwise) {
     return other_int(n, id, 0, &x) ? x != 0 : otherwise;
 }
 
+// An UpDown's kept Thumb lies in its kept float Limits, as a Spinner's does;
+// with no Thumb given it stands at the minimum.
+void updown_clamp(int n) {
+    double x[2], low = 0, high = UPDOWN_DEFAULT_MAX;
+    uint64_t k;
+    if (word v = gui_other_value(n, ID_LIMITS); v && more_numbers(v, x, 2, &k) && k >= 1) {
+        if (k == 2) low = x[0], high = x[1];
+        else high = x[0];
+    }
+    double t = low;
+    bool given = false;
+    if (word v = gui_other_value(n, ID_THUMB); v && more_numbers(v, x, 1, &k) && k == 1) t = x[0], given = true;
+    double kept = std::fmin(std::fmax(t, low), high);
+    if (given && kept == t) return;
+    gui_other_store(n, ID_THUMB, kept == double(control_position(kept)) ? int_scalar_from_i64(int64_t(kept)) : float_scalar(kept));
+}
+
 // Everything the record holds goes to the control; the thumb last, within the range.
 void apply_all(int n, HWND w) {
     int cls = class_of(n);
+    if (cls == C_UPDOWN) updown_clamp(n);
     int64_t low, high, thumb = 0, a, b;
     limits_of(n, &low, &high);
     bool has_thumb = other_int(n, ID_THUMB, 0, &thumb);
@@ -189,11 +208,12 @@ int bars_other_check(int cls, int id, word v) {
 
 pocket* bars_value_spelt(int cls, int id, word v) {
     if (id == ID_LIMITS && cls == C_UPDOWN) {
-        // an UpDown keeps its limits as a float pair; one number is the maximum over 0
-        if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY) return nullptr;
-        uint64_t k = gui_count(v);
-        if (k == 1) return gui_float_pair(0, gui_num_at(v, 0));
-        return k == 2 ? gui_float_pair(gui_num_at(v, 0), gui_num_at(v, 1)) : nullptr;
+        // an UpDown keeps its limits as a float pair, read as they are checked; one number is the maximum over 0
+        double x[2];
+        uint64_t k;
+        if (!more_numbers(v, x, 2, &k)) return nullptr;
+        if (k == 1) return gui_float_pair(0, x[0]);
+        return k == 2 ? gui_float_pair(x[0], x[1]) : nullptr;
     }
     if (id == ID_THUMB && cls == C_UPDOWN) {
         // kept as the one number given; a whole one the control holds stays an integer
@@ -296,6 +316,14 @@ void bars_stage(int id, word v) {
             break;
         }
         case ID_STEP: {
+            if (gui_class_pending_class() == C_UPDOWN) {
+                // one number, as a Spinner's
+                double x[1];
+                uint64_t k;
+                if (!more_numbers(v, x, 1, &k)) refuse(ERR_DOMAIN, __LINE__);
+                if (k != 1) refuse(ERR_LENGTH, __LINE__);
+                break;
+            }
             uint64_t k = length_of(v, 1, 2);
             for (uint64_t i = 0; i < k; i++) whole(v, i, -32768, 32767);
             break;
@@ -405,11 +433,10 @@ pocket* bars_answer(int n, int id) {
     int cls = class_of(n);
     if (!w) return nullptr;
     if (id == ID_THUMB) {
-        // the Thumb an UpDown was given, while the control holds it as it was put there
-        int64_t pos = control_pos(w, cls), kept;
+        // an UpDown answers the float it keeps; its control holds it rounded
         word v = gui_other_value(n, ID_THUMB);
-        if (cls == C_UPDOWN && v && other_int(n, ID_THUMB, 0, &kept) && kept == pos) return add_ref(as_pocket(v));
-        return int_scalar_from_i64(pos);
+        if (cls == C_UPDOWN && v) return add_ref(as_pocket(v));
+        return int_scalar_from_i64(control_pos(w, cls));
     }
     if (id == ID_RANGE && cls == C_TRACKBAR) return int_scalar_from_i64(SendMessageW(w, TBM_GETRANGEMAX, 0, 0));
     if ((id == ID_TRACKRECT || id == ID_THUMBRECT) && cls == C_TRACKBAR) {

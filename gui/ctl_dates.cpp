@@ -434,7 +434,7 @@ void dates_stage(int id, word v) {
         case ID_MAXSELCOUNT: {
             double x[1];
             uint64_t k;
-            if (!more_numbers(v, x, 1, &k) || k != 1 || whole(x[0]) < 1) more_refuse(ERR_DOMAIN, __LINE__);
+            if (!more_numbers(v, x, 1, &k) || k != 1 || whole(x[0]) < 1 || x[0] > 32767) more_refuse(ERR_DOMAIN, __LINE__);
             break;
         }
         case ID_STYLE:

@@ -35,9 +35,12 @@ void hotkey_stage(int id, word v) {
     double x[3];
     uint64_t k;
     if (!more_numbers(v, x, 3, &k)) more_refuse(ERR_DOMAIN, __LINE__);
-    if (k > (id == ID_HOTKEY ? 2u : 1u) || k < 1) more_refuse(ERR_LENGTH, __LINE__);
+    // Rules and DefaultModifier given empty are 0
+    if (k > (id == ID_HOTKEY ? 2u : 1u) || (k < 1 && id == ID_HOTKEY)) more_refuse(ERR_LENGTH, __LINE__);
     for (uint64_t i = 0; i < k; i++)
         if (x[i] < 0 || x[i] > 255 || x[i] != double(int64_t(x[i]))) more_refuse(ERR_DOMAIN, __LINE__);
+    // a key and its modifiers
+    if (id == ID_HOTKEY && k != 2) more_refuse(ERR_LENGTH, __LINE__);
 }
 
 void hotkey_made(int n, HWND w) {
@@ -50,6 +53,10 @@ void hotkey_synced(int n, int id) {
 }
 
 pocket* hotkey_get(int n, int id) {
+    if (id == ID_RULES || id == ID_DEFAULTMODIFIER) {
+        word v = gui_other_value(n, id);
+        return v && is_pocket_word(v) && gui_count(v) == 0 ? int_scalar_from_i64(0) : nullptr;
+    }
     HWND w = HWND(gui_window_handle(n));
     if (!w || id != ID_HOTKEY) return nullptr;
     auto code = uint32_t(SendMessageW(w, HKM_GETHOTKEY, 0, 0));

@@ -165,7 +165,8 @@ word more_message_item(word message, uint64_t k) {
     return k < pocket_element_count(as_pocket(message)) ? gui_items(message)[k] : 0;
 }
 
-void more_refuse(uint32_t error, int line) { signal_error(error, 0, 0, "qwind1", line); }
+// a value refused as it is checked names its place in the call, as the bars' do
+void more_refuse(uint32_t error, int line) { gui_class_refuse(error, line); }
 
 bool more_numbers(word v, double* out, uint64_t cap, uint64_t* count) {
     *count = 0;

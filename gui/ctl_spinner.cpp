@@ -38,6 +38,7 @@ WNDPROC edit_base = nullptr;
 int forwarding = 0;   // a key on its way from the edit through the container
 
 std::u16string class_name_kept;
+bool limits_given = false;   // the call being checked gives Limits: they are synced with its Thumb
 
 int decimals_of(int n) {
     word v = gui_other_value(n, ID_DECIMALS);
@@ -401,9 +402,13 @@ void spinner_show_value(int n) {
 }
 
 void spinner_stage(int id, word v) {
-    if (id < 0) return;
+    if (id < 0) {
+        limits_given = false;
+        return;
+    }
     switch (id) {
         case ID_LIMITS: {
+            limits_given = true;
             // one number is the maximum over 0
             double x[2];
             uint64_t k;
@@ -435,6 +440,9 @@ void spinner_made(int n, HWND w) {
 void spinner_synced(int n, int id) {
     if (id != ID_ITEMS && id != ID_LIMITS && id != ID_THUMB && id != ID_STEP && id != ID_FIELDTYPE && id != ID_DECIMALS)
         return;
+    // a Thumb is kept in the Limits the same call gives, which come to the record after it
+    if ((id == ID_THUMB || id == ID_STEP) && limits_given) return;
+    if (id == ID_LIMITS) limits_given = false;
     spinner_limits l = get_spinner_limits(n);
     bool items = id == ID_ITEMS && items_of(n);
     if (items) l.minimum = 1, l.maximum = double(items_count(items_of(n)));

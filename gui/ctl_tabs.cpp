@@ -1,6 +1,7 @@
 // TabControl and TabButton objects: one tab of the control per visible
 // TabButton, the SubForm pages tied to them by TabObj shown and hidden by
 // the selected tab and laid out in the display area, and TabSize.
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -443,6 +444,9 @@ void tabs_stage(int id, word v) {
     uint64_t k;
     if (!more_numbers(v, x, 2, &k)) more_refuse(ERR_DOMAIN, __LINE__);
     if (k != 2) more_refuse(ERR_LENGTH, __LINE__);
+    // the control holds each as a 16-bit size
+    for (double d : x)
+        if (!(std::fabs(d) <= 32767)) more_refuse(ERR_LIMIT, __LINE__);
 }
 
 int tab_obj_of(int n) {
