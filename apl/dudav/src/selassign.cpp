@@ -26,6 +26,8 @@
 #include "tokens.h"
 #include "util.h"
 
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
+
 static const char* const SOURCE = "selassi";
 constexpr unsigned MAX_RANK = 15;
 
@@ -604,6 +606,19 @@ pocket* first_item_node(pocket* n) {
     return member_of(here, n);
 }
 
+// The first name of a chain is read, never assigned: in code of a class it
+// reaches the members and the namespaces around the class as a plain name
+// read does, whatever the pending target says.
+pocket* chain_first_node(pocket* n) {
+    pocket* m = first_item_node(n);
+    if ((m && sn_class(m) != NC_UNDEFINED) || !oo_member_search_hook || !is_oo_space(current_space())) return m;
+    uint8_t pending = assign_target_pending;
+    assign_target_pending = 0;
+    pocket* found = oo_member_search_hook(m ? m : n);
+    assign_target_pending = pending;
+    return found ? found : m;
+}
+
 pocket* usable_space(word v) {
     pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
     return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & NSF_NULL) ? ns : nullptr;
@@ -656,7 +671,7 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
             return nullptr;
         }
         pocket* ln = line_table_node(index);
-        pocket* found = ns ? member_of(ns, ln) : first_item_node(ln);
+        pocket* found = ns ? member_of(ns, ln) : n > 1 ? chain_first_node(ln) : first_item_node(ln);
         if (k == 0) {
             *node = found;
             if (space) *space = ns ? ns : current_space();
