@@ -22,6 +22,7 @@
 #include "selprop.h"
 #include "si.h"
 #include "structural.h"
+#include "sysvars.h"
 #include "text.h"
 #include "tokens.h"
 #include "util.h"
@@ -661,6 +662,10 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
             return starts[n - 1];
         } else if (*e == TK_ROOT_SPACE && e == s && k) {
             ns = root_namespace();
+            continue;
+        } else if (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS && k) {
+            // ⎕THIS is the space it is read in
+            if (!ns) ns = current_space();
             continue;
         } else if (*e == TK_PARENT_SPACE && e == s && k) {
             pocket* from = ns ? ns : current_space();
