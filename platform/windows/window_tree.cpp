@@ -19,6 +19,10 @@ namespace {
 // own), so the list is locked; a record never moves while it is registered.
 std::mutex classes_lock;
 std::vector<std::unique_ptr<class_rec>> classes;
+// Records taken off the list: another thread's windows may still hold one
+// (the interrupt thread's, while the main thread unregisters at exit), so
+// they are kept for the life of the process, past the static destructors.
+std::vector<std::unique_ptr<class_rec>>& retired_classes = *new std::vector<std::unique_ptr<class_rec>>;
 uint16_t next_class_atom = 0xC000;
 HWND desktop = 0;
 
@@ -130,7 +134,10 @@ int UnregisterClassW(const char16_t* name, uintptr_t) {
     for (HWND w : window_list(GetCurrentThreadId()))
         if (window_of(w) && window_of(w)->cls == c) return 0;  // still in use
     std::lock_guard<std::mutex> hold(classes_lock);
-    classes.erase(std::remove_if(classes.begin(), classes.end(), [&](auto& p) { return p.get() == c; }), classes.end());
+    auto gone = std::find_if(classes.begin(), classes.end(), [&](auto& p) { return p.get() == c; });
+    if (gone == classes.end()) return 0;
+    retired_classes.push_back(std::move(*gone));
+    classes.erase(gone);
     return 1;
 }
 
@@ -469,6 +476,7 @@ void platform_windows_reset() {
         if (window_rec* r = window_of(t); r && r->thread == GetCurrentThreadId()) DestroyWindow(t);
     {
         std::lock_guard<std::mutex> hold(classes_lock);
+        for (auto& c : classes) retired_classes.push_back(std::move(c));
         classes.clear();
     }
     focus_window = active_window = capture_window = 0;
