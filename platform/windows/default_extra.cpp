@@ -1,5 +1,6 @@
 // Help and printing as the default window procedure does them.
 #include "default_extra.h"
+#include <algorithm>
 #include <vector>
 #include "help_info.h"
 #include "print_messages.h"
@@ -32,7 +33,8 @@ LRESULT window_default_print(HWND w, HDC dc, uint32_t flags) {
     if (!(flags & PRF_CHILDREN)) return 1;
     window_rec* r = window_of(w);
     // bottom of the Z order first, so the top child is drawn last
-    std::vector<HWND> children(r->children.rbegin(), r->children.rend());
+    std::vector<HWND> children = children_of(r);
+    std::reverse(children.begin(), children.end());
     POINT origin{0, 0};
     ClientToScreen(w, &origin);
     for (HWND c : children) {

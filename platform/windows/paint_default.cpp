@@ -101,7 +101,7 @@ bool window_move_pixels(HWND w, const RECT& area, int dx, int dy, bool with_chil
             if (cr && cr->visible && !empty(intersect(cr->rect, area))) return false;
         }
     if (window_rec* p = window_of(r->parent); p && !window_is_top_level(r))
-        for (HWND sib : p->children) {
+        for (HWND sib : children_of(p)) {
             if (sib == w) break;   // the ones before it lie over it
             window_rec* sr = window_of(sib);
             if (sr && sr->visible && !empty(intersect(sr->rect, r->rect))) return false;

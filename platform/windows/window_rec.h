@@ -1,6 +1,7 @@
 // The records behind window handles, shared by the files of the window layer.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ struct window_rec {
 
 window_rec* window_of(HWND w);
 window_rec* desktop_rec();
+// Every thread that makes windows (the interrupt thread makes its own) puts
+// them on the desktop's list: a list of children is changed under this lock
+// and walked as a copy taken under it. A leaf lock: no procedure runs and
+// nothing waits under it.
+std::mutex& window_lists_lock();
+std::vector<HWND> children_of(const window_rec* r);
 // Sends msg to the window's procedure on this thread (no queue).
 LRESULT window_call(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 // Whether the window is the desktop or one of its descendants' ancestors.

@@ -172,6 +172,7 @@ int SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, unsigned flag
     bool show = flags & SWP_SHOWWINDOW, hide = flags & SWP_HIDEWINDOW;
     if (!(flags & SWP_NOZORDER)) {
         window_rec* p = window_of(r->parent);
+        std::lock_guard<std::mutex> hold(window_lists_lock());
         auto& s = p->children;
         s.erase(std::remove(s.begin(), s.end(), w), s.end());
         HWND after = wp.hwndInsertAfter;
@@ -269,7 +270,7 @@ namespace {
 
 HWND deepest_at(HWND w, POINT screen) {
     window_rec* r = window_of(w);
-    for (HWND c : r->children) {
+    for (HWND c : children_of(r)) {
         window_rec* x = window_of(c);
         RECT wr;
         if (!x || !x->visible || !GetWindowRect(c, &wr) || !inside(wr, screen)) continue;
@@ -285,7 +286,7 @@ HWND deepest_at(HWND w, POINT screen) {
 }  // namespace
 
 HWND WindowFromPoint(POINT p) {
-    for (HWND t : desktop_rec()->children) {
+    for (HWND t : children_of(desktop_rec())) {
         window_rec* x = window_of(t);
         if (x && x->visible && inside(x->rect, p)) return deepest_at(t, p);
     }
@@ -297,7 +298,7 @@ HWND ChildWindowFromPoint(HWND parent, POINT p) {
     if (!r) return 0;
     POINT s = p;
     ClientToScreen(parent, &s);
-    for (HWND c : r->children) {
+    for (HWND c : children_of(r)) {
         RECT wr;
         if (GetWindowRect(c, &wr) && inside(wr, s)) return c;
     }
@@ -439,6 +440,7 @@ HWND SetActiveWindow(HWND w) {
     }
     if (!old) window_call(w, WM_ACTIVATEAPP, 1, 0);
     if (window_rec* r = window_of(w)) {
+        std::lock_guard<std::mutex> hold(window_lists_lock());
         auto& s = desktop_rec()->children;
         s.erase(std::remove(s.begin(), s.end(), w), s.end());
         s.insert(s.begin(), w);

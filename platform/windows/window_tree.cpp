@@ -19,6 +19,10 @@ namespace {
 // own), so the list is locked; a record never moves while it is registered.
 std::mutex classes_lock;
 std::vector<std::unique_ptr<class_rec>> classes;
+// Records taken off the list: another thread's windows may still hold one
+// (the interrupt thread's, while the main thread unregisters at exit), so
+// they are kept for the life of the process, past the static destructors.
+std::vector<std::unique_ptr<class_rec>>& retired_classes = *new std::vector<std::unique_ptr<class_rec>>;
 uint16_t next_class_atom = 0xC000;
 HWND desktop = 0;
 
@@ -63,13 +67,14 @@ class_rec* find_class(const char16_t* name) {
 
 void unlink(window_rec* r) {
     window_rec* p = window_of(r->parent);
+    std::lock_guard<std::mutex> hold(window_lists_lock());
     if (p) p->children.erase(std::remove(p->children.begin(), p->children.end(), r->handle), p->children.end());
 }
 
 void collect_pre_order(HWND w, std::vector<HWND>& out) {
     out.push_back(w);
     if (window_rec* r = window_of(w))
-        for (HWND c : r->children) collect_pre_order(c, out);
+        for (HWND c : children_of(r)) collect_pre_order(c, out);
 }
 
 }  // namespace
@@ -79,15 +84,27 @@ window_rec* window_of(HWND w) {
     return static_cast<window_rec*>(handle_record(w, HK_WINDOW));
 }
 
+std::mutex& window_lists_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<HWND> children_of(const window_rec* r) {
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    return r->children;
+}
+
 window_rec* desktop_rec() {
-    if (!desktop) {
+    // made once, whichever thread asks first
+    static std::once_flag made;
+    std::call_once(made, [] {
         auto* r = new window_rec;
         r->rect = r->client = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         r->visible = true;
         r->style = WS_POPUP | WS_VISIBLE;
-        desktop = handle_new(HK_WINDOW, r);
-        r->handle = desktop;
-    }
+        r->handle = handle_new(HK_WINDOW, r);
+        desktop = r->handle;
+    });
     return window_of(desktop);
 }
 
@@ -117,7 +134,10 @@ int UnregisterClassW(const char16_t* name, uintptr_t) {
     for (HWND w : window_list(GetCurrentThreadId()))
         if (window_of(w) && window_of(w)->cls == c) return 0;  // still in use
     std::lock_guard<std::mutex> hold(classes_lock);
-    classes.erase(std::remove_if(classes.begin(), classes.end(), [&](auto& p) { return p.get() == c; }), classes.end());
+    auto gone = std::find_if(classes.begin(), classes.end(), [&](auto& p) { return p.get() == c; });
+    if (gone == classes.end()) return 0;
+    retired_classes.push_back(std::move(*gone));
+    classes.erase(gone);
     return 1;
 }
 
@@ -191,8 +211,11 @@ HWND CreateWindowExW(uint32_t ex_style, const char16_t* class_name, const char16
     // Children keep their creation order (the first made is the top one, as
     // dialog controls need for their tab order); top-level windows go on top.
     window_rec* p = window_of(r->parent);
-    if (child) p->children.push_back(hw);
-    else p->children.insert(p->children.begin(), hw);
+    {
+        std::lock_guard<std::mutex> hold(window_lists_lock());
+        if (child) p->children.push_back(hw);
+        else p->children.insert(p->children.begin(), hw);
+    }
     window_list_add(r->thread, hw);
     window_surface_fit(r);
 
@@ -235,7 +258,7 @@ int DestroyWindow(HWND w) {
     // Owned windows go first.
     if (window_is_top_level(r)) {
         std::vector<HWND> owned;
-        for (HWND t : desktop_rec()->children)
+        for (HWND t : children_of(desktop_rec()))
             if (window_rec* o = window_of(t); o && o->owner == w) owned.push_back(t);
         for (HWND t : owned) DestroyWindow(t);
         if (!window_of(w)) return 1;
@@ -294,9 +317,12 @@ HWND SetParent(HWND w, HWND parent) {
         if (a == w) return 0;  // never under itself
     HWND old = r->parent;
     unlink(r);
-    r->parent = p->handle;
-    if (p->handle == desktop) p->children.insert(p->children.begin(), w);
-    else p->children.push_back(w);
+    {
+        std::lock_guard<std::mutex> hold(window_lists_lock());
+        r->parent = p->handle;
+        if (p->handle == desktop) p->children.insert(p->children.begin(), w);
+        else p->children.push_back(w);
+    }
     window_surface_fit(r);
     return old;
 }
@@ -304,8 +330,9 @@ HWND SetParent(HWND w, HWND parent) {
 HWND GetWindow(HWND w, unsigned cmd) {
     window_rec* r = window_of(w);
     if (!r) return 0;
-    if (cmd == GW_CHILD) return r->children.empty() ? 0 : r->children.front();
     if (cmd == GW_OWNER) return r->owner;
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    if (cmd == GW_CHILD) return r->children.empty() ? 0 : r->children.front();
     window_rec* p = window_of(r->parent);
     if (!p) return 0;
     auto& s = p->children;
@@ -444,11 +471,12 @@ int GetWindowTextW(HWND w, char16_t* buffer, int size) {
 int GetWindowTextLengthW(HWND w) { return window_of(w) ? int(SendMessageW(w, WM_GETTEXTLENGTH, 0, 0)) : 0; }
 
 void platform_windows_reset() {
-    std::vector<HWND> tops = desktop_rec()->children;
+    std::vector<HWND> tops = children_of(desktop_rec());
     for (HWND t : tops)
         if (window_rec* r = window_of(t); r && r->thread == GetCurrentThreadId()) DestroyWindow(t);
     {
         std::lock_guard<std::mutex> hold(classes_lock);
+        for (auto& c : classes) retired_classes.push_back(std::move(c));
         classes.clear();
     }
     focus_window = active_window = capture_window = 0;

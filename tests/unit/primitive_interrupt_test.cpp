@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include "json.h"
+#include "memregion.h"
 #include "startup.h"
 #include "test_support.h"
 
@@ -35,6 +36,7 @@ void raise_and_pass() {
     weak_interrupt_raise();
 }
 
+constexpr uint64_t CHILD_WORKSPACE = uint64_t(1) << 30;
 int report_fd = -1;
 std::vector<std::u32string> script;
 size_t step = 0;
@@ -84,10 +86,16 @@ std::string run_case(const char32_t* setup, const char32_t* work) {
               U"?absc"};
     step = 0;
     report.clear();
-    // the child makes its heap this large; the tests after this one have the size they had
+    // The process reserved its workspace range once, as large as the first
+    // test asked; the child gives that range back and reserves its own this
+    // large, so what ran before does not matter. The tests after this one
+    // have the size they had.
     uint64_t kept = g_maxws;
-    reserve_workspace(uint64_t(1) << 30);
+    reserve_workspace(CHILD_WORKSPACE);
     std::string got = run_child_session(&report_fd, script_lines, [] {
+        region_release_all();
+        fresh_workspace(CHILD_WORKSPACE);
+        startup_finished = 1;
         json_install();
         ibeam_install(RAISE_IBEAM, raise_and_pass);
     });

@@ -296,7 +296,9 @@ TEST_F(WindowsTest, SendsAndServesThatALongJumpLeavesAreSettled) {
 }
 
 TEST_F(WindowsTest, HooksSeeCreationAndKeysAndMayRefuse) {
-    static int created = 0, keys = 0;
+    // statics for the captureless hooks; set again for a repeated run
+    static int created, keys;
+    created = keys = 0;
     HHOOK cbt = SetWindowsHookExW(WH_CBT, [](int code, WPARAM, LPARAM lp) -> LRESULT {
         if (code != HCBT_CREATEWND) return 0;
         created++;
@@ -371,7 +373,8 @@ TEST_F(WindowsTest, PaintingReachesTheTopLevelSurfaceInsideTheChild) {
 }
 
 TEST_F(WindowsTest, TheInterpretersWaitPumpsMessagesAndWindowTimers) {
-    static int seen = 0, ticks = 0;
+    static int seen, ticks;   // set again for a repeated run
+    seen = ticks = 0;
     WNDCLASSW wc{};
     wc.lpfnWndProc = [](HWND w, unsigned m, WPARAM wp, LPARAM lp) -> LRESULT {
         if (m == WM_USER) seen++;

@@ -22,9 +22,12 @@
 #include "selprop.h"
 #include "si.h"
 #include "structural.h"
+#include "sysvars.h"
 #include "text.h"
 #include "tokens.h"
 #include "util.h"
+
+extern pocket* (*oo_member_search_hook)(pocket* symbol);
 
 static const char* const SOURCE = "selassi";
 constexpr unsigned MAX_RANK = 15;
@@ -604,6 +607,19 @@ pocket* first_item_node(pocket* n) {
     return member_of(here, n);
 }
 
+// The first name of a chain is read, never assigned: in code of a class it
+// reaches the members and the namespaces around the class as a plain name
+// read does, whatever the pending target says.
+pocket* chain_first_node(pocket* n) {
+    pocket* m = first_item_node(n);
+    if ((m && sn_class(m) != NC_UNDEFINED) || !oo_member_search_hook || !is_oo_space(current_space())) return m;
+    uint8_t pending = assign_target_pending;
+    assign_target_pending = 0;
+    pocket* found = oo_member_search_hook(m ? m : n);
+    assign_target_pending = pending;
+    return found ? found : m;
+}
+
 pocket* usable_space(word v) {
     pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
     return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & NSF_NULL) ? ns : nullptr;
@@ -647,6 +663,10 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
         } else if (*e == TK_ROOT_SPACE && e == s && k) {
             ns = root_namespace();
             continue;
+        } else if (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS && k) {
+            // ⎕THIS is the space it is read in
+            if (!ns) ns = current_space();
+            continue;
         } else if (*e == TK_PARENT_SPACE && e == s && k) {
             pocket* from = ns ? ns : current_space();
             pocket* up = space_parent(from);
@@ -656,7 +676,7 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
             return nullptr;
         }
         pocket* ln = line_table_node(index);
-        pocket* found = ns ? member_of(ns, ln) : first_item_node(ln);
+        pocket* found = ns ? member_of(ns, ln) : n > 1 ? chain_first_node(ln) : first_item_node(ln);
         if (k == 0) {
             *node = found;
             if (space) *space = ns ? ns : current_space();
