@@ -46,8 +46,9 @@ pocket* text32(const char32_t* s) {
     return text32_span(s, n);
 }
 
-// Fixes the lines in Rarg without binding; the definition (counted) or 0.
-word fix_unbound(pocket* lines) {
+// Fixes lines (taken) given as the right argument, as ⎕FX does, bound to its
+// name or not, the caller's right argument kept; the fix's result (counted).
+static word fix_as_quad_fx(pocket* lines, bool bind) {
     temps_node saved;
     temps_push(&saved, nullptr);
     saved.pocket = Rarg.pocket;
@@ -55,13 +56,20 @@ word fix_unbound(pocket* lines) {
     Rarg.accessor = 0;
     uint8_t re = result_expected;
     result_expected = 1;
-    defn_fix(DEFN_STATE_QUAD_FX);
+    if (bind) fx_fix_and_bind(nullptr, DEFN_STATE_QUAD_FX);
+    else defn_fix(DEFN_STATE_QUAD_FX);
     result_expected = re;
     release_register(Rarg);
     Rarg.pocket = saved.pocket;
     temps_pop(&saved);
     word r = Rslt.pocket;
     Rslt.pocket = 0;
+    return r;
+}
+
+// Fixes the lines in Rarg without binding; the definition (counted) or 0.
+word fix_unbound(pocket* lines) {
+    word r = fix_as_quad_fx(lines, false);
     if (!is_pocket_word(r) || pocket_is_array(as_pocket(r))) {
         release_word(r);
         return 0;
@@ -88,20 +96,7 @@ pocket* make_runner() {
 // Fixes lines (taken) as a function of the current namespace, bound to its
 // name; the name node, or nullptr when the fix failed.
 pocket* fix_bound(pocket* lines) {
-    temps_node saved;
-    temps_push(&saved, nullptr);
-    saved.pocket = Rarg.pocket;
-    Rarg.pocket = as_word(lines);
-    Rarg.accessor = 0;
-    uint8_t re = result_expected;
-    result_expected = 1;
-    fx_fix_and_bind(nullptr, DEFN_STATE_QUAD_FX);
-    result_expected = re;
-    release_register(Rarg);
-    Rarg.pocket = saved.pocket;
-    temps_pop(&saved);
-    word r = Rslt.pocket;
-    Rslt.pocket = 0;
+    word r = fix_as_quad_fx(lines, true);
     if (!is_pocket_word(r) || !is_char_array(as_pocket(r)) || pocket_rank(as_pocket(r)) != 1) {
         release_word(r);
         return nullptr;
