@@ -19,6 +19,7 @@
 #include "oo.h"
 #include "root.h"
 #include "selassign.h"
+#include "selmember.h"
 #include "selprop.h"
 #include "si.h"
 #include "structural.h"
@@ -183,7 +184,8 @@ enum path_use { PATH_TARGET, PATH_VALUE };
 walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool indexed = false) {
     pocket* node;
     pocket* space = nullptr;
-    const uint8_t* s = selassi_name_path(q, w.first, &node, &space);
+    pocket* named = nullptr;
+    const uint8_t* s = selassi_name_path(q, w.first, &node, &space, &named);
     if (use == PATH_VALUE) {
         // a missing member is reported by the evaluation
         if (!s || (node && sn_class(node) != NC_VARIABLE && sn_class(node) != NC_UNDEFINED)) not_served();
@@ -192,6 +194,13 @@ walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool ind
     }
     // a name of an isolate is the isolate's, whether or not it has a node here
     if (s && !node && space && isolate_space(space)) [[unlikely]] {
+        w.target = word(q - 1 - w.base) + 1;
+        q = s - 1;
+        return ACCEPT;
+    }
+    // a member of a GUI object: its value is read through the object
+    if (s && (node ? sn_class(node) == NC_UNDEFINED && selmember_target(node_owner_space(node), node)
+                   : selmember_named(space, named))) {
         w.target = word(q - 1 - w.base) + 1;
         q = s - 1;
         return ACCEPT;
@@ -627,7 +636,8 @@ pocket* usable_space(word v) {
 
 }  // namespace
 
-const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space) {
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space,
+                                 pocket** named) {
     // the items, right to left: each ends with its 16-bit length and the
     // chain-end token or a namespace dot
     const uint8_t* starts[MAX_PATH_ITEMS];
@@ -680,6 +690,7 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
         if (k == 0) {
             *node = found;
             if (space) *space = ns ? ns : current_space();
+            if (named) *named = ln;
             return starts[n - 1];
         }
         if (!found) return nullptr;
@@ -762,6 +773,11 @@ word selassi_target_positions(pocket* node) {
         if (pocket* m = selprop_level_member(current_space(), node)) {
             node = m;
             selprop_target(node, selprop_bracketed());
+        } else if (selmember_target(node_owner_space(node), node)) {
+            // a member of a GUI object: its value waits in a holder, as a property's
+            selassi_target_offset = target_whole = 0;
+            node = selmember_holder(node);
+            target_whole = whole;
         }
     }
     if (is_property_node(node)) {

@@ -36,7 +36,9 @@ int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base);
 // an item is not a name, # or ##, or a step reaches no namespace. Nothing is
 // evaluated or created.
 // space: the namespace the last name is read in.
-const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space = nullptr);
+// named: the line's own node of the last name (its text), when it is a name.
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space = nullptr,
+                                 pocket** named = nullptr);
 // The pre-scan's view of a dotted name in a parenthesised target: its first
 // byte when it names a place a list of names may assign, else nullptr.
 const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first);
