@@ -263,30 +263,29 @@ uint32_t bars_style(int n, int cls) {
     return s;
 }
 
-void bars_stage(int id, word v) {
-    if (id < 0) {
-        staged = staged_bars{};
-        return;
-    }
+namespace {
+
+// One value's checks; what they read goes to into.
+void bars_read(int id, word v, staged_bars& into) {
     switch (id) {
         case ID_THUMB:
-            staged.thumb = true;
+            into.thumb = true;
             if (gui_class_pending_class() == C_UPDOWN) {
                 // an UpDown's Thumb is a float, as a Spinner's
                 double x[1];
                 uint64_t k;
                 if (!more_numbers(v, x, 1, &k)) refuse(ERR_DOMAIN, __LINE__);
                 if (k != 1) refuse(ERR_LENGTH, __LINE__);
-                staged.thumb_value = control_position(x[0]);
+                into.thumb_value = control_position(x[0]);
                 break;
             }
             length_of(v, 1, 1);
-            staged.thumb_value = whole(v, 0, INT32_MIN, INT32_MAX);
+            into.thumb_value = whole(v, 0, INT32_MIN, INT32_MAX);
             break;
         case ID_RANGE:
             length_of(v, 1, 1);
-            staged.range = true;
-            staged.range_value = whole(v, 0, 0, RANGE_MAX);
+            into.range = true;
+            into.range_value = whole(v, 0, 0, RANGE_MAX);
             break;
         case ID_WRAP: case ID_HASTICKS: case ID_SHOWTHUMB:
             if (int e = gui_flag_check(v)) refuse(uint32_t(e), __LINE__);
@@ -301,18 +300,18 @@ void bars_stage(int id, word v) {
                 if (!more_numbers(v, x, 2, &k)) refuse(ERR_DOMAIN, __LINE__);
                 if (k < 1 || k > 2) refuse(ERR_LENGTH, __LINE__);
                 if (k == 2 ? x[0] > x[1] : x[0] < 0) refuse(ERR_DOMAIN, __LINE__);
-                staged.limits = true;
-                staged.limits_low = k == 2 ? control_position(x[0]) : 0;
-                staged.limits_high = control_position(x[k - 1]);
+                into.limits = true;
+                into.limits_low = k == 2 ? control_position(x[0]) : 0;
+                into.limits_high = control_position(x[k - 1]);
                 break;
             }
             uint64_t k = length_of(v, cls == C_PROGRESSBAR ? 2 : 1, 2);
-            staged.limits = true;
-            staged.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
-            staged.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
-            if (staged.limits_high < staged.limits_low) refuse(ERR_DOMAIN, __LINE__);
+            into.limits = true;
+            into.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
+            into.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
+            if (into.limits_high < into.limits_low) refuse(ERR_DOMAIN, __LINE__);
             // a ProgressBar counts up from 0 or more, as made or set later
-            if (cls == C_PROGRESSBAR && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
+            if (cls == C_PROGRESSBAR && into.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
             break;
         }
         case ID_STEP: {
@@ -333,7 +332,7 @@ void bars_stage(int id, word v) {
             whole(v, 0, INT32_MIN, INT32_MAX);
             whole(v, 1, INT32_MIN, INT32_MAX);
             break;
-        case ID_VSCROLL: case ID_HSCROLL: staged.orientation = true; break;
+        case ID_VSCROLL: case ID_HSCROLL: into.orientation = true; break;
         case ID_INTERVAL:
             if (gui_is_text(v)) refuse(ERR_DOMAIN, __LINE__);
             length_of(v, 1, 1);
@@ -341,6 +340,21 @@ void bars_stage(int id, word v) {
             break;
         default: break;
     }
+}
+
+}  // namespace
+
+void bars_stage(int id, word v) {
+    if (id < 0) {
+        staged = staged_bars{};
+        return;
+    }
+    bars_read(id, v, staged);
+}
+
+void bars_check(int id, word v) {
+    staged_bars scratch;
+    bars_read(id, v, scratch);
 }
 
 // A ProgressBar's Interval: the marquee runs at it, or stops for a negative one.
