@@ -427,6 +427,8 @@ void dates_read(int id, word v, staged_dates& into) {
         case ID_FIRSTDAY: {
             double x[1];
             uint64_t k;
+            // empty leaves the day the class starts from
+            if (is_pocket_word(v) && gui_count(v) == 0) break;
             if (!more_numbers(v, x, 1, &k) || k != 1 || whole(x[0]) < 0 || x[0] > 6) more_refuse(ERR_DOMAIN, __LINE__);
             break;
         }
@@ -455,6 +457,12 @@ void dates_read(int id, word v, staged_dates& into) {
             break;
         default: break;
     }
+}
+
+// A FirstDay given empty is the locale's first day, as for a Calendar given none.
+void first_day_settled(int n) {
+    word v = gui_other_value(n, ID_FIRSTDAY);
+    if (v && is_pocket_word(v) && gui_count(v) == 0) gui_other_store(n, ID_FIRSTDAY, int_scalar_from_i64(gui_locale_first_day()));
 }
 
 }  // namespace
@@ -510,6 +518,7 @@ uint32_t dates_style(int n, int cls) {
 void dates_made(int n, HWND w) {
     setting++;
     if (gui_class_of(n) == MC_CALENDAR) {
+        first_day_settled(n);
         SendMessageW(w, MCM_SETFIRSTDAYOFWEEK, 0, more_int_given(n, u"FirstDay", gui_locale_first_day()));
         SendMessageW(w, MCM_SETUNICODEFORMAT, 1, 0);
         if (gui_other_value(n, ID_MAXSELCOUNT))
@@ -554,6 +563,7 @@ void dates_made(int n, HWND w) {
 }
 
 void dates_synced(int n, int id) {
+    if (id == ID_FIRSTDAY) first_day_settled(n);
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
     setting++;
