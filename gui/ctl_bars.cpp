@@ -107,21 +107,54 @@ bool flag(int n, int id, bool otherwise) {
     return other_int(n, id, 0, &x) ? x != 0 : otherwise;
 }
 
+// An UpDown's kept float Limits: one number is the maximum over 0.
+void updown_limits(int n, double* low, double* high) {
+    double x[2];
+    uint64_t k;
+    *low = 0, *high = UPDOWN_DEFAULT_MAX;
+    if (word v = gui_other_value(n, ID_LIMITS); v && more_numbers(v, x, 2, &k) && k >= 1) {
+        if (k == 2) *low = x[0], *high = x[1];
+        else *high = x[0];
+    }
+}
+
+// The one number an UpDown keeps for id, or otherwise.
+double updown_number(int n, int id, double otherwise, bool* given = nullptr) {
+    double x[1];
+    uint64_t k;
+    word v = gui_other_value(n, id);
+    bool ok = v && more_numbers(v, x, 1, &k) && k == 1;
+    if (given) *given = ok;
+    return ok ? x[0] : otherwise;
+}
+
+// A whole Thumb the control holds stays an integer.
+pocket* thumb_scalar(double x) {
+    return x == double(control_position(x)) ? int_scalar_from_i64(int64_t(x)) : float_scalar(x);
+}
+
 // An UpDown's kept Thumb lies in its kept float Limits, as a Spinner's does;
 // with no Thumb given it stands at the minimum.
 void updown_clamp(int n) {
-    double x[2], low = 0, high = UPDOWN_DEFAULT_MAX;
-    uint64_t k;
-    if (word v = gui_other_value(n, ID_LIMITS); v && more_numbers(v, x, 2, &k) && k >= 1) {
-        if (k == 2) low = x[0], high = x[1];
-        else high = x[0];
-    }
-    double t = low;
-    bool given = false;
-    if (word v = gui_other_value(n, ID_THUMB); v && more_numbers(v, x, 1, &k) && k == 1) t = x[0], given = true;
+    double low, high;
+    bool given;
+    updown_limits(n, &low, &high);
+    double t = updown_number(n, ID_THUMB, low, &given);
     double kept = std::fmin(std::fmax(t, low), high);
     if (given && kept == t) return;
-    gui_other_store(n, ID_THUMB, kept == double(control_position(kept)) ? int_scalar_from_i64(int64_t(kept)) : float_scalar(kept));
+    gui_other_store(n, ID_THUMB, thumb_scalar(kept));
+}
+
+// A value a spin or its default processing gives an UpDown: kept in its float
+// Limits, the control holding it rounded.
+void updown_thumb_set(int n, HWND w, double x) {
+    double low, high;
+    updown_limits(n, &low, &high);
+    x = std::fmin(std::fmax(x, low), high);
+    gui_quiet_change++;
+    SendMessageW(w, UDM_SETPOS32, 0, LPARAM(control_position(x)));
+    gui_quiet_change--;
+    gui_other_store(n, ID_THUMB, thumb_scalar(x));
 }
 
 // Everything the record holds goes to the control; the thumb last, within the range.
@@ -500,21 +533,39 @@ void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
 
 // UDN_DELTAPOS of an UpDown object: Spin with the new value (wrapping or
 // held at the limits) and the change; the value moves unless Spin is taken.
+// They are floats, as the UpDown's Limits, Step and Thumb are.
 LRESULT bars_delta(HWND control, NMHDR* h) {
     int n = gui_wndproc_object(control);
     if (!n || tied_class(control) != C_UPDOWN) return -1;
     if (gui_quiet_change) return -1;
     auto* nm = reinterpret_cast<NMUPDOWN*>(h);
-    int64_t step = 1, low, high;
-    other_int(n, ID_STEP, 0, &step);
-    limits_of(n, &low, &high);
-    int64_t now = SendMessageW(control, UDM_GETPOS32, 0, 0);
-    int64_t change = int64_t(nm->iDelta) * step, next = now + change;
+    double low, high, step = 1, now;
+    if (gui_record(n)) {
+        updown_limits(n, &low, &high);
+        step = updown_number(n, ID_STEP, 1);
+        now = updown_number(n, ID_THUMB, low);
+    } else {
+        // a control without a record has only its own range
+        int32_t a = 0, b = 0;
+        SendMessageW(control, UDM_GETRANGE32, WPARAM(&a), LPARAM(&b));
+        low = a, high = b;
+        now = double(SendMessageW(control, UDM_GETPOS32, 0, 0));
+    }
+    double change = double(nm->iDelta) * step, next = now + change;
     if (next > high) next = flag(n, ID_WRAP, true) ? low : high;   // made to wrap round
     if (next < low) next = flag(n, ID_WRAP, true) ? high : low;
-    int action = wndproc_raise(n, WE_SPIN, {next, change});
+    gui_raised_event e{};
+    e.object = n;
+    e.event = WE_SPIN;
+    e.real_count = 2;
+    e.reals[0] = next;
+    e.reals[1] = change;
+    int action = gui_raise_event(e);
     if (!IsWindow(control) || gui_wndproc_object(control) != n) return 1;
-    if (!wndproc_taken(action)) thumb_set(n, control, next);
+    if (!wndproc_taken(action)) {
+        if (gui_record(n)) updown_thumb_set(n, control, next);
+        else thumb_set(n, control, control_position(next));
+    }
     return 1;   // the object moves the control itself
 }
 
@@ -525,6 +576,13 @@ bool bars_default(int n, int event, word message) {
     int cls = class_of(n);
     uint64_t at = cls == C_TRACKBAR && event == WE_SCROLL ? 3 : cls == C_UPDOWN && event == WE_SPIN ? 2 : 0;
     if (!at || gui_count(message) <= at) return false;
+    if (cls == C_UPDOWN) {
+        double x[1];
+        uint64_t k;
+        if (!more_numbers(gui_items(message)[at], x, 1, &k) || k != 1) return false;
+        updown_thumb_set(n, w, x[0]);
+        return true;
+    }
     bool ok;
     int64_t pos = gui_int_of(gui_items(message)[at], &ok);
     if (ok) thumb_set(n, w, pos);
