@@ -508,6 +508,7 @@ long entry(const task_dialog_config* c, int* pressed, int*, int* verified) {
 }
 
 TEST_F(DockManager, AboveSessionReCreatesTheWindowAndRemindsUntilSilenced) {
+    seen = {};   // a repeated run counts its own reminders
     std::string dir = test_support::make_temp_folder("dock_manager_test");
     registry_set_folder(dir.c_str());
     registry_set_read_only(false);

@@ -64,13 +64,13 @@ struct FormFrameRows : window_test_support::gui_test {
     HWND window(int n) { return HWND(gui_window_handle(n)); }
     // A window of the form procedure standing for object n of class cls.
     HWND stand_in(int n, int cls, HWND parent, int x, int y, int cx, int cy) {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSW wc{};
+        // registered again when an earlier case's reset took the class away
+        WNDCLASSW wc{};
+        if (!GetClassInfoW(0, u"FrameRowsStandIn", &wc)) {
+            wc = {};
             wc.lpfnWndProc = DefWindowProcW;
             wc.lpszClassName = u"FrameRowsStandIn";
             RegisterClassW(&wc);
-            registered = true;
         }
         HWND w = CreateWindowExW(0, u"FrameRowsStandIn", u"", WS_CHILD | WS_VISIBLE, x, y, cx, cy, parent, 0, 0, nullptr);
         gui_wndproc_tie(w, n, cls, recording_base);

@@ -105,6 +105,7 @@ void set_fix_text(std::initializer_list<const char32_t*> ls) {
 }
 
 TEST(ClassAttributes, EachStatementIsARecordNewestFirst) {
+    reporter = report;   // the other case leaves its own
     fix_text = U"⎕FIX";
     for (const char32_t* l : script) {
         std::u32string q;

@@ -8,6 +8,7 @@
 #include "accessor.h"
 #include "aplmon.h"
 #include "error.h"
+#include "stack_frames.h"
 #include "destructor_hold.h"
 #include "oo_generated.h"
 #include "profile.h"
@@ -430,5 +431,7 @@ static void prepare_new_line(int mode, int position) {
 
 void execute_new_line(int mode, int position) {
     prepare_new_line(mode, position);
+    // an error's report or a trap's action leaves every C frame the machine called
+    machine_frames_left(uintptr_t(executor_resume[FAST_JMP_SP]));
     fast_longjmp(executor_resume, STATE_EXECUTE_NEW_LINE);
 }

@@ -50,6 +50,7 @@ uint64_t extra_from_errno();
 // Recovery points. The fast pair saves only callee-saved registers, the stack
 // pointer and the resume address; nothing is unwound.
 using fast_jmp_buf = uint64_t[11];
+constexpr int FAST_JMP_SP = 7;   // the word of the stack pointer a jump lands with
 extern "C" int fast_setjmp(fast_jmp_buf buf);
 extern "C" [[noreturn]] void fast_longjmp(fast_jmp_buf buf, int value);
 

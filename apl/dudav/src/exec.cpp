@@ -17,6 +17,7 @@
 #include "names.h"
 #include "root.h"
 #include "si.h"
+#include "stack_frames.h"
 #include "structural.h"
 #include "thread.h"
 #include "tokens.h"
@@ -256,6 +257,8 @@ static uint64_t line_length(word code) {
 }
 
 [[noreturn]] static void to_session() {
+    // whatever long jump brought the machine here left the frames below it
+    machine_frames_left(uintptr_t(__builtin_frame_address(0)));
     // other APL threads run while the session waits; a thread other than 0
     // that comes here has stopped and ends
     thread_session_hook();

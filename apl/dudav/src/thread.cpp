@@ -407,9 +407,12 @@ void switch_between(apl_thread* from, apl_thread* to) {
     running_thread = to;
     slice_start();
     start_context(to);
+    from->stack_kept = machine_stack_leave();
     fiber_leave(from, to, false);
     machine_context_switch(&from->context, &to->context);
     fiber_arrive(from);
+    machine_stack_arrive(from->stack_kept);
+    from->stack_kept = nullptr;
     after_switch();
 }
 
@@ -797,6 +800,8 @@ void start_context(apl_thread* next) {
     running_thread = next;
     slice_start();
     start_context(next);
+    // the frames on this stack are gone with it
+    machine_stack_drop(machine_stack_leave());
     fiber_leave(t, next, true);
     // the ended thread's context is not kept: its stack goes back to the pool
     static machine_context left;

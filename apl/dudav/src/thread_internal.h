@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include "machine_context.h"
+#include "stack_frames.h"
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -41,7 +42,10 @@ struct apl_thread {
     apl_thread() = default;
     apl_thread(const apl_thread&) = delete;
     apl_thread& operator=(const apl_thread&) = delete;
-    ~apl_thread() { machine_context_drop(&context); }
+    ~apl_thread() {
+        machine_context_drop(&context);
+        machine_stack_drop(stack_kept);
+    }
     uint32_t number = 0;
     uint32_t parent = 0;
     int state = TS_PENDING;
@@ -50,6 +54,7 @@ struct apl_thread {
     bool restart = false;        // suspended at the session: resume the function when next run
     machine_context context{};
     void* stack = nullptr;
+    void* stack_kept = nullptr;  // what a lower layer keeps of the stack's frames while it is left
     fast_jmp_buf resume{};
     jmp_buf top{};
     temps_node* temps = nullptr;

@@ -91,16 +91,11 @@ bool is_stopping_level(pocket* f) {
     }
 }
 
-// The depth counts the thread's own frames only: below its boundary lie its
-// spawner's, which change while it is switched out.
-int64_t depth_of(pocket* f) {
-    int64_t d = 0;
-    for (; f; f = frame_link(f)) {
-        d++;
-        if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_THREAD_BOUNDARY) break;
-    }
-    return d;
-}
+// The depth of the top level is the count of the running thread's frames,
+// which the push and pop code keeps (below the thread's boundary lie its
+// spawner's, which change while it is switched out); a level below the top
+// is that many frames down.
+int64_t top_depth() { return si_frame_count; }
 
 void put(pocket* list, int64_t i, word value) {
     word old = items_of(list)[1 + i];
@@ -123,7 +118,7 @@ void trap_running_start() {
     pocket* list = list_with_room();
     // nothing below allocates: the record stays where it is
     int64_t* n = numbers_of(list);
-    int64_t d = depth_of(si_top());
+    int64_t d = top_depth();
     // The levels above this one are gone. This one keeps what acted on it
     // only when the error came from an action on it: then it has not run
     // since it stopped. Otherwise it stopped afresh just now.
@@ -147,9 +142,10 @@ void trap_running_search_begins() {
     pocket* list = running_list();
     if (!list) return;
     pocket* f = si_top();
-    while (f && !is_stopping_level(f)) f = frame_link(f);
+    int64_t down = 0;
+    for (; f && !is_stopping_level(f); f = frame_link(f)) down++;
     int64_t* n = numbers_of(list);
-    int64_t d = f ? depth_of(f) : 0;
+    int64_t d = f ? top_depth() - down : 0;
     n[AT_RAISED] = d;
     int64_t to = n[AT_COUNT];
     while (to > 0 && n[AT_DEPTHS + to - 1] > d) to--;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "error.h"
+#include "stack_frames.h"
 #include "evaluator.h"
 #include "exec.h"
 #include "op.h"
@@ -116,6 +117,7 @@ void protected_abort(uint32_t code) {
         si_cut_back(target);
     }
     p->error = code ? code : 1;
+    machine_frames_left(uintptr_t(p->point[FAST_JMP_SP]));
     fast_longjmp(p->point, 2);
 }
 
