@@ -17,11 +17,13 @@ namespace {
 
 // Read by every thread that makes windows (the interrupt thread makes its
 // own), so the list is locked; a record never moves while it is registered.
+// The list, like the records taken off it, is never destroyed: the interrupt
+// thread's windows may still use a record while the static destructors run.
 std::mutex classes_lock;
-std::vector<std::unique_ptr<class_rec>> classes;
+std::vector<std::unique_ptr<class_rec>>& classes = *new std::vector<std::unique_ptr<class_rec>>;
 // Records taken off the list: another thread's windows may still hold one
 // (the interrupt thread's, while the main thread unregisters at exit), so
-// they are kept for the life of the process, past the static destructors.
+// they are kept for the life of the process.
 std::vector<std::unique_ptr<class_rec>>& retired_classes = *new std::vector<std::unique_ptr<class_rec>>;
 uint16_t next_class_atom = 0xC000;
 HWND desktop = 0;
