@@ -1,6 +1,7 @@
 // The records behind window handles, shared by the files of the window layer.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ window_rec* desktop_rec();
 // nothing waits under it.
 std::mutex& window_lists_lock();
 std::vector<HWND> children_of(const window_rec* r);
+// The top-level windows, top first, whose records pass the test, which runs
+// under the lock (so it reads fields only): the records of other threads'
+// windows are read this way, never through a copy of the list.
+std::vector<HWND> top_levels_where(const std::function<bool(const window_rec&)>& test);
 // Sends msg to the window's procedure on this thread (no queue).
 LRESULT window_call(HWND w, unsigned msg, WPARAM wp, LPARAM lp);
 // Whether the window is the desktop or one of its descendants' ancestors.

@@ -286,11 +286,8 @@ HWND deepest_at(HWND w, POINT screen) {
 }  // namespace
 
 HWND WindowFromPoint(POINT p) {
-    for (HWND t : children_of(desktop_rec())) {
-        window_rec* x = window_of(t);
-        if (x && x->visible && inside(x->rect, p)) return deepest_at(t, p);
-    }
-    return 0;
+    std::vector<HWND> under = top_levels_where([p](const window_rec& x) { return x.visible && inside(x.rect, p); });
+    return under.empty() ? 0 : deepest_at(under.front(), p);
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT p) {

@@ -17,11 +17,13 @@ namespace {
 
 // Read by every thread that makes windows (the interrupt thread makes its
 // own), so the list is locked; a record never moves while it is registered.
+// The list, like the records taken off it, is never destroyed: the interrupt
+// thread's windows may still use a record while the static destructors run.
 std::mutex classes_lock;
-std::vector<std::unique_ptr<class_rec>> classes;
+std::vector<std::unique_ptr<class_rec>>& classes = *new std::vector<std::unique_ptr<class_rec>>;
 // Records taken off the list: another thread's windows may still hold one
 // (the interrupt thread's, while the main thread unregisters at exit), so
-// they are kept for the life of the process, past the static destructors.
+// they are kept for the life of the process.
 std::vector<std::unique_ptr<class_rec>>& retired_classes = *new std::vector<std::unique_ptr<class_rec>>;
 uint16_t next_class_atom = 0xC000;
 HWND desktop = 0;
@@ -92,6 +94,17 @@ std::mutex& window_lists_lock() {
 std::vector<HWND> children_of(const window_rec* r) {
     std::lock_guard<std::mutex> hold(window_lists_lock());
     return r->children;
+}
+
+// Another thread's record is freed only after its window leaves the
+// desktop's list, which takes the lock: the records are read under it.
+std::vector<HWND> top_levels_where(const std::function<bool(const window_rec&)>& test) {
+    std::vector<HWND> out;
+    window_rec* desk = desktop_rec();
+    std::lock_guard<std::mutex> hold(window_lists_lock());
+    for (HWND t : desk->children)
+        if (const window_rec* r = window_of(t); r && test(*r)) out.push_back(t);
+    return out;
 }
 
 window_rec* desktop_rec() {
@@ -257,10 +270,7 @@ int DestroyWindow(HWND w) {
     if (clipboard_owner_destroying) clipboard_owner_destroying(w);
     // Owned windows go first.
     if (window_is_top_level(r)) {
-        std::vector<HWND> owned;
-        for (HWND t : children_of(desktop_rec()))
-            if (window_rec* o = window_of(t); o && o->owner == w) owned.push_back(t);
-        for (HWND t : owned) DestroyWindow(t);
+        for (HWND t : top_levels_where([w](const window_rec& o) { return o.owner == w; })) DestroyWindow(t);
         if (!window_of(w)) return 1;
     }
     if (r->visible) SetWindowPos(w, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -471,9 +481,8 @@ int GetWindowTextW(HWND w, char16_t* buffer, int size) {
 int GetWindowTextLengthW(HWND w) { return window_of(w) ? int(SendMessageW(w, WM_GETTEXTLENGTH, 0, 0)) : 0; }
 
 void platform_windows_reset() {
-    std::vector<HWND> tops = children_of(desktop_rec());
-    for (HWND t : tops)
-        if (window_rec* r = window_of(t); r && r->thread == GetCurrentThreadId()) DestroyWindow(t);
+    uint64_t self = GetCurrentThreadId();
+    for (HWND t : top_levels_where([self](const window_rec& r) { return r.thread == self; })) DestroyWindow(t);
     {
         std::lock_guard<std::mutex> hold(classes_lock);
         for (auto& c : classes) retired_classes.push_back(std::move(c));

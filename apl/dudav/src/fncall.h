@@ -112,9 +112,10 @@ word move_local_entry(pocket* frame, uint64_t k, pocket* target);
 void move_local_slot(pocket* frame, uint64_t k, word* old_slot, word* new_slot);
 // Pop of the localisation frame on top (installed as the SI's hook).
 void release_localisation_frame();
-// Workspace commands see global values between direction 0 and direction 1.
-// With block_only, a system variable is exchanged only when it lives in the
-// current namespace's block: the others are the running workspace's own.
+// Workspace commands see global values between direction 0 and direction 1
+// (localise_swap.cpp). A localised system variable of a namespace's block is
+// exchanged in the block of the namespace its frame ran in. With block_only,
+// only those are: the others are the running workspace's own.
 void si_swap_localised_values(int direction, bool block_only = false);
 
 // ---- control structures ----

@@ -205,6 +205,12 @@ static void store_new_value(int id) {
     *slot = v;
     release_word(old);
 }
+
+void sysvar_store_as_is(int id, word v) {
+    release_slot(&new_value_register);
+    new_value_register = v;
+    store_new_value(id);
+}
 static void store_built(int id, pocket* p) {
     release_slot(&new_value_register);
     new_value_register = as_word(p);

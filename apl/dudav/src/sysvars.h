@@ -46,6 +46,9 @@ word sysvar_value_by_id(int id);
 // Assigns id from Rarg, or installs its CLEAR WS value when Rarg is empty.
 // Rarg is left to the caller. Every check runs before the slot changes.
 void sysvar_assign(int id);
+// Stores the counted value v in id's slot unchecked: a value the system
+// itself made, such as a copied ⎕RL record (the generator's whole state).
+void sysvar_store_as_is(int id, word v);
 // 0 session holder, 1 workspace holder or thread, 2 the block.
 int sysvar_home(int id);
 

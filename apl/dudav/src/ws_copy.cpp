@@ -453,6 +453,11 @@ void copy_sysvar(int id, word from) {
     word v = cell && is_pocket_word(*cell) ? as_word(add_ref(as_pocket(*cell))) : 0;
     set_current_space(cs.target.pocket);
     if (!v) return;
+    // ⎕RL's cell holds the generator's record, not a value a user assigns
+    if (id == SV_RL) {
+        sysvar_store_as_is(id, v);
+        return;
+    }
     release_register(Rarg);
     Rarg.pocket = v;
     sysvar_assign(id);
