@@ -218,6 +218,14 @@ TEST_F(ScriptMemberFile, ADfnOfAScriptIsStoredInTheScript) {
 TEST_F(ScriptMemberFile, TextTheScriptCannotTakeIsRefused) {
     ASSERT_FALSE(d.path.empty());
     const std::string check = "'=',(⍕N.F 1),'/',(⍕N.G 1),'/',(⍕≢⎕SRC N),'='\r";
+    const std::string NESTED = ":Namespace N\nv←1\n:Namespace M\nw←2\n:EndNamespace\n:Namespace Q\nz←3\n:EndNamespace\n"
+                               "∇r←F x\nr←x\n∇\n:EndNamespace\n";
+    // the window is left without its changes; the script's window still names the file
+    auto refused = [](const std::string& note) {
+        return std::vector<step>{{"Not fixed: " + note, EP}, {QUESTION, "4"}, {"-" + QUESTION, ")ED N\r"},
+                                 {" N in {}", EP}, {"- N in {}", ""}};
+    };
+    const std::string nested_check = "'=',(⍕N.M.w),'/',(⍕≢N.⎕NL 9),'/',(⍕≢⎕SRC N),'='\r";
     const row rows[] = {
         {"renamed onto G", NS, fix,
          leave("N.F", END + BS + BS + BS + "G x" + DOWN + END + "+1", "1") +
@@ -227,6 +235,13 @@ TEST_F(ScriptMemberFile, TextTheScriptCannotTakeIsRefused) {
          leave("N.F", DOWN + END + "\r∇", "1") +
              std::vector<step>{{"Cannot fix: error in line [2]", EP}, {QUESTION, "4"}, {"-" + QUESTION, ""}},
          check, "\n=1/2/9=\n", NS},
+        // a namespace inside the script keeps its name; the script its file
+        {"a namespace renamed onto its sibling", NESTED, fix,
+         leave("N.M", END + BS + "Q", "1") + refused("the script already defines Q"), nested_check,
+         "\n=2/2/12=\n", NESTED},
+        {"a namespace renamed", NESTED, fix,
+         leave("N.M", END + BS + "M2", "1") + refused("a namespace inside a script keeps its name, not M2"),
+         nested_check, "\n=2/2/12=\n", NESTED},
     };
     for (const row& r : rows) {
         run(r, path);

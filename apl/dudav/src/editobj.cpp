@@ -695,6 +695,8 @@ struct script_job {
     // script's parent, to follow once the script is fixed anew
     char32_t follow[256];
     size_t follow_n;
+    int taken, keeps_name;  // the text names it anew: onto a name of the script, or another
+    edit_fix_result* result;
 };
 
 // The (first count) item of a namespace's source record.
@@ -720,11 +722,40 @@ void follow_path(script_job* j, pocket* top, pocket* here) {
     for (uint64_t i = base + 1; i < n; i++) j->follow[j->follow_n++] = path[i];
 }
 
+// The name the window's text gives its namespace (the word after the
+// keyword on the first line) differs from the namespace's own: refused, a
+// namespace of a script keeps its name (taken: the script defines the new
+// one already beside it, `level` blocks deep). The name is left in the job's
+// result.
+bool text_renames(script_job* j, pocket* ns, unsigned level) {
+    size_t n = 0, i = 0;
+    const char32_t* t = j->in->count ? j->in->get(j->in->ctx, 0, &n) : nullptr;
+    while (i < n && t[i] == U' ') i++;
+    while (i < n && t[i] == U':') i++;
+    while (i < n && t[i] != U' ') i++;
+    while (i < n && t[i] == U' ') i++;
+    size_t at = i;
+    while (i < n && t[i] != U' ' && t[i] != U':') i++;
+    word w = pword(ns, NS_NAME);
+    pocket* own = is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_TREE_NODE ? as_pocket(w) : nullptr;
+    if (!own || i == at) return false;
+    bool wide = own->flags & SN_WIDE;
+    const char16_t* s16 = sn_name(own);
+    const uint8_t* s8 = reinterpret_cast<const uint8_t*>(s16);
+    size_t k = 0;
+    while ((wide ? s16[k] : s8[k]) && at + k < i && char32_t(wide ? s16[k] : s8[k]) == t[at + k]) k++;
+    if (at + k == i && !(wide ? s16[k] : s8[k])) return false;
+    set_result_name(j->result, t + at, i - at);
+    j->taken = script_defines(space_parent(ns), t + at, i - at, level);
+    j->keeps_name = !j->taken;
+    return true;
+}
+
 // A namespace that a script holds inside another of its namespaces is fixed
 // as part of that script: the window's lines go in place of its own in the
 // script's lines, and the outermost namespace is fixed anew from them, in its
-// own parent, keeping the script's link. It is found by the namespaces, not
-// the window's name: one named from inside its parent has fewer parts.
+// own parent, keeping the script's link. It is found by the namespaces, not the window's
+// name: one named from inside its parent has fewer parts.
 bool nested_script_lines(script_job* j, pocket* ns, pocket* here) {
     word lines = edit_script_lines_of(ns);
     pocket* top = ns;
@@ -737,6 +768,7 @@ bool nested_script_lines(script_job* j, pocket* ns, pocket* here) {
     uint64_t total = pocket_element_count(as_pocket(lines));
     if (first < 0 || count <= 0 || uint64_t(first + count) > total) return false;
     j->nested = true;
+    if (text_renames(j, ns, ups)) return true;
     follow_path(j, top, here);
     *j->space = as_word(add_ref(space_parent(top)));
     uint64_t size = total - uint64_t(count) + j->in->count;
@@ -840,10 +872,16 @@ void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_
     temps_push(&lines, nullptr);
     temps_push(&space, nullptr);
     temps_push(&holder, nullptr);
-    script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, false, {}, 0};
+    script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, false, {}, 0, 0, 0, result};
     result->error = int(run_trapped(script_prepare_step, &j));
     if (!result->error && j.class_changed) result->class_changed = 1;
+    else if (!result->error && j.taken) result->taken = 1;
+    else if (!result->error && j.keeps_name) result->keeps_name = 1;
     else if (!result->error) result->error = fix_through_machine(&lines, &space, j.nested ? nullptr : result);
+    if (j.taken || j.keeps_name || j.class_changed) {
+        temps_release_above(lines.link);
+        return;
+    }
     if (!result->error && j.nested && j.follow_n) run_trapped(follow_step, &j);
     if (!result->error && j.nested) {
         // the window keeps its own name; the script its file
@@ -940,6 +978,7 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
     result->class_changed = 0;
     result->name_length = 0;
     result->taken = 0;
+    result->keeps_name = 0;
     if (info->kind & (256 | 512 | 1024)) {
         fix_script(name, n, in, result);
         return;

@@ -221,3 +221,24 @@ void script_store_function(pocket* space, uint32_t first, uint32_t count, word* 
     temps_pop(&hspace);
     release_word(hspace.pocket);
 }
+
+bool script_defines(pocket* ns, const char32_t* name, size_t n, uint64_t level) {
+    pocket* r = source_record(ns);
+    if (!r) return false;
+    int64_t first = record_int(r, 1), count = record_int(r, 2);
+    for (word e = items(r)[3]; is_pocket_word(e); e = pword(as_pocket(e), OE_NEXT)) {
+        pocket* en = as_pocket(e);
+        int64_t f = int64_t(pword(en, OE_FIRST)), l = int64_t(pword(en, OE_LAST));
+        if (pword(en, OE_LEVEL) != level || (count > 0 && (f < first || l >= first + count))) continue;
+        word w = pword(en, OE_NAME);
+        pocket* node = is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_TREE_NODE ? as_pocket(w) : nullptr;
+        if (!node) continue;
+        bool wide = node->flags & SN_WIDE;
+        const char16_t* s16 = sn_name(node);
+        const uint8_t* s8 = reinterpret_cast<const uint8_t*>(s16);
+        size_t k = 0;
+        while (k < n && (wide ? s16[k] : s8[k]) && char32_t(wide ? s16[k] : s8[k]) == name[k]) k++;
+        if (k == n && !(wide ? s16[k] : s8[k])) return true;
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 // from, so that the script's lines (⎕SRC, its window, a later fix of it)
 // hold its new text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "pocket.h"
 
@@ -21,3 +22,7 @@ bool script_function_range(pocket* node, uint32_t* first, uint32_t* count);
 // script's entry in the linked-items table follows its new lines.
 void script_store_function(pocket* space, uint32_t first, uint32_t count, word* text_slot, word* node_slot,
                            word* old_slot);
+
+// The script of the namespace defines the name in it (a namespace, class,
+// function or dfn `level` blocks deep, within the namespace's lines).
+bool script_defines(pocket* ns, const char32_t* name, size_t n, uint64_t level);
