@@ -34,6 +34,10 @@ struct heap_words {
             p += s < 0 ? -s : s;
         }
     }
+    static uint64_t unpadded(const word* p) {
+        const pocket* q = reinterpret_cast<const pocket*>(p);
+        return uint64_t(-int64_t(*p)) - ((q->flags & FLAG_PAD_MASK) >> FLAG_PAD_SHIFT);
+    }
     word mapped(word w) const {
         auto* at = reinterpret_cast<word*>(w);
         if (w % sizeof(word) || at < g_heap.start || at >= g_heap.end || starts.empty() || at < starts[0]) return w;
@@ -43,8 +47,7 @@ struct heap_words {
     std::vector<word> words() const {
         std::vector<word> v;
         for (word* p : starts) {
-            const pocket* q = reinterpret_cast<const pocket*>(p);
-            uint64_t n = uint64_t(-int64_t(*p)) - ((q->flags & FLAG_PAD_MASK) >> FLAG_PAD_SHIFT);
+            uint64_t n = unpadded(p);
             v.push_back(n);
             for (uint64_t k = 1; k < n; k++) v.push_back(mapped(p[k]));
         }
@@ -71,8 +74,8 @@ int stage_file(const char* name, bool install) {
 }
 
 template <class T> pocket* vector_of(unsigned type, std::initializer_list<T> xs) {
-    // a complex number is two of the values
-    pocket* p = pocket_alloc(type, 1, type == ET_CMPX ? xs.size() / 2 : xs.size());
+    // a complex or decimal number is two of the values (every word given: none is left as the heap had it)
+    pocket* p = pocket_alloc(type, 1, type == ET_CMPX || type == ET_DECF_DPD ? xs.size() / 2 : xs.size());
     memcpy(pocket_data(p), xs.begin(), xs.size() * sizeof(T));
     return p;
 }
@@ -115,8 +118,6 @@ TEST(NarrowImage, LoadsIntoTheSameHeapInEitherByteOrder) {
     std::vector<uint8_t> native = read_file("a.tws");
     write_file("narrow.tws", image_forms::narrow_image_file(native, false));
     write_file("narrow_big.tws", image_forms::narrow_image_file(native, true));
-    // each load starts from a fresh workspace, whatever the services installed earlier keep in one
-    fresh_workspace();
     // each load starts from a fresh workspace
     fresh_workspace();
     ASSERT_EQ(stage_file("a.tws", true), 0);
