@@ -628,6 +628,10 @@ bool editor_fix(edit_window* w, int32_t code) {
         t->message = U"Not fixed: the script already defines " + std::u32string(r.name, r.name_length);
         return false;
     }
+    if (r.keeps_name) {
+        t->message = U"Not fixed: a namespace inside a script keeps its name, not " + std::u32string(r.name, r.name_length);
+        return false;
+    }
     if (r.bad_line >= 0) {
         t->message = U"Cannot fix: error in line [" + decimal(r.bad_line) + U"]";
         edit_move_cursor(t, r.bad_line, 0);

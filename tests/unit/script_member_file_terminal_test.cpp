@@ -185,6 +185,49 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
     }
 }
 
+// A namespace inside a script fixed in its own window is fixed alone, in its
+// parent: the rest of the workspace stays as it was (values set since, a
+// function made apart from the script, references to the outer namespace),
+// and the script's lines take the new block, so that the members after it,
+// and its own, are found and written over their lines later.
+TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
+    ASSERT_FALSE(d.path.empty());
+    const std::string script = ":Namespace N\nv←1\n∇r←F x\nr←x\n∇\n:Namespace M\nw←2\n∇r←G x\nr←x×2\n∇\n:EndNamespace\n"
+                               ":Namespace Q\nz←3\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string lines = "⎕FIX ':Namespace N' 'v←1' '∇r←F x' 'r←x' '∇' ':Namespace M' 'w←2' '∇r←G x' 'r←x×2' '∇' "
+                              "':EndNamespace' ':Namespace Q' 'z←3' ':EndNamespace' '∇r←H x' 'r←x×3' '∇' ':EndNamespace'\r";
+    const std::string deep = ":Namespace N\nv←1\n:Namespace M\nw←2\n:Namespace K\nu←5\n∇r←G x\nr←x+u\n∇\n:EndNamespace\n"
+                             "∇r←E x\nr←x×w\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string state = "N.v←99 ⋄ N.Q.z←30 ⋄ R←N ⋄ z←N.⎕FX 'r←K x' 'r←x+5'\r";
+    const std::string m_edit = DOWN + END + "0\ru←5", grows = DOWN + END + "+1";
+    const std::string check = "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.M.w+N.M.u),'/',(⍕N.H 1),"
+                              "(⍕N.M.G 1),'/',(⍕≢⎕SRC N),'/',(⍕≢⎕SRC N.M),'='\r";
+    auto edit = [](const std::string& name, const std::string& keys) {
+        return std::vector<step>{{"      ", ")ED " + name + "\r"}, {" " + name + " (", keys + EP}, {"-" + name + " (", ""}};
+    };
+    const row rows[] = {
+        {"linked", script, fix + state,
+         leave("N.M", m_edit, "1") + closes("N.M") + leave("N.H", grows, "1") + closes("N.H") +
+             leave("N.M.G", grows, "1") + closes("N.M.G"),
+         check, "\n=99/30/1/6/25/43/19/7=\n",
+         ":Namespace N\nv←1\n∇r←F x\nr←x\n∇\n:Namespace M\nw←20\nu←5\n∇r←G x\n r←x×2+1\n∇\n:EndNamespace\n"
+         ":Namespace Q\nz←3\n:EndNamespace\n∇r←H x\n r←x×3+1\n∇\n:EndNamespace\n"},
+        {"not linked", script, lines + state, edit("N.M", m_edit) + edit("N.H", grows) + edit("N.M.G", grows), check,
+         "\n=99/30/1/6/25/43/19/7=\n", script},
+        // the namespaces around it take the longer lines too
+        {"three deep", deep, fix + "N.v←99\r",
+         leave("N.M.K", DOWN + END + "0\rt←1", "1") + closes("N.M.K") + leave("N.M.E", grows, "1") + closes("N.M.E") +
+             leave("N.M.K.G", grows, "1") + closes("N.M.K.G"),
+         "'=',(⍕N.v,N.M.K.u,(N.M.K.G 1),(N.M.E 1)),'/',(⍕≢¨⎕SRC¨N N.M N.M.K),'='\r", "\n=99 50 52 3/19 13 7=\n",
+         ":Namespace N\nv←1\n:Namespace M\nw←2\n:Namespace K\nu←50\nt←1\n∇r←G x\n r←x+u+1\n∇\n:EndNamespace\n"
+         "∇r←E x\n r←x×w+1\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n"},
+    };
+    for (const row& r : rows) {
+        run(r, path);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A dfn of a script fixed in its own window goes into the script's lines
 // (and its file) as a function does: a later fix of the script keeps it.
 TEST_F(ScriptMemberFile, ADfnOfAScriptIsStoredInTheScript) {
@@ -218,6 +261,14 @@ TEST_F(ScriptMemberFile, ADfnOfAScriptIsStoredInTheScript) {
 TEST_F(ScriptMemberFile, TextTheScriptCannotTakeIsRefused) {
     ASSERT_FALSE(d.path.empty());
     const std::string check = "'=',(⍕N.F 1),'/',(⍕N.G 1),'/',(⍕≢⎕SRC N),'='\r";
+    const std::string NESTED = ":Namespace N\nv←1\n:Namespace M\nw←2\n:EndNamespace\n:Namespace Q\nz←3\n:EndNamespace\n"
+                               "∇r←F x\nr←x\n∇\n:EndNamespace\n";
+    // the window is left without its changes; the script's window still names the file
+    auto refused = [](const std::string& note) {
+        return std::vector<step>{{"Not fixed: " + note, EP}, {QUESTION, "4"}, {"-" + QUESTION, ")ED N\r"},
+                                 {" N in {}", EP}, {"- N in {}", ""}};
+    };
+    const std::string nested_check = "'=',(⍕N.M.w),'/',(⍕≢N.⎕NL 9),'/',(⍕≢⎕SRC N),'='\r";
     const row rows[] = {
         {"renamed onto G", NS, fix,
          leave("N.F", END + BS + BS + BS + "G x" + DOWN + END + "+1", "1") +
@@ -227,6 +278,13 @@ TEST_F(ScriptMemberFile, TextTheScriptCannotTakeIsRefused) {
          leave("N.F", DOWN + END + "\r∇", "1") +
              std::vector<step>{{"Cannot fix: error in line [2]", EP}, {QUESTION, "4"}, {"-" + QUESTION, ""}},
          check, "\n=1/2/9=\n", NS},
+        // a namespace inside the script keeps its name; the script its file
+        {"a namespace renamed onto its sibling", NESTED, fix,
+         leave("N.M", END + BS + "Q", "1") + refused("the script already defines Q"), nested_check,
+         "\n=2/2/12=\n", NESTED},
+        {"a namespace renamed", NESTED, fix,
+         leave("N.M", END + BS + "M2", "1") + refused("a namespace inside a script keeps its name, not M2"),
+         nested_check, "\n=2/2/12=\n", NESTED},
     };
     for (const row& r : rows) {
         run(r, path);

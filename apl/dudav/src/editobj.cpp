@@ -695,6 +695,13 @@ struct script_job {
     // script's parent, to follow once the script is fixed anew
     char32_t follow[256];
     size_t follow_n;
+    // fixed alone in its parent, then put back into the outermost script's
+    // lines (held with the outermost namespace), where it had first..count
+    bool alone;
+    word *top, *old_lines, *text;
+    uint32_t first, count, level;
+    int taken, keeps_name;  // the text names it anew: onto a name of the script, or another
+    edit_fix_result* result;
 };
 
 // The (first count) item of a namespace's source record.
@@ -720,24 +727,77 @@ void follow_path(script_job* j, pocket* top, pocket* here) {
     for (uint64_t i = base + 1; i < n; i++) j->follow[j->follow_n++] = path[i];
 }
 
+// The name the window's text gives its namespace (the word after the
+// keyword on the first line) differs from the namespace's own: refused, a
+// namespace of a script keeps its name (taken: the script defines the new
+// one already beside it, `level` blocks deep). The name is left in the job's
+// result.
+bool text_renames(script_job* j, pocket* ns, unsigned level) {
+    size_t n = 0, i = 0;
+    const char32_t* t = j->in->count ? j->in->get(j->in->ctx, 0, &n) : nullptr;
+    while (i < n && t[i] == U' ') i++;
+    while (i < n && t[i] == U':') i++;
+    while (i < n && t[i] != U' ') i++;
+    while (i < n && t[i] == U' ') i++;
+    size_t at = i;
+    while (i < n && t[i] != U' ' && t[i] != U':') i++;
+    word w = pword(ns, NS_NAME);
+    pocket* own = is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_TREE_NODE ? as_pocket(w) : nullptr;
+    if (!own || i == at) return false;
+    bool wide = own->flags & SN_WIDE;
+    const char16_t* s16 = sn_name(own);
+    const uint8_t* s8 = reinterpret_cast<const uint8_t*>(s16);
+    size_t k = 0;
+    while ((wide ? s16[k] : s8[k]) && at + k < i && char32_t(wide ? s16[k] : s8[k]) == t[at + k]) k++;
+    if (at + k == i && !(wide ? s16[k] : s8[k])) return false;
+    set_result_name(j->result, t + at, i - at);
+    j->taken = script_defines(space_parent(ns), t + at, i - at, level);
+    j->keeps_name = !j->taken;
+    return true;
+}
+
 // A namespace that a script holds inside another of its namespaces is fixed
-// as part of that script: the window's lines go in place of its own in the
-// script's lines, and the outermost namespace is fixed anew from them, in its
-// own parent, keeping the script's link. It is found by the namespaces, not
-// the window's name: one named from inside its parent has fewer parts.
+// as part of that script. In a namespace it is fixed alone, in its parent,
+// and its lines are put in place of its own in the script's lines after the
+// fix. In a class (whose fix makes its members) they are put there first,
+// and the outermost namespace is fixed anew from them, in its own parent,
+// keeping the script's link. It is found by the namespaces, not the window's
+// name: one named from inside its parent has fewer parts.
 bool nested_script_lines(script_job* j, pocket* ns, pocket* here) {
     word lines = edit_script_lines_of(ns);
     pocket* top = ns;
     unsigned ups = 0;
+    bool in_class = false;
     while (is_pocket_word(lines) && space_parent(top) && is_namespace_pocket(space_parent(top)) &&
-           edit_script_lines_of(space_parent(top)) == lines)
+           edit_script_lines_of(space_parent(top)) == lines) {
         top = space_parent(top), ups++;
+        in_class = in_class || is_class_space(top);
+    }
     if (!ups) return false;
     int64_t first = record_int(ns, 1), count = record_int(ns, 2);
     uint64_t total = pocket_element_count(as_pocket(lines));
     if (first < 0 || count <= 0 || uint64_t(first + count) > total) return false;
     j->nested = true;
+    if (text_renames(j, ns, ups)) return true;
     follow_path(j, top, here);
+    if (!in_class && is_pocket_word(class_info_item(top, CI_SOURCE))) {
+        // fixed in its own parent; the rest of the script and the workspace
+        // state around it stay as they are
+        j->alone = true;
+        j->first = uint32_t(first), j->count = uint32_t(count), j->level = ups;
+        *j->top = as_word(add_ref(top));
+        *j->old_lines = as_word(add_ref(as_pocket(lines)));
+        *j->space = as_word(add_ref(space_parent(ns)));
+        *j->lines = as_word(pocket_alloc(ET_NESTED, 1, j->in->count));
+        for (size_t i = 0; i < j->in->count; i++) items(as_pocket(*j->lines))[i] = 0;
+        for (size_t i = 0; i < j->in->count; i++) {
+            pocket* l = line_vector(j->in, i);
+            items(as_pocket(*j->lines))[i] = as_word(l);
+        }
+        *j->text = as_word(add_ref(as_pocket(*j->lines)));
+        return true;
+    }
+    // in a class, whose members the class's fix makes, the class is fixed anew
     *j->space = as_word(add_ref(space_parent(top)));
     uint64_t size = total - uint64_t(count) + j->in->count;
     // the namespace moves as the lines are made
@@ -821,7 +881,9 @@ void follow_step(void* p) {
     script_job* j = static_cast<script_job*>(p);
     temps_node old;
     temps_push(&old, add_ref(current_space()));
-    set_current_space(*j->space);
+    // the path starts from the outermost namespace's parent
+    if (j->alone) set_current_space(as_word(space_parent(as_pocket(*j->top))));
+    else set_current_space(*j->space);
     long at = enter_name_space(j->follow, j->follow_n);
     pocket* node = at < 0 ? nullptr : name_node(j->follow + at, j->follow_n - size_t(at), false);
     word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
@@ -835,22 +897,52 @@ void follow_step(void* p) {
     release_word(old.pocket);
 }
 
+// The namespace fixed alone in its parent goes back into the script's lines.
+void store_alone_step(void* p) {
+    script_job* j = static_cast<script_job*>(p);
+    size_t last = j->n;
+    while (last && j->name[last - 1] != U'.') last--;
+    push_space_frame();
+    set_current_space(*j->space);
+    pocket* node = name_node(j->name + last, j->n - last, false);
+    word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
+    pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
+    temps_node hfixed;
+    temps_push(&hfixed, ns && is_namespace_pocket(ns) && edit_script_lines_of(ns) == *j->text ? add_ref(ns) : nullptr);
+    pop_space_frame();
+    if (is_pocket_word(hfixed.pocket))
+        script_store_namespace(j->top, j->old_lines, &hfixed.pocket, j->first, j->count, j->level);
+    temps_pop(&hfixed);
+    release_word(hfixed.pocket);
+}
+
 void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_result* result) {
-    temps_node lines, space, holder;
+    temps_node lines, space, holder, top, old_lines, text;
     temps_push(&lines, nullptr);
     temps_push(&space, nullptr);
     temps_push(&holder, nullptr);
-    script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, false, {}, 0};
+    temps_push(&top, nullptr);
+    temps_push(&old_lines, nullptr);
+    temps_push(&text, nullptr);
+    script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, false, {}, 0,
+                 false, &top.pocket, &old_lines.pocket, &text.pocket, 0, 0, 0, 0, 0, result};
     result->error = int(run_trapped(script_prepare_step, &j));
     if (!result->error && j.class_changed) result->class_changed = 1;
+    else if (!result->error && j.taken) result->taken = 1;
+    else if (!result->error && j.keeps_name) result->keeps_name = 1;
     else if (!result->error) result->error = fix_through_machine(&lines, &space, j.nested ? nullptr : result);
+    if (j.taken || j.keeps_name || j.class_changed) {
+        temps_release_above(lines.link);
+        return;
+    }
+    if (!result->error && j.alone) run_trapped(store_alone_step, &j);
     if (!result->error && j.nested && j.follow_n) run_trapped(follow_step, &j);
     if (!result->error && j.nested) {
         // the window keeps its own name; the script its file
         size_t last = n;
         while (last && name[last - 1] != U'.') last--;
         set_result_name(result, name + last, n - last);
-        if (is_pocket_word(holder.pocket)) {
+        if (!j.alone && is_pocket_word(holder.pocket)) {
             class_link_job k{name, n, &holder.pocket};
             run_trapped(nested_link_step, &k);
         }
@@ -940,6 +1032,7 @@ void edit_object_fix(const char32_t* name, size_t n, const edit_object_info* inf
     result->class_changed = 0;
     result->name_length = 0;
     result->taken = 0;
+    result->keeps_name = 0;
     if (info->kind & (256 | 512 | 1024)) {
         fix_script(name, n, in, result);
         return;

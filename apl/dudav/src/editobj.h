@@ -47,6 +47,7 @@ struct edit_fix_result {
     char32_t name[256];  // the name fixed (a function may name itself anew)
     size_t name_length;
     int taken;  // not fixed: the header names another member of the script (in name)
+    int keeps_name;  // not fixed: a namespace inside a script named anew in its text (in name)
 };
 
 // Fixes the lines as the kind under the name (a function under the name of

@@ -1,5 +1,6 @@
-// Putting a function fixed anew on its own back into the script it came
-// from: the script's new lines, and the ranges that move with them.
+// Putting a function, or a namespace inside a script, fixed anew on its own
+// back into the script it came from: the script's new lines, its outline,
+// and the ranges that move with them.
 #include "script_store.h"
 #include <cstring>
 #include "elemread.h"
@@ -220,4 +221,168 @@ void script_store_function(pocket* space, uint32_t first, uint32_t count, word* 
     release_word(hold.pocket);
     temps_pop(&hspace);
     release_word(hspace.pocket);
+}
+
+namespace {
+
+// A copy of the entry held in he, at lines first..last and deeper levels.
+pocket* entry_copy(temps_node* he, int64_t first, int64_t last, uint64_t deeper) {
+    temps_node hn;
+    temps_push(&hn, nullptr);
+    store_counted(&hn.pocket, pword(as_pocket(he->pocket), OE_NAME));
+    pocket* e = outline_entry_new(&hn.pocket, uint32_t(first), uint32_t(last), unsigned(pword(as_pocket(he->pocket), OE_KIND)));
+    temps_pop(&hn);
+    release_word(hn.pocket);
+    for (int w = OE_KIND; w < OE_WORDS; w++) pword(e, w) = pword(as_pocket(he->pocket), w);
+    pword(e, OE_LEVEL) += deeper;
+    return e;
+}
+
+// The script's outline with the block first..end-1 given way to the fixed
+// namespace's own outline, whose lines start at first, a level `deeper`.
+void splice_outline(temps_node* list, temps_node* old_outline, temps_node* own_outline, int64_t first, int64_t end,
+                    int64_t delta, uint64_t deeper) {
+    temps_node he;
+    temps_push(&he, nullptr);
+    for (store_counted(&he.pocket, old_outline->pocket); is_pocket_word(he.pocket);
+         store_counted(&he.pocket, pword(as_pocket(he.pocket), OE_NEXT))) {
+        int64_t f = int64_t(pword(as_pocket(he.pocket), OE_FIRST)), l = int64_t(pword(as_pocket(he.pocket), OE_LAST));
+        if (f >= first && l < end) continue;  // the block's old members
+        outline_insert_sorted(&list->pocket, entry_copy(&he, f >= end ? f + delta : f, l >= end ? l + delta : l, 0));
+    }
+    for (store_counted(&he.pocket, own_outline->pocket); is_pocket_word(he.pocket);
+         store_counted(&he.pocket, pword(as_pocket(he.pocket), OE_NEXT))) {
+        int64_t f = int64_t(pword(as_pocket(he.pocket), OE_FIRST)), l = int64_t(pword(as_pocket(he.pocket), OE_LAST));
+        outline_insert_sorted(&list->pocket, entry_copy(&he, f + first, l + first, deeper));
+    }
+    temps_pop(&he);
+}
+
+struct splice {
+    temps_node *old_lines, *own_lines, *new_lines, *list;
+    int64_t first, end, delta, size;  // size: the fixed namespace's own lines
+};
+
+// A namespace of the script takes its new lines and outline: one of the
+// outer script's moves as the lines after the block do, one of the fixed
+// namespace's (the window's lines) to the block's place.
+void rebase_space(pocket* ns, const splice& s) {
+    pocket* r = source_record(ns);
+    if (!r) return;
+    bool outer = items(r)[0] == s.old_lines->pocket, own = items(r)[0] == s.own_lines->pocket;
+    if (!outer && !own) return;
+    int64_t f = record_int(r, 1), c = record_int(r, 2);
+    temps_node hr;
+    temps_push(&hr, add_ref(r));
+    store_counted(&items(as_pocket(hr.pocket))[0], s.new_lines->pocket);
+    store_counted(&items(as_pocket(hr.pocket))[3], s.list->pocket);
+    if (own) {
+        // the fixed namespace itself was its script's whole text
+        store_int(&hr, 1, c > 0 ? f + s.first : s.first);
+        store_int(&hr, 2, c > 0 ? c : s.size);
+    } else if (c > 0 && f >= s.end) {
+        store_int(&hr, 1, f + s.delta);
+    } else if (c > 0 && f <= s.first && f + c >= s.end) {
+        store_int(&hr, 2, c + s.delta);
+    }
+    temps_pop(&hr);
+    release_word(hr.pocket);
+}
+
+void rebase_function(pocket* fn, const splice& s) {
+    word v = source_slot_value(fn);
+    if (!is_source_ref(v)) return;
+    pocket* r = as_pocket(v);
+    word from = pword(r, SRC_REF_SOURCE);
+    if (from != s.old_lines->pocket && from != s.own_lines->pocket) return;
+    int64_t f = int64_t(pword(r, SRC_REF_FIRST));
+    pword(r, SRC_REF_FIRST) = uint64_t(from == s.own_lines->pocket ? f + s.first : moved(f, s.end, s.delta));
+    store_counted(&pword(r, SRC_REF_SOURCE), s.new_lines->pocket);
+}
+
+}  // namespace
+
+bool script_store_namespace(word* top_slot, word* old_slot, word* fixed_slot, uint32_t first, uint32_t count,
+                            uint32_t level) {
+    pocket* top = source_record(as_pocket(*top_slot));
+    pocket* own = source_record(as_pocket(*fixed_slot));
+    if (!top || !own || items(top)[0] != *old_slot || !is_pocket_word(items(own)[0])) return false;
+    pocket* lines = as_pocket(items(top)[0]);
+    pocket* text = as_pocket(items(own)[0]);
+    if (pocket_kind_of(lines) != KIND_NESTED_ARRAY || pocket_kind_of(text) != KIND_NESTED_ARRAY) return false;
+    uint64_t total = pocket_element_count(lines), k = pocket_element_count(text);
+    if (uint64_t(first) + count > total || k == 0) return false;
+    temps_node hold, hown, hnew, hlist, hold_outline, hown_outline, he;
+    temps_push(&hold, add_ref(lines));
+    temps_push(&hown, add_ref(text));
+    temps_push(&hold_outline, nullptr);
+    temps_push(&hown_outline, nullptr);
+    store_counted(&hold_outline.pocket, items(top)[3]);
+    store_counted(&hown_outline.pocket, items(own)[3]);
+    temps_push(&hnew, nullptr);
+    temps_push(&hlist, nullptr);
+    temps_push(&he, nullptr);
+    uint64_t size = total - count + k;
+    pocket* v = pocket_alloc(ET_NESTED, 1, size);
+    memset(pocket_data(v), 0, size * sizeof(word));
+    hnew.pocket = as_word(v);
+    for (uint64_t i = 0; i < size; i++) {
+        pocket* line;
+        if (i < first) line = add_ref(as_pocket(items(as_pocket(hold.pocket))[i]));
+        else if (i < first + k) line = add_ref(as_pocket(items(as_pocket(hown.pocket))[i - first]));
+        else line = add_ref(as_pocket(items(as_pocket(hold.pocket))[i - k + count]));
+        items(as_pocket(hnew.pocket))[i] = as_word(line);
+    }
+    splice s{&hold, &hown, &hnew, &hlist, int64_t(first), int64_t(first) + count, int64_t(k) - int64_t(count), int64_t(k)};
+    splice_outline(&hlist, &hold_outline, &hown_outline, s.first, s.end, s.delta, level);
+    // every namespace and function the new outline names, the fixed
+    // namespace's own among them
+    for (store_counted(&he.pocket, hlist.pocket); is_pocket_word(he.pocket);
+         store_counted(&he.pocket, pword(as_pocket(he.pocket), OE_NEXT))) {
+        word name = pword(as_pocket(he.pocket), OE_NAME);
+        if (!is_pocket_word(name)) continue;
+        // a namespace's entry names its own node, which lies in it
+        pocket* ns = node_owner_space(as_pocket(name));
+        if (ns && is_namespace_pocket(ns)) rebase_space(ns, s);
+        word value = sn_value(as_pocket(pword(as_pocket(he.pocket), OE_NAME)));
+        if (is_pocket_word(value) && is_function_record(as_pocket(value))) rebase_function(as_pocket(value), s);
+    }
+    rebase_space(as_pocket(*top_slot), s);
+    rebase_space(as_pocket(*fixed_slot), s);
+    linked_items_follow(hold.pocket, hnew.pocket);
+    temps_pop(&he);
+    temps_pop(&hlist);
+    release_word(hlist.pocket);
+    temps_pop(&hnew);
+    release_word(hnew.pocket);
+    temps_pop(&hown_outline);
+    release_word(hown_outline.pocket);
+    temps_pop(&hold_outline);
+    release_word(hold_outline.pocket);
+    temps_pop(&hown);
+    release_word(hown.pocket);
+    temps_pop(&hold);
+    release_word(hold.pocket);
+    return true;
+}
+
+bool script_defines(pocket* ns, const char32_t* name, size_t n, uint64_t level) {
+    pocket* r = source_record(ns);
+    if (!r) return false;
+    int64_t first = record_int(r, 1), count = record_int(r, 2);
+    for (word e = items(r)[3]; is_pocket_word(e); e = pword(as_pocket(e), OE_NEXT)) {
+        pocket* en = as_pocket(e);
+        int64_t f = int64_t(pword(en, OE_FIRST)), l = int64_t(pword(en, OE_LAST));
+        if (pword(en, OE_LEVEL) != level || (count > 0 && (f < first || l >= first + count))) continue;
+        word w = pword(en, OE_NAME);
+        pocket* node = is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_TREE_NODE ? as_pocket(w) : nullptr;
+        if (!node) continue;
+        bool wide = node->flags & SN_WIDE;
+        const char16_t* s16 = sn_name(node);
+        const uint8_t* s8 = reinterpret_cast<const uint8_t*>(s16);
+        size_t k = 0;
+        while (k < n && (wide ? s16[k] : s8[k]) && char32_t(wide ? s16[k] : s8[k]) == name[k]) k++;
+        if (k == n && !(wide ? s16[k] : s8[k])) return true;
+    }
+    return false;
 }
