@@ -147,6 +147,8 @@ int32_t write_utf16(stdio_stream* s, uint32_t cp) {
     return write_bytes(s, b, 2 * n) ? 1 : -1;
 }
 
+// A unit past U+10FFFF or a surrogate is no character: U+FFFD, as is a
+// unit cut short by the end.
 int32_t read_utf32(stdio_stream* s) {
     uint32_t v = 0;
     for (int i = 0; i < 4; i++) {
@@ -154,7 +156,7 @@ int32_t read_utf32(stdio_stream* s) {
         if (b < 0) return i && b == -1 ? 0xFFFD : b;
         v = s->kind == SK_UTF32LE ? v | uint32_t(b) << (8 * i) : v << 8 | uint32_t(b);
     }
-    return int32_t(v & 0x7FFFFFFF);
+    return utf8_scalar(v) ? int32_t(v) : 0xFFFD;
 }
 
 int32_t write_utf32(stdio_stream* s, uint32_t cp) {
