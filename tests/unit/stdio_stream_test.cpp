@@ -173,9 +173,9 @@ TEST(StdioStream, SettingAnEncodingChecksItsArguments) {
         // is the one its first read uses
         stream_file g(std::string("\0a", 2));
         EXPECT_FALSE(stdio_stream_input_waiting(FD));
-        EXPECT_EQ(stdio_stream_line_end(FD), LE_UNKNOWN);
+        EXPECT_EQ(*stdio_stream_line_end_cell(FD), LE_UNKNOWN);
         ASSERT_EQ(stream_set_encoding(FD, "UTF-16BE", LE_LF), SK_UTF16BE);
-        EXPECT_EQ(stdio_stream_line_end(FD), LE_LF);
+        EXPECT_EQ(*stdio_stream_line_end_cell(FD), LE_LF);
         EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), 'a');
         EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), -1);
         EXPECT_TRUE(stdio_stream_input_waiting(FD));   // its end: no wait
