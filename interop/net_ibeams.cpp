@@ -135,6 +135,7 @@ void net_completion_install();
 
 void net_exception_value();
 void net_objects_install();
+void net_operators_install();
 void net_members_install();
 void net_construct_install();
 void net_control_install();
@@ -155,6 +156,7 @@ void net_install() {
     net_dispose_install();
     net_using_install();
     net_objects_install();
+    net_operators_install();
     net_members_install();
     net_indexers_install();
     net_domains_install();

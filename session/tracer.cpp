@@ -17,6 +17,7 @@
 #include "../apl/dudav/src/tracestep.h"
 #include "config_lookup.h"
 #include "editor.h"
+#include "session_log.h"
 #include "../platform/dialogs/questions.h"
 
 namespace {
@@ -30,6 +31,9 @@ struct wanted {
 void show_line(word key, int64_t line) { tracer_show_line(int(key), long(line)); }
 void activate(word key) { editor_make_current(int(key)); }
 void frame_left(word key) { tracer_close(int(key)); }
+// The terminal paints every window afresh from its text at the next paint:
+// asking for one repaints the window of the key.
+void repaint(word) { session.redraw = 1; }
 
 // With SingleTrace a frame below that has the one trace window hands it
 // over to the newest function's frame.
@@ -295,5 +299,6 @@ void tracer_install() {
     completion_tracer_text_hook = tracer_completion_text;
     dfn_trace_windows.tracer_show_line = show_line;
     dfn_trace_windows.wm_activate_window = activate;
+    dfn_trace_windows.window_table_invalidate = repaint;
     trace_window_update_hook = frame_left;
 }

@@ -2,7 +2,8 @@
 # The session reads its input in the encoding a latent expression sets for
 # standard input before the first line is read: the same line read as 8-bit
 # text, as UTF-16 or UTF-32 without a mark, and as UTF-8 when none is set.
-# The line end set for standard output ends every line written after it.
+# A UTF-32 unit that is no character reads as U+FFFD. The line end set for
+# standard output ends every line written after it.
 # Usage: stream_encodings.sh path/to/tavrel
 set -u
 BIN=$1
@@ -26,6 +27,14 @@ done
         printf '%s\n' "c 'é'" | iconv -f UTF-8 -t "$form" >in
         "$BIN" -q "$ws" <in 2>&1 | sed -e '/ saved /d'
     done
+    echo "== UTF-32 units that are no character: past U+10FFFF, a surrogate, the top bit set"
+    {
+        printf '\377\376\000\000'
+        printf "⎕UCS '" | iconv -f UTF-8 -t UTF-32LE
+        printf '\000\000\021\000\000\330\000\000\101\000\000\200'
+        printf "'\n" | iconv -f UTF-8 -t UTF-32LE
+    } >in
+    "$BIN" -q <in 2>&1
     echo "== none set"
     printf '%s\n' "c 'é'" | "$BIN" -q -x ascii 2>&1 | sed -e '/ saved /d'
     echo "== output line ends: CR LF (the default), NEL, none, LF"
@@ -45,6 +54,8 @@ cat >expected <<'END'
 233
 == be32
 233
+== UTF-32 units that are no character: past U+10FFFF, a surrogate, the top bit set
+65533 65533 65533
 == none set
 233
 == output line ends: CR LF (the default), NEL, none, LF

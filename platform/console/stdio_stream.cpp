@@ -45,13 +45,18 @@ bool fill(stdio_stream* s) {
     return true;
 }
 
-int read_byte(stdio_stream* s) {
-    if (s->in_pos == s->in_end) {
-        if (s->at_end) return -1;
-        if (stdio_stream_wait_hook && !stdio_stream_wait_hook(s->fd)) return STREAM_ABANDONED;
-        if (!fill(s)) return -1;
-    }
+// The byte read when none waits in the buffer: the wait, the read, the end.
+int refill_byte(stdio_stream* s) {
+    if (s->at_end) return -1;
+    if (stdio_stream_wait_hook && !stdio_stream_wait_hook(s->fd)) return STREAM_ABANDONED;
+    if (!fill(s)) return -1;
     return s->in_buf[s->in_pos++];
+}
+
+// Every character read passes here: the buffered byte is taken in line.
+inline int read_byte(stdio_stream* s) {
+    if (s->in_pos < s->in_end) [[likely]] return s->in_buf[s->in_pos++];
+    return refill_byte(s);
 }
 
 // Gives back the byte read last (it is still in the buffer).
@@ -147,6 +152,8 @@ int32_t write_utf16(stdio_stream* s, uint32_t cp) {
     return write_bytes(s, b, 2 * n) ? 1 : -1;
 }
 
+// A unit past U+10FFFF or a surrogate is no character: U+FFFD, as is a
+// unit cut short by the end.
 int32_t read_utf32(stdio_stream* s) {
     uint32_t v = 0;
     for (int i = 0; i < 4; i++) {
@@ -154,7 +161,7 @@ int32_t read_utf32(stdio_stream* s) {
         if (b < 0) return i && b == -1 ? 0xFFFD : b;
         v = s->kind == SK_UTF32LE ? v | uint32_t(b) << (8 * i) : v << 8 | uint32_t(b);
     }
-    return int32_t(v & 0x7FFFFFFF);
+    return utf8_scalar(v) ? int32_t(v) : 0xFFFD;
 }
 
 int32_t write_utf32(stdio_stream* s, uint32_t cp) {
@@ -284,9 +291,10 @@ bool stdio_stream_input_waiting(int fd) {
     return s && s->fd >= 0 && stream_input_waiting(s);
 }
 
-int32_t stdio_stream_line_end(int fd) {
-    const stdio_stream* s = record_of(fd);
-    return s ? s->line_end : LE_UNKNOWN;
+const int32_t* stdio_stream_line_end_cell(int fd) {
+    // the records are set up in place: the cell of a record not yet used
+    // holds LE_UNKNOWN as the record will
+    return fd >= 0 && fd < STDIO_STREAMS ? &streams[fd].line_end : nullptr;
 }
 
 int32_t stream_read_char(stdio_stream* s) {

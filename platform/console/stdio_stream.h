@@ -47,10 +47,14 @@ int32_t stream_next_byte(stdio_stream* s);
 // Whether a byte is read ahead (or the input has ended), so that reading
 // does not wait.
 inline bool stream_input_waiting(const stdio_stream* s) { return s->in_pos < s->in_end || s->at_end; }
-// The same for fd, and the line end its record holds, without setting the
-// record up: a record first used later takes the encoding set for it then.
+// The same for fd, without setting the record up: a record first used
+// later takes the encoding set for it then.
 bool stdio_stream_input_waiting(int fd);
-int32_t stdio_stream_line_end(int fd);
+// Where the line end of fd's record (0-9) is kept, without setting the
+// record up; null for another number. The place never moves and setting
+// the encoding or reading the first line end updates it, so a writer reads
+// it at each line end with no call.
+const int32_t* stdio_stream_line_end_cell(int fd);
 // The kind of the byte-order mark at the start of fd (0 for a pipe, a file
 // not at its start or one shorter than two bytes); the read position is left
 // after the mark, or at the start when there is none.

@@ -495,6 +495,19 @@ uintptr_t same_object(void**, void*, uintptr_t a, uintptr_t b, uintptr_t, uintpt
     return a && b && !strcmp(name_of(a), name_of(b));
 }
 
+// The objects' operators: = (and so match) says whether two objects are of
+// one type (their names up to the '#'); no other function has one.
+uintptr_t dyadic_operator(void**, void* state, uintptr_t, uintptr_t x, uintptr_t y, uintptr_t result, uintptr_t code,
+                          uintptr_t) {
+    log_line("dyadic_operator %d %s %s", int(code), name_of(x), name_of(y));
+    if (code != 21) return 0;
+    const char* a = name_of(x);
+    const char* b = name_of(y);
+    size_t n = strcspn(a, "#");
+    *reinterpret_cast<uint64_t*>(result) = int_array(state, x && y && n == strcspn(b, "#") && !strncmp(a, b, n));
+    return 0;
+}
+
 uintptr_t duplicate_handle(void** iface, void*, uintptr_t h, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                            uintptr_t) {
     log_line("duplicate_handle %s", name_of(h));
@@ -841,6 +854,7 @@ EXPORT void** InitBridge(void* state, const char16_t* name, void** record) {
     d.words[31] = reinterpret_cast<void*>(&make_exception);
     d.words[35] = reinterpret_cast<void*>(&construct);
     d.words[46] = reinterpret_cast<void*>(&same_object);
+    d.words[60] = reinterpret_cast<void*>(&dyadic_operator);
     d.words[49] = reinterpret_cast<void*>(&duplicate_handle);
     d.words[51] = reinterpret_cast<void*>(&object_display);
     d.words[54] = reinterpret_cast<void*>(&list_constructors);

@@ -23,7 +23,7 @@ TEST(DecimalContext, NewThreadStartsHalfEvenWithNoFlags) {
     uint32_t status = 99;
     int round = -1;
     std::thread t([&] {
-        status = dec_status_bits();
+        status = dec_context()->status;
         round = dec_context()->round;
         dec_div(D("1"), D("3"));
     });
@@ -38,7 +38,7 @@ TEST(DecimalContext, TakeStatusClearsErrorsAndKeepsInexact) {
     dec_div(D("1"), D("0"));          // division by zero
     EXPECT_EQ(dec_take_status(), DEC_STATUS_DIVISION_BY_ZERO);
     EXPECT_EQ(dec_take_status(), 0u);
-    EXPECT_TRUE(dec_status_bits() & DEC_STATUS_INEXACT);
+    EXPECT_TRUE(dec_context()->status & DEC_IEEE_754_Inexact);
     dec_add(D("9E6144"), D("9E6144"));
     EXPECT_EQ(dec_take_status(), DEC_STATUS_OVERFLOW);
 }

@@ -17,6 +17,10 @@
 #include "names.h"
 #include "tokens.h"
 #include "test_support.h"
+#include "completion.h"
+#include "si.h"
+#include "../../session/session_log.h"
+#include "../../session/tracer.h"
 
 namespace frameview_test {
 
@@ -240,14 +244,13 @@ TEST_F(FrameView, TraceStopSuspendsShowsTheSkippedLineAndResumes) {
     dfn_trace_window_services saved = dfn_trace_windows;
     dfn_trace_windows.wm_activate_window = [](word key) { note(key == 9 ? 'a' : '?'); };
     dfn_trace_windows.tracer_show_line = [](word, int64_t line) { note('s'), shown_line = line; };
-    dfn_trace_windows.ide_raise_window = [] { note('r'); };
     dfn_trace_windows.window_table_invalidate = [](word key) { note(key == 9 ? 'i' : '?'); };
     memset(calls, 0, sizeof calls);
 
     pocket* d = push_dfn(2);
     frame_set_tracer_key(d, 9);
     EXPECT_EQ(signalled([] { dfn_trace_stop(0); }), uint32_t(error_code_dfn_unwind));
-    EXPECT_STREQ(calls, "asri");
+    EXPECT_STREQ(calls, "asi");
     EXPECT_EQ(shown_line, 4) << "the comment and the empty line are passed over";
     d = si_top();
     EXPECT_TRUE(frame_is_suspended(d));
@@ -261,6 +264,16 @@ TEST_F(FrameView, TraceStopSuspendsShowsTheSkippedLineAndResumes) {
     uint64_t seg = pword(d, DW_SEGMENT);
     EXPECT_EQ(code_register.cursor, code_register.pocket + seg - (body_bytes(code())[seg] == KW_DFN_LINE_OPEN ? 6 : 4));
     EXPECT_EQ(dfn_frame_line(d), 4);
+
+    // the tracer's own entries: a resume asks the session to paint again
+    auto saved_text = completion_tracer_text_hook;
+    auto saved_update = trace_window_update_hook;
+    tracer_install();
+    session.redraw = 0;
+    dfn_trace_stop(1);
+    EXPECT_EQ(session.redraw, 1);
+    completion_tracer_text_hook = saved_text;
+    trace_window_update_hook = saved_update;
 
     dfn_trace_windows = saved;
     config_value_hook = nullptr;

@@ -21,8 +21,6 @@ using window_test_support::pair;
 
 namespace {
 
-using test_support::fresh_workspace;
-
 void other(int n, const char16_t* name, pocket* counted) { gui_other_store(n, gui_property_id(name), counted); }
 
 pocket* texts(std::initializer_list<const char16_t*> items) {
@@ -40,11 +38,10 @@ pocket* texts(std::initializer_list<const char16_t*> items) {
     return as_pocket(v.pocket);
 }
 
+struct GuiPlacement : window_test_support::gui_test {};
+
 // A 400 × 400 pixel client area to put things in.
 int pixel_form() {
-    fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
     int f = gui_new_record(GC_FORM, 1, nullptr);
     give(f, PX_COORD, gui_text_value(u"Pixel"));
     give(f, PX_POSN, pair(0, 0));
@@ -68,7 +65,7 @@ pixel_box box_of(int n, uint32_t style = 0) {
         EXPECT_EQ(got_.height, H);                                                \
     } while (0)
 
-TEST(GuiPlacement, ClassesTakeTheirDefaultPlaces) {
+TEST_F(GuiPlacement, ClassesTakeTheirDefaultPlaces) {
     struct row {
         const char* what;
         int cls;
@@ -128,7 +125,7 @@ TEST(GuiPlacement, ClassesTakeTheirDefaultPlaces) {
     EXPECT_BOX(box_of(s, WS_CHILD), 0, 0, 400, 400);
 }
 
-TEST(GuiPlacement, BarChildrenFollowOneAnotherAndWrap) {
+TEST_F(GuiPlacement, BarChildrenFollowOneAnotherAndWrap) {
     int f = pixel_form();
     // StatusFields: the first at 3 3, then 7 apart, a new row 6 below when full
     int bar = gui_new_record(CC_STATUSBAR, f, nullptr);
@@ -153,7 +150,7 @@ TEST(GuiPlacement, BarChildrenFollowOneAnotherAndWrap) {
     EXPECT_BOX(box_of(k), 200, 1, 100, 18);
 }
 
-TEST(GuiPlacement, ProportionalScaleRoundsEachEdge) {
+TEST_F(GuiPlacement, ProportionalScaleRoundsEachEdge) {
     struct {
         RECT o, r, n, want;
     } cases[] = {
@@ -189,7 +186,7 @@ int pixel_button(int parent, double y, double x, double h, double w, std::initia
 
 // The user drags a Form larger: its children follow, and its Configure
 // gives its new client area while the children's moves raise nothing.
-TEST(GuiPlacement, AUserResizePlacesChildrenAgain) {
+TEST_F(GuiPlacement, AUserResizePlacesChildrenAgain) {
     int f = pixel_form();
     int scaled = pixel_button(f, 100, 100, 40, 60);
     int kept = pixel_button(f, 100, 200, 40, 60, {u"Bottom", u"None", u"Bottom", u"None"});
@@ -227,7 +224,7 @@ TEST(GuiPlacement, AUserResizePlacesChildrenAgain) {
     EXPECT_EQ(r.left, 150);
 }
 
-TEST(GuiPlacement, SubFormsOfAnMDIClientAreItsMDIChildren) {
+TEST_F(GuiPlacement, SubFormsOfAnMDIClientAreItsMDIChildren) {
     int f = pixel_form();
     int m = gui_new_record(CC_MDICLIENT, f, nullptr);
     gui_window_make(m);

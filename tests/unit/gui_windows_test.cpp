@@ -19,13 +19,7 @@ using window_test_support::pair;
 
 namespace {
 
-using test_support::fresh_workspace;
-
-void workspace_with_table() {
-    fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
-}
+struct GuiWindows : window_test_support::gui_test {};
 
 std::u16string class_of(HWND w) { return window_of(w)->cls->name; }
 // The system's control class, or the superclass of it an installed layer registers.
@@ -34,8 +28,7 @@ bool control_class_is(HWND w, const std::u16string& system, const std::u16string
     return c == system || c.rfind(own, 0) == 0;
 }
 
-TEST(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
-    workspace_with_table();
+TEST_F(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
     int f = gui_new_record(GC_FORM, 1, nullptr);
     give(f, PX_CAPTION, gui_text_value(u"Hello"));
     give(f, PX_COORD, gui_text_value(u"Pixel"));
@@ -94,8 +87,7 @@ TEST(GuiWindows, AFormAndItsButtonAreWindowsOfTheLayer) {
     gui_windows_reset();
 }
 
-TEST(GuiWindows, ChangesReachTheWindowAndHandlesAreNeverReused) {
-    workspace_with_table();
+TEST_F(GuiWindows, ChangesReachTheWindowAndHandlesAreNeverReused) {
     int f = gui_new_record(GC_FORM, 1, nullptr);
     give(f, PX_COORD, gui_text_value(u"Pixel"));
     gui_window_make(f);
@@ -134,8 +126,7 @@ TEST(GuiWindows, ChangesReachTheWindowAndHandlesAreNeverReused) {
 
 // A Timer's window timer is the layer's, on the notification window, due
 // at its interval; Interval 0 stops it and so does the object's going.
-TEST(GuiWindows, TimersAreWindowTimersOfTheLayer) {
-    workspace_with_table();
+TEST_F(GuiWindows, TimersAreWindowTimersOfTheLayer) {
     gui_timers_reset();
     int t = gui_new_record(GC_TIMER, 1, nullptr);
     give(t, PX_INTERVAL, int_scalar_from_i64(250));

@@ -105,9 +105,7 @@ TEST_F(GuiWrappersEdit, AnEditFitsOneLineOfItsFont) {
 }
 
 TEST_F(GuiWrappersEdit, AnEditWithAnOffsetMovesItsRectangleTowardsTheCaret) {
-    test_support::fresh_workspace();
-    gui_windows_reset();
-    gui_table_check();
+    window_test_support::gui_fresh_start();
     int object = window_test_support::pixel_object(GC_EDIT, 1, 10, 10, 24, 80);
     HWND e = HWND(gui_window_handle(object));
     ASSERT_TRUE(e);

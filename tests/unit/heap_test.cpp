@@ -17,6 +17,15 @@ namespace heap_test {
 
 namespace {
 
+// A block taken as the step after a reserved block takes one: while
+// g_alloc_no_interrupt is set, a pending interrupt is not taken.
+word* block_without_interrupt(uint64_t n) {
+    g_alloc_no_interrupt++;
+    word* p = getspace(n);
+    g_alloc_no_interrupt--;
+    return p;
+}
+
 void fresh_heap() {
     if (g_maxws < (uint64_t(64) << 20)) g_maxws = uint64_t(64) << 20;
     if (g_heap.current != WORKSPACE_HEAP) heap_switch(WORKSPACE_HEAP);
@@ -243,7 +252,7 @@ TEST_F(Heap, PendingInterruptIsTakenOnlyWhereAllowed) {
     EXPECT_EQ(pending, 0);
     // A reserved-block update must not be abandoned half-way.
     pending = 1;
-    word* r = getspace_no_interrupt(8);
+    word* r = block_without_interrupt(8);
     heap_free_block(r);
     g_heap.rover = r;
     g_alloc_no_interrupt++;
@@ -256,7 +265,7 @@ TEST_F(Heap, PendingInterruptIsTakenOnlyWhereAllowed) {
 
 TEST_F(Heap, RoverOnlyBlocksNeverSearchSignalOrRelocate) {
     // a free block at the rover serves, and the rover moves past it
-    word* r = getspace_no_interrupt(8);
+    word* r = block_without_interrupt(8);
     heap_free_block(r);
     g_heap.rover = r;
     EXPECT_EQ(getspace_at_rover(4), r);
@@ -273,7 +282,7 @@ TEST_F(Heap, RoverOnlyBlocksNeverSearchSignalOrRelocate) {
     word* used = record(5);
     g_heap.rover = used;
     EXPECT_EQ(getspace_at_rover(4), nullptr);
-    word* small = getspace_no_interrupt(3);
+    word* small = block_without_interrupt(3);
     record(3);  // a wall behind it
     heap_free_block(small);
     g_heap.rover = small;

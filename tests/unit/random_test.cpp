@@ -151,8 +151,9 @@ TEST(Random, DisplayTableAndNames) {
     r = as_pocket(Rslt.pocket);
     EXPECT_EQ(pocket_shape(r)[0], 256u);
     EXPECT_EQ(std::string(static_cast<char*>(pocket_data(r)), 5), " \xAF" "128");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(int8_display_row(127)), 5), "   \xAF" "1");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(int8_display_row(255)), 5), "  127");
+    // row r shows r-128 in five characters
+    EXPECT_EQ(std::string(static_cast<char*>(pocket_data(r)) + 127 * 5, 5), "   \xAF" "1");
+    EXPECT_EQ(std::string(static_cast<char*>(pocket_data(r)) + 255 * 5, 5), "  127");
 
     quad_name_list();
     r = as_pocket(Rslt.pocket);

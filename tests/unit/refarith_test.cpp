@@ -134,13 +134,13 @@ TEST_F(NetObjects, MonadicUseAndEquality) {
     set(Larg, scalar_int_array(1));
     set(Rarg, scalar_int_array(1));
     int equal = -1;
-    EXPECT_EQ(signalled([&] { equal = net_objects_equal(Larg.pocket, Rarg.pocket); }), 0u);
+    EXPECT_EQ(signalled([&] { equal = net_objects_equal(&Larg.pocket, &Rarg.pocket); }), 0u);
     EXPECT_EQ(equal, 0);
     EXPECT_EQ(seen.calls, 0);
     answer_kind = 1;
     set(Larg, object());
     set(Rarg, object());
-    EXPECT_EQ(signalled([&] { equal = net_objects_equal(Larg.pocket, Rarg.pocket); }), 0u);
+    EXPECT_EQ(signalled([&] { equal = net_objects_equal(&Larg.pocket, &Rarg.pocket); }), 0u);
     EXPECT_EQ(equal, 1);
     EXPECT_EQ(seen.code, 21u);
 }

@@ -33,13 +33,6 @@ TEST(SearchPair, TableSizesArePrimesAboveTwiceTheItems) {
     for (const auto& e : entries) EXPECT_EQ(pair_table_size(e[0]), e[1]) << e[0];
 }
 
-TEST(SearchPair, HomeSlots) {
-    EXPECT_EQ(pair_home_slot(1.0, 0.0, 1031), 690u);
-    EXPECT_EQ(pair_home_slot(-0.0, 0.0, 1031), pair_home_slot(0.0, -0.0, 1031));
-    EXPECT_EQ(pair_home_slot(1.0, 2.0, 1031), 508u);
-    EXPECT_EQ(pair_home_slot(-1e300, -1e300, 1031), 923u);
-}
-
 // Every value tolerantly equal to x keys like one end of x's window: the
 // masked keys of the ends bracket the keys of all such values.
 TEST(SearchPair, KeyMasksCoverTheToleranceWindow) {

@@ -181,10 +181,8 @@ TEST(SourceRef, FileLinkOfASourceIsItsFirstItemWhenALink) {
     temps_push(&linked, link_holder_of(file_link_new()));
     temps_push(&plain, test_support::lines({U"a"}));
     EXPECT_EQ(as_word(file_link_of(linked.pocket)), items(as_pocket(linked.pocket))[0]);
-    EXPECT_TRUE(source_is_file_link(linked.pocket));
     EXPECT_EQ(file_link_of(plain.pocket), nullptr);
-    EXPECT_FALSE(source_is_file_link(plain.pocket));
-    EXPECT_FALSE(source_is_file_link(0));
+    EXPECT_EQ(file_link_of(0), nullptr);
     temps_pop(&plain);
     release_word(plain.pocket);
     temps_pop(&linked);

@@ -92,6 +92,11 @@ TEST(StdioStream, MarksChooseTheEncodingAndLineEndsFold) {
         {"\xF8\x88\x80\x80\x80" "a", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 'a', -1}},  // five bytes
         {std::string("\xFF\xFE\x00\xDCx\x00\x3D\xD8", 8), {0xFFFD, 'x', 0xFFFD, -1}},  // lone surrogates
         {std::string("\xFE\xFF\x00", 3), {0xFFFD, -1}},           // half a unit
+        // UTF-32 units past U+10FFFF, a surrogate, the top bit set, the last
+        // character there is, and a unit cut short
+        {std::string("\xFF\xFE\0\0" "\0\0\x11\0" "\0\xD8\0\0" "\x41\0\0\x80" "\xFF\xFF\x10\0" "a\0", 22),
+         {0xFFFD, 0xFFFD, 0xFFFD, 0x10FFFF, 0xFFFD, -1}},
+        {std::string("\0\0\xFE\xFF" "\x7F\xFF\xFF\xFF" "\0\0\xDF\xFF" "\0\0\0a", 16), {0xFFFD, 0xFFFD, 'a', -1}},
     };
     for (const auto& m : malformed) {
         stream_file f(m.bytes);
@@ -168,9 +173,9 @@ TEST(StdioStream, SettingAnEncodingChecksItsArguments) {
         // is the one its first read uses
         stream_file g(std::string("\0a", 2));
         EXPECT_FALSE(stdio_stream_input_waiting(FD));
-        EXPECT_EQ(stdio_stream_line_end(FD), LE_UNKNOWN);
+        EXPECT_EQ(*stdio_stream_line_end_cell(FD), LE_UNKNOWN);
         ASSERT_EQ(stream_set_encoding(FD, "UTF-16BE", LE_LF), SK_UTF16BE);
-        EXPECT_EQ(stdio_stream_line_end(FD), LE_LF);
+        EXPECT_EQ(*stdio_stream_line_end_cell(FD), LE_LF);
         EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), 'a');
         EXPECT_EQ(stream_read_char(stdio_stream_get(FD)), -1);
         EXPECT_TRUE(stdio_stream_input_waiting(FD));   // its end: no wait

@@ -98,12 +98,10 @@ TEST(CharCompare, CaseFoldingCoversOnlyAtoZ) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "want " << c.want);
         EXPECT_EQ(str16_compare_nocase(c.a, c.b), c.want);
-        EXPECT_EQ(chars_compare_ci_by_code(c.a, 10, c.b, 8), c.want);
     }
     EXPECT_EQ(str16_compare(u"ABC", u"abc"), -1);
     EXPECT_EQ(str32_compare_str16_ci_n(U"xyZ", u"XYz", 3), 0);
     EXPECT_EQ(str32_compare_str16_ci_n(U"xyZ", u"XYa", 3), 1);
-    EXPECT_EQ(chars_compare_n_ci_by_code("q", 0, u"z", 10, 0), 0);
     // characters above U+FFFF are compared whole, never folded by their low bits
     const char32_t hi[] = {0x10061, 0};
     EXPECT_EQ(chars_compare_ci_table[char_table_index(3, 3)](hi, U"\U00010041"), 1);
@@ -428,7 +426,7 @@ TEST_F(TextHeap, ConvertArrayWidth) {
     memcpy(pocket_data(m), "abcdef", 6);
     release_slot(&slot.pocket);
     slot.pocket = as_word(m);
-    char_array_convert_wchar32(&slot.pocket, false);
+    char_array_convert(&slot.pocket, ET_WCHAR32, false);
     p = as_pocket(slot.pocket);
     EXPECT_EQ(pocket_rank(p), 2u);
     EXPECT_EQ(p->w[0], 2u);
@@ -544,8 +542,6 @@ TEST_F(TextHeap, ArrayEntryPoints) {
     EXPECT_EQ(char_array_compare_text(abc, "ab", 0), 1);
     EXPECT_EQ(char_array_compare_text_ci(abc, u"ABC", 10), 0);
     EXPECT_EQ(char_array_compare_text_n_ci(abc, u"ABx", 10, 2), 0);
-    EXPECT_EQ(char_arrays_compare_n_ci(abc, vec(ET_CHAR8, {'A', 'B'}), 2), 0);
-    EXPECT_EQ(char_arrays_compare_n_ci(abc, vec(ET_CHAR8, {'A', 'B'}), 3), 1);
 
     char16_t buf[8];
     EXPECT_EQ(copy_chars_from_array(buf, 8, abc, false), 3u);

@@ -1,5 +1,5 @@
-// The byte-buffer UTF-8 decoder that outside text goes through, and the case
-// kernels' report of a character too wide for its destination.
+// The UTF-8 forms of characters, decoded back as ⎕UCS decodes them, and the
+// case kernels' report of a character too wide for its destination.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -11,47 +11,13 @@ namespace utf8form_test {
 
 namespace {
 
-struct decode_case {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    int64_t count;   // -1: refused
-    uint64_t bad;    // offset of the refused sequence
-    std::vector<uint32_t> codes;
-};
-
-TEST(Utf8Bytes, DecodesOrFindsTheFirstBadSequence) {
-    // runs of eight ASCII bytes take another path than the bytes around them
-    const decode_case cases[] = {
-        {"empty", {}, 0, 0, {}},
-        {"ascii run then two-byte", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xC3, 0xA9}, 10, 0,
-         {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xE9}},
-        {"six-byte form", {0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}, 1, 0, {0x7FFFFFFF}},
-        {"cut short after an ascii run", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xE2, 0x82}, -1, 8, {}},
-        {"overlong", {'x', 0xC0, 0x80}, -1, 1, {}},
-        {"stray continuation inside a run", {'a', 'b', 'c', 0x80, 'e', 'f', 'g', 'h', 'i'}, -1, 3, {}},
-        {"lead byte 0xFE", {0xFE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}, -1, 0, {}},
-    };
-    for (const decode_case& c : cases) {
-        std::vector<uint32_t> out(c.bytes.size() + 1, 0xDEADu);
-        uint64_t bad = 99;
-        int64_t k = utf8_decode_bytes(c.bytes.data(), c.bytes.size(), out.data(), &bad);
-        EXPECT_EQ(k, c.count) << c.name;
-        if (k < 0) {
-            EXPECT_EQ(bad, c.bad) << c.name;
-        } else {
-            out.resize(size_t(k));
-            EXPECT_EQ(out, c.codes) << c.name;
-        }
-    }
-}
-
 TEST(Utf8Bytes, EveryLengthRoundTripsThroughTheEncoder) {
     for (uint32_t code : {0x41u, 0x7FFu, 0xFFFFu, 0x10FFFFu, 0x1FFFFFu, 0x200000u, 0x3FFFFFFu, 0x7FFFFFFFu}) {
         uint8_t bytes[6];
         unsigned n = utf8_encode_char(code, bytes);
         EXPECT_EQ(n, utf8_length(code));
         uint32_t back = 0;
-        EXPECT_EQ(utf8_decode_bytes(bytes, n, &back, nullptr), 1) << code;
+        EXPECT_EQ(utf8_decode_char(bytes, n, &back), n) << code;
         EXPECT_EQ(back, code);
     }
     EXPECT_EQ(utf8_length(0x80000000u), 0u);

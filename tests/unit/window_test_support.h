@@ -19,13 +19,15 @@
 namespace window_test_support {
 
 // The start every GUI fixture shares: a fresh workspace, no window left from
-// an earlier test, the class table made.
+// an earlier test, the class table made. A fixture of another kind calls it
+// where one of its tests needs GUI objects.
+inline void gui_fresh_start() {
+    test_support::fresh_workspace();
+    gui_windows_reset();
+    gui_table_check();
+}
 struct gui_test : ::testing::Test {
-    void SetUp() override {
-        test_support::fresh_workspace();
-        gui_windows_reset();
-        gui_table_check();
-    }
+    void SetUp() override { gui_fresh_start(); }
 };
 
 // Runs every posted message, translating keys to characters on the way.

@@ -332,13 +332,6 @@ uint64_t chars_copy_n_by_code(void* dst, unsigned dst_code, const void* src, uns
                               uint64_t n) {
     return chars_copy_n_table[pair_of_codes(dst_code, src_code)](dst, src, n);
 }
-int chars_compare_n_ci_by_code(const void* a, unsigned a_code, const void* b, unsigned b_code,
-                               uint64_t n) {
-    return chars_compare_n_ci_table[pair_of_codes(a_code, b_code)](a, b, n);
-}
-int chars_compare_ci_by_code(const void* a, unsigned a_code, const void* b, unsigned b_code) {
-    return chars_compare_ci_table[pair_of_codes(a_code, b_code)](a, b);
-}
 
 // ---- entry points on character arrays ----
 
@@ -380,16 +373,3 @@ int char_array_compare_prefix3_ci(pocket* a, const char16_t* text) {
     return char_array_compare_text_n_ci(a, text, 10, 3);
 }
 
-// Over n characters; an array with fewer than n is compared over what it has
-// and then sorts first, rather than being read past its end.
-int char_arrays_compare_n_ci(pocket* a, pocket* b, uint64_t n) {
-    if (!is_simple_char_array(a) || !is_simple_char_array(b)) return -1;
-    uint64_t ca = array_element_count(a), cb = array_element_count(b);
-    uint64_t m = n;
-    if (m > ca) m = ca;
-    if (m > cb) m = cb;
-    unsigned i = char_table_index(char_kind_of(pocket_type(a)), char_kind_of(pocket_type(b)));
-    int r = chars_compare_n_ci_table[i](pocket_data(a), pocket_data(b), m);
-    if (r != 0 || m == n || ca == cb) return r;
-    return ca < cb ? -1 : 1;
-}

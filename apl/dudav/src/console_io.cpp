@@ -72,6 +72,20 @@ void console_output_translation_setup() {
     translate_output = true;
 }
 
+// The line end the writer's stream was given (SetOutputEncoding); LF when
+// none was. Out of line: the character path stays short.
+static const int32_t* const writer_line_end = stdio_stream_line_end_cell(console_writer_fd);
+
+[[gnu::noinline]] static void put_line_end(FILE* f) {
+    switch (writer_line_end ? *writer_line_end : LE_UNKNOWN) {
+        case LE_CRLF: put_byte(f, '\r'); break;
+        case LE_NEL: put_byte(f, 0xC2); put_byte(f, 0x85); return;
+        case LE_NONE: return;
+        default: break;
+    }
+    put_byte(f, '\n');
+}
+
 void output_char(uint32_t c) {
     if (out_dead) return;
     line_open = c != '\n';
@@ -82,21 +96,15 @@ void output_char(uint32_t c) {
         for (size_t i = 0; i < n; i++) put_byte(f, b[i]);
         return;
     }
-    if (c == '\n') {
-        // the line end the writer's stream was given (SetOutputEncoding); LF
-        // when none was
-        switch (stdio_stream_line_end(console_writer_fd)) {
-            case LE_CRLF: put_byte(f, '\r'); break;
-            case LE_NEL: put_byte(f, 0xC2); put_byte(f, 0x85); return;
-            case LE_NONE: return;
-            default: break;
-        }
-    }
     // written out here rather than by the shared encoder: every character of
     // the session's output passes, and a buffer between costs a tenth more
+    if (c < 0x80) {
+        if (c == '\n') put_line_end(f);
+        else put_byte(f, int(c));
+        return;
+    }
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) put_byte(f, int(c));
-    else if (c < 0x800) { put_byte(f, int(0xC0 | c >> 6)); put_byte(f, int(0x80 | (c & 0x3F))); }
+    if (c < 0x800) { put_byte(f, int(0xC0 | c >> 6)); put_byte(f, int(0x80 | (c & 0x3F))); }
     else if (c < 0x10000) {
         put_byte(f, int(0xE0 | c >> 12)); put_byte(f, int(0x80 | ((c >> 6) & 0x3F))); put_byte(f, int(0x80 | (c & 0x3F)));
     } else {
@@ -202,11 +210,13 @@ constexpr uint32_t ERR_EOF_INTERRUPT = 1005;
 }
 
 // The stream's next character, every line end (a CR LF pair among them)
-// made one line feed; -1 at the end, INPUT_ABANDONED after a Ctrl-C.
-static long next_char() {
-    int32_t c = stream_read_char(input_stream());
+// made one line feed; -1 at the end, INPUT_ABANDONED after a Ctrl-C. A
+// reader of a whole line looks its stream up once.
+static long next_char(stdio_stream* in) {
+    int32_t c = stream_read_char(in);
     return c == STREAM_ABANDONED ? long(INPUT_ABANDONED) : long(c);
 }
+static long next_char() { return next_char(input_stream()); }
 
 // The next key typed at the terminal as a character (Enter as 13), -1 when
 // none waits and the wait flag is clear; keys that type nothing pass by.
@@ -334,7 +344,8 @@ long console_input_callback(int kind) {
     }
     if (keys) return terminal_line();
     size_t n = 0, at = 0;  // the line's length and the place the next character goes
-    long c = next_char();
+    stdio_stream* in = input_stream();
+    long c = next_char(in);
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;
     log_read(c);
     if (c < 0) {
@@ -343,7 +354,7 @@ long console_input_callback(int kind) {
     }
     while (c >= 0 && c != '\n') {
         if (!line_reserve(n + 1)) {  // no memory: the rest of the line is dropped
-            while (c >= 0 && c != '\n') c = next_char();
+            while (c >= 0 && c != '\n') c = next_char(in);
             break;
         }
         // Control characters act by their input codes as at a console:
@@ -360,7 +371,7 @@ long console_input_callback(int kind) {
             line_buf[at++] = char32_t(c);
             if (at > n) n = at;
         }
-        c = next_char();
+        c = next_char(in);
         if (c != INPUT_ABANDONED) log_read(c);
     }
     if (c == INPUT_ABANDONED) return INPUT_ABANDONED;

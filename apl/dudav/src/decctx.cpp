@@ -58,8 +58,6 @@ decContext* dec_context() {
 
 decContext* dq_context() { return dec_context(); }
 
-uint32_t dec_status_bits() { return fold(dec_context()->status); }
-
 uint32_t dec_take_status() {
     decContext* c = dec_context();
     uint32_t raised = fold(c->status) & dec_status_error_mask;

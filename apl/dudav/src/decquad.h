@@ -84,8 +84,6 @@ constexpr int32_t dec_scaleb_limit = -12356;
 // part of the thread). It carries 34 digits, since the general decNumber
 // routines under our decimal layer read the precision.
 decContext* dec_context();
-// The five status conditions now raised, in the bits above.
-uint32_t dec_status_bits();
 // The raised error conditions (under dec_status_error_mask), which are cleared;
 // inexact and underflow are left to accumulate.
 uint32_t dec_take_status();

@@ -291,7 +291,8 @@ void dfn_trace_stop(int resume) {
     int64_t line = dfn_frame_line(f);
     if (int setting = trace_skip_setting()) line = trace_skip_lines(f, line, setting, dfn_frame_offset);
     if (dfn_trace_windows.tracer_show_line) dfn_trace_windows.tracer_show_line(key, line);
-    if (dfn_trace_windows.ide_raise_window) dfn_trace_windows.ide_raise_window();
+    // no main window to raise: the trace window activated above is the one
+    // the terminal shows
     if (dfn_trace_windows.window_table_invalidate) dfn_trace_windows.window_table_invalidate(key);
     // back to the session without a report; the frame stays suspended
     signal_error(error_code_dfn_unwind, 0, 0, "dfns", __LINE__);

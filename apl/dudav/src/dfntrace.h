@@ -47,13 +47,13 @@ int64_t trace_skip_lines(pocket* frame, int64_t line, int setting, frame_line_mo
 // the frame is suspended, its line shown, and error 32772 ends the step.
 void dfn_trace_stop(int resume);
 
-// Window and development-environment services the stop calls; the session
-// and GUI code fill them, a null entry is passed over.
+// Window services the stop calls; the tracer fills them (tracer_install),
+// a null entry is passed over. The development environment has no main
+// window of its own to bring forward: the window activated is the one shown.
 struct dfn_trace_window_services {
     void (*window_table_invalidate)(word key);
     void (*wm_activate_window)(word key);
     void (*tracer_show_line)(word key, int64_t line);
-    void (*ide_raise_window)();
 };
 extern dfn_trace_window_services dfn_trace_windows;
 // The profiler books the time so far to line `from` and starts `to`.

@@ -119,12 +119,10 @@ int heap_check_guarded();
 void heap_scan_namespaces(int depth);
 void relocation_test();
 
-// Allocation that never takes a pending interrupt: for the step that follows a
-// reserved block ("take a block, free it with the rover on it"), which must not
-// be abandoned half-way. While g_alloc_no_interrupt is non-zero, getspace
-// behaves the same way.
-word* getspace_no_interrupt(uint64_t n);
 word* getspace_at_rover(uint64_t n);
+// While non-zero, getspace never takes a pending interrupt: the step that
+// follows a reserved block ("take a block, free it with the rover on it")
+// must not be abandoned half-way.
 extern int g_alloc_no_interrupt;
 // Set by an allocation that takes interrupts for the compaction a full heap
 // calls for: a Ctrl-C during its collection cuts it short, the heap left

@@ -24,8 +24,6 @@ constexpr display_rows make_rows() {
 constexpr display_rows table = make_rows();
 }  // namespace
 
-const uint8_t* int8_display_row(int r) { return table.rows[r]; }
-
 // 1 asks for the non-negative half only.
 void char_table_matrix() {
     uint64_t n = Rarg.pocket == as_word(shared_one()) ? 128 : 256;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include "match.h"
+#include "refarith.h"
 #include "elemread.h"
 #include "arith.h"
 #include "error.h"
@@ -169,15 +170,19 @@ static int link_outcome(word a, word b) {
 
 constexpr unsigned NS_TAG = 0x58D5, NS_REF_TAG = 0x50F5;
 
-static int records_match(pocket* a, pocket* b) {
+// ls and rs hold a and b: a .NET object is asked of the bridge, which may
+// allocate.
+static int records_match(pocket* a, pocket* b, word* ls, word* rs) {
     if (((a->flags >> 12) & 0xF) != 5 || ((b->flags >> 12) & 0xF) != 5)
         signal_error(ERR_NONCE, 0, 0, SOURCE, 103);
     unsigned sa = unsigned(a->flags >> 4) & 0xFF, sb = unsigned(b->flags >> 4) & 0xFF;
     unsigned tag = unsigned(a->flags & 0xFFFF), other = unsigned(b->flags & 0xFFFF);
-    // a reference and the namespace it designates are the same value
+    // a reference and the namespace it designates are the same value; two
+    // .NET objects are equal as the bridge says
     if ((tag == NS_TAG || tag == NS_REF_TAG) && (other == NS_TAG || other == NS_REF_TAG)) {
         pocket* x = space_of_ref(as_word(a));
-        return x && x == space_of_ref(as_word(b));
+        if (x && x == space_of_ref(as_word(b))) return 1;
+        return net_objects_equal(ls, rs);
     }
     if (sa != sb) return 0;
     // Distinct namespaces, classes included, are different values: only the
@@ -226,7 +231,7 @@ int match_items(word* ls, word* rs) {
         if (placeholder_subtype(a) != 0x10 || placeholder_subtype(b) != 0x10)
             signal_error(ERR_NONCE, 0, 0, SOURCE, 98);
         return pword(a, 3) == pword(b, 3);
-    case KIND_INTERP_RECORD: return records_match(a, b);
+    case KIND_INTERP_RECORD: return records_match(a, b, ls, rs);
     case KIND_VARIANT: {
         if (((a->flags ^ b->flags) >> 4) & 0xFFFFF) return 0;
         if (link_outcome(pword(a, 3), pword(b, 3)) != 1 || link_outcome(pword(a, 4), pword(b, 4)) != 1) return 0;

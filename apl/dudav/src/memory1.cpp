@@ -90,7 +90,6 @@ static inline word* getspace_common(uint64_t n, bool interruptible) {
 }
 
 word* getspace(uint64_t n) { return getspace_common(n, true); }
-word* getspace_no_interrupt(uint64_t n) { return getspace_common(n, false); }
 
 // A block where the rover stands, or nullptr: no search, compaction,
 // interrupt or debug relocation, so nothing moves and nothing is signalled.

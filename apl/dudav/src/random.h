@@ -54,7 +54,6 @@ void roll_switch_to_fraction(uint64_t count);
 void random_install();
 
 // ---- the integer display table and the system-function names ----
-const uint8_t* int8_display_row(int r);  // row r shows r-128 in 5 characters
 void char_table_matrix();         // Rarg -> Rslt
 void quad_name_list();            // Rslt
 void display_tables_install();

@@ -86,18 +86,19 @@ void net_monadic_scalar(unsigned code) {
     Rslt.accessor = 0;
 }
 
-int net_objects_equal(word a, word b) {
-    void* x = object_of(a);
-    void* y = object_of(b);
+int net_objects_equal(word* a, word* b) {
+    void* x = object_of(*a);
+    void* y = object_of(*b);
     if (!x && !y) return 0;
     temps_node* mark = g_temps_head;
     temps_node pair, result;
-    push_pair(&pair, &a, &b);
+    push_pair(&pair, a, b);
     temps_push(&result, nullptr);
     uint32_t status = 0;
     if (void* bridge = bridge_for(nullptr, 0))
         status = net_bridge.dyadic_operator(bridge, &pair.pocket, x, y, &result.pocket, CODE_EQUAL);
     signal_error_if_nonzero(status);
+    // no answer from the bridge: not equal
     int equal = first_int(result.pocket) != 0;
     temps_release_to_mark(mark);
     return equal;

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include "pocket.h"
 
-// Filled by the bridge layer when it exists; every entry may stay null, and
-// then no value is a .NET object and no operation reaches a bridge.
+// Filled by the bridge layer (interop/net_operators.cpp); every entry may
+// stay null, and then no value is a .NET object and no operation reaches a
+// bridge.
 struct net_bridge_hooks {
     // The object's .NET handle, or null for any value that is not one.
     void* (*object_of_space)(word value);
@@ -25,7 +26,8 @@ extern net_bridge_hooks net_bridge;
 int net_dyadic_scalar(unsigned code);
 // Rslt from Rarg; DOMAIN ERROR when Rarg is no .NET object.
 void net_monadic_scalar(unsigned code);
-// Whether two distinct namespace values are equal objects.
-int net_objects_equal(word a, word b);
+// Whether the two distinct namespace values in the slots are equal objects
+// (match asks); the slots follow the heap while the bridge is asked.
+int net_objects_equal(word* a, word* b);
 // Grade of a vector of objects in Rarg into the prepared Rslt (0 up, 1 down).
 void net_grade(int direction);

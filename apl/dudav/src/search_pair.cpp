@@ -123,10 +123,6 @@ static inline uint64_t pair_hash(uint64_t kr, uint64_t ki) {
     return (kr & 0xFFFFFFFFu) * 17 + (kr >> 32) * 2294967341u + (ki & 0xFFFFFFFFu) * 43 + (ki >> 32) * 2394967363u;
 }
 
-uint64_t pair_home_slot(double re, double im, uint64_t slots) {
-    return slot_divisor(slots).mod(pair_hash(bits_of(no_negative_zero(re)), bits_of(no_negative_zero(im))));
-}
-
 // ---- reading items ----
 struct cz {
     double re, im;

@@ -37,5 +37,3 @@ uint64_t pair_key_mask(double t);
 // The grid of complex keys under tolerance t: a cell is 2*-g of its binade,
 // g returned; 0 when no grid serves.
 int pair_grid_bits(double t);
-// The home slot of a value's exact key (a real one has im 0) in a table of slots slots.
-uint64_t pair_home_slot(double re, double im, uint64_t slots);

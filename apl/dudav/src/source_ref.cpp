@@ -121,8 +121,6 @@ pocket* file_link_of(word source) {
     return is_pocket_word(w) && is_file_link(as_pocket(w)) ? as_pocket(w) : nullptr;
 }
 
-bool source_is_file_link(word source) { return file_link_of(source) != nullptr; }
-
 void link_set_item4(word* vector_slot, word value) {
     if (!nested_vector(*vector_slot) || pocket_element_count(as_pocket(*vector_slot)) <= 3) return;
     store_counted(&vector_items(as_pocket(*vector_slot))[3], value);

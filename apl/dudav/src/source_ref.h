@@ -45,7 +45,6 @@ void slot_store_counted(word* slot, word value);
 
 // The source's first item when it is a file-link record, else nullptr.
 pocket* file_link_of(word source);
-bool source_is_file_link(word source);
 
 // ---- link vectors: (value · · item4 first last) ----
 void link_set_item4(word* vector_slot, word value);

@@ -86,9 +86,6 @@ char16_t* str16_trim_blanks(char16_t** start, uint64_t* count);
 uint64_t chars_copy_by_code(void* dst, unsigned dst_code, const void* src, unsigned src_code);
 uint64_t chars_copy_n_by_code(void* dst, unsigned dst_code, const void* src, unsigned src_code,
                               uint64_t n);
-int chars_compare_n_ci_by_code(const void* a, unsigned a_code, const void* b, unsigned b_code,
-                               uint64_t n);
-int chars_compare_ci_by_code(const void* a, unsigned a_code, const void* b, unsigned b_code);
 
 // ---- entry points on character arrays ----
 bool is_simple_char_array(const pocket* p);
@@ -98,7 +95,6 @@ void* char_array_find(pocket* a, uint32_t c);
 int char_array_compare_text(pocket* a, const void* text, unsigned text_code);
 int char_array_compare_text_ci(pocket* a, const void* text, unsigned text_code);
 int char_array_compare_prefix3_ci(pocket* a, const char16_t* text);
-int char_arrays_compare_n_ci(pocket* a, pocket* b, uint64_t n);
 int char_array_compare_text_n_ci(pocket* a, const void* text, unsigned text_code, uint64_t n);
 
 // ---- UTF-16 bridge (utf.cpp) ----
@@ -122,7 +118,6 @@ bool utf16_text_to_char_array(const char16_t* raw, word* slot, uint64_t count, u
                               unsigned options);
 
 void char_array_convert(word* slot, unsigned type, bool keep);
-void char_array_convert_wchar32(word* slot, bool keep);
 void char_items_convert(word* slot, unsigned type, bool keep);
 uint32_t char_array_item_code(pocket* a, uint64_t index);
 

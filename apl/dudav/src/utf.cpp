@@ -204,8 +204,6 @@ void char_array_convert(word* slot, unsigned type, bool keep) {
     *slot = as_word(q);
 }
 
-void char_array_convert_wchar32(word* slot, bool keep) { char_array_convert(slot, ET_WCHAR32, keep); }
-
 // Items are converted one level deep; anything not a simple character array is
 // carried over. Without keep no character item of the result keeps the
 // no-squeeze flag; one that already had it is copied first, so an item shared

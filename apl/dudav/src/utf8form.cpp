@@ -1,4 +1,4 @@
-// The UTF-8 sequence table and the byte-buffer decoder.
+// The UTF-8 sequence table.
 #include "utf8form.h"
 
 const utf8_sequence_row utf8_sequence_table[7] = {
@@ -10,27 +10,3 @@ const utf8_sequence_row utf8_sequence_table[7] = {
     {0xFE, 0xFC, 30, 0x7FFFFFFF, 0x4000000},
     {0, 0, 0, 0, 0},
 };
-
-int64_t utf8_decode_bytes(const uint8_t* in, uint64_t n, uint32_t* out, uint64_t* bad) {
-    uint64_t p = 0, k = 0;
-    while (p < n) {
-        // ASCII runs go eight bytes at a time
-        while (p + 8 <= n) {
-            uint64_t w;
-            __builtin_memcpy(&w, in + p, 8);
-            if (w & 0x8080808080808080ull) break;
-            for (unsigned j = 0; j < 8; j++) out[k + j] = in[p + j];
-            p += 8, k += 8;
-        }
-        if (p >= n) break;
-        uint32_t c;
-        unsigned len = utf8_decode_char(in + p, n - p, &c);
-        if (!len) {
-            if (bad) *bad = p;
-            return -1;
-        }
-        out[k++] = c;
-        p += len;
-    }
-    return int64_t(k);
-}

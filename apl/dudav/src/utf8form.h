@@ -124,8 +124,3 @@ template <class T> inline unsigned utf8_decode_char(const T* in, uint64_t avail,
     *code = v;
     return n;
 }
-
-// Decodes n bytes into out (room for n code points). Returns the number of
-// characters, or -1 when the bytes are not valid UTF-8; *bad (when given) is
-// then the offset of the sequence that failed.
-int64_t utf8_decode_bytes(const uint8_t* in, uint64_t n, uint32_t* out, uint64_t* bad);
