@@ -37,8 +37,11 @@ int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base);
 // evaluated or created.
 // space: the namespace the last name is read in.
 // named: the line's own node of the last name (its text), when it is a name.
+// late: given, a step the evaluation reads (a property, a member of a GUI
+// object) is taken: the items after it are names, *late is set, and *node
+// and *space are nullptr, the spaces being known only when the chain runs.
 const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space = nullptr,
-                                 pocket** named = nullptr);
+                                 pocket** named = nullptr, bool* late = nullptr);
 // The pre-scan's view of a dotted name in a parenthesised target: its first
 // byte when it names a place a list of names may assign, else nullptr.
 const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first);
