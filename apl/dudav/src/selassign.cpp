@@ -6,6 +6,7 @@
 // assignment's.
 #include <cstring>
 #include "arrutil.h"
+#include "dfn.h"
 #include "enclose.h"
 #include "error.h"
 #include "exec.h"
@@ -647,6 +648,19 @@ pocket* usable_space(word v) {
     return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & NSF_NULL) ? ns : nullptr;
 }
 
+// The space the running dfn's ⍺ (code 0) or ⍵ (1) holds; nullptr for any
+// other value, a function ⍺, or no dfn.
+pocket* dfn_argument_space(unsigned code) {
+    pocket* sf;
+    pocket* f = meta_frame(&sf);
+    if (!f || code > 1 || (code == 0 && (pword(f, DW_FLAGS) & DF_ALPHA_FN))) return nullptr;
+    return usable_space(pword(f, code == 0 ? DW_ALPHA : DW_OMEGA));
+}
+
+bool is_dfn_argument_item(const uint8_t* s, const uint8_t* e) {
+    return *e == TK_METATOKEN && e - s == 1 && e[-1] <= 1;
+}
+
 }  // namespace
 
 const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space,
@@ -690,6 +704,10 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
         } else if (*e == TK_ROOT_SPACE && e == s && k) {
             ns = root_namespace();
             read = false;
+            continue;
+        } else if (is_dfn_argument_item(s, e) && k && k == n - 1) {
+            // ⍵.x, ⍺.x in a dfn
+            if (!(ns = dfn_argument_space(e[-1]))) return nullptr;
             continue;
         } else if (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS && k) {
             // ⎕THIS is the space it is read in
@@ -779,7 +797,8 @@ const uint8_t* selassi_group_list_path(const uint8_t* q, const uint8_t* first) {
         } else {
             bool name = (*e >= TK_FIRST_NAME && e == s) || (*e == TK_LONG && e - s == 3 && s[0] == TK_FIRST_NAME) ||
                         ((*e == TK_ROOT_SPACE || *e == TK_PARENT_SPACE) && e == s) ||
-                        (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS);
+                        (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS) ||
+                        (is_dfn_argument_item(s, e) && (s - 1 < first || s[-1] != TK_NDOT));
             if (!name) return nullptr;
         }
         if (s - 1 < first || s[-1] != TK_NDOT) return k ? s : nullptr;
