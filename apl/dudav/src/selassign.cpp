@@ -6,6 +6,7 @@
 // assignment's.
 #include <cstring>
 #include "arrutil.h"
+#include "dfn.h"
 #include "enclose.h"
 #include "error.h"
 #include "exec.h"
@@ -34,9 +35,13 @@ static const char* const SOURCE = "selassi";
 constexpr unsigned MAX_RANK = 15;
 
 word selassi_target_offset = 0;
-// The pending group's selection ends with a pick or first: the value goes
-// whole to the place the path reaches.
-static uint8_t target_whole = 0;
+// The pending group's target: TW_WHOLE, its selection ends with a pick or
+// first (the value goes whole to the place the path reaches); TW_LATE, it
+// ends a chain through a step the walk could not follow, and the checks the
+// walk makes on a target wait for the chain to reach it (TW_INDEXED: with
+// brackets or ⌷ applied to it).
+constexpr uint8_t TW_WHOLE = 1, TW_LATE = 2, TW_INDEXED = 4;
+static uint8_t target_marks = 0;
 
 // The functions a selection may apply to the positions at the group's level.
 bool is_selection_function(unsigned t) {
@@ -59,6 +64,7 @@ struct walk_state {
     word target;           // cursor offset + 1 of the target's token
     bool whole;            // the last function applied to the selection picks
     bool each = false;     // the pending function is the operand of an each
+    uint8_t late = 0;      // TW_LATE and TW_INDEXED for the target
 };
 
 [[noreturn]] void not_served() { signal_error(ERR_NONCE, 0, 0, SOURCE, 0); }
@@ -185,10 +191,17 @@ walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool ind
     pocket* node;
     pocket* space = nullptr;
     pocket* named = nullptr;
-    const uint8_t* s = selassi_name_path(q, w.first, &node, &space, &named);
+    bool late;
+    const uint8_t* s = selassi_name_path(q, w.first, &node, &space, &named, use == PATH_TARGET ? &late : nullptr);
     if (use == PATH_VALUE) {
         // a missing member is reported by the evaluation
         if (!s || (node && sn_class(node) != NC_VARIABLE && sn_class(node) != NC_UNDEFINED)) not_served();
+        q = s - 1;
+        return ACCEPT;
+    }
+    if (s && late) {
+        w.late = TW_LATE | (indexed ? TW_INDEXED : 0);
+        w.target = word(q - 1 - w.base) + 1;
         q = s - 1;
         return ACCEPT;
     }
@@ -287,7 +300,8 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
         }
         if (t == TK_NICS) {
             if (!indexed) {
-                const uint8_t* s = selassi_name_path(q, w.first, &node);
+                bool late;
+                const uint8_t* s = selassi_name_path(q, w.first, &node, nullptr, nullptr, &late);
                 indexed = s && ((bracketed && alone_in_group(w, s - 1)) || squad_left(w, s - 1));
             }
             if (dotted_name(w, q, PATH_TARGET, indexed) == REFUSE) return REFUSE;
@@ -400,7 +414,7 @@ void save_pending_target() {
     v->w[0] = 2;
     int64_t* d = static_cast<int64_t*>(pocket_data(v));
     d[0] = int64_t(selassi_target_offset);
-    d[1] = target_whole;
+    d[1] = target_marks;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
         if (pword(f, EF_SPARE)) break;  // that group's target was read: nothing pends
@@ -413,14 +427,14 @@ void save_pending_target() {
 
 void restore_pending_target() {
     selassi_target_offset = 0;
-    target_whole = 0;
+    target_marks = 0;
     for (pocket* f = si_top(); f; f = frame_link(f)) {
         if (frame_tag(f) != frame_tag_of(FC_EVAL, 1) || !(pword(f, EF_UNSET) & SELASSI_GROUP_CELL)) continue;
         word v = pword(f, EF_SPARE);
         if (!is_pocket_word(v) || is_reference_word(v)) continue;
         const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(v)));
         selassi_target_offset = word(d[0]);
-        target_whole = uint8_t(d[1]);
+        target_marks = uint8_t(d[1]);
         release_slot(&pword(f, EF_SPARE));
         return;
     }
@@ -634,10 +648,23 @@ pocket* usable_space(word v) {
     return ns && is_namespace_pocket(ns) && !(ns_flags(ns) & NSF_NULL) ? ns : nullptr;
 }
 
+// The space the running dfn's ⍺ (code 0) or ⍵ (1) holds; nullptr for any
+// other value, a function ⍺, or no dfn.
+pocket* dfn_argument_space(unsigned code) {
+    pocket* sf;
+    pocket* f = meta_frame(&sf);
+    if (!f || code > 1 || (code == 0 && (pword(f, DW_FLAGS) & DF_ALPHA_FN))) return nullptr;
+    return usable_space(pword(f, code == 0 ? DW_ALPHA : DW_OMEGA));
+}
+
+bool is_dfn_argument_item(const uint8_t* s, const uint8_t* e) {
+    return *e == TK_METATOKEN && e - s == 1 && e[-1] <= 1;
+}
+
 }  // namespace
 
 const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space,
-                                 pocket** named) {
+                                 pocket** named, bool* late) {
     // the items, right to left: each ends with its 16-bit length and the
     // chain-end token or a namespace dot
     const uint8_t* starts[MAX_PATH_ITEMS];
@@ -656,6 +683,10 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
         lo = start - 2;
     }
     pocket* ns = nullptr;  // the namespace the next item is read in; none: the current one
+    // a step read through get or through a GUI object: the spaces after it
+    // are known only when the chain runs
+    bool read = false;
+    if (late) *late = false;
     for (unsigned k = n; k-- > 0;) {
         const uint8_t* s = starts[k];
         const uint8_t* e = ends[k];
@@ -672,12 +703,18 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
             return starts[n - 1];
         } else if (*e == TK_ROOT_SPACE && e == s && k) {
             ns = root_namespace();
+            read = false;
+            continue;
+        } else if (is_dfn_argument_item(s, e) && k && k == n - 1) {
+            // ⍵.x, ⍺.x in a dfn
+            if (!(ns = dfn_argument_space(e[-1]))) return nullptr;
             continue;
         } else if (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS && k) {
             // ⎕THIS is the space it is read in
             if (!ns) ns = current_space();
             continue;
         } else if (*e == TK_PARENT_SPACE && e == s && k) {
+            if (read) continue;
             pocket* from = ns ? ns : current_space();
             pocket* up = space_parent(from);
             ns = up ? up : from;
@@ -686,12 +723,28 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
             return nullptr;
         }
         pocket* ln = line_table_node(index);
+        if (read) {
+            if (k) continue;
+            *late = true;
+            *node = nullptr;
+            if (space) *space = nullptr;
+            if (named) *named = ln;
+            return starts[n - 1];
+        }
         pocket* found = ns ? member_of(ns, ln) : n > 1 ? chain_first_node(ln) : first_item_node(ln);
         if (k == 0) {
             *node = found;
             if (space) *space = ns ? ns : current_space();
             if (named) *named = ln;
             return starts[n - 1];
+        }
+        // a property or a GUI object's member is read when the chain runs, once
+        pocket* here = ns ? ns : current_space();
+        if (late && (found ? is_property_node(found) ||
+                                 (sn_class(found) == NC_UNDEFINED && selmember_target(node_owner_space(found), found))
+                           : selmember_named(here, ln))) {
+            read = true;
+            continue;
         }
         if (!found) return nullptr;
         unsigned c = sn_class(found);
@@ -704,9 +757,11 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
 
 const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first) {
     pocket* node;
-    const uint8_t* s = selassi_name_path(q, first, &node);
+    bool late;
+    const uint8_t* s = selassi_name_path(q, first, &node, nullptr, nullptr, &late);
     if (!s) return nullptr;
-    // a missing member is made by the assignment, as by ns.x←v
+    // a missing member is made by the assignment, as by ns.x←v; through a
+    // step read when the chain runs the assignment finds what is there
     if (!node) return s;
     switch (sn_class(node)) {
     case NC_UNDEFINED: case NC_VARIABLE: case NC_PROPERTY: case NC_NAMESPACE: case NC_SPACE_LIKE: case NC_SYSTEM:
@@ -742,7 +797,8 @@ const uint8_t* selassi_group_list_path(const uint8_t* q, const uint8_t* first) {
         } else {
             bool name = (*e >= TK_FIRST_NAME && e == s) || (*e == TK_LONG && e - s == 3 && s[0] == TK_FIRST_NAME) ||
                         ((*e == TK_ROOT_SPACE || *e == TK_PARENT_SPACE) && e == s) ||
-                        (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS);
+                        (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS) ||
+                        (is_dfn_argument_item(s, e) && (s - 1 < first || s[-1] != TK_NDOT));
             if (!name) return nullptr;
         }
         if (s - 1 < first || s[-1] != TK_NDOT) return k ? s : nullptr;
@@ -757,14 +813,33 @@ int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base) 
     // only offsets are kept: saving may move the token vector
     save_pending_target();
     selassi_target_offset = w.target;
-    target_whole = w.whole;
+    target_marks = (w.whole ? TW_WHOLE : 0) | w.late;
     return 1;
 }
+
+namespace {
+
+// The checks the walk makes on a target, made for the end of a chain it
+// could not follow once the chain has reached it.
+void late_target_check(pocket* node, bool indexed) {
+    unsigned c = sn_class(node);
+    if (c == NC_UNDEFINED) return;  // a member of a GUI object or a base level, or none: read below
+    if (selprop_target(node, indexed)) return;
+    if (indexed && (c == NC_NAMESPACE || c == NC_SPACE_LIKE))
+        if (pocket* p = oo_default_property_node(node); p && selprop_target(p, true)) return;
+    if (c == NC_NAMESPACE || c == NC_PROPERTY || c == NC_SPACE_LIKE || c == NC_SYSTEM || is_property_node(node))
+        not_served();
+    // a function, which the walk leaves to an evaluation that cannot assign it
+    if (c != NC_VARIABLE) signal_error(ERR_SYNTAX, 0, 0, SOURCE, 7);
+}
+
+}  // namespace
 
 word selassi_target_positions(pocket* node) {
     pocket* f = open_group_frame();
     if (!f || is_reference_word(pword(f, EF_SPARE))) return 0;
-    uint8_t whole = target_whole;
+    uint8_t whole = target_marks;
+    if (whole & TW_LATE) late_target_check(node, whole & TW_INDEXED);
     if (unsigned c = sn_class(node); c == NC_NAMESPACE || c == NC_SPACE_LIKE) {
         // an instance indexed in the selection: its default property (the walk took no other)
         if (pocket* p = oo_default_property_node(node)) node = p;
@@ -775,16 +850,16 @@ word selassi_target_positions(pocket* node) {
             selprop_target(node, selprop_bracketed());
         } else if (selmember_target(node_owner_space(node), node)) {
             // a member of a GUI object: its value waits in a holder, as a property's
-            selassi_target_offset = target_whole = 0;
+            selassi_target_offset = target_marks = 0;
             node = selmember_holder(node);
-            target_whole = whole;
+            target_marks = whole;
         }
     }
     if (is_property_node(node)) {
         // get runs here: a selective group of its own must not take this one's target
-        selassi_target_offset = target_whole = 0;
+        selassi_target_offset = target_marks = 0;
         node = selprop_holder(node);
-        target_whole = whole;
+        target_marks = whole;
     }
     // the group's frame keeps the reference (holding the name, counted)
     // until the group closes; the selection flows as positions meanwhile.
@@ -806,7 +881,7 @@ word selassi_target_positions(pocket* node) {
     pocket* ref = as_pocket(word(b));
     temps_pop(&name);
     pword(ref, REF_NAME) = name.pocket;
-    pword(ref, REF_FLAGS) = whole ? SEL_WHOLE : 0;
+    pword(ref, REF_FLAGS) = whole & TW_WHOLE ? SEL_WHOLE : 0;
     f = open_group_frame();
     word old = pword(f, EF_SPARE);
     pword(f, EF_SPARE) = as_word(ref);

@@ -33,12 +33,15 @@ int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base);
 // A dotted name of names (ns.x, #.a.x, r.x) whose chain-end token is at q:
 // its first byte, and in *node what its last item names in the namespace the
 // path reaches (nullptr when that namespace has no such name). nullptr when
-// an item is not a name, # or ##, or a step reaches no namespace. Nothing is
-// evaluated or created.
+// an item is not a name, #, ##, ⎕THIS or a dfn's ⍺ or ⍵ first, or a step
+// reaches no namespace. Nothing is evaluated or created.
 // space: the namespace the last name is read in.
 // named: the line's own node of the last name (its text), when it is a name.
+// late: given, a step the evaluation reads (a property, a member of a GUI
+// object) is taken: the items after it are names, *late is set, and *node
+// and *space are nullptr, the spaces being known only when the chain runs.
 const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space = nullptr,
-                                 pocket** named = nullptr);
+                                 pocket** named = nullptr, bool* late = nullptr);
 // The pre-scan's view of a dotted name in a parenthesised target: its first
 // byte when it names a place a list of names may assign, else nullptr.
 const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first);
