@@ -130,10 +130,12 @@ LRESULT failing_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
 
 // Each APL thread's serving has its own record: the second thread's serving
 // does not take the first's record as one a long jump left (its frame lies on
-// another stack), and the first's answer does not settle the second's.
+// another stack), and the first's answer does not settle the second's. The
+// second thread's ⎕TGET, whose idle wait pumped its message, takes the token
+// thread 0 put meanwhile as soon as the serving returns.
 TEST(WindowsTestSentToTheInterpreter, APLThreadsServingOnOneSystemThreadAnswerTheirOwnMessages) {
-    static const char32_t* lines[] = {U"⎕FX 'Y x' '{}⎕TGET 7' '{}3600 ⎕TGET 8'", U"{}Y&0", U"⎕TPUT 7", U"⎕TPUT 8", U"0",
-                                      nullptr};
+    static const char32_t* lines[] = {U"⎕FX 'Y x' '{}⎕TGET 7' '(3600 ⎕TGET 8)⎕TPUT 9'", U"{}Y&0", U"⎕TPUT 7",
+                                      U"⎕TPUT 8", U"got←⎕TGET 9", nullptr};
     std::string got = run(lines, [](int line) {
         switch (line) {
         case 2:
@@ -154,10 +156,13 @@ TEST(WindowsTestSentToTheInterpreter, APLThreadsServingOnOneSystemThreadAnswerTh
             while (GetMessageW(&m, 0, 0, 0) > 0 && m.message != SERVED) DispatchMessageW(&m);
             break;
         }
-        case 5: report = first_sender->result() + " " + second_sender->result(); break;
+        case 5:
+            report = first_sender->result() + " " + second_sender->result() + " / " +
+                     test_support::integers_or_no_result(sn_value(test_support::node("got")));
+            break;
         }
     }, two_threads_proc);
-    EXPECT_EQ(got, "7 5");
+    EXPECT_EQ(got, "7 5 / 8 ");
 }
 
 // A message pumped while no APL thread can run readies a waiting thread:
