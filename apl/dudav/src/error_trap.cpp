@@ -5,6 +5,7 @@
 #include "error.h"
 #include "heap.h"
 #include "si.h"
+#include "stack_frames.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ int error_trapped(void (*fn)(void*), void* context) {
         one_shot_error_hook = trap_exit;
         fn(context);
         ok = 1;
+    } else {
+        // the error left the frames fn called
+        machine_frames_left(uintptr_t(__builtin_frame_address(0)));
     }
     one_shot_error_hook = t.saved_hook;
     innermost = t.outer;

@@ -95,13 +95,44 @@ long this_thread() {
 
 int idle_pumps_serving = 0;
 
+// A wait running a pump, in the wait's frame: the count before it raised it.
+struct idle_serving_mark {
+    int saved;
+    idle_serving_mark* outer;
+};
+
+namespace {
+// the marks of this system thread's running stack, innermost first
+thread_local idle_serving_mark* innermost_serving = nullptr;
+}  // namespace
+
+void idle_serving_frames_left(uintptr_t here) {
+    // the stack grows down: a mark at or below here lay in a frame now gone
+    while (innermost_serving && uintptr_t(innermost_serving) <= here) {
+        idle_pumps_serving = innermost_serving->saved;
+        innermost_serving = innermost_serving->outer;
+    }
+}
+
+idle_serving_kept idle_serving_leave() {
+    idle_serving_kept kept{innermost_serving, idle_pumps_serving};
+    innermost_serving = nullptr;
+    idle_pumps_serving = 0;
+    return kept;
+}
+
+void idle_serving_arrive(idle_serving_kept kept) {
+    innermost_serving = kept.innermost;
+    idle_pumps_serving = kept.serving;
+}
+
 void idle_wait_add_pump(int semaphore, void (*pump)(), uint64_t (*next_due)()) {
     for (int i = 0; i < pump_count; i++)
         if (pumps[i].semaphore == semaphore) return;
     if (pump_count < MAX_PUMPS && semaphore >= 0 && pump) pumps[pump_count++] = {semaphore, pump, next_due, this_thread()};
 }
 
-int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
+int idle_wait(const int* semaphores, int n, uint64_t deadline_ms, bool end_after_pump) {
     constexpr int MAX_WAIT = 62;
     pollfd p[MAX_WAIT + 1 + MAX_PUMPS];
     int m = n < MAX_WAIT ? n : MAX_WAIT;
@@ -146,16 +177,29 @@ int idle_wait(const int* semaphores, int n, uint64_t deadline_ms) {
             if (p[i].revents) return i;
         // a posted pump, or a pump's timer due: run it and wait on
         now = monotonic_ms();
+        bool pumped = false;
         for (int j = 0; j < k; j++) {
             pump_slot& ps = pumps[served[j]];
             bool posted = p[m + 1 + j].revents;
             bool due = ps.next_due && ps.next_due() && ps.next_due() <= now;
             if (posted) wait_semaphore_take(ps.semaphore);
             if (posted || due) {
+                // an APL error in what the pump runs may jump out of it: the
+                // mark lets the landing put the count back
+                idle_serving_mark mark{idle_pumps_serving, innermost_serving};
+                innermost_serving = &mark;
                 idle_pumps_serving++;
                 ps.pump();
-                idle_pumps_serving--;
+                // marks a jump inside the pump left, and this one
+                for (idle_serving_mark* s = innermost_serving; s; s = s->outer)
+                    if (s == &mark) {
+                        innermost_serving = mark.outer;
+                        idle_pumps_serving = mark.saved;
+                        break;
+                    }
+                pumped = true;
             }
         }
+        if (pumped && end_after_pump) return IDLE_PUMPED;
     }
 }

@@ -43,5 +43,24 @@ extern int idle_pumps_serving;
 
 // Waits until one of the semaphores is posted (its index), the earliest of
 // deadline (0: none) and the timers passes (-1), or the wake semaphore is
-// posted (-2). The posted semaphore is not taken.
-int idle_wait(const int* semaphores, int n, uint64_t deadline_ms);
+// posted (-2). The posted semaphore is not taken. With end_after_pump the
+// wait also ends (-3) once a pump it ran returns: what the pump's messages
+// ran may have readied an APL thread or changed a deadline, which the
+// scheduler looks at before it waits again.
+constexpr int IDLE_PUMPED = -3;
+int idle_wait(const int* semaphores, int n, uint64_t deadline_ms, bool end_after_pump = false);
+
+// The waits serving a pump on the running machine stack are marked in their
+// own frames; an APL error that long-jumps out of a pump leaves its mark,
+// and where the jump lands the count they raised goes back to what it was.
+struct idle_serving_mark;
+// What the running stack's serving waits are, kept while the stack is left.
+struct idle_serving_kept {
+    idle_serving_mark* innermost;
+    int serving;
+};
+// The frames at or below here on the running stack are gone.
+void idle_serving_frames_left(uintptr_t here);
+// The running stack is left: its marks are taken, and none stand meanwhile.
+idle_serving_kept idle_serving_leave();
+void idle_serving_arrive(idle_serving_kept kept);

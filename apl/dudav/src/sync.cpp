@@ -193,9 +193,25 @@ void put(bool with_value) {
     Rslt.pocket = as_word(r);
 }
 
+// The tokens a waiting ⎕TGET asks for, from its request.
+void request_tokens(int i, std::vector<int32_t>* out) {
+    out->clear();
+    word req = *thread_word(i, TW_TGET);
+    if (!is_pocket_word(req)) return;
+    pocket* rp = as_pocket(req);
+    out->assign(static_cast<int32_t*>(pocket_data(rp)), static_cast<int32_t*>(pocket_data(rp)) + pocket_element_count(rp));
+}
+
+// Served by a ⎕TPUT, or its tokens are in the pool: a wait nested in this
+// one (a message's procedure waiting while this wait pumped it) showed the
+// thread in another state to the ⎕TPUT that brought them.
 bool tget_ready(void* user) {
     int i = thread_index_of(uint32_t(reinterpret_cast<uintptr_t>(user)));
-    return i >= 0 && thread_served(i) == 1;
+    if (i < 0) return false;
+    if (thread_served(i) == 1) return true;
+    static std::vector<int32_t> want;
+    request_tokens(i, &want);
+    return is_pocket_word(*thread_word(i, TW_TGET)) && tokens_available(want);
 }
 
 void tget(double timeout, bool timed) {
@@ -223,6 +239,15 @@ void tget(double timeout, bool timed) {
     int got = thread_wait(TS_TGET, tget_ready, reinterpret_cast<void*>(uintptr_t(me)), deadline);
     i = thread_index_of(me);
     slot = thread_word(i, TW_TGET);
+    if (got == 1 && thread_served(i) != 1) {
+        // ready by the pool: the tokens are taken here
+        rank = thread_served(i) == -1 ? 0 : 1;
+        request_tokens(i, &toks);
+        release_slot(thread_word(i, TW_TGET));
+        thread_served(i) = 0;
+        tokens_take(toks, rank, &Rslt.pocket);
+        return;
+    }
     if (got == 1) {
         release_register(Rslt);
         Rslt.pocket = *slot;

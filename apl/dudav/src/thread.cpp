@@ -408,9 +408,12 @@ void switch_between(apl_thread* from, apl_thread* to) {
     slice_start();
     start_context(to);
     from->stack_kept = machine_stack_leave();
+    from->idle_kept = idle_serving_leave();
     fiber_leave(from, to, false);
     machine_context_switch(&from->context, &to->context);
     fiber_arrive(from);
+    idle_serving_arrive(from->idle_kept);
+    from->idle_kept = {};
     machine_stack_arrive(from->stack_kept);
     from->stack_kept = nullptr;
     after_switch();
@@ -569,7 +572,8 @@ int thread_wait(int state, bool (*ready)(void*), void* user, uint64_t deadline_m
                 return -1;
             }
             int fs = futures_semaphore();
-            if (idle_wait(&fs, 1, until) == 0) wait_semaphore_take(fs);
+            // a message the wait pumps may ready a thread: the loop looks again
+            if (idle_wait(&fs, 1, until, true) == 0) wait_semaphore_take(fs);
         }
         self->state = TS_RUNNING;
         self->ready = nullptr;
@@ -802,6 +806,7 @@ void start_context(apl_thread* next) {
     start_context(next);
     // the frames on this stack are gone with it
     machine_stack_drop(machine_stack_leave());
+    idle_serving_leave();
     fiber_leave(t, next, true);
     // the ended thread's context is not kept: its stack goes back to the pool
     static machine_context left;
@@ -898,7 +903,7 @@ static void session_idle() {
             // brings
             uint64_t until = earliest_deadline();
             if (!until) break;
-            idle_wait(nullptr, 0, until);
+            idle_wait(nullptr, 0, until, true);
             continue;
         }
         break;
@@ -1195,7 +1200,7 @@ void thread_await_future(word future) {
         // nothing can run now: wait for the futures' signal, a foreign call
         // or an interrupt
         int fs = futures_semaphore();
-        if (idle_wait(&fs, 1, 0) == 0) wait_semaphore_take(fs);
+        if (idle_wait(&fs, 1, 0, true) == 0) wait_semaphore_take(fs);
     }
     release_slot(&self->ref(RW_AWAIT));
 }

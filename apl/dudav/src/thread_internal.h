@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include "machine_context.h"
+#include "idlewait.h"
 #include "stack_frames.h"
 #include <cstdint>
 #include <deque>
@@ -55,6 +56,7 @@ struct apl_thread {
     machine_context context{};
     void* stack = nullptr;
     void* stack_kept = nullptr;  // what a lower layer keeps of the stack's frames while it is left
+    idle_serving_kept idle_kept{};  // the idle wait's pumps serving on the stack while it is left
     fast_jmp_buf resume{};
     jmp_buf top{};
     temps_node* temps = nullptr;
