@@ -166,6 +166,7 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     hd[H_PARENT] = parent;
     hd[H_SERIAL] = gui_serial_next();
     hd[H_THREAD] = thread;
+    hd[H_FLAGS] = OF_INDICES_FROM_ZERO;
     word* cell = &gui_items(o)[k];
     release_slot(cell);
     *cell = rec.pocket;
