@@ -429,6 +429,16 @@ bool tab_sibling(int j, int k, int parent) {
     return o && j != k && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER;
 }
 
+// A sibling whose namespace went earlier on the line is not yet taken down:
+// it stands nowhere, as ⎕WN leaves it out. A record never given a namespace
+// (one the program makes for itself) stands.
+bool standing(int j) {
+    word p = gui_value(j, REC_PATH);
+    bool named = is_pocket_word(p) && (pocket_kind_of(as_pocket(p)) != KIND_SIMPLE_ARRAY ||
+                                       (gui_is_text(p) && pocket_element_count(as_pocket(p))));
+    return !named || gui_space_of_object(j);
+}
+
 // Whether a sibling of k stands where a TabIndex put it.
 bool family_placed(int k) {
     int parent = gui_head(k)[H_PARENT];
@@ -447,7 +457,12 @@ void gui_child_place(int k, int64_t at) {
     for (int j = 2; j < gui_object_limit(); j++)
         if (tab_sibling(j, k, parent)) family.push_back(j);
     std::stable_sort(family.begin(), family.end(), [](int a, int b) { return gui_child_order_key(a) < gui_child_order_key(b); });
-    size_t place = at < 0 ? 0 : std::min(size_t(at), family.size());
+    // at counts the siblings standing; past them all it is the end
+    size_t place = at < 0 ? 0 : family.size();
+    if (at >= 0 && uint64_t(at) < family.size()) {
+        place = 0;
+        for (int64_t seen = 0; place < family.size() && seen < at; place++) seen += standing(family[place]);
+    }
     family.insert(family.begin() + long(place), k);
     for (size_t i = 0; i < family.size(); i++) {
         gui_store(family[i], REC_PROPS + PX_TABINDEX, int_scalar_from_i64(int64_t(i)));
@@ -458,11 +473,10 @@ void gui_child_place(int k, int64_t at) {
 int gui_child_position(int k) {
     int32_t* h = gui_head(k);
     if (!h) return 0;
+    int parent = h[H_PARENT];
     int64_t key = gui_child_order_key(k);
     int p = 0;
-    for (int j = 2; j < gui_object_limit(); j++) {
-        int32_t* o = gui_head(j);
-        if (o && j != k && o[H_PARENT] == h[H_PARENT] && o[H_CLASS] != GC_TIMER && gui_child_order_key(j) < key) p++;
-    }
+    for (int j = 2; j < gui_object_limit(); j++)
+        if (gui_child_order_key(j) < key && tab_sibling(j, k, parent) && standing(j)) p++;
     return p;
 }
