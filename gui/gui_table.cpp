@@ -175,7 +175,7 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     temps_pop(&path);
     release_slot(&path.pocket);
     // among siblings a TabIndex placed, a new child comes last
-    if (cls != GC_TIMER && parent > 0 && family_placed(int(k + 1))) gui_child_place(int(k + 1), INT64_MAX);
+    if (parent > 0 && family_placed(int(k + 1))) gui_child_place(int(k + 1), INT64_MAX);
     return int(k + 1);
 }
 
@@ -424,9 +424,14 @@ namespace {
 
 std::vector<int> family;   // kept between calls: an error may leave this file's frames
 
+// Menus, graphical objects, bands and the like have no TabIndex and stand at
+// no place among the controls, only among each other; Timers nowhere.
+bool takes_tab_place(int cls) { return gui_class_has_property(cls, PX_TABINDEX); }
+
 bool tab_sibling(int j, int k, int parent) {
     int32_t* o = gui_head(j);
-    return o && j != k && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER;
+    return o && j != k && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER &&
+           takes_tab_place(o[H_CLASS]) == takes_tab_place(gui_class_of(k));
 }
 
 // A sibling whose namespace went earlier on the line is not yet taken down:
@@ -451,7 +456,7 @@ bool family_placed(int k) {
 
 void gui_child_place(int k, int64_t at) {
     int32_t* h = gui_head(k);
-    if (!h || h[H_CLASS] == GC_TIMER) return;
+    if (!h || !takes_tab_place(h[H_CLASS])) return;
     int parent = h[H_PARENT];
     family.clear();
     for (int j = 2; j < gui_object_limit(); j++)
