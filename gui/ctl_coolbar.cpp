@@ -351,8 +351,9 @@ void coolbar_stage(int id, word value) {
     bool ok = true;
     // ImageIndex is checked as every class's is: a vector, of which the first is shown
     if (id == ID_INDEX) {
-        gui_int_of(value, &ok);
-        if (!ok) signal_error(ERR_DOMAIN, 0, 0, "coolbar", __LINE__);
+        // a place the bar can hold
+        int64_t x = gui_int_of(value, &ok);
+        if (!ok || x < INT32_MIN || x > INT32_MAX) signal_error(ERR_DOMAIN, 0, 0, "coolbar", __LINE__);
     }
 }
 
@@ -403,7 +404,7 @@ void coolband_other_sync(int n, int id) {
         case ID_INDEX: {
             bool ok;
             int64_t i = gui_int_of(gui_other_value(n, id), &ok);
-            if (ok) coolband_move(n, int(i - gui_kept_index_origin(n)));
+            if (ok) coolband_move(n, int(std::clamp<int64_t>(i - gui_kept_index_origin(n), 0, INT32_MAX)));
             break;
         }
         default:
