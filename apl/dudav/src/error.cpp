@@ -9,6 +9,7 @@
 #include "aplmon.h"
 #include "error.h"
 #include "destructor_hold.h"
+#include "display.h"
 #include "oo_generated.h"
 #include "profile.h"
 #include "parallel.h"
@@ -294,6 +295,7 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     SESSION_SERVICE(session_cancel_input, -7);
 
     fp_status_clear();
+    display_error_reset();
     SERVICE(ap_call_abandon);
 
     registers_reset();
