@@ -107,21 +107,54 @@ bool flag(int n, int id, bool otherwise) {
     return other_int(n, id, 0, &x) ? x != 0 : otherwise;
 }
 
+// An UpDown's kept float Limits: one number is the maximum over 0.
+void updown_limits(int n, double* low, double* high) {
+    double x[2];
+    uint64_t k;
+    *low = 0, *high = UPDOWN_DEFAULT_MAX;
+    if (word v = gui_other_value(n, ID_LIMITS); v && more_numbers(v, x, 2, &k) && k >= 1) {
+        if (k == 2) *low = x[0], *high = x[1];
+        else *high = x[0];
+    }
+}
+
+// The one number an UpDown keeps for id, or otherwise.
+double updown_number(int n, int id, double otherwise, bool* given = nullptr) {
+    double x[1];
+    uint64_t k;
+    word v = gui_other_value(n, id);
+    bool ok = v && more_numbers(v, x, 1, &k) && k == 1;
+    if (given) *given = ok;
+    return ok ? x[0] : otherwise;
+}
+
+// A whole Thumb the control holds stays an integer.
+pocket* thumb_scalar(double x) {
+    return x == double(control_position(x)) ? int_scalar_from_i64(int64_t(x)) : float_scalar(x);
+}
+
 // An UpDown's kept Thumb lies in its kept float Limits, as a Spinner's does;
 // with no Thumb given it stands at the minimum.
 void updown_clamp(int n) {
-    double x[2], low = 0, high = UPDOWN_DEFAULT_MAX;
-    uint64_t k;
-    if (word v = gui_other_value(n, ID_LIMITS); v && more_numbers(v, x, 2, &k) && k >= 1) {
-        if (k == 2) low = x[0], high = x[1];
-        else high = x[0];
-    }
-    double t = low;
-    bool given = false;
-    if (word v = gui_other_value(n, ID_THUMB); v && more_numbers(v, x, 1, &k) && k == 1) t = x[0], given = true;
+    double low, high;
+    bool given;
+    updown_limits(n, &low, &high);
+    double t = updown_number(n, ID_THUMB, low, &given);
     double kept = std::fmin(std::fmax(t, low), high);
     if (given && kept == t) return;
-    gui_other_store(n, ID_THUMB, kept == double(control_position(kept)) ? int_scalar_from_i64(int64_t(kept)) : float_scalar(kept));
+    gui_other_store(n, ID_THUMB, thumb_scalar(kept));
+}
+
+// A value a spin or its default processing gives an UpDown: kept in its float
+// Limits, the control holding it rounded.
+void updown_thumb_set(int n, HWND w, double x) {
+    double low, high;
+    updown_limits(n, &low, &high);
+    x = std::fmin(std::fmax(x, low), high);
+    gui_quiet_change++;
+    SendMessageW(w, UDM_SETPOS32, 0, LPARAM(control_position(x)));
+    gui_quiet_change--;
+    gui_other_store(n, ID_THUMB, thumb_scalar(x));
 }
 
 // Everything the record holds goes to the control; the thumb last, within the range.
@@ -263,30 +296,29 @@ uint32_t bars_style(int n, int cls) {
     return s;
 }
 
-void bars_stage(int id, word v) {
-    if (id < 0) {
-        staged = staged_bars{};
-        return;
-    }
+namespace {
+
+// One value's checks; what they read goes to into.
+void bars_read(int id, word v, staged_bars& into) {
     switch (id) {
         case ID_THUMB:
-            staged.thumb = true;
+            into.thumb = true;
             if (gui_class_pending_class() == C_UPDOWN) {
                 // an UpDown's Thumb is a float, as a Spinner's
                 double x[1];
                 uint64_t k;
                 if (!more_numbers(v, x, 1, &k)) refuse(ERR_DOMAIN, __LINE__);
                 if (k != 1) refuse(ERR_LENGTH, __LINE__);
-                staged.thumb_value = control_position(x[0]);
+                into.thumb_value = control_position(x[0]);
                 break;
             }
             length_of(v, 1, 1);
-            staged.thumb_value = whole(v, 0, INT32_MIN, INT32_MAX);
+            into.thumb_value = whole(v, 0, INT32_MIN, INT32_MAX);
             break;
         case ID_RANGE:
             length_of(v, 1, 1);
-            staged.range = true;
-            staged.range_value = whole(v, 0, 0, RANGE_MAX);
+            into.range = true;
+            into.range_value = whole(v, 0, 0, RANGE_MAX);
             break;
         case ID_WRAP: case ID_HASTICKS: case ID_SHOWTHUMB:
             if (int e = gui_flag_check(v)) refuse(uint32_t(e), __LINE__);
@@ -301,18 +333,18 @@ void bars_stage(int id, word v) {
                 if (!more_numbers(v, x, 2, &k)) refuse(ERR_DOMAIN, __LINE__);
                 if (k < 1 || k > 2) refuse(ERR_LENGTH, __LINE__);
                 if (k == 2 ? x[0] > x[1] : x[0] < 0) refuse(ERR_DOMAIN, __LINE__);
-                staged.limits = true;
-                staged.limits_low = k == 2 ? control_position(x[0]) : 0;
-                staged.limits_high = control_position(x[k - 1]);
+                into.limits = true;
+                into.limits_low = k == 2 ? control_position(x[0]) : 0;
+                into.limits_high = control_position(x[k - 1]);
                 break;
             }
             uint64_t k = length_of(v, cls == C_PROGRESSBAR ? 2 : 1, 2);
-            staged.limits = true;
-            staged.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
-            staged.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
-            if (staged.limits_high < staged.limits_low) refuse(ERR_DOMAIN, __LINE__);
+            into.limits = true;
+            into.limits_low = k == 2 ? whole(v, 0, INT32_MIN, INT32_MAX) : 0;
+            into.limits_high = whole(v, k - 1, INT32_MIN, INT32_MAX);
+            if (into.limits_high < into.limits_low) refuse(ERR_DOMAIN, __LINE__);
             // a ProgressBar counts up from 0 or more, as made or set later
-            if (cls == C_PROGRESSBAR && staged.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
+            if (cls == C_PROGRESSBAR && into.limits_low < 0) refuse(ERR_DOMAIN, __LINE__);
             break;
         }
         case ID_STEP: {
@@ -333,7 +365,7 @@ void bars_stage(int id, word v) {
             whole(v, 0, INT32_MIN, INT32_MAX);
             whole(v, 1, INT32_MIN, INT32_MAX);
             break;
-        case ID_VSCROLL: case ID_HSCROLL: staged.orientation = true; break;
+        case ID_VSCROLL: case ID_HSCROLL: into.orientation = true; break;
         case ID_INTERVAL:
             if (gui_is_text(v)) refuse(ERR_DOMAIN, __LINE__);
             length_of(v, 1, 1);
@@ -341,6 +373,21 @@ void bars_stage(int id, word v) {
             break;
         default: break;
     }
+}
+
+}  // namespace
+
+void bars_stage(int id, word v) {
+    if (id < 0) {
+        staged = staged_bars{};
+        return;
+    }
+    bars_read(id, v, staged);
+}
+
+void bars_check(int id, word v) {
+    staged_bars scratch;
+    bars_read(id, v, scratch);
 }
 
 // A ProgressBar's Interval: the marquee runs at it, or stops for a negative one.
@@ -486,21 +533,39 @@ void ctl_bars_scroll(HWND control, unsigned, WPARAM wp) {
 
 // UDN_DELTAPOS of an UpDown object: Spin with the new value (wrapping or
 // held at the limits) and the change; the value moves unless Spin is taken.
+// They are floats, as the UpDown's Limits, Step and Thumb are.
 LRESULT bars_delta(HWND control, NMHDR* h) {
     int n = gui_wndproc_object(control);
     if (!n || tied_class(control) != C_UPDOWN) return -1;
     if (gui_quiet_change) return -1;
     auto* nm = reinterpret_cast<NMUPDOWN*>(h);
-    int64_t step = 1, low, high;
-    other_int(n, ID_STEP, 0, &step);
-    limits_of(n, &low, &high);
-    int64_t now = SendMessageW(control, UDM_GETPOS32, 0, 0);
-    int64_t change = int64_t(nm->iDelta) * step, next = now + change;
+    double low, high, step = 1, now;
+    if (gui_record(n)) {
+        updown_limits(n, &low, &high);
+        step = updown_number(n, ID_STEP, 1);
+        now = updown_number(n, ID_THUMB, low);
+    } else {
+        // a control without a record has only its own range
+        int32_t a = 0, b = 0;
+        SendMessageW(control, UDM_GETRANGE32, WPARAM(&a), LPARAM(&b));
+        low = a, high = b;
+        now = double(SendMessageW(control, UDM_GETPOS32, 0, 0));
+    }
+    double change = double(nm->iDelta) * step, next = now + change;
     if (next > high) next = flag(n, ID_WRAP, true) ? low : high;   // made to wrap round
     if (next < low) next = flag(n, ID_WRAP, true) ? high : low;
-    int action = wndproc_raise(n, WE_SPIN, {next, change});
+    gui_raised_event e{};
+    e.object = n;
+    e.event = WE_SPIN;
+    e.real_count = 2;
+    e.reals[0] = next;
+    e.reals[1] = change;
+    int action = gui_raise_event(e);
     if (!IsWindow(control) || gui_wndproc_object(control) != n) return 1;
-    if (!wndproc_taken(action)) thumb_set(n, control, next);
+    if (!wndproc_taken(action)) {
+        if (gui_record(n)) updown_thumb_set(n, control, next);
+        else thumb_set(n, control, control_position(next));
+    }
     return 1;   // the object moves the control itself
 }
 
@@ -511,6 +576,13 @@ bool bars_default(int n, int event, word message) {
     int cls = class_of(n);
     uint64_t at = cls == C_TRACKBAR && event == WE_SCROLL ? 3 : cls == C_UPDOWN && event == WE_SPIN ? 2 : 0;
     if (!at || gui_count(message) <= at) return false;
+    if (cls == C_UPDOWN) {
+        double x[1];
+        uint64_t k;
+        if (!more_numbers(gui_items(message)[at], x, 1, &k) || k != 1) return false;
+        updown_thumb_set(n, w, x[0]);
+        return true;
+    }
     bool ok;
     int64_t pos = gui_int_of(gui_items(message)[at], &ok);
     if (ok) thumb_set(n, w, pos);

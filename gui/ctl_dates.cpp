@@ -389,11 +389,10 @@ void parse_datetime(word v, int64_t* date, int64_t* time) {
 
 }  // namespace
 
-void dates_stage(int id, word v) {
-    if (id < 0) {
-        staged = staged_dates{};
-        return;
-    }
+namespace {
+
+// One value's checks; what they read goes to into.
+void dates_read(int id, word v, staged_dates& into) {
     switch (id) {
         case ID_SELDATE: {
             if (!is_pocket_word(v)) more_refuse(ERR_DOMAIN, __LINE__);
@@ -402,17 +401,17 @@ void dates_stage(int id, word v) {
             uint64_t k;
             if (!more_numbers(v, x, 3, &k) || !k) more_refuse(ERR_DOMAIN, __LINE__);
             if (k > 2) more_refuse(ERR_LENGTH, __LINE__);
-            staged.seldate = true;
-            staged.sel_start = whole(x[0]);
-            staged.sel_end = k > 1 ? whole(x[1]) : NOT_SET;
+            into.seldate = true;
+            into.sel_start = whole(x[0]);
+            into.sel_end = k > 1 ? whole(x[1]) : NOT_SET;
             break;
         }
         case ID_DATETIME:
-            parse_datetime(v, &staged.date, &staged.time);
-            staged.datetime = true;
+            parse_datetime(v, &into.date, &into.time);
+            into.datetime = true;
             break;
-        case ID_MINDATE: staged.mindate = true, staged.min = day_number(v); break;
-        case ID_MAXDATE: staged.maxdate = true, staged.max = day_number(v); break;
+        case ID_MINDATE: into.mindate = true, into.min = day_number(v); break;
+        case ID_MAXDATE: into.maxdate = true, into.max = day_number(v); break;
         case ID_TODAY: {
             double x[1];
             uint64_t k;
@@ -428,6 +427,8 @@ void dates_stage(int id, word v) {
         case ID_FIRSTDAY: {
             double x[1];
             uint64_t k;
+            // empty leaves the day the class starts from
+            if (is_pocket_word(v) && gui_count(v) == 0) break;
             if (!more_numbers(v, x, 1, &k) || k != 1 || whole(x[0]) < 0 || x[0] > 6) more_refuse(ERR_DOMAIN, __LINE__);
             break;
         }
@@ -438,14 +439,14 @@ void dates_stage(int id, word v) {
             break;
         }
         case ID_STYLE:
-            staged.style = true;
-            if (text_is(v, "Single")) staged.single = true;
-            else if (!text_is(v, "Multi")) staged.style = false;
+            into.style = true;
+            if (text_is(v, "Single")) into.single = true;
+            else if (!text_is(v, "Multi")) into.style = false;
             break;
         case ID_HASCHECKBOX: {
             bool ok;
-            staged.checkbox = true;
-            staged.has_checkbox = gui_int_of(v, &ok) != 0;
+            into.checkbox = true;
+            into.has_checkbox = gui_int_of(v, &ok) != 0;
             break;
         }
         case ID_FIELDTYPE:
@@ -456,6 +457,27 @@ void dates_stage(int id, word v) {
             break;
         default: break;
     }
+}
+
+// A FirstDay given empty is the locale's first day, as for a Calendar given none.
+void first_day_settled(int n) {
+    word v = gui_other_value(n, ID_FIRSTDAY);
+    if (v && is_pocket_word(v) && gui_count(v) == 0) gui_other_store(n, ID_FIRSTDAY, int_scalar_from_i64(gui_locale_first_day()));
+}
+
+}  // namespace
+
+void dates_stage(int id, word v) {
+    if (id < 0) {
+        staged = staged_dates{};
+        return;
+    }
+    dates_read(id, v, staged);
+}
+
+void dates_check(int id, word v) {
+    staged_dates scratch;
+    dates_read(id, v, scratch);
 }
 
 void dates_commit(int n) {
@@ -496,6 +518,7 @@ uint32_t dates_style(int n, int cls) {
 void dates_made(int n, HWND w) {
     setting++;
     if (gui_class_of(n) == MC_CALENDAR) {
+        first_day_settled(n);
         SendMessageW(w, MCM_SETFIRSTDAYOFWEEK, 0, more_int_given(n, u"FirstDay", gui_locale_first_day()));
         SendMessageW(w, MCM_SETUNICODEFORMAT, 1, 0);
         if (gui_other_value(n, ID_MAXSELCOUNT))
@@ -540,6 +563,7 @@ void dates_made(int n, HWND w) {
 }
 
 void dates_synced(int n, int id) {
+    if (id == ID_FIRSTDAY) first_day_settled(n);
     HWND w = HWND(gui_window_handle(n));
     if (!w) return;
     setting++;

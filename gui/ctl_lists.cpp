@@ -579,8 +579,13 @@ pocket* method(int n, int event, word message, int* handled) {
     return nullptr;
 }
 
+// the bars' values are checked as the argument list meets them
+void check(int id, word value) {
+    if (is_comctl_bar_class(gui_class_pending_class())) bars_check(id, value);
+}
+
 const gui_class_hook lists_row = {stage, commit, nullptr, nullptr, method, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr};
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, check};
 
 LRESULT (*previous_notify)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
 

@@ -31,6 +31,7 @@ pocket* edit_sel_text_read(HWND w, bool rich = false);
 
 // The bars' half (ctl_bars.cpp), called from the lists' hook rows.
 void bars_stage(int id, word value);
+void bars_check(int id, word value);   // one value's own checks, nothing kept
 void bars_commit(int n);
 void bars_created(int n, HWND w);
 void bars_other_set(int n, int id);

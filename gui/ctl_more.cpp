@@ -19,6 +19,13 @@ void stage(int id, word v) {
     hotkey_stage(id, v);
 }
 
+void check(int id, word v) {
+    spinner_check(id, v);
+    tabs_stage(id, v);
+    dates_check(id, v);
+    hotkey_stage(id, v);
+}
+
 void commit(int n) { dates_commit(n); }
 
 void created(int n) {
@@ -59,7 +66,7 @@ void destroyed(int n) {
 }
 
 const gui_class_hook row = {stage, commit, created, get, method, destroyed, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr};
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, check};
 
 LRESULT (*previous_notify)(int object, HWND w, WPARAM wp, LPARAM lp) = nullptr;
 

@@ -35,6 +35,7 @@ bool more_numbers(word v, double* out, uint64_t cap, uint64_t* count);
 
 // Spinner (ctl_spinner.cpp).
 void spinner_stage(int id, word v);
+void spinner_check(int id, word v);   // one value's own checks, nothing kept
 void spinner_made(int n, HWND w);
 void spinner_synced(int n, int id);
 pocket* spinner_method(int n, int event, word message, int* handled);
@@ -88,6 +89,7 @@ pocket* tabbtn_method(int tab, int event, int* handled);
 
 // Calendar and DateTimePicker (ctl_dates.cpp).
 void dates_stage(int id, word v);
+void dates_check(int id, word v);   // one value's own checks, nothing kept
 void dates_commit(int n);
 void dates_made(int n, HWND w);
 void dates_synced(int n, int id);

@@ -406,9 +406,13 @@ void spinner_stage(int id, word v) {
         limits_given = false;
         return;
     }
+    spinner_check(id, v);
+    if (id == ID_LIMITS) limits_given = true;
+}
+
+void spinner_check(int id, word v) {
     switch (id) {
         case ID_LIMITS: {
-            limits_given = true;
             // one number is the maximum over 0
             double x[2];
             uint64_t k;

@@ -269,6 +269,14 @@ void size_pixels(int n, double w, double h, int* pw, int* ph) {
     *ph = ye > 0 ? int(h * 1000 / ye + 0.5) : int(h);
 }
 
+// TabSize given with fewer than two items is kept as the pair it stands for.
+void tab_size_settled(int n) {
+    word v = gui_other_value(n, ID_TABSIZE);
+    double x[2] = {-1, -1};
+    uint64_t k;
+    if (v && more_numbers(v, x, 2, &k) && k < 2) gui_other_store(n, ID_TABSIZE, gui_float_pair(k ? x[0] : -1, -1));
+}
+
 void set_size(int n, HWND w) {
     word v = gui_other_value(n, ID_TABSIZE);
     double x[2];
@@ -282,6 +290,9 @@ void set_size(int n, HWND w) {
         int pw, ph;
         // the pair is height and width, as Size gives them
         size_pixels(n, x[1], x[0], &pw, &ph);
+        // a side of -1 is not fixed: the control sizes it itself
+        if (x[1] == -1) pw = 0;
+        if (x[0] == -1) ph = 0;
         SetWindowLongPtrW(w, GWL_STYLE, intptr_t(st | TCS_FIXEDWIDTH));
         SendMessageW(w, TCM_SETITEMSIZE, 0, MAKELPARAM(pw, ph));
     }
@@ -306,6 +317,7 @@ const char16_t* tab_class_name() {
 uint32_t tab_control_style(int) { return WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | TCS_TOOLTIPS; }
 
 void tab_control_made(int n, HWND w) {
+    tab_size_settled(n);
     if (gui_other_value(n, ID_TABSIZE)) set_size(n, w);
     layout(w);
 }
@@ -369,6 +381,7 @@ void tabs_synced(int n, int id) {
         it.iImage = image_of(n);
         SendMessageW(tab, TCM_SETITEMW, WPARAM(i), LPARAM(&it));
     } else if (cls == MC_TABCONTROL && id == ID_TABSIZE) {
+        tab_size_settled(n);
         if (HWND w = HWND(gui_window_handle(n))) set_size(n, w);
     } else if (cls == GC_SUBFORM && id == ID_TABOBJ) {
         tabbar_page_tied(n);
@@ -443,10 +456,11 @@ void tabs_stage(int id, word v) {
     double x[2];
     uint64_t k;
     if (!more_numbers(v, x, 2, &k)) more_refuse(ERR_DOMAIN, __LINE__);
-    if (k != 2) more_refuse(ERR_LENGTH, __LINE__);
+    // up to two: a side not given is -1, not fixed
+    if (k > 2) more_refuse(ERR_LENGTH, __LINE__);
     // the control holds each as a 16-bit size
-    for (double d : x)
-        if (!(std::fabs(d) <= 32767)) more_refuse(ERR_LIMIT, __LINE__);
+    for (uint64_t i = 0; i < k; i++)
+        if (!(std::fabs(x[i]) <= 32767)) more_refuse(ERR_LIMIT, __LINE__);
 }
 
 int tab_obj_of(int n) {

@@ -33,6 +33,9 @@ struct gui_class_hook {
     // Whether the name is a member of object n, asked without reading it
     // (nothing on the workspace heap is made); nullptr: member decides.
     bool (*member_known)(pocket* ns, int n, pocket* node);
+    // One given value's own checks, run as the argument list meets it, so that the first item
+    // refused in the list's order decides the error (nothing is kept); nullptr: its stage checks it.
+    void (*check)(int id, word value);
 };
 
 const gui_class_hook* gui_class_hook_of(int cls);

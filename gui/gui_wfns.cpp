@@ -184,6 +184,20 @@ bool pending_given(const pending* p, int prop) {
     return prop < 32 ? (p->given_lo >> prop) & 1 : (p->given_hi >> (prop - 32)) & 1;
 }
 
+// A kept value's own checks, as the walk meets it: the first item refused in the
+// argument's order names the error, whatever the ids of the others.
+void check_as_met(pending* p, int id, uint64_t position) {
+    const gui_class_hook* c = gui_class_hook_of(p->cls);
+    if (!c || !c->check) return;
+    const pending* outer = pending_now;
+    uint64_t outer_at = staging_at;
+    pending_now = p;
+    staging_at = position;
+    c->check(id, gui_items(p->others.pocket)[id]);
+    pending_now = outer;
+    staging_at = outer_at;
+}
+
 // One property given by index: checked and kept, or the error with its place.
 void pending_put(pending* p, int prop, word value, uint64_t position, int own_object) {
     if (prop == PX_EVENT) {
@@ -236,6 +250,7 @@ void pending_put(pending* p, int prop, word value, uint64_t position, int own_ob
         release_word(old);
         p->others_given[id / 64] |= uint64_t(1) << (id % 64);
         p->others_at[id] = position;
+        check_as_met(p, id, position);
         return;
     }
     pocket* out;

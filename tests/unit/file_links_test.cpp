@@ -8,7 +8,9 @@
 #include <map>
 #include <string>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +182,42 @@ TEST_F(FileLinks, EncodingsLineEndsAndMarksAreReadAndWrittenBackAsFound) {
     uint32_t sum;
     ASSERT_EQ(file_link_write(link(), &result.pocket, 0, &sum), 0);
     EXPECT_EQ(read_bytes(dir() + "/one.txt"), "one\r\n");
+}
+
+// A file its owner made read-only is not replaced though its folder may be
+// written: the write is refused with FILE ACCESS ERROR and the file keeps its
+// text. The child that writes has no right to override the file's mode.
+TEST_F(FileLinks, AReadOnlyFileIsNotReplaced) {
+    std::string p = dir() + "/read_only.apln";
+    write_bytes(p, "v←1\n");
+    ASSERT_EQ(read(p), 0);
+    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+    temps_node lines;
+    temps_push(&lines, lines_vector({U"v←2"}));
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        syscall(SYS_capget, &h, caps);
+        uint32_t dac = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        caps[0].effective &= ~dac;
+        caps[0].permitted &= ~dac;
+        caps[0].inheritable &= ~dac;
+        if (syscall(SYS_capset, &h, caps) != 0) _exit(3);
+        uint32_t sum = 0;
+        _exit(file_link_write(link(), &lines.pocket, 0, &sum) == 19 ? 0 : 1);   // FILE ACCESS ERROR
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(read_bytes(p), "v←1\n");
+    struct stat st{};
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    chmod(p.c_str(), 0644);
+    temps_pop(&lines);
+    release_word(lines.pocket);
 }
 
 TEST_F(FileLinks, ChecksumIsTheXorOfLittleEndianWordsWithAZeroPaddedTail) {

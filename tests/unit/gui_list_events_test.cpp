@@ -3,6 +3,7 @@
 // DropDown, Scroll, ThumbDrag and Spin, and what a handler that takes them holds back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../../gui/ctl_lists.h"
@@ -29,6 +30,19 @@ int capture(const gui_raised_event& e) {
 
 constexpr int LIST = 10, COMBO = 13, TRACKBAR = 46, UPDOWN = 52;
 constexpr int SELECT = 30, DROPDOWN = 45, SCROLL = 37, SPIN = 420, THUMBDRAG = 440;
+
+// The events raised for object, each as its number and its arguments, whole or not.
+std::vector<std::vector<double>> events(int object, std::initializer_list<int> wanted) {
+    std::vector<std::vector<double>> out;
+    for (auto& e : raised)
+        if (e.object == object && std::find(wanted.begin(), wanted.end(), e.event) != wanted.end()) {
+            std::vector<double> row{double(e.event)};
+            for (int i = 0; i < e.count; i++) row.push_back(double(e.args[i]));
+            for (int i = 0; i < e.real_count; i++) row.push_back(e.reals[i]);
+            out.push_back(row);
+        }
+    return out;
+}
 
 struct ListEvents : ::testing::Test {
     HWND form = 0;
@@ -75,19 +89,10 @@ struct ListEvents : ::testing::Test {
         pump();
     }
     // The events of object, each as its number and arguments.
-    std::vector<std::vector<int64_t>> events_of(int object, std::initializer_list<int> wanted) {
-        std::vector<std::vector<int64_t>> out;
-        for (auto& e : raised)
-            if (e.object == object && std::find(wanted.begin(), wanted.end(), e.event) != wanted.end()) {
-                std::vector<int64_t> row{e.event};
-                for (int i = 0; i < e.count; i++) row.push_back(e.args[i]);
-                out.push_back(row);
-            }
-        return out;
-    }
+    std::vector<std::vector<double>> events_of(int object, std::initializer_list<int> wanted) { return events(object, wanted); }
 };
 
-using rows = std::vector<std::vector<int64_t>>;
+using rows = std::vector<std::vector<double>>;
 
 TEST_F(ListEvents, ListAndComboSelectionsRaiseSelectButTheProgramsOwnDoNot) {
     HWND l = control(3, LIST, u"ListBox", LBS_NOTIFY, 80, 80);
@@ -182,6 +187,49 @@ TEST_F(ListSelectionRecord, TheUsersChoiceReachesTheRecord) {
     EXPECT_EQ(gui_num_at(v, 0), 0.0);
     EXPECT_EQ(gui_num_at(v, 1), 1.0);
     EXPECT_EQ(gui_num_at(v, 2), 0.0);
+    gui_windows_reset();
+}
+
+// A user's spin of an UpDown steps and stops in its float Limits, not in the
+// rounded range its control holds, and the Thumb keeps the fraction.
+TEST_F(ListSelectionRecord, AnUpDownSpunByTheUserStaysInItsFloatLimits) {
+    struct spin_case {
+        double low, high, step, thumb;
+        int wrap, vk;
+        double next, change;
+    };
+    const spin_case cases[] = {
+        {2.5, 9.5, 1, 9, 0, VK_UP, 9.5, 1},      // the control's range tops at 10
+        {2.5, 9.5, 1, 3, 0, VK_DOWN, 2.5, -1},   // and starts at 3
+        {2.5, 9.5, 1, 9, 1, VK_UP, 2.5, 1},      // wrapped round to the float minimum
+        {0, 10, 0.5, 2.25, 0, VK_UP, 2.75, 0.5}, // a fractional step from a fractional Thumb
+    };
+    ctl_lists_install();
+    auto saved = gui_raise_event;
+    gui_raise_event = capture;
+    answer = 0;
+    int form = gui_new_record(GC_FORM, 1, nullptr);
+    gui_window_make(form);
+    for (const spin_case& c : cases) {
+        int n = gui_new_record(UPDOWN, form, nullptr);
+        gui_other_store(n, 136, gui_float_pair(c.low, c.high));
+        gui_other_store(n, 132, float_scalar(c.step));
+        gui_other_store(n, 130, float_scalar(c.thumb));
+        gui_other_store(n, 135, int_scalar_from_i64(c.wrap));
+        gui_window_make(n);
+        HWND u = HWND(gui_window_handle(n));
+        ASSERT_NE(u, HWND(0));
+        SetFocus(u);
+        pump();
+        raised.clear();
+        window_test_support::key(c.vk);
+        EXPECT_EQ(events(n, {SPIN}), (rows{{SPIN, c.next, c.change}})) << c.thumb << " in " << c.low << ' ' << c.high;
+        word t = gui_other_value(n, 130);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(gui_num_at(t, 0), c.next);
+        EXPECT_EQ(SendMessageW(u, UDM_GETPOS32, 0, 0), std::llround(c.next));
+    }
+    gui_raise_event = saved;
     gui_windows_reset();
 }
 

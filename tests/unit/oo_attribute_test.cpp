@@ -111,6 +111,7 @@ TEST(ClassAttributes, EachStatementIsARecordNewestFirst) {
         for (const char32_t* c = l; *c; c++) q += *c == U'\'' ? U"''" : std::u32string(1, *c);
         fix_text += U" '" + q + U"'";
     }
+    reporter = report;   // another test of the suite may have left its own
     std::string got = test_support::run_child_session(&report_fd, lines);
     // a nested value is kept as it is; a character vector is enclosed; no
     // expression leaves no values; a namespace keeps its own list

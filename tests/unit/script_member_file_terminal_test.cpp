@@ -171,6 +171,10 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
           {" N (Namespace)", v_edit + EP}, {"-N (Namespace)", ""}},
          check, "\n=20/10/132/1=\n", script},
         {"only the file", script, fix, leave("N.M", w_edit, "3") + closes("N.M"), check, "\n=2/1/132/0=\n", edited},
+        // the session stays in the script's namespace as it is fixed anew
+        {"named from inside its parent", script, fix + "⎕CS'N'\r", leave("M", w_edit, "1") + closes("M"),
+         "'=',(⍕M.w),'/',(⍕v),'/',(⍕F 1),(⍕H 1),(⍕M.G 1),'/',(⍕+/∨/¨'w←20'∘⍷¨⎕SRC ⎕THIS),'/',(⍕⎕THIS),'='\r",
+         "\n=20/1/132/1/#.N=\n", edited},
         {"a line added by another program", script, fix,
          leave("N.M", w_edit, "1", other.c_str()) + YES + closes("N.M"), check,
          "\n=20/1/132/1=\n", "⍝ another's\n" + edited},

@@ -2,6 +2,7 @@
 // words and addresses (either byte order), loads into the same heap; damaged
 // ones are refused and leave the workspace as it was.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <fcntl.h>
@@ -20,16 +21,44 @@ using namespace test_support;
 
 namespace {
 
-std::vector<word> in_use_words() {
-    std::vector<word> v;
-    for (word* p = g_heap.start; *p;) {
-        int64_t s = int64_t(*p);
-        uint64_t n = uint64_t(s < 0 ? -s : s);
-        if (s < 0) v.insert(v.end(), p, p + n);
-        p += n;
+// The pockets in use, in heap order, each word that points into the heap
+// written as the number of the pocket it points into and the place there, and
+// the padding compaction leaves left out: two loads of the same pockets read
+// the same whatever free words an earlier test's services left in the heap.
+struct heap_words {
+    std::vector<word*> starts;
+    heap_words() {
+        for (word* p = g_heap.start; *p;) {
+            int64_t s = int64_t(*p);
+            if (s < 0) starts.push_back(p);
+            p += s < 0 ? -s : s;
+        }
     }
-    return v;
-}
+    static uint64_t unpadded(const word* p) {
+        const pocket* q = reinterpret_cast<const pocket*>(p);
+        return uint64_t(-int64_t(*p)) - ((q->flags & FLAG_PAD_MASK) >> FLAG_PAD_SHIFT);
+    }
+    word mapped(word w) const {
+        auto* at = reinterpret_cast<word*>(w);
+        if (w % sizeof(word) || at < g_heap.start || at >= g_heap.end || starts.empty() || at < starts[0]) return w;
+        size_t i = size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+        return (word(0xD0C) << 52) | (word(i) << 16) | word(at - starts[i]);
+    }
+    std::vector<word> words() const {
+        std::vector<word> v;
+        for (word* p : starts) {
+            uint64_t n = unpadded(p);
+            v.push_back(n);
+            for (uint64_t k = 1; k < n; k++) v.push_back(mapped(p[k]));
+        }
+        return v;
+    }
+    std::vector<word> roots() const {
+        std::vector<word> v;
+        for (int i = 3; i < 129; i++) v.push_back(mapped(g_root[i]));
+        return v;
+    }
+};
 
 int stage_file(const char* name, bool install) {
     int fd = open(name, O_RDONLY | O_CLOEXEC);
@@ -45,8 +74,8 @@ int stage_file(const char* name, bool install) {
 }
 
 template <class T> pocket* vector_of(unsigned type, std::initializer_list<T> xs) {
-    // a complex number is two of the values
-    pocket* p = pocket_alloc(type, 1, type == ET_CMPX ? xs.size() / 2 : xs.size());
+    // a complex or decimal number is two of the values (every word given: none is left as the heap had it)
+    pocket* p = pocket_alloc(type, 1, type == ET_CMPX || type == ET_DECF_DPD ? xs.size() / 2 : xs.size());
     memcpy(pocket_data(p), xs.begin(), xs.size() * sizeof(T));
     return p;
 }
@@ -89,15 +118,17 @@ TEST(NarrowImage, LoadsIntoTheSameHeapInEitherByteOrder) {
     std::vector<uint8_t> native = read_file("a.tws");
     write_file("narrow.tws", image_forms::narrow_image_file(native, false));
     write_file("narrow_big.tws", image_forms::narrow_image_file(native, true));
+    // each load starts from a fresh workspace
+    fresh_workspace();
     ASSERT_EQ(stage_file("a.tws", true), 0);
-    std::vector<word> heap = in_use_words(), root(g_root + 3, g_root + 129);
+    std::vector<word> heap = heap_words().words(), root = heap_words().roots();
     for (const char* name : {"narrow.tws", "narrow_big.tws"}) {
         SCOPED_TRACE(name);
         fresh_workspace();
         ASSERT_EQ(stage_file(name, true), 0);
         EXPECT_EQ(heap_check_guarded(), 0);
-        EXPECT_EQ(std::vector<word>(g_root + 3, g_root + 129), root);
-        std::vector<word> widened = in_use_words();
+        EXPECT_EQ(heap_words().roots(), root);
+        std::vector<word> widened = heap_words().words();
         ASSERT_EQ(widened.size(), heap.size());
         for (size_t i = 0; i < heap.size(); i++) ASSERT_EQ(widened[i], heap[i]) << "word " << i;
         pocket* z = as_pocket(sn_value(node("z")));

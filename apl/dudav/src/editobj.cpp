@@ -690,7 +690,11 @@ struct script_job {
     word* space;
     int class_changed;
     word* holder;
-    size_t outer_n;  // a namespace inside a script: the length of the outermost one's name
+    bool nested;  // a namespace inside a script, fixed as part of it
+    // the current namespace when it lies in the script: its path from the
+    // script's parent, to follow once the script is fixed anew
+    char32_t follow[256];
+    size_t follow_n;
 };
 
 // The (first count) item of a namespace's source record.
@@ -702,11 +706,26 @@ int64_t record_int(pocket* ns, int i) {
     return is_pocket_word(w) ? oo_first_int(w, -1) : -1;
 }
 
+// When the current namespace is the script's outermost one or lies in it,
+// its path from the outermost one's parent, which the fix replaces.
+void follow_path(script_job* j, pocket* top, pocket* here) {
+    j->follow_n = 0;
+    pocket* s = here;
+    while (s && s != top) s = space_parent(s);
+    if (!s) return;
+    static char16_t path[PATH_TEXT_MAX];
+    uint64_t n = space_path_length(here), base = space_path_length(space_parent(top));
+    if (n > PATH_TEXT_MAX || n <= base + 1 || n - base - 1 > sizeof j->follow / sizeof *j->follow) return;
+    write_space_path(here, path + n);
+    for (uint64_t i = base + 1; i < n; i++) j->follow[j->follow_n++] = path[i];
+}
+
 // A namespace that a script holds inside another of its namespaces is fixed
 // as part of that script: the window's lines go in place of its own in the
-// script's lines, and the outermost namespace is fixed anew from them (its
-// name's length in j->outer_n), in its own parent, keeping the script's link.
-bool nested_script_lines(script_job* j, pocket* ns) {
+// script's lines, and the outermost namespace is fixed anew from them, in its
+// own parent, keeping the script's link. It is found by the namespaces, not
+// the window's name: one named from inside its parent has fewer parts.
+bool nested_script_lines(script_job* j, pocket* ns, pocket* here) {
     word lines = edit_script_lines_of(ns);
     pocket* top = ns;
     unsigned ups = 0;
@@ -717,14 +736,8 @@ bool nested_script_lines(script_job* j, pocket* ns) {
     int64_t first = record_int(ns, 1), count = record_int(ns, 2);
     uint64_t total = pocket_element_count(as_pocket(lines));
     if (first < 0 || count <= 0 || uint64_t(first + count) > total) return false;
-    // the outermost one's name: the window's name without as many parts
-    size_t k = j->n;
-    for (unsigned u = 0; u < ups; u++) {
-        while (k && j->name[k - 1] != U'.') k--;
-        if (!k) return false;
-        k--;
-    }
-    j->outer_n = k;
+    j->nested = true;
+    follow_path(j, top, here);
     *j->space = as_word(add_ref(space_parent(top)));
     uint64_t size = total - uint64_t(count) + j->in->count;
     // the namespace moves as the lines are made
@@ -757,13 +770,19 @@ bool nested_script_lines(script_job* j, pocket* ns) {
 // (the dotted name's own); a name that now holds no namespace is refused.
 void script_prepare_step(void* p) {
     script_job* j = static_cast<script_job*>(p);
+    // the caller's namespace, before the name's own is entered
+    temps_node here;
+    temps_push(&here, add_ref(current_space()));
     long at = enter_name_space(j->name, j->n);
     if (at < 0) signal_error(ERR_VALUE, 0, 0, "editobj", __LINE__);
     pocket* node = name_node(j->name + at, j->n - size_t(at), false);
     unsigned cls = node ? sn_class(node) : NC_UNDEFINED;
     j->class_changed = cls != NC_UNDEFINED && cls != NC_NAMESPACE && cls != NC_SPACE_LIKE && cls != NC_SPACE_LIKE2;
     pocket* ns = cls == NC_NAMESPACE && is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
-    if (ns && is_namespace_pocket(ns) && nested_script_lines(j, ns)) {
+    bool nested = ns && is_namespace_pocket(ns) && nested_script_lines(j, ns, as_pocket(here.pocket));
+    temps_pop(&here);
+    release_word(here.pocket);
+    if (nested) {
         if (at > 0) pop_space_frame();
         return;
     }
@@ -796,16 +815,37 @@ void nested_link_step(void* p) {
     if (at > 0) pop_space_frame();
 }
 
+// The namespace that was current lay in the script: its namesake in the new
+// script becomes current, as the old one is no longer in the workspace.
+void follow_step(void* p) {
+    script_job* j = static_cast<script_job*>(p);
+    temps_node old;
+    temps_push(&old, add_ref(current_space()));
+    set_current_space(*j->space);
+    long at = enter_name_space(j->follow, j->follow_n);
+    pocket* node = at < 0 ? nullptr : name_node(j->follow + at, j->follow_n - size_t(at), false);
+    word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
+    temps_node found;
+    temps_push(&found, is_pocket_word(v) && space_of_ref(v) ? add_ref(space_of_ref(v)) : nullptr);
+    if (at > 0) pop_space_frame();
+    set_current_space(found.pocket ? found.pocket : old.pocket);
+    temps_pop(&found);
+    temps_pop(&old);
+    release_word(found.pocket);
+    release_word(old.pocket);
+}
+
 void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_result* result) {
     temps_node lines, space, holder;
     temps_push(&lines, nullptr);
     temps_push(&space, nullptr);
     temps_push(&holder, nullptr);
-    script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, 0};
+    script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, false, {}, 0};
     result->error = int(run_trapped(script_prepare_step, &j));
     if (!result->error && j.class_changed) result->class_changed = 1;
-    else if (!result->error) result->error = fix_through_machine(&lines, &space, j.outer_n ? nullptr : result);
-    if (!result->error && j.outer_n) {
+    else if (!result->error) result->error = fix_through_machine(&lines, &space, j.nested ? nullptr : result);
+    if (!result->error && j.nested && j.follow_n) run_trapped(follow_step, &j);
+    if (!result->error && j.nested) {
         // the window keeps its own name; the script its file
         size_t last = n;
         while (last && name[last - 1] != U'.') last--;

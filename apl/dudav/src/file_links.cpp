@@ -477,6 +477,14 @@ int encode_lines(pocket* lines, int code, int kind, uint8_t** out, uint64_t* len
 // A new file beside the target, renamed over it once complete: a failed
 // write never leaves the user's script half written.
 int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
+    // a file that may not be written is refused as opening it to write would
+    // refuse it, though its folder lets it be replaced
+    struct stat was;
+    if (stat(path, &was) == 0 && S_ISREG(was.st_mode)) {
+        int probe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0) return int(errno_error(errno));
+        close(probe);
+    }
     size_t len = strlen(path);
     char* temp = static_cast<char*>(malloc(len + 16));
     if (!temp) return ERR_FILE_ACCESS;
