@@ -255,6 +255,14 @@ pocket* bars_value_spelt(int cls, int id, word v) {
         if (!more_numbers(v, x, 1, &k) || k != 1) return nullptr;
         return x[0] == double(control_position(x[0])) ? int_scalar_from_i64(int64_t(x[0])) : float_scalar(x[0]);
     }
+    if (id == ID_STEP && cls == C_UPDOWN) {
+        // kept as the one number checked, however it was enclosed
+        double x[1];
+        uint64_t k;
+        if (!more_numbers(v, x, 1, &k) || k != 1) return nullptr;
+        bool whole_step = std::fabs(x[0]) <= 2147483647.0 && x[0] == double(int64_t(x[0]));
+        return whole_step ? int_scalar_from_i64(int64_t(x[0])) : float_scalar(x[0]);
+    }
     if (id != ID_WRAP || !(is_comctl_bar_class(cls) || cls == C_SPINNER)) return nullptr;
     bool ok;
     int64_t x = gui_int_of(v, &ok);
