@@ -236,6 +236,9 @@ int bars_other_check(int cls, int id, word v) {
     // Wrap is a flag of one item
     if (id == ID_WRAP && (is_comctl_bar_class(cls) || cls == C_SPINNER) && is_pocket_word(v) && gui_count(v) != 1)
         return int(ERR_LENGTH);
+    // a step has rank at most 1, before it is read as the one number it holds
+    if (id == ID_STEP && (cls == C_UPDOWN || cls == C_SPINNER) && is_pocket_word(v) && pocket_rank(as_pocket(v)) > 1)
+        return int(ERR_RANK);
     return 0;
 }
 
