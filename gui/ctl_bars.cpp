@@ -233,9 +233,11 @@ int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high) {
 
 int bars_other_check(int cls, int id, word v) {
     if (id == ID_RANGE || id == ID_LIMITS) range_given_last = id == ID_RANGE;
-    // Wrap is a flag of one item
-    if (id == ID_WRAP && (is_comctl_bar_class(cls) || cls == C_SPINNER) && is_pocket_word(v) && gui_count(v) != 1)
-        return int(ERR_LENGTH);
+    // Wrap is a flag of one item; a reference or ⎕NULL is one item and no flag
+    if (id == ID_WRAP && (is_comctl_bar_class(cls) || cls == C_SPINNER) && is_pocket_word(v)) {
+        if (gui_is_lone_item(v)) return int(ERR_DOMAIN);
+        if (gui_count(v) != 1) return int(ERR_LENGTH);
+    }
     // a step has rank at most 1, before it is read as the one number it holds
     if (id == ID_STEP && (cls == C_UPDOWN || cls == C_SPINNER) && is_pocket_word(v) && pocket_rank(as_pocket(v)) > 1)
         return int(ERR_RANK);
