@@ -32,8 +32,9 @@ constexpr double UPDOWN_DEFAULT_MAX = 2147483647;   // an UpDown's maximum when 
 int64_t whole(word v, uint64_t i, int64_t low, int64_t high) {
     if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY)
         refuse(ERR_DOMAIN, __LINE__);
-    double x = gui_num_at(v, i);
-    if (x != double(int64_t(x)) || x < double(low) || x > double(high)) refuse(ERR_DOMAIN, __LINE__);
+    double x;
+    if (!gui_real_at(v, i, &x) || x != double(int64_t(x)) || x < double(low) || x > double(high))
+        refuse(ERR_DOMAIN, __LINE__);
     return int64_t(x);
 }
 

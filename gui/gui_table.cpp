@@ -359,14 +359,21 @@ bool gui_is_lone_item(word v) {
 }
 
 // Reads in place: nothing is allocated, so the caller's words stay valid.
-double gui_num_at(word v, uint64_t i) {
+bool gui_real_at(word v, uint64_t i, double* out) {
+    if (!is_pocket_word(v)) return false;
     pocket* p = as_pocket(v);
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || i >= pocket_element_count(p))
-        signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || i >= pocket_element_count(p)) return false;
     double x = element_double(pocket_data(p), pocket_type(p), i, __builtin_nan(""));
     // fractions made under ⎕FR←1287 are decimals
     if (pocket_type(p) == ET_DECF_DPD) x = decimal_to_double(static_cast<const decQuad*>(pocket_data(p))[i]);
-    if (x != x) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (x != x) return false;
+    *out = x;
+    return true;
+}
+
+double gui_num_at(word v, uint64_t i) {
+    double x;
+    if (!gui_real_at(v, i, &x)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     return x;
 }
 
