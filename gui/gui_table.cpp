@@ -366,6 +366,11 @@ bool gui_real_at(word v, uint64_t i, double* out) {
     double x = element_double(pocket_data(p), pocket_type(p), i, __builtin_nan(""));
     // fractions made under ⎕FR←1287 are decimals
     if (pocket_type(p) == ET_DECF_DPD) x = decimal_to_double(static_cast<const decQuad*>(pocket_data(p))[i]);
+    // an item of a complex array is the real number it equals when it has no imaginary part
+    if (pocket_type(p) == ET_CMPX) {
+        const double* z = static_cast<const double*>(pocket_data(p)) + 2 * i;
+        x = z[1] == 0 ? z[0] : __builtin_nan("");
+    }
     if (x != x) return false;
     *out = x;
     return true;
@@ -384,10 +389,10 @@ int64_t gui_int_of(word v, bool* ok) {
     pocket* p = as_pocket(v);
     if (pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_element_count(p) == 1 && pocket_rank(p) == 0)
         return gui_int_of(gui_items(v)[0], ok);
+    double x;
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1 ||
-        !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || pocket_type(p) == ET_CMPX)
+        !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || !gui_real_at(v, 0, &x))
         return 0;
-    double x = gui_num_at(v, 0);
     if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0) || x != double(int64_t(x))) return 0;
     *ok = true;
     return int64_t(x);
