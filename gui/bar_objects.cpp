@@ -3,6 +3,7 @@
 // make bands and buttons, and the property changes that reach them.
 #include "bar_objects.h"
 #include "image_index.h"
+#include "kept_indices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -89,8 +90,8 @@ bool bar_objects_windowless_made(int n) {
             if (coolband_index_of(n) >= 0) return true;
             bool ok;
             word v = gui_other_value(n, ID_INDEX);
-            int64_t at = v ? gui_int_of(v, &ok) - gui_index_origin() : -1;
-            coolband_insert(n, v && ok && at >= -1 ? int(at) : -1);
+            int64_t at = v ? gui_int_of(v, &ok) - gui_kept_index_origin(n) : -1;
+            coolband_insert(n, v && ok && at >= -1 ? int(std::min<int64_t>(at, INT32_MAX)) : -1);
             if (gui_given(n, PX_VISIBLE) && !gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok)) coolband_show(n, false);
             return true;
         }

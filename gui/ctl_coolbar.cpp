@@ -7,6 +7,7 @@
 
 #include "bar_objects.h"
 #include "image_index.h"
+#include "kept_indices.h"
 #include "coords.h"
 #include "geometry.h"
 #include "gui_colours.h"
@@ -158,7 +159,7 @@ void coolbar_record_order(HWND rebar) {
     int count = rebar ? int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0)) : 0;
     for (int i = 0; i < count; i++)
         if (int band = coolband_object_at(rebar, i); gui_class_of(band) == BC_COOLBAND)
-            gui_other_store(band, ID_INDEX, int_scalar_from_i64(i + gui_index_origin()));
+            gui_other_store(band, ID_INDEX, int_scalar_from_i64(i + gui_kept_index_origin(band)));
 }
 
 bool coolband_rect(int band, RECT* r) {
@@ -350,8 +351,9 @@ void coolbar_stage(int id, word value) {
     bool ok = true;
     // ImageIndex is checked as every class's is: a vector, of which the first is shown
     if (id == ID_INDEX) {
-        gui_int_of(value, &ok);
-        if (!ok) signal_error(ERR_DOMAIN, 0, 0, "coolbar", __LINE__);
+        // a place the bar can hold
+        int64_t x = gui_int_of(value, &ok);
+        if (!ok || x < INT32_MIN || x > INT32_MAX) signal_error(ERR_DOMAIN, 0, 0, "coolbar", __LINE__);
     }
 }
 
@@ -402,7 +404,7 @@ void coolband_other_sync(int n, int id) {
         case ID_INDEX: {
             bool ok;
             int64_t i = gui_int_of(gui_other_value(n, id), &ok);
-            if (ok) coolband_move(n, int(i - gui_index_origin()));
+            if (ok) coolband_move(n, int(std::clamp<int64_t>(i - gui_kept_index_origin(n), 0, INT32_MAX)));
             break;
         }
         default:

@@ -2,6 +2,7 @@
 // ItemGroupMetrics read back in the order it is given.
 #include "coords.h"
 #include "image_index.h"
+#include "kept_indices.h"
 #include "ctl_views.h"
 #include "error.h"
 #include "gui_model.h"
@@ -164,7 +165,7 @@ void item_groups_check(word v) {
 
 void item_groups_apply(int n, HWND w) {
     word v = gui_other_value(n, view_prop_ids().item_groups);
-    if (v && is_nested_vector(v)) groups_write(w, v, gui_index_origin());
+    if (v && is_nested_vector(v)) groups_write(w, v, gui_kept_index_origin(n));
 }
 
 pocket* item_groups_value(int n) {

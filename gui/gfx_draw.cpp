@@ -42,6 +42,20 @@ void check_numbers(const gfx_list& l, int count) {
             if (it.size() != 1) fail(ERR_LENGTH, __LINE__);
 }
 
+// A nested Style: one item or one for each; then each item in turn, its
+// own fault first, numbers again one or one for each.
+void check_style(const gfx_data& d, int count) {
+    const gfx_list& l = d.style;
+    if (l.kind != 2 && l.kind != 3) return check_numbers(l, count);
+    uint64_t n = l.items.size();
+    if (l.kind == 2 && n != 1 && n != uint64_t(count)) fail(ERR_LENGTH, __LINE__);
+    for (uint64_t i = 0; i < n; i++) {
+        if (d.style_faults[i]) fail(d.style_faults[i], __LINE__);
+        uint64_t k = l.items[i].size();
+        if (k > 1 && k != uint64_t(count)) fail(ERR_LENGTH, __LINE__);
+    }
+}
+
 // A colour element of a simple vector for several items is a kind: 0 or a
 // system colour ¯1 … ¯127. No other number passes (129 and the like too).
 bool is_kind(double e) { return e == std::floor(e) && e <= 0 && e >= -127; }
@@ -175,6 +189,19 @@ double gfx_number(const gfx_list& l, int i, int count, double otherwise) {
     }
     const std::vector<double>& it = l.items.size() == 1 ? l.items[0] : l.items[size_t(std::min<uint64_t>(i, l.items.size() - 1))];
     return it.empty() ? otherwise : it[0];
+}
+
+double gfx_style_at(const gfx_data& d, int i, int count, double otherwise, int* object) {
+    const gfx_list& l = d.style;
+    *object = d.style_object;
+    if (l.kind != 2 && l.kind != 3) return gfx_number(l, i, count, otherwise);
+    if (l.items.empty()) return otherwise;
+    // one item stands for every item; a numeric item is one number or one for each
+    size_t k = l.items.size() == 1 ? 0 : std::min<size_t>(size_t(i), l.items.size() - 1);
+    *object = d.style_objects[k];
+    const std::vector<double>& it = l.items[k];
+    if (it.empty()) return otherwise;
+    return it.size() == 1 ? it[0] : it[std::min<size_t>(size_t(i), it.size() - 1)];
 }
 
 namespace {
@@ -326,7 +353,8 @@ void draw_markers(const gfx_data& d, int count, HDC dc, HRGN region) {
         if (!set.empty()) set_cell_origin(set[0]);
         double size = gfx_number(d.marker_size, i, count, -1);
         double a = size > 0 ? std::fabs(to_px(size, true, true)) / 2 : 1, b = a;
-        int style = int(gfx_number(d.style, i, count, 0));
+        int object = 0;
+        int style = int(gfx_style_at(d, i, count, 0, &object));
         if (style < 0 || style > 6) style = 0;
         bool g;
         COLORREF c = gfx_colour(d.fcol, i, count, RGB(0, 0, 0), &g);
@@ -335,9 +363,9 @@ void draw_markers(const gfx_data& d, int count, HDC dc, HRGN region) {
         for (auto& q : set) {
             double x = to_px(q[1], false, false), y = to_px(q[0], true, false);
             // a Bitmap or Icon marker is its picture, centred on the point
-            if (d.style_object) {
+            if (object) {
                 double pb = 0, pa = 0;
-                if (!gfx_picture_marker(dc, d.style_object, x, y, &pb, &pa)) continue;
+                if (!gfx_picture_marker(dc, object, x, y, &pb, &pa)) continue;
                 if (region) add_region(region, rect_region({rnd(x - pb), rnd(y - pa), rnd(x + pb), rnd(y + pa)}));
                 continue;
             }
@@ -606,8 +634,9 @@ int gfx_draw(int cls, const gfx_data& d, const gfx_frame& f, HDC dc, HRGN region
     }
     for (const gfx_list* l : {&d.fcol, &d.bcol, &d.fillcol}) check_colours(*l, count);
     for (const gfx_list* l : {&d.lstyle, &d.lwidth, &d.fstyle, &d.start, &d.end, &d.arcmode, &d.halign, &d.valign,
-                              &d.style, &d.marker_size, &d.circle_radius})
+                              &d.marker_size, &d.circle_radius})
         check_numbers(*l, count);
+    check_style(d, count);
     // every coordinate converted once to find one beyond the 32-bit range
     overflow = false;
     if (!d.points.empty() && !d.points[0].empty()) set_cell_origin(d.points[0][0]);

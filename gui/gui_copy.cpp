@@ -7,6 +7,8 @@
 #include "gui_model.h"
 #include "gui_defer.h"
 #include "heap.h"
+#include "image_index.h"
+#include "kept_indices.h"
 #include "names.h"
 #include "nspath.h"
 
@@ -175,6 +177,7 @@ void copy_object(word source, word copy, temps_node* table, int parent, int dept
         to[H_GIVEN_HI] = from[H_GIVEN_HI];
         to[H_FLAGS] = from[H_FLAGS];
         gui_other_copy(table->pocket, old, from[H_SERIAL], n);
+        gui_kept_indices_upgrade(n, gui_index_origin());   // a source saved before keeps them as given
         gui_link_space(as_pocket(hc.pocket), n);
         if (gui_space_of_object(n) != as_pocket(hc.pocket)) {
             // an unnamed copy: the object keeps its namespace's own reference

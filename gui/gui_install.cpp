@@ -13,6 +13,7 @@
 #include "modal_boxes.h"
 #include "gui_defer.h"
 #include "deferred_show.h"
+#include "kept_indices.h"
 #include "wndproc.h"
 #include "editobj.h"
 #include "heap.h"
@@ -147,6 +148,7 @@ void workspace_events(uint32_t code) {
             // a loaded workspace's objects get windows of this process
             if (code == EVENT_NEW_WORKSPACE) {
                 gui_shared_answers_keep();   // never the saved ones: they may be another build's or damaged
+                gui_kept_indices_after_load();   // before the windows apply them
                 gui_windows_after_load();
                 gui_menus_after_load();
                 image_lists_relink();

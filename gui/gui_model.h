@@ -89,6 +89,9 @@ constexpr int REC_PROPS = 3;     // then one value per property index (given one
 enum : int { H_NUMBER, H_CLASS, H_PARENT, H_SERIAL, H_GIVEN_LO, H_GIVEN_HI, H_FLAGS, H_THREAD, H_WORDS };
 constexpr int32_t OF_KEEP_ON_CLOSE = 1;   // made by ⎕WC without a left argument
 constexpr int32_t OF_GOES_WITH_SPACE = 4;   // unnamed, not kept by its record: goes with its namespace
+// ItemGroups and a band's Index kept from origin 0 (kept_indices.h); records
+// of older workspaces lack it
+constexpr int32_t OF_INDICES_FROM_ZERO = 8;
 
 inline word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 void gui_table_check();                         // makes the table when the workspace has none

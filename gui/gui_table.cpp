@@ -166,6 +166,7 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     hd[H_PARENT] = parent;
     hd[H_SERIAL] = gui_serial_next();
     hd[H_THREAD] = thread;
+    hd[H_FLAGS] = OF_INDICES_FROM_ZERO;
     word* cell = &gui_items(o)[k];
     release_slot(cell);
     *cell = rec.pocket;
@@ -174,7 +175,7 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     temps_pop(&path);
     release_slot(&path.pocket);
     // among siblings a TabIndex placed, a new child comes last
-    if (cls != GC_TIMER && parent > 0 && family_placed(int(k + 1))) gui_child_place(int(k + 1), INT64_MAX);
+    if (parent > 0 && family_placed(int(k + 1))) gui_child_place(int(k + 1), INT64_MAX);
     return int(k + 1);
 }
 
@@ -435,9 +436,24 @@ namespace {
 
 std::vector<int> family;   // kept between calls: an error may leave this file's frames
 
+// Menus, graphical objects, bands and the like have no TabIndex and stand at
+// no place among the controls, only among each other; Timers nowhere.
+bool takes_tab_place(int cls) { return gui_class_has_property(cls, PX_TABINDEX); }
+
 bool tab_sibling(int j, int k, int parent) {
     int32_t* o = gui_head(j);
-    return o && j != k && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER;
+    return o && j != k && o[H_PARENT] == parent && o[H_CLASS] != GC_TIMER &&
+           takes_tab_place(o[H_CLASS]) == takes_tab_place(gui_class_of(k));
+}
+
+// A sibling whose namespace went earlier on the line is not yet taken down:
+// it stands nowhere, as ⎕WN leaves it out. A record never given a namespace
+// (one the program makes for itself) stands.
+bool standing(int j) {
+    word p = gui_value(j, REC_PATH);
+    bool named = is_pocket_word(p) && (pocket_kind_of(as_pocket(p)) != KIND_SIMPLE_ARRAY ||
+                                       (gui_is_text(p) && pocket_element_count(as_pocket(p))));
+    return !named || gui_space_of_object(j);
 }
 
 // Whether a sibling of k stands where a TabIndex put it.
@@ -452,13 +468,18 @@ bool family_placed(int k) {
 
 void gui_child_place(int k, int64_t at) {
     int32_t* h = gui_head(k);
-    if (!h || h[H_CLASS] == GC_TIMER) return;
+    if (!h || !takes_tab_place(h[H_CLASS])) return;
     int parent = h[H_PARENT];
     family.clear();
     for (int j = 2; j < gui_object_limit(); j++)
         if (tab_sibling(j, k, parent)) family.push_back(j);
     std::stable_sort(family.begin(), family.end(), [](int a, int b) { return gui_child_order_key(a) < gui_child_order_key(b); });
-    size_t place = at < 0 ? 0 : std::min(size_t(at), family.size());
+    // at counts the siblings standing; past them all it is the end
+    size_t place = at < 0 ? 0 : family.size();
+    if (at >= 0 && uint64_t(at) < family.size()) {
+        place = 0;
+        for (int64_t seen = 0; place < family.size() && seen < at; place++) seen += standing(family[place]);
+    }
     family.insert(family.begin() + long(place), k);
     for (size_t i = 0; i < family.size(); i++) {
         gui_store(family[i], REC_PROPS + PX_TABINDEX, int_scalar_from_i64(int64_t(i)));
@@ -469,11 +490,10 @@ void gui_child_place(int k, int64_t at) {
 int gui_child_position(int k) {
     int32_t* h = gui_head(k);
     if (!h) return 0;
+    int parent = h[H_PARENT];
     int64_t key = gui_child_order_key(k);
     int p = 0;
-    for (int j = 2; j < gui_object_limit(); j++) {
-        int32_t* o = gui_head(j);
-        if (o && j != k && o[H_PARENT] == h[H_PARENT] && o[H_CLASS] != GC_TIMER && gui_child_order_key(j) < key) p++;
-    }
+    for (int j = 2; j < gui_object_limit(); j++)
+        if (gui_child_order_key(j) < key && tab_sibling(j, k, parent) && standing(j)) p++;
     return p;
 }

@@ -417,7 +417,8 @@ int gui_check_value(int cls, int prop, word v, pocket** out) {
         case K_TABINDEX: {
             bool ok;
             int64_t x = gui_int_of(v, &ok);
-            if (!ok) return ERR_DOMAIN;
+            // a place the record's 32-bit numbers hold
+            if (!ok || x > INT32_MAX) return ERR_DOMAIN;
             x -= gui_index_origin();
             if (x < 0) return ERR_DOMAIN;
             *out = int_scalar_from_i64(x);

@@ -1170,9 +1170,11 @@ void set_one_property(int n, int prop, const word* v) {
 
 // obj.Prop[I]←V: the property's value with V at I, set as a member is.
 bool property_index_set(int n, int prop, word items) {
-    if (!items) return true;
+    // a property that cannot be set is refused before the brackets are read
+    // or a modifying function runs
+    if (!items && gui_prop_settable(gui_head(n)[H_CLASS], prop)) return true;
     temps_node cur, hi, changed;
-    temps_push(&hi, add_ref(as_pocket(items)));
+    temps_push(&hi, items ? add_ref(as_pocket(items)) : nullptr);
     temps_push(&cur, property_value(n, prop));
     if (!gui_prop_settable(gui_head(n)[H_CLASS], prop)) {
         // refused as a plain set is, whatever the brackets select
@@ -1180,6 +1182,12 @@ bool property_index_set(int n, int prop, word items) {
         pending_open(&p, n, gui_head(n)[H_CLASS]);
         pending_put(&p, prop, cur.pocket, NO_POSITION, n);
         pending_close(&p);
+    }
+    if (!items) {
+        temps_pop(&cur);
+        temps_pop(&hi);
+        release_slot(&cur.pocket);
+        return true;
     }
     temps_push(&changed, bracket_store_value(cur.pocket, hi.pocket, Rarg.pocket));
     set_one_property(n, prop, &changed.pocket);

@@ -6,6 +6,7 @@
 
 #include "error.h"
 #include "heap.h"
+#include "kept_indices.h"
 #include "gui_model.h"
 #include "nspath.h"
 #include "sysvars.h"
@@ -65,12 +66,14 @@ int gui_image_index_check(int cls, int id, word v) {
 }
 
 pocket* gui_image_index_kept(int cls, int id, word v, int io) {
+    if (pocket* kept = gui_kept_index_value(cls, id, v, io)) return kept;
     if (!is_image_index(id) || !whole_numbers(v) || !pocket_element_count(as_pocket(v))) return nullptr;
     if (one_index(cls, id)) return int_scalar_from_i64(int64_t(gui_num_at(v, 0)) - io);
     return shifted(v, -io);
 }
 
 pocket* gui_image_index_shown(int n, int id, word v) {
+    if (pocket* shown = gui_kept_index_shown(n, id, v)) return shown;
     if (!is_image_index(id)) return nullptr;
     int io = gui_index_origin();
     if (one_index(gui_class_of(n), id)) {

@@ -11,6 +11,7 @@
 #include "error.h"
 #include "selassign.h"
 #include "heap.h"
+#include "selmember.h"
 #include "selprop.h"
 #include "evaluator.h"
 #include "exec.h"
@@ -442,7 +443,9 @@ int iass_assign(int entry) {
         }
         // a selection in a property's value: the merged value goes through set
         pocket* property = is_pocket_word(n) ? selprop_property_of(as_pocket(n)) : nullptr;
+        pocket* member = !property && kind_of(n) == KIND_TREE_NODE && selprop_is_holder(as_pocket(n)) ? selmember_of(as_pocket(n)) : nullptr;
         if (property) selprop_store(property, as_pocket(n));
+        else if (member) selmember_store(member, as_pocket(n));
         else selassi_store();
         return assign_end();
     }

@@ -408,7 +408,9 @@ static bool plain_name_target(const uint8_t* c) {
         else if (t == TK_SYSVAR) q -= 1;  // a system variable is a name of the list
         else if (t == TK_NICS) {
             // a dotted name of a member
-            if (!(q = selassi_name_list_path(q, line_first_token()))) return false;
+            const uint8_t* s = selassi_name_list_path(q, line_first_token());
+            if (!s) s = selassi_group_list_path(q, line_first_token());
+            if (!(q = s)) return false;
         }
         else if (t < TK_FIRST_NAME) return false;
     }

@@ -19,6 +19,7 @@
 #include "oo.h"
 #include "root.h"
 #include "selassign.h"
+#include "selmember.h"
 #include "selprop.h"
 #include "si.h"
 #include "structural.h"
@@ -183,7 +184,8 @@ enum path_use { PATH_TARGET, PATH_VALUE };
 walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool indexed = false) {
     pocket* node;
     pocket* space = nullptr;
-    const uint8_t* s = selassi_name_path(q, w.first, &node, &space);
+    pocket* named = nullptr;
+    const uint8_t* s = selassi_name_path(q, w.first, &node, &space, &named);
     if (use == PATH_VALUE) {
         // a missing member is reported by the evaluation
         if (!s || (node && sn_class(node) != NC_VARIABLE && sn_class(node) != NC_UNDEFINED)) not_served();
@@ -192,6 +194,13 @@ walk_result dotted_name(walk_state& w, const uint8_t*& q, path_use use, bool ind
     }
     // a name of an isolate is the isolate's, whether or not it has a node here
     if (s && !node && space && isolate_space(space)) [[unlikely]] {
+        w.target = word(q - 1 - w.base) + 1;
+        q = s - 1;
+        return ACCEPT;
+    }
+    // a member of a GUI object: its value is read through the object
+    if (s && (node ? sn_class(node) == NC_UNDEFINED && selmember_target(node_owner_space(node), node)
+                   : selmember_named(space, named))) {
         w.target = word(q - 1 - w.base) + 1;
         q = s - 1;
         return ACCEPT;
@@ -627,7 +636,8 @@ pocket* usable_space(word v) {
 
 }  // namespace
 
-const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space) {
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space,
+                                 pocket** named) {
     // the items, right to left: each ends with its 16-bit length and the
     // chain-end token or a namespace dot
     const uint8_t* starts[MAX_PATH_ITEMS];
@@ -680,6 +690,7 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
         if (k == 0) {
             *node = found;
             if (space) *space = ns ? ns : current_space();
+            if (named) *named = ln;
             return starts[n - 1];
         }
         if (!found) return nullptr;
@@ -701,6 +712,41 @@ const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first) {
     case NC_UNDEFINED: case NC_VARIABLE: case NC_PROPERTY: case NC_NAMESPACE: case NC_SPACE_LIKE: case NC_SYSTEM:
         return s;
     default: return nullptr;
+    }
+}
+
+const uint8_t* selassi_group_list_path(const uint8_t* q, const uint8_t* first) {
+    // the items, right to left, as selassi_name_path reads them
+    const uint8_t* lo = q - 1;
+    for (unsigned k = 0;; k++) {
+        if (lo - 2 < first || k == MAX_PATH_ITEMS) return nullptr;
+        uint64_t len = uint64_t(lo[-1]) << 8 | lo[0];
+        const uint8_t* e = lo - 2;
+        if (len == 0 || uint64_t(e - first) + 1 < len) return nullptr;
+        const uint8_t* s = e - (len - 1);
+        if (k == 0) {
+            // ( names ), dotted ones among them
+            if (*s != TK_LEFT_PAREN || *e != TK_RIGHT_PAREN || e - s < 2) return nullptr;
+            for (const uint8_t* p = e - 1; p > s; p--) {
+                if (*p >= TK_FIRST_NAME) continue;
+                if (*p == TK_LONG && p - 3 > s && p[-3] == TK_FIRST_NAME) p -= 3;
+                else if (*p == TK_SYSVAR && p - 1 > s) p -= 1;
+                else if (*p != TK_NICS) return nullptr;
+                else {
+                    const uint8_t* d = selassi_name_list_path(p, s + 1);
+                    if (!d) d = selassi_group_list_path(p, s + 1);
+                    if (!d) return nullptr;
+                    p = d;
+                }
+            }
+        } else {
+            bool name = (*e >= TK_FIRST_NAME && e == s) || (*e == TK_LONG && e - s == 3 && s[0] == TK_FIRST_NAME) ||
+                        ((*e == TK_ROOT_SPACE || *e == TK_PARENT_SPACE) && e == s) ||
+                        (*e == TK_SYSNILADIC && e - s == 1 && e[-1] == NL_THIS);
+            if (!name) return nullptr;
+        }
+        if (s - 1 < first || s[-1] != TK_NDOT) return k ? s : nullptr;
+        lo = s - 2;
     }
 }
 
@@ -727,6 +773,11 @@ word selassi_target_positions(pocket* node) {
         if (pocket* m = selprop_level_member(current_space(), node)) {
             node = m;
             selprop_target(node, selprop_bracketed());
+        } else if (selmember_target(node_owner_space(node), node)) {
+            // a member of a GUI object: its value waits in a holder, as a property's
+            selassi_target_offset = target_whole = 0;
+            node = selmember_holder(node);
+            target_whole = whole;
         }
     }
     if (is_property_node(node)) {

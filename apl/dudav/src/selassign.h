@@ -36,10 +36,16 @@ int selassi_begin(const uint8_t* rp, const uint8_t* first, const uint8_t* base);
 // an item is not a name, # or ##, or a step reaches no namespace. Nothing is
 // evaluated or created.
 // space: the namespace the last name is read in.
-const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space = nullptr);
+// named: the line's own node of the last name (its text), when it is a name.
+const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space = nullptr,
+                                 pocket** named = nullptr);
 // The pre-scan's view of a dotted name in a parenthesised target: its first
 // byte when it names a place a list of names may assign, else nullptr.
 const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first);
+// The same for a dotted name whose last item is a parenthesised list of
+// names (ns.(a b), ⎕THIS.(a b)) and whose items before it are names, #, ##
+// or ⎕THIS: the chain assigns the list in the space it reaches.
+const uint8_t* selassi_group_list_path(const uint8_t* q, const uint8_t* first);
 
 // The target name's value inside the group: its positions array, the name
 // kept in the group's frame. 0 when no selective group is open.

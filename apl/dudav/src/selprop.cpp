@@ -16,6 +16,7 @@
 #include "op.h"
 #include "root.h"
 #include "selassign.h"
+#include "selmember.h"
 #include "selprop.h"
 #include "si.h"
 #include "structural.h"
@@ -225,6 +226,8 @@ const bool finaliser_installed = (kind_release_rule[KIND_ASSIGN_REF].finaliser =
 
 word selprop_call_accessor(word fn, word left, word right, int* failed) { return call_accessor(fn, left, right, failed); }
 
+word selprop_holder_guard(pocket* holder);
+
 pocket* selprop_level_member(pocket* space, pocket* like) {
     if (!space || !is_namespace_pocket(space) || !is_instance_space(space)) return nullptr;
     char16_t name[MAX_NAME];
@@ -335,7 +338,26 @@ pocket* selprop_holder(pocket* node) {
     return slot;
 }
 
+pocket* selprop_new_holder(pocket* node, word value) {
+    char16_t name[PREFIX_LENGTH + MAX_NAME];
+    memcpy(name, PREFIX, PREFIX_LENGTH * sizeof(char16_t));
+    temps_node hv;
+    temps_push(&hv, as_pocket(value));
+    uint64_t n = PREFIX_LENGTH + name_of(node, name + PREFIX_LENGTH, MAX_NAME);
+    pocket* slot = beside(node, name, n, true);
+    temps_pop(&hv);
+    store_counted(&sn_value(slot), hv.pocket);
+    release_word(hv.pocket);
+    sn_set_class(slot, NC_VARIABLE);
+    return slot;
+}
+
 pocket* selprop_property_of(pocket* holder) {
+    pocket* p = selprop_holder_twin(holder);
+    return p && is_property_node(p) ? p : nullptr;
+}
+
+pocket* selprop_holder_twin(pocket* holder) {
     if (sn_class(holder) != NC_VARIABLE || !(holder->flags & SN_WIDE)) return nullptr;
     const char16_t* t = sn_name(holder);
     for (unsigned k = 0; k < PREFIX_LENGTH; k++)
@@ -361,7 +383,7 @@ pocket* selprop_property_of(pocket* holder) {
         if (!tree && space && is_pocket_word(pword(space, NS_TREE))) tree = as_pocket(pword(space, NS_TREE));
         if (narrow && tree) p = symbol_lookup_in_tree(tree, b, n - PREFIX_LENGTH, ET_WCHAR8, true);
     }
-    return p && is_property_node(p) ? p : nullptr;
+    return p;
 }
 
 namespace {
@@ -395,6 +417,12 @@ word holder_guard(pocket* holder) {
     b[REF_NAME] = hh.pocket;  // its count moves in
     return word(b);
 }
+
+}  // namespace
+
+word selprop_holder_guard(pocket* holder) { return holder_guard(holder); }
+
+namespace {
 
 uint64_t count_of(pocket* p) { return pocket_is_array(p) ? shape_product_checked(pocket_rank(p), p->w) : 1; }
 
@@ -706,7 +734,12 @@ void selprop_finish_modified(word ref) {
     if (!is_pocket_word(n) || !selprop_is_holder(as_pocket(n))) return;
     pocket* holder = as_pocket(n);
     pocket* property = selprop_property_of(holder);
-    if (!property) system_error(11);
+    if (!property) {
+        // a GUI member's holder: its value goes back through the object
+        pocket* member = selmember_of(holder);
+        if (!member) system_error(11);
+        return selmember_commit(member, holder);
+    }
     temps_node hr, places;
     temps_push(&hr, add_ref(as_pocket(ref)));
     temps_push(&places, nullptr);

@@ -44,6 +44,11 @@ void oo_enter_object_of(pocket* node);
 bool selprop_is_holder(pocket* node);
 // The property whose holder node this is; nullptr for any other name.
 pocket* selprop_property_of(pocket* holder);
+// The node beside a holder whose name it carries, whatever that is; nullptr
+// for a node that is no holder or has no such neighbour.
+pocket* selprop_holder_twin(pocket* holder);
+// A holder beside node, made when missing, given value (counted, taken over).
+pocket* selprop_new_holder(pocket* node, word value);
 // The store of the assignment whose reference (in Larg) names the holder:
 // the selection's store, then set with the merged value. Rslt: the value given.
 void selprop_store(pocket* property, pocket* holder);
@@ -61,5 +66,8 @@ void selprop_finish_modified(word ref);
 // taken over) in the middle of a line; its result (counted; 0 when none).
 // With failed, an error it does not trap is stored there, not signalled.
 word selprop_call_accessor(word fn, word left, word right, int* failed = nullptr);
+// A reference naming the holder alone (counted): while it is held on the
+// temporaries stack an error empties the holder when it releases it.
+word selprop_holder_guard(pocket* holder);
 // Empties the holder and its keys (an assignment that does not reach set).
 void selprop_drop(pocket* holder);
