@@ -32,8 +32,9 @@ constexpr double UPDOWN_DEFAULT_MAX = 2147483647;   // an UpDown's maximum when 
 int64_t whole(word v, uint64_t i, int64_t low, int64_t high) {
     if (!is_pocket_word(v) || gui_is_text(v) || pocket_kind_of(as_pocket(v)) != KIND_SIMPLE_ARRAY)
         refuse(ERR_DOMAIN, __LINE__);
-    double x = gui_num_at(v, i);
-    if (x != double(int64_t(x)) || x < double(low) || x > double(high)) refuse(ERR_DOMAIN, __LINE__);
+    double x;
+    if (!gui_real_at(v, i, &x) || x != double(int64_t(x)) || x < double(low) || x > double(high))
+        refuse(ERR_DOMAIN, __LINE__);
     return int64_t(x);
 }
 
@@ -233,9 +234,14 @@ int64_t progress_position(int n, int64_t pos, int64_t low, int64_t high) {
 
 int bars_other_check(int cls, int id, word v) {
     if (id == ID_RANGE || id == ID_LIMITS) range_given_last = id == ID_RANGE;
-    // Wrap is a flag of one item
-    if (id == ID_WRAP && (is_comctl_bar_class(cls) || cls == C_SPINNER) && is_pocket_word(v) && gui_count(v) != 1)
-        return int(ERR_LENGTH);
+    // Wrap is a flag of one item; a reference or ⎕NULL is one item and no flag
+    if (id == ID_WRAP && (is_comctl_bar_class(cls) || cls == C_SPINNER) && is_pocket_word(v)) {
+        if (gui_is_lone_item(v)) return int(ERR_DOMAIN);
+        if (gui_count(v) != 1) return int(ERR_LENGTH);
+    }
+    // a step has rank at most 1, before it is read as the one number it holds
+    if (id == ID_STEP && (cls == C_UPDOWN || cls == C_SPINNER) && is_pocket_word(v) && pocket_rank(as_pocket(v)) > 1)
+        return int(ERR_RANK);
     return 0;
 }
 
@@ -254,6 +260,14 @@ pocket* bars_value_spelt(int cls, int id, word v) {
         uint64_t k;
         if (!more_numbers(v, x, 1, &k) || k != 1) return nullptr;
         return x[0] == double(control_position(x[0])) ? int_scalar_from_i64(int64_t(x[0])) : float_scalar(x[0]);
+    }
+    if (id == ID_STEP && cls == C_UPDOWN) {
+        // kept as the one number checked, however it was enclosed
+        double x[1];
+        uint64_t k;
+        if (!more_numbers(v, x, 1, &k) || k != 1) return nullptr;
+        bool whole_step = std::fabs(x[0]) <= 2147483647.0 && x[0] == double(int64_t(x[0]));
+        return whole_step ? int_scalar_from_i64(int64_t(x[0])) : float_scalar(x[0]);
     }
     if (id != ID_WRAP || !(is_comctl_bar_class(cls) || cls == C_SPINNER)) return nullptr;
     bool ok;

@@ -188,13 +188,15 @@ bool more_numbers(word v, double* out, uint64_t cap, uint64_t* count) {
             if (!is_pocket_word(e) || gui_is_text(e) || pocket_kind_of(as_pocket(e)) != KIND_SIMPLE_ARRAY ||
                 gui_count(e) != 1)
                 return false;
-            if (i < cap) out[i] = gui_num_at(e, 0);
+            if (i < cap && !gui_real_at(e, 0, &out[i])) return false;
         }
         *count = k;
         return true;
     }
     uint64_t k = gui_count(v);
-    for (uint64_t i = 0; i < k && i < cap; i++) out[i] = gui_num_at(v, i);
+    // a number that is no real one is the caller's to refuse, where it knows the place
+    for (uint64_t i = 0; i < k && i < cap; i++)
+        if (!gui_real_at(v, i, &out[i])) return false;
     *count = k;
     return true;
 }

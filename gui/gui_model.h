@@ -205,7 +205,10 @@ bool gui_text_equals_any_case(word v, const char* ascii);
 // A Button's Style of a push button: Push, or DefPush drawn as the default.
 bool gui_push_style(word style);
 int64_t gui_int_of(word v, bool* ok);
+// Element i of a simple numeric array as a real number (else DOMAIN ERROR);
+// gui_real_at answers false instead.
 double gui_num_at(word v, uint64_t i);
+bool gui_real_at(word v, uint64_t i, double* out);
 uint64_t gui_count(word v);
 // A reference or ⎕NULL: one item that is no array of numbers or characters.
 bool gui_is_lone_item(word v);

@@ -191,7 +191,11 @@ int gui_flag_check(word v) {
 
 namespace {
 
-constexpr int ID_HAS_LINES = 88, ID_MASKED = 303;
+constexpr int ID_HAS_LINES = 88, ID_DRAGABLE = 150, ID_MASKED = 303;
+
+// The largest of a property kept as one whole number from 0 (an image list's
+// mask kind; how an object is dragged: not, by its box, by its own outline); -1 for others.
+int small_whole_top(int id) { return id == ID_MASKED ? 3 : id == ID_DRAGABLE ? 2 : -1; }
 
 // the record's flags; KeepBits, Wrap, HasTicks and ShowThumb are their classes' to check
 bool record_flag(int id) {
@@ -211,9 +215,9 @@ pocket* gui_flag_spelt(int id, word v) {
         int64_t x = gui_int_of(v, &ok);
         return ok ? int_scalar_from_i64(x & 3) : nullptr;
     }
-    if (id == ID_MASKED) {
+    if (int top = small_whole_top(id); top >= 0) {
         int64_t x = gui_int_of(v, &ok);
-        return ok && x >= 0 && x <= 3 ? int_scalar_from_i64(x) : nullptr;
+        return ok && x >= 0 && x <= top ? int_scalar_from_i64(x) : nullptr;
     }
     if (!record_flag(id)) return nullptr;
     int64_t x = gui_int_of(v, &ok);
@@ -224,13 +228,12 @@ int gui_other_check(int cls, int id, word v) {
     if (int e = gui_image_index_check(cls, id, v)) return e;
     if (record_flag(id))
         if (int e = gui_flag_check(v)) return e;
-    if (id == ID_MASKED) {
-        // an image list's mask kind: one whole number 0 to 3
+    if (int top = small_whole_top(id); top >= 0) {
         if (!is_pocket_word(v) || gui_is_text(v) || gui_is_lone_item(v)) return int(ERR_DOMAIN);
         if (gui_count(v) != 1) return int(ERR_LENGTH);
         bool ok;
         int64_t x = gui_int_of(v, &ok);
-        return ok && x >= 0 && x <= 3 ? 0 : int(ERR_DOMAIN);
+        return ok && x >= 0 && x <= top ? 0 : int(ERR_DOMAIN);
     }
     if (id == ID_HAS_LINES) {
         // one whole number: its low two bits are kept, and 3 there is no kind of line

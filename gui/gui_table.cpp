@@ -31,7 +31,9 @@ pocket* zero_item() { return add_ref(shared_zero()); }
 
 bool is_free_slot(word v) { return !is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_NESTED_ARRAY; }
 
-bool family_placed(int k);
+constexpr int64_t FAMILY_MIXED = -2;
+int64_t family_top_place(int k);
+bool takes_tab_place(int cls);
 
 }  // namespace
 
@@ -174,8 +176,17 @@ int gui_new_record(int cls, int parent, pocket* path_counted) {
     temps_pop(&rec);
     temps_pop(&path);
     release_slot(&path.pocket);
-    // among siblings a TabIndex placed, a new child comes last
-    if (parent > 0 && family_placed(int(k + 1))) gui_child_place(int(k + 1), INT64_MAX);
+    // among siblings a TabIndex placed, a new child comes last: past the highest
+    // place it takes the next, and everyone else keeps theirs
+    if (parent > 0 && takes_tab_place(cls)) {
+        int64_t top = family_top_place(int(k + 1));
+        if (top == FAMILY_MIXED) {
+            gui_child_place(int(k + 1), INT64_MAX);
+        } else if (top >= 0) {
+            gui_store(int(k + 1), REC_PROPS + PX_TABINDEX, int_scalar_from_i64(top + 1));
+            gui_set_given(int(k + 1), PX_TABINDEX, true);
+        }
+    }
     return int(k + 1);
 }
 
@@ -360,14 +371,26 @@ bool gui_is_lone_item(word v) {
 }
 
 // Reads in place: nothing is allocated, so the caller's words stay valid.
-double gui_num_at(word v, uint64_t i) {
+bool gui_real_at(word v, uint64_t i, double* out) {
+    if (!is_pocket_word(v)) return false;
     pocket* p = as_pocket(v);
-    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || i >= pocket_element_count(p))
-        signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || i >= pocket_element_count(p)) return false;
     double x = element_double(pocket_data(p), pocket_type(p), i, __builtin_nan(""));
     // fractions made under ⎕FR←1287 are decimals
     if (pocket_type(p) == ET_DECF_DPD) x = decimal_to_double(static_cast<const decQuad*>(pocket_data(p))[i]);
-    if (x != x) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
+    // an item of a complex array is the real number it equals when it has no imaginary part
+    if (pocket_type(p) == ET_CMPX) {
+        const double* z = static_cast<const double*>(pocket_data(p)) + 2 * i;
+        x = z[1] == 0 ? z[0] : __builtin_nan("");
+    }
+    if (x != x) return false;
+    *out = x;
+    return true;
+}
+
+double gui_num_at(word v, uint64_t i) {
+    double x;
+    if (!gui_real_at(v, i, &x)) signal_error(ERR_DOMAIN, 0, 0, "qwind1", __LINE__);
     return x;
 }
 
@@ -378,10 +401,10 @@ int64_t gui_int_of(word v, bool* ok) {
     pocket* p = as_pocket(v);
     if (pocket_kind_of(p) == KIND_NESTED_ARRAY && pocket_element_count(p) == 1 && pocket_rank(p) == 0)
         return gui_int_of(gui_items(v)[0], ok);
+    double x;
     if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || pocket_element_count(p) != 1 ||
-        !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || pocket_type(p) == ET_CMPX)
+        !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) || !gui_real_at(v, 0, &x))
         return 0;
-    double x = gui_num_at(v, 0);
     if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0) || x != double(int64_t(x))) return 0;
     *ok = true;
     return int64_t(x);
@@ -444,12 +467,23 @@ bool standing(int j) {
     return !named || gui_space_of_object(j);
 }
 
-// Whether a sibling of k stands where a TabIndex put it.
-bool family_placed(int k) {
+// The highest place a TabIndex gave k's siblings: -1 when none has one,
+// FAMILY_MIXED when some have and others stand by the order made.
+int64_t family_top_place(int k) {
     int parent = gui_head(k)[H_PARENT];
-    for (int j = 2; j < gui_object_limit(); j++)
-        if (tab_sibling(j, k, parent) && gui_given(j, PX_TABINDEX)) return true;
-    return false;
+    int64_t top = -1;
+    bool unplaced = false;
+    for (int j = 2; j < gui_object_limit(); j++) {
+        if (!tab_sibling(j, k, parent)) continue;
+        if (!gui_given(j, PX_TABINDEX)) {
+            unplaced = true;
+            continue;
+        }
+        bool ok;
+        int64_t at = gui_int_of(gui_value(j, REC_PROPS + PX_TABINDEX), &ok);
+        top = std::max(top, ok ? at : 0);
+    }
+    return top >= 0 && unplaced ? FAMILY_MIXED : top;
 }
 
 }  // namespace

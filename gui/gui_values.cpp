@@ -30,8 +30,14 @@ constexpr double COORD_NOT_GIVEN = 32765.0;
 bool is_numeric_simple(word v) {
     if (!is_pocket_word(v)) return false;
     pocket* p = as_pocket(v);
-    return pocket_kind_of(p) == KIND_SIMPLE_ARRAY && (element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC) &&
-           pocket_type(p) != ET_CMPX;
+    if (pocket_kind_of(p) != KIND_SIMPLE_ARRAY || !(element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC))
+        return false;
+    if (pocket_type(p) != ET_CMPX) return true;
+    // complex items with no imaginary part are the real numbers they equal
+    double x;
+    for (uint64_t i = 0, n = pocket_element_count(p); i < n; i++)
+        if (!gui_real_at(v, i, &x)) return false;
+    return true;
 }
 
 pocket* int_vector(const int32_t* v, uint64_t n) {
@@ -212,7 +218,7 @@ int check_colour(word v, pocket** out) {
     } else {
         return ERR_LENGTH;
     }
-    if (pocket_rank(p) == 2) {
+    if (pocket_rank(p) == 2 || (n == 3 && pocket_type(p) == ET_CMPX)) {
         int32_t rgb[3];   // read before the allocation moves the value
         for (uint64_t i = 0; i < 3; i++) rgb[i] = int32_t(gui_num_at(v, i));
         pocket* r = pocket_alloc_unsqueezable(ET_INT32, 1, 3);
@@ -220,7 +226,8 @@ int check_colour(word v, pocket** out) {
         *out = r;
         return 0;
     }
-    *out = add_ref(p);
+    // a colour held in complex items is kept as the integers the others are
+    *out = pocket_type(p) == ET_CMPX ? int_scalar_from_i64(int64_t(gui_num_at(v, 0))) : add_ref(p);
     return 0;
 }
 

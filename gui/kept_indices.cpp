@@ -22,6 +22,15 @@ bool is_band_index(int cls, int id) { return cls == BC_COOLBAND && id == ID_INDE
 
 bool nested(word v) { return is_pocket_word(v) && pocket_kind_of(as_pocket(v)) == KIND_NESTED_ARRAY; }
 
+// Whether every item of a group's numbers is a real number: the class's own
+// check, which comes later, refuses the others where it knows the place.
+bool real_numbers(word v) {
+    double x;
+    for (uint64_t i = 0, n = gui_count(v); i < n; i++)
+        if (!gui_real_at(v, i, &x)) return false;
+    return true;
+}
+
 // Numbers (of a checked group) with d added, as 32-bit integers of their
 // rank; kept ones below 0 name no item and stay at ¯1 (counted).
 pocket* moved_numbers(temps_node* numbers, int d) {
@@ -50,7 +59,8 @@ pocket* moved_groups(word v, int d) {
         temps_push(&copy, pocket_alloc(ET_NESTED, pocket_rank(as_pocket(group.pocket)), k));
         for (uint64_t i = 0; i < k; i++) gui_items(copy.pocket)[i] = as_word(add_ref(as_pocket(gui_items(group.pocket)[i])));
         word numbers = k > GROUP_ITEMS ? gui_items(group.pocket)[GROUP_ITEMS] : 0;
-        if (numbers && pocket_element_count(as_pocket(numbers))) {
+        // nothing here may signal: the temporaries above stand in this frame
+        if (numbers && pocket_element_count(as_pocket(numbers)) && real_numbers(numbers)) {
             temps_node held;
             temps_push(&held, add_ref(as_pocket(numbers)));
             pocket* moved = moved_numbers(&held, d);

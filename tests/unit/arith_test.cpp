@@ -342,11 +342,37 @@ TEST(Arith, DecimalTablesUnderFr1287) {
 
 TEST(Arith, FloatExceptionsBecomeDomainErrors) {
     fresh_workspace();
+    fp_flags_take();   // what earlier work raised is not this test's
     EXPECT_EQ(run_dyadic(TK_PLUS, {ET_FLOAT64, {1e308}}, {ET_FLOAT64, {1e308}, 0}), ERR_DOMAIN);
     EXPECT_EQ(fp_flags_take(), 0u);
     EXPECT_EQ(run_dyadic(TK_DIVIDE, {ET_FLOAT64, {1.5}}, {ET_FLOAT64, {0}, 0}), ERR_DOMAIN);
     ASSERT_EQ(run_dyadic(TK_DIVIDE, {ET_FLOAT64, {0, 3}}, {ET_FLOAT64, {0, 2}}), 0u);
     EXPECT_EQ(values(as_pocket(Rslt.pocket)), (std::vector<double>{1, 1.5}));
+}
+
+// Flags raised before an operation, and never taken, decide nothing: each
+// check starts from its own.
+TEST(Arith, FlagsRaisedBeforeAreNotTheOperationsOwn) {
+    fresh_workspace();
+    struct {
+        unsigned code;
+        std::vector<double> l, r, want;
+    } rows[] = {
+        {TK_PLUS, {1.5}, {2.25}, {3.75}},
+        {TK_PLUS, {1.5, 2.5}, {2.25, 1}, {3.75, 3.5}},
+        {TK_DIVIDE, {3}, {2}, {1.5}},
+        {TK_DIVIDE, {0, 3}, {0, 2}, {1, 1.5}},
+        {TK_TIMES, {0x1p500, 2}, {0x1p500, 3}, {0x1p1000, 6}},
+    };
+    for (auto& c : rows) {
+        volatile double zero = 0;
+        volatile double nan = zero / zero;   // raises the invalid-operation flag
+        (void)nan;
+        ASSERT_EQ(run_dyadic(c.code, {ET_FLOAT64, c.l, c.l.size() > 1}, {ET_FLOAT64, c.r, c.r.size() > 1}), 0u)
+            << c.code << " of " << c.l.size();
+        EXPECT_EQ(values(as_pocket(Rslt.pocket)), c.want) << c.code << " of " << c.l.size();
+    }
+    fp_flags_take();
 }
 
 }  // namespace

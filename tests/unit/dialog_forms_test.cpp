@@ -55,7 +55,11 @@ struct DialogForms : ::testing::Test {
         form_view_script_reset();
         form_view_set_reader(nullptr);
     }
-    void TearDown() override { platform_windows_reset(); }
+    void TearDown() override {
+        platform_windows_reset();
+        form_view_script_reset();
+        form_view_set_reader(nullptr);   // a later test's dialogs have nobody to answer them
+    }
 };
 
 }  // namespace

@@ -114,7 +114,11 @@ using L = std::vector<std::u32string>;
 class DisplayOf : public ::testing::Test {
 protected:
     void SetUp() override { fresh_workspace(); }
-    void TearDown() override { g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN; }
+    // an error taken before start-up skips the dispatcher's clean-up
+    void TearDown() override {
+        g_debug_flags &= ~DBG_RELOCATE_COUNTDOWN;
+        display_error_reset();
+    }
 };
 
 TEST(NumberText, DigitsUnderAPrecisionAndTheirLayout) {
@@ -309,6 +313,36 @@ TEST_F(DisplayOf, ControlCharactersAndErrors) {
     EXPECT_EQ(signalled([] { display_capture(1); }), uint32_t(ERR_NONCE));
     release_register(Rarg);
     EXPECT_EQ(signalled([] { Rarg.pocket = 0; display_capture(1); }), uint32_t(ERR_NONCE));
+}
+
+// An error that leaves a display through the dispatcher leaves nothing of
+// it behind: a later display given up for an interrupt takes the interrupt
+// itself rather than handing it to the first one's recovery.
+TEST_F(DisplayOf, AnErrorLeavingADisplayLeavesNoRecoveryBehind) {
+    pocket* big = pocket_alloc(ET_INT64, 1, 1);
+    *static_cast<int64_t*>(pocket_data(big)) = 5;
+    big->flags |= FLAG_NO_SQUEEZE | FLAG_SQUEEZED;
+    release_register(Rarg);
+    Rarg.pocket = as_word(big);
+    last_signalled_error = 0;
+    test_support::dispatched([] { display_capture(1); });
+    EXPECT_EQ(last_signalled_error, uint32_t(ERR_NONCE));
+    fresh_workspace();
+    EXPECT_EQ(lines_of(chars("ab")), L({U"ab"}));
+    int allowed = interrupts_allowed;
+    last_signalled_error = 0;
+    test_support::dispatched([] {
+        release_register(Rarg);
+        Rarg.pocket = as_word(chars("abc"));
+        g_alloc_no_interrupt = 1;   // the display's own check takes it
+        interrupts_allowed = 1;
+        weak_interrupt_raise();
+        display_capture(1);
+    });
+    g_alloc_no_interrupt = 0;
+    interrupts_allowed = allowed;
+    reset_interrupt_state();
+    EXPECT_EQ(last_signalled_error, uint32_t(ERR_INTERRUPT));
 }
 
 // ---- window messages between the lines of a display ----

@@ -28,11 +28,14 @@ WNDPROC procs(superclass_proc_kind kind, const char16_t*) { return kind == SP_CO
 
 // The tests start with no procedures, as the layer is before the interpreter
 // gives them, and give back the ones an earlier test's installation left,
-// with their classes.
+// with their classes. The stand-in control classes go first, so that the
+// system's own are registered again when next asked for and the
+// superclasses are built on them.
 struct Superclasses : ::testing::Test {
     WNDPROC (*kept)(superclass_proc_kind, const char16_t*) = superclass_proc_hook;
     void SetUp() override { superclass_proc_hook = nullptr; }
     void TearDown() override {
+        platform_windows_reset();
         superclass_proc_hook = kept;
         superclasses_forget();
         if (kept) gui_register_superclasses();   // the installation's classes, as the layer had them

@@ -60,7 +60,14 @@ int display_poll_messages() {
 // A display given up for an interrupt, which the capture takes once it has
 // cleaned up.
 constexpr int ABANDONED_FOR_INTERRUPT = 6;
-void display_abandon() { abandon_display(ABANDONED_FOR_INTERRUPT); }
+// With no recovery left (an error past it forgot it), the interrupt is taken here.
+void display_abandon() {
+    if (!display_recovery) {
+        interrupts_allowed = 1;   // every caller saw it allowed
+        take_weak_interrupt("disp", __LINE__);
+    }
+    abandon_display(ABANDONED_FOR_INTERRUPT);
+}
 
 // ---- destinations ----
 
@@ -504,6 +511,14 @@ void display_capture(int mode) {
         if (display_recovery) display_abandon();
         take_weak_interrupt("disp", __LINE__);
     }
+}
+
+void display_error_reset() {
+    display_recovery = nullptr;
+    fold_window_busy = 0;
+    display_put_char = nullptr;
+    display_end_line = display_end_line_silent;
+    display_fill = display_fill_blanks;
 }
 
 int display_frame_push() { return is_pocket_word(Rarg.pocket) ? 1 : 0; }

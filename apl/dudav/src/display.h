@@ -178,6 +178,9 @@ int display_colour_class(word v);
 
 // ---- capture (disp) ----
 void display_capture(int mode);
+// An error the dispatcher takes past every display running: their frames are
+// gone, so none of their recovery points or destinations is kept.
+void display_error_reset();
 int display_poll_messages();
 // Gives up the display running now for a pending interrupt: its recovery
 // point cleans up, then takes the interrupt.

@@ -10,6 +10,7 @@
 #include "error.h"
 #include "stack_frames.h"
 #include "destructor_hold.h"
+#include "display.h"
 #include "oo_generated.h"
 #include "profile.h"
 #include "parallel.h"
@@ -295,6 +296,7 @@ void error_dispatch(uint32_t n_in, int32_t message_id, uint64_t extra, const cha
     SESSION_SERVICE(session_cancel_input, -7);
 
     fp_status_clear();
+    display_error_reset();
     SERVICE(ap_call_abandon);
 
     registers_reset();
