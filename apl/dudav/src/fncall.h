@@ -114,9 +114,14 @@ void move_local_slot(pocket* frame, uint64_t k, word* old_slot, word* new_slot);
 void release_localisation_frame();
 // Workspace commands see global values between direction 0 and direction 1
 // (localise_swap.cpp). A localised system variable of a namespace's block is
-// exchanged in the block of the namespace its frame ran in. With block_only,
-// only those are: the others are the running workspace's own.
+// exchanged in the block in force where its frame ran (in an instance, the
+// block of its function's level). With block_only, only those are: the
+// others are the running workspace's own.
 void si_swap_localised_values(int direction, bool block_only = false);
+// The holder of the block in force in an instance at the level of fn, or
+// with no function at that of the pending class object (set by the class
+// levels; nullptr for a space without levels).
+extern word* (*instance_level_block_hook)(pocket* space, word fn, word object);
 
 // ---- control structures ----
 // The keyword token whose code byte is at position (from pw of the code).

@@ -8,27 +8,44 @@
 
 namespace {
 
+// The namespace a frame ran in, and what names its level in an instance:
+// the function whose level it is, or else the pending class.
+struct frame_space {
+    word space, fn, object;
+};
+
 // A frame that sets the namespace in force for the frames below it, up to
 // the next such frame: a defined function's own level, or a space frame
 // (which holds the namespace it gives back).
-bool sets_space(pocket* f, word* space) {
+bool sets_space(pocket* f, frame_space* at) {
     if (frame_class_of(f) == FC_CONTEXT && (frame_kind(f) == CK_PENDENT || frame_kind(f) == CK_SUSPENDED)) {
-        *space = pword(f, CF_SPACE);
+        at->space = pword(f, CF_SPACE);
+        at->fn = pword(f, CF_FUNCTION);
+        at->object = 0;
         return true;
     }
     if (frame_class_of(f) == FC_MISC && frame_kind(f) == MK_SPACE) {
-        *space = frame_payload(f)[0];
+        at->space = frame_payload(f)[0];
+        at->fn = 0;
+        at->object = frame_count(f) > 1 ? frame_payload(f)[1] : 0;
         return true;
     }
     return false;
 }
 
-// The system-variable block of the namespace a frame ran in. A function of
-// another namespace localised that namespace's block, not the current one's.
-pocket* block_of_space(word space) {
+// The system-variable block in force where a frame ran: the current one for
+// the running function; another namespace's own; in an instance, the block
+// of the level its function belongs to.
+pocket* block_of_space(const frame_space& at, bool running) {
     word block = root_slot(RS_SYSVAR_RECORD);
-    pocket* ns = space_of_ref(space);
-    if (ns && ns != current_space() && is_namespace_pocket(ns)) block = pword(ns, NS_SYSVARS);
+    pocket* ns = running ? nullptr : space_of_ref(at.space);
+    if (ns && is_namespace_pocket(ns)) {
+        word* holder = (ns_flags(ns) & NSF_INSTANCE) && instance_level_block_hook
+                           ? instance_level_block_hook(ns, at.fn, at.object)
+                           : nullptr;
+        if (holder) block = *holder;
+        else if (ns != current_space()) block = pword(ns, NS_SYSVARS);
+    }
     return is_pocket_word(block) ? as_pocket(block) : nullptr;
 }
 
@@ -75,13 +92,16 @@ void swap_frame(pocket* frame, pocket* block, bool block_only) {
 
 }  // namespace
 
+word* (*instance_level_block_hook)(pocket* space, word fn, word object) = nullptr;
+
 void si_swap_localised_values(int direction, bool block_only) {
     // Plain exchanges: nothing here allocates, so the frames stay put.
     if (direction == 0) {
-        word space = root_slot(RS_CURRENT_SPACE);
+        frame_space at{root_slot(RS_CURRENT_SPACE), 0, 0};
+        bool running = true;
         for (pocket* f = si_top(); f; f = frame_link(f)) {
-            if (is_locals(f)) swap_frame(f, block_of_space(space), block_only);
-            sets_space(f, &space);
+            if (is_locals(f)) swap_frame(f, block_of_space(at, running), block_only);
+            if (sets_space(f, &at)) running = false;
         }
         return;
     }
@@ -99,21 +119,21 @@ void si_swap_localised_values(int direction, bool block_only) {
     // frames up to that frame, so the walk stays linear.
     pocket* setter = nullptr;
     bool known = false;
-    word space = 0;
+    frame_space at{};
     pocket* newer_done = nullptr;
     for (pocket* f = prev; f;) {
         pocket* newer = frame_link(f);
         if (!known) {
-            space = root_slot(RS_CURRENT_SPACE);
+            at = {root_slot(RS_CURRENT_SPACE), 0, 0};
             setter = nullptr;
             for (pocket* g = newer; g; g = frame_link(g))
-                if (sets_space(g, &space)) {
+                if (sets_space(g, &at)) {
                     setter = g;
                     break;
                 }
             known = true;
         }
-        if (is_locals(f)) swap_frame(f, block_of_space(space), block_only);
+        if (is_locals(f)) swap_frame(f, block_of_space(at, !setter), block_only);
         if (newer == setter) known = false;
         pword(f, 3) = newer_done ? as_word(newer_done) : 0;
         newer_done = f;

@@ -312,8 +312,7 @@ void set_block(word block) {
 }
 
 // The level of the pending class in an instance, or nullptr.
-pocket* pending_level(pocket* space) {
-    word pending = root_slot(RS_PENDING_INSTANCE);
+pocket* pending_level(pocket* space, word pending) {
     if (!is_pocket_word(pending)) return nullptr;
     pocket* c = space_of_ref(pending);
     return c && is_namespace_pocket(c) && (ns_flags(c) & NSF_CLASS) ? level_in(space, c) : nullptr;
@@ -346,7 +345,7 @@ void process_pending_level() {
     block_change_deferred = false;
     pocket* space = current_space();
     if (!space || !(ns_flags(space) & NSF_INSTANCE)) return;
-    pocket* l = pending_level(space);
+    pocket* l = pending_level(space, root_slot(RS_PENDING_INSTANCE));
     set_lookup_tree(l ? pword(l, LV_TREE) : pword(space, NS_TREE));
     word block = *block_holder(space, l);
     if (block == root_slot(RS_SYSVAR_RECORD)) return;
@@ -389,7 +388,18 @@ word* attach_holder() {
     pocket* space = current_space();
     if (!space) return nullptr;
     if (!(ns_flags(space) & NSF_INSTANCE)) return &pword(space, NS_SYSVARS);
-    return block_holder(space, pending_level(space));
+    return block_holder(space, pending_level(space, root_slot(RS_PENDING_INSTANCE)));
+}
+
+// The holder of the block in force while fn (or code with the pending
+// class) runs in the space: what the exchange of localised values needs for
+// a frame below the running one.
+word* level_block_of(pocket* space, word fn, word pending) {
+    if (!oo_has_base_levels(space)) return nullptr;
+    pocket *tree, *level = nullptr;
+    if (is_pocket_word(fn)) running_level(space, as_pocket(fn), &tree, &level);
+    else level = pending_level(space, pending);
+    return block_holder(space, level);
 }
 
 int install_level_hooks() {
@@ -397,6 +407,7 @@ int install_level_hooks() {
     oo_call_level_hook = call_level;
     locals_released_hook = locals_released;
     sysvar_attach_holder_hook = attach_holder;
+    instance_level_block_hook = level_block_of;
     return 0;
 }
 const int level_hooks_installed = install_level_hooks();

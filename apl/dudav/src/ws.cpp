@@ -187,6 +187,21 @@ bool root_without_si(word* root) {
     return true;
 }
 
+// The namespace words of the copy's root name #'s own, not those of the
+// namespace a running function left current: while the copy is taken, the
+// counts move with them, so that the copied blocks count what the copy holds
+// (raw moves, undone after; nothing is freed or allocated in between).
+constexpr int SPACE_SLOTS[] = {RS_CURRENT_SPACE, RS_CURRENT_TREE, RS_SYSVAR_RECORD};
+
+void move_space_counts(const word* root, int direction) {
+    for (int k : SPACE_SLOTS) {
+        word now = g_root[RW_SLOT_BASE + k], copy = root[RW_SLOT_BASE + k];
+        if (now == copy) continue;
+        if (is_pocket_word(copy)) as_pocket(copy)->ref_count += direction;
+        if (is_pocket_word(now)) as_pocket(now)->ref_count -= direction;
+    }
+}
+
 }  // namespace
 
 int workspace_write_staged(const char* path, uint8_t kind, const staged_image* s) {
@@ -219,7 +234,11 @@ int workspace_save_without_si(const char* path) {
     // the mark of an image to be started afresh goes into the copy
     resume_point_keep(0);
     bool ok = root_without_si(root);
-    ok = ok && workspace_detach_without_si(root, &s);
+    if (ok) {
+        move_space_counts(root, 1);
+        ok = workspace_detach_without_si(root, &s);
+        move_space_counts(root, -1);
+    }
     resume_point_drop();
     resume_point_disarm();
     si_swap_localised_values(1);
