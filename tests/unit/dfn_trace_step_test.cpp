@@ -1,6 +1,7 @@
-// The tracer's step stopping in a multi-line dfn, run by the interpreter: a
-// frame that has a trace window is shown at the line it stops at, its window
-// activated and painted again; a frame stepped into has no window to call.
+// The tracer's step through a multi-line dfn, run by the interpreter: a
+// frame that has a trace window has it painted again when it resumes, and
+// activated, shown at the line and painted again when it stops; a frame
+// stepped into has no window to call.
 #include <gtest/gtest.h>
 #include <string>
 #include "dfntrace.h"
@@ -33,7 +34,9 @@ const char32_t* const script[] = {
     U"step",  // f[1] calls g, which stops at its first line
     U"?",
     U"key",
-    U"step",  // g[1] runs and g stops at line 2
+    U"step",  // g resumes, runs g[1] and stops at line 2
+    U"?",
+    U"step",  // and again, at line 3
     U"?",
     nullptr,
 };
@@ -61,7 +64,7 @@ long script_lines(int) {
     }
 }
 
-TEST(DfnTraceStep, AStopInAFrameWithAWindowShowsActivatesAndRepaintsIt) {
+TEST(DfnTraceStep, AFrameWithAWindowHasItRepaintedOnResumingAndShownAtEachStop) {
     report.clear();
     step = 0;
     std::string got = run_child_session(&report_fd, script_lines, [] {
@@ -72,7 +75,7 @@ TEST(DfnTraceStep, AStopInAFrameWithAWindowShowsActivatesAndRepaintsIt) {
         };
         dfn_trace_windows.window_table_invalidate = [](word key) { note('i', key); };
     });
-    EXPECT_EQ(got, "| a7 s7 line2 i7 | ");
+    EXPECT_EQ(got, "| i7 a7 s7 line2 i7 | i7 a7 s7 line3 i7 | ");
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ void dfn_trace_stop(int resume) {
     word key = frame_tracer_key(f);
     if (resume) {
         dfn_resume_line();
-        if (dfn_trace_windows.window_table_invalidate) dfn_trace_windows.window_table_invalidate(key);
+        if (key && dfn_trace_windows.window_table_invalidate) dfn_trace_windows.window_table_invalidate(key);
         return;
     }
     frame_mark_suspended(f);
