@@ -31,8 +31,9 @@ uint32_t tokoff(unsigned pos) { return bc_numbered(BC_TOKOFF, pos); }
 uint32_t eval(unsigned f) { return bc_numbered(BC_EVAL, f, 1); }
 const uint32_t release_rslt = bc_word(BC_LOAD, BR_NONE, false, BK_REGISTER, BR_RSLT);
 
-// The words after the header, run through the passes; `starts` are the
-// lines' first words (counted after the header), the last word a return.
+// The words after the header, run through every pass as the compiler runs
+// them; `starts` are the lines' first words (counted after the header), the
+// last word a return.
 struct words {
     std::vector<uint32_t> code;
     std::vector<uint32_t> line_code;
@@ -46,7 +47,7 @@ struct words {
     }
     std::vector<uint32_t> refined(const bc_constant_source& source = constants) {
         unsigned n = unsigned(code.size());
-        bc_refine_values(code.data(), n, HEADER, line_code.data(), unsigned(line_code.size()), source);
+        bc_run_passes(code.data(), n, HEADER, line_code.data(), unsigned(line_code.size()), &source);
         return std::vector<uint32_t>(code.begin() + HEADER, code.begin() + n - 1);
     }
 };

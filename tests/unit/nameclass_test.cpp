@@ -36,7 +36,7 @@ pocket* define(const std::u16string& name) {
 }
 
 pocket* index_find(const std::u32string& t) {
-    return name_index_find(name_index_hash(t.data(), ET_WCHAR32, t.size()), t.data(), t.size());
+    return name_index_find(name_hash_units(t.data(), t.size()), t.data(), t.size());
 }
 
 std::u32string wide(const std::u16string& s) { return std::u32string(s.begin(), s.end()); }
@@ -171,12 +171,14 @@ TEST(NameIndex, ConfirmingAPeekedNodeGivesWhatAFindGives) {
         std::string w8(w16.begin(), w16.end());
         pocket* want = index_find(w32);
         EXPECT_EQ(want != nullptr, i % 2 == 0) << i;
-        struct { const void* text; unsigned type; } widths[] = {
-            {w8.data(), ET_CHAR8}, {w16.data(), ET_WCHAR16}, {w32.data(), ET_WCHAR32}};
+        const uint8_t* narrow = reinterpret_cast<const uint8_t*>(w8.data());
+        struct { const void* text; unsigned type; uint64_t hash; } widths[] = {
+            {narrow, ET_CHAR8, name_hash_units(narrow, w8.size())},
+            {w16.data(), ET_WCHAR16, name_hash_units(w16.data(), w16.size())},
+            {w32.data(), ET_WCHAR32, name_hash_units(w32.data(), w32.size())}};
         for (auto& t : widths) {
-            uint64_t h = name_index_hash(t.text, t.type, w16.size());
-            EXPECT_EQ(h, name_index_hash(w32.data(), ET_WCHAR32, w32.size()));
-            EXPECT_EQ(name_index_find_text(h, t.text, t.type, w16.size()), want) << i;
+            uint64_t h = t.hash;
+            EXPECT_EQ(h, widths[2].hash) << "every width hashes alike";
             EXPECT_EQ(name_index_confirm(name_index_peek(h), h, t.text, t.type, w16.size()), want) << i;
             // a wrong likely node (a hash shared by two names) falls back to the search
             EXPECT_EQ(name_index_confirm(stranger, h, t.text, t.type, w16.size()), want) << i;

@@ -232,7 +232,8 @@ TEST(SearchHash, HashBitsInTheSlotsSpareComparisons) {
     EXPECT_EQ(equal_calls, 20);
 }
 
-// Items equal as ≡ compares them hash alike, whatever their storage.
+// Items equal as ≡ compares them hash alike, whatever their storage (not
+// all the items are characters: the hash is tried first).
 TEST(SearchHash, NestedItemsHashByValue) {
     fresh_workspace();
     temps_node t, p, hits;
@@ -242,7 +243,7 @@ TEST(SearchHash, NestedItemsHashByValue) {
     temps_push(&p, nest({vec(ET_WCHAR16, {'a', 'b'}), vec(ET_FLOAT64, {1, 2, 3}), nest({vec(ET_INT16, {4, 5})}),
                          vec(ET_INT8, {1, 2}), vec(ET_INT8, {1, 2, 3, 4})}));
     temps_push(&hits, pocket_alloc(ET_INT64, 1, 5));
-    nested_search_by_slots(&t.pocket, &p.pocket, 1, 4, 5, 0, &hits.pocket);
+    nested_search(&t.pocket, &p.pocket, 1, 4, 5, 0, &hits.pocket);
     const int64_t* h = static_cast<const int64_t*>(pocket_data(as_pocket(hits.pocket)));
     EXPECT_EQ(std::vector<int64_t>(h, h + 5), (std::vector<int64_t>{1, 0, 2, 4, 4}));
     temps_pop(&hits);

@@ -10,6 +10,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "search.h"
+#include "search_answers.h"
 #include "search_pair.h"
 #include "search_retain.h"
 #include "search_state.h"
@@ -94,8 +95,8 @@ both_ways search_both_ways(pocket* table, pocket* probe, bool unique) {
     temps_push(&a, pocket_alloc(ET_INT64, 1, np));
     temps_push(&b, pocket_alloc(ET_INT64, 1, np));
     uint64_t runs = pair_kernel_runs;
-    if (unique) search_unique_marks(&t.pocket, nt, &a.pocket);
-    else search_first_hits(&t.pocket, &p.pocket, 1, nt, np, &a.pocket);
+    if (unique) test_support::unique_marks(&t.pocket, nt, &a.pocket);
+    else test_support::first_hits(&t.pocket, &p.pocket, 1, nt, np, &a.pocket);
     EXPECT_EQ(pair_kernel_runs, runs + 1);
     search_setup_arrays(as_pocket(t.pocket), as_pocket(p.pocket), 1);
     EXPECT_EQ(search_general(search_general_strategy(1), &t.pocket, unique ? &t.pocket : &p.pocket, 1, nt, np, unique,
@@ -190,7 +191,7 @@ TEST(SearchPair, ExactKernelsCompareValues) {
     temps_push(&p, float_vector(probe));
     temps_push(&a, pocket_alloc(ET_INT64, 1, probe.size()));
     uint64_t runs = pair_kernel_runs;
-    search_first_hits(&t.pocket, &p.pocket, 1, table.size(), probe.size(), &a.pocket);
+    test_support::first_hits(&t.pocket, &p.pocket, 1, table.size(), probe.size(), &a.pocket);
     EXPECT_EQ(pair_kernel_runs, runs + 1);
     std::vector<int64_t> hits = words_of(a.pocket, probe.size());
     for (size_t j = 0; j < probe.size(); j++) EXPECT_EQ(hits[j], j % 2 ? int64_t(table.size()) : int64_t(j / 2)) << j;

@@ -10,6 +10,7 @@
 #include "pocket.h"
 #include "root.h"
 #include "search.h"
+#include "search_answers.h"
 #include "test_support.h"
 
 namespace search_test {
@@ -48,8 +49,8 @@ std::vector<int64_t> run(const std::vector<double>& table, const std::vector<dou
     temps_push(&t, float_vector(table));
     temps_push(&p, float_vector(probe));
     temps_push(&h, pocket_alloc(ET_INT64, 1, probe.size()));
-    if (unique) search_unique_marks(&t.pocket, table.size(), &h.pocket);
-    else search_first_hits(&t.pocket, &p.pocket, 1, table.size(), probe.size(), &h.pocket);
+    if (unique) test_support::unique_marks(&t.pocket, table.size(), &h.pocket);
+    else test_support::first_hits(&t.pocket, &p.pocket, 1, table.size(), probe.size(), &h.pocket);
     const int64_t* d = static_cast<const int64_t*>(pocket_data(as_pocket(h.pocket)));
     std::vector<int64_t> out(d, d + probe.size());
     temps_pop(&h), temps_pop(&p), temps_pop(&t);
@@ -101,8 +102,8 @@ TEST(Search, TolerantComplexIndexOfAndUniqueAgreeWithTheDefinition) {
     memcpy(pocket_data(as_pocket(t.pocket)), v.data(), v.size() * 16);
     temps_push(&h, pocket_alloc(ET_INT64, 1, v.size()));
     temps_push(&u, pocket_alloc(ET_INT64, 1, v.size()));
-    search_first_hits(&t.pocket, &t.pocket, 1, v.size(), v.size(), &h.pocket);
-    search_unique_marks(&t.pocket, v.size(), &u.pocket);
+    test_support::first_hits(&t.pocket, &t.pocket, 1, v.size(), v.size(), &h.pocket);
+    test_support::unique_marks(&t.pocket, v.size(), &u.pocket);
     const int64_t* hits = static_cast<const int64_t*>(pocket_data(as_pocket(h.pocket)));
     const int64_t* marks = static_cast<const int64_t*>(pocket_data(as_pocket(u.pocket)));
     std::vector<size_t> kept;

@@ -16,13 +16,25 @@ namespace {
 
 constexpr int PARENT = 1;
 
+// The area's memfd among the open descriptors (a started peer is told its
+// number through the environment); -1 when there is none.
+int area_descriptor() {
+    for (int fd = 3; fd < 1024; fd++) {
+        std::string path = "/proc/self/fd/" + std::to_string(fd);
+        char link[128];
+        ssize_t k = readlink(path.c_str(), link, sizeof link);
+        if (k > 0 && std::string(link, size_t(k)).rfind("/memfd:task channel", 0) == 0) return fd;
+    }
+    return -1;
+}
+
 // A peer that answers each message with the same bytes in upper case; with
 // corrupt set it first damages the header.
-[[noreturn]] void run_peer(int peer, int theirs, size_t n, bool corrupt) {
+[[noreturn]] void run_peer(int peer, int theirs, int area_fd, size_t n, bool corrupt) {
     // as after an exec: only the area and the peer's own link stay open
     for (int fd = 3; fd < 1024; fd++)
-        if (fd != theirs && fd != task_area_fd()) close(fd);
-    if (task_channel_attach(task_area_fd(), theirs, peer) != 0) _exit(2);
+        if (fd != theirs && fd != area_fd) close(fd);
+    if (task_channel_attach(area_fd, theirs, peer) != 0) _exit(2);
     // the parent closing the link ends the peer's last wait with an error
     test_support::signalled([&] {
         if (task_wait_turn(PARENT) != 0) _exit(3);
@@ -41,8 +53,10 @@ std::string exchange(const std::string& text, bool corrupt, uint32_t* error) {
     int theirs = -1;
     int peer = task_peer_pair(&theirs);
     EXPECT_GT(peer, 512);
+    int area_fd = area_descriptor();
+    EXPECT_GE(area_fd, 0);
     pid_t child = fork();
-    if (child == 0) run_peer(peer, theirs, text.size(), corrupt);
+    if (child == 0) run_peer(peer, theirs, area_fd, text.size(), corrupt);
     close(theirs);
     std::string back(text.size(), '\0');
     *error = test_support::signalled([&] {

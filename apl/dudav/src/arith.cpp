@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <cstring>
 #include "arrutil.h"
+#include "refarith.h"
 #include "root.h"
 #include "si.h"
 #include "sysvars.h"
@@ -241,14 +242,27 @@ static void dyadic_kernel(unsigned c) {
 
 static bool is_object(pocket* p) { return !pocket_is_array(p); }
 
+// The argument accessors. A .NET object has no identity the accessor reads (it
+// refuses the namespace): it counts as one element of rank 0, and the bridge or
+// the pervasion takes it as it is.
+static void init_argument(accessor* a, reg_slot& r) {
+    word w = r.pocket;
+    if (!is_pocket_word(w) || pocket_is_array(as_pocket(w)) || !net_object_value(w)) {
+        acc_init(a, &r.pocket, 0);
+        return;
+    }
+    a->count = 1;
+    a->rank = 0;
+}
+
 void dyadic_scalar_apply() {
     follow_float_representation();
     unsigned c = unsigned(PFUNCTION);
     unsigned depth = 0;
     bool reference_seen = false;
     for (;;) {
-        acc_init(&left_accessor, &Larg.pocket, 0);
-        acc_init(&right_accessor, &Rarg.pocket, 0);
+        init_argument(&left_accessor, Larg);
+        init_argument(&right_accessor, Rarg);
         scalar_args_conform();
         pocket* lp = as_pocket(Larg.pocket);
         pocket* rp = as_pocket(Rarg.pocket);
@@ -328,7 +342,7 @@ void monadic_scalar_apply() {
         scalar_fn_descriptor* d = &scalar_fn_descriptor_tables.monadic[c];
         uint32_t v = d->pre_check ? d->pre_check(c) : VERDICT_BY_TYPE;
         if (v != VERDICT_DONE) {
-            acc_init(&right_accessor, &Rarg.pocket, 0);
+            init_argument(&right_accessor, Rarg);
             result_accessor.count = right_accessor.count;
             result_accessor.rank = right_accessor.rank;
             memcpy(result_accessor.shape, right_accessor.shape, right_accessor.rank * sizeof(uint64_t));

@@ -301,7 +301,14 @@ bool well_formed(const uint32_t* code, unsigned n, unsigned header, const uint32
 }
 
 // The value passes in their order: forwarding (with the folding of the
-// steps it makes constant), dead assignments, then dead values.
+// steps it makes constant), dead assignments, then dead values. Within runs
+// of words that nothing enters midway and no call, walked line or transfer
+// interrupts: a local read after a constant was assigned to it reads the
+// constant; integer scalar steps between constants that cannot fail become
+// their answer; an assignment overwritten, or followed by a return that does
+// not read it, before anything can read the name or stop the run only lets
+// its value go, and a constant let go is not loaded. Words removed move jump
+// targets and line starts as bc_tidy_words does.
 void value_passes(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
                   const bc_constant_source& constants) {
     mark_entries(code, n, header, line_code, lines);
@@ -324,11 +331,6 @@ void bc_run_passes(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_
     // jump linking, and what it leaves needless
     while (one_pass(code, n, header, line_code, lines, true)) {
     }
-}
-
-void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
-                      const bc_constant_source& constants) {
-    if (well_formed(code, n, header, line_code, lines)) value_passes(code, n, header, line_code, lines, constants);
 }
 
 void bc_dfn_passes(uint32_t* code, unsigned& n) {

@@ -16,16 +16,6 @@ struct bc_constant_source {
     bool (*read_at_return)(unsigned k) = nullptr;
 };
 
-// Within runs of words that nothing enters midway and no call, walked line
-// or transfer interrupts: a local read after a constant was assigned to it
-// reads the constant; integer scalar steps between constants that cannot
-// fail become their answer; an assignment overwritten, or followed by a
-// return that does not read it, before anything can read the name or stop
-// the run only lets its value go, and a constant let go is not loaded. Words removed
-// move jump targets and line starts as bc_tidy_words does.
-void bc_refine_values(uint32_t* code, unsigned& n, unsigned header, uint32_t* line_code, unsigned lines,
-                      const bc_constant_source& constants);
-
 // Every pass in its order over a unit's words: reachability, jump tidying,
 // then (given constants, for a traditional function whose locals live in
 // their names) value forwarding, dead assignments and dead values, then jump

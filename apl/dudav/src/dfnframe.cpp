@@ -365,7 +365,8 @@ void dfn_resume_suspended(int64_t target) {
     pword(f, DW_FLAGS) &= ~(DF_GUARD | DF_RESULT_SEEN);
     pword(f, DW_SEGMENT) = end;
     result_expected_saved = 0;
-    dfn_resume_line();
+    // its position taken up again, and its trace window painted again
+    dfn_trace_stop(1);
     if (profile_active) profile_event(PE_LINE, si_top());
     fast_longjmp(executor_resume, EXEC_START_LINE);
 }

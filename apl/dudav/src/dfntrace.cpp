@@ -281,19 +281,20 @@ void dfn_trace_stop(int resume) {
     word key = frame_tracer_key(f);
     if (resume) {
         dfn_resume_line();
-        if (dfn_trace_windows.window_table_invalidate) dfn_trace_windows.window_table_invalidate(key);
+        if (key && dfn_trace_windows.window_table_invalidate) dfn_trace_windows.window_table_invalidate(key);
         return;
     }
     frame_mark_suspended(f);
-    if (dfn_trace_windows.wm_activate_window) dfn_trace_windows.wm_activate_window(key);
+    // a frame stepped into has no window yet: the session opens one after the stop
+    if (key && dfn_trace_windows.wm_activate_window) dfn_trace_windows.wm_activate_window(key);
     // the window code may allocate: the frame is found afresh
     f = si_top();
     int64_t line = dfn_frame_line(f);
     if (int setting = trace_skip_setting()) line = trace_skip_lines(f, line, setting, dfn_frame_offset);
-    if (dfn_trace_windows.tracer_show_line) dfn_trace_windows.tracer_show_line(key, line);
+    if (key && dfn_trace_windows.tracer_show_line) dfn_trace_windows.tracer_show_line(key, line);
     // no main window to raise: the trace window activated above is the one
     // the terminal shows
-    if (dfn_trace_windows.window_table_invalidate) dfn_trace_windows.window_table_invalidate(key);
+    if (key && dfn_trace_windows.window_table_invalidate) dfn_trace_windows.window_table_invalidate(key);
     // back to the session without a report; the frame stays suspended
     signal_error(error_code_dfn_unwind, 0, 0, "dfns", __LINE__);
 }

@@ -21,7 +21,8 @@ int dmx_catalogue_lookup(int32_t id, const char16_t** format, uint32_t* index, u
 // The category's name; u"" for category 0 and for numbers of 30 or more.
 const char16_t* dmx_category_name(uint32_t category);
 // Rslt := for every id 0..521 a 4-item vector (category, category name,
-// index, text), id 0 giving (0 '' 0 '%ls'): the listing service.
+// index, text), id 0 giving (0 '' 0 '%ls'): the service of the catalogue's
+// listing I-beam, which has no number in the I-beam table yet.
 void dmx_catalogue_listing();
 
 // Printing after an error: under the "DMXOUTPUTONERROR" setting (bit 1, the

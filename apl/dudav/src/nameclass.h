@@ -75,19 +75,15 @@ const uint8_t* ascii_name_bits();
 // only while nothing allocates or changes the tree: close it before.
 bool name_index_open(uint64_t names);
 bool name_index_active();
-// The hash of a text (element type 0, 7, 8 or 9) as the index keeps it.
-uint64_t name_index_hash(const void* text, unsigned type, uint64_t n);
 // The node of a plain name (no dots, no ⎕) of that hash, or nullptr.
 pocket* name_index_find(uint64_t hash, const char32_t* text, uint64_t n);
-// The same for a text in its own element type (0, 7, 8 or 9).
-pocket* name_index_find_text(uint64_t hash, const void* text, unsigned type, uint64_t n);
 // Asks the memory for the slot a later find of that hash reads first.
 void name_index_prefetch(uint64_t hash);
 // The first node of that hash, its name not yet compared, or nullptr: what a
 // find will most likely return, so that its memory can be asked for early.
 pocket* name_index_peek(uint64_t hash);
-// name_index_find_text for a text whose peek gave likely: quick when the
-// likely node is the one.
+// The node of a plain name of that hash in its own element type (0, 7, 8 or
+// 9), for a text whose peek gave likely: quick when the likely node is the one.
 pocket* name_index_confirm(pocket* likely, uint64_t hash, const void* text, unsigned type, uint64_t n);
 void name_index_close();
 

@@ -148,23 +148,7 @@ bool name_index_open(uint64_t names) {
 
 bool name_index_active() { return slots != nullptr; }
 
-uint64_t name_index_hash(const void* text, unsigned type, uint64_t n) {
-    switch (type) {
-    case ET_WCHAR16: return name_hash_units(static_cast<const uint16_t*>(text), n);
-    case ET_WCHAR32: return name_hash_units(static_cast<const uint32_t*>(text), n);
-    default: return name_hash_units(static_cast<const uint8_t*>(text), n);
-    }
-}
-
 pocket* name_index_find(uint64_t h, const char32_t* text, uint64_t n) { return find(h, text, n); }
-
-pocket* name_index_find_text(uint64_t h, const void* text, unsigned type, uint64_t n) {
-    switch (type) {
-    case ET_WCHAR16: return find(h, static_cast<const uint16_t*>(text), n);
-    case ET_WCHAR32: return find(h, static_cast<const uint32_t*>(text), n);
-    default: return find(h, static_cast<const uint8_t*>(text), n);
-    }
-}
 
 template <typename T>
 pocket* confirm(pocket* likely, uint64_t h, const T* text, uint64_t n) {

@@ -44,6 +44,8 @@ void push_pair(temps_node* node, word* a, word* b) {
 
 }  // namespace
 
+bool net_object_value(word value) { return object_of(value) != nullptr; }
+
 int net_dyadic_scalar(unsigned code) {
     // a|b is b modulo a: the bridge wants the dividend first.
     if (code == CODE_RESIDUE) swap_arguments();

@@ -22,6 +22,8 @@ struct net_bridge_hooks {
 };
 extern net_bridge_hooks net_bridge;
 
+// The value is a .NET object (never without a bridge).
+bool net_object_value(word value);
 // 1 when Rslt was produced, 0 when neither Larg nor Rarg is a .NET object.
 int net_dyadic_scalar(unsigned code);
 // Rslt from Rarg; DOMAIN ERROR when Rarg is no .NET object.

@@ -25,21 +25,16 @@ void prim_without();       // ⍺~⍵
 // nested items compare as ≡ does.
 void search_driver(int mode, word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
                    word* out_slot);
-// For each probe item j, hits[j] (an int64 pocket of np words in its own
-// slot) gets the smallest table index of an equal item, or nt.
-void search_first_hits(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
-                       word* hits_slot);
-// Unique: the array in the slot is searched against itself; hits[j] is j
-// when item j equals no earlier kept item, otherwise n. An item is dropped
-// only when it is tolerantly equal to an item already kept.
-void search_unique_marks(word* slot, uint64_t n, word* hits_slot);
 
 // The ways of searching under the driver, for the types set up in
 // search_state. The general ways (search_find.cpp): the one that serves the
 // record's types (hash of exact keys, type-pair buckets of tolerant floats,
-// sorted table of other tolerant items), and running it: the hits as
-// search_first_hits gives them, or with unique set (the probe slot the table
-// slot) the marks of search_unique_marks. 0 when strategy is not that way.
+// sorted table of other tolerant items), and running it: for each probe item
+// j, hits[j] (an int64 pocket of np words in its own slot) gets the smallest
+// table index of an equal item, or nt; with unique set (the probe slot the
+// table slot) hits[j] is j when item j equals no earlier kept item, otherwise
+// n (an item is dropped only when it is tolerantly equal to an item already
+// kept). 0 when strategy is not that way.
 int search_general_strategy(uint64_t cell);
 int search_general(int strategy, word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
                    int unique, word* hits_slot);
@@ -47,7 +42,7 @@ int search_general(int strategy, word* table_slot, word* probe_slot, uint64_t ce
 // integer items or two character arrays: the direct-address table
 // (STRATEGY_DIRECT, declined when the values are too spread out) or the hash
 // table (STRATEGY_HASH). 0 when declined or the types are others, and
-// nothing is then done. Hits as search_first_hits gives them:
+// nothing is then done. Hits as search_general gives them:
 int int_search_hits(int strategy, word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* hits_slot);
 // the found bits written into the Boolean pocket in out_slot:
 int int_membership(int strategy, word* table_slot, word* probe_slot, uint64_t nt, uint64_t np, word* out_slot);
@@ -63,10 +58,6 @@ extern uint64_t int_self_split_least;
 // pointer type; the arguments as search_general.
 void nested_search(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np, int unique,
                    word* hits_slot);
-// The same through the hash strategy's slot callbacks (search_hash.h) and
-// the item hash, the coarse groups taking items the hash refuses.
-void nested_search_by_slots(word* table_slot, word* probe_slot, uint64_t cell, uint64_t nt, uint64_t np,
-                            int unique, word* hits_slot);
 // A kept integer or character table (search_retain.h) brought up to date for
 // its array grown by appending: grown is the new vector whose items before
 // first_new are the old array's. 0 when the table cannot take the new items

@@ -243,20 +243,3 @@ void search_driver(int mode, word* ts, word* ps, uint64_t cell, uint64_t nt, uin
     general_way(mode, search_general_strategy(cell), ts, ps, cell, nt, np, out_slot);
 }
 
-void search_first_hits(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, word* hits_slot) {
-    search_state.result_origin = 0;
-    search_driver(SEARCH_INDEX_OF, ts, ps, cell, nt, np, hits_slot);
-}
-
-void search_unique_marks(word* slot, uint64_t n, word* hits_slot) {
-    temps_node bits;
-    temps_push(&bits, pocket_alloc(ET_BOOLEAN, 1, n));
-    search_driver(SEARCH_UNIQUE, slot, slot, 1, n, n, &bits.pocket);
-    const uint8_t* b = static_cast<const uint8_t*>(pocket_data(as_pocket(bits.pocket)));
-    int64_t* h = static_cast<int64_t*>(pocket_data(as_pocket(*hits_slot)));
-    polled_blocks(n, SOURCE, __LINE__, [&](uint64_t from, uint64_t to) {
-        for (uint64_t j = from; j < to; j++) h[j] = (b[j >> 3] >> (7 - (j & 7)) & 1) ? int64_t(j) : int64_t(n);
-    });
-    temps_pop(&bits);
-    release_slot(&bits.pocket);
-}

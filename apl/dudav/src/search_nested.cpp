@@ -351,17 +351,6 @@ void nested_search(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, 
     if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
 }
 
-void nested_search_by_slots(word* ts, word* ps, uint64_t cell, uint64_t nt, uint64_t np, int unique, word* hs) {
-    temps_node table;
-    temps_push(&table, nullptr);
-    int done = nested_hash_search(ts, ps, cell, nt, np, unique, hs, &table.pocket);
-    temps_pop(&table);
-    release_slot(&table.pocket);
-    // floats under a tolerance: keys a tolerant match cannot miss
-    if (!done) done = nested_tolerant_search(ts, ps, cell, nt, np, unique, hs);
-    if (!done) nested_group_search(ts, ps, cell, nt, np, unique, hs);
-}
-
 // ---- tables kept between searches of one array (search_retain.h) ----
 // The hashes of the table's items and their groups chained in index order,
 // with a tail per group and room for appended items while the group table

@@ -107,7 +107,6 @@ turn_message wait_message(int64_t party) {
 }  // namespace
 
 task_area_header* task_area() { return area ? header() : nullptr; }
-int task_area_fd() { return area_fd; }
 
 int32_t task_wait_turn(int party) {
     turn_message m = wait_message(party);

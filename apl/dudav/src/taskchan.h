@@ -28,8 +28,9 @@ static_assert(sizeof(task_area_header) == TASK_AREA_HEADER);
 
 // The interpreter's side: makes the area (once); 0 or an errno.
 int task_channel_init();
-// A peer's side: maps the area whose memfd is given and takes the socket of
-// its parent; own is the peer's own number (its descriptor at the parent).
+// A peer's side (an auxiliary processor started by task_peer_start calls it
+// first): maps the area whose memfd is given and takes the socket of its
+// parent; own is the peer's own number (its descriptor at the parent).
 int task_channel_attach(int memfd, int socket, int64_t own);
 // Starts argv[0] as a peer with the channel handed over (the environment
 // variable "Tavrel_task_swap_env" tells it where); the peer's descriptor.
@@ -47,14 +48,14 @@ size_t task_channel_read(int peer, void* bytes, size_t n);
 // Hands the turn to peer and waits for it to come back (DOMAIN ERROR when
 // the peer is gone or reports a code).
 void task_send_and_wait(int peer);
-// Ends the exchange with peer: the area is reset and the code sent.
+// Ends the exchange with peer: the area is reset and the code sent (an
+// auxiliary processor answers its parent's call with it).
 void task_channel_hand_back(int peer, int32_t code);
 // The same on the error path: never signals; false when the peer did not
 // take the message.
 bool task_channel_hand_back_quiet(int peer, int32_t code);
-// The header, for the peer side and for checks; the area's memfd.
+// The header, for the peer side and for checks.
 task_area_header* task_area();
-int task_area_fd();
 // A new peer slot with its socketpair: the peer's number; *theirs is the end
 // the peer process keeps (task_peer_start passes it on).
 int task_peer_pair(int* theirs);

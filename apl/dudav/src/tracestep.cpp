@@ -36,9 +36,12 @@ void trace_step_cancel() { trace_step_kind = TRACE_STEP_NONE; }
 void trace_step_check(pocket* frame) {
     if (trace_step_kind == TRACE_STEP_OVER && function_depth() > step_depth) return;
     trace_step_cancel();
+    suppress_error_report = 1;
+    // a dfn on top stops as the tracer stops it: its window shown at the
+    // line and painted again
+    if (is_dfn_frame(frame) && frame == si_top()) dfn_trace_stop(0);
     // suspended before the unwind reaches it: the frame keeps its window
     frame_mark_suspended(frame);
-    suppress_error_report = 1;
     signal_error(error_code_dfn_unwind, 0, 0, "fncall", __LINE__);
 }
 
