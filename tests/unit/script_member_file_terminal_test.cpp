@@ -198,6 +198,12 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
                               "':EndNamespace' ':Namespace Q' 'z←3' ':EndNamespace' '∇r←H x' 'r←x×3' '∇' ':EndNamespace'\r";
     const std::string deep = ":Namespace N\nv←1\n:Namespace M\nw←2\n:Namespace K\nu←5\n∇r←G x\nr←x+u\n∇\n:EndNamespace\n"
                              "∇r←E x\nr←x×w\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string in_class = ":Namespace N\nv←1\n:Class C\n:Namespace CN\ncw←6\n:EndNamespace\n:EndClass\n"
+                                 ":Namespace Q\nz←3\n:EndNamespace\n:EndNamespace\n";
+    const std::string in_class_lines = "⎕FIX ':Namespace N' 'v←1' ':Class C' ':Namespace CN' 'cw←6' ':EndNamespace' "
+                                       "':EndClass' ':Namespace Q' 'z←3' ':EndNamespace' ':EndNamespace'\r";
+    const std::string in_class_check =
+        "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.C.CN.cw),'/',(⍕≢¨⎕SRC¨N N.C N.Q),'='\r";
     const std::string state = "N.v←99 ⋄ N.Q.z←30 ⋄ R←N ⋄ z←N.⎕FX 'r←K x' 'r←x+5'\r";
     const std::string m_edit = DOWN + END + "0\ru←5", grows = DOWN + END + "+1";
     const std::string check = "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.M.w+N.M.u),'/',(⍕N.H 1),"
@@ -221,6 +227,15 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
          "'=',(⍕N.v,N.M.K.u,(N.M.K.G 1),(N.M.E 1)),'/',(⍕≢¨⎕SRC¨N N.M N.M.K),'='\r", "\n=99 50 52 3/19 13 7=\n",
          ":Namespace N\nv←1\n:Namespace M\nw←2\n:Namespace K\nu←50\nt←1\n∇r←G x\n r←x+u+1\n∇\n:EndNamespace\n"
          "∇r←E x\n r←x×w+1\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n"},
+        // the class around it is fixed alone, in the outer namespace
+        {"in a class", in_class, fix + state,
+         leave("N.C.CN", DOWN + END + "0", "1") + closes("N.C.CN") + leave("N.Q", DOWN + END + "1", "1") +
+             closes("N.Q"),
+         in_class_check, "\n=99/31/1/6/60/11 5 3=\n",
+         ":Namespace N\nv←1\n:Class C\n:Namespace CN\ncw←60\n:EndNamespace\n:EndClass\n:Namespace Q\nz←31\n"
+         ":EndNamespace\n:EndNamespace\n"},
+        {"in a class, not linked", in_class, in_class_lines + state, edit("N.C.CN", DOWN + END + "0") + edit("N.Q", DOWN + END + "1"),
+         in_class_check, "\n=99/31/1/6/60/11 5 3=\n", in_class},
     };
     for (const row& r : rows) {
         run(r, path);
