@@ -178,6 +178,8 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
         {"a line added by another program", script, fix,
          leave("N.M", w_edit, "1", other.c_str()) + YES + closes("N.M"), check,
          "\n=20/1/132/1=\n", "⍝ another's\n" + edited},
+        {"deleted: the script is written whole", script, fix, leave("N.M", w_edit, "1", nullptr, true) + closes("N.M"),
+         check, "\n=20/1/132/1=\n", edited},
     };
     for (const row& r : rows) {
         run(r, path);
