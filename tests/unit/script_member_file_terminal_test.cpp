@@ -178,6 +178,9 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
         {"a line added by another program", script, fix,
          leave("N.M", w_edit, "1", other.c_str()) + YES + closes("N.M"), check,
          "\n=20/1/132/1=\n", "⍝ another's\n" + edited},
+        // the name is the keyword line's, not a comment's above it
+        {"a comment above its first line", script, fix, leave("N.M", "⍝ c\r" + w_edit, "1") + closes("N.M"),
+         check, "\n=20/1/132/1=\n", head.substr(0, head.size() - 13) + "⍝ c\n:Namespace M\nw←20\n" + tail},
         {"deleted: the script is written whole", script, fix, leave("N.M", w_edit, "1", nullptr, true) + closes("N.M"),
          check, "\n=20/1/132/1=\n", edited},
     };

@@ -737,7 +737,16 @@ void follow_path(script_job* j, pocket* top, pocket* here) {
 // result.
 bool text_renames(script_job* j, pocket* ns, unsigned level) {
     size_t n = 0, i = 0;
-    const char32_t* t = j->in->count ? j->in->get(j->in->ctx, 0, &n) : nullptr;
+    const char32_t* t = nullptr;
+    // the first line that is neither blank nor a comment
+    for (size_t l = 0; l < j->in->count; l++) {
+        t = j->in->get(j->in->ctx, l, &n);
+        for (i = 0; i < n && t[i] == U' '; i++) {
+        }
+        if (i < n && t[i] != U'⍝') break;
+        t = nullptr, n = 0;
+    }
+    i = 0;
     while (i < n && t[i] == U' ') i++;
     while (i < n && t[i] == U':') i++;
     while (i < n && t[i] != U' ') i++;
