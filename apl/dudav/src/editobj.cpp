@@ -894,6 +894,9 @@ void script_prepare_step(void* p) {
     j->class_changed = cls != NC_UNDEFINED && cls != NC_NAMESPACE && cls != NC_SPACE_LIKE && cls != NC_SPACE_LIKE2;
     pocket* ns = cls == NC_NAMESPACE && is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
     bool nested = ns && is_namespace_pocket(ns) && nested_script_lines(j, ns, as_pocket(here.pocket));
+    // a script fixed anew in its own parent, the session in one of its namespaces
+    if (!nested && ns && is_namespace_pocket(ns) && space_parent(ns) == current_space())
+        follow_path(j, ns, as_pocket(here.pocket));
     temps_pop(&here);
     release_word(here.pocket);
     if (nested) {
@@ -991,7 +994,7 @@ void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_
         return;
     }
     if (!result->error && j.alone) run_trapped(store_alone_step, &j);
-    if (!result->error && j.nested && j.follow_n) run_trapped(follow_step, &j);
+    if (!result->error && j.follow_n) run_trapped(follow_step, &j);
     if (!result->error && j.nested) {
         // the window keeps its own name; the script its file
         size_t last = n;
