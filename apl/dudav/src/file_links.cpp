@@ -521,7 +521,10 @@ int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
     if (fd < 0) {
         int e = errno;
         free(temp);
-        return regular ? write_in_place(path, b, n, e) : int(errno_error(e));
+        // only a folder that refuses the new file; a full disk or the like
+        // would fail the write in place half way
+        bool refused = e == EACCES || e == EPERM;
+        return regular && refused ? write_in_place(path, b, n, e) : int(errno_error(e));
     }
     struct stat st;
     mode_t mode = 0666;
