@@ -184,16 +184,9 @@ TEST_F(FileLinks, EncodingsLineEndsAndMarksAreReadAndWrittenBackAsFound) {
     EXPECT_EQ(read_bytes(dir() + "/one.txt"), "one\r\n");
 }
 
-// A file its owner made read-only is not replaced though its folder may be
-// written: the write is refused with FILE ACCESS ERROR and the file keeps its
-// text. The child that writes has no right to override the file's mode.
-TEST_F(FileLinks, AReadOnlyFileIsNotReplaced) {
-    std::string p = dir() + "/read_only.apln";
-    write_bytes(p, "v←1\n");
-    ASSERT_EQ(read(p), 0);
-    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
-    temps_node lines;
-    temps_push(&lines, lines_vector({U"v←2"}));
+// The link's file written with the lines in a forked child that has no
+// right to override file modes (the tests may run as root): its result.
+int write_without_override(pocket* link, word* lines) {
     fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
@@ -204,13 +197,26 @@ TEST_F(FileLinks, AReadOnlyFileIsNotReplaced) {
         caps[0].effective &= ~dac;
         caps[0].permitted &= ~dac;
         caps[0].inheritable &= ~dac;
-        if (syscall(SYS_capset, &h, caps) != 0) _exit(3);
+        if (syscall(SYS_capset, &h, caps) != 0) _exit(250);
         uint32_t sum = 0;
-        _exit(file_link_write(link(), &lines.pocket, 0, &sum) == 19 ? 0 : 1);   // FILE ACCESS ERROR
+        _exit(file_link_write(link, lines, 0, &sum));
     }
     int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A file its owner made read-only is not replaced though its folder may be
+// written: the write is refused with FILE ACCESS ERROR and the file keeps its
+// text. The child that writes has no right to override the file's mode.
+TEST_F(FileLinks, AReadOnlyFileIsNotReplaced) {
+    std::string p = dir() + "/read_only.apln";
+    write_bytes(p, "v←1\n");
+    ASSERT_EQ(read(p), 0);
+    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+    temps_node lines;
+    temps_push(&lines, lines_vector({U"v←2"}));
+    EXPECT_EQ(write_without_override(link(), &lines.pocket), 19);   // FILE ACCESS ERROR
     EXPECT_EQ(read_bytes(p), "v←1\n");
     struct stat st{};
     ASSERT_EQ(stat(p.c_str(), &st), 0);
@@ -218,6 +224,46 @@ TEST_F(FileLinks, AReadOnlyFileIsNotReplaced) {
     chmod(p.c_str(), 0644);
     temps_pop(&lines);
     release_word(lines.pocket);
+}
+
+// In a folder that takes no new file, a writable file is written over in
+// place (no new file can go beside it to be renamed over it); a read-only one
+// is still refused. Nothing is left beside it and its mode stays.
+TEST_F(FileLinks, AFileInAReadOnlyFolderIsWrittenInPlaceWhenItMayBe) {
+    struct mode_case {
+        const char* what;
+        mode_t file;
+        int result;
+        const char* after;
+    };
+    const mode_case cases[] = {
+        {"writable file", 0644, 0, "v←2\n"},
+        {"read-only file", 0444, 19, "v←1\n"},   // FILE ACCESS ERROR
+    };
+    int k = 0;
+    for (const mode_case& c : cases) {
+        std::string folder = dir() + "/read_only_folder" + std::to_string(k++), p = folder + "/m.apln";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << c.what;
+        write_bytes(p, "v←1\n");
+        release_slot(&holder.pocket);
+        ASSERT_EQ(read(p), 0) << c.what;
+        ASSERT_EQ(chmod(p.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        temps_node lines;
+        temps_push(&lines, lines_vector({U"v←2"}));
+        EXPECT_EQ(write_without_override(link(), &lines.pocket), c.result) << c.what;
+        temps_pop(&lines);
+        release_word(lines.pocket);
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(read_bytes(p), c.after) << c.what;
+        struct stat st{};
+        ASSERT_EQ(stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.file) << c.what;
+        chmod(p.c_str(), 0644);
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+        EXPECT_EQ(files, 1u) << c.what;
+    }
 }
 
 TEST_F(FileLinks, ChecksumIsTheXorOfLittleEndianWordsWithAZeroPaddedTail) {

@@ -175,9 +175,17 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsWrittenOverItsOwnBlock) {
         {"named from inside its parent", script, fix + "⎕CS'N'\r", leave("M", w_edit, "1") + closes("M"),
          "'=',(⍕M.w),'/',(⍕v),'/',(⍕F 1),(⍕H 1),(⍕M.G 1),'/',(⍕+/∨/¨'w←20'∘⍷¨⎕SRC ⎕THIS),'/',(⍕⎕THIS),'='\r",
          "\n=20/1/132/1/#.N=\n", edited},
+        {"the script fixed from inside it", script, fix + "⎕CS'N.M'\r", leave("#.N", v_edit, "1") + closes("#.N"),
+         "'=',(⍕⎕THIS),'/',(⍕w),'/',(⍕⎕THIS≡#.N.M),'='\r", "\n=#.N.M/2/1=\n",
+         ":Namespace N\nv←10\n∇r←F x\nr←x\n∇\n:Namespace M\nw←2\n" + tail},
         {"a line added by another program", script, fix,
          leave("N.M", w_edit, "1", other.c_str()) + YES + closes("N.M"), check,
          "\n=20/1/132/1=\n", "⍝ another's\n" + edited},
+        // the name is the keyword line's, not a comment's above it
+        {"a comment above its first line", script, fix, leave("N.M", "⍝ c\r" + w_edit, "1") + closes("N.M"),
+         check, "\n=20/1/132/1=\n", head.substr(0, head.size() - 13) + "⍝ c\n:Namespace M\nw←20\n" + tail},
+        {"deleted: the script is written whole", script, fix, leave("N.M", w_edit, "1", nullptr, true) + closes("N.M"),
+         check, "\n=20/1/132/1=\n", edited},
     };
     for (const row& r : rows) {
         run(r, path);
@@ -198,6 +206,12 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
                               "':EndNamespace' ':Namespace Q' 'z←3' ':EndNamespace' '∇r←H x' 'r←x×3' '∇' ':EndNamespace'\r";
     const std::string deep = ":Namespace N\nv←1\n:Namespace M\nw←2\n:Namespace K\nu←5\n∇r←G x\nr←x+u\n∇\n:EndNamespace\n"
                              "∇r←E x\nr←x×w\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n";
+    const std::string in_class = ":Namespace N\nv←1\n:Class C\n:Namespace CN\ncw←6\n:EndNamespace\n:EndClass\n"
+                                 ":Namespace Q\nz←3\n:EndNamespace\n:EndNamespace\n";
+    const std::string in_class_lines = "⎕FIX ':Namespace N' 'v←1' ':Class C' ':Namespace CN' 'cw←6' ':EndNamespace' "
+                                       "':EndClass' ':Namespace Q' 'z←3' ':EndNamespace' ':EndNamespace'\r";
+    const std::string in_class_check =
+        "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.C.CN.cw),'/',(⍕≢¨⎕SRC¨N N.C N.Q),'='\r";
     const std::string state = "N.v←99 ⋄ N.Q.z←30 ⋄ R←N ⋄ z←N.⎕FX 'r←K x' 'r←x+5'\r";
     const std::string m_edit = DOWN + END + "0\ru←5", grows = DOWN + END + "+1";
     const std::string check = "'=',(⍕N.v),'/',(⍕N.Q.z),'/',(⍕R≡N),'/',(⍕N.K 1),'/',(⍕N.M.w+N.M.u),'/',(⍕N.H 1),"
@@ -221,6 +235,15 @@ TEST_F(ScriptMemberFile, ANestedNamespaceIsFixedAlone) {
          "'=',(⍕N.v,N.M.K.u,(N.M.K.G 1),(N.M.E 1)),'/',(⍕≢¨⎕SRC¨N N.M N.M.K),'='\r", "\n=99 50 52 3/19 13 7=\n",
          ":Namespace N\nv←1\n:Namespace M\nw←2\n:Namespace K\nu←50\nt←1\n∇r←G x\n r←x+u+1\n∇\n:EndNamespace\n"
          "∇r←E x\n r←x×w+1\n∇\n:EndNamespace\n∇r←H x\nr←x×3\n∇\n:EndNamespace\n"},
+        // the class around it is fixed alone, in the outer namespace
+        {"in a class", in_class, fix + state,
+         leave("N.C.CN", DOWN + END + "0", "1") + closes("N.C.CN") + leave("N.Q", DOWN + END + "1", "1") +
+             closes("N.Q"),
+         in_class_check, "\n=99/31/1/6/60/11 5 3=\n",
+         ":Namespace N\nv←1\n:Class C\n:Namespace CN\ncw←60\n:EndNamespace\n:EndClass\n:Namespace Q\nz←31\n"
+         ":EndNamespace\n:EndNamespace\n"},
+        {"in a class, not linked", in_class, in_class_lines + state, edit("N.C.CN", DOWN + END + "0") + edit("N.Q", DOWN + END + "1"),
+         in_class_check, "\n=99/31/1/6/60/11 5 3=\n", in_class},
     };
     for (const row& r : rows) {
         run(r, path);

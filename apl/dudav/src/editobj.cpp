@@ -700,6 +700,9 @@ struct script_job {
     bool alone;
     word *top, *old_lines, *text;
     uint32_t first, count, level;
+    // the class fixed alone in its place, when one holds the namespace
+    char32_t alone_name[256];
+    size_t alone_n;
     int taken, keeps_name;  // the text names it anew: onto a name of the script, or another
     edit_fix_result* result;
 };
@@ -734,7 +737,16 @@ void follow_path(script_job* j, pocket* top, pocket* here) {
 // result.
 bool text_renames(script_job* j, pocket* ns, unsigned level) {
     size_t n = 0, i = 0;
-    const char32_t* t = j->in->count ? j->in->get(j->in->ctx, 0, &n) : nullptr;
+    const char32_t* t = nullptr;
+    // the first line that is neither blank nor a comment
+    for (size_t l = 0; l < j->in->count; l++) {
+        t = j->in->get(j->in->ctx, l, &n);
+        for (i = 0; i < n && t[i] == U' '; i++) {
+        }
+        if (i < n && t[i] != U'⍝') break;
+        t = nullptr, n = 0;
+    }
+    i = 0;
     while (i < n && t[i] == U' ') i++;
     while (i < n && t[i] == U':') i++;
     while (i < n && t[i] != U' ') i++;
@@ -756,13 +768,30 @@ bool text_renames(script_job* j, pocket* ns, unsigned level) {
     return true;
 }
 
+// The lines of the class, with the block first..first+count of the
+// script's lines (held in old_lines) given way to the window's.
+void class_block_lines(script_job* j, uint64_t cf, uint64_t cc, uint64_t first, uint64_t count) {
+    uint64_t size = cc - count + j->in->count;
+    *j->lines = as_word(pocket_alloc(ET_NESTED, 1, size));
+    for (uint64_t i = 0; i < size; i++) items(as_pocket(*j->lines))[i] = 0;
+    for (uint64_t i = 0, at = first - cf; i < size; i++) {
+        pocket* l;
+        word old = *j->old_lines;
+        if (i < at) l = add_ref(as_pocket(items(as_pocket(old))[cf + i]));
+        else if (i < at + j->in->count) l = line_vector(j->in, size_t(i - at));
+        else l = add_ref(as_pocket(items(as_pocket(old))[cf + i - j->in->count + count]));
+        items(as_pocket(*j->lines))[i] = as_word(l);
+    }
+}
+
 // A namespace that a script holds inside another of its namespaces is fixed
 // as part of that script. In a namespace it is fixed alone, in its parent,
 // and its lines are put in place of its own in the script's lines after the
-// fix. In a class (whose fix makes its members) they are put there first,
-// and the outermost namespace is fixed anew from them, in its own parent,
-// keeping the script's link. It is found by the namespaces, not the window's
-// name: one named from inside its parent has fewer parts.
+// fix. In a class (whose fix makes its members) they are put in the
+// outermost such class's lines, and that class is fixed alone in the same
+// way; when the class is the script itself it is fixed anew from them, in
+// its own parent, keeping the script's link. It is found by the namespaces,
+// not the window's name: one named from inside its parent has fewer parts.
 bool nested_script_lines(script_job* j, pocket* ns, pocket* here) {
     word lines = edit_script_lines_of(ns);
     pocket* top = ns;
@@ -780,6 +809,31 @@ bool nested_script_lines(script_job* j, pocket* ns, pocket* here) {
     j->nested = true;
     if (text_renames(j, ns, ups)) return true;
     follow_path(j, top, here);
+    pocket* cls = nullptr;  // the outermost class holding it
+    unsigned cls_ups = 0;
+    for (pocket* s = space_parent(ns); in_class && s; s = s == top ? nullptr : space_parent(s))
+        if (is_class_space(s)) cls = s;
+    for (pocket* s = cls; s && s != top; s = space_parent(s)) cls_ups++;
+    if (cls && cls != top && is_pocket_word(class_info_item(top, CI_SOURCE))) {
+        int64_t cf = record_int(cls, 1), cc = record_int(cls, 2);
+        word w = pword(cls, NS_NAME);
+        pocket* own = is_pocket_word(w) && pocket_kind_of(as_pocket(w)) == KIND_TREE_NODE ? as_pocket(w) : nullptr;
+        if (cf < 0 || cc <= 0 || first < cf || first + count > cf + cc || !own) return false;
+        bool wide = own->flags & SN_WIDE;
+        const char16_t* s16 = sn_name(own);
+        const uint8_t* s8 = reinterpret_cast<const uint8_t*>(s16);
+        j->alone_n = 0;
+        for (size_t k = 0; (wide ? s16[k] : s8[k]) && j->alone_n < sizeof j->alone_name / sizeof *j->alone_name; k++)
+            j->alone_name[j->alone_n++] = char32_t(wide ? s16[k] : s8[k]);
+        j->alone = true;
+        j->first = uint32_t(cf), j->count = uint32_t(cc), j->level = cls_ups;
+        *j->top = as_word(add_ref(top));
+        *j->old_lines = as_word(add_ref(as_pocket(lines)));
+        *j->space = as_word(add_ref(space_parent(cls)));
+        class_block_lines(j, uint64_t(cf), uint64_t(cc), uint64_t(first), uint64_t(count));
+        *j->text = as_word(add_ref(as_pocket(*j->lines)));
+        return true;
+    }
     if (!in_class && is_pocket_word(class_info_item(top, CI_SOURCE))) {
         // fixed in its own parent; the rest of the script and the workspace
         // state around it stay as they are
@@ -840,6 +894,9 @@ void script_prepare_step(void* p) {
     j->class_changed = cls != NC_UNDEFINED && cls != NC_NAMESPACE && cls != NC_SPACE_LIKE && cls != NC_SPACE_LIKE2;
     pocket* ns = cls == NC_NAMESPACE && is_pocket_word(sn_value(node)) ? space_of_ref(sn_value(node)) : nullptr;
     bool nested = ns && is_namespace_pocket(ns) && nested_script_lines(j, ns, as_pocket(here.pocket));
+    // a script fixed anew in its own parent, the session in one of its namespaces
+    if (!nested && ns && is_namespace_pocket(ns) && space_parent(ns) == current_space())
+        follow_path(j, ns, as_pocket(here.pocket));
     temps_pop(&here);
     release_word(here.pocket);
     if (nested) {
@@ -904,7 +961,8 @@ void store_alone_step(void* p) {
     while (last && j->name[last - 1] != U'.') last--;
     push_space_frame();
     set_current_space(*j->space);
-    pocket* node = name_node(j->name + last, j->n - last, false);
+    pocket* node = j->alone_n ? name_node(j->alone_name, j->alone_n, false)
+                              : name_node(j->name + last, j->n - last, false);
     word v = node && sn_class(node) == NC_NAMESPACE ? sn_value(node) : 0;
     pocket* ns = is_pocket_word(v) ? space_of_ref(v) : nullptr;
     temps_node hfixed;
@@ -925,7 +983,7 @@ void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_
     temps_push(&old_lines, nullptr);
     temps_push(&text, nullptr);
     script_job j{name, n, in, &lines.pocket, &space.pocket, 0, &holder.pocket, false, {}, 0,
-                 false, &top.pocket, &old_lines.pocket, &text.pocket, 0, 0, 0, 0, 0, result};
+                 false, &top.pocket, &old_lines.pocket, &text.pocket, 0, 0, 0, {}, 0, 0, 0, result};
     result->error = int(run_trapped(script_prepare_step, &j));
     if (!result->error && j.class_changed) result->class_changed = 1;
     else if (!result->error && j.taken) result->taken = 1;
@@ -936,7 +994,7 @@ void fix_script(const char32_t* name, size_t n, edit_object_lines* in, edit_fix_
         return;
     }
     if (!result->error && j.alone) run_trapped(store_alone_step, &j);
-    if (!result->error && j.nested && j.follow_n) run_trapped(follow_step, &j);
+    if (!result->error && j.follow_n) run_trapped(follow_step, &j);
     if (!result->error && j.nested) {
         // the window keeps its own name; the script its file
         size_t last = n;

@@ -281,8 +281,16 @@ void link_save_step(void* ctx) {
         size_t k = file_link_name_copy(link, file);
         int read = file_link_read(file, k, &hscratch.pocket, &hfile.pocket, 0);
         if (space) {
-            // a namespace inside the script: over its own block, found by its path
-            located = read == 0 && is_pocket_word(hfile.pocket) &&
+            // a namespace inside the script: over its own block, found by its
+            // path; a file deleted since is written anew, the whole script
+            bool gone = read != 0 && file_missing(hholder.pocket);
+            if (gone) {
+                word ws = script_lines_of(space_of_ref(sn_value(as_pocket(hnode.pocket))));
+                bool own = is_pocket_word(ws) && !link_of_holder(ws) && pocket_kind_of(as_pocket(ws)) == KIND_NESTED_ARRAY;
+                release_word(hfile.pocket);
+                hfile.pocket = own ? as_word(add_ref(as_pocket(ws))) : 0;
+            }
+            located = (read == 0 || gone) && is_pocket_word(hfile.pocket) &&
                       member_block_space(as_pocket(hfile.pocket), name, name_length, path, pn, &at_line, &lines_there);
         } else if (read == 0 && is_pocket_word(hfile.pocket)) {
             located = member_block_find(as_pocket(hfile.pocket), name, name_length, path, pn, first, &at_line,

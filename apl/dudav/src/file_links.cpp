@@ -474,13 +474,38 @@ int encode_lines(pocket* lines, int code, int kind, uint8_t** out, uint64_t* len
     return 0;
 }
 
+// All n bytes to fd; 0 or the errno.
+int write_all(int fd, const uint8_t* b, uint64_t n) {
+    uint64_t at = 0;
+    while (at < n) {
+        ssize_t w = write(fd, b + at, n - at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return w < 0 ? errno : ENOSPC;
+        at += uint64_t(w);
+    }
+    return 0;
+}
+
+// The target itself written over, when its folder takes no new file beside
+// it but the file may be written: the only way such a file is saved.
+int write_in_place(const char* path, const uint8_t* b, uint64_t n, int temp_error) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return int(errno_error(temp_error));
+    int e = write_all(fd, b, n);
+    if (!e && ftruncate(fd, off_t(n)) != 0) e = errno;
+    if (!e && fsync(fd) != 0) e = errno;
+    close(fd);
+    return e ? int(errno_error(e)) : 0;
+}
+
 // A new file beside the target, renamed over it once complete: a failed
 // write never leaves the user's script half written.
 int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
     // a file that may not be written is refused as opening it to write would
     // refuse it, though its folder lets it be replaced
     struct stat was;
-    if (stat(path, &was) == 0 && S_ISREG(was.st_mode)) {
+    bool regular = stat(path, &was) == 0 && S_ISREG(was.st_mode);
+    if (regular) {
         int probe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0) return int(errno_error(errno));
         close(probe);
@@ -496,7 +521,10 @@ int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
     if (fd < 0) {
         int e = errno;
         free(temp);
-        return int(errno_error(e));
+        // only a folder that refuses the new file; a full disk or the like
+        // would fail the write in place half way
+        bool refused = e == EACCES || e == EPERM;
+        return regular && refused ? write_in_place(path, b, n, e) : int(errno_error(e));
     }
     struct stat st;
     mode_t mode = 0666;
@@ -506,17 +534,7 @@ int write_bytes(const char* path, const uint8_t* b, uint64_t n) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    uint64_t at = 0;
-    int e = 0;
-    while (at < n) {
-        ssize_t w = write(fd, b + at, n - at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            e = w < 0 ? errno : ENOSPC;
-            break;
-        }
-        at += uint64_t(w);
-    }
+    int e = write_all(fd, b, n);
     if (!e && fchmod(fd, mode) != 0) e = errno;
     if (!e && fsync(fd) != 0) e = errno;
     close(fd);
