@@ -111,13 +111,15 @@ HRESULT run_callback(int n, int event, DISPPARAMS* params, VARIANT* result, uint
         h = E_OUTOFMEMORY;
     } else {
         // events the callback causes wait their turn
-        int allowed = com_callbacks_allowed, serving = idle_pumps_serving;
+        int allowed = com_callbacks_allowed;
         com_callbacks_allowed = 0;
-        idle_pumps_serving = 0;
+        // marked, so that an error jumping out of the callback puts it back
+        idle_serving_mark hold;
+        idle_serving_hold(&hold);
         int ran = 0;
         pocket* value = gui_run_event_now(n, event, extra.pocket, &ran);
         com_callbacks_allowed = allowed;
-        idle_pumps_serving = serving;
+        idle_serving_release(&hold);
         temps_node held;
         temps_push(&held, value);
         if (ran != 1) {

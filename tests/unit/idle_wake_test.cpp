@@ -80,4 +80,40 @@ TEST(IdleWake, AnotherThreadsWaitLeavesTheWake) {
     wait_semaphore_close(mine);
 }
 
+// A stretch that holds the pumps' count at 0 gives it back when it ends,
+// and also where a long jump out of it lands; a stretch the jump left is
+// not ended a second time by a later release.
+namespace {
+idle_serving_mark* left_mark = nullptr;
+[[gnu::noinline]] int held_then_left() {
+    static idle_serving_mark* volatile keep;
+    idle_serving_mark mark;
+    idle_serving_hold(&mark);
+    keep = &mark;
+    left_mark = keep;
+    return idle_pumps_serving;  // returns without the release, as a jump would
+}
+}  // namespace
+
+TEST(IdleWake, AHeldStretchGivesTheCountBackWhenItEndsOrIsJumpedOutOf) {
+    idle_pumps_serving = 2;
+    idle_serving_mark mark;
+    idle_serving_hold(&mark);
+    EXPECT_EQ(idle_pumps_serving, 0);
+    idle_serving_release(&mark);
+    EXPECT_EQ(idle_pumps_serving, 2);
+
+    // the landing comes straight after the jump, before the frame's room is used again
+    int inside = held_then_left();
+    int after_jump = idle_pumps_serving;
+    idle_serving_frames_left(uintptr_t(__builtin_frame_address(0)));
+    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(after_jump, 0);
+    EXPECT_EQ(idle_pumps_serving, 2) << "the landing below the held frame puts the count back";
+    idle_pumps_serving = 3;
+    idle_serving_release(left_mark);
+    EXPECT_EQ(idle_pumps_serving, 3) << "a mark already gone changes nothing";
+    idle_pumps_serving = 0;
+}
+
 }  // namespace idle_wake_test

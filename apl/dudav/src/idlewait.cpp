@@ -95,12 +95,6 @@ long this_thread() {
 
 int idle_pumps_serving = 0;
 
-// A wait running a pump, in the wait's frame: the count before it raised it.
-struct idle_serving_mark {
-    int saved;
-    idle_serving_mark* outer;
-};
-
 namespace {
 // the marks of this system thread's running stack, innermost first
 thread_local idle_serving_mark* innermost_serving = nullptr;
@@ -112,6 +106,22 @@ void idle_serving_frames_left(uintptr_t here) {
         idle_pumps_serving = innermost_serving->saved;
         innermost_serving = innermost_serving->outer;
     }
+}
+
+void idle_serving_hold(idle_serving_mark* mark) {
+    *mark = {idle_pumps_serving, innermost_serving};
+    innermost_serving = mark;
+    idle_pumps_serving = 0;
+}
+
+// Unless a jump inside already took it, the mark goes with those inside it.
+void idle_serving_release(idle_serving_mark* mark) {
+    for (idle_serving_mark* s = innermost_serving; s; s = s->outer)
+        if (s == mark) {
+            innermost_serving = mark->outer;
+            idle_pumps_serving = mark->saved;
+            return;
+        }
 }
 
 idle_serving_kept idle_serving_leave() {

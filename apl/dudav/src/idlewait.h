@@ -53,7 +53,14 @@ int idle_wait(const int* semaphores, int n, uint64_t deadline_ms, bool end_after
 // The waits serving a pump on the running machine stack are marked in their
 // own frames; an APL error that long-jumps out of a pump leaves its mark,
 // and where the jump lands the count they raised goes back to what it was.
-struct idle_serving_mark;
+struct idle_serving_mark {
+    int saved;
+    idle_serving_mark* outer;
+};
+// A stretch in which the pumps count as not serving, marked in the caller's
+// frame (mark) like a wait's: a jump out of it puts the count back too.
+void idle_serving_hold(idle_serving_mark* mark);
+void idle_serving_release(idle_serving_mark* mark);
 // What the running stack's serving waits are, kept while the stack is left.
 struct idle_serving_kept {
     idle_serving_mark* innermost;

@@ -89,7 +89,7 @@ int sysvar_home(int id) {
 // In an instance the holder is the word of the level whose code runs.
 word* (*sysvar_attach_holder_hook)() = nullptr;
 
-static word* block_holder() {
+word* sysvar_block_holder() {
     if (sysvar_attach_holder_hook) return sysvar_attach_holder_hook();
     pocket* ns = current_space();
     return ns ? &pword(ns, NS_SYSVARS) : nullptr;
@@ -102,10 +102,10 @@ static word* block_holder() {
 void sysvar_block_own() {
     word* slot = &root_slot(RS_SYSVAR_RECORD);
     if (!is_pocket_word(*slot)) return;
-    word* holder = block_holder();
+    word* holder = sysvar_block_holder();
     uint64_t own = 1 + (holder && *holder == *slot ? 1 : 0);
     if (as_pocket(*slot)->ref_count > own) array_unshare(slot);
-    holder = block_holder();  // after the copy
+    holder = sysvar_block_holder();  // after the copy
     if (!holder || *holder == *slot) return;
     word old = *holder;
     *holder = as_word(add_ref(as_pocket(*slot)));

@@ -32,6 +32,9 @@ constexpr int REG_NEW_VALUE = 11;
 // The current namespace gets a system-variable block of its own (a copy when
 // another namespace shares it) before an item of the block changes.
 void sysvar_block_own();
+// Where the block in force is held: the current namespace's word 6, or the
+// running level's in an instance; nullptr without a current namespace.
+word* sysvar_block_holder();
 word* sysvar_slot(int id);
 // As sysvar_slot, but nullptr instead of an error: for hooks and walkers.
 word* sysvar_slot_quiet(int id);

@@ -285,6 +285,8 @@ void for_each_thread_word(F move) {
 void context_save(apl_thread* t) {
     si_swap_localised_values(0);
     si_unjoin_chains();
+    word* holder = sysvar_block_holder();
+    t->block_is_spaces = holder && *holder == root_slot(RS_SYSVAR_RECORD);
     for (int i = 1; i <= 11; i++) {
         reg_slot& r = reg(i);
         t->ref(RW_REG0 + i - 1) = r.pocket;
@@ -326,6 +328,12 @@ void context_restore(apl_thread* t) {
         r.accessor = t->accessors[i - 1];
     }
     for_each_thread_word([&](int k, word& w) { w = t->ref(k); t->ref(k) = 0; });
+    // Another thread may have given the namespace a block of its own while
+    // this one was away: take the one in force there now (its locals go in
+    // below), so that it reads the others' assignments and writes none back.
+    word* holder = t->block_is_spaces ? sysvar_block_holder() : nullptr;
+    if (holder && is_pocket_word(*holder) && *holder != root_slot(RS_SYSVAR_RECORD))
+        store_counted(&root_slot(RS_SYSVAR_RECORD), *holder);
     memcpy(executor_resume, t->resume, sizeof t->resume);
     memcpy(top_level_recovery_point, t->top, sizeof t->top);
     g_temps_head = t->temps;

@@ -71,6 +71,7 @@ struct apl_thread {
     unsigned depth = 0;
     int skip_clause = 0;
     word en = 0;
+    bool block_is_spaces = false;  // its block was its namespace's when it was left
     word walk_place[4] = {};
     // the address checker's view of the stack (annotated builds only)
     void* fake_stack = nullptr;
