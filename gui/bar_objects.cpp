@@ -3,7 +3,6 @@
 // make bands and buttons, and the property changes that reach them.
 #include "bar_objects.h"
 #include "image_index.h"
-#include "kept_indices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,7 +61,7 @@ void buttonedit_other_sync(int n, int id);
 
 namespace {
 
-constexpr int ID_ALIGN = 60, ID_INDEX = 174, ID_IMAGELISTOBJ = 92;
+constexpr int ID_ALIGN = 60, ID_IMAGELISTOBJ = 92;
 
 bool text_is(word v, const char* s) { return v && gui_text_equals(v, s); }
 
@@ -87,12 +86,7 @@ void created(int n) { bar_objects_windowless_made(n); }
 bool bar_objects_windowless_made(int n) {
     switch (gui_class_of(n)) {
         case BC_COOLBAND: {
-            if (coolband_index_of(n) >= 0) return true;
-            bool ok;
-            word v = gui_other_value(n, ID_INDEX);
-            int64_t at = v ? gui_int_of(v, &ok) - gui_kept_index_origin(n) : -1;
-            coolband_insert(n, v && ok && at >= -1 ? int(std::min<int64_t>(at, INT32_MAX)) : -1);
-            if (gui_given(n, PX_VISIBLE) && !gui_int_of(gui_value(n, REC_PROPS + PX_VISIBLE), &ok)) coolband_show(n, false);
+            if (coolband_index_of(n) < 0) coolband_place(n);
             return true;
         }
         case BC_TOOLBUTTON: {

@@ -48,6 +48,8 @@ const char16_t* bar_text_of(int n, int prop, size_t most);
 int coolband_index_of(int band);               // -1 when none
 int coolband_object_at(HWND rebar, int index);
 void coolband_insert(int band, int position);
+// A band made: into its bar at its place, with its waiting siblings (coolband_places.cpp).
+void coolband_place(int band);
 void coolband_delete(int band);
 void coolband_set_caption(int band);
 void coolband_set_colours(int band);

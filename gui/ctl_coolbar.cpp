@@ -158,8 +158,10 @@ int coolband_move(int band, int index) {
 void coolbar_record_order(HWND rebar) {
     int count = rebar ? int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0)) : 0;
     for (int i = 0; i < count; i++)
-        if (int band = coolband_object_at(rebar, i); gui_class_of(band) == BC_COOLBAND)
+        if (int band = coolband_object_at(rebar, i); gui_class_of(band) == BC_COOLBAND) {
             gui_other_store(band, ID_INDEX, int_scalar_from_i64(i + gui_kept_index_origin(band)));
+            gui_head(band)[H_FLAGS] |= OF_BAND_PLACE_KEPT;
+        }
 }
 
 bool coolband_rect(int band, RECT* r) {

@@ -96,6 +96,9 @@ void stage(int id, word value) {
         case ID_CUR_CELL:
             if (!whole_numbers(value)) fail(ERR_DOMAIN, __LINE__);
             if (gui_count(value) != 2) fail(ERR_LENGTH, __LINE__);
+            // a cell the record's 32-bit numbers hold
+            for (uint64_t i = 0; i < 2; i++)
+                if (!(gui_num_at(value, i) >= INT32_MIN && gui_num_at(value, i) <= INT32_MAX)) fail(ERR_DOMAIN, __LINE__);
             return;
         case ID_OVERFLOW: case ID_ALIGN: check_char_property(value); return;
         case ID_CLIP_CELLS: case ID_CELL_SET: case ID_RESIZE_ROWS: case ID_RESIZE_COLS:

@@ -92,6 +92,9 @@ constexpr int32_t OF_GOES_WITH_SPACE = 4;   // unnamed, not kept by its record: 
 // ItemGroups and a band's Index kept from origin 0 (kept_indices.h); records
 // of older workspaces lack it
 constexpr int32_t OF_INDICES_FROM_ZERO = 8;
+// a band's Index is its place in the bar as it stands, kept whenever the
+// order changes; records of older workspaces lack it
+constexpr int32_t OF_BAND_PLACE_KEPT = 16;
 
 inline word* gui_items(word v) { return static_cast<word*>(pocket_data(as_pocket(v))); }
 void gui_table_check();                         // makes the table when the workspace has none
