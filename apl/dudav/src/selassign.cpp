@@ -68,6 +68,9 @@ struct walk_state {
 };
 
 [[noreturn]] void not_served() { signal_error(ERR_NONCE, 0, 0, SOURCE, 0); }
+// A value beside the selection with no function between: a list of
+// selections, which one selection in progress cannot store.
+[[noreturn]] void strand_of_selections() { signal_error(ERR_SYNTAX, 0, 0, SOURCE, 1); }
 
 // The byte below the token whose last byte is at q (tokens are read leftward).
 const uint8_t* token_below(const walk_state& w, const uint8_t* q) {
@@ -316,6 +319,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
     }
     // left of the target: structural functions and their left arguments
     unsigned pending = 0;  // a function read whose valence is not known yet
+    bool left_argument = false;  // values read now strand into a left argument
     for (;;) {
         q = skip_white(w, q);
         if (q < w.first) not_served();
@@ -351,8 +355,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
                 continue;
             }
             // an index of a left argument
+            if (!pending && !left_argument) strand_of_selections();
             if (pending) apply_pending(w, pending, true);
             pending = 0;
+            left_argument = true;
             q = token_below(w, open);
             continue;
         }
@@ -379,8 +385,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
             value = true;
         }
         if (value) {
+            if (!pending && !left_argument) strand_of_selections();
             if (pending) apply_pending(w, pending, true);
             pending = 0;
+            left_argument = true;
             continue;
         }
         if (t == TK_EOL || t == TK_DIAMOND || t == TK_COLON) not_served();
