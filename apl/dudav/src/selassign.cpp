@@ -68,6 +68,9 @@ struct walk_state {
 };
 
 [[noreturn]] void not_served() { signal_error(ERR_NONCE, 0, 0, SOURCE, 0); }
+// A value beside the selection with no function between: a list of
+// selections, which one selection in progress cannot store.
+[[noreturn]] void strand_of_selections() { signal_error(ERR_SYNTAX, 0, 0, SOURCE, 1); }
 
 // The byte below the token whose last byte is at q (tokens are read leftward).
 const uint8_t* token_below(const walk_state& w, const uint8_t* q) {
@@ -316,6 +319,7 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
     }
     // left of the target: structural functions and their left arguments
     unsigned pending = 0;  // a function read whose valence is not known yet
+    bool left_argument = false;  // values read now strand into a left argument
     for (;;) {
         q = skip_white(w, q);
         if (q < w.first) not_served();
@@ -351,8 +355,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
                 continue;
             }
             // an index of a left argument
+            if (!pending && !left_argument) strand_of_selections();
             if (pending) apply_pending(w, pending, true);
             pending = 0;
+            left_argument = true;
             q = token_below(w, open);
             continue;
         }
@@ -379,8 +385,10 @@ walk_result walk_group(walk_state& w, const uint8_t*& q, bool bracketed = false)
             value = true;
         }
         if (value) {
+            if (!pending && !left_argument) strand_of_selections();
             if (pending) apply_pending(w, pending, true);
             pending = 0;
+            left_argument = true;
             continue;
         }
         if (t == TK_EOL || t == TK_DIAMOND || t == TK_COLON) not_served();
@@ -770,6 +778,49 @@ const uint8_t* selassi_name_list_path(const uint8_t* q, const uint8_t* first) {
     }
 }
 
+namespace {
+
+// Inside ns.( … ) the names belong to the space the chain reaches, known only
+// when it runs: the list is read by its shape alone, names, dotted names and
+// nested lists of names, as the chain's own assignment reads it.
+const uint8_t* inner_dotted_list(const uint8_t* q, const uint8_t* first);
+
+bool inner_names_only(const uint8_t* s, const uint8_t* e) {
+    for (const uint8_t* p = e - 1; p > s; p--) {
+        if (*p >= TK_FIRST_NAME) continue;
+        if (*p == TK_LONG && p - 3 > s && p[-3] == TK_FIRST_NAME) p -= 3;
+        else if (*p == TK_SYSVAR && p - 1 > s) p -= 1;
+        else if (*p == TK_RIGHT_PAREN || *p == TK_LEFT_PAREN) continue;
+        else if (*p != TK_NICS) return false;
+        else {
+            const uint8_t* d = selassi_name_list_path(p, s + 1);
+            if (!d) d = selassi_group_list_path(p, s + 1);
+            if (!d) d = inner_dotted_list(p, s + 1);
+            if (!d) return false;
+            p = d;
+        }
+    }
+    return true;
+}
+
+const uint8_t* inner_dotted_list(const uint8_t* q, const uint8_t* first) {
+    const uint8_t* lo = q - 1;
+    for (unsigned k = 0;; k++) {
+        if (lo - 2 < first || k == MAX_PATH_ITEMS) return nullptr;
+        uint64_t len = uint64_t(lo[-1]) << 8 | lo[0];
+        const uint8_t* e = lo - 2;
+        if (len == 0 || uint64_t(e - first) + 1 < len) return nullptr;
+        const uint8_t* s = e - (len - 1);
+        bool name = (*e >= TK_FIRST_NAME && e == s) || (*e == TK_LONG && e - s == 3 && s[0] == TK_FIRST_NAME);
+        bool list = k == 0 && *s == TK_LEFT_PAREN && *e == TK_RIGHT_PAREN && e - s >= 2 && inner_names_only(s, e);
+        if (!name && !list) return nullptr;
+        if (s - 1 < first || s[-1] != TK_NDOT) return k ? s : nullptr;
+        lo = s - 2;
+    }
+}
+
+}  // namespace
+
 const uint8_t* selassi_group_list_path(const uint8_t* q, const uint8_t* first) {
     // the items, right to left, as selassi_name_path reads them
     const uint8_t* lo = q - 1;
@@ -781,19 +832,7 @@ const uint8_t* selassi_group_list_path(const uint8_t* q, const uint8_t* first) {
         const uint8_t* s = e - (len - 1);
         if (k == 0) {
             // ( names ), dotted ones among them
-            if (*s != TK_LEFT_PAREN || *e != TK_RIGHT_PAREN || e - s < 2) return nullptr;
-            for (const uint8_t* p = e - 1; p > s; p--) {
-                if (*p >= TK_FIRST_NAME) continue;
-                if (*p == TK_LONG && p - 3 > s && p[-3] == TK_FIRST_NAME) p -= 3;
-                else if (*p == TK_SYSVAR && p - 1 > s) p -= 1;
-                else if (*p != TK_NICS) return nullptr;
-                else {
-                    const uint8_t* d = selassi_name_list_path(p, s + 1);
-                    if (!d) d = selassi_group_list_path(p, s + 1);
-                    if (!d) return nullptr;
-                    p = d;
-                }
-            }
+            if (*s != TK_LEFT_PAREN || *e != TK_RIGHT_PAREN || e - s < 2 || !inner_names_only(s, e)) return nullptr;
         } else {
             bool name = (*e >= TK_FIRST_NAME && e == s) || (*e == TK_LONG && e - s == 3 && s[0] == TK_FIRST_NAME) ||
                         ((*e == TK_ROOT_SPACE || *e == TK_PARENT_SPACE) && e == s) ||

@@ -736,8 +736,10 @@ void selprop_finish_modified(word ref) {
     pocket* property = selprop_property_of(holder);
     if (!property) {
         // a GUI member's holder: its value goes back through the object
+        // the operand may have expunged the object: the merged value goes
+        // nowhere, as it does for the member named alone
         pocket* member = selmember_of(holder);
-        if (!member) system_error(11);
+        if (!member) return selprop_drop(holder);
         return selmember_commit(member, holder);
     }
     temps_node hr, places;
