@@ -669,6 +669,17 @@ bool is_dfn_argument_item(const uint8_t* s, const uint8_t* e) {
     return *e == TK_METATOKEN && e - s == 1 && e[-1] <= 1;
 }
 
+// One item of a chain read right to left, lo at the low byte of its
+// length: false when the item would run past the chain's first token.
+bool path_item_at(const uint8_t* lo, const uint8_t* first, const uint8_t** s, const uint8_t** e) {
+    if (lo - 2 < first) return false;
+    uint64_t len = uint64_t(lo[-1]) << 8 | lo[0];
+    *e = lo - 2;
+    if (len == 0 || uint64_t(*e - first) + 1 < len) return false;
+    *s = *e - (len - 1);
+    return true;
+}
+
 }  // namespace
 
 const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket** node, pocket** space,
@@ -680,11 +691,9 @@ const uint8_t* selassi_name_path(const uint8_t* q, const uint8_t* first, pocket*
     unsigned n = 0;
     const uint8_t* lo = q - 1;
     for (;;) {
-        if (lo - 2 < first || n == MAX_PATH_ITEMS) return nullptr;
-        uint64_t len = uint64_t(lo[-1]) << 8 | lo[0];
-        const uint8_t* end = lo - 2;
-        if (len == 0 || uint64_t(end - first) + 1 < len) return nullptr;
-        const uint8_t* start = end - (len - 1);
+        const uint8_t* start;
+        const uint8_t* end;
+        if (n == MAX_PATH_ITEMS || !path_item_at(lo, first, &start, &end)) return nullptr;
         starts[n] = start;
         ends[n++] = end;
         if (start - 1 < first || start[-1] != TK_NDOT) break;
@@ -806,11 +815,9 @@ bool inner_names_only(const uint8_t* s, const uint8_t* e) {
 const uint8_t* inner_dotted_list(const uint8_t* q, const uint8_t* first) {
     const uint8_t* lo = q - 1;
     for (unsigned k = 0;; k++) {
-        if (lo - 2 < first || k == MAX_PATH_ITEMS) return nullptr;
-        uint64_t len = uint64_t(lo[-1]) << 8 | lo[0];
-        const uint8_t* e = lo - 2;
-        if (len == 0 || uint64_t(e - first) + 1 < len) return nullptr;
-        const uint8_t* s = e - (len - 1);
+        const uint8_t* s;
+        const uint8_t* e;
+        if (k == MAX_PATH_ITEMS || !path_item_at(lo, first, &s, &e)) return nullptr;
         bool name = (*e >= TK_FIRST_NAME && e == s) || (*e == TK_LONG && e - s == 3 && s[0] == TK_FIRST_NAME);
         bool list = k == 0 && *s == TK_LEFT_PAREN && *e == TK_RIGHT_PAREN && e - s >= 2 && inner_names_only(s, e);
         if (!name && !list) return nullptr;
@@ -825,11 +832,9 @@ const uint8_t* selassi_group_list_path(const uint8_t* q, const uint8_t* first) {
     // the items, right to left, as selassi_name_path reads them
     const uint8_t* lo = q - 1;
     for (unsigned k = 0;; k++) {
-        if (lo - 2 < first || k == MAX_PATH_ITEMS) return nullptr;
-        uint64_t len = uint64_t(lo[-1]) << 8 | lo[0];
-        const uint8_t* e = lo - 2;
-        if (len == 0 || uint64_t(e - first) + 1 < len) return nullptr;
-        const uint8_t* s = e - (len - 1);
+        const uint8_t* s;
+        const uint8_t* e;
+        if (k == MAX_PATH_ITEMS || !path_item_at(lo, first, &s, &e)) return nullptr;
         if (k == 0) {
             // ( names ), dotted ones among them
             if (*s != TK_LEFT_PAREN || *e != TK_RIGHT_PAREN || e - s < 2 || !inner_names_only(s, e)) return nullptr;
