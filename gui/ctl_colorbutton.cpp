@@ -19,7 +19,8 @@ namespace {
 constexpr int CLASS = 73, ID_CURRENT = 21, ID_DEFAULT = 22, ID_CUSTOM = 23;
 constexpr int WE_DROPDOWN = 45, WE_COLORCHANGE = 430;
 
-[[noreturn]] void refuse(uint32_t error, int line) { signal_error(error, 0, 0, "w3create", line); }
+// through the class refusal, so that a value an argument list gave is named by its place
+[[noreturn]] void refuse(uint32_t error, int line) { gui_class_refuse(error, line); }
 
 bool numeric(pocket* p) { return element_type_table[pocket_type(p)].class_bits & ETC_NUMERIC; }
 
@@ -107,10 +108,21 @@ void apply(int n, HWND w, int id) {
     }
 }
 
+// The colour a value gives, its numbers checked before they are read (text is no colour).
+bool colour_of(word v, COLORREF* c) {
+    word e = v;
+    if (is_pocket_word(e) && pocket_kind_of(as_pocket(e)) == KIND_NESTED_ARRAY && gui_count(e)) e = gui_items(e)[0];
+    if (!is_pocket_word(e) || pocket_kind_of(as_pocket(e)) != KIND_SIMPLE_ARRAY || !numeric(as_pocket(e))) return false;
+    double x;
+    for (uint64_t i = 0, k = gui_count(e); i < k && i < 3; i++)
+        if (!gui_real_at(e, i, &x)) return false;   // a complex item with an imaginary part
+    return gui_colour_from_value(v, c);
+}
+
 void stage(int id, word v) {
     if (id == ID_CURRENT) {
         COLORREF c;
-        if (v && gui_count(v) && !gui_colour_from_value(v, &c)) refuse(ERR_DOMAIN, __LINE__);
+        if (v && !gui_empty_array(v) && !colour_of(v, &c)) refuse(ERR_DOMAIN, __LINE__);
     } else if (id == ID_DEFAULT || id == ID_CUSTOM) {
         check_matrix(v, id == ID_CUSTOM);
     }
@@ -166,8 +178,9 @@ pocket* method(int n, int event, word message, int* handled) {
     return nullptr;
 }
 
+// stage keeps nothing: it serves as the check run as the argument list meets each value
 const gui_class_hook row = {stage, nullptr, nullptr, get, method, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr};
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, stage};
 
 // 9728: ColorChange is posted; with no handler the colour is stored now and
 // the button takes it (answer 0). 9729: DropDown is raised at once.

@@ -428,7 +428,7 @@ void dates_read(int id, word v, staged_dates& into) {
             double x[1];
             uint64_t k;
             // empty leaves the day the class starts from
-            if (is_pocket_word(v) && gui_count(v) == 0) break;
+            if (gui_empty_array(v)) break;
             if (!more_numbers(v, x, 1, &k) || k != 1 || whole(x[0]) < 0 || x[0] > 6) more_refuse(ERR_DOMAIN, __LINE__);
             break;
         }
@@ -462,7 +462,7 @@ void dates_read(int id, word v, staged_dates& into) {
 // A FirstDay given empty is the locale's first day, as for a Calendar given none.
 void first_day_settled(int n) {
     word v = gui_other_value(n, ID_FIRSTDAY);
-    if (v && is_pocket_word(v) && gui_count(v) == 0) gui_other_store(n, ID_FIRSTDAY, int_scalar_from_i64(gui_locale_first_day()));
+    if (v && gui_empty_array(v)) gui_other_store(n, ID_FIRSTDAY, int_scalar_from_i64(gui_locale_first_day()));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void hotkey_synced(int n, int id) {
 pocket* hotkey_get(int n, int id) {
     if (id == ID_RULES || id == ID_DEFAULTMODIFIER) {
         word v = gui_other_value(n, id);
-        return v && is_pocket_word(v) && gui_count(v) == 0 ? int_scalar_from_i64(0) : nullptr;
+        return v && gui_empty_array(v) ? int_scalar_from_i64(0) : nullptr;
     }
     HWND w = HWND(gui_window_handle(n));
     if (!w || id != ID_HOTKEY) return nullptr;

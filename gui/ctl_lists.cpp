@@ -579,9 +579,11 @@ pocket* method(int n, int event, word message, int* handled) {
     return nullptr;
 }
 
-// the bars' values are checked as the argument list meets them
+// the bars' and the Scroll's values are checked as the argument list meets them
 void check(int id, word value) {
-    if (is_comctl_bar_class(gui_class_pending_class())) bars_check(id, value);
+    int cls = gui_class_pending_class();
+    if (cls == C_SCROLL) scroll_check(id, value);
+    else if (is_comctl_bar_class(cls)) bars_check(id, value);
 }
 
 const gui_class_hook lists_row = {stage, commit, nullptr, nullptr, method, nullptr, nullptr,

@@ -61,6 +61,7 @@ int scroll_align(int n);
 uint32_t scroll_style(int n);
 int scroll_other_check(int id, word v);
 void scroll_stage(int id, word value);
+void scroll_check(int id, word value);   // one value's own checks, nothing kept
 void scroll_commit(int n);
 void scroll_made(int n, HWND w);
 void scroll_other_set(int n, int id);

@@ -2,6 +2,7 @@
 // object's Range, with its Thumb, Step and PageSize, its orientation and
 // edge from VScroll, HScroll and Align, and the Scroll and ThumbDrag events.
 #include "ctl_lists.h"
+#include "gui_class_hooks.h"
 #include "gui_model.h"
 #include "wndproc.h"
 #include "wndproc_internal.h"
@@ -23,7 +24,8 @@ const char* const align_names[] = {"None", "Top", "Left", "Right", "Bottom", "Ce
                                    "TopRight", "BottomLeft", "BottomRight", "Both", nullptr};
 enum { AL_NONE, AL_TOP, AL_LEFT, AL_RIGHT, AL_BOTTOM };
 
-[[noreturn]] void refuse(uint32_t e, int line) { signal_error(e, 0, 0, "qwind1", line); }
+// through the class refusal, so that a value an argument list gave is named by its place
+[[noreturn]] void refuse(uint32_t e, int line) { gui_class_refuse(e, line); }
 
 bool is_number(word v) {
     return v && is_pocket_word(v) && !gui_is_text(v) && pocket_kind_of(as_pocket(v)) == KIND_SIMPLE_ARRAY;
@@ -134,29 +136,27 @@ int scroll_other_check(int id, word v) {
     }
 }
 
-void scroll_stage(int id, word v) {
-    if (id < 0) {
-        staged = staged_scroll{};
-        return;
-    }
+namespace {
+
+void scroll_read(int id, word v, staged_scroll& into) {
     switch (id) {
         case ID_THUMB:
-            staged.thumb = true;
-            staged.thumb_value = one_whole(v, INT32_MIN, INT32_MAX, ERR_DOMAIN);
+            into.thumb = true;
+            into.thumb_value = one_whole(v, INT32_MIN, INT32_MAX, ERR_DOMAIN);
             break;
         case ID_RANGE:
-            staged.range = true;
-            staged.range_value = one_whole(v, 0, 32767, ERR_DOMAIN);
+            into.range = true;
+            into.range_value = one_whole(v, 0, 32767, ERR_DOMAIN);
             break;
         case ID_PAGESIZE:
-            staged.page = true;
-            staged.page_value = one_whole(v, 0, 32767, ERR_DOMAIN);
+            into.page = true;
+            into.page_value = one_whole(v, 0, 32767, ERR_DOMAIN);
             break;
         case ID_VSCROLL: case ID_HSCROLL:
             one_whole(v, -2, SCROLL_BAR_MAX, ERR_NONCE);
-            staged.fixed = true;
+            into.fixed = true;
             break;
-        case ID_ALIGN: staged.fixed = true; break;
+        case ID_ALIGN: into.fixed = true; break;
         case ID_STEP:
             // a line step and a page step
             if (!is_number(v)) refuse(ERR_DOMAIN, __LINE__);
@@ -168,6 +168,21 @@ void scroll_stage(int id, word v) {
             break;
         default: break;
     }
+}
+
+}  // namespace
+
+void scroll_stage(int id, word v) {
+    if (id < 0) {
+        staged = staged_scroll{};
+        return;
+    }
+    scroll_read(id, v, staged);
+}
+
+void scroll_check(int id, word v) {
+    staged_scroll scratch;
+    scroll_read(id, v, scratch);
 }
 
 void scroll_commit(int n) {

@@ -215,6 +215,8 @@ bool gui_real_at(word v, uint64_t i, double* out);
 uint64_t gui_count(word v);
 // A reference or ⎕NULL: one item that is no array of numbers or characters.
 bool gui_is_lone_item(word v);
+// An array with no items; a reference or ⎕NULL is not one, whatever it counts.
+bool gui_empty_array(word v);
 
 // ---- property values ----
 // Checks the value for the object's class and gives what ⎕WG answers

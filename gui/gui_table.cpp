@@ -364,6 +364,8 @@ bool gui_text_equals(word v, const char* ascii) {
 
 uint64_t gui_count(word v) { return is_pocket_word(v) ? pocket_element_count(as_pocket(v)) : 0; }
 
+bool gui_empty_array(word v) { return is_pocket_word(v) && pocket_is_array(as_pocket(v)) && !pocket_element_count(as_pocket(v)); }
+
 bool gui_is_lone_item(word v) {
     if (!is_pocket_word(v)) return false;
     unsigned k = pocket_kind_of(as_pocket(v));

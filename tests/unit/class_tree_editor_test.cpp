@@ -58,6 +58,7 @@ struct ClassTreeEditor : ::testing::Test {
     void SetUp() override {
         saved = editor_objects;
         editor_objects = {read, fix};
+        questions_reset();
         editor_close_all();
         w = editor_window_by_key(editor_open(U"C", 1, EK_CLASS, 0, true, 0));
         ASSERT_NE(w, nullptr);

@@ -22,6 +22,10 @@ struct EditorBars : ::testing::Test {
     void SetUp() override {
         platform_windows_reset();
         unregister_all_classes();
+        // plain windows stand in for the edit and trace frames: a frame's own
+        // procedure, once installed, would lay its children over the bars
+        ASSERT_TRUE(set_session_class_proc(u"TavrelEditor", nullptr));
+        ASSERT_TRUE(set_session_class_proc(u"TavrelTraceForm", nullptr));
         ASSERT_EQ(register_session_classes(), 1);
         session_cell_width = 8;
         session_row_height = 16;

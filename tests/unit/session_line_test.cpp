@@ -33,6 +33,7 @@ struct LineEdit : ::testing::Test {
     void TearDown() override {
         edit_line_free(&l);
         edit_insert_mode = 1;
+        session_prompt_indent = 1;
     }
     void start(const std::u32string& s, int caret = 0, int width = 80) {
         ASSERT_TRUE(edit_line_init(&l, s.data(), s.size(), width));

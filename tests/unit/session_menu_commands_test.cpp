@@ -76,6 +76,7 @@ struct MenuCommands : ::testing::Test {
         session_posted_clear();
         // a save posts "Saving log file", which would keep the hover hints off for the tests after
         session_status_text(nullptr);
+        questions_reset();   // the questions asked and any answers left unused
     }
 };
 

@@ -22,7 +22,9 @@
 #include "../../session/toolbar_states.h"
 #include "../../session/editor.h"
 #include "../../session/session_commands.h"
+#include "../../session/session_find.h"
 #include "../../session/session_frame.h"
+#include "../../session/session_log.h"
 #include "../../session/session_menu.h"
 #include "../../session/syntax_check.h"
 #include "sessfile.h"
@@ -59,6 +61,9 @@ struct SessionObjectMenu : window_test_support::gui_test {
         ASSERT_EQ(register_session_classes(), 1);
         create_session_window(20, 60);
         ASSERT_NE(session_frame, 0u);
+        // an empty session: no word under the cursor, nothing selected
+        session_log_release();
+        session_selection_clear();
         expose_session_menu(false);
         se = session_object_number();
         ASSERT_GT(se, 0);

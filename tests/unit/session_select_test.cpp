@@ -72,6 +72,7 @@ TEST(SessionSelect, TextAndDeleteOverSeveralRows) {
 }
 
 TEST(SessionPaste, SeveralLinesBecomeChangedCopiesThatUndoRemoves) {
+    session_prompt_indent = 1;
     log_of({U"old"});
     long lines_before = session.line_count;
     EXPECT_EQ(session_paste_text(U"x←1\r\ny←2\nz←3\n", 13), 3);
