@@ -1,5 +1,6 @@
 // The Grid's properties: the checks of ⎕WC and ⎕WS, their move into the
 // record, the ⎕WG answers (unset ones as listed), its methods and class row.
+#include <cmath>
 #include <cstring>
 
 #include "grid_record.h"
@@ -63,7 +64,8 @@ bool whole_numbers(word v) {
     uint64_t k = gui_count(v);
     for (uint64_t i = 0; i < k; i++) {
         double x = gui_num_at(v, i);
-        if (x != double(int64_t(x))) return false;
+        // past 2^63 no int64 holds it to compare with, nor is it a whole cell number
+        if (!(std::fabs(x) < 9223372036854775808.0) || x != double(int64_t(x))) return false;
     }
     return true;
 }
