@@ -15,6 +15,7 @@
 #include "../../gui/gui_class_hooks.h"
 #include "../../gui/gui_model.h"
 #include "../../gui/menu_objects.h"
+#include "../../gui/recent_ws.h"
 #include "../../gui/bar_objects.h"
 #include "../../gui/session_object.h"
 #include "../../gui/window_classes.h"
@@ -108,6 +109,8 @@ struct SessionPause : window_test_support::gui_test {
         bar_objects_install();
         session_commands_install();
         key_pretranslate_install();
+        // the File menu as built: no workspaces an earlier load or save listed
+        recent_ws_free();
         ASSERT_EQ(register_session_classes(), 1);
         create_session_window(20, 60);
         ASSERT_NE(session_frame, 0u);

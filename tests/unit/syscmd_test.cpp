@@ -49,6 +49,7 @@ TEST(SyscmdHelpers, LabelAndNumberBeginALine) {
     write_label_number(label.c_str(), 5);
     EXPECT_EQ(out.size(), 1u + 49u);  // the ended line, then the text
     EXPECT_EQ(out.substr(1), std::u32string(49, U'L'));
+    syscmd_line_open = 0;
 }
 
 // The member listings ask the object model of the current namespace and

@@ -101,6 +101,7 @@ TEST(WorkspaceCommands, LibListsTheWorkspaceFilesOfAFolderOrOfTheSearchPath) {
     test_support::fresh_workspace();
     output_callback = capture;
     in_temp_folder t;
+    syscmd_line_open = 0;  // a line left open would be ended before the listing
     const char* ws = "\xAA\x03 image";
     ASSERT_EQ(mkdir("sub", 0755), 0);
     make_file("b.tws", ws);
