@@ -5,6 +5,7 @@
 #include <cstdio>
 #include "../apl/dudav/src/config.h"
 #include "../apl/dudav/src/screenstate.h"
+#include "../apl/dudav/src/util.h"
 #include "colour_preview_keys.h"
 #include "session_fonts.h"
 #include "editor_bars.h"
@@ -173,8 +174,10 @@ LRESULT frame_proc(HWND w, unsigned m, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_INITMENUPOPUP:
             session_menu_states(HMENU(wp));
-            // the File menu shows the recent workspaces while it is open
+            // the File menu shows the recent workspaces while it is open;
+            // paused, they are grayed with the rest
             recent_ws_menu_add(HMENU(wp));
+            if (session_pause_mode) session_menu_states(HMENU(wp));
             return 0;
         case WM_UNINITMENUPOPUP:
             if (HMENU(wp) == recent_ws_menu()) recent_ws_menu_remove();

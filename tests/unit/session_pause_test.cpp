@@ -298,4 +298,32 @@ TEST_F(SessionPause, TheSessionMenuBarIsGrayedWholeWhilePaused) {
     EXPECT_FALSE(all_grayed());
 }
 
+TEST_F(SessionPause, TheRecentWorkspacesOnTheFileMenuAreGrayedWhilePaused) {
+    // the recent workspaces the File menu shows while open are grayed with the rest
+    recent_ws_load();
+    recent_ws_add(u"/ws/recent");
+    expose_session_menu(false);
+    HMENU file = GetSubMenu(GetMenu(session_frame), 0);
+    ASSERT_TRUE(file);
+    auto all_grayed = [&] {
+        int n = GetMenuItemCount(file), g = 0;
+        for (int i = 0; i < n; i++) g += (GetMenuState(file, unsigned(i), MF_BYPOSITION) & MF_GRAYED) != 0;
+        return g == n;
+    };
+    SendMessageW(session_frame, WM_INITMENUPOPUP, WPARAM(file), 0);
+    EXPECT_FALSE(all_grayed());
+    bool paused_gray = false;
+    script = {[&] {
+        SendMessageW(session_frame, WM_INITMENUPOPUP, WPARAM(file), 0);
+        paused_gray = all_grayed();
+        press(VK_PAUSE);
+    }};
+    press(VK_PAUSE);
+    pump();
+    EXPECT_TRUE(paused_gray);
+    SendMessageW(session_frame, WM_INITMENUPOPUP, WPARAM(file), 0);
+    EXPECT_FALSE(all_grayed());
+    recent_ws_free();
+}
+
 }  // namespace session_pause_test
