@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "dfn.h"
+#include "display.h"
 #include "dfntrace.h"
 #include "tracestep.h"
 #include "dmx.h"
@@ -328,11 +329,10 @@ size_t thread_treq_text(uint32_t number, char16_t* out, size_t size) {
     word* req = thread_word(i, TW_TGET);
     if (!is_pocket_word(*req)) return 0;
     pocket* rp = as_pocket(*req);
-    const int32_t* tokens = static_cast<const int32_t*>(pocket_data(rp));
     std::string text;
     for (uint64_t k = 0; k < pocket_element_count(rp); k++) {
         if (k) text += ',';
-        text += std::to_string(tokens[k]);
+        text += std::to_string(element_as_integer(rp, pocket_type(rp), k));
     }
     size_t n = 0;
     for (; n < text.size() && n + 1 < size; n++) out[n] = char16_t(text[n]);

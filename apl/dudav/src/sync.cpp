@@ -20,6 +20,14 @@
 #include "util.h"
 #include "elemread.h"
 
+// A waiting ⎕TGET's tokens, in whatever width compaction left the request.
+static void request_read(pocket* rp, std::vector<int32_t>* out) {
+    out->clear();
+    for (uint64_t k = 0, n = pocket_element_count(rp); k < n; k++)
+        out->push_back(int32_t(element_as_integer(rp, pocket_type(rp), k)));
+}
+
+
 namespace {
 
 // ---- the pool ----
@@ -168,7 +176,7 @@ void put(bool with_value) {
         word* req = thread_word(i, TW_TGET);
         if (!is_pocket_word(*req)) continue;
         pocket* rp = as_pocket(*req);
-        want.assign(static_cast<int32_t*>(pocket_data(rp)), static_cast<int32_t*>(pocket_data(rp)) + pocket_element_count(rp));
+        request_read(rp, &want);
         int rank = thread_served(i) == -1 ? 0 : 1;
         if (!tokens_available(want)) continue;
         temps_node got;
@@ -199,7 +207,7 @@ void request_tokens(int i, std::vector<int32_t>* out) {
     word req = *thread_word(i, TW_TGET);
     if (!is_pocket_word(req)) return;
     pocket* rp = as_pocket(req);
-    out->assign(static_cast<int32_t*>(pocket_data(rp)), static_cast<int32_t*>(pocket_data(rp)) + pocket_element_count(rp));
+    request_read(rp, out);
 }
 
 // Served by a ⎕TPUT, or its tokens are in the pool: a wait nested in this
@@ -301,8 +309,8 @@ void quad_treq() {
         word* req = thread_word(i, TW_TGET);
         if (!is_pocket_word(*req)) continue;
         pocket* rp = as_pocket(*req);
-        const int32_t* d = static_cast<int32_t*>(pocket_data(rp));
-        out.insert(out.end(), d, d + pocket_element_count(rp));
+        for (uint64_t k = 0, n = pocket_element_count(rp); k < n; k++)
+            out.push_back(int32_t(element_as_integer(rp, pocket_type(rp), k)));
     }
     pocket* r = int_vector(out);
     release_register(Rslt);
