@@ -150,8 +150,9 @@ inline bool is_file_backed(word v) {
     return is_pocket_word(v) && (as_pocket(v)->flags & 0xFFFF) == FILE_BACKED_FLAGS;
 }
 // The file's path becomes a name of the root namespace whose value is the
-// file: returns its node (not counted), nullptr without a link. For the
-// editor opened on a file whose name holds nothing, a step not built yet.
+// file: returns its node (not counted), nullptr without a link. Meant for
+// the editor opened on a file; the session's file window keeps the text in
+// the window instead (session/link_editor.cpp), so nothing calls it yet.
 pocket* file_backed_variable_bind(const char32_t* path, uint64_t n, word holder);
 // The value of a file-backed variable in the slot: the file's lines, read now.
 void linked_variable_value(word* slot);
