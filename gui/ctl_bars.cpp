@@ -568,13 +568,7 @@ LRESULT bars_delta(HWND control, NMHDR* h) {
     double change = double(nm->iDelta) * step, next = now + change;
     if (next > high) next = flag(n, ID_WRAP, true) ? low : high;   // made to wrap round
     if (next < low) next = flag(n, ID_WRAP, true) ? high : low;
-    gui_raised_event e{};
-    e.object = n;
-    e.event = WE_SPIN;
-    e.real_count = 2;
-    e.reals[0] = next;
-    e.reals[1] = change;
-    int action = gui_raise_event(e);
+    int action = gui_raise_two_reals(n, WE_SPIN, next, change);
     if (!IsWindow(control) || gui_wndproc_object(control) != n) return 1;
     if (!wndproc_taken(action)) {
         if (gui_record(n)) updown_thumb_set(n, control, next);

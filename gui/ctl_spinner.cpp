@@ -147,16 +147,6 @@ void apply_value(int n, double value) {
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(unsigned(n), SPIN_CHANGED), LPARAM(w));
 }
 
-int raise_numbers(int n, int event, double a, double b) {
-    gui_raised_event e{};
-    e.object = n;
-    e.event = event;
-    e.real_count = 2;
-    e.reals[0] = a;
-    e.reals[1] = b;
-    return gui_raise_event(e);
-}
-
 // Typed text stands when it parses within the limits (then it is the value).
 bool validate_text(int n, HWND w) {
     if (items_of(n)) return true;
@@ -193,7 +183,7 @@ void arrow(HWND w, int delta) {
         else if (next < l.minimum) next = l.maximum + (next - l.minimum) + l.step;
     }
     next = std::fmin(std::fmax(next, l.minimum), l.maximum);
-    int action = raise_numbers(n, WE_SPIN, next, increment);
+    int action = gui_raise_two_reals(n, WE_SPIN, next, increment);
     if (!gui_record(n) || HWND(gui_window_handle(n)) != w) return;
     if (!wndproc_taken(action)) apply_value(n, next);
 }

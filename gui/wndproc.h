@@ -56,6 +56,17 @@ struct gui_raised_event {
 // Raises an event; the handler's action code (0: no handler, the
 // control's own processing runs at once). Tests put their own here.
 extern int (*gui_raise_event)(const gui_raised_event& e);
+// An event whose two numbers are in the object's own units (a spin's value
+// and change, say).
+inline int gui_raise_two_reals(int object, int event, double a, double b) {
+    gui_raised_event e{};
+    e.object = object;
+    e.event = event;
+    e.real_count = 2;
+    e.reals[0] = a;
+    e.reals[1] = b;
+    return gui_raise_event(e);
+}
 
 // The brush a form's control asks for with WM_CTLCOLOR* (text colour set
 // in dc), and a form's answer to WM_NOTIFY: -1 leaves either to the
