@@ -1130,7 +1130,7 @@ int dotted_walk(int mode) {
     uint64_t starts[MAX_CHAIN_ITEMS], ends[MAX_CHAIN_ITEMS];
     uint64_t n = 0;
     uint8_t* q = cursor();   // the low byte of the item's length
-    bool selective = selassi_target_offset && selassi_target_offset == word(q - base) + 1;
+    bool selective = selassi_target_at(word(q - base) + 1);
     for (;;) {
         uint64_t len = uint64_t(q[-1]) << 8 | q[0];
         uint8_t* end = q - 2;

@@ -545,7 +545,7 @@ static bool modified_name_at_arrow() {
     pocket* here = current_space();
     if (owner && owner != here && !(is_namespace_ref(owner) && pword(owner, REF_TARGET) == as_word(here)))
         return false;
-    if (selassi_target_offset == word(left - token_base()) + 1) return false;
+    if (selassi_target_at(word(left - token_base()) + 1)) return false;
     if ((node->flags & SN_PROPERTY_MARKS) || selprop_is_holder(node)) return false;
     if (!quick_modified_name(node, c[0], Larg.pocket)) return false;
     // the statement's value: kept only where the shy value is read
@@ -597,7 +597,7 @@ static int name_token(unsigned index) {
     word v = name_table_entry(index);
     if (!is_pocket_word(v) || pocket_kind_of(as_pocket(v)) != KIND_TREE_NODE) system_error(11);
     pocket* node = relookup_symbol(as_pocket(v));
-    if (selassi_target_offset == word(cursor() - token_base()) + 1) {
+    if (selassi_target_at(word(cursor() - token_base()) + 1)) {
         // an isolate's name: its value is read as a task first; one an
         // earlier assignment read and never sent back is out of date
         if (isolate_names_made) [[unlikely]] {
@@ -628,7 +628,7 @@ void selective_name_read(pocket* node) {
 }
 
 static int system_variable_token(unsigned id) {
-    if (selassi_target_offset == word(cursor() - token_base()) + 1) {
+    if (selassi_target_at(word(cursor() - token_base()) + 1)) {
         word p = selassi_target_positions(system_name_node(id));
         if (p) { take_result(p, true); return STEP_VALUE; }
     }

@@ -411,6 +411,31 @@ pocket* open_group_frame() {
 
 uint64_t count_of(const pocket* p) { return shape_product_checked(pocket_rank(p), p->w); }
 
+}  // namespace
+
+bool selassi_target_at(word off) {
+    if (!selassi_target_offset || selassi_target_offset != off) return false;
+    // a dfn's lines and a defined function's are lines of their own
+    for (pocket* f = si_top(); f && !is_level_frame(f) && !is_dfn_frame(f); f = frame_link(f))
+        if (frame_tag(f) == frame_tag_of(FC_EVAL, 1) && (pword(f, EF_UNSET) & SELASSI_GROUP_CELL))
+            return !is_reference_word(pword(f, EF_SPARE));
+    return false;
+}
+
+selassi_pending selassi_pending_take() {
+    selassi_pending p{selassi_target_offset, target_marks};
+    selassi_target_offset = 0;
+    target_marks = 0;
+    return p;
+}
+
+void selassi_pending_put(selassi_pending p) {
+    selassi_target_offset = p.offset;
+    target_marks = p.marks;
+}
+
+namespace {
+
 // ---- a group whose target is still to come ----
 // A function called from the group's brackets may open a selective group of
 // its own, which takes the one pending target word: the outer group's

@@ -24,6 +24,20 @@ constexpr word SELASSI_CHAIN_CELL = 32;
 // name's token while a selective group is open; 0 when none.
 extern word selassi_target_offset;
 
+// Whether the name or chain end whose cursor is at offset off (+ 1) is the
+// pending target of a group open in this line: a line suspended with its
+// target pending leaves the offset behind, and a later line may hold a name
+// at the same offset.
+bool selassi_target_at(word off);
+
+// The pending target, kept by each APL thread while another runs.
+struct selassi_pending {
+    word offset;
+    uint8_t marks;
+};
+selassi_pending selassi_pending_take();
+void selassi_pending_put(selassi_pending p);
+
 // At the right parenthesis of an assignment target that is not a plain list
 // of names; rp is the cursor (the byte below the parenthesis). 1: a selective
 // group (the caller marks its frame); 0: refused, the parenthesis is an

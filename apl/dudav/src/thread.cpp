@@ -317,6 +317,7 @@ void context_save(apl_thread* t) {
     t->hook = one_shot_error_hook;
     one_shot_error_hook = nullptr;
     t->wrap = wrapcall_state_take();
+    t->selective = selassi_pending_take();
 }
 
 void context_restore(apl_thread* t) {
@@ -355,6 +356,8 @@ void context_restore(apl_thread* t) {
     one_shot_error_hook = t->hook;
     wrapcall_state_put(t->wrap);
     t->wrap = {};
+    selassi_pending_put(t->selective);
+    t->selective = {};
     si_join_chains();
     si_swap_localised_values(1);
 }

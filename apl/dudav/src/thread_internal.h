@@ -12,6 +12,7 @@
 #include <vector>
 #include "error.h"
 #include "pocket.h"
+#include "selassign.h"
 #include "si.h"
 #include "wrapcall.h"
 #include "thread.h"
@@ -73,6 +74,7 @@ struct apl_thread {
     word en = 0;
     bool block_is_spaces = false;  // its block was its namespace's when it was left
     word walk_place[4] = {};
+    selassi_pending selective{};  // a selective group's target still to come
     // the address checker's view of the stack (annotated builds only)
     void* fake_stack = nullptr;
     const void* stack_bottom = nullptr;
